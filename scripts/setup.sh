@@ -1,0 +1,40 @@
+#!/bin/sh
+# Installs every Debian package the build and the tests need, then configures
+# and builds the suite into build/. Safe to run again: packages already there
+# are not asked for, and apt-get update runs at most once.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+packages="build-essential cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev sqlite3
+  python3"
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || { echo "setup: need root (or sudo) to install:$missing" >&2; exit 1; }
+    sudo=sudo
+  fi
+  echo "setup: installing$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+
+build="${NUV_BUILD_DIR:-$here/build}"
+jobs=$(nproc 2>/dev/null || echo 2)
+start=$(date +%s)
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${NUV_CMAKE_ARGS:-}
+fi
+cmake --build "$build" -j "$jobs"
+echo "setup: build took $(( $(date +%s) - start )) s"
