@@ -24,3 +24,28 @@ endfunction()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+# nuv_folder_library(<target> [SHARED] [DEPS ...] [TEST_LIBS ...]): the library
+# of one subsystem folder (every .cpp/.h below it but tests/, bench/, tools/),
+# its test program <target>_test from tests/*_test.cpp, and one benchmark
+# program per bench/*.cpp.
+function(nuv_folder_library target)
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS;TEST_LIBS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  nuv_glob_sources(sources ${dir})
+  if(ARG_SHARED)
+    add_library(${target} SHARED ${sources})
+  else()
+    add_library(${target} STATIC ${sources})
+  endif()
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  nuv_add_test(${target}_test ${dir}/tests LIBS ${target} ${ARG_TEST_LIBS})
+  if(NUV_BENCHMARKS)
+    file(GLOB benches CONFIGURE_DEPENDS ${dir}/bench/*.cpp)
+    foreach(src ${benches})
+      get_filename_component(bench ${src} NAME_WE)
+      add_executable(${bench} ${src})
+      target_link_libraries(${bench} PRIVATE ${target} benchmark::benchmark)
+    endforeach()
+  endif()
+endfunction()
