@@ -8,34 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/tests/FilesFixture.h"
 #include "testing/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-mode_t ModeOf(const fs::path& p) {
-  struct stat st {};
-  EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 07777;
-}
+using filestest::ModeOf;
 
-class LocationsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("NUV_ROOT");
-    if (old) saved_ = old, hadRoot_ = true;
-    setenv("NUV_ROOT", root_.path().c_str(), 1);
-    plat::ResetLocations();
-  }
-  void TearDown() override {
-    if (hadRoot_) setenv("NUV_ROOT", saved_.c_str(), 1); else unsetenv("NUV_ROOT");
-    plat::ResetLocations();
-  }
-  nuvtest::TempDir root_;
-  std::string saved_;
-  bool hadRoot_ = false;
-};
+class LocationsTest : public filestest::RootedTest {};
 
 TEST_F(LocationsTest, EveryLocationMovesUnderTheRootWithItsMode) {
   struct Case { plat::Location where; const char* rel; mode_t mode; };
@@ -47,7 +29,7 @@ TEST_F(LocationsTest, EveryLocationMovesUnderTheRootWithItsMode) {
   };
   for (const auto& c : cases) {
     const fs::path p = plat::LocationPath(c.where);
-    EXPECT_EQ(p, root_.path() / c.rel);
+    EXPECT_EQ(p, root() / c.rel);
     EXPECT_TRUE(fs::is_directory(p)) << p;
     if (c.mode) {
       EXPECT_EQ(ModeOf(p), c.mode) << p;
@@ -56,13 +38,13 @@ TEST_F(LocationsTest, EveryLocationMovesUnderTheRootWithItsMode) {
 }
 
 TEST_F(LocationsTest, PrivateFolderOpenToOthersIsClosedAgain) {
-  fs::create_directories(root_.path() / "tmp");
-  chmod((root_.path() / "tmp").c_str(), 0777);
+  fs::create_directories(root() / "tmp");
+  chmod((root() / "tmp").c_str(), 0777);
   EXPECT_EQ(ModeOf(plat::LocationPath(plat::Location::Temp)), 0700u);
 }
 
 TEST_F(LocationsTest, PrivateLocationThatIsAFileIsRefused) {
-  std::FILE* f = std::fopen((root_.path() / "run").c_str(), "w");
+  std::FILE* f = std::fopen((root() / "run").c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   EXPECT_THROW((void)plat::LocationPath(plat::Location::Runtime), std::system_error);
@@ -72,7 +54,7 @@ TEST_F(LocationsTest, ResetFollowsANewRoot) {
   (void)plat::LocationPath(plat::Location::UserData);
   nuvtest::TempDir other;
   setenv("NUV_ROOT", other.path().c_str(), 1);
-  EXPECT_EQ(plat::LocationPath(plat::Location::UserData), root_.path() / "user/data");  // cached
+  EXPECT_EQ(plat::LocationPath(plat::Location::UserData), root() / "user/data");  // cached
   plat::ResetLocations();
   EXPECT_EQ(plat::LocationPath(plat::Location::UserData), other.path() / "user/data");
 }

@@ -1,0 +1,28 @@
+#pragma once
+// Reading a whole file, and replacing a whole file so that it is never seen
+// half-written.
+//
+// WriteWholeFile writes the new content under a unique name in the same
+// folder, flushes it to the disk, and renames it over the old file, then
+// flushes the folder. A crash, a full disk or any error before the rename
+// leaves the old file exactly as it was (and no stray temporary behind); after
+// the rename the new content is complete. An existing file keeps its
+// permissions. A symbolic link given as the path is itself replaced, as the
+// rename works on names.
+//
+// Failures return false with the Win32 error number as the last error:
+// 2 / 3 a missing file or folder, 5 a folder or a read-only file (replacing a
+// read-only file needs its flag cleared first, as on Windows), 112 a full disk.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Errors.h"
+
+namespace plat {
+
+[[nodiscard]] bool ReadWholeFile(const std::filesystem::path& path, std::string& content);
+
+[[nodiscard]] bool WriteWholeFile(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace plat
