@@ -1,0 +1,98 @@
+#include "platform/sync/Thread.h"
+
+#include <pthread.h>
+
+#include <future>
+
+#include "platform/core/Errors.h"
+#include "platform/sync/Mutex.h"
+#include "platform/sync/Wait.h"
+
+namespace plat {
+
+Thread::~Thread() {
+  if (!started_) return;
+  RequestStop();
+  (void)Join(kInfinite);
+}
+
+bool Thread::Start(Body body, std::string name) {
+  if (started_ || !body) {
+    SetLastError(started_ ? err::InvalidFunction : err::InvalidParameter);
+    return false;
+  }
+  const sched::ParticipantTicket ticket = sched::AdmitParticipant();
+  // Start() returns once the thread runs and has its id, as callers read
+  // the id right away.
+  std::promise<void> idPromise;
+  std::future<void> idFuture = idPromise.get_future();
+  try {
+    thread_ = std::thread([this, body = std::move(body), name = std::move(name), ticket,
+                           idPromise = std::move(idPromise)]() mutable noexcept {
+      sched::EnterParticipant(ticket);
+      if (!name.empty()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      {
+        sched::KernelLock lock = LockKernel();
+        id_ = CurrentThreadId();
+      }
+      idPromise.set_value();
+      Run(std::move(body));
+    });
+  } catch (const std::system_error&) {
+    sched::CancelParticipant(ticket);
+    SetLastError(err::NotEnoughMemory);
+    return false;
+  }
+  idFuture.get();
+  started_ = true;
+  return true;
+}
+
+void Thread::Run(Body body) noexcept {
+  const std::uint32_t code = body(stop_);
+  sched::KernelLock lock = LockKernel();
+  exitCode_ = code;
+  // In one hold of the lock: what it owns is abandoned, it counts as ended,
+  // its waiters are released (and running), and only then it stops taking
+  // part in virtual time.
+  Mutex::AbandonAllOwnedBy(CurrentThreadId());
+  ended_ = true;
+  NotifyLocked();
+  sched::LeaveParticipant(lock);
+}
+
+void Thread::RequestStop() { stop_.RequestStop(); }
+
+bool Thread::Join(std::uint32_t timeoutMs) {
+  if (!started_) return true;
+  if (id() == CurrentThreadId()) {
+    SetLastError(err::InvalidFunction);  // it would wait for itself forever
+    return false;
+  }
+  if (WaitOne(*this, timeoutMs) != kWaitObject0) return false;
+  std::lock_guard<std::mutex> guard(joinMutex_);
+  if (thread_.joinable()) thread_.join();
+  return true;
+}
+
+bool Thread::Ended() const {
+  sched::KernelLock lock = LockKernel();
+  return ended_;
+}
+
+ThreadId Thread::id() const {
+  sched::KernelLock lock = LockKernel();
+  return id_;
+}
+
+std::optional<std::uint32_t> Thread::ExitCode() const {
+  sched::KernelLock lock = LockKernel();
+  if (!ended_) return std::nullopt;
+  return exitCode_;
+}
+
+bool Thread::IsSignaled(ThreadId) const { return ended_; }
+
+Waitable::Acquired Thread::Acquire(ThreadId) { return Acquired::Yes; }
+
+}  // namespace plat
