@@ -1,0 +1,162 @@
+#include "phonemanager/access/text/GSMCharset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text/CodePage.h"
+
+namespace dravinsel {
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (const int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+// Each test that changes the ANSI page puts the default back.
+class AnsiPage {
+ public:
+  explicit AnsiPage(plat::CodePageId page) { ok_ = plat::SetAnsiCodePage(page); }
+  ~AnsiPage() { (void)plat::SetAnsiCodePage(plat::kCodePageWestern); }
+  [[nodiscard]] bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+struct GsmCase {
+  const char* name;
+  std::string ansi;
+  std::string phone;
+};
+
+class GsmEncode : public ::testing::TestWithParam<GsmCase> {};
+
+TEST_P(GsmEncode, AnsiToPhone) {
+  const CGSMCharset gsm(CGSMCharset::kModeGsm);
+  EXPECT_EQ(gsm.EncodeFromAnsi(GetParam().ansi, 259, true), GetParam().phone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GsmEncode,
+    ::testing::Values(GsmCase{"Euro", "\x80", Bytes({0x1B, 0x65})}, GsmCase{"OSlash", "\xF8", Bytes({0x0C})},
+                      GsmCase{"EAcuteAndCircumflex", "\xC9\xCA", "EE"}, GsmCase{"Brackets", "[{", "  "},
+                      GsmCase{"At", "@", Bytes({0x00})}, GsmCase{"Dollar", "$", Bytes({0x02})},
+                      GsmCase{"Section", "\x15\xA7", Bytes({0x5F, 0x5F})},
+                      GsmCase{"SmallCedilla", "\xE7", Bytes({0x09})},
+                      GsmCase{"Unaccented", "\xC1\xE2\xFD\xFF", "Aayy"},
+                      GsmCase{"ControlsBecomeSpace", Bytes({0x01, 0x0A, 0x0D, 0x7F}), Bytes({0x20, 0x0A, 0x0D, 0x20})},
+                      GsmCase{"Umlauts", "\xC4\xD6\xDC\xE4\xF6\xFC", Bytes({0x5B, 0x5C, 0x5E, 0x7B, 0x7C, 0x7E})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class GsmDecode : public ::testing::TestWithParam<GsmCase> {};
+
+TEST_P(GsmDecode, PhoneToAnsi) {
+  const CGSMCharset gsm(CGSMCharset::kModeGsm);
+  EXPECT_EQ(gsm.DecodeToAnsi(GetParam().phone, 321, false), GetParam().ansi);
+}
+
+// Escape pairs read as the character the sender meant; codes without an ANSI
+// character show as '?'; 0xFF carries '@'.
+INSTANTIATE_TEST_SUITE_P(
+    Table, GsmDecode,
+    ::testing::Values(GsmCase{"Euro", "\x80", Bytes({0x1B, 0x65})},
+                      GsmCase{"ExtensionBracket", "[", Bytes({0x1B, 0x3C})},
+                      GsmCase{"ExtensionAll", "^{}\\[~]|\f", Bytes({0x1B, 0x14, 0x1B, 0x28, 0x1B, 0x29, 0x1B, 0x2F, 0x1B,
+                                                                  0x3C, 0x1B, 0x3D, 0x1B, 0x3E, 0x1B, 0x40, 0x1B, 0x0A})},
+                      GsmCase{"UnknownEscapeReadsMainTable", "A", Bytes({0x1B, 0x41})},
+                      GsmCase{"TrailingEscapeDropped", "a", Bytes({0x61, 0x1B})},
+                      GsmCase{"CapitalEAcuteReadsE", "E", Bytes({0x1F})}, GsmCase{"Currency", "\xA4", Bytes({0x24})},
+                      GsmCase{"OUmlaut", "\xD6", Bytes({0x5C})}, GsmCase{"GreekIsReplaced", "?", Bytes({0x10})},
+                      GsmCase{"AtCarriedAsFF", "@@", Bytes({0x00, 0xFF})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GsmCharset, EuroWithOneByteOfRoomBecomesSpace) {
+  const CGSMCharset gsm(CGSMCharset::kModeGsm);
+  EXPECT_EQ(gsm.EncodeFromAnsi("ab\x80", 3, false), "ab ");
+  EXPECT_EQ(gsm.EncodeFromAnsi("ab\x80", 4, false), Bytes({'a', 'b', 0x1B, 0x65}));
+}
+
+TEST(GsmCharset, EveryPhoneCodeSurvivesTheRoundTripWhereAnsiHasIt) {
+  const CGSMCharset gsm(CGSMCharset::kModeGsm);
+  const auto& toAnsi = CGSMCharset::PhoneToAnsiTable();
+  for (int code = 0; code < 0x80; ++code) {
+    if (toAnsi[code] == 0xFF || code == 0x1F) continue;
+    const std::string ansi = gsm.DecodeToAnsi(Bytes({code}), 8, false);
+    EXPECT_EQ(gsm.EncodeFromAnsi(ansi, 8, false), Bytes({code})) << "code " << code;
+  }
+}
+
+TEST(GsmCharset, Ucs2HexEncodesFourDigitsPerCharacter) {
+  const CGSMCharset ucs2(CGSMCharset::kModeUcs2);
+  EXPECT_EQ(ucs2.EncodeFromAnsi("A\xE9", 259, true), "004100E9");
+  EXPECT_EQ(ucs2.EncodeFromAnsi("A\xE9", 259, false), Bytes({0x00, 0x41, 0x00, 0xE9}));
+  EXPECT_EQ(ucs2.EncodeFromAnsi("\x80", 259, true), "20AC");
+}
+
+TEST(GsmCharset, LongTextsConvertAsFarAsTheLimitAllows) {
+  const std::string text(200, 'x');
+  const CGSMCharset ucs2(CGSMCharset::kModeUcs2);
+  EXPECT_EQ(ucs2.EncodeFromAnsi(text, 2000, true).size(), 800u);
+  // A limit that cuts a character keeps only whole characters.
+  EXPECT_EQ(ucs2.EncodeFromAnsi(text, 258, true).size(), 256u);
+  const CGSMCharset utf8(CGSMCharset::kModeUtf8);
+  EXPECT_EQ(utf8.EncodeFromAnsi(std::string(150, '\xE9'), 1000, false).size(), 300u);
+  EXPECT_EQ(utf8.EncodeFromAnsi("\xE9\xE9", 3, false), "\xC3\xA9");
+  EXPECT_EQ(ucs2.DecodeToAnsi(ucs2.EncodeFromAnsi(text, 2000, true), 1000, true), text);
+}
+
+TEST(GsmCharset, Ucs2DecodingReadsBothDigitCasesAndComposesAccents) {
+  const CGSMCharset ucs2(CGSMCharset::kModeUcs2);
+  EXPECT_EQ(ucs2.DecodeToAnsi("004100E9", 321, true), "A\xE9");
+  EXPECT_EQ(ucs2.DecodeToAnsi("004100e9", 321, true), "A\xE9");
+  EXPECT_EQ(ucs2.DecodeToAnsi("00650301", 321, true), "\xE9");
+  EXPECT_EQ(ucs2.DecodeToAnsi("0416", 321, true), "?");
+  EXPECT_EQ(ucs2.DecodeToAnsi(Bytes({0x00, 0x41, 0x00}), 321, false), "A");
+}
+
+TEST(GsmCharset, Utf8DecodingReplacesWhatTheAnsiPageLacks) {
+  const CGSMCharset utf8(CGSMCharset::kModeUtf8);
+  EXPECT_EQ(utf8.DecodeToAnsi("caf\xC3\xA9 \xD0\x96 \xFF", 321, false), "caf\xE9 ? ?");
+  EXPECT_EQ(utf8.DecodeToAnsi("abcdef", 4, false), "abcd");
+}
+
+TEST(GsmCharset, UnknownModeBehavesAsGsm) {
+  EXPECT_EQ(CGSMCharset(7).EncodeFromAnsi("@", 10, false), Bytes({0}));
+}
+
+TEST(GsmCharset, NeedsUnicodeOnWesternPageNever) {
+  EXPECT_FALSE(CGSMCharset::NeedsUnicode("\xEA\x80", false));
+  EXPECT_FALSE(CGSMCharset::NeedsUnicode("", true));
+}
+
+TEST(GsmCharset, NeedsUnicodeOnCentralEuropeanPageForHighBytes) {
+  const AnsiPage page(plat::kCodePageCentralEurope);
+  ASSERT_TRUE(page.ok());
+  EXPECT_TRUE(CGSMCharset::NeedsUnicode("\xE8", false));
+  EXPECT_FALSE(CGSMCharset::NeedsUnicode("plain", false));
+  EXPECT_TRUE(CGSMCharset::HasHighCharsOnCodePage("\xE8", 1250));
+  EXPECT_FALSE(CGSMCharset::HasHighCharsOnCodePage("\xE8", 1252));
+}
+
+TEST(GsmCharset, NeedsUnicodeOnDoubleBytePageForDoubleByteCharacters) {
+  const AnsiPage page(932);
+  if (!page.ok()) GTEST_SKIP() << "this system's iconv has no code page 932";
+  EXPECT_TRUE(CGSMCharset::NeedsUnicode("\x82\xA0", false));  // HIRAGANA LETTER A
+  EXPECT_TRUE(CGSMCharset::NeedsUnicode("\x82\xA0", true));
+  EXPECT_FALSE(CGSMCharset::NeedsUnicode("abc", false));
+}
+
+TEST(GsmCharset, GsmModeOnCentralEuropeanPageKeepsLettersMeaning) {
+  const AnsiPage page(plat::kCodePageCentralEurope);
+  ASSERT_TRUE(page.ok());
+  const CGSMCharset gsm(CGSMCharset::kModeGsm);
+  // 1250: 0xE4 is a-umlaut as on 1252, 0xE8 is c-caron (no place: space).
+  EXPECT_EQ(gsm.EncodeFromAnsi("\xE4\xE8", 10, false), Bytes({0x7B, 0x20}));
+  EXPECT_EQ(gsm.DecodeToAnsi(Bytes({0x7B, 0x1B, 0x65}), 10, false), "\xE4\x80");
+}
+
+}  // namespace
+}  // namespace dravinsel
