@@ -4,6 +4,7 @@ namespace dravinsel {
 
 std::size_t Pack7BitAt(std::span<const std::uint8_t> septets, std::span<std::uint8_t> out, unsigned startBit) {
   startBit %= 7;
+  if (septets.empty()) return 0;
   std::size_t used = (startBit + septets.size() * 7 + 7) / 8;
   if (used > out.size()) used = out.size();
   if (used == 0) return 0;
