@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ElementCase{"TextFormattingThenSound", {9, 0x0A, 3, 0, 2, 0, 0x0B, 2, 1, 1}, "a<11>bcdef"},
                       ElementCase{"UnknownElement", {4, 0x70, 2, 1, 1}, "<26>abcdef"},
                       // An element running past its header ends the walk.
-                      ElementCase{"ElementPastHeader", {5, 0x0D, 2, 1, 3, 0x0B}, "a<13>bcdef"},
+                      ElementCase{"ElementPastHeader", {7, 0x0D, 2, 1, 3, 0x0B, 5, 0}, "a<13>bcdef"},
                       ElementCase{"ElementLengthBeyondHeader", {3, 0x0D, 9, 1}, "abcdef"},
                       ElementCase{"SmallPictureTooShort", {4, 0x11, 2, 0, 0}, "abcdef"},
                       ElementCase{"VariablePictureSizeMismatch", {6, 0x12, 4, 0, 2, 2, 0}, "abcdef"},
