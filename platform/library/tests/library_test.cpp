@@ -55,6 +55,7 @@ class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (scratch_.path().empty()) GTEST_SKIP() << "no trusted folder to copy the library into";
+    lib_ = Copy("main");
   }
   // A copy of the library in its own subfolder (0755) of the scratch folder.
   fs::path Copy(const std::string& sub) {
@@ -66,13 +67,14 @@ class LibraryTest : public ::testing::Test {
     return dir / "libcopy.so";
   }
   TrustedScratch scratch_;
+  fs::path lib_;  // a trusted copy of the test library
 };
 
 TEST_F(LibraryTest, LoadsByFullPathAndCallsAnEntry) {
   plat::Library lib;
-  ASSERT_TRUE(lib.Load(kTestLib)) << lib.errorText();
+  ASSERT_TRUE(lib.Load(lib_)) << lib.errorText();
   EXPECT_TRUE(lib.IsLoaded());
-  EXPECT_EQ(lib.path(), fs::canonical(kTestLib));
+  EXPECT_EQ(lib.path(), fs::canonical(lib_));
   auto answer = lib.EntryAs<Answer>("nuv_testlib_answer");
   ASSERT_NE(answer, nullptr) << lib.errorText();
   EXPECT_EQ(answer(), 42);
@@ -80,7 +82,7 @@ TEST_F(LibraryTest, LoadsByFullPathAndCallsAnEntry) {
 
 TEST_F(LibraryTest, MissingEntryIs127WithTheLoadersText) {
   plat::Library lib;
-  ASSERT_TRUE(lib.Load(kTestLib)) << lib.errorText();
+  ASSERT_TRUE(lib.Load(lib_)) << lib.errorText();
   EXPECT_EQ(lib.Entry("IsComOneInstalled"), nullptr);
   EXPECT_EQ(lib.error(), plat::err::ProcNotFound);
   EXPECT_EQ(plat::LastError(), plat::err::ProcNotFound);
@@ -196,8 +198,8 @@ TEST_F(LibraryTest, TheHandleOwnsTheLibrary) {
   ASSERT_TRUE(again.Load(copy));
   EXPECT_EQ(again.EntryAs<Count>("nuv_testlib_count")(), 1);
   // Loading another library lets go of the first.
-  ASSERT_TRUE(again.Load(kTestLib));
-  EXPECT_EQ(again.path(), fs::canonical(kTestLib));
+  ASSERT_TRUE(again.Load(lib_));
+  EXPECT_EQ(again.path(), fs::canonical(lib_));
 }
 
 }  // namespace
