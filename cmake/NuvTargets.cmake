@@ -1,10 +1,24 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# nuv_glob_sources(<var> <dir>): the .cpp files of a folder tree, without its
-# tests/, bench/ and tools/ subfolders (those build into their own targets).
+# nuv_glob_sources(<var> <dir> [EXCLUDE <subfolder>...]): the .cpp files of a
+# folder tree, without its tests/, bench/ and tools/ subfolders (those build
+# into their own targets) and without the named subfolders of <dir> (folders
+# that are libraries of their own, such as connect/app/tracelog).
 function(nuv_glob_sources var dir)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER found EXCLUDE REGEX "/(tests|bench|tools)/")
+  foreach(sub ${ARG_EXCLUDE})
+    set(kept)
+    foreach(f ${found})
+      file(RELATIVE_PATH rel ${dir} ${f})
+      string(FIND "${rel}" "${sub}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept ${f})
+      endif()
+    endforeach()
+    set(found ${kept})
+  endforeach()
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
@@ -25,14 +39,14 @@ endfunction()
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
-# nuv_folder_library(<target> [SHARED] [DEPS ...] [TEST_LIBS ...]): the library
-# of one subsystem folder (every .cpp/.h below it but tests/, bench/, tools/),
-# its test program <target>_test from tests/*_test.cpp, and one benchmark
-# program per bench/*.cpp.
+# nuv_folder_library(<target> [SHARED] [EXCLUDE ...] [DEPS ...] [TEST_LIBS ...]):
+# the library of one subsystem folder (every .cpp/.h below it but tests/,
+# bench/, tools/ and the subfolders named after EXCLUDE), its test program
+# <target>_test from tests/*_test.cpp, and one benchmark program per bench/*.cpp.
 function(nuv_folder_library target)
-  cmake_parse_arguments(ARG "SHARED" "" "DEPS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS;TEST_LIBS;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
-  nuv_glob_sources(sources ${dir})
+  nuv_glob_sources(sources ${dir} EXCLUDE ${ARG_EXCLUDE})
   if(ARG_SHARED)
     add_library(${target} SHARED ${sources})
   else()

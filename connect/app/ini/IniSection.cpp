@@ -1,0 +1,10 @@
+#include "connect/app/ini/IniSection.h"
+
+namespace nuvgprs {
+
+std::string CIniSection::GetString(std::string_view key, std::string_view defaultValue, IniLookup lookup) const {
+  if (const std::string* value = values_.Find(key, lookup)) return *value;
+  return std::string(defaultValue);
+}
+
+}  // namespace nuvgprs
