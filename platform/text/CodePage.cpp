@@ -213,6 +213,10 @@ void CodePage::IndexTable() {
   // Where two bytes give one character, the lower byte is the one written.
   std::stable_sort(fromWide_.begin(), fromWide_.end(),
                    [](const auto& x, const auto& y) { return x.first < y.first; });
+  fromLatin1_.fill(-1);
+  for (auto it = fromWide_.rbegin(); it != fromWide_.rend(); ++it) {
+    if (it->first < 0x100) fromLatin1_[it->first] = it->second;  // backwards, so the lowest byte wins
+  }
   for (unsigned b = 0; b < 256; ++b) {
     upper_[b] = lower_[b] = static_cast<unsigned char>(b);
     if (!defined_[b]) continue;
@@ -223,6 +227,11 @@ void CodePage::IndexTable() {
 }
 
 bool CodePage::EncodeFromTable(char32_t codePoint, unsigned char& byte) const {
+  if (codePoint < 0x100) {
+    if (fromLatin1_[codePoint] < 0) return false;
+    byte = static_cast<unsigned char>(fromLatin1_[codePoint]);
+    return true;
+  }
   if (codePoint > 0xFFFF) return false;
   const auto unit = static_cast<char16_t>(codePoint);
   const auto it = std::lower_bound(fromWide_.begin(), fromWide_.end(), unit,

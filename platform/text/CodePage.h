@@ -123,6 +123,7 @@ class CodePage {
   std::bitset<256> defined_;
   std::bitset<256> lead_;
   std::vector<std::pair<char16_t, unsigned char>> fromWide_;  // sorted by unit
+  std::array<std::int16_t, 256> fromLatin1_{};                // units below 0x100: byte, or -1
   std::array<unsigned char, 256> upper_{};
   std::array<unsigned char, 256> lower_{};
 };

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/core/Errors.h"
 #include "platform/text/CodePage.h"
@@ -149,6 +151,30 @@ TEST(CodePage, MultiByteInvalidAndUnmappable) {
   bool used = false;
   EXPECT_EQ(plat::WideToAnsi(u"a\u0100b", 932, {.usedDefault = &used}), "a?b");  // Ā is not in 932
   EXPECT_TRUE(used);
+}
+
+TEST(CodePage, UndefinedBytesOfIconvPages) {
+  // 1251 leaves 0x98 undefined; like the other 125x pages it is the C1
+  // control. 1253's 0xAA is undefined outside 0x80..0x9F: replaced, or
+  // refused when asked.
+  EXPECT_EQ(plat::AnsiToWide("\x98", 1251), u"\u0098");
+  EXPECT_EQ(plat::AnsiToWide("a\xAA", 1253), u"a\uFFFD");
+  char16_t out[4];
+  plat::SetLastError(0);
+  EXPECT_EQ(plat::ConvertToWide(1253, plat::kToWideErrorOnInvalid, "a\xAA", 2, out, 4), 0);
+  EXPECT_EQ(plat::LastError(), plat::kErrorNoUnicodeTranslation);
+  EXPECT_EQ(plat::ConvertToWide(1253, 0, "a\xAA", 2, out, 4), 2);
+}
+
+TEST(CodePage, FirstUseFromManyThreadsBuildsOnePage) {
+  std::vector<std::thread> threads;
+  std::vector<const CodePage*> seen(8, nullptr);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&seen, i] { seen[i] = CodePage::Find(866); });
+  }
+  for (std::thread& t : threads) t.join();
+  ASSERT_NE(seen[0], nullptr);
+  for (const CodePage* cp : seen) EXPECT_EQ(cp, seen[0]);
 }
 
 TEST(CodePage, UnknownPagesAreRefusedClearly) {
