@@ -1,7 +1,6 @@
 #include "platform/text/Conversion.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "platform/text/Composition.h"
