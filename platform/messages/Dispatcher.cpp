@@ -79,16 +79,21 @@ ErrorCode Dispatcher::SendLocal(WindowHandle hwnd, MessageId message, WParam wPa
 
   Waitable* objects[2] = {sent.get(), cancel};
   const WaitResult r = WaitServingSends(std::span<Waitable* const>(objects, cancel ? 2 : 1), timeoutMs);
+  ErrorCode outcome = err::Success;
   lock.lock();
   if (sent->state == SentMessage::State::Done) {
     result = sent->result;
-    return sent->error;
+    outcome = sent->error;
+  } else {
+    // Not handled in time: a message nobody started is taken back; one that
+    // is running finishes without anyone reading its result.
+    target->WithdrawSentLocked(sent);
+    outcome = r == kWaitFailed ? err::GenFailure : r == kWaitTimeout ? err::Timeout : err::OperationAborted;
   }
-  // Not handled in time: a message nobody started is taken back; one that
-  // is running finishes without anyone reading its result.
-  target->WithdrawSentLocked(sent);
-  if (r == kWaitFailed) return err::GenFailure;
-  return r == kWaitTimeout ? err::Timeout : err::OperationAborted;
+  // Waitables and queues are never destroyed under the kernel lock: their
+  // destructors take it.
+  lock.unlock();
+  return outcome;
 }
 
 void Dispatcher::Wake(const std::shared_ptr<const std::function<void()>>& hook) {

@@ -207,16 +207,13 @@ void MessageQueue::CloseLocked() {
   posted_.clear();
   timers_.clear();
   quitPending_ = false;
-  wakeHook_.reset();
   ChangedLocked();
 }
 
-void MessageQueue::SetWakeHookLocked(std::function<void()> hook) {
-  if (hook) {
-    wakeHook_ = std::make_shared<const std::function<void()>>(std::move(hook));
-  } else {
-    wakeHook_.reset();
-  }
+std::shared_ptr<const std::function<void()>> MessageQueue::SetWakeHookLocked(std::function<void()> hook) {
+  auto previous = std::move(wakeHook_);
+  if (hook) wakeHook_ = std::make_shared<const std::function<void()>>(std::move(hook));
+  return previous;
 }
 
 }  // namespace plat

@@ -4,7 +4,9 @@
 // and its window timers.
 //
 // Every member whose name ends in "Locked" is called with the kernel lock
-// held (Waitable::LockKernel()); the queue keeps all its state under that
+// held (Waitable::LockKernel()), and nothing that holds a waitable or a user
+// callable is destroyed under it (their destructors take the lock, or may do
+// anything); the queue keeps all its state under that
 // lock, so that its three waitable conditions (any input; new input since
 // the owner last looked; incoming sends) are read exactly as the wait
 // machinery decides. The queue never runs a window procedure itself: the
@@ -94,7 +96,8 @@ class MessageQueue {
 
   // Called (without any lock) whenever something arrives for this queue, from
   // the thread that made it arrive; a GUI event loop wakes itself from it.
-  void SetWakeHookLocked(std::function<void()> hook);
+  // Returns the previous hook, for the caller to drop after the lock.
+  [[nodiscard]] std::shared_ptr<const std::function<void()>> SetWakeHookLocked(std::function<void()> hook);
   [[nodiscard]] std::shared_ptr<const std::function<void()>> WakeHookLocked() const { return wakeHook_; }
 
  private:

@@ -420,9 +420,9 @@ std::uintptr_t SetTimer(WindowHandle hwnd, std::uintptr_t id, std::uint32_t peri
   std::shared_ptr<const std::function<void()>> hook;
   std::uintptr_t result = 0;
   const std::uint64_t now = TickCount64();
+  std::shared_ptr<MessageQueue> queue;  // released after the lock
   {
     auto lock = Waitable::LockKernel();
-    std::shared_ptr<MessageQueue> queue;
     if (hwnd) {
       const auto window = Table().FindLocked(hwnd);
       if (!window) {
@@ -442,8 +442,8 @@ std::uintptr_t SetTimer(WindowHandle hwnd, std::uintptr_t id, std::uint32_t peri
 }
 
 bool KillTimer(WindowHandle hwnd, std::uintptr_t id) {
+  std::shared_ptr<MessageQueue> queue;  // released after the lock
   auto lock = Waitable::LockKernel();
-  std::shared_ptr<MessageQueue> queue;
   if (hwnd) {
     const auto window = Table().FindLocked(hwnd);
     if (!window) return Fail(err::InvalidWindowHandle);
@@ -459,8 +459,9 @@ bool KillTimer(WindowHandle hwnd, std::uintptr_t id) {
 void EnsureMessageQueue() { (void)Table().CurrentQueue(); }
 
 void SetMessageWakeHook(std::function<void()> hook) {
+  std::shared_ptr<const std::function<void()>> previous;  // dropped after the lock
   auto lock = Waitable::LockKernel();
-  Table().CurrentQueueLocked()->SetWakeHookLocked(std::move(hook));
+  previous = Table().CurrentQueueLocked()->SetWakeHookLocked(std::move(hook));
 }
 
 PumpResult DispatchPendingMessages(std::size_t max) {

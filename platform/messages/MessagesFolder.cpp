@@ -20,7 +20,7 @@ bool MakePrivateFolder(const std::filesystem::path& path, ErrorCode& error) {
 
 }  // namespace
 
-std::filesystem::path MessagesFolder::Root(ErrorCode& error) {
+std::filesystem::path MessagesFolder::Root(ErrorCode& error, bool create) {
   error = err::Success;
   std::filesystem::path runtime;
   try {
@@ -30,6 +30,12 @@ std::filesystem::path MessagesFolder::Root(ErrorCode& error) {
     return {};
   }
   const auto root = runtime / "messages";
+  if (!create) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(root, ec)) return root;
+    error = err::FileNotFound;
+    return {};
+  }
   if (!MakePrivateFolder(root, error) || !MakePrivateFolder(root / "classes", error)) return {};
   return root;
 }
@@ -41,7 +47,7 @@ std::filesystem::path MessagesFolder::SocketPath(std::uint32_t processTag, Error
 }
 
 std::filesystem::path MessagesFolder::ClassPath(std::string_view className, bool create, ErrorCode& error) {
-  const auto root = Root(error);
+  const auto root = Root(error, create);
   if (root.empty()) return {};
   const auto path = root / "classes" / EndpointNames::ClassFolder(className);
   if (create && !MakePrivateFolder(path, error)) return {};

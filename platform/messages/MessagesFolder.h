@@ -17,7 +17,8 @@ namespace plat {
 
 class MessagesFolder {
  public:
-  [[nodiscard]] static std::filesystem::path Root(ErrorCode& error);
+  // The folder, made when `create` is set (else FileNotFound when missing).
+  [[nodiscard]] static std::filesystem::path Root(ErrorCode& error, bool create = true);
   [[nodiscard]] static std::filesystem::path SocketPath(std::uint32_t processTag, ErrorCode& error);
   // classes/<class folder>, made when `create` is set.
   [[nodiscard]] static std::filesystem::path ClassPath(std::string_view className, bool create, ErrorCode& error);

@@ -118,8 +118,10 @@ std::vector<std::shared_ptr<WindowRecord>> WindowTable::TopLevelLocked() const {
 }
 
 void WindowTable::ThreadEnded(const std::shared_ptr<MessageQueue>& queue) {
-  auto lock = Waitable::LockKernel();
+  // Declared before the lock, so the records (and the procedures they hold)
+  // are destroyed after it is released.
   std::vector<std::shared_ptr<WindowRecord>> owned;
+  auto lock = Waitable::LockKernel();
   for (const auto& [value, window] : windows_) {
     if (window->queue == queue) owned.push_back(window);
   }

@@ -2,6 +2,8 @@
 // Helpers of the message tests: a class with a recording procedure, and a
 // thread that owns a window and runs a message loop.
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -9,11 +11,40 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/Locations.h"
 #include "platform/messages/Messages.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
+#include "testing/TempDir.h"
 
 namespace plat::testsupport {
+
+// Points NUV_ROOT at a fresh folder for the life of the object, so that the
+// runtime folder where programs meet is this test's own.
+class ScopedRuntimeRoot {
+ public:
+  ScopedRuntimeRoot() {
+    if (const char* old = std::getenv("NUV_ROOT")) saved_ = old;
+    ::setenv("NUV_ROOT", dir_.path().c_str(), 1);
+    ResetLocations();
+  }
+  ~ScopedRuntimeRoot() {
+    if (saved_) {
+      ::setenv("NUV_ROOT", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("NUV_ROOT");
+    }
+    ResetLocations();
+  }
+  ScopedRuntimeRoot(const ScopedRuntimeRoot&) = delete;
+  ScopedRuntimeRoot& operator=(const ScopedRuntimeRoot&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& root() const { return dir_.path(); }
+
+ private:
+  nuvtest::TempDir dir_{"nuvmsg"};
+  std::optional<std::string> saved_;
+};
 
 // A class name no other test of the process uses.
 inline std::string UniqueClassName(const char* base) {
