@@ -184,11 +184,18 @@ TEST_F(OracleTest, TheyDecodeOurSevenBitAlphabet) {
     request.serviceCentre = "+4917000";
     request.payload = septets;
     request.validity = 167;
-    const auto theirs = Theirs(request);
-    // The oracle counts TP-UDL as characters after folding the escape pairs
-    // and pads its text behind them with what its buffer held: only the
-    // characters our septets carry are compared.
-    EXPECT_EQ(oracle.Text(theirs, "text").substr(0, Utf8(expected).size()), Utf8(expected));
+    // The oracle's own SUBMIT of the same text must be the same PDU.
+    const auto pdu = BuildSubmitPdu(request);
+    ASSERT_TRUE(pdu);
+    const auto same = oracle.Ask("encode", {{"layout", "Submit"}, {"number", "+4917012345"}, {"smsc", "+4917000"},
+                                            {"validity", "1D"}, {"text", Utf8(expected)}, {"coding", "Default"}});
+    EXPECT_EQ(same.count("pdu") ? same.at("pdu") : same.begin()->second, Lower(pdu->hex));
+    const auto theirs = oracle.Ask("decode", {{"pdu", pdu->hex}}, true);
+    // The oracle's decoder counts TP-UDL as characters after folding escape
+    // pairs and reads past its buffer behind them (an answer it may not
+    // even give): its text is compared only where no escape is involved.
+    if (septets.find('\x1B') != std::string::npos) continue;
+    EXPECT_EQ(oracle.Text(theirs, "text"), Utf8(expected));
     EXPECT_EQ(oracle.Text(theirs, "number"), "+4917012345");
     EXPECT_EQ(oracle.Text(theirs, "smsc"), "+4917000");
     EXPECT_EQ(oracle.Text(theirs, "type"), "Submit");
