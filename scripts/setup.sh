@@ -7,8 +7,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages="build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3
-  python3"
+  libsqlite3-dev sqlite3 libpng-dev zlib1g-dev
+  clang-14 libclang-rt-14-dev
+  python3 python3-gammu gammu"
 
 missing=""
 for p in $packages; do
