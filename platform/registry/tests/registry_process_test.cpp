@@ -2,8 +2,11 @@
 // in forked processes, changes seen across processes, damaged files.
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,6 +68,54 @@ TEST_F(RegistryProcessTest, ConcurrentWritersInSeveralProcessesLoseNothing) {
       EXPECT_EQ(own.GetDword(name, 0xFFFFFFFF), static_cast<std::uint32_t>(w * 1000 + v)) << name;
     }
   }
+}
+
+TEST_F(RegistryProcessTest, ThreadsOfOneProcessShareTheHiveSafely) {
+  constexpr int kThreads = 4;
+  constexpr int kValues = 100;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      auto key = RegKey::Create(plat::HKeyCurrentUser, "Software\\Threads");
+      for (int v = 0; v < kValues; ++v) {
+        const std::string name = "t" + std::to_string(t) + "_" + std::to_string(v);
+        if (key.SetDword(name, static_cast<std::uint32_t>(v)) != err::Success) ++failures[t];
+        // Interleave reads and listings with the other threads' writes.
+        if (key.GetDword(name, 0xFFFFFFFF) != static_cast<std::uint32_t>(v)) ++failures[t];
+        if (v % 10 == 0 && key.ValueNames().empty()) ++failures[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << t;
+  EXPECT_EQ(RegKey::Open(plat::HKeyCurrentUser, "Software\\Threads").ValueNames().size(),
+            static_cast<std::size_t>(kThreads * kValues));
+}
+
+TEST_F(RegistryProcessTest, HiveFilesLiveInTheirLocationsWithTheirModes) {
+  ASSERT_TRUE(RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV"));
+  ASSERT_TRUE(RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV"));
+  ASSERT_TRUE(RegKey::Create(plat::HKeyClassesRoot, "CLSID"));
+  struct Case {
+    plat::HKey root;
+    std::filesystem::path file;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {plat::HKeyCurrentUser, dataRoot() / "user" / "config" / "user.hive.db", 0600},
+      {plat::HKeyLocalMachine, dataRoot() / "machine" / "machine.hive.db", 0644},
+      {plat::HKeyClassesRoot, dataRoot() / "machine" / "classes.hive.db", 0644},
+  };
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const auto& c : cases) {
+    EXPECT_EQ(plat::RegistryHiveFile(c.root), c.file);
+    struct stat st {};
+    ASSERT_EQ(stat(c.file.c_str(), &st), 0) << c.file;
+    EXPECT_EQ(st.st_mode & 0777, c.mode & ~mask) << c.file;
+  }
+  EXPECT_TRUE(plat::RegistryHiveFile(plat::HKeyUsers).empty());
 }
 
 TEST_F(RegistryProcessTest, ChangesOfAnotherProcessAreSeenThroughOpenKeys) {
