@@ -63,7 +63,8 @@ class VirtualTimeTest : public ::testing::Test {
   }
 
   [[nodiscard]] plat::VirtualClock& clock() { return *clock_; }
-  [[nodiscard]] std::uint64_t VirtualElapsedMs() const { return clock_->ElapsedMs(); }
+  // Virtual milliseconds since SetUp (EXPECT_VIRTUAL_ELAPSED(*this, ms) works too).
+  [[nodiscard]] std::uint64_t ElapsedMs() const { return clock_->ElapsedMs(); }
 
   static constexpr std::uint64_t kDefaultStartTick = 3'600'000;
   static constexpr plat::FileTime kDefaultStartWall = 133'537'680'000'000'000ULL;  // 2024-03-01 12:00 UTC

@@ -63,6 +63,12 @@ std::uint64_t SteadyMs() {
       std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count());
 }
 
+// Rounded up, for deadlines: a real wait never ends before its time-out.
+std::uint64_t SteadyMsCeil() {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+  return static_cast<std::uint64_t>((ns + 999'999) / 1'000'000);
+}
+
 std::uint64_t NowOn(bool isVirtual) { return isVirtual ? S().now.load() : SteadyMs(); }
 
 bool Passed(const Deadline& d) { return !d.infinite && NowOn(d.isVirtual) >= d.at; }
@@ -127,21 +133,24 @@ void WakeDue() {
   }
 }
 
-// Rule 3: with every participant idle, jump to the earliest deadline.
+// Rule 3: with every participant idle, jump to the earliest deadline. A jump
+// that woke only threads that take no part leaves everyone idle, and the
+// clock does not wait for those threads: it goes on to the next deadline.
 void MaybeAdvance() {
   State& st = S();
-  if (!st.active.load() || st.running > 0) return;
-  bool found = false;
-  std::uint64_t earliest = 0;
-  for (WaitSlot* s = st.blocked; s; s = A::next(*s)) {
-    const Deadline& d = A::deadline(*s);
-    if (d.infinite || !d.isVirtual || A::timedOut(*s) || A::woken(*s)) continue;
-    if (!found || d.at < earliest) earliest = d.at;
-    found = true;
+  while (st.active.load() && st.running <= 0) {
+    bool found = false;
+    std::uint64_t earliest = 0;
+    for (WaitSlot* s = st.blocked; s; s = A::next(*s)) {
+      const Deadline& d = A::deadline(*s);
+      if (d.infinite || !d.isVirtual || A::timedOut(*s) || A::woken(*s)) continue;
+      if (!found || d.at < earliest) earliest = d.at;
+      found = true;
+    }
+    if (!found) return;
+    if (earliest > st.now.load()) st.now.store(earliest);
+    WakeDue();
   }
-  if (!found) return;
-  if (earliest > st.now.load()) st.now.store(earliest);
-  WakeDue();
 }
 
 // Every blocked slot looks again at the clock in force.
@@ -293,7 +302,7 @@ std::mutex& KernelMutex() noexcept {
 Deadline DeadlineAfter(std::uint32_t timeoutMs) noexcept {
   if (timeoutMs == kInfinite) return Deadline{};
   const bool isVirtual = S().active.load();
-  return Deadline{false, isVirtual, NowOn(isVirtual) + timeoutMs};
+  return Deadline{false, isVirtual, (isVirtual ? S().now.load() : SteadyMsCeil()) + timeoutMs};
 }
 
 std::uint32_t RemainingMs(const Deadline& d) noexcept {

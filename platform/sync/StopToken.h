@@ -8,8 +8,9 @@
 // ends a thread by force: a thread that ignores its token keeps its owner
 // waiting in Join().
 //
-// A default-constructed token never stops (its event is never set). Copies
-// share the state; the state lives as long as any copy.
+// A token stops only when RequestStop() is called on it or on a copy (the
+// owning Thread does that); a default-constructed one that nobody stops
+// never does. Copies share the state, which lives as long as any copy.
 #include <cstdint>
 #include <memory>
 
