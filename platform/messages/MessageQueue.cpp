@@ -52,7 +52,9 @@ Waitable& MessageQueue::Signal(Condition condition) {
 bool MessageQueue::ConditionLocked(Condition condition) const {
   switch (condition) {
     case Condition::AnyInput: return !sent_.empty() || !posted_.empty() || quitPending_ || changes_ != seen_;
-    case Condition::NewInput: return changes_ != seen_;
+    // A sent message that came after the owner last delivered them must not
+    // be hidden by a look at the posted ones.
+    case Condition::NewInput: return changes_ != seen_ || !sent_.empty();
     case Condition::IncomingSends: return !sent_.empty();
   }
   return false;

@@ -71,11 +71,7 @@ std::size_t FindLine(const std::string& table, const std::string& key, bool& fou
   return index;
 }
 
-MessageId Register(const std::string& key) {
-  ErrorCode e = err::Success;
-  const auto root = MessagesFolder::Root(e);
-  if (root.empty()) return Failed(e);
-  const auto path = root / "registered-messages";
+MessageId Register(const std::filesystem::path& path, const std::string& key) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return Failed(ErrorFromErrno(errno));
   struct stat st {};
@@ -119,14 +115,20 @@ std::string RegisteredMessages::EncodeName(std::string_view name) {
 
 MessageId RegisterWindowMessage(std::string_view name) {
   if (name.empty() || name.size() > RegisteredMessages::kMaxName) return Failed(err::InvalidParameter);
+  ErrorCode e = err::Success;
+  const auto root = MessagesFolder::Root(e);
+  if (root.empty()) return Failed(e);
+  const auto path = root / "registered-messages";
   const std::string key = RegisteredMessages::EncodeName(name);
+  // Remembered per table, so a change of the runtime folder (NUV_ROOT) is seen.
+  const std::string cacheKey = path.native() + '\n' + key;
   std::lock_guard lock(g_cacheMutex);
-  if (const auto it = Cache().find(key); it != Cache().end()) {
+  if (const auto it = Cache().find(cacheKey); it != Cache().end()) {
     SetLastError(err::Success);
     return it->second;
   }
-  const MessageId id = Register(key);
-  if (id != 0) Cache().emplace(key, id);
+  const MessageId id = Register(path, key);
+  if (id != 0) Cache().emplace(cacheKey, id);
   return id;
 }
 

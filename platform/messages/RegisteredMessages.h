@@ -13,7 +13,7 @@
 // entry (the file damaged by hand) keeps its number taken and is never
 // rewritten.
 //
-// Each process remembers the numbers it has seen. If the file is removed
+// Each process remembers the numbers it has seen in each table. If the file is removed
 // while programs run, programs that registered a name before and after that
 // may disagree about it, exactly as two sessions would.
 //

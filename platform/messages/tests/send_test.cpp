@@ -70,40 +70,33 @@ TEST(Sending, ToAWindowWhoseThreadEndedFails) {
   EXPECT_TRUE(cls.UserMessages().empty());
 }
 
-TEST(Sending, AWaitingSendFailsWhenTheThreadEndsWithoutHandlingIt) {
-  RecordingClass cls("SendAbandoned", Doubled);
-  Event ready(EventReset::Manual);
-  WindowHandle hwnd;
-  Thread owner([&] {
-    hwnd = CreateWindow(cls.name());
-    ready.Set();
-    // Returns once the send has arrived; the thread then ends without handling it.
-    Waitable* none[1] = {};
-    EXPECT_EQ(MsgWaitForMultipleObjects(std::span<Waitable* const>(none, 0), kInfinite), kWaitObject0);
-  });
-  ASSERT_EQ(WaitOne(ready, kInfinite), kWaitObject0);
-  EXPECT_EQ(SendMessage(hwnd, WM_USER, 1, 0), 0);
-  EXPECT_EQ(LastError(), err::InvalidWindowHandle);
-  EXPECT_TRUE(cls.UserMessages().empty());
-}
-
-TEST(Sending, AWaitingSendFailsWhenItsWindowIsDestroyedFirst) {
-  RecordingClass cls("SendDestroyed", Doubled);
-  Event ready(EventReset::Manual);
-  WindowHandle target;
-  Thread owner([&] {
-    target = CreateWindow(cls.name());
-    ready.Set();
-    Waitable* none[1] = {};
-    EXPECT_EQ(MsgWaitForMultipleObjects(std::span<Waitable* const>(none, 0), kInfinite), kWaitObject0);
-    EXPECT_TRUE(DestroyWindow(target));
-    return RunMessageLoop();
-  });
-  ASSERT_EQ(WaitOne(ready, kInfinite), kWaitObject0);
-  EXPECT_EQ(SendMessage(target, WM_USER, 1, 0), 0);
-  EXPECT_EQ(LastError(), err::InvalidWindowHandle);
-  EXPECT_TRUE(cls.UserMessages().empty());
-  PostThreadMessage(owner.id(), WM_QUIT, 0, 0);
+TEST(Sending, AWaitingSendFailsWhenItsTargetGoesBeforeHandlingIt) {
+  const struct {
+    const char* what;
+    bool destroyWindow;  // else the thread ends
+  } cases[] = {{"the owning thread ends", false}, {"the window is destroyed", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingClass cls("SendGone", Doubled);
+    Event ready(EventReset::Manual);
+    WindowHandle target;
+    Thread owner([&] {
+      target = CreateWindow(cls.name());
+      ready.Set();
+      // Returns once the send has arrived, without handling it.
+      Waitable* none[1] = {};
+      EXPECT_EQ(MsgWaitForMultipleObjects(std::span<Waitable* const>(none, 0), kInfinite), kWaitObject0);
+      if (c.destroyWindow) {
+        EXPECT_TRUE(DestroyWindow(target));
+        (void)DispatchPendingMessages();
+      }
+    });
+    ASSERT_EQ(WaitOne(ready, kInfinite), kWaitObject0);
+    EXPECT_EQ(SendMessage(target, WM_USER, 1, 0), 0);
+    EXPECT_EQ(LastError(), err::InvalidWindowHandle);
+    ASSERT_TRUE(owner.Join());
+    EXPECT_TRUE(cls.UserMessages().empty());
+  }
 }
 
 TEST(Sending, CopyDataReachesAnotherThreadAsACopy) {

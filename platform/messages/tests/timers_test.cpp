@@ -30,7 +30,7 @@ class Timers : public nuvtest::VirtualTimeTest {
     std::vector<std::uint64_t> at;
     Message m;
     while (at.size() < count && GetMessage(m) > 0) {
-      if (m.message == WM_TIMER && m.hwnd == hwnd_) at.push_back(VirtualElapsedMs());
+      if (m.message == WM_TIMER && m.hwnd == hwnd_) at.push_back(ElapsedMs());
       DispatchMessage(m);
     }
     return at;
@@ -101,7 +101,7 @@ TEST_F(Timers, ThreadTimersGetIdsOfTheirOwn) {
   EXPECT_EQ(m.message, WM_TIMER);
   EXPECT_FALSE(m.hwnd);
   EXPECT_EQ(m.wParam, b);
-  EXPECT_EQ(VirtualElapsedMs(), 200u);
+  EXPECT_EQ(ElapsedMs(), 200u);
   EXPECT_TRUE(KillTimer({}, a));
   EXPECT_TRUE(KillTimer({}, b));
 }

@@ -26,7 +26,7 @@ TEST_F(MessageWait, AnEventSetByAnotherThreadEndsTheWait) {
   });
   Waitable* objects[] = {&other_, &event_};
   EXPECT_EQ(MsgWaitForMultipleObjects(objects, 10'000), kWaitObject0 + 1);
-  EXPECT_EQ(VirtualElapsedMs(), 300u);
+  EXPECT_EQ(ElapsedMs(), 300u);
   EXPECT_FALSE(event_.IsSet()) << "the wait takes the auto-reset event";
 }
 
@@ -38,7 +38,7 @@ TEST_F(MessageWait, AMessagePostedByAnotherThreadEndsTheWait) {
   });
   Waitable* objects[] = {&event_};
   EXPECT_EQ(MsgWaitForMultipleObjects(objects, 10'000), kWaitObject0 + 1);
-  EXPECT_EQ(VirtualElapsedMs(), 400u);
+  EXPECT_EQ(ElapsedMs(), 400u);
   Message m;
   ASSERT_TRUE(PeekMessage(m, {}, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, WM_USER + 1002);
@@ -50,7 +50,7 @@ TEST_F(MessageWait, MessagesAlreadyWaitingCountToo) {
   ASSERT_TRUE(PeekMessage(m, {}, 0, 0, PM_NOREMOVE));  // seen, but still there
   Waitable* objects[] = {&event_};
   EXPECT_EQ(MsgWaitForMultipleObjects(objects, 5000), kWaitObject0 + 1);
-  EXPECT_EQ(VirtualElapsedMs(), 0u);
+  EXPECT_EQ(ElapsedMs(), 0u);
   ASSERT_TRUE(PeekMessage(m, {}, 0, 0, PM_REMOVE));
 }
 
@@ -58,7 +58,7 @@ TEST_F(MessageWait, ADueTimerEndsTheWait) {
   ASSERT_NE(SetTimer({}, 0, 700), 0u);
   Waitable* objects[] = {&event_};
   EXPECT_EQ(MsgWaitForMultipleObjects(objects, 10'000), kWaitObject0 + 1);
-  EXPECT_EQ(VirtualElapsedMs(), 700u);
+  EXPECT_EQ(ElapsedMs(), 700u);
   Message m;
   ASSERT_TRUE(PeekMessage(m, {}, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, WM_TIMER);
@@ -68,7 +68,7 @@ TEST_F(MessageWait, ADueTimerEndsTheWait) {
 TEST_F(MessageWait, NothingHappeningTimesOut) {
   Waitable* objects[] = {&event_, &other_};
   EXPECT_EQ(MsgWaitForMultipleObjects(objects, 2500), kWaitTimeout);
-  EXPECT_EQ(VirtualElapsedMs(), 2500u);
+  EXPECT_EQ(ElapsedMs(), 2500u);
   EXPECT_EQ(MsgWaitForMultipleObjects(objects, 0), kWaitTimeout);
 }
 
