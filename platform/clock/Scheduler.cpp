@@ -3,7 +3,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -168,7 +171,7 @@ void Rebase(Deadline& d) {
   const std::uint64_t oldNow = d.isVirtual ? S().lastVirtualNow : SteadyMs();
   const std::uint64_t left = d.at > oldNow ? d.at - oldNow : 0;
   d.isVirtual = isVirtual;
-  d.at = NowOn(isVirtual) + left;
+  d.at = (isVirtual ? S().now.load() : SteadyMsCeil()) + left;
 }
 
 Deadline Earlier(const Deadline& d, std::uint64_t at, bool isVirtual) {
@@ -294,9 +297,43 @@ BlockResult BlockVirtual(KernelLock& lock, WaitSlot& s, Deadline& deadline, std:
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kMaxForkHooks = 8;
+std::array<ForkChildHook, kMaxForkHooks> g_forkHooks{};  // kernel lock
+std::size_t g_forkHookCount = 0;
+
+void BeforeFork() { KernelMutex().lock(); }
+void AfterForkInParent() { KernelMutex().unlock(); }
+
+void AfterForkInChild() {
+  State& st = S();
+  st.blocked = nullptr;  // those slots belong to threads left behind
+  if (st.active.load())
+    st.running = IsParticipant() && t_idleScopeGeneration == 0 ? 1 : 0;
+  for (std::size_t i = 0; i < g_forkHookCount; ++i) g_forkHooks[i]();
+  KernelMutex().unlock();
+}
+
+std::mutex* MakeKernelMutex() {
+  auto* m = new std::mutex;  // never destroyed, see header
+  pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+  return m;
+}
+
+}  // namespace
+
 std::mutex& KernelMutex() noexcept {
-  static std::mutex* m = new std::mutex;  // never destroyed, see header
+  static std::mutex* m = MakeKernelMutex();
   return *m;
+}
+
+void AddForkChildHook(ForkChildHook hook) {
+  KernelLock lock = LockKernel();
+  for (std::size_t i = 0; i < g_forkHookCount; ++i)
+    if (g_forkHooks[i] == hook) return;
+  if (g_forkHookCount == kMaxForkHooks) throw std::logic_error("too many fork hooks");
+  g_forkHooks[g_forkHookCount++] = hook;
 }
 
 Deadline DeadlineAfter(std::uint32_t timeoutMs) noexcept {

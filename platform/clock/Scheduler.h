@@ -94,4 +94,16 @@ void EnterParticipant(const ParticipantTicket& ticket);   // first thing in the 
 void LeaveParticipant(KernelLock& lock);                  // last thing in the thread, kernel lock held
 [[nodiscard]] bool IsParticipant() noexcept;
 
+// fork(): the kernel lock is held across it, so a child never inherits it
+// locked by a thread that does not exist there. In the child only the
+// forking thread lives on: the waits of all other threads are forgotten
+// (hooks let the areas above forget their share: queued requests, owners),
+// and under a virtual clock the child goes on with its own copy of virtual
+// time, the forking thread its one participant. A child may use the waits,
+// events and mutexes; it must not join or destroy plat::Thread objects it
+// inherited, as their threads did not come along (_exit or exec instead).
+using ForkChildHook = void (*)();
+// Adds a hook run in the child with the kernel lock held (at most 8).
+void AddForkChildHook(ForkChildHook hook);
+
 }  // namespace plat::sched

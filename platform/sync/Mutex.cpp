@@ -1,5 +1,6 @@
 #include "platform/sync/Mutex.h"
 
+#include "platform/sync/ForkSafety.h"
 #include "platform/sync/Wait.h"
 
 namespace plat {
@@ -25,6 +26,7 @@ void Mutex::WatchThreadExit() {
 
 Mutex::Mutex(bool initiallyOwned) {
   if (!initiallyOwned) return;
+  ForkSafety::Install();
   {
     sched::KernelLock lock = LockKernel();
     owner_ = CurrentThreadId();
@@ -90,6 +92,23 @@ Waitable::Acquired Mutex::Acquire(ThreadId tid) {
   if (!abandoned_) return Acquired::Yes;
   abandoned_ = false;
   return Acquired::Abandoned;
+}
+
+void ForkSafety::AdoptOwnedMutexes(ThreadId parentTid, ThreadId childTid) {
+  Mutex* m = g_owned;
+  while (m) {
+    Mutex* next = m->nextOwned_;
+    if (parentTid != 0 && m->owner_ == parentTid) {
+      m->owner_ = childTid;
+    } else {
+      // Its owner did not come along into this process.
+      m->owner_ = 0;
+      m->recursion_ = 0;
+      m->abandoned_ = true;
+      m->UnlinkOwned();
+    }
+    m = next;
+  }
 }
 
 void Mutex::LinkOwned() {

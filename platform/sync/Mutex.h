@@ -16,6 +16,8 @@
 
 namespace plat {
 
+struct ForkSafety;
+
 class Mutex : public Waitable {
  public:
   explicit Mutex(bool initiallyOwned = false);
@@ -38,6 +40,7 @@ class Mutex : public Waitable {
   Acquired Acquire(ThreadId tid) override;
 
  private:
+  friend struct ForkSafety;
   ThreadId owner_ = 0;
   std::uint32_t recursion_ = 0;
   bool abandoned_ = false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/clock/Clock.h"
+#include "platform/sync/ForkSafety.h"
 #include "platform/sync/Mutex.h"
 #include "platform/sync/WaitEngine.h"
 
@@ -59,12 +60,28 @@ std::optional<WaitResult> WaitEngine::TryAll(WaitRequest& r) {
 
 std::optional<WaitResult> WaitEngine::TrySatisfy(WaitRequest& r) { return r.waitAll ? TryAll(r) : TryAny(r); }
 
+namespace {
+WaitRequest* g_queued = nullptr;  // kernel lock
+}
+
 void WaitEngine::Enqueue(WaitRequest& r) {
   for (Waitable* o : r.objects) o->waiters_.push_back(&r);
+  r.prevQueued = nullptr;
+  r.nextQueued = g_queued;
+  if (g_queued) g_queued->prevQueued = &r;
+  g_queued = &r;
 }
 
 void WaitEngine::Dequeue(WaitRequest& r) {
   for (Waitable* o : r.objects) std::erase(o->waiters_, &r);
+  if (r.prevQueued) r.prevQueued->nextQueued = r.nextQueued;
+  else if (g_queued == &r) g_queued = r.nextQueued;
+  if (r.nextQueued) r.nextQueued->prevQueued = r.prevQueued;
+  r.prevQueued = r.nextQueued = nullptr;
+}
+
+void WaitEngine::ForgetAllQueued() {
+  while (g_queued) Dequeue(*g_queued);
 }
 
 void WaitEngine::Notify(Waitable& object) {
@@ -135,6 +152,7 @@ WaitResult WaitMultiple(std::span<Waitable* const> objects, bool waitAll, std::u
     SetLastError(err::InvalidParameter);
     return kWaitFailed;
   }
+  ForkSafety::Install();
   WaitRequest request(objects, waitAll, CurrentThreadId());
   WaitResult result;
   {

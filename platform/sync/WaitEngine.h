@@ -22,6 +22,8 @@ class WaitRequest {
   const ThreadId tid;
   std::optional<WaitResult> result;  // set once the wait is complete
   sched::WaitSlot slot;
+  WaitRequest* prevQueued = nullptr;  // every queued request, for a forked child
+  WaitRequest* nextQueued = nullptr;
 };
 
 class WaitEngine {
@@ -33,6 +35,9 @@ class WaitEngine {
   // Kernel lock held: completes the requests queued on `object` that can be.
   static void Notify(Waitable& object);
   [[nodiscard]] static bool HasWaiters(const Waitable& object) { return !object.waiters_.empty(); }
+  // Kernel lock held, in a forked child: dequeues the waits of the threads
+  // that did not come along (all of them: the forking thread waits for none).
+  static void ForgetAllQueued();
 
   // Pieces of the wait that need Waitable's protected members.
   [[nodiscard]] static std::uint32_t PollIntervalOf(const Waitable& object) { return object.PollIntervalMs(); }
