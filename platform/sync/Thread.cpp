@@ -12,6 +12,12 @@ namespace plat {
 
 Thread::~Thread() {
   if (!started_) return;
+  if (!detached_ && id() == CurrentThreadId()) Detach();  // the body destroys its own object
+  if (detached_) {
+    sched::KernelLock lock = LockKernel();
+    link_->owner = nullptr;
+    return;
+  }
   RequestStop();
   (void)Join(kInfinite);
 }
@@ -27,16 +33,16 @@ bool Thread::Start(Body body, std::string name) {
   std::promise<void> idPromise;
   std::future<void> idFuture = idPromise.get_future();
   try {
-    thread_ = std::thread([this, body = std::move(body), name = std::move(name), ticket,
+    thread_ = std::thread([link = link_, stop = stop_, body = std::move(body), name = std::move(name), ticket,
                            idPromise = std::move(idPromise)]() mutable noexcept {
       sched::EnterParticipant(ticket);
       if (!name.empty()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
       {
         sched::KernelLock lock = LockKernel();
-        id_ = CurrentThreadId();
+        link->owner->id_ = CurrentThreadId();  // Start() still waits: the owner is there
       }
       idPromise.set_value();
-      Run(std::move(body));
+      Run(link, std::move(body), std::move(stop));
     });
   } catch (const std::system_error&) {
     sched::CancelParticipant(ticket);
@@ -48,17 +54,26 @@ bool Thread::Start(Body body, std::string name) {
   return true;
 }
 
-void Thread::Run(Body body) noexcept {
-  const std::uint32_t code = body(stop_);
+void Thread::Run(const std::shared_ptr<Link>& link, Body body, StopToken stop) noexcept {
+  const std::uint32_t code = body(std::move(stop));
   sched::KernelLock lock = LockKernel();
-  exitCode_ = code;
   // In one hold of the lock: what it owns is abandoned, it counts as ended,
   // its waiters are released (and running), and only then it stops taking
   // part in virtual time.
   Mutex::AbandonAllOwnedBy(CurrentThreadId());
-  ended_ = true;
-  NotifyLocked();
+  if (Thread* owner = link->owner) {
+    owner->exitCode_ = code;
+    owner->ended_ = true;
+    owner->NotifyLocked();
+  }
   sched::LeaveParticipant(lock);
+}
+
+void Thread::Detach() {
+  std::lock_guard<std::mutex> guard(joinMutex_);
+  if (!thread_.joinable()) return;
+  thread_.detach();
+  detached_ = true;
 }
 
 void Thread::RequestStop() { stop_.RequestStop(); }

@@ -24,9 +24,14 @@
 // running and may be joined again. An exception that escapes the body ends
 // the process (std::terminate), as an uncaught exception in any thread does.
 // The destructor requests a stop and joins without time-out: a thread is
-// never left running behind its owner, and never killed.
+// never killed, and never left running behind its owner unless the owner
+// chose so with Detach() (for a thread that does not stop within its grace
+// time: it runs on alone, and whatever it uses must stay alive). The
+// constructor that takes a body throws std::system_error when the thread
+// cannot be created.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -62,6 +67,9 @@ class Thread : public Waitable {
   void RequestStop();
   // true once the body has returned and the system thread is reclaimed.
   [[nodiscard]] bool Join(std::uint32_t timeoutMs = kInfinite);
+  // Lets the thread run on by itself: this object no longer joins it and may
+  // be destroyed at once. While the object lives, it still reports the end.
+  void Detach();
 
   [[nodiscard]] bool Started() const noexcept { return started_; }
   [[nodiscard]] bool Ended() const;
@@ -96,12 +104,19 @@ class Thread : public Waitable {
       }
     }
   }
-  void Run(Body body) noexcept;
+  // What the running thread shares with its Thread object: the object, or
+  // null once a detached object went away (kernel lock).
+  struct Link {
+    Thread* owner = nullptr;
+  };
+  static void Run(const std::shared_ptr<Link>& link, Body body, StopToken stop) noexcept;
 
   StopToken stop_;
+  std::shared_ptr<Link> link_ = std::make_shared<Link>(Link{this});
   std::mutex joinMutex_;
   std::thread thread_;
   bool started_ = false;
+  bool detached_ = false;
   bool ended_ = false;  // kernel lock
   ThreadId id_ = 0;     // kernel lock
   std::uint32_t exitCode_ = 0;

@@ -150,6 +150,38 @@ TEST_F(ThreadTest, JoiningItselfFailsInsteadOfHanging) {
   EXPECT_FALSE(joined.load());
 }
 
+// A thread that does not stop in its grace time is let go, not killed; its
+// object can go away while it runs on.
+TEST_F(ThreadTest, DetachedThreadOutlivesItsObject) {
+  Event release(EventReset::Manual), done(EventReset::Manual);
+  {
+    Thread stubborn([&] {
+      (void)WaitOne(release, kInfinite);  // ignores its stop token
+      done.Set();
+      return 3;
+    });
+    stubborn.RequestStop();
+    EXPECT_FALSE(stubborn.Join(2000));
+    stubborn.Detach();
+  }
+  release.Set();
+  EXPECT_EQ(WaitOne(done, 10'000), kWaitObject0);
+  EXPECT_VIRTUAL_ELAPSED(*this, 2000);
+}
+
+TEST_F(ThreadTest, ABodyMayDestroyItsOwnObject) {
+  Event done(EventReset::Manual);
+  auto* self = new Thread;
+  Event started(EventReset::Manual);
+  ASSERT_TRUE(self->Start([&] {
+    (void)WaitOne(started, kInfinite);
+    delete self;
+    done.Set();
+  }));
+  started.Set();
+  EXPECT_EQ(WaitOne(done, 10'000), kWaitObject0);
+}
+
 // A waiter on the stop event together with other objects sees which one.
 TEST_F(ThreadTest, StopEventInAWaitForSeveral) {
   Event work(EventReset::Auto);
