@@ -1,9 +1,8 @@
 #include "platform/clock/Scheduler.h"
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <array>

@@ -83,11 +83,6 @@ void FillFromZone(TimeZoneInfo& info, const ZoneAt& standard) {
   info.daylightName = standard.name;
 }
 
-std::optional<std::int64_t> UnixFromLocal(FileTime local) {
-  // The local reading taken as if it were UTC, in whole seconds.
-  return FileTimeToUnix(local);
-}
-
 std::optional<FileTime> Shift(FileTime ft, std::int64_t seconds) {
   const std::int64_t ticks = seconds * static_cast<std::int64_t>(kFileTimeTicksPerSecond);
   if (ticks < 0 && ft < static_cast<FileTime>(-ticks)) return std::nullopt;
@@ -147,20 +142,20 @@ std::optional<FileTime> UtcToLocal(FileTime utc) {
 std::optional<FileTime> LocalToUtc(FileTime local) {
   tzset();
   if (local >= (FileTime{1} << 63)) return std::nullopt;
-  const std::optional<std::int64_t> wall = UnixFromLocal(local);
-  if (!wall) return std::nullopt;
+  // The local reading taken as if it were UTC, in whole seconds.
+  const std::int64_t wall = FileTimeToUnix(local);
   // The offsets in force around that reading; a reading is valid on an
   // offset when the zone has that offset at the moment it names.
-  const long before = Zone(*wall - kDay).offset;
-  const std::array<long, 3> candidates{before, Zone(*wall).offset, Zone(*wall + kDay).offset};
+  const long before = Zone(wall - kDay).offset;
+  const std::array<long, 3> candidates{before, Zone(wall).offset, Zone(wall + kDay).offset};
   std::optional<std::int64_t> best;
   for (long offset : candidates) {
-    const std::int64_t t = *wall - offset;
+    const std::int64_t t = wall - offset;
     if (Zone(t).offset != offset) continue;
     if (!best || t < *best) best = t;  // twice-occurring reading: the first
   }
   // A reading in the hour skipped forward: the offset before the change.
-  const long used = best ? *wall - *best : before;
+  const long used = best ? wall - *best : before;
   return Shift(local, -used);
 }
 

@@ -37,7 +37,7 @@ std::optional<WaitResult> WaitEngine::TryAll(WaitRequest& r) {
   std::optional<std::size_t> abandoned;
   auto take = [&](std::size_t i) {
     const Waitable::Acquired a = r.objects[i]->Acquire(r.tid);
-    if (a == Waitable::Acquired::Abandoned && !abandoned) abandoned = i;
+    if (a == Waitable::Acquired::Abandoned && (!abandoned || i < *abandoned)) abandoned = i;
     return a != Waitable::Acquired::No;
   };
   for (std::size_t i = 0; i < r.objects.size(); ++i) {
@@ -50,11 +50,8 @@ std::optional<WaitResult> WaitEngine::TryAll(WaitRequest& r) {
   }
   for (std::size_t i = 0; i < r.objects.size(); ++i)
     if (!IsPolled(*r.objects[i])) (void)take(i);
-  if (abandoned) {
-    // Mark the lowest abandoned index, as the result names one object.
-    std::size_t lowest = *abandoned;
-    return kWaitAbandoned0 + static_cast<WaitResult>(lowest);
-  }
+  // The result names one object: the lowest abandoned one.
+  if (abandoned) return kWaitAbandoned0 + static_cast<WaitResult>(*abandoned);
   return kWaitObject0;
 }
 

@@ -23,6 +23,10 @@
 // Failure modes: an object must outlive every wait on it; destroying an
 // object that a thread is waiting on is a fault of the caller (the destructor
 // aborts the process rather than leave a waiter with a dangling pointer).
+// The destructor takes the kernel lock, so never destroy a Waitable while
+// holding it. Members called under the kernel lock must not block, wait or
+// take the kernel lock again; a polled check may make a non-blocking system
+// call (flock with LOCK_NB, poll with a zero time-out).
 #include <cstdint>
 #include <vector>
 
