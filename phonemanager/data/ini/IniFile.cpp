@@ -1,0 +1,195 @@
+#include "phonemanager/data/ini/IniFile.h"
+
+#include <array>
+
+#include "platform/clock/Clock.h"
+#include "platform/core/Errors.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/files/FileContent.h"
+#include "platform/files/FileOperations.h"
+#include "platform/text/CaseMapping.h"
+#include "platform/text/Format.h"
+
+namespace dravinsel {
+namespace {
+
+// Errors after which another attempt may succeed: the file is being
+// replaced, held by another program, or on a network share that hiccups.
+bool IsTransient(plat::ErrorCode error) {
+  constexpr std::array<plat::ErrorCode, 7> kTransient{2, 5, 32, 33, 54, 58, 64};
+  for (const plat::ErrorCode e : kTransient) {
+    if (e == error) return true;
+  }
+  return false;
+}
+
+constexpr int kMaxDamagedCopies = 100;
+
+}  // namespace
+
+CIniFile::CIniFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+CIniFile::~CIniFile() { Clear(); }
+
+void CIniFile::Clear() {
+  sections_.clear();
+  current_ = nullptr;
+  loaded_ = modified_ = writable_ = damaged_ = false;
+  file_.Close();
+}
+
+bool CIniFile::Open(bool writeMode) {
+  Clear();
+  if (path_.empty()) {
+    plat::SetLastError(plat::err::FileNotFound);
+    return false;
+  }
+  const bool opened = writeMode ? OpenForWriting()
+                                : file_.Open(path_, nuvini::SharedFile::Access::SharedRead, /*createWhenMissing=*/false);
+  if (!opened || !Load()) {
+    const plat::ErrorCode error = plat::LastError();
+    Clear();
+    plat::SetLastError(error);
+    return false;
+  }
+  writable_ = writeMode;
+  return true;
+}
+
+bool CIniFile::OpenForWriting() {
+  for (int attempt = 1;; ++attempt) {
+    (void)plat::SetReadOnly(path_, false);  // fails harmlessly for a missing file
+    if (file_.Open(path_, nuvini::SharedFile::Access::ExclusiveReadWrite, /*createWhenMissing=*/true)) return true;
+    const plat::ErrorCode error = plat::LastError();
+    if (attempt == kOpenAttempts || !IsTransient(error)) return false;
+    plat::Sleep(kRetryDelayMs);
+    plat::SetLastError(error);
+  }
+}
+
+bool CIniFile::Load() {
+  std::string content;
+  if (!file_.ReadAll(content)) return false;
+  nuvini::IniParseResult parsed = nuvini::ParseIniText(content);
+  for (const auto& section : parsed.sections) {
+    CIniSection& added = sections_.emplace_back("[" + section.name + "]");
+    for (const auto& pair : section.pairs) added.ParseLine(pair.key + "=" + pair.value);
+  }
+  damaged_ = parsed.nulBytes != 0;
+  loaded_ = true;
+  return true;
+}
+
+CIniSection* CIniFile::FindSection(std::string_view name) {
+  for (CIniSection& section : sections_) {
+    if (plat::AnsiEqualNoCase(section.GetName(), name)) return &section;
+  }
+  return nullptr;
+}
+
+bool CIniFile::SelectSection(std::string_view name, bool create) {
+  if (current_ != nullptr && current_->GetName() == name) return true;
+  current_ = FindSection(name);
+  if (current_ != nullptr) return true;
+  if (!create || !writable_ || name.find_first_of("\r\n") != std::string_view::npos) return false;
+  current_ = &sections_.emplace_back("[" + std::string(name) + "]");
+  modified_ = true;
+  return true;
+}
+
+bool CIniFile::RemoveSection(std::string_view name) {
+  const auto removed = sections_.remove_if([&](const CIniSection& s) {
+    if (!plat::AnsiEqualNoCase(s.GetName(), name)) return false;
+    if (current_ == &s) current_ = nullptr;
+    return true;
+  });
+  if (removed == 0) return false;
+  modified_ = true;
+  return true;
+}
+
+std::string CIniFile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                IniLookup lookup) {
+  if (!SelectSection(section)) return std::string(defaultValue);
+  return current_->GetString(key, defaultValue, lookup);
+}
+
+int CIniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) {
+  if (!SelectSection(section)) return defaultValue;
+  return current_->GetInt(key, defaultValue);
+}
+
+bool CIniFile::WriteString(std::string_view section, std::string_view key, std::optional<std::string_view> value) {
+  if (!writable_) return false;
+  const bool removal = !value || value->empty();
+  if (removal) {
+    if (!SelectSection(section)) return true;
+  } else {
+    if (!CIniSection::IsWritable(key, *value)) {
+      plat::SetLastError(plat::err::InvalidParameter);
+      return false;
+    }
+    if (!SelectSection(section, /*create=*/true)) {
+      plat::SetLastError(plat::err::InvalidParameter);
+      return false;
+    }
+  }
+  if (current_->SetValue(key, value)) modified_ = true;
+  return true;
+}
+
+bool CIniFile::WriteInt(std::string_view section, std::string_view key, std::int64_t value) {
+  return WriteString(section, key, plat::Format("%lu", static_cast<std::uint32_t>(value)));
+}
+
+std::string CIniFile::GetText() const {
+  std::string text;
+  for (const CIniSection& section : sections_) text += section.GetText();
+  return text;
+}
+
+bool CIniFile::KeepDamagedOriginal() {
+  if (!damaged_) return true;
+  for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+    std::filesystem::path copy = path_;
+    copy += n == 1 ? std::string(".damaged") : plat::Format(".damaged-%d", n);
+    if (plat::CopyFileTo(path_, copy, /*failIfExists=*/true)) {
+      damaged_ = false;
+      return true;
+    }
+    if (plat::LastError() != plat::err::FileExists) return false;
+  }
+  return false;
+}
+
+bool CIniFile::Close(bool keepOpen) {
+  if (!writable_) return false;
+  // The file stays held until it has been written, so that a failed Close
+  // leaves everything as it was.
+  if (sections_.empty() && !keepOpen) {
+    if (!KeepDamagedOriginal()) return false;
+    (void)plat::SetReadOnly(path_, false);
+    const bool deleted = plat::RemoveFile(path_);
+    const plat::ErrorCode error = plat::LastError();
+    Clear();
+    plat::SetLastError(error);
+    return deleted;
+  }
+  if (modified_) {
+    if (!KeepDamagedOriginal() || !plat::WriteWholeFile(path_, GetText())) return false;
+    modified_ = false;
+  }
+  file_.Close();
+  if (keepOpen) return file_.Open(path_, nuvini::SharedFile::Access::ExclusiveReadWrite, /*createWhenMissing=*/true);
+  (void)plat::SetReadOnly(path_, true);
+  Clear();
+  return true;
+}
+
+bool CIniFile::DeleteFile() {
+  Clear();
+  (void)plat::SetReadOnly(path_, false);
+  return plat::RemoveFile(path_);
+}
+
+}  // namespace dravinsel
