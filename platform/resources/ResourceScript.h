@@ -42,7 +42,4 @@ struct ScriptError {
 // "string", "bitmap" or "icon", for messages.
 [[nodiscard]] const char* ResourceKindName(ResourceKind kind);
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
-[[nodiscard]] bool IsValidUtf8(std::string_view text);
-
 }  // namespace plat

@@ -1,4 +1,5 @@
 #include "platform/resources/ResourceScript.h"
+#include "platform/text/Unicode.h"
 
 #include <gtest/gtest.h>
 
