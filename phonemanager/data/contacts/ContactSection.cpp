@@ -1,0 +1,184 @@
+// CContact: its section of the export, profile and backup file.
+#include <algorithm>
+#include <string>
+
+#include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/ini/IniSection.h"
+#include "phonemanager/data/text/Base64.h"
+#include "phonemanager/data/text/DateText.h"
+#include "phonemanager/data/text/ExportText.h"
+#include "platform/text/CaseMapping.h"
+#include "platform/text/Format.h"
+#include "platform/text/StringUtil.h"
+
+namespace dravinsel {
+
+// One key of a contact section, in the order the section is written.
+struct ContactSectionKey {
+  enum class Kind { Text, Number, Photo, Birthday };
+  std::string_view key;
+  Kind kind;
+  ContactField text = ContactField::Comment;
+  ContactIntField number = ContactIntField::StoredInVCard;
+  // Files from before ESC=1 escaped only these texts.
+  bool escapedInOldFiles = false;
+};
+
+namespace {
+
+using F = ContactField;
+using I = ContactIntField;
+using K = ContactSectionKey::Kind;
+
+constexpr std::string_view kUnnamedSection = "NULL";
+constexpr std::string_view kEscapedKey = "ESC";
+constexpr std::string_view kCountKey = "NB";
+
+ContactSectionKey Text(std::string_view key, F field, bool oldEscaped = false) {
+  return {key, K::Text, field, I::StoredInVCard, oldEscaped};
+}
+ContactSectionKey Number(std::string_view key, I field) { return {key, K::Number, F::Comment, field, false}; }
+ContactSectionKey Special(std::string_view key, K kind) { return {key, kind, F::Comment, I::StoredInVCard, false}; }
+
+const ContactSectionKey kKeys[] = {
+    Text("LN", F::LastName),         Text("GN", F::FirstName),           Text("FN", F::FullName),
+    Text("CN", F::Company),          Text("ML", F::Email),               Number("ADT1", I::Address1Type),
+    Text("POF", F::POBox, true),     Text("EAD", F::ExtendedAddress, true), Text("AD", F::Street, true),
+    Text("ZC", F::PostalCode, true), Text("CI", F::City, true),          Text("RG", F::Region, true),
+    Text("CO", F::Country, true),    Number("ADT2", I::Address2Type),    Text("POF2", F::POBox2, true),
+    Text("EAD2", F::ExtendedAddress2, true), Text("AD2", F::Street2, true), Text("ZC2", F::PostalCode2, true),
+    Text("CI2", F::City2, true),     Text("RG2", F::Region2, true),      Text("CO2", F::Country2, true),
+    Text("CM", F::Comment, true),    Text("URL", F::Url),                Text("ML2", F::Email2),
+    Text("CM2", F::Comment2, true),  Number("CMT", I::CommentType),      Number("CM2T", I::Comment2Type),
+    Number("ST", I::StoredInVCard),  Number("PO", I::VCardPosition),     Text("CG", F::CallerGroup),
+    Text("CGS", F::CallerGroupName), Text("RT", F::Ringtone),            Text("RTS", F::RingtoneName),
+    Special("PH64", K::Photo),              Number("PHT", I::PhotoType),        Text("PHLS", F::PhonePicture),
+    Text("SID", F::Sid),             Text("WVID", F::WvId),              Text("RTU", F::RingtoneReference),
+    Text("PHU", F::PhotoReference),  Special("BDAY", K::Birthday),
+};
+
+// A section line cannot hold these: the name would end early or add lines.
+bool IsSectionName(std::string_view name) {
+  return !name.empty() && name.find_first_of("]\r\n") == std::string_view::npos;
+}
+
+// The text after the n-th ';' of a line (the last field, which may itself
+// hold ';' in files that wrote it raw).
+std::string RestAfterField(std::string_view line, std::size_t n) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    at = line.find(';', at);
+    if (at == std::string_view::npos) return {};
+    ++at;
+  }
+  return std::string(line.substr(at));
+}
+
+int SectionInt(const CIniSection& section, std::string_view key, int fallback) {
+  const std::string value = section.GetString(key, "");
+  return value.empty() ? fallback : ParseLenientInt(value);
+}
+
+int Shifted(int position, int offset) { return position >= 0 ? position - offset : position; }
+
+}  // namespace
+
+void CContact::WriteSectionFields(std::string& out) const {
+  for (const ContactSectionKey& k : kKeys) {
+    std::string value;
+    switch (k.kind) {
+      case K::Text: value = EncodeQuotedPrintableLite(GetText(k.text)); break;
+      case K::Number: value = plat::Format("%d", IntField(k.number)); break;
+      case K::Photo: value = FilterBase64(GetPhoto()); break;
+      case K::Birthday: value = FormatSystemTime14(birthday_); break;
+    }
+    out += plat::Format("%s=%s\r\n", k.key, value);
+  }
+}
+
+bool CContact::WritePhonebookFile(std::string_view sectionName, std::string& file, NumberSelection selection) const {
+  const bool selectedOnly = selection == NumberSelection::SelectedOnly;
+  if (!IsSectionName(sectionName) || (selectedOnly && !HasSelectedNumbers())) return false;
+  std::string out = plat::Format("\r\n[%s]\r\n%s=1\r\n", sectionName, kEscapedKey);
+  if (!unnamedGroup_) WriteSectionFields(out);
+  int written = 0;
+  for (const auto& e : numbers_) {
+    if (selectedOnly && !e->selected_) continue;
+    out += plat::Format("%d=%d;%d;%d;%s;%s\r\n", written++, e->storage_, e->position_, e->type_,
+                        EncodeQuotedPrintableLite(e->number_), EncodeQuotedPrintableLite(e->name_));
+  }
+  out += plat::Format("%s=%d\r\n", kCountKey, written);
+  file += out;
+  return true;
+}
+
+void CContact::ReadPhonebookSection(const CIniSection& section, const PhonebookSectionContext& context) {
+  const bool escaped = section.GetString(kEscapedKey, "") == "1";
+  if (plat::AsciiEqualNoCase(section.GetName(), kUnnamedSection)) {
+    SetUnnamedGroup(true);
+  } else {
+    ReadSectionFields(section, escaped, context);
+  }
+  ReadSectionNumbers(section, escaped, context);
+}
+
+void CContact::ReadSectionFields(const CIniSection& section, bool escaped, const PhonebookSectionContext& context) {
+  for (const ContactSectionKey& k : kKeys) {
+    const std::string value = section.GetString(k.key, "");
+    switch (k.kind) {
+      case K::Text:
+        SetTextRaw(k.text, escaped || k.escapedInOldFiles ? DecodeQuotedPrintableLite(value) : value);
+        break;
+      case K::Number:
+        IntField(k.number) = SectionInt(section, k.key, k.number == I::VCardPosition ? -1 : 0);
+        break;
+      case K::Photo: SetTextRaw(F::Photo, value); break;
+      case K::Birthday: birthday_ = ParseDateText(value); break;
+    }
+  }
+  if (GetFullName().empty()) SetFullName();
+  const bool vCardMemory = context.device != nullptr && context.device->IsVCardEnabled();
+  if (!vCardMemory) {
+    storedInVCard_ = 0;
+    vCardPosition_ = -1;
+    return;
+  }
+  vCardPosition_ = Shifted(vCardPosition_, context.contactOffset);
+}
+
+void CContact::ReadSectionNumbers(const CIniSection& section, bool escaped, const PhonebookSectionContext& context) {
+  // A count from the file is never trusted beyond the lines it holds.
+  const int lines = static_cast<int>(section.values().size());
+  const int count = std::clamp(SectionInt(section, kCountKey, 0), 0, lines);
+  const bool vCardMemory = context.device != nullptr && context.device->IsVCardEnabled();
+  VCardCapabilities caps;
+  if (vCardMemory) context.device->GetVCardCapabilities(caps);
+  int vCardNumbers = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string line = section.GetString(std::to_string(i), "");
+    if (line.empty()) continue;
+    int storageCode = GetIntField(line, 0);
+    int position = GetIntField(line, 1);
+    const int type = GetIntField(line, 2);
+    const std::string number = escaped ? GetFieldDecoded(line, 3) : GetField(line, 3);
+    const std::string rest = RestAfterField(line, 4);
+    const std::string name = escaped ? DecodeQuotedPrintableLite(rest) : rest;
+    if (name.empty() && number.empty()) continue;
+    if (storageCode == storage::kVCard) {
+      if (vCardMemory && vCardNumbers < caps.vCardAllowedPerContactNb) {
+        ++vCardNumbers;
+        position = Shifted(position, context.vCardOffset);
+      } else {
+        storageCode = storage::kComputer;
+        position = -1;
+      }
+    } else if (storageCode == storage::kSim) {
+      position = Shifted(position, context.simOffset);
+    } else if (storageCode == storage::kPhone) {
+      position = Shifted(position, context.phoneOffset);
+    }
+    AddNumber(name, number, storageCode, position, type);
+  }
+}
+
+}  // namespace dravinsel

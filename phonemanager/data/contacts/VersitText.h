@@ -1,0 +1,17 @@
+#pragma once
+// The plain-text value encoding of the vCard and vCalendar writers: each
+// tab, CR and LF becomes a blank; with `escapeSemicolon` each ';' becomes
+// "\;" (the phone's own objects need that); and when more than 74 bytes
+// stand on the current output line, CR LF and one blank are put before the
+// next character (a folded line). A character of a multi-byte ANSI page
+// (or an escape pair) is never split by a fold. Pure function.
+#include <string>
+#include <string_view>
+
+namespace dravinsel {
+
+inline constexpr std::size_t kVersitFoldAfter = 74;
+
+[[nodiscard]] std::string EncodeVersitPlainText(std::string_view text, bool escapeSemicolon);
+
+}  // namespace dravinsel
