@@ -11,6 +11,11 @@
 #include "phonemanager/shell/settings/LocaleCountryCode.h"
 #include "testing/DataRootFixture.h"
 
+// The C library keeps the search path it builds from LOCPATH when it loads
+// a locale (newlocale never frees it); the tests below set LOCPATH, so the
+// leak checker of sanitizer builds is told about that one allocation.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace dravinsel {
 namespace {
 
