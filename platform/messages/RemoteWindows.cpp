@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/clock/Clock.h"
+#include "platform/clock/IdleScope.h"
 #include "platform/messages/Dispatcher.h"
 #include "platform/messages/EndpointNames.h"
 #include "platform/messages/MessagesFolder.h"
@@ -45,7 +46,7 @@ ErrorCode ReadReply(const UnixSocket& socket, WireReply& reply) {
 }  // namespace
 
 ErrorCode RemoteWindows::Exchange(std::uint32_t tag, const WireRequest& request, std::uint32_t timeoutMs,
-                                  bool serveSends, WireReply& reply) {
+                                  bool isSend, WireReply& reply) {
   ErrorCode e = err::Success;
   const fs::path path = MessagesFolder::SocketPath(tag, e);
   if (path.empty()) return e;
@@ -62,9 +63,17 @@ ErrorCode RemoteWindows::Exchange(std::uint32_t tag, const WireRequest& request,
     return w == err::BrokenPipe ? err::InvalidWindowHandle : w;
   }
 
+  if (!isSend) {
+    // The endpoint answers these at once, in real time: wait for it in real
+    // time (bounded by the socket's time-out), letting virtual time go on.
+    IdleScope idle;
+    return ReadReply(socket, reply);
+  }
+  // A send waits as long as the caller asked, on the platform clock, and
+  // handles the messages sent to this thread meanwhile.
   DescriptorReady answered(socket.fd(), POLLIN);
   Waitable* objects[1] = {&answered};
-  const WaitResult r = serveSends ? Dispatcher::WaitServingSends(objects, timeoutMs) : WaitOne(answered, timeoutMs);
+  const WaitResult r = Dispatcher::WaitServingSends(objects, timeoutMs);
   if (r == kWaitTimeout) return err::Timeout;
   if (r != kWaitObject0) return err::GenFailure;
   return ReadReply(socket, reply);

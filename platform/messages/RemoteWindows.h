@@ -10,7 +10,8 @@
 // clock for the reply, handling meanwhile the messages sent to the calling
 // thread, so a program that sends to another which sends back does not
 // deadlock; without an answer in time it fails with err::Timeout. The other
-// calls wait at most UnixSocket::kIoTimeoutMs for their answer.
+// calls, which the endpoint answers at once, wait in real time (at most
+// UnixSocket::kIoTimeoutMs), idle for a virtual clock.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -31,9 +32,10 @@ class RemoteWindows {
   [[nodiscard]] static ErrorCode Send(WindowHandle hwnd, MessageId message, WParam wParam, LParam lParam,
                                       std::uint32_t timeoutMs, LResult& result);
 
-  // One request to the endpoint of process `tag` and its reply.
+  // One request to the endpoint of process `tag` and its reply; a send
+  // waits up to timeoutMs on the platform clock, anything else in real time.
   [[nodiscard]] static ErrorCode Exchange(std::uint32_t tag, const WireRequest& request, std::uint32_t timeoutMs,
-                                          bool serveSends, WireReply& reply);
+                                          bool isSend, WireReply& reply);
 };
 
 }  // namespace plat
