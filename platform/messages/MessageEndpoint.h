@@ -23,6 +23,10 @@
 // done; a malformed request err::InvalidData; a request for a window of
 // another process, or a null one, err::InvalidWindowHandle. These threads are
 // not participants of a virtual clock: they block in real I/O.
+//
+// The runtime folder is the one in force when the listener starts (the first
+// findable class); a change of NUV_ROOT takes effect once every findable
+// class has been unregistered.
 #include <cstddef>
 #include <map>
 #include <memory>

@@ -48,6 +48,9 @@
 // DispatchPendingMessages (runs what is there without blocking) and
 // NextTimerDelayMs (when to look again for timers).
 //
+// A process made by fork() must exec before it makes any of these calls: its
+// handles would carry its parent's process tag.
+//
 // Boolean results follow the "false, then LastError()" convention; every
 // failure sets LastError().
 #include <cstddef>
