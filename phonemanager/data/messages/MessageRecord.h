@@ -1,0 +1,185 @@
+#pragma once
+// One SMS or EMS message of the document: read from the SIM or the phone
+// memory, kept on the computer, or composed and waiting for a pending
+// action (send, store, delete). The record measures its text in SMS units,
+// counts the messages a long text needs when it is subdivided into parts
+// with text headers, produces each part, expands the insertion fields for a
+// recipient, compares itself with the phone's copy, and reads and writes its
+// entry of the export file's [SMS] section.
+//
+// Measuring: a text that the GSM default alphabet can write is measured in
+// septets, the extension-table characters (form feed ^ { } \ [ ~ ] | and the
+// euro sign) taking two each; any other text is sent in UCS-2 and measured in
+// bytes, two per UTF-16 unit. An insertion field "[name]" known to the
+// table counts as its maximum width in place of what is written.
+//
+// Invariants: the part limit is 140 exactly when the 16-bit flag is set; every
+// change of text, encoding, title or headers recomputes part count, measured
+// length, remaining and total capacity. The EMS and long-SMS flags follow the
+// kind whenever it is set through SetFields.
+//
+// Export side files: a text longer than 4096 bytes goes to "<export file
+// name>.<n>.txt" beside the export file; only that file name is stored in
+// the entry. Reading accepts a side file only under that name in the export
+// file's own folder (an older file's full path is reduced to its name), so a
+// received file can never make us read anything else.
+//
+// Failure modes: none reported; a side file that cannot be written leaves the
+// text in the line, one that cannot be read (or is refused) yields the text
+// of the line.
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace dravinsel {
+
+class CIniFile;
+class CInsertionFieldTable;
+
+class CMessageRecord {
+ public:
+  static constexpr int kLimit7Bit = 160;
+  static constexpr int kLimit16Bit = 140;
+  static constexpr int kMaxParts = 99;
+  static constexpr std::size_t kMaxLineText = 4096;
+  static constexpr int kDefaultClass = 3;
+
+  // The value of one insertion field for the recipient; empty removes it.
+  using FieldValue = std::function<std::string(std::string_view name)>;
+
+  CMessageRecord();
+  virtual ~CMessageRecord() = default;
+  CMessageRecord(const CMessageRecord&) = default;
+  CMessageRecord& operator=(const CMessageRecord&) = default;
+
+  // A fresh computer record (no source) or a copy of `source` for one
+  // recipient (`number`, or the source's when none is given).
+  [[nodiscard]] static CMessageRecord CopyForRecipient(const CMessageRecord* source, const std::string* number,
+                                                       std::time_t now);
+
+  void Reset();
+
+  // The table whose fields the text may hold; none: no field is known.
+  // Not owned; must outlive the record's use of it.
+  void SetInsertionFieldTable(const CInsertionFieldTable* table) { fields_ = table; }
+
+  void SetNumber(const std::string* number) { number_ = number ? *number : std::string(); }
+  [[nodiscard]] bool IsReceived() const { return status == 0 || status == 1; }
+  void SetTimeStamp(std::time_t t, bool second) { (second ? secondTimeStamp : timeStamp) = t; }
+  void SetStatusReport(bool flag);
+  void MarkPlaced(const CMessageRecord& phoneRecord);
+  void SetUnicode(bool flag);
+  void SetTextAndEncoding(const std::string* text);
+  void SetSubdivisionHeader(const std::string& title);
+  void SetSubdivision(bool flag, const std::string* first, const std::string* middle, const std::string* last);
+  void SetFields(int memory, int position, int status, std::time_t time, std::time_t secondTime,
+                 const std::string* number, const std::string* text, bool statusReport, int reference,
+                 std::uint8_t deliveryStatus, int kind, const std::string& emsText);
+
+  [[nodiscard]] const std::string& text() const { return text_; }
+  [[nodiscard]] const std::string& number() const { return number_; }
+  [[nodiscard]] const std::string& title() const { return title_; }
+  [[nodiscard]] const std::string& firstHeader() const { return firstHeader_; }
+  [[nodiscard]] const std::string& middleHeader() const { return middleHeader_; }
+  [[nodiscard]] const std::string& lastHeader() const { return lastHeader_; }
+  [[nodiscard]] bool IsSubdivided() const { return subdivided_; }
+  [[nodiscard]] bool IsUnicode() const { return unicode_; }
+  [[nodiscard]] int GetPartCount() const { return partCount_; }
+  [[nodiscard]] int GetPartLimit() const { return partLimit_; }
+  [[nodiscard]] int GetRemaining() const { return remaining_; }
+  [[nodiscard]] int GetMeasuredLength() const { return measuredLength_; }
+  [[nodiscard]] int GetTotalCapacity() const { return totalCapacity_; }
+
+  [[nodiscard]] int GetExtraLineCount() const;
+  [[nodiscard]] std::string GetLine(int n) const;
+
+  // Length of `text` in SMS units under the record's current coding.
+  [[nodiscard]] int MeasureText(std::string_view text) const;
+  [[nodiscard]] int GetTextLength() const;
+  void Recalculate();
+  [[nodiscard]] std::string BuildPartHeader(std::string_view templ, int part, int count) const;
+  // The text of part `part` (from 0); `offset` is the caller's running
+  // position in the text, moved behind what the part took.
+  [[nodiscard]] std::string Subdivide(int part, int& offset) const;
+  [[nodiscard]] std::string ExpandFields(const FieldValue& value) const;
+
+  [[nodiscard]] int IsSameMessage(const CMessageRecord& other) const;
+  [[nodiscard]] int CompareContent(const CMessageRecord& other) const;
+
+  // The value of "Action_n" (11 fields), empty without a pending action.
+  [[nodiscard]] std::string FormatActionValue() const;
+  // Writes entry n into section "SMS" of `ini` (opened on `exportPath` for
+  // writing when none is passed), or, with `lines`, appends "key=value\r\n".
+  bool WriteExportEntry(int n, const std::filesystem::path& exportPath, CIniFile* ini) const;
+  void AppendExportLines(int n, const std::filesystem::path& exportPath, std::string& lines) const;
+  void ReadExportEntry(std::string_view value, bool intoComputer, const std::filesystem::path& exportPath, int n);
+  void ReadExportAction(int n, const std::filesystem::path& exportPath, CIniFile* ini);
+  void ParseAction(std::string_view value);
+
+  // The side file's name for entry n of the export file at `exportPath`.
+  [[nodiscard]] static std::string SideFileName(const std::filesystem::path& exportPath, int n);
+
+  // Fields the phone layer and the lists read and set directly.
+  int memory = 0;        // 0 computer, 1 SIM, 2 phone
+  int kind = 0;          // 0 SMS, 1 EMS, 2 long SMS, 4 status report
+  int position = -1;     // index in the memory, -1 none
+  int status = 0;        // 0 not read, 1 read, 2 stored unsent, 3 sent, 4 further part
+  bool placed = false;
+  std::time_t timeStamp = 0;
+  std::string serviceCentre;
+  int storageChoice = 0;  // 0 SIM then phone, 1 phone then SIM, 2 SIM only, 3 phone only
+  int pendingAction = 0;  // 0 none ... 7 delete completely, 8 done by the device
+  int validityChoice = 0;
+  int messageClass = kDefaultClass;
+  bool deliveryReportRequested = false;
+  bool statusReport = false;
+  int messageReference = -1;
+  std::uint8_t deliveryStatus = 255;
+  std::time_t secondTimeStamp = 0;
+  int statusTextId = 0;
+  bool longSms = false;
+  std::string emsText;
+  bool ems = false;
+  // A composed message for several recipients, before it is copied per
+  // recipient.
+  bool multipleRecipients = false;
+  int recipientCount = 0;
+
+ private:
+  struct Headers {
+    int first = 0;
+    int middle = 0;
+    int last = 0;
+  };
+  [[nodiscard]] std::string SendText() const;
+  [[nodiscard]] Headers HeaderLengths() const;
+  [[nodiscard]] int CountParts(std::string_view t, const Headers& h) const;
+  [[nodiscard]] std::size_t TakeFitting(std::string_view t, std::size_t from, int header) const;
+  [[nodiscard]] std::string ExportValue(const std::string& sideName) const;
+  // Writes a long text to its side file; the stored name, or empty when the
+  // text stays in the line.
+  [[nodiscard]] std::string WriteSideFile(int n, const std::filesystem::path& exportPath) const;
+  [[nodiscard]] std::string ReadSideFile(std::string_view stored, const std::filesystem::path& exportPath,
+                                         int n) const;
+
+  bool subdivided_ = false;
+  int partCount_ = 0;
+  int partLimit_ = kLimit7Bit;
+  int remaining_ = kLimit7Bit;
+  int measuredLength_ = -1;
+  int totalCapacity_ = kLimit7Bit;
+  std::string title_;
+  std::string firstHeader_;
+  std::string middleHeader_;
+  std::string lastHeader_;
+  std::string text_;
+  std::string number_;
+  mutable int lineCount_ = -1;
+  bool unicode_ = false;
+  const CInsertionFieldTable* fields_ = nullptr;
+};
+
+}  // namespace dravinsel
