@@ -9,6 +9,7 @@
 #include "phonemanager/data/messages/InsertionFieldTable.h"
 #include "phonemanager/data/text/DateText.h"
 #include "phonemanager/data/text/ExportText.h"
+#include "phonemanager/data/text/PhoneNumbers.h"
 #include "platform/files/Confinement.h"
 #include "platform/files/FileContent.h"
 #include "platform/text/Conversion.h"
@@ -197,6 +198,44 @@ void CMessageRecord::SetFields(int memoryIn, int positionIn, int statusIn, std::
   ems = kind == 1;
   longSms = kind == 2;
   Recalculate();
+}
+
+int CMessageRecord::GetActionText(std::string* out) const {
+  if (out == nullptr) return pendingAction;
+  out->clear();
+  switch (pendingAction) {
+    case 1:
+    case 2:
+      *out = "Sending an SMS";
+      break;
+    case 3:
+      *out = "Storing and sending an SMS";
+      break;
+    case 4:
+      *out = "Storing an SMS in the phone";
+      break;
+    case 6:
+    case 7:
+      if (memory == 1) *out = "Deleting the SMS on the SIM [" + std::to_string(position) + "]";
+      if (memory == 2) *out = "Deleting the SMS on the phone [" + std::to_string(position) + "]";
+      break;
+    default:
+      break;
+  }
+  return pendingAction;
+}
+
+std::string CMessageRecord::GetDisplayText() const {
+  std::string line = GetLine(0);
+  if (line.empty()) line = "<No title>";
+  if (GetExtraLineCount() > 0) line += " [...]";
+  return line;
+}
+
+int CMessageRecord::CompareWithStatusReport(const CMessageRecord& report, std::string_view countryCode) const {
+  if (status != 3) return 1;
+  if (ToInternationalForm(countryCode, number_) != ToInternationalForm(countryCode, report.number_)) return 1;
+  return messageReference == report.messageReference ? 0 : 1;
 }
 
 int CMessageRecord::GetExtraLineCount() const {

@@ -93,6 +93,16 @@ class CMessageRecord {
   [[nodiscard]] int GetMeasuredLength() const { return measuredLength_; }
   [[nodiscard]] int GetTotalCapacity() const { return totalCapacity_; }
 
+  // The pending action; with `out`, its progress text ("Sending an SMS" ...),
+  // empty for an action without one.
+  int GetActionText(std::string* out) const;
+  // Line 0, "<No title>" when empty, " [...]" appended for a text of several
+  // lines.
+  [[nodiscard]] std::string GetDisplayText() const;
+  // 0 when `report` is the status report of this sent message: same number
+  // in international form (with the user's country code) and same reference.
+  [[nodiscard]] int CompareWithStatusReport(const CMessageRecord& report, std::string_view countryCode) const;
+
   [[nodiscard]] int GetExtraLineCount() const;
   [[nodiscard]] std::string GetLine(int n) const;
 

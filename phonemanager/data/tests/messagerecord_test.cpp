@@ -281,6 +281,48 @@ TEST(MessageRecordCompare, SameMessageRules) {
   }
 }
 
+TEST(MessageRecordText, ActionAndDisplayTexts) {
+  struct Case {
+    int action, memory;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 0, "Sending an SMS"},
+      {2, 0, "Sending an SMS"},
+      {3, 0, "Storing and sending an SMS"},
+      {4, 0, "Storing an SMS in the phone"},
+      {6, 1, "Deleting the SMS on the SIM [9]"},
+      {7, 2, "Deleting the SMS on the phone [9]"},
+      {7, 0, ""},
+      {5, 0, ""},
+  };
+  for (const Case& c : cases) {
+    CMessageRecord r;
+    r.pendingAction = c.action;
+    r.memory = c.memory;
+    r.position = 9;
+    std::string text = "stale";
+    EXPECT_EQ(r.GetActionText(&text), c.action);
+    EXPECT_EQ(text, c.text);
+  }
+  EXPECT_EQ(WithText("first\r\nsecond").GetDisplayText(), "first [...]");
+  EXPECT_EQ(WithText("").GetDisplayText(), "<No title>");
+  EXPECT_EQ(WithText("only").GetDisplayText(), "only");
+}
+
+TEST(MessageRecordCompare, StatusReportMatchesTheSentMessage) {
+  const std::string national = "0612345678", international = "+33612345678", text = "x";
+  CMessageRecord sent, report;
+  sent.SetFields(1, 1, 3, 0, 0, &national, &text, false, 42, 255, 0, text);
+  report.SetFields(1, 2, 4, 0, 0, &international, nullptr, true, 42, 0, 4, "");
+  EXPECT_EQ(sent.CompareWithStatusReport(report, "33"), 0);
+  report.messageReference = 43;
+  EXPECT_EQ(sent.CompareWithStatusReport(report, "33"), 1);
+  report.messageReference = 42;
+  sent.status = 2;
+  EXPECT_EQ(sent.CompareWithStatusReport(report, "33"), 1);
+}
+
 class MessageExport : public ::testing::Test {
  protected:
   nuvtest::TempDir dir_{"msgexport"};
