@@ -1,0 +1,54 @@
+#pragma once
+// Serves a PhoneSim behind a pseudo-terminal, so that a client talks to the
+// simulated phone through the real termios path: it opens slavePath(), sets
+// its own line settings, writes commands and reads answers.
+//
+// The server owns the pty master and one thread. The thread waits on the
+// platform clock for bytes from the client, for answers that fall due, or
+// for its stop (so it never holds virtual time still), hands the client's
+// bytes to the phone together with the bit rate the client set on its side,
+// and writes what the phone sends. The slave starts in raw mode, so that the
+// line discipline neither echoes nor edits before the client sets its own
+// mode. When the client closes the slave, what the phone still had to say
+// is dropped (also what the pty still buffered for the client) and the
+// server waits for the next client; settings the phone
+// keeps (its state, its line settings) stay, as a real phone's do when a
+// cable is pulled and plugged again.
+//
+// Failure modes: the constructor throws std::system_error when no pty can be
+// made. Write errors other than "try again" end the current client as a
+// hang-up does. The destructor stops and joins the thread and closes the
+// master.
+#include <atomic>
+#include <string>
+
+#include "platform/sync/Thread.h"
+#include "testing/phonesim/PhoneSim.h"
+
+namespace nuvtest {
+
+class PhonePty {
+ public:
+  explicit PhonePty(PhoneSim& phone);
+  ~PhonePty();
+  PhonePty(const PhonePty&) = delete;
+  PhonePty& operator=(const PhonePty&) = delete;
+
+  [[nodiscard]] const std::string& slavePath() const noexcept { return slavePath_; }
+  // How many clients have closed the slave so far (each one counted once
+  // the server has dropped what was left for it).
+  [[nodiscard]] int HangUps() const noexcept { return hangUps_.load(); }
+
+ private:
+  void Serve(const plat::StopToken& stop);
+  void MakeRaw() const;
+  [[nodiscard]] std::uint32_t ClientBitRate() const;
+
+  PhoneSim& phone_;
+  int master_ = -1;
+  std::string slavePath_;
+  std::atomic<int> hangUps_{0};
+  plat::Thread thread_;
+};
+
+}  // namespace nuvtest

@@ -1,0 +1,78 @@
+#pragma once
+// How the simulated phone behaves, apart from what it holds (PhoneState.h):
+// the timing of its answers, the line settings it starts with, and the
+// quirks of real models, each a named setting so that a test describes the
+// phone it needs ("echo that cannot be turned off", "SIM busy for 5 s")
+// instead of copying a model. A default-constructed PhoneSettings is a
+// well-behaved 3GPP TS 27.007 / 27.005 phone.
+//
+// A new quirk is a field here, read at the one place of the command family
+// (testing/phonesim/*Commands.cpp) or of the answer formatting
+// (StatefulPhone.cpp) where the model differs, and a key of the scenario
+// file (PhoneScenario.cpp, README.md).
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/phonesim/PhoneText.h"
+
+namespace nuvtest {
+
+// When the bytes of an answer reach the host. All times are on the platform
+// clock (virtual in tests that install one).
+struct AnswerTiming {
+  std::uint32_t latencyMs = 0;        // before the first byte of an answer
+  std::vector<std::size_t> cutAt;     // the answer is cut into chunks at these byte offsets
+  std::size_t chunkSize = 0;          // or into chunks of this size (0: not)
+  std::uint32_t chunkGapMs = 0;       // between two chunks
+  std::uint32_t bytesPerSecond = 0;   // line speed; each chunk also waits its transfer time (0: instant)
+};
+
+struct PhoneQuirks {
+  bool echoAlwaysOn = false;          // E0 is answered OK but the phone goes on echoing
+  std::set<std::string> missingFinalOk;  // commands ("+CPBR") whose OK never comes
+  int extraBlankLines = 0;            // empty lines before every final result
+  bool compactInfoLines = false;      // info lines separated by one line end, not wrapped each
+  bool identityPrefix = false;        // "+CGMI: Maker" instead of "Maker"
+  std::uint32_t simBusyMs = 0;        // SIM commands answer "SIM busy" (14 / 314) this long after start
+  bool needsFormatBeforeListing = false;  // +CMGL/+CMGR refused until +CMGF was set on this line
+  bool phoneBookTextUnquoted = false; // +CPBR/+CPBF names written without quotes
+  int phoneBookMaxPerCommand = 0;     // a +CPBR listing ends after this many entries (0: no limit)
+  std::string phoneBookExtraField;    // appended as a fifth field of every +CPBR line ("" : none)
+  std::string phoneBookTextPrefix;    // written in front of every name (two bytes on some cards)
+  bool phoneBookNumbersInCharset = false;  // numbers written in the +CSCS set like names
+  bool ucs2TextPlain = false;         // in UCS2 the names travel as plain UTF-8, not hexadecimal
+  bool ucs2TextWith80 = false;        // in UCS2 the names are "80" and the hexadecimal text
+  bool plusDroppedFor145 = false;     // international numbers read back without '+' (type 145 says so)
+  bool emptyReadNotFound = false;     // +CPBR of empty positions gives +CME ERROR: 22, not OK
+  std::string operatorNamePrefix;     // in front of the name in +COPS?
+  bool operatorGroupsWithoutCommas = false;   // "+COPS: (...)(...)"
+  bool operatorGroupsOnLines = false;         // "+COPS: (...),\r\n(...)"
+  int readStatusCode = 1;             // the <stat> of a read message in PDU mode (25 on some phones)
+  bool pduWithoutServiceCentre = false;  // listed and read PDUs start with the TPDU
+  bool deleteEmptyFails = false;      // +CMGD of an empty position gives +CMS ERROR: 321
+  bool clockRejectsZone = false;      // +CCLK= with a time zone is refused
+  std::string dataCallAnswer = "NO CARRIER";  // what a data call (ATD without ';') answers
+};
+
+// The line settings the phone starts with and returns to on Z and &F.
+struct LineDefaults {
+  bool echo = true;
+  bool verbose = true;
+  bool quiet = false;
+  int errorMode = 0;  // +CMEE
+  TeCharset charset = TeCharset::Gsm;
+  int messageFormat = 0;  // +CMGF
+};
+
+struct PhoneSettings {
+  AnswerTiming timing;
+  std::map<std::string, AnswerTiming> commandTiming;  // by the first command of the line ("+COPS")
+  PhoneQuirks quirks;
+  LineDefaults line;
+  std::uint32_t requiredLineSpeed = 0;  // bit/s the phone listens at before any +IPR (0: it detects any)
+};
+
+}  // namespace nuvtest
