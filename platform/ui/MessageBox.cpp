@@ -1,0 +1,83 @@
+#include "platform/ui/MessageBox.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Beep.h"
+#include "platform/ui/MessagePump.h"
+#include "platform/ui/QtConvert.h"
+#include "platform/ui/Window.h"
+
+namespace plat::ui {
+namespace {
+
+struct ButtonSpec {
+  QMessageBox::StandardButton button;
+  int result;
+};
+
+std::vector<ButtonSpec> ButtonsOf(unsigned style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE: return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
+  }
+}
+
+QMessageBox::Icon IconOf(unsigned style) {
+  switch (style & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+int MessageBox(Window* owner, std::string_view text, std::string_view caption, unsigned style) {
+  EnsureQtApplication();
+  QWidget* parent = owner != nullptr ? owner->widget() : nullptr;
+  QMessageBox box(IconOf(style), ToQString(caption), ToQString(text), QMessageBox::NoButton, parent);
+  box.setWindowModality(Qt::ApplicationModal);
+  if ((style & (MB_TOPMOST | MB_SYSTEMMODAL)) != 0) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.setProperty(kMessageBoxStyleProperty, style);
+
+  const std::vector<ButtonSpec> specs = ButtonsOf(style);
+  std::vector<std::pair<QAbstractButton*, int>> buttons;
+  for (const ButtonSpec& spec : specs) {
+    QAbstractButton* button = box.addButton(spec.button);
+    button->setProperty(kMessageBoxResultProperty, spec.result);
+    buttons.emplace_back(button, spec.result);
+  }
+  const std::size_t defaultIndex = ((style & MB_DEFMASK) >> 8) < buttons.size() ? ((style & MB_DEFMASK) >> 8) : 0;
+  box.setDefaultButton(static_cast<QPushButton*>(buttons[defaultIndex].first));
+  QAbstractButton* escape = nullptr;
+  for (const auto& [button, result] : buttons) {
+    if (result == IDCANCEL) escape = button;
+  }
+  if (escape == nullptr && buttons.size() == 1) escape = buttons.front().first;
+  box.setEscapeButton(escape);
+
+  if ((style & MB_ICONMASK) != 0) MessageBeep(style & MB_ICONMASK);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == nullptr) return escape != nullptr ? escape->property(kMessageBoxResultProperty).toInt() : IDCANCEL;
+  return clicked->property(kMessageBoxResultProperty).toInt();
+}
+
+int AppMessageBox(std::string_view text, unsigned style) {
+  Application* app = Application::Current();
+  const std::string caption = app != nullptr ? app->Title() : std::string();
+  return MessageBox(app != nullptr ? app->MainWindow() : nullptr, text, caption, style);
+}
+
+}  // namespace plat::ui

@@ -1,0 +1,96 @@
+#include "platform/ui/MessagePump.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/clock/Clock.h"
+#include "platform/messages/Messages.h"
+
+namespace plat::ui {
+namespace {
+
+constexpr QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x4E55);
+
+// Lives on the UI thread; receives the wake events and owns the timer.
+class PumpObject : public QObject {
+ public:
+  PumpObject() {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Dispatch(); });
+  }
+
+  void Wake() {
+    if (!pending_.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+  }
+
+  void Dispatch() {
+    pending_ = false;
+    const PumpResult result = DispatchPendingMessages();
+    if (result.quitCode) {
+      QCoreApplication::exit(*result.quitCode);
+      return;
+    }
+    ArmTimer();
+  }
+
+  bool event(QEvent* e) override {
+    if (e->type() != kWakeEvent) return QObject::event(e);
+    Dispatch();
+    return true;
+  }
+
+ private:
+  void ArmTimer() {
+    const std::uint32_t delay = NextTimerDelayMs();
+    if (delay == kInfinite) {
+      timer_.stop();
+      return;
+    }
+    timer_.start(static_cast<int>(std::min<std::uint32_t>(delay, 24u * 3600 * 1000)));
+  }
+
+  std::atomic<bool> pending_{false};
+  QTimer timer_;
+};
+
+PumpObject* g_pump = nullptr;  // the UI thread's, created once
+
+}  // namespace
+
+void AttachMessagePump() {
+  if (g_pump != nullptr) return;
+  EnsureMessageQueue();
+  g_pump = new PumpObject();  // lives until the process ends, with the application
+  PumpObject* pump = g_pump;
+  SetMessageWakeHook([pump] { pump->Wake(); });
+  pump->Wake();  // whatever was posted before the hook
+}
+
+QApplication& EnsureQtApplication() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    AttachMessagePump();
+    return *app;
+  }
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  }
+  static int argc = 1;
+  static char name[] = "nuv";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QApplication(argc, argv);  // one per process, never destroyed before exit
+  AttachMessagePump();
+  return *app;
+}
+
+void PumpWaitingMessages() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (g_pump != nullptr) g_pump->Dispatch();
+}
+
+}  // namespace plat::ui

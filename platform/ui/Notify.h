@@ -1,0 +1,29 @@
+#pragma once
+// What a control sends its parent with WM_NOTIFY: the header every
+// notification starts with, and the list-view one that carries an item.
+#include <cstdint>
+
+#include "platform/messages/MessageTypes.h"
+
+namespace plat::ui {
+
+struct NotifyHeader {
+  WindowHandle hwndFrom;
+  std::uintptr_t idFrom = 0;
+  int code = 0;
+};
+
+// LVN_ITEMCHANGED, LVN_COLUMNCLICK, NM_CLICK, NM_DBLCLK of a report list.
+struct ListViewNotify {
+  NotifyHeader hdr;
+  int iItem = -1;
+  int iSubItem = 0;
+  unsigned uNewState = 0;
+  unsigned uOldState = 0;
+  unsigned uChanged = 0;  // LVIF_STATE (8) for state changes
+  LParam lParam = 0;      // the item's data
+};
+
+inline constexpr unsigned LVIF_STATE = 0x8;
+
+}  // namespace plat::ui

@@ -1,0 +1,274 @@
+#include "platform/ui/ReportList.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include "platform/ui/Notify.h"
+#include "platform/ui/QtConvert.h"
+#include "platform/ui/ReportListModel.h"
+
+namespace plat::ui {
+namespace {
+
+constexpr char kWiredProperty[] = "nuvReportWired";
+
+// Sends a list notification to the window that holds the view when it
+// happens (the wrapper that wired the view may be gone by then).
+void NotifyHolder(QTreeView* view, int code, int item, int subItem, unsigned newState, unsigned oldState) {
+  Window* target = WindowFromWidget(view);
+  if (target == nullptr) return;
+  ListViewNotify info;
+  info.hdr = NotifyHeader{WindowHandle{}, static_cast<std::uintptr_t>(view->property(kControlIdProperty).toInt()), code};
+  info.iItem = item;
+  info.iSubItem = subItem;
+  info.uNewState = newState;
+  info.uOldState = oldState;
+  info.uChanged = code == LVN_ITEMCHANGED ? LVIF_STATE : 0;
+  if (auto* model = dynamic_cast<ReportListModel*>(view->model())) {
+    if (const ReportListModel::Row* row = model->RowAt(item)) info.lParam = static_cast<LParam>(row->data);
+  }
+  target->ReportNotify(info.hdr);
+}
+
+}  // namespace
+
+bool ReportList::AcceptsWidget(const QWidget& widget) const { return qobject_cast<const QTreeView*>(&widget) != nullptr; }
+
+QTreeView* ReportList::view() const { return qobject_cast<QTreeView*>(widget()); }
+
+ReportListModel* ReportList::model() const {
+  QTreeView* v = view();
+  return v != nullptr ? dynamic_cast<ReportListModel*>(v->model()) : nullptr;
+}
+
+void ReportList::OnAttached() {
+  QTreeView* v = view();
+  if (v == nullptr || v->property(kWiredProperty).toBool()) return;
+  v->setProperty(kWiredProperty, true);
+  v->setModel(new ReportListModel(v));
+  v->setRootIsDecorated(false);
+  v->setItemsExpandable(false);
+  v->setUniformRowHeights(true);
+  v->setSelectionBehavior(QAbstractItemView::SelectRows);
+  v->setSelectionMode(v->property("singleSelection").toBool() ? QAbstractItemView::SingleSelection
+                                                               : QAbstractItemView::ExtendedSelection);
+  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->header()->setStretchLastSection(false);
+  v->header()->setSectionsClickable(!v->property("noSortHeader").toBool());
+  v->header()->setSectionsMovable(false);
+  Wire(*v);
+}
+
+void ReportList::Wire(QTreeView& v) {
+  QTreeView* viewPtr = &v;
+  auto notify = [viewPtr](int code, int item, unsigned newState, unsigned oldState) {
+    NotifyHolder(viewPtr, code, item, 0, newState, oldState);
+  };
+  QObject::connect(v.selectionModel(), &QItemSelectionModel::selectionChanged, &v,
+                   [notify](const QItemSelection& selected, const QItemSelection& deselected) {
+                     for (const QModelIndex& index : deselected.indexes()) {
+                       if (index.column() == 0) notify(LVN_ITEMCHANGED, index.row(), 0, LVIS_SELECTED);
+                     }
+                     for (const QModelIndex& index : selected.indexes()) {
+                       if (index.column() == 0) notify(LVN_ITEMCHANGED, index.row(), LVIS_SELECTED, 0);
+                     }
+                   });
+  QObject::connect(v.header(), &QHeaderView::sectionClicked, &v,
+                   [viewPtr](int section) { NotifyHolder(viewPtr, LVN_COLUMNCLICK, -1, section, 0, 0); });
+  QObject::connect(&v, &QTreeView::clicked, &v, [notify](const QModelIndex& index) { notify(NM_CLICK, index.row(), 0, 0); });
+  QObject::connect(&v, &QTreeView::doubleClicked, &v, [notify](const QModelIndex& index) { notify(NM_DBLCLK, index.row(), 0, 0); });
+}
+
+int ReportList::InsertColumn(int column, std::string_view heading, int format, int width) {
+  ReportListModel* m = model();
+  if (m == nullptr) return -1;
+  const int at = m->InsertColumn(column, ReportListModel::Column{ToQString(heading), format, width});
+  if (width >= 0) view()->setColumnWidth(at, width);
+  return at;
+}
+
+bool ReportList::DeleteColumn(int column) {
+  ReportListModel* m = model();
+  return m != nullptr && m->RemoveColumn(column);
+}
+
+int ReportList::GetColumnCount() const {
+  ReportListModel* m = model();
+  int count = 0;
+  while (m != nullptr && m->ColumnAt(count) != nullptr) ++count;
+  return count;
+}
+
+int ReportList::GetColumnWidth(int column) const {
+  QTreeView* v = view();
+  return v != nullptr && model()->ColumnAt(column) != nullptr ? v->columnWidth(column) : 0;
+}
+
+bool ReportList::SetColumnWidth(int column, int width) {
+  QTreeView* v = view();
+  if (v == nullptr || model()->ColumnAt(column) == nullptr) return false;
+  v->setColumnWidth(column, width);
+  return true;
+}
+
+int ReportList::InsertItem(int index, std::string_view text, int image) {
+  ReportListModel* m = model();
+  if (m == nullptr) return -1;
+  ReportListModel::Row row;
+  row.texts.push_back(ToQString(text));
+  row.image = image;
+  if (view()->property("sortAscending").toBool()) {
+    // The sorted place: after every row whose text does not come later.
+    int low = 0;
+    int high = m->rowCount();
+    while (low < high) {
+      const int mid = (low + high) / 2;
+      if (m->RowAt(mid)->texts[0].compare(row.texts[0], Qt::CaseInsensitive) <= 0) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    index = low;
+  }
+  return m->InsertRow(index, std::move(row));
+}
+
+bool ReportList::SetItemText(int item, int subItem, std::string_view text) {
+  ReportListModel* m = model();
+  return m != nullptr && m->SetText(item, subItem, ToQString(text));
+}
+
+std::string ReportList::GetItemText(int item, int subItem) const {
+  ReportListModel* m = model();
+  const ReportListModel::Row* row = m != nullptr ? m->RowAt(item) : nullptr;
+  if (row == nullptr || subItem < 0 || static_cast<std::size_t>(subItem) >= row->texts.size()) return {};
+  return ToUtf8(row->texts[static_cast<std::size_t>(subItem)]);
+}
+
+bool ReportList::SetItemData(int item, std::uint64_t data) {
+  ReportListModel* m = model();
+  return m != nullptr && m->SetData(item, data);
+}
+
+std::uint64_t ReportList::GetItemData(int item) const {
+  ReportListModel* m = model();
+  const ReportListModel::Row* row = m != nullptr ? m->RowAt(item) : nullptr;
+  return row != nullptr ? row->data : 0;
+}
+
+bool ReportList::SetItemImage(int item, int image) {
+  ReportListModel* m = model();
+  return m != nullptr && m->SetImage(item, image);
+}
+
+int ReportList::GetItemImage(int item) const {
+  ReportListModel* m = model();
+  const ReportListModel::Row* row = m != nullptr ? m->RowAt(item) : nullptr;
+  return row != nullptr ? row->image : -1;
+}
+
+int ReportList::GetItemCount() const {
+  ReportListModel* m = model();
+  return m != nullptr ? m->rowCount() : 0;
+}
+
+bool ReportList::DeleteItem(int item) {
+  ReportListModel* m = model();
+  return m != nullptr && m->RemoveRow(item);
+}
+
+bool ReportList::DeleteAllItems() {
+  ReportListModel* m = model();
+  if (m == nullptr) return false;
+  m->Clear();
+  return true;
+}
+
+bool ReportList::SetItemState(int item, unsigned state, unsigned mask) {
+  QTreeView* v = view();
+  ReportListModel* m = model();
+  if (v == nullptr || m == nullptr || (item >= 0 && m->RowAt(item) == nullptr)) return false;
+  QItemSelectionModel* selection = v->selectionModel();
+  const auto rowFlags = QItemSelectionModel::Rows;
+  auto apply = [&](int row) {
+    const QModelIndex index = m->index(row, 0);
+    if ((mask & LVIS_SELECTED) != 0) {
+      selection->select(index, ((state & LVIS_SELECTED) != 0 ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | rowFlags);
+    }
+    if ((mask & LVIS_FOCUSED) != 0 && (state & LVIS_FOCUSED) != 0) {
+      selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
+  };
+  if (item >= 0) {
+    apply(item);
+  } else {
+    for (int row = 0; row < m->rowCount(); ++row) apply(row);  // -1: every row
+  }
+  return true;
+}
+
+unsigned ReportList::GetItemState(int item, unsigned mask) const {
+  QTreeView* v = view();
+  ReportListModel* m = model();
+  if (v == nullptr || m == nullptr || m->RowAt(item) == nullptr) return 0;
+  unsigned state = 0;
+  if (v->selectionModel()->isRowSelected(item, QModelIndex())) state |= LVIS_SELECTED;
+  if (v->selectionModel()->currentIndex().row() == item) state |= LVIS_FOCUSED;
+  return state & mask;
+}
+
+int ReportList::GetNextItem(int start, unsigned flags) const {
+  const int count = GetItemCount();
+  for (int item = start + 1; item < count; ++item) {
+    if (flags == LVNI_ALL) return item;
+    unsigned wanted = 0;
+    if ((flags & LVNI_SELECTED) != 0) wanted |= LVIS_SELECTED;
+    if ((flags & LVNI_FOCUSED) != 0) wanted |= LVIS_FOCUSED;
+    if (GetItemState(item, wanted) == wanted) return item;
+  }
+  return -1;
+}
+
+int ReportList::GetSelectedCount() const {
+  QTreeView* v = view();
+  return v != nullptr ? static_cast<int>(v->selectionModel()->selectedRows().size()) : 0;
+}
+
+bool ReportList::EnsureVisible(int item) {
+  QTreeView* v = view();
+  ReportListModel* m = model();
+  if (v == nullptr || m == nullptr || m->RowAt(item) == nullptr) return false;
+  v->scrollTo(m->index(item, 0));
+  return true;
+}
+
+void ReportList::SetImageList(const ImageList* images) {
+  ReportListModel* m = model();
+  if (m == nullptr) return;
+  m->SetImageList(images);
+  if (images != nullptr && images->valid()) {
+    view()->setIconSize(QSize(images->ImageSize().cx, images->ImageSize().cy));
+  }
+}
+
+unsigned ReportList::SetExtendedStyle(unsigned style) {
+  const unsigned previous = extendedStyle_;
+  extendedStyle_ = style;
+  if (QTreeView* v = view()) v->setAllColumnsShowFocus((style & LVS_EX_FULLROWSELECT) != 0);
+  return previous;
+}
+
+bool ReportList::SortItems(const CompareFunc& compare, std::uint64_t param) {
+  ReportListModel* m = model();
+  if (m == nullptr || !compare) return false;
+  m->Sort([&](const ReportListModel::Row& a, const ReportListModel::Row& b) { return compare(a.data, b.data, param) < 0; });
+  return true;
+}
+
+void ReportList::SetRedraw(bool redraw) {
+  if (QTreeView* v = view()) v->setUpdatesEnabled(redraw);
+}
+
+}  // namespace plat::ui

@@ -1,0 +1,158 @@
+#include "platform/ui/ReportListModel.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/ui/ImageList.h"
+#include "platform/ui/UiTypes.h"
+
+namespace plat::ui {
+namespace {
+
+Qt::Alignment AlignmentOf(int format) {
+  switch (format & 3) {
+    case LVCFMT_RIGHT: return Qt::AlignRight | Qt::AlignVCenter;
+    case LVCFMT_CENTER: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+}  // namespace
+
+int ReportListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ReportListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : std::max(1, static_cast<int>(columns_.size()));
+}
+
+QVariant ReportListModel::data(const QModelIndex& index, int role) const {
+  const Row* row = RowAt(index.row());
+  if (row == nullptr) return {};
+  const auto column = static_cast<std::size_t>(index.column());
+  switch (role) {
+    case Qt::DisplayRole: return column < row->texts.size() ? row->texts[column] : QString();
+    case Qt::TextAlignmentRole: {
+      const Column* c = ColumnAt(index.column());
+      return QVariant::fromValue(AlignmentOf(c != nullptr ? c->format : LVCFMT_LEFT));
+    }
+    case Qt::DecorationRole:
+      if (column == 0 && images_ != nullptr && row->image >= 0) return images_->Image(row->image);
+      return {};
+    default: return {};
+  }
+}
+
+QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  const Column* column = ColumnAt(section);
+  if (column == nullptr) return {};
+  if (role == Qt::DisplayRole) return column->text;
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(column->format));
+  return {};
+}
+
+int ReportListModel::InsertColumn(int index, Column column) {
+  index = std::clamp(index, 0, static_cast<int>(columns_.size()));
+  const bool placeholder = columns_.empty();  // one unnamed column stands in while there is none
+  if (!placeholder) beginInsertColumns(QModelIndex(), index, index);
+  columns_.insert(columns_.begin() + index, std::move(column));
+  for (Row& row : rows_) {
+    if (!placeholder && static_cast<std::size_t>(index) <= row.texts.size()) row.texts.insert(row.texts.begin() + index, QString());
+  }
+  if (!placeholder) endInsertColumns();
+  else emit headerDataChanged(Qt::Horizontal, 0, 0);
+  return index;
+}
+
+bool ReportListModel::RemoveColumn(int index) {
+  if (ColumnAt(index) == nullptr) return false;
+  const bool last = columns_.size() == 1;
+  if (!last) beginRemoveColumns(QModelIndex(), index, index);
+  columns_.erase(columns_.begin() + index);
+  for (Row& row : rows_) {
+    if (static_cast<std::size_t>(index) < row.texts.size()) row.texts.erase(row.texts.begin() + index);
+  }
+  if (!last) endRemoveColumns();
+  else emit headerDataChanged(Qt::Horizontal, 0, 0);
+  return true;
+}
+
+const ReportListModel::Column* ReportListModel::ColumnAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(columns_.size())) return nullptr;
+  return &columns_[static_cast<std::size_t>(index)];
+}
+
+int ReportListModel::InsertRow(int index, Row row) {
+  index = std::clamp(index, 0, static_cast<int>(rows_.size()));
+  beginInsertRows(QModelIndex(), index, index);
+  rows_.insert(rows_.begin() + index, std::move(row));
+  endInsertRows();
+  return index;
+}
+
+bool ReportListModel::RemoveRow(int index) {
+  if (RowAt(index) == nullptr) return false;
+  beginRemoveRows(QModelIndex(), index, index);
+  rows_.erase(rows_.begin() + index);
+  endRemoveRows();
+  return true;
+}
+
+void ReportListModel::Clear() {
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+}
+
+const ReportListModel::Row* ReportListModel::RowAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
+  return &rows_[static_cast<std::size_t>(index)];
+}
+
+bool ReportListModel::SetText(int row, int column, const QString& text) {
+  if (RowAt(row) == nullptr || column < 0 || column >= std::max(1, static_cast<int>(columns_.size()))) return false;
+  auto& texts = rows_[static_cast<std::size_t>(row)].texts;
+  if (texts.size() <= static_cast<std::size_t>(column)) texts.resize(static_cast<std::size_t>(column) + 1);
+  texts[static_cast<std::size_t>(column)] = text;
+  emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+  return true;
+}
+
+bool ReportListModel::SetData(int row, std::uint64_t data) {
+  if (RowAt(row) == nullptr) return false;
+  rows_[static_cast<std::size_t>(row)].data = data;
+  return true;
+}
+
+bool ReportListModel::SetImage(int row, int image) {
+  if (RowAt(row) == nullptr) return false;
+  rows_[static_cast<std::size_t>(row)].image = image;
+  emit dataChanged(index(row, 0), index(row, 0), {Qt::DecorationRole});
+  return true;
+}
+
+void ReportListModel::Sort(const std::function<bool(const Row&, const Row&)>& less) {
+  emit layoutAboutToBeChanged();
+  std::vector<int> order(rows_.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return less(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]);
+  });
+  std::vector<int> newPlace(rows_.size());
+  std::vector<Row> sorted;
+  sorted.reserve(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    newPlace[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[i])]));
+  }
+  rows_ = std::move(sorted);
+  QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  for (const QModelIndex& old : from) to.append(index(newPlace[static_cast<std::size_t>(old.row())], old.column()));
+  changePersistentIndexList(from, to);
+  emit layoutChanged();
+}
+
+}  // namespace plat::ui

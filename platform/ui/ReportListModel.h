@@ -1,0 +1,57 @@
+#pragma once
+// The rows and columns behind a report list (ReportList.h): texts per
+// column, a small image per row, the row's item data, column headers with
+// alignment and width. Rows live in one vector, so that a list of thousands
+// of rows costs one allocation per row and the view asks only for what it
+// shows.
+#include <QAbstractTableModel>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace plat::ui {
+
+class ImageList;
+
+class ReportListModel : public QAbstractTableModel {
+ public:
+  struct Column {
+    QString text;
+    int format = 0;  // LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_CENTER
+    int width = 0;
+  };
+  struct Row {
+    std::vector<QString> texts;
+    int image = -1;
+    std::uint64_t data = 0;
+  };
+
+  explicit ReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  int InsertColumn(int index, Column column);
+  bool RemoveColumn(int index);
+  [[nodiscard]] const Column* ColumnAt(int index) const;
+  int InsertRow(int index, Row row);
+  bool RemoveRow(int index);
+  void Clear();
+  [[nodiscard]] const Row* RowAt(int index) const;
+  bool SetText(int row, int column, const QString& text);
+  bool SetData(int row, std::uint64_t data);
+  bool SetImage(int row, int image);
+  void SetImageList(const ImageList* images) { images_ = images; }
+  // Reorders the rows by `less`, keeping the view's selection on the same rows.
+  void Sort(const std::function<bool(const Row&, const Row&)>& less);
+
+ private:
+  std::vector<Column> columns_;
+  std::vector<Row> rows_;
+  const ImageList* images_ = nullptr;
+};
+
+}  // namespace plat::ui
