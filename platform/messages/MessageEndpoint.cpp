@@ -171,7 +171,10 @@ void MessageEndpoint::StopLocked(std::unique_lock<std::mutex>& lock) {
   std::thread listenThread = std::move(listenThread_);
   std::vector<Connection> connections = std::move(connections_);
   connections_.clear();
-  for (const Connection& c : connections) c.socket->Shutdown();
+  // Requests still being read, and sends still waiting for a window, end
+  // now; answers already made still reach their senders (a post that
+  // worked is not reported as failed because this process is ending).
+  for (const Connection& c : connections) c.socket->ShutdownReading();
   const int pipeRead = stopPipe_[0];
   const int pipeWrite = stopPipe_[1];
   stopPipe_[0] = stopPipe_[1] = -1;

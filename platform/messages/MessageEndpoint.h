@@ -7,9 +7,10 @@
 // Files (EndpointNames.h): the socket p<tag>.sock, and one entry
 // classes/<class>/p<tag> per findable class, made after the socket listens
 // and removed when the class is unregistered. The last class withdrawn stops
-// the listener and removes the socket. A process that ends without
-// unregistering leaves both behind; whoever finds them next sees that nobody
-// listens and removes them.
+// the listener and removes the socket; requests under way are still
+// answered (a send still waiting for its window with err::OperationAborted).
+// A process that ends without unregistering leaves both behind; whoever
+// finds them next sees that nobody listens and removes them.
 //
 // Each connection carries one request (WireFormat.h), served on a thread of
 // its own (at most kMaxConnections at once; more are answered err::Busy):

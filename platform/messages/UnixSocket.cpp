@@ -105,8 +105,8 @@ UnixSocket UnixSocket::Accept(ErrorCode& error) const {
   return UnixSocket(UniqueFd(client));
 }
 
-void UnixSocket::Shutdown() const {
-  if (fd_) ::shutdown(fd_.get(), SHUT_RDWR);
+void UnixSocket::ShutdownReading() const {
+  if (fd_) ::shutdown(fd_.get(), SHUT_RD);
 }
 
 std::optional<PeerIdentity> UnixSocket::Peer() const {

@@ -42,8 +42,9 @@ class UnixSocket {
 
   [[nodiscard]] int fd() const noexcept { return fd_.get(); }
   [[nodiscard]] bool valid() const noexcept { return static_cast<bool>(fd_); }
-  // Ends both directions, waking a thread blocked on this socket.
-  void Shutdown() const;
+  // Ends the reading direction: a thread blocked reading, or waiting for the
+  // socket to become readable, wakes up; what it writes still goes out.
+  void ShutdownReading() const;
 
   [[nodiscard]] std::optional<PeerIdentity> Peer() const;
   // The check every endpoint makes: the peer runs as `self`.

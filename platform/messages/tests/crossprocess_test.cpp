@@ -128,7 +128,7 @@ TEST_F(BetweenPrograms, FindPostSendAndCloseAnotherProgramsWindow) {
   EXPECT_EQ(FindWindow(peerClass_, "peer"), found);
   EXPECT_FALSE(FindWindow(peerClass_, "other title"));
 
-  ASSERT_TRUE(PostMessage(found, kPeerPosted, 7, -3));
+  ASSERT_TRUE(PostMessage(found, kPeerPosted, 7, -3)) << LastError();
   EXPECT_EQ(peer.ReadLine(), "posted 7 -3");
 
   EXPECT_EQ(SendMessage(found, kPeerReload, 0, 0), 1);
@@ -143,7 +143,7 @@ TEST_F(BetweenPrograms, FindPostSendAndCloseAnotherProgramsWindow) {
   EXPECT_EQ(SendMessage(found, kPeerAskBack, ownWindow.value, 0), 42);
   EXPECT_EQ(own.UserMessages().size(), 1u);
 
-  ASSERT_TRUE(PostMessage(found, WM_CLOSE, 0, 0));
+  ASSERT_TRUE(PostMessage(found, WM_CLOSE, 0, 0)) << LastError() << " peer said: " << peer.ReadLine().value_or("nothing");
   EXPECT_EQ(peer.ReadLine(), "quit 5");
   const int status = peer.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
