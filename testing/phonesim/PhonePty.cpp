@@ -10,13 +10,15 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/clock/IdleScope.h"
 #include "platform/sync/DescriptorReady.h"
 #include "platform/sync/Wait.h"
 
 namespace nuvtest {
 namespace {
 
-// How often the server looks whether a new client has opened the slave.
+// How often (real milliseconds) the server looks whether a new client has
+// opened the slave: the kernel has no event for it.
 constexpr std::uint32_t kReopenPollMs = 10;
 
 bool HungUp(int fd) {
@@ -90,7 +92,12 @@ void PhonePty::Serve(const plat::StopToken& stop) {
         hungUp = true;
         ++hangUps_;
       }
-      if (stop.WaitForStop(kReopenPollMs)) return;
+      {
+        // A real pause, not a platform wait: under a virtual clock a timed
+        // wait would fall due at once and spin, pushing virtual time on.
+        plat::IdleScope idle;
+        (void)::poll(nullptr, 0, static_cast<int>(kReopenPollMs));
+      }
       continue;
     }
     hungUp = false;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock/IdleScope.h"
 #include "platform/sync/DescriptorReady.h"
 #include "platform/sync/Wait.h"
 #include "testing/TempDir.h"
@@ -871,6 +872,30 @@ TEST(PhonePty, TheClientsBitRateMustMatchTheFixedRate) {
   ASSERT_TRUE(again.ok());
   again.Write("AT\r");
   EXPECT_EQ(again.ReadUntil("OK\r\n", 2000), Answer({}));
+}
+
+class PhonePtyVirtualTest : public VirtualTimeTest {};
+
+TEST_F(PhonePtyVirtualTest, AServerWithoutClientLeavesVirtualTimeStill) {
+  PhoneSim phone(SampleState(), NoEcho());
+  PhonePty pty(phone);
+  {
+    PtyClient client(pty.slavePath(), B115200);
+    ASSERT_TRUE(client.ok());
+    client.Write("AT\r");
+    EXPECT_EQ(client.ReadUntil("OK\r\n", 2000), Answer({}));
+  }
+  for (int i = 0; i < 400 && pty.HangUps() == 0; ++i) {
+    plat::IdleScope idle;
+    ::usleep(5000);
+  }
+  ASSERT_EQ(pty.HangUps(), 1);
+  VirtualStopwatch watch;
+  {
+    plat::IdleScope idle;  // everyone idle for a while in real time: nothing is due
+    ::usleep(100'000);
+  }
+  EXPECT_VIRTUAL_ELAPSED(watch, 0);
 }
 
 // --- The standalone program -------------------------------------------------------
