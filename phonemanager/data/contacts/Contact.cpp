@@ -174,7 +174,13 @@ CContactNumber& CContact::AddCopyOfNumber(const CContactNumber& entry) {
 }
 
 int CContact::AttachNumber(std::unique_ptr<CContactNumber> entry) {
-  if (!entry || entry->owner_ != nullptr) return -1;
+  if (!entry) return -1;
+  if (entry->owner_ != nullptr) {
+    // Still in its owner's list, which owns it: this pointer must not
+    // delete it.
+    (void)entry.release();
+    return -1;
+  }
   Insert(std::move(entry));
   return static_cast<int>(numbers_.size()) - 1;
 }

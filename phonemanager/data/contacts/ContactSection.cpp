@@ -7,7 +7,6 @@
 #include "phonemanager/data/text/Base64.h"
 #include "phonemanager/data/text/DateText.h"
 #include "phonemanager/data/text/ExportText.h"
-#include "platform/text/CaseMapping.h"
 #include "platform/text/Format.h"
 #include "platform/text/StringUtil.h"
 
