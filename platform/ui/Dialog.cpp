@@ -9,6 +9,7 @@
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/QtConvert.h"
+#include "platform/ui/ResourceImages.h"
 
 namespace plat::ui {
 namespace {
@@ -85,6 +86,14 @@ bool Dialog::Build(Window* parent) {
     const std::string built = std::to_string(id.toUInt());
     delete widget;
     throw std::logic_error("dialog " + std::to_string(template_.id) + " was built from the template of dialog " + built);
+  }
+  // Pictures the template names by resource id, as a Win32 template does.
+  for (QLabel* label : widget->findChildren<QLabel*>()) {
+    bool ok = false;
+    const int icon = label->property("iconResource").toInt(&ok);
+    if (ok) label->setPixmap(QPixmap::fromImage(LoadIconResource(static_cast<std::uint32_t>(icon))));
+    const int bitmap = label->property("bitmapResource").toInt(&ok);
+    if (ok) label->setPixmap(QPixmap::fromImage(LoadBitmapResource(static_cast<std::uint32_t>(bitmap))));
   }
   SetWindowForWidget(widget, this);
   Attach(widget);

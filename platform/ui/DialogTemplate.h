@@ -5,9 +5,11 @@
 // Templates are Qt Designer .ui files compiled by uic (nuv_ui_templates in
 // platform/ui/CMakeLists.txt switches that on for a target): the root widget
 // is a QDialog whose dynamic property "templateId" holds the template's id,
-// and every control carries its id in the dynamic property "ctrlId". The
-// controls sit at fixed positions, siblings of each other as in a Win32
-// template (a group box frames controls without holding them). The code that
+// and every control carries its id in the dynamic property "ctrlId". A
+// QLabel with the property "iconResource" or "bitmapResource" shows that
+// picture of the program's resources. The controls sit at fixed positions,
+// siblings of each other as in a Win32 template (a group box frames controls
+// without holding them). The code that
 // opens a dialog names its template with UiTemplate:
 //
 //   #include "ui_PinCodeDlg.h"        // made by uic from PinCodeDlg.ui

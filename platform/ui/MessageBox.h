@@ -15,6 +15,8 @@
 // the test driver reads and answers boxes.
 #include <string_view>
 
+#include "platform/ui/UiTypes.h"
+
 namespace plat::ui {
 
 class Window;
