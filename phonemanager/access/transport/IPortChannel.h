@@ -1,0 +1,39 @@
+#pragma once
+// IPortChannel: the byte stream under the AT command channel, answered by
+// the serial channel (SerialChannel.h) and the IrDA channel.
+//
+//   WriteString / WriteBytes  nonzero when written; an empty text or a
+//                             length of 0 counts as written
+//   Read                      nonzero when at least one byte was read (see
+//                             the implementations for text and byte reads)
+//   ResetDefaults             puts the channel's default timings in force
+//   SetReadTimeout            the new read time-out in ms; gives the old one
+//   IsIrDA / IsSerial         which kind it is (1 or 0)
+//   IsOpen                    1 while the port or socket is usable
+//   GetLogger                 the trace client of the port (not owned)
+//
+// A caller that finds IsSerial() true may reach the serial port's own
+// operations through dynamic_cast<CSerialChannel*>.
+#include <cstdint>
+#include <string_view>
+
+#include "connect/app/tracelog/LogClient.h"
+
+namespace dravinsel {
+
+class IPortChannel {
+ public:
+  virtual ~IPortChannel() = default;
+
+  virtual int WriteString(std::string_view text) = 0;
+  virtual int WriteBytes(const void* bytes, std::uint32_t length) = 0;
+  virtual int Read(char* buffer, std::uint32_t size, std::uint32_t* count) = 0;
+  virtual void ResetDefaults() = 0;
+  virtual std::uint16_t SetReadTimeout(std::uint16_t ms) = 0;
+  virtual int IsIrDA() = 0;
+  virtual int IsSerial() = 0;
+  virtual int IsOpen() = 0;
+  virtual nuvgprs::CLogClient* GetLogger() = 0;
+};
+
+}  // namespace dravinsel

@@ -1,0 +1,118 @@
+#include "phonemanager/access/transport/SerialChannel.h"
+
+#include <algorithm>
+
+#include "phonemanager/access/transport/SystemVersion.h"
+#include "platform/clock/Clock.h"
+
+namespace dravinsel {
+
+CSerialChannel::CSerialChannel(nuvgprs::CLogClient* log, std::uint16_t comNumber) : CSerialPort(log, comNumber, true) {
+  ResetDefaults();
+}
+
+CSerialChannel::CSerialChannel(nuvgprs::CLogClient* log, std::shared_ptr<plat::SerialPort> handle)
+    : CSerialPort(log, std::move(handle), false) {
+  ResetDefaults();
+}
+
+plat::CommTimeouts CSerialChannel::Timeouts() const {
+  return plat::CommTimeouts{settings_.readInterval, 0, settings_.readTimeout, 2, settings_.writeTimeout};
+}
+
+void CSerialChannel::ApplySettings() {
+  (void)SetTimeouts(Timeouts());
+
+  plat::Dcb dcb = GetState();
+  dcb.baudRate = settings_.dteSpeed;
+  dcb.binary = true;
+  dcb.parityCheck = false;
+  dcb.dtrControl = plat::Dcb::DtrEnable;
+  dcb.dsrSensitivity = false;
+  dcb.byteSize = 8;
+  dcb.parity = plat::Dcb::NoParity;
+  dcb.stopBits = plat::Dcb::OneStopBit;
+  (void)SetState(dcb);
+
+  SetFlowControl(flowControl(), true, true);
+
+  // The event mask is cleared, but a ring watch in progress stays armed:
+  // ending its wait here would lose every later ring.
+  if (!RingWaitArmed()) (void)SetCommMask(0);
+
+  nuvgprs::LogTrace(logger(), 'D', 1, "Protocol : %lu, N, 8, 1", settings_.dteSpeed);
+}
+
+int CSerialChannel::SetSpeed(std::uint32_t speed) {
+  if (!SetDTESpeed(speed)) return 0;
+  settings_.dteSpeed = speed;
+  return 1;
+}
+
+void CSerialChannel::ResetDefaults() {
+  tapiFlag_ = 0;
+  tapiComNumber_ = 0;
+  settings_ = Settings{};
+  if (!IsHandleValid()) return;
+  ApplySettings();
+  WakeUp();
+}
+
+// Some phones sleep until a byte arrives, and drop it: one byte of 255
+// (no command, no character of the AT layer) wakes them.
+void CSerialChannel::WakeUp() {
+  static constexpr unsigned char kWakeByte = 0xFF;
+  const std::uint64_t start = plat::TickCount64();
+  while (plat::TickCount64() - start < kWakeUpMs) {
+    const std::uint64_t attempt = plat::TickCount64();
+    if (WriteSync(&kWakeByte, 1)) {
+      if (SystemVersion::Current().IsWindowsMe()) plat::Sleep(kWindowsMeWakeUpMs);
+      break;
+    }
+    nuvgprs::LogTrace(logger(), 'D', 1, "WriteSync !");
+    if (plat::TickCount64() - attempt >= kWakeUpSlowAttemptMs) break;
+    plat::Sleep(kWakeUpRetryMs);
+  }
+  plat::Sleep(kPurgeDelayMs);
+  PurgeComm(plat::purge::kAll);
+}
+
+std::uint16_t CSerialChannel::SetReadTimeout(std::uint16_t ms) {
+  const std::uint16_t previous = settings_.readTimeout;
+  settings_.readTimeout = ms;
+  (void)SetTimeouts(Timeouts());
+  return previous;
+}
+
+int CSerialChannel::WriteString(std::string_view text) {
+  if (settings_.interCommandDelay != 0) plat::Sleep(settings_.interCommandDelay);
+  if (nuvgprs::CLogClient* log = logger()) log->DumpText(text, true, false);
+  if (text.empty()) return 1;
+  return WriteSync(text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+int CSerialChannel::WriteBytes(const void* bytes, std::uint32_t length) {
+  if (settings_.interCommandDelay != 0) plat::Sleep(settings_.interCommandDelay);
+  if (nuvgprs::CLogClient* log = logger()) log->DumpBytes(bytes, length, true);
+  if (length == 0) return 1;
+  return WriteSync(bytes, length);
+}
+
+int CSerialChannel::Read(char* buffer, std::uint32_t size, std::uint32_t* count) {
+  if (buffer == nullptr || size < 2) return 0;
+  std::uint32_t got = 0;
+  const int result = CSerialPort::Read(buffer, size - 1, &got);
+  got = std::min(got, size - 1);
+  nuvgprs::CLogClient* log = logger();
+  if (count != nullptr) {
+    *count = got;
+    if (got != 0 && log != nullptr) log->DumpBytes(buffer, got, false);
+    return result;
+  }
+  std::replace(buffer, buffer + got, '\0', static_cast<char>(0xFF));
+  buffer[got] = '\0';
+  if (got != 0 && log != nullptr) log->DumpText(std::string_view(buffer, got), false, false);
+  return result;
+}
+
+}  // namespace dravinsel

@@ -1,0 +1,368 @@
+#include "phonemanager/access/transport/SerialPort.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "phonemanager/access/transport/SystemVersion.h"
+#include "phonemanager/access/transport/TransportStrings.h"
+#include "platform/serial/ComPorts.h"
+#include "platform/sync/ThreadId.h"
+
+namespace dravinsel {
+namespace {
+
+namespace ids = transport_strings;
+using nuvgprs::LogTraceRes;
+
+// What a failed read of the block gives: every field zero.
+plat::Dcb ZeroDcb() {
+  plat::Dcb d;
+  d.baudRate = 0;
+  d.binary = false;
+  d.dtrControl = 0;
+  d.rtsControl = 0;
+  d.xonLim = 0;
+  d.xoffLim = 0;
+  d.byteSize = 0;
+  d.xonChar = 0;
+  d.xoffChar = 0;
+  return d;
+}
+
+std::mutex g_enumMutex;
+std::optional<std::vector<std::uint16_t>> g_enumCache;
+
+}  // namespace
+
+CSerialPort::CSerialPort(nuvgprs::CLogClient* log, std::uint16_t comNumber, bool ownsHandle)
+    : log_(log), ownsHandle_(ownsHandle), comNumber_(comNumber) {
+  const std::string name = plat::Format("\\\\.\\COM%hu", comNumber);
+  LogTraceRes(log_, 'T', 1, ids::kOpening, name);
+  port_ = plat::OpenComPort(comNumber);
+  if (!port_) {
+    openError_ = plat::LastError();
+    LogFailure("CSerialPort::CSerialPort", "CreateFile", openError_);
+  }
+  Initialize();
+}
+
+CSerialPort::CSerialPort(nuvgprs::CLogClient* log, std::shared_ptr<plat::SerialPort> handle, bool ownsHandle)
+    : log_(log), ownsHandle_(ownsHandle), port_(std::move(handle)), comNumber_(0) {
+  Initialize();
+}
+
+CSerialPort::~CSerialPort() {
+  (void)StopRITrack();
+  if (ownsHandle_) Close();
+}
+
+void CSerialPort::Initialize() { flowControl_ = kFlowHard; }
+
+bool CSerialPort::CheckOpen(plat::ErrorCode* error) const {
+  if (error != nullptr) *error = openError_;
+  return IsHandleValid();
+}
+
+void CSerialPort::Close() {
+  if (!port_) return;
+  (void)StopRITrack();
+  LogTraceRes(log_, 'T', 1, ids::kClosure, comNumber_);
+  port_->Close();
+  port_.reset();
+}
+
+void CSerialPort::LogFailure(std::string_view method, std::string_view function, plat::ErrorCode error,
+                             char level) const {
+  nuvgprs::LogTraceResError(log_, level, 1, ids::kErrorMethod, error, method, function);
+}
+
+// --- the wrapped calls ------------------------------------------------------
+
+plat::Dcb CSerialPort::GetState() {
+  plat::Dcb dcb;
+  if (port_ && port_->GetCommState(&dcb)) return dcb;
+  LogFailure("CSerialPort::operator DCB", "GetCommState", port_ ? plat::LastError() : plat::err::InvalidHandle);
+  return ZeroDcb();
+}
+
+bool CSerialPort::SetState(const plat::Dcb& dcb) {
+  if (port_ && port_->SetCommState(dcb)) return true;
+  LogFailure("CSerialPort::operator =", "SetCommState", port_ ? plat::LastError() : plat::err::InvalidHandle);
+  return false;
+}
+
+plat::CommTimeouts CSerialPort::GetTimeouts() {
+  plat::CommTimeouts t;
+  if (port_ && port_->GetCommTimeouts(&t)) {
+    LogTraceRes(log_, 'D', 2, ids::kTimeoutsRead);
+    return t;
+  }
+  LogFailure("CSerialPort::operator COMMTIMEOUTS", "GetCommTimeouts",
+             port_ ? plat::LastError() : plat::err::InvalidHandle);
+  return plat::CommTimeouts{};
+}
+
+bool CSerialPort::SetTimeouts(const plat::CommTimeouts& timeouts) {
+  if (port_ && port_->SetCommTimeouts(timeouts)) {
+    LogTraceRes(log_, 'D', 2, ids::kTimeoutsWritten);
+    return true;
+  }
+  LogFailure("CSerialPort::operator =", "SetCommTimeouts", port_ ? plat::LastError() : plat::err::InvalidHandle);
+  return false;
+}
+
+std::uint32_t CSerialPort::GetCommMask() {
+  std::uint32_t mask = 0;
+  if (port_ && port_->GetCommMask(&mask)) {
+    LogTraceRes(log_, 'D', 2, ids::kEventsRead);
+    return mask;
+  }
+  LogFailure("CSerialPort::GetCommMask", "GetCommMask", port_ ? plat::LastError() : plat::err::InvalidHandle);
+  return 0;
+}
+
+bool CSerialPort::SetCommMask(std::uint32_t mask) {
+  if (port_ && port_->SetCommMask(mask)) {
+    LogTraceRes(log_, 'D', 2, ids::kEventsSet, mask);
+    return true;
+  }
+  LogFailure("CSerialPort::SetCommMask", "SetCommMask", port_ ? plat::LastError() : plat::err::InvalidHandle);
+  return false;
+}
+
+bool CSerialPort::ClearError(std::uint32_t* errors, plat::ComStat* stat) {
+  if (port_ && port_->ClearCommError(errors, stat)) return true;
+  LogFailure("CSerialPort::ClearError", "ClearCommError", port_ ? plat::LastError() : plat::err::InvalidHandle);
+  return false;
+}
+
+// --- speed, lines, purge, flow control ----------------------------------------
+
+int CSerialPort::SetDTESpeed(std::uint32_t speed) {
+  plat::Dcb dcb;
+  if (!port_ || !port_->GetCommState(&dcb)) {
+    LogFailure("CSerialPort::SetDTESpeed", "GetCommState", port_ ? plat::LastError() : plat::err::InvalidHandle);
+    return 0;
+  }
+  LogTraceRes(log_, 'D', 1, ids::kSpeedChange, dcb.baudRate, speed);
+  if (dcb.baudRate == speed) return 1;
+  dcb.baudRate = speed;
+  if (!port_->SetCommState(dcb)) {
+    LogFailure("CSerialPort::SetDTESpeed", "SetCommState", plat::LastError());
+    return 0;
+  }
+  return 1;
+}
+
+std::uint32_t CSerialPort::GetSpeed() { return GetState().baudRate; }
+
+void CSerialPort::SetDTR(bool on) {
+  LogTraceRes(log_, 'D', 1, ids::kDtrSignal, on ? 1u : 0u);
+  if (port_ && port_->EscapeCommFunction(on ? plat::escape::SetDtr : plat::escape::ClrDtr)) return;
+  LogFailure("CSerialPort::SetDTR", "EscapeCommFunction", port_ ? plat::LastError() : plat::err::InvalidHandle);
+}
+
+void CSerialPort::PurgeComm(std::uint32_t flags) {
+  LogTraceRes(log_, 'D', 1, ids::kPurge, flags);
+  if (port_ && port_->PurgeComm(flags)) return;
+  LogFailure("CSerialPort::PurgeComm", "PurgeComm", port_ ? plat::LastError() : plat::err::InvalidHandle);
+}
+
+void CSerialPort::SetFlowControl(std::uint32_t mode, bool input, bool output) {
+  static constexpr std::array<const char*, 4> kNames = {"None", "Hard", "Soft", "Hard+Soft"};
+  LogTraceRes(log_, 'D', 1, ids::kFlowControl, kNames[mode % 4], input ? 1u : 0u, output ? 1u : 0u);
+  flowControl_ = mode;
+  plat::Dcb dcb = GetState();
+  switch (mode) {
+    case kFlowNone:
+      dcb.outxCtsFlow = false;
+      dcb.outX = dcb.inX = false;
+      dcb.rtsControl = plat::Dcb::RtsEnable;
+      break;
+    case kFlowHard:
+      dcb.outX = dcb.inX = false;
+      dcb.outxCtsFlow = output;
+      dcb.rtsControl = input ? plat::Dcb::RtsHandshake : plat::Dcb::RtsEnable;
+      dcb.xonLim = dcb.xoffLim = 256;
+      break;
+    case kFlowSoft:
+    case kFlowHardSoft:
+      dcb.outxCtsFlow = mode == kFlowHardSoft && output;
+      dcb.outX = output;
+      dcb.inX = input;
+      dcb.txContinueOnXoff = true;
+      dcb.xonChar = 17;
+      dcb.xoffChar = 19;
+      dcb.rtsControl = plat::Dcb::RtsEnable;
+      dcb.xonLim = dcb.xoffLim = 256;
+      break;
+    default:
+      break;
+  }
+  (void)SetState(dcb);
+}
+
+// --- reads and writes ---------------------------------------------------------
+
+int CSerialPort::WriteSync(const void* bytes, std::uint32_t length) {
+  std::uint32_t written = 0;
+  if (!port_ || !port_->Write(bytes, length, &written)) {
+    LogFailure("CSerialPort::WriteSync", "WriteFile", port_ ? plat::LastError() : plat::err::InvalidHandle);
+    ReportErrors();
+    return 0;
+  }
+  if (written != length) {  // the write time-out passed with bytes not sent
+    LogFailure("CSerialPort::WaitAsyncWriteCompletion", "GetOverlappedResult", plat::err::Timeout);
+    ReportErrors();
+    return 0;
+  }
+  return 1;
+}
+
+int CSerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read) {
+  std::uint32_t got = 0;
+  const bool ok = port_ && port_->Read(buffer, count, &got);
+  if (read != nullptr) *read = got;
+  if (!ok) {
+    LogFailure("CSerialPort::Read", "ReadFile", port_ ? plat::LastError() : plat::err::InvalidHandle);
+    ReportErrors();
+    return 0;
+  }
+  return got > 0 ? 1 : 0;
+}
+
+void CSerialPort::CancelIo() {
+  if (port_) port_->CancelIo();
+}
+
+std::string CSerialPort::ErrorNames(std::uint32_t errors) {
+  if (errors == 0) return "None";
+  static constexpr std::array<std::pair<std::uint32_t, const char*>, 8> kBits = {{
+      {plat::commerr::Break, "BREAK "},
+      {plat::commerr::Frame, "FRAME "},
+      {plat::commerr::Ioe, "IOE "},
+      {plat::commerr::Mode, "MODE "},
+      {plat::commerr::Overrun, "OVERRUN "},
+      {plat::commerr::RxOver, "RXOVER "},
+      {plat::commerr::RxParity, "RXPARITY "},
+      {plat::commerr::TxFull, "TXFULL "},
+  }};
+  std::string names;
+  for (const auto& [bit, name] : kBits) {
+    if (errors & bit) names += name;
+  }
+  return names.empty() ? "?" : names;
+}
+
+void CSerialPort::ReportErrors() {
+  std::uint32_t errors = 0;
+  if (!ClearError(&errors, nullptr)) return;
+  LogTraceRes(log_, 'W', 1, ids::kSerialErrors, ErrorNames(errors));
+}
+
+// --- ring tracking --------------------------------------------------------------
+
+std::shared_ptr<plat::Event> CSerialPort::GetRIEvent() const {
+  std::lock_guard lock(ringMutex_);
+  return ringEvent_;
+}
+
+bool CSerialPort::RingWaitArmed() const {
+  std::lock_guard lock(ringMutex_);
+  return ringWait_;
+}
+
+// Only a ring sets the ring event: a wait that ended because the mask
+// changed or the device went away is no incoming call.
+bool CSerialPort::ArmRingWait() {
+  std::shared_ptr<plat::Event> ring = GetRIEvent();
+  if (!port_ || !ring) return false;
+  return port_->StartCommEventWait([ring](std::uint32_t events, plat::ErrorCode) {
+    if (events & plat::commev::Ring) ring->Set();
+  });
+}
+
+int CSerialPort::StartRITrack() {
+  (void)StopRITrack();
+  auto ring = std::make_shared<plat::Event>(plat::EventReset::Auto);
+  {
+    std::lock_guard lock(ringMutex_);
+    ringEvent_ = ring;
+  }
+  if (SystemVersion::Current().ntPlatform) {
+    const std::uint32_t mask = GetCommMask() | plat::commev::Ring;
+    if (!SetCommMask(mask) || !ArmRingWait()) {
+      LogFailure("CSerialPort::StartRITrack", "WaitCommEvent", port_ ? plat::LastError() : plat::err::InvalidHandle);
+      (void)StopRITrack();
+      return 0;
+    }
+    std::lock_guard lock(ringMutex_);
+    ringWait_ = true;
+    return 1;
+  }
+  auto thread = std::make_unique<plat::Thread>();
+  if (!thread->Start([this, ring](plat::StopToken stop) { RITrack(stop, ring); }, "RITrack")) {
+    LogFailure("CSerialPort::StartRITrack", "CreateThread", plat::LastError());
+    std::lock_guard lock(ringMutex_);
+    ringEvent_.reset();
+    return 0;
+  }
+  std::lock_guard lock(ringMutex_);
+  ringThread_ = std::move(thread);
+  return 1;
+}
+
+int CSerialPort::StopRITrack() {
+  std::unique_ptr<plat::Thread> thread;
+  bool wait = false;
+  {
+    std::lock_guard lock(ringMutex_);
+    if (!ringEvent_) return 0;
+    thread = std::move(ringThread_);
+    wait = std::exchange(ringWait_, false);
+  }
+  if (thread) {
+    thread->RequestStop();
+    (void)thread->Join();
+  } else if (wait && port_ && port_->IsOpen()) {
+    (void)SetCommMask(GetCommMask() & ~plat::commev::Ring);
+  }
+  std::lock_guard lock(ringMutex_);
+  ringEvent_.reset();
+  return 1;
+}
+
+void CSerialPort::RITrack(const plat::StopToken& stop, std::shared_ptr<plat::Event> ring) {
+  LogTraceRes(log_, 'T', 1, ids::kThreadStart, "CSerialPort::RITrack", plat::CurrentThreadId());
+  do {
+    std::uint32_t status = 0;
+    if (!port_ || !port_->GetCommModemStatus(&status)) {
+      LogFailure("CSerialPort::RITrack", "GetCommModemStatus", port_ ? plat::LastError() : plat::err::InvalidHandle);
+    } else if (status & plat::modem::RingOn) {
+      ring->Set();
+    }
+  } while (!stop.WaitForStop(kRingPollMs));
+  LogTraceRes(log_, 'T', 1, ids::kThreadEnd, "CSerialPort::RITrack", plat::CurrentThreadId());
+}
+
+// --- the ports present ------------------------------------------------------------
+
+std::uint32_t CSerialPort::EnumPorts(std::vector<std::uint16_t>* list, nuvgprs::CLogClient* log, bool useCache) {
+  std::vector<std::uint16_t> numbers;
+  {
+    std::lock_guard lock(g_enumMutex);
+    if (!useCache || !g_enumCache) g_enumCache = plat::PresentComPorts();
+    numbers = *g_enumCache;
+  }
+  const auto count = static_cast<std::uint32_t>(numbers.size());
+  if (count > 0) {
+    LogTraceRes(log, 'D', 1, ids::kSerialPortRange, count, numbers.front(), numbers.back());
+  } else {
+    LogTraceRes(log, 'W', 1, ids::kNoSerialPort);
+  }
+  if (list != nullptr) *list = std::move(numbers);
+  return count;
+}
+
+}  // namespace dravinsel

@@ -1,0 +1,181 @@
+// COM numbers kept in the registry and refreshed from a faked sysfs: new
+// devices get the lowest free number and keep it; absent ones keep theirs;
+// ports added by hand; what the registry holds that is not a port.
+#include "platform/serial/ComPortMap.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/registry/RegKey.h"
+#include "platform/serial/ComPorts.h"
+#include "platform/serial/SysfsTtyScan.h"
+#include "testing/DataRootFixture.h"
+#include "testing/TempDir.h"
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+using Entry = ComPortMap::Entry;
+
+// /sys/class/tty as the kernel shows it, under a folder of the test.
+class FakeSysfs {
+ public:
+  // A tty; uartType is written as ttyS's "type" file when not negative.
+  void Plug(const std::string& name, int uartType = -1) {
+    const fs::path dir = dir_.path() / "class" / "tty" / name;
+    fs::create_directories(dir);
+    if (uartType >= 0) std::ofstream(dir / "type") << uartType << "\n";
+  }
+  void Unplug(const std::string& name) { fs::remove_all(dir_.path() / "class" / "tty" / name); }
+  [[nodiscard]] ComPortMap Map() const { return ComPortMap({dir_.path(), "/dev"}); }
+  [[nodiscard]] const fs::path& root() const { return dir_.path(); }
+
+ private:
+  nuvtest::TempDir dir_{"sysfs"};
+};
+
+class ComPortMapTest : public nuvtest::DataRootFixture {
+ protected:
+  std::vector<Entry> Refresh() {
+    std::vector<Entry> entries;
+    EXPECT_EQ(sysfs_.Map().Refresh(&entries), err::Success);
+    return entries;
+  }
+  FakeSysfs sysfs_;
+};
+
+TEST_F(ComPortMapTest, NewDevicesGetTheLowestFreeNumbersAndKeepThem) {
+  sysfs_.Plug("ttyS0", 4);
+  sysfs_.Plug("ttyS1", 0);  // a slot without a UART
+  sysfs_.Plug("ttyS2", 4);
+  sysfs_.Plug("ttyUSB0");
+  sysfs_.Plug("ttyACM0");
+  sysfs_.Plug("tty1");      // consoles and the like are no serial ports
+  sysfs_.Plug("ptmx");
+  EXPECT_EQ(Refresh(), (std::vector<Entry>{{1, "/dev/ttyS0", true},
+                                           {2, "/dev/ttyS2", true},
+                                           {3, "/dev/ttyACM0", true},
+                                           {4, "/dev/ttyUSB0", true}}));
+
+  // The phone is unplugged: its number stays taken; a new adapter gets 5.
+  sysfs_.Unplug("ttyACM0");
+  sysfs_.Plug("rfcomm0");
+  EXPECT_EQ(Refresh(), (std::vector<Entry>{{1, "/dev/ttyS0", true},
+                                           {2, "/dev/ttyS2", true},
+                                           {3, "/dev/ttyACM0", false},
+                                           {4, "/dev/ttyUSB0", true},
+                                           {5, "/dev/rfcomm0", true}}));
+
+  // It comes back and finds its number again.
+  sysfs_.Plug("ttyACM0");
+  const auto entries = Refresh();
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[2], (Entry{3, "/dev/ttyACM0", true}));
+
+  // Another program of the suite sees the same numbers.
+  auto key = RegKey::Open(HKeyLocalMachine, ComPortMap::kKeyPath);
+  EXPECT_EQ(key.GetString("COM3"), "/dev/ttyACM0");
+  EXPECT_EQ(key.GetString("COM5"), "/dev/rfcomm0");
+}
+
+TEST_F(ComPortMapTest, ANumberFreedByHandIsTheNextOneGiven) {
+  sysfs_.Plug("ttyUSB0");
+  sysfs_.Plug("ttyUSB1");
+  (void)Refresh();
+  ComPortMap map = sysfs_.Map();
+  ASSERT_EQ(map.RemoveNumber(1), err::Success);
+  sysfs_.Unplug("ttyUSB0");
+  sysfs_.Plug("ttyUSB2");
+  EXPECT_EQ(Refresh(), (std::vector<Entry>{{1, "/dev/ttyUSB2", true}, {2, "/dev/ttyUSB1", true}}));
+  EXPECT_EQ(map.RemoveNumber(7), err::FileNotFound);
+  EXPECT_EQ(map.RemoveNumber(0), err::FileNotFound);
+}
+
+TEST_F(ComPortMapTest, WhatTheRegistryHoldsThatIsNoPortIsLeftAlone) {
+  {
+    auto key = RegKey::Create(HKeyLocalMachine, ComPortMap::kKeyPath);
+    ASSERT_EQ(key.SetString("COM2", "/dev/ttyUSB7"), err::Success);
+    ASSERT_EQ(key.SetString("COM0", "/dev/ttyUSB0"), err::Success);
+    ASSERT_EQ(key.SetString("COM256", "/dev/ttyUSB0"), err::Success);
+    ASSERT_EQ(key.SetString("COM03", "/dev/ttyUSB0"), err::Success);
+    ASSERT_EQ(key.SetString("COM4", "relative/path"), err::Success);
+    ASSERT_EQ(key.SetDword("COM5", 1), err::Success);
+    ASSERT_EQ(key.SetString("Comment", "kept as it is"), err::Success);
+  }
+  sysfs_.Plug("ttyUSB0");
+  sysfs_.Plug("ttyUSB7");
+  EXPECT_EQ(Refresh(), (std::vector<Entry>{{1, "/dev/ttyUSB0", true}, {2, "/dev/ttyUSB7", true}}));
+  auto key = RegKey::Open(HKeyLocalMachine, ComPortMap::kKeyPath);
+  EXPECT_EQ(key.GetString("Comment"), "kept as it is");
+  EXPECT_EQ(key.GetString("COM4"), "relative/path");
+}
+
+TEST_F(ComPortMapTest, DevicesAddedByHandArePresentWhileTheirPathExists) {
+  nuvtest::TempDir dir;
+  const std::string device = (dir.path() / "pts-like").string();
+  std::ofstream(device) << "";
+  ComPortMap map = sysfs_.Map();
+  std::uint16_t number = 0;
+  ASSERT_EQ(map.AddDevice(device, &number), err::Success);
+  EXPECT_EQ(number, 1);
+  std::uint16_t again = 0;
+  ASSERT_EQ(map.AddDevice(device, &again), err::Success);
+  EXPECT_EQ(again, 1);
+  EXPECT_EQ(map.AddDevice("no/absolute/path", &again), err::InvalidParameter);
+  EXPECT_EQ(map.AddDevice(std::string("/dev/tty\0x", 10), &again), err::InvalidParameter);
+
+  std::string found;
+  ASSERT_EQ(map.PresentDevice(1, &found), err::Success);
+  EXPECT_EQ(found, device);
+  fs::remove(device);
+  EXPECT_EQ(map.PresentDevice(1, &found), err::FileNotFound);
+  EXPECT_EQ(Refresh(), (std::vector<Entry>{{1, device, false}}));
+}
+
+TEST_F(ComPortMapTest, WhenAllNumbersAreTakenNewDevicesWait) {
+  ComPortMap::Assignments taken;
+  for (std::uint16_t n = 1; n <= kMaxComNumber; ++n) taken.emplace(n, "/dev/x" + std::to_string(n));
+  EXPECT_TRUE(ComPortMap::AssignNumbers(taken, {"/dev/ttyUSB9"}).empty());
+  taken.erase(200);
+  taken.erase(3);
+  EXPECT_EQ(ComPortMap::AssignNumbers(taken, {"/dev/a", "/dev/b", "/dev/c"}),
+            (ComPortMap::Assignments{{3, "/dev/a"}, {200, "/dev/b"}}));
+}
+
+TEST_F(ComPortMapTest, TheEnvironmentChoosesTheRootsOfOpenComPort) {
+  setenv("NUV_SYSFS_ROOT", sysfs_.root().c_str(), 1);
+  sysfs_.Plug("ttyUSB0");  // listed, but no such node under /dev
+  const auto present = PresentComPorts();
+  unsetenv("NUV_SYSFS_ROOT");
+  ASSERT_EQ(present, (std::vector<std::uint16_t>{1}));
+  setenv("NUV_SYSFS_ROOT", sysfs_.root().c_str(), 1);
+  setenv("NUV_DEV_ROOT", "/nonexistent-dev", 1);
+  EXPECT_EQ(OpenComPort(1), nullptr);
+  EXPECT_EQ(LastError(), err::FileNotFound);
+  unsetenv("NUV_SYSFS_ROOT");
+  unsetenv("NUV_DEV_ROOT");
+}
+
+TEST(SysfsTtyScanTest, NamesAndOrder) {
+  struct Case {
+    const char* name;
+    bool serial;
+  };
+  const Case cases[] = {{"ttyS0", true},   {"ttyS31", true}, {"ttyUSB12", true}, {"ttyACM0", true},
+                        {"rfcomm3", true}, {"ttyS", false},  {"tty0", false},    {"ttySx", false},
+                        {"ttyUSB-1", false}, {"console", false}, {"ttyprintk", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsSerialTtyName(c.name), c.serial) << c.name;
+  EXPECT_TRUE(SerialTtyBefore("ttyS2", "ttyS10"));
+  EXPECT_TRUE(SerialTtyBefore("ttyS10", "ttyACM0"));
+  EXPECT_TRUE(SerialTtyBefore("ttyACM3", "ttyUSB0"));
+  EXPECT_TRUE(SerialTtyBefore("ttyUSB9", "rfcomm0"));
+  EXPECT_FALSE(SerialTtyBefore("ttyUSB1", "ttyUSB1"));
+}
+
+}  // namespace
+}  // namespace plat
