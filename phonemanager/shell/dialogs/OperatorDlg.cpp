@@ -60,7 +60,10 @@ void COperatorDlg::FillList() {
     if (!spec.empty() && spec.front() == '>') format = plat::ui::LVCFMT_RIGHT;
     if (!spec.empty() && spec.front() == '|') format = plat::ui::LVCFMT_CENTER;
     const std::string heading = spec.size() >= 2 ? spec.substr(1, spec.size() - 2) : std::string();
-    list.InsertColumn(column, heading, format, font.TextWidth(heading));
+    // The first column also holds the status picture; without room for it
+    // the names would be cut by the picture's width.
+    const int pictureRoom = column == 0 && images_.valid() ? images_.ImageSize().cx + 8 : 0;
+    list.InsertColumn(column, heading, format, font.TextWidth(heading) + pictureRoom);
   }
   list.SetExtendedStyle(list.GetExtendedStyle() | plat::ui::LVS_EX_FULLROWSELECT);
   for (std::size_t i = 0; i < operators_.size(); ++i) {
