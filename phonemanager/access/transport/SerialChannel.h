@@ -11,7 +11,9 @@
 // time-out 3000 ms, read interval 25 ms, speed 57600 bps) is what
 // ApplySettings puts in force, together with 8N1, DTR on and the flow-control
 // mode of the port; the AT channel's synchronisation saves and restores it as
-// a unit (settings(), SetSettings()).
+// a unit (settings(), SetSettings()). It clears the port's event mask, except
+// while a ring watch by port event runs: that one stays armed, so that a
+// speed change does not silence the ring indicator.
 //
 // ResetDefaults (also run by both constructors) puts the defaults back and,
 // on an open port, wakes the device: it writes the byte 255 until a write
