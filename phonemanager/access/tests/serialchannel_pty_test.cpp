@@ -54,7 +54,12 @@ class SerialChannelPtyTest : public transporttest::TransportFixture {
 };
 
 TEST_F(SerialChannelPtyTest, OpensByNumberWakesThePhoneAndHoldsThePortAlone) {
-  EXPECT_EQ(pty_.Receive(), "\xFF");
+  // On a pty the purge that follows the wake-up also empties the master's
+  // unread copy, and under virtual time the purge delay passes at once, so
+  // the byte may be gone before we read it. Nothing but that byte may come;
+  // the fake device checks that it is always written.
+  const std::string woke = pty_.Receive();
+  EXPECT_TRUE(woke.empty() || woke == "\xFF") << woke.size();
   EXPECT_TRUE(trace().Has("Opening of port \\\\.\\COM" + std::to_string(number_)));
 
   CSerialChannel second(log(), number_);
