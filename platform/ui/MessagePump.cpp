@@ -1,5 +1,6 @@
 #include "platform/ui/MessagePump.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -37,6 +38,14 @@ class PumpObject : public QObject {
     ArmTimer();
   }
 
+  // Before the Qt loop sleeps: what this thread queued for itself (a post to
+  // its own window, a quit, a timer) may not have woken the loop, so look.
+  void BeforeSleep() {
+    Message waiting;
+    if (PeekMessage(waiting, WindowHandle{}, 0, 0, PM_NOREMOVE)) return Wake();
+    ArmTimer();
+  }
+
   bool event(QEvent* e) override {
     if (e->type() != kWakeEvent) return QObject::event(e);
     Dispatch();
@@ -67,6 +76,9 @@ void AttachMessagePump() {
   g_pump = new PumpObject();  // lives until the process ends, with the application
   PumpObject* pump = g_pump;
   SetMessageWakeHook([pump] { pump->Wake(); });
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, pump, [pump] { pump->BeforeSleep(); });
+  }
   pump->Wake();  // whatever was posted before the hook
 }
 
