@@ -1,0 +1,187 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/DateTimePicker.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/ReportList.h"
+#include "platform/ui/TabControl.h"
+#include "platform/ui/TreeControl.h"
+#include "platform/ui/tests/SampleDialog.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace uitest {
+namespace {
+
+using namespace plat::ui;
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dlg.Create()); dlg.ShowWindow(SW_SHOW); }
+  nuvtest::UiDriver ui;
+  SampleDialog dlg{SampleTemplate()};
+};
+
+TEST_F(ControlsTest, DigitsOnlyFieldRefusesOtherKeysWithABeep) {
+  auto& code = dlg.Item<Edit>(1003);
+  EXPECT_TRUE(code.IsPassword());
+  ui.Type(1003, "4a2");
+  EXPECT_EQ(code.GetWindowText(), "42");
+  EXPECT_EQ(ui.Beeps(), std::vector<unsigned>{kSimpleBeep});
+}
+
+TEST_F(ControlsTest, EditSelectionAndMultiLineText) {
+  auto& edit = dlg.Item<Edit>(1001);
+  edit.SetWindowText("abcdef");
+  edit.SetSel(2, 4);
+  int start = 0, end = 0;
+  edit.GetSel(start, end);
+  EXPECT_EQ(std::make_pair(start, end), std::make_pair(2, 4));
+  edit.ReplaceSel("XY");
+  EXPECT_EQ(edit.GetWindowText(), "abXYef");
+  edit.SetSel(0, -1);
+  edit.GetSel(start, end);
+  EXPECT_EQ(end, 6);
+
+  auto& details = dlg.Item<Edit>(1020);
+  details.SetWindowText("one\r\ntwo\r\n");
+  EXPECT_EQ(details.GetWindowText(), "one\r\ntwo\r\n") << "CR LF in and out";
+  EXPECT_EQ(details.GetLineCount(), 3);
+}
+
+TEST_F(ControlsTest, ComboAndListBoxes) {
+  auto& combo = dlg.Item<ComboBox>(1009);
+  combo.AddString("COM1");
+  combo.AddString("COM3");
+  EXPECT_EQ(combo.InsertString(1, "COM2"), 1);
+  EXPECT_EQ(combo.InsertString(99, "COM9"), 3) << "beyond the end appends";
+  EXPECT_TRUE(combo.SetItemData(2, 3));
+  EXPECT_EQ(combo.FindStringExact(-1, "com3"), 2) << "without regard to case";
+  EXPECT_EQ(combo.FindStringExact(-1, "COM"), CB_ERR);
+  EXPECT_EQ(combo.GetItemData(2), 3u);
+  EXPECT_EQ(combo.SetCurSel(7), CB_ERR);
+  std::vector<std::string> events;
+  dlg.messageMap().OnControl(CBN_SELCHANGE, 1009, [&] { events.push_back("combo"); });
+  ui.SelectRow(1009, 1);
+  EXPECT_EQ(combo.GetCurSel(), 1);
+  EXPECT_EQ(events, std::vector<std::string>{"combo"});
+
+  auto& list = dlg.Item<ListBox>(1010);
+  list.AddString("b");
+  list.AddString("a");
+  EXPECT_EQ(list.DeleteString(0), 1);
+  EXPECT_EQ(list.GetText(0), "a");
+  EXPECT_EQ(list.DeleteString(5), LB_ERR);
+}
+
+TEST_F(ControlsTest, ProgressTabsTreeAndDate) {
+  auto& bar = dlg.Item<ProgressBar>(1012);
+  bar.SetRange32(10, 20);
+  bar.SetPos(50);
+  EXPECT_EQ(bar.GetPos(), 20) << "held at the end";
+
+  auto& tabs = dlg.Item<TabControl>(1014);
+  tabs.InsertItem(0, "Address book");
+  tabs.InsertItem(1, "Messages received");
+  EXPECT_EQ(tabs.InsertItem(6, "Outgoing calls"), 2);
+  EXPECT_EQ(tabs.GetItemText(2), "Outgoing calls");
+  int changes = 0;
+  dlg.messageMap().OnNotify(TCN_SELCHANGE, 1014, [&](NotifyHeader&, plat::LResult&) { ++changes; });
+  EXPECT_EQ(tabs.SetCurSel(1), 0);
+  EXPECT_EQ(changes, 0) << "from code: no notification";
+
+  auto& tree = dlg.Item<TreeControl>(1015);
+  TreeItem phone = tree.InsertItem("Phone");
+  TreeItem sim = tree.InsertItem("SIM", phone);
+  tree.SetItemData(sim, 2);
+  EXPECT_EQ(tree.GetChildItem(phone), sim);
+  EXPECT_EQ(tree.GetCount(), 2);
+  EXPECT_TRUE(tree.SelectItem(sim));
+  EXPECT_EQ(tree.GetItemData(tree.GetSelectedItem()), 2u);
+
+  auto& date = dlg.Item<DateTimePicker>(1016);
+  plat::SystemTime t{2024, 2, 0, 29, 13, 45, 0, 0};
+  EXPECT_TRUE(date.SetTime(t));
+  EXPECT_EQ(date.GetTime().day, 29);
+  EXPECT_EQ(date.GetTime().dayOfWeek, 4) << "a Thursday";
+  EXPECT_FALSE(date.SetTime(plat::SystemTime{2023, 2, 0, 29, 0, 0, 0, 0})) << "no 29 February in 2023";
+  EXPECT_EQ(date.GetTime().year, 2024);
+}
+
+TEST_F(ControlsTest, ImageListCutsTheStripAndMasksItsColour) {
+  ImageList images;
+  ASSERT_TRUE(images.Create(900, 16, 1, RGB(255, 0, 255)));
+  EXPECT_EQ(images.GetImageCount(), 3);
+  EXPECT_EQ(images.ImageSize(), (Size{16, 16}));
+  const QImage second = images.Image(1).toImage();
+  EXPECT_EQ(qAlpha(second.pixel(0, 0)), 0) << "magenta is transparent";
+  EXPECT_EQ(QColor(second.pixel(8, 8)), QColor(0, 160, 0));
+  EXPECT_TRUE(images.Image(3).isNull());
+  EXPECT_FALSE(ImageList().Create(65000, 16, 1, 0)) << "missing bitmap";
+  EXPECT_FALSE(ImageList().Create(900, 64, 1, 0)) << "wider than the strip";
+}
+
+TEST_F(ControlsTest, AnimationPlaysTheFramesOfItsStrip) {
+  auto& animation = dlg.Item<Animation>(1019);
+  ASSERT_TRUE(animation.Open(901));
+  EXPECT_EQ(animation.FrameCount(), 4);
+  EXPECT_FALSE(animation.IsPlaying()) << "no autoPlay in this template";
+  EXPECT_TRUE(animation.Play());
+  EXPECT_TRUE(animation.IsPlaying());
+  animation.Close();
+  EXPECT_FALSE(animation.Open(65000));
+}
+
+TEST_F(ControlsTest, TextWidthsCountTrailingBlanks) {
+  const Font font = dlg.GetFont();
+  EXPECT_GT(font.TextWidth("Name   "), font.TextWidth("Name"));
+  EXPECT_EQ(font.TextWidth(""), 0);
+  Font bold = font.WithWeight(FW_BOLD);
+  EXPECT_EQ(bold.weight(), FW_BOLD);
+  EXPECT_GE(bold.TextWidth("Next caller"), font.TextWidth("Next caller"));
+}
+
+// Every button set and icon of the message boxes, answered through the driver.
+TEST_F(ControlsTest, MessageBoxStylesAndResults) {
+  struct Case {
+    unsigned style;
+    int answer;
+    unsigned beep;
+  };
+  const Case cases[] = {
+      {MB_OK, IDOK, 0},
+      {MB_OKCANCEL | MB_ICONQUESTION, IDCANCEL, MB_ICONQUESTION},
+      {MB_ABORTRETRYIGNORE | MB_ICONHAND, IDIGNORE, MB_ICONHAND},
+      {MB_YESNOCANCEL | MB_ICONEXCLAMATION, IDNO, MB_ICONEXCLAMATION},
+      {MB_YESNO | MB_ICONASTERISK | MB_DEFBUTTON2, IDYES, MB_ICONASTERISK},
+      {MB_RETRYCANCEL, IDRETRY, 0},
+  };
+  for (const Case& c : cases) {
+    ui.ClearRecords();
+    ui.AnswerNextMessageBox(c.answer);
+    EXPECT_EQ(MessageBox(&dlg, "Text", "Caption", c.style), c.answer) << c.style;
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].style, c.style);
+    EXPECT_FALSE(ui.MessageBoxes()[0].topmost);
+    EXPECT_TRUE(ui.MessageBoxes()[0].owned);
+    EXPECT_EQ(ui.Beeps(), c.beep == 0 ? std::vector<unsigned>{} : std::vector<unsigned>{c.beep}) << c.style;
+  }
+  for (unsigned style : {MB_TOPMOST, MB_SYSTEMMODAL}) {
+    ui.ClearRecords();
+    ui.AnswerNextMessageBox(IDOK);
+    (void)MessageBox(nullptr, "Top", "Caption", style);
+    EXPECT_TRUE(ui.MessageBoxes().at(0).topmost) << style;
+    EXPECT_FALSE(ui.MessageBoxes().at(0).owned);
+  }
+}
+
+}  // namespace
+}  // namespace uitest

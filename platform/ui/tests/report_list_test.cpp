@@ -1,0 +1,111 @@
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/ImageList.h"
+#include "platform/ui/ReportList.h"
+#include "platform/ui/tests/SampleDialog.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace uitest {
+namespace {
+
+using namespace plat::ui;
+
+class ReportListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(SW_SHOW);
+    list().InsertColumn(0, "Name", LVCFMT_LEFT, 80);
+    list().InsertColumn(1, "Number", LVCFMT_RIGHT, 60);
+    dlg.messageMap().OnNotify(LVN_ITEMCHANGED, 1011, [this](NotifyHeader& header, plat::LResult&) {
+      const auto& info = reinterpret_cast<ListViewNotify&>(header);
+      changes.push_back({info.iItem, info.uNewState, info.uOldState});
+    });
+  }
+  ReportList& list() { return dlg.Item<ReportList>(1011); }
+
+  struct Change {
+    int item;
+    unsigned newState;
+    unsigned oldState;
+    friend bool operator==(const Change&, const Change&) = default;
+  };
+  nuvtest::UiDriver ui;
+  SampleDialog dlg{SampleTemplate()};
+  std::vector<Change> changes;
+};
+
+TEST_F(ReportListTest, RowsColumnsAndData) {
+  EXPECT_EQ(list().InsertItem(0, "Bob"), 0);
+  EXPECT_EQ(list().InsertItem(0, "Alice"), 0);
+  EXPECT_TRUE(list().SetItemText(1, 1, "0612"));
+  EXPECT_FALSE(list().SetItemText(1, 5, "x")) << "no such column";
+  EXPECT_FALSE(list().SetItemText(7, 0, "x")) << "no such row";
+  EXPECT_TRUE(list().SetItemData(1, 42));
+  EXPECT_EQ(list().GetItemText(1, 0), "Bob");
+  EXPECT_EQ(list().GetItemText(1, 1), "0612");
+  EXPECT_EQ(list().GetItemData(1), 42u);
+  EXPECT_EQ(list().GetColumnCount(), 2);
+  EXPECT_EQ(list().GetColumnWidth(1), 60);
+  auto* view = qobject_cast<QTreeView*>(&dlg.Control(1011));
+  const QVariant alignment = view->model()->data(view->model()->index(1, 1), Qt::TextAlignmentRole);
+  EXPECT_TRUE(alignment.value<Qt::Alignment>().testFlag(Qt::AlignRight));
+  EXPECT_TRUE(list().DeleteItem(0));
+  EXPECT_EQ(list().GetItemText(0, 0), "Bob");
+  EXPECT_TRUE(list().DeleteAllItems());
+  EXPECT_EQ(list().GetItemCount(), 0);
+}
+
+TEST_F(ReportListTest, SelectionNotifiesEveryChangeAndStaysSingle) {
+  for (const char* name : {"A", "B", "C"}) list().InsertItem(list().GetItemCount(), name);
+  ui.SelectRow(1011, 1);
+  EXPECT_EQ(changes, (std::vector<Change>{{1, LVIS_SELECTED, 0}}));
+  changes.clear();
+  ui.SelectRow(1011, 2);
+  EXPECT_EQ(changes, (std::vector<Change>{{1, 0, LVIS_SELECTED}, {2, LVIS_SELECTED, 0}}));
+  EXPECT_EQ(list().GetSelectedCount(), 1);
+  EXPECT_EQ(list().GetNextItem(-1, LVNI_SELECTED), 2);
+  changes.clear();
+  list().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(changes.back(), (Change{0, LVIS_SELECTED, 0})) << "from code too";
+  list().SetItemState(-1, 0, LVIS_SELECTED);
+  EXPECT_EQ(list().GetSelectedCount(), 0);
+}
+
+TEST_F(ReportListTest, SortingKeepsTheSelectionOnItsRow) {
+  const std::uint64_t data[] = {30, 10, 20};
+  for (int i = 0; i < 3; ++i) {
+    list().InsertItem(i, std::to_string(data[i]));
+    list().SetItemData(i, data[i]);
+  }
+  list().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);  // "30"
+  ASSERT_TRUE(list().SortItems([](std::uint64_t a, std::uint64_t b, std::uint64_t) { return a < b ? -1 : a > b ? 1 : 0; }, 0));
+  EXPECT_EQ(list().GetItemText(0, 0), "10");
+  EXPECT_EQ(list().GetItemText(2, 0), "30");
+  EXPECT_EQ(list().GetNextItem(-1, LVNI_SELECTED), 2);
+}
+
+TEST_F(ReportListTest, SortedListPlacesRowsByTextWithoutRegardToCase) {
+  dlg.Control(1011).setProperty("sortAscending", true);
+  for (const char* name : {"delta", "Bravo", "alpha", "Charlie", "bravo"}) list().InsertItem(0, name);
+  std::vector<std::string> order;
+  for (int row = 0; row < list().GetItemCount(); ++row) order.push_back(list().GetItemText(row, 0));
+  EXPECT_EQ(order, (std::vector<std::string>{"alpha", "Bravo", "bravo", "Charlie", "delta"}));
+}
+
+TEST_F(ReportListTest, SmallImagesComeFromTheImageList) {
+  ImageList images;
+  ASSERT_TRUE(images.Create(900, 16, 1, RGB(255, 0, 255)));
+  list().SetImageList(&images);
+  list().InsertItem(0, "with picture", 2);
+  list().InsertItem(1, "without");
+  auto* view = qobject_cast<QTreeView*>(&dlg.Control(1011));
+  EXPECT_FALSE(view->model()->data(view->model()->index(0, 0), Qt::DecorationRole).isNull());
+  EXPECT_TRUE(view->model()->data(view->model()->index(1, 0), Qt::DecorationRole).isNull());
+  EXPECT_TRUE(view->model()->data(view->model()->index(0, 1), Qt::DecorationRole).isNull()) << "first column only";
+}
+
+}  // namespace
+}  // namespace uitest
