@@ -64,6 +64,7 @@ class ReportList : public Window {
   [[nodiscard]] int GetSelectedCount() const;
   bool EnsureVisible(int item);
 
+  // The list keeps its own copy of the pictures.
   void SetImageList(const ImageList* images);
   unsigned SetExtendedStyle(unsigned style);
   [[nodiscard]] unsigned GetExtendedStyle() const { return extendedStyle_; }

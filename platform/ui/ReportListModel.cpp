@@ -19,6 +19,11 @@ Qt::Alignment AlignmentOf(int format) {
 
 }  // namespace
 
+void ReportListModel::SetImageList(const ImageList* images) {
+  images_ = images != nullptr ? std::make_shared<const ImageList>(*images) : nullptr;
+  if (!rows_.empty()) emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, 0), {Qt::DecorationRole});
+}
+
 int ReportListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }

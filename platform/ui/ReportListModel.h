@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace plat::ui {
@@ -44,14 +45,16 @@ class ReportListModel : public QAbstractTableModel {
   bool SetText(int row, int column, const QString& text);
   bool SetData(int row, std::uint64_t data);
   bool SetImage(int row, int image);
-  void SetImageList(const ImageList* images) { images_ = images; }
+  // Keeps a copy of the pictures (null: none), so the list never depends on
+  // the lifetime of the caller's image list.
+  void SetImageList(const ImageList* images);
   // Reorders the rows by `less`, keeping the view's selection on the same rows.
   void Sort(const std::function<bool(const Row&, const Row&)>& less);
 
  private:
   std::vector<Column> columns_;
   std::vector<Row> rows_;
-  const ImageList* images_ = nullptr;
+  std::shared_ptr<const ImageList> images_;
 };
 
 }  // namespace plat::ui

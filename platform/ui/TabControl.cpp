@@ -13,7 +13,7 @@ int TabControl::InsertItem(int index, std::string_view text, int image) {
   if (tabs == nullptr) return -1;
   if (index < 0 || index > tabs->count()) index = tabs->count();
   const QSignalBlocker quiet(tabs);
-  const QIcon icon = images_ != nullptr && image >= 0 ? QIcon(images_->Image(image)) : QIcon();
+  const QIcon icon = image >= 0 && image < images_.GetImageCount() ? QIcon(images_.Image(image)) : QIcon();
   return tabs->insertTab(index, icon, ToQString(text));
 }
 

@@ -14,7 +14,8 @@ namespace plat::ui {
 class TabControl : public Window {
  public:
   [[nodiscard]] bool AcceptsWidget(const QWidget& widget) const override;
-  void SetImageList(const ImageList* images) { images_ = images; }
+  // The tabs keep their own copy of the pictures.
+  void SetImageList(const ImageList* images) { images_ = images != nullptr ? *images : ImageList(); }
   int InsertItem(int index, std::string_view text, int image = -1);
   bool DeleteItem(int index);
   [[nodiscard]] int GetItemCount() const;
@@ -24,7 +25,7 @@ class TabControl : public Window {
   [[nodiscard]] Rect GetItemRect(int index) const;
 
  private:
-  const ImageList* images_ = nullptr;
+  ImageList images_;
 };
 
 }  // namespace plat::ui

@@ -24,6 +24,11 @@
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/QtConvert.h"
 
+// The font configuration library keeps caches for the life of the process,
+// which the leak checker of sanitizer builds reports at exit; the suite's
+// own leaks are still reported.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace nuvtest {
 
 using plat::ui::ToQString;

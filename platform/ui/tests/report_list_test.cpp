@@ -96,9 +96,11 @@ TEST_F(ReportListTest, SortedListPlacesRowsByTextWithoutRegardToCase) {
 }
 
 TEST_F(ReportListTest, SmallImagesComeFromTheImageList) {
-  ImageList images;
-  ASSERT_TRUE(images.Create(900, 16, 1, RGB(255, 0, 255)));
-  list().SetImageList(&images);
+  {
+    ImageList images;
+    ASSERT_TRUE(images.Create(900, 16, 1, RGB(255, 0, 255)));
+    list().SetImageList(&images);
+  }  // the list keeps its own copy of the pictures
   list().InsertItem(0, "with picture", 2);
   list().InsertItem(1, "without");
   auto* view = qobject_cast<QTreeView*>(&dlg.Control(1011));
