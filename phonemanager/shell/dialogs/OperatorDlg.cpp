@@ -23,6 +23,13 @@ std::int32_t KnownStatus(std::int32_t status) {
   return status >= kOperatorUnknown && status <= kOperatorForbidden ? status : kOperatorUnknown;
 }
 
+// The operator name, the short name when it has none, "?" when both are empty.
+std::string RowName(const OperatorRecord& op) {
+  if (!op.Name().empty()) return std::string(op.Name());
+  if (!op.ShortName().empty()) return std::string(op.ShortName());
+  return std::string(1, '?');
+}
+
 void CopyText(char* field, std::size_t size, std::string_view text) {
   std::memset(field, 0, size);
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
@@ -69,10 +76,7 @@ void COperatorDlg::FillList() {
   for (std::size_t i = 0; i < operators_.size(); ++i) {
     const OperatorRecord& op = operators_[i];
     const std::int32_t status = KnownStatus(op.status);
-    std::string name(op.Name());
-    if (name.empty()) name = std::string(op.ShortName());
-    if (name.empty()) name = "?";
-    const int row = list.InsertItem(static_cast<int>(i), name, status);
+    const int row = list.InsertItem(static_cast<int>(i), RowName(op), status);
     list.SetItemText(row, 1, op.ShortName());
     list.SetItemText(row, 2, edition_.LoadString(kFirstStatusText + static_cast<std::uint32_t>(status)));
     list.SetItemData(row, i);
