@@ -21,7 +21,7 @@ std::uintptr_t FormatArg::address() const {
 
 namespace {
 
-// One conversion specification, as parsed from the format.
+// One "%..." directive (flags, width, precision, size, conversion), as parsed from the format.
 struct Spec {
   bool left = false;
   bool plus = false;
@@ -77,7 +77,7 @@ class Formatter {
   }
 
  private:
-  // Where the specification that starts at `percent` ends (past its
+  // Where the "%..." directive that starts at `percent` ends (past its
   // conversion character, or at the end of the format).
   static std::size_t SpecEnd(std::basic_string_view<Char> format, std::size_t percent) {
     std::size_t i = percent + 1;
@@ -115,7 +115,7 @@ class Formatter {
     return true;
   }
 
-  // Parses and renders the specification at `percent`; the position after
+  // Parses and renders the "%..." directive at `percent`; the position after
   // it, or 0 when it does not fit its argument.
   std::size_t Convert(std::basic_string_view<Char> f, std::size_t percent) {
     std::size_t i = percent + 1;
