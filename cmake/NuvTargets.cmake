@@ -27,6 +27,18 @@ endfunction()
 function(nuv_add_test name dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*.h)
+  # NUV_TEST_ONLY (a regular expression on file names) keeps a developer's
+  # build folder to the test files being worked on, so that another
+  # half-written test file of the same library does not stop the build.
+  if(NUV_TEST_ONLY)
+    list(FILTER tests INCLUDE REGEX "(${NUV_TEST_ONLY})[^/]*$|\\.h$")
+    # The target stays (other folders add to it), with no cases of its own.
+    set(placeholder ${CMAKE_BINARY_DIR}/nuv_no_tests.cpp)
+    if(NOT EXISTS ${placeholder})
+      file(WRITE ${placeholder} "// Test files left out by NUV_TEST_ONLY.\n")
+    endif()
+    list(APPEND tests ${placeholder})
+  endif()
   if(NOT tests)
     return()
   endif()

@@ -10,7 +10,7 @@ packages="build-essential cmake ninja-build ccache pkg-config git
   libsqlite3-dev sqlite3 libpng-dev zlib1g-dev
   clang-14 libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core
-  python3 python3-gammu gammu"
+  python3 python3-gammu gammu libvformat-dev"
 
 missing=""
 for p in $packages; do
