@@ -1,0 +1,101 @@
+#pragma once
+// Pure reading of AT answers: text in, values out, no I/O. The AT command
+// channel (ATChannel.h) frames and reads; everything it decides about what
+// came back is decided here, so that the answers of real phones can be
+// tested as tables.
+//
+// Every search and comparison is case-insensitive through the ANSI page's
+// upper-case mapping (platform/text/CaseMapping.h).
+//
+// Final results. A final result is the last complete line of a response,
+// matched as a whole line: line end, the OK (or ERROR) text, line end, with
+// nothing but that behind it. An "OK" or "ERROR: 22" that stands inside an
+// information line (a phone-book name, a message body) or before further
+// lines is data, never a final result. Codes:
+//   0               no final result (nothing, or no complete final line yet)
+//   1               OK
+//   2               ERROR; with an error prefix also "+CME ERROR: <not a number>"
+//                   and the number 0
+//   (n << 16) + 2   with an error prefix ("ERROR:"): the numbered form, as in
+//                   "+CME ERROR: 10" or "+CMS ERROR: 304"
+// The number counts only when it follows the prefix directly (blanks
+// allowed): "+CME ERROR: SIM PIN2 required" is 2, not error 2.
+//
+// Failure modes: none; malformed text gives 0, empty values or a short list.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravinsel::atresponse {
+
+inline constexpr std::size_t kNoMatch = std::string_view::npos;
+
+// The texts a response is judged by.
+struct ResultTexts {
+  std::string_view lineEnd = "\r\n";
+  std::string_view okText = "OK";
+  std::string_view errorText = "ERROR";
+  std::string_view errorPrefix;  // empty: no numbered form (the modem channel)
+};
+
+// Position just behind the first case-insensitive match of pattern in text,
+// or kNoMatch (also for an empty text or pattern).
+[[nodiscard]] std::size_t FindAfter(std::string_view text, std::string_view pattern, std::size_t from = 0);
+// Number of non-overlapping matches of pattern.
+[[nodiscard]] std::size_t CountMatches(std::string_view text, std::string_view pattern);
+[[nodiscard]] bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+[[nodiscard]] bool EndsWithNoCase(std::string_view text, std::string_view suffix);
+
+// The final result code of a whole response (see the top of this file).
+[[nodiscard]] int CheckFinal(std::string_view response, const ResultTexts& texts);
+// The code of one line taken alone (no line ends): 1, 2, (n<<16)+2 or 0.
+[[nodiscard]] int ClassifyLine(std::string_view line, const ResultTexts& texts);
+
+// A response cut into lines. Everything before the first line end is the
+// echo of the command (or noise) and is skipped; every non-empty line after
+// it up to the final result is an information line, whether lines are
+// separated by one or two line ends. Unsolicited lines (RING, +CMTI: ...)
+// that arrive inside an answer are information lines too: the channel has
+// no notion of them.
+struct CollectedLines {
+  std::vector<std::string> lines;  // the information lines, in order
+  int result = 0;                  // the final result code (0: none)
+};
+[[nodiscard]] CollectedLines CollectLines(std::string_view response, const ResultTexts& texts);
+
+// The information lines in the form ExecuteCollect leaves in a caller's
+// buffer: each zero-terminated, one behind the other, closed by an empty
+// string. Lines that do not fit (with the closing zero) are left out whole.
+// Returns the bytes used (at least 1 when size > 0).
+std::size_t PackLines(const std::vector<std::string>& lines, char* buffer, std::size_t size);
+// The reverse: the strings of such a buffer, up to the empty one or size.
+[[nodiscard]] std::vector<std::string> UnpackLines(const char* buffer, std::size_t size);
+
+// The value of an answer line: behind the first colon when there is one
+// (else leading CR and LF skipped), leading blanks skipped, up to the first
+// CR or LF. "+CSQ: 15,99" gives "15,99".
+[[nodiscard]] std::string StripValue(std::string_view text);
+// Removes one trailing and then one leading double quote.
+[[nodiscard]] std::string Unquote(std::string_view text);
+
+// An item of the answer to a test command ("=?").
+struct ResponseListItem {
+  enum Type : std::int32_t { kEnd = 0, kGroup = 1, kRange = 2, kNumber = 3, kText = 4 };
+  std::int32_t type = kEnd;
+  std::int32_t low = 0;   // kRange: low end; kNumber: the number
+  std::int32_t high = 0;  // kRange: high end (never below low)
+  std::string text;       // kText: at most 127 characters, quotes kept
+
+  [[nodiscard]] bool IsNumber() const noexcept { return type == kNumber; }
+  [[nodiscard]] std::int32_t number() const noexcept { return low; }
+};
+inline constexpr std::size_t kMaxListItems = 63;
+inline constexpr std::size_t kMaxListText = 127;
+// Parses "(0-1),(0,1,2)" or '("SM","ME"),(1-250)': ranges, numbers, quoted
+// or bare texts, a group item between parenthesised groups; at most 63
+// items, always closed by one kEnd item. Numbers beyond 32 bits saturate.
+[[nodiscard]] std::vector<ResponseListItem> ParseList(std::string_view text);
+
+}  // namespace dravinsel::atresponse
