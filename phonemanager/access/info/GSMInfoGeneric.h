@@ -1,0 +1,196 @@
+#pragma once
+// CGSMInfo_Generic: the device-information part of every phone model object.
+// It turns the questions the phone manager asks about a connected phone (who
+// made it, which speed, is the SIM locked, how strong is the signal, which
+// operator and character set, what time is it) into 3GPP TS 27.007 and
+// V.25ter commands on the shared AT channel, and reads the answers through
+// the pure readers of InfoAnswers.h.
+//
+//   class GSMSMS_Generic : public virtual CATPhoneChannel, public virtual CGSMInfo_Generic { ... };
+//   CGSMInfo_Generic info(&serialChannel);        // alone: builds its own channel
+//   if (info.GetPinState() == info::kSimPin) info.EnterPin(code, "");
+//
+// Model information classes (GSMInfo_<model>) derive from it and replace
+// single operations; the phone-book and short-message parts derive from it
+// virtually, so one model object holds one channel and one information part.
+// The most derived class builds the channel; this constructor only clears
+// the caches and writes its trace line.
+//
+// Results are the channel's codes: 1 OK, 2 ERROR or not supported,
+// (n << 16) + 2 for "+CME ERROR: n", 0 when no final result came. Outputs
+// are preset (level -1, charge -1, empty texts, state 7) and stay so when
+// the phone does not answer or answers something unreadable (then 0).
+//
+// SIM codes and passwords: only 4 to 8 digits go out (anything else would
+// cost the SIM a try or end the command line; such calls give 0 and send
+// nothing), each code-carrying line is written exactly once per call and
+// never resent, and the trace shows asterisks in its place.
+//
+// Names and numbers from outside (an operator's name) are made harmless
+// before they go between quotes (atcommand::QuoteText).
+//
+// The clock's zone: SetClock with zone 9999 sends the offset in force at the
+// time sent (daylight saving included), so the phone's zone and its local
+// time always agree.
+//
+// The call operations (dialling, answering, call lists, call waiting,
+// forwarding, CLIR/CLIP, hang-up, the key-press command) belong here too;
+// they come with the voice calls and are declared there.
+//
+// Threads: no lock; the device object and the poll thread serialise all use
+// of a model object and its port.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "phonemanager/access/channel/ATPhoneChannel.h"
+#include "phonemanager/access/info/InfoAnswers.h"
+#include "platform/clock/SystemTime.h"
+
+namespace dravinsel {
+
+class CGSMInfo_Generic : public virtual CATPhoneChannel {
+ public:
+  // Trace string "Instantiation of GSM functions: %s".
+  static constexpr std::uint32_t kTraceInstantiation = 10034;
+  // The zone that asks SetClock to take the computer's.
+  static constexpr int kZoneOfComputer = 9999;
+  // Result of the list readers when the command could not be written.
+  static constexpr int kListNotWritten = (100 << 16) + 2;
+  static constexpr std::uint32_t kOperatorListTimeoutMs = 60000;
+  static constexpr std::uint32_t kFacilityTimeoutMs = 10000;
+
+  explicit CGSMInfo_Generic(IPortChannel* transport);
+  ~CGSMInfo_Generic() override = default;
+
+  // --- operations in slot order --------------------------------------------
+  virtual int SetErrorFormat(bool numeric);                  // 0  "+CMEE=1" / "+CMEE=0"
+  virtual std::string GetManufacturer();                     // 1  "+CGMI", cached
+  virtual std::string GetModel();                            // 2  "+CGMM", cached
+  virtual std::string GetRevision();                         // 3  "+CGMR", cached
+  virtual std::string GetSerialNumber();                     // 4  "+CGSN", cached
+  virtual std::string GetExtraVersion();                     // 5  empty
+  virtual int IsSpeedSupported(std::uint32_t speed);         // 6  "+IPR=?" (1 when it fails)
+  virtual int SupportsAutoBaud();                            // 7  IsSpeedSupported(0)
+  virtual int NeedsRadioOnCheck();                           // 8  0
+  virtual int IsDataCard();                                  // 9  0
+  virtual int ModelFlagA();                                  // 10 0
+  virtual int ClearsPinLockAfterEntry();                     // 11 0
+  virtual int IsGprsAttached();                              // 12 "+CGATT?"
+  virtual int IsListedModel();                               // 13 0
+  virtual int PrepareAfterPin();                             // 14 0, nothing sent
+  virtual int SupportsVoiceCalls();                          // 15 1
+  virtual int SupportsIncomingCalls();                       // 16 0
+  virtual int SupportsCallProgress();                        // 17 1
+  virtual int SetSpeed(std::uint32_t* speed, bool renegotiate);  // 18 "+IPR=%lu" and the port
+  virtual std::uint32_t GetMaxSpeed();                       // 19 "+IPR=?" (57600 when it fails)
+  virtual int SetFlowControl(int mode);                      // 20 "&K0", "&K3", "&K4", "&K6"
+  virtual std::uint32_t GetDefaultSpeed();                   // 21 19200
+  virtual int GetPasswordFacilities(PasswordFacilities* out);  // 22 "+CPWD=?"
+  virtual int GetPinState();                                 // 23 "+CPIN?" -> info::kSim*
+  virtual int EnterPin(std::string_view code, std::string_view second);  // 24 +CPIN="%s"[,"%s"]
+  virtual int EnterPuk(std::string_view puk, std::string_view newCode);  // 25 +CPIN="%s","%s"
+  virtual int ChangePassword(std::string_view facility, std::string_view oldCode,
+                             std::string_view newCode);      // 26 +CPWD="%s","%s","%s"
+  virtual int TestPin();                                     // 27 "+CPIN=?"
+  virtual int ModelValueA();                                 // 28 1
+  virtual int IsPinAnswerComplete(std::string_view answer);  // 29
+  virtual int UpdateFacilityBlock(void* block);              // 30 0, nothing sent
+  virtual int GetFacilityLock(std::string_view facility);    // 31 +CLCK="%s",2 -> 0, 1 or 2
+  virtual int SetFacilityLock(std::string_view facility, bool lock, std::string_view password,
+                              int* outResult);               // 32 +CLCK="%s",%d,"%s"
+  virtual int WaitSimReady();                                // 33 0, nothing sent
+  virtual int WaitForNetwork();                              // 34 2, nothing sent
+  virtual int SupportsFunctionality();                       // 35 "+CFUN=?"
+  virtual int GetFunctionality();                            // 36 "+CFUN?" -> 1 or 0
+  virtual int SetFunctionality(int level);                   // 37 "+CFUN=%d"
+  virtual int GetBatteryMode(int* mode);                     // 38 "_OSBM?" (preset 4)
+  virtual int GetBatteryLevel(int* level);                   // 39 "+CBC" (preset -1)
+  virtual int GetSignal(int* level, int* service);           // 40 "+CSQ" (preset -1, 1)
+  virtual int IsRoaming(std::uint8_t* roaming);              // 41 "+CREG?" (preset 0)
+  virtual int GetBestCharSet(bool unicode);                  // 42 via ListCharSets, cached
+  virtual int IsUnicodeCode(int code);                       // 43 codes 1 and 2
+  virtual int IsUnicodeCapable();                            // 44
+  virtual int NeedsUnicode(std::string_view ansiText);       // 45 CGSMCharset rule
+  virtual int GetCharSetCode();                              // 46 cached, else GetCharSet
+  virtual int GetCharSet(std::string* name, std::size_t size);  // 47 "+CSCS?"
+  virtual int SetCharSetCode(int code);                      // 48
+  virtual int SetCharSet(std::string_view name);             // 49 +CSCS="%s"
+  virtual int ListCharSets(std::vector<std::string>* names, std::size_t size);  // 50 "+CSCS=?"
+  virtual int CharSetCode(std::string_view name);            // 51
+  virtual std::string CharSetName(int code);                 // 52
+  virtual int GetIMSI(std::string* imsi, std::size_t size);  // 53 "+CIMI"
+  virtual int ModelFlagB();                                  // 54 1
+  // 55 "+COPS=?": *count holds the capacity on entry, the records filled on
+  // return; `records` receives them.
+  virtual int ListOperators(std::vector<OperatorEntry>* records, int* count);
+  virtual int SelectOperator(const OperatorEntry& entry, int mode);  // 56
+  // 57 "+COPS=" with the mode (not negative), ",format" (not negative) and
+  // ,"name" (when given).
+  virtual int SelectOperatorRaw(int mode, int format, const std::string* name);
+  virtual int GetOperator(std::string* name, std::size_t size);     // 58 "+COPS?" and the table
+  virtual int GetClock(plat::SystemTime* time, int* zone);          // 59 "+CCLK?" (1 or 0)
+  virtual int SetClock(const plat::SystemTime* time, int zone);     // 60 +CCLK="..." (local time when null)
+  virtual int SupportsHandsFree();                           // 61 0
+  virtual int SetVolume(int volume);                         // 83 "+CLVL=%d", percent -> 0-4
+  virtual int SetMute(bool on);                              // 84 "+CMUT=%d"
+  virtual std::size_t CountEuroSigns(const char* bytes, std::size_t length);  // 86
+  virtual int SetVoiceMailIndication(bool on);               // 91 0
+  virtual int GetVoiceMailIndication(int* state, int* count);  // 92 0, outputs 0
+  virtual std::string GetTapiModemName();                    // 93 empty
+  virtual std::string FormatGprsAuthCommand(std::string buffer, int type);  // 94 the buffer
+  virtual int SetGprsAuth(int type);                         // 95 1
+  virtual int GetEMSAbility();                               // 96 0
+  virtual int TestVolume();                                  // 97 "+CLVL=?"
+  virtual int TestMute();                                    // 98 "+CMUT=?"
+  virtual std::uint32_t GetWriteDelay();                     // 99 0 (ms after writing a message)
+  virtual void SetManufacturer(std::string_view text);       // 100 at most 127 characters
+  virtual void SetModel(std::string_view text);              // 101 at most 127 characters
+  virtual int ParseHexByte(const char*& cursor);             // 102
+
+  // The cached current character-set code (-1: not read yet).
+  [[nodiscard]] int currentCharSet() const noexcept { return currentCharSet_; }
+
+ protected:
+  // Widths of the caches (characters kept: one less).
+  static constexpr std::size_t kManufacturerSize = 128;
+  static constexpr std::size_t kModelSize = 128;
+  static constexpr std::size_t kRevisionSize = 64;
+  static constexpr std::size_t kSerialSize = 64;
+  static constexpr std::size_t kExtraVersionSize = 128;
+
+  // The value query of the conventions: QueryValue into a buffer of `size`
+  // bytes; *value the answer without its information prefix.
+  int Query(std::string_view command, std::string* value, std::size_t size = 64);
+  // One write of a line (never resent) and one read of its answer until the
+  // final result; the result code (0 when the write or the read failed).
+  // The lines that carry SIM codes go this way.
+  int SendOnce(std::string_view command, std::string* answer = nullptr);
+  // Send, then reads appended to `*answer` (chunks of 260 bytes) until
+  // `complete` says so, a final result is there, or a read brings nothing.
+  // False when the command could not be written.
+  bool ReadLoop(std::string_view command, std::string* answer, const std::function<bool(std::string_view)>& complete);
+  // The trace line every class of the family writes when it is built.
+  void TraceInstantiation(std::string_view className, char level = 'D');
+  // Identity read into a cache (when empty): query with 1024 bytes.
+  std::string CachedIdentity(std::string& cache, std::string_view command, std::size_t width);
+  void SetCurrentCharSet(int code) noexcept { currentCharSet_ = code; }
+
+  std::string manufacturer_;
+  std::string model_;
+  std::string revision_;
+  std::string serialNumber_;
+  std::string extraVersion_;
+  int currentCharSet_ = -1;
+  int bestUnicodeCharSet_ = -1;
+  int bestPlainCharSet_ = -1;
+
+ private:
+  // The port set to the speed and the phone answering there.
+  bool MoveToSpeed(std::uint32_t speed);
+};
+
+}  // namespace dravinsel

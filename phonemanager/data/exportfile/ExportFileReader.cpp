@@ -1,0 +1,176 @@
+#include "phonemanager/data/exportfile/ExportFileReader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "phonemanager/data/ini/IniFile.h"
+#include "phonemanager/data/text/ExportText.h"
+#include "platform/files/FileError.h"
+#include "platform/files/UniqueFd.h"
+#include "platform/text/Format.h"
+
+namespace dravinsel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void SetError(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+void CorrectNumberTypes(CContact& contact, const ExportReadOptions& options) {
+  if (!options.isNumberTypeMapped || !options.isNumberTypeMapped(numtype::kMain)) return;
+  if (contact.HasOnlyPlaceholder()) return;
+  for (int i = 0; i < contact.GetNumberCount(); ++i) {
+    CContactNumber& entry = contact.GetNumber(i);
+    if (!options.isNumberTypeMapped(entry.GetNumberType())) (void)entry.SetNumberType(numtype::kMain);
+  }
+}
+
+void ReadContacts(CIniFile& file, const ExportReadOptions& options, ExportFileContent& out) {
+  const PhonebookSectionContext context = SectionContextFor(out.header.positions, options.current, options.device);
+  if (file.SelectSection("NULL") && file.GetCurrentSection()->GetInt("NB", 0) != 0) {
+    auto unnamed = std::make_unique<CContact>();
+    unnamed->ReadPhonebookSection(*file.GetCurrentSection(), context);
+    CorrectNumberTypes(*unnamed, options);
+    out.unnamedNumbers = std::move(unnamed);
+  }
+  // Every section the writer wrote is read back, whichever fields it has.
+  for (int n = 0; file.SelectSection(std::to_string(n)); ++n) {
+    auto contact = std::make_unique<CContact>();
+    contact->ReadPhonebookSection(*file.GetCurrentSection(), context);
+    CorrectNumberTypes(*contact, options);
+    out.contacts.push_back(std::move(contact));
+  }
+}
+
+std::string StoredSideName(const std::string& value) {
+  std::string stored = GetField(value, 6);
+  const std::size_t slash = stored.find_last_of("/\\");
+  if (slash != std::string::npos) stored.erase(0, slash + 1);
+  return stored;
+}
+
+void ReadMessages(CIniFile& file, const fs::path& path, const ExportReadOptions& options, ExportFileContent& out) {
+  const bool keepMemories = !options.messagesIntoComputer && options.type != readtype::kRestoreReplace &&
+                            options.ownFile && out.header.mode == exportmode::kProfile;
+  bool heldBack = false;
+  for (int n = 0;; ++n) {
+    const std::string key = std::to_string(n);
+    const std::string value = file.GetString("SMS", key, "");
+    if (value.empty()) break;
+    const std::string side = GetField(value, 6);
+    if (!side.empty() && StoredSideName(value) != CMessageRecord::SideFileName(path, n)) {
+      out.notices.push_back(plat::Format(
+          "Message %d names the file \"%s\", which is not its own text file beside \"%s\"; that file was not read.",
+          n, side, path.filename().string()));
+    }
+    auto message = std::make_unique<CMessageRecord>();
+    message->ReadExportEntry(value, !keepMemories, path, n);
+    if (keepMemories) {
+      message->ReadExportAction(n, path, &file);
+    } else if (GetIntField(value, 0) != 0 || !file.GetString("SMS", "Action_" + key, "").empty()) {
+      heldBack = true;
+    }
+    out.messages.push_back(std::move(message));
+  }
+  if (heldBack) {
+    out.notices.push_back(
+        "Messages of this file that were kept in the phone's memories or waiting to be sent were imported into the "
+        "computer; none of them will be sent or stored on the phone.");
+  }
+}
+
+void ReadCalls(CIniFile& file, ExportFileContent& out) {
+  for (int n = 0;; ++n) {
+    const std::string value = file.GetString("DIAL", std::to_string(n), "");
+    if (value.empty()) break;
+    out.calls.push_back(std::make_unique<CCallJournalRecord>(CCallJournalRecord::ParseValue(value, n)));
+  }
+}
+
+}  // namespace
+
+bool CExportFileReader::CheckBounds(const fs::path& path, std::string* error, bool* unreadable) {
+  *unreadable = false;
+  plat::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    plat::SetLastError(plat::ErrorForPath(errno, path));
+    *unreadable = true;
+    SetError(error, plat::Format("The file \"%s\" cannot be opened: %s.", path.string(),
+                                 plat::ErrorText(plat::LastError())));
+    return false;
+  }
+  std::uint64_t total = 0;
+  std::size_t line = 0;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      plat::SetLastError(plat::ErrorForPath(errno, path));
+      *unreadable = true;
+      SetError(error, plat::Format("The file \"%s\" cannot be read: %s.", path.string(),
+                                   plat::ErrorText(plat::LastError())));
+      return false;
+    }
+    if (n == 0) return true;
+    total += static_cast<std::uint64_t>(n);
+    if (total > kMaxFileBytes) {
+      SetError(error, plat::Format("The file \"%s\" was not read: it is larger than %u MB.", path.string(),
+                                   static_cast<unsigned>(kMaxFileBytes >> 20)));
+      return false;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] == '\n' || buffer[i] == '\r') {
+        line = 0;
+      } else if (++line > kMaxLineBytes) {
+        SetError(error, plat::Format("The file \"%s\" was not read: it holds a line longer than %u MB.",
+                                     path.string(), static_cast<unsigned>(kMaxLineBytes >> 20)));
+        return false;
+      }
+    }
+  }
+}
+
+ExportReadStatus CExportFileReader::Read(const fs::path& path, const ExportReadOptions& options,
+                                         ExportFileContent& out, std::string* error) {
+  bool unreadable = false;
+  if (!CheckBounds(path, error, &unreadable)) {
+    return unreadable ? ExportReadStatus::CannotOpen : ExportReadStatus::Refused;
+  }
+  CIniFile file(path);
+  if (!file.Open(false)) {
+    SetError(error, plat::Format("The file \"%s\" cannot be opened: %s.", path.string(),
+                                 plat::ErrorText(plat::LastError())));
+    return ExportReadStatus::CannotOpen;
+  }
+  ExportFileContent content;
+  content.header = ReadExportHeader(file);
+  if (content.header.version != 1) {
+    SetError(error, plat::Format("The file \"%s\" is not an export file of this program.", path.string()));
+    return ExportReadStatus::NotThisFormat;
+  }
+  if (file.IsDamaged()) {
+    content.notices.push_back(
+        plat::Format("The file \"%s\" is damaged; what could be read of it was taken.", path.string()));
+  }
+  const ExportParts parts = PartsOfReadType(options.type);
+  if (parts.contacts) ReadContacts(file, options, content);
+  if (parts.messages) ReadMessages(file, path, options, content);
+  if (parts.calls) ReadCalls(file, content);
+  out = std::move(content);
+  return ExportReadStatus::Read;
+}
+
+bool CExportFileReader::IsExportFile(const fs::path& path) {
+  bool unreadable = false;
+  if (!CheckBounds(path, nullptr, &unreadable)) return false;
+  CIniFile file(path);
+  return file.Open(false) && ReadExportHeader(file).version == 1;
+}
+
+}  // namespace dravinsel

@@ -1,0 +1,180 @@
+#include "phonemanager/data/exportfile/ExportFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "phonemanager/data/ini/IniFile.h"
+#include "phonemanager/data/text/ExportText.h"
+#include "platform/files/Confinement.h"
+#include "platform/files/FileContent.h"
+#include "platform/files/FileError.h"
+#include "platform/files/FileOperations.h"
+#include "platform/files/UniqueFd.h"
+#include "platform/text/Format.h"
+
+namespace dravinsel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void AppendContacts(const ExportSource& source, const ExportWriteOptions& options, std::string& text) {
+  int index = 0;
+  for (const auto& contact : source.contacts) {
+    NumberSelection selection = options.selectedOnly ? NumberSelection::SelectedOnly : NumberSelection::All;
+    // With the vCard view on, a contact with a selected number goes whole.
+    if (options.selectedOnly && options.vCardView == 1) {
+      if (!contact->HasSelectedNumbers()) continue;
+      selection = NumberSelection::All;
+    }
+    if (contact->IsUnnamedGroup()) {
+      (void)contact->WritePhonebookFile("NULL", text, selection);
+      continue;
+    }
+    if (contact->WritePhonebookFile(std::to_string(index), text, selection)) ++index;
+  }
+}
+
+void AppendMessages(const ExportSource& source, const ExportWriteOptions& options, const fs::path& sidePath,
+                    std::string& text) {
+  if (source.messages.empty()) return;
+  text += "\r\n[SMS]\r\n";
+  int n = 0;
+  for (const auto& message : source.messages) {
+    if (options.selectedOnly && source.isMessageSelected && !source.isMessageSelected(*message)) continue;
+    message->AppendExportLines(n++, sidePath, text);
+  }
+}
+
+void AppendCalls(const ExportSource& source, std::string& text) {
+  if (source.calls.empty()) return;
+  text += "\r\n[DIAL]\r\n";
+  int n = 0;
+  for (const auto& call : source.calls) text += call->FormatLine(n++);
+}
+
+// The hidden folder beside the target in which the new files are made.
+class StagingFolder {
+ public:
+  explicit StagingFolder(const fs::path& folder, const std::string& name) {
+    std::string templ = (folder / ("." + name + ".new-XXXXXX")).string();
+    if (::mkdtemp(templ.data()) == nullptr) {
+      error_ = plat::ErrorForPath(errno, folder / name);
+      return;
+    }
+    path_ = templ;
+  }
+  ~StagingFolder() {
+    if (!path_.empty()) (void)plat::RemoveFolderTree(path_);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  [[nodiscard]] const fs::path& path() const { return path_; }
+  [[nodiscard]] plat::ErrorCode error() const { return error_; }
+
+ private:
+  fs::path path_;
+  plat::ErrorCode error_ = plat::err::Success;
+};
+
+bool Failed(plat::ErrorCode code, const fs::path& path, std::string* error) {
+  plat::SetLastError(code);
+  if (error != nullptr) {
+    *error = plat::Format("The file \"%s\" could not be saved: %s (error %u). The previous file was kept.",
+                          path.string(), plat::ErrorText(code), code);
+  }
+  return false;
+}
+
+void SyncFolder(const fs::path& folder) {
+  plat::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) ::fsync(dir.get());
+}
+
+// The side-file name an [SMS] value names, when it is the proper one.
+std::string ProperSideName(const std::string& value, const fs::path& path, int n) {
+  std::string stored = GetField(value, 6);
+  const std::size_t slash = stored.find_last_of("/\\");
+  if (slash != std::string::npos) stored.erase(0, slash + 1);
+  return stored == CMessageRecord::SideFileName(path, n) ? stored : std::string();
+}
+
+}  // namespace
+
+std::string CExportFileWriter::BuildText(const ExportSource& source, const ExportWriteOptions& options,
+                                         const fs::path& sidePath) {
+  const ExportParts parts = PartsOfMode(options.mode);
+  std::string text = FormatExportHeader(options.positions, options.mode);
+  if (parts.contacts) AppendContacts(source, options, text);
+  if (parts.messages) AppendMessages(source, options, sidePath, text);
+  AppendCalls(source, text);
+  return text;
+}
+
+bool CExportFileWriter::Write(const fs::path& path, const ExportSource& source, const ExportWriteOptions& options,
+                              std::string* error) {
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") return Failed(plat::err::InvalidName, path, error);
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const StagingFolder staging(folder, name);
+  if (staging.path().empty()) return Failed(staging.error(), path, error);
+
+  const std::string text = BuildText(source, options, staging.path() / name);
+  if (!plat::WriteWholeFile(staging.path() / name, text)) return Failed(plat::LastError(), path, error);
+
+  // The new file keeps the old one's permissions (a private profile stays
+  // private).
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) (void)::chmod((staging.path() / name).c_str(), old.st_mode & 0777);
+  const std::vector<fs::path> oldSides = SideFilesOf(path);
+  std::set<std::string> written;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(staging.path(), ec)) {
+    const std::string entryName = entry.path().filename().string();
+    if (entryName == name) continue;
+    if (::rename(entry.path().c_str(), (folder / entryName).c_str()) != 0) {
+      return Failed(plat::ErrorForPath(errno, folder), path, error);
+    }
+    written.insert(entryName);
+  }
+  if (ec) return Failed(plat::ErrorFromErrno(ec.value()), path, error);
+  if (::rename((staging.path() / name).c_str(), path.c_str()) != 0) {
+    return Failed(plat::ErrorForPath(errno, path), path, error);
+  }
+  for (const fs::path& old : oldSides) {
+    if (written.count(old.filename().string()) == 0) (void)plat::RemoveFile(old, true);
+  }
+  SyncFolder(folder);
+  plat::SetLastError(plat::err::Success);
+  return true;
+}
+
+std::vector<fs::path> CExportFileWriter::SideFilesOf(const fs::path& path) {
+  std::vector<fs::path> out;
+  CIniFile file(path);
+  if (!file.Open(false)) return out;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  for (int n = 0;; ++n) {
+    const std::string value = file.GetString("SMS", std::to_string(n), "");
+    if (value.empty()) break;
+    const std::string side = ProperSideName(value, path, n);
+    if (side.empty()) continue;
+    const plat::ConfinedPath confined = plat::ConfineToFolder(folder, side);
+    if (confined) out.push_back(confined.path);
+  }
+  return out;
+}
+
+bool CExportFileWriter::DeleteExportFile(const fs::path& path) {
+  for (const fs::path& side : SideFilesOf(path)) (void)plat::RemoveFile(side, true);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return true;
+  return plat::RemoveFile(path, true);
+}
+
+}  // namespace dravinsel
