@@ -50,26 +50,24 @@ inline std::unique_ptr<CMessageRecord> SampleMessage(int memory, int position, i
   return m;
 }
 
+// Every field of the two contacts, compared key by key through the lines
+// of their file sections (each field has its own key line there, every
+// number its own number line).
 inline void ExpectSameContact(const CContact& a, const CContact& b, const std::string& what) {
-  for (int f = 0; f < kContactFieldCount; ++f) {
-    EXPECT_EQ(a.GetText(static_cast<ContactField>(f)), b.GetText(static_cast<ContactField>(f)))
-        << what << ": field " << f;
-  }
-  EXPECT_EQ(a.GetStoredInVCardMemory(), b.GetStoredInVCardMemory()) << what;
-  EXPECT_EQ(a.GetVCardPosition(), b.GetVCardPosition()) << what;
-  EXPECT_EQ(a.GetAddress1Type(), b.GetAddress1Type()) << what;
-  EXPECT_EQ(a.GetBirthday(), b.GetBirthday()) << what;
   EXPECT_EQ(a.IsUnnamedGroup(), b.IsUnnamedGroup()) << what;
-  ASSERT_EQ(a.GetNumberCount(), b.GetNumberCount()) << what;
-  for (int i = 0; i < a.GetNumberCount(); ++i) {
-    const CContactNumber& x = a.GetNumber(i);
-    const CContactNumber& y = b.GetNumber(i);
-    EXPECT_EQ(x.GetName(), y.GetName()) << what << " #" << i;
-    EXPECT_EQ(x.GetNumber(), y.GetNumber()) << what << " #" << i;
-    EXPECT_EQ(x.GetStorage(), y.GetStorage()) << what << " #" << i;
-    EXPECT_EQ(x.GetPosition(), y.GetPosition()) << what << " #" << i;
-    EXPECT_EQ(x.GetNumberType(), y.GetNumberType()) << what << " #" << i;
+  std::string left;
+  std::string right;
+  (void)a.WritePhonebookFile("S", left, NumberSelection::All);
+  (void)b.WritePhonebookFile("S", right, NumberSelection::All);
+  std::istringstream l(left);
+  std::istringstream r(right);
+  std::string x;
+  std::string y;
+  while (std::getline(l, x)) {
+    ASSERT_TRUE(static_cast<bool>(std::getline(r, y))) << what << ": missing " << x;
+    EXPECT_EQ(x, y) << what;
   }
+  EXPECT_FALSE(static_cast<bool>(std::getline(r, y))) << what << ": more lines from " << y;
 }
 
 // Every field the [SMS] entry carries; `withPlace` also memory, position
