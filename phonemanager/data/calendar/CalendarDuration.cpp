@@ -20,11 +20,12 @@ struct Unit {
 };
 
 // Designators in the order they may appear. The ISO date part knows weeks
-// and days; its time part, after T, hours, minutes and seconds. The older
-// form has no T and runs days, hours, minutes, seconds.
+// and days; its time part, after T, hours, minutes and seconds. A text
+// without T runs weeks, days, hours, minutes, seconds: ISO texts of whole
+// weeks or days, and the older form.
 constexpr std::array<Unit, 2> kIsoDate = {{{'W', 7 * 86400}, {'D', 86400}}};
 constexpr std::array<Unit, 3> kIsoTime = {{{'H', 3600}, {'M', 60}, {'S', 1}}};
-constexpr std::array<Unit, 4> kOldForm = {{{'D', 86400}, {'H', 3600}, {'M', 60}, {'S', 1}}};
+constexpr std::array<Unit, 5> kOldForm = {{{'W', 7 * 86400}, {'D', 86400}, {'H', 3600}, {'M', 60}, {'S', 1}}};
 
 // Reads "n<letter>" groups of `units`, in order, from `text` at `pos` up to
 // `stop`; adds them to `total`. False on a group that does not belong.

@@ -9,8 +9,9 @@
 //
 // Reading (to seconds): "P[nW][nD][T[nH][nM][nS]]" in this order, each at
 // most once, at least one present, letters in either case. Texts without a
-// T are the older form written before: its designators are D, H, M, S in
-// this order and every M is minutes ("P9M", "P1H30M"). Failure (nullopt):
+// T are read with the designators W, D, H, M, S in this order, every M
+// being minutes: ISO texts of whole weeks or days, and the older form
+// written before ("P9M", "P1H30M"). Failure (nullopt):
 // anything else, years or months (they have no fixed length), a total of
 // 2^31 seconds or more.
 #include <cstdint>

@@ -118,7 +118,7 @@ std::string FormatLocaleDate(const plat::SystemTime& t, bool todayCheck, unsigne
   }
   const TimeLocale locale;
   const bool longDate = (dateFlags & CalendarDateFlags::kLongDate) != 0;
-  return locale.Format(longDate ? std::string("%A %e %B %Y") : locale.Info(D_FMT), ToTm(t));
+  return locale.Format(longDate ? std::string("%A %-d %B %Y") : locale.Info(D_FMT), ToTm(t));
 }
 
 std::string FormatLocaleClock(const plat::SystemTime& t, unsigned timeFlags) {
