@@ -1,0 +1,124 @@
+// The object store's change log: the anchor, the records cut short, and the
+// folding of several reports about one object, as one table of blocks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "phonemanager/data/changes/ObjectChangeList.h"
+
+namespace dravinsel {
+namespace {
+
+using Record = CObjectChangeList::ChangeRecord;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kCR = 0x0D;
+
+// One 11-byte record: the code, then ten id bytes all equal to `id`.
+Bytes Rec(std::uint8_t code, std::uint8_t id) {
+  Bytes b(11, id);
+  b[0] = code;
+  return b;
+}
+
+Bytes Anchor() {
+  Bytes b{0};
+  for (std::uint8_t i = 1; i <= 10; ++i) b.push_back(static_cast<std::uint8_t>(0xA0 + i));
+  return b;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+std::string Key(std::uint8_t id) {
+  std::string k;
+  for (int i = 0; i < 10; ++i) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    k += kDigits[id >> 4];
+    k += kDigits[id & 0xF];
+  }
+  return k;
+}
+
+Bytes Cut(Bytes b, std::size_t drop) {
+  b.resize(b.size() - drop);
+  return b;
+}
+
+Bytes WithCR(Bytes b) {
+  b.push_back(kCR);
+  return b;
+}
+
+TEST(ObjectChangeListTest, ParsesAndFoldsReports) {
+  struct Case {
+    const char* name;
+    Bytes block;
+    bool anchor;  // the anchor is read
+    std::vector<Record> records;
+  };
+  const Case cases[] = {
+      {"no reports", Anchor(), true, {}},
+      {"ten bytes are not a block", Cut(Anchor(), 1), false, {}},
+      {"the anchor must come first", Join({Rec(1, 1), Anchor()}), false, {}},
+      {"a CR inside the anchor record", WithCR(Cut(Anchor(), 1)), false, {}},
+      {"an anchor cut short drops what was read",
+       Join({Anchor(), Rec(1, 1), Cut(Anchor(), 3)}), false, {}},
+      {"one of each, in order",
+       Join({Anchor(), Rec(3, 7), Rec(1, 2), Rec(2, 9)}), true,
+       {{3, Key(7)}, {1, Key(2)}, {2, Key(9)}}},
+      {"the answer's CR after whole records", WithCR(Join({Anchor(), Rec(1, 1)})), true, {{1, Key(1)}}},
+      {"an object record cut short is skipped", Join({Anchor(), Rec(1, 1), Cut(Rec(2, 2), 4)}), true,
+       {{1, Key(1)}}},
+      {"a CR ending a record cut short", WithCR(Join({Anchor(), Rec(1, 1), Cut(Rec(2, 2), 1)})), true,
+       {{1, Key(1)}}},
+      {"codes 4 to 255 are ignored", Join({Anchor(), Rec(4, 1), Rec(255, 2), Rec(1, 3)}), true, {{1, Key(3)}}},
+      {"added, then deleted: left out", Join({Anchor(), Rec(1, 1), Rec(2, 1), Rec(1, 2)}), true, {{1, Key(2)}}},
+      {"added, deleted, added again: fetched", Join({Anchor(), Rec(1, 1), Rec(2, 1), Rec(1, 1)}), true,
+       {{1, Key(1)}}},
+      {"deleted, then added: modified", Join({Anchor(), Rec(2, 1), Rec(1, 1)}), true, {{3, Key(1)}}},
+      {"modified, then deleted", Join({Anchor(), Rec(3, 1), Rec(2, 1)}), true, {{2, Key(1)}}},
+      {"modified, then added", Join({Anchor(), Rec(3, 1), Rec(1, 1)}), true, {{1, Key(1)}}},
+      {"added, then modified", Join({Anchor(), Rec(1, 1), Rec(3, 1)}), true, {{1, Key(1)}}},
+      {"deleted, then modified", Join({Anchor(), Rec(2, 1), Rec(3, 1)}), true, {{2, Key(1)}}},
+      {"the same report twice", Join({Anchor(), Rec(3, 1), Rec(3, 1)}), true, {{3, Key(1)}}},
+      {"folded objects keep their first place",
+       Join({Anchor(), Rec(1, 5), Rec(2, 6), Rec(3, 5), Rec(1, 6)}), true, {{1, Key(5)}, {3, Key(6)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CObjectChangeList list(c.block.data(), static_cast<int>(c.block.size()));
+    EXPECT_EQ(list.GetLength(), static_cast<int>(c.block.size()));
+    std::array<std::uint8_t, 10> expected{};
+    if (c.anchor) std::copy(Anchor().begin() + 1, Anchor().end(), expected.begin());
+    EXPECT_EQ(list.GetAnchor(), expected);
+    EXPECT_EQ(list.GetRecords(), c.records);
+  }
+}
+
+TEST(ObjectChangeListTest, IdBytesBecomeLowerCaseHexAndStatesAreCounted) {
+  Bytes block = Anchor();
+  Bytes id{1};
+  for (int b = 0; b < 10; ++b) id.push_back(static_cast<std::uint8_t>(b * 0x1C + 0x0F));  // 0f .. ff
+  id[10] = 0xFF;
+  block = Join({block, id, Rec(3, 0x00), Rec(3, 0xAB), Rec(2, 0x10)});
+  const CObjectChangeList list(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+  ASSERT_EQ(list.GetCount(), 4);
+  EXPECT_EQ(list.GetRecord(0).key, "0f2b47637f9bb7d3efff");
+  EXPECT_EQ(list.GetRecord(1).key, "00000000000000000000");
+  EXPECT_EQ(list.GetRecord(2).key, Key(0xAB));
+  EXPECT_EQ(list.CountState(CObjectChangeList::kAdded), 1);
+  EXPECT_EQ(list.CountState(CObjectChangeList::kModified), 2);
+  EXPECT_EQ(list.CountState(CObjectChangeList::kDeleted), 1);
+
+  const CObjectChangeList none(nullptr, 40);
+  EXPECT_EQ(none.GetCount(), 0);
+}
+
+}  // namespace
+}  // namespace dravinsel
