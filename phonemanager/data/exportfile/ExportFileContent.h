@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/document/CallJournalRecord.h"
 #include "phonemanager/data/exportfile/ExportHeader.h"
@@ -21,6 +22,7 @@ struct ExportFileContent {
   std::vector<std::unique_ptr<CContact>> contacts;
   std::vector<std::unique_ptr<CMessageRecord>> messages;
   std::vector<std::unique_ptr<CCallJournalRecord>> calls;
+  std::vector<std::unique_ptr<CCalendarItem>> calendar;
   // What the reader left out or changed, each as a sentence for the user.
   std::vector<std::string> notices;
 };

@@ -92,6 +92,16 @@ void ReadCalls(CIniFile& file, ExportFileContent& out) {
   }
 }
 
+void ReadCalendar(CIniFile& file, const ExportParts& parts, ExportFileContent& out) {
+  for (int n = 0;; ++n) {
+    const std::string value = file.GetString("VCALENDAR", std::to_string(n), "");
+    if (value.empty()) break;
+    auto item = std::make_unique<CCalendarItem>(CCalendarItem::FromExportValue(value));
+    const bool wanted = item->kind == CCalendarItem::kEvent ? parts.events : parts.tasks;
+    if (wanted) out.calendar.push_back(std::move(item));
+  }
+}
+
 }  // namespace
 
 bool CExportFileReader::CheckBounds(const fs::path& path, std::string* error, bool* unreadable) {
@@ -162,6 +172,7 @@ ExportReadStatus CExportFileReader::Read(const fs::path& path, const ExportReadO
   if (parts.contacts) ReadContacts(file, options, content);
   if (parts.messages) ReadMessages(file, path, options, content);
   if (parts.calls) ReadCalls(file, content);
+  if (parts.events || parts.tasks) ReadCalendar(file, parts, content);
   out = std::move(content);
   return ExportReadStatus::Read;
 }

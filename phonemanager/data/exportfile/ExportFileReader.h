@@ -18,6 +18,8 @@
 //    ("<file name>.<n>.txt"); any other name (a path with "..", an absolute
 //    path) is refused with a notice and the entry keeps the text of its line.
 //  - Calls: [DIAL] entries, in every type.
+//  - Calendar: [VCALENDAR] entries; events for the types 1, 4 and 6, tasks
+//    for 2, 4 and 6, the other kind left out.
 //
 // Bounds: a file larger than kMaxFileBytes or with a line longer than
 // kMaxLineBytes is refused before anything of it is read (a clear sentence in

@@ -58,6 +58,19 @@ void AppendCalls(const ExportSource& source, std::string& text) {
   for (const auto& call : source.calls) text += call->FormatLine(n++);
 }
 
+// Mode 1 writes events, mode 2 tasks, the others all items.
+void AppendCalendar(const ExportSource& source, const ExportWriteOptions& options, std::string& text) {
+  if (source.calendar.empty()) return;
+  text += "\r\n[VCALENDAR]\r\n";
+  int n = 0;
+  for (const auto& item : source.calendar) {
+    if (options.mode == exportmode::kEvents && item->kind != CCalendarItem::kEvent) continue;
+    if (options.mode == exportmode::kTasks && item->kind != CCalendarItem::kTask) continue;
+    if (options.selectedOnly && !item->selected) continue;
+    item->AppendExportLine(n++, text);
+  }
+}
+
 // The hidden folder beside the target in which the new files are made.
 class StagingFolder {
  public:
@@ -113,6 +126,7 @@ std::string CExportFileWriter::BuildText(const ExportSource& source, const Expor
   if (parts.contacts) AppendContacts(source, options, text);
   if (parts.messages) AppendMessages(source, options, sidePath, text);
   AppendCalls(source, text);
+  if (parts.events || parts.tasks) AppendCalendar(source, options, text);
   return text;
 }
 

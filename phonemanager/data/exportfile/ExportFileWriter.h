@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/document/CallJournalRecord.h"
 #include "phonemanager/data/exportfile/ExportHeader.h"
@@ -37,6 +38,7 @@ struct ExportSource {
   std::span<const std::unique_ptr<CContact>> contacts;
   std::span<const std::unique_ptr<CMessageRecord>> messages;
   std::span<const std::unique_ptr<CCallJournalRecord>> calls;
+  std::span<const std::unique_ptr<CCalendarItem>> calendar;
   // With "selected only": whether a message is selected (none: all are).
   std::function<bool(const CMessageRecord&)> isMessageSelected;
 };

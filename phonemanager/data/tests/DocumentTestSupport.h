@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/document/CallJournalRecord.h"
 #include "phonemanager/data/messages/MessageRecord.h"
@@ -91,6 +93,38 @@ inline void ExpectSameMessage(const CMessageRecord& a, const CMessageRecord& b, 
   EXPECT_EQ(a.validityChoice, b.validityChoice) << what;
   EXPECT_EQ(a.serviceCentre, b.serviceCentre) << what;
   EXPECT_EQ(a.messageClass, b.messageClass) << what;
+}
+
+inline std::unique_ptr<CCalendarItem> SampleCalendarItem(int kind, const std::string& summary) {
+  auto item = std::make_unique<CCalendarItem>(kind);
+  item->summary = summary;
+  item->description = "first line\r\n[VCALENDAR]\r\n0=x;y";
+  item->location = " Room; 4=B";
+  item->phoneId = "ID-" + summary;
+  item->start = {2024, 3, 0, 1, 9, 30, 0, 0};
+  item->end = {2024, 3, 0, 1, 10, 0, 0, 0};
+  item->due = {2024, 3, 0, 2, 18, 0, 0, 0};
+  item->hasDue = kind == CCalendarItem::kTask;
+  return item;
+}
+
+// The fields of the two items' export lines, one by one, leaving out those
+// that the record does not keep for its kind (an event's task text and due
+// date, a task's recurrence, start and end).
+inline void ExpectSameCalendarItem(const CCalendarItem& a, const CCalendarItem& b, const std::string& what) {
+  EXPECT_EQ(a.kind, b.kind) << what;
+  const std::set<int> skipped =
+      a.kind == CCalendarItem::kEvent ? std::set<int>{7, 10, 16} : std::set<int>{6, 14, 15};
+  std::istringstream l(a.FormatExportValue());
+  std::istringstream r(b.FormatExportValue());
+  std::string x;
+  std::string y;
+  for (int field = 0; std::getline(l, x, ';'); ++field) {
+    y.clear();
+    std::getline(r, y, ';');
+    if (skipped.count(field) != 0) continue;
+    EXPECT_EQ(x, y) << what << ": field " << field;
+  }
 }
 
 // Python's configparser reads the file on its own; for each request

@@ -48,7 +48,7 @@ class ExportFileHostileTest : public test::ContactTest {
       messages_.push_back(test::SampleMessage(0, -1, 1, std::string(4100 + i, 'a' + i % 26), "0611", 1700000000));
     }
   }
-  ExportSource Source() const { return {contacts_, messages_, calls_, {}}; }
+  ExportSource Source() const { return {contacts_, messages_, calls_, {}, {}}; }
 
   // Runs the save in a child process, as `setup` arranges it; the child's
   // exit status is the save's error number (0 on success).

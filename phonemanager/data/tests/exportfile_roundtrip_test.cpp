@@ -43,9 +43,12 @@ class ExportFileTest : public test::ContactTest {
     messages_.push_back(test::SampleMessage(2, 7, 3, std::string(5000, 'L'), "0611111111", 1700000200));
     calls_.push_back(std::make_unique<CCallJournalRecord>(0, 0, 1, 1700000300, "0611111111", "Jean;=\tD"));
     calls_.push_back(std::make_unique<CCallJournalRecord>(1, 1, 0, 1700000400, "+33140000000", ""));
+    calendar_.push_back(test::SampleCalendarItem(CCalendarItem::kEvent, "Meeting"));
+    calendar_.push_back(test::SampleCalendarItem(CCalendarItem::kTask, "Report"));
+    calendar_.push_back(test::SampleCalendarItem(CCalendarItem::kEvent, "Lunch"));
   }
 
-  ExportSource Source() const { return {contacts_, messages_, calls_, {}}; }
+  ExportSource Source() const { return {contacts_, messages_, calls_, calendar_, {}}; }
 
   fs::path Write(int mode, const std::string& name = "x.dvz") {
     const fs::path path = dir_ / name;
@@ -72,6 +75,7 @@ class ExportFileTest : public test::ContactTest {
   std::vector<std::unique_ptr<CContact>> contacts_;
   std::vector<std::unique_ptr<CMessageRecord>> messages_;
   std::vector<std::unique_ptr<CCallJournalRecord>> calls_;
+  std::vector<std::unique_ptr<CCalendarItem>> calendar_;
 };
 
 TEST_F(ExportFileTest, EveryModeReadsBackWhatItWrote) {
@@ -79,14 +83,17 @@ TEST_F(ExportFileTest, EveryModeReadsBackWhatItWrote) {
     int mode, type;
     bool ownFile;
     bool contacts, messages, keepPlace;
+    std::vector<int> items;  // indexes into calendar_
   } const cases[] = {
-      {exportmode::kContacts, readtype::kContacts, false, true, false, false},
-      {exportmode::kEvents, readtype::kEvents, false, false, false, false},
-      {exportmode::kTasks, readtype::kTasks, false, false, false, false},
-      {exportmode::kMessages, readtype::kMessages, false, false, true, false},
-      {exportmode::kAll, readtype::kAll, true, true, true, false},
-      {exportmode::kProfile, readtype::kAll, true, true, true, true},
-      {exportmode::kProfile, readtype::kRestoreReplace, true, true, true, false},
+      {exportmode::kContacts, readtype::kContacts, false, true, false, false, {}},
+      {exportmode::kEvents, readtype::kEvents, false, false, false, false, {0, 2}},
+      {exportmode::kTasks, readtype::kTasks, false, false, false, false, {1}},
+      {exportmode::kMessages, readtype::kMessages, false, false, true, false, {}},
+      {exportmode::kAll, readtype::kAll, true, true, true, false, {0, 1, 2}},
+      {exportmode::kAll, readtype::kEvents, true, false, false, false, {0, 2}},
+      {exportmode::kProfile, readtype::kAll, true, true, true, true, {0, 1, 2}},
+      {exportmode::kProfile, readtype::kRestoreReplace, true, true, true, false, {0, 1, 2}},
+      {exportmode::kProfile, readtype::kContactsMessages, true, true, true, true, {}},
   };
   for (const Case& c : cases) {
     const std::string what = "mode " + std::to_string(c.mode) + " type " + std::to_string(c.type);
@@ -110,6 +117,10 @@ TEST_F(ExportFileTest, EveryModeReadsBackWhatItWrote) {
     }
     ASSERT_EQ(back.calls.size(), 2u) << what << ": the call journal goes with every mode";
     for (std::size_t i = 0; i < back.calls.size(); ++i) EXPECT_EQ(*back.calls[i], *calls_[i]) << what;
+    ASSERT_EQ(back.calendar.size(), c.items.size()) << what;
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      test::ExpectSameCalendarItem(*calendar_[c.items[i]], *back.calendar[i], what + " item " + std::to_string(i));
+    }
   }
 }
 
@@ -120,13 +131,14 @@ TEST_F(ExportFileTest, AnotherIniReaderFindsTheSameValues) {
       {"INFOS|EXPORTVERSION|-1", "INFOS|TELPHONESTART|-1", "INFOS|EXPORTMODE|-1", "INFOS|CONTACTSTART|-1",
        "NULL|0|4", "0|FN|-1", "0|CM|-1", "0|AD|-1", "0|CN|-1", "0|URL|-1", "0|0|4", "0|1|4", "0|NB|-1",
        "1|URL|-1", "2|LN|-1", "3|LN|<absent>", "SMS|0|5", "SMS|0|4", "SMS|ACTION_1|0", "SMS|ACTION_1|3",
-       "SMS|2|5", "SMS|2|6", "DIAL|0|4", "DIAL|1|3", "0|LN|-1"});
+       "SMS|2|5", "SMS|2|6", "DIAL|0|4", "DIAL|1|3", "0|LN|-1", "VCALENDAR|0|0", "VCALENDAR|1|0",
+       "VCALENDAR|2|5"});
   const std::vector<std::string> expected = {
       "1", "1", "5", "0",
       "Taxi", contacts_[1]->GetFullName(), contacts_[1]->GetComment(), contacts_[1]->GetText(ContactField::Street),
       contacts_[1]->GetCompany(), contacts_[1]->GetUrl(), "Dupont;M", " bureau", "3",
       "http://bare.example.org", "Dupont C", "<absent>", "Hello;=\r\n  world", "+33612345678", "1", "+33609001390",
-      "", "x.dvz.2.txt", "Jean;=\tD", "+33140000000", "Dupont A"};
+      "", "x.dvz.2.txt", "Jean;=\tD", "+33140000000", "Dupont A", "0", "1", "Lunch"};
   ASSERT_EQ(got.size(), expected.size());
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "request " << i;
 }
@@ -173,6 +185,14 @@ TEST_F(ExportFileTest, SelectedOnlyWritesTheSelection) {
     ASSERT_EQ(back.messages.size(), 1u);
     EXPECT_EQ(back.messages[0]->text(), "Send me");
   }
+}
+
+TEST_F(ExportFileTest, ACalendarModeWithoutItsKindWritesAnEmptySection) {
+  calendar_.erase(calendar_.begin() + 1);
+  const std::string text = ReadAll(Write(exportmode::kTasks));
+  const std::string tail = "\r\n[VCALENDAR]\r\n";
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << "the section is there, and empty";
+  EXPECT_EQ(text.find("[SMS]"), std::string::npos);
 }
 
 TEST_F(ExportFileTest, OnlyThisFormatIsReadAsIt) {
