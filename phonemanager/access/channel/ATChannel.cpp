@@ -1,41 +1,258 @@
 #include "phonemanager/access/channel/ATChannel.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "phonemanager/access/channel/ATCommandText.h"
+#include "phonemanager/access/channel/ATDialNumber.h"
+
 namespace dravinsel {
+namespace {
+
+// Bytes that would end or cut short a command line if they stood inside it.
+bool BreaksLine(char c) { return c == '\r' || c == '\n' || c == 0x1A || c == 0x1B; }
+
+std::string CutTo(std::string_view text, std::size_t size) { return std::string(text.substr(0, size - 1)); }
+
+void CopyOut(std::string_view text, char* out, std::uint32_t size) {
+  if (out == nullptr || size == 0) return;
+  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+}  // namespace
 
 CATChannel::CATChannel(IPortChannel* transport) : transport_(transport) {}
 
-int CATChannel::Send(std::string_view, bool) { return 0; }
-int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool, bool) {
-  if (buffer != nullptr && size > 0) buffer[0] = '\0';
-  return 0;
+void CATChannel::SetSyntax(const ATSyntax& syntax) {
+  syntax_ = syntax;
+  syntax_.prefix = CutTo(syntax.prefix, ATSyntax::kPrefixSize);
+  syntax_.terminator = CutTo(syntax.terminator, ATSyntax::kTerminatorSize);
+  syntax_.lineEnd = CutTo(syntax.lineEnd, ATSyntax::kLineEndSize);
+  syntax_.okText = CutTo(syntax.okText, ATSyntax::kResultTextSize);
+  syntax_.errorText = CutTo(syntax.errorText, ATSyntax::kResultTextSize);
 }
-int CATChannel::ReadRaw(char*, std::uint32_t, std::uint32_t* count) {
+
+atresponse::ResultTexts CATChannel::ResultTexts() const {
+  return atresponse::ResultTexts{syntax_.lineEnd, syntax_.okText, syntax_.errorText, {}};
+}
+
+int CATChannel::StartsWithPrefix(std::string_view text) const {
+  return atresponse::StartsWithNoCase(text, syntax_.prefix) ? 1 : 0;
+}
+
+int CATChannel::EndsWithTerminator(std::string_view text) const {
+  return atresponse::EndsWithNoCase(text, syntax_.terminator) ? 1 : 0;
+}
+
+int CATChannel::CountLineEnds(std::string_view text) const {
+  return static_cast<int>(atresponse::CountMatches(text, syntax_.lineEnd));
+}
+
+std::string CATChannel::Frame(std::string_view command, bool addSyntax) const {
+  if (!addSyntax) return std::string(command);
+  std::string line;
+  if (!StartsWithPrefix(command)) line = syntax_.prefix;
+  line += command;
+  if (!EndsWithTerminator(command)) line += syntax_.terminator;
+  return line;
+}
+
+std::uint16_t CATChannel::SendsFor(std::string_view command) const {
+  if (atcommand::CarriesSecret(command)) return std::min<std::uint16_t>(syntax_.resendCount, 1);
+  return syntax_.resendCount;
+}
+
+int CATChannel::Send(std::string_view command, bool addSyntax) {
+  if (transport_ == nullptr) return 0;
+  if (addSyntax) {
+    // A framed command is one line: a line break or message control byte
+    // inside it would end it early and let the rest run as another command.
+    std::string_view body = command;
+    if (EndsWithTerminator(body)) body.remove_suffix(syntax_.terminator.size());
+    if (std::any_of(body.begin(), body.end(), BreaksLine)) return 0;
+  }
+  return transport_->WriteString(Frame(command, addSyntax)) != 0 ? 1 : 0;
+}
+
+std::uint32_t CATChannel::ReadMore(char* buffer, std::uint32_t size, std::uint32_t used) {
+  buffer[used] = '\0';
+  if (transport_ == nullptr || size - used < 2) return 0;
+  if (transport_->Read(buffer + used, size - used, nullptr) == 0) {
+    buffer[used] = '\0';
+    return 0;
+  }
+  return static_cast<std::uint32_t>(strnlen(buffer + used, size - used - 1));
+}
+
+void CATChannel::StripEcho(char* buffer) const {
+  if (!StartsWithPrefix(buffer)) return;
+  const std::size_t end = atresponse::FindAfter(buffer, syntax_.terminator);
+  if (end == atresponse::kNoMatch) return;
+  std::memmove(buffer, buffer + end, std::strlen(buffer + end) + 1);
+}
+
+int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, bool waitFinal) {
+  if (buffer == nullptr || size == 0) return 0;
+  buffer[0] = '\0';
+  std::uint32_t used = 0;
+  // Reads go on while they bring data: what a slow phone sends in many small
+  // pieces is kept whole. The buffer bounds what one response may cost.
+  while (true) {
+    const std::uint32_t got = ReadMore(buffer, size, used);
+    if (got == 0) return 0;
+    used += got;
+    if (!waitFinal) break;
+    const std::string_view text(buffer, used);
+    if (CountLineEnds(text) >= 2 && CheckResult(text) != 0) break;
+    if (used + 1 >= size) return 0;  // full without a final result
+  }
+  if (stripEcho) StripEcho(buffer);
+  return 1;
+}
+
+int CATChannel::ReadRaw(char* buffer, std::uint32_t size, std::uint32_t* count) {
   if (count != nullptr) *count = 0;
+  if (buffer == nullptr || transport_ == nullptr || size < 2) return 0;
+  std::uint32_t got = 0;
+  for (std::uint16_t i = 0; i < std::max<std::uint16_t>(syntax_.readCount, 1) && got == 0; ++i) {
+    if (transport_->Read(buffer, size, &got) == 0) got = 0;
+  }
+  if (count != nullptr) *count = got;
+  return got != 0 ? 1 : 0;
+}
+
+int CATChannel::CheckResult(std::string_view response) { return atresponse::CheckFinal(response, ResultTexts()); }
+
+int CATChannel::Exchange(std::string_view command, const std::function<int()>& send) {
+  const std::uint16_t sends = SendsFor(command);
+  for (std::uint16_t attempt = 0; attempt < sends; ++attempt) {
+    if (!send()) continue;
+    char buffer[kResponseBufferSize];
+    if (!ReadResponse(buffer, sizeof buffer, true, true)) continue;
+    if (const int result = CheckResult(buffer); result != 0) return result;
+  }
   return 0;
 }
-int CATChannel::CheckResult(std::string_view) { return 0; }
-int CATChannel::Execute(std::string_view, bool) { return 0; }
-int CATChannel::ExecuteCollect(std::string_view, char*, std::uint32_t, bool) { return 0; }
-int CATChannel::QueryLine(std::string_view, char*, std::uint32_t, bool) { return 0; }
-int CATChannel::WriteBytes(const void*, std::uint32_t) { return 0; }
-std::uint32_t CATChannel::SetTimeout(std::uint32_t) { return 0; }
-std::string& CATChannel::NormaliseNumber(std::string& number) { return number; }
-int CATChannel::MapErrorCode(int) { return kTextNoAnswer; }
-void CATChannel::SetSyntax(const ATSyntax& syntax) { syntax_ = syntax; }
-int CATChannel::QueryValue(std::string_view, char*, std::uint32_t) { return 0; }
-int CATChannel::ReadUntilResult(char*, std::uint32_t, int) { return 0; }
-int CATChannel::ExecuteBinary(std::string_view, bool) { return 0; }
-int CATChannel::SendBinary(std::string_view, bool) { return 0; }
-int CATChannel::StartsWithPrefix(std::string_view) const { return 0; }
-int CATChannel::EndsWithTerminator(std::string_view) const { return 0; }
-int CATChannel::CountLineEnds(std::string_view) const { return 0; }
-std::string CATChannel::Frame(std::string_view command, bool) const { return std::string(command); }
-char* CATChannel::StripValue(char* text) { return text; }
-char* CATChannel::Unquote(char* text) { return text; }
-int CATChannel::InternationalPrefix(std::string_view, std::string*) { return 0; }
-atresponse::ResultTexts CATChannel::ResultTexts() const { return {}; }
-std::uint16_t CATChannel::SendsFor(std::string_view) const { return 1; }
-std::uint32_t CATChannel::ReadMore(char*, std::uint32_t, std::uint32_t) { return 0; }
-void CATChannel::StripEcho(char*) const {}
+
+int CATChannel::Execute(std::string_view command, bool addSyntax) {
+  return Exchange(command, [&] { return Send(command, addSyntax); });
+}
+
+int CATChannel::ExecuteCollect(std::string_view command, char* buffer, std::uint32_t size, bool addSyntax) {
+  if (buffer == nullptr || size == 0) return 0;
+  const std::uint16_t sends = SendsFor(command);
+  buffer[0] = '\0';
+  for (std::uint16_t attempt = 0; attempt < sends; ++attempt) {
+    atresponse::CollectedLines collected;
+    if (Send(command, addSyntax)) {
+      (void)ReadResponse(buffer, size, false, true);
+      collected = atresponse::CollectLines(buffer, ResultTexts());
+    }
+    atresponse::PackLines(collected.lines, buffer, size);
+    if (collected.result != 0) return collected.result;
+  }
+  return 0;
+}
+
+int CATChannel::QueryLine(std::string_view command, char* out, std::uint32_t size, bool addSyntax) {
+  if (out == nullptr || size == 0) return 0;
+  out[0] = '\0';
+  const std::uint16_t sends = SendsFor(command);
+  for (std::uint16_t attempt = 0; attempt < sends; ++attempt) {
+    if (!Send(command, addSyntax)) continue;
+    char buffer[kResponseBufferSize];
+    // The answer counts once it closes with OK; its first line is the line.
+    if (!ReadResponse(buffer, sizeof buffer, false, true) || CheckResult(buffer) != 1) continue;
+    const atresponse::CollectedLines lines = atresponse::CollectLines(buffer, ResultTexts());
+    CopyOut(lines.lines.empty() ? std::string_view(syntax_.okText) : std::string_view(lines.lines.front()), out, size);
+    return 1;
+  }
+  return 0;
+}
+
+int CATChannel::QueryValue(std::string_view command, char* out, std::uint32_t size) {
+  if (out == nullptr || size == 0) return 0;
+  int result = ExecuteCollect(command, out, size, true);
+  if (result == 0 && !atcommand::CarriesSecret(command)) result = QueryLine(command, out, size, true);
+  if (result != 1) {
+    if (result == 0) out[0] = '\0';
+    return result;
+  }
+  CopyOut(atresponse::StripValue(out), out, size);
+  return result;
+}
+
+int CATChannel::ReadUntilResult(char* buffer, std::uint32_t size, int reads) {
+  if (buffer == nullptr || size == 0) return 0;
+  buffer[0] = '\0';
+  // What each read brings is kept behind what came before, so that a final
+  // result cut between two reads is still seen.
+  std::uint32_t used = 0;
+  for (int i = 0; i < reads; ++i) {
+    if (used + 1 >= size) used = 0;  // full: start again with what comes next
+    const std::uint32_t got = ReadMore(buffer, size, used);
+    if (got == 0) continue;
+    used += got;
+    if (const int result = CheckResult(std::string_view(buffer, used)); result != 0) return result;
+  }
+  return 0;
+}
+
+int CATChannel::SendBinary(std::string_view command, bool addSyntax) {
+  std::string line = Frame(command, addSyntax);
+  std::replace(line.begin(), line.end(), static_cast<char>(0xFF), '\0');
+  return WriteBytes(line.data(), static_cast<std::uint32_t>(line.size()));
+}
+
+int CATChannel::ExecuteBinary(std::string_view command, bool addSyntax) {
+  return Exchange(command, [&] { return SendBinary(command, addSyntax); });
+}
+
+int CATChannel::WriteBytes(const void* bytes, std::uint32_t length) {
+  return transport_ != nullptr ? transport_->WriteBytes(bytes, length) : 0;
+}
+
+std::uint32_t CATChannel::SetTimeout(std::uint32_t ms) {
+  if (transport_ == nullptr) return 0;
+  return transport_->SetReadTimeout(static_cast<std::uint16_t>(std::min<std::uint32_t>(ms, 0xFFFF)));
+}
+
+std::string& CATChannel::NormaliseNumber(std::string& number) {
+  number = atdial::NormaliseModem(number);
+  return number;
+}
+
+int CATChannel::MapErrorCode(int code) {
+  switch (code & 0xFFFF) {
+    case 1:
+      return kTextCommandOk;
+    case 2:
+      return kTextCommandError;
+    default:
+      return kTextNoAnswer;
+  }
+}
+
+char* CATChannel::StripValue(char* text) {
+  if (text == nullptr) return text;
+  const std::string value = atresponse::StripValue(text);
+  std::memcpy(text, value.c_str(), value.size() + 1);
+  return text;
+}
+
+char* CATChannel::Unquote(char* text) {
+  if (text == nullptr) return text;
+  const std::string value = atresponse::Unquote(text);
+  std::memcpy(text, value.c_str(), value.size() + 1);
+  return text;
+}
+
+int CATChannel::InternationalPrefix(std::string_view number, std::string* out) {
+  return atdial::InternationalPrefix(number, out);
+}
 
 }  // namespace dravinsel

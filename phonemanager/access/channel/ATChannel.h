@@ -47,6 +47,7 @@
 // Threads: no lock; one command exchange at a time on a transport (the
 // device object and its poll thread arrange that).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,6 +186,9 @@ class CATChannel {
   [[nodiscard]] std::uint16_t SendsFor(std::string_view command) const;
 
  private:
+  // Up to the allowed sends of `send`, each read with echo strip until a
+  // final result; the first nonzero result code, else 0.
+  int Exchange(std::string_view command, const std::function<int()>& send);
   // One read appended behind `used`; the bytes read, 0 on a failed or empty read.
   std::uint32_t ReadMore(char* buffer, std::uint32_t size, std::uint32_t used);
   void StripEcho(char* buffer) const;

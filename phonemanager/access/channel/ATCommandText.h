@@ -22,11 +22,14 @@
 namespace dravinsel::atcommand {
 
 // A dial command: "D" + the number reduced to dial characters (phone form,
-// ATDialNumber.h) + ";" for a voice call. False when nothing dialable is
-// left (an empty number, or one made only of other characters).
+// ATDialNumber.h) + ";" for a voice call. Blanks, brackets, dashes and
+// the like are dropped; a number holding ';', a double quote or a control
+// byte (CR, LF, Ctrl-Z, ESC ...) is refused whole. False when refused or
+// when nothing dialable is left.
 [[nodiscard]] bool DialCommand(std::string_view number, bool voice, std::string* out);
 // The number reduced to dial characters for a string parameter such as
-// +CCFC's number: phone form; empty when nothing is left.
+// +CCFC's number: phone form; empty when refused (as DialCommand) or when
+// nothing is left.
 [[nodiscard]] std::string DialNumber(std::string_view number);
 
 // Text for a quoted string parameter in a non-hex character set: '"'

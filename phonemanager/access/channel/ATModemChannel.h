@@ -81,6 +81,8 @@ class CATModemChannel : public CATChannel {
   // command gave 1, cut to `width - 1` characters.
   bool CollectFirstLine(std::string_view command, std::string* out, std::size_t width);
   bool QueryIdentity(std::string_view command, std::string* out, std::size_t width);
+  // +CGMI, +CGMM, +CGMR, +CGSN into their fields, each setting identified.
+  void QueryPhoneIdentity(DeviceIdentity* id);
 
  private:
   bool QuickPhase(CSerialChannel* serial, bool keepSpeed, const SyncPlan& plan);
