@@ -58,6 +58,11 @@ class Splitter {
         SkipBlanks();
         continue;
       }
+      if (c == ',') {  // nothing between two commas
+        fields_.push_back(AnswerField{});
+        AfterField();
+        continue;
+      }
       if (c == ')') {
         ++pos_;
         AnswerField end;
@@ -78,14 +83,14 @@ class Splitter {
     while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
   }
 
-  // Behind a field: blanks, then one comma; a comma followed by the end or
-  // by another comma leaves an empty field behind it.
+  // Behind a field: blanks, then one comma; a comma at the end of the
+  // answer leaves an empty field behind it.
   void AfterField() {
     SkipBlanks();
     if (pos_ >= text_.size() || text_[pos_] != ',') return;
     ++pos_;
     SkipBlanks();
-    if (AtEnd() || text_[pos_] == ',') fields_.push_back(AnswerField{});
+    if (AtEnd()) fields_.push_back(AnswerField{});
   }
 
   AnswerField Quoted() {
@@ -98,7 +103,11 @@ class Splitter {
     field.text = std::string(text_.substr(start, pos_ - start));
     if (pos_ < text_.size()) ++pos_;
     // Characters stuck to the closing quote belong to the same field.
-    while (!AtEnd() && text_[pos_] != ',' && text_[pos_] != ')') field.text += text_[pos_++];
+    SkipBlanks();
+    std::string stuck;
+    while (!AtEnd() && text_[pos_] != ',' && text_[pos_] != ')') stuck += text_[pos_++];
+    while (!stuck.empty() && IsBlank(stuck.back())) stuck.pop_back();
+    field.text += stuck;
     return field;
   }
 

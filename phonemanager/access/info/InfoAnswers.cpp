@@ -281,8 +281,9 @@ int ParseHexByte(const char*& cursor) noexcept {
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
     return 0;
   };
-  int value = 0;
-  for (int i = 0; i < 2 && *cursor != '\0'; ++i) value = (value << 4) | digit(*cursor++);
+  if (*cursor == '\0') return 0;
+  int value = digit(*cursor++) << 4;
+  if (*cursor != '\0') value |= digit(*cursor++);
   return value;
 }
 

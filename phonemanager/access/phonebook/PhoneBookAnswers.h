@@ -1,0 +1,126 @@
+#pragma once
+// Pure readers of the phone-book answers (+CPBS, +CPBW=?, +CPBR, +CPBF) and
+// the storage names: text in, values out, no I/O. GSMPhoneBook_Generic and
+// the model classes send the commands and read the answers through these.
+//
+// Storages travel as bit masks: bit i stands for name i of the storage table
+// (kStandardStorages: "SM" bit 0, "ME" bit 1, ..., "MN" bit 9; one model card
+// has a table of its own).
+//
+// Entry lines are "+CPBR: index,"number",type,"text"" (and the same after
+// "+CPBF:"); the text is still in the phone's character set here. A name
+// holding double quotes makes a line with more than four quotes; the
+// completeness check repairs such lines in place by turning the inner quotes
+// into apostrophes, so that the line parses and the name keeps its place.
+//
+// Failure modes: a reader gives std::nullopt (or leaves the defaults) when
+// the answer does not have the form it needs; nothing throws except
+// std::bad_alloc.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravinsel {
+
+// One entry as the list reads deliver it.
+struct PhoneBookEntry {
+  static constexpr std::size_t kNumberMax = 31;  // characters
+  static constexpr std::size_t kTextMax = 128;   // ANSI characters
+
+  std::int32_t index = 0;
+  std::string number;  // as dialled, "+" for an international number
+  std::string text;    // ANSI
+
+  friend bool operator==(const PhoneBookEntry&, const PhoneBookEntry&) = default;
+};
+
+// Nonzero to go on, 0 to stop.
+using PhoneBookEntryCallback = int (*)(const PhoneBookEntry& entry, void* context);
+
+namespace phonebook {
+
+using StorageTable = std::span<const std::string_view>;
+
+inline constexpr std::array<std::string_view, 10> kStandardStorages{"SM", "ME", "MT", "FD", "DC",
+                                                                     "ON", "LD", "MC", "RC", "MN"};
+inline constexpr int kStorageSim = 1;      // "SM"
+inline constexpr int kStoragePhone = 2;    // "ME"
+inline constexpr int kStorageOwn = 512;    // "MN"
+
+inline constexpr int kTypeInternational = 145;
+inline constexpr int kTypeNational = 129;
+
+// The position of a storage name in the table (case-insensitive).
+[[nodiscard]] std::optional<int> StoragePosition(std::string_view name, StorageTable table = kStandardStorages);
+// The position a mask selects: its highest set bit; 0 for a mask of 0 or 1
+// and for a position the table does not have.
+[[nodiscard]] int StoragePositionOfMask(int mask, std::size_t tableSize = kStandardStorages.size()) noexcept;
+
+// +CPBS=? value.
+struct StorageList {
+  int mask = 0;
+  std::vector<std::string> unknownNames;  // listed names the table lacks
+  int badFields = 0;                      // fields that are neither names nor group ends
+};
+[[nodiscard]] StorageList StoragesFromValue(std::string_view value, StorageTable table = kStandardStorages);
+
+// +CPBS? value: the selected storage and, when given, its used and total.
+struct CurrentStorage {
+  std::string name;            // empty when the first field is not a text
+  std::optional<int> position; // in the table
+  int used = -1;
+  int total = -1;
+};
+[[nodiscard]] CurrentStorage CurrentStorageFromValue(std::string_view value, StorageTable table = kStandardStorages);
+
+// The limits of the selected storage (+CPBW=?), defaults 1, 10, 14, 20.
+struct Limits {
+  int first = 1;
+  int last = 10;
+  int textLength = 14;
+  int numberLength = 20;
+  bool hadRange = false;  // the answer began with the position range
+
+  friend bool operator==(const Limits&, const Limits&) = default;
+};
+[[nodiscard]] Limits LimitsFromValue(std::string_view value);
+
+// The fields of one entry line (the value behind "+CPBR:"), text still
+// coded; nullopt when they are not index, number, type, text. Some phones
+// write a name of digits without quotes: `textMayBeNumber` takes it.
+struct EntryFields {
+  int index = 0;
+  std::string number;
+  int type = 0;
+  std::string text;
+};
+[[nodiscard]] std::optional<EntryFields> EntryFromValue(std::string_view value, bool textMayBeNumber = false);
+
+// The number as delivered: type 145 without a "+" gets one in front, behind
+// a leading "#31#" (calling line identity suppression) when there is one.
+[[nodiscard]] std::string DeliveredNumber(std::string_view number, int type);
+
+// The completeness test of a block read, as the answer stands so far (see
+// the header comment for the repair; the buffer may be changed):
+//   0 when there is no line end yet, when the text behind the last line end
+//   is a line still arriving, or when an entry line has fewer than four
+//   quotes or is not index, number, type, text; 1 otherwise.
+[[nodiscard]] int IsEntryAnswerComplete(std::string& buffer, std::string_view prefix = "+CPBR:");
+// Turns the inner quotes of the line [lineStart, lineEnd) into apostrophes
+// until four are left; the line's last quote stays.
+void RepairQuotes(std::string& buffer, std::size_t lineStart, std::size_t lineEnd);
+// Quotes between `from` and the end of its line.
+[[nodiscard]] int QuotesInLine(std::string_view buffer, std::size_t from) noexcept;
+
+// The final result a whole answer line stands for: 1 "OK", 2 "ERROR" (and
+// an error form without a number), (n << 16) + 2 "+CME ERROR: n" or
+// "+CMS ERROR: n"; nullopt for any other line, so that a name such as
+// "ERROR: 22" inside an entry line is never taken for a result.
+[[nodiscard]] std::optional<int> FinalResultOfLine(std::string_view line);
+
+}  // namespace phonebook
+}  // namespace dravinsel
