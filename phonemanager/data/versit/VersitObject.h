@@ -1,0 +1,211 @@
+#pragma once
+// CVersitObject: reads vCard 2.1 and vCalendar 1.0 objects from a text, one
+// per Parse call, into a contact (CContact) or a calendar record
+// (VersitCalendarRecord.h), and carries the value encoders every writer
+// uses (through the object, so that the phone's dialect, CPhoneVersitObject,
+// can change them).
+//
+// Reading is line-oriented and lenient: a property is recognised by its name
+// followed by ':' or ';' anywhere in the part of the line before the first
+// ':' (case does not matter); the ENCODING (BASE64, QUOTED-PRINTABLE) and
+// CHARSET (8BIT, UTF-8) parameters are handled; whatever is not known is
+// ignored. A folded line (a line break followed by a blank) is unfolded by
+// removing the line break and that one blank, as our writers fold anywhere
+// in a value: what they write reads back byte for byte. A quoted-printable
+// soft line break ("=" at the end of a line) continues the value; a Base64
+// value runs until an empty line or a line that holds a ':' (the next
+// property, for writers that leave the empty line out).
+//
+// Nesting: a BEGIN other than BEGIN:VCALENDAR opens a level, and properties
+// of nested objects are ignored (an AGENT's vCard adds nothing to the outer
+// contact). A BEGIN:VCARD, VEVENT or VTODO inside an object that is not an
+// AGENT's value starts the next object: the current one ends there.
+//
+// Failure modes (GetError says which, naming the property; the text after a
+// malformed object is still read by the next Parse call):
+//  - an object without its END: a contact yields what was read (result 1,
+//    as a text cut short still holds that much), a calendar object nothing
+//    (0); the cursor stays at the next object's BEGIN when there is one;
+//  - a quoted-printable escape that is not "=" and two hex digits: the "="
+//    is kept as it stands and the object is still read;
+//  - a line longer than kMaxLineBytes or a property longer than
+//    kMaxPropertyBytes: the object yields nothing (0);
+//  - objects nested more than kMaxNesting deep: the object yields nothing.
+// The object reads its own copy of the input text.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/versit/VersitCalendarRecord.h"
+
+namespace dravinsel {
+
+// Property kinds of the recognition.
+namespace versitprop {
+inline constexpr int kUnknown = 0;
+inline constexpr int kBegin = 1;
+inline constexpr int kVersion = 2;
+inline constexpr int kFullName = 3;
+inline constexpr int kName = 4;
+inline constexpr int kAddress = 5;
+inline constexpr int kTel = 7;
+inline constexpr int kEmail = 8;
+inline constexpr int kUrl = 9;
+inline constexpr int kOrg = 10;
+inline constexpr int kNote = 11;
+inline constexpr int kEnd = 12;
+// 13 to 20: the phone's extension properties (PhoneVersitObject.h).
+inline constexpr int kPhoto = 21;
+inline constexpr int kCategories = 22;
+inline constexpr int kDescription = 23;
+inline constexpr int kDue = 24;
+inline constexpr int kStart = 25;
+inline constexpr int kEndTime = 26;
+inline constexpr int kSummary = 27;
+inline constexpr int kAlarm = 29;
+inline constexpr int kRecurrence = 30;
+inline constexpr int kCreated = 31;
+inline constexpr int kBirthday = 32;
+inline constexpr int kLocation = 33;
+inline constexpr int kStatus = 34;
+}  // namespace versitprop
+
+// Results of Parse.
+namespace versitobject {
+inline constexpr int kNothing = 0;
+inline constexpr int kContact = 1;
+inline constexpr int kCalendar = 2;
+}  // namespace versitobject
+
+class CVersitObject {
+ public:
+  static constexpr std::size_t kMaxLineBytes = 1 << 20;
+  static constexpr std::size_t kMaxPropertyBytes = 8 << 20;
+  static constexpr int kMaxNesting = 16;
+
+  explicit CVersitObject(std::string_view input);
+  virtual ~CVersitObject();
+  CVersitObject(const CVersitObject&) = delete;
+  CVersitObject& operator=(const CVersitObject&) = delete;
+
+  // Reads the next object: 0 nothing usable, 1 a contact, 2 a calendar
+  // record. Whatever the previous call left is dropped first.
+  virtual int Parse();
+  // True when no text is left to read.
+  [[nodiscard]] bool AtEnd() const { return pos_ >= input_.size(); }
+  // Why the last object was malformed, "" when it was not.
+  [[nodiscard]] const std::string& GetError() const { return error_; }
+  // The contact of the last Parse (nullptr when there is none or it was
+  // taken).
+  [[nodiscard]] std::unique_ptr<CContact> TakeContact() { return std::move(contact_); }
+  [[nodiscard]] const CContact* GetContact() const { return contact_.get(); }
+  // The calendar record of the last Parse that gave 2.
+  [[nodiscard]] const VersitCalendarRecord& GetCalendarRecord() const { return calendar_; }
+  [[nodiscard]] const std::string& GetVCardVersion() const { return vCardVersion_; }
+  [[nodiscard]] const std::string& GetCalendarVersion() const { return calendarVersion_; }
+
+  // Drops a held contact, clears the per-object state.
+  void Reset();
+
+  // Encoders, with the object's escape flag.
+  [[nodiscard]] virtual std::string EncodeInPlace(std::string_view text, int kind) const;
+  [[nodiscard]] virtual std::string EncodeToBuffer(std::string_view text, int flags, bool fromAnsi) const;
+  [[nodiscard]] virtual int Hook() const { return 0; }
+  [[nodiscard]] virtual std::string Encode(std::string_view text, int flags, bool fromAnsi) const {
+    return EncodeToBuffer(text, flags, fromAnsi);
+  }
+  // Property lines of the contact writer. The plain object: the number's
+  // TEL line by its type ("TEL;CELL;VOICE:..."), and no caller-group,
+  // ringtone or picture line.
+  [[nodiscard]] virtual std::string BuildTelLine(const CContactNumber& entry) const;
+  [[nodiscard]] virtual std::string BuildGroupLine(std::string_view groupId) const;
+  [[nodiscard]] virtual std::string BuildRingtoneLine(std::string_view ringtoneId, std::string_view list) const;
+  [[nodiscard]] virtual std::string BuildPictureLine(std::string_view line) const;
+
+  [[nodiscard]] bool EscapesSemicolons() const { return escape_; }
+
+ protected:
+  CVersitObject(std::string_view input, bool escapeSemicolons);
+
+  virtual void DispatchProperty();
+  virtual void RecogniseProperty();
+  virtual void OnFullName();
+  virtual void OnName();
+  virtual void OnTel();
+
+  // The current property, for the dispatchers.
+  [[nodiscard]] const std::string& NamePart() const { return namePart_; }
+  [[nodiscard]] const std::string& NamePartUpper() const { return namePartUpper_; }
+  [[nodiscard]] const std::string& Value() const { return value_; }
+  // The line as read: name part and the undecoded value.
+  [[nodiscard]] std::string WholeLine() const { return namePart_ + rawValue_; }
+  [[nodiscard]] int Kind() const { return kind_; }
+  void SetKind(int kind) { kind_ = kind; }
+  // Properties of the object itself (not of a nested one, not outside).
+  [[nodiscard]] bool AtObjectLevel() const { return depth_ == 1; }
+  [[nodiscard]] CContact* Contact() { return contact_.get(); }
+  void SetVoiceMemo() { voiceMemo_ = true; }
+  // A field of the decoded value of N or ADR (escaped semicolons undone).
+  [[nodiscard]] std::string DecodedField(std::size_t n);
+  // The value decoded as the base dispatcher decodes it.
+  [[nodiscard]] std::string DecodeText(std::string_view raw);
+  // True when the name part holds `name` followed by ':' or ';'.
+  [[nodiscard]] bool HasProperty(std::string_view name) const;
+  void SetError(std::string text);
+
+ private:
+  [[nodiscard]] bool ReadProperty();
+  [[nodiscard]] int Finish();
+  void ReadValue();
+  [[nodiscard]] bool TakeLineBreak();
+  [[nodiscard]] bool NextLineIsProperty() const;
+  void Append(char c);
+  void OnBegin(std::string_view type);
+  void OnEnd(std::string_view value);
+  void DispatchContact();
+  void DispatchCalendar();
+  void OnAddress();
+  void OnEmail();
+  void OnPhoto();
+  void OnAlarm();
+  void FailObject(std::string why, std::size_t resumeAt);
+  [[nodiscard]] std::string ObjectName() const;
+  [[nodiscard]] std::string PropertyName() const;
+  [[nodiscard]] std::string DecodeQuotedPrintable(std::string_view text);
+
+  std::string input_;
+  std::size_t pos_ = 0;
+  std::size_t propertyStart_ = 0;
+  std::size_t objectStart_ = 0;
+  bool escape_ = false;
+
+  // The current property.
+  std::string namePart_;
+  std::string namePartUpper_;
+  std::string rawValue_;
+  std::string value_;
+  std::size_t lineBytes_ = 0;
+  bool overlong_ = false;
+  int kind_ = versitprop::kUnknown;
+  int encoding_ = 1;  // 1 none, 8 BASE64, 16 QUOTED-PRINTABLE
+  int charset_ = 1;   // 1 default, 2 8BIT, 32 UTF-8
+
+  // The current object.
+  std::string calendarVersion_ = "1.0";
+  std::string vCardVersion_ = "2.1";
+  bool done_ = false;
+  bool failed_ = false;
+  bool calendarMode_ = false;
+  bool missingEnd_ = false;
+  bool lastWasAgent_ = false;  // the property before was an AGENT whose value follows
+  int depth_ = 0;
+  std::size_t nestedBegin_ = std::string_view::npos;  // where the first nested BEGIN started
+  bool voiceMemo_ = false;
+  std::string objectType_;  // VCARD, VEVENT, VTODO
+  std::string error_;
+  std::unique_ptr<CContact> contact_;
+  VersitCalendarRecord calendar_;
+};
+
+}  // namespace dravinsel
