@@ -6,7 +6,6 @@
 //  - python3-gammu (DecodeVCARD, DecodeVCS), through a script whose answer
 //    is one "key=hex" line per entry.
 // Also a scoped TZ setting for tests that convert UTC times.
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,21 +14,10 @@
 #include <vector>
 
 #include "phonemanager/data/tests/PythonOracle.h"
+#include "testing/tests/ChildProcess.h"
 #include "testing/TempDir.h"
 
 namespace dravinsel::test {
-
-inline std::string RunProgram(const std::string& command, int* status = nullptr) {
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int rc = ::pclose(pipe);
-  if (status != nullptr) *status = rc;
-  return out;
-}
 
 inline std::string FromHex(const std::string& hex) {
   std::string out;
@@ -70,20 +58,14 @@ struct VfDump {
   }
 };
 
-inline std::filesystem::path VformatDumpProgram() {
-  if (const char* dir = std::getenv("NUV_TEST_BIN_DIR"); dir != nullptr && *dir != '\0') {
-    return std::filesystem::path(dir) / "vformat_dump";
-  }
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vformat_dump";
-}
-
 inline VfDump RunVformat(const nuvtest::TempDir& dir, const std::string& text) {
   const std::filesystem::path file = dir / "oracle.vcf";
   WriteFile(file, text);
   VfDump dump;
-  int status = 0;
-  dump.raw = RunProgram("'" + VformatDumpProgram().string() + "' '" + file.string() + "'", &status);
-  dump.parsed = status == 0;
+  phonesimtest::ChildProcess child({(phonesimtest::ProgramDir() / "vformat_dump").string(), file.string()});
+  child.CloseInput();
+  dump.raw = child.ReadAll(10000);
+  dump.parsed = child.Wait(10000) == 0;
   std::vector<int> open;
   std::size_t start = 0;
   while (start < dump.raw.size()) {

@@ -38,21 +38,12 @@ bool AnySet(const std::array<const std::string*, 7>& parts) {
   return false;
 }
 
-std::string EscapeSemicolons(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == ';') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 // The N value: last name, and ";" first name when there is one; the full
 // name when both are empty. Fields are escaped before the value is folded
 // as one.
 std::string NameValue(const CContact& c, bool utf8) {
   const auto field = [&](std::string_view text) {
-    return EscapeSemicolons(utf8 ? plat::AnsiToUtf8(text) : std::string(text));
+    return EscapeVersitSemicolons(utf8 ? plat::AnsiToUtf8(text) : std::string(text));
   };
   std::string value;
   if (c.GetLastName().empty() && c.GetFirstName().empty()) {

@@ -24,16 +24,6 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string EscapeSemicolons(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == ';') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 // Appends a line break of the decoded text as CR LF; returns the bytes used.
 std::size_t TakeLineBreak(std::string_view text, std::size_t i, std::string& out) {
   out += "\r\n";
@@ -96,9 +86,9 @@ std::string EncodeVersitText(std::string_view text, int kind, bool escapeSemicol
     case versitkind::kPlain:
       return EncodeVersitPlainText(text, escapeSemicolon);
     case versitkind::kRaw:
-      return escapeSemicolon ? EscapeSemicolons(text) : std::string(text);
+      return escapeSemicolon ? EscapeVersitSemicolons(text) : std::string(text);
     case versitkind::kQuotedPrintable:
-      return EncodeVersitQuotedPrintable(escapeSemicolon ? EscapeSemicolons(text) : std::string(text));
+      return EncodeVersitQuotedPrintable(escapeSemicolon ? EscapeVersitSemicolons(text) : std::string(text));
     default:
       return std::string(text);
   }
@@ -173,6 +163,16 @@ std::vector<std::string> SplitVersitFields(std::string_view value) {
 std::string GetVersitField(std::string_view value, std::size_t n) {
   std::vector<std::string> fields = SplitVersitFields(value);
   return n < fields.size() ? std::move(fields[n]) : std::string();
+}
+
+std::string EscapeVersitSemicolons(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ';') out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 std::string UnescapeVersitSemicolons(std::string_view text) {

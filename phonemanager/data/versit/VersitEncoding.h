@@ -69,6 +69,8 @@ inline constexpr int kUtf16 = 64;
 [[nodiscard]] std::string GetVersitField(std::string_view value, std::size_t n);
 // Every field of such a value (at least one).
 [[nodiscard]] std::vector<std::string> SplitVersitFields(std::string_view value);
+// Every ';' becomes "\;".
+[[nodiscard]] std::string EscapeVersitSemicolons(std::string_view text);
 // Every "\;" becomes ';'.
 [[nodiscard]] std::string UnescapeVersitSemicolons(std::string_view text);
 // Appends the pieces of text between separators (the one after the last
