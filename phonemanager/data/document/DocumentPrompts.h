@@ -1,0 +1,31 @@
+#pragma once
+// How the document asks the user and tells the user something. The user
+// interface answers with its message boxes (the texts pass through the
+// edition texts there); tests answer from a script.
+#include <string_view>
+
+namespace dravinsel {
+
+enum class PromptAnswer { Yes, No, Cancel };
+
+// The document's questions, with their string ids and texts.
+namespace prompt {
+inline constexpr int kSynchronizeChanges = 195;
+inline constexpr std::string_view kSynchronizeChangesText =
+    "There have been changes since the last synchronization.\nSynchronize the phone now? ";
+inline constexpr int kAddOrReplace = 208;
+inline constexpr std::string_view kAddOrReplaceText =
+    "Do you want to add new data sheets or replace existing ones?\nYes to add.\nNo to replace.\nUndo to make no "
+    "changes. ";
+}  // namespace prompt
+
+class IDocumentPrompts {
+ public:
+  virtual ~IDocumentPrompts() = default;
+  // A Yes / No / Cancel question with the question icon.
+  [[nodiscard]] virtual PromptAnswer Ask(int stringId, std::string_view text) = 0;
+  // A sentence for the user (a refused or trimmed file, a failed save).
+  virtual void Tell(std::string_view text) = 0;
+};
+
+}  // namespace dravinsel

@@ -1,0 +1,818 @@
+#include "phonemanager/data/document/GSMSyncDoc.h"
+
+#include <algorithm>
+
+#include "phonemanager/access/text/EmsCodec.h"
+#include "phonemanager/data/contacts/ContactText.h"
+#include "phonemanager/data/contacts/PhonebookLimits.h"
+#include "phonemanager/data/exportfile/ExportFileReader.h"
+#include "phonemanager/data/exportfile/ExportFileWriter.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileContent.h"
+#include "platform/registry/RegKey.h"
+#include "platform/text/Format.h"
+#include "platform/text/StringUtil.h"
+
+namespace dravinsel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\NUV\\Dravinsel\\Settings";
+
+std::time_t Now() { return static_cast<std::time_t>(plat::FileTimeToUnix(plat::FileTimeNow())); }
+
+// The memory of a storage code: 1 SIM, 2 phone, 0 for the others.
+int MemoryOf(int storageCode) {
+  switch (storageCode) {
+    case storage::kSim:
+    case storage::kSimOverLimit:
+    case storage::kSimFax: return storage::kSim;
+    case storage::kPhone:
+    case storage::kPhoneOverLimit:
+    case storage::kPhoneFax: return storage::kPhone;
+    default: return 0;
+  }
+}
+
+std::unique_ptr<CContact> NewUnnamedGroup() {
+  auto group = std::make_unique<CContact>();
+  group->SetUnnamedGroup(true);
+  return group;
+}
+
+template <typename T>
+bool EraseOwned(std::vector<std::unique_ptr<T>>& list, const T* item) {
+  const auto it = std::find_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; });
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+}  // namespace
+
+CGSMSyncDoc::CGSMSyncDoc(IDocumentSync* sync, IDocumentPrompts* prompts, IDocumentViews* views)
+    : sync_(sync), prompts_(prompts), views_(views) {
+  contacts_.push_back(NewUnnamedGroup());
+}
+
+CGSMSyncDoc::~CGSMSyncDoc() = default;
+
+// --- settings ---------------------------------------------------------------
+
+void CGSMSyncDoc::LoadSettings() {
+  const plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, kSettingsKey);
+  currentTab_ = static_cast<int>(key.GetDword("Select", 0));
+  manageUsers_ = key.GetDword("ManageUsers", 0) != 0;
+  showAddress_ = key.GetDword("ShowAddress", 0) != 0;
+}
+
+void CGSMSyncDoc::SaveSettings() const {
+  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, kSettingsKey);
+  (void)key.SetDword("Select", static_cast<std::uint32_t>(currentTab_));
+  (void)key.SetDword("ManageUsers", manageUsers_ ? 1 : 0);
+  (void)key.SetDword("VCardView", static_cast<std::uint32_t>(vCardView_));
+}
+
+void CGSMSyncDoc::SetCurrentTab(int tab) {
+  if (tab >= 0) currentTab_ = tab;
+}
+
+// --- change flags -----------------------------------------------------------
+
+void CGSMSyncDoc::UpdateModified() { modified_ = contactsChanged_ || messagesChanged_ || calendarChanged_; }
+
+void CGSMSyncDoc::SetContactsModified(bool value) {
+  contactsChanged_ = value;
+  UpdateModified();
+}
+
+void CGSMSyncDoc::SetMessagesModified(bool value) {
+  messagesChanged_ = value;
+  UpdateModified();
+}
+
+void CGSMSyncDoc::SetCalendarModified(bool value) {
+  calendarChanged_ = value;
+  UpdateModified();
+}
+
+void CGSMSyncDoc::ClearModified() {
+  contactsChanged_ = messagesChanged_ = calendarChanged_ = false;
+  modified_ = false;
+}
+
+void CGSMSyncDoc::Refresh(DocumentPart part) {
+  if (views_ != nullptr) views_->Refresh(part);
+}
+
+void CGSMSyncDoc::Tell(std::string_view text) {
+  if (prompts_ != nullptr) prompts_->Tell(text);
+}
+
+// --- lifecycle --------------------------------------------------------------
+
+void CGSMSyncDoc::DeleteContents() {
+  contacts_.clear();
+  contacts_.push_back(NewUnnamedGroup());
+  messages_.clear();
+  selectedMessages_.clear();
+  calls_.clear();
+  calendar_.clear();
+  simPdus_.clear();
+  phonePdus_.clear();
+  sendBuffers_.clear();
+  for (const DocumentPart part : {DocumentPart::Contacts, DocumentPart::Messages, DocumentPart::Calls,
+                                  DocumentPart::Calendar}) {
+    Refresh(part);
+  }
+}
+
+bool CGSMSyncDoc::OnNewDocument(bool applicationInitialised, bool emergencyMode) {
+  title_ = "No profile selected";
+  undo_.Drop();
+  DeleteContents();
+  ClearModified();
+  if (!applicationInitialised || sync_ == nullptr) return true;
+  (void)sync_->OpenProfile(emergencyMode);
+  title_ = sync_->GetProfileName();
+  return true;
+}
+
+bool CGSMSyncDoc::SaveModified() {
+  if (!modified_) return true;
+  if (sync_ == nullptr) return true;
+  if (!contactsChanged_ && !messagesChanged_ && !calendarChanged_) {
+    // Only the window moved or the like: the profile file is saved, the
+    // phone is not contacted for that.
+    return sync_->SaveProfileFile();
+  }
+  const PromptAnswer answer = prompts_ != nullptr
+                                  ? prompts_->Ask(prompt::kSynchronizeChanges, prompt::kSynchronizeChangesText)
+                                  : PromptAnswer::No;
+  switch (answer) {
+    case PromptAnswer::Cancel: return false;
+    case PromptAnswer::Yes: return sync_->SynchronizeAllAndSave(true);
+    case PromptAnswer::No: break;
+  }
+  if (sync_->GetDeviceCaps().vObjectMarvo) {
+    if (contactsChanged_) sync_->DeleteProfileAlea(4);
+    if (calendarChanged_) {
+      sync_->DeleteProfileAlea(5);
+      sync_->DeleteProfileAlea(6);
+    }
+  }
+  return sync_->SaveProfileFile();
+}
+
+bool CGSMSyncDoc::OnSynchronizeNow() {
+  if (!modified_ || sync_ == nullptr) return true;
+  if (!sync_->SynchronizeAllAndSave(false)) return false;
+  ClearModified();
+  undo_.Drop();
+  return true;
+}
+
+// --- contacts ---------------------------------------------------------------
+
+CContact& CGSMSyncDoc::AddUser(std::unique_ptr<CContact> contact) {
+  contacts_.push_back(std::move(contact));
+  return *contacts_.back();
+}
+
+CContact& CGSMSyncDoc::GetUnassignedNumbersEntry() {
+  for (const auto& c : contacts_) {
+    if (c->IsUnnamedGroup()) return *c;
+  }
+  contacts_.insert(contacts_.begin(), NewUnnamedGroup());
+  return *contacts_.front();
+}
+
+bool CGSMSyncDoc::DeleteContact(const CContact* contact) {
+  if (contact == nullptr || contact->IsUnnamedGroup() || !contact->HasOnlyPlaceholder()) return false;
+  return EraseOwned(contacts_, contact);
+}
+
+CContact* CGSMSyncDoc::FindSimilarContact(const CContact& contact, int threshold) const {
+  CContact* best = nullptr;
+  int bestScore = threshold;
+  for (const auto& c : contacts_) {
+    if (c->IsUnnamedGroup() || c.get() == &contact) continue;
+    if (c->Matches(contact, matchkind::kFull) == 0) return c.get();
+    const int score = c->MatchScore(contact);
+    if (score > bestScore) {
+      bestScore = score;
+      best = c.get();
+    }
+  }
+  return best;
+}
+
+CContact* CGSMSyncDoc::FindEqualContact(const CContact& contact) const {
+  for (const auto& c : contacts_) {
+    if (!c->IsUnnamedGroup() && c->Matches(contact, matchkind::kFull) == 0) return c.get();
+  }
+  return nullptr;
+}
+
+CContact* CGSMSyncDoc::FindContactByName(std::string_view fullName) const {
+  for (const auto& c : contacts_) {
+    if (!c->IsUnnamedGroup() && plat::AsciiEqualNoCase(c->GetFullName(), fullName)) return c.get();
+  }
+  return nullptr;
+}
+
+CContact* CGSMSyncDoc::FindVCardContactByPosition(int position) const {
+  for (const auto& c : contacts_) {
+    if (c->GetStoredInVCardMemory() != 0 && c->GetVCardPosition() == position) return c.get();
+  }
+  return nullptr;
+}
+
+CContact* CGSMSyncDoc::FindVCardContactByName(std::string_view fullName) const {
+  for (const auto& c : contacts_) {
+    if (c->GetStoredInVCardMemory() != 0 && c->GetFullName() == fullName) return c.get();
+  }
+  return nullptr;
+}
+
+CContactNumber* CGSMSyncDoc::FindNumber(std::string_view number) const {
+  if (number.empty()) return nullptr;
+  for (const auto& c : contacts_) {
+    if (CContactNumber* e = c->FindNumberEntry(number)) return e;
+  }
+  return nullptr;
+}
+
+CContactNumber* CGSMSyncDoc::FindEntryByName(std::string_view name) const {
+  for (const auto& c : contacts_) {
+    if (CContactNumber* e = c->FindEntryByName(name)) return e;
+  }
+  return nullptr;
+}
+
+CContactNumber* CGSMSyncDoc::FindEntryLike(const CContactNumber& entry) const {
+  const bool inPhone = MemoryOf(entry.GetStorage()) != 0;
+  using Finder = CContactNumber* (CContact::*)(const CContactNumber&, bool, bool, bool) const;
+  for (const Finder finder : {&CContact::FindMatchingEntry, &CContact::FindSameEntry, &CContact::FindEntryByNumber}) {
+    for (const bool restricted : {true, false}) {
+      if (restricted && !inPhone) continue;
+      for (const auto& c : contacts_) {
+        if (CContactNumber* e = ((*c).*finder)(entry, restricted, false, true)) return e;
+      }
+    }
+  }
+  return nullptr;
+}
+
+bool CGSMSyncDoc::IsPositionTaken(int memory, int position, const CContactNumber* except) const {
+  for (const auto& c : contacts_) {
+    if (c->HasOnlyPlaceholder()) continue;
+    for (int i = 0; i < c->GetNumberCount(); ++i) {
+      const CContactNumber& e = c->GetNumber(i);
+      if (&e != except && MemoryOf(e.GetStorage()) == memory && e.GetPosition() == position) return true;
+    }
+  }
+  return false;
+}
+
+void CGSMSyncDoc::FindFreeSlot(int& memory, int& position, const CContactNumber* except) const {
+  const PhonebookLimits limits = GetPhonebookLimits();
+  const int order[2] = {memory == storage::kPhone ? storage::kPhone : storage::kSim,
+                        memory == storage::kPhone ? storage::kSim : storage::kPhone};
+  for (const int m : order) {
+    const int first = m == storage::kSim ? limits.simFirst : limits.phoneFirst;
+    const int last = m == storage::kSim ? limits.simLast : limits.phoneLast;
+    if (first < 0 || last < first) continue;
+    for (int p = first; p <= last; ++p) {
+      if (!IsPositionTaken(m, p, except)) {
+        memory = m;
+        position = p;
+        return;
+      }
+    }
+  }
+  memory = storage::kComputer;
+  position = -1;
+}
+
+// A number in a phone memory whose position another entry holds moves to
+// the next free slot (or to the computer).
+void CGSMSyncDoc::PlaceInFreeSlot(CContactNumber& entry) const {
+  const int memory = MemoryOf(entry.GetStorage());
+  if (memory == 0 || !IsPositionTaken(memory, entry.GetPosition(), &entry)) return;
+  int m = memory;
+  int p = -1;
+  FindFreeSlot(m, p, &entry);
+  entry.SetStorage(m);
+  entry.SetPosition(p);
+}
+
+void CGSMSyncDoc::MergeNumberEntry(const CContactNumber& entry) {
+  CContactNumber* like = FindEntryLike(entry);
+  const bool movesOut = like != nullptr && like->GetStorage() == storage::kVCard && entry.GetStorage() != storage::kVCard;
+  if (like == nullptr || movesOut || like->CompareNumber(entry.GetNumber()) != 0) {
+    CContactNumber& added = GetUnassignedNumbersEntry().AddCopyOfNumber(entry);
+    PlaceInFreeSlot(added);
+    return;
+  }
+  const bool wasInPhone = MemoryOf(like->GetStorage()) != 0;
+  like->SetName(entry.GetName());
+  like->SetNumber(entry.GetNumber());
+  (void)like->SetNumberType(entry.GetNumberType());
+  if (!wasInPhone) {
+    like->SetStorage(entry.GetStorage());
+    like->SetPosition(entry.GetPosition());
+    PlaceInFreeSlot(*like);
+  }
+}
+
+void CGSMSyncDoc::MergeInto(CContact& similar, const CContact& incoming) {
+  if (incoming.HasOnlyPlaceholder()) return;
+  for (int i = 0; i < incoming.GetNumberCount(); ++i) {
+    const CContactNumber& entry = incoming.GetNumber(i);
+    CContactNumber* found = similar.FindEntryByNumber(entry, false, false, true);
+    if (found == nullptr) {
+      PlaceInFreeSlot(similar.AddCopyOfNumber(entry));
+      continue;
+    }
+    const bool wasInPhone = MemoryOf(found->GetStorage()) != 0;
+    found->SetName(entry.GetName());
+    found->SetNumber(entry.GetNumber());
+    (void)found->SetNumberType(entry.GetNumberType());
+    if (!wasInPhone) {
+      found->SetStorage(entry.GetStorage());
+      found->SetPosition(entry.GetPosition());
+      PlaceInFreeSlot(*found);
+    }
+  }
+}
+
+CContact& CGSMSyncDoc::AddContact(std::unique_ptr<CContact> contact) {
+  if (CContact* similar = FindSimilarContact(*contact)) {
+    MergeInto(*similar, *contact);
+    return *similar;
+  }
+  if (!contact->HasOnlyPlaceholder()) {
+    for (int i = 0; i < contact->GetNumberCount(); ++i) PlaceInFreeSlot(contact->GetNumber(i));
+  }
+  // A contact whose vCard position another holds goes to the computer.
+  if (contact->GetStoredInVCardMemory() != 0 && FindVCardContactByPosition(contact->GetVCardPosition()) != nullptr) {
+    contact->SetStoredInVCardMemory(0);
+    contact->SetVCardPosition(-1);
+  }
+  return AddUser(std::move(contact));
+}
+
+// --- messages ---------------------------------------------------------------
+
+CMessageRecord& CGSMSyncDoc::AddMessage(std::unique_ptr<CMessageRecord> message) {
+  messages_.push_back(std::move(message));
+  return *messages_.back();
+}
+
+bool CGSMSyncDoc::DeleteMessage(const CMessageRecord* message) {
+  selectedMessages_.erase(message);
+  return EraseOwned(messages_, message);
+}
+
+void CGSMSyncDoc::RemoveDeletedMessages() {
+  std::erase_if(messages_, [this](const auto& m) {
+    if (m->pendingAction != 8) return false;
+    selectedMessages_.erase(m.get());
+    return true;
+  });
+}
+
+CMessageRecord* CGSMSyncDoc::FindMessage(int memory, int position) const {
+  for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
+    if ((*it)->memory == memory && (*it)->position == position) return it->get();
+  }
+  return nullptr;
+}
+
+CMessageRecord* CGSMSyncDoc::FindSameMessage(const CMessageRecord& message) const {
+  for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
+    if ((*it)->IsSameMessage(message) == 0) return it->get();
+  }
+  return nullptr;
+}
+
+CMessageRecord* CGSMSyncDoc::FindMessageByReference(const CMessageRecord& statusReport) const {
+  for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
+    if (!(*it)->IsReceived() && (*it)->messageReference == statusReport.messageReference &&
+        (*it)->number() == statusReport.number()) {
+      return it->get();
+    }
+  }
+  return nullptr;
+}
+
+int CGSMSyncDoc::AddMessages(std::span<const RawMessageRecord> records) {
+  int added = 0;
+  for (const RawMessageRecord& raw : records) {
+    if (raw.status == RawMessageRecord::kDropped) continue;
+    auto message = std::make_unique<CMessageRecord>();
+    const int status = raw.statusReport ? 4 : raw.status;
+    message->SetFields(raw.memory, raw.index, status,
+                       raw.time != 0 ? static_cast<std::time_t>(plat::FileTimeToUnix(raw.time)) : 0,
+                       raw.dischargeTime != 0 ? static_cast<std::time_t>(plat::FileTimeToUnix(raw.dischargeTime)) : 0,
+                       &raw.number, &raw.text, raw.statusReport, raw.messageReference, raw.reportStatus, 0, "");
+    message->deliveryReportRequested = raw.reportRequested;
+    if (FindSameMessage(*message) != nullptr) continue;
+    if (raw.statusReport) {
+      if (CMessageRecord* sent = FindMessageByReference(*message)) {
+        sent->deliveryStatus = message->deliveryStatus;
+        sent->secondTimeStamp = message->secondTimeStamp;
+      }
+    }
+    AddMessage(std::move(message));
+    ++added;
+  }
+  if (added > 0) {
+    SetMessagesModified(true);
+    Refresh(DocumentPart::Messages);
+  }
+  return added;
+}
+
+bool CGSMSyncDoc::AddSentMessage(const CMessageRecord& message, std::span<const std::string> recipients) {
+  if (message.text().empty()) return false;
+  const std::time_t now = Now();
+  bool lastPending = false;
+  if (recipients.empty() || message.pendingAction == 4) {
+    auto copy = std::make_unique<CMessageRecord>(CMessageRecord::CopyForRecipient(&message, nullptr, now));
+    lastPending = copy->pendingAction != 0;
+    AddMessage(std::move(copy));
+  } else {
+    CMessageRecord source = message;
+    for (const std::string& number : recipients) {
+      auto copy = std::make_unique<CMessageRecord>(CMessageRecord::CopyForRecipient(&source, &number, now));
+      lastPending = copy->pendingAction != 0;
+      AddMessage(std::move(copy));
+      if (source.pendingAction == 3) source.pendingAction = 1;
+    }
+  }
+  SetMessagesModified(true);
+  Refresh(DocumentPart::Messages);
+  return lastPending;
+}
+
+void CGSMSyncDoc::QueueStoreMessage(CMessageRecord& message, int storageChoice, bool keepTitle) {
+  if (message.memory != 0) return;
+  message.pendingAction = 4;
+  message.status = 2;
+  message.storageChoice = storageChoice;
+  message.timeStamp = Now();
+  if (!keepTitle) message.SetSubdivisionHeader("");
+  SetMessagesModified(true);
+}
+
+void CGSMSyncDoc::SetMessageSelected(const CMessageRecord* message, bool selected) {
+  if (selected) {
+    selectedMessages_.insert(message);
+  } else {
+    selectedMessages_.erase(message);
+  }
+}
+
+bool CGSMSyncDoc::IsMessageSelected(const CMessageRecord& message) const {
+  return selectedMessages_.count(&message) != 0;
+}
+
+// --- raw PDUs ---------------------------------------------------------------
+
+PduArray* CGSMSyncDoc::GetPduArray(int memory) {
+  if (memory == storage::kSim) return &simPdus_;
+  if (memory == storage::kPhone) return &phonePdus_;
+  return nullptr;
+}
+
+void CGSMSyncDoc::AddPdus(int memory, std::span<const RawPdu> pdus) {
+  if (PduArray* array = GetPduArray(memory)) array->insert(array->end(), pdus.begin(), pdus.end());
+}
+
+bool CGSMSyncDoc::RemovePdu(int position, int memory) {
+  PduArray* array = GetPduArray(memory);
+  if (array == nullptr) return false;
+  return std::erase_if(*array, [position](const RawPdu& p) { return p.position == position; }) != 0;
+}
+
+void CGSMSyncDoc::ClearPdus(int memory) {
+  if (memory < 0) {
+    simPdus_.clear();
+    phonePdus_.clear();
+  } else if (PduArray* array = GetPduArray(memory)) {
+    array->clear();
+  }
+}
+
+int CGSMSyncDoc::DecodePdus(int memory, const EmsElementText& elementText) {
+  const PduArray* array = GetPduArray(memory);
+  if (array == nullptr) return 0;
+  const std::vector<MessageGroup> groups = CMessageGrouping::Group(*array, memory, elementText);
+  int handed = 0;
+  for (const MessageGroup& g : groups) {
+    if (!g.complete) continue;
+    std::vector<int> others;
+    for (const int p : g.positions) {
+      if (p != g.key) others.push_back(p);
+    }
+    if (sync_ != nullptr) sync_->AddMultipartGroup(memory, g.key, others);
+    ++handed;
+  }
+  CMessageGrouping::Apply(groups, memory, messages_);
+  return handed;
+}
+
+bool CGSMSyncDoc::BuildSendPdus(std::string_view text) {
+  sendBuffers_.clear();
+  bool needsHeader = false;
+  return EmsEncodeText(text, EmsSendCoding::SevenBit, nullptr, nullptr, nullptr, sendBuffers_, needsHeader);
+}
+
+// --- calls and calendar -----------------------------------------------------
+
+CCallJournalRecord* CGSMSyncDoc::AddCallRecord(std::unique_ptr<CCallJournalRecord> call) {
+  if (call->time <= 0) return nullptr;
+  const std::time_t oldest = Now() - static_cast<std::time_t>(dialListMaxDay_) * 86400;
+  if (call->time < oldest) return nullptr;
+  calls_.push_back(std::move(call));
+  return calls_.back().get();
+}
+
+bool CGSMSyncDoc::DeleteCall(const CCallJournalRecord* call) { return EraseOwned(calls_, call); }
+
+CCalendarItem* CGSMSyncDoc::AddCalendarItem(std::unique_ptr<CCalendarItem> item) {
+  unsigned mask = 0;
+  if (sync_ != nullptr) {
+    const DocumentDeviceCaps caps = sync_->GetDeviceCaps();
+    if (caps.vEventEnabled || caps.vTodoEnabled) mask = caps.calendarFieldMask;
+  }
+  for (const auto& existing : calendar_) {
+    if (existing->kind == item->kind && existing->IsDifferent(*item, mask) == 0) return nullptr;
+  }
+  calendar_.push_back(std::move(item));
+  return calendar_.back().get();
+}
+
+CCalendarItem* CGSMSyncDoc::FindCalendarItem(std::string_view phoneId, bool phoneOnly) const {
+  for (const auto& item : calendar_) {
+    if (phoneOnly && !item->inPhone) continue;
+    if (plat::AsciiEqualNoCase(item->phoneId, phoneId)) return item.get();
+  }
+  return nullptr;
+}
+
+// --- undo -------------------------------------------------------------------
+
+void CGSMSyncDoc::TakeUndoSnapshot(bool take) {
+  undo_.Drop();
+  if (take) undo_.Take(contacts_, calendar_, messages_);
+}
+
+bool CGSMSyncDoc::Undo(bool markModified) {
+  if (!undo_.Restore(contacts_, calendar_, messages_)) return false;
+  selectedMessages_.clear();
+  (void)GetUnassignedNumbersEntry();
+  Refresh(DocumentPart::Contacts);
+  Refresh(DocumentPart::Messages);
+  Refresh(DocumentPart::Calendar);
+  if (markModified) {
+    SetCalendarModified(true);
+    SetContactsModified(true);
+  }
+  return true;
+}
+
+bool CGSMSyncDoc::OnUndoAll() {
+  if (sync_ == nullptr || (!contactsChanged_ && !calendarChanged_)) return false;
+  contacts_.clear();
+  contacts_.push_back(NewUnnamedGroup());
+  calendar_.clear();
+  const bool reloaded = sync_->ReloadContactsAndCalendar();
+  contactsChanged_ = calendarChanged_ = false;
+  UpdateModified();
+  undo_.Drop();
+  Refresh(DocumentPart::Contacts);
+  Refresh(DocumentPart::Calendar);
+  return reloaded;
+}
+
+// --- files ------------------------------------------------------------------
+
+ExportPositions CGSMSyncDoc::CurrentPositions() const {
+  return sync_ != nullptr ? sync_->GetExportPositions() : ExportPositions{};
+}
+
+bool CGSMSyncDoc::WriteExportFile(const fs::path& path, int mode, bool selectedOnly) {
+  ExportSource source{contacts_, messages_, calls_, calendar_,
+                      [this](const CMessageRecord& m) { return IsMessageSelected(m); }};
+  ExportWriteOptions options;
+  options.mode = mode;
+  options.selectedOnly = selectedOnly;
+  options.vCardView = vCardView_;
+  options.positions = CurrentPositions();
+  std::string error;
+  if (CExportFileWriter::Write(path, source, options, &error)) return true;
+  Tell(error);
+  return false;
+}
+
+bool CGSMSyncDoc::DeleteExportFile(const fs::path& path) { return CExportFileWriter::DeleteExportFile(path); }
+
+bool CGSMSyncDoc::ReadFile(const fs::path& path, int type, bool intoComputer, bool ownFile, ExportFileContent& out) {
+  ExportReadOptions options;
+  options.type = type;
+  options.messagesIntoComputer = intoComputer;
+  options.ownFile = ownFile;
+  options.current = CurrentPositions();
+  if (sync_ != nullptr) {
+    options.device = sync_->GetContactDevice();
+    options.isNumberTypeMapped = [this](int t) { return sync_->IsNumberTypeMapped(t); };
+  }
+  std::string error;
+  const ExportReadStatus status = CExportFileReader::Read(path, options, out, &error);
+  if (status != ExportReadStatus::Read) {
+    if (status == ExportReadStatus::Refused) Tell(error);
+    return false;
+  }
+  for (const std::string& notice : out.notices) Tell(notice);
+  return true;
+}
+
+void CGSMSyncDoc::Append(ExportFileContent& content) {
+  if (content.unnamedNumbers != nullptr && !content.unnamedNumbers->HasOnlyPlaceholder()) {
+    CContact& group = GetUnassignedNumbersEntry();
+    for (int i = 0; i < content.unnamedNumbers->GetNumberCount(); ++i) {
+      (void)group.AddCopyOfNumber(content.unnamedNumbers->GetNumber(i));
+    }
+  }
+  for (auto& c : content.contacts) AddUser(std::move(c));
+  for (auto& m : content.messages) AddMessage(std::move(m));
+  for (auto& call : content.calls) (void)AddCallRecord(std::move(call));
+  for (auto& item : content.calendar) calendar_.push_back(std::move(item));
+}
+
+void CGSMSyncDoc::Merge(ExportFileContent& content) {
+  if (content.unnamedNumbers != nullptr && !content.unnamedNumbers->HasOnlyPlaceholder()) {
+    for (int i = 0; i < content.unnamedNumbers->GetNumberCount(); ++i) {
+      MergeNumberEntry(content.unnamedNumbers->GetNumber(i));
+    }
+  }
+  for (auto& c : content.contacts) AddContact(std::move(c));
+  for (auto& m : content.messages) AddMessage(std::move(m));
+  for (auto& call : content.calls) (void)AddCallRecord(std::move(call));
+  // Only items kept in the phone are merged; an equal item already here wins.
+  for (auto& item : content.calendar) {
+    if (item->inPhone) (void)AddCalendarItem(std::move(item));
+  }
+}
+
+void CGSMSyncDoc::ReplaceWith(ExportFileContent& content) {
+  contacts_.clear();
+  contacts_.push_back(NewUnnamedGroup());
+  messages_.clear();
+  selectedMessages_.clear();
+  calendar_.clear();
+  Append(content);
+}
+
+bool CGSMSyncDoc::LoadExportFile(const fs::path& path, int type, bool ownFile) {
+  ExportFileContent content;
+  if (!ReadFile(path, type, type == readtype::kRestoreReplace, ownFile, content)) return false;
+  Append(content);
+  for (const DocumentPart part : {DocumentPart::Contacts, DocumentPart::Messages, DocumentPart::Calls,
+                                  DocumentPart::Calendar}) {
+    Refresh(part);
+  }
+  return true;
+}
+
+bool CGSMSyncDoc::MergeExportFile(const fs::path& path, int type, bool toComputer, bool ownFile) {
+  ExportFileContent content;
+  if (!ReadFile(path, type, toComputer, ownFile, content)) return false;
+  Merge(content);
+  Refresh(DocumentPart::Contacts);
+  Refresh(DocumentPart::Messages);
+  Refresh(DocumentPart::Calendar);
+  return true;
+}
+
+ImportResult CGSMSyncDoc::ImportExportFile(const fs::path& path, int type, bool noQuestion) {
+  if (!CExportFileReader::IsExportFile(path)) {
+    std::string error;
+    bool unreadable = false;
+    if (!CExportFileReader::CheckBounds(path, &error, &unreadable)) {
+      Tell(error);
+      return ImportResult::Refused;
+    }
+    return ImportResult::NotThisFormat;
+  }
+  if (sync_ == nullptr) return ImportResult::Refused;
+  if (!noQuestion) TakeUndoSnapshot(true);
+  const PromptAnswer answer = noQuestion || prompts_ == nullptr
+                                  ? PromptAnswer::Yes
+                                  : prompts_->Ask(prompt::kAddOrReplace, prompt::kAddOrReplaceText);
+  if (answer == PromptAnswer::Cancel) return ImportResult::Cancelled;
+  ExportFileContent content;
+  // The user's file is never the profile's own: its messages come into the
+  // computer, without pending actions.
+  const int readType = answer == PromptAnswer::No ? readtype::kAll : type;
+  if (!ReadFile(path, readType, true, false, content)) return ImportResult::Refused;
+  if (answer == PromptAnswer::No) {
+    ReplaceWith(content);
+  } else {
+    Merge(content);
+  }
+  for (const DocumentPart part : {DocumentPart::Contacts, DocumentPart::Messages, DocumentPart::Calendar}) {
+    Refresh(part);
+  }
+  SetContactsModified(true);
+  return ImportResult::Done;
+}
+
+ImportResult CGSMSyncDoc::OnRestore(const fs::path& backupPath) {
+  if (sync_ == nullptr) return ImportResult::Refused;
+  TakeUndoSnapshot(true);
+  const PromptAnswer answer =
+      prompts_ != nullptr ? prompts_->Ask(prompt::kAddOrReplace, prompt::kAddOrReplaceText) : PromptAnswer::Cancel;
+  if (answer == PromptAnswer::Cancel) return ImportResult::Cancelled;
+  ExportFileContent content;
+  const bool replace = answer == PromptAnswer::No;
+  if (!ReadFile(backupPath, replace ? readtype::kRestoreReplace : readtype::kAll, replace, true, content)) {
+    return ImportResult::Refused;
+  }
+  if (replace) {
+    sync_->ClearRawMessageLists();
+    ClearPdus(-1);
+    ReplaceWith(content);
+  } else {
+    Merge(content);
+  }
+  for (const DocumentPart part : {DocumentPart::Contacts, DocumentPart::Messages, DocumentPart::Calendar}) {
+    Refresh(part);
+  }
+  SetContactsModified(true);
+  return ImportResult::Done;
+}
+
+bool CGSMSyncDoc::WriteTextFile(const fs::path& path, const std::string& text) {
+  if (plat::WriteWholeFile(path, text)) return true;
+  Tell(plat::Format("The file \"%s\" could not be saved: %s (error %u).", path.string(),
+                    plat::ErrorText(plat::LastError()), plat::LastError()));
+  return false;
+}
+
+bool CGSMSyncDoc::ExportText(const fs::path& path, int mode, bool selectedOnly) {
+  const NumberSelection selection = selectedOnly ? NumberSelection::SelectedOnly : NumberSelection::All;
+  std::string text;
+  if (mode == exportmode::kContacts || mode == exportmode::kAll) {
+    bool introduced = false;
+    for (const auto& c : contacts_) {
+      if (c->HasOnlyPlaceholder()) {
+        if (!c->IsUnnamedGroup() && manageUsers_ && (!selectedOnly || c->GetPlaceholder().IsSelected())) {
+          text += c->GetTextSummary(selection);
+        }
+        continue;
+      }
+      if (c->IsUnnamedGroup() || !manageUsers_) {
+        for (int i = 0; i < c->GetNumberCount(); ++i) {
+          CContactNumber& e = c->GetNumber(i);
+          if (selectedOnly && !e.IsSelected()) continue;
+          if (manageUsers_ && !introduced) {
+            text += "Numbers not attached to a user:\r\n";
+            introduced = true;
+          }
+          text += e.GetUnnamedTextLine();
+        }
+        if (manageUsers_ && introduced && c->IsUnnamedGroup()) text += "=======================\r\n";
+        continue;
+      }
+      if (selectedOnly && !c->HasSelectedNumbers()) continue;
+      text += c->GetTextSummary(selection);
+    }
+  }
+  return WriteTextFile(path, text);
+}
+
+bool CGSMSyncDoc::ExportPhonebookCsv(const fs::path& path, bool selectedOnly) {
+  const NumberSelection selection = selectedOnly ? NumberSelection::SelectedOnly : NumberSelection::All;
+  std::string text = manageUsers_ ? GetFullPhonebookHeader() : GetSimplePhonebookHeader();
+  for (const auto& c : contacts_) {
+    if (c->HasOnlyPlaceholder()) continue;
+    if (manageUsers_ && !c->IsUnnamedGroup()) {
+      if (!selectedOnly || c->HasSelectedNumbers()) text += c->GetFullPhonebookLine(selection);
+      continue;
+    }
+    for (int i = 0; i < c->GetNumberCount(); ++i) {
+      const CContactNumber& e = c->GetNumber(i);
+      if (selectedOnly && !e.IsSelected()) continue;
+      text += manageUsers_ ? e.GetUnnamedPhonebookLine() : e.GetPhonebookLine();
+    }
+  }
+  return WriteTextFile(path, text);
+}
+
+}  // namespace dravinsel

@@ -1,0 +1,235 @@
+#pragma once
+// CGSMSyncDoc: the phone manager's one document. It owns every piece of
+// phone data of the current profile: the contacts (PC book, SIM, phone
+// memory and the phone's vCard contact memory, one list that always holds
+// the unnamed group of numbers without a person), the messages, the call
+// journal, the calendar, the raw PDUs read from the SIM and the phone, and a
+// one-level undo copy of contacts, calendar and messages. It tracks three
+// change flags (contacts, messages, calendar) whose OR is the modified
+// state, decides what happens when the user closes the program or changes
+// the profile, and reads and writes the export, profile and backup file.
+//
+// Neighbours come in through small interfaces, none of them owned: the
+// synchronisation manager (IDocumentSync), the user's answers
+// (IDocumentPrompts) and the lists (IDocumentViews). Without a
+// synchronisation manager the imports and restores refuse to act, as they
+// do for a document that does not own it.
+//
+// Files:
+//  - Saving replaces the file only once the new one is complete
+//    (CExportFileWriter); a failure keeps the previous file, returns false
+//    and says why.
+//  - Reading parses the whole file into a fresh set first; a file that
+//    cannot be read or is refused changes nothing in the document. A
+//    "replace" import or restore swaps the new set in only then, after an
+//    undo copy was taken (messages included).
+//  - Only the profile's own profile and backup files keep messages in the
+//    phone's memories with their pending actions; an imported file's
+//    messages always come into the computer, and the user is told.
+//
+// Failure modes: the operations return false (or null) and tell the user
+// through IDocumentPrompts::Tell where a file was refused or not saved;
+// nothing already in the document is lost by a failed file operation.
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "phonemanager/access/text/EmsUserData.h"
+#include "phonemanager/access/text/RawMessageRecord.h"
+#include "phonemanager/data/document/CallJournalRecord.h"
+#include "phonemanager/data/document/DocumentPrompts.h"
+#include "phonemanager/data/document/DocumentSync.h"
+#include "phonemanager/data/document/DocumentUndo.h"
+#include "phonemanager/data/document/DocumentViews.h"
+#include "phonemanager/data/document/MessageGrouping.h"
+#include "phonemanager/data/exportfile/ExportFileContent.h"
+
+namespace dravinsel {
+
+using CallList = std::vector<std::unique_ptr<CCallJournalRecord>>;
+
+// The outcome of importing one file of the program's own format.
+enum class ImportResult {
+  Done,           // added or replaced
+  Cancelled,      // the user chose to change nothing
+  NotThisFormat,  // no ExportVersion 1: the caller hands the file to the other importers
+  Refused,        // unreadable or refused file; the document is unchanged
+};
+
+class CGSMSyncDoc {
+ public:
+  static constexpr int kSimilarityThreshold = 34;
+
+  explicit CGSMSyncDoc(IDocumentSync* sync = nullptr, IDocumentPrompts* prompts = nullptr,
+                       IDocumentViews* views = nullptr);
+  ~CGSMSyncDoc();
+  CGSMSyncDoc(const CGSMSyncDoc&) = delete;
+  CGSMSyncDoc& operator=(const CGSMSyncDoc&) = delete;
+
+  void SetSyncManager(IDocumentSync* sync) { sync_ = sync; }
+  void SetPrompts(IDocumentPrompts* prompts) { prompts_ = prompts; }
+  void SetViews(IDocumentViews* views) { views_ = views; }
+
+  // Settings values of the user key (section Settings): Select,
+  // ManageUsers, ShowAddress read; Select, ManageUsers, VCardView written.
+  void LoadSettings();
+  void SaveSettings() const;
+  [[nodiscard]] int GetCurrentTab() const { return currentTab_; }
+  void SetCurrentTab(int tab);
+  [[nodiscard]] int GetVCardView() const { return vCardView_; }
+  void SetVCardView(int view) { vCardView_ = view; }
+  [[nodiscard]] bool IsManageUsers() const { return manageUsers_; }
+  // Calls older than this many days are not kept (setting DialListMaxDay).
+  void SetDialListMaxDay(int days) { dialListMaxDay_ = days; }
+
+  // Change flags.
+  void SetModifiedFlag(bool modified) { modified_ = modified; }
+  [[nodiscard]] bool IsModified() const { return modified_; }
+  void SetContactsModified(bool value);
+  void SetMessagesModified(bool value);
+  void SetCalendarModified(bool value);
+  void ClearModified();
+  [[nodiscard]] bool AreContactsModified() const { return contactsChanged_; }
+  [[nodiscard]] bool AreMessagesModified() const { return messagesChanged_; }
+  [[nodiscard]] bool IsCalendarModified() const { return calendarChanged_; }
+
+  // Lifecycle.
+  void DeleteContents();
+  // Empties the document; unless this is the first pass at start-up, opens
+  // the current profile. The title is the profile's name then.
+  bool OnNewDocument(bool applicationInitialised, bool emergencyMode);
+  [[nodiscard]] const std::string& GetTitle() const { return title_; }
+  // Before a new document and before closing: true when the document may go.
+  [[nodiscard]] bool SaveModified();
+  bool OnSynchronizeNow();
+
+  // Contacts.
+  [[nodiscard]] const ContactList& contacts() const { return contacts_; }
+  CContact& AddUser(std::unique_ptr<CContact> contact);
+  // Merges the contact into a similar one, or appends it; the contact that
+  // holds its data afterwards.
+  CContact& AddContact(std::unique_ptr<CContact> contact);
+  bool DeleteContact(const CContact* contact);
+  [[nodiscard]] CContact& GetUnassignedNumbersEntry();
+  [[nodiscard]] CContact* FindSimilarContact(const CContact& contact, int threshold = kSimilarityThreshold) const;
+  [[nodiscard]] CContact* FindEqualContact(const CContact& contact) const;
+  [[nodiscard]] CContact* FindContactByName(std::string_view fullName) const;
+  [[nodiscard]] CContact* FindVCardContactByPosition(int position) const;
+  [[nodiscard]] CContact* FindVCardContactByName(std::string_view fullName) const;
+  [[nodiscard]] CContactNumber* FindNumber(std::string_view number) const;
+  [[nodiscard]] CContactNumber* FindEntryByName(std::string_view name) const;
+  [[nodiscard]] CContactNumber* FindEntryLike(const CContactNumber& entry) const;
+  // The first free position of the SIM (1) or phone (2) memory, else of the
+  // other one, else memory 0 and position -1.
+  void FindFreeSlot(int& memory, int& position, const CContactNumber* except = nullptr) const;
+  // Merges one number: updates the entry it matches, or attaches it to the
+  // unnamed group at a free slot.
+  void MergeNumberEntry(const CContactNumber& entry);
+
+  // Messages.
+  [[nodiscard]] const MessageList& messages() const { return messages_; }
+  CMessageRecord& AddMessage(std::unique_ptr<CMessageRecord> message);
+  bool DeleteMessage(const CMessageRecord* message);
+  void RemoveDeletedMessages();
+  [[nodiscard]] CMessageRecord* FindMessage(int memory, int position) const;
+  [[nodiscard]] CMessageRecord* FindSameMessage(const CMessageRecord& message) const;
+  [[nodiscard]] CMessageRecord* FindMessageByReference(const CMessageRecord& statusReport) const;
+  // Raw records read from the phone: new ones appended, status reports
+  // matched with their sent messages; the number appended.
+  int AddMessages(std::span<const RawMessageRecord> records);
+  // One copy per recipient (or one without); false for an empty text.
+  bool AddSentMessage(const CMessageRecord& message, std::span<const std::string> recipients);
+  void QueueStoreMessage(CMessageRecord& message, int storageChoice, bool keepTitle);
+  // The lists' selection for "selected only" exports.
+  void SetMessageSelected(const CMessageRecord* message, bool selected);
+  [[nodiscard]] bool IsMessageSelected(const CMessageRecord& message) const;
+
+  // Raw PDUs of the SIM (1) and the phone (2).
+  [[nodiscard]] PduArray* GetPduArray(int memory);
+  void AddPdus(int memory, std::span<const RawPdu> pdus);
+  bool RemovePdu(int position, int memory);
+  void ClearPdus(int memory);
+  // Groups the memory's parts; the number of complete groups handed to the
+  // synchronisation manager.
+  int DecodePdus(int memory, const EmsElementText& elementText = {});
+  [[nodiscard]] bool BuildSendPdus(std::string_view text);
+  [[nodiscard]] const std::vector<EmsUserData>& GetSendBuffers() const { return sendBuffers_; }
+
+  // Calls.
+  [[nodiscard]] const CallList& calls() const { return calls_; }
+  // Null (the record is dropped) for a call without a time or older than
+  // DialListMaxDay days.
+  CCallJournalRecord* AddCallRecord(std::unique_ptr<CCallJournalRecord> call);
+  bool DeleteCall(const CCallJournalRecord* call);
+
+  // Calendar.
+  [[nodiscard]] const CalendarList& calendar() const { return calendar_; }
+  // Null (the item is dropped) when an equal item is there already.
+  CCalendarItem* AddCalendarItem(std::unique_ptr<CCalendarItem> item);
+  [[nodiscard]] CCalendarItem* FindCalendarItem(std::string_view phoneId, bool phoneOnly = false) const;
+
+  // Undo.
+  void TakeUndoSnapshot(bool take);
+  bool Undo(bool markModified);
+  [[nodiscard]] bool HasUndoSnapshot() const { return undo_.IsPresent(); }
+  bool OnUndoAll();
+
+  // Files.
+  [[nodiscard]] bool WriteExportFile(const std::filesystem::path& path, int mode, bool selectedOnly);
+  bool DeleteExportFile(const std::filesystem::path& path);
+  // Adds the file's data of that type without merging. `ownFile`: the
+  // profile's own profile or backup file.
+  [[nodiscard]] bool LoadExportFile(const std::filesystem::path& path, int type, bool ownFile = true);
+  [[nodiscard]] bool MergeExportFile(const std::filesystem::path& path, int type, bool toComputer,
+                                     bool ownFile = false);
+  [[nodiscard]] ImportResult ImportExportFile(const std::filesystem::path& path, int type, bool noQuestion);
+  [[nodiscard]] ImportResult OnRestore(const std::filesystem::path& backupPath);
+  [[nodiscard]] bool ExportText(const std::filesystem::path& path, int mode, bool selectedOnly);
+  [[nodiscard]] bool ExportPhonebookCsv(const std::filesystem::path& path, bool selectedOnly);
+
+ private:
+  void UpdateModified();
+  void Refresh(DocumentPart part);
+  void Tell(std::string_view text);
+  [[nodiscard]] ExportPositions CurrentPositions() const;
+  [[nodiscard]] bool ReadFile(const std::filesystem::path& path, int type, bool intoComputer, bool ownFile,
+                              ExportFileContent& out);
+  void Append(ExportFileContent& content);
+  void Merge(ExportFileContent& content);
+  void ReplaceWith(ExportFileContent& content);
+  [[nodiscard]] bool IsPositionTaken(int memory, int position, const CContactNumber* except) const;
+  void PlaceInFreeSlot(CContactNumber& entry) const;
+  void MergeInto(CContact& similar, const CContact& incoming);
+  [[nodiscard]] bool WriteTextFile(const std::filesystem::path& path, const std::string& text);
+
+  IDocumentSync* sync_ = nullptr;
+  IDocumentPrompts* prompts_ = nullptr;
+  IDocumentViews* views_ = nullptr;
+  PduArray simPdus_;
+  PduArray phonePdus_;
+  std::vector<EmsUserData> sendBuffers_;
+  int currentTab_ = 0;
+  int vCardView_ = 1;
+  bool manageUsers_ = false;
+  bool showAddress_ = false;
+  int dialListMaxDay_ = 100;
+  std::string title_;
+  ContactList contacts_;
+  MessageList messages_;
+  CallList calls_;
+  CalendarList calendar_;
+  CDocumentUndo undo_;
+  std::unordered_set<const CMessageRecord*> selectedMessages_;
+  bool contactsChanged_ = false;
+  bool messagesChanged_ = false;
+  bool calendarChanged_ = false;
+  bool modified_ = false;
+};
+
+}  // namespace dravinsel

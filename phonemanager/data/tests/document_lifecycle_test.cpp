@@ -1,0 +1,213 @@
+// The document's change flags, its close and profile-change questions, the
+// call journal's age rule, undo, and the grouping of message parts read from
+// the phone.
+#include <gtest/gtest.h>
+
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/tests/ContactTestSupport.h"
+#include "phonemanager/data/tests/DocumentFakes.h"
+#include "phonemanager/data/tests/DocumentTestSupport.h"
+#include "testing/TempDir.h"
+#include "testing/VirtualTime.h"
+
+namespace dravinsel {
+namespace {
+
+using test::FakeDocumentSync;
+using test::ScriptedPrompts;
+
+class DocumentTest : public nuvtest::VirtualTimeTest {
+ protected:
+  FakeDocumentSync sync_;
+  ScriptedPrompts prompts_;
+  CGSMSyncDoc doc_{&sync_, &prompts_};
+};
+
+TEST_F(DocumentTest, TheModifiedStateIsTheOrOfTheThreeFlags) {
+  using Setter = void (CGSMSyncDoc::*)(bool);
+  const Setter setters[] = {&CGSMSyncDoc::SetContactsModified, &CGSMSyncDoc::SetMessagesModified,
+                            &CGSMSyncDoc::SetCalendarModified};
+  for (const Setter first : setters) {
+    for (const Setter second : setters) {
+      (doc_.*first)(true);
+      (doc_.*second)(true);
+      EXPECT_TRUE(doc_.IsModified());
+      (doc_.*first)(false);
+      EXPECT_EQ(doc_.IsModified(), first != second);
+      (doc_.*second)(false);
+      EXPECT_FALSE(doc_.IsModified());
+    }
+  }
+  doc_.SetCalendarModified(true);
+  doc_.ClearModified();
+  EXPECT_FALSE(doc_.IsModified() || doc_.IsCalendarModified());
+}
+
+TEST_F(DocumentTest, DeleteContentsLeavesOnlyTheUnnamedGroup) {
+  doc_.AddUser(test::SampleContact("A"));
+  doc_.GetUnassignedNumbersEntry().AddNumber("x", "0611", storage::kComputer, -1, 1);
+  doc_.AddMessage(test::SampleMessage(0, -1, 1, "hi", "0611", 1700000000));
+  doc_.DeleteContents();
+  ASSERT_EQ(doc_.contacts().size(), 1u);
+  EXPECT_TRUE(doc_.contacts()[0]->IsUnnamedGroup());
+  EXPECT_TRUE(doc_.contacts()[0]->HasOnlyPlaceholder());
+  EXPECT_TRUE(doc_.messages().empty());
+  EXPECT_FALSE(doc_.DeleteContact(doc_.contacts()[0].get())) << "the unnamed group stays";
+}
+
+TEST_F(DocumentTest, SaveModifiedAsksOnlyAboutRealChanges) {
+  struct Case {
+    const char* what;
+    bool contacts, calendar, windowOnly, marvo;
+    std::vector<PromptAnswer> answers;
+    bool result;
+    std::vector<std::string> calls;
+  } const cases[] = {
+      {"nothing changed", false, false, false, false, {}, true, {}},
+      {"only the window moved: saved, phone left alone", false, false, true, false, {}, true, {"save"}},
+      {"yes", true, false, false, false, {PromptAnswer::Yes}, true, {"sync-ask"}},
+      {"cancel", true, false, false, false, {PromptAnswer::Cancel}, false, {}},
+      {"no", true, false, false, false, {PromptAnswer::No}, true, {"save"}},
+      {"no, object phone: counters forgotten", true, true, false, true, {PromptAnswer::No}, true,
+       {"alea4", "alea5", "alea6", "save"}},
+  };
+  for (const Case& c : cases) {
+    sync_.calls.clear();
+    doc_.ClearModified();
+    doc_.SetContactsModified(c.contacts);
+    doc_.SetCalendarModified(c.calendar);
+    if (c.windowOnly) doc_.SetModifiedFlag(true);
+    sync_.caps.vObjectMarvo = c.marvo;
+    prompts_.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(doc_.SaveModified(), c.result) << c.what;
+    EXPECT_EQ(sync_.calls, c.calls) << c.what;
+    EXPECT_TRUE(prompts_.answers.empty()) << c.what;
+  }
+  sync_.calls.clear();
+  doc_.ClearModified();
+  doc_.SetModifiedFlag(true);
+  sync_.saveResult = false;
+  EXPECT_FALSE(doc_.SaveModified()) << "a profile file that was not saved keeps the document open";
+}
+
+TEST_F(DocumentTest, SynchronizeNowClearsTheFlagsOnlyOnSuccess) {
+  doc_.SetContactsModified(true);
+  doc_.TakeUndoSnapshot(true);
+  sync_.syncResult = false;
+  EXPECT_FALSE(doc_.OnSynchronizeNow());
+  EXPECT_TRUE(doc_.IsModified());
+  EXPECT_TRUE(doc_.HasUndoSnapshot());
+  sync_.syncResult = true;
+  EXPECT_TRUE(doc_.OnSynchronizeNow());
+  EXPECT_FALSE(doc_.IsModified());
+  EXPECT_FALSE(doc_.HasUndoSnapshot());
+}
+
+TEST_F(DocumentTest, NewDocumentOpensTheProfileAfterStartUp) {
+  doc_.AddUser(test::SampleContact("A"));
+  EXPECT_TRUE(doc_.OnNewDocument(false, false));
+  EXPECT_EQ(doc_.GetTitle(), "No profile selected");
+  EXPECT_TRUE(sync_.calls.empty());
+  EXPECT_EQ(doc_.contacts().size(), 1u);
+  EXPECT_TRUE(doc_.OnNewDocument(true, false));
+  EXPECT_EQ(sync_.calls, std::vector<std::string>{"open"});
+  EXPECT_EQ(doc_.GetTitle(), "My phone");
+}
+
+TEST_F(DocumentTest, OldCallsAndCallsWithoutTimeAreNotKept) {
+  doc_.SetDialListMaxDay(100);
+  const std::time_t now = static_cast<std::time_t>(plat::FileTimeToUnix(plat::FileTimeNow()));
+  struct Case {
+    std::time_t time;
+    bool kept;
+  } const cases[] = {{now, true}, {now - 99 * 86400, true}, {now - 101 * 86400, false}, {0, false}};
+  for (const Case& c : cases) {
+    auto call = std::make_unique<CCallJournalRecord>(0, 0, 0, c.time, "0611", "");
+    EXPECT_EQ(doc_.AddCallRecord(std::move(call)) != nullptr, c.kept) << c.time;
+  }
+  EXPECT_EQ(doc_.calls().size(), 2u);
+}
+
+TEST_F(DocumentTest, UndoBringsBackContactsCalendarAndMessages) {
+  doc_.AddUser(test::SampleContact("A"));
+  doc_.AddMessage(test::SampleMessage(1, 3, 1, "kept", "0611", 1700000000));
+  (void)doc_.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kEvent, "Meeting"));
+  doc_.TakeUndoSnapshot(true);
+  doc_.DeleteContents();
+  doc_.AddUser(test::SampleContact("B"));
+  ASSERT_TRUE(doc_.Undo(true));
+  ASSERT_EQ(doc_.contacts().size(), 2u);
+  test::ExpectSameContact(*test::SampleContact("A"), *doc_.contacts()[1], "restored contact");
+  ASSERT_EQ(doc_.messages().size(), 1u);
+  EXPECT_EQ(doc_.messages()[0]->text(), "kept");
+  ASSERT_EQ(doc_.calendar().size(), 1u);
+  EXPECT_TRUE(doc_.AreContactsModified() && doc_.IsCalendarModified());
+}
+
+TEST_F(DocumentTest, AnEqualCalendarItemIsNotAddedTwice) {
+  EXPECT_NE(doc_.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kEvent, "Meeting")), nullptr);
+  EXPECT_EQ(doc_.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kEvent, "Meeting")), nullptr);
+  EXPECT_NE(doc_.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kTask, "Meeting")), nullptr);
+  EXPECT_NE(doc_.FindCalendarItem("id-meeting"), nullptr) << "identifiers compare without regard to case";
+}
+
+// Concatenated parts as the phone stores them, made by python3-gammu.
+std::vector<std::string> GammuDeliverParts(const nuvtest::TempDir& dir, const std::string& text) {
+  const char* script = R"PY(
+import gammu, datetime, sys
+parts = gammu.EncodeSMS({'Class': -1, 'Unicode': False,
+                         'Entries': [{'ID': 'ConcatenatedTextLong', 'Buffer': sys.argv[1]}]})
+for p in parts:
+    p['SMSC'] = {'Location': 0, 'Number': '+33609001390'}
+    p['Number'] = '+33612345678'
+    p['Type'] = 'Deliver'
+    p['DateTime'] = datetime.datetime(2024, 3, 1, 12, 0, 0)
+    print(gammu.EncodePDU(p, 'Deliver').hex().upper())
+)PY";
+  int status = 0;
+  const std::string out = test::RunPython(dir, script, "'" + text + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(DocumentTest, PartsOfALongMessageBecomeOneMessage) {
+  nuvtest::TempDir dir;
+  const std::string text = std::string(150, 'A') + std::string(60, 'B') + " end";
+  const std::vector<std::string> parts = GammuDeliverParts(dir, text);
+  ASSERT_EQ(parts.size(), 2u);
+  const RawPdu pdus[] = {{parts[1], 8, 1}, {parts[0], 5, 1}};
+  struct Case {
+    const char* what;
+    std::vector<RawPdu> pdus;
+    int groups;
+    std::string firstText;
+    int secondStatus;
+  } const cases[] = {
+      {"both parts", {pdus[0], pdus[1]}, 1, text, 4},
+      {"second part missing", {pdus[1]}, 0, "<EMS 5 Incomplete >", 1},
+  };
+  for (const Case& c : cases) {
+    doc_.DeleteContents();
+    sync_.calls.clear();
+    doc_.AddPdus(1, c.pdus);
+    auto first = test::SampleMessage(1, 5, 1, "part one", "+33612345678", 1700000000);
+    first->kind = 1;
+    auto second = test::SampleMessage(1, 8, 1, "part two", "+33612345678", 1700000000);
+    second->kind = 1;
+    CMessageRecord& a = doc_.AddMessage(std::move(first));
+    CMessageRecord& b = doc_.AddMessage(std::move(second));
+    EXPECT_EQ(doc_.DecodePdus(1), c.groups) << c.what;
+    EXPECT_EQ(a.text(), c.firstText) << c.what;
+    if (c.groups == 1) {
+      EXPECT_EQ(a.kind, 2) << "a long SMS of text only";
+      EXPECT_EQ(sync_.calls, std::vector<std::string>{"group1:5,8"});
+    }
+    EXPECT_EQ(b.status, c.secondStatus) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace dravinsel
