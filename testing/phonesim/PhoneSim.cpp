@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/clock/Clock.h"
 
 namespace nuvtest {
@@ -68,6 +70,7 @@ void PhoneSim::Receive(std::string_view bytes) {
   if (trace_) trace_('H', bytes);
   const std::uint32_t required = engine_->RequiredLineSpeed();
   if (hostSpeed_ != 0 && required != 0 && hostSpeed_ != required) return;  // garbage at the wrong rate
+  if (dataMode_) return TakeData(bytes);
   std::string echo;
   for (char c : bytes) Take(c, echo);
   if (!echo.empty()) output_.Push(std::move(echo));
@@ -78,8 +81,34 @@ void PhoneSim::SetHostLineSpeed(std::uint32_t bitsPerSecond) {
   hostSpeed_ = bitsPerSecond;
 }
 
+void PhoneSim::TakeData(std::string_view bytes) {
+  for (char c : bytes) {
+    plusRun_ = c == '+' ? plusRun_ + 1 : 0;
+    if (plusRun_ == 3 && honoursEscape_) {
+      dataMode_ = false;
+      plusRun_ = 0;
+      output_.Push("\r\nOK\r\n");
+      return;
+    }
+  }
+}
+
+void PhoneSim::EnterDataMode(bool honoursEscape) {
+  std::lock_guard lock(mutex_);
+  dataMode_ = true;
+  honoursEscape_ = honoursEscape;
+  plusRun_ = 0;
+  line_.clear();
+}
+
+bool PhoneSim::InDataMode() const {
+  std::lock_guard lock(mutex_);
+  return dataMode_;
+}
+
 void PhoneSim::DropDtr() {
   std::lock_guard lock(mutex_);
+  if (std::exchange(dataMode_, false)) output_.Push("\r\nNO CARRIER\r\n");
   line_.clear();
   engine_->OnDtrDrop();
 }

@@ -58,7 +58,14 @@ class PhoneSim {
   void Receive(std::string_view bytes);
   // The host's bit rate (0: unknown, never checked).
   void SetHostLineSpeed(std::uint32_t bitsPerSecond);
+  // A DTR drop also ends data mode.
   void DropDtr();
+  // Data mode (a data call in progress): the host's bytes are data, nothing
+  // is echoed or answered. Three '+' in a row return to commands with OK,
+  // unless the phone ignores the escape; a DTR drop always does, with NO
+  // CARRIER.
+  void EnterDataMode(bool honoursEscape = true);
+  [[nodiscard]] bool InDataMode() const;
 
   // Phone to host.
   [[nodiscard]] std::size_t Read(char* buffer, std::size_t max, std::uint32_t timeoutMs);
@@ -102,6 +109,7 @@ class PhoneSim {
   [[nodiscard]] StatefulPhone& Stateful();
   [[nodiscard]] const ScriptedPhone& Scripted() const;
   void Take(char c, std::string& echo);
+  void TakeData(std::string_view bytes);
   void TraceOut(std::string_view bytes);
 
   mutable std::mutex mutex_;
@@ -111,6 +119,9 @@ class PhoneSim {
   PhoneEngine* engine_ = nullptr;
   std::string line_;
   std::uint32_t hostSpeed_ = 0;
+  bool dataMode_ = false;
+  bool honoursEscape_ = true;
+  int plusRun_ = 0;
   Trace trace_;
 };
 
