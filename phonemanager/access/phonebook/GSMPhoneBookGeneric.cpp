@@ -1,0 +1,326 @@
+#include "phonemanager/access/phonebook/GSMPhoneBookGeneric.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "connect/app/tracelog/LogClient.h"
+#include "phonemanager/access/channel/ATCommandText.h"
+#include "phonemanager/access/info/AnswerFields.h"
+#include "phonemanager/access/info/ChannelResendScope.h"
+#include "phonemanager/access/info/ChannelTimeoutScope.h"
+#include "platform/text/Format.h"
+
+namespace dravinsel {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+// A line that never ends is not waited for beyond this.
+constexpr std::size_t kMaxPendingLine = 64 * 1024;
+
+nuvgprs::CLogClient* LoggerOf(IPortChannel* transport) { return transport ? transport->GetLogger() : nullptr; }
+
+std::string Cut(std::string_view text, std::size_t size) {
+  return std::string(text.substr(0, size > 0 ? size - 1 : 0));
+}
+
+// The channel's item types, for the trace of a field that is not a name.
+int ListItemType(const info::AnswerField& field) {
+  if (field.IsRange()) return 2;
+  if (field.IsText()) return 4;
+  if (field.IsGroupEnd()) return 1;
+  return 3;
+}
+
+}  // namespace
+
+GSMPhoneBook_Generic::GSMPhoneBook_Generic(IPortChannel* transport)
+    : CATPhoneChannel(transport), CGSMInfo_Generic(transport) {
+  TraceInstantiation("GSMPhoneBook_Generic");
+}
+
+// --- storages and limits --------------------------------------------------------
+
+phonebook::StorageTable GSMPhoneBook_Generic::StorageNames() const { return phonebook::kStandardStorages; }
+
+int GSMPhoneBook_Generic::GetStorages() {
+  if (storageMask_ != -1) return storageMask_;
+  std::string value;
+  if (Query("+CPBS=?", &value, kResponseBufferSize) != 1) return -1;
+  storageMask_ = 0;
+  for (const info::AnswerField& field : info::SplitAnswerFields(value)) {
+    if (field.IsGroupEnd()) continue;
+    if (!field.IsText()) {
+      nuvgprs::LogTraceRes(LoggerOf(transport()), 'W', 2, kTraceMemorySyntax, ListItemType(field));
+      continue;
+    }
+    const std::optional<int> position = phonebook::StoragePosition(field.text, StorageNames());
+    if (position) {
+      storageMask_ |= 1 << *position;
+    } else {
+      nuvgprs::LogTraceRes(LoggerOf(transport()), 'D', 2, kTraceUnknownMemory, field.text);
+    }
+  }
+  return storageMask_;
+}
+
+int GSMPhoneBook_Generic::GetStorage(int* used, int* total) {
+  if (used) *used = -1;
+  if (total) *total = -1;
+  std::string value;
+  if (Query("+CPBS?", &value) != 1) return currentStorage_;
+  const info::AnswerFields fields = info::SplitAnswerFields(value);
+  if (!info::TextAt(fields, 0)) {
+    nuvgprs::LogTraceRes(LoggerOf(transport()), 'W', 2, kTraceMemorySyntax, fields.empty() ? 0 : ListItemType(fields[0]));
+    return currentStorage_;
+  }
+  const phonebook::CurrentStorage current = phonebook::CurrentStorageFromValue(value, StorageNames());
+  currentStorage_ = 0;
+  if (current.position) {
+    currentStorage_ = 1 << *current.position;
+  } else {
+    nuvgprs::LogTraceRes(LoggerOf(transport()), 'D', 2, kTraceUnknownMemory, current.name);
+  }
+  if (current.used >= 0 && used) *used = current.used;
+  if (current.total >= 0 && total) *total = current.total;
+  return currentStorage_;
+}
+
+int GSMPhoneBook_Generic::SelectStorage(int mask) {
+  const phonebook::StorageTable names = StorageNames();
+  const int position = phonebook::StoragePositionOfMask(mask, names.size());
+  return Execute(plat::Format("+CPBS=\"%s\"", names[static_cast<std::size_t>(position)]));
+}
+
+int GSMPhoneBook_Generic::GetLimits(int* first, int* last, int* textLength, int* numberLength) {
+  const phonebook::Limits defaults;
+  firstIndex_ = defaults.first;
+  lastIndex_ = defaults.last;
+  textLength_ = defaults.textLength;
+  numberLength_ = defaults.numberLength;
+  std::string value;
+  const int result = Query("+CPBW=?", &value, kResponseBufferSize);
+  if (result == 1) {
+    const phonebook::Limits read = phonebook::LimitsFromValue(value);
+    firstIndex_ = read.first;
+    lastIndex_ = read.last;
+    textLength_ = read.textLength;
+    numberLength_ = read.numberLength;
+  }
+  if (first) *first = firstIndex_;
+  if (last) *last = lastIndex_;
+  if (textLength) *textLength = textLength_;
+  if (numberLength) *numberLength = numberLength_;
+  return result;
+}
+
+void GSMPhoneBook_Generic::GetTextAndNumberLength(int* textLength, int* numberLength) {
+  if (textLength) *textLength = textLength_;
+  if (numberLength) *numberLength = numberLength_;
+}
+
+int GSMPhoneBook_Generic::IsCpbrAnswerComplete(std::string& buffer) { return phonebook::IsEntryAnswerComplete(buffer); }
+
+int GSMPhoneBook_Generic::ReservedPhoneBookOperation() { return 10; }
+
+// --- character set and texts -------------------------------------------------------
+
+CGSMCharset GSMPhoneBook_Generic::TransferCharSet(bool unicode) {
+  const int best = GetBestCharSet(unicode);
+  if (SetCharSetCode(best) == 1) return CGSMCharset(best);
+  // The phone kept its own set: texts must travel in that one.
+  return CGSMCharset(GetCharSetCode());
+}
+
+std::string GSMPhoneBook_Generic::EncodeQuotable(std::string_view ansi, std::size_t limit, const CGSMCharset& charset) {
+  std::string encoded = charset.EncodeFromAnsi(atcommand::QuoteText(ansi), limit, true);
+  if (charset.GetMode() == CGSMCharset::kModeUcs2) return encoded;  // hexadecimal digits only
+  // The alphabets keep CR, LF and '"' at their ASCII places; none may stand
+  // inside the quotes, whatever the tables made of the text.
+  std::string safe;
+  safe.reserve(encoded.size());
+  for (char c : encoded) {
+    if (c == '\r' || c == '\n') continue;
+    safe += c == '"' ? '\'' : c;
+  }
+  return safe;
+}
+
+std::string GSMPhoneBook_Generic::NumberForWriting(std::string_view number, const CGSMCharset& /*charset*/) {
+  std::string kept(number);
+  KeepDialChars(kept);
+  if (numberLength_ >= 0 && kept.size() > static_cast<std::size_t>(numberLength_)) kept.resize(static_cast<std::size_t>(numberLength_));
+  return kept;
+}
+
+std::string GSMPhoneBook_Generic::EntryCommand(std::string_view number, std::string_view text, int index, int textLength,
+                                               const CGSMCharset& charset, bool* binary) {
+  const std::string kept = NumberForWriting(number, charset);
+  const int type = IsInternational(number) ? phonebook::kTypeInternational : phonebook::kTypeNational;
+  int unicodeLength = textLength_;
+  GetTextAndNumberLength(&unicodeLength, nullptr);
+  const int limit = IsUnicodeCode(charset.GetMode()) ? 2 * unicodeLength : textLength_;
+  const std::string_view part = textLength < 0 ? text : text.substr(0, static_cast<std::size_t>(textLength));
+  const std::size_t room = std::min<std::size_t>(kTextBufferBytes - 1, limit > 0 ? static_cast<std::size_t>(limit) : 0);
+  const std::string encoded = EncodeQuotable(part, room, charset);
+  *binary = encoded.find('\xFF') != std::string::npos;
+  if (index < 0) return plat::Format("+CPBW=,\"%s\",%u,\"%s\"", kept, unsigned(type), encoded);
+  if (kept.empty() && encoded.empty()) return plat::Format("+CPBW=%u", unsigned(index));
+  return plat::Format("+CPBW=%u,\"%s\",%u,\"%s\"", unsigned(index), kept, unsigned(type), encoded);
+}
+
+int GSMPhoneBook_Generic::WriteEntry(std::string_view number, std::string_view text, int index, int textLength,
+                                     int unicodeWish) {
+  const CGSMCharset charset = TransferCharSet(unicodeWish != 0);
+  bool binary = false;
+  const std::string command = EntryCommand(number, text, index, textLength, charset, &binary);
+  return binary ? ExecuteBinary(command, true) : Execute(command);
+}
+
+int GSMPhoneBook_Generic::EraseEntry(int index) { return WriteEntry("", "", index, -1, 0); }
+
+// --- reading ------------------------------------------------------------------------
+
+std::string GSMPhoneBook_Generic::EntryLineValue(std::string_view value) { return std::string(value); }
+
+std::string GSMPhoneBook_Generic::RawNameBytes(std::string_view text) { return std::string(text); }
+
+std::optional<PhoneBookEntry> GSMPhoneBook_Generic::DecodeEntry(const phonebook::EntryFields& fields,
+                                                                const CGSMCharset& charset) {
+  PhoneBookEntry entry;
+  entry.index = fields.index;
+  entry.number = phonebook::DeliveredNumber(fields.number, fields.type).substr(0, PhoneBookEntry::kNumberMax);
+  entry.text = charset.DecodeToAnsi(RawNameBytes(fields.text), PhoneBookEntry::kTextMax, true);
+  return entry;
+}
+
+void GSMPhoneBook_Generic::TraceBadSyntax() { nuvgprs::LogTraceRes(LoggerOf(transport()), 'D', 2, kTraceBadSyntax); }
+
+int GSMPhoneBook_Generic::ReadEntry(std::string* number, std::size_t numberSize, std::string* text, std::size_t textSize,
+                                    int index) {
+  if (number) number->clear();
+  if (text) text->clear();
+  const CGSMCharset charset = TransferCharSet(true);
+  std::string value;
+  int result = 0;
+  {
+    ChannelResendScope fewer(*this, 2);
+    result = Query(plat::Format("+CPBR=%u", unsigned(index)), &value, kResponseBufferSize);
+  }
+  if (result != 1) return result;
+  const std::optional<phonebook::EntryFields> fields = phonebook::EntryFromValue(EntryLineValue(value), NameMayBeNumber());
+  if (!fields || fields->index != index) {
+    TraceBadSyntax();
+    return result;
+  }
+  const std::optional<PhoneBookEntry> entry = DecodeEntry(*fields, charset);
+  if (!entry) return result;
+  if (number) *number = Cut(entry->number, numberSize);
+  if (text) *text = Cut(entry->text, textSize);
+  return result;
+}
+
+GSMPhoneBook_Generic::Range GSMPhoneBook_Generic::NormalisedRange(int first, int last) const noexcept {
+  Range range{first < 0 ? firstIndex_ : first, last < 0 ? lastIndex_ : last};
+  if (range.first > range.last) std::swap(range.first, range.last);
+  return range;
+}
+
+bool GSMPhoneBook_Generic::ParseCompleteLines(std::string& buffer, std::string_view prefix, const CGSMCharset& charset,
+                                              const EntrySink& sink, std::optional<int>* result) {
+  const std::size_t lastEnd = buffer.rfind(kLineEnd);
+  if (lastEnd == std::string::npos) return true;
+  std::string complete = buffer.substr(0, lastEnd + kLineEnd.size());
+  buffer.erase(0, lastEnd + kLineEnd.size());
+  (void)IsCpbrAnswerComplete(complete);  // repairs names that hold quotes
+  std::size_t at = 0;
+  while (at < complete.size()) {
+    const std::size_t end = complete.find(kLineEnd, at);
+    const std::string_view line = std::string_view(complete).substr(at, end - at);
+    at = end + kLineEnd.size();
+    if (line.starts_with(prefix)) {
+      const std::optional<phonebook::EntryFields> fields =
+          phonebook::EntryFromValue(EntryLineValue(info::AnswerValue(line)), NameMayBeNumber());
+      const std::optional<PhoneBookEntry> entry = fields ? DecodeEntry(*fields, charset) : std::nullopt;
+      if (!entry) {
+        TraceBadSyntax();
+        continue;
+      }
+      if (!sink(*entry)) return false;
+      continue;
+    }
+    if (const std::optional<int> final = phonebook::FinalResultOfLine(line)) {
+      *result = *final;
+      return true;
+    }
+  }
+  return true;
+}
+
+int GSMPhoneBook_Generic::ReadListingAnswer(std::string_view prefix, std::size_t limitBytes, const CGSMCharset& charset,
+                                            const EntrySink& sink) {
+  std::string pending;
+  std::vector<char> chunk(kChunkBytes + 1);
+  const std::size_t readSize = std::min<std::size_t>(chunk.size(), limitBytes + 1);
+  while (true) {
+    if (!ReadResponse(chunk.data(), static_cast<std::uint32_t>(readSize), false, false)) return 0;
+    pending.append(chunk.data());
+    std::optional<int> result;
+    if (!ParseCompleteLines(pending, prefix, charset, sink, &result)) return 0;
+    if (result) return *result;
+    if (pending.size() > kMaxPendingLine) return 0;
+  }
+}
+
+int GSMPhoneBook_Generic::ReadListing(std::string_view command, bool binary, const Range& range, std::uint32_t timeoutMs,
+                                      std::string_view prefix, const CGSMCharset& charset, const EntrySink& sink) {
+  ChannelTimeoutScope timeout(*this, std::min(timeoutMs, kMaxTimeoutMs));
+  const int sent = binary ? SendBinary(command, true) : Send(command, true);
+  if (!sent) return 0;
+  return ReadListingAnswer(prefix, std::min<std::size_t>(range.count() * 200, kChunkBytes), charset, sink);
+}
+
+int GSMPhoneBook_Generic::ReadRange(std::vector<PhoneBookEntry>* entries, int first, int last) {
+  const Range range = NormalisedRange(first, last);
+  if (entries) entries->clear();
+  std::vector<PhoneBookEntry> found;
+  found.reserve(std::min<std::size_t>(range.count(), 1024));
+  const CGSMCharset charset = TransferCharSet(true);
+  const std::uint32_t timeoutMs = static_cast<std::uint32_t>(std::min<std::size_t>(range.count() * kTimeoutPerEntryMs, kMaxTimeoutMs));
+  const int result = ReadListing(plat::Format("+CPBR=%u,%u", unsigned(range.first), unsigned(range.last)), false, range,
+                                 timeoutMs, "+CPBR:", charset, [&](const PhoneBookEntry& entry) {
+                                   // A phone that repeats lines never overfills the array;
+                                   // the rest of its answer is still read to the end.
+                                   if (found.size() < range.count()) found.push_back(entry);
+                                   return true;
+                                 });
+  if (entries) *entries = std::move(found);
+  return result;
+}
+
+int GSMPhoneBook_Generic::ReadAll(PhoneBookEntryCallback callback, void* context, int first, int last) {
+  const Range range = NormalisedRange(first, last);
+  const CGSMCharset charset = TransferCharSet(true);
+  const std::uint32_t timeoutMs = static_cast<std::uint32_t>(std::min<std::size_t>(range.count() * kTimeoutPerEntryMs, kMaxTimeoutMs));
+  return ReadListing(plat::Format("+CPBR=%u,%u", unsigned(range.first), unsigned(range.last)), false, range, timeoutMs,
+                     "+CPBR:", charset,
+                     [&](const PhoneBookEntry& entry) { return callback == nullptr || callback(entry, context) != 0; });
+}
+
+int GSMPhoneBook_Generic::Find(std::string_view text, std::vector<PhoneBookEntry>* entries) {
+  if (entries) entries->clear();
+  const Range range = NormalisedRange(firstIndex_, lastIndex_);
+  const CGSMCharset charset(GetCharSetCode());
+  const std::string_view part = text.substr(0, textLength_ > 0 ? static_cast<std::size_t>(textLength_) : 0);
+  const std::string encoded = EncodeQuotable(part, kTextBufferBytes - 1, charset);
+  const bool binary = encoded.find('\xFF') != std::string::npos;
+  std::vector<PhoneBookEntry> found;
+  const int result = ReadListing(plat::Format("+CPBF=\"%s\"", encoded), binary, range, kFindTimeoutMs, "+CPBF:", charset,
+                                 [&](const PhoneBookEntry& entry) {
+                                   if (found.size() < range.count()) found.push_back(entry);
+                                   return true;
+                                 });
+  if (entries) *entries = std::move(found);
+  return result;
+}
+
+}  // namespace dravinsel

@@ -1,0 +1,162 @@
+#pragma once
+// GSMPhoneBook_Generic: the phone-book part of every phone model object. It
+// selects the phone's number memories (SIM "SM", phone "ME", own numbers
+// "MN" and the other 27.007 storages), reads their limits, writes and erases
+// entries, and reads single entries, blocks, whole memories and searches
+// with +CPBS, +CPBW, +CPBR and +CPBF, converting names between the ANSI page
+// and the phone's character set (CGSMCharset).
+//
+//   GSMPhoneBook_Generic book(&serialChannel);      // alone, or as a base of a model object
+//   book.SelectStorage(phonebook::kStorageSim);
+//   book.GetLimits(nullptr, nullptr, nullptr, nullptr);
+//   book.ReadAll(&OnEntry, &context, -1, -1);       // one "+CPBR=first,last", parsed as it arrives
+//
+// Transfers: reads and Unicode writes pick the best character set with the
+// Unicode preference, other writes without it (GetBestCharSet, made current
+// with SetCharSetCode); when the phone refuses the set, texts travel in the
+// set it keeps, never in one it does not speak.
+//
+// Writing: the number keeps dial characters only and is cut to the number
+// length; type 145 for an international number, else 129; the name is cut
+// to the text limit. A name can never end the command: a double quote
+// travels as an apostrophe and the control characters that would end the
+// line are dropped. A name holding '@' (code 0 of the GSM alphabet) goes out
+// with its zero byte (ExecuteBinary).
+//
+// Block reads (ReadRange, ReadAll, Find) send one command for the whole range
+// and parse the answer as it arrives, in reads of at most 1026 bytes, with a
+// read time-out of 250 ms per position (at most 65535 ms, put back at the
+// end). Only complete lines are parsed; a line still arriving waits for the
+// next read, so an answer split at any byte gives the same entries. An entry
+// line with more than four quotes (a name holding quotes) is repaired
+// (IsCpbrAnswerComplete) and delivered; a malformed line is traced (10039)
+// and skipped. The final result is the whole line "OK", "ERROR" or
+// "+CME ERROR: n" outside the entry lines, so a name such as "ERROR: 22"
+// never ends a read.
+//
+// Results: the channel's codes (1 OK, 2 ERROR, (n << 16) + 2 for
+// "+CME ERROR: n", 0 when no final result came, a send or a read failed, or
+// the callback stopped the read). Entries delivered before a failure stay
+// delivered.
+//
+// Per-model classes (PhoneBookModels.h) replace single operations or the
+// protected hooks below (how a number is written, how an entry line is
+// turned into an entry, which storage names the phone uses).
+//
+// Threads: no lock; the device object serialises the use of a model object.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "phonemanager/access/info/GSMInfoGeneric.h"
+#include "phonemanager/access/phonebook/PhoneBookAnswers.h"
+#include "phonemanager/access/text/GSMCharset.h"
+
+namespace dravinsel {
+
+class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSMInfo_Generic {
+ public:
+  // Trace strings.
+  static constexpr std::uint32_t kTraceUnknownMemory = 10037;  // "Unknown memory type:  %s"
+  static constexpr std::uint32_t kTraceMemorySyntax = 10038;   // "Unknown memory type syntax (%d)"
+  static constexpr std::uint32_t kTraceBadSyntax = 10039;      // "Bad phonebook syntax"
+  // Block reads.
+  static constexpr std::uint32_t kChunkBytes = 1026;
+  static constexpr std::uint32_t kTimeoutPerEntryMs = 250;
+  static constexpr std::uint32_t kMaxTimeoutMs = 65535;
+  static constexpr std::uint32_t kFindTimeoutMs = 9000;
+  static constexpr std::size_t kTextBufferBytes = 260;
+
+  explicit GSMPhoneBook_Generic(IPortChannel* transport);
+  ~GSMPhoneBook_Generic() override = default;
+
+  // --- operations in slot order ---------------------------------------------
+  // The storages the phone offers (cached; -1 while unknown).
+  virtual int GetStorages();
+  // The selected storage's bit (or -1); used and total when the phone says.
+  virtual int GetStorage(int* used, int* total);
+  // +CPBS="name" of the mask's highest bit ("SM" for 0, 1 and unknown bits).
+  virtual int SelectStorage(int mask);
+  // +CPBW=? into the limit members (reset to 1, 10, 14, 20 first).
+  virtual int GetLimits(int* first, int* last, int* textLength, int* numberLength);
+  // index < 0: the first free position; textLength -1: the whole text;
+  // unicodeWish: the text needs Unicode (CGSMCharset::NeedsUnicode).
+  virtual int WriteEntry(std::string_view number, std::string_view text, int index, int textLength, int unicodeWish);
+  // One entry; both outputs empty when the position is empty or unreadable.
+  virtual int ReadEntry(std::string* number, std::size_t numberSize, std::string* text, std::size_t textSize, int index);
+  // The entries of a range (negative ends: the storage's limits), in the
+  // order the phone sends them.
+  virtual int ReadRange(std::vector<PhoneBookEntry>* entries, int first, int last);
+  // Each entry of the range to the callback; 0 when it stopped the read.
+  virtual int ReadAll(PhoneBookEntryCallback callback, void* context, int first, int last);
+  virtual int EraseEntry(int index);
+  // +CPBF="text" in the current character set.
+  virtual int Find(std::string_view text, std::vector<PhoneBookEntry>* entries);
+  virtual void GetTextAndNumberLength(int* textLength, int* numberLength);
+  virtual int IsCpbrAnswerComplete(std::string& buffer);
+  // Nothing calls it; every class answers 10.
+  virtual int ReservedPhoneBookOperation();
+
+  [[nodiscard]] int storageMask() const noexcept { return storageMask_; }
+  [[nodiscard]] int currentStorage() const noexcept { return currentStorage_; }
+  [[nodiscard]] phonebook::Limits limits() const noexcept { return {firstIndex_, lastIndex_, textLength_, numberLength_}; }
+
+ protected:
+  // A block read's range after normalising (negative ends, swapped ends).
+  struct Range {
+    int first = 1;
+    int last = 1;
+    [[nodiscard]] std::size_t count() const noexcept { return static_cast<std::size_t>(last - first) + 1; }
+  };
+  // What the reader does with each good entry: false stops the read.
+  using EntrySink = std::function<bool(const PhoneBookEntry&)>;
+
+  [[nodiscard]] Range NormalisedRange(int first, int last) const noexcept;
+  // Picks, sets and returns the converter of a transfer.
+  CGSMCharset TransferCharSet(bool unicode);
+  // The line written for an entry; *binary when it holds zero bytes.
+  std::string EntryCommand(std::string_view number, std::string_view text, int index, int textLength,
+                           const CGSMCharset& charset, bool* binary);
+  // Sends the command and reads its listing (lines behind `prefix`),
+  // handing each good entry to `sink`; the final result, or 0.
+  int ReadListing(std::string_view command, bool binary, const Range& range, std::uint32_t timeoutMs,
+                  std::string_view prefix, const CGSMCharset& charset, const EntrySink& sink);
+  // Reads the answer of a listing already sent (the loop of ReadListing).
+  int ReadListingAnswer(std::string_view prefix, std::size_t limitBytes, const CGSMCharset& charset, const EntrySink& sink);
+  // The complete lines of `buffer` (up to its last line end) handed to the
+  // entry parser; the partial last line is left in the buffer. Sets
+  // *result when a final result line came; false when the sink stopped.
+  bool ParseCompleteLines(std::string& buffer, std::string_view prefix, const CGSMCharset& charset,
+                          const EntrySink& sink, std::optional<int>* result);
+
+  // --- hooks of the model classes -------------------------------------------
+  // The storage names of this phone, by bit.
+  [[nodiscard]] virtual phonebook::StorageTable StorageNames() const;
+  // The number as it goes into +CPBW (dial characters, cut to the length).
+  virtual std::string NumberForWriting(std::string_view number, const CGSMCharset& charset);
+  // The value of an entry line before its fields are read.
+  virtual std::string EntryLineValue(std::string_view value);
+  // An entry line's fields made into an entry (number rule, decoded name).
+  virtual std::optional<PhoneBookEntry> DecodeEntry(const phonebook::EntryFields& fields, const CGSMCharset& charset);
+  // The name's bytes as the phone wrote them, before decoding.
+  virtual std::string RawNameBytes(std::string_view text);
+  // Accepts a name written as a bare number (phones that send it unquoted).
+  [[nodiscard]] virtual bool NameMayBeNumber() const { return false; }
+
+  // Text in the set of `charset` for a quoted AT parameter (see the header).
+  [[nodiscard]] static std::string EncodeQuotable(std::string_view ansi, std::size_t limit, const CGSMCharset& charset);
+  void TraceBadSyntax();
+
+  int storageMask_ = -1;
+  int currentStorage_ = -1;
+  int firstIndex_ = 1;
+  int lastIndex_ = 10;
+  int textLength_ = 14;
+  int numberLength_ = 20;
+};
+
+}  // namespace dravinsel
