@@ -11,7 +11,11 @@
 //   CSerialChannel serial(log(), 5);      // opens it (the wake-up bytes go nowhere)
 //   line.Attach(phone);                   // from now on the phone hears the port
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "platform/serial/FakeComPortRegistration.h"
 #include "platform/serial/FakeSerialDevice.h"
@@ -19,6 +23,14 @@
 #include "testing/phonesim/PhoneSim.h"
 
 namespace attest {
+
+// A dialogue script from text; a bad script fails the running test.
+inline nuvtest::DialogueScript Script(std::string_view text) {
+  std::string error;
+  std::optional<nuvtest::DialogueScript> script = nuvtest::DialogueScript::Parse(text, &error);
+  if (!script) ADD_FAILURE() << "bad script: " << error << "\n" << text;
+  return script.value_or(nuvtest::DialogueScript{});
+}
 
 class PhoneOnCom {
  public:

@@ -24,12 +24,7 @@ namespace {
 constexpr std::uint32_t kCom = 5;
 constexpr int Numbered(int n) { return (n << 16) + 2; }
 
-nuvtest::DialogueScript Script(std::string_view text) {
-  std::string error;
-  std::optional<nuvtest::DialogueScript> script = nuvtest::DialogueScript::Parse(text, &error);
-  if (!script) ADD_FAILURE() << "bad script: " << error << "\n" << text;
-  return script.value_or(nuvtest::DialogueScript{});
-}
+using attest::Script;
 
 // What an operation gave: its result code and the text or lines it left.
 struct Outcome {

@@ -252,17 +252,13 @@ class HookedChannel : public CATPhoneChannel {
 };
 
 TEST_F(ATSyncTest, RejectedQueriesLeaveTheirFieldsEmpty) {
-  std::string error;
-  const std::optional<nuvtest::DialogueScript> script = nuvtest::DialogueScript::Parse(
+  nuvtest::PhoneSim phone(attest::Script(
       "> ATE0\n< \\r\\nOK\\r\\n\n"
       "> AT+FCLASS=?\n< \\r\\nERROR\\r\\n\n"
       "> AT+CGMI\n< \\r\\n+CGMI: Maker\\r\\n\\r\\nOK\\r\\n\n"
       "> AT+CGMM\n< \\r\\nModel X\\r\\n\\r\\nOK\\r\\n\n"
       "> AT+CGMR\n< \\r\\n+CME ERROR: 4\\r\\n\n"
-      "> AT+CGSN\n< \\r\\n\"3512\"\\r\\n\\r\\nOK\\r\\n\n",
-      &error);
-  ASSERT_TRUE(script) << error;
-  nuvtest::PhoneSim phone(*script);
+      "> AT+CGSN\n< \\r\\n\"3512\"\\r\\n\\r\\nOK\\r\\n\n"));
   attest::PhoneOnCom line(kCom);
   CSerialChannel serial(log(), kCom);
   line.Attach(phone);
