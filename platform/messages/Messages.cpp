@@ -314,8 +314,15 @@ bool PostThreadMessage(ThreadId thread, MessageId message, WParam wParam, LParam
 }
 
 void PostQuitMessage(int exitCode) {
-  auto lock = Waitable::LockKernel();
-  Table().CurrentQueueLocked()->PostQuitLocked(exitCode);
+  std::shared_ptr<const std::function<void()>> hook;
+  {
+    auto lock = Waitable::LockKernel();
+    const auto queue = Table().CurrentQueueLocked();
+    queue->PostQuitLocked(exitCode);
+    hook = queue->WakeHookLocked();
+  }
+  // A GUI loop that is about to sleep must see the quit, as it sees a post.
+  Dispatcher::Wake(hook);
 }
 
 LResult SendMessage(WindowHandle hwnd, MessageId message, WParam wParam, LParam lParam) {

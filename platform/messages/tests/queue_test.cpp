@@ -193,6 +193,20 @@ TEST(WakeHook, IsCalledWhenAnotherThreadPosts) {
   EXPECT_FALSE(pumped.quitCode);
 }
 
+TEST(WakeHook, QuitAndTimerWakeTheLoopToo) {
+  EnsureMessageQueue();
+  std::atomic<int> wakes{0};
+  SetMessageWakeHook([&] { ++wakes; });
+  PostQuitMessage(3);
+  EXPECT_EQ(wakes.load(), 1);
+  const std::uintptr_t timer = SetTimer({}, 0, 1000);
+  EXPECT_NE(timer, 0u);
+  EXPECT_EQ(wakes.load(), 2);
+  SetMessageWakeHook({});
+  EXPECT_TRUE(KillTimer({}, timer));
+  EXPECT_EQ(DispatchPendingMessages().quitCode, std::optional<int>(3));
+}
+
 TEST(DispatchPending, StopsAtQuitAndReportsIt) {
   RecordingClass cls("Pump");
   const WindowHandle hwnd = CreateWindow(cls.name());
