@@ -2,12 +2,14 @@
 
 #include <cstdint>
 
+#include "platform/text/Unicode.h"
+
 namespace plat::keyname {
 
 namespace {
 
-// One decoded character: its code point, or the stray byte itself with
-// valid == false, and how many bytes it took.
+// One character of a name: its code point, or (not valid) the stray byte,
+// which stays a character of its own so that a name of odd bytes keeps them.
 struct Decoded {
   char32_t cp;
   std::size_t length;
@@ -15,41 +17,9 @@ struct Decoded {
 };
 
 Decoded DecodeAt(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return {b0, 1, true};
-  std::size_t need = 0;
-  char32_t cp = 0;
-  if ((b0 & 0xE0) == 0xC0) need = 1, cp = b0 & 0x1F;
-  else if ((b0 & 0xF0) == 0xE0) need = 2, cp = b0 & 0x0F;
-  else if ((b0 & 0xF8) == 0xF0) need = 3, cp = b0 & 0x07;
-  else return {b0, 1, false};
-  if (i + need >= s.size()) return {b0, 1, false};
-  for (std::size_t k = 1; k <= need; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {b0, 1, false};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {b0, 1, false};
-  return {cp, need + 1, true};
-}
-
-void Encode(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  const Utf8Char c = DecodeUtf8At(s, i);
+  if (!c.valid) return {static_cast<unsigned char>(s[i]), 1, false};
+  return {c.codePoint, c.length, true};
 }
 
 char32_t Upper(char32_t c) {
@@ -78,7 +48,7 @@ std::string FoldName(std::string_view name) {
   out.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
     const Decoded d = DecodeAt(name, i);
-    if (d.valid) Encode(Upper(d.cp), out);
+    if (d.valid) AppendUtf8(out, Upper(d.cp));
     else out.push_back(name[i]);
     i += d.length;
   }
