@@ -309,6 +309,19 @@ void CGSMSyncDoc::PlaceInFreeSlot(CContactNumber& entry) const {
   entry.SetPosition(p);
 }
 
+// The entry takes the other's name, number and type; an entry that was in
+// no phone memory also its memory and position, moved on when taken.
+void CGSMSyncDoc::TakeEntry(CContactNumber& target, const CContactNumber& from) const {
+  const bool wasInPhone = MemoryOf(target.GetStorage()) != 0;
+  target.SetName(from.GetName());
+  target.SetNumber(from.GetNumber());
+  (void)target.SetNumberType(from.GetNumberType());
+  if (wasInPhone) return;
+  target.SetStorage(from.GetStorage());
+  target.SetPosition(from.GetPosition());
+  PlaceInFreeSlot(target);
+}
+
 void CGSMSyncDoc::MergeNumberEntry(const CContactNumber& entry) {
   CContactNumber* like = FindEntryLike(entry);
   const bool movesOut = like != nullptr && like->GetStorage() == storage::kVCard && entry.GetStorage() != storage::kVCard;
@@ -317,15 +330,7 @@ void CGSMSyncDoc::MergeNumberEntry(const CContactNumber& entry) {
     PlaceInFreeSlot(added);
     return;
   }
-  const bool wasInPhone = MemoryOf(like->GetStorage()) != 0;
-  like->SetName(entry.GetName());
-  like->SetNumber(entry.GetNumber());
-  (void)like->SetNumberType(entry.GetNumberType());
-  if (!wasInPhone) {
-    like->SetStorage(entry.GetStorage());
-    like->SetPosition(entry.GetPosition());
-    PlaceInFreeSlot(*like);
-  }
+  TakeEntry(*like, entry);
 }
 
 void CGSMSyncDoc::MergeInto(CContact& similar, const CContact& incoming) {
@@ -337,15 +342,7 @@ void CGSMSyncDoc::MergeInto(CContact& similar, const CContact& incoming) {
       PlaceInFreeSlot(similar.AddCopyOfNumber(entry));
       continue;
     }
-    const bool wasInPhone = MemoryOf(found->GetStorage()) != 0;
-    found->SetName(entry.GetName());
-    found->SetNumber(entry.GetNumber());
-    (void)found->SetNumberType(entry.GetNumberType());
-    if (!wasInPhone) {
-      found->SetStorage(entry.GetStorage());
-      found->SetPosition(entry.GetPosition());
-      PlaceInFreeSlot(*found);
-    }
+    TakeEntry(*found, entry);
   }
 }
 

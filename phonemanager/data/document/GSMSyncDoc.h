@@ -205,6 +205,7 @@ class CGSMSyncDoc {
   void ReplaceWith(ExportFileContent& content);
   [[nodiscard]] bool IsPositionTaken(int memory, int position, const CContactNumber* except) const;
   void PlaceInFreeSlot(CContactNumber& entry) const;
+  void TakeEntry(CContactNumber& target, const CContactNumber& from) const;
   void MergeInto(CContact& similar, const CContact& incoming);
   [[nodiscard]] bool WriteTextFile(const std::filesystem::path& path, const std::string& text);
 

@@ -4,6 +4,9 @@
 // and an independent reading of a written file by Python's configparser.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -17,6 +20,11 @@
 #include "phonemanager/data/tests/PythonOracle.h"
 
 namespace dravinsel::test {
+
+inline std::string ReadFileText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // A contact with many fields set; `tag` makes its texts its own.
 inline std::unique_ptr<CContact> SampleContact(const std::string& tag) {

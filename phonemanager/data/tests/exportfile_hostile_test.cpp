@@ -25,10 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadFileText;
 
 void WriteText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
@@ -77,8 +74,8 @@ TEST_F(ExportFileHostileTest, AFailedSaveKeepsThePreviousFileAndItsSideFiles) {
   fs::create_directory(folder);
   const fs::path path = folder / "Profile_0.dvz";
   ASSERT_TRUE(CExportFileWriter::Write(path, Source(), {}));
-  const std::string before = ReadAll(path);
-  const std::string sideBefore = ReadAll(folder / "Profile_0.dvz.7.txt");
+  const std::string before = ReadFileText(path);
+  const std::string sideBefore = ReadFileText(folder / "Profile_0.dvz.7.txt");
   const std::vector<std::string> namesBefore = Names(folder);
   const std::string changed(6000, 'Z');
   messages_[7]->SetTextAndEncoding(&changed);
@@ -107,8 +104,8 @@ TEST_F(ExportFileHostileTest, AFailedSaveKeepsThePreviousFileAndItsSideFiles) {
   for (const Case& c : cases) {
     EXPECT_EQ(SaveInChild(path, c.setup), c.error) << c.what;
     chmod(folder.c_str(), 0755);
-    EXPECT_TRUE(ReadAll(path) == before) << c.what;
-    EXPECT_TRUE(ReadAll(folder / "Profile_0.dvz.7.txt") == sideBefore) << c.what;
+    EXPECT_TRUE(ReadFileText(path) == before) << c.what;
+    EXPECT_TRUE(ReadFileText(folder / "Profile_0.dvz.7.txt") == sideBefore) << c.what;
     EXPECT_EQ(Names(folder), namesBefore) << c.what << ": nothing left behind";
   }
   std::string error;
@@ -151,7 +148,7 @@ TEST_F(HostileFile, SideFilesOutsideTheFolderAreNeverRead) {
   }
   // Saving over such a file deletes nothing outside its folder.
   ASSERT_TRUE(CExportFileWriter::Write(dir_ / "in.dvz", Source(), {}));
-  EXPECT_EQ(ReadAll(dir_ / "secret.txt"), "SECRET");
+  EXPECT_EQ(ReadFileText(dir_ / "secret.txt"), "SECRET");
 }
 
 TEST_F(HostileFile, AReceivedFileQueuesNothing) {

@@ -18,10 +18,7 @@ namespace fs = std::filesystem;
 using test::ExpectSameContact;
 using test::ExpectSameMessage;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadFileText;
 
 class ExportFileTest : public test::ContactTest {
  protected:
@@ -145,8 +142,8 @@ TEST_F(ExportFileTest, AnotherIniReaderFindsTheSameValues) {
 
 TEST_F(ExportFileTest, LongTextsGoToTheirSideFileAndStaleOnesAreRemoved) {
   const fs::path path = Write(exportmode::kAll);
-  EXPECT_EQ(ReadAll(dir_ / "x.dvz.2.txt"), std::string(5000, 'L'));
-  const std::string text = ReadAll(path);
+  EXPECT_EQ(ReadFileText(dir_ / "x.dvz.2.txt"), std::string(5000, 'L'));
+  const std::string text = ReadFileText(path);
   EXPECT_NE(text.find("\r\n2=2;7;3;"), std::string::npos);
   EXPECT_NE(text.find(";0611111111;;x.dvz.2.txt;"), std::string::npos) << "only the name, no folder";
   EXPECT_EQ(text.find(dir_.path().string()), std::string::npos);
@@ -189,7 +186,7 @@ TEST_F(ExportFileTest, SelectedOnlyWritesTheSelection) {
 
 TEST_F(ExportFileTest, ACalendarModeWithoutItsKindWritesAnEmptySection) {
   calendar_.erase(calendar_.begin() + 1);
-  const std::string text = ReadAll(Write(exportmode::kTasks));
+  const std::string text = ReadFileText(Write(exportmode::kTasks));
   const std::string tail = "\r\n[VCALENDAR]\r\n";
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << "the section is there, and empty";
   EXPECT_EQ(text.find("[SMS]"), std::string::npos);

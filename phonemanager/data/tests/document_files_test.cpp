@@ -1,0 +1,202 @@
+// The document through its files: profile save and reopen field by field,
+// imports and restores that add or replace, a failed or refused file that
+// leaves the document as it was, and the merges of contacts and numbers.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/tests/ContactTestSupport.h"
+#include "phonemanager/data/tests/DocumentFakes.h"
+#include "phonemanager/data/tests/DocumentTestSupport.h"
+#include "testing/TempDir.h"
+
+namespace dravinsel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeDocumentSync;
+using test::ScriptedPrompts;
+
+using test::ReadFileText;
+
+class DocumentFilesTest : public test::ContactTest {
+ protected:
+  void SetUp() override {
+    ContactTest::SetUp();
+    sync_.profilePath = dir_ / "Profile_0.dvz";
+    sync_.backupPath = dir_ / "Backup_0.dvz";
+    doc_.SetDialListMaxDay(100000);
+  }
+
+  void Fill(CGSMSyncDoc& doc) {
+    doc.GetUnassignedNumbersEntry().AddNumber("Taxi", "0145454545", storage::kSim, 9, numtype::kMain);
+    doc.AddUser(test::SampleContact("A"));
+    doc.AddUser(test::BareContact());
+    auto queued = test::SampleMessage(1, 4, 2, "Queued; text", "0612345678", 1700000100);
+    queued->pendingAction = 1;
+    doc.AddMessage(std::move(queued));
+    doc.AddMessage(test::SampleMessage(0, -1, 1, std::string(4500, 'Q'), "0611", 1700000200));
+    (void)doc.AddCallRecord(std::make_unique<CCallJournalRecord>(0, 1, 1, 1700000300, "0611", "Jean"));
+    (void)doc.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kEvent, "Meeting"));
+    (void)doc.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kTask, "Report"));
+  }
+
+  void ExpectSameDocument(const CGSMSyncDoc& a, const CGSMSyncDoc& b, bool withPlace) {
+    ASSERT_EQ(a.contacts().size(), b.contacts().size());
+    for (std::size_t i = 0; i < a.contacts().size(); ++i) {
+      test::ExpectSameContact(*a.contacts()[i], *b.contacts()[i], "contact " + std::to_string(i));
+    }
+    ASSERT_EQ(a.messages().size(), b.messages().size());
+    for (std::size_t i = 0; i < a.messages().size(); ++i) {
+      test::ExpectSameMessage(*a.messages()[i], *b.messages()[i], withPlace, "message " + std::to_string(i));
+    }
+    ASSERT_EQ(a.calls().size(), b.calls().size());
+    for (std::size_t i = 0; i < a.calls().size(); ++i) EXPECT_EQ(*a.calls()[i], *b.calls()[i]);
+    ASSERT_EQ(a.calendar().size(), b.calendar().size());
+    for (std::size_t i = 0; i < a.calendar().size(); ++i) {
+      test::ExpectSameCalendarItem(*a.calendar()[i], *b.calendar()[i], "item " + std::to_string(i));
+    }
+  }
+
+  nuvtest::TempDir dir_;
+  FakeDocumentSync sync_;
+  ScriptedPrompts prompts_;
+  CGSMSyncDoc doc_{&sync_, &prompts_};
+};
+
+TEST_F(DocumentFilesTest, TheProfileFileBringsBackTheWholeDocument) {
+  Fill(doc_);
+  ASSERT_TRUE(doc_.WriteExportFile(sync_.profilePath, exportmode::kProfile, false));
+  CGSMSyncDoc reopened(&sync_, &prompts_);
+  reopened.SetDialListMaxDay(100000);
+  ASSERT_TRUE(reopened.LoadExportFile(sync_.profilePath, readtype::kAll, true));
+  ExpectSameDocument(doc_, reopened, true);
+  EXPECT_TRUE(prompts_.told.empty());
+}
+
+TEST_F(DocumentFilesTest, ImportReplaceSwapsInTheFileAndCanBeUndone) {
+  Fill(doc_);
+  ASSERT_TRUE(doc_.WriteExportFile(dir_ / "export.dvz", exportmode::kProfile, false));
+  CGSMSyncDoc other(&sync_, &prompts_);
+  other.SetDialListMaxDay(100000);
+  other.AddUser(test::SampleContact("Z"));
+  other.AddMessage(test::SampleMessage(0, -1, 1, "mine", "0600", 1700000000));
+  prompts_.answers = {PromptAnswer::No};
+  ASSERT_EQ(other.ImportExportFile(dir_ / "export.dvz", readtype::kContacts, false), ImportResult::Done);
+  EXPECT_EQ(prompts_.asked, std::vector<int>{prompt::kAddOrReplace});
+  ExpectSameDocument(doc_, other, false);
+  for (const auto& m : other.messages()) {
+    EXPECT_EQ(m->memory, 0) << "an imported file's messages stay on the computer";
+    EXPECT_EQ(m->pendingAction, 0) << "and are never queued";
+  }
+  EXPECT_EQ(prompts_.told.size(), 1u) << "the user hears that nothing will be sent";
+  EXPECT_TRUE(other.AreContactsModified());
+  ASSERT_TRUE(other.Undo(false));
+  ASSERT_EQ(other.contacts().size(), 2u);
+  EXPECT_EQ(other.contacts()[1]->GetLastName(), "Dupont Z");
+  ASSERT_EQ(other.messages().size(), 1u);
+  EXPECT_EQ(other.messages()[0]->text(), "mine");
+}
+
+TEST_F(DocumentFilesTest, ARefusedFileLeavesTheDocumentAsItWas) {
+  Fill(doc_);
+  ASSERT_TRUE(doc_.WriteExportFile(dir_ / "state.dvz", exportmode::kProfile, false));
+  const std::string before = ReadFileText(dir_ / "state.dvz");
+  {
+    std::ofstream out(dir_ / "huge.dvz", std::ios::binary);
+    out << "[INFOS]\r\nExportVersion=1\r\n[0]\r\nLN=" << std::string(5u << 20, 'x') << "\r\n";
+  }
+  std::ofstream(dir_ / "card.vcf", std::ios::binary) << "BEGIN:VCARD\r\nN:Dupont\r\nEND:VCARD\r\n";
+  struct Case {
+    const char* name;
+    ImportResult result;
+    bool told;
+  } const cases[] = {{"huge.dvz", ImportResult::Refused, true},
+                     {"card.vcf", ImportResult::NotThisFormat, false},
+                     {"missing.dvz", ImportResult::Refused, true}};
+  for (const Case& c : cases) {
+    prompts_.told.clear();
+    EXPECT_EQ(doc_.ImportExportFile(dir_ / c.name, readtype::kAll, true), c.result) << c.name;
+    EXPECT_EQ(!prompts_.told.empty(), c.told) << c.name;
+    prompts_.answers = {PromptAnswer::No};
+    EXPECT_EQ(doc_.OnRestore(dir_ / c.name), ImportResult::Refused) << c.name;
+    ASSERT_TRUE(doc_.WriteExportFile(dir_ / "state.dvz", exportmode::kProfile, false));
+    EXPECT_TRUE(ReadFileText(dir_ / "state.dvz") == before) << c.name << ": the document kept what it had";
+  }
+  EXPECT_FALSE(doc_.AreContactsModified());
+}
+
+TEST_F(DocumentFilesTest, RestoreReplaceBringsMessagesIntoTheComputer) {
+  Fill(doc_);
+  ASSERT_TRUE(doc_.WriteExportFile(sync_.backupPath, exportmode::kProfile, false));
+  CGSMSyncDoc restored(&sync_, &prompts_);
+  restored.SetDialListMaxDay(100000);
+  prompts_.answers = {PromptAnswer::No};
+  ASSERT_EQ(restored.OnRestore(sync_.backupPath), ImportResult::Done);
+  EXPECT_EQ(sync_.calls, std::vector<std::string>{"clear-raw"});
+  ASSERT_EQ(restored.messages().size(), 2u);
+  EXPECT_EQ(restored.messages()[0]->memory, 0);
+  EXPECT_EQ(restored.messages()[0]->pendingAction, 0);
+
+  prompts_.answers = {PromptAnswer::Yes};
+  CGSMSyncDoc added(&sync_, &prompts_);
+  ASSERT_EQ(added.OnRestore(sync_.backupPath), ImportResult::Done);
+  ASSERT_EQ(added.messages().size(), 2u);
+  EXPECT_EQ(added.messages()[0]->memory, 1) << "the profile's own backup keeps its memories when added";
+  prompts_.answers = {PromptAnswer::Cancel};
+  EXPECT_EQ(added.OnRestore(sync_.backupPath), ImportResult::Cancelled);
+  CGSMSyncDoc orphan(nullptr, &prompts_);
+  EXPECT_EQ(orphan.OnRestore(sync_.backupPath), ImportResult::Refused) << "no synchronisation manager, no restore";
+}
+
+TEST_F(DocumentFilesTest, AFailedSaveSaysSoAndKeepsTheOldFile) {
+  Fill(doc_);
+  const fs::path folder = dir_ / "ro";
+  fs::create_directory(folder);
+  ASSERT_TRUE(doc_.WriteExportFile(folder / "Backup_0.dvz", exportmode::kAll, false));
+  const std::string before = ReadFileText(folder / "Backup_0.dvz");
+  doc_.AddUser(test::SampleContact("new"));
+  // A missing folder stands in for a failing disk here; the disk-full and
+  // read-only cases are in the writer's tests.
+  EXPECT_FALSE(doc_.WriteExportFile(folder / "missing" / "Backup_0.dvz", exportmode::kAll, false));
+  ASSERT_EQ(prompts_.told.size(), 1u);
+  EXPECT_NE(prompts_.told[0].find("could not be saved"), std::string::npos);
+  EXPECT_TRUE(ReadFileText(folder / "Backup_0.dvz") == before);
+}
+
+TEST_F(DocumentFilesTest, AContactImportedTwiceIsMergedIntoTheFirst) {
+  doc_.AddUser(test::SampleContact("A"));
+  ASSERT_TRUE(doc_.WriteExportFile(dir_ / "c.dvz", exportmode::kContacts, false));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(doc_.ImportExportFile(dir_ / "c.dvz", readtype::kContacts, true), ImportResult::Done);
+  }
+  ASSERT_EQ(doc_.contacts().size(), 2u) << "still one such contact";
+  EXPECT_EQ(doc_.contacts()[1]->GetNumberCount(), 3);
+}
+
+TEST_F(DocumentFilesTest, NumbersClaimingOneSimPositionMoveOn) {
+  PhonebookLimits limits;
+  limits.simFirst = 1;
+  limits.simLast = 2;
+  limits.phoneFirst = 1;
+  limits.phoneLast = 1;
+  SetLimits(limits);
+  const char* numbers[] = {"0611111111", "0622222222", "0633333333", "0644444444"};
+  for (const char* n : numbers) {
+    const CContactNumber entry("x", n, storage::kSim, 1, numtype::kMobile);
+    doc_.MergeNumberEntry(entry);
+  }
+  const CContact& group = *doc_.contacts()[0];
+  ASSERT_EQ(group.GetNumberCount(), 4);
+  const int expected[][2] = {{1, 1}, {1, 2}, {2, 1}, {0, -1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(group.GetNumber(i).GetStorage(), expected[i][0]) << i;
+    EXPECT_EQ(group.GetNumber(i).GetPosition(), expected[i][1]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace dravinsel
