@@ -97,7 +97,8 @@ struct GammuEntry {
 
 inline constexpr const char* kGammuDecodeScript = R"PY(
 import sys, gammu, datetime
-text = open(sys.argv[2], 'rb').read().decode('latin-1')
+legacy = sys.argv[3] == 'ansi'
+text = open(sys.argv[2], 'rb').read().decode('latin-1' if legacy else sys.argv[3])
 try:
     if sys.argv[1] == 'vcard':
         entry = gammu.DecodeVCARD(text)
@@ -116,16 +117,27 @@ for e in entry['Entries']:
         v = v.decode('latin-1')
     else:
         v = str(v)
+        if legacy:
+            # The module hands its library the text as UTF-8, and the library
+            # reads a value without CHARSET byte by byte as Latin-1: undo
+            # that hand-over, so the value is what the file's bytes say.
+            try:
+                v = v.encode('latin-1').decode('utf-8')
+            except UnicodeError:
+                pass
     print(e['Type'] + '=' + v.encode('latin-1', 'replace').hex())
 )PY";
 
-// kind "vcard" or "vcs". The text is handed over as Latin-1 characters, as
-// gammu reads its own files byte by byte.
+// kind "vcard" or "vcs". gammu decodes text, not bytes: `encoding` is the
+// Python name of the file's encoding ("utf-8" for the phone forms), or
+// "ansi" for our portable forms, whose values are 8-bit bytes without a
+// CHARSET. Values come back as Latin-1 bytes.
 inline std::vector<GammuEntry> RunGammuDecode(const nuvtest::TempDir& dir, const std::string& kind,
-                                              const std::string& text, std::string* raw = nullptr) {
+                                              const std::string& text, const std::string& encoding,
+                                              std::string* raw = nullptr) {
   const std::filesystem::path file = dir / "gammu-input.txt";
   WriteFile(file, text);
-  const std::string out = RunPython(dir, kGammuDecodeScript, kind + " '" + file.string() + "'");
+  const std::string out = RunPython(dir, kGammuDecodeScript, kind + " '" + file.string() + "' " + encoding);
   if (raw != nullptr) *raw = out;
   std::vector<GammuEntry> entries;
   std::size_t start = 0;

@@ -195,7 +195,9 @@ std::string CContactVCardWriter::GetVCard(const CContact& c, NumberSelection sel
     out += "ENCODING=QUOTED-PRINTABLE:";
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (i > 0) out += ';';
-      out += EncodeVersitText(*parts[i], versitkind::kQuotedPrintable, false);
+      // ';' inside a part is escaped before it is encoded: readers that
+      // decode the whole value before they split it keep the part whole.
+      out += EncodeVersitText(*parts[i], versitkind::kQuotedPrintable, true);
     }
     out += "\r\n";
   }

@@ -15,8 +15,10 @@
 // picture lines, else through the plain object. Nothing (nullopt) when the
 // document has no device or the device has no vCard contact memory.
 //
-// In both forms the fields of N are written with ';' as "\;", so that a
-// name holding a ';' is not split into last and first name on reading, and
+// In both forms the fields of N and ADR are written with ';' as "\;" (in
+// ADR before the quoted-printable encoding), so that a name or an address
+// part holding a ';' is not split on reading by us or by readers that decode
+// a value before they split it; and
 // a UTF-8 value is still made one line (its CR and LF become blanks): no
 // text of a contact can add lines to the vCard.
 //
