@@ -136,16 +136,22 @@ CCalendarItem CCalendarItem::FromExportValue(std::string_view value) {
   const auto text = [&](std::size_t n) { return GetFieldDecoded(value, n); };
   const auto number = [&](std::size_t n) { return GetIntField(value, n); };
   const auto time = [&](std::size_t n) { return ParseDateText(GetField(value, n)); };
+  // A category the table does not have would be written as an empty
+  // CATEGORIES value: a file's unknown index reads as none.
+  const auto categoryOf = [&] {
+    const int c = number(kFCategory);
+    return c >= 0 && c < kCategoryCount ? c : kNoCategory;
+  };
   const int kindField = number(kFKind);
   if (kindField == kEvent) {
     item.kind = kEvent;
-    item.SetEventFields(text(kFPhoneId), number(kFInPhone) != 0, number(kFCategory), text(kFDescription),
+    item.SetEventFields(text(kFPhoneId), number(kFInPhone) != 0, categoryOf(), text(kFDescription),
                         text(kFSummary), text(kFRule), number(kFAlarmOn) != 0, number(kFRepeat), time(kFAlarmTime),
                         time(kFSnooze), time(kFCreated), time(kFStart), time(kFEnd), text(kFLocation),
                         text(kFStatus));
   } else if (kindField == kTask) {
     item.kind = kTask;
-    item.SetTaskFields(text(kFPhoneId), number(kFInPhone) != 0, number(kFCategory), text(kFDescription),
+    item.SetTaskFields(text(kFPhoneId), number(kFInPhone) != 0, categoryOf(), text(kFDescription),
                        text(kFSummary), text(kFTaskText), number(kFAlarmOn) != 0, number(kFRepeat),
                        number(kFHasDue) != 0, time(kFAlarmTime), time(kFSnooze), time(kFCreated), time(kFDue),
                        text(kFLocation), text(kFStatus));

@@ -19,9 +19,10 @@
 // phones hold, where every M is minutes.
 //
 // Failure modes: no operation reports errors. An export line of another
-// kind than 0 or 1 leaves a default item; unreadable times become all-zero
-// or the current time as each reader states; a text stops at nothing (a bad
-// escape is kept literally, see phonemanager/data/text/ExportText.h).
+// kind than 0 or 1 leaves a default item, a category index outside the
+// table reads as none; unreadable times become all-zero or the current time
+// as each reader states; a bad escape in a text is kept literally (see
+// phonemanager/data/text/ExportText.h).
 // WriteExportEntry returns false when the INI file could not be opened or
 // written.
 #include <cstdint>

@@ -253,6 +253,8 @@ TEST_F(CalendarItemTest, ExportLineReaderTakesOnlyTheFieldsOfItsKind) {
        plat::SystemTime{}, now},
       {"a bad escape stays as it stands", "0;id;1;0;;a=ZZb=4;;;0;1;0;;;;;;;;", 0, "a=ZZb=4", "", "", "", "", 0,
        plat::SystemTime{}, now},
+      {"a category the table does not have reads as none", "0;id;1;17;;S;;;0;1;0;;;;;;;;", 0, "S", "", "", "", "", -1,
+       plat::SystemTime{}, now},
       {"another kind leaves the defaults", "7;id;0;3;d;S;R;T;0;5;1;;;;;;;L;X", 0, "", "", "", "", "", -1, now, now},
       {"an empty line leaves an event of empty fields", "", 0, "", "", "", "", "", 0, plat::SystemTime{}, now},
   };
