@@ -7,6 +7,7 @@
 #include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/exportfile/ExportFileReader.h"
 #include "phonemanager/data/exportfile/ExportFileWriter.h"
+#include "phonemanager/data/versit/ContactVCardWriter.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileContent.h"
 #include "platform/registry/RegKey.h"
@@ -762,33 +763,63 @@ bool CGSMSyncDoc::WriteTextFile(const fs::path& path, const std::string& text) {
   return false;
 }
 
-bool CGSMSyncDoc::ExportText(const fs::path& path, int mode, bool selectedOnly) {
+bool CGSMSyncDoc::ExportContactsVcf(const fs::path& path, bool selectedOnly) {
   const NumberSelection selection = selectedOnly ? NumberSelection::SelectedOnly : NumberSelection::All;
   std::string text;
+  CContact& group = GetUnassignedNumbersEntry();
+  if (!group.HasOnlyPlaceholder()) {
+    for (int i = 0; i < group.GetNumberCount(); ++i) {
+      CContactNumber& e = group.GetNumber(i);
+      if (!selectedOnly || e.IsSelected()) text += e.GetVCardText();
+    }
+  }
+  for (const auto& c : contacts_) {
+    if (c->IsUnnamedGroup() || (selectedOnly && !c->HasSelectedNumbers())) continue;
+    text += CContactVCardWriter::GetVCard(*c, selection);
+  }
+  return WriteTextFile(path, text);
+}
+
+int CGSMSyncDoc::ExportKindOf(int filterIndex, bool calendarOffered) {
+  if (!calendarOffered && filterIndex >= exportkind::kVCalendar) return filterIndex + 1;
+  return filterIndex;
+}
+
+bool CGSMSyncDoc::ExportByKind(const ExportRequest& r) {
+  switch (ExportKindOf(r.filterIndex, r.calendarOffered)) {
+    case exportkind::kOwn: return WriteExportFile(r.path, r.content, r.selectedOnly);
+    case exportkind::kVCard:
+      return r.content != exportmode::kMessages && ExportContactsVcf(r.path, r.selectedOnly);
+    case exportkind::kText: return ExportText(r.path, r.content, r.selectedOnly);
+    case exportkind::kCsv: return r.content != exportmode::kMessages && ExportPhonebookCsv(r.path, r.selectedOnly);
+    default: return false;  // the calendar writer is not part of this document yet
+  }
+}
+
+// Messages have no text rendering of their own yet: the text export holds
+// the address book only.
+bool CGSMSyncDoc::ExportText(const fs::path& path, int mode, bool selectedOnly) {
+  const NumberSelection selection = selectedOnly ? NumberSelection::SelectedOnly : NumberSelection::All;
+  const auto numberLines = [selectedOnly](const CContact& c) {
+    std::string lines;
+    if (c.HasOnlyPlaceholder()) return lines;
+    for (int i = 0; i < c.GetNumberCount(); ++i) {
+      const CContactNumber& e = c.GetNumber(i);
+      if (!selectedOnly || e.IsSelected()) lines += e.GetUnnamedTextLine();
+    }
+    return lines;
+  };
+  std::string text;
   if (mode == exportmode::kContacts || mode == exportmode::kAll) {
-    bool introduced = false;
     for (const auto& c : contacts_) {
-      if (c->HasOnlyPlaceholder()) {
-        if (!c->IsUnnamedGroup() && manageUsers_ && (!selectedOnly || c->GetPlaceholder().IsSelected())) {
-          text += c->GetTextSummary(selection);
-        }
-        continue;
+      if (!manageUsers_) {
+        text += numberLines(*c);
+      } else if (c->IsUnnamedGroup()) {
+        const std::string lines = numberLines(*c);
+        if (!lines.empty()) text += "Numbers not attached to a user:\r\n" + lines + "=======================\r\n";
+      } else if (!selectedOnly || c->HasSelectedNumbers()) {
+        text += c->GetTextSummary(selection);
       }
-      if (c->IsUnnamedGroup() || !manageUsers_) {
-        for (int i = 0; i < c->GetNumberCount(); ++i) {
-          CContactNumber& e = c->GetNumber(i);
-          if (selectedOnly && !e.IsSelected()) continue;
-          if (manageUsers_ && !introduced) {
-            text += "Numbers not attached to a user:\r\n";
-            introduced = true;
-          }
-          text += e.GetUnnamedTextLine();
-        }
-        if (manageUsers_ && introduced && c->IsUnnamedGroup()) text += "=======================\r\n";
-        continue;
-      }
-      if (selectedOnly && !c->HasSelectedNumbers()) continue;
-      text += c->GetTextSummary(selection);
     }
   }
   return WriteTextFile(path, text);

@@ -54,6 +54,24 @@ namespace dravinsel {
 
 using CallList = std::vector<std::unique_ptr<CCallJournalRecord>>;
 
+// File kinds of the export, numbered as the export dialog's filter.
+namespace exportkind {
+inline constexpr int kOwn = 1;       // ".dvz"
+inline constexpr int kVCard = 2;     // ".vcf"
+inline constexpr int kVCalendar = 3; // ".vcs"
+inline constexpr int kText = 4;      // ".txt"
+inline constexpr int kCsv = 5;       // ".csv"
+}  // namespace exportkind
+
+// The user's choices in the export dialog.
+struct ExportRequest {
+  std::filesystem::path path;
+  int filterIndex = exportkind::kOwn;  // as the dialog gave it
+  bool calendarOffered = false;        // the filter held the vCalendar kind
+  int content = exportmode::kContacts; // 0 address book, 1 events, 2 tasks, 3 messages, 4 all
+  bool selectedOnly = false;
+};
+
 // The outcome of importing one file of the program's own format.
 enum class ImportResult {
   Done,           // added or replaced
@@ -190,6 +208,13 @@ class CGSMSyncDoc {
                                      bool ownFile = false);
   [[nodiscard]] ImportResult ImportExportFile(const std::filesystem::path& path, int type, bool noQuestion);
   [[nodiscard]] ImportResult OnRestore(const std::filesystem::path& backupPath);
+  // The file kind an export dialog's filter index stands for (without the
+  // vCalendar kind, indexes 3 and 4 are text and delimited text).
+  [[nodiscard]] static int ExportKindOf(int filterIndex, bool calendarOffered);
+  // Writes what the kind and content ask for; false (and no file) for a
+  // combination that writes nothing or a file that could not be written.
+  [[nodiscard]] bool ExportByKind(const ExportRequest& request);
+  [[nodiscard]] bool ExportContactsVcf(const std::filesystem::path& path, bool selectedOnly);
   [[nodiscard]] bool ExportText(const std::filesystem::path& path, int mode, bool selectedOnly);
   [[nodiscard]] bool ExportPhonebookCsv(const std::filesystem::path& path, bool selectedOnly);
 
