@@ -261,12 +261,19 @@ int GSMPhoneBook_Generic::ReadListingAnswer(std::string_view prefix, std::size_t
   std::string pending;
   std::vector<char> chunk(kChunkBytes + 1);
   const std::size_t readSize = std::min<std::size_t>(chunk.size(), limitBytes + 1);
+  // Once the caller has had enough, the rest of the answer is still read
+  // (and dropped), so that it cannot be taken for the next command's.
+  bool stopped = false;
+  const EntrySink deliver = [&](const PhoneBookEntry& entry) {
+    if (!stopped && !sink(entry)) stopped = true;
+    return true;
+  };
   while (true) {
     if (!ReadResponse(chunk.data(), static_cast<std::uint32_t>(readSize), false, false)) return 0;
     pending.append(chunk.data());
     std::optional<int> result;
-    if (!ParseCompleteLines(pending, prefix, charset, sink, &result)) return 0;
-    if (result) return *result;
+    (void)ParseCompleteLines(pending, prefix, charset, deliver, &result);
+    if (result) return stopped ? 0 : *result;
     if (pending.size() > kMaxPendingLine) return 0;
   }
 }

@@ -32,7 +32,9 @@
 // (IsCpbrAnswerComplete) and delivered; a malformed line is traced (10039)
 // and skipped. The final result is the whole line "OK", "ERROR" or
 // "+CME ERROR: n" outside the entry lines, so a name such as "ERROR: 22"
-// never ends a read.
+// never ends a read. When the callback stops a read, the rest of the answer
+// is still read and dropped, so that it is never taken for the answer of
+// the next command.
 //
 // Results: the channel's codes (1 OK, 2 ERROR, (n << 16) + 2 for
 // "+CME ERROR: n", 0 when no final result came, a send or a read failed, or
