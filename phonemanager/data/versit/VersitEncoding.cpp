@@ -215,7 +215,10 @@ plat::SystemTime ParseVersitDateTime(std::string_view text) {
   }
   if (!plat::IsValidSystemTime(t)) return {};
   const bool utc = text.size() >= 16 && (text[15] == 'Z' || text[15] == 'z');
-  if (!utc) return t;
+  if (!utc) {
+    if (const auto ft = plat::ToFileTime(t)) t.dayOfWeek = plat::ToSystemTime(*ft)->dayOfWeek;
+    return t;
+  }
   plat::SystemTime local{};
   if (!UtcToLocal(nullptr, t, local)) return {};
   return local;

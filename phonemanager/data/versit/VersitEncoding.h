@@ -27,7 +27,7 @@
 //   means UTC, converted to local time. A text shorter than 8 characters,
 //   digits missing where they belong, or a date or time that does not exist
 //   give the all-zero record (no time); 8 to 14 characters give the date at
-//   00:00:00.
+//   00:00:00. The day of the week is filled in.
 //
 // Failure modes: none thrown for text; the conversions to and from UTF-8 and
 // UTF-16 never fail (characters the ANSI page lacks become '?').
