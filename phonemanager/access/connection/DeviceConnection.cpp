@@ -1,0 +1,79 @@
+#include "phonemanager/access/connection/DeviceConnection.h"
+
+#include "phonemanager/access/channel/ATPhoneChannel.h"
+#include "phonemanager/access/transport/SerialChannel.h"
+#include "phonemanager/access/transport/WaitSerialMutex.h"
+
+namespace dravinsel {
+
+CDeviceConnection::CDeviceConnection(nuvgprs::CLogClient* log, const CNUVLine& record) : log_(log), record_(record) {}
+
+CDeviceConnection::~CDeviceConnection() { Close(); }
+
+void CDeviceConnection::Close() {
+  transport_ = nullptr;
+  serial_.reset();
+}
+
+IPortChannel* CDeviceConnection::Fail(plat::ErrorCode* code, plat::ErrorCode value) {
+  Close();
+  if (code != nullptr) *code = value;
+  return nullptr;
+}
+
+IPortChannel* CDeviceConnection::OpenComPort(plat::ErrorCode* code) {
+  const auto port = static_cast<std::uint16_t>(record_.GetPort());
+  {
+    // The waiter is released before the port is opened.
+    CWaitSerialMutex waiter(log_, static_cast<std::int32_t>(port));
+    (void)waiter.WaitForPort(kPortLockWaitMs, kPortLockStampLimitMs);
+  }
+  auto serial = std::make_unique<CSerialChannel>(log_, port);
+  plat::ErrorCode error = plat::err::Success;
+  if (!serial->CheckOpen(&error)) return Fail(code, error);
+  serial_ = std::move(serial);
+  transport_ = serial_.get();
+  return transport_;
+}
+
+IPortChannel* CDeviceConnection::OpenPort(plat::ErrorCode* code) {
+  Close();
+  if (code != nullptr) *code = plat::err::Success;
+  switch (record_.devType()) {
+    case nuvline::kTypeCom:
+      return OpenComPort(code);
+    case nuvline::kTypeTapi:
+    case nuvline::kTypeIrda:
+      nuvgprs::LogTrace(log_, 'W', 1, "CDeviceConnection::OpenPort : no transport for device type %d",
+                        record_.devType());
+      return Fail(code, kNoTransportLayer);
+    default:
+      return Fail(code, plat::err::InvalidHandle);
+  }
+}
+
+IPortChannel* CDeviceConnection::Open(plat::ErrorCode* code) {
+  identity_.Clear();
+  if (!record_.IsValid()) return Fail(code, plat::err::InvalidHandle);
+  if (record_.MustNotOpen()) return Fail(code, kNotToBeOpened);
+  IPortChannel* port = OpenPort(code);
+  if (port == nullptr) return nullptr;
+
+  if (record_.devType() == nuvline::kTypeCom && serial_ != nullptr) {
+    const std::uint32_t speed = forcedSpeed_ != 0 ? forcedSpeed_ : record_.dteSpeed();
+    if (speed != 0) (void)serial_->SetSpeed(speed);
+  }
+
+  CATPhoneChannel at(port);
+  if (at.Synchronise(true) != 1) return Fail(code, plat::err::NotReady);
+  DeviceIdentity identity;
+  const bool identified = at.Identify(&identity) != 0 || at.IdentifyFlowSafe(&identity) != 0;
+  // It answered AT: when identification fails while the port stays, the
+  // device is not one we can work with; a port that went away is not ready.
+  if (!identified || identity.identified == 0)
+    return Fail(code, port->IsOpen() != 0 ? kNotIdentified : plat::err::NotReady);
+  identity_ = identity;
+  return port;
+}
+
+}  // namespace dravinsel
