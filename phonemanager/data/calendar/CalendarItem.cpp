@@ -47,15 +47,6 @@ enum ExportField : std::size_t {
   kFStatus,
 };
 
-plat::SystemTime DefaultSnooze() {
-  plat::SystemTime t = plat::LocalNow();
-  t.hour = 0;
-  t.minute = CCalendarItem::kDefaultSnoozeMinutes;
-  t.second = 0;
-  t.milliseconds = 0;
-  return t;
-}
-
 bool IsAllZero(const plat::SystemTime& t) { return t == plat::SystemTime{}; }
 
 bool EqualNoCase(std::string_view a, std::string_view b) { return plat::AnsiEqualNoCase(a, b); }
@@ -211,7 +202,7 @@ void CCalendarItem::Reset() {
   status.clear();
   const plat::SystemTime now = plat::LocalNow();
   alarmTime = created = start = end = due = now;
-  snoozeInterval = DefaultSnooze();
+  snoozeInterval = DefaultSnoozeInterval();
 }
 
 void CCalendarItem::SetEventFields(std::string_view phoneIdText, bool inPhoneFlag, int categoryIndex,
@@ -449,14 +440,22 @@ std::optional<std::int64_t> CCalendarItem::ParseDuration(std::string_view text) 
   return ParseDurationSeconds(text);
 }
 
+plat::SystemTime CCalendarItem::DefaultSnoozeInterval() {
+  plat::SystemTime t = plat::LocalNow();
+  t.hour = 0;
+  t.minute = kDefaultSnoozeMinutes;
+  t.second = 0;
+  t.milliseconds = 0;
+  return t;
+}
+
 std::optional<plat::SystemTime> CCalendarItem::SnoozeFromDuration(std::string_view text) {
   const auto seconds = ParseDuration(text);
   if (!seconds || *seconds >= 24 * 3600) return std::nullopt;
-  plat::SystemTime t = plat::LocalNow();
+  plat::SystemTime t = DefaultSnoozeInterval();
   t.hour = static_cast<std::uint16_t>(*seconds / 3600);
   t.minute = static_cast<std::uint16_t>(*seconds / 60 % 60);
   t.second = static_cast<std::uint16_t>(*seconds % 60);
-  t.milliseconds = 0;
   return t;
 }
 

@@ -184,6 +184,8 @@ class CCalendarItem {
   // duration's hour, minute and second; nullopt when the text is no duration
   // or the duration is a day or longer.
   [[nodiscard]] static std::optional<plat::SystemTime> SnoozeFromDuration(std::string_view text);
+  // The default snooze interval: today's local date at 00:09:00.
+  [[nodiscard]] static plat::SystemTime DefaultSnoozeInterval();
   // "%.4d%.2d%.2dT%.2d%.2d%.2d", with utc converted from local and "Z" added.
   [[nodiscard]] static std::string FormatCalendarTime(const plat::SystemTime& t, bool utc);
   // 15 or 16 characters: date at 0-7, hour 9-10, minute 11-12, second 13-14

@@ -483,6 +483,7 @@ TEST_F(CalendarItemTest, DefaultsOfNewItems) {
   EXPECT_EQ(task.alarmValue, "20240301T130000;PT9M;1");
   EXPECT_EQ(CCalendarItem::CompareSnooze(task.snoozeInterval, Snooze(0, 9, 0)), 0);
   EXPECT_EQ(task.snoozeInterval.day, 1);
+  EXPECT_EQ(task.snoozeInterval, CCalendarItem::DefaultSnoozeInterval());
 
   const CCalendarItem event(CCalendarItem::kEvent);
   EXPECT_EQ(CCalendarItem::CompareMinuteTime(event.start, T(2024, 3, 1, 13)), 0);
