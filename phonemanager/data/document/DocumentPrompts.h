@@ -17,6 +17,11 @@ inline constexpr int kAddOrReplace = 208;
 inline constexpr std::string_view kAddOrReplaceText =
     "Do you want to add new data sheets or replace existing ones?\nYes to add.\nNo to replace.\nUndo to make no "
     "changes. ";
+// OK / Cancel: OK is answered as Yes.
+inline constexpr int kUseComputerData = 160;
+inline constexpr std::string_view kUseComputerDataText =
+    "The phone is not connected or synchronization has been interrupted.\nIf you continue, you will use the "
+    "information saved on the computer, and the modifications made from the phone will be ignored. ";
 }  // namespace prompt
 
 class IDocumentPrompts {

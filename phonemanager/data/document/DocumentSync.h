@@ -52,6 +52,10 @@ class IDocumentSync {
   // position and the positions of the others.
   virtual void AddMultipartGroup(int memory, int key, const std::vector<int>& otherPositions) = 0;
 
+  // Closes the phone's port for the multimedia-message program; the COM
+  // port number it used, -1 when the phone was not connected.
+  [[nodiscard]] virtual int ReleasePortForMMSApp() = 0;
+
   [[nodiscard]] virtual ExportPositions GetExportPositions() const = 0;
   [[nodiscard]] virtual bool IsNumberTypeMapped(int type) const = 0;
   [[nodiscard]] virtual DocumentDeviceCaps GetDeviceCaps() const = 0;

@@ -1,6 +1,10 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "phonemanager/access/text/EmsCodec.h"
 #include "phonemanager/data/contacts/ContactText.h"
@@ -841,6 +845,73 @@ bool CGSMSyncDoc::ExportPhonebookCsv(const fs::path& path, bool selectedOnly) {
     }
   }
   return WriteTextFile(path, text);
+}
+
+}  // namespace dravinsel
+
+namespace dravinsel {
+
+namespace {
+
+bool IsDialText(std::string_view text) {
+  if (text.empty()) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || std::string_view("+*#pPwW -().").find(c) != std::string_view::npos;
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> CGSMSyncDoc::MMSAppArguments(const fs::path& program, int port, const fs::path& profile,
+                                                      std::span<const std::string> recipients) {
+  std::vector<std::string> args = {program.string(), "-port", plat::Format("\\\\.\\COM%d", port), "-dvz",
+                                   profile.string(), "called-from-dv1"};
+  for (const std::string& r : recipients) {
+    args.push_back("-to");
+    args.push_back(r);
+  }
+  return args;
+}
+
+bool CGSMSyncDoc::StartMMSApp(std::span<const std::string> recipients, const fs::path& programFolder) {
+  const fs::path program = programFolder / "Dravinsel2.exe";
+  std::error_code ec;
+  if (!fs::is_regular_file(program, ec)) return false;
+  for (const std::string& r : recipients) {
+    if (!IsDialText(r)) {
+      Tell(plat::Format("The recipient \"%s\" is not a phone number; the multimedia message program was not started.",
+                        r));
+      return false;
+    }
+  }
+  if (sync_ == nullptr) return false;
+  const fs::path profile = sync_->GetProfileFilePath();
+  const int port = sync_->ReleasePortForMMSApp();
+  if (port == -1 && (prompts_ == nullptr || prompts_->Ask(prompt::kUseComputerData, prompt::kUseComputerDataText) !=
+                                                PromptAnswer::Yes)) {
+    return false;
+  }
+  std::vector<std::string> args = MMSAppArguments(program, port, profile, recipients);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Started through an intermediate child that ends at once, so the
+  // program belongs to nobody here and nobody has to wait for it.
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const pid_t program_pid = ::fork();
+    if (program_pid == 0) {
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::_exit(program_pid < 0 ? 1 : 0);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  return true;
 }
 
 }  // namespace dravinsel

@@ -218,6 +218,17 @@ class CGSMSyncDoc {
   [[nodiscard]] bool ExportText(const std::filesystem::path& path, int mode, bool selectedOnly);
   [[nodiscard]] bool ExportPhonebookCsv(const std::filesystem::path& path, bool selectedOnly);
 
+  // Starts the outside multimedia-message program "Dravinsel2.exe" of the
+  // program folder with the phone's port, the profile file and the
+  // recipients, as separate arguments (no shell, no joined command line).
+  // A recipient may hold only dial characters (digits, '+', '*', '#', 'p',
+  // 'w', blanks, '-', '(', ')', '.'); any other makes it refuse. False when
+  // the program is missing, the user cancels, or it cannot be started.
+  [[nodiscard]] static std::vector<std::string> MMSAppArguments(const std::filesystem::path& program, int port,
+                                                                 const std::filesystem::path& profile,
+                                                                 std::span<const std::string> recipients);
+  bool StartMMSApp(std::span<const std::string> recipients, const std::filesystem::path& programFolder);
+
  private:
   void UpdateModified();
   void Refresh(DocumentPart part);

@@ -41,6 +41,10 @@ class FakeDocumentSync : public IDocumentSync {
     for (const int p : others) text += "," + std::to_string(p);
     calls.push_back(text);
   }
+  [[nodiscard]] int ReleasePortForMMSApp() override {
+    calls.push_back("release-port");
+    return port;
+  }
   [[nodiscard]] ExportPositions GetExportPositions() const override { return positions; }
   [[nodiscard]] bool IsNumberTypeMapped(int) const override { return true; }
   [[nodiscard]] DocumentDeviceCaps GetDeviceCaps() const override { return caps; }
@@ -50,6 +54,7 @@ class FakeDocumentSync : public IDocumentSync {
   bool syncResult = true;
   bool saveResult = true;
   ExportPositions positions{1, 1, 0, 0};
+  int port = 3;
   DocumentDeviceCaps caps;
   std::filesystem::path profilePath;
   std::filesystem::path backupPath;

@@ -3,6 +3,10 @@
 // of the address book.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/tests/ContactTestSupport.h"
 #include "phonemanager/data/tests/DocumentFakes.h"
@@ -86,6 +90,66 @@ TEST_F(DocumentExportTest, TheDelimitedFileQuotesWhatWouldShiftItsColumns) {
   const std::string text = test::ReadFileText(path);
   EXPECT_EQ(Count(text, "\r\n"), 1u + 7u) << "the header and one line per number";
   EXPECT_NE(text.find("\"Dupont;M\""), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace dravinsel
+
+namespace dravinsel {
+namespace {
+
+class MMSAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sync_.profilePath = dir_ / "Profile_0.dvz";
+    std::ofstream(dir_ / "Dravinsel2.exe")
+        << "#!/bin/sh\nd=$(dirname \"$0\")\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args.tmp\"\n"
+           "mv \"$d/args.tmp\" \"$d/args.txt\"\n";
+    fs::permissions(dir_ / "Dravinsel2.exe", fs::perms::owner_all);
+  }
+  // The program's arguments once it has written them (it runs on its own).
+  std::string WaitForArguments() {
+    for (int i = 0; i < 200 && !fs::exists(dir_ / "args.txt"); ++i) ::usleep(5000);
+    return test::ReadFileText(dir_ / "args.txt");
+  }
+  nuvtest::TempDir dir_;
+  test::FakeDocumentSync sync_;
+  test::ScriptedPrompts prompts_;
+  CGSMSyncDoc doc_{&sync_, &prompts_};
+};
+
+TEST_F(MMSAppTest, TheProgramGetsPortProfileAndRecipientsAsArguments) {
+  const std::vector<std::string> recipients = {"+33 6 12-34", "0611"};
+  EXPECT_EQ(CGSMSyncDoc::MMSAppArguments("/p/Dravinsel2.exe", 3, "/d/Profile_0.dvz", recipients),
+            (std::vector<std::string>{"/p/Dravinsel2.exe", "-port", "\\\\.\\COM3", "-dvz", "/d/Profile_0.dvz",
+                                      "called-from-dv1", "-to", "+33 6 12-34", "-to", "0611"}));
+  ASSERT_TRUE(doc_.StartMMSApp(recipients, dir_.path()));
+  EXPECT_EQ(WaitForArguments(), "-port\n\\\\.\\COM3\n-dvz\n" +
+                                    sync_.profilePath.string() + "\ncalled-from-dv1\n-to\n+33 6 12-34\n-to\n0611\n");
+}
+
+TEST_F(MMSAppTest, ItIsNotStartedWhenItShouldNotBe) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> recipients;
+    int port;
+    std::vector<PromptAnswer> answers;
+    bool missingProgram;
+  } const cases[] = {
+      {"a recipient that would add arguments", {"0611\" -evil \"x"}, 3, {}, false},
+      {"a recipient with a line break", {"0611\n-x"}, 3, {}, false},
+      {"phone not connected, user cancels", {"0611"}, -1, {PromptAnswer::Cancel}, false},
+      {"program missing", {"0611"}, 3, {}, true},
+  };
+  for (const Case& c : cases) {
+    sync_.port = c.port;
+    prompts_.answers.assign(c.answers.begin(), c.answers.end());
+    const fs::path folder = c.missingProgram ? dir_ / "nowhere" : dir_.path();
+    EXPECT_FALSE(doc_.StartMMSApp(c.recipients, folder)) << c.what;
+    EXPECT_TRUE(prompts_.answers.empty()) << c.what;
+  }
+  ::usleep(20000);
+  EXPECT_FALSE(fs::exists(dir_ / "args.txt")) << "never started";
 }
 
 }  // namespace
