@@ -1,0 +1,343 @@
+// The device connection against the phone simulator on a fake COM port (and
+// a real port-lock owner process), on virtual time; the port-exclusion
+// binding against two real shared libraries built for the tests.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "phonemanager/access/channel/ATPhoneChannel.h"
+#include "phonemanager/access/connection/DeviceConnection.h"
+#include "phonemanager/access/connection/PortExclusion.h"
+#include "phonemanager/access/tests/ATTestLine.h"
+#include "phonemanager/access/tests/TransportFixture.h"
+#include "phonemanager/access/transport/SerialChannel.h"
+#include "platform/files/Locations.h"
+#include "platform/ipc/tests/ChildProcess.h"
+#include "platform/library/TrustedPath.h"
+#include "platform/registry/RegKey.h"
+#include "testing/PortLockOwner.h"
+#include "testing/phonesim/PhoneSim.h"
+
+namespace dravinsel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kCom = 4;
+
+CNUVLine ComLine(std::uint32_t port, std::uint32_t speed) {
+  CNUVLine line;
+  line.SetTypeAndName(nuvline::kTypeCom, "Phone");
+  line.SetParameters(port, speed);
+  return line;
+}
+
+nuvtest::PhoneSettings QuietLine() {
+  nuvtest::PhoneSettings settings;
+  settings.line.echo = false;
+  return settings;
+}
+
+// Public helpers: the case tables reach them through a reference.
+class DeviceConnectionTest : public transporttest::TransportFixture {
+ public:
+  DeviceConnectionTest() : TransportFixture(true) {}
+  void SetUp() override {
+    TransportFixture::SetUp();
+    if (!forkOwner_) Begin();
+  }
+  void TearDown() override {
+    line_.reset();
+    phone_.reset();
+    owner_.reset();
+    TransportFixture::TearDown();
+  }
+  // A stateful phone on COM4; it hears the port from its first byte on.
+  nuvtest::PhoneSim& PhoneOnCom(nuvtest::PhoneState state = {}, nuvtest::PhoneSettings settings = QuietLine()) {
+    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), std::move(settings));
+    line_ = std::make_unique<attest::PhoneOnCom>(kCom);
+    line_->Attach(*phone_);
+    return *phone_;
+  }
+  nuvtest::PhoneSim& ScriptOnCom(std::string_view script) {
+    phone_ = std::make_unique<nuvtest::PhoneSim>(attest::Script(script));
+    line_ = std::make_unique<attest::PhoneOnCom>(kCom);
+    line_->Attach(*phone_);
+    return *phone_;
+  }
+
+  bool forkOwner_ = false;
+  std::unique_ptr<ipctest::ChildProcess> owner_;
+  std::unique_ptr<nuvtest::PhoneSim> phone_;
+  std::unique_ptr<attest::PhoneOnCom> line_;
+};
+
+TEST_F(DeviceConnectionTest, OpensSynchronisesAndIdentifiesAComPortPhone) {
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "Velmoran";
+  state.identity.model = "VX-9";
+  PhoneOnCom(state);
+  CDeviceConnection connection(log(), ComLine(kCom, 115200));
+  plat::ErrorCode code = 99;
+  IPortChannel* port = connection.Open(&code);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(port, connection.transport());
+  EXPECT_EQ(port->IsSerial(), 1);
+  EXPECT_EQ(connection.identity().manufacturer, "Velmoran");
+  EXPECT_EQ(connection.identity().model, "VX-9");
+  EXPECT_EQ(line_->device().dcb().baudRate, 115200u);
+  EXPECT_EQ(connection.GetPort(), kCom);
+  // The transport works for the next commands; Close gives the port back.
+  CATPhoneChannel at(port);
+  EXPECT_EQ(at.Execute("+CSQ", true), 1);
+  connection.Close();
+  EXPECT_EQ(connection.transport(), nullptr);
+  EXPECT_FALSE(line_->device().IsOpen());
+}
+
+TEST_F(DeviceConnectionTest, TheSpeedComesFromTheForcedSettingOrTheRecord) {
+  struct Case {
+    std::uint32_t forced;
+    std::uint32_t recorded;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {{0, 115200, 115200}, {38400, 115200, 38400}, {0, 0, 57600} /* the channel's default */};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    PhoneOnCom();
+    CDeviceConnection connection(log(), ComLine(kCom, c.recorded));
+    connection.SetForcedSpeed(c.forced);
+    plat::ErrorCode code = 99;
+    ASSERT_NE(connection.Open(&code), nullptr) << code;
+    EXPECT_EQ(line_->device().dcb().baudRate, c.expected);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(DeviceConnectionTest&)> peer;
+    CNUVLine record;
+    plat::ErrorCode code;
+  };
+  CNUVLine notToOpen = ComLine(kCom, 0);
+  notToOpen.SetFunctions(CNUVLine::kNotToBeOpened | 3);
+  CNUVLine tapi;
+  tapi.SetTypeAndName(nuvline::kTypeTapi, "Modem line");
+  CNUVLine irda;
+  irda.SetTypeAndName(nuvline::kTypeIrda, "IrDA phone");
+  CNUVLine controller;
+  controller.SetTypeAndName(nuvline::kTypeController, "ISDN");
+  const Case cases[] = {
+      {"empty record", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, CNUVLine{}, plat::err::InvalidHandle},
+      {"not to be opened", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, notToOpen,
+       CDeviceConnection::kNotToBeOpened},
+      {"TAPI line", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, tapi, CDeviceConnection::kNoTransportLayer},
+      {"IrDA", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, irda, CDeviceConnection::kNoTransportLayer},
+      {"controller", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, controller, plat::err::InvalidHandle},
+      {"no such port", [](DeviceConnectionTest&) {}, ComLine(kCom, 0), plat::err::FileNotFound},
+      {"nothing answers", [](DeviceConnectionTest& t) { t.line_ = std::make_unique<attest::PhoneOnCom>(kCom); },
+       ComLine(kCom, 0), plat::err::NotReady},
+      {"answers AT but is no phone",
+       [](DeviceConnectionTest& t) {
+         t.ScriptOnCom(
+             "> \\xFFAT\n< \\r\\nOK\\r\\n\n"  // the wake-up byte went first
+             "> ATE0\n< \\r\\nOK\\r\\n\n> AT+FCLASS=?\n< \\r\\nERROR\\r\\n\n"
+             "> AT+CGMI\n< \\r\\nERROR\\r\\n\n> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
+             "> AT+CGMR\n< \\r\\nERROR\\r\\n\n> AT+CGSN\n< \\r\\nERROR\\r\\n\n"
+             "> ATE0\n< \\r\\nOK\\r\\n\n> AT+FCLASS=?\n< \\r\\nERROR\\r\\n\n"
+             "> AT+CGMI\n< \\r\\nERROR\\r\\n\n> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
+             "> AT+CGMR\n< \\r\\nERROR\\r\\n\n> AT+CGSN\n< \\r\\nERROR\\r\\n\n");
+       },
+       ComLine(kCom, 0), CDeviceConnection::kNotIdentified},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.peer(*this);
+    CDeviceConnection connection(log(), c.record);
+    plat::ErrorCode code = 0;
+    EXPECT_EQ(connection.Open(&code), nullptr);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(connection.transport(), nullptr);
+    if (line_) {
+      EXPECT_FALSE(line_->device().IsOpen());
+    }
+    if (phone_ && c.code != CDeviceConnection::kNotIdentified) {
+      // Records that are refused never reach the port.
+      if (c.code != plat::err::NotReady) {
+        EXPECT_EQ(line_->device().writeCalls(), 0u);
+      }
+    }
+    if (c.code == CDeviceConnection::kNotIdentified) {
+      EXPECT_TRUE(phone_->ScriptFinished()) << phone_->ScriptReport();
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(DeviceConnectionTest, APortInUseByAnotherProgramIsReported) {
+  PhoneOnCom();
+  auto held = line_->device().Open();  // someone else has COM4
+  CDeviceConnection connection(log(), ComLine(kCom, 0));
+  plat::ErrorCode code = 0;
+  EXPECT_EQ(connection.Open(&code), nullptr);
+  EXPECT_EQ(code, plat::err::AccessDenied);
+}
+
+class DeviceConnectionLockTest : public DeviceConnectionTest {
+ protected:
+  DeviceConnectionLockTest() { forkOwner_ = true; }
+};
+
+TEST_F(DeviceConnectionLockTest, WaitsForTheLockOfALiveOwnerThenOpensAnyway) {
+  // A real owner process keeps COM4's lock with a fresh stamp.
+  owner_ = std::make_unique<ipctest::ChildProcess>([](ipctest::ChildProcess& self) {
+    nuvtest::PortLockOwner lock(static_cast<std::int32_t>(kCom));
+    if (!lock.Lock()) return 1;
+    self.Send('o');
+    (void)self.Await('x');
+    return 0;
+  });
+  ASSERT_TRUE(owner_->Await('o'));
+  Begin();
+  PhoneOnCom();
+  CDeviceConnection connection(log(), ComLine(kCom, 0));
+  plat::ErrorCode code = 99;
+  const std::uint64_t start = Elapsed();
+  EXPECT_NE(connection.Open(&code), nullptr);
+  EXPECT_EQ(code, 0u);
+  EXPECT_GE(Elapsed() - start, CDeviceConnection::kPortLockWaitMs);
+}
+
+// --- the port-exclusion library -----------------------------------------
+
+const fs::path kAnswering = PORTEXCL_ANSWERING_LIB;
+const fs::path kThrowing = PORTEXCL_THROWING_LIB;
+
+// A data root in a folder whose whole path is trusted (the build tree), as
+// code may only be loaded from such a place; the registry stays the
+// fixture's own.
+class PortExclusionTest : public nuvtest::DataRootFixture {
+ public:
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    std::string templ = (kAnswering.parent_path() / "portexcl-root.XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    root_ = templ;
+    chmod(root_.c_str(), 0755);
+    const char* saved = std::getenv("NUV_ROOT");
+    savedRoot_ = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("NUV_ROOT", root_.c_str(), 1);
+    plat::ResetLocations();
+    install_ = plat::LocationPath(plat::Location::Install);
+    fs::create_directories(install_ / "lib");
+    chmod((install_ / "lib").c_str(), 0755);
+    const fs::path probe = install_ / "lib" / "probe";
+    std::ofstream(probe) << "x";
+    fs::path resolved;
+    std::string why;
+    const bool trusted = plat::CheckTrustedCodePath(probe, resolved, why) == plat::err::Success;
+    fs::remove(probe);
+    if (!trusted)
+      GTEST_SKIP() << "the build tree is not a trusted place for code: " << why;
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(root_, error);
+    if (savedRoot_) setenv("NUV_ROOT", savedRoot_->c_str(), 1);
+    plat::ResetLocations();
+    DataRootFixture::TearDown();
+  }
+  void Install(const fs::path& library) {
+    const fs::path target = CPortExclusion::LibraryPath();
+    fs::copy_file(library, target, fs::copy_options::overwrite_existing);
+    chmod(target.c_str(), 0755);
+  }
+  void SetFolder(const std::string& folder) {
+    plat::RegKey key = plat::RegKey::Create(plat::HKeyLocalMachine, CPortExclusion::kKey);
+    ASSERT_EQ(key.SetString(CPortExclusion::kFolderValue, folder), 0u);
+  }
+
+  fs::path root_;
+  fs::path install_;
+  std::optional<std::string> savedRoot_;
+};
+
+TEST_F(PortExclusionTest, AnswersOnlyFromTheInstallFolder) {
+  struct Case {
+    const char* name;
+    std::function<void(PortExclusionTest&)> prepare;
+    bool bound;
+  };
+  const Case cases[] = {
+      {"no key", [](PortExclusionTest& t) { t.Install(kAnswering); }, false},
+      {"empty folder value",
+       [](PortExclusionTest& t) {
+         t.Install(kAnswering);
+         t.SetFolder("");
+       },
+       false},
+      {"no library", [](PortExclusionTest& t) { t.SetFolder(t.install_.string()); }, false},
+      {"answering library",
+       [](PortExclusionTest& t) {
+         t.Install(kAnswering);
+         t.SetFolder(t.install_.string() + "/");
+       },
+       true},
+      {"folder value names another folder",
+       [](PortExclusionTest& t) {
+         const fs::path other = t.root_ / "elsewhere";
+         fs::create_directories(other / "lib");
+         fs::copy_file(kAnswering, other / "lib" / CPortExclusion::kLibraryFile);
+         t.SetFolder(other.string());
+       },
+       false},
+      {"library others can change",
+       [](PortExclusionTest& t) {
+         t.Install(kAnswering);
+         chmod(CPortExclusion::LibraryPath().c_str(), 0777);
+         t.SetFolder(t.install_.string());
+       },
+       false},
+      {"library whose start throws",
+       [](PortExclusionTest& t) {
+         t.Install(kThrowing);
+         t.SetFolder(t.install_.string());
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare(*this);
+    CPortExclusion exclusion(nullptr);
+    EXPECT_EQ(exclusion.IsBound(), c.bound);
+    for (int port = 1; port <= 9; ++port) {
+      EXPECT_EQ(exclusion.IsPortExcluded(port), c.bound && (port == 3 || port == 7) ? 1 : 0) << port;
+    }
+    EXPECT_EQ(exclusion.IsPortExcluded(99), 0);  // the library throws: caught, not excluded
+    EXPECT_EQ(exclusion.IsComOneInstalled(), c.bound ? 1 : 0);
+    if (c.bound) {
+      const auto count = reinterpret_cast<int (*)()>(exclusion.GetProcAddress("InitializeCount"));
+      ASSERT_NE(count, nullptr);
+      EXPECT_EQ(count(), 1);
+    }
+    (void)plat::RegKey::Open(plat::HKeyLocalMachine, "Software", plat::regaccess::AllAccess).DeleteSubTree("Velmoran");
+    std::error_code error;
+    fs::remove(CPortExclusion::LibraryPath(), error);
+  }
+}
+
+}  // namespace
+}  // namespace dravinsel
