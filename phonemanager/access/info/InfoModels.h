@@ -41,6 +41,12 @@
 
 namespace dravinsel {
 
+// The object-store version of a MARVO phone, asked once per object.
+struct ObjectStoreVersionCache {
+  int queried = 0;       // "+KPSV?" was sent
+  float version = -1.0F;  // its answer, -1 when it failed
+};
+
 class GSMInfo_MARVO_M01 : public virtual CGSMInfo_Generic {
  public:
   explicit GSMInfo_MARVO_M01(IPortChannel* transport);
@@ -56,8 +62,7 @@ class GSMInfo_MARVO_M01 : public virtual CGSMInfo_Generic {
   int SupportsHandsFree() override;
 
  private:
-  int versionQueried_ = 0;
-  float objectStoreVersion_ = -1.0F;
+  ObjectStoreVersionCache objectStore_;
 };
 
 class GSMInfo_MARVO_M02 : public virtual CGSMInfo_Generic {
@@ -90,8 +95,7 @@ class GSMInfo_MARVO_M04 : public virtual CGSMInfo_Generic {
   int SupportsHandsFree() override;
 
  private:
-  int versionQueried_ = 0;
-  float objectStoreVersion_ = -1.0F;
+  ObjectStoreVersionCache objectStore_;
 };
 
 class GSMInfo_MARVO_M05 : public virtual GSMInfo_MARVO_M04 {
