@@ -24,6 +24,13 @@
 
 namespace attest {
 
+// A well-behaved phone that does not echo.
+inline nuvtest::PhoneSettings QuietLine() {
+  nuvtest::PhoneSettings settings;
+  settings.line.echo = false;
+  return settings;
+}
+
 // A dialogue script from text; a bad script fails the running test.
 inline nuvtest::DialogueScript Script(std::string_view text) {
   std::string error;

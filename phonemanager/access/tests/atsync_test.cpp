@@ -46,11 +46,7 @@ class HostBytes {
   std::shared_ptr<Record> record_;
 };
 
-nuvtest::PhoneSettings QuietLine() {
-  nuvtest::PhoneSettings settings;
-  settings.line.echo = false;
-  return settings;
-}
+using attest::QuietLine;
 
 class ATSyncTest : public transporttest::TransportFixture {
  protected:

@@ -40,11 +40,7 @@ CNUVLine ComLine(std::uint32_t port, std::uint32_t speed) {
   return line;
 }
 
-nuvtest::PhoneSettings QuietLine() {
-  nuvtest::PhoneSettings settings;
-  settings.line.echo = false;
-  return settings;
-}
+using attest::QuietLine;
 
 // Public helpers: the case tables reach them through a reference.
 class DeviceConnectionTest : public transporttest::TransportFixture {
