@@ -11,6 +11,7 @@
 #include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/exportfile/ExportFileReader.h"
 #include "phonemanager/data/exportfile/ExportFileWriter.h"
+#include "phonemanager/data/versit/CalendarVCalendar.h"
 #include "phonemanager/data/versit/ContactVCardWriter.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileContent.h"
@@ -784,6 +785,18 @@ bool CGSMSyncDoc::ExportContactsVcf(const fs::path& path, bool selectedOnly) {
   return WriteTextFile(path, text);
 }
 
+bool CGSMSyncDoc::ExportCalendarVcs(const fs::path& path, int mode, bool selectedOnly) {
+  if (mode != exportmode::kEvents && mode != exportmode::kTasks) return false;
+  const int kind = mode == exportmode::kEvents ? CCalendarItem::kEvent : CCalendarItem::kTask;
+  const bool marvo = sync_ != nullptr && sync_->GetDeviceCaps().vObjectMarvo;
+  std::string text;
+  for (const auto& item : calendar_) {
+    if (item->kind != kind || (selectedOnly && !item->selected)) continue;
+    text += CCalendarVCalendar::ToVCalendar(*item, marvo);
+  }
+  return WriteTextFile(path, text);
+}
+
 int CGSMSyncDoc::ExportKindOf(int filterIndex, bool calendarOffered) {
   if (!calendarOffered && filterIndex >= exportkind::kVCalendar) return filterIndex + 1;
   return filterIndex;
@@ -796,7 +809,8 @@ bool CGSMSyncDoc::ExportByKind(const ExportRequest& r) {
       return r.content != exportmode::kMessages && ExportContactsVcf(r.path, r.selectedOnly);
     case exportkind::kText: return ExportText(r.path, r.content, r.selectedOnly);
     case exportkind::kCsv: return r.content != exportmode::kMessages && ExportPhonebookCsv(r.path, r.selectedOnly);
-    default: return false;  // the calendar writer is not part of this document yet
+    case exportkind::kVCalendar: return ExportCalendarVcs(r.path, r.content, r.selectedOnly);
+    default: return false;
   }
 }
 

@@ -215,6 +215,9 @@ class CGSMSyncDoc {
   // combination that writes nothing or a file that could not be written.
   [[nodiscard]] bool ExportByKind(const ExportRequest& request);
   [[nodiscard]] bool ExportContactsVcf(const std::filesystem::path& path, bool selectedOnly);
+  // Events (mode 1) or tasks (mode 2) as vCalendar objects, one after the
+  // other; nothing for other modes.
+  [[nodiscard]] bool ExportCalendarVcs(const std::filesystem::path& path, int mode, bool selectedOnly);
   [[nodiscard]] bool ExportText(const std::filesystem::path& path, int mode, bool selectedOnly);
   [[nodiscard]] bool ExportPhonebookCsv(const std::filesystem::path& path, bool selectedOnly);
 

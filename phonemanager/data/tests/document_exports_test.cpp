@@ -32,6 +32,9 @@ class DocumentExportTest : public test::ContactTest {
     doc_.AddUser(test::SampleContact("A"));
     doc_.AddUser(test::SampleContact("B"));
     doc_.AddMessage(test::SampleMessage(0, -1, 1, "hello", "0611", 1700000000));
+    (void)doc_.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kEvent, "Meeting"));
+    (void)doc_.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kTask, "Report"));
+    (void)doc_.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kEvent, "Lunch"));
   }
   nuvtest::TempDir dir_;
   test::FakeDocumentSync sync_;
@@ -52,6 +55,7 @@ TEST_F(DocumentExportTest, TheKindAndTheContentDecideTheFile) {
       {"vCard of the address book", 2, false, exportmode::kContacts, true, "BEGIN:VCARD"},
       {"vCard of messages writes nothing", 2, true, exportmode::kMessages, false, ""},
       {"vCalendar of everything writes nothing", 3, true, exportmode::kAll, false, ""},
+      {"vCalendar of the events", 3, true, exportmode::kEvents, true, "BEGIN:VCALENDAR"},
       {"third entry without calendar is text", 3, false, exportmode::kContacts, true, "Taxi"},
       {"fourth entry without calendar is delimited", 4, false, exportmode::kContacts, true, "Last name;Number"},
       {"delimited messages write nothing", 5, true, exportmode::kMessages, false, ""},
@@ -82,6 +86,17 @@ TEST_F(DocumentExportTest, TheVCardFileHoldsEveryNumberAndContact) {
   const std::string selected = test::ReadFileText(path);
   EXPECT_EQ(Count(selected, "BEGIN:VCARD"), 1u);
   EXPECT_NE(selected.find("Dupont B"), std::string::npos);
+}
+
+TEST_F(DocumentExportTest, TheVCalendarFileHoldsTheItemsOfOneKind) {
+  const fs::path path = dir_ / "events.vcs";
+  ASSERT_TRUE(doc_.ExportCalendarVcs(path, exportmode::kEvents, false));
+  const std::string text = test::ReadFileText(path);
+  EXPECT_EQ(Count(text, "BEGIN:VEVENT"), 2u);
+  EXPECT_EQ(Count(text, "BEGIN:VTODO"), 0u);
+  EXPECT_NE(text.find("Lunch"), std::string::npos);
+  ASSERT_TRUE(doc_.ExportCalendarVcs(path, exportmode::kTasks, false));
+  EXPECT_EQ(Count(test::ReadFileText(path), "BEGIN:VTODO"), 1u);
 }
 
 TEST_F(DocumentExportTest, TheDelimitedFileQuotesWhatWouldShiftItsColumns) {
