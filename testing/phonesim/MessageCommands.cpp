@@ -264,7 +264,7 @@ void MessageCommands::Memories(const AtCommand& c, CommandContext& ctx, Reply& r
     const MessageMemory* m = Memory(ctx, *slots[i], reply);
     if (!m) return;
     if (i > 0) line += ",";
-    if (c.form == AtForm::Read) line += Quoted(m->name) + ",";
+    if (c.form == AtForm::Read || ctx.quirks().storageAnswerNamed) line += Quoted(m->name) + ",";
     line += std::to_string(m->messages.size()) + "," + std::to_string(m->size);
   }
   reply.Line(line);

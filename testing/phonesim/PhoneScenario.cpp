@@ -461,6 +461,7 @@ std::vector<std::pair<std::string, Setter>> Parser::QuirkKeys() {
       {"read-status-code", NumberOf(q.readStatusCode, 0, 255)},
       {"pdu-without-service-centre", FlagOf(q.pduWithoutServiceCentre)},
       {"delete-empty-fails", FlagOf(q.deleteEmptyFails)},
+      {"storage-answer-named", FlagOf(q.storageAnswerNamed)},
       {"clock-rejects-zone", FlagOf(q.clockRejectsZone)},
       {"data-call-answer", TextOf(q.dataCallAnswer)},
   };

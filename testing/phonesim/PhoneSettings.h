@@ -53,6 +53,7 @@ struct PhoneQuirks {
   int readStatusCode = 1;             // the <stat> of a read message in PDU mode (25 on some phones)
   bool pduWithoutServiceCentre = false;  // listed and read PDUs start with the TPDU
   bool deleteEmptyFails = false;      // +CMGD of an empty position gives +CMS ERROR: 321
+  bool storageAnswerNamed = false;    // +CPMS= answers with each memory's name first, as +CPMS? does
   bool clockRejectsZone = false;      // +CCLK= with a time zone is refused
   std::string dataCallAnswer = "NO CARRIER";  // what a data call (ATD without ';') answers
 };
