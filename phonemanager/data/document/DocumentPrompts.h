@@ -4,9 +4,11 @@
 // edition texts there); tests answer from a script.
 #include <string_view>
 
+#include "phonemanager/data/memory/MemoryRulesPrompt.h"
+
 namespace dravinsel {
 
-enum class PromptAnswer { Yes, No, Cancel };
+// Answers are the ones of the memory rules' confirmations (PromptAnswer).
 
 // The document's questions, with their string ids and texts.
 namespace prompt {
@@ -17,7 +19,7 @@ inline constexpr int kAddOrReplace = 208;
 inline constexpr std::string_view kAddOrReplaceText =
     "Do you want to add new data sheets or replace existing ones?\nYes to add.\nNo to replace.\nUndo to make no "
     "changes. ";
-// OK / Cancel: OK is answered as Yes.
+// OK / Cancel.
 inline constexpr int kUseComputerData = 160;
 inline constexpr std::string_view kUseComputerDataText =
     "The phone is not connected or synchronization has been interrupted.\nIf you continue, you will use the "
@@ -27,7 +29,8 @@ inline constexpr std::string_view kUseComputerDataText =
 class IDocumentPrompts {
  public:
   virtual ~IDocumentPrompts() = default;
-  // A Yes / No / Cancel question with the question icon.
+  // A question with the question icon: Yes / No / Cancel, or OK / Cancel
+  // for kUseComputerData.
   [[nodiscard]] virtual PromptAnswer Ask(int stringId, std::string_view text) = 0;
   // A sentence for the user (a refused or trimmed file, a failed save).
   virtual void Tell(std::string_view text) = 0;

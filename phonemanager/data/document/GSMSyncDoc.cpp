@@ -120,6 +120,10 @@ void CGSMSyncDoc::Tell(std::string_view text) {
 // --- lifecycle --------------------------------------------------------------
 
 void CGSMSyncDoc::DeleteContents() {
+  for (CMemorySlots* map : {&vCardNumberMap_, &eventMap_, &taskMap_, &simMap_, &phoneMap_,
+                            static_cast<CMemorySlots*>(&memoryRules_)}) {
+    map->Clear();
+  }
   contacts_.clear();
   contacts_.push_back(NewUnnamedGroup());
   messages_.clear();
@@ -157,11 +161,8 @@ bool CGSMSyncDoc::SaveModified() {
   const PromptAnswer answer = prompts_ != nullptr
                                   ? prompts_->Ask(prompt::kSynchronizeChanges, prompt::kSynchronizeChangesText)
                                   : PromptAnswer::No;
-  switch (answer) {
-    case PromptAnswer::Cancel: return false;
-    case PromptAnswer::Yes: return sync_->SynchronizeAllAndSave(true);
-    case PromptAnswer::No: break;
-  }
+  if (answer == PromptAnswer::Yes) return sync_->SynchronizeAllAndSave(true);
+  if (answer != PromptAnswer::No) return false;
   if (sync_->GetDeviceCaps().vObjectMarvo) {
     if (contactsChanged_) sync_->DeleteProfileAlea(4);
     if (calendarChanged_) {
@@ -272,31 +273,51 @@ CContactNumber* CGSMSyncDoc::FindEntryLike(const CContactNumber& entry) const {
   return nullptr;
 }
 
-bool CGSMSyncDoc::IsPositionTaken(int memory, int position, const CContactNumber* except) const {
+CMemorySlots* CGSMSyncDoc::GetPhonebookMap(int memory) {
+  if (memory == storage::kSim) return &simMap_;
+  if (memory == storage::kPhone) return &phoneMap_;
+  return nullptr;
+}
+
+const CMemorySlots* CGSMSyncDoc::MapOf(int memory) const {
+  if (memory == storage::kSim) return &simMap_;
+  if (memory == storage::kPhone) return &phoneMap_;
+  return nullptr;
+}
+
+void CGSMSyncDoc::UpdateContactMemoryStatus() {
+  simMap_.Clear();
+  phoneMap_.Clear();
+  vCardNumberMap_.Clear();
+  memoryRules_.Clear();
   for (const auto& c : contacts_) {
+    if (c->GetStoredInVCardMemory() != 0 && !c->IsUnnamedGroup()) {
+      if (memoryRules_.IsIndexed()) {
+        (void)memoryRules_.SetOccupant(c->GetVCardPosition(), c.get());
+      } else {
+        (void)memoryRules_.Allocate(c.get());
+      }
+    }
     if (c->HasOnlyPlaceholder()) continue;
     for (int i = 0; i < c->GetNumberCount(); ++i) {
       const CContactNumber& e = c->GetNumber(i);
-      if (&e != except && MemoryOf(e.GetStorage()) == memory && e.GetPosition() == position) return true;
+      if (e.GetStorage() == storage::kVCard) {
+        (void)vCardNumberMap_.SetOccupant(e.GetPosition(), &e);
+      } else if (CMemorySlots* map = GetPhonebookMap(MemoryOf(e.GetStorage()))) {
+        (void)map->SetOccupant(e.GetPosition(), &e);
+      }
     }
   }
-  return false;
 }
 
-void CGSMSyncDoc::FindFreeSlot(int& memory, int& position, const CContactNumber* except) const {
-  const PhonebookLimits limits = GetPhonebookLimits();
-  const int order[2] = {memory == storage::kPhone ? storage::kPhone : storage::kSim,
-                        memory == storage::kPhone ? storage::kSim : storage::kPhone};
-  for (const int m : order) {
-    const int first = m == storage::kSim ? limits.simFirst : limits.phoneFirst;
-    const int last = m == storage::kSim ? limits.simLast : limits.phoneLast;
-    if (first < 0 || last < first) continue;
-    for (int p = first; p <= last; ++p) {
-      if (!IsPositionTaken(m, p, except)) {
-        memory = m;
-        position = p;
-        return;
-      }
+void CGSMSyncDoc::FindFreeSlot(int& memory, int& position) const {
+  const int first = memory == storage::kPhone ? storage::kPhone : storage::kSim;
+  for (const int m : {first, first == storage::kSim ? storage::kPhone : storage::kSim}) {
+    const int p = MapOf(m)->FindFreePosition(true);
+    if (p >= 0) {
+      memory = m;
+      position = p;
+      return;
     }
   }
   memory = storage::kComputer;
@@ -304,20 +325,23 @@ void CGSMSyncDoc::FindFreeSlot(int& memory, int& position, const CContactNumber*
 }
 
 // A number in a phone memory whose position another entry holds moves to
-// the next free slot (or to the computer).
-void CGSMSyncDoc::PlaceInFreeSlot(CContactNumber& entry) const {
-  const int memory = MemoryOf(entry.GetStorage());
-  if (memory == 0 || !IsPositionTaken(memory, entry.GetPosition(), &entry)) return;
-  int m = memory;
+// the next free slot (or to the computer); where it stays, it is recorded.
+// A memory whose map has no slots is not known yet: its numbers stay.
+void CGSMSyncDoc::PlaceInFreeSlot(CContactNumber& entry) {
+  CMemorySlots* map = GetPhonebookMap(MemoryOf(entry.GetStorage()));
+  if (map == nullptr || map->GetSlotCount() == 0) return;
+  if (map->SetOccupant(entry.GetPosition(), &entry) == 0) return;
+  int m = MemoryOf(entry.GetStorage());
   int p = -1;
-  FindFreeSlot(m, p, &entry);
+  FindFreeSlot(m, p);
   entry.SetStorage(m);
   entry.SetPosition(p);
+  if (CMemorySlots* target = GetPhonebookMap(m)) (void)target->SetOccupant(p, &entry);
 }
 
 // The entry takes the other's name, number and type; an entry that was in
 // no phone memory also its memory and position, moved on when taken.
-void CGSMSyncDoc::TakeEntry(CContactNumber& target, const CContactNumber& from) const {
+void CGSMSyncDoc::TakeEntry(CContactNumber& target, const CContactNumber& from) {
   const bool wasInPhone = MemoryOf(target.GetStorage()) != 0;
   target.SetName(from.GetName());
   target.SetNumber(from.GetNumber());
@@ -659,6 +683,7 @@ void CGSMSyncDoc::Append(ExportFileContent& content) {
 }
 
 void CGSMSyncDoc::Merge(ExportFileContent& content) {
+  UpdateContactMemoryStatus();
   if (content.unnamedNumbers != nullptr && !content.unnamedNumbers->HasOnlyPlaceholder()) {
     for (int i = 0; i < content.unnamedNumbers->GetNumberCount(); ++i) {
       MergeNumberEntry(content.unnamedNumbers->GetNumber(i));
@@ -901,9 +926,11 @@ bool CGSMSyncDoc::StartMMSApp(std::span<const std::string> recipients, const fs:
   if (sync_ == nullptr) return false;
   const fs::path profile = sync_->GetProfileFilePath();
   const int port = sync_->ReleasePortForMMSApp();
-  if (port == -1 && (prompts_ == nullptr || prompts_->Ask(prompt::kUseComputerData, prompt::kUseComputerDataText) !=
-                                                PromptAnswer::Yes)) {
-    return false;
+  if (port == -1) {
+    const PromptAnswer answer = prompts_ != nullptr
+                                    ? prompts_->Ask(prompt::kUseComputerData, prompt::kUseComputerDataText)
+                                    : PromptAnswer::Cancel;
+    if (answer != PromptAnswer::Ok && answer != PromptAnswer::Yes) return false;
   }
   std::vector<std::string> args = MMSAppArguments(program, port, profile, recipients);
   std::vector<char*> argv;

@@ -49,6 +49,8 @@
 #include "phonemanager/data/document/DocumentViews.h"
 #include "phonemanager/data/document/MessageGrouping.h"
 #include "phonemanager/data/exportfile/ExportFileContent.h"
+#include "phonemanager/data/memory/ContactMemoryRules.h"
+#include "phonemanager/data/memory/MemorySlots.h"
 
 namespace dravinsel {
 
@@ -143,9 +145,21 @@ class CGSMSyncDoc {
   [[nodiscard]] CContactNumber* FindNumber(std::string_view number) const;
   [[nodiscard]] CContactNumber* FindEntryByName(std::string_view name) const;
   [[nodiscard]] CContactNumber* FindEntryLike(const CContactNumber& entry) const;
+  // The slot maps of the phone's memories, set up by the synchronisation
+  // manager when it connects: the SIM (1) and phone (2) phone books, the
+  // vCard numbers, events and tasks, and the vCard contact memory (the
+  // contact memory rules). A map without slots is a memory not known.
+  [[nodiscard]] CMemorySlots* GetPhonebookMap(int memory);
+  [[nodiscard]] CMemorySlots& GetVCardNumberMap() { return vCardNumberMap_; }
+  [[nodiscard]] CMemorySlots& GetEventMap() { return eventMap_; }
+  [[nodiscard]] CMemorySlots& GetTaskMap() { return taskMap_; }
+  [[nodiscard]] CContactMemoryRules& GetContactMemoryRules() { return memoryRules_; }
+  // Clears the SIM, phone, vCard-number and vCard contact maps and records
+  // every number and vCard contact of the document in them again.
+  void UpdateContactMemoryStatus();
   // The first free position of the SIM (1) or phone (2) memory, else of the
   // other one, else memory 0 and position -1.
-  void FindFreeSlot(int& memory, int& position, const CContactNumber* except = nullptr) const;
+  void FindFreeSlot(int& memory, int& position) const;
   // Merges one number: updates the entry it matches, or attaches it to the
   // unnamed group at a free slot.
   void MergeNumberEntry(const CContactNumber& entry);
@@ -242,9 +256,9 @@ class CGSMSyncDoc {
   void Append(ExportFileContent& content);
   void Merge(ExportFileContent& content);
   void ReplaceWith(ExportFileContent& content);
-  [[nodiscard]] bool IsPositionTaken(int memory, int position, const CContactNumber* except) const;
-  void PlaceInFreeSlot(CContactNumber& entry) const;
-  void TakeEntry(CContactNumber& target, const CContactNumber& from) const;
+  [[nodiscard]] const CMemorySlots* MapOf(int memory) const;
+  void PlaceInFreeSlot(CContactNumber& entry);
+  void TakeEntry(CContactNumber& target, const CContactNumber& from);
   void MergeInto(CContact& similar, const CContact& incoming);
   [[nodiscard]] bool WriteTextFile(const std::filesystem::path& path, const std::string& text);
 
@@ -264,6 +278,12 @@ class CGSMSyncDoc {
   MessageList messages_;
   CallList calls_;
   CalendarList calendar_;
+  CMemorySlots vCardNumberMap_;
+  CMemorySlots eventMap_;
+  CMemorySlots taskMap_;
+  CMemorySlots simMap_;
+  CMemorySlots phoneMap_;
+  CContactMemoryRules memoryRules_;
   CDocumentUndo undo_;
   std::unordered_set<const CMessageRecord*> selectedMessages_;
   bool contactsChanged_ = false;

@@ -178,12 +178,10 @@ TEST_F(DocumentFilesTest, AContactImportedTwiceIsMergedIntoTheFirst) {
 }
 
 TEST_F(DocumentFilesTest, NumbersClaimingOneSimPositionMoveOn) {
-  PhonebookLimits limits;
-  limits.simFirst = 1;
-  limits.simLast = 2;
-  limits.phoneFirst = 1;
-  limits.phoneLast = 1;
-  SetLimits(limits);
+  ASSERT_TRUE(doc_.GetPhonebookMap(storage::kSim)->Init(2, false, 1));
+  doc_.GetPhonebookMap(storage::kSim)->SetRange(1, 2);
+  ASSERT_TRUE(doc_.GetPhonebookMap(storage::kPhone)->Init(1, false, 1));
+  doc_.GetPhonebookMap(storage::kPhone)->SetRange(1, 1);
   const char* numbers[] = {"0611111111", "0622222222", "0633333333", "0644444444"};
   for (const char* n : numbers) {
     const CContactNumber entry("x", n, storage::kSim, 1, numtype::kMobile);
@@ -196,6 +194,10 @@ TEST_F(DocumentFilesTest, NumbersClaimingOneSimPositionMoveOn) {
     EXPECT_EQ(group.GetNumber(i).GetStorage(), expected[i][0]) << i;
     EXPECT_EQ(group.GetNumber(i).GetPosition(), expected[i][1]) << i;
   }
+  EXPECT_EQ(doc_.GetPhonebookMap(storage::kSim)->GetUsedCount(), 2);
+  doc_.UpdateContactMemoryStatus();
+  EXPECT_EQ(doc_.GetPhonebookMap(storage::kSim)->GetUsedCount(), 2);
+  EXPECT_EQ(doc_.GetPhonebookMap(storage::kPhone)->GetUsedCount(), 1);
 }
 
 }  // namespace
