@@ -92,25 +92,46 @@ int GSMPhoneBook_Generic::SelectStorage(int mask) {
 }
 
 int GSMPhoneBook_Generic::GetLimits(int* first, int* last, int* textLength, int* numberLength) {
-  const phonebook::Limits defaults;
-  firstIndex_ = defaults.first;
-  lastIndex_ = defaults.last;
-  textLength_ = defaults.textLength;
-  numberLength_ = defaults.numberLength;
+  return QueryLimits("+CPBW=?", first, last, textLength, numberLength);
+}
+
+int GSMPhoneBook_Generic::QueryLimits(std::string_view command, int* first, int* last, int* textLength, int* numberLength,
+                                      phonebook::Limits* read) {
+  phonebook::Limits limits;
   std::string value;
-  const int result = Query("+CPBW=?", &value, kResponseBufferSize);
-  if (result == 1) {
-    const phonebook::Limits read = phonebook::LimitsFromValue(value);
-    firstIndex_ = read.first;
-    lastIndex_ = read.last;
-    textLength_ = read.textLength;
-    numberLength_ = read.numberLength;
-  }
+  const int result = Query(command, &value, kResponseBufferSize);
+  if (result == 1) limits = phonebook::LimitsFromValue(value);
+  SetLimitMembers(limits);
+  if (read) *read = limits;
+  ReportLimits(first, last, textLength, numberLength);
+  return result;
+}
+
+void GSMPhoneBook_Generic::SetLimitMembers(const phonebook::Limits& limits) noexcept {
+  firstIndex_ = limits.first;
+  lastIndex_ = limits.last;
+  textLength_ = limits.textLength;
+  numberLength_ = limits.numberLength;
+}
+
+void GSMPhoneBook_Generic::ReportLimits(int* first, int* last, int* textLength, int* numberLength) const noexcept {
   if (first) *first = firstIndex_;
   if (last) *last = lastIndex_;
   if (textLength) *textLength = textLength_;
   if (numberLength) *numberLength = numberLength_;
-  return result;
+}
+
+int GSMPhoneBook_Generic::StorageByLimits(int* used, int* total, std::uint32_t limitsTimeoutMs) {
+  if (used) *used = -1;
+  int result = 0;
+  if (limitsTimeoutMs > 0) {
+    ChannelTimeoutScope timeout(*this, limitsTimeoutMs);
+    result = GetLimits(nullptr, nullptr, nullptr, nullptr);
+  } else {
+    result = GetLimits(nullptr, nullptr, nullptr, nullptr);
+  }
+  if (total) *total = result == 1 ? lastIndex_ - firstIndex_ + 1 : -1;
+  return GSMPhoneBook_Generic::GetStorage(nullptr, nullptr);
 }
 
 void GSMPhoneBook_Generic::GetTextAndNumberLength(int* textLength, int* numberLength) {
@@ -161,7 +182,7 @@ std::string GSMPhoneBook_Generic::EntryCommand(std::string_view number, std::str
   const int limit = IsUnicodeCode(charset.GetMode()) ? 2 * unicodeLength : textLength_;
   const std::string_view part = textLength < 0 ? text : text.substr(0, static_cast<std::size_t>(textLength));
   const std::size_t room = std::min<std::size_t>(kTextBufferBytes - 1, limit > 0 ? static_cast<std::size_t>(limit) : 0);
-  const std::string encoded = EncodeQuotable(part, room, charset);
+  const std::string encoded = AdjustEncodedName(EncodeQuotable(part, room, charset));
   *binary = encoded.find('\xFF') != std::string::npos;
   if (index < 0) return plat::Format("+CPBW=,\"%s\",%u,\"%s\"", kept, unsigned(type), encoded);
   if (kept.empty() && encoded.empty()) return plat::Format("+CPBW=%u", unsigned(index));
@@ -170,7 +191,11 @@ std::string GSMPhoneBook_Generic::EntryCommand(std::string_view number, std::str
 
 int GSMPhoneBook_Generic::WriteEntry(std::string_view number, std::string_view text, int index, int textLength,
                                      int unicodeWish) {
-  const CGSMCharset charset = TransferCharSet(unicodeWish != 0);
+  return WriteEntryWith(number, text, index, textLength, TransferCharSet(unicodeWish != 0));
+}
+
+int GSMPhoneBook_Generic::WriteEntryWith(std::string_view number, std::string_view text, int index, int textLength,
+                                         const CGSMCharset& charset) {
   bool binary = false;
   const std::string command = EntryCommand(number, text, index, textLength, charset, &binary);
   return binary ? ExecuteBinary(command, true) : Execute(command);
@@ -259,8 +284,8 @@ bool GSMPhoneBook_Generic::ParseCompleteLines(std::string& buffer, std::string_v
 int GSMPhoneBook_Generic::ReadListingAnswer(std::string_view prefix, std::size_t limitBytes, const CGSMCharset& charset,
                                             const EntrySink& sink) {
   std::string pending;
-  std::vector<char> chunk(kChunkBytes + 1);
-  const std::size_t readSize = std::min<std::size_t>(chunk.size(), limitBytes + 1);
+  std::vector<char> chunk(std::max<std::size_t>(limitBytes, 2) + 1);
+  const std::size_t readSize = chunk.size();
   // Once the caller has had enough, the rest of the answer is still read
   // (and dropped), so that it cannot be taken for the next command's.
   bool stopped = false;
@@ -306,7 +331,12 @@ int GSMPhoneBook_Generic::ReadRange(std::vector<PhoneBookEntry>* entries, int fi
 
 int GSMPhoneBook_Generic::ReadAll(PhoneBookEntryCallback callback, void* context, int first, int last) {
   const Range range = NormalisedRange(first, last);
-  const CGSMCharset charset = TransferCharSet(true);
+  return ReadAllWith(callback, context, range.first, range.last, TransferCharSet(true));
+}
+
+int GSMPhoneBook_Generic::ReadAllWith(PhoneBookEntryCallback callback, void* context, int first, int last,
+                                      const CGSMCharset& charset) {
+  const Range range = NormalisedRange(first, last);
   const std::uint32_t timeoutMs = static_cast<std::uint32_t>(std::min<std::size_t>(range.count() * kTimeoutPerEntryMs, kMaxTimeoutMs));
   return ReadListing(plat::Format("+CPBR=%u,%u", unsigned(range.first), unsigned(range.last)), false, range, timeoutMs,
                      "+CPBR:", charset,

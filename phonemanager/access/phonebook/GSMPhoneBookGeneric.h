@@ -135,11 +135,29 @@ class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSM
   bool ParseCompleteLines(std::string& buffer, std::string_view prefix, const CGSMCharset& charset,
                           const EntrySink& sink, std::optional<int>* result);
 
+  // The limits query of GetLimits with another command; *read (when given)
+  // the limits as the answer gave them.
+  int QueryLimits(std::string_view command, int* first, int* last, int* textLength, int* numberLength,
+                  phonebook::Limits* read = nullptr);
+  // The limit members, and the outputs of GetLimits that were given.
+  void SetLimitMembers(const phonebook::Limits& limits) noexcept;
+  void ReportLimits(int* first, int* last, int* textLength, int* numberLength) const noexcept;
+  // WriteEntry and ReadAll in a character set the caller chose.
+  int WriteEntryWith(std::string_view number, std::string_view text, int index, int textLength, const CGSMCharset& charset);
+  int ReadAllWith(PhoneBookEntryCallback callback, void* context, int first, int last, const CGSMCharset& charset);
+
+  // The storage's size from its limits (used -1), then the generic query for
+  // the current storage: the answer of phones whose "+CPBS?" gives no counts.
+  // A time-out other than 0 is set around the limits query.
+  int StorageByLimits(int* used, int* total, std::uint32_t limitsTimeoutMs = 0);
+
   // --- hooks of the model classes -------------------------------------------
   // The storage names of this phone, by bit.
   [[nodiscard]] virtual phonebook::StorageTable StorageNames() const;
   // The number as it goes into +CPBW (dial characters, cut to the length).
   virtual std::string NumberForWriting(std::string_view number, const CGSMCharset& charset);
+  // The name's coded bytes as they go into +CPBW.
+  virtual std::string AdjustEncodedName(std::string encoded) { return encoded; }
   // The value of an entry line before its fields are read.
   virtual std::string EntryLineValue(std::string_view value);
   // An entry line's fields made into an entry (number rule, decoded name).

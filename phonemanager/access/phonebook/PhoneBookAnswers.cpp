@@ -125,26 +125,30 @@ void RepairQuotes(std::string& buffer, std::size_t lineStart, std::size_t lineEn
   }
 }
 
-int IsEntryAnswerComplete(std::string& buffer, std::string_view prefix) {
+int IsEntryAnswerComplete(std::string& buffer, std::string_view prefix, const EntryLineRule& rule) {
   const std::size_t lastEnd = buffer.rfind(kLineEnd);
   if (lastEnd == std::string::npos) return 0;
   const std::string_view tail = std::string_view(buffer).substr(lastEnd + kLineEnd.size());
   if (!tail.empty() && tail.find(prefix) == std::string_view::npos) return 0;
+  const auto wellFormed = [&](std::size_t at) {
+    return EntryFromValue(info::AnswerValue(std::string_view(buffer).substr(at)), rule.textMayBeNumber) ? 1 : 0;
+  };
   int answer = 1;
   for (std::size_t at = buffer.find(prefix); at != std::string::npos; at = buffer.find(prefix, at + 1)) {
     const std::size_t behind = at + prefix.size();
+    const std::size_t end = buffer.find_first_of("\r\n", behind);
     if (behind >= buffer.size()) {
       answer = 0;
-      continue;
-    }
-    const int quotes = QuotesInLine(buffer, behind);
-    if (quotes == 4) {
-      answer = EntryFromValue(info::AnswerValue(std::string_view(buffer).substr(at))) ? 1 : 0;
-    } else if (quotes < 4) {
+    } else if (!rule.countQuotes) {
+      answer = end == std::string::npos ? 0 : wellFormed(at);
+    } else if (const int quotes = QuotesInLine(buffer, behind); quotes == rule.quotes) {
+      answer = wellFormed(at);
+    } else if (quotes <= 4) {
       answer = 0;
-    } else {
-      std::size_t end = buffer.find_first_of("\r\n", behind);
+    } else if (rule.repair) {
       RepairQuotes(buffer, behind, end == std::string::npos ? buffer.size() : end);
+    } else {
+      answer = 0;
     }
   }
   return answer;

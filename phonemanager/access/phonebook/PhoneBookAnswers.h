@@ -104,12 +104,20 @@ struct EntryFields {
 // a leading "#31#" (calling line identity suppression) when there is one.
 [[nodiscard]] std::string DeliveredNumber(std::string_view number, int type);
 
+// How a phone writes its entry lines, for the completeness test.
+struct EntryLineRule {
+  bool countQuotes = true;      // judge a line by its quotes (else by its line end)
+  int quotes = 4;               // a whole line has this many
+  bool repair = true;           // more than four: inner quotes become apostrophes (else 0)
+  bool textMayBeNumber = false; // the name may be a bare number
+};
 // The completeness test of a block read, as the answer stands so far (see
 // the header comment for the repair; the buffer may be changed):
 //   0 when there is no line end yet, when the text behind the last line end
-//   is a line still arriving, or when an entry line has fewer than four
-//   quotes or is not index, number, type, text; 1 otherwise.
-[[nodiscard]] int IsEntryAnswerComplete(std::string& buffer, std::string_view prefix = "+CPBR:");
+//   is a line still arriving, or when an entry line has fewer quotes than a
+//   whole one or is not index, number, type, text; 1 otherwise.
+[[nodiscard]] int IsEntryAnswerComplete(std::string& buffer, std::string_view prefix = "+CPBR:",
+                                        const EntryLineRule& rule = {});
 // Turns the inner quotes of the line [lineStart, lineEnd) into apostrophes
 // until four are left; the line's last quote stays.
 void RepairQuotes(std::string& buffer, std::size_t lineStart, std::size_t lineEnd);
