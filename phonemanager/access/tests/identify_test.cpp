@@ -7,7 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "phonemanager/access/identify/DeviceIdentifier.h"
 #include "phonemanager/access/identify/ModelRule.h"
+#include "phonemanager/access/models/ModelFactory.h"
+#include "phonemanager/access/tests/ModelTestLine.h"
 
 namespace dravinsel {
 namespace {
@@ -173,6 +176,199 @@ TEST(ModelRule, EveryClassHasItsOwnName) {
   EXPECT_EQ(names.size(), kModelClassCount);
   EXPECT_EQ(ModelClassName(MC::NOKIA12EDGE), "GSM_NOKIA12EDGE");
   EXPECT_EQ(ModelClassName(MC::SARP), "GSM_SARP");
+}
+
+// --- the identifier against the simulated phone ---------------------------------
+
+nuvtest::PhoneIdentity Identity(std::string manufacturer, std::string model, std::string revision) {
+  nuvtest::PhoneIdentity identity;
+  identity.manufacturer = std::move(manufacturer);
+  identity.model = std::move(model);
+  identity.revision = std::move(revision);
+  return identity;
+}
+
+class IdentifierTest : public modeltest::ModelFixture {
+ protected:
+  std::unique_ptr<modeltest::Line> Phone(const nuvtest::PhoneIdentity& identity, nuvtest::PhoneSettings settings = infotest::QuietPhone()) {
+    nuvtest::PhoneState state;
+    state.identity = identity;
+    return modeltest::NewLine(log(), state, settings);
+  }
+  std::unique_ptr<modeltest::Line> Script(std::string_view dialogue) { return modeltest::ScriptLine(log(), dialogue); }
+  std::vector<std::string> InstantiatedNames(std::size_t from = 0) {
+    std::vector<std::string> names;
+    for (const std::string& line : Instantiations(from)) names.push_back(line.substr(2));
+    return names;
+  }
+};
+
+struct PhoneCase {
+  nuvtest::PhoneIdentity identity;
+  bool identityPrefix;        // the phone answers "+CGMI: Maker"
+  std::string_view selected;  // the class the rule picks
+  std::string_view built;     // the model object made for it now
+  std::string_view reported = {};  // the model object's manufacturer when not the identifier's
+};
+
+// Phones as the simulator answers for them, through the whole identification:
+// queries, rule, model object, identity handed to its information part.
+TEST_F(IdentifierTest, IdentifiesThePhoneAndBuildsItsModelObject) {
+  const PhoneCase cases[] = {
+      {Identity("Nokia", "Nokia 7210", "V 4.18"), false, "GSM_NOKIA7210", "GSM_NOKIA7210"},
+      {Identity("KALDRUN", "QX3", "REVISION 02.00"), true, "CGSM_KALDRUNQX3", "CGSM_KALDRUNQX3"},
+      {Identity("WAVECOM MODEM", "MULTIBAND 900E 1800", "641b09gg.Q2406B"), false,
+       "GSM_WavecomX50", "GSM_WavecomX50", "WavecomX50"},
+      {Identity("QUALCOMM INCORPORATED", "U8150", "1.05"), false, "GSM_LGU8150", "GSM_LGU8150"},
+      {Identity("Velmoran", "VX-1", "1.00"), false, "GSM_Generic", "GSM_Generic"},
+      {Identity("SAMSUNG ELECTRONICS", "SGH-D500", "D500XEEE1"), true, "GSM_SamsungD500", "GSM_Generic"},
+  };
+  for (const PhoneCase& c : cases) {
+    nuvtest::PhoneSettings settings = infotest::QuietPhone();
+    settings.quirks.identityPrefix = c.identityPrefix;
+    auto line = Phone(c.identity, settings);
+    const std::size_t before = trace().Lines().size();
+    CDeviceIdentifier identifier(&line->serial);
+    GSM_Generic* device = identifier.IdentifyAndCreateDevice(true);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(ModelClassName(identifier.selectedClass()), c.selected) << c.identity.model;
+    const std::vector<std::string> names = InstantiatedNames(before);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), c.built) << c.identity.model;
+    EXPECT_EQ(trace().Has("not available yet, GSM_Generic used"), c.selected != c.built) << c.identity.model;
+    // The information part answers from the identifier's texts; the
+    // module that names its maker by serial number asks again.
+    const std::size_t sent = line->host.Count("AT");
+    EXPECT_EQ(device->GetManufacturer(), c.reported.empty() ? c.identity.manufacturer : c.reported);
+    EXPECT_EQ(device->GetModel(), c.identity.model);
+    if (c.reported.empty()) {
+      EXPECT_EQ(line->host.Count("AT"), sent) << c.identity.model;
+    }
+  }
+}
+
+TEST_F(IdentifierTest, ComposedClassesTraceTheirPartsInConstructionOrder) {
+  const std::pair<ModelClass, std::vector<std::string>> cases[] = {
+      {ModelClass::Generic, {"GSMInfo_Generic", "GSMSMS_Generic", "GSMPhoneBook_Generic", "GSM_Generic"}},
+      {ModelClass::KALDRUNQX3,
+       {"GSMInfo_Generic", "GSMSMS_Generic", "GSMPhoneBook_Generic", "GSM_Generic", "CGSMInfo_KALDRUNQX3", "CGSM_KALDRUNQX3"}},
+      {ModelClass::NOKIA7210,
+       {"GSMInfo_Generic", "GSMSMS_Generic", "GSMPhoneBook_Generic", "GSM_Generic", "GSMInfo_NOKIA7210", "GSM_NOKIA7210"}},
+      {ModelClass::WavecomX50,
+       {"GSMInfo_Generic", "GSMInfo_WavecomX50", "GSMSMS_Generic", "GSMPhoneBook_Generic", "GSM_Generic", "GSM_WavecomX50"}},
+      {ModelClass::LGU8150,
+       {"GSMInfo_Generic", "GSMSMS_Generic", "GSMPhoneBook_Generic", "GSM_Generic", "GSMInfo_LGU8150", "GSM_LGU8150"}},
+  };
+  auto line = Phone({});
+  for (const auto& [modelClass, expected] : cases) {
+    const std::size_t before = trace().Lines().size();
+    { const std::unique_ptr<GSM_Generic> device = CreateModelObject(modelClass, &line->serial); }
+    EXPECT_EQ(InstantiatedNames(before), expected) << ModelClassName(modelClass);
+  }
+  EXPECT_EQ(line->host.Text(), "");
+}
+
+// Through the generic view the model's own operations answer, and the SMS
+// part's error texts are there for every model.
+TEST_F(IdentifierTest, TheGenericViewReachesTheModelsOperations) {
+  auto line = Phone({});
+  const std::unique_ptr<GSM_Generic> nokia = CreateModelObject(ModelClass::NOKIA7210, &line->serial);
+  std::string imsi = "x";
+  EXPECT_EQ(nokia->GetIMSI(&imsi, 32), 2);
+  EXPECT_EQ(imsi, "");
+  EXPECT_EQ(nokia->TestPin(), 2);
+  EXPECT_EQ(line->host.Count("AT"), 0u);
+  const std::unique_ptr<GSM_Generic> generic = CreateModelObject(ModelClass::Generic, &line->serial);
+  const int text = generic->MapErrorCode(infotest::Numbered(304));
+  EXPECT_GE(text, 23001);
+  EXPECT_LE(text, 23022);
+}
+
+TEST_F(IdentifierTest, FallsBackToTheShortQueries) {
+  auto line = Script(
+      "> AT+CGMI\n< \\r\\nERROR\\r\\n\n"
+      "> AT+CGMM\n< \\r\\nNokia 8310\\r\\n\\r\\nOK\\r\\n\n"
+      "> AT+GMI\n< \\r\\nNokia\\r\\n\\r\\nOK\\r\\n\n");
+  CDeviceIdentifier identifier(&line->serial);
+  ASSERT_NE(identifier.IdentifyAndCreateDevice(true), nullptr);
+  EXPECT_EQ(identifier.manufacturer(), "Nokia");
+  EXPECT_EQ(identifier.model(), "Nokia 8310");
+  EXPECT_EQ(identifier.selectedClass(), ModelClass::NOKIA8310);
+  EXPECT_TRUE(line->sim().ScriptFinished()) << line->sim().ScriptReport();
+}
+
+TEST_F(IdentifierTest, ASilentDeviceIsAskedOnceMoreWithoutFlowControlAndEndsWithHardwareFlow) {
+  auto line = Script(
+      "> AT+CGMI\n< \\r\\nERROR\\r\\n\n"
+      "> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
+      "> AT+GMI\n< \\r\\nERROR\\r\\n\n"
+      "> AT+GMM\n< \\r\\nERROR\\r\\n\n"
+      "> AT+CGMI\n< \\r\\nERROR\\r\\n\n"
+      "> AT+CGMM\n< \\r\\nERROR\\r\\n\n");
+  line->serial.SetFlowControl(CSerialPort::kFlowSoft, true, true);
+  CDeviceIdentifier identifier(&line->serial);
+  GSM_Generic* device = identifier.IdentifyAndCreateDevice(true);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(identifier.selectedClass(), ModelClass::Generic);
+  EXPECT_EQ(line->serial.flowControl(), CSerialPort::kFlowHard);
+  EXPECT_TRUE(line->sim().ScriptFinished()) << line->sim().ScriptReport();
+}
+
+TEST_F(IdentifierTest, KnownTextsAreNeverAskedAgain) {
+  auto line = Phone(Identity("Nokia", "Nokia 7210", "1.00"));
+  CDeviceIdentifier identifier(&line->serial);
+  ASSERT_NE(identifier.CreateDeviceForModel("Nokia", "Nokia 7210"), nullptr);
+  EXPECT_EQ(line->host.Text(), "") << "both texts given: nothing asked";
+  EXPECT_EQ(identifier.selectedClass(), ModelClass::NOKIA7210);
+
+  CDeviceIdentifier second(&line->serial);
+  ASSERT_NE(second.IdentifyAndCreateDevice(true), nullptr);
+  ASSERT_NE(second.IdentifyAndCreateDevice(true), nullptr);
+  EXPECT_EQ(line->host.Count("AT+CGMI"), 1u);
+  EXPECT_EQ(line->host.Count("AT+CGMM"), 1u);
+  EXPECT_EQ(second.IdentifyAndCreateDevice(false), nullptr);
+  EXPECT_EQ(second.modelObject(), nullptr);
+}
+
+TEST_F(IdentifierTest, AnEmptyModelIsAskedForAlone) {
+  auto line = Script(
+      "> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
+      "> AT+GMM\n< \\r\\nERROR\\r\\n\n"
+      "> AT+CGMM\n< \\r\\nERROR\\r\\n\n");
+  CDeviceIdentifier identifier(&line->serial);
+  ASSERT_NE(identifier.CreateDeviceForModel("Nokia", ""), nullptr);
+  EXPECT_EQ(identifier.selectedClass(), ModelClass::NOKIA8210);
+  EXPECT_TRUE(line->sim().ScriptFinished()) << line->sim().ScriptReport();
+}
+
+TEST_F(IdentifierTest, ObjectStoreOnlyForItsMakersAndOnlyWhenTheVersionIsGiven) {
+  struct Case {
+    std::string_view manufacturer;
+    bool answersVersion;
+    std::size_t versionQueries;
+  };
+  const Case cases[] = {{"Nokia", true, 0}, {"MARVO", false, 1}, {"WONU", true, 1}, {"Gradiente", true, 1}};
+  for (const Case& c : cases) {
+    nuvtest::PhoneState state;
+    state.identity.manufacturer = std::string(c.manufacturer);
+    auto line = modeltest::NewLine(log(), state);
+    if (c.answersVersion) {
+      line->phone.AddFamily(std::make_unique<modeltest::MakerCommands>(
+          std::map<std::string, std::vector<std::string>>{{"+KPSV?", {"+KPSV: 2.0"}}}));
+    }
+    CDeviceIdentifier identifier(&line->serial);
+    ASSERT_NE(identifier.IdentifyAndCreateDevice(true), nullptr);
+    // No object-store part yet: no phone gets an object, but the makers' are asked.
+    EXPECT_EQ(identifier.CreateObjectStore(3, true), nullptr) << c.manufacturer;
+    EXPECT_EQ(line->host.Count("AT+KPSV?"), c.versionQueries) << c.manufacturer;
+    EXPECT_EQ(identifier.CreateObjectStore(0, false), nullptr);
+  }
+}
+
+TEST_F(IdentifierTest, AnIdentifierThatMadeNothingSendsNothing) {
+  auto line = Phone({});
+  { CDeviceIdentifier identifier(&line->serial); }
+  EXPECT_EQ(line->host.Text(), "");
 }
 
 }  // namespace

@@ -14,40 +14,16 @@
 #include <string_view>
 #include <vector>
 
-#include "phonemanager/access/tests/SimulatedPhoneLine.h"
-#include "phonemanager/access/tests/TransportFixture.h"
+#include "phonemanager/access/tests/ModelTestLine.h"
 #include "platform/registry/RegKey.h"
-#include "platform/resources/ResourceTable.h"
 #include "testing/VirtualTime.h"
-#include "testing/phonesim/CommandFamily.h"
 
 namespace dravinsel {
 namespace {
 
-using infotest::PhoneLine;
 using infotest::QuietPhone;
-using infotest::StatefulLine;
 using Answers = std::map<std::string, std::string>;
-
-// Commands of the makers that the standard phone does not know, answered
-// from a table (a command line's name and form -> its information lines);
-// every command of the table answers OK.
-class MakerCommands : public nuvtest::CommandFamily {
- public:
-  explicit MakerCommands(std::map<std::string, std::vector<std::string>> answers) : answers_(std::move(answers)) {}
-  bool Execute(const nuvtest::AtCommand& command, nuvtest::CommandContext& /*context*/, nuvtest::Reply& reply) override {
-    const char* form = command.form == nuvtest::AtForm::Read ? "?" : command.form == nuvtest::AtForm::Test ? "=?" : "";
-    auto it = answers_.find(command.name + form);
-    if (it == answers_.end()) it = answers_.find(command.name);
-    if (it == answers_.end()) return false;
-    for (const std::string& line : it->second) reply.Line(line);
-    reply.Ok();
-    return true;
-  }
-
- private:
-  std::map<std::string, std::vector<std::string>> answers_;
-};
+using modeltest::MakerCommands;
 
 // The operations whose answer is a model's constant or flag, each as text.
 Answers ConstantAnswers(CGSMInfo_Generic& info) {
@@ -228,54 +204,13 @@ std::vector<ModelRow> ModelRows() {
   };
 }
 
-// The instantiation text, for a test program built before the library's
-// string table of the information part was linked in.
-constexpr char kInstantiationText[] = "Instantiation of GSM functions: %s";
-constexpr plat::ResourceEntry kInstantiationEntry[] = {
-    {plat::ResourceKind::String, CGSMInfo_Generic::kTraceInstantiation, kInstantiationText, sizeof kInstantiationText - 1}};
-
-class InfoModelsTest : public transporttest::TransportFixture {
+class InfoModelsTest : public modeltest::ModelFixture {
  protected:
-  void SetUp() override {
-    TransportFixture::SetUp();
-    if (!plat::LoadResourceString(CGSMInfo_Generic::kTraceInstantiation)) {
-      strings_ = std::make_unique<plat::ResourceTable>("infomodels_test", kInstantiationEntry);
-    }
+  std::unique_ptr<modeltest::Line> NewLine(const nuvtest::PhoneState& state = {},
+                                           const nuvtest::PhoneSettings& settings = QuietPhone()) {
+    return modeltest::NewLine(log(), state, settings);
   }
-  void TearDown() override {
-    strings_.reset();
-    TransportFixture::TearDown();
-  }
-
-  std::unique_ptr<plat::ResourceTable> strings_;
-  // A standard phone on COM7 with a serial channel, for any part.
-  struct Line {
-    Line(nuvgprs::CLogClient* log, const nuvtest::PhoneState& state, const nuvtest::PhoneSettings& settings)
-        : phone(state, settings), com(infotest::kCom), serial(log, infotest::kCom) {
-      host.Attach(phone);
-      com.Attach(phone);
-    }
-    ~Line() { com.Detach(); }
-    nuvtest::PhoneSim phone;
-    infotest::HostLog host;
-    attest::PhoneOnCom com;
-    CSerialChannel serial;
-  };
-  std::unique_ptr<Line> NewLine(const nuvtest::PhoneState& state = {}, const nuvtest::PhoneSettings& settings = QuietPhone()) {
-    return std::make_unique<Line>(log(), state, settings);
-  }
-
-  // The instantiation lines traced from `from` on: level letter and name.
-  std::vector<std::string> Instantiations(std::size_t from) {
-    std::vector<std::string> names;
-    const std::vector<std::string> lines = trace().Lines();
-    static constexpr std::string_view kText = "Instantiation of GSM functions: ";
-    for (std::size_t i = from; i < lines.size(); ++i) {
-      const std::size_t at = lines[i].find(kText);
-      if (at != std::string::npos) names.push_back(lines[i].substr(0, 1) + " " + lines[i].substr(at + kText.size()));
-    }
-    return names;
-  }
+  std::unique_ptr<modeltest::Line> ScriptLine(std::string_view dialogue) { return modeltest::ScriptLine(log(), dialogue); }
 };
 
 TEST_F(InfoModelsTest, EachClassTracesItsBasesFirstAndItsOwnNameLast) {
