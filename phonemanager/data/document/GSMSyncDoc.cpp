@@ -339,6 +339,45 @@ void CGSMSyncDoc::PlaceInFreeSlot(CContactNumber& entry) {
   if (CMemorySlots* target = GetPhonebookMap(m)) (void)target->SetOccupant(p, &entry);
 }
 
+namespace {
+
+// The contact and its vCard-memory numbers take the position (-1: they go to
+// the computer).
+void MoveVCardContact(CContact& contact, int position) {
+  if (position < 0) {
+    contact.SetStoredInVCardMemory(0);
+    contact.SetVCardPosition(-1);
+  } else {
+    contact.SetVCardPosition(position);
+  }
+  if (contact.HasOnlyPlaceholder()) return;
+  for (int i = 0; i < contact.GetNumberCount(); ++i) {
+    CContactNumber& e = contact.GetNumber(i);
+    if (e.GetStorage() != storage::kVCard) continue;
+    if (position < 0) e.SetStorage(storage::kComputer);
+    e.SetPosition(position);
+  }
+}
+
+}  // namespace
+
+// A contact of the vCard memory whose position is taken gets the first free
+// one, or goes to the computer when there is none (or its position lies
+// outside the memory); a memory whose map has no slots is not known yet.
+void CGSMSyncDoc::PlaceVCardContact(CContact& contact) {
+  if (contact.GetStoredInVCardMemory() == 0 || contact.IsUnnamedGroup() || memoryRules_.GetSlotCount() == 0) return;
+  if (!memoryRules_.IsIndexed()) {
+    MoveVCardContact(contact, memoryRules_.Allocate(&contact));
+    return;
+  }
+  const int wanted = contact.GetVCardPosition();
+  if (memoryRules_.SetOccupant(wanted, &contact) == 0) return;
+  const bool inRange = wanted >= memoryRules_.GetFirst() && wanted <= memoryRules_.GetLast();
+  const int free = inRange ? memoryRules_.FindFreePosition(true) : -1;
+  if (free >= 0) (void)memoryRules_.SetOccupant(free, &contact);
+  MoveVCardContact(contact, free);
+}
+
 // The entry takes the other's name, number and type; an entry that was in
 // no phone memory also its memory and position, moved on when taken.
 void CGSMSyncDoc::TakeEntry(CContactNumber& target, const CContactNumber& from) {
@@ -384,11 +423,7 @@ CContact& CGSMSyncDoc::AddContact(std::unique_ptr<CContact> contact) {
   if (!contact->HasOnlyPlaceholder()) {
     for (int i = 0; i < contact->GetNumberCount(); ++i) PlaceInFreeSlot(contact->GetNumber(i));
   }
-  // A contact whose vCard position another holds goes to the computer.
-  if (contact->GetStoredInVCardMemory() != 0 && FindVCardContactByPosition(contact->GetVCardPosition()) != nullptr) {
-    contact->SetStoredInVCardMemory(0);
-    contact->SetVCardPosition(-1);
-  }
+  PlaceVCardContact(*contact);
   return AddUser(std::move(contact));
 }
 
@@ -676,7 +711,10 @@ void CGSMSyncDoc::Append(ExportFileContent& content) {
       (void)group.AddCopyOfNumber(content.unnamedNumbers->GetNumber(i));
     }
   }
-  for (auto& c : content.contacts) AddUser(std::move(c));
+  for (auto& c : content.contacts) {
+    PlaceVCardContact(*c);
+    AddUser(std::move(c));
+  }
   for (auto& m : content.messages) AddMessage(std::move(m));
   for (auto& call : content.calls) (void)AddCallRecord(std::move(call));
   for (auto& item : content.calendar) calendar_.push_back(std::move(item));

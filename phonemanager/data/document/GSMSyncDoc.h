@@ -258,6 +258,7 @@ class CGSMSyncDoc {
   void ReplaceWith(ExportFileContent& content);
   [[nodiscard]] const CMemorySlots* MapOf(int memory) const;
   void PlaceInFreeSlot(CContactNumber& entry);
+  void PlaceVCardContact(CContact& contact);
   void TakeEntry(CContactNumber& target, const CContactNumber& from);
   void MergeInto(CContact& similar, const CContact& incoming);
   [[nodiscard]] bool WriteTextFile(const std::filesystem::path& path, const std::string& text);

@@ -48,13 +48,14 @@ class FakeDocumentSync : public IDocumentSync {
   [[nodiscard]] ExportPositions GetExportPositions() const override { return positions; }
   [[nodiscard]] bool IsNumberTypeMapped(int) const override { return true; }
   [[nodiscard]] DocumentDeviceCaps GetDeviceCaps() const override { return caps; }
-  [[nodiscard]] const IContactDevice* GetContactDevice() const override { return nullptr; }
+  [[nodiscard]] const IContactDevice* GetContactDevice() const override { return device; }
 
   std::vector<std::string> calls;
   bool syncResult = true;
   bool saveResult = true;
   ExportPositions positions{1, 1, 0, 0};
   int port = 3;
+  const IContactDevice* device = nullptr;
   DocumentDeviceCaps caps;
   std::filesystem::path profilePath;
   std::filesystem::path backupPath;

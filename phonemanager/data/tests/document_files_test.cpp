@@ -200,5 +200,35 @@ TEST_F(DocumentFilesTest, NumbersClaimingOneSimPositionMoveOn) {
   EXPECT_EQ(doc_.GetPhonebookMap(storage::kPhone)->GetUsedCount(), 1);
 }
 
+TEST_F(DocumentFilesTest, VCardContactsClaimingOnePositionMoveOnOrToTheComputer) {
+  const test::FakeContactDevice device(true, 3);
+  sync_.device = &device;
+  CContactMemoryRules& rules = doc_.GetContactMemoryRules();
+  rules.Configure(doc_.GetPhonebookMap(1), doc_.GetPhonebookMap(2), &doc_.GetVCardNumberMap(), 2, false, {});
+  rules.SetRange(1, 2);
+  struct Case {
+    int position;
+    int stored, positionAfter;
+  } const cases[] = {{1, 1, 1}, {1, 1, 2}, {1, 0, -1}, {7, 0, -1}};
+  for (const Case& c : cases) {
+    auto contact = test::SampleContact(std::to_string(c.position) + "x" + std::to_string(c.positionAfter));
+    contact->SetStoredInVCardMemory(1);
+    contact->SetVCardPosition(c.position);
+    contact->AddNumber("", "0655555555", storage::kVCard, c.position, numtype::kMobile);
+    doc_.AddUser(std::move(contact));
+  }
+  ASSERT_TRUE(doc_.WriteExportFile(dir_ / "v.dvz", exportmode::kProfile, false));
+  doc_.DeleteContents();
+  ASSERT_TRUE(doc_.LoadExportFile(dir_ / "v.dvz", readtype::kContacts, true));
+  ASSERT_EQ(doc_.contacts().size(), 5u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const CContact& c = *doc_.contacts()[i + 1];
+    EXPECT_EQ(c.GetStoredInVCardMemory(), cases[i].stored) << i;
+    EXPECT_EQ(c.GetVCardPosition(), cases[i].positionAfter) << i;
+    const CContactNumber& vCardNumber = c.GetNumber(c.GetNumberCount() - 1);
+    EXPECT_EQ(vCardNumber.GetPosition(), cases[i].positionAfter) << i << ": the number follows its contact";
+  }
+}
+
 }  // namespace
 }  // namespace dravinsel
