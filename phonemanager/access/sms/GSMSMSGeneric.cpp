@@ -14,7 +14,6 @@
 namespace dravinsel {
 namespace {
 
-constexpr std::uint32_t kListTimeoutMs = 9000;
 constexpr std::uint32_t kListTimeoutPerMessageMs = 500;
 constexpr std::size_t kBytesPerMessage = 512;
 constexpr std::uint32_t kChunkSize = 1026;
@@ -88,7 +87,9 @@ int GSMSMS_Generic::SetFormat(int formatPlusOne) {
   return Execute(plat::Format("+CMGF=%u", static_cast<unsigned>(formatPlusOne - 1)));
 }
 
-int GSMSMS_Generic::GetSupportedStorages() {
+int GSMSMS_Generic::GetSupportedStorages() { return SupportedStoragesFrom(StorageNames()); }
+
+int GSMSMS_Generic::SupportedStoragesFrom(const sms::StorageTable& table) {
   if (supportedStorages_ != -1) return supportedStorages_;
   std::string value;
   if (Query("+CPMS=?", &value, kResponseBufferSize) != 1) return -1;
@@ -97,7 +98,7 @@ int GSMSMS_Generic::GetSupportedStorages() {
     if (item.type == ResponseListItem::kEnd) break;
     if (item.type == ResponseListItem::kText) {
       const std::string name = Unquote(item.text);
-      const int mask = sms::StorageMask(name, StorageNames());
+      const int mask = sms::StorageMask(name, table);
       if (mask != 0) {
         supportedStorages_ |= mask;
       } else {
@@ -131,8 +132,12 @@ int GSMSMS_Generic::GetCurrentStorage(int* used, int* total) {
 }
 
 int GSMSMS_Generic::SelectStorage(std::string_view name, int* used, int* total) {
+  return SelectWith("+CPMS=\"" + atcommand::QuoteText(name) + "\"", used, total);
+}
+
+int GSMSMS_Generic::SelectWith(std::string_view command, int* used, int* total) {
   std::string value;
-  const int result = Query("+CPMS=\"" + atcommand::QuoteText(name) + "\"", &value, kResponseBufferSize);
+  const int result = Query(command, &value, kResponseBufferSize);
   if (result != 1) return result;
   currentStorage_ = -1;
   const std::vector<ResponseListItem> items = ParseList(value);
@@ -190,7 +195,10 @@ void GSMSMS_Generic::Drain(std::string_view sofar) {
 
 bool GSMSMS_Generic::HandleEntries(std::string_view text, const ListingPlan& plan, const RecordSink& sink, int* handled) {
   for (std::size_t at = atresponse::FindAfter(text, kListPrefix); at != atresponse::kNoMatch;) {
-    const std::size_t next = atresponse::FindAfter(text, kListPrefix, at);
+    // A text-mode entry's data is counted, not searched: a body may hold "+CMGL:" itself.
+    const std::size_t size = plan.textEntries ? sms::TextModeEntrySize(text.substr(at)) : 0;
+    const std::size_t from = size == std::string_view::npos ? text.size() : at + size;
+    const std::size_t next = atresponse::FindAfter(text, kListPrefix, from);
     const std::string_view entry =
         text.substr(at, next == atresponse::kNoMatch ? std::string_view::npos : next - kListPrefix.size() - at);
     at = next;
@@ -205,6 +213,7 @@ bool GSMSMS_Generic::HandleEntries(std::string_view text, const ListingPlan& pla
     record.hasHeader = record.hasHeader || hasHeader;
     if (plan.dropDropped && record.status == RawMessageRecord::kDropped) continue;
     record.memory = plan.memory;
+    if (plan.adjust && !plan.adjust(record)) continue;
     if (!sink(record)) return false;
   }
   return true;
@@ -212,8 +221,10 @@ bool GSMSMS_Generic::HandleEntries(std::string_view text, const ListingPlan& pla
 
 int GSMSMS_Generic::ListOnce(int n, int stat, const ListingPlan& plan, const RecordSink& sink, int* handled,
                              bool* stopped) {
-  if (Send(plat::Format("+CMGL=%u", static_cast<unsigned>(std::max(stat, 0))), true) == 0) return 0;
-  if (plan.pauseAfterCommandMs != 0) plat::Sleep(plan.pauseAfterCommandMs);
+  const std::string command =
+      plan.command.empty() ? plat::Format("+CMGL=%u", static_cast<unsigned>(std::max(stat, 0))) : plan.command;
+  if (Send(command, true) == 0) return 0;
+  if (plan.pauseAfterSimListMs != 0 && plan.memory == sms::kSimStorage) plat::Sleep(plan.pauseAfterSimListMs);
   const std::size_t limit =
       std::min(std::max(static_cast<std::size_t>(n + 1) * kBytesPerMessage, std::size_t{2} * kChunkSize), kMaxListingBuffer);
   std::string pending;
@@ -242,10 +253,11 @@ int GSMSMS_Generic::ListStorage(int n, const ListingPlan& plan, const RecordSink
   bool stop = false;
   if (stopped) *stopped = false;
   if (n <= 0) return 1;
-  ChannelTimeoutScope slow(*this, std::max(kListTimeoutMs, kListTimeoutPerMessageMs * static_cast<std::uint32_t>(n)));
+  ChannelTimeoutScope slow(*this, std::max(plan.timeoutMs, kListTimeoutPerMessageMs * static_cast<std::uint32_t>(n)));
   int result = 1;
   int handled = 0;
-  for (const int stat : plan.stats) {
+  const std::vector<int> once{0};
+  for (const int stat : plan.command.empty() ? plan.stats : once) {
     const int one = ListOnce(n, stat, plan, sink, &handled, &stop);
     if (stop) {
       result = one;
@@ -262,7 +274,7 @@ int GSMSMS_Generic::ListMemories(ListingPlan plan, const RecordSink& sink, bool 
                                  int* phoneCount) {
   SetOut(simCount, -1);
   SetOut(phoneCount, -1);
-  ChannelTimeoutScope slow(*this, kListTimeoutMs);
+  ChannelTimeoutScope slow(*this, plan.timeoutMs);
   const int start = PrepareListing();
   if (start != 1) return start;
   const int storages = supportedStorages_;
@@ -301,7 +313,7 @@ int GSMSMS_Generic::EnumAllWith(ListingPlan plan, const MessageCallback& callbac
 }
 
 int GSMSMS_Generic::EnumCurrentWith(ListingPlan plan, const MessageCallback& callback) {
-  ChannelTimeoutScope slow(*this, kListTimeoutMs);
+  ChannelTimeoutScope slow(*this, plan.timeoutMs);
   const int start = PrepareListing();
   if (start != 1) return start;
   int used = 0;

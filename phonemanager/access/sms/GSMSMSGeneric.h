@@ -161,18 +161,34 @@ class GSMSMS_Generic : public virtual CATPhoneChannel, public virtual CGSMInfo_G
   [[nodiscard]] SubmitOutcome LastSubmitOutcome() const noexcept { return outcome_; }
   [[nodiscard]] int messageClass() const noexcept { return messageClass_; }
 
- protected:
   // How one storage is listed (the model classes vary the plan, not the loop).
   struct ListingPlan {
     std::vector<int> stats;                 // one +CMGL per value, in order
+    std::string command;                    // instead of "+CMGL=<stat>" (once), when not empty
     bool captureUserData = false;
     int captureMask = -1;                   // -1: the current storage decides
     bool skipStoredUnsent = false;
     bool dropDropped = true;                // entries of status -1 are not handed on
     bool countLimited = false;              // stop after as many entries as the storage holds
-    std::uint32_t pauseAfterCommandMs = 0;  // after sending +CMGL
+    bool textEntries = false;               // text-mode entries: the data is <length> bytes, whatever it holds
+    std::uint32_t timeoutMs = 9000;         // the least read time-out of the listing
+    std::uint32_t pauseAfterSimListMs = 0;  // after sending +CMGL for the SIM memory
     std::uint16_t memory = 0;               // what the records' memory field gets
+    // Sees every decoded record before it is handed on; false drops it.
+    std::function<bool(RawMessageRecord& record)> adjust;
   };
+  // How a message goes out after its command.
+  struct SubmitPlan {
+    bool waitForPrompt = true;
+    std::uint32_t pauseAfterPromptMs = 0;
+    std::uint32_t pauseAfterCtrlZMs = 0;
+    std::uint32_t pauseAfterFailureMs = 0;
+    std::uint32_t pauseBeforeReturnMs = 0;
+    std::uint32_t timeoutMs = 0;            // the read time-out around the exchange (0: unchanged)
+  };
+
+ protected:
+  friend struct SmsModelBodies;
   // A decoded record: true to go on, false to stop the listing.
   using RecordSink = std::function<bool(RawMessageRecord& record)>;
 
@@ -197,15 +213,6 @@ class GSMSMS_Generic : public virtual CATPhoneChannel, public virtual CGSMInfo_G
   int CaptureEntryUserData(std::string_view text, bool* hasHeader, int mask, bool countOnly, bool skipStoredUnsent,
                            bool serviceCentrePart);
 
-  // How a message goes out after its command.
-  struct SubmitPlan {
-    bool waitForPrompt = true;
-    std::uint32_t pauseAfterPromptMs = 0;
-    std::uint32_t pauseAfterCtrlZMs = 0;
-    std::uint32_t pauseAfterFailureMs = 0;
-    std::uint32_t pauseBeforeReturnMs = 0;
-    std::uint32_t timeoutMs = 0;            // the read time-out around the exchange (0: unchanged)
-  };
   // The command, the prompt, the body and Ctrl-Z; the final result. The
   // answer read after the Ctrl-Z goes to *answer. Sets the outcome.
   int SubmitExchange(std::string_view command, std::string_view body, const SubmitPlan& plan, std::string* answer);
@@ -223,8 +230,14 @@ class GSMSMS_Generic : public virtual CATPhoneChannel, public virtual CGSMInfo_G
   // the text (in the TE character set, made safe) after the prompt.
   int SubmitText(std::string_view verb, int* index, const OutgoingMessage& message);
 
+  // A storage selection by `command`: used and total from the answer's first two numbers.
+  int SelectWith(std::string_view command, int* used, int* total);
+  // GetSupportedStorages with a table.
+  int SupportedStoragesFrom(const sms::StorageTable& table);
   // The storage table this class uses.
   [[nodiscard]] virtual const sms::StorageTable& StorageNames() const { return sms::kStorageNames; }
+  // Reads one chunk of an answer behind `pending`; false when nothing came.
+  bool ReadChunk(std::string& pending);
   // Reads an answer into *answer (appended) until its final result, at most
   // `reads` reads and about `limit` bytes; the final result code (0: none).
   int ReadAnswer(std::string* answer, std::size_t limit, int reads);
@@ -254,8 +267,6 @@ class GSMSMS_Generic : public virtual CATPhoneChannel, public virtual CGSMInfo_G
   int ListOnce(int n, int stat, const ListingPlan& plan, const RecordSink& sink, int* handled, bool* stopped);
   // Hands every entry of `text` to the plan; false when the sink stopped.
   bool HandleEntries(std::string_view text, const ListingPlan& plan, const RecordSink& sink, int* handled);
-  // Reads one chunk of a listing behind `pending`; false when nothing came.
-  bool ReadChunk(std::string& pending);
   // Reads until the prompt "> " (or an error instead); true when prompted.
   bool WaitForPrompt(std::string* answer);
   // Reads what is left of an answer that is no longer wanted.

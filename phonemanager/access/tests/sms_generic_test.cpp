@@ -19,17 +19,12 @@ namespace {
 using nuvtest::MessageStatus;
 using smstest::Deliver;
 using smstest::SmsLine;
+using smstest::Script;
 using smstest::Stored;
 using smstest::Submit;
 
 constexpr int Numbered(int n) { return (n << 16) + 2; }
 
-nuvtest::DialogueScript Script(std::string_view text) {
-  std::string error;
-  std::optional<nuvtest::DialogueScript> script = nuvtest::DialogueScript::Parse(text, &error);
-  if (!script) ADD_FAILURE() << "bad script: " << error << "\n" << text;
-  return script.value_or(nuvtest::DialogueScript{});
-}
 
 // A phone with two messages on the SIM and one in the phone memory.
 nuvtest::PhoneState TwoMemories() {
@@ -40,7 +35,13 @@ nuvtest::PhoneState TwoMemories() {
   return state;
 }
 
-class SmsGenericTest : public transporttest::TransportFixture {};
+class SmsGenericTest : public transporttest::TransportFixture {
+ protected:
+  void SetUp() override {
+    TransportFixture::SetUp();
+    smstest::UseSmsTraceTexts(log());
+  }
+};
 
 TEST_F(SmsGenericTest, ListsBothMemoriesAndFilesTheirUserDataApart) {
   SmsLine<GSMSMS_Generic> line(log(), TwoMemories());
@@ -126,7 +127,7 @@ TEST_F(SmsGenericTest, UnknownMemories) {
 
   // The phone offers a memory the table does not know: traced, ignored.
   EXPECT_EQ(line.model.GetSupportedStorages(), 3);
-  EXPECT_TRUE(trace().Has("10037") || trace().Has("Unknown memory type"));
+  EXPECT_TRUE(trace().Has("Unknown memory type:  BM"));
 
   // Reading from a current storage of unknown name: its messages are listed
   // as from storage 0 without knowing their count.
@@ -188,7 +189,7 @@ TEST_F(SmsGenericTest, ABrokenEntryIsSkippedAndTheRestRead) {
   EXPECT_EQ(sim, 3);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1].index, 4);
-  EXPECT_TRUE(trace().Has("10050") || trace().Has("Bad PDU or not complete"));
+  EXPECT_EQ(trace().Count("W2 Bad PDU or not complete"), 1u);
 }
 
 TEST_F(SmsGenericTest, EnumerationStopsWhereTheCallerSays) {

@@ -7,7 +7,10 @@
 //   SmsLine<GSMSMS_Generic> line(log(), state, settings);
 //   line.model.ListAllMessages(records, 4, &sim, &phone);
 //   line.Sent("+CMGL")      // how often the host sent a line with that text
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,26 @@
 namespace smstest {
 
 inline constexpr std::uint32_t kCom = 6;
+
+inline nuvtest::DialogueScript Script(std::string_view text) {
+  std::string error;
+  std::optional<nuvtest::DialogueScript> script = nuvtest::DialogueScript::Parse(text, &error);
+  if (!script) ADD_FAILURE() << "bad script: " << error << "\n" << text;
+  return script.value_or(nuvtest::DialogueScript{});
+}
+
+// The trace texts the tests read back, as the string table holds them (the
+// tests run without the program's tables).
+inline void UseSmsTraceTexts(nuvgprs::CLogClient* log) {
+  log->SetStringLoader([](std::uint32_t id) -> std::optional<std::string> {
+    switch (id) {
+      case 10034: return std::string("Instantiation of GSM functions: %s");
+      case 10037: return std::string("Unknown memory type:  %s");
+      case 10050: return std::string("Bad PDU or not complete");
+      default: return std::nullopt;
+    }
+  });
+}
 
 // A stateful phone with echo off (as after identification) and the given memories.
 inline nuvtest::PhoneSettings QuietPhone() {
