@@ -206,8 +206,10 @@ TEST(VersitParserTest, TaskAlarmWithOnlyATimeTakesTheDefaults) {
 }
 
 TEST(VersitParserTest, LocationOfAnEventIsNoContactName) {
-  CVersitObject object(Calendar("VEVENT", "LOCATION:Room 5\r\nN:Nobody\r\n"));
+  CVersitObject object("BEGIN:VCALENDAR\r\nVERSION:1.1\r\nBEGIN:VEVENT\r\nLOCATION:Room 5\r\nN:Nobody\r\n"
+                       "END:VEVENT\r\nEND:VCALENDAR\r\n");
   EXPECT_EQ(object.Parse(), versitobject::kCalendar);
+  EXPECT_EQ(object.GetCalendarVersion(), "1.1");
   EXPECT_EQ(object.GetCalendarRecord().location, "Room 5");
   EXPECT_EQ(object.GetContact(), nullptr);
 }
@@ -276,6 +278,22 @@ TEST(VersitParserTest, MalformedObjectsGiveAnErrorAndTheOthersAreStillRead) {
     }
     ASSERT_FALSE(errors.empty()) << c.name;
     EXPECT_NE(errors.front().find(c.errorWord), std::string::npos) << c.name << ": " << errors.front();
+  }
+}
+
+TEST(VersitParserTest, EveryCutOfATextReadsSafely) {
+  const std::string text =
+      Card("FN:A\r\nN:B;C\r\nNOTE;ENCODING=QUOTED-PRINTABLE:x=3D=\r\ny\r\nPHOTO;ENCODING=BASE64;TYPE=GIF:QUJD\r\n REVG\r\n\r\n"
+           "AGENT:\r\nBEGIN:VCARD\r\nFN:In\r\nEND:VCARD\r\nTEL;CELL:1\r\n") +
+      Calendar("VEVENT", "SUMMARY:S\r\n long\r\nAALARM:20240301T101500;PT9M;2\r\n");
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    CVersitObject object(text.substr(0, n));
+    int calls = 0;
+    while (!object.AtEnd() && calls < 1000) {
+      (void)object.Parse();
+      ++calls;
+    }
+    EXPECT_LT(calls, 1000) << "cut at " << n;
   }
 }
 

@@ -207,8 +207,8 @@ std::string CContactVCardWriter::GetVCard(const CContact& c, NumberSelection sel
   }
   if (!c.HasOnlyPlaceholder()) {
     for (int i = 0; i < c.GetNumberCount(); ++i) {
-      CContactNumber entry(c.GetNumber(i));
       if (selection == NumberSelection::SelectedOnly && !c.GetNumber(i).IsSelected()) continue;
+      CContactNumber entry(c.GetNumber(i));  // the TEL line is cached in the entry
       const std::string& line = entry.BuildVCardTelLine();
       if (!line.empty()) out += line + "\r\n";
     }

@@ -303,15 +303,16 @@ void CVersitObject::DispatchProperty() {
     OnBegin(Upper(Trim(rawValue_)));
     return;
   }
+  if (kind_ == versitprop::kVersion && depth_ <= 1) {
+    // VCALENDAR's own VERSION stands outside its events.
+    (objectType_ == "VCARD" ? vCardVersion_ : calendarVersion_) = std::string(Trim(rawValue_));
+    return;
+  }
   if (kind_ == versitprop::kUnknown || !AtObjectLevel()) return;
   if (kind_ == versitprop::kPhoto) {
     value_ = encoding_ == kEncodingBase64 ? rawValue_ : DecodeText(rawValue_);
   } else if (kind_ != versitprop::kName && kind_ != versitprop::kAddress) {
     value_ = DecodeText(rawValue_);
-  }
-  if (kind_ == versitprop::kVersion) {
-    (objectType_ == "VCARD" ? vCardVersion_ : calendarVersion_) = value_;
-    return;
   }
   if (contact_ != nullptr) {
     DispatchContact();
