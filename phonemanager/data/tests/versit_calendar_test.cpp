@@ -271,6 +271,21 @@ TEST_F(VCalendarTest, GammuReadsEventsAndTasksFieldByField) {
   }
 }
 
+TEST_F(VCalendarTest, GammuReadsTheUtf8QuotedPrintableOfThePhoneVariant) {
+  test::ScopedAnsiPage page(1250);  // where any accent makes the phone variant UTF-8
+  ASSERT_TRUE(page.ok());
+  CCalendarItem event = FullEvent();
+  event.summary = "Z\xE1pis \x9Akoly";  // "Zápis školy" on page 1250
+  const std::string text = CCalendarVCalendar::ToPhoneVCalendar(event, true);
+  ASSERT_NE(text.find("SUMMARY;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Z=C3=A1pis=20=C5=A1koly"), std::string::npos)
+      << text;
+  std::string raw;
+  const auto e = test::RunGammuDecode(dir_, "vcs", text, "utf-8", &raw);
+  // Latin-1 bytes of the answer: 'š' has none, so only "Z\xE1pis " is compared exactly.
+  EXPECT_EQ(Field(e, "TEXT").substr(0, 6), "Z\xE1pis ") << raw;
+  EXPECT_EQ(Field(e, "TEXT").size(), 11u) << raw;
+}
+
 TEST_F(VCalendarTest, LibvformatReadsEventsAndTasksFieldByField) {
   const CCalendarItem event = FullEvent();
   const CCalendarItem task = FullTask();
