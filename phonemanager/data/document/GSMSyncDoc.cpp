@@ -81,6 +81,13 @@ void CGSMSyncDoc::SaveSettings() const {
   (void)key.SetDword("VCardView", static_cast<std::uint32_t>(vCardView_));
 }
 
+void CGSMSyncDoc::WriteMediaFolders(const fs::path& programFolder) {
+  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Path");
+  (void)key.SetString("Image", (programFolder / "res" / "Image").string());
+  (void)key.SetString("Sound", (programFolder / "res" / "Sons").string());
+  (void)key.SetString("Animations", (programFolder / "res" / "Animation").string());
+}
+
 void CGSMSyncDoc::SetCurrentTab(int tab) {
   if (tab >= 0) currentTab_ = tab;
 }

@@ -100,6 +100,9 @@ class CGSMSyncDoc {
   // ManageUsers, ShowAddress read; Select, ManageUsers, VCardView written.
   void LoadSettings();
   void SaveSettings() const;
+  // The EMS media folders under the program folder, for the media loader
+  // (section Path: Image, Sound, Animations).
+  static void WriteMediaFolders(const std::filesystem::path& programFolder);
   [[nodiscard]] int GetCurrentTab() const { return currentTab_; }
   void SetCurrentTab(int tab);
   [[nodiscard]] int GetVCardView() const { return vCardView_; }

@@ -211,3 +211,36 @@ TEST_F(DocumentTest, PartsOfALongMessageBecomeOneMessage) {
 
 }  // namespace
 }  // namespace dravinsel
+
+#include "platform/registry/RegKey.h"
+#include "testing/DataRootFixture.h"
+
+namespace dravinsel {
+namespace {
+
+class DocumentSettingsTest : public nuvtest::DataRootFixture {};
+
+TEST_F(DocumentSettingsTest, TabGroupingAndViewLiveInTheSettings) {
+  {
+    plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
+    ASSERT_EQ(key.SetDword("Select", 2), plat::err::Success);
+    ASSERT_EQ(key.SetDword("ManageUsers", 1), plat::err::Success);
+  }
+  CGSMSyncDoc doc;
+  doc.LoadSettings();
+  EXPECT_EQ(doc.GetCurrentTab(), 2);
+  EXPECT_TRUE(doc.IsManageUsers());
+  doc.SetCurrentTab(4);
+  doc.SetVCardView(0);
+  doc.SaveSettings();
+  CGSMSyncDoc::WriteMediaFolders("/opt/nuv");
+  const plat::RegKey settings = plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
+  EXPECT_EQ(settings.GetDword("Select", 9), 4u);
+  EXPECT_EQ(settings.GetDword("VCardView", 9), 0u);
+  const plat::RegKey paths = plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Path");
+  EXPECT_EQ(paths.GetString("Sound"), "/opt/nuv/res/Sons");
+  EXPECT_EQ(paths.GetString("Animations"), "/opt/nuv/res/Animation");
+}
+
+}  // namespace
+}  // namespace dravinsel
