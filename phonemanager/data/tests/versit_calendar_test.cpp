@@ -243,32 +243,41 @@ std::string Field(const std::vector<test::GammuEntry>& e, const std::string& typ
   return v.empty() ? "<none>" : v.front();
 }
 
-TEST_F(VCalendarTest, GammuReadsEventsAndTasksFieldByField) {
-  for (bool phone : {false, true}) {
-    SetUtcCompatible(true);  // gammu keeps the clock of the text: compare in UTC
-    const CCalendarItem event = FullEvent();
-    const std::string eventText =
-        phone ? CCalendarVCalendar::ToPhoneVCalendar(event, true) : CCalendarVCalendar::ToVCalendar(event, false);
-    std::string raw;
-    const auto e = test::RunGammuDecode(dir_, "vcs", eventText, phone ? "utf-8" : "ansi", &raw);
-    EXPECT_EQ(Field(e, "Type"), "MEETING") << raw;
-    EXPECT_EQ(Field(e, "TEXT"), event.summary) << raw;
-    EXPECT_EQ(Field(e, "DESCRIPTION"), event.description) << raw;
-    EXPECT_EQ(Field(e, "LOCATION"), event.location) << raw;
-    EXPECT_EQ(Field(e, "START_DATETIME"), "20240301T093000") << raw;
-    EXPECT_EQ(Field(e, "END_DATETIME"), "20240301T104500") << raw;
-    EXPECT_EQ(Field(e, "TONE_ALARM_DATETIME"), "20240301T091500") << raw;
-    EXPECT_EQ(Field(e, "REPEAT_FREQUENCY"), "1") << raw;
-    EXPECT_EQ(Field(e, "REPEAT_DAYOFWEEK"), "5") << raw;
-    EXPECT_EQ(Field(e, "REPEAT_COUNT"), "10") << raw;
-    const CCalendarItem task = FullTask();
-    const std::string taskText =
-        phone ? CCalendarVCalendar::ToPhoneVCalendar(task, true) : CCalendarVCalendar::ToVCalendar(task, false);
-    const auto t = test::RunGammuDecode(dir_, "vcs", taskText, phone ? "utf-8" : "ansi", &raw);
-    EXPECT_EQ(Field(t, "TEXT"), task.summary) << raw;
-    EXPECT_EQ(Field(t, "END_DATETIME"), "20240305T160000") << raw;
-    EXPECT_EQ(Field(t, "ALARM_DATETIME"), "20240305T150000") << raw;
-  }
+void ExpectGammuReads(const nuvtest::TempDir& dir, bool phone) {
+  const CCalendarItem event = FullEvent();
+  const std::string eventText =
+      phone ? CCalendarVCalendar::ToPhoneVCalendar(event, true) : CCalendarVCalendar::ToVCalendar(event, false);
+  std::string raw;
+  const auto e = test::RunGammuDecode(dir, "vcs", eventText, phone ? "utf-8" : "ansi", &raw);
+  EXPECT_EQ(Field(e, "Type"), "MEETING") << raw;
+  EXPECT_EQ(Field(e, "TEXT"), event.summary) << raw;
+  EXPECT_EQ(Field(e, "DESCRIPTION"), event.description) << raw;
+  EXPECT_EQ(Field(e, "LOCATION"), event.location) << raw;
+  EXPECT_EQ(Field(e, "START_DATETIME"), "20240301T093000") << raw;
+  EXPECT_EQ(Field(e, "END_DATETIME"), "20240301T104500") << raw;
+  EXPECT_EQ(Field(e, "TONE_ALARM_DATETIME"), "20240301T091500") << raw;
+  EXPECT_EQ(Field(e, "REPEAT_FREQUENCY"), "1") << raw;
+  EXPECT_EQ(Field(e, "REPEAT_DAYOFWEEK"), "5") << raw;
+  EXPECT_EQ(Field(e, "REPEAT_COUNT"), "10") << raw;
+  const CCalendarItem task = FullTask();
+  const std::string taskText =
+      phone ? CCalendarVCalendar::ToPhoneVCalendar(task, true) : CCalendarVCalendar::ToVCalendar(task, false);
+  const auto t = test::RunGammuDecode(dir, "vcs", taskText, phone ? "utf-8" : "ansi", &raw);
+  EXPECT_EQ(Field(t, "TEXT"), task.summary) << raw;
+  EXPECT_EQ(Field(t, "END_DATETIME"), "20240305T160000") << raw;
+  EXPECT_EQ(Field(t, "ALARM_DATETIME"), "20240305T150000") << raw;
+}
+
+// gammu keeps the clock of the text: the phone takes UTC here, so both
+// variants are compared in UTC.
+TEST_F(VCalendarTest, GammuReadsTheComputerVariantFieldByField) {
+  SetUtcCompatible(true);
+  ExpectGammuReads(dir_, false);
+}
+
+TEST_F(VCalendarTest, GammuReadsThePhoneVariantFieldByField) {
+  SetUtcCompatible(true);
+  ExpectGammuReads(dir_, true);
 }
 
 TEST_F(VCalendarTest, GammuReadsTheUtf8QuotedPrintableOfThePhoneVariant) {
