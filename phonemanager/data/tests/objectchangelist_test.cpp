@@ -46,7 +46,7 @@ std::string Key(std::uint8_t id) {
 }
 
 Bytes Cut(Bytes b, std::size_t drop) {
-  b.resize(b.size() - drop);
+  b.erase(b.end() - static_cast<std::ptrdiff_t>(drop), b.end());
   return b;
 }
 
@@ -95,7 +95,8 @@ TEST(ObjectChangeListTest, ParsesAndFoldsReports) {
     const CObjectChangeList list(c.block.data(), static_cast<int>(c.block.size()));
     EXPECT_EQ(list.GetLength(), static_cast<int>(c.block.size()));
     std::array<std::uint8_t, 10> expected{};
-    if (c.anchor) std::copy(Anchor().begin() + 1, Anchor().end(), expected.begin());
+    const Bytes anchor = Anchor();
+    if (c.anchor) std::copy(anchor.begin() + 1, anchor.end(), expected.begin());
     EXPECT_EQ(list.GetAnchor(), expected);
     EXPECT_EQ(list.GetRecords(), c.records);
   }
