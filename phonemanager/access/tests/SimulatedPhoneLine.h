@@ -66,6 +66,7 @@ class PhoneLine {
   }
 
   Part& part() { return *part_; }
+  CSerialChannel& serial() { return serial_; }
   nuvtest::PhoneSim& phone() { return *phone_; }
   const HostLog& host() const { return host_; }
   template <class F>

@@ -97,6 +97,33 @@ TEST_F(InfoTest, PinStateMachineWithRetryCounters) {
   EXPECT_EQ(line->State([](nuvtest::PhoneState& s) { return s.sim.pin; }), "4321");
 }
 
+TEST_F(InfoTest, AMissingSimLeavesTheStateUndetermined) {
+  nuvtest::PhoneState state;
+  state.sim.state = nuvtest::SimState::Missing;
+  auto line = Stateful(state);
+  EXPECT_EQ(line->part().GetPinState(), info::kSimUnknown);
+  std::string imsi = "old";
+  EXPECT_EQ(line->part().GetIMSI(&imsi, 64), Numbered(10));
+  EXPECT_EQ(imsi, "");
+}
+
+TEST_F(InfoTest, SpeedChangesMoveBothSidesOrNeither) {
+  auto line = Stateful();
+  std::uint32_t speed = 115200;
+  EXPECT_EQ(line->part().SetSpeed(&speed, false), 1);
+  EXPECT_EQ(speed, 115200u);
+  EXPECT_EQ(line->serial().settings().dteSpeed, 115200u);
+  EXPECT_EQ(line->host().Count("AT+IPR=115200"), 1u);
+  EXPECT_EQ(line->part().GetManufacturer(), "Velmoran") << "the phone answers at the new speed";
+
+  line.reset();
+  auto scripted = Scripted("> AT+IPR=230400\n< \\r\\n+CME ERROR: 4\\r\\n\n");
+  std::uint32_t fast = 230400;
+  EXPECT_EQ(scripted->part().SetSpeed(&fast, false), 0);
+  EXPECT_EQ(scripted->serial().settings().dteSpeed, 57600u) << "the port is untouched";
+  EXPECT_TRUE(scripted->phone().ScriptFinished());
+}
+
 TEST_F(InfoTest, ACodeIsNeverResentWhenThePhoneStaysSilent) {
   // A second "+CPIN=" line would not be the script's next one.
   auto line = Scripted("> AT+CPIN=\"1234\"\n");
