@@ -10,8 +10,9 @@ bool CMemorySlots::Init(int count, bool notIndexed, int entriesPerPosition) {
   first_ = last_ = 0;
   unlimited_ = count == -1;
   indexed_ = !notIndexed;
-  entriesPerPosition_ = std::max(1, entriesPerPosition);
+  entriesPerPosition_ = std::clamp(entriesPerPosition, 1, kMaxEntriesPerPosition);
   if (unlimited_) count = kUnlimitedSlots;
+  count = std::min(count, kMaxSlots);
   if (count <= 0) {
     Clear();
     return true;

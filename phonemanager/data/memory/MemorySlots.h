@@ -41,6 +41,8 @@ class CMemorySlots {
   static constexpr int kUnlimitedSlots = 10000;
   static constexpr int kUnlimitedLast = 9999;
   static constexpr int kCurrent = -1;
+  static constexpr int kMaxSlots = kUnlimitedSlots;
+  static constexpr int kMaxEntriesPerPosition = 64;
 
   CMemorySlots() = default;
   virtual ~CMemorySlots() = default;
@@ -49,7 +51,8 @@ class CMemorySlots {
 
   // Frees the old slots. count -1: unlimited (positions 1 to 9999); count 0
   // or below: no slots; else `count` empty slots, positions 1 to count.
-  // Indexed = !notIndexed.
+  // Indexed = !notIndexed. The sizes come from the phone, so they are
+  // bounded: at most kMaxSlots slots of kMaxEntriesPerPosition entries.
   bool Init(int count, bool notIndexed, int entriesPerPosition);
   // Without slots nothing; unlimited: 1 to 9999; else first as given, last
   // as given or, when negative or not below first + count, first + count - 1.

@@ -36,6 +36,7 @@ TEST(MemorySlotsTest, RangeFollowsCapacity) {
       {250, 5, -1, 5, 254},
       {250, 0, 249, 0, 249},
       {-1, 1, 100, 1, 9999},  // unlimited
+      {0x7FFFFFFF, 1, -1, 1, CMemorySlots::kMaxSlots},  // a size the phone announced
   };
   for (const Case& c : cases) {
     CMemorySlots map;
