@@ -20,10 +20,10 @@
 // vCard position is free, -1 for a missing contact or an undecidable
 // request. The maps are not owned and must outlive the rules (a map that is
 // not configured is simply never used).
-#include "phonemanager/data/memory/MemorySlots.h"
-#include "phonemanager/data/memory/MemoryRulesPrompt.h"
-
 #include <vector>
+
+#include "phonemanager/data/memory/MemoryRulesPrompt.h"
+#include "phonemanager/data/memory/MemorySlots.h"
 
 namespace dravinsel {
 
