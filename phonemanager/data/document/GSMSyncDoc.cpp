@@ -483,11 +483,11 @@ int CGSMSyncDoc::AddMessages(std::span<const RawMessageRecord> records) {
   for (const RawMessageRecord& raw : records) {
     if (raw.status == RawMessageRecord::kDropped) continue;
     auto message = std::make_unique<CMessageRecord>();
-    const int status = raw.statusReport ? 4 : raw.status;
-    message->SetFields(raw.memory, raw.index, status,
+    message->SetFields(raw.memory, raw.index, raw.status,
                        raw.time != 0 ? static_cast<std::time_t>(plat::FileTimeToUnix(raw.time)) : 0,
                        raw.dischargeTime != 0 ? static_cast<std::time_t>(plat::FileTimeToUnix(raw.dischargeTime)) : 0,
-                       &raw.number, &raw.text, raw.statusReport, raw.messageReference, raw.reportStatus, 0, "");
+                       &raw.number, &raw.text, raw.statusReport, raw.messageReference, raw.reportStatus,
+                       raw.statusReport ? 4 : 0, "");
     message->deliveryReportRequested = raw.reportRequested;
     if (FindSameMessage(*message) != nullptr) continue;
     if (raw.statusReport) {
@@ -518,6 +518,7 @@ bool CGSMSyncDoc::AddSentMessage(const CMessageRecord& message, std::span<const 
     CMessageRecord source = message;
     for (const std::string& number : recipients) {
       auto copy = std::make_unique<CMessageRecord>(CMessageRecord::CopyForRecipient(&source, &number, now));
+      copy->timeStamp = now;
       lastPending = copy->pendingAction != 0;
       AddMessage(std::move(copy));
       if (source.pendingAction == 3) source.pendingAction = 1;

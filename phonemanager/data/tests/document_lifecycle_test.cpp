@@ -244,3 +244,63 @@ TEST_F(DocumentSettingsTest, TabGroupingAndViewLiveInTheSettings) {
 
 }  // namespace
 }  // namespace dravinsel
+
+namespace dravinsel {
+namespace {
+
+class DocumentMessagesTest : public nuvtest::VirtualTimeTest {
+ protected:
+  test::FakeDocumentSync sync_;
+  CGSMSyncDoc doc_{&sync_};
+};
+
+TEST_F(DocumentMessagesTest, ASentMessageIsCopiedOncePerRecipient) {
+  CMessageRecord composed = *test::SampleMessage(0, -1, 2, "Meeting at 8", "", 0);
+  composed.pendingAction = 3;
+  const std::vector<std::string> recipients = {"0611", "0622", "0633"};
+  EXPECT_TRUE(doc_.AddSentMessage(composed, recipients));
+  ASSERT_EQ(doc_.messages().size(), 3u);
+  const std::time_t now = static_cast<std::time_t>(plat::FileTimeToUnix(plat::FileTimeNow()));
+  const int actions[] = {3, 1, 1};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(doc_.messages()[i]->number(), recipients[i]);
+    EXPECT_EQ(doc_.messages()[i]->pendingAction, actions[i]) << i;
+    EXPECT_EQ(doc_.messages()[i]->timeStamp, now) << i;
+  }
+  EXPECT_TRUE(doc_.AreMessagesModified());
+  const CMessageRecord empty = *test::SampleMessage(0, -1, 2, "", "", 0);
+  EXPECT_FALSE(doc_.AddSentMessage(empty, recipients));
+  EXPECT_EQ(doc_.messages().size(), 3u);
+}
+
+TEST_F(DocumentMessagesTest, MessagesReadTwiceAreKeptOnceAndReportsReachTheirMessage) {
+  auto sent = test::SampleMessage(1, 2, 3, "Sent", "+33612345678", 1700000000);
+  sent->messageReference = 42;
+  CMessageRecord& original = doc_.AddMessage(std::move(sent));
+  RawMessageRecord received;
+  received.memory = 1;
+  received.index = 5;
+  received.status = 1;
+  received.text = "Hello";
+  received.number = "+33699999999";
+  received.time = *plat::FileTimeFromUnix(1700000500);
+  RawMessageRecord report;
+  report.memory = 1;
+  report.index = 6;
+  report.statusReport = true;
+  report.messageReference = 42;
+  report.reportStatus = 0;
+  report.number = "+33612345678";
+  report.text = "Delivered";
+  report.time = *plat::FileTimeFromUnix(1700000600);
+  report.dischargeTime = *plat::FileTimeFromUnix(1700000700);
+  const RawMessageRecord records[] = {received, received, report};
+  EXPECT_EQ(doc_.AddMessages(records), 2);
+  EXPECT_EQ(doc_.messages().size(), 3u);
+  EXPECT_EQ(original.deliveryStatus, 0);
+  EXPECT_EQ(original.secondTimeStamp, 1700000700);
+  EXPECT_EQ(doc_.FindMessage(1, 5)->text(), "Hello");
+}
+
+}  // namespace
+}  // namespace dravinsel
