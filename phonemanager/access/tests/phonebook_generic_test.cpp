@@ -273,6 +273,9 @@ TEST_F(PhoneBookTest, RangesStopsEmptyMemoriesAndSearches) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].text, "Alfred");
   EXPECT_EQ(found[1].index, 31);
+  EXPECT_EQ(fresh->part().Find("Al\";+CPBW=30", &found), Numbered(22));
+  EXPECT_EQ(fresh->host().Count("AT+CPBF=\"Al';+CPBW=30\"\r"), 1u) << "a search text never ends the command";
+  EXPECT_TRUE(fresh->State([](nuvtest::PhoneState& s) { return Sim(s)->entries.contains(30); }));
 }
 
 TEST_F(PhoneBookTest, AnswersCutAtEveryBytePosition) {
