@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_map>
 
 #include "phonemanager/data/ini/IniFile.h"
 #include "phonemanager/data/text/ExportText.h"
@@ -30,18 +31,45 @@ void CorrectNumberTypes(CContact& contact, const ExportReadOptions& options) {
   }
 }
 
-void ReadContacts(CIniFile& file, const ExportReadOptions& options, ExportFileContent& out) {
+// The sections by name without regard to case, the first of a name
+// winning, as CIniFile::SelectSection finds them; built once, so that a file
+// of thousands of contacts is not searched from the start for each one.
+using SectionIndex = std::unordered_map<std::string, const CIniSection*>;
+
+SectionIndex IndexSections(const CIniFile& file) {
+  SectionIndex index;
+  index.reserve(file.sections().size());
+  for (const CIniSection& section : file.sections()) {
+    index.emplace(nuvini::IniKeyMap::NormalizeKey(section.GetName()), &section);
+  }
+  return index;
+}
+
+const CIniSection* FindSection(const SectionIndex& index, const std::string& name) {
+  const auto it = index.find(nuvini::IniKeyMap::NormalizeKey(name));
+  return it == index.end() ? nullptr : it->second;
+}
+
+// The value of a key of a section that may be missing ("" then).
+std::string ValueOf(const CIniSection* section, const std::string& key) {
+  return section == nullptr ? std::string() : section->GetString(key, "");
+}
+
+void ReadContacts(const SectionIndex& index, const ExportReadOptions& options, ExportFileContent& out) {
   const PhonebookSectionContext context = SectionContextFor(out.header.positions, options.current, options.device);
-  if (file.SelectSection("NULL") && file.GetCurrentSection()->GetInt("NB", 0) != 0) {
-    auto unnamed = std::make_unique<CContact>();
-    unnamed->ReadPhonebookSection(*file.GetCurrentSection(), context);
-    CorrectNumberTypes(*unnamed, options);
-    out.unnamedNumbers = std::move(unnamed);
+  const CIniSection* unnamed = FindSection(index, "NULL");
+  if (unnamed != nullptr && unnamed->GetInt("NB", 0) != 0) {
+    auto group = std::make_unique<CContact>();
+    group->ReadPhonebookSection(*unnamed, context);
+    CorrectNumberTypes(*group, options);
+    out.unnamedNumbers = std::move(group);
   }
   // Every section the writer wrote is read back, whichever fields it has.
-  for (int n = 0; file.SelectSection(std::to_string(n)); ++n) {
+  for (int n = 0;; ++n) {
+    const CIniSection* section = FindSection(index, std::to_string(n));
+    if (section == nullptr) break;
     auto contact = std::make_unique<CContact>();
-    contact->ReadPhonebookSection(*file.GetCurrentSection(), context);
+    contact->ReadPhonebookSection(*section, context);
     CorrectNumberTypes(*contact, options);
     out.contacts.push_back(std::move(contact));
   }
@@ -54,13 +82,15 @@ std::string StoredSideName(const std::string& value) {
   return stored;
 }
 
-void ReadMessages(CIniFile& file, const fs::path& path, const ExportReadOptions& options, ExportFileContent& out) {
+void ReadMessages(const SectionIndex& index, const fs::path& path, const ExportReadOptions& options,
+                  ExportFileContent& out) {
+  const CIniSection* sms = FindSection(index, "SMS");
   const bool keepMemories = !options.messagesIntoComputer && options.type != readtype::kRestoreReplace &&
                             options.ownFile && out.header.mode == exportmode::kProfile;
   bool heldBack = false;
   for (int n = 0;; ++n) {
     const std::string key = std::to_string(n);
-    const std::string value = file.GetString("SMS", key, "");
+    const std::string value = ValueOf(sms, key);
     if (value.empty()) break;
     const std::string side = GetField(value, 6);
     if (!side.empty() && StoredSideName(value) != CMessageRecord::SideFileName(path, n)) {
@@ -70,9 +100,10 @@ void ReadMessages(CIniFile& file, const fs::path& path, const ExportReadOptions&
     }
     auto message = std::make_unique<CMessageRecord>();
     message->ReadExportEntry(value, !keepMemories, path, n);
+    const std::string action = ValueOf(sms, "Action_" + key);
     if (keepMemories) {
-      message->ReadExportAction(n, path, &file);
-    } else if (GetIntField(value, 0) != 0 || !file.GetString("SMS", "Action_" + key, "").empty()) {
+      if (!action.empty()) message->ParseAction(action);
+    } else if (GetIntField(value, 0) != 0 || !action.empty()) {
       heldBack = true;
     }
     out.messages.push_back(std::move(message));
@@ -84,17 +115,19 @@ void ReadMessages(CIniFile& file, const fs::path& path, const ExportReadOptions&
   }
 }
 
-void ReadCalls(CIniFile& file, ExportFileContent& out) {
+void ReadCalls(const SectionIndex& index, ExportFileContent& out) {
+  const CIniSection* dial = FindSection(index, "DIAL");
   for (int n = 0;; ++n) {
-    const std::string value = file.GetString("DIAL", std::to_string(n), "");
+    const std::string value = ValueOf(dial, std::to_string(n));
     if (value.empty()) break;
     out.calls.push_back(std::make_unique<CCallJournalRecord>(CCallJournalRecord::ParseValue(value, n)));
   }
 }
 
-void ReadCalendar(CIniFile& file, const ExportParts& parts, ExportFileContent& out) {
+void ReadCalendar(const SectionIndex& index, const ExportParts& parts, ExportFileContent& out) {
+  const CIniSection* calendar = FindSection(index, "VCALENDAR");
   for (int n = 0;; ++n) {
-    const std::string value = file.GetString("VCALENDAR", std::to_string(n), "");
+    const std::string value = ValueOf(calendar, std::to_string(n));
     if (value.empty()) break;
     auto item = std::make_unique<CCalendarItem>(CCalendarItem::FromExportValue(value));
     const bool wanted = item->kind == CCalendarItem::kEvent ? parts.events : parts.tasks;
@@ -169,10 +202,11 @@ ExportReadStatus CExportFileReader::Read(const fs::path& path, const ExportReadO
         plat::Format("The file \"%s\" is damaged; what could be read of it was taken.", path.string()));
   }
   const ExportParts parts = PartsOfReadType(options.type);
-  if (parts.contacts) ReadContacts(file, options, content);
-  if (parts.messages) ReadMessages(file, path, options, content);
-  if (parts.calls) ReadCalls(file, content);
-  if (parts.events || parts.tasks) ReadCalendar(file, parts, content);
+  const SectionIndex index = IndexSections(file);
+  if (parts.contacts) ReadContacts(index, options, content);
+  if (parts.messages) ReadMessages(index, path, options, content);
+  if (parts.calls) ReadCalls(index, content);
+  if (parts.events || parts.tasks) ReadCalendar(index, parts, content);
   out = std::move(content);
   return ExportReadStatus::Read;
 }
