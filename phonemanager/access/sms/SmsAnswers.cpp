@@ -281,6 +281,17 @@ std::optional<TextModeEntry> ParseTextModeEntry(std::string_view text) {
   return entry;
 }
 
+std::size_t TextModeEntrySize(std::string_view text) {
+  const std::size_t end = LineEnd(text);
+  const std::vector<std::string_view> fields = Fields(text.substr(0, end));
+  if (fields.size() < 6 || end == text.size()) return std::string_view::npos;
+  const std::optional<int> length = WholeNumber(fields[5]);
+  std::size_t data = end + 1;
+  if (text[end] == '\r' && data < text.size() && text[data] == '\n') ++data;
+  const std::size_t size = data + static_cast<std::size_t>(std::max(length.value_or(0), 0));
+  return size <= text.size() ? size : std::string_view::npos;
+}
+
 std::optional<plat::SystemTime> ParseTextModeTime(std::string_view text) {
   std::string_view line = text.substr(0, LineEnd(text));
   // Behind the second comma that is not inside quotes.

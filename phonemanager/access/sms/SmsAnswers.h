@@ -112,6 +112,10 @@ struct TextModeEntry {
 };
 [[nodiscard]] std::optional<TextModeEntry> ParseTextModeEntry(std::string_view textBehindPrefix);
 
+// The bytes such an entry takes behind its prefix: the header line, its line
+// end and <length> bytes of data; npos while they have not all arrived.
+[[nodiscard]] std::size_t TextModeEntrySize(std::string_view textBehindPrefix);
+
 // The time of a text-mode "+CMGR:" line: behind its second comma
 // "yy/MM/dd,hh:mm:ss" (quotes allowed); years below 38 are 20yy, others
 // 19yy. Nothing when the fields are not there or the date is not a date.

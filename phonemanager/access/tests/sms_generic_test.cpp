@@ -179,6 +179,28 @@ TEST_F(SmsGenericTest, ListingsInChunksLoseNothing) {
   }
 }
 
+TEST_F(SmsGenericTest, AListingLargerThanItsBufferIsCarriedOverEntryByEntry) {
+  // The phone counts one message but lists eight long ones: the answer is
+  // larger than the buffer sized for one, and no entry may be cut in two.
+  std::string listing = "\\r\\n";
+  for (int i = 1; i <= 8; ++i) {
+    const nuvtest::EncodedPdu pdu =
+        nuvtest::EncodePdu(Deliver("+4917000000" + std::to_string(i), std::string(150, static_cast<char>('a' + i)))).value();
+    listing += "+CMGL: " + std::to_string(i) + ",1,," + std::to_string(pdu.tpduLength) + "\\r\\n" + pdu.hex + "\\r\\n";
+  }
+  SmsLine<GSMSMS_Generic> line(log(), Script(
+      "> AT+CPMS=\"SM\"\n< \\r\\n+CPMS: 1,30,1,30,1,30\\r\\n\\r\\nOK\\r\\n\n"
+      "> AT+CMGL=4\n< " + listing + "\\r\\nOK\\r\\n\n"));
+  std::vector<RawMessageRecord> records;
+  EXPECT_EQ(line.model.ListMessages("SM", records, 4), 1);
+  ASSERT_EQ(records.size(), 8u);
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_EQ(records[static_cast<std::size_t>(i - 1)].text, std::string(150, static_cast<char>('a' + i))) << i;
+  }
+  EXPECT_EQ(trace().Count("Bad PDU"), 0u);
+  EXPECT_TRUE(line.phone.ScriptFinished()) << line.phone.ScriptReport();
+}
+
 TEST_F(SmsGenericTest, ABrokenEntryIsSkippedAndTheRestRead) {
   nuvtest::PhoneState state = TwoMemories();
   // A DELIVER whose user data is cut short (TP-UDL 64, 3 octets present).
