@@ -3,7 +3,8 @@
 // phone data of the current profile: the contacts (PC book, SIM, phone
 // memory and the phone's vCard contact memory, one list that always holds
 // the unnamed group of numbers without a person), the messages, the call
-// journal, the calendar, the raw PDUs read from the SIM and the phone, and a
+// journal, the calendar, the raw PDUs read from the SIM and the phone, the
+// slot maps of the phone's memories with the contact memory rules, and a
 // one-level undo copy of contacts, calendar and messages. It tracks three
 // change flags (contacts, messages, calendar) whose OR is the modified
 // state, decides what happens when the user closes the program or changes

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ class FakeDocumentSync : public IDocumentSync {
     return port;
   }
   [[nodiscard]] ExportPositions GetExportPositions() const override { return positions; }
-  [[nodiscard]] bool IsNumberTypeMapped(int) const override { return true; }
+  [[nodiscard]] bool IsNumberTypeMapped(int type) const override { return unmappedTypes.count(type) == 0; }
   [[nodiscard]] DocumentDeviceCaps GetDeviceCaps() const override { return caps; }
   [[nodiscard]] const IContactDevice* GetContactDevice() const override { return device; }
 
@@ -56,6 +57,7 @@ class FakeDocumentSync : public IDocumentSync {
   ExportPositions positions{1, 1, 0, 0};
   int port = 3;
   const IContactDevice* device = nullptr;
+  std::set<int> unmappedTypes;
   DocumentDeviceCaps caps;
   std::filesystem::path profilePath;
   std::filesystem::path backupPath;

@@ -200,6 +200,21 @@ TEST_F(DocumentFilesTest, NumbersClaimingOneSimPositionMoveOn) {
   EXPECT_EQ(doc_.GetPhonebookMap(storage::kPhone)->GetUsedCount(), 1);
 }
 
+TEST_F(DocumentFilesTest, MergingKeepsPhoneItemsAndTypesThePhoneCarries) {
+  Fill(doc_);
+  doc_.calendar()[1]->inPhone = false;
+  ASSERT_TRUE(doc_.WriteExportFile(dir_ / "m.dvz", exportmode::kAll, false));
+  CGSMSyncDoc other(&sync_, &prompts_);
+  sync_.unmappedTypes = {numtype::kHomeFax};
+  (void)other.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kEvent, "Meeting"));
+  ASSERT_TRUE(other.MergeExportFile(dir_ / "m.dvz", readtype::kAll, true));
+  ASSERT_EQ(other.calendar().size(), 1u) << "the equal event already here wins, the computer task is not merged";
+  const CContact* a = other.FindContactByName(doc_.contacts()[1]->GetFullName());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetNumber(2).GetNumberType(), numtype::kMain) << "a type the phone lacks becomes the main number";
+  EXPECT_EQ(a->GetNumber(0).GetNumberType(), numtype::kMobile);
+}
+
 TEST_F(DocumentFilesTest, VCardContactsClaimingOnePositionMoveOnOrToTheComputer) {
   const test::FakeContactDevice device(true, 3);
   sync_.device = &device;
