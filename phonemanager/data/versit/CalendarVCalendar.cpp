@@ -83,15 +83,6 @@ std::string Write(const CCalendarItem& item, Variant variant, bool vObjectMarvo)
   return out;
 }
 
-plat::SystemTime DefaultSnooze() {
-  plat::SystemTime t = plat::LocalNow();
-  t.hour = 0;
-  t.minute = CCalendarItem::kDefaultSnoozeMinutes;
-  t.second = 0;
-  t.milliseconds = 0;
-  return t;
-}
-
 bool IsZero(const plat::SystemTime& t) { return t == plat::SystemTime{}; }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -150,7 +141,7 @@ std::unique_ptr<CCalendarItem> CCalendarVCalendar::ItemFromRecord(const VersitCa
   if (category != CCalendarItem::kNoCategory && accepts && !accepts(kind, category)) {
     category = CCalendarItem::kNoCategory;
   }
-  plat::SystemTime snooze = r.alarmOn ? r.snoozeTime : DefaultSnooze();
+  plat::SystemTime snooze = r.alarmOn ? r.snoozeTime : CCalendarItem::DefaultSnoozeInterval();
   if (!r.snoozeText.empty()) {
     // The duration form ("PT9M", also the older "P9M"); a date-time some
     // phones send stays as it was read.
