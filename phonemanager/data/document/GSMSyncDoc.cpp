@@ -385,6 +385,25 @@ void CGSMSyncDoc::PlaceVCardContact(CContact& contact) {
   MoveVCardContact(contact, free);
 }
 
+void CGSMSyncDoc::AssignPhoneContactPositions(bool indexed) {
+  UpdateContactMemoryStatus();
+  for (const auto& c : contacts_) {
+    if (c->IsUnnamedGroup() || c->GetStoredInVCardMemory() == 0 || c->GetVCardPosition() >= 0) continue;
+    if (!indexed) {
+      // The phone gives the positions itself when the contact is written.
+      c->SetVCardPosition(-1);
+      if (c->HasOnlyPlaceholder()) continue;
+      for (int i = 0; i < c->GetNumberCount(); ++i) {
+        if (c->GetNumber(i).GetStorage() == storage::kVCard) c->GetNumber(i).SetPosition(-1);
+      }
+      continue;
+    }
+    const int free = memoryRules_.FindFreePosition(true);
+    if (free >= 0) (void)memoryRules_.SetOccupant(free, c.get());
+    MoveVCardContact(*c, free);
+  }
+}
+
 // The entry takes the other's name, number and type; an entry that was in
 // no phone memory also its memory and position, moved on when taken.
 void CGSMSyncDoc::TakeEntry(CContactNumber& target, const CContactNumber& from) {
@@ -725,7 +744,20 @@ void CGSMSyncDoc::Append(ExportFileContent& content) {
   }
   for (auto& m : content.messages) AddMessage(std::move(m));
   for (auto& call : content.calls) (void)AddCallRecord(std::move(call));
-  for (auto& item : content.calendar) calendar_.push_back(std::move(item));
+  for (auto& item : content.calendar) {
+    KeepCalendarPlace(*item);
+    calendar_.push_back(std::move(item));
+  }
+  if (!content.contacts.empty() && sync_ != nullptr) AssignPhoneContactPositions(sync_->GetDeviceCaps().vCardIndexed);
+}
+
+// An item kept in the phone stays so only while its memory has room (a map
+// without slots is a memory not known yet).
+void CGSMSyncDoc::KeepCalendarPlace(CCalendarItem& item) {
+  if (!item.inPhone) return;
+  CMemorySlots& map = item.kind == CCalendarItem::kEvent ? eventMap_ : taskMap_;
+  if (map.GetSlotCount() == 0) return;
+  if (map.Allocate(&item) < 0) item.inPhone = false;
 }
 
 void CGSMSyncDoc::Merge(ExportFileContent& content) {
@@ -740,7 +772,9 @@ void CGSMSyncDoc::Merge(ExportFileContent& content) {
   for (auto& call : content.calls) (void)AddCallRecord(std::move(call));
   // Only items kept in the phone are merged; an equal item already here wins.
   for (auto& item : content.calendar) {
-    if (item->inPhone) (void)AddCalendarItem(std::move(item));
+    if (!item->inPhone) continue;
+    KeepCalendarPlace(*item);
+    (void)AddCalendarItem(std::move(item));
   }
 }
 

@@ -164,6 +164,11 @@ class CGSMSyncDoc {
   // The first free position of the SIM (1) or phone (2) memory, else of the
   // other one, else memory 0 and position -1.
   void FindFreeSlot(int& memory, int& position) const;
+  // vCard contacts without a position: with `indexed` (the phone addresses
+  // its vCard memory by position) they get the first free one, their
+  // vCard-memory numbers with them, or leave the vCard memory when none is
+  // free; without it their positions are cleared.
+  void AssignPhoneContactPositions(bool indexed);
   // Merges one number: updates the entry it matches, or attaches it to the
   // unnamed group at a free slot.
   void MergeNumberEntry(const CContactNumber& entry);
@@ -263,6 +268,7 @@ class CGSMSyncDoc {
   [[nodiscard]] const CMemorySlots* MapOf(int memory) const;
   void PlaceInFreeSlot(CContactNumber& entry);
   void PlaceVCardContact(CContact& contact);
+  void KeepCalendarPlace(CCalendarItem& item);
   void TakeEntry(CContactNumber& target, const CContactNumber& from);
   void MergeInto(CContact& similar, const CContact& incoming);
   [[nodiscard]] bool WriteTextFile(const std::filesystem::path& path, const std::string& text);

@@ -245,5 +245,39 @@ TEST_F(DocumentFilesTest, VCardContactsClaimingOnePositionMoveOnOrToTheComputer)
   }
 }
 
+TEST_F(DocumentFilesTest, VCardContactsWithoutPositionGetOneWhenThePhoneNumbersThem) {
+  const test::FakeContactDevice device(true, 3);
+  sync_.device = &device;
+  doc_.GetContactMemoryRules().Configure(doc_.GetPhonebookMap(1), doc_.GetPhonebookMap(2), &doc_.GetVCardNumberMap(),
+                                         1, false, {});
+  doc_.GetContactMemoryRules().SetRange(1, 1);
+  for (int i = 0; i < 2; ++i) {
+    auto contact = test::SampleContact("v" + std::to_string(i));
+    contact->SetStoredInVCardMemory(1);
+    contact->AddNumber("", "0655555555", storage::kVCard, -1, numtype::kMobile);
+    doc_.AddUser(std::move(contact));
+  }
+  doc_.AssignPhoneContactPositions(true);
+  const CContact& first = *doc_.contacts()[1];
+  const CContact& second = *doc_.contacts()[2];
+  EXPECT_EQ(first.GetVCardPosition(), 1);
+  EXPECT_EQ(first.GetNumber(3).GetPosition(), 1);
+  EXPECT_EQ(first.GetNumber(3).GetStorage(), storage::kVCard);
+  EXPECT_EQ(second.GetStoredInVCardMemory(), 0) << "no position left";
+  EXPECT_EQ(second.GetNumber(3).GetStorage(), storage::kComputer);
+}
+
+TEST_F(DocumentFilesTest, CalendarItemsLeaveAFullPhoneMemory) {
+  Fill(doc_);
+  ASSERT_TRUE(doc_.WriteExportFile(dir_ / "cal.dvz", exportmode::kAll, false));
+  CGSMSyncDoc other(&sync_, &prompts_);
+  ASSERT_TRUE(other.GetTaskMap().Init(1, true, 1));
+  other.GetTaskMap().SetUsed(1, true);  // the only task position holds something only the phone has
+  ASSERT_TRUE(other.LoadExportFile(dir_ / "cal.dvz", readtype::kAll, true));
+  ASSERT_EQ(other.calendar().size(), 2u);
+  EXPECT_TRUE(other.calendar()[0]->inPhone) << "an event memory not known keeps the mark";
+  EXPECT_FALSE(other.calendar()[1]->inPhone) << "no room for the task";
+}
+
 }  // namespace
 }  // namespace dravinsel
