@@ -10,6 +10,7 @@
 #include "phonemanager/access/identify/DeviceIdentifier.h"
 #include "phonemanager/access/identify/ModelRule.h"
 #include "phonemanager/access/models/ModelFactory.h"
+#include "phonemanager/access/models/ModelTimeouts.h"
 #include "phonemanager/access/tests/ModelTestLine.h"
 
 namespace dravinsel {
@@ -168,6 +169,23 @@ TEST(ModelRule, EveryDesignationReachesItsClass) {
       EXPECT_EQ(ModelClassName(SelectModelClass(list.maker, model)), ModelClassName(list.expected)) << model;
     }
   }
+}
+
+TEST(ModelTimeouts, FourModelObjectsMapTheReadTimeOut) {
+  struct Case {
+    TimeoutRule rule;
+    std::uint32_t requested;
+    std::uint32_t set;
+  };
+  constexpr Case kCases[] = {
+      {TimeoutRule::NokiaCard, 0, 320},        {TimeoutRule::NokiaCard, 3000, 320},
+      {TimeoutRule::NokiaCard, 3001, 1000},    {TimeoutRule::NokiaCard, 20000, 1000},
+      {TimeoutRule::NokiaCard, 65536 + 100, 320},  // compared as 16 bits, as the channel keeps it
+      {TimeoutRule::NokiaPhone, 100, 2000},    {TimeoutRule::NokiaPhone, 60000, 2000},
+      {TimeoutRule::SamsungD500, 1999, 500},   {TimeoutRule::SamsungD500, 2000, 5000},
+      {TimeoutRule::SamsungD500, 60000, 5000},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(MapReadTimeout(c.rule, c.requested), c.set) << c.requested;
 }
 
 TEST(ModelRule, EveryClassHasItsOwnName) {
