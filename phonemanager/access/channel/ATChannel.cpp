@@ -179,7 +179,7 @@ int CATChannel::QueryValue(std::string_view command, char* out, std::uint32_t si
   int result = ExecuteCollect(command, out, size, true);
   if (result == 0 && !atcommand::CarriesSecret(command)) result = QueryLine(command, out, size, true);
   if (result != 1) {
-    if (result == 0) out[0] = '\0';
+    out[0] = '\0';
     return result;
   }
   CopyOut(atresponse::StripValue(out), out, size);

@@ -131,10 +131,12 @@ class CATChannel {
   // --- non-virtual operations ------------------------------------------
   void SetSyntax(const ATSyntax& syntax);
   [[nodiscard]] const ATSyntax& GetSyntax() const noexcept { return syntax_; }
-  // The information lines only, as a value: ExecuteCollect's value; out
-  // holds the value with its information prefix (up to the first colon)
-  // removed. When ExecuteCollect gets no final result, QueryLine is tried; a
-  // numbered error comes back as (n << 16) + 2 at once, without any resend.
+  // The value of a query ("+CSQ" gives "15,99"): ExecuteCollect, and on 1
+  // the first information line with its prefix (up to the first colon)
+  // removed (StripValue). When ExecuteCollect got no final result at all,
+  // QueryLine is tried (not for a command carrying a code). The result is
+  // that of the step that answered: an ERROR or numbered error comes back
+  // at once, without a resend, and out then holds no value.
   int QueryValue(std::string_view command, char* out, std::uint32_t size);
   // Up to `reads` reads (each starting again at the buffer's beginning,
   // no echo strip, no wait); the first nonzero result code, else 0.

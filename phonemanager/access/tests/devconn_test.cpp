@@ -110,11 +110,13 @@ TEST_F(DeviceConnectionTest, TheSpeedComesFromTheForcedSettingOrTheRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     PhoneOnCom();
-    CDeviceConnection connection(log(), ComLine(kCom, c.recorded));
-    connection.SetForcedSpeed(c.forced);
-    plat::ErrorCode code = 99;
-    ASSERT_NE(connection.Open(&code), nullptr) << code;
-    EXPECT_EQ(line_->device().dcb().baudRate, c.expected);
+    {
+      CDeviceConnection connection(log(), ComLine(kCom, c.recorded));
+      connection.SetForcedSpeed(c.forced);
+      plat::ErrorCode code = 99;
+      ASSERT_NE(connection.Open(&code), nullptr) << code;
+      EXPECT_EQ(line_->device().dcb().baudRate, c.expected);
+    }  // the connection goes before the fixture's trace log
     TearDown();
     SetUp();
   }
@@ -161,11 +163,13 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.peer(*this);
-    CDeviceConnection connection(log(), c.record);
-    plat::ErrorCode code = 0;
-    EXPECT_EQ(connection.Open(&code), nullptr);
-    EXPECT_EQ(code, c.code);
-    EXPECT_EQ(connection.transport(), nullptr);
+    {
+      CDeviceConnection connection(log(), c.record);
+      plat::ErrorCode code = 0;
+      EXPECT_EQ(connection.Open(&code), nullptr);
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(connection.transport(), nullptr);
+    }
     if (line_) {
       EXPECT_FALSE(line_->device().IsOpen());
     }
