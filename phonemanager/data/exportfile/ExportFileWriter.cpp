@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <set>
 
+#include "phonemanager/data/exportfile/ExportFileReader.h"
 #include "phonemanager/data/ini/IniFile.h"
 #include "phonemanager/data/text/ExportText.h"
 #include "platform/files/Confinement.h"
@@ -170,6 +171,9 @@ bool CExportFileWriter::Write(const fs::path& path, const ExportSource& source, 
 
 std::vector<fs::path> CExportFileWriter::SideFilesOf(const fs::path& path) {
   std::vector<fs::path> out;
+  // A file beyond the reader's bounds is not read for names at all.
+  bool unreadable = false;
+  if (!CExportFileReader::CheckBounds(path, nullptr, &unreadable)) return out;
   CIniFile file(path);
   if (!file.Open(false)) return out;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
