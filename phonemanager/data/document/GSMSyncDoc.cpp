@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSettingsKey = "Software\\NUV\\Dravinsel\\Settings";
+constexpr const char* kPathKey = "Software\\NUV\\Dravinsel\\Path";
 
 std::time_t Now() { return static_cast<std::time_t>(plat::FileTimeToUnix(plat::FileTimeNow())); }
 
@@ -82,7 +83,7 @@ void CGSMSyncDoc::SaveSettings() const {
 }
 
 void CGSMSyncDoc::WriteMediaFolders(const fs::path& programFolder) {
-  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Path");
+  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, kPathKey);
   (void)key.SetString("Image", (programFolder / "res" / "Image").string());
   (void)key.SetString("Sound", (programFolder / "res" / "Sons").string());
   (void)key.SetString("Animations", (programFolder / "res" / "Animation").string());
@@ -900,6 +901,29 @@ bool CGSMSyncDoc::ExportCalendarVcs(const fs::path& path, int mode, bool selecte
     text += CCalendarVCalendar::ToVCalendar(*item, marvo);
   }
   return WriteTextFile(path, text);
+}
+
+ExportChoices CGSMSyncDoc::LoadExportChoices() {
+  ExportChoices c;
+  const plat::RegKey settings = plat::RegKey::Open(plat::HKeyCurrentUser, kSettingsKey);
+  c.content = static_cast<int>(settings.GetDword("ModeExport", exportmode::kContacts));
+  c.selectedOnly = settings.GetDword("ModeExportSelect", 0) != 0;
+  c.fileKind = static_cast<int>(settings.GetDword("ModeExportType", exportkind::kOwn));
+  const plat::RegKey paths = plat::RegKey::Open(plat::HKeyCurrentUser, kPathKey);
+  std::string folder = paths.GetString("Export");
+  if (folder.empty()) folder = paths.GetString("Import");
+  c.folder = folder;
+  return c;
+}
+
+void CGSMSyncDoc::SaveExportChoices(const ExportRequest& request) {
+  plat::RegKey paths = plat::RegKey::Create(plat::HKeyCurrentUser, kPathKey);
+  (void)paths.SetString("Export", request.path.parent_path().string());
+  plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, kSettingsKey);
+  (void)settings.SetDword("ModeExport", static_cast<std::uint32_t>(request.content));
+  (void)settings.SetDword("ModeExportSelect", request.selectedOnly ? 1 : 0);
+  (void)settings.SetDword("ModeExportType",
+                          static_cast<std::uint32_t>(ExportKindOf(request.filterIndex, request.calendarOffered)));
 }
 
 int CGSMSyncDoc::ExportKindOf(int filterIndex, bool calendarOffered) {

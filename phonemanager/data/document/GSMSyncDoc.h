@@ -75,6 +75,17 @@ struct ExportRequest {
   bool selectedOnly = false;
 };
 
+// What the export dialog opens with: the last choices (section Settings:
+// ModeExport, ModeExportSelect, ModeExportType) and the folder of the last
+// export, else of the last import (section Path: Export, Import), else none
+// (the caller takes the user's documents folder).
+struct ExportChoices {
+  std::filesystem::path folder;
+  int content = exportmode::kContacts;
+  bool selectedOnly = false;
+  int fileKind = exportkind::kOwn;
+};
+
 // The outcome of importing one file of the program's own format.
 enum class ImportResult {
   Done,           // added or replaced
@@ -237,6 +248,10 @@ class CGSMSyncDoc {
   // Writes what the kind and content ask for; false (and no file) for a
   // combination that writes nothing or a file that could not be written.
   [[nodiscard]] bool ExportByKind(const ExportRequest& request);
+  [[nodiscard]] static ExportChoices LoadExportChoices();
+  // Remembers the request's folder, content, selection and file kind (the
+  // kind as adjusted for a filter without the vCalendar kind).
+  static void SaveExportChoices(const ExportRequest& request);
   [[nodiscard]] bool ExportContactsVcf(const std::filesystem::path& path, bool selectedOnly);
   // Events (mode 1) or tasks (mode 2) as vCalendar objects, one after the
   // other; nothing for other modes.

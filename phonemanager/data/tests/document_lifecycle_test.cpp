@@ -304,3 +304,25 @@ TEST_F(DocumentMessagesTest, MessagesReadTwiceAreKeptOnceAndReportsReachTheirMes
 
 }  // namespace
 }  // namespace dravinsel
+
+namespace dravinsel {
+namespace {
+
+TEST_F(DocumentSettingsTest, TheExportDialogOpensWithTheLastChoices) {
+  EXPECT_EQ(CGSMSyncDoc::LoadExportChoices().fileKind, exportkind::kOwn);
+  {
+    plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Path");
+    ASSERT_EQ(key.SetString("Import", "/home/u/in"), plat::err::Success);
+  }
+  EXPECT_EQ(CGSMSyncDoc::LoadExportChoices().folder, "/home/u/in") << "the import folder stands in";
+  // The third entry of the short filter is the text kind, remembered as 4.
+  CGSMSyncDoc::SaveExportChoices({"/home/u/out/book.txt", 3, false, exportmode::kAll, true});
+  const ExportChoices c = CGSMSyncDoc::LoadExportChoices();
+  EXPECT_EQ(c.folder, "/home/u/out");
+  EXPECT_EQ(c.content, exportmode::kAll);
+  EXPECT_TRUE(c.selectedOnly);
+  EXPECT_EQ(c.fileKind, exportkind::kText);
+}
+
+}  // namespace
+}  // namespace dravinsel
