@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <tuple>
 #include <type_traits>
@@ -726,6 +727,25 @@ TEST_F(InfoModelsTest, ClockAndBatteryOfThePhoneThatRepeatsItsPrefix) {
   EXPECT_EQ(phone.GetBatteryLevel(&level), 1);
   EXPECT_EQ(level, 80);
   EXPECT_TRUE(line->sim().ScriptFinished()) << line->sim().ScriptReport();
+}
+
+// The phone keeps its clock in UTC and shows it in the zone it is given.
+TEST_F(InfoModelsTest, TheAlcatelClockIsSetInUtc) {
+  const char* saved = std::getenv("TZ");
+  const std::string savedTz = saved ? saved : "";
+  setenv("TZ", "Asia/Tokyo", 1);  // nine hours east, no daylight saving
+  auto line = NewLine();
+  GSMInfo_ALCATEL500 phone(&line->serial);
+  const plat::SystemTime local{2024, 1, 0, 15, 9, 30, 0, 0};
+  EXPECT_EQ(phone.SetClock(&local, CGSMInfo_Generic::kZoneOfComputer), 1);
+  EXPECT_EQ(line->host.Count("AT+CCLK=\"24/01/15,00:30:00+36\""), 1u) << line->host.Text();
+  EXPECT_EQ(phone.SetClock(&local, -20), 1);
+  EXPECT_EQ(line->host.Count("AT+CCLK=\"24/01/15,00:30:00-20\""), 1u) << line->host.Text();
+  if (saved) {
+    setenv("TZ", savedTz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
 }
 
 }  // namespace
