@@ -333,6 +333,24 @@ TEST_F(SmsModelsTest, MessageByMessageReading) {
   EXPECT_EQ(line.model.EnumAllMessages([](const RawMessageRecord&) { return 1; }, 4), 0);
 }
 
+TEST_F(SmsModelsTest, ABusySimIsAskedAgainFiveSecondsApart) {
+  nuvtest::PhoneSettings settings = smstest::QuietPhone();
+  settings.quirks.simBusyMs = 12000;
+  int used = 0;
+  int total = 0;
+  {
+    SmsLine<GSMSMS_MARVO_M06> line(log(), EveryStatus(), settings);
+    const std::uint64_t before = Elapsed();
+    EXPECT_EQ(line.model.SelectStorage("SM", &used, &total), 1);
+    EXPECT_EQ(used, 4);
+    EXPECT_EQ(line.Sent("+CPMS=\"SM\""), 4u);  // at 0, 5, 10 and 15 s
+    EXPECT_GE(Elapsed() - before, 15000u);
+  }
+  SmsLine<GSMSMS_Generic> line(log(), EveryStatus(), settings);
+  EXPECT_EQ(line.model.SelectStorage("SM", &used, &total), (314 << 16) + 2);
+  EXPECT_EQ(line.Sent("+CPMS=\"SM\""), 1u);
+}
+
 TEST_F(SmsModelsTest, WritesIntoTheSim) {
   SmsLine<CGSMSMS_NOKIA7600> line(log(), EveryStatus());
   ASSERT_EQ(line.model.SelectStoragesByMask(2, 2), 1);  // left on the phone memory by someone else
