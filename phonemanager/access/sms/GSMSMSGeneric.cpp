@@ -203,17 +203,21 @@ bool GSMSMS_Generic::HandleEntries(std::string_view text, const ListingPlan& pla
         text.substr(at, next == atresponse::kNoMatch ? std::string_view::npos : next - kListPrefix.size() - at);
     at = next;
     ++*handled;
-    bool hasHeader = false;
-    if (plan.captureUserData) (void)ParseUserData(entry, &hasHeader, plan.captureMask, false, plan.skipStoredUnsent);
     RawMessageRecord record;
     if (ParseListEntry(entry, record, -1) == 0) {
       if (record.status != RawMessageRecord::kDropped) TraceBadPdu();
       continue;
     }
-    record.hasHeader = record.hasHeader || hasHeader;
     if (plan.dropDropped && record.status == RawMessageRecord::kDropped) continue;
     record.memory = plan.memory;
     if (plan.adjust && !plan.adjust(record)) continue;
+    // Only the user data of a message that is handed on goes to the codec:
+    // a part the document never sees must not be joined to another message.
+    if (plan.captureUserData) {
+      bool hasHeader = false;
+      (void)ParseUserData(entry, &hasHeader, plan.captureMask, false, plan.skipStoredUnsent);
+      record.hasHeader = record.hasHeader || hasHeader;
+    }
     if (!sink(record)) return false;
   }
   return true;

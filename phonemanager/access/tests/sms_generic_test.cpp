@@ -212,6 +212,8 @@ TEST_F(SmsGenericTest, ABrokenEntryIsSkippedAndTheRestRead) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1].index, 4);
   EXPECT_EQ(trace().Count("W2 Bad PDU or not complete"), 1u);
+  // The broken message's user data is not kept for the codec either.
+  EXPECT_EQ(line.model.GetUserDataList(1)->size(), 2u);
 }
 
 TEST_F(SmsGenericTest, EnumerationStopsWhereTheCallerSays) {
