@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "phonemanager/data/contacts/NumberTypeSuffixes.h"
+#include "phonemanager/data/messages/MessageStrings.h"
 
 namespace dravinsel {
 namespace {
@@ -32,6 +33,18 @@ constexpr BuiltInString kBuiltIn[] = {
     {ids::kNumberTypeLabel + 4, "Office switchboard"},
     {ids::kNumberTypeLabel + 5, "Phone at home (private)"},
     {ids::kNumberTypeLabel + 6, "Fax machine at home (private)"},
+    // The message record's texts (messages/MessageStrings.h).
+    {ids::kMessageNoTitle, "<No title>"},
+    {ids::kActionSending, "Sending an SMS"},
+    {ids::kActionStoring, "Storing an SMS in the phone"},
+    {ids::kActionStoringAndSending, "Storing and sending an SMS"},
+    {ids::kActionDeletingOnSim, "Deleting the SMS on the SIM [%d]"},
+    {ids::kActionDeletingOnPhone, "Deleting the SMS on the phone [%d]"},
+    {ids::kReportNotRead, "Message not read from: %s"},
+    {ids::kReportReceived, "Message from: %s"},
+    {ids::kReportStored, "Message stored"},
+    {ids::kReportSent, "Message sent to: %s"},
+    {ids::kReportAt, " at %s\r\n"},
 };
 
 }  // namespace

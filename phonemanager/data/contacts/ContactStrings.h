@@ -3,6 +3,9 @@
 // number-type labels, the unnamed group's name, the phone-book file headers
 // and the formats of the plain-text card.
 //
+// The same table holds the message record's texts (ids in
+// messages/MessageStrings.h), so that the data library has one table.
+//
 // The texts are the English ones of the phone manager's string table, built
 // in here under their ids, so that the records give whole texts also in
 // tools and tests that register no table. (The program's string tables are

@@ -3,22 +3,62 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <tuple>
 
+#include "phonemanager/access/text/RawMessageRecord.h"
+#include "phonemanager/data/calendar/CalendarItem.h"
+#include "phonemanager/data/calendar/CalendarTimeText.h"
 #include "phonemanager/data/ini/IniFile.h"
 #include "phonemanager/data/messages/GsmSeptets.h"
 #include "phonemanager/data/messages/InsertionFieldTable.h"
+#include "phonemanager/data/messages/MessageStrings.h"
 #include "phonemanager/data/text/DateText.h"
 #include "phonemanager/data/text/ExportText.h"
 #include "phonemanager/data/text/PhoneNumbers.h"
 #include "platform/files/Confinement.h"
 #include "platform/files/FileContent.h"
 #include "platform/text/Conversion.h"
+#include "platform/text/Format.h"
 
 namespace dravinsel {
 namespace {
 
 constexpr std::size_t kMaxWideUnits = 64000;
 constexpr char kEscapeChar = 27;
+// 1900-01-01 00:00 UTC as a file time: the phone's times before it are no
+// times at all.
+constexpr plat::FileTime kFirstPhoneTime = 94'354'848'000'000'000ULL;
+
+// Every line end of a text from the phone as CR LF. A CR LF stays one line
+// end (turning each CR into a line end of its own would double them).
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      out += text[i];
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::time_t TimeFromPhone(plat::FileTime utc) {
+  if (utc < kFirstPhoneTime) return CMessageRecord::kNoTime;
+  return static_cast<std::time_t>(plat::FileTimeToUnix(utc));
+}
+
+// The earliest local time the date and time texts show.
+constexpr plat::SystemTime kFirstShownTime{1970, 3, 0, 1, 1, 1, 0, 0};
+
+bool Before(const plat::SystemTime& a, const plat::SystemTime& b) {
+  const auto key = [](const plat::SystemTime& t) {
+    return std::tuple(t.year, t.month, t.day, t.hour, t.minute, t.second, t.milliseconds);
+  };
+  return key(a) < key(b);
+}
 
 std::string WithoutCr(std::string_view text) {
   std::string out;
@@ -61,6 +101,21 @@ void ScanBrackets(std::string_view text, Visit visit) {
 }  // namespace
 
 CMessageRecord::CMessageRecord() { Reset(); }
+
+CMessageRecord::CMessageRecord(const RawMessageRecord& raw) {
+  Reset();
+  const std::string text = WithCrLf(raw.text);
+  // The reference of a message that asked for no report is no reference the
+  // network will ever quote back; a delivery status means something only in
+  // a report (the raw record leaves 0, "delivered", everywhere else).
+  const bool referenced = raw.statusReport || raw.reportRequested;
+  const int reference = referenced ? raw.messageReference : -1;
+  const std::uint8_t delivery = raw.statusReport ? raw.reportStatus : std::uint8_t{255};
+  const int kindIn = raw.statusReport ? 4 : raw.hasHeader ? 1 : 0;
+  SetFields(raw.memory, raw.index, raw.status, TimeFromPhone(raw.time), TimeFromPhone(raw.dischargeTime),
+            &raw.number, &text, raw.statusReport, reference, delivery, kindIn, text);
+  deliveryReportRequested = raw.reportRequested;
+}
 
 void CMessageRecord::Reset() {
   measuredLength_ = -1;
@@ -206,18 +261,18 @@ int CMessageRecord::GetActionText(std::string* out) const {
   switch (pendingAction) {
     case 1:
     case 2:
-      *out = "Sending an SMS";
+      *out = LoadMessageString(ids::kActionSending);
       break;
     case 3:
-      *out = "Storing and sending an SMS";
+      *out = LoadMessageString(ids::kActionStoringAndSending);
       break;
     case 4:
-      *out = "Storing an SMS in the phone";
+      *out = LoadMessageString(ids::kActionStoring);
       break;
     case 6:
     case 7:
-      if (memory == 1) *out = "Deleting the SMS on the SIM [" + std::to_string(position) + "]";
-      if (memory == 2) *out = "Deleting the SMS on the phone [" + std::to_string(position) + "]";
+      if (memory == 1) *out = plat::Format(LoadMessageString(ids::kActionDeletingOnSim), position);
+      if (memory == 2) *out = plat::Format(LoadMessageString(ids::kActionDeletingOnPhone), position);
       break;
     default:
       break;
@@ -227,7 +282,7 @@ int CMessageRecord::GetActionText(std::string* out) const {
 
 std::string CMessageRecord::GetDisplayText() const {
   std::string line = GetLine(0);
-  if (line.empty()) line = "<No title>";
+  if (line.empty()) line = LoadMessageString(ids::kMessageNoTitle);
   if (GetExtraLineCount() > 0) line += " [...]";
   return line;
 }
@@ -410,6 +465,54 @@ int CMessageRecord::CompareContent(const CMessageRecord& o) const {
   if (emsText == o.emsText) return 0;
   const bool bothStored = (o.status == 2 || o.status == 3 || status == 4) && (status >= 2 && status <= 4);
   return bothStored ? 0 : 1;
+}
+
+std::optional<plat::SystemTime> CMessageRecord::ShownTime(int which) const {
+  const std::time_t t = which == 1 ? secondTimeStamp : timeStamp;
+  const auto utc = plat::FileTimeFromUnix(static_cast<std::int64_t>(t));
+  const auto local = utc ? plat::UtcToLocal(*utc) : std::nullopt;
+  const auto record = local ? plat::ToSystemTime(*local) : std::nullopt;
+  if (!record || Before(*record, kFirstShownTime)) return std::nullopt;
+  return record;
+}
+
+std::string CMessageRecord::FormatDate(int which, bool today, unsigned flags) const {
+  const auto t = ShownTime(which);
+  return t ? CCalendarItem::FormatCalendarDate(*t, today, flags) : std::string();
+}
+
+std::string CMessageRecord::FormatTime(int which, unsigned flags) const {
+  const auto t = ShownTime(which);
+  return t ? CCalendarItem::FormatCalendarClock(*t, flags) : std::string();
+}
+
+std::string CMessageRecord::FormatDateTime(int which, bool today) const {
+  const auto t = ShownTime(which);
+  return t ? CCalendarItem::FormatDateTimeText(*t, today) : std::string();
+}
+
+std::string CMessageRecord::FormatReport() const {
+  std::string report;
+  switch (status) {
+    case 0:
+      report = plat::Format(LoadMessageString(ids::kReportNotRead), number_);
+      break;
+    case 1:
+      report = plat::Format(LoadMessageString(ids::kReportReceived), number_);
+      break;
+    case 2:
+      report = LoadMessageString(ids::kReportStored);
+      break;
+    case 3:
+      report = plat::Format(LoadMessageString(ids::kReportSent), number_);
+      break;
+    default:
+      break;
+  }
+  report += plat::Format(LoadMessageString(ids::kReportAt), FormatDateTime(0, false));
+  report += text_;
+  report += "\r\n=======================\r\n";
+  return report;
 }
 
 std::string CMessageRecord::SideFileName(const std::filesystem::path& exportPath, int n) {

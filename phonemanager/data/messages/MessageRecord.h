@@ -24,6 +24,19 @@
 // file's own folder (an older file's full path is reduced to its name), so a
 // received file can never make us read anything else.
 //
+// A message read from the phone: its line ends become CR LF (a CR LF, a lone
+// CR and a lone LF are each one line end); its times are kept as read, and a
+// time the phone did not give (0, or before 1900) becomes kNoTime, three
+// days into 1970, which every date and time text shows as empty; a user data
+// header makes it kind 1 (EMS or a part of a long message, which the
+// document's grouping settles), a status report kind 4; the reference and
+// the delivery status are kept only where they mean something (a status
+// report, or a message that asked for one).
+//
+// Date and time texts are in the user's locale (LC_TIME) and local time zone,
+// "Today" (string 219) in place of today's date where asked; a time before
+// 1 March 1970 01:01:00 local time gives an empty text.
+//
 // Failure modes: none reported; a side file that cannot be written leaves the
 // text in the line, one that cannot be read (or is refused) yields the text
 // of the line.
@@ -31,13 +44,17 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/clock/SystemTime.h"
 
 namespace dravinsel {
 
 class CIniFile;
 class CInsertionFieldTable;
+struct RawMessageRecord;
 
 class CMessageRecord {
  public:
@@ -46,11 +63,15 @@ class CMessageRecord {
   static constexpr int kMaxParts = 99;
   static constexpr std::size_t kMaxLineText = 4096;
   static constexpr int kDefaultClass = 3;
+  // The time of a message without one: 1970-01-04 00:00 UTC.
+  static constexpr std::time_t kNoTime = 3 * 24 * 60 * 60;
 
   // The value of one insertion field for the recipient; empty removes it.
   using FieldValue = std::function<std::string(std::string_view name)>;
 
   CMessageRecord();
+  // A message read from the phone.
+  explicit CMessageRecord(const RawMessageRecord& raw);
   virtual ~CMessageRecord() = default;
   CMessageRecord(const CMessageRecord&) = default;
   CMessageRecord& operator=(const CMessageRecord&) = default;
@@ -119,6 +140,18 @@ class CMessageRecord {
   [[nodiscard]] int IsSameMessage(const CMessageRecord& other) const;
   [[nodiscard]] int CompareContent(const CMessageRecord& other) const;
 
+  // Texts of the time stamp (`which` 0) or the second time stamp (1), empty
+  // for a time before March 1970. `flags` are the calendar's date and time
+  // flags (CalendarDateFlags, CalendarTimeFlags; 0: the short date, the
+  // locale's full time); the time ignores user overrides.
+  [[nodiscard]] std::string FormatDate(int which, bool today, unsigned flags = 0) const;
+  [[nodiscard]] std::string FormatTime(int which, unsigned flags = 0) const;
+  // Short date, a blank, the time without seconds; empty without a time.
+  [[nodiscard]] std::string FormatDateTime(int which, bool today) const;
+  // The message as the clipboard and the text export give it: a heading by
+  // status (with the number) and the date and time, the text, a rule.
+  [[nodiscard]] std::string FormatReport() const;
+
   // The value of "Action_n" (11 fields), empty without a pending action.
   [[nodiscard]] std::string FormatActionValue() const;
   // Writes entry n into section "SMS" of `ini` (opened on `exportPath` for
@@ -165,6 +198,7 @@ class CMessageRecord {
     int last = 0;
   };
   [[nodiscard]] std::string SendText() const;
+  [[nodiscard]] std::optional<plat::SystemTime> ShownTime(int which) const;
   [[nodiscard]] Headers HeaderLengths() const;
   [[nodiscard]] int CountParts(std::string_view t, const Headers& h) const;
   [[nodiscard]] std::size_t TakeFitting(std::string_view t, std::size_t from, int header) const;
