@@ -5,12 +5,19 @@
 // CPhoneDevice::SetProfile and deletes it with the profile, so the device
 // object never outlives its owner.
 //
-// Only what the device objects built so far need is here; the real phone's
-// read callbacks (phone-book entries, messages, vCards, events, tasks) join
-// it with that phone.
+// The read callbacks answer nonzero to go on reading, 0 to stop. Every
+// operation but the first has a body that does nothing (or goes on), so a
+// manager implements only what its device objects call.
+//
+// Threads: main thread only.
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 namespace dravinsel {
+
+struct RawMessageRecord;
+struct UserDataEntry;
 
 class ISyncManager {
  public:
@@ -21,6 +28,30 @@ class ISyncManager {
   // CVirtualPhoneDevice::IniFileName(profile) in it. Empty when the profile
   // is not a virtual one (its registry value `Virtual` is not 1).
   [[nodiscard]] virtual std::filesystem::path GetVirtualPhoneIniPath(int profileNumber) const = 0;
+
+  // After the SIM was found ready: the manager reads the codes' states and
+  // the identity it shows.
+  virtual void ReadDeviceIdentity() {}
+  // One phone-book entry read from `memory` (1 SIM, 2 phone).
+  virtual int OnPhonebookEntryRead(int memory, int index, std::string_view text, std::string_view number) {
+    (void)memory, (void)index, (void)text, (void)number;
+    return 1;
+  }
+  // One message read; its memory is set.
+  virtual int OnMessageRead(const RawMessageRecord& message) {
+    (void)message;
+    return 1;
+  }
+  // The raw user data of the messages of `memory` just read, for the
+  // document (CGSMSyncDoc::AddPdus); only while the manager has a document.
+  [[nodiscard]] virtual bool HasDocument() const { return false; }
+  virtual void AddPdus(int memory, const std::vector<UserDataEntry>& entries) { (void)memory, (void)entries; }
+  // The progress window of the running exchange: shows `text` and handles
+  // the window messages. False when there is no window (the user closed it).
+  virtual bool StepProgress(std::string_view text) {
+    (void)text;
+    return true;
+  }
 };
 
 }  // namespace dravinsel

@@ -55,6 +55,7 @@ class PhoneBookModelsTest : public transporttest::TransportFixture {
     TransportFixture::SetUp();
     log()->SetStringLoader([](std::uint32_t id) -> std::optional<std::string> {
       if (id == 10034) return std::string("Instantiation of GSM functions: %s");
+      if (id == 10037) return std::string("Unknown memory type:  %s");
       if (id == 10039) return std::string("Bad phonebook syntax");
       return std::nullopt;
     });
@@ -232,6 +233,22 @@ TEST_F(PhoneBookModelsTest, CapitelCardStorageTable) {
   EXPECT_EQ(line->part().SelectStorage(1 << 20), 1) << "an unknown bit selects the first name";
   EXPECT_EQ(line->host().Count("AT+CPBS=\"MT\""), 2u);
   EXPECT_EQ(line->part().GetStorages(), 1 | 2) << "MT and ME of its own table";
+}
+
+TEST_F(PhoneBookModelsTest, UnknownStoragesAndBadLinesAreTraced) {
+  nuvtest::PhoneState state;
+  state.phoneBooks.push_back(nuvtest::PhoneBook{"XX", 1, 5, 20, 14, false, {}});
+  nuvtest::PhoneSettings settings = QuietPhone();
+  settings.quirks.phoneBookTextUnquoted = true;  // "Smith, John" makes a line of five fields
+  Sim(state)->entries[1] = {"1", "Smith, John"};
+  Sim(state)->entries[2] = {"2", "12"};
+  auto line = StatefulLine<GSMPhoneBook_Generic>(log(), state, settings);
+  EXPECT_EQ(line->part().GetStorages(), 3);
+  EXPECT_TRUE(trace().Has("D2 Unknown memory type:  XX")) << trace().All();
+  Collected read;
+  EXPECT_EQ(ReadSim(line->part(), &read, 1, 2), 1);
+  EXPECT_EQ(Names(read), (std::map<int, std::string>{{1, "Smith"}})) << "the generic reader takes the first field";
+  EXPECT_TRUE(trace().Has("D2 Bad phonebook syntax")) << "a bare number is no name";
 }
 
 TEST_F(PhoneBookModelsTest, ModelObjectsTraceEachClassOfTheirHierarchyOnce) {

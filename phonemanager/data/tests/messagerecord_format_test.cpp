@@ -215,6 +215,7 @@ TEST_F(MessageRecordTexts, DatesAndTimesInLocalTime) {
       {"never set", CMessageRecord::kNoTime, "", "", "", ""},
       {"zero", 0, "", "", "", ""},
       {"before 1970", -86400 * 400, "", "", "", ""},
+      {"beyond the calendar", 1'000'000'000'000, "", "", "", ""},
   };
   for (const Case& c : cases) {
     const CMessageRecord m = At(c.t);
@@ -242,6 +243,11 @@ TEST_F(MessageRecordTexts, WhichChoosesTheSecondTimeStamp) {
   const CMessageRecord report(raw);
   EXPECT_EQ(report.FormatDateTime(0, true), "");
   EXPECT_EQ(report.FormatDateTime(1, true), "Today 12:59");
+  // A time no calendar holds is kept as read and shows as no time.
+  raw.time = ~plat::FileTime{0};
+  const CMessageRecord farOff(raw);
+  EXPECT_EQ(farOff.timeStamp, static_cast<std::time_t>(plat::FileTimeToUnix(raw.time)));
+  EXPECT_EQ(farOff.FormatDateTime(0, false), "");
 }
 
 TEST_F(MessageRecordTexts, ReportHeadingFollowsTheStatus) {

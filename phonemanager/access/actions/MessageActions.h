@@ -1,0 +1,78 @@
+#pragma once
+// CMessageActions: carries out the pending action of one message record on a
+// connected real phone - send it, store it in the phone, store and send it,
+// delete it from the phone - through the model object's short-message part.
+// The real-phone device object makes one for each ProcessMessage.
+//
+//   CMessageActions actions(device, *device.GetModelObject(), manager, log);
+//   if (actions.Send(record) == 1) ...   // else the status text says why
+//
+// The device's ProcessMessage picks the worker and completes the record;
+// it answers 1 whenever it had a record: the user reads the outcome in the
+// record's status text and pending action.
+//
+//   action 1, 2  send each part (up to 3 attempts); all sent: status 3,
+//                local completion. The progress window closed before a
+//                part: 23023, status 2. A part not sent: MapErrorCode of
+//                the phone's answer, action kept.
+//   action 3, 4  store by the memory preference (SIM then phone, phone then
+//                SIM, SIM only, phone only), each memory selected for
+//                reading and writing, so the message lands where the record
+//                says; nothing stored: 269 when no memory could be
+//                selected, else MapErrorCode, action kept. Action 3 then
+//                sends the stored message (up to 3 attempts); status 3 when
+//                sent, else 2 with MapErrorCode of the last answer.
+//   action 6, 7  delete; done only when the phone confirmed it or answered
+//                that the index holds nothing (+CMS ERROR 321). Any other
+//                answer keeps the action, with MapErrorCode as status text.
+//
+// A send is tried again only when the phone refused it before taking the
+// message; after a send of unknown outcome (no final answer) it is not
+// repeated - a repeated send could reach the recipient twice, and costs -
+// and the part counts as not sent.
+//
+// EMS messages (ems set) are not handled by this build: the record gets 158
+// "Function not implemented" and keeps its action.
+//
+// Threads: main thread, inside an exchange of the synchronisation manager.
+#include "connect/app/tracelog/LogClient.h"
+
+namespace dravinsel {
+
+class CGSMPhoneDevice;
+class CMessageRecord;
+class GSM_Generic;
+class ISyncManager;
+struct OutgoingMessage;
+
+class CMessageActions {
+ public:
+  static constexpr int kCancelledByUser = 23023;  // "Operation cancelled by user"
+
+  CMessageActions(CGSMPhoneDevice& device, GSM_Generic& model, ISyncManager* manager, nuvgprs::CLogClient* log);
+
+  // True for the actions that need the phone (1, 2, 3, 4, 6, 7).
+  [[nodiscard]] static bool NeedsPhone(int action) noexcept;
+
+  // The workers: 1 when done (the record says how), 0 on failure (the
+  // record's status text says why).
+  int Send(CMessageRecord& message);
+  int Store(CMessageRecord& message);
+  bool Delete(CMessageRecord& message);
+
+ private:
+  // One message with up to three attempts while the phone refuses before
+  // taking it; the last answer.
+  int SendWithRetries(const OutgoingMessage& outgoing, const CMessageRecord& message, int part, int partCount);
+  int SendStoredWithRetries(CMessageRecord& message);
+  // Writes into `memory` after selecting it for reading and writing.
+  bool WriteInto(int memory, const OutgoingMessage& outgoing, int& index, int& last, bool& attempted);
+  bool Step(const CMessageRecord& message, int part, int partCount, int retry);
+
+  CGSMPhoneDevice& device_;
+  GSM_Generic& model_;
+  ISyncManager* manager_;
+  nuvgprs::CLogClient* log_;
+};
+
+}  // namespace dravinsel

@@ -1,0 +1,583 @@
+#include "phonemanager/access/device/GSMPhoneDevice.h"
+
+#include <array>
+#include <utility>
+
+#include "phonemanager/access/actions/MessageActions.h"
+#include "phonemanager/access/device/DeviceResults.h"
+#include "phonemanager/access/device/IMainFrame.h"
+#include "phonemanager/access/device/MessageCodes.h"
+#include "phonemanager/access/device/ISyncManager.h"
+#include "phonemanager/access/device/PhoneProfileKeys.h"
+#include "phonemanager/access/info/InfoAnswers.h"
+#include "phonemanager/access/text/GSMCharset.h"
+#include "phonemanager/data/messages/MessageRecord.h"
+#include "platform/registry/RegKey.h"
+
+namespace dravinsel {
+namespace {
+
+namespace key = profilekey;
+
+constexpr std::string_view kSettingsKey = "Software\\NUV\\Dravinsel\\Settings";
+constexpr std::string_view kDevType = "DevType";
+constexpr std::string_view kDevPort = "DevPort";
+constexpr std::string_view kDevDteSpeed = "DevDTESpeed";
+constexpr int kVoiceMailMemory = 512;
+constexpr std::size_t kVoiceMailLength = 64;
+constexpr std::size_t kIdentityLength = 64;
+
+std::uint32_t SettingValue(std::string_view name, std::uint32_t fallback) {
+  const plat::RegKey settings = plat::RegKey::Open(plat::HKeyCurrentUser, kSettingsKey);
+  return settings ? settings.GetDword(name, fallback) : fallback;
+}
+
+std::string StripQuotes(std::string_view text) {
+  if (text.size() >= 2 && text.starts_with('"') && text.ends_with('"')) text = text.substr(1, text.size() - 2);
+  return std::string(text);
+}
+
+struct PhoneBookKeys {
+  int memory;
+  const ProfileIntKey* size;
+  const ProfileIntKey* start;
+  const ProfileIntKey* stop;
+  const ProfileIntKey* maxName;
+  const ProfileIntKey* maxNumber;
+};
+
+const std::array<PhoneBookKeys, 2> kPhoneBookKeys{{
+    {1, &key::kPbsSimSize, &key::kPbsSimStart, &key::kPbsSimStop, &key::kPbsSimMaxName, &key::kPbsSimMaxNumber},
+    {2, &key::kPbsPhoneSize, &key::kPbsPhoneStart, &key::kPbsPhoneStop, &key::kPbsPhoneMaxName,
+     &key::kPbsPhoneMaxNumber},
+}};
+
+// The phone-book part's storage selection (the short-message part has one
+// of the same name), still through the model's replacements.
+GSMPhoneBook_Generic& PhoneBookOf(GSM_Generic& model) { return model; }
+
+int EntryToManager(const PhoneBookEntry& entry, void* context) {
+  auto* pair = static_cast<std::pair<ISyncManager*, int>*>(context);
+  if (entry.number.empty() && entry.text.empty()) return 1;
+  if (pair->first == nullptr) return 1;
+  return pair->first->OnPhonebookEntryRead(pair->second, entry.index, entry.text, entry.number);
+}
+
+}  // namespace
+
+CGSMPhoneDevice::CGSMPhoneDevice(nuvgprs::CLogClient* log, IMainFrame* frame) : CPhoneDevice(log, frame), frame_(frame) {}
+
+CGSMPhoneDevice::~CGSMPhoneDevice() {
+  StopThreads();
+  Disconnect();
+}
+
+bool CGSMPhoneDevice::IsRefusedPhone(std::string_view manufacturer, std::string_view model) {
+  static const std::array<std::pair<std::string_view, std::string_view>, 3> kRefused{{
+      {"Nokia", "Nokia 6680"},
+      {"Nokia", "Nokia N70"},
+      {"SAMSUNG ELECTRONICS CORPORATION", "129"},
+  }};
+  for (const auto& [maker, name] : kRefused) {
+    if (maker == manufacturer && name == model) return true;
+  }
+  return false;
+}
+
+// --- threads -----------------------------------------------------------------
+
+void CGSMPhoneDevice::StopThreads() {
+  poll_.reset();  // each destructor stops its worker
+  ring_.reset();
+}
+
+void CGSMPhoneDevice::StartPollThread(const CNUVLine& line) {
+  const plat::WindowHandle hwnd = frame_ != nullptr ? frame_->GetSafeHwnd() : plat::WindowHandle{};
+  poll_ = std::make_unique<CBackGSMInfo>(GetLog(), frame_, hwnd, kPollMessage, plat::kInfinite, line, this,
+                                         identifier_->manufacturer(), identifier_->model());
+  poll_->SetPort(connection_->GetPort());
+  poll_->Suspend();
+  (void)poll_->SetDTESpeed(SettingValue("ForceDTESpeed", 0));
+  ResumePolling();
+}
+
+void CGSMPhoneDevice::MakeRingThread(const CNUVLine& line) {
+  const plat::WindowHandle hwnd = frame_ != nullptr ? frame_->GetSafeHwnd() : plat::WindowHandle{};
+  ring_ = std::make_unique<CBackRIInfo>(GetLog(), frame_, hwnd, kRingMessage, plat::kInfinite, this, line,
+                                        identifier_->manufacturer(), identifier_->model());
+}
+
+int CGSMPhoneDevice::SuspendPolling() {
+  if (!poll_ || !poll_->IsRunning()) return 0;
+  poll_->Suspend();
+  if (!poll_->WaitIdle(kSuspendWaitMs)) {
+    nuvgprs::LogTrace(GetLog(), 'W', 1, "SuspendPolling : the poll thread is still reading");
+  }
+  return 1;
+}
+
+void CGSMPhoneDevice::ResumePolling() {
+  if (poll_) poll_->Release();
+}
+
+void CGSMPhoneDevice::SetPollPeriod(int ms) {
+  if (poll_) (void)poll_->SetNewFreq(static_cast<std::uint32_t>(ms));
+}
+
+void CGSMPhoneDevice::PollNow() {
+  if (poll_) (void)poll_->ReadNow();
+}
+
+int CGSMPhoneDevice::SuspendRingWatch() {
+  if (!ring_ || !ring_->runEvent().IsSet()) return 0;
+  ring_->Suspend();
+  (void)ring_->WaitEvent(kSuspendWaitMs);
+  return 1;
+}
+
+void CGSMPhoneDevice::ResumeRingWatch() {
+  if (ring_) ring_->Release();
+}
+
+void CGSMPhoneDevice::SetRingWatchPeriod(int ms) {
+  if (ring_) (void)ring_->SetNewFreq(static_cast<std::uint32_t>(ms));
+}
+
+void CGSMPhoneDevice::StartRingWatch() {
+  if (ring_) ring_->StartThread();
+}
+
+// --- connection --------------------------------------------------------------
+
+bool CGSMPhoneDevice::OpenAndIdentify(const CNUVLine& line, std::uint32_t forcedSpeed) {
+  connection_ = std::make_unique<CDeviceConnection>(GetLog(), line);
+  connection_->SetForcedSpeed(forcedSpeed);
+  plat::ErrorCode code = 0;
+  IPortChannel* transport = connection_->Open(&code);
+  if (transport == nullptr && line.devType() == nuvline::kTypeCom) {
+    connection_->TogglePort();
+    transport = connection_->Open(&code);
+  }
+  if (transport == nullptr) return false;
+  transport_.store(transport);
+  identifier_ = std::make_unique<CDeviceIdentifier>(transport);
+  model_ = identifier_->IdentifyAndCreateDevice(true);
+  return model_ != nullptr;
+}
+
+void CGSMPhoneDevice::Disconnect() {
+  // No thread may be left on a port that closes: the poll thread finishes
+  // its reading first, the ring worker ends (StartRingWatch starts it again).
+  const bool polling = poll_ && poll_->IsRunning() && SuspendPolling() == 1;
+  if (ring_) ring_->StopWorker();
+  transport_.store(nullptr);
+  model_ = nullptr;
+  identifier_.reset();
+  connection_.reset();
+  selectedPhoneBookMemory_ = -1;
+  selectedMessageMemory_ = -1;
+  if (polling) ResumePolling();
+}
+
+int CGSMPhoneDevice::ConnectProfile(int* port) {
+  if (port != nullptr) *port = -1;
+  // The threads go before the port they use.
+  StopThreads();
+  Disconnect();
+  if (!profile().IsBound()) return 0;
+  plat::RegKey section = plat::RegKey::Open(plat::HKeyCurrentUser, profile().KeyPath(), plat::regaccess::AllAccess);
+  if (!section) return 0;
+  CNUVLine line;
+  plat::ErrorCode loaded = line.Load(section.handle());
+  std::string maker;
+  std::string model;
+  (void)GetManufacturer(maker);
+  (void)GetModel(model);
+  if (IsRefusedPhone(maker, model)) {
+    if (frame_ != nullptr) (void)frame_->MessageBoxRes(devtext::kNotCompliant, IMainFrame::kIconError, 0);
+    return 0;
+  }
+  if (loaded == plat::err::FileNotFound && section.GetDword(kDevType) == nuvline::kTypeCom &&
+      !section.HasValue(kDevDteSpeed)) {
+    (void)section.SetDword(kDevDteSpeed, kRepairedSpeed);
+    loaded = line.Load(section.handle());
+  }
+  section.Close();
+  if (loaded != 0) return 0;
+
+  if (!OpenAndIdentify(line, SettingValue("ForceDTESpeed", 0))) return 0;
+  IPortChannel* transport = transport_.load();
+  if (transport->IsSerial() != 0) (void)WriteProfileInt(kDevPort, static_cast<int>(connection_->GetPort()));
+  if (port != nullptr) *port = static_cast<int>(connection_->GetPort());
+
+  (void)model_->SetErrorFormat(true);
+  const int charset = model_->SetCharSetCode(model_->GetBestCharSet(true));
+  const std::uint32_t previousTimeout = model_->SetTimeout(kConnectReadTimeoutMs);
+  if (CheckPin(model_) == 0) return 0;
+  if (model_->NeedsRadioOnCheck() == 1 && model_->GetFunctionality() == 0) (void)model_->SetFunctionality(1);
+  (void)model_->PrepareAfterPin();
+  if (CheckPin(model_) == 0) return 0;
+  (void)model_->WaitSimReady();
+  (void)model_->WaitForNetwork();
+  // The TAPI ring line of data cards and the maker's object store are not
+  // available here: a data card is served without its ring line.
+  (void)model_->SetTimeout(previousTimeout);
+  if (charset != 1) (void)model_->SetCharSetCode(model_->GetBestCharSet(true));
+  if (SettingValue("SyncClock", 1) != 0) (void)model_->SetClock(nullptr, CGSMInfo_Generic::kZoneOfComputer);
+
+  int result = 1;
+  if (ReadProfileInt(key::kProfileCheck) == 0) result = StoreProfileIdentity();
+
+  CNUVLine threadLine = line;
+  threadLine.SetPort(connection_->GetPort());
+  StartPollThread(threadLine);
+  if (model_->SupportsIncomingCalls() == 1) MakeRingThread(threadLine);
+  return result;
+}
+
+int CGSMPhoneDevice::ConnectDevice(plat::HKey deviceRecord) {
+  StopThreads();
+  Disconnect();
+  CNUVLine line;
+  if (line.Load(deviceRecord) != 0) return 0;
+  if (!OpenAndIdentify(line, 0)) return 0;
+  CNUVLine threadLine = line;
+  threadLine.SetPort(connection_->GetPort());
+  StartPollThread(threadLine);
+  if (model_->SupportsIncomingCalls() == 1) MakeRingThread(threadLine);
+  return 1;
+}
+
+int CGSMPhoneDevice::CheckPin(GSM_Generic* model) {
+  if (model == nullptr) return 0;
+  if (model->TestPin() != 1) return 1;
+  int state = model->GetPinState();
+  bool dialogShown = false;
+  while (state != info::kSimReady) {
+    if (state == info::kSimUnknown) {
+      if (frame_ != nullptr) (void)frame_->MessageBoxRes(devtext::kSimUnreadable, IMainFrame::kOk, 0);
+      if (model->GetPinState() != info::kSimReady) return 0;
+      break;
+    }
+    if (state == info::kSimBlocked) {
+      if (frame_ != nullptr) (void)frame_->MessageBoxRes(devtext::kSimBlocked, IMainFrame::kOk, 0);
+      return 0;
+    }
+    if (frame_ == nullptr || frame_->ShowPinCodeDialog(state, *model) != IMainFrame::kIdOk) return 0;
+    dialogShown = true;
+    state = model->GetPinState();
+  }
+  if (dialogShown) {
+    const int starting = model->WaitSimReady();
+    if ((starting == 1 || starting == 2) && frame_ != nullptr) {
+      (void)frame_->MessageBoxRes(devtext::kPhoneStarting, IMainFrame::kIconInformation, 0);
+    }
+  }
+  if (GetOwner() != nullptr) GetOwner()->ReadDeviceIdentity();
+  return 1;
+}
+
+// --- identity ----------------------------------------------------------------
+
+int CGSMPhoneDevice::LiveText(std::string text, std::string& out) {
+  out = StripQuotes(text);
+  return out.empty() ? 0 : 1;
+}
+
+int CGSMPhoneDevice::GetManufacturer(std::string& text) {
+  return model_ != nullptr ? LiveText(model_->GetManufacturer(), text) : CPhoneDevice::GetManufacturer(text);
+}
+
+int CGSMPhoneDevice::GetModel(std::string& text) {
+  return model_ != nullptr ? LiveText(model_->GetModel(), text) : CPhoneDevice::GetModel(text);
+}
+
+int CGSMPhoneDevice::GetRevision(std::string& text) {
+  return model_ != nullptr ? LiveText(model_->GetRevision(), text) : CPhoneDevice::GetRevision(text);
+}
+
+int CGSMPhoneDevice::GetSerialNumber(std::string& text) {
+  return model_ != nullptr ? LiveText(model_->GetSerialNumber(), text) : CPhoneDevice::GetSerialNumber(text);
+}
+
+int CGSMPhoneDevice::GetSubscriber(std::string& text) {
+  if (model_ == nullptr) return CPhoneDevice::GetSubscriber(text);
+  std::string imsi;
+  if (model_->GetIMSI(&imsi, kIdentityLength) != 1) {
+    text.clear();
+    return 0;
+  }
+  return LiveText(std::move(imsi), text);
+}
+
+int CGSMPhoneDevice::GetOperator(std::string& text) {
+  if (model_ == nullptr) return CPhoneDevice::GetOperator(text);
+  std::string name;
+  if (model_->GetOperator(&name, kIdentityLength) != 1) {
+    text.clear();
+    return 0;
+  }
+  return LiveText(std::move(name), text);
+}
+
+int CGSMPhoneDevice::WaitSimReady() { return model_ != nullptr ? model_->WaitSimReady() : 0; }
+
+int CGSMPhoneDevice::StoreProfileIdentity() {
+  // Read everything first: the reference identity is stored whole or not at
+  // all, so a first connection that failed half-way is tried again.
+  using Read = int (CGSMPhoneDevice::*)(std::string&);
+  static const std::array<std::pair<std::string_view, Read>, 5> kParts{{
+      {key::kProfileManufacturer, &CGSMPhoneDevice::GetManufacturer},
+      {key::kProfileModel, &CGSMPhoneDevice::GetModel},
+      {key::kProfileRevision, &CGSMPhoneDevice::GetRevision},
+      {key::kProfileSerial, &CGSMPhoneDevice::GetSerialNumber},
+      {key::kProfileSubscriber, &CGSMPhoneDevice::GetSubscriber},
+  }};
+  std::array<std::string, 5> values;
+  for (std::size_t i = 0; i < kParts.size(); ++i) {
+    if ((this->*kParts[i].second)(values[i]) != 1) return 0;
+  }
+  std::string operatorName;
+  (void)GetOperator(operatorName);
+  for (std::size_t i = 0; i < kParts.size(); ++i) (void)WriteProfileString(kParts[i].first, values[i]);
+  (void)WriteProfileString(key::kProfileOperator, operatorName);
+  StoreMemorySizes();
+  (void)WriteProfileInt(key::kProfileCheck.name, 1);
+  return 1;
+}
+
+int CGSMPhoneDevice::PhoneBookTotal(int memory) {
+  const int mask = model_->GetStorages();
+  if (mask == -1 || (mask & memory) == 0 || PhoneBookOf(*model_).SelectStorage(memory) != 1) return 0;
+  int used = -1;
+  int total = -1;
+  (void)model_->GetStorage(&used, &total);
+  return total < 0 ? 0 : total;
+}
+
+int CGSMPhoneDevice::MessageTotal(int memory) {
+  const int mask = model_->GetSupportedStorages();
+  if (mask == -1 || (mask & memory) == 0) return 0;
+  int used = -1;
+  int total = -1;
+  if (model_->SelectStorageByMask(memory, &used, &total) != 1) return 0;
+  return total < 0 ? 0 : total;
+}
+
+void CGSMPhoneDevice::StoreMemorySizes() {
+  for (const PhoneBookKeys& keys : kPhoneBookKeys) {
+    (void)WriteProfileInt(keys.size->name, PhoneBookTotal(keys.memory));
+    int first = 0;
+    int last = 0;
+    int text = 0;
+    int number = 0;
+    if (model_->GetLimits(&first, &last, &text, &number) != 1) continue;
+    (void)WriteProfileInt(keys.start->name, first);
+    (void)WriteProfileInt(keys.stop->name, last);
+    (void)WriteProfileInt(keys.maxName->name, text);
+    (void)WriteProfileInt(keys.maxNumber->name, number);
+  }
+  (void)WriteProfileInt(key::kEmsAbility.name, model_->GetEMSAbility());
+  (void)WriteProfileInt(key::kIncomingCallEnabled.name, model_->SupportsIncomingCalls());
+  // No maker's object store: no vCard, event or task places.
+  (void)WriteProfileInt(key::kPbsVCardSize.name, 0);
+  (void)WriteProfileInt(key::kEventSize.name, 0);
+  (void)WriteProfileInt(key::kTodoSize.name, 0);
+  (void)WriteProfileInt(key::kPmsSimSize.name, MessageTotal(1));
+  (void)WriteProfileInt(key::kPmsPhoneSize.name, MessageTotal(2));
+  // The selections above are not the cached ones.
+  selectedPhoneBookMemory_ = -1;
+  selectedMessageMemory_ = -1;
+}
+
+bool CGSMPhoneDevice::CheckText(std::string_view what, std::string_view storedName,
+                                int (CGSMPhoneDevice::*read)(std::string&)) {
+  std::string live;
+  if ((this->*read)(live) != 1) return false;
+  const std::string stored = ReadProfileString(storedName);
+  if (live == stored) return true;
+  nuvgprs::LogTrace(GetLog(), 'W', 1, "%s(%s,%s)", what, live, stored);
+  return false;
+}
+
+bool CGSMPhoneDevice::CheckStoredSizes() {
+  bool same = true;
+  for (const PhoneBookKeys& keys : kPhoneBookKeys) {
+    same = CompareParam(keys.size->name, PhoneBookTotal(keys.memory)) == 0 && same;
+    int first = 0;
+    int last = 0;
+    int text = 0;
+    int number = 0;
+    if (model_->GetLimits(&first, &last, &text, &number) != 1) continue;
+    same = CompareParam(keys.start->name, first) == 0 && same;
+    same = CompareParam(keys.stop->name, last) == 0 && same;
+    same = CompareParam(keys.maxName->name, text) == 0 && same;
+    same = CompareParam(keys.maxNumber->name, number) == 0 && same;
+  }
+  if (IsVCardIndexed() != 0) same = CompareParam(key::kPbsVCardSize.name, 0) == 0 && same;
+  same = CompareParam(key::kPmsSimSize.name, MessageTotal(1)) == 0 && same;
+  selectedPhoneBookMemory_ = -1;
+  selectedMessageMemory_ = -1;
+  return same;
+}
+
+int CGSMPhoneDevice::CheckProfileIdentity() {
+  if (model_ == nullptr) return 0;
+  if (!CheckText("CheckManufacturer", key::kProfileManufacturer, &CGSMPhoneDevice::GetManufacturer)) return 0;
+  if (!CheckText("CheckModel", key::kProfileModel, &CGSMPhoneDevice::GetModel)) return 0;
+  if (!CheckText("CheckRevision", key::kProfileRevision, &CGSMPhoneDevice::GetRevision)) return 0;
+  if (!CheckText("CheckSerial", key::kProfileSerial, &CGSMPhoneDevice::GetSerialNumber)) return 0;
+  if (!CheckText("CheckSubscriber", key::kProfileSubscriber, &CGSMPhoneDevice::GetSubscriber)) return 0;
+  // The object version is compared only where there is an object store.
+  return CheckStoredSizes() ? 1 : 0;
+}
+
+int CGSMPhoneDevice::IsDialEnabled() {
+  if (model_ == nullptr) {
+    if (ConnectProfile(nullptr) == 0) return 1;
+    if (model_ == nullptr) {
+      Disconnect();
+      return 1;
+    }
+  }
+  return model_->SupportsVoiceCalls();
+}
+
+int CGSMPhoneDevice::IsUnicodeCapable() {
+  if (model_ != nullptr) return model_->IsUnicodeCapable();
+  if (ConnectProfile(nullptr) == 0) return 0;
+  const int capable = model_ != nullptr ? model_->IsUnicodeCapable() : 0;
+  Disconnect();
+  return capable;
+}
+
+// --- memories and phone book -----------------------------------------------
+
+int CGSMPhoneDevice::SelectPhoneBookMemory(int memory) {
+  if ((memory == 1 || memory == 2) && model_ != nullptr && PhoneBookOf(*model_).SelectStorage(memory) == 1) {
+    int first = 0;
+    int last = 0;
+    int text = 0;
+    int number = 0;
+    if (model_->GetLimits(&first, &last, &text, &number) == 1) {
+      selectedPhoneBookMemory_ = memory;
+      firstIndex_ = first;
+      lastIndex_ = last;
+      textLength_ = text;
+      numberLength_ = number;
+    }
+  }
+  return selectedPhoneBookMemory_ == memory ? 1 : 0;
+}
+
+int CGSMPhoneDevice::SelectMessageMemoryForReading(int memory) {
+  if ((memory == 1 || memory == 2) && model_ != nullptr &&
+      model_->SelectStorageByMask(memory, nullptr, nullptr) == 1) {
+    selectedMessageMemory_ = memory;
+  }
+  return selectedMessageMemory_ == memory ? 1 : 0;
+}
+
+int CGSMPhoneDevice::SelectMessageMemoryForWriting(int memory) {
+  if ((memory == 1 || memory == 2) && model_ != nullptr && model_->SelectStoragesByMask(memory, memory) == 1) {
+    selectedMessageMemory_ = memory;
+  }
+  return selectedMessageMemory_ == memory ? 1 : 0;
+}
+
+int CGSMPhoneDevice::ReadPhoneBookEntry(int storage, int index, std::string& text, std::string& number) {
+  text.clear();
+  number.clear();
+  if (SelectPhoneBookMemory(storage) != 1) return 0;
+  if (index < 1 || index > lastIndex_) return 0;
+  const int result = model_->ReadEntry(&number, static_cast<std::size_t>(numberLength_), &text,
+                                       static_cast<std::size_t>(textLength_), index);
+  return result == 1 && (!number.empty() || !text.empty()) ? 1 : 0;
+}
+
+int CGSMPhoneDevice::WritePhoneBookEntry(int storage, int index, const std::string* text, const std::string* number) {
+  if (SelectPhoneBookMemory(storage) != 1) return 0;
+  const std::string name = text != nullptr ? *text : std::string();
+  const std::string digits = number != nullptr ? *number : std::string();
+  const int unicode = CGSMCharset::NeedsUnicode(name, true) ? 1 : 0;
+  return model_->WriteEntry(digits, name, index, static_cast<int>(name.size()), unicode) == 1 ? 1 : 0;
+}
+
+int CGSMPhoneDevice::DeletePhoneBookEntry(int storage, int index) {
+  if (SelectPhoneBookMemory(storage) != 1) return 0;
+  return model_->EraseEntry(index) == 1 ? 1 : 0;
+}
+
+int CGSMPhoneDevice::ReadPhoneBook(int storage, int first, int last) {
+  if (SelectPhoneBookMemory(storage) != 1) return 1;
+  std::pair<ISyncManager*, int> context{GetOwner(), selectedPhoneBookMemory_};
+  const int result = model_->ReadAll(&EntryToManager, &context, first, last);
+  return devresult::IsReadSuccess(result) ? 1 : 0;
+}
+
+int CGSMPhoneDevice::GetVoiceMailNumber(std::string& number) {
+  number.clear();
+  if (model_ == nullptr) return 0;
+  if (PhoneBookOf(*model_).SelectStorage(kVoiceMailMemory) != 1) return 0;
+  std::string text;
+  return model_->ReadEntry(&number, kVoiceMailLength, &text, kVoiceMailLength, 1) == 1 ? 1 : 0;
+}
+
+// --- messages ----------------------------------------------------------------
+
+int CGSMPhoneDevice::ReadMessages(int storage) {
+  if (SelectMessageMemoryForReading(storage) != 1) return 1;
+  ISyncManager* manager = GetOwner();
+  const int memory = selectedMessageMemory_;
+  const int result = model_->EnumMessages(
+      [manager, memory](const RawMessageRecord& record) {
+        if (manager == nullptr) return 1;
+        if (record.memory != 0) return manager->OnMessageRead(record);
+        RawMessageRecord placed = record;
+        placed.memory = static_cast<std::uint16_t>(memory);
+        return manager->OnMessageRead(placed);
+      },
+      4);
+  if (manager != nullptr && manager->HasDocument()) {
+    if (const UserDataList* list = model_->GetUserDataList(memory)) manager->AddPdus(memory, *list);
+  }
+  model_->FreeUserDataList(-1);
+  return devresult::IsReadSuccess(result) ? 1 : 0;
+}
+
+int CGSMPhoneDevice::ProcessMessage(CMessageRecord* message) {
+  if (message == nullptr) return 0;
+  if (model_ == nullptr) {
+    // Without a phone nothing is sent, stored or deleted: the action stays
+    // pending for the next connection instead of being completed locally.
+    if (CMessageActions::NeedsPhone(message->pendingAction)) return 1;
+    return CPhoneDevice::ProcessMessage(message);
+  }
+  CMessageRecord& record = *message;
+  CMessageActions actions(*this, *model_, GetOwner(), GetLog());
+  int worked = 1;
+  switch (record.pendingAction) {
+    case msgaction::kSendAndKeep:
+    case msgaction::kSend:
+      worked = actions.Send(record);
+      break;
+    case msgaction::kStoreAndSend:
+    case msgaction::kStore:
+      worked = actions.Store(record);
+      break;
+    case msgaction::kDeleteFromPhone:
+    case msgaction::kDelete:
+      if (!actions.Delete(record)) return 1;
+      return CompleteLocally(record);
+    default:
+      return CompleteLocally(record);
+  }
+  if (worked == 0) return 1;
+  if (record.status == msgtype::kStoredSent) return CompleteLocally(record);
+  const int status = record.status;
+  (void)CompleteLocally(record);
+  record.status = status;
+  return 1;
+}
+
+}  // namespace dravinsel

@@ -1,0 +1,169 @@
+#pragma once
+// CGSMPhoneDevice: the device object of a profile that uses a real phone,
+// modem or data card. It connects the profile's device record (the section's
+// DevType, DevPort, DevDTESpeed ...), identifies the phone and makes its
+// model object, checks the SIM and the profile's stored identity, starts the
+// poll and ring threads, and carries out the operations of CPhoneDevice by
+// forwarding them to the model object.
+//
+//   CGSMPhoneDevice device(log, &frame);
+//   device.SetProfile(&manager, 3);
+//   int port = 0;
+//   if (device.ConnectProfile(&port) && device.CheckProfileIdentity()) {
+//     device.ReadPhoneBook(1, 1, 250);        // entries go to the manager
+//     device.ReadMessages(1);
+//   }
+//   device.ResumePolling();
+//
+// Connection (ConnectProfile): refused phones (by the stored identity, no
+// port opened, message 64107), record repair (a COM-port record without
+// DevDTESpeed gets 19200), open with one retry on the other of COM1/COM2,
+// DevPort written back, identification, error format and character set,
+// PIN entry through the frame's code dialog (messages 351, 322, 328), radio,
+// SIM and network readiness, the clock (setting SyncClock), the first
+// connection's identity (below), then the poll thread (suspended until
+// ResumePolling) and, for phones with a ring indicator, the ring thread.
+// ConnectDevice connects a bare record: no identity, PIN, character-set,
+// clock or profile step.
+//
+// The first connection of a profile (ProfileCheck 0) stores the identity it
+// reads - maker, model, revision, serial number, IMSI, operator - and the
+// memory sizes. ProfileCheck becomes 1 only together with a complete
+// identity: a first connection that could not read all of it stores
+// nothing of the identity and leaves ProfileCheck 0, so that the next
+// connection tries again instead of comparing against half an identity
+// for ever. CheckProfileIdentity compares the live identity and sizes with
+// the stored ones; each difference is traced ("CheckSubscriber(%s,%s)" ...).
+//
+// Results follow DeviceResults.h. Every forwarding operation answers its
+// not-available value without a model object. The maker's object store and
+// the TAPI ring line of data cards are not available in this build: the
+// object-store operations keep the base answers and a data card connects
+// without its ring line.
+//
+// A failed connection after the port opened leaves the device connected
+// (the caller disconnects), as the synchronisation manager expects.
+// Disconnect stops the ring worker and waits for the poll thread to be idle
+// before the port goes (so no thread is left with a closed transport); the
+// thread objects themselves live until the next connection or destruction.
+//
+// Threads: operations run on the main thread; GetTransport may be called by
+// the poll and ring threads at any time (an atomic pointer).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "phonemanager/access/connection/DeviceConnection.h"
+#include "phonemanager/access/connection/NUVLine.h"
+#include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/access/identify/DeviceIdentifier.h"
+#include "phonemanager/access/threads/BackGSMInfo.h"
+#include "phonemanager/access/threads/BackRIInfo.h"
+
+namespace dravinsel {
+
+namespace devtext {
+inline constexpr int kSimBlocked = 322;        // "Warning:\nYour SIM card is blocked. ..."
+inline constexpr int kPhoneStarting = 328;     // "... cannot communicate with the cell phone if it is in start-up mode ..."
+inline constexpr int kSimUnreadable = 351;     // "... could not read the status of the SIM card ..."
+inline constexpr int kNotCompliant = 64107;    // "This mobile is not compliant with %$PRODUIT_SYNCHRONISATION."
+}  // namespace devtext
+
+class CGSMPhoneDevice : public CPhoneDevice {
+ public:
+  static constexpr std::uint32_t kConnectReadTimeoutMs = 20000;
+  static constexpr std::uint32_t kRepairedSpeed = 19200;
+  // The longest wait of SuspendPolling / SuspendRingWatch for an idle thread.
+  static constexpr std::uint32_t kSuspendWaitMs = 60000;
+  static constexpr plat::MessageId kPollMessage = CBackGSMInfo::kDefaultMessage;
+  static constexpr plat::MessageId kRingMessage = CBackRIInfo::kDefaultMessage;
+
+  CGSMPhoneDevice(nuvgprs::CLogClient* log, IMainFrame* frame);
+  ~CGSMPhoneDevice() override;
+
+  CBackGSMInfo* GetPollThread() override { return poll_.get(); }
+  CBackRIInfo* GetRingThread() override { return ring_.get(); }
+  IPortChannel* GetTransport() override { return transport_.load(); }
+  CDeviceIdentifier* GetIdentifier() override { return identifier_.get(); }
+  GSM_Generic* GetModelObject() override { return model_; }
+
+  int GetVoiceMailNumber(std::string& number) override;
+  int GetManufacturer(std::string& text) override;
+  int GetModel(std::string& text) override;
+  int GetRevision(std::string& text) override;
+  int GetSerialNumber(std::string& text) override;
+  int GetSubscriber(std::string& text) override;
+  int GetOperator(std::string& text) override;
+  int WaitSimReady() override;
+
+  int IsDialEnabled() override;
+  int IsUnicodeCapable() override;
+
+  int SuspendPolling() override;
+  void ResumePolling() override;
+  void SetPollPeriod(int ms) override;
+  void PollNow() override;
+  int SuspendRingWatch() override;
+  void ResumeRingWatch() override;
+  void SetRingWatchPeriod(int ms) override;
+  void StartRingWatch() override;
+
+  int ReadPhoneBookEntry(int storage, int index, std::string& text, std::string& number) override;
+  int WritePhoneBookEntry(int storage, int index, const std::string* text, const std::string* number) override;
+  int DeletePhoneBookEntry(int storage, int index) override;
+  int ReadPhoneBook(int storage, int first, int last) override;
+
+  int ProcessMessage(CMessageRecord* message) override;
+  int ReadMessages(int storage) override;
+
+  int ConnectProfile(int* port) override;
+  void Disconnect() override;
+  int CheckProfileIdentity() override;
+  int ConnectDevice(plat::HKey deviceRecord) override;
+  int CheckPin(GSM_Generic* model) override;
+
+  // Memory selections of the current connection (1 SIM, 2 phone). Each
+  // answers whether the asked memory is the selected one afterwards.
+  int SelectPhoneBookMemory(int memory);
+  int SelectMessageMemoryForReading(int memory);
+  int SelectMessageMemoryForWriting(int memory);
+  [[nodiscard]] int selectedMessageMemory() const noexcept { return selectedMessageMemory_; }
+  [[nodiscard]] int lastPhoneBookIndex() const noexcept { return lastIndex_; }
+
+  // The pairs (maker, model) of phones the program does not serve.
+  [[nodiscard]] static bool IsRefusedPhone(std::string_view manufacturer, std::string_view model);
+
+ private:
+  // Opens the connection of `line` (one retry on the other port for a COM
+  // record) and makes the model object; false when either fails.
+  bool OpenAndIdentify(const CNUVLine& line, std::uint32_t forcedSpeed);
+  void StopThreads();
+  void StartPollThread(const CNUVLine& line);
+  void MakeRingThread(const CNUVLine& line);
+  // A live identity text of the model: `text` and 1, or empty and 0.
+  int LiveText(std::string text, std::string& out);
+  int StoreProfileIdentity();
+  void StoreMemorySizes();
+  bool CheckText(std::string_view what, std::string_view storedName, int (CGSMPhoneDevice::*read)(std::string&));
+  bool CheckStoredSizes();
+  int PhoneBookTotal(int memory);
+  int MessageTotal(int memory);
+
+  IMainFrame* frame_;
+  std::unique_ptr<CDeviceConnection> connection_;
+  std::atomic<IPortChannel*> transport_{nullptr};
+  GSM_Generic* model_ = nullptr;
+  std::unique_ptr<CDeviceIdentifier> identifier_;
+  int selectedPhoneBookMemory_ = -1;
+  int firstIndex_ = -1;
+  int lastIndex_ = -1;
+  int textLength_ = 0;
+  int numberLength_ = 0;
+  int selectedMessageMemory_ = -1;
+  std::unique_ptr<CBackGSMInfo> poll_;
+  std::unique_ptr<CBackRIInfo> ring_;
+};
+
+}  // namespace dravinsel

@@ -1,0 +1,218 @@
+// The real-phone device object's connection against the stateful phone
+// simulator on a fake COM port, on virtual time: the identity of the first
+// connection, the identity check, the refused phones, the record repair, the
+// port retry, and the SIM states.
+#include <gtest/gtest.h>
+
+#include "phonemanager/access/device/PhoneProfileKeys.h"
+#include "phonemanager/access/info/InfoAnswers.h"
+#include "phonemanager/access/tests/GsmDeviceTestSupport.h"
+
+namespace dravinsel::gsmtest {
+namespace {
+
+namespace key = profilekey;
+
+class GsmDeviceConnectTest : public GsmDeviceFixture {};
+
+TEST_F(GsmDeviceConnectTest, TheFirstConnectionStoresTheIdentityAndLaterOnesMatchIt) {
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "Velmoran";
+  state.identity.model = "VX-9";
+  Phone(state);
+  (void)Profile(ComLine(4));
+  CGSMPhoneDevice& device = Device();
+  int port = 0;
+  ASSERT_EQ(device.ConnectProfile(&port), 1);
+  EXPECT_EQ(port, 4);
+  EXPECT_EQ(device.ReadProfileInt(key::kProfileCheck), 1);
+  EXPECT_EQ(device.ReadProfileString(key::kProfileManufacturer), "Velmoran");
+  EXPECT_EQ(device.ReadProfileString(key::kProfileModel), "VX-9");
+  EXPECT_EQ(device.ReadProfileString(key::kProfileRevision), "1.00");
+  EXPECT_EQ(device.ReadProfileString(key::kProfileSerial), "351234567890125");
+  EXPECT_EQ(device.ReadProfileString(key::kProfileSubscriber), "262019876543210");
+  EXPECT_EQ(device.ReadProfileString(key::kProfileOperator), "Velnet Mobile");
+  EXPECT_EQ(device.ReadProfileInt(key::kPbsSimSize), 250);
+  EXPECT_EQ(device.ReadProfileInt(key::kPbsPhoneSize), 500);
+  EXPECT_EQ(device.ReadProfileInt(key::kPmsSimSize), 30);
+  EXPECT_EQ(device.ReadProfileInt(key::kPmsPhoneSize), 100);
+  EXPECT_EQ(device.ReadProfileInt("DevPort", 0), 4);
+  EXPECT_NE(device.GetModelObject(), nullptr);
+  ASSERT_NE(device.GetPollThread(), nullptr);
+  EXPECT_TRUE(device.GetPollThread()->IsRunning());
+  EXPECT_EQ(device.CheckProfileIdentity(), 1);
+  EXPECT_EQ(manager_.identityReads, 2);  // after each PIN check
+  EXPECT_TRUE(frame_->boxes.empty());
+
+  // A second connection keeps the reference and matches it.
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.CheckProfileIdentity(), 1);
+}
+
+TEST_F(GsmDeviceConnectTest, AnotherSimInTheSamePhoneFailsOnTheSubscriber) {
+  CGSMPhoneDevice& device = Connected();
+  phone_->WithState([](nuvtest::PhoneState& s) { s.identity.imsi = "208011234567890"; });
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.CheckProfileIdentity(), 0);
+  EXPECT_TRUE(trace().Has("CheckSubscriber(208011234567890,262019876543210)")) << trace().All();
+  EXPECT_EQ(device.ReadProfileString(key::kProfileSubscriber), "262019876543210");
+}
+
+TEST_F(GsmDeviceConnectTest, AChangedMemorySizeFailsTheCheckWithItsName) {
+  CGSMPhoneDevice& device = Connected();
+  phone_->WithState([](nuvtest::PhoneState& s) { s.memories[0].size = 20; });
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.CheckProfileIdentity(), 0);
+  EXPECT_TRUE(trace().Has("CompareParam(PMS_SIM_Size) 30 <> 20")) << trace().All();
+}
+
+// A first connection that cannot read the whole identity must not make a
+// half identity the reference: the next connection stores it whole.
+TEST_F(GsmDeviceConnectTest, AnIncompleteFirstIdentityIsStoredByTheNextConnection) {
+  nuvtest::PhoneSim& phone = Phone();
+  phone.AddFamily(std::make_unique<FailingCommand>("+CIMI", "ERROR"));
+  (void)Profile(ComLine(4));
+  CGSMPhoneDevice& device = Device();
+  EXPECT_EQ(device.ConnectProfile(nullptr), 0);
+  EXPECT_EQ(device.ReadProfileInt(key::kProfileCheck), 0);
+  EXPECT_EQ(device.ReadProfileString(key::kProfileManufacturer), "");
+
+  Phone();
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.ReadProfileInt(key::kProfileCheck), 1);
+  EXPECT_EQ(device.ReadProfileString(key::kProfileSubscriber), "262019876543210");
+  EXPECT_EQ(device.CheckProfileIdentity(), 1);
+}
+
+TEST_F(GsmDeviceConnectTest, RefusedPhonesAreToldBeforeAnyPortOpens) {
+  struct Case {
+    const char* maker;
+    const char* model;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"Nokia", "Nokia N70", true},
+      {"Nokia", "Nokia 6680", true},
+      {"SAMSUNG ELECTRONICS CORPORATION", "129", true},
+      {"NOKIA", "Nokia N70", false},
+      {"Nokia", "nokia n70", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.maker) + " / " + c.model);
+    Phone();
+    plat::RegKey section = Profile(ComLine(4));
+    ASSERT_EQ(section.SetString(key::kProfileManufacturer, c.maker), 0u);
+    ASSERT_EQ(section.SetString(key::kProfileModel, c.model), 0u);
+    ASSERT_EQ(section.SetDword(key::kProfileCheck.name, 1), 0u);
+    frame_.reset();
+    CGSMPhoneDevice& device = Device();
+    auto heard = std::make_shared<std::atomic<int>>(0);
+    phone_->SetTrace([heard](char direction, std::string_view) {
+      if (direction == 'H') ++*heard;
+    });
+    int port = 0;
+    const int result = device.ConnectProfile(&port);
+    if (c.refused) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(port, -1);
+      EXPECT_EQ(frame_->boxes, (std::vector<Box>{{devtext::kNotCompliant, IMainFrame::kIconError}}));
+      EXPECT_EQ(heard->load(), 0);
+      EXPECT_EQ(device.GetTransport(), nullptr);
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_TRUE(frame_->boxes.empty());
+    }
+    device_.reset();
+  }
+}
+
+TEST_F(GsmDeviceConnectTest, AComRecordWithoutSpeedIsRepairedWith19200) {
+  Phone();
+  plat::RegKey section = Profile(ComLine(4));
+  ASSERT_EQ(section.DeleteValue("DevDTESpeed"), 0u);
+  CGSMPhoneDevice& device = Device();
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.ReadProfileInt("DevDTESpeed", 0), 19200);
+  EXPECT_EQ(lines_.front()->device().dcb().baudRate, 19200u);
+}
+
+TEST_F(GsmDeviceConnectTest, APhoneMovedFromCom1ToCom2IsFoundThereAndTheRecordFollows) {
+  Phone({}, 2);
+  (void)Profile(ComLine(1));
+  CGSMPhoneDevice& device = Device();
+  int port = 0;
+  ASSERT_EQ(device.ConnectProfile(&port), 1);
+  EXPECT_EQ(port, 2);
+  EXPECT_EQ(device.ReadProfileInt("DevPort", 0), 2);
+}
+
+TEST_F(GsmDeviceConnectTest, NoPhoneOnEitherPortAnswersZeroWithoutMessage) {
+  (void)Profile(ComLine(1));
+  CGSMPhoneDevice& device = Device();
+  int port = 0;
+  EXPECT_EQ(device.ConnectProfile(&port), 0);
+  EXPECT_EQ(port, -1);
+  EXPECT_TRUE(frame_->boxes.empty());
+  EXPECT_EQ(device.GetModelObject(), nullptr);
+}
+
+TEST_F(GsmDeviceConnectTest, TheSimStatesDecideTheConnection) {
+  struct Case {
+    const char* name;
+    nuvtest::SimState sim;
+    std::optional<std::string> code;
+    std::optional<std::string> newPin;
+    int result;
+    std::vector<int> dialogs;
+    std::vector<Box> boxes;
+  };
+  const Case cases[] = {
+      {"PIN entered", nuvtest::SimState::PinNeeded, "0000", std::nullopt, 1, {info::kSimPin}, {}},
+      {"PIN dialog cancelled", nuvtest::SimState::PinNeeded, std::nullopt, std::nullopt, 0, {info::kSimPin}, {}},
+      {"PUK entered", nuvtest::SimState::PukNeeded, "12345678", "0000", 1, {info::kSimPuk}, {}},
+      {"blocked", nuvtest::SimState::Blocked, std::nullopt, std::nullopt, 0, {},
+       {{devtext::kSimBlocked, IMainFrame::kOk}}},
+      {"unreadable", nuvtest::SimState::Missing, std::nullopt, std::nullopt, 0, {},
+       {{devtext::kSimUnreadable, IMainFrame::kOk}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneState state;
+    state.sim.state = c.sim;
+    state.sim.pinLock = true;
+    Phone(state);
+    (void)Profile(ComLine(4));
+    frame_.reset();
+    CGSMPhoneDevice& device = Device();
+    frame_->code = c.code;
+    frame_->newPin = c.newPin;
+    EXPECT_EQ(device.ConnectProfile(nullptr), c.result);
+    EXPECT_EQ(frame_->dialogs, c.dialogs);
+    EXPECT_EQ(frame_->boxes, c.boxes);
+    if (c.result == 0) {
+      // Left connected for the caller, with no thread started.
+      EXPECT_NE(device.GetModelObject(), nullptr);
+      EXPECT_EQ(device.GetPollThread(), nullptr);
+    }
+    device_.reset();
+  }
+}
+
+TEST_F(GsmDeviceConnectTest, ConnectDeviceOpensABareRecordAndWritesNoProfileValue) {
+  Phone();
+  plat::RegKey record = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Test\\Line");
+  CNUVLine line = ComLine(4);
+  ASSERT_EQ(line.Save(record.handle()), 0u);
+  CGSMPhoneDevice& device = Device();
+  ASSERT_EQ(device.ConnectDevice(record.handle()), 1);
+  EXPECT_NE(device.GetModelObject(), nullptr);
+  EXPECT_NE(device.GetPollThread(), nullptr);
+  EXPECT_EQ(device.ReadProfileInt(key::kProfileCheck), 0);
+  EXPECT_EQ(device.ReadProfileInt("DevPort", -1), -1);
+  device.Disconnect();
+  EXPECT_EQ(device.GetTransport(), nullptr);
+  EXPECT_FALSE(lines_.front()->device().IsOpen());
+}
+
+}  // namespace
+}  // namespace dravinsel::gsmtest

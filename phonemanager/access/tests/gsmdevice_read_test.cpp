@@ -1,0 +1,123 @@
+// Reading a connected phone through the real-phone device object: the phone
+// book with its memory selection and limits, the voice-mail number, and the
+// messages of a memory with their raw user data.
+#include <gtest/gtest.h>
+
+#include "phonemanager/access/tests/GsmDeviceTestSupport.h"
+
+namespace dravinsel::gsmtest {
+namespace {
+
+class GsmDeviceReadTest : public GsmDeviceFixture {};
+
+nuvtest::PhoneState WithContacts() {
+  nuvtest::PhoneState state;
+  state.phoneBooks[0].entries[1] = {"+4917012345", "Anna"};
+  state.phoneBooks[0].entries[2] = {"0301234", "Bernd"};
+  state.phoneBooks[0].entries[250] = {"112", "Last"};
+  state.phoneBooks[1].entries[7] = {"+33612345678", "Chloé"};
+  state.phoneBooks.push_back(nuvtest::PhoneBook{"MN", 1, 2, 20, 14, true, {{1, {"+491713300", "Mailbox"}}}});
+  return state;
+}
+
+TEST_F(GsmDeviceReadTest, TheWholePhoneBookOfEachMemoryGoesToTheManager) {
+  CGSMPhoneDevice& device = Connected(WithContacts());
+  ASSERT_EQ(device.ReadPhoneBook(1, 1, 250), 1);
+  EXPECT_EQ(manager_.entries, (std::vector<ReadEntry>{{1, 1, "Anna", "+4917012345"},
+                                                      {1, 2, "Bernd", "0301234"},
+                                                      {1, 250, "Last", "112"}}));
+  manager_.entries.clear();
+  ASSERT_EQ(device.ReadPhoneBook(2, 1, 500), 1);
+  EXPECT_EQ(manager_.entries, (std::vector<ReadEntry>{{2, 7, "Chlo\xE9", "+33612345678"}}));
+  // A memory the phone does not have reads nothing and is no failure.
+  manager_.entries.clear();
+  EXPECT_EQ(device.ReadPhoneBook(64, 1, 10), 1);
+  EXPECT_TRUE(manager_.entries.empty());
+}
+
+TEST_F(GsmDeviceReadTest, SingleEntriesAreReadWithinTheMemoryLimits) {
+  CGSMPhoneDevice& device = Connected(WithContacts());
+  struct Case {
+    int memory;
+    int index;
+    int result;
+    const char* text;
+    const char* number;
+  };
+  const Case cases[] = {
+      {1, 1, 1, "Anna", "+4917012345"}, {1, 250, 1, "Last", "112"}, {1, 0, 0, "", ""},
+      {1, 251, 0, "", ""},              {1, 3, 0, "", ""},          {3, 1, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    std::string text = "x";
+    std::string number = "y";
+    EXPECT_EQ(device.ReadPhoneBookEntry(c.memory, c.index, text, number), c.result);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(number, c.number);
+  }
+  EXPECT_EQ(device.lastPhoneBookIndex(), 250);
+}
+
+TEST_F(GsmDeviceReadTest, WrittenAndDeletedEntriesReachThePhone) {
+  CGSMPhoneDevice& device = Connected(WithContacts());
+  const std::string name = "Dora";
+  const std::string number = "+4930999";
+  ASSERT_EQ(device.WritePhoneBookEntry(1, 5, &name, &number), 1);
+  ASSERT_EQ(device.DeletePhoneBookEntry(1, 2), 1);
+  phone_->WithState([](nuvtest::PhoneState& s) {
+    EXPECT_EQ(s.phoneBooks[0].entries.at(5), (nuvtest::PhoneBookEntry{"+4930999", "Dora"}));
+    EXPECT_EQ(s.phoneBooks[0].entries.count(2), 0u);
+  });
+}
+
+TEST_F(GsmDeviceReadTest, TheVoiceMailNumberComesFromTheMailboxMemory) {
+  CGSMPhoneDevice& device = Connected(WithContacts());
+  std::string number;
+  ASSERT_EQ(device.GetVoiceMailNumber(number), 1);
+  EXPECT_EQ(number, "+491713300");
+}
+
+TEST_F(GsmDeviceReadTest, TheMessagesOfAMemoryGoToTheManagerWithTheirMemoryAndUserData) {
+  CGSMPhoneDevice& device = Connected();
+  for (const char* text : {"First message", "Second one"}) {
+    nuvtest::SmsMessage sms;
+    sms.smsc = "+491710760000";
+    sms.address = "+4917099887";
+    sms.text = text;
+    ASSERT_TRUE(phone_->IncomingMessage(sms).has_value());
+  }
+  manager_.document = true;
+  ASSERT_EQ(device.ReadMessages(1), 1);
+  ASSERT_EQ(manager_.messages.size(), 2u);
+  EXPECT_EQ(manager_.messages[0].text, "First message");
+  EXPECT_EQ(manager_.messages[1].text, "Second one");
+  for (const RawMessageRecord& m : manager_.messages) {
+    EXPECT_EQ(m.memory, 1);
+    EXPECT_EQ(m.number, "+4917099887");
+  }
+  EXPECT_EQ(manager_.pdus, (std::vector<std::pair<int, std::size_t>>{{1, 2}}));
+  EXPECT_EQ(device.selectedMessageMemory(), 1);
+  // The phone memory is empty: nothing read, no failure.
+  manager_.messages.clear();
+  EXPECT_EQ(device.ReadMessages(2), 1);
+  EXPECT_TRUE(manager_.messages.empty());
+}
+
+TEST_F(GsmDeviceReadTest, WithoutAConnectionEveryReadAnswersItsNotAvailableValue) {
+  Phone();
+  CGSMPhoneDevice& device = Device();
+  std::string text;
+  std::string number;
+  EXPECT_EQ(device.ReadPhoneBookEntry(1, 1, text, number), 0);
+  EXPECT_EQ(device.ReadPhoneBook(1, 1, 10), 1);
+  EXPECT_EQ(device.ReadMessages(1), 1);
+  EXPECT_EQ(device.GetVoiceMailNumber(number), 0);
+  EXPECT_EQ(device.CheckProfileIdentity(), 0);
+  EXPECT_EQ(device.SuspendPolling(), 0);
+  EXPECT_TRUE(manager_.entries.empty());
+  EXPECT_TRUE(manager_.messages.empty());
+}
+
+}  // namespace
+}  // namespace dravinsel::gsmtest
