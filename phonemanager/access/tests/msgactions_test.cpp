@@ -7,6 +7,7 @@
 #include "phonemanager/access/actions/MessageActionRules.h"
 #include "phonemanager/access/actions/MessageActions.h"
 #include "phonemanager/access/device/MessageCodes.h"
+#include "phonemanager/access/tests/DeviceTestSupport.h"
 #include "phonemanager/access/tests/GsmDeviceTestSupport.h"
 #include "phonemanager/data/messages/MessageRecord.h"
 
@@ -17,13 +18,7 @@ constexpr int kCmsBase = 23000;  // MapErrorCode of "+CMS ERROR: n" gives 23000 
 
 CMessageRecord Message(int action, int preference = msgpreference::kSimThenPhone, const std::string& text = "Hello",
                        const std::string& number = "+33612345678") {
-  CMessageRecord m;
-  m.pendingAction = action;
-  m.storageChoice = preference;
-  m.status = -1;
-  m.SetTextAndEncoding(&text);
-  m.SetNumber(&number);
-  return m;
+  return devtest::NewMessage(action, preference, text, number);
 }
 
 CMessageRecord ThreeParts(int action) {
