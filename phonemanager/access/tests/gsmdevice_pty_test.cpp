@@ -1,0 +1,76 @@
+// The main road once over the real serial path: the phone simulator behind a
+// pseudo-terminal, the device object connecting the profile through termios,
+// storing the identity, reading the phone book and the messages, sending a
+// three-part message, deleting one, and polling beside it.
+#include <gtest/gtest.h>
+
+#include "phonemanager/access/device/MessageCodes.h"
+#include "phonemanager/access/device/PhoneProfileKeys.h"
+#include "phonemanager/access/tests/DeviceTestSupport.h"
+#include "phonemanager/access/tests/GsmDeviceTestSupport.h"
+#include "phonemanager/data/messages/MessageRecord.h"
+#include "platform/serial/ComPortMap.h"
+#include "testing/phonesim/PhonePty.h"
+
+namespace dravinsel::gsmtest {
+namespace {
+
+class GsmDevicePtyTest : public GsmDeviceFixture {};
+
+TEST_F(GsmDevicePtyTest, TheMainRoadWorksThroughARealSerialPort) {
+  nuvtest::PhoneState state;
+  state.phoneBooks[0].entries[1] = {"+4917012345", "Anna"};
+  state.phoneBooks[0].entries[2] = {"0301234", "Bernd"};
+  nuvtest::PhoneSim phone(state, attest::QuietLine());
+  nuvtest::SmsMessage sms;
+  sms.smsc = "+491710760000";
+  sms.address = "+4917099887";
+  sms.text = "Over the pty";
+  ASSERT_TRUE(phone.IncomingMessage(sms).has_value());
+  nuvtest::PhonePty server(phone);
+  plat::ComPortMap map;
+  std::uint16_t com = 0;
+  ASSERT_EQ(map.AddDevice(server.slavePath(), &com), plat::err::Success);
+  (void)Profile(ComLine(com));
+  CGSMPhoneDevice& device = Device();
+
+  int port = 0;
+  ASSERT_EQ(device.ConnectProfile(&port), 1);
+  EXPECT_EQ(port, com);
+  EXPECT_EQ(device.ReadProfileInt(profilekey::kProfileCheck), 1);
+  EXPECT_EQ(device.CheckProfileIdentity(), 1);
+
+  ASSERT_EQ(device.SuspendPolling(), 1);
+  ASSERT_EQ(device.ReadPhoneBook(1, 1, 250), 1);
+  EXPECT_EQ(manager_.entries, (std::vector<ReadEntry>{{1, 1, "Anna", "+4917012345"}, {1, 2, "Bernd", "0301234"}}));
+  ASSERT_EQ(device.ReadMessages(1), 1);
+  ASSERT_EQ(manager_.messages.size(), 1u);
+  EXPECT_EQ(manager_.messages[0].text, "Over the pty");
+
+  CMessageRecord long_ = devtest::NewMessage(msgaction::kSend, 0, std::string(400, 'p'));
+  const std::string first = "(1)";
+  const std::string middle = "(2)";
+  const std::string last = "(3)";
+  long_.SetSubdivision(true, &first, &middle, &last);
+  ASSERT_EQ(device.ProcessMessage(&long_), 1);
+  EXPECT_EQ(long_.status, msgtype::kStoredSent);
+  EXPECT_EQ(phone.WithState([](nuvtest::PhoneState& s) { return s.sent.size(); }), 3u);
+
+  CMessageRecord gone = devtest::NewMessage(msgaction::kDelete);
+  gone.memory = msgmemory::kSim;
+  gone.position = manager_.messages[0].index;
+  ASSERT_EQ(device.ProcessMessage(&gone), 1);
+  EXPECT_EQ(gone.pendingAction, msgaction::kDone);
+  EXPECT_TRUE(phone.WithState([](nuvtest::PhoneState& s) { return s.memories[0].messages.empty(); }));
+
+  device.ResumePolling();
+  EXPECT_EQ(device.GetPollThread()->ReadNow(), 1);
+  ASSERT_TRUE(frame_->WaitFor(CGSMPhoneDevice::kPollMessage, 60000));
+  const std::optional<plat::Message> end = frame_->WaitFor(CGSMPhoneDevice::kPollMessage, 60000);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->wParam, 1u);
+  device_.reset();
+}
+
+}  // namespace
+}  // namespace dravinsel::gsmtest
