@@ -748,5 +748,34 @@ TEST_F(InfoModelsTest, TheAlcatelClockIsSetInUtc) {
   }
 }
 
+TEST_F(InfoModelsTest, ListedModelsAndThePreparationAfterThePin) {
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "MARVO";
+  state.identity.model = "mx-310 GPRS";
+  auto line = NewLine(state);
+  GSMInfo_MARVO_M05 listed(&line->serial);
+  EXPECT_EQ(listed.GetModel(), "mx-310 GPRS");
+  EXPECT_EQ(listed.IsListedModel(), 1) << "a designation of the list, in any case";
+  listed.SetModel("MX-390");
+  EXPECT_EQ(listed.IsListedModel(), 0);
+  // The cards that switch on the caller's number or read the call list
+  // first; the generic part prepares nothing.
+  EXPECT_EQ(CGSMInfo_NOKIA12EDGE(&line->serial).PrepareAfterPin(), 1);
+  EXPECT_EQ(line->host.Count("AT+CLIP=1\r"), 1u);
+  EXPECT_EQ(GSMInfo_KaldrunRB3(&line->serial).PrepareAfterPin(), 1);
+  EXPECT_EQ(line->host.Count("AT+CLCC\r"), 1u);
+  const std::size_t before = line->host.Text().size();
+  EXPECT_EQ(CGSMInfo_Generic(&line->serial).PrepareAfterPin(), 0);
+  EXPECT_EQ(line->host.Text().size(), before);
+  line.reset();
+  // The sixth family waits a second after a PIN.
+  nuvtest::PhoneState locked;
+  locked.sim.state = nuvtest::SimState::PinNeeded;
+  auto card = NewLine(locked);
+  nuvtest::VirtualStopwatch watch;
+  EXPECT_EQ(GSMInfo_MARVO_M06(&card->serial).EnterPin("0000", ""), 1);
+  EXPECT_GE(watch.ElapsedMs(), 1000u);
+}
+
 }  // namespace
 }  // namespace dravinsel
