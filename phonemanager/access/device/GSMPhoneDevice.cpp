@@ -312,15 +312,42 @@ int CGSMPhoneDevice::GetSubscriber(std::string& text) {
 
 int CGSMPhoneDevice::GetOperator(std::string& text) {
   if (model_ == nullptr) return CPhoneDevice::GetOperator(text);
+  // Answered whatever the phone gave: an operator is not always known.
   std::string name;
-  if (model_->GetOperator(&name, kIdentityLength) != 1) {
-    text.clear();
-    return 0;
-  }
-  return LiveText(std::move(name), text);
+  (void)model_->GetOperator(&name, kIdentityLength);
+  (void)LiveText(std::move(name), text);
+  return 1;
 }
 
-int CGSMPhoneDevice::WaitSimReady() { return model_ != nullptr ? model_->WaitSimReady() : 0; }
+int CGSMPhoneDevice::WaitSimReady() { return model_ != nullptr ? model_->WaitSimReady() : 2; }
+
+int CGSMPhoneDevice::ChangePassword(std::string_view facility, std::string_view oldCode, std::string_view newCode) {
+  return model_ != nullptr ? model_->ChangePassword(facility, oldCode, newCode) : 0;
+}
+
+int CGSMPhoneDevice::SetFacilityLock(std::string_view facility, int mode, std::string_view code) {
+  return model_ != nullptr ? model_->SetFacilityLock(facility, mode != 0, code, nullptr) : 0;
+}
+
+int CGSMPhoneDevice::GetPasswordFacilities(PasswordFacilities& facilities) {
+  return model_ != nullptr ? model_->GetPasswordFacilities(&facilities) : 0;
+}
+
+int CGSMPhoneDevice::GetFacilityLock(std::string_view facility) {
+  return model_ != nullptr ? model_->GetFacilityLock(facility) : 2;
+}
+
+int CGSMPhoneDevice::SetMessageIndication(int mode, int mt, int bm, int ds, int bfr) {
+  return model_ != nullptr ? model_->SetNewMessageIndication(mode, mt, bm, ds, bfr) : 0;
+}
+
+int CGSMPhoneDevice::GetEMSAbility() {
+  return model_ != nullptr ? model_->GetEMSAbility() : CPhoneDevice::GetEMSAbility();
+}
+
+int CGSMPhoneDevice::IsIncomingCallEnabled() {
+  return model_ != nullptr ? model_->SupportsIncomingCalls() : CPhoneDevice::IsIncomingCallEnabled();
+}
 
 int CGSMPhoneDevice::StoreProfileIdentity() {
   // Read everything first: the reference identity is stored whole or not at

@@ -97,6 +97,15 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int GetSubscriber(std::string& text) override;
   int GetOperator(std::string& text) override;
   int WaitSimReady() override;
+  int ChangePassword(std::string_view facility, std::string_view oldCode, std::string_view newCode) override;
+  int SetFacilityLock(std::string_view facility, int mode, std::string_view code) override;
+  int GetPasswordFacilities(PasswordFacilities& facilities) override;
+  int GetFacilityLock(std::string_view facility) override;
+  int SetMessageIndication(int mode, int mt, int bm, int ds, int bfr) override;
+  int CanReadWholePhoneBook(int) override { return 1; }
+  int CanReadAllMessages(int) override { return 1; }
+  int GetEMSAbility() override;
+  int IsIncomingCallEnabled() override;
 
   int IsDialEnabled() override;
   int IsUnicodeCapable() override;

@@ -119,5 +119,36 @@ TEST_F(GsmDeviceReadTest, WithoutAConnectionEveryReadAnswersItsNotAvailableValue
   EXPECT_TRUE(manager_.messages.empty());
 }
 
+TEST_F(GsmDeviceReadTest, CodeAndLockOperationsGoToThePhoneAndAnswerTheirValueWithoutOne) {
+  Phone();
+  (void)Profile(ComLine(4));
+  CGSMPhoneDevice& device = Device();
+  EXPECT_EQ(device.ChangePassword("SC", "0000", "4321"), 0);
+  EXPECT_EQ(device.GetFacilityLock("SC"), 2);
+  EXPECT_EQ(device.WaitSimReady(), 2);
+  EXPECT_EQ(device.SetMessageIndication(0, 0, 0, 0, 0), 0);
+
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.GetFacilityLock("SC"), 0);
+  EXPECT_EQ(device.ChangePassword("SC", "0000", "4321"), 1);
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.sim.pin; }), "4321");
+  EXPECT_EQ(device.SetMessageIndication(2, 1, 0, 0, 0), 1);
+}
+
+TEST_F(GsmDeviceReadTest, DialAndUnicodeQuestionsConnectOnDemand) {
+  Phone();
+  (void)Profile(ComLine(4));
+  CGSMPhoneDevice& device = Device();
+  EXPECT_EQ(device.IsUnicodeCapable(), 1);
+  EXPECT_EQ(device.GetModelObject(), nullptr);  // connected only to ask
+  EXPECT_EQ(device.IsDialEnabled(), 1);
+  EXPECT_NE(device.GetModelObject(), nullptr);  // stays connected
+  // No phone: dialling is not refused for that, Unicode is not known.
+  lines_.clear();
+  device.Disconnect();
+  EXPECT_EQ(device.IsDialEnabled(), 1);
+  EXPECT_EQ(device.IsUnicodeCapable(), 0);
+}
+
 }  // namespace
 }  // namespace dravinsel::gsmtest
