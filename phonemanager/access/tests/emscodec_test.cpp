@@ -144,7 +144,9 @@ class CharacterCounts : public Codec, public ::testing::WithParamInterface<Count
 TEST_P(CharacterCounts, CodesPerCharacter) {
   const auto blocks = Encode(GetParam().text);
   ASSERT_EQ(blocks.size(), GetParam().codes == 0 ? 0u : 1u);
-  if (!blocks.empty()) EXPECT_EQ(blocks[0].udl, GetParam().codes);
+  if (!blocks.empty()) {
+    EXPECT_EQ(blocks[0].udl, GetParam().codes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CharacterCounts,

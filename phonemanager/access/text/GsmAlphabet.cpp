@@ -39,6 +39,20 @@ constexpr std::array<std::pair<std::uint8_t, char16_t>, 10> kExtension = {{
     {kEuroCode, u'\u20AC'},
 }};
 
+// The reverse of kDefault, built at compile time: every character of the
+// default alphabet is below U+0400 (Latin-1 and the Greek capitals), and
+// texts are measured character by character, so the look-up must not scan.
+constexpr char16_t kReverseLimit = 0x400;
+constexpr std::uint8_t kNoCode = 0xFF;
+constexpr std::array<std::uint8_t, kReverseLimit> kReverse = [] {
+  std::array<std::uint8_t, kReverseLimit> table{};
+  table.fill(kNoCode);
+  for (std::size_t code = 0; code < kDefault.size(); ++code) {
+    if (code != kEscape) table[kDefault[code]] = static_cast<std::uint8_t>(code);
+  }
+  return table;
+}();
+
 }  // namespace
 
 std::optional<char16_t> GsmToUnicode(std::uint8_t code) noexcept {
@@ -54,10 +68,8 @@ std::optional<char16_t> GsmExtensionToUnicode(std::uint8_t code) noexcept {
 }
 
 std::optional<std::uint8_t> UnicodeToGsm(char16_t c) noexcept {
-  for (std::size_t code = 0; code < kDefault.size(); ++code) {
-    if (code != kEscape && kDefault[code] == c) return static_cast<std::uint8_t>(code);
-  }
-  return std::nullopt;
+  if (c >= kReverseLimit || kReverse[c] == kNoCode) return std::nullopt;
+  return kReverse[c];
 }
 
 std::optional<std::uint8_t> UnicodeToGsmExtension(char16_t c) noexcept {
