@@ -183,10 +183,11 @@ class GsmDeviceFixture : public transporttest::TransportFixture {
   }
 
   // The simulated phone, heard on COM `port`.
-  nuvtest::PhoneSim& Phone(nuvtest::PhoneState state = {}, std::uint32_t port = 4) {
+  nuvtest::PhoneSim& Phone(nuvtest::PhoneState state = {}, std::uint32_t port = 4,
+                           nuvtest::PhoneSettings settings = attest::QuietLine()) {
     if (device_) device_->Disconnect();
     lines_.clear();  // the pump goes before the phone it reads
-    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), attest::QuietLine());
+    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), std::move(settings));
     lines_.push_back(std::make_unique<attest::PhoneOnCom>(port));
     lines_.back()->Attach(*phone_);
     return *phone_;

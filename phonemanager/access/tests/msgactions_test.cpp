@@ -88,6 +88,22 @@ TEST_F(MsgActionsTest, ASendThePhoneRefusesIsTriedThreeTimesAndReportsWhy) {
   EXPECT_NE(manager_.steps[2].find(" (retry 2/3)"), std::string::npos) << manager_.steps[2];
 }
 
+// The phone took the message and gave its reference, but the final OK never
+// came: the message is on its way and is not sent again (the recipient
+// would get it twice).
+TEST_F(MsgActionsTest, ASendWhoseFinalOkNeverComesIsNotRepeated) {
+  nuvtest::PhoneSettings settings = attest::QuietLine();
+  settings.quirks.missingFinalOk = {"+CMGS"};
+  Phone({}, 4, settings);
+  (void)Profile(ComLine(4));
+  CGSMPhoneDevice& device = Device();
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  CMessageRecord m = Message(msgaction::kSend);
+  ASSERT_EQ(device.ProcessMessage(&m), 1);
+  EXPECT_EQ(SentTexts(*phone_).size(), 1u);
+  EXPECT_EQ(trace().Count("-> \"AT+CMGS="), 1u) << trace().All();
+}
+
 TEST_F(MsgActionsTest, StoringFollowsThePreferenceAndLandsWhereTheRecordSays) {
   struct Case {
     const char* name;
