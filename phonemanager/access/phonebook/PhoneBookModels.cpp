@@ -61,10 +61,10 @@ std::uint32_t ListTimeout(std::size_t positions) {
 
 // Every class of the family builds the shared bases when it is the most
 // derived object and writes its own trace line after them.
-#define NUV_PHONEBOOK_CTOR(Name, ...)                                                                  \
+#define NUV_PHONEBOOK_CTOR(Name, Info, ...)                                                            \
   Name::Name(IPortChannel* transport)                                                                  \
-      : CATPhoneChannel(transport), CGSMInfo_Generic(transport), GSMPhoneBook_Generic(transport)       \
-        __VA_OPT__(, ) __VA_ARGS__ {                                                                   \
+      : CATPhoneChannel(transport), CGSMInfo_Generic(transport), GSMPhoneBook_Generic(transport),      \
+        Info(transport) __VA_OPT__(, ) __VA_ARGS__ {                                                   \
     TraceInstantiation(#Name);                                                                         \
   }
 
@@ -102,19 +102,6 @@ std::optional<PhoneBookEntry> PhoneBookNumbersInCharset::DecodeEntry(const phone
 PhoneBookFilteredNumbers::PhoneBookFilteredNumbers(IPortChannel* transport)
     : CATPhoneChannel(transport), CGSMInfo_Generic(transport), GSMPhoneBook_Generic(transport),
       PhoneBookNumbersInCharset(transport) {}
-
-int PhoneBookFilteredNumbers::ObjectStoreVersion(float* version) {
-  if (!versionAsked_) {
-    std::string value;
-    const int result = Query("+KPSV?", &value, kResponseBufferSize);
-    char* end = nullptr;
-    const float read = result == 1 ? std::strtof(value.c_str(), &end) : -1.0F;
-    version_ = result == 1 && end != value.c_str() ? read : -1.0F;
-    versionAsked_ = true;
-  }
-  if (version) *version = version_;
-  return version_ >= 0.0F ? 1 : 2;
-}
 
 bool PhoneBookFilteredNumbers::VersionAtLeast3() {
   float version = -1.0F;
@@ -170,11 +157,11 @@ std::string PhoneBookNormalisedNumbers::NumberForWriting(std::string_view number
 
 // --- MARVO ------------------------------------------------------------------------------
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_MARVO_M01, PhoneBookFilteredNumbers(transport))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_MARVO_M02, PhoneBookNumbersInCharset(transport))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_MARVO_M03)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_MARVO_M04, PhoneBookFilteredNumbers(transport))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_MARVO_M06, PhoneBookNumbersInCharset(transport))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_MARVO_M01, GSMInfo_MARVO_M01, PhoneBookFilteredNumbers(transport))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_MARVO_M02, GSMInfo_MARVO_M02, PhoneBookNumbersInCharset(transport))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_MARVO_M03, GSMInfo_MARVO_M01)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_MARVO_M04, GSMInfo_MARVO_M04, PhoneBookFilteredNumbers(transport))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_MARVO_M06, GSMInfo_MARVO_M06, PhoneBookNumbersInCharset(transport))
 
 int GSMPhoneBook_MARVO_M03::GetLimits(int* first, int* last, int* textLength, int* numberLength) {
   const int result = GSMPhoneBook_Generic::GetLimits(nullptr, nullptr, nullptr, nullptr);
@@ -221,8 +208,8 @@ int GSMPhoneBook_MARVO_M06::SelectStorage(int mask) {
 
 // --- Kaldrun ------------------------------------------------------------------------------
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_Kaldrun)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_Kaldrun_K04, GSMPhoneBook_Kaldrun(transport))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_Kaldrun, GSMInfo_Kaldrun)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_Kaldrun_K04, GSMInfo_Kaldrun, GSMPhoneBook_Kaldrun(transport))
 
 void GSMPhoneBook_Kaldrun::GetTextAndNumberLength(int* textLength, int* /*numberLength*/) {
   if (textLength) *textLength = textLength_ * 7 / 16;
@@ -230,29 +217,29 @@ void GSMPhoneBook_Kaldrun::GetTextAndNumberLength(int* textLength, int* /*number
 
 // --- the Ericsson list and the "limits" group ------------------------------------------------
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONT39, PhoneBookEricssonList(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONT300, PhoneBookEricssonList(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONP800, PhoneBookEricssonList(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONGC7x, PhoneBookEricssonList(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONGC8x, PhoneBookEricssonList(transport, 2))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONT39, GSMInfo_ERICSSONT39, PhoneBookEricssonList(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONT300, GSMInfo_ERICSSONT300, PhoneBookEricssonList(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONP800, GSMInfo_ERICSSONP800, PhoneBookEricssonList(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONGC7x, GSMInfo_ERICSSONGC7x, PhoneBookEricssonList(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONGC8x, GSMInfo_ERICSSONGC8x, PhoneBookEricssonList(transport, 2))
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONSH888, PhoneBookStorageByLimits(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONT610, PhoneBookStorageByLimits(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONZ1010, PhoneBookStorageByLimits(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_TRIUM, PhoneBookStorageByLimits(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_LEGEND, PhoneBookStorageByLimits(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_TOSHIBATS21i, PhoneBookStorageByLimits(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_SHARP, PhoneBookStorageByLimits(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_MORLAKL3, PhoneBookStorageByLimits(transport, 0))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_Novatel, PhoneBookStorageByLimits(transport, kSlowLimitsMs))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_NovatelU630, PhoneBookStorageByLimits(transport, kSlowLimitsMs))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_Voxson, PhoneBookStorageByLimits(transport, kSlowLimitsMs))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONSH888, GSMInfo_EricssonT18, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONT610, GSMInfo_ERICSSONT610, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_ERICSSONZ1010, GSMInfo_ERICSSONZ1010, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_TRIUM, GSMInfo_TRIUM, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_LEGEND, GSMInfo_LEGEND, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_TOSHIBATS21i, GSMInfo_TOSHIBATS21i, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_SHARP, GSMInfo_SHARP, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_MORLAKL3, CGSMInfo_MORLAKL3, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_Novatel, GSMInfo_Novatel, PhoneBookStorageByLimits(transport, kSlowLimitsMs))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_NovatelU630, GSMInfo_NovatelU630, PhoneBookStorageByLimits(transport, kSlowLimitsMs))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_Voxson, GSMInfo_Voxson, PhoneBookStorageByLimits(transport, kSlowLimitsMs))
 
 // --- Nokia, Alcatel ----------------------------------------------------------------------------
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_NOKIA6100, PhoneBookNormalisedNumbers(transport))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_NOKIA8210, PhoneBookNormalisedNumbers(transport))
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_ALCATEL500)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_NOKIA6100, GSMInfo_NOKIA6100, PhoneBookNormalisedNumbers(transport))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_NOKIA8210, GSMInfo_NOKIA8310, PhoneBookNormalisedNumbers(transport))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_ALCATEL500, GSMInfo_ALCATEL500)
 
 int GSMPhoneBook_ALCATEL500::ReadAll(PhoneBookEntryCallback callback, void* context, int first, int last) {
   const Range range = NormalisedRange(first, last);
@@ -271,7 +258,7 @@ int GSMPhoneBook_ALCATEL500::ReadAll(PhoneBookEntryCallback callback, void* cont
 
 // --- Wavecom CDMA ----------------------------------------------------------------------------
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_WavecomCDMA)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_WavecomCDMA, GSMInfo_WavecomCDMA)
 
 int GSMPhoneBook_WavecomCDMA::GetLimits(int* first, int* last, int* textLength, int* numberLength) {
   return QueryLimits("+CPBU?", first, last, textLength, numberLength);
@@ -318,7 +305,7 @@ int GSMPhoneBook_WavecomCDMA::ReadAll(PhoneBookEntryCallback callback, void* con
 
 // --- Zentax, Motorola, Mobicom -------------------------------------------------------------------
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_Zentax)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_Zentax, GSMInfo_Zentax)
 
 std::string GSMPhoneBook_Zentax::RawNameBytes(std::string_view text) {
   return std::string(inList_ ? text.substr(std::min<std::size_t>(2, text.size())) : text);
@@ -329,7 +316,7 @@ int GSMPhoneBook_Zentax::ReadAll(PhoneBookEntryCallback callback, void* context,
   return GSMPhoneBook_Generic::ReadAll(callback, context, first, last);
 }
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_MOTOROLAV300, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_MOTOROLAV300, GSMInfo_MOTOROLAV300, PhoneBookStorageByLimits(transport, 0))
 
 int GSMPhoneBook_MOTOROLAV300::ReadAll(PhoneBookEntryCallback callback, void* context, int first, int last) {
   ScopedFlag list(inList_);
@@ -352,7 +339,7 @@ int GSMPhoneBook_MOTOROLAV300::IsCpbrAnswerComplete(std::string& buffer) {
   return phonebook::IsEntryAnswerComplete(buffer, "+CPBR:", {true, 2, true, true});
 }
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_MOTOROLAA835, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_MOTOROLAA835, GSMInfo_MOTOROLAA835, PhoneBookStorageByLimits(transport, 0))
 
 int GSMPhoneBook_MOTOROLAA835::IsCpbrAnswerComplete(std::string& buffer) {
   return phonebook::IsEntryAnswerComplete(buffer, "+CPBR:", {false, 4, false, true});
@@ -363,7 +350,7 @@ std::string& GSMPhoneBook_MOTOROLAA835::KeepDialChars(std::string& number) {
   return number;
 }
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_Mobicom, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_Mobicom, GSMInfo_Mobicom, PhoneBookStorageByLimits(transport, 0))
 
 int GSMPhoneBook_Mobicom::SelectStorage(int /*mask*/) { return Execute("+CPBS=SM"); }
 
@@ -375,8 +362,8 @@ int GSMPhoneBook_Mobicom::GetLimits(int* first, int* last, int* textLength, int*
 
 // --- Samsung, LG ------------------------------------------------------------------------------------
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_Samsung)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_SamsungE310)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_Samsung, GSMInfo_Samsung)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_SamsungE310, GSMInfo_Samsung)
 
 int GSMPhoneBook_SamsungE310::GetLimits(int* first, int* last, int* textLength, int* numberLength) {
   return QueryLimits("+CPBR=?", first, last, textLength, numberLength);
@@ -399,7 +386,7 @@ int GSMPhoneBook_SamsungE310::ReadAll(PhoneBookEntryCallback callback, void* con
   return ReadAllWith(callback, context, first, last, CGSMCharset(CGSMCharset::kModeUtf8));
 }
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_SamsungD500)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_SamsungD500, GSMInfo_SamsungD500)
 
 int GSMPhoneBook_SamsungD500::GetStorages() {
   if (storageMask_ == -1) storageMask_ = phonebook::kStorageSim | phonebook::kStoragePhone;
@@ -471,7 +458,7 @@ int GSMPhoneBook_SamsungD500::ReadAll(PhoneBookEntryCallback callback, void* con
   return result;
 }
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_LG_F2400, PhoneBookStorageByLimits(transport, 0))
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_LG_F2400, GSMInfo_LG_F2400, PhoneBookStorageByLimits(transport, 0))
 
 int GSMPhoneBook_LG_F2400::WriteEntry(std::string_view number, std::string_view text, int index, int textLength,
                                       int /*unicodeWish*/) {
@@ -497,8 +484,8 @@ int GSMPhoneBook_LG_F2400::ReadAll(PhoneBookEntryCallback callback, void* contex
 
 // --- Capitel --------------------------------------------------------------------------------------
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_Capitel)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_Capitel_PCMCIA)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_Capitel, GSMInfo_Capitel)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_Capitel_PCMCIA, CGSMInfo_Capitel_PCMCIA)
 
 phonebook::StorageTable GSMPhoneBook_Capitel_PCMCIA::StorageNames() const { return kStorages; }
 
@@ -514,16 +501,16 @@ int GSMPhoneBook_Capitel_PCMCIA::GetLimits(int* first, int* last, int* textLengt
 
 // --- classes that bring only their information class -----------------------------------------------
 
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_KaldrunRB1)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_KaldrunRB2)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_KaldrunRB3)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_WaveCOM)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_ZentaxMeldrixUMTS)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_NovatelU530)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_FISIO825)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_DBTel)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_LPGPRS160C)
-NUV_PHONEBOOK_CTOR(GSMPhoneBook_NOKIA12EDGE)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_KaldrunRB1, GSMInfo_KaldrunRB1)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_KaldrunRB2, GSMInfo_KaldrunRB2)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_KaldrunRB3, GSMInfo_KaldrunRB3)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_WaveCOM, GSMInfo_WaveCom)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_ZentaxMeldrixUMTS, GSMInfo_ZentaxMeldrixUMTS)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_NovatelU530, GSMInfo_NovatelU530)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_FISIO825, GSMInfo_FISIO825)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_DBTel, GSMInfo_DBTel)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_LPGPRS160C, GSMInfo_LPGPRS160C)
+NUV_PHONEBOOK_CTOR(GSMPhoneBook_NOKIA12EDGE, CGSMInfo_NOKIA12EDGE)
 
 #undef NUV_PHONEBOOK_CTOR
 

@@ -32,14 +32,12 @@
 //   the "limits" group         "+CPBS?" gives no counts: total from the limits
 // and the classes that only bring their information class.
 //
-// Information classes (note for the model-family work): each phone-book
-// class belongs with its model's information class (GSMInfo_<model>, see
-// the composition of the model objects). Until those are joined, every class
-// here derives from CGSMInfo_Generic through GSMPhoneBook_Generic; each class
-// below then adds its model's information class as a further virtual base,
-// and the MARVO M01/M04 classes take the object-store version from
-// GSMInfo_MARVO_M01/M04::GetObjectStoreVersion instead of asking "+KPSV?"
-// in PhoneBookFilteredNumbers::ObjectStoreVersion.
+// Information classes: each phone-book class derives (virtually) from its
+// model's information class as well, so that its operations call the
+// model's information operations (the character sets, the MARVO
+// object-store version); GSMPhoneBook_NOKIA8210 goes with GSMInfo_NOKIA8310,
+// GSMPhoneBook_Kaldrun_K04 takes its information class from
+// GSMPhoneBook_Kaldrun.
 //
 // Shared code sits in small helper bases (PhoneBook...) that are not classes
 // of the family: they write no trace line, so a model object still traces
@@ -54,6 +52,7 @@
 #include <string>
 #include <string_view>
 
+#include "phonemanager/access/info/InfoModels.h"
 #include "phonemanager/access/phonebook/GSMPhoneBookGeneric.h"
 
 namespace dravinsel {
@@ -94,13 +93,10 @@ class PhoneBookFilteredNumbers : public PhoneBookNumbersInCharset {
  protected:
   explicit PhoneBookFilteredNumbers(IPortChannel* transport);
   std::string& FilterForWriting(std::string& number) override { return FilterNumber(number); }
-  // 1 with the version when "+KPSV?" answered (asked once), else 2.
-  int ObjectStoreVersion(float* version);
+  // The object-store version as the model's information part knows it
+  // (GetObjectStoreVersion: "+KPSV?" asked once per model object).
+  virtual int ObjectStoreVersion(float* version) = 0;
   [[nodiscard]] bool VersionAtLeast3();
-
- private:
-  bool versionAsked_ = false;
-  float version_ = -1.0F;
 };
 
 // The Ericsson list that may end early: asked again behind its last entry.
@@ -126,22 +122,28 @@ class PhoneBookNormalisedNumbers : public virtual GSMPhoneBook_Generic {
 
 // --- the family ----------------------------------------------------------------
 
-#define NUV_PHONEBOOK_CLASS(Name, Base)      \
-  class Name : public Base {                 \
+#define NUV_PHONEBOOK_CLASS(Name, Base, Info)              \
+  class Name : public Base, public virtual Info {           \
    public:                                   \
     explicit Name(IPortChannel* transport);  \
   };
 
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_MARVO_M01, PhoneBookFilteredNumbers)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_MARVO_M02, PhoneBookNumbersInCharset)
+class GSMPhoneBook_MARVO_M01 : public PhoneBookFilteredNumbers, public virtual GSMInfo_MARVO_M01 {
+ public:
+  explicit GSMPhoneBook_MARVO_M01(IPortChannel* transport);
 
-class GSMPhoneBook_MARVO_M03 : public virtual GSMPhoneBook_Generic {
+ protected:
+  int ObjectStoreVersion(float* version) override { return GetObjectStoreVersion(version); }
+};
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_MARVO_M02, PhoneBookNumbersInCharset, GSMInfo_MARVO_M02)
+
+class GSMPhoneBook_MARVO_M03 : public virtual GSMPhoneBook_Generic, public virtual GSMInfo_MARVO_M01 {
  public:
   explicit GSMPhoneBook_MARVO_M03(IPortChannel* transport);
   int GetLimits(int* first, int* last, int* textLength, int* numberLength) override;
 };
 
-class GSMPhoneBook_MARVO_M04 : public PhoneBookFilteredNumbers {
+class GSMPhoneBook_MARVO_M04 : public PhoneBookFilteredNumbers, public virtual GSMInfo_MARVO_M04 {
  public:
   explicit GSMPhoneBook_MARVO_M04(IPortChannel* transport);
   int GetStorage(int* used, int* total) override;
@@ -149,16 +151,17 @@ class GSMPhoneBook_MARVO_M04 : public PhoneBookFilteredNumbers {
 
  protected:
   [[nodiscard]] bool NumbersCoded(const CGSMCharset& charset) override;
+  int ObjectStoreVersion(float* version) override { return GetObjectStoreVersion(version); }
 };
 
-class GSMPhoneBook_MARVO_M06 : public PhoneBookNumbersInCharset {
+class GSMPhoneBook_MARVO_M06 : public PhoneBookNumbersInCharset, public virtual GSMInfo_MARVO_M06 {
  public:
   explicit GSMPhoneBook_MARVO_M06(IPortChannel* transport);
   int GetStorage(int* used, int* total) override;
   int SelectStorage(int mask) override;
 };
 
-class GSMPhoneBook_Kaldrun : public virtual GSMPhoneBook_Generic {
+class GSMPhoneBook_Kaldrun : public virtual GSMPhoneBook_Generic, public virtual GSMInfo_Kaldrun {
  public:
   explicit GSMPhoneBook_Kaldrun(IPortChannel* transport);
   void GetTextAndNumberLength(int* textLength, int* numberLength) override;
@@ -169,34 +172,34 @@ class GSMPhoneBook_Kaldrun_K04 : public virtual GSMPhoneBook_Kaldrun {
   explicit GSMPhoneBook_Kaldrun_K04(IPortChannel* transport);
 };
 
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONT39, PhoneBookEricssonList)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONT300, PhoneBookEricssonList)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONP800, PhoneBookEricssonList)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONGC7x, PhoneBookEricssonList)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONGC8x, PhoneBookEricssonList)  // two characters before every name
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONT39, PhoneBookEricssonList, GSMInfo_ERICSSONT39)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONT300, PhoneBookEricssonList, GSMInfo_ERICSSONT300)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONP800, PhoneBookEricssonList, GSMInfo_ERICSSONP800)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONGC7x, PhoneBookEricssonList, GSMInfo_ERICSSONGC7x)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONGC8x, PhoneBookEricssonList, GSMInfo_ERICSSONGC8x)  // two characters before every name
 
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONSH888, PhoneBookStorageByLimits)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONT610, PhoneBookStorageByLimits)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONZ1010, PhoneBookStorageByLimits)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_TRIUM, PhoneBookStorageByLimits)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_LEGEND, PhoneBookStorageByLimits)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_TOSHIBATS21i, PhoneBookStorageByLimits)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_SHARP, PhoneBookStorageByLimits)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_MORLAKL3, PhoneBookStorageByLimits)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_Novatel, PhoneBookStorageByLimits)  // 10 s for the limits
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_NovatelU630, PhoneBookStorageByLimits)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_Voxson, PhoneBookStorageByLimits)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONSH888, PhoneBookStorageByLimits, GSMInfo_EricssonT18)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONT610, PhoneBookStorageByLimits, GSMInfo_ERICSSONT610)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_ERICSSONZ1010, PhoneBookStorageByLimits, GSMInfo_ERICSSONZ1010)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_TRIUM, PhoneBookStorageByLimits, GSMInfo_TRIUM)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_LEGEND, PhoneBookStorageByLimits, GSMInfo_LEGEND)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_TOSHIBATS21i, PhoneBookStorageByLimits, GSMInfo_TOSHIBATS21i)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_SHARP, PhoneBookStorageByLimits, GSMInfo_SHARP)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_MORLAKL3, PhoneBookStorageByLimits, CGSMInfo_MORLAKL3)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_Novatel, PhoneBookStorageByLimits, GSMInfo_Novatel)  // 10 s for the limits
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_NovatelU630, PhoneBookStorageByLimits, GSMInfo_NovatelU630)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_Voxson, PhoneBookStorageByLimits, GSMInfo_Voxson)
 
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_NOKIA6100, PhoneBookNormalisedNumbers)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_NOKIA8210, PhoneBookNormalisedNumbers)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_NOKIA6100, PhoneBookNormalisedNumbers, GSMInfo_NOKIA6100)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_NOKIA8210, PhoneBookNormalisedNumbers, GSMInfo_NOKIA8310)
 
-class GSMPhoneBook_ALCATEL500 : public virtual GSMPhoneBook_Generic {
+class GSMPhoneBook_ALCATEL500 : public virtual GSMPhoneBook_Generic, public virtual GSMInfo_ALCATEL500 {
  public:
   explicit GSMPhoneBook_ALCATEL500(IPortChannel* transport);
   int ReadAll(PhoneBookEntryCallback callback, void* context, int first, int last) override;
 };
 
-class GSMPhoneBook_WavecomCDMA : public virtual GSMPhoneBook_Generic {
+class GSMPhoneBook_WavecomCDMA : public virtual GSMPhoneBook_Generic, public virtual GSMInfo_WavecomCDMA {
  public:
   explicit GSMPhoneBook_WavecomCDMA(IPortChannel* transport);
   int GetLimits(int* first, int* last, int* textLength, int* numberLength) override;
@@ -208,7 +211,7 @@ class GSMPhoneBook_WavecomCDMA : public virtual GSMPhoneBook_Generic {
   std::optional<PhoneBookEntry> DecodeEntry(const phonebook::EntryFields& fields, const CGSMCharset& charset) override;
 };
 
-class GSMPhoneBook_Zentax : public virtual GSMPhoneBook_Generic {
+class GSMPhoneBook_Zentax : public virtual GSMPhoneBook_Generic, public virtual GSMInfo_Zentax {
  public:
   explicit GSMPhoneBook_Zentax(IPortChannel* transport);
   int ReadAll(PhoneBookEntryCallback callback, void* context, int first, int last) override;
@@ -220,7 +223,7 @@ class GSMPhoneBook_Zentax : public virtual GSMPhoneBook_Generic {
   bool inList_ = false;
 };
 
-class GSMPhoneBook_MOTOROLAV300 : public PhoneBookStorageByLimits {
+class GSMPhoneBook_MOTOROLAV300 : public PhoneBookStorageByLimits, public virtual GSMInfo_MOTOROLAV300 {
  public:
   explicit GSMPhoneBook_MOTOROLAV300(IPortChannel* transport);
   int ReadAll(PhoneBookEntryCallback callback, void* context, int first, int last) override;
@@ -234,7 +237,7 @@ class GSMPhoneBook_MOTOROLAV300 : public PhoneBookStorageByLimits {
   bool inList_ = false;
 };
 
-class GSMPhoneBook_MOTOROLAA835 : public PhoneBookStorageByLimits {
+class GSMPhoneBook_MOTOROLAA835 : public PhoneBookStorageByLimits, public virtual GSMInfo_MOTOROLAA835 {
  public:
   explicit GSMPhoneBook_MOTOROLAA835(IPortChannel* transport);
   int IsCpbrAnswerComplete(std::string& buffer) override;
@@ -245,7 +248,7 @@ class GSMPhoneBook_MOTOROLAA835 : public PhoneBookStorageByLimits {
   [[nodiscard]] bool NameMayBeNumber() const override { return true; }
 };
 
-class GSMPhoneBook_Mobicom : public PhoneBookStorageByLimits {
+class GSMPhoneBook_Mobicom : public PhoneBookStorageByLimits, public virtual GSMInfo_Mobicom {
  public:
   explicit GSMPhoneBook_Mobicom(IPortChannel* transport);
   int SelectStorage(int mask) override;
@@ -254,9 +257,9 @@ class GSMPhoneBook_Mobicom : public PhoneBookStorageByLimits {
 
 // Lines behind the final OK are never delivered: the generic reader stops at
 // the final result line, so the generic read is this phone's.
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_Samsung, virtual GSMPhoneBook_Generic)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_Samsung, virtual GSMPhoneBook_Generic, GSMInfo_Samsung)
 
-class GSMPhoneBook_SamsungE310 : public virtual GSMPhoneBook_Generic {
+class GSMPhoneBook_SamsungE310 : public virtual GSMPhoneBook_Generic, public virtual GSMInfo_Samsung {
  public:
   explicit GSMPhoneBook_SamsungE310(IPortChannel* transport);
   int GetLimits(int* first, int* last, int* textLength, int* numberLength) override;
@@ -264,7 +267,7 @@ class GSMPhoneBook_SamsungE310 : public virtual GSMPhoneBook_Generic {
   int ReadAll(PhoneBookEntryCallback callback, void* context, int first, int last) override;
 };
 
-class GSMPhoneBook_SamsungD500 : public virtual GSMPhoneBook_Generic {
+class GSMPhoneBook_SamsungD500 : public virtual GSMPhoneBook_Generic, public virtual GSMInfo_SamsungD500 {
  public:
   static constexpr std::uint32_t kReadTimeoutMs = 500;
   static constexpr std::uint32_t kAfterReadTimeoutMs = 3000;
@@ -281,7 +284,7 @@ class GSMPhoneBook_SamsungD500 : public virtual GSMPhoneBook_Generic {
   std::string AdjustEncodedName(std::string encoded) override;
 };
 
-class GSMPhoneBook_LG_F2400 : public PhoneBookStorageByLimits {
+class GSMPhoneBook_LG_F2400 : public PhoneBookStorageByLimits, public virtual GSMInfo_LG_F2400 {
  public:
   explicit GSMPhoneBook_LG_F2400(IPortChannel* transport);
   int WriteEntry(std::string_view number, std::string_view text, int index, int textLength, int unicodeWish) override;
@@ -296,9 +299,9 @@ class GSMPhoneBook_LG_F2400 : public PhoneBookStorageByLimits {
 };
 
 // Own copies of the standard storage table: the generic behaviour.
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_Capitel, virtual GSMPhoneBook_Generic)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_Capitel, virtual GSMPhoneBook_Generic, GSMInfo_Capitel)
 
-class GSMPhoneBook_Capitel_PCMCIA : public virtual GSMPhoneBook_Generic {
+class GSMPhoneBook_Capitel_PCMCIA : public virtual GSMPhoneBook_Generic, public virtual CGSMInfo_Capitel_PCMCIA {
  public:
   static constexpr std::uint32_t kSlowAnswerMs = 5000;
   static constexpr std::array<std::string_view, 16> kStorages{"MT", "ME", "BD", "EN", "FD", "DC", "LD", "RC",
@@ -313,16 +316,16 @@ class GSMPhoneBook_Capitel_PCMCIA : public virtual GSMPhoneBook_Generic {
 };
 
 // Classes that only bring their model's information class.
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_KaldrunRB1, virtual GSMPhoneBook_Generic)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_KaldrunRB2, virtual GSMPhoneBook_Generic)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_KaldrunRB3, virtual GSMPhoneBook_Generic)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_WaveCOM, virtual GSMPhoneBook_Generic)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_ZentaxMeldrixUMTS, virtual GSMPhoneBook_Generic)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_NovatelU530, virtual GSMPhoneBook_Generic)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_FISIO825, virtual GSMPhoneBook_Generic)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_DBTel, virtual GSMPhoneBook_Generic)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_LPGPRS160C, virtual GSMPhoneBook_Generic)
-NUV_PHONEBOOK_CLASS(GSMPhoneBook_NOKIA12EDGE, virtual GSMPhoneBook_Generic)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_KaldrunRB1, virtual GSMPhoneBook_Generic, GSMInfo_KaldrunRB1)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_KaldrunRB2, virtual GSMPhoneBook_Generic, GSMInfo_KaldrunRB2)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_KaldrunRB3, virtual GSMPhoneBook_Generic, GSMInfo_KaldrunRB3)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_WaveCOM, virtual GSMPhoneBook_Generic, GSMInfo_WaveCom)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_ZentaxMeldrixUMTS, virtual GSMPhoneBook_Generic, GSMInfo_ZentaxMeldrixUMTS)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_NovatelU530, virtual GSMPhoneBook_Generic, GSMInfo_NovatelU530)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_FISIO825, virtual GSMPhoneBook_Generic, GSMInfo_FISIO825)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_DBTel, virtual GSMPhoneBook_Generic, GSMInfo_DBTel)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_LPGPRS160C, virtual GSMPhoneBook_Generic, GSMInfo_LPGPRS160C)
+NUV_PHONEBOOK_CLASS(GSMPhoneBook_NOKIA12EDGE, virtual GSMPhoneBook_Generic, CGSMInfo_NOKIA12EDGE)
 
 #undef NUV_PHONEBOOK_CLASS
 

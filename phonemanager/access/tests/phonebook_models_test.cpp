@@ -258,11 +258,11 @@ TEST_F(PhoneBookModelsTest, ModelObjectsTraceEachClassOfTheirHierarchyOnce) {
   };
   const Case cases[] = {
       {[](IPortChannel* t) { return std::make_unique<GSMPhoneBook_ERICSSONT39>(t); },
-       {"GSMInfo_Generic", "GSMPhoneBook_Generic", "GSMPhoneBook_ERICSSONT39"}},
+       {"GSMInfo_Generic", "GSMPhoneBook_Generic", "GSMInfo_ERICSSONT39", "GSMPhoneBook_ERICSSONT39"}},
       {[](IPortChannel* t) { return std::make_unique<GSMPhoneBook_Kaldrun_K04>(t); },
-       {"GSMInfo_Generic", "GSMPhoneBook_Generic", "GSMPhoneBook_Kaldrun", "GSMPhoneBook_Kaldrun_K04"}},
+       {"GSMInfo_Generic", "GSMPhoneBook_Generic", "GSMInfo_Kaldrun", "GSMPhoneBook_Kaldrun", "GSMPhoneBook_Kaldrun_K04"}},
       {[](IPortChannel* t) { return std::make_unique<GSMPhoneBook_MARVO_M04>(t); },
-       {"GSMInfo_Generic", "GSMPhoneBook_Generic", "GSMPhoneBook_MARVO_M04"}},
+       {"GSMInfo_Generic", "GSMPhoneBook_Generic", "GSMInfo_MARVO_M04", "GSMPhoneBook_MARVO_M04"}},
   };
   attest::PhoneOnCom port(infotest::kCom);
   CSerialChannel serial(log(), infotest::kCom);
