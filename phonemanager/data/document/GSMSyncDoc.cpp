@@ -502,13 +502,10 @@ int CGSMSyncDoc::AddMessages(std::span<const RawMessageRecord> records) {
   int added = 0;
   for (const RawMessageRecord& raw : records) {
     if (raw.status == RawMessageRecord::kDropped) continue;
-    auto message = std::make_unique<CMessageRecord>();
-    message->SetFields(raw.memory, raw.index, raw.status,
-                       raw.time != 0 ? static_cast<std::time_t>(plat::FileTimeToUnix(raw.time)) : 0,
-                       raw.dischargeTime != 0 ? static_cast<std::time_t>(plat::FileTimeToUnix(raw.dischargeTime)) : 0,
-                       &raw.number, &raw.text, raw.statusReport, raw.messageReference, raw.reportStatus,
-                       raw.statusReport ? 4 : 0, "");
-    message->deliveryReportRequested = raw.reportRequested;
+    // The record's own constructor gives the kind (1 for a part with a
+    // user-data header, which the grouping joins), the line ends and the
+    // times as every other reader of phone messages sees them.
+    auto message = std::make_unique<CMessageRecord>(raw);
     if (FindSameMessage(*message) != nullptr) continue;
     if (raw.statusReport) {
       if (CMessageRecord* sent = FindMessageByReference(*message)) {

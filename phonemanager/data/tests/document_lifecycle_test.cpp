@@ -209,6 +209,32 @@ TEST_F(DocumentTest, PartsOfALongMessageBecomeOneMessage) {
   }
 }
 
+// The same parts, read from the phone: the records the reader makes carry the
+// header flag, and only that makes the grouping join them.
+TEST_F(DocumentTest, PartsReadFromThePhoneAreJoinedToo) {
+  nuvtest::TempDir dir;
+  const std::string text = std::string(150, 'A') + std::string(60, 'B') + " end";
+  const std::vector<std::string> parts = GammuDeliverParts(dir, text);
+  ASSERT_EQ(parts.size(), 2u);
+  const RawPdu pdus[] = {{parts[0], 5, 1}, {parts[1], 8, 1}};
+  doc_.AddPdus(1, pdus);
+  RawMessageRecord raw[2];
+  for (int i = 0; i < 2; ++i) {
+    raw[i].memory = 1;
+    raw[i].index = i == 0 ? 5 : 8;
+    raw[i].status = 1;
+    raw[i].hasHeader = true;
+    raw[i].number = "+33612345678";
+    raw[i].text = i == 0 ? "part one" : "part two";
+    raw[i].time = *plat::FileTimeFromUnix(1700000000);
+  }
+  ASSERT_EQ(doc_.AddMessages(raw), 2);
+  EXPECT_EQ(doc_.DecodePdus(1), 1);
+  ASSERT_EQ(doc_.messages().size(), 2u);
+  EXPECT_EQ(doc_.messages()[0]->text(), text);
+  EXPECT_EQ(doc_.messages()[1]->status, 4) << "the second part is hidden behind the first";
+}
+
 }  // namespace
 }  // namespace dravinsel
 
