@@ -966,6 +966,11 @@ bool CGSMSyncDoc::ExportText(const fs::path& path, int mode, bool selectedOnly) 
       }
     }
   }
+  if (mode == exportmode::kMessages || mode == exportmode::kAll) {
+    for (const auto& m : messages_) {
+      if (!selectedOnly || IsMessageSelected(*m)) text += m->FormatReport();
+    }
+  }
   return WriteTextFile(path, text);
 }
 

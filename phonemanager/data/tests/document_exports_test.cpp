@@ -72,6 +72,24 @@ TEST_F(DocumentExportTest, TheKindAndTheContentDecideTheFile) {
   EXPECT_EQ(CGSMSyncDoc::ExportKindOf(3, true), exportkind::kVCalendar);
 }
 
+TEST_F(DocumentExportTest, TheTextFileHoldsTheMessagesAsReports) {
+  const fs::path messages = dir_ / "messages.txt";
+  ASSERT_TRUE(doc_.ExportText(messages, exportmode::kMessages, false));
+  const std::string text = test::ReadFileText(messages);
+  EXPECT_EQ(text.rfind("Message from: 0611", 0), 0u) << text;
+  EXPECT_NE(text.find("hello"), std::string::npos);
+  EXPECT_EQ(text.find("Taxi"), std::string::npos) << "contacts belong to other contents";
+
+  const fs::path all = dir_ / "all.txt";
+  ASSERT_TRUE(doc_.ExportText(all, exportmode::kAll, false));
+  const std::string both = test::ReadFileText(all);
+  EXPECT_LT(both.find("Taxi"), both.find("Message from: 0611"));
+
+  const fs::path none = dir_ / "selected.txt";
+  ASSERT_TRUE(doc_.ExportText(none, exportmode::kMessages, true));
+  EXPECT_EQ(test::ReadFileText(none), "") << "no message is selected";
+}
+
 TEST_F(DocumentExportTest, TheVCardFileHoldsEveryNumberAndContact) {
   const fs::path path = dir_ / "book.vcf";
   ASSERT_TRUE(doc_.ExportContactsVcf(path, false));
