@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/channel/ATResponse.h"
 #include "phonemanager/access/models/ModelFactory.h"
 #include "phonemanager/access/transport/SerialChannel.h"
@@ -78,11 +77,6 @@ GSM_Generic* CDeviceIdentifier::IdentifyAndCreateDevice(bool create) {
   if (!create) return nullptr;
   ReadIdentity();
   selected_ = SelectModelClass(manufacturer_, model_);
-  if (!IsModelClassBuilt(selected_)) {
-    nuvgprs::LogTrace(transport() ? transport()->GetLogger() : nullptr, 'W', 1,
-                      "CDeviceIdentifier::IdentifyAndCreateDevice : %s not available yet, GSM_Generic used",
-                      ModelClassName(selected_));
-  }
   device_ = CreateModelObject(selected_, transport());
   device_->SetManufacturer(manufacturer_);
   device_->SetModel(model_);
