@@ -527,13 +527,28 @@ std::string CMessageRecord::WriteSideFile(int n, const std::filesystem::path& ex
   return name;
 }
 
+namespace {
+
+// Numbers are written as they stand, as every reader of these files expects;
+// only one that holds a field separator, an "=" or a control byte (from an
+// imported file or a hand-typed recipient) is escaped, since it would
+// otherwise shift the fields behind it or break the line.
+std::string ExportNumberField(const std::string& number) {
+  const bool plain = std::none_of(number.begin(), number.end(), [](char c) {
+    return c == ';' || c == '=' || static_cast<unsigned char>(c) < 0x20;
+  });
+  return plain ? number : EncodeQuotedPrintableLite(number);
+}
+
+}  // namespace
+
 std::string CMessageRecord::ExportValue(const std::string& sideName) const {
   const std::string parts[] = {
       std::to_string(memory),
       std::to_string(position),
       std::to_string(status),
       FormatDateTime14(timeStamp),
-      number_,
+      ExportNumberField(number_),
       sideName.empty() ? EncodeQuotedPrintableLite(text_) : std::string(),
       sideName,
       std::to_string(kind),
@@ -556,7 +571,7 @@ std::string CMessageRecord::FormatActionValue() const {
     return subdivided_ ? EncodeQuotedPrintableLite(s) : std::string();
   };
   return std::to_string(pendingAction) + ';' + std::to_string(validityChoice) + ';' + std::to_string(storageChoice) +
-         ';' + serviceCentre + ';' + (subdivided_ ? "1" : "0") + ';' + header(title_) + ';' + header(firstHeader_) +
+         ';' + ExportNumberField(serviceCentre) + ';' + (subdivided_ ? "1" : "0") + ';' + header(title_) + ';' + header(firstHeader_) +
          ';' + header(middleHeader_) + ';' + header(lastHeader_) + ';' + std::to_string(statusTextId) + ';' +
          std::to_string(messageClass + 1);
 }
@@ -601,7 +616,7 @@ void CMessageRecord::ReadExportEntry(std::string_view value, bool intoComputer, 
   const std::string side = GetField(value, 6);
   std::string body = side.empty() ? std::string() : ReadSideFile(side, exportPath, n);
   if (body.empty()) body = GetFieldDecoded(value, 5);
-  const std::string num = GetField(value, 4);
+  const std::string num = GetFieldDecoded(value, 4);
   const int delivery = std::clamp(GetIntField(value, 10), 0, 255);
   SetFields(mem, pos, GetIntField(value, 2), GetFieldTime(value, 3), GetFieldTime(value, 11), &num, &body, false,
             GetIntField(value, 9), static_cast<std::uint8_t>(delivery), GetIntField(value, 7),
@@ -624,7 +639,7 @@ void CMessageRecord::ParseAction(std::string_view value) {
   if (pendingAction == 0) return;
   validityChoice = GetIntField(value, 1);
   storageChoice = GetIntField(value, 2);
-  serviceCentre = GetField(value, 3);
+  serviceCentre = GetFieldDecoded(value, 3);
   statusTextId = GetIntField(value, 9);
   const int cls = GetIntField(value, 10);
   messageClass = cls == 0 ? kDefaultClass : cls - 1;

@@ -365,6 +365,34 @@ TEST_F(MessageExport, TextsAndActionsSurviveTheRoundTrip) {
   EXPECT_EQ(noClass.messageClass, 3);
 }
 
+TEST_F(MessageExport, NumbersAreWrittenAsTheyStandUnlessTheyWouldShiftTheFields) {
+  const std::string text = "body";
+  struct Case {
+    std::string number;
+    bool writtenAsIs;
+  } const cases[] = {
+      {"+33612345678", true},
+      {"06 12 34 56 78", true},
+      {"0611;+33699", false},
+      {"0611=22", false},
+      {"0611\r\n[SMS]", false},
+  };
+  for (const Case& c : cases) {
+    CMessageRecord r;
+    r.SetFields(2, 7, 3, 1700000000, 0, &c.number, &text, false, 12, 0, 0, text);
+    r.pendingAction = 1;
+    r.serviceCentre = c.number;
+    std::string lines;
+    r.AppendExportLines(0, file_, lines);
+    EXPECT_EQ(lines.find(";" + c.number + ";") != std::string::npos, c.writtenAsIs) << c.number;
+    const CMessageRecord back = RoundTrip(r);
+    EXPECT_EQ(back.number(), c.number);
+    EXPECT_EQ(back.serviceCentre, c.number);
+    EXPECT_EQ(back.text(), text) << "the fields behind the number stay in place";
+    EXPECT_EQ(back.deliveryStatus, r.deliveryStatus);
+  }
+}
+
 TEST_F(MessageExport, SideFilesOutsideTheExportFolderAreRefused) {
   nuvtest::TempDir outside("msgoutside");
   std::ofstream(outside / "secret.txt") << "SECRET";
