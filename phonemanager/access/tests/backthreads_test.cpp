@@ -152,6 +152,7 @@ TEST_F(BackThreadsTest, ARingReachesTheFrameAndIsHeldBackWhileAProgressWindowIsO
   EXPECT_EQ(rang->wParam, 1u);
   EXPECT_EQ(rang->lParam, ring.Cookie());
   port.SetModemStatus(plat::modem::CtsOn);
+  ASSERT_EQ(ring.WaitEvent(5000), 1);  // idle again: tracking re-armed
 
   int progress = 0;
   ring.SetProgressWindow(&progress);
