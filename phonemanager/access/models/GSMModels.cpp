@@ -7,10 +7,11 @@ namespace dravinsel {
 // The most derived class builds every virtual base on the transport t; the
 // bases after the channel and the information part stand in the order the
 // compiler builds them, which is the order of the trace lines.
-#define NUV_MODEL_CTOR(Name, ...)                                                        \
+#define NUV_MODEL_CTOR_AT(Level, Name, ...)                                              \
   Name::Name(IPortChannel* t) : CATPhoneChannel(t), CGSMInfo_Generic(t), __VA_ARGS__ { \
-    TraceInstantiation(#Name);                                                           \
+    TraceInstantiation(#Name, Level);                                                    \
   }
+#define NUV_MODEL_CTOR(Name, ...) NUV_MODEL_CTOR_AT('D', Name, __VA_ARGS__)
 
 // clang-format off
 NUV_MODEL_CTOR(GSM_MARVO_M01, GSMSMS_Generic(t), GSMInfo_MARVO_M01(t), GSMSMS_MARVO_M01(t), GSMPhoneBook_Generic(t), GSMPhoneBook_MARVO_M01(t), GSM_Generic(t))
@@ -55,7 +56,8 @@ NUV_MODEL_CTOR(GSM_MOTOROLAV300, GSMSMS_Generic(t), GSMInfo_MOTOROLAV300(t), GSM
 NUV_MODEL_CTOR(GSM_MOTOROLAA835, GSMSMS_Generic(t), GSMInfo_MOTOROLAA835(t), GSMSMS_MOTOROLAA835(t), GSMPhoneBook_Generic(t), GSMPhoneBook_MOTOROLAA835(t), GSM_Generic(t))
 NUV_MODEL_CTOR(GSM_TRIUM, GSMSMS_Generic(t), GSMInfo_TRIUM(t), GSMSMS_TRIUM(t), GSMPhoneBook_Generic(t), GSMPhoneBook_TRIUM(t), GSM_Generic(t))
 NUV_MODEL_CTOR(GSM_M320, GSMSMS_Generic(t), GSMInfo_TRIUM(t), GSMSMS_TRIUM(t), GSMPhoneBook_Generic(t), GSM_Generic(t))
-NUV_MODEL_CTOR(GSM_PANASONICGD67, GSMSMS_Generic(t), GSMInfo_PANASONICGD67(t), GSMSMS_PANASONICGD67(t), GSMPhoneBook_Generic(t), GSM_Generic(t))
+// Its phones' lines go to the listing level, as its parts' do.
+NUV_MODEL_CTOR_AT('L', GSM_PANASONICGD67, GSMSMS_Generic(t), GSMInfo_PANASONICGD67(t), GSMSMS_PANASONICGD67(t), GSMPhoneBook_Generic(t), GSM_Generic(t))
 NUV_MODEL_CTOR(GSM_FISIO825, GSMPhoneBook_Generic(t), GSMInfo_FISIO825(t), GSMPhoneBook_FISIO825(t), GSMSMS_Generic(t), GSM_Generic(t))
 NUV_MODEL_CTOR(GSM_EASTCOM, GSMSMS_Generic(t), GSMSMS_EASTCOM(t), GSMPhoneBook_Generic(t), GSM_Generic(t))
 NUV_MODEL_CTOR(GSM_LEGEND, GSMPhoneBook_Generic(t), GSMInfo_LEGEND(t), GSMPhoneBook_LEGEND(t), GSMSMS_Generic(t), GSM_Generic(t))
@@ -78,6 +80,7 @@ NUV_MODEL_CTOR(GSM_NOKIA12EDGE, GSMSMS_Generic(t), CGSMInfo_NOKIA12EDGE(t), GSMS
 // clang-format on
 
 #undef NUV_MODEL_CTOR
+#undef NUV_MODEL_CTOR_AT
 
 // The phones that answer either at once or after a fixed delay of their own.
 

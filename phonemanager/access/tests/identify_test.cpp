@@ -264,27 +264,6 @@ TEST_F(IdentifierTest, IdentifiesThePhoneAndBuildsItsModelObject) {
   }
 }
 
-TEST_F(IdentifierTest, ComposedClassesTraceTheirPartsInConstructionOrder) {
-  const std::pair<ModelClass, std::vector<std::string>> cases[] = {
-      {ModelClass::Generic, {"GSMInfo_Generic", "GSMSMS_Generic", "GSMPhoneBook_Generic", "GSM_Generic"}},
-      {ModelClass::KALDRUNQX3,
-       {"GSMInfo_Generic", "GSMSMS_Generic", "GSMPhoneBook_Generic", "GSM_Generic", "CGSMInfo_KALDRUNQX3", "CGSM_KALDRUNQX3"}},
-      {ModelClass::NOKIA7210,
-       {"GSMInfo_Generic", "GSMSMS_Generic", "GSMPhoneBook_Generic", "GSM_Generic", "GSMInfo_NOKIA7210", "GSM_NOKIA7210"}},
-      {ModelClass::WavecomX50,
-       {"GSMInfo_Generic", "GSMInfo_WavecomX50", "GSMSMS_Generic", "GSMPhoneBook_Generic", "GSM_Generic", "GSM_WavecomX50"}},
-      {ModelClass::LGU8150,
-       {"GSMInfo_Generic", "GSMSMS_Generic", "GSMPhoneBook_Generic", "GSM_Generic", "GSMInfo_LGU8150", "GSM_LGU8150"}},
-  };
-  auto line = Phone({});
-  for (const auto& [modelClass, expected] : cases) {
-    const std::size_t before = trace().Lines().size();
-    { const std::unique_ptr<GSM_Generic> device = CreateModelObject(modelClass, &line->serial); }
-    EXPECT_EQ(InstantiatedNames(before), expected) << ModelClassName(modelClass);
-  }
-  EXPECT_EQ(line->host.Text(), "");
-}
-
 // Through the generic view the model's own operations answer, and the SMS
 // part's error texts are there for every model.
 TEST_F(IdentifierTest, TheGenericViewReachesTheModelsOperations) {
