@@ -10,7 +10,8 @@ start=$(date +%s)
 # and this one catches anything that forgets to.
 export NUV_ROOT="${NUV_ROOT:-$build/test-root}"
 export QT_QPA_PLATFORM=offscreen
-{ ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 2>&1; echo $? >"$build/ctest.rc"; } | tee "$build/ctest.log"
+# (errexit would end the group at a failing ctest before its status is kept)
+{ rc=0; ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 2>&1 || rc=$?; echo $rc >"$build/ctest.rc"; } | tee "$build/ctest.log"
 status=$(cat "$build/ctest.rc")
 echo "tests took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$build/ctest.log" | tail -1
