@@ -33,27 +33,41 @@ namespace dravinsel {
  public:                            \
   explicit Name(IPortChannel* transport);
 
-class GSM_MARVO_M01 : public virtual GSMSMS_MARVO_M01, public virtual GSMPhoneBook_MARVO_M01, public virtual GSM_Generic {
+class GSM_MARVO_M01 : public virtual GSMSMS_MARVO_M01,
+                      public virtual GSMPhoneBook_MARVO_M01,
+                      public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_MARVO_M01)
 };
 
-class GSM_MARVO_M02 : public virtual GSMSMS_MARVO_M02, public virtual GSMPhoneBook_MARVO_M02, public virtual GSM_Generic {
+class GSM_MARVO_M02 : public virtual GSMSMS_MARVO_M02,
+                      public virtual GSMPhoneBook_MARVO_M02,
+                      public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_MARVO_M02)
 };
 
-class GSM_MARVO_M03 : public virtual GSMSMS_MARVO_M01, public virtual GSMPhoneBook_MARVO_M03, public virtual GSM_Generic {
+class GSM_MARVO_M03 : public virtual GSMSMS_MARVO_M01,
+                      public virtual GSMPhoneBook_MARVO_M03,
+                      public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_MARVO_M03)
 };
 
-class GSM_MARVO_M04 : public virtual GSMInfo_MARVO_M04, public virtual GSMSMS_MARVO_M04, public virtual GSMPhoneBook_MARVO_M04, public virtual GSM_Generic {
+class GSM_MARVO_M04 : public virtual GSMInfo_MARVO_M04,
+                      public virtual GSMSMS_MARVO_M04,
+                      public virtual GSMPhoneBook_MARVO_M04,
+                      public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_MARVO_M04)
 };
 
-class GSM_MARVO_M05 : public virtual GSMInfo_MARVO_M05, public virtual GSMSMS_MARVO_M04, public virtual GSMPhoneBook_MARVO_M04, public virtual GSM_Generic {
+class GSM_MARVO_M05 : public virtual GSMInfo_MARVO_M05,
+                      public virtual GSMSMS_MARVO_M04,
+                      public virtual GSMPhoneBook_MARVO_M04,
+                      public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_MARVO_M05)
 };
 
-class GSM_MARVO_M06 : public virtual GSMSMS_MARVO_M06, public virtual GSMPhoneBook_MARVO_M06, public virtual GSM_Generic {
+class GSM_MARVO_M06 : public virtual GSMSMS_MARVO_M06,
+                      public virtual GSMPhoneBook_MARVO_M06,
+                      public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_MARVO_M06)
 };
 
@@ -65,15 +79,21 @@ class GSM_KALDRUN_K02 : public virtual GSMSMS_KALDRUN, public virtual GSMPhoneBo
   NUV_MODEL_CONSTRUCTOR(GSM_KALDRUN_K02)
 };
 
-class GSM_KALDRUN_K03 : public virtual GSMSMS_KALDRUN_K03, public virtual GSMPhoneBook_Kaldrun, public virtual GSM_Generic {
+class GSM_KALDRUN_K03 : public virtual GSMSMS_KALDRUN_K03,
+                        public virtual GSMPhoneBook_Kaldrun,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_KALDRUN_K03)
 };
 
-class GSM_KALDRUN_RB1 : public virtual GSMSMS_KALDRUNRB1, public virtual GSMPhoneBook_KaldrunRB1, public virtual GSM_Generic {
+class GSM_KALDRUN_RB1 : public virtual GSMSMS_KALDRUNRB1,
+                        public virtual GSMPhoneBook_KaldrunRB1,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_KALDRUN_RB1)
 };
 
-class GSM_KALDRUN_RB2 : public virtual CGSMSMS_KaldrunRB2, public virtual GSMPhoneBook_KaldrunRB2, public virtual GSM_Generic {
+class GSM_KALDRUN_RB2 : public virtual CGSMSMS_KaldrunRB2,
+                        public virtual GSMPhoneBook_KaldrunRB2,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_KALDRUN_RB2)
 };
 
@@ -81,15 +101,21 @@ class CGSM_KALDRUNQX3 : public virtual GSM_Generic, public virtual CGSMInfo_KALD
   NUV_MODEL_CONSTRUCTOR(CGSM_KALDRUNQX3)
 };
 
-class GSM_KALDRUN_K04 : public virtual GSMSMS_KALDRUN, public virtual GSMPhoneBook_Kaldrun_K04, public virtual GSM_Generic {
+class GSM_KALDRUN_K04 : public virtual GSMSMS_KALDRUN,
+                        public virtual GSMPhoneBook_Kaldrun_K04,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_KALDRUN_K04)
 };
 
-class GSM_KALDRUN_RB3 : public virtual CGSMSMS_KaldrunRB3, public virtual GSMPhoneBook_KaldrunRB3, public virtual GSM_Generic {
+class GSM_KALDRUN_RB3 : public virtual CGSMSMS_KaldrunRB3,
+                        public virtual GSMPhoneBook_KaldrunRB3,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_KALDRUN_RB3)
 };
 
-class GSM_ERICSSONSH888 : public virtual GSMSMS_ERICSSONSH888, public virtual GSMPhoneBook_ERICSSONSH888, public virtual GSM_Generic {
+class GSM_ERICSSONSH888 : public virtual GSMSMS_ERICSSONSH888,
+                          public virtual GSMPhoneBook_ERICSSONSH888,
+                          public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_ERICSSONSH888)
 };
 
@@ -117,7 +143,9 @@ class GSM_ERICSSONGC8x : public virtual GSMPhoneBook_ERICSSONGC8x, public virtua
   NUV_MODEL_CONSTRUCTOR(GSM_ERICSSONGC8x)
 };
 
-class GSM_ERICSSONZ1010 : public virtual GSMPhoneBook_ERICSSONZ1010, public virtual GSMSMS_ERICSSONZ1010, public virtual GSM_Generic {
+class GSM_ERICSSONZ1010 : public virtual GSMPhoneBook_ERICSSONZ1010,
+                          public virtual GSMSMS_ERICSSONZ1010,
+                          public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_ERICSSONZ1010)
 };
 
@@ -134,7 +162,9 @@ class GSM_NOKIA8210 : public virtual GSMPhoneBook_NOKIA8210, public virtual GSM_
   NUV_MODEL_CONSTRUCTOR(GSM_NOKIA8210)
 };
 
-class GSM_NOKIA8310 : public virtual GSMSMS_NOKIA8310, public virtual GSMPhoneBook_NOKIA8210, public virtual GSM_Generic {
+class GSM_NOKIA8310 : public virtual GSMSMS_NOKIA8310,
+                      public virtual GSMPhoneBook_NOKIA8210,
+                      public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_NOKIA8310)
 };
 
@@ -142,7 +172,9 @@ class GSM_NOKIA7210 : public virtual GSM_Generic, public virtual GSMInfo_NOKIA72
   NUV_MODEL_CONSTRUCTOR(GSM_NOKIA7210)
 };
 
-class GSM_NOKIA6230i : public virtual CGSMSMS_NOKIA6230i, public virtual GSMPhoneBook_NOKIA8210, public virtual GSM_Generic {
+class GSM_NOKIA6230i : public virtual CGSMSMS_NOKIA6230i,
+                       public virtual GSMPhoneBook_NOKIA8210,
+                       public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_NOKIA6230i)
   std::uint32_t SetTimeout(std::uint32_t ms) override;
 };
@@ -159,7 +191,9 @@ class GSM_WavecomX50 : public virtual GSMInfo_WavecomX50, public virtual GSM_Gen
   NUV_MODEL_CONSTRUCTOR(GSM_WavecomX50)
 };
 
-class GSM_WavecomCDMA : public virtual GSMPhoneBook_WavecomCDMA, public virtual GSMSMS_WavecomCDMA, public virtual GSM_Generic {
+class GSM_WavecomCDMA : public virtual GSMPhoneBook_WavecomCDMA,
+                        public virtual GSMSMS_WavecomCDMA,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_WavecomCDMA)
 };
 
@@ -167,7 +201,9 @@ class GSM_Zentax : public virtual GSMPhoneBook_Zentax, public virtual GSM_Generi
   NUV_MODEL_CONSTRUCTOR(GSM_Zentax)
 };
 
-class GSM_ZentaxMeldrixUMTS : public virtual GSMPhoneBook_ZentaxMeldrixUMTS, public virtual GSMSMS_ZentaxMeldrixUMTS, public virtual GSM_Generic {
+class GSM_ZentaxMeldrixUMTS : public virtual GSMPhoneBook_ZentaxMeldrixUMTS,
+                              public virtual GSMSMS_ZentaxMeldrixUMTS,
+                              public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_ZentaxMeldrixUMTS)
 };
 
@@ -175,11 +211,15 @@ class GSM_Novatel : public virtual GSMPhoneBook_Novatel, public virtual GSMSMS_N
   NUV_MODEL_CONSTRUCTOR(GSM_Novatel)
 };
 
-class GSM_NovatelU530 : public virtual GSMPhoneBook_NovatelU530, public virtual GSMSMS_NovatelU530, public virtual GSM_Generic {
+class GSM_NovatelU530 : public virtual GSMPhoneBook_NovatelU530,
+                        public virtual GSMSMS_NovatelU530,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_NovatelU530)
 };
 
-class GSM_NovatelU630 : public virtual GSMPhoneBook_NovatelU630, public virtual GSMSMS_NovatelU630, public virtual GSM_Generic {
+class GSM_NovatelU630 : public virtual GSMPhoneBook_NovatelU630,
+                        public virtual GSMSMS_NovatelU630,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_NovatelU630)
 };
 
@@ -187,11 +227,15 @@ class GSM_Motorola : public virtual GSMSMS_MotorolaL, public virtual GSM_Generic
   NUV_MODEL_CONSTRUCTOR(GSM_Motorola)
 };
 
-class GSM_MOTOROLAV300 : public virtual GSMSMS_MOTOROLAV300, public virtual GSMPhoneBook_MOTOROLAV300, public virtual GSM_Generic {
+class GSM_MOTOROLAV300 : public virtual GSMSMS_MOTOROLAV300,
+                         public virtual GSMPhoneBook_MOTOROLAV300,
+                         public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_MOTOROLAV300)
 };
 
-class GSM_MOTOROLAA835 : public virtual GSMSMS_MOTOROLAA835, public virtual GSMPhoneBook_MOTOROLAA835, public virtual GSM_Generic {
+class GSM_MOTOROLAA835 : public virtual GSMSMS_MOTOROLAA835,
+                         public virtual GSMPhoneBook_MOTOROLAA835,
+                         public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_MOTOROLAA835)
 };
 
@@ -223,7 +267,9 @@ class GSM_Voxson : public virtual GSMPhoneBook_Voxson, public virtual GSM_Generi
   NUV_MODEL_CONSTRUCTOR(GSM_Voxson)
 };
 
-class GSM_TOSHIBATS21i : public virtual GSMSMS_TOSHIBATS21i, public virtual GSMPhoneBook_TOSHIBATS21i, public virtual GSM_Generic {
+class GSM_TOSHIBATS21i : public virtual GSMSMS_TOSHIBATS21i,
+                         public virtual GSMPhoneBook_TOSHIBATS21i,
+                         public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_TOSHIBATS21i)
 };
 
@@ -239,15 +285,21 @@ class GSM_Samsung : public virtual GSMSMS_Samsung, public virtual GSMPhoneBook_S
   NUV_MODEL_CONSTRUCTOR(GSM_Samsung)
 };
 
-class GSM_SamsungE310 : public virtual GSMSMS_SamsungE310, public virtual GSMPhoneBook_SamsungE310, public virtual GSM_Generic {
+class GSM_SamsungE310 : public virtual GSMSMS_SamsungE310,
+                        public virtual GSMPhoneBook_SamsungE310,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_SamsungE310)
 };
 
-class GSM_SamsungZ107 : public virtual GSMSMS_SamsungZ107, public virtual GSMPhoneBook_Samsung, public virtual GSM_Generic {
+class GSM_SamsungZ107 : public virtual GSMSMS_SamsungZ107,
+                        public virtual GSMPhoneBook_Samsung,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_SamsungZ107)
 };
 
-class GSM_SamsungD500 : public virtual GSMSMS_SamsungD500, public virtual GSMPhoneBook_SamsungD500, public virtual GSM_Generic {
+class GSM_SamsungD500 : public virtual GSMSMS_SamsungD500,
+                        public virtual GSMPhoneBook_SamsungD500,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_SamsungD500)
   std::uint32_t SetTimeout(std::uint32_t ms) override;
 };
@@ -260,7 +312,9 @@ class GSM_Capitel : public virtual GSMSMS_Capitel, public virtual GSMPhoneBook_C
   NUV_MODEL_CONSTRUCTOR(GSM_Capitel)
 };
 
-class GSM_Capitel_PCMCIA : public virtual GSMSMS_Capitel_PCMCIA, public virtual GSMPhoneBook_Capitel_PCMCIA, public virtual GSM_Generic {
+class GSM_Capitel_PCMCIA : public virtual GSMSMS_Capitel_PCMCIA,
+                           public virtual GSMPhoneBook_Capitel_PCMCIA,
+                           public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_Capitel_PCMCIA)
 };
 
@@ -272,7 +326,9 @@ class GSM_LG_F2400 : public virtual GSMSMS_LG_F2400, public virtual GSMPhoneBook
   NUV_MODEL_CONSTRUCTOR(GSM_LG_F2400)
 };
 
-class GSM_LPGPRS160C : public virtual GSMPhoneBook_LPGPRS160C, public virtual GSMSMS_LPGPRS160C, public virtual GSM_Generic {
+class GSM_LPGPRS160C : public virtual GSMPhoneBook_LPGPRS160C,
+                       public virtual GSMSMS_LPGPRS160C,
+                       public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_LPGPRS160C)
   std::uint32_t SetTimeout(std::uint32_t ms) override;
 };
@@ -281,7 +337,9 @@ class CGSM_MORLAKL1 : public virtual GSMSMS_MORLAKL1, public virtual GSMPhoneBoo
   NUV_MODEL_CONSTRUCTOR(CGSM_MORLAKL1)
 };
 
-class GSM_NOKIA12EDGE : public virtual GSMSMS_NOKIA12EDGE, public virtual GSMPhoneBook_NOKIA12EDGE, public virtual GSM_Generic {
+class GSM_NOKIA12EDGE : public virtual GSMSMS_NOKIA12EDGE,
+                        public virtual GSMPhoneBook_NOKIA12EDGE,
+                        public virtual GSM_Generic {
   NUV_MODEL_CONSTRUCTOR(GSM_NOKIA12EDGE)
 };
 
