@@ -28,8 +28,8 @@
 //
 // Failure modes: a query that times out or answers ERROR leaves its text
 // empty and the next fallback runs; an unidentified device is not an error
-// (it gets GSM_Generic). A model class whose parts are not all built yet is
-// served by GSM_Generic, and the trace says so. CreateObjectStore answers
+// (it gets GSM_Generic); every selected class is built as itself
+// (CreateModelObject). CreateObjectStore answers
 // null for a phone of another maker (without asking it), for a phone whose
 // "+KPSV?" fails, and, as long as the object-store part is not built, for
 // every phone.

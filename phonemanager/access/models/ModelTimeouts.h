@@ -4,7 +4,7 @@
 // fixed values (or to one), because their phones answer either at once or
 // only after a fixed delay of their own. Pure.
 //
-//   SetReadTimeout(MapReadTimeout(TimeoutRule::NokiaCard, requested));
+//   CATPhoneChannel::SetTimeout(MapReadTimeout(TimeoutRule::NokiaCard, requested));
 //
 // The request is compared as the channel keeps it, an unsigned 16-bit
 // number of milliseconds.
