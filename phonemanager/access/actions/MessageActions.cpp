@@ -87,6 +87,10 @@ int CMessageActions::SendWithRetries(const OutgoingMessage& outgoing, const CMes
 }
 
 int CMessageActions::Send(CMessageRecord& message) {
+  if (message.ems) {
+    message.statusTextId = kNotImplemented;
+    return 0;
+  }
   const std::string destination = msgrules::DestinationNumber(message.number());
   const int parts = PartCount(message);
   (void)model_.SetMessageClass(message.messageClass);
@@ -148,7 +152,7 @@ int CMessageActions::SendStoredWithRetries(CMessageRecord& message) {
 
 int CMessageActions::Store(CMessageRecord& message) {
   if (message.ems) {
-    message.statusTextId = 158;  // "Function not implemented"
+    message.statusTextId = kNotImplemented;
     return 0;
   }
   (void)model_.SetMessageClass(message.messageClass);

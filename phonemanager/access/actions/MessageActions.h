@@ -31,8 +31,9 @@
 // repeated - a repeated send could reach the recipient twice, and costs -
 // and the part counts as not sent.
 //
-// EMS messages (ems set) are not handled by this build: the record gets 158
-// "Function not implemented" and keeps its action.
+// EMS messages (ems set) are not sent or stored by this build (their parts
+// come from the document's EMS builder): the record gets 158 "Function not
+// implemented" and keeps its action, rather than going out as bare text.
 //
 // Threads: main thread, inside an exchange of the synchronisation manager.
 #include "connect/app/tracelog/LogClient.h"
@@ -48,6 +49,7 @@ struct OutgoingMessage;
 class CMessageActions {
  public:
   static constexpr int kCancelledByUser = 23023;  // "Operation cancelled by user"
+  static constexpr int kNotImplemented = 158;     // "Function not implemented"
 
   CMessageActions(CGSMPhoneDevice& device, GSM_Generic& model, ISyncManager* manager, nuvgprs::CLogClient* log);
 

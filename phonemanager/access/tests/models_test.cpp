@@ -32,6 +32,8 @@ struct Answers {
   std::string_view tapi = "";
   std::uint32_t timeout1000 = 1000;  // the read time-out set for a request of 1000 ms
   std::uint32_t timeout5000 = 5000;  // ... and of 5000 ms
+  int storageUsed = 0;               // the first phone book ("SM", empty, 250 positions)
+  int storageTotal = 250;
 };
 
 struct ModelCase {
@@ -65,7 +67,7 @@ const ModelCase kModels[] = {
     {MC::MARVO_M06,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_MARVO_M06", "D GSMSMS_MARVO_M06", "D GSMPhoneBook_Generic",
       "D GSMPhoneBook_MARVO_M06", "D GSM_Generic", "D GSM_MARVO_M06"},
-     {.handsFree = 1, .incoming = 1}},
+     {.handsFree = 1, .incoming = 1, .storageUsed = -1}},
     {MC::KALDRUN_K01,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_Kaldrun", "D GSMPhoneBook_Kaldrun", "D GSMSMS_Generic",
       "D GSM_Generic", "D GSM_KALDRUN_K01"},
@@ -101,35 +103,35 @@ const ModelCase kModels[] = {
     {MC::ERICSSONSH888,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_EricssonT18", "D GSMSMS_ERICSSONSH888",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_ERICSSONSH888", "D GSM_Generic", "D GSM_ERICSSONSH888"},
-     {}},
+     {.storageUsed = -1}},
     {MC::ERICSSONT39,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_ERICSSONT39", "D GSMPhoneBook_ERICSSONT39",
       "D GSMSMS_Generic", "D GSM_Generic", "D GSM_ERICSSONT39"},
-     {.defaultSpeed = 0}},
+     {.defaultSpeed = 0, .storageUsed = -1}},
     {MC::ERICSSONT300,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_ERICSSONT300", "D GSMPhoneBook_ERICSSONT300",
       "D GSMSMS_Generic", "D GSM_Generic", "D GSM_ERICSSONT300"},
-     {}},
+     {.storageUsed = -1}},
     {MC::ERICSSONP800,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_ERICSSONP800", "D GSMPhoneBook_ERICSSONP800",
       "D GSMSMS_Generic", "D GSM_Generic", "D GSM_ERICSSONP800"},
-     {.defaultSpeed = 0}},
+     {.defaultSpeed = 0, .storageUsed = -1}},
     {MC::ERICSSONT610,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_ERICSSONT610", "D GSMPhoneBook_ERICSSONT610",
       "D GSMSMS_Generic", "D GSM_Generic", "D GSM_ERICSSONT610"},
-     {}},
+     {.storageUsed = -1}},
     {MC::ERICSSONGC7x,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_ERICSSONGC7x", "D GSMPhoneBook_ERICSSONGC7x",
       "D GSMSMS_Generic", "D GSM_Generic", "D GSM_ERICSSONGC7x"},
-     {.defaultSpeed = 115200, .voice = 0}},
+     {.defaultSpeed = 115200, .voice = 0, .storageUsed = -1}},
     {MC::ERICSSONGC8x,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_ERICSSONGC8x", "D GSMPhoneBook_ERICSSONGC8x",
       "D GSMSMS_Generic", "D GSM_Generic", "D GSM_ERICSSONGC8x"},
-     {.defaultSpeed = 115200}},
+     {.defaultSpeed = 115200, .storageUsed = -1}},
     {MC::ERICSSONZ1010,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_ERICSSONZ1010", "D GSMPhoneBook_ERICSSONZ1010",
       "D GSMSMS_Generic", "L GSMSMS_ERICSSONZ1010", "D GSM_Generic", "D GSM_ERICSSONZ1010"},
-     {}},
+     {.storageUsed = -1}},
     {MC::NOKIA6100,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_NOKIA6100", "D GSMPhoneBook_NOKIA6100",
       "D GSMSMS_Generic", "D GSM_Generic", "D GSM_NOKIA6100"},
@@ -181,7 +183,7 @@ const ModelCase kModels[] = {
     {MC::Novatel,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_Novatel", "D GSMPhoneBook_Novatel", "D GSMSMS_Generic",
       "L GSMSMS_Novatel", "D GSM_Generic", "D GSM_Novatel"},
-     {.defaultSpeed = 57600, .handsFree = 1}},
+     {.defaultSpeed = 57600, .handsFree = 1, .storageUsed = -1}},
     {MC::NovatelU530,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_NovatelU530", "D GSMPhoneBook_NovatelU530",
       "D GSMSMS_Generic", "L GSMSMS_NovatelU530", "D GSM_Generic", "D GSM_NovatelU530"},
@@ -189,7 +191,7 @@ const ModelCase kModels[] = {
     {MC::NovatelU630,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_NovatelU630", "D GSMPhoneBook_NovatelU630",
       "D GSMSMS_Generic", "L GSMSMS_NovatelU630", "D GSM_Generic", "D GSM_NovatelU630"},
-     {.defaultSpeed = 115200}},
+     {.defaultSpeed = 115200, .storageUsed = -1}},
     {MC::Motorola,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_MotorolaL", "D GSMSMS_MotorolaL", "D GSMPhoneBook_Generic",
       "D GSM_Generic", "D GSM_Motorola"},
@@ -197,15 +199,15 @@ const ModelCase kModels[] = {
     {MC::MOTOROLAV300,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_MOTOROLAV300", "D GSMSMS_MOTOROLAV300",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_MOTOROLAV300", "D GSM_Generic", "D GSM_MOTOROLAV300"},
-     {.defaultSpeed = 57600, .voice = 0}},
+     {.defaultSpeed = 57600, .voice = 0, .storageUsed = -1}},
     {MC::MOTOROLAA835,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_MOTOROLAA835", "D GSMSMS_MOTOROLAA835",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_MOTOROLAA835", "D GSM_Generic", "D GSM_MOTOROLAA835"},
-     {}},
+     {.storageUsed = -1}},
     {MC::TRIUM,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_TRIUM", "D GSMSMS_TRIUM", "D GSMPhoneBook_Generic",
       "D GSMPhoneBook_TRIUM", "D GSM_Generic", "D GSM_TRIUM"},
-     {.defaultSpeed = 115200}},
+     {.defaultSpeed = 115200, .storageUsed = -1}},
     {MC::M320,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_TRIUM", "D GSMSMS_TRIUM", "D GSMPhoneBook_Generic",
       "D GSM_Generic", "D GSM_M320"},
@@ -225,23 +227,23 @@ const ModelCase kModels[] = {
     {MC::LEGEND,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_LEGEND", "D GSMPhoneBook_LEGEND", "D GSMSMS_Generic",
       "D GSM_Generic", "D GSM_LEGEND"},
-     {}},
+     {.storageUsed = -1}},
     {MC::Voxson,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_Voxson", "D GSMPhoneBook_Voxson", "D GSMSMS_Generic",
       "D GSM_Generic", "D GSM_Voxson"},
-     {.defaultSpeed = 115200, .tapi = "Mobile 33600 Gallowin"}},
+     {.defaultSpeed = 115200, .tapi = "Mobile 33600 Gallowin", .storageUsed = -1}},
     {MC::TOSHIBATS21i,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_TOSHIBATS21i", "L GSMSMS_TOSHIBATS21i",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_TOSHIBATS21i", "D GSM_Generic", "D GSM_TOSHIBATS21i"},
-     {.tapi = "Mobile 19200 NoFlowCtrl"}},
+     {.tapi = "Mobile 19200 NoFlowCtrl", .storageUsed = -1}},
     {MC::SARP,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_SHARP", "D GSMPhoneBook_SHARP", "D GSMSMS_Generic",
       "D GSMSMS_SHARP", "D GSM_Generic", "D GSM_SARP"},
-     {}},
+     {.storageUsed = -1}},
     {MC::Mobicom,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_Mobicom", "D GSMPhoneBook_Mobicom", "D GSMSMS_Generic",
       "D GSM_Generic", "D GSM_Mobicom"},
-     {}},
+     {.storageUsed = -1, .storageTotal = 10}},
     {MC::Samsung,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_Samsung", "D GSMSMS_Samsung", "D GSMPhoneBook_Generic",
       "D GSMPhoneBook_Samsung", "D GSM_Generic", "D GSM_Samsung"},
@@ -269,7 +271,7 @@ const ModelCase kModels[] = {
     {MC::Capitel_PCMCIA,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D CGSMInfo_Capitel_PCMCIA", "L GSMSMS_Capitel_PCMCIA",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_Capitel_PCMCIA", "D GSM_Generic", "D GSM_Capitel_PCMCIA"},
-     {.defaultSpeed = 115200, .tapi = "Mobile 115200"}},
+     {.defaultSpeed = 115200, .tapi = "Mobile 115200", .storageTotal = 50}},
     {MC::LGU8150,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMPhoneBook_Generic", "D GSM_Generic", "D GSMInfo_LGU8150",
       "D GSM_LGU8150"},
@@ -277,7 +279,7 @@ const ModelCase kModels[] = {
     {MC::LG_F2400,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_LG_F2400", "D GSMSMS_LG_F2400", "D GSMPhoneBook_Generic",
       "D GSMPhoneBook_LG_F2400", "D GSM_Generic", "D GSM_LG_F2400"},
-     {}},
+     {.storageUsed = -1}},
     {MC::LPGPRS160C,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_LPGPRS160C", "D GSMPhoneBook_LPGPRS160C",
       "D GSMSMS_Generic", "L GSMSMS_LPGPRS160C", "D GSM_Generic", "D GSM_LPGPRS160C"},
@@ -285,7 +287,7 @@ const ModelCase kModels[] = {
     {MC::MORLAKL1,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D CGSMInfo_MORLAKL3", "L GSMSMS_MORLAKL3", "D GSMSMS_MORLAKL1",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_MORLAKL3", "D GSM_Generic", "D CGSM_MORLAKL1"},
-     {.defaultSpeed = 0}},
+     {.defaultSpeed = 0, .storageUsed = -1}},
     {MC::NOKIA12EDGE,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D CGSMInfo_NOKIA12EDGE", "D GSMSMS_NOKIA12EDGE",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_NOKIA12EDGE", "D GSM_Generic", "D GSM_NOKIA12EDGE"},
@@ -332,6 +334,26 @@ TEST_F(ModelsTest, EveryClassAnswersItsFamilysOperationsThroughTheGenericView) {
     EXPECT_EQ(device->SetTimeout(kept), a.timeout5000) << name;
   }
   EXPECT_EQ(line->host.Text(), "") << "none of these operations asks the phone";
+}
+
+// The phone-book part through the same view: the size of the first
+// storage, from "+CPBS?" or, where the phone gives no counts there, from the
+// limits.
+TEST_F(ModelsTest, EveryClassSizesThePhoneBookAsItsFamilyDoes) {
+  nuvtest::PhoneState state;
+  state.phoneBooks.push_back(nuvtest::PhoneBook{"MT", 1, 50, 20, 14, false, {}});  // first in one card's own table
+  for (const ModelCase& c : kModels) {
+    auto line = modeltest::NewLine(log(), state);
+    std::unique_ptr<GSM_Generic> device = CreateModelObject(c.modelClass, &line->serial);
+    GSMPhoneBook_Generic* book = device.get();
+    const std::string_view name = ModelClassName(c.modelClass);
+    ASSERT_EQ(book->SelectStorage(1), 1) << name;
+    int used = -2;
+    int total = -2;
+    EXPECT_EQ(book->GetStorage(&used, &total), 1) << name;
+    EXPECT_EQ(used, c.answers.storageUsed) << name;
+    EXPECT_EQ(total, c.answers.storageTotal) << name;
+  }
 }
 
 // The request is compared as the channel keeps it, 16 bits wide: around
