@@ -34,6 +34,9 @@ struct Answers {
   std::uint32_t timeout5000 = 5000;  // ... and of 5000 ms
   int storageUsed = 0;               // the first phone book ("SM", empty, 250 positions)
   int storageTotal = 250;
+  int formats = 3;   // short-message formats: PDU and text, as the phone says
+  int storages = 3;  // message storages: SIM and phone, as the phone says
+  int messageReference = 0;
 };
 
 struct ModelCase {
@@ -75,7 +78,7 @@ const ModelCase kModels[] = {
     {MC::KALDRUN_K02,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_Kaldrun", "D GSMSMS_KALDRUN", "D GSMPhoneBook_Generic",
       "D GSMPhoneBook_Kaldrun", "D GSM_Generic", "D GSM_KALDRUN_K02"},
-     {.defaultSpeed = 57600}},
+     {.defaultSpeed = 57600, .messageReference = 1}},
     {MC::KALDRUN_K03,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_Kaldrun", "D GSMSMS_KALDRUN_K03", "D GSMPhoneBook_Generic",
       "D GSMPhoneBook_Kaldrun", "D GSM_Generic", "D GSM_KALDRUN_K03"},
@@ -95,11 +98,11 @@ const ModelCase kModels[] = {
     {MC::KALDRUN_K04,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_Kaldrun", "D GSMSMS_KALDRUN", "D GSMPhoneBook_Generic",
       "D GSMPhoneBook_Kaldrun", "D GSMPhoneBook_Kaldrun_K04", "D GSM_Generic", "D GSM_KALDRUN_K04"},
-     {.defaultSpeed = 57600}},
+     {.defaultSpeed = 57600, .messageReference = 1}},
     {MC::KALDRUN_RB3,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_KaldrunRB3", "D CGSMSMS_KaldrunRB3", "D GSMPhoneBook_Generic",
       "D GSMPhoneBook_KaldrunRB3", "D GSM_Generic", "D GSM_KALDRUN_RB3"},
-     {.defaultSpeed = 115200, .incoming = 1}},
+     {.defaultSpeed = 115200, .incoming = 1, .messageReference = 1}},
     {MC::ERICSSONSH888,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_EricssonT18", "D GSMSMS_ERICSSONSH888",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_ERICSSONSH888", "D GSM_Generic", "D GSM_ERICSSONSH888"},
@@ -155,7 +158,7 @@ const ModelCase kModels[] = {
     {MC::NOKIA6230i,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_NOKIA6230i", "D CGSMSMS_NOKIA6230i", "D GSMPhoneBook_Generic",
       "D GSMInfo_NOKIA8310", "D GSMPhoneBook_NOKIA8210", "D GSM_Generic", "D GSM_NOKIA6230i"},
-     {.defaultSpeed = 0, .timeout1000 = 2000, .timeout5000 = 2000}},
+     {.defaultSpeed = 0, .timeout1000 = 2000, .timeout5000 = 2000, .messageReference = 1}},
     {MC::ALCATEL500,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_ALCATEL500", "D GSMPhoneBook_ALCATEL500",
       "D GSMSMS_Generic", "D GSM_Generic", "D GSM_ALCATEL500"},
@@ -171,7 +174,7 @@ const ModelCase kModels[] = {
     {MC::WavecomCDMA,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_WavecomCDMA", "D GSMPhoneBook_WavecomCDMA",
       "D GSMSMS_Generic", "D GSMSMS_WavecomCDMA", "D GSM_Generic", "D GSM_WavecomCDMA"},
-     {.defaultSpeed = 115200}},
+     {.defaultSpeed = 115200, .formats = 2, .storages = 2}},
     {MC::Zentax,
      {"D GSMInfo_Generic", "D GSMPhoneBook_Generic", "D GSMInfo_Zentax", "D GSMPhoneBook_Zentax", "D GSMSMS_Generic",
       "D GSM_Generic", "D GSM_Zentax"},
@@ -199,7 +202,7 @@ const ModelCase kModels[] = {
     {MC::MOTOROLAV300,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_MOTOROLAV300", "D GSMSMS_MOTOROLAV300",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_MOTOROLAV300", "D GSM_Generic", "D GSM_MOTOROLAV300"},
-     {.defaultSpeed = 57600, .voice = 0, .storageUsed = -1}},
+     {.defaultSpeed = 57600, .voice = 0, .storageUsed = -1, .storages = 1}},
     {MC::MOTOROLAA835,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_MOTOROLAA835", "D GSMSMS_MOTOROLAA835",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_MOTOROLAA835", "D GSM_Generic", "D GSM_MOTOROLAA835"},
@@ -259,7 +262,7 @@ const ModelCase kModels[] = {
     {MC::SamsungD500,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_SamsungD500", "D GSMSMS_SamsungD500",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_SamsungD500", "D GSM_Generic", "D GSM_SamsungD500"},
-     {.progress = 0, .timeout1000 = 500, .timeout5000 = 5000}},
+     {.progress = 0, .timeout1000 = 500, .timeout5000 = 5000, .formats = 1}},
     {MC::DBTel,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D GSMInfo_DBTel", "D GSMSMS_DBTel", "D GSMPhoneBook_Generic",
       "D GSMPhoneBook_DBTel", "D GSM_Generic", "D GSM_DBTel"},
@@ -287,7 +290,7 @@ const ModelCase kModels[] = {
     {MC::MORLAKL1,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D CGSMInfo_MORLAKL3", "L GSMSMS_MORLAKL3", "D GSMSMS_MORLAKL1",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_MORLAKL3", "D GSM_Generic", "D CGSM_MORLAKL1"},
-     {.defaultSpeed = 0, .storageUsed = -1}},
+     {.defaultSpeed = 0, .storageUsed = -1, .storages = 1}},
     {MC::NOKIA12EDGE,
      {"D GSMInfo_Generic", "D GSMSMS_Generic", "D CGSMInfo_NOKIA12EDGE", "D GSMSMS_NOKIA12EDGE",
       "D GSMPhoneBook_Generic", "D GSMPhoneBook_NOKIA12EDGE", "D GSM_Generic", "D GSM_NOKIA12EDGE"},
@@ -316,7 +319,7 @@ TEST_F(ModelsTest, EveryClassTracesItsHierarchyInConstructionOrder) {
   EXPECT_EQ(line->host.Text(), "") << "construction sends nothing";
 }
 
-TEST_F(ModelsTest, EveryClassAnswersItsFamilysOperationsThroughTheGenericView) {
+TEST_F(ModelsTest, EveryClassAnswersItsFamilysInformationAndChannelQuestions) {
   auto line = modeltest::NewLine(log());
   for (const ModelCase& c : kModels) {
     std::unique_ptr<GSM_Generic> device = CreateModelObject(c.modelClass, &line->serial);
@@ -334,6 +337,19 @@ TEST_F(ModelsTest, EveryClassAnswersItsFamilysOperationsThroughTheGenericView) {
     EXPECT_EQ(device->SetTimeout(kept), a.timeout5000) << name;
   }
   EXPECT_EQ(line->host.Text(), "") << "none of these operations asks the phone";
+}
+
+// The short-message part through the same view.
+TEST_F(ModelsTest, EveryClassAnswersItsFamilysMessageQuestions) {
+  for (const ModelCase& c : kModels) {
+    auto line = modeltest::NewLine(log());
+    std::unique_ptr<GSM_Generic> device = CreateModelObject(c.modelClass, &line->serial);
+    GSMSMS_Generic* sms = device.get();
+    const std::string_view name = ModelClassName(c.modelClass);
+    EXPECT_EQ(sms->GetSupportedFormats(), c.answers.formats) << name;
+    EXPECT_EQ(sms->GetSupportedStorages(), c.answers.storages) << name;
+    EXPECT_EQ(sms->UsesMessageReference(), c.answers.messageReference) << name;
+  }
 }
 
 // The phone-book part through the same view: the size of the first
