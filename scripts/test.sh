@@ -15,4 +15,20 @@ export QT_QPA_PLATFORM=offscreen
 status=$(cat "$build/ctest.rc")
 echo "tests took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$build/ctest.log" | tail -1
+
+# The threads that share one phone (poll and ring threads, the device object,
+# the message workers) run once more under ThreadSanitizer, in a build folder
+# of their own that holds only those tests.
+tsan="$build-tsan"
+tsan_tests='backthreads_|gsmdevice_|msgactions_'
+start=$(date +%s)
+cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SANITIZE_THREAD=ON \
+  -DNUV_BENCHMARKS=OFF "-DNUV_TEST_ONLY=$tsan_tests" >"$tsan.configure.log" 2>&1 || { cat "$tsan.configure.log"; exit 1; }
+cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+{ rc=0; ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 300 -R '^(BackThreads|GsmDevice|MsgActions)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
+tsan_status=$(cat "$tsan/ctest.rc")
+echo "ThreadSanitizer pass took $(( $(date +%s) - start )) s"
+grep -E "tests passed|tests failed" "$tsan/ctest.log" | tail -1
+[ "$status" -eq 0 ] && status=$tsan_status
 exit $status
