@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "phonemanager/access/actions/EmsPartList.h"
 #include "phonemanager/access/actions/MessageActionRules.h"
 #include "phonemanager/access/device/DeviceResults.h"
 #include "phonemanager/access/device/GSMPhoneDevice.h"
@@ -34,6 +35,51 @@ bool PrepareText(std::string& text) {
   if (text.size() > kUnicodeLimit) text.resize(kUnicodeLimit);
   return true;
 }
+
+// The memories a message is stored into by preference, in the order tried.
+std::vector<int> MemoryOrder(int preference) {
+  switch (preference) {
+    case msgpreference::kSimThenPhone:
+      return {msgmemory::kSim, msgmemory::kPhone};
+    case msgpreference::kPhoneThenSim:
+      return {msgmemory::kPhone, msgmemory::kSim};
+    case msgpreference::kSimOnly:
+      return {msgmemory::kSim};
+    default:
+      return {msgmemory::kPhone};
+  }
+}
+
+// The codec wants LF line ends.
+std::string WithLfLineEnds(std::string_view text) {
+  std::string out(text);
+  for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) out.erase(at, 1);
+  return out;
+}
+
+// The service centre of the record for as long as it lives; the phone's own
+// is read first and set back at the end.
+class CentreOverride {
+ public:
+  CentreOverride(GSM_Generic& model, const std::string& centre) : model_(model), active_(!centre.empty()) {
+    if (!active_) return;
+    (void)model_.GetServiceCentre(&previous_);
+    if (previous_.size() > kServiceCentreLength) previous_.resize(kServiceCentreLength);
+    (void)model_.SetServiceCentre(centre);
+  }
+  ~CentreOverride() {
+    if (active_) (void)model_.SetServiceCentre(previous_);
+  }
+  CentreOverride(const CentreOverride&) = delete;
+  CentreOverride& operator=(const CentreOverride&) = delete;
+
+ private:
+  GSM_Generic& model_;
+  bool active_;
+  std::string previous_;
+};
+
+bool RetrySafe(SubmitOutcome outcome) { return outcome == SubmitOutcome::Refused || outcome == SubmitOutcome::NotSent; }
 
 }  // namespace
 
@@ -77,8 +123,7 @@ int CMessageActions::SendWithRetries(const OutgoingMessage& outgoing, const CMes
     if (attempt > 1) (void)Step(message, part, partCount, attempt - 1);
     result = model_.SendMessage(outgoing);
     if (result == devresult::kSuccess) return result;
-    const SubmitOutcome outcome = model_.LastSubmitOutcome();
-    if (outcome != SubmitOutcome::Refused && outcome != SubmitOutcome::NotSent) {
+    if (!RetrySafe(model_.LastSubmitOutcome())) {
       nuvgprs::LogTrace(log_, 'W', 1, "Send of part %d: outcome unknown, not sent again", part);
       return result;
     }
@@ -86,14 +131,20 @@ int CMessageActions::SendWithRetries(const OutgoingMessage& outgoing, const CMes
   return result;
 }
 
+void CMessageActions::ExpandFields(CMessageRecord& message) {
+  if (manager_ == nullptr) return;
+  const ISyncManager::FieldValues values = manager_->InsertionFieldValues(message);
+  if (!values) return;
+  const std::string expanded = message.ExpandFields(values);
+  if (expanded != message.text()) message.SetTextAndEncoding(&expanded);
+}
+
 int CMessageActions::Send(CMessageRecord& message) {
-  if (message.ems) {
-    message.statusTextId = kNotImplemented;
-    return 0;
-  }
+  ExpandFields(message);
   const std::string destination = msgrules::DestinationNumber(message.number());
-  const int parts = PartCount(message);
   (void)model_.SetMessageClass(message.messageClass);
+  if (message.ems) return SendEms(message, destination);
+  const int parts = PartCount(message);
   int offset = 0;
   for (int part = 0; part < parts; ++part) {
     if (!Step(message, part + 1, parts, 0)) {
@@ -130,31 +181,18 @@ bool CMessageActions::WriteInto(int memory, const OutgoingMessage& outgoing, int
   return last == devresult::kSuccess;
 }
 
-int CMessageActions::SendStoredWithRetries(CMessageRecord& message) {
-  std::string previousCentre;
-  const bool ownCentre = !message.serviceCentre.empty();
+int CMessageActions::SendStoredWithRetries(int index) {
   int result = 0;
   for (int attempt = 1; attempt <= msgrules::kAttempts; ++attempt) {
-    if (ownCentre) {
-      previousCentre.clear();
-      (void)model_.GetServiceCentre(&previousCentre);
-      if (previousCentre.size() > kServiceCentreLength) previousCentre.resize(kServiceCentreLength);
-      (void)model_.SetServiceCentre(message.serviceCentre);
-    }
-    result = model_.SendStoredMessage(message.position, {});
-    if (ownCentre) (void)model_.SetServiceCentre(previousCentre);
-    if (result == devresult::kSuccess) return result;
-    const SubmitOutcome outcome = model_.LastSubmitOutcome();
-    if (outcome != SubmitOutcome::Refused && outcome != SubmitOutcome::NotSent) return result;
+    result = model_.SendStoredMessage(index, {});
+    if (result == devresult::kSuccess || !RetrySafe(model_.LastSubmitOutcome())) return result;
   }
   return result;
 }
 
 int CMessageActions::Store(CMessageRecord& message) {
-  if (message.ems) {
-    message.statusTextId = kNotImplemented;
-    return 0;
-  }
+  ExpandFields(message);
+  if (message.ems) return StoreEms(message);
   (void)model_.SetMessageClass(message.messageClass);
   int offset = 0;
   std::string text = PartText(message, 0, offset);
@@ -168,18 +206,12 @@ int CMessageActions::Store(CMessageRecord& message) {
 
   int preference = message.storageChoice;
   model_.GetSendFlags(&preference);
-  // The memories by preference, in the order they are tried.
-  int order[2] = {msgmemory::kPhone, 0};
-  if (preference == msgpreference::kSimThenPhone) order[0] = msgmemory::kSim, order[1] = msgmemory::kPhone;
-  if (preference == msgpreference::kPhoneThenSim) order[0] = msgmemory::kPhone, order[1] = msgmemory::kSim;
-  if (preference == msgpreference::kSimOnly) order[0] = msgmemory::kSim;
 
   int index = 0;
   int last = 0;
   bool attempted = false;
   int stored = 0;
-  for (int memory : order) {
-    if (memory == 0) break;
+  for (int memory : MemoryOrder(preference)) {
     if (WriteInto(memory, outgoing, index, last, attempted)) {
       stored = memory;
       break;
@@ -194,12 +226,168 @@ int CMessageActions::Store(CMessageRecord& message) {
   message.status = msgtype::kStoredUnsent;
   if (message.pendingAction != msgaction::kStoreAndSend) return 1;
 
-  const int sent = SendStoredWithRetries(message);
+  int sent = 0;
+  {
+    const CentreOverride centre(model_, message.serviceCentre);
+    sent = SendStoredWithRetries(message.position);
+  }
   if (sent == devresult::kSuccess) {
     message.status = msgtype::kStoredSent;
   } else {
     // The message stays stored and unsent; the user learns why.
     message.statusTextId = model_.MapErrorCode(sent);
+  }
+  return 1;
+}
+
+EmsPartList* CMessageActions::EmsPartsFor(const std::string& text, const std::string& destination, bool resume) {
+  if (manager_ == nullptr) return nullptr;
+  EmsPartList* list = manager_->GetEmsParts();
+  const bool stopped = list != nullptr && list->sent > 0 && list->sent < list->parts.size();
+  if (resume && stopped && list->text == text && list->destination == destination) return list;
+  if (!manager_->ReloadPduFile(text)) return nullptr;
+  list = manager_->GetEmsParts();
+  if (list == nullptr || list->parts.empty()) return nullptr;
+  list->destination = destination;
+  list->sent = 0;
+  return list;
+}
+
+namespace {
+
+// A part as the short-message layer takes it; `text` is the plain text of
+// a part without header.
+OutgoingMessage PartMessage(const EmsPart& part, const std::string& text, std::string_view destination,
+                            const CMessageRecord& message) {
+  OutgoingMessage outgoing;
+  outgoing.destination = destination;
+  outgoing.validity = msgrules::ValidityOctet(message.validityChoice);
+  outgoing.serviceCentre = message.serviceCentre;
+  if (part.hasHeader) {
+    outgoing.prepared = true;
+    outgoing.preparedUdl = part.data.udl;
+    outgoing.text = std::string_view(reinterpret_cast<const char*>(part.data.data.data()), part.data.octetsInUse);
+  } else {
+    outgoing.text = text;
+  }
+  return outgoing;
+}
+
+}  // namespace
+
+int CMessageActions::SendEms(CMessageRecord& message, const std::string& destination) {
+  const std::string text = WithLfLineEnds(message.text());
+  EmsPartList* list = EmsPartsFor(text, destination, true);
+  if (list == nullptr) {
+    message.statusTextId = model_.MapErrorCode(devresult::kFailure);
+    return 0;
+  }
+  const int count = static_cast<int>(list->parts.size());
+  std::string plain = text;
+  const bool unicode = PrepareText(plain);
+  for (int i = static_cast<int>(list->sent); i < count; ++i) {
+    if (!Step(message, i + 1, count, 0)) {
+      message.statusTextId = kCancelledByUser;
+      message.status = msgtype::kStoredUnsent;
+      return 0;
+    }
+    const EmsPart& part = list->parts[static_cast<std::size_t>(i)];
+    OutgoingMessage outgoing = PartMessage(part, plain, destination, message);
+    outgoing.unicode = !part.hasHeader && unicode;
+    outgoing.reportRequested = message.deliveryReportRequested && i == count - 1;
+    const int result = SendWithRetries(outgoing, message, i + 1, count);
+    if (result != devresult::kSuccess) {
+      nuvgprs::LogTrace(log_, 'E', 1, "Error Sending EMS (EMSIndex:%d)", i);
+      message.statusTextId = model_.MapErrorCode(result);
+      return 0;
+    }
+    nuvgprs::LogTrace(log_, 'W', 1, "EMS Send (EMSIndex:%d)", i);
+    list->sent = static_cast<std::size_t>(i + 1);
+    if (i == 0 && count > 1 && message.messageClass == 0) (void)model_.SetMessageClass(3);
+  }
+  if (message.deliveryReportRequested && model_.UsesMessageReference() != 0) {
+    message.messageReference = model_.lastMessageReference();
+  }
+  message.status = msgtype::kStoredSent;
+  return 1;
+}
+
+bool CMessageActions::WriteEmsParts(int memory, const std::vector<EmsPart>& parts, CMessageRecord& message,
+                                    std::vector<int>& indices) {
+  indices.clear();
+  if (device_.SelectMessageMemoryForWriting(memory) != 1) return false;
+  std::string plain = WithLfLineEnds(message.text());
+  const bool unicode = PrepareText(plain);
+  for (const EmsPart& part : parts) {
+    OutgoingMessage outgoing = PartMessage(part, plain, message.number(), message);
+    outgoing.unicode = !part.hasHeader && unicode;
+    outgoing.reportRequested = message.deliveryReportRequested;
+    int index = -1;
+    if (model_.WriteMessage(&index, outgoing) == devresult::kSuccess) {
+      indices.push_back(index);
+      if (!part.hasHeader) message.ems = false;
+      continue;
+    }
+    // The writing form selected this memory for deletions too.
+    for (int written : indices) {
+      if (!devresult::IsMessageDeletionDone(model_.DeleteMessage(written))) {
+        nuvgprs::LogTrace(log_, 'E', 1, "EMS part %d left in memory %d", written, memory);
+      }
+    }
+    indices.clear();
+    return false;
+  }
+  return true;
+}
+
+int CMessageActions::StoreEms(CMessageRecord& message) {
+  const std::string text = WithLfLineEnds(message.text());
+  EmsPartList* list = EmsPartsFor(text, message.number(), false);
+  if (list == nullptr) {
+    message.statusTextId = model_.MapErrorCode(devresult::kFailure);
+    return 0;
+  }
+  const std::vector<EmsPart> parts = list->parts;
+  int preference = message.storageChoice;
+  model_.GetSendFlags(&preference);
+  std::vector<int> indices;
+  int stored = 0;
+  for (int memory : MemoryOrder(preference)) {
+    const int free = manager_->FreeMessagePlaces(memory);
+    if (free >= 0 && static_cast<std::size_t>(free) < parts.size()) continue;
+    if (WriteEmsParts(memory, parts, message, indices)) {
+      stored = memory;
+      break;
+    }
+  }
+  if (stored == 0) {
+    message.statusTextId = kMemoryFull;
+    return 0;
+  }
+  message.memory = stored;
+  message.position = indices.front();
+  message.status = msgtype::kStoredUnsent;
+  if (!manager_->AddMultipartGroup(stored, indices)) {
+    nuvgprs::LogTrace(log_, 'W', 1, "EMS group of %d parts not recorded", static_cast<int>(indices.size()));
+  }
+  if (message.pendingAction == msgaction::kStoreAndSend) {
+    const CentreOverride centre(model_, message.serviceCentre);
+    bool all = true;
+    for (int index : indices) {
+      const int sent = SendStoredWithRetries(index);
+      if (sent == devresult::kSuccess) continue;
+      all = false;
+      message.statusTextId = model_.MapErrorCode(sent);
+    }
+    if (all) message.status = msgtype::kStoredSent;
+  }
+  for (std::size_t k = 1; k < indices.size(); ++k) {
+    CMessageRecord further = CMessageRecord::CopyForRecipient(&message, nullptr, message.timeStamp);
+    further.pendingAction = msgaction::kNone;
+    further.status = msgtype::kFurtherPart;
+    further.memory = stored;
+    further.position = indices[k];
+    manager_->AddMessage(further);
   }
   return 1;
 }

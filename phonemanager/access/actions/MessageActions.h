@@ -31,11 +31,32 @@
 // repeated - a repeated send could reach the recipient twice, and costs -
 // and the part counts as not sent.
 //
-// EMS messages (ems set) are not sent or stored by this build (their parts
-// come from the document's EMS builder): the record gets 158 "Function not
-// implemented" and keeps its action, rather than going out as bare text.
+// Before a send or a store the record's insertion fields are expanded with
+// the manager's values for its recipient (the record keeps the expanded
+// text).
+//
+// EMS messages (ems set) go as the parts the document builds for the text
+// (ISyncManager::ReloadPduFile; line ends CR LF become LF first):
+//   send         each part in turn, one progress step per part, the status
+//                report asked with the last part only. A send that stops
+//                (window closed, a part not sent) keeps the part list and
+//                how far it got: the next send of the same text to the
+//                same number resumes from the first part not confirmed,
+//                with the same reference, instead of building new parts.
+//   store        a memory is tried only when the manager counts enough free
+//                places for every part; a write refused there deletes the
+//                parts already written before the next memory is tried,
+//                so no orphan part stays behind. No memory: 23016. The
+//                record gets the memory and the first part's index, the
+//                manager the group of indices and a record (type 4) for
+//                each further part. Store and send sends every part
+//                (a failed part does not stop the others) and is sent
+//                (type 3) only when every part went out.
 //
 // Threads: main thread, inside an exchange of the synchronisation manager.
+#include <string>
+#include <vector>
+
 #include "connect/app/tracelog/LogClient.h"
 
 namespace dravinsel {
@@ -44,12 +65,15 @@ class CGSMPhoneDevice;
 class CMessageRecord;
 class GSM_Generic;
 class ISyncManager;
+struct EmsPart;
+struct EmsPartList;
 struct OutgoingMessage;
 
 class CMessageActions {
  public:
   static constexpr int kCancelledByUser = 23023;  // "Operation cancelled by user"
   static constexpr int kNotImplemented = 158;     // "Function not implemented"
+  static constexpr int kMemoryFull = 23016;       // "Memory full for SMS"
 
   CMessageActions(CGSMPhoneDevice& device, GSM_Generic& model, ISyncManager* manager, nuvgprs::CLogClient* log);
 
@@ -66,7 +90,18 @@ class CMessageActions {
   // One message with up to three attempts while the phone refuses before
   // taking it; the last answer.
   int SendWithRetries(const OutgoingMessage& outgoing, const CMessageRecord& message, int part, int partCount);
-  int SendStoredWithRetries(CMessageRecord& message);
+  // Sends the stored message at `index` with up to three attempts.
+  int SendStoredWithRetries(int index);
+  int SendEms(CMessageRecord& message, const std::string& destination);
+  int StoreEms(CMessageRecord& message);
+  // The EMS parts for the record's text: the list of a send that stopped
+  // part-way for the same text and number, else a list built anew.
+  EmsPartList* EmsPartsFor(const std::string& text, const std::string& destination, bool resume);
+  // Writes every part into `memory`; on a refused write deletes the parts
+  // written and clears `indices`.
+  bool WriteEmsParts(int memory, const std::vector<EmsPart>& parts, CMessageRecord& message,
+                     std::vector<int>& indices);
+  void ExpandFields(CMessageRecord& message);
   // Writes into `memory` after selecting it for reading and writing.
   bool WriteInto(int memory, const OutgoingMessage& outgoing, int& index, int& last, bool& attempted);
   bool Step(const CMessageRecord& message, int part, int partCount, int retry);

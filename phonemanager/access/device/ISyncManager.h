@@ -11,11 +11,15 @@
 //
 // Threads: main thread only.
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace dravinsel {
 
+class CMessageRecord;
+struct EmsPartList;
 struct RawMessageRecord;
 struct UserDataEntry;
 
@@ -52,6 +56,38 @@ class ISyncManager {
     (void)text;
     return true;
   }
+
+  // The value of one insertion field of a message for its recipient.
+  using FieldValues = std::function<std::string(std::string_view name)>;
+  // The field values for `message`'s recipient; none: the text is used as
+  // it stands.
+  [[nodiscard]] virtual FieldValues InsertionFieldValues(const CMessageRecord& message) {
+    (void)message;
+    return {};
+  }
+  // Empties the document's EMS part list and builds it anew for `text` (a
+  // new concatenation reference). False when the parts cannot be built
+  // (the document has shown why); the list is then empty.
+  virtual bool ReloadPduFile(std::string_view text) {
+    (void)text;
+    return false;
+  }
+  // The document's EMS part list as last built; none without a document.
+  [[nodiscard]] virtual EmsPartList* GetEmsParts() { return nullptr; }
+  // The free places of message memory `memory` (1 SIM, 2 phone) as counted
+  // at the last reading; -1 when not known.
+  [[nodiscard]] virtual int FreeMessagePlaces(int memory) const {
+    (void)memory;
+    return -1;
+  }
+  // Records the indices of the parts of one stored multipart message in
+  // `memory`; false when refused (the group is then not kept).
+  virtual bool AddMultipartGroup(int memory, const std::vector<int>& indices) {
+    (void)memory, (void)indices;
+    return false;
+  }
+  // Appends a copy of `message` to the document's message list.
+  virtual void AddMessage(const CMessageRecord& message) { (void)message; }
 };
 
 }  // namespace dravinsel

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "phonemanager/access/actions/EmsPartList.h"
 #include "phonemanager/access/connection/NUVLine.h"
 #include "phonemanager/access/device/GSMPhoneDevice.h"
 #include "phonemanager/access/device/IMainFrame.h"
@@ -21,7 +23,9 @@
 #include "phonemanager/access/sms/GSMSMSGeneric.h"
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
+#include "phonemanager/access/text/EmsCodec.h"
 #include "phonemanager/access/text/RawMessageRecord.h"
+#include "phonemanager/data/messages/MessageRecord.h"
 #include "platform/messages/Messages.h"
 #include "platform/registry/RegKey.h"
 #include "testing/phonesim/CommandFamily.h"
@@ -147,6 +151,41 @@ class FakeManager : public ISyncManager {
     steps.emplace_back(text);
     return true;
   }
+
+  // The document's EMS side: parts built by the codec without media
+  // libraries, the free places the last reading counted (-1 unknown), the
+  // groups and further-part records the device hands back.
+  EmsPartList emsParts;
+  int reloads = 0;
+  int freePlaces[2] = {-1, -1};
+  std::vector<std::pair<int, std::vector<int>>> groups;
+  std::vector<CMessageRecord> added;
+  std::map<std::string, std::string> fieldValues;  // empty: no expansion
+
+  FieldValues InsertionFieldValues(const CMessageRecord&) override {
+    if (fieldValues.empty()) return {};
+    return [this](std::string_view name) { return fieldValues[std::string(name)]; };
+  }
+  bool ReloadPduFile(std::string_view text) override {
+    ++reloads;
+    emsParts = {};
+    emsParts.text = std::string(text);
+    std::vector<EmsUserData> blocks;
+    bool header = false;
+    if (!EmsEncodeText(text, EmsSendCoding::SevenBit, nullptr, nullptr, nullptr, blocks, header, counters_)) return false;
+    for (const EmsUserData& block : blocks) emsParts.parts.push_back({header, block});
+    return !emsParts.parts.empty();
+  }
+  EmsPartList* GetEmsParts() override { return &emsParts; }
+  [[nodiscard]] int FreeMessagePlaces(int memory) const override { return freePlaces[memory - 1]; }
+  bool AddMultipartGroup(int memory, const std::vector<int>& indices) override {
+    groups.emplace_back(memory, indices);
+    return true;
+  }
+  void AddMessage(const CMessageRecord& message) override { added.push_back(message); }
+
+ private:
+  EmsReferenceCounters counters_;
 };
 
 // A command family put in front of the phone's own: answers the named

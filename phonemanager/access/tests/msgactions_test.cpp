@@ -227,20 +227,6 @@ TEST_F(MsgActionsTest, WithoutAPhoneNothingIsCompletedLocally) {
   }
 }
 
-TEST_F(MsgActionsTest, AnEmsMessageIsNeitherSentNorStoredAsBareText) {
-  CGSMPhoneDevice& device = Connected();
-  for (int action : {msgaction::kSend, msgaction::kStore, msgaction::kStoreAndSend}) {
-    SCOPED_TRACE(action);
-    CMessageRecord m = Message(action);
-    m.ems = true;
-    ASSERT_EQ(device.ProcessMessage(&m), 1);
-    EXPECT_EQ(m.pendingAction, action);
-    EXPECT_EQ(m.statusTextId, CMessageActions::kNotImplemented);
-  }
-  EXPECT_TRUE(SentTexts(*phone_).empty());
-  phone_->WithState([](nuvtest::PhoneState& s) { EXPECT_TRUE(s.memories[0].messages.empty()); });
-}
-
 TEST(MessageActionRules, TheCallerHidingPrefixIsDroppedOnlyWhenExact) {
   const std::pair<const char*, const char*> cases[] = {
       {"#31#0612345678", "0612345678"}, {"#310612345678", "#310612345678"},
