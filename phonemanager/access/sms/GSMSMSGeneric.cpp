@@ -8,6 +8,7 @@
 #include "phonemanager/access/channel/ATDialNumber.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
 #include "phonemanager/access/text/GSMCharset.h"
+#include "phonemanager/access/text/GsmAlphabet.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Format.h"
 
@@ -480,8 +481,33 @@ int GSMSMS_Generic::ReadStatusReport(RawMessageRecord& record) {
 // --- sending and writing -----------------------------------------------------------
 
 std::string GSMSMS_Generic::ToDefaultAlphabet(std::string_view text) {
-  const std::size_t euros = CountEuroSigns(text.data(), text.size());
-  return CGSMCharset(CGSMCharset::kModeGsm).EncodeFromAnsi(text, 2 * (euros + text.size()) + 2, true);
+  // The phone-text table sends the extension characters ([ \ ] ^ { | } ~
+  // and form feed) as blanks, which suits names in a phone book; in a
+  // message the recipient must get them, through the escape, as the
+  // message's measured length already counts them.
+  const CGSMCharset charset(CGSMCharset::kModeGsm);
+  std::string out;
+  std::string run;
+  const auto flush = [&] {
+    if (run.empty()) return;
+    const std::size_t euros = CountEuroSigns(run.data(), run.size());
+    out += charset.EncodeFromAnsi(run, 2 * (euros + run.size()) + 2, true);
+    run.clear();
+  };
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    const std::optional<std::uint8_t> extension =
+        b < 0x80 && !gsm::UnicodeToGsm(b) ? gsm::UnicodeToGsmExtension(b) : std::nullopt;
+    if (!extension) {
+      run.push_back(c);
+      continue;
+    }
+    flush();
+    out.push_back(static_cast<char>(gsm::kEscape));
+    out.push_back(static_cast<char>(*extension));
+  }
+  flush();
+  return out;
 }
 
 std::optional<SubmitPdu> GSMSMS_Generic::BuildSubmitPdu(const OutgoingMessage& message) {

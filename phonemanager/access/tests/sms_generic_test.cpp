@@ -12,6 +12,7 @@
 #include "phonemanager/access/sms/GSMSMSGeneric.h"
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "phonemanager/access/tests/sms_phone.h"
+#include "platform/text/Unicode.h"
 
 namespace dravinsel {
 namespace {
@@ -309,6 +310,31 @@ TEST_F(SmsGenericTest, SendsWithThePromptAndKeepsTheReference) {
   EXPECT_EQ(line.Sent("+CMSS=1,\"0170999\",129"), 1u);
   // A number that has nothing to dial never falls back to the stored one.
   EXPECT_EQ(line.model.SendStoredMessage(index, "abc"), 2);
+}
+
+// The phone simulator decodes the PDU with its own tables: what it got is
+// what the recipient reads.
+TEST_F(SmsGenericTest, ExtensionCharactersReachTheRecipientThroughTheEscape) {
+  struct Case {
+    const char* ansi;
+    const char16_t* received;
+  } const cases[] = {
+      {"a[b]c", u"a[b]c"},
+      {"{x} | ~y^ \\ end", u"{x} | ~y^ \\ end"},
+      {"5\x80 [and] \xE9t\xE9", u"5\u20AC [and] \u00E9t\u00E9"},
+      {"\xC0 bient\xF4t", u"A bientot"},  // letters the alphabet lacks: the nearest it has
+  };
+  for (const Case& c : cases) {
+    nuvtest::PhoneState state;
+    SmsLine<GSMSMS_Generic> line(log(), state);
+    OutgoingMessage message;
+    message.destination = "+4917012345";
+    message.text = c.ansi;
+    ASSERT_EQ(line.model.SendMessage(message), 1) << c.ansi;
+    const std::vector<nuvtest::SentMessage> sent = line.phone.WithState([](nuvtest::PhoneState& s) { return s.sent; });
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(plat::Utf8ToWide(sent[0].message.text), std::u16string(c.received)) << c.ansi;
+  }
 }
 
 TEST_F(SmsGenericTest, APromptThatNeverComesSendsNothing) {
