@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "phonemanager/shell/dialogs/CodeKinds.h"
+#include "platform/resources/ResourceTable.h"
 
 namespace dravinsel {
 namespace {
@@ -18,6 +19,14 @@ TEST(CodeKinds, ErrorMessagesFollowTheMobileEquipmentErrors) {
       {30, 22024}, {31, 22025}, {32, 22026}, {0xFFFF, 22026},
   };
   for (const Case& c : cases) EXPECT_EQ(GetCodeErrorMessageId(CmeError(c.error)), c.message) << "error " << c.error;
+}
+
+// The phone's answers are shown by these ids (the access layer's error
+// mapping and the code dialogs): each must have its text in the program.
+TEST(CodeKinds, EveryPhoneResultTextIsInTheProgram) {
+  for (std::uint32_t id = 21001; id <= 21003; ++id) EXPECT_TRUE(plat::LoadResourceString(id)) << id;
+  for (std::uint32_t id = 22001; id <= 22026; ++id) EXPECT_TRUE(plat::LoadResourceString(id)) << id;
+  EXPECT_EQ(plat::LoadResourceString(21001), "No answer or unknown error after a command");
 }
 
 TEST(CodeKinds, NamesAndFacilitiesOfEachKind) {
