@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "phonemanager/access/channel/ChannelSyntaxScope.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "platform/clock/Clock.h"
 #include "platform/serial/SerialTypes.h"
@@ -36,23 +37,6 @@ bool Store(std::string_view value, std::string* out, std::size_t width) {
   return true;
 }
 
-// Restores the syntax block whatever way the synchronisation leaves.
-class SyntaxRestorer {
- public:
-  explicit SyntaxRestorer(CATChannel& channel) : channel_(channel), saved_(channel.GetSyntax()) {}
-  ~SyntaxRestorer() { channel_.SetSyntax(saved_); }
-  SyntaxRestorer(const SyntaxRestorer&) = delete;
-  SyntaxRestorer& operator=(const SyntaxRestorer&) = delete;
-  void Resends(std::uint16_t count) {
-    ATSyntax working = saved_;
-    working.resendCount = count;
-    channel_.SetSyntax(working);
-  }
-
- private:
-  CATChannel& channel_;
-  const ATSyntax saved_;
-};
 
 void ApplyTimeout(CSerialChannel* serial, std::uint16_t readTimeout, std::optional<std::uint32_t> speed) {
   CSerialChannel::Settings settings = serial->settings();
@@ -81,7 +65,7 @@ int CATModemChannel::Synchronise(bool keepSpeed) {
 }
 
 int CATModemChannel::RunSynchronise(bool keepSpeed, const SyncPlan& plan) {
-  SyntaxRestorer syntax(*this);
+  ChannelSyntaxScope syntax(*this);
   CSerialChannel* serial = SerialTransport();
   const CSerialChannel::Settings saved = serial != nullptr ? serial->settings() : CSerialChannel::Settings{};
 

@@ -5,7 +5,7 @@
 
 #include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/channel/ATCommandText.h"
-#include "phonemanager/access/info/ChannelResendScope.h"
+#include "phonemanager/access/channel/ChannelSyntaxScope.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
 #include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/access/transport/SerialChannel.h"
@@ -365,7 +365,7 @@ int CGSMInfo_Generic::ListOperators(std::vector<OperatorEntry>* records, int* co
   if (count) *count = 0;
   if (records) records->clear();
   ChannelTimeoutScope timeout(*this, kOperatorListTimeoutMs);
-  ChannelResendScope once(*this, 1);
+  ChannelSyntaxScope once(*this, 1);
   std::string answer;
   if (!ReadLoop("+COPS=?", &answer, nullptr)) return 2;
   std::optional<std::vector<OperatorEntry>> found = info::OperatorsFromList(answer, capacity);

@@ -10,7 +10,7 @@
 #include "phonemanager/access/channel/ATCommandText.h"
 #include "phonemanager/access/identify/ModelRule.h"
 #include "phonemanager/access/info/AnswerFields.h"
-#include "phonemanager/access/info/ChannelResendScope.h"
+#include "phonemanager/access/channel/ChannelSyntaxScope.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
 #include "phonemanager/access/info/OperatorTable.h"
 #include "phonemanager/access/transport/SerialChannel.h"
@@ -382,7 +382,7 @@ int ListOperatorsBy(CGSMInfo_Generic& info, std::vector<OperatorEntry>* records,
   if (count) *count = 0;
   if (records) records->clear();
   ChannelTimeoutScope timeout(info, CGSMInfo_Generic::kOperatorListTimeoutMs);
-  ChannelResendScope once(info, 1);
+  ChannelSyntaxScope once(info, 1);
   std::string answer;
   if (!read(&answer)) return 2;
   std::optional<std::vector<OperatorEntry>> found = parse(answer, capacity);
@@ -1183,7 +1183,7 @@ namespace {
 // The channel's time-out and resend count are put back afterwards.
 void ReadNovatelIdentity(CATChannel& channel, std::string_view command, std::string& cache, std::size_t width) {
   ChannelTimeoutScope timeout(channel, 60000);
-  ChannelResendScope once(channel, 1);
+  ChannelSyntaxScope once(channel, 1);
   if (!channel.Send(command, true)) return;
   std::string answer;
   for (int i = 0; i < 4 && channel.CheckResult(answer) == 0 && answer.size() < kChunkSize; ++i) {

@@ -6,7 +6,7 @@
 #include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/channel/ATCommandText.h"
 #include "phonemanager/access/info/AnswerFields.h"
-#include "phonemanager/access/info/ChannelResendScope.h"
+#include "phonemanager/access/channel/ChannelSyntaxScope.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
 #include "platform/text/Format.h"
 
@@ -228,7 +228,7 @@ int GSMPhoneBook_Generic::ReadEntry(std::string* number, std::size_t numberSize,
   std::string value;
   int result = 0;
   {
-    ChannelResendScope fewer(*this, 2);
+    ChannelSyntaxScope fewer(*this, 2);
     result = Query(plat::Format("+CPBR=%u", unsigned(index)), &value, kResponseBufferSize);
   }
   if (result != 1) return result;

@@ -7,21 +7,13 @@
 #include <optional>
 
 #include "phonemanager/data/calendar/CalendarItem.h"
+#include "phonemanager/data/text/DateText.h"
 #include "platform/clock/Clock.h"
 #include "platform/clock/TimeZone.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
 namespace {
-
-std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t count) {
-  int value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
 
 // The user's LC_TIME locale for the length of one formatting.
 class TimeLocale {
@@ -98,8 +90,8 @@ std::string FormatVCalendarTime(const plat::SystemTime& t, bool utc) {
 plat::SystemTime ParseVCalendarTime(std::string_view text) {
   plat::SystemTime now = plat::LocalNow();
   if (text.size() != 15 && text.size() != 16) return now;
-  const auto year = Digits(text, 0, 4), month = Digits(text, 4, 2), day = Digits(text, 6, 2);
-  const auto hour = Digits(text, 9, 2), minute = Digits(text, 11, 2), second = Digits(text, 13, 2);
+  const auto year = DecimalDigits(text, 0, 4), month = DecimalDigits(text, 4, 2), day = DecimalDigits(text, 6, 2);
+  const auto hour = DecimalDigits(text, 9, 2), minute = DecimalDigits(text, 11, 2), second = DecimalDigits(text, 13, 2);
   if (!year || !month || !day || !hour || !minute || !second) return now;
   plat::SystemTime t = now;
   t.year = static_cast<std::uint16_t>(*year);

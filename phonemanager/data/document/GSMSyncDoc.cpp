@@ -827,16 +827,7 @@ ImportResult CGSMSyncDoc::ImportExportFile(const fs::path& path, int type, bool 
   // computer, without pending actions.
   const int readType = answer == PromptAnswer::No ? readtype::kAll : type;
   if (!ReadFile(path, readType, true, false, content)) return ImportResult::Refused;
-  if (answer == PromptAnswer::No) {
-    ReplaceWith(content);
-  } else {
-    Merge(content);
-  }
-  for (const DocumentPart part : {DocumentPart::Contacts, DocumentPart::Messages, DocumentPart::Calendar}) {
-    Refresh(part);
-  }
-  SetContactsModified(true);
-  return ImportResult::Done;
+  return TakeContent(content, answer == PromptAnswer::No);
 }
 
 ImportResult CGSMSyncDoc::OnRestore(const fs::path& backupPath) {
@@ -853,6 +844,12 @@ ImportResult CGSMSyncDoc::OnRestore(const fs::path& backupPath) {
   if (replace) {
     sync_->ClearRawMessageLists();
     ClearPdus(-1);
+  }
+  return TakeContent(content, replace);
+}
+
+ImportResult CGSMSyncDoc::TakeContent(ExportFileContent& content, bool replace) {
+  if (replace) {
     ReplaceWith(content);
   } else {
     Merge(content);

@@ -280,6 +280,8 @@ class CGSMSyncDoc {
   void Append(ExportFileContent& content);
   void Merge(ExportFileContent& content);
   void ReplaceWith(ExportFileContent& content);
+  // Replaces or merges what a file brought, then refreshes the views.
+  ImportResult TakeContent(ExportFileContent& content, bool replace);
   [[nodiscard]] const CMemorySlots* MapOf(int memory) const;
   void PlaceInFreeSlot(CContactNumber& entry);
   void PlaceVCardContact(CContact& contact);

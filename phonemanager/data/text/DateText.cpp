@@ -11,15 +11,6 @@ namespace {
 
 constexpr std::int64_t kTicksPerMinute = 60 * static_cast<std::int64_t>(plat::kFileTimeTicksPerSecond);
 
-std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t count) {
-  int value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
 std::time_t Now() { return static_cast<std::time_t>(plat::FileTimeToUnix(plat::FileTimeNow())); }
 
 // The date and time of a transition in a given year.
@@ -69,6 +60,15 @@ std::optional<plat::SystemTime> Shift(plat::FileTime ft, std::int64_t minutes) {
 
 }  // namespace
 
+std::optional<int> DecimalDigits(std::string_view text, std::size_t at, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
 std::string FormatSystemTime14(const plat::SystemTime& t) {
   return plat::Format("%4.4d%2.2d%2.2d%2.2d%2.2d%2.2d", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
@@ -82,8 +82,8 @@ std::string FormatDateTime14(std::time_t seconds) {
 
 std::time_t ParseTime14(std::string_view text) {
   if (text.size() != 14) return Now();
-  const auto year = Digits(text, 0, 4), month = Digits(text, 4, 2), day = Digits(text, 6, 2);
-  const auto hour = Digits(text, 8, 2), minute = Digits(text, 10, 2), second = Digits(text, 12, 2);
+  const auto year = DecimalDigits(text, 0, 4), month = DecimalDigits(text, 4, 2), day = DecimalDigits(text, 6, 2);
+  const auto hour = DecimalDigits(text, 8, 2), minute = DecimalDigits(text, 10, 2), second = DecimalDigits(text, 12, 2);
   if (!year || !month || !day || !hour || !minute || !second) return Now();
   plat::SystemTime local{};
   local.year = static_cast<std::uint16_t>(*year);
@@ -106,14 +106,14 @@ plat::SystemTime ParseDateText(std::string_view text) {
     case 14: monthAt = 4, dayAt = 6; break;
     default: return {};
   }
-  const auto year = Digits(text, 0, 4), month = Digits(text, monthAt, 2), day = Digits(text, dayAt, 2);
+  const auto year = DecimalDigits(text, 0, 4), month = DecimalDigits(text, monthAt, 2), day = DecimalDigits(text, dayAt, 2);
   if (!year || !month || !day) return {};
   plat::SystemTime t{};
   t.year = static_cast<std::uint16_t>(*year);
   t.month = static_cast<std::uint16_t>(*month);
   t.day = static_cast<std::uint16_t>(*day);
   if (text.size() == 14) {
-    const auto hour = Digits(text, 8, 2), minute = Digits(text, 10, 2), second = Digits(text, 12, 2);
+    const auto hour = DecimalDigits(text, 8, 2), minute = DecimalDigits(text, 10, 2), second = DecimalDigits(text, 12, 2);
     if (!hour || !minute || !second) return {};
     t.hour = static_cast<std::uint16_t>(*hour);
     t.minute = static_cast<std::uint16_t>(*minute);

@@ -16,6 +16,7 @@
 //  - UtcToLocal fails (false, `local` untouched) for a record that is not a
 //    real date and time.
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@
 #include "platform/clock/TimeZone.h"
 
 namespace dravinsel {
+
+// The decimal value of text[at, at + count), which must lie inside text;
+// nothing when one of those characters is not a digit.
+[[nodiscard]] std::optional<int> DecimalDigits(std::string_view text, std::size_t at, std::size_t count);
 
 [[nodiscard]] std::string FormatDateTime14(std::time_t seconds);
 [[nodiscard]] std::string FormatSystemTime14(const plat::SystemTime& t);
