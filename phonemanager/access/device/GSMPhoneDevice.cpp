@@ -5,6 +5,7 @@
 
 #include "phonemanager/access/actions/MessageActions.h"
 #include "phonemanager/access/device/DeviceResults.h"
+#include "phonemanager/access/device/DeviceText.h"
 #include "phonemanager/access/device/IMainFrame.h"
 #include "phonemanager/access/device/MessageCodes.h"
 #include "phonemanager/access/device/ISyncManager.h"
@@ -25,16 +26,12 @@ constexpr std::string_view kDevPort = "DevPort";
 constexpr std::string_view kDevDteSpeed = "DevDTESpeed";
 constexpr int kVoiceMailMemory = 512;
 constexpr std::size_t kVoiceMailLength = 64;
-constexpr std::size_t kIdentityLength = 64;
+// The room for the subscriber and operator answers.
+constexpr std::size_t kIdentityLength = 1024;
 
 std::uint32_t SettingValue(std::string_view name, std::uint32_t fallback) {
   const plat::RegKey settings = plat::RegKey::Open(plat::HKeyCurrentUser, kSettingsKey);
   return settings ? settings.GetDword(name, fallback) : fallback;
-}
-
-std::string StripQuotes(std::string_view text) {
-  if (text.size() >= 2 && text.starts_with('"') && text.ends_with('"')) text = text.substr(1, text.size() - 2);
-  return std::string(text);
 }
 
 struct PhoneBookKeys {
@@ -279,25 +276,32 @@ int CGSMPhoneDevice::CheckPin(GSM_Generic* model) {
 
 // --- identity ----------------------------------------------------------------
 
-int CGSMPhoneDevice::LiveText(std::string text, std::string& out) {
-  out = StripQuotes(text);
-  return out.empty() ? 0 : 1;
+std::string CGSMPhoneDevice::StripQuotes(std::string_view text) { return dravinsel::StripQuotes(text); }
+
+int CGSMPhoneDevice::LiveText(std::string (CGSMInfo_Generic::*read)(), std::string& out) {
+  // An empty text is a text (a phone may answer an empty revision); only a
+  // query that got no answer fails, so that a half-read identity is never
+  // stored or compared.
+  model_->ClearIdentityReadFailure();
+  out = StripQuotes((model_->*read)());
+  if (out.empty() && model_->IdentityReadFailed()) return 0;
+  return 1;
 }
 
 int CGSMPhoneDevice::GetManufacturer(std::string& text) {
-  return model_ != nullptr ? LiveText(model_->GetManufacturer(), text) : CPhoneDevice::GetManufacturer(text);
+  return model_ != nullptr ? LiveText(&CGSMInfo_Generic::GetManufacturer, text) : CPhoneDevice::GetManufacturer(text);
 }
 
 int CGSMPhoneDevice::GetModel(std::string& text) {
-  return model_ != nullptr ? LiveText(model_->GetModel(), text) : CPhoneDevice::GetModel(text);
+  return model_ != nullptr ? LiveText(&CGSMInfo_Generic::GetModel, text) : CPhoneDevice::GetModel(text);
 }
 
 int CGSMPhoneDevice::GetRevision(std::string& text) {
-  return model_ != nullptr ? LiveText(model_->GetRevision(), text) : CPhoneDevice::GetRevision(text);
+  return model_ != nullptr ? LiveText(&CGSMInfo_Generic::GetRevision, text) : CPhoneDevice::GetRevision(text);
 }
 
 int CGSMPhoneDevice::GetSerialNumber(std::string& text) {
-  return model_ != nullptr ? LiveText(model_->GetSerialNumber(), text) : CPhoneDevice::GetSerialNumber(text);
+  return model_ != nullptr ? LiveText(&CGSMInfo_Generic::GetSerialNumber, text) : CPhoneDevice::GetSerialNumber(text);
 }
 
 int CGSMPhoneDevice::GetSubscriber(std::string& text) {
@@ -307,7 +311,8 @@ int CGSMPhoneDevice::GetSubscriber(std::string& text) {
     text.clear();
     return 0;
   }
-  return LiveText(std::move(imsi), text);
+  text = StripQuotes(imsi);
+  return 1;
 }
 
 int CGSMPhoneDevice::GetOperator(std::string& text) {
@@ -315,7 +320,7 @@ int CGSMPhoneDevice::GetOperator(std::string& text) {
   // Answered whatever the phone gave: an operator is not always known.
   std::string name;
   (void)model_->GetOperator(&name, kIdentityLength);
-  (void)LiveText(std::move(name), text);
+  text = StripQuotes(name);
   return 1;
 }
 
@@ -345,8 +350,74 @@ int CGSMPhoneDevice::GetEMSAbility() {
   return model_ != nullptr ? model_->GetEMSAbility() : CPhoneDevice::GetEMSAbility();
 }
 
-int CGSMPhoneDevice::IsIncomingCallEnabled() {
-  return model_ != nullptr ? model_->SupportsIncomingCalls() : CPhoneDevice::IsIncomingCallEnabled();
+// --- memory information and object store --------------------------------------
+
+int CGSMPhoneDevice::PhoneBookUsed(int memory) {
+  const int mask = model_->GetStorages();
+  if (mask == -1 || (mask & memory) == 0) return -1;
+  // The selection below is not the cached one.
+  selectedPhoneBookMemory_ = -1;
+  if (PhoneBookOf(*model_).SelectStorage(memory) != 1) return -1;
+  int used = -1;
+  int total = -1;
+  if (model_->GetStorage(&used, &total) != memory) return -1;
+  return used;
+}
+
+int CGSMPhoneDevice::MessagesUsed(int memory) {
+  const int mask = model_->GetSupportedStorages();
+  if (mask == -1 || (mask & memory) == 0) return -1;
+  selectedMessageMemory_ = -1;
+  int used = -1;
+  int total = -1;
+  if (model_->SelectStorageByMask(memory, &used, &total) != 1) return -1;
+  selectedMessageMemory_ = memory;
+  return used;
+}
+
+int CGSMPhoneDevice::GetMemoryInfo(int code) {
+  const MemoryInfoCode info = DescribeMemoryInfoCode(code);
+  const int memory = info.memory == MemoryInfoMemory::Sim ? 1 : 2;
+  switch (info.source) {
+    case MemoryInfoSource::Stored:
+    case MemoryInfoSource::StoredZeroRule:
+      return profile().ReadStoredMemoryInfo(code);
+    case MemoryInfoSource::LivePhoneBook:
+      return model_ != nullptr ? PhoneBookUsed(memory) : -1;
+    case MemoryInfoSource::LiveMessages:
+      return model_ != nullptr ? MessagesUsed(memory) : -1;
+    case MemoryInfoSource::LiveObjectStore:  // no object store in this build
+    case MemoryInfoSource::None:
+      break;
+  }
+  return -1;
+}
+
+int CGSMPhoneDevice::ObjectStoreRule() {
+  // Nothing to do while vCards are not enabled; otherwise the store is
+  // needed, and this build has none.
+  return IsVCardEnabled() == 0 ? 1 : 0;
+}
+
+int CGSMPhoneDevice::PrepareObjectStore() { return ObjectStoreRule(); }
+int CGSMPhoneDevice::UpdateSyncAnchors(int, int, int, int) { return ObjectStoreRule(); }
+int CGSMPhoneDevice::RefreshObjectList(int) { return ObjectStoreRule(); }
+int CGSMPhoneDevice::ResetSyncAnchors() { return ObjectStoreRule(); }
+int CGSMPhoneDevice::SetSyncAnchor(int, int) { return ObjectStoreRule(); }
+
+int CGSMPhoneDevice::GetObjectVersion(float& version) {
+  version = -1.0f;
+  return 1;
+}
+
+int CGSMPhoneDevice::CheckObjectVersion() {
+  float live = 0.0f;
+  if (GetObjectVersion(live) == 0) return 0;
+  const float stored = profile().ReadStoredObjectVersion();
+  if (live == stored) return 1;
+  nuvgprs::LogTrace(GetLog(), 'W', 1, "CheckObjectVersion(%f,%f)", static_cast<double>(live),
+                    static_cast<double>(stored));
+  return 0;
 }
 
 int CGSMPhoneDevice::StoreProfileIdentity() {
@@ -455,7 +526,7 @@ int CGSMPhoneDevice::CheckProfileIdentity() {
   if (!CheckText("CheckRevision", key::kProfileRevision, &CGSMPhoneDevice::GetRevision)) return 0;
   if (!CheckText("CheckSerial", key::kProfileSerial, &CGSMPhoneDevice::GetSerialNumber)) return 0;
   if (!CheckText("CheckSubscriber", key::kProfileSubscriber, &CGSMPhoneDevice::GetSubscriber)) return 0;
-  // The object version is compared only where there is an object store.
+  if (CheckObjectVersion() == 0) return 0;
   return CheckStoredSizes() ? 1 : 0;
 }
 

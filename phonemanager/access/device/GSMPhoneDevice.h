@@ -38,8 +38,14 @@
 // Results follow DeviceResults.h. Every forwarding operation answers its
 // not-available value without a model object. The maker's object store and
 // the TAPI ring line of data cards are not available in this build: the
-// object-store operations keep the base answers and a data card connects
-// without its ring line.
+// object-store operations answer as for a phone without one (see below) and
+// a data card connects without its ring line.
+//
+// GetMemoryInfo: the stored codes come from the profile (the zero rule of
+// CPhoneProfile::ReadStoredMemoryInfo); codes 1 and 3 are the entries used
+// in the SIM and phone phone books, 5 and 7 the messages stored in the SIM
+// and phone memories, as the phone reports them now; 17, 23 and 25 (objects
+// used in the object store) are -1.
 //
 // A failed connection after the port opened leaves the device connected
 // (the caller disconnects), as the synchronisation manager expects.
@@ -105,7 +111,24 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int CanReadWholePhoneBook(int) override { return 1; }
   int CanReadAllMessages(int) override { return 1; }
   int GetEMSAbility() override;
-  int IsIncomingCallEnabled() override;
+  int GetMemoryInfo(int code) override;
+
+  // The object store's operations. This build has no object store: while
+  // vCards are not enabled there is nothing to prepare and they answer 1;
+  // with vCards enabled (a profile of a phone that had one) they answer 0.
+  int PrepareObjectStore() override;
+  int UpdateSyncAnchors(int setFlag, int contacts, int events, int tasks) override;
+  int RefreshObjectList(int category) override;
+  int ResetSyncAnchors() override;
+  int SetSyncAnchor(int category, int storeFlag) override;
+  // The live object-store version: -1.0 without object store; result 1.
+  int GetObjectVersion(float& version) override;
+  // 1 when the live object version equals the stored one; a difference is
+  // traced "CheckObjectVersion(%f,%f)" (live, stored).
+  int CheckObjectVersion();
+  // Without one trailing and one leading double quote, the text cut to 259
+  // characters first (DeviceText.h).
+  [[nodiscard]] static std::string StripQuotes(std::string_view text);
 
   int IsDialEnabled() override;
   int IsUnicodeCapable() override;
@@ -151,8 +174,14 @@ class CGSMPhoneDevice : public CPhoneDevice {
   void StopThreads();
   void StartPollThread(const CNUVLine& line);
   void MakeRingThread(const CNUVLine& line);
-  // A live identity text of the model: `text` and 1, or empty and 0.
-  int LiveText(std::string text, std::string& out);
+  // A live identity text of the model, quotes stripped, and 1; 0 (and an
+  // empty text) only when the phone did not answer the query.
+  int LiveText(std::string (CGSMInfo_Generic::*read)(), std::string& out);
+  // Fill levels of the live memory codes; -1 when the phone refuses.
+  int PhoneBookUsed(int memory);
+  int MessagesUsed(int memory);
+  // The object-store rule of the five anchor operations.
+  int ObjectStoreRule();
   int StoreProfileIdentity();
   void StoreMemorySizes();
   bool CheckText(std::string_view what, std::string_view storedName, int (CGSMPhoneDevice::*read)(std::string&));

@@ -73,7 +73,11 @@ void CGSMInfo_Generic::TraceInstantiation(std::string_view className, char level
 std::string CGSMInfo_Generic::CachedIdentity(std::string& cache, std::string_view command, std::size_t width) {
   if (!cache.empty()) return cache;
   std::string value;
-  if (Query(command, &value, kResponseBufferSize) == 1) cache = Cut(value, width);
+  if (Query(command, &value, kResponseBufferSize) == 1) {
+    cache = Cut(value, width);
+  } else {
+    identityReadFailed_ = true;
+  }
   return cache;
 }
 

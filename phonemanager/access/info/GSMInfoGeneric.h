@@ -154,6 +154,13 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   // The cached current character-set code (-1: not read yet).
   [[nodiscard]] int currentCharSet() const noexcept { return currentCharSet_; }
 
+  // Whether an identity text (operations 1-4) came back empty because the
+  // phone did not answer its query, rather than because it answered an
+  // empty text. The device object clears it, asks, and reads it, so that a
+  // phone with an empty revision is told apart from one that failed.
+  void ClearIdentityReadFailure() noexcept { identityReadFailed_ = false; }
+  [[nodiscard]] bool IdentityReadFailed() const noexcept { return identityReadFailed_; }
+
  protected:
   // Widths of the caches (characters kept: one less).
   static constexpr std::size_t kManufacturerSize = 128;
@@ -187,6 +194,8 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   int currentCharSet_ = -1;
   int bestUnicodeCharSet_ = -1;
   int bestPlainCharSet_ = -1;
+  // Set by an identity read whose query got no OK (see IdentityReadFailed).
+  bool identityReadFailed_ = false;
 
  private:
   // The port set to the speed and the phone answering there.

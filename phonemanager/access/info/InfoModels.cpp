@@ -876,9 +876,13 @@ GSMInfo_NOKIA8310::GSMInfo_NOKIA8310(IPortChannel* transport) : CATPhoneChannel(
   TraceInstantiation("GSMInfo_NOKIA8310");
 }
 std::string GSMInfo_NOKIA8310::GetRevision() {
-  if (!revision_.empty() || !Send("+CGMR", true)) return revision_;
+  if (!revision_.empty()) return revision_;
   std::vector<char> buffer(kResponseBufferSize, '\0');
-  if (ReadResponse(buffer.data(), kResponseBufferSize, true, false)) revision_ = Cut(JoinAnswerLines(buffer.data()), kRevisionSize);
+  if (Send("+CGMR", true) && ReadResponse(buffer.data(), kResponseBufferSize, true, false)) {
+    revision_ = Cut(JoinAnswerLines(buffer.data()), kRevisionSize);
+  } else {
+    identityReadFailed_ = true;
+  }
   return revision_;
 }
 std::uint32_t GSMInfo_NOKIA8310::GetDefaultSpeed() { return 0; }
@@ -1309,14 +1313,23 @@ std::string GSMInfo_FISIO825::GetSerialNumber() {
   std::string value;
   const int first = Query("+CGSN", &value, kIdentityBuffer);
   if (first == 1 || Query("+CGSN", &value, kIdentityBuffer) == 2) {
-    if (Query("+CGSN", &value, kIdentityBuffer) == 1) serialNumber_ = Cut(value, kSerialSize);
+    if (Query("+CGSN", &value, kIdentityBuffer) == 1) {
+      serialNumber_ = Cut(value, kSerialSize);
+    } else {
+      identityReadFailed_ = true;
+    }
     return serialNumber_;
   }
-  if (!SendBinary("+CGSN", true)) return serialNumber_;
   std::vector<char> buffer(kResponseBufferSize, '\0');
-  if (!ReadResponse(buffer.data(), kResponseBufferSize, true, true)) return serialNumber_;
-  const std::optional<std::string> text = TextBetweenLineEnds(buffer.data(), true);
-  if (text) serialNumber_ = Cut(*text, kSerialSize);
+  std::optional<std::string> text;
+  if (SendBinary("+CGSN", true) && ReadResponse(buffer.data(), kResponseBufferSize, true, true)) {
+    text = TextBetweenLineEnds(buffer.data(), true);
+  }
+  if (text) {
+    serialNumber_ = Cut(*text, kSerialSize);
+  } else {
+    identityReadFailed_ = true;
+  }
   return serialNumber_;
 }
 
