@@ -709,8 +709,10 @@ bool CGSMSyncDoc::WriteExportFile(const fs::path& path, int mode, bool selectedO
 
 bool CGSMSyncDoc::DeleteExportFile(const fs::path& path) { return CExportFileWriter::DeleteExportFile(path); }
 
-bool CGSMSyncDoc::ReadFile(const fs::path& path, int type, bool intoComputer, bool ownFile, ExportFileContent& out) {
+bool CGSMSyncDoc::ReadFile(const fs::path& path, int type, bool intoComputer, bool ownFile, ExportFileContent& out,
+                           std::optional<ExportParts> only) {
   ExportReadOptions options;
+  options.only = only;
   options.type = type;
   options.messagesIntoComputer = intoComputer;
   options.ownFile = ownFile;
@@ -795,6 +797,35 @@ bool CGSMSyncDoc::LoadExportFile(const fs::path& path, int type, bool ownFile) {
   }
   return true;
 }
+
+bool CGSMSyncDoc::LoadParts(const fs::path& path, int type, const ExportParts& only) {
+  ExportFileContent content;
+  if (!ReadFile(path, type, type == readtype::kRestoreReplace, true, content, only)) return false;
+  Append(content);
+  if (only.contacts) Refresh(DocumentPart::Contacts);
+  if (only.messages) Refresh(DocumentPart::Messages);
+  if (only.calls) Refresh(DocumentPart::Calls);
+  if (only.events || only.tasks) Refresh(DocumentPart::Calendar);
+  return true;
+}
+
+bool CGSMSyncDoc::LoadContactSections(const fs::path& path, int type) {
+  return LoadParts(path, type, {.contacts = true});
+}
+
+bool CGSMSyncDoc::LoadMessageSection(const fs::path& path, int type) {
+  return LoadParts(path, type, {.messages = true});
+}
+
+bool CGSMSyncDoc::LoadCallSection(const fs::path& path) { return LoadParts(path, readtype::kAll, {.calls = true}); }
+
+bool CGSMSyncDoc::LoadCalendarSection(const fs::path& path) {
+  return LoadParts(path, readtype::kAll, {.events = true, .tasks = true});
+}
+
+bool CGSMSyncDoc::LoadEventSection(const fs::path& path) { return LoadParts(path, readtype::kAll, {.events = true}); }
+
+bool CGSMSyncDoc::LoadTaskSection(const fs::path& path) { return LoadParts(path, readtype::kAll, {.tasks = true}); }
 
 bool CGSMSyncDoc::MergeExportFile(const fs::path& path, int type, bool toComputer, bool ownFile) {
   ExportFileContent content;

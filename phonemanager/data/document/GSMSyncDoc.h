@@ -35,6 +35,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -240,6 +241,17 @@ class CGSMSyncDoc {
   [[nodiscard]] bool LoadExportFile(const std::filesystem::path& path, int type, bool ownFile = true);
   [[nodiscard]] bool MergeExportFile(const std::filesystem::path& path, int type, bool toComputer,
                                      bool ownFile = false);
+  // One part of the profile's own file at a time, with the rules of
+  // LoadExportFile: the profile opening takes from the file what it did not
+  // read from the phone. The contact and message readers take their part
+  // only when the reading type does (readtype); false when the file cannot
+  // be read (nothing added).
+  [[nodiscard]] bool LoadContactSections(const std::filesystem::path& path, int type);
+  [[nodiscard]] bool LoadMessageSection(const std::filesystem::path& path, int type);
+  [[nodiscard]] bool LoadCallSection(const std::filesystem::path& path);
+  [[nodiscard]] bool LoadCalendarSection(const std::filesystem::path& path);
+  [[nodiscard]] bool LoadEventSection(const std::filesystem::path& path);
+  [[nodiscard]] bool LoadTaskSection(const std::filesystem::path& path);
   [[nodiscard]] ImportResult ImportExportFile(const std::filesystem::path& path, int type, bool noQuestion);
   [[nodiscard]] ImportResult OnRestore(const std::filesystem::path& backupPath);
   // The file kind an export dialog's filter index stands for (without the
@@ -276,7 +288,8 @@ class CGSMSyncDoc {
   void Tell(std::string_view text);
   [[nodiscard]] ExportPositions CurrentPositions() const;
   [[nodiscard]] bool ReadFile(const std::filesystem::path& path, int type, bool intoComputer, bool ownFile,
-                              ExportFileContent& out);
+                              ExportFileContent& out, std::optional<ExportParts> only = std::nullopt);
+  [[nodiscard]] bool LoadParts(const std::filesystem::path& path, int type, const ExportParts& only);
   void Append(ExportFileContent& content);
   void Merge(ExportFileContent& content);
   void ReplaceWith(ExportFileContent& content);

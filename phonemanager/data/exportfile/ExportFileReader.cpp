@@ -201,7 +201,14 @@ ExportReadStatus CExportFileReader::Read(const fs::path& path, const ExportReadO
     content.notices.push_back(
         plat::Format("The file \"%s\" is damaged; what could be read of it was taken.", path.string()));
   }
-  const ExportParts parts = PartsOfReadType(options.type);
+  ExportParts parts = PartsOfReadType(options.type);
+  if (options.only) {
+    parts.contacts = parts.contacts && options.only->contacts;
+    parts.messages = parts.messages && options.only->messages;
+    parts.calls = parts.calls && options.only->calls;
+    parts.events = parts.events && options.only->events;
+    parts.tasks = parts.tasks && options.only->tasks;
+  }
   const SectionIndex index = IndexSections(file);
   if (parts.contacts) ReadContacts(index, options, content);
   if (parts.messages) ReadMessages(index, path, options, content);

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "phonemanager/data/exportfile/ExportFileContent.h"
@@ -49,6 +50,9 @@ struct ExportReadOptions {
   const IContactDevice* device = nullptr;
   // Whether the profile's number-type map carries a type; none: all are.
   std::function<bool(int type)> isNumberTypeMapped;
+  // Only these parts, when set (the section readers of the profile
+  // opening); each still read only when the type takes it.
+  std::optional<ExportParts> only;
 };
 
 enum class ExportReadStatus { Read, CannotOpen, NotThisFormat, Refused };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/tests/ContactTestSupport.h"
@@ -75,6 +76,53 @@ TEST_F(DocumentFilesTest, TheProfileFileBringsBackTheWholeDocument) {
   ASSERT_TRUE(reopened.LoadExportFile(sync_.profilePath, readtype::kAll, true));
   ExpectSameDocument(doc_, reopened, true);
   EXPECT_TRUE(prompts_.told.empty());
+}
+
+// The profile opening takes from its file only the parts it did not read
+// from the phone: each section reader brings its part and nothing else, with
+// the messages in their memories and pending actions as the file kept them.
+TEST_F(DocumentFilesTest, EachSectionReaderBringsItsPartOnly) {
+  Fill(doc_);
+  ASSERT_TRUE(doc_.WriteExportFile(sync_.profilePath, exportmode::kProfile, false));
+  struct Case {
+    const char* name;
+    std::function<bool(CGSMSyncDoc&, const fs::path&)> read;
+    std::size_t contacts, messages, calls, events, tasks;
+  };
+  const Case cases[] = {
+      {"contacts", [](CGSMSyncDoc& d, const fs::path& p) { return d.LoadContactSections(p, readtype::kAll); }, 3, 0,
+       0, 0, 0},
+      {"contacts, type without them",
+       [](CGSMSyncDoc& d, const fs::path& p) { return d.LoadContactSections(p, readtype::kMessages); }, 1, 0, 0, 0,
+       0},
+      {"messages", [](CGSMSyncDoc& d, const fs::path& p) { return d.LoadMessageSection(p, readtype::kAll); }, 1, 2,
+       0, 0, 0},
+      {"calls", [](CGSMSyncDoc& d, const fs::path& p) { return d.LoadCallSection(p); }, 1, 0, 1, 0, 0},
+      {"calendar", [](CGSMSyncDoc& d, const fs::path& p) { return d.LoadCalendarSection(p); }, 1, 0, 0, 1, 1},
+      {"events", [](CGSMSyncDoc& d, const fs::path& p) { return d.LoadEventSection(p); }, 1, 0, 0, 1, 0},
+      {"tasks", [](CGSMSyncDoc& d, const fs::path& p) { return d.LoadTaskSection(p); }, 1, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGSMSyncDoc reopened(&sync_, &prompts_);
+    reopened.SetDialListMaxDay(100000);
+    ASSERT_TRUE(c.read(reopened, sync_.profilePath));
+    EXPECT_EQ(reopened.contacts().size(), c.contacts) << "the unnamed group is always there";
+    EXPECT_EQ(reopened.messages().size(), c.messages);
+    EXPECT_EQ(reopened.calls().size(), c.calls);
+    std::size_t events = 0, tasks = 0;
+    for (const auto& item : reopened.calendar()) ++(item->kind == CCalendarItem::kEvent ? events : tasks);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(tasks, c.tasks);
+    if (c.contacts == 3) test::ExpectSameContact(*doc_.contacts()[1], *reopened.contacts()[1], "contact 1");
+    if (c.messages == 2) {
+      test::ExpectSameMessage(*doc_.messages()[0], *reopened.messages()[0], true, "queued message");
+      EXPECT_EQ(reopened.messages()[0]->pendingAction, 1) << "the profile's own file keeps what waits";
+    }
+  }
+  CGSMSyncDoc empty(&sync_, &prompts_);
+  EXPECT_FALSE(empty.LoadMessageSection(dir_ / "missing.dvz", readtype::kAll));
+  EXPECT_TRUE(empty.messages().empty());
 }
 
 TEST_F(DocumentFilesTest, ImportReplaceSwapsInTheFileAndCanBeUndone) {
