@@ -1,0 +1,863 @@
+#include "phonemanager/sync/SyncManager.h"
+
+#include <algorithm>
+
+#include "connect/app/tracelog/LogClient.h"
+#include "phonemanager/access/connection/NUVLine.h"
+#include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/access/info/InfoAnswers.h"
+#include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"
+#include "phonemanager/data/contacts/PhonebookLimits.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "connect/app/edition/EditionTexts.h"
+#include "phonemanager/shell/dialogs/MainFrameServices.h"
+#include "phonemanager/shell/dialogs/PhoneDeviceServices.h"
+#include "phonemanager/shell/dialogs/SyncProgressDlg.h"
+#include "phonemanager/shell/settings/AppSettings.h"
+#include "phonemanager/sync/SyncDeviceAdapters.h"
+#include "platform/text/Format.h"
+
+namespace dravinsel {
+
+namespace {
+
+// Message-box types and answers, as the main frame's message boxes take them.
+constexpr unsigned kOkCancel = 0x01;
+constexpr unsigned kYesNo = 0x04;
+constexpr unsigned kIconQuestion = 0x20;
+constexpr unsigned kIconInformation = 0x40;
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+
+constexpr int kDefaultPollPeriod = 50000;
+
+// Memory information block (the device's GetMemoryInfo codes).
+enum MemoryIndex {
+  kSimSize = 0, kSimUsed, kPhoneSize, kPhoneUsed, kSimMsgSize, kSimMsgUsed, kPhoneMsgSize, kPhoneMsgUsed,
+  kSimFirst, kSimLast, kSimMaxName, kSimMaxNumber, kPhoneFirst, kPhoneLast, kPhoneMaxName, kPhoneMaxNumber,
+  kVCardSize, kVCardUsed, kVCardFirst, kVCardLast, kVCardMaxName, kVCardMaxNumber, kEventSize, kEventUsed,
+  kTaskSize, kTaskUsed, kMemoryCount
+};
+
+}  // namespace
+
+// One phone operation at a time (re-entry from a message pumped by the
+// progress window is refused by the public entry points, which take this).
+class CSyncManager::OperationScope {
+ public:
+  explicit OperationScope(CSyncManager& manager) : manager_(manager) { manager_.busy_ = true; }
+  ~OperationScope() { manager_.busy_ = false; }
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+
+ private:
+  CSyncManager& manager_;
+};
+
+// The progress window of one operation, closed and deleted on every path.
+struct CSyncManager::ProgressScope {
+  ProgressScope(CSyncManager& manager, std::uint32_t titleId, bool details, bool disableParent)
+      : manager(manager) {
+    if (manager.frame_ == nullptr) return;
+    dialog = std::make_unique<CSyncProgressDlg>(manager.frame_, details);
+    dialog->m_strTitle = manager.LoadText(titleId);
+    dialog->m_nAnimationId = CSyncProgressDlg::kPhoneAnimation;
+    if (!dialog->Create(disableParent)) {
+      dialog.reset();
+      return;
+    }
+    dialog->EnableCancel(false);
+    manager.progress_ = dialog.get();
+  }
+  ~ProgressScope() {
+    if (dialog == nullptr) return;
+    manager.progress_ = nullptr;
+    dialog->Close();
+  }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+  CSyncManager& manager;
+  std::unique_ptr<CSyncProgressDlg> dialog;
+};
+
+CSyncManager::CSyncManager(MainFrameServices* frame, ISyncShell* shell, IMainFrame* deviceFrame,
+                           nuvgprs::CLogClient* log, const CGSMSyncCommandLineInfo* commandLine)
+    : frame_(frame),
+      shell_(shell),
+      deviceFrame_(deviceFrame),
+      log_(log),
+      commandLine_(commandLine),
+      secrets_("Dravinsel") {
+  InitCodeStateBlock(codeStates_);
+}
+
+// The document may be gone already (it usually owns the manager): only the
+// manager's own data are dropped here.
+CSyncManager::~CSyncManager() {
+  document_ = nullptr;
+  ResetPhoneData();
+}
+
+
+// --- questions ------------------------------------------------------------------
+
+int CSyncManager::Ask(std::uint32_t textId, unsigned type) {
+  if (frame_ != nullptr) return frame_->MessageBoxRes(textId, type);
+  return (type & 0x0f) == kYesNo ? kIdNo : kIdOk;
+}
+
+void CSyncManager::Inform(std::uint32_t textId, unsigned type) {
+  if (frame_ != nullptr) (void)frame_->MessageBoxRes(textId, type);
+}
+
+bool CSyncManager::RefuseWhenBusy() {
+  if (!busy_) return false;
+  Inform(synctext::kBusy, kIconInformation);
+  return true;
+}
+
+// --- progress ------------------------------------------------------------------------
+
+bool CSyncManager::ProgressStep(std::optional<std::string_view> status, int position, bool detail) {
+  if (progress_ == nullptr) return true;
+  if (detail && status) progress_->AddDetail(*status);
+  return progress_->Step(status, position);
+}
+
+bool CSyncManager::StepProgress(std::string_view text) {
+  if (progress_ == nullptr) return true;
+  return progress_->Step(text, -1);
+}
+
+// A part of the expected items: the entries in use when known, else the
+// capacity (none when the memory has no capacity and reports no use).
+int CSyncManager::PartSize(int usedIndex, int sizeIndex) const {
+  const int used = memory_[usedIndex];
+  const int size = memory_[sizeIndex];
+  if (used >= 0) return used;
+  return size > 0 ? size : 0;
+}
+
+void CSyncManager::RestorePolling() {
+  if (device_ == nullptr) return;
+  device_->SetPollPeriod(frame_ != nullptr ? frame_->Settings().backInfoTimeout : kDefaultPollPeriod);
+  device_->ResumePolling();
+}
+
+bool CSyncManager::PausePolling() { return device_ != nullptr && device_->SuspendPolling() != 0; }
+
+void CSyncManager::ResumePolling() {
+  if (device_ != nullptr) device_->ResumePolling();
+}
+
+// --- device and phone data -----------------------------------------------------------
+
+void CSyncManager::ClearReadBuffers() {
+  phonebookRead_.clear();
+  messagesRead_.clear();
+  multipartGroups_.clear();
+  phonebookReadCount_[0] = phonebookReadCount_[1] = 0;
+  messagesReadCount_[0] = messagesReadCount_[1] = 0;
+  vCardRead_ = eventsRead_ = tasksRead_ = 0;
+}
+
+void CSyncManager::ResetPhoneData() {
+  deviceServices_.reset();
+  contactDevice_.reset();
+  device_.reset();
+  ClearReadBuffers();
+  InitCodeStateBlock(codeStates_);
+  codeListRead_ = lockStatesRead_ = false;
+  portHandedOver_ = false;
+  if (document_ != nullptr) {
+    document_->ClearPdus(1);
+    document_->ClearPdus(2);
+  }
+}
+
+void CSyncManager::AttachDevice(std::unique_ptr<CPhoneDevice> device, int index) {
+  ResetPhoneData();
+  device_ = std::move(device);
+  if (device_ == nullptr) return;
+  device_->SetProfile(this, index == -1 ? defaultProfile_ : index);
+  deviceServices_ = std::make_unique<DeviceServicesAdapter>(*device_);
+  contactDevice_ = std::make_unique<ContactDeviceAdapter>(*device_);
+}
+
+PhoneDeviceServices* CSyncManager::Device() { return portHandedOver_ ? nullptr : deviceServices_.get(); }
+
+const IContactDevice* CSyncManager::GetContactDevice() const {
+  return device_ != nullptr && device_->IsVCardEnabled() != 0 ? contactDevice_.get() : nullptr;
+}
+
+DocumentDeviceCaps CSyncManager::GetDeviceCaps() const {
+  DocumentDeviceCaps caps;
+  if (device_ == nullptr) return caps;
+  caps.vCardIndexed = device_->IsVCardIndexed() != 0;
+  caps.vObjectMarvo = device_->IsVObjectMarvo() != 0;
+  caps.vEventEnabled = device_->IsVEventEnabled() != 0;
+  caps.vTodoEnabled = device_->IsVTodoEnabled() != 0;
+  int mask = 0;
+  (void)device_->GetUnsupportedCalendarFields(mask);
+  caps.calendarFieldMask = static_cast<unsigned>(mask);
+  return caps;
+}
+
+ExportPositions CSyncManager::GetExportPositions() const {
+  ExportPositions positions;
+  positions.phoneStart = std::max(memory_[kPhoneFirst], 0);
+  positions.simStart = std::max(memory_[kSimFirst], 0);
+  if (document_ != nullptr) {
+    const CMemorySlots& vCardNumbers = document_->GetVCardNumberMap();
+    if (vCardNumbers.IsIndexed() && vCardNumbers.GetSlotCount() > 0) positions.vCardStart = vCardNumbers.GetFirst();
+    const CMemorySlots& contacts = document_->GetContactMemoryRules();
+    if (contacts.IsIndexed() && contacts.GetSlotCount() > 0) positions.contactStart = contacts.GetFirst();
+  }
+  return positions;
+}
+
+int CSyncManager::GetMemoryInfo(int index) const {
+  return index >= 0 && index < kMemoryCount ? memory_[index] : -1;
+}
+
+void CSyncManager::ReadMemoryBlock() {
+  for (int i = 0; i < kMemoryCount; ++i) memory_[i] = device_ != nullptr ? device_->GetMemoryInfo(i) : -1;
+  const auto range = [this](int sizeIndex, int firstIndex, int lastIndex) {
+    if (memory_[firstIndex] < 0) memory_[firstIndex] = 1;
+    // The last position of a memory of n places starting at f is f + n - 1.
+    if (memory_[lastIndex] < 0 && memory_[sizeIndex] > 0) memory_[lastIndex] = memory_[sizeIndex] + memory_[firstIndex] - 1;
+  };
+  range(kSimSize, kSimFirst, kSimLast);
+  range(kPhoneSize, kPhoneFirst, kPhoneLast);
+  range(kVCardSize, kVCardFirst, kVCardLast);
+  if (memory_[kSimSize] >= 0 && memory_[kSimUsed] > memory_[kSimSize]) memory_[kSimUsed] = memory_[kSimSize];
+  if (memory_[kPhoneSize] >= 0 && memory_[kPhoneUsed] > memory_[kPhoneSize]) memory_[kPhoneUsed] = memory_[kPhoneSize];
+  const bool vCardPositional = device_ != nullptr && device_->IsVCardIndexed() != 0;
+  if (vCardPositional && memory_[kVCardSize] >= 0 && memory_[kVCardUsed] > memory_[kVCardSize]) {
+    memory_[kVCardUsed] = memory_[kVCardSize];
+  }
+  if (document_ == nullptr) return;
+  const auto setUp = [](CMemorySlots* map, int size, int first, int last, bool notIndexed) {
+    if (map == nullptr) return;
+    (void)map->Init(size, notIndexed, 1);
+    map->SetRange(first, last);
+  };
+  setUp(document_->GetPhonebookMap(1), memory_[kSimSize], memory_[kSimFirst], memory_[kSimLast], false);
+  setUp(document_->GetPhonebookMap(2), memory_[kPhoneSize], memory_[kPhoneFirst], memory_[kPhoneLast], false);
+  setUp(&document_->GetVCardNumberMap(), memory_[kVCardSize], memory_[kVCardFirst],
+        vCardPositional ? memory_[kVCardLast] : -1, !vCardPositional);
+  // Calendar memories hold the positions 1 to their capacity.
+  setUp(&document_->GetEventMap(), memory_[kEventSize], 1, memory_[kEventSize], false);
+  setUp(&document_->GetTaskMap(), memory_[kTaskSize], 1, memory_[kTaskSize], false);
+
+  PhonebookLimits limits;
+  limits.simMaxName = memory_[kSimMaxName];
+  limits.simMaxNumber = memory_[kSimMaxNumber];
+  limits.phoneMaxName = memory_[kPhoneMaxName];
+  limits.phoneMaxNumber = memory_[kPhoneMaxNumber];
+  limits.simFirst = memory_[kSimFirst];
+  limits.simLast = memory_[kSimLast];
+  limits.phoneFirst = memory_[kPhoneFirst];
+  limits.phoneLast = memory_[kPhoneLast];
+  limits.vCardFirst = memory_[kVCardFirst];
+  limits.vCardLast = vCardPositional ? memory_[kVCardLast] : -1;
+  limits.vCardMaxName = memory_[kVCardMaxName];
+  limits.vCardMaxNumber = memory_[kVCardMaxNumber];
+  limits.phoneUsesUcs2 = device_ != nullptr ? device_->IsUnicodeCapable() : -1;
+  SetPhonebookLimits(limits);
+
+  ContactFieldLimits fields{};
+  if (device_ != nullptr) (void)device_->GetContactFieldLimits(fields);
+  CContactMemoryRules::Limits rules;
+  rules.perContactVCard = device_ == nullptr || device_->IsVCardEnabled() == 0 || fields.shareItemMemory != 0;
+  rules.sim = fields.simEntriesPerContact;
+  rules.phone = fields.telEntriesPerContact;
+  rules.vCard = fields.vCardsPerContact;
+  rules.type = fields.sameTypeEntriesPerContact;
+  document_->GetContactMemoryRules().Configure(document_->GetPhonebookMap(1), document_->GetPhonebookMap(2),
+                                               &document_->GetVCardNumberMap(), memory_[kVCardSize],
+                                               !vCardPositional, rules);
+  SetPhonebookModesFromCapabilities(static_cast<unsigned>(fields.unsupportedContactFields),
+                                    static_cast<unsigned>(fields.unsupportedContactFields2));
+}
+
+void CSyncManager::ReadNumberTypeMap() {
+  for (int type = 0; type < 7; ++type) numberTypeMap_[type] = device_ != nullptr ? device_->GetFieldMap(type) : -1;
+}
+
+bool CSyncManager::CheckIdentity() { return device_ != nullptr && device_->CheckProfileIdentity() != 0; }
+
+// --- code states ---------------------------------------------------------------------
+
+void CSyncManager::ReadCodeStates() {
+  InitCodeStateBlock(codeStates_);
+  codeListRead_ = lockStatesRead_ = false;
+  if (device_ == nullptr) return;
+  PasswordFacilities facilities;
+  if (device_->GetPasswordFacilities(facilities) != 1) return;
+  codeListRead_ = true;
+  // SIM PIN, PIN2 and the phone code are the changeable and lockable codes.
+  const std::string* listed[3] = {&facilities.sc, &facilities.p2, &facilities.ps};
+  bool any = false;
+  for (int i = 0; i < 3; ++i) {
+    if (listed[i]->empty()) continue;
+    any = true;
+    CodeState& state = codeStates_.codes[static_cast<std::size_t>(i)];
+    std::snprintf(state.changeable, sizeof state.changeable, "%s", listed[i]->c_str());
+    std::snprintf(state.lockable, sizeof state.lockable, "%s", listed[i]->c_str());
+  }
+  if (!any) return;
+  lockStatesRead_ = true;
+  for (std::size_t i = 0; i < 3; ++i) {
+    CodeState& state = codeStates_.codes[i];
+    if (state.lockable[0] == '\0') continue;
+    const int lock = device_->GetFacilityLock(state.lockable);
+    if (lock == 1) state.lockState = 1;
+    if (lock == 2) state.lockable[0] = '\0';
+  }
+}
+
+void CSyncManager::ShowCodeStates() {
+  if (shell_ != nullptr) shell_->ShowCodeStates(codeStates_);
+}
+
+void CSyncManager::Dial(CContactNumber* number) {
+  if (device_ == nullptr || number == nullptr || RefuseWhenBusy()) return;
+  OperationScope operation(*this);
+  device_->CallContactNumber(number);
+}
+
+void CSyncManager::OnOperatorSelection() {
+  if (device_ == nullptr || RefuseWhenBusy()) return;
+  OperationScope operation(*this);
+  ProgressScope window(*this, synctext::kReadingNetwork, false, true);
+  ProgressStep(LoadText(synctext::kReadingNetwork), -1, false);
+  (void)PausePolling();
+  device_->SelectOperator();
+  RestorePolling();
+}
+
+int CSyncManager::ReleasePortForMMSApp() {
+  if (device_ == nullptr || RefuseWhenBusy()) return -1;
+  OperationScope operation(*this);
+  ProgressScope window(*this, synctext::kReadingPhone, false, true);
+  ProgressStep(LoadText(synctext::kInitialization), -1, false);
+  (void)PausePolling();
+  int port = -1;
+  if (device_->ConnectProfile(&port) == 0) port = -1;
+  device_->Disconnect();
+  // Polling stays paused while the other program has the port; the shell
+  // calls ReconnectAfterMMSApp when it is back.
+  portHandedOver_ = true;
+  return port;
+}
+
+bool CSyncManager::ReconnectAfterMMSApp(bool ask) {
+  if (!portHandedOver_ || device_ == nullptr || RefuseWhenBusy()) return false;
+  if (ask && Ask(synctext::kReconnect, kYesNo | kIconQuestion) != kIdYes) return false;
+  OperationScope operation(*this);
+  ProgressScope window(*this, synctext::kReadingPhone, false, true);
+  ProgressStep(LoadText(synctext::kInitialization), -1, false);
+  const bool connected = device_->ConnectProfile(nullptr) != 0 && CheckIdentity();
+  portHandedOver_ = !connected;
+  if (connected) RestorePolling();
+  return connected;
+}
+
+// --- opening ---------------------------------------------------------------------
+
+bool CSyncManager::OpenProfile(CGSMSyncDoc* document, bool emergencyMode) {
+  if (RefuseWhenBusy()) return false;
+  OperationScope operation(*this);
+  ResetPhoneData();
+  const bool firstOpening = !openedOnce_;
+  openedOnce_ = true;
+  if (emergencyMode) return true;
+  document_ = document;
+  if (document_ == nullptr) return false;
+  (void)LoadProfileList();
+
+  bool created = false;
+  bool importAtEnd = false;
+  if (!(firstOpening && IsAutoProfileSelection())) {
+    ProfileWizardChoice choice;
+    if (shell_ != nullptr) {
+      choice = shell_->RunProfileWizard(*this, firstOpening);
+    } else if (numberProfile_ > 0) {
+      choice.result = ProfileWizardChoice::kUseSelected;
+      choice.selected = defaultProfile_;
+    }
+    importAtEnd = choice.importAtEnd;
+    switch (choice.result) {
+      case ProfileWizardChoice::kUseSelected:
+        if (choice.selected >= 0 && choice.selected < numberProfile_) defaultProfile_ = choice.selected;
+        break;
+      case ProfileWizardChoice::kNewRealProfile:
+        texts_ = choice.texts;
+        created = CreateProfile();
+        if (!created) (void)SelectOrCreateVirtualProfile();
+        break;
+      case ProfileWizardChoice::kNewVirtualProfile:
+        texts_ = choice.texts;
+        capacities_ = choice.capacities;
+        created = CreateVirtualProfile();
+        if (!created) (void)SelectOrCreateVirtualProfile();
+        break;
+      default:
+        // Cancelled: at start-up the demonstration profile opens; later the
+        // current profile stays, as long as there is one.
+        if (firstOpening || ResolveIndex(-1) < 0) (void)SelectOrCreateVirtualProfile();
+        break;
+    }
+    (void)SaveProfileSettings();
+  }
+  if (ResolveIndex(-1) < 0 && !SelectOrCreateVirtualProfile()) return false;
+
+  SetPhonebookLimits(PhonebookLimits{});
+  document_->ClearModified();
+  switchedToVirtual_ = false;
+  if (!DoConnectDevice(-1, true)) {
+    bool toVirtual = identityRefused_;
+    if (!toVirtual) toVirtual = Ask(synctext::kUseComputerData, kOkCancel | kIconQuestion) == kIdCancel;
+    if (toVirtual && !IsVirtualProfile(-1)) {
+      (void)SelectOrCreateVirtualProfile();
+      switchedToVirtual_ = true;
+      (void)SaveProfileSettings();
+      (void)DoConnectDevice(-1, true);
+    }
+  }
+  const bool isVirtual = IsVirtualProfile(-1);
+  if (shell_ != nullptr) shell_->OnProfileOpened(isVirtual);
+  LoadProfileInfo();
+
+  if (isVirtual) {
+    (void)LoadProfileData(profilepart::kAll);
+    (void)LoadAndMergeAll();
+  } else if (phoneDataAvailable_) {
+    if (readPhonebook_ && readMessages_ && readEvents_ && readTasks_) {
+      (void)LoadProfileData(profilepart::kAll);
+      (void)LoadAndMergeAll();
+    } else {
+      if (readPhonebook_) {
+        (void)LoadProfileData(profilepart::kContacts);
+        if (device_ != nullptr && device_->IsVCardEnabled() != 0) MergeVCardContacts();
+        MergePhonebookEntries();
+      }
+      if (readMessages_) {
+        (void)LoadProfileData(profilepart::kMessages);
+        MergeMessages();
+      }
+      if (readEvents_) {
+        (void)LoadProfileData(profilepart::kEvents);
+        MergeEvents();
+      }
+      if (readTasks_) {
+        (void)LoadProfileData(profilepart::kTasks);
+        MergeTasks();
+      }
+    }
+  } else {
+    const std::filesystem::path path = GetProfileFilePath(-1);
+    (void)document_->LoadContactSections(path, readtype::kAll);
+    (void)document_->LoadMessageSection(path, readtype::kAll);
+    (void)document_->LoadCallSection(path);
+    (void)document_->LoadCalendarSection(path);
+    document_->SetContactsModified(false);
+    document_->SetMessagesModified(false);
+  }
+  document_->SetVCardView(device_ != nullptr && device_->IsVCardEnabled() != 0 ? 1 : -1);
+  (void)SaveProfileFile();
+
+  const bool smsOnly = commandLine_ != nullptr && commandLine_->IsMessagesOnly();
+  if (created && !switchedToVirtual_ && phoneDataAvailable_ && !smsOnly &&
+      Ask(synctext::kSaveBackup, kYesNo | kIconQuestion) == kIdYes) {
+    (void)SaveBackupFile();
+  }
+  if (smsOnly && GetProfileInt("SMSEMSOnlyAlert", -1, 0) == 0 && shell_ != nullptr &&
+      shell_->ShowNotice(synctext::kSmsOnlyNotice)) {
+    (void)WriteProfileInt("SMSEMSOnlyAlert", 1, -1);
+  }
+  document_->UpdateContactMemoryStatus();
+  if (importAtEnd && shell_ != nullptr) shell_->RunImport();
+  return true;
+}
+
+bool CSyncManager::ConnectDevice(int index, bool connect) {
+  if (RefuseWhenBusy()) return false;
+  OperationScope operation(*this);
+  return DoConnectDevice(index, connect);
+}
+
+bool CSyncManager::DoConnectDevice(int index, bool connect) {
+  phoneDataAvailable_ = false;
+  if (document_ == nullptr) return false;
+  if (index >= 0) {
+    if (index >= numberProfile_) return false;
+    defaultProfile_ = index;
+  }
+  if (ResolveIndex(-1) < 0) return false;
+  if (IsVirtualProfile(-1)) {
+    AttachDevice(MakeDevice(true));
+  } else {
+    if (commandLine_ != nullptr && commandLine_->GetLineKeyRoot() != nullptr) {
+      const plat::RegKey from = commandLine_->OpenRegLineKey();
+      CNUVLine line;
+      plat::RegKey to = plat::RegKey::Create(plat::HKeyCurrentUser, SectionPath(defaultProfile_));
+      if (from && to && line.Load(from.handle()) == plat::err::Success) (void)line.Save(to.handle());
+    }
+    AttachDevice(MakeDevice(false));
+  }
+  if (device_ == nullptr) return false;
+  readPhonebook_ = readMessages_ = readEvents_ = readTasks_ = false;
+  phoneDataAvailable_ = DoConnectAndRead(connect);
+  if (phoneDataAvailable_ && !identityRefused_ && device_ != nullptr) device_->StartRingWatch();
+  return phoneDataAvailable_;
+}
+
+bool CSyncManager::ConnectAndRead(bool connect) {
+  if (RefuseWhenBusy()) return false;
+  OperationScope operation(*this);
+  return DoConnectAndRead(connect);
+}
+
+bool CSyncManager::DoConnectAndRead(bool connect) {
+  identityRefused_ = false;
+  if (device_ == nullptr) return false;
+  const bool objects = device_->IsVCardEnabled() != 0 || device_->IsVEventEnabled() != 0 ||
+                       device_->IsVTodoEnabled() != 0;
+  ProgressScope window(*this, synctext::kReadingPhone, objects, true);
+  ProgressStep(LoadText(synctext::kInitialization), -1, true);
+  ProgressStep(std::nullopt, -1, false);
+  if (progress_ != nullptr) progress_->AddDetail("");
+  (void)PausePolling();
+
+  bool connected = !connect;
+  bool identityOk = !connect;
+  if (connect) {
+    connected = device_->ConnectProfile(nullptr) != 0;
+  }
+  ShowCodeStates();
+  const bool canDial = device_->IsDialEnabled() != 0;
+  if (shell_ != nullptr) shell_->SetDialEnabled(canDial);
+  if (!canDial && log_ != nullptr) nuvgprs::LogTrace(log_, 'I', 0, "bDialEnabled=FALSE");
+  if (connect && connected) {
+    if (frame_ != nullptr && frame_->Settings().syncClock != 0 && progress_ != nullptr) {
+      progress_->AddDetail(frame_->EditionTexts().Substitute(LoadText(synctext::kClockUpdated)));
+      progress_->AddDetail("");
+    }
+    ProgressStep(LoadText(synctext::kVerification), -1, true);
+    if (progress_ != nullptr) progress_->AddDetail("");
+    identityOk = CheckIdentity();
+  }
+  if (connected) {
+    ReadMemoryBlock();
+    ReadNumberTypeMap();
+    LoadProfileInfo();
+    if (document_ != nullptr) document_->UpdateContactMemoryStatus();
+  }
+  if (progress_ != nullptr) progress_->EnableCancel(true);
+
+  bool ok = false;
+  if (!connected) {
+    // The caller reports it; polling stays paused on a phone not reached.
+    return false;
+  }
+  if (!identityOk) {
+    Inform(synctext::kIdentityRefused, kIconInformation);
+    identityRefused_ = true;
+  } else {
+    const int expected = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +
+                         (device_->IsVCardEnabled() != 0 ? PartSize(kVCardUsed, kVCardSize) : 0) +
+                         PartSize(kSimMsgUsed, kSimMsgSize) + PartSize(kPhoneMsgUsed, kPhoneMsgSize) +
+                         (device_->IsVEventEnabled() != 0 ? PartSize(kEventUsed, kEventSize) : 0) +
+                         (device_->IsVTodoEnabled() != 0 ? PartSize(kTaskUsed, kTaskSize) : 0);
+    if (progress_ != nullptr) progress_->SetRange(1, std::max(expected, 1));
+    DecideReadChoices(connect);
+    ok = ReadChosenCategories();
+    (void)device_->SetMessageIndication(0, 0, 0, 0, 0);
+  }
+  RestorePolling();
+  if (ok && progress_ != nullptr) {
+    progress_->AddDetail(LoadText(synctext::kSyncEnded));
+    progress_->SetRange(-1, -1);
+    (void)progress_->Step("", -1);
+    progress_->ShowCloseButton();
+    if (progress_->keepOpen()) progress_->WaitUntilClosed();
+  }
+  return ok && !identityRefused_;
+}
+
+void CSyncManager::DecideReadChoices(bool connected) {
+  readPhonebook_ = readMessages_ = readEvents_ = readTasks_ = false;
+  if (commandLine_ != nullptr && commandLine_->IsMessagesOnly()) {
+    readMessages_ = true;
+    if (newProfile_ && Ask(synctext::kSmsOnlyNewProfile, kYesNo | kIconQuestion) == kIdYes) readPhonebook_ = true;
+    return;
+  }
+  if (!connected) return;
+  const auto choose = [this](std::string_view key, std::uint32_t question) {
+    switch (GetProfileInt(key, -1, 0)) {
+      case 0: return true;
+      case 2: return Ask(question, kYesNo | kIconQuestion) == kIdYes;
+      default: return false;
+    }
+  };
+  readPhonebook_ = choose("LoadPBKey", synctext::kReadPhonebook);
+  readMessages_ = choose("LoadSMSKey", synctext::kReadMessages);
+  readEvents_ = device_->IsVEventEnabled() != 0 && choose("LoadEVKey", synctext::kReadEvents);
+  readTasks_ = device_->IsVTodoEnabled() != 0 && choose("LoadTDKey", synctext::kReadTasks);
+}
+
+bool CSyncManager::ReadChosenCategories() {
+  const bool objects = device_->IsVCardEnabled() != 0 || device_->IsVEventEnabled() != 0 ||
+                       device_->IsVTodoEnabled() != 0;
+  if (objects) (void)device_->PrepareObjectStore();
+  if (device_->IsCGEditable() != 0) (void)ReadCallerGroups();
+  if (device_->IsRTEditable() != 0) (void)ReadRingTones();
+  bool ok = true;
+  if (ok && readPhonebook_) ok = ReadPhonebookPass();
+  if (ok && readMessages_) ok = ReadMessagesPass();
+  if (ok && readEvents_) ok = ReadEventsPass();
+  if (ok && readTasks_) ok = ReadTasksPass();
+  if (objects) (void)device_->UpdateSyncAnchors(ok ? 1 : 0, readPhonebook_, readEvents_, readTasks_);
+  return ok;
+}
+
+bool CSyncManager::LoadAndMergeAll() {
+  if (document_ == nullptr || device_ == nullptr) return false;
+  for (CContactNumber& entry : phonebookRead_) entry.SetMatchMark(0);
+  if (device_->IsVCardEnabled() != 0) MergeVCardContacts();
+  MergePhonebookEntries();
+  MergeMessages();
+  if (device_->IsVEventEnabled() != 0) MergeEvents();
+  if (device_->IsVTodoEnabled() != 0) MergeTasks();
+  return true;
+}
+
+// --- synchronising ---------------------------------------------------------------
+
+SyncOutcome CSyncManager::Synchronize(bool ask, int category) {
+  if (RefuseWhenBusy()) return SyncOutcome::Busy;
+  OperationScope operation(*this);
+  return DoSynchronize(ask, category);
+}
+
+SyncOutcome CSyncManager::DoSynchronize(bool ask, int category) {
+  if (document_ == nullptr) return SyncOutcome::Failed;
+  enum class Failure { None, Interrupted, DifferentPhone, NoDevice } failure = Failure::None;
+  if (device_ == nullptr || portHandedOver_) {
+    failure = Failure::NoDevice;
+  } else {
+    for (CContactNumber& entry : phonebookRead_) entry.SetMatchMark(0);
+    document_->UpdateContactMemoryStatus();
+    const int pendingParts = CountPendingMessageParts();
+    ProgressScope window(*this, synctext::kTransferring, false, true);
+    ProgressStep(LoadText(synctext::kInitialization), -1, false);
+    (void)PausePolling();
+    ProgressStep(LoadText(synctext::kVerification), -1, false);
+    if (!CheckIdentity()) {
+      failure = Failure::DifferentPhone;
+    } else {
+      if (progress_ != nullptr) progress_->EnableCancel(true);
+      if (!phoneDataAvailable_) {
+        bool read = ReadPhonebookPass();
+        if (read && device_->IsVEventEnabled() != 0) read = ReadEventsPass();
+        if (read && device_->IsVTodoEnabled() != 0) read = ReadTasksPass();
+        phoneDataAvailable_ = read;
+      }
+      int n = 0;
+      if (category == synccat::kAll || category == synccat::kPhonebook) {
+        n += std::max(memory_[kSimSize], 0) + std::max(memory_[kPhoneSize], 0) + 1;
+        if (device_->IsVCardIndexed() != 0) n += std::max(memory_[kVCardSize], 0);
+      }
+      if (category == synccat::kAll || category == synccat::kMessages) n += pendingParts;
+      if (progress_ != nullptr) progress_->SetRange(1, std::max(n, 1));
+      const bool written = phoneDataAvailable_ && WriteCategories(category);
+      if (!written) failure = Failure::Interrupted;
+    }
+    RestorePolling();
+    if (progress_ != nullptr) progress_->EnableCancel(true);
+  }
+  if (failure == Failure::None) return SyncOutcome::Synchronized;
+  if (ask) {
+    const std::uint32_t id = failure == Failure::DifferentPhone ? synctext::kDifferentPhone
+                             : failure == Failure::NoDevice     ? synctext::kCannotConnect
+                                                                : synctext::kInterrupted;
+    return Ask(id, kOkCancel | kIconInformation) == kIdOk ? SyncOutcome::ContinuedWithoutSync : SyncOutcome::Failed;
+  }
+  Inform(failure == Failure::DifferentPhone ? synctext::kCannotPerform : synctext::kCannotSynchronize,
+         kIconInformation);
+  return SyncOutcome::Failed;
+}
+
+// The categories in their fixed order, stopping at the first failure. A
+// category's change flag is cleared only once its changes are on the phone.
+bool CSyncManager::WriteCategories(int category) {
+  const bool all = category == synccat::kAll;
+  const bool contacts = all || category == synccat::kPhonebook;
+  const bool messages = all || category == synccat::kMessages;
+  const bool vCard = device_->IsVCardEnabled() != 0;
+  const bool events = device_->IsVEventEnabled() != 0;
+  const bool tasks = device_->IsVTodoEnabled() != 0;
+  bool ok = true;
+  bool contactsDone = !contacts;
+  bool messagesDone = !messages;
+  bool eventsDone = !events || !(all || category == synccat::kEvents);
+  bool tasksDone = !tasks || !(all || category == synccat::kTasks);
+  if (contacts) {
+    if (vCard) (void)device_->RefreshObjectList(4);
+    ok = WritePhonebookPass();
+    if (ok && vCard) {
+      ok = WriteVCardContactsPass();
+      (void)device_->SetSyncAnchor(4, ok ? 1 : 0);
+    }
+    contactsDone = ok;
+  }
+  if (ok && messages) {
+    ok = WriteMessagesPass();
+    messagesDone = ok;
+  }
+  if (ok && !eventsDone) {
+    (void)device_->RefreshObjectList(5);
+    ok = WriteEventsPass();
+    (void)device_->SetSyncAnchor(5, ok ? 1 : 0);
+    eventsDone = ok;
+  }
+  if (ok && !tasksDone) {
+    (void)device_->RefreshObjectList(6);
+    ok = WriteTasksPass();
+    (void)device_->SetSyncAnchor(6, ok ? 1 : 0);
+    tasksDone = ok;
+  }
+  if (vCard || events || tasks) (void)device_->ResetSyncAnchors();
+  if (contacts && contactsDone) document_->SetContactsModified(false);
+  if (messages && messagesDone) document_->SetMessagesModified(false);
+  // One flag covers events and tasks: it goes only when both are on the phone.
+  const bool calendarAsked = all || category == synccat::kEvents || category == synccat::kTasks;
+  const bool calendarCovered = all || (category == synccat::kEvents && !tasks) || (category == synccat::kTasks && !events);
+  if (calendarAsked && calendarCovered && eventsDone && tasksDone) document_->SetCalendarModified(false);
+  return ok;
+}
+
+bool CSyncManager::SynchronizeAllAndSave(bool ask) {
+  if (document_ == nullptr) return true;
+  if (RefuseWhenBusy()) return false;
+  SyncOutcome outcome;
+  {
+    OperationScope operation(*this);
+    outcome = DoSynchronize(ask, synccat::kAll);
+  }
+  const bool saved = SaveProfileFile();
+  if (outcome == SyncOutcome::Synchronized) return saved;
+  return outcome == SyncOutcome::ContinuedWithoutSync;
+}
+
+// --- the rest of the document's needs ---------------------------------------------
+
+void CSyncManager::DeleteProfileAlea(int storage) {
+  // The object store's change counters are kept by the device object under
+  // these names; forgetting one makes the next opening read that memory whole.
+  static constexpr const char* kNames[] = {"ALEA_VCARD", "ALEA_VEVENT", "ALEA_VTODO"};
+  if (storage < 4 || storage > 6) return;
+  const int index = ResolveIndex(-1);
+  if (index < 0) return;
+  plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, SectionPath(index), plat::regaccess::AllAccess);
+  if (key) (void)key.DeleteValue(kNames[storage - 4]);
+}
+
+bool CSyncManager::ReloadContactsAndCalendar() {
+  return LoadProfileData(profilepart::kContacts) && LoadProfileData(profilepart::kEvents) &&
+         LoadProfileData(profilepart::kTasks);
+}
+
+
+void CSyncManager::AddMultipartGroup(int memory, int key, const std::vector<int>& otherPositions) {
+  std::vector<int> positions{key};
+  positions.insert(positions.end(), otherPositions.begin(), otherPositions.end());
+  multipartGroups_.emplace_back(memory, std::move(positions));
+}
+
+bool CSyncManager::AddMultipartGroup(int memory, const std::vector<int>& indices) {
+  if (memory != 1 && memory != 2) return false;
+  multipartGroups_.emplace_back(memory, indices);
+  return true;
+}
+
+int CSyncManager::FreeMessagePlaces(int memory) const {
+  const int size = memory == 1 ? memory_[kSimMsgSize] : memory == 2 ? memory_[kPhoneMsgSize] : -1;
+  const int used = memory == 1 ? memory_[kSimMsgUsed] : memory == 2 ? memory_[kPhoneMsgUsed] : -1;
+  if (size < 0 || used < 0) return -1;
+  return std::max(size - used, 0);
+}
+
+void CSyncManager::AddMessage(const CMessageRecord& message) {
+  if (document_ != nullptr) document_->AddMessage(std::make_unique<CMessageRecord>(message));
+}
+
+// --- callbacks -------------------------------------------------------------------
+
+int CSyncManager::OnPhonebookEntryRead(int memory, int index, std::string_view text, std::string_view number) {
+  if (memory != 1 && memory != 2) return 1;
+  phonebookRead_.emplace_back(text, number, memory == 1 ? storage::kSim : storage::kPhone, index, numtype::kMain);
+  const int count = ++phonebookReadCount_[memory - 1];
+  int position = 0;
+  if (memory == 1) {
+    position = memory_[kSimUsed] >= 0 ? count : index - std::max(memory_[kSimFirst], 1) + 1;
+    return ProgressStep(plat::Format(LoadText(synctext::kReadingSim).c_str(), index), position, true) ? 1 : 0;
+  } else {
+    position = PartSize(kSimUsed, kSimSize) +
+               (memory_[kPhoneUsed] >= 0 ? count : index - std::max(memory_[kPhoneFirst], 1) + 1);
+    return ProgressStep(plat::Format(LoadText(synctext::kReadingPhoneMemory).c_str(), index), position, true) ? 1 : 0;
+  }
+  return 1;
+}
+
+int CSyncManager::OnMessageRead(const RawMessageRecord& message) {
+  messagesRead_.push_back(message);
+  const int memory = message.memory == 2 ? 2 : 1;
+  const int count = ++messagesReadCount_[memory - 1];
+  const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +
+                     (device_ != nullptr && device_->IsVCardEnabled() != 0 ? PartSize(kVCardUsed, kVCardSize) : 0);
+  if (memory == 1) {
+    const int position = before + (memory_[kSimMsgUsed] >= 0 ? count : message.index);
+    return ProgressStep(plat::Format(LoadText(synctext::kReadingSimMessage).c_str(), message.index), position, true) ? 1 : 0;
+  } else {
+    const int position = before + PartSize(kSimMsgUsed, kSimMsgSize) +
+                         (memory_[kPhoneMsgUsed] >= 0 ? count : message.index);
+    return ProgressStep(plat::Format(LoadText(synctext::kReadingPhoneMessage).c_str(), message.index), position, true) ? 1 : 0;
+  }
+}
+
+int CSyncManager::OnVCardContactRead(int position, std::string_view vcard, std::string_view identifier) {
+  (void)vcard, (void)identifier;
+  const int count = ++vCardRead_;
+  const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize);
+  const int at = memory_[kVCardUsed] >= 0 || position < 0 ? before + count
+                                                           : position - std::max(memory_[kVCardFirst], 1) + 1;
+  return ProgressStep(position >= 0 ? plat::Format(LoadText(synctext::kReadingContacts).c_str(), position)
+                                    : LoadText(synctext::kReadingContactsNoPosition),
+                      at, false)
+             ? 1
+             : 0;
+}
+
+int CSyncManager::OnEventRead(std::string_view vcalendar, std::string_view identifier) {
+  (void)vcalendar, (void)identifier;
+  const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +
+                     PartSize(kVCardUsed, kVCardSize) + PartSize(kSimMsgUsed, kSimMsgSize) +
+                     PartSize(kPhoneMsgUsed, kPhoneMsgSize);
+  return ProgressStep(LoadText(synctext::kReadingCalendar), before + ++eventsRead_, false) ? 1 : 0;
+}
+
+int CSyncManager::OnTaskRead(std::string_view vcalendar, std::string_view identifier) {
+  (void)vcalendar, (void)identifier;
+  const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +
+                     PartSize(kVCardUsed, kVCardSize) + PartSize(kSimMsgUsed, kSimMsgSize) +
+                     PartSize(kPhoneMsgUsed, kPhoneMsgSize) + eventsRead_;
+  return ProgressStep(LoadText(synctext::kReadingCalendar), before + ++tasksRead_, false) ? 1 : 0;
+}
+
+}  // namespace dravinsel

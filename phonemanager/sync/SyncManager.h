@@ -1,0 +1,409 @@
+#pragma once
+// CSyncManager: the phone manager's profile store and synchronisation
+// manager, one per document. It owns the profile list (registry sections
+// "Profile_%d" of the user's application key, with the Settings values
+// NumberProfile, DefaultProfile, ManualSelectProfile, NoDisplayProfileHelp
+// and ProfileNumber), the profile and backup files ("Profile_%d.dvz",
+// "Backup_%d.dvz" in the data folder, numbered by the profile's
+// ProfileNumber), the remembered codes, and the device object of the current
+// profile. It opens a profile (wizard, connection, first read, merge, save),
+// connects the device, and writes the document's changes back to the phone.
+//
+// Every long operation runs inside the progress dialog (when there is a main
+// frame), pauses the device's polling first, and at its end sets the poll
+// period back to the setting BackInfoTimeout and resumes polling, whatever
+// the outcome.
+//
+// Soundness rules this manager keeps:
+//  - One phone operation at a time: while an opening, a synchronisation, an
+//    operator selection or a port hand-over runs, a second one is refused
+//    with message kBusy and leaves the port alone (IsBusy for the shell's
+//    commands).
+//  - A synchronisation that failed or was interrupted is never reported as
+//    done: Synchronize says Failed or ContinuedWithoutSync (the user chose
+//    to go on), and the document's change flags are cleared only for the
+//    categories whose changes reached the phone.
+//  - A profile is created whole or not at all: a failed creation leaves no
+//    section, no count and no profile number used.
+//  - Memory ranges: an unknown last position is size + first - 1; the
+//    calendar maps hold positions 1 to capacity.
+//  - Codes are remembered only when the user asks, and then only in the
+//    per-user secret store (SecretProfileCodes); a legacy registry copy is
+//    deleted when read.
+//  - The profile and backup files are written complete beside the target
+//    and renamed over it (the document's writer), so an interruption leaves
+//    the previous file whole.
+//  - After the port was handed to the multimedia-message program,
+//    ReconnectAfterMMSApp connects the device again and resumes polling.
+//
+// Without a main frame (headless use, tests) there is no progress window
+// and questions take their safe answer: OK/Cancel questions OK (the saved
+// data are used), Yes/No questions No.
+//
+// Threads: main thread only; the device's poll and ring threads only post
+// messages to the main window.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "phonemanager/access/device/DeviceNameMaps.h"
+#include "phonemanager/access/device/ISyncManager.h"
+#include "phonemanager/access/text/RawMessageRecord.h"
+#include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/data/document/DocumentSync.h"
+#include "phonemanager/shell/dialogs/CodeKinds.h"
+#include "phonemanager/shell/dialogs/SyncManagerServices.h"
+#include "phonemanager/sync/SyncShell.h"
+#include "platform/secrets/SecretStore.h"
+
+namespace nuvgprs {
+class CLogClient;
+}
+
+namespace dravinsel {
+
+class CGSMSyncDoc;
+class CGSMSyncCommandLineInfo;
+class CNUVLine;
+class CPhoneDevice;
+class CSyncProgressDlg;
+class IMainFrame;
+class MainFrameServices;
+class DeviceServicesAdapter;
+class ContactDeviceAdapter;
+
+// String-table ids of the manager's texts (sync.strings).
+namespace synctext {
+inline constexpr std::uint32_t kUseComputerData = 160;
+inline constexpr std::uint32_t kReadingPhone = 161;
+inline constexpr std::uint32_t kReadingSim = 162;
+inline constexpr std::uint32_t kReadingPhoneMemory = 163;
+inline constexpr std::uint32_t kTransferring = 164;
+inline constexpr std::uint32_t kInitialization = 194;
+inline constexpr std::uint32_t kVerification = 196;
+inline constexpr std::uint32_t kIdentityRefused = 197;
+inline constexpr std::uint32_t kCannotConnect = 198;
+inline constexpr std::uint32_t kVirtualDevName = 199;
+inline constexpr std::uint32_t kInterrupted = 200;
+inline constexpr std::uint32_t kDifferentPhone = 201;
+inline constexpr std::uint32_t kDemoName = 210;
+inline constexpr std::uint32_t kDemoPhone = 211;
+inline constexpr std::uint32_t kDemoSim = 212;
+inline constexpr std::uint32_t kDemoComment = 213;
+inline constexpr std::uint32_t kReadingSimMessage = 231;
+inline constexpr std::uint32_t kReadingPhoneMessage = 232;
+inline constexpr std::uint32_t kCannotSynchronize = 267;
+inline constexpr std::uint32_t kCannotPerform = 268;
+inline constexpr std::uint32_t kSaveBackup = 400;
+inline constexpr std::uint32_t kReadPhonebook = 425;
+inline constexpr std::uint32_t kReadMessages = 426;
+inline constexpr std::uint32_t kClockUpdated = 810;
+inline constexpr std::uint32_t kSmsOnlyNotice = 6000;
+inline constexpr std::uint32_t kSmsOnlyNewProfile = 6001;
+inline constexpr std::uint32_t kReadingNetwork = 8300;
+inline constexpr std::uint32_t kReadingContacts = 17020;
+inline constexpr std::uint32_t kReadingContactsNoPosition = 17035;
+inline constexpr std::uint32_t kReadingCalendar = 17040;
+inline constexpr std::uint32_t kReadEvents = 17043;
+inline constexpr std::uint32_t kReadTasks = 17044;
+inline constexpr std::uint32_t kSyncEnded = 17083;
+// "Another operation with the phone is running. ..." (a second one refused).
+inline constexpr std::uint32_t kBusy = 17090;
+// "The phone was handed to another program. Connect it again now?"
+inline constexpr std::uint32_t kReconnect = 17091;
+}  // namespace synctext
+
+// Categories of Synchronize.
+namespace synccat {
+inline constexpr int kAll = 3;
+inline constexpr int kPhonebook = 4;
+inline constexpr int kMessages = 5;
+inline constexpr int kEvents = 6;
+inline constexpr int kTasks = 7;
+}  // namespace synccat
+
+// Parts of LoadProfileData.
+namespace profilepart {
+inline constexpr int kContacts = 0;
+inline constexpr int kEvents = 1;
+inline constexpr int kTasks = 2;
+inline constexpr int kMessages = 3;
+inline constexpr int kAll = 4;
+}  // namespace profilepart
+
+enum class SyncOutcome {
+  Synchronized,          // every change of the category reached the phone
+  ContinuedWithoutSync,  // it did not; the user chose to go on
+  Failed,                // it did not; the caller stops
+  Busy,                  // another phone operation runs; nothing was done
+};
+
+class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManagerServices {
+ public:
+  // Makes the device object of a profile; tests replace it.
+  using DeviceFactory = std::function<std::unique_ptr<CPhoneDevice>(bool isVirtual)>;
+
+  // None of the pointers is owned; each may be null (headless use).
+  // `deviceFrame`: what the device objects ask of the main window (the code
+  // dialog, the window their threads post to).
+  CSyncManager(MainFrameServices* frame, ISyncShell* shell, IMainFrame* deviceFrame = nullptr,
+               nuvgprs::CLogClient* log = nullptr, const CGSMSyncCommandLineInfo* commandLine = nullptr);
+  ~CSyncManager() override;
+  CSyncManager(const CSyncManager&) = delete;
+  CSyncManager& operator=(const CSyncManager&) = delete;
+
+  void SetDeviceFactory(DeviceFactory factory) { deviceFactory_ = std::move(factory); }
+  void SetDocument(CGSMSyncDoc* document) { document_ = document; }
+  [[nodiscard]] CGSMSyncDoc* GetDocument() const { return document_; }
+  [[nodiscard]] CPhoneDevice* GetDevice() const { return device_.get(); }
+  [[nodiscard]] bool IsBusy() const { return busy_; }
+
+  // --- opening and synchronising ---------------------------------------------
+  bool OpenProfile(CGSMSyncDoc* document, bool emergencyMode);
+  bool ConnectDevice(int index, bool connect);
+  bool ConnectAndRead(bool connect);
+  bool LoadAndMergeAll();
+  SyncOutcome Synchronize(bool ask, int category);
+  void AttachDevice(std::unique_ptr<CPhoneDevice> device, int index = -1);
+  void ResetPhoneData();
+  [[nodiscard]] bool IsDocument(const CGSMSyncDoc* document) const { return document != nullptr && document == document_; }
+  void Dial(CContactNumber* number);
+  void GetCodeStates(CodeStateBlock& block) const { block = codeStates_; }
+  void ShowCodeStates();
+  void OnOperatorSelection();
+  // After the multimedia-message program gave the port back: connects the
+  // profile's device again (asking first when `ask`) and resumes polling.
+  bool ReconnectAfterMMSApp(bool ask);
+  [[nodiscard]] bool IsPortHandedOver() const { return portHandedOver_; }
+  [[nodiscard]] bool SaveNumberTypeMap();
+  bool PausePolling();
+  void ResumePolling();
+  [[nodiscard]] bool IsAutoProfileSelection() const;
+  [[nodiscard]] bool IsPhoneDataAvailable() const { return phoneDataAvailable_; }
+  [[nodiscard]] bool IsIdentityRefused() const { return identityRefused_; }
+  [[nodiscard]] bool WasSwitchedToVirtual() const { return switchedToVirtual_; }
+  [[nodiscard]] int GetMemoryInfo(int index) const;
+
+  // Callbacks of the device object (ISyncManager); also the other reads.
+  int OnPhonebookEntryRead(int memory, int index, std::string_view text, std::string_view number) override;
+  int OnMessageRead(const RawMessageRecord& message) override;
+  int OnVCardContactRead(int position, std::string_view vcard, std::string_view identifier);
+  int OnEventRead(std::string_view vcalendar, std::string_view identifier);
+  int OnTaskRead(std::string_view vcalendar, std::string_view identifier);
+
+  // What the phone gave at the last reading.
+  [[nodiscard]] const std::vector<CContactNumber>& PhonebookRead() const { return phonebookRead_; }
+  [[nodiscard]] const std::vector<RawMessageRecord>& MessagesRead() const { return messagesRead_; }
+
+  // --- profile store ----------------------------------------------------------
+  int LoadProfileList();
+  bool SaveProfileSettings();
+  [[nodiscard]] int GetNumberProfile() const { return numberProfile_; }
+  [[nodiscard]] int GetDefaultProfile() const { return defaultProfile_; }
+  void SetDefaultProfile(int index) { defaultProfile_ = index; }
+  [[nodiscard]] bool GetManualSelectProfile() const { return manualSelectProfile_; }
+  void SetManualSelectProfile(bool manual) { manualSelectProfile_ = manual; }
+  [[nodiscard]] bool GetNoDisplayProfileHelp() const { return noDisplayProfileHelp_; }
+  void SetNoDisplayProfileHelp(bool skip) { noDisplayProfileHelp_ = skip; }
+  [[nodiscard]] bool IsNewProfile() const { return newProfile_; }
+  void SetNewProfile(bool isNew) { newProfile_ = isNew; }
+
+  [[nodiscard]] std::string GetProfileString(std::string_view name, int index = -1) const;
+  [[nodiscard]] int GetProfileInt(std::string_view name, int index = -1, int defaultValue = 0) const;
+  bool WriteProfileString(std::string_view name, std::string_view value, int index = -1);
+  bool WriteProfileInt(std::string_view name, int value, int index);
+  [[nodiscard]] int GetProfileNumber(int index = -1) const;
+  [[nodiscard]] bool IsVirtualProfile(int index = -1) const;
+  [[nodiscard]] std::string GetProfileName(int index) const;
+  [[nodiscard]] std::string GetProfileManufacturer(int index = -1) const;
+  [[nodiscard]] std::string GetProfileModel(int index = -1) const;
+  [[nodiscard]] std::string GetProfileComment(int index = -1) const;
+  [[nodiscard]] std::string GetPhoneText(int index = -1) const;
+  [[nodiscard]] std::string GetSIMText(int index = -1) const;
+  [[nodiscard]] bool IsContactIncremental(int index = -1) const;
+  [[nodiscard]] bool IsEventIncremental(int index = -1) const;
+  [[nodiscard]] bool IsTaskIncremental(int index = -1) const;
+  [[nodiscard]] bool ProfileTypeMatches(int index, std::string_view type) const;
+
+  // The texts and capacities the next created profile takes.
+  void SetProfileTexts(ProfileTexts texts) { texts_ = std::move(texts); }
+  [[nodiscard]] const ProfileTexts& GetProfileTexts() const { return texts_; }
+  void SetVirtualCapacities(VirtualCapacities capacities) { capacities_ = capacities; }
+  bool CreateProfile();
+  bool CreateVirtualProfile();
+  bool SelectOrCreateVirtualProfile();
+  bool DeleteProfile(int index, bool withFiles);
+  bool CopyProfileSection(int from, int to);
+  // What the management dialog does to remove a profile: deletes it with its
+  // files, moves every later section one index down (each keeps its
+  // ProfileNumber, so its files stay its own), shrinks the count and keeps
+  // the current profile the same one.
+  bool RemoveProfile(int index);
+
+  [[nodiscard]] std::filesystem::path GetDataFolder() const;
+  [[nodiscard]] std::filesystem::path GetProfileFilePath(int index) const;
+  [[nodiscard]] std::filesystem::path GetBackupFilePath(int index) const;
+  [[nodiscard]] std::filesystem::path GetVirtualPhonePath(int index) const;
+  bool LoadProfileData(int part);
+  bool SaveBackupFile();
+  [[nodiscard]] bool BackupExists(int index = -1) const;
+  [[nodiscard]] std::string GetBackupDateText(int index, bool withTime) const;
+  void LoadProfileInfo();
+
+  bool LoadCallerGroups();
+  bool SaveCallerGroups();
+  bool ReadCallerGroups();
+  bool LoadRingTones();
+  bool SaveRingTones();
+  bool ReadRingTones();
+  [[nodiscard]] const CallerGroupMap& CallerGroups() const { return callerGroups_; }
+  [[nodiscard]] const RingToneMap& RingTones() const { return ringTones_; }
+
+  // --- ISyncManager ------------------------------------------------------------
+  [[nodiscard]] std::filesystem::path GetVirtualPhoneIniPath(int profile) const override;
+  void ReadDeviceIdentity() override { ReadCodeStates(); }
+  [[nodiscard]] bool HasDocument() const override { return document_ != nullptr; }
+  bool StepProgress(std::string_view text) override;
+  [[nodiscard]] int FreeMessagePlaces(int memory) const override;
+  bool AddMultipartGroup(int memory, const std::vector<int>& indices) override;
+  void AddMessage(const CMessageRecord& message) override;
+
+  // --- IDocumentSync -----------------------------------------------------------
+  bool OpenProfile(bool emergencyMode) override { return OpenProfile(document_, emergencyMode); }
+  [[nodiscard]] std::string GetProfileName() const override { return GetProfileName(-1); }
+  [[nodiscard]] std::filesystem::path GetProfileFilePath() const override { return GetProfileFilePath(-1); }
+  [[nodiscard]] std::filesystem::path GetBackupFilePath() const override { return GetBackupFilePath(-1); }
+  // Synchronize(ask, all), then the profile file. True only when everything
+  // reached the phone and the file was saved, or (with `ask`) when the user
+  // chose to go on without it: the document then goes, its flags unchanged.
+  [[nodiscard]] bool SynchronizeAllAndSave(bool ask) override;
+  [[nodiscard]] bool SaveProfileFile() override;
+  void DeleteProfileAlea(int storage) override;
+  bool ReloadContactsAndCalendar() override;
+  void ClearRawMessageLists() override;
+  void AddMultipartGroup(int memory, int key, const std::vector<int>& otherPositions) override;
+  [[nodiscard]] int ReleasePortForMMSApp() override;
+  [[nodiscard]] ExportPositions GetExportPositions() const override;
+  [[nodiscard]] bool IsNumberTypeMapped(int type) const override;
+  [[nodiscard]] DocumentDeviceCaps GetDeviceCaps() const override;
+  [[nodiscard]] const IContactDevice* GetContactDevice() const override;
+
+  // --- SyncManagerServices -----------------------------------------------------
+  [[nodiscard]] PhoneDeviceServices* Device() override;
+  bool WriteProfileInt(std::string_view name, int value) override { return WriteProfileInt(name, value, -1); }
+  void SetProfileField(int kind, bool remember, std::string_view code) override;
+  void GetProfileField(int kind, std::string& code, bool& remember) override;
+  [[nodiscard]] bool GetCheckedProfileField(int kind, std::string_view code) override;
+  void GetCodeStateBlock(CodeStateBlock& block) override { GetCodeStates(block); }
+  void ReadCodeStates() override;
+  [[nodiscard]] bool HasNumberTypeMapping(int numberType) override { return IsNumberTypeMapped(numberType); }
+
+ protected:
+  // The per-category passes. The reads fill the phone-read buffers through
+  // the device's callbacks; the merges bring the buffers into the document;
+  // the write-backs send the document's pending changes of a category to
+  // the phone. Each answers false when its category did not fully happen.
+  virtual bool ReadPhonebookPass();
+  virtual bool ReadMessagesPass();
+  virtual bool ReadEventsPass();
+  virtual bool ReadTasksPass();
+  virtual void MergeVCardContacts();
+  virtual void MergePhonebookEntries();
+  virtual void MergeMessages();
+  virtual void MergeEvents();
+  virtual void MergeTasks();
+  virtual bool WritePhonebookPass();
+  virtual bool WriteVCardContactsPass();
+  virtual bool WriteMessagesPass();
+  virtual bool WriteEventsPass();
+  virtual bool WriteTasksPass();
+  // Pending work counted before a synchronisation.
+  virtual int CountPendingMessageParts() const;
+
+ private:
+  class OperationScope;
+  struct ProgressScope;
+
+  // Messages through the main frame; the safe answer without one.
+  int Ask(std::uint32_t textId, unsigned type);
+  void Inform(std::uint32_t textId, unsigned type);
+  [[nodiscard]] bool RefuseWhenBusy();
+  [[nodiscard]] int ResolveIndex(int index) const;
+  [[nodiscard]] std::string SectionPath(int index) const;
+  [[nodiscard]] std::string LoadText(std::uint32_t id) const;
+  bool ReadIdentityAndMemory();
+  void ReadMemoryBlock();
+  void ReadNumberTypeMap();
+  bool CheckIdentity();
+  void DecideReadChoices(bool connected);
+  bool ReadChosenCategories();
+  void RestorePolling();
+  void SaveAndReportFile(bool backup);
+  bool WriteCategories(int category);
+  // False once the user cancelled (true without a window).
+  bool ProgressStep(std::optional<std::string_view> status, int position, bool detail);
+  bool DoConnectDevice(int index, bool connect);
+  bool DoConnectAndRead(bool connect);
+  SyncOutcome DoSynchronize(bool ask, int category);
+  [[nodiscard]] int PartSize(int usedIndex, int sizeIndex) const;
+  void ClearReadBuffers();
+  bool CreateProfileSection(bool isVirtual, const CNUVLine* line);
+  std::unique_ptr<CPhoneDevice> MakeDevice(bool isVirtual);
+
+  MainFrameServices* frame_;
+  ISyncShell* shell_;
+  IMainFrame* deviceFrame_;
+  nuvgprs::CLogClient* log_;
+  const CGSMSyncCommandLineInfo* commandLine_;
+  DeviceFactory deviceFactory_;
+  CGSMSyncDoc* document_ = nullptr;
+  std::unique_ptr<CPhoneDevice> device_;
+  std::unique_ptr<DeviceServicesAdapter> deviceServices_;
+  std::unique_ptr<ContactDeviceAdapter> contactDevice_;
+  CSyncProgressDlg* progress_ = nullptr;
+  plat::SecretStore secrets_;
+
+  ProfileTexts texts_;
+  VirtualCapacities capacities_;
+  bool noDisplayProfileHelp_ = false;
+  bool manualSelectProfile_ = true;
+  int defaultProfile_ = 0;
+  int numberProfile_ = -1;  // unknown until the list is loaded
+  bool newProfile_ = false;
+
+  std::vector<int> memory_ = std::vector<int>(26, -1);
+  CodeStateBlock codeStates_{};
+  bool codeListRead_ = false;
+  bool lockStatesRead_ = false;
+  int numberTypeMap_[7] = {-1, -1, -1, -1, -1, -1, -1};
+  CallerGroupMap callerGroups_;
+  RingToneMap ringTones_;
+
+  std::vector<CContactNumber> phonebookRead_;
+  int phonebookReadCount_[2] = {0, 0};
+  std::vector<RawMessageRecord> messagesRead_;
+  int messagesReadCount_[2] = {0, 0};
+  int vCardRead_ = 0;
+  int eventsRead_ = 0;
+  int tasksRead_ = 0;
+  std::vector<std::pair<int, std::vector<int>>> multipartGroups_;
+
+  bool busy_ = false;
+  bool openedOnce_ = false;
+  bool phoneDataAvailable_ = false;
+  bool identityRefused_ = false;
+  bool switchedToVirtual_ = false;
+  bool portHandedOver_ = false;
+  bool readPhonebook_ = false;
+  bool readMessages_ = false;
+  bool readEvents_ = false;
+  bool readTasks_ = false;
+};
+
+}  // namespace dravinsel

@@ -1,0 +1,66 @@
+#pragma once
+// What the synchronisation manager's tests share: a shell whose wizards
+// answer from a script and which records what the manager told it, and
+// small helpers over the registry and the profile files.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "phonemanager/access/connection/NUVLine.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "platform/registry/RegKey.h"
+
+namespace dravinsel::synctest {
+
+class ScriptedShell : public ISyncShell {
+ public:
+  std::deque<ProfileWizardChoice> wizardAnswers;  // none left: cancelled
+  std::deque<std::optional<CNUVLine>> deviceAnswers;  // none left or nullopt: not finished
+  std::vector<bool> wizardRuns;  // the first-opening flag of each run
+  std::vector<bool> openedVirtual;
+  int imports = 0;
+
+  ProfileWizardChoice RunProfileWizard(CSyncManager&, bool firstOpening) override {
+    wizardRuns.push_back(firstOpening);
+    if (wizardAnswers.empty()) return {};
+    ProfileWizardChoice choice = wizardAnswers.front();
+    wizardAnswers.pop_front();
+    return choice;
+  }
+  bool RunAddDeviceWizard(CNUVLine& line) override {
+    if (deviceAnswers.empty()) return false;
+    std::optional<CNUVLine> answer = deviceAnswers.front();
+    deviceAnswers.pop_front();
+    if (!answer) return false;
+    line = *answer;
+    return true;
+  }
+  void OnProfileOpened(bool isVirtual) override { openedVirtual.push_back(isVirtual); }
+  void RunImport() override { ++imports; }
+};
+
+inline CNUVLine SerialLine(std::uint32_t port, std::uint32_t speed = 115200) {
+  CNUVLine line;
+  line.SetTypeAndName(nuvline::kTypeCom, "Phone on COM" + std::to_string(port));
+  line.SetParameters(port, speed);
+  return line;
+}
+
+inline std::string ProfileKey(int index) { return "Software\\NUV\\Dravinsel\\Profile_" + std::to_string(index); }
+
+inline bool KeyExists(const std::string& path) {
+  return static_cast<bool>(plat::RegKey::Open(plat::HKeyCurrentUser, path));
+}
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace dravinsel::synctest
