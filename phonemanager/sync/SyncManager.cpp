@@ -16,20 +16,20 @@
 #include "phonemanager/shell/settings/AppSettings.h"
 #include "phonemanager/sync/SyncDeviceAdapters.h"
 #include "platform/text/Format.h"
+#include "platform/ui/UiTypes.h"
 
 namespace dravinsel {
 
 namespace {
 
-// Message-box types and answers, as the main frame's message boxes take them.
-constexpr unsigned kOkCancel = 0x01;
-constexpr unsigned kYesNo = 0x04;
-constexpr unsigned kIconQuestion = 0x20;
-constexpr unsigned kIconInformation = 0x40;
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
+constexpr unsigned kOkCancel = plat::ui::MB_OKCANCEL;
+constexpr unsigned kYesNo = plat::ui::MB_YESNO;
+constexpr unsigned kIconQuestion = plat::ui::MB_ICONQUESTION;
+constexpr unsigned kIconInformation = plat::ui::MB_ICONINFORMATION;
+constexpr int kIdOk = plat::ui::IDOK;
+constexpr int kIdCancel = plat::ui::IDCANCEL;
+constexpr int kIdYes = plat::ui::IDYES;
+constexpr int kIdNo = plat::ui::IDNO;
 
 constexpr int kDefaultPollPeriod = 50000;
 
