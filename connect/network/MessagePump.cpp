@@ -1,0 +1,27 @@
+#include "connect/network/MessagePump.h"
+
+#include <span>
+
+#include "platform/clock/Clock.h"
+#include "platform/messages/Messages.h"
+#include "platform/sync/Wait.h"
+
+namespace nuvgprs {
+
+plat::LResult PumpWaitingMessage(std::uint32_t waitMs) {
+  plat::Sleep(0);
+  if (waitMs != 0) {
+    // Waiting on the queue itself: the thread sleeps until a message comes or
+    // the time is up, instead of asking again and again.
+    (void)plat::MsgWaitForMultipleObjects(std::span<plat::Waitable* const>{}, waitMs);
+  }
+  plat::Message msg;
+  if (!plat::PeekMessage(msg, {}, 0, 0, plat::PM_REMOVE)) return 0;
+  if (msg.message == plat::WM_QUIT) {
+    plat::PostQuitMessage(static_cast<int>(msg.wParam));
+    return 0;
+  }
+  return plat::DispatchMessage(msg);
+}
+
+}  // namespace nuvgprs

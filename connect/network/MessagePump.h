@@ -1,0 +1,29 @@
+#pragma once
+// The connection manager's small message pump: lets the calling thread's
+// windows run while it waits for a device.
+//
+//   while (!answered) {
+//     ReadSomething();          // bounded by the port's time-outs
+//     nuvgprs::PumpWaitingMessage();
+//   }
+//
+// PumpWaitingMessage gives up the rest of the time slice, then takes at most
+// one waiting message of the calling thread (posted or sent, a due timer)
+// and dispatches it; the result is the dispatch's, 0 when nothing was
+// waiting. With a wait time, it waits on the thread's message queue for up
+// to that many milliseconds (a platform wait: virtual time in tests) before
+// giving up, so a caller that has nothing else to do never spins.
+//
+// A quit request taken from the queue is not swallowed: it is posted again,
+// so the thread's own loop still ends.
+//
+// Failure modes: none; a thread without windows simply finds nothing.
+#include <cstdint>
+
+#include "platform/messages/MessageTypes.h"
+
+namespace nuvgprs {
+
+plat::LResult PumpWaitingMessage(std::uint32_t waitMs = 0);
+
+}  // namespace nuvgprs
