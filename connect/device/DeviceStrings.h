@@ -1,0 +1,23 @@
+#pragma once
+// The string-table ids of the serial transport's trace lines (their texts
+// are in device.strings, compiled into the library).
+#include <cstdint>
+
+namespace nuvgprs::device_strings {
+
+inline constexpr std::uint32_t kErrorMethod = 10000;      // "Error method %s / Function %s"
+inline constexpr std::uint32_t kDtrSignal = 10010;        // "DTR Signal = %u"
+inline constexpr std::uint32_t kSerialErrors = 10011;     // "Serial Input/Output errors : %s"
+inline constexpr std::uint32_t kSpeedChange = 10020;      // "Changing DTE speed : %u bps -> %u bps"
+inline constexpr std::uint32_t kSerialPortRange = 10021;  // "%u serial ports COM%hu -> COM%hu"
+inline constexpr std::uint32_t kNoSerialPort = 10022;     // "No serial ports"
+inline constexpr std::uint32_t kPurge = 10023;            // "Flushing serial I/O buffers (%04x)"
+inline constexpr std::uint32_t kTimeoutsWritten = 10026;  // "Writting serial port settings"
+inline constexpr std::uint32_t kTimeoutsRead = 10027;     // "Reading serial port settings"
+inline constexpr std::uint32_t kEventsSet = 10028;        // "Activated serial events  : %08x"
+inline constexpr std::uint32_t kEventsRead = 10029;       // "Reading serial event mask"
+inline constexpr std::uint32_t kFlowControl = 10030;      // "Setting serial flow control : %s (E : %u / S : %u)"
+inline constexpr std::uint32_t kOpening = 10031;          // "Opening port %s"
+inline constexpr std::uint32_t kClosing = 10032;          // "Closing port %hu"
+
+}  // namespace nuvgprs::device_strings

@@ -1,0 +1,42 @@
+#pragma once
+// IPortChannel: the byte stream under the connection manager's AT channel,
+// answered by the serial channel (SerialChannel.h) and, later, the IrDA port.
+//
+//   WriteString / WriteBytes  1 when written; an empty text (length 0)
+//                             counts as written
+//   Read                      1 when at least one byte came; without a count
+//                             pointer a text read (zero bytes become 0xFF,
+//                             terminated), with one a byte read
+//   ResetDefaults             the channel's default timings put in force
+//   SetReadTimeout            the new read time-out constant in ms; gives
+//                             the previous one
+//   IsIrDA / IsSerial         which kind it is (1 or 0)
+//   CanChangeSpeed            1 while the channel's speed may be set (a
+//                             serial port while it is open)
+//   GetLogger                 the trace channel (not owned)
+//
+// A caller that finds IsSerial() true reaches the serial port's own
+// operations through dynamic_cast<CSerialChannel*>.
+#include <cstdint>
+#include <string_view>
+
+#include "connect/app/tracelog/LogClient.h"
+
+namespace nuvgprs {
+
+class IPortChannel {
+ public:
+  virtual ~IPortChannel() = default;
+
+  virtual int WriteString(std::string_view text) = 0;
+  virtual int WriteBytes(const void* bytes, std::uint32_t length) = 0;
+  virtual int Read(char* buffer, std::uint32_t size, std::uint32_t* count) = 0;
+  virtual void ResetDefaults() = 0;
+  virtual std::uint16_t SetReadTimeout(std::uint16_t ms) = 0;
+  virtual int IsIrDA() = 0;
+  virtual int IsSerial() = 0;
+  virtual int CanChangeSpeed() = 0;
+  virtual CLogClient* GetLogger() = 0;
+};
+
+}  // namespace nuvgprs
