@@ -66,6 +66,10 @@ void CSerialPort::Close() {
 
 plat::ErrorCode CSerialPort::HandleError() const { return port_ ? plat::LastError() : plat::err::InvalidHandle; }
 
+void CSerialPort::NoteFailure(plat::ErrorCode error) {
+  if (error == plat::err::DeviceNotConnected) gone_ = true;
+}
+
 void CSerialPort::LogFailure(std::string_view method, std::string_view function, plat::ErrorCode error,
                              char level) const {
   LogTraceResError(log_, level, 1, ids::kErrorMethod, error, method, function);
@@ -206,6 +210,7 @@ int CSerialPort::WriteSync(const void* bytes, std::uint32_t length, std::uint32_
   const plat::ErrorCode error = HandleError();
   if (saved) (void)SetTimeouts(*saved);
   if (ok && written == length) return 1;
+  NoteFailure(error);
   // A write that ran out of time with bytes left is a failure as well.
   LogFailure("CSerialPort::WriteSync", "WriteFile", ok ? plat::err::Timeout : error);
   ReportIOErrors();
@@ -225,6 +230,7 @@ int CSerialPort::Read(void* buffer, std::uint32_t size, std::uint32_t* count, st
   if (saved) (void)SetTimeouts(*saved);
   if (count != nullptr) *count = ok ? got : 0;
   if (!ok) {
+    NoteFailure(error);
     LogFailure("CSerialPort::Read", "ReadFile", error);
     ReportIOErrors();
     return 0;

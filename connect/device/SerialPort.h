@@ -61,7 +61,8 @@ class CSerialPort {
   virtual void ReportIOErrors();
 
   void Close();
-  [[nodiscard]] bool IsHandleValid() const { return port_ != nullptr && port_->IsOpen(); }
+  // False once the device has gone away (1167): no call can work again.
+  [[nodiscard]] bool IsHandleValid() const { return port_ != nullptr && port_->IsOpen() && !gone_; }
   [[nodiscard]] std::uint16_t comNumber() const noexcept { return comNumber_; }
   [[nodiscard]] plat::ErrorCode openError() const noexcept { return openError_; }
   [[nodiscard]] std::uint32_t flowControl() const noexcept { return flowControl_; }
@@ -116,6 +117,7 @@ class CSerialPort {
  private:
   void Initialize();
   [[nodiscard]] plat::ErrorCode HandleError() const;
+  void NoteFailure(plat::ErrorCode error);
 
   std::uint32_t flowControl_ = kFlowHard;
   CLogClient* const log_;
@@ -123,6 +125,7 @@ class CSerialPort {
   std::shared_ptr<plat::SerialPort> port_;
   plat::ErrorCode openError_ = plat::err::Success;
   const std::uint16_t comNumber_;
+  bool gone_ = false;
 };
 
 }  // namespace nuvgprs
