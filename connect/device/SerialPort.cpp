@@ -1,12 +1,12 @@
 #include "connect/device/SerialPort.h"
 
-#include <array>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 #include "connect/device/DeviceStrings.h"
 #include "platform/serial/ComPorts.h"
+#include "platform/serial/LineModes.h"
 #include "platform/text/Format.h"
 
 namespace nuvgprs {
@@ -159,37 +159,10 @@ void CSerialPort::PurgeComm(std::uint32_t flags) {
 }
 
 void CSerialPort::SetFlowControl(std::uint32_t mode, bool input, bool output) {
-  static constexpr std::array<const char*, 4> kNames = {"None", "Hard", "Soft", "Hard+Soft"};
-  LogTraceRes(log_, 'D', 2, ids::kFlowControl, mode < kNames.size() ? kNames[mode] : "?", input ? 1u : 0u,
-              output ? 1u : 0u);
+  LogTraceRes(log_, 'D', 2, ids::kFlowControl, plat::FlowControlName(mode), input ? 1u : 0u, output ? 1u : 0u);
   flowControl_ = mode;
   plat::Dcb dcb = GetState();
-  switch (mode) {
-    case kFlowNone:
-      dcb.outxCtsFlow = false;
-      dcb.rtsControl = plat::Dcb::RtsEnable;
-      dcb.outX = dcb.inX = false;
-      break;
-    case kFlowHard:
-      dcb.outxCtsFlow = output;
-      dcb.rtsControl = input ? plat::Dcb::RtsHandshake : plat::Dcb::RtsEnable;
-      dcb.outX = dcb.inX = false;
-      dcb.xonLim = dcb.xoffLim = 256;
-      break;
-    case kFlowSoft:
-    case kFlowHardSoft:
-      dcb.outxCtsFlow = mode == kFlowHardSoft && output;
-      dcb.rtsControl = plat::Dcb::RtsEnable;
-      dcb.outX = output;
-      dcb.inX = input;
-      dcb.txContinueOnXoff = true;
-      dcb.xonChar = 0x11;
-      dcb.xoffChar = 0x13;
-      dcb.xonLim = dcb.xoffLim = 256;
-      break;
-    default:
-      break;
-  }
+  plat::ApplyFlowControl(dcb, mode, input, output);
   (void)SetState(dcb);
 }
 
@@ -238,24 +211,7 @@ int CSerialPort::Read(void* buffer, std::uint32_t size, std::uint32_t* count, st
   return got > 0 ? 1 : 0;
 }
 
-std::string CSerialPort::ErrorNames(std::uint32_t errors) {
-  if (errors == 0) return "None";
-  static constexpr std::array<std::pair<std::uint32_t, const char*>, 8> kBits = {{
-      {plat::commerr::Break, "BREAK "},
-      {plat::commerr::Frame, "FRAME "},
-      {plat::commerr::Ioe, "IOE "},
-      {plat::commerr::Mode, "MODE "},
-      {plat::commerr::Overrun, "OVERRUN "},
-      {plat::commerr::RxOver, "RXOVER "},
-      {plat::commerr::RxParity, "RXPARITY "},
-      {plat::commerr::TxFull, "TXFULL "},
-  }};
-  std::string names;
-  for (const auto& [bit, name] : kBits) {
-    if (errors & bit) names += name;
-  }
-  return names.empty() ? "?" : names;
-}
+std::string CSerialPort::ErrorNames(std::uint32_t errors) { return plat::CommErrorNames(errors); }
 
 void CSerialPort::ReportIOErrors() {
   std::uint32_t errors = 0;

@@ -7,6 +7,7 @@
 #include "phonemanager/access/transport/SystemVersion.h"
 #include "phonemanager/access/transport/TransportStrings.h"
 #include "platform/serial/ComPorts.h"
+#include "platform/serial/LineModes.h"
 #include "platform/sync/ThreadId.h"
 
 namespace dravinsel {
@@ -170,36 +171,10 @@ void CSerialPort::PurgeComm(std::uint32_t flags) {
 }
 
 void CSerialPort::SetFlowControl(std::uint32_t mode, bool input, bool output) {
-  static constexpr std::array<const char*, 4> kNames = {"None", "Hard", "Soft", "Hard+Soft"};
-  LogTraceRes(log_, 'D', 1, ids::kFlowControl, kNames[mode % 4], input ? 1u : 0u, output ? 1u : 0u);
+  LogTraceRes(log_, 'D', 1, ids::kFlowControl, plat::FlowControlName(mode % 4), input ? 1u : 0u, output ? 1u : 0u);
   flowControl_ = mode;
   plat::Dcb dcb = GetState();
-  switch (mode) {
-    case kFlowNone:
-      dcb.outxCtsFlow = false;
-      dcb.outX = dcb.inX = false;
-      dcb.rtsControl = plat::Dcb::RtsEnable;
-      break;
-    case kFlowHard:
-      dcb.outX = dcb.inX = false;
-      dcb.outxCtsFlow = output;
-      dcb.rtsControl = input ? plat::Dcb::RtsHandshake : plat::Dcb::RtsEnable;
-      dcb.xonLim = dcb.xoffLim = 256;
-      break;
-    case kFlowSoft:
-    case kFlowHardSoft:
-      dcb.outxCtsFlow = mode == kFlowHardSoft && output;
-      dcb.outX = output;
-      dcb.inX = input;
-      dcb.txContinueOnXoff = true;
-      dcb.xonChar = 17;
-      dcb.xoffChar = 19;
-      dcb.rtsControl = plat::Dcb::RtsEnable;
-      dcb.xonLim = dcb.xoffLim = 256;
-      break;
-    default:
-      break;
-  }
+  plat::ApplyFlowControl(dcb, mode, input, output);
   (void)SetState(dcb);
 }
 
@@ -236,24 +211,7 @@ void CSerialPort::CancelIo() {
   if (port_) port_->CancelIo();
 }
 
-std::string CSerialPort::ErrorNames(std::uint32_t errors) {
-  if (errors == 0) return "None";
-  static constexpr std::array<std::pair<std::uint32_t, const char*>, 8> kBits = {{
-      {plat::commerr::Break, "BREAK "},
-      {plat::commerr::Frame, "FRAME "},
-      {plat::commerr::Ioe, "IOE "},
-      {plat::commerr::Mode, "MODE "},
-      {plat::commerr::Overrun, "OVERRUN "},
-      {plat::commerr::RxOver, "RXOVER "},
-      {plat::commerr::RxParity, "RXPARITY "},
-      {plat::commerr::TxFull, "TXFULL "},
-  }};
-  std::string names;
-  for (const auto& [bit, name] : kBits) {
-    if (errors & bit) names += name;
-  }
-  return names.empty() ? "?" : names;
-}
+std::string CSerialPort::ErrorNames(std::uint32_t errors) { return plat::CommErrorNames(errors); }
 
 void CSerialPort::ReportErrors() {
   std::uint32_t errors = 0;
