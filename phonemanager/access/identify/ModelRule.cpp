@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string>
 
 #include "phonemanager/access/channel/ATResponse.h"
 
@@ -175,9 +176,28 @@ std::string_view ModelClassName(ModelClass modelClass) noexcept {
   return index < kNames.size() ? kNames[index] : kNames[0];
 }
 
+static std::string DesignationText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
 ModelClass SelectModelClass(std::string_view manufacturer, std::string_view model) {
-  if (std::optional<MC> decided = FirstRows(manufacturer, model)) return *decided;
-  return OtherRows(manufacturer, model);
+  // Phones pad their answers: " MULTIBAND  900E  1800 " is "MULTIBAND 900E 1800".
+  const std::string maker = DesignationText(manufacturer);
+  const std::string designation = DesignationText(model);
+  if (std::optional<MC> decided = FirstRows(maker, designation)) return *decided;
+  return OtherRows(maker, designation);
 }
 
 }  // namespace dravinsel

@@ -16,7 +16,10 @@
 // holds "12" is the EDGE card even when it also holds "6230i", and a Motorola
 // text holding "L Series" and "V500" is the L series.
 //
-// An empty or unknown identity falls back to ModelClass::Generic.
+// Both texts are compared with their blanks trimmed and each run of blanks
+// (spaces, tabs) taken as one, as phones pad their answers; no pattern needs
+// the exact blanks. An empty or unknown identity falls back to
+// ModelClass::Generic.
 //
 // Designations of our own. Where the makers' lists are ours to choose
 // (MARVO, KALDRUN/TRAVIK/DUNMOR, the KALDRUN USB adapter, the first data card

@@ -88,7 +88,9 @@ constexpr RuleCase kRuleCases[] = {
     {"Sony Ericsson", "K700", "", MC::ERICSSONZ1010},
     {"ALCATEL", "1.0", "", MC::ALCATEL500},
     {"WAVECOM MODEM", "MULTIBAND 900E 1800", "", MC::WavecomX50},
-    {"WAVECOM MODEM", "MULTIBAND  900E  1800", "", MC::WaveCOM},  // two blanks: not the X50 text
+    {"WAVECOM MODEM", "MULTIBAND  900E  1800", "", MC::WavecomX50},  // blanks as phones pad them
+    {" WAVECOM MODEM ", "\tMULTIBAND 900E\t 1800 ", "", MC::WavecomX50},
+    {"WAVECOM MODEM", "MULTIBAND 900E1800", "", MC::WaveCOM},  // a missing blank is another text
     {"WAVECOM", "Model 100", "", MC::WavecomCDMA},
     {"TCL", "Model 71", "", MC::WavecomCDMA},
     {"COM ONE", "900E", "", MC::WaveCOM},
