@@ -309,7 +309,10 @@ int CGSMPhoneDevice::GetSubscriber(std::string& text) {
   std::string imsi;
   if (model_->GetIMSI(&imsi, kIdentityLength) != 1) {
     text.clear();
-    return 0;
+    // Models that never give the IMSI store and compare an identity without
+    // it (the serial number tells the phone); for any other phone a refused
+    // read leaves the identity unread, to be stored whole next time.
+    return model_->GivesSubscriberIdentity() ? 0 : 1;
   }
   text = StripQuotes(imsi);
   return 1;

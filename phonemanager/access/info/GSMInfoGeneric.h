@@ -123,6 +123,9 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   virtual int CharSetCode(std::string_view name);            // 51
   virtual std::string CharSetName(int code);                 // 52
   virtual int GetIMSI(std::string* imsi, std::size_t size);  // 53 "+CIMI"
+  // False for the models whose GetIMSI answers without asking the phone:
+  // their identity has no subscriber.
+  [[nodiscard]] virtual bool GivesSubscriberIdentity() const noexcept { return true; }
   virtual int ModelFlagB();                                  // 54 1
   // 55 "+COPS=?": *count holds the capacity on entry, the records filled on
   // return; `records` receives them.

@@ -292,6 +292,7 @@ class GSMInfo_NOKIA8310 : public virtual CGSMInfo_Generic {
   std::string GetRevision() override;
   std::uint32_t GetDefaultSpeed() override;
   int GetIMSI(std::string* imsi, std::size_t size) override;
+  [[nodiscard]] bool GivesSubscriberIdentity() const noexcept override { return false; }
 };
 
 class GSMInfo_NOKIA7210 : public virtual CGSMInfo_Generic {
@@ -299,6 +300,7 @@ class GSMInfo_NOKIA7210 : public virtual CGSMInfo_Generic {
   explicit GSMInfo_NOKIA7210(IPortChannel* transport);
   int TestPin() override;
   int GetIMSI(std::string* imsi, std::size_t size) override;
+  [[nodiscard]] bool GivesSubscriberIdentity() const noexcept override { return false; }
 };
 
 class GSMInfo_NOKIA6230i : public virtual CGSMInfo_Generic {
