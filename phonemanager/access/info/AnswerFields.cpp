@@ -27,6 +27,7 @@ bool ReadNumber(std::string_view text, std::int64_t& value) noexcept {
 AnswerField Classify(std::string_view raw) {
   AnswerField field;
   if (raw.empty()) return field;
+  field.text = std::string(raw);
   if (ReadNumber(raw, field.number)) {
     field.kind = AnswerField::Kind::Number;
     return field;
@@ -41,7 +42,6 @@ AnswerField Classify(std::string_view raw) {
     return field;
   }
   field.kind = AnswerField::Kind::Text;
-  field.text = std::string(raw);
   return field;
 }
 
@@ -141,9 +141,20 @@ std::string_view AnswerValue(std::string_view line) noexcept {
   const std::size_t colon = line.find(':');
   if (colon != std::string_view::npos) line.remove_prefix(colon + 1);
   while (!line.empty() && (IsBlank(line.front()) || IsLineEnd(line.front()))) line.remove_prefix(1);
-  std::size_t end = 0;
-  while (end < line.size() && !IsLineEnd(line[end])) ++end;
-  return line.substr(0, end);
+  return line.substr(0, LineEnd(line));
+}
+
+std::size_t LineEnd(std::string_view text, std::size_t from) noexcept {
+  bool quoted = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (IsLineEnd(c) && (!quoted || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))) {
+      return i;
+    }
+  }
+  return text.size();
 }
 
 }  // namespace dravinsel::info

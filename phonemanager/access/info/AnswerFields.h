@@ -8,7 +8,8 @@
 //   f[0].IsNumber() && f[0].number == 15
 //
 // Fields are separated by commas outside double quotes. A field is
-//   Number    decimal digits, with an optional leading '-';
+//   Number    decimal digits, with an optional leading '-' (`text` keeps
+//             them as written, leading zeros included);
 //   Range     two numbers joined by '-' ("0-4"), low never above high;
 //   Text      a quoted text (without its quotes; `quoted` is set) or any
 //             other unquoted characters (blanks around them dropped);
@@ -16,7 +17,7 @@
 //   GroupEnd  a closing parenthesis: the end of a group such as "(0-4)".
 // An opening parenthesis starts a group and makes no field of its own. Only
 // the first line counts: a carriage return or line feed outside quotes ends
-// the answer.
+// the answer (see LineEnd).
 //
 // Unlike the AT channel's list parser, texts are never cut (a UCS2 name of
 // 128 characters is 512 digits long) and the number of fields is not
@@ -58,5 +59,11 @@ using AnswerFields = std::vector<AnswerField>;
 // The value of an answer line: the text behind its first colon (or the whole
 // line without one), from its first non-blank character to the line's end.
 [[nodiscard]] std::string_view AnswerValue(std::string_view line) noexcept;
+
+// Where the line that starts at `from` ends: at the first carriage return or
+// line feed outside double quotes, or at a "\r\n" pair even inside them (a
+// name may hold a lone control byte, but a quote that is never closed must
+// not swallow the lines behind it); text.size() without a line end.
+[[nodiscard]] std::size_t LineEnd(std::string_view text, std::size_t from = 0) noexcept;
 
 }  // namespace dravinsel::info

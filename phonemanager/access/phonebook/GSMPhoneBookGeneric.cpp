@@ -8,14 +8,13 @@
 #include "phonemanager/access/info/AnswerFields.h"
 #include "phonemanager/access/channel/ChannelSyntaxScope.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
+#include "platform/clock/Clock.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-// A line that never ends is not waited for beyond this.
-constexpr std::size_t kMaxPendingLine = 64 * 1024;
 
 nuvgprs::CLogClient* LoggerOf(IPortChannel* transport) { return transport ? transport->GetLogger() : nullptr; }
 
@@ -214,7 +213,11 @@ std::optional<PhoneBookEntry> GSMPhoneBook_Generic::DecodeEntry(const phonebook:
   PhoneBookEntry entry;
   entry.index = fields.index;
   entry.number = phonebook::DeliveredNumber(fields.number, fields.type).substr(0, PhoneBookEntry::kNumberMax);
-  entry.text = charset.DecodeToAnsi(RawNameBytes(fields.text), PhoneBookEntry::kTextMax, true);
+  const std::string raw = RawNameBytes(fields.text);
+  std::optional<std::string> eightBit;
+  if (charset.GetMode() == CGSMCharset::kModeUcs2) eightBit = phonebook::EightBitNameOfHex(raw);
+  entry.text = eightBit ? eightBit->substr(0, PhoneBookEntry::kTextMax)
+                        : charset.DecodeToAnsi(raw, PhoneBookEntry::kTextMax, true);
   return entry;
 }
 
@@ -251,7 +254,8 @@ GSMPhoneBook_Generic::Range GSMPhoneBook_Generic::NormalisedRange(int first, int
 }
 
 bool GSMPhoneBook_Generic::ParseCompleteLines(std::string& buffer, std::string_view prefix, const CGSMCharset& charset,
-                                              const EntrySink& sink, std::optional<int>* result) {
+                                              const EntrySink& sink, Listing& listing, std::optional<int>* result) {
+  nuvgprs::CLogClient* log = LoggerOf(transport());
   const std::size_t lastEnd = buffer.rfind(kLineEnd);
   if (lastEnd == std::string::npos) return true;
   std::string complete = buffer.substr(0, lastEnd + kLineEnd.size());
@@ -262,27 +266,48 @@ bool GSMPhoneBook_Generic::ParseCompleteLines(std::string& buffer, std::string_v
     const std::size_t end = complete.find(kLineEnd, at);
     const std::string_view line = std::string_view(complete).substr(at, end - at);
     at = end + kLineEnd.size();
-    if (line.starts_with(prefix)) {
-      const std::optional<phonebook::EntryFields> fields =
-          phonebook::EntryFromValue(EntryLineValue(info::AnswerValue(line)), NameMayBeNumber());
-      const std::optional<PhoneBookEntry> entry = fields ? DecodeEntry(*fields, charset) : std::nullopt;
-      if (!entry) {
-        TraceBadSyntax();
+    switch (phonebook::ClassifyListingLine(line, prefix)) {
+      case phonebook::ListingLine::Entry: {
+        const std::optional<phonebook::EntryFields> fields =
+            phonebook::EntryFromValue(EntryLineValue(info::AnswerValue(line)), NameMayBeNumber());
+        const std::optional<PhoneBookEntry> entry = fields ? DecodeEntry(*fields, charset) : std::nullopt;
+        if (!entry) {
+          TraceBadSyntax();
+          nuvgprs::LogTrace(log, 'W', 2, "Phonebook line refused: not an entry (%u bytes)", unsigned(line.size()));
+          ++listing.lost;
+          continue;
+        }
+        if (listing.rangeChecked && (entry->index < listing.range.first || entry->index > listing.range.last)) {
+          nuvgprs::LogTrace(log, 'W', 2, "Phonebook entry %d dropped: outside %d-%d", entry->index, listing.range.first,
+                            listing.range.last);
+          ++listing.dropped;
+          continue;
+        }
+        if (!listing.seen.insert(entry->index).second) {
+          nuvgprs::LogTrace(log, 'W', 2, "Phonebook entry %d dropped: repeated", entry->index);
+          ++listing.dropped;
+          continue;
+        }
+        if (!sink(*entry)) return false;
         continue;
       }
-      if (!sink(*entry)) return false;
-      continue;
-    }
-    if (const std::optional<int> final = phonebook::FinalResultOfLine(line)) {
-      *result = *final;
-      return true;
+      case phonebook::ListingLine::Final:
+        *result = phonebook::FinalResultOfLine(line);
+        return true;
+      case phonebook::ListingLine::Ignored:
+        continue;
+      case phonebook::ListingLine::Garbage:
+        nuvgprs::LogTrace(log, 'W', 2, "Phonebook line refused: noise or control bytes (%u bytes)", unsigned(line.size()));
+        ++listing.lost;
+        continue;
     }
   }
   return true;
 }
 
 int GSMPhoneBook_Generic::ReadListingAnswer(std::string_view prefix, std::size_t limitBytes, const CGSMCharset& charset,
-                                            const EntrySink& sink) {
+                                            const EntrySink& sink, Listing listing) {
+  nuvgprs::CLogClient* log = LoggerOf(transport());
   std::string pending;
   std::vector<char> chunk(std::max<std::size_t>(limitBytes, 2) + 1);
   const std::size_t readSize = chunk.size();
@@ -293,22 +318,70 @@ int GSMPhoneBook_Generic::ReadListingAnswer(std::string_view prefix, std::size_t
     if (!stopped && !sink(entry)) stopped = true;
     return true;
   };
+  // The phone has the time-out to begin and 250 ms per position to list; a
+  // phone silent for a gap once it has begun has stopped.
+  const std::uint64_t started = plat::TickCount64();
+  const std::uint64_t bound = std::uint64_t(listing.timeoutMs) + listing.range.count() * kTimeoutPerEntryMs;
+  std::optional<ChannelTimeoutScope> gap;  // put back when the read ends
+  bool skippingLongLine = false;
+  std::size_t received = 0;
   while (true) {
-    if (!ReadResponse(chunk.data(), static_cast<std::uint32_t>(readSize), false, false)) return 0;
-    pending.append(chunk.data());
+    if (!ReadResponse(chunk.data(), static_cast<std::uint32_t>(readSize), false, false)) {
+      nuvgprs::LogTrace(log, 'W', 2, "Phonebook read failed: no answer after %u bytes%s", unsigned(received),
+                        pending.empty() ? "" : ", a line unfinished");
+      return 0;
+    }
+    std::string_view got(chunk.data());
+    received += got.size();
+    if (!gap) gap.emplace(*this, std::min(listing.timeoutMs, kListingGapMs));
+    if (skippingLongLine) {
+      const std::size_t end = got.find('\n');
+      if (end == std::string_view::npos) {
+        got = {};
+      } else {
+        got.remove_prefix(end + 1);
+        skippingLongLine = false;
+      }
+    }
+    pending.append(got);
     std::optional<int> result;
-    (void)ParseCompleteLines(pending, prefix, charset, deliver, &result);
-    if (result) return stopped ? 0 : *result;
-    if (pending.size() > kMaxPendingLine) return 0;
+    (void)ParseCompleteLines(pending, prefix, charset, deliver, listing, &result);
+    if (result) {
+      if (stopped) return 0;
+      if (listing.lost > 0) {
+        nuvgprs::LogTrace(log, 'W', 2, "Phonebook read incomplete: %d lines refused", listing.lost);
+        return 0;
+      }
+      return *result;
+    }
+    if (pending.size() > kMaxLineBytes) {
+      nuvgprs::LogTrace(log, 'W', 2, "Phonebook line refused: longer than %u bytes", unsigned(kMaxLineBytes));
+      ++listing.lost;
+      pending.clear();
+      skippingLongLine = true;
+    }
+    if (listing.dropped > static_cast<int>(std::min<std::size_t>(listing.range.count(), 1u << 20))) {
+      nuvgprs::LogTrace(log, 'W', 2, "Phonebook read failed: %d entries outside the range or repeated", listing.dropped);
+      return 0;
+    }
+    if (plat::TickCount64() - started > bound) {
+      nuvgprs::LogTrace(log, 'W', 2, "Phonebook read failed: no final result within %u ms", unsigned(bound));
+      return 0;
+    }
   }
 }
 
 int GSMPhoneBook_Generic::ReadListing(std::string_view command, bool binary, const Range& range, std::uint32_t timeoutMs,
                                       std::string_view prefix, const CGSMCharset& charset, const EntrySink& sink) {
-  ChannelTimeoutScope timeout(*this, std::min(timeoutMs, kMaxTimeoutMs));
+  const std::uint32_t timeout = std::min(timeoutMs, kMaxTimeoutMs);
+  ChannelTimeoutScope scope(*this, timeout);
   const int sent = binary ? SendBinary(command, true) : Send(command, true);
   if (!sent) return 0;
-  return ReadListingAnswer(prefix, std::min<std::size_t>(range.count() * 200, kChunkBytes), charset, sink);
+  Listing listing;
+  listing.range = range;
+  listing.timeoutMs = timeout;
+  listing.rangeChecked = prefix == "+CPBR:";  // a search lists positions anywhere in the storage
+  return ReadListingAnswer(prefix, std::min<std::size_t>(range.count() * 200, kChunkBytes), charset, sink, std::move(listing));
 }
 
 int GSMPhoneBook_Generic::ReadRange(std::vector<PhoneBookEntry>* entries, int first, int last) {

@@ -26,15 +26,24 @@
 // Block reads (ReadRange, ReadAll, Find) send one command for the whole range
 // and parse the answer as it arrives, in reads of at most 1026 bytes, with a
 // read time-out of 250 ms per position (at most 65535 ms, put back at the
-// end). Only complete lines are parsed; a line still arriving waits for the
-// next read, so an answer split at any byte gives the same entries. An entry
-// line with more than four quotes (a name holding quotes) is repaired
-// (IsCpbrAnswerComplete) and delivered; a malformed line is traced (10039)
-// and skipped. The final result is the whole line "OK", "ERROR" or
-// "+CME ERROR: n" outside the entry lines, so a name such as "ERROR: 22"
-// never ends a read. When the callback stops a read, the rest of the answer
-// is still read and dropped, so that it is never taken for the answer of
-// the next command.
+// end) until the first data, then of at most kListingGapMs between reads.
+// Only complete lines are parsed; a line still arriving waits for the next
+// read, so an answer split at any byte gives the same entries. An entry line
+// whose quotes do not pair up (a name holding quotes) is repaired
+// (IsCpbrAnswerComplete) and delivered. The final result is the whole line
+// "OK", "ERROR" or "+CME ERROR: n" outside the entry lines, so a name such as
+// "ERROR: 22" never ends a read. When the callback stops a read, the rest of
+// the answer is still read and dropped, so that it is never taken for the
+// answer of the next command.
+//
+// Bounds and refusals, each traced with what was refused: an entry outside
+// the range asked for, or at a position already delivered, is dropped (more
+// such entries than the range has positions: the phone repeats itself and
+// the read ends); a malformed entry line (10039), a line of noise or control
+// bytes and a line longer than kMaxLineBytes are refused and count as lost;
+// the whole read may take the time-out plus 250 ms per position. A read that
+// lost a line ends with 0 even when the phone said OK, so a listing that
+// may miss an entry is never taken for the whole storage.
 //
 // Results: the channel's codes (1 OK, 2 ERROR, (n << 16) + 2 for
 // "+CME ERROR: n", 0 when no final result came, a send or a read failed, or
@@ -52,6 +61,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "phonemanager/access/info/GSMInfoGeneric.h"
@@ -72,6 +82,10 @@ class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSM
   static constexpr std::uint32_t kMaxTimeoutMs = 65535;
   static constexpr std::uint32_t kFindTimeoutMs = 9000;
   static constexpr std::size_t kTextBufferBytes = 260;
+  // Once a listing has begun, a phone silent this long has stopped.
+  static constexpr std::uint32_t kListingGapMs = 5000;
+  // A line longer than this is refused (and the rest of it skipped).
+  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
   explicit GSMPhoneBook_Generic(IPortChannel* transport);
   ~GSMPhoneBook_Generic() override = default;
@@ -123,17 +137,28 @@ class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSM
   // The line written for an entry; *binary when it holds zero bytes.
   std::string EntryCommand(std::string_view number, std::string_view text, int index, int textLength,
                            const CGSMCharset& charset, bool* binary);
+  // What a block read knows and keeps while its answer arrives.
+  struct Listing {
+    Range range;                  // the positions asked for
+    bool rangeChecked = true;     // entries outside the range are dropped
+    std::uint32_t timeoutMs = 0;  // the read time-out set for the command
+    std::unordered_set<int> seen; // positions delivered
+    int lost = 0;                 // lines refused that may have held an entry
+    int dropped = 0;              // entries outside the range or repeated
+  };
   // Sends the command and reads its listing (lines behind `prefix`),
   // handing each good entry to `sink`; the final result, or 0.
   int ReadListing(std::string_view command, bool binary, const Range& range, std::uint32_t timeoutMs,
                   std::string_view prefix, const CGSMCharset& charset, const EntrySink& sink);
-  // Reads the answer of a listing already sent (the loop of ReadListing).
-  int ReadListingAnswer(std::string_view prefix, std::size_t limitBytes, const CGSMCharset& charset, const EntrySink& sink);
+  // Reads the answer of a listing already sent (the loop of ReadListing),
+  // within the bounds of `listing` (see the header comment).
+  int ReadListingAnswer(std::string_view prefix, std::size_t limitBytes, const CGSMCharset& charset, const EntrySink& sink,
+                        Listing listing);
   // The complete lines of `buffer` (up to its last line end) handed to the
   // entry parser; the partial last line is left in the buffer. Sets
   // *result when a final result line came; false when the sink stopped.
   bool ParseCompleteLines(std::string& buffer, std::string_view prefix, const CGSMCharset& charset,
-                          const EntrySink& sink, std::optional<int>* result);
+                          const EntrySink& sink, Listing& listing, std::optional<int>* result);
 
   // The limits query of GetLimits with another command; *read (when given)
   // the limits as the answer gave them.

@@ -1,8 +1,10 @@
 #include "phonemanager/access/phonebook/PhoneBookAnswers.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "phonemanager/access/info/AnswerFields.h"
+#include "platform/text/Conversion.h"
 #include "platform/text/StringUtil.h"
 
 namespace dravinsel::phonebook {
@@ -78,21 +80,92 @@ Limits LimitsFromValue(std::string_view value) {
   return limits;
 }
 
-std::optional<EntryFields> EntryFromValue(std::string_view value, bool textMayBeNumber) {
-  const AnswerFields f = info::SplitAnswerFields(value);
-  if (f.size() < 4 || !f[0].IsNumber() || !f[1].IsText() || !f[2].IsNumber()) return std::nullopt;
+namespace {
+
+// index, number, type, text with the number at field `at`.
+std::optional<EntryFields> EntryAt(const AnswerFields& f, std::size_t at, bool textMayBeNumber) {
+  if (f.size() < at + 3 || !f[0].IsNumber()) return std::nullopt;
+  const AnswerField& number = f[at];
+  const AnswerField& type = f[at + 1];
+  const AnswerField& text = f[at + 2];
+  if (!(number.IsText() || number.IsEmpty()) || !(type.IsNumber() || type.IsEmpty())) return std::nullopt;
   EntryFields entry;
   entry.index = static_cast<int>(f[0].number);
-  entry.number = f[1].text;
-  entry.type = static_cast<int>(f[2].number);
-  if (f[3].IsText()) {
-    entry.text = f[3].text;
-  } else if (textMayBeNumber && f[3].IsNumber()) {
-    entry.text = std::to_string(f[3].number);
+  entry.number = number.text;
+  if (type.IsNumber()) {
+    entry.type = static_cast<int>(type.number);
+  } else {
+    entry.type = !entry.number.empty() && entry.number.front() == '+' ? kTypeInternational : kTypeNational;
+  }
+  if (text.IsText() || text.IsEmpty()) {
+    entry.text = text.text;
+  } else if (textMayBeNumber && text.IsNumber()) {
+    entry.text = text.text;  // as written: a name "007" keeps its zeros
   } else {
     return std::nullopt;
   }
   return entry;
+}
+
+}  // namespace
+
+std::optional<EntryFields> EntryFromValue(std::string_view value, bool textMayBeNumber) {
+  const AnswerFields f = info::SplitAnswerFields(value);
+  // An empty number or text is an entry with a name or a number only, an
+  // empty type one the phone did not say. Some phones put an empty field
+  // between the index and the number.
+  if (std::optional<EntryFields> entry = EntryAt(f, 1, textMayBeNumber)) return entry;
+  if (f.size() > 1 && f[1].IsEmpty() && f.size() > 2 && f[2].quoted) return EntryAt(f, 2, textMayBeNumber);
+  return std::nullopt;
+}
+
+namespace {
+
+int HexDigit(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The text in the ANSI page, or nullopt when a character has no place there.
+std::optional<std::string> InAnsiPage(std::u16string_view wide) {
+  bool usedDefault = false;
+  plat::AnsiOptions options;
+  options.usedDefault = &usedDefault;
+  std::string ansi = plat::WideToAnsi(wide, plat::kCodePageAnsi, options);
+  if (usedDefault) return std::nullopt;
+  return ansi;
+}
+
+}  // namespace
+
+std::optional<std::string> EightBitNameOfHex(std::string_view hex) {
+  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = HexDigit(hex[i]);
+    const int low = HexDigit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  if (bytes.size() % 2 == 0) {
+    std::u16string units;
+    bool text = true;
+    for (std::size_t i = 0; i < bytes.size() && text; i += 2) {
+      const char16_t unit = static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]);
+      text = unit >= 0x20 && !(unit >= 0x7F && unit < 0xA0) && !(unit >= 0xD800 && unit < 0xE000);
+      units += unit;
+    }
+    if (text && InAnsiPage(units)) return std::nullopt;  // good UCS-2
+  }
+  std::u16string latin1;
+  for (std::uint8_t b : bytes) {
+    if (b < 0x20 || (b >= 0x7F && b < 0xA0)) return std::nullopt;
+    latin1 += static_cast<char16_t>(b);
+  }
+  return InAnsiPage(latin1);
 }
 
 std::string DeliveredNumber(std::string_view number, int type) {
@@ -106,8 +179,39 @@ std::string DeliveredNumber(std::string_view number, int type) {
 
 int QuotesInLine(std::string_view buffer, std::size_t from) noexcept {
   int quotes = 0;
-  for (std::size_t i = from; i < buffer.size() && buffer[i] != '\r' && buffer[i] != '\n'; ++i) quotes += buffer[i] == '"' ? 1 : 0;
+  const std::size_t end = info::LineEnd(buffer, from);
+  for (std::size_t i = from; i < end; ++i) quotes += buffer[i] == '"' ? 1 : 0;
   return quotes;
+}
+
+bool QuotedFieldsAreWhole(std::string_view line) noexcept {
+  std::size_t i = 0;
+  bool fieldStart = true;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t') {
+      ++i;
+      continue;
+    }
+    if (c == ',') {
+      fieldStart = true;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      if (!fieldStart) return false;
+      const std::size_t close = line.find('"', i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      if (i < line.size() && line[i] != ',') return false;
+      fieldStart = false;
+      continue;
+    }
+    fieldStart = false;
+    ++i;
+  }
+  return true;
 }
 
 void RepairQuotes(std::string& buffer, std::size_t lineStart, std::size_t lineEnd) {
@@ -136,17 +240,22 @@ int IsEntryAnswerComplete(std::string& buffer, std::string_view prefix, const En
   int answer = 1;
   for (std::size_t at = buffer.find(prefix); at != std::string::npos; at = buffer.find(prefix, at + 1)) {
     const std::size_t behind = at + prefix.size();
-    const std::size_t end = buffer.find_first_of("\r\n", behind);
+    const std::size_t lineEnd = info::LineEnd(buffer, behind);
+    const bool ended = lineEnd < buffer.size();
     if (behind >= buffer.size()) {
       answer = 0;
     } else if (!rule.countQuotes) {
-      answer = end == std::string::npos ? 0 : wellFormed(at);
+      answer = ended ? wellFormed(at) : 0;
     } else if (const int quotes = QuotesInLine(buffer, behind); quotes == rule.quotes) {
+      answer = wellFormed(at);
+    } else if (rule.wholeFields && ended && QuotedFieldsAreWhole(std::string_view(buffer).substr(behind, lineEnd - behind))) {
+      // Whole quoted fields: empty ones, or fields behind the name (a call
+      // time, a group, an address) that the name must not swallow.
       answer = wellFormed(at);
     } else if (quotes <= 4) {
       answer = 0;
     } else if (rule.repair) {
-      RepairQuotes(buffer, behind, end == std::string::npos ? buffer.size() : end);
+      RepairQuotes(buffer, behind, lineEnd);
     } else {
       answer = 0;
     }
@@ -167,6 +276,30 @@ std::optional<int> FinalResultOfLine(std::string_view line) {
     n = n * 10 + (c - '0');
   }
   return n == 0 ? 2 : (n << 16) + 2;
+}
+
+ListingLine ClassifyListingLine(std::string_view line, std::string_view prefix) {
+  if (line.starts_with(prefix)) return ListingLine::Entry;
+  if (FinalResultOfLine(line)) return ListingLine::Final;
+  const std::string text = plat::Trim(line);
+  if (text.empty()) return ListingLine::Ignored;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && c != '\t') || b == 0x7F || b == 0xFF) return ListingLine::Garbage;
+  }
+  if (text.find(prefix) != std::string::npos) return ListingLine::Garbage;  // an entry behind noise
+  if (text.size() >= 2 && plat::AsciiEqualNoCase(text.substr(0, 2), "AT")) return ListingLine::Ignored;
+  if (text == "RING") return ListingLine::Ignored;
+  // "+NAME: value" or "^NAME: value" of an unsolicited result.
+  if (text.front() == '+' || text.front() == '^') {
+    const std::size_t colon = text.find(':');
+    if (colon != std::string::npos && colon > 1 &&
+        std::all_of(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(colon),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; })) {
+      return ListingLine::Ignored;
+    }
+  }
+  return ListingLine::Garbage;
 }
 
 }  // namespace dravinsel::phonebook

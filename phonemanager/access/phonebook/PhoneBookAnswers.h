@@ -8,10 +8,15 @@
 // has a table of its own).
 //
 // Entry lines are "+CPBR: index,"number",type,"text"" (and the same after
-// "+CPBF:"); the text is still in the phone's character set here. A name
-// holding double quotes makes a line with more than four quotes; the
-// completeness check repairs such lines in place by turning the inner quotes
-// into apostrophes, so that the line parses and the name keeps its place.
+// "+CPBF:"); the text is still in the phone's character set here. Phones
+// leave fields empty (no number, no type: "unknown") and add fields behind
+// the name (the date and time of a call-list entry, a group, an address),
+// quoted or not; those are ignored. A name holding double quotes makes a
+// line whose quotes do not pair up at the field boundaries; the completeness
+// check repairs such lines in place by turning the inner quotes into
+// apostrophes, so that the line parses and the name keeps its place. A line
+// ends at CR or LF outside quotes (info::LineEnd): a name may hold a lone
+// control byte.
 //
 // Failure modes: a reader gives std::nullopt (or leaves the defaults) when
 // the answer does not have the form it needs; nothing throws except
@@ -90,8 +95,10 @@ struct Limits {
 [[nodiscard]] Limits LimitsFromValue(std::string_view value);
 
 // The fields of one entry line (the value behind "+CPBR:"), text still
-// coded; nullopt when they are not index, number, type, text. Some phones
-// write a name of digits without quotes: `textMayBeNumber` takes it.
+// coded; nullopt when they are not index, number, type, text. The number
+// and the text may be empty; an empty type becomes 145 for a number that
+// begins with "+", else 129. Some phones write a name of digits without
+// quotes: `textMayBeNumber` takes it, as written.
 struct EntryFields {
   int index = 0;
   std::string number;
@@ -104,18 +111,30 @@ struct EntryFields {
 // a leading "#31#" (calling line identity suppression) when there is one.
 [[nodiscard]] std::string DeliveredNumber(std::string_view number, int type);
 
+// A name the phone sent under UCS2 as hexadecimal digits of 8-bit text
+// (IRA / 8859-1, one byte per character) instead of four digits per
+// character: the ANSI text when the digits cannot be read as UCS-2 (not a
+// whole number of four-digit units, or units that are controls, surrogates
+// or have no place in the ANSI page) but can as 8-bit text (no control
+// bytes, every character in the ANSI page); nullopt otherwise, and the name
+// is decoded as UCS-2.
+[[nodiscard]] std::optional<std::string> EightBitNameOfHex(std::string_view hex);
+
 // How a phone writes its entry lines, for the completeness test.
 struct EntryLineRule {
   bool countQuotes = true;      // judge a line by its quotes (else by its line end)
   int quotes = 4;               // a whole line has this many
   bool repair = true;           // more than four: inner quotes become apostrophes (else 0)
   bool textMayBeNumber = false; // the name may be a bare number
+  bool wholeFields = true;      // an ended line whose quoted fields are whole is judged by its form
 };
 // The completeness test of a block read, as the answer stands so far (see
 // the header comment for the repair; the buffer may be changed):
 //   0 when there is no line end yet, when the text behind the last line end
 //   is a line still arriving, or when an entry line has fewer quotes than a
-//   whole one or is not index, number, type, text; 1 otherwise.
+//   whole one (unless it has ended and its quoted fields are whole) or is not
+//   index, number, type, text; 1 otherwise. A line with more quotes is
+//   repaired only when its quotes do not pair up at field boundaries.
 [[nodiscard]] int IsEntryAnswerComplete(std::string& buffer, std::string_view prefix = "+CPBR:",
                                         const EntryLineRule& rule = {});
 // Turns the inner quotes of the line [lineStart, lineEnd) into apostrophes
@@ -123,6 +142,20 @@ struct EntryLineRule {
 void RepairQuotes(std::string& buffer, std::size_t lineStart, std::size_t lineEnd);
 // Quotes between `from` and the end of its line.
 [[nodiscard]] int QuotesInLine(std::string_view buffer, std::size_t from) noexcept;
+// True when every quote of the line opens a field and closes it right before
+// a comma or the line's end ("","09/11/21" yes; "Bob "the" Builder" no).
+[[nodiscard]] bool QuotedFieldsAreWhole(std::string_view line) noexcept;
+
+// What a line of a listing answer is, for the block reads.
+enum class ListingLine {
+  Entry,    // begins with the entry prefix
+  Final,    // a final result (FinalResultOfLine)
+  Ignored,  // empty, the command's echo ("AT..."), an unsolicited result
+            // ("+CREG: 1", "RING"): nothing of the listing is in it
+  Garbage,  // anything else: control bytes, line noise, a part of a line;
+            // an entry may have been lost in it
+};
+[[nodiscard]] ListingLine ClassifyListingLine(std::string_view line, std::string_view prefix);
 
 // The final result a whole answer line stands for: 1 "OK", 2 "ERROR" (and
 // an error form without a number), (n << 16) + 2 "+CME ERROR: n" or

@@ -132,12 +132,15 @@ int PhoneBookEricssonList::ReadAll(PhoneBookEntryCallback callback, void* contex
   for (int from = range.first;;) {
     if (!Send(plat::Format("+CPBR=%u,%u", unsigned(from), unsigned(range.last)), true)) return 0;
     bool arrived = false;
+    Listing listing;
+    listing.range = {from, range.last};
+    listing.timeoutMs = ListTimeout(range.count());
     const int result = ReadListingAnswer("+CPBR:", range.count() * 200, charset, [&](const PhoneBookEntry& entry) {
       arrived = true;
       delivered = entry.index;
       if (callback && callback(entry, context) == 0) stopped = true;
       return !stopped;
-    });
+    }, std::move(listing));
     if (stopped || result == 0) return 0;
     // The phone ended its list early: ask again behind the last entry, as
     // long as each answer brings the read further.
@@ -249,9 +252,12 @@ int GSMPhoneBook_ALCATEL500::ReadAll(PhoneBookEntryCallback callback, void* cont
   for (int position = range.first; position <= range.last; ++position) {
     if (!Send(plat::Format("+CPBR=%u", unsigned(position)), true)) continue;  // skipped
     // A callback answer of 0 ends this position only.
+    Listing listing;
+    listing.range = {position, position};
+    listing.timeoutMs = ListTimeout(range.count());
     result = ReadListingAnswer("+CPBR:", kChunkBytes, charset, [&](const PhoneBookEntry& entry) {
       return callback == nullptr || callback(entry, context) != 0;
-    });
+    }, std::move(listing));
   }
   return result;
 }
@@ -336,7 +342,7 @@ std::string GSMPhoneBook_MOTOROLAV300::EntryLineValue(std::string_view value) {
 }
 
 int GSMPhoneBook_MOTOROLAV300::IsCpbrAnswerComplete(std::string& buffer) {
-  return phonebook::IsEntryAnswerComplete(buffer, "+CPBR:", {true, 2, true, true});
+  return phonebook::IsEntryAnswerComplete(buffer, "+CPBR:", {true, 2, true, true, false});
 }
 
 NUV_PHONEBOOK_CTOR(GSMPhoneBook_MOTOROLAA835, GSMInfo_MOTOROLAA835, PhoneBookStorageByLimits(transport, 0))
@@ -414,7 +420,7 @@ int GSMPhoneBook_SamsungD500::WriteEntry(std::string_view number, std::string_vi
 std::string GSMPhoneBook_SamsungD500::AdjustEncodedName(std::string encoded) { return PlainGsmLetters(std::move(encoded)); }
 
 int GSMPhoneBook_SamsungD500::IsCpbrAnswerComplete(std::string& buffer) {
-  return phonebook::IsEntryAnswerComplete(buffer, "+CPBR:", {true, 4, false, false});
+  return phonebook::IsEntryAnswerComplete(buffer, "+CPBR:", {true, 4, false, false, false});
 }
 
 int GSMPhoneBook_SamsungD500::ReadAll(PhoneBookEntryCallback callback, void* context, int first, int last) {

@@ -246,9 +246,10 @@ TEST_F(PhoneBookModelsTest, UnknownStoragesAndBadLinesAreTraced) {
   EXPECT_EQ(line->part().GetStorages(), 3);
   EXPECT_TRUE(trace().Has("D2 Unknown memory type:  XX")) << trace().All();
   Collected read;
-  EXPECT_EQ(ReadSim(line->part(), &read, 1, 2), 1);
+  EXPECT_EQ(ReadSim(line->part(), &read, 1, 2), 0) << "a read that refused a line is not the whole storage";
   EXPECT_EQ(Names(read), (std::map<int, std::string>{{1, "Smith"}})) << "the generic reader takes the first field";
   EXPECT_TRUE(trace().Has("D2 Bad phonebook syntax")) << "a bare number is no name";
+  EXPECT_TRUE(trace().Has("Phonebook read incomplete: 1 lines refused")) << trace().All();
 }
 
 TEST_F(PhoneBookModelsTest, ModelObjectsTraceEachClassOfTheirHierarchyOnce) {
