@@ -166,11 +166,16 @@ std::vector<std::string> UnpackLines(const char* buffer, std::size_t size) {
 }
 
 std::string StripValue(std::string_view text) {
+  while (!text.empty() && IsLineBreak(text.front())) text.remove_prefix(1);
+  // Only a name ("+CGMR:", "IMEI:") is the answer's prefix: a text such as
+  // "641b09gg.Q2406B 1801876 081103 17:40" keeps its colon.
   const std::size_t colon = text.find(':');
-  if (colon != std::string_view::npos) {
+  const auto isNameChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || (c != '\0' && std::strchr("+^$_*#", c) != nullptr);
+  };
+  if (colon != std::string_view::npos && colon > 0 &&
+      std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), isNameChar)) {
     text.remove_prefix(colon + 1);
-  } else {
-    while (!text.empty() && IsLineBreak(text.front())) text.remove_prefix(1);
   }
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   const std::size_t end = std::find_if(text.begin(), text.end(), IsLineBreak) - text.begin();

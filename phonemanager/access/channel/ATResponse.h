@@ -73,9 +73,11 @@ std::size_t PackLines(const std::vector<std::string>& lines, char* buffer, std::
 // The reverse: the strings of such a buffer, up to the empty one or size.
 [[nodiscard]] std::vector<std::string> UnpackLines(const char* buffer, std::size_t size);
 
-// The value of an answer line: behind the first colon when there is one
-// (else leading CR and LF skipped), leading blanks skipped, up to the first
-// CR or LF. "+CSQ: 15,99" gives "15,99".
+// The value of an answer line: leading CR and LF skipped, then behind the
+// first colon when what precedes it is a name ("+CSQ", "IMEI"; a text with
+// blanks before its colon, such as a revision holding a time, is kept
+// whole), leading blanks skipped, up to the first CR or LF. "+CSQ: 15,99"
+// gives "15,99".
 [[nodiscard]] std::string StripValue(std::string_view text);
 // Removes one trailing and then one leading double quote.
 [[nodiscard]] std::string Unquote(std::string_view text);
