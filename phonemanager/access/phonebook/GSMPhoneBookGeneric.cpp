@@ -221,6 +221,11 @@ std::optional<PhoneBookEntry> GSMPhoneBook_Generic::DecodeEntry(const phonebook:
   return entry;
 }
 
+bool GSMPhoneBook_Generic::NameMayBeDigits(const CGSMCharset& charset) const {
+  // Under UCS2 a name is hexadecimal digits, which some phones leave unquoted.
+  return NameMayBeNumber() || charset.GetMode() == CGSMCharset::kModeUcs2;
+}
+
 void GSMPhoneBook_Generic::TraceBadSyntax() { nuvgprs::LogTraceRes(LoggerOf(transport()), 'D', 2, kTraceBadSyntax); }
 
 int GSMPhoneBook_Generic::ReadEntry(std::string* number, std::size_t numberSize, std::string* text, std::size_t textSize,
@@ -235,7 +240,7 @@ int GSMPhoneBook_Generic::ReadEntry(std::string* number, std::size_t numberSize,
     result = Query(plat::Format("+CPBR=%u", unsigned(index)), &value, kResponseBufferSize);
   }
   if (result != 1) return result;
-  const std::optional<phonebook::EntryFields> fields = phonebook::EntryFromValue(EntryLineValue(value), NameMayBeNumber());
+  const std::optional<phonebook::EntryFields> fields = phonebook::EntryFromValue(EntryLineValue(value), NameMayBeDigits(charset));
   if (!fields || fields->index != index) {
     TraceBadSyntax();
     return result;
@@ -269,7 +274,7 @@ bool GSMPhoneBook_Generic::ParseCompleteLines(std::string& buffer, std::string_v
     switch (phonebook::ClassifyListingLine(line, prefix)) {
       case phonebook::ListingLine::Entry: {
         const std::optional<phonebook::EntryFields> fields =
-            phonebook::EntryFromValue(EntryLineValue(info::AnswerValue(line)), NameMayBeNumber());
+            phonebook::EntryFromValue(EntryLineValue(info::AnswerValue(line)), NameMayBeDigits(charset));
         const std::optional<PhoneBookEntry> entry = fields ? DecodeEntry(*fields, charset) : std::nullopt;
         if (!entry) {
           TraceBadSyntax();

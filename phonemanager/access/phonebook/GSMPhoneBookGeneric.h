@@ -191,6 +191,8 @@ class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSM
   virtual std::string RawNameBytes(std::string_view text);
   // Accepts a name written as a bare number (phones that send it unquoted).
   [[nodiscard]] virtual bool NameMayBeNumber() const { return false; }
+  // NameMayBeNumber, or the set is UCS2 (a name of hex digits left unquoted).
+  [[nodiscard]] bool NameMayBeDigits(const CGSMCharset& charset) const;
 
   // Text in the set of `charset` for a quoted AT parameter (see the header).
   [[nodiscard]] static std::string EncodeQuotable(std::string_view ansi, std::size_t limit, const CGSMCharset& charset);

@@ -74,9 +74,15 @@ Limits LimitsFromValue(std::string_view value) {
   if (i >= f.size() || !f[i].IsNumber() || f[i].number == 0) return limits;
   limits.numberLength = static_cast<int>(f[i].number);
   // Behind the number length: the list of number types, then the text length.
+  const std::size_t numberAt = i;
   for (++i; i < f.size() && !f[i].IsGroupEnd(); ++i) {
   }
   if (i + 1 < f.size() && f[i + 1].IsNumber() && f[i + 1].number != 0) limits.textLength = static_cast<int>(f[i + 1].number);
+  // The read test answer "(1-250),40,18" has no type list: the text length
+  // follows the number length.
+  if (i >= f.size() && numberAt + 1 < f.size() && f[numberAt + 1].IsNumber() && f[numberAt + 1].number != 0) {
+    limits.textLength = static_cast<int>(f[numberAt + 1].number);
+  }
   return limits;
 }
 

@@ -82,7 +82,8 @@ struct CurrentStorage {
 };
 [[nodiscard]] CurrentStorage CurrentStorageFromValue(std::string_view value, StorageTable table = kStandardStorages);
 
-// The limits of the selected storage (+CPBW=?), defaults 1, 10, 14, 20.
+// The limits of the selected storage (+CPBW=?, or +CPBR=? whose answer
+// has no type list: "(1-250),40,18"), defaults 1, 10, 14, 20.
 struct Limits {
   int first = 1;
   int last = 10;

@@ -1,0 +1,373 @@
+// The phone book and the identity readers on answers as real handsets of
+// several makers write them (27.007 forms and the usual deviations: empty
+// and extra fields, fields behind the name, unquoted and 8-bit hex names
+// under UCS2, control bytes and line feeds inside names, echoes and
+// unsolicited results inside a listing, character set lists with odd names).
+// Each listing is replayed by the simulator in script mode on the serial
+// channel, cut into two chunks at every byte, and must give the same entries.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "phonemanager/access/identify/ModelRule.h"
+#include "phonemanager/access/info/GSMInfoGeneric.h"
+#include "phonemanager/access/info/AnswerFields.h"
+#include "phonemanager/access/phonebook/GSMPhoneBookGeneric.h"
+#include "phonemanager/access/phonebook/PhoneBookAnswers.h"
+#include "phonemanager/access/tests/SimulatedPhoneLine.h"
+#include "phonemanager/access/tests/TransportFixture.h"
+#include "platform/text/Conversion.h"
+#include "platform/text/Unicode.h"
+
+namespace dravinsel {
+namespace {
+
+using infotest::Numbered;
+
+std::string Ansi(const std::string& utf8) { return plat::WideToAnsi(plat::Utf8ToWide(utf8)); }
+
+// Bytes as a dialogue script line holds them.
+std::string Escaped(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (b < 0x20 || b >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct Want {
+  int index;
+  std::string number;
+  std::string name;  // UTF-8 here, ANSI when compared
+};
+
+struct ListingCase {
+  const char* phone;
+  std::string charsets;  // the +CSCS=? answer line
+  std::string choice;    // what the read says to +CSCS= and its answer, then what it asks after
+  int first, last;
+  std::string answer;    // the +CPBR listing as the phone sends it
+  int result;
+  std::vector<Want> entries;
+};
+
+const std::vector<ListingCase>& Corpus() {
+  static const std::vector<ListingCase> corpus{
+      {"Siemens-style: GSM alphabet, echo on, an empty field after the index, call-list fields",
+       "+CSCS: (\"GSM\",\"IRA\",\"PCCP437\",\"PCDN\",\"8859-1\")",
+       "> AT+CSCS=\"GSM\"\n< \\r\\nOK\\r\\n\n",
+       1, 10,
+       std::string("AT+CPBR=1,10\r\r\n"
+                   "+CPBR: 1,\"+491701234567\",145,\"M\x7Eller\"\r\n"
+                   "+CPBR: 2,\"0301234\",129,\"Jos\x05\"\r\n"
+                   "+CPBR: 3,,\"+4930123456\",145,\"Home\"\r\n"
+                   "+CPBR: 4,\"*100#\",129,\"Guthaben\"\r\n"
+                   "+CPBR: 5,\"0891\",129,\"Tom") + std::string(1, '\0') +
+           "Work\"\r\n"
+           "+CPBR: 6,\"+4930654321\",145,\"\",\"09/11/21\",\"08:15:02\"\r\n"
+           "+CPBR: 7,\"\",,\"Stra\x1E" "e\"\r\n"
+           "\r\nOK\r\n",
+       1,
+       {{1, "+491701234567", "Müller"},
+        {2, "0301234", "José"},
+        {3, "+4930123456", "Home"},
+        {4, "*100#", "Guthaben"},
+        {5, "0891", "Tom@Work"},
+        {6, "+4930654321", ""},
+        {7, "", "Straße"}}},
+      {"Nokia-style: UCS2 hexadecimal, empty number and type, trailing empty fields, a registration in between",
+       "+CSCS: (\"GSM\",\"HEX\",\"IRA\",\"PCCP437\",\"PCDN\",\"UCS2\",\"8859-1\")",
+       "> AT+CSCS=\"UCS2\"\n< \\r\\nOK\\r\\n\n",
+       1, 20,
+       "\r\n+CPBR: 1,\"+4930123456\",145,\"004A00FC007200670065006E0020004D00FC006C006C00650072\"\r\n"
+       "+CPBR: 2,\"030987654\",129,\"004B00E500720065002000D800720073007400650064\"\r\n"
+       "\r\n+CREG: 1\r\n"
+       "+CPBR: 12,\"\",,\"004B006100720069006E\",,,,,,,\r\n"
+       "+CPBR: 14,\"+33140000000\",145,\"20AC002000420061006E006B\"\r\n"
+       "+CPBR: 15,\"0800\",129,\"004F0027004E00650069006C00200022004A00720022\"\r\n"
+       "+CPBR: 16,\"+4930654321\",145,\"\",\"09/11/21\",\"08:15:02\"\r\n"
+       "\r\nOK\r\n",
+       1,
+       {{1, "+4930123456", "Jürgen Müller"},
+        {2, "030987654", "Kåre Ørsted"},
+        {12, "", "Karin"},
+        {14, "+33140000000", "€ Bank"},
+        {15, "0800", "O'Neil \"Jr\""},
+        {16, "+4930654321", ""}}},
+      {"Motorola-style: \"UTF8\" is no UTF-8, UCS2 chosen; 8-bit text as hex, quoted or not; numeric fields behind",
+       "+CSCS: (\"8859-1\",\"ASCII\",\"GSM\",\"UCS2\",\"UTF8\")",
+       "> AT+CSCS=\"UCS2\"\n< \\r\\nOK\\r\\n\n",
+       1, 8,
+       "\r\n+CPBR: 1,\"01712345678\",129,4D61726B\r\n"
+       "+CPBR: 2,\"+441632960123\",145,\"4A6F686E20536D697468\",0,0\r\n"
+       "+CPBR: 3,\"0301234\",129,\"0041006E006E0061\",0\r\n"
+       "+CPBR: 4,\"112\",129,\"4CE961\"\r\n"
+       "+CPBR: 5,\"0612\",129,41424344\r\n"
+       "\r\nOK\r\n",
+       1,
+       {{1, "01712345678", "Mark"},
+        {2, "+441632960123", "John Smith"},
+        {3, "0301234", "Anna"},
+        {4, "112", "Léa"},
+        {5, "0612", "ABCD"}}},
+      {"Sony-Ericsson-style: UTF-8, control bytes and a line feed in a name, quotes in a name, an e-mail field",
+       "+CSCS: (\"GSM\",\"IRA\",\"8859-1\",\"UTF-8\",\"UCS2\")",
+       "> AT+CSCS=\"UTF-8\"\n< \\r\\nOK\\r\\n\n",
+       1, 6,
+       "\r\n+CPBR: 1,\"+4930111\",145,\"Zo\xC3\xAB\"\r\n"
+       "+CPBR: 2,\"0302\",129,\"Ren\xC3\xA9" "e\"\r\n"
+       "+CPBR: 3,\"0303\",129,\"\xE2\x82\xAC" "uro B\xC3\xBCro\"\r\n"
+       "+CPBR: 4,\"0304\",129,\"\x01\x02\nAbc\"\r\n"
+       "+CPBR: 5,\"0305\",129,\"Bob \"the\" Builder\"\r\n"
+       "+CPBR: 6,\"+4930666\",145,\"Eve\",\"eve@example.org\"\r\n"
+       "\r\nOK\r\n",
+       1,
+       {{1, "+4930111", "Zoë"},
+        {2, "0302", "Renée"},
+        {3, "0303", "€uro Büro"},
+        {4, "0304", "\x01\x02\nAbc"},
+        {5, "0305", "Bob 'the' Builder"},
+        {6, "+4930666", "Eve"}}},
+      {"A module that keeps 8859-1: the GSM set refused, names read in the set it keeps",
+       "+CSCS: (\"8859-1\")",
+       "> AT+CSCS=\"GSM\"\n< \\r\\nERROR\\r\\n\n> AT+CSCS?\n< \\r\\n+CSCS: \"8859-1\"\\r\\n\\r\\nOK\\r\\n\n",
+       1, 5,
+       "\r\n+CPBR: 1,\"0301\",129,\"Office\"\r\n"
+       "+CPBR: 2,\"0302\",129,\"Pizza Roma\"\r\n"
+       "+CPBR: 5,\"+4930555\",145,\"Dr. Who\"\r\n"
+       "\r\nOK\r\n",
+       1,
+       {{1, "0301", "Office"}, {2, "0302", "Pizza Roma"}, {5, "+4930555", "Dr. Who"}}},
+      {"Samsung-style: PCCP437 listed, GSM chosen, an empty range answered as not found",
+       "+CSCS: (\"IRA\",\"GSM\",\"PCCP437\")",
+       "> AT+CSCS=\"GSM\"\n< \\r\\nOK\\r\\n\n",
+       100, 120,
+       "\r\n+CME ERROR: 22\r\n",
+       Numbered(22),
+       {}},
+  };
+  return corpus;
+}
+
+std::string ListingScript(const ListingCase& c, std::size_t cut) {
+  std::string script = "> AT+CSCS=?\n< \\r\\n" + Escaped(c.charsets) + "\\r\\n\\r\\nOK\\r\\n\n" + c.choice;
+  script += "> AT+CPBR=" + std::to_string(c.first) + "," + std::to_string(c.last) + "\n";
+  if (cut == 0 || cut >= c.answer.size()) return script + "< " + Escaped(c.answer) + "\n";
+  return script + "< " + Escaped(c.answer.substr(0, cut)) + "\n<+40 " + Escaped(c.answer.substr(cut)) + "\n";
+}
+
+int Collect(const PhoneBookEntry& entry, void* context) {
+  (*static_cast<std::map<int, PhoneBookEntry>*>(context))[entry.index] = entry;
+  return 1;
+}
+
+class PhoneBookCorpusTest : public transporttest::TransportFixture {};
+
+TEST_F(PhoneBookCorpusTest, ListingsOfRealPhonesCutAtEveryByte) {
+  for (const ListingCase& c : Corpus()) {
+    SCOPED_TRACE(c.phone);
+    for (std::size_t cut = 0; cut < c.answer.size(); ++cut) {
+      auto line = infotest::ScriptedLine<GSMPhoneBook_Generic>(log(), ListingScript(c, cut));
+      std::map<int, PhoneBookEntry> read;
+      ASSERT_EQ(line->part().ReadAll(&Collect, &read, c.first, c.last), c.result) << "cut at " << cut << "\n"
+                                                                                  << trace().All();
+      ASSERT_EQ(read.size(), c.entries.size()) << "cut at " << cut;
+      for (const Want& want : c.entries) {
+        EXPECT_EQ(read[want.index].number, want.number) << want.index << ", cut at " << cut;
+        EXPECT_EQ(read[want.index].text, Ansi(want.name)) << want.index << ", cut at " << cut;
+      }
+      EXPECT_TRUE(line->phone().ScriptFinished()) << line->phone().ScriptReport();
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The identity answers of real phones: what each query gives and the model
+// class the two first texts select.
+TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
+  struct Case {
+    const char* phone;
+    const char* manufacturer;  // the answers after "\r\n", before "\r\n\r\nOK\r\n"
+    const char* model;
+    const char* revision;
+    const char* serial;
+    const char* imsi;
+    std::vector<std::string> want;  // manufacturer, model, revision, serial, IMSI
+    ModelClass selected;
+  } cases[] = {
+      {"Nokia", "Nokia", "Nokia 8310", "V 5.22\\r\\n12-11-01\\r\\nNHM-7", "351234567890123", "262011234567890",
+       {"Nokia", "Nokia 8310", "V 5.22", "351234567890123", "262011234567890"}, ModelClass::NOKIA8310},
+      {"Sony Ericsson", "Sony Ericsson", "AAB-1021011-BV", "R1A081     CXC125582", "351234500000019", "240991234567890",
+       {"Sony Ericsson", "AAB-1021011-BV", "R1A081     CXC125582", "351234500000019", "240991234567890"},
+       ModelClass::ERICSSONT610},
+      {"Motorola", "+CGMI: \\\"Motorola CE, Copyright 2000\\\"", "+CGMM: \\\"GSM900\\\",\\\"GSM1800\\\",\\\"GSM1900\\\",\\\"MODEL=V300\\\"",
+       "+CGMR: \\\"R373_G_0E.41.C3R_A\\\"", "+CGSN: IMEI351234567890123", "310150123456789",
+       {"\"Motorola CE, Copyright 2000\"", "\"GSM900\",\"GSM1800\",\"GSM1900\",\"MODEL=V300\"", "\"R373_G_0E.41.C3R_A\"",
+        "IMEI351234567890123", "310150123456789"},
+       ModelClass::MOTOROLAV300},
+      {"Samsung", "+CGMI: SAMSUNG ELECTRONICS CORPORATION", "+CGMM: SGH-D500", "+CGMR: D500XBEE1", "+CGSN: 354123000000001",
+       "234101234567890",
+       {"SAMSUNG ELECTRONICS CORPORATION", "SGH-D500", "D500XBEE1", "354123000000001", "234101234567890"},
+       ModelClass::SamsungD500},
+      {"Wavecom", "WAVECOM MODEM", " MULTIBAND  900E  1800 ", "641b09gg.Q2406B 1801876 081103 17:40", "012345678901234",
+       "208011234567890",
+       {"WAVECOM MODEM", "MULTIBAND  900E  1800 ", "641b09gg.Q2406B 1801876 081103 17:40", "012345678901234",
+        "208011234567890"},
+       ModelClass::WavecomX50},
+      {"Siemens", "SIEMENS", "S55", "21", "351234567890124", "262071234567890",
+       {"SIEMENS", "S55", "21", "351234567890124", "262071234567890"}, ModelClass::Generic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone);
+    std::string script;
+    const char* commands[] = {"+CGMI", "+CGMM", "+CGMR", "+CGSN", "+CIMI"};
+    const char* answers[] = {c.manufacturer, c.model, c.revision, c.serial, c.imsi};
+    for (int i = 0; i < 5; ++i) {
+      script += std::string("> AT") + commands[i] + "\n< \\r\\n" + answers[i] + "\\r\\n\\r\\nOK\\r\\n\n";
+    }
+    auto line = infotest::ScriptedLine<CGSMInfo_Generic>(log(), script);
+    CGSMInfo_Generic& info = line->part();
+    std::vector<std::string> got{info.GetManufacturer(), info.GetModel(), info.GetRevision(), info.GetSerialNumber()};
+    std::string imsi;
+    EXPECT_EQ(info.GetIMSI(&imsi, 64), 1);
+    got.push_back(imsi);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(ModelClassName(SelectModelClass(got[0], got[1])), ModelClassName(c.selected));
+    EXPECT_TRUE(line->phone().ScriptFinished()) << line->phone().ScriptReport();
+  }
+}
+
+// The same forms line by line through the pure readers: each line alone is
+// one entry (or none), whatever the fields around it.
+TEST(PhoneBookCorpusLines, EntryFormsOfRealPhones) {
+  struct Case {
+    const char* value;  // behind "+CPBR:"
+    bool entry;
+    int index;
+    const char* number;
+    int type;
+    const char* text;
+  } cases[] = {
+      {"12,\"\",,\"004B006100720069006E\",,,,,,,", true, 12, "", 129, "004B006100720069006E"},
+      {"3,,\"+4930123456\",145,\"Home\"", true, 3, "+4930123456", 145, "Home"},
+      {"4,\"+4930123456\",,\"Home\"", true, 4, "+4930123456", 145, "Home"},
+      {"5,,,\"Name only\"", true, 5, "", 129, "Name only"},
+      {"6,\"0301\",129,", true, 6, "0301", 129, ""},
+      {"2,\"+4930654321\",145,\"\",\"09/11/21\",\"08:15:02\"", true, 2, "+4930654321", 145, ""},
+      {"7,\"0301\",129,\"Ann\",\"ann@example.org\",\"Friends\"", true, 7, "0301", 129, "Ann"},
+      {"8,\"0301\",129,\"Al\x01\nB\"", true, 8, "0301", 129, "Al\x01\nB"},
+      {"9, \"0301\" , 129 , \"Spaced\" ", true, 9, "0301", 129, "Spaced"},
+      {"\"10\",\"0301\",129,\"Quoted index\"", false, 0, "", 0, ""},
+      {"11,\"0301\",\"129\",\"Quoted type\"", false, 0, "", 0, ""},
+      {"13,\"0301\",129", false, 0, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const auto e = phonebook::EntryFromValue(c.value);
+    ASSERT_EQ(e.has_value(), c.entry) << c.value;
+    if (!e) continue;
+    EXPECT_EQ(e->index, c.index) << c.value;
+    EXPECT_EQ(e->number, c.number) << c.value;
+    EXPECT_EQ(e->type, c.type) << c.value;
+    EXPECT_EQ(e->text, c.text) << c.value;
+  }
+
+  // The completeness check repairs only names whose quotes do not pair up.
+  struct Repair {
+    const char* line;
+    const char* after;
+  } repairs[] = {
+      {"\r\n+CPBR: 2,\"1\",145,\"\",\"09/11/21\",\"08:15:02\"\r\n", "\r\n+CPBR: 2,\"1\",145,\"\",\"09/11/21\",\"08:15:02\"\r\n"},
+      {"\r\n+CPBR: 4,\"1\",129,\"Bob \"the\" Builder\"\r\n", "\r\n+CPBR: 4,\"1\",129,\"Bob 'the' Builder\"\r\n"},
+      {"\r\n+CPBR: 5,\"1\",129,\"Al\nB\"\r\n", "\r\n+CPBR: 5,\"1\",129,\"Al\nB\"\r\n"},
+  };
+  for (const Repair& r : repairs) {
+    std::string buffer = r.line;
+    EXPECT_EQ(phonebook::IsEntryAnswerComplete(buffer), 1) << r.line;
+    EXPECT_EQ(buffer, r.after);
+  }
+  EXPECT_EQ(info::AnswerValue("+CPBR: 5,\"1\",129,\"Al\nB\"\r\nOK"), "5,\"1\",129,\"Al\nB\"");
+  EXPECT_EQ(info::AnswerValue("+CPBR: 5,\"1\",129,\"never closed\r\nOK\r\n"), "5,\"1\",129,\"never closed");
+}
+
+TEST(PhoneBookCorpusLines, HexNamesOfEightBitText) {
+  struct Case {
+    const char* hex;
+    const char* name;  // UTF-8; nullptr: read as UCS-2
+  } cases[] = {
+      {"4D61726B", "Mark"},
+      {"4A6F686E20536D697468", "John Smith"},
+      {"4CE961", "Léa"},
+      {"416E6E61204D61726961", "Anna Maria"},
+      {"0041006E006E0061", nullptr},
+      {"20AC002000420061006E006B", nullptr},
+      {"004B00E5", nullptr},
+      {"0D0A", nullptr},     // control bytes either way
+      {"4D6172", "Mar"},
+      {"4D617", nullptr},    // not whole bytes
+      {"zz", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> read = phonebook::EightBitNameOfHex(c.hex);
+    if (c.name == nullptr) {
+      EXPECT_FALSE(read) << c.hex << " gave " << read.value_or("");
+    } else {
+      EXPECT_EQ(read.value_or("(none)"), Ansi(c.name)) << c.hex;
+    }
+  }
+}
+
+TEST(PhoneBookCorpusLines, StorageListsAndLimitsOfRealPhones) {
+  using phonebook::kStandardStorages;
+  struct Storages {
+    const char* line;
+    int mask;
+    std::vector<std::string> unknown;
+  } storages[] = {
+      {"+CPBS: (\"SM\",\"ME\",\"FD\",\"LD\",\"MC\",\"RC\",\"ON\",\"MN\")", 1 | 2 | 8 | 64 | 128 | 256 | 32 | 512, {}},
+      {"+CPBS: (\"FD\",\"SM\",\"ON\",\"ME\",\"LD\",\"MC\",\"RC\",\"MT\",\"SD\")", 8 | 1 | 32 | 2 | 64 | 128 | 256 | 4, {"SD"}},
+      {"+CPBS: (\"AD\",\"ME\",\"SM\",\"QD\",\"DC\")", 2 | 1 | 16, {"AD", "QD"}},
+      {"+CPBS: \"SM\",\"ME\"", 3, {}},
+      {"+CPBS: (\"me\",\"sm\",\"dc\",\"rc\",\"mc\")", 2 | 1 | 16 | 256 | 128, {}},
+  };
+  for (const Storages& s : storages) {
+    const phonebook::StorageList list = phonebook::StoragesFromValue(info::AnswerValue(s.line));
+    EXPECT_EQ(list.mask, s.mask) << s.line;
+    EXPECT_EQ(list.unknownNames, s.unknown) << s.line;
+  }
+  struct Limit {
+    const char* line;
+    phonebook::Limits limits;
+  } limits[] = {
+      {"+CPBW: (1-250),40,(129,145),14", {1, 250, 14, 40, true}},
+      {"+CPBW: (1-500),80,(128-255),30", {1, 500, 30, 80, true}},
+      {"+CPBW: (1-100),20,(129,145,161),16,", {1, 100, 16, 20, true}},
+      {"+CPBR: (1-250),40,18", {1, 250, 18, 40, true}},
+      {"+CPBR: (1-1000),32,30,0,0", {1, 1000, 30, 32, true}},
+      {"+CPBR: (1-200)", {1, 200, 14, 20, true}},
+      {"+CPBW: 1-250,40,(129,145),14", {1, 250, 14, 40, true}},
+  };
+  for (const Limit& l : limits) EXPECT_EQ(phonebook::LimitsFromValue(info::AnswerValue(l.line)), l.limits) << l.line;
+}
+
+}  // namespace
+}  // namespace dravinsel
