@@ -127,13 +127,6 @@ std::optional<EntryFields> EntryFromValue(std::string_view value, bool textMayBe
 
 namespace {
 
-int HexDigit(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The text in the ANSI page, or nullopt when a character has no place there.
 std::optional<std::string> InAnsiPage(std::u16string_view wide) {
   bool usedDefault = false;
@@ -147,15 +140,10 @@ std::optional<std::string> InAnsiPage(std::u16string_view wide) {
 }  // namespace
 
 std::optional<std::string> EightBitNameOfHex(std::string_view hex) {
-  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = HexDigit(hex[i]);
-    const int low = HexDigit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-  }
+  if (hex.empty()) return std::nullopt;
+  const std::optional<std::vector<std::uint8_t>> decoded = plat::HexDecode(hex);
+  if (!decoded) return std::nullopt;
+  const std::vector<std::uint8_t>& bytes = *decoded;
   if (bytes.size() % 2 == 0) {
     std::u16string units;
     bool text = true;

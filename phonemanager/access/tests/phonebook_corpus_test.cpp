@@ -7,7 +7,6 @@
 // channel, cut into two chunks at every byte, and must give the same entries.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +21,7 @@
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Unicode.h"
+#include "testing/phonesim/DialogueScript.h"
 
 namespace dravinsel {
 namespace {
@@ -30,29 +30,7 @@ using infotest::Numbered;
 
 std::string Ansi(const std::string& utf8) { return plat::WideToAnsi(plat::Utf8ToWide(utf8)); }
 
-// Bytes as a dialogue script line holds them.
-std::string Escaped(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '"') {
-      out += "\\\"";
-    } else if (b < 0x20 || b >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using nuvtest::Escape;
 
 struct Want {
   int index;
@@ -169,10 +147,10 @@ const std::vector<ListingCase>& Corpus() {
 }
 
 std::string ListingScript(const ListingCase& c, std::size_t cut) {
-  std::string script = "> AT+CSCS=?\n< \\r\\n" + Escaped(c.charsets) + "\\r\\n\\r\\nOK\\r\\n\n" + c.choice;
+  std::string script = "> AT+CSCS=?\n< \\r\\n" + Escape(c.charsets) + "\\r\\n\\r\\nOK\\r\\n\n" + c.choice;
   script += "> AT+CPBR=" + std::to_string(c.first) + "," + std::to_string(c.last) + "\n";
-  if (cut == 0 || cut >= c.answer.size()) return script + "< " + Escaped(c.answer) + "\n";
-  return script + "< " + Escaped(c.answer.substr(0, cut)) + "\n<+40 " + Escaped(c.answer.substr(cut)) + "\n";
+  if (cut == 0 || cut >= c.answer.size()) return script + "< " + Escape(c.answer) + "\n";
+  return script + "< " + Escape(c.answer.substr(0, cut)) + "\n<+40 " + Escape(c.answer.substr(cut)) + "\n";
 }
 
 int Collect(const PhoneBookEntry& entry, void* context) {
