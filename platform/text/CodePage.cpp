@@ -48,13 +48,18 @@ bool UsableAsAnsi(CodePageId id) {
   return id > kCodePageThreadAnsi && id != kCodePageUtf7 && CodePage::Find(id) != nullptr;
 }
 
+const char* NonEmptyEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
 CodePageId AnsiFromEnvironment() {
   const char* value = std::getenv("NUV_ANSI_CODEPAGE");
-  if (value == nullptr) return kDefaultAnsi;
+  if (value == nullptr) return LocaleAnsiCodePage();
   const std::string_view text(value);
   CodePageId id = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (ec != std::errc() || end != text.data() + text.size() || !UsableAsAnsi(id)) return kDefaultAnsi;
+  if (ec != std::errc() || end != text.data() + text.size() || !UsableAsAnsi(id)) return LocaleAnsiCodePage();
   return id;
 }
 
@@ -76,6 +81,25 @@ std::string Utf32Le(char32_t cp) {
 bool MapsUndefinedToC1(CodePageId id) { return id >= 1250 && id <= 1258; }
 
 }  // namespace
+
+CodePageId CodePageOfLocaleName(std::string_view locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return kDefaultAnsi;
+  std::string_view codeset = locale.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string folded;
+  for (const char c : codeset) {
+    if (c != '-' && c != '_') folded.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  }
+  return folded == "utf8" ? kCodePageUtf8 : kDefaultAnsi;
+}
+
+CodePageId LocaleAnsiCodePage() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    if (const char* value = NonEmptyEnvironment(name)) return CodePageOfLocaleName(value);
+  }
+  return kDefaultAnsi;
+}
 
 CodePageId AnsiCodePage() {
   CodePageId page = g_ansiPage.load();

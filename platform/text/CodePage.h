@@ -11,9 +11,18 @@
 // ISO-8859-x as 28591..28605, 932, 936 ...) is looked up in the system's
 // iconv; a page iconv cannot convert is not supported, and Find() says so.
 //
-// The ANSI page is read once from NUV_ANSI_CODEPAGE (a decimal page number)
-// and otherwise is 1252; SetAnsiCodePage() changes it for the process. A
-// value in the environment that names no usable page is ignored (1252).
+// The ANSI page follows the user's locale, read once:
+//   1. NUV_ANSI_CODEPAGE, a decimal page number, when it names a usable page;
+//   2. otherwise the locale of the character type, as the C library finds it
+//      (LC_ALL, else LC_CTYPE, else LANG, the first that is set and not
+//      empty): a locale whose codeset is UTF-8 ("C.UTF-8", "de_DE.utf8")
+//      gives UTF-8 (65001), which is what nearly every Linux system runs;
+//   3. every other locale, the C/POSIX locale and no locale at all give
+//      Windows-1252, the page of the files the Windows programs wrote.
+// SetAnsiCodePage() changes the page for the process. On UTF-8 an "ANSI"
+// character takes one to four bytes: callers that cut text to a byte limit
+// use CutAnsiBytes (ends at the last whole character), and limits given in
+// characters count with AnsiCharCount.
 //
 // A CodePage object is immutable once built and may be used from any thread.
 // Failure modes: Find() returns nullptr for an unknown page; SetAnsiCodePage
@@ -46,6 +55,11 @@ inline constexpr CodePageId kCodePageUtf8 = 65001;
 [[nodiscard]] bool SetAnsiCodePage(CodePageId page);
 // Forgets the setting, so that NUV_ANSI_CODEPAGE is read again (tests).
 void ResetAnsiCodePage();
+// The page the locale named by LC_ALL / LC_CTYPE / LANG asks for (rule 2
+// and 3 above), whatever NUV_ANSI_CODEPAGE says.
+[[nodiscard]] CodePageId LocaleAnsiCodePage();
+// The page of a locale name: 65001 for a UTF-8 codeset, else 1252.
+[[nodiscard]] CodePageId CodePageOfLocaleName(std::string_view locale);
 // The OEM page that Windows pairs with the current ANSI page (850 for 1252,
 // 852 for 1250, 866 for 1251, 437 when there is no better choice).
 [[nodiscard]] CodePageId OemCodePage();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -188,20 +190,64 @@ TEST(CodePage, UnknownPagesAreRefusedClearly) {
   }
 }
 
-class AnsiSettingTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    unsetenv("NUV_ANSI_CODEPAGE");
+// Sets LC_ALL, LC_CTYPE and LANG (nullptr: unset) and puts them back.
+class LocaleEnvironment {
+ public:
+  LocaleEnvironment(const char* all, const char* ctype, const char* lang) {
+    const char* values[] = {all, ctype, lang};
+    for (int i = 0; i < 3; ++i) {
+      const char* old = std::getenv(kNames[i]);
+      saved_[i] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+      if (values[i] != nullptr) {
+        setenv(kNames[i], values[i], 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+  }
+  ~LocaleEnvironment() {
+    for (int i = 0; i < 3; ++i) {
+      if (saved_[i]) {
+        setenv(kNames[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
     plat::ResetAnsiCodePage();
   }
+  LocaleEnvironment(const LocaleEnvironment&) = delete;
+  LocaleEnvironment& operator=(const LocaleEnvironment&) = delete;
+
+ private:
+  static constexpr const char* kNames[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::optional<std::string> saved_[3];
+};
+
+class AnsiSettingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* value = std::getenv("NUV_ANSI_CODEPAGE");
+    if (value != nullptr) saved_ = value;
+  }
+  // The tests' own page (see the test programs' start-up) comes back.
+  void TearDown() override {
+    if (saved_) {
+      setenv("NUV_ANSI_CODEPAGE", saved_->c_str(), 1);
+    } else {
+      unsetenv("NUV_ANSI_CODEPAGE");
+    }
+    plat::ResetAnsiCodePage();
+  }
+  std::optional<std::string> saved_;
   static void UseEnvironment(const char* value) {
     setenv("NUV_ANSI_CODEPAGE", value, 1);
     plat::ResetAnsiCodePage();
   }
 };
 
-TEST_F(AnsiSettingTest, DefaultIsWestern) {
+TEST_F(AnsiSettingTest, DefaultIsWesternUnderTheCLocale) {
   unsetenv("NUV_ANSI_CODEPAGE");
+  const LocaleEnvironment locale("C", nullptr, nullptr);
   plat::ResetAnsiCodePage();
   EXPECT_EQ(plat::AnsiCodePage(), 1252u);
   EXPECT_EQ(plat::ResolveCodePage(plat::kCodePageAnsi), 1252u);
@@ -218,11 +264,46 @@ TEST_F(AnsiSettingTest, EnvironmentChoosesThePage) {
   EXPECT_EQ(plat::AnsiToWide("\xC0"), u"А");
 }
 
-TEST_F(AnsiSettingTest, UnusableEnvironmentValueFallsBackToWestern) {
-  for (const char* value : {"", "abc", "1250x", "12345", "65000", "0", "-1"}) {
-    UseEnvironment(value);
-    EXPECT_EQ(plat::AnsiCodePage(), 1252u) << '"' << value << '"';
+TEST_F(AnsiSettingTest, UnusableEnvironmentValueFallsBackToTheLocale) {
+  for (const char* lang : {"C", "C.UTF-8"}) {
+    const LocaleEnvironment locale(nullptr, nullptr, lang);
+    const plat::CodePageId expected = plat::CodePageOfLocaleName(lang);
+    for (const char* value : {"", "abc", "1250x", "12345", "65000", "0", "-1"}) {
+      UseEnvironment(value);
+      EXPECT_EQ(plat::AnsiCodePage(), expected) << '"' << value << "\" under " << lang;
+    }
   }
+}
+
+TEST_F(AnsiSettingTest, TheLocaleChoosesUtf8OrWestern) {
+  unsetenv("NUV_ANSI_CODEPAGE");
+  struct Case {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    plat::CodePageId page;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "C.UTF-8", 65001},        {nullptr, nullptr, "de_DE.utf8", 65001},
+      {nullptr, nullptr, "sr_RS.UTF-8@latin", 65001}, {nullptr, nullptr, "C", 1252},
+      {nullptr, nullptr, "POSIX", 1252},           {nullptr, nullptr, nullptr, 1252},
+      {nullptr, nullptr, "de_DE.ISO-8859-1", 1252}, {nullptr, nullptr, "en_US", 1252},
+      {"C", nullptr, "C.UTF-8", 1252},             {nullptr, "C.UTF-8", "C", 65001},
+      {"", "", "ru_RU.UTF-8", 65001},              {"", "POSIX", "C.UTF-8", 1252},
+  };
+  for (const Case& c : cases) {
+    const LocaleEnvironment locale(c.all, c.ctype, c.lang);
+    plat::ResetAnsiCodePage();
+    EXPECT_EQ(plat::AnsiCodePage(), c.page) << (c.all ? c.all : "-") << ' ' << (c.ctype ? c.ctype : "-") << ' '
+                                            << (c.lang ? c.lang : "-");
+  }
+  // The page setting still wins over the locale.
+  const LocaleEnvironment locale(nullptr, nullptr, "C.UTF-8");
+  UseEnvironment("1252");
+  EXPECT_EQ(plat::AnsiCodePage(), 1252u);
+  EXPECT_EQ(plat::AnsiToWide("\xE9"), u"é");
+  UseEnvironment("1250");
+  EXPECT_EQ(plat::AnsiCodePage(), 1250u);
 }
 
 TEST_F(AnsiSettingTest, SetterChangesThePageAndRefusesUnknownOnes) {
