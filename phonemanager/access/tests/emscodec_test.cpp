@@ -151,10 +151,10 @@ TEST_P(CharacterCounts, CodesPerCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CharacterCounts,
                          ::testing::Values(CountCase{"Euro", "\x80", 2}, CountCase{"EscapedEuro", "\x1B" "e", 2},
-                                           CountCase{"Bracket", "[", 2}, CountCase{"BacktickDropped", "a`b", 2},
+                                           CountCase{"Bracket", "[", 2}, CountCase{"BacktickAsSpace", "a`b", 3},
                                            CountCase{"AccentsUnaccented", "\xC0\xE7\xFF", 3},
                                            CountCase{"CapitalEAcuteKept", "\xC9", 1},
-                                           CountCase{"OnlyDropped", "``", 0}),
+                                           CountCase{"OnlySpaces", "``", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Codec, SmallPictureAloneIsOneBlockWithItsElement) {
@@ -264,7 +264,7 @@ TEST_F(Codec, SplitTextGivesMediaAndLines) {
   ASSERT_TRUE(EmsSplitText(4, "abcdef`\r\nx<I>smile<!I><I>nobody<!I>", &animations, &pictures, &melodies, pieces));
   std::vector<std::string> got;
   for (const auto& p : pieces) got.push_back(std::to_string(p.kind) + ":" + p.data);
-  EXPECT_EQ(got, (std::vector<std::string>{"3:abcd", "3:ef", "3:x", "0:smile", "3:<I>", "3:nobo", "3:dy<!", "3:I>"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"3:abcd", "3:ef`", "3:x", "0:smile", "3:<I>", "3:nobo", "3:dy<!", "3:I>"}));
 }
 
 // ---------------------------------------------------------------- received parts

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/text/CodePage.h"
 
@@ -18,11 +19,14 @@ std::string Bytes(std::initializer_list<int> values) {
 // Each test that changes the ANSI page puts the default back.
 class AnsiPage {
  public:
-  explicit AnsiPage(plat::CodePageId page) { ok_ = plat::SetAnsiCodePage(page); }
-  ~AnsiPage() { (void)plat::SetAnsiCodePage(plat::kCodePageWestern); }
+  explicit AnsiPage(plat::CodePageId page) : saved_(plat::AnsiCodePage()) { ok_ = plat::SetAnsiCodePage(page); }
+  ~AnsiPage() { (void)plat::SetAnsiCodePage(saved_); }
+  AnsiPage(const AnsiPage&) = delete;
+  AnsiPage& operator=(const AnsiPage&) = delete;
   [[nodiscard]] bool ok() const { return ok_; }
 
  private:
+  plat::CodePageId saved_;
   bool ok_ = false;
 };
 
@@ -42,7 +46,8 @@ TEST_P(GsmEncode, AnsiToPhone) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GsmEncode,
     ::testing::Values(GsmCase{"Euro", "\x80", Bytes({0x1B, 0x65})}, GsmCase{"OSlash", "\xF8", Bytes({0x0C})},
-                      GsmCase{"EAcuteAndCircumflex", "\xC9\xCA", "EE"}, GsmCase{"Brackets", "[{", "  "},
+                      GsmCase{"EAcuteKeptCircumflexUnaccented", "\xC9\xCA", Bytes({0x1F, 'E'})},
+                      GsmCase{"BracketsThroughTheEscape", "[{", Bytes({0x1B, 0x3C, 0x1B, 0x28})},
                       GsmCase{"At", "@", Bytes({0x00})}, GsmCase{"Dollar", "$", Bytes({0x02})},
                       GsmCase{"Section", "\x15\xA7", Bytes({0x5F, 0x5F})},
                       GsmCase{"SmallCedilla", "\xE7", Bytes({0x09})},
@@ -68,24 +73,81 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   0x3C, 0x1B, 0x3D, 0x1B, 0x3E, 0x1B, 0x40, 0x1B, 0x0A})},
                       GsmCase{"UnknownEscapeReadsMainTable", "A", Bytes({0x1B, 0x41})},
                       GsmCase{"TrailingEscapeDropped", "a", Bytes({0x61, 0x1B})},
-                      GsmCase{"CapitalEAcuteReadsE", "E", Bytes({0x1F})}, GsmCase{"Currency", "\xA4", Bytes({0x24})},
+                      GsmCase{"CapitalEAcute", "\xC9", Bytes({0x1F})}, GsmCase{"Currency", "\xA4", Bytes({0x24})},
                       GsmCase{"OUmlaut", "\xD6", Bytes({0x5C})}, GsmCase{"GreekIsReplaced", "?", Bytes({0x10})},
                       GsmCase{"AtCarriedAsFF", "@@", Bytes({0x00, 0xFF})}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GsmCharset, EuroWithOneByteOfRoomBecomesSpace) {
+TEST(GsmCharset, AnEscapePairIsNeverCutByTheLimit) {
   const CGSMCharset gsm(CGSMCharset::kModeGsm);
-  EXPECT_EQ(gsm.EncodeFromAnsi("ab\x80", 3, false), "ab ");
+  EXPECT_EQ(gsm.EncodeFromAnsi("ab\x80", 3, false), "ab");
   EXPECT_EQ(gsm.EncodeFromAnsi("ab\x80", 4, false), Bytes({'a', 'b', 0x1B, 0x65}));
+  EXPECT_EQ(gsm.EncodeFromAnsi("a[b", 2, false), "a");
 }
 
-TEST(GsmCharset, EveryPhoneCodeSurvivesTheRoundTripWhereAnsiHasIt) {
+// Every code of the default alphabet and of its extension table reads as
+// its character and goes back as the same code, on a UTF-8 page (which holds
+// them all) and, for the characters it holds, on Windows-1252.
+TEST(GsmCharset, EveryCodeSurvivesTheRoundTripWhereThePageHoldsIt) {
   const CGSMCharset gsm(CGSMCharset::kModeGsm);
-  const auto& toAnsi = CGSMCharset::PhoneToAnsiTable();
-  for (int code = 0; code < 0x80; ++code) {
-    if (toAnsi[code] == 0xFF || code == 0x1F) continue;
-    const std::string ansi = gsm.DecodeToAnsi(Bytes({code}), 8, false);
-    EXPECT_EQ(gsm.EncodeFromAnsi(ansi, 8, false), Bytes({code})) << "code " << code;
+  for (const plat::CodePageId id : {plat::kCodePageUtf8, plat::kCodePageWestern}) {
+    const AnsiPage page(id);
+    ASSERT_TRUE(page.ok());
+    std::vector<std::string> sequences;
+    for (int code = 0; code < 0x80; ++code) {
+      if (code != 0x1B) sequences.push_back(Bytes({code}));
+    }
+    for (const int ext : {0x0A, 0x14, 0x28, 0x29, 0x2F, 0x3C, 0x3D, 0x3E, 0x40, 0x65}) {
+      sequences.push_back(Bytes({0x1B, ext}));
+    }
+    for (const std::string& phone : sequences) {
+      const std::string ansi = gsm.DecodeToAnsi(phone, 8, false);
+      if (ansi == "?" && phone != "?") {
+        EXPECT_EQ(id, plat::kCodePageWestern) << "code " << static_cast<int>(phone.back());
+        continue;
+      }
+      EXPECT_EQ(gsm.EncodeFromAnsi(ansi, 8, false), phone) << "page " << id << " code " << static_cast<int>(phone.back());
+      EXPECT_FALSE(CGSMCharset::NeedsUnicode(ansi, true)) << "code " << static_cast<int>(phone.back());
+    }
+  }
+}
+
+TEST(GsmCharset, GreekCapitalsAndAccentsTravelWholeOnAUtf8Page) {
+  const AnsiPage page(plat::kCodePageUtf8);
+  ASSERT_TRUE(page.ok());
+  const CGSMCharset gsm(CGSMCharset::kModeGsm);
+  const std::string text = "\xCE\x94\xCE\xA6\xCE\x93\xC3\x89\xC3\x87\xE2\x82\xAC";  // ΔΦΓÉÇ€
+  const std::string phone = Bytes({0x10, 0x12, 0x13, 0x1F, 0x09, 0x1B, 0x65});
+  EXPECT_EQ(gsm.EncodeFromAnsi(text, 259, false), phone);
+  EXPECT_EQ(gsm.DecodeToAnsi(phone, 321, false), text);
+  // A byte limit on the ANSI side ends at the last whole UTF-8 character.
+  EXPECT_EQ(gsm.DecodeToAnsi(phone, 5, false), "\xCE\x94\xCE\xA6");
+}
+
+TEST(GsmCharset, NeedsUnicodeAsksWhetherTheTextFitsTheAlphabet) {
+  const AnsiPage page(plat::kCodePageUtf8);
+  ASSERT_TRUE(page.ok());
+  struct Case {
+    const char* text;
+    bool needs;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"plain [text] {with} ~escapes~ \\ | ^", false},
+      {"\xE2\x82\xAC", false},                          // €
+      {"\xCE\xA9", false},                               // Ω
+      {"\xC3\xA9\xC3\xA8\xC3\xB9\xC3\x89", false},      // éèùÉ
+      {"\xC3\xAA", true},                                // ê
+      {"\xD0\x96", true},                                // Ж
+      {"\xCE\xB1", true},                                // α: only the capitals are there
+      {"\xD7\xA9", true},                                // ש
+      {"\xE4\xB8\xAD", true},                           // 中
+      {"\xF0\x9F\x98\x80", true},                       // an emoji
+      {"`", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CGSMCharset::NeedsUnicode(c.text, true), c.needs) << c.text;
+    EXPECT_EQ(CGSMCharset::NeedsUnicode(c.text, false), c.needs) << c.text;
   }
 }
 
@@ -127,15 +189,17 @@ TEST(GsmCharset, UnknownModeBehavesAsGsm) {
   EXPECT_EQ(CGSMCharset(7).EncodeFromAnsi("@", 10, false), Bytes({0}));
 }
 
-TEST(GsmCharset, NeedsUnicodeOnWesternPageNever) {
-  EXPECT_FALSE(CGSMCharset::NeedsUnicode("\xEA\x80", false));
+TEST(GsmCharset, NeedsUnicodeOnWesternPageForLettersTheAlphabetLacks) {
+  EXPECT_FALSE(CGSMCharset::NeedsUnicode("\x80\xE9", false));
+  EXPECT_TRUE(CGSMCharset::NeedsUnicode("\xEA\x80", false));
   EXPECT_FALSE(CGSMCharset::NeedsUnicode("", true));
 }
 
 TEST(GsmCharset, NeedsUnicodeOnCentralEuropeanPageForHighBytes) {
   const AnsiPage page(plat::kCodePageCentralEurope);
   ASSERT_TRUE(page.ok());
-  EXPECT_TRUE(CGSMCharset::NeedsUnicode("\xE8", false));
+  EXPECT_TRUE(CGSMCharset::NeedsUnicode("\xE8", false));  // c-caron
+  EXPECT_FALSE(CGSMCharset::NeedsUnicode("\xE4", false));  // a-umlaut is in the alphabet
   EXPECT_FALSE(CGSMCharset::NeedsUnicode("plain", false));
   EXPECT_TRUE(CGSMCharset::HasHighCharsOnCodePage("\xE8", 1250));
   EXPECT_FALSE(CGSMCharset::HasHighCharsOnCodePage("\xE8", 1252));

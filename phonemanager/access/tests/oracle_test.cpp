@@ -109,10 +109,7 @@ std::string Utf8(std::u16string_view wide) { return plat::WideToUtf8(wide); }
 
 // ANSI text as the decoder gives it for a Unicode text: what the page lacks
 // becomes '?'; the default alphabet's capital E acute reads as E.
-std::string AnsiOf(std::u16string wide, bool sevenBit) {
-  if (sevenBit) std::replace(wide.begin(), wide.end(), u'\u00C9', u'E');
-  return ansi::FromWide(wide);
-}
+std::string AnsiOf(const std::u16string& wide) { return ansi::FromWide(wide); }
 
 class OracleTest : public ::testing::Test {
  protected:
@@ -235,12 +232,12 @@ TEST_F(OracleTest, TheyReadOurNumbersClassesAndUnicode) {
 TEST_F(OracleTest, WeDecodeTheirTexts) {
   for (const auto& [septets, expected] : AlphabetCorpus()) {
     const RawMessageRecord record = Ours({{"number", "+4912345"}, {"text", Utf8(expected)}, {"coding", "Default"}});
-    EXPECT_EQ(record.text, AnsiOf(expected, true));
+    EXPECT_EQ(record.text, AnsiOf(expected));
     EXPECT_EQ(record.number, "+4912345");
   }
   const std::u16string wide = u"A\u00E9 \u0416\u0438\u0432 \u4F60\u597D \U0001F600";
   const RawMessageRecord ucs2 = Ours({{"number", "0171234"}, {"text", Utf8(wide)}, {"coding", "Unicode"}});
-  EXPECT_EQ(ucs2.text, AnsiOf(wide, false));
+  EXPECT_EQ(ucs2.text, AnsiOf(wide));
   EXPECT_EQ(ucs2.number, "0171234");
   EXPECT_EQ(ucs2.coding, EmsCoding::Ucs2);
   const RawMessageRecord data = Ours({{"number", "+4912345"}, {"text", std::string("\x00\x01\xFF", 3)}, {"coding", "8bit"}});

@@ -4,47 +4,14 @@
 #include <optional>
 
 #include "phonemanager/access/text/AnsiText.h"
+#include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/access/text/GsmAlphabet.h"
 #include "phonemanager/access/text/SeptetPacking.h"
+#include "platform/text/AnsiLimits.h"
+#include "platform/text/Unicode.h"
 
 namespace dravinsel {
 namespace {
-
-constexpr std::uint8_t kEuroAnsi = 0x80;
-
-// ---------------------------------------------------------------- table
-
-struct Substitute {
-  std::uint8_t first;
-  std::uint8_t last;
-  std::int32_t code;
-};
-// Letters the default alphabet lacks, sent unaccented.
-constexpr Substitute kSubstitutes[] = {
-    {0xA0, 0xA0, ' '}, {0xC0, 0xC3, 'A'}, {0xC8, 0xC8, 'E'}, {0xCA, 0xCB, 'E'}, {0xCC, 0xCF, 'I'},
-    {0xD2, 0xD5, 'O'}, {0xD9, 0xDB, 'U'}, {0xDD, 0xDD, 'Y'}, {0xE1, 0xE3, 'a'}, {0xE7, 0xE7, 'c'},
-    {0xEA, 0xEB, 'e'}, {0xED, 0xEF, 'i'}, {0xF3, 0xF5, 'o'}, {0xFA, 0xFB, 'u'}, {0xFD, 0xFD, 'y'},
-    {0xFF, 0xFF, 'y'},
-};
-
-std::array<std::int32_t, 256> BuildCharTable() {
-  std::array<std::int32_t, 256> table{};
-  table.fill(-1);
-  for (unsigned b = 0; b < 256; ++b) {
-    const bool control = b < 0x20 && b != '\n' && b != '\r';
-    if (control || (b >= 0x80 && b <= 0x9F)) continue;
-    const auto c = static_cast<char16_t>(b);
-    if (const auto code = gsm::UnicodeToGsm(c)) {
-      table[b] = *code;
-    } else if (const auto ext = gsm::UnicodeToGsmExtension(c)) {
-      table[b] = 128 + *ext;
-    }
-  }
-  for (const Substitute& s : kSubstitutes) {
-    for (unsigned b = s.first; b <= s.last; ++b) table[b] = s.code;
-  }
-  return table;
-}
 
 // ---------------------------------------------------------------- sizes
 
@@ -52,18 +19,22 @@ unsigned Fill(std::size_t headerOctets) {
   return headerOctets == 0 ? 0u : static_cast<unsigned>((7 - (8 * headerOctets) % 7) % 7);
 }
 
+// UCS-2 blocks are sized as 8-bit ones: `codes` counts octets, two per unit.
+bool Octets(EmsSendCoding coding) { return coding != EmsSendCoding::SevenBit; }
+
 std::size_t OctetsInUse(std::size_t codes, std::size_t header, EmsSendCoding coding) {
-  if (coding == EmsSendCoding::EightBit) return codes + header;
+  if (Octets(coding)) return codes + header;
   return (7 * codes + 8 * header + Fill(header) + 7) / 8;
 }
 
 std::size_t Udl(std::size_t codes, std::size_t header, EmsSendCoding coding) {
-  if (coding == EmsSendCoding::EightBit) return codes + header;
+  if (Octets(coding)) return codes + header;
   return (7 * codes + 8 * header + Fill(header)) / 7;
 }
 
 std::size_t Capacity(std::size_t header, EmsSendCoding coding) {
   if (header >= kMaxUserData) return 0;
+  if (coding == EmsSendCoding::Ucs2) return (kMaxUserData - header) & ~std::size_t{1};
   if (coding == EmsSendCoding::EightBit) return kMaxUserData - header;
   return ((kMaxUserData - header) * 8 - Fill(header)) / 7;
 }
@@ -180,28 +151,43 @@ bool InLibrary(char letter, std::string_view name, const EmsAnimationLibrary* an
   return letter == 'S' && melodies != nullptr && melodies->FindByName(key).has_value();
 }
 
-// The default-alphabet codes of a stretch of ANSI text.
-EmsObject TextRun(std::string_view ansiText) {
-  const std::string western = ansi::ToWesternBytes(ansiText);
-  const auto& table = EmsCharTable();
+// The codes of a stretch of ANSI text: default-alphabet codes (an escape
+// pair for the extension table), or UTF-16 units most significant octet
+// first. A character the alphabet has no form for goes as a space, as in the
+// phone text converter; callers choose UCS-2 for texts that do not fit
+// (EmsCodingFor).
+EmsObject TextRun(std::string_view ansiText, EmsSendCoding coding) {
+  const std::u16string wide = ansi::ToWide(ansiText);
   EmsObject run;
-  run.data.reserve(western.size());
-  for (std::size_t i = 0; i < western.size(); ++i) {
-    const auto b = static_cast<std::uint8_t>(western[i]);
-    const bool escapedEuro = b == gsm::kEscape && i + 1 < western.size() &&
-                             static_cast<std::uint8_t>(western[i + 1]) == gsm::kEuroCode;
-    if (b == kEuroAnsi || escapedEuro) {
+  if (coding == EmsSendCoding::Ucs2) {
+    run.coding = EmsCoding::Ucs2;
+    run.data.reserve(wide.size() * 2);
+    for (const char16_t unit : wide) {
+      run.data.push_back(static_cast<std::uint8_t>(unit >> 8));
+      run.data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    }
+    run.length = static_cast<std::uint16_t>(std::min<std::size_t>(run.data.size(), 0xFFFF));
+    return run;
+  }
+  run.data.reserve(wide.size());
+  for (std::size_t pos = 0; pos < wide.size();) {
+    // The composer may hold the euro sign as its escape pair already.
+    if (wide[pos] == gsm::kEscape && pos + 1 < wide.size() && wide[pos + 1] == u'e') {
       run.data.push_back(gsm::kEscape);
       run.data.push_back(gsm::kEuroCode);
-      if (escapedEuro) ++i;
+      pos += 2;
       continue;
     }
-    const std::int32_t code = table[b];
-    if (code < 0) continue;
-    if (code >= 128) run.data.push_back(gsm::kEscape);
-    run.data.push_back(static_cast<std::uint8_t>(code & 0x7F));
+    const plat::Utf16Char ch = plat::DecodeUtf16At(wide, pos);
+    pos += ch.length;
+    const gsm::GsmCodes codes = ch.valid ? gsm::EncodeChar(ch.codePoint) : gsm::GsmCodes{};
+    if (codes.count == 0) {
+      run.data.push_back(' ');
+      continue;
+    }
+    run.data.insert(run.data.end(), codes.codes, codes.codes + codes.count);
   }
-  run.length = static_cast<std::uint16_t>(run.data.size());
+  run.length = static_cast<std::uint16_t>(std::min<std::size_t>(run.data.size(), 0xFFFF));
   return run;
 }
 
@@ -312,12 +298,25 @@ class Segmenter {
 
 void Segmenter::AddText(const EmsObject& run) {
   const std::vector<std::uint8_t>& codes = run.data;
-  // Which codes are escapes (followed by the code they escape).
+  // Which octets may not end a block: an escape (followed by the code it
+  // escapes); in UCS-2 the first octet of every unit and the whole of a high
+  // surrogate, so that a surrogate pair stays in one part. `starts` marks
+  // where a character of the element positions begins (a unit in UCS-2).
   std::vector<bool> lead(codes.size(), false);
-  for (std::size_t i = 0; i + 1 < codes.size(); ++i) {
-    if (codes[i] == gsm::kEscape) {
+  std::vector<bool> starts(codes.size(), true);
+  if (coding_ == EmsSendCoding::Ucs2) {
+    for (std::size_t i = 0; i < codes.size(); i += 2) {
       lead[i] = true;
-      ++i;
+      if (i + 1 < codes.size()) starts[i + 1] = false;
+      if (codes[i] >= 0xD8 && codes[i] <= 0xDB && i + 1 < codes.size()) lead[i + 1] = true;
+    }
+  } else {
+    for (std::size_t i = 0; i + 1 < codes.size(); ++i) {
+      if (codes[i] == gsm::kEscape) {
+        lead[i] = true;
+        starts[i + 1] = false;
+        ++i;
+      }
     }
   }
   std::size_t i = 0;
@@ -326,10 +325,12 @@ void Segmenter::AddText(const EmsObject& run) {
     const std::size_t capacity = Capacity(HeaderOctets(block), coding_);
     const std::size_t room = capacity > block.codes.size() ? capacity - block.codes.size() : 0;
     std::size_t take = std::min(room, codes.size() - i);
-    if (take < codes.size() - i && take > 0 && lead[i + take - 1]) --take;  // keep escape pairs whole
+    if (take < codes.size() - i) {
+      while (take > 0 && lead[i + take - 1]) --take;  // keep escape and surrogate pairs whole
+    }
     for (std::size_t k = i; k < i + take; ++k) {
       block.codes.push_back(codes[k]);
-      if (k == 0 || !lead[k - 1]) ++block.chars;
+      if (starts[k]) ++block.chars;
     }
     i += take;
     if (i < codes.size()) {
@@ -409,7 +410,7 @@ EmsUserData Pack(const Block& block, std::size_t header, bool concatenated, bool
     }
   }
   const std::span<std::uint8_t> text(out.data.data() + header, kMaxUserData - header);
-  if (coding == EmsSendCoding::EightBit) {
+  if (Octets(coding)) {
     std::copy(block.codes.begin(), block.codes.end(), text.begin());
   } else {
     (void)Pack7BitAt(block.codes, text, Fill(header));
@@ -527,16 +528,20 @@ void AppendRun(const PartText& text, std::size_t fromChar, std::size_t toChar, E
 
 }  // namespace
 
-const std::array<std::int32_t, 256>& EmsCharTable() {
-  static const std::array<std::int32_t, 256> table = BuildCharTable();
-  return table;
+EmsSendCoding EmsCodingFor(std::string_view text) {
+  return CGSMCharset::NeedsUnicode(text, true) ? EmsSendCoding::Ucs2 : EmsSendCoding::SevenBit;
 }
 
 EmsObjectList EmsBuildObjects(std::string_view text, const EmsAnimationLibrary* animations,
                               const EmsPictureLibrary* pictures, const EmsMelodyLibrary* melodies) {
+  return EmsBuildObjects(text, EmsSendCoding::SevenBit, animations, pictures, melodies);
+}
+
+EmsObjectList EmsBuildObjects(std::string_view text, EmsSendCoding coding, const EmsAnimationLibrary* animations,
+                              const EmsPictureLibrary* pictures, const EmsMelodyLibrary* melodies) {
   EmsObjectList objects;
   const auto addRun = [&](std::string_view stretch) {
-    EmsObject run = TextRun(stretch);
+    EmsObject run = TextRun(stretch, coding);
     if (!run.data.empty()) objects.push_back(std::move(run));
   };
   WalkTags(
@@ -597,7 +602,7 @@ bool EmsEncodeText(std::string_view text, EmsSendCoding coding, const EmsAnimati
                    std::vector<EmsUserData>& blocks, bool& needsHeader, EmsReferenceCounters& counters) {
   needsHeader = false;
   if (text.empty()) return false;
-  const EmsObjectList objects = EmsBuildObjects(text, animations, pictures, melodies);
+  const EmsObjectList objects = EmsBuildObjects(text, coding, animations, pictures, melodies);
   const std::optional<std::vector<EmsUserData>> made = EmsSegment(objects, coding, counters, needsHeader);
   if (!made) return false;
   blocks.insert(blocks.end(), made->begin(), made->end());
@@ -615,24 +620,9 @@ bool EmsSplitText(std::size_t maxLength, std::string_view text, const EmsAnimati
                   const EmsPictureLibrary* pictures, const EmsMelodyLibrary* melodies,
                   std::vector<EmsTextPiece>& pieces) {
   if (maxLength == 0) maxLength = 1;
-  const auto& table = EmsCharTable();
-  const auto keepable = [&](std::string_view chunk) {
-    // Characters the codec would drop are not drawn; the euro sign and its
-    // escape pair stay.
-    const std::u16string wide = ansi::ToWide(chunk);
-    std::u16string kept;
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-      const char16_t c = wide[i];
-      if (c == u'\x1B' && i + 1 < wide.size() && wide[i + 1] == u'e') {
-        kept.append(u"\x1B" u"e");
-        ++i;
-        continue;
-      }
-      const auto western = ansi::WesternByte(c);
-      if (c == u'\u20AC' || (western && table[*western] >= 0)) kept.push_back(c);
-    }
-    return ansi::FromWide(kept);
-  };
+  // The viewer draws the text as it stands: the codec sends every character
+  // (as UCS-2 when the alphabet lacks one).
+  const auto keepable = [](std::string_view chunk) { return std::string(chunk); };
   const auto addText = [&](std::string_view stretch) {
     std::size_t start = 0;
     while (start < stretch.size()) {
@@ -642,7 +632,8 @@ bool EmsSplitText(std::size_t maxLength, std::string_view text, const EmsAnimati
       std::string_view line = stretch.substr(start, end - start);
       if (lineEnd && !line.empty() && line.back() == '\r') line.remove_suffix(1);
       do {
-        const std::string_view chunk = line.substr(0, std::min(maxLength, line.size()));
+        // maxLength counts characters, whatever their bytes in the page.
+        const std::string_view chunk = line.substr(0, plat::CutAnsiChars(line, maxLength).size());
         line.remove_prefix(chunk.size());
         EmsTextPiece piece;
         piece.data = keepable(chunk);

@@ -9,11 +9,13 @@
 // cannot travel as an EMS object) stays in the text as written.
 //
 // Sending: EmsEncodeText gives the blocks (EmsUserData) of the parts. Text is
-// in the default alphabet (7-bit, or the same codes one per octet); long
+// in the default alphabet (7-bit, or the same codes one per octet) or in
+// UCS-2; long
 // messages get the concatenation element (8-bit references, or 16-bit ones
 // when the message holds an extended object). A part never ends between an
-// escape and the code it escapes. Element positions count characters (an
-// escape pair is one character), the way the decoder below reads them.
+// escape and the code it escapes, nor inside a surrogate pair. Element
+// positions count characters (an escape pair is one character, a UCS-2 unit
+// one), the way the decoder below reads them.
 // The reference counters keep counting for the life of the process; the
 // overloads without a counters argument use the process's own, which belong
 // to the user-interface thread.
@@ -58,17 +60,23 @@ struct EmsReferenceCounters {
   std::uint8_t extendedObject = 0;
 };
 
-// Coding of outgoing user data: default-alphabet codes packed as septets, or
-// the same codes one per octet.
-enum class EmsSendCoding { SevenBit = 0, EightBit = 1 };
+// Coding of outgoing user data: default-alphabet codes packed as septets,
+// the same codes one per octet, or UTF-16 units (UCS-2; 70 units in a part
+// alone, 67 beside an 8-bit concatenation element, a surrogate pair never
+// split between parts).
+enum class EmsSendCoding { SevenBit = 0, EightBit = 1, Ucs2 = 2 };
 
-// The codec's ANSI-to-default-alphabet table (Windows-1252): a code 0-127,
-// 128 plus the extension code of a character sent behind the escape, or -1
-// for a character that is dropped. The euro sign is handled apart.
-[[nodiscard]] const std::array<std::int32_t, 256>& EmsCharTable();
+// The coding a composer text needs: UCS-2 when it holds a character the
+// default alphabet and its extension table lack (CGSMCharset::NeedsUnicode),
+// else 7-bit.
+[[nodiscard]] EmsSendCoding EmsCodingFor(std::string_view text);
 
-// The objects of a composer text: text runs of default-alphabet codes and the
-// elements made from the tagged media.
+// The objects of a composer text: text runs (default-alphabet codes, or
+// UTF-16 octets for UCS-2) and the elements made from the tagged media. A
+// character without a form in the alphabet goes as a space in 7-bit runs.
+[[nodiscard]] EmsObjectList EmsBuildObjects(std::string_view text, EmsSendCoding coding,
+                                            const EmsAnimationLibrary* animations, const EmsPictureLibrary* pictures,
+                                            const EmsMelodyLibrary* melodies);
 [[nodiscard]] EmsObjectList EmsBuildObjects(std::string_view text, const EmsAnimationLibrary* animations,
                                             const EmsPictureLibrary* pictures, const EmsMelodyLibrary* melodies);
 
@@ -91,7 +99,8 @@ bool EmsEncodeText(std::string_view text, EmsSendCoding coding, const EmsAnimati
 
 // Splits a composer text into the pieces the viewer draws: media whose name
 // is in its library, and text cut into lines of at most maxLength
-// characters (a line feed also ends a line). Appends to `pieces`; true when
+// characters (a line feed also ends a line; characters, not bytes, on a
+// multi-byte page). Appends to `pieces`; true when
 // the list holds at least one piece.
 bool EmsSplitText(std::size_t maxLength, std::string_view text, const EmsAnimationLibrary* animations,
                   const EmsPictureLibrary* pictures, const EmsMelodyLibrary* melodies,

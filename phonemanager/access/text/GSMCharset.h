@@ -10,22 +10,27 @@
 //   2 "UTF-8"
 // It also decides whether a text must be sent as Unicode.
 //
-// Mode 0 uses this program's own tables: characters without a place in the
-// default alphabet are sent as their nearest unaccented letter or as a space,
-// the extension table is never used for sending except for the euro sign
-// (escape + 'e'), and 'É' is sent as 'E'. When reading, escape pairs give
-// their extension-table character; a code without an ANSI character gives
-// '?'. Inside the program, a byte 0xFF in phone text stands for the code 0x00
-// ('@'), as zero bytes cannot live in the AT layer's strings.
+// Mode 0 is the default alphabet with its extension table, character for
+// character through Unicode (GsmAlphabet.h): the Greek capitals, 'É', 'Ç',
+// the euro sign and the bracket characters go as their codes or escape
+// pairs, on every ANSI page that holds them, and come back as the same
+// characters. A text that does not fit the alphabet (NeedsUnicode) is sent
+// as Unicode by the callers; sent in mode 0 regardless, a letter the
+// alphabet lacks goes as its nearest unaccented letter and anything else as
+// a space. When reading, escape pairs give their extension-table character
+// (an escaped code the table lacks reads as the main table's); a code
+// without an ANSI character gives '?'. Inside the program, a byte 0xFF in
+// phone text stands for the code 0x00 ('@'), as zero bytes cannot live in
+// the AT layer's strings.
 //
 // Limits: every conversion writes at most `limit` bytes and never cuts a
-// character (or an escape pair, or a four-digit group) in half. Nothing else
-// bounds a text: long texts convert as far as the limit allows.
+// character (or an escape pair, a surrogate pair, a UTF-8 sequence, or a
+// four-digit group) in half. Nothing else bounds a text: long texts convert
+// as far as the limit allows.
 //
 // Failure modes: none reported. Characters the target lacks are replaced
-// (mode 0: by the table's choice, mostly a space; towards ANSI: by '?').
-// Ill-formed UTF-8 or a lone surrogate from the phone becomes '?'.
-#include <array>
+// (mode 0: as above; towards ANSI: by '?'). Ill-formed UTF-8 or a lone
+// surrogate from the phone becomes '?'.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,27 +55,22 @@ class CGSMCharset {
   // Phone text of the mode to ANSI text.
   [[nodiscard]] std::string DecodeToAnsi(std::string_view phone, std::size_t limit, bool hex) const;
 
-  // True when the ANSI text must be sent as Unicode: on the Central European
-  // page any byte of 0x80 or above; on a multi-byte page a character of two
-  // or more bytes, unless `latin1Check` is set and every character is below
-  // U+0100; never on other single-byte pages.
+  // True when the ANSI text must be sent as Unicode: it holds a character
+  // that neither the default alphabet nor its extension table has. "€" or
+  // "Ω" alone never needs it; "ê", "Ж" or an emoji does. The same answer on
+  // every ANSI page; an empty text gives false. The flag is kept for the
+  // callers' form (it asked for a Latin-1 test, which the alphabet test
+  // makes exact).
   [[nodiscard]] static bool NeedsUnicode(std::string_view text, bool latin1Check);
 
   // True when the text is not empty, the ANSI page is `codePage` and the
   // text holds a byte of 0x80 or above.
   [[nodiscard]] static bool HasHighCharsOnCodePage(std::string_view text, unsigned codePage);
 
-  // The shared Windows-1252 tables of mode 0. phoneToAnsi holds 0xFF where
-  // the ANSI side has no character.
-  [[nodiscard]] static const std::array<std::uint8_t, 256>& AnsiToPhoneTable();
-  [[nodiscard]] static const std::array<std::uint8_t, 256>& PhoneToAnsiTable();
-
  private:
   [[nodiscard]] std::string AnsiToGsm(std::string_view ansi, std::size_t limit) const;
   [[nodiscard]] std::string GsmToAnsi(std::string_view phone, std::size_t limit) const;
 
-  const std::uint8_t* ansiToPhone_;
-  const std::uint8_t* phoneToAnsi_;
   int mode_;
 };
 

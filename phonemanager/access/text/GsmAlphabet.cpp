@@ -79,4 +79,76 @@ std::optional<std::uint8_t> UnicodeToGsmExtension(char16_t c) noexcept {
   return std::nullopt;
 }
 
+namespace {
+
+// Letters the default alphabet lacks, sent as the nearest letter it has; the
+// no-break space as a space; 0x15, which some keyboards give for the
+// section sign.
+struct StandIn {
+  char16_t first;
+  char16_t last;
+  std::uint8_t code;
+};
+constexpr StandIn kStandIns[] = {
+    {0x00A0, 0x00A0, ' '}, {0x00C0, 0x00C3, 'A'}, {0x00C8, 0x00C8, 'E'}, {0x00CA, 0x00CB, 'E'},
+    {0x00CC, 0x00CF, 'I'}, {0x00D2, 0x00D5, 'O'}, {0x00D9, 0x00DB, 'U'}, {0x00DD, 0x00DD, 'Y'},
+    {0x00E1, 0x00E3, 'a'}, {0x00E7, 0x00E7, 0x09}, {0x00EA, 0x00EB, 'e'}, {0x00ED, 0x00EF, 'i'},
+    {0x00F3, 0x00F5, 'o'}, {0x00FA, 0x00FB, 'u'}, {0x00FD, 0x00FD, 'y'}, {0x00FF, 0x00FF, 'y'},
+    {0x0015, 0x0015, 0x5F},
+};
+
+}  // namespace
+
+GsmCodes EncodeChar(char32_t c) noexcept {
+  GsmCodes out;
+  if (c > 0xFFFF) return out;
+  const auto unit = static_cast<char16_t>(c);
+  if (const auto code = UnicodeToGsm(unit)) {
+    out.count = 1;
+    out.codes[0] = *code;
+    out.exact = true;
+    return out;
+  }
+  if (const auto ext = UnicodeToGsmExtension(unit)) {
+    out.count = 2;
+    out.codes[0] = kEscape;
+    out.codes[1] = *ext;
+    out.exact = true;
+    return out;
+  }
+  for (const StandIn& s : kStandIns) {
+    if (unit >= s.first && unit <= s.last) {
+      out.count = 1;
+      out.codes[0] = s.code;
+      return out;
+    }
+  }
+  return out;
+}
+
+std::optional<char16_t> DecodeCode(std::uint8_t code, bool escaped) noexcept {
+  if (escaped) {
+    if (const auto ext = GsmExtensionToUnicode(code)) return ext;
+  }
+  return GsmToUnicode(code);
+}
+
+int SeptetsOf(char32_t c) noexcept {
+  const GsmCodes codes = EncodeChar(c);
+  return codes.exact && codes.count == 2 ? 2 : 1;
+}
+
+bool FitsGsmAlphabet(std::u16string_view text) noexcept {
+  for (const char16_t c : text) {
+    if (!UnicodeToGsm(c) && !UnicodeToGsmExtension(c)) return false;
+  }
+  return true;
+}
+
+std::size_t SeptetCount(std::u16string_view text) noexcept {
+  std::size_t count = 0;
+  for (const char16_t c : text) count += static_cast<std::size_t>(SeptetsOf(c));
+  return count;
+}
+
 }  // namespace dravinsel::gsm

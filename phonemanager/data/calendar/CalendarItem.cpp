@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "phonemanager/access/text/AnsiText.h"
+#include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/data/calendar/CalendarDuration.h"
 #include "phonemanager/data/calendar/CalendarPhoneSettings.h"
 #include "phonemanager/data/calendar/CalendarTimeText.h"
@@ -465,7 +467,11 @@ std::string CCalendarItem::FormatCalendarTime(const plat::SystemTime& t, bool ut
 
 plat::SystemTime CCalendarItem::ParseCalendarTime(std::string_view text) { return ParseVCalendarTime(text); }
 
-bool CCalendarItem::NeedsUnicodeText(std::string_view text) { return TextNeedsUnicode(text); }
+// A text outside the GSM alphabet, or one whose bytes in the ANSI page do
+// not read as Western text (UTF-8, 1250), goes to the phone as labelled UTF-8.
+bool CCalendarItem::NeedsUnicodeText(std::string_view text) {
+  return CGSMCharset::NeedsUnicode(text, false) || ansi::NeedsUtf8Label(text);
+}
 
 std::string CCalendarItem::FormatCalendarDate(const plat::SystemTime& t, bool todayCheck, unsigned dateFlags) {
   return FormatLocaleDate(t, todayCheck, dateFlags);

@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/data/contacts/ContactStrings.h"
 #include "phonemanager/data/contacts/ContactText.h"
 #include "phonemanager/data/contacts/MobileNumbers.h"
@@ -345,9 +346,12 @@ bool CContact::IsMobileNumber(std::string_view text) const {
   return IsMobileNumberFor(GetNumberConversionParams().internationalCode, number);
 }
 
-bool CContact::NeedsUnicode(std::string_view text) { return TextNeedsUnicode(text); }
+bool CContact::NeedsUnicode(std::string_view text) { return CGSMCharset::NeedsUnicode(text, false); }
 
-bool CContact::NeedsUnicodeOrHighBit(std::string_view text) { return TextNeedsUnicodeOrHighBit(text); }
+bool CContact::NeedsUnicodeOrHighBit(std::string_view text) {
+  return NeedsUnicode(text) ||
+         std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
 
 std::string CContact::GetAddress1Text() const {
   return FormatPostalAddress(GetText(ContactField::POBox), GetText(ContactField::ExtendedAddress),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactStrings.h"
 #include "phonemanager/data/contacts/ContactText.h"
@@ -14,6 +15,7 @@
 #include "phonemanager/data/text/NumberConversionParams.h"
 #include "phonemanager/data/text/PhoneNumbers.h"
 #include "platform/text/CaseMapping.h"
+#include "platform/text/AnsiLimits.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
@@ -233,11 +235,16 @@ int CContactNumber::NameCompare(const CContactNumber& other, bool noCase) const 
   const PhonebookLimits limits = GetPhonebookLimits();
   std::string_view own = name_;
   std::string_view theirs = other.name_;
+  std::string ownCut;
+  std::string theirsCut;
   int limit = limits.MaxNameFor(storage_);
   if (limit > 0) {
-    if (noCase && limits.UsesUcs2() && TextNeedsUnicode(name_)) limit /= 2;
-    own = own.substr(0, static_cast<std::size_t>(limit));
-    theirs = theirs.substr(0, static_cast<std::size_t>(limit));
+    if (noCase && limits.UsesUcs2() && CGSMCharset::NeedsUnicode(name_, false)) limit /= 2;
+    // The limit counts characters, whatever their bytes in the ANSI page.
+    ownCut = plat::CutAnsiChars(own, static_cast<std::size_t>(limit));
+    theirsCut = plat::CutAnsiChars(theirs, static_cast<std::size_t>(limit));
+    own = ownCut;
+    theirs = theirsCut;
   }
   const bool equal = noCase ? plat::AnsiEqualNoCase(own, theirs) : own == theirs;
   return equal ? 0 : 1;
@@ -271,8 +278,11 @@ int CContactNumber::GetNameOverflow() const {
   const PhonebookLimits limits = GetPhonebookLimits();
   const int limit = storage_ == storage::kSim ? limits.simMaxName : limits.phoneMaxName;
   if (limit < 0) return 0;
+  // The phone's limit counts characters: one byte each on a single-byte
+  // page, one to four on UTF-8.
+  const int chars = static_cast<int>(plat::AnsiCharCount(name_));
+  if (!limits.UsesUcs2() || !CGSMCharset::NeedsUnicode(name_, false)) return std::max(0, chars - limit);
   const int bytes = static_cast<int>(name_.size());
-  if (!limits.UsesUcs2() || !TextNeedsUnicode(name_)) return std::max(0, bytes - limit);
   // A UCS2 phone keeps 7/8 of the limit for such names, two bytes a unit.
   const int room = limit * 7 / 8;
   const int units = static_cast<int>(CTextConv(name_).GetWide().size());

@@ -10,8 +10,6 @@
 namespace dravinsel {
 namespace {
 
-bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
-
 void AppendLine(std::string& out, std::string_view part) {
   if (part.empty()) return;
   out += part;
@@ -57,19 +55,6 @@ std::string GetFullPhonebookHeader() { return LoadContactString(ids::kFullPhoneb
 std::string FormatIfSet(std::string_view text, unsigned id) {
   if (text.empty()) return {};
   return plat::Format(LoadContactString(id), text);
-}
-
-bool TextNeedsUnicode(std::string_view text) {
-  if (text.empty()) return false;
-  const plat::CodePageId ansi = plat::AnsiCodePage();
-  if (ansi == plat::kCodePageCentralEurope) return std::any_of(text.begin(), text.end(), IsHigh);
-  const plat::CodePage* page = plat::CodePage::Find(ansi);
-  if (page == nullptr || page->isSingleByte()) return false;
-  return plat::AnsiToWide(text, ansi).size() != text.size();
-}
-
-bool TextNeedsUnicodeOrHighBit(std::string_view text) {
-  return TextNeedsUnicode(text) || std::any_of(text.begin(), text.end(), IsHigh);
 }
 
 }  // namespace dravinsel

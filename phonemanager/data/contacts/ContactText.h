@@ -1,7 +1,8 @@
 #pragma once
 // Free text functions of the contact records: the quoting of a field of the
-// phone-book text files, the postal address block, the file headers and the
-// "needs Unicode" test of names. Pure functions on ANSI text.
+// phone-book text files, the postal address block and the file headers.
+// Pure functions on ANSI text. Whether a text needs Unicode is the phone text
+// converter's answer (CGSMCharset::NeedsUnicode, in the codec library).
 //
 // Phone-book text files are ';'-separated lines ended by CR LF. A field is
 // written between double quotes when it holds the separator, a double
@@ -33,14 +34,5 @@ inline constexpr char kPhonebookSeparator = ';';
 
 // The resource format `id` applied to the text, or "" when the text is empty.
 [[nodiscard]] std::string FormatIfSet(std::string_view text, unsigned id);
-
-// Whether a name cannot be stored as 8-bit text on the phone: on the
-// Central European page any byte of 0x80 or above; on a multi-byte page
-// (UTF-8 included) any character of two or more bytes; never on the other
-// single-byte pages. The phone text converter's rule for names and
-// calendar texts (without its GSM alphabet test).
-[[nodiscard]] bool TextNeedsUnicode(std::string_view text);
-// That, or any byte of 0x80 or above.
-[[nodiscard]] bool TextNeedsUnicodeOrHighBit(std::string_view text);
 
 }  // namespace dravinsel

@@ -5,11 +5,11 @@
 #include <optional>
 #include <tuple>
 
+#include "phonemanager/access/text/GsmAlphabet.h"
 #include "phonemanager/access/text/RawMessageRecord.h"
 #include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/calendar/CalendarTimeText.h"
 #include "phonemanager/data/ini/IniFile.h"
-#include "phonemanager/data/messages/GsmSeptets.h"
 #include "phonemanager/data/messages/InsertionFieldTable.h"
 #include "phonemanager/data/messages/MessageStrings.h"
 #include "phonemanager/data/text/DateText.h"
@@ -17,6 +17,7 @@
 #include "phonemanager/data/text/PhoneNumbers.h"
 #include "platform/files/Confinement.h"
 #include "platform/files/FileContent.h"
+#include "platform/text/AnsiLimits.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
 
@@ -216,7 +217,7 @@ void CMessageRecord::SetUnicode(bool flag) {
 void CMessageRecord::SetTextAndEncoding(const std::string* text) {
   text_ = text ? *text : std::string();
   lineCount_ = -1;
-  SetUnicode(!sms::FitsGsmAlphabet(plat::AnsiToWide(text_)));
+  SetUnicode(!gsm::FitsGsmAlphabet(plat::AnsiToWide(text_)));
   Recalculate();
 }
 
@@ -317,9 +318,7 @@ int CMessageRecord::MeasureText(std::string_view text) const {
   const auto measureLiteral = [this](std::string_view t) {
     const std::u16string wide = plat::AnsiToWide(t);
     if (unicode_) return 2 * static_cast<int>(std::min(wide.size(), kMaxWideUnits));
-    int septets = 0;
-    for (char16_t c : wide) septets += sms::GsmSeptetsOf(c);
-    return septets;
+    return static_cast<int>(gsm::SeptetCount(wide));
   };
   int length = measureLiteral(text);
   if (fields_ == nullptr) return length;
@@ -349,7 +348,7 @@ std::string CMessageRecord::BuildPartHeader(std::string_view templ, int part, in
   }
   // At most half a message, measured in the message's own units, so that
   // every part keeps room for text.
-  while (!h.empty() && MeasureText(h) > partLimit_ / 2) h.pop_back();
+  while (!h.empty() && MeasureText(h) > partLimit_ / 2) h = plat::CutAnsiBytes(h, h.size() - 1);
   return h;
 }
 
@@ -367,8 +366,13 @@ std::string CMessageRecord::SendText() const {
 }
 
 std::size_t CMessageRecord::TakeFitting(std::string_view t, std::size_t from, int header) const {
+  // Whole characters only: on a multi-byte page a character is several bytes.
   std::size_t n = 0;
-  while (from + n < t.size() && MeasureText(t.substr(from, n + 1)) + header <= partLimit_) ++n;
+  while (from + n < t.size()) {
+    const std::size_t next = n + plat::AnsiCharLength(t, from + n);
+    if (MeasureText(t.substr(from, next)) + header > partLimit_) break;
+    n = next;
+  }
   // Never end a part between an escape and the character it introduces.
   if (n > 1 && from + n < t.size() && t[from + n - 1] == kEscapeChar) --n;
   return n;

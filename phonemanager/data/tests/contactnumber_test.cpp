@@ -176,8 +176,12 @@ TEST_F(ContactNumberTest, OverflowsMeasureWhatThePhoneCannotHold) {
       {"Unicode name, single-byte page", 1250, storage::kPhone, 8, -1, 1, "\xA3\xF3" "d\x9F" "abcd", "1", 2, 0},
       {"same name, phone without UCS2", 1250, storage::kPhone, 8, -1, 0, "\xA3\xF3" "d\x9F" "abcd", "1", 0, 0},
       {"multi-byte name that fits", 65001, storage::kPhone, 8, -1, 1, "Zo\xC3\xAB", "1", 0, 0},
-      {"multi-byte name too long", 65001, storage::kPhone, 8, -1, 1, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+      {"Cyrillic name too long", 65001, storage::kPhone, 8, -1, 1, "\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6",
        "1", 3, 0},
+      {"GSM letters count one each on UTF-8", 65001, storage::kPhone, 8, -1, 1,
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "1", 0, 0},
+      {"GSM letters over the limit", 65001, storage::kSim, 4, -1, 0, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "1",
+       2, 0},
   };
   for (const Case& c : cases) {
     ScopedAnsiPage page(c.page);
