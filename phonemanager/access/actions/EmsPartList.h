@@ -19,6 +19,7 @@ namespace dravinsel {
 
 struct EmsPart {
   bool hasHeader = false;  // TP-UDHI: data holds the header and the text
+  EmsCoding coding = EmsCoding::SevenBit;  // of the text (UCS-2 goes with its data coding)
   EmsUserData data;
 };
 

@@ -1,6 +1,8 @@
 #include "phonemanager/access/actions/MessageActions.h"
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "phonemanager/access/actions/EmsPartList.h"
 #include "phonemanager/access/actions/MessageActionRules.h"
@@ -9,14 +11,18 @@
 #include "phonemanager/access/device/ISyncManager.h"
 #include "phonemanager/access/device/MessageCodes.h"
 #include "phonemanager/access/models/GSMGeneric.h"
+#include "phonemanager/access/text/AnsiText.h"
+#include "phonemanager/access/text/EmsCodec.h"
 #include "phonemanager/access/text/GSMCharset.h"
+#include "phonemanager/access/text/GsmAlphabet.h"
 #include "phonemanager/data/messages/MessageRecord.h"
 
 namespace dravinsel {
 namespace {
 
-constexpr std::size_t kUnicodeLimit = 160;
 constexpr std::size_t kServiceCentreLength = 32;
+constexpr std::size_t kSingleSeptets = 160;
+constexpr std::size_t kSingleUnits = 70;
 
 // The text of part `part` (from 0) as the phone gets it.
 std::string PartText(const CMessageRecord& message, int part, int& offset) {
@@ -28,12 +34,41 @@ int PartCount(const CMessageRecord& message) {
   return message.IsSubdivided() && message.GetPartCount() > 1 ? message.GetPartCount() : 1;
 }
 
-// What a text needs before it goes out: the Unicode flag, and a Unicode
-// text kept to its limit.
-bool PrepareText(std::string& text) {
-  if (!CGSMCharset::NeedsUnicode(text, true)) return false;
-  if (text.size() > kUnicodeLimit) text.resize(kUnicodeLimit);
-  return true;
+// Whether a text goes as UCS-2: it holds a character the GSM alphabet lacks.
+bool PrepareText(const std::string& text) { return CGSMCharset::NeedsUnicode(text, true); }
+
+// The concatenation references of the long texts this process sends.
+EmsReferenceCounters& SendCounters(std::unique_lock<std::mutex>& lock) {
+  static std::mutex mutex;
+  static EmsReferenceCounters counters;
+  lock = std::unique_lock<std::mutex>(mutex);
+  return counters;
+}
+
+// A text too long for one message is never cut: it goes as a concatenated
+// message, in the coding it needs (UCS-2: 67 units a part, a surrogate pair
+// kept whole; 7-bit: 153 septets, an escape pair kept whole). Nothing when
+// it fits one message and goes as it stands.
+std::vector<EmsPart> SegmentIfLong(const std::string& text, bool unicode) {
+  const std::u16string wide = ansi::ToWide(text);
+  if (unicode ? wide.size() <= kSingleUnits : gsm::SeptetCount(wide) <= kSingleSeptets) return {};
+  std::vector<EmsUserData> blocks;
+  bool header = false;
+  std::unique_lock<std::mutex> lock;
+  EmsReferenceCounters& counters = SendCounters(lock);
+  if (!EmsEncodeText(text, unicode ? EmsSendCoding::Ucs2 : EmsSendCoding::SevenBit, nullptr, nullptr, nullptr,
+                     blocks, header, counters)) {
+    return {};
+  }
+  std::vector<EmsPart> parts;
+  for (const EmsUserData& block : blocks) {
+    EmsPart part;
+    part.hasHeader = header;
+    part.coding = unicode ? EmsCoding::Ucs2 : EmsCoding::SevenBit;
+    part.data = block;
+    parts.push_back(part);
+  }
+  return parts;
 }
 
 // The memories a message is stored into by preference, in the order tried.
@@ -78,6 +113,24 @@ class CentreOverride {
   bool active_;
   std::string previous_;
 };
+
+// A part as the short-message layer takes it; `text` is the plain text of
+// a part without header.
+OutgoingMessage PartMessage(const EmsPart& part, const std::string& text, std::string_view destination,
+                            const CMessageRecord& message) {
+  OutgoingMessage outgoing;
+  outgoing.destination = destination;
+  outgoing.validity = msgrules::ValidityOctet(message.validityChoice);
+  outgoing.serviceCentre = message.serviceCentre;
+  if (part.hasHeader) {
+    outgoing.prepared = true;
+    outgoing.preparedUdl = part.data.udl;
+    outgoing.text = std::string_view(reinterpret_cast<const char*>(part.data.data.data()), part.data.octetsInUse);
+  } else {
+    outgoing.text = text;
+  }
+  return outgoing;
+}
 
 bool RetrySafe(SubmitOutcome outcome) { return outcome == SubmitOutcome::Refused || outcome == SubmitOutcome::NotSent; }
 
@@ -152,15 +205,11 @@ int CMessageActions::Send(CMessageRecord& message) {
       message.status = msgtype::kStoredUnsent;
       return 0;
     }
-    std::string text = PartText(message, part, offset);
-    OutgoingMessage outgoing;
-    outgoing.destination = destination;
-    outgoing.unicode = PrepareText(text);
-    outgoing.text = text;
-    outgoing.validity = msgrules::ValidityOctet(message.validityChoice);
-    outgoing.serviceCentre = message.serviceCentre;
-    outgoing.reportRequested = message.deliveryReportRequested;
-    const int result = SendWithRetries(outgoing, message, part + 1, parts);
+    const std::string text = PartText(message, part, offset);
+    const bool unicode = PrepareText(text);
+    const std::vector<EmsPart> pieces = SegmentIfLong(text, unicode);
+    const int result = pieces.empty() ? SendPlain(text, unicode, destination, message, part + 1, parts)
+                                      : SendPieces(pieces, destination, message, part + 1, parts);
     if (result != devresult::kSuccess) {
       message.statusTextId = model_.MapErrorCode(result);
       return 0;
@@ -190,15 +239,42 @@ int CMessageActions::SendStoredWithRetries(int index) {
   return result;
 }
 
+int CMessageActions::SendPlain(const std::string& text, bool unicode, const std::string& destination,
+                               const CMessageRecord& message, int part, int partCount) {
+  OutgoingMessage outgoing;
+  outgoing.destination = destination;
+  outgoing.unicode = unicode;
+  outgoing.text = text;
+  outgoing.validity = msgrules::ValidityOctet(message.validityChoice);
+  outgoing.serviceCentre = message.serviceCentre;
+  outgoing.reportRequested = message.deliveryReportRequested;
+  return SendWithRetries(outgoing, message, part, partCount);
+}
+
+int CMessageActions::SendPieces(const std::vector<EmsPart>& pieces, const std::string& destination,
+                                const CMessageRecord& message, int part, int partCount) {
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    OutgoingMessage outgoing = PartMessage(pieces[i], {}, destination, message);
+    outgoing.unicode = pieces[i].coding == EmsCoding::Ucs2;
+    outgoing.reportRequested = message.deliveryReportRequested && i + 1 == pieces.size();
+    const int result = SendWithRetries(outgoing, message, part, partCount);
+    if (result != devresult::kSuccess) return result;
+  }
+  return devresult::kSuccess;
+}
+
 int CMessageActions::Store(CMessageRecord& message) {
   ExpandFields(message);
   if (message.ems) return StoreEms(message);
   (void)model_.SetMessageClass(message.messageClass);
   int offset = 0;
-  std::string text = PartText(message, 0, offset);
+  const std::string text = PartText(message, 0, offset);
+  const bool unicode = PrepareText(text);
+  const std::vector<EmsPart> pieces = SegmentIfLong(text, unicode);
+  if (!pieces.empty()) return StoreParts(message, pieces);
   OutgoingMessage outgoing;
   outgoing.destination = message.number();
-  outgoing.unicode = PrepareText(text);
+  outgoing.unicode = unicode;
   outgoing.text = text;
   outgoing.validity = msgrules::ValidityOctet(message.validityChoice);
   outgoing.serviceCentre = message.serviceCentre;
@@ -253,28 +329,6 @@ EmsPartList* CMessageActions::EmsPartsFor(const std::string& text, const std::st
   return list;
 }
 
-namespace {
-
-// A part as the short-message layer takes it; `text` is the plain text of
-// a part without header.
-OutgoingMessage PartMessage(const EmsPart& part, const std::string& text, std::string_view destination,
-                            const CMessageRecord& message) {
-  OutgoingMessage outgoing;
-  outgoing.destination = destination;
-  outgoing.validity = msgrules::ValidityOctet(message.validityChoice);
-  outgoing.serviceCentre = message.serviceCentre;
-  if (part.hasHeader) {
-    outgoing.prepared = true;
-    outgoing.preparedUdl = part.data.udl;
-    outgoing.text = std::string_view(reinterpret_cast<const char*>(part.data.data.data()), part.data.octetsInUse);
-  } else {
-    outgoing.text = text;
-  }
-  return outgoing;
-}
-
-}  // namespace
-
 int CMessageActions::SendEms(CMessageRecord& message, const std::string& destination) {
   const std::string text = WithLfLineEnds(message.text());
   EmsPartList* list = EmsPartsFor(text, destination, true);
@@ -283,7 +337,7 @@ int CMessageActions::SendEms(CMessageRecord& message, const std::string& destina
     return 0;
   }
   const int count = static_cast<int>(list->parts.size());
-  std::string plain = text;
+  const std::string& plain = text;
   const bool unicode = PrepareText(plain);
   for (int i = static_cast<int>(list->sent); i < count; ++i) {
     if (!Step(message, i + 1, count, 0)) {
@@ -293,7 +347,7 @@ int CMessageActions::SendEms(CMessageRecord& message, const std::string& destina
     }
     const EmsPart& part = list->parts[static_cast<std::size_t>(i)];
     OutgoingMessage outgoing = PartMessage(part, plain, destination, message);
-    outgoing.unicode = !part.hasHeader && unicode;
+    outgoing.unicode = part.coding == EmsCoding::Ucs2 || (!part.hasHeader && unicode);
     outgoing.reportRequested = message.deliveryReportRequested && i == count - 1;
     const int result = SendWithRetries(outgoing, message, i + 1, count);
     if (result != devresult::kSuccess) {
@@ -316,11 +370,11 @@ bool CMessageActions::WriteEmsParts(int memory, const std::vector<EmsPart>& part
                                     std::vector<int>& indices) {
   indices.clear();
   if (device_.SelectMessageMemoryForWriting(memory) != 1) return false;
-  std::string plain = WithLfLineEnds(message.text());
+  const std::string plain = WithLfLineEnds(message.text());
   const bool unicode = PrepareText(plain);
   for (const EmsPart& part : parts) {
     OutgoingMessage outgoing = PartMessage(part, plain, message.number(), message);
-    outgoing.unicode = !part.hasHeader && unicode;
+    outgoing.unicode = part.coding == EmsCoding::Ucs2 || (!part.hasHeader && unicode);
     outgoing.reportRequested = message.deliveryReportRequested;
     int index = -1;
     if (model_.WriteMessage(&index, outgoing) == devresult::kSuccess) {
@@ -347,13 +401,16 @@ int CMessageActions::StoreEms(CMessageRecord& message) {
     message.statusTextId = model_.MapErrorCode(devresult::kFailure);
     return 0;
   }
-  const std::vector<EmsPart> parts = list->parts;
+  return StoreParts(message, list->parts);
+}
+
+int CMessageActions::StoreParts(CMessageRecord& message, std::vector<EmsPart> parts) {
   int preference = message.storageChoice;
   model_.GetSendFlags(&preference);
   std::vector<int> indices;
   int stored = 0;
   for (int memory : MemoryOrder(preference)) {
-    const int free = manager_->FreeMessagePlaces(memory);
+    const int free = manager_ != nullptr ? manager_->FreeMessagePlaces(memory) : -1;
     if (free >= 0 && static_cast<std::size_t>(free) < parts.size()) continue;
     if (WriteEmsParts(memory, parts, message, indices)) {
       stored = memory;
@@ -367,7 +424,7 @@ int CMessageActions::StoreEms(CMessageRecord& message) {
   message.memory = stored;
   message.position = indices.front();
   message.status = msgtype::kStoredUnsent;
-  if (!manager_->AddMultipartGroup(stored, indices)) {
+  if (manager_ != nullptr && !manager_->AddMultipartGroup(stored, indices)) {
     nuvgprs::LogTrace(log_, 'W', 1, "EMS group of %d parts not recorded", static_cast<int>(indices.size()));
   }
   if (message.pendingAction == msgaction::kStoreAndSend) {
@@ -387,7 +444,7 @@ int CMessageActions::StoreEms(CMessageRecord& message) {
     further.status = msgtype::kFurtherPart;
     further.memory = stored;
     further.position = indices[k];
-    manager_->AddMessage(further);
+    if (manager_ != nullptr) manager_->AddMessage(further);
   }
   return 1;
 }

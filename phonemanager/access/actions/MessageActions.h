@@ -94,6 +94,15 @@ class CMessageActions {
   int SendStoredWithRetries(int index);
   int SendEms(CMessageRecord& message, const std::string& destination);
   int StoreEms(CMessageRecord& message);
+  // Stores the parts of one message by memory preference (EMS parts, or a
+  // long text cut into concatenated parts).
+  int StoreParts(CMessageRecord& message, std::vector<EmsPart> parts);
+  // One message text that fits one short message, with its retries.
+  int SendPlain(const std::string& text, bool unicode, const std::string& destination,
+                const CMessageRecord& message, int part, int partCount);
+  // The concatenated parts of a long text, in order; the first failure.
+  int SendPieces(const std::vector<EmsPart>& pieces, const std::string& destination,
+                 const CMessageRecord& message, int part, int partCount);
   // The EMS parts for the record's text: the list of a send that stopped
   // part-way for the same text and number, else a list built anew.
   EmsPartList* EmsPartsFor(const std::string& text, const std::string& destination, bool resume);

@@ -481,33 +481,12 @@ int GSMSMS_Generic::ReadStatusReport(RawMessageRecord& record) {
 // --- sending and writing -----------------------------------------------------------
 
 std::string GSMSMS_Generic::ToDefaultAlphabet(std::string_view text) {
-  // The phone-text table sends the extension characters ([ \ ] ^ { | } ~
-  // and form feed) as blanks, which suits names in a phone book; in a
-  // message the recipient must get them, through the escape, as the
-  // message's measured length already counts them.
+  // The converter sends every character of the alphabet and its extension
+  // table ([ \\ ] ^ { | } ~, form feed, the euro sign) as its code or escape
+  // pair, as the message's measured length already counts them; a character
+  // takes at most two codes, and every character at least one byte.
   const CGSMCharset charset(CGSMCharset::kModeGsm);
-  std::string out;
-  std::string run;
-  const auto flush = [&] {
-    if (run.empty()) return;
-    const std::size_t euros = CountEuroSigns(run.data(), run.size());
-    out += charset.EncodeFromAnsi(run, 2 * (euros + run.size()) + 2, true);
-    run.clear();
-  };
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    const std::optional<std::uint8_t> extension =
-        b < 0x80 && !gsm::UnicodeToGsm(b) ? gsm::UnicodeToGsmExtension(b) : std::nullopt;
-    if (!extension) {
-      run.push_back(c);
-      continue;
-    }
-    flush();
-    out.push_back(static_cast<char>(gsm::kEscape));
-    out.push_back(static_cast<char>(*extension));
-  }
-  flush();
-  return out;
+  return charset.EncodeFromAnsi(text, 2 * text.size() + 2, true);
 }
 
 std::optional<SubmitPdu> GSMSMS_Generic::BuildSubmitPdu(const OutgoingMessage& message) {

@@ -172,8 +172,11 @@ class FakeManager : public ISyncManager {
     emsParts.text = std::string(text);
     std::vector<EmsUserData> blocks;
     bool header = false;
-    if (!EmsEncodeText(text, EmsSendCoding::SevenBit, nullptr, nullptr, nullptr, blocks, header, counters_)) return false;
-    for (const EmsUserData& block : blocks) emsParts.parts.push_back({header, block});
+    // As the document does: UCS-2 for a text the GSM alphabet cannot carry.
+    const EmsSendCoding coding = EmsCodingFor(text);
+    if (!EmsEncodeText(text, coding, nullptr, nullptr, nullptr, blocks, header, counters_)) return false;
+    const EmsCoding partCoding = coding == EmsSendCoding::Ucs2 ? EmsCoding::Ucs2 : EmsCoding::SevenBit;
+    for (const EmsUserData& block : blocks) emsParts.parts.push_back({header, partCoding, block});
     return !emsParts.parts.empty();
   }
   EmsPartList* GetEmsParts() override { return &emsParts; }

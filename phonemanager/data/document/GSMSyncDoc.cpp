@@ -616,7 +616,10 @@ int CGSMSyncDoc::DecodePdus(int memory, const EmsElementText& elementText) {
 bool CGSMSyncDoc::BuildSendPdus(std::string_view text) {
   sendBuffers_.clear();
   bool needsHeader = false;
-  return EmsEncodeText(text, EmsSendCoding::SevenBit, nullptr, nullptr, nullptr, sendBuffers_, needsHeader);
+  // A text the GSM alphabet cannot carry goes as UCS-2, never as blanks.
+  const EmsSendCoding coding = EmsCodingFor(text);
+  sendCoding_ = coding == EmsSendCoding::Ucs2 ? EmsCoding::Ucs2 : EmsCoding::SevenBit;
+  return EmsEncodeText(text, coding, nullptr, nullptr, nullptr, sendBuffers_, needsHeader);
 }
 
 // --- calls and calendar -----------------------------------------------------

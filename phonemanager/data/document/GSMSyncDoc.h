@@ -213,6 +213,9 @@ class CGSMSyncDoc {
   int DecodePdus(int memory, const EmsElementText& elementText = {});
   [[nodiscard]] bool BuildSendPdus(std::string_view text);
   [[nodiscard]] const std::vector<EmsUserData>& GetSendBuffers() const { return sendBuffers_; }
+  // The coding the send buffers were built in (UCS-2 for a text outside the
+  // GSM alphabet).
+  [[nodiscard]] EmsCoding GetSendCoding() const { return sendCoding_; }
 
   // Calls.
   [[nodiscard]] const CallList& calls() const { return calls_; }
@@ -309,6 +312,7 @@ class CGSMSyncDoc {
   PduArray simPdus_;
   PduArray phonePdus_;
   std::vector<EmsUserData> sendBuffers_;
+  EmsCoding sendCoding_ = EmsCoding::SevenBit;
   int currentTab_ = 0;
   int vCardView_ = 1;
   bool manageUsers_ = false;
