@@ -54,20 +54,34 @@ TEST_F(ProfileFileCrashTest, ASaveKilledAtAnyPointLeavesAWholeFile) {
   Fill(after, 800, "new");
   manager.SetDocument(&after);
   bool sawNew = false;
-  for (const long delayUs : {0L, 150L, 500L, 1000L, 2500L, 5000L, 9000L, 15000L, 30000L, 60000L, 120000L, 250000L}) {
-    SCOPED_TRACE("killed after " + std::to_string(delayUs) + " us");
+  int round = 0;
+  for (const long delayUs : {0L, 150L, 500L, 1000L, 2500L, 5000L, 9000L, 15000L, 30000L}) {
+    // Odd rounds kill a save after the first one completed (the child says
+    // so through a pipe), even rounds the very first save.
+    const bool afterOneSave = ++round % 2 == 0;
+    SCOPED_TRACE("killed after " + std::to_string(delayUs) + " us" + (afterOneSave ? " of a later save" : ""));
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(done[0]);
       for (;;) {
         if (!manager.SaveProfileFile() || !manager.SaveBackupFile()) ::_exit(3);
+        (void)!::write(done[1], "s", 1);
       }
+    }
+    ::close(done[1]);
+    if (afterOneSave) {
+      char byte = 0;
+      ASSERT_EQ(::read(done[0], &byte, 1), 1);
     }
     const timespec pause{0, delayUs * 1000};
     ::nanosleep(&pause, nullptr);
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(done[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child was still saving";
     for (const fs::path& file : {profile, backup}) {
       const int count = ContactsIn(file);
@@ -75,7 +89,7 @@ TEST_F(ProfileFileCrashTest, ASaveKilledAtAnyPointLeavesAWholeFile) {
       sawNew = sawNew || count == 800;
     }
   }
-  EXPECT_TRUE(sawNew) << "the later rounds let the child finish saves";
+  EXPECT_TRUE(sawNew);
   manager.SetDocument(nullptr);
 }
 

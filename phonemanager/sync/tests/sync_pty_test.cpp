@@ -1,0 +1,275 @@
+// The manager with a real phone: the phone simulator behind a pty, reached
+// through termios by the real device object, on virtual time, under the
+// real progress window and message boxes. A new profile read and written
+// back per category with a remembered PIN that goes nowhere but the secret
+// store, a connection failure answered OK or Cancel, a phone whose identity
+// is refused, and the port lent to another program and taken back.
+#include <gtest/gtest.h>
+
+#include "phonemanager/access/device/MessageCodes.h"
+#include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/access/device/IMainFrame.h"
+#include "phonemanager/access/info/GSMInfoGeneric.h"
+#include "phonemanager/access/tests/TransportFixture.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/tests/DocumentFakes.h"
+#include "phonemanager/shell/dialogs/CodeKinds.h"
+#include "phonemanager/shell/dialogs/tests/FakeShell.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/sync/tests/SyncTestSupport.h"
+#include "platform/files/Locations.h"
+#include "platform/serial/ComPortMap.h"
+#include "platform/serial/ComPorts.h"
+#include "platform/ui/UiTypes.h"
+#include "testing/phonesim/PhonePty.h"
+#include "testing/phonesim/PhoneSim.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace dravinsel::synctest {
+namespace {
+
+namespace fs = std::filesystem;
+using plat::ui::IDCANCEL;
+using plat::ui::IDNO;
+using plat::ui::IDOK;
+using plat::ui::IDYES;
+
+constexpr char kPin[] = "7351";
+
+// The main window as the device object sees it: the code dialog enters the
+// code the profile remembers, as the shell's PIN dialog does.
+class CodeFrame : public IMainFrame {
+ public:
+  explicit CodeFrame(CSyncManager*& manager) : manager_(manager) {}
+  int MessageBoxRes(std::uint32_t, std::uint32_t, int) override { return kIdOk; }
+  int ShowPinCodeDialog(int, CGSMInfo_Generic& model) override {
+    std::string code;
+    bool remember = false;
+    manager_->GetProfileField(kCodeSimPin, code, remember);
+    if (!remember) return 0;
+    (void)model.EnterPin(code, "");
+    return kIdOk;
+  }
+
+ private:
+  CSyncManager*& manager_;
+};
+
+class SyncPtyTest : public transporttest::TransportFixture {
+ protected:
+  void SetUp() override {
+    TransportFixture::SetUp();
+    manager_ = std::make_unique<CSyncManager>(&frame, &shell, &codeFrame, log());
+    raw_ = manager_.get();
+    document_ = std::make_unique<CGSMSyncDoc>(manager_.get(), &prompts);
+    manager_->SetDocument(document_.get());
+  }
+  void TearDown() override {
+    manager_->ResetPhoneData();
+    pty_.reset();
+    phone_.reset();
+    manager_->SetDocument(nullptr);
+    document_.reset();
+    manager_.reset();
+    TransportFixture::TearDown();
+  }
+
+  // A simulated phone behind a pty, mapped to a COM number.
+  std::uint16_t StartPhone(nuvtest::PhoneState state) {
+    pty_.reset();
+    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), QuietLine());
+    pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
+    plat::ComPortMap map;
+    std::uint16_t com = 0;
+    EXPECT_EQ(map.AddDevice(pty_->slavePath(), &com), plat::err::Success);
+    return com;
+  }
+  static nuvtest::PhoneSettings QuietLine() {
+    nuvtest::PhoneSettings settings;
+    settings.line.echo = false;
+    return settings;
+  }
+  static nuvtest::PhoneState SmallPhone() {
+    nuvtest::PhoneState state;
+    state.phoneBooks[0].size = 5;
+    state.phoneBooks[1].size = 5;
+    state.phoneBooks[0].entries[1] = {"+4917012345", "Anna"};
+    return state;
+  }
+  // Opens a new real profile on COM `com`.
+  void OpenNewProfile(std::uint16_t com) {
+    ProfileWizardChoice choice;
+    choice.result = ProfileWizardChoice::kNewRealProfile;
+    choice.texts = {"Mine", "", "", ""};
+    shell.wizardAnswers.push_back(choice);
+    shell.deviceAnswers.push_back(SerialLine(com));
+    ASSERT_TRUE(manager().OpenProfile(document_.get(), false));
+  }
+  void Reopen(int index) {
+    ProfileWizardChoice choice;
+    choice.result = ProfileWizardChoice::kUseSelected;
+    choice.selected = index;
+    shell.wizardAnswers.push_back(choice);
+    document_->DeleteContents();
+    ASSERT_TRUE(manager().OpenProfile(document_.get(), false));
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> texts;
+    for (const auto& box : ui.MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+  const CContactNumber* DocumentEntry(int storageCode, int position) const {
+    for (const auto& contact : document_->contacts()) {
+      for (int i = 0; i < contact->GetNumberCount(); ++i) {
+        const CContactNumber& n = contact->GetNumber(i);
+        if (n.GetStorage() == storageCode && n.GetPosition() == position) return &n;
+      }
+    }
+    return nullptr;
+  }
+  CSyncManager& manager() { return *manager_; }
+  CGSMSyncDoc& document() { return *document_; }
+
+  nuvtest::UiDriver ui;
+  dialogtest::FakeFrame frame;
+  ScriptedShell shell;
+  test::ScriptedPrompts prompts;
+  CSyncManager* raw_ = nullptr;
+  CodeFrame codeFrame{raw_};
+  std::unique_ptr<nuvtest::PhoneSim> phone_;
+  std::unique_ptr<nuvtest::PhonePty> pty_;
+  std::unique_ptr<CSyncManager> manager_;
+  std::unique_ptr<CGSMSyncDoc> document_;
+};
+
+TEST_F(SyncPtyTest, ANewProfileIsReadAndEachCategoryWrittenBackWithARememberedPin) {
+  nuvtest::PhoneState state = SmallPhone();
+  state.sim.pin = kPin;
+  state.sim.pinLock = true;
+  const std::uint16_t com = StartPhone(state);
+  // The profile will be index 0: its code is remembered before it connects.
+  {
+    plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
+    (void)settings.SetDword("NumberProfile", 0);
+  }
+  shell.deviceAnswers.push_back(SerialLine(com));
+  manager().SetProfileTexts({"Mine", "", "", ""});
+  (void)manager().LoadProfileList();
+  ASSERT_TRUE(manager().CreateProfile());
+  manager().SetProfileField(kCodeSimPin, true, kPin);
+
+  Reopen(0);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable()) << "the remembered PIN opened the SIM";
+  EXPECT_EQ(manager().GetProfileString("ProfileManufacturer"), "Velmoran") << "the identity is stored";
+  const CContactNumber* anna = DocumentEntry(storage::kSim, 1);
+  ASSERT_NE(anna, nullptr);
+  EXPECT_EQ(anna->GetName(), "Anna");
+  EXPECT_TRUE(fs::exists(manager().GetProfileFilePath(0)));
+
+  document().GetUnassignedNumbersEntry().AddNumber("Taxi", "0145454545", storage::kSim, 3, numtype::kMain);
+  document().SetContactsModified(true);
+  EXPECT_EQ(manager().Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  const nuvtest::PhoneBookEntry written =
+      phone_->WithState([](nuvtest::PhoneState& s) { return s.phoneBooks[0].entries[3]; });
+  EXPECT_EQ(written.text, "Taxi");
+  EXPECT_EQ(written.number, "0145454545");
+
+  auto message = std::make_unique<CMessageRecord>();
+  const std::string text = "Sent over the pty";
+  const std::string to = "+4917099887";
+  message->SetTextAndEncoding(&text);
+  message->SetNumber(&to);
+  message->pendingAction = msgaction::kSend;
+  (void)document().AddMessage(std::move(message));
+  document().SetMessagesModified(true);
+  EXPECT_EQ(manager().Synchronize(false, synccat::kMessages), SyncOutcome::Synchronized);
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.sent.size(); }), 1u);
+  EXPECT_FALSE(document().IsModified());
+  EXPECT_TRUE(Boxes().empty());
+
+  // The PIN is in the secret store and nowhere else.
+  ASSERT_TRUE(manager().SaveProfileFile());
+  std::string hive = ReadText(plat::LocationPath(plat::Location::UserConfig) / "user.hive.db");
+  EXPECT_EQ(hive.find(kPin), std::string::npos);
+  EXPECT_EQ(ReadText(manager().GetProfileFilePath(0)).find(kPin), std::string::npos);
+  EXPECT_EQ(trace().All().find(kPin), std::string::npos) << trace().All();
+  EXPECT_TRUE(trace().Has("+CPIN")) << "the code did go to the phone";
+}
+
+TEST_F(SyncPtyTest, AConnectionFailureAnsweredOkKeepsTheProfileAndCancelSwitchesToTheDemonstration) {
+  // COM 9 names no device: the connection fails at once.
+  ui.AnswerNextMessageBox(IDOK);
+  OpenNewProfile(9);
+  EXPECT_FALSE(manager().IsPhoneDataAvailable());
+  EXPECT_FALSE(manager().WasSwitchedToVirtual());
+  EXPECT_FALSE(manager().IsVirtualProfile(-1));
+  ASSERT_EQ(Boxes().size(), 1u) << "no backup question without phone data";
+  EXPECT_EQ(Boxes()[0].rfind("The phone is not connected", 0), 0u);
+
+  ui.ClearRecords();
+  ui.AnswerNextMessageBox(IDCANCEL);
+  Reopen(0);
+  EXPECT_TRUE(manager().WasSwitchedToVirtual());
+  EXPECT_TRUE(manager().IsVirtualProfile(-1));
+  EXPECT_EQ(manager().GetProfileName(-1), "Demonstration");
+  EXPECT_TRUE(manager().IsPhoneDataAvailable()) << "the demonstration phone is read";
+  EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(SyncPtyTest, APhoneOfAnotherIdentityIsRefusedAndTheDemonstrationOpens) {
+  const std::uint16_t com = StartPhone(SmallPhone());
+  ui.AnswerNextMessageBox(IDYES);  // keep a backup of the new profile's data
+  OpenNewProfile(com);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].rfind("Save the data of the mobile?", 0), 0u);
+  EXPECT_TRUE(manager().BackupExists(0));
+  ui.ClearRecords();
+
+  nuvtest::PhoneState other = SmallPhone();
+  other.identity.serialNumber = "359999999999999";
+  // The same COM number, another phone on it.
+  pty_.reset();
+  phone_ = std::make_unique<nuvtest::PhoneSim>(other, QuietLine());
+  pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
+  plat::ComPortMap map;
+  std::uint16_t again = 0;
+  ASSERT_EQ(map.AddDevice(pty_->slavePath(), &again), plat::err::Success);
+  plat::RegKey section = plat::RegKey::Create(plat::HKeyCurrentUser, ProfileKey(0));
+  (void)section.SetDword("DevPort", again);
+
+  ui.AnswerNextMessageBox(IDOK);
+  Reopen(0);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << "refused at once, without asking 160";
+  EXPECT_EQ(boxes[0].rfind("The connected SIM card or phone are different", 0), 0u);
+  EXPECT_TRUE(manager().WasSwitchedToVirtual());
+  EXPECT_TRUE(manager().IsVirtualProfile(-1));
+}
+
+// After the port was lent to the multimedia-message program the phone is
+// offered again and polling comes back.
+TEST_F(SyncPtyTest, ThePortLentToAnotherProgramIsTakenBack) {
+  const std::uint16_t com = StartPhone(SmallPhone());
+  ui.AnswerNextMessageBox(IDNO);
+  OpenNewProfile(com);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable());
+  EXPECT_EQ(manager().ReleasePortForMMSApp(), com);
+  EXPECT_TRUE(manager().IsPortHandedOver());
+  EXPECT_EQ(manager().Device(), nullptr) << "no phone for the dialogs meanwhile";
+  {
+    auto port = plat::OpenComPort(com);
+    EXPECT_TRUE(port != nullptr) << "the other program can open the port";
+  }
+  ui.ClearRecords();
+  ui.AnswerNextMessageBox(IDYES);
+  EXPECT_TRUE(manager().ReconnectAfterMMSApp(true));
+  EXPECT_FALSE(manager().IsPortHandedOver());
+  EXPECT_NE(manager().Device(), nullptr);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "The phone was used by another program.\nConnect to it again now?");
+  EXPECT_EQ(manager().Synchronize(false, synccat::kAll), SyncOutcome::Synchronized);
+}
+
+}  // namespace
+}  // namespace dravinsel::synctest
