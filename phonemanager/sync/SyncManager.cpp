@@ -433,43 +433,43 @@ bool CSyncManager::OpenProfile(CGSMSyncDoc* document, bool emergencyMode) {
   if (shell_ != nullptr) shell_->OnProfileOpened(isVirtual);
   LoadProfileInfo();
 
-  if (isVirtual) {
-    (void)LoadProfileData(profilepart::kAll);
-    (void)LoadAndMergeAll();
+  // What the profile file holds comes in for every category; the phone's
+  // reading is merged into the categories that were read. The file is saved
+  // again only when it could be read (a file refused or unreadable is never
+  // overwritten with less than it holds) and when the opening changed
+  // something, or there was no file yet.
+  const std::filesystem::path file = GetProfileFilePath(-1);
+  std::error_code ec;
+  const bool fileExists = std::filesystem::exists(file, ec);
+  bool fileRead = true;
+  bool changed = !fileExists;
+  const auto load = [&](int part) { fileRead = LoadProfileData(part) && fileRead; };
+  if (isVirtual || (phoneDataAvailable_ && readPhonebook_ && readMessages_ && readEvents_ && readTasks_)) {
+    load(profilepart::kAll);
+    changed = MergeAll() || changed;
   } else if (phoneDataAvailable_) {
-    if (readPhonebook_ && readMessages_ && readEvents_ && readTasks_) {
-      (void)LoadProfileData(profilepart::kAll);
-      (void)LoadAndMergeAll();
-    } else {
-      if (readPhonebook_) {
-        (void)LoadProfileData(profilepart::kContacts);
-        if (device_ != nullptr && device_->IsVCardEnabled() != 0) MergeVCardContacts();
-        MergePhonebookEntries();
-      }
-      if (readMessages_) {
-        (void)LoadProfileData(profilepart::kMessages);
-        MergeMessages();
-      }
-      if (readEvents_) {
-        (void)LoadProfileData(profilepart::kEvents);
-        MergeEvents();
-      }
-      if (readTasks_) {
-        (void)LoadProfileData(profilepart::kTasks);
-        MergeTasks();
-      }
+    load(profilepart::kContacts);
+    if (readPhonebook_) {
+      if (device_ != nullptr && device_->IsVCardEnabled() != 0) changed = MergeVCardContacts() || changed;
+      changed = MergePhonebookEntries() || changed;
     }
+    load(profilepart::kMessages);
+    if (readMessages_) changed = MergeMessages() || changed;
+    fileRead = document_->LoadCallSection(file) && fileRead;
+    load(profilepart::kEvents);
+    if (readEvents_) changed = MergeEvents() || changed;
+    load(profilepart::kTasks);
+    if (readTasks_) changed = MergeTasks() || changed;
   } else {
-    const std::filesystem::path path = GetProfileFilePath(-1);
-    (void)document_->LoadContactSections(path, readtype::kAll);
-    (void)document_->LoadMessageSection(path, readtype::kAll);
-    (void)document_->LoadCallSection(path);
-    (void)document_->LoadCalendarSection(path);
+    fileRead = document_->LoadContactSections(file, readtype::kAll) && fileRead;
+    fileRead = document_->LoadMessageSection(file, readtype::kAll) && fileRead;
+    fileRead = document_->LoadCallSection(file) && fileRead;
+    fileRead = document_->LoadCalendarSection(file) && fileRead;
     document_->SetContactsModified(false);
     document_->SetMessagesModified(false);
   }
   document_->SetVCardView(device_ != nullptr && device_->IsVCardEnabled() != 0 ? 1 : -1);
-  (void)SaveProfileFile();
+  if (changed && (fileRead || !fileExists)) (void)SaveProfileFile();
 
   const bool smsOnly = commandLine_ != nullptr && commandLine_->IsMessagesOnly();
   if (created && !switchedToVirtual_ && phoneDataAvailable_ && !smsOnly &&
@@ -628,13 +628,20 @@ bool CSyncManager::ReadChosenCategories() {
 
 bool CSyncManager::LoadAndMergeAll() {
   if (document_ == nullptr || device_ == nullptr) return false;
-  for (CContactNumber& entry : phonebookRead_) entry.SetMatchMark(0);
-  if (device_->IsVCardEnabled() != 0) MergeVCardContacts();
-  MergePhonebookEntries();
-  MergeMessages();
-  if (device_->IsVEventEnabled() != 0) MergeEvents();
-  if (device_->IsVTodoEnabled() != 0) MergeTasks();
+  (void)MergeAll();
   return true;
+}
+
+bool CSyncManager::MergeAll() {
+  if (document_ == nullptr || device_ == nullptr) return false;
+  for (CContactNumber& entry : phonebookRead_) entry.SetMatchMark(0);
+  bool changed = false;
+  if (device_->IsVCardEnabled() != 0) changed = MergeVCardContacts() || changed;
+  changed = MergePhonebookEntries() || changed;
+  changed = MergeMessages() || changed;
+  if (device_->IsVEventEnabled() != 0) changed = MergeEvents() || changed;
+  if (device_->IsVTodoEnabled() != 0) changed = MergeTasks() || changed;
+  return changed;
 }
 
 // --- synchronising ---------------------------------------------------------------

@@ -307,17 +307,17 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
  protected:
   // The per-category passes. The reads fill the phone-read buffers through
   // the device's callbacks; the merges bring the buffers into the document;
-  // the write-backs send the document's pending changes of a category to
+  // the merges answer whether they changed the document; the write-backs send the document's pending changes of a category to
   // the phone. Each answers false when its category did not fully happen.
   virtual bool ReadPhonebookPass();
   virtual bool ReadMessagesPass();
   virtual bool ReadEventsPass();
   virtual bool ReadTasksPass();
-  virtual void MergeVCardContacts();
-  virtual void MergePhonebookEntries();
-  virtual void MergeMessages();
-  virtual void MergeEvents();
-  virtual void MergeTasks();
+  virtual bool MergeVCardContacts();
+  virtual bool MergePhonebookEntries();
+  virtual bool MergeMessages();
+  virtual bool MergeEvents();
+  virtual bool MergeTasks();
   virtual bool WritePhonebookPass();
   virtual bool WriteVCardContactsPass();
   virtual bool WriteMessagesPass();
@@ -349,6 +349,8 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // False once the user cancelled (true without a window).
   bool ProgressStep(std::optional<std::string_view> status, int position, bool detail);
   bool DoConnectDevice(int index, bool connect);
+  // Merges every buffer; whether the document changed.
+  bool MergeAll();
   bool DoConnectAndRead(bool connect);
   SyncOutcome DoSynchronize(bool ask, int category);
   [[nodiscard]] int PartSize(int usedIndex, int sizeIndex) const;

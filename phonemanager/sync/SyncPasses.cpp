@@ -90,24 +90,43 @@ bool CSyncManager::ReadTasksPass() { return device_ != nullptr && device_->ReadT
 // The phone's entries come into the document; what the user changed on the
 // computer since is kept by the document's own merge rules. Reading the
 // phone is no change of the user's.
-void CSyncManager::MergePhonebookEntries() {
-  if (document_ == nullptr) return;
-  const bool changed = document_->AreContactsModified();
-  for (const CContactNumber& entry : phonebookRead_) document_->MergeNumberEntry(entry);
-  document_->SetContactsModified(changed);
+bool CSyncManager::MergePhonebookEntries() {
+  if (document_ == nullptr) return false;
+  const bool modified = document_->AreContactsModified();
+  // The entries the document holds already as the phone gave them change
+  // nothing; only the others are merged.
+  std::map<std::pair<int, int>, const CContactNumber*> held;
+  for (const auto& contact : document_->contacts()) {
+    for (int i = 0; i < contact->GetNumberCount(); ++i) {
+      const CContactNumber& entry = contact->GetNumber(i);
+      held.emplace(std::make_pair(entry.GetStorage(), entry.GetPosition()), &entry);
+    }
+  }
+  bool changed = false;
+  for (const CContactNumber& entry : phonebookRead_) {
+    const auto it = held.find({entry.GetStorage(), entry.GetPosition()});
+    if (it != held.end() && it->second->GetName() == entry.GetName() && it->second->GetNumber() == entry.GetNumber()) {
+      continue;
+    }
+    document_->MergeNumberEntry(entry);
+    changed = true;
+  }
+  document_->SetContactsModified(modified);
+  return changed;
 }
 
-void CSyncManager::MergeMessages() {
-  if (document_ == nullptr) return;
-  const bool changed = document_->AreMessagesModified();
-  (void)document_->AddMessages(messagesRead_);
-  document_->SetMessagesModified(changed);
+bool CSyncManager::MergeMessages() {
+  if (document_ == nullptr) return false;
+  const bool modified = document_->AreMessagesModified();
+  const int added = document_->AddMessages(messagesRead_);
+  document_->SetMessagesModified(modified);
+  return added > 0;
 }
 
 // The object-store readings bring nothing into the buffers in this build.
-void CSyncManager::MergeVCardContacts() {}
-void CSyncManager::MergeEvents() {}
-void CSyncManager::MergeTasks() {}
+bool CSyncManager::MergeVCardContacts() { return false; }
+bool CSyncManager::MergeEvents() { return false; }
+bool CSyncManager::MergeTasks() { return false; }
 
 // Positional write-back: the document is the reference for the SIM and
 // phone memories. Each position whose entry differs from what the phone

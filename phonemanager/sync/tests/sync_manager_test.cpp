@@ -271,5 +271,23 @@ TEST_F(SyncManagerTest, CancelDuringAReadStopsItAndOffersTheSavedData) {
   EXPECT_TRUE(kept) << "the saved data are used";
 }
 
+// A profile file that cannot be read is never replaced by the little the
+// opening could gather: the user's data in it stay for the user to rescue.
+TEST_F(SyncManagerTest, AProfileFileThatCannotBeReadIsNotOverwritten) {
+  OpenDemonstration();
+  const fs::path file = manager.GetProfileFilePath(-1);
+  const std::string foreign = "not a profile file\r\n[SOMETHING]\r\nA=1\r\n";
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << foreign;
+  }
+  const std::string name = "Anna";
+  const std::string number = "0601";
+  ASSERT_EQ(Phone().WritePhoneBookEntry(1, 1, &name, &number), 1);
+  Reopen();
+  EXPECT_NE(DocumentEntry(storage::kSim, 1), nullptr) << "the phone was read";
+  EXPECT_EQ(ReadText(file), foreign);
+}
+
 }  // namespace
 }  // namespace dravinsel::synctest

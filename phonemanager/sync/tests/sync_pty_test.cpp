@@ -62,6 +62,7 @@ class SyncPtyTest : public transporttest::TransportFixture {
     manager_ = std::make_unique<CSyncManager>(&frame, &shell, &codeFrame, log());
     raw_ = manager_.get();
     document_ = std::make_unique<CGSMSyncDoc>(manager_.get(), &prompts);
+    document_->SetDialListMaxDay(100000);
     manager_->SetDocument(document_.get());
   }
   void TearDown() override {
@@ -245,6 +246,31 @@ TEST_F(SyncPtyTest, APhoneOfAnotherIdentityIsRefusedAndTheDemonstrationOpens) {
   EXPECT_EQ(boxes[0].rfind("The connected SIM card or phone are different", 0), 0u);
   EXPECT_TRUE(manager().WasSwitchedToVirtual());
   EXPECT_TRUE(manager().IsVirtualProfile(-1));
+}
+
+// A category the profile says never to read comes from the profile file,
+// calls included, and the file keeps it.
+TEST_F(SyncPtyTest, ACategoryNotReadComesFromTheFile) {
+  const std::uint16_t com = StartPhone(SmallPhone());
+  ui.AnswerNextMessageBox(IDNO);
+  OpenNewProfile(com);
+  document().GetUnassignedNumbersEntry().AddNumber("Desk", "0102030405", storage::kComputer, -1, numtype::kMain);
+  (void)document().AddCallRecord(std::make_unique<CCallJournalRecord>(0, 1, 1, 1700000300, "0611", "Jean"));
+  ASSERT_TRUE(manager().SaveProfileFile());
+  ASSERT_TRUE(manager().WriteProfileInt("LoadPBKey", 1, 0));
+  Reopen(0);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable());
+  EXPECT_TRUE(manager().PhonebookRead().empty()) << "the phone book was not read";
+  bool desk = false;
+  for (int i = 0; i < document().GetUnassignedNumbersEntry().GetNumberCount(); ++i) {
+    desk = desk || document().GetUnassignedNumbersEntry().GetNumber(i).GetName() == "Desk";
+  }
+  EXPECT_TRUE(desk);
+  EXPECT_EQ(document().calls().size(), 1u);
+  EXPECT_NE(DocumentEntry(storage::kSim, 1), nullptr) << "the SIM entry kept in the file";
+  const std::string saved = ReadText(manager().GetProfileFilePath(0));
+  EXPECT_NE(saved.find("0102030405"), std::string::npos);
+  EXPECT_NE(saved.find("[DIAL]"), std::string::npos);
 }
 
 // After the port was lent to the multimedia-message program the phone is

@@ -1,0 +1,113 @@
+// Opening a profile of 10 000 contacts (three numbers each) and 5 000
+// messages from its file, and saving it: the manager's whole opening on the
+// demonstration phone (wizard skipped by automatic selection, the phone read
+// and merged, the file loaded and saved again; the demonstration phone's
+// pauses run on virtual time, so only our own work is measured), the file
+// reading alone, and the profile file's save.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "platform/registry/RegKey.h"
+#include "testing/DataRootFixture.h"
+#include "testing/VirtualTime.h"
+
+namespace {
+
+using namespace dravinsel;
+
+constexpr int kContacts = 10000;
+constexpr int kMessages = 5000;
+
+void Fill(CGSMSyncDoc& doc) {
+  for (int i = 0; i < kContacts; ++i) {
+    auto c = std::make_unique<CContact>("Name" + std::to_string(i), "First", "Company " + std::to_string(i % 50));
+    c->SetText(ContactField::Email, "person" + std::to_string(i) + "@example.org");
+    c->SetText(ContactField::City, "Paris");
+    c->AddNumber("", "06" + std::to_string(10000000 + i), storage::kComputer, -1, numtype::kMobile);
+    c->AddNumber("", "01" + std::to_string(40000000 + i), storage::kComputer, -1, numtype::kMain);
+    c->AddNumber("", "01" + std::to_string(50000000 + i), storage::kComputer, -1, numtype::kHomeFax);
+    doc.AddUser(std::move(c));
+  }
+  for (int i = 0; i < kMessages; ++i) {
+    auto m = std::make_unique<CMessageRecord>();
+    const std::string number = "+336" + std::to_string(10000000 + i % 997);
+    const std::string text = "Message " + std::to_string(i) + ": see you at 8; bring the keys = please";
+    m->SetFields(0, -1, 1, 1700000000 + i, 0, &number, &text, false, i % 256, 0, 0, "");
+    doc.AddMessage(std::move(m));
+  }
+}
+
+// A data root with one demonstration profile (small phone memories) whose
+// profile file holds the large document, selected automatically.
+struct Profile {
+  Profile() {
+    (void)manager.CreateVirtualProfile();
+    plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
+    (void)settings.SetDword("ManualSelectProfile", 0);
+    CGSMSyncDoc doc(&manager);
+    doc.SetDialListMaxDay(100000);
+    manager.SetDocument(&doc);
+    Fill(doc);
+    ok = manager.SaveProfileFile();
+    manager.SetDocument(nullptr);
+  }
+  nuvtest::ScopedDataRoot root;
+  CSyncManager manager{nullptr, nullptr};
+  bool ok = false;
+};
+
+void BM_OpenProfile(benchmark::State& state) {
+  Profile profile;
+  if (!profile.ok) state.SkipWithError("save failed");
+  nuvtest::VirtualTimeScope clock;
+  for (auto _ : state) {
+    CSyncManager manager(nullptr, nullptr);
+    CGSMSyncDoc doc(&manager);
+    doc.SetDialListMaxDay(100000);
+    manager.SetDocument(&doc);
+    if (!manager.OpenProfile(&doc, false) || doc.contacts().size() != kContacts + 1) state.SkipWithError("open failed");
+    benchmark::DoNotOptimize(doc.messages().size());
+    manager.SetDocument(nullptr);
+  }
+}
+BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond);
+
+
+void BM_LoadProfileFile(benchmark::State& state) {
+  Profile profile;
+  for (auto _ : state) {
+    CSyncManager manager(nullptr, nullptr);
+    (void)manager.LoadProfileList();
+    CGSMSyncDoc doc(&manager);
+    manager.SetDocument(&doc);
+    if (!manager.LoadProfileData(profilepart::kAll)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(doc.contacts().size());
+    manager.SetDocument(nullptr);
+  }
+}
+BENCHMARK(BM_LoadProfileFile)->Unit(benchmark::kMillisecond);
+
+void BM_SaveProfileFile(benchmark::State& state) {
+  Profile profile;
+  CSyncManager manager(nullptr, nullptr);
+  (void)manager.LoadProfileList();
+  CGSMSyncDoc doc(&manager);
+  doc.SetDialListMaxDay(100000);
+  manager.SetDocument(&doc);
+  Fill(doc);
+  for (auto _ : state) {
+    if (!manager.SaveProfileFile()) state.SkipWithError("save failed");
+  }
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(manager.GetProfileFilePath(-1))) / (1 << 20);
+  manager.SetDocument(nullptr);
+}
+BENCHMARK(BM_SaveProfileFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
