@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "phonemanager/access/connection/NUVLine.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/registry/RegKey.h"
+#include "testing/uidriver/UiDriver.h"
 
 namespace dravinsel::synctest {
 
@@ -61,6 +63,24 @@ inline std::string ReadText(const std::filesystem::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// The number of the document at that place of a phone memory, or null.
+inline const CContactNumber* FindEntry(const CGSMSyncDoc& document, int storageCode, int position) {
+  for (const auto& contact : document.contacts()) {
+    for (int i = 0; i < contact->GetNumberCount(); ++i) {
+      const CContactNumber& n = contact->GetNumber(i);
+      if (n.GetStorage() == storageCode && n.GetPosition() == position) return &n;
+    }
+  }
+  return nullptr;
+}
+
+// The texts of the message boxes shown so far.
+inline std::vector<std::string> BoxTexts(const nuvtest::UiDriver& ui) {
+  std::vector<std::string> texts;
+  for (const auto& box : ui.MessageBoxes()) texts.push_back(box.text);
+  return texts;
 }
 
 }  // namespace dravinsel::synctest

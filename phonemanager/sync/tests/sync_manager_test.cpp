@@ -47,11 +47,7 @@ class SyncManagerTest : public nuvtest::DataRootFixture {
     DataRootFixture::TearDown();
   }
 
-  std::vector<std::string> Boxes() const {
-    std::vector<std::string> texts;
-    for (const auto& box : ui.MessageBoxes()) texts.push_back(box.text);
-    return texts;
-  }
+  std::vector<std::string> Boxes() const { return BoxTexts(ui); }
   // A demonstration profile of small memories, opened once.
   void OpenDemonstration(VirtualCapacities capacities = {2, 2, 3, 3}) {
     ProfileWizardChoice choice;
@@ -74,13 +70,7 @@ class SyncManagerTest : public nuvtest::DataRootFixture {
     ASSERT_TRUE(manager.OpenProfile(&document, false));
   }
   const CContactNumber* DocumentEntry(int storageCode, int position) const {
-    for (const auto& contact : document.contacts()) {
-      for (int i = 0; i < contact->GetNumberCount(); ++i) {
-        const CContactNumber& n = contact->GetNumber(i);
-        if (n.GetStorage() == storageCode && n.GetPosition() == position) return &n;
-      }
-    }
-    return nullptr;
+    return FindEntry(document, storageCode, position);
   }
   // Runs `action` at the first pump of the progress window after `steps` pumps.
   static void DuringPump(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }

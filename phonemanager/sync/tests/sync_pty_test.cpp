@@ -114,19 +114,9 @@ class SyncPtyTest : public transporttest::TransportFixture {
     document_->DeleteContents();
     ASSERT_TRUE(manager().OpenProfile(document_.get(), false));
   }
-  std::vector<std::string> Boxes() const {
-    std::vector<std::string> texts;
-    for (const auto& box : ui.MessageBoxes()) texts.push_back(box.text);
-    return texts;
-  }
+  std::vector<std::string> Boxes() const { return BoxTexts(ui); }
   const CContactNumber* DocumentEntry(int storageCode, int position) const {
-    for (const auto& contact : document_->contacts()) {
-      for (int i = 0; i < contact->GetNumberCount(); ++i) {
-        const CContactNumber& n = contact->GetNumber(i);
-        if (n.GetStorage() == storageCode && n.GetPosition() == position) return &n;
-      }
-    }
-    return nullptr;
+    return FindEntry(*document_, storageCode, position);
   }
   CSyncManager& manager() { return *manager_; }
   CGSMSyncDoc& document() { return *document_; }
