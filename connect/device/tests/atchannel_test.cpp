@@ -15,6 +15,7 @@
 #include "connect/device/SerialChannel.h"
 #include "connect/device/tests/DeviceFixture.h"
 #include "phonemanager/access/tests/ATTestLine.h"
+#include "platform/messages/Messages.h"
 #include "platform/serial/tests/SerialTestSupport.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -345,6 +346,60 @@ TEST_F(ATChannelTest, TheIdentifierKeepsTheIdentityAndOwnsItsDriver) {
   CDeviceIdentifier generic(serial_.get());
   EXPECT_EQ(generic.IdentifyAndCreateDevice(true), nullptr);  // no driver fits in the generic holder
   EXPECT_EQ(generic.model(), "VX-1");
+}
+
+}  // namespace
+}  // namespace nuvgprs
+
+namespace nuvgprs {
+namespace {
+
+TEST_F(ATChannelTest, BinaryCommandsAndRawReadsKeepZeroBytes) {
+  EXPECT_EQ(at_->SendBinaryCommand("+XB=\xFF\x41\xFF", true), 1);
+  EXPECT_EQ(device().TakeWritten(), "AT+XB=\0A\0\r"s);
+
+  char buffer[16];
+  std::uint32_t count = 7;
+  EXPECT_EQ(at_->ReadRaw(buffer, 1, &count), 0);
+  EXPECT_EQ(count, 0u);
+  device().Feed("\0\x01\0"s);
+  EXPECT_EQ(at_->ReadRaw(buffer, sizeof buffer, &count), 1);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(std::string(buffer, 3), "\0\x01\0"s);
+  const std::uint64_t before = Elapsed();
+  EXPECT_EQ(at_->ReadRaw(buffer, sizeof buffer, &count), 0);  // three reads while nothing comes
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(Elapsed() - before, 3u * 3000u);
+}
+
+TEST_F(ATChannelTest, AWriteWithATimeOutOfItsOwnGivesUpAndPutsTheTimeOutsBack) {
+  device().SetWriteStalled(true);
+  const std::uint64_t before = Elapsed();
+  EXPECT_EQ(serial_->WriteSync("AT\r", 3, 40, 1), 0);
+  EXPECT_EQ(Elapsed() - before, 40u);
+  EXPECT_EQ(serial_->GetTimeouts(), (plat::CommTimeouts{25, 0, 3000, 2, 100}));
+  EXPECT_NE(Trace().find("Error method CSerialPort::WriteSync / Function WriteFile"), std::string::npos);
+}
+
+TEST_F(ATChannelTest, TheThreadsWindowMessagesRunWhileAnAnswerIsAwaited) {
+  int handled = 0;
+  ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{"DeviceTestWindow", [&handled](plat::WindowHandle,
+                                                                                    plat::MessageId message,
+                                                                                    plat::WParam, plat::LParam) {
+                                                      if (message == plat::WM_USER) ++handled;
+                                                      return plat::LResult{0};
+                                                    }}));
+  const plat::WindowHandle window = plat::CreateWindow("DeviceTestWindow");
+  ASSERT_TRUE(plat::PostMessage(window, plat::WM_USER, 0, 0));
+  ASSERT_TRUE(plat::PostMessage(window, plat::WM_USER, 0, 0));
+  nuvtest::PhoneSettings settings;
+  settings.timing.cutAt = {4};
+  settings.timing.chunkGapMs = 200;
+  Phone(settings);
+  EXPECT_EQ(at_->Execute("E0", true), 1);
+  EXPECT_EQ(handled, 2);  // one message after each of the two reads
+  plat::DestroyWindow(window);
+  plat::UnregisterClass("DeviceTestWindow");
 }
 
 }  // namespace
