@@ -523,9 +523,23 @@ void CVersitObject::OnAlarm() {
 // --- errors ----------------------------------------------------------------
 
 std::string CVersitObject::ObjectName() const {
-  const std::size_t line = static_cast<std::size_t>(
-      std::count(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(std::min(objectStart_, input_.size())), '\n'));
-  return plat::Format("the %s object of line %zu", objectType_.empty() ? std::string("versit") : objectType_, line + 1);
+  return plat::Format("the %s object of line %zu", objectType_.empty() ? std::string("versit") : objectType_,
+                      LineOf(objectStart_));
+}
+
+// Counts line breaks only between the place asked last time and this one:
+// objects are named in reading order, so naming every object of a text costs
+// one pass over it, however many objects are malformed.
+std::size_t CVersitObject::LineOf(std::size_t offset) const {
+  offset = std::min(offset, input_.size());
+  const auto at = [&](std::size_t i) { return input_.begin() + static_cast<std::ptrdiff_t>(i); };
+  if (offset >= lineMarkOffset_) {
+    lineMarkLine_ += static_cast<std::size_t>(std::count(at(lineMarkOffset_), at(offset), '\n'));
+  } else {
+    lineMarkLine_ -= static_cast<std::size_t>(std::count(at(offset), at(lineMarkOffset_), '\n'));
+  }
+  lineMarkOffset_ = offset;
+  return lineMarkLine_;
 }
 
 void CVersitObject::SetError(std::string text) {

@@ -31,6 +31,9 @@
 //  - a line longer than kMaxLineBytes or a property longer than
 //    kMaxPropertyBytes: the object yields nothing (0);
 //  - objects nested more than kMaxNesting deep: the object yields nothing.
+// Reading costs time in proportion to the text however it is malformed: an
+// object nested too deep is read again from its first inner object, at most
+// kMaxNesting times, and error texts count lines as the reader goes.
 // The object reads its own copy of the input text.
 #include <memory>
 #include <string>
@@ -171,6 +174,8 @@ class CVersitObject {
   void OnAlarm();
   void FailObject(std::string why, std::size_t resumeAt);
   [[nodiscard]] std::string ObjectName() const;
+  // The 1-based number of the line that holds `offset`.
+  [[nodiscard]] std::size_t LineOf(std::size_t offset) const;
   [[nodiscard]] std::string PropertyName() const;
   [[nodiscard]] std::string DecodeQuotedPrintable(std::string_view text);
 
@@ -179,6 +184,9 @@ class CVersitObject {
   std::size_t propertyStart_ = 0;
   std::size_t objectStart_ = 0;
   bool escape_ = false;
+  // The line number of the place last named (see LineOf).
+  mutable std::size_t lineMarkOffset_ = 0;
+  mutable std::size_t lineMarkLine_ = 1;
 
   // The current property.
   std::string namePart_;
