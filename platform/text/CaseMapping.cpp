@@ -98,18 +98,44 @@ std::string Folded(const CodePage& cp, std::string_view text) {
   return out;
 }
 
-// Where characters start in `text` (every byte on a single-byte page).
-std::vector<bool> CharStarts(const CodePage& cp, std::string_view text) {
-  std::vector<bool> starts(text.size() + 1, true);
-  if (cp.isSingleByte()) return starts;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (cp.isUtf8()) {
-      starts[i] = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    } else if (cp.isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
-      starts[++i] = false;
+// Bytes of the character that starts at `i`: 2 for a lead byte of a
+// double-byte page that has its trail byte, else 1 (a UTF-8 character's
+// continuation bytes are characters of their own here, but no match may
+// start or end at one).
+std::size_t CharLength(const CodePage& cp, std::string_view text, std::size_t i) {
+  if (cp.isSingleByte() || cp.isUtf8()) return 1;
+  return cp.isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
+bool IsContinuation(const CodePage& cp, std::string_view text, std::size_t i) {
+  return cp.isUtf8() && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+}
+
+// A place at or before `from` where a character certainly starts: the byte
+// before it is no lead byte, so it ends a character whatever came before.
+std::size_t CharStartBefore(const CodePage& cp, std::string_view text, std::size_t from) {
+  if (cp.isSingleByte() || cp.isUtf8()) return from;
+  while (from > 0 && cp.isLeadByte(static_cast<unsigned char>(text[from - 1]))) --from;
+  return from;
+}
+
+// Whether the characters of `text` from `at` on fold to `folded` (the
+// folded needle) and end exactly where it does.
+bool MatchesFolded(const CodePage& cp, std::string_view text, std::size_t at, std::string_view folded) {
+  std::size_t i = 0;
+  while (i < folded.size()) {
+    const std::size_t length = CharLength(cp, text, at + i);
+    if (i + length > folded.size()) return false;  // the last character would stick out
+    if (length == 1) {
+      const auto b = static_cast<unsigned char>(text[at + i]);
+      const bool lead = !cp.isSingleByte() && cp.isLeadByte(b);
+      if (static_cast<char>(lead ? b : cp.Lower(b)) != folded[i]) return false;
+    } else if (text.compare(at + i, 2, folded.substr(i, 2)) != 0) {
+      return false;
     }
+    i += length;
   }
-  return starts;
+  return !IsContinuation(cp, text, at + i);
 }
 
 }  // namespace
@@ -176,11 +202,13 @@ bool AnsiEqualNoCase(std::string_view a, std::string_view b, CodePageId page) {
 std::size_t AnsiFindNoCase(std::string_view haystack, std::string_view needle, std::size_t from, CodePageId page) {
   const CodePage& cp = CodePage::Get(page);
   if (from > haystack.size() || needle.size() > haystack.size() - from) return std::string_view::npos;
-  const std::string h = Folded(cp, haystack);
+  // Only the part from `from` on is looked at, never the whole text: a
+  // caller that walks a long answer line by line stays linear.
   const std::string n = Folded(cp, needle);
-  const std::vector<bool> starts = CharStarts(cp, haystack);
-  for (std::size_t pos = h.find(n, from); pos != std::string::npos; pos = h.find(n, pos + 1)) {
-    if (starts[pos] && starts[pos + n.size()]) return pos;
+  for (std::size_t pos = CharStartBefore(cp, haystack, from); pos + n.size() <= haystack.size();
+       pos += CharLength(cp, haystack, pos)) {
+    if (pos < from || IsContinuation(cp, haystack, pos)) continue;
+    if (MatchesFolded(cp, haystack, pos, n)) return pos;
   }
   return std::string_view::npos;
 }
