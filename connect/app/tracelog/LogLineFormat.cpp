@@ -152,7 +152,7 @@ std::string StatisticsText(const LogStatistics& statistics) {
 }
 
 std::string DumpTextBody(std::string_view shown, std::size_t length, bool sent, bool visibleBlanks, bool masked) {
-  std::string out = DumpHead(length, sent);
+  std::string out = DumpHead(masked ? shown.size() : length, sent);
   out += '"';
   for (const char c : shown) {
     if (out.size() >= kDumpTextStop) break;
@@ -171,7 +171,7 @@ std::string DumpTextBody(std::string_view shown, std::size_t length, bool sent, 
 }
 
 std::string DumpBytesBody(std::span<const unsigned char> shown, std::size_t count, bool sent, bool masked) {
-  std::string out = DumpHead(count, sent);
+  std::string out = DumpHead(masked ? shown.size() : count, sent);
   if (shown.size() > kDumpBytesWhole) {
     for (const unsigned char b : shown.first(kDumpBytesEnds)) AppendByteCode(out, b);
     out += kCutForm;

@@ -21,7 +21,8 @@
 //     and still closes its quote; a byte dump of more than 16 bytes shows
 //     the first 8, "..." and the last 8.
 // Dumps whose data carried a code (see SecretMasker.h) show the data only up
-// to where the code begins, then "***".
+// to where the code begins, then "***", and count only the bytes shown: the
+// length of the whole data would tell the length of the code.
 //
 // Texts are bytes of the ANSI code page; nothing here converts or fails
 // (beyond std::bad_alloc).
@@ -74,10 +75,11 @@ inline constexpr char kVisibleBlank = '\xB7';
 
 // The body of a text dump of `length` bytes of which `shown` are to be shown
 // ("(%5lu) -> " or "<- ", then the characters in double quotes); `masked`
-// adds "***" where the shown part ends.
+// adds "***" where the shown part ends and counts the shown bytes instead.
 [[nodiscard]] std::string DumpTextBody(std::string_view shown, std::size_t length, bool sent, bool visibleBlanks,
                                        bool masked);
-// The body of a byte dump of `count` bytes, of which `shown` are shown.
+// The body of a byte dump of `count` bytes, of which `shown` are shown (as
+// for a text, a masked dump counts only those).
 [[nodiscard]] std::string DumpBytesBody(std::span<const unsigned char> shown, std::size_t count, bool sent,
                                         bool masked);
 

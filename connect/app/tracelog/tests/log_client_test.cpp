@@ -236,13 +236,13 @@ TEST_F(LogClientTest, CodesNeverReachTheLogInEitherDirection) {
     nuvgprs::LogTraceRes(&c, 'T', 2, 20001u, "2468");
   });
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "00000000-0000-O2 (   15) -> \"AT+CPIN=***\"",
-                       "00000000-0000-I2 (   21) <- \"AT+CPIN=***\"",
+                       "00000000-0000-O2 (    8) -> \"AT+CPIN=***\"",
+                       "00000000-0000-I2 (    8) <- \"AT+CPIN=***\"",
                        "00000000-0000-I2 (    5) <- \"AT+CP\"",
-                       "00000000-0000-I2 (   11) <- \"WD=***\"",
-                       "00000000-0000-I2 (   17) <- \"***\"",
+                       "00000000-0000-I2 (    3) <- \"WD=***\"",
+                       "00000000-0000-I2 (    0) <- \"***\"",
                        "00000000-0000-I2 (    7) <- \"AT+CSQ[0D]\"",
-                       "00000000-0000-O2 (   22) -> [41][54][2B][63][6C][63][6B][3D]***",
+                       "00000000-0000-O2 (    8) -> [41][54][2B][63][6C][63][6B][3D]***",
                        "00000000-0000-T2 Sending AT+CPIN=***",
                        "00000000-0000-D2 Command AT+CPIN2=***",
                        "00000000-0000-T2 PIN entered with AT+CPIN=***",
@@ -250,6 +250,19 @@ TEST_F(LogClientTest, CodesNeverReachTheLogInEitherDirection) {
   for (const char* code : {"1234", "4321", "5678", "87654321", "9999", "2468"}) {
     for (const std::string& line : lines) EXPECT_EQ(line.find(code), std::string::npos) << line;
   }
+}
+
+TEST_F(LogClientTest, DumpsOfCodesOfEveryLengthReadTheSame) {
+  const auto lines = LinesOf([&](CLogClient& c) {
+    for (const char* code : {"1", "1234", "12345678"}) {
+      const std::string line = std::string("AT+CPIN=\"") + code + "\"\r";
+      c.DumpText(line, true, false);
+      c.DumpText(line + "\r\nOK\r\n", false, false);
+      c.DumpBytes(line.data(), line.size(), true);
+    }
+  });
+  ASSERT_EQ(lines.size(), 9u);
+  for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_EQ(lines[i], lines[i % 3]);
 }
 
 TEST_F(LogClientTest, LongTextDumpStopsAt960AndStillClosesItsQuote) {

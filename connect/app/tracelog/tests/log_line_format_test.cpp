@@ -38,14 +38,16 @@ TEST(LogLineFormatTest, DumpBodies) {
   EXPECT_EQ(tl::DumpTextBody("", 0, true, true, false), "(    0) -> \"\"");
   EXPECT_EQ(tl::DumpTextBody("a b", 3, false, true, false), "(    3) <- \"a\xB7" "b\"");
   EXPECT_EQ(tl::DumpTextBody("\t\x7F~", 3, false, false, false), "(    3) <- \"[09][7F]~\"");
-  EXPECT_EQ(tl::DumpTextBody("AT+CPIN=", 15, true, false, true), "(   15) -> \"AT+CPIN=***\"");
+  // A masked dump counts what it shows: the whole length would tell the code's.
+  EXPECT_EQ(tl::DumpTextBody("AT+CPIN=", 15, true, false, true), "(    8) -> \"AT+CPIN=***\"");
+  EXPECT_EQ(tl::DumpTextBody("AT+CPIN=", 19, true, false, true), "(    8) -> \"AT+CPIN=***\"");
   // The last code may step past 960: the check comes before each character.
   const std::string body = tl::DumpTextBody(std::string(947, 'x') + "\x01\x02", 949, false, false, false);
   EXPECT_EQ(body, "(  949) <- \"" + std::string(947, 'x') + "[01]\"");
   EXPECT_EQ(body.size(), 964u);
   const unsigned char bytes[] = {0x00, 0xFF, 0x41};
   EXPECT_EQ(tl::DumpBytesBody(bytes, 3, true, false), "(    3) -> [00][FF][41]");
-  EXPECT_EQ(tl::DumpBytesBody({}, 3, true, true), "(    3) -> ***");
+  EXPECT_EQ(tl::DumpBytesBody({}, 3, true, true), "(    0) -> ***");
   EXPECT_EQ(tl::DumpBytesBody({}, 123456, false, false), "(123456) <- ");
 }
 
