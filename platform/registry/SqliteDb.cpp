@@ -29,6 +29,13 @@ ErrorCode SqliteDb::Open(const std::string& path, int busyTimeoutMs, std::unique
   if (rc != SQLITE_OK) return db->Fail(rc, "cannot open");
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, busyTimeoutMs);
+  // A value deleted from a hive (a code moved to the secret store) must not
+  // stay readable in the file's free pages, whatever default the installed
+  // SQLite was built with.
+  char* message = nullptr;
+  const int secure = sqlite3_exec(raw, "PRAGMA secure_delete = ON", nullptr, nullptr, &message);
+  sqlite3_free(message);
+  if (secure != SQLITE_OK) return db->Fail(secure, "cannot open");
   out = std::move(db);
   return err::Success;
 }

@@ -8,6 +8,9 @@
 // (1016); running out of memory is err::OutOfMemory. Every failure leaves a
 // text naming the file and SQLite's reason in RegistryErrorText().
 //
+// Every connection deletes securely: freed pages and cells are zeroed, so a
+// deleted value cannot be read back from the file.
+//
 // Not thread-safe: the owner serialises use (Hive holds a lock). A
 // connection must not be used, nor closed, in a child process after fork;
 // Abandon() lets the child drop it without touching the files.
