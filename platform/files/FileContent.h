@@ -3,11 +3,14 @@
 // half-written.
 //
 // WriteWholeFile writes the new content under a unique name in the same
-// folder, flushes it to the disk, and renames it over the old file, then
-// flushes the folder. A crash, a full disk or any error before the rename
-// leaves the old file exactly as it was (and no stray temporary behind); after
-// the rename the new content is complete. An existing file keeps its
-// permissions. A symbolic link given as the path is itself replaced, as the
+// folder (".<name>.<random>.tmp", mode 0600 while it is written), flushes it
+// to the disk, and renames it over the old file, then flushes the folder. A
+// crash, a full disk or any error before the rename leaves the old file
+// exactly as it was; after the rename the new content is complete. An error
+// removes its temporary at once; the temporary of a writer that died is
+// removed by the next write of the same file (a live writer keeps a lock on
+// its own, so it is never taken). An existing file keeps its permissions; a
+// new one gets 0666 less the umask. A symbolic link given as the path is itself replaced, as the
 // rename works on names.
 //
 // Failures return false with the Win32 error number as the last error:

@@ -21,8 +21,8 @@
 // the user's config folder, and NUV_MACHINE_DIR moves it elsewhere.
 //
 // Private folders (Temp, Runtime) are refused when they exist but belong to
-// another user or are open to others: another user could otherwise plant or
-// read our temporary files. Failures throw std::system_error, because no
+// another user: that user could otherwise plant or read our temporary files.
+// One of the user's own that is open to others is made private again (0700). Failures throw std::system_error, because no
 // caller can go on without the folder it asked for.
 #include <filesystem>
 

@@ -1,6 +1,7 @@
 #include "platform/files/FileContent.h"
 
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,6 +92,66 @@ TEST_F(FileContentTest, FullDiskLeavesTheOldFileWhole) {
   EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(plat::err::DiskFull));
   EXPECT_EQ(Read(dir_ / "settings.ini"), old);
   EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"settings.ini"});
+}
+
+// A writer killed in the middle of writing (here by the file-size limit,
+// whose signal ends the process) leaves its temporary: private to the user,
+// and gone once the file is written again. Temporaries of live writers and
+// of other files stay.
+TEST_F(FileContentTest, ATemporaryOfAKilledWriterIsPrivateAndGoesWithTheNextWrite) {
+  const std::string old = "[Settings]\nkept=1\n";
+  Write(dir_ / "settings.ini", old);
+  chmod((dir_ / "settings.ini").c_str(), 0644);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    (void)plat::WriteWholeFile(dir_ / "settings.ini", std::string(1 << 20, 'n'));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Read(dir_ / "settings.ini"), old);
+  const std::vector<std::string> left = Names(dir_.path());
+  ASSERT_EQ(left.size(), 2u);
+  const std::string stale = left[0];
+  EXPECT_TRUE(stale.starts_with(".settings.ini.") && stale.ends_with(".tmp")) << stale;
+  EXPECT_EQ(ModeOf(dir_ / stale), 0600u);
+
+  // A live writer's temporary (its lock held), and lookalikes that are not
+  // temporaries of this file.
+  const std::string live = ".settings.ini.0123456789ab.tmp";
+  Write(dir_ / live, "half");
+  const int liveFd = open((dir_ / live).c_str(), O_RDWR);
+  ASSERT_GE(liveFd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(liveFd, F_OFD_SETLK, &lock), 0);
+  for (const char* other : {".other.ini.0123456789ab.tmp", ".settings.ini.xyz.tmp", ".settings.ini.0123456789ab.bak"})
+    Write(dir_ / other, "x");
+
+  ASSERT_TRUE(plat::WriteWholeFile(dir_ / "settings.ini", "[Settings]\nkept=2\n"));
+  EXPECT_EQ(Read(dir_ / "settings.ini"), "[Settings]\nkept=2\n");
+  EXPECT_EQ(ModeOf(dir_ / "settings.ini"), 0644u);
+  EXPECT_EQ(Names(dir_.path()),
+            (std::vector<std::string>{".other.ini.0123456789ab.tmp", ".settings.ini.0123456789ab.bak",
+                                      ".settings.ini.0123456789ab.tmp", ".settings.ini.xyz.tmp", "settings.ini"}));
+  close(liveFd);
+  // With its writer gone, the next write takes that one too.
+  ASSERT_TRUE(plat::WriteWholeFile(dir_ / "settings.ini", "[Settings]\nkept=3\n"));
+  EXPECT_FALSE(fs::exists(dir_ / live));
+}
+
+TEST_F(FileContentTest, ANewFileGetsTheUmasksMode) {
+  const mode_t before = umask(027);
+  const bool ok = plat::WriteWholeFile(dir_ / "new.ini", "x");
+  umask(before);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ModeOf(dir_ / "new.ini"), 0640u);
 }
 
 }  // namespace
