@@ -210,6 +210,7 @@ bool Parser::Section(const std::string& header, int line, std::string& why) {
     if (kind == "quirks") return Use(QuirkKeys());
   }
   if (kind == "timing" && w.size() == 2) return Use(TimingKeys(s_.settings.commandTiming[w[1]]));
+  if (kind == "entry-timing" && w.size() == 2) return Use(TimingKeys(s_.settings.entryTiming[w[1]]));
   if ((kind == "phonebook" || kind == "memory") && w.size() == 2) {
     if (kind == "phonebook") {
       PhoneBook* book = s_.state.FindPhoneBook(w[1]);

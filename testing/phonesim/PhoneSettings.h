@@ -71,6 +71,9 @@ struct LineDefaults {
 struct PhoneSettings {
   AnswerTiming timing;
   std::map<std::string, AnswerTiming> commandTiming;  // by the first command of the line ("+COPS")
+  // The answer to the text entered after a "> " prompt (the network's
+  // confirmation of a send), by the command that opened the prompt ("+CMGS").
+  std::map<std::string, AnswerTiming> entryTiming;
   PhoneQuirks quirks;
   LineDefaults line;
   std::uint32_t requiredLineSpeed = 0;  // bit/s the phone listens at before any +IPR (0: it detects any)

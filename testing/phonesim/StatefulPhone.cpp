@@ -124,6 +124,7 @@ void StatefulPhone::RunLine(std::string_view body, CommandContext& ctx) {
     all.finalText = reply.finalText;
     if (reply.textEntry) {
       pendingEntry_ = std::move(reply.textEntry);
+      entryCommand_ = command.name;
       all.final = FinalResult::None;
       break;
     }
@@ -139,7 +140,8 @@ void StatefulPhone::FinishEntry(std::string_view entry, bool cancelled, CommandC
   pendingEntry_ = nullptr;
   Reply done;
   complete(entry, cancelled, ctx, done);
-  Queue(Format(done, ""), "");
+  const auto timing = settings_.entryTiming.find(entryCommand_);
+  Queue(Format(done, ""), timing != settings_.entryTiming.end() ? timing->second : settings_.timing);
 }
 
 std::string StatefulPhone::FinalText(const Reply& reply) const {
@@ -185,9 +187,12 @@ std::string StatefulPhone::Format(const Reply& reply, const std::string& lastCom
 }
 
 void StatefulPhone::Queue(const std::string& answer, const std::string& firstCommand) {
-  if (answer.empty()) return;
   const auto special = settings_.commandTiming.find(firstCommand);
-  const AnswerTiming& timing = special != settings_.commandTiming.end() ? special->second : settings_.timing;
+  Queue(answer, special != settings_.commandTiming.end() ? special->second : settings_.timing);
+}
+
+void StatefulPhone::Queue(const std::string& answer, const AnswerTiming& timing) {
+  if (answer.empty()) return;
   bool first = true;
   for (std::string& chunk : Chunks(answer, timing)) {
     output_.Push(std::move(chunk), first ? timing.latencyMs : timing.chunkGapMs);

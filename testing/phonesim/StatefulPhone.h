@@ -72,6 +72,7 @@ class StatefulPhone : public PhoneEngine, private UnsolicitedOutput {
   [[nodiscard]] std::string Format(const Reply& reply, const std::string& lastCommand) const;
   [[nodiscard]] std::string FinalText(const Reply& reply) const;
   void Queue(const std::string& answer, const std::string& firstCommand);
+  void Queue(const std::string& answer, const AnswerTiming& timing);
 
   PhoneState state_;
   PhoneSettings settings_;
@@ -88,6 +89,7 @@ class StatefulPhone : public PhoneEngine, private UnsolicitedOutput {
   std::vector<std::unique_ptr<CommandFamily>> added_;
   std::vector<CommandFamily*> families_;
   Reply::TextEntry pendingEntry_;  // the "> " prompt waits for this
+  std::string entryCommand_;       // the command that opened the prompt
   std::string lastLine_;           // for "A/"
 };
 

@@ -452,6 +452,16 @@ int GSMSMS_Generic::ReadAnswer(std::string* answer, std::size_t limit, int reads
   return CheckResult(*answer);
 }
 
+int GSMSMS_Generic::ReadFinalAnswer(std::string* answer) {
+  // The network's confirmation of a send can take tens of seconds: a read
+  // that brings nothing is one of the reads, not the end, or a message the
+  // phone did send would be reported as failed and sent again by the user.
+  std::string buffer(kAnswerLimit, '\0');
+  const int result = ReadUntilResult(buffer.data(), static_cast<std::uint32_t>(buffer.size()), kAnswerReads);
+  answer->append(buffer.c_str());
+  return result;
+}
+
 int GSMSMS_Generic::ReadMessage(RawMessageRecord& record, int index) {
   record = RawMessageRecord{};
   const int start = PrepareListing();
@@ -540,7 +550,7 @@ int GSMSMS_Generic::SubmitExchange(std::string_view command, std::string_view bo
   if (written) {
     outcome_ = SubmitOutcome::Unknown;
     if (plan.pauseAfterCtrlZMs != 0) plat::Sleep(plan.pauseAfterCtrlZMs);
-    result = ReadAnswer(answer, kAnswerLimit, kAnswerReads);
+    result = ReadFinalAnswer(answer);
     if (result == 1) outcome_ = SubmitOutcome::Done;
     if (IsError(result)) outcome_ = SubmitOutcome::Refused;
   } else {
@@ -635,7 +645,7 @@ int GSMSMS_Generic::SendStoredMessage(int index, std::string_view number) {
   if (Send(command, true) == 0) return 0;
   outcome_ = SubmitOutcome::Unknown;
   std::string answer;
-  const int result = ReadAnswer(&answer, kAnswerLimit, kAnswerReads);
+  const int result = ReadFinalAnswer(&answer);
   if (result == 1) outcome_ = SubmitOutcome::Done;
   if (IsError(result)) outcome_ = SubmitOutcome::Refused;
   (void)ParseSendAnswer(answer);

@@ -240,7 +240,12 @@ class GSMSMS_Generic : public virtual CATPhoneChannel, public virtual CGSMInfo_G
   bool ReadChunk(std::string& pending);
   // Reads an answer into *answer (appended) until its final result, at most
   // `reads` reads and about `limit` bytes; the final result code (0: none).
+  // A read that brings nothing ends it: for answers that follow at once.
   int ReadAnswer(std::string* answer, std::size_t limit, int reads);
+  // The final result of a send, a write or +CMSS, whose confirmation may come
+  // late: up to 16 reads of the read time-out each, empty ones included
+  // (ReadUntilResult); what was read is appended to *answer.
+  int ReadFinalAnswer(std::string* answer);
   // Execute with the read time-out set for its duration.
   int ExecuteWithTimeout(std::string_view command, std::uint32_t ms);
   // Header and PDU of an entry with the PDU decoded by `decode`.

@@ -72,5 +72,35 @@ TEST_F(GsmDevicePtyTest, TheMainRoadWorksThroughARealSerialPort) {
   device_.reset();
 }
 
+// A network that confirms late: the message is sent once, reported sent, and
+// the simulated network carries exactly one message.
+TEST_F(GsmDevicePtyTest, ALateSendConfirmationIsOneSentMessage) {
+  for (const std::uint32_t delayMs : {2000u, 5000u, 40000u}) {
+    SCOPED_TRACE(delayMs);
+    nuvtest::PhoneSettings settings = attest::QuietLine();
+    settings.entryTiming["+CMGS"].latencyMs = delayMs;
+    nuvtest::PhoneSim phone(nuvtest::PhoneState{}, settings);
+    nuvtest::PhonePty server(phone);
+    plat::ComPortMap map;
+    std::uint16_t com = 0;
+    ASSERT_EQ(map.AddDevice(server.slavePath(), &com), plat::err::Success);
+    (void)Profile(ComLine(com));
+    CGSMPhoneDevice& device = Device();
+    int port = 0;
+    ASSERT_EQ(device.ConnectProfile(&port), 1);
+    ASSERT_EQ(device.SuspendPolling(), 1);
+
+    CMessageRecord message = devtest::NewMessage(msgaction::kSend, 0, "Confirmed late");
+    EXPECT_EQ(device.ProcessMessage(&message), 1);
+    EXPECT_EQ(message.status, msgtype::kStoredSent);
+    const std::vector<nuvtest::SentMessage> sent =
+        phone.WithState([](nuvtest::PhoneState& s) { return s.sent; });
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].message.text, "Confirmed late");
+    device.ResumePolling();
+    device_.reset();
+  }
+}
+
 }  // namespace
 }  // namespace dravinsel::gsmtest

@@ -374,6 +374,41 @@ TEST_F(SmsGenericTest, ASendWithoutAnAnswerIsReportedAndNeverRepeated) {
   EXPECT_GT(Elapsed() - before, 0u);
 }
 
+// The network's confirmation of a send may come long after the Ctrl-Z (and
+// of a +CMSS long after the command): the send is reported done with its
+// reference, and the message goes out once.
+TEST_F(SmsGenericTest, ALateConfirmationIsASuccessfulSend) {
+  for (const std::uint32_t delayMs : {2000u, 5000u, 40000u}) {
+    SCOPED_TRACE(delayMs);
+    nuvtest::PhoneState state;
+    state.nextReference = 7;
+    nuvtest::PhoneSettings settings = smstest::QuietPhone();
+    settings.entryTiming["+CMGS"].latencyMs = delayMs;
+    settings.commandTiming["+CMSS"].latencyMs = delayMs;
+    SmsLine<GSMSMS_Generic> line(log(), state, settings);
+    OutgoingMessage message;
+    message.destination = "+4917012345";
+    message.text = "Late but sent";
+    std::uint64_t before = Elapsed();
+    EXPECT_EQ(line.model.SendMessage(message), 1);
+    EXPECT_GE(Elapsed() - before, delayMs);
+    EXPECT_EQ(line.model.LastSubmitOutcome(), SubmitOutcome::Done);
+    EXPECT_EQ(line.model.lastMessageReference(), 7);
+    EXPECT_EQ(std::count(line.bytes().begin(), line.bytes().end(), '\x1A'), 1);
+    EXPECT_EQ(line.Sent("+CMGS="), 1u);
+
+    int index = 0;
+    ASSERT_EQ(line.model.WriteMessage(&index, message), 1);
+    before = Elapsed();
+    EXPECT_EQ(line.model.SendStoredMessage(index, ""), 1);
+    EXPECT_GE(Elapsed() - before, delayMs);
+    EXPECT_EQ(line.model.LastSubmitOutcome(), SubmitOutcome::Done);
+    EXPECT_EQ(line.model.lastMessageReference(), 8);
+    EXPECT_EQ(line.Sent("+CMSS="), 1u);
+    EXPECT_EQ(line.phone.WithState([](nuvtest::PhoneState& s) { return s.sent.size(); }), 2u);
+  }
+}
+
 TEST_F(SmsGenericTest, ServiceCentreIndicationAndFormats) {
   nuvtest::PhoneState state;
   state.textMode = false;
