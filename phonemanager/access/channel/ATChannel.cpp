@@ -7,6 +7,7 @@
 
 #include "phonemanager/access/channel/ATCommandText.h"
 #include "phonemanager/access/channel/ATDialNumber.h"
+#include "platform/clock/Clock.h"
 
 namespace dravinsel {
 namespace {
@@ -100,8 +101,12 @@ int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, b
   buffer[0] = '\0';
   std::uint32_t used = 0;
   // Reads go on while they bring data: what a slow phone sends in many small
-  // pieces is kept whole. The buffer bounds what one response may cost.
-  while (true) {
+  // pieces is kept whole. The buffer bounds what one response may cost, the
+  // read count how long it may take.
+  const std::uint32_t reads = std::max<std::uint16_t>(syntax_.readCount, 1);
+  const std::uint64_t bound = static_cast<std::uint64_t>(reads + 1) * std::max<std::uint32_t>(readTimeoutMs_, 1);
+  const std::uint64_t start = plat::TickCount64();
+  for (std::uint32_t read = 1;; ++read) {
     const std::uint32_t got = ReadMore(buffer, size, used);
     if (got == 0) return 0;
     used += got;
@@ -109,6 +114,7 @@ int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, b
     const std::string_view text(buffer, used);
     if (CountLineEnds(text) >= 2 && CheckResult(text) != 0) break;
     if (used + 1 >= size) return 0;  // full without a final result
+    if (read > reads && plat::TickCount64() - start >= bound) return 0;  // talking without ever finishing
   }
   if (stripEcho) StripEcho(buffer);
   return 1;
@@ -218,7 +224,9 @@ int CATChannel::WriteBytes(const void* bytes, std::uint32_t length) {
 
 std::uint32_t CATChannel::SetTimeout(std::uint32_t ms) {
   if (transport_ == nullptr) return 0;
-  return transport_->SetReadTimeout(static_cast<std::uint16_t>(std::min<std::uint32_t>(ms, 0xFFFF)));
+  const auto limited = static_cast<std::uint16_t>(std::min<std::uint32_t>(ms, 0xFFFF));
+  readTimeoutMs_ = limited;
+  return transport_->SetReadTimeout(limited);
 }
 
 std::string& CATChannel::NormaliseNumber(std::string& number) {

@@ -36,6 +36,10 @@
 // bring data, until a final result is complete, the buffer is full, or a
 // read brings nothing within the transport's read time-out. Nothing a slow
 // phone sends is dropped; the buffer size bounds what one response may cost.
+// The syntax block's read count bounds the wait: after read-count reads and
+// more than read-count read time-outs without a final result the response
+// gives 0, so a device that keeps sending lines (a RING every second, an
+// endless listing) cannot hold a command.
 // The transport's text read turns zero bytes into 255 and keeps the text
 // terminated.
 //
@@ -71,7 +75,7 @@ struct ATSyntax {
   std::string okText = "OK";
   std::string errorText = "ERROR";
   std::uint16_t resendCount = 3;    // sends of one command before giving up
-  std::uint16_t readCount = 3;      // ReadRaw: reads while nothing has come
+  std::uint16_t readCount = 3;      // ReadRaw: reads while nothing has come; bounds ReadResponse's wait
   friend bool operator==(const ATSyntax&, const ATSyntax&) = default;
 };
 
@@ -197,6 +201,7 @@ class CATChannel {
 
   IPortChannel* transport_;
   ATSyntax syntax_;
+  std::uint32_t readTimeoutMs_ = 3000;  // the last read time-out set (the serial channel's default before)
 };
 
 }  // namespace dravinsel

@@ -220,6 +220,40 @@ TEST_F(ATChannelTest, ReadUntilResultSeesAFinalResultCutBetweenReads) {
   EXPECT_EQ(got.result, 1);
 }
 
+// A device that keeps sending lines and never a final result gives the
+// command up after the read count's reads and read time-outs, whatever room
+// the buffer has; a slow answer in many pieces within that time is whole.
+TEST_F(ATChannelTest, ADeviceThatNeverFinishesCannotHoldACommand) {
+  struct Case {
+    const char* name;
+    std::uint16_t readCount;
+    std::uint32_t timeoutMs;
+    std::uint64_t atMostMs;
+  } const cases[] = {
+      {"default count, 3 s", 3, 3000, 13000},
+      {"one read, 1 s", 1, 1000, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string script = "> AT+CPBR=1,250\n< \\r\\n+CPBR: 1,\"1\",129,\"A\"\\r\\n";
+    for (int i = 0; i < 200; ++i) script += "\n<+500 \\r\\nRING\\r\\n";
+    nuvtest::PhoneSim phone(Script(script.c_str()));
+    attest::PhoneOnCom line(kCom);
+    CSerialChannel serial(log(), kCom);
+    line.Attach(phone);
+    CATPhoneChannel at(&serial);
+    ATSyntax syntax = at.GetSyntax();
+    syntax.readCount = c.readCount;
+    at.SetSyntax(syntax);
+    (void)at.SetTimeout(c.timeoutMs);
+    std::vector<char> buffer(64 * 1024);
+    ASSERT_EQ(at.Send("+CPBR=1,250", true), 1);
+    const std::uint64_t before = Elapsed();
+    EXPECT_EQ(at.ReadResponse(buffer.data(), static_cast<std::uint32_t>(buffer.size()), false, true), 0);
+    EXPECT_LE(Elapsed() - before, c.atMostMs);
+  }
+}
+
 TEST_F(ATChannelTest, BinaryCommandsCarryZeroBytes) {
   const std::string command = std::string("+XB=") + static_cast<char>(0xFF) + "1";
   EXPECT_EQ(Run(Script("> AT+XB=\\x001\n< \\r\\nOK\\r\\n"), [&](CATPhoneChannel& at) {
