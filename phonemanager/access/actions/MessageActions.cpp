@@ -351,11 +351,11 @@ int CMessageActions::SendEms(CMessageRecord& message, const std::string& destina
     outgoing.reportRequested = message.deliveryReportRequested && i == count - 1;
     const int result = SendWithRetries(outgoing, message, i + 1, count);
     if (result != devresult::kSuccess) {
-      nuvgprs::LogTrace(log_, 'E', 1, "Error Sending EMS (EMSIndex:%d)", i);
+      nuvgprs::LogTraceRes(log_, 'E', 1, kTraceEmsSendError, i);
       message.statusTextId = model_.MapErrorCode(result);
       return 0;
     }
-    nuvgprs::LogTrace(log_, 'W', 1, "EMS Send (EMSIndex:%d)", i);
+    nuvgprs::LogTraceRes(log_, 'W', 1, kTraceEmsSend, i);
     list->sent = static_cast<std::size_t>(i + 1);
     if (i == 0 && count > 1 && message.messageClass == 0) (void)model_.SetMessageClass(3);
   }

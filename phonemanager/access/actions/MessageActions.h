@@ -74,6 +74,8 @@ class CMessageActions {
   static constexpr int kCancelledByUser = 23023;  // "Operation cancelled by user"
   static constexpr int kNotImplemented = 158;     // "Function not implemented"
   static constexpr int kMemoryFull = 23016;       // "Memory full for SMS"
+  static constexpr int kTraceEmsSend = 10048;       // "EMS Send (EMSIndex:%d)"
+  static constexpr int kTraceEmsSendError = 10049;  // "Error Sending EMS (EMSIndex:%d)"
 
   CMessageActions(CGSMPhoneDevice& device, GSM_Generic& model, ISyncManager* manager, nuvgprs::CLogClient* log);
 

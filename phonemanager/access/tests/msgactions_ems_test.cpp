@@ -101,6 +101,13 @@ TEST_F(MsgActionsEmsTest, AThreePartEmsGoesOutInOrderUnderOneReference) {
     }
     EXPECT_EQ(text, kLongText);
   });
+  // Each part is traced by its id, with the program's text.
+  const std::vector<std::string> lines = trace().Lines();
+  for (const char* part : {"EMS Send (EMSIndex:0)", "EMS Send (EMSIndex:1)", "EMS Send (EMSIndex:2)"}) {
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(part) != std::string::npos; }))
+        << part;
+  }
 }
 
 TEST_F(MsgActionsEmsTest, ClosingTheWindowAfterTheSecondPartStopsAndTheNextSendResumesWithTheThird) {
