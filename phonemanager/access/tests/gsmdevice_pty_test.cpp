@@ -15,7 +15,20 @@
 namespace dravinsel::gsmtest {
 namespace {
 
-class GsmDevicePtyTest : public GsmDeviceFixture {};
+class GsmDevicePtyTest : public GsmDeviceFixture {
+ protected:
+  // The profile on the COM number given to `server`'s pty, and a device
+  // connected through it; *com is that number.
+  CGSMPhoneDevice* ConnectedOver(const nuvtest::PhonePty& server, std::uint16_t* com) {
+    plat::ComPortMap map;
+    if (map.AddDevice(server.slavePath(), com) != plat::err::Success) return nullptr;
+    (void)Profile(ComLine(*com));
+    CGSMPhoneDevice& device = Device();
+    int port = 0;
+    if (device.ConnectProfile(&port) != 1 || port != *com) return nullptr;
+    return &device;
+  }
+};
 
 TEST_F(GsmDevicePtyTest, TheMainRoadWorksThroughARealSerialPort) {
   nuvtest::PhoneState state;
@@ -28,15 +41,10 @@ TEST_F(GsmDevicePtyTest, TheMainRoadWorksThroughARealSerialPort) {
   sms.text = "Over the pty";
   ASSERT_TRUE(phone.IncomingMessage(sms).has_value());
   nuvtest::PhonePty server(phone);
-  plat::ComPortMap map;
   std::uint16_t com = 0;
-  ASSERT_EQ(map.AddDevice(server.slavePath(), &com), plat::err::Success);
-  (void)Profile(ComLine(com));
-  CGSMPhoneDevice& device = Device();
-
-  int port = 0;
-  ASSERT_EQ(device.ConnectProfile(&port), 1);
-  EXPECT_EQ(port, com);
+  CGSMPhoneDevice* connected = ConnectedOver(server, &com);
+  ASSERT_NE(connected, nullptr);
+  CGSMPhoneDevice& device = *connected;
   EXPECT_EQ(device.ReadProfileInt(profilekey::kProfileCheck), 1);
   EXPECT_EQ(device.CheckProfileIdentity(), 1);
 
@@ -81,13 +89,10 @@ TEST_F(GsmDevicePtyTest, ALateSendConfirmationIsOneSentMessage) {
     settings.entryTiming["+CMGS"].latencyMs = delayMs;
     nuvtest::PhoneSim phone(nuvtest::PhoneState{}, settings);
     nuvtest::PhonePty server(phone);
-    plat::ComPortMap map;
     std::uint16_t com = 0;
-    ASSERT_EQ(map.AddDevice(server.slavePath(), &com), plat::err::Success);
-    (void)Profile(ComLine(com));
-    CGSMPhoneDevice& device = Device();
-    int port = 0;
-    ASSERT_EQ(device.ConnectProfile(&port), 1);
+    CGSMPhoneDevice* connected = ConnectedOver(server, &com);
+    ASSERT_NE(connected, nullptr);
+    CGSMPhoneDevice& device = *connected;
     ASSERT_EQ(device.SuspendPolling(), 1);
 
     CMessageRecord message = devtest::NewMessage(msgaction::kSend, 0, "Confirmed late");
