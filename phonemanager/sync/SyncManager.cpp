@@ -568,6 +568,9 @@ bool CSyncManager::DoConnectAndRead(bool connect) {
   if (!identityOk) {
     Inform(synctext::kIdentityRefused, kIconInformation);
     identityRefused_ = true;
+    // A phone that is not the profile's is neither polled nor kept open.
+    device_->Disconnect();
+    return false;
   } else {
     const int expected = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +
                          (device_->IsVCardEnabled() != 0 ? PartSize(kVCardUsed, kVCardSize) : 0) +

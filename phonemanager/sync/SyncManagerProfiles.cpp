@@ -296,8 +296,11 @@ bool CSyncManager::RemoveProfile(int index) {
     (void)DeleteProfile(i, false);
   }
   --numberProfile_;
+  const int current = defaultProfile_;
   if (defaultProfile_ > index) --defaultProfile_;
   if (defaultProfile_ >= numberProfile_) defaultProfile_ = 0;
+  // The open profile's device follows its section to the new index.
+  if (device_ != nullptr && defaultProfile_ != current) device_->SetProfile(this, defaultProfile_);
   return SaveProfileSettings();
 }
 

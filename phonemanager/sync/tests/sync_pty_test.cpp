@@ -6,10 +6,14 @@
 // is refused, and the port lent to another program and taken back.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include "phonemanager/access/device/MessageCodes.h"
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/device/IMainFrame.h"
 #include "phonemanager/access/info/GSMInfoGeneric.h"
+#include "phonemanager/access/tests/ATTestLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/tests/DocumentFakes.h"
@@ -78,17 +82,12 @@ class SyncPtyTest : public transporttest::TransportFixture {
   // A simulated phone behind a pty, mapped to a COM number.
   std::uint16_t StartPhone(nuvtest::PhoneState state) {
     pty_.reset();
-    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), QuietLine());
+    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), attest::QuietLine());
     pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
     plat::ComPortMap map;
     std::uint16_t com = 0;
     EXPECT_EQ(map.AddDevice(pty_->slavePath(), &com), plat::err::Success);
     return com;
-  }
-  static nuvtest::PhoneSettings QuietLine() {
-    nuvtest::PhoneSettings settings;
-    settings.line.echo = false;
-    return settings;
   }
   static nuvtest::PhoneState SmallPhone() {
     nuvtest::PhoneState state;
@@ -221,7 +220,7 @@ TEST_F(SyncPtyTest, APhoneOfAnotherIdentityIsRefusedAndTheDemonstrationOpens) {
   other.identity.serialNumber = "359999999999999";
   // The same COM number, another phone on it.
   pty_.reset();
-  phone_ = std::make_unique<nuvtest::PhoneSim>(other, QuietLine());
+  phone_ = std::make_unique<nuvtest::PhoneSim>(other, attest::QuietLine());
   pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
   plat::ComPortMap map;
   std::uint16_t again = 0;
@@ -236,6 +235,30 @@ TEST_F(SyncPtyTest, APhoneOfAnotherIdentityIsRefusedAndTheDemonstrationOpens) {
   EXPECT_EQ(boxes[0].rfind("The connected SIM card or phone are different", 0), 0u);
   EXPECT_TRUE(manager().WasSwitchedToVirtual());
   EXPECT_TRUE(manager().IsVirtualProfile(-1));
+}
+
+// A synchronisation asked for while the phone book is being read over the
+// port is refused; the read is not disturbed and every entry arrives.
+TEST_F(SyncPtyTest, ASecondOperationDuringAReadIsRefusedAndTheReadGoesOn) {
+  nuvtest::PhoneState state = SmallPhone();
+  state.phoneBooks[0].entries[2] = {"0301234", "Bernd"};
+  state.phoneBooks[1].entries[1] = {"0611", "Clara"};
+  const std::uint16_t com = StartPhone(state);
+  ui.AnswerNextMessageBox(IDNO);
+  OpenNewProfile(com);
+  ui.ClearRecords();
+  std::optional<SyncOutcome> second;
+  QTimer::singleShot(0, qApp, [&] {
+    ui.AnswerNextMessageBox(IDOK);
+    second = manager().Synchronize(false, synccat::kAll);
+  });
+  Reopen(0);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(*second, SyncOutcome::Busy);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].rfind("Another operation with the phone is running.", 0), 0u);
+  EXPECT_TRUE(manager().IsPhoneDataAvailable());
+  EXPECT_EQ(manager().PhonebookRead().size(), 3u);
 }
 
 // A category the profile says never to read comes from the profile file,
