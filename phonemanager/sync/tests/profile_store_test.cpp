@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "phonemanager/access/device/VirtualPhoneDevice.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/dialogs/CodeKinds.h"
 #include "phonemanager/sync/SyncManager.h"
@@ -128,8 +129,10 @@ TEST_F(ProfileStoreTest, RemovingAProfileMovesTheLaterOnesDownWithTheirFilesAndC
   }
   const fs::path folder = manager.GetDataFolder();
   manager.SetDefaultProfile(2);
+  manager.AttachDevice(std::make_unique<CVirtualPhoneDevice>(nullptr));
 
   ASSERT_TRUE(manager.RemoveProfile(1));
+  EXPECT_EQ(manager.GetDevice()->GetProfileSection(), "Profile_1") << "the open device follows its section";
   EXPECT_EQ(manager.GetNumberProfile(), 2);
   EXPECT_EQ(manager.GetDefaultProfile(), 1) << "the current profile is still C";
   EXPECT_EQ(manager.GetProfileName(1), "C");
