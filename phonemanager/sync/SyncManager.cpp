@@ -767,15 +767,16 @@ bool CSyncManager::SynchronizeAllAndSave(bool ask) {
 
 // --- the rest of the document's needs ---------------------------------------------
 
+// The object store's change anchor of a category (4 contacts, 5 events,
+// 6 tasks) is the profile value "ALEA_%d"; without it the next opening
+// reads that memory whole.
 void CSyncManager::DeleteProfileAlea(int storage) {
-  // The object store's change counters are kept by the device object under
-  // these names; forgetting one makes the next opening read that memory whole.
-  static constexpr const char* kNames[] = {"ALEA_VCARD", "ALEA_VEVENT", "ALEA_VTODO"};
   if (storage < 4 || storage > 6) return;
   const int index = ResolveIndex(-1);
   if (index < 0) return;
   plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, SectionPath(index), plat::regaccess::AllAccess);
-  if (key) (void)key.DeleteValue(kNames[storage - 4]);
+  const std::string name = plat::Format("ALEA_%d", storage);
+  if (key && key.HasValue(name)) (void)key.DeleteValue(name);
 }
 
 bool CSyncManager::ReloadContactsAndCalendar() {

@@ -169,6 +169,11 @@ TEST_F(ProfileStoreTest, ProfileTextsAndTypes) {
   ASSERT_TRUE(manager.WriteProfileString("ProfileType", "Office", 0));
   EXPECT_TRUE(manager.ProfileTypeMatches(0, "Office"));
   EXPECT_FALSE(manager.ProfileTypeMatches(0, "office"));
+  ASSERT_TRUE(manager.WriteProfileInt("ALEA_4", 17, 0));
+  ASSERT_TRUE(manager.WriteProfileInt("ALEA_5", 18, 0));
+  manager.DeleteProfileAlea(4);
+  EXPECT_EQ(manager.GetProfileInt("ALEA_4", 0, -1), -1) << "the contacts' anchor is forgotten";
+  EXPECT_EQ(manager.GetProfileInt("ALEA_5", 0, -1), 18);
   ASSERT_TRUE(manager.WriteProfileInt("PSContactCompatible", 1, 0));
   EXPECT_TRUE(manager.IsContactIncremental(0)) << "the compatibility value is the default";
   ASSERT_TRUE(manager.WriteProfileInt("PSContactEnabled", 0, 0));
