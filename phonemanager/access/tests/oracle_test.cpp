@@ -15,6 +15,7 @@
 #include "phonemanager/access/text/AnsiText.h"
 #include "phonemanager/access/text/EmsCodec.h"
 #include "phonemanager/access/text/EmsMessageTable.h"
+#include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/access/text/GsmAlphabet.h"
 #include "phonemanager/access/text/HexText.h"
 #include "phonemanager/access/text/SmsPdu.h"
@@ -366,6 +367,193 @@ TEST_F(OracleTest, EmsPartsBothWays) {
                  : "<" + std::to_string(o.type) + ":" + std::to_string(o.data.size() > 1 ? o.data[1] : 0) + ">";
     }
     EXPECT_EQ(got, expected);
+  }
+}
+
+}  // namespace
+}  // namespace dravinsel
+
+namespace dravinsel {
+namespace {
+
+// The ANSI page for one test, put back afterwards.
+class PageScope {
+ public:
+  explicit PageScope(plat::CodePageId page) : saved_(plat::AnsiCodePage()) { ok_ = plat::SetAnsiCodePage(page); }
+  ~PageScope() { (void)plat::SetAnsiCodePage(saved_); }
+  PageScope(const PageScope&) = delete;
+  PageScope& operator=(const PageScope&) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
+
+ private:
+  plat::CodePageId saved_;
+  bool ok_ = false;
+};
+
+struct ScriptCase {
+  const char* name;
+  std::string utf8;
+  bool unicode;
+};
+
+// One text of each script the users write in, and the GSM alphabet's own.
+const std::vector<ScriptCase>& Scripts() {
+  static const std::vector<ScriptCase> cases = {
+      {"LatinAccents", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e, se\xC3\xB1or M\xC3\xBCller", true},
+      {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBA\xD0\xB0\xD0\xBA \xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB0?", true},
+      {"Greek", "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1", true},
+      {"GreekCapitals", "\xCE\x94\xCE\xA6\xCE\x93\xCE\x9B\xCE\xA9\xCE\xA0\xCE\xA8\xCE\xA3\xCE\x98\xCE\x9E \xC3\x89 \xC3\x87", false},
+      {"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", true},
+      {"Arabic", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85", true},
+      {"Chinese", "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C", true},
+      {"Emoji", "Hi \xF0\x9F\x98\x80\xF0\x9F\x8E\x89", true},
+      {"GsmExtension", "[1] {2} ~3~ \\ | ^ \xE2\x82\xAC", false},
+      {"Mixed", "\xD0\x96\xE2\x82\xAC[\xF0\x9F\x98\x80]\xC3\xA9", true},
+  };
+  return cases;
+}
+
+class TextRoadsTest : public OracleTest {
+ protected:
+  // The parts our codec makes of a text (in the coding it needs), as
+  // SUBMIT PDUs, and what python3-gammu reads in each of them.
+  struct Sent {
+    std::vector<std::map<std::string, std::string>> parts;
+    std::map<std::string, std::string> linked;
+  };
+  Sent SendThroughTheCodec(const std::string& ansiText) {
+    const EmsSendCoding coding = EmsCodingFor(ansiText);
+    std::vector<EmsUserData> blocks;
+    bool header = false;
+    EmsReferenceCounters counters;
+    Sent sent;
+    EXPECT_TRUE(EmsEncodeText(ansiText, coding, nullptr, nullptr, nullptr, blocks, header, counters));
+    std::string pdus;
+    for (const EmsUserData& block : blocks) {
+      SubmitPduRequest request;
+      request.destination = "+4912345";
+      const std::string data(block.data.begin(), block.data.begin() + block.octetsInUse);
+      request.payload = data;
+      request.prepared = true;
+      request.preparedUdl = block.udl;
+      request.unicode = coding == EmsSendCoding::Ucs2;
+      // A message alone goes as plain text, as the short-message layer
+      // sends it: ANSI text for UCS-2, default-alphabet codes otherwise.
+      const std::string codes = CGSMCharset(CGSMCharset::kModeGsm).EncodeFromAnsi(ansiText, 2 * ansiText.size() + 2, true);
+      if (!header) {
+        request.prepared = false;
+        request.payload = coding == EmsSendCoding::Ucs2 ? std::string_view(ansiText) : std::string_view(codes);
+      }
+      const auto pdu = BuildSubmitPdu(request);
+      EXPECT_TRUE(pdu);
+      if (!pdu) continue;
+      sent.parts.push_back(oracle.Ask("decode", {{"pdu", pdu->hex}}, true));
+      pdus += (pdus.empty() ? "" : ",") + pdu->hex;
+    }
+    sent.linked = oracle.Ask("link", {{"pdus", pdus}}, true);
+    return sent;
+  }
+};
+
+// Every script on a UTF-8 page: the coding gammu reads is the one the text
+// needs, the text comes back whole, short texts are one plain message and
+// long ones concatenated parts that agree on reference and count.
+TEST_F(TextRoadsTest, EveryScriptIsSentWholeInTheCodingItNeeds) {
+  const PageScope page(plat::kCodePageUtf8);
+  ASSERT_TRUE(page.ok());
+  for (const ScriptCase& c : Scripts()) {
+    for (const int copies : {1, 12}) {
+      std::string text;
+      for (int i = 0; i < copies; ++i) text += c.utf8;
+      const Sent sent = SendThroughTheCodec(text);
+      ASSERT_FALSE(sent.parts.empty()) << c.name;
+      const std::u16string wide = plat::Utf8ToWide(text);
+      const std::size_t expectedParts =
+          c.unicode ? (wide.size() <= 70 ? 1 : (wide.size() + 66) / 67)
+                    : (gsm::SeptetCount(wide) <= 160 ? 1 : (gsm::SeptetCount(wide) + 152) / 153);
+      EXPECT_EQ(sent.parts.size(), expectedParts) << c.name << " x" << copies;
+      // gammu's decoder reads past its buffer behind escape pairs in 7-bit
+      // parts (see WeDecodeTheirTexts): its reading of those is no oracle.
+      if (!c.unicode && text.find_first_of("[]{}~\\|^\xE2") != std::string::npos) continue;
+      std::string joined;
+      for (const auto& part : sent.parts) {
+        EXPECT_EQ(oracle.Text(part, "coding"), c.unicode ? "Unicode_No_Compression" : "Default_No_Compression")
+            << c.name;
+        if (sent.parts.size() > 1) {
+          EXPECT_EQ(oracle.Text(part, "parts"), std::to_string(sent.parts.size())) << c.name;
+          EXPECT_EQ(oracle.Text(part, "ref8"), oracle.Text(sent.parts[0], "ref8")) << c.name;
+        } else {
+          EXPECT_EQ(oracle.Text(part, "udhtype"), "NoUDH") << c.name;
+        }
+        joined += oracle.Text(part, "text");
+      }
+      EXPECT_EQ(joined, text) << c.name << " x" << copies;
+      if (sent.parts.size() > 1) {
+        EXPECT_EQ(Unhex(sent.linked.at("groups")), "1") << c.name;
+        EXPECT_EQ(sent.linked.at("entries"), "Text:" + Lower(Hex(text))) << c.name << " x" << copies;
+      }
+    }
+  }
+}
+
+// The part boundaries: 70/71 and 134/135 UCS-2 units, 160/161 septets, an
+// escape pair and a surrogate pair that would straddle the end of a part.
+TEST_F(TextRoadsTest, EdgeLengthsSplitWhereTheCodingsSay) {
+  const PageScope page(plat::kCodePageUtf8);
+  ASSERT_TRUE(page.ok());
+  const std::string zhe = "\xD0\x96";          // Ж, one unit
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two units
+  const auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t parts;
+    std::size_t firstPartText;  // UTF-16 units (UCS-2) or characters of gammu's text in part 1
+  };
+  const Case cases[] = {
+      {"70 units", repeat(zhe, 70), 1, 70},
+      {"71 units", repeat(zhe, 71), 2, 67},
+      {"134 units", repeat(zhe, 134), 2, 67},
+      {"135 units", repeat(zhe, 135), 3, 67},
+      {"160 septets", std::string(160, 'a'), 1, 160},
+      {"161 septets", std::string(161, 'a'), 2, 153},
+      {"escape pair at the boundary", std::string(152, 'a') + "[" + std::string(20, 'b'), 2, 152},
+      {"surrogate pair at the boundary", repeat(zhe, 66) + emoji + repeat(zhe, 10), 2, 66},
+      {"surrogate pair ending a part", repeat(zhe, 65) + emoji + repeat(zhe, 10), 2, 67},
+  };
+  for (const Case& c : cases) {
+    const Sent sent = SendThroughTheCodec(c.text);
+    ASSERT_EQ(sent.parts.size(), c.parts) << c.what;
+    const std::u16string first = plat::Utf8ToWide(oracle.Text(sent.parts[0], "text"));
+    EXPECT_EQ(first.size(), c.firstPartText) << c.what;
+    if (c.parts > 1) {
+      EXPECT_EQ(sent.linked.at("entries"), "Text:" + Lower(Hex(c.text))) << c.what;
+    } else {
+      EXPECT_EQ(oracle.Text(sent.parts[0], "text"), c.text) << c.what;
+    }
+  }
+}
+
+// Received in every script: gammu's parts decode to the same text on a
+// UTF-8 page; on Windows-1252 what the page holds is kept and what it lacks
+// shows as '?', never as another letter.
+TEST_F(TextRoadsTest, EveryScriptIsReceivedWhole) {
+  for (const plat::CodePageId id : {plat::kCodePageUtf8, plat::kCodePageWestern}) {
+    const PageScope page(id);
+    ASSERT_TRUE(page.ok());
+    for (const ScriptCase& c : Scripts()) {
+      const std::string text = c.utf8 + " " + c.utf8;
+      const std::u16string wide = plat::Utf8ToWide(text);
+      const std::string expected = ansi::FromWide(wide);
+      const RawMessageRecord record =
+          Ours({{"number", "+4912345"}, {"text", text}, {"coding", c.unicode ? "Unicode" : "Default"}});
+      EXPECT_EQ(record.text, expected) << c.name << " on " << id;
+      if (id == plat::kCodePageUtf8) EXPECT_EQ(record.text, text) << c.name;
+    }
   }
 }
 
