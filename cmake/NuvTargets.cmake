@@ -22,6 +22,59 @@ function(nuv_glob_sources var dir)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
+# Precompiled headers. Every test file reads GoogleTest, GoogleMock and the
+# same standard headers, and every file with windows reads Qt: parsed once
+# per target instead of once per file, they are most of what the compiler
+# would otherwise do again. NUV_PRECOMPILED_HEADERS=OFF turns them off (to
+# check that every file includes what it uses).
+option(NUV_PRECOMPILED_HEADERS "Precompile the GoogleTest, Qt and standard headers" ON)
+set(NUV_STD_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem>
+    <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view> <thread> <utility> <vector>)
+set(NUV_QT_PCH_HEADERS <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtGui/QPainter>
+    <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QDialog>)
+
+# A target links Qt when it names plat_ui or nuvtesting_ui, or a library that
+# nuv_folder_library() made with plat_ui among its DEPS (NUV_WINDOWED).
+function(nuv_links_windows var)
+  set(found OFF)
+  foreach(lib ${ARGN})
+    if(lib STREQUAL "plat_ui" OR lib STREQUAL "nuvtesting_ui")
+      set(found ON)
+    elseif(TARGET ${lib})
+      get_target_property(aliased ${lib} ALIASED_TARGET)
+      if(NOT aliased)
+        get_target_property(windowed ${lib} NUV_WINDOWED)
+        if(windowed)
+          set(found ON)
+        endif()
+      endif()
+    endif()
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+function(nuv_precompile_test_headers target)
+  if(NUV_PRECOMPILED_HEADERS)
+    nuv_links_windows(windowed ${ARGN})
+    set(qt)
+    if(windowed)
+      set(qt ${NUV_QT_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${NUV_STD_PCH_HEADERS} ${qt})
+  endif()
+endfunction()
+
+# nuv_qt_precompiled_headers(<target>...): for targets with windows.
+function(nuv_qt_precompiled_headers)
+  if(NUV_PRECOMPILED_HEADERS)
+    foreach(target ${ARGN})
+      if(TARGET ${target})
+        target_precompile_headers(${target} PRIVATE ${NUV_STD_PCH_HEADERS} ${NUV_QT_PCH_HEADERS})
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 # nuv_add_test(<name> <dir> LIBS ...): one test executable per library, made
 # of every <dir>/*_test.cpp, with each test case registered in ctest.
 function(nuv_add_test name dir)
@@ -54,6 +107,7 @@ function(nuv_add_test name dir)
   list(APPEND tests ${ansi_page})
   add_executable(${name} ${tests})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  nuv_precompile_test_headers(${name} ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ENVIRONMENT "NUV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
@@ -75,6 +129,11 @@ function(nuv_folder_library target)
     add_library(${target} STATIC ${sources})
   endif()
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  nuv_links_windows(windowed ${ARG_DEPS})
+  if(windowed)
+    set_target_properties(${target} PROPERTIES NUV_WINDOWED ON)
+    nuv_qt_precompiled_headers(${target})
+  endif()
   nuv_add_test(${target}_test ${dir}/tests LIBS ${target} ${ARG_TEST_LIBS})
   if(NUV_BENCHMARKS)
     file(GLOB benches CONFIGURE_DEPENDS ${dir}/bench/*.cpp)

@@ -25,10 +25,15 @@ start=$(date +%s)
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SANITIZE_THREAD=ON \
   -DNUV_BENCHMARKS=OFF "-DNUV_TEST_ONLY=$tsan_tests" >"$tsan.configure.log" 2>&1 || { cat "$tsan.configure.log"; exit 1; }
 cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
+echo "ThreadSanitizer build took $(( $(date +%s) - start )) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 { rc=0; ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 300 -R '^(BackThreads|GsmDevice|MsgActions)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
 tsan_status=$(cat "$tsan/ctest.rc")
 echo "ThreadSanitizer pass took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$tsan/ctest.log" | tail -1
+# Processor time of the whole run (this shell, then its children: the
+# compilers and the tests), which the machine's other load hardly changes.
+echo "processor time (user, system):"
+times
 [ "$status" -eq 0 ] && status=$tsan_status
 exit $status
