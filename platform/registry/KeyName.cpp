@@ -55,15 +55,6 @@ std::string FoldName(std::string_view name) {
   return out;
 }
 
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const Decoded d = DecodeAt(text, i);
-    if (!d.valid) return false;
-    i += d.length;
-  }
-  return true;
-}
-
 std::size_t CharacterCount(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); i += DecodeAt(text, i).length) ++count;

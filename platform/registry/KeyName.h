@@ -28,10 +28,6 @@ inline constexpr std::size_t kMaxValueNameLength = 16383;  // characters of a va
 
 [[nodiscard]] std::string FoldName(std::string_view name);
 
-// Whether the text is well-formed UTF-8 (no stray bytes, overlong forms or
-// surrogates).
-[[nodiscard]] bool IsValidUtf8(std::string_view text);
-
 // Number of characters (code points; a stray byte counts as one).
 [[nodiscard]] std::size_t CharacterCount(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/registry/KeyName.h"
+#include "platform/text/Unicode.h"
 #include "platform/registry/Registry.h"
 
 namespace plat::regtext {
@@ -57,7 +58,7 @@ std::string HexList(const RegBytes& data) {
 std::optional<std::string> CanonicalString(const RegBytes& data) {
   if (data.empty() || data.back() != 0) return std::nullopt;
   std::string text(data.begin(), data.end() - 1);
-  if (text.find('\0') != std::string::npos || !keyname::IsValidUtf8(text)) return std::nullopt;
+  if (text.find('\0') != std::string::npos || !plat::IsValidUtf8(text)) return std::nullopt;
   return text;
 }
 
@@ -65,7 +66,7 @@ std::optional<std::vector<std::string>> CanonicalMulti(const RegBytes& data) {
   auto items = regdata::DecodeMultiString(data.data(), data.size());
   if (regdata::EncodeMultiString(items) != data) return std::nullopt;
   for (const auto& item : items) {
-    if (!keyname::IsValidUtf8(item)) return std::nullopt;
+    if (!plat::IsValidUtf8(item)) return std::nullopt;
   }
   return items;
 }
