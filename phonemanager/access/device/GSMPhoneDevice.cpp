@@ -28,6 +28,7 @@ constexpr int kVoiceMailMemory = 512;
 constexpr std::size_t kVoiceMailLength = 64;
 // The room for the subscriber and operator answers.
 constexpr std::size_t kIdentityLength = 1024;
+constexpr std::size_t kMaxListedOperators = 16;  // what the operator dialog shows
 
 std::uint32_t SettingValue(std::string_view name, std::uint32_t fallback) {
   const plat::RegKey settings = plat::RegKey::Open(plat::HKeyCurrentUser, kSettingsKey);
@@ -322,9 +323,22 @@ int CGSMPhoneDevice::GetOperator(std::string& text) {
   if (model_ == nullptr) return CPhoneDevice::GetOperator(text);
   // Answered whatever the phone gave: an operator is not always known.
   std::string name;
-  (void)model_->GetOperator(&name, kIdentityLength);
+  const int result = model_->GetOperator(&name, kIdentityLength);
   text = StripQuotes(name);
-  return 1;
+  return result;
+}
+
+void CGSMPhoneDevice::SelectOperator() {
+  if (model_ == nullptr) return;
+  std::vector<OperatorEntry> operators;
+  int count = static_cast<int>(kMaxListedOperators);
+  const bool listed = model_->ListOperators(&operators, &count) == 1;
+  if (!listed) operators.clear();
+  OperatorEntry chosen;
+  if (frame_ == nullptr || frame_->ShowOperatorDialog(operators, &chosen) != IMainFrame::kIdOk) return;
+  const int mode = chosen.status != OperatorEntry::kAutomatic ? 1 : 0;
+  if (listed && model_->SelectOperator(chosen, mode) == 1) return;
+  (void)frame_->MessageBoxRes(devtext::kOperatorChangeFailed, IMainFrame::kOk | IMainFrame::kIconError, 0);
 }
 
 int CGSMPhoneDevice::WaitSimReady() { return model_ != nullptr ? model_->WaitSimReady() : 2; }

@@ -71,6 +71,7 @@
 namespace dravinsel {
 
 namespace devtext {
+inline constexpr int kOperatorChangeFailed = 8201;  // "An error occurred during the change of the operator"
 inline constexpr int kSimBlocked = 322;        // "Warning:\nYour SIM card is blocked. ..."
 inline constexpr int kPhoneStarting = 328;     // "... cannot communicate with the cell phone if it is in start-up mode ..."
 inline constexpr int kSimUnreadable = 351;     // "... could not read the status of the SIM card ..."
@@ -101,7 +102,12 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int GetRevision(std::string& text) override;
   int GetSerialNumber(std::string& text) override;
   int GetSubscriber(std::string& text) override;
+  // The phone's answer to the operator query; the name without its quotes.
   int GetOperator(std::string& text) override;
+  // Lists the operators (at most 16), lets the user choose in the frame's
+  // operator dialog and selects the choice; a failed list or selection
+  // shows 8201, a cancel nothing. Nothing without a model object.
+  void SelectOperator() override;
   int WaitSimReady() override;
   int ChangePassword(std::string_view facility, std::string_view oldCode, std::string_view newCode) override;
   int SetFacilityLock(std::string_view facility, int mode, std::string_view code) override;

@@ -3,14 +3,17 @@
 // program's standard message box (edition tokens replaced, the product name
 // as caption, always on top), the window the background threads post their
 // readings and rings to, the code entry a locked SIM needs, and two view
-// flags the threads read. The main frame (CMainFrame) implements it.
+// flags the threads read, and the operator choice. The main frame (CMainFrame) implements it.
 //
-// Threads: MessageBoxRes, GetSafeHwnd and ShowPinCodeDialog are called on the
+// Threads: MessageBoxRes, GetSafeHwnd, ShowPinCodeDialog and ShowOperatorDialog
+// are called on the
 // main thread. IsCallWindowOpen is read by the poll thread and
 // IsEmergencyView by the ring thread's owner while it is set up: an
 // implementation keeps both flags in atomics.
 #include <cstdint>
+#include <vector>
 
+#include "phonemanager/access/info/InfoAnswers.h"
 #include "platform/messages/MessageTypes.h"
 
 namespace dravinsel {
@@ -40,6 +43,15 @@ class IMainFrame {
   virtual int ShowPinCodeDialog(int simState, CGSMInfo_Generic& model) {
     (void)simState;
     (void)model;
+    return 0;
+  }
+  // The operator choice (dialog 134) over the operators the phone listed
+  // (at most 16): kIdOk with *chosen the operator picked, or status
+  // OperatorEntry::kAutomatic for automatic selection; anything else is a
+  // cancel. Without a window nothing can be chosen.
+  virtual int ShowOperatorDialog(const std::vector<OperatorEntry>& operators, OperatorEntry* chosen) {
+    (void)operators;
+    (void)chosen;
     return 0;
   }
   // True while a call window is open (the poll thread leaves the port alone).

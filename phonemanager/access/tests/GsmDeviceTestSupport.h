@@ -59,6 +59,8 @@ class FakeFrame : public IMainFrame {
   std::optional<std::string> code;      // what the user types; none: Cancel
   std::optional<std::string> newPin;    // for a PUK
   std::atomic<bool> callWindow{false};
+  std::vector<std::vector<OperatorEntry>> operatorLists;  // what each operator dialog showed
+  std::optional<OperatorEntry> operatorChoice;           // what the user picks; none: Cancel
 
   int MessageBoxRes(std::uint32_t id, std::uint32_t type, int) override {
     boxes.push_back({id, type});
@@ -70,6 +72,12 @@ class FakeFrame : public IMainFrame {
     if (!code) return 0;
     if (newPin) (void)model.EnterPuk(*code, *newPin);
     else (void)model.EnterPin(*code, "");
+    return kIdOk;
+  }
+  int ShowOperatorDialog(const std::vector<OperatorEntry>& operators, OperatorEntry* chosen) override {
+    operatorLists.push_back(operators);
+    if (!operatorChoice) return 0;
+    *chosen = *operatorChoice;
     return kIdOk;
   }
   [[nodiscard]] bool IsCallWindowOpen() const override { return callWindow.load(); }
