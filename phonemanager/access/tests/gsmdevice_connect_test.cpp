@@ -84,6 +84,58 @@ TEST_F(GsmDeviceConnectTest, AnIncompleteFirstIdentityIsStoredByTheNextConnectio
   EXPECT_EQ(device.CheckProfileIdentity(), 1);
 }
 
+// One phone of each family whose identity reads differently: each first
+// connection completes (the families whose IMSI is never asked store an
+// identity without it), and the second is recognised as the same phone and
+// SIM.
+struct Family {
+  const char* name;
+  const char* manufacturer;
+  const char* model;
+  const char* modelClass;  // the model object the identifier builds
+  const char* subscriber;  // stored
+};
+
+class GsmDeviceFamilyTest : public GsmDeviceFixture, public testing::WithParamInterface<Family> {};
+
+TEST_P(GsmDeviceFamilyTest, TheFirstConnectionCompletesAndTheSecondIsTheSamePhone) {
+  const Family& family = GetParam();
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = family.manufacturer;
+  state.identity.model = family.model;
+  Phone(state);
+  (void)Profile(ComLine(4));
+  CGSMPhoneDevice& device = Device();
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1) << trace().All();
+  ASSERT_NE(device.GetModelObject(), nullptr);
+  EXPECT_TRUE(trace().Has(std::string("Instantiation of GSM functions: ") + family.modelClass)) << trace().All();
+  EXPECT_EQ(device.ReadProfileInt(key::kProfileCheck), 1);
+  EXPECT_EQ(device.ReadProfileString(key::kProfileSerial), state.identity.serialNumber);
+  EXPECT_EQ(device.ReadProfileString(key::kProfileSubscriber), family.subscriber);
+  EXPECT_EQ(device.CheckProfileIdentity(), 1) << trace().All();
+
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.CheckProfileIdentity(), 1) << trace().All();
+
+  // Another phone of the same family is told apart by its serial number.
+  phone_->WithState([](nuvtest::PhoneState& s) { s.identity.serialNumber = "351234567890999"; });
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.CheckProfileIdentity(), 0);
+  EXPECT_TRUE(trace().Has("CheckSerial(351234567890999,")) << trace().All();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, GsmDeviceFamilyTest,
+    testing::Values(Family{"Nokia8310", "Nokia", "Nokia 8310", "GSM_NOKIA8310", ""},
+                    Family{"Nokia7210", "Nokia", "Nokia 7210", "GSM_NOKIA7210", ""},
+                    Family{"EricssonT610", "Sony Ericsson", "AAB-1021011-BV", "GSM_ERICSSONT610", "262019876543210"},
+                    Family{"MotorolaV300", "Motorola CE, Copyright 2000", "\"GSM900\",\"GSM1800\",\"MODEL=V300\"",
+                           "GSM_MOTOROLAV300", "262019876543210"},
+                    Family{"SamsungD500", "SAMSUNG ELECTRONICS", "SGH-D500", "GSM_SamsungD500", "262019876543210"},
+                    Family{"WavecomX50", "WAVECOM MODEM", " MULTIBAND  900E  1800 ", "GSM_WavecomX50",
+                           "262019876543210"}),
+    [](const testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
+
 TEST_F(GsmDeviceConnectTest, RefusedPhonesAreToldBeforeAnyPortOpens) {
   struct Case {
     const char* maker;
