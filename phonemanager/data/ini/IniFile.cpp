@@ -8,6 +8,7 @@
 #include "platform/files/FileContent.h"
 #include "platform/files/FileOperations.h"
 #include "platform/text/CaseMapping.h"
+#include "platform/text/FileText.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
@@ -70,7 +71,9 @@ bool CIniFile::OpenForWriting() {
 bool CIniFile::Load() {
   std::string content;
   if (!file_.ReadAll(content)) return false;
-  nuvini::IniParseResult parsed = nuvini::ParseIniText(content);
+  // Files of the Windows programs are Windows-1252; on a UTF-8 page they
+  // are told apart by not being valid UTF-8, and read in their own page.
+  nuvini::IniParseResult parsed = nuvini::ParseIniText(plat::FileTextToAnsi(content));
   for (const auto& section : parsed.sections) {
     CIniSection& added = sections_.emplace_back("[" + section.name + "]");
     for (const auto& pair : section.pairs) added.ParseLine(pair.key + "=" + pair.value);

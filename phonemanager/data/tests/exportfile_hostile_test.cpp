@@ -17,6 +17,7 @@
 #include "phonemanager/data/exportfile/ExportFileWriter.h"
 #include "phonemanager/data/tests/ContactTestSupport.h"
 #include "phonemanager/data/tests/DocumentTestSupport.h"
+#include "platform/text/CodePage.h"
 #include "platform/core/Errors.h"
 #include "testing/TempDir.h"
 
@@ -204,6 +205,33 @@ TEST_F(HostileFile, EveryContactWrittenIsReadWhateverItsFields) {
   ASSERT_EQ(CExportFileReader::Read(dir_ / "bare.dvz", {}, content), ExportReadStatus::Read);
   ASSERT_EQ(content.contacts.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) test::ExpectSameContact(*contacts_[i], *content.contacts[i], std::to_string(i));
+}
+
+}  // namespace
+}  // namespace dravinsel
+
+namespace dravinsel {
+namespace {
+
+// A profile file the Windows programs wrote holds its accents as Windows-1252
+// bytes; on a UTF-8 page it opens with them right, and a file this program
+// wrote on that page (UTF-8) reads the same.
+TEST_F(HostileFile, AWindowsProfileFileOpensWithItsAccentsOnAUtf8Page) {
+  const plat::CodePageId saved = plat::AnsiCodePage();
+  ASSERT_TRUE(plat::SetAnsiCodePage(plat::kCodePageUtf8));
+  const std::string windows = "Caf\xE9=20cr\xE8me=20\x80=20M\xFCller";
+  const std::string ours = "Caf\xC3\xA9=20cr\xC3\xA8me=20\xE2\x82\xAC=20M\xC3\xBCller";
+  for (const std::string& text : {windows, ours}) {
+    ExportFileContent content;
+    std::string error;
+    ASSERT_EQ(ReadFile(header_ + "[SMS]\r\n0=0;-1;1;20240101120000;0611;" + text + ";;0;;-1;255;00000000000000\r\n",
+                       content, error),
+              ExportReadStatus::Read)
+        << error;
+    ASSERT_EQ(content.messages.size(), 1u);
+    EXPECT_EQ(content.messages[0]->text(), "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC M\xC3\xBCller");
+  }
+  (void)plat::SetAnsiCodePage(saved);
 }
 
 }  // namespace
