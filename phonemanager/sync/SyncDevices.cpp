@@ -1,7 +1,5 @@
 // The device objects the manager makes, and what it asks of the real
-// phone's poll thread. Kept apart from the document's code: the access
-// layer's poll-thread header and the document's undo header each name a
-// different MessageList in this namespace.
+// phone's poll thread.
 #include "phonemanager/access/device/GSMPhoneDevice.h"
 #include "phonemanager/access/device/VirtualPhoneDevice.h"
 #include "phonemanager/access/threads/BackGSMInfo.h"

@@ -9,6 +9,7 @@
 #include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"
 #include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/document/InsertionFieldValues.h"
 #include "connect/app/edition/EditionTexts.h"
 #include "phonemanager/shell/dialogs/MainFrameServices.h"
 #include "phonemanager/shell/dialogs/PhoneDeviceServices.h"
@@ -268,6 +269,7 @@ void CSyncManager::ReadMemoryBlock() {
   limits.vCardMaxNumber = memory_[kVCardMaxNumber];
   limits.phoneUsesUcs2 = device_ != nullptr ? device_->IsUnicodeCapable() : -1;
   SetPhonebookLimits(limits);
+  LoadInsertionFields();
 
   ContactFieldLimits fields{};
   if (device_ != nullptr) (void)device_->GetContactFieldLimits(fields);
@@ -282,6 +284,16 @@ void CSyncManager::ReadMemoryBlock() {
                                                !vCardPositional, rules);
   SetPhonebookModesFromCapabilities(static_cast<unsigned>(fields.unsupportedContactFields),
                                     static_cast<unsigned>(fields.unsupportedContactFields2));
+}
+
+void CSyncManager::LoadInsertionFields() {
+  if (document_ == nullptr) return;
+  insertionFields_.LoadInsertionFields(CInsertionFieldValues(*document_).FieldLimits(GetPhonebookLimits()));
+}
+
+ISyncManager::FieldValues CSyncManager::InsertionFieldValues(const CMessageRecord& message) {
+  if (document_ == nullptr) return {};
+  return CInsertionFieldValues(*document_).ValuesFor(message);
 }
 
 void CSyncManager::ReadNumberTypeMap() {

@@ -57,6 +57,7 @@
 #include "phonemanager/access/text/RawMessageRecord.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/DocumentSync.h"
+#include "phonemanager/data/messages/InsertionFieldTable.h"
 #include "phonemanager/shell/dialogs/CodeKinds.h"
 #include "phonemanager/shell/dialogs/SyncManagerServices.h"
 #include "phonemanager/sync/SyncShell.h"
@@ -189,6 +190,10 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   [[nodiscard]] bool IsIdentityRefused() const { return identityRefused_; }
   [[nodiscard]] bool WasSwitchedToVirtual() const { return switchedToVirtual_; }
   [[nodiscard]] int GetMemoryInfo(int index) const;
+  // The insertion fields' widths, loaded at every connection from the
+  // phone's memories and the document's contacts.
+  void LoadInsertionFields();
+  [[nodiscard]] const CInsertionFieldTable& GetInsertionFieldTable() const { return insertionFields_; }
 
   // Callbacks of the device object (ISyncManager); also the other reads.
   int OnPhonebookEntryRead(int memory, int index, std::string_view text, std::string_view number) override;
@@ -273,6 +278,9 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   [[nodiscard]] int FreeMessagePlaces(int memory) const override;
   bool AddMultipartGroup(int memory, const std::vector<int>& indices) override;
   void AddMessage(const CMessageRecord& message) override;
+  // The document's values of the insertion fields for the message's
+  // recipient (CInsertionFieldValues); none without a document.
+  [[nodiscard]] FieldValues InsertionFieldValues(const CMessageRecord& message) override;
 
   // --- IDocumentSync -----------------------------------------------------------
   bool OpenProfile(bool emergencyMode) override { return OpenProfile(document_, emergencyMode); }
@@ -395,6 +403,7 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   int eventsRead_ = 0;
   int tasksRead_ = 0;
   std::vector<std::pair<int, std::vector<int>>> multipartGroups_;
+  CInsertionFieldTable insertionFields_;
 
   bool busy_ = false;
   bool openedOnce_ = false;

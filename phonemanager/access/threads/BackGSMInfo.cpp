@@ -16,7 +16,7 @@ constexpr const char* kWorkerName = "CBackGSMInfo::WorkerThread";
 
 std::string Cut(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
 
-void AppendItems(const UserDataList* source, MessageList& target) {
+void AppendItems(const UserDataList* source, PolledMessageList& target) {
   if (source == nullptr) return;
   for (const UserDataEntry& entry : *source) {
     if (!entry.block) continue;
@@ -24,7 +24,7 @@ void AppendItems(const UserDataList* source, MessageList& target) {
   }
 }
 
-void MoveItems(MessageList& from, MessageList& to) {
+void MoveItems(PolledMessageList& from, PolledMessageList& to) {
   for (MessageListItem& item : from) to.push_back(std::move(item));
   from.clear();
 }
@@ -124,8 +124,8 @@ void CBackGSMInfo::SetPort(std::uint32_t port) {
   line_.SetPort(port);
 }
 
-MessageList CBackGSMInfo::TakeList(int n) {
-  MessageList taken;
+PolledMessageList CBackGSMInfo::TakeList(int n) {
+  PolledMessageList taken;
   if (n != 1 && n != 2) return taken;
   std::lock_guard guard(lock_);
   taken.swap(lists_[n - 1]);
@@ -173,8 +173,8 @@ void CBackGSMInfo::ReadGSMInfo() {
     work.manufacturer = snapshot_.manufacturer;
     work.model = snapshot_.model;
   }
-  MessageList sim;
-  MessageList phone;
+  PolledMessageList sim;
+  PolledMessageList phone;
   bool valid = false;
   if (device_ != nullptr && device_->GetTransport() != nullptr) {
     ReadPhone(work, sim, phone);
@@ -191,7 +191,7 @@ void CBackGSMInfo::ReadGSMInfo() {
   idle_.Set();
 }
 
-void CBackGSMInfo::ReadPhone(GSMInfoSnapshot& work, MessageList& sim, MessageList& phone) {
+void CBackGSMInfo::ReadPhone(GSMInfoSnapshot& work, PolledMessageList& sim, PolledMessageList& phone) {
   IPortChannel* transport = device_->GetTransport();
   std::uint32_t speed = 0;
   bool comLine = false;

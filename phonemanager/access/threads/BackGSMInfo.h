@@ -18,7 +18,7 @@
 //   ... on WM_USER+1000 with a cookie:
 //   GSMInfoSnapshot info;
 //   if (poll.Cookie() == lParam && poll.GetGSMInfo(&info)) ...
-//   MessageList sim = poll.TakeList(1);   // the items are the caller's now
+//   PolledMessageList sim = poll.TakeList(1);   // the items are the caller's now
 //
 // States: running (waiting for a trigger), reading (idle event clear),
 // suspended (run event clear), terminated. A suspended thread does not read,
@@ -81,7 +81,7 @@ struct MessageListItem {
   int index = 0;
   bool hasHeader = false;
 };
-using MessageList = std::vector<MessageListItem>;
+using PolledMessageList = std::vector<MessageListItem>;
 
 class CBackGSMInfo {
  public:
@@ -115,7 +115,7 @@ class CBackGSMInfo {
   void SetPort(std::uint32_t port);
   // The items gathered for list 1 (SIM) or 2 (phone), handed over: the
   // thread's list is empty afterwards. Empty for other numbers.
-  MessageList TakeList(int n);
+  PolledMessageList TakeList(int n);
   // Drops the items of list 1, 2, or both (-1).
   void ClearList(int n);
   static void FreeGSMInfo(GSMInfoSnapshot& info);
@@ -131,7 +131,7 @@ class CBackGSMInfo {
   // Clears the idle event when the thread is not suspended; false otherwise.
   bool BeginReading();
   void ReadGSMInfo();
-  void ReadPhone(GSMInfoSnapshot& work, MessageList& sim, MessageList& phone);
+  void ReadPhone(GSMInfoSnapshot& work, PolledMessageList& sim, PolledMessageList& phone);
   void Post(plat::WParam w, plat::LParam l) const;
 
   mutable std::mutex lock_;  // period, speed override, line, snapshot, valid flag, lists
@@ -146,7 +146,7 @@ class CBackGSMInfo {
   plat::Event idle_{plat::EventReset::Manual, true};
   plat::Event periodChanged_{plat::EventReset::Auto, false};
   plat::Event readNow_{plat::EventReset::Auto, false};
-  MessageList lists_[2];
+  PolledMessageList lists_[2];
   std::uint32_t period_;
   CNUVLine line_;
   bool valid_ = false;

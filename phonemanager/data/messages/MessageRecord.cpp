@@ -17,6 +17,7 @@
 #include "phonemanager/data/text/PhoneNumbers.h"
 #include "platform/files/Confinement.h"
 #include "platform/files/FileContent.h"
+#include "platform/resources/ResourceTable.h"
 #include "platform/text/AnsiLimits.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
@@ -256,6 +257,16 @@ void CMessageRecord::SetFields(int memoryIn, int positionIn, int statusIn, std::
   Recalculate();
 }
 
+int CMessageRecord::GetStatusText(std::string* out) const {
+  if (out == nullptr) return statusTextId;
+  out->clear();
+  if (statusTextId == 0) return 0;
+  const auto id = static_cast<std::uint32_t>(statusTextId);
+  *out = LoadMessageString(id);
+  if (out->empty()) *out = plat::LoadResourceString(id).value_or(std::string());
+  return statusTextId;
+}
+
 int CMessageRecord::GetActionText(std::string* out) const {
   if (out == nullptr) return pendingAction;
   out->clear();
@@ -436,12 +447,16 @@ std::string CMessageRecord::Subdivide(int part, int& offset) const {
 }
 
 std::string CMessageRecord::ExpandFields(const FieldValue& value) const {
-  if (fields_ == nullptr) return text_;
+  // The field names are fixed; only their widths come from the manager's
+  // table. A record that was given no table still has its fields expanded
+  // rather than sent as typed.
+  static const CInsertionFieldTable kFieldNames;
+  const CInsertionFieldTable* fields = fields_ != nullptr ? fields_ : &kFieldNames;
   std::string out;
   std::size_t pos = 0;
   ScanBrackets(text_, [&](std::size_t inner, std::size_t close) {
     const std::string_view name = std::string_view(text_).substr(inner + 1, close - inner - 1);
-    if (fields_->IsInsertionField(name)) {
+    if (fields->IsInsertionField(name)) {
       out.append(text_, pos, inner - pos);
       out += value(name);
     } else {

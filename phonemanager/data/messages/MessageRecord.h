@@ -117,6 +117,10 @@ class CMessageRecord {
   // The pending action; with `out`, its progress text ("Sending an SMS" ...),
   // empty for an action without one.
   int GetActionText(std::string* out) const;
+  // The status text id (the result of the last action, 0 none); with
+  // `out`, its text from the data library's texts or the program's string
+  // tables, empty for 0 or an id without a text.
+  int GetStatusText(std::string* out) const;
   // Line 0, "<No title>" when empty, " [...]" appended for a text of several
   // lines.
   [[nodiscard]] std::string GetDisplayText() const;

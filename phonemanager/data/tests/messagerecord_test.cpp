@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/resources/ResourceTable.h"
 #include "phonemanager/data/messages/InsertionFieldTable.h"
 #include "phonemanager/data/messages/MessageRecord.h"
 #include "phonemanager/data/tests/PythonOracle.h"
@@ -308,6 +309,27 @@ TEST(MessageRecordText, ActionAndDisplayTexts) {
   EXPECT_EQ(WithText("first\r\nsecond").GetDisplayText(), "first [...]");
   EXPECT_EQ(WithText("").GetDisplayText(), "<No title>");
   EXPECT_EQ(WithText("only").GetDisplayText(), "only");
+}
+
+// The status text of the last action: the data library's own texts, then
+// the program's string tables (here one the test registers).
+TEST(MessageRecordStatus, TheStatusTextIsTheStringOfItsId) {
+  static constexpr char kFull[] = "Memory full";
+  static const plat::ResourceEntry kEntries[] = {{plat::ResourceKind::String, 64990, kFull, sizeof kFull - 1}};
+  const plat::ResourceTable table("status_test.strings", kEntries);
+  struct Case {
+    int id;
+    const char* text;
+  };
+  const Case cases[] = {{0, ""}, {220, "<No title>"}, {64990, "Memory full"}, {64991, ""}};
+  for (const Case& c : cases) {
+    CMessageRecord r;
+    r.statusTextId = c.id;
+    std::string text = "stale";
+    EXPECT_EQ(r.GetStatusText(&text), c.id);
+    EXPECT_EQ(text, c.text) << c.id;
+    EXPECT_EQ(r.GetStatusText(nullptr), c.id);
+  }
 }
 
 TEST(MessageRecordCompare, StatusReportMatchesTheSentMessage) {

@@ -5,12 +5,16 @@
 // second operation refused while one runs, and Cancel during a read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QTimer>
 
 #include "phonemanager/access/device/MessageCodes.h"
 #include "phonemanager/access/device/VirtualPhoneDevice.h"
+#include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/document/InsertionFieldValues.h"
 #include "phonemanager/data/tests/DocumentFakes.h"
 #include "phonemanager/shell/dialogs/tests/FakeShell.h"
 #include "phonemanager/sync/SyncManager.h"
@@ -164,6 +168,31 @@ TEST_F(SyncManagerTest, ThePhoneIsReadIntoTheDocumentAndEachCategoryWrittenBack)
   EXPECT_EQ(manager.Synchronize(false, synccat::kEvents), SyncOutcome::Synchronized);
   EXPECT_FALSE(document.IsCalendarModified());
   EXPECT_TRUE(Boxes().empty());
+}
+
+// The insertion fields of a message take the document's values for its
+// recipient, and their widths follow the phone of the last connection.
+TEST_F(SyncManagerTest, InsertionFieldsTakeTheDocumentsValuesAndTheConnectedPhonesWidths) {
+  const CInsertionFieldTable& table = manager.GetInsertionFieldTable();
+  EXPECT_EQ(table.GetInsertionFieldWidth("Date (long format)"), CInsertionFieldTable::kDefaultLongDateWidth);
+  OpenDemonstration();
+  const std::string anna = "Anna";
+  const std::string number = "+4917012345";
+  ASSERT_EQ(Phone().WritePhoneBookEntry(1, 2, &anna, &number), 1);
+  Reopen();
+  // Loaded at the connection: the locale's longest long date, the phone's
+  // name limits (which the demonstration phone does not give).
+  EXPECT_EQ(table.GetInsertionFieldWidth("Date (long format)"), CInsertionFieldValues::LongestLongDate());
+  const PhonebookLimits limits = GetPhonebookLimits();
+  EXPECT_EQ(table.GetInsertionFieldWidth("Recipient"), std::max(limits.simMaxName, limits.phoneMaxName));
+
+  CMessageRecord message;
+  const std::string text = "Hello [Recipient] at [Number]";
+  message.SetNumber(&number);
+  message.SetTextAndEncoding(&text);
+  const ISyncManager::FieldValues values = manager.InsertionFieldValues(message);
+  ASSERT_TRUE(values);
+  EXPECT_EQ(message.ExpandFields(values), "Hello Anna at +4917012345");
 }
 
 // A message that cannot be stored (both memories full) keeps its pending
