@@ -25,6 +25,7 @@
 #include "testing/DataRootFixture.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -170,4 +171,4 @@ BENCHMARK(BM_Command)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();

@@ -19,6 +19,7 @@
 #include "testing/DataRootFixture.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -95,4 +96,4 @@ BENCHMARK(BM_Command)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();

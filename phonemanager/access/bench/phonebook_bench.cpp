@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "platform/serial/ComPortMap.h"
 #include "testing/tests/ChildProcess.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -89,13 +91,14 @@ class CountingPort : public IPortChannel {
     bytes += length;
     return port_.WriteBytes(data, length);
   }
+  // A text read (no count) stays a text read: the channel needs the
+  // terminated text, so the bytes are counted from it.
   int Read(char* buffer, std::uint32_t size, std::uint32_t* count) override {
-    std::uint32_t got = 0;
-    const int result = port_.Read(buffer, size, count ? count : &got);
-    if (count) {
+    const int result = port_.Read(buffer, size, count);
+    if (count != nullptr) {
       bytes += *count;
-    } else {
-      bytes += std::char_traits<char>::length(buffer);
+    } else if (size != 0) {
+      bytes += ::strnlen(buffer, size);
     }
     return result;
   }
@@ -180,4 +183,4 @@ BENCHMARK(BM_GammuOneByOne)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();

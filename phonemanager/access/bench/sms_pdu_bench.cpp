@@ -8,6 +8,7 @@
 #include "phonemanager/access/text/EmsCodec.h"
 #include "phonemanager/access/text/EmsMessageTable.h"
 #include "phonemanager/access/text/SmsPdu.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -72,4 +73,4 @@ BENCHMARK(BM_Decode)->Arg(1)->Arg(10);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();

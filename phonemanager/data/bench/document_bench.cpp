@@ -9,6 +9,7 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/TempNames.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -75,4 +76,4 @@ BENCHMARK(BM_LoadProfile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include "platform/registry/RegKey.h"
 #include "testing/DataRootFixture.h"
 #include "testing/VirtualTime.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -110,4 +111,4 @@ BENCHMARK(BM_SaveProfileFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();

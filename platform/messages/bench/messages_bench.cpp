@@ -12,6 +12,7 @@
 #include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
 #include "testing/TempDir.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -81,4 +82,4 @@ BENCHMARK(BM_SendThroughTheEndpoint);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include "platform/registry/RegKey.h"
 #include "platform/registry/Registry.h"
 #include "testing/TempDir.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -137,4 +138,4 @@ BENCHMARK(BM_EnumerateSubKeys);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
 #include "platform/sync/Wait.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -49,4 +50,4 @@ BENCHMARK(BM_TimeZoneForYear);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();

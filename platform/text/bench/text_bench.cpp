@@ -8,6 +8,7 @@
 #include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
 #include "platform/text/Unicode.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -55,4 +56,4 @@ BENCHMARK(FormatTraceLine);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();

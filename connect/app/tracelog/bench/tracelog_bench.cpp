@@ -13,6 +13,7 @@
 #include <string>
 
 #include "connect/app/tracelog/LogClient.h"
+#include "testing/BenchmarkMain.h"
 
 namespace {
 
@@ -106,4 +107,4 @@ BENCHMARK(BM_DumpAnswer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NUV_BENCHMARK_MAIN();
