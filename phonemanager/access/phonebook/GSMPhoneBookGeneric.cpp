@@ -365,8 +365,15 @@ int GSMPhoneBook_Generic::ReadListingAnswer(std::string_view prefix, std::size_t
       pending.clear();
       skippingLongLine = true;
     }
-    if (listing.dropped > static_cast<int>(std::min<std::size_t>(listing.range.count(), 1u << 20))) {
+    // More refused lines than the range has positions: the phone is not
+    // listing the storage, whatever it sends.
+    const int positions = static_cast<int>(std::min<std::size_t>(listing.range.count(), 1u << 20));
+    if (listing.dropped > positions) {
       nuvgprs::LogTrace(log, 'W', 2, "Phonebook read failed: %d entries outside the range or repeated", listing.dropped);
+      return 0;
+    }
+    if (listing.lost > positions) {
+      nuvgprs::LogTrace(log, 'W', 2, "Phonebook read failed: %d lines refused", listing.lost);
       return 0;
     }
     if (plat::TickCount64() - started > bound) {

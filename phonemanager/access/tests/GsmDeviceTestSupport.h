@@ -224,6 +224,8 @@ inline CNUVLine ComLine(std::uint32_t port, std::uint32_t speed = 115200) {
 
 class GsmDeviceFixture : public transporttest::TransportFixture {
  protected:
+  explicit GsmDeviceFixture(nuvtest::RegistryKind registry = nuvtest::RegistryKind::Memory)
+      : TransportFixture(false, registry) {}
   void TearDown() override {
     device_.reset();
     lines_.clear();

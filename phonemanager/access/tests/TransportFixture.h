@@ -49,7 +49,8 @@ class TransportFixture : public nuvtest::DataRootFixture {
  protected:
   // deferBegin: the test starts virtual time and the trace log itself
   // (Begin()), after it has forked the peers that must not inherit threads.
-  explicit TransportFixture(bool deferBegin = false) : deferBegin_(deferBegin) {}
+  explicit TransportFixture(bool deferBegin = false, nuvtest::RegistryKind registry = nuvtest::RegistryKind::Memory)
+      : DataRootFixture(registry), deferBegin_(deferBegin) {}
 
   void SetUp() override {
     DataRootFixture::SetUp();

@@ -4,12 +4,21 @@
 // three-part message, deleting one, and polling beside it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
 #include "phonemanager/access/device/MessageCodes.h"
 #include "phonemanager/access/device/PhoneProfileKeys.h"
 #include "phonemanager/access/tests/DeviceTestSupport.h"
 #include "phonemanager/access/tests/GsmDeviceTestSupport.h"
 #include "phonemanager/data/messages/MessageRecord.h"
 #include "platform/serial/ComPortMap.h"
+#include "platform/clock/Clock.h"
+#include "platform/sync/Thread.h"
 #include "testing/phonesim/PhonePty.h"
 
 namespace dravinsel::gsmtest {
@@ -104,6 +113,135 @@ TEST_F(GsmDevicePtyTest, ALateSendConfirmationIsOneSentMessage) {
     EXPECT_EQ(sent[0].message.text, "Confirmed late");
     device.ResumePolling();
     device_.reset();
+  }
+}
+
+// A phone-book listing spoiled on the line: the family answers the range
+// read with the case's bytes and no final result of its own.
+class SpoiledListing : public nuvtest::CommandFamily {
+ public:
+  using Fault = std::function<void(nuvtest::OutputQueue&)>;
+  SpoiledListing(nuvtest::PhoneSim& phone, Fault fault) : phone_(phone), fault_(std::move(fault)) {}
+  bool Execute(const nuvtest::AtCommand& command, nuvtest::CommandContext&, nuvtest::Reply& reply) override {
+    if (command.name != "+CPBR" || command.args.find(',') == std::string::npos) return false;
+    fault_(phone_.output());
+    reply.final = nuvtest::FinalResult::None;
+    return true;
+  }
+
+ private:
+  nuvtest::PhoneSim& phone_;
+  Fault fault_;
+};
+
+// Every file under the data root but the trace and SQLite's shared-memory
+// index, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    if (!item.is_regular_file()) continue;
+    const std::string name = item.path().string();
+    if (name.ends_with(".rlg") || name.ends_with("-shm")) continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    files[name] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+std::string PhoneBookLines(const transporttest::TraceCapture& trace) {
+  std::string out;
+  for (const std::string& line : trace.Lines()) {
+    if (line.find("Phonebook") != std::string::npos) out += line + "\n";
+  }
+  return out;
+}
+
+class GsmDeviceLineFaultTest : public GsmDeviceFixture {
+ protected:
+  GsmDeviceLineFaultTest() : GsmDeviceFixture(nuvtest::RegistryKind::Files) {}
+};
+
+TEST_F(GsmDeviceLineFaultTest, ASpoiledListingFailsClearlyWithinItsBound) {
+  const std::string good1 = "\r\n+CPBR: 1,\"+4917012345\",145,\"Anna\"\r\n";
+  const std::string good2 = "+CPBR: 2,\"0301234\",129,\"Bernd\"\r\n";
+  const std::string ok = "\r\nOK\r\n";
+  const std::string mega(1 << 20, 'x');
+  struct Case {
+    const char* name;
+    SpoiledListing::Fault fault;
+    const char* traced;  // what the trace must say was refused
+    std::size_t delivered;
+    bool hangUp = false;  // the pty goes away 2 s into the read
+  } cases[] = {
+      {"garbage", [&](nuvtest::OutputQueue& q) { q.Push(good1 + "\x01\x02#~%garbage\x7F\r\n" + good2 + ok); },
+       "Phonebook line refused: noise or control bytes", 2},
+      {"NUL bytes", [&](nuvtest::OutputQueue& q) { q.Push(good1 + std::string(6, '\0') + "\r\n" + good2 + ok); },
+       "Phonebook line refused: noise or control bytes", 2},
+      {"a 1 MB line with its end",
+       [&](nuvtest::OutputQueue& q) { q.Push(good1 + "+CPBR: 3,\"1\",129,\"" + mega + "\"\r\n" + good2 + ok); },
+       "Phonebook line refused: longer than 65536 bytes", 2},
+      {"a 1 MB line without an end", [&](nuvtest::OutputQueue& q) { q.Push(good1 + "+CPBR: 3,\"1\",129,\"" + mega); },
+       "Phonebook line refused: longer than 65536 bytes", 1},
+      {"a truncated answer", [&](nuvtest::OutputQueue& q) { q.Push(good1 + "+CPBR: 2,\"03012"); },
+       "a line unfinished", 1},
+      {"an answer that repeats itself for ever",
+       [&](nuvtest::OutputQueue& q) {
+         for (int i = 0; i < 500; ++i) q.Push(i == 0 ? good1 : good1.substr(2), 10);
+       },
+       "entries outside the range or repeated", 1},
+      {"an answer that never ends, a byte every 4 s",
+       [&](nuvtest::OutputQueue& q) {
+         q.Push(good1 + "+CPBR: 2,\"0");
+         for (int i = 0; i < 10; ++i) q.Push("1", 4000);
+       },
+       "Phonebook read failed: no final result within", 1},
+      {"the phone silent after its first line",
+       [&](nuvtest::OutputQueue& q) { q.Push(good1); }, "Phonebook read failed: no answer", 1},
+      {"the phone gone mid-read",
+       [&](nuvtest::OutputQueue& q) {
+         q.Push(good1);
+         q.Push(good2, 30000);
+       },
+       "Phonebook read failed: no answer", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneSim phone(nuvtest::PhoneState{}, attest::QuietLine());
+    phone.AddFamily(std::make_unique<SpoiledListing>(phone, c.fault));
+    auto server = std::make_unique<nuvtest::PhonePty>(phone);
+    plat::ComPortMap map;
+    std::uint16_t com = 0;
+    ASSERT_EQ(map.AddDevice(server->slavePath(), &com), plat::err::Success);
+    (void)Profile(ComLine(com));
+    CGSMPhoneDevice& device = Device();
+    ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+    ASSERT_EQ(device.SuspendPolling(), 1);
+    {
+      std::ofstream(dataRoot() / "Dravinsel.ini") << "[Settings]\r\nSyncClock=1\r\n";
+      std::ofstream(dataRoot() / "Phone book.gsd", std::ios::binary) << "VERSION 3\r\nENTRY 1,Anna,+4917012345\r\n";
+    }
+    const std::map<std::string, std::string> before = FilesUnder(dataRoot());
+    manager_.entries.clear();
+    const std::uint64_t started = plat::TickCount64();
+    plat::Thread unplug;
+    if (c.hangUp) {
+      ASSERT_TRUE(unplug.Start([&server] {
+        plat::Sleep(2000);
+        server.reset();
+      }));
+    }
+    EXPECT_EQ(device.ReadPhoneBook(1, 1, 20), 0) << PhoneBookLines(trace());
+    const std::uint64_t took = plat::TickCount64() - started;
+    if (c.hangUp) (void)unplug.Join();
+    // 20 positions: the time-out of the command (5 s), as long again to
+    // list, and one gap of silence behind the last read.
+    EXPECT_LE(took, 5000u + 5000u + 5000u + 1000u);
+    EXPECT_EQ(manager_.entries.size(), c.delivered);
+    EXPECT_TRUE(trace().Has(c.traced)) << PhoneBookLines(trace());
+    EXPECT_EQ(FilesUnder(dataRoot()), before) << "a failed read writes nothing";
+    device_.reset();
+    server.reset();
+    if (HasFailure()) return;
   }
 }
 
