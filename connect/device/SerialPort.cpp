@@ -14,21 +14,6 @@ namespace {
 
 namespace ids = device_strings;
 
-// What a failed read of the block gives: every field zero.
-plat::Dcb ZeroDcb() {
-  plat::Dcb d;
-  d.baudRate = 0;
-  d.binary = false;
-  d.dtrControl = 0;
-  d.rtsControl = 0;
-  d.xonLim = 0;
-  d.xoffLim = 0;
-  d.byteSize = 0;
-  d.xonChar = 0;
-  d.xoffChar = 0;
-  return d;
-}
-
 std::mutex g_enumMutex;
 std::optional<std::vector<std::uint16_t>> g_enumCache;
 
@@ -81,7 +66,7 @@ plat::Dcb CSerialPort::GetState() {
   plat::Dcb dcb;
   if (port_ && port_->GetCommState(&dcb)) return dcb;
   LogFailure("CSerialPort::operator DCB", "GetCommState", HandleError());
-  return ZeroDcb();
+  return plat::ZeroDcb();
 }
 
 bool CSerialPort::SetState(const plat::Dcb& dcb) {

@@ -58,4 +58,18 @@ void ApplyFlowControl(Dcb& dcb, std::uint32_t mode, bool input, bool output) noe
   }
 }
 
+Dcb ZeroDcb() noexcept {
+  Dcb d;
+  d.baudRate = 0;
+  d.binary = false;
+  d.dtrControl = 0;
+  d.rtsControl = 0;
+  d.xonLim = 0;
+  d.xoffLim = 0;
+  d.byteSize = 0;
+  d.xonChar = 0;
+  d.xoffChar = 0;
+  return d;
+}
+
 }  // namespace plat

@@ -30,4 +30,7 @@ namespace plat {
 [[nodiscard]] const char* FlowControlName(std::uint32_t mode) noexcept;
 void ApplyFlowControl(Dcb& dcb, std::uint32_t mode, bool input, bool output) noexcept;
 
+// What a port gives for a block it could not read: every field it reports zero.
+[[nodiscard]] Dcb ZeroDcb() noexcept;
+
 }  // namespace plat
