@@ -108,6 +108,9 @@ function(nuv_add_test name dir)
   add_executable(${name} ${tests})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   nuv_precompile_test_headers(${name} ${ARG_LIBS})
+  # The code under test keeps the build's optimisation; the test cases
+  # themselves gain nothing from -O2 but a third more compile time.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ENVIRONMENT "NUV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()

@@ -80,6 +80,33 @@ TEST_F(ControlsTest, ComboAndListBoxes) {
   EXPECT_EQ(list.DeleteString(0), 1);
   EXPECT_EQ(list.GetText(0), "a");
   EXPECT_EQ(list.DeleteString(5), LB_ERR);
+
+  // The rules both controls share, on each of them.
+  for (StringListControl* control : {static_cast<StringListControl*>(&combo), static_cast<StringListControl*>(&list)}) {
+    SCOPED_TRACE(control == &combo ? "combo box" : "list box");
+    control->ResetContent();
+    EXPECT_EQ(control->GetCount(), 0);
+    EXPECT_EQ(control->FindStringExact(-1, "x"), -1) << "nothing to find";
+    for (const char* text : {"Maison", "Bureau", "maison", "Mobile"}) control->AddString(text);
+    EXPECT_EQ(control->FindStringExact(0, "MAISON"), 2) << "starts after the given index";
+    EXPECT_EQ(control->FindStringExact(2, "maison"), 0) << "wraps round";
+    EXPECT_EQ(control->SetCurSel(3), 3);
+    EXPECT_EQ(control->GetCurSel(), 3);
+    EXPECT_EQ(control->SetCurSel(4), -1) << "past the end";
+    EXPECT_EQ(control->GetCurSel(), 3) << "and nothing changed";
+    EXPECT_EQ(control->SetCurSel(-5), -1) << "a negative index clears the selection";
+    EXPECT_EQ(control->GetCurSel(), -1);
+    EXPECT_FALSE(control->SetItemData(4, 1));
+    EXPECT_FALSE(control->SetItemData(-1, 1));
+    EXPECT_TRUE(control->SetItemData(1, 0xFFFF'FFFFu));
+    EXPECT_EQ(control->GetItemData(1), 0xFFFF'FFFFu);
+    EXPECT_EQ(control->GetItemData(9), 0u);
+    EXPECT_EQ(control->DeleteString(0), 3);
+    EXPECT_EQ(control->GetItemData(0), 0xFFFF'FFFFu) << "the data moved with its string";
+  }
+  EXPECT_EQ(combo.GetLBText(0), "Bureau");
+  EXPECT_EQ(list.GetText(2), "Mobile");
+  EXPECT_EQ(list.GetText(3), "") << "out of range";
 }
 
 TEST_F(ControlsTest, ProgressTabsTreeAndDate) {
