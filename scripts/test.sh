@@ -22,7 +22,9 @@ grep -E "tests passed|tests failed" "$build/ctest.log" | tail -1
 tsan="$build-tsan"
 tsan_tests='backthreads_|gsmdevice_|msgactions_'
 start=$(date +%s)
+# -O1, as ThreadSanitizer's own guide suggests: it compiles about a quarter faster than -O2.
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SANITIZE_THREAD=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
   -DNUV_BENCHMARKS=OFF "-DNUV_TEST_ONLY=$tsan_tests" >"$tsan.configure.log" 2>&1 || { cat "$tsan.configure.log"; exit 1; }
 cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
 echo "ThreadSanitizer build took $(( $(date +%s) - start )) s"
