@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/text/CodePage.h"
+#include "testing/ScopedAnsiPage.h"
 
 namespace dravinsel {
 namespace {
@@ -16,19 +17,7 @@ std::string Bytes(std::initializer_list<int> values) {
   return out;
 }
 
-// Each test that changes the ANSI page puts the default back.
-class AnsiPage {
- public:
-  explicit AnsiPage(plat::CodePageId page) : saved_(plat::AnsiCodePage()) { ok_ = plat::SetAnsiCodePage(page); }
-  ~AnsiPage() { (void)plat::SetAnsiCodePage(saved_); }
-  AnsiPage(const AnsiPage&) = delete;
-  AnsiPage& operator=(const AnsiPage&) = delete;
-  [[nodiscard]] bool ok() const { return ok_; }
-
- private:
-  plat::CodePageId saved_;
-  bool ok_ = false;
-};
+using AnsiPage = nuvtest::ScopedAnsiPage;
 
 struct GsmCase {
   const char* name;

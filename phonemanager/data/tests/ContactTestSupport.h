@@ -11,25 +11,11 @@
 #include "phonemanager/data/contacts/NumberTypeSuffixes.h"
 #include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/text/NumberConversionParams.h"
-#include "platform/text/CodePage.h"
+#include "testing/ScopedAnsiPage.h"
 
 namespace dravinsel::test {
 
-// Makes `page` the ANSI page for the object's life.
-class ScopedAnsiPage {
- public:
-  explicit ScopedAnsiPage(plat::CodePageId page) : saved_(plat::AnsiCodePage()) {
-    ok_ = plat::SetAnsiCodePage(page);
-  }
-  ~ScopedAnsiPage() { (void)plat::SetAnsiCodePage(saved_); }
-  ScopedAnsiPage(const ScopedAnsiPage&) = delete;
-  ScopedAnsiPage& operator=(const ScopedAnsiPage&) = delete;
-  [[nodiscard]] bool ok() const { return ok_; }
-
- private:
-  plat::CodePageId saved_;
-  bool ok_ = false;
-};
+using nuvtest::ScopedAnsiPage;
 
 // Every test starts from nothing set: no limits, built-in suffixes, numbers
 // shown as stored, country code 33 (the country of the sample numbers).
