@@ -17,12 +17,6 @@
 
 namespace dravinsel {
 
-struct EmsPart {
-  bool hasHeader = false;  // TP-UDHI: data holds the header and the text
-  EmsCoding coding = EmsCoding::SevenBit;  // of the text (UCS-2 goes with its data coding)
-  EmsUserData data;
-};
-
 struct EmsPartList {
   std::string text;         // the text the parts were built for
   std::vector<EmsPart> parts;

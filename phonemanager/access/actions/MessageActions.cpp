@@ -65,7 +65,7 @@ std::vector<EmsPart> SegmentIfLong(const std::string& text, bool unicode) {
     EmsPart part;
     part.hasHeader = header;
     part.coding = unicode ? EmsCoding::Ucs2 : EmsCoding::SevenBit;
-    part.data = block;
+    part.userData = block;
     parts.push_back(part);
   }
   return parts;
@@ -124,8 +124,9 @@ OutgoingMessage PartMessage(const EmsPart& part, const std::string& text, std::s
   outgoing.serviceCentre = message.serviceCentre;
   if (part.hasHeader) {
     outgoing.prepared = true;
-    outgoing.preparedUdl = part.data.udl;
-    outgoing.text = std::string_view(reinterpret_cast<const char*>(part.data.data.data()), part.data.octetsInUse);
+    outgoing.preparedUdl = part.userData.udl;
+    outgoing.text =
+        std::string_view(reinterpret_cast<const char*>(part.userData.data.data()), part.userData.octetsInUse);
   } else {
     outgoing.text = text;
   }

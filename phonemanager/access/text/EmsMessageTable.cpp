@@ -45,7 +45,7 @@ void EmsMessageTable::Rebuild(EmsMessage& message) {
 
 std::optional<std::size_t> EmsMessageTable::AddPart(bool hasHeader, const EmsUserData& userData, std::uint32_t key,
                                                     EmsCoding coding, std::string_view originator, int memory) {
-  const EmsPart part{true, key, hasHeader, coding, userData};
+  const EmsPart part{hasHeader, coding, userData, true, key};
   const std::optional<EmsConcatenation> concat = EmsFindConcatenation(userData, hasHeader);
   if (!concat) {
     EmsMessage& message = NewEntry(1);

@@ -33,14 +33,6 @@
 
 namespace dravinsel {
 
-struct EmsPart {
-  bool received = false;
-  std::uint32_t key = 0;  // the caller's identifier of the stored message
-  bool hasHeader = false;
-  EmsCoding coding = EmsCoding::SevenBit;
-  EmsUserData userData;
-};
-
 struct EmsMessage {
   static constexpr std::uint16_t kSingle = 0xFFFF;
 

@@ -28,4 +28,17 @@ enum class EmsCoding : std::uint8_t {
   Ucs2 = 2,      // UTF-16 units, most significant octet first
 };
 
+// One part of a message as the phone stores or sends it: its user data,
+// whether that starts with a header (TP-UDHI) and the coding of its text.
+// A table of received parts also keeps whether the slot was filled and the
+// caller's identifier of the stored message; parts being sent leave both
+// as they are.
+struct EmsPart {
+  bool hasHeader = false;
+  EmsCoding coding = EmsCoding::SevenBit;
+  EmsUserData userData;
+  bool received = false;
+  std::uint32_t key = 0;
+};
+
 }  // namespace dravinsel
