@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/text/CaseMapping.h"
+#include "platform/text/FileText.h"
 
 namespace nuvgprs {
 
@@ -17,7 +18,8 @@ bool CIniFile::Open() {
     file_.Close();
     return false;
   }
-  nuvini::IniParseResult parsed = nuvini::ParseIniText(content);
+  // A file of the Windows programs (not valid UTF-8 on a UTF-8 page) is 1252.
+  nuvini::IniParseResult parsed = nuvini::ParseIniText(plat::FileTextToAnsi(content));
   damaged_ = parsed.nulBytes != 0;
   sections_.reserve(parsed.sections.size());
   for (auto& section : parsed.sections) {

@@ -2,7 +2,9 @@
 // The connection manager's reader of INI-style files: the whole file is read
 // once into sections of key and value pairs (syntax: IniSyntax.h), then
 // looked up from memory. The file stays open, shared for reading, from Open
-// to Close, so that no program of the suite replaces it meanwhile.
+// to Close, so that no program of the suite replaces it meanwhile. Values
+// are ANSI text of the process's page: a file of the Windows programs is
+// read as 1252 on a UTF-8 page (platform/text/FileText.h).
 //
 // Failure modes:
 //  - Open fails (false) for an empty path and for a file that cannot be

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/core/Errors.h"
+#include "testing/ScopedAnsiPage.h"
 #include "testing/TempDir.h"
 
 namespace nuvgprs {
@@ -49,6 +50,32 @@ TEST_F(IniReaderTest, ReadsTheOperatorDatabaseShape) {
   EXPECT_FALSE(ini.SelectSection("Missing"));
   EXPECT_EQ(ini.GetCurrentSection(), nullptr);
   EXPECT_FALSE(ini.IsDamaged());
+}
+
+// An operator database of the Windows programs holds its names in 1252
+// bytes; on a UTF-8 page they read with their accents, and a file the suite
+// wrote in UTF-8 reads the same. On 1252 the bytes stand as they are.
+TEST_F(IniReaderTest, OperatorNamesOfEitherPageKeepTheirAccents) {
+  struct Case {
+    plat::CodePageId page;
+    std::string file;
+    std::string seen;
+  };
+  const std::string windows = "[Operators]\r\n20801=Op\xE9rateur \x80 M\xFCnchen\r\n";
+  const std::string utf8 = "[Operators]\r\n20801=Op\xC3\xA9rateur \xE2\x82\xAC M\xC3\xBCnchen\r\n";
+  const Case cases[] = {
+      {plat::kCodePageUtf8, windows, "Op\xC3\xA9rateur \xE2\x82\xAC M\xC3\xBCnchen"},
+      {plat::kCodePageUtf8, utf8, "Op\xC3\xA9rateur \xE2\x82\xAC M\xC3\xBCnchen"},
+      {plat::kCodePageWestern, windows, "Op\xE9rateur \x80 M\xFCnchen"},
+  };
+  for (const Case& c : cases) {
+    const nuvtest::ScopedAnsiPage page(c.page);
+    ASSERT_TRUE(page.ok());
+    CIniFile ini(Write("profiles.inf", c.file));
+    ASSERT_TRUE(ini.Open());
+    ASSERT_TRUE(ini.SelectSection("OPERATORS"));
+    EXPECT_EQ(ini.GetCurrentSection()->GetString("20801", "-"), c.seen) << c.page;
+  }
 }
 
 TEST_F(IniReaderTest, OpenFailsClearly) {

@@ -20,6 +20,7 @@
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/AnsiLimits.h"
 #include "platform/text/Conversion.h"
+#include "platform/text/FileText.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
@@ -625,7 +626,8 @@ std::string CMessageRecord::ReadSideFile(std::string_view stored, const std::fil
   const plat::ConfinedPath source = plat::ConfineToFolder(exportPath.parent_path(), name);
   std::string content;
   if (!source || !plat::ReadWholeFile(source.path, content)) return {};
-  return content;
+  // A side file of the Windows programs is 1252 like the export file itself.
+  return plat::FileTextToAnsi(content);
 }
 
 void CMessageRecord::ReadExportEntry(std::string_view value, bool intoComputer, const std::filesystem::path& exportPath,

@@ -217,8 +217,8 @@ namespace {
 // bytes; on a UTF-8 page it opens with them right, and a file this program
 // wrote on that page (UTF-8) reads the same.
 TEST_F(HostileFile, AWindowsProfileFileOpensWithItsAccentsOnAUtf8Page) {
-  const plat::CodePageId saved = plat::AnsiCodePage();
-  ASSERT_TRUE(plat::SetAnsiCodePage(plat::kCodePageUtf8));
+  const nuvtest::ScopedAnsiPage utf8(plat::kCodePageUtf8);
+  ASSERT_TRUE(utf8.ok());
   const std::string windows = "Caf\xE9=20cr\xE8me=20\x80=20M\xFCller";
   const std::string ours = "Caf\xC3\xA9=20cr\xC3\xA8me=20\xE2\x82\xAC=20M\xC3\xBCller";
   for (const std::string& text : {windows, ours}) {
@@ -231,7 +231,25 @@ TEST_F(HostileFile, AWindowsProfileFileOpensWithItsAccentsOnAUtf8Page) {
     ASSERT_EQ(content.messages.size(), 1u);
     EXPECT_EQ(content.messages[0]->text(), "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC M\xC3\xBCller");
   }
-  (void)plat::SetAnsiCodePage(saved);
+  // A long text's side file is told apart on its own: the export file beside
+  // it may be plain ASCII.
+  std::string windowsLong;
+  std::string utf8Long;
+  for (int i = 0; i < 600; ++i) {
+    windowsLong += "Gr\xFC\xDF \x80 ";
+    utf8Long += "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC ";
+  }
+  for (const std::string& side : {windowsLong, utf8Long}) {
+    WriteText(dir_ / "in.dvz.0.txt", side);
+    ExportFileContent content;
+    std::string error;
+    ASSERT_EQ(ReadFile(header_ + "[SMS]\r\n0=0;-1;1;20240101120000;0611;x;in.dvz.0.txt;0;;-1;255;00000000000000\r\n",
+                       content, error),
+              ExportReadStatus::Read)
+        << error;
+    ASSERT_EQ(content.messages.size(), 1u);
+    EXPECT_TRUE(content.messages[0]->text() == utf8Long) << content.messages[0]->text().substr(0, 40);
+  }
 }
 
 }  // namespace
