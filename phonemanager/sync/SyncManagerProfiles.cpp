@@ -21,6 +21,7 @@
 #include "platform/files/Locations.h"
 #include "platform/registry/RegKey.h"
 #include "platform/resources/ResourceTable.h"
+#include "platform/text/AnsiLimits.h"
 #include "platform/text/StringUtil.h"
 #include "platform/text/Format.h"
 
@@ -416,8 +417,8 @@ std::vector<std::pair<std::string, std::string>> ValuesWithPrefix(const std::str
     if (name.size() <= prefix.size() || !plat::AsciiEqualNoCase(std::string_view(name).substr(0, prefix.size()), prefix)) {
       continue;
     }
-    std::string text = key.GetString(name);
-    if (text.size() > kMaxTableText) text.resize(kMaxTableText);
+    // The table's width is in bytes; a multi-byte character is not split.
+    std::string text = plat::CutAnsiBytes(key.GetString(name), kMaxTableText);
     found.emplace_back(name.substr(prefix.size()), std::move(text));
   }
   return found;

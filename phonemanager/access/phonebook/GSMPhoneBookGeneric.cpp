@@ -9,6 +9,7 @@
 #include "phonemanager/access/channel/ChannelSyntaxScope.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
 #include "platform/clock/Clock.h"
+#include "platform/text/AnsiLimits.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
@@ -18,9 +19,22 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 nuvgprs::CLogClient* LoggerOf(IPortChannel* transport) { return transport ? transport->GetLogger() : nullptr; }
 
-std::string Cut(std::string_view text, std::size_t size) {
-  return std::string(text.substr(0, size > 0 ? size - 1 : 0));
+// In the GSM alphabet the Greek capitals are the codes 0x10 to 0x1A and the
+// characters of the extension table (the euro sign, brackets ...) begin with
+// ESC (0x1B): inside a command line these bytes end it or cancel it on the
+// phone. A name that holds one goes in the phone's Unicode set.
+bool HasLineControlCodes(std::string_view ansi) {
+  const std::string codes = CGSMCharset(CGSMCharset::kModeGsm).EncodeFromAnsi(ansi, 2 * ansi.size() + 2, false);
+  return std::any_of(codes.begin(), codes.end(), [](char c) { return c >= 0x10 && c <= 0x1B; });
 }
+
+// The most bytes one character takes on any ANSI page (UTF-8).
+constexpr std::size_t kMaxAnsiCharBytes = 4;
+
+// What a caller's buffer of `size` characters (its end included) keeps: the
+// limits are the phone's, in characters, so a multi-byte character counts
+// one and is never split.
+std::string Cut(std::string_view text, std::size_t size) { return plat::CutAnsiChars(text, size > 0 ? size - 1 : 0); }
 
 // The channel's item types, for the trace of a field that is not a name.
 int ListItemType(const info::AnswerField& field) {
@@ -179,7 +193,9 @@ std::string GSMPhoneBook_Generic::EntryCommand(std::string_view number, std::str
   int unicodeLength = textLength_;
   GetTextAndNumberLength(&unicodeLength, nullptr);
   const int limit = IsUnicodeCode(charset.GetMode()) ? 2 * unicodeLength : textLength_;
-  const std::string_view part = textLength < 0 ? text : text.substr(0, static_cast<std::size_t>(textLength));
+  // The caller's limit counts characters; a multi-byte one is never split.
+  const std::string part =
+      textLength < 0 ? std::string(text) : plat::CutAnsiChars(text, static_cast<std::size_t>(textLength));
   const std::size_t room = std::min<std::size_t>(kTextBufferBytes - 1, limit > 0 ? static_cast<std::size_t>(limit) : 0);
   const std::string encoded = AdjustEncodedName(EncodeQuotable(part, room, charset));
   *binary = encoded.find('\xFF') != std::string::npos;
@@ -190,7 +206,8 @@ std::string GSMPhoneBook_Generic::EntryCommand(std::string_view number, std::str
 
 int GSMPhoneBook_Generic::WriteEntry(std::string_view number, std::string_view text, int index, int textLength,
                                      int unicodeWish) {
-  return WriteEntryWith(number, text, index, textLength, TransferCharSet(unicodeWish != 0));
+  const bool unicode = unicodeWish != 0 || HasLineControlCodes(text);
+  return WriteEntryWith(number, text, index, textLength, TransferCharSet(unicode));
 }
 
 int GSMPhoneBook_Generic::WriteEntryWith(std::string_view number, std::string_view text, int index, int textLength,
@@ -216,8 +233,11 @@ std::optional<PhoneBookEntry> GSMPhoneBook_Generic::DecodeEntry(const phonebook:
   const std::string raw = RawNameBytes(fields.text);
   std::optional<std::string> eightBit;
   if (charset.GetMode() == CGSMCharset::kModeUcs2) eightBit = phonebook::EightBitNameOfHex(raw);
-  entry.text = eightBit ? eightBit->substr(0, PhoneBookEntry::kTextMax)
-                        : charset.DecodeToAnsi(raw, PhoneBookEntry::kTextMax, true);
+  // kTextMax counts characters: a name of as many Chinese characters as
+  // Latin ones is kept as long.
+  entry.text = plat::CutAnsiChars(
+      eightBit ? *eightBit : charset.DecodeToAnsi(raw, kMaxAnsiCharBytes * PhoneBookEntry::kTextMax, true),
+      PhoneBookEntry::kTextMax);
   return entry;
 }
 
@@ -432,7 +452,7 @@ int GSMPhoneBook_Generic::Find(std::string_view text, std::vector<PhoneBookEntry
   if (entries) entries->clear();
   const Range range = NormalisedRange(firstIndex_, lastIndex_);
   const CGSMCharset charset(GetCharSetCode());
-  const std::string_view part = text.substr(0, textLength_ > 0 ? static_cast<std::size_t>(textLength_) : 0);
+  const std::string part = plat::CutAnsiChars(text, textLength_ > 0 ? static_cast<std::size_t>(textLength_) : 0);
   const std::string encoded = EncodeQuotable(part, kTextBufferBytes - 1, charset);
   const bool binary = encoded.find('\xFF') != std::string::npos;
   std::vector<PhoneBookEntry> found;

@@ -18,7 +18,9 @@
 //
 // Writing: the number keeps dial characters only and is cut to the number
 // length; type 145 for an international number, else 129; the name is cut
-// to the text limit. A name can never end the command: a double quote
+// to the text limit (in characters). A name whose GSM form would hold the
+// codes 0x10-0x1B (Greek capitals, the ESC of the extension table's
+// characters), which end or cancel a command line, goes in the Unicode set. A name can never end the command: a double quote
 // travels as an apostrophe and the control characters that would end the
 // line are dropped. A name holding '@' (code 0 of the GSM alphabet) goes out
 // with its zero byte (ExecuteBinary).

@@ -146,11 +146,17 @@ std::optional<std::string> EightBitNameOfHex(std::string_view hex) {
   const std::vector<std::uint8_t>& bytes = *decoded;
   if (bytes.size() % 2 == 0) {
     std::u16string units;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) units += static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]);
+    // A character beyond the basic plane (an emoji) is a surrogate pair and
+    // good UCS-2; a surrogate alone is not.
     bool text = true;
-    for (std::size_t i = 0; i < bytes.size() && text; i += 2) {
-      const char16_t unit = static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]);
+    for (std::size_t i = 0; i < units.size() && text; ++i) {
+      const char16_t unit = units[i];
+      if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+        ++i;
+        continue;
+      }
       text = unit >= 0x20 && !(unit >= 0x7F && unit < 0xA0) && !(unit >= 0xD800 && unit < 0xE000);
-      units += unit;
     }
     if (text && InAnsiPage(units)) return std::nullopt;  // good UCS-2
   }

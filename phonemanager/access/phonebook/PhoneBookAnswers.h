@@ -116,7 +116,7 @@ struct EntryFields {
 // (IRA / 8859-1, one byte per character) instead of four digits per
 // character: the ANSI text when the digits cannot be read as UCS-2 (not a
 // whole number of four-digit units, or units that are controls, surrogates
-// or have no place in the ANSI page) but can as 8-bit text (no control
+// outside a pair or have no place in the ANSI page) but can as 8-bit text (no control
 // bytes, every character in the ANSI page); nullopt otherwise, and the name
 // is decoded as UCS-2.
 [[nodiscard]] std::optional<std::string> EightBitNameOfHex(std::string_view hex);

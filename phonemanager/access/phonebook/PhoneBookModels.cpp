@@ -9,6 +9,7 @@
 #include "phonemanager/access/info/AnswerFields.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
 #include "platform/clock/Clock.h"
+#include "platform/text/AnsiLimits.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
@@ -30,9 +31,10 @@ class ScopedFlag {
   bool& flag_;
 };
 
-std::string CutTo(std::string text, int length) {
-  if (length >= 0 && text.size() > static_cast<std::size_t>(length)) text.resize(static_cast<std::size_t>(length));
-  return text;
+// A name cut to the phone's limit in characters (a multi-byte character of
+// the ANSI page counts one and is never split); a negative limit keeps all.
+std::string CutTo(std::string_view text, int length) {
+  return length < 0 ? std::string(text) : plat::CutAnsiChars(text, static_cast<std::size_t>(length));
 }
 
 bool IsDialDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '*' || c == '#'; }
@@ -279,12 +281,12 @@ int GSMPhoneBook_WavecomCDMA::WriteEntry(std::string_view number, std::string_vi
   // No character set is chosen: a Unicode name goes as "80" and UCS2 digits.
   const std::string kept = NumberForWriting(number.substr(0, kNumberWork), CGSMCharset(CGSMCharset::kModeGsm));
   const int type = IsInternational(number) ? phonebook::kTypeInternational : phonebook::kTypeNational;
-  const std::string_view part = textLength < 0 ? text : text.substr(0, static_cast<std::size_t>(textLength));
+  const std::string part = CutTo(text, textLength);
   std::string name;
   if (unicodeWish) {
     int unicodeLength = 0;
     GetTextAndNumberLength(&unicodeLength, nullptr);
-    const std::string cut(part.substr(0, static_cast<std::size_t>(2 * unicodeLength)));
+    const std::string cut = CutTo(part, 2 * unicodeLength);
     name = "80" + CGSMCharset(CGSMCharset::kModeUcs2).EncodeFromAnsi(cut, kTextBufferBytes - 3, true);
   } else {
     name = CutTo(atcommand::QuoteText(part), textLength_);
@@ -300,8 +302,9 @@ std::optional<PhoneBookEntry> GSMPhoneBook_WavecomCDMA::DecodeEntry(const phoneb
   entry.index = fields.index;
   entry.number = phonebook::DeliveredNumber(fields.number, fields.type).substr(0, PhoneBookEntry::kNumberMax);
   entry.text = fields.text.starts_with("80")
-                   ? CGSMCharset(CGSMCharset::kModeUcs2).DecodeToAnsi(fields.text.substr(2), PhoneBookEntry::kTextMax, true)
-                   : fields.text.substr(0, PhoneBookEntry::kTextMax);
+                   ? CutTo(CGSMCharset(CGSMCharset::kModeUcs2).DecodeToAnsi(fields.text.substr(2), 4 * PhoneBookEntry::kTextMax, true),
+                           static_cast<int>(PhoneBookEntry::kTextMax))
+                   : CutTo(fields.text, static_cast<int>(PhoneBookEntry::kTextMax));
   return entry;
 }
 

@@ -21,6 +21,7 @@
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Unicode.h"
+#include "testing/ScopedAnsiPage.h"
 #include "testing/phonesim/DialogueScript.h"
 
 namespace dravinsel {
@@ -310,6 +311,31 @@ TEST(PhoneBookCorpusLines, HexNamesOfEightBitText) {
       EXPECT_FALSE(read) << c.hex << " gave " << read.value_or("");
     } else {
       EXPECT_EQ(read.value_or("(none)"), Ansi(c.name)) << c.hex;
+    }
+  }
+}
+
+// On a UTF-8 page every character has its place, so a name of any script
+// (an emoji's surrogate pair too) is UCS-2, not 8-bit text whose bytes
+// happen to be printable; a surrogate alone still is not UCS-2.
+TEST(PhoneBookCorpusLines, HexNamesOfEveryScriptOnAUtf8Page) {
+  const nuvtest::ScopedAnsiPage page(plat::kCodePageUtf8);
+  ASSERT_TRUE(page.ok());
+  struct Case {
+    const char* hex;
+    const char* name;  // UTF-8; nullptr: read as UCS-2
+  } cases[] = {
+      {"D83DDE3D", nullptr},  // one emoji; as bytes "\xD8=\xDE="
+      {"4F60597D", nullptr},  // two Chinese characters; as bytes "O`Y}"
+      {"D83D4142", "\xC3\x98=AB"},
+      {"4CE961", "L\xC3\xA9" "a"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> read = phonebook::EightBitNameOfHex(c.hex);
+    if (c.name == nullptr) {
+      EXPECT_FALSE(read) << c.hex << " gave " << read.value_or("");
+    } else {
+      EXPECT_EQ(read.value_or("(none)"), c.name) << c.hex;
     }
   }
 }
