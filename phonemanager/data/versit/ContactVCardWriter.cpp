@@ -1,9 +1,12 @@
 #include "phonemanager/data/versit/ContactVCardWriter.h"
 
+#include <initializer_list>
 #include <memory>
+#include <span>
 
 #include "phonemanager/data/text/ByteBuffer.h"
 #include "phonemanager/data/versit/VersitEncoding.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
 
@@ -53,6 +56,23 @@ std::string NameValue(const CContact& c, bool utf8) {
     if (!c.GetFirstName().empty()) value += ";" + field(c.GetFirstName());
   }
   return EncodeVersitText(value, versitkind::kPlain, false);
+}
+
+// The portable form is ANSI text. On a UTF-8 page that is UTF-8, which a
+// value holding a byte of 0x80 or above says (";CHARSET=UTF-8"), as vCard
+// readers take an unlabelled value for Latin-1; on the other pages values
+// go unlabelled, as the files of the Windows programs are.
+std::string PortableCharset(std::span<const std::string* const> values) {
+  if (plat::AnsiCodePage() != plat::kCodePageUtf8) return {};
+  for (const std::string* value : values) {
+    for (const char ch : *value) {
+      if (static_cast<unsigned char>(ch) >= 0x80) return ";CHARSET=UTF-8";
+    }
+  }
+  return {};
+}
+std::string PortableCharset(std::initializer_list<const std::string*> values) {
+  return PortableCharset(std::span<const std::string* const>(values.begin(), values.size()));
 }
 
 void AppendPhoto(const CContact& c, std::string& out) {
@@ -177,13 +197,15 @@ std::string_view CContactVCardWriter::PhotoTypeWord(int type) {
 
 std::string CContactVCardWriter::GetVCard(const CContact& c, NumberSelection selection) {
   const auto plain = [](std::string_view text) { return EncodeVersitText(text, versitkind::kPlain, false); };
+  const auto label = [](const std::string& text) { return PortableCharset({&text}); };
   std::string out = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
-  if (!c.GetFullName().empty()) out += "FN:" + plain(c.GetFullName()) + "\r\n";
-  out += "N:" + NameValue(c, false) + "\r\n";
-  if (!c.GetCompany().empty()) out += "ORG:" + plain(c.GetCompany()) + "\r\n";
-  if (!c.GetEmail().empty()) out += "EMAIL;INTERNET:" + plain(c.GetEmail()) + "\r\n";
-  if (!c.GetEmail2().empty()) out += "EMAIL;INTERNET:" + plain(c.GetEmail2()) + "\r\n";
-  if (!c.GetUrl().empty()) out += "URL;WORK:" + plain(c.GetUrl()) + "\r\n";
+  if (!c.GetFullName().empty()) out += "FN" + label(c.GetFullName()) + ":" + plain(c.GetFullName()) + "\r\n";
+  out += "N" + PortableCharset({&c.GetLastName(), &c.GetFirstName(), &c.GetFullName()}) + ":" + NameValue(c, false) +
+         "\r\n";
+  if (!c.GetCompany().empty()) out += "ORG" + label(c.GetCompany()) + ":" + plain(c.GetCompany()) + "\r\n";
+  if (!c.GetEmail().empty()) out += "EMAIL;INTERNET" + label(c.GetEmail()) + ":" + plain(c.GetEmail()) + "\r\n";
+  if (!c.GetEmail2().empty()) out += "EMAIL;INTERNET" + label(c.GetEmail2()) + ":" + plain(c.GetEmail2()) + "\r\n";
+  if (!c.GetUrl().empty()) out += "URL;WORK" + label(c.GetUrl()) + ":" + plain(c.GetUrl()) + "\r\n";
   if (const std::string birthday = FormatBirthday(c.GetBirthday()); !birthday.empty()) {
     out += "BDAY:" + birthday + "\r\n";
   }
@@ -192,7 +214,8 @@ std::string CContactVCardWriter::GetVCard(const CContact& c, NumberSelection sel
     if (!AnySet(parts)) continue;
     out += "ADR;";
     out += AddressTypeWord((c.*a.type)(), !c.GetCompany().empty());
-    out += "ENCODING=QUOTED-PRINTABLE:";
+    out += "ENCODING=QUOTED-PRINTABLE";
+    out += PortableCharset(std::span<const std::string* const>(parts)) + ":";
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (i > 0) out += ';';
       // ';' inside a part is escaped before it is encoded: readers that
@@ -202,8 +225,8 @@ std::string CContactVCardWriter::GetVCard(const CContact& c, NumberSelection sel
     out += "\r\n";
   }
   if (!c.GetComment().empty() && c.GetCommentType() == 0) {
-    out += "NOTE;ENCODING=QUOTED-PRINTABLE:" + EncodeVersitText(c.GetComment(), versitkind::kQuotedPrintable, false) +
-           "\r\n";
+    out += "NOTE;ENCODING=QUOTED-PRINTABLE" + label(c.GetComment()) + ":" +
+           EncodeVersitText(c.GetComment(), versitkind::kQuotedPrintable, false) + "\r\n";
   }
   if (!c.HasOnlyPlaceholder()) {
     for (int i = 0; i < c.GetNumberCount(); ++i) {

@@ -5,7 +5,9 @@
 // GetVCard, the portable form (.vcf files, the clipboard): ANSI text; plain
 // values with TAB, CR and LF made blanks and folded after 75 bytes; the
 // addresses and a public note quoted-printable; every number (or the
-// selected ones); a private note and the second note are not written.
+// selected ones); a private note and the second note are not written. On
+// a UTF-8 page a value holding a byte of 0x80 or above carries
+// ";CHARSET=UTF-8", so that readers do not take it for Latin-1.
 //
 // WriteVCard, the form written into the phone's vCard contact memory: a
 // value that holds a byte of 0x80 or above (or needs Unicode) goes as
