@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "phonemanager/access/tests/SmsOracle.h"
 #include "phonemanager/access/text/AnsiText.h"
 #include "phonemanager/access/text/EmsCodec.h"
 #include "phonemanager/access/text/EmsMessageTable.h"
@@ -20,91 +21,17 @@
 #include "phonemanager/access/text/HexText.h"
 #include "phonemanager/access/text/SmsPdu.h"
 #include "platform/text/CodePage.h"
+#include "testing/ScopedAnsiPage.h"
+#include "testing/ScriptTexts.h"
 #include "platform/text/Unicode.h"
 
 namespace dravinsel {
 namespace {
 
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  hex::AppendOctets(out, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  return out;
-}
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-std::string Unhex(std::string_view text) {
-  const auto octets = hex::ToOctets(text);
-  return std::string(octets.begin(), octets.end());
-}
-
-// The oracle process: one request line in, one answer line out.
-class Oracle {
- public:
-  Oracle() {
-    int in[2];
-    int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      execl("/usr/bin/python3", "python3", SMS_ORACLE_SCRIPT, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = fdopen(in[1], "w");
-    from_ = fdopen(out[0], "r");
-  }
-  ~Oracle() {
-    if (to_ != nullptr) fclose(to_);
-    if (from_ != nullptr) fclose(from_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  Oracle(const Oracle&) = delete;
-  Oracle& operator=(const Oracle&) = delete;
-
-  // Sends "op k=v ..." (values given raw, sent as hex unless `raw`), returns
-  // the answer's fields (values still hex); "error" holds a refusal.
-  std::map<std::string, std::string> Ask(const std::string& op, const std::map<std::string, std::string>& args,
-                                         bool raw = false) {
-    std::string line = op;
-    for (const auto& [k, v] : args) line += " " + k + "=" + (raw ? v : Hex(v));
-    line += "\n";
-    std::map<std::string, std::string> answer;
-    if (to_ == nullptr || fputs(line.c_str(), to_) < 0 || fflush(to_) != 0) {
-      answer["error"] = "oracle not running";
-      return answer;
-    }
-    std::string reply;
-    for (int c = fgetc(from_); c != EOF && c != '\n'; c = fgetc(from_)) reply.push_back(static_cast<char>(c));
-    std::istringstream words(reply);
-    std::string word;
-    words >> word;
-    if (word != "ok") {
-      answer["error"] = reply.empty() ? "no answer (is python3-gammu installed?)" : reply;
-      return answer;
-    }
-    while (words >> word) {
-      const auto eq = word.find('=');
-      answer[word.substr(0, eq)] = word.substr(eq + 1);
-    }
-    return answer;
-  }
-  std::string Text(const std::map<std::string, std::string>& answer, const std::string& key) {
-    const auto it = answer.find(key);
-    return it == answer.end() ? std::string() : Unhex(it->second);
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* to_ = nullptr;
-  FILE* from_ = nullptr;
-};
+using oracletest::Hex;
+using oracletest::Lower;
+using oracletest::Oracle;
+using oracletest::Unhex;
 
 std::string Utf8(std::u16string_view wide) { return plat::WideToUtf8(wide); }
 
@@ -218,7 +145,8 @@ TEST_F(OracleTest, TheyReadOurNumbersClassesAndUnicode) {
     EXPECT_EQ(oracle.Text(theirs, "number"), n.seen);
     EXPECT_EQ(oracle.Text(theirs, "class"), "1");
   }
-  ASSERT_TRUE(plat::SetAnsiCodePage(plat::kCodePageCentralEurope));
+  const nuvtest::ScopedAnsiPage central(plat::kCodePageCentralEurope);
+  ASSERT_TRUE(central.ok());
   const std::string czech = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2";
   SubmitPduRequest request;
   request.destination = "+4912345";
@@ -227,7 +155,6 @@ TEST_F(OracleTest, TheyReadOurNumbersClassesAndUnicode) {
   const auto theirs = Theirs(request);
   EXPECT_EQ(oracle.Text(theirs, "text"), Utf8(ansi::ToWide(czech)));
   EXPECT_EQ(oracle.Text(theirs, "coding"), "Unicode_No_Compression");
-  ASSERT_TRUE(plat::SetAnsiCodePage(plat::kCodePageWestern));
 }
 
 TEST_F(OracleTest, WeDecodeTheirTexts) {
@@ -376,42 +303,10 @@ TEST_F(OracleTest, EmsPartsBothWays) {
 namespace dravinsel {
 namespace {
 
-// The ANSI page for one test, put back afterwards.
-class PageScope {
- public:
-  explicit PageScope(plat::CodePageId page) : saved_(plat::AnsiCodePage()) { ok_ = plat::SetAnsiCodePage(page); }
-  ~PageScope() { (void)plat::SetAnsiCodePage(saved_); }
-  PageScope(const PageScope&) = delete;
-  PageScope& operator=(const PageScope&) = delete;
-  [[nodiscard]] bool ok() const { return ok_; }
+using PageScope = nuvtest::ScopedAnsiPage;
 
- private:
-  plat::CodePageId saved_;
-  bool ok_ = false;
-};
-
-struct ScriptCase {
-  const char* name;
-  std::string utf8;
-  bool unicode;
-};
-
-// One text of each script the users write in, and the GSM alphabet's own.
-const std::vector<ScriptCase>& Scripts() {
-  static const std::vector<ScriptCase> cases = {
-      {"LatinAccents", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e, se\xC3\xB1or M\xC3\xBCller", true},
-      {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBA\xD0\xB0\xD0\xBA \xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB0?", true},
-      {"Greek", "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1", true},
-      {"GreekCapitals", "\xCE\x94\xCE\xA6\xCE\x93\xCE\x9B\xCE\xA9\xCE\xA0\xCE\xA8\xCE\xA3\xCE\x98\xCE\x9E \xC3\x89 \xC3\x87", false},
-      {"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", true},
-      {"Arabic", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85", true},
-      {"Chinese", "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C", true},
-      {"Emoji", "Hi \xF0\x9F\x98\x80\xF0\x9F\x8E\x89", true},
-      {"GsmExtension", "[1] {2} ~3~ \\ | ^ \xE2\x82\xAC", false},
-      {"Mixed", "\xD0\x96\xE2\x82\xAC[\xF0\x9F\x98\x80]\xC3\xA9", true},
-  };
-  return cases;
-}
+using ScriptCase = nuvtest::ScriptText;
+using nuvtest::Scripts;
 
 class TextRoadsTest : public OracleTest {
  protected:

@@ -98,6 +98,7 @@ struct GammuEntry {
 inline constexpr const char* kGammuDecodeScript = R"PY(
 import sys, gammu, datetime
 legacy = sys.argv[3] == 'ansi'
+out = sys.argv[4]
 text = open(sys.argv[2], 'rb').read().decode('latin-1' if legacy else sys.argv[3])
 try:
     if sys.argv[1] == 'vcard':
@@ -125,19 +126,21 @@ for e in entry['Entries']:
                 v = v.encode('latin-1').decode('utf-8')
             except UnicodeError:
                 pass
-    print(e['Type'] + '=' + v.encode('latin-1', 'replace').hex())
+    print(e['Type'] + '=' + v.encode(out, 'replace').hex())
 )PY";
 
 // kind "vcard" or "vcs". gammu decodes text, not bytes: `encoding` is the
 // Python name of the file's encoding ("utf-8" for the phone forms), or
 // "ansi" for our portable forms, whose values are 8-bit bytes without a
-// CHARSET. Values come back as Latin-1 bytes.
+// CHARSET. Values come back as bytes of `valueEncoding` (Latin-1 unless
+// told; "utf-8" for texts of every script).
 inline std::vector<GammuEntry> RunGammuDecode(const nuvtest::TempDir& dir, const std::string& kind,
                                               const std::string& text, const std::string& encoding,
-                                              std::string* raw = nullptr) {
+                                              std::string* raw = nullptr, const std::string& valueEncoding = "latin-1") {
   const std::filesystem::path file = dir / "gammu-input.txt";
   WriteFile(file, text);
-  const std::string out = RunPython(dir, kGammuDecodeScript, kind + " '" + file.string() + "' " + encoding);
+  const std::string out =
+      RunPython(dir, kGammuDecodeScript, kind + " '" + file.string() + "' " + encoding + " " + valueEncoding);
   if (raw != nullptr) *raw = out;
   std::vector<GammuEntry> entries;
   std::size_t start = 0;
