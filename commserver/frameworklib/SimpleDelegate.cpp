@@ -1,0 +1,7 @@
+#include "commserver/frameworklib/SimpleDelegate.h"
+
+namespace System {
+
+CGenericNotify::~CGenericNotify() = default;
+
+}  // namespace System
