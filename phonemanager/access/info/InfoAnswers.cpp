@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "phonemanager/access/info/AnswerFields.h"
-#include "phonemanager/access/info/OperatorTable.h"
+#include "connect/app/operators/OperatorTable.h"
 #include "platform/text/Format.h"
 #include "platform/text/StringUtil.h"
 
@@ -227,7 +227,7 @@ std::string OperatorFromValue(std::string_view value) {
     code = f[0].text;  // some phones give the code alone
   }
   if (code.empty()) return {};
-  const std::optional<std::string_view> name = OperatorName(code);
+  const std::optional<std::string_view> name = nuvoperators::OperatorName(code);
   return name ? std::string(*name) : std::string();
 }
 

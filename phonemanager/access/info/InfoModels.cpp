@@ -12,7 +12,7 @@
 #include "phonemanager/access/info/AnswerFields.h"
 #include "phonemanager/access/channel/ChannelSyntaxScope.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
-#include "phonemanager/access/info/OperatorTable.h"
+#include "connect/app/operators/OperatorTable.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "platform/clock/Clock.h"
 #include "platform/clock/TimeZone.h"
@@ -447,7 +447,7 @@ std::optional<std::vector<OperatorEntry>> OperatorsWithTableNames(std::string_vi
   std::optional<std::vector<OperatorEntry>> found = OperatorsBehindEveryColon(answer, capacity);
   if (!found) return found;
   for (OperatorEntry& entry : *found) {
-    const std::optional<std::string_view> name = info::OperatorName(entry.numeric);
+    const std::optional<std::string_view> name = nuvoperators::OperatorName(entry.numeric);
     if (name) entry.longName = Cut(*name, OperatorEntry::kLongNameMax + 1);
   }
   return found;

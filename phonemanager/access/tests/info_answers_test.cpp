@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "phonemanager/access/info/AnswerFields.h"
-#include "phonemanager/access/info/OperatorTable.h"
+#include "connect/app/operators/OperatorTable.h"
 
 namespace dravinsel::info {
 namespace {
@@ -158,13 +158,13 @@ TEST(InfoAnswersTest, OperatorListEdgeForms) {
 }
 
 TEST(InfoAnswersTest, CurrentOperator) {
-  ASSERT_TRUE(OperatorName("20801"));
-  EXPECT_EQ(OperatorFromValue("0,2,\"20801\""), std::string(*OperatorName("20801")));
-  EXPECT_EQ(OperatorFromValue("0,2,20801"), std::string(*OperatorName("20801")));
+  ASSERT_TRUE(nuvoperators::OperatorName("20801"));
+  EXPECT_EQ(OperatorFromValue("0,2,\"20801\""), std::string(*nuvoperators::OperatorName("20801")));
+  EXPECT_EQ(OperatorFromValue("0,2,20801"), std::string(*nuvoperators::OperatorName("20801")));
   EXPECT_EQ(OperatorFromValue("0,0,\"Velnet Mobile\""), "Velnet Mobile");
   EXPECT_EQ(OperatorFromValue("0,2,\"99999\""), "") << "a code the table lacks";
   EXPECT_EQ(OperatorFromValue("0"), "");
-  EXPECT_EQ(OperatorTableSize(), 334u);
+  EXPECT_EQ(nuvoperators::OperatorTableSize(), 334u);
 }
 
 TEST(InfoAnswersTest, ClockAnswers) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "phonemanager/access/info/OperatorTable.h"
+#include "connect/app/operators/OperatorTable.h"
 #include "phonemanager/access/tests/SimulatedPhoneLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
 
@@ -263,7 +263,7 @@ TEST_F(InfoTest, OperatorsListedSelectedAndNamed) {
   EXPECT_EQ(info.SelectOperator(records[0], 1), 1);
   EXPECT_EQ(line->host().Count("AT+COPS=1,2,\"26201\""), 1u);
   EXPECT_EQ(info.GetOperator(&name, 64), 1);
-  EXPECT_EQ(name, std::string(info::OperatorName("26201").value_or(""))) << "a numeric answer goes through the table";
+  EXPECT_EQ(name, std::string(nuvoperators::OperatorName("26201").value_or(""))) << "a numeric answer goes through the table";
   OperatorEntry automatic;
   automatic.status = OperatorEntry::kAutomatic;
   EXPECT_EQ(info.SelectOperator(automatic, 0), 1);

@@ -1,9 +1,9 @@
-#include "phonemanager/access/info/OperatorTable.h"
+#include "connect/app/operators/OperatorTable.h"
 
 #include <array>
 #include <utility>
 
-namespace dravinsel::info {
+namespace nuvoperators {
 namespace {
 // Numeric operator code (country code and network code) and display name.
 // Taken from the public list of mobile network codes; ordered by code.
@@ -356,4 +356,4 @@ std::optional<std::string_view> OperatorName(std::string_view code) noexcept {
 
 std::size_t OperatorTableSize() noexcept { return kOperators.size(); }
 
-}  // namespace dravinsel::info
+}  // namespace nuvoperators

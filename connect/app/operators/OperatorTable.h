@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
-namespace dravinsel::info {
+namespace nuvoperators {
 
 [[nodiscard]] std::optional<std::string_view> OperatorName(std::string_view code) noexcept;
 [[nodiscard]] std::size_t OperatorTableSize() noexcept;
 
-}  // namespace dravinsel::info
+}  // namespace nuvoperators
