@@ -1,5 +1,5 @@
 #pragma once
-// The string-table ids of the serial transport's trace lines (their texts
+// The string-table ids of the device layer's trace lines (their texts
 // are in device.strings, compiled into the library).
 #include <cstdint>
 
@@ -19,5 +19,6 @@ inline constexpr std::uint32_t kEventsRead = 10029;       // "Reading serial eve
 inline constexpr std::uint32_t kFlowControl = 10030;      // "Setting serial flow control : %s (E : %u / S : %u)"
 inline constexpr std::uint32_t kOpening = 10031;          // "Opening port %s"
 inline constexpr std::uint32_t kClosing = 10032;          // "Closing port %hu"
+inline constexpr std::uint32_t kInstantiating = 10034;    // "Instantiating GSM functions : %s"
 
 }  // namespace nuvgprs::device_strings
