@@ -34,6 +34,9 @@ class PhoneEngine {
   [[nodiscard]] virtual std::uint32_t RequiredLineSpeed() const { return 0; }
   // The host dropped DTR.
   virtual void OnDtrDrop() {}
+  // Whether the line just handled connected a data call: the endpoint then
+  // takes the host's bytes as data (asked once per line).
+  [[nodiscard]] virtual bool TakeDataModeRequest() { return false; }
 };
 
 }  // namespace nuvtest

@@ -175,6 +175,7 @@ class Parser {
   std::vector<std::pair<std::string, Setter>> PhoneKeys();
   std::vector<std::pair<std::string, Setter>> NetworkKeys();
   std::vector<std::pair<std::string, Setter>> CallKeys();
+  std::vector<std::pair<std::string, Setter>> PacketKeys();
   std::vector<std::pair<std::string, Setter>> TimingKeys(AnswerTiming& t);
   std::vector<std::pair<std::string, Setter>> QuirkKeys();
   std::vector<std::pair<std::string, Setter>> PhoneBookKeys(PhoneBook& b);
@@ -206,6 +207,7 @@ bool Parser::Section(const std::string& header, int line, std::string& why) {
     if (kind == "phone") return Use(PhoneKeys());
     if (kind == "network") return Use(NetworkKeys());
     if (kind == "calls") return Use(CallKeys());
+    if (kind == "packet") return Use(PacketKeys());
     if (kind == "timing") return Use(TimingKeys(s_.settings.timing));
     if (kind == "quirks") return Use(QuirkKeys());
   }
@@ -413,6 +415,24 @@ std::vector<std::pair<std::string, Setter>> Parser::CallKeys() {
       {"waiting-classes", NumberOf(c.waitingClasses, 0, 255)},
       {"clir-provision", NumberOf(c.clirProvision, 0, 4)},
       {"clip-provision", NumberOf(c.clipProvision, 0, 2)},
+  };
+}
+
+std::vector<std::pair<std::string, Setter>> Parser::PacketKeys() {
+  PacketDataState& p = s_.state.packet;
+  return {
+      {"packet-data", FlagOf(p.supported)},
+      {"r99-qos", FlagOf(p.r99Qos)},
+      {"cdma", FlagOf(p.cdma)},
+      {"contexts", NumberOf(p.contextCount, 1, 16)},
+      {"context", ListOf([&p](const std::vector<std::string>& f, std::string& why) {
+         const std::optional<long> cid = f.size() == 3 ? Integer(f[0]) : std::nullopt;
+         if (!cid || *cid < 1 || *cid > 16) return Refuse(why, "context = <id>, <type>, <access point> is wanted");
+         p.contexts[static_cast<int>(*cid)] = PdpContextEntry{f[1], f[2], "", 0, 0};
+         return true;
+       })},
+      {"bearer", TextOf(p.bearer)},
+      {"connect", TextOf(p.connectText)},
   };
 }
 

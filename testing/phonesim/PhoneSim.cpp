@@ -46,6 +46,11 @@ void PhoneSim::Take(char c, std::string& echo) {
     if (!echo.empty()) output_.Push(std::exchange(echo, {}));
     const std::string line = std::exchange(line_, {});
     engine_->OnLine(line, c);
+    if (engine_->TakeDataModeRequest()) {
+      dataMode_ = true;
+      honoursEscape_ = true;
+      plusRun_ = 0;
+    }
     return;
   }
   if (!rules.textEntry) {

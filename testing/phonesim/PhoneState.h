@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/phonesim/PacketDataState.h"
 #include "testing/phonesim/PhoneText.h"
 #include "testing/phonesim/SmsPdu.h"
 
@@ -159,6 +160,7 @@ struct PhoneState {
   bool textMode = true;  // +CMGF=1 offered
   std::string serviceCentre = "+491710760000";
   NetworkState network;
+  PacketDataState packet;
   std::vector<Call> calls;
   CallSettings callSettings;
   std::vector<SentMessage> sent;

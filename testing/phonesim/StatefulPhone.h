@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "testing/phonesim/CallCommands.h"
@@ -27,6 +28,7 @@
 #include "testing/phonesim/MessageCommands.h"
 #include "testing/phonesim/NetworkCommands.h"
 #include "testing/phonesim/OutputQueue.h"
+#include "testing/phonesim/PacketDataCommands.h"
 #include "testing/phonesim/PhoneBookCommands.h"
 #include "testing/phonesim/PhoneEngine.h"
 #include "testing/phonesim/SecurityCommands.h"
@@ -41,6 +43,7 @@ class StatefulPhone : public PhoneEngine, private UnsolicitedOutput {
   void OnLine(std::string_view line, char end) override;
   [[nodiscard]] std::uint32_t RequiredLineSpeed() const override;
   void OnDtrDrop() override;
+  [[nodiscard]] bool TakeDataModeRequest() override { return std::exchange(session_.dataModeRequested, false); }
 
   // A further command family, asked before the built-in ones (so it may
   // also answer a command differently, as a model does).
@@ -85,6 +88,7 @@ class StatefulPhone : public PhoneEngine, private UnsolicitedOutput {
   PhoneBookCommands phoneBook_;
   MessageCommands messages_;
   NetworkCommands network_;
+  PacketDataCommands packet_;
   CallCommands calls_;
   std::vector<std::unique_ptr<CommandFamily>> added_;
   std::vector<CommandFamily*> families_;
