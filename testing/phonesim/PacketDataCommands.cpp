@@ -171,6 +171,11 @@ bool PacketDataCommands::Dial(const AtCommand& c, CommandContext& ctx, Reply& re
   const bool cdmaDial = number == "#777";
   const bool packetDial = number.starts_with("*99") && number.ends_with("#");
   if (cdmaDial ? !p.cdma : (!packetDial || !p.supported)) return false;  // the call family's
+  // A model's own answer to data calls holds for these too.
+  if (ctx.quirks().dataCallAnswer != PhoneQuirks{}.dataCallAnswer) {
+    reply.Result(ctx.quirks().dataCallAnswer);
+    return true;
+  }
   int cid = 1;
   if (packetDial && number != "*99#") {
     // "*99***<cid>#" (27.007 10.2.1.1, the context id after three '*')
