@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <mutex>
 
+#include "platform/core/Errors.h"
 #include "platform/messages/Messages.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Menu.h"
@@ -232,6 +233,21 @@ WindowHandle Window::GetSafeHwnd() {
   hwnd_ = plat::CreateWindow(kWindowClass, ToUtf8(widget_->windowTitle()));
   if (hwnd_) SetWindowUserData(hwnd_, reinterpret_cast<LParam>(this));
   return hwnd_;
+}
+
+bool Window::CreateHandleOfClass(std::string_view className) {
+  if (hwnd_ || !widget_) {
+    SetLastError(err::InvalidParameter);
+    return false;
+  }
+  hwnd_ = plat::CreateWindow(className, ToUtf8(widget_->windowTitle()));
+  if (!hwnd_) return false;
+  SetWindowUserData(hwnd_, reinterpret_cast<LParam>(this));
+  return true;
+}
+
+LResult Window::ClassWindowProc(WindowHandle hwnd, MessageId message, WParam wParam, LParam lParam) {
+  return UiWindowProc(hwnd, message, wParam, lParam);
 }
 
 bool Window::PostMessage(MessageId message, WParam wParam, LParam lParam) {

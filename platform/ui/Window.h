@@ -100,6 +100,15 @@ class Window {
 
   // --- messages and timers ---
   [[nodiscard]] WindowHandle GetSafeHwnd();
+  // Makes the window's handle of the program's class `className` instead of
+  // the platform's own, so that other programs find it by that class
+  // (FindWindow). The class must be registered with ClassWindowProc as its
+  // procedure. False when the window has a handle already or the class
+  // does not exist (LastError() tells).
+  bool CreateHandleOfClass(std::string_view className);
+  // The procedure for such a class: every message goes to the Window the
+  // handle belongs to (DefWindowProc when it is gone).
+  static LResult ClassWindowProc(WindowHandle hwnd, MessageId message, WParam wParam, LParam lParam);
   bool PostMessage(MessageId message, WParam wParam = 0, LParam lParam = 0);
   LResult SendMessage(MessageId message, WParam wParam = 0, LParam lParam = 0);
   std::uintptr_t SetTimer(std::uintptr_t id, std::uint32_t elapseMs);

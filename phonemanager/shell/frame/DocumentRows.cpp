@@ -1,0 +1,130 @@
+#include "phonemanager/shell/frame/DocumentRows.h"
+
+#include <cstdio>
+
+#include "phonemanager/data/calendar/CalendarItem.h"
+#include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/data/document/CallJournalRecord.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/messages/MessageRecord.h"
+#include "platform/clock/SystemTime.h"
+
+namespace dravinsel {
+namespace {
+
+std::uint64_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+std::string MemoryName(int storageCode) {
+  switch (storageCode) {
+    case storage::kSim:
+    case storage::kSimOverLimit:
+    case storage::kSimFax: return "SIM";
+    case storage::kPhone:
+    case storage::kPhoneOverLimit:
+    case storage::kPhoneFax: return "Phone";
+    case storage::kVCard:
+    case storage::kVCardOverLimit:
+    case storage::kVCardFax: return "Phone contacts";
+    default: return "Computer";
+  }
+}
+
+std::string TypeName(int type) {
+  static const char* const kNames[] = {"Phone", "Mobile", "Fax", "Assistant", "Office switchboard", "Private number",
+                                       "Private fax"};
+  return type >= 0 && type < 7 ? kNames[type] : std::string();
+}
+
+std::string DateTimeText(const plat::SystemTime& t) {
+  if (t.year == 0) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", t.year, t.month, t.day, t.hour, t.minute);
+  return text;
+}
+
+std::string CallTimeText(std::time_t time) {
+  if (time == 0) return {};
+  std::tm local{};
+  localtime_r(&time, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+void AddressBook(const CGSMSyncDoc& document, DocumentRows& out) {
+  out.columns = {"Name", "Number", "Type", "Memory", "Position"};
+  out.widths = {180, 140, 90, 90, 60};
+  for (const auto& contact : document.contacts()) {
+    for (int i = 0; i < contact->GetNumberCount(); ++i) {
+      const CContactNumber& number = contact->GetNumber(i);
+      if (number.GetStorage() == storage::kPlaceholder || number.GetNumber().empty()) continue;
+      // The unnamed group's numbers show their own names.
+      std::string name = contact->IsUnnamedGroup() ? number.GetName() : contact->GetFullName();
+      if (name.empty()) name = number.GetName();
+      const int position = number.GetPosition();
+      out.rows.push_back({{name, number.GetNumber(), TypeName(number.GetNumberType()), MemoryName(number.GetStorage()),
+                           position > 0 ? std::to_string(position) : std::string()},
+                          Address(&number)});
+    }
+  }
+}
+
+void Messages(const CGSMSyncDoc& document, bool received, DocumentRows& out) {
+  out.columns = {received ? "From" : "To", "Date", "Message", "Memory"};
+  out.widths = {140, 130, 320, 80};
+  for (const auto& message : document.messages()) {
+    if (message->IsReceived() != received) continue;
+    const int memory = message->memory;
+    out.rows.push_back({{message->number(), message->FormatDateTime(0, true), message->GetDisplayText(),
+                         memory == 1 ? "SIM" : memory == 2 ? "Phone" : "Computer"},
+                        Address(message.get())});
+  }
+}
+
+void Calendar(const CGSMSyncDoc& document, int kind, DocumentRows& out) {
+  const bool tasks = kind == CCalendarItem::kTask;
+  out.columns = tasks ? std::vector<std::string>{"Task", "Due"} : std::vector<std::string>{"Event", "Start", "End"};
+  out.widths = tasks ? std::vector<int>{320, 140} : std::vector<int>{320, 140, 140};
+  for (const auto& item : document.calendar()) {
+    if (item->kind != kind) continue;
+    DocumentRow row;
+    row.texts.push_back(item->GetDisplaySummary());
+    if (tasks) {
+      row.texts.push_back(item->hasDue ? DateTimeText(item->due) : std::string());
+    } else {
+      row.texts.push_back(DateTimeText(item->start));
+      row.texts.push_back(DateTimeText(item->end));
+    }
+    row.data = Address(item.get());
+    out.rows.push_back(std::move(row));
+  }
+}
+
+void Calls(const CGSMSyncDoc& document, int direction, DocumentRows& out) {
+  out.columns = {"Number", "Name", "Date"};
+  out.widths = {160, 180, 140};
+  for (const auto& call : document.calls()) {
+    if (call->direction != direction) continue;
+    out.rows.push_back({{call->number, call->name, CallTimeText(call->time)}, Address(call.get())});
+  }
+}
+
+}  // namespace
+
+DocumentRows RowsForTab(const CGSMSyncDoc& document, int kind) {
+  DocumentRows out;
+  switch (kind) {
+    case tabkind::kAddressBook: AddressBook(document, out); break;
+    case tabkind::kReceived: Messages(document, true, out); break;
+    case tabkind::kSent: Messages(document, false, out); break;
+    case tabkind::kEvents: Calendar(document, CCalendarItem::kEvent, out); break;
+    case tabkind::kTasks: Calendar(document, CCalendarItem::kTask, out); break;
+    case tabkind::kIncomingCalls: Calls(document, CCallJournalRecord::kReceived, out); break;
+    case tabkind::kOutgoingCalls: Calls(document, CCallJournalRecord::kDialled, out); break;
+    default: break;
+  }
+  return out;
+}
+
+}  // namespace dravinsel

@@ -1,0 +1,39 @@
+#pragma once
+// What the main frame needs of the application object (CGSMSync): the
+// program-wide services that exist before any window does. Tests of the
+// frame use the real application object.
+#include <cstdint>
+
+namespace nuvedition {
+class CEditionTexts;
+}
+namespace nuvgprs {
+class CLogClient;
+}
+
+namespace dravinsel {
+
+struct CAppSettings;
+class CGSMSyncCommandLineInfo;
+class CGSMSyncDoc;
+class CSyncManager;
+
+class FrameApp {
+ public:
+  virtual ~FrameApp() = default;
+  [[nodiscard]] virtual const nuvedition::CEditionTexts& GetAppEditionTexts() const = 0;
+  [[nodiscard]] virtual CAppSettings& GetSettings() = 0;
+  virtual void LoadSettings() = 0;
+  virtual void SaveSettings() = 0;
+  [[nodiscard]] virtual nuvgprs::CLogClient* GetLog() = 0;
+  [[nodiscard]] virtual const CGSMSyncCommandLineInfo& GetCommandLine() const = 0;
+  // Null before the document exists.
+  [[nodiscard]] virtual CGSMSyncDoc* GetDocument() = 0;
+  [[nodiscard]] virtual CSyncManager* GetSyncManager() = 0;
+  // The About box (command 57664).
+  virtual void OnAppAbout() = 0;
+  // Change profile (57600): the document's new-document pass.
+  virtual void OnFileNew() = 0;
+};
+
+}  // namespace dravinsel

@@ -1,0 +1,717 @@
+#include "phonemanager/shell/frame/MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "connect/app/edition/EditionTexts.h"
+#include "connect/app/tracelog/LogClient.h"
+#include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/access/threads/BackGSMInfo.h"
+#include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/messages/MessageRecord.h"
+#include "phonemanager/shell/dialogs/CodeKinds.h"
+#include "phonemanager/shell/dialogs/MenuEditionAdapter.h"
+#include "phonemanager/shell/dialogs/OperatorDlg.h"
+#include "phonemanager/shell/dialogs/PinCodeDlg.h"
+#include "phonemanager/shell/dialogs/StandardMessageBox.h"
+#include "phonemanager/shell/frame/FrameApp.h"
+#include "phonemanager/shell/frame/InfoView.h"
+#include "phonemanager/shell/frame/MainMenus.h"
+#include "phonemanager/shell/frame/MenuUtilities.h"
+#include "phonemanager/shell/frame/TrayIcon.h"
+#include "phonemanager/shell/settings/AppProfile.h"
+#include "phonemanager/shell/settings/AppSettings.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "platform/text/Format.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/QtConvert.h"
+
+namespace dravinsel {
+namespace {
+
+constexpr char kPlacementSection[] = "MainFrame";
+constexpr char kToolbarSection[] = "Toolbar";
+constexpr std::uint32_t kTrayIconResource = 170;
+constexpr std::uint32_t kTrayIconId = 1;
+constexpr unsigned kCmdAbout = 57664;
+constexpr unsigned kCmdExit = 57665;
+constexpr unsigned kCmdFileNew = 57600;
+constexpr unsigned kCmdReadNow = 32839;
+constexpr unsigned kCmdInfoPanel = 32812;
+constexpr unsigned kCmdToolbar = 59392;
+constexpr unsigned kCmdStatusBar = 59393;
+
+// Memory information indexes of the synchronisation manager.
+constexpr int kSimSize = 0, kSimUsed = 1, kPhoneSize = 2, kPhoneUsed = 3;
+constexpr int kSimMsgSize = 4, kSimMsgUsed = 5, kPhoneMsgSize = 6, kPhoneMsgUsed = 7;
+constexpr int kVCardSize = 16, kVCardUsed = 17;
+
+int TabOfCommand(unsigned id) {
+  switch (id) {
+    case tabcmd::kAddressBook: return tabkind::kAddressBook;
+    case tabcmd::kReceived: return tabkind::kReceived;
+    case tabcmd::kSent: return tabkind::kSent;
+    case tabcmd::kEvents: return tabkind::kEvents;
+    case tabcmd::kTasks: return tabkind::kTasks;
+    case tabcmd::kIncomingCalls: return tabkind::kIncomingCalls;
+    case tabcmd::kOutgoingCalls: return tabkind::kOutgoingCalls;
+    default: return -1;
+  }
+}
+
+// Qt's text for a menu item: the mnemonic stays, the accelerator part
+// after the tab is shown as Qt shows shortcuts.
+QString ItemText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+}  // namespace
+
+// The frame's widget: the close box asks the frame, which may refuse.
+class CMainFrame::FrameWidget : public QMainWindow {
+ public:
+  explicit FrameWidget(CMainFrame& frame) : frame_(frame) {}
+  void AllowClose() { closing_ = true; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (closing_) {
+      event->accept();
+      return;
+    }
+    event->ignore();
+    frame_.OnClose();
+  }
+
+ private:
+  CMainFrame& frame_;
+  bool closing_ = false;
+};
+
+CMainFrame::CMainFrame(FrameApp& app) : app_(app) {
+  RegisterMainMenus();
+  BindCommands();
+}
+
+CMainFrame::~CMainFrame() {
+  tray_.reset();
+  CloseCallWindow();
+  if (tabView_) {
+    if (CGSMSyncDoc* document = Document()) document->SetViews(nullptr);
+  }
+  tabView_.reset();
+  if (hwnd_) {
+    // The handle goes with the window (DestroyWindow of the base).
+    hwnd_ = {};
+  }
+  DestroyWindow();
+}
+
+QMainWindow* CMainFrame::mainWindow() const { return qobject_cast<QMainWindow*>(widget()); }
+
+bool CMainFrame::Create() {
+  auto* window = new FrameWidget(*this);
+  window->setObjectName("mainFrame");
+  window->resize(820, 560);
+  Attach(window);
+  SetOwnsWidget(true);
+  plat::ui::SetWindowForWidget(window, this);
+  if (!CreateHandleOfClass(kFrameClassName)) return false;
+  hwnd_ = plat::ui::Window::GetSafeHwnd();
+
+  BuildMenuBar();
+  BuildToolBar();
+  statusBar_.Create(window, [this] { return Document() != nullptr ? Document()->GetCurrentTab() : 0; },
+                    [this] { return Caps(); });
+  window->setStatusBar(statusBar_.bar());
+  statusBar_.SetPaneText(0, LoadText(frametext::kReady));
+
+  CAppProfile profile;
+  tabView_ = std::make_unique<CTabView>(*this, profile);
+  tabView_->Create(window);
+  window->setCentralWidget(tabView_->widget());
+  tabView_->CreateInfoView();
+  if (CGSMSyncDoc* document = Document()) document->SetViews(tabView_.get());
+
+  const std::string title = LoadText(frametext::kAppTitle);
+  window->setWindowTitle(QString::fromStdString(title));
+  app_.GetAppEditionTexts();
+  return true;
+}
+
+void CMainFrame::BuildMenuBar() {
+  (void)menuBar_.LoadMenu(kMainMenu);
+  // The Tools menu (third from the end): one separator where several
+  // follow each other, none at the end; then the edition's names.
+  const int tools = menuBar_.GetMenuItemCount() - 3;
+  if (plat::ui::Menu* menu = menuBar_.GetSubMenu(tools)) {
+    RemoveDuplicateSeparators(*menu);
+    MenuEditionAdapter adapter(*menu);
+    EditionTexts().SubstituteMenu(adapter);
+  }
+  if (plat::ui::Menu* help = menuBar_.GetSubMenu(menuBar_.GetMenuItemCount() - 1)) {
+    MenuEditionAdapter adapter(*help);
+    EditionTexts().SubstituteMenu(adapter);
+  }
+  QMenuBar* bar = mainWindow()->menuBar();
+  bar->clear();
+  for (int i = 0; i < menuBar_.GetMenuItemCount(); ++i) {
+    plat::ui::Menu* popup = menuBar_.GetSubMenu(i);
+    if (popup == nullptr) continue;
+    QMenu* menu = bar->addMenu(ItemText(menuBar_.GetMenuString(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION)));
+    menu->setObjectName(QString("menu%1").arg(i));
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu, popup] {
+      UpdateMenuItems(*popup, true);
+      FillMenu(*menu, *popup);
+    });
+    FillMenu(*menu, *popup);
+  }
+}
+
+void CMainFrame::FillMenu(QMenu& menu, plat::ui::Menu& source) {
+  menu.clear();
+  for (int i = 0; i < source.GetMenuItemCount(); ++i) {
+    const unsigned state = source.GetMenuState(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION);
+    if ((state & plat::ui::MF_SEPARATOR) != 0) {
+      menu.addSeparator();
+      continue;
+    }
+    const QString text = ItemText(source.GetMenuString(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION));
+    if (plat::ui::Menu* sub = source.GetSubMenu(i)) {
+      QMenu* child = menu.addMenu(text);
+      QObject::connect(child, &QMenu::aboutToShow, child, [this, child, sub] {
+        UpdateMenuItems(*sub, true);
+        FillMenu(*child, *sub);
+      });
+      FillMenu(*child, *sub);
+      continue;
+    }
+    const unsigned id = source.GetMenuItemID(i);
+    QAction* action = menu.addAction(text);
+    action->setData(id);
+    action->setEnabled((state & plat::ui::MF_GRAYED) == 0);
+    if ((state & plat::ui::MF_CHECKED) != 0) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    QObject::connect(action, &QAction::triggered, action, [this, id] { OnCommand(id, 0); });
+  }
+}
+
+void CMainFrame::BuildToolBar() {
+  toolBar_ = mainWindow()->addToolBar(QString::fromStdString(LoadText(frametext::kToolbar)));
+  toolBar_->setObjectName("toolbar");
+  toolBar_->setProperty(plat::ui::kControlIdProperty, 0xE800);
+  toolBar_->setMovable(true);
+  toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  plat::ui::ImageList icons;
+  (void)icons.Create(172, 16, 1, plat::ui::RGB(255, 0, 255));
+  struct Button {
+    unsigned id;
+    int icon;
+    const char* text;
+  };
+  static constexpr Button kButtons[] = {
+      {tabcmd::kAddressBook, 16, "Address book"}, {tabcmd::kReceived, 23, "Received"},
+      {tabcmd::kSent, 24, "Sent"},                {tabcmd::kEvents, 31, "Events"},
+      {tabcmd::kTasks, 32, "Tasks"},              {kCmdInfoPanel, 30, "Information"},
+  };
+  for (const Button& button : kButtons) {
+    QAction* action = toolBar_->addAction(QIcon(icons.Image(button.icon)), QString::fromUtf8(button.text));
+    action->setData(button.id);
+    QObject::connect(action, &QAction::triggered, action, [this, id = button.id] { OnCommand(id, 0); });
+  }
+  CAppProfile profile;
+  toolBar_->setVisible(profile.GetProfileInt(kToolbarSection, "Visible", 1) != 0);
+}
+
+void CMainFrame::BindCommands() {
+  plat::ui::MessageMap& map = messageMap();
+  map.OnMessage(framemsg::kGSMInfo, [this](plat::WParam w, plat::LParam l) { return OnGSMInfo(w, l); });
+  map.OnMessage(framemsg::kTrayNotify, [this](plat::WParam w, plat::LParam l) { return OnTrayNotify(w, l); });
+  map.OnMessage(framemsg::kRing, [this](plat::WParam w, plat::LParam l) { return OnRing(w, l); });
+  map.OnMessage(plat::WM_SYSCOMMAND, [this](plat::WParam w, plat::LParam) -> plat::LResult {
+    if ((w & 0xFFF0) == kSysCommandRestore) ActivateFrame();
+    return 0;
+  });
+  for (unsigned id : {tabcmd::kAddressBook, tabcmd::kReceived, tabcmd::kSent, tabcmd::kEvents, tabcmd::kTasks,
+                      tabcmd::kIncomingCalls, tabcmd::kOutgoingCalls}) {
+    map.OnCommand(id, [this, id] { SetTab(TabOfCommand(id)); });
+    map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
+      const int tab = TabOfCommand(id);
+      CGSMSyncDoc* document = Document();
+      ui.Enable(document != nullptr && tabView_ && tabView_->HasTab(tab));
+      ui.SetCheck(document != nullptr && document->GetCurrentTab() == tab ? 1 : 0);
+    });
+  }
+  map.OnCommand(kCmdInfoPanel, [this] {
+    if (tabView_) tabView_->ShowInfoPanel(!tabView_->IsInfoPanelShown());
+    UpdateToolBar();
+  });
+  map.OnUpdateCommand(kCmdInfoPanel, [this](plat::ui::CmdUI& ui) {
+    ui.Enable(Document() != nullptr);
+    ui.SetCheck(tabView_ && tabView_->IsInfoPanelShown() ? 1 : 0);
+  });
+  map.OnCommand(kCmdStatusBar, [this] { statusBar_.ShowWindow(statusBar_.IsWindowVisible() ? plat::ui::SW_HIDE : plat::ui::SW_SHOW); });
+  map.OnUpdateCommand(kCmdStatusBar, [this](plat::ui::CmdUI& ui) { ui.SetCheck(statusBar_.IsWindowVisible() ? 1 : 0); });
+  map.OnCommand(kCmdToolbar, [this] {
+    if (toolBar_ != nullptr) toolBar_->setVisible(!toolBar_->isVisible());
+  });
+  map.OnUpdateCommand(kCmdToolbar, [this](plat::ui::CmdUI& ui) { ui.SetCheck(toolBar_ != nullptr && toolBar_->isVisible() ? 1 : 0); });
+  map.OnCommand(kCmdAbout, [this] { app_.OnAppAbout(); });
+  map.OnCommand(kCmdExit, [this] { OnClose(); });
+  map.OnCommand(kCmdFileNew, [this] { app_.OnFileNew(); });
+  map.OnCommand(kCmdReadNow, [this] {
+    CBackGSMInfo* poll = PollObject();
+    if (poll == nullptr) return;
+    statusBar_.SetPaneText(0, LoadText(frametext::kBackgroundReading));
+    (void)poll->ReadNow();
+    statusBar_.SetPaneText(0, LoadText(frametext::kReady));
+  });
+  map.OnUpdateCommand(kCmdReadNow, [this](plat::ui::CmdUI& ui) { ui.Enable(PollObject() != nullptr); });
+}
+
+bool CMainFrame::OnCommand(unsigned id, unsigned code) {
+  if (plat::ui::Window::OnCommand(id, code)) return true;
+  return false;
+}
+
+void CMainFrame::SendCommand(unsigned id) { (void)OnCommand(id, 0); }
+
+void CMainFrame::SetTab(int tab) {
+  CGSMSyncDoc* document = Document();
+  if (document == nullptr || tab < 0) return;
+  UpdateViewMenus(tab);
+  document->SetCurrentTab(tab);
+  if (tabView_) tabView_->ShowCurrentTab();
+}
+
+void CMainFrame::OnTabShown(int tab) {
+  UpdateCounters(tab);
+  statusBar_.RepaintPanes();
+  UpdateToolBar();
+}
+
+// The buttons follow the tabs present and the one shown.
+void CMainFrame::UpdateToolBar() {
+  if (toolBar_ == nullptr) return;
+  CGSMSyncDoc* document = Document();
+  for (QAction* action : toolBar_->actions()) {
+    const unsigned id = action->data().toUInt();
+    const int tab = TabOfCommand(id);
+    if (tab >= 0) {
+      action->setEnabled(document != nullptr && tabView_ && tabView_->HasTab(tab));
+      action->setCheckable(true);
+      action->setChecked(document != nullptr && document->GetCurrentTab() == tab);
+    } else if (id == kCmdInfoPanel) {
+      action->setEnabled(document != nullptr);
+      action->setCheckable(true);
+      action->setChecked(tabView_ && tabView_->IsInfoPanelShown());
+    }
+  }
+}
+
+void CMainFrame::UpdateViewMenus(int tab) { viewMenuTab_ = tab; }
+
+// The counters of the tab, from the memory sizes of the last connection
+// (the poll results keep the message counters current).
+void CMainFrame::UpdateCounters(int tab) {
+  CSyncManager* manager = app_.GetSyncManager();
+  CGSMSyncDoc* document = Document();
+  if (manager == nullptr || document == nullptr) return;
+  // A used count the phone did not give is what the document holds there.
+  const auto used = [&](int index, int counted) {
+    const int value = manager->GetMemoryInfo(index);
+    return value >= 0 ? value : counted;
+  };
+  if (tab == tabkind::kAddressBook) {
+    int sim = 0;
+    int phone = 0;
+    for (const auto& contact : document->contacts()) {
+      for (int i = 0; i < contact->GetNumberCount(); ++i) {
+        const int code = contact->GetNumber(i).GetStorage();
+        sim += code == storage::kSim ? 1 : 0;
+        phone += code == storage::kPhone ? 1 : 0;
+      }
+    }
+    statusBar_.SetSIMCount(used(kSimUsed, sim), manager->GetMemoryInfo(kSimSize));
+    statusBar_.SetPhoneCount(used(kPhoneUsed, phone), manager->GetMemoryInfo(kPhoneSize));
+    statusBar_.SetVCardCount(manager->GetMemoryInfo(kVCardUsed), manager->GetMemoryInfo(kVCardSize));
+  } else if (tab == tabkind::kReceived || tab == tabkind::kSent) {
+    int sim = 0;
+    int phone = 0;
+    for (const auto& message : document->messages()) {
+      sim += message->memory == 1 ? 1 : 0;
+      phone += message->memory == 2 ? 1 : 0;
+    }
+    statusBar_.SetSIMCount(used(kSimMsgUsed, sim), manager->GetMemoryInfo(kSimMsgSize));
+    statusBar_.SetPhoneCount(used(kPhoneMsgUsed, phone), manager->GetMemoryInfo(kPhoneMsgSize));
+  }
+}
+
+StatusCaps CMainFrame::Caps() const {
+  StatusCaps caps;
+  CSyncManager* manager = app_.GetSyncManager();
+  CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
+  if (device == nullptr) return caps;
+  caps.events = device->IsVEventEnabled() != 0;
+  caps.tasks = device->IsVTodoEnabled() != 0;
+  caps.incomingCalls = device->IsIncomingCallEnabled() != 0;
+  return caps;
+}
+
+CBackGSMInfo* CMainFrame::PollObject() const {
+  CSyncManager* manager = app_.GetSyncManager();
+  CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
+  return device != nullptr ? device->GetPollThread() : nullptr;
+}
+
+void CMainFrame::OnProfileOpening() {
+  memoryWarningArmed_ = true;
+  firstPollDone_ = false;
+}
+
+// --- placement ------------------------------------------------------------------
+
+void CMainFrame::RestoreWindowPlacement(int showCommand, int view) {
+  CAppProfile profile;
+  const auto value = [&](const char* name, int fallback) { return profile.GetProfileInt(kPlacementSection, name, fallback); };
+  int show = showCommand;
+  if (show == plat::ui::SW_SHOWNORMAL) show = value("showCmd", plat::ui::SW_SHOW);
+  const int left = value("NormalLeft", -1);
+  const int top = value("NormalTop", -1);
+  const int right = value("NormalRight", 0);
+  const int bottom = value("NormalBottom", 0);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize screenSize = screen != nullptr ? screen->size() : QSize(1024, 768);
+  const bool usable = left >= 0 && left < screenSize.width() && top >= 0 && top < screenSize.height() &&
+                      right > left && bottom > top;
+  if (usable) MoveWindow(left, top, right - left, bottom - top, false);
+  if (view == 10) {
+    ShowWindow(plat::ui::SW_SHOWMINIMIZED);
+    return;
+  }
+  ShowWindow(show == plat::ui::SW_SHOWNORMAL ? plat::ui::SW_SHOW : show);
+  CGSMSyncDoc* document = Document();
+  if (view != 0 && document != nullptr) document->SetCurrentTab(view - 1);
+  unsigned command = tabcmd::kAddressBook;
+  switch (view) {
+    case 2: command = tabcmd::kReceived; break;
+    case 3: command = tabcmd::kSent; break;
+    case 4: command = !tabView_ || tabView_->HasTab(tabkind::kEvents) ? tabcmd::kEvents : tabcmd::kAddressBook; break;
+    case 5: command = !tabView_ || tabView_->HasTab(tabkind::kTasks) ? tabcmd::kTasks : tabcmd::kAddressBook; break;
+    default: break;
+  }
+  PostMessage(plat::WM_COMMAND, command, 0);
+}
+
+void CMainFrame::SaveWindowPlacement() {
+  QMainWindow* window = mainWindow();
+  if (window == nullptr) return;
+  CAppProfile profile;
+  const auto write = [&](const char* name, int v) { (void)profile.WriteProfileInt(kPlacementSection, name, v); };
+  const QRect normal = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
+  int show = plat::ui::SW_SHOWNORMAL;
+  if (window->isMinimized()) show = plat::ui::SW_SHOWMINIMIZED;
+  if (window->isMaximized()) show = plat::ui::SW_SHOWMAXIMIZED;
+  write("flags", 0);
+  write("showCmd", show);
+  write("MinX", 0);
+  write("MinY", 0);
+  write("MaxX", 0);
+  write("MaxY", 0);
+  write("NormalLeft", normal.left());
+  int right = normal.left() + normal.width();
+  // A window narrower than its docked toolbar would hide the bar's buttons.
+  if (toolBar_ != nullptr && toolBar_->isVisible()) {
+    const int limit = toolBar_->sizeHint().width();
+    if (normal.width() < limit) right = normal.left() + limit + 10;
+  }
+  write("NormalRight", right);
+  write("NormalTop", normal.top());
+  write("NormalBottom", normal.top() + normal.height());
+  (void)profile.WriteProfileInt(kToolbarSection, "Visible", toolBar_ != nullptr && toolBar_->isVisible() ? 1 : 0);
+}
+
+void CMainFrame::ActivateFrame() {
+  QMainWindow* window = mainWindow();
+  if (window == nullptr) return;
+  if (window->isMinimized()) window->showNormal();
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void CMainFrame::OnClose() {
+  if (!IsWindowEnabled()) return;
+  if (QApplication::activeModalWidget() != nullptr) return;
+  if (!emergency_) SaveWindowPlacement();
+  if (CGSMSyncDoc* document = Document()) {
+    if (!document->SaveModified()) return;
+  }
+  CloseCallWindow();
+  tray_.reset();
+  if (auto* window = dynamic_cast<FrameWidget*>(mainWindow())) {
+    window->AllowClose();
+    window->close();
+  }
+  QApplication::quit();
+}
+
+// --- services -------------------------------------------------------------------
+
+std::string CMainFrame::LoadText(std::uint32_t id) const { return app_.GetAppEditionTexts().LoadString(id); }
+
+const nuvedition::CEditionTexts& CMainFrame::EditionTexts() { return app_.GetAppEditionTexts(); }
+
+int CMainFrame::MessageBoxRes(std::uint32_t textId, unsigned type) {
+  return StandardMessageBoxRes(this, app_.GetAppEditionTexts(), textId, type);
+}
+
+int CMainFrame::MessageBoxStr(std::string_view text, unsigned type) {
+  return StandardMessageBoxStr(this, app_.GetAppEditionTexts(), text, type);
+}
+
+int CMainFrame::MessageBoxRes(std::uint32_t stringId, std::uint32_t type, int) {
+  return MessageBoxRes(stringId, static_cast<unsigned>(type));
+}
+
+SyncManagerServices* CMainFrame::ActiveSyncManager() {
+  return Document() != nullptr ? app_.GetSyncManager() : nullptr;
+}
+
+CAppSettings& CMainFrame::Settings() { return app_.GetSettings(); }
+
+void CMainFrame::SaveSettings() { app_.SaveSettings(); }
+
+std::string CMainFrame::PresetNewPin() {
+  CAppProfile profile;
+  return ValidPresetNewPin(profile.GetProfileString(kSettingsSection, kPresetNewPinValue, kDefaultPresetNewPin));
+}
+
+int CMainFrame::ShowPinCodeDialog(int simState, CGSMInfo_Generic& model) {
+  (void)simState;
+  (void)model;
+  // The code dialog needs the device's code entry; until the device hands
+  // it one, nothing can be entered (the connection reports the locked SIM).
+  return 0;
+}
+
+int CMainFrame::ShowOperatorDialog(const std::vector<OperatorEntry>& operators, OperatorEntry* chosen) {
+  (void)operators;
+  (void)chosen;
+  return 0;
+}
+
+CGSMSyncDoc* CMainFrame::Document() { return app_.GetDocument(); }
+
+// --- ISyncShell -------------------------------------------------------------------
+
+ProfileWizardChoice CMainFrame::RunProfileWizard(CSyncManager&, bool) {
+  // The profile wizard has its own issue; until it lands, the choice is
+  // the one its Cancel gives: the demonstration phone.
+  return {};
+}
+
+bool CMainFrame::RunAddDeviceWizard(CNUVLine&) { return false; }
+
+void CMainFrame::OnProfileOpened(bool isVirtual) {
+  (void)isVirtual;
+  OnProfileOpening();
+  statusBar_.SetConnected(true);
+  CSyncManager* manager = app_.GetSyncManager();
+  CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
+  if (tabView_ && device != nullptr) {
+    tabView_->ShowCalendarTabs(device->IsVEventEnabled() != 0 && device->IsVTodoEnabled() != 0);
+    // The phone's call lists give both call tabs.
+    const bool calls = device->IsIncomingCallEnabled() != 0;
+    tabView_->ShowReceivedCallsTab(calls);
+    tabView_->ShowDialledCallsTab(calls);
+  }
+  if (device != nullptr && device->GetPollThread() == nullptr) {
+    // A phone without a poll thread (the demonstration phone) tells its
+    // connection, network, battery and charge states once.
+    const int connected = device->GetExtendedInfo(0);
+    if (connected >= 0) {
+      statusBar_.SetPhoneState(connected != 0 ? 1 : 0, std::max(device->GetExtendedInfo(3), 0),
+                               device->GetExtendedInfo(2), device->GetExtendedInfo(1));
+    }
+  }
+}
+
+void CMainFrame::ShowCodeStates(const CodeStateBlock&) {}
+
+// --- IDocumentPrompts ---------------------------------------------------------------
+
+PromptAnswer CMainFrame::Ask(int stringId, std::string_view text) {
+  (void)stringId;
+  const bool okCancel = stringId == prompt::kUseComputerData;
+  const unsigned type = okCancel ? plat::ui::MB_OKCANCEL | plat::ui::MB_ICONQUESTION
+                                 : plat::ui::MB_YESNOCANCEL | plat::ui::MB_ICONQUESTION;
+  const int answer = MessageBoxStr(text, type);
+  switch (answer) {
+    case plat::ui::IDOK: return PromptAnswer::Ok;
+    case plat::ui::IDYES: return PromptAnswer::Yes;
+    case plat::ui::IDNO: return PromptAnswer::No;
+    default: return PromptAnswer::Cancel;
+  }
+}
+
+void CMainFrame::Tell(std::string_view text) { (void)MessageBoxStr(text, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION); }
+
+// --- poll, ring, tray ------------------------------------------------------------
+
+plat::LResult CMainFrame::OnGSMInfo(plat::WParam, plat::LParam lParam) {
+  const std::string ready = LoadText(frametext::kReady);
+  const std::string reading = LoadText(frametext::kBackgroundReading);
+  if (lParam == 0) {
+    if (statusBar_.GetPaneText(0) == ready) statusBar_.SetPaneText(0, reading);
+    return 0;
+  }
+  CGSMSyncDoc* document = Document();
+  if (document == nullptr) return 0;
+  CBackGSMInfo* poll = PollObject();
+  const bool own = poll != nullptr && poll->Cookie() == lParam;
+  if (own) {
+    GSMInfoSnapshot fresh;
+    const int valid = poll->GetGSMInfo(&fresh);
+    snapshotValid_ = valid != 0;
+    if (snapshotValid_) snapshot_ = std::move(fresh);
+  }
+  ApplySnapshot(snapshot_, snapshotValid_, own);
+  if (own) {
+    unsigned count = 0;
+    if (!firstPollDone_) {
+      firstPollDone_ = true;
+      for (const auto& message : document->messages()) {
+        if (message->status == 0) ++count;  // received unread
+      }
+    } else if (snapshotValid_ && !snapshot_.entries.empty()) {
+      count = static_cast<unsigned>(document->AddMessages(snapshot_.entries));
+      if (count != 0 && tabView_) tabView_->Refresh(DocumentPart::Messages);
+    }
+    if (count != 0) ReactToNewMessages(count, snapshot_);
+    // Memory full: both memories known and used up. An unknown count
+    // (-1) is never "full".
+    CSyncManager* manager = app_.GetSyncManager();
+    const int simTotal = manager != nullptr ? manager->GetMemoryInfo(kSimMsgSize) : -1;
+    const int phoneTotal = manager != nullptr ? manager->GetMemoryInfo(kPhoneMsgSize) : -1;
+    const bool simFull = snapshot_.simCount >= 0 && simTotal >= 0 && snapshot_.simCount >= simTotal;
+    const bool phoneFull = snapshot_.phoneCount >= 0 && phoneTotal >= 0 && snapshot_.phoneCount >= phoneTotal;
+    if (snapshotValid_ && simFull && phoneFull && (simTotal > 0 || phoneTotal > 0) && !snapshot_.entries.empty() &&
+        memoryWarningArmed_) {
+      memoryWarningArmed_ = false;
+      (void)MessageBoxRes(frametext::kMemoryExhausted, plat::ui::MB_OK);
+    }
+    CBackGSMInfo::FreeGSMInfo(snapshot_);
+    poll->ClearList(-1);
+  }
+  if (statusBar_.GetPaneText(0) == reading) statusBar_.SetPaneText(0, ready);
+  if (toolBar_ != nullptr) toolBar_->update();
+  return 0;
+}
+
+void CMainFrame::ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own) {
+  (void)own;
+  if (valid && (info.simCount >= 0 || info.phoneCount >= 0)) {
+    CGSMSyncDoc* document = Document();
+    const int tab = document != nullptr ? document->GetCurrentTab() : 0;
+    CSyncManager* manager = app_.GetSyncManager();
+    if ((tab == tabkind::kReceived || tab == tabkind::kSent) && manager != nullptr) {
+      if (info.simCount >= 0) statusBar_.SetSIMCount(info.simCount, manager->GetMemoryInfo(kSimMsgSize));
+      if (info.phoneCount >= 0) statusBar_.SetPhoneCount(info.phoneCount, manager->GetMemoryInfo(kPhoneMsgSize));
+    }
+  }
+  const bool registered = valid && info.service != 0 && info.signal >= 0;
+  statusBar_.SetPhoneState(valid ? (registered || info.signal >= 0 ? 1 : 0) : 0, 0, info.battery, info.signal);
+}
+
+void CMainFrame::ReactToNewMessages(unsigned count, const GSMInfoSnapshot&) {
+  const int reaction = app_.GetSettings().onNewMsg;
+  const std::string text = plat::Format(LoadText(frametext::kNewMessages), count);
+  switch (reaction) {
+    case 2: {
+      CBackGSMInfo* poll = PollObject();
+      if (poll != nullptr) poll->Suspend();
+      if (tabView_) tabView_->Refresh(DocumentPart::Messages);
+      (void)MessageBoxStr(text, plat::ui::MB_ICONINFORMATION | plat::ui::MB_SYSTEMMODAL | plat::ui::MB_SETFOREGROUND);
+      if (poll != nullptr) poll->Release();
+      break;
+    }
+    case 3: ShowTrayIcon(text); break;
+    case 4:
+      ActivateFrame();
+      PostMessage(plat::WM_COMMAND, tabcmd::kReceived, 0);
+      break;
+    default: break;
+  }
+}
+
+void CMainFrame::ShowTrayIcon(std::string_view tip) {
+  const std::string text(tip);
+  if (tray_) {
+    tray_->SetTip(text.c_str());
+    return;
+  }
+  tray_ = std::make_unique<CTrayIcon>(*this, kTrayIconId, kTrayIconResource, text.c_str(), framemsg::kTrayNotify);
+}
+
+plat::LResult CMainFrame::OnTrayNotify(plat::WParam wParam, plat::LParam lParam) {
+  if (!tray_ || !tray_->IsMyNotification(this, wParam, lParam)) return 0;
+  if (lParam != plat::WM_LBUTTONDBLCLK) return 0;
+  ActivateFrame();
+  PostMessage(plat::WM_COMMAND, tabcmd::kReceived, 0);
+  tray_.reset();
+  return 0;
+}
+
+plat::LResult CMainFrame::OnRing(plat::WParam, plat::LParam lParam) {
+  if (emergency_ || lParam == 0 || Document() == nullptr || callWindowOpen_) return 0;
+  CSyncManager* manager = app_.GetSyncManager();
+  CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
+  if (device == nullptr || device->GetRingThread() == nullptr) return 0;
+  // A simple call window until the voice call window has landed: it says
+  // that the phone rings; the poll thread keeps off the port while it is
+  // open.
+  (void)device->SuspendPolling();
+  callWindowOpen_ = true;
+  callWindow_ = std::make_unique<QDialog>(mainWindow());
+  callWindow_->setObjectName("callWindow");
+  callWindow_->setWindowTitle(QString::fromStdString(LoadText(frametext::kAppTitle)));
+  auto* layout = new QVBoxLayout(callWindow_.get());
+  auto* label = new QLabel("Incoming call", callWindow_.get());
+  label->setObjectName("callText");
+  layout->addWidget(label);
+  auto* close = new QPushButton("Close", callWindow_.get());
+  layout->addWidget(close);
+  QObject::connect(close, &QPushButton::clicked, callWindow_.get(), [this] { CloseCallWindow(); });
+  QObject::connect(callWindow_.get(), &QDialog::rejected, callWindow_.get(), [this] { CloseCallWindow(); });
+  callWindow_->show();
+  if (IsWindowEnabled()) ActivateFrame();
+  callWindow_->raise();
+  return 0;
+}
+
+QWidget* CMainFrame::GetCallWindow() const { return callWindow_.get(); }
+
+void CMainFrame::CloseCallWindow() {
+  if (!callWindow_) return;
+  QDialog* window = callWindow_.release();
+  window->hide();
+  window->deleteLater();
+  callWindowOpen_ = false;
+  CSyncManager* manager = app_.GetSyncManager();
+  if (CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr) device->ResumePolling();
+}
+
+}  // namespace dravinsel

@@ -1,0 +1,182 @@
+#pragma once
+// CMainFrame: the phone manager's one top-level window, of the window class
+// "NUV_DRAVINSEL" so that the connection manager, the uninstaller and a
+// second start of the program find it. It holds the menu bar (main menu
+// 128), the toolbar, the status bar (CMainStatusBar), the tab view with its
+// information view (CTabView, CInfoView) and, after new messages with the
+// tray reaction, the tray icon (CTrayIcon).
+//
+// It is the real owner of the interfaces the layers below wait on: the
+// dialogs' MainFrameServices, the device objects' IMainFrame (the window
+// their poll and ring threads post to, the code and operator dialogs), the
+// synchronisation manager's ISyncShell, and the document's IDocumentPrompts.
+//
+// Private messages: WM_USER + 1000 from the poll thread (lParam 0: a reading
+// begins; else the cookie of the poll object that read), WM_USER + 1001 from
+// the tray icon, WM_USER + 1002 from the ring thread. Results are taken only
+// from the document's own poll object (its cookie); a message from another
+// updates the bar from the previous snapshot and nothing else.
+//
+// Placement: section "MainFrame" of the application key (flags, showCmd,
+// MinX, MinY, MaxX, MaxY, NormalLeft, NormalTop, NormalRight, NormalBottom),
+// saved at close (not in emergency mode) and restored at start-up; the
+// toolbar's state goes under "Toolbar" (Visible).
+//
+// Threads: main thread only, except IsCallWindowOpen and IsEmergencyView,
+// which the device threads read (atomics).
+#include <QMainWindow>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "phonemanager/access/device/IMainFrame.h"
+#include "phonemanager/access/threads/BackGSMInfo.h"
+#include "phonemanager/data/document/DocumentPrompts.h"
+#include "phonemanager/shell/dialogs/MainFrameServices.h"
+#include "phonemanager/shell/frame/MainStatusBar.h"
+#include "phonemanager/shell/frame/TabView.h"
+#include "phonemanager/sync/SyncShell.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Window.h"
+
+class QDialog;
+class QToolBar;
+
+namespace dravinsel {
+
+class CTrayIcon;
+class FrameApp;
+
+namespace framemsg {
+inline constexpr plat::MessageId kGSMInfo = plat::WM_USER + 1000;
+inline constexpr plat::MessageId kTrayNotify = plat::WM_USER + 1001;
+inline constexpr plat::MessageId kRing = plat::WM_USER + 1002;
+}  // namespace framemsg
+
+// String ids of the frame's texts (frame.strings).
+namespace frametext {
+inline constexpr std::uint32_t kAppTitle = 57344;
+inline constexpr std::uint32_t kReady = 57345;
+inline constexpr std::uint32_t kToolbar = 276;
+inline constexpr std::uint32_t kBackgroundReading = 278;
+inline constexpr std::uint32_t kNewMessagesQuestion = 279;
+inline constexpr std::uint32_t kNewMessages = 280;
+inline constexpr std::uint32_t kMemoryExhausted = 1100;
+}  // namespace frametext
+
+inline constexpr char kFrameClassName[] = "NUV_DRAVINSEL";
+inline constexpr unsigned kSysCommandRestore = 0xF120;  // SC_RESTORE
+
+class CMainFrame : public plat::ui::Window,
+                   public MainFrameServices,
+                   public IMainFrame,
+                   public ISyncShell,
+                   public IDocumentPrompts,
+                   public TabViewHost {
+ public:
+  explicit CMainFrame(FrameApp& app);
+  ~CMainFrame() override;
+
+  // Builds the window (menus, toolbar, status bar, tab and info views) and
+  // its handle of class NUV_DRAVINSEL; false when the handle cannot be made.
+  bool Create();
+  [[nodiscard]] QMainWindow* mainWindow() const;
+  void SetEmergencyMode(bool on) { emergency_ = on; }
+  [[nodiscard]] bool IsEmergencyMode() const { return emergency_; }
+
+  void RestoreWindowPlacement(int showCommand, int view);
+  void SaveWindowPlacement();
+  [[nodiscard]] bool IsFrameVisible() const { return IsWindowVisible(); }
+  void UpdateViewMenus(int tab);
+  // Restores a minimised window and brings it to the front (a second start).
+  void ActivateFrame();
+
+  [[nodiscard]] CTabView* GetTabView() const { return tabView_.get(); }
+  [[nodiscard]] CMainStatusBar& GetStatusBar() { return statusBar_; }
+  [[nodiscard]] CTrayIcon* GetTrayIcon() const { return tray_.get(); }
+  [[nodiscard]] plat::ui::Menu& GetMenuBar() { return menuBar_; }
+  [[nodiscard]] QToolBar* GetToolBar() const { return toolBar_; }
+  [[nodiscard]] QWidget* GetCallWindow() const;
+  // The memory-full warning is armed again and the first poll counts the
+  // unread messages (the document opened a profile).
+  void OnProfileOpening();
+
+  // Handlers of the private messages (each returns 0).
+  plat::LResult OnGSMInfo(plat::WParam wParam, plat::LParam lParam);
+  plat::LResult OnTrayNotify(plat::WParam wParam, plat::LParam lParam);
+  plat::LResult OnRing(plat::WParam wParam, plat::LParam lParam);
+
+  // MainFrameServices
+  plat::ui::Window* MainWindow() override { return this; }
+  const nuvedition::CEditionTexts& EditionTexts() override;
+  int MessageBoxRes(std::uint32_t textId, unsigned type) override;
+  int MessageBoxStr(std::string_view text, unsigned type) override;
+  SyncManagerServices* ActiveSyncManager() override;
+  CAppSettings& Settings() override;
+  void SaveSettings() override;
+  std::string PresetNewPin() override;
+
+  // IMainFrame
+  int MessageBoxRes(std::uint32_t stringId, std::uint32_t type, int helpId) override;
+  plat::WindowHandle GetSafeHwnd() const override { return hwnd_; }
+  int ShowPinCodeDialog(int simState, CGSMInfo_Generic& model) override;
+  int ShowOperatorDialog(const std::vector<OperatorEntry>& operators, OperatorEntry* chosen) override;
+  bool IsCallWindowOpen() const override { return callWindowOpen_.load(); }
+  bool IsEmergencyView() const override { return emergency_.load(); }
+
+  // ISyncShell
+  ProfileWizardChoice RunProfileWizard(CSyncManager& manager, bool firstOpening) override;
+  bool RunAddDeviceWizard(CNUVLine& line) override;
+  void OnProfileOpened(bool isVirtual) override;
+  void ShowCodeStates(const CodeStateBlock& block) override;
+
+  // IDocumentPrompts
+  PromptAnswer Ask(int stringId, std::string_view text) override;
+  void Tell(std::string_view text) override;
+
+  // TabViewHost
+  CGSMSyncDoc* Document() override;
+  void SendCommand(unsigned id) override;
+  void OnTabShown(int tab) override;
+
+  bool OnCommand(unsigned id, unsigned code) override;
+
+ protected:
+  void OnClose() override;
+
+ private:
+  class FrameWidget;
+  void BuildMenuBar();
+  void BuildToolBar();
+  void UpdateToolBar();
+  void FillMenu(QMenu& menu, plat::ui::Menu& source);
+  void BindCommands();
+  void SetTab(int tab);
+  void UpdateCounters(int tab);
+  void ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own);
+  void ReactToNewMessages(unsigned count, const GSMInfoSnapshot& info);
+  void ShowTrayIcon(std::string_view tip);
+  void CloseCallWindow();
+  [[nodiscard]] StatusCaps Caps() const;
+  [[nodiscard]] CBackGSMInfo* PollObject() const;
+  [[nodiscard]] std::string LoadText(std::uint32_t id) const;
+
+  FrameApp& app_;
+  CMainStatusBar statusBar_;
+  std::unique_ptr<CTabView> tabView_;
+  std::unique_ptr<CTrayIcon> tray_;
+  plat::ui::Menu menuBar_;
+  QToolBar* toolBar_ = nullptr;
+  std::unique_ptr<QDialog> callWindow_;
+  plat::WindowHandle hwnd_;
+  std::atomic<bool> emergency_{false};
+  std::atomic<bool> callWindowOpen_{false};
+  bool memoryWarningArmed_ = true;
+  bool firstPollDone_ = false;
+  GSMInfoSnapshot snapshot_;
+  bool snapshotValid_ = false;
+  int viewMenuTab_ = -1;
+};
+
+}  // namespace dravinsel

@@ -1,0 +1,373 @@
+#include "phonemanager/shell/frame/TabView.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QTabBar>
+#include <QTreeView>
+
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/frame/InfoView.h"
+#include "phonemanager/shell/settings/AppProfile.h"
+#include "phonemanager/shell/settings/AppSettings.h"
+#include "platform/ui/QtConvert.h"
+
+namespace dravinsel {
+namespace {
+
+constexpr std::uint32_t kIconBitmap = 172;
+
+struct TabInfo {
+  const char* text;
+  int icon;
+  const char* tip;
+  unsigned command;
+  const char* setting;
+  int panelDefault;
+};
+// By tab kind.
+constexpr TabInfo kTabs[tabkind::kCount] = {
+    {"Address book", 16, "Phonebook / Users", tabcmd::kAddressBook, "ShowAddress", 0},
+    {"Messages received", 23, "SMS messages received", tabcmd::kReceived, "ShowReceive", 1},
+    {"Messages sent", 24, "SMS messages sent or being drafted", tabcmd::kSent, "ShowSend", 1},
+    {"Events", 31, "List of events", tabcmd::kEvents, "ShowVEvent", 1},
+    {"Tasks", 32, "List of tasks", tabcmd::kTasks, "ShowVTodo", 1},
+    {"Incoming calls", 27, "List of incoming calls", tabcmd::kIncomingCalls, "ShowDialRec", 1},
+    {"Outgoing calls", 28, "List of outgoing calls", tabcmd::kOutgoingCalls, "ShowDialSend", 1},
+};
+
+// The view's own widget: lays out on every size change and paints the
+// background with the sunken frame around the list.
+class TabViewWidget : public QWidget {
+ public:
+  TabViewWidget(CTabView& view, QWidget* parent) : QWidget(parent), view_(view) {}
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { view_.Layout(); }
+  void paintEvent(QPaintEvent*) override { view_.PaintBackground(*this); }
+
+ private:
+  CTabView& view_;
+};
+
+DocumentPart PartOfKind(int kind) {
+  switch (kind) {
+    case tabkind::kAddressBook: return DocumentPart::Contacts;
+    case tabkind::kReceived:
+    case tabkind::kSent: return DocumentPart::Messages;
+    case tabkind::kEvents:
+    case tabkind::kTasks: return DocumentPart::Calendar;
+    default: return DocumentPart::Calls;
+  }
+}
+
+}  // namespace
+
+CTabView::CTabView(TabViewHost& host, const CAppProfile& profile) : host_(host) {
+  for (int kind = 0; kind < tabkind::kCount; ++kind) {
+    showPanel_[kind] = profile.GetProfileInt(kSettingsSection, kTabs[kind].setting, kTabs[kind].panelDefault) != 0;
+  }
+}
+
+CTabView::~CTabView() {
+  CAppProfile profile;
+  SavePanelSettings(profile);
+  DestroyLists();
+}
+
+void CTabView::SavePanelSettings(CAppProfile& profile) const {
+  for (int kind = 0; kind < tabkind::kCount; ++kind) {
+    (void)profile.WriteProfileInt(kSettingsSection, kTabs[kind].setting, showPanel_[kind] ? 1 : 0);
+  }
+}
+
+bool CTabView::Create(QWidget* parent) {
+  auto* widget = new TabViewWidget(*this, parent);
+  widget->setObjectName("tabView");
+  auto* bar = new QTabBar(widget);
+  bar->setProperty(plat::ui::kControlIdProperty, kTabControlId);
+  bar->setObjectName("tabs");
+  bar->setDrawBase(false);
+  bar->setExpanding(false);
+  bar->setFocusPolicy(Qt::NoFocus);
+  bar->move(2, 2);
+  Attach(widget);
+  tabs_.Attach(bar);
+  tabs_.SetParentWindow(this);
+  (void)images_.Create(kIconBitmap, 16, 1, plat::ui::RGB(255, 0, 255));
+  tabs_.SetImageList(&images_);
+  for (int kind = 0; kind < 3; ++kind) InsertTab(kind, kind);
+  ShowCalendarTabs(true);
+  ShowReceivedCallsTab(true);
+  ShowDialledCallsTab(true);
+  QObject::connect(bar, &QTabBar::currentChanged, bar, [this](int) { OnSelectionChange(); });
+  return true;
+}
+
+void CTabView::CreateInfoView() {
+  if (info_ || widget() == nullptr) return;
+  info_ = std::make_unique<CInfoView>();
+  info_->Create(widget(), kInfoViewId);
+}
+
+void CTabView::InsertTab(int position, int kind) {
+  const int at = tabs_.InsertItem(position, kTabs[kind].text, kTabs[kind].icon);
+  if (at < 0) return;
+  kinds_.insert(kinds_.begin() + at, kind);
+  if (auto* bar = qobject_cast<QTabBar*>(tabs_.widget())) {
+    bar->setTabToolTip(at, QString::fromUtf8(kTabs[kind].tip));
+    bar->adjustSize();
+  }
+}
+
+void CTabView::DeleteTabOfKind(int kind) {
+  const int position = PositionOfKind(kind);
+  if (position < 0) return;
+  tabs_.DeleteItem(position);
+  kinds_.erase(kinds_.begin() + position);
+  if (auto* bar = qobject_cast<QTabBar*>(tabs_.widget())) bar->adjustSize();
+}
+
+void CTabView::ShowCalendarTabs(bool present) {
+  if (present == calendarTabs_) return;
+  calendarTabs_ = present;
+  if (present) {
+    InsertTab(3, tabkind::kEvents);
+    InsertTab(4, tabkind::kTasks);
+  } else {
+    DeleteTabOfKind(tabkind::kTasks);
+    DeleteTabOfKind(tabkind::kEvents);
+  }
+}
+
+void CTabView::ShowReceivedCallsTab(bool present) {
+  if (present == incomingTab_) return;
+  incomingTab_ = present;
+  if (present) {
+    InsertTab(calendarTabs_ ? 5 : 3, tabkind::kIncomingCalls);
+  } else {
+    DeleteTabOfKind(tabkind::kIncomingCalls);
+  }
+}
+
+void CTabView::ShowDialledCallsTab(bool present) {
+  if (present == outgoingTab_) return;
+  outgoingTab_ = present;
+  if (present) {
+    InsertTab(6, tabkind::kOutgoingCalls);  // beyond the end: at the end
+  } else {
+    DeleteTabOfKind(tabkind::kOutgoingCalls);
+  }
+}
+
+bool CTabView::HasTab(int kind) const { return PositionOfKind(kind) >= 0; }
+
+int CTabView::KindAtPosition(int position) const {
+  return position >= 0 && position < static_cast<int>(kinds_.size()) ? kinds_[position] : -1;
+}
+
+int CTabView::PositionOfKind(int kind) const {
+  for (std::size_t i = 0; i < kinds_.size(); ++i) {
+    if (kinds_[i] == kind) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+unsigned CTabView::CommandOfPosition(int position) const {
+  const int kind = KindAtPosition(position);
+  return kind >= 0 ? kTabs[kind].command : 0;
+}
+
+void CTabView::OnSelectionChange() {
+  const unsigned command = CommandOfPosition(tabs_.GetCurSel());
+  if (command != 0) host_.SendCommand(command);
+}
+
+void CTabView::SelectNextTab(int step) {
+  const int count = GetTabCount();
+  if (count == 0) return;
+  const int next = ((tabs_.GetCurSel() + step) % count + count) % count;
+  tabs_.SetCurSel(next);
+  OnSelectionChange();
+}
+
+void CTabView::ShowCurrentTab() {
+  CGSMSyncDoc* document = host_.Document();
+  if (document == nullptr) return;
+  const int tab = document->GetCurrentTab();
+  currentTab_ = tab;
+  if (tab < 0) return;
+  if (tab >= tabkind::kCount || !HasTab(tab)) {
+    if (tab != tabkind::kAddressBook) host_.SendCommand(tabcmd::kAddressBook);
+    return;
+  }
+  const int position = PositionOfKind(tab);
+  if (tabs_.GetCurSel() != position) tabs_.SetCurSel(position);
+  const bool changed = shownKind_ != tab || !lists_[tab];
+  EnsureList(tab);
+  if (shownKind_ >= 0 && shownKind_ != tab && lists_[shownKind_]) lists_[shownKind_]->ShowWindow(plat::ui::SW_HIDE);
+  shownKind_ = tab;
+  panelShown_ = info_ != nullptr && showPanel_[tab];
+  if (changed) {
+    Layout();
+    lists_[tab]->SetFocus();
+    OnListSelection();
+    Invalidate();
+  }
+  host_.OnTabShown(tab);
+}
+
+plat::ui::ReportList& CTabView::EnsureList(int kind) {
+  if (!lists_[kind]) {
+    auto* view = new QTreeView(widget());
+    view->setProperty(plat::ui::kControlIdProperty, kFirstListId + kind);
+    view->setObjectName(QString("list%1").arg(kind));
+    view->setAlternatingRowColors(false);
+    auto list = std::make_unique<plat::ui::ReportList>();
+    list->SetParentWindow(this);
+    list->Attach(view);
+    const DocumentRows shape = host_.Document() != nullptr ? RowsForTab(*host_.Document(), kind) : DocumentRows{};
+    for (std::size_t c = 0; c < shape.columns.size(); ++c) {
+      list->InsertColumn(static_cast<int>(c), shape.columns[c], plat::ui::LVCFMT_LEFT, shape.widths[c]);
+    }
+    lists_[kind] = std::move(list);
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                     [this] { OnListSelection(); });
+    FillList(kind);
+    view->show();
+  }
+  return *lists_[kind];
+}
+
+void CTabView::FillList(int kind) {
+  plat::ui::ReportList* list = lists_[kind].get();
+  CGSMSyncDoc* document = host_.Document();
+  if (list == nullptr) return;
+  filling_ = true;
+  list->SetRedraw(false);
+  list->DeleteAllItems();
+  if (document != nullptr) {
+    const DocumentRows rows = RowsForTab(*document, kind);
+    int index = 0;
+    for (const DocumentRow& row : rows.rows) {
+      const int at = list->InsertItem(index, row.texts.empty() ? std::string() : row.texts[0]);
+      for (std::size_t c = 1; c < row.texts.size(); ++c) list->SetItemText(at, static_cast<int>(c), row.texts[c]);
+      list->SetItemData(at, row.data);
+      ++index;
+    }
+  }
+  list->SetRedraw(true);
+  filling_ = false;
+  if (kind == shownKind_) OnListSelection();
+}
+
+void CTabView::Refresh(DocumentPart part) {
+  for (int kind = 0; kind < tabkind::kCount; ++kind) {
+    if (lists_[kind] && PartOfKind(kind) == part) FillList(kind);
+  }
+}
+
+void CTabView::DestroyLists() {
+  if (info_) info_->SetDetailText({});
+  for (auto& list : lists_) {
+    if (list) list->DestroyWindow();
+    list.reset();
+  }
+  shownKind_ = -1;
+}
+
+plat::ui::ReportList* CTabView::GetCurrentList() const { return shownKind_ >= 0 ? lists_[shownKind_].get() : nullptr; }
+
+plat::ui::ReportList* CTabView::GetList(int kind) const {
+  return kind >= 0 && kind < tabkind::kCount ? lists_[kind].get() : nullptr;
+}
+
+std::string CTabView::DetailText(int kind) const {
+  plat::ui::ReportList* list = GetList(kind);
+  if (list == nullptr) return {};
+  const int row = list->GetNextItem(-1, plat::ui::LVNI_SELECTED);
+  if (row < 0) return "No line is selected.";
+  auto* view = qobject_cast<QTreeView*>(list->widget());
+  std::string text;
+  for (int c = 0; c < list->GetColumnCount(); ++c) {
+    const std::string value = list->GetItemText(row, c);
+    if (value.empty()) continue;
+    const QString heading = view != nullptr ? view->model()->headerData(c, Qt::Horizontal).toString() : QString();
+    if (!text.empty()) text += '\n';
+    text += heading.toStdString() + ": " + value;
+  }
+  return text;
+}
+
+void CTabView::OnListSelection() {
+  if (filling_ || !info_ || shownKind_ < 0) return;
+  info_->SetDetailText(DetailText(shownKind_));
+}
+
+void CTabView::ShowInfoPanel(bool show) {
+  if (currentTab_ < 0 || shownKind_ < 0) {
+    panelShown_ = false;
+    Layout();
+    return;
+  }
+  showPanel_[shownKind_] = show;
+  // The events and tasks tabs share their panel choice with the call tabs
+  // that used to sit at their positions.
+  if (shownKind_ == tabkind::kEvents) showPanel_[tabkind::kIncomingCalls] = show;
+  if (shownKind_ == tabkind::kTasks) showPanel_[tabkind::kOutgoingCalls] = show;
+  const bool shown = info_ != nullptr && show;
+  if (shown == panelShown_) return;
+  panelShown_ = shown;
+  Layout();
+  if (shown) UpdateWindow();
+}
+
+void CTabView::Layout() {
+  QWidget* self = widget();
+  if (self == nullptr) return;
+  auto* bar = qobject_cast<QTabBar*>(tabs_.widget());
+  const int tabBottom = bar != nullptr ? bar->geometry().bottom() + 1 : 0;
+  const plat::ui::Rect client{0, 0, self->width(), self->height()};
+  std::optional<int> detail;
+  if (info_ && panelShown_ && shownKind_ >= 0) detail = CInfoView::kDetailHeight;
+  const TabLayout layout = ComputeTabLayout(client, tabBottom, detail);
+  listRect_ = layout.list;
+  if (info_) {
+    if (layout.info) {
+      info_->MoveWindow(*layout.info);
+      info_->ShowWindow(plat::ui::SW_SHOW);
+    } else {
+      info_->ShowWindow(plat::ui::SW_HIDE);
+    }
+  }
+  if (plat::ui::ReportList* list = GetCurrentList()) {
+    list->MoveWindow(layout.list);
+    list->ShowWindow(plat::ui::SW_SHOW);
+  }
+  self->update();
+}
+
+void CTabView::PaintBackground(QWidget& widget) {
+  QPainter painter(&widget);
+  const QPalette& pal = widget.palette();
+  painter.fillRect(widget.rect(), pal.color(QPalette::Window));
+  if (listRect_.IsEmpty()) return;
+  const QRect r(listRect_.left - 2, listRect_.top - 2, listRect_.Width() + 4, listRect_.Height() + 4);
+  // Outer ring: shadow at top and left, highlight at bottom and right; the
+  // inner ring: dark shadow, then the face colour.
+  painter.setPen(pal.color(QPalette::Mid));
+  painter.drawLine(r.topLeft(), r.topRight());
+  painter.drawLine(r.topLeft(), r.bottomLeft());
+  painter.setPen(pal.color(QPalette::Light));
+  painter.drawLine(r.bottomLeft(), r.bottomRight());
+  painter.drawLine(r.topRight(), r.bottomRight());
+  const QRect inner = r.adjusted(1, 1, -1, -1);
+  painter.setPen(pal.color(QPalette::Dark));
+  painter.drawLine(inner.topLeft(), inner.topRight());
+  painter.drawLine(inner.topLeft(), inner.bottomLeft());
+  painter.setPen(pal.color(QPalette::Window));
+  painter.drawLine(inner.bottomLeft(), inner.bottomRight());
+  painter.drawLine(inner.topRight(), inner.bottomRight());
+}
+
+}  // namespace dravinsel

@@ -1,0 +1,142 @@
+#pragma once
+// CTabView: the main view of the phone manager. A row of tabs (address
+// book, received messages, sent messages, events, tasks, incoming calls,
+// outgoing calls) over the list of the current tab, and below it, when the
+// tab's "show information panel" choice is on, the information view
+// (CInfoView) with the details of the list's selected row.
+//
+// The document's current tab decides what is shown (ShowCurrentTab); a tab
+// the user picks is sent to the frame as its command (32772, 32773, 32775,
+// 32910, 32911, 32889, 32890), which sets the document's tab and asks the
+// view to show it. Events and tasks come and go together, the call tabs
+// each on their own, as the profile's phone allows; the call tabs have tab
+// values 5 and 6 of their own, so every list stays reachable whichever
+// tabs are present. A tab value whose tab is absent shows the address book.
+//
+// Lists are created on first display and filled from the document
+// (DocumentRows.h); Refresh refills those of a changed part. The seven
+// panel choices are the Settings values ShowAddress (0), ShowReceive,
+// ShowSend, ShowVEvent, ShowVTodo, ShowDialRec, ShowDialSend (1), read at
+// construction and written back at destruction.
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "phonemanager/data/document/DocumentViews.h"
+#include "phonemanager/shell/frame/DocumentRows.h"
+#include "phonemanager/shell/frame/TabLayout.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/ReportList.h"
+#include "platform/ui/TabControl.h"
+#include "platform/ui/Window.h"
+
+class QTabBar;
+class QTreeView;
+
+namespace dravinsel {
+
+class CAppProfile;
+class CGSMSyncDoc;
+class CInfoView;
+
+// What the view needs of the frame.
+class TabViewHost {
+ public:
+  virtual ~TabViewHost() = default;
+  [[nodiscard]] virtual CGSMSyncDoc* Document() = 0;
+  virtual void SendCommand(unsigned id) = 0;
+  // The lists' row selection changed (the panel shows the new row).
+  virtual void OnTabShown(int tab) { (void)tab; }
+};
+
+namespace tabcmd {
+inline constexpr unsigned kAddressBook = 32772;
+inline constexpr unsigned kReceived = 32773;
+inline constexpr unsigned kSent = 32775;
+inline constexpr unsigned kEvents = 32910;
+inline constexpr unsigned kTasks = 32911;
+inline constexpr unsigned kIncomingCalls = 32889;
+inline constexpr unsigned kOutgoingCalls = 32890;
+}  // namespace tabcmd
+
+class CTabView : public plat::ui::Window, public IDocumentViews {
+ public:
+  static constexpr int kTabControlId = 0xE900;
+  static constexpr int kInfoViewId = 0xE901;
+  static constexpr int kFirstListId = 0xE910;  // + tab kind
+
+  CTabView(TabViewHost& host, const CAppProfile& profile);
+  ~CTabView() override;
+
+  // Builds the view as a child of `parent`, with all tabs present.
+  bool Create(QWidget* parent);
+  void CreateInfoView();
+  [[nodiscard]] CInfoView* GetInfoView() const { return info_.get(); }
+
+  void ShowCurrentTab();
+  void ShowInfoPanel(bool show);
+  [[nodiscard]] bool IsInfoPanelShown() const { return panelShown_; }
+  void ShowCalendarTabs(bool present);
+  void ShowReceivedCallsTab(bool present);
+  void ShowDialledCallsTab(bool present);
+  [[nodiscard]] bool HasCalendarTabs() const { return calendarTabs_; }
+  [[nodiscard]] bool HasReceivedCallsTab() const { return incomingTab_; }
+  [[nodiscard]] bool HasDialledCallsTab() const { return outgoingTab_; }
+  // Whether the tab of this kind is present now.
+  [[nodiscard]] bool HasTab(int kind) const;
+  void DestroyLists();
+  // Writes the seven panel choices (also done by the destructor).
+  void SavePanelSettings(CAppProfile& profile) const;
+
+  // The command of a tab position (0 when the position selects nothing).
+  [[nodiscard]] unsigned CommandOfPosition(int position) const;
+  // The tab kind at a position, -1 for none.
+  [[nodiscard]] int KindAtPosition(int position) const;
+  [[nodiscard]] int PositionOfKind(int kind) const;
+  [[nodiscard]] int GetTabCount() const { return tabs_.GetItemCount(); }
+  [[nodiscard]] std::string GetTabText(int position) const { return tabs_.GetItemText(position); }
+  [[nodiscard]] int GetCurSel() const { return tabs_.GetCurSel(); }
+  // Ctrl+Tab (+1) and Ctrl+Shift+Tab (-1): the next or previous position.
+  void SelectNextTab(int step);
+  // The user chose a tab position.
+  void OnSelectionChange();
+  // A row of the shown list changed its selection.
+  void OnListSelection();
+
+  // The list of the current tab (null before it is shown).
+  [[nodiscard]] plat::ui::ReportList* GetCurrentList() const;
+  [[nodiscard]] plat::ui::ReportList* GetList(int kind) const;
+  [[nodiscard]] int GetShownKind() const { return shownKind_; }
+
+  void Layout();
+  void PaintBackground(QWidget& widget);
+
+  // IDocumentViews
+  void Refresh(DocumentPart part) override;
+
+ private:
+  void InsertTab(int position, int kind);
+  void DeleteTabOfKind(int kind);
+  void FillList(int kind);
+  plat::ui::ReportList& EnsureList(int kind);
+  [[nodiscard]] std::string DetailText(int kind) const;
+
+  TabViewHost& host_;
+  plat::ui::TabControl tabs_;
+  plat::ui::ImageList images_;
+  std::array<bool, tabkind::kCount> showPanel_{};
+  std::array<std::unique_ptr<plat::ui::ReportList>, tabkind::kCount> lists_;
+  std::vector<int> kinds_;  // the tab kind of each position
+  std::unique_ptr<CInfoView> info_;
+  bool calendarTabs_ = false;
+  bool incomingTab_ = false;
+  bool outgoingTab_ = false;
+  bool panelShown_ = false;
+  int currentTab_ = -1;
+  int shownKind_ = -1;
+  bool filling_ = false;
+  plat::ui::Rect listRect_;
+};
+
+}  // namespace dravinsel

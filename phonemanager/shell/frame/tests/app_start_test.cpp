@@ -1,0 +1,135 @@
+// The program's start on the demonstration profile: the window of class
+// NUV_DRAVINSEL with the phone's contacts, a second start that activates
+// the first, each /View value, the emergency mode that opens no profile,
+// and the order of the /NewMsg and /Dial commands.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/frame/TabView.h"
+#include "phonemanager/shell/frame/tests/AppFixture.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "platform/messages/Messages.h"
+#include "platform/ui/UiTypes.h"
+
+namespace dravinsel::frametest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppStartTest : public AppFixture {};
+
+TEST_F(AppStartTest, TheWindowShowsTheDemonstrationPhonesContacts) {
+  PrepareDemonstration();
+  CGSMSync& app = Start();
+  ASSERT_TRUE(started_);
+  Pump();
+  EXPECT_TRUE(Frame().IsFrameVisible());
+  EXPECT_EQ(plat::FindWindow(kFrameClassName), Frame().GetSafeHwnd()) << "found by its class";
+  EXPECT_EQ(plat::GetClassName(Frame().GetSafeHwnd()), "NUV_DRAVINSEL");
+  ASSERT_NE(app.GetSyncManager()->GetDevice(), nullptr);
+  EXPECT_EQ(app.GetDocument()->GetTitle(), "Demonstration");
+  plat::ui::ReportList* list = Frame().GetTabView()->GetCurrentList();
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < list->GetItemCount(); ++i) names.push_back(list->GetItemText(i, 0));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Anna Berger", "Bruno Costa", "Claire Dubois"}));
+  EXPECT_EQ(Frame().GetStatusBar().Content(statuspane::kFirstMemory).text, "3/50") << "the SIM counter";
+  EXPECT_EQ(Frame().GetStatusBar().GetPaneText(0), "Ready");
+  EXPECT_EQ(Frame().mainWindow()->windowTitle().toStdString(), "Demonstration - NUV Phone Manager");
+
+  Frame().SendCommand(tabcmd::kReceived);
+  ASSERT_EQ(Frame().GetTabView()->GetCurrentList()->GetItemCount(), 2);
+  EXPECT_FALSE(Frame().GetTabView()->HasTab(tabkind::kEvents)) << "the demonstration phone keeps no calendar";
+}
+
+TEST_F(AppStartTest, TheFirstStartStoresTheDataFoldersAndASecondStartUsesThem) {
+  CGSMSync& app = Start();
+  ASSERT_TRUE(started_);
+  CAppProfile profile;
+  EXPECT_EQ(profile.GetProfileInt("Path", "Init", 0), 1);
+  const std::string user = profile.GetProfileString("Path", "AppData", "");
+  EXPECT_EQ(fs::path(user), DataFolder());
+  EXPECT_TRUE(fs::is_directory(profile.GetProfileString("Path", "CommonAppData", "")));
+  EXPECT_EQ(app.GetSyncManager()->GetDataFolder(), DataFolder()) << "the profiles' files go there";
+  EXPECT_TRUE(fs::exists(DataFolder() / "Profile_0.dvz")) << "no profile: the demonstration phone was opened";
+  Stop();
+
+  const fs::path moved = dataRoot() / "moved";
+  (void)profile.WriteProfileString("Path", "AppData", moved.string());
+  Start();
+  ASSERT_TRUE(started_);
+  EXPECT_EQ(profile.GetProfileString("Path", "AppData", ""), moved.string());
+  EXPECT_TRUE(fs::is_directory(moved));
+}
+
+// Two processes in tests/instance_process_test.cpp; here the step of the
+// second start that finds and activates the first.
+TEST_F(AppStartTest, ASecondStartFindsTheFirstAndBringsItBack) {
+  PrepareDemonstration();
+  Start();
+  ASSERT_TRUE(started_);
+  Pump();
+  EXPECT_EQ(app_->GetLogFilePath().filename(), "Dravinsel.rlg");
+  EXPECT_FALSE(app_->IsAnotherInstance());
+  Frame().ShowWindow(plat::ui::SW_SHOWMINIMIZED);
+  Pump();
+  ASSERT_TRUE(Frame().mainWindow()->isMinimized());
+  EXPECT_TRUE(CGSMSync::ActivatePreviousInstance());
+  Pump();
+  EXPECT_FALSE(Frame().mainWindow()->isMinimized()) << "the first came back";
+  EXPECT_TRUE(Frame().IsFrameVisible());
+}
+
+struct ViewCase {
+  const char* view;
+  int tab;
+};
+
+class AppViewTest : public AppFixture, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(AppViewTest, EachViewValueOpensItsTab) {
+  PrepareDemonstration();
+  Start({"/View", GetParam().view});
+  ASSERT_TRUE(started_);
+  Pump();
+  EXPECT_EQ(app_->GetDocument()->GetCurrentTab(), GetParam().tab) << "/View " << GetParam().view;
+  EXPECT_EQ(Frame().GetTabView()->GetShownKind(), GetParam().tab);
+}
+
+// The demonstration phone has no events or tasks: 4 and 5 show the address book.
+INSTANTIATE_TEST_SUITE_P(Views, AppViewTest,
+                         ::testing::Values(ViewCase{"0", 0}, ViewCase{"1", 0}, ViewCase{"2", 1}, ViewCase{"3", 2},
+                                           ViewCase{"4", 0}, ViewCase{"5", 0}, ViewCase{"7", 0}));
+
+TEST_F(AppStartTest, EmergencyModeCallsAndEndsWithoutOpeningAProfile) {
+  PrepareDemonstration();
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  CGSMSync& app = Start({"/View", "10"});
+  EXPECT_FALSE(started_) << "the program ends after the call";
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].text, "No connection with modem") << "no /RegLine: no device to dial on";
+  EXPECT_EQ(app.GetSyncManager()->GetDevice(), nullptr);
+  EXPECT_EQ(app.GetDocument()->GetTitle(), "No profile selected");
+  EXPECT_FALSE(fs::exists(DataFolder() / "Profile_0.dvz")) << "nothing was read or saved";
+  EXPECT_TRUE(Frame().mainWindow()->isMinimized());
+  CAppProfile profile;
+  EXPECT_EQ(profile.GetProfileInt("MainFrame", "NormalLeft", -12345), -12345) << "no placement saved in this mode";
+}
+
+TEST_F(AppStartTest, NewMessageAndDialCommandsArePostedInThatOrder) {
+  PrepareDemonstration();
+  Start({"/NewMsg", "2", "/Dial", "1"});
+  ASSERT_TRUE(started_);
+  std::vector<unsigned> commands;
+  for (unsigned id : {appcmd::kNewSms, appcmd::kNewEms, appcmd::kDial}) {
+    Frame().messageMap().OnCommand(id, [&commands, id] { commands.push_back(id); });
+  }
+  Pump();
+  EXPECT_EQ(commands, (std::vector<unsigned>{appcmd::kNewEms, appcmd::kDial}));
+}
+
+}  // namespace
+}  // namespace dravinsel::frametest

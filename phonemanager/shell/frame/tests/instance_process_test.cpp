@@ -1,0 +1,94 @@
+// Two starts of the real program, as two processes on one data root: the
+// second finds the first by its window class, asks it to come to the front
+// and ends, leaving a log file of its own; the first closes when the suite's
+// other programs ask it to (WM_CLOSE to the window they found).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "phonemanager/shell/frame/MainFrame.h"
+#include "platform/files/Locations.h"
+#include "platform/messages/Messages.h"
+#include "platform/text/Format.h"
+#include "testing/DataRootFixture.h"
+
+extern char** environ;
+
+namespace dravinsel {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ProgramPath() {
+  if (const char* dir = std::getenv("NUV_TEST_BIN_DIR")) return fs::path(dir) / "Dravinsel";
+  return fs::read_symlink("/proc/self/exe").parent_path() / "Dravinsel";
+}
+
+pid_t Launch() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string program = ProgramPath().string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// The exit status of `pid` once it ended within the bound, else -1 (the
+// process is then killed).
+int WaitForExit(pid_t pid, std::chrono::seconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+class InstanceProcessTest : public nuvtest::DataRootFixture {
+ protected:
+  InstanceProcessTest() : DataRootFixture(nuvtest::RegistryKind::Files) {}
+};
+
+TEST_F(InstanceProcessTest, TheSecondStartActivatesTheFirstAndEndsWithItsOwnLog) {
+  ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
+  const pid_t first = Launch();
+  ASSERT_GT(first, 0);
+  plat::WindowHandle window;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!window && std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    ASSERT_NE(waitpid(first, &status, WNOHANG), first) << "the first start ended by itself";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    window = plat::FindWindow(kFrameClassName);
+  }
+  ASSERT_TRUE(window) << "the first start shows no window of class NUV_DRAVINSEL";
+
+  const pid_t second = Launch();
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(WaitForExit(second, std::chrono::seconds(60)), 0) << "the second start ends at once";
+  const fs::path temp = plat::LocationPath(plat::Location::Temp);
+  EXPECT_TRUE(fs::exists(temp / plat::Format("Dravinsel%lX.rlg", static_cast<unsigned long>(second))))
+      << "the second start's own log";
+  EXPECT_TRUE(fs::exists(temp / "Dravinsel.rlg")) << "the first one's";
+  EXPECT_TRUE(plat::IsWindow(window)) << "the first goes on";
+
+  ASSERT_TRUE(plat::PostMessage(window, plat::WM_CLOSE, 0, 0));
+  EXPECT_EQ(WaitForExit(first, std::chrono::seconds(60)), 0) << "closed cleanly";
+  EXPECT_FALSE(plat::FindWindow(kFrameClassName)) << "its class went with it";
+}
+
+}  // namespace
+}  // namespace dravinsel

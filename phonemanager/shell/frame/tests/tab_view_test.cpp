@@ -1,0 +1,185 @@
+// The tab view: where the list and the panel go, which tab each position
+// selects as the variable tabs come and go (the call tabs keep their own
+// values beside the calendar tabs), the fallback for a tab that is absent,
+// the panel choice kept per tab, and the document's rows in the lists.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/messages/MessageRecord.h"
+#include "phonemanager/shell/frame/InfoView.h"
+#include "phonemanager/shell/frame/TabLayout.h"
+#include "phonemanager/shell/frame/TabView.h"
+#include "phonemanager/shell/settings/AppProfile.h"
+#include "platform/ui/MessagePump.h"
+#include "testing/DataRootFixture.h"
+
+namespace dravinsel {
+namespace {
+
+using plat::ui::Rect;
+
+struct LayoutCase {
+  const char* name;
+  Rect client;
+  std::optional<int> detail;
+  Rect list;
+  std::optional<Rect> info;
+};
+
+class TabLayoutTable : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(TabLayoutTable, PlacesListAndPanel) {
+  const LayoutCase& c = GetParam();
+  const TabLayout layout = ComputeTabLayout(c.client, 24, c.detail);
+  EXPECT_EQ(layout.list, c.list) << c.name;
+  EXPECT_EQ(layout.info, c.info) << c.name;
+}
+
+// Tabs end at 24: the list starts at 32; a 96-pixel detail window needs 114
+// pixels of panel and 10 more.
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TabLayoutTable,
+    ::testing::Values(LayoutCase{"no panel", {0, 0, 600, 400}, std::nullopt, {8, 32, 591, 391}, std::nullopt},
+                      LayoutCase{"room for the panel", {0, 0, 600, 400}, 96, {8, 32, 591, 267}, Rect{6, 273, 593, 391}},
+                      LayoutCase{"too low: the list keeps 50", {0, 0, 600, 200}, 96, {8, 32, 591, 82}, Rect{6, 88, 593, 191}},
+                      LayoutCase{"list already under 50", {0, 0, 600, 80}, 96, {8, 32, 591, 71}, Rect{6, 77, 593, 71}}));
+
+class Host : public TabViewHost {
+ public:
+  CGSMSyncDoc* Document() override { return &document; }
+  void SendCommand(unsigned id) override { commands.push_back(id); }
+  CGSMSyncDoc document;
+  std::vector<unsigned> commands;
+};
+
+class TabViewTest : public nuvtest::DataRootFixture {
+ protected:
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    (void)plat::ui::EnsureQtApplication();
+    parent_ = std::make_unique<QWidget>();
+    parent_->resize(700, 500);
+    view_ = std::make_unique<CTabView>(host_, profile_);
+    view_->Create(parent_.get());
+    view_->widget()->resize(700, 500);
+    view_->CreateInfoView();
+  }
+  void TearDown() override {
+    view_.reset();
+    parent_.reset();
+    DataRootFixture::TearDown();
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (int i = 0; i < view_->GetTabCount(); ++i) texts.push_back(view_->GetTabText(i));
+    return texts;
+  }
+  void Show(int tab) {
+    host_.document.SetCurrentTab(tab);
+    view_->ShowCurrentTab();
+  }
+
+  CAppProfile profile_;
+  Host host_;
+  std::unique_ptr<QWidget> parent_;
+  std::unique_ptr<CTabView> view_;
+};
+
+TEST_F(TabViewTest, PositionsFollowTheTabsPresentAndTheCallTabsKeepTheirOwnValues) {
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Address book", "Messages received", "Messages sent", "Events", "Tasks",
+                                                "Incoming calls", "Outgoing calls"}));
+  EXPECT_EQ(view_->CommandOfPosition(5), tabcmd::kIncomingCalls) << "reachable beside the calendar tabs";
+  EXPECT_EQ(view_->KindAtPosition(6), tabkind::kOutgoingCalls);
+
+  view_->ShowCalendarTabs(false);
+  EXPECT_EQ(view_->CommandOfPosition(3), tabcmd::kIncomingCalls) << "the call tabs move up to 3 and 4";
+  EXPECT_EQ(view_->CommandOfPosition(4), tabcmd::kOutgoingCalls);
+  EXPECT_EQ(view_->CommandOfPosition(5), 0u);
+
+  view_->ShowReceivedCallsTab(false);
+  EXPECT_EQ(view_->CommandOfPosition(3), tabcmd::kOutgoingCalls);
+  view_->ShowDialledCallsTab(false);
+  EXPECT_EQ(view_->GetTabCount(), 3);
+  view_->ShowDialledCallsTab(false);  // no change: nothing happens
+  EXPECT_EQ(view_->GetTabCount(), 3);
+
+  view_->ShowCalendarTabs(true);
+  view_->ShowDialledCallsTab(true);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Address book", "Messages received", "Messages sent", "Events", "Tasks",
+                                                "Outgoing calls"}));
+}
+
+TEST_F(TabViewTest, AnAbsentTabShowsTheAddressBookAndTabKeysCycle) {
+  view_->ShowCalendarTabs(false);
+  Show(tabkind::kEvents);
+  EXPECT_EQ(host_.commands, std::vector<unsigned>{tabcmd::kAddressBook});
+
+  host_.commands.clear();
+  Show(tabkind::kAddressBook);
+  view_->SelectNextTab(-1);
+  EXPECT_EQ(host_.commands, std::vector<unsigned>{tabcmd::kOutgoingCalls}) << "Ctrl+Shift+Tab on the first: the last";
+  view_->SelectNextTab(+1);
+  EXPECT_EQ(host_.commands.back(), tabcmd::kAddressBook);
+}
+
+TEST_F(TabViewTest, ThePanelChoiceIsKeptPerTabAndWrittenBack) {
+  Show(tabkind::kAddressBook);
+  EXPECT_FALSE(view_->IsInfoPanelShown()) << "first start: the address book without its panel";
+  Show(tabkind::kReceived);
+  EXPECT_TRUE(view_->IsInfoPanelShown()) << "every other tab with it";
+  view_->ShowInfoPanel(false);
+  Show(tabkind::kSent);
+  EXPECT_TRUE(view_->IsInfoPanelShown());
+  Show(tabkind::kReceived);
+  EXPECT_FALSE(view_->IsInfoPanelShown()) << "its own choice came back";
+
+  CAppProfile profile;
+  view_->SavePanelSettings(profile);
+  EXPECT_EQ(profile.GetProfileInt("Settings", "ShowReceive", -1), 0);
+  EXPECT_EQ(profile.GetProfileInt("Settings", "ShowSend", -1), 1);
+  EXPECT_EQ(profile.GetProfileInt("Settings", "ShowAddress", -1), 0);
+}
+
+TEST_F(TabViewTest, ListsShowTheDocumentsRowsAndThePanelTheSelectedOne) {
+  CContact& unnamed = host_.document.GetUnassignedNumbersEntry();
+  unnamed.AddNumber("Taxi", "0145454545", storage::kSim, 1, numtype::kMain);
+  unnamed.AddNumber("Office", "+49301234567", storage::kPhone, 3, numtype::kSwitchboard);
+  auto message = std::make_unique<CMessageRecord>();
+  const std::string text = "Lunch today?";
+  const std::string from = "+33612345678";
+  message->SetTextAndEncoding(&text);
+  message->SetNumber(&from);
+  message->status = 0;
+  host_.document.AddMessage(std::move(message));
+
+  Show(tabkind::kAddressBook);
+  plat::ui::ReportList* book = view_->GetCurrentList();
+  ASSERT_NE(book, nullptr);
+  ASSERT_EQ(book->GetItemCount(), 2);
+  EXPECT_EQ(book->GetItemText(0, 0), "Taxi");
+  EXPECT_EQ(book->GetItemText(0, 1), "0145454545");
+  EXPECT_EQ(book->GetItemText(0, 3), "SIM");
+  EXPECT_EQ(book->GetItemText(1, 2), "Office switchboard");
+  EXPECT_EQ(book->GetItemText(1, 4), "3");
+
+  Show(tabkind::kReceived);
+  plat::ui::ReportList* received = view_->GetCurrentList();
+  ASSERT_EQ(received->GetItemCount(), 1);
+  EXPECT_EQ(received->GetItemText(0, 2), "Lunch today?");
+  received->SetItemState(0, plat::ui::LVIS_SELECTED, plat::ui::LVIS_SELECTED);
+  view_->OnListSelection();
+  EXPECT_NE(view_->GetInfoView()->GetDetailText().find("Message: Lunch today?"), std::string::npos)
+      << view_->GetInfoView()->GetDetailText();
+
+  unnamed.AddNumber("Vet", "0611", storage::kComputer, 0, numtype::kMobile);
+  view_->Refresh(DocumentPart::Contacts);
+  EXPECT_EQ(view_->GetList(tabkind::kAddressBook)->GetItemCount(), 3);
+}
+
+}  // namespace
+}  // namespace dravinsel
