@@ -1,0 +1,159 @@
+// The program on a real phone: the phone simulator on COM4, reached by the
+// real device object, its poll and ring threads posting to the frame. The
+// poll result fills the status bar (signal, battery, network, memory
+// counters), a ring opens the call window (the poll thread keeps off the
+// port meanwhile), and closing the window while a reading runs ends with
+// every thread joined.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+
+#include "phonemanager/access/connection/NUVLine.h"
+#include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/access/device/PhoneProfile.h"
+#include "phonemanager/access/tests/ATTestLine.h"
+#include "phonemanager/access/tests/TransportFixture.h"
+#include "phonemanager/access/threads/BackGSMInfo.h"
+#include "phonemanager/shell/frame/GSMSync.h"
+#include "phonemanager/shell/frame/MainFrame.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "platform/messages/Messages.h"
+#include "platform/registry/RegKey.h"
+#include "platform/serial/FakeSerialDevice.h"
+#include "platform/ui/MessagePump.h"
+#include "testing/phonesim/PhoneSim.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace dravinsel {
+namespace {
+
+constexpr std::uint32_t kPort = 4;
+
+class RealPhoneTest : public transporttest::TransportFixture {
+ protected:
+  void SetUp() override {
+    TransportFixture::SetUp();
+    (void)plat::ui::EnsureQtApplication();
+  }
+  void TearDown() override {
+    if (app_) app_->ExitInstance();
+    app_.reset();
+    line_.reset();
+    phone_.reset();
+    TransportFixture::TearDown();
+  }
+
+  // A phone that rings (its model reports incoming calls) with a SIM
+  // message, and the profile whose device record names its port.
+  void PreparePhone() {
+    nuvtest::PhoneState state;
+    state.identity.manufacturer = "KALDRUN";
+    state.identity.model = "RB3";
+    state.network.charge = 80;
+    state.phoneBooks[0].size = 5;
+    state.phoneBooks[0].entries[1] = {"+4917012345", "Anna"};
+    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), attest::QuietLine());
+    line_ = std::make_unique<attest::PhoneOnCom>(kPort);
+    line_->Attach(*phone_);
+    const std::string app = "Software\\NUV\\Dravinsel";
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Settings");
+    (void)settings.SetDword("NumberProfile", 1);
+    (void)settings.SetDword("DefaultProfile", 0);
+    (void)settings.SetDword("ManualSelectProfile", 0);
+    (void)settings.SetDword("ProfileNumber", 1);
+    (void)settings.SetDword("SyncClock", 0);
+    auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Profile_0");
+    (void)profile.SetString("Name", "Mine");
+    (void)profile.SetDword("Virtual", 0);
+    (void)profile.SetDword("ProfileNumber", 0);
+    CNUVLine line;
+    line.SetTypeAndName(nuvline::kTypeCom, "Phone on COM4");
+    line.SetParameters(kPort, 115200);
+    ASSERT_EQ(line.Save(profile.handle()), 0u);
+  }
+  void Start() {
+    app_ = std::make_unique<CGSMSync>();
+    ASSERT_TRUE(app_->InitInstance());
+  }
+  CMainFrame& Frame() { return *app_->GetMainFrame(); }
+  CPhoneDevice* Device() { return app_->GetSyncManager()->GetDevice(); }
+  // Pumps the frame's messages (on virtual time) until `done` or the bound.
+  bool PumpUntil(const std::function<bool()>& done, std::uint32_t boundMs = 120000) {
+    const std::uint64_t end = plat::TickCount64() + boundMs;
+    while (!done()) {
+      ui.Pump();
+      if (plat::TickCount64() >= end) return false;
+      (void)plat::MsgWaitForMultipleObjects({}, 100);
+    }
+    return true;
+  }
+
+  nuvtest::UiDriver ui;
+  std::unique_ptr<nuvtest::PhoneSim> phone_;
+  std::unique_ptr<attest::PhoneOnCom> line_;
+  std::unique_ptr<CGSMSync> app_;
+};
+
+TEST_F(RealPhoneTest, APollResultFillsTheStatusBar) {
+  PreparePhone();
+  Start();
+  ASSERT_NE(Device(), nullptr);
+  ASSERT_NE(Device()->GetPollThread(), nullptr) << "a real phone is polled";
+  CMainStatusBar& bar = Frame().GetStatusBar();
+  Frame().SendCommand(32839);  // Messages and modem status: read now
+  ASSERT_TRUE(PumpUntil([&] { return bar.values().battery >= 0; })) << "no poll result reached the frame";
+  EXPECT_EQ(bar.Content(statuspane::kBattery).text, "80%");
+  const int signalIcon = bar.Content(statuspane::kSignal).icon;
+  EXPECT_GE(signalIcon, statusicon::kSignalFirst);
+  EXPECT_LE(signalIcon, statusicon::kSignalFirst + 5) << "registered, with a level";
+  EXPECT_EQ(bar.Content(statuspane::kFirstMemory).text, "1/5") << "the address book's SIM counter";
+  EXPECT_EQ(bar.GetPaneText(0), "Ready");
+}
+
+TEST_F(RealPhoneTest, AForeignPollObjectChangesNothingButTheBarFromThePreviousSnapshot) {
+  PreparePhone();
+  Start();
+  CMainStatusBar& bar = Frame().GetStatusBar();
+  Frame().SendCommand(32839);
+  ASSERT_TRUE(PumpUntil([&] { return bar.values().battery >= 0; }));
+  const StatusValues before = bar.values();
+  // A message with another cookie: the previous snapshot, nothing taken.
+  (void)Frame().OnGSMInfo(0, Device()->GetPollThread()->Cookie() + 1000);
+  EXPECT_EQ(bar.values().battery, before.battery);
+  EXPECT_TRUE(ui.MessageBoxes().empty()) << "no memory warning, no new-message box";
+}
+
+TEST_F(RealPhoneTest, ARingOpensTheCallWindowAndThePollThreadKeepsOffThePort) {
+  PreparePhone();
+  Start();
+  ASSERT_NE(Device()->GetRingThread(), nullptr) << "this model reports incoming calls";
+  line_->device().SetModemStatus(plat::modem::CtsOn | plat::modem::RingOn);
+  ASSERT_TRUE(PumpUntil([&] { return Frame().GetCallWindow() != nullptr; })) << "no ring reached the frame";
+  EXPECT_TRUE(Frame().IsCallWindowOpen());
+  EXPECT_FALSE(Device()->GetPollThread()->IsRunning()) << "polling paused while the call window is open";
+  Frame().GetCallWindow()->close();
+  ui.Pump();
+  EXPECT_FALSE(Frame().IsCallWindowOpen());
+  EXPECT_TRUE(Device()->GetPollThread()->IsRunning()) << "and resumed after it";
+}
+
+TEST_F(RealPhoneTest, ClosingTheWindowWhileAReadingRunsJoinsEveryThread) {
+  PreparePhone();
+  Start();
+  CBackGSMInfo* poll = Device()->GetPollThread();
+  ASSERT_NE(poll, nullptr);
+  (void)poll->ReadNow();
+  // The window closes at once, the reading still going: the program ends
+  // with the device's threads stopped before the window they post to goes.
+  Frame().SendCommand(57665);  // Exit
+  EXPECT_FALSE(Frame().IsFrameVisible());
+  app_->ExitInstance();
+  EXPECT_EQ(app_->GetSyncManager(), nullptr);
+  EXPECT_FALSE(plat::FindWindow(kFrameClassName)) << "the window and its class are gone";
+  app_.reset();
+  // Messages the threads posted before they ended name a window that is gone.
+  ui.Pump();
+}
+
+}  // namespace
+}  // namespace dravinsel
