@@ -458,6 +458,7 @@ void CMainFrame::OnClose() {
   if (!emergency_) SaveWindowPlacement();
   if (CGSMSyncDoc* document = Document()) {
     if (!document->SaveModified()) return;
+    document->SaveSettings();
   }
   CloseCallWindow();
   tray_.reset();

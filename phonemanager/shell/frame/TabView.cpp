@@ -270,8 +270,10 @@ void CTabView::Refresh(DocumentPart part) {
 void CTabView::DestroyLists() {
   if (info_) info_->SetDetailText({});
   for (auto& list : lists_) {
-    if (list) list->DestroyWindow();
+    if (!list) continue;
+    QWidget* view = list->widget();
     list.reset();
+    delete view;  // the list's own window goes with it
   }
   shownKind_ = -1;
 }

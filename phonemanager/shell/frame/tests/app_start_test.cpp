@@ -4,7 +4,9 @@
 // and the order of the /NewMsg and /Dial commands.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/TabView.h"
@@ -81,6 +83,35 @@ TEST_F(AppStartTest, ASecondStartFindsTheFirstAndBringsItBack) {
   Pump();
   EXPECT_FALSE(Frame().mainWindow()->isMinimized()) << "the first came back";
   EXPECT_TRUE(Frame().IsFrameVisible());
+}
+
+TEST_F(AppStartTest, ThePlacementIsSavedAtCloseAndAnOffScreenOneIgnored) {
+  PrepareDemonstration();
+  CAppProfile profile;
+  const auto place = [&](int left, int top, int right, int bottom) {
+    (void)profile.WriteProfileInt("MainFrame", "NormalLeft", left);
+    (void)profile.WriteProfileInt("MainFrame", "NormalTop", top);
+    (void)profile.WriteProfileInt("MainFrame", "NormalRight", right);
+    (void)profile.WriteProfileInt("MainFrame", "NormalBottom", bottom);
+  };
+  place(40, 30, 740, 530);
+  Start();
+  ASSERT_TRUE(started_);
+  Pump();
+  EXPECT_EQ(Frame().mainWindow()->width(), 700) << "the stored placement is applied";
+  Frame().mainWindow()->resize(760, 500);
+  Pump();
+  Frame().SendCommand(57665);  // Exit: the placement is saved
+  EXPECT_EQ(profile.GetProfileInt("MainFrame", "NormalRight", 0) - profile.GetProfileInt("MainFrame", "NormalLeft", 0), 760);
+  EXPECT_EQ(profile.GetProfileInt("MainFrame", "NormalBottom", 0) - profile.GetProfileInt("MainFrame", "NormalTop", 0), 500);
+  Stop();
+
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  place(screen.width(), 30, screen.width() + 700, 530);
+  Start();
+  ASSERT_TRUE(started_);
+  Pump();
+  EXPECT_LT(Frame().mainWindow()->x(), screen.width()) << "a corner off the screen is not used";
 }
 
 struct ViewCase {

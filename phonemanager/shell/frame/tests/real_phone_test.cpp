@@ -15,7 +15,9 @@
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/shell/frame/GSMSync.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/MainFrame.h"
+#include "phonemanager/shell/frame/TrayIcon.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/messages/Messages.h"
 #include "platform/registry/RegKey.h"
@@ -135,6 +137,44 @@ TEST_F(RealPhoneTest, ARingOpensTheCallWindowAndThePollThreadKeepsOffThePort) {
   ui.Pump();
   EXPECT_FALSE(Frame().IsCallWindowOpen());
   EXPECT_TRUE(Device()->GetPollThread()->IsRunning()) << "and resumed after it";
+}
+
+// New messages with the reaction "tray icon": one icon whose tip counts the
+// messages of the last reading; its double click shows the received tab.
+TEST_F(RealPhoneTest, NewMessagesPutOneTrayIconWhoseDoubleClickShowsThem) {
+  PreparePhone();
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings").SetDword("OnNewMsg", 3);
+  Start();
+  CMainStatusBar& bar = Frame().GetStatusBar();
+  Frame().SendCommand(32839);
+  ASSERT_TRUE(PumpUntil([&] { return bar.values().battery >= 0; }));
+  ASSERT_EQ(Frame().GetTrayIcon(), nullptr) << "the first reading found nothing unread";
+
+  nuvtest::SmsMessage sms;
+  sms.address = "+4917099999";
+  sms.text = "Are you there?";
+  ASSERT_TRUE(phone_->IncomingMessage(sms).has_value());
+  Frame().SendCommand(32839);
+  ASSERT_TRUE(PumpUntil([&] { return Frame().GetTrayIcon() != nullptr; })) << "no reaction to the new message";
+  EXPECT_EQ(Frame().GetTrayIcon()->tip(), "You have received 1 new message(s).");
+  CTrayIcon* first = Frame().GetTrayIcon();
+
+  sms.text = "Hello again";
+  ASSERT_TRUE(phone_->IncomingMessage(sms).has_value());
+  sms.text = "And again";
+  ASSERT_TRUE(phone_->IncomingMessage(sms).has_value());
+  Frame().SendCommand(32839);
+  ASSERT_TRUE(PumpUntil([&] { return Frame().GetTrayIcon()->tip() != "You have received 1 new message(s)."; }));
+  EXPECT_EQ(Frame().GetTrayIcon(), first) << "one icon, its tip replaced";
+  EXPECT_EQ(first->tip(), "You have received 2 new message(s).");
+
+  (void)Frame().OnTrayNotify(first->id(), plat::WM_RBUTTONUP);
+  EXPECT_NE(Frame().GetTrayIcon(), nullptr) << "other mouse messages are ignored";
+  (void)Frame().OnTrayNotify(first->id(), plat::WM_LBUTTONDBLCLK);
+  EXPECT_EQ(Frame().GetTrayIcon(), nullptr);
+  ui.Pump();
+  EXPECT_EQ(app_->GetDocument()->GetCurrentTab(), 1) << "the received messages are shown";
+  EXPECT_EQ(Frame().GetTabView()->GetCurrentList()->GetItemCount(), 3);
 }
 
 TEST_F(RealPhoneTest, ClosingTheWindowWhileAReadingRunsJoinsEveryThread) {
