@@ -106,13 +106,17 @@ int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, b
   const std::uint32_t reads = std::max<std::uint16_t>(syntax_.readCount, 1);
   const std::uint64_t bound = static_cast<std::uint64_t>(reads + 1) * std::max<std::uint32_t>(readTimeoutMs_, 1);
   const std::uint64_t start = plat::TickCount64();
+  // Each read is searched once for line ends; the whole answer is judged
+  // again only when a final result may have come.
+  const atresponse::ResultTexts texts = ResultTexts();
+  atresponse::FinalResultScan scan(texts);
   for (std::uint32_t read = 1;; ++read) {
     const std::uint32_t got = ReadMore(buffer, size, used);
     if (got == 0) return 0;
     used += got;
     if (!waitFinal) break;
     const std::string_view text(buffer, used);
-    if (CountLineEnds(text) >= 2 && CheckResult(text) != 0) break;
+    if (scan.Check(text) != 0 && scan.LineEnds() >= 2 && CheckResult(text) != 0) break;
     if (used + 1 >= size) return 0;  // full without a final result
     if (read > reads && plat::TickCount64() - start >= bound) return 0;  // talking without ever finishing
   }
@@ -198,12 +202,19 @@ int CATChannel::ReadUntilResult(char* buffer, std::uint32_t size, int reads) {
   // What each read brings is kept behind what came before, so that a final
   // result cut between two reads is still seen.
   std::uint32_t used = 0;
+  const atresponse::ResultTexts texts = ResultTexts();
+  atresponse::FinalResultScan scan(texts);
   for (int i = 0; i < reads; ++i) {
-    if (used + 1 >= size) used = 0;  // full: start again with what comes next
+    if (used + 1 >= size) {
+      used = 0;  // full: start again with what comes next
+      scan.Reset();
+    }
     const std::uint32_t got = ReadMore(buffer, size, used);
     if (got == 0) continue;
     used += got;
-    if (const int result = CheckResult(std::string_view(buffer, used)); result != 0) return result;
+    const std::string_view text(buffer, used);
+    if (scan.Check(text) == 0) continue;
+    if (const int result = CheckResult(text); result != 0) return result;
   }
   return 0;
 }

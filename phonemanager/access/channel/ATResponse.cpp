@@ -122,6 +122,28 @@ int CheckFinal(std::string_view response, const ResultTexts& texts) {
   return ClassifyLine(segments.lines[last], texts);
 }
 
+int FinalResultScan::Check(std::string_view response) {
+  const std::string_view lineEnd = texts_.lineEnd;
+  if (lineEnd.empty()) return 0;  // one line that never ends
+  if (response.size() < seen_) Reset();
+  // A line end not found before ends inside what was added; it may begin
+  // up to its length less one byte before that.
+  std::size_t from = std::max(lineStart_, seen_ >= lineEnd.size() ? seen_ - lineEnd.size() + 1 : 0);
+  for (std::size_t end; (end = plat::AnsiFindNoCase(response, lineEnd, from)) != std::string_view::npos;) {
+    if (lineEnds_ > 0 && end > lineStart_) {
+      lastStart_ = lineStart_;
+      lastLength_ = end - lineStart_;
+    }
+    ++lineEnds_;
+    lineStart_ = from = end + lineEnd.size();
+  }
+  seen_ = response.size();
+  if (lineStart_ < response.size() || lastLength_ == 0) return 0;
+  return ClassifyLine(response.substr(lastStart_, lastLength_), texts_);
+}
+
+void FinalResultScan::Reset() { seen_ = lineStart_ = lineEnds_ = lastStart_ = lastLength_ = 0; }
+
 CollectedLines CollectLines(std::string_view response, const ResultTexts& texts) {
   CollectedLines out;
   const Segments segments = Split(response, texts.lineEnd);

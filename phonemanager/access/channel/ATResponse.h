@@ -50,6 +50,30 @@ struct ResultTexts {
 
 // The final result code of a whole response (see the top of this file).
 [[nodiscard]] int CheckFinal(std::string_view response, const ResultTexts& texts);
+// CheckFinal of a response that grows at its end, one read after another,
+// in work proportional to what each read added: the line ends already found
+// are not searched again (a phone listing thousands of lines in small reads
+// must not cost reads times size). Each Check is given the whole response so
+// far, the same bytes as before with more behind them; after Reset, a new
+// response. The texts' views must outlive the scan.
+class FinalResultScan {
+ public:
+  explicit FinalResultScan(const ResultTexts& texts) : texts_(texts) {}
+  // CheckFinal(response, texts).
+  [[nodiscard]] int Check(std::string_view response);
+  // The line ends found so far (CountMatches of the line end).
+  [[nodiscard]] std::size_t LineEnds() const { return lineEnds_; }
+  void Reset();
+
+ private:
+  ResultTexts texts_;
+  std::size_t seen_ = 0;          // bytes of the response searched before
+  std::size_t lineStart_ = 0;     // where the line not yet ended starts
+  std::size_t lineEnds_ = 0;
+  std::size_t lastStart_ = 0;     // the last complete non-empty line after the first line end
+  std::size_t lastLength_ = 0;    // 0: none yet
+};
+
 // The code of one line taken alone (no line ends): 1, 2, (n<<16)+2 or 0.
 [[nodiscard]] int ClassifyLine(std::string_view line, const ResultTexts& texts);
 

@@ -190,7 +190,9 @@ bool GSMSMS_Generic::ReadChunk(std::string& pending) {
 
 void GSMSMS_Generic::Drain(std::string_view sofar) {
   std::string rest(sofar);
-  while (CheckResult(rest) == 0 && rest.size() < kMaxListingBuffer && ReadChunk(rest)) {
+  const atresponse::ResultTexts texts = ResultTexts();
+  atresponse::FinalResultScan scan(texts);  // each chunk searched once, however long the rest grows
+  while (scan.Check(rest) == 0 && rest.size() < kMaxListingBuffer && ReadChunk(rest)) {
   }
 }
 
