@@ -1,12 +1,16 @@
 #include "phonemanager/data/exportfile/ExportFileWriter.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <set>
+#include <string_view>
 
 #include "phonemanager/data/exportfile/ExportFileReader.h"
 #include "phonemanager/data/ini/IniFile.h"
@@ -72,16 +76,75 @@ void AppendCalendar(const ExportSource& source, const ExportWriteOptions& option
   }
 }
 
-// The hidden folder beside the target in which the new files are made.
+constexpr std::string_view kStagingMark = ".new-";
+constexpr std::size_t kStagingRandom = 6;  // the X of mkdtemp's template
+
+// Whether `entry` is a name that a staging folder for `name` is given.
+bool IsStagingName(std::string_view entry, std::string_view name) {
+  const std::size_t head = 1 + name.size() + kStagingMark.size();
+  if (entry.size() != head + kStagingRandom || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+      entry.substr(1 + name.size(), kStagingMark.size()) != kStagingMark)
+    return false;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(head), entry.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The folder at `path` opened (never through a link) and locked for its
+// writer; an empty descriptor when another holds it, it is not a folder, or
+// the file system has no such locks (`unsupported` then says so).
+plat::UniqueFd LockFolder(const fs::path& path, bool* unsupported = nullptr) {
+  if (unsupported != nullptr) *unsupported = false;
+  plat::UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir) return {};
+  if (::flock(dir.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (unsupported != nullptr) *unsupported = errno != EWOULDBLOCK && errno != EINTR;
+    return {};
+  }
+  // The name may have been taken away and given to another folder between
+  // the open and the lock.
+  struct stat held {}, named {};
+  if (::fstat(dir.get(), &held) != 0 || ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino)
+    return {};
+  return dir;
+}
+
+// Staging folders of this file that no writer holds: what a writer killed
+// half way (a crash, a full quota, the session closed) left behind. A
+// writer holds its folder locked until it is gone.
+void RemoveStaleStagingFolders(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!IsStagingName(entry.path().filename().string(), name)) continue;
+    const plat::UniqueFd held = LockFolder(entry.path());
+    if (held) (void)plat::RemoveFolderTree(entry.path());
+  }
+}
+
+// The hidden folder beside the target in which the new files are made,
+// locked while it exists.
 class StagingFolder {
  public:
   explicit StagingFolder(const fs::path& folder, const std::string& name) {
-    std::string templ = (folder / ("." + name + ".new-XXXXXX")).string();
-    if (::mkdtemp(templ.data()) == nullptr) {
-      error_ = plat::ErrorForPath(errno, folder / name);
-      return;
+    RemoveStaleStagingFolders(folder, name);
+    // A remover of stale folders may take a new one before its writer has
+    // locked it: then another is made.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      std::string templ = (folder / ("." + name + std::string(kStagingMark) + std::string(kStagingRandom, 'X'))).string();
+      if (::mkdtemp(templ.data()) == nullptr) {
+        error_ = plat::ErrorForPath(errno, folder / name);
+        return;
+      }
+      bool unsupported = false;
+      lock_ = LockFolder(templ, &unsupported);
+      // Without locks (some network shares) the folder goes unlocked: no
+      // remover can take it then either.
+      if (lock_ || unsupported) {
+        path_ = templ;
+        return;
+      }
     }
-    path_ = templ;
+    error_ = plat::err::AccessDenied;
   }
   ~StagingFolder() {
     if (!path_.empty()) (void)plat::RemoveFolderTree(path_);
@@ -93,6 +156,7 @@ class StagingFolder {
 
  private:
   fs::path path_;
+  plat::UniqueFd lock_;  // released after the folder is removed
   plat::ErrorCode error_ = plat::err::Success;
 };
 

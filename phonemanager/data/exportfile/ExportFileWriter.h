@@ -10,6 +10,9 @@
 // side files that only the old file named are deleted after that. So a full
 // disk, a read-only folder or any other failure before the move leaves the
 // old file and its side files exactly as they were, and Write says so.
+// The writer holds its hidden folder locked while it works; such folders of
+// the same file that nobody holds (left by a writer that was killed) are
+// removed before the next write.
 //
 // Side files are only ever written, read and deleted in the export file's
 // own folder, under the name "<export file name>.<n>.txt"; names stored in

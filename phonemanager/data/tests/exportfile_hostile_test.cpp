@@ -3,7 +3,9 @@
 // refused or bounded with a clear sentence.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,6 +115,58 @@ TEST_F(ExportFileHostileTest, AFailedSaveKeepsThePreviousFileAndItsSideFiles) {
   EXPECT_FALSE(CExportFileWriter::Write(dir_ / "missing" / "x.dvz", Source(), {}, &error));
   EXPECT_EQ(plat::LastError(), plat::err::PathNotFound);
   EXPECT_NE(error.find("could not be saved"), std::string::npos) << error;
+}
+
+// A save killed half way (here by the file size limit, as a full quota or a
+// crash would) leaves its hidden folder behind; the next save of that file
+// removes it. A folder another writer still holds, the folders of other
+// files, names that only look alike and a link stay as they are.
+TEST_F(ExportFileHostileTest, ASaveKilledHalfWayLeavesNothingForTheNextSave) {
+  const fs::path folder = dir_ / "profiles";
+  fs::create_directory(folder);
+  const fs::path path = folder / "Profile_0.dvz";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);  // SIGXFSZ ends the child in its first large write
+    (void)CExportFileWriter::Write(path, Source(), {});
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut short";
+  std::vector<std::string> left = Names(folder);
+  ASSERT_EQ(left.size(), 1u) << "a killed save leaves its hidden folder";
+  EXPECT_TRUE(left[0].starts_with(".Profile_0.dvz.new-")) << left[0];
+
+  // A writer at work holds its folder locked.
+  const fs::path live = folder / ".Profile_0.dvz.new-Live01";
+  fs::create_directory(live);
+  WriteText(live / "Profile_0.dvz", "half");
+  const int held = open(live.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  WriteText(outside / "keep", "keep");
+  const std::string kept[] = {".Other.dvz.new-Abc123", ".Profile_0.dvz.new-Abc1234", ".Profile_0.dvz.old-Abc123",
+                              "Profile_0.dvz.new-Abc123"};
+  for (const std::string& name : kept) fs::create_directory(folder / name);
+  fs::create_directory_symlink(outside, folder / ".Profile_0.dvz.new-Link01");
+
+  ASSERT_TRUE(CExportFileWriter::Write(path, Source(), {}));
+  std::vector<std::string> expected = {".Profile_0.dvz.new-Link01", ".Profile_0.dvz.new-Live01", "Profile_0.dvz"};
+  expected.insert(expected.end(), std::begin(kept), std::end(kept));
+  for (const fs::path& side : CExportFileWriter::SideFilesOf(path)) expected.push_back(side.filename().string());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(folder), expected);
+  EXPECT_EQ(ReadFileText(live / "Profile_0.dvz"), "half");
+  EXPECT_EQ(ReadFileText(outside / "keep"), "keep");
+  close(held);
+
+  // Once its writer is gone, the next save takes that folder away too.
+  ASSERT_TRUE(CExportFileWriter::Write(path, Source(), {}));
+  EXPECT_FALSE(fs::exists(live));
 }
 
 class HostileFile : public ExportFileHostileTest {
