@@ -34,6 +34,7 @@ CIniFile::~CIniFile() { Clear(); }
 
 void CIniFile::Clear() {
   sections_.clear();
+  byName_.clear();
   current_ = nullptr;
   loaded_ = modified_ = writable_ = damaged_ = false;
   file_.Close();
@@ -75,7 +76,7 @@ bool CIniFile::Load() {
   // are told apart by not being valid UTF-8, and read in their own page.
   nuvini::IniParseResult parsed = nuvini::ParseIniText(plat::FileTextToAnsi(content));
   for (const auto& section : parsed.sections) {
-    CIniSection& added = sections_.emplace_back("[" + section.name + "]");
+    CIniSection& added = AddSection("[" + section.name + "]");
     for (const auto& pair : section.pairs) added.ParseLine(pair.key + "=" + pair.value);
   }
   damaged_ = parsed.nulBytes != 0;
@@ -83,19 +84,29 @@ bool CIniFile::Load() {
   return true;
 }
 
+// Two names are the same section when AnsiEqualNoCase says so, which is
+// when their lower-case forms are equal: that form is the index key.
+CIniSection& CIniFile::AddSection(std::string_view line) {
+  CIniSection& added = sections_.emplace_back(line);
+  byName_.try_emplace(plat::AnsiLower(added.GetName()), &added);
+  return added;
+}
+
 CIniSection* CIniFile::FindSection(std::string_view name) {
-  for (CIniSection& section : sections_) {
-    if (plat::AnsiEqualNoCase(section.GetName(), name)) return &section;
-  }
-  return nullptr;
+  const auto found = byName_.find(plat::AnsiLower(name));
+  return found == byName_.end() ? nullptr : found->second;
 }
 
 bool CIniFile::SelectSection(std::string_view name, bool create) {
   if (current_ != nullptr && current_->GetName() == name) return true;
   current_ = FindSection(name);
   if (current_ != nullptr) return true;
-  if (!create || !writable_ || name.find_first_of("\r\n") != std::string_view::npos) return false;
-  current_ = &sections_.emplace_back("[" + std::string(name) + "]");
+  // A name that would not read back as written (none at all: the section
+  // has no written form; a line break or a NUL byte would end its line) is
+  // never created, so that no value is taken that the file cannot keep.
+  if (!create || !writable_ || name.empty() || name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    return false;
+  current_ = &AddSection("[" + std::string(name) + "]");
   modified_ = true;
   return true;
 }
@@ -107,6 +118,8 @@ bool CIniFile::RemoveSection(std::string_view name) {
     return true;
   });
   if (removed == 0) return false;
+  byName_.clear();
+  for (CIniSection& section : sections_) byName_.try_emplace(plat::AnsiLower(section.GetName()), &section);
   modified_ = true;
   return true;
 }
@@ -132,7 +145,7 @@ bool CIniFile::WriteString(std::string_view section, std::string_view key, std::
       plat::SetLastError(plat::err::InvalidParameter);
       return false;
     }
-    if (!SelectSection(section, /*create=*/true)) {
+    if (section.empty() || !SelectSection(section, /*create=*/true)) {
       plat::SetLastError(plat::err::InvalidParameter);
       return false;
     }

@@ -36,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "connect/app/inisyntax/SharedFile.h"
 #include "phonemanager/data/ini/IniSection.h"
@@ -66,7 +67,7 @@ class CIniFile {
   // `name`, else the first whose name equals it without regard to case,
   // else (with `create`, in write mode) a new one appended to the list.
   // False and no current section when there is none. A name holding a CR
-  // or LF is never created.
+  // or LF, or a NUL byte, or an empty name is never created.
   bool SelectSection(std::string_view name, bool create = false);
   [[nodiscard]] const CIniSection* GetCurrentSection() const { return current_; }
   // Removes every section of that name (without regard to case); true when
@@ -78,7 +79,8 @@ class CIniFile {
   [[nodiscard]] int GetInt(std::string_view section, std::string_view key, int defaultValue);
 
   // Sets a value (no value, or an empty one, removes the key); the section
-  // is created when missing (not for a removal).
+  // is created when missing (not for a removal). False for a section the
+  // file could not keep (no name; see SelectSection).
   bool WriteString(std::string_view section, std::string_view key, std::optional<std::string_view> value);
   // Writes the number in unsigned 32-bit decimal ("%lu"): -1 is 4294967295.
   bool WriteInt(std::string_view section, std::string_view key, std::int64_t value);
@@ -97,9 +99,14 @@ class CIniFile {
   [[nodiscard]] bool Load();
   [[nodiscard]] bool KeepDamagedOriginal();
   CIniSection* FindSection(std::string_view name);
+  CIniSection& AddSection(std::string_view line);
 
   std::filesystem::path path_;
   std::list<CIniSection> sections_;  // stable addresses for current_
+  // The first section of each name, so that a file of many sections (a
+  // profile of thousands of contacts) is not searched from its start for
+  // every one.
+  std::unordered_map<std::string, CIniSection*> byName_;
   CIniSection* current_ = nullptr;
   nuvini::SharedFile file_;
   bool writable_ = false;

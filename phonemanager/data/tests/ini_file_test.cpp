@@ -123,7 +123,12 @@ TEST_F(IniFileTest, TextsThatWouldChangeTheFileAreRefused) {
     EXPECT_FALSE(ini.WriteString("S", key, value)) << key << " / " << value;
     EXPECT_EQ(plat::LastError(), plat::err::InvalidParameter);
   }
-  EXPECT_FALSE(ini.WriteString("New\r\n[X]", "K", "v"));
+  // Sections the file could not keep: a line break or a NUL would end the
+  // name's line, and a section without a name has no written form.
+  for (const std::string section : {std::string("New\r\n[X]"), std::string("N\0ul", 4), std::string()}) {
+    EXPECT_FALSE(ini.WriteString(section, "K", "v")) << section;
+    EXPECT_EQ(plat::LastError(), plat::err::InvalidParameter);
+  }
   EXPECT_FALSE(ini.IsModified());
   ASSERT_TRUE(ini.Close());
   EXPECT_EQ(ReadFile(path), "[S]\r\nK=v\r\n");
