@@ -5,8 +5,6 @@
 // computer and as the header says; what was read is written again by the
 // export writer and must read back with as many records of each kind, or the
 // fuzzer aborts.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 
 #include "phonemanager/data/exportfile/ExportFileReader.h"
 #include "phonemanager/data/exportfile/ExportFileWriter.h"
+#include "phonemanager/data/tests/fuzz/FuzzFolder.h"
 #include "platform/files/FileContent.h"
 
 namespace {
@@ -26,11 +25,9 @@ using namespace dravinsel;
 constexpr std::string_view kSideMarker = "\n--side--\n";
 constexpr int kMaxSideFiles = 8;
 
-fs::path g_folder;
-
 void ClearFolder() {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(g_folder, ec)) fs::remove_all(entry.path(), ec);
+  for (const auto& entry : fs::directory_iterator(fuzzfolder::Folder(), ec)) fs::remove_all(entry.path(), ec);
 }
 
 void WriteInput(std::string_view input, const fs::path& file) {
@@ -40,13 +37,13 @@ void WriteInput(std::string_view input, const fs::path& file) {
     const std::size_t from = at + kSideMarker.size();
     at = input.find(kSideMarker, from);
     const std::string_view side = input.substr(from, at == std::string_view::npos ? at : at - from);
-    const fs::path name = g_folder / (file.filename().string() + "." + std::to_string(n) + ".txt");
+    const fs::path name = fuzzfolder::Folder() / (file.filename().string() + "." + std::to_string(n) + ".txt");
     if (!plat::WriteWholeFile(name, side)) std::abort();
   }
 }
 
 void WrittenThenReadBack(ExportFileContent& content) {
-  const fs::path copy = g_folder / "copy.dvz";
+  const fs::path copy = fuzzfolder::Folder() / "copy.dvz";
   std::vector<std::unique_ptr<CContact>> contacts;
   if (content.unnamedNumbers) {
     content.unnamedNumbers->SetUnnamedGroup(true);
@@ -73,20 +70,13 @@ void WrittenThenReadBack(ExportFileContent& content) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("NUV_ANSI_CODEPAGE", "1252", 1);
-  std::string templ = (fs::temp_directory_path() / "nuv-export-fuzz-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) std::abort();
-  g_folder = templ;
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(g_folder, ec);
-  });
+  fuzzfolder::Prepare("nuv-export-fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ClearFolder();
-  const fs::path file = g_folder / "in.dvz";
+  const fs::path file = fuzzfolder::Folder() / "in.dvz";
   WriteInput(std::string_view(reinterpret_cast<const char*>(data), size), file);
   for (const bool ownFile : {false, true}) {
     for (const bool intoComputer : {false, true}) {

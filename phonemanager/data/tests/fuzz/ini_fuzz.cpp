@@ -5,8 +5,6 @@
 // read back as the same text and give every value that was written, or the
 // fuzzer aborts (a value that could add keys or lose its tail is refused by
 // the writer, never written wrong).
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,14 +16,13 @@
 #include "connect/app/inisyntax/IniKeyMap.h"
 #include "connect/app/inisyntax/IniSyntax.h"
 #include "phonemanager/data/ini/IniFile.h"
+#include "phonemanager/data/tests/fuzz/FuzzFolder.h"
 #include "platform/files/FileContent.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace dravinsel;
-
-fs::path g_folder;
 
 void Syntax(std::string_view text) {
   const nuvini::IniParseResult parsed = nuvini::ParseIniText(text);
@@ -47,8 +44,8 @@ struct Written {
 };
 
 void WrittenThenReadBack(std::string_view text) {
-  const fs::path source = g_folder / "source.ini";
-  const fs::path copy = g_folder / "copy.ini";
+  const fs::path source = fuzzfolder::Folder() / "source.ini";
+  const fs::path copy = fuzzfolder::Folder() / "copy.ini";
   std::error_code ec;
   fs::remove(copy, ec);
   fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write, ec);
@@ -80,15 +77,7 @@ void WrittenThenReadBack(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The files are read on a single-byte page, where every byte stands as it is.
-  setenv("NUV_ANSI_CODEPAGE", "1252", 1);
-  std::string templ = (fs::temp_directory_path() / "nuv-ini-fuzz-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) std::abort();
-  g_folder = templ;
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(g_folder, ec);
-  });
+  fuzzfolder::Prepare("nuv-ini-fuzz");
   return 0;
 }
 
