@@ -22,12 +22,14 @@ function(nuv_glob_sources var dir)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# Precompiled headers. Every test file reads GoogleTest, GoogleMock and the
-# same standard headers, and every file with windows reads Qt: parsed once
-# per target instead of once per file, they are most of what the compiler
-# would otherwise do again. NUV_PRECOMPILED_HEADERS=OFF turns them off (to
-# check that every file includes what it uses).
-option(NUV_PRECOMPILED_HEADERS "Precompile the GoogleTest, Qt and standard headers" ON)
+# Precompiled headers of GoogleTest, GoogleMock, the common standard headers
+# and Qt, one per target. Off by default: measured with GCC 12 on this
+# suite, a target's header image is 120 to 190 MB, and loading it costs each
+# file about as much system time as it saves in parsing, before the images
+# themselves are compiled; a whole test program built with them took 15 %
+# more processor time. NUV_PRECOMPILED_HEADERS=ON brings them back (worth
+# measuring again with another compiler).
+option(NUV_PRECOMPILED_HEADERS "Precompile the GoogleTest, Qt and standard headers" OFF)
 set(NUV_STD_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem>
     <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view> <thread> <utility> <vector>)
 set(NUV_QT_PCH_HEADERS <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtGui/QPainter>
