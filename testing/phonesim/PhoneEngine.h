@@ -6,6 +6,7 @@
 // over; the engine queues its answer on the endpoint's OutputQueue.
 //
 // Engines are not thread-safe; the endpoint serialises every call.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,7 @@ struct LineRules {
   bool echo = true;           // echo every byte as it arrives
   bool textEntry = false;     // after a "> " prompt: Ctrl-Z or ESC end the line, S3 is text
   bool anyEndEndsLine = false;  // S3, Ctrl-Z and ESC all end a line (replayed dialogues)
+  std::size_t rawEntry = 0;   // after "CONNECT": this many bytes, unechoed, are one line (ended by '\0')
 };
 
 inline constexpr char kCtrlZ = '\x1A';

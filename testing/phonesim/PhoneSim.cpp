@@ -39,6 +39,15 @@ void PhoneSim::TraceOut(std::string_view bytes) {
 
 void PhoneSim::Take(char c, std::string& echo) {
   const LineRules rules = engine_->Rules();
+  if (rules.rawEntry > 0) {
+    line_.push_back(c);
+    if (line_.size() >= rules.rawEntry) {
+      if (!echo.empty()) output_.Push(std::exchange(echo, {}));
+      const std::string data = std::exchange(line_, {});
+      engine_->OnLine(data, '\0');
+    }
+    return;
+  }
   if (rules.echo) echo.push_back(c);
   const bool ends = rules.textEntry ? (c == kCtrlZ || c == kEscape)
                                     : (c == rules.commandEnd || (rules.anyEndEndsLine && (c == '\r' || c == kCtrlZ || c == kEscape)));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testing/phonesim/PacketDataState.h"
+#include "testing/phonesim/ObjectStoreState.h"
 #include "testing/phonesim/PhoneText.h"
 #include "testing/phonesim/SmsPdu.h"
 
@@ -172,6 +173,7 @@ struct PhoneState {
   std::optional<std::int64_t> clockLocalSeconds;  // unset: the platform's UTC time
   std::uint64_t clockSetTick = 0;
   int clockZoneQuarters = 0;
+  ObjectStoreState objectStore;  // the maker's object store (empty version: none)
 
   [[nodiscard]] PhoneBook* FindPhoneBook(const std::string& name);
   [[nodiscard]] MessageMemory* FindMemory(const std::string& name);

@@ -6,7 +6,11 @@
 // A command that takes a text from the host after a "> " prompt (+CMGS,
 // +CMGW) leaves no final result and sets `textEntry`: the phone prompts, and
 // the entry (ended by Ctrl-Z, or cancelled by ESC) completes the command
-// with another Reply.
+// with another Reply. A command that takes raw bytes after "CONNECT" (the
+// maker's object transfers) sets `dataEntry` with the byte count: the phone
+// takes exactly that many bytes, whatever they are, and the entry completes
+// the command. `after` is sent as it stands behind the formatted answer (the
+// object bytes of a transfer and what follows them).
 //
 // Error numbers are those of 3GPP TS 27.007 (+CME ERROR, 9.2) and TS 27.005
 // (+CMS ERROR, 3.2.5); CmeText/CmsText give the verbose texts of +CMEE=2.
@@ -72,6 +76,9 @@ struct Reply {
   int code = 0;            // the +CME/+CMS number
   std::string finalText;   // FinalResult::Text: "NO CARRIER", "BUSY", ...
   TextEntry textEntry;
+  TextEntry dataEntry;
+  std::size_t dataSize = 0;
+  std::string after;
 
   void Line(std::string text) { lines.push_back(std::move(text)); }
   void Ok() { final = FinalResult::Ok; }
@@ -91,6 +98,12 @@ struct Reply {
   void Prompt(TextEntry entry) {
     final = FinalResult::None;
     textEntry = std::move(entry);
+  }
+  // Answers "CONNECT" and takes `size` raw bytes for `entry`.
+  void ReceiveData(std::size_t size, TextEntry entry) {
+    Result("CONNECT");
+    dataSize = size;
+    dataEntry = std::move(entry);
   }
   [[nodiscard]] bool Failed() const {
     return final == FinalResult::Error || final == FinalResult::CmeError || final == FinalResult::CmsError;

@@ -57,7 +57,7 @@ StatefulPhone::StatefulPhone(PhoneState state, PhoneSettings settings, OutputQue
     : state_(std::move(state)), settings_(std::move(settings)), output_(output), startTick_(plat::TickCount64()) {
   session_.Reset(settings_.line);
   output_.SetBytesPerSecond(settings_.timing.bytesPerSecond);
-  families_ = {&line_, &identity_, &security_, &phoneBook_, &messages_, &network_, &packet_, &calls_};
+  families_ = {&line_, &identity_, &security_, &phoneBook_, &messages_, &network_, &packet_, &calls_, &objectStore_};
 }
 
 LineRules StatefulPhone::Rules() const {
@@ -66,6 +66,7 @@ LineRules StatefulPhone::Rules() const {
   rules.backspace = session_.s5;
   rules.echo = session_.echo || settings_.quirks.echoAlwaysOn;
   rules.textEntry = static_cast<bool>(pendingEntry_);
+  rules.rawEntry = pendingData_ ? pendingDataSize_ : 0;
   return rules;
 }
 
@@ -90,6 +91,7 @@ void StatefulPhone::Advance() {
 void StatefulPhone::OnLine(std::string_view line, char end) {
   CommandContext ctx = Context(plat::TickCount64());
   calls_.Advance(ctx);
+  if (pendingData_) return FinishData(line, ctx);
   if (pendingEntry_) {
     if (end == kCtrlZ || end == kEscape) FinishEntry(line, end == kEscape, ctx);
     return;
@@ -122,6 +124,12 @@ void StatefulPhone::RunLine(std::string_view body, CommandContext& ctx) {
     all.final = reply.final;
     all.code = reply.code;
     all.finalText = reply.finalText;
+    all.after += reply.after;
+    if (reply.dataEntry) {
+      pendingData_ = std::move(reply.dataEntry);
+      pendingDataSize_ = reply.dataSize;
+      break;
+    }
     if (reply.textEntry) {
       pendingEntry_ = std::move(reply.textEntry);
       entryCommand_ = command.name;
@@ -132,7 +140,17 @@ void StatefulPhone::RunLine(std::string_view body, CommandContext& ctx) {
   }
   std::string answer = Format(all, last);
   if (pendingEntry_) answer += std::string{session_.s3, session_.s4} + "> ";
-  Queue(answer, first);
+  Queue(answer + all.after, first);
+  if (pendingData_ && pendingDataSize_ == 0) FinishData("", ctx);
+}
+
+void StatefulPhone::FinishData(std::string_view data, CommandContext& ctx) {
+  const Reply::TextEntry complete = std::move(pendingData_);
+  pendingData_ = nullptr;
+  pendingDataSize_ = 0;
+  Reply done;
+  complete(data, false, ctx, done);
+  Queue(Format(done, "") + done.after, settings_.timing);
 }
 
 void StatefulPhone::FinishEntry(std::string_view entry, bool cancelled, CommandContext& ctx) {
@@ -220,6 +238,7 @@ void StatefulPhone::OnDtrDrop() {
   CommandContext ctx = Context(plat::TickCount64());
   calls_.ReleaseAll(ctx);
   pendingEntry_ = nullptr;
+  pendingData_ = nullptr;
 }
 
 void StatefulPhone::IncomingCall(const std::string& number) {

@@ -27,6 +27,7 @@
 #include "testing/phonesim/LineCommands.h"
 #include "testing/phonesim/MessageCommands.h"
 #include "testing/phonesim/NetworkCommands.h"
+#include "testing/phonesim/ObjectStoreCommands.h"
 #include "testing/phonesim/OutputQueue.h"
 #include "testing/phonesim/PacketDataCommands.h"
 #include "testing/phonesim/PhoneBookCommands.h"
@@ -72,6 +73,7 @@ class StatefulPhone : public PhoneEngine, private UnsolicitedOutput {
   [[nodiscard]] CommandContext Context(std::uint64_t now);
   void RunLine(std::string_view body, CommandContext& ctx);
   void FinishEntry(std::string_view entry, bool cancelled, CommandContext& ctx);
+  void FinishData(std::string_view data, CommandContext& ctx);
   [[nodiscard]] std::string Format(const Reply& reply, const std::string& lastCommand) const;
   [[nodiscard]] std::string FinalText(const Reply& reply) const;
   void Queue(const std::string& answer, const std::string& firstCommand);
@@ -90,10 +92,13 @@ class StatefulPhone : public PhoneEngine, private UnsolicitedOutput {
   NetworkCommands network_;
   PacketDataCommands packet_;
   CallCommands calls_;
+  ObjectStoreCommands objectStore_;
   std::vector<std::unique_ptr<CommandFamily>> added_;
   std::vector<CommandFamily*> families_;
   Reply::TextEntry pendingEntry_;  // the "> " prompt waits for this
   std::string entryCommand_;       // the command that opened the prompt
+  Reply::TextEntry pendingData_;   // "CONNECT" waits for pendingDataSize_ raw bytes
+  std::size_t pendingDataSize_ = 0;
   std::string lastLine_;           // for "A/"
 };
 

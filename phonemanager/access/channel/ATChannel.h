@@ -178,7 +178,7 @@ class CATChannel {
   [[nodiscard]] static constexpr bool IsOk(int code) noexcept { return code == 1; }
   [[nodiscard]] static constexpr bool IsError(int code) noexcept { return (code & 0xFFFF) == 2; }
   // n of (n << 16) + 2; 0 for every other code.
-  [[nodiscard]] static constexpr int ErrorNumber(int code) noexcept { return IsError(code) ? (code >> 16) : 0; }
+  [[nodiscard]] static constexpr int ErrorNumber(int code) noexcept { return IsError(code) ? static_cast<int>(static_cast<std::uint32_t>(code) >> 16) : 0; }
 
   [[nodiscard]] IPortChannel* transport() const noexcept { return transport_; }
   // For classes built before their transport exists (a virtual base of the

@@ -50,7 +50,7 @@ int CATPhoneChannel::IsNationalMobile(std::string& number) {
 }
 
 int CATPhoneChannel::PhoneErrorText(int code) {
-  const int n = code >> 16;
+  const int n = static_cast<int>(static_cast<std::uint32_t>(code) >> 16);
   if (n == 100) return kUnknownError;
   if (n >= 1 && n < 32 && kPhoneErrorIds[n] != 0) return kPhoneErrorIds[n];
   // No answer, OK, a plain ERROR and the number 0 keep the channel's texts:

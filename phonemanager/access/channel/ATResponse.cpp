@@ -43,9 +43,11 @@ int ClassifyNumberedError(std::string_view line, std::string_view prefix) {
   std::string_view rest = line.substr(at + prefix.size());
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   std::size_t used = 0;
-  const std::int32_t n = std::min<std::int32_t>(LeadingNumber(rest, &used), 0x7FFF);
+  // Error numbers take the whole upper half: the maker's object store
+  // answers 65511 (busy) and 65512 (no such object).
+  const std::int32_t n = std::min<std::int32_t>(LeadingNumber(rest, &used), 0xFFFF);
   if (used == 0) return 2;
-  return (n << 16) + 2;
+  return static_cast<int>((static_cast<std::uint32_t>(n) << 16) + 2u);
 }
 
 // The response cut at its line ends: the complete lines (each with its start

@@ -5,6 +5,7 @@
 
 #include "phonemanager/access/channel/ATResponse.h"
 #include "phonemanager/access/models/ModelFactory.h"
+#include "phonemanager/access/models/PhoneObjectStore.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 
 namespace dravinsel {
@@ -20,10 +21,9 @@ bool NamesObjectStoreMaker(std::string_view manufacturer) {
 }
 
 // The object-store object of a phone with the given object-store version.
-// The object-store part is not built yet: no phone gets one.
-std::unique_ptr<CObjectStoreView> MakeObjectStore(float /*version*/, std::int32_t /*context*/, IPortChannel* /*transport*/,
-                                                  GSM_Generic* /*model*/) {
-  return nullptr;
+std::unique_ptr<CObjectStoreView> MakeObjectStore(float version, std::int32_t context, IPortChannel* transport,
+                                                  GSM_Generic* model) {
+  return std::make_unique<CPhoneObjectStore>(version, context, transport, model);
 }
 
 }  // namespace

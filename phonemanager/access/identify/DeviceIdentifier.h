@@ -30,9 +30,8 @@
 // empty and the next fallback runs; an unidentified device is not an error
 // (it gets GSM_Generic); every selected class is built as itself
 // (CreateModelObject). CreateObjectStore answers
-// null for a phone of another maker (without asking it), for a phone whose
-// "+KPSV?" fails, and, as long as the object-store part is not built, for
-// every phone.
+// null for a phone of another maker (without asking it) and for a phone
+// whose "+KPSV?" fails.
 //
 // Threads: one operation at a time, as every user of a transport.
 #include <cstdint>

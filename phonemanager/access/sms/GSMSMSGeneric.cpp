@@ -708,7 +708,7 @@ int GSMSMS_Generic::SetNewMessageIndication(int mode, int mt, int bm, int ds, in
 int GSMSMS_Generic::UsesMessageReference() { return 0; }
 
 int GSMSMS_Generic::MapErrorCode(int code) {
-  if (const std::uint32_t id = sms::CmsErrorTextId(code >> 16); id != 0) return static_cast<int>(id);
+  if (const std::uint32_t id = sms::CmsErrorTextId(static_cast<std::uint32_t>(code) >> 16); id != 0) return static_cast<int>(id);
   const int text = CATPhoneChannel::MapErrorCode(code);
   return text == 22026 ? static_cast<int>(kTextUnknownSmsError) : text;
 }

@@ -356,8 +356,13 @@ TEST_F(IdentifierTest, ObjectStoreOnlyForItsMakersAndOnlyWhenTheVersionIsGiven) 
     }
     CDeviceIdentifier identifier(&line->serial);
     ASSERT_NE(identifier.IdentifyAndCreateDevice(true), nullptr);
-    // No object-store part yet: no phone gets an object, but the makers' are asked.
-    EXPECT_EQ(identifier.CreateObjectStore(3, true), nullptr) << c.manufacturer;
+    // Only the makers' phones are asked; an object only for a version.
+    CObjectStoreView* store = identifier.CreateObjectStore(3, true);
+    const bool expected = c.answersVersion && c.versionQueries == 1;
+    EXPECT_EQ(store != nullptr, expected) << c.manufacturer;
+    if (store != nullptr) {
+      EXPECT_FLOAT_EQ(store->GetObjectVersion(), 2.0f);
+    }
     EXPECT_EQ(line->host.Count("AT+KPSV?"), c.versionQueries) << c.manufacturer;
     EXPECT_EQ(identifier.CreateObjectStore(0, false), nullptr);
   }

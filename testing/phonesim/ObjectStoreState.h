@@ -1,0 +1,83 @@
+#pragma once
+// The maker's object store of a simulated phone (the "+KPS" commands and the
+// indexed vCard memory of "+KPBR"/"+KPBW", ObjectStoreCommands.h): objects by
+// category with a change log per category, the change anchors the host set,
+// and the phone's habits as settings (version, offered categories,
+// capability texts, scripted error answers).
+//
+// A phone without an object store has an empty `version`: every command of
+// the family then answers ERROR, as on phones of other makers.
+//
+// Changes made on the phone (Add, Modify, Remove) and changes the host makes
+// (+KPSW, +KPSD) are logged in the category's change log; setting a
+// category's anchor (+KPSC) empties its log. The "ALL" reset with the zero
+// anchor (the host's end of a synchronisation) ends the host's session: it
+// changes neither anchors nor logs and is only counted.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuvtest {
+
+struct StoredObject {
+  std::string id;      // 20 lower-case hexadecimal digits (10 bytes)
+  int category = 4;    // index into ObjectStoreState::kCategories
+  std::string format;  // the +KPSW format text ("VCRD", "VCAL", ...)
+  std::string name;    // the name the host gave, or a key (caller groups)
+  std::string data;    // the object's bytes
+};
+
+struct ObjectStoreState {
+  // Category texts by index, as the host names them.
+  static constexpr const char* kCategories[] = {"PICTURES", "SOUND", "ANIMATIONS", "CGS",       "VCARDS",
+                                                "VEVENT",   "VTODO", "PHOTO",      "RINGTONES", "ALL"};
+  static constexpr int kAll = 9;
+
+  // --- settings ---------------------------------------------------------
+  std::string version;                  // the +KPSV? answer ("2.04"); empty: no object store
+  std::vector<int> offered{0, 1, 2, 3, 4, 5, 6, 7, 8};  // categories listed by +KPSL=?
+  std::map<int, std::string> capabilities;  // +KPSCAP answer text by category (absent: +CME ERROR: 22)
+  int capacity = 1000;                  // per category, for +KPSL="..",2
+  // Scripted answers by command name ("+KPSD"): each use of the command
+  // takes the front number and answers "+CME ERROR: n" (-1: plain ERROR)
+  // instead of doing anything. 65511 is the phone's "busy".
+  std::map<std::string, std::deque<int>> answers;
+  // Sizes announced by +KPSR that differ from the data sent (the data stays
+  // what the object holds), by object id: a phone that lies about a size.
+  std::map<std::string, std::uint64_t> announcedSize;
+
+  // --- contents ---------------------------------------------------------
+  std::vector<StoredObject> objects;  // in listing order
+  // Per category: (state 1 added, 2 deleted, 3 modified; object id) since the anchor.
+  std::map<int, std::vector<std::pair<int, std::string>>> changes;
+  std::map<int, std::string> anchors;  // per category: the 20 hexadecimal digits last set
+  int allResets = 0;                   // "ALL" resets received
+  std::uint64_t nextId = 1;
+  // The indexed vCard memory ("+KPBR"/"+KPBW"): vCard bytes by position;
+  // a position in use is also an entry of the "ME" phone book.
+  std::map<int, std::string> vcards;
+  int vcardFirst = 1;
+  int vcardLast = 10;
+  int vcardNumberLength = 20;
+  int vcardTextLength = 100;
+  std::vector<std::string> received;  // every object and vCard the host wrote, in order
+
+  // The phone's own doings (the user edits on the phone): logged as changes.
+  std::string Add(int category, std::string data, std::string name = {}, std::string format = "VCRD");
+  bool Modify(const std::string& id, std::string data);
+  bool Remove(const std::string& id);
+
+  [[nodiscard]] StoredObject* Find(const std::string& id);
+  [[nodiscard]] std::vector<const StoredObject*> InCategory(int category) const;
+  [[nodiscard]] std::string NewId();
+  void Log(int category, int state, const std::string& id);
+  // The +KPSA block of a category: the anchor record, then one record per change.
+  [[nodiscard]] std::string ChangeLog(int category) const;
+  // The category index of a text, nullopt when none.
+  [[nodiscard]] static std::optional<int> CategoryOf(const std::string& text);
+};
+
+}  // namespace nuvtest
