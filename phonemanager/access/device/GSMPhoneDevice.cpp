@@ -1,5 +1,6 @@
 #include "phonemanager/access/device/GSMPhoneDevice.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -170,6 +171,7 @@ void CGSMPhoneDevice::Disconnect() {
   if (ring_) ring_->StopWorker();
   transport_.store(nullptr);
   model_ = nullptr;
+  objectStore_ = nullptr;
   identifier_.reset();
   connection_.reset();
   selectedPhoneBookMemory_ = -1;
@@ -217,9 +219,10 @@ int CGSMPhoneDevice::ConnectProfile(int* port) {
   if (CheckPin(model_) == 0) return 0;
   (void)model_->WaitSimReady();
   (void)model_->WaitForNetwork();
-  // The TAPI ring line of data cards and the maker's object store are not
-  // available here: a data card is served without its ring line.
+  // The TAPI ring line of data cards is not available here: a data card is
+  // served without its ring line.
   (void)model_->SetTimeout(previousTimeout);
+  if (objectStore_ == nullptr) objectStore_ = identifier_->CreateObjectStore(GetProfileNumber(), true);
   if (charset != 1) (void)model_->SetCharSetCode(model_->GetBestCharSet(true));
   if (SettingValue("SyncClock", 1) != 0) (void)model_->SetClock(nullptr, CGSMInfo_Generic::kZoneOfComputer);
 
@@ -410,21 +413,141 @@ int CGSMPhoneDevice::GetMemoryInfo(int code) {
   return -1;
 }
 
-int CGSMPhoneDevice::ObjectStoreRule() {
-  // Nothing to do while vCards are not enabled; otherwise the store is
-  // needed, and this build has none.
-  return IsVCardEnabled() == 0 ? 1 : 0;
+int CGSMPhoneDevice::ObjectStoreRule(const std::function<int(CObjectStoreView&)>& run) {
+  // Nothing to do while vCards are not enabled.
+  if (IsVCardEnabled() == 0) return 1;
+  if (objectStore_ == nullptr) return 0;
+  return devresult::IsReadSuccess(run(*objectStore_)) ? 1 : 0;
 }
 
-int CGSMPhoneDevice::PrepareObjectStore() { return ObjectStoreRule(); }
-int CGSMPhoneDevice::UpdateSyncAnchors(int, int, int, int) { return ObjectStoreRule(); }
-int CGSMPhoneDevice::RefreshObjectList(int) { return ObjectStoreRule(); }
-int CGSMPhoneDevice::ResetSyncAnchors() { return ObjectStoreRule(); }
-int CGSMPhoneDevice::SetSyncAnchor(int, int) { return ObjectStoreRule(); }
+int CGSMPhoneDevice::PrepareObjectStore() {
+  return ObjectStoreRule([](CObjectStoreView& s) { return s.PrepareObjectStore(); });
+}
+int CGSMPhoneDevice::UpdateSyncAnchors(int setFlag, int contacts, int events, int tasks) {
+  return ObjectStoreRule([&](CObjectStoreView& s) { return s.UpdateSyncAnchors(setFlag, contacts, events, tasks); });
+}
+int CGSMPhoneDevice::RefreshObjectList(int category) {
+  return ObjectStoreRule([&](CObjectStoreView& s) { return s.RefreshObjectList(category); });
+}
+int CGSMPhoneDevice::ResetSyncAnchors() {
+  return ObjectStoreRule([](CObjectStoreView& s) { return s.ResetSyncAnchors(); });
+}
+int CGSMPhoneDevice::SetSyncAnchor(int category, int storeFlag) {
+  return ObjectStoreRule([&](CObjectStoreView& s) { return s.SetSyncAnchor(category, storeFlag); });
+}
 
 int CGSMPhoneDevice::GetObjectVersion(float& version) {
-  version = -1.0f;
+  version = objectStore_ != nullptr ? objectStore_->GetObjectVersion() : -1.0f;
   return 1;
+}
+
+void CGSMPhoneDevice::StoreObjectStoreValues() {
+  CObjectStoreView* s = objectStore_;
+  if (s == nullptr) {
+    // No maker's object store: no vCard, event or task places.
+    (void)WriteProfileInt(key::kPbsVCardSize.name, 0);
+    (void)WriteProfileInt(key::kEventSize.name, 0);
+    (void)WriteProfileInt(key::kTodoSize.name, 0);
+    return;
+  }
+  const int vcards = s->HasVCardMemory();
+  (void)WriteProfileInt(key::kVCardEnabled.name, vcards);
+  (void)WriteProfileInt(key::kVEventEnabled.name, s->IsVEventEnabled());
+  (void)WriteProfileInt(key::kVTodoEnabled.name, s->IsVTodoEnabled());
+  (void)WriteProfileInt(key::kVObjectMarvo.name, s->HasVObjects());
+  (void)WriteProfileInt(key::kVCardIndexed.name, s->IsIndexedStore());
+  (void)WriteProfileFloat(key::kObjectVersion, s->GetObjectVersion());
+  int used = -1;
+  int total = -1;
+  if (vcards != 0) (void)s->GetVCardCount(&used, &total);
+  (void)WriteProfileInt(key::kPbsVCardSize.name, std::max(total, 0));
+  int count = -1;
+  int capacity = -1;
+  if (s->IsVEventEnabled() != 0) (void)s->GetEventCount(count, capacity);
+  (void)WriteProfileInt(key::kEventSize.name, std::max(capacity, 0));
+  capacity = -1;
+  if (s->IsVTodoEnabled() != 0) (void)s->GetTaskCount(count, capacity);
+  (void)WriteProfileInt(key::kTodoSize.name, std::max(capacity, 0));
+  (void)WriteProfileInt(key::kUtcCompatible.name, s->IsUTCCompatible());
+  (void)WriteProfileInt(key::kCGEditable.name, s->IsCGEditable());
+  (void)WriteProfileInt(key::kRTEditable.name, s->IsRTEditable());
+  (void)WriteProfileInt(key::kPhotoEditable.name, s->IsPhotoEditable());
+  (void)WriteProfileInt(key::kPhotoMaxWidth.name, s->GetPhotoMaxWidth());
+  (void)WriteProfileInt(key::kPhotoMaxHeight.name, s->GetPhotoMaxHeight());
+  (void)WriteProfileInt(key::kPSContactCompatible.name, s->IsPSContactCompatible());
+  (void)WriteProfileInt(key::kPSEventCompatible.name, s->IsPSEventCompatible());
+  (void)WriteProfileInt(key::kPSTaskCompatible.name, s->IsPSTaskCompatible());
+  (void)WriteProfileInt(key::kUnsupportedCalendarFields.name, static_cast<int>(*s->GetUnsupportedFieldsMask()));
+  const ContactFieldLimits* limits = s->GetLimitsRecord();
+  (void)WriteProfileInt(key::kUnsupportedContactFields.name, limits->unsupportedContactFields);
+  (void)WriteProfileInt(key::kUnsupportedContactFields2.name, limits->unsupportedContactFields2);
+}
+
+int CGSMPhoneDevice::ReadContactObjects(int first, int last) {
+  if (model_ != nullptr) (void)PhoneBookOf(*model_).SelectStorage(2);
+  if (objectStore_ == nullptr) return 0;
+  ISyncManager* owner = GetOwner();
+  int result = 0;
+  if (IsVCardIndexed() != 0) {
+    result = objectStore_->ReadVCards(
+        [owner](const std::string& vcard, int index) {
+          return owner != nullptr ? owner->OnVCardContactRead(index, &vcard, {}, -1) : 1;
+        },
+        first, last);
+  } else {
+    contactsIncremental_ = 0;
+    const bool full = ReadProfileInt(key::kPSContactEnabled, IsPSContactCompatible()) == 0;
+    result = objectStore_->ReadVCardObjects(
+        [owner](int state, const std::string* data, std::string_view id) {
+          return owner != nullptr ? owner->OnVCardContactRead(-1, data, id, state) : 1;
+        },
+        full, -1);
+    contactsIncremental_ = objectStore_->WasIncrementalRead();
+  }
+  return devresult::IsReadSuccess(result) ? 1 : 0;
+}
+
+int CGSMPhoneDevice::ReadCalendar(bool tasks) {
+  int& incremental = tasks ? tasksIncremental_ : eventsIncremental_;
+  incremental = 0;
+  if (objectStore_ == nullptr) return 0;
+  ISyncManager* owner = GetOwner();
+  const auto toOwner = [owner, tasks](int state, const std::string* data, std::string_view id) {
+    if (owner == nullptr) return 1;
+    return tasks ? owner->OnTaskRead(data, id, state) : owner->OnEventRead(data, id, state);
+  };
+  const int compatible = tasks ? IsPSTaskCompatible() : IsPSEventCompatible();
+  const bool full = ReadProfileInt(tasks ? key::kPSTaskEnabled : key::kPSEventEnabled, compatible) == 0;
+  const int result = tasks ? objectStore_->ReadTaskObjects(toOwner, full, -1) : objectStore_->ReadEventObjects(toOwner, full, -1);
+  incremental = objectStore_->WasIncrementalRead();
+  return devresult::IsReadSuccess(result) ? 1 : 0;
+}
+
+int CGSMPhoneDevice::ReadEvents() { return ReadCalendar(false); }
+int CGSMPhoneDevice::ReadTasks() { return ReadCalendar(true); }
+
+int CGSMPhoneDevice::DeleteVCardAt(int position) {
+  return objectStore_ != nullptr && objectStore_->DeleteVCard(position) == 1 ? 1 : 0;
+}
+int CGSMPhoneDevice::DeleteContactObject(std::string_view identifier) {
+  return objectStore_ != nullptr && objectStore_->DeleteVCardObject(identifier) == 1 ? 1 : 0;
+}
+int CGSMPhoneDevice::DeleteCalendarObject(std::string_view identifier) {
+  return objectStore_ != nullptr && objectStore_->DeleteCalendarObject(identifier) == 1 ? 1 : 0;
+}
+int CGSMPhoneDevice::WriteVCardAt(int position, std::string_view vcard) {
+  return objectStore_ != nullptr && objectStore_->WriteVCard(vcard, position) == 1 ? 1 : 0;
+}
+int CGSMPhoneDevice::WriteContactObject(std::string& name, int outputSize, std::string_view vcard) {
+  return objectStore_ != nullptr && objectStore_->WriteVCardObject(vcard, name, outputSize) == 1 ? 1 : 0;
+}
+int CGSMPhoneDevice::WriteCalendarObject(std::string& name, int outputSize, std::string_view vcalendar) {
+  return objectStore_ != nullptr && objectStore_->WriteCalendarObject(vcalendar, name, outputSize) == 1 ? 1 : 0;
+}
+
+int CGSMPhoneDevice::GetObjectChanges(int category, int& valid, int& added, int& modified, int& deleted) {
+  if (objectStore_ == nullptr) return 0;
+  return objectStore_->GetObjectChanges(category, valid, added, modified, deleted) == 2 ? 0 : 1;
 }
 
 int CGSMPhoneDevice::CheckObjectVersion() {
@@ -494,10 +617,7 @@ void CGSMPhoneDevice::StoreMemorySizes() {
   }
   (void)WriteProfileInt(key::kEmsAbility.name, model_->GetEMSAbility());
   (void)WriteProfileInt(key::kIncomingCallEnabled.name, model_->SupportsIncomingCalls());
-  // No maker's object store: no vCard, event or task places.
-  (void)WriteProfileInt(key::kPbsVCardSize.name, 0);
-  (void)WriteProfileInt(key::kEventSize.name, 0);
-  (void)WriteProfileInt(key::kTodoSize.name, 0);
+  StoreObjectStoreValues();
   (void)WriteProfileInt(key::kPmsSimSize.name, MessageTotal(1));
   (void)WriteProfileInt(key::kPmsPhoneSize.name, MessageTotal(2));
   // The selections above are not the cached ones.

@@ -36,10 +36,18 @@
 // the stored ones; each difference is traced ("CheckSubscriber(%s,%s)" ...).
 //
 // Results follow DeviceResults.h. Every forwarding operation answers its
-// not-available value without a model object. The maker's object store and
-// the TAPI ring line of data cards are not available in this build: the
-// object-store operations answer as for a phone without one (see below) and
-// a data card connects without its ring line.
+// not-available value without a model object. The TAPI ring line of data
+// cards is not available in this build: a data card connects without it.
+//
+// Object store: phones of the makers with one get their object-store object
+// at connection (CDeviceIdentifier::CreateObjectStore); the first connection
+// stores its flags, sizes and version in the profile. The anchor operations
+// (PrepareObjectStore, UpdateSyncAnchors, RefreshObjectList,
+// ResetSyncAnchors, SetSyncAnchor) answer 1 while vCards are not enabled, 0
+// without an object store, else 1 for the store's 1 or "not found" (22).
+// Reads hand each object to the manager (OnVCardContactRead, OnEventRead,
+// OnTaskRead) and answer 1 for 1 or 22; writes and deletions answer 1 only
+// for the store's 1.
 //
 // GetMemoryInfo: the stored codes come from the profile (the zero rule of
 // CPhoneProfile::ReadStoredMemoryInfo); codes 1 and 3 are the entries used
@@ -57,6 +65,7 @@
 // the poll and ring threads at any time (an atomic pointer).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,9 +128,20 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int GetEMSAbility() override;
   int GetMemoryInfo(int code) override;
 
-  // The object store's operations. This build has no object store: while
-  // vCards are not enabled there is nothing to prepare and they answer 1;
-  // with vCards enabled (a profile of a phone that had one) they answer 0.
+  CObjectStore* GetObjectStore() override { return objectStore_; }
+  int ReadEvents() override;
+  int ReadTasks() override;
+  int ReadContactObjects(int first, int last) override;
+  int DeleteVCardAt(int position) override;
+  int DeleteContactObject(std::string_view identifier) override;
+  int DeleteCalendarObject(std::string_view identifier) override;
+  int WriteVCardAt(int position, std::string_view vcard) override;
+  int WriteContactObject(std::string& name, int outputSize, std::string_view vcard) override;
+  int WriteCalendarObject(std::string& name, int outputSize, std::string_view vcalendar) override;
+  int WasContactReadIncremental() override { return contactsIncremental_; }
+  int WasEventReadIncremental() override { return eventsIncremental_; }
+  int WasTaskReadIncremental() override { return tasksIncremental_; }
+  int GetObjectChanges(int category, int& valid, int& added, int& modified, int& deleted) override;
   int PrepareObjectStore() override;
   int UpdateSyncAnchors(int setFlag, int contacts, int events, int tasks) override;
   int RefreshObjectList(int category) override;
@@ -186,8 +206,12 @@ class CGSMPhoneDevice : public CPhoneDevice {
   // Fill levels of the live memory codes; -1 when the phone refuses.
   int PhoneBookUsed(int memory);
   int MessagesUsed(int memory);
-  // The object-store rule of the five anchor operations.
-  int ObjectStoreRule();
+  // The object-store rule of the five anchor operations: `run` is the
+  // store's operation.
+  int ObjectStoreRule(const std::function<int(CObjectStoreView&)>& run);
+  void StoreObjectStoreValues();
+  // A calendar read (events or tasks) to the manager.
+  int ReadCalendar(bool tasks);
   int StoreProfileIdentity();
   void StoreMemorySizes();
   bool CheckText(std::string_view what, std::string_view storedName, int (CGSMPhoneDevice::*read)(std::string&));
@@ -200,6 +224,10 @@ class CGSMPhoneDevice : public CPhoneDevice {
   std::atomic<IPortChannel*> transport_{nullptr};
   GSM_Generic* model_ = nullptr;
   std::unique_ptr<CDeviceIdentifier> identifier_;
+  CObjectStoreView* objectStore_ = nullptr;  // owned by the identifier
+  int contactsIncremental_ = 0;
+  int eventsIncremental_ = 0;
+  int tasksIncremental_ = 0;
   int selectedPhoneBookMemory_ = -1;
   int firstIndex_ = -1;
   int lastIndex_ = -1;

@@ -41,6 +41,23 @@ class ISyncManager {
     (void)memory, (void)index, (void)text, (void)number;
     return 1;
   }
+  // One vCard contact of the phone's contact memory: its position (-1 for
+  // an object by identifier), its text (none for a deleted one), its object
+  // identifier (empty for a position) and its change code (1 added,
+  // 2 deleted, 3 modified; -1 in a full read).
+  virtual int OnVCardContactRead(int position, const std::string* text, std::string_view identifier, int change) {
+    (void)position, (void)text, (void)identifier, (void)change;
+    return 1;
+  }
+  // One calendar event or task of the object store, as OnVCardContactRead.
+  virtual int OnEventRead(const std::string* text, std::string_view identifier, int change) {
+    (void)text, (void)identifier, (void)change;
+    return 1;
+  }
+  virtual int OnTaskRead(const std::string* text, std::string_view identifier, int change) {
+    (void)text, (void)identifier, (void)change;
+    return 1;
+  }
   // One message read; its memory is set.
   virtual int OnMessageRead(const RawMessageRecord& message) {
     (void)message;

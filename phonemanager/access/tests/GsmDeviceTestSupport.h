@@ -152,6 +152,29 @@ class FakeManager : public ISyncManager {
     messages.push_back(message);
     return 1;
   }
+  // Objects of the object store: 'c' contact, 'e' event, 't' task.
+  struct ObjectRead {
+    char kind;
+    int position;
+    bool hasText;
+    std::string text;
+    std::string id;
+    int change;
+    friend bool operator==(const ObjectRead&, const ObjectRead&) = default;
+  };
+  std::vector<ObjectRead> objects;
+  int OnVCardContactRead(int position, const std::string* text, std::string_view id, int change) override {
+    objects.push_back({'c', position, text != nullptr, text != nullptr ? *text : std::string(), std::string(id), change});
+    return 1;
+  }
+  int OnEventRead(const std::string* text, std::string_view id, int change) override {
+    objects.push_back({'e', -1, text != nullptr, text != nullptr ? *text : std::string(), std::string(id), change});
+    return 1;
+  }
+  int OnTaskRead(const std::string* text, std::string_view id, int change) override {
+    objects.push_back({'t', -1, text != nullptr, text != nullptr ? *text : std::string(), std::string(id), change});
+    return 1;
+  }
   [[nodiscard]] bool HasDocument() const override { return document; }
   void AddPdus(int memory, const std::vector<UserDataEntry>& list) override { pdus.emplace_back(memory, list.size()); }
   bool StepProgress(std::string_view text) override {

@@ -1,0 +1,97 @@
+// The object store of a connected phone through the real-phone device
+// object: the first connection stores what the store offers, reads hand
+// every object to the manager, the read after the anchors were set brings
+// only the changes, and writes and deletions reach the phone.
+#include <gtest/gtest.h>
+
+#include "phonemanager/access/device/PhoneProfileKeys.h"
+#include "phonemanager/access/tests/GsmDeviceTestSupport.h"
+
+namespace dravinsel::gsmtest {
+namespace {
+
+class GsmDeviceObjectStoreTest : public GsmDeviceFixture {};
+
+std::string VCard(std::string_view name) {
+  return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + std::string(name) + "\r\nEND:VCARD\r\n";
+}
+std::string Event(std::string_view summary) {
+  return "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:" + std::string(summary) +
+         "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+nuvtest::PhoneState MarvoPhone(std::string version = "2.04") {
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "MARVO";
+  state.identity.model = "MX-301";
+  state.objectStore.version = std::move(version);
+  (void)state.objectStore.Add(4, VCard("Anna"));
+  (void)state.objectStore.Add(4, VCard("Bernd"));
+  (void)state.objectStore.Add(5, Event("Meeting"), {}, "VCAL");
+  state.objectStore.changes.clear();
+  return state;
+}
+
+TEST_F(GsmDeviceObjectStoreTest, FullReadThenOnlyTheChangesReachTheManager) {
+  CGSMPhoneDevice& device = Connected(MarvoPhone());
+  ASSERT_NE(device.GetObjectStore(), nullptr);
+  EXPECT_EQ(device.IsVCardEnabled(), 1);
+  EXPECT_EQ(device.IsVEventEnabled(), 1);
+  EXPECT_EQ(device.IsVCardIndexed(), 0);
+  EXPECT_EQ(device.IsUTCCompatible(), 0);
+  float version = 0;
+  EXPECT_EQ(device.GetObjectVersion(version), 1);
+  EXPECT_FLOAT_EQ(version, 2.04f);
+  EXPECT_EQ(device.CheckProfileIdentity(), 1) << "the stored version is the live one";
+
+  ASSERT_EQ(device.ReadContactObjects(-1, -1), 1);
+  EXPECT_EQ(device.WasContactReadIncremental(), 0);
+  ASSERT_EQ(manager_.objects.size(), 2u);
+  EXPECT_EQ(manager_.objects[0].text, VCard("Anna"));
+  EXPECT_EQ(manager_.objects[0].change, -1);
+  ASSERT_EQ(device.ReadEvents(), 1);
+  ASSERT_EQ(manager_.objects.size(), 3u);
+  EXPECT_EQ(manager_.objects[2].kind, 'e');
+  EXPECT_EQ(device.UpdateSyncAnchors(1, 1, 1, 1), 1);
+
+  // Edits on the phone after the synchronisation.
+  const std::string changed = phone_->WithState([](nuvtest::PhoneState& s) {
+    (void)s.objectStore.Modify(s.objectStore.objects[1].id, VCard("Bernadette"));
+    return s.objectStore.objects[1].id;
+  });
+  manager_.objects.clear();
+  ASSERT_EQ(device.ReadContactObjects(-1, -1), 1);
+  EXPECT_EQ(device.WasContactReadIncremental(), 1);
+  EXPECT_EQ(manager_.objects, (std::vector<FakeManager::ObjectRead>{{'c', -1, true, VCard("Bernadette"), changed, 3}}));
+  manager_.objects.clear();
+  ASSERT_EQ(device.ReadEvents(), 1);
+  EXPECT_EQ(device.WasEventReadIncremental(), 1);
+  EXPECT_TRUE(manager_.objects.empty()) << "no event changed";
+
+  // Writes and deletions.
+  std::string name = "New";
+  EXPECT_EQ(device.WriteContactObject(name, 30, VCard("Chloe")), 1);
+  EXPECT_EQ(name.size(), 20u) << "the phone's identifier";
+  EXPECT_EQ(device.DeleteContactObject(name), 1);
+  EXPECT_EQ(device.DeleteContactObject("00000000000000000999"), 1) << "gone already";
+  std::string eventName = "E";
+  EXPECT_EQ(device.WriteCalendarObject(eventName, 30, Event("Lunch")), 1);
+  const auto received = phone_->WithState([](nuvtest::PhoneState& s) { return s.objectStore.received; });
+  EXPECT_EQ(received, (std::vector<std::string>{VCard("Chloe"), Event("Lunch")}));
+}
+
+TEST_F(GsmDeviceObjectStoreTest, WithoutAnObjectStore) {
+  CGSMPhoneDevice& device = Connected();
+  EXPECT_EQ(device.GetObjectStore(), nullptr);
+  EXPECT_EQ(device.ReadContactObjects(1, 10), 0);
+  EXPECT_EQ(device.ReadEvents(), 0);
+  std::string name = "x";
+  EXPECT_EQ(device.WriteContactObject(name, 30, "data"), 0);
+  EXPECT_EQ(device.UpdateSyncAnchors(1, 1, 1, 1), 1) << "vCards not enabled: nothing to do";
+  float version = 0;
+  EXPECT_EQ(device.GetObjectVersion(version), 1);
+  EXPECT_FLOAT_EQ(version, -1.0f);
+}
+
+}  // namespace
+}  // namespace dravinsel::gsmtest
