@@ -6,6 +6,7 @@
 
 #include "phonemanager/access/device/PhoneProfileKeys.h"
 #include "phonemanager/access/tests/GsmDeviceTestSupport.h"
+#include "testing/tests/ChildProcess.h"
 
 namespace dravinsel::gsmtest {
 namespace {
@@ -91,6 +92,34 @@ TEST_F(GsmDeviceObjectStoreTest, WithoutAnObjectStore) {
   float version = 0;
   EXPECT_EQ(device.GetObjectVersion(version), 1);
   EXPECT_FLOAT_EQ(version, -1.0f);
+}
+
+// What the phone received decodes, in an independent reader (python3-gammu
+// run as a process), to the fields written: the transfer is byte-exact.
+TEST_F(GsmDeviceObjectStoreTest, TheVCardsThePhoneReceivedDecodeToTheFieldsWritten) {
+  CGSMPhoneDevice& device = Connected(MarvoPhone());
+  const std::string vcard =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:M\xC3\xBCller;J\xC3\xBCrgen\r\nTEL;CELL:+4917012345\r\n"
+      "EMAIL;INTERNET:j@example.org\r\nNOTE:semi\\;colon \"quoted\"\r\nEND:VCARD\r\n";
+  std::string name = "J\"rgen;\r+CPBW=1";
+  ASSERT_EQ(device.WriteContactObject(name, 30, vcard), 1);
+  const std::string received = phone_->WithState([](nuvtest::PhoneState& s) { return s.objectStore.received.back(); });
+  ASSERT_EQ(received, vcard);
+  phonesimtest::ChildProcess oracle({"/usr/bin/python3", "-c",
+                                     "import sys, gammu\n"
+                                     "data = sys.stdin.buffer.read().decode('utf-8')\n"
+                                     "for e in gammu.DecodeVCARD(data)['Entries']:\n"
+                                     "    print(e['Type'] + '=' + str(e['Value']))\n"},
+                                    {}, false);
+  oracle.Write(received);
+  oracle.CloseInput();
+  const std::string decoded = oracle.ReadAll(20000);
+  EXPECT_EQ(oracle.Wait(20000), 0);
+  EXPECT_NE(decoded.find("Text_LastName=M\xC3\xBCller\n"), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("Text_FirstName=J\xC3\xBCrgen\n"), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("Number_Mobile=+4917012345\n"), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("Text_Email=j@example.org\n"), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("Text_Note=semi;colon \"quoted\"\n"), std::string::npos) << decoded;
 }
 
 }  // namespace

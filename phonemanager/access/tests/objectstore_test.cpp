@@ -5,7 +5,10 @@
 // that must not change a command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "phonemanager/access/device/DeviceResults.h"
 #include "phonemanager/access/device/PhoneProfile.h"
 #include "phonemanager/access/models/ObjectStoreCommands.h"
+#include "phonemanager/access/models/PhoneObjectStore.h"
 #include "phonemanager/access/tests/SimulatedPhoneLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "platform/registry/RegKey.h"
@@ -26,6 +30,7 @@ using objectstore::Transfer;
 constexpr int kProfile = 3;
 
 // The store on one simulated phone, with what the host wrote.
+template <class Store = CObjectStoreCommands>
 class StoreLine {
  public:
   StoreLine(nuvgprs::CLogClient* log, nuvtest::PhoneState state, float version,
@@ -35,14 +40,14 @@ class StoreLine {
         serial_(log, infotest::kCom) {
     host_.Attach(*phone_);
     line_.Attach(*phone_);
-    store_ = std::make_unique<CObjectStoreCommands>(version, kProfile, &serial_, nullptr);
+    store_ = std::make_unique<Store>(version, kProfile, &serial_, nullptr);
   }
   ~StoreLine() {
     store_.reset();
     line_.Detach();
   }
 
-  CObjectStoreCommands& store() { return *store_; }
+  Store& store() { return *store_; }
   [[nodiscard]] std::size_t Sent(std::string_view what) const { return host_.Count(what); }
   [[nodiscard]] std::string HostText() const { return host_.Text(); }
   template <class F>
@@ -59,7 +64,7 @@ class StoreLine {
   infotest::HostLog host_;
   attest::PhoneOnCom line_;
   CSerialChannel serial_;
-  std::unique_ptr<CObjectStoreCommands> store_;
+  std::unique_ptr<Store> store_;
 };
 
 std::string VCard(std::string_view name) {
@@ -192,7 +197,7 @@ TEST(ObjectStoreAnswers, ListingLinesProbeAndWriteAnswers) {
 // --- on the simulator ------------------------------------------------------------
 
 TEST_F(ObjectStoreTest, AFullReadThenOnlyTheChanges) {
-  StoreLine line(log(), StoreWith(3), 2.04f);
+  StoreLine<> line(log(), StoreWith(3), 2.04f);
   CObjectStoreCommands& store = line.store();
   std::vector<Delivered> full;
   EXPECT_EQ(Read(store, CObjectStore::kCategoryVCards, false, full), 1);
@@ -240,7 +245,7 @@ TEST_F(ObjectStoreTest, AFullReadThenOnlyTheChanges) {
 }
 
 TEST_F(ObjectStoreTest, ChangeLogIsAskedOnceUntilItIsUsed) {
-  StoreLine line(log(), StoreWith(2), 2.04f);
+  StoreLine<> line(log(), StoreWith(2), 2.04f);
   CObjectStoreCommands& store = line.store();
   std::string first;
   std::string second;
@@ -275,7 +280,7 @@ TEST_F(ObjectStoreTest, ObjectReadCutAtEveryByte) {
     nuvtest::PhoneSettings settings = infotest::QuietPhone();
     settings.commandTiming["+KPSR"].cutAt = {cut};
     settings.commandTiming["+KPSR"].chunkGapMs = 400;
-    StoreLine line(log(), state, 2.04f, settings);
+    StoreLine<> line(log(), state, 2.04f, settings);
     std::string out;
     ASSERT_EQ(line.store().ReadObject(out, id), 1) << "cut at " << cut;
     EXPECT_EQ(out, data) << "cut at " << cut;
@@ -284,7 +289,7 @@ TEST_F(ObjectStoreTest, ObjectReadCutAtEveryByte) {
   // Byte by byte.
   nuvtest::PhoneSettings trickle = infotest::QuietPhone();
   trickle.commandTiming["+KPSR"].chunkSize = 1;
-  StoreLine line(log(), state, 2.04f, trickle);
+  StoreLine<> line(log(), state, 2.04f, trickle);
   std::string out;
   EXPECT_EQ(line.store().ReadObject(out, id), 1);
   EXPECT_EQ(out, data);
@@ -305,7 +310,7 @@ TEST_F(ObjectStoreTest, SizesThePhoneLiesAbout) {
     nuvtest::PhoneState state = StoreWith(1);
     state.objectStore.announcedSize[state.objectStore.objects[0].id] = c.announced;
     const std::string id = state.objectStore.objects[0].id;
-    StoreLine line(log(), state, 2.04f);
+    StoreLine<> line(log(), state, 2.04f);
     std::string out = "old";
     EXPECT_EQ(line.store().ReadObject(out, id), c.result) << c.what;
     EXPECT_EQ(out, "") << c.what;
@@ -336,7 +341,7 @@ TEST_F(ObjectStoreTest, DeleteAnswersAreToldApart) {
     nuvtest::PhoneState state = StoreWith(1);
     state.objectStore.answers["+KPSD"] = c.answers;
     const std::string id = state.objectStore.objects[0].id;
-    StoreLine line(log(), state, 2.04f);
+    StoreLine<> line(log(), state, 2.04f);
     const std::uint64_t start = Elapsed();
     EXPECT_EQ(line.store().DeleteObject(id), c.result) << c.what;
     EXPECT_EQ(line.Sent("AT+KPSD=\"" + id + "\"\r"), c.sends) << c.what;
@@ -359,7 +364,7 @@ TEST_F(ObjectStoreTest, AnchorsSentForTheKindsAsked) {
       {1, 0, 0, 1, 1, {"VTODO", "ALL"}},
   };
   for (const Case& c : cases) {
-    StoreLine line(log(), StoreWith(0), 2.04f);
+    StoreLine<> line(log(), StoreWith(0), 2.04f);
     EXPECT_EQ(line.store().UpdateSyncAnchors(c.set, c.contacts, c.events, c.tasks), c.result);
     std::vector<std::string> sent;
     const std::string text = line.HostText();
@@ -373,7 +378,7 @@ TEST_F(ObjectStoreTest, AnchorsSentForTheKindsAsked) {
     (void)DeleteProfileAlea(kProfile, 6);
   }
   // A 1.x store sends nothing.
-  StoreLine old(log(), StoreWith(0, "1.5"), 1.5f);
+  StoreLine<> old(log(), StoreWith(0, "1.5"), 1.5f);
   EXPECT_EQ(old.store().UpdateSyncAnchors(1, 1, 1, 1), 1);
   EXPECT_EQ(old.store().SetSyncAnchor(4, 1), 1);
   int valid = 0, added = 0, modified = 0, deleted = 0;
@@ -382,7 +387,7 @@ TEST_F(ObjectStoreTest, AnchorsSentForTheKindsAsked) {
 }
 
 TEST_F(ObjectStoreTest, AnchorsAndTheirRegistryValues) {
-  StoreLine line(log(), StoreWith(2), 2.04f);
+  StoreLine<> line(log(), StoreWith(2), 2.04f);
   CObjectStoreCommands& store = line.store();
   EXPECT_EQ(store.SetSyncAnchor(CObjectStore::kCategoryVCards, 1), 1);
   EXPECT_EQ(StoredAnchorHex(4), line.State([](nuvtest::ObjectStoreState& s) { return s.anchors[4]; }));
@@ -424,7 +429,7 @@ TEST_F(ObjectStoreTest, ReadsFailRatherThanShowAnEmptyPhone) {
       {"a busy phone", "+KPSR", {65511, 65511}, 1, 3},
   };
   for (const Case& c : cases) {
-    StoreLine line(log(), StoreWith(3), 2.04f);
+    StoreLine<> line(log(), StoreWith(3), 2.04f);
     line.State([&](nuvtest::ObjectStoreState& s) { s.answers[c.command] = c.answers; });
     std::vector<Delivered> got;
     EXPECT_EQ(Read(line.store(), CObjectStore::kCategoryVCards, true, got), c.result) << c.what;
@@ -437,7 +442,7 @@ TEST_F(ObjectStoreTest, CountsProbeAndWrites) {
   state.objectStore.capacity = 200;
   state.objectStore.offered = {4, 5};
   {
-    StoreLine line(log(), state, 2.02f);
+    StoreLine<> line(log(), state, 2.02f);
     EXPECT_EQ(line.store().unsupportedCategories(), 0xFFFFFFFFu & ~(1u << 5) & ~(1u << 6));
     int capacity = 0;
     EXPECT_EQ(line.store().CountObjects(CObjectStore::kCategoryVCards, capacity), 12);
@@ -445,7 +450,7 @@ TEST_F(ObjectStoreTest, CountsProbeAndWrites) {
     EXPECT_EQ(line.Sent("AT+KPSL=\"VCARDS\",2\r"), 1u);
   }
   {
-    StoreLine line(log(), state, 2.01f);
+    StoreLine<> line(log(), state, 2.01f);
     int count = 0;
     int capacity = 0;
     EXPECT_EQ(line.store().GetObjectCount(count, capacity, CObjectStore::kCategoryVCards), 1);
@@ -473,7 +478,7 @@ TEST_F(ObjectStoreTest, CountsProbeAndWrites) {
 TEST_F(ObjectStoreTest, NamesNeverChangeACommand) {
   const char* names[] = {"A\"B", "A;+CPBW=1", "A\r+CPBW=1\r", "A\x1A" "B", "A\x1B" "B", "\",1,\"x"};
   for (const char* raw : names) {
-    StoreLine line(log(), StoreWith(0), 2.04f);
+    StoreLine<> line(log(), StoreWith(0), 2.04f);
     std::string name = raw;
     EXPECT_EQ(line.store().WriteObject(VCard("N"), CObjectStore::kFormatVCard, name, 30), 1) << raw;
     const auto stored = line.State([](nuvtest::ObjectStoreState& s) {
@@ -485,12 +490,153 @@ TEST_F(ObjectStoreTest, NamesNeverChangeACommand) {
     EXPECT_EQ(line.Sent("AT"), 2u) << raw << ": the probe and the write, nothing else";
   }
   // Identifiers that are not quote-safe are not sent at all.
-  StoreLine line(log(), StoreWith(1), 2.04f);
+  StoreLine<> line(log(), StoreWith(1), 2.04f);
   std::string out;
   EXPECT_EQ(line.store().ReadObject(out, "1\";+CPBW=1;\""), 2);
   EXPECT_EQ(line.store().DeleteObject("1\r+CPBW=1"), 2);
   EXPECT_EQ(line.Sent("AT+KPSR"), 0u);
   EXPECT_EQ(line.Sent("AT+KPSD"), 0u);
+}
+
+// --- the contact memory and the calendar of the family --------------------------
+
+ContactFieldLimits AfterLine(std::string_view line) {
+  ContactFieldLimits limits;
+  vcardcaps::ParseVCardCapabilities(std::string(line) + "\r\n", limits);
+  return limits;
+}
+
+std::uint32_t Cleared(std::int32_t mask) { return ~static_cast<std::uint32_t>(mask); }
+constexpr std::uint32_t Bits(std::initializer_list<int> bits) {
+  std::uint32_t m = 0;
+  for (int b : bits) m |= 1u << b;
+  return m;
+}
+
+TEST(VCardCapabilities, LinesOfTheCapabilityList) {
+  const ContactFieldLimits twoNotes = AfterLine("NOTE:100:2");
+  EXPECT_EQ(twoNotes.commentLength, 100);
+  EXPECT_EQ(twoNotes.secondNoteLength, 100);
+  EXPECT_EQ(Cleared(twoNotes.unsupportedContactFields), Bits({6, 10}));
+  for (const char* line : {"NOTE:100", "NOTE:100:1"}) {
+    const ContactFieldLimits one = AfterLine(line);
+    EXPECT_EQ(one.commentLength, 100) << line;
+    EXPECT_EQ(one.secondNoteLength, 100) << line;
+    EXPECT_EQ(Cleared(one.unsupportedContactFields), Bits({6})) << line;
+  }
+  const ContactFieldLimits adr = AfterLine("ADR;HOME:0;0;50;30;30;10;20:2");
+  EXPECT_EQ(adr.poBoxLength, 0);
+  EXPECT_EQ(adr.extendedAddressLength, 0);
+  EXPECT_EQ(adr.streetLength, 50);
+  EXPECT_EQ(adr.localityLength, 30);
+  EXPECT_EQ(adr.regionLength, 30);
+  EXPECT_EQ(adr.postalCodeLength, 10);
+  EXPECT_EQ(adr.countryLength, 20);
+  const std::int32_t second[7] = {0, 0, 50, 30, 30, 10, 20};
+  EXPECT_TRUE(std::equal(std::begin(second), std::end(second), std::begin(adr.secondAddressLengths)));
+  EXPECT_EQ(Cleared(adr.unsupportedContactFields), Bits({20, 21, 5, 17, 18, 16, 19}));
+  EXPECT_EQ(Cleared(adr.unsupportedContactFields2), Bits({6, 7, 1, 3, 4, 2, 5}));
+  const ContactFieldLimits tel = AfterLine("TEL:20:5");
+  EXPECT_EQ(tel.phoneLength, 20);
+  EXPECT_EQ(tel.vCardsPerContact, 5);
+  EXPECT_EQ(Cleared(tel.unsupportedContactFields), 0u);
+  const ContactFieldLimits name = AfterLine("NAME:30");
+  EXPECT_EQ(name.firstNameLength, 0) << "the N rows need ':' or ';' right after the N";
+  EXPECT_EQ(Cleared(name.unsupportedContactFields), 0u);
+  const ContactFieldLimits n = AfterLine("N:40;30");
+  EXPECT_EQ(n.lastNameLength, 40);
+  EXPECT_EQ(n.firstNameLength, 30);
+  EXPECT_EQ(Cleared(n.unsupportedContactFields), Bits({1, 2}));
+}
+
+TEST(VCardCapabilities, NumberTypesByVersion) {
+  const int below3[7] = {0, 4, 3, -1, 1, 2, -1};
+  const int from3[7] = {1, 4, 3, -1, -1, 2, -1};
+  for (int type = 0; type < 7; ++type) {
+    EXPECT_EQ(vcardcaps::MapNumberType(2.5f, type), below3[type]) << type;
+    EXPECT_EQ(vcardcaps::MapNumberType(3.0f, type), from3[type]) << type;
+  }
+  EXPECT_EQ(vcardcaps::MapNumberType(2.5f, 7), -1);
+}
+
+TEST_F(ObjectStoreTest, ContactMemoryFromTheCapabilityList) {
+  nuvtest::PhoneState state = StoreWith(0, "2.04");
+  state.objectStore.capabilities[4] = "N:40;30\r\nTEL:24:4\r\nX-MARVO-CG:1\r\nBDAY:1";
+  StoreLine<CPhoneObjectStore> line(log(), state, 2.04f);
+  CObjectStoreView& view = line.store();
+  const ContactFieldLimits* limits = view.GetLimitsRecord();
+  EXPECT_EQ(limits->lastNameLength, 40);
+  EXPECT_EQ(limits->phoneLength, 24);
+  EXPECT_EQ(limits->vCardsPerContact, 4);
+  EXPECT_EQ(Cleared(limits->unsupportedContactFields), Bits({1, 2, 9}));
+  EXPECT_EQ(Cleared(limits->unsupportedContactFields2), Bits({0})) << "a last line without its line end";
+  EXPECT_EQ(view.IsCGEditable(), 1);
+  EXPECT_EQ(view.IsRTEditable(), 1);
+  EXPECT_EQ(view.GetNumberTypeName(4), "Mobile");
+  EXPECT_EQ(view.GetNumberTypeName(5), "");
+
+  // No capability list: the fallback set; no caller groups without X-MARVO-CG.
+  StoreLine<CPhoneObjectStore> none(log(), StoreWith(0, "2.03"), 2.03f);
+  EXPECT_EQ(none.store().GetLimitsRecord()->unsupportedContactFields, vcardcaps::kFallbackUnsupported);
+  EXPECT_EQ(none.store().IsRTEditable(), 0);
+  nuvtest::PhoneState noGroups = StoreWith(0, "2.04");
+  noGroups.objectStore.capabilities[4] = "N:40;30\r\n";
+  StoreLine<CPhoneObjectStore> without(log(), noGroups, 2.04f);
+  EXPECT_EQ(without.store().IsCGEditable(), 0);
+}
+
+TEST_F(ObjectStoreTest, CalendarOfTheFamilyByVersion) {
+  for (const auto& [version, enabled] : {std::pair{1.5f, 0}, std::pair{2.0f, 1}}) {
+    StoreLine<CPhoneObjectStore> line(log(), StoreWith(0, version < 2 ? "1.5" : "2.0"), version);
+    CObjectStoreView& view = line.store();
+    EXPECT_EQ(view.IsVEventEnabled(), enabled);
+    EXPECT_EQ(view.IsVTodoEnabled(), enabled);
+    EXPECT_EQ(view.IsPSEventCompatible(), enabled);
+    EXPECT_EQ(view.IsPSTaskCompatible(), enabled);
+    EXPECT_EQ(view.IsUTCCompatible(), 0);
+    EXPECT_EQ(*view.GetUnsupportedFieldsMask(), CFamilyCalendarFieldMaps::kFamilyMask);
+    EXPECT_EQ(view.IsIndexedStore(), 1 - enabled);
+  }
+}
+
+TEST_F(ObjectStoreTest, IndexedContactMemory) {
+  nuvtest::PhoneState state = StoreWith(0, "1.5");
+  state.objectStore.vcardLast = 500;
+  state.objectStore.vcardNumberLength = 40;
+  state.objectStore.vcardTextLength = 30;
+  state.objectStore.vcards = {{2, VCard("Two")}, {7, VCard("Seven")}};
+  nuvtest::PhoneBook* me = state.FindPhoneBook("ME");
+  for (int position : {2, 5, 7}) me->entries[position] = {"", "vCard"};  // 5 lists, but holds no vCard
+  StoreLine<CPhoneObjectStore> line(log(), state, 1.5f);
+  CObjectStoreView& view = line.store();
+  int first = 0, last = 0, text = 0, number = 0;
+  EXPECT_EQ(view.GetVCardLimits(&first, &last, &text, &number), 1);
+  EXPECT_EQ(std::tuple(first, last, number, text), std::tuple(1, 500, 40, 30));
+
+  std::vector<std::pair<int, std::string>> read;
+  // The device object selects the "ME" phone book first.
+  EXPECT_EQ(view.Execute("+CPBS=\"ME\""), 1);
+  EXPECT_EQ(view.ReadVCards([&](const std::string& vcard, int index) { read.emplace_back(index, vcard); return 1; }, 1, 10), 1);
+  EXPECT_EQ(read, (std::vector<std::pair<int, std::string>>{{2, VCard("Two")}, {7, VCard("Seven")}}))
+      << "the empty position is passed over, the others read";
+
+  EXPECT_EQ(view.DeleteVCard(7), 1);
+  EXPECT_EQ(line.Sent("AT+KPBW=7,0\r"), 1u);
+  EXPECT_EQ(view.WriteVCard(VCard("Three"), 3), 1);
+  const auto vcards = line.State([](nuvtest::ObjectStoreState& s) { return s.vcards; });
+  EXPECT_EQ(vcards, (std::map<int, std::string>{{2, VCard("Two")}, {3, VCard("Three")}}));
+  int used = 0, total = 0;
+  EXPECT_EQ(view.GetVCardCount(&used, &total), 1);
+  EXPECT_EQ(total, 500);
+
+  // A refusal before CONNECT carries the phone's number.
+  line.State([](nuvtest::ObjectStoreState& s) { s.answers["+KPBW"] = {20}; });
+  EXPECT_EQ(view.WriteVCard(VCard("Full"), 4), WithErrorNumber(20));
+
+  // A version-2 store has no positions.
+  StoreLine<CPhoneObjectStore> objects(log(), StoreWith(0, "2.0"), 2.0f);
+  EXPECT_EQ(objects.store().GetVCardLimits(&first, &last, &text, &number), 0);
+  EXPECT_EQ(std::tuple(first, last, text, number), std::tuple(-1, -1, -1, -1));
 }
 
 }  // namespace
