@@ -560,6 +560,7 @@ TEST(VCardCapabilities, NumberTypesByVersion) {
 }
 
 TEST_F(ObjectStoreTest, ContactMemoryFromTheCapabilityList) {
+ {
   nuvtest::PhoneState state = StoreWith(0, "2.04");
   state.objectStore.capabilities[4] = "N:40;30\r\nTEL:24:4\r\nX-MARVO-CG:1\r\nBDAY:1";
   StoreLine<CPhoneObjectStore> line(log(), state, 2.04f);
@@ -574,11 +575,13 @@ TEST_F(ObjectStoreTest, ContactMemoryFromTheCapabilityList) {
   EXPECT_EQ(view.IsRTEditable(), 1);
   EXPECT_EQ(view.GetNumberTypeName(4), "Mobile");
   EXPECT_EQ(view.GetNumberTypeName(5), "");
-
+ }
   // No capability list: the fallback set; no caller groups without X-MARVO-CG.
-  StoreLine<CPhoneObjectStore> none(log(), StoreWith(0, "2.03"), 2.03f);
-  EXPECT_EQ(none.store().GetLimitsRecord()->unsupportedContactFields, vcardcaps::kFallbackUnsupported);
-  EXPECT_EQ(none.store().IsRTEditable(), 0);
+  {
+    StoreLine<CPhoneObjectStore> none(log(), StoreWith(0, "2.03"), 2.03f);
+    EXPECT_EQ(none.store().GetLimitsRecord()->unsupportedContactFields, vcardcaps::kFallbackUnsupported);
+    EXPECT_EQ(none.store().IsRTEditable(), 0);
+  }
   nuvtest::PhoneState noGroups = StoreWith(0, "2.04");
   noGroups.objectStore.capabilities[4] = "N:40;30\r\n";
   StoreLine<CPhoneObjectStore> without(log(), noGroups, 2.04f);
@@ -600,6 +603,7 @@ TEST_F(ObjectStoreTest, CalendarOfTheFamilyByVersion) {
 }
 
 TEST_F(ObjectStoreTest, IndexedContactMemory) {
+ {
   nuvtest::PhoneState state = StoreWith(0, "1.5");
   state.objectStore.vcardLast = 500;
   state.objectStore.vcardNumberLength = 40;
@@ -633,7 +637,10 @@ TEST_F(ObjectStoreTest, IndexedContactMemory) {
   line.State([](nuvtest::ObjectStoreState& s) { s.answers["+KPBW"] = {20}; });
   EXPECT_EQ(view.WriteVCard(VCard("Full"), 4), WithErrorNumber(20));
 
+  (void)WithErrorNumber(0);
+ }
   // A version-2 store has no positions.
+  int first = 0, last = 0, text = 0, number = 0;
   StoreLine<CPhoneObjectStore> objects(log(), StoreWith(0, "2.0"), 2.0f);
   EXPECT_EQ(objects.store().GetVCardLimits(&first, &last, &text, &number), 0);
   EXPECT_EQ(std::tuple(first, last, text, number), std::tuple(-1, -1, -1, -1));
