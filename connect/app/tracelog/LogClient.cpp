@@ -60,7 +60,7 @@ std::string CLogClient::Stamp() {
 }
 
 void CLogClient::PostTrace(char level, std::uint16_t subLevel, std::string_view text) {
-  sink_->Post(tracelog::TraceLine(componentId_, level, subLevel, Stamp(), text));
+  sink_->Enqueue(tracelog::TraceLine(componentId_, level, subLevel, Stamp(), text));
 }
 
 void CLogClient::WriteControl(std::uint16_t type, std::uint32_t value, std::string_view text) {
@@ -75,7 +75,7 @@ void CLogClient::WriteControl(std::uint16_t type, std::uint32_t value, std::stri
     }
   }
   if (!Active()) return;
-  sink_->Post(tracelog::ControlLine(componentId_, type, value, tracelog::DateStamp(tracelog::LocalTimeForStamp()), text));
+  sink_->Enqueue(tracelog::ControlLine(componentId_, type, value, tracelog::DateStamp(tracelog::LocalTimeForStamp()), text));
 }
 
 void CLogClient::Write(char level, std::uint16_t subLevel, std::string_view text) {
@@ -135,7 +135,7 @@ void CLogClient::WriteResErrorV(char level, std::uint16_t subLevel, std::uint32_
   const std::string format = ResourceFormat(id, level);
   const std::string text = Expand(format, args);
   const MaskedText masked(text);
-  sink_->Post(tracelog::TraceLineWithError(componentId_, level, subLevel, Stamp(), masked.view(),
+  sink_->Enqueue(tracelog::TraceLineWithError(componentId_, level, subLevel, Stamp(), masked.view(),
                                            tracelog::ErrorCodeText(errorCode)));
 }
 

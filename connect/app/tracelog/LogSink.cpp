@@ -85,7 +85,7 @@ void CLogSink::CreatePipe(std::string_view name, Reports& reports) {
   }
 }
 
-void CLogSink::Post(std::string line) {
+void CLogSink::Enqueue(std::string line) {
   if (stopped_.load(std::memory_order_relaxed)) return;
   (void)queue_.Push(std::move(line));
 }

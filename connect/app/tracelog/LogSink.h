@@ -9,7 +9,7 @@
 //   app.WriteStatistics();                            // at exit, then
 //   sink->Stop();                                     // after the channels are gone
 //
-// Lines come finished from the channels (CLogClient) through Post, which
+// Lines come finished from the channels (CLogClient) through Enqueue, which
 // only queues them: callers never wait for the disk or the pipe. The writer
 // thread appends each line to the file (at most its first 1021 characters,
 // then CR LF; no header, not flushed line by line) and writes it to the
@@ -49,7 +49,7 @@
 // The report function runs on the thread that met the failure (the writer,
 // or the caller of Start or OpenFile), never under the sink's locks.
 //
-// Threads: every call may come from any thread. Post holds the queue's lock
+// Threads: every call may come from any thread. Enqueue holds the queue's lock
 // only to link the line. The writer holds the file lock while it writes a
 // batch; CloseFile and OpenFile wait for that batch, never for the queue.
 #include <atomic>
@@ -96,7 +96,7 @@ class CLogSink {
   [[nodiscard]] bool Enabled() const noexcept { return flags_ != 0; }
 
   // Queues one finished line (see above); called by the channels.
-  void Post(std::string line);
+  void Enqueue(std::string line);
 
   void Stop();
 

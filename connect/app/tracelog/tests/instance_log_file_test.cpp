@@ -23,8 +23,8 @@ TEST_F(InstanceLogFileTest, ASecondInstanceWritesAFileOfItsOwn) {
   {
     auto firstSink = StartSink(nuvgprs::kRotatedLogFlags, first.path, {}, nuvgprs::kRotatedLogUnits);
     auto secondSink = StartSink(nuvgprs::kRotatedLogFlags, second.path, {}, nuvgprs::kRotatedLogUnits);
-    firstSink->Post("first instance");
-    secondSink->Post("second instance");
+    firstSink->Enqueue("first instance");
+    secondSink->Enqueue("second instance");
   }
   EXPECT_EQ(tracelogtest::ReadFile(first.path), "first instance\r\n");
   EXPECT_EQ(tracelogtest::ReadFile(second.path), "second instance\r\n");

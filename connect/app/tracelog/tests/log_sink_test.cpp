@@ -45,7 +45,7 @@ TEST_F(LogSinkTest, DefaultFileInThePrivateTemporaryFolder) {
   auto sink = StartSink(nuvgprs::kUnlimitedLogFlags, {});
   EXPECT_EQ(sink->FilePath(), Temp() / "NUVLog.rlg");
   EXPECT_TRUE(sink->IsFileOpen());
-  sink->Post("first");
+  sink->Enqueue("first");
   sink->Stop();
   EXPECT_EQ(ReadFile(Temp() / "NUVLog.rlg"), "first\r\n");
   struct stat st {};
@@ -59,20 +59,20 @@ TEST_F(LogSinkTest, AppendsToWhatTheFileHeldAndWritesEveryQueuedLineAtStop) {
   WriteFile(path, "from the last run\r\n");
   auto sink = StartSink(nuvgprs::kUnlimitedLogFlags, path);
   const auto lines = Numbered("line ", 1, 1000);
-  for (const auto& line : lines) sink->Post(line);
+  for (const auto& line : lines) sink->Enqueue(line);
   sink->Stop();  // at once: whatever the writer has not taken yet, Stop writes
   auto expected = lines;
   expected.insert(expected.begin(), "from the last run");
   EXPECT_EQ(FileLines(path), expected);
-  sink->Post("after the stop");  // ignored
+  sink->Enqueue("after the stop");  // ignored
   EXPECT_EQ(FileLines(path).size(), expected.size());
 }
 
 TEST_F(LogSinkTest, FileKeepsTheFirst1021CharactersOfALine) {
   const auto path = Temp() / "long.rlg";
   auto sink = StartSink(nuvgprs::kUnlimitedLogFlags, path);
-  sink->Post(std::string(1023, 'x'));
-  sink->Post(std::string(1021, 'y'));
+  sink->Enqueue(std::string(1023, 'x'));
+  sink->Enqueue(std::string(1021, 'y'));
   sink->Stop();
   EXPECT_EQ(FileLines(path), (std::vector<std::string>{std::string(1021, 'x'), std::string(1021, 'y')}));
 }
@@ -93,9 +93,9 @@ TEST_F(LogSinkTest, RotatesIntoOneBackupBeforeTheLineAfterTheLimitIsReached) {
     WriteFile(path, std::string(c.sizeAfterFirstLine - first.size() - 2, 'p'));
     {
       auto sink = StartSink(nuvgprs::kRotatedLogFlags, path, {}, nuvgprs::kRotatedLogUnits);
-      sink->Post(first);
-      sink->Post("second line");
-      sink->Post("third line");
+      sink->Enqueue(first);
+      sink->Enqueue("second line");
+      sink->Enqueue("third line");
       sink->Flush();  // Stop itself writes what is left without the size check
     }
     const std::string prefill(c.sizeAfterFirstLine - first.size() - 2, 'p');
@@ -115,7 +115,7 @@ TEST_F(LogSinkTest, RotatesAgainAndAgainKeepingOneBackup) {
   // 3 units of 512 bytes: a limit of 512 bytes, five lines of 100 + CR LF.
   auto sink = StartSink(nuvgprs::kRotatedLogFlags, path, {}, 3);
   const auto lines = Numbered("line ", 1, 17, 100);
-  for (const auto& line : lines) sink->Post(line);
+  for (const auto& line : lines) sink->Enqueue(line);
   sink->Flush();
   sink->Stop();
   // Each file takes six lines (510 bytes are below the limit, 612 are not):
@@ -130,7 +130,7 @@ TEST_F(LogSinkTest, TimeStampedBackupsOnePerMinute) {
   // characters and CR LF (1020 bytes are below the limit, 1122 are not).
   auto sink = StartSink(nuvgprs::kLogFlagFile, path, {}, 2);
   const auto post = [&](const std::string& stem) {
-    for (const auto& line : Numbered(stem, 1, 12, 100)) sink->Post(line);
+    for (const auto& line : Numbered(stem, 1, 12, 100)) sink->Enqueue(line);
     sink->Flush();
   };
   post("a");  // a12 rotates at 13:00:00 into WiFiStartup_2403011300.rlg
@@ -158,7 +158,7 @@ TEST_F(LogSinkTest, RotationAtStartOnlyOfAFileThatHoldsData) {
   WriteFile(path, "old run\r\n");
   {
     auto sink = StartSink(nuvgprs::kRotatedLogFlags | nuvgprs::kLogFlagRotateAtStart, path, {}, 4096);
-    sink->Post("new run");
+    sink->Enqueue("new run");
   }
   EXPECT_EQ(ReadFile(Temp() / "start_.rlg"), "old run\r\n");
   EXPECT_EQ(ReadFile(path), "new run\r\n");
@@ -166,7 +166,7 @@ TEST_F(LogSinkTest, RotationAtStartOnlyOfAFileThatHoldsData) {
   WriteFile(path, "");
   {
     auto sink = StartSink(nuvgprs::kRotatedLogFlags | nuvgprs::kLogFlagRotateAtStart, path, {}, 4096);
-    sink->Post("again");
+    sink->Enqueue("again");
   }
   EXPECT_FALSE(fs::exists(Temp() / "start_.rlg"));
   EXPECT_EQ(ReadFile(path), "again\r\n");
@@ -176,18 +176,18 @@ TEST_F(LogSinkTest, RotationAtStartOnlyOfAFileThatHoldsData) {
 TEST_F(LogSinkTest, ClosedFileCanBeTakenAwayAndReopened) {
   const auto path = Temp() / "Dravinsel.rlg";
   auto sink = StartSink(nuvgprs::kUnlimitedLogFlags, path);
-  sink->Post("before");
+  sink->Enqueue("before");
   sink->CloseFile();  // writes what is queued first
   EXPECT_FALSE(sink->IsFileOpen());
   EXPECT_EQ(sink->FilePath(), path);
-  sink->Post("while closed");
+  sink->Enqueue("while closed");
   sink->Flush();
   fs::rename(path, Temp() / "taken.rlg");
   ASSERT_TRUE(sink->OpenFile());
-  sink->Post("after");
+  sink->Enqueue("after");
   ASSERT_TRUE(sink->OpenFile(Temp() / "other.rlg"));
   EXPECT_EQ(sink->FilePath(), Temp() / "other.rlg");
-  sink->Post("elsewhere");
+  sink->Enqueue("elsewhere");
   sink->Stop();
   EXPECT_EQ(ReadFile(Temp() / "taken.rlg"), "before\r\n");
   EXPECT_EQ(ReadFile(path), "after\r\n");
@@ -223,18 +223,18 @@ TEST_F(LogSinkTest, PipeOffersWholeLinesToOneViewerAtATime) {
   const auto path = Temp() / "piped.rlg";
   auto sink = StartSink(nuvgprs::kLogFlagFile | nuvgprs::kLogFlagPipe, path, "NUVGPRSLive");
   EXPECT_EQ(sink->pipeName(), "\\\\.\\pipe\\NUVGPRSLive");
-  sink->Post("nobody sees this");
+  sink->Enqueue("nobody sees this");
   sink->Flush();
   auto viewer = plat::NamedPipeClient::Connect("\\\\.\\pipe\\NUVGPRSLive");
   ASSERT_TRUE(viewer) << plat::ErrorText(plat::LastError());
   const std::string longLine(1023, 'z');
-  sink->Post("one");
-  sink->Post(longLine);
+  sink->Enqueue("one");
+  sink->Enqueue(longLine);
   EXPECT_EQ(ReadPipeLines(*viewer, 2), (std::vector<std::string>{"one", longLine}));
   viewer.reset();  // the viewer goes; the next one is served
   auto next = plat::NamedPipeClient::Connect("\\\\.\\pipe\\nuvgprslive");
   ASSERT_TRUE(next);
-  sink->Post("two");
+  sink->Enqueue("two");
   EXPECT_EQ(ReadPipeLines(*next, 1), std::vector<std::string>{"two"});
   sink->Stop();
   EXPECT_EQ(FileLines(path), (std::vector<std::string>{"nobody sees this", "one", longLine.substr(0, 1021), "two"}));
@@ -244,7 +244,7 @@ TEST_F(LogSinkTest, PipeWithoutANameIsNUVLogAndABusyNameIsSaidOnce) {
   auto first = StartSink(nuvgprs::kLogFlagPipe, {});
   EXPECT_EQ(first->pipeName(), "\\\\.\\pipe\\NUVLog");
   auto second = StartSink(nuvgprs::kLogFlagPipe | nuvgprs::kLogFlagFile, Temp() / "second.rlg");
-  second->Post("the file still gets it");
+  second->Enqueue("the file still gets it");
   second->Stop();
   EXPECT_EQ(ReadFile(Temp() / "second.rlg"), "the file still gets it\r\n");
   const auto reports = Reports();
@@ -292,7 +292,7 @@ TEST_P(LostFileTest, TheProgramGoesOnWithoutItsFileAndIsToldOnce) {
   auto viewer = plat::NamedPipeClient::Connect("\\\\.\\pipe\\Lost");
   ASSERT_TRUE(viewer);
   EXPECT_FALSE(sink->IsFileOpen());
-  sink->Post("still traced");
+  sink->Enqueue("still traced");
   EXPECT_EQ(ReadPipeLines(*viewer, 1), std::vector<std::string>{"still traced"});
   EXPECT_FALSE(sink->OpenFile());  // tried again by the program: not said twice
   sink->Stop();
@@ -311,7 +311,7 @@ TEST_F(LogSinkTest, FailedRotationKeepsTheFileWholeAndStopsFileOutput) {
   fs::create_directories(Temp() / "NUVGPRS_.rlg" / "in the way");
   auto sink = StartSink(nuvgprs::kRotatedLogFlags, path, {}, 3);  // limit 512
   const auto lines = Numbered("line ", 1, 8, 100);
-  for (const auto& line : lines) sink->Post(line);
+  for (const auto& line : lines) sink->Enqueue(line);
   sink->Flush();
   sink->Stop();
   EXPECT_EQ(FileLines(path), std::vector<std::string>(lines.begin(), lines.begin() + 6));
@@ -338,7 +338,7 @@ TEST_F(LogSinkTest, FullDiskLosesNothingWrittenAndLeavesNoTornLine) {
       said += m.find("disk full") != std::string_view::npos ? 1 : 100;
     });
     for (const auto& line : lines) {
-      sink->Post(line);
+      sink->Enqueue(line);
       sink->Flush();
     }
     sink->Stop();
