@@ -112,6 +112,7 @@ std::vector<TextIdUse> FindTextIdUses(const fs::path& folder) {
       std::regex(R"(\bTraceRes\(\s*[^,()]+,\s*[^,()]+,\s*([A-Za-z0-9_:]+)\s*[,)])"),
       std::regex(R"(LogTraceRes(?:Error)?\(\s*[^,]+,\s*[^,()]+,\s*[^,()]+,\s*([A-Za-z0-9_:]+)\s*[,)])"),
       std::regex(R"(statusTextId\s*=\s*([A-Za-z0-9_:]+)\s*;)"),
+      std::regex(R"(\bLoad(?:Contact|Message|Resource)?String\(\s*([A-Za-z0-9_:]+)\s*\))"),
   };
   std::vector<TextIdUse> out;
   for (const Source& s : sources) {

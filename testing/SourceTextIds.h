@@ -8,7 +8,9 @@
 //     for (std::uint32_t id : use.ids) EXPECT_TRUE(plat::LoadResourceString(id)) << use.Where();
 //
 // A use is the id argument of MessageBoxRes, TraceRes, LogTraceRes and
-// LogTraceResError, and the value given to a statusTextId. The argument is
+// LogTraceResError, the value given to a statusTextId, and the one argument
+// of the string loaders (LoadString, LoadResourceString, LoadContactString,
+// LoadMessageString). The argument is
 // a number or a constant (`kName`, `devtext::kName`): a constant is looked up
 // among the `kName = <number>` definitions of the folder, first in the file
 // itself and its header or source, then in the scope the name is qualified

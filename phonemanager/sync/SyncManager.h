@@ -115,7 +115,7 @@ inline constexpr std::uint32_t kReadEvents = 17043;
 inline constexpr std::uint32_t kReadTasks = 17044;
 inline constexpr std::uint32_t kSyncEnded = 17083;
 // "Another operation with the phone is running. ..." (a second one refused).
-inline constexpr std::uint32_t kBusy = 17090;
+inline constexpr std::uint32_t kBusy = 17099;
 // "The phone was handed to another program. Connect it again now?"
 inline constexpr std::uint32_t kReconnect = 17091;
 }  // namespace synctext

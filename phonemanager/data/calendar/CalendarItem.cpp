@@ -8,6 +8,7 @@
 #include "phonemanager/data/calendar/CalendarDuration.h"
 #include "phonemanager/data/calendar/CalendarPhoneSettings.h"
 #include "phonemanager/data/calendar/CalendarTimeText.h"
+#include "phonemanager/data/contacts/ContactStrings.h"
 #include "phonemanager/data/contacts/ContactText.h"
 #include "phonemanager/data/ini/IniFile.h"
 #include "phonemanager/data/text/DateText.h"
@@ -407,6 +408,14 @@ std::string CCalendarItem::GetDisplaySummary() const {
 std::string CCalendarItem::GetCategoryName(int index) {
   if (index < 0 || index >= kCategoryCount) return {};
   return kCategoryNames[static_cast<std::size_t>(index)];
+}
+
+std::string CCalendarItem::GetCategoryDisplayName(int index) {
+  constexpr std::uint32_t kNoneText = 459;
+  constexpr std::uint32_t kFirstCategoryText = 460;
+  if (index == kNoCategory) return LoadContactString(kNoneText);
+  if (index < 0 || index >= kCategoryCount) return {};
+  return LoadContactString(kFirstCategoryText + static_cast<std::uint32_t>(index));
 }
 
 int CCalendarItem::ParseCategoryName(std::string_view text) {

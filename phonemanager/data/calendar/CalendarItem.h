@@ -166,6 +166,9 @@ class CCalendarItem {
   // --- class-wide operations ---
   // The vCalendar name of a category index; "" outside 0-16.
   [[nodiscard]] static std::string GetCategoryName(int index);
+  // The text the lists and dialogs show for a category index: string
+  // 460 + index for 0-16, "< None >" (459) for kNoCategory, "" otherwise.
+  [[nodiscard]] static std::string GetCategoryDisplayName(int index);
   // The index of a vCalendar category name in any case ("HOLIDAY" too); -1.
   [[nodiscard]] static int ParseCategoryName(std::string_view text);
   // 0 when year, month, day, hour and minute are equal, else 1.

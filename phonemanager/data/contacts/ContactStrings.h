@@ -3,14 +3,11 @@
 // number-type labels, the unnamed group's name, the phone-book file headers
 // and the formats of the plain-text card.
 //
-// The same table holds the message record's texts (ids in
-// messages/MessageStrings.h), so that the data library has one table.
-//
-// The texts are the English ones of the phone manager's string table, built
-// in here under their ids, so that the records give whole texts also in
-// tools and tests that register no table. (The program's string tables are
-// not consulted yet: the resource library cannot be linked together with
-// the text library's UTF-8 functions until their two IsValidUtf8 are one.)
+// They stand in the data library's string table (data.strings), which also
+// holds the message record's texts (ids in messages/MessageStrings.h), the
+// insertion fields' names and the calendar's category names. The table is
+// linked with the library, so every program and test that uses the records
+// has the texts.
 #include <cstdint>
 #include <string>
 
@@ -30,8 +27,8 @@ inline constexpr std::uint32_t kFullPhonebookHeader = 17090;
 inline constexpr std::uint32_t kNumberTypeLabel = 32802;    // + number type 0..6
 }  // namespace ids
 
-// The ANSI text of a string id; empty for an id with neither a table entry
-// nor a built-in text.
+// The ANSI text of a string id of the program's string tables; empty for an
+// id without a text.
 [[nodiscard]] std::string LoadContactString(std::uint32_t id);
 // The label of a number type ("Mobile phone"); empty outside 0..6.
 [[nodiscard]] std::string NumberTypeLabel(int type);

@@ -2,20 +2,22 @@
 
 #include <algorithm>
 
+#include "phonemanager/data/contacts/ContactStrings.h"
+
 namespace dravinsel {
 
 CInsertionFieldTable::CInsertionFieldTable()
     : entries_{{
-          {"Date (long format)", 600, kDefaultLongDateWidth},
-          {"Date (short format)", 601, 8},
-          {"Time", 602, 8},
-          {"Recipient", 603, -1},
-          {"Number", 604, -1},
-          {"Contact first name", 606, 0},
-          {"Contact last name", 605, 0},
-          {"Contact company", 609, 0},
-          {"Contact address", 607, 0},
-          {"Contact email address", 608, 0},
+          {LoadContactString(600), 600, kDefaultLongDateWidth},
+          {LoadContactString(601), 601, 8},
+          {LoadContactString(602), 602, 8},
+          {LoadContactString(603), 603, -1},
+          {LoadContactString(604), 604, -1},
+          {LoadContactString(606), 606, 0},
+          {LoadContactString(605), 605, 0},
+          {LoadContactString(609), 609, 0},
+          {LoadContactString(607), 607, 0},
+          {LoadContactString(608), 608, 0},
       }} {}
 
 void CInsertionFieldTable::LoadInsertionFields(const Limits& limits) {

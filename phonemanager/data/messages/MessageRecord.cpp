@@ -17,7 +17,6 @@
 #include "phonemanager/data/text/PhoneNumbers.h"
 #include "platform/files/Confinement.h"
 #include "platform/files/FileContent.h"
-#include "platform/resources/ResourceTable.h"
 #include "platform/text/AnsiLimits.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/FileText.h"
@@ -264,7 +263,6 @@ int CMessageRecord::GetStatusText(std::string* out) const {
   if (statusTextId == 0) return 0;
   const auto id = static_cast<std::uint32_t>(statusTextId);
   *out = LoadMessageString(id);
-  if (out->empty()) *out = plat::LoadResourceString(id).value_or(std::string());
   return statusTextId;
 }
 

@@ -4,10 +4,8 @@
 // actions and the headings of a message's report (clipboard and text
 // export).
 //
-// The texts are the English ones of the phone manager's string table, built
-// into the data library's one table of texts beside the contact records'
-// strings (contacts/ContactStrings.cpp), so that the record gives whole
-// texts also in tools and tests that register no table.
+// The texts stand in the data library's string table (data.strings) beside
+// the contact records' strings.
 // Texts with "%s" or "%d" are formats: fill them with plat::Format, never by
 // pasting outside text into the format.
 #include <cstdint>
@@ -31,7 +29,7 @@ inline constexpr std::uint32_t kReportSent = 298;               // status 3
 inline constexpr std::uint32_t kReportAt = 299;                 // " at %s\r\n", the date and time
 }  // namespace ids
 
-// The ANSI text of a string id; empty for an id without a built-in text.
+// The ANSI text of a string id; empty for an id without a text.
 [[nodiscard]] inline std::string LoadMessageString(std::uint32_t id) { return LoadContactString(id); }
 
 }  // namespace dravinsel

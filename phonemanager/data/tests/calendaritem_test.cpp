@@ -560,6 +560,22 @@ TEST(CalendarTextTest, CategoryNames) {
   EXPECT_EQ(CCalendarItem::GetCategoryName(17), "");
 }
 
+// What the lists and the item dialogs show for a category, and what the
+// category column sorts by.
+TEST_F(CalendarItemTest, CategoryDisplayNames) {
+  struct Case {
+    int index;
+    const char* shown;
+  };
+  const Case cases[] = {{-1, "< None >"}, {0, "Date"},      {1, "Work"},     {3, "Holidays"},
+                        {5, "Various"},   {7, "Telephone call"}, {8, "Time off"}, {11, "Absence"},
+                        {14, "List of things to do"}, {16, "Present"}, {17, ""}, {-2, ""}};
+  for (const Case& c : cases) EXPECT_EQ(CCalendarItem::GetCategoryDisplayName(c.index), c.shown) << c.index;
+  for (int i = 0; i < CCalendarItem::kCategoryCount; ++i) {
+    EXPECT_FALSE(CCalendarItem::GetCategoryDisplayName(i).empty()) << i;
+  }
+}
+
 TEST_F(CalendarItemTest, CalendarTimeTexts) {
   EXPECT_EQ(CCalendarItem::FormatCalendarTime(T(2024, 3, 5, 10, 30), false), "20240305T103000");
   EXPECT_EQ(CCalendarItem::FormatCalendarTime(T(2024, 3, 5, 10, 30), true), "20240305T093000Z");

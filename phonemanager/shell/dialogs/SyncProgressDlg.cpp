@@ -6,6 +6,7 @@
 #include "phonemanager/shell/dialogs/SyncManagerServices.h"
 #include "phonemanager/shell/settings/AppSettings.h"
 #include "platform/clock/Clock.h"
+#include "platform/resources/ResourceTable.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/MessagePump.h"
@@ -25,22 +26,28 @@ constexpr int kDetailsText = 1279;
 constexpr int kKeepOpenBox = 1016;
 constexpr std::uint32_t kWaitSliceMs = 100;
 
+// The texts of the summary block, in the program's string table: per kind
+// the heading, the new / modified / deleted lines and the full-reading line.
 struct ReportTexts {
-  const char* heading;
-  const char* added;
-  const char* modified;
-  const char* deleted;
-  const char* all;
+  std::uint32_t heading;
+  std::uint32_t added;
+  std::uint32_t modified;
+  std::uint32_t deleted;
+  std::uint32_t all;
 };
 
 constexpr ReportTexts kReports[] = {
-    {"Reading contacts:", "%d new contact(s)", "%d contact(s) modified", "%d contact(s) deleted", "Reading all contacts"},
-    {"Reading events:", "%d new event(s)", "%d modified event(s)", "%d deleted event(s)", "Reading all events"},
-    {"Reading tasks:", "%d new task(s)", "%d task(s) modified", "%d task(s) deleted", "Reading all tasks"},
+    {17201, 17202, 17203, 17204, 17205},
+    {17206, 17207, 17208, 17209, 17210},
+    {17211, 17212, 17213, 17214, 17215},
 };
+constexpr std::uint32_t kFullSynchronization = 17216;
+constexpr std::uint32_t kNoModification = 17217;
 
-std::string WithCount(const char* pattern, int count) {
-  std::string text(pattern);
+std::string Text(std::uint32_t id) { return plat::LoadResourceString(id).value_or(std::string()); }
+
+std::string WithCount(std::uint32_t pattern, int count) {
+  std::string text = Text(pattern);
   const std::size_t at = text.find("%d");
   if (at != std::string::npos) text.replace(at, 2, std::to_string(count));
   return text;
@@ -182,14 +189,14 @@ void CSyncProgressDlg::AddSyncReport(int kind, bool incremental, int newCount, i
   std::string lines[3];
   if (kind >= 0 && kind < 3) {
     const ReportTexts& texts = kReports[kind];
-    heading = texts.heading;
+    heading = Text(texts.heading);
     if (incremental) {
       if (newCount != 0) lines[0] = WithCount(texts.added, newCount);
       if (modifiedCount != 0) lines[1] = WithCount(texts.modified, modifiedCount);
       if (deletedCount != 0) lines[2] = WithCount(texts.deleted, deletedCount);
     } else {
-      lines[0] = "Full synchronization";
-      lines[1] = texts.all;
+      lines[0] = Text(kFullSynchronization);
+      lines[1] = Text(texts.all);
     }
   }
   bool written = false;
@@ -199,7 +206,7 @@ void CSyncProgressDlg::AddSyncReport(int kind, bool incremental, int newCount, i
     written = true;
   }
   if (kind >= 0 && kind < 3 && incremental && newCount == 0 && modifiedCount == 0 && deletedCount == 0) {
-    details_ += "No modification detected since the last synchronization.\r\n";
+    details_ += Text(kNoModification) + "\r\n";
   }
   if (written) details_ += "\r\n";
   ShowDetails();
