@@ -163,6 +163,12 @@ class CCalendarItem {
   // The summary up to its first line break, with " [...]" when it has one.
   [[nodiscard]] std::string GetDisplaySummary() const;
 
+  // The item's vCalendar (CCalendarVCalendar): the phone's variant and the
+  // computer's (.vcs files, the clipboard); vObjectMarvo: the phone speaks
+  // the maker's dialect.
+  [[nodiscard]] std::string ToPhoneVCalendar(bool vObjectMarvo) const;
+  [[nodiscard]] std::string ToVCalendar(bool vObjectMarvo) const;
+
   // --- class-wide operations ---
   // The vCalendar name of a category index; "" outside 0-16.
   [[nodiscard]] static std::string GetCategoryName(int index);

@@ -47,6 +47,7 @@
 namespace dravinsel {
 
 class CIniSection;
+struct PhoneVCardContext;
 struct ContactFieldRule;
 struct ContactSectionKey;
 
@@ -278,6 +279,12 @@ class CContact {
   [[nodiscard]] std::string GetFullPhonebookLine(NumberSelection selection) const;
   // The plain-text card.
   [[nodiscard]] std::string GetTextSummary(NumberSelection selection) const;
+  // The contact's vCards (CContactVCardWriter): the portable form of .vcf
+  // files and the clipboard, and the form written into the phone's vCard
+  // memory (none when the context has no device or the phone keeps no
+  // vCards; resolving the caller group may change the contact).
+  [[nodiscard]] std::string GetVCard(NumberSelection selection) const;
+  [[nodiscard]] std::optional<std::string> WriteVCard(const PhoneVCardContext& context);
 
   // Appends the contact's section ("\r\n[name]\r\n" and its key lines) to
   // the file text; false (nothing appended) when only selected numbers are

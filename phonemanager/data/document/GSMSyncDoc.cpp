@@ -914,7 +914,7 @@ bool CGSMSyncDoc::ExportContactsVcf(const fs::path& path, bool selectedOnly) {
   }
   for (const auto& c : contacts_) {
     if (c->IsUnnamedGroup() || (selectedOnly && !c->HasSelectedNumbers())) continue;
-    text += CContactVCardWriter::GetVCard(*c, selection);
+    text += c->GetVCard(selection);
   }
   return WriteTextFile(path, text);
 }
@@ -926,7 +926,7 @@ bool CGSMSyncDoc::ExportCalendarVcs(const fs::path& path, int mode, bool selecte
   std::string text;
   for (const auto& item : calendar_) {
     if (item->kind != kind || (selectedOnly && !item->selected)) continue;
-    text += CCalendarVCalendar::ToVCalendar(*item, marvo);
+    text += item->ToVCalendar(marvo);
   }
   return WriteTextFile(path, text);
 }

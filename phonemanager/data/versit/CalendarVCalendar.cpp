@@ -126,6 +126,12 @@ plat::UniqueFd CreateVcs(const std::filesystem::path& folder, const std::string&
 
 }  // namespace
 
+std::string CCalendarItem::ToPhoneVCalendar(bool vObjectMarvo) const {
+  return CCalendarVCalendar::ToPhoneVCalendar(*this, vObjectMarvo);
+}
+
+std::string CCalendarItem::ToVCalendar(bool vObjectMarvo) const { return CCalendarVCalendar::ToVCalendar(*this, vObjectMarvo); }
+
 std::string CCalendarVCalendar::ToPhoneVCalendar(const CCalendarItem& item, bool vObjectMarvo) {
   return Write(item, Variant::Phone, vObjectMarvo);
 }

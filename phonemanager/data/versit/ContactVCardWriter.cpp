@@ -285,4 +285,10 @@ std::optional<std::string> CContactVCardWriter::WriteVCard(CContact& c, const Ph
   return std::string(out.text());
 }
 
+std::string CContact::GetVCard(NumberSelection selection) const { return CContactVCardWriter::GetVCard(*this, selection); }
+
+std::optional<std::string> CContact::WriteVCard(const PhoneVCardContext& context) {
+  return CContactVCardWriter::WriteVCard(*this, context);
+}
+
 }  // namespace dravinsel

@@ -15,8 +15,7 @@ CodeDialog::CodeDialog(plat::ui::DialogTemplate dialogTemplate, int kind, MainFr
     : Dialog(std::move(dialogTemplate), frame.MainWindow()), kind_(kind), frame_(frame) {}
 
 std::string CodeDialog::DisplayName() const {
-  const std::uint32_t id = GetCodeKindNameId(kind_);
-  return id == 0 ? std::string() : frame_.EditionTexts().LoadString(id);
+  return GetCodeKindName(kind_, frame_.EditionTexts());
 }
 
 std::string CodeDialog::WithName(std::string_view pattern) const {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "connect/app/edition/EditionTexts.h"
+
 namespace dravinsel {
 namespace {
 
@@ -55,6 +57,11 @@ std::string_view GetPinStateName(int kind) {
 std::uint32_t GetCodeKindNameId(int kind) {
   const KindRow* row = RowOf(kind);
   return row != nullptr ? row->nameId : 0;
+}
+
+std::string GetCodeKindName(int kind, const nuvedition::CEditionTexts& texts) {
+  const std::uint32_t id = GetCodeKindNameId(kind);
+  return id == 0 ? std::string() : texts.LoadString(id);
 }
 
 std::string_view GetCodeFacility(int kind) {

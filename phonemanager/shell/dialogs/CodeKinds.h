@@ -18,6 +18,10 @@
 #include <string>
 #include <string_view>
 
+namespace nuvedition {
+class CEditionTexts;
+}
+
 namespace dravinsel {
 
 inline constexpr int kCodeBlocked = 0;
@@ -37,6 +41,9 @@ inline constexpr std::string_view kPresetNewPinValue = "PresetNewPin";
 
 [[nodiscard]] std::string_view GetPinStateName(int kind);
 [[nodiscard]] std::uint32_t GetCodeKindNameId(int kind);
+// The display name of the kind in the program's texts (edition tokens
+// substituted); empty for a kind without one.
+[[nodiscard]] std::string GetCodeKindName(int kind, const nuvedition::CEditionTexts& texts);
 [[nodiscard]] std::string_view GetCodeFacility(int kind);
 [[nodiscard]] bool IsPukKind(int kind);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "phonemanager/shell/dialogs/CodeKinds.h"
+#include "connect/app/edition/EditionTexts.h"
 #include "platform/resources/ResourceTable.h"
 
 namespace dravinsel {
@@ -35,16 +36,26 @@ TEST(CodeKinds, NamesAndFacilitiesOfEachKind) {
     const char* state;
     std::uint32_t nameId;
     const char* facility;
+    const char* name;
   };
   const Case cases[] = {
-      {0, "BLOCKED", 308, ""},   {1, "READY", 0, ""},      {2, "SIM PIN", 309, "SC"}, {3, "PH_SIM PIN", 310, "PS"},
-      {4, "SIM PIN2", 311, "P2"}, {5, "SIM PUK", 312, ""}, {6, "SIM PUK2", 313, ""},  {7, "", 0, ""},
-      {-1, "", 0, ""},
+      {0, "BLOCKED", 308, "", "SIM card blocked"},
+      {1, "READY", 0, "", ""},
+      {2, "SIM PIN", 309, "SC", "PIN code for SIM card"},
+      {3, "PH_SIM PIN", 310, "PS", "PIN code for telephone"},
+      {4, "SIM PIN2", 311, "P2", "PIN2 code for SIM card"},
+      {5, "SIM PUK", 312, "", "PUK code for SIM card"},
+      {6, "SIM PUK2", 313, "", "PUK2 code for SIM card"},
+      {7, "", 0, "", ""},
+      {-1, "", 0, "", ""},
   };
+  const nuvedition::CEditionTexts texts(nuvedition::PhoneManagerEditionIds(),
+                                        [](std::uint32_t id) { return plat::LoadResourceString(id).value_or(""); });
   for (const Case& c : cases) {
     EXPECT_EQ(GetPinStateName(c.kind), c.state) << c.kind;
     EXPECT_EQ(GetCodeKindNameId(c.kind), c.nameId) << c.kind;
     EXPECT_EQ(GetCodeFacility(c.kind), c.facility) << c.kind;
+    EXPECT_EQ(GetCodeKindName(c.kind, texts), c.name) << c.kind;
   }
 }
 
