@@ -289,6 +289,7 @@ void CSyncManager::ReadMemoryBlock() {
 void CSyncManager::LoadInsertionFields() {
   if (document_ == nullptr) return;
   insertionFields_.LoadInsertionFields(CInsertionFieldValues(*document_).FieldLimits(GetPhonebookLimits()));
+  document_->RemeasureInsertionFields();
 }
 
 ISyncManager::FieldValues CSyncManager::InsertionFieldValues(const CMessageRecord& message) {

@@ -193,7 +193,6 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // The insertion fields' widths, loaded at every connection from the
   // phone's memories and the document's contacts.
   void LoadInsertionFields();
-  [[nodiscard]] const CInsertionFieldTable& GetInsertionFieldTable() const { return insertionFields_; }
 
   // Callbacks of the device object (ISyncManager); also the other reads.
   int OnPhonebookEntryRead(int memory, int index, std::string_view text, std::string_view number) override;
@@ -301,6 +300,7 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   [[nodiscard]] bool IsNumberTypeMapped(int type) const override;
   [[nodiscard]] DocumentDeviceCaps GetDeviceCaps() const override;
   [[nodiscard]] const IContactDevice* GetContactDevice() const override;
+  [[nodiscard]] const CInsertionFieldTable* GetInsertionFieldTable() const override { return &insertionFields_; }
 
   // --- SyncManagerServices -----------------------------------------------------
   [[nodiscard]] PhoneDeviceServices* Device() override;

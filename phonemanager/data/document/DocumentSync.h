@@ -15,6 +15,8 @@
 
 namespace dravinsel {
 
+class CInsertionFieldTable;
+
 // The capability values of the current phone that the document acts on.
 struct DocumentDeviceCaps {
   bool vCardIndexed = true;      // the phone gives vCard contact positions itself
@@ -61,6 +63,9 @@ class IDocumentSync {
   [[nodiscard]] virtual DocumentDeviceCaps GetDeviceCaps() const = 0;
   // Null when there is no phone with a vCard contact memory.
   [[nodiscard]] virtual const IContactDevice* GetContactDevice() const = 0;
+  // The insertion fields the document's messages are measured with, their
+  // widths those of the last connection; none when the manager keeps none.
+  [[nodiscard]] virtual const CInsertionFieldTable* GetInsertionFieldTable() const { return nullptr; }
 };
 
 }  // namespace dravinsel

@@ -457,8 +457,25 @@ CContact& CGSMSyncDoc::AddContact(std::unique_ptr<CContact> contact) {
 // --- messages ---------------------------------------------------------------
 
 CMessageRecord& CGSMSyncDoc::AddMessage(std::unique_ptr<CMessageRecord> message) {
+  if (message->GetInsertionFieldTable() == nullptr) {
+    if (const CInsertionFieldTable* table = GetInsertionFieldTable()) {
+      message->SetInsertionFieldTable(table);
+      // Only a text with a bracket can hold a field: the rest keep their length.
+      if (message->text().find('[') != std::string::npos) message->Recalculate();
+    }
+  }
   messages_.push_back(std::move(message));
   return *messages_.back();
+}
+
+const CInsertionFieldTable* CGSMSyncDoc::GetInsertionFieldTable() const {
+  return sync_ != nullptr ? sync_->GetInsertionFieldTable() : nullptr;
+}
+
+void CGSMSyncDoc::RemeasureInsertionFields() {
+  for (const auto& m : messages_) {
+    if (m->GetInsertionFieldTable() != nullptr && m->text().find('[') != std::string::npos) m->Recalculate();
+  }
 }
 
 bool CGSMSyncDoc::DeleteMessage(const CMessageRecord* message) {

@@ -187,7 +187,15 @@ class CGSMSyncDoc {
 
   // Messages.
   [[nodiscard]] const MessageList& messages() const { return messages_; }
+  // Adds a message; one without an insertion-field table is measured with
+  // the synchronisation manager's from now on.
   CMessageRecord& AddMessage(std::unique_ptr<CMessageRecord> message);
+  // The manager's insertion-field table, which a message being composed is
+  // measured with; none without a manager.
+  [[nodiscard]] const CInsertionFieldTable* GetInsertionFieldTable() const;
+  // Measures again the messages that may hold insertion fields, after the
+  // table's widths changed (a new connection).
+  void RemeasureInsertionFields();
   bool DeleteMessage(const CMessageRecord* message);
   void RemoveDeletedMessages();
   [[nodiscard]] CMessageRecord* FindMessage(int memory, int position) const;

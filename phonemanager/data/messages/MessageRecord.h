@@ -86,6 +86,7 @@ class CMessageRecord {
   // The table whose fields the text may hold; none: no field is known.
   // Not owned; must outlive the record's use of it.
   void SetInsertionFieldTable(const CInsertionFieldTable* table) { fields_ = table; }
+  [[nodiscard]] const CInsertionFieldTable* GetInsertionFieldTable() const { return fields_; }
 
   void SetNumber(const std::string* number) { number_ = number ? *number : std::string(); }
   [[nodiscard]] bool IsReceived() const { return status == 0 || status == 1; }

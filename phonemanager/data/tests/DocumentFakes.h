@@ -50,6 +50,7 @@ class FakeDocumentSync : public IDocumentSync {
   [[nodiscard]] bool IsNumberTypeMapped(int type) const override { return unmappedTypes.count(type) == 0; }
   [[nodiscard]] DocumentDeviceCaps GetDeviceCaps() const override { return caps; }
   [[nodiscard]] const IContactDevice* GetContactDevice() const override { return device; }
+  [[nodiscard]] const CInsertionFieldTable* GetInsertionFieldTable() const override { return fieldTable; }
 
   std::vector<std::string> calls;
   bool syncResult = true;
@@ -57,6 +58,7 @@ class FakeDocumentSync : public IDocumentSync {
   ExportPositions positions{1, 1, 0, 0};
   int port = 3;
   const IContactDevice* device = nullptr;
+  const CInsertionFieldTable* fieldTable = nullptr;
   std::set<int> unmappedTypes;
   DocumentDeviceCaps caps;
   std::filesystem::path profilePath;

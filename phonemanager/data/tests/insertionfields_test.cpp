@@ -9,11 +9,13 @@
 #include <string>
 
 #include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/document/InsertionFieldValues.h"
 #include "phonemanager/data/messages/InsertionFieldTable.h"
 #include "phonemanager/data/messages/MessageRecord.h"
 #include "platform/registry/RegKey.h"
+#include "phonemanager/data/tests/DocumentFakes.h"
 #include "testing/DataRootFixture.h"
 
 namespace dravinsel {
@@ -202,6 +204,53 @@ TEST_F(InsertionFieldValuesTest, TheWidthsComeFromTheContactsTheLastConnectionAn
       {"Contact email address", 21},
   };
   for (const auto& [name, width] : expected) EXPECT_EQ(table.GetInsertionFieldWidth(name), width) << name;
+}
+
+// The document's messages are measured with the manager's table: what the
+// user composed and the copies for its recipients, and again once a new
+// connection changed the widths. A text without brackets keeps its length.
+TEST_F(InsertionFieldValuesTest, TheDocumentsMessagesAreMeasuredWithTheManagersTable) {
+  CInsertionFieldTable table;
+  test::FakeDocumentSync sync;
+  sync.fieldTable = &table;
+  CGSMSyncDoc doc(&sync);
+  EXPECT_EQ(doc.GetInsertionFieldTable(), &table);
+
+  const std::string text = "[Date (long format)] [Recipient]";
+  const std::string plain = "No fields here";
+  CMessageRecord composed;
+  composed.SetTextAndEncoding(&text);
+  composed.pendingAction = 2;
+  // Without a table the text counts as written, each bracket two septets.
+  EXPECT_EQ(composed.GetMeasuredLength(), 36);
+
+  auto draft = std::make_unique<CMessageRecord>(composed);
+  const CMessageRecord& kept = doc.AddMessage(std::move(draft));
+  auto received = std::make_unique<CMessageRecord>();
+  received->SetTextAndEncoding(&plain);
+  const CMessageRecord& other = doc.AddMessage(std::move(received));
+  // Before any connection: the fixed long-date width, the recipient as written.
+  EXPECT_EQ(kept.GetMeasuredLength(), CInsertionFieldTable::kDefaultLongDateWidth + 1 + 13);
+
+  PhonebookLimits limits;
+  limits.simMaxName = 14;
+  limits.phoneMaxName = 20;
+  table.LoadInsertionFields(CInsertionFieldValues(doc).FieldLimits(limits));
+  doc.RemeasureInsertionFields();
+  const int connected = CInsertionFieldValues::LongestLongDate() + 1 + 20;
+  EXPECT_EQ(kept.GetMeasuredLength(), connected);
+  EXPECT_EQ(other.GetMeasuredLength(), 14);
+
+  const std::string recipients[] = {"+4917011111", "+4917022222"};
+  ASSERT_TRUE(doc.AddSentMessage(composed, recipients));
+  int copies = 0;
+  for (const auto& m : doc.messages()) {
+    if (m->number() != recipients[0] && m->number() != recipients[1]) continue;
+    ++copies;
+    EXPECT_EQ(m->GetInsertionFieldTable(), &table);
+    EXPECT_EQ(m->GetMeasuredLength(), connected) << m->number();
+  }
+  EXPECT_EQ(copies, 2);
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ TEST_F(SyncManagerTest, ThePhoneIsReadIntoTheDocumentAndEachCategoryWrittenBack)
 // The insertion fields of a message take the document's values for its
 // recipient, and their widths follow the phone of the last connection.
 TEST_F(SyncManagerTest, InsertionFieldsTakeTheDocumentsValuesAndTheConnectedPhonesWidths) {
-  const CInsertionFieldTable& table = manager.GetInsertionFieldTable();
+  ASSERT_NE(manager.GetInsertionFieldTable(), nullptr);
+  const CInsertionFieldTable& table = *manager.GetInsertionFieldTable();
   EXPECT_EQ(table.GetInsertionFieldWidth("Date (long format)"), CInsertionFieldTable::kDefaultLongDateWidth);
   OpenDemonstration();
   const std::string anna = "Anna";
@@ -193,6 +194,13 @@ TEST_F(SyncManagerTest, InsertionFieldsTakeTheDocumentsValuesAndTheConnectedPhon
   const ISyncManager::FieldValues values = manager.InsertionFieldValues(message);
   ASSERT_TRUE(values);
   EXPECT_EQ(message.ExpandFields(values), "Hello Anna at +4917012345");
+
+  // A message the document keeps is measured with the manager's table.
+  const std::string dated = "[Date (long format)]";
+  auto composed = std::make_unique<CMessageRecord>();
+  composed->SetTextAndEncoding(&dated);
+  EXPECT_EQ(composed->GetMeasuredLength(), 22);  // as written: each bracket two septets
+  EXPECT_EQ(document.AddMessage(std::move(composed)).GetMeasuredLength(), CInsertionFieldValues::LongestLongDate());
 }
 
 // A message that cannot be stored (both memories full) keeps its pending
