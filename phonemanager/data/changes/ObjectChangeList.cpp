@@ -20,7 +20,55 @@ std::string HexKey(std::span<const std::uint8_t> id) {
   return key;
 }
 
+constexpr std::size_t kKeyDigits = 2 * CObjectChangeList::kIdSize;
+constexpr std::size_t kArchivedRecordSize = 4 + kKeyDigits + 1;
+
+void PutNumber(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::uint32_t GetNumber(std::span<const std::uint8_t> in) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(in[i]) << (8 * i);
+  return value;
+}
+
+bool IsKey(std::span<const std::uint8_t> digits) {
+  return std::all_of(digits.begin(), digits.end(),
+                     [](std::uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> CObjectChangeList::SerializeRecords() const {
+  std::vector<std::uint8_t> out;
+  out.reserve(4 + records_.size() * kArchivedRecordSize);
+  PutNumber(out, static_cast<std::uint32_t>(records_.size()));
+  for (const ChangeRecord& r : records_) {
+    PutNumber(out, static_cast<std::uint32_t>(r.state));
+    out.insert(out.end(), r.key.begin(), r.key.end());
+    out.push_back(0);
+  }
+  return out;
+}
+
+bool CObjectChangeList::ReadRecords(std::span<const std::uint8_t> archive) {
+  if (archive.size() < 4) return false;
+  const std::uint64_t count = GetNumber(archive);
+  // The count is checked against the bytes present before anything is made.
+  if (archive.size() - 4 != count * kArchivedRecordSize) return false;
+  std::vector<ChangeRecord> read;
+  read.reserve(static_cast<std::size_t>(count));
+  for (std::size_t at = 4; at < archive.size(); at += kArchivedRecordSize) {
+    const std::span<const std::uint8_t> record = archive.subspan(at, kArchivedRecordSize);
+    const std::uint32_t state = GetNumber(record);
+    const std::span<const std::uint8_t> digits = record.subspan(4, kKeyDigits);
+    if (state < kAdded || state > kModified || !IsKey(digits) || record.back() != 0) return false;
+    read.push_back({static_cast<int>(state), std::string(digits.begin(), digits.end())});
+  }
+  records_ = std::move(read);
+  return true;
+}
 
 CObjectChangeList::CObjectChangeList(const std::uint8_t* block, int length) : length_(length) {
   if (block == nullptr || length <= 0) return;

@@ -23,6 +23,13 @@
 // An object that was left out starts again from the next report about it,
 // so one re-created after it came and went is still fetched.
 //
+// Archive form of the records (SerializeRecords / ReadRecords): the count,
+// then each record as its state and its key; numbers are 32-bit
+// little-endian, a key its 20 digits and a NUL. Reading checks every
+// record (a state of 1-3, 20 lower-case hexadecimal digits) and the count
+// against the bytes present, and keeps the records it had when anything is
+// wrong.
+//
 // Failure modes: none reported. No block, a block of 10 bytes or fewer, a
 // first byte other than 0, or an anchor record cut short give an empty list
 // and an all-zero anchor; an object record cut short is skipped.
@@ -62,6 +69,11 @@ class CObjectChangeList {
   [[nodiscard]] const std::vector<ChangeRecord>& GetRecords() const { return records_; }
   // How many records have this state.
   [[nodiscard]] int CountState(int state) const;
+
+  // The records in archive form, and back; false (records unchanged) for
+  // an archive cut short, with bytes left over or with a malformed record.
+  [[nodiscard]] std::vector<std::uint8_t> SerializeRecords() const;
+  [[nodiscard]] bool ReadRecords(std::span<const std::uint8_t> archive);
 
   // The folded state of a stored state and a new report; 0 when the object
   // is left out.

@@ -121,5 +121,52 @@ TEST(ObjectChangeListTest, IdBytesBecomeLowerCaseHexAndStatesAreCounted) {
   EXPECT_EQ(none.GetCount(), 0);
 }
 
+// The records' archive form: what is written reads back the same, and an
+// archive that is cut, too long, or holds a record that could not have been
+// parsed is refused without touching the records.
+TEST(ObjectChangeListTest, TheArchiveFormReadsBackAndRefusesDamage) {
+  const Bytes block = Join({Anchor(), Rec(1, 0x11), Rec(3, 0xAB), Rec(2, 0x22)});
+  const CObjectChangeList list(block.data(), static_cast<int>(block.size()));
+  ASSERT_EQ(list.GetCount(), 3);
+  const Bytes archive = list.SerializeRecords();
+  ASSERT_EQ(archive.size(), 4u + 3u * 25u);
+  EXPECT_EQ(Bytes(archive.begin(), archive.begin() + 8), (Bytes{3, 0, 0, 0, 1, 0, 0, 0}));
+
+  CObjectChangeList read(nullptr, 0);
+  ASSERT_TRUE(read.ReadRecords(archive));
+  EXPECT_EQ(read.GetRecords(), list.GetRecords());
+
+  const Bytes empty = CObjectChangeList(nullptr, 0).SerializeRecords();
+  EXPECT_EQ(empty, (Bytes{0, 0, 0, 0}));
+
+  struct Damage {
+    const char* what;
+    Bytes archive;
+  };
+  Bytes badState = archive;
+  badState[4] = 4;
+  Bytes upperCase = archive;
+  upperCase[8] = 'A';
+  Bytes noNul = archive;
+  noNul[4 + 24] = '0';
+  Bytes hugeCount = archive;
+  hugeCount[3] = 0xFF;
+  const Damage damages[] = {
+      {"nothing", {}},
+      {"a count cut short", {3, 0}},
+      {"a record cut short", Cut(archive, 1)},
+      {"a byte left over", Join({archive, Bytes{0}})},
+      {"a count beyond the records", hugeCount},
+      {"state 4", badState},
+      {"a key that is no hex text", upperCase},
+      {"a key without its end", noNul},
+  };
+  for (const Damage& d : damages) {
+    CObjectChangeList kept(block.data(), static_cast<int>(block.size()));
+    EXPECT_FALSE(kept.ReadRecords(d.archive)) << d.what;
+    EXPECT_EQ(kept.GetRecords(), list.GetRecords()) << d.what;
+  }
+}
+
 }  // namespace
 }  // namespace dravinsel
