@@ -158,6 +158,52 @@ void CDib::SetTransparentColor(std::uint32_t colour) {
   backgroundSet_ = true;
 }
 
+bool CDib::FromBitmap(const BitmapSource& bitmap) {
+  Reset();
+  if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.depth <= 0 || !bitmap.pixel) return false;
+  const int bits = bitmap.depth >= 9 ? 24 : bitmap.depth >= 5 ? 8 : bitmap.depth >= 3 ? 4 : 1;
+  const std::size_t colours = bits <= 8 ? std::size_t{1} << bits : 0;
+  const std::uint64_t stride = StrideFor(static_cast<std::uint64_t>(bitmap.width), static_cast<std::uint32_t>(bits));
+  const std::uint64_t imageBytes = stride * static_cast<std::uint64_t>(bitmap.height);
+  if (imageBytes > kMaxImageBytes) return false;
+  std::vector<std::uint8_t> block(kInfoHeaderSize + colours * 4 + static_cast<std::size_t>(imageBytes), 0);
+  const auto put32 = [&block](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) block[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put32(0, kInfoHeaderSize);
+  put32(4, static_cast<std::uint32_t>(bitmap.width));
+  put32(8, static_cast<std::uint32_t>(bitmap.height));  // positive: rows bottom-up
+  block[12] = 1;                                         // one plane
+  block[14] = static_cast<std::uint8_t>(bits);
+  put32(20, static_cast<std::uint32_t>(imageBytes));
+  for (std::size_t i = 0; i < colours && i < bitmap.colours.size(); ++i) {
+    const std::uint32_t c = bitmap.colours[i];
+    std::uint8_t* entry = block.data() + kInfoHeaderSize + i * 4;
+    entry[0] = static_cast<std::uint8_t>(c >> 16);  // blue, green, red, reserved
+    entry[1] = static_cast<std::uint8_t>(c >> 8);
+    entry[2] = static_cast<std::uint8_t>(c);
+  }
+  const std::size_t rowsAt = kInfoHeaderSize + colours * 4;
+  for (int y = 0; y < bitmap.height; ++y) {
+    std::uint8_t* row = block.data() + rowsAt + static_cast<std::size_t>(bitmap.height - 1 - y) * stride;
+    for (int x = 0; x < bitmap.width; ++x) {
+      const std::uint32_t value = bitmap.pixel(x, y);
+      const auto ux = static_cast<std::size_t>(x);
+      if (bits == 24) {
+        row[ux * 3] = static_cast<std::uint8_t>(value >> 16);
+        row[ux * 3 + 1] = static_cast<std::uint8_t>(value >> 8);
+        row[ux * 3 + 2] = static_cast<std::uint8_t>(value);
+        continue;
+      }
+      const auto index = static_cast<std::uint8_t>(value % colours);
+      const std::size_t bit = ux * static_cast<std::size_t>(bits);
+      const int shift = 8 - bits - static_cast<int>(bit % 8);  // the first pixel in the high bits
+      row[bit / 8] |= static_cast<std::uint8_t>(index << shift);
+    }
+  }
+  return Attach(std::move(block));
+}
+
 int CDib::Draw(DibCanvas& canvas, const DibRect& dest, const DibRect& source, std::uint32_t rasterOp) {
   if (block_.empty()) return canvas.FillRect(dest, rasterOp);
   if (transparentIndex_ < 0 || static_cast<std::size_t>(transparentIndex_) >= colourCount_) {

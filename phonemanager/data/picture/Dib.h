@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <span>
 #include <vector>
@@ -24,6 +25,19 @@
 #include "phonemanager/data/picture/DibCanvas.h"
 
 namespace dravinsel {
+
+// A picture of the user-interface layer as CDib::FromBitmap reads it (the
+// shell makes one from a screen or memory picture): its size, its depth
+// (planes × bits per pixel), for a depth up to 8 its colour table
+// (0x00BBGGRR), and each pixel counted from the top, as an index into that
+// table (depth up to 8) or as 0x00BBGGRR.
+struct BitmapSource {
+  int width = 0;
+  int height = 0;
+  int depth = 0;
+  std::vector<std::uint32_t> colours;
+  std::function<std::uint32_t(int x, int y)> pixel;
+};
 
 class CDib {
  public:
@@ -44,6 +58,13 @@ class CDib {
   bool LoadFile(const std::filesystem::path& path);
   // A bitmap resource: an information header, colour table and rows.
   bool LoadResource(std::span<const std::uint8_t> resource);
+  // A new block made from the picture: a depth of 9 or more becomes 24 bits
+  // without colour table, 5-8 becomes 8 bits with 256 colours, 3-4 four bits
+  // with 16, 1-2 one bit with 2; the rows bottom-up. Colours the picture's
+  // table lacks stay black; an index beyond the block's table is taken
+  // modulo its size. False (and empty) for a picture without size, depth or
+  // pixels, or one too large to hold.
+  bool FromBitmap(const BitmapSource& bitmap);
 
   // The first colour-table entry of that colour (0x00BBGGRR) becomes the
   // transparent index; -1 when none or without colour table.
