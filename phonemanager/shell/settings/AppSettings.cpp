@@ -1,13 +1,12 @@
 #include "phonemanager/shell/settings/AppSettings.h"
 
+#include "phonemanager/data/contacts/NumberTypeSuffixes.h"
 #include "phonemanager/data/text/NumberConversionParams.h"
 #include "phonemanager/shell/settings/LocaleCountryCode.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
 namespace {
-
-constexpr std::string_view kSuffixPlaceholder = "__";
 
 std::string SuffixName(std::size_t i) { return plat::Format("Suffix%u", static_cast<unsigned>(i + 1)); }
 
@@ -60,6 +59,11 @@ void LoadSettings(CAppSettings& s, const CAppProfile& profile) {
   s.forceDTESpeed = getInt("ForceDTESpeed", 0);
   SetInternationalCode(s.intCode);
   SetNumberDisplay(DisplayOf(s.autoNumberConv));
+  // The names written to the phone carry these marks from now on, an
+  // emptied one included.
+  std::array<std::optional<std::string>, kNumberTypeCount> marks;
+  for (std::size_t i = 0; i < CAppSettings::kSuffixCount; ++i) marks[i] = s.suffixes[i];
+  SetNumberTypeSuffixes(marks);
 }
 
 plat::ErrorCode SaveSettings(const CAppSettings& s, CAppProfile& profile) {

@@ -67,7 +67,8 @@ struct CAppSettings {
 };
 
 // Reads the block and fills the number conversion parameters (the first 6
-// characters of IntCode, and AutoNumberConv).
+// characters of IntCode, and AutoNumberConv) and the program's number-type
+// suffixes.
 void LoadSettings(CAppSettings& settings, const CAppProfile& profile);
 [[nodiscard]] plat::ErrorCode SaveSettings(const CAppSettings& settings, CAppProfile& profile);
 

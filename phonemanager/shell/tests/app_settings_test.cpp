@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "phonemanager/data/contacts/NumberTypeSuffixes.h"
 #include "phonemanager/data/text/NumberConversionParams.h"
 #include "phonemanager/shell/settings/LocaleCountryCode.h"
 #include "testing/DataRootFixture.h"
@@ -61,6 +62,10 @@ class TestLocale {
 
 class AppSettingsTest : public nuvtest::DataRootFixture {
  protected:
+  void TearDown() override {
+    ResetNumberTypeSuffixes();
+    DataRootFixture::TearDown();
+  }
   plat::RegKey SettingsKey() {
     return plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppRegistryKey) + "\\Settings");
   }
@@ -120,6 +125,14 @@ TEST_F(AppSettingsTest, StoredValuesComeBackAndSuffixPlaceholdersTakeTheBuiltinM
   EXPECT_EQ(s.suffixes[1], "") << "an empty mark stays empty";
   EXPECT_EQ(s.suffixes[2], ":F");
   EXPECT_EQ(s.suffixes[3], "/assist");
+  // The names written to the phone take the stored marks.
+  struct Mark {
+    int type;
+    const char* suffix;
+  };
+  for (const Mark& m : {Mark{0, ""}, Mark{1, ""}, Mark{2, ":F"}, Mark{3, "/assist"}, Mark{6, ":FP"}}) {
+    EXPECT_EQ(GetNumberTypeSuffix(m.type), m.suffix) << m.type;
+  }
   EXPECT_EQ(s.onNewMsg, 4);
   EXPECT_EQ(s.forceDTESpeed, -1);
   EXPECT_EQ(s.backInfoTimeout, 50000) << "a value of another type gives the default";
@@ -135,6 +148,7 @@ TEST_F(AppSettingsTest, StoredValuesComeBackAndSuffixPlaceholdersTakeTheBuiltinM
   LoadSettings(again, profile);
   EXPECT_EQ(again.emergencyCall, "911");
   EXPECT_EQ(again.suffixes[1], ":Mob");
+  EXPECT_EQ(GetNumberTypeSuffix(1), ":Mob");
   EXPECT_EQ(again.forceDTESpeed, -1);
   EXPECT_EQ(again.intCode, "4912345678");
 }
