@@ -166,7 +166,7 @@ CGSMCharset GSMPhoneBook_Generic::TransferCharSet(bool unicode) {
 }
 
 std::string GSMPhoneBook_Generic::EncodeQuotable(std::string_view ansi, std::size_t limit, const CGSMCharset& charset) {
-  std::string encoded = charset.EncodeFromAnsi(atcommand::QuoteText(ansi), limit, true);
+  std::string encoded = charset.EncodeName(atcommand::QuoteText(ansi), limit, true);
   if (charset.GetMode() == CGSMCharset::kModeUcs2) return encoded;  // hexadecimal digits only
   // The alphabets keep CR, LF and '"' at their ASCII places; none may stand
   // inside the quotes, whatever the tables made of the text.

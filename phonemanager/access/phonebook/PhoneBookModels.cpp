@@ -287,7 +287,7 @@ int GSMPhoneBook_WavecomCDMA::WriteEntry(std::string_view number, std::string_vi
     int unicodeLength = 0;
     GetTextAndNumberLength(&unicodeLength, nullptr);
     const std::string cut = CutTo(part, 2 * unicodeLength);
-    name = "80" + CGSMCharset(CGSMCharset::kModeUcs2).EncodeFromAnsi(cut, kTextBufferBytes - 3, true);
+    name = "80" + CGSMCharset(CGSMCharset::kModeUcs2).EncodeName(cut, kTextBufferBytes - 3, true);
   } else {
     name = CutTo(atcommand::QuoteText(part), textLength_);
   }

@@ -159,6 +159,41 @@ TEST(GsmCharset, LongTextsConvertAsFarAsTheLimitAllows) {
   EXPECT_EQ(ucs2.DecodeToAnsi(ucs2.EncodeFromAnsi(text, 2000, true), 1000, true), text);
 }
 
+// A phone-book name keeps its first 64 characters in UCS2, whatever room the
+// command has; a message text does not stop there, and the other modes keep
+// the name whole.
+TEST(GsmCharset, ANameKeepsSixtyFourCharactersInUcs2) {
+  const AnsiPage western(1252);
+  ASSERT_TRUE(western.ok());
+  struct Case {
+    int mode;
+    std::string name;
+    std::size_t limit;
+    std::size_t size;
+  };
+  const std::string seventy = std::string(69, 'n') + "\xE9";
+  const Case cases[] = {
+      {CGSMCharset::kModeUcs2, seventy, 2000, 256},
+      {CGSMCharset::kModeUcs2, std::string(64, 'n'), 2000, 256},
+      {CGSMCharset::kModeUcs2, std::string(63, 'n'), 2000, 252},
+      {CGSMCharset::kModeUcs2, seventy, 101, 100},  // the room still bounds it
+      {CGSMCharset::kModeUcs2, "", 2000, 0},
+      {CGSMCharset::kModeGsm, seventy, 2000, 70},
+      {CGSMCharset::kModeUtf8, seventy, 2000, 71},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CGSMCharset(c.mode).EncodeName(c.name, c.limit, true).size(), c.size) << c.mode << " " << c.name.size();
+  }
+  const CGSMCharset ucs2(CGSMCharset::kModeUcs2);
+  EXPECT_EQ(ucs2.EncodeName(seventy, 2000, true), ucs2.EncodeFromAnsi(std::string(64, 'n'), 2000, true));
+  EXPECT_EQ(ucs2.EncodeFromAnsi(seventy, 2000, true).size(), 280u) << "a message text goes on";
+  // A pair of surrogates at the cap is never cut in half.
+  const AnsiPage utf8(plat::kCodePageUtf8);
+  ASSERT_TRUE(utf8.ok());
+  const std::string emoji = std::string(63, 'n') + "\xF0\x9F\x98\x80";
+  EXPECT_EQ(ucs2.EncodeName(emoji, 2000, true).size(), 252u);
+}
+
 TEST(GsmCharset, Ucs2DecodingReadsBothDigitCasesAndComposesAccents) {
   const CGSMCharset ucs2(CGSMCharset::kModeUcs2);
   EXPECT_EQ(ucs2.DecodeToAnsi("004100E9", 321, true), "A\xE9");

@@ -72,6 +72,14 @@ std::string CGSMCharset::GsmToAnsi(std::string_view phone, std::size_t limit) co
 }
 
 std::string CGSMCharset::EncodeFromAnsi(std::string_view ansi, std::size_t limit, bool hex) const {
+  return Encode(ansi, limit, hex, std::u16string::npos);
+}
+
+std::string CGSMCharset::EncodeName(std::string_view ansi, std::size_t limit, bool hex) const {
+  return Encode(ansi, limit, hex, kMaxUcs2NameUnits);
+}
+
+std::string CGSMCharset::Encode(std::string_view ansi, std::size_t limit, bool hex, std::size_t maxUnits) const {
   if (mode_ != kModeUcs2 && mode_ != kModeUtf8) return AnsiToGsm(ansi, limit);
   const std::u16string wide = ansi::ToWide(ansi);
   std::string out;
@@ -87,7 +95,7 @@ std::string CGSMCharset::EncodeFromAnsi(std::string_view ansi, std::size_t limit
     }
     return out;
   }
-  const std::size_t units = WholeUnits(wide, hex ? limit / 4 : limit / 2);
+  const std::size_t units = WholeUnits(wide, std::min(maxUnits, hex ? limit / 4 : limit / 2));
   out.reserve(units * (hex ? 4 : 2));
   for (std::size_t i = 0; i < units; ++i) {
     const auto high = static_cast<std::uint8_t>(wide[i] >> 8);

@@ -25,8 +25,10 @@
 //
 // Limits: every conversion writes at most `limit` bytes and never cuts a
 // character (or an escape pair, a surrogate pair, a UTF-8 sequence, or a
-// four-digit group) in half. Nothing else bounds a text: long texts convert
-// as far as the limit allows.
+// four-digit group) in half. Nothing else bounds a text: long texts (a
+// message) convert as far as the limit allows. A phone-book name
+// (EncodeName) keeps at most its first 64 UTF-16 units in mode 1, what a
+// phone's name field can hold in UCS2.
 //
 // Failure modes: none reported. Characters the target lacks are replaced
 // (mode 0: as above; towards ANSI: by '?'). Ill-formed UTF-8 or a lone
@@ -43,6 +45,7 @@ class CGSMCharset {
   static constexpr int kModeGsm = 0;
   static constexpr int kModeUcs2 = 1;
   static constexpr int kModeUtf8 = 2;
+  static constexpr std::size_t kMaxUcs2NameUnits = 64;
 
   explicit CGSMCharset(int mode) noexcept;
 
@@ -51,6 +54,9 @@ class CGSMCharset {
   // ANSI text to the phone's character set; `hex` chooses, in mode 1,
   // hexadecimal digits rather than raw UTF-16 bytes.
   [[nodiscard]] std::string EncodeFromAnsi(std::string_view ansi, std::size_t limit, bool hex) const;
+  // A name of the phone book: EncodeFromAnsi, with at most kMaxUcs2NameUnits
+  // units in mode 1.
+  [[nodiscard]] std::string EncodeName(std::string_view ansi, std::size_t limit, bool hex) const;
 
   // Phone text of the mode to ANSI text.
   [[nodiscard]] std::string DecodeToAnsi(std::string_view phone, std::size_t limit, bool hex) const;
@@ -68,6 +74,7 @@ class CGSMCharset {
   [[nodiscard]] static bool HasHighCharsOnCodePage(std::string_view text, unsigned codePage);
 
  private:
+  [[nodiscard]] std::string Encode(std::string_view ansi, std::size_t limit, bool hex, std::size_t maxUnits) const;
   [[nodiscard]] std::string AnsiToGsm(std::string_view ansi, std::size_t limit) const;
   [[nodiscard]] std::string GsmToAnsi(std::string_view phone, std::size_t limit) const;
 
