@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/resources/ResourceTable.h"
+
 namespace nuvtest {
 namespace fs = std::filesystem;
 namespace {
@@ -140,6 +142,18 @@ std::vector<TextIdUse> FindTextIdUses(const fs::path& folder) {
     }
   }
   return out;
+}
+
+std::vector<std::string> TextIdProblems(const std::vector<TextIdUse>& uses, std::set<std::uint32_t>& seen) {
+  std::vector<std::string> problems;
+  for (const TextIdUse& use : uses) {
+    if (use.unresolved) problems.push_back("the id of " + use.Where() + " cannot be told from the source");
+    for (const std::uint32_t id : use.ids) {
+      seen.insert(id);
+      if (!plat::LoadResourceString(id)) problems.push_back("no text for " + std::to_string(id) + " at " + use.Where());
+    }
+  }
+  return problems;
 }
 
 }  // namespace nuvtest

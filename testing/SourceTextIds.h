@@ -20,6 +20,7 @@
 // Files under a "tests" folder are skipped; 0 (no text) is not an id.
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,11 @@ struct TextIdUse {
 };
 
 [[nodiscard]] std::vector<TextIdUse> FindTextIdUses(const std::filesystem::path& folder);
+
+// What is wrong with the uses, one line each: an id that cannot be told
+// from the source, or one without a text in the program's string tables.
+// Every id found is added to `seen`.
+[[nodiscard]] std::vector<std::string> TextIdProblems(const std::vector<TextIdUse>& uses,
+                                                      std::set<std::uint32_t>& seen);
 
 }  // namespace nuvtest

@@ -12,15 +12,9 @@ namespace dravinsel {
 namespace {
 
 TEST(TextIds, EveryIdTheCodeShowsOrTracesHasItsText) {
-  const std::vector<nuvtest::TextIdUse> uses = nuvtest::FindTextIdUses(NUV_ACCESS_SOURCE_DIR);
   std::set<std::uint32_t> seen;
-  for (const nuvtest::TextIdUse& use : uses) {
-    EXPECT_FALSE(use.unresolved) << "the id of " << use.Where() << " cannot be told from the source";
-    for (const std::uint32_t id : use.ids) {
-      seen.insert(id);
-      EXPECT_TRUE(plat::LoadResourceString(id).has_value()) << "no text for " << id << " at " << use.Where();
-    }
-  }
+  const std::vector<std::string> problems = nuvtest::TextIdProblems(nuvtest::FindTextIdUses(NUV_ACCESS_SOURCE_DIR), seen);
+  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   // The walk reaches the message boxes and the traces by id at all.
   for (const std::uint32_t id : {64107u, 351u, 322u, 328u, 260u, 10034u, 10048u, 10049u}) {
     EXPECT_TRUE(seen.contains(id)) << id;

@@ -7,22 +7,15 @@
 
 #include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/contacts/ContactStrings.h"
-#include "platform/resources/ResourceTable.h"
 #include "testing/SourceTextIds.h"
 
 namespace dravinsel {
 namespace {
 
 TEST(DataTextIds, EveryIdTheCodeLoadsHasItsText) {
-  const std::vector<nuvtest::TextIdUse> uses = nuvtest::FindTextIdUses(NUV_DATA_SOURCE_DIR);
   std::set<std::uint32_t> seen;
-  for (const nuvtest::TextIdUse& use : uses) {
-    EXPECT_FALSE(use.unresolved) << "the id of " << use.Where() << " cannot be told from the source";
-    for (const std::uint32_t id : use.ids) {
-      seen.insert(id);
-      EXPECT_TRUE(plat::LoadResourceString(id).has_value()) << "no text for " << id << " at " << use.Where();
-    }
-  }
+  const std::vector<std::string> problems = nuvtest::TextIdProblems(nuvtest::FindTextIdUses(NUV_DATA_SOURCE_DIR), seen);
+  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   // The walk reaches the contact, message, insertion-field and category texts.
   for (const std::uint32_t id : {135u, 204u, 17090u, 220u, 262u, 299u, 600u, 609u, 459u}) {
     EXPECT_TRUE(seen.contains(id)) << id;
