@@ -202,21 +202,31 @@ bool CATModemChannel::CollectFirstLine(std::string_view command, std::string* ou
   return Store(TrimBlanks(lines.front()), out, width);
 }
 
-bool CATModemChannel::QueryIdentity(std::string_view command, std::string* out, std::size_t width) {
+bool CATModemChannel::QueryIdentity(std::string_view command, std::string* out, std::size_t width,
+                                    std::optional<std::string>* answer) {
   char buffer[kIdentityBufferSize];
   int result = ExecuteCollect(command, buffer, sizeof buffer, true);
   if (result == 0) result = QueryLine(command, buffer, sizeof buffer, true);
   if (result != 1) return false;
+  // A first line too long for the buffer is left out whole, never cut: only
+  // a non-empty value is the answer a value query would have given.
+  if (answer != nullptr) {
+    std::string value = atresponse::StripValue(buffer);
+    if (!value.empty()) *answer = std::move(value);
+  }
   const std::vector<std::string> lines = Lines(buffer, sizeof buffer);
   if (lines.empty()) return false;
   return Store(IdentityValue(lines.front()), out, width);
 }
 
 void CATModemChannel::QueryPhoneIdentity(DeviceIdentity* id) {
-  if (QueryIdentity("+CGMI", &id->manufacturer, DeviceIdentity::kManufacturerSize)) id->identified = 1;
-  if (QueryIdentity("+CGMM", &id->model, DeviceIdentity::kModelSize)) id->identified = 1;
-  if (QueryIdentity("+CGMR", &id->revision, DeviceIdentity::kRevisionSize)) id->identified = 1;
-  if (QueryIdentity("+CGSN", &id->serialNumber, DeviceIdentity::kSerialSize)) id->identified = 1;
+  DeviceIdentity::Answers& answers = id->answers;
+  if (QueryIdentity("+CGMI", &id->manufacturer, DeviceIdentity::kManufacturerSize, &answers.manufacturer))
+    id->identified = 1;
+  if (QueryIdentity("+CGMM", &id->model, DeviceIdentity::kModelSize, &answers.model)) id->identified = 1;
+  if (QueryIdentity("+CGMR", &id->revision, DeviceIdentity::kRevisionSize, &answers.revision)) id->identified = 1;
+  if (QueryIdentity("+CGSN", &id->serialNumber, DeviceIdentity::kSerialSize, &answers.serialNumber))
+    id->identified = 1;
 }
 
 int CATModemChannel::Identify(DeviceIdentity* identity) {

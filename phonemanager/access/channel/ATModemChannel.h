@@ -80,7 +80,9 @@ class CATModemChannel : public CATChannel {
   // Execute / QueryValue helpers of identification: the value when the
   // command gave 1, cut to `width - 1` characters.
   bool CollectFirstLine(std::string_view command, std::string* out, std::size_t width);
-  bool QueryIdentity(std::string_view command, std::string* out, std::size_t width);
+  // *answer (when given) receives the OK answer as QueryValue gives it.
+  bool QueryIdentity(std::string_view command, std::string* out, std::size_t width,
+                     std::optional<std::string>* answer = nullptr);
   // +CGMI, +CGMM, +CGMR, +CGSN into their fields, each setting identified.
   void QueryPhoneIdentity(DeviceIdentity* id);
 

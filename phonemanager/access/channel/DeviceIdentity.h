@@ -4,6 +4,7 @@
 // of the stored form (one character less than the width, for its zero).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace dravinsel {
@@ -31,6 +32,18 @@ struct DeviceIdentity {
   std::string capabilities;  // +GCAP answer (modem channel only)
   std::uint32_t faxClasses = 0;
   std::int32_t identified = 0;  // set when any of +CGMI, +CGMM, +CGMR, +CGSN answered
+
+  // The OK answers of +CGMI, +CGMM, +CGMR and +CGSN as a value query
+  // (CATChannel::QueryValue) gives them: the first line without its name
+  // prefix, not cut. Whoever would ask the same question next on this
+  // connection takes the answer from here instead (an answer the device
+  // did not give stays missing, and is asked again).
+  struct Answers {
+    std::optional<std::string> manufacturer;
+    std::optional<std::string> model;
+    std::optional<std::string> revision;
+    std::optional<std::string> serialNumber;
+  } answers;
 
   void Clear() { *this = DeviceIdentity{}; }
 };

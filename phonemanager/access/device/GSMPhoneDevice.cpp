@@ -160,6 +160,9 @@ bool CGSMPhoneDevice::OpenAndIdentify(const CNUVLine& line, std::uint32_t forced
   if (transport == nullptr) return false;
   transport_.store(transport);
   identifier_ = std::make_unique<CDeviceIdentifier>(transport);
+  // The connection has just asked who the phone is: what it learnt is not
+  // asked again.
+  identifier_->SetKnownIdentity(connection_->identity());
   model_ = identifier_->IdentifyAndCreateDevice(true);
   return model_ != nullptr;
 }

@@ -78,9 +78,25 @@ GSM_Generic* CDeviceIdentifier::IdentifyAndCreateDevice(bool create) {
   ReadIdentity();
   selected_ = SelectModelClass(manufacturer_, model_);
   device_ = CreateModelObject(selected_, transport());
+  ApplyIdentity();
+  return device_.get();
+}
+
+void CDeviceIdentifier::ApplyIdentity() {
   device_->SetManufacturer(manufacturer_);
   device_->SetModel(model_);
-  return device_.get();
+  if (knownRevision_) device_->SetKnownAnswer("+CGMR", *knownRevision_);
+  if (knownSerial_) device_->SetKnownAnswer("+CGSN", *knownSerial_);
+}
+
+void CDeviceIdentifier::SetKnownIdentity(const DeviceIdentity& identity) {
+  const auto fill = [](std::string& text, const std::optional<std::string>& answer) {
+    if (text.empty() && answer) text = answer->substr(0, kIdentityMax);
+  };
+  fill(manufacturer_, identity.answers.manufacturer);
+  fill(model_, identity.answers.model);
+  knownRevision_ = identity.answers.revision;
+  knownSerial_ = identity.answers.serialNumber;
 }
 
 GSM_Generic* CDeviceIdentifier::CreateDeviceForModel(std::string_view manufacturer, std::string_view model) {

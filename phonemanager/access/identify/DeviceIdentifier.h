@@ -18,7 +18,10 @@
 // OK answer and kept (at most 127 characters) for the life of the object: a
 // second identification asks nothing that is already known.
 // CreateDeviceForModel fills in texts the caller knows, so that nothing is
-// asked.
+// asked. SetKnownIdentity takes what the connection's identification just
+// read: the texts it got are not asked again, and the model object takes its
+// revision and serial-number answers (SetKnownAnswer), so the connection's
+// identity questions are each asked once.
 //
 // The model object is handed out as its GSM_Generic base and stays owned
 // here; a new identification replaces it. The object-store object refers to
@@ -36,10 +39,12 @@
 // Threads: one operation at a time, as every user of a transport.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "phonemanager/access/channel/ATPhoneChannel.h"
+#include "phonemanager/access/channel/DeviceIdentity.h"
 #include "phonemanager/access/identify/ModelRule.h"
 #include "phonemanager/access/models/GSMGeneric.h"
 #include "phonemanager/access/models/ObjectStoreView.h"
@@ -61,6 +66,11 @@ class CDeviceIdentifier : public virtual CATPhoneChannel {
   // Takes the two texts (cut to 127 characters) and identifies: with both
   // non-empty, no AT command is sent.
   GSM_Generic* CreateDeviceForModel(std::string_view manufacturer, std::string_view model);
+  // The answers the connection's identification got on this transport
+  // (DeviceIdentity::answers): missing texts are filled from them, and the
+  // next model object is handed the revision and serial number. No AT
+  // traffic.
+  void SetKnownIdentity(const DeviceIdentity& identity);
   // create: the object-store object of a MARVO, Gradiente or WONU phone that
   // answers "+KPSV?"; context is what the caller hands on (its profile
   // number). !create: releases it. Null when there is none.
@@ -78,6 +88,8 @@ class CDeviceIdentifier : public virtual CATPhoneChannel {
   // The flow-control retry of a serial port for one missing text.
   void QueryWithoutFlowControl(std::string_view command, std::string& text);
   void ReadIdentity();
+  // Hands the identity to the model object just created.
+  void ApplyIdentity();
   void ReleaseDevice();
   void ReleaseObjectStore();
 
@@ -85,6 +97,8 @@ class CDeviceIdentifier : public virtual CATPhoneChannel {
   std::unique_ptr<CObjectStoreView> objectStore_;
   std::string manufacturer_;
   std::string model_;
+  std::optional<std::string> knownRevision_;
+  std::optional<std::string> knownSerial_;
   ModelClass selected_ = ModelClass::Generic;
 };
 

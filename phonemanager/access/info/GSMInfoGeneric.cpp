@@ -72,6 +72,11 @@ void CGSMInfo_Generic::TraceInstantiation(std::string_view className, char level
 
 std::string CGSMInfo_Generic::CachedIdentity(std::string& cache, std::string_view command, std::size_t width) {
   if (!cache.empty()) return cache;
+  for (const auto& [known, answer] : knownAnswers_) {
+    if (known != command) continue;
+    cache = Cut(answer, width);
+    return cache;
+  }
   std::string value;
   if (Query(command, &value, kResponseBufferSize) == 1) {
     cache = Cut(value, width);
@@ -107,6 +112,14 @@ int CGSMInfo_Generic::SupportsHandsFree() { return 0; }
 
 void CGSMInfo_Generic::SetManufacturer(std::string_view text) { manufacturer_ = Cut(text, kManufacturerSize); }
 void CGSMInfo_Generic::SetModel(std::string_view text) { model_ = Cut(text, kModelSize); }
+void CGSMInfo_Generic::SetKnownAnswer(std::string_view command, std::string_view value) {
+  for (auto& [known, answer] : knownAnswers_) {
+    if (known != command) continue;
+    answer = std::string(value);
+    return;
+  }
+  knownAnswers_.emplace_back(std::string(command), std::string(value));
+}
 
 int CGSMInfo_Generic::IsGprsAttached() {
   std::string value;

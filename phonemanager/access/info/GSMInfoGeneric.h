@@ -44,6 +44,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "phonemanager/access/channel/ATPhoneChannel.h"
@@ -152,6 +153,11 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   virtual std::uint32_t GetWriteDelay();                     // 99 0 (ms after writing a message)
   virtual void SetManufacturer(std::string_view text);       // 100 at most 127 characters
   virtual void SetModel(std::string_view text);              // 101 at most 127 characters
+  // An identity answer this connection already got (the command as it is
+  // sent, "+CGMR"): the identity read of exactly that command takes it
+  // instead of asking the phone again. A model whose read asks another
+  // command, or always asks, is not affected.
+  void SetKnownAnswer(std::string_view command, std::string_view value);
   virtual int ParseHexByte(const char*& cursor);             // 102
 
   // The cached current character-set code (-1: not read yet).
@@ -194,6 +200,7 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   std::string revision_;
   std::string serialNumber_;
   std::string extraVersion_;
+  std::vector<std::pair<std::string, std::string>> knownAnswers_;  // command, answer
   int currentCharSet_ = -1;
   int bestUnicodeCharSet_ = -1;
   int bestPlainCharSet_ = -1;

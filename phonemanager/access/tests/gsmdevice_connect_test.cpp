@@ -4,9 +4,12 @@
 // port retry, and the SIM states.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "phonemanager/access/device/PhoneProfileKeys.h"
 #include "phonemanager/access/info/InfoAnswers.h"
 #include "phonemanager/access/tests/GsmDeviceTestSupport.h"
+#include "phonemanager/access/tests/SimulatedPhoneLine.h"
 
 namespace dravinsel::gsmtest {
 namespace {
@@ -135,6 +138,49 @@ INSTANTIATE_TEST_SUITE_P(
                     Family{"WavecomX50", "WAVECOM MODEM", " MULTIBAND  900E  1800 ", "GSM_WavecomX50",
                            "262019876543210"}),
     [](const testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
+
+// The connection identifies the phone once: the identifier, the model object
+// and the stored identity use what it read instead of asking again. A text
+// the connection could not read is still asked by the identifier's own
+// fallbacks.
+TEST_F(GsmDeviceConnectTest, AConnectionAsksEachIdentityQuestionOnce) {
+  struct Case {
+    const char* name;
+    const char* failing;  // a command the phone refuses, or null
+    std::map<std::string, int> counts;
+    const char* manufacturer;  // stored
+    const char* revision;      // stored; null: none read
+  };
+  const Case cases[] = {
+      {"all answered", nullptr,
+       {{"AT+CGMI", 1}, {"AT+CGMM", 1}, {"AT+CGMR", 1}, {"AT+CGSN", 1}, {"AT+GMI", 0}, {"AT+FCLASS=?", 1}},
+       "Velmoran", "1.00"},
+      {"manufacturer only by +GMI", "+CGMI",
+       {{"AT+CGMI", 2}, {"AT+GMI", 1}, {"AT+CGMM", 1}, {"AT+CGMR", 1}, {"AT+CGSN", 1}},
+       "Velmoran", "1.00"},
+      {"revision refused at first", "+CGMR",
+       {{"AT+CGMI", 1}, {"AT+CGMM", 1}, {"AT+CGMR", 2}, {"AT+CGSN", 1}},
+       "Velmoran", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneSim& phone = Phone();
+    if (c.failing != nullptr) phone.AddFamily(std::make_unique<FailingCommand>(c.failing, "ERROR"));
+    infotest::HostLog heard;
+    heard.Attach(phone);
+    plat::RegKey section = Profile(ComLine(4));
+    ASSERT_EQ(section.SetDword(key::kProfileCheck.name, 0), 0u);
+    ASSERT_EQ(section.SetString(key::kProfileRevision, ""), 0u);
+    frame_.reset();
+    CGSMPhoneDevice& device = Device();
+    (void)device.ConnectProfile(nullptr);
+    for (const auto& [command, count] : c.counts) EXPECT_EQ(heard.Count(command + "\r"), count) << command << ": " << heard.Text();
+    EXPECT_EQ(device.ReadProfileString(key::kProfileManufacturer), c.manufacturer);
+    EXPECT_EQ(device.ReadProfileString(key::kProfileRevision), c.revision != nullptr ? c.revision : "");
+    device_.reset();
+    phone.SetTrace({});
+  }
+}
 
 TEST_F(GsmDeviceConnectTest, RefusedPhonesAreToldBeforeAnyPortOpens) {
   struct Case {

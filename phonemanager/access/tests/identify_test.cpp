@@ -328,6 +328,65 @@ TEST_F(IdentifierTest, KnownTextsAreNeverAskedAgain) {
   EXPECT_EQ(second.modelObject(), nullptr);
 }
 
+// What the connection's identification got is what the identifier and the
+// model object would have asked for themselves: the same texts (blanks and
+// prefixes as a value query leaves them), the same class, nothing asked
+// again; a model that reads its revision by another command still asks it.
+TEST_F(IdentifierTest, TheConnectionsAnswersStandForTheIdentifiersQuestions) {
+  struct Case {
+    nuvtest::PhoneIdentity identity;
+    bool identityPrefix;
+    std::size_t askedAfter;  // commands the model's revision and serial number still need
+  };
+  const Case cases[] = {
+      {Identity("Velmoran", "VX-1", "1.00"), false, 0},
+      {Identity("KALDRUN", "QX3", "REVISION 02.00"), true, 0},
+      {Identity("WAVECOM MODEM", " MULTIBAND  900E  1800 ", "641b09gg.Q2406B 1801876 081103 17:40"), false, 0},
+      {Identity("Velmoran", "VX-2", "2.01\r\nbuilt 2005"), true, 0},
+      {Identity("WAVECOM", "Model 100", "W1.0"), false, 2},  // +GMR, +GSN of its own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.identity.model);
+    nuvtest::PhoneSettings settings = infotest::QuietPhone();
+    settings.quirks.identityPrefix = c.identityPrefix;
+    const nuvtest::PhoneIdentity& identity = c.identity;
+
+    // The reference: the identifier and the model ask for themselves.
+    std::string manufacturer, model, revision, serial;
+    ModelClass selected{};
+    {
+      auto asked = Phone(identity, settings);
+      CDeviceIdentifier reference(&asked->serial);
+      GSM_Generic* expected = reference.IdentifyAndCreateDevice(true);
+      ASSERT_NE(expected, nullptr);
+      manufacturer = reference.manufacturer();
+      model = reference.model();
+      selected = reference.selectedClass();
+      revision = expected->GetRevision();
+      serial = expected->GetSerialNumber();
+    }
+
+    auto line = Phone(identity, settings);
+    DeviceIdentity known;
+    {
+      CATPhoneChannel connection(&line->serial);
+      ASSERT_NE(connection.Identify(&known), 0);
+    }
+    const std::size_t sent = line->host.Count("AT");
+    CDeviceIdentifier identifier(&line->serial);
+    identifier.SetKnownIdentity(known);
+    GSM_Generic* device = identifier.IdentifyAndCreateDevice(true);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(line->host.Count("AT"), sent) << "the identity was asked again";
+    EXPECT_EQ(identifier.manufacturer(), manufacturer);
+    EXPECT_EQ(identifier.model(), model);
+    EXPECT_EQ(identifier.selectedClass(), selected);
+    EXPECT_EQ(device->GetRevision(), revision);
+    EXPECT_EQ(device->GetSerialNumber(), serial);
+    EXPECT_EQ(line->host.Count("AT"), sent + c.askedAfter);
+  }
+}
+
 TEST_F(IdentifierTest, AnEmptyModelIsAskedForAlone) {
   auto line = Script(
       "> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
