@@ -56,11 +56,11 @@ TEST_F(BackThreadsTest, AReadingOnRequestReachesTheFrameWithTheSnapshotAndTheNew
   EXPECT_EQ(info.entries[0].text, "New one");
   EXPECT_EQ(info.simCount, 1);
   // The new message's user data is handed over once.
-  const PolledMessageList sim = poll->TakeList(1);
+  const PolledMessageList sim = poll->GetList(1);
   ASSERT_EQ(sim.size(), 1u);
   EXPECT_NE(sim[0].block, nullptr);
-  EXPECT_TRUE(poll->TakeList(1).empty());
-  EXPECT_TRUE(poll->TakeList(2).empty());
+  EXPECT_TRUE(poll->GetList(1).empty());
+  EXPECT_TRUE(poll->GetList(2).empty());
 }
 
 TEST_F(BackThreadsTest, ASuspendedThreadDoesNotReadUntilReleased) {

@@ -124,7 +124,7 @@ void CBackGSMInfo::SetPort(std::uint32_t port) {
   line_.SetPort(port);
 }
 
-PolledMessageList CBackGSMInfo::TakeList(int n) {
+PolledMessageList CBackGSMInfo::GetList(int n) {
   PolledMessageList taken;
   if (n != 1 && n != 2) return taken;
   std::lock_guard guard(lock_);

@@ -11,14 +11,15 @@
 // The cookie is the object's Cookie(), a number never reused in the
 // process, not its address: a message still queued after the object is
 // gone names nothing, and the frame takes the results only from the poll
-// thread whose Cookie() matches (GetGSMInfo, TakeList).
+// thread whose Cookie() matches (GetGSMInfo, GetList).
 //
 //   CBackGSMInfo poll(log, frame, hwnd, kPollMessage, plat::kInfinite, line, device, maker, model);
 //   poll.ReadNow();                       // 0 while suspended
 //   ... on WM_USER+1000 with a cookie:
 //   GSMInfoSnapshot info;
 //   if (poll.Cookie() == lParam && poll.GetGSMInfo(&info)) ...
-//   PolledMessageList sim = poll.TakeList(1);   // the items are the caller's now
+//   PolledMessageList sim = poll.GetList(1);    // the items are the caller's now
+//   poll.ClearList(-1);
 //
 // States: running (waiting for a trigger), reading (idle event clear),
 // suspended (run event clear), terminated. A suspended thread does not read,
@@ -113,9 +114,11 @@ class CBackGSMInfo {
   // The previous override; 0 uses the line's DevDTESpeed.
   std::uint32_t SetDTESpeed(std::uint32_t speed);
   void SetPort(std::uint32_t port);
-  // The items gathered for list 1 (SIM) or 2 (phone), handed over: the
-  // thread's list is empty afterwards. Empty for other numbers.
-  PolledMessageList TakeList(int n);
+  // The items gathered for list 1 (SIM) or 2 (phone), handed over under the
+  // poll lock, so that a reading that starts meanwhile cannot change what
+  // the caller holds: the thread's list is empty afterwards. Empty for
+  // other numbers.
+  PolledMessageList GetList(int n);
   // Drops the items of list 1, 2, or both (-1).
   void ClearList(int n);
   static void FreeGSMInfo(GSMInfoSnapshot& info);

@@ -44,7 +44,7 @@ inline constexpr int kLeaveVCard = 2;
 inline constexpr int kPlaceAgain = 3;
 }  // namespace transfer
 
-class CContactMemoryRules : public CMemorySlots {
+class CContactMemoryRules : public virtual CMemorySlots {
  public:
   struct Limits {
     bool perContactVCard = true;  // a contact's vCard numbers share its vCard position

@@ -92,6 +92,26 @@ TEST_F(PhoneVersitTest, EscapedSemicolonsStayInsideTheirField) {
   EXPECT_EQ(c->GetText(ContactField::Country), "France");
 }
 
+// The phone's dialect escapes ';' inside a value; the standard one does not,
+// so there a "\;" is text. Fields split the same way in both.
+TEST_F(PhoneVersitTest, OnlyThePhoneDialectUndoesEscapedSemicolons) {
+  CVersitObject standard("");
+  CPhoneVersitObject phone(kMap, "");
+  struct Case {
+    const CVersitObject* object;
+    const char* text;
+    const char* expected;
+  } const cases[] = {
+      {&standard, "Dupont\\;Jean", "Dupont\\;Jean"},
+      {&phone, "Dupont\\;Jean", "Dupont;Jean"},
+      {&phone, "", ""},
+      {&phone, "a\\b\\;", "a\\b;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.object->Unescape(c.text), c.expected) << c.text;
+  EXPECT_EQ(CVersitObject::GetField("a;b\\;c;d", 1), "b\\;c");
+  EXPECT_EQ(CVersitObject::GetField("a;b", 5), "");
+}
+
 TEST_F(PhoneVersitTest, VoiceMemoGivesNoCalendarItem) {
   const std::string memo =
       "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Memo\r\nX-MARVO-VMEMO:1\r\nEND:VEVENT\r\n"

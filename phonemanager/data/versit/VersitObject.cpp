@@ -270,9 +270,16 @@ std::string CVersitObject::DecodeText(std::string_view raw) {
   std::string text(raw);
   if (encoding_ == kEncodingQuotedPrintable) text = DecodeQuotedPrintable(text);
   // The phone escapes ';' before it encodes, so the escape is undone last.
-  if (escape_) text = UnescapeVersitSemicolons(text);
+  text = Unescape(text);
   if (charset_ == kCharsetUtf8) text = plat::Utf8ToAnsi(text);
   return text;
+}
+
+std::string CVersitObject::GetField(std::string_view value, std::size_t n) { return GetVersitField(value, n); }
+
+std::string CVersitObject::Unescape(std::string_view text) const {
+  if (!escape_ || text.empty()) return std::string(text);
+  return UnescapeVersitSemicolons(text);
 }
 
 std::string CVersitObject::DecodedField(std::size_t n) {

@@ -127,6 +127,12 @@ class CVersitObject {
   [[nodiscard]] virtual std::string BuildPictureLine(std::string_view line) const;
 
   [[nodiscard]] bool EscapesSemicolons() const { return escape_; }
+  // Field n (from 0) of a ';'-separated value; a ';' after '\' does not
+  // separate. Empty when the value has fewer fields.
+  [[nodiscard]] static std::string GetField(std::string_view value, std::size_t n);
+  // In the dialect that escapes semicolons, every "\;" of the text becomes
+  // ';'; otherwise the text as it is.
+  [[nodiscard]] std::string Unescape(std::string_view text) const;
 
  protected:
   CVersitObject(std::string_view input, bool escapeSemicolons);
