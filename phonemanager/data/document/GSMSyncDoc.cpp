@@ -15,6 +15,8 @@
 #include "phonemanager/data/versit/ContactVCardWriter.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileContent.h"
+#include "platform/files/Locations.h"
+#include "platform/files/TempNames.h"
 #include "platform/registry/RegKey.h"
 #include "platform/text/Format.h"
 #include "platform/text/StringUtil.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr const char* kSettingsKey = "Software\\NUV\\Dravinsel\\Settings";
 constexpr const char* kPathKey = "Software\\NUV\\Dravinsel\\Path";
+constexpr std::uint32_t kTraceEmsError = 10047;  // "An error occurs during EMS process : %s"
 
 std::time_t Now() { return static_cast<std::time_t>(plat::FileTimeToUnix(plat::FileTimeNow())); }
 
@@ -62,9 +65,34 @@ bool EraseOwned(std::vector<std::unique_ptr<T>>& list, const T* item) {
 CGSMSyncDoc::CGSMSyncDoc(IDocumentSync* sync, IDocumentPrompts* prompts, IDocumentViews* views)
     : sync_(sync), prompts_(prompts), views_(views) {
   contacts_.push_back(NewUnnamedGroup());
+  LoadSettings();
+  // The EMS media loader finds the program's pictures, sounds and
+  // animations through these values.
+  try {
+    std::error_code ec;
+    const fs::path install = plat::LocationPath(plat::Location::Install);
+    if (fs::is_directory(install, ec)) WriteMediaFolders(install);
+  } catch (const std::exception&) {
+    // No install folder: the media loader goes without its folders.
+  }
 }
 
-CGSMSyncDoc::~CGSMSyncDoc() = default;
+CGSMSyncDoc::~CGSMSyncDoc() {
+  try {
+    SaveSettings();
+    // The folders that dragging and the clipboard fill with temporary files
+    // go once they are empty; one still holding a file another program may
+    // be reading stays (the kept drop and clipboard data own their files).
+    std::error_code ec;
+    const fs::path temp = plat::TempFolderPath();
+    for (const char* name : {"dvz_ole", "dvz_clp"}) {
+      const fs::path folder = temp / name;
+      if (fs::is_directory(fs::symlink_status(folder, ec)) && fs::is_empty(folder, ec)) (void)fs::remove(folder, ec);
+    }
+  } catch (const std::exception&) {
+    // Nothing of the document's data is lost; the settings keep their values.
+  }
+}
 
 // --- settings ---------------------------------------------------------------
 
@@ -1066,10 +1094,26 @@ std::vector<std::string> CGSMSyncDoc::MMSAppArguments(const fs::path& program, i
   return args;
 }
 
+std::string CGSMSyncDoc::MMSAppCommandLine(std::span<const std::string> arguments) {
+  // As the program reads it: the program, the profile and each recipient in
+  // double quotation marks, the rest as it is.
+  std::string line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const bool quoted = i == 0 || i == 4 || (i > 6 && arguments[i - 1] == "-to");
+    if (i > 0) line += ' ';
+    line += quoted ? "\"" + arguments[i] + "\"" : arguments[i];
+  }
+  return line;
+}
+
 bool CGSMSyncDoc::StartMMSApp(std::span<const std::string> recipients, const fs::path& programFolder) {
   const fs::path program = programFolder / "Dravinsel2.exe";
   std::error_code ec;
-  if (!fs::is_regular_file(program, ec)) return false;
+  if (!fs::is_regular_file(program, ec)) {
+    nuvgprs::LogTraceRes(log_, 'E', 1, kTraceEmsError, "CGSMSyncDoc::StartMMSApp : Can't start application, file missing");
+    return false;
+  }
+  nuvgprs::LogTrace(log_, 'D', 1, "CGSMSyncDoc::StartMMSApp : MMS Application found");
   for (const std::string& r : recipients) {
     if (!IsDialText(r)) {
       Tell(plat::Format("The recipient \"%s\" is not a phone number; the multimedia message program was not started.",
@@ -1079,6 +1123,7 @@ bool CGSMSyncDoc::StartMMSApp(std::span<const std::string> recipients, const fs:
   }
   if (sync_ == nullptr) return false;
   const fs::path profile = sync_->GetProfileFilePath();
+  nuvgprs::LogTrace(log_, 'D', 1, "CGSMSyncDoc::StartMMSApp profile full path : \"%s\"", profile.string());
   const int port = sync_->ReleasePortForMMSApp();
   if (port == -1) {
     const PromptAnswer answer = prompts_ != nullptr
@@ -1086,7 +1131,10 @@ bool CGSMSyncDoc::StartMMSApp(std::span<const std::string> recipients, const fs:
                                     : PromptAnswer::Cancel;
     if (answer != PromptAnswer::Ok && answer != PromptAnswer::Yes) return false;
   }
+  nuvgprs::LogTrace(log_, 'D', 1, "CGSMSyncDoc::StartMMSApp COM port : %d", port);
+  for (const std::string& r : recipients) nuvgprs::LogTrace(log_, 'D', 1, "CGSMSyncDoc::StartMMSApp sending MMS to %s", r);
   std::vector<std::string> args = MMSAppArguments(program, port, profile, recipients);
+  nuvgprs::LogTrace(log_, 'D', 1, "CGSMSyncDoc::StartMMSApp command line : \"%s\"", MMSAppCommandLine(args));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

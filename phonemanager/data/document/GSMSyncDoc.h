@@ -42,6 +42,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/text/EmsUserData.h"
 #include "phonemanager/access/text/RawMessageRecord.h"
 #include "phonemanager/data/document/CallJournalRecord.h"
@@ -108,6 +109,8 @@ class CGSMSyncDoc {
   void SetSyncManager(IDocumentSync* sync) { sync_ = sync; }
   void SetPrompts(IDocumentPrompts* prompts) { prompts_ = prompts; }
   void SetViews(IDocumentViews* views) { views_ = views; }
+  // The program's trace channel (not owned; none: nothing is traced).
+  void SetTraceClient(nuvgprs::CLogClient* log) { log_ = log; }
 
   // Settings values of the user key (section Settings): Select,
   // ManageUsers, ShowAddress read; Select, ManageUsers, VCardView written.
@@ -292,6 +295,9 @@ class CGSMSyncDoc {
                                                                  const std::filesystem::path& profile,
                                                                  std::span<const std::string> recipients);
   bool StartMMSApp(std::span<const std::string> recipients, const std::filesystem::path& programFolder);
+  // The arguments as the one command line the trace shows: the program, the
+  // profile and each recipient in double quotation marks.
+  [[nodiscard]] static std::string MMSAppCommandLine(std::span<const std::string> arguments);
 
  private:
   void UpdateModified();
@@ -315,6 +321,7 @@ class CGSMSyncDoc {
   [[nodiscard]] bool WriteTextFile(const std::filesystem::path& path, const std::string& text);
 
   IDocumentSync* sync_ = nullptr;
+  nuvgprs::CLogClient* log_ = nullptr;
   IDocumentPrompts* prompts_ = nullptr;
   IDocumentViews* views_ = nullptr;
   PduArray simPdus_;

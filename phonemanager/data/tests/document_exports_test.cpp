@@ -12,6 +12,7 @@
 #include "phonemanager/data/tests/DocumentFakes.h"
 #include "phonemanager/data/tests/DocumentTestSupport.h"
 #include "testing/TempDir.h"
+#include "testing/TraceCapture.h"
 
 namespace dravinsel {
 namespace {
@@ -159,6 +160,43 @@ TEST_F(MMSAppTest, TheProgramGetsPortProfileAndRecipientsAsArguments) {
   ASSERT_TRUE(doc_.StartMMSApp(recipients, dir_.path()));
   EXPECT_EQ(WaitForArguments(), "-port\n\\\\.\\COM3\n-dvz\n" +
                                     sync_.profilePath.string() + "\ncalled-from-dv1\n-to\n+33 6 12-34\n-to\n0611\n");
+}
+
+// What happened is in the trace: a missing program by the EMS error text,
+// a start by the port, the recipients and the whole command line.
+TEST_F(MMSAppTest, TheTraceTellsWhatWasStartedOrWhyNot) {
+  const std::vector<std::string> recipients = {"0611", "+3362"};
+  {
+    nuvtest::TraceCapture trace(dir_.path());
+    doc_.SetTraceClient(trace.client());
+    EXPECT_FALSE(doc_.StartMMSApp(recipients, dir_ / "nowhere"));
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "E1 An error occurs during EMS process : CGSMSyncDoc::StartMMSApp : Can't start application, "
+                        "file missing"),
+              lines.end())
+        << trace.All();
+    EXPECT_FALSE(trace.Has("MMS Application found"));
+    doc_.SetTraceClient(nullptr);
+  }
+  fs::remove(dir_ / "trace.rlg");
+  nuvtest::TraceCapture trace(dir_.path());
+  doc_.SetTraceClient(trace.client());
+  ASSERT_TRUE(doc_.StartMMSApp(recipients, dir_.path()));
+  (void)WaitForArguments();
+  const std::string program = (dir_ / "Dravinsel2.exe").string();
+  for (const std::string& line : {
+           std::string("D1 CGSMSyncDoc::StartMMSApp : MMS Application found"),
+           "D1 CGSMSyncDoc::StartMMSApp profile full path : \"" + sync_.profilePath.string() + "\"",
+           std::string("D1 CGSMSyncDoc::StartMMSApp COM port : 3"),
+           std::string("D1 CGSMSyncDoc::StartMMSApp sending MMS to 0611"),
+           std::string("D1 CGSMSyncDoc::StartMMSApp sending MMS to +3362"),
+           "D1 CGSMSyncDoc::StartMMSApp command line : \"\"" + program + "\" -port \\\\.\\COM3 -dvz \"" +
+               sync_.profilePath.string() + "\" called-from-dv1 -to \"0611\" -to \"+3362\"\"",
+       }) {
+    EXPECT_TRUE(trace.Has(line)) << line << "\n" << trace.All();
+  }
+  doc_.SetTraceClient(nullptr);
 }
 
 TEST_F(MMSAppTest, ItIsNotStartedWhenItShouldNotBe) {

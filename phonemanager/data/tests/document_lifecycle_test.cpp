@@ -238,6 +238,10 @@ TEST_F(DocumentTest, PartsReadFromThePhoneAreJoinedToo) {
 }  // namespace
 }  // namespace dravinsel
 
+#include <fstream>
+
+#include "platform/files/Locations.h"
+#include "platform/files/TempNames.h"
 #include "platform/registry/RegKey.h"
 #include "testing/DataRootFixture.h"
 
@@ -253,8 +257,7 @@ TEST_F(DocumentSettingsTest, TabGroupingAndViewLiveInTheSettings) {
     ASSERT_EQ(key.SetDword("ManageUsers", 1), plat::err::Success);
   }
   CGSMSyncDoc doc;
-  doc.LoadSettings();
-  EXPECT_EQ(doc.GetCurrentTab(), 2);
+  EXPECT_EQ(doc.GetCurrentTab(), 2) << "read by the constructor";
   EXPECT_TRUE(doc.IsManageUsers());
   doc.SetCurrentTab(4);
   doc.SetVCardView(0);
@@ -266,6 +269,30 @@ TEST_F(DocumentSettingsTest, TabGroupingAndViewLiveInTheSettings) {
   const plat::RegKey paths = plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Path");
   EXPECT_EQ(paths.GetString("Sound"), "/opt/nuv/res/Sons");
   EXPECT_EQ(paths.GetString("Animations"), "/opt/nuv/res/Animation");
+}
+
+// A document's life leaves the settings and the media folders behind, and
+// takes away the empty drag and clipboard folders, never one in use.
+TEST_F(DocumentSettingsTest, TheDocumentsLifeKeepsTheSettingsAndTidiesTheTemporaryFolders) {
+  const std::filesystem::path temp = plat::TempFolderPath();
+  const std::filesystem::path ole = temp / "dvz_ole";
+  const std::filesystem::path clip = temp / "dvz_clp";
+  {
+    CGSMSyncDoc doc;
+    const plat::RegKey paths = plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Path");
+    const std::filesystem::path install = plat::LocationPath(plat::Location::Install);
+    EXPECT_EQ(paths.GetString("Image"), (install / "res" / "Image").string());
+    doc.SetCurrentTab(3);
+    doc.SetVCardView(0);
+    std::filesystem::create_directories(ole);
+    std::filesystem::create_directories(clip);
+    std::ofstream(clip / "card.vcf") << "BEGIN:VCARD\r\n";
+  }
+  const plat::RegKey settings = plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
+  EXPECT_EQ(settings.GetDword("Select", 9), 3u);
+  EXPECT_EQ(settings.GetDword("VCardView", 9), 0u);
+  EXPECT_FALSE(std::filesystem::exists(ole));
+  EXPECT_TRUE(std::filesystem::exists(clip / "card.vcf"));
 }
 
 }  // namespace
