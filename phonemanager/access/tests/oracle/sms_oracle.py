@@ -34,7 +34,10 @@ import gammu
 
 def h(data):
     if isinstance(data, str):
-        data = data.encode("utf-8")
+        # gammu's 7-bit decoder can read past a text that holds escape pairs
+        # and hand back whatever followed, lone surrogates included: those
+        # go back as bytes for the test to judge, not as a failed answer.
+        data = data.encode("utf-8", "surrogatepass")
     return binascii.hexlify(data).decode("ascii")
 
 
