@@ -8,7 +8,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 start=$(date +%s)
 # Tests never touch the user's own data: each test fixture makes its own root,
 # and this one catches anything that forgets to.
-export NUV_ROOT="${NUV_ROOT:-$build/test-root}"
+# It starts empty on every run, as on a fresh clone, so no run sees what an
+# earlier one left there.
+if [ -z "${NUV_ROOT:-}" ]; then
+  NUV_ROOT="$build/test-root"
+  rm -rf "$NUV_ROOT"
+fi
+export NUV_ROOT
 export QT_QPA_PLATFORM=offscreen
 # (errexit would end the group at a failing ctest before its status is kept)
 { rc=0; ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 2>&1 || rc=$?; echo $rc >"$build/ctest.rc"; } | tee "$build/ctest.log"
@@ -17,19 +23,20 @@ echo "tests took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$build/ctest.log" | tail -1
 
 # The threads that share one phone (poll and ring threads, the device object,
-# the message workers) run once more under ThreadSanitizer, in a build folder
-# of their own that holds only those tests.
+# the message workers) and the framework library's threads, monitor and log
+# run once more under ThreadSanitizer, in a build folder of their own that
+# holds only those tests.
 tsan="$build-tsan"
-tsan_tests='backthreads_|gsmdevice_|msgactions_'
+tsan_tests='backthreads_|gsmdevice_|msgactions_|comthread_|monitor_|log_concurrency_'
 start=$(date +%s)
 # -O1, as ThreadSanitizer's own guide suggests: it compiles about a quarter faster than -O2.
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SANITIZE_THREAD=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
   -DNUV_BENCHMARKS=OFF "-DNUV_TEST_ONLY=$tsan_tests" >"$tsan.configure.log" 2>&1 || { cat "$tsan.configure.log"; exit 1; }
-cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
+cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test kvfrmkl_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
 echo "ThreadSanitizer build took $(( $(date +%s) - start )) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-{ rc=0; ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 300 -R '^(BackThreads|GsmDevice|MsgActions)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
+{ rc=0; ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 300 -R '^(BackThreads|GsmDevice|MsgActions|ComThread|Monitor|LogConcurrency|Names/ThreadName)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
 tsan_status=$(cat "$tsan/ctest.rc")
 echo "ThreadSanitizer pass took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$tsan/ctest.log" | tail -1

@@ -11,6 +11,7 @@
 #include "phonemanager/data/contacts/NumberTypeSuffixes.h"
 #include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/text/NumberConversionParams.h"
+#include "testing/DataRootFixture.h"
 #include "testing/ScopedAnsiPage.h"
 
 namespace dravinsel::test {
@@ -18,9 +19,14 @@ namespace dravinsel::test {
 using nuvtest::ScopedAnsiPage;
 
 // Every test starts from nothing set: no limits, built-in suffixes, numbers
-// shown as stored, country code 33 (the country of the sample numbers).
+// shown as stored, country code 33 (the country of the sample numbers), and
+// a data root and registry of its own (documents read and write settings).
 class ContactTest : public ::testing::Test {
  protected:
+  // Made before the derived fixture's members and gone after them, so a
+  // document made or destroyed there reads and writes this registry.
+  nuvtest::ScopedDataRoot root_;
+
   void SetUp() override {
     saved_ = GetNumberConversionParams();
     ResetPhonebookLimits();

@@ -103,6 +103,9 @@ class InsertionFieldValuesTest : public nuvtest::DataRootFixture {
     DataRootFixture::TearDown();
   }
 
+  // The document reads its settings as it is made and writes them as it
+  // goes, outside SetUp and TearDown: a root of its own keeps them there.
+  nuvtest::ScopedDataRoot docRoot_;
   CGSMSyncDoc doc_;
   std::optional<std::string> savedLocale_;
 };
