@@ -201,6 +201,16 @@ int CGSMInfo_Generic::GetStartupState() { return 2; }
 
 // The multi-line queries are read whole before their lines are taken, so a
 // line that arrives in two reads is read as one.
+int CGSMInfo_Generic::ReadWholeAnswer(std::string& answer) {
+  char chunk[kChunkSize];
+  for (int read = 0; read < kMaxReads && answer.size() < kMaxAnswer; ++read) {
+    if (ReadResponse(chunk, sizeof chunk, false, false) == 0) break;
+    answer += chunk;
+    if (const int result = CheckResult(answer); result != 0) return result;
+  }
+  return 0;
+}
+
 template <class Line>
 int CGSMInfo_Generic::MultiLineQuery(std::string_view command, std::string_view prefix, Line line, int start,
                                      bool ownTimeout) {
@@ -208,14 +218,7 @@ int CGSMInfo_Generic::MultiLineQuery(std::string_view command, std::string_view 
   if (ownTimeout) timeout.emplace(*this, kMultiLineReadMs);
   if (Send(command, true) == 0) return start;
   std::string answer;
-  char chunk[kChunkSize];
-  int result = 0;
-  for (int read = 0; read < kMaxReads && answer.size() < kMaxAnswer; ++read) {
-    if (ReadResponse(chunk, sizeof chunk, false, false) == 0) break;
-    answer += chunk;
-    result = CheckResult(answer);
-    if (result != 0) break;
-  }
+  const int result = ReadWholeAnswer(answer);
   for (const std::string& text : gsminfo::AnswerLinesAfter(answer, prefix)) line(text);
   return result;
 }
@@ -372,14 +375,7 @@ int CGSMInfo_Generic::ListOperators(OperatorRecord* operators, int* count) {
   ResendScope once(*this, 1);
   if (Send("+COPS=?", true) == 0) return 0;
   std::string answer;
-  char chunk[kChunkSize];
-  int result = 0;
-  for (int read = 0; read < kMaxReads && answer.size() < kMaxAnswer; ++read) {
-    if (ReadResponse(chunk, sizeof chunk, false, false) == 0) break;
-    answer += chunk;
-    result = CheckResult(answer);
-    if (result != 0) break;
-  }
+  const int result = ReadWholeAnswer(answer);
   if (answer.find(':') == std::string::npos) return 2;
   const std::vector<OperatorRecord> found =
       gsminfo::OperatorsOf(answer, operators != nullptr ? static_cast<std::size_t>(capacity) : 0);

@@ -216,6 +216,9 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   // `start` when nothing could be written.
   template <class Line>
   int MultiLineQuery(std::string_view command, std::string_view prefix, Line line, int start, bool ownTimeout);
+  // Reads until a final result (its code) or the bounds of a whole answer
+  // (0): a multi-line answer split over many reads is kept whole.
+  int ReadWholeAnswer(std::string& answer);
   // The single-line setters with an error number.
   int ErrorNumberSetter(std::string_view command, std::uint32_t timeoutMs, int* error);
   // The wait loop of DialAndWait and WaitConnected.
