@@ -77,6 +77,18 @@ function(nuv_qt_precompiled_headers)
   endif()
 endfunction()
 
+# Test programs compiled as unity builds: CMake joins each program's test
+# files in batches, so GoogleTest's, GoogleMock's and the libraries' headers
+# are parsed once per batch instead of once per file. Measured on the data
+# library's test program, it cut its processor time to about a third. A
+# developer's folder keeps it off (a change to one test file recompiles that
+# file alone); scripts/setup.sh turns it on for the full build. What one test
+# file keeps to itself meets the other files of its batch there, so
+# scripts/check-unity-names (a ctest test) refuses file-local names and
+# macros that two files of one program share.
+option(NUV_UNITY_TESTS "Compile each test program's files in unity batches" OFF)
+set(NUV_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per unity batch")
+
 # nuv_add_test(<name> <dir> LIBS ...): one test executable per library, made
 # of every <dir>/*_test.cpp, with each test case registered in ctest.
 function(nuv_add_test name dir)
@@ -113,6 +125,10 @@ function(nuv_add_test name dir)
   # The code under test keeps the build's optimisation; the test cases
   # themselves gain nothing from -O2 but a third more compile time.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  if(NUV_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${NUV_UNITY_BATCH_SIZE})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ENVIRONMENT "NUV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()

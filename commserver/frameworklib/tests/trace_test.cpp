@@ -39,10 +39,10 @@ class RecordingListener : public CTraceListener {
   int* destroyed_;
 };
 
-struct DebugCapture {
-  DebugCapture() { plat::SetDebugOutputHook(&DebugCapture::Hook, this); }
-  ~DebugCapture() { plat::SetDebugOutputHook(nullptr, nullptr); }
-  static void Hook(void* user, std::string_view text) { static_cast<DebugCapture*>(user)->text += text; }
+struct TraceDebugCapture {
+  TraceDebugCapture() { plat::SetDebugOutputHook(&TraceDebugCapture::Hook, this); }
+  ~TraceDebugCapture() { plat::SetDebugOutputHook(nullptr, nullptr); }
+  static void Hook(void* user, std::string_view text) { static_cast<TraceDebugCapture*>(user)->text += text; }
   std::string text;
 };
 
@@ -93,7 +93,7 @@ TEST_F(TraceTest, TheCategoryFormsPutTheCategoryFirst) {
 }
 
 TEST_F(TraceTest, TheDefaultListenerWritesToTheDebuggerUnindented) {
-  DebugCapture debug;
+  TraceDebugCapture debug;
   CDefaultTraceListener listener;
   listener.put_IndentLevel(3);
   listener.Write("m", "cat");

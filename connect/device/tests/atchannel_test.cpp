@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr int Numbered(int n) { return (n << 16) + 2; }
+constexpr int AtchannelNumbered(int n) { return (n << 16) + 2; }
 
 class ATChannelTest : public devicetest::DeviceFixture {
  protected:
@@ -149,9 +149,9 @@ TEST_F(ATChannelTest, AlwaysAnExtendedErrorGivesItsNumberAfterSixWrites) {
   char value[64];
   EXPECT_EQ(at_->QueryValue("+CGSN", value, sizeof value), 655362);
   EXPECT_EQ(Written("AT+CGSN\r"), 6u);
-  EXPECT_EQ(at_->Execute("+CGSN", true), Numbered(10));  // a final result: never resent
+  EXPECT_EQ(at_->Execute("+CGSN", true), AtchannelNumbered(10));  // a final result: never resent
   EXPECT_EQ(Written("AT+CGSN\r"), 1u);
-  EXPECT_EQ(at_->MapErrorCode(Numbered(10)), -1);
+  EXPECT_EQ(at_->MapErrorCode(AtchannelNumbered(10)), -1);
 }
 
 TEST_F(ATChannelTest, CallAndCodeCommandsAreWrittenOnceWhenNoAnswerComes) {
@@ -214,7 +214,7 @@ TEST_F(ATChannelTest, QueryValueResults) {
       {"bare value", "\r\n351234567890125\r\n\r\nOK\r\n", 1, "351234567890125"},
       {"ok alone", "\r\nOK\r\n", 1, ""},
       {"error", "\r\nERROR\r\n", 2, ""},
-      {"numbered error", "\r\n+CMS ERROR: 304\r\n", Numbered(304), "+CMS ERROR: 304"},
+      {"numbered error", "\r\n+CMS ERROR: 304\r\n", AtchannelNumbered(304), "+CMS ERROR: 304"},
       {"verbose error", "\r\n+CME ERROR: SIM failure\r\n", 2, "SIM failure"},
       {"zero bytes", "\r\n+CSCA: \"\0\x31\",129\r\n\r\nOK\r\n"s, 1, "\"\xFF\x31\",129"},
       {"quotes and colon", "\r\n+CGMR: \"R1A: 12:30\"\r\n\r\nOK\r\n", 1, "\"R1A: 12:30\""},

@@ -19,7 +19,7 @@ using atresponse::ResponseListItem;
 const atresponse::ResultTexts kModem{};
 const atresponse::ResultTexts kPhone{"\r\n", "OK", "ERROR", "ERROR:"};
 
-constexpr int Numbered(int n) { return (n << 16) + 2; }
+constexpr int AtparseNumbered(int n) { return (n << 16) + 2; }
 
 struct FinalCase {
   const char* name;
@@ -36,9 +36,9 @@ TEST(ATParseFinal, OnlyAWholeLastLineIsAFinalResult) {
       {"ok not yet closed", "\r\nOK", 0, 0},
       {"echo then ok", "AT\r\r\nOK\r\n", 1, 1},
       {"error", "\r\nERROR\r\n", 2, 2},
-      {"cme numbered", "\r\n+CME ERROR: 10\r\n", 0, Numbered(10)},
-      {"cms numbered", "\r\n+CMS ERROR: 304\r\n", 0, Numbered(304)},
-      {"bare numbered", "\r\nERROR: 4\r\n", 0, Numbered(4)},
+      {"cme numbered", "\r\n+CME ERROR: 10\r\n", 0, AtparseNumbered(10)},
+      {"cms numbered", "\r\n+CMS ERROR: 304\r\n", 0, AtparseNumbered(304)},
+      {"bare numbered", "\r\nERROR: 4\r\n", 0, AtparseNumbered(4)},
       {"cme zero", "\r\n+CME ERROR: 0\r\n", 0, 2},
       {"cme verbose", "\r\n+CME ERROR: SIM PIN required\r\n", 0, 2},
       {"verbose text with a digit is no number", "\r\n+CME ERROR: SIM PIN2 required\r\n", 0, 2},
@@ -76,7 +76,7 @@ TEST(ATParseCollect, EveryLineBeforeTheFinalResultIsKept) {
        {"+CPBR: 1,\"1\",129,\"A\"", "+CPBR: 2,\"2\",129,\"B\"", "+CPBR: 3,\"3\",129,\"C\""}},
       {"ring inside the answer", "\r\n+CSQ: 9,99\r\n\r\nRING\r\n\r\nOK\r\n", 1, {"+CSQ: 9,99", "RING"}},
       {"new message inside", "\r\n+CMTI: \"SM\",3\r\n\r\n+CBC: 0,80\r\n\r\nOK\r\n", 1, {"+CMTI: \"SM\",3", "+CBC: 0,80"}},
-      {"numbered error is final", "\r\n+CME ERROR: 16\r\n", Numbered(16), {}},
+      {"numbered error is final", "\r\n+CME ERROR: 16\r\n", AtparseNumbered(16), {}},
       {"a line that says OK inside data", "\r\nOK\r\n\r\n+CPBR: 1\r\n\r\nOK\r\n", 1, {"OK", "+CPBR: 1"}},
       {"no final result keeps the lines", "\r\n+CPBR: 1\r\n+CPBR: 2", 0, {"+CPBR: 1", "+CPBR: 2"}},
       {"error", "\r\nERROR\r\n", 2, {}},
@@ -230,20 +230,20 @@ TEST(ATParseErrors, ErrorTexts) {
   const Case cases[] = {
       {0, 21001, 21001},              // no answer: never "modem failure"
       {1, 21002, 21002},              {2, 21003, 21003},  // plain ERROR
-      {Numbered(1), 21003, 22002},    {Numbered(5), 21003, 22006},  {Numbered(6), 21003, 21003},
-      {Numbered(10), 21003, 22007},   {Numbered(16), 21003, 22013}, {Numbered(18), 21003, 22015},
-      {Numbered(19), 21003, 21003},   {Numbered(20), 21003, 22016}, {Numbered(27), 21003, 22023},
-      {Numbered(28), 21003, 21003},   {Numbered(30), 21003, 22024}, {Numbered(31), 21003, 22025},
-      {Numbered(32), 21003, 21003},   {Numbered(100), 21003, 22026}, {Numbered(515), 21003, 21003},
+      {AtparseNumbered(1), 21003, 22002},    {AtparseNumbered(5), 21003, 22006},  {AtparseNumbered(6), 21003, 21003},
+      {AtparseNumbered(10), 21003, 22007},   {AtparseNumbered(16), 21003, 22013}, {AtparseNumbered(18), 21003, 22015},
+      {AtparseNumbered(19), 21003, 21003},   {AtparseNumbered(20), 21003, 22016}, {AtparseNumbered(27), 21003, 22023},
+      {AtparseNumbered(28), 21003, 21003},   {AtparseNumbered(30), 21003, 22024}, {AtparseNumbered(31), 21003, 22025},
+      {AtparseNumbered(32), 21003, 21003},   {AtparseNumbered(100), 21003, 22026}, {AtparseNumbered(515), 21003, 21003},
       {(7 << 16), 21001, 22026},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(modem.MapErrorCode(c.code), c.modemId) << c.code;
     EXPECT_EQ(phone.MapErrorCode(c.code), c.phoneId) << (c.code >> 16);
   }
-  EXPECT_EQ(CATChannel::ErrorNumber(Numbered(304)), 304);
-  EXPECT_TRUE(CATChannel::IsError(Numbered(304)));
-  EXPECT_FALSE(CATChannel::IsOk(Numbered(304)));
+  EXPECT_EQ(CATChannel::ErrorNumber(AtparseNumbered(304)), 304);
+  EXPECT_TRUE(CATChannel::IsError(AtparseNumbered(304)));
+  EXPECT_FALSE(CATChannel::IsOk(AtparseNumbered(304)));
 }
 
 TEST(ATParseGuards, NothingFromOutsideEndsOrStartsACommand) {

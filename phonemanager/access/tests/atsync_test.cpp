@@ -19,7 +19,7 @@
 namespace dravinsel {
 namespace {
 
-constexpr std::uint32_t kCom = 6;
+constexpr std::uint32_t kAtsyncCom = 6;
 
 // What the host sent the phone, as one text. The record is shared with the
 // phone's trace, so either may go first.
@@ -57,8 +57,8 @@ class ATSyncTest : public transporttest::TransportFixture {
   }
   // The phone on COM6 behind the serial channel.
   void Connect() {
-    line_ = std::make_unique<attest::PhoneOnCom>(kCom);
-    serial_ = std::make_unique<CSerialChannel>(log(), kCom);
+    line_ = std::make_unique<attest::PhoneOnCom>(kAtsyncCom);
+    serial_ = std::make_unique<CSerialChannel>(log(), kAtsyncCom);
     ASSERT_EQ(serial_->IsOpen(), 1);
     line_->Attach(*phone_);
     at_ = std::make_unique<CATPhoneChannel>(serial_.get());
@@ -130,8 +130,8 @@ TEST_F(ATSyncTest, ADataModePhoneIsTakenBackToCommands) {
 }
 
 TEST_F(ATSyncTest, APortWithNoAnswerFailsWithinItsBound) {
-  attest::PhoneOnCom line(kCom);  // nothing attached: every byte goes nowhere
-  CSerialChannel serial(log(), kCom);
+  attest::PhoneOnCom line(kAtsyncCom);  // nothing attached: every byte goes nowhere
+  CSerialChannel serial(log(), kAtsyncCom);
   CATPhoneChannel at(&serial);
   const std::uint64_t start = Elapsed();
   EXPECT_EQ(at.Synchronise(false), 0);
@@ -222,8 +222,8 @@ TEST_F(ATSyncTest, ModemIdentificationAlsoReadsTheV25terValues) {
   nuvtest::PhoneState state;
   state.identity = Phone("WAVECOM MODEM", "MULTIBAND  900E  1800", "641b09gg.Q2406B", "012345678901234", "0,1,2");
   nuvtest::PhoneSim phone(state, QuietLine());
-  attest::PhoneOnCom line(kCom);
-  CSerialChannel serial(log(), kCom);
+  attest::PhoneOnCom line(kAtsyncCom);
+  CSerialChannel serial(log(), kAtsyncCom);
   line.Attach(phone);
   CATModemChannel modem(&serial);
   DeviceIdentity id;
@@ -255,8 +255,8 @@ TEST_F(ATSyncTest, RejectedQueriesLeaveTheirFieldsEmpty) {
       "> AT+CGMM\n< \\r\\nModel X\\r\\n\\r\\nOK\\r\\n\n"
       "> AT+CGMR\n< \\r\\n+CME ERROR: 4\\r\\n\n"
       "> AT+CGSN\n< \\r\\n\"3512\"\\r\\n\\r\\nOK\\r\\n\n"));
-  attest::PhoneOnCom line(kCom);
-  CSerialChannel serial(log(), kCom);
+  attest::PhoneOnCom line(kAtsyncCom);
+  CSerialChannel serial(log(), kAtsyncCom);
   line.Attach(phone);
   HookedChannel at(&serial);
   DeviceIdentity id;

@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kCom = 4;
+constexpr std::uint32_t kDevconnCom = 4;
 
 CNUVLine ComLine(std::uint32_t port, std::uint32_t speed) {
   CNUVLine line;
@@ -59,13 +59,13 @@ class DeviceConnectionTest : public transporttest::TransportFixture {
   // A stateful phone on COM4; it hears the port from its first byte on.
   nuvtest::PhoneSim& PhoneOnCom(nuvtest::PhoneState state = {}, nuvtest::PhoneSettings settings = QuietLine()) {
     phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), std::move(settings));
-    line_ = std::make_unique<attest::PhoneOnCom>(kCom);
+    line_ = std::make_unique<attest::PhoneOnCom>(kDevconnCom);
     line_->Attach(*phone_);
     return *phone_;
   }
   nuvtest::PhoneSim& ScriptOnCom(std::string_view script) {
     phone_ = std::make_unique<nuvtest::PhoneSim>(attest::Script(script));
-    line_ = std::make_unique<attest::PhoneOnCom>(kCom);
+    line_ = std::make_unique<attest::PhoneOnCom>(kDevconnCom);
     line_->Attach(*phone_);
     return *phone_;
   }
@@ -81,7 +81,7 @@ TEST_F(DeviceConnectionTest, OpensSynchronisesAndIdentifiesAComPortPhone) {
   state.identity.manufacturer = "Velmoran";
   state.identity.model = "VX-9";
   PhoneOnCom(state);
-  CDeviceConnection connection(log(), ComLine(kCom, 115200));
+  CDeviceConnection connection(log(), ComLine(kDevconnCom, 115200));
   plat::ErrorCode code = 99;
   IPortChannel* port = connection.Open(&code);
   ASSERT_NE(port, nullptr);
@@ -91,7 +91,7 @@ TEST_F(DeviceConnectionTest, OpensSynchronisesAndIdentifiesAComPortPhone) {
   EXPECT_EQ(connection.identity().manufacturer, "Velmoran");
   EXPECT_EQ(connection.identity().model, "VX-9");
   EXPECT_EQ(line_->device().dcb().baudRate, 115200u);
-  EXPECT_EQ(connection.GetPort(), kCom);
+  EXPECT_EQ(connection.GetPort(), kDevconnCom);
   // The transport works for the next commands; Close gives the port back.
   CATPhoneChannel at(port);
   EXPECT_EQ(at.Execute("+CSQ", true), 1);
@@ -111,7 +111,7 @@ TEST_F(DeviceConnectionTest, TheSpeedComesFromTheForcedSettingOrTheRecord) {
     SCOPED_TRACE(c.expected);
     PhoneOnCom();
     {
-      CDeviceConnection connection(log(), ComLine(kCom, c.recorded));
+      CDeviceConnection connection(log(), ComLine(kDevconnCom, c.recorded));
       connection.SetForcedSpeed(c.forced);
       plat::ErrorCode code = 99;
       ASSERT_NE(connection.Open(&code), nullptr) << code;
@@ -129,7 +129,7 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
     CNUVLine record;
     plat::ErrorCode code;
   };
-  CNUVLine notToOpen = ComLine(kCom, 0);
+  CNUVLine notToOpen = ComLine(kDevconnCom, 0);
   notToOpen.SetFunctions(CNUVLine::kNotToBeOpened | 3);
   CNUVLine tapi;
   tapi.SetTypeAndName(nuvline::kTypeTapi, "Modem line");
@@ -144,9 +144,9 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
       {"TAPI line", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, tapi, CDeviceConnection::kNoTransportLayer},
       {"IrDA", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, irda, CDeviceConnection::kNoTransportLayer},
       {"controller", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, controller, plat::err::InvalidHandle},
-      {"no such port", [](DeviceConnectionTest&) {}, ComLine(kCom, 0), plat::err::FileNotFound},
-      {"nothing answers", [](DeviceConnectionTest& t) { t.line_ = std::make_unique<attest::PhoneOnCom>(kCom); },
-       ComLine(kCom, 0), plat::err::NotReady},
+      {"no such port", [](DeviceConnectionTest&) {}, ComLine(kDevconnCom, 0), plat::err::FileNotFound},
+      {"nothing answers", [](DeviceConnectionTest& t) { t.line_ = std::make_unique<attest::PhoneOnCom>(kDevconnCom); },
+       ComLine(kDevconnCom, 0), plat::err::NotReady},
       {"answers AT but is no phone",
        [](DeviceConnectionTest& t) {
          t.ScriptOnCom(
@@ -158,7 +158,7 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
              "> AT+CGMI\n< \\r\\nERROR\\r\\n\n> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
              "> AT+CGMR\n< \\r\\nERROR\\r\\n\n> AT+CGSN\n< \\r\\nERROR\\r\\n\n");
        },
-       ComLine(kCom, 0), CDeviceConnection::kNotIdentified},
+       ComLine(kDevconnCom, 0), CDeviceConnection::kNotIdentified},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,7 +190,7 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
 TEST_F(DeviceConnectionTest, APortInUseByAnotherProgramIsReported) {
   PhoneOnCom();
   auto held = line_->device().Open();  // someone else has COM4
-  CDeviceConnection connection(log(), ComLine(kCom, 0));
+  CDeviceConnection connection(log(), ComLine(kDevconnCom, 0));
   plat::ErrorCode code = 0;
   EXPECT_EQ(connection.Open(&code), nullptr);
   EXPECT_EQ(code, plat::err::AccessDenied);
@@ -204,7 +204,7 @@ class DeviceConnectionLockTest : public DeviceConnectionTest {
 TEST_F(DeviceConnectionLockTest, WaitsForTheLockOfALiveOwnerThenOpensAnyway) {
   // A real owner process keeps COM4's lock with a fresh stamp.
   owner_ = std::make_unique<ipctest::ChildProcess>([](ipctest::ChildProcess& self) {
-    nuvtest::PortLockOwner lock(static_cast<std::int32_t>(kCom));
+    nuvtest::PortLockOwner lock(static_cast<std::int32_t>(kDevconnCom));
     if (!lock.Lock()) return 1;
     self.Send('o');
     (void)self.Await('x');
@@ -213,7 +213,7 @@ TEST_F(DeviceConnectionLockTest, WaitsForTheLockOfALiveOwnerThenOpensAnyway) {
   ASSERT_TRUE(owner_->Await('o'));
   Begin();
   PhoneOnCom();
-  CDeviceConnection connection(log(), ComLine(kCom, 0));
+  CDeviceConnection connection(log(), ComLine(kDevconnCom, 0));
   plat::ErrorCode code = 99;
   const std::uint64_t start = Elapsed();
   EXPECT_NE(connection.Open(&code), nullptr);

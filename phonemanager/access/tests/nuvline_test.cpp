@@ -46,7 +46,7 @@ class NUVLineTest : public nuvtest::DataRootFixture {
   plat::RegKey key_;
 };
 
-CNUVLine Line(std::int32_t type, std::uint32_t first, std::uint32_t second) {
+CNUVLine NuvlineLine(std::int32_t type, std::uint32_t first, std::uint32_t second) {
   CNUVLine line;
   line.SetTypeAndName(type, "Device");
   line.SetTitle("My phone");
@@ -71,7 +71,7 @@ TEST_F(NUVLineTest, EachTypeKeepsItsOwnValues) {
     SCOPED_TRACE(c.type);
     // Start from a key holding every type value, as a line of another type left it.
     for (const std::string& name : kTypeValues) ASSERT_EQ(key_.SetDword(name, 1), 0u);
-    CNUVLine line = Line(c.type, 7, 8);
+    CNUVLine line = NuvlineLine(c.type, 7, 8);
     ASSERT_EQ(line.Save(key()), 0u);
     EXPECT_EQ(TypeValuesPresent(), c.values);
     CNUVLine loaded;
@@ -105,7 +105,7 @@ TEST_F(NUVLineTest, AFailedLoadLeavesAResetRecord) {
     SCOPED_TRACE(c.name);
     WriteRaw(nuvline::kTypeCom, {{"DevPort", 3}, {"DevDTESpeed", 115200}, {"Changes", 5}});
     c.damage(key_);
-    CNUVLine line = Line(nuvline::kTypeTapi, 1, 2);
+    CNUVLine line = NuvlineLine(nuvline::kTypeTapi, 1, 2);
     EXPECT_EQ(line.Load(key()), c.error);
     EXPECT_EQ(line.devType(), nuvline::kTypeNone);
     EXPECT_EQ(line.title(), "");
@@ -126,7 +126,7 @@ TEST_F(NUVLineTest, AFailedLoadLeavesAResetRecord) {
 }
 
 TEST_F(NUVLineTest, ChangesCountsSavesOfChangedRecords) {
-  CNUVLine line = Line(nuvline::kTypeCom, 3, 19200);
+  CNUVLine line = NuvlineLine(nuvline::kTypeCom, 3, 19200);
   ASSERT_TRUE(line.changed());
   ASSERT_EQ(line.Save(key()), 0u);
   EXPECT_EQ(key_.GetDword("Changes", 0xFFFF), 1u);  // missing counts as 0
@@ -150,7 +150,7 @@ TEST_F(NUVLineTest, ChangesCountsSavesOfChangedRecords) {
 }
 
 TEST_F(NUVLineTest, ATypeChangeKeepsOnlyTheNewTypesValues) {
-  CNUVLine line = Line(nuvline::kTypeCom, 3, 57600);
+  CNUVLine line = NuvlineLine(nuvline::kTypeCom, 3, 57600);
   ASSERT_EQ(line.Save(key()), 0u);
   line.SetTypeAndName(nuvline::kTypeTapi, "Modem line");
   line.SetParameters(0x1234, 3);

@@ -67,14 +67,14 @@ class StoreLine {
   std::unique_ptr<Store> store_;
 };
 
-std::string VCard(std::string_view name) {
+std::string ObjectstoreVCard(std::string_view name) {
   return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + std::string(name) + "\r\nEND:VCARD\r\n";
 }
 
 nuvtest::PhoneState StoreWith(int vcards, std::string version = "2.04") {
   nuvtest::PhoneState state;
   state.objectStore.version = std::move(version);
-  for (int i = 1; i <= vcards; ++i) (void)state.objectStore.Add(4, VCard("Person" + std::to_string(i)));
+  for (int i = 1; i <= vcards; ++i) (void)state.objectStore.Add(4, ObjectstoreVCard("Person" + std::to_string(i)));
   state.objectStore.changes.clear();  // what the phone held before anyone looked
   return state;
 }
@@ -204,7 +204,7 @@ TEST_F(ObjectStoreTest, AFullReadThenOnlyTheChanges) {
   EXPECT_EQ(store.WasIncrementalRead(), 0) << "no anchor stored yet";
   ASSERT_EQ(full.size(), 3u);
   for (const Delivered& d : full) EXPECT_EQ(d.state, -1);
-  EXPECT_EQ(full[1].data, VCard("Person2"));
+  EXPECT_EQ(full[1].data, ObjectstoreVCard("Person2"));
 
   // The phone's state becomes the reference.
   EXPECT_EQ(store.UpdateSyncAnchors(1, 1, 0, 0), 1);
@@ -217,18 +217,18 @@ TEST_F(ObjectStoreTest, AFullReadThenOnlyTheChanges) {
   const std::vector<std::string> ids = line.State([](nuvtest::ObjectStoreState& s) {
     std::vector<std::string> out;
     for (const auto& o : s.objects) out.push_back(o.id);
-    (void)s.Modify(out[0], VCard("Changed"));
+    (void)s.Modify(out[0], ObjectstoreVCard("Changed"));
     (void)s.Remove(out[1]);
-    out.push_back(s.Add(4, VCard("New")));
+    out.push_back(s.Add(4, ObjectstoreVCard("New")));
     return out;
   });
   const std::size_t readsBefore = line.Sent("AT+KPSR=");
   std::vector<Delivered> changes;
   EXPECT_EQ(Read(store, CObjectStore::kCategoryVCards, false, changes), 1);
   EXPECT_EQ(store.WasIncrementalRead(), 1);
-  EXPECT_EQ(changes, (std::vector<Delivered>{{3, true, VCard("Changed"), ids[0]},
+  EXPECT_EQ(changes, (std::vector<Delivered>{{3, true, ObjectstoreVCard("Changed"), ids[0]},
                                              {2, false, "", ids[1]},
-                                             {1, true, VCard("New"), ids[3]}}));
+                                             {1, true, ObjectstoreVCard("New"), ids[3]}}));
   EXPECT_EQ(line.Sent("AT+KPSR=") - readsBefore, 2u) << "a deleted object is not read";
   EXPECT_EQ(line.Sent("AT+KPSL=\""), 1u) << "the incremental read lists nothing";
 
@@ -391,7 +391,7 @@ TEST_F(ObjectStoreTest, AnchorsAndTheirRegistryValues) {
   CObjectStoreCommands& store = line.store();
   EXPECT_EQ(store.SetSyncAnchor(CObjectStore::kCategoryVCards, 1), 1);
   EXPECT_EQ(StoredAnchorHex(4), line.State([](nuvtest::ObjectStoreState& s) { return s.anchors[4]; }));
-  line.State([](nuvtest::ObjectStoreState& s) { (void)s.Add(4, VCard("One more")); (void)s.Remove(s.objects[0].id); });
+  line.State([](nuvtest::ObjectStoreState& s) { (void)s.Add(4, ObjectstoreVCard("One more")); (void)s.Remove(s.objects[0].id); });
   int valid = 0, added = -1, modified = -1, deleted = -1;
   EXPECT_EQ(store.GetObjectChanges(CObjectStore::kCategoryVCards, valid, added, modified, deleted), 1);
   EXPECT_EQ(valid, 1);
@@ -460,10 +460,10 @@ TEST_F(ObjectStoreTest, CountsProbeAndWrites) {
     EXPECT_EQ(line.Sent("AT+KPSL=\"VCARDS\",2\r"), 0u);
 
     std::string name = "Card";
-    EXPECT_EQ(line.store().WriteObject(VCard("Written"), CObjectStore::kFormatVCard, name, 30), 1);
+    EXPECT_EQ(line.store().WriteObject(ObjectstoreVCard("Written"), CObjectStore::kFormatVCard, name, 30), 1);
     const auto [id, data] = line.State([](nuvtest::ObjectStoreState& s) { return std::pair(s.objects.back().id, s.objects.back().data); });
     EXPECT_EQ(name, id);
-    EXPECT_EQ(data, VCard("Written"));
+    EXPECT_EQ(data, ObjectstoreVCard("Written"));
     std::string shortName = "x";
     EXPECT_EQ(line.store().WriteObject("BEGIN:VCALENDAR", CObjectStore::kFormatVCalendar, shortName, 10), 1);
     EXPECT_EQ(shortName.size(), 9u) << "at most output size - 1 characters";
@@ -480,7 +480,7 @@ TEST_F(ObjectStoreTest, NamesNeverChangeACommand) {
   for (const char* raw : names) {
     StoreLine<> line(log(), StoreWith(0), 2.04f);
     std::string name = raw;
-    EXPECT_EQ(line.store().WriteObject(VCard("N"), CObjectStore::kFormatVCard, name, 30), 1) << raw;
+    EXPECT_EQ(line.store().WriteObject(ObjectstoreVCard("N"), CObjectStore::kFormatVCard, name, 30), 1) << raw;
     const auto stored = line.State([](nuvtest::ObjectStoreState& s) {
       return std::pair(s.objects.size(), s.objects.empty() ? std::string() : s.objects[0].name);
     });
@@ -608,7 +608,7 @@ TEST_F(ObjectStoreTest, IndexedContactMemory) {
   state.objectStore.vcardLast = 500;
   state.objectStore.vcardNumberLength = 40;
   state.objectStore.vcardTextLength = 30;
-  state.objectStore.vcards = {{2, VCard("Two")}, {7, VCard("Seven")}};
+  state.objectStore.vcards = {{2, ObjectstoreVCard("Two")}, {7, ObjectstoreVCard("Seven")}};
   nuvtest::PhoneBook* me = state.FindPhoneBook("ME");
   for (int position : {2, 5, 7}) me->entries[position] = {"", "vCard"};  // 5 lists, but holds no vCard
   StoreLine<CPhoneObjectStore> line(log(), state, 1.5f);
@@ -621,21 +621,21 @@ TEST_F(ObjectStoreTest, IndexedContactMemory) {
   // The device object selects the "ME" phone book first.
   EXPECT_EQ(view.Execute("+CPBS=\"ME\""), 1);
   EXPECT_EQ(view.ReadVCards([&](const std::string& vcard, int index) { read.emplace_back(index, vcard); return 1; }, 1, 10), 1);
-  EXPECT_EQ(read, (std::vector<std::pair<int, std::string>>{{2, VCard("Two")}, {7, VCard("Seven")}}))
+  EXPECT_EQ(read, (std::vector<std::pair<int, std::string>>{{2, ObjectstoreVCard("Two")}, {7, ObjectstoreVCard("Seven")}}))
       << "the empty position is passed over, the others read";
 
   EXPECT_EQ(view.DeleteVCard(7), 1);
   EXPECT_EQ(line.Sent("AT+KPBW=7,0\r"), 1u);
-  EXPECT_EQ(view.WriteVCard(VCard("Three"), 3), 1);
+  EXPECT_EQ(view.WriteVCard(ObjectstoreVCard("Three"), 3), 1);
   const auto vcards = line.State([](nuvtest::ObjectStoreState& s) { return s.vcards; });
-  EXPECT_EQ(vcards, (std::map<int, std::string>{{2, VCard("Two")}, {3, VCard("Three")}}));
+  EXPECT_EQ(vcards, (std::map<int, std::string>{{2, ObjectstoreVCard("Two")}, {3, ObjectstoreVCard("Three")}}));
   int used = 0, total = 0;
   EXPECT_EQ(view.GetVCardCount(&used, &total), 1);
   EXPECT_EQ(total, 500);
 
   // A refusal before CONNECT carries the phone's number.
   line.State([](nuvtest::ObjectStoreState& s) { s.answers["+KPBW"] = {20}; });
-  EXPECT_EQ(view.WriteVCard(VCard("Full"), 4), WithErrorNumber(20));
+  EXPECT_EQ(view.WriteVCard(ObjectstoreVCard("Full"), 4), WithErrorNumber(20));
 
   (void)WithErrorNumber(0);
  }

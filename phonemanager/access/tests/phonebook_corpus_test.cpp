@@ -154,7 +154,7 @@ std::string ListingScript(const ListingCase& c, std::size_t cut) {
   return script + "< " + Escape(c.answer.substr(0, cut)) + "\n<+40 " + Escape(c.answer.substr(cut)) + "\n";
 }
 
-int Collect(const PhoneBookEntry& entry, void* context) {
+int PhonebookCorpusCollect(const PhoneBookEntry& entry, void* context) {
   (*static_cast<std::map<int, PhoneBookEntry>*>(context))[entry.index] = entry;
   return 1;
 }
@@ -167,7 +167,7 @@ TEST_F(PhoneBookCorpusTest, ListingsOfRealPhonesCutAtEveryByte) {
     for (std::size_t cut = 0; cut < c.answer.size(); ++cut) {
       auto line = infotest::ScriptedLine<GSMPhoneBook_Generic>(log(), ListingScript(c, cut));
       std::map<int, PhoneBookEntry> read;
-      ASSERT_EQ(line->part().ReadAll(&Collect, &read, c.first, c.last), c.result) << "cut at " << cut << "\n"
+      ASSERT_EQ(line->part().ReadAll(&PhonebookCorpusCollect, &read, c.first, c.last), c.result) << "cut at " << cut << "\n"
                                                                                   << trace().All();
       ASSERT_EQ(read.size(), c.entries.size()) << "cut at " << cut;
       for (const Want& want : c.entries) {

@@ -78,7 +78,7 @@ std::map<int, Seen> GammuEntries(const std::string& output) {
   return entries;
 }
 
-int Collect(const PhoneBookEntry& entry, void* context) {
+int PhonebookGammuCollect(const PhoneBookEntry& entry, void* context) {
   (*static_cast<std::map<int, Seen>*>(context))[entry.index] = {entry.number,
                                                                 plat::WideToUtf8(plat::AnsiToWide(entry.text))};
   return 1;
@@ -114,7 +114,7 @@ TEST_F(PhoneBookGammuTest, GammuAndWeReadTheSameNamesAndNumbers) {
     GSMPhoneBook_Generic book(&serial);
     ASSERT_EQ(book.SelectStorage(phonebook::kStorageSim), 1);
     ASSERT_EQ(book.GetLimits(nullptr, nullptr, nullptr, nullptr), 1);
-    ASSERT_EQ(book.ReadAll(&Collect, &ours, -1, -1), 1);
+    ASSERT_EQ(book.ReadAll(&PhonebookGammuCollect, &ours, -1, -1), 1);
   }
 
   nuvtest::TempDir dir("gammupb");

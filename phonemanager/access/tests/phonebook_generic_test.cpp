@@ -24,9 +24,9 @@ namespace {
 using infotest::Numbered;
 using infotest::PhoneLine;
 using infotest::QuietPhone;
-using Line = PhoneLine<GSMPhoneBook_Generic>;
+using PhonebookGenericLine = PhoneLine<GSMPhoneBook_Generic>;
 
-std::string Ansi(const std::string& utf8) { return plat::WideToAnsi(plat::Utf8ToWide(utf8)); }
+std::string PhonebookGenericAnsi(const std::string& utf8) { return plat::WideToAnsi(plat::Utf8ToWide(utf8)); }
 
 // The entries a read delivered, by position.
 struct Collected {
@@ -34,7 +34,7 @@ struct Collected {
   int stopAfter = -1;  // the callback answers 0 at this many entries
 };
 
-int Collect(const PhoneBookEntry& entry, void* context) {
+int PhonebookGenericCollect(const PhoneBookEntry& entry, void* context) {
   auto* c = static_cast<Collected*>(context);
   c->entries[entry.index] = entry;
   return c->stopAfter < 0 || static_cast<int>(c->entries.size()) < c->stopAfter ? 1 : 0;
@@ -44,15 +44,15 @@ nuvtest::PhoneBook* Sim(nuvtest::PhoneState& s) { return s.FindPhoneBook("SM"); 
 
 class PhoneBookTest : public transporttest::TransportFixture {
  protected:
-  std::unique_ptr<Line> Stateful(const nuvtest::PhoneState& state = {}, const nuvtest::PhoneSettings& settings = QuietPhone()) {
+  std::unique_ptr<PhonebookGenericLine> Stateful(const nuvtest::PhoneState& state = {}, const nuvtest::PhoneSettings& settings = QuietPhone()) {
     return infotest::StatefulLine<GSMPhoneBook_Generic>(log(), state, settings);
   }
   // Reads SM whole, through the generic steps the device object takes.
-  static int ReadSim(Line& line, Collected* out) {
+  static int ReadSim(PhonebookGenericLine& line, Collected* out) {
     GSMPhoneBook_Generic& book = line.part();
     EXPECT_EQ(book.SelectStorage(phonebook::kStorageSim), 1);
     EXPECT_EQ(book.GetLimits(nullptr, nullptr, nullptr, nullptr), 1);
-    return book.ReadAll(&Collect, out, -1, -1);
+    return book.ReadAll(&PhonebookGenericCollect, out, -1, -1);
   }
 };
 
@@ -128,7 +128,7 @@ TEST_F(PhoneBookTest, BlockReadsInEveryCharacterSet) {
     ASSERT_EQ(read.entries.size(), c.names.size());
     for (std::size_t i = 0; i < c.names.size(); ++i) {
       const PhoneBookEntry& e = read.entries[static_cast<int>(2 * i + 1)];
-      EXPECT_EQ(e.text, Ansi(c.names[i])) << c.names[i];
+      EXPECT_EQ(e.text, PhonebookGenericAnsi(c.names[i])) << c.names[i];
       EXPECT_EQ(e.number, "+49170" + std::to_string(i));
     }
   }
@@ -157,7 +157,7 @@ TEST_F(PhoneBookTest, WritingFirstFreeByPositionAndErasing) {
   ASSERT_EQ(book.GetLimits(nullptr, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(book.WriteEntry("+49 (30) 123-45", "Bob", -1, -1, 0), 1);
   EXPECT_EQ(book.WriteEntry("0301234567890123456789999", "Carla Longname Here", 7, -1, 0), 1);
-  EXPECT_EQ(book.WriteEntry("0301", Ansi("Zoë"), 8, -1, 1), 1);
+  EXPECT_EQ(book.WriteEntry("0301", PhonebookGenericAnsi("Zoë"), 8, -1, 1), 1);
   EXPECT_EQ(book.WriteEntry("0302", "Dora Diana", 9, 4, 0), 1);
   const auto sim = line->State([](nuvtest::PhoneState& s) { return Sim(s)->entries; });
   EXPECT_EQ(sim.at(2), (nuvtest::PhoneBookEntry{"+493012345", "Bob"})) << "first free, type 145, dial characters only";
@@ -254,7 +254,7 @@ TEST_F(PhoneBookTest, RangesStopsEmptyMemoriesAndSearches) {
 
   Collected stopped;
   stopped.stopAfter = 5;
-  EXPECT_EQ(book.ReadAll(&Collect, &stopped, 1, 20), 0) << "the callback stopped the read";
+  EXPECT_EQ(book.ReadAll(&PhonebookGenericCollect, &stopped, 1, 20), 0) << "the callback stopped the read";
   EXPECT_EQ(stopped.entries.size(), 5u);
   int used = 0;
   EXPECT_EQ(book.GetStorage(&used, nullptr), 1) << "the rest of the listing was not left for the next command";
@@ -264,7 +264,7 @@ TEST_F(PhoneBookTest, RangesStopsEmptyMemoriesAndSearches) {
   auto fresh = Stateful(state, settings);
   ASSERT_EQ(fresh->part().SelectStorage(1), 1);
   Collected none;
-  EXPECT_EQ(fresh->part().ReadAll(&Collect, &none, 100, 120), Numbered(22)) << "not found: an empty range";
+  EXPECT_EQ(fresh->part().ReadAll(&PhonebookGenericCollect, &none, 100, 120), Numbered(22)) << "not found: an empty range";
   EXPECT_TRUE(none.entries.empty());
 
   std::vector<PhoneBookEntry> found;
@@ -291,7 +291,7 @@ TEST_F(PhoneBookTest, AnswersCutAtEveryBytePosition) {
     auto line = Stateful(state, settings);
     Collected read;
     EXPECT_EQ(line->part().SelectStorage(1), 1);
-    EXPECT_EQ(line->part().ReadAll(&Collect, &read, 1, 3), 1) << cut;
+    EXPECT_EQ(line->part().ReadAll(&PhonebookGenericCollect, &read, 1, 3), 1) << cut;
     ASSERT_EQ(read.entries.size(), 3u) << cut;
     EXPECT_EQ(read.entries[1].text, "Anna 'A' Ax") << cut;
     EXPECT_EQ(read.entries[1].number, "+4930111") << cut;

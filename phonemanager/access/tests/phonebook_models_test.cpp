@@ -24,26 +24,26 @@ using infotest::PhoneLine;
 using infotest::QuietPhone;
 using infotest::StatefulLine;
 
-struct Collected {
+struct PhonebookModelsCollected {
   std::map<int, PhoneBookEntry> entries;
   int stopAt = -1;  // the callback answers 0 for this position
 };
 
-int Collect(const PhoneBookEntry& entry, void* context) {
-  auto* c = static_cast<Collected*>(context);
+int PhonebookModelsCollect(const PhoneBookEntry& entry, void* context) {
+  auto* c = static_cast<PhonebookModelsCollected*>(context);
   c->entries[entry.index] = entry;
   return entry.index == c->stopAt ? 0 : 1;
 }
 
-nuvtest::PhoneBook* Sim(nuvtest::PhoneState& s) { return s.FindPhoneBook("SM"); }
+nuvtest::PhoneBook* PhonebookModelsSim(nuvtest::PhoneState& s) { return s.FindPhoneBook("SM"); }
 
 nuvtest::PhoneState WithEntries(const std::map<int, std::string>& names) {
   nuvtest::PhoneState state;
-  for (const auto& [index, name] : names) Sim(state)->entries[index] = {std::to_string(3000 + index), name};
+  for (const auto& [index, name] : names) PhonebookModelsSim(state)->entries[index] = {std::to_string(3000 + index), name};
   return state;
 }
 
-std::map<int, std::string> Names(const Collected& c) {
+std::map<int, std::string> Names(const PhonebookModelsCollected& c) {
   std::map<int, std::string> names;
   for (const auto& [index, e] : c.entries) names[index] = e.text;
   return names;
@@ -62,10 +62,10 @@ class PhoneBookModelsTest : public transporttest::TransportFixture {
   }
   // Selects SM, reads its limits and the range.
   template <class Book>
-  static int ReadSim(Book& book, Collected* out, int first = -1, int last = -1) {
+  static int ReadSim(Book& book, PhonebookModelsCollected* out, int first = -1, int last = -1) {
     EXPECT_EQ(book.SelectStorage(phonebook::kStorageSim), 1);
     EXPECT_EQ(book.GetLimits(nullptr, nullptr, nullptr, nullptr), 1);
-    return book.ReadAll(&Collect, out, first, last);
+    return book.ReadAll(&PhonebookModelsCollect, out, first, last);
   }
 };
 
@@ -76,13 +76,13 @@ TEST_F(PhoneBookModelsTest, EricssonListsThatEndEarlyAreAskedAgain) {
   settings.quirks.phoneBookMaxPerCommand = 8;
 
   auto generic = StatefulLine<GSMPhoneBook_Generic>(log(), WithEntries(names), settings);
-  Collected plain;
+  PhonebookModelsCollected plain;
   EXPECT_EQ(ReadSim(generic->part(), &plain, 1, 40), 1);
   EXPECT_EQ(plain.entries.size(), 8u) << "the generic read takes the phone's word for it";
   generic.reset();
 
   auto line = StatefulLine<GSMPhoneBook_ERICSSONT39>(log(), WithEntries(names), settings);
-  Collected read;
+  PhonebookModelsCollected read;
   EXPECT_EQ(ReadSim(line->part(), &read, 1, 40), 1);
   EXPECT_EQ(Names(read), names);
   EXPECT_EQ(line->host().Count("AT+CPBR=1,40"), 1u);
@@ -104,12 +104,12 @@ TEST_F(PhoneBookModelsTest, EricssonGC8xAndZentaxDropTheTwoCharactersInFrontOfNa
   const std::map<int, std::string> names{{1, "Anna"}, {2, "Bo"}};
   {
     auto line = StatefulLine<GSMPhoneBook_ERICSSONGC8x>(log(), WithEntries(names), settings);
-    Collected read;
+    PhonebookModelsCollected read;
     EXPECT_EQ(ReadSim(line->part(), &read, 1, 5), 1);
     EXPECT_EQ(Names(read), names);
   }
   auto line = StatefulLine<GSMPhoneBook_Zentax>(log(), WithEntries(names), settings);
-  Collected read;
+  PhonebookModelsCollected read;
   EXPECT_EQ(ReadSim(line->part(), &read, 1, 5), 1);
   EXPECT_EQ(Names(read), names);
 }
@@ -119,7 +119,7 @@ TEST_F(PhoneBookModelsTest, MotorolaNamesWithoutQuotes) {
   nuvtest::PhoneSettings settings = QuietPhone();
   settings.quirks.phoneBookTextUnquoted = true;
   auto line = StatefulLine<GSMPhoneBook_MOTOROLAV300>(log(), WithEntries(names), settings);
-  Collected read;
+  PhonebookModelsCollected read;
   EXPECT_EQ(ReadSim(line->part(), &read, 1, 10), 1);
   EXPECT_EQ(Names(read), names);
 
@@ -142,7 +142,7 @@ TEST_F(PhoneBookModelsTest, MotorolaA835JudgesLinesByTheirEnd) {
 TEST_F(PhoneBookModelsTest, AlcatelReadsPositionByPosition) {
   const std::map<int, std::string> names{{1, "One"}, {3, "Three"}, {5, "Five"}};
   auto line = StatefulLine<GSMPhoneBook_ALCATEL500>(log(), WithEntries(names));
-  Collected read;
+  PhonebookModelsCollected read;
   read.stopAt = 3;  // ends that position only
   EXPECT_EQ(ReadSim(line->part(), &read, 1, 5), 1);
   EXPECT_EQ(Names(read), names);
@@ -160,7 +160,7 @@ TEST_F(PhoneBookModelsTest, SamsungD500CountsItsReadsAgainstTheUsedEntries) {
   GSMPhoneBook_SamsungD500& book = line->part();
   EXPECT_EQ(book.GetStorages(), 3);
   EXPECT_EQ(line->host().Count("AT+CPBS=?"), 0u) << "asks nothing";
-  Collected read;
+  PhonebookModelsCollected read;
   EXPECT_EQ(ReadSim(book, &read, 1, 20), 1);
   EXPECT_EQ(Names(read), names);
   EXPECT_EQ(line->host().Count("AT+CPBR=9\r"), 1u);
@@ -168,7 +168,7 @@ TEST_F(PhoneBookModelsTest, SamsungD500CountsItsReadsAgainstTheUsedEntries) {
   EXPECT_EQ(line->host().Count("AT+CSCS=\"UTF-8\""), 1u);
 
   EXPECT_EQ(book.WriteEntry("1", "\xE9t\xE9", 12, -1, 1), 1);
-  EXPECT_EQ(line->State([](nuvtest::PhoneState& s) { return Sim(s)->entries.at(12).text; }), "ete")
+  EXPECT_EQ(line->State([](nuvtest::PhoneState& s) { return PhonebookModelsSim(s)->entries.at(12).text; }), "ete")
       << "GSM always, accented letters made plain";
 }
 
@@ -178,8 +178,8 @@ TEST_F(PhoneBookModelsTest, WavecomCdmaNamesAsEightyAndDigits) {
   settings.quirks.ucs2TextWith80 = true;
   settings.line.charset = nuvtest::TeCharset::Ucs2;
   auto line = StatefulLine<GSMPhoneBook_WavecomCDMA>(log(), state, settings);
-  Collected read;
-  EXPECT_EQ(line->part().ReadAll(&Collect, &read, 1, 2), 1);
+  PhonebookModelsCollected read;
+  EXPECT_EQ(line->part().ReadAll(&PhonebookModelsCollect, &read, 1, 2), 1);
   ASSERT_EQ(read.entries.size(), 2u);
   EXPECT_EQ(read.entries[1].text, "Zo\xEB");
   EXPECT_EQ(read.entries[2].text, "Plain");
@@ -191,7 +191,7 @@ TEST_F(PhoneBookModelsTest, WavecomCdmaNamesAsEightyAndDigits) {
 
 TEST_F(PhoneBookModelsTest, KaldrunUnicodeLimit) {
   nuvtest::PhoneState state;
-  Sim(state)->textLength = 16;
+  PhonebookModelsSim(state)->textLength = 16;
   state.charsets = {nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Ucs2};
   auto line = StatefulLine<GSMPhoneBook_Kaldrun>(log(), state);
   GSMPhoneBook_Kaldrun& book = line->part();
@@ -204,23 +204,23 @@ TEST_F(PhoneBookModelsTest, KaldrunUnicodeLimit) {
   // 2 x 7 = 14 digits of UCS2 hold three whole characters: never half of one.
   EXPECT_EQ(line->host().Count("AT+CPBW=2,\"1\",129,\"00C500730061\"\r"), 1u) << line->host().Text();
   EXPECT_EQ(book.WriteEntry("1", "Asa Lindqvist Nilsson", 3, -1, 0), 1);
-  EXPECT_EQ(line->State([](nuvtest::PhoneState& s) { return Sim(s)->entries.at(3).text; }), "Asa Lindqvist Ni");
+  EXPECT_EQ(line->State([](nuvtest::PhoneState& s) { return PhonebookModelsSim(s)->entries.at(3).text; }), "Asa Lindqvist Ni");
 }
 
 TEST_F(PhoneBookModelsTest, MarvoNumbersTravelInTheCharacterSet) {
   nuvtest::PhoneState state = WithEntries({{1, "Anna"}});
-  Sim(state)->entries[1].number = "+4930111";
+  PhonebookModelsSim(state)->entries[1].number = "+4930111";
   state.charsets = {nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Ucs2};
   nuvtest::PhoneSettings settings = QuietPhone();
   settings.quirks.phoneBookNumbersInCharset = true;
   auto line = StatefulLine<GSMPhoneBook_MARVO_M02>(log(), state, settings);
-  Collected read;
+  PhonebookModelsCollected read;
   EXPECT_EQ(ReadSim(line->part(), &read, 1, 3), 1);
   ASSERT_EQ(read.entries.size(), 1u);
   EXPECT_EQ(read.entries[1].number, "+4930111") << "decoded, and no second '+'";
   EXPECT_EQ(read.entries[1].text, "Anna");
   EXPECT_EQ(line->part().WriteEntry("0301 22", "Bo", 2, -1, 1), 1);
-  EXPECT_EQ(line->State([](nuvtest::PhoneState& s) { return Sim(s)->entries.at(2); }),
+  EXPECT_EQ(line->State([](nuvtest::PhoneState& s) { return PhonebookModelsSim(s)->entries.at(2); }),
             (nuvtest::PhoneBookEntry{"030122", "Bo"}));
 }
 
@@ -240,12 +240,12 @@ TEST_F(PhoneBookModelsTest, UnknownStoragesAndBadLinesAreTraced) {
   state.phoneBooks.push_back(nuvtest::PhoneBook{"XX", 1, 5, 20, 14, false, {}});
   nuvtest::PhoneSettings settings = QuietPhone();
   settings.quirks.phoneBookTextUnquoted = true;  // "Smith, John" makes a line of five fields
-  Sim(state)->entries[1] = {"1", "Smith, John"};
-  Sim(state)->entries[2] = {"2", "12"};
+  PhonebookModelsSim(state)->entries[1] = {"1", "Smith, John"};
+  PhonebookModelsSim(state)->entries[2] = {"2", "12"};
   auto line = StatefulLine<GSMPhoneBook_Generic>(log(), state, settings);
   EXPECT_EQ(line->part().GetStorages(), 3);
   EXPECT_TRUE(trace().Has("D2 Unknown memory type:  XX")) << trace().All();
-  Collected read;
+  PhonebookModelsCollected read;
   EXPECT_EQ(ReadSim(line->part(), &read, 1, 2), 0) << "a read that refused a line is not the whole storage";
   EXPECT_EQ(Names(read), (std::map<int, std::string>{{1, "Smith"}})) << "the generic reader takes the first field";
   EXPECT_TRUE(trace().Has("D2 Bad phonebook syntax")) << "a bare number is no name";

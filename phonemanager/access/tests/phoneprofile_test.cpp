@@ -21,22 +21,22 @@ using devtest::BaseDevice;
 using devtest::ProfileKey;
 namespace key = profilekey;
 
-constexpr int kProfile = 4;
+constexpr int kPhoneprofileProfile = 4;
 
 class PhoneProfileTest : public nuvtest::DataRootFixture {
  protected:
-  PhoneProfileTest() { profile_.Bind(kProfile); }
+  PhoneProfileTest() { profile_.Bind(kPhoneprofileProfile); }
 
   void SetDword(std::string_view name, std::uint32_t value) {
-    ASSERT_EQ(ProfileKey(kProfile).SetDword(name, value), plat::err::Success);
+    ASSERT_EQ(ProfileKey(kPhoneprofileProfile).SetDword(name, value), plat::err::Success);
   }
   [[nodiscard]] std::optional<std::uint32_t> StoredDword(std::string_view name) const {
     std::uint32_t value = 0;
-    if (ProfileKey(kProfile).QueryDword(name, &value) != plat::err::Success) return std::nullopt;
+    if (ProfileKey(kPhoneprofileProfile).QueryDword(name, &value) != plat::err::Success) return std::nullopt;
     return value;
   }
   void SetBinary(std::string_view name, plat::RegBytes bytes) {
-    ASSERT_EQ(ProfileKey(kProfile).SetBinary(name, bytes), plat::err::Success);
+    ASSERT_EQ(ProfileKey(kPhoneprofileProfile).SetBinary(name, bytes), plat::err::Success);
   }
   static plat::RegBytes FloatBytes(float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
@@ -80,12 +80,12 @@ const std::vector<FlagCase>& FlagCases() {
 TEST_F(PhoneProfileTest, FlagsOfAProfileWithoutObjectStoreValuesReadTheirDefaults) {
   // What a first connection of a phone whose object store keeps neither
   // vCards, events nor tasks leaves: identity and sizes, no capability keys.
-  auto section = ProfileKey(kProfile);
+  auto section = ProfileKey(kPhoneprofileProfile);
   ASSERT_EQ(section.SetString("ProfileManufacturer", "Maker"), plat::err::Success);
   SetDword("PBS_SIM_Size", 250);
   SetDword("ProfileCheck", 1);
   BaseDevice device;
-  device.SetProfile(nullptr, kProfile);
+  device.SetProfile(nullptr, kPhoneprofileProfile);
   const std::vector<std::pair<const char*, int>> expected{
       {"GetEMSAbility", 0},       {"IsIncomingCallEnabled", 0}, {"GetVCardTypesSize", 0},
       {"IsVCardEnabled", 0},      {"IsVEventEnabled", 0},       {"IsVTodoEnabled", 0},
@@ -107,7 +107,7 @@ TEST_F(PhoneProfileTest, EachFlagOperationAnswersItsOwnStoredValue) {
   // Distinct values, so that an operation reading a neighbour's key shows.
   for (std::size_t i = 0; i < FlagCases().size(); ++i) SetDword(FlagCases()[i].key.name, 1000 + i);
   BaseDevice device;
-  device.SetProfile(nullptr, kProfile);
+  device.SetProfile(nullptr, kPhoneprofileProfile);
   for (std::size_t i = 0; i < FlagCases().size(); ++i) {
     SCOPED_TRACE(FlagCases()[i].operation);
     EXPECT_EQ((device.*FlagCases()[i].read)(), static_cast<int>(1000 + i));
@@ -165,7 +165,7 @@ TEST_F(PhoneProfileTest, ZeroRuleTurnsAStoredZeroIntoMinusOneOnceVCardsAreEnable
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "code " << c.code << " vCards " << c.vcardEnabled);
-    (void)ProfileKey(kProfile).DeleteValue(c.key);
+    (void)ProfileKey(kPhoneprofileProfile).DeleteValue(c.key);
     if (c.stored) SetDword(c.key, *c.stored);
     SetDword("VCardEnabled", c.vcardEnabled);
     EXPECT_EQ(profile_.ReadStoredMemoryInfo(c.code), c.answer);
@@ -194,19 +194,19 @@ TEST_F(PhoneProfileTest, ObjectVersionRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    (void)ProfileKey(kProfile).DeleteValue("ObjectVersion");
+    (void)ProfileKey(kPhoneprofileProfile).DeleteValue("ObjectVersion");
     if (c.stored) SetBinary("ObjectVersion", *c.stored);
     SetDword("VCardEnabled", c.vcard);
     SetDword("VObjectMarvo", c.marvo);
     SetDword("VEventEnabled", c.events);
     BaseDevice device;
-    device.SetProfile(nullptr, kProfile);
+    device.SetProfile(nullptr, kPhoneprofileProfile);
     float version = 0.0f;
     EXPECT_EQ(device.GetObjectVersion(version), 0);
     EXPECT_EQ(version, c.answer);
     plat::RegValueType type = 0;
     plat::RegBytes data;
-    const bool present = ProfileKey(kProfile).Query("ObjectVersion", &type, &data) == plat::err::Success;
+    const bool present = ProfileKey(kPhoneprofileProfile).Query("ObjectVersion", &type, &data) == plat::err::Success;
     EXPECT_EQ(present ? std::optional<plat::RegBytes>(data) : std::nullopt, c.storedAfter);
     if (present) {
       EXPECT_EQ(type, plat::regtype::Binary);
@@ -215,7 +215,7 @@ TEST_F(PhoneProfileTest, ObjectVersionRule) {
 }
 
 TEST_F(PhoneProfileTest, FloatsAreReadOnlyFromFourByteBinaryValues) {
-  auto section = ProfileKey(kProfile);
+  auto section = ProfileKey(kPhoneprofileProfile);
   ASSERT_EQ(section.SetDword("AsDword", std::bit_cast<std::uint32_t>(1.5f)), plat::err::Success);
   ASSERT_EQ(section.SetString("AsString", "1.5"), plat::err::Success);
   SetBinary("AsBinary", FloatBytes(1.5f));
@@ -233,7 +233,7 @@ TEST_F(PhoneProfileTest, ContactFieldLimitsOfAnEmptyProfile) {
   ContactFieldLimits expected;
   expected.shareItemMemory = 1;
   BaseDevice device;
-  device.SetProfile(nullptr, kProfile);
+  device.SetProfile(nullptr, kPhoneprofileProfile);
   ContactFieldLimits limits;
   limits.secondNoteLength = 99;  // every field is filled, none left from before
   EXPECT_EQ(&device.GetContactFieldLimits(limits), &limits);
@@ -277,11 +277,11 @@ TEST_F(PhoneProfileTest, ContactFieldLimitsTakeEachFieldFromItsKey) {
 }
 
 TEST_F(PhoneProfileTest, SpecialTypesAndFieldMapCountOnlyWhileVCardsAreEnabled) {
-  auto section = ProfileKey(kProfile);
+  auto section = ProfileKey(kPhoneprofileProfile);
   ASSERT_EQ(section.SetString("SP_TYPE_1", "Colleague"), plat::err::Success);
   SetDword("MAP_3", 5);
   BaseDevice device;
-  device.SetProfile(nullptr, kProfile);
+  device.SetProfile(nullptr, kPhoneprofileProfile);
   std::string type = "stale";
   for (const std::uint32_t enabled : {0u, 1u}) {
     SCOPED_TRACE(enabled);

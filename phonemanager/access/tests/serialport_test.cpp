@@ -28,7 +28,7 @@ using transporttest::ScopedSystemVersion;
 namespace commerr = plat::commerr;
 namespace modem = plat::modem;
 
-constexpr std::uint16_t kCom = 7;
+constexpr std::uint16_t kSerialportCom = 7;
 
 class SerialChannelTest : public transporttest::TransportFixture {
  protected:
@@ -45,8 +45,8 @@ class SerialChannelTest : public transporttest::TransportFixture {
     registration_.reset();
     device_ = plat::FakeSerialDevice::Create("COM7 fake");
     if (prepare) prepare(*device_);
-    registration_ = std::make_unique<plat::FakeComPortRegistration>(kCom, device_);
-    channel_ = std::make_unique<CSerialChannel>(log(), kCom);
+    registration_ = std::make_unique<plat::FakeComPortRegistration>(kSerialportCom, device_);
+    channel_ = std::make_unique<CSerialChannel>(log(), kSerialportCom);
     ASSERT_EQ(channel_->IsOpen(), 1);
   }
   void Later(std::uint32_t atMs, std::function<void()> action) { later_ = serialtest::RunLater(atMs, std::move(action)); }
@@ -412,7 +412,7 @@ TEST_F(SerialChannelTest, OpeningFailuresLeaveAChannelThatSaysSo) {
 
   // A second channel on a port in use is refused with 5.
   Connect();
-  CSerialChannel second(log(), kCom);
+  CSerialChannel second(log(), kSerialportCom);
   plat::ErrorCode error = 0;
   EXPECT_FALSE(second.CheckOpen(&error));
   EXPECT_EQ(error, plat::err::AccessDenied);

@@ -24,7 +24,7 @@ using smstest::Script;
 using smstest::Stored;
 using smstest::Submit;
 
-constexpr int Numbered(int n) { return (n << 16) + 2; }
+constexpr int SmsGenericNumbered(int n) { return (n << 16) + 2; }
 
 
 // A phone with two messages on the SIM and one in the phone memory.
@@ -123,7 +123,7 @@ TEST_F(SmsGenericTest, UnknownMemories) {
 
   // A storage the phone does not have: its error, nothing listed.
   std::vector<RawMessageRecord> records;
-  EXPECT_EQ(line.model.ListMessages("XX", records, 4), Numbered(302));
+  EXPECT_EQ(line.model.ListMessages("XX", records, 4), SmsGenericNumbered(302));
   EXPECT_TRUE(records.empty());
 
   // The phone offers a memory the table does not know: traced, ignored.
@@ -240,7 +240,7 @@ TEST_F(SmsGenericTest, ReadsOneMessageAndDeletesIt) {
   EXPECT_EQ(record.number, "+4917011111");
   EXPECT_EQ(record.time, plat::ToFileTime(plat::SystemTime{2024, 3, 0, 5, 9, 20, 30, 0}).value());
 
-  EXPECT_EQ(line.model.ReadMessage(record, 9), Numbered(321));
+  EXPECT_EQ(line.model.ReadMessage(record, 9), SmsGenericNumbered(321));
   EXPECT_EQ(line.model.DeleteMessage(1), 1);
   EXPECT_EQ(line.phone.WithState([](nuvtest::PhoneState& s) { return s.memories[0].messages.count(1); }), 0u);
 }
@@ -266,9 +266,9 @@ TEST_F(SmsGenericTest, WritesIntoTheWriteMemoryAndReportsAFullOne) {
   EXPECT_EQ(stored.status, MessageStatus::StoredUnsent);
 
   // Full now: the phone's error, no index, nothing already stored lost.
-  EXPECT_EQ(line.model.WriteMessage(&index, message), Numbered(322));
+  EXPECT_EQ(line.model.WriteMessage(&index, message), SmsGenericNumbered(322));
   EXPECT_EQ(index, -1);
-  EXPECT_EQ(line.model.MapErrorCode(Numbered(322)), 23016);
+  EXPECT_EQ(line.model.MapErrorCode(SmsGenericNumbered(322)), 23016);
   EXPECT_EQ(line.model.LastSubmitOutcome(), SubmitOutcome::Refused);
   EXPECT_EQ(line.phone.WithState([](nuvtest::PhoneState& s) { return s.memories[1].messages.size(); }), 2u);
 }
@@ -463,8 +463,8 @@ TEST_F(SmsGenericTest, NoPduModeStartsNothing) {
 TEST(SmsGenericErrors, CmsNumbersHaveTheirTexts) {
   GSMSMS_Generic model(nullptr);
   const std::pair<int, int> cases[] = {
-      {Numbered(322), 23016}, {Numbered(320), 23016}, {Numbered(316), 21003}, {Numbered(500), 23022},
-      {Numbered(10), 22007},  {Numbered(100), 23022}, {1, 21002},             {2, 21003},
+      {SmsGenericNumbered(322), 23016}, {SmsGenericNumbered(320), 23016}, {SmsGenericNumbered(316), 21003}, {SmsGenericNumbered(500), 23022},
+      {SmsGenericNumbered(10), 22007},  {SmsGenericNumbered(100), 23022}, {1, 21002},             {2, 21003},
       {0, 21001},
   };
   for (auto [code, id] : cases) EXPECT_EQ(model.MapErrorCode(code), id) << (code >> 16);

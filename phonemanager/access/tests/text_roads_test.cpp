@@ -39,14 +39,14 @@ using nuvtest::ScopedAnsiPage;
 using nuvtest::Scripts;
 using nuvtest::ScriptText;
 
-std::string Ansi(const std::string& utf8) { return plat::WideToAnsi(plat::Utf8ToWide(utf8)); }
+std::string TextRoadsAnsi(const std::string& utf8) { return plat::WideToAnsi(plat::Utf8ToWide(utf8)); }
 bool FitsPage(const std::string& utf8) { return plat::FitsCodePage(plat::Utf8ToWide(utf8)); }
 
 const plat::CodePageId kPages[] = {plat::kCodePageUtf8, plat::kCodePageWestern};
 
 // --- the phone book ---------------------------------------------------------
 
-int Collect(const PhoneBookEntry& entry, void* context) {
+int TextRoadsCollect(const PhoneBookEntry& entry, void* context) {
   (*static_cast<std::map<int, PhoneBookEntry>*>(context))[entry.index] = entry;
   return 1;
 }
@@ -78,7 +78,7 @@ TEST_F(PhoneBookRoads, EveryScriptIsWrittenAndReadBackWhole) {
       for (const ScriptText& c : Scripts()) {
         ++index;
         if (!FitsPage(c.utf8)) continue;  // such a name cannot be typed on this page
-        const std::string text = Ansi(c.utf8);
+        const std::string text = TextRoadsAnsi(c.utf8);
         EXPECT_EQ(book.WriteEntry("+4930100" + std::to_string(index), text, index, -1,
                                   CGSMCharset::NeedsUnicode(text, true) ? 1 : 0),
                   1)
@@ -93,14 +93,14 @@ TEST_F(PhoneBookRoads, EveryScriptIsWrittenAndReadBackWhole) {
         }
       });
       std::map<int, PhoneBookEntry> read;
-      ASSERT_EQ(book.ReadAll(&Collect, &read, -1, -1), 1);
+      ASSERT_EQ(book.ReadAll(&TextRoadsCollect, &read, -1, -1), 1);
       ASSERT_EQ(read.size(), written.size());
-      for (const auto& [at, utf8] : written) EXPECT_EQ(read[at].text, Ansi(utf8)) << "position " << at;
+      for (const auto& [at, utf8] : written) EXPECT_EQ(read[at].text, TextRoadsAnsi(utf8)) << "position " << at;
       for (const auto& [at, utf8] : written) {
         std::string number;
         std::string text;
         ASSERT_EQ(book.ReadEntry(&number, 40, &text, PhoneBookEntry::kTextMax, at), 1);
-        EXPECT_EQ(text, Ansi(utf8)) << "position " << at;
+        EXPECT_EQ(text, TextRoadsAnsi(utf8)) << "position " << at;
       }
     }
   }
@@ -185,7 +185,7 @@ TEST_F(MessageRoads, EveryScriptIsSentWholeInTheCodingItNeeds) {
                        std::to_string(id));
           std::string utf8;
           for (int i = 0; i < copies; ++i) utf8 += c.utf8;
-          CMessageRecord m = devtest::NewMessage(road.action, msgpreference::kSimThenPhone, Ansi(utf8));
+          CMessageRecord m = devtest::NewMessage(road.action, msgpreference::kSimThenPhone, TextRoadsAnsi(utf8));
           m.ems = road.ems;
           const std::size_t before = phone_->WithState([](nuvtest::PhoneState& s) { return s.sent.size(); });
           ASSERT_EQ(device.ProcessMessage(&m), 1);

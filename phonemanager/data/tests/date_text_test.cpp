@@ -83,7 +83,7 @@ struct ZoneCase {
   std::vector<std::string> utc;
 };
 
-std::vector<ZoneCase> Cases() {
+std::vector<ZoneCase> DateTextCases() {
   return {
       {"Europe/Paris",
        Zone(-60, Rule(10, 5, 3), Rule(3, 5, 2), -60),
@@ -111,7 +111,7 @@ class ZoneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string args;
-    for (const ZoneCase& c : Cases()) {
+    for (const ZoneCase& c : DateTextCases()) {
       for (const std::string& utc : c.utc) args += " '" + c.zone + "@" + utc + "'";
     }
     int status = 0;
@@ -126,7 +126,7 @@ class ZoneTest : public ::testing::Test {
 };
 
 TEST_F(ZoneTest, LocalTimesMatchTzdata) {
-  for (const ZoneCase& c : Cases()) {
+  for (const ZoneCase& c : DateTextCases()) {
     const ScopedTz tz(c.zone);
     for (const std::string& utcText : c.utc) {
       SCOPED_TRACE(c.zone + " " + utcText);

@@ -31,7 +31,7 @@ for line in open(sys.argv[1]):
     print(parts, left)
 )";
 
-struct Count {
+struct MessagerecordCount {
   int parts = 0;
   int left = 0;
 };
@@ -47,7 +47,7 @@ std::string Hex(const std::string& s) {
 }
 
 // Counts ANSI texts with gammu in the given codings.
-std::vector<Count> GammuCount(const std::vector<std::pair<std::string, bool>>& texts) {
+std::vector<MessagerecordCount> GammuCount(const std::vector<std::pair<std::string, bool>>& texts) {
   nuvtest::TempDir dir("msgoracle");
   {
     std::ofstream in(dir / "texts");
@@ -57,8 +57,8 @@ std::vector<Count> GammuCount(const std::vector<std::pair<std::string, bool>>& t
   const std::string out = test::RunPython(dir, kCounter, "'" + (dir / "texts").string() + "'", &status);
   EXPECT_EQ(status, 0) << out;
   std::istringstream lines(out);
-  std::vector<Count> counts;
-  Count c;
+  std::vector<MessagerecordCount> counts;
+  MessagerecordCount c;
   while (lines >> c.parts >> c.left) counts.push_back(c);
   EXPECT_EQ(counts.size(), texts.size()) << out;
   counts.resize(texts.size());
@@ -97,7 +97,7 @@ TEST(MessageRecordMeasure, SinglePartLengthsAgreeWithGammu) {
   for (auto& [text, u] : oracleInput) {
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n")) text.erase(at, 1);
   }
-  const std::vector<Count> counts = GammuCount(oracleInput);
+  const std::vector<MessagerecordCount> counts = GammuCount(oracleInput);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
     const CMessageRecord r = WithText(cases[i].text);
@@ -133,7 +133,7 @@ TEST(MessageRecordMeasure, InsertionFieldsCountTheirWidestValue) {
   };
   std::vector<std::pair<std::string, bool>> oracleInput;
   for (const Case& c : cases) oracleInput.emplace_back(c.expanded, WithText(c.text, &table).IsUnicode());
-  const std::vector<Count> counts = GammuCount(oracleInput);
+  const std::vector<MessagerecordCount> counts = GammuCount(oracleInput);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].text);
     const CMessageRecord r = WithText(cases[i].text, &table);
@@ -187,7 +187,7 @@ TEST(MessageRecordSubdivide, EveryPartFitsOneMessageAndTheTextSurvives) {
     }
     EXPECT_EQ(joined, text);
     EXPECT_TRUE(r.Subdivide(r.GetPartCount(), offset).empty());
-    for (const Count& c : GammuCount(parts)) EXPECT_EQ(c.parts, 1);
+    for (const MessagerecordCount& c : GammuCount(parts)) EXPECT_EQ(c.parts, 1);
   }
 }
 

@@ -14,19 +14,19 @@
 namespace dravinsel {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using PictureBytes = std::vector<std::uint8_t>;
 
-void Put16(Bytes& b, std::uint16_t v) {
+void Put16(PictureBytes& b, std::uint16_t v) {
   b.push_back(static_cast<std::uint8_t>(v));
   b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-void Put32(Bytes& b, std::uint32_t v) {
+void Put32(PictureBytes& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-Bytes InfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t used,
+PictureBytes InfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t used,
                  std::uint32_t imageSize = 0) {
-  Bytes b;
+  PictureBytes b;
   Put32(b, 40);
   Put32(b, static_cast<std::uint32_t>(width));
   Put32(b, static_cast<std::uint32_t>(height));
@@ -43,8 +43,8 @@ Bytes InfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bits, st
 
 // An 8-bit picture of 3 × 2 with four colours; row 0 (the top) holds
 // indexes 0 1 2, row 1 holds 3 3 3. Stored bottom-up, rows of 4 bytes.
-Bytes Palette8Block() {
-  Bytes b = InfoHeader(3, 2, 8, 4);
+PictureBytes Palette8Block() {
+  PictureBytes b = InfoHeader(3, 2, 8, 4);
   const std::uint8_t table[] = {0, 0, 255, 0,  /* red */ 0, 255, 0, 0, /* green */
                                 255, 0, 0, 0,  /* blue */ 255, 0, 255, 0 /* magenta */};
   b.insert(b.end(), std::begin(table), std::end(table));
@@ -54,8 +54,8 @@ Bytes Palette8Block() {
 }
 
 // The same as a ".bmp" file, with `gap` bytes between colour table and rows.
-Bytes BmpFile(const Bytes& block, std::uint32_t tableBytes, std::uint32_t gap) {
-  Bytes f;
+PictureBytes BmpFile(const PictureBytes& block, std::uint32_t tableBytes, std::uint32_t gap) {
+  PictureBytes f;
   Put16(f, CDib::kBmpType);
   Put32(f, static_cast<std::uint32_t>(14 + block.size() + gap));
   Put32(f, 0);
@@ -66,19 +66,19 @@ Bytes BmpFile(const Bytes& block, std::uint32_t tableBytes, std::uint32_t gap) {
   return f;
 }
 
-std::istringstream Stream(const Bytes& b) { return std::istringstream(std::string(b.begin(), b.end())); }
+std::istringstream Stream(const PictureBytes& b) { return std::istringstream(std::string(b.begin(), b.end())); }
 
 struct DrawCall {
   DibRect dest;
   DibRect source;
-  Bytes tableAtDraw;
+  PictureBytes tableAtDraw;
 };
 
 class RecordingCanvas : public DibCanvas {
  public:
   int StretchDib(const DibRect& dest, const DibRect& source, const CDib& dib, std::uint32_t) override {
     const auto table = dib.colourTable();
-    calls.push_back(DrawCall{dest, source, Bytes(table.begin(), table.end())});
+    calls.push_back(DrawCall{dest, source, PictureBytes(table.begin(), table.end())});
     return source.height();
   }
   int FillRect(const DibRect& dest, std::uint32_t) override {
@@ -91,7 +91,7 @@ class RecordingCanvas : public DibCanvas {
 };
 
 TEST(Dib, ReadsABmpFileWhosePixelsStandAfterAGap) {
-  const Bytes block = Palette8Block();
+  const PictureBytes block = Palette8Block();
   for (const std::uint32_t gap : {0u, 2u, 100u}) {
     auto in = Stream(BmpFile(block, 16, gap));
     CDib dib;
@@ -101,32 +101,32 @@ TEST(Dib, ReadsABmpFileWhosePixelsStandAfterAGap) {
     EXPECT_EQ(dib.colourCount(), 4u);
     EXPECT_EQ(dib.rowStride(), 4u);
     ASSERT_NE(dib.Row(0), nullptr);
-    EXPECT_EQ(Bytes(dib.Row(0), dib.Row(0) + 3), (Bytes{0, 1, 2})) << "row 0 is the top row";
-    EXPECT_EQ(Bytes(dib.Row(1), dib.Row(1) + 3), (Bytes{3, 3, 3}));
+    EXPECT_EQ(PictureBytes(dib.Row(0), dib.Row(0) + 3), (PictureBytes{0, 1, 2})) << "row 0 is the top row";
+    EXPECT_EQ(PictureBytes(dib.Row(1), dib.Row(1) + 3), (PictureBytes{3, 3, 3}));
     EXPECT_EQ(dib.Row(2), nullptr);
   }
 }
 
 TEST(Dib, RefusesBlocksThatDoNotHoldWhatTheirHeaderSays) {
-  const Bytes good = Palette8Block();
-  std::vector<std::pair<const char*, Bytes>> bad;
-  Bytes shortRows(good.begin(), good.end() - 1);
+  const PictureBytes good = Palette8Block();
+  std::vector<std::pair<const char*, PictureBytes>> bad;
+  PictureBytes shortRows(good.begin(), good.end() - 1);
   bad.emplace_back("a row byte missing", shortRows);
-  Bytes tooManyColours = good;
+  PictureBytes tooManyColours = good;
   tooManyColours[32] = 0x2C, tooManyColours[33] = 0x01;  // 300 colours for 8 bits
   bad.emplace_back("more colours than 8 bits hold", tooManyColours);
-  Bytes hugeCount = good;
+  PictureBytes hugeCount = good;
   hugeCount[32] = hugeCount[33] = hugeCount[34] = hugeCount[35] = 0xFF;
   bad.emplace_back("a colour count that overflows", hugeCount);
-  Bytes hugeSize = InfoHeader(0x7FFFFFFF, 0x7FFFFFFF, 32, 0);
+  PictureBytes hugeSize = InfoHeader(0x7FFFFFFF, 0x7FFFFFFF, 32, 0);
   bad.emplace_back("a size that overflows 32 bits", hugeSize);
-  Bytes otherHeader = good;
+  PictureBytes otherHeader = good;
   otherHeader[0] = 108;
   bad.emplace_back("another header size", otherHeader);
-  Bytes compressed = good;
+  PictureBytes compressed = good;
   compressed[16] = 1;
   bad.emplace_back("compressed rows", compressed);
-  Bytes oddDepth = good;
+  PictureBytes oddDepth = good;
   oddDepth[14] = 7;
   bad.emplace_back("7 bits per pixel", oddDepth);
   for (const auto& [what, block] : bad) {
@@ -137,20 +137,20 @@ TEST(Dib, RefusesBlocksThatDoNotHoldWhatTheirHeaderSays) {
     auto in = Stream(BmpFile(block, 16, 0));
     EXPECT_FALSE(dib.ReadBmp(in)) << what;
   }
-  Bytes file = BmpFile(good, 16, 0);
+  PictureBytes file = BmpFile(good, 16, 0);
   file[0] = 'X';
   auto notBm = Stream(file);
   CDib dib;
   EXPECT_FALSE(dib.ReadBmp(notBm));
-  const Bytes whole = BmpFile(good, 16, 0);
-  const Bytes cut(whole.begin(), whole.end() - 3);
+  const PictureBytes whole = BmpFile(good, 16, 0);
+  const PictureBytes cut(whole.begin(), whole.end() - 3);
   auto shortFile = Stream(cut);
   EXPECT_FALSE(dib.ReadBmp(shortFile));
   EXPECT_FALSE(dib.IsValid());
 }
 
 TEST(Dib, ResourcesOfFortyBytesOrFewerAreRefused) {
-  const Bytes block = Palette8Block();
+  const PictureBytes block = Palette8Block();
   CDib dib;
   EXPECT_FALSE(dib.LoadResource(std::span(block.data(), 40)));
   EXPECT_FALSE(dib.LoadResource(std::span(block.data(), 39)));
@@ -160,17 +160,17 @@ TEST(Dib, ResourcesOfFortyBytesOrFewerAreRefused) {
 
 TEST(Dib, LoadsFilesAndTopDownRows) {
   nuvtest::TempDir dir;
-  const Bytes file = BmpFile(Palette8Block(), 16, 6);
+  const PictureBytes file = BmpFile(Palette8Block(), 16, 6);
   std::ofstream(dir / "logo.bmp", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                           static_cast<std::streamsize>(file.size()));
   CDib dib;
   EXPECT_TRUE(dib.LoadFile(dir / "logo.bmp"));
   EXPECT_FALSE(dib.LoadFile(dir / "missing.bmp"));
-  Bytes topDown = Palette8Block();
+  PictureBytes topDown = Palette8Block();
   topDown[8] = 0xFE, topDown[9] = topDown[10] = topDown[11] = 0xFF;  // height -2
   ASSERT_TRUE(dib.Attach(topDown));
   EXPECT_EQ(dib.height(), 2);
-  EXPECT_EQ(Bytes(dib.Row(0), dib.Row(0) + 3), (Bytes{3, 3, 3})) << "stored first, shown first";
+  EXPECT_EQ(PictureBytes(dib.Row(0), dib.Row(0) + 3), (PictureBytes{3, 3, 3})) << "stored first, shown first";
 }
 
 TEST(Dib, TheTransparentColourIsReplacedForTheDrawOnly) {
@@ -181,22 +181,22 @@ TEST(Dib, TheTransparentColourIsReplacedForTheDrawOnly) {
   RecordingCanvas canvas;
   dib.Draw(canvas, DibRect{0, 0, 3, 2}, DibRect{0, 0, 3, 2});
   ASSERT_EQ(canvas.calls.size(), 1u);
-  EXPECT_EQ(Bytes(canvas.calls[0].tableAtDraw.begin() + 12, canvas.calls[0].tableAtDraw.begin() + 15),
-            (Bytes{0xC0, 0xC0, 0xC0}))
+  EXPECT_EQ(PictureBytes(canvas.calls[0].tableAtDraw.begin() + 12, canvas.calls[0].tableAtDraw.begin() + 15),
+            (PictureBytes{0xC0, 0xC0, 0xC0}))
       << "without a colour set: the button face";
   dib.SetTransparentColor(0x00112233);
   dib.Draw(canvas, DibRect{0, 0, 3, 2}, DibRect{0, 0, 3, 2});
-  EXPECT_EQ(Bytes(canvas.calls[1].tableAtDraw.begin() + 12, canvas.calls[1].tableAtDraw.begin() + 15),
-            (Bytes{0x11, 0x22, 0x33}))
+  EXPECT_EQ(PictureBytes(canvas.calls[1].tableAtDraw.begin() + 12, canvas.calls[1].tableAtDraw.begin() + 15),
+            (PictureBytes{0x11, 0x22, 0x33}))
       << "0x00BBGGRR stored as blue, green, red";
-  EXPECT_EQ(Bytes(dib.colourTable().begin() + 12, dib.colourTable().begin() + 15), (Bytes{255, 0, 255}))
+  EXPECT_EQ(PictureBytes(dib.colourTable().begin() + 12, dib.colourTable().begin() + 15), (PictureBytes{255, 0, 255}))
       << "restored after the draw";
   dib.FindTransparentIndex(0x00123456);
   EXPECT_EQ(dib.transparentIndex(), -1);
 }
 
 TEST(Dib, APictureWithoutColourTableHasNoTransparentIndex) {
-  Bytes block = InfoHeader(2, 1, 24, 0);
+  PictureBytes block = InfoHeader(2, 1, 24, 0);
   block.resize(block.size() + 8, 0x00);
   CDib dib;
   ASSERT_TRUE(dib.Attach(block));
@@ -206,7 +206,7 @@ TEST(Dib, APictureWithoutColourTableHasNoTransparentIndex) {
 }
 
 TEST(Dib, DrawScaledFitsTheBoxInWholePercentButNotBelowFive) {
-  Bytes block = InfoHeader(200, 100, 24, 0);
+  PictureBytes block = InfoHeader(200, 100, 24, 0);
   block.resize(block.size() + 600 * 100, 0);
   CDib dib;
   ASSERT_TRUE(dib.Attach(block));
@@ -279,26 +279,26 @@ TEST_F(PngTest, ColourPicturesComeOutAsBlueGreenRed) {
   EXPECT_EQ(rgb->height, 2);
   EXPECT_EQ(rgb->bitsPerPixel, 24);
   EXPECT_EQ(rgb->stride, 4u) << "a one-pixel row of 3 bytes is padded to 4";
-  EXPECT_EQ(rgb->bits, (Bytes{0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 0})) << "top-down";
+  EXPECT_EQ(rgb->bits, (PictureBytes{0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 0})) << "top-down";
 }
 
 TEST_F(PngTest, PalettesAndTransparencyAreExpanded) {
   const auto pal = LoadPngFile(dir_ / "palette.png");
   ASSERT_TRUE(pal);
   EXPECT_EQ(pal->bitsPerPixel, 32);
-  EXPECT_EQ(pal->bits, (Bytes{0x00, 0x00, 0xFF, 0x80, 0xFF, 0x00, 0x00, 0xFF}));
+  EXPECT_EQ(pal->bits, (PictureBytes{0x00, 0x00, 0xFF, 0x80, 0xFF, 0x00, 0x00, 0xFF}));
 }
 
 TEST_F(PngTest, GreyPicturesGiveEightBitSamples) {
   const auto grey16 = LoadPngFile(dir_ / "grey16.png");
   ASSERT_TRUE(grey16);
   EXPECT_EQ(grey16->bitsPerPixel, 8);
-  EXPECT_EQ(grey16->bits, (Bytes{0x12, 0xAB, 0, 0}));
+  EXPECT_EQ(grey16->bits, (PictureBytes{0x12, 0xAB, 0, 0}));
   const auto grey1 = LoadPngFile(dir_ / "grey1.png");
   ASSERT_TRUE(grey1);
   EXPECT_EQ(grey1->width, 9);
-  EXPECT_EQ(Bytes(grey1->bits.begin(), grey1->bits.begin() + 9),
-            (Bytes{0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF}));
+  EXPECT_EQ(PictureBytes(grey1->bits.begin(), grey1->bits.begin() + 9),
+            (PictureBytes{0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF}));
 }
 
 TEST_F(PngTest, BadFilesGiveNothing) {

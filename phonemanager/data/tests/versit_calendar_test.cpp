@@ -23,13 +23,13 @@
 namespace dravinsel {
 namespace {
 
-plat::SystemTime At(int y, int mo, int d, int h, int mi) {
+plat::SystemTime VersitCalendarAt(int y, int mo, int d, int h, int mi) {
   return plat::SystemTime{static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(mo), 0,
                           static_cast<std::uint16_t>(d), static_cast<std::uint16_t>(h),
                           static_cast<std::uint16_t>(mi), 0, 0};
 }
 
-plat::SystemTime Snooze(int minutes) {
+plat::SystemTime VersitCalendarSnooze(int minutes) {
   plat::SystemTime t = plat::LocalNow();
   t.hour = static_cast<std::uint16_t>(minutes / 60);
   t.minute = static_cast<std::uint16_t>(minutes % 60);
@@ -46,14 +46,14 @@ CCalendarItem FullEvent() {
   e.location = "Salle 3, b\xE2timent B";
   e.status = "CONFIRMED";
   e.category = 4;  // MEETING
-  e.created = At(2024, 2, 20, 8, 15);
-  e.start = At(2024, 3, 1, 10, 30);
-  e.end = At(2024, 3, 1, 11, 45);
+  e.created = VersitCalendarAt(2024, 2, 20, 8, 15);
+  e.start = VersitCalendarAt(2024, 3, 1, 10, 30);
+  e.end = VersitCalendarAt(2024, 3, 1, 11, 45);
   e.recurrenceRule = "W1 FR #10";
   e.alarmOn = true;
-  e.alarmTime = At(2024, 3, 1, 10, 15);
+  e.alarmTime = VersitCalendarAt(2024, 3, 1, 10, 15);
   e.alarmRepeatCount = 3;
-  e.snoozeInterval = Snooze(5);
+  e.snoozeInterval = VersitCalendarSnooze(5);
   e.BuildAlarmValue();
   return e;
 }
@@ -63,13 +63,13 @@ CCalendarItem FullTask() {
   t.summary = "Rapport \xE0 rendre";
   t.description = "Chapitres 1 \xE0 3";
   t.category = 1;  // BUSINESS
-  t.created = At(2024, 2, 21, 9, 0);
+  t.created = VersitCalendarAt(2024, 2, 21, 9, 0);
   t.hasDue = true;
-  t.due = At(2024, 3, 5, 17, 0);
+  t.due = VersitCalendarAt(2024, 3, 5, 17, 0);
   t.alarmOn = true;
-  t.alarmTime = At(2024, 3, 5, 16, 0);
+  t.alarmTime = VersitCalendarAt(2024, 3, 5, 16, 0);
   t.alarmRepeatCount = 1;
-  t.snoozeInterval = Snooze(9);
+  t.snoozeInterval = VersitCalendarSnooze(9);
   t.BuildAlarmValue();
   return t;
 }
@@ -107,9 +107,9 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST_F(VCalendarTest, BareEventHasOnlyItsFrameAndTimes) {
   CCalendarItem e(CCalendarItem::kEvent);
   e.alarmOn = false;
-  e.created = At(2024, 2, 20, 8, 15);
-  e.start = At(2024, 3, 1, 10, 30);
-  e.end = At(2024, 3, 1, 11, 0);
+  e.created = VersitCalendarAt(2024, 2, 20, 8, 15);
+  e.start = VersitCalendarAt(2024, 3, 1, 10, 30);
+  e.end = VersitCalendarAt(2024, 3, 1, 11, 0);
   const std::vector<std::string> expected{"BEGIN:VCALENDAR",         "VERSION:1.0",
                                           "BEGIN:VEVENT",            "DCREATED:20240220T071500Z",
                                           "DTSTART:20240301T093000Z", "DTEND:20240301T100000Z",
@@ -127,7 +127,7 @@ TEST_F(VCalendarTest, BareEventHasOnlyItsFrameAndTimes) {
 TEST_F(VCalendarTest, TaskHasNoEventTimesAndDueOnlyWhenSet) {
   CCalendarItem t(CCalendarItem::kTask);
   t.alarmOn = false;
-  t.start = At(2024, 3, 1, 10, 30);
+  t.start = VersitCalendarAt(2024, 3, 1, 10, 30);
   t.recurrenceRule = "D1 #2";
   const std::string text = CCalendarVCalendar::ToVCalendar(t, false);
   for (const char* absent : {"DTSTART", "DTEND", "RRULE", "DUE", "AALARM"}) {
@@ -135,7 +135,7 @@ TEST_F(VCalendarTest, TaskHasNoEventTimesAndDueOnlyWhenSet) {
   }
   EXPECT_NE(text.find("BEGIN:VTODO\r\n"), std::string::npos);
   t.hasDue = true;
-  t.due = At(2024, 3, 5, 17, 0);
+  t.due = VersitCalendarAt(2024, 3, 5, 17, 0);
   EXPECT_NE(CCalendarVCalendar::ToVCalendar(t, false).find("\r\nDUE:20240305T160000Z\r\n"), std::string::npos);
 }
 
@@ -349,16 +349,16 @@ sys.stdout.buffer.write((gammu.EncodeVCALENDAR(ev) + gammu.EncodeVTODO(todo)).en
   EXPECT_EQ(event.location, "Salle 3") << text;
   EXPECT_EQ(event.description, "Budget et planning") << text;
   EXPECT_EQ(event.category, 4) << text;
-  EXPECT_EQ(CCalendarItem::CompareMinuteTime(event.start, At(2024, 3, 1, 10, 30)), 0) << "UTC 09:30 is 10:30 in Paris\n" << text;
-  EXPECT_EQ(CCalendarItem::CompareMinuteTime(event.end, At(2024, 3, 1, 11, 45)), 0) << text;
+  EXPECT_EQ(CCalendarItem::CompareMinuteTime(event.start, VersitCalendarAt(2024, 3, 1, 10, 30)), 0) << "UTC 09:30 is 10:30 in Paris\n" << text;
+  EXPECT_EQ(CCalendarItem::CompareMinuteTime(event.end, VersitCalendarAt(2024, 3, 1, 11, 45)), 0) << text;
   EXPECT_TRUE(event.alarmOn);
-  EXPECT_EQ(CCalendarItem::CompareMinuteTime(event.alarmTime, At(2024, 3, 1, 10, 15)), 0) << text;
+  EXPECT_EQ(CCalendarItem::CompareMinuteTime(event.alarmTime, VersitCalendarAt(2024, 3, 1, 10, 15)), 0) << text;
   EXPECT_EQ(event.recurrenceRule, "W1 FR") << text;
   const CCalendarItem& task = *read.items[1];
   EXPECT_EQ(task.kind, CCalendarItem::kTask);
   EXPECT_EQ(task.summary, "Rapport");
   EXPECT_TRUE(task.hasDue);
-  EXPECT_EQ(CCalendarItem::CompareMinuteTime(task.due, At(2024, 3, 5, 17, 0)), 0) << text;
+  EXPECT_EQ(CCalendarItem::CompareMinuteTime(task.due, VersitCalendarAt(2024, 3, 5, 17, 0)), 0) << text;
 }
 
 class VcsFileTest : public nuvtest::DataRootFixture {};

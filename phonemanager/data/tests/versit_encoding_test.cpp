@@ -68,7 +68,7 @@ TEST(VersitEncodingTest, BufferFlagsChooseTheCharacterSet) {
   EXPECT_EQ(EncodeVersitBuffer(text, versitkind::kPlain, true, true), "\xE9t\xE9\\;");
 }
 
-struct DecodeCase {
+struct VersitEncodingDecodeCase {
   const char* name;
   std::string text;
   std::string expected;
@@ -76,7 +76,7 @@ struct DecodeCase {
 };
 
 TEST(VersitEncodingTest, QuotedPrintableDecoderKeepsWhatItCannotDecode) {
-  const DecodeCase cases[] = {
+  const VersitEncodingDecodeCase cases[] = {
       {"upper-case hex", "h=C3=A9llo", "h\xC3\xA9llo", false},
       {"lower-case hex, as other programs write", "h=c3=a9llo", "h\xC3\xA9llo", false},
       {"broken escape kept, rest read", "a=G1b=41", "a=G1bA", true},
@@ -84,7 +84,7 @@ TEST(VersitEncodingTest, QuotedPrintableDecoderKeepsWhatItCannotDecode) {
       {"one digit at the end", "ab=4", "ab=4", true},
       {"line breaks become CR LF", "a=0Ab\nc", "a\r\nb\r\nc", false},
   };
-  for (const DecodeCase& c : cases) {
+  for (const VersitEncodingDecodeCase& c : cases) {
     bool broken = false;
     EXPECT_EQ(DecodeVersitQuotedPrintable(c.text, &broken), c.expected) << c.name;
     EXPECT_EQ(broken, c.broken) << c.name;

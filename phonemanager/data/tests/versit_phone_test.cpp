@@ -13,14 +13,14 @@ namespace dravinsel {
 namespace {
 
 // Main 0, mobile 4, main fax 3, assistant none, switchboard 1, home 2, home fax none.
-constexpr NumberTypeMap kMap{0, 4, 3, -1, 1, 2, -1};
+constexpr NumberTypeMap kVersitPhoneMap{0, 4, 3, -1, 1, 2, -1};
 
-std::string Card(const std::string& body) { return "BEGIN:VCARD\r\nVERSION:2.1\r\n" + body + "END:VCARD\r\n"; }
+std::string VersitPhoneCard(const std::string& body) { return "BEGIN:VCARD\r\nVERSION:2.1\r\n" + body + "END:VCARD\r\n"; }
 
 class PhoneVersitTest : public test::ContactTest {
  protected:
-  std::unique_ptr<CContact> Read(const std::string& body, const NumberTypeMap& map = kMap) {
-    CPhoneVersitObject object(map, Card(body));
+  std::unique_ptr<CContact> Read(const std::string& body, const NumberTypeMap& map = kVersitPhoneMap) {
+    CPhoneVersitObject object(map, VersitPhoneCard(body));
     EXPECT_EQ(object.Parse(), versitobject::kContact) << body;
     EXPECT_EQ(object.GetError(), "") << body;
     return object.TakeContact();
@@ -36,8 +36,8 @@ struct PhoneTelCase {
 TEST_F(PhoneVersitTest, TelKindsReadThroughTheMap) {
   constexpr NumberTypeMap kEmpty{-1, -1, -1, -1, -1, -1, -1};
   const PhoneTelCase cases[] = {
-      {"TEL;CELL", kMap, 1},       {"TEL;CELL;WORK", kMap, 1}, {"TEL;WORK", kMap, 4}, {"TEL;HOME", kMap, 5},
-      {"TEL;FAX", kMap, 2},        {"TEL", kMap, 0},           {"TEL;CELL", kEmpty, 1}, {"TEL;WORK", kEmpty, 4},
+      {"TEL;CELL", kVersitPhoneMap, 1},       {"TEL;CELL;WORK", kVersitPhoneMap, 1}, {"TEL;WORK", kVersitPhoneMap, 4}, {"TEL;HOME", kVersitPhoneMap, 5},
+      {"TEL;FAX", kVersitPhoneMap, 2},        {"TEL", kVersitPhoneMap, 0},           {"TEL;CELL", kEmpty, 1}, {"TEL;WORK", kEmpty, 4},
       {"TEL;HOME;FAX", kEmpty, 2}, {"TEL", kEmpty, 0},
       // Two types on one code: the first type of the map wins.
       {"TEL;HOME", NumberTypeMap{-1, -1, -1, 2, -1, 2, -1}, 3},
@@ -96,7 +96,7 @@ TEST_F(PhoneVersitTest, EscapedSemicolonsStayInsideTheirField) {
 // so there a "\;" is text. Fields split the same way in both.
 TEST_F(PhoneVersitTest, OnlyThePhoneDialectUndoesEscapedSemicolons) {
   CVersitObject standard("");
-  CPhoneVersitObject phone(kMap, "");
+  CPhoneVersitObject phone(kVersitPhoneMap, "");
   struct Case {
     const CVersitObject* object;
     const char* text;
@@ -116,14 +116,14 @@ TEST_F(PhoneVersitTest, VoiceMemoGivesNoCalendarItem) {
   const std::string memo =
       "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Memo\r\nX-MARVO-VMEMO:1\r\nEND:VEVENT\r\n"
       "END:VCALENDAR\r\n";
-  CPhoneVersitObject phone(kMap, memo);
+  CPhoneVersitObject phone(kVersitPhoneMap, memo);
   EXPECT_EQ(phone.Parse(), versitobject::kNothing);
   CVersitObject plain(memo);
   EXPECT_EQ(plain.Parse(), versitobject::kCalendar) << "only the phone knows the voice memo";
 }
 
 TEST_F(PhoneVersitTest, BuildsTheLinesOfTheContactWriter) {
-  CPhoneVersitObject phone(kMap, "");
+  CPhoneVersitObject phone(kVersitPhoneMap, "");
   CContactNumber assistant("", "+33611111111", storage::kVCard, 1, numtype::kAssistant);
   CContactNumber mobile("", "+33622222222", storage::kVCard, 1, numtype::kMobile);
   EXPECT_EQ(phone.BuildTelLine(mobile), "TEL;CELL:+33622222222");
@@ -148,7 +148,7 @@ TEST_F(PhoneVersitTest, CallerGroupReadAndWrittenBackKeepsItsId) {
   PhoneVCardContext context;
   context.device = &device;
   context.vObjectMarvo = true;
-  context.numberTypes = kMap;
+  context.numberTypes = kVersitPhoneMap;
   context.callerGroups = groups;
   const std::optional<std::string> card = CContactVCardWriter::WriteVCard(*c, context);
   ASSERT_TRUE(card.has_value());

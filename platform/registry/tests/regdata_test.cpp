@@ -9,7 +9,7 @@ namespace {
 using namespace std::string_literals;
 namespace regdata = plat::regdata;
 
-plat::RegBytes Bytes(const std::string& s) { return plat::RegBytes(s.begin(), s.end()); }
+plat::RegBytes RegdataBytes(const std::string& s) { return plat::RegBytes(s.begin(), s.end()); }
 
 TEST(RegDataTest, MultiStringsKeepEveryItem) {
   struct Case {
@@ -31,15 +31,15 @@ TEST(RegDataTest, MultiStringsKeepEveryItem) {
       {"abc"s, {"abc"}, false},
   };
   for (const auto& c : cases) {
-    const auto data = Bytes(c.bytes);
+    const auto data = RegdataBytes(c.bytes);
     EXPECT_EQ(regdata::DecodeMultiString(data.data(), data.size()), c.items) << testing::PrintToString(c.bytes);
     EXPECT_EQ(regdata::EncodeMultiString(c.items) == data, c.canonical) << testing::PrintToString(c.bytes);
   }
 }
 
 TEST(RegDataTest, NumbersAreLittleEndianOfExactSize) {
-  EXPECT_EQ(regdata::EncodeDword(0x12345678), Bytes("\x78\x56\x34\x12"));
-  EXPECT_EQ(regdata::EncodeQword(0x0102030405060708ull), Bytes("\x08\x07\x06\x05\x04\x03\x02\x01"));
+  EXPECT_EQ(regdata::EncodeDword(0x12345678), RegdataBytes("\x78\x56\x34\x12"));
+  EXPECT_EQ(regdata::EncodeQword(0x0102030405060708ull), RegdataBytes("\x08\x07\x06\x05\x04\x03\x02\x01"));
   const auto q = regdata::EncodeQword(~0ull);
   EXPECT_EQ(regdata::DecodeQword(q.data(), q.size()), ~0ull);
   EXPECT_FALSE(regdata::DecodeDword(q.data(), q.size()).has_value());
@@ -47,11 +47,11 @@ TEST(RegDataTest, NumbersAreLittleEndianOfExactSize) {
 }
 
 TEST(RegDataTest, StringsEndAtTheFirstNul) {
-  const auto d = Bytes("ab\0cd\0"s);
+  const auto d = RegdataBytes("ab\0cd\0"s);
   EXPECT_EQ(regdata::DecodeString(d.data(), d.size()), "ab");
-  const auto u = Bytes("abc");
+  const auto u = RegdataBytes("abc");
   EXPECT_EQ(regdata::DecodeString(u.data(), u.size()), "abc");
-  EXPECT_EQ(regdata::EncodeString("abc"), Bytes("abc\0"s));
+  EXPECT_EQ(regdata::EncodeString("abc"), RegdataBytes("abc\0"s));
 }
 
 TEST(RegDataTest, VariablesExpandFromTheLookup) {

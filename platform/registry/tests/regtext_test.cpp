@@ -8,7 +8,7 @@ using namespace std::string_literals;
 namespace regtext = plat::regtext;
 namespace regtype = plat::regtype;
 
-plat::RegBytes Bytes(const std::string& s) { return plat::RegBytes(s.begin(), s.end()); }
+plat::RegBytes RegtextBytes(const std::string& s) { return plat::RegBytes(s.begin(), s.end()); }
 
 TEST(RegTextTest, ValuesAreWrittenReadablyAndReadBackExactly) {
   struct Case {
@@ -16,23 +16,23 @@ TEST(RegTextTest, ValuesAreWrittenReadablyAndReadBackExactly) {
     const char* line;
   };
   const Case cases[] = {
-      {{"", regtype::String, Bytes("x\0"s)}, R"(@=sz:"x")"},
-      {{"Name", regtype::String, Bytes("say \"hi\"\\\n\0"s)}, R"("Name"=sz:"say \"hi\"\\\n")"},
-      {{"ctl", regtype::String, Bytes("a\x01\x7f\0"s)}, R"("ctl"=sz:"a\x01\x7f")"},
-      {{"utf8", regtype::String, Bytes("\xc3\xa9\0"s)}, "\"utf8\"=sz:\"\xc3\xa9\""},
-      {{"exp", regtype::ExpandString, Bytes("%HOME%\0"s)}, R"("exp"=expand:"%HOME%")"},
-      {{"m", regtype::MultiString, Bytes("a\0\0b\0\0\0"s)}, R"("m"=multi:"a","","b","")"},
-      {{"none", regtype::MultiString, Bytes("\0"s)}, R"("none"=multi:)"},
-      {{"d", regtype::Dword, Bytes("\x2a\0\0\0"s)}, R"("d"=dword:42)"},
-      {{"q", regtype::Qword, Bytes("\xff\xff\xff\xff\xff\xff\xff\xff")}, R"("q"=qword:18446744073709551615)"},
-      {{"b", regtype::Binary, Bytes("\0\x01\xff"s)}, R"("b"=hex:00,01,ff)"},
+      {{"", regtype::String, RegtextBytes("x\0"s)}, R"(@=sz:"x")"},
+      {{"Name", regtype::String, RegtextBytes("say \"hi\"\\\n\0"s)}, R"("Name"=sz:"say \"hi\"\\\n")"},
+      {{"ctl", regtype::String, RegtextBytes("a\x01\x7f\0"s)}, R"("ctl"=sz:"a\x01\x7f")"},
+      {{"utf8", regtype::String, RegtextBytes("\xc3\xa9\0"s)}, "\"utf8\"=sz:\"\xc3\xa9\""},
+      {{"exp", regtype::ExpandString, RegtextBytes("%HOME%\0"s)}, R"("exp"=expand:"%HOME%")"},
+      {{"m", regtype::MultiString, RegtextBytes("a\0\0b\0\0\0"s)}, R"("m"=multi:"a","","b","")"},
+      {{"none", regtype::MultiString, RegtextBytes("\0"s)}, R"("none"=multi:)"},
+      {{"d", regtype::Dword, RegtextBytes("\x2a\0\0\0"s)}, R"("d"=dword:42)"},
+      {{"q", regtype::Qword, RegtextBytes("\xff\xff\xff\xff\xff\xff\xff\xff")}, R"("q"=qword:18446744073709551615)"},
+      {{"b", regtype::Binary, RegtextBytes("\0\x01\xff"s)}, R"("b"=hex:00,01,ff)"},
       {{"e", regtype::Binary, {}}, R"("e"=hex:)"},
-      // Bytes the readable forms cannot give back exactly fall back to hex(N).
-      {{"nonul", regtype::String, Bytes("ab")}, R"("nonul"=hex(1):61,62)"},
-      {{"latin1", regtype::String, Bytes("\xe9\0"s)}, R"("latin1"=hex(1):e9,00)"},
-      {{"inner", regtype::String, Bytes("a\0b\0"s)}, R"("inner"=hex(1):61,00,62,00)"},
-      {{"open", regtype::MultiString, Bytes("a\0"s)}, R"("open"=hex(7):61,00)"},
-      {{"own", 0x1234, Bytes("\x05")}, R"("own"=hex(4660):05)"},
+      // RegtextBytes the readable forms cannot give back exactly fall back to hex(N).
+      {{"nonul", regtype::String, RegtextBytes("ab")}, R"("nonul"=hex(1):61,62)"},
+      {{"latin1", regtype::String, RegtextBytes("\xe9\0"s)}, R"("latin1"=hex(1):e9,00)"},
+      {{"inner", regtype::String, RegtextBytes("a\0b\0"s)}, R"("inner"=hex(1):61,00,62,00)"},
+      {{"open", regtype::MultiString, RegtextBytes("a\0"s)}, R"("open"=hex(7):61,00)"},
+      {{"own", 0x1234, RegtextBytes("\x05")}, R"("own"=hex(4660):05)"},
       {{"void", regtype::None, {}}, R"("void"=hex(0):)"},
   };
   std::string text = "[HKEY_CURRENT_USER\\Software]\n";
@@ -69,9 +69,9 @@ TEST(RegTextTest, TextsReadFromOtherHandsAreTolerated) {
   ASSERT_EQ(parsed.keys.size(), 2u);
   EXPECT_EQ(parsed.keys[0].path, "HKCU\\Software\\NUV");
   ASSERT_EQ(parsed.keys[0].values.size(), 3u);
-  EXPECT_EQ(parsed.keys[0].values[0].data, Bytes("\x10\0\0\0"s));
-  EXPECT_EQ(parsed.keys[0].values[1].data, Bytes("x\0y\0\0"s));
-  EXPECT_EQ(parsed.keys[0].values[2].data, Bytes("\0\x01\x02"s));
+  EXPECT_EQ(parsed.keys[0].values[0].data, RegtextBytes("\x10\0\0\0"s));
+  EXPECT_EQ(parsed.keys[0].values[1].data, RegtextBytes("x\0y\0\0"s));
+  EXPECT_EQ(parsed.keys[0].values[2].data, RegtextBytes("\0\x01\x02"s));
 }
 
 TEST(RegTextTest, BadLinesAreNamedAndNothingIsKept) {

@@ -21,7 +21,7 @@ using plat::RegBytes;
 using plat::RegKey;
 using namespace std::string_literals;
 
-RegBytes Bytes(const std::string& s) { return RegBytes(s.begin(), s.end()); }
+RegBytes RegtoolBytes(const std::string& s) { return RegBytes(s.begin(), s.end()); }
 
 class RegtoolTest : public nuvtest::DataRootFixture {
  protected:
@@ -55,13 +55,13 @@ TEST_F(RegtoolTest, ExportDeleteImportGivesTheSameTree) {
     ASSERT_EQ(s.SetExpandString("Path", "%HOME%/nuv"), err::Success);
     ASSERT_EQ(s.SetDword("Count", 42), err::Success);
     ASSERT_EQ(s.SetQword("Big", 0xFFFFFFFFFFFFFFFFull), err::Success);
-    ASSERT_EQ(s.SetBinary("Blob", Bytes("\0\x01\0\xff"s)), err::Success);
+    ASSERT_EQ(s.SetBinary("Blob", RegtoolBytes("\0\x01\0\xff"s)), err::Success);
     ASSERT_EQ(s.SetMultiString("List", {"a", "", "b", "", ""}), err::Success);
-    ASSERT_EQ(s.Set("Empty list", regtype::MultiString, Bytes("\0"s)), err::Success);
-    ASSERT_EQ(s.Set("No NUL", regtype::String, Bytes("abc")), err::Success);
-    ASSERT_EQ(s.Set("Not UTF-8", regtype::String, Bytes("caf\xe9\0"s)), err::Success);
+    ASSERT_EQ(s.Set("Empty list", regtype::MultiString, RegtoolBytes("\0"s)), err::Success);
+    ASSERT_EQ(s.Set("No NUL", regtype::String, RegtoolBytes("abc")), err::Success);
+    ASSERT_EQ(s.Set("Not UTF-8", regtype::String, RegtoolBytes("caf\xe9\0"s)), err::Success);
     ASSERT_EQ(s.Set("None", regtype::None, {}), err::Success);
-    ASSERT_EQ(s.Set("Own type", 0x1234, Bytes("\x05")), err::Success);
+    ASSERT_EQ(s.Set("Own type", 0x1234, RegtoolBytes("\x05")), err::Success);
     ASSERT_EQ(s.SetString("quote\" back\\slash\nline", "tab\there \"q\" \\ ctrl\x01 end"), err::Success);
     ASSERT_EQ(s.SetString("\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87", "\xd0\xb7\xd0\xbd\xd0\xb0\xd1\x87"), err::Success);
     ASSERT_TRUE(RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Empty"));
