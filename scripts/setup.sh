@@ -10,7 +10,8 @@ packages="build-essential cmake ninja-build ccache pkg-config git
   libsqlite3-dev sqlite3 libpng-dev zlib1g-dev
   clang-14 libclang-rt-14-dev lld
   qt6-base-dev fonts-dejavu-core
-  python3 python3-gammu gammu libvformat-dev"
+  python3 python3-gammu gammu libvformat-dev
+  ffmpeg sox"
 
 missing=""
 for p in $packages; do

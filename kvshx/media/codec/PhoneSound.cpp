@@ -49,9 +49,17 @@ int DecodeInChunks(std::span<const std::uint8_t> data, WaveInfo& info, const Chu
   return kSoundCodecOk;
 }
 
-int ReadAndCheck(std::span<const std::uint8_t> header, std::size_t imageSize, WaveInfo& info) {
+// The steps both entries start with: the header read and checked from the
+// first `headerBytes` of the image, the decoding prepared.
+int OpenInput(const std::uint8_t* image, std::size_t size, std::size_t headerBytes, SoundBuffer& output,
+              std::size_t& outputSize, WaveInfo& info) {
+  output.reset();
+  outputSize = 0;
+  if (image == nullptr || size == 0) return kSoundCodecNoHeader;
+  const std::span<const std::uint8_t> header(image, std::min(size, headerBytes));
   int error = ReadWaveHeader(header, info);
-  if (error == kSoundCodecOk) error = CheckWaveInfo(header, info, imageSize);
+  if (error == kSoundCodecOk) error = CheckWaveInfo(header, info, size);
+  if (error == kSoundCodecOk) error = PrepareDecoding(info);
   return error;
 }
 
@@ -59,14 +67,10 @@ int ReadAndCheck(std::span<const std::uint8_t> header, std::size_t imageSize, Wa
 
 int DecodePhoneSoundImage(const std::uint8_t* image, std::size_t size, SoundBuffer& output,
                           std::size_t& outputSize) {
-  output.reset();
-  outputSize = 0;
-  if (image == nullptr || size == 0) return kSoundCodecNoHeader;
-  const std::span<const std::uint8_t> whole(image, size);
   WaveInfo info;
-  int error = ReadAndCheck(whole, size, info);
-  if (error == kSoundCodecOk) error = PrepareDecoding(info);
+  int error = OpenInput(image, size, size, output, outputSize, info);
   if (error != kSoundCodecOk) return error;
+  const std::span<const std::uint8_t> whole(image, size);
   const std::size_t channels = info.channels;
   const std::uint64_t bytes = kPcmHeaderSize + std::uint64_t{2} * channels * info.sampleCount;
   if (info.sampleCount == 0 || bytes > 0xFFFFFFFFull) return kSoundCodecBadInput;
@@ -112,14 +116,10 @@ int DecodePhoneSoundImage(const std::uint8_t* image, std::size_t size, SoundBuff
 
 int EncodePhoneSoundImage(const std::uint8_t* image, std::size_t size, std::uint16_t extra, SoundBuffer& output,
                           std::size_t& outputSize) {
-  output.reset();
-  outputSize = 0;
-  if (image == nullptr || size == 0) return kSoundCodecNoHeader;
-  const std::span<const std::uint8_t> whole(image, size);
   WaveInfo info;
-  int error = ReadAndCheck(whole.first(std::min(size, kEncoderHeaderWindow)), size, info);
-  if (error == kSoundCodecOk) error = PrepareDecoding(info);
+  int error = OpenInput(image, size, kEncoderHeaderWindow, output, outputSize, info);
   if (error != kSoundCodecOk) return error;
+  const std::span<const std::uint8_t> whole(image, size);
   if (info.formatTag == kWaveTagPhoneAdpcm || info.sampleCount == 0) return kSoundCodecBadInput;
 
   WaveOutput target;

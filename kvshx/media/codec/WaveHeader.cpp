@@ -30,6 +30,21 @@ void PutId(std::uint8_t*& p, const char* id) noexcept {
   p += 4;
 }
 
+// "RIFF" size "WAVE", then the "fmt " chunk up to its bits per sample.
+void PutRiffAndFormat(std::uint8_t*& p, const WaveOutput& out, std::uint16_t tag) noexcept {
+  PutId(p, "RIFF");
+  PutLe32(p, out.riffSize);
+  PutId(p, "WAVE");
+  PutId(p, "fmt ");
+  PutLe32(p, out.fmtSize);
+  PutLe16(p, tag);
+  PutLe16(p, out.channels);
+  PutLe32(p, out.sampleRate);
+  PutLe32(p, out.avgBytesPerSec);
+  PutLe16(p, out.blockAlign);
+  PutLe16(p, out.bitsPerSample);
+}
+
 bool IsPhoneRate(std::uint32_t rate) noexcept {
   for (std::uint32_t nominal : {8000u, 11025u, 16000u, 22050u}) {
     if (rate + 80 >= nominal && rate <= nominal + 80) return true;
@@ -49,17 +64,7 @@ std::size_t WritePcmHeader(WaveOutput& out, std::span<std::uint8_t> target) noex
   out.bitsPerSample = 16;
   out.avgBytesPerSec = 2 * out.sampleRate;
   std::uint8_t* p = target.data();
-  PutId(p, "RIFF");
-  PutLe32(p, out.riffSize);
-  PutId(p, "WAVE");
-  PutId(p, "fmt ");
-  PutLe32(p, out.fmtSize);
-  PutLe16(p, kWaveTagPcm);
-  PutLe16(p, out.channels);
-  PutLe32(p, out.sampleRate);
-  PutLe32(p, out.avgBytesPerSec);
-  PutLe16(p, out.blockAlign);
-  PutLe16(p, out.bitsPerSample);
+  PutRiffAndFormat(p, out, kWaveTagPcm);
   PutId(p, "data");
   PutLe32(p, out.dataSize);
   return kPcmHeaderSize;
@@ -85,17 +90,7 @@ std::size_t WritePhoneHeader(WaveOutput& out, std::span<std::uint8_t> target) no
   out.avgBytesPerSec = static_cast<std::uint32_t>(
       (static_cast<std::uint64_t>(out.blockAlign) * out.sampleRate + perBlock / 2) / perBlock);
   std::uint8_t* p = target.data();
-  PutId(p, "RIFF");
-  PutLe32(p, out.riffSize);
-  PutId(p, "WAVE");
-  PutId(p, "fmt ");
-  PutLe32(p, out.fmtSize);
-  PutLe16(p, kWaveTagPhoneAdpcm);
-  PutLe16(p, out.channels);
-  PutLe32(p, out.sampleRate);
-  PutLe32(p, out.avgBytesPerSec);
-  PutLe16(p, out.blockAlign);
-  PutLe16(p, out.bitsPerSample);
+  PutRiffAndFormat(p, out, kWaveTagPhoneAdpcm);
   PutLe16(p, out.extSize);
   PutLe16(p, out.samplesPerBlock);
   PutLe16(p, out.phoneField16);
