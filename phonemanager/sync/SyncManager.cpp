@@ -198,6 +198,7 @@ DocumentDeviceCaps CSyncManager::GetDeviceCaps() const {
   DocumentDeviceCaps caps;
   if (device_ == nullptr) return caps;
   caps.vCardIndexed = device_->IsVCardIndexed() != 0;
+  caps.vCardEnabled = device_->IsVCardEnabled() != 0;
   caps.vObjectMarvo = device_->IsVObjectMarvo() != 0;
   caps.vEventEnabled = device_->IsVEventEnabled() != 0;
   caps.vTodoEnabled = device_->IsVTodoEnabled() != 0;
@@ -222,6 +223,10 @@ ExportPositions CSyncManager::GetExportPositions() const {
 
 int CSyncManager::GetMemoryInfo(int index) const {
   return index >= 0 && index < kMemoryCount ? memory_[index] : -1;
+}
+
+void CSyncManager::SetMemoryUsed(int index, int used) {
+  if (index >= 0 && index < kMemoryCount) memory_[index] = used;
 }
 
 void CSyncManager::ReadMemoryBlock() {

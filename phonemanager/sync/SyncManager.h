@@ -189,7 +189,10 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   [[nodiscard]] bool IsPhoneDataAvailable() const { return phoneDataAvailable_; }
   [[nodiscard]] bool IsIdentityRefused() const { return identityRefused_; }
   [[nodiscard]] bool WasSwitchedToVirtual() const { return switchedToVirtual_; }
-  [[nodiscard]] int GetMemoryInfo(int index) const;
+  [[nodiscard]] int GetMemoryInfo(int index) const override;
+  // The document's own count of a memory's used places (messages, events,
+  // tasks), until the next connection reads the block again.
+  void SetMemoryUsed(int index, int used) override;
   // The insertion fields' widths, loaded at every connection from the
   // phone's memories and the document's contacts.
   void LoadInsertionFields();

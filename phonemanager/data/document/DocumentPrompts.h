@@ -2,6 +2,8 @@
 // How the document asks the user and tells the user something. The user
 // interface answers with its message boxes (the texts pass through the
 // edition texts there); tests answer from a script.
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "phonemanager/data/memory/MemoryRulesPrompt.h"
@@ -26,6 +28,32 @@ inline constexpr std::string_view kUseComputerDataText =
     "information saved on the computer, and the modifications made from the phone will be ignored. ";
 }  // namespace prompt
 
+class CContact;
+class CContactNumber;
+
+// What the number dialog opens with: the number and name to keep, and the
+// entry the document already holds for that number (none: a new number),
+// shown on its page 141.
+struct NumberDialogRequest {
+  static constexpr int kEntryPage = 141;
+  std::string number;
+  std::string name;
+  const CContactNumber* entry = nullptr;
+  int page = 0;
+};
+
+// The dialog's answer on OK: the entry's memory, position, type, name and
+// number, and the contact it belongs to (none: the numbers without a
+// person).
+struct NumberDialogResult {
+  int storage = 0;
+  int position = -1;
+  int type = 0;
+  std::string name;
+  std::string number;
+  CContact* contact = nullptr;
+};
+
 class IDocumentPrompts {
  public:
   virtual ~IDocumentPrompts() = default;
@@ -34,6 +62,10 @@ class IDocumentPrompts {
   [[nodiscard]] virtual PromptAnswer Ask(int stringId, std::string_view text) = 0;
   // A sentence for the user (a refused or trimmed file, a failed save).
   virtual void Tell(std::string_view text) = 0;
+  // The number dialog; none when the user cancels (or there is no dialog).
+  [[nodiscard]] virtual std::optional<NumberDialogResult> EditNumber(const NumberDialogRequest& request) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace dravinsel

@@ -17,9 +17,23 @@ namespace dravinsel {
 
 class CInsertionFieldTable;
 
+// Indexes of the manager's memory information block (the phone's capacities
+// and used counts, -1 unknown) that the document reads and writes.
+namespace memoryinfo {
+inline constexpr int kSimMessageSize = 4;
+inline constexpr int kSimMessageUsed = 5;
+inline constexpr int kPhoneMessageSize = 6;
+inline constexpr int kPhoneMessageUsed = 7;
+inline constexpr int kEventSize = 22;
+inline constexpr int kEventUsed = 23;
+inline constexpr int kTaskSize = 24;
+inline constexpr int kTaskUsed = 25;
+}  // namespace memoryinfo
+
 // The capability values of the current phone that the document acts on.
 struct DocumentDeviceCaps {
   bool vCardIndexed = true;      // the phone gives vCard contact positions itself
+  bool vCardEnabled = false;     // the phone has a vCard contact memory
   bool vObjectMarvo = false;     // the maker's object protocol (change counters)
   bool vEventEnabled = false;
   bool vTodoEnabled = false;
@@ -63,6 +77,10 @@ class IDocumentSync {
   [[nodiscard]] virtual DocumentDeviceCaps GetDeviceCaps() const = 0;
   // Null when there is no phone with a vCard contact memory.
   [[nodiscard]] virtual const IContactDevice* GetContactDevice() const = 0;
+  // One value of the memory information block (memoryinfo::), -1 unknown;
+  // the document stores the used counts it counted itself.
+  [[nodiscard]] virtual int GetMemoryInfo(int index) const { return -1; }
+  virtual void SetMemoryUsed(int index, int used) {}
   // The insertion fields the document's messages are measured with, their
   // widths those of the last connection; none when the manager keeps none.
   [[nodiscard]] virtual const CInsertionFieldTable* GetInsertionFieldTable() const { return nullptr; }

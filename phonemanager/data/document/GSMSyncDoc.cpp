@@ -118,7 +118,42 @@ void CGSMSyncDoc::WriteMediaFolders(const fs::path& programFolder) {
 }
 
 void CGSMSyncDoc::SetCurrentTab(int tab) {
+  tabDirty_ = false;
   if (tab >= 0) currentTab_ = tab;
+  if (views_ != nullptr) views_->ShowCurrentTab();
+  switch (currentTab_) {
+    case 0: UpdateContactMemoryStatus(); break;
+    case 1:
+    case 2: UpdateMessageCounters(); break;
+    case 3:
+    case 4:
+      UpdateEventMemoryStatus();
+      UpdateTaskMemoryStatus();
+      break;
+    default: UpdateCallStatus(); break;
+  }
+}
+
+bool CGSMSyncDoc::ToggleManageUsers() {
+  if (manageUsers_ && views_ != nullptr) showAddress_ = views_->IsAddressPanelShown();
+  manageUsers_ = !manageUsers_;
+  if (views_ != nullptr) {
+    if (!manageUsers_) {
+      views_->ShowAddressPanel(false);
+    } else if (showAddress_) {
+      views_->ShowAddressPanel(true);
+    }
+    views_->SetAddressGrouping(manageUsers_);
+  }
+  return manageUsers_;
+}
+
+void CGSMSyncDoc::ApplyAddressListOption() {
+  if (views_ != nullptr) views_->SetAddressViewMode(vCardView_);
+}
+
+void CGSMSyncDoc::AddToAddressList(const CContactNumber& entry) {
+  if (currentTab_ == 0 && views_ != nullptr) views_->InsertAddressEntry(entry);
 }
 
 // --- change flags -----------------------------------------------------------
@@ -156,10 +191,15 @@ void CGSMSyncDoc::Tell(std::string_view text) {
 // --- lifecycle --------------------------------------------------------------
 
 void CGSMSyncDoc::DeleteContents() {
-  for (CMemorySlots* map : {&vCardNumberMap_, &eventMap_, &taskMap_, &simMap_, &phoneMap_,
-                            static_cast<CMemorySlots*>(&memoryRules_)}) {
-    map->Clear();
+  // Empty, not only cleared: the next profile's phone (or none) gives the
+  // memories their sizes again; the last phone's ranges must not place
+  // anything meanwhile.
+  for (CMemorySlots* map : {&vCardNumberMap_, &eventMap_, &taskMap_, &simMap_, &phoneMap_}) {
+    (void)map->Init(0, true, 1);
   }
+  memoryRules_.Configure(&simMap_, &phoneMap_, &vCardNumberMap_, 0, true, CContactMemoryRules::Limits{});
+  simGroups_.clear();
+  phoneGroups_.clear();
   contacts_.clear();
   contacts_.push_back(NewUnnamedGroup());
   messages_.clear();
@@ -175,6 +215,8 @@ void CGSMSyncDoc::DeleteContents() {
   }
 }
 
+bool CGSMSyncDoc::ReopenProfile(int /*unused*/) { return OnNewDocument(true, false); }
+
 bool CGSMSyncDoc::OnNewDocument(bool applicationInitialised, bool emergencyMode) {
   title_ = "No profile selected";
   undo_.Drop();
@@ -186,7 +228,27 @@ bool CGSMSyncDoc::OnNewDocument(bool applicationInitialised, bool emergencyMode)
   return true;
 }
 
+bool CGSMSyncDoc::CanCloseFrame() {
+  if (modified_) {
+    closePending_ = true;
+  } else if (views_ != nullptr) {
+    views_->DestroyLists();
+  }
+  return SaveModified();
+}
+
 bool CGSMSyncDoc::SaveModified() {
+  const bool mayGo = AskToSave();
+  // The lists of a closing program go once the question is answered; a
+  // close that did not happen leaves them, and nothing pending for later.
+  if (closePending_) {
+    closePending_ = false;
+    if (mayGo && views_ != nullptr) views_->DestroyLists();
+  }
+  return mayGo;
+}
+
+bool CGSMSyncDoc::AskToSave() {
   if (!modified_) return true;
   if (sync_ == nullptr) return true;
   if (!contactsChanged_ && !messagesChanged_ && !calendarChanged_) {
@@ -344,6 +406,78 @@ void CGSMSyncDoc::UpdateContactMemoryStatus() {
       }
     }
   }
+  if (currentTab_ != 0 || views_ == nullptr) return;
+  const bool vCard = sync_ != nullptr && sync_->GetDeviceCaps().vCardEnabled;
+  views_->ShowContactCounters(CounterOf(simMap_), CounterOf(phoneMap_),
+                              vCard ? CounterOf(memoryRules_) : MemoryCounter{});
+}
+
+MemoryCounter CGSMSyncDoc::CounterOf(const CMemorySlots& map) {
+  if (map.GetSlotCount() == 0) return {};
+  const int capacity = map.IsUnlimited() ? -1 : map.GetLast() - map.GetFirst() + 1;
+  return {map.GetUsedCount(), capacity};
+}
+
+void CGSMSyncDoc::MarkSelectedItems() {
+  if (views_ == nullptr) return;
+  for (const auto& c : contacts_) {
+    if (c->HasOnlyPlaceholder()) continue;
+    for (int i = 0; i < c->GetNumberCount(); ++i) {
+      CContactNumber& e = c->GetNumber(i);
+      if (const std::optional<bool> selected = views_->IsSelectedInList(e)) e.SetSelected(*selected);
+    }
+  }
+  for (const auto& m : messages_) {
+    if (const std::optional<bool> selected = views_->IsSelectedInList(*m)) SetMessageSelected(m.get(), *selected);
+  }
+  for (const auto& item : calendar_) {
+    if (const std::optional<bool> selected = views_->IsSelectedInList(*item)) item->selected = *selected;
+  }
+}
+
+bool CGSMSyncDoc::AddNumberToContact(const CCallJournalRecord& call) {
+  return AddNumberToContact(call.number, call.name);
+}
+
+bool CGSMSyncDoc::AddNumberToContact(const CMessageRecord& message) {
+  return AddNumberToContact(message.number(), std::string_view{});
+}
+
+bool CGSMSyncDoc::AddNumberToContact(std::string_view number, std::string_view name) {
+  if (prompts_ == nullptr) return false;
+  NumberDialogRequest request;
+  request.number = std::string(number);
+  request.name = std::string(name);
+  CContactNumber* found = FindNumber(number);
+  if (found != nullptr) {
+    found->SetSelected(true);
+    request.entry = found;
+    request.page = NumberDialogRequest::kEntryPage;
+  }
+  const std::optional<NumberDialogResult> answer = prompts_->EditNumber(request);
+  if (!answer) return false;
+  // The dialog may name a contact the document does not hold (any more):
+  // the number then goes to the numbers without a person.
+  CContact* target = answer->contact;
+  if (target == nullptr ||
+      std::none_of(contacts_.begin(), contacts_.end(), [target](const auto& c) { return c.get() == target; })) {
+    target = &GetUnassignedNumbersEntry();
+  }
+  TakeUndoSnapshot(true);
+  // The snapshot copies; the entry found is still the document's own.
+  if (found != nullptr) {
+    found->SetStorage(answer->storage);
+    found->SetPosition(answer->position);
+    (void)found->SetNumberType(answer->type);
+    found->SetName(answer->name);
+    found->SetNumber(answer->number);
+    if (found->GetOwner() != target) (void)found->SetOwner(*target, true);
+  } else {
+    (void)target->AddNumber(answer->name, answer->number, answer->storage, answer->position, answer->type);
+  }
+  SetContactsModified(true);
+  Refresh(DocumentPart::Contacts);
+  return true;
 }
 
 void CGSMSyncDoc::FindFreeSlot(int& memory, int& position) const {
@@ -533,6 +667,32 @@ CMessageRecord* CGSMSyncDoc::FindSameMessage(const CMessageRecord& message) cons
   return nullptr;
 }
 
+CMessageRecord* CGSMSyncDoc::FindMessageLike(const CMessageRecord& message, bool skipPlaced) const {
+  for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
+    if (skipPlaced && (*it)->placed) continue;
+    if ((*it)->IsSameMessage(message) == 0) return it->get();
+  }
+  return nullptr;
+}
+
+void CGSMSyncDoc::UpdateMessageCounters() {
+  int sim = 0;
+  int phone = 0;
+  for (const auto& m : messages_) {
+    sim += m->memory == storage::kSim ? 1 : 0;
+    phone += m->memory == storage::kPhone ? 1 : 0;
+  }
+  MemoryCounter simCounter{sim, -1};
+  MemoryCounter phoneCounter{phone, -1};
+  if (sync_ != nullptr) {
+    sync_->SetMemoryUsed(memoryinfo::kSimMessageUsed, sim);
+    sync_->SetMemoryUsed(memoryinfo::kPhoneMessageUsed, phone);
+    simCounter.capacity = sync_->GetMemoryInfo(memoryinfo::kSimMessageSize);
+    phoneCounter.capacity = sync_->GetMemoryInfo(memoryinfo::kPhoneMessageSize);
+  }
+  if (views_ != nullptr) views_->ShowMessageCounters(simCounter, phoneCounter, currentTab_ == 1 || currentTab_ == 2);
+}
+
 CMessageRecord* CGSMSyncDoc::FindMessageByReference(const CMessageRecord& statusReport) const {
   for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
     if (!(*it)->IsReceived() && (*it)->messageReference == statusReport.messageReference &&
@@ -643,7 +803,39 @@ void CGSMSyncDoc::ClearPdus(int memory) {
 int CGSMSyncDoc::DecodePdus(int memory, const EmsElementText& elementText) {
   const PduArray* array = GetPduArray(memory);
   if (array == nullptr) return 0;
-  const std::vector<MessageGroup> groups = CMessageGrouping::Group(*array, memory, elementText);
+  return Decode(*array, memory, messages_, elementText);
+}
+
+int CGSMSyncDoc::DecodePdusInto(const PduArray& pdus, int memory, const EmsElementText& elementText) {
+  if (memory != storage::kSim && memory != storage::kPhone) return 0;
+  return Decode(pdus, memory, messages_, elementText);
+}
+
+int CGSMSyncDoc::DecodePdusInto(int memory, std::vector<std::unique_ptr<CMessageRecord>>& target,
+                                const EmsElementText& elementText) {
+  const PduArray* array = GetPduArray(memory);
+  if (array == nullptr) return 0;
+  return Decode(*array, memory, target, elementText);
+}
+
+void CGSMSyncDoc::GetMultipartParts(int key, int memory, std::vector<CMessageRecord*>& parts) const {
+  parts.clear();
+  const std::vector<MessageGroup>& groups = memory == storage::kSim ? simGroups_ : phoneGroups_;
+  std::vector<int> positions = {key};
+  if (memory == storage::kSim || memory == storage::kPhone) {
+    const auto group = std::find_if(groups.begin(), groups.end(), [key](const MessageGroup& g) { return g.key == key; });
+    if (group != groups.end()) positions = group->positions;
+  }
+  for (const int position : positions) {
+    if (CMessageRecord* record = FindMessage(memory, position)) parts.push_back(record);
+  }
+}
+
+int CGSMSyncDoc::Decode(const PduArray& pdus, int memory, std::vector<std::unique_ptr<CMessageRecord>>& target,
+                        const EmsElementText& elementText) {
+  const std::vector<MessageGroup> groups =
+      CMessageGrouping::Group(pdus, memory, elementText ? elementText : emsMedia_.elementText);
+  (memory == storage::kSim ? simGroups_ : phoneGroups_) = groups;
   int handed = 0;
   for (const MessageGroup& g : groups) {
     if (!g.complete) continue;
@@ -654,7 +846,7 @@ int CGSMSyncDoc::DecodePdus(int memory, const EmsElementText& elementText) {
     if (sync_ != nullptr) sync_->AddMultipartGroup(memory, g.key, others);
     ++handed;
   }
-  CMessageGrouping::Apply(groups, memory, messages_);
+  CMessageGrouping::Apply(groups, memory, target);
   return handed;
 }
 
@@ -664,7 +856,8 @@ bool CGSMSyncDoc::BuildSendPdus(std::string_view text) {
   // A text the GSM alphabet cannot carry goes as UCS-2, never as blanks.
   const EmsSendCoding coding = EmsCodingFor(text);
   sendCoding_ = coding == EmsSendCoding::Ucs2 ? EmsCoding::Ucs2 : EmsCoding::SevenBit;
-  return EmsEncodeText(text, coding, nullptr, nullptr, nullptr, sendBuffers_, needsHeader);
+  return EmsEncodeText(text, coding, emsMedia_.animations, emsMedia_.pictures, emsMedia_.melodies, sendBuffers_,
+                       needsHeader);
 }
 
 // --- calls and calendar -----------------------------------------------------
@@ -678,6 +871,20 @@ CCallJournalRecord* CGSMSyncDoc::AddCallRecord(std::unique_ptr<CCallJournalRecor
 }
 
 bool CGSMSyncDoc::DeleteCall(const CCallJournalRecord* call) { return EraseOwned(calls_, call); }
+
+void CGSMSyncDoc::UpdateCallStatus() {
+  // The call tabs' values: 5 received calls, 6 dialled calls.
+  if ((currentTab_ != 5 && currentTab_ != 6) || views_ == nullptr) return;
+  const int direction = currentTab_ == 5 ? CCallJournalRecord::kReceived : CCallJournalRecord::kDialled;
+  int stateZero = 0;
+  int stateOne = 0;
+  for (const auto& call : calls_) {
+    if (call->direction != direction) continue;
+    stateZero += call->state == 0 ? 1 : 0;
+    stateOne += call->state == 1 ? 1 : 0;
+  }
+  views_->ShowCallCounters(stateZero, stateOne, stateZero + stateOne);
+}
 
 CCalendarItem* CGSMSyncDoc::AddCalendarItem(std::unique_ptr<CCalendarItem> item) {
   unsigned mask = 0;
@@ -698,6 +905,39 @@ CCalendarItem* CGSMSyncDoc::FindCalendarItem(std::string_view phoneId, bool phon
     if (plat::AsciiEqualNoCase(item->phoneId, phoneId)) return item.get();
   }
   return nullptr;
+}
+
+void CGSMSyncDoc::UpdateEventMemoryStatus() { UpdateCalendarMemoryStatus(CCalendarItem::kEvent); }
+
+void CGSMSyncDoc::UpdateTaskMemoryStatus() { UpdateCalendarMemoryStatus(CCalendarItem::kTask); }
+
+void CGSMSyncDoc::UpdateCalendarMemoryStatus(int kind) {
+  const bool events = kind == CCalendarItem::kEvent;
+  CMemorySlots& map = events ? eventMap_ : taskMap_;
+  map.Clear();
+  int inPhone = 0;
+  int computerOnly = 0;
+  for (const auto& item : calendar_) {
+    if (item->kind != kind) continue;
+    if (!item->inPhone) {
+      ++computerOnly;
+      continue;
+    }
+    ++inPhone;
+    (void)map.Allocate(item.get());
+  }
+  MemoryCounter counter = CounterOf(map);
+  // A memory whose size is not known still shows what the phone holds.
+  if (map.GetSlotCount() == 0) counter.used = inPhone;
+  if (sync_ == nullptr) return;
+  sync_->SetMemoryUsed(events ? memoryinfo::kEventUsed : memoryinfo::kTaskUsed, counter.used);
+  const DocumentDeviceCaps caps = sync_->GetDeviceCaps();
+  if (views_ == nullptr || !(events ? caps.vEventEnabled : caps.vTodoEnabled)) return;
+  if (events) {
+    views_->ShowEventCounters(counter, computerOnly);
+  } else {
+    views_->ShowTaskCounters(counter, computerOnly);
+  }
 }
 
 // --- undo -------------------------------------------------------------------

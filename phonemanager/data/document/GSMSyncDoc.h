@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "connect/app/tracelog/LogClient.h"
+#include "phonemanager/access/text/EmsMediaLibrary.h"
 #include "phonemanager/access/text/EmsUserData.h"
 #include "phonemanager/access/text/RawMessageRecord.h"
 #include "phonemanager/data/document/CallJournalRecord.h"
@@ -120,10 +121,35 @@ class CGSMSyncDoc {
   // (section Path: Image, Sound, Animations).
   static void WriteMediaFolders(const std::filesystem::path& programFolder);
   [[nodiscard]] int GetCurrentTab() const { return currentTab_; }
+  // Makes the tab current (-1 keeps the current one), lets the tab view
+  // show it and refreshes that tab's counters: the contact memories on the
+  // address book, the message memories on the message tabs, the event and
+  // task memories on theirs and the calls on the call tabs (5 received,
+  // 6 dialled, the tab values the tab view gives them).
   void SetCurrentTab(int tab);
+  // Set at construction, cleared by SetCurrentTab.
+  [[nodiscard]] bool IsTabDirty() const { return tabDirty_; }
   [[nodiscard]] int GetVCardView() const { return vCardView_; }
   void SetVCardView(int view) { vCardView_ = view; }
   [[nodiscard]] bool IsManageUsers() const { return manageUsers_; }
+  // Flips the grouping of the address book as users; the address panel
+  // goes with the flat list and comes back with the grouping when it was
+  // shown before. The new grouping.
+  bool ToggleManageUsers();
+  // Passes the vCard view value to the address list.
+  void ApplyAddressListOption();
+  // Inserts the entry into the address list when the address book is the
+  // current tab.
+  void AddToAddressList(const CContactNumber& entry);
+  // The EMS media the composer's tags name (not owned; none: tags stay
+  // text) and the text a received element stands for in a joined message.
+  struct EmsMedia {
+    const EmsPictureLibrary* pictures = nullptr;
+    const EmsAnimationLibrary* animations = nullptr;
+    const EmsMelodyLibrary* melodies = nullptr;
+    EmsElementText elementText;
+  };
+  void SetEmsMedia(EmsMedia media) { emsMedia_ = std::move(media); }
   // Calls older than this many days are not kept (setting DialListMaxDay).
   void SetDialListMaxDay(int days) { dialListMaxDay_ = days; }
 
@@ -144,8 +170,16 @@ class CGSMSyncDoc {
   // the current profile. The title is the profile's name then.
   bool OnNewDocument(bool applicationInitialised, bool emergencyMode);
   [[nodiscard]] const std::string& GetTitle() const { return title_; }
+  // The same after the profile management changed the profile: the
+  // document is emptied and the current profile opened (the argument is
+  // not used).
+  bool ReopenProfile(int unused = 0);
   // Before a new document and before closing: true when the document may go.
+  // After a close that goes ahead the tab view destroys its lists.
   [[nodiscard]] bool SaveModified();
+  // Before the frame closes: true when it may. A modified document keeps
+  // its lists until the question was answered.
+  [[nodiscard]] bool CanCloseFrame();
   bool OnSynchronizeNow();
 
   // Contacts.
@@ -187,6 +221,15 @@ class CGSMSyncDoc {
   // Merges one number: updates the entry it matches, or attaches it to the
   // unnamed group at a free slot.
   void MergeNumberEntry(const CContactNumber& entry);
+  // The number dialog for the call's or message's number, on the entry the
+  // document holds for it or on a new one; on OK the entry is updated (and
+  // moved to the contact chosen) or added to the contact chosen. False when
+  // the user cancelled.
+  bool AddNumberToContact(const CCallJournalRecord& call);
+  bool AddNumberToContact(const CMessageRecord& message);
+  // Copies the lists' selection into the selected flags of every number
+  // entry, message and calendar item (for "selected only" exports).
+  void MarkSelectedItems();
 
   // Messages.
   [[nodiscard]] const MessageList& messages() const { return messages_; }
@@ -203,6 +246,13 @@ class CGSMSyncDoc {
   void RemoveDeletedMessages();
   [[nodiscard]] CMessageRecord* FindMessage(int memory, int position) const;
   [[nodiscard]] CMessageRecord* FindSameMessage(const CMessageRecord& message) const;
+  // The last message that is the same message (IsSameMessage), placed ones
+  // left out with `skipPlaced`.
+  [[nodiscard]] CMessageRecord* FindMessageLike(const CMessageRecord& message, bool skipPlaced) const;
+  // Counts the SIM (1) and phone (2) messages into the manager's used
+  // counts, and shows them with the capacities (on the status bar on the
+  // message tabs).
+  void UpdateMessageCounters();
   [[nodiscard]] CMessageRecord* FindMessageByReference(const CMessageRecord& statusReport) const;
   // Raw records read from the phone: new ones appended, status reports
   // matched with their sent messages; the number appended.
@@ -220,8 +270,19 @@ class CGSMSyncDoc {
   bool RemovePdu(int position, int memory);
   void ClearPdus(int memory);
   // Groups the memory's parts; the number of complete groups handed to the
-  // synchronisation manager.
+  // synchronisation manager. Without an element text, the EMS media's.
   int DecodePdus(int memory, const EmsElementText& elementText = {});
+  // The same for raw PDUs the document does not keep (the migration
+  // wizard's), whose records are in the document ...
+  int DecodePdusInto(const PduArray& pdus, int memory, const EmsElementText& elementText = {});
+  // ... and for the memory's raw PDUs whose records are in another list
+  // (the messages the synchronisation just read).
+  int DecodePdusInto(int memory, std::vector<std::unique_ptr<CMessageRecord>>& target,
+                     const EmsElementText& elementText = {});
+  // The message records of the memory's group whose first part is at `key`
+  // (the record at `key` alone when no group of the last decoding starts
+  // there), in the order of their parts.
+  void GetMultipartParts(int key, int memory, std::vector<CMessageRecord*>& parts) const;
   [[nodiscard]] bool BuildSendPdus(std::string_view text);
   [[nodiscard]] const std::vector<EmsUserData>& GetSendBuffers() const { return sendBuffers_; }
   // The coding the send buffers were built in (UCS-2 for a text outside the
@@ -234,12 +295,19 @@ class CGSMSyncDoc {
   // DialListMaxDay days.
   CCallJournalRecord* AddCallRecord(std::unique_ptr<CCallJournalRecord> call);
   bool DeleteCall(const CCallJournalRecord* call);
+  // On a call tab, the counters of its direction's calls.
+  void UpdateCallStatus();
 
   // Calendar.
   [[nodiscard]] const CalendarList& calendar() const { return calendar_; }
   // Null (the item is dropped) when an equal item is there already.
   CCalendarItem* AddCalendarItem(std::unique_ptr<CCalendarItem> item);
   [[nodiscard]] CCalendarItem* FindCalendarItem(std::string_view phoneId, bool phoneOnly = false) const;
+  // Records the events (tasks) kept in the phone in their map again, stores
+  // the used count in the manager and, when the phone keeps events (tasks),
+  // shows it with the capacity and the items kept only on the computer.
+  void UpdateEventMemoryStatus();
+  void UpdateTaskMemoryStatus();
 
   // Undo.
   void TakeUndoSnapshot(bool take);
@@ -301,6 +369,12 @@ class CGSMSyncDoc {
 
  private:
   void UpdateModified();
+  [[nodiscard]] bool AskToSave();
+  bool AddNumberToContact(std::string_view number, std::string_view name);
+  void UpdateCalendarMemoryStatus(int kind);
+  int Decode(const PduArray& pdus, int memory, std::vector<std::unique_ptr<CMessageRecord>>& target,
+             const EmsElementText& elementText);
+  [[nodiscard]] static MemoryCounter CounterOf(const CMemorySlots& map);
   void Refresh(DocumentPart part);
   void Tell(std::string_view text);
   [[nodiscard]] ExportPositions CurrentPositions() const;
@@ -328,7 +402,13 @@ class CGSMSyncDoc {
   PduArray phonePdus_;
   std::vector<EmsUserData> sendBuffers_;
   EmsCoding sendCoding_ = EmsCoding::SevenBit;
+  EmsMedia emsMedia_;
+  // The groups of the last decoding of each memory: first part -> parts.
+  std::vector<MessageGroup> simGroups_;
+  std::vector<MessageGroup> phoneGroups_;
   int currentTab_ = 0;
+  bool tabDirty_ = true;
+  bool closePending_ = false;
   int vCardView_ = 1;
   bool manageUsers_ = false;
   bool showAddress_ = false;

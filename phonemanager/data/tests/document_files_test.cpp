@@ -266,9 +266,13 @@ TEST_F(DocumentFilesTest, MergingKeepsPhoneItemsAndTypesThePhoneCarries) {
 TEST_F(DocumentFilesTest, VCardContactsClaimingOnePositionMoveOnOrToTheComputer) {
   const test::FakeContactDevice device(true, 3);
   sync_.device = &device;
-  CContactMemoryRules& rules = doc_.GetContactMemoryRules();
-  rules.Configure(doc_.GetPhonebookMap(1), doc_.GetPhonebookMap(2), &doc_.GetVCardNumberMap(), 2, false, {});
-  rules.SetRange(1, 2);
+  // As a connection sets the memory up (emptying the document forgets it).
+  const auto configure = [this] {
+    CContactMemoryRules& rules = doc_.GetContactMemoryRules();
+    rules.Configure(doc_.GetPhonebookMap(1), doc_.GetPhonebookMap(2), &doc_.GetVCardNumberMap(), 2, false, {});
+    rules.SetRange(1, 2);
+  };
+  configure();
   struct Case {
     int position;
     int stored, positionAfter;
@@ -282,6 +286,7 @@ TEST_F(DocumentFilesTest, VCardContactsClaimingOnePositionMoveOnOrToTheComputer)
   }
   ASSERT_TRUE(doc_.WriteExportFile(dir_ / "v.dvz", exportmode::kProfile, false));
   doc_.DeleteContents();
+  configure();
   ASSERT_TRUE(doc_.LoadExportFile(dir_ / "v.dvz", readtype::kContacts, true));
   ASSERT_EQ(doc_.contacts().size(), 5u);
   for (std::size_t i = 0; i < 4; ++i) {

@@ -235,6 +235,53 @@ TEST_F(DocumentTest, PartsReadFromThePhoneAreJoinedToo) {
   EXPECT_EQ(doc_.messages()[1]->status, 4) << "the second part is hidden behind the first";
 }
 
+// The migration wizard's PDUs (not the document's own) and the records the
+// synchronisation just read (not the document's) are joined as well, each
+// where it was asked; the parts of a group are then found by its first.
+TEST_F(DocumentTest, TheDecodingVariantsJoinThePartsWhereTheyAreAsked) {
+  nuvtest::TempDir dir;
+  const std::string text = std::string(150, 'A') + std::string(60, 'B') + " end";
+  const std::vector<std::string> parts = GammuDeliverParts(dir, text);
+  ASSERT_EQ(parts.size(), 2u);
+  const PduArray pdus = {{parts[0], 5, 1}, {parts[1], 8, 1}};
+  const auto partRecord = [](int position) {
+    auto m = test::SampleMessage(1, position, 1, "part", "+33612345678", 1700000000);
+    m->kind = 1;
+    return m;
+  };
+  for (const bool intoTarget : {false, true}) {
+    doc_.DeleteContents();
+    sync_.calls.clear();
+    std::vector<std::unique_ptr<CMessageRecord>> target;
+    CMessageRecord& first = doc_.AddMessage(partRecord(5));
+    doc_.AddMessage(partRecord(8));
+    if (intoTarget) {
+      doc_.AddPdus(1, pdus);
+      target.push_back(partRecord(5));
+      target.push_back(partRecord(8));
+      EXPECT_EQ(doc_.DecodePdusInto(1, target), 1);
+      EXPECT_EQ(target[0]->text(), text);
+      EXPECT_EQ(target[1]->status, 4);
+      EXPECT_EQ(first.text(), "part") << "the document's own records are left alone";
+    } else {
+      EXPECT_EQ(doc_.DecodePdusInto(pdus, 1), 1);
+      EXPECT_EQ(first.text(), text);
+      EXPECT_TRUE(doc_.GetPduArray(1)->empty()) << "the wizard's PDUs are not kept";
+    }
+    EXPECT_EQ(sync_.calls, std::vector<std::string>{"group1:5,8"}) << intoTarget;
+    std::vector<CMessageRecord*> group;
+    doc_.GetMultipartParts(5, 1, group);
+    ASSERT_EQ(group.size(), 2u) << intoTarget;
+    EXPECT_EQ(group[0]->position, 5);
+    EXPECT_EQ(group[1]->position, 8);
+    doc_.GetMultipartParts(8, 1, group);
+    ASSERT_EQ(group.size(), 1u) << "a later part starts no group";
+    EXPECT_EQ(group[0]->position, 8);
+    doc_.GetMultipartParts(5, 2, group);
+    EXPECT_TRUE(group.empty()) << "nothing of that memory";
+  }
+}
+
 }  // namespace
 }  // namespace dravinsel
 

@@ -74,7 +74,7 @@ class CTabView : public plat::ui::Window, public IDocumentViews {
   void CreateInfoView();
   [[nodiscard]] CInfoView* GetInfoView() const { return info_.get(); }
 
-  void ShowCurrentTab();
+  void ShowCurrentTab() override;
   void ShowInfoPanel(bool show);
   [[nodiscard]] bool IsInfoPanelShown() const { return panelShown_; }
   void ShowCalendarTabs(bool present);
@@ -85,7 +85,7 @@ class CTabView : public plat::ui::Window, public IDocumentViews {
   [[nodiscard]] bool HasDialledCallsTab() const { return outgoingTab_; }
   // Whether the tab of this kind is present now.
   [[nodiscard]] bool HasTab(int kind) const;
-  void DestroyLists();
+  void DestroyLists() override;
   // Writes the seven panel choices (also done by the destructor).
   void SavePanelSettings(CAppProfile& profile) const;
 
