@@ -225,6 +225,10 @@ int CSyncManager::GetMemoryInfo(int index) const {
   return index >= 0 && index < kMemoryCount ? memory_[index] : -1;
 }
 
+void CSyncManager::AssignPhoneContactPositions(bool indexed) {
+  if (document_ != nullptr) document_->AssignPhoneContactPositions(indexed);
+}
+
 void CSyncManager::SetMemoryUsed(int index, int used) {
   if (index >= 0 && index < kMemoryCount) memory_[index] = used;
 }

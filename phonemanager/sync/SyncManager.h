@@ -280,6 +280,7 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   [[nodiscard]] int FreeMessagePlaces(int memory) const override;
   bool AddMultipartGroup(int memory, const std::vector<int>& indices) override;
   void AddMessage(const CMessageRecord& message) override;
+  void AssignPhoneContactPositions(bool indexed) override;
   // The document's values of the insertion fields for the message's
   // recipient (CInsertionFieldValues); none without a document.
   [[nodiscard]] FieldValues InsertionFieldValues(const CMessageRecord& message) override;

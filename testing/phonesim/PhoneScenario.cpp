@@ -30,7 +30,7 @@ std::string Lower(std::string text) {
 }
 
 // Comma-separated items, each trimmed; an item in double quotes keeps its
-// blanks and commas; \n, \t, \\ and \" are escapes everywhere.
+// blanks and commas; \n, \r, \t, \\ and \" are escapes everywhere.
 std::optional<std::vector<std::string>> Items(std::string_view value, bool split = true) {
   std::vector<std::string> items;
   std::string current;
@@ -42,6 +42,7 @@ std::optional<std::vector<std::string>> Items(std::string_view value, bool split
       if (++i >= value.size()) return std::nullopt;
       const char e = value[i];
       if (e == 'n') current.push_back('\n');
+      else if (e == 'r') current.push_back('\r');
       else if (e == 't') current.push_back('\t');
       else if (e == '\\' || e == '"') current.push_back(e);
       else return std::nullopt;
@@ -176,6 +177,7 @@ class Parser {
   std::vector<std::pair<std::string, Setter>> NetworkKeys();
   std::vector<std::pair<std::string, Setter>> CallKeys();
   std::vector<std::pair<std::string, Setter>> PacketKeys();
+  std::vector<std::pair<std::string, Setter>> ObjectStoreKeys();
   std::vector<std::pair<std::string, Setter>> TimingKeys(AnswerTiming& t);
   std::vector<std::pair<std::string, Setter>> QuirkKeys();
   std::vector<std::pair<std::string, Setter>> PhoneBookKeys(PhoneBook& b);
@@ -208,6 +210,7 @@ bool Parser::Section(const std::string& header, int line, std::string& why) {
     if (kind == "network") return Use(NetworkKeys());
     if (kind == "calls") return Use(CallKeys());
     if (kind == "packet") return Use(PacketKeys());
+    if (kind == "object-store") return Use(ObjectStoreKeys());
     if (kind == "timing") return Use(TimingKeys(s_.settings.timing));
     if (kind == "quirks") return Use(QuirkKeys());
   }
@@ -436,6 +439,85 @@ std::vector<std::pair<std::string, Setter>> Parser::PacketKeys() {
   };
 }
 
+// A category by its text ("VCARDS") or its number (4); "ALL" is none.
+std::optional<int> StoreCategory(const std::string& text) {
+  if (const std::optional<long> n = Integer(text)) {
+    if (*n >= 0 && *n < ObjectStoreState::kAll) return static_cast<int>(*n);
+    return std::nullopt;
+  }
+  const std::optional<int> c = ObjectStoreState::CategoryOf(text);
+  if (c && *c == ObjectStoreState::kAll) return std::nullopt;
+  return c;
+}
+
+std::vector<std::pair<std::string, Setter>> Parser::ObjectStoreKeys() {
+  ObjectStoreState& o = s_.state.objectStore;
+  const auto category = [](const std::string& text, std::string& why) -> std::optional<int> {
+    const std::optional<int> c = StoreCategory(text);
+    if (!c) why = "a category (PICTURES ... RINGTONES, or 0 to 8) is wanted, not " + text;
+    return c;
+  };
+  return {
+      {"version", TextOf(o.version)},
+      {"categories", ListOf([&o, category](const std::vector<std::string>& f, std::string& why) {
+         o.offered.clear();
+         for (const std::string& item : f) {
+           const std::optional<int> c = category(item, why);
+           if (!c) return false;
+           o.offered.push_back(*c);
+         }
+         return true;
+       })},
+      {"capacity", NumberOf(o.capacity, 0, 100'000)},
+      {"capability", ListOf([&o, category](const std::vector<std::string>& f, std::string& why) {
+         if (f.size() != 2) return Refuse(why, "capability = <category>, <text> is wanted");
+         const std::optional<int> c = category(f[0], why);
+         if (!c) return false;
+         o.capabilities[*c] = f[1];
+         return true;
+       })},
+      {"answer", ListOf([&o](const std::vector<std::string>& f, std::string& why) {
+         if (f.size() < 2 || f[0].empty() || f[0][0] != '+') return Refuse(why, "answer = <+command>, <error number>, ... is wanted");
+         for (std::size_t i = 1; i < f.size(); ++i) {
+           const std::optional<long> n = Integer(f[i]);
+           if (!n || *n < -1 || *n > 65535) return Refuse(why, "error numbers from 0 to 65535, or -1 for ERROR, are wanted");
+           o.answers[f[0]].push_back(static_cast<int>(*n));
+         }
+         return true;
+       })},
+      {"object", ListOf([&o, category](const std::vector<std::string>& f, std::string& why) {
+         if (f.size() < 2 || f.size() > 4) return Refuse(why, "object = <category>, <data>[, <format>[, <name>]] is wanted");
+         const std::optional<int> c = category(f[0], why);
+         if (!c) return false;
+         if (f[1].empty()) return Refuse(why, "an object needs its data");
+         const std::string id = o.Add(*c, f[1], f.size() > 3 ? f[3] : std::string(), f.size() > 2 ? f[2] : "VCRD");
+         // What the phone held before anyone looked: no change logged.
+         std::erase_if(o.changes[*c], [&id](const auto& change) { return change.second == id; });
+         return true;
+       })},
+      {"vcard-range", ListOf([&o](const std::vector<std::string>& f, std::string& why) {
+         const std::optional<long> first = f.size() == 2 ? Integer(f[0]) : std::nullopt;
+         const std::optional<long> last = f.size() == 2 ? Integer(f[1]) : std::nullopt;
+         if (!first || !last || *first < 1 || *last < *first || *last > 10'000) {
+           return Refuse(why, "vcard-range = <first>, <last> (1 to 10000) is wanted");
+         }
+         o.vcardFirst = static_cast<int>(*first);
+         o.vcardLast = static_cast<int>(*last);
+         return true;
+       })},
+      {"vcard-number-length", NumberOf(o.vcardNumberLength, 1, 1000)},
+      {"vcard-text-length", NumberOf(o.vcardTextLength, 1, 1000)},
+      {"vcard", ListOf([&o](const std::vector<std::string>& f, std::string& why) {
+         const std::optional<long> position = f.size() == 2 ? Integer(f[0]) : std::nullopt;
+         if (!position || *position < 1 || *position > 10'000 || f[1].empty()) {
+           return Refuse(why, "vcard = <position>, <data> is wanted");
+         }
+         o.vcards[static_cast<int>(*position)] = f[1];
+         return true;
+       })},
+  };
+}
+
 std::vector<std::pair<std::string, Setter>> Parser::TimingKeys(AnswerTiming& t) {
   return {
       {"latency-ms", NumberOf(t.latencyMs, 0, 600'000)},
@@ -576,6 +658,17 @@ bool Parser::Finish(std::string& why) {
       if (index > memory->size) return Refuse(why, where + "the position is outside the memory");
       if (memory->messages.contains(index)) return Refuse(why, where + "position " + std::to_string(index) + " is taken");
       memory->messages[index] = StoredMessage{d.status.value_or(fallback), pdus[i]};
+    }
+  }
+  // A position of the indexed vCard memory is an entry of the "ME" phone
+  // book too, as the phone lists it.
+  const ObjectStoreState& store = s_.state.objectStore;
+  for (const auto& [position, data] : store.vcards) {
+    if (position < store.vcardFirst || position > store.vcardLast) {
+      return Refuse(why, "vcard position " + std::to_string(position) + " is outside vcard-range");
+    }
+    if (PhoneBook* book = s_.state.FindPhoneBook("ME")) {
+      book->entries[position] = PhoneBookEntry{"", "vCard " + std::to_string(position)};
     }
   }
   return true;

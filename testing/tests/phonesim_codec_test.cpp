@@ -3,6 +3,8 @@
 // scenario and dialogue file formats.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -304,6 +306,51 @@ operator-name-prefix = "  "
   EXPECT_EQ(s->settings.quirks.operatorNamePrefix, "  ");
 }
 
+// The object store as a scenario sets it: the objects held before anyone
+// looked (no change logged), with their categories, formats and names, the
+// offered categories, the capability texts, the scripted answers and the
+// indexed vCard memory, which the "ME" phone book mirrors.
+TEST(Scenario, ReadsTheObjectStore) {
+  std::string why;
+  const auto s = PhoneScenario::Parse(R"(
+[phone]
+phonebooks = SM, ME
+[object-store]
+version = 1.0
+categories = VCARDS, 5, CGS
+capacity = 40
+capability = VCARDS, "TEL:5\r\nEMAIL:1"
+answer = +KPSD, 65511, -1
+answer = +KPSD, 3
+object = VCARDS, "BEGIN:VCARD\r\nN:A\r\nEND:VCARD\r\n"
+object = VEVENT, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", VCAL
+object = CGS, "Family, close", CG, 1
+vcard-range = 5, 20
+vcard-text-length = 30
+vcard = 7, "BEGIN:VCARD\r\nN:B\r\nEND:VCARD\r\n"
+)",
+                                      &why);
+  ASSERT_TRUE(s) << why;
+  const ObjectStoreState& o = s->state.objectStore;
+  EXPECT_EQ(o.version, "1.0");
+  EXPECT_EQ(o.offered, (std::vector<int>{4, 5, 3}));
+  EXPECT_EQ(o.capacity, 40);
+  EXPECT_EQ(o.capabilities.at(4), "TEL:5\r\nEMAIL:1");
+  EXPECT_EQ(o.answers.at("+KPSD"), (std::deque<int>{65511, -1, 3}));
+  ASSERT_EQ(o.objects.size(), 3u);
+  EXPECT_EQ(o.objects[0].data, "BEGIN:VCARD\r\nN:A\r\nEND:VCARD\r\n");
+  EXPECT_EQ(o.objects[1].category, 5);
+  EXPECT_EQ(o.objects[1].format, "VCAL");
+  EXPECT_EQ(o.objects[2].data, "Family, close");
+  EXPECT_EQ(o.objects[2].name, "1");
+  for (const auto& [category, log] : o.changes) EXPECT_TRUE(log.empty()) << category;
+  EXPECT_EQ(o.vcardFirst, 5);
+  EXPECT_EQ(o.vcardLast, 20);
+  EXPECT_EQ(o.vcardTextLength, 30);
+  EXPECT_EQ(o.vcards.at(7), "BEGIN:VCARD\r\nN:B\r\nEND:VCARD\r\n");
+  EXPECT_TRUE(s->state.FindPhoneBook("ME")->entries.contains(7));
+}
+
 TEST(Scenario, ALongMessageTakesConsecutivePositions) {
   const auto s = PhoneScenario::Parse("[message ME 2]\naddress = +49\ntext = " + std::string(200, 'z') + "\n");
   ASSERT_TRUE(s);
@@ -336,11 +383,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScenario{"EntryOutsideBook", "[phonebook SM]\nsize = 5\nentry = 6, 1, x\n", "outside"},
                       BadScenario{"PositionTaken", "[message SM 1]\ntext = " "a\n[message SM 1]\ntext = b\n", "is taken"},
                       BadScenario{"NoPduForm", "[message SM 1]\ntext = \xD0\x91\n", "no PDU form"},
-                      BadScenario{"BadPdu", "[message SM 1]\npdu = 00FF\n", "does not decode"}),
+                      BadScenario{"BadPdu", "[message SM 1]\npdu = 00FF\n", "does not decode"},
+                      BadScenario{"UnknownCategory", "[object-store]\nobject = CONTACTS, x\n", "a category"},
+                      BadScenario{"AllIsNoCategory", "[object-store]\ncapability = ALL, x\n", "a category"},
+                      BadScenario{"ObjectWithoutData", "[object-store]\nobject = VCARDS, \"\"\n", "needs its data"},
+                      BadScenario{"AnswerWithoutCommand", "[object-store]\nanswer = 65511\n", "answer ="},
+                      BadScenario{"AnswerOutOfRange", "[object-store]\nanswer = +KPSD, 70000\n", "from 0 to 65535"},
+                      BadScenario{"VCardOutsideRange", "[object-store]\nvcard-range = 1, 5\nvcard = 6, x\n",
+                                  "outside vcard-range"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Scenario, ExampleFilesParse) {
-  for (const char* name : {"generic.phone", "quirky.phone", "locked-sim.phone"}) {
+  for (const char* name : {"generic.phone", "quirky.phone", "locked-sim.phone", "object-store.phone"}) {
     std::string why;
     EXPECT_TRUE(PhoneScenario::Load(std::string(NUVTEST_PHONESIM_SCENARIOS) + "/" + name, &why)) << name << ": " << why;
   }

@@ -923,6 +923,35 @@ TEST(PhonesimProgram, ServesAScenarioUntilItsInputEnds) {
   EXPECT_EQ(sim.Wait(5000), 0);
 }
 
+// The example object-store phone as the program serves it: its version, the
+// count of its contacts, and a deletion the phone answers busy twice.
+TEST(PhonesimProgram, ServesTheObjectStoreOfAScenario) {
+  phonesimtest::ChildProcess sim({PhonesimProgram(), std::string(NUVTEST_PHONESIM_SCENARIOS) + "/object-store.phone"});
+  ASSERT_TRUE(sim.Started());
+  const std::optional<std::string> path = sim.ReadLine(5000);
+  ASSERT_TRUE(path && path->starts_with("/dev/pts/")) << path.value_or("(nothing)");
+  {
+    PtyClient client(*path, B115200);
+    ASSERT_TRUE(client.ok());
+    client.Write("ATE0;+CMEE=1\r");
+    (void)client.ReadUntil("OK\r\n", 2000);
+    client.Write("AT+KPSV?\r");
+    EXPECT_EQ(client.ReadUntil("OK\r\n", 2000), Answer({"+KPSV: 2.04"}));
+    client.Write("AT+KPSL=\"VCARDS\",2\r");
+    EXPECT_EQ(client.ReadUntil("OK\r\n", 2000), Answer({"+KPSL: 3,500"}));
+    client.Write("AT+KPSL=\"VEVENT\",2\r");
+    EXPECT_EQ(client.ReadUntil("OK\r\n", 2000), Answer({"+KPSL: 1,500"}));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      client.Write("AT+KPSD=\"00000000000000000001\"\r");
+      EXPECT_EQ(client.ReadUntil("65511\r\n", 2000), "\r\n+CME ERROR: 65511\r\n") << attempt;
+    }
+    client.Write("AT+KPSD=\"00000000000000000001\"\r");
+    EXPECT_EQ(client.ReadUntil("OK\r\n", 2000), Answer({}));
+  }
+  sim.CloseInput();
+  EXPECT_EQ(sim.Wait(5000), 0);
+}
+
 TEST(PhonesimProgram, StopsOnSigtermAndReportsAnUnfinishedScript) {
   TempDir dir("phonesim");
   {

@@ -15,6 +15,7 @@
 #include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/data/messages/MessageRecord.h"
 #include "platform/registry/RegKey.h"
+#include "platform/text/Format.h"
 
 namespace dravinsel {
 namespace {
@@ -225,12 +226,21 @@ int CGSMPhoneDevice::ConnectProfile(int* port) {
   // The TAPI ring line of data cards is not available here: a data card is
   // served without its ring line.
   (void)model_->SetTimeout(previousTimeout);
-  if (objectStore_ == nullptr) objectStore_ = identifier_->CreateObjectStore(GetProfileNumber(), true);
+  if (objectStore_ == nullptr) {
+    objectStore_ = identifier_->CreateObjectStore(GetProfileNumber(), true);
+    // The document's vCard contacts without a position get one the way this
+    // store numbers them.
+    ISyncManager* owner = GetOwner();
+    if (objectStore_ != nullptr && owner != nullptr && owner->HasDocument()) {
+      owner->AssignPhoneContactPositions(objectStore_->IsIndexedStore() != 0);
+    }
+  }
   if (charset != 1) (void)model_->SetCharSetCode(model_->GetBestCharSet(true));
   if (SettingValue("SyncClock", 1) != 0) (void)model_->SetClock(nullptr, CGSMInfo_Generic::kZoneOfComputer);
 
   int result = 1;
   if (ReadProfileInt(key::kProfileCheck) == 0) result = StoreProfileIdentity();
+  (void)StoreObjectStoreCapabilities();
 
   CNUVLine threadLine = line;
   threadLine.SetPort(connection_->GetPort());
@@ -409,11 +419,29 @@ int CGSMPhoneDevice::GetMemoryInfo(int code) {
       return model_ != nullptr ? PhoneBookUsed(memory) : -1;
     case MemoryInfoSource::LiveMessages:
       return model_ != nullptr ? MessagesUsed(memory) : -1;
-    case MemoryInfoSource::LiveObjectStore:  // no object store in this build
+    case MemoryInfoSource::LiveObjectStore: return ObjectStoreUsed(info.memory);
     case MemoryInfoSource::None:
       break;
   }
   return -1;
+}
+
+int CGSMPhoneDevice::ObjectStoreUsed(MemoryInfoMemory memory) {
+  if (objectStore_ == nullptr) return -1;
+  int used = -1;
+  int total = -1;
+  switch (memory) {
+    case MemoryInfoMemory::VCards:
+      if (IsVCardEnabled() == 0 || objectStore_->GetVCardCount(&used, &total) != 1) return -1;
+      return used;
+    case MemoryInfoMemory::Events:
+      if (IsVEventEnabled() == 0 || objectStore_->GetEventCount(used, total) != 1) return -1;
+      return used;
+    case MemoryInfoMemory::Tasks:
+      if (IsVTodoEnabled() == 0 || objectStore_->GetTaskCount(used, total) != 1) return -1;
+      return used;
+    default: return -1;
+  }
 }
 
 int CGSMPhoneDevice::ObjectStoreRule(const std::function<int(CObjectStoreView&)>& run) {
@@ -459,7 +487,19 @@ void CGSMPhoneDevice::StoreObjectStoreValues() {
   (void)WriteProfileInt(key::kVTodoEnabled.name, s->IsVTodoEnabled());
   (void)WriteProfileInt(key::kVObjectMarvo.name, s->HasVObjects());
   (void)WriteProfileInt(key::kVCardIndexed.name, s->IsIndexedStore());
+  // Whatever the store offers, the identity check compares its version.
   (void)WriteProfileFloat(key::kObjectVersion, s->GetObjectVersion());
+  const int types = std::max(s->GetNumberTypeCount(), 0);
+  (void)WriteProfileInt(key::kVCardTypesSize.name, types);
+  for (int i = 0; i < types; ++i) {
+    (void)WriteProfileString(plat::Format(key::kSpecialTypeFormat, i), s->GetNumberTypeName(i));
+  }
+  const std::vector<std::int32_t>& fieldMap = s->eventMap();
+  for (int i = 0; i < kFieldMapEntries; ++i) {
+    const int entry =
+        i < static_cast<int>(fieldMap.size()) ? fieldMap[static_cast<std::size_t>(i)] : key::kFieldMapDefault;
+    (void)WriteProfileInt(plat::Format(key::kFieldMapFormat, i), entry);
+  }
   int used = -1;
   int total = -1;
   if (vcards != 0) (void)s->GetVCardCount(&used, &total);
@@ -471,6 +511,27 @@ void CGSMPhoneDevice::StoreObjectStoreValues() {
   capacity = -1;
   if (s->IsVTodoEnabled() != 0) (void)s->GetTaskCount(count, capacity);
   (void)WriteProfileInt(key::kTodoSize.name, std::max(capacity, 0));
+  if (model_ == nullptr || (vcards == 0 && s->IsVEventEnabled() == 0 && s->IsVTodoEnabled() == 0)) return;
+  int first = -1;
+  int last = -1;
+  (void)s->GetVCardLimits(&first, &last, nullptr, nullptr);
+  (void)WriteProfileInt(key::kPbsVCardStart.name, first);
+  (void)WriteProfileInt(key::kPbsVCardStop.name, last);
+  const ContactFieldLimits* limits = s->GetLimitsRecord();
+  (void)WriteProfileInt(key::kPbsVCardMaxName.name, limits->lastNameLength);
+  (void)WriteProfileInt(key::kPbsVCardMaxNumber.name, limits->phoneLength);
+  (void)WriteProfileInt(key::kSameTypeContactAllowedNb.name, limits->sameTypeEntriesPerContact);
+  (void)WriteProfileInt(key::kSimAllowedPerContactNb.name, limits->simEntriesPerContact);
+  (void)WriteProfileInt(key::kTelAllowedPerContactNb.name, limits->telEntriesPerContact);
+  (void)WriteProfileInt(key::kVCardAllowedPerContactNb.name, limits->vCardsPerContact);
+}
+
+int CGSMPhoneDevice::StoreObjectStoreCapabilities() {
+  CObjectStoreView* s = objectStore_;
+  if (s == nullptr || model_ == nullptr ||
+      (s->HasVCardMemory() == 0 && s->IsVEventEnabled() == 0 && s->IsVTodoEnabled() == 0)) {
+    return 0;
+  }
   (void)WriteProfileInt(key::kUtcCompatible.name, s->IsUTCCompatible());
   (void)WriteProfileInt(key::kCGEditable.name, s->IsCGEditable());
   (void)WriteProfileInt(key::kRTEditable.name, s->IsRTEditable());
@@ -481,9 +542,27 @@ void CGSMPhoneDevice::StoreObjectStoreValues() {
   (void)WriteProfileInt(key::kPSEventCompatible.name, s->IsPSEventCompatible());
   (void)WriteProfileInt(key::kPSTaskCompatible.name, s->IsPSTaskCompatible());
   (void)WriteProfileInt(key::kUnsupportedCalendarFields.name, static_cast<int>(*s->GetUnsupportedFieldsMask()));
-  const ContactFieldLimits* limits = s->GetLimitsRecord();
-  (void)WriteProfileInt(key::kUnsupportedContactFields.name, limits->unsupportedContactFields);
-  (void)WriteProfileInt(key::kUnsupportedContactFields2.name, limits->unsupportedContactFields2);
+  const ContactFieldLimits& limits = *s->GetLimitsRecord();
+  const std::pair<const ProfileIntKey*, std::int32_t> values[] = {
+      {&key::kUnsupportedContactFields, limits.unsupportedContactFields},
+      {&key::kUnsupportedContactFields2, limits.unsupportedContactFields2},
+      {&key::kCommentMaxLen, limits.commentLength},
+      {&key::kCompanyMaxLen, limits.companyLength},
+      {&key::kEmailAddressMaxLen, limits.emailLength},
+      {&key::kFirstNameMaxLen, limits.firstNameLength},
+      {&key::kLastNameMaxLen, limits.lastNameLength},
+      {&key::kPhoneMaxLen, limits.phoneLength},
+      {&key::kPOAddressMaxLen, limits.poBoxLength},
+      {&key::kExtAddressMaxLen, limits.extendedAddressLength},
+      {&key::kStreetAddressMaxLen, limits.streetLength},
+      {&key::kLocalityAddressMaxLen, limits.localityLength},
+      {&key::kRegionAddressMaxLen, limits.regionLength},
+      {&key::kZipCodeAddressMaxLen, limits.postalCodeLength},
+      {&key::kCountryAddressMaxLen, limits.countryLength},
+      {&key::kShareItemMemory, limits.shareItemMemory},
+  };
+  for (const auto& [k, value] : values) (void)WriteProfileInt(k->name, value);
+  return 1;
 }
 
 int CGSMPhoneDevice::ReadContactObjects(int first, int last) {
@@ -652,10 +731,35 @@ bool CGSMPhoneDevice::CheckStoredSizes() {
     same = CompareParam(keys.maxName->name, text) == 0 && same;
     same = CompareParam(keys.maxNumber->name, number) == 0 && same;
   }
-  if (IsVCardIndexed() != 0) same = CompareParam(key::kPbsVCardSize.name, 0) == 0 && same;
+  if (IsVCardIndexed() != 0) same = CheckVCardSizes() && same;
   same = CompareParam(key::kPmsSimSize.name, MessageTotal(1)) == 0 && same;
   selectedPhoneBookMemory_ = -1;
   selectedMessageMemory_ = -1;
+  return same;
+}
+
+bool CGSMPhoneDevice::CheckVCardSizes() {
+  CObjectStoreView* s = objectStore_;
+  const bool vCards = s != nullptr && IsVCardEnabled() != 0;
+  int used = -1;
+  int total = -1;
+  if (vCards) (void)s->GetVCardCount(&used, &total);
+  total = std::max(total, 0);
+  bool same = true;
+  // A size the store did not give was stored as 0 and reads as "not known"
+  // (-1) once the memory codes were asked: still the same phone.
+  if (total != 0 || ReadProfileInt(key::kPbsVCardSize.name, 0) != -1) {
+    same = CompareParam(key::kPbsVCardSize.name, total) == 0;
+  }
+  int first = -1;
+  int last = -1;
+  if (!vCards || s->GetVCardLimits(&first, &last, nullptr, nullptr) != 1) return same;
+  // The lengths as they were stored: the contact limits record's.
+  const ContactFieldLimits* limits = s->GetLimitsRecord();
+  same = CompareParam(key::kPbsVCardStart.name, first) == 0 && same;
+  same = CompareParam(key::kPbsVCardStop.name, last) == 0 && same;
+  same = CompareParam(key::kPbsVCardMaxName.name, limits->lastNameLength) == 0 && same;
+  same = CompareParam(key::kPbsVCardMaxNumber.name, limits->phoneLength) == 0 && same;
   return same;
 }
 

@@ -52,8 +52,9 @@
 // GetMemoryInfo: the stored codes come from the profile (the zero rule of
 // CPhoneProfile::ReadStoredMemoryInfo); codes 1 and 3 are the entries used
 // in the SIM and phone phone books, 5 and 7 the messages stored in the SIM
-// and phone memories, as the phone reports them now; 17, 23 and 25 (objects
-// used in the object store) are -1.
+// and phone memories, as the phone reports them now; 17, 23 and 25 the
+// vCards, events and tasks in the object store (-1 without one, while the
+// kind is not enabled, or when the store refuses).
 //
 // A failed connection after the port opened leaves the device connected
 // (the caller disconnects), as the synchronisation manager expects.
@@ -68,8 +69,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
+#include "phonemanager/access/device/PhoneProfileKeys.h"
 #include "phonemanager/access/connection/DeviceConnection.h"
 #include "phonemanager/access/connection/NUVLine.h"
 #include "phonemanager/access/device/PhoneDevice.h"
@@ -209,7 +212,14 @@ class CGSMPhoneDevice : public CPhoneDevice {
   // The object-store rule of the five anchor operations: `run` is the
   // store's operation.
   int ObjectStoreRule(const std::function<int(CObjectStoreView&)>& run);
+  // The first connection's values of the object store; the capabilities
+  // written at every connection (1 when written).
   void StoreObjectStoreValues();
+  int StoreObjectStoreCapabilities();
+  int ObjectStoreUsed(MemoryInfoMemory memory);
+  // The vCard memory's size, range and lengths against the profile's.
+  bool CheckVCardSizes();
+  static constexpr int kFieldMapEntries = 7;
   // A calendar read (events or tasks) to the manager.
   int ReadCalendar(bool tasks);
   int StoreProfileIdentity();

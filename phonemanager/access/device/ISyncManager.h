@@ -105,6 +105,10 @@ class ISyncManager {
   }
   // Appends a copy of `message` to the document's message list.
   virtual void AddMessage(const CMessageRecord& message) { (void)message; }
+  // The object store was just made: the document's vCard contacts without
+  // a position get one when the store numbers its vCards (`indexed`), else
+  // their positions are cleared. Only while the manager has a document.
+  virtual void AssignPhoneContactPositions(bool indexed) { (void)indexed; }
 };
 
 }  // namespace dravinsel

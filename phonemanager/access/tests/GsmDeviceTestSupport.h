@@ -141,9 +141,11 @@ class FakeManager : public ISyncManager {
   int stepsAllowed = -1;  // progress steps before the user closes the window (-1: never)
   bool document = false;
   std::vector<std::pair<int, std::size_t>> pdus;  // memory, entries
+  std::vector<bool> assignedPositions;  // the indexed flag of each AssignPhoneContactPositions
 
   [[nodiscard]] std::filesystem::path GetVirtualPhoneIniPath(int) const override { return {}; }
   void ReadDeviceIdentity() override { ++identityReads; }
+  void AssignPhoneContactPositions(bool indexed) override { assignedPositions.push_back(indexed); }
   int OnPhonebookEntryRead(int memory, int index, std::string_view text, std::string_view number) override {
     entries.push_back({memory, index, std::string(text), std::string(number)});
     return 1;

@@ -122,5 +122,68 @@ TEST_F(GsmDeviceObjectStoreTest, TheVCardsThePhoneReceivedDecodeToTheFieldsWritt
   EXPECT_NE(decoded.find("Text_Note=semi;colon \"quoted\"\n"), std::string::npos) << decoded;
 }
 
+// What the first connection stores of the store, and what every connection
+// writes again, for a store of named objects and an indexed one; the
+// identity check of the next connection finds the same phone.
+struct StoredStoreCase {
+  const char* version;
+  bool indexed;
+  int vCardStart, vCardStop;
+};
+
+class GsmDeviceStoredStoreTest : public GsmDeviceFixture, public ::testing::WithParamInterface<StoredStoreCase> {};
+
+TEST_P(GsmDeviceStoredStoreTest, TheProfileKeepsWhatTheStoreOffersAndFindsItAgain) {
+  const StoredStoreCase& c = GetParam();
+  manager_.document = true;
+  CGSMPhoneDevice& device = Connected(MarvoPhone(c.version));
+  ASSERT_NE(device.GetObjectStore(), nullptr);
+  EXPECT_EQ(manager_.assignedPositions, std::vector<bool>{c.indexed}) << "the document numbers its vCard contacts";
+  EXPECT_EQ(device.IsVCardIndexed(), c.indexed ? 1 : 0);
+  EXPECT_EQ(device.ReadProfileInt("VCardTypesSize", -1), 5);
+  const char* const typeNames[] = {"None", "Work", "Personal", "Fax", "Mobile"};
+  for (int i = 0; i < 5; ++i) {
+    std::string name;
+    device.GetSpecialType(name, i);
+    EXPECT_EQ(name, typeNames[i]) << i;
+  }
+  const int fieldMap[] = {-1, 0, 10, 12, 3, 4, 13};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(device.GetFieldMap(i), fieldMap[i]) << i;
+  const std::pair<const char*, int> stored[] = {
+      {"PBS_VCARD_Start", c.vCardStart}, {"PBS_VCARD_Stop", c.vCardStop}, {"PBS_VCARD_MaxName", 100},
+      {"PBS_VCARD_MaxNumber", 20},       {"SIMAllowedPerContactNb", 99},  {"TELAllowedPerContactNb", 0},
+      {"VCARDAllowedPerContactNb", 3},   {"SameTypeContactAllowedNb", 99}, {"CommentMaxLen", 165},
+      {"StreetAddressMaxLen", 50},       {"ZipCodeAddressMaxLen", 20},    {"ShareItemMemory", 1},
+  };
+  for (const auto& [name, value] : stored) EXPECT_EQ(device.ReadProfileInt(name, -7), value) << name;
+  // Every connection writes the capabilities again.
+  (void)device.WriteProfileInt("CommentMaxLen", 7);
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.ReadProfileInt("CommentMaxLen", -7), 165);
+  EXPECT_EQ(device.CheckProfileIdentity(), 1) << "the same phone";
+  // The memory codes as the manager asks them at every connection.
+  for (int code = 0; code < 26; ++code) (void)device.GetMemoryInfo(code);
+  EXPECT_EQ(device.CheckProfileIdentity(), 1) << "after the memory codes too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, GsmDeviceStoredStoreTest,
+                         ::testing::Values(StoredStoreCase{"2.04", false, -1, -1}, StoredStoreCase{"1.0", true, 1, 10}),
+                         [](const auto& info) { return std::string(info.param.indexed ? "Indexed" : "Objects"); });
+
+// The live codes of the object store: vCards, events and tasks in use.
+TEST_F(GsmDeviceObjectStoreTest, TheLiveCodesCountTheStoresObjects) {
+  CGSMPhoneDevice& device = Connected(MarvoPhone());
+  EXPECT_EQ(device.GetMemoryInfo(17), 2);
+  EXPECT_EQ(device.GetMemoryInfo(23), 1);
+  EXPECT_EQ(device.GetMemoryInfo(25), device.IsVTodoEnabled() != 0 ? 0 : -1);
+  phone_->WithState([](nuvtest::PhoneState& s) {
+    (void)s.objectStore.Add(4, VCard("Clara"));
+    return 0;
+  });
+  EXPECT_EQ(device.GetMemoryInfo(17), 3) << "asked of the phone each time";
+  CGSMPhoneDevice& plain = Connected();
+  for (const int code : {17, 23, 25}) EXPECT_EQ(plain.GetMemoryInfo(code), -1) << code;
+}
+
 }  // namespace
 }  // namespace dravinsel::gsmtest
