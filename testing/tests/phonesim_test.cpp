@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <gtest/gtest-spi.h>
 
 #include <chrono>
@@ -902,14 +904,24 @@ TEST_F(PhonePtyVirtualTest, AServerWithoutClientLeavesVirtualTimeStill) {
 
 std::string PhonesimProgram() { return (phonesimtest::ProgramDir() / "phonesim").string(); }
 
-TEST(PhonesimProgram, ServesAScenarioUntilItsInputEnds) {
-  phonesimtest::ChildProcess sim({PhonesimProgram(), std::string(NUVTEST_PHONESIM_SCENARIOS) + "/locked-sim.phone"});
+// Runs the program on one of the example scenarios, lets `talk` speak with
+// it over its pty, then ends its input: the program must end with 0.
+void TalkToExample(const char* scenario, const std::function<void(phonesimtest::ChildProcess&, PtyClient&)>& talk) {
+  phonesimtest::ChildProcess sim({PhonesimProgram(), std::string(NUVTEST_PHONESIM_SCENARIOS) + "/" + scenario});
   ASSERT_TRUE(sim.Started());
   const std::optional<std::string> path = sim.ReadLine(5000);
   ASSERT_TRUE(path && path->starts_with("/dev/pts/")) << path.value_or("(nothing)");
   {
     PtyClient client(*path, B115200);
     ASSERT_TRUE(client.ok());
+    talk(sim, client);
+  }
+  sim.CloseInput();
+  EXPECT_EQ(sim.Wait(5000), 0);
+}
+
+TEST(PhonesimProgram, ServesAScenarioUntilItsInputEnds) {
+  TalkToExample("locked-sim.phone", [](phonesimtest::ChildProcess& sim, PtyClient& client) {
     client.Write("ATE0;+CMEE=1\r");
     EXPECT_EQ(client.ReadUntil("OK\r\n", 2000), "ATE0;+CMEE=1\r" + Answer({}));
     client.Write("AT+CPIN?\r");
@@ -918,21 +930,13 @@ TEST(PhonesimProgram, ServesAScenarioUntilItsInputEnds) {
     EXPECT_EQ(client.ReadUntil("OK\r\n", 2000), Answer({}));
     sim.Write("call +4930111222\n");
     EXPECT_EQ(client.ReadUntil("0\r\n", 2000), "\r\nRING\r\n\r\n+CLIP: \"+4930111222\",145,,,,0\r\n");
-  }
-  sim.CloseInput();
-  EXPECT_EQ(sim.Wait(5000), 0);
+  });
 }
 
 // The example object-store phone as the program serves it: its version, the
 // count of its contacts, and a deletion the phone answers busy twice.
 TEST(PhonesimProgram, ServesTheObjectStoreOfAScenario) {
-  phonesimtest::ChildProcess sim({PhonesimProgram(), std::string(NUVTEST_PHONESIM_SCENARIOS) + "/object-store.phone"});
-  ASSERT_TRUE(sim.Started());
-  const std::optional<std::string> path = sim.ReadLine(5000);
-  ASSERT_TRUE(path && path->starts_with("/dev/pts/")) << path.value_or("(nothing)");
-  {
-    PtyClient client(*path, B115200);
-    ASSERT_TRUE(client.ok());
+  TalkToExample("object-store.phone", [](phonesimtest::ChildProcess&, PtyClient& client) {
     client.Write("ATE0;+CMEE=1\r");
     (void)client.ReadUntil("OK\r\n", 2000);
     client.Write("AT+KPSV?\r");
@@ -947,9 +951,7 @@ TEST(PhonesimProgram, ServesTheObjectStoreOfAScenario) {
     }
     client.Write("AT+KPSD=\"00000000000000000001\"\r");
     EXPECT_EQ(client.ReadUntil("OK\r\n", 2000), Answer({}));
-  }
-  sim.CloseInput();
-  EXPECT_EQ(sim.Wait(5000), 0);
+  });
 }
 
 TEST(PhonesimProgram, StopsOnSigtermAndReportsAnUnfinishedScript) {

@@ -15,11 +15,8 @@
 
 #include "phonemanager/access/channel/ATPhoneChannel.h"
 #include "phonemanager/access/transport/SerialChannel.h"
-#include "platform/serial/ComPortMap.h"
-#include "testing/DataRootFixture.h"
-#include "testing/phonesim/PhonePty.h"
-#include "testing/phonesim/PhoneSim.h"
 #include "testing/BenchmarkMain.h"
+#include "testing/phonesim/PtyComPort.h"
 
 namespace {
 
@@ -38,20 +35,16 @@ nuvtest::PhoneState Phone() {
 void BM_Command(benchmark::State& state) {
   const bool collect = state.range(0) == 1;
   const bool tight = state.range(1) == 1;
-  nuvtest::ScopedDataRoot root;
-  setenv("NUV_SYSFS_ROOT", (root.root() / "sysfs").c_str(), 1);  // no machine ports in the map
   nuvtest::PhoneSettings settings;
   settings.line.echo = false;
   settings.timing.bytesPerSecond = static_cast<std::uint32_t>(kBytesPerSecond);
-  nuvtest::PhoneSim phone(Phone(), settings);
-  nuvtest::PhonePty server(phone);
-  plat::ComPortMap map;
-  std::uint16_t number = 0;
-  if (map.AddDevice(server.slavePath(), &number) != plat::err::Success) {
+  nuvtest::PtyComPort line(Phone(), settings);
+  if (!line.ok()) {
     state.SkipWithError("no pty in the port map");
     return;
   }
-  CSerialChannel serial(nullptr, number);
+  nuvtest::PhoneSim& phone = line.phone();
+  CSerialChannel serial(nullptr, line.com());
   (void)serial.SetSpeed(kLineSpeed);
   if (tight) {
     CSerialChannel::Settings timings = serial.settings();
@@ -80,7 +73,6 @@ void BM_Command(benchmark::State& state) {
     ++commands;
   }
   phone.SetTrace({});
-  unsetenv("NUV_SYSFS_ROOT");
   const double bytesPerCommand = commands != 0 ? static_cast<double>(bytes) / static_cast<double>(commands) : 0;
   state.counters["commands/s"] = benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
   state.counters["wire_bytes"] = bytesPerCommand;

@@ -14,8 +14,6 @@
 // line.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,11 +23,8 @@
 #include "phonemanager/access/models/ObjectStoreCommands.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "platform/registry/RegKey.h"
-#include "platform/serial/ComPortMap.h"
 #include "testing/BenchmarkMain.h"
-#include "testing/DataRootFixture.h"
-#include "testing/phonesim/PhonePty.h"
-#include "testing/phonesim/PhoneSim.h"
+#include "testing/phonesim/PtyComPort.h"
 
 namespace {
 
@@ -65,22 +60,19 @@ struct ReadResult {
 };
 
 void BM_FullThenChanges(benchmark::State& state) {
-  nuvtest::ScopedDataRoot root;
-  setenv("NUV_SYSFS_ROOT", (root.root() / "sysfs").c_str(), 1);  // no machine ports in the map
-  (void)plat::RegKey::Create(plat::HKeyCurrentUser, CPhoneProfile::kApplicationKey);
   nuvtest::PhoneSettings settings;
   settings.line.echo = false;
   settings.timing.latencyMs = kLatencyMs;
   settings.timing.bytesPerSecond = static_cast<std::uint32_t>(kBytesPerSecond);
-  nuvtest::PhoneSim phone(StoreOf500(), settings);
-  nuvtest::PhonePty server(phone);
-  plat::ComPortMap map;
-  std::uint16_t number = 0;
-  if (map.AddDevice(server.slavePath(), &number) != plat::err::Success) {
+  nuvtest::PtyComPort line(StoreOf500(), settings);
+  if (!line.ok()) {
     state.SkipWithError("no pty in the port map");
     return;
   }
-  CSerialChannel serial(nullptr, number);
+  // The anchors live under the application key of the line's data root.
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, CPhoneProfile::kApplicationKey);
+  nuvtest::PhoneSim& phone = line.phone();
+  CSerialChannel serial(nullptr, line.com());
   (void)serial.SetSpeed(kLineSpeed);
   CObjectStoreCommands store(2.04f, kProfile, &serial, nullptr);
   std::atomic<std::size_t> bytes{0};
@@ -131,7 +123,6 @@ void BM_FullThenChanges(benchmark::State& state) {
     }
   }
   phone.SetTrace({});
-  unsetenv("NUV_SYSFS_ROOT");
   const auto wireMs = [](const ReadResult& r) { return 1000.0 * static_cast<double>(r.bytes) / kBytesPerSecond; };
   const auto floorMs = [&](const ReadResult& r) { return wireMs(r) + kLatencyMs * static_cast<double>(r.commands); };
   state.counters["full_ms"] = full.ms;
