@@ -3,8 +3,13 @@
 
 #include "commserver/frameworklib/ComThread.h"
 #include "commserver/frameworklib/FrameworkLib.h"
+#include "commserver/frameworklib/GsmConv.h"
+#include "commserver/frameworklib/Latin1Conv.h"
 #include "commserver/frameworklib/Log.h"
+#include "commserver/frameworklib/NativeConv.h"
 #include "commserver/frameworklib/Trace.h"
+#include "commserver/frameworklib/UcsConv.h"
+#include "commserver/frameworklib/UcsHexConv.h"
 #include "commserver/frameworklib/tests/FrameworkFixture.h"
 #include "platform/sync/ThreadId.h"
 
@@ -14,13 +19,25 @@ using System::Diagnostics::CTrace;
 using System::Diagnostics::FLog;
 using System::Threading::CComThread;
 
-// The components are up when the log reaches a procedure and the trace
-// interface has its listeners.
+// The components are up when the log reaches a procedure, the trace
+// interface has its listeners and every converter its instance.
 bool ComponentsRunning() {
   kvfrmkltest::LogRecorder probe;
   FLog::Put(2, 1, "TEST", "-", "probe");
-  return probe.Count("probe") == 1 && CTrace::m_Listeners != nullptr &&
-         std::string(CComThread::ThreadName(plat::CurrentThreadId())) == "Main";
+  const bool converters = System::Text::UcsConv::s_Instance != nullptr &&
+                          System::Text::UcsHexConv::s_Instance != nullptr &&
+                          System::Text::GsmConv::s_Instance != nullptr &&
+                          System::Text::Latin1Conv::s_Instance != nullptr &&
+                          System::Text::NativeConv::s_Instance != nullptr;
+  const bool noConverter = System::Text::UcsConv::s_Instance == nullptr &&
+                           System::Text::UcsHexConv::s_Instance == nullptr &&
+                           System::Text::GsmConv::s_Instance == nullptr &&
+                           System::Text::Latin1Conv::s_Instance == nullptr &&
+                           System::Text::NativeConv::s_Instance == nullptr;
+  const bool running = probe.Count("probe") == 1 && CTrace::m_Listeners != nullptr &&
+                       std::string(CComThread::ThreadName(plat::CurrentThreadId())) == "Main";
+  EXPECT_TRUE(running ? converters : noConverter);
+  return running;
 }
 
 struct CountedCase {
