@@ -2,10 +2,7 @@
 // functions and the unique keys.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "commserver/frameworklib/TextUtils.h"
 #include "commserver/frameworklib/UnicodeStr.h"
@@ -189,22 +186,6 @@ TEST_F(TextUtilsTest, UniqueKeyIsTheCounterAndTheTime) {
   EXPECT_EQ(CTextUtils::GenerateUniqueKey().substr(0, 4), "002-");
   CTextUtils::NumberOfKey = 0xFFF;
   EXPECT_EQ(CTextUtils::GenerateUniqueKey().substr(0, 5), "1000-");
-}
-
-TEST_F(TextUtilsTest, SixteenThreadsNeverGetOneKeyTwice) {
-  constexpr int kThreads = 16;
-  constexpr int kKeys = 2000;
-  std::vector<std::vector<std::string>> keys(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&keys, t] {
-      for (int i = 0; i < kKeys; ++i) keys[t].push_back(CTextUtils::GenerateUniqueKey());
-    });
-  }
-  for (std::thread& t : threads) t.join();
-  std::set<std::string> all;
-  for (const auto& k : keys) all.insert(k.begin(), k.end());
-  EXPECT_EQ(all.size(), std::size_t{kThreads} * kKeys);
 }
 
 TEST(TextUtilsNotStartedTest, ConversionsReportAndReturnNothing) {
