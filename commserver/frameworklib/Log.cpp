@@ -1,16 +1,17 @@
 #include "commserver/frameworklib/Log.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "commserver/frameworklib/Debug.h"
 #include "commserver/frameworklib/LogTime.h"
 #include "commserver/frameworklib/Monitor.h"
+#include "commserver/frameworklib/TextUtils.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/sync/ThreadId.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Conversion.h"
+#include "platform/text/Unicode.h"
 
 namespace System::Diagnostics {
 
@@ -107,7 +108,10 @@ void FLog::SetSeverityLevel(const char* text) {
   if (text == nullptr) return;
   for (unsigned bit = 0; bit < 64 && text[bit] != '\0'; ++bit) {
     const std::uint64_t category = std::uint64_t{1} << bit;
-    switch (std::tolower(static_cast<unsigned char>(text[bit]))) {
+    // ASCII letters only: the C library's tolower follows the process
+    // locale, and under a Turkish one "I" would not read as "i".
+    const char c = text[bit];
+    switch (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) {
       case 'e': SetSeverityLevel(category, 0); break;
       case 'w': SetSeverityLevel(category, 1); break;
       case 'i': SetSeverityLevel(category, 2); break;
@@ -119,15 +123,21 @@ void FLog::SetSeverityLevel(const char* text) {
 
 void FLog::SetSeverityLevel(const char16_t* text) {
   if (text == nullptr) return;
-  const int size = plat::ConvertFromWide(plat::kCodePageUtf8, plat::kFromWideErrorOnInvalid, text, -1, nullptr, 0,
-                                         nullptr, nullptr);
-  if (size <= 0) return;
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  if (plat::ConvertFromWide(plat::kCodePageUtf8, plat::kFromWideErrorOnInvalid, text, -1, utf8.data(), size, nullptr,
-                            nullptr) <= 0) {
-    return;
+  // One letter per category bit: a unit left out of the conversion would
+  // move every later letter to another category, so an ill-formed text (a
+  // lone surrogate) is refused whole.
+  std::size_t length = 0;
+  for (; text[length] != u'\0'; length += plat::DecodeUtf16At(text, length).length) {
+    if (!plat::DecodeUtf16At(text, length).valid) {
+      plat::SetLastError(plat::kErrorNoUnicodeTranslation);
+      return;
+    }
   }
-  SetSeverityLevel(utf8.c_str());
+  char* utf8 = nullptr;
+  (void)Text::CTextUtils::ConvertCchWCHARtoUTF8_NF(text, static_cast<unsigned>(length), utf8);
+  if (utf8 == nullptr) return;
+  SetSeverityLevel(utf8);
+  delete[] utf8;
 }
 
 void FLog::GetSeverityLevel(char* buffer) {

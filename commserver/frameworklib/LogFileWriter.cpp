@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/text/Conversion.h"
+#include "commserver/frameworklib/TextUtils.h"
 #include "platform/text/Unicode.h"
 
 namespace System::Diagnostics::detail {
@@ -120,8 +120,13 @@ std::u16string WriterPath(const char16_t* path, std::uint32_t length, const char
 
 std::u16string WriterPathFromLocal(const char* path, std::uint32_t length, const char16_t* extension) {
   if (path == nullptr || length == 0) return {};
-  const std::u16string wide = plat::AnsiToWide(std::string_view(path, ::strnlen(path, length)));
-  return WriterPath(wide.c_str(), static_cast<std::uint32_t>(wide.size()), extension);
+  char16_t* wide = nullptr;
+  const unsigned units =
+      Text::CTextUtils::ConvertLOCALCPtoWCHAR_NF(path, static_cast<unsigned>(::strnlen(path, length)), wide);
+  if (wide == nullptr) return {};
+  std::u16string result = WriterPath(wide, units, extension);
+  delete[] wide;
+  return result;
 }
 
 }  // namespace System::Diagnostics::detail
