@@ -37,8 +37,10 @@ int NativeConv::ToUtf8(const char* input, unsigned inputLength, char* output, un
   written = 0;
   if (input == nullptr || inputLength == 0) return input == nullptr && inputLength != 0 ? kResultInvalid : kResultOk;
   const plat::CodePage* page = plat::CodePage::Find(plat::kCodePageAnsi);
-  std::u16string wide;
   if (page == nullptr) return kResultInvalid;
+  // One unit per input byte at most.
+  std::u16string wide;
+  wide.reserve(inputLength);
   (void)page->Decode(std::string_view(input, inputLength), false, wide);
   if (wide.empty()) return kResultInvalid;
   detail::Utf8Out out(output, outputSize);
