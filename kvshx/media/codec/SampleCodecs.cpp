@@ -63,13 +63,13 @@ std::size_t DecodeAdpcmBlock(std::span<const std::uint8_t> block, std::uint16_t 
   const std::size_t perChannel = std::min<std::size_t>(SamplesInAdpcmBytes(block.size(), channels), maxSamples);
   if (perChannel == 0) return 0;
   const std::uint8_t* const data = block.data();
-  for (std::uint16_t c = 0; c < channels; ++c) {
-    if (data[4 * c + 2] > 88) return 0;
-  }
   const std::size_t wordStride = 4u * channels;
   for (std::uint16_t c = 0; c < channels; ++c) {
-    int predictor = ReadLe16(data + 4 * c);
+    // Each header byte is read once: a mapped file may change under us, and
+    // the index checked must be the index used.
     int index = data[4 * c + 2];
+    if (index > 88) return 0;
+    int predictor = ReadLe16(data + 4 * c);
     std::int16_t* sample = out + c;
     *sample = static_cast<std::int16_t>(predictor);
     sample += channels;
