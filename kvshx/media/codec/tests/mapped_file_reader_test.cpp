@@ -2,9 +2,13 @@
 // cursor and line stepping, what it does with paths that are missing, empty
 // or no file, and files that change while they are mapped.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +195,24 @@ TEST(MappedFileChanges, AFileCutShortWhileMappedReadsAsZerosInsteadOfEndingThePr
   ASSERT_TRUE(after.IsOpen());
   EXPECT_EQ(after.Size(), 100u);
   EXPECT_FALSE(after.ReadFailed());
+}
+
+TEST(MappedFileChanges, AFaultOutsideTheReadersMappingsStillEndsTheProcess) {
+  // The guard takes only faults in the readers' own views: someone else's
+  // mapping of a file cut short fails as it always did.
+  nuvtest::TempDir dir("mapforeign");
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const fs::path path = WriteReaderFile(dir, "foreign.bin", std::string(static_cast<std::size_t>(2 * page), 'f'));
+  EXPECT_EXIT(
+      {
+        CMappedFileReader reader(path);  // installs the guard
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        auto* view = static_cast<volatile const char*>(
+            ::mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ, MAP_SHARED, fd, 0));
+        if (::ftruncate(::open(path.c_str(), O_WRONLY), 10) != 0) std::_Exit(3);
+        std::_Exit(view[page + 1] == 0 ? 1 : 2);
+      },
+      ::testing::KilledBySignal(SIGBUS), "");
 }
 
 TEST(MappedFileCodec, APhoneSoundConvertsStraightFromTheMappedFile) {
