@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -209,10 +210,16 @@ TEST(MappedFileChanges, AFaultOutsideTheReadersMappingsStillEndsTheProcess) {
         const int fd = ::open(path.c_str(), O_RDONLY);
         auto* view = static_cast<volatile const char*>(
             ::mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ, MAP_SHARED, fd, 0));
-        if (::ftruncate(::open(path.c_str(), O_WRONLY), 10) != 0) std::_Exit(3);
-        std::_Exit(view[page + 1] == 0 ? 1 : 2);
+        if (::ftruncate(::open(path.c_str(), O_WRONLY), 10) != 0) std::_Exit(43);
+        std::_Exit(view[page + 1] == 0 ? 41 : 42);
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      // The default action, or the report of a sanitizer whose handler was
+      // there first; never a zero page (41) or a read that went on (42).
+      [](int status) {
+        if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGBUS;
+        return WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) < 41;
+      },
+      "");
 }
 
 TEST(MappedFileCodec, APhoneSoundConvertsStraightFromTheMappedFile) {
