@@ -4,9 +4,11 @@
 // after the anchors were set and 10 of them changed on the phone, only the
 // changes (one "+KPSA" change log, then one "+KPSR" per changed object).
 //
-// Counters: the time of each read, their ratio, and two floors no reader
-// can beat: the wire time of the bytes each read moved, and that plus the
-// phone's latency once per command.
+// Counters: the time of each read, their ratio, and the floors no reader
+// can beat: the wire time of the bytes each read moved, that plus the
+// phone's latency once per command, and that plus the serial channel's own
+// pauses per command (the delay between commands and the quiet time that
+// ends a read).
 //
 //   build/bin/objectstore_bench
 //
@@ -125,12 +127,19 @@ void BM_FullThenChanges(benchmark::State& state) {
   phone.SetTrace({});
   const auto wireMs = [](const ReadResult& r) { return 1000.0 * static_cast<double>(r.bytes) / kBytesPerSecond; };
   const auto floorMs = [&](const ReadResult& r) { return wireMs(r) + kLatencyMs * static_cast<double>(r.commands); };
+  // The serial channel's own pauses per command too: its delay between two
+  // commands and the quiet time that ends a read.
+  const double channelPauseMs = serial.settings().interCommandDelay + serial.settings().readInterval;
+  const auto channelFloorMs = [&](const ReadResult& r) {
+    return floorMs(r) + channelPauseMs * static_cast<double>(r.commands);
+  };
   state.counters["full_ms"] = full.ms;
   state.counters["full_wire_ms"] = wireMs(full);
   state.counters["full_wire_latency_ms"] = floorMs(full);
   state.counters["full_commands"] = static_cast<double>(full.commands);
   state.counters["full_over_wire"] = wireMs(full) > 0 ? full.ms / wireMs(full) : 0;
   state.counters["full_over_floor"] = floorMs(full) > 0 ? full.ms / floorMs(full) : 0;
+  state.counters["full_over_channel_floor"] = channelFloorMs(full) > 0 ? full.ms / channelFloorMs(full) : 0;
   state.counters["changes_ms"] = changes.ms;
   state.counters["changes_commands"] = static_cast<double>(changes.commands);
   state.counters["changes_over_full"] = full.ms > 0 ? changes.ms / full.ms : 0;
