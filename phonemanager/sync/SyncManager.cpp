@@ -6,6 +6,7 @@
 #include "phonemanager/access/connection/NUVLine.h"
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/info/InfoAnswers.h"
+#include "phonemanager/access/models/ObjectStoreCommands.h"
 #include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"
 #include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -796,9 +797,8 @@ void CSyncManager::DeleteProfileAlea(int storage) {
   if (storage < 4 || storage > 6) return;
   const int index = ResolveIndex(-1);
   if (index < 0) return;
-  plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, SectionPath(index), plat::regaccess::AllAccess);
-  const std::string name = plat::Format("ALEA_%d", storage);
-  if (key && key.HasValue(name)) (void)key.DeleteValue(name);
+  // The object store's own value of the category, in the profile's section.
+  (void)dravinsel::DeleteProfileAlea(index, storage);
 }
 
 bool CSyncManager::ReloadContactsAndCalendar() {
