@@ -4,7 +4,10 @@
 // only the changes, and writes and deletions reach the phone.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "phonemanager/access/device/PhoneProfileKeys.h"
+#include "phonemanager/access/models/VCardContacts.h"
 #include "phonemanager/access/tests/GsmDeviceTestSupport.h"
 #include "testing/tests/ChildProcess.h"
 
@@ -169,6 +172,33 @@ TEST_P(GsmDeviceStoredStoreTest, TheProfileKeepsWhatTheStoreOffersAndFindsItAgai
 INSTANTIATE_TEST_SUITE_P(Versions, GsmDeviceStoredStoreTest,
                          ::testing::Values(StoredStoreCase{"2.04", false, -1, -1}, StoredStoreCase{"1.0", true, 1, 10}),
                          [](const auto& info) { return std::string(info.param.indexed ? "Indexed" : "Objects"); });
+
+// The name length of an indexed vCard memory is one less while the
+// connection talks UCS-2 (the character set the model chose), as the phone
+// counts the name's marker in it.
+TEST_F(GsmDeviceObjectStoreTest, TheIndexedNameLengthFollowsTheCharacterSet) {
+  struct Case {
+    const char* what;
+    std::vector<nuvtest::TeCharset> charsets;
+    int text;
+  } const cases[] = {
+      {"GSM", {nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Ira}, 30},
+      {"UCS-2", {nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Ucs2}, 29},
+      {"UTF-8", {nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Utf8}, 30},
+  };
+  for (const Case& c : cases) {
+    nuvtest::PhoneState state = MarvoPhone("1.0");
+    state.charsets = c.charsets;
+    state.objectStore.vcardTextLength = 30;
+    state.objectStore.vcardLast = 50;
+    CGSMPhoneDevice& device = Connected(std::move(state));
+    auto* vcards = dynamic_cast<CVCardContacts*>(device.GetObjectStore());
+    ASSERT_NE(vcards, nullptr) << c.what;
+    int first = 0, last = 0, text = 0, number = 0;
+    EXPECT_EQ(vcards->GetVCardLimits(&first, &last, &text, &number), 1) << c.what;
+    EXPECT_EQ(std::tuple(first, last, text, number), std::tuple(1, 50, c.text, 20)) << c.what;
+  }
+}
 
 // The live codes of the object store: vCards, events and tasks in use.
 TEST_F(GsmDeviceObjectStoreTest, TheLiveCodesCountTheStoresObjects) {
