@@ -42,7 +42,9 @@ void CMappedFileReader::Open(const std::filesystem::path& path) {
     return;
   }
   // Existing files only: no O_CREAT, so probing a path never leaves a file.
-  file_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // O_NONBLOCK keeps a named pipe from holding the open until a writer comes;
+  // it changes nothing for the regular files that are mapped.
+  file_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (file_ < 0) {
     plat::SetLastError(plat::ErrorForPath(errno, path));
     return;

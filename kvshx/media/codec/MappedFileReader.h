@@ -6,8 +6,8 @@
 //
 // Only an existing file is opened: a missing path leaves the reader not open
 // and creates nothing (LastError() 2 or 3). An empty file cannot be mapped
-// and leaves the reader not open, as does a folder (5) or a file of 4 GiB or
-// more (223). A reader that is not open answers as an empty file: no match,
+// and leaves the reader not open, as does a folder, a named pipe or a device
+// (5) or a file of 4 GiB or more (223). A reader that is not open answers as an empty file: no match,
 // always at a line end.
 //
 // The view shows the file as it is on disk while mapped. A file that grows

@@ -127,6 +127,13 @@ TEST(MappedFileOpen, EmptyFilesFoldersAndBadNamesAreNotOpen) {
   CMappedFileReader folder(dir.path());
   EXPECT_FALSE(folder.IsOpen());
   EXPECT_EQ(plat::LastError(), plat::err::AccessDenied);
+  // A named pipe without a writer: refused at once, not waited on.
+  ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  CMappedFileReader pipe(dir / "pipe.wav");
+  EXPECT_FALSE(pipe.IsOpen());
+  EXPECT_EQ(plat::LastError(), plat::err::AccessDenied);
+  CMappedFileReader device(fs::path("/dev/zero"));
+  EXPECT_FALSE(device.IsOpen());
   const char16_t lone[] = {u'a', 0xD800, u'b', 0};
   CMappedFileReader badName{std::u16string_view(lone)};
   EXPECT_FALSE(badName.IsOpen());
