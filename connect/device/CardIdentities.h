@@ -68,6 +68,38 @@ inline constexpr std::array<std::string_view, 7> kCdmaCardIds = {
 inline constexpr std::string_view kNokiaCardId = "CF_CARD-GENERIC-091C";
 inline constexpr std::string_view kNokiaCardModel = "PCMCIA Card 100N";
 
+// The model answers the model factory (ModelFactory.h) tells apart for the
+// makers with editions of their own. Every test is a case-insensitive
+// substring test and the factory tries the lists in the order given here;
+// no text contains one tried before it, so each list is reachable.
+namespace designations {
+
+// Morla: its first phone (the other models are the second family).
+inline constexpr std::string_view kMorlaMaker = "MORLA";
+inline constexpr std::string_view kMorlaFirstPhone = "KL1";
+// MARVO: the answers of its first and second phone series, two lists of
+// phone models, its PC card and that card's family.
+inline constexpr std::string_view kMarvoFirstSeries = "MPH-950";
+inline constexpr std::string_view kMarvoSecondSeries = "MPH-960";
+inline constexpr std::array<std::string_view, 4> kMarvoPhonesA = {"MX-301", "MX-310", "MX-320", "MX-350"};
+inline constexpr std::array<std::string_view, 4> kMarvoPhonesB = {"MT-201", "MT-210", "MT-230", "MT-250"};
+inline constexpr std::string_view kMarvoPcCard = "MDC-GX";
+inline constexpr std::string_view kMarvoPcCardFamily = "MDC-EX";
+// Kaldrun (and Dunmor, who sells one of its modules in a terminal): its
+// first model, two phones, three further phones. The module names and the
+// product texts CheckCardPort writes are those above.
+inline constexpr std::string_view kKaldrunFirstModel = "QX3";
+inline constexpr std::array<std::string_view, 2> kKaldrunPhonesA = {"KS45", "KC45"};
+inline constexpr std::array<std::string_view, 3> kKaldrunPhonesB = {"KS65", "KM65", "KT65"};
+// Zentax: its UMTS card answers this model with this suffix of the maker's
+// name; its combined card answers "EDGE Combo".
+inline constexpr std::string_view kZentaxMaker = "Zentax";
+inline constexpr std::string_view kZentaxUmtsModel = "Trekvalor Meldrix";
+inline constexpr std::string_view kZentaxUmtsMakerSuffix = "N.V.";
+inline constexpr std::string_view kZentaxComboModel = "EDGE Combo";
+
+}  // namespace designations
+
 // The two keys of a PC card: "...\PCMCIA\<id>\1\Device Parameters", else
 // "Enum\PCMCIA\<id>\0" (the second is Travik's only form).
 [[nodiscard]] std::array<std::string, 2> PcCardKeys(std::string_view cardId);

@@ -3,6 +3,8 @@
 // are in device.strings, compiled into the library).
 #include <cstdint>
 
+#include "connect/device/IPortChannel.h"
+
 namespace nuvgprs::device_strings {
 
 inline constexpr std::uint32_t kErrorMethod = 10000;      // "Error method %s / Function %s"
@@ -22,3 +24,13 @@ inline constexpr std::uint32_t kClosing = 10032;          // "Closing port %hu"
 inline constexpr std::uint32_t kInstantiating = 10034;    // "Instantiating GSM functions : %s"
 
 }  // namespace nuvgprs::device_strings
+
+namespace nuvgprs {
+
+// The line every part of a driver writes when it is built (10034, sub-level
+// 1) through the transport's trace channel; nothing without a transport.
+inline void TraceInstantiation(IPortChannel* transport, char level, const char* name) {
+  LogTraceRes(transport != nullptr ? transport->GetLogger() : nullptr, level, 1, device_strings::kInstantiating, name);
+}
+
+}  // namespace nuvgprs

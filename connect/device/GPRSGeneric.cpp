@@ -6,8 +6,7 @@ namespace nuvgprs {
 
 GPRS_Generic::GPRS_Generic(IPortChannel* transport)
     : CATPhoneChannel(transport), CGSMInfo_Generic(transport), GPRSInfo_Generic(transport) {
-  LogTraceRes(transport != nullptr ? transport->GetLogger() : nullptr, 'L', 1, device_strings::kInstantiating,
-              "GPRS_Generic");
+  TraceInstantiation(transport, 'L', "GPRS_Generic");
 }
 
 }  // namespace nuvgprs

@@ -26,8 +26,7 @@ std::string& Assign(std::string& out, const std::optional<std::string>& text) {
 }  // namespace
 
 GPRSInfo_Generic::GPRSInfo_Generic(IPortChannel* transport) : CATPhoneChannel(transport) {
-  LogTraceRes(transport != nullptr ? transport->GetLogger() : nullptr, 'L', 1, device_strings::kInstantiating,
-              "GPRSInfo_Generic");
+  TraceInstantiation(transport, 'L', "GPRSInfo_Generic");
 }
 
 int GPRSInfo_Generic::IsPdpContextSupported() { return OkFlag(Execute("+CGDCONT=?")); }
@@ -164,17 +163,21 @@ int GPRSInfo_Generic::IdentifyDevice(DeviceInfo* info) {
   if (info == nullptr) return 0;
   info->Clear();
   (void)Execute("E0");
+  if (QueryStandardIdentity(*info)) info->found = 1;
+  info->packetData = static_cast<std::uint32_t>(IsPdpContextSupported());
+  info->r99Qos = static_cast<std::uint32_t>(IsR99QosSupported());
+  (void)CheckCardPort(info);
+  return static_cast<int>(info->found);
+}
+
+bool GPRSInfo_Generic::QueryStandardIdentity(DeviceInfo& info) {
   static constexpr IdentityQuery kQueries[] = {
       {"+CGMI", &DeviceInfo::manufacturer, DeviceInfo::kManufacturerSize},
       {"+CGMM", &DeviceInfo::model, DeviceInfo::kModelSize},
       {"+CGMR", &DeviceInfo::revision, DeviceInfo::kRevisionSize},
       {"+CGSN", &DeviceInfo::serialNumber, DeviceInfo::kSerialSize},
   };
-  if (QueryIdentity(*this, kQueries, *info)) info->found = 1;
-  info->packetData = static_cast<std::uint32_t>(IsPdpContextSupported());
-  info->r99Qos = static_cast<std::uint32_t>(IsR99QosSupported());
-  (void)CheckCardPort(info);
-  return static_cast<int>(info->found);
+  return QueryIdentity(*this, kQueries, info);
 }
 
 int GPRSInfo_Generic::IdentifyDeviceV25(DeviceInfo* info) {

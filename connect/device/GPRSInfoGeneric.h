@@ -83,6 +83,11 @@ class GPRSInfo_Generic : public virtual CATPhoneChannel {
   // On a serial channel: identification between soft/none and hardware flow
   // control; 0 on any other transport, with nothing sent.
   int IdentifyDeviceFlowSafe(DeviceInfo* info);
+
+ protected:
+  // "+CGMI", "+CGMM", "+CGMR" and "+CGSN" into the record's fields (the text
+  // after the first ':'); true when any of them answered OK.
+  bool QueryStandardIdentity(DeviceInfo& info);
 };
 
 }  // namespace nuvgprs

@@ -38,7 +38,7 @@ CLogClient* LoggerOf(IPortChannel* transport) { return transport != nullptr ? tr
 }  // namespace
 
 CGSMInfo_Generic::CGSMInfo_Generic(IPortChannel* transport) : CATPhoneChannel(transport) {
-  LogTraceRes(LoggerOf(transport), 'D', 1, device_strings::kInstantiating, "GSMInfo_Generic");
+  TraceInstantiation(transport, 'D', "GSMInfo_Generic");
 }
 
 const std::string& CGSMInfo_Generic::CachedIdentity(std::string& cache, std::string_view command, std::size_t size) {

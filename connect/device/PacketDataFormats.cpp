@@ -42,6 +42,26 @@ std::optional<std::string> PdpContextApn(std::uint16_t contextId, std::string_vi
   return plat::Format("+CGDCONT=%hu,\"IP\",\"%s\"", contextId, name.c_str());
 }
 
+std::optional<std::string> PdpContextEmptyAddress(std::uint16_t contextId, std::string_view apn) {
+  if (!IsSafeApn(apn)) return std::nullopt;
+  const std::string name(apn.substr(0, kApnCut));
+  return plat::Format("+CGDCONT=%hu,\"IP\",\"%s\",\"\",0,0", contextId, name.c_str());
+}
+
+std::optional<std::string> PdpContextWithAddress(std::uint16_t contextId, std::string_view apn,
+                                                 const std::array<std::uint8_t, 4>& address) {
+  if (!IsSafeApn(apn)) return std::nullopt;
+  const std::string name(apn.substr(0, kApnCut));
+  return plat::Format("+CGDCONT=%hu,\"IP\",\"%s\",\"%u.%u.%u.%u\"", contextId, name.c_str(), unsigned{address[0]},
+                      unsigned{address[1]}, unsigned{address[2]}, unsigned{address[3]});
+}
+
+std::optional<std::string> ContextByApnAlone(std::string_view apn) {
+  if (!IsSafeApn(apn)) return std::nullopt;
+  const std::string name(apn.substr(0, kApnCut));
+  return plat::Format("E1;+CGDCONT=\"%s\";+CGQREQ=1", name.c_str());
+}
+
 std::optional<std::string> QosR99Command(std::string_view name, std::uint16_t contextId, const QosR99& q) {
   if (!IsSafeRatio(q.sduErrorRatio) || !IsSafeRatio(q.residualBitErrorRatio)) return std::nullopt;
   return "+" + std::string(name) +
@@ -56,6 +76,15 @@ std::string QosR97Command(std::string_view name, std::uint32_t contextId, const 
          plat::Format("=%u,%u,%u,%u,%u,%u", contextId, q.precedence, q.delay, q.reliability, q.peak, q.mean);
 }
 
+std::string QosR97CommandSparse(std::string_view name, std::uint32_t contextId, const QosR97& q) {
+  std::string text = "+" + std::string(name) + "=" + std::to_string(contextId);
+  for (std::uint32_t value : {q.precedence, q.delay, q.reliability, q.peak, q.mean}) {
+    text += ',';
+    if (value != 0) text += std::to_string(value);
+  }
+  return text;
+}
+
 std::string GprsDialString(std::int32_t contextId, std::int32_t defaultId) {
   if ((static_cast<std::uint32_t>(contextId) & 0xFFFFu) == 0xFFFFu) contextId = defaultId;
   return plat::Format("*99***%d#", contextId);
@@ -63,6 +92,11 @@ std::string GprsDialString(std::int32_t contextId, std::int32_t defaultId) {
 
 std::string BearerService(int speed, int name, int connectionElement) {
   return plat::Format("+CBST=%d,%d,%d", speed, name, connectionElement);
+}
+
+std::string BearerServiceAutoSpeed(int speed, int name, int connectionElement) {
+  if (speed == 7) return plat::Format("+CBST=0,%d,%d", name, connectionElement);
+  return BearerService(speed, name, connectionElement);
 }
 
 bool IsAttachedValue(std::string_view value) { return gsminfo::DecimalOf(value) > 0; }

@@ -57,15 +57,34 @@ struct QosR97 {
                                                     const std::array<std::uint8_t, 4>& address);
 // "+CGDCONT=%hu,\"IP\",\"%s\""; nullopt for an unsafe APN.
 [[nodiscard]] std::optional<std::string> PdpContextApn(std::uint16_t contextId, std::string_view apn);
+// The per-model context forms, all refusing an unsafe APN (nullopt):
+//   without the address: "+CGDCONT=%hu,\"IP\",\"%s\"" is PdpContextApn;
+//   PdpContextEmptyAddress   "+CGDCONT=%hu,\"IP\",\"%s\",\"\",0,0" (no address,
+//                            no compression, whatever the caller has);
+//   PdpContextWithAddress    "+CGDCONT=%hu,\"IP\",\"%s\",\"%u.%u.%u.%u\"" (no
+//                            compression fields);
+//   ContextByApnAlone        "E1;+CGDCONT=\"%s\";+CGQREQ=1": echo on, a
+//                            context given by its APN alone, and the requested
+//                            QoS of context 1 left undefined.
+[[nodiscard]] std::optional<std::string> PdpContextEmptyAddress(std::uint16_t contextId, std::string_view apn);
+[[nodiscard]] std::optional<std::string> PdpContextWithAddress(std::uint16_t contextId, std::string_view apn,
+                                                               const std::array<std::uint8_t, 4>& address);
+[[nodiscard]] std::optional<std::string> ContextByApnAlone(std::string_view apn);
 // "+CGEQREQ=..." or "+CGEQMIN=..." (name without '+' and '='); nullopt for
 // an unsafe ratio text.
 [[nodiscard]] std::optional<std::string> QosR99Command(std::string_view name, std::uint16_t contextId, const QosR99& qos);
 // "+CGQREQ=%u,%u,%u,%u,%u,%u" or "+CGQMIN=...".
 [[nodiscard]] std::string QosR97Command(std::string_view name, std::uint32_t contextId, const QosR97& qos);
+// "+CGQREQ=%u,%s,%s,%s,%s,%s" or "+CGQMIN=...": each value in decimal, or
+// left empty when it is 0 ("+CGQREQ=1,,,,," for all five 0).
+[[nodiscard]] std::string QosR97CommandSparse(std::string_view name, std::uint32_t contextId, const QosR97& qos);
 // "*99***%d#"; an id whose low 16 bits are 0xFFFF takes defaultId.
 [[nodiscard]] std::string GprsDialString(std::int32_t contextId, std::int32_t defaultId);
 // "+CBST=%d,%d,%d".
 [[nodiscard]] std::string BearerService(int speed, int name, int connectionElement);
+// "+CBST=0,%d,%d" for speed code 7 (autobauding instead of 9600 bit/s on
+// V.32), else BearerService.
+[[nodiscard]] std::string BearerServiceAutoSpeed(int speed, int name, int connectionElement);
 // +CGATT?: attached when the value read as a decimal number is above 0.
 [[nodiscard]] bool IsAttachedValue(std::string_view value);
 

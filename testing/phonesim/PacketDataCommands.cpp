@@ -20,10 +20,13 @@ bool IsRatio(const std::string& text) {
 
 // The numbers of a list as the phone reads them back ("1,0,0"); nullopt when
 // one is missing, not a number or outside [0, high].
-std::optional<std::string> Numbers(const ArgList& args, std::size_t from, const std::vector<long>& highs) {
+// An omitted value (allowed by `omittedIsZero`) is the subscribed one, 0.
+std::optional<std::string> Numbers(const ArgList& args, std::size_t from, const std::vector<long>& highs,
+                                   bool omittedIsZero = false) {
   std::string joined;
   for (std::size_t i = 0; i < highs.size(); ++i) {
-    const std::optional<long> n = args.Number(from + i);
+    const bool omitted = omittedIsZero && from + i < args.size() && !args.Present(from + i);
+    const std::optional<long> n = omitted ? std::optional<long>(0) : args.Number(from + i);
     if (!n || *n < 0 || *n > highs[i]) return std::nullopt;
     joined += (i == 0 ? "" : ",") + std::to_string(*n);
   }
@@ -96,7 +99,8 @@ void PacketDataCommands::QosR97(const AtCommand& c, CommandContext& ctx, Reply& 
     values.erase(static_cast<int>(*cid));
     return;
   }
-  const std::optional<std::string> numbers = args.size() == 6 ? Numbers(args, 1, {3, 4, 5, 9, 31}) : std::nullopt;
+  // 27.007 lets any of the five values be left out ("+CGQREQ=1,,,3,,31").
+  const std::optional<std::string> numbers = args.size() == 6 ? Numbers(args, 1, {3, 4, 5, 9, 31}, true) : std::nullopt;
   if (!numbers) return reply.Cme(cme::kIncorrectParameters);
   values[static_cast<int>(*cid)] = *numbers;
 }

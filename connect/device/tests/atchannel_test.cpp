@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "connect/device/DeviceIdentifier.h"
+#include "connect/device/GPRSGeneric.h"
 #include "connect/device/SerialChannel.h"
 #include "connect/device/tests/DeviceFixture.h"
 #include "phonemanager/access/tests/ATTestLine.h"
@@ -312,9 +313,10 @@ class RecordingIdentifier : public CDeviceIdentifier {
       : CATPhoneChannel(transport), CDeviceIdentifier(transport), destroyed_(destroyed) {}
 
  protected:
-  std::unique_ptr<CATPhoneChannel> CreateDriver() override {
-    struct Driver : CATPhoneChannel {
-      Driver(IPortChannel* t, int* d) : CATPhoneChannel(t), destroyed(d) {}
+  std::unique_ptr<GPRS_Generic> CreateDriver() override {
+    struct Driver : GPRS_Generic {
+      Driver(IPortChannel* t, int* d)
+          : CATPhoneChannel(t), CGSMInfo_Generic(t), GPRSInfo_Generic(t), GPRS_Generic(t), destroyed(d) {}
       ~Driver() override { ++*destroyed; }
       int* destroyed;
     };
@@ -330,7 +332,7 @@ TEST_F(ATChannelTest, TheIdentifierKeepsTheIdentityAndOwnsItsDriver) {
   int destroyed = 0;
   {
     RecordingIdentifier identifier(serial_.get(), &destroyed);
-    CATPhoneChannel* driver = identifier.IdentifyAndCreateDevice(true);
+    GPRS_Generic* driver = identifier.IdentifyAndCreateDevice(true);
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(identifier.manufacturer(), "Velmoran");
     EXPECT_EQ(identifier.model(), "VX-1");
@@ -344,8 +346,12 @@ TEST_F(ATChannelTest, TheIdentifierKeepsTheIdentityAndOwnsItsDriver) {
   EXPECT_EQ(destroyed, 3);
 
   CDeviceIdentifier generic(serial_.get());
-  EXPECT_EQ(generic.IdentifyAndCreateDevice(true), nullptr);  // no driver fits in the generic holder
+  GPRS_Generic* driver = generic.IdentifyAndCreateDevice(true);  // a maker no row knows: the generic driver
+  ASSERT_NE(driver, nullptr);
   EXPECT_EQ(generic.model(), "VX-1");
+  (void)device().TakeWritten();
+  EXPECT_EQ(driver->Gsm().GetModel(), "VX-1");  // handed over, not asked again
+  EXPECT_EQ(device().TakeWritten(), "");
 }
 
 }  // namespace

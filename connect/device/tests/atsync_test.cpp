@@ -15,6 +15,7 @@
 
 #include "connect/device/SerialChannel.h"
 #include "connect/device/tests/DeviceFixture.h"
+#include "connect/device/tests/PhoneTransport.h"
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -164,43 +165,9 @@ TEST_F(SynchroniseTest, ASilentPortGivesZeroWithEverythingPutBack) {
   ExpectRestored(57600, syntax);
 }
 
-// A transport that is not a serial port, straight to the phone.
-class PhoneTransport : public IPortChannel {
- public:
-  explicit PhoneTransport(nuvtest::PhoneSim& phone) : phone_(phone) {}
-  int WriteString(std::string_view text) override {
-    phone_.Receive(text);
-    return 1;
-  }
-  int WriteBytes(const void* bytes, std::uint32_t length) override {
-    phone_.Receive(std::string_view(static_cast<const char*>(bytes), length));
-    return 1;
-  }
-  int Read(char* buffer, std::uint32_t size, std::uint32_t* count) override {
-    if (size < 2) return 0;
-    const std::size_t n = phone_.Read(buffer, size - 1, timeout_);
-    if (count != nullptr) *count = static_cast<std::uint32_t>(n);
-    if (count == nullptr) {
-      std::replace(buffer, buffer + n, '\0', static_cast<char>(0xFF));
-      buffer[n] = '\0';
-    }
-    return n > 0 ? 1 : 0;
-  }
-  void ResetDefaults() override {}
-  std::uint16_t SetReadTimeout(std::uint16_t ms) override { return std::exchange(timeout_, ms); }
-  int IsIrDA() override { return 1; }
-  int IsSerial() override { return 0; }
-  int CanChangeSpeed() override { return 1; }
-  CLogClient* GetLogger() override { return nullptr; }
-
- private:
-  nuvtest::PhoneSim& phone_;
-  std::uint16_t timeout_ = 3000;
-};
-
 TEST_F(SynchroniseTest, OnATransportThatIsNotSerialOnlyTheLastStepsRun) {
   nuvtest::PhoneSim phone;
-  PhoneTransport transport(phone);
+  devicetest::PhoneTransport transport(phone);
   CATPhoneChannel at(&transport);
   EXPECT_EQ(at.Synchronise(false), 1);
   EXPECT_EQ(at.GetSyntax().resendCount, 2);  // not put back there
