@@ -448,9 +448,9 @@ const std::map<DriverClass, std::map<std::string, std::string>> kFollows = {
 
 // --- the probes ------------------------------------------------------------------------
 
-std::string Text(int v) { return std::to_string(v); }
-std::string Text(std::uint32_t v) { return std::to_string(v); }
-std::string Text(std::string_view v) { return std::string(v); }
+std::string ProbeText(int v) { return std::to_string(v); }
+std::string ProbeText(std::uint32_t v) { return std::to_string(v); }
+std::string ProbeText(std::string_view v) { return std::string(v); }
 
 struct Probe {
   const char* name;
@@ -472,16 +472,16 @@ const GPRSInfo_Generic::Address kProbeAddress{10, 0, 0, 1};
 // The same expression through the driver and through a part: `v` is the view.
 #define NUV_GSM_PROBE(name, talks, ...)                                                   \
   Probe {                                                                                 \
-    name, talks, [](GPRS_Generic& v) { return Text(__VA_ARGS__); }, [](GPRS_Generic& d) { \
+    name, talks, [](GPRS_Generic& v) { return ProbeText(__VA_ARGS__); }, [](GPRS_Generic& d) { \
       CGSMInfo_Generic& v = d.Gsm();                                                      \
-      return Text(__VA_ARGS__);                                                           \
+      return ProbeText(__VA_ARGS__);                                                           \
     }                                                                                     \
   }
 #define NUV_GPRS_PROBE(name, talks, ...)                                                  \
   Probe {                                                                                 \
-    name, talks, [](GPRS_Generic& v) { return Text(__VA_ARGS__); }, [](GPRS_Generic& d) { \
+    name, talks, [](GPRS_Generic& v) { return ProbeText(__VA_ARGS__); }, [](GPRS_Generic& d) { \
       GPRSInfo_Generic& v = d.Gprs();                                                     \
-      return Text(__VA_ARGS__);                                                           \
+      return ProbeText(__VA_ARGS__);                                                           \
     }                                                                                     \
   }
 
@@ -504,8 +504,8 @@ std::vector<Probe> DriverProbes() {
       NUV_GSM_PROBE("GetDefaultSpeed", false, v.GetDefaultSpeed()),
       NUV_GSM_PROBE("GetSendKeyCommand", false, v.GetSendKeyCommand()),
       // Both parts name it: the driver's view cannot, so both ask the part.
-      Probe{"Gsm.GetTapiModemName", false, [](GPRS_Generic& d) { return Text(d.Gsm().GetTapiModemName()); },
-            [](GPRS_Generic& d) { return Text(static_cast<CGSMInfo_Generic&>(d).GetTapiModemName()); }},
+      Probe{"Gsm.GetTapiModemName", false, [](GPRS_Generic& d) { return ProbeText(d.Gsm().GetTapiModemName()); },
+            [](GPRS_Generic& d) { return ProbeText(static_cast<CGSMInfo_Generic&>(d).GetTapiModemName()); }},
       NUV_GSM_PROBE("SelectCharSet", true, v.SelectCharSet(true)),
       NUV_GSM_PROBE("SetCharSet", true, v.SetCharSet("IRA")),
       NUV_GSM_PROBE("SetCharSetCode0", true, v.SetCharSetCode(0)),
@@ -559,8 +559,8 @@ std::vector<Probe> DriverProbes() {
       NUV_GPRS_PROBE("GprsFlagB", false, v.GprsFlagB()),
       NUV_GPRS_PROBE("IsQosSupported", false, v.IsQosSupported()),
       NUV_GPRS_PROBE("GetPortReleaseDelay", false, v.GetPortReleaseDelay()),
-      Probe{"Gprs.GetTapiModemName", false, [](GPRS_Generic& d) { return Text(d.Gprs().GetTapiModemName()); },
-            [](GPRS_Generic& d) { return Text(static_cast<GPRSInfo_Generic&>(d).GetTapiModemName()); }},
+      Probe{"Gprs.GetTapiModemName", false, [](GPRS_Generic& d) { return ProbeText(d.Gprs().GetTapiModemName()); },
+            [](GPRS_Generic& d) { return ProbeText(static_cast<GPRSInfo_Generic&>(d).GetTapiModemName()); }},
       NUV_GPRS_PROBE("IsPdpContextSupported", true, v.IsPdpContextSupported()),
       NUV_GPRS_PROBE("FormatGprsDialString", false,
                      [&v] {

@@ -74,6 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(command->find_first_of(";\r\n") == std::string::npos);
     Check(std::count(command->begin(), command->end(), '"') == 4);
   }
+  // The per-model forms: the same, EASTCOM's form having its own two
+  // separators and no more.
+  if (const auto command = nuvgprs::packetdata::PdpContextEmptyAddress(1, v)) {
+    Check(command->find_first_of(";\r\n") == std::string::npos);
+    Check(std::count(command->begin(), command->end(), '"') == 8);
+  }
+  if (const auto command = nuvgprs::packetdata::PdpContextWithAddress(1, v, {1, 2, 3, 4})) {
+    Check(command->find_first_of(";\r\n") == std::string::npos);
+    Check(std::count(command->begin(), command->end(), '"') == 8);
+  }
+  if (const auto command = nuvgprs::packetdata::ContextByApnAlone(v)) {
+    Check(command->find_first_of("\r\n") == std::string::npos);
+    Check(std::count(command->begin(), command->end(), ';') == 2);
+    Check(std::count(command->begin(), command->end(), '"') == 2);
+  }
   Check(nuvgprs::packetdata::IsAttachedValue(v) == (DecimalOf(v) > 0));
   return 0;
 }
