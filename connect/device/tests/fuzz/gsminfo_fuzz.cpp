@@ -78,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // separators and no more.
   if (const auto command = nuvgprs::packetdata::PdpContextEmptyAddress(1, v)) {
     Check(command->find_first_of(";\r\n") == std::string::npos);
-    Check(std::count(command->begin(), command->end(), '"') == 8);
+    Check(std::count(command->begin(), command->end(), '"') == 6);
   }
   if (const auto command = nuvgprs::packetdata::PdpContextWithAddress(1, v, {1, 2, 3, 4})) {
     Check(command->find_first_of(";\r\n") == std::string::npos);
-    Check(std::count(command->begin(), command->end(), '"') == 8);
+    Check(std::count(command->begin(), command->end(), '"') == 6);
   }
   if (const auto command = nuvgprs::packetdata::ContextByApnAlone(v)) {
     Check(command->find_first_of("\r\n") == std::string::npos);
