@@ -261,6 +261,30 @@ void CTabView::FillList(int kind) {
   if (kind == shownKind_) OnListSelection();
 }
 
+std::optional<bool> CTabView::RowSelection(std::initializer_list<int> kinds, const void* item) const {
+  const auto data = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
+  for (const int kind : kinds) {
+    const plat::ui::ReportList* list = lists_[static_cast<std::size_t>(kind)].get();
+    if (list == nullptr) continue;
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+      if (list->GetItemData(row) == data) return list->GetItemState(row, plat::ui::LVIS_SELECTED) != 0;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> CTabView::IsSelectedInList(const CContactNumber& entry) const {
+  return RowSelection({tabkind::kAddressBook}, &entry);
+}
+
+std::optional<bool> CTabView::IsSelectedInList(const CMessageRecord& message) const {
+  return RowSelection({tabkind::kReceived, tabkind::kSent}, &message);
+}
+
+std::optional<bool> CTabView::IsSelectedInList(const CCalendarItem& item) const {
+  return RowSelection({tabkind::kEvents, tabkind::kTasks}, &item);
+}
+
 void CTabView::Refresh(DocumentPart part) {
   for (int kind = 0; kind < tabkind::kCount; ++kind) {
     if (lists_[kind] && PartOfKind(kind) == part) FillList(kind);

@@ -21,6 +21,8 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <memory>
 
 #include "phonemanager/data/document/DocumentViews.h"
@@ -114,6 +116,12 @@ class CTabView : public plat::ui::Window, public IDocumentViews {
 
   // IDocumentViews
   void Refresh(DocumentPart part) override;
+  // The selection of the item's row in the list of its kind (messages: the
+  // received, then the sent list; calendar items: events, then tasks); none
+  // while that list was not made or holds no row of the item.
+  [[nodiscard]] std::optional<bool> IsSelectedInList(const CContactNumber& entry) const override;
+  [[nodiscard]] std::optional<bool> IsSelectedInList(const CMessageRecord& message) const override;
+  [[nodiscard]] std::optional<bool> IsSelectedInList(const CCalendarItem& item) const override;
 
  private:
   void InsertTab(int position, int kind);
@@ -121,6 +129,7 @@ class CTabView : public plat::ui::Window, public IDocumentViews {
   void FillList(int kind);
   plat::ui::ReportList& EnsureList(int kind);
   [[nodiscard]] std::string DetailText(int kind) const;
+  [[nodiscard]] std::optional<bool> RowSelection(std::initializer_list<int> kinds, const void* item) const;
 
   TabViewHost& host_;
   plat::ui::TabControl tabs_;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -179,6 +180,31 @@ TEST_F(TabViewTest, ListsShowTheDocumentsRowsAndThePanelTheSelectedOne) {
   unnamed.AddNumber("Vet", "0611", storage::kComputer, 0, numtype::kMobile);
   view_->Refresh(DocumentPart::Contacts);
   EXPECT_EQ(view_->GetList(tabkind::kAddressBook)->GetItemCount(), 3);
+}
+
+// "Selected only" exports take what the lists show selected: the document
+// copies each row's selection into its item; an item of a list not made yet
+// keeps its flag.
+TEST_F(TabViewTest, TheListsSelectionReachesTheDocumentsItems) {
+  CContact& unnamed = host_.document.GetUnassignedNumbersEntry();
+  CContactNumber& taxi = unnamed.AddNumber("Taxi", "0145454545", storage::kSim, 1, numtype::kMain);
+  CContactNumber& office = unnamed.AddNumber("Office", "+49301234567", storage::kPhone, 3, numtype::kSwitchboard);
+  auto event = std::make_unique<CCalendarItem>(CCalendarItem::kEvent);
+  event->summary = "Dentist";
+  event->selected = true;
+  CCalendarItem* dentist = host_.document.AddCalendarItem(std::move(event));
+  ASSERT_NE(dentist, nullptr);
+  host_.document.SetViews(view_.get());
+  Show(tabkind::kAddressBook);
+  plat::ui::ReportList* book = view_->GetCurrentList();
+  ASSERT_EQ(book->GetItemCount(), 2);
+  office.SetSelected(true);
+  book->SetItemState(0, plat::ui::LVIS_SELECTED, plat::ui::LVIS_SELECTED);
+  host_.document.MarkSelectedItems();
+  host_.document.SetViews(nullptr);
+  EXPECT_TRUE(taxi.IsSelected());
+  EXPECT_FALSE(office.IsSelected()) << "its row is not selected";
+  EXPECT_TRUE(dentist->selected) << "the event list was never shown";
 }
 
 }  // namespace
