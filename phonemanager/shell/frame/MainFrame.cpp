@@ -296,6 +296,21 @@ void CMainFrame::SetTab(int tab) {
   if (tabView_) tabView_->ShowCurrentTab();
 }
 
+void CMainFrame::ShowCallCounts(int completed, int missed, int total) {
+  statusBar_.SetCallCount(completed, total);
+  statusBar_.SetMissedCallCount(missed, total);
+}
+
+void CMainFrame::ShowCalendarCounts(bool tasks, MemoryCounter phone, int computerOnly) {
+  if (tasks) {
+    statusBar_.SetTaskCount(phone.used, phone.capacity);
+    statusBar_.SetTaskPCOnlyCount(computerOnly);
+  } else {
+    statusBar_.SetEventCount(phone.used, phone.capacity);
+    statusBar_.SetEventPCOnlyCount(computerOnly);
+  }
+}
+
 void CMainFrame::OnTabShown(int tab) {
   UpdateCounters(tab);
   statusBar_.RepaintPanes();

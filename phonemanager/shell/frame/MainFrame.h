@@ -139,6 +139,8 @@ class CMainFrame : public plat::ui::Window,
   CGSMSyncDoc* Document() override;
   void SendCommand(unsigned id) override;
   void OnTabShown(int tab) override;
+  void ShowCallCounts(int completed, int missed, int total) override;
+  void ShowCalendarCounts(bool tasks, MemoryCounter phone, int computerOnly) override;
 
   bool OnCommand(unsigned id, unsigned code) override;
 

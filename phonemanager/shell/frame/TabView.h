@@ -50,6 +50,13 @@ class TabViewHost {
   virtual void SendCommand(unsigned id) = 0;
   // The lists' row selection changed (the panel shows the new row).
   virtual void OnTabShown(int tab) { (void)tab; }
+  // The document's counters for the status bar: the calls of the shown
+  // call tab (completed, missed, all), the events or tasks kept in the
+  // phone and those kept only on the computer.
+  virtual void ShowCallCounts(int completed, int missed, int total) { (void)completed, (void)missed, (void)total; }
+  virtual void ShowCalendarCounts(bool tasks, MemoryCounter phone, int computerOnly) {
+    (void)tasks, (void)phone, (void)computerOnly;
+  }
 };
 
 namespace tabcmd {
@@ -122,6 +129,17 @@ class CTabView : public plat::ui::Window, public IDocumentViews {
   [[nodiscard]] std::optional<bool> IsSelectedInList(const CContactNumber& entry) const override;
   [[nodiscard]] std::optional<bool> IsSelectedInList(const CMessageRecord& message) const override;
   [[nodiscard]] std::optional<bool> IsSelectedInList(const CCalendarItem& item) const override;
+  // The call and calendar counters go to the host's status bar (the frame
+  // shows the contact and message memories itself).
+  void ShowCallCounters(int stateZero, int stateOne, int total) override {
+    host_.ShowCallCounts(stateZero, stateOne, total);
+  }
+  void ShowEventCounters(MemoryCounter phone, int computerOnly) override {
+    host_.ShowCalendarCounts(false, phone, computerOnly);
+  }
+  void ShowTaskCounters(MemoryCounter phone, int computerOnly) override {
+    host_.ShowCalendarCounts(true, phone, computerOnly);
+  }
 
  private:
   void InsertTab(int position, int kind);

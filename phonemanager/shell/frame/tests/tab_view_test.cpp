@@ -16,6 +16,7 @@
 #include "phonemanager/shell/frame/TabLayout.h"
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/settings/AppProfile.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
 
@@ -54,8 +55,16 @@ class Host : public TabViewHost {
  public:
   CGSMSyncDoc* Document() override { return &document; }
   void SendCommand(unsigned id) override { commands.push_back(id); }
+  void ShowCallCounts(int completed, int missed, int total) override {
+    counts.push_back("calls " + std::to_string(completed) + "," + std::to_string(missed) + "/" + std::to_string(total));
+  }
+  void ShowCalendarCounts(bool tasks, MemoryCounter phone, int computerOnly) override {
+    counts.push_back(std::string(tasks ? "tasks " : "events ") + std::to_string(phone.used) + "/" +
+                     std::to_string(phone.capacity) + " +" + std::to_string(computerOnly));
+  }
   CGSMSyncDoc document;
   std::vector<unsigned> commands;
+  std::vector<std::string> counts;
 };
 
 class TabViewTest : public nuvtest::DataRootFixture {
@@ -180,6 +189,21 @@ TEST_F(TabViewTest, ListsShowTheDocumentsRowsAndThePanelTheSelectedOne) {
   unnamed.AddNumber("Vet", "0611", storage::kComputer, 0, numtype::kMobile);
   view_->Refresh(DocumentPart::Contacts);
   EXPECT_EQ(view_->GetList(tabkind::kAddressBook)->GetItemCount(), 3);
+}
+
+// The call tabs' counters reach the frame: completed (state 0) and missed
+// (state 1) calls of the tab's direction.
+TEST_F(TabViewTest, TheCallTabsCountersReachTheFrame) {
+  const std::time_t now = plat::FileTimeToUnix(plat::FileTimeNow());
+  for (const auto& [direction, state] : std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 0}}) {
+    ASSERT_NE(host_.document.AddCallRecord(std::make_unique<CCallJournalRecord>(0, direction, state, now - 60, "0611", "x")),
+              nullptr);
+  }
+  host_.document.SetViews(view_.get());
+  Show(tabkind::kIncomingCalls);
+  Show(tabkind::kOutgoingCalls);
+  host_.document.SetViews(nullptr);
+  EXPECT_EQ(host_.counts, (std::vector<std::string>{"calls 1,1/2", "calls 2,0/2"}));
 }
 
 // "Selected only" exports take what the lists show selected: the document
