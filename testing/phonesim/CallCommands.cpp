@@ -75,8 +75,11 @@ bool CallCommands::Execute(const AtCommand& c, CommandContext& ctx, Reply& reply
       {"+CHUP", &CallCommands::HangUp},     {"O", &CallCommands::Online},         {"+CLCC", &CallCommands::List},
       {"+CHLD", &CallCommands::Hold},       {"+CCFC", &CallCommands::Forwarding}, {"+CCWA", &CallCommands::Waiting},
       {"+CLIR", &CallCommands::Restriction}, {"+CLIP", &CallCommands::Presentation}, {"+CRC", &CallCommands::CellularRing},
-      {"+VTS", &CallCommands::Tones},
+      {"+VTS", &CallCommands::Tones},       {"+CKPD", &CallCommands::Keys},       {"+COLP", &CallCommands::ConnectedLine},
+      {"_OLCC", &CallCommands::List},
   };
+  if (ctx.quirks().acceptedCommands.contains(c.name)) return true;
+  if (c.name == "_OLCC" && !ctx.quirks().callListUnderscore) return false;
   return Dispatch(*this, kHandlers, c, ctx, reply);
 }
 
@@ -106,8 +109,9 @@ void CallCommands::ReleaseAll(CommandContext& ctx) {
 }
 
 void CallCommands::Dial(const AtCommand& c, CommandContext& ctx, Reply& reply) {
-  const bool voice = c.args.ends_with(";");
-  const std::optional<std::string> number = DialNumber(voice ? std::string_view(c.args).substr(0, c.args.size() - 1) : c.args);
+  const bool voice = c.args.ends_with(";") || (ctx.quirks().voiceDialWithoutSemicolon && !c.args.empty() && c.args.front() != '*');
+  const std::string_view dialled = c.args.ends_with(";") ? std::string_view(c.args).substr(0, c.args.size() - 1) : c.args;
+  const std::optional<std::string> number = DialNumber(dialled);
   if (!number || number->empty()) return reply.Error();
   if (!voice) return reply.Result(ctx.quirks().dataCallAnswer);
   PhoneState& s = ctx.state;
@@ -122,7 +126,13 @@ void CallCommands::Dial(const AtCommand& c, CommandContext& ctx, Reply& reply) {
   const std::uint64_t outcomeAt = ctx.now + settings.remoteAnswerMs;
   pending_.push_back(Pending{id, ctx.now + settings.remoteAnswerMs / 2, kAlerting, 0});
   const char* result = Outcome(answer);
-  const std::uint64_t unsolicited = result ? ctx.unsolicited.Send(result, outcomeAt) : 0;
+  std::string later = result ? result : "";
+  if (ctx.session.colp == 1) {
+    // The OK waits for the far end and follows the connected number.
+    reply.final = FinalResult::None;
+    if (!result) later = "+COLP: " + NumberFields(*number) + "\r\n\r\nOK";
+  }
+  const std::uint64_t unsolicited = later.empty() ? 0 : ctx.unsolicited.Send(later, outcomeAt);
   pending_.push_back(Pending{id, outcomeAt, result ? kEnds : kActive, unsolicited});
 }
 
@@ -146,12 +156,32 @@ void CallCommands::Online(const AtCommand&, CommandContext&, Reply& reply) { rep
 void CallCommands::List(const AtCommand& c, CommandContext& ctx, Reply& reply) {
   if (c.form == AtForm::Test) return;
   if (c.form != AtForm::Action) return reply.Error();
+  const bool underscore = c.name == "_OLCC";
   for (const Call& call : ctx.state.calls) {
-    std::string line = "+CLCC: " + std::to_string(call.id) + "," + (call.incoming ? "1" : "0") + "," +
+    std::string line = (underscore ? "_OLCC: " : "+CLCC: ") + std::to_string(call.id) + "," + (call.incoming ? "1" : "0") + "," +
                        std::to_string(call.state) + "," + std::to_string(call.mode) + "," + (call.multiparty ? "1" : "0");
-    if (!call.number.empty()) line += "," + NumberFields(call.number);
+    if (!call.number.empty()) {
+      line += "," + (underscore ? call.number + "," + std::to_string(AddressType(call.number)) : NumberFields(call.number));
+    }
     reply.Line(line);
   }
+}
+
+void CallCommands::Keys(const AtCommand& c, CommandContext& ctx, Reply& reply) {
+  if (c.form == AtForm::Test) return reply.Line("+CKPD: (0123456789*#SE),(0-255),(0-255)");
+  const ArgList args(c.args);
+  const std::optional<std::string> keys = args.Text(0);
+  if (c.form != AtForm::Set || !args.ok() || !keys || keys->empty()) return reply.Cme(cme::kIncorrectParameters);
+  ctx.state.callSettings.keysPressed += *keys;
+}
+
+void CallCommands::ConnectedLine(const AtCommand& c, CommandContext& ctx, Reply& reply) {
+  if (c.form == AtForm::Test) return reply.Line("+COLP: (0,1)");
+  if (c.form == AtForm::Read) return reply.Line("+COLP: " + std::to_string(ctx.session.colp) + ",1");
+  const ArgList args(c.args);
+  const std::optional<long> n = args.Number(0);
+  if (c.form != AtForm::Set || !n || *n < 0 || *n > 1) return reply.Cme(cme::kIncorrectParameters);
+  ctx.session.colp = static_cast<int>(*n);
 }
 
 void CallCommands::Hold(const AtCommand& c, CommandContext& ctx, Reply& reply) {
@@ -230,6 +260,15 @@ void CallCommands::Forwarding(const AtCommand& c, CommandContext& ctx, Reply& re
   if (mode == 2) {
     for (const CallForwarding& f : all) {
       if (!covers(f.reason) || !f.active || (f.classes & classes) == 0) continue;
+      if (ctx.quirks().forwardingPerClass) {
+        for (int cls = 1; cls <= 128; cls <<= 1) {
+          if ((f.classes & cls) == 0) continue;
+          std::string line = "+CCFC: 1," + std::to_string(cls) + "," + NumberFields(f.number) + ",\"\",128";
+          if (f.reason == 2) line += "," + std::to_string(f.noReplyTime);
+          reply.Line(line);
+        }
+        continue;
+      }
       std::string line = "+CCFC: 1," + std::to_string(f.classes) + "," + NumberFields(f.number);
       if (f.reason == 2) line += ",,," + std::to_string(f.noReplyTime);
       reply.Line(line);

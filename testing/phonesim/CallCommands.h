@@ -1,6 +1,12 @@
 #pragma once
 // Voice calls and call settings (V.250 D, A, H, O; 27.007 +CHUP, +CLCC,
-// +CHLD, +CCFC, +CCWA, +CLIR, +CLIP, +CRC, +VTS).
+// +CHLD, +CCFC, +CCWA, +CLIR, +CLIP, +COLP, +CRC, +VTS, +CKPD) and the call
+// dialects of PhoneQuirks ("_OLCC", dialling without ';', maker commands
+// taken as they come).
+//
+// After +COLP=1 a voice dial's OK waits for the far end: "+COLP: <number>"
+// and OK arrive when it answers (BUSY and the others as before). +CKPD
+// keys are kept in CallSettings::keysPressed.
 //
 // An outgoing voice call ("ATD<number>;") is answered OK at once and then
 // follows what the far end does (CallSettings): it is dialling, alerting
@@ -55,6 +61,8 @@ class CallCommands : public CommandFamily {
   void Presentation(const AtCommand& command, CommandContext& context, Reply& reply);
   void CellularRing(const AtCommand& command, CommandContext& context, Reply& reply);
   void Tones(const AtCommand& command, CommandContext& context, Reply& reply);
+  void Keys(const AtCommand& command, CommandContext& context, Reply& reply);
+  void ConnectedLine(const AtCommand& command, CommandContext& context, Reply& reply);
   void Release(int call, CommandContext& context);
 
   std::vector<Pending> pending_;

@@ -37,6 +37,7 @@ struct Session {
   int clir = 0;
   int waitingReport = 0;          // +CCWA=<n>
   bool cellularRing = false;      // +CRC
+  int colp = 0;                   // +COLP=<n>: the connected number before a dial's OK
   char s3 = '\r';
   char s4 = '\n';
   char s5 = '\b';

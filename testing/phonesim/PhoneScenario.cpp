@@ -567,6 +567,13 @@ std::vector<std::pair<std::string, Setter>> Parser::QuirkKeys() {
       {"storage-answer-named", FlagOf(q.storageAnswerNamed)},
       {"clock-rejects-zone", FlagOf(q.clockRejectsZone)},
       {"data-call-answer", TextOf(q.dataCallAnswer)},
+      {"voice-dial-without-semicolon", FlagOf(q.voiceDialWithoutSemicolon)},
+      {"forwarding-per-class", FlagOf(q.forwardingPerClass)},
+      {"call-list-underscore", FlagOf(q.callListUnderscore)},
+      {"accepted-commands", ListOf([&q](const std::vector<std::string>& names, std::string&) {
+         q.acceptedCommands.insert(names.begin(), names.end());
+         return true;
+       })},
   };
 }
 

@@ -56,6 +56,15 @@ struct PhoneQuirks {
   bool storageAnswerNamed = false;    // +CPMS= answers with each memory's name first, as +CPMS? does
   bool clockRejectsZone = false;      // +CCLK= with a time zone is refused
   std::string dataCallAnswer = "NO CARRIER";  // what a data call (ATD without ';') answers
+  // Call dialects of some models.
+  bool voiceDialWithoutSemicolon = false;  // "ATD<number>" is a voice call too
+  // +CCFC queries answered a line per class, in the full 27.007 form
+  // (number, type, empty subaddress of type 128, the time for "no reply").
+  bool forwardingPerClass = false;
+  bool callListUnderscore = false;    // "_OLCC" lists the calls as "_OLCC:" lines, numbers unquoted
+  // Maker commands taken and answered OK ("^SM20", "^SNFS", "^SNFO",
+  // "+SPEAKER", "_ONRI"); each line stays in the host's trace.
+  std::set<std::string> acceptedCommands;
 };
 
 // The line settings the phone starts with and returns to on Z and &F.
@@ -74,6 +83,9 @@ struct PhoneSettings {
   // The answer to the text entered after a "> " prompt (the network's
   // confirmation of a send), by the command that opened the prompt ("+CMGS").
   std::map<std::string, AnswerTiming> entryTiming;
+  // How unsolicited results (RING, +CLIP, +CCWA, NO CARRIER, ...) arrive:
+  // later than due by the latency, cut at cutAt / chunkSize with gaps.
+  AnswerTiming unsolicitedTiming;
   PhoneQuirks quirks;
   LineDefaults line;
   std::uint32_t requiredLineSpeed = 0;  // bit/s the phone listens at before any +IPR (0: it detects any)

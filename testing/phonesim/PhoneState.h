@@ -142,6 +142,7 @@ struct CallSettings {
   std::vector<CallForwarding> forwardings;
   int clirProvision = 4;                // +CLIR <m>: temporary mode, presentation allowed
   int clipProvision = 1;                // +CLIP <m>
+  std::string keysPressed;              // every +CKPD key sequence, in order
 };
 
 // A message the host sent (+CMGS, +CMSS), as the network received it.

@@ -228,11 +228,33 @@ std::uint64_t StatefulPhone::Send(std::string_view result, std::uint64_t atTick)
   } else {
     bytes = code ? std::to_string(*code) + std::string(1, session_.s3) : std::string(result) + eol;
   }
-  if (atTick <= plat::TickCount64()) return output_.Push(std::move(bytes));
-  return output_.PushAt(std::move(bytes), atTick);
+  const AnswerTiming& t = settings_.unsolicitedTiming;
+  const std::uint64_t now = plat::TickCount64();
+  std::uint64_t at = std::max(atTick, now) + t.latencyMs;
+  if (t.cutAt.empty() && t.chunkSize == 0) {
+    if (at <= now) return output_.Push(std::move(bytes));
+    return output_.PushAt(std::move(bytes), at);
+  }
+  // A cut result: its pieces arrive one gap apart and are withdrawn together.
+  std::uint64_t first = 0;
+  for (std::string& piece : Chunks(bytes, t)) {
+    const std::uint64_t id = output_.PushAt(std::move(piece), at);
+    if (first == 0) {
+      first = id;
+    } else {
+      unsolicitedPieces_.emplace(first, id);
+    }
+    at += t.chunkGapMs;
+  }
+  return first;
 }
 
-void StatefulPhone::Withdraw(std::uint64_t id) { output_.Cancel(id); }
+void StatefulPhone::Withdraw(std::uint64_t id) {
+  output_.Cancel(id);
+  const auto [from, to] = unsolicitedPieces_.equal_range(id);
+  for (auto it = from; it != to; ++it) output_.Cancel(it->second);
+  unsolicitedPieces_.erase(from, to);
+}
 
 void StatefulPhone::OnDtrDrop() {
   CommandContext ctx = Context(plat::TickCount64());

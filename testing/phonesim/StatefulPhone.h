@@ -15,6 +15,7 @@
 //
 // Not thread-safe: PhoneSim serialises every call.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,7 @@ class StatefulPhone : public PhoneEngine, private UnsolicitedOutput {
   PhoneSettings settings_;
   Session session_;
   OutputQueue& output_;
+  std::multimap<std::uint64_t, std::uint64_t> unsolicitedPieces_;  // first piece -> the others
   std::uint64_t startTick_;
   LineCommands line_;
   IdentityCommands identity_;

@@ -258,7 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"WaitingEnabled", {"AT+CCWA=1,1,1"}, "AT+CCWA=1,2", Answer({"+CCWA: 1,1"})},
         CommandCase{"WaitingNone", {}, "AT+CCWA=0,2", Answer({"+CCWA: 0,7"})},
         CommandCase{"Restriction", {"AT+CLIR=1"}, "AT+CLIR?", Answer({"+CLIR: 1,4"})},
-        CommandCase{"Presentation", {}, "AT+CLIP?", Answer({"+CLIP: 0,1"})}),
+        CommandCase{"Presentation", {}, "AT+CLIP?", Answer({"+CLIP: 0,1"})},
+        CommandCase{"ConnectedLine", {"AT+COLP=1"}, "AT+COLP?", Answer({"+COLP: 1,1"})},
+        CommandCase{"KeyPress", {}, "AT+CKPD=\"S\"", Answer({})},
+        CommandCase{"KeyPressWithoutKeys", {"AT+CMEE=1"}, "AT+CKPD=\"\"", Answer({}, "+CME ERROR: 50")},
+        CommandCase{"UnderscoreListUnknown", {"ATD123;"}, "AT_OLCC", Answer({}, "ERROR")}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -511,6 +515,54 @@ TEST_F(NetworkSideTest, OutgoingCallFollowsTheFarEndOnTheClock) {
   EXPECT_EQ(std::string(buffer, n), "\r\nBUSY\r\n");
   EXPECT_VIRTUAL_ELAPSED(watch, 8000);
   EXPECT_EQ(Do("AT+CLCC"), Answer({}));
+}
+
+TEST_F(NetworkSideTest, AfterColpTheDialsOkWaitsForTheFarEnd) {
+  phone_->WithState([](PhoneState& s) {
+    s.callSettings.remoteAnswerMs = 3000;
+    s.callSettings.remoteAnswerByNumber["0302"] = RemoteAnswer::Busy;
+  });
+  (void)Do("AT+COLP=1");
+  phone_->Receive("ATD+4930111222;\r");
+  EXPECT_EQ(phone_->ReadUntil("OK\r\n", 10'000), "\r\n+COLP: \"+4930111222\",145\r\n\r\nOK\r\n");
+  EXPECT_EQ(Do("AT+CLCC"), Answer({"+CLCC: 1,0,0,0,0,\"+4930111222\",145"}));
+  (void)Do("ATH");
+  phone_->Receive("ATD0302;\r");
+  EXPECT_EQ(phone_->ReadUntil("BUSY\r\n", 10'000), "\r\nBUSY\r\n");
+  phone_->Receive("ATD0303;\r");
+  EXPECT_EQ(Do("ATH"), Answer({})) << "hung up before the far end answered: its OK never comes";
+  clock().Advance(5000);
+  EXPECT_EQ(phone_->ReadAvailable(), "");
+}
+
+TEST(PhoneDialectTest, CallDialectsOfThePhoneSettings) {
+  nuvtest::VirtualTimeScope time;
+  PhoneSettings settings = NoEcho();
+  settings.quirks.voiceDialWithoutSemicolon = true;
+  settings.quirks.callListUnderscore = true;
+  settings.quirks.acceptedCommands = {"^SM20", "_ONRI"};
+  settings.quirks.forwardingPerClass = true;
+  PhoneSim phone(SampleState(), settings);
+  EXPECT_EQ(Send(phone, "AT^SM20=0"), Answer({}));
+  EXPECT_EQ(Send(phone, "AT_ONRI=1"), Answer({}));
+  EXPECT_EQ(Send(phone, "ATD0301"), Answer({})) << "a voice call without ';'";
+  EXPECT_EQ(Send(phone, "AT_OLCC"), Answer({"_OLCC: 1,0,2,0,0,0301,129"}));
+  EXPECT_EQ(Send(phone, "AT+CCFC=2,3,\"0301\",129,5,,,25"), Answer({}));
+  EXPECT_EQ(Send(phone, "AT+CCFC=2,2"), Answer({"+CCFC: 1,1,\"0301\",129,\"\",128,25", "+CCFC: 1,4,\"0301\",129,\"\",128,25"}));
+}
+
+TEST(PhoneDialectTest, UnsolicitedResultsArriveLateAndCut) {
+  nuvtest::VirtualTimeScope time;
+  PhoneSettings settings = NoEcho();
+  settings.unsolicitedTiming = {.latencyMs = 400, .cutAt = {4}, .chunkGapMs = 300};
+  PhoneSim phone(SampleState(), settings);
+  phone.IncomingCall("0301");
+  char buffer[64];
+  EXPECT_EQ(phone.Read(buffer, sizeof buffer, 100), 0u) << "not yet";
+  std::size_t n = phone.Read(buffer, sizeof buffer, 400);
+  EXPECT_EQ(std::string(buffer, n), "\r\nRI");
+  n = phone.Read(buffer, sizeof buffer, 400);
+  EXPECT_EQ(std::string(buffer, n), "NG\r\n");
 }
 
 TEST_F(NetworkSideTest, HangingUpWithdrawsWhatTheFarEndWouldHaveSaid) {

@@ -793,6 +793,50 @@ int CGSMPhoneDevice::IsUnicodeCapable() {
   return capable;
 }
 
+// --- calls and call options ---------------------------------------------------
+
+int CGSMPhoneDevice::DialVoice(std::string_view number) {
+  if (model_ == nullptr) return 1;
+  if (model_->SupportsVoiceCalls() == 0) return 1;
+  return model_->DialVoice(number, true);
+}
+
+int CGSMPhoneDevice::ReadCallerNumber(std::string& number) {
+  return model_ != nullptr ? model_->ReadCallerNumber(&number) : 0;
+}
+int CGSMPhoneDevice::SetCallerIdPresentation(int on) {
+  return model_ != nullptr ? model_->SetCallerIdPresentation(on != 0) : 0;
+}
+int CGSMPhoneDevice::SetRingIndicator(int on) { return model_ != nullptr ? model_->SetRingIndicator(on != 0) : 0; }
+int CGSMPhoneDevice::IsCallListAnswerComplete(std::string_view answer) {
+  return model_ != nullptr ? model_->IsCallListAnswerComplete(answer) : 0;
+}
+int CGSMPhoneDevice::ListCalls(std::vector<CallEntry>& calls, int& count) {
+  return model_ != nullptr ? model_->ListCalls(&calls, &count) : 0;
+}
+int CGSMPhoneDevice::CallHold(std::string_view argument, int& value) {
+  return model_ != nullptr ? model_->CallHold(argument, &value) : 0;
+}
+int CGSMPhoneDevice::GetCallWaiting(int presentation, int callClass, int& status) {
+  return model_ != nullptr ? model_->GetCallWaiting(presentation, callClass, &status) : 0;
+}
+int CGSMPhoneDevice::SetCallWaiting(int presentation, int mode, int& value) {
+  return model_ != nullptr ? model_->SetCallWaiting(presentation, mode, &value) : 0;
+}
+int CGSMPhoneDevice::GetCallForwarding(int reason, int callClass, ForwardingEntry& entry) {
+  return model_ != nullptr ? model_->GetCallForwarding(reason, callClass, &entry) : 0;
+}
+int CGSMPhoneDevice::SetCallForwardingMode(int reason, int mode, int& value) {
+  return model_ != nullptr ? model_->SetCallForwardingMode(reason, mode, &value) : 0;
+}
+int CGSMPhoneDevice::SetCallForwarding(const ForwardingEntry& entry, int& value) {
+  return model_ != nullptr ? model_->SetCallForwarding(entry, &value) : 0;
+}
+int CGSMPhoneDevice::GetCLIR(int& setting, int& provisioning) {
+  return model_ != nullptr ? model_->GetCLIR(&setting, &provisioning) : 0;
+}
+int CGSMPhoneDevice::SetCLIR(int setting, int& value) { return model_ != nullptr ? model_->SetCLIR(setting, &value) : 0; }
+
 // --- memories and phone book -----------------------------------------------
 
 int CGSMPhoneDevice::SelectPhoneBookMemory(int memory) {

@@ -162,6 +162,24 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int IsDialEnabled() override;
   int IsUnicodeCapable() override;
 
+  // Calls and call options: the model's operations, arguments and results
+  // unchanged; without a model object 0 and nothing sent. DialVoice dials a
+  // voice call only when the model makes voice calls (else 1, nothing sent).
+  int DialVoice(std::string_view number) override;
+  int ReadCallerNumber(std::string& number) override;
+  int SetCallerIdPresentation(int on) override;
+  int SetRingIndicator(int on) override;
+  int IsCallListAnswerComplete(std::string_view answer) override;
+  int ListCalls(std::vector<CallEntry>& calls, int& count) override;
+  int CallHold(std::string_view argument, int& value) override;
+  int GetCallWaiting(int presentation, int callClass, int& status) override;
+  int SetCallWaiting(int presentation, int mode, int& value) override;
+  int GetCallForwarding(int reason, int callClass, ForwardingEntry& entry) override;
+  int SetCallForwardingMode(int reason, int mode, int& value) override;
+  int SetCallForwarding(const ForwardingEntry& entry, int& value) override;
+  int GetCLIR(int& setting, int& provisioning) override;
+  int SetCLIR(int setting, int& value) override;
+
   int SuspendPolling() override;
   void ResumePolling() override;
   void SetPollPeriod(int ms) override;

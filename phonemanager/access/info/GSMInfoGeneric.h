@@ -33,21 +33,40 @@
 // time sent (daylight saving included), so the phone's zone and its local
 // time always agree.
 //
-// The call operations (dialling, answering, call lists, call waiting,
-// forwarding, CLIR/CLIP, hang-up, the key-press command) belong here too;
-// they come with the voice calls and are declared there.
+// Calls (operations 62-82, 85, 87-90): dialling, answering and following a
+// call, the call list, hold and join (+CHLD), call waiting, forwarding,
+// CLIR/CLIP and the hang-up. No call state is kept here: the phone holds
+// the calls and each operation asks it. Rules the callers rely on:
+//   - a number reaches the port as dial characters only (ATCommandText.h
+//     DialCommand / DialNumber): one holding ';', a quote or a control
+//     byte, or leaving nothing to dial, is refused before anything is sent;
+//   - D, A, +CHLD and +CKPD are written once and waited for, never resent:
+//     a second D places a second call, a second +CHLD=2 undoes the swap;
+//   - the dial and answer loops read the phone's lines whole, however the
+//     bytes are cut across reads, and always close with event 6, the
+//     hang-up of the class and event 4 once their command went out; a
+//     refused number raises event 2 and nothing else;
+//   - list answers ("+CLCC", "+CCWA", "+CCFC", "+CLIR?") are gathered whole
+//     before they are read (up to 64 KB), so no line is lost between reads;
+//   - the setting operations preset their output to -1; an error answer
+//     leaves the result code (2, or (n << 16) + 2 with n in the output), an
+//     information line its leading number in the output.
+// The callback of the loops: (event, text, data); events in CallAnswers.h.
+// While a loop runs the trace lines carry the elapsed-time stamp only.
 //
 // Threads: no lock; the device object and the poll thread serialise all use
 // of a model object and its port.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "phonemanager/access/channel/ATPhoneChannel.h"
+#include "phonemanager/access/info/CallAnswers.h"
 #include "phonemanager/access/info/InfoAnswers.h"
 #include "platform/clock/SystemTime.h"
 
@@ -139,9 +158,39 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   virtual int GetClock(plat::SystemTime* time, int* zone);          // 59 "+CCLK?" (1 or 0)
   virtual int SetClock(const plat::SystemTime* time, int zone);     // 60 +CCLK="..." (local time when null)
   virtual int SupportsHandsFree();                           // 61 0
+  // --- calls -------------------------------------------------------------
+  virtual int IsCallListAnswerComplete(std::string_view answer);       // 62 "+CLCC:"
+  virtual int DialVoice(std::string_view number, bool voice);          // 63 D<number>; (data: D<number>)
+  virtual int AnswerCall();                                            // 64 "ATA", 3000 ms
+  virtual int WaitCallEvents(CallEventCallback callback, void* data);  // 65 no command
+  virtual int ListCalls(std::vector<CallEntry>* calls, int* count);    // 66 "+CLCC"
+  virtual void ReadIncomingCaller(std::vector<CallEntry>* calls, int* count);  // 67 nothing
+  virtual int CallHold(std::string_view argument, int* value);         // 68 +CHLD=<argument>
+  virtual int IsCallWaitingAnswerComplete(std::string_view answer);    // 69 "+CCWA:"
+  virtual int GetCallWaiting(int presentation, int callClass, int* status);  // 70 +CCWA=<n>,2
+  virtual int SetCallWaiting(int presentation, int mode, int* value);  // 71 +CCWA=<n>,<mode>
+  virtual int IsForwardingAnswerComplete(std::string_view answer);     // 72 "+CCFC:"
+  virtual int GetCallForwarding(int reason, int callClass, ForwardingEntry* entry);  // 73 +CCFC=<r>,2
+  virtual int SetCallForwardingMode(int reason, int mode, int* value);  // 74 +CCFC=<r>,<mode>
+  virtual int SetCallForwarding(ForwardingEntry entry, int* value);    // 75 +CCFC=<r>,3,...
+  virtual int GetCLIR(int* setting, int* provisioning);               // 76 "+CLIR?"
+  virtual int SetCLIR(int setting, int* value);                       // 77 +CLIR=<n>
+  virtual int DialAndWait(CallEventCallback callback, void* data, std::string_view number, int flags);  // 78
+  virtual int AnswerAndWait(CallEventCallback callback, void* data, int flags);  // 79
+  // 80: "+CLCC" every 250 ms while the phone rings; the callback's answer
+  // to the closing event 4.
+  virtual int WaitWhileRinging(CallEventCallback callback, void* data);
+  virtual int PrepareAudio();                                         // 81 1
+  virtual int ReservedCallOperation(int argument);                    // 82 2
   virtual int SetVolume(int volume);                         // 83 "+CLVL=%d", percent -> 0-4
   virtual int SetMute(bool on);                              // 84 "+CMUT=%d"
+  virtual std::string GetKeyPressCommand();                  // 85 empty ("AT" when run)
   virtual std::size_t CountEuroSigns(const char* bytes, std::size_t length);  // 86
+  // 87: the caller's number of a pending "+CLIP:" line; 0 when none came.
+  virtual int ReadCallerNumber(std::string* number);
+  virtual int SetCallerIdPresentation(bool on);              // 88 +CLIP=1 / +CLIP=0
+  virtual int SetRingIndicator(bool on);                     // 89 1
+  virtual int HangUp(bool escape);                           // 90 "+++\rATH0\r" raw, or "H"
   virtual int SetVoiceMailIndication(bool on);               // 91 0
   virtual int GetVoiceMailIndication(int* state, int* count);  // 92 0, outputs 0
   virtual std::string GetTapiModemName();                    // 93 empty
@@ -189,6 +238,68 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   // `complete` says so, a final result is there, or a read brings nothing.
   // False when the command could not be written.
   bool ReadLoop(std::string_view command, std::string* answer, const std::function<bool(std::string_view)>& complete);
+  // One write of a command and one read of its answer until the final
+  // result, never resent (D, A, +CHLD, +CKPD); the result code.
+  int ExecuteOnce(std::string_view command, bool addSyntax = true, std::string* answer = nullptr);
+  // Reads appended to *answer until a final result is there, or
+  // `silentReads` reads in a row brought nothing; the echo of a command
+  // taken off. The result code (0 without a final result).
+  int AwaitFinal(std::string* answer, int silentReads);
+  // The value rule of the setting operations (see the top of this file);
+  // `once`: the command is written once (ExecuteOnce) instead of queried.
+  int SettingValue(std::string_view command, int* value, bool once = false);
+
+  // --- the dial and answer loops -------------------------------------------
+  struct CallLoop {
+    CallLoop(CallEventCallback cb, void* d, int f) : callback(cb), data(d), flags(f) {}
+    CallEventCallback callback = nullptr;
+    void* data = nullptr;
+    int flags = 0;
+    std::string number;   // as dialled
+    int result = 0;
+    std::string pending;  // bytes read behind the last complete line
+    bool keyPressed = false;  // the hands-free key press went out (once a call)
+    int Raise(int event, const char* text = nullptr) const { return callback ? callback(event, text, data) : 0; }
+    [[nodiscard]] bool HandsFree() const noexcept { return (flags & kCallHandsFree) != 0; }
+  };
+  enum class ChunkStep { Next, Stop };
+  using ChunkHandler = ChunkStep (CGSMInfo_Generic::*)(CallLoop&, std::string_view);
+  // The next whole line the phone sent (framed by line ends, so that the
+  // channel's result test works on it), after one read of up to 128 bytes
+  // when none is complete yet; false when nothing complete came. Echoed
+  // command lines are passed over.
+  bool NextCallChunk(CallLoop& loop, std::string* chunk);
+  // Elapsed-time trace stamps and a 500 ms read time-out; each pass asks
+  // event 0 and hands the next line to `handler`; then event 6, the
+  // time-out and stamps back, `close` and event 4. Returns loop.result.
+  int RunCallLoop(CallLoop& loop, ChunkHandler handler, void (CGSMInfo_Generic::*close)());
+  // Steps of the chunk handlers: raise `event` and stop; the call is
+  // connected (result 1, the hands-free key when `pressKey`, event 3);
+  // "BUSY" ends with event 5, anything else goes on.
+  ChunkStep EndWith(CallLoop& loop, int event);
+  ChunkStep Connected(CallLoop& loop, bool pressKey);
+  ChunkStep BusyOrNext(CallLoop& loop, std::string_view chunk);
+  // Hooks of the model classes.
+  virtual std::string DialLoopCommand(const std::string& number);    // "D<number>;"
+  virtual int BeforeDialling();                                      // 1: go on (nothing sent)
+  virtual ChunkStep OnDialChunk(CallLoop& loop, std::string_view chunk);
+  virtual ChunkStep OnAnswerChunk(CallLoop& loop, std::string_view chunk);
+  virtual void PressCallKey(CallLoop& loop);                         // the key-press command
+  // PressCallKey when the loop is hands-free and has not pressed yet: the
+  // late answer of a key press must not press again.
+  void HandsFreeKey(CallLoop& loop);
+  virtual int StartAnswer();                                         // nonzero: "ATA" written
+  virtual void EndDialLoop();                                        // HangUp(false)
+  virtual void EndAnswerLoop();                                      // HangUp(true)
+  // The common list read: `command` written, the whole answer gathered,
+  // each complete line of `marker` handed to `line`; the result code
+  // (kListNotWritten when nothing could be written or nothing came).
+  int ReadList(std::string_view command, std::string_view marker, const std::function<void(std::string_view)>& line,
+               std::string* whole = nullptr);
+  // ListCalls over `command` / `marker` with a reader of one line's value.
+  int ListCallsWith(std::vector<CallEntry>* calls, int* count, std::string_view command, std::string_view marker,
+                    std::optional<CallEntry> (*read)(std::string_view));
+
   // The trace line every class of the family writes when it is built.
   void TraceInstantiation(std::string_view className, char level = 'D');
   // Identity read into a cache (when empty): query with 1024 bytes.
