@@ -1,6 +1,7 @@
 // The shared containers across threads: a block list filled by one thread
-// and drained by another with every way of taking bytes, and unique keys
-// from sixteen threads at once. Run under ThreadSanitizer too.
+// and drained by another with every way of taking bytes, unique keys from
+// sixteen threads at once, and one converter used by many threads. Run
+// under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 
 #include "commserver/frameworklib/DataBlockLinkedList.h"
 #include "commserver/frameworklib/DataCollection.h"
+#include "commserver/frameworklib/GsmConv.h"
 #include "commserver/frameworklib/TextUtils.h"
 #include "commserver/frameworklib/tests/FrameworkFixture.h"
 
@@ -116,6 +118,35 @@ TEST_F(CollectionThreadsTest, SixteenThreadsNeverGetOneKeyTwice) {
   std::set<std::string> all;
   for (const auto& k : keys) all.insert(k.begin(), k.end());
   EXPECT_EQ(all.size(), std::size_t{kThreads} * kKeys);
+}
+
+TEST_F(CollectionThreadsTest, OneConverterServesManyThreads) {
+  // The converter holds no state but its missing character, which another
+  // thread changes meanwhile: each text comes out with one or the other.
+  System::Text::Utf8Converter* gsm = System::Text::GsmConv::Instance();
+  std::atomic<bool> stop{false};
+  std::thread changer([&] {
+    for (int i = 0; !stop; ++i) gsm->SetMissingChar(i % 2 == 0 ? '?' : '\0');
+  });
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      const std::string text = "{A\xC4\x80}";
+      char out[16];
+      for (int i = 0; i < 2000; ++i) {
+        unsigned written = 0;
+        (void)gsm->FromUtf8(text.data(), static_cast<unsigned>(text.size()), out, sizeof out, written);
+        const std::string got(out, written);
+        if (got != "\x1B\x28" "A?\x1B\x29" && got != "\x1B\x28" "A\x1B\x29") ++wrong;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  stop = true;
+  changer.join();
+  gsm->SetMissingChar(0);
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
