@@ -472,7 +472,9 @@ void CMainFrame::OnClose() {
   if (QApplication::activeModalWidget() != nullptr) return;
   if (!emergency_) SaveWindowPlacement();
   if (CGSMSyncDoc* document = Document()) {
-    if (!document->SaveModified()) return;
+    // The document's close check: its question about the changes, and the
+    // tab view's lists destroyed once the program may go.
+    if (!document->CanCloseFrame()) return;
     document->SaveSettings();
   }
   CloseCallWindow();

@@ -114,6 +114,24 @@ TEST_F(AppStartTest, ThePlacementIsSavedAtCloseAndAnOffScreenOneIgnored) {
   EXPECT_LT(Frame().mainWindow()->x(), screen.width()) << "a corner off the screen is not used";
 }
 
+// Exit with changes not synchronised: the question comes first; Cancel
+// keeps the program and its lists, No lets it go and the lists with it.
+TEST_F(AppStartTest, ExitAsksAboutTheChangesAndKeepsTheListsUntilItMayGo) {
+  PrepareDemonstration();
+  Start();
+  ASSERT_TRUE(started_);
+  Pump();
+  ASSERT_NE(Frame().GetTabView()->GetList(tabkind::kAddressBook), nullptr);
+  app_->GetDocument()->SetContactsModified(true);
+  ui.AnswerNextMessageBox(plat::ui::IDCANCEL);
+  Frame().SendCommand(57665);
+  EXPECT_TRUE(Frame().IsFrameVisible()) << "the user stays";
+  EXPECT_NE(Frame().GetTabView()->GetList(tabkind::kAddressBook), nullptr) << "with the lists";
+  ui.AnswerNextMessageBox(plat::ui::IDNO);
+  Frame().SendCommand(57665);
+  EXPECT_EQ(Frame().GetTabView()->GetList(tabkind::kAddressBook), nullptr) << "the lists went with the close";
+}
+
 struct ViewCase {
   const char* view;
   int tab;
