@@ -180,6 +180,7 @@ void CGSMPhoneDevice::Disconnect() {
   connection_.reset();
   selectedPhoneBookMemory_ = -1;
   selectedMessageMemory_ = -1;
+  textsNotShownTold_ = false;
   if (polling) ResumePolling();
 }
 
@@ -878,13 +879,29 @@ int CGSMPhoneDevice::ReadPhoneBookEntry(int storage, int index, std::string& tex
   if (index < 1 || index > lastIndex_) return 0;
   const int result = model_->ReadEntry(&number, static_cast<std::size_t>(numberLength_), &text,
                                        static_cast<std::size_t>(textLength_), index);
+  if (PhoneBookOf(*model_).WasReadLossily(text)) TellTextsNotShown();
   return result == 1 && (!number.empty() || !text.empty()) ? 1 : 0;
+}
+
+void CGSMPhoneDevice::TellTextsNotShown() {
+  if (textsNotShownTold_) return;
+  textsNotShownTold_ = true;
+  if (frame_ != nullptr) (void)frame_->MessageBoxRes(devtext::kTextsNotShown, IMainFrame::kOk | IMainFrame::kIconInformation, 0);
 }
 
 int CGSMPhoneDevice::WritePhoneBookEntry(int storage, int index, const std::string* text, const std::string* number) {
   if (SelectPhoneBookMemory(storage) != 1) return 0;
   const std::string name = text != nullptr ? *text : std::string();
   const std::string digits = number != nullptr ? *number : std::string();
+  // A name that came from the phone with '?' for what the page lacks would
+  // put the '?' on the phone in place of the characters it holds.
+  if (PhoneBookOf(*model_).WasReadLossily(name)) {
+    nuvgprs::LogTrace(GetLog(), 'W', 0,
+                      "Phonebook entry %d not written: its name was read with '?' for characters the ANSI page cannot show",
+                      index);
+    if (frame_ != nullptr) (void)frame_->MessageBoxRes(devtext::kLossyNameKept, IMainFrame::kOk | IMainFrame::kIconInformation, 0);
+    return 0;
+  }
   const int unicode = CGSMCharset::NeedsUnicode(name, true) ? 1 : 0;
   return model_->WriteEntry(digits, name, index, static_cast<int>(name.size()), unicode) == 1 ? 1 : 0;
 }
@@ -898,6 +915,7 @@ int CGSMPhoneDevice::ReadPhoneBook(int storage, int first, int last) {
   if (SelectPhoneBookMemory(storage) != 1) return 1;
   std::pair<ISyncManager*, int> context{GetOwner(), selectedPhoneBookMemory_};
   const int result = model_->ReadAll(&EntryToManager, &context, first, last);
+  if (PhoneBookOf(*model_).LossyNameCount() > 0) TellTextsNotShown();
   return devresult::IsReadSuccess(result) ? 1 : 0;
 }
 
@@ -915,8 +933,10 @@ int CGSMPhoneDevice::ReadMessages(int storage) {
   if (SelectMessageMemoryForReading(storage) != 1) return 1;
   ISyncManager* manager = GetOwner();
   const int memory = selectedMessageMemory_;
+  bool lossy = false;
   const int result = model_->EnumMessages(
-      [manager, memory](const RawMessageRecord& record) {
+      [manager, memory, &lossy](const RawMessageRecord& record) {
+        lossy = lossy || record.textLossy;
         if (manager == nullptr) return 1;
         if (record.memory != 0) return manager->OnMessageRead(record);
         RawMessageRecord placed = record;
@@ -928,6 +948,10 @@ int CGSMPhoneDevice::ReadMessages(int storage) {
     if (const UserDataList* list = model_->GetUserDataList(memory)) manager->AddPdus(memory, *list);
   }
   model_->FreeUserDataList(-1);
+  if (lossy) {
+    nuvgprs::LogTrace(GetLog(), 'W', 0, "Messages of memory %d hold characters the ANSI page cannot show", memory);
+    TellTextsNotShown();
+  }
   return devresult::IsReadSuccess(result) ? 1 : 0;
 }
 

@@ -88,6 +88,8 @@ inline constexpr int kSimBlocked = 322;        // "Warning:\nYour SIM card is bl
 inline constexpr int kPhoneStarting = 328;     // "... cannot communicate with the cell phone if it is in start-up mode ..."
 inline constexpr int kSimUnreadable = 351;     // "... could not read the status of the SIM card ..."
 inline constexpr int kNotCompliant = 64107;    // "This mobile is not compliant with %$PRODUIT_SYNCHRONISATION."
+inline constexpr int kTextsNotShown = 64110;   // "Some names or messages on the phone hold characters ..."
+inline constexpr int kLossyNameKept = 64111;   // "A name read from the phone with '?' ... was not written back ..."
 }  // namespace devtext
 
 class CGSMPhoneDevice : public CPhoneDevice {
@@ -189,6 +191,10 @@ class CGSMPhoneDevice : public CPhoneDevice {
   void SetRingWatchPeriod(int ms) override;
   void StartRingWatch() override;
 
+  // Reads tell the user once a connection (64110) when a name or message
+  // came with '?' for characters the ANSI page lacks. A write of a name the
+  // phone book read that way is refused (0, traced, 64111): the phone keeps
+  // the characters it holds.
   int ReadPhoneBookEntry(int storage, int index, std::string& text, std::string& number) override;
   int WritePhoneBookEntry(int storage, int index, const std::string* text, const std::string* number) override;
   int DeletePhoneBookEntry(int storage, int index) override;
@@ -246,6 +252,9 @@ class CGSMPhoneDevice : public CPhoneDevice {
   bool CheckStoredSizes();
   int PhoneBookTotal(int memory);
   int MessageTotal(int memory);
+  // Tells the user (once a connection, 64110) that texts of the phone came
+  // with '?' for characters the ANSI page lacks.
+  void TellTextsNotShown();
 
   IMainFrame* frame_;
   std::unique_ptr<CDeviceConnection> connection_;
@@ -257,6 +266,7 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int eventsIncremental_ = 0;
   int tasksIncremental_ = 0;
   int selectedPhoneBookMemory_ = -1;
+  bool textsNotShownTold_ = false;
   int firstIndex_ = -1;
   int lastIndex_ = -1;
   int textLength_ = 0;

@@ -236,9 +236,25 @@ std::optional<PhoneBookEntry> GSMPhoneBook_Generic::DecodeEntry(const phonebook:
   // kTextMax counts characters: a name of as many Chinese characters as
   // Latin ones is kept as long.
   entry.text = plat::CutAnsiChars(
-      eightBit ? *eightBit : charset.DecodeToAnsi(raw, kMaxAnsiCharBytes * PhoneBookEntry::kTextMax, true),
+      eightBit ? *eightBit : charset.DecodeToAnsi(raw, kMaxAnsiCharBytes * PhoneBookEntry::kTextMax, true, &entry.lossy),
       PhoneBookEntry::kTextMax);
   return entry;
+}
+
+std::optional<PhoneBookEntry> GSMPhoneBook_Generic::DecodeAndNote(const phonebook::EntryFields& fields,
+                                                                  const CGSMCharset& charset) {
+  std::optional<PhoneBookEntry> entry = DecodeEntry(fields, charset);
+  if (entry && entry->lossy) {
+    nuvgprs::LogTrace(LoggerOf(transport()), 'W', 2,
+                      "Phonebook entry %d: the name holds characters the ANSI page cannot show; it stays on the phone as it is",
+                      entry->index);
+    lossyNames_.insert(entry->text);
+  }
+  return entry;
+}
+
+bool GSMPhoneBook_Generic::WasReadLossily(std::string_view text) const {
+  return !text.empty() && lossyNames_.contains(std::string(text));
 }
 
 bool GSMPhoneBook_Generic::NameMayBeDigits(const CGSMCharset& charset) const {
@@ -265,10 +281,11 @@ int GSMPhoneBook_Generic::ReadEntry(std::string* number, std::size_t numberSize,
     TraceBadSyntax();
     return result;
   }
-  const std::optional<PhoneBookEntry> entry = DecodeEntry(*fields, charset);
+  const std::optional<PhoneBookEntry> entry = DecodeAndNote(*fields, charset);
   if (!entry) return result;
   if (number) *number = Cut(entry->number, numberSize);
   if (text) *text = Cut(entry->text, textSize);
+  if (text && entry->lossy) lossyNames_.insert(*text);  // the form the caller holds
   return result;
 }
 
@@ -295,7 +312,7 @@ bool GSMPhoneBook_Generic::ParseCompleteLines(std::string& buffer, std::string_v
       case phonebook::ListingLine::Entry: {
         const std::optional<phonebook::EntryFields> fields =
             phonebook::EntryFromValue(EntryLineValue(info::AnswerValue(line)), NameMayBeDigits(charset));
-        const std::optional<PhoneBookEntry> entry = fields ? DecodeEntry(*fields, charset) : std::nullopt;
+        const std::optional<PhoneBookEntry> entry = fields ? DecodeAndNote(*fields, charset) : std::nullopt;
         if (!entry) {
           TraceBadSyntax();
           nuvgprs::LogTrace(log, 'W', 2, "Phonebook line refused: not an entry (%u bytes)", unsigned(line.size()));

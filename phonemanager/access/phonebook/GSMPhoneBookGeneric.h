@@ -47,6 +47,12 @@
 // lost a line ends with 0 even when the phone said OK, so a listing that
 // may miss an entry is never taken for the whole storage.
 //
+// Names the ANSI page cannot hold: a name read from the phone whose
+// characters the page lacks comes with '?' for them (PhoneBookEntry::lossy).
+// The object traces it and remembers the text it gave, so that the device
+// object can refuse to write such a text back over what the phone holds
+// (WasReadLossily) and tell the user once (LossyNameCount).
+//
 // Results: the channel's codes (1 OK, 2 ERROR, (n << 16) + 2 for
 // "+CME ERROR: n", 0 when no final result came, a send or a read failed, or
 // the callback stopped the read). Entries delivered before a failure stay
@@ -119,6 +125,11 @@ class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSM
   // Nothing calls it; every class answers 10.
   virtual int ReservedPhoneBookOperation();
 
+  // Whether `text` is a name this object read with '?' for characters the
+  // ANSI page lacks, and how many such names it has read.
+  [[nodiscard]] bool WasReadLossily(std::string_view text) const;
+  [[nodiscard]] std::size_t LossyNameCount() const noexcept { return lossyNames_.size(); }
+
   [[nodiscard]] int storageMask() const noexcept { return storageMask_; }
   [[nodiscard]] int currentStorage() const noexcept { return currentStorage_; }
   [[nodiscard]] phonebook::Limits limits() const noexcept { return {firstIndex_, lastIndex_, textLength_, numberLength_}; }
@@ -189,6 +200,8 @@ class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSM
   virtual std::string EntryLineValue(std::string_view value);
   // An entry line's fields made into an entry (number rule, decoded name).
   virtual std::optional<PhoneBookEntry> DecodeEntry(const phonebook::EntryFields& fields, const CGSMCharset& charset);
+  // DecodeEntry, with a name read lossily traced and remembered.
+  std::optional<PhoneBookEntry> DecodeAndNote(const phonebook::EntryFields& fields, const CGSMCharset& charset);
   // The name's bytes as the phone wrote them, before decoding.
   virtual std::string RawNameBytes(std::string_view text);
   // Accepts a name written as a bare number (phones that send it unquoted).
@@ -206,6 +219,7 @@ class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSM
   int lastIndex_ = 10;
   int textLength_ = 14;
   int numberLength_ = 20;
+  std::unordered_set<std::string> lossyNames_;
 };
 
 }  // namespace dravinsel

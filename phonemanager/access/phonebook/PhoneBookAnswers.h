@@ -39,6 +39,9 @@ struct PhoneBookEntry {
   std::int32_t index = 0;
   std::string number;  // as dialled, "+" for an international number
   std::string text;    // ANSI
+  // The name held characters the ANSI page lacks: '?' stands for them, so
+  // the text must never go back to the phone in their place.
+  bool lossy = false;
 
   friend bool operator==(const PhoneBookEntry&, const PhoneBookEntry&) = default;
 };

@@ -302,7 +302,8 @@ std::optional<PhoneBookEntry> GSMPhoneBook_WavecomCDMA::DecodeEntry(const phoneb
   entry.index = fields.index;
   entry.number = phonebook::DeliveredNumber(fields.number, fields.type).substr(0, PhoneBookEntry::kNumberMax);
   entry.text = fields.text.starts_with("80")
-                   ? CutTo(CGSMCharset(CGSMCharset::kModeUcs2).DecodeToAnsi(fields.text.substr(2), 4 * PhoneBookEntry::kTextMax, true),
+                   ? CutTo(CGSMCharset(CGSMCharset::kModeUcs2)
+                               .DecodeToAnsi(fields.text.substr(2), 4 * PhoneBookEntry::kTextMax, true, &entry.lossy),
                            static_cast<int>(PhoneBookEntry::kTextMax))
                    : CutTo(fields.text, static_cast<int>(PhoneBookEntry::kTextMax));
   return entry;
@@ -460,7 +461,7 @@ int GSMPhoneBook_SamsungD500::ReadAll(PhoneBookEntryCallback callback, void* con
       continue;
     }
     if (fields.size() > 4) entry->text += fields[4].IsNumber() ? std::to_string(fields[4].number) : fields[4].text;
-    const std::optional<PhoneBookEntry> decoded = DecodeEntry(*entry, charset);
+    const std::optional<PhoneBookEntry> decoded = DecodeAndNote(*entry, charset);
     if (decoded && callback) (void)callback(*decoded, context);  // a 0 ends this position only
   }
   (void)SetTimeout(kAfterReadTimeoutMs);

@@ -664,7 +664,8 @@ int GSMSMS_WavecomCDMA::ParseListEntry(std::string_view text, RawMessageRecord& 
   record.status = entry->status;
   record.number = entry->number.substr(0, RawMessageRecord::kMaxNumber);
   record.text = entry->coding == 4
-                    ? CGSMCharset(CGSMCharset::kModeUcs2).DecodeToAnsi(entry->data, RawMessageRecord::kMaxText, false)
+                    ? CGSMCharset(CGSMCharset::kModeUcs2)
+                          .DecodeToAnsi(entry->data, RawMessageRecord::kMaxText, false, &record.textLossy)
                     : entry->data.substr(0, RawMessageRecord::kMaxText);
   record.coding = entry->coding == 4 ? EmsCoding::Ucs2 : EmsCoding::EightBit;
   record.textLength = static_cast<std::uint16_t>(record.text.size());

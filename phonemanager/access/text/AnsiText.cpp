@@ -22,11 +22,15 @@ bool NeedsUtf8Label(std::string_view ansi) {
 
 std::u16string ToWide(std::string_view ansi) { return plat::AnsiToWide(ansi); }
 
-std::string FromWide(std::u16string_view wide, std::size_t limit) {
+std::string FromWide(std::u16string_view wide, std::size_t limit, bool* lost) {
   plat::AnsiOptions options;
   options.defaultChar = kDefaultChar;
   options.maxBytes = limit;
-  return plat::WideToAnsi(wide, plat::kCodePageAnsi, options);
+  bool usedDefault = false;
+  options.usedDefault = &usedDefault;
+  std::string ansi = plat::WideToAnsi(wide, plat::kCodePageAnsi, options);
+  if (lost) *lost = usedDefault;
+  return ansi;
 }
 
 std::u16string WideFromBigEndian(std::span<const std::uint8_t> bytes) {

@@ -34,8 +34,10 @@ inline constexpr char kDefaultChar = '?';
 [[nodiscard]] std::u16string ToWide(std::string_view ansi);
 
 // UTF-16 to ANSI text of at most `limit` bytes, decomposed letters composed
-// first; a character is never cut in half.
-[[nodiscard]] std::string FromWide(std::u16string_view wide, std::size_t limit = std::string::npos);
+// first; a character is never cut in half. A character the page lacks
+// becomes '?'; `lost`, when given, tells whether one did.
+[[nodiscard]] std::string FromWide(std::u16string_view wide, std::size_t limit = std::string::npos,
+                                   bool* lost = nullptr);
 
 // UTF-16 units from octet pairs, most significant first; an odd last octet
 // is ignored.

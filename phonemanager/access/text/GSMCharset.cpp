@@ -45,7 +45,7 @@ std::string CGSMCharset::AnsiToGsm(std::string_view ansi, std::size_t limit) con
   return out;
 }
 
-std::string CGSMCharset::GsmToAnsi(std::string_view phone, std::size_t limit) const {
+std::string CGSMCharset::GsmToAnsi(std::string_view phone, std::size_t limit, bool* lost) const {
   std::u16string wide;
   wide.reserve(phone.size());
   const auto code = [&](std::size_t i) {
@@ -68,7 +68,7 @@ std::string CGSMCharset::GsmToAnsi(std::string_view phone, std::size_t limit) co
     const auto ch = c < 0x80 ? gsm::DecodeCode(c, escaped) : std::nullopt;
     wide.push_back(ch ? *ch : static_cast<char16_t>(ansi::kDefaultChar));
   }
-  return ansi::FromWide(wide, limit);
+  return ansi::FromWide(wide, limit, lost);
 }
 
 std::string CGSMCharset::EncodeFromAnsi(std::string_view ansi, std::size_t limit, bool hex) const {
@@ -111,16 +111,17 @@ std::string CGSMCharset::Encode(std::string_view ansi, std::size_t limit, bool h
   return out;
 }
 
-std::string CGSMCharset::DecodeToAnsi(std::string_view phone, std::size_t limit, bool hex) const {
-  if (mode_ == kModeUtf8) return ansi::FromWide(plat::Utf8ToWide(phone), limit);
-  if (mode_ != kModeUcs2) return GsmToAnsi(phone, limit);
+std::string CGSMCharset::DecodeToAnsi(std::string_view phone, std::size_t limit, bool hex, bool* lost) const {
+  if (lost) *lost = false;
+  if (mode_ == kModeUtf8) return ansi::FromWide(plat::Utf8ToWide(phone), limit, lost);
+  if (mode_ != kModeUcs2) return GsmToAnsi(phone, limit, lost);
   if (hex) {
     const std::size_t end = std::min(phone.find('\0'), phone.size());
     const std::vector<std::uint8_t> bytes = hex::ToOctets(phone.substr(0, end));
-    return ansi::FromWide(ansi::WideFromBigEndian(bytes), limit);
+    return ansi::FromWide(ansi::WideFromBigEndian(bytes), limit, lost);
   }
   const auto* raw = reinterpret_cast<const std::uint8_t*>(phone.data());
-  return ansi::FromWide(ansi::WideFromBigEndian({raw, phone.size()}), limit);
+  return ansi::FromWide(ansi::WideFromBigEndian({raw, phone.size()}), limit, lost);
 }
 
 bool CGSMCharset::NeedsUnicode(std::string_view text, bool /*latin1Check*/) {

@@ -58,8 +58,11 @@ class CGSMCharset {
   // units in mode 1.
   [[nodiscard]] std::string EncodeName(std::string_view ansi, std::size_t limit, bool hex) const;
 
-  // Phone text of the mode to ANSI text.
-  [[nodiscard]] std::string DecodeToAnsi(std::string_view phone, std::size_t limit, bool hex) const;
+  // Phone text of the mode to ANSI text. `lost`, when given, tells whether
+  // a character the ANSI page lacks became '?' (the text cannot go back to
+  // the phone as it came).
+  [[nodiscard]] std::string DecodeToAnsi(std::string_view phone, std::size_t limit, bool hex,
+                                         bool* lost = nullptr) const;
 
   // True when the ANSI text must be sent as Unicode: it holds a character
   // that neither the default alphabet nor its extension table has. "€" or
@@ -76,7 +79,7 @@ class CGSMCharset {
  private:
   [[nodiscard]] std::string Encode(std::string_view ansi, std::size_t limit, bool hex, std::size_t maxUnits) const;
   [[nodiscard]] std::string AnsiToGsm(std::string_view ansi, std::size_t limit) const;
-  [[nodiscard]] std::string GsmToAnsi(std::string_view phone, std::size_t limit) const;
+  [[nodiscard]] std::string GsmToAnsi(std::string_view phone, std::size_t limit, bool* lost) const;
 
   int mode_;
 };

@@ -39,6 +39,9 @@ struct RawMessageRecord {
   // data and the user data as received (at most 140 octets).
   EmsCoding coding = EmsCoding::SevenBit;
   EmsUserData userData;
+  // The text holds '?' for characters the ANSI page lacks (the user data
+  // above still holds them).
+  bool textLossy = false;
 };
 
 }  // namespace dravinsel

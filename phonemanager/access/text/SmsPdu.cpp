@@ -165,6 +165,7 @@ bool ReadUserData(Reader& r, std::uint8_t dcs, RawMessageRecord& record) {
   if (!r.Byte(udl)) return false;
   const std::span<const std::uint8_t> ud = r.Take(kMaxUserData);
   record.coding = CodingOfDcs(dcs);
+  record.textLossy = false;
   record.userData = EmsUserData{};
   record.userData.udl = udl;
   record.userData.octetsInUse = static_cast<std::uint8_t>(ud.size());
@@ -182,12 +183,12 @@ bool ReadUserData(Reader& r, std::uint8_t dcs, RawMessageRecord& record) {
     const std::vector<std::uint8_t> codes = Unpack7BitAt(ud.subspan(header), fill, udl - headerSeptets);
     record.text = CGSMCharset(CGSMCharset::kModeGsm)
                       .DecodeToAnsi(std::string_view(reinterpret_cast<const char*>(codes.data()), codes.size()),
-                                    RawMessageRecord::kMaxText, false);
+                                    RawMessageRecord::kMaxText, false, &record.textLossy);
   } else {
     if (ud.size() < udl || udl < header) return false;
     const std::span<const std::uint8_t> body = ud.subspan(header, udl - header);
     if (record.coding == EmsCoding::Ucs2) {
-      record.text = ansi::FromWide(ansi::WideFromBigEndian(body), RawMessageRecord::kMaxText);
+      record.text = ansi::FromWide(ansi::WideFromBigEndian(body), RawMessageRecord::kMaxText, &record.textLossy);
     } else {
       record.text.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(
                                                           std::min(body.size(), RawMessageRecord::kMaxText)));
