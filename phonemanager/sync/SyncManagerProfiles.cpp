@@ -18,10 +18,12 @@
 #include "phonemanager/shell/dialogs/SecretProfileCodes.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "platform/clock/LocaleDates.h"
 #include "platform/files/Locations.h"
 #include "platform/registry/RegKey.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/AnsiLimits.h"
+#include "platform/text/Conversion.h"
 #include "platform/text/StringUtil.h"
 #include "platform/text/Format.h"
 
@@ -369,6 +371,18 @@ std::string CSyncManager::GetBackupDateText(int index, bool withTime) const {
   std::tm local{};
   const std::time_t when = st.st_mtime;
   if (localtime_r(&when, &local) == nullptr) return {};
+  plat::SystemTime date;
+  date.year = static_cast<std::uint16_t>(local.tm_year + 1900);
+  date.month = static_cast<std::uint16_t>(local.tm_mon + 1);
+  date.day = static_cast<std::uint16_t>(local.tm_mday);
+  date.dayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
+  if (const std::optional<std::string> own =
+          plat::FormatUserDate(date, withTime ? plat::DateForm::Long : plat::DateForm::Short)) {
+    if (!withTime) return plat::Utf8ToAnsi(*own);
+    char clock[16];
+    const std::size_t n = std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    return plat::Utf8ToAnsi(*own) + "  " + std::string(clock, n);
+  }
   char text[128];
   const char* format = withTime ? "%A %d %B %Y  %H:%M:%S" : "%x";
   const std::size_t n = std::strftime(text, sizeof text, format, &local);

@@ -5,6 +5,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/registry/RegKey.h"
+#include "platform/ui/LocaleDateForms.h"
 #include "platform/ui/MessagePump.h"
 
 namespace plat::ui {
@@ -28,6 +29,7 @@ Application* Application::Current() { return g_current; }
 int Application::Run(int, char**) {
   QApplication& app = EnsureQtApplication();
   app.setApplicationName(QString::fromStdString(appName_));
+  InstallLocaleDateForms();
   if (!InitInstance()) return ExitInstance();
   exitCode_ = app.exec();
   return ExitInstance();

@@ -11,7 +11,7 @@
 //
 // Run creates the Qt application when there is none, attaches the platform
 // message queue of the calling thread (which becomes the UI thread, see
-// MessagePump.h), calls InitInstance - false ends the program at once with
+// MessagePump.h), installs the user's date forms (LocaleDateForms.h), calls InitInstance - false ends the program at once with
 // ExitInstance's code - then runs the event loop until WM_QUIT
 // (PostQuitMessage) or the main window closes, and returns ExitInstance().
 //

@@ -7,6 +7,8 @@
 
 #include "phonemanager/access/text/HexText.h"
 #include "phonemanager/access/text/SeptetPacking.h"
+#include "testing/ScopedAnsiPage.h"
+#include "platform/clock/LocaleDates.h"
 #include "platform/clock/VirtualClock.h"
 
 namespace dravinsel {
@@ -306,6 +308,22 @@ INSTANTIATE_TEST_SUITE_P(Table, StatusReport,
                                            ReportCase{"TemporaryError", "20", false},
                                            ReportCase{"PermanentError", "46", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where the program installed the user's date forms (its windows do, from
+// their locale), the report's dates are in the user's long form.
+TEST(StatusReportDecoding, TheDatesTakeTheUsersLongFormWhereOneIsInstalled) {
+  const plat::LocaleDateFormatter saved =
+      plat::SetLocaleDateFormatter([](const plat::SystemTime& t, plat::DateForm form) -> std::string {
+        if (form != plat::DateForm::Long) return "short";
+        return std::to_string(t.day) + ". M\xC3\xA4rz " + std::to_string(t.year);
+      });
+  const nuvtest::ScopedAnsiPage page(plat::kCodePageWestern);
+  RawMessageRecord record;
+  const bool decoded = DecodeStatusReport("0006" "2A" "0791942143F5" + kScts + "42305001120300" "00", record, true);
+  (void)plat::SetLocaleDateFormatter(saved);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(record.text, "Message dated 5. M\xE4rz 2024 10:20:30\rSent to +4912345\r\rRECEIVED on 5. M\xE4rz 2024 10:21:30");
+}
 
 TEST(StatusReportDecoding, IncompleteReportIsDroppedFromListings) {
   RawMessageRecord record;

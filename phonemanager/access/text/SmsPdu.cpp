@@ -10,6 +10,8 @@
 #include "phonemanager/access/text/HexText.h"
 #include "phonemanager/access/text/SeptetPacking.h"
 #include "platform/clock/Clock.h"
+#include "platform/clock/LocaleDates.h"
+#include "platform/text/Conversion.h"
 
 namespace dravinsel {
 namespace {
@@ -418,7 +420,13 @@ bool DecodePdu(std::string_view pduText, RawMessageRecord& record) {
   return ReadUserData(r, dcs, record);
 }
 
-std::string FormatReportDate(plat::FileTime time) { return FormatUtc(time, "%A, %B %d, %Y"); }
+std::string FormatReportDate(plat::FileTime time) {
+  // The user's long date form where the program has one, else the C form.
+  if (const std::optional<plat::SystemTime> date = plat::ToSystemTime(time)) {
+    if (const std::optional<std::string> own = plat::FormatUserDate(*date, plat::DateForm::Long)) return plat::Utf8ToAnsi(*own);
+  }
+  return FormatUtc(time, "%A, %B %d, %Y");
+}
 std::string FormatReportTime(plat::FileTime time) { return FormatUtc(time, "%H:%M:%S"); }
 
 }  // namespace dravinsel

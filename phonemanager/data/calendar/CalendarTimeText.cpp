@@ -9,7 +9,9 @@
 #include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/text/DateText.h"
 #include "platform/clock/Clock.h"
+#include "platform/clock/LocaleDates.h"
 #include "platform/clock/TimeZone.h"
+#include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
@@ -108,8 +110,13 @@ std::string FormatLocaleDate(const plat::SystemTime& t, bool todayCheck, unsigne
     const plat::SystemTime now = plat::LocalNow();
     if (now.year == t.year && now.month == t.month && now.day == t.day) return kTodayText;
   }
-  const TimeLocale locale;
   const bool longDate = (dateFlags & CalendarDateFlags::kLongDate) != 0;
+  if (const std::optional<std::string> own = plat::FormatUserDate(t, longDate ? plat::DateForm::Long : plat::DateForm::Short)) {
+    return plat::Utf8ToAnsi(*own);
+  }
+  // The C library has no long form: weekday, day, month name and year in
+  // the locale's names.
+  const TimeLocale locale;
   return locale.Format(longDate ? std::string("%A %-d %B %Y") : locale.Info(D_FMT), ToTm(t));
 }
 

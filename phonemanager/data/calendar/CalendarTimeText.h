@@ -12,10 +12,13 @@
 //    milliseconds come from the current local time. Another length, or a
 //    non-digit where a digit belongs, gives the current local time.
 //
-// Display texts use the LC_TIME locale of the environment (the C locale
-// when that one is not installed):
+// Display texts use the user's date forms where the program installed them
+// (platform/clock/LocaleDates.h, from the user-interface layer's locale),
+// else the LC_TIME locale of the environment (the C locale when that one is
+// not installed):
 //  - FormatLocaleDate: with todayCheck and today's date, "Today"; else the
-//    locale's date form (short) or weekday, day, month name and year (long).
+//    user's long or short date form; from the C library, the locale's date
+//    form (short) or weekday, day, month name and year (long).
 //  - FormatLocaleClock: the locale's time form, with the flags of
 //    CalendarItem.h: no seconds, no minutes or seconds, no AM/PM marker,
 //    24-hour form.
