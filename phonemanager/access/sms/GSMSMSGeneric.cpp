@@ -19,6 +19,9 @@ constexpr std::uint32_t kListTimeoutPerMessageMs = 500;
 constexpr std::size_t kBytesPerMessage = 512;
 constexpr std::uint32_t kChunkSize = 1026;
 constexpr std::size_t kMaxListingBuffer = 1u << 20;  // what one listing answer may cost at most
+// Far more than an entry's header line and the longest PDU in hexadecimal
+// (two digits for each of at most 176 octets).
+constexpr std::size_t kMaxListEntryBytes = 4096;
 constexpr std::size_t kAnswerLimit = 4096;
 constexpr int kAnswerReads = 16;
 constexpr int kPromptReads = 3;
@@ -34,14 +37,13 @@ void SetOut(int* out, int value) {
   if (out) *out = value;
 }
 
-// The position of the last case-insensitive match of pattern (its start), npos when none.
-std::size_t FindLast(std::string_view text, std::string_view pattern) {
-  std::size_t last = std::string_view::npos;
-  for (std::size_t at = atresponse::FindAfter(text, pattern); at != atresponse::kNoMatch;
-       at = atresponse::FindAfter(text, pattern, at)) {
-    last = at - pattern.size();
-  }
-  return last;
+// The length of the text's unfinished last line when it is the beginning
+// of the listing prefix ("+CM" of "+CMGL:"), else 0.
+std::size_t UnfinishedPrefixLength(std::string_view text) {
+  const std::size_t lineEnd = text.find_last_of("\r\n");
+  const std::string_view tail = text.substr(lineEnd == std::string_view::npos ? 0 : lineEnd + 1);
+  if (tail.empty() || tail.size() >= kListPrefix.size()) return 0;
+  return atresponse::StartsWithNoCase(kListPrefix, tail) ? tail.size() : 0;
 }
 
 }  // namespace
@@ -235,13 +237,21 @@ int GSMSMS_Generic::ListOnce(int n, int stat, const ListingPlan& plan, const Rec
   const std::size_t limit =
       std::min(std::max(static_cast<std::size_t>(n + 1) * kBytesPerMessage, std::size_t{2} * kChunkSize), kMaxListingBuffer);
   std::string pending;
+  const atresponse::ResultTexts texts = ResultTexts();
+  ListingScan scan(texts);  // each chunk searched once, however long the answer grows
   for (;;) {
     bool readOk = ReadChunk(pending);
     if (!readOk && pending.empty()) return 0;
-    while (readOk && pending.size() < limit && IsListComplete(pending) == 0) readOk = ReadChunk(pending);
+    while (readOk && pending.size() < limit && IsListCompleteScanned(pending, scan) == 0) readOk = ReadChunk(pending);
     // Whole entries are handled now; an entry still arriving waits for the next chunk.
     std::size_t keepFrom = pending.size();
-    if (IsListComplete(pending) == 0) keepFrom = std::min(FindLast(pending, kListPrefix), pending.size());
+    if (IsListCompleteScanned(pending, scan) == 0) {
+      keepFrom = std::min(scan.LastEntry(pending), pending.size());
+    } else {
+      // A read may end inside the next entry's "+CMGL:": that beginning
+      // stays for the next chunk, or the entry would be lost.
+      keepFrom -= UnfinishedPrefixLength(pending);
+    }
     if (!HandleEntries(std::string_view(pending).substr(0, keepFrom), plan, sink, handled)) {
       Drain(pending);
       *stopped = true;
@@ -253,6 +263,7 @@ int GSMSMS_Generic::ListOnce(int n, int stat, const ListingPlan& plan, const Rec
     if (!readOk) return 0;
     pending.erase(0, keepFrom);
     if (pending.size() >= limit) pending.clear();  // one entry larger than the whole buffer cannot be whole
+    scan.Reset();
   }
 }
 
@@ -367,11 +378,43 @@ int GSMSMS_Generic::EnumMessages(const MessageCallback& callback, int stat) {
   return EnumCurrentWith(plan, callback);
 }
 
+std::size_t GSMSMS_Generic::ListingScan::LastEntry(std::string_view response) {
+  if (response.size() < searched_) Reset();
+  // A prefix not found before ends inside what was added.
+  const std::size_t overlap = kListPrefix.size() - 1;
+  std::size_t from = std::max(nextFrom_, searched_ > overlap ? searched_ - overlap : 0);
+  for (std::size_t at; (at = atresponse::FindAfter(response, kListPrefix, from)) != atresponse::kNoMatch; from = at) {
+    lastEntry_ = at - kListPrefix.size();
+    nextFrom_ = at;
+  }
+  searched_ = response.size();
+  return lastEntry_;
+}
+
+void GSMSMS_Generic::ListingScan::Reset() {
+  final_.Reset();
+  searched_ = nextFrom_ = walkFrom = 0;
+  lastEntry_ = walkedEntry = std::string_view::npos;
+}
+
+int GSMSMS_Generic::ScannedResult(std::string_view response, ListingScan& scan) {
+  return scan.Final(response) != 0 ? CheckResult(response) : 0;
+}
+
 int GSMSMS_Generic::IsListComplete(std::string_view response) {
-  if (CheckResult(response) != 0) return 1;
-  const std::size_t last = FindLast(response, kListPrefix);
+  const atresponse::ResultTexts texts = ResultTexts();
+  ListingScan scan(texts);
+  return IsListCompleteScanned(response, scan);
+}
+
+int GSMSMS_Generic::IsListCompleteScanned(std::string_view response, ListingScan& scan) {
+  if (ScannedResult(response, scan) != 0) return 1;
+  const std::size_t last = scan.LastEntry(response);
   if (last == std::string_view::npos) return 0;
   const std::string_view entry = response.substr(last + kListPrefix.size());
+  // No entry of a listing is this long: such a one is judged (and refused)
+  // once the answer has ended, not decoded again after every read.
+  if (entry.size() > kMaxListEntryBytes) return 0;
   RawMessageRecord scratch;
   bool hasHeader = false;
   return ParseListEntry(entry, scratch, -1) != 0 && ParseUserData(entry, &hasHeader, -1, true, false) != 0 ? 1 : 0;

@@ -58,6 +58,7 @@
 #include <string_view>
 #include <vector>
 
+#include "phonemanager/access/channel/ATResponse.h"
 #include "phonemanager/access/info/GSMInfoGeneric.h"
 #include "phonemanager/access/sms/SmsAnswers.h"
 #include "phonemanager/access/text/RawMessageRecord.h"
@@ -148,6 +149,9 @@ class GSMSMS_Generic : public virtual CATPhoneChannel, public virtual CGSMInfo_G
   virtual const UserDataList* GetUserDataList(int mask);                           // 30 1 or 2, else null
   virtual void FreeUserDataList(int mask);                                         // 31 -1 both
   virtual std::optional<SubmitPdu> BuildSubmitPdu(const OutgoingMessage& message); // 32
+  // Whether the listing answer so far is complete (a final result, or a
+  // last entry that decodes whole): IsListCompleteScanned with a scan of
+  // its own.
   virtual int IsListComplete(std::string_view response);                           // 38
   virtual int ParseSendAnswer(std::string_view response);                          // 39 reference, 0 none
   virtual int ParseUserData(std::string_view text, bool* hasHeader, int mask, bool countOnly,
@@ -156,6 +160,37 @@ class GSMSMS_Generic : public virtual CATPhoneChannel, public virtual CGSMInfo_G
 
   // The channel's error texts with the short-message numbers first.
   int MapErrorCode(int code) override;
+
+  // What a listing has found in its answer so far. The answer grows at its
+  // end one read after another; the scan searches each read's bytes once,
+  // so a listing costs its size, not reads times size. After the listing
+  // drops its handled front, Reset.
+  class ListingScan {
+   public:
+    explicit ListingScan(const atresponse::ResultTexts& texts) : final_(texts) {}
+    // The final result of the answer so far (atresponse::CheckFinal).
+    [[nodiscard]] int Final(std::string_view response) { return final_.Check(response); }
+    // The start of the answer's last "+CMGL:", npos when none.
+    [[nodiscard]] std::size_t LastEntry(std::string_view response);
+    void Reset();
+
+    // For the text-mode walks of the model classes: where the next entry
+    // is searched, and the start (behind its prefix) of the last entry met.
+    std::size_t walkFrom = 0;
+    std::size_t walkedEntry = std::string_view::npos;
+
+   private:
+    atresponse::FinalResultScan final_;
+    std::size_t searched_ = 0;                        // bytes searched for the prefix
+    std::size_t nextFrom_ = 0;                        // behind the last prefix found
+    std::size_t lastEntry_ = std::string_view::npos;
+  };
+  // IsListComplete in the listing's scan; the model classes that judge a
+  // listing otherwise replace this one.
+  virtual int IsListCompleteScanned(std::string_view response, ListingScan& scan);
+  // The answer's final result through the scan, confirmed by CheckResult
+  // once the scan sees one (so a model's CheckResult keeps its say).
+  int ScannedResult(std::string_view response, ListingScan& scan);
 
   [[nodiscard]] std::uint8_t lastMessageReference() const noexcept { return lastReference_; }
   [[nodiscard]] SubmitOutcome LastSubmitOutcome() const noexcept { return outcome_; }

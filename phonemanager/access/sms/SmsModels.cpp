@@ -293,7 +293,9 @@ int GSMSMS_KALDRUN::DeleteMessage(int index) {
   if (index < 0) return 2;
   return ExecuteWithTimeout(plat::Format("+CMGD=%u", static_cast<unsigned>(index)), kDeleteTimeoutMs);
 }
-int GSMSMS_KALDRUN::IsListComplete(std::string_view response) { return CheckResult(response) != 0 ? 1 : 0; }
+int GSMSMS_KALDRUN::IsListCompleteScanned(std::string_view response, ListingScan& scan) {
+  return ScannedResult(response, scan) != 0 ? 1 : 0;
+}
 
 int CGSMSMS_KaldrunRB3::SetNewMessageIndication(int, int, int, int, int) {
   return Execute("+CNMI=0,0,0,2,1") == 1 ? 1 : 0;
@@ -640,16 +642,21 @@ int GSMSMS_WavecomCDMA::GetCurrentStorage(int* used, int* total) {
   return sms::kPhoneStorage;
 }
 
-int GSMSMS_WavecomCDMA::IsListComplete(std::string_view response) {
-  if (CheckResult(response) == 0) return 0;
+int GSMSMS_WavecomCDMA::IsListCompleteScanned(std::string_view response, ListingScan& scan) {
+  if (ScannedResult(response, scan) == 0) return 0;
   // The final result must stand behind the data of the last entry: a body
-  // may end in "OK" itself.
-  std::size_t last = atresponse::kNoMatch;
-  for (std::size_t at = atresponse::FindAfter(response, "+CMGL:"); at != atresponse::kNoMatch;) {
+  // may end in "OK" itself. The entries walked before are not walked again.
+  constexpr std::string_view kPrefix = "+CMGL:";
+  std::size_t& last = scan.walkedEntry;
+  for (std::size_t at = atresponse::FindAfter(response, kPrefix, scan.walkFrom); at != atresponse::kNoMatch;) {
     last = at;
     const std::size_t size = sms::TextModeEntrySize(response.substr(at));
-    if (size == std::string_view::npos) return 0;
-    at = atresponse::FindAfter(response, "+CMGL:", at + size);
+    if (size == std::string_view::npos) {
+      scan.walkFrom = at - kPrefix.size();  // still arriving: met again by the next walk
+      return 0;
+    }
+    scan.walkFrom = at + size;
+    at = atresponse::FindAfter(response, kPrefix, at + size);
   }
   if (last == atresponse::kNoMatch) return 1;
   const std::size_t end = last + sms::TextModeEntrySize(response.substr(last));

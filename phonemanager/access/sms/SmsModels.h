@@ -112,7 +112,7 @@ class GSMSMS_KALDRUN : public virtual GSMSMS_Generic, public virtual GSMInfo_Kal
   int EnumAllMessages(const MessageCallback& callback, int stat) override;
   int EnumMessages(const MessageCallback& callback, int stat) override;
   int DeleteMessage(int index) override;
-  int IsListComplete(std::string_view response) override;
+  int IsListCompleteScanned(std::string_view response, ListingScan& scan) override;
   int UsesMessageReference() override { return 1; }
 };
 
@@ -322,7 +322,7 @@ class GSMSMS_WavecomCDMA : public virtual GSMSMS_Generic, public virtual GSMInfo
   int GetCurrentStorage(int* used, int* total) override;
   int SelectStorage(std::string_view name, int* used, int* total) override;
   int SelectStorageByMask(int mask, int* used, int* total) override;
-  int IsListComplete(std::string_view response) override;
+  int IsListCompleteScanned(std::string_view response, ListingScan& scan) override;
   // Its text-mode readers.
   int ParseListEntry(std::string_view text, RawMessageRecord& record, int index) override;
   virtual int ReadEntryTime(RawMessageRecord& record);

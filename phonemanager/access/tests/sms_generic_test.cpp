@@ -202,6 +202,33 @@ TEST_F(SmsGenericTest, AListingLargerThanItsBufferIsCarriedOverEntryByEntry) {
   EXPECT_TRUE(line.phone.ScriptFinished()) << line.phone.ScriptReport();
 }
 
+// A read that ends inside the next entry's "+CMGL:" (after any of its
+// bytes) loses nothing: that beginning waits for the rest of the line.
+TEST_F(SmsGenericTest, AReadEndingInsideTheNextEntrysPrefixLosesNothing) {
+  std::string listing = "\r\n";
+  std::vector<std::size_t> prefixStarts;
+  for (int i = 1; i <= 3; ++i) {
+    const nuvtest::EncodedPdu pdu = nuvtest::EncodePdu(Deliver("+4917000000" + std::to_string(i), "Part " + std::to_string(i))).value();
+    prefixStarts.push_back(listing.size());
+    listing += "+CMGL: " + std::to_string(i) + ",1,," + std::to_string(pdu.tpduLength) + "\r\n" + pdu.hex + "\r\n";
+  }
+  for (std::size_t cut = 1; cut < 6; ++cut) {
+    SCOPED_TRACE(cut);
+    std::string script = "> AT+CPMS=\"SM\"\n< \\r\\n+CPMS: 3,30,3,30,3,30\\r\\n\\r\\nOK\\r\\n\n> AT+CMGL=4\n";
+    std::size_t from = 0;
+    for (const std::size_t start : {prefixStarts[1] + cut, prefixStarts[2] + cut, listing.size()}) {
+      script += (from == 0 ? "< " : "<+50 ") + nuvtest::Escape(listing.substr(from, start - from)) + "\n";
+      from = start;
+    }
+    script += "<+50 \\r\\nOK\\r\\n\n";
+    SmsLine<GSMSMS_Generic> line(log(), Script(script));
+    std::vector<RawMessageRecord> records;
+    EXPECT_EQ(line.model.ListMessages("SM", records, 4), 1);
+    ASSERT_EQ(records.size(), 3u);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(records[static_cast<std::size_t>(i - 1)].text, "Part " + std::to_string(i));
+  }
+}
+
 TEST_F(SmsGenericTest, ABrokenEntryIsSkippedAndTheRestRead) {
   nuvtest::PhoneState state = TwoMemories();
   // A DELIVER whose user data is cut short (TP-UDL 64, 3 octets present).
