@@ -106,6 +106,49 @@ TEST_F(PhoneBookRoads, EveryScriptIsWrittenAndReadBackWhole) {
   }
 }
 
+// A name written in UCS2 keeps its first 64 characters, what a phone's name
+// field holds in that set, even where the phone would take more; an emoji
+// across the 64th unit goes whole or not at all.
+TEST_F(PhoneBookRoads, AUnicodeNameKeepsItsFirst64Characters) {
+  const ScopedAnsiPage page(plat::kCodePageUtf8);
+  ASSERT_TRUE(page.ok());
+  const std::string zhe = "\xD0\x96";             // one UTF-16 unit
+  const std::string cat = "\xF0\x9F\x98\xBA";   // a surrogate pair
+  const auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    std::string name;
+    std::string held;
+  } const cases[] = {
+      {times(zhe, 64), times(zhe, 64)},
+      {times(zhe, 99), times(zhe, 64)},
+      {times(zhe, 63) + cat, times(zhe, 63)},        // the pair would be units 64 and 65
+      {times(zhe, 62) + cat + zhe, times(zhe, 62) + cat},
+  };
+  nuvtest::PhoneState state;
+  state.charsets = {nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Ucs2};
+  state.FindPhoneBook("SM")->textLength = 200;  // 99 characters under UCS2
+  auto line = infotest::StatefulLine<GSMPhoneBook_Generic>(log(), state);
+  GSMPhoneBook_Generic& book = line->part();
+  ASSERT_EQ(book.SelectStorage(phonebook::kStorageSim), 1);
+  ASSERT_EQ(book.GetLimits(nullptr, nullptr, nullptr, nullptr), 1);
+  int index = 0;
+  for (const Case& c : cases) {
+    ++index;
+    EXPECT_EQ(book.WriteEntry("+4930200" + std::to_string(index), c.name, index, -1, 1), 1) << index;
+  }
+  line->State([&](nuvtest::PhoneState& s) {
+    index = 0;
+    for (const Case& c : cases) {
+      ++index;
+      EXPECT_EQ(s.FindPhoneBook("SM")->entries[index].text, c.held) << index;
+    }
+  });
+}
+
 // --- messages ----------------------------------------------------------------
 
 // The PDUs the host wrote for +CMGS and +CMGW (each ends with Ctrl-Z).
