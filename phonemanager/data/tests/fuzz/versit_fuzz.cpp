@@ -1,14 +1,16 @@
 // libFuzzer target for the vCard / vCalendar reader, in the plain form and
 // in the phone's dialect, and for the writers on what was read: every
-// contact read is written again (the portable form) and every calendar
-// record becomes an item written in both forms; what our writers make must
-// read back as one contact or one calendar object, or the fuzzer aborts.
+// contact read is written again (the portable form, and the phone form in
+// both dialects) and every calendar record becomes an item written in both
+// forms; what our writers make must read back as one contact or one
+// calendar object, or the fuzzer aborts.
 // Under AddressSanitizer any read outside the text is a crash; a reader
 // that goes back over the text shows as a time-out of the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,9 +36,44 @@ void ReadBack(bool phone, const std::string& written, int expected) {
   if (again->Parse() != expected) std::abort();
 }
 
-void WriteContact(bool phone, const CContact& contact) {
+// A phone with a vCard contact memory and small limits, so that the phone
+// form's cuts are reached.
+class FuzzContactPhone : public IContactDevice {
+ public:
+  [[nodiscard]] bool IsVCardEnabled() const override { return true; }
+  bool GetVCardCapabilities(VCardCapabilities& out) const override {
+    out.firstNameMaxLen = 12;
+    out.lastNameMaxLen = 16;
+    out.emailAddressMaxLen = 24;
+    out.companyMaxLen = 10;
+    out.phoneMaxLen = 20;
+    out.commentMaxLen = 30;
+    out.vCardAllowedPerContactNb = 4;
+    out.sameTypeContactAllowedNb = 2;
+    return true;
+  }
+};
+
+const CallerGroupEntry kFuzzGroups[] = {{"1", "Family"}, {"2", "Work"}};
+const RingtoneEntry kFuzzRingtones[] = {{"7", "Bells", "Bells"}};
+
+void WriteContact(bool phone, CContact& contact) {
   ReadBack(phone, CContactVCardWriter::GetVCard(contact, NumberSelection::All), versitobject::kContact);
   (void)CContactVCardWriter::GetVCard(contact, NumberSelection::SelectedOnly);
+  static const FuzzContactPhone device;
+  for (const bool marvo : {false, true}) {
+    PhoneVCardContext context;
+    context.device = &device;
+    context.vObjectMarvo = marvo;
+    context.numberTypes = kMap;
+    context.callerGroups = kFuzzGroups;
+    context.ringtones = kFuzzRingtones;
+    // The portable forms are written first: the phone form may resolve the
+    // contact's caller group.
+    const std::optional<std::string> written = CContactVCardWriter::WriteVCard(contact, context);
+    if (!written) std::abort();  // a device with a vCard memory always gets a text
+    ReadBack(marvo, *written, versitobject::kContact);
+  }
 }
 
 void WriteCalendar(const VersitCalendarRecord& record) {
