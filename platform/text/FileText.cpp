@@ -1,5 +1,8 @@
 #include "platform/text/FileText.h"
 
+#include <algorithm>
+
+#include "platform/text/AnsiLimits.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Unicode.h"
@@ -10,9 +13,16 @@ bool IsWindowsAnsiFile(std::string_view fileBytes) {
   return AnsiCodePage() == kCodePageUtf8 && !IsValidUtf8(fileBytes);
 }
 
+bool IsUtf8FileForThisPage(std::string_view fileBytes) {
+  if (AnsiCodePage() == kCodePageUtf8 || !IsValidUtf8(fileBytes)) return false;
+  const bool multiByte = std::any_of(fileBytes.begin(), fileBytes.end(), [](char c) { return (c & 0x80) != 0; });
+  return multiByte && FitsCodePage(Utf8ToWide(fileBytes));
+}
+
 std::string FileTextToAnsi(std::string_view fileBytes) {
-  if (!IsWindowsAnsiFile(fileBytes)) return std::string(fileBytes);
-  return WideToUtf8(AnsiToWide(fileBytes, kCodePageWestern));
+  if (IsWindowsAnsiFile(fileBytes)) return WideToUtf8(AnsiToWide(fileBytes, kCodePageWestern));
+  if (IsUtf8FileForThisPage(fileBytes)) return Utf8ToAnsi(fileBytes);
+  return std::string(fileBytes);
 }
 
 }  // namespace plat

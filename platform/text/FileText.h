@@ -7,11 +7,16 @@
 // no mark of their page, so it is told from the bytes: on a UTF-8 page a
 // file that is valid UTF-8 is taken as it stands, and one that is not (an
 // "é" written as the single byte E9) is read as Windows-1252 and converted.
-// Pure ASCII is the same in both. On any other ANSI page the bytes are
-// taken as they stand, as the Windows programs did.
+// Pure ASCII is the same in both. On any other ANSI page (Windows-1252 under
+// the C locale) the bytes are taken as they stand, as the Windows programs
+// did, except a file that this suite wrote on a UTF-8 locale: valid UTF-8
+// with characters beyond ASCII, every one of which the page holds, is
+// converted to the page. A UTF-8 file with a character the page lacks stays
+// as its bytes, so that writing it back loses nothing.
 //
-// Failure modes: none; every byte of 1252 has a character, so nothing is
-// lost in the conversion.
+// Failure modes: none; every byte of 1252 has a character, and a UTF-8 file
+// is converted only when the page holds all of it, so nothing is lost in
+// the conversion.
 #include <string>
 #include <string_view>
 
@@ -23,5 +28,9 @@ namespace plat {
 // True when FileTextToAnsi would read the bytes as Windows-1252 (the file
 // came from the Windows programs).
 [[nodiscard]] bool IsWindowsAnsiFile(std::string_view fileBytes);
+
+// True when FileTextToAnsi would convert the bytes from UTF-8 to a page that
+// is not UTF-8 (a file written on a UTF-8 locale, opened under another).
+[[nodiscard]] bool IsUtf8FileForThisPage(std::string_view fileBytes);
 
 }  // namespace plat

@@ -306,5 +306,31 @@ TEST_F(HostileFile, AWindowsProfileFileOpensWithItsAccentsOnAUtf8Page) {
   }
 }
 
+// The other way round: a profile this program wrote on a UTF-8 locale opens
+// under Windows-1252 with its accents right; one holding a script the page
+// lacks keeps its bytes, so that saving it again loses nothing.
+TEST_F(HostileFile, AProfileWrittenOnAUtf8PageOpensWithItsAccentsOn1252) {
+  const nuvtest::ScopedAnsiPage western(plat::kCodePageWestern);
+  ASSERT_TRUE(western.ok());
+  struct Case {
+    std::string written;
+    std::string read;
+  } const cases[] = {
+      {"Caf\xC3\xA9=20cr\xC3\xA8me=20\xE2\x82\xAC", "Caf\xE9 cr\xE8me \x80"},
+      {"Caf\xE9=20\x80", "Caf\xE9 \x80"},
+      {"\xD0\x96\xD1\x83\xD0\xBA", "\xD0\x96\xD1\x83\xD0\xBA"},
+  };
+  for (const Case& c : cases) {
+    ExportFileContent content;
+    std::string error;
+    ASSERT_EQ(ReadFile(header_ + "[SMS]\r\n0=0;-1;1;20240101120000;0611;" + c.written + ";;0;;-1;255;00000000000000\r\n",
+                       content, error),
+              ExportReadStatus::Read)
+        << error;
+    ASSERT_EQ(content.messages.size(), 1u);
+    EXPECT_EQ(content.messages[0]->text(), c.read);
+  }
+}
+
 }  // namespace
 }  // namespace dravinsel

@@ -75,4 +75,27 @@ TEST(FileText, OtherPagesTakeTheBytesAsTheyStand) {
   EXPECT_EQ(plat::FileTextToAnsi("caf\xE9"), "caf\xE9");
 }
 
+// A file written on a UTF-8 locale and opened under a single-byte page reads
+// in that page when the page holds every character of it; otherwise its
+// bytes stay as they are, so that writing it back changes nothing.
+TEST(FileText, AUtf8FileOnASingleBytePageIsConvertedOnlyWhenThePageHoldsItAll) {
+  struct Case {
+    plat::CodePageId page;
+    const char* bytes;
+    const char* read;
+  } const cases[] = {
+      {plat::kCodePageWestern, "M\xC3\xBCller; caf\xC3\xA9 \xE2\x82\xAC", "M\xFCller; caf\xE9 \x80"},
+      {plat::kCodePageWestern, "M\xFCller; caf\xE9 \x80", "M\xFCller; caf\xE9 \x80"},  // the Windows programs' own
+      {plat::kCodePageWestern, "\xD0\x96\xD1\x83\xD0\xBA caf\xC3\xA9", "\xD0\x96\xD1\x83\xD0\xBA caf\xC3\xA9"},  // "Жук" lacks
+      {plat::kCodePageWestern, "plain", "plain"},
+      {plat::kCodePageCentralEurope, "\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xA3\xF3" "d\x9F"},  // "Łódź" on 1250
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const PageScope page(c.page);
+    EXPECT_EQ(plat::FileTextToAnsi(c.bytes), c.read);
+    EXPECT_EQ(plat::IsUtf8FileForThisPage(c.bytes), std::string(c.bytes) != c.read);
+  }
+}
+
 }  // namespace
