@@ -10,6 +10,7 @@
 #include "phonemanager/data/tests/VersitOracles.h"
 #include "phonemanager/data/versit/VersitObject.h"
 #include "platform/clock/Clock.h"
+#include "testing/ScopedAnsiPage.h"
 
 namespace dravinsel {
 namespace {
@@ -278,6 +279,36 @@ TEST(VersitParserTest, MalformedObjectsGiveAnErrorAndTheOthersAreStillRead) {
     }
     ASSERT_FALSE(errors.empty()) << c.name;
     EXPECT_NE(errors.front().find(c.errorWord), std::string::npos) << c.name << ": " << errors.front();
+  }
+}
+
+// A UTF-8 value with a character the ANSI page lacks is read with '?' for
+// it, and the error names the property, so that the user is told; the same
+// card on a UTF-8 page reads whole and says nothing.
+TEST(VersitParserTest, AUtf8ValueThePageCannotHoldIsReadAndTold) {
+  const std::string card = Card("FN;CHARSET=UTF-8:\xD0\x96\xD1\x83\xD0\xBA Ren\xC3\xA9\r\n");
+  struct Case {
+    plat::CodePageId page;
+    const char* name;
+    bool told;
+  } const cases[] = {
+      {plat::kCodePageWestern, "??? Ren\xE9", true},
+      {plat::kCodePageUtf8, "\xD0\x96\xD1\x83\xD0\xBA Ren\xC3\xA9", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const nuvtest::ScopedAnsiPage page(c.page);
+    ASSERT_TRUE(page.ok());
+    std::vector<std::string> errors;
+    const std::vector<Outcome> outcomes = ParseAll(card, &errors);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].result, 1);
+    EXPECT_EQ(outcomes[0].name, c.name);
+    EXPECT_EQ(outcomes[0].error, c.told);
+    if (c.told) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find("FN"), std::string::npos) << errors[0];
+    }
   }
 }
 

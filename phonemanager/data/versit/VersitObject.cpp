@@ -271,7 +271,19 @@ std::string CVersitObject::DecodeText(std::string_view raw) {
   if (encoding_ == kEncodingQuotedPrintable) text = DecodeQuotedPrintable(text);
   // The phone escapes ';' before it encodes, so the escape is undone last.
   text = Unescape(text);
-  if (charset_ == kCharsetUtf8) text = plat::Utf8ToAnsi(text);
+  if (charset_ == kCharsetUtf8) text = Utf8ValueToAnsi(text);
+  return text;
+}
+
+std::string CVersitObject::Utf8ValueToAnsi(std::string_view utf8) {
+  bool lost = false;
+  plat::AnsiOptions options;
+  options.usedDefault = &lost;
+  std::string text = plat::Utf8ToAnsi(utf8, plat::kCodePageAnsi, options);
+  if (lost) {
+    SetError(plat::Format("%s: %s holds characters the ANSI page cannot show; '?' stands for them", ObjectName(),
+                          PropertyName()));
+  }
   return text;
 }
 
@@ -291,7 +303,7 @@ std::string CVersitObject::DecodedField(std::size_t n) {
   std::string text = fields[n];
   if (encoding_ == kEncodingQuotedPrintable) text = DecodeQuotedPrintable(text);
   text = UnescapeVersitSemicolons(text);
-  if (charset_ == kCharsetUtf8) text = plat::Utf8ToAnsi(text);
+  if (charset_ == kCharsetUtf8) text = Utf8ValueToAnsi(text);
   return text;
 }
 

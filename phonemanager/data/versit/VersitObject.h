@@ -31,6 +31,9 @@
 //  - a line longer than kMaxLineBytes or a property longer than
 //    kMaxPropertyBytes: the object yields nothing (0);
 //  - objects nested more than kMaxNesting deep: the object yields nothing.
+//  - a UTF-8 value (CHARSET=UTF-8) holding characters the ANSI page lacks:
+//    '?' stands for them, the object is still read, and the error names the
+//    property, so that the user is told.
 // Reading costs time in proportion to the text however it is malformed: an
 // object nested too deep is read again from its first inner object, at most
 // kMaxNesting times, and error texts count lines as the reader goes.
@@ -159,6 +162,9 @@ class CVersitObject {
   [[nodiscard]] std::string DecodedField(std::size_t n);
   // The value decoded as the base dispatcher decodes it.
   [[nodiscard]] std::string DecodeText(std::string_view raw);
+  // A UTF-8 value in the ANSI page; a character the page lacks is '?' and
+  // sets the error.
+  [[nodiscard]] std::string Utf8ValueToAnsi(std::string_view utf8);
   // True when the name part holds `name` followed by ':' or ';'.
   [[nodiscard]] bool HasProperty(std::string_view name) const;
   void SetError(std::string text);
