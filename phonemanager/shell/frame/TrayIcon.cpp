@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "platform/text/AnsiLimits.h"
 #include "platform/ui/ResourceImages.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/Window.h"
@@ -12,15 +13,9 @@ namespace {
 
 std::string CutTip(const char* tip) {
   if (tip == nullptr) return {};
-  std::string text(tip);
-  // Whole characters only (UTF-8): never half of an accented letter.
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars == CTrayIcon::kTipChars) return text.substr(0, i);
-    ++chars;
-  }
-  return text;
+  // Whole characters of the ANSI page: never half of an accented letter on
+  // UTF-8, and on Windows-1252 every byte one character.
+  return plat::CutAnsiChars(tip, CTrayIcon::kTipChars);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/Window.h"
+#include "testing/ScopedAnsiPage.h"
 
 namespace dravinsel {
 namespace {
@@ -70,15 +71,30 @@ TEST_F(TrayIconTest, TheTipHoldsAtMost127WholeCharacters) {
   EXPECT_EQ(log_.tip, std::string(127, 'x'));
   EXPECT_FALSE(icon->IsHidden());
 
-  std::string accented;
-  for (int i = 0; i < 130; ++i) accented += "\xC3\xA9";  // é, two bytes each
-  ASSERT_TRUE(icon->SetTip(accented.c_str()));
-  EXPECT_EQ(log_.tip.size(), 127u * 2) << "127 characters, none cut in half";
+  // 130 characters of the ANSI page: 127 stay, none cut in half.
+  struct Case {
+    plat::CodePageId page;
+    std::string character;
+  } const cases[] = {
+      {plat::kCodePageUtf8, "\xC3\xA9"},          // é, two bytes
+      {plat::kCodePageUtf8, "\xF0\x9F\x98\xBA"},  // an emoji, four
+      {plat::kCodePageWestern, "\xE9"},            // é, one byte
+      {plat::kCodePageWestern, "\x80"},            // €, one byte that UTF-8 would take for half of one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.character);
+    const nuvtest::ScopedAnsiPage page(c.page);
+    ASSERT_TRUE(page.ok());
+    std::string tip;
+    for (int i = 0; i < 130; ++i) tip += c.character;
+    ASSERT_TRUE(icon->SetTip(tip.c_str()));
+    EXPECT_EQ(log_.tip.size(), 127u * c.character.size());
+  }
 
   ASSERT_TRUE(icon->SetTip(nullptr));
   EXPECT_EQ(log_.tip, "") << "no tip";
   icon.reset();
-  EXPECT_EQ(log_.calls, (std::vector<std::string>{"add", "modify", "modify", "delete"}));
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"add", "modify", "modify", "modify", "modify", "modify", "delete"}));
 }
 
 TEST_F(TrayIconTest, AnIconTheAreaRefusedIsNeverRemoved) {
