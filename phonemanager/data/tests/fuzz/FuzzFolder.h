@@ -2,6 +2,9 @@
 // What the data fuzzers that read files share: the single-byte ANSI page
 // (every byte of a file stands as it is) and a private folder of their own,
 // made once per run and removed with everything in it when the run ends.
+// The folder is in memory (/dev/shm) where the system has one: each run
+// writes and syncs files, which on a disk costs far more than the reading
+// that is fuzzed.
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -18,8 +21,12 @@ inline std::filesystem::path& Folder() {
 // For LLVMFuzzerInitialize.
 inline void Prepare(const char* prefix) {
   setenv("NUV_ANSI_CODEPAGE", "1252", 1);
-  std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (mkdtemp(templ.data()) == nullptr) std::abort();
+  const std::string name = std::string(prefix) + "-XXXXXX";
+  std::string templ = (std::filesystem::path("/dev/shm") / name).string();
+  if (mkdtemp(templ.data()) == nullptr) {
+    templ = (std::filesystem::temp_directory_path() / name).string();
+    if (mkdtemp(templ.data()) == nullptr) std::abort();
+  }
   Folder() = templ;
   std::atexit([] {
     std::error_code ec;

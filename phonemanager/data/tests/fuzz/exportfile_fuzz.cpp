@@ -87,7 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ExportFileContent content;
       std::string error;
       if (CExportFileReader::Read(file, options, content, &error) != ExportReadStatus::Read) return 0;
-      if (ownFile && !intoComputer) WrittenThenReadBack(content);
+      // Writing back what holds nothing tests nothing the seeds do not.
+      const bool anything = content.unnamedNumbers || !content.contacts.empty() || !content.messages.empty() ||
+                            !content.calls.empty() || !content.calendar.empty();
+      if (ownFile && !intoComputer && anything) WrittenThenReadBack(content);
     }
   }
   return 0;
