@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
 
 #include "phonemanager/access/actions/MessageActions.h"
@@ -56,11 +57,18 @@ const std::array<PhoneBookKeys, 2> kPhoneBookKeys{{
 // of the same name), still through the model's replacements.
 GSMPhoneBook_Generic& PhoneBookOf(GSM_Generic& model) { return model; }
 
+struct PhoneBookReading {
+  ISyncManager* manager;
+  int memory;
+  std::set<std::pair<int, int>>* lossyPositions;
+};
+
 int EntryToManager(const PhoneBookEntry& entry, void* context) {
-  auto* pair = static_cast<std::pair<ISyncManager*, int>*>(context);
+  auto* reading = static_cast<PhoneBookReading*>(context);
+  if (entry.lossy) reading->lossyPositions->insert({reading->memory, entry.index});
   if (entry.number.empty() && entry.text.empty()) return 1;
-  if (pair->first == nullptr) return 1;
-  return pair->first->OnPhonebookEntryRead(pair->second, entry.index, entry.text, entry.number);
+  if (reading->manager == nullptr) return 1;
+  return reading->manager->OnPhonebookEntryRead(reading->memory, entry.index, entry.text, entry.number);
 }
 
 }  // namespace
@@ -181,6 +189,7 @@ void CGSMPhoneDevice::Disconnect() {
   selectedPhoneBookMemory_ = -1;
   selectedMessageMemory_ = -1;
   textsNotShownTold_ = false;
+  lossyPositions_.clear();
   if (polling) ResumePolling();
 }
 
@@ -879,7 +888,10 @@ int CGSMPhoneDevice::ReadPhoneBookEntry(int storage, int index, std::string& tex
   if (index < 1 || index > lastIndex_) return 0;
   const int result = model_->ReadEntry(&number, static_cast<std::size_t>(numberLength_), &text,
                                        static_cast<std::size_t>(textLength_), index);
-  if (PhoneBookOf(*model_).WasReadLossily(text)) TellTextsNotShown();
+  if (PhoneBookOf(*model_).WasReadLossily(text)) {
+    lossyPositions_.insert({selectedPhoneBookMemory_, index});
+    TellTextsNotShown();
+  }
   return result == 1 && (!number.empty() || !text.empty()) ? 1 : 0;
 }
 
@@ -894,8 +906,10 @@ int CGSMPhoneDevice::WritePhoneBookEntry(int storage, int index, const std::stri
   const std::string name = text != nullptr ? *text : std::string();
   const std::string digits = number != nullptr ? *number : std::string();
   // A name that came from the phone with '?' for what the page lacks would
-  // put the '?' on the phone in place of the characters it holds.
-  if (PhoneBookOf(*model_).WasReadLossily(name)) {
+  // put the '?' on the phone in place of the characters it holds; so would
+  // any name with a '?' over a position that holds such characters.
+  const bool overLossy = lossyPositions_.contains({selectedPhoneBookMemory_, index}) && name.find('?') != std::string::npos;
+  if (PhoneBookOf(*model_).WasReadLossily(name) || overLossy) {
     nuvgprs::LogTrace(GetLog(), 'W', 0,
                       "Phonebook entry %d not written: its name was read with '?' for characters the ANSI page cannot show",
                       index);
@@ -903,17 +917,21 @@ int CGSMPhoneDevice::WritePhoneBookEntry(int storage, int index, const std::stri
     return 0;
   }
   const int unicode = CGSMCharset::NeedsUnicode(name, true) ? 1 : 0;
-  return model_->WriteEntry(digits, name, index, static_cast<int>(name.size()), unicode) == 1 ? 1 : 0;
+  if (model_->WriteEntry(digits, name, index, static_cast<int>(name.size()), unicode) != 1) return 0;
+  lossyPositions_.erase({selectedPhoneBookMemory_, index});
+  return 1;
 }
 
 int CGSMPhoneDevice::DeletePhoneBookEntry(int storage, int index) {
   if (SelectPhoneBookMemory(storage) != 1) return 0;
-  return model_->EraseEntry(index) == 1 ? 1 : 0;
+  if (model_->EraseEntry(index) != 1) return 0;
+  lossyPositions_.erase({selectedPhoneBookMemory_, index});
+  return 1;
 }
 
 int CGSMPhoneDevice::ReadPhoneBook(int storage, int first, int last) {
   if (SelectPhoneBookMemory(storage) != 1) return 1;
-  std::pair<ISyncManager*, int> context{GetOwner(), selectedPhoneBookMemory_};
+  PhoneBookReading context{GetOwner(), selectedPhoneBookMemory_, &lossyPositions_};
   const int result = model_->ReadAll(&EntryToManager, &context, first, last);
   if (PhoneBookOf(*model_).LossyNameCount() > 0) TellTextsNotShown();
   return devresult::IsReadSuccess(result) ? 1 : 0;

@@ -68,6 +68,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -194,7 +195,8 @@ class CGSMPhoneDevice : public CPhoneDevice {
   // Reads tell the user once a connection (64110) when a name or message
   // came with '?' for characters the ANSI page lacks. A write of a name the
   // phone book read that way is refused (0, traced, 64111): the phone keeps
-  // the characters it holds.
+  // the characters it holds, and so is a name holding '?' over a position
+  // read that way.
   int ReadPhoneBookEntry(int storage, int index, std::string& text, std::string& number) override;
   int WritePhoneBookEntry(int storage, int index, const std::string* text, const std::string* number) override;
   int DeletePhoneBookEntry(int storage, int index) override;
@@ -267,6 +269,7 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int tasksIncremental_ = 0;
   int selectedPhoneBookMemory_ = -1;
   bool textsNotShownTold_ = false;
+  std::set<std::pair<int, int>> lossyPositions_;  // (memory, index) read with '?'
   int firstIndex_ = -1;
   int lastIndex_ = -1;
   int textLength_ = 0;

@@ -53,6 +53,7 @@ TEST_F(GsmDeviceTextTest, ANameTheWesternPageLacksIsToldOnceAndNeverWrittenBackW
   } const writes[] = {
       {3, "???", 0},     // back over the name it came from (a new number, say)
       {7, "??????", 0},  // a copy to another position
+      {3, "Zh?k", 0},    // a '?' of the user's over a name the page cannot show
       {1, "Anna B", 1},  // a name the page holds goes as usual
       {4, "Kostas", 1},  // retyped on the computer: written
   };
@@ -62,7 +63,7 @@ TEST_F(GsmDeviceTextTest, ANameTheWesternPageLacksIsToldOnceAndNeverWrittenBackW
     const std::string name = w.name;
     EXPECT_EQ(device.WritePhoneBookEntry(1, w.index, &name, &newNumber), w.result);
   }
-  EXPECT_EQ(BoxesOf(*frame_, devtext::kLossyNameKept), 2u);
+  EXPECT_EQ(BoxesOf(*frame_, devtext::kLossyNameKept), 3u);
   phone_->WithState([](nuvtest::PhoneState& s) {
     const auto& held = s.phoneBooks[0].entries;
     EXPECT_EQ(held.at(3), (nuvtest::PhoneBookEntry{"+74951234567", kCyrillicName}));
