@@ -205,6 +205,49 @@ TEST_F(IdentifierTest, TheDeviceIsAskedOnlyForTheMissingText) {
   EXPECT_EQ(driver().driver(), nullptr);
 }
 
+struct AnswerFormCase {
+  const char* name;
+  const char* manufacturer;  // as the phone holds it
+  const char* model;
+  bool echo;
+  bool prefixed;          // "+CGMI: ..."
+  std::size_t chunkSize;  // answers cut into pieces this long (0: whole)
+  const char* driver;
+};
+
+const AnswerFormCase kAnswerForms[] = {
+    {"plain", "Nokia", "Nokia 6310i", false, false, 0, "GPRS_Nokia8310"},
+    {"echoed", "ERICSSON", "GC79", true, false, 0, "GPRS_ERICSSONGC7x"},
+    {"prefixed", "SAMSUNG ELECTRONICS", "SGH-D500", false, true, 0, "GPRS_SamsungD500"},
+    {"split into bytes", "Novatel Wireless Inc.", "Merlin U530", true, true, 1, "GPRS_NovatelU530"},
+    {"split into threes", "WAVECOM MODEM", "MULTIBAND  900E  1800", false, false, 3, "GPRS_WAVECOM"},
+    {"quoted model", "Motorola", "\"MODEL=V300\"", false, true, 5, "GPRS_MOTOROLAV300"},
+    {"trailing blanks", "SHARP Corporation   ", "GX10   ", false, false, 0, "GPRS_SHARP"},
+    {"a maker's accents", "Velmor\xC3\xA1n", "VX-\xC3\xA9", false, false, 2, "GPRS_Generic"},
+};
+
+TEST_F(IdentifierTest, TheIdentityIsReadInTheFormsPhonesAnswer) {
+  for (const AnswerFormCase& c : kAnswerForms) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneState state;
+    state.identity.manufacturer = c.manufacturer;
+    state.identity.model = c.model;
+    nuvtest::PhoneSettings settings = attest::QuietLine();
+    settings.line.echo = c.echo;
+    settings.quirks.identityPrefix = c.prefixed;
+    settings.timing.chunkSize = c.chunkSize;
+    settings.timing.chunkGapMs = c.chunkSize != 0 ? 5 : 0;  // within the port's read interval
+    Phone(state, settings);
+    GPRS_Generic* made = driver().Identify("", "");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(DriverClassName(SelectDriverClass(driver().manufacturer(), driver().model())), c.driver)
+        << "[" << driver().manufacturer() << "] [" << driver().model() << "]";
+    EXPECT_NE(driver().manufacturer().find(std::string(c.manufacturer).substr(0, 5)), std::string::npos)
+        << driver().manufacturer();
+    EXPECT_EQ(made->Gsm().GetModel(), driver().model());
+  }
+}
+
 TEST_F(IdentifierTest, AModemOfTheOlderCommandsIsAskedInTheirForm) {
   Scripted(
       "> AT+CGMI\n< \\r\\nERROR\\r\\n\n"
