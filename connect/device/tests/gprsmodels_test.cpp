@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -706,6 +707,19 @@ TEST_F(DriverTableTest, EveryDriverAnswersWhatItsPartsReplaceAndTheGenericRest) 
       }
     }
   }
+}
+
+TEST(DriverModemNamesTest, TheDriversNameFiveWindowsModems) {
+  // The modem entries the suite's modem file must declare so that a dial
+  // finds the modem a driver names (empty: the line's own modem).
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < kDriverClassCount; ++i) {
+    std::unique_ptr<GPRS_Generic> driver = CreateDriver(static_cast<DriverClass>(i), nullptr);
+    names.insert(std::string(driver->Gsm().GetTapiModemName()));
+    names.insert(std::string(driver->Gprs().GetTapiModemName()));
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"", "MORLA Modem 19200 bps", "Mobile 115200", "Mobile 115200 NoFlowCtrl",
+                                          "Mobile 19200 NoFlowCtrl", "Mobile 33600 Gallowin"}));
 }
 
 }  // namespace
