@@ -158,6 +158,22 @@ int CGSMInfo_Generic::ListCallsWith(std::vector<CallEntry>* calls, int* count, s
   });
 }
 
+int CGSMInfo_Generic::ListCallsNumberedByClip(std::vector<CallEntry>* calls, int* count,
+                                              std::optional<CallEntry> (*read)(std::string_view)) {
+  if (calls != nullptr) calls->clear();
+  if (count != nullptr) *count = 0;
+  std::string answer;
+  std::vector<CallEntry> found;
+  const int result = ReadList("+CLCC", "+CLCC:", [&found, read](std::string_view value) {
+    if (auto entry = read(value)) found.push_back(*entry);
+  }, &answer);
+  const std::string number = info::FirstClipNumber(answer);
+  for (CallEntry& entry : found) entry.number = number;
+  if (count != nullptr) *count = static_cast<int>(found.size());
+  if (calls != nullptr) *calls = std::move(found);
+  return result;
+}
+
 // --- the loops ---------------------------------------------------------------
 
 bool CGSMInfo_Generic::NextCallChunk(CallLoop& loop, std::string* chunk) {
@@ -188,18 +204,23 @@ bool CGSMInfo_Generic::NextCallChunk(CallLoop& loop, std::string* chunk) {
   return false;
 }
 
-int CGSMInfo_Generic::RunCallLoop(CallLoop& loop, ChunkHandler handler, void (CGSMInfo_Generic::*close)()) {
+int CGSMInfo_Generic::RunCallLoop(CallLoop& loop, const ChunkHandler& handler, const std::function<void()>& close,
+                                  const ChunkHandler& quiet) {
   {
     CallTraceStamps stamps(transport() ? transport()->GetLogger() : nullptr);
     ChannelTimeoutScope timeout(*this, kLoopReadMs);
     while (loop.Raise(callevent::kPoll) != 0) {
+      if (loop.passLimit > 0 && ++loop.passes > loop.passLimit) break;
       std::string chunk;
-      if (!NextCallChunk(loop, &chunk)) continue;
-      if ((this->*handler)(loop, chunk) == ChunkStep::Stop) break;
+      if (!NextCallChunk(loop, &chunk)) {
+        if (quiet && quiet(loop, {}) == ChunkStep::Stop) break;
+        continue;
+      }
+      if (handler(loop, chunk) == ChunkStep::Stop) break;
     }
     loop.Raise(callevent::kWaitOver);
   }
-  (this->*close)();
+  close();
   loop.Raise(callevent::kEnded);
   return loop.result;
 }
@@ -212,7 +233,13 @@ void CGSMInfo_Generic::HandsFreeKey(CallLoop& loop) {
   loop.keyPressed = true;
   PressCallKey(loop);
 }
-int CGSMInfo_Generic::StartAnswer() { return Send("A", true); }
+int CGSMInfo_Generic::StartAnswer() { return Send("A", true) != 0 ? 1 : 0; }
+void CGSMInfo_Generic::PressKeyAfterPause(std::uint32_t pauseMs, std::uint32_t timeoutMs) {
+  plat::Sleep(pauseMs);
+  const std::uint32_t previous = timeoutMs > 0 ? SetTimeout(timeoutMs) : 0;
+  (void)ExecuteOnce(GetKeyPressCommand(), true);
+  if (timeoutMs > 0) (void)SetTimeout(previous);
+}
 void CGSMInfo_Generic::EndDialLoop() { (void)HangUp(false); }
 void CGSMInfo_Generic::EndAnswerLoop() { (void)HangUp(true); }
 
@@ -229,6 +256,28 @@ CGSMInfo_Generic::ChunkStep CGSMInfo_Generic::Connected(CallLoop& loop, bool pre
 
 CGSMInfo_Generic::ChunkStep CGSMInfo_Generic::BusyOrNext(CallLoop& loop, std::string_view chunk) {
   return Contains(chunk, "BUSY") ? EndWith(loop, callevent::kBusy) : ChunkStep::Next;
+}
+
+CGSMInfo_Generic::ChunkStep CGSMInfo_Generic::ColpDialChunk(CallLoop& loop, std::string_view chunk, bool zentax) {
+  loop.result = CheckResult(chunk);
+  if (IsOk(loop.result)) {
+    if (!Contains(chunk, "COLP")) return ChunkStep::Next;
+    return loop.Raise(callevent::kConnected) != 0 ? ChunkStep::Next : ChunkStep::Stop;
+  }
+  if (IsError(loop.result)) return EndWith(loop, callevent::kError);
+  const bool colp = Contains(chunk, "COLP");
+  if (colp || Contains(chunk, "CONNECT")) {
+    if (Connected(loop, !colp) == ChunkStep::Stop) return ChunkStep::Stop;
+    if (!zentax) return BusyOrNext(loop, chunk);
+    return Contains(chunk, "CCWA") ? EndWith(loop, callevent::kCallWaiting) : ChunkStep::Next;
+  }
+  if (!zentax) return CGSMInfo_Generic::OnDialChunk(loop, chunk);
+  static constexpr std::pair<std::string_view, int> kEnds[] = {
+      {"NO CARRIER", callevent::kEnded}, {"BUSY", callevent::kBusy}, {"RING", callevent::kRinging}, {"CCWA", callevent::kCallWaiting}};
+  for (const auto& [text, event] : kEnds) {
+    if (Contains(chunk, text)) return EndWith(loop, event);
+  }
+  return ChunkStep::Next;
 }
 
 CGSMInfo_Generic::ChunkStep CGSMInfo_Generic::OnDialChunk(CallLoop& loop, std::string_view chunk) {
@@ -272,16 +321,16 @@ int CGSMInfo_Generic::DialAndWait(CallEventCallback callback, void* data, std::s
   if (BeforeDialling() != 1) return 0;
   if (loop.Raise(callevent::kDialling, loop.number.c_str()) == 0) return 0;
   if (!Send(DialLoopCommand(loop.number), true)) return 0;
-  return RunCallLoop(loop, &CGSMInfo_Generic::OnDialChunk, &CGSMInfo_Generic::EndDialLoop);
+  return RunCallLoop(loop, [this](CallLoop& l, std::string_view c) { return OnDialChunk(l, c); }, [this] { EndDialLoop(); });
 }
 
 int CGSMInfo_Generic::AnswerAndWait(CallEventCallback callback, void* data, int flags) {
   CallLoop loop{callback, data, flags};
-  if (StartAnswer() == 0) {
+  if (const int started = StartAnswer(); started != 1) {
     loop.Raise(callevent::kError);
-    return 0;
+    return started;
   }
-  return RunCallLoop(loop, &CGSMInfo_Generic::OnAnswerChunk, &CGSMInfo_Generic::EndAnswerLoop);
+  return RunCallLoop(loop, [this](CallLoop& l, std::string_view c) { return OnAnswerChunk(l, c); }, [this] { EndAnswerLoop(); });
 }
 
 int CGSMInfo_Generic::WaitCallEvents(CallEventCallback callback, void* data) {

@@ -191,6 +191,9 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   virtual int SetCallerIdPresentation(bool on);              // 88 +CLIP=1 / +CLIP=0
   virtual int SetRingIndicator(bool on);                     // 89 1
   virtual int HangUp(bool escape);                           // 90 "+++\rATH0\r" raw, or "H"
+  // One write of a command and one read of its answer until the final
+  // result, never resent (D, A, +CHLD, +CKPD); the result code.
+  int ExecuteOnce(std::string_view command, bool addSyntax = true, std::string* answer = nullptr);
   virtual int SetVoiceMailIndication(bool on);               // 91 0
   virtual int GetVoiceMailIndication(int* state, int* count);  // 92 0, outputs 0
   virtual std::string GetTapiModemName();                    // 93 empty
@@ -238,9 +241,6 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   // `complete` says so, a final result is there, or a read brings nothing.
   // False when the command could not be written.
   bool ReadLoop(std::string_view command, std::string* answer, const std::function<bool(std::string_view)>& complete);
-  // One write of a command and one read of its answer until the final
-  // result, never resent (D, A, +CHLD, +CKPD); the result code.
-  int ExecuteOnce(std::string_view command, bool addSyntax = true, std::string* answer = nullptr);
   // Reads appended to *answer until a final result is there, or
   // `silentReads` reads in a row brought nothing; the echo of a command
   // taken off. The result code (0 without a final result).
@@ -259,26 +259,36 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
     int result = 0;
     std::string pending;  // bytes read behind the last complete line
     bool keyPressed = false;  // the hands-free key press went out (once a call)
+    int passLimit = 0;  // passes the loop may take (0: no limit)
+    int passes = 0;
     int Raise(int event, const char* text = nullptr) const { return callback ? callback(event, text, data) : 0; }
     [[nodiscard]] bool HandsFree() const noexcept { return (flags & kCallHandsFree) != 0; }
   };
   enum class ChunkStep { Next, Stop };
-  using ChunkHandler = ChunkStep (CGSMInfo_Generic::*)(CallLoop&, std::string_view);
+  using ChunkHandler = std::function<ChunkStep(CallLoop&, std::string_view)>;
   // The next whole line the phone sent (framed by line ends, so that the
   // channel's result test works on it), after one read of up to 128 bytes
   // when none is complete yet; false when nothing complete came. Echoed
   // command lines are passed over.
   bool NextCallChunk(CallLoop& loop, std::string* chunk);
   // Elapsed-time trace stamps and a 500 ms read time-out; each pass asks
-  // event 0 and hands the next line to `handler`; then event 6, the
-  // time-out and stamps back, `close` and event 4. Returns loop.result.
-  int RunCallLoop(CallLoop& loop, ChunkHandler handler, void (CGSMInfo_Generic::*close)());
+  // event 0 and hands the next line to `handler` (a pass without one to
+  // `quiet`, when given); then event 6, the time-out and stamps back,
+  // `close` and event 4. Returns loop.result.
+  int RunCallLoop(CallLoop& loop, const ChunkHandler& handler, const std::function<void()>& close,
+                  const ChunkHandler& quiet = {});
   // Steps of the chunk handlers: raise `event` and stop; the call is
   // connected (result 1, the hands-free key when `pressKey`, event 3);
   // "BUSY" ends with event 5, anything else goes on.
   ChunkStep EndWith(CallLoop& loop, int event);
   ChunkStep Connected(CallLoop& loop, bool pressKey);
   ChunkStep BusyOrNext(CallLoop& loop, std::string_view chunk);
+  // The dial chunks of the modules that report the connected line (+COLP)
+  // as the connection; `zentax` adds that family's ends (RING, CCWA).
+  ChunkStep ColpDialChunk(CallLoop& loop, std::string_view chunk, bool zentax);
+  // The key press after `pauseMs`, with a read time-out of `timeoutMs`
+  // (0: the loop's) put back afterwards.
+  void PressKeyAfterPause(std::uint32_t pauseMs, std::uint32_t timeoutMs);
   // Hooks of the model classes.
   virtual std::string DialLoopCommand(const std::string& number);    // "D<number>;"
   virtual int BeforeDialling();                                      // 1: go on (nothing sent)
@@ -288,7 +298,7 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   // PressCallKey when the loop is hands-free and has not pressed yet: the
   // late answer of a key press must not press again.
   void HandsFreeKey(CallLoop& loop);
-  virtual int StartAnswer();                                         // nonzero: "ATA" written
+  virtual int StartAnswer();                                         // 1: answered; else the result
   virtual void EndDialLoop();                                        // HangUp(false)
   virtual void EndAnswerLoop();                                      // HangUp(true)
   // The common list read: `command` written, the whole answer gathered,
@@ -299,6 +309,9 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   // ListCalls over `command` / `marker` with a reader of one line's value.
   int ListCallsWith(std::vector<CallEntry>* calls, int* count, std::string_view command, std::string_view marker,
                     std::optional<CallEntry> (*read)(std::string_view));
+  // "+CLCC" of the phones that give the caller's number on a "+CLIP:" line
+  // of the answer: every call takes that number.
+  int ListCallsNumberedByClip(std::vector<CallEntry>* calls, int* count, std::optional<CallEntry> (*read)(std::string_view));
 
   // The trace line every class of the family writes when it is built.
   void TraceInstantiation(std::string_view className, char level = 'D');

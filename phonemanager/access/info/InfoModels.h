@@ -61,6 +61,10 @@ class GSMInfo_MARVO_M01 : public virtual CGSMInfo_Generic {
   int GetSignal(int* level, int* service) override;
   int SupportsHandsFree() override;
 
+  std::string GetKeyPressCommand() override;
+ protected:
+  void PressCallKey(CallLoop& loop) override;
+  void EndDialLoop() override;
  private:
   ObjectStoreVersionCache objectStore_;
 };
@@ -76,6 +80,11 @@ class GSMInfo_MARVO_M02 : public virtual CGSMInfo_Generic {
   int GetBatteryLevel(int* level) override;
   int GetSignal(int* level, int* service) override;
   int SupportsHandsFree() override;
+  std::string GetKeyPressCommand() override;
+ protected:
+  void PressCallKey(CallLoop& loop) override;
+  ChunkStep OnDialChunk(CallLoop& loop, std::string_view chunk) override;  // NO CARRIER: an error
+  void EndDialLoop() override;
 };
 
 class GSMInfo_MARVO_M04 : public virtual CGSMInfo_Generic {
@@ -94,6 +103,10 @@ class GSMInfo_MARVO_M04 : public virtual CGSMInfo_Generic {
   int GetSignal(int* level, int* service) override;
   int SupportsHandsFree() override;
 
+  std::string GetKeyPressCommand() override;
+ protected:
+  void PressCallKey(CallLoop& loop) override;
+  void EndDialLoop() override;
  private:
   ObjectStoreVersionCache objectStore_;
 };
@@ -101,6 +114,7 @@ class GSMInfo_MARVO_M04 : public virtual CGSMInfo_Generic {
 class GSMInfo_MARVO_M05 : public virtual GSMInfo_MARVO_M04 {
  public:
   explicit GSMInfo_MARVO_M05(IPortChannel* transport);
+  std::string GetKeyPressCommand() override;  // with a 100 ms press
 };
 
 class GSMInfo_MARVO_M06 : public virtual CGSMInfo_Generic {
@@ -117,6 +131,17 @@ class GSMInfo_MARVO_M06 : public virtual CGSMInfo_Generic {
   int GetSignal(int* level, int* service) override;
   int SupportsHandsFree() override;
   int SetVolume(int volume) override;
+  std::string GetKeyPressCommand() override;
+  int HangUp(bool escape) override;
+  int DialVoice(std::string_view number, bool voice) override;
+  int AnswerAndWait(CallEventCallback callback, void* data, int flags) override;  // at most 40 passes
+ protected:
+  void PressCallKey(CallLoop& loop) override;
+  ChunkStep OnDialChunk(CallLoop& loop, std::string_view chunk) override;  // OK: event 3 with the number
+  void EndDialLoop() override;
+  void EndAnswerLoop() override;
+ private:
+  ChunkStep MarvoAnswerChunk(CallLoop& loop, std::string_view chunk);
 };
 
 class GSMInfo_Kaldrun : public virtual CGSMInfo_Generic {
@@ -147,6 +172,8 @@ class GSMInfo_KaldrunRB1 : public virtual CGSMInfo_Generic {
   int GetBatteryLevel(int* level) override;
   std::string FormatGprsAuthCommand(std::string buffer, int type) override;
   int SetGprsAuth(int type) override;
+  int DialVoice(std::string_view number, bool voice) override;  // "AT^SM20=%d" first
+  int PrepareAudio() override;  // "AT^SNFS=4", "AT^SNFO=..."
 };
 
 class GSMInfo_KaldrunRB2 : public virtual CGSMInfo_Generic {
@@ -165,6 +192,8 @@ class GSMInfo_KaldrunRB2 : public virtual CGSMInfo_Generic {
   int GetBatteryLevel(int* level) override;
   std::string FormatGprsAuthCommand(std::string buffer, int type) override;
   int SetGprsAuth(int type) override;
+  int DialVoice(std::string_view number, bool voice) override;  // "AT^SM20=%d" first
+  int PrepareAudio() override;  // "AT^SNFS=4", "AT^SNFO=..."
 };
 
 class CGSMInfo_KALDRUNQX3 : public virtual CGSMInfo_Generic {
@@ -190,6 +219,10 @@ class GSMInfo_KaldrunRB3 : public virtual CGSMInfo_Generic {
   int GetBatteryLevel(int* level) override;
   std::string FormatGprsAuthCommand(std::string buffer, int type) override;
   int SetGprsAuth(int type) override;
+  int DialVoice(std::string_view number, bool voice) override;  // "AT^SM20=%d" first
+  int PrepareAudio() override;  // "AT^SNFS=4", "AT^SNFO=..."
+  int CallHold(std::string_view argument, int* value) override;
+  int SetCallForwarding(ForwardingEntry entry, int* value) override;  // the time sixth
 };
 
 class GSMInfo_EricssonT18 : public virtual CGSMInfo_Generic {
@@ -197,6 +230,8 @@ class GSMInfo_EricssonT18 : public virtual CGSMInfo_Generic {
   explicit GSMInfo_EricssonT18(IPortChannel* transport);
   int WaitSimReady() override;
   int ListOperators(std::vector<OperatorEntry>* records, int* count) override;
+ protected:
+  void EndDialLoop() override;
 };
 
 class GSMInfo_ERICSSONT39 : public virtual CGSMInfo_Generic {
@@ -206,6 +241,8 @@ class GSMInfo_ERICSSONT39 : public virtual CGSMInfo_Generic {
   std::uint32_t GetDefaultSpeed() override;
   int WaitSimReady() override;
   int ListOperators(std::vector<OperatorEntry>* records, int* count) override;
+ protected:
+  void EndDialLoop() override;
 };
 
 class GSMInfo_ERICSSONT300 : public virtual CGSMInfo_Generic {
@@ -215,6 +252,8 @@ class GSMInfo_ERICSSONT300 : public virtual CGSMInfo_Generic {
   int SetFlowControl(int mode) override;
   int WaitSimReady() override;
   int ListOperators(std::vector<OperatorEntry>* records, int* count) override;
+ protected:
+  void EndDialLoop() override;
 };
 
 class GSMInfo_ERICSSONP800 : public virtual CGSMInfo_Generic {
@@ -226,6 +265,8 @@ class GSMInfo_ERICSSONP800 : public virtual CGSMInfo_Generic {
   int SetFlowControl(int mode) override;
   std::uint32_t GetDefaultSpeed() override;
   int WaitSimReady() override;
+ protected:
+  void EndDialLoop() override;
 };
 
 class GSMInfo_ERICSSONT610 : public virtual CGSMInfo_Generic {
@@ -235,6 +276,8 @@ class GSMInfo_ERICSSONT610 : public virtual CGSMInfo_Generic {
   int ListOperators(std::vector<OperatorEntry>* records, int* count) override;
   int SelectOperator(const OperatorEntry& entry, int mode) override;
   std::uint32_t GetWriteDelay() override;
+ protected:
+  void EndDialLoop() override;
 };
 
 class GSMInfo_ERICSSONGC7x : public virtual CGSMInfo_Generic {
@@ -306,6 +349,7 @@ class GSMInfo_NOKIA7210 : public virtual CGSMInfo_Generic {
 class GSMInfo_NOKIA6230i : public virtual CGSMInfo_Generic {
  public:
   explicit GSMInfo_NOKIA6230i(IPortChannel* transport);
+  int HangUp(bool escape) override;  // "+++\rAT+CHUP\r" raw
 };
 
 class GSMInfo_ALCATEL500 : public virtual CGSMInfo_Generic {
@@ -329,6 +373,8 @@ class GSMInfo_WaveCom : public virtual CGSMInfo_Generic {
   int TestPin() override;
   int WaitSimReady() override;
   int GetBatteryLevel(int* level) override;
+ protected:
+  void EndDialLoop() override;
 };
 
 class GSMInfo_WavecomX50 : public virtual CGSMInfo_Generic {
@@ -345,6 +391,8 @@ class GSMInfo_WavecomX50 : public virtual CGSMInfo_Generic {
   int TestPin() override;
   int WaitSimReady() override;
   int GetBatteryLevel(int* level) override;
+ protected:
+  void EndDialLoop() override;
 };
 
 class GSMInfo_WavecomCDMA : public virtual CGSMInfo_Generic {
@@ -378,6 +426,23 @@ class GSMInfo_WavecomCDMA : public virtual CGSMInfo_Generic {
   int GetOperator(std::string* name, std::size_t size) override;
   int SetVolume(int volume) override;
   int GetEMSAbility() override;
+  int DialAndWait(CallEventCallback callback, void* data, std::string_view number, int flags) override;
+  int AnswerAndWait(CallEventCallback callback, void* data, int flags) override;
+  int ListCalls(std::vector<CallEntry>* calls, int* count) override;
+  void ReadIncomingCaller(std::vector<CallEntry>* calls, int* count) override;
+  int WaitWhileRinging(CallEventCallback callback, void* data) override;
+  int PrepareAudio() override;  // volume 25, "+SPEAKER=1"
+  int HangUp(bool escape) override;
+ protected:
+  void EndDialLoop() override;
+  void EndAnswerLoop() override;
+ private:
+  // The state of the first call the module lists (its own numbers), 4 when none.
+  int PolledCallState();
+  ChunkStep CdmaDialChunk(CallLoop& loop, std::string_view chunk);
+  ChunkStep CdmaDialQuiet(CallLoop& loop);
+  ChunkStep CdmaAnswerChunk(CallLoop& loop, std::string_view chunk);
+  ChunkStep CdmaAnswerQuiet(CallLoop& loop);
 };
 
 class GSMInfo_Zentax : public virtual CGSMInfo_Generic {
@@ -392,6 +457,16 @@ class GSMInfo_Zentax : public virtual CGSMInfo_Generic {
   int SupportsHandsFree() override;
   int SetVoiceMailIndication(bool on) override;
   int GetVoiceMailIndication(int* state, int* count) override;
+  int AnswerAndWait(CallEventCallback callback, void* data, int flags) override;  // event 3 first
+  int HangUp(bool escape) override;
+  int ListCalls(std::vector<CallEntry>* calls, int* count) override;  // "_OLCC"
+  int SetRingIndicator(bool on) override;  // "_ONRI=%d"
+ protected:
+  int BeforeDialling() override;
+  ChunkStep OnDialChunk(CallLoop& loop, std::string_view chunk) override;
+  int StartAnswer() override;
+  void EndDialLoop() override;
+  void EndAnswerLoop() override;
 };
 
 class GSMInfo_ZentaxMeldrixUMTS : public virtual CGSMInfo_Generic {
@@ -418,6 +493,12 @@ class GSMInfo_Novatel : public virtual CGSMInfo_Generic {
   int WaitSimReady() override;
   int GetBatteryLevel(int* level) override;
   int SupportsHandsFree() override;
+ protected:
+  int BeforeDialling() override;  // "+COLP=1" must be taken
+  ChunkStep OnDialChunk(CallLoop& loop, std::string_view chunk) override;
+  int StartAnswer() override;
+  void EndDialLoop() override;
+  void EndAnswerLoop() override;
 };
 
 class GSMInfo_NovatelU530 : public virtual CGSMInfo_Generic {
@@ -460,6 +541,9 @@ class GSMInfo_MotorolaL : public virtual CGSMInfo_Generic {
   std::uint32_t GetDefaultSpeed() override;
   int TestPin() override;
   int SetClock(const plat::SystemTime* time, int zone) override;
+ protected:
+  std::string DialLoopCommand(const std::string& number) override;  // no ';'
+  void EndDialLoop() override;
 };
 
 class GSMInfo_MOTOROLAV300 : public virtual CGSMInfo_Generic {
@@ -474,6 +558,9 @@ class GSMInfo_MOTOROLAV300 : public virtual CGSMInfo_Generic {
   int ListOperators(std::vector<OperatorEntry>* records, int* count) override;
   int SetClock(const plat::SystemTime* time, int zone) override;
   int GetEMSAbility() override;
+ protected:
+  std::string DialLoopCommand(const std::string& number) override;  // no ';'
+  void EndDialLoop() override;
 };
 
 class GSMInfo_MOTOROLAA835 : public virtual CGSMInfo_Generic {
@@ -550,6 +637,7 @@ class GSMInfo_Samsung : public virtual CGSMInfo_Generic {
   int GetClock(plat::SystemTime* time, int* zone) override;
   int SetClock(const plat::SystemTime* time, int zone) override;
   int GetEMSAbility() override;
+  int ListCalls(std::vector<CallEntry>* calls, int* count) override;  // 2, nothing sent
 };
 
 class GSMInfo_SamsungD500 : public virtual CGSMInfo_Generic {
@@ -597,6 +685,10 @@ class CGSMInfo_Capitel_PCMCIA : public virtual CGSMInfo_Generic {
   int ModelFlagB() override;
   int ListOperators(std::vector<OperatorEntry>* records, int* count) override;
   std::string GetTapiModemName() override;
+  int HangUp(bool escape) override;  // "ATH\r" raw, the flag ignored
+ protected:
+  void EndDialLoop() override;
+  void EndAnswerLoop() override;
 };
 
 class GSMInfo_LGU8150 : public virtual CGSMInfo_Generic {
@@ -632,6 +724,10 @@ class CGSMInfo_MORLAKL3 : public virtual CGSMInfo_Generic {
   int SetSpeed(std::uint32_t* speed, bool renegotiate) override;
   std::uint32_t GetDefaultSpeed() override;
   int WaitSimReady() override;
+  int HangUp(bool escape) override;  // "ATH\r" raw, the flag ignored
+ protected:
+  void EndDialLoop() override;
+  void EndAnswerLoop() override;
 };
 
 class CGSMInfo_NOKIA12EDGE : public virtual CGSMInfo_Generic {
@@ -644,6 +740,8 @@ class CGSMInfo_NOKIA12EDGE : public virtual CGSMInfo_Generic {
   int PrepareAfterPin() override;
   int SupportsIncomingCalls() override;
   int WaitSimReady() override;
+  int DialVoice(std::string_view number, bool voice) override;  // "Z", "E0" and the PIN step first
+  int ListCalls(std::vector<CallEntry>* calls, int* count) override;  // numbers from "+CLIP:"
 };
 
 }  // namespace dravinsel
