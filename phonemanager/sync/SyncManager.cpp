@@ -464,28 +464,35 @@ bool CSyncManager::OpenProfile(CGSMSyncDoc* document, bool emergencyMode) {
   const std::filesystem::path file = GetProfileFilePath(-1);
   std::error_code ec;
   const bool fileExists = std::filesystem::exists(file, ec);
-  bool fileRead = true;
   bool changed = !fileExists;
+  bool fileRead = !fileUnreadable_;
   const auto load = [&](int part) { fileRead = LoadProfileData(part) && fileRead; };
   if (isVirtual || (phoneDataAvailable_ && readPhonebook_ && readMessages_ && readEvents_ && readTasks_)) {
     load(profilepart::kAll);
     changed = MergeAll() || changed;
   } else if (phoneDataAvailable_) {
-    load(profilepart::kContacts);
+    // A category not read came from the file during the connection.
     if (readPhonebook_) {
+      load(profilepart::kContacts);
       if (device_ != nullptr && device_->IsVCardEnabled() != 0) changed = MergeVCardContacts() || changed;
-      changed = MergePhonebookEntries() || changed;
+      changed = MatchPhonebookEntries() || changed;
     }
-    load(profilepart::kMessages);
-    if (readMessages_) changed = MergeMessages() || changed;
+    if (readMessages_) {
+      load(profilepart::kMessages);
+      changed = MergeMessages() || changed;
+    }
     fileRead = document_->LoadCallSection(file) && fileRead;
     load(profilepart::kEvents);
     if (readEvents_) changed = MergeEvents() || changed;
     load(profilepart::kTasks);
     if (readTasks_) changed = MergeTasks() || changed;
   } else {
-    fileRead = document_->LoadContactSections(file, readtype::kAll) && fileRead;
-    fileRead = document_->LoadMessageSection(file, readtype::kAll) && fileRead;
+    if ((loadedParts_ & (1u << profilepart::kContacts)) == 0) {
+      fileRead = document_->LoadContactSections(file, readtype::kAll) && fileRead;
+    }
+    if ((loadedParts_ & (1u << profilepart::kMessages)) == 0) {
+      fileRead = document_->LoadMessageSection(file, readtype::kAll) && fileRead;
+    }
     fileRead = document_->LoadCallSection(file) && fileRead;
     fileRead = document_->LoadCalendarSection(file) && fileRead;
     document_->SetContactsModified(false);
@@ -503,6 +510,7 @@ bool CSyncManager::OpenProfile(CGSMSyncDoc* document, bool emergencyMode) {
       shell_->ShowNotice(synctext::kSmsOnlyNotice)) {
     (void)WriteProfileInt("SMSEMSOnlyAlert", 1, -1);
   }
+  loadedParts_ = 0;
   document_->UpdateContactMemoryStatus();
   if (importAtEnd && shell_ != nullptr) shell_->RunImport();
   return true;
@@ -535,6 +543,13 @@ bool CSyncManager::DoConnectDevice(int index, bool connect) {
   }
   if (device_ == nullptr) return false;
   readPhonebook_ = readMessages_ = readEvents_ = readTasks_ = false;
+  if (document_ != nullptr && loadedParts_ != 0) {
+    // A second connection of one opening (the demonstration after a failed
+    // phone) starts from what the document held before the first one.
+    document_->DeleteContents();
+  }
+  loadedParts_ = 0;
+  fileUnreadable_ = false;
   phoneDataAvailable_ = DoConnectAndRead(connect);
   if (phoneDataAvailable_ && !identityRefused_ && device_ != nullptr) device_->StartRingWatch();
   return phoneDataAvailable_;
@@ -644,8 +659,8 @@ bool CSyncManager::ReadChosenCategories() {
   if (device_->IsCGEditable() != 0) (void)ReadCallerGroups();
   if (device_->IsRTEditable() != 0) (void)ReadRingTones();
   bool ok = true;
-  if (ok && readPhonebook_) ok = ReadPhonebookPass();
-  if (ok && readMessages_) ok = ReadMessagesPass();
+  if (ok) ok = ReadPhonebook();
+  if (ok) ok = ReadMessagesPass();
   if (ok && readEvents_) ok = ReadEventsPass();
   if (ok && readTasks_) ok = ReadTasksPass();
   if (objects) (void)device_->UpdateSyncAnchors(ok ? 1 : 0, readPhonebook_, readEvents_, readTasks_);
@@ -663,7 +678,7 @@ bool CSyncManager::MergeAll() {
   for (CContactNumber& entry : phonebookRead_) entry.SetMatchMark(0);
   bool changed = false;
   if (device_->IsVCardEnabled() != 0) changed = MergeVCardContacts() || changed;
-  changed = MergePhonebookEntries() || changed;
+  changed = MatchPhonebookEntries() || changed;
   changed = MergeMessages() || changed;
   if (device_->IsVEventEnabled() != 0) changed = MergeEvents() || changed;
   if (device_->IsVTodoEnabled() != 0) changed = MergeTasks() || changed;
@@ -696,7 +711,8 @@ SyncOutcome CSyncManager::DoSynchronize(bool ask, int category) {
     } else {
       if (progress_ != nullptr) progress_->EnableCancel(true);
       if (!phoneDataAvailable_) {
-        bool read = ReadPhonebookPass();
+        readPhonebook_ = true;
+        bool read = ReadPhonebook();
         if (read && device_->IsVEventEnabled() != 0) read = ReadEventsPass();
         if (read && device_->IsVTodoEnabled() != 0) read = ReadTasksPass();
         phoneDataAvailable_ = read;
@@ -742,7 +758,7 @@ bool CSyncManager::WriteCategories(int category) {
   bool tasksDone = !tasks || !(all || category == synccat::kTasks);
   if (contacts) {
     if (vCard) (void)device_->RefreshObjectList(4);
-    ok = WritePhonebookPass();
+    ok = WritePositionalPhonebook();
     if (ok && vCard) {
       ok = WriteVCardContactsPass();
       (void)device_->SetSyncAnchor(4, ok ? 1 : 0);
@@ -832,6 +848,13 @@ void CSyncManager::AddMessage(const CMessageRecord& message) {
 
 // --- callbacks -------------------------------------------------------------------
 
+// A callback's answer after Cancel: the device stops its loop, and the pass
+// that called the device fails even when the device reports success.
+int CSyncManager::Stop() {
+  readStopped_ = true;
+  return 0;
+}
+
 int CSyncManager::OnPhonebookEntryRead(int memory, int index, std::string_view text, std::string_view number) {
   if (memory != 1 && memory != 2) return 1;
   phonebookRead_.emplace_back(text, number, memory == 1 ? storage::kSim : storage::kPhone, index, numtype::kMain);
@@ -839,11 +862,11 @@ int CSyncManager::OnPhonebookEntryRead(int memory, int index, std::string_view t
   int position = 0;
   if (memory == 1) {
     position = memory_[kSimUsed] >= 0 ? count : index - std::max(memory_[kSimFirst], 1) + 1;
-    return ProgressStep(plat::Format(LoadText(synctext::kReadingSim).c_str(), index), position, true) ? 1 : 0;
+    return ProgressStep(plat::Format(LoadText(synctext::kReadingSim).c_str(), index), position, true) ? 1 : Stop();
   } else {
     position = PartSize(kSimUsed, kSimSize) +
                (memory_[kPhoneUsed] >= 0 ? count : index - std::max(memory_[kPhoneFirst], 1) + 1);
-    return ProgressStep(plat::Format(LoadText(synctext::kReadingPhoneMemory).c_str(), index), position, true) ? 1 : 0;
+    return ProgressStep(plat::Format(LoadText(synctext::kReadingPhoneMemory).c_str(), index), position, true) ? 1 : Stop();
   }
   return 1;
 }
@@ -856,16 +879,16 @@ int CSyncManager::OnMessageRead(const RawMessageRecord& message) {
                      (device_ != nullptr && device_->IsVCardEnabled() != 0 ? PartSize(kVCardUsed, kVCardSize) : 0);
   if (memory == 1) {
     const int position = before + (memory_[kSimMsgUsed] >= 0 ? count : message.index);
-    return ProgressStep(plat::Format(LoadText(synctext::kReadingSimMessage).c_str(), message.index), position, true) ? 1 : 0;
+    return ProgressStep(plat::Format(LoadText(synctext::kReadingSimMessage).c_str(), message.index), position, true) ? 1 : Stop();
   } else {
     const int position = before + PartSize(kSimMsgUsed, kSimMsgSize) +
                          (memory_[kPhoneMsgUsed] >= 0 ? count : message.index);
-    return ProgressStep(plat::Format(LoadText(synctext::kReadingPhoneMessage).c_str(), message.index), position, true) ? 1 : 0;
+    return ProgressStep(plat::Format(LoadText(synctext::kReadingPhoneMessage).c_str(), message.index), position, true) ? 1 : Stop();
   }
 }
 
-int CSyncManager::OnVCardContactRead(int position, std::string_view vcard, std::string_view identifier) {
-  (void)vcard, (void)identifier;
+int CSyncManager::OnVCardContactRead(int position, const std::string* vcard, std::string_view identifier, int change) {
+  (void)vcard, (void)identifier, (void)change;
   const int count = ++vCardRead_;
   const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize);
   const int at = memory_[kVCardUsed] >= 0 || position < 0 ? before + count
@@ -874,23 +897,23 @@ int CSyncManager::OnVCardContactRead(int position, std::string_view vcard, std::
                                     : LoadText(synctext::kReadingContactsNoPosition),
                       at, false)
              ? 1
-             : 0;
+             : Stop();
 }
 
-int CSyncManager::OnEventRead(std::string_view vcalendar, std::string_view identifier) {
-  (void)vcalendar, (void)identifier;
+int CSyncManager::OnEventRead(const std::string* vcalendar, std::string_view identifier, int change) {
+  (void)vcalendar, (void)identifier, (void)change;
   const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +
                      PartSize(kVCardUsed, kVCardSize) + PartSize(kSimMsgUsed, kSimMsgSize) +
                      PartSize(kPhoneMsgUsed, kPhoneMsgSize);
-  return ProgressStep(LoadText(synctext::kReadingCalendar), before + ++eventsRead_, false) ? 1 : 0;
+  return ProgressStep(LoadText(synctext::kReadingCalendar), before + ++eventsRead_, false) ? 1 : Stop();
 }
 
-int CSyncManager::OnTaskRead(std::string_view vcalendar, std::string_view identifier) {
-  (void)vcalendar, (void)identifier;
+int CSyncManager::OnTaskRead(const std::string* vcalendar, std::string_view identifier, int change) {
+  (void)vcalendar, (void)identifier, (void)change;
   const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +
                      PartSize(kVCardUsed, kVCardSize) + PartSize(kSimMsgUsed, kSimMsgSize) +
                      PartSize(kPhoneMsgUsed, kPhoneMsgSize) + eventsRead_;
-  return ProgressStep(LoadText(synctext::kReadingCalendar), before + ++tasksRead_, false) ? 1 : 0;
+  return ProgressStep(LoadText(synctext::kReadingCalendar), before + ++tasksRead_, false) ? 1 : Stop();
 }
 
 }  // namespace dravinsel

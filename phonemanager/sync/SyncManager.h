@@ -86,6 +86,10 @@ inline constexpr std::uint32_t kReadingPhone = 161;
 inline constexpr std::uint32_t kReadingSim = 162;
 inline constexpr std::uint32_t kReadingPhoneMemory = 163;
 inline constexpr std::uint32_t kTransferring = 164;
+inline constexpr std::uint32_t kWritingSim = 165;
+inline constexpr std::uint32_t kWritingPhoneMemory = 166;
+inline constexpr std::uint32_t kDeletingSim = 167;
+inline constexpr std::uint32_t kDeletingPhoneMemory = 168;
 inline constexpr std::uint32_t kInitialization = 194;
 inline constexpr std::uint32_t kVerification = 196;
 inline constexpr std::uint32_t kIdentityRefused = 197;
@@ -101,6 +105,7 @@ inline constexpr std::uint32_t kReadingSimMessage = 231;
 inline constexpr std::uint32_t kReadingPhoneMessage = 232;
 inline constexpr std::uint32_t kCannotSynchronize = 267;
 inline constexpr std::uint32_t kCannotPerform = 268;
+inline constexpr std::uint32_t kSendPending = 270;
 inline constexpr std::uint32_t kSaveBackup = 400;
 inline constexpr std::uint32_t kReadPhonebook = 425;
 inline constexpr std::uint32_t kReadMessages = 426;
@@ -109,7 +114,14 @@ inline constexpr std::uint32_t kSmsOnlyNotice = 6000;
 inline constexpr std::uint32_t kSmsOnlyNewProfile = 6001;
 inline constexpr std::uint32_t kReadingNetwork = 8300;
 inline constexpr std::uint32_t kReadingContacts = 17020;
+inline constexpr std::uint32_t kDeletingContactAt = 17021;
+inline constexpr std::uint32_t kWritingContactAt = 17022;
+inline constexpr std::uint32_t kDeletingContact = 17033;
+inline constexpr std::uint32_t kWritingContact = 17034;
 inline constexpr std::uint32_t kReadingContactsNoPosition = 17035;
+inline constexpr std::uint32_t kWritingCalendar = 17036;
+inline constexpr std::uint32_t kDeletingCalendar = 17037;
+inline constexpr std::uint32_t kReadingContactList = 17039;
 inline constexpr std::uint32_t kReadingCalendar = 17040;
 inline constexpr std::uint32_t kReadEvents = 17043;
 inline constexpr std::uint32_t kReadTasks = 17044;
@@ -128,6 +140,13 @@ inline constexpr int kMessages = 5;
 inline constexpr int kEvents = 6;
 inline constexpr int kTasks = 7;
 }  // namespace synccat
+
+// What a write-back does at one place (Describe...Change).
+namespace phonebookchange {
+inline constexpr int kNothing = 0;
+inline constexpr int kDelete = 1;
+inline constexpr int kWrite = 2;
+}  // namespace phonebookchange
 
 // Parts of LoadProfileData.
 namespace profilepart {
@@ -200,9 +219,9 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // Callbacks of the device object (ISyncManager); also the other reads.
   int OnPhonebookEntryRead(int memory, int index, std::string_view text, std::string_view number) override;
   int OnMessageRead(const RawMessageRecord& message) override;
-  int OnVCardContactRead(int position, std::string_view vcard, std::string_view identifier);
-  int OnEventRead(std::string_view vcalendar, std::string_view identifier);
-  int OnTaskRead(std::string_view vcalendar, std::string_view identifier);
+  int OnVCardContactRead(int position, const std::string* vcard, std::string_view identifier, int change) override;
+  int OnEventRead(const std::string* vcalendar, std::string_view identifier, int change) override;
+  int OnTaskRead(const std::string* vcalendar, std::string_view identifier, int change) override;
 
   // What the phone gave at the last reading.
   [[nodiscard]] const std::vector<CContactNumber>& PhonebookRead() const { return phonebookRead_; }
@@ -316,21 +335,45 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   void ReadCodeStates() override;
   [[nodiscard]] bool HasNumberTypeMapping(int numberType) override { return IsNumberTypeMapped(numberType); }
 
+ public:
+  // --- phone books (SyncPhonebook.cpp) ------------------------------------------
+  // Reads the SIM, phone and vCard memories into the phone-read buffers, or
+  // takes them from the profile file when the phone book is not to be read;
+  // false on a failure or Cancel.
+  bool ReadPhonebook();
+  // One entry through the device; true when one was there (appended).
+  bool ReadPhonebookEntry(int storageCode, int position);
+  // Merges the phone-book entries read into the document; whether it
+  // changed the document.
+  bool MatchPhonebookEntries();
+  void LoadPhonebookFromProfile();
+  // A SIM or phone entry not yet processed becomes a computer entry.
+  void DetachNumber(CContactNumber& entry);
+  // The SIM and phone write-back; true when every position is as the
+  // document holds it.
+  bool WritePositionalPhonebook();
+  // What the write-back does at a position, with its status text.
+  [[nodiscard]] int DescribePhonebookChange(int storageCode, int position, std::string& status);
+  bool WritePhonebookEntry(int storageCode, int position);
+  bool DeletePhonebookEntry(int storageCode, int position);
+  // The read record at that place, or null (null without device).
+  [[nodiscard]] CContactNumber* FindReadEntry(int storageCode, int position);
+
  protected:
-  // The per-category passes. The reads fill the phone-read buffers through
-  // the device's callbacks; the merges bring the buffers into the document;
-  // the merges answer whether they changed the document; the write-backs send the document's pending changes of a category to
-  // the phone. Each answers false when its category did not fully happen.
-  virtual bool ReadPhonebookPass();
+  // The other categories' passes. The reads fill the phone-read buffers
+  // through the device's callbacks; the merges bring the buffers into the
+  // document and answer whether they changed it; the write-backs send the
+  // document's pending changes of a category to the phone. Each answers
+  // false when its category did not fully happen.
+  virtual bool ReadVCardMemory();
+  virtual void RebuildVCardReadList();
   virtual bool ReadMessagesPass();
   virtual bool ReadEventsPass();
   virtual bool ReadTasksPass();
   virtual bool MergeVCardContacts();
-  virtual bool MergePhonebookEntries();
   virtual bool MergeMessages();
   virtual bool MergeEvents();
   virtual bool MergeTasks();
-  virtual bool WritePhonebookPass();
   virtual bool WriteVCardContactsPass();
   virtual bool WriteMessagesPass();
   virtual bool WriteEventsPass();
@@ -366,6 +409,16 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   bool DoConnectAndRead(bool connect);
   SyncOutcome DoSynchronize(bool ask, int category);
   [[nodiscard]] int PartSize(int usedIndex, int sizeIndex) const;
+  // The progress position before a phone-book memory's part (1 SIM, 2 phone).
+  [[nodiscard]] int PhonebookProgressBase(int memory) const;
+  [[nodiscard]] CContactNumber* FindDocumentEntry(int storageCode, int position) const;
+  // The document's entry takes the read entry's place and values; whether
+  // that changed it.
+  bool TakeOver(CContactNumber& documentEntry, CContactNumber& readEntry);
+  // A part of the profile file read during the connection (contacts or
+  // messages not read from the phone), so the opening does not read it twice.
+  bool LoadPartOnce(int part);
+  int Stop();
   void ClearReadBuffers();
   bool CreateProfileSection(bool isVirtual, const CNUVLine* line);
   std::unique_ptr<CPhoneDevice> MakeDevice(bool isVirtual);
@@ -409,6 +462,12 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   std::vector<std::pair<int, std::vector<int>>> multipartGroups_;
   CInsertionFieldTable insertionFields_;
 
+  // The parts of the profile file the running opening has read (a bit per
+  // profilepart value), and whether one of them could not be read.
+  unsigned loadedParts_ = 0;
+  bool fileUnreadable_ = false;
+  // Cancel was pressed during a read the device drives.
+  bool readStopped_ = false;
   bool busy_ = false;
   bool openedOnce_ = false;
   bool phoneDataAvailable_ = false;

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/registry/RegKey.h"
+#include "testing/phonesim/PhoneSim.h"
 #include "testing/uidriver/UiDriver.h"
 
 namespace dravinsel::synctest {
@@ -75,6 +77,45 @@ inline const CContactNumber* FindEntry(const CGSMSyncDoc& document, int storageC
   }
   return nullptr;
 }
+
+// The AT commands a simulated phone received, one per line, for checks of
+// what a pass sent (and did not send). The phone calls it from its own
+// thread.
+class CommandLog {
+ public:
+  void Attach(nuvtest::PhoneSim& phone) {
+    phone.SetTrace([this](char direction, std::string_view bytes) {
+      if (direction != 'H') return;
+      std::lock_guard lock(mutex_);
+      for (const char c : bytes) {
+        if (c == '\r' || c == '\n') {
+          if (!line_.empty()) lines_.push_back(std::move(line_));
+          line_.clear();
+        } else {
+          line_ += c;
+        }
+      }
+    });
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+  // The commands that begin with `prefix` ("AT+CPBW").
+  [[nodiscard]] std::vector<std::string> Starting(std::string_view prefix) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> found;
+    for (const std::string& line : lines_) {
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string line_;
+  std::vector<std::string> lines_;
+};
 
 // The texts of the message boxes shown so far.
 inline std::vector<std::string> BoxTexts(const nuvtest::UiDriver& ui) {

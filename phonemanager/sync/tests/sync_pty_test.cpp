@@ -271,9 +271,13 @@ TEST_F(SyncPtyTest, ACategoryNotReadComesFromTheFile) {
   (void)document().AddCallRecord(std::make_unique<CCallJournalRecord>(0, 1, 1, 1700000300, "0611", "Jean"));
   ASSERT_TRUE(manager().SaveProfileFile());
   ASSERT_TRUE(manager().WriteProfileInt("LoadPBKey", 1, 0));
+  CommandLog commands;
+  commands.Attach(*phone_);
   Reopen(0);
   ASSERT_TRUE(manager().IsPhoneDataAvailable());
-  EXPECT_TRUE(manager().PhonebookRead().empty()) << "the phone book was not read";
+  EXPECT_TRUE(commands.Starting("AT+CPBR").empty()) << "the phone book was not read";
+  ASSERT_EQ(manager().PhonebookRead().size(), 1u) << "the file's SIM entry stands for the phone's";
+  EXPECT_EQ(manager().PhonebookRead()[0].GetName(), "Anna");
   bool desk = false;
   for (int i = 0; i < document().GetUnassignedNumbersEntry().GetNumberCount(); ++i) {
     desk = desk || document().GetUnassignedNumbersEntry().GetNumber(i).GetName() == "Desk";

@@ -1,0 +1,279 @@
+// The SIM and phone phone books between the document and a real phone: the
+// phone simulator behind a pty, reached through termios by the real device
+// object. Each case changes the document and synchronises, changes the
+// phone, opens the profile again (reading and merging) and synchronises
+// once more: the phone then holds what the document holds, the document
+// what the phone holds, and the last synchronisation sends no write, since
+// the phone was just read.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "phonemanager/access/device/IMainFrame.h"
+#include "phonemanager/access/tests/ATTestLine.h"
+#include "phonemanager/access/tests/TransportFixture.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/tests/DocumentFakes.h"
+#include "phonemanager/shell/dialogs/tests/FakeShell.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/sync/tests/SyncTestSupport.h"
+#include "platform/serial/ComPortMap.h"
+#include "platform/ui/UiTypes.h"
+#include "testing/phonesim/CommandFamily.h"
+#include "testing/phonesim/PhonePty.h"
+#include "testing/phonesim/PhoneSim.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace dravinsel::synctest {
+namespace {
+
+// (storage, position) -> (name, number) of what the document holds in the
+// phone's memories and on the computer.
+// The writes and deletions a pass sent ("AT+CPBW=3,..."), not the range queries.
+std::vector<std::string> PhonebookWrites(const CommandLog& log) {
+  std::vector<std::string> writes;
+  for (std::string& line : log.Starting("AT+CPBW=")) {
+    if (line != "AT+CPBW=?") writes.push_back(std::move(line));
+  }
+  return writes;
+}
+
+using PlacedNumbers = std::multimap<std::pair<int, int>, std::pair<std::string, std::string>>;
+// position -> (name, number) of the simulated SIM.
+using SimBook = std::map<int, std::pair<std::string, std::string>>;
+
+CContactNumber* PlacedEntry(CGSMSyncDoc& document, int storageCode, int position) {
+  for (const auto& contact : document.contacts()) {
+    for (int i = 0; i < contact->GetNumberCount(); ++i) {
+      CContactNumber& n = contact->GetNumber(i);
+      if (n.GetStorage() == storageCode && n.GetPosition() == position) return &n;
+    }
+  }
+  return nullptr;
+}
+
+// A phone whose memory refuses to write one position (+CME ERROR: 20,
+// "memory full"), as a SIM with a damaged record does.
+class RefusedPositionFamily : public nuvtest::CommandFamily {
+ public:
+  explicit RefusedPositionFamily(int position) : prefix_(std::to_string(position) + ",") {}
+  bool Execute(const nuvtest::AtCommand& command, nuvtest::CommandContext&, nuvtest::Reply& reply) override {
+    if (!refusing || command.name != "+CPBW" || command.args.rfind(prefix_, 0) != 0) return false;
+    reply.Cme(20);
+    return true;
+  }
+  bool refusing = true;
+
+ private:
+  std::string prefix_;
+};
+
+class PhonebookFrame : public IMainFrame {
+ public:
+  int MessageBoxRes(std::uint32_t, std::uint32_t, int) override { return kIdOk; }
+};
+
+class PhonebookPtyTest : public transporttest::TransportFixture {
+ protected:
+  void SetUp() override {
+    TransportFixture::SetUp();
+    manager_ = std::make_unique<CSyncManager>(&frame_, &shell_, &deviceFrame_, log());
+    document_ = std::make_unique<CGSMSyncDoc>(manager_.get(), &prompts_);
+    manager_->SetDocument(document_.get());
+  }
+  void TearDown() override {
+    manager_->ResetPhoneData();
+    pty_.reset();
+    phone_.reset();
+    manager_->SetDocument(nullptr);
+    document_.reset();
+    manager_.reset();
+    TransportFixture::TearDown();
+  }
+
+  void StartPhonebookPhone(const SimBook& sim) {
+    nuvtest::PhoneState state;
+    state.phoneBooks[0].size = 5;
+    state.phoneBooks[1].size = 5;
+    for (const auto& [position, entry] : sim) state.phoneBooks[0].entries[position] = {entry.second, entry.first};
+    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), attest::QuietLine());
+    pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
+    plat::ComPortMap map;
+    ASSERT_EQ(map.AddDevice(pty_->slavePath(), &com_), plat::err::Success);
+    commands_.Attach(*phone_);
+    ProfileWizardChoice choice;
+    choice.result = ProfileWizardChoice::kNewRealProfile;
+    choice.texts = {"Book", "", "", ""};
+    shell_.wizardAnswers.push_back(choice);
+    shell_.deviceAnswers.push_back(SerialLine(com_));
+    ui_.AnswerNextMessageBox(plat::ui::IDNO);  // no backup
+    ASSERT_TRUE(manager_->OpenProfile(document_.get(), false));
+    ASSERT_TRUE(manager_->IsPhoneDataAvailable());
+    ui_.ClearRecords();
+  }
+  void ReopenPhonebookProfile() {
+    ProfileWizardChoice choice;
+    choice.result = ProfileWizardChoice::kUseSelected;
+    choice.selected = 0;
+    shell_.wizardAnswers.push_back(choice);
+    document_->DeleteContents();
+    ASSERT_TRUE(manager_->OpenProfile(document_.get(), false));
+    ASSERT_TRUE(manager_->IsPhoneDataAvailable());
+  }
+  SimBook SimOfPhone() {
+    return phone_->WithState([](nuvtest::PhoneState& s) {
+      SimBook book;
+      for (const auto& [position, entry] : s.phoneBooks[0].entries) book[position] = {entry.text, entry.number};
+      return book;
+    });
+  }
+  PlacedNumbers DocumentNumbers() const {
+    PlacedNumbers placed;
+    for (const auto& contact : document_->contacts()) {
+      if (contact->HasOnlyPlaceholder()) continue;
+      for (int i = 0; i < contact->GetNumberCount(); ++i) {
+        const CContactNumber& n = contact->GetNumber(i);
+        placed.emplace(std::make_pair(n.GetStorage(), n.GetPosition()), std::make_pair(n.GetName(), n.GetNumber()));
+      }
+    }
+    return placed;
+  }
+  CContactNumber* MutableEntry(int storageCode, int position) { return PlacedEntry(*document_, storageCode, position); }
+
+  nuvtest::UiDriver ui_;
+  dialogtest::FakeFrame frame_;
+  ScriptedShell shell_;
+  test::ScriptedPrompts prompts_;
+  PhonebookFrame deviceFrame_;
+  CommandLog commands_;
+  std::uint16_t com_ = 0;
+  std::unique_ptr<nuvtest::PhoneSim> phone_;
+  std::unique_ptr<nuvtest::PhonePty> pty_;
+  std::unique_ptr<CSyncManager> manager_;
+  std::unique_ptr<CGSMSyncDoc> document_;
+};
+
+struct PhonebookRoundCase {
+  const char* name;
+  std::function<void(CGSMSyncDoc&)> onComputer;  // before the first synchronisation
+  std::function<void(nuvtest::PhoneState&)> onPhone;                 // before the profile opens again
+  SimBook phoneAfter;
+  PlacedNumbers documentAfter;
+};
+
+constexpr int kSim = storage::kSim;
+constexpr int kPc = storage::kComputer;
+
+const SimBook kStartingSim{{1, {"Anna", "+4917012345"}}, {2, {"Bernd", "0301234"}}};
+
+std::vector<PhonebookRoundCase> PhonebookRoundCases() {
+  return {
+      {"nothing changed", nullptr, nullptr, kStartingSim,
+       {{{kSim, 1}, {"Anna", "+4917012345"}}, {{kSim, 2}, {"Bernd", "0301234"}}}},
+      {"a name changed on the computer, a number on the phone",
+       [](CGSMSyncDoc& d) { PlacedEntry(d, kSim, 1)->SetName("Anne"); },
+       [](nuvtest::PhoneState& s) { s.phoneBooks[0].entries[2].number = "0309999"; },
+       {{1, {"Anne", "+4917012345"}}, {2, {"Bernd", "0309999"}}},
+       {{{kSim, 1}, {"Anne", "+4917012345"}},
+        {{kSim, 2}, {"Bernd", "0309999"}},
+        {{kPc, -1}, {"Bernd", "0301234"}}}},
+      {"a name changed on the phone", nullptr,
+       [](nuvtest::PhoneState& s) { s.phoneBooks[0].entries[1].text = "Annie"; },
+       {{1, {"Annie", "+4917012345"}}, {2, {"Bernd", "0301234"}}},
+       {{{kSim, 1}, {"Annie", "+4917012345"}}, {{kSim, 2}, {"Bernd", "0301234"}}}},
+      {"deleted on the phone", nullptr, [](nuvtest::PhoneState& s) { s.phoneBooks[0].entries.erase(2); },
+       {{1, {"Anna", "+4917012345"}}},
+       {{{kSim, 1}, {"Anna", "+4917012345"}}, {{kPc, -1}, {"Bernd", "0301234"}}}},
+      {"deleted on the computer",
+       [](CGSMSyncDoc& d) { (void)PlacedEntry(d, kSim, 2)->Detach(); }, nullptr,
+       {{1, {"Anna", "+4917012345"}}}, {{{kSim, 1}, {"Anna", "+4917012345"}}}},
+      {"moved to an empty SIM position",
+       [](CGSMSyncDoc& d) { PlacedEntry(d, kSim, 2)->SetPosition(4); }, nullptr,
+       {{1, {"Anna", "+4917012345"}}, {4, {"Bernd", "0301234"}}},
+       {{{kSim, 1}, {"Anna", "+4917012345"}}, {{kSim, 4}, {"Bernd", "0301234"}}}},
+      {"new on the phone", nullptr, [](nuvtest::PhoneState& s) { s.phoneBooks[0].entries[3] = {"0611", "Clara"}; },
+       {{1, {"Anna", "+4917012345"}}, {2, {"Bernd", "0301234"}}, {3, {"Clara", "0611"}}},
+       {{{kSim, 1}, {"Anna", "+4917012345"}}, {{kSim, 2}, {"Bernd", "0301234"}}, {{kSim, 3}, {"Clara", "0611"}}}},
+      {"new on the computer at a free position",
+       [](CGSMSyncDoc& d) {
+         d.GetUnassignedNumbersEntry().AddNumber("Taxi", "0145454545", kSim, 5, numtype::kMain);
+       },
+       nullptr, {{1, {"Anna", "+4917012345"}}, {2, {"Bernd", "0301234"}}, {5, {"Taxi", "0145454545"}}},
+       {{{kSim, 1}, {"Anna", "+4917012345"}}, {{kSim, 2}, {"Bernd", "0301234"}}, {{kSim, 5}, {"Taxi", "0145454545"}}}},
+  };
+}
+
+TEST_F(PhonebookPtyTest, ChangesOnEitherSideMeetAndASecondSynchronisationWritesNothing) {
+  for (const PhonebookRoundCase& c : PhonebookRoundCases()) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(StartPhonebookPhone(kStartingSim));
+    if (c.onComputer) {
+      c.onComputer(*document_);
+      document_->SetContactsModified(true);
+    }
+    ASSERT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+    ASSERT_TRUE(manager_->SaveProfileFile());
+    if (c.onPhone) phone_->WithState([&](nuvtest::PhoneState& s) { c.onPhone(s); });
+    ASSERT_NO_FATAL_FAILURE(ReopenPhonebookProfile());
+    EXPECT_EQ(DocumentNumbers(), c.documentAfter);
+    commands_.Clear();
+    ASSERT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+    EXPECT_EQ(SimOfPhone(), c.phoneAfter);
+    EXPECT_EQ(PhonebookWrites(commands_), std::vector<std::string>{}) << "the phone was just read: nothing to write";
+    EXPECT_TRUE(BoxTexts(ui_).empty());
+  }
+}
+
+// A synchronisation stopped by the phone keeps what it did: the buffer
+// follows each write the phone confirmed, so the next one does only the rest.
+TEST_F(PhonebookPtyTest, AWriteRefusedByThePhoneFailsTheSynchronisationAndKeepsTheChangeFlag) {
+  ASSERT_NO_FATAL_FAILURE(StartPhonebookPhone(kStartingSim));
+  document_->GetUnassignedNumbersEntry().AddNumber("Taxi", "0145454545", kSim, 3, numtype::kMain);
+  MutableEntry(kSim, 1)->SetName("Anne");
+  document_->SetContactsModified(true);
+  auto refusal = std::make_unique<RefusedPositionFamily>(3);
+  RefusedPositionFamily* refusing = refusal.get();
+  phone_->AddFamily(std::move(refusal));
+  ui_.AnswerNextMessageBox(plat::ui::IDOK);
+  commands_.Clear();
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Failed);
+  EXPECT_TRUE(document_->AreContactsModified()) << "the change flag stays until the phone has it all";
+  EXPECT_EQ(SimOfPhone().at(1).first, "Anne") << "what was written before the refusal stays written";
+  ASSERT_NE(manager_->FindReadEntry(kSim, 1), nullptr);
+  EXPECT_EQ(manager_->FindReadEntry(kSim, 1)->GetName(), "Anne");
+  EXPECT_EQ(manager_->FindReadEntry(kSim, 3), nullptr);
+
+  phone_->WithState([&](nuvtest::PhoneState&) { refusing->refusing = false; });
+  commands_.Clear();
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  EXPECT_EQ(PhonebookWrites(commands_).size(), 1u) << "only what was left";
+  EXPECT_FALSE(document_->AreContactsModified());
+  EXPECT_EQ(SimOfPhone().at(3), std::make_pair(std::string("Taxi"), std::string("0145454545")));
+}
+
+// The phone book kept in the profile file stands for the phone's when the
+// profile says not to read it; an entry beyond the memory's last position
+// was never on the phone and is not taken as read.
+TEST_F(PhonebookPtyTest, TheFileStandsForAPhoneBookNotReadWithinTheMemorysRange) {
+  ASSERT_NO_FATAL_FAILURE(StartPhonebookPhone(kStartingSim));
+  ASSERT_TRUE(manager_->WriteProfileInt("LoadPBKey", 1, 0));
+  ASSERT_TRUE(manager_->SaveProfileFile());
+  ASSERT_NO_FATAL_FAILURE(ReopenPhonebookProfile());
+  ASSERT_EQ(manager_->PhonebookRead().size(), 2u);
+  EXPECT_EQ(DocumentNumbers().count({kSim, 1}), 1u) << "once, not loaded twice";
+  // Deleted on the computer: the read copy from the file makes the
+  // synchronisation delete it on the phone.
+  (void)MutableEntry(kSim, 2)->Detach();
+  document_->SetContactsModified(true);
+  commands_.Clear();
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  EXPECT_EQ(SimOfPhone(), (SimBook{{1, {"Anna", "+4917012345"}}}));
+  EXPECT_TRUE(commands_.Starting("AT+CPBR").empty());
+}
+
+}  // namespace
+}  // namespace dravinsel::synctest
