@@ -160,7 +160,10 @@ void CSyncManager::ResumePolling() {
 void CSyncManager::ClearReadBuffers() {
   phonebookRead_.clear();
   messagesRead_.clear();
-  multipartGroups_.clear();
+  multipartGroups_[0].clear();
+  multipartGroups_[1].clear();
+  rawMessagesRead_.clear();
+  pendingMessageParts_ = 0;
   phonebookReadCount_[0] = phonebookReadCount_[1] = 0;
   messagesReadCount_[0] = messagesReadCount_[1] = 0;
   vCardRead_ = eventsRead_ = tasksRead_ = 0;
@@ -767,7 +770,7 @@ bool CSyncManager::WriteCategories(int category) {
   }
   if (ok && messages) {
     ok = WriteMessagesPass();
-    messagesDone = ok;
+    messagesDone = ok && !HasUndoneMessages();
   }
   if (ok && !eventsDone) {
     (void)device_->RefreshObjectList(5);
@@ -788,7 +791,7 @@ bool CSyncManager::WriteCategories(int category) {
   const bool calendarAsked = all || category == synccat::kEvents || category == synccat::kTasks;
   const bool calendarCovered = all || (category == synccat::kEvents && !tasks) || (category == synccat::kTasks && !events);
   if (calendarAsked && calendarCovered && eventsDone && tasksDone) document_->SetCalendarModified(false);
-  return ok;
+  return ok && messagesDone;
 }
 
 bool CSyncManager::SynchronizeAllAndSave(bool ask) {
@@ -822,18 +825,6 @@ bool CSyncManager::ReloadContactsAndCalendar() {
          LoadProfileData(profilepart::kTasks);
 }
 
-
-void CSyncManager::AddMultipartGroup(int memory, int key, const std::vector<int>& otherPositions) {
-  std::vector<int> positions{key};
-  positions.insert(positions.end(), otherPositions.begin(), otherPositions.end());
-  multipartGroups_.emplace_back(memory, std::move(positions));
-}
-
-bool CSyncManager::AddMultipartGroup(int memory, const std::vector<int>& indices) {
-  if (memory != 1 && memory != 2) return false;
-  multipartGroups_.emplace_back(memory, indices);
-  return true;
-}
 
 int CSyncManager::FreeMessagePlaces(int memory) const {
   const int size = memory == 1 ? memory_[kSimMsgSize] : memory == 2 ? memory_[kPhoneMsgSize] : -1;
@@ -872,7 +863,11 @@ int CSyncManager::OnPhonebookEntryRead(int memory, int index, std::string_view t
 }
 
 int CSyncManager::OnMessageRead(const RawMessageRecord& message) {
-  messagesRead_.push_back(message);
+  if (message.status == RawMessageRecord::kDropped) return 1;
+  auto record = std::make_unique<CMessageRecord>(message);
+  if (document_ != nullptr && FindDocumentMessageWithContent(*record) != nullptr) return 1;
+  messagesRead_.push_back(std::move(record));
+  rawMessagesRead_.push_back(message);
   const int memory = message.memory == 2 ? 2 : 1;
   const int count = ++messagesReadCount_[memory - 1];
   const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +

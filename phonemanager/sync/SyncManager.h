@@ -157,6 +157,13 @@ inline constexpr int kMessages = 3;
 inline constexpr int kAll = 4;
 }  // namespace profilepart
 
+// A long message stored in a memory in several parts: the first part's
+// index, and every part's index.
+struct MultipartGroup {
+  int key = -1;
+  std::vector<int> parts;
+};
+
 enum class SyncOutcome {
   Synchronized,          // every change of the category reached the phone
   ContinuedWithoutSync,  // it did not; the user chose to go on
@@ -223,9 +230,28 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   int OnEventRead(const std::string* vcalendar, std::string_view identifier, int change) override;
   int OnTaskRead(const std::string* vcalendar, std::string_view identifier, int change) override;
 
-  // What the phone gave at the last reading.
+  // What the phone gave at the last reading (the messages until they are
+  // merged).
   [[nodiscard]] const std::vector<CContactNumber>& PhonebookRead() const { return phonebookRead_; }
-  [[nodiscard]] const std::vector<RawMessageRecord>& MessagesRead() const { return messagesRead_; }
+  [[nodiscard]] const std::vector<std::unique_ptr<CMessageRecord>>& MessagesRead() const { return messagesRead_; }
+
+  // --- messages (SyncMessages.cpp) ---------------------------------------------
+  // One message through the device; true when one was there (appended).
+  bool ReadMessage(int memory, int position);
+  // Joins the parts of the long messages read from `memory`.
+  void DecodeReadMessages(int memory);
+  // The document's pending message parts; true when there are some.
+  bool CountPendingSends();
+  [[nodiscard]] int GetPendingMessageParts() const { return pendingMessageParts_; }
+  bool SendPendingMessages();
+  // True when the memory's capacity is not known, or it has a free place.
+  [[nodiscard]] bool HasFreeSmsSlot(int memory) const;
+  // False when the memory lists a group of that key already.
+  bool AddMultipartGroup(const MultipartGroup& group, int memory);
+  void RemoveMultipartGroup(int key, int memory);
+  void ClearMultipartGroups(int memory);
+  // The memory's list (1 SIM, 2 phone); null for other memories.
+  [[nodiscard]] std::vector<MultipartGroup>* GetMultipartGroups(int memory);
 
   // --- profile store ----------------------------------------------------------
   int LoadProfileList();
@@ -419,6 +445,14 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // messages not read from the phone), so the opening does not read it twice.
   bool LoadPartOnce(int part);
   int Stop();
+  [[nodiscard]] int MessageProgressBase(int memory) const;
+  [[nodiscard]] CMessageRecord* FindDocumentMessageWithContent(const CMessageRecord& message) const;
+  // Question 270 with the recipients of the queued messages.
+  int AskToSendPending();
+  // A message whose action failed before and waits for the user: the
+  // messages are not synchronised while one is there, though the other
+  // categories still are.
+  [[nodiscard]] bool HasUndoneMessages() const;
   void ClearReadBuffers();
   bool CreateProfileSection(bool isVirtual, const CNUVLine* line);
   std::unique_ptr<CPhoneDevice> MakeDevice(bool isVirtual);
@@ -454,12 +488,15 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
 
   std::vector<CContactNumber> phonebookRead_;
   int phonebookReadCount_[2] = {0, 0};
-  std::vector<RawMessageRecord> messagesRead_;
+  std::vector<std::unique_ptr<CMessageRecord>> messagesRead_;
+  // The read messages as the phone layer gave them, for joining the parts.
+  std::vector<RawMessageRecord> rawMessagesRead_;
+  int pendingMessageParts_ = 0;
   int messagesReadCount_[2] = {0, 0};
   int vCardRead_ = 0;
   int eventsRead_ = 0;
   int tasksRead_ = 0;
-  std::vector<std::pair<int, std::vector<int>>> multipartGroups_;
+  std::vector<MultipartGroup> multipartGroups_[2];
   CInsertionFieldTable insertionFields_;
 
   // The parts of the profile file the running opening has read (a bit per

@@ -15,15 +15,6 @@
 
 namespace dravinsel {
 
-namespace {
-
-constexpr int kMemoryCodes[2][4] = {
-    // size, first, last, message size
-    {0, 8, 9, 4},
-    {2, 12, 13, 6},
-};
-
-}  // namespace
 
 // The vCard contact memory: the contacts arrive through OnVCardContactRead.
 bool CSyncManager::ReadVCardMemory() {
@@ -35,74 +26,13 @@ bool CSyncManager::ReadVCardMemory() {
 
 void CSyncManager::RebuildVCardReadList() {}
 
-bool CSyncManager::ReadMessagesPass() {
-  messagesRead_.clear();
-  messagesReadCount_[0] = messagesReadCount_[1] = 0;
-  if (!readMessages_ && !IsVirtualProfile(-1)) {
-    (void)LoadPartOnce(profilepart::kMessages);
-    return true;
-  }
-  if (device_ == nullptr) return false;
-  for (int memory = 1; memory <= 2; ++memory) {
-    const int size = memory_[kMemoryCodes[memory - 1][3]];
-    if (device_->CanReadAllMessages(memory) != 0) {
-      if (device_->ReadMessages(memory) != 1) return false;
-      continue;
-    }
-    for (int index = 1; index <= size; ++index) {
-      RawMessageRecord message;
-      if (device_->ReadMessage(memory, index, message) == 1) {
-        message.memory = static_cast<std::uint16_t>(memory);
-        message.index = static_cast<std::uint16_t>(index);
-        if (OnMessageRead(message) == 0) return false;
-      } else if (progress_ != nullptr && !progress_->Step(std::nullopt, -1)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 bool CSyncManager::ReadEventsPass() { return device_ != nullptr && device_->ReadEvents() == 1; }
 bool CSyncManager::ReadTasksPass() { return device_ != nullptr && device_->ReadTasks() == 1; }
-
-bool CSyncManager::MergeMessages() {
-  if (document_ == nullptr) return false;
-  const bool modified = document_->AreMessagesModified();
-  const int added = document_->AddMessages(messagesRead_);
-  document_->SetMessagesModified(modified);
-  return added > 0;
-}
 
 // The object-store readings bring nothing into the buffers in this build.
 bool CSyncManager::MergeVCardContacts() { return false; }
 bool CSyncManager::MergeEvents() { return false; }
 bool CSyncManager::MergeTasks() { return false; }
-
-// Every message with a pending action goes to the phone; the device leaves
-// the action in place (and says why in the record's status text) when it
-// was not done, which fails the pass.
-bool CSyncManager::WriteMessagesPass() {
-  if (device_ == nullptr || document_ == nullptr) return false;
-  bool ok = true;
-  for (const auto& message : document_->messages()) {
-    if (message->pendingAction == 0 || message->pendingAction == 8) continue;
-    if (progress_ != nullptr && !progress_->Step(std::nullopt, -1)) return false;
-    (void)device_->ProcessMessage(message.get());
-    if (message->pendingAction != 0 && message->pendingAction != 8) ok = false;
-  }
-  document_->RemoveDeletedMessages();
-  return ok;
-}
-
-int CSyncManager::CountPendingMessageParts() const {
-  int parts = 0;
-  if (document_ == nullptr) return 0;
-  for (const auto& message : document_->messages()) {
-    if (message->pendingAction != 0 && message->pendingAction != 8) ++parts;
-  }
-  return parts;
-}
 
 bool CSyncManager::WriteVCardContactsPass() {
   if (document_ == nullptr) return false;

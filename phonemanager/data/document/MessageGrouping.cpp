@@ -1,5 +1,7 @@
 #include "phonemanager/data/document/MessageGrouping.h"
 
+#include <set>
+
 #include "phonemanager/access/text/EmsCodec.h"
 #include "phonemanager/access/text/EmsMessageTable.h"
 #include "phonemanager/access/text/RawMessageRecord.h"
@@ -58,11 +60,22 @@ const MessageGroup* FindGroup(const std::vector<MessageGroup>& groups, int posit
 
 std::vector<MessageGroup> CMessageGrouping::Group(const PduArray& pdus, int memory,
                                                   const EmsElementText& elementText) {
-  EmsMessageTable table;
+  std::vector<RawMessageRecord> records;
+  records.reserve(pdus.size());
   for (const RawPdu& raw : pdus) {
     RawMessageRecord record;
     if (raw.position < 0 || !DecodePdu(raw.pdu, record)) continue;
-    (void)table.AddPart(record.hasHeader, record.userData, static_cast<std::uint32_t>(raw.position), record.coding,
+    record.index = static_cast<std::uint16_t>(raw.position);
+    records.push_back(std::move(record));
+  }
+  return GroupRecords(records, memory, elementText);
+}
+
+std::vector<MessageGroup> CMessageGrouping::GroupRecords(std::span<const RawMessageRecord> records, int memory,
+                                                         const EmsElementText& elementText) {
+  EmsMessageTable table;
+  for (const RawMessageRecord& record : records) {
+    (void)table.AddPart(record.hasHeader, record.userData, static_cast<std::uint32_t>(record.index), record.coding,
                         record.number, memory);
   }
   std::vector<MessageGroup> groups;
@@ -76,7 +89,9 @@ std::vector<MessageGroup> CMessageGrouping::Group(const PduArray& pdus, int memo
 
 void CMessageGrouping::Apply(const std::vector<MessageGroup>& groups, int memory,
                              std::vector<std::unique_ptr<CMessageRecord>>& messages) {
-  const MessageGroup* previous = nullptr;
+  // The first part takes the whole text once, wherever it comes in the
+  // list: phones store parts in the order they arrived.
+  std::set<const MessageGroup*> given;
   for (auto& message : messages) {
     if (message->memory != memory || message->kind != 1) continue;
     const MessageGroup* group = FindGroup(groups, message->position);
@@ -84,7 +99,7 @@ void CMessageGrouping::Apply(const std::vector<MessageGroup>& groups, int memory
     if (!group->complete) {
       const std::string text = plat::Format(kIncompleteText, static_cast<unsigned>(message->position));
       message->SetTextAndEncoding(&text);
-    } else if (group->key != message->position || group == previous) {
+    } else if (group->key != message->position || !given.insert(group).second) {
       message->status = 4;
     } else {
       message->SetTextAndEncoding(&group->text);
@@ -92,7 +107,6 @@ void CMessageGrouping::Apply(const std::vector<MessageGroup>& groups, int memory
       message->longSms = group->textOnly;
       message->ems = !group->textOnly;
     }
-    previous = group;
   }
 }
 

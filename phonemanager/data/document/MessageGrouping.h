@@ -10,6 +10,7 @@
 // grouping; a record found in no group keeps its own text.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "phonemanager/data/messages/MessageRecord.h"
 
 namespace dravinsel {
+
+struct RawMessageRecord;
 
 // One raw message of a memory as the phone gave it: the PDU in hexadecimal,
 // its position and its status.
@@ -49,6 +52,10 @@ class CMessageGrouping {
   // not groups).
   [[nodiscard]] static std::vector<MessageGroup> Group(const PduArray& pdus, int memory,
                                                        const EmsElementText& elementText = {});
+  // The same for messages the phone layer has decoded already (each with
+  // its originator and its index in the memory).
+  [[nodiscard]] static std::vector<MessageGroup> GroupRecords(std::span<const RawMessageRecord> records, int memory,
+                                                              const EmsElementText& elementText = {});
 
   // Gives the memory's part records (kind 1) their group's text and kind,
   // or hides them (status 4) as further parts.

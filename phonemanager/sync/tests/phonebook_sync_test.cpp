@@ -18,6 +18,7 @@
 #include "phonemanager/data/tests/DocumentFakes.h"
 #include "phonemanager/shell/dialogs/tests/FakeShell.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/sync/tests/PtyProfileFixture.h"
 #include "phonemanager/sync/tests/SyncTestSupport.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/ui/UiTypes.h"
@@ -70,57 +71,14 @@ class RefusedPositionFamily : public nuvtest::CommandFamily {
   std::string prefix_;
 };
 
-class PhonebookFrame : public IMainFrame {
- public:
-  int MessageBoxRes(std::uint32_t, std::uint32_t, int) override { return kIdOk; }
-};
-
-class PhonebookPtyTest : public transporttest::TransportFixture {
+class PhonebookPtyTest : public PtyProfileTest {
  protected:
-  void SetUp() override {
-    TransportFixture::SetUp();
-    manager_ = std::make_unique<CSyncManager>(&frame_, &shell_, &deviceFrame_, log());
-    document_ = std::make_unique<CGSMSyncDoc>(manager_.get(), &prompts_);
-    manager_->SetDocument(document_.get());
-  }
-  void TearDown() override {
-    manager_->ResetPhoneData();
-    pty_.reset();
-    phone_.reset();
-    manager_->SetDocument(nullptr);
-    document_.reset();
-    manager_.reset();
-    TransportFixture::TearDown();
-  }
-
   void StartPhonebookPhone(const SimBook& sim) {
     nuvtest::PhoneState state;
     state.phoneBooks[0].size = 5;
     state.phoneBooks[1].size = 5;
     for (const auto& [position, entry] : sim) state.phoneBooks[0].entries[position] = {entry.second, entry.first};
-    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), attest::QuietLine());
-    pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
-    plat::ComPortMap map;
-    ASSERT_EQ(map.AddDevice(pty_->slavePath(), &com_), plat::err::Success);
-    commands_.Attach(*phone_);
-    ProfileWizardChoice choice;
-    choice.result = ProfileWizardChoice::kNewRealProfile;
-    choice.texts = {"Book", "", "", ""};
-    shell_.wizardAnswers.push_back(choice);
-    shell_.deviceAnswers.push_back(SerialLine(com_));
-    ui_.AnswerNextMessageBox(plat::ui::IDNO);  // no backup
-    ASSERT_TRUE(manager_->OpenProfile(document_.get(), false));
-    ASSERT_TRUE(manager_->IsPhoneDataAvailable());
-    ui_.ClearRecords();
-  }
-  void ReopenPhonebookProfile() {
-    ProfileWizardChoice choice;
-    choice.result = ProfileWizardChoice::kUseSelected;
-    choice.selected = 0;
-    shell_.wizardAnswers.push_back(choice);
-    document_->DeleteContents();
-    ASSERT_TRUE(manager_->OpenProfile(document_.get(), false));
-    ASSERT_TRUE(manager_->IsPhoneDataAvailable());
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen(std::move(state)));
   }
   SimBook SimOfPhone() {
     return phone_->WithState([](nuvtest::PhoneState& s) {
@@ -141,18 +99,7 @@ class PhonebookPtyTest : public transporttest::TransportFixture {
     return placed;
   }
   CContactNumber* MutableEntry(int storageCode, int position) { return PlacedEntry(*document_, storageCode, position); }
-
-  nuvtest::UiDriver ui_;
-  dialogtest::FakeFrame frame_;
-  ScriptedShell shell_;
-  test::ScriptedPrompts prompts_;
-  PhonebookFrame deviceFrame_;
-  CommandLog commands_;
-  std::uint16_t com_ = 0;
-  std::unique_ptr<nuvtest::PhoneSim> phone_;
-  std::unique_ptr<nuvtest::PhonePty> pty_;
-  std::unique_ptr<CSyncManager> manager_;
-  std::unique_ptr<CGSMSyncDoc> document_;
+  void ReopenPhonebookProfile() { ASSERT_NO_FATAL_FAILURE(Reopen()); }
 };
 
 struct PhonebookRoundCase {
