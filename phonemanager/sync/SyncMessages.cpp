@@ -58,14 +58,11 @@ bool CSyncManager::ReadMessagesPass() {
     if (device_->CanReadAllMessages(memory) != 0) {
       ok = device_->ReadMessages(memory) == 1 && !readStopped_;
     } else {
-      const std::uint32_t statusId = memory == 1 ? synctext::kReadingSimMessage : synctext::kReadingPhoneMessage;
       for (int index = 1; index <= size && ok; ++index) {
-        ok = ProgressStep(plat::Format(LoadText(statusId).c_str(), index), -1, true);
-        if (!ok) break;
         if (ReadMessage(memory, index)) {
           ok = !readStopped_;
-        } else if (used < 0 && progress_ != nullptr) {
-          ok = progress_->Step(std::nullopt, MessageProgressBase(memory) + index);
+        } else if (progress_ != nullptr) {
+          ok = progress_->Step(std::nullopt, used < 0 ? MessageProgressBase(memory) + index : -1);
         }
       }
     }

@@ -78,14 +78,14 @@ bool CSyncManager::ReadPhonebook() {
       ok = device_->ReadPhoneBook(memory, first, last) == 1 && !readStopped_;
       continue;
     }
-    const std::uint32_t statusId = memory == 1 ? synctext::kReadingSim : synctext::kReadingPhoneMemory;
+    // An entry read shows its status line (OnPhonebookEntryRead); an empty
+    // position only keeps the window answering, and advances the bar when
+    // the count in use is not known.
     for (int position = first; position <= last && ok; ++position) {
-      ok = ProgressStep(plat::Format(LoadText(statusId).c_str(), position), -1, true);
-      if (!ok) break;
       if (ReadPhonebookEntry(StorageOfMemory(memory), position)) {
         ok = !readStopped_;
-      } else if (used < 0 && progress_ != nullptr) {
-        ok = progress_->Step(std::nullopt, PhonebookProgressBase(memory) + position - first + 1);
+      } else if (progress_ != nullptr) {
+        ok = progress_->Step(std::nullopt, used < 0 ? PhonebookProgressBase(memory) + position - first + 1 : -1);
       }
     }
   }
