@@ -9,7 +9,7 @@ packages="build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libpng-dev zlib1g-dev
   clang-14 libclang-rt-14-dev lld
-  qt6-base-dev fonts-dejavu-core
+  qt6-base-dev fonts-dejavu-core xvfb xauth
   python3 python3-gammu gammu libvformat-dev
   ffmpeg sox"
 

@@ -12,7 +12,9 @@
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/frame/DataFolders.h"
 #include "phonemanager/shell/frame/GSMSync.h"
+#include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/registry/RegKey.h"
@@ -29,6 +31,10 @@ using namespace dravinsel;
 // profile file holds `contacts` contacts of two numbers each.
 struct Profile {
   explicit Profile(int contacts) {
+    // The data folders the program works out at its first start, so that the
+    // profile file is written where the program will look for it.
+    CAppProfile app;
+    (void)InitDataFolders(app, SystemDataFolderSources(CGSMSync::GetProgramFolder(), "NUV"));
     (void)manager.CreateVirtualProfile();
     plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
     (void)settings.SetDword("ManualSelectProfile", 0);
@@ -56,11 +62,17 @@ void BM_StartToShownWindow(benchmark::State& state) {
   nuvtest::VirtualTimeScope clock;
   for (auto _ : state) {
     auto app = std::make_unique<CGSMSync>();
-    if (!app->InitInstance()) state.SkipWithError("the start failed");
+    if (!app->InitInstance()) {
+      state.SkipWithError("the start failed");
+      break;
+    }
     plat::ui::PumpWaitingMessages();
     const plat::ui::ReportList* list = app->GetMainFrame()->GetTabView()->GetCurrentList();
-    if (!app->GetMainFrame()->IsFrameVisible() || list == nullptr || list->GetItemCount() != 2 * contacts) {
-      state.SkipWithError("the window does not show the contacts");
+    const int rows = list != nullptr ? list->GetItemCount() : -1;
+    if (!app->GetMainFrame()->IsFrameVisible() || rows != 2 * contacts) {
+      state.SkipWithError(("the window does not show the contacts: " + std::to_string(rows) + " rows").c_str());
+      app->ExitInstance();
+      break;
     }
     state.PauseTiming();
     app->ExitInstance();

@@ -4,6 +4,9 @@
 // and the order of the /NewMsg and /Dial commands.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
@@ -83,6 +86,22 @@ TEST_F(AppStartTest, ASecondStartFindsTheFirstAndBringsItBack) {
   Pump();
   EXPECT_FALSE(Frame().mainWindow()->isMinimized()) << "the first came back";
   EXPECT_TRUE(Frame().IsFrameVisible());
+}
+
+// The document writes into the program's trace log: a multimedia message
+// program that is not installed leaves its line there.
+TEST_F(AppStartTest, TheDocumentsTracesReachTheProgramsLog) {
+  PrepareDemonstration();
+  Start();
+  ASSERT_TRUE(started_);
+  const std::vector<std::string> recipients{"+4917012341001"};
+  EXPECT_FALSE(app_->GetDocument()->StartMMSApp(recipients, dataRoot() / "no-such-folder"));
+  const fs::path log = app_->GetLogFilePath();
+  Stop();
+  std::ifstream in(log, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("CGSMSyncDoc::StartMMSApp : Can't start application, file missing"), std::string::npos)
+      << log;
 }
 
 TEST_F(AppStartTest, ThePlacementIsSavedAtCloseAndAnOffScreenOneIgnored) {
