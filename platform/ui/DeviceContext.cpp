@@ -90,6 +90,17 @@ void DeviceContext::DrawText(std::string_view text, const Rect& rect, unsigned f
 
 Size DeviceContext::GetTextExtent(std::string_view text) const { return font_.TextExtent(text); }
 
+void DeviceContext::DrawFocusRect(const Rect& rect) {
+  if (rect.IsEmpty()) return;
+  painter_.save();
+  QPen pen(ToQColor(textColor_));
+  pen.setStyle(Qt::DotLine);
+  painter_.setPen(pen);
+  painter_.setBrush(Qt::NoBrush);
+  painter_.drawRect(QRect(rect.left, rect.top, rect.Width() - 1, rect.Height() - 1));
+  painter_.restore();
+}
+
 void DeviceContext::DrawImage(int x, int y, const QImage& image) { painter_.drawImage(QPoint(x, y), image); }
 
 void DeviceContext::DrawPixmap(int x, int y, const QPixmap& pixmap) { painter_.drawPixmap(QPoint(x, y), pixmap); }

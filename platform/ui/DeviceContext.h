@@ -4,6 +4,10 @@
 // flags, text extents, the selected font, text and background colours and
 // the background mode, and pictures. It draws with a QPainter that the
 // caller owns for the length of the paint; it never outlives it.
+//
+// The drawing and measuring calls are virtual, so that a test can put a
+// recording surface with fixed text metrics in its place and check what an
+// owner-drawn row draws where, whatever fonts the machine has.
 #include <QPainter>
 #include <string>
 #include <string_view>
@@ -19,12 +23,15 @@ namespace plat::ui {
 class DeviceContext {
  public:
   explicit DeviceContext(QPainter& painter);
+  virtual ~DeviceContext() = default;
+  DeviceContext(const DeviceContext&) = delete;
+  DeviceContext& operator=(const DeviceContext&) = delete;
 
   [[nodiscard]] QPainter& painter() { return painter_; }
 
-  void FillSolidRect(const Rect& rect, Color color);
+  virtual void FillSolidRect(const Rect& rect, Color color);
   // A one-pixel frame: top and left in `topLeft`, bottom and right in `bottomRight`.
-  void Draw3dRect(const Rect& rect, Color topLeft, Color bottomRight);
+  virtual void Draw3dRect(const Rect& rect, Color topLeft, Color bottomRight);
 
   Color SetTextColor(Color color);
   Color SetBkColor(Color color);
@@ -40,11 +47,13 @@ class DeviceContext {
   // DT_EXPANDTABS (a tab moves on to the next multiple of eight average
   // characters), DT_NOPREFIX ('&' marks a mnemonic unless it is given).
   // Opaque mode fills the text's cell with the background colour first.
-  void DrawText(std::string_view text, const Rect& rect, unsigned format);
-  [[nodiscard]] Size GetTextExtent(std::string_view text) const;
+  virtual void DrawText(std::string_view text, const Rect& rect, unsigned format);
+  [[nodiscard]] virtual Size GetTextExtent(std::string_view text) const;
+  // The dotted frame of the row or control that has the keyboard focus.
+  virtual void DrawFocusRect(const Rect& rect);
 
-  void DrawImage(int x, int y, const QImage& image);
-  void DrawPixmap(int x, int y, const QPixmap& pixmap);
+  virtual void DrawImage(int x, int y, const QImage& image);
+  virtual void DrawPixmap(int x, int y, const QPixmap& pixmap);
 
  private:
   QPainter& painter_;

@@ -1,8 +1,15 @@
 #include "platform/ui/ReportList.h"
 
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTreeView>
+
+#include "platform/ui/DeviceContext.h"
 
 #include "platform/ui/Notify.h"
 #include "platform/ui/QtConvert.h"
@@ -31,7 +38,80 @@ void NotifyHolder(QTreeView* view, int code, int item, int subItem, unsigned new
   target->ReportNotify(info.hdr);
 }
 
+// The view a ReportList makes itself (CreateView): it hands the painting of
+// its rows to the list when the list is owner-drawn, and its context-menu
+// requests always.
+class OwnedReportView : public QTreeView {
+ public:
+  OwnedReportView(ReportList& owner, bool ownerDraw, QWidget* parent)
+      : QTreeView(parent), owner_(&owner), ownerDraw_(ownerDraw) {}
+  void ForgetOwner() { owner_ = nullptr; }
+
+ protected:
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!ownerDraw_ || owner_ == nullptr) {
+      QTreeView::drawRow(painter, option, index);
+      return;
+    }
+    const int row = index.row();
+    const QRect visual = visualRect(model()->index(row, 0));
+    DeviceContext dc(*painter);
+    DrawItemStruct draw{dc, -1, 0, Rect{}, 0};
+    draw.itemID = row;
+    draw.rcItem = Rect{-header()->offset(), visual.top(), header()->length() - header()->offset(), visual.bottom() + 1};
+    if (selectionModel()->isRowSelected(row, QModelIndex())) draw.itemState |= ODS_SELECTED;
+    if (selectionModel()->currentIndex().row() == row && hasFocus()) draw.itemState |= ODS_FOCUS;
+    if (auto* m = dynamic_cast<ReportListModel*>(model())) {
+      if (const ReportListModel::Row* r = m->RowAt(row)) draw.itemData = r->data;
+    }
+    painter->save();
+    owner_->DrawItem(draw);
+    painter->restore();
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    if (owner_ == nullptr) return;
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QPoint at = event->globalPos();
+    owner_->OnContextMenu(keyboard ? Point{-1, -1} : Point{at.x(), at.y()});
+    event->accept();
+  }
+
+ private:
+  ReportList* owner_;
+  bool ownerDraw_;
+};
+
 }  // namespace
+
+ReportList::~ReportList() {
+  if (auto* own = dynamic_cast<OwnedReportView*>(view())) {
+    own->ForgetOwner();
+    SetWindowForWidget(own, nullptr);
+  }
+}
+
+bool ReportList::CreateView(QWidget* parent, unsigned style, int id) {
+  if (parent == nullptr || widget() != nullptr) return false;
+  auto* v = new OwnedReportView(*this, (style & LVS_OWNERDRAWFIXED) != 0, parent);
+  v->setProperty(kControlIdProperty, id);
+  v->setProperty("singleSelection", (style & LVS_SINGLESEL) != 0);
+  v->setProperty("noSortHeader", (style & LVS_NOSORTHEADER) != 0);
+  style_ = style;
+  // The list's own notifications come back to the list (as the framework
+  // reflects them to the control).
+  SetWindowForWidget(v, this);
+  Attach(v);
+  SetOwnsWidget(true);  // the view goes with the list
+  // The focus moves with the current row: the row that lost it and the one
+  // that got it each report the change, as the common control does (lists
+  // on templates keep reporting selection changes only).
+  QObject::connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, v,
+                   [v](const QModelIndex& current, const QModelIndex& previous) {
+                     if (previous.isValid()) NotifyHolder(v, LVN_ITEMCHANGED, previous.row(), 0, 0, LVIS_FOCUSED);
+                     if (current.isValid()) NotifyHolder(v, LVN_ITEMCHANGED, current.row(), 0, LVIS_FOCUSED, 0);
+                   });
+  return true;
+}
 
 bool ReportList::AcceptsWidget(const QWidget& widget) const { return qobject_cast<const QTreeView*>(&widget) != nullptr; }
 
@@ -86,6 +166,38 @@ int ReportList::InsertColumn(int column, std::string_view heading, int format, i
   const int at = m->InsertColumn(column, ReportListModel::Column{ToQString(heading), format, width});
   if (width >= 0) view()->setColumnWidth(at, width);
   return at;
+}
+
+std::string ReportList::GetColumnText(int column) const {
+  ReportListModel* m = model();
+  const ReportListModel::Column* c = m != nullptr ? m->ColumnAt(column) : nullptr;
+  return c != nullptr ? ToUtf8(c->text) : std::string();
+}
+
+bool ReportList::SetColumnText(int column, std::string_view heading) {
+  ReportListModel* m = model();
+  return m != nullptr && m->SetColumnText(column, ToQString(heading));
+}
+
+int ReportList::GetColumnFormat(int column) const {
+  ReportListModel* m = model();
+  const ReportListModel::Column* c = m != nullptr ? m->ColumnAt(column) : nullptr;
+  return c != nullptr ? c->format : LVCFMT_LEFT;
+}
+
+void ReportList::SetHeaderImageList(const ImageList* images) {
+  if (ReportListModel* m = model()) m->SetHeaderImageList(images);
+}
+
+bool ReportList::SetColumnImage(int column, int image) {
+  ReportListModel* m = model();
+  return m != nullptr && m->SetColumnImage(column, image);
+}
+
+int ReportList::GetColumnImage(int column) const {
+  ReportListModel* m = model();
+  const ReportListModel::Column* c = m != nullptr ? m->ColumnAt(column) : nullptr;
+  return c != nullptr ? c->image : -1;
 }
 
 bool ReportList::DeleteColumn(int column) {
@@ -192,13 +304,17 @@ bool ReportList::SetItemState(int item, unsigned state, unsigned mask) {
   if (v == nullptr || m == nullptr || (item >= 0 && m->RowAt(item) == nullptr)) return false;
   QItemSelectionModel* selection = v->selectionModel();
   const auto rowFlags = QItemSelectionModel::Rows;
+  constexpr unsigned kRowBits = LVIS_DROPHILITED | LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK;
   auto apply = [&](int row) {
     const QModelIndex index = m->index(row, 0);
+    if ((mask & kRowBits) != 0) (void)m->SetState(row, state, mask & kRowBits);
     if ((mask & LVIS_SELECTED) != 0) {
       selection->select(index, ((state & LVIS_SELECTED) != 0 ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | rowFlags);
     }
     if ((mask & LVIS_FOCUSED) != 0 && (state & LVIS_FOCUSED) != 0) {
       selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    } else if ((mask & LVIS_FOCUSED) != 0 && selection->currentIndex().row() == row) {
+      selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);  // the row loses the focus
     }
   };
   if (item >= 0) {
@@ -213,7 +329,7 @@ unsigned ReportList::GetItemState(int item, unsigned mask) const {
   QTreeView* v = view();
   ReportListModel* m = model();
   if (v == nullptr || m == nullptr || m->RowAt(item) == nullptr) return 0;
-  unsigned state = 0;
+  unsigned state = m->RowAt(item)->state;
   if (v->selectionModel()->isRowSelected(item, QModelIndex())) state |= LVIS_SELECTED;
   if (v->selectionModel()->currentIndex().row() == item) state |= LVIS_FOCUSED;
   return state & mask;
@@ -242,6 +358,92 @@ bool ReportList::EnsureVisible(int item) {
   if (v == nullptr || m == nullptr || m->RowAt(item) == nullptr) return false;
   v->scrollTo(m->index(item, 0));
   return true;
+}
+
+void ReportList::SetImageList(const ImageList* images, int which) {
+  if (which == LVSIL_STATE) {
+    stateImages_ = images != nullptr ? std::make_shared<const ImageList>(*images) : nullptr;
+    return;
+  }
+  SetImageList(images);
+}
+
+const ImageList* ReportList::GetImageList(int which) const {
+  if (which == LVSIL_STATE) return stateImages_.get();
+  ReportListModel* m = model();
+  return m != nullptr ? m->imageList() : nullptr;
+}
+
+int ReportList::GetTopIndex() const {
+  QTreeView* v = view();
+  if (v == nullptr || GetItemCount() == 0) return 0;
+  const QModelIndex top = v->indexAt(QPoint(1, 1));
+  return top.isValid() ? top.row() : 0;
+}
+
+int ReportList::GetCountPerPage() const {
+  QTreeView* v = view();
+  ReportListModel* m = model();
+  if (v == nullptr || m == nullptr) return 0;
+  int height = m->rowCount() > 0 ? v->visualRect(m->index(GetTopIndex(), 0)).height() : 0;
+  if (height <= 0) height = v->fontMetrics().height() + 4;
+  return std::max(1, v->viewport()->height() / height);
+}
+
+bool ReportList::GetItemRect(int item, Rect& rect, int area) const {
+  return GetSubItemRect(item, 0, area, rect);
+}
+
+bool ReportList::GetSubItemRect(int item, int subItem, int area, Rect& rect) const {
+  QTreeView* v = view();
+  ReportListModel* m = model();
+  if (v == nullptr || m == nullptr || m->RowAt(item) == nullptr) return false;
+  QHeaderView* header = v->header();
+  const int columns = std::max(1, GetColumnCount());
+  if (subItem < 0 || subItem >= columns) return false;
+  const QRect visual = v->visualRect(m->index(item, 0));
+  const int top = visual.top();
+  const int bottom = visual.bottom() + 1;
+  if (area == LVIR_BOUNDS && subItem == 0) {
+    rect = Rect{-header->offset(), top, header->length() - header->offset(), bottom};
+    return true;
+  }
+  const int left = header->sectionViewportPosition(subItem);
+  rect = Rect{left, top, left + header->sectionSize(subItem), bottom};
+  if (subItem == 0 && (area == LVIR_ICON || area == LVIR_LABEL)) {
+    const ImageList* images = m->imageList();
+    const int iconWidth = images != nullptr && images->valid() ? images->ImageSize().cx : 0;
+    if (area == LVIR_ICON) rect.right = std::min(rect.right, rect.left + iconWidth);
+    else rect.left = std::min(rect.right, rect.left + iconWidth);
+  }
+  return true;
+}
+
+int ReportList::SubItemHitTest(ListHitTestInfo& info) const {
+  info.iItem = -1;
+  info.iSubItem = -1;
+  info.flags = LVHT_NOWHERE;
+  QTreeView* v = view();
+  if (v == nullptr) return -1;
+  const QModelIndex index = v->indexAt(QPoint(info.pt.x, info.pt.y));
+  if (!index.isValid()) return -1;
+  info.iItem = index.row();
+  info.iSubItem = v->header()->logicalIndexAt(info.pt.x);
+  info.flags = LVHT_ONITEM;
+  return info.iItem;
+}
+
+void ReportList::RedrawItems(int first, int last) {
+  QTreeView* v = view();
+  ReportListModel* m = model();
+  if (v == nullptr || m == nullptr) return;
+  Rect a;
+  Rect b;
+  if (!GetItemRect(first, a, LVIR_BOUNDS) || !GetItemRect(std::max(first, last), b, LVIR_BOUNDS)) {
+    v->viewport()->update();
+    return;
+  }
+  v->viewport()->update(QRect(0, a.top, v->viewport()->width(), b.bottom - a.top));
 }
 
 void ReportList::SetImageList(const ImageList* images) {

@@ -55,6 +55,7 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
   if (column == nullptr) return {};
   if (role == Qt::DisplayRole) return column->text;
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(column->format));
+  if (role == Qt::DecorationRole && headerImages_ != nullptr && column->image >= 0) return headerImages_->Image(column->image);
   return {};
 }
 
@@ -136,6 +137,33 @@ bool ReportListModel::SetImage(int row, int image) {
   rows_[static_cast<std::size_t>(row)].image = image;
   emit dataChanged(index(row, 0), index(row, 0), {Qt::DecorationRole});
   return true;
+}
+
+bool ReportListModel::SetState(int row, unsigned state, unsigned mask) {
+  if (RowAt(row) == nullptr) return false;
+  unsigned& kept = rows_[static_cast<std::size_t>(row)].state;
+  kept = (kept & ~mask) | (state & mask);
+  emit dataChanged(index(row, 0), index(row, std::max(0, static_cast<int>(columns_.size()) - 1)));
+  return true;
+}
+
+bool ReportListModel::SetColumnText(int column, const QString& text) {
+  if (ColumnAt(column) == nullptr) return false;
+  columns_[static_cast<std::size_t>(column)].text = text;
+  emit headerDataChanged(Qt::Horizontal, column, column);
+  return true;
+}
+
+bool ReportListModel::SetColumnImage(int column, int image) {
+  if (ColumnAt(column) == nullptr) return false;
+  columns_[static_cast<std::size_t>(column)].image = image;
+  emit headerDataChanged(Qt::Horizontal, column, column);
+  return true;
+}
+
+void ReportListModel::SetHeaderImageList(const ImageList* images) {
+  headerImages_ = images != nullptr ? std::make_shared<const ImageList>(*images) : nullptr;
+  if (!columns_.empty()) emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(columns_.size()) - 1);
 }
 
 void ReportListModel::Sort(const std::function<bool(const Row&, const Row&)>& less) {

@@ -21,11 +21,16 @@ class ReportListModel : public QAbstractTableModel {
     QString text;
     int format = 0;  // LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_CENTER
     int width = 0;
+    int image = -1;  // of the header image list, -1 none
   };
   struct Row {
     std::vector<QString> texts;
     int image = -1;
     std::uint64_t data = 0;
+    // The state bits the view does not keep itself: drop highlighting, the
+    // overlay and the state image (LVIS_DROPHILITED, LVIS_OVERLAYMASK,
+    // LVIS_STATEIMAGEMASK).
+    unsigned state = 0;
   };
 
   explicit ReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -45,6 +50,11 @@ class ReportListModel : public QAbstractTableModel {
   bool SetText(int row, int column, const QString& text);
   bool SetData(int row, std::uint64_t data);
   bool SetImage(int row, int image);
+  bool SetState(int row, unsigned state, unsigned mask);
+  bool SetColumnText(int column, const QString& text);
+  bool SetColumnImage(int column, int image);
+  void SetHeaderImageList(const ImageList* images);
+  [[nodiscard]] const ImageList* imageList() const { return images_.get(); }
   // Keeps a copy of the pictures (null: none), so the list never depends on
   // the lifetime of the caller's image list.
   void SetImageList(const ImageList* images);
@@ -55,6 +65,7 @@ class ReportListModel : public QAbstractTableModel {
   std::vector<Column> columns_;
   std::vector<Row> rows_;
   std::shared_ptr<const ImageList> images_;
+  std::shared_ptr<const ImageList> headerImages_;
 };
 
 }  // namespace plat::ui

@@ -120,12 +120,17 @@ inline constexpr unsigned CBN_EDITCHANGE = 5;
 inline constexpr unsigned LBN_SELCHANGE = 1;
 inline constexpr unsigned LBN_DBLCLK = 2;
 
+// The context-menu request of a window (wParam: the window, lParam: the
+// screen point, x and y both -1 when it came from the keyboard).
+inline constexpr MessageId WM_CONTEXTMENU = 0x007B;
+
 // WM_NOTIFY codes (negative, as in the common controls).
 inline constexpr int NM_CLICK = -2;
 inline constexpr int NM_DBLCLK = -3;
 inline constexpr int NM_RCLICK = -5;
 inline constexpr int LVN_ITEMCHANGED = -101;
 inline constexpr int LVN_COLUMNCLICK = -108;
+inline constexpr int LVN_BEGINDRAG = -109;
 inline constexpr int TVN_SELCHANGED = -402;
 inline constexpr int TCN_SELCHANGE = -551;
 inline constexpr int DTN_DATETIMECHANGE = -759;
@@ -133,6 +138,11 @@ inline constexpr int DTN_DATETIMECHANGE = -759;
 // List-view item states and flags.
 inline constexpr unsigned LVIS_FOCUSED = 0x1;
 inline constexpr unsigned LVIS_SELECTED = 0x2;
+inline constexpr unsigned LVIS_DROPHILITED = 0x8;
+inline constexpr unsigned LVIS_OVERLAYMASK = 0x0F00;
+inline constexpr unsigned LVIS_STATEIMAGEMASK = 0xF000;
+[[nodiscard]] constexpr unsigned INDEXTOOVERLAYMASK(unsigned i) { return (i & 0xF) << 8; }
+[[nodiscard]] constexpr unsigned INDEXTOSTATEIMAGEMASK(unsigned i) { return (i & 0xF) << 12; }
 inline constexpr unsigned LVNI_ALL = 0x0;
 inline constexpr unsigned LVNI_FOCUSED = 0x1;
 inline constexpr unsigned LVNI_SELECTED = 0x2;
@@ -141,6 +151,25 @@ inline constexpr int LVCFMT_RIGHT = 1;
 inline constexpr int LVCFMT_CENTER = 2;
 inline constexpr unsigned LVS_EX_GRIDLINES = 0x1;
 inline constexpr unsigned LVS_EX_FULLROWSELECT = 0x20;
+// List styles (the window style of a report list made by ReportList::CreateView).
+inline constexpr unsigned LVS_REPORT = 0x1;
+inline constexpr unsigned LVS_SINGLESEL = 0x4;
+inline constexpr unsigned LVS_SHOWSELALWAYS = 0x8;
+inline constexpr unsigned LVS_OWNERDRAWFIXED = 0x400;
+inline constexpr unsigned LVS_NOSORTHEADER = 0x8000;
+// Image lists of a report list.
+inline constexpr int LVSIL_NORMAL = 0;
+inline constexpr int LVSIL_SMALL = 1;
+inline constexpr int LVSIL_STATE = 2;
+// Parts of a row's rectangle (GetItemRect, GetSubItemRect).
+inline constexpr int LVIR_BOUNDS = 0;
+inline constexpr int LVIR_ICON = 1;
+inline constexpr int LVIR_LABEL = 2;
+// Hit-test results.
+inline constexpr unsigned LVHT_NOWHERE = 0x1;
+inline constexpr unsigned LVHT_ONITEMICON = 0x2;
+inline constexpr unsigned LVHT_ONITEMLABEL = 0x4;
+inline constexpr unsigned LVHT_ONITEM = 0x6;
 
 // System colours (GetSysColor).
 inline constexpr int COLOR_WINDOW = 5;
@@ -193,6 +222,7 @@ inline constexpr unsigned ODS_SELECTED = 0x1;
 inline constexpr unsigned ODS_GRAYED = 0x2;
 inline constexpr unsigned ODS_DISABLED = 0x4;
 inline constexpr unsigned ODS_CHECKED = 0x8;
+inline constexpr unsigned ODS_FOCUS = 0x10;
 inline constexpr unsigned ODS_DEFAULT = 0x20;
 
 // Text drawing.

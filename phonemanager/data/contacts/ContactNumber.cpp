@@ -119,6 +119,7 @@ int CContactNumber::Init(std::string_view name, std::string_view number, int sto
   savedFlags_ = 0;
   typeCounter_ = 0;
   selected_ = false;
+  focusMark_ = false;
   processed_ = false;
   SetName(name);
   SetNumber(number);

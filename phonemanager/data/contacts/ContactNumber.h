@@ -185,12 +185,19 @@ class CContactNumber {
   [[nodiscard]] int GetNumberType() const { return type_; }
   [[nodiscard]] int GetTypeCounter() const { return typeCounter_; }
   void SetTypeCounter(int counter) { typeCounter_ = counter; }
+  // The selected mark (the numbers an export of the selection takes, and
+  // the list's selection kept across a refill) and the focused mark (the
+  // list's focused row kept the same way).
   [[nodiscard]] bool IsSelected() const { return selected_; }
   void SetSelected(bool selected) { selected_ = selected; }
+  [[nodiscard]] bool HasFocusMark() const { return focusMark_; }
+  void SetFocusMark(bool focused) { focusMark_ = focused; }
   [[nodiscard]] bool IsProcessed() const { return processed_; }
   void SetProcessed(bool processed) { processed_ = processed; }
   [[nodiscard]] int GetMatchMark() const { return matchMark_; }
   void SetMatchMark(int mark) { matchMark_ = mark; }
+  // The list row's last state (LVIS_SELECTED 2, LVIS_FOCUSED 1), which a
+  // refill gives the new row.
   [[nodiscard]] int GetSavedFlags() const { return savedFlags_; }
   void SetSavedFlags(int flags) { savedFlags_ = flags; }
   [[nodiscard]] int GetExtra1() const { return extra1_; }
@@ -245,6 +252,7 @@ class CContactNumber {
   int type_ = numtype::kNone;
   int typeCounter_ = 0;
   bool selected_ = false;
+  bool focusMark_ = false;
   bool processed_ = false;
   std::string name_;
   std::string number_;

@@ -57,6 +57,11 @@ class IDocumentViews {
   [[nodiscard]] virtual std::optional<bool> IsSelectedInList(const CContactNumber& entry) const { return {}; }
   [[nodiscard]] virtual std::optional<bool> IsSelectedInList(const CMessageRecord& message) const { return {}; }
   [[nodiscard]] virtual std::optional<bool> IsSelectedInList(const CCalendarItem& item) const { return {}; }
+
+  // Selects the entry's row in the address book's list, the other rows
+  // deselected, without scrolling (the document asks only while the address
+  // book is the current tab).
+  virtual void SelectInAddressList(const CContactNumber& entry) { (void)entry; }
 };
 
 }  // namespace dravinsel

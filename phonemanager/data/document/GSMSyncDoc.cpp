@@ -480,6 +480,10 @@ bool CGSMSyncDoc::AddNumberToContact(std::string_view number, std::string_view n
   return true;
 }
 
+void CGSMSyncDoc::SelectInAddressList(const CContactNumber& entry) {
+  if (currentTab_ == 0 && views_ != nullptr) views_->SelectInAddressList(entry);
+}
+
 void CGSMSyncDoc::FindFreeSlot(int& memory, int& position) const {
   const int first = memory == storage::kPhone ? storage::kPhone : storage::kSim;
   for (const int m : {first, first == storage::kSim ? storage::kPhone : storage::kSim}) {

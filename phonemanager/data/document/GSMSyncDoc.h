@@ -108,6 +108,8 @@ class CGSMSyncDoc {
   CGSMSyncDoc& operator=(const CGSMSyncDoc&) = delete;
 
   void SetSyncManager(IDocumentSync* sync) { sync_ = sync; }
+  // The synchronisation manager (the phone's capabilities), none in tests.
+  [[nodiscard]] const IDocumentSync* GetSyncManager() const { return sync_; }
   void SetPrompts(IDocumentPrompts* prompts) { prompts_ = prompts; }
   void SetViews(IDocumentViews* views) { views_ = views; }
   // The program's trace channel (not owned; none: nothing is traced).
@@ -210,6 +212,9 @@ class CGSMSyncDoc {
   // Clears the SIM, phone, vCard-number and vCard contact maps and records
   // every number and vCard contact of the document in them again.
   void UpdateContactMemoryStatus();
+  // While the address book is the current tab, selects the entry in its
+  // list (the other rows deselected, no scrolling); nothing otherwise.
+  void SelectInAddressList(const CContactNumber& entry);
   // The first free position of the SIM (1) or phone (2) memory, else of the
   // other one, else memory 0 and position -1.
   void FindFreeSlot(int& memory, int& position) const;

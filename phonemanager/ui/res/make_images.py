@@ -1,0 +1,68 @@
+# Draws the pictures of the address book's list and its panel: the storage
+# pictures of bitmap 131 (16 pixels each; 0 computer, 1 SIM card, 2 phone
+# memory, 3 user without number, 4-15 the storages of numbers under review,
+# 20 contact of the phone's contact memory, 21 contact on the computer) and
+# the sort marks of bitmap 153 (7 pixels each; 0 and 1 ascending, 2 and 3
+# variants, 4 and 6 descending), magenta transparent.
+# Run from this folder: python3 make_images.py
+import struct, zlib
+MAG = (255, 0, 255)
+
+def png(path, w, h, px):
+    raw = b''.join(b'\x00' + b''.join(bytes(px[y][x]) for x in range(w)) for y in range(h))
+    def chunk(t, d):
+        return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
+    open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) +
+                           chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
+N = 22
+img = [[MAG for _ in range(16 * N)] for _ in range(16)]
+def put(i, x, y, c):
+    if 0 <= x < 16 and 0 <= y < 16: img[y][16 * i + x] = c
+def rect(i, x0, y0, x1, y1, c, fill=True):
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            if fill or x in (x0, x1) or y in (y0, y1): put(i, x, y, c)
+BLK = (0, 0, 0); GRY = (128, 128, 128); LGR = (192, 192, 192); BLU = (0, 70, 180); GRN = (0, 140, 0)
+YEL = (230, 190, 0); WHT = (255, 255, 255); RED = (200, 0, 0); SKN = (240, 190, 150)
+def computer(i, tint=BLU):
+    rect(i, 1, 2, 14, 11, BLK, False); rect(i, 2, 3, 13, 10, tint); rect(i, 6, 12, 9, 12, GRY); rect(i, 3, 13, 12, 14, GRY)
+def sim(i, tint=YEL):
+    rect(i, 3, 1, 12, 14, BLK, False); rect(i, 4, 2, 11, 13, GRN)
+    for y in range(1, 4): put(i, 12 - (3 - y), y, MAG)
+    rect(i, 5, 7, 10, 12, tint); rect(i, 5, 7, 10, 12, BLK, False)
+def phone(i, tint=(150, 200, 255)):
+    rect(i, 4, 0, 11, 15, (60, 60, 60)); rect(i, 5, 2, 10, 7, tint)
+    for r in range(3):
+        for c in range(3): put(i, 5 + c * 2, 9 + r * 2, WHT)
+def person(i, body, head=SKN):
+    rect(i, 6, 2, 9, 5, head); rect(i, 4, 7, 11, 14, body); rect(i, 3, 9, 3, 13, body); rect(i, 12, 9, 12, 13, body)
+def review(i, base):
+    base(i); rect(i, 11, 11, 15, 15, RED); put(i, 13, 12, WHT); put(i, 13, 13, WHT); put(i, 13, 15, WHT)
+computer(0); sim(1); phone(2)
+rect(3, 3, 3, 12, 12, GRY, False); person(3, LGR, LGR)
+computer(4, GRY)                      # computer fax
+review(5, sim); review(6, phone)      # over the limits
+sim(7, GRY); phone(8, GRY)            # fax numbers of the phone memories
+phone(9, (255, 220, 120))             # number of a mobile contact
+for i in (10, 11, 12, 14, 16, 17, 18, 19): pass
+review(13, lambda i: phone(i, (255, 220, 120)))
+phone(15, GRY)
+person(20, BLU); rect(20, 11, 0, 15, 6, (60, 60, 60)); rect(20, 12, 1, 14, 3, (150, 200, 255))
+person(21, GRN); rect(21, 10, 0, 15, 4, BLK, False); rect(21, 11, 1, 14, 3, BLU)
+png('storage.png', 16 * N, 16, img)
+
+M = 7
+hdr = [[MAG for _ in range(7 * M)] for _ in range(7)]
+def hput(i, x, y, c=GRY):
+    if 0 <= x < 7 and 0 <= y < 7: hdr[y][7 * i + x] = c
+def up(i, mark=None):
+    for row in range(4):
+        for x in range(3 - row, 4 + row): hput(i, x, 1 + row)
+    if mark: hput(i, 3, 6, mark)
+def down(i, mark=None):
+    for row in range(4):
+        for x in range(row, 7 - row): hput(i, x, 1 + row)
+    if mark: hput(i, 3, 6, mark)
+up(0); up(1); up(2, BLK); down(3); down(4, BLK); down(6)
+png('sort.png', 7 * M, 7, hdr)
