@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "phonemanager/data/calendar/CalendarItem.h"
-#include "phonemanager/data/contacts/Contact.h"
-#include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/CallJournalRecord.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/messages/MessageRecord.h"
@@ -14,27 +12,6 @@ namespace dravinsel {
 namespace {
 
 std::uint64_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
-std::string MemoryName(int storageCode) {
-  switch (storageCode) {
-    case storage::kSim:
-    case storage::kSimOverLimit:
-    case storage::kSimFax: return "SIM";
-    case storage::kPhone:
-    case storage::kPhoneOverLimit:
-    case storage::kPhoneFax: return "Phone";
-    case storage::kVCard:
-    case storage::kVCardOverLimit:
-    case storage::kVCardFax: return "Phone contacts";
-    default: return "Computer";
-  }
-}
-
-std::string TypeName(int type) {
-  static const char* const kNames[] = {"Phone", "Mobile", "Fax", "Assistant", "Office switchboard", "Private number",
-                                       "Private fax"};
-  return type >= 0 && type < 7 ? kNames[type] : std::string();
-}
 
 std::string DateTimeText(const plat::SystemTime& t) {
   if (t.year == 0) return {};
@@ -50,24 +27,6 @@ std::string CallTimeText(std::time_t time) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
   return text;
-}
-
-void AddressBook(const CGSMSyncDoc& document, DocumentRows& out) {
-  out.columns = {"Name", "Number", "Type", "Memory", "Position"};
-  out.widths = {180, 140, 90, 90, 60};
-  for (const auto& contact : document.contacts()) {
-    for (int i = 0; i < contact->GetNumberCount(); ++i) {
-      const CContactNumber& number = contact->GetNumber(i);
-      if (number.GetStorage() == storage::kPlaceholder || number.GetNumber().empty()) continue;
-      // The unnamed group's numbers show their own names.
-      std::string name = contact->IsUnnamedGroup() ? number.GetName() : contact->GetFullName();
-      if (name.empty()) name = number.GetName();
-      const int position = number.GetPosition();
-      out.rows.push_back({{name, number.GetNumber(), TypeName(number.GetNumberType()), MemoryName(number.GetStorage()),
-                           position > 0 ? std::to_string(position) : std::string()},
-                          Address(&number)});
-    }
-  }
 }
 
 void Messages(const CGSMSyncDoc& document, bool received, DocumentRows& out) {
@@ -115,7 +74,6 @@ void Calls(const CGSMSyncDoc& document, int direction, DocumentRows& out) {
 DocumentRows RowsForTab(const CGSMSyncDoc& document, int kind) {
   DocumentRows out;
   switch (kind) {
-    case tabkind::kAddressBook: AddressBook(document, out); break;
     case tabkind::kReceived: Messages(document, true, out); break;
     case tabkind::kSent: Messages(document, false, out); break;
     case tabkind::kEvents: Calendar(document, CCalendarItem::kEvent, out); break;

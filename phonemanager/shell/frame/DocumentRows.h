@@ -1,13 +1,11 @@
 #pragma once
 // The rows the tab view's lists show of the document, one function per kind
 // of tab: column headings, and per row its texts and the address of the
-// record it shows (the item data of the list row). The contacts, messages,
-// calendar and call lists of their own issues replace these report lists;
-// until then every tab shows the document's records through them.
-//
-// The address book shows one row per number of every contact (the unnamed
-// group's numbers included), with the contact's name where it has one and
-// the number's own text otherwise; placeholders are left out.
+// record it shows (the item data of the list row). The message, calendar
+// and call lists of their own issues replace these report lists; until then
+// those tabs show the document's records through them. The address book
+// has its own list (phonemanager/ui/lists/AddressList.h): it gets no rows
+// here.
 #include <cstdint>
 #include <string>
 #include <vector>

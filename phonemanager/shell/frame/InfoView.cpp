@@ -1,11 +1,15 @@
 #include "phonemanager/shell/frame/InfoView.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace dravinsel {
 
 CInfoView::CInfoView() = default;
-CInfoView::~CInfoView() = default;
+
+CInfoView::~CInfoView() {
+  if (contactPanel_) contactPanel_->DestroyWindow();
+}
 
 bool CInfoView::Create(QWidget* parent, int id) {
   auto* area = new QScrollArea(parent);
@@ -14,17 +18,46 @@ bool CInfoView::Create(QWidget* parent, int id) {
   area->setFrameShape(QFrame::StyledPanel);
   area->setFrameShadow(QFrame::Sunken);
   area->setWidgetResizable(true);
-  detail_ = new QLabel(area);
+  // The text and, for the address book, the contact panel share the area.
+  auto* content = new QWidget(area);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  detail_ = new QLabel(content);
   detail_->setObjectName("detailWindow");
   detail_->setTextFormat(Qt::PlainText);
   detail_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   detail_->setMargin(6);
   detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   detail_->setMinimumHeight(kDetailHeight);
-  area->setWidget(detail_);
+  layout->addWidget(detail_);
+  area->setWidget(content);
   area->hide();
   Attach(area);
   return true;
+}
+
+CContactInfoPanel* CInfoView::ShowContactPanel(bool show, CGSMSyncDoc* document) {
+  auto* area = qobject_cast<QScrollArea*>(widget());
+  if (area == nullptr || detail_ == nullptr) return nullptr;
+  if (show && !contactPanel_) {
+    panelHost_ = std::make_unique<plat::ui::Window>(area->widget());
+    contactPanel_ = std::make_unique<CContactInfoPanel>();
+    if (!contactPanel_->Create(*panelHost_, this, document)) {
+      contactPanel_.reset();
+      return nullptr;
+    }
+    QWidget* panel = contactPanel_->widget();
+    panel->setMinimumSize(panel->size());
+    static_cast<QVBoxLayout*>(area->widget()->layout())->addWidget(panel);
+  }
+  if (contactPanel_) {
+    contactPanel_->SetDocument(document);
+    contactPanel_->ShowWindow(show ? plat::ui::SW_SHOW : plat::ui::SW_HIDE);
+  }
+  detail_->setVisible(!show);
+  if (!show) SetLinkPositions(-1, -1);
+  return show ? contactPanel_.get() : nullptr;
 }
 
 void CInfoView::SetDetailText(std::string_view text) {

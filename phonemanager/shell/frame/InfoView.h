@@ -1,21 +1,31 @@
 #pragma once
 // CInfoView: the information panel below the tab view's list, a scrolling
-// view that shows the detail window of the current tab. Until the lists and
-// detail windows of their own issues land, the detail window of every tab
-// shows the selected row's fields, one "heading: value" line each.
+// view that shows the detail window of the current tab: the contact
+// information panel for the address book (CContactInfoPanel, which the
+// address list drives), and for the tabs whose lists have not come yet the
+// selected row's fields, one "heading: value" line each.
+//
+// It keeps the first and last control of the panel it hosts for the
+// keyboard (the panel sets them; -1, -1 when it shows nothing).
 #include <QScrollArea>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "phonemanager/ui/lists/ContactInfoPanel.h"
 #include "platform/ui/Window.h"
 
 class QLabel;
 
 namespace dravinsel {
 
-class CInfoView : public plat::ui::Window {
+class CGSMSyncDoc;
+
+class CInfoView : public plat::ui::Window, public IInfoPanelHost {
  public:
   static constexpr int kDetailHeight = 96;
+  // The contact panel's height (its template's).
+  static constexpr int kContactPanelHeight = 268;
 
   CInfoView();
   ~CInfoView() override;
@@ -24,15 +34,24 @@ class CInfoView : public plat::ui::Window {
   // The detail text to show; an empty text shows the "no selection" line.
   void SetDetailText(std::string_view text);
   [[nodiscard]] std::string GetDetailText() const;
+  // The contact panel (made on first use) in place of the detail text, or
+  // back to the text.
+  CContactInfoPanel* ShowContactPanel(bool show, CGSMSyncDoc* document);
+  [[nodiscard]] CContactInfoPanel* GetContactPanel() const { return contactPanel_.get(); }
   // Link positions of the detail window (control ids, -1 unset).
   void SetLinkPositions(int first, int second) {
     firstLink_ = first;
     secondLink_ = second;
   }
+  void SetInfoViewLinks(int first, int last) override { SetLinkPositions(first, last); }
+  [[nodiscard]] int GetFirstLink() const { return firstLink_; }
+  [[nodiscard]] int GetLastLink() const { return secondLink_; }
   [[nodiscard]] bool HasLinkPositions() const { return firstLink_ >= 0 && secondLink_ >= 0 && IsWindowVisible(); }
 
  private:
   QLabel* detail_ = nullptr;
+  std::unique_ptr<plat::ui::Window> panelHost_;
+  std::unique_ptr<CContactInfoPanel> contactPanel_;
   int firstLink_ = -1;
   int secondLink_ = -1;
 };

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QPointer>
 #include <QTabBar>
 #include <QTreeView>
 
@@ -10,6 +11,7 @@
 #include "phonemanager/shell/frame/InfoView.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/shell/settings/AppSettings.h"
+#include "phonemanager/ui/lists/AddressList.h"
 #include "platform/ui/QtConvert.h"
 
 namespace dravinsel {
@@ -218,6 +220,17 @@ void CTabView::ShowCurrentTab() {
 }
 
 plat::ui::ReportList& CTabView::EnsureList(int kind) {
+  if (!lists_[kind] && kind == tabkind::kAddressBook) {
+    auto list = std::make_unique<CAddressList>();
+    if (list->Create(*this, 0)) {
+      addressList_ = list.get();
+      lists_[kind] = std::move(list);
+      if (info_) addressList_->SetDetailPane(info_->ShowContactPanel(true, host_.Document()));
+      if (info_) (void)info_->ShowContactPanel(false, host_.Document());
+      FillList(kind);
+      return *lists_[kind];
+    }
+  }
   if (!lists_[kind]) {
     auto* view = new QTreeView(widget());
     view->setProperty(plat::ui::kControlIdProperty, kFirstListId + kind);
@@ -243,6 +256,13 @@ void CTabView::FillList(int kind) {
   plat::ui::ReportList* list = lists_[kind].get();
   CGSMSyncDoc* document = host_.Document();
   if (list == nullptr) return;
+  if (kind == tabkind::kAddressBook && addressList_ != nullptr) {
+    // The document decides the view (-1 without the phone's contact memory).
+    const int mode = document != nullptr ? document->GetVCardView() : viewmode::kClassic;
+    if (mode != addressList_->GetViewMode()) addressList_->SetViewMode(mode);
+    else addressList_->Refresh();
+    return;
+  }
   filling_ = true;
   list->SetRedraw(false);
   list->DeleteAllItems();
@@ -293,13 +313,19 @@ void CTabView::Refresh(DocumentPart part) {
 
 void CTabView::DestroyLists() {
   if (info_) info_->SetDetailText({});
+  if (addressList_ != nullptr) addressList_->SetDetailPane(nullptr);
+  addressList_ = nullptr;
   for (auto& list : lists_) {
     if (!list) continue;
-    QWidget* view = list->widget();
+    QPointer<QWidget> view = list->widget();
     list.reset();
-    delete view;  // the list's own window goes with it
+    delete view.data();  // the list's own window goes with it (unless it took it along)
   }
   shownKind_ = -1;
+}
+
+void CTabView::SelectInAddressList(const CContactNumber& entry) {
+  if (addressList_ != nullptr) (void)addressList_->SelectEntry(&entry, false, true);
 }
 
 plat::ui::ReportList* CTabView::GetCurrentList() const { return shownKind_ >= 0 ? lists_[shownKind_].get() : nullptr; }
@@ -327,6 +353,9 @@ std::string CTabView::DetailText(int kind) const {
 
 void CTabView::OnListSelection() {
   if (filling_ || !info_ || shownKind_ < 0) return;
+  // The address list shows its focused entry in its panel itself.
+  (void)info_->ShowContactPanel(shownKind_ == tabkind::kAddressBook && addressList_ != nullptr, host_.Document());
+  if (shownKind_ == tabkind::kAddressBook && addressList_ != nullptr) return;
   info_->SetDetailText(DetailText(shownKind_));
 }
 
@@ -355,7 +384,9 @@ void CTabView::Layout() {
   const int tabBottom = bar != nullptr ? bar->geometry().bottom() + 1 : 0;
   const plat::ui::Rect client{0, 0, self->width(), self->height()};
   std::optional<int> detail;
-  if (info_ && panelShown_ && shownKind_ >= 0) detail = CInfoView::kDetailHeight;
+  if (info_ && panelShown_ && shownKind_ >= 0) {
+    detail = shownKind_ == tabkind::kAddressBook ? CInfoView::kContactPanelHeight : CInfoView::kDetailHeight;
+  }
   const TabLayout layout = ComputeTabLayout(client, tabBottom, detail);
   listRect_ = layout.list;
   if (info_) {

@@ -13,7 +13,9 @@
 // values 5 and 6 of their own, so every list stays reachable whichever
 // tabs are present. A tab value whose tab is absent shows the address book.
 //
-// Lists are created on first display and filled from the document
+// Lists are created on first display: the address book's own list
+// (CAddressList, with the contact information panel as its detail pane),
+// and for the other tabs report lists filled from the document
 // (DocumentRows.h); Refresh refills those of a changed part. The seven
 // panel choices are the Settings values ShowAddress (0), ShowReceive,
 // ShowSend, ShowVEvent, ShowVTodo, ShowDialRec, ShowDialSend (1), read at
@@ -28,6 +30,7 @@
 #include "phonemanager/data/document/DocumentViews.h"
 #include "phonemanager/shell/frame/DocumentRows.h"
 #include "phonemanager/shell/frame/TabLayout.h"
+#include "phonemanager/ui/lists/ReportList.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/ReportList.h"
 #include "platform/ui/TabControl.h"
@@ -38,6 +41,7 @@ class QTreeView;
 
 namespace dravinsel {
 
+class CAddressList;
 class CAppProfile;
 class CGSMSyncDoc;
 class CInfoView;
@@ -69,7 +73,7 @@ inline constexpr unsigned kIncomingCalls = 32889;
 inline constexpr unsigned kOutgoingCalls = 32890;
 }  // namespace tabcmd
 
-class CTabView : public plat::ui::Window, public IDocumentViews {
+class CTabView : public plat::ui::Window, public IDocumentViews, public IDocumentView {
  public:
   static constexpr int kTabControlId = 0xE900;
   static constexpr int kInfoViewId = 0xE901;
@@ -117,6 +121,8 @@ class CTabView : public plat::ui::Window, public IDocumentViews {
   [[nodiscard]] plat::ui::ReportList* GetCurrentList() const;
   [[nodiscard]] plat::ui::ReportList* GetList(int kind) const;
   [[nodiscard]] int GetShownKind() const { return shownKind_; }
+  // The address book's list (null before it is shown).
+  [[nodiscard]] CAddressList* GetAddressList() const { return addressList_; }
 
   void Layout();
   void PaintBackground(QWidget& widget);
@@ -140,6 +146,9 @@ class CTabView : public plat::ui::Window, public IDocumentViews {
   void ShowTaskCounters(MemoryCounter phone, int computerOnly) override {
     host_.ShowCalendarCounts(true, phone, computerOnly);
   }
+  void SelectInAddressList(const CContactNumber& entry) override;
+  // IDocumentView
+  [[nodiscard]] CGSMSyncDoc* GetViewDocument() const override { return host_.Document(); }
 
  private:
   void InsertTab(int position, int kind);
@@ -156,6 +165,7 @@ class CTabView : public plat::ui::Window, public IDocumentViews {
   std::array<std::unique_ptr<plat::ui::ReportList>, tabkind::kCount> lists_;
   std::vector<int> kinds_;  // the tab kind of each position
   std::unique_ptr<CInfoView> info_;
+  CAddressList* addressList_ = nullptr;  // lists_[kAddressBook], as itself
   bool calendarTabs_ = false;
   bool incomingTab_ = false;
   bool outgoingTab_ = false;

@@ -11,10 +11,12 @@
 #include <QMainWindow>
 #include <QScreen>
 
+#include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/ui/lists/AddressList.h"
 #include "platform/messages/Messages.h"
 #include "platform/ui/UiTypes.h"
 
@@ -35,10 +37,11 @@ TEST_F(AppStartTest, TheWindowShowsTheDemonstrationPhonesContacts) {
   EXPECT_EQ(plat::GetClassName(Frame().GetSafeHwnd()), "NUV_DRAVINSEL");
   ASSERT_NE(app.GetSyncManager()->GetDevice(), nullptr);
   EXPECT_EQ(app.GetDocument()->GetTitle(), "Demonstration");
-  plat::ui::ReportList* list = Frame().GetTabView()->GetCurrentList();
+  const CAddressList* list = Frame().GetTabView()->GetAddressList();
   ASSERT_NE(list, nullptr);
+  ASSERT_EQ(Frame().GetTabView()->GetCurrentList(), list);
   std::vector<std::string> names;
-  for (int i = 0; i < list->GetItemCount(); ++i) names.push_back(list->GetItemText(i, 0));
+  for (int i = 0; i < list->GetItemCount(); ++i) names.push_back(list->GetEntry(i)->GetName());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Anna Berger", "Bruno Costa", "Claire Dubois"}));
   EXPECT_EQ(Frame().GetStatusBar().Content(statuspane::kFirstMemory).text, "3/50") << "the SIM counter";

@@ -13,6 +13,8 @@
 #include "phonemanager/shell/frame/AboutDlg.h"
 #include "phonemanager/shell/frame/InfoView.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
+#include "phonemanager/ui/lists/AddressList.h"
+#include "phonemanager/ui/lists/ContactInfoPanel.h"
 #include "platform/ui/Dialog.h"
 
 #ifndef NUV_SCREENSHOT_DIR
@@ -59,7 +61,7 @@ TEST_F(ScreenshotTest, MainWindowOnEachTabAndTheAboutBox) {
     plat::ui::ReportList* list = Frame().GetTabView()->GetCurrentList();
     ASSERT_NE(list, nullptr);
     EXPECT_GT(list->GetItemCount(), 0) << tab.name;
-    list->SetItemState(0, plat::ui::LVIS_SELECTED, plat::ui::LVIS_SELECTED);
+    list->SetItemState(0, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED);
     Pump();
     ExpectNothingClipped(*Frame().GetTabView()->widget());
     ASSERT_TRUE(nuvtest::UiDriver::Screenshot(window, ShotPath(tab.name)));
@@ -70,7 +72,13 @@ TEST_F(ScreenshotTest, MainWindowOnEachTabAndTheAboutBox) {
   Pump();
   ASSERT_TRUE(Frame().GetTabView()->IsInfoPanelShown());
   EXPECT_TRUE(Frame().GetTabView()->GetInfoView()->IsWindowVisible());
-  EXPECT_NE(Frame().GetTabView()->GetInfoView()->GetDetailText().find("Name: "), std::string::npos);
+  // The contact panel shows the focused number: a SIM number of nobody.
+  const CContactInfoPanel* panel = Frame().GetTabView()->GetInfoView()->GetContactPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->IsWindowVisible());
+  ASSERT_NE(panel->GetEntry(), nullptr);
+  EXPECT_EQ(panel->GetEntry(), Frame().GetTabView()->GetAddressList()->GetFocusedEntry());
+  EXPECT_EQ(panel->LocationText().rfind("[", 0), 0u) << panel->LocationText();
   ASSERT_TRUE(nuvtest::UiDriver::Screenshot(window, ShotPath("mainframe_info_view")));
 
   CAboutDlg about(app_->GetAppEditionTexts(), &Frame());

@@ -16,6 +16,7 @@
 #include "phonemanager/shell/frame/TabLayout.h"
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/settings/AppProfile.h"
+#include "phonemanager/ui/lists/AddressList.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
@@ -168,14 +169,20 @@ TEST_F(TabViewTest, ListsShowTheDocumentsRowsAndThePanelTheSelectedOne) {
   host_.document.AddMessage(std::move(message));
 
   Show(tabkind::kAddressBook);
-  plat::ui::ReportList* book = view_->GetCurrentList();
+  CAddressList* book = view_->GetAddressList();
   ASSERT_NE(book, nullptr);
+  ASSERT_EQ(view_->GetCurrentList(), book);
   ASSERT_EQ(book->GetItemCount(), 2);
-  EXPECT_EQ(book->GetItemText(0, 0), "Taxi");
-  EXPECT_EQ(book->GetItemText(0, 1), "0145454545");
-  EXPECT_EQ(book->GetItemText(0, 3), "SIM");
-  EXPECT_EQ(book->GetItemText(1, 2), "Office switchboard");
-  EXPECT_EQ(book->GetItemText(1, 4), "3");
+  EXPECT_EQ(book->GetEntry(0)->GetName(), "Taxi");
+  EXPECT_EQ(book->GetEntry(0)->GetStorage(), storage::kSim);
+  EXPECT_EQ(book->GetEntry(1)->GetName(), "Office");
+  EXPECT_EQ(book->GetColumnText(1), "Name/Directory") << "the document's view: contacts";
+  // The document selects in the address list while its tab is current.
+  host_.document.SetCurrentTab(tabkind::kAddressBook);
+  host_.document.SetViews(view_.get());
+  host_.document.SelectInAddressList(*book->GetEntry(1));
+  EXPECT_EQ(book->GetNextItem(-1, plat::ui::LVNI_SELECTED), 1);
+  host_.document.SetViews(nullptr);
 
   Show(tabkind::kReceived);
   plat::ui::ReportList* received = view_->GetCurrentList();
