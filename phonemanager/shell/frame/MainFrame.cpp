@@ -374,6 +374,15 @@ void CMainFrame::UpdateCounters(int tab) {
   }
 }
 
+// A memory the document's maps do not know keeps the counters of the last
+// connection.
+void CMainFrame::ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) {
+  UpdateCounters(tabkind::kAddressBook);
+  if (sim.capacity >= 0) statusBar_.SetSIMCount(sim.used, sim.capacity);
+  if (phone.capacity >= 0) statusBar_.SetPhoneCount(phone.used, phone.capacity);
+  if (vCard.capacity >= 0) statusBar_.SetVCardCount(vCard.used, vCard.capacity);
+}
+
 StatusCaps CMainFrame::Caps() const {
   StatusCaps caps;
   CSyncManager* manager = app_.GetSyncManager();

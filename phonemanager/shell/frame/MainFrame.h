@@ -141,6 +141,7 @@ class CMainFrame : public plat::ui::Window,
   void OnTabShown(int tab) override;
   void ShowCallCounts(int completed, int missed, int total) override;
   void ShowCalendarCounts(bool tasks, MemoryCounter phone, int computerOnly) override;
+  void ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) override;
 
   bool OnCommand(unsigned id, unsigned code) override;
 

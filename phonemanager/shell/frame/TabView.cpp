@@ -328,6 +328,19 @@ void CTabView::SelectInAddressList(const CContactNumber& entry) {
   if (addressList_ != nullptr) (void)addressList_->SelectEntry(&entry, false, true);
 }
 
+void CTabView::SetAddressViewMode(int vCardView) {
+  if (addressList_ != nullptr) addressList_->SetViewMode(vCardView);
+}
+
+void CTabView::SetAddressGrouping(bool users) {
+  if (addressList_ != nullptr) addressList_->ShowUserColumns(users);
+}
+
+// The rows are made from the document; a new entry comes with a refill.
+void CTabView::InsertAddressEntry(const CContactNumber&) {
+  if (addressList_ != nullptr) addressList_->Refresh();
+}
+
 plat::ui::ReportList* CTabView::GetCurrentList() const { return shownKind_ >= 0 ? lists_[shownKind_].get() : nullptr; }
 
 plat::ui::ReportList* CTabView::GetList(int kind) const {

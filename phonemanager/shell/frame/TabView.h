@@ -26,6 +26,7 @@
 #include <initializer_list>
 #include <optional>
 #include <memory>
+#include <optional>
 
 #include "phonemanager/data/document/DocumentViews.h"
 #include "phonemanager/shell/frame/DocumentRows.h"
@@ -61,6 +62,8 @@ class TabViewHost {
   virtual void ShowCalendarCounts(bool tasks, MemoryCounter phone, int computerOnly) {
     (void)tasks, (void)phone, (void)computerOnly;
   }
+  // The address book's memory counters, as the document counted them.
+  virtual void ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) {}
 };
 
 namespace tabcmd {
@@ -135,8 +138,8 @@ class CTabView : public plat::ui::Window, public IDocumentViews, public IDocumen
   [[nodiscard]] std::optional<bool> IsSelectedInList(const CContactNumber& entry) const override;
   [[nodiscard]] std::optional<bool> IsSelectedInList(const CMessageRecord& message) const override;
   [[nodiscard]] std::optional<bool> IsSelectedInList(const CCalendarItem& item) const override;
-  // The call and calendar counters go to the host's status bar (the frame
-  // shows the contact and message memories itself).
+  // The contact, call and calendar counters go to the host's status bar
+  // (the frame shows the message memories itself).
   void ShowCallCounters(int stateZero, int stateOne, int total) override {
     host_.ShowCallCounts(stateZero, stateOne, total);
   }
@@ -147,6 +150,12 @@ class CTabView : public plat::ui::Window, public IDocumentViews, public IDocumen
     host_.ShowCalendarCounts(true, phone, computerOnly);
   }
   void SelectInAddressList(const CContactNumber& entry) override;
+  void SetAddressViewMode(int vCardView) override;
+  void SetAddressGrouping(bool users) override;
+  void InsertAddressEntry(const CContactNumber& entry) override;
+  void ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) override {
+    host_.ShowContactCounters(sim, phone, vCard);
+  }
   // IDocumentView
   [[nodiscard]] CGSMSyncDoc* GetViewDocument() const override { return host_.Document(); }
 
