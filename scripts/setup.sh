@@ -7,11 +7,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages="build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3 libpng-dev zlib1g-dev
+  libsqlite3-dev sqlite3 libpng-dev zlib1g-dev libjpeg-dev libgif-dev libtiff-dev
   clang-14 libclang-rt-14-dev lld
   qt6-base-dev fonts-dejavu-core xvfb xauth
   python3 python3-gammu gammu libvformat-dev
-  ffmpeg sox"
+  ffmpeg sox python3-pil python3-numpy pngcheck"
 
 missing=""
 for p in $packages; do
