@@ -1,7 +1,7 @@
 // libFuzzer target for the vCard / vCalendar reader, in the plain form and
 // in the phone's dialect, and for the writers on what was read: every
 // contact read is written again (the portable form, and the phone form in
-// both dialects) and every calendar record becomes an item written in both
+// the reader's dialect) and every calendar record becomes an item written in both
 // forms; what our writers make must read back as one contact or one
 // calendar object, or the fuzzer aborts.
 // Under AddressSanitizer any read outside the text is a crash; a reader
@@ -57,23 +57,26 @@ class FuzzContactPhone : public IContactDevice {
 const CallerGroupEntry kFuzzGroups[] = {{"1", "Family"}, {"2", "Work"}};
 const RingtoneEntry kFuzzRingtones[] = {{"7", "Bells", "Bells"}};
 
-void WriteContact(bool phone, CContact& contact) {
+// The phone form reserves the phone's whole vCard buffer each time: it is
+// written for the first contacts of an input only, in the reader's dialect.
+constexpr int kPhoneFormsPerInput = 16;
+
+void WriteContact(bool phone, CContact& contact, int* phoneForms) {
   ReadBack(phone, CContactVCardWriter::GetVCard(contact, NumberSelection::All), versitobject::kContact);
   (void)CContactVCardWriter::GetVCard(contact, NumberSelection::SelectedOnly);
+  if (++*phoneForms > kPhoneFormsPerInput) return;
   static const FuzzContactPhone device;
-  for (const bool marvo : {false, true}) {
-    PhoneVCardContext context;
-    context.device = &device;
-    context.vObjectMarvo = marvo;
-    context.numberTypes = kMap;
-    context.callerGroups = kFuzzGroups;
-    context.ringtones = kFuzzRingtones;
-    // The portable forms are written first: the phone form may resolve the
-    // contact's caller group.
-    const std::optional<std::string> written = CContactVCardWriter::WriteVCard(contact, context);
-    if (!written) std::abort();  // a device with a vCard memory always gets a text
-    ReadBack(marvo, *written, versitobject::kContact);
-  }
+  PhoneVCardContext context;
+  context.device = &device;
+  context.vObjectMarvo = phone;
+  context.numberTypes = kMap;
+  context.callerGroups = kFuzzGroups;
+  context.ringtones = kFuzzRingtones;
+  // The portable forms are written first: the phone form may resolve the
+  // contact's caller group.
+  const std::optional<std::string> written = CContactVCardWriter::WriteVCard(contact, context);
+  if (!written) std::abort();  // a device with a vCard memory always gets a text
+  ReadBack(phone, *written, versitobject::kContact);
 }
 
 void WriteCalendar(const VersitCalendarRecord& record) {
@@ -93,12 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<CVersitObject> reader = MakeReader(phone, text);
     // Each call reads at least one byte; more calls than bytes is a loop.
     std::size_t calls = 0;
+    int phoneForms = 0;
     while (!reader->AtEnd()) {
       if (++calls > size + 1) std::abort();
       const int kind = reader->Parse();
       if (kind == versitobject::kContact) {
         const std::unique_ptr<CContact> contact = reader->TakeContact();
-        if (contact) WriteContact(phone, *contact);
+        if (contact) WriteContact(phone, *contact, &phoneForms);
       } else if (kind == versitobject::kCalendar) {
         WriteCalendar(reader->GetCalendarRecord());
       }
