@@ -132,6 +132,10 @@ void CallCommands::Dial(const AtCommand& c, CommandContext& ctx, Reply& reply) {
     reply.final = FinalResult::None;
     if (!result) later = "+COLP: " + NumberFields(*number) + "\r\n\r\nOK";
   }
+  if (ctx.quirks().cdmaCallReports) {
+    (void)ctx.unsolicited.Send("+WORG: " + *number, ctx.now + 1);  // behind the OK
+    if (!result) later = "+WCNT: 1";
+  }
   const std::uint64_t unsolicited = later.empty() ? 0 : ctx.unsolicited.Send(later, outcomeAt);
   pending_.push_back(Pending{id, outcomeAt, result ? kEnds : kActive, unsolicited});
 }
@@ -156,6 +160,16 @@ void CallCommands::Online(const AtCommand&, CommandContext&, Reply& reply) { rep
 void CallCommands::List(const AtCommand& c, CommandContext& ctx, Reply& reply) {
   if (c.form == AtForm::Test) return;
   if (c.form != AtForm::Action) return reply.Error();
+  if (ctx.quirks().cdmaCallReports) {
+    const std::vector<Call>& calls = ctx.state.calls;
+    if (calls.empty()) return reply.Line("+CLCC: 0,9,0");
+    reply.Line("+CLIP: " + NumberFields(calls.front().number));
+    for (const Call& call : calls) {
+      const int kind = call.state == kActive || call.state == kHeld ? 1 : call.state == kDialling || call.state == kAlerting ? 2 : 3;
+      reply.Line("+CLCC: " + std::to_string(kind) + ",9,0");
+    }
+    return;
+  }
   const bool underscore = c.name == "_OLCC";
   for (const Call& call : ctx.state.calls) {
     std::string line = (underscore ? "_OLCC: " : "+CLCC: ") + std::to_string(call.id) + "," + (call.incoming ? "1" : "0") + "," +
@@ -378,7 +392,7 @@ void CallCommands::RemoteHangUp(CommandContext& ctx) {
   if (!call) return;
   const bool connected = call->state == kActive || call->state == kHeld || call->state == kDialling || call->state == kAlerting;
   Release(call->id, ctx);
-  if (connected) ctx.unsolicited.Send("NO CARRIER", ctx.now);
+  if (connected) ctx.unsolicited.Send(ctx.quirks().cdmaCallReports ? "+WEND: 1" : "NO CARRIER", ctx.now);
 }
 
 }  // namespace nuvtest

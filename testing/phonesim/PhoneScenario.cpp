@@ -570,6 +570,7 @@ std::vector<std::pair<std::string, Setter>> Parser::QuirkKeys() {
       {"voice-dial-without-semicolon", FlagOf(q.voiceDialWithoutSemicolon)},
       {"forwarding-per-class", FlagOf(q.forwardingPerClass)},
       {"call-list-underscore", FlagOf(q.callListUnderscore)},
+      {"cdma-call-reports", FlagOf(q.cdmaCallReports)},
       {"accepted-commands", ListOf([&q](const std::vector<std::string>& names, std::string&) {
          q.acceptedCommands.insert(names.begin(), names.end());
          return true;

@@ -61,7 +61,12 @@ struct PhoneQuirks {
   // +CCFC queries answered a line per class, in the full 27.007 form
   // (number, type, empty subaddress of type 128, the time for "no reply").
   bool forwardingPerClass = false;
-  bool callListUnderscore = false;    // "_OLCC" lists the calls as "_OLCC:" lines, numbers unquoted
+  bool callListUnderscore = false;
+  // The CDMA module's call reports: "+WORG: <number>" behind a dial's OK,
+  // "+WCNT: 1" when the far end answers, "+WEND: 1" when it hangs up; +CLCC
+  // lists "+CLIP:" and "+CLCC: <1 active, 2 dialling, 3 incoming>,9,0" lines
+  // ("+CLCC: 0,9,0" without a call).
+  bool cdmaCallReports = false;    // "_OLCC" lists the calls as "_OLCC:" lines, numbers unquoted
   // Maker commands taken and answered OK ("^SM20", "^SNFS", "^SNFO",
   // "+SPEAKER", "_ONRI"); each line stays in the host's trace.
   std::set<std::string> acceptedCommands;

@@ -261,9 +261,11 @@ int GSMInfo_WavecomCDMA::PolledCallState() {
 }
 
 CGSMInfo_Generic::ChunkStep GSMInfo_WavecomCDMA::CdmaDialChunk(CallLoop& loop, std::string_view chunk) {
-  loop.result = CheckResult(chunk);
-  if (IsOk(loop.result)) return loop.Raise(callevent::kDialling, loop.number.c_str()) != 0 ? ChunkStep::Next : ChunkStep::Stop;
-  if (IsError(loop.result)) return EndWith(loop, callevent::kError);
+  // Only results count: a report keeps what the call reached.
+  const int test = CheckResult(chunk);
+  if (test != 0) loop.result = test;
+  if (IsOk(test)) return loop.Raise(callevent::kDialling, loop.number.c_str()) != 0 ? ChunkStep::Next : ChunkStep::Stop;
+  if (IsError(test)) return EndWith(loop, callevent::kError);
   if (Has(chunk, "BUSY")) return EndWith(loop, callevent::kBusy);
   if (Has(chunk, "CONNECT") || Has(chunk, "WCNT")) return Connected(loop, false);
   if (Has(chunk, "WORG:")) loop.Raise(callevent::kDialling, loop.number.c_str());
@@ -285,9 +287,11 @@ CGSMInfo_Generic::ChunkStep GSMInfo_WavecomCDMA::CdmaDialQuiet(CallLoop& loop) {
 }
 
 CGSMInfo_Generic::ChunkStep GSMInfo_WavecomCDMA::CdmaAnswerChunk(CallLoop& loop, std::string_view chunk) {
-  loop.result = CheckResult(chunk);
-  if (IsOk(loop.result)) return loop.Raise(callevent::kConnected) != 0 ? ChunkStep::Next : ChunkStep::Stop;
-  if (IsError(loop.result)) return EndWith(loop, callevent::kError);
+  // Only results count: a report keeps what the call reached.
+  const int test = CheckResult(chunk);
+  if (test != 0) loop.result = test;
+  if (IsOk(test)) return loop.Raise(callevent::kConnected) != 0 ? ChunkStep::Next : ChunkStep::Stop;
+  if (IsError(test)) return EndWith(loop, callevent::kError);
   if (Has(chunk, "CONNECT") || Has(chunk, "WCNT")) return Connected(loop, false);
   return ChunkStep::Next;
 }

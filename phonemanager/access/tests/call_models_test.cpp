@@ -187,6 +187,35 @@ TEST_F(CallModelsTest, DialectsOfTheStatefulPhone) {
   EXPECT_EQ(line->host.Text(), before);
 }
 
+TEST_F(CallModelsTest, TheCdmaModuleFollowsItsOwnReportsAndStates) {
+  nuvtest::PhoneSettings settings = infotest::QuietPhone();
+  settings.quirks.cdmaCallReports = true;
+  nuvtest::PhoneState state;
+  state.callSettings.remoteAnswerMs = 100;
+  auto line = modeltest::NewLine(log(), state, settings);
+  GSMInfo_WavecomCDMA cdma(&line->serial);
+  ModelCallEvents seen;
+  struct HangUpAt {
+    ModelCallEvents* seen;
+    nuvtest::PhoneSim* phone;
+  } context{&seen, &line->phone};
+  // The far end hangs up once the call has shown as connected twice.
+  const auto record = [](int event, const char* text, void* data) {
+    auto* c = static_cast<HangUpAt*>(data);
+    const int answer = RecordModelCallEvent(event, text, c->seen);
+    if (event == callevent::kConnected && c->seen->connected == 2) c->phone->RemoteHangUp();
+    return answer;
+  };
+  EXPECT_EQ(cdma.DialAndWait(record, &context, "0301", 0), 1);
+  const std::vector<int> begin{0, 1, 0, 1, 0, 1, 0, 3, 0, 3};
+  ASSERT_GE(seen.events.size(), begin.size() + 2);
+  EXPECT_EQ(std::vector<int>(seen.events.begin(), seen.events.begin() + 10), begin);
+  EXPECT_EQ(std::vector<int>(seen.events.end() - 2, seen.events.end()), (std::vector<int>{6, 4}));
+  EXPECT_EQ(line->host.Count("ATD0301;\r"), 1u);
+  EXPECT_EQ(line->host.Count("ATH\r"), 1u);
+  EXPECT_EQ(line->phone.WithState([](nuvtest::PhoneState& s) { return s.calls.size(); }), 0u);
+}
+
 TEST_F(CallModelsTest, ModelsThatRefuseOrResetBeforeDialling) {
   {
     // No answer to the audio path: no call, and no success either.
