@@ -1,0 +1,36 @@
+#include "platform/ui/BitmapText.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+namespace plat::ui {
+
+plat::ImageStatus DrawBitmapText(plat::Bitmap& bitmap, std::string_view text, int x, int y, const Font& font,
+                                 std::uint32_t argb) {
+  if (!font.valid() || bitmap.Format() == plat::PixelFormat::Indexed8) return bitmap.Fail(plat::ImageStatus::InvalidParameter);
+  if (bitmap.IsLocked()) return bitmap.Fail(plat::ImageStatus::WrongState);
+  if (text.empty()) return plat::ImageStatus::Ok;
+  // The bitmap's rows as they are: BGRA in memory is Qt's ARGB32 on a
+  // little-endian machine, BGR is BGR888.
+  const QImage::Format format =
+      bitmap.Format() == plat::PixelFormat::Argb32 ? QImage::Format_ARGB32 : QImage::Format_BGR888;
+  QImage image(bitmap.Row(0), int(bitmap.Width()), int(bitmap.Height()), bitmap.Stride(), format);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setFont(font.qfont());
+  painter.setPen(QColor::fromRgba(argb));
+  const QFontMetrics metrics(font.qfont());
+  painter.drawText(x, y + metrics.ascent(), QString::fromUtf8(text.data(), qsizetype(text.size())));
+  painter.end();
+  return plat::ImageStatus::Ok;
+}
+
+Size MeasureBitmapText(std::string_view text, const Font& font) {
+  if (!font.valid() || text.empty()) return {0, 0};
+  return font.TextExtent(text);
+}
+
+}  // namespace plat::ui
