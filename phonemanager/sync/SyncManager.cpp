@@ -159,6 +159,10 @@ void CSyncManager::ResumePolling() {
 
 void CSyncManager::ClearReadBuffers() {
   phonebookRead_.clear();
+  vCardContactsRead_.clear();
+  vCardChanges_.clear();
+  vCardDeletedStubs_.clear();
+  pendingVCardChanges_ = 0;
   messagesRead_.clear();
   multipartGroups_[0].clear();
   multipartGroups_[1].clear();
@@ -880,19 +884,6 @@ int CSyncManager::OnMessageRead(const RawMessageRecord& message) {
                          (memory_[kPhoneMsgUsed] >= 0 ? count : message.index);
     return ProgressStep(plat::Format(LoadText(synctext::kReadingPhoneMessage).c_str(), message.index), position, true) ? 1 : Stop();
   }
-}
-
-int CSyncManager::OnVCardContactRead(int position, const std::string* vcard, std::string_view identifier, int change) {
-  (void)vcard, (void)identifier, (void)change;
-  const int count = ++vCardRead_;
-  const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize);
-  const int at = memory_[kVCardUsed] >= 0 || position < 0 ? before + count
-                                                           : position - std::max(memory_[kVCardFirst], 1) + 1;
-  return ProgressStep(position >= 0 ? plat::Format(LoadText(synctext::kReadingContacts).c_str(), position)
-                                    : LoadText(synctext::kReadingContactsNoPosition),
-                      at, false)
-             ? 1
-             : Stop();
 }
 
 int CSyncManager::OnEventRead(const std::string* vcalendar, std::string_view identifier, int change) {

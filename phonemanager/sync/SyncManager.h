@@ -55,7 +55,9 @@
 #include "phonemanager/access/device/DeviceNameMaps.h"
 #include "phonemanager/access/device/ISyncManager.h"
 #include "phonemanager/access/text/RawMessageRecord.h"
+#include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/data/versit/ContactVCardWriter.h"
 #include "phonemanager/data/document/DocumentSync.h"
 #include "phonemanager/data/messages/InsertionFieldTable.h"
 #include "phonemanager/shell/dialogs/CodeKinds.h"
@@ -234,6 +236,27 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // merged).
   [[nodiscard]] const std::vector<CContactNumber>& PhonebookRead() const { return phonebookRead_; }
   [[nodiscard]] const std::vector<std::unique_ptr<CMessageRecord>>& MessagesRead() const { return messagesRead_; }
+
+  // --- vCard contact memory (SyncVCards.cpp) ------------------------------------
+  // The contact's object identifier in a memory addressed by identifier.
+  [[nodiscard]] static const std::string& IdentifierOf(const CContact& contact);
+  // Pairs the numbers of a contact read with those of the document's.
+  void MatchContactNumbers(CContact& read, CContact& held, bool vCardOnly);
+  // The vCard write-back, or (without `perform`) only its count of changes;
+  // `anyInVCard` says whether some document contact is in the vCard memory.
+  bool WriteVCardContacts(bool& anyInVCard, bool perform);
+  bool CountVCardChanges();
+  [[nodiscard]] int GetPendingVCardChanges() const { return pendingVCardChanges_; }
+  [[nodiscard]] int DescribeVCardChange(int position, std::string& status);
+  bool WriteVCardContact(int position);
+  bool DeleteVCardContact(int position);
+  bool WriteVCardContactById(std::string_view identifier);
+  bool DeleteVCardContactById(std::string_view identifier);
+  // Written as a new object; the contact takes the identifier the phone gives.
+  bool WriteNewVCardContact(CContact& contact);
+  [[nodiscard]] CContact* FindReadVCardContact(int position);
+  [[nodiscard]] CContact* FindReadVCardContactById(std::string_view identifier);
+  [[nodiscard]] const std::vector<std::unique_ptr<CContact>>& VCardContactsRead() const { return vCardContactsRead_; }
 
   // --- messages (SyncMessages.cpp) ---------------------------------------------
   // One message through the device; true when one was there (appended).
@@ -445,6 +468,13 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // messages not read from the phone), so the opening does not read it twice.
   bool LoadPartOnce(int part);
   int Stop();
+  [[nodiscard]] CContact* FindDocumentContactById(std::string_view identifier) const;
+  [[nodiscard]] CContact* FindDocumentContactAt(int position) const;
+  [[nodiscard]] PhoneVCardContext VCardContext() const;
+  [[nodiscard]] bool ContactDiffers(const CContact& held, const CContact& read) const;
+  // The read copy of a contact just written becomes equal to it (a new
+  // copy without one).
+  void KeepReadCopy(CContact& held, CContact* read);
   [[nodiscard]] int MessageProgressBase(int memory) const;
   [[nodiscard]] CMessageRecord* FindDocumentMessageWithContent(const CMessageRecord& message) const;
   // Question 270 with the recipients of the queued messages.
@@ -494,6 +524,11 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   int pendingMessageParts_ = 0;
   int messagesReadCount_[2] = {0, 0};
   int vCardRead_ = 0;
+  std::vector<std::unique_ptr<CContact>> vCardContactsRead_;
+  // Change-only read: each contact read (or deleted stub) with its change.
+  std::vector<std::pair<CContact*, int>> vCardChanges_;
+  std::vector<std::unique_ptr<CContact>> vCardDeletedStubs_;
+  int pendingVCardChanges_ = 0;
   int eventsRead_ = 0;
   int tasksRead_ = 0;
   std::vector<MultipartGroup> multipartGroups_[2];
