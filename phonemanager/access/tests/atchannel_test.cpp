@@ -22,9 +22,8 @@ namespace dravinsel {
 namespace {
 
 constexpr std::uint32_t kCom = 5;
-constexpr int Numbered(int n) { return (n << 16) + 2; }
+constexpr int AtchannelNumbered(int n) { return (n << 16) + 2; }
 
-using attest::Script;
 
 // What an operation gave: its result code and the text or lines it left.
 struct Outcome {
@@ -91,8 +90,8 @@ TEST_F(ATChannelTest, EdgeCases) {
       {"echo on", "> ATE0\n< ATE0\\r\\r\\nOK\\r\\n", Exec("E0"), 1, {}},
       {"lower-case prefix keeps its own", "> at+cgmi\n< \\r\\nOK\\r\\n", Exec("at+cgmi"), 1, {}},
       {"numbered error, no resend", "> AT+CPBS=\"SM\"\n< \\r\\n+CME ERROR: 10\\r\\n", Exec("+CPBS=\"SM\""),
-       Numbered(10), {}},
-      {"message error, no resend", "> AT+CMGD=3\n< \\r\\n+CMS ERROR: 321\\r\\n", Exec("+CMGD=3"), Numbered(321), {}},
+       AtchannelNumbered(10), {}},
+      {"message error, no resend", "> AT+CMGD=3\n< \\r\\n+CMS ERROR: 321\\r\\n", Exec("+CMGD=3"), AtchannelNumbered(321), {}},
       {"verbose error", "> AT+CPBR=1\n< \\r\\n+CME ERROR: SIM PIN required\\r\\n", Exec("+CPBR=1"), 2, {}},
       {"plain error, no resend", "> AT+XYZ\n< \\r\\nERROR\\r\\n", Exec("+XYZ"), 2, {}},
       {"answer in two reads", "> AT+CSQ\n< AT+CSQ\\r\n<+200 \\r\\n+CSQ: 9,99\\r\\n\\r\\nOK\\r\\n", Exec("+CSQ"), 1, {}},
@@ -114,10 +113,10 @@ TEST_F(ATChannelTest, EdgeCases) {
        "> AT+CMGR=1\n< \\r\\n+CMGR: \"REC READ\",\"+4912\"\\r\\nCall me, ERROR: 22 fixed\\r\\n\\r\\nOK\\r\\n",
        Collect("+CMGR=1"), 1, {"+CMGR: \"REC READ\",\"+4912\"", "Call me, ERROR: 22 fixed"}},
       {"collect numbered error is final", "> AT+CPBR=9\n< \\r\\n+CME ERROR: 22\\r\\n", Collect("+CPBR=9"),
-       Numbered(22), {}},
+       AtchannelNumbered(22), {}},
       {"value of +CSQ", "> AT+CSQ\n< \\r\\n+CSQ: 15,99\\r\\n\\r\\nOK\\r\\n", Value("+CSQ"), 1, {"15,99"}},
       {"value with a numbered error, no resend", "> AT+CIMI\n< \\r\\n+CME ERROR: 10\\r\\n", Value("+CIMI"),
-       Numbered(10), {""}},
+       AtchannelNumbered(10), {""}},
       {"value of a phone that never sends OK falls back to the line query",
        "> AT+CGSN\n< \\r\\n3512\\r\\n\n> AT+CGSN\n< \\r\\n3512\\r\\n\n> AT+CGSN\n< \\r\\n3512\\r\\n\n"
        "> AT+CGSN\n< \\r\\n3512\\r\\n\\r\\nOK\\r\\n",
@@ -126,7 +125,7 @@ TEST_F(ATChannelTest, EdgeCases) {
   };
   for (const ChannelCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome got = Run(Script(c.script), c.operation);
+    const Outcome got = Run(attest::Script(c.script), c.operation);
     EXPECT_EQ(got.result, c.result);
     if (!c.lines.empty() || got.result == 1) {
       EXPECT_EQ(got.lines, c.lines);
@@ -146,7 +145,7 @@ TEST_F(ATChannelTest, AnswersCutAtEveryBytePosition) {
   const Answer answers[] = {
       {"echo on", "AT+CGMI\r\r\n+CGMI: Maker\r\n\r\nOK\r\n", {"+CGMI: Maker"}, 1},
       {"echo off", "\r\n+CPBR: 1,\"+4912\",145,\"Ann\"\r\n\r\nOK\r\n", {"+CPBR: 1,\"+4912\",145,\"Ann\""}, 1},
-      {"error number", "\r\n+CME ERROR: 21\r\n", {}, Numbered(21)},
+      {"error number", "\r\n+CME ERROR: 21\r\n", {}, AtchannelNumbered(21)},
   };
   for (const Answer& answer : answers) {
     const std::string command = answer.lines.empty() || answer.bytes.starts_with("AT") ? "+CGMI" : "+CPBR=1";
@@ -154,10 +153,10 @@ TEST_F(ATChannelTest, AnswersCutAtEveryBytePosition) {
       SCOPED_TRACE(std::string(answer.name) + " cut at " + std::to_string(cut));
       const std::string script = "> AT" + command + "\n< " + nuvtest::Escape(answer.bytes.substr(0, cut)) +
                                  "\n<+120 " + nuvtest::Escape(answer.bytes.substr(cut)) + "\n";
-      const Outcome collected = Run(Script(script), Collect(command));
+      const Outcome collected = Run(attest::Script(script), Collect(command));
       EXPECT_EQ(collected.result, answer.result);
       EXPECT_EQ(collected.lines, answer.lines);
-      EXPECT_EQ(Run(Script(script), Exec(command)).result, answer.result);
+      EXPECT_EQ(Run(attest::Script(script), Exec(command)).result, answer.result);
     }
   }
 }
@@ -166,10 +165,10 @@ TEST_F(ATChannelTest, CommandsCarryingACodeAreSentOnce) {
   // A silent phone: a PIN command is not resent, an ordinary one is sent
   // three times; each send costs the read time-out, on virtual time.
   const std::uint64_t start = Elapsed();
-  EXPECT_EQ(Run(Script("> AT+CPIN=\"1234\"\n< "), Exec("+CPIN=\"1234\"")).result, 0);
-  EXPECT_EQ(Run(Script("> AT+CPWD=\"SC\",\"1234\",\"4321\"\n< "), Value("+CPWD=\"SC\",\"1234\",\"4321\"")).result, 0);
-  EXPECT_EQ(Run(Script("> AT+CLCK=\"SC\",1,\"1234\"\n< "), Collect("+CLCK=\"SC\",1,\"1234\"")).result, 0);
-  EXPECT_EQ(Run(Script("> AT+CSQ\n< \n> AT+CSQ\n< \n> AT+CSQ\n< "), Exec("+CSQ")).result, 0);
+  EXPECT_EQ(Run(attest::Script("> AT+CPIN=\"1234\"\n< "), Exec("+CPIN=\"1234\"")).result, 0);
+  EXPECT_EQ(Run(attest::Script("> AT+CPWD=\"SC\",\"1234\",\"4321\"\n< "), Value("+CPWD=\"SC\",\"1234\",\"4321\"")).result, 0);
+  EXPECT_EQ(Run(attest::Script("> AT+CLCK=\"SC\",1,\"1234\"\n< "), Collect("+CLCK=\"SC\",1,\"1234\"")).result, 0);
+  EXPECT_EQ(Run(attest::Script("> AT+CSQ\n< \n> AT+CSQ\n< \n> AT+CSQ\n< "), Exec("+CSQ")).result, 0);
   EXPECT_GE(Elapsed() - start, 6u * 3000u);
   EXPECT_LT(Elapsed() - start, 7u * 3000u + 2000u);
 }
@@ -198,20 +197,20 @@ TEST_F(ATChannelTest, NothingFromOutsideReachesThePortAsACommand) {
   const char* hostile[] = {"+CPBW=1,\"A\"\r+CFUN=0", "+CPBW=1,\"A\n\"", "+CMGS=\"1\"\x1A", "+CPBF=\"\x1B\""};
   for (const char* command : hostile) {
     SCOPED_TRACE(nuvtest::Escape(command));
-    EXPECT_EQ(Run(Script("< \\r\\nREADY\\r\\n"), Exec(command)).result, 0);
+    EXPECT_EQ(Run(attest::Script("< \\r\\nREADY\\r\\n"), Exec(command)).result, 0);
   }
   // Built through the guards, the same texts go out as one harmless line.
   std::string dial;
   ASSERT_FALSE(atcommand::DialCommand("0;+CCFC=0,3,\"0900123\"", true, &dial));
   const std::string name = atcommand::QuoteText("Ann\";+CPBW=1;\"\r\x1A");
-  EXPECT_EQ(Run(Script("> AT+CPBW=1,\"+4912\",145,\"Ann';+CPBW=1;'\"\n< \\r\\nOK\\r\\n"),
+  EXPECT_EQ(Run(attest::Script("> AT+CPBW=1,\"+4912\",145,\"Ann';+CPBW=1;'\"\n< \\r\\nOK\\r\\n"),
                 Exec("+CPBW=1,\"+4912\",145,\"" + name + "\""))
                 .result,
             1);
 }
 
 TEST_F(ATChannelTest, ReadUntilResultSeesAFinalResultCutBetweenReads) {
-  const Outcome got = Run(Script("> AT+CMGS=20\n< \\r\\n> \n<+500 \\r\\n+CMGS: 7\\r\\n\\r\\nO\n<+300 K\\r\\n"),
+  const Outcome got = Run(attest::Script("> AT+CMGS=20\n< \\r\\n> \n<+500 \\r\\n+CMGS: 7\\r\\n\\r\\nO\n<+300 K\\r\\n"),
                           [](CATPhoneChannel& at) {
                             if (at.Send("+CMGS=20", true) != 1) return Outcome{};
                             char buffer[256];
@@ -237,7 +236,7 @@ TEST_F(ATChannelTest, ADeviceThatNeverFinishesCannotHoldACommand) {
     SCOPED_TRACE(c.name);
     std::string script = "> AT+CPBR=1,250\n< \\r\\n+CPBR: 1,\"1\",129,\"A\"\\r\\n";
     for (int i = 0; i < 200; ++i) script += "\n<+500 \\r\\nRING\\r\\n";
-    nuvtest::PhoneSim phone(Script(script.c_str()));
+    nuvtest::PhoneSim phone(attest::Script(script.c_str()));
     attest::PhoneOnCom line(kCom);
     CSerialChannel serial(log(), kCom);
     line.Attach(phone);
@@ -256,14 +255,14 @@ TEST_F(ATChannelTest, ADeviceThatNeverFinishesCannotHoldACommand) {
 
 TEST_F(ATChannelTest, BinaryCommandsCarryZeroBytes) {
   const std::string command = std::string("+XB=") + static_cast<char>(0xFF) + "1";
-  EXPECT_EQ(Run(Script("> AT+XB=\\x001\n< \\r\\nOK\\r\\n"), [&](CATPhoneChannel& at) {
+  EXPECT_EQ(Run(attest::Script("> AT+XB=\\x001\n< \\r\\nOK\\r\\n"), [&](CATPhoneChannel& at) {
               return Outcome{at.ExecuteBinary(command, true), {}};
             }).result,
             1);
 }
 
 TEST_F(ATChannelTest, ChangedSyntaxIsUsedAndTheTimeoutGoesToThePort) {
-  const Outcome got = Run(Script("> AT+CSQ\n< \n> AT+CSQ\n< \\r\\nOK\\r\\n"), [](CATPhoneChannel& at) {
+  const Outcome got = Run(attest::Script("> AT+CSQ\n< \n> AT+CSQ\n< \\r\\nOK\\r\\n"), [](CATPhoneChannel& at) {
     ATSyntax syntax = at.GetSyntax();
     syntax.resendCount = 2;
     at.SetSyntax(syntax);

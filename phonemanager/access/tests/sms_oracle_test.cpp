@@ -23,12 +23,12 @@ namespace {
 
 using Fields = std::map<std::string, std::string>;
 
-std::string Hex(std::string_view bytes) {
+std::string SmsOracleHex(std::string_view bytes) {
   std::string out;
   hex::AppendOctets(out, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   return out;
 }
-std::string Unhex(std::string_view text) {
+std::string SmsOracleUnhex(std::string_view text) {
   const std::vector<std::uint8_t> octets = hex::ToOctets(text);
   return std::string(octets.begin(), octets.end());
 }
@@ -51,7 +51,7 @@ struct Made {
 Fields Ask(phonesimtest::ChildProcess& oracle, const std::string& op, const Fields& args) {
   std::string line = op;
   // udh and pdu go as they are; every other value as hexadecimal text.
-  for (const auto& [k, v] : args) line += " " + k + "=" + (k == "udh" || k == "pdu" ? v : Hex(v));
+  for (const auto& [k, v] : args) line += " " + k + "=" + (k == "udh" || k == "pdu" ? v : SmsOracleHex(v));
   oracle.Write(line + "\n");
   Fields answer;
   const std::optional<std::string> reply = oracle.ReadLine(20000);
@@ -109,7 +109,7 @@ class SmsOracleTest : public transporttest::TransportFixture {
       out.pdu = encoded.count("pdu") ? encoded.at("pdu") : std::string();
       if (out.pdu.empty()) out.decoded["error"] = encoded.count("error") ? encoded.at("error") : "no pdu";
       if (!out.pdu.empty()) {
-        for (const auto& [k, v] : Ask(oracle, "decode", {{"pdu", out.pdu}})) out.decoded[k] = k == "error" ? v : Unhex(v);
+        for (const auto& [k, v] : Ask(oracle, "decode", {{"pdu", out.pdu}})) out.decoded[k] = k == "error" ? v : SmsOracleUnhex(v);
       }
       made_->push_back(out);
     }

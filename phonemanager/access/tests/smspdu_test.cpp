@@ -26,7 +26,7 @@ plat::FileTime Utc(int y, int mo, int d, int h, int mi, int s) {
 }
 
 // An SMS-DELIVER from +4912345 through centre +4917000, its parts as hex.
-std::string Deliver(const std::string& first, const std::string& dcs, const std::string& scts,
+std::string SmspduDeliver(const std::string& first, const std::string& dcs, const std::string& scts,
                     const std::string& udlAndData, const std::string& address = "0791942143F5") {
   return "0591947100F0" + first + address + "00" + dcs + scts + udlAndData;
 }
@@ -173,43 +173,43 @@ const plat::FileTime kAt = Utc(2024, 3, 5, 10, 20, 30);
 INSTANTIATE_TEST_SUITE_P(
     Table, Decode,
     ::testing::Values(
-        DecodeCase{"Plain", Deliver("04", "00", kScts, kHello), true, "Hello", "+4912345", kAt},
+        DecodeCase{"Plain", SmspduDeliver("04", "00", kScts, kHello), true, "Hello", "+4912345", kAt},
         DecodeCase{"LowerCaseHex", "0591947100f0040791942143f50000" + kScts + "05c8329bfd06", true, "Hello",
                    "+4912345", kAt},
-        DecodeCase{"EndsAtLineEnd", Deliver("04", "00", kScts, kHello) + "\r\nOK", true, "Hello", "+4912345", kAt},
+        DecodeCase{"EndsAtLineEnd", SmspduDeliver("04", "00", kScts, kHello) + "\r\nOK", true, "Hello", "+4912345", kAt},
         // +2 hours: the stored time is two hours earlier; -2 hours later.
-        DecodeCase{"ZoneEast", Deliver("04", "00", "42305001020380", kHello), true, "Hello", "+4912345",
+        DecodeCase{"ZoneEast", SmspduDeliver("04", "00", "42305001020380", kHello), true, "Hello", "+4912345",
                    Utc(2024, 3, 5, 8, 20, 30)},
-        DecodeCase{"ZoneWest", Deliver("04", "00", "42305001020388", kHello), true, "Hello", "+4912345",
+        DecodeCase{"ZoneWest", SmspduDeliver("04", "00", "42305001020388", kHello), true, "Hello", "+4912345",
                    Utc(2024, 3, 5, 12, 20, 30)},
         // UTC-5: the tens semi-octet carries the sign bit (hex A).
-        DecodeCase{"ZoneAmericas", Deliver("04", "00", "4230500102030A", kHello), true, "Hello", "+4912345",
+        DecodeCase{"ZoneAmericas", SmspduDeliver("04", "00", "4230500102030A", kHello), true, "Hello", "+4912345",
                    Utc(2024, 3, 5, 15, 20, 30)},
-        DecodeCase{"Year37", Deliver("04", "00", "73305001020300", kHello), true, "Hello", "+4912345",
+        DecodeCase{"Year37", SmspduDeliver("04", "00", "73305001020300", kHello), true, "Hello", "+4912345",
                    Utc(2037, 3, 5, 10, 20, 30)},
-        DecodeCase{"Year99", Deliver("04", "00", "99305001020300", kHello), true, "Hello", "+4912345",
+        DecodeCase{"Year99", SmspduDeliver("04", "00", "99305001020300", kHello), true, "Hello", "+4912345",
                    Utc(2099, 3, 5, 10, 20, 30)},
         // Data coding groups.
-        DecodeCase{"Class0Default", Deliver("04", "F0", kScts, kHello), true, "Hello", "+4912345", kAt},
-        DecodeCase{"Ucs2Class", Deliver("04", "18", kScts, "04004100E9"), true, "A\xE9", "+4912345", kAt},
-        DecodeCase{"Ucs2MessageWaiting", Deliver("04", "E0", kScts, "04004100E9"), true, "A\xE9", "+4912345", kAt},
-        DecodeCase{"EightBit", Deliver("04", "04", kScts, "03010280"), true, "\x01\x02\x80", "+4912345", kAt},
-        DecodeCase{"EightBitClass", Deliver("04", "F4", kScts, "0141"), true, "A", "+4912345", kAt},
-        DecodeCase{"Ucs2OutsideAnsi", Deliver("04", "08", kScts, "0404160041"), true, "?A", "+4912345", kAt},
-        DecodeCase{"EmptyText", Deliver("04", "00", kScts, "00"), true, "", "+4912345", kAt},
+        DecodeCase{"Class0Default", SmspduDeliver("04", "F0", kScts, kHello), true, "Hello", "+4912345", kAt},
+        DecodeCase{"Ucs2Class", SmspduDeliver("04", "18", kScts, "04004100E9"), true, "A\xE9", "+4912345", kAt},
+        DecodeCase{"Ucs2MessageWaiting", SmspduDeliver("04", "E0", kScts, "04004100E9"), true, "A\xE9", "+4912345", kAt},
+        DecodeCase{"EightBit", SmspduDeliver("04", "04", kScts, "03010280"), true, "\x01\x02\x80", "+4912345", kAt},
+        DecodeCase{"EightBitClass", SmspduDeliver("04", "F4", kScts, "0141"), true, "A", "+4912345", kAt},
+        DecodeCase{"Ucs2OutsideAnsi", SmspduDeliver("04", "08", kScts, "0404160041"), true, "?A", "+4912345", kAt},
+        DecodeCase{"EmptyText", SmspduDeliver("04", "00", kScts, "00"), true, "", "+4912345", kAt},
         // A header is not text: 8-bit concatenation, then "hi" behind one fill bit.
-        DecodeCase{"HeaderSkipped", Deliver("44", "00", kScts, "09050003010201D069"), true, "hi",
+        DecodeCase{"HeaderSkipped", SmspduDeliver("44", "00", kScts, "09050003010201D069"), true, "hi",
                    "+4912345", kAt},
-        DecodeCase{"Alphanumeric", Deliver("04", "00", kScts, kHello, "0DD0C230BD1D768700"), true, "Hello",
+        DecodeCase{"Alphanumeric", SmspduDeliver("04", "00", kScts, kHello, "0DD0C230BD1D768700"), true, "Hello",
                    "Batman!", kAt},
-        DecodeCase{"StarHashDigits", Deliver("04", "00", kScts, kHello, "04811A3B"), true, "Hello", "*1#3",
+        DecodeCase{"StarHashDigits", SmspduDeliver("04", "00", kScts, kHello, "04811A3B"), true, "Hello", "*1#3",
                    kAt},
         // Incomplete: fewer septets than TP-UDL, fewer octets than a UCS-2 TP-UDL,
         // a header longer than the user data, a PDU cut inside its fields.
-        DecodeCase{"ShortSeptets", Deliver("04", "00", kScts, "06C8329BFD06"), false, "", "", 0},
-        DecodeCase{"ShortUcs2", Deliver("04", "08", kScts, "06004100E9"), false, "", "", 0},
-        DecodeCase{"HeaderTooLong", Deliver("44", "00", kScts, "0A2000"), false, "", "", 0},
-        DecodeCase{"UdlBelowHeader", Deliver("44", "04", kScts, "01050003010201"), false, "", "", 0},
+        DecodeCase{"ShortSeptets", SmspduDeliver("04", "00", kScts, "06C8329BFD06"), false, "", "", 0},
+        DecodeCase{"ShortUcs2", SmspduDeliver("04", "08", kScts, "06004100E9"), false, "", "", 0},
+        DecodeCase{"HeaderTooLong", SmspduDeliver("44", "00", kScts, "0A2000"), false, "", "", 0},
+        DecodeCase{"UdlBelowHeader", SmspduDeliver("44", "04", kScts, "01050003010201"), false, "", "", 0},
         DecodeCase{"CutInTimeStamp", "0591947100F0040791942143F5000042305001", false, "", "", 0},
         DecodeCase{"Empty", "", false, "", "", 0}, DecodeCase{"OnlyCentre", "0591947100F0", false, "", "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -225,7 +225,7 @@ TEST(DecodeDeliver, EarlyYearsAreThoseOfAnUnsetClock) {
   options.startWall = Utc(2031, 6, 15, 12, 0, 0);
   const plat::VirtualClock clock(options);
   RawMessageRecord record;
-  ASSERT_TRUE(DecodePdu(Deliver("04", "00", "20305001020300", kHello), record));
+  ASSERT_TRUE(DecodePdu(SmspduDeliver("04", "00", "20305001020300", kHello), record));
   EXPECT_EQ(record.time, Utc(2031, 3, 5, 10, 20, 30));
 }
 
@@ -234,13 +234,13 @@ TEST(DecodeDeliver, InvalidDateTakesTheCurrentTime) {
   options.startWall = Utc(2031, 6, 15, 12, 0, 0);
   const plat::VirtualClock clock(options);
   RawMessageRecord record;
-  ASSERT_TRUE(DecodePdu(Deliver("04", "00", "42319901020300", kHello), record));
+  ASSERT_TRUE(DecodePdu(SmspduDeliver("04", "00", "42319901020300", kHello), record));
   EXPECT_EQ(record.time, Utc(2031, 6, 15, 12, 0, 0));
 }
 
 TEST(DecodeDeliver, KeepsTheUserDataForTheCodec) {
   RawMessageRecord record;
-  ASSERT_TRUE(DecodePdu(Deliver("44", "08", kScts, "0A0500030102010041" "00E9"), record));
+  ASSERT_TRUE(DecodePdu(SmspduDeliver("44", "08", kScts, "0A0500030102010041" "00E9"), record));
   EXPECT_TRUE(record.hasHeader);
   EXPECT_EQ(record.coding, EmsCoding::Ucs2);
   EXPECT_EQ(record.userData.udl, 10);
@@ -335,7 +335,7 @@ TEST(StatusReportDecoding, IncompleteReportIsDroppedFromListings) {
 
 TEST(StatusReportDecoding, RefusesOtherTypes) {
   RawMessageRecord record;
-  EXPECT_FALSE(DecodeStatusReport(Deliver("04", "00", kScts, kHello), record, true));
+  EXPECT_FALSE(DecodeStatusReport(SmspduDeliver("04", "00", kScts, kHello), record, true));
   EXPECT_FALSE(DecodeStatusReport("00", record, true));
 }
 

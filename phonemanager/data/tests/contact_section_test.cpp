@@ -51,7 +51,7 @@ class ContactSectionTest : public ContactTest {
 };
 
 // Every field of two contacts equal, numbers in order.
-void ExpectSameContact(const CContact& a, const CContact& b, const std::string& what) {
+void ExpectSameSectionContact(const CContact& a, const CContact& b, const std::string& what) {
   for (int f = 0; f < kContactFieldCount; ++f) {
     const auto field = static_cast<ContactField>(f);
     EXPECT_EQ(a.GetText(field), b.GetText(field)) << what << ": text field " << f;
@@ -121,7 +121,7 @@ TEST_P(ContactSectionScripts, EveryFieldSurvivesTheFile) {
   const FakeContactDevice device(true, 3);
   const auto original = EveryField(c.sample);
   const auto back = RoundTrip(*original, {&device});
-  ExpectSameContact(*original, *back, c.name);
+  ExpectSameSectionContact(*original, *back, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +168,7 @@ TEST_F(ContactSectionTest, TheUnnamedGroupKeepsOnlyItsNumbers) {
   WriteAndOpen(file);
   const auto back = Read("null", {});
   EXPECT_TRUE(back->IsUnnamedGroup());
-  ExpectSameContact(group, *back, "unnamed group");
+  ExpectSameSectionContact(group, *back, "unnamed group");
 }
 
 TEST_F(ContactSectionTest, SelectedOnlyWritesSelectedNumbersOrNothing) {
