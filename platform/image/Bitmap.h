@@ -79,6 +79,13 @@ struct ColorPalette {
 // 102, 153, 204, 255; blue varying fastest, red slowest).
 const ColorPalette& HalftonePalette();
 
+// The halftone palette's cube entry for a colour: 40 + 36 q(red) + 6 q(green)
+// + q(blue), q(x) = (x + 1) / 43, so each level covers its share of 0–255.
+[[nodiscard]] inline std::uint8_t HalftoneIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  auto q = [](unsigned c) { return (c + 1) / 43; };
+  return std::uint8_t(40 + 36 * q(red) + 6 * q(green) + q(blue));
+}
+
 enum class RotateFlip {
   None,
   Rotate90,   // clockwise

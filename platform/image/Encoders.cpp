@@ -221,11 +221,6 @@ int GifWrite(GifFileType* gif, const GifByteType* data, int length) {
   return length;
 }
 
-std::uint8_t CubeIndex(std::uint32_t argb) {
-  auto q = [](std::uint32_t c) { return (c + 1) / 43; };
-  return std::uint8_t(40 + 36 * q((argb >> 16) & 0xFF) + 6 * q((argb >> 8) & 0xFF) + q(argb & 0xFF));
-}
-
 ImageStatus EncodeGif(const Bitmap& bitmap, Bytes& out) {
   if (bitmap.Width() > 0xFFFF || bitmap.Height() > 0xFFFF) return ImageStatus::ValueOverflow;
   const bool indexed = bitmap.Format() == PixelFormat::Indexed8;
@@ -263,7 +258,10 @@ ImageStatus EncodeGif(const Bitmap& bitmap, Bytes& out) {
     if (indexed) {
       std::memcpy(line.data(), bitmap.Row(y), bitmap.Width());
     } else {
-      for (std::uint32_t x = 0; x < bitmap.Width(); ++x) line[x] = CubeIndex(bitmap.PixelArgb(x, y));
+      for (std::uint32_t x = 0; x < bitmap.Width(); ++x) {
+        const std::uint32_t argb = bitmap.PixelArgb(x, y);
+        line[x] = HalftoneIndex(std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb));
+      }
     }
     ok = EGifPutLine(gif, line.data(), int(line.size())) == GIF_OK;
   }

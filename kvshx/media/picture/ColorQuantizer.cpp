@@ -252,11 +252,10 @@ bool QColorQuantizer::Halftone(const plat::Bitmap& work, plat::Bitmap& destinati
   if (!in.ok()) return false;
   Lock out(destination, plat::kImageLockWrite, plat::PixelFormat::Indexed8);
   if (!out.ok()) return false;
-  auto q = [](std::uint8_t c) { return (unsigned(c) + 1) / 43; };
   for (std::uint32_t y = 0; y < work.Height(); ++y) {
     const std::uint8_t* p = in.Row(y);
     std::uint8_t* o = out.Row(y);
-    for (std::uint32_t x = 0; x < work.Width(); ++x, p += 3) o[x] = std::uint8_t(40 + 36 * q(p[2]) + 6 * q(p[1]) + q(p[0]));
+    for (std::uint32_t x = 0; x < work.Width(); ++x, p += 3) o[x] = plat::HalftoneIndex(p[2], p[1], p[0]);
     if (abort_) return false;
   }
   return true;
