@@ -27,6 +27,9 @@ function(nuv_add_string_table target file)
     COMMENT "Compiling resources ${script_name} for ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
+  # Each generated table names its data alike (kData0, kEntries...) in its
+  # own anonymous namespace: it compiles alone, outside any unity batch.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "STATIC_LIBRARY")
     target_link_libraries(${target} PUBLIC plat)

@@ -87,7 +87,22 @@ endfunction()
 # scripts/check-unity-names (a ctest test) refuses file-local names and
 # macros that two files of one program share.
 option(NUV_UNITY_TESTS "Compile each test program's files in unity batches" OFF)
-set(NUV_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per unity batch")
+set(NUV_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
+# The libraries too: their files include the same platform, Qt and standard
+# headers over and over. The same check covers them (a library is the .cpp
+# files below the folder of its CMakeLists.txt, less tests/, bench/, tools/
+# and the subfolders that are libraries of their own).
+option(NUV_UNITY_LIBRARIES "Compile each library's files in unity batches" OFF)
+
+# nuv_unity_build(<target>...): batch a library's files when asked.
+function(nuv_unity_build)
+  if(NUV_UNITY_LIBRARIES)
+    foreach(target ${ARGN})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+        UNITY_BUILD_BATCH_SIZE ${NUV_UNITY_BATCH_SIZE})
+    endforeach()
+  endif()
+endfunction()
 
 # nuv_add_test(<name> <dir> LIBS ...): one test executable per library, made
 # of every <dir>/*_test.cpp, with each test case registered in ctest.
@@ -150,6 +165,7 @@ function(nuv_folder_library target)
     add_library(${target} STATIC ${sources})
   endif()
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  nuv_unity_build(${target})
   nuv_links_windows(windowed ${ARG_DEPS})
   if(windowed)
     set_target_properties(${target} PROPERTIES NUV_WINDOWED ON)

@@ -37,7 +37,7 @@ build="${NUV_BUILD_DIR:-$here/build}"
 jobs=$(nproc 2>/dev/null || echo 2)
 start=$(date +%s)
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_UNITY_TESTS=ON ${NUV_CMAKE_ARGS:-}
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_UNITY_TESTS=ON -DNUV_UNITY_LIBRARIES=ON ${NUV_CMAKE_ARGS:-}
 fi
 cmake --build "$build" -j "$jobs"
 echo "setup: build took $(( $(date +%s) - start )) s"

@@ -32,7 +32,7 @@ start=$(date +%s)
 # -O1, as ThreadSanitizer's own guide suggests: it compiles about a quarter faster than -O2.
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SANITIZE_THREAD=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
-  -DNUV_BENCHMARKS=OFF "-DNUV_TEST_ONLY=$tsan_tests" >"$tsan.configure.log" 2>&1 || { cat "$tsan.configure.log"; exit 1; }
+  -DNUV_BENCHMARKS=OFF -DNUV_UNITY_LIBRARIES=ON "-DNUV_TEST_ONLY=$tsan_tests" >"$tsan.configure.log" 2>&1 || { cat "$tsan.configure.log"; exit 1; }
 cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test kvfrmkl_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
 echo "ThreadSanitizer build took $(( $(date +%s) - start )) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"

@@ -17,14 +17,14 @@ namespace {
 
 std::atomic<std::uint32_t> g_logStartThread{0};
 
-int FormatStamp(char* out, std::size_t size, const plat::SystemTime& t) {
+int TolviLogFormatStamp(char* out, std::size_t size, const plat::SystemTime& t) {
   return std::snprintf(out, size, "%02u %02u %02u\t%02u:%02u:%02u:000", t.year % 100u, t.month, t.day, t.hour,
                        t.minute, t.second);
 }
 
-void WriteHeaderTo(detail::LogFileWriter& file) {
+void TolviLogWriteHeaderTo(detail::LogFileWriter& file) {
   char stamp[48];
-  FormatStamp(stamp, sizeof stamp, plat::LocalNow());
+  TolviLogFormatStamp(stamp, sizeof stamp, plat::LocalNow());
   char line[128];
   const int n = std::snprintf(line, sizeof line, "0\t!\tMain:%X\t%s\t-\tSTART\n", g_logStartThread.load(), stamp);
   (void)file.Append(line, static_cast<std::size_t>(n));
@@ -53,7 +53,7 @@ FTolviLog::~FTolviLog() {
 void FTolviLog::InitCompLog() {
   if (!m_File || !m_File->Open()) return;
   g_logStartThread.store(plat::CurrentThreadId());
-  WriteHeaderTo(*m_File);
+  TolviLogWriteHeaderTo(*m_File);
   if (!m_Registered) {
     FLog::RegisterProc(&FTolviLog::WriteProc, this);
     m_Registered = true;
@@ -70,8 +70,8 @@ void FTolviLog::WriteProc(void* user, std::uint32_t severity, std::uint64_t, con
   char name[256];
   Threading::CComThread::CopyThreadName(threadId, name, sizeof name);
   char stamp[48];
-  FormatStamp(stamp, sizeof stamp, detail::LocalTimeOf(time));
-  self->m_File->AppendLine(&WriteHeaderTo, "%c\t%s\t%s:%X\t%s\t%s\t%s\n", static_cast<char>('0' + (severity & 3)),
+  TolviLogFormatStamp(stamp, sizeof stamp, detail::LocalTimeOf(time));
+  self->m_File->AppendLine(&TolviLogWriteHeaderTo, "%c\t%s\t%s:%X\t%s\t%s\t%s\n", static_cast<char>('0' + (severity & 3)),
                            component, name, threadId, stamp, file, message);
 }
 

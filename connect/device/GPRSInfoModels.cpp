@@ -8,7 +8,7 @@
 namespace nuvgprs {
 namespace {
 
-std::string& Assign(std::string& out, const std::optional<std::string>& text) {
+std::string& GPRSInfoModelsAssign(std::string& out, const std::optional<std::string>& text) {
   out = text.value_or(std::string());
   return out;
 }
@@ -170,27 +170,27 @@ GPRSInfo_WavecomX50::GPRSInfo_WavecomX50(IPortChannel* t) : CATPhoneChannel(t), 
 // The context without address and compression fields, which these cards refuse.
 std::string& GPRSInfo_ERICSSONGC7x::FormatPdpContext(std::string& out, std::uint16_t contextId, std::string_view apn,
                                                      int, int, const Address&) {
-  return Assign(out, packetdata::PdpContextApn(contextId, apn));
+  return GPRSInfoModelsAssign(out, packetdata::PdpContextApn(contextId, apn));
 }
 std::string& GPRSInfo_ERICSSONGC8x::FormatPdpContext(std::string& out, std::uint16_t contextId, std::string_view apn,
                                                      int, int, const Address&) {
-  return Assign(out, packetdata::PdpContextApn(contextId, apn));
+  return GPRSInfoModelsAssign(out, packetdata::PdpContextApn(contextId, apn));
 }
 std::string& CGPRSInfo_Capitel_PCMCIA::FormatPdpContext(std::string& out, std::uint16_t contextId, std::string_view apn,
                                                         int, int, const Address&) {
-  return Assign(out, packetdata::PdpContextApn(contextId, apn));
+  return GPRSInfoModelsAssign(out, packetdata::PdpContextApn(contextId, apn));
 }
 
 // The phone wants the address field, always empty, and both compressions off.
 std::string& GPRSInfo_SamsungE310::FormatPdpContext(std::string& out, std::uint16_t contextId, std::string_view apn,
                                                     int, int, const Address&) {
-  return Assign(out, packetdata::PdpContextEmptyAddress(contextId, apn));
+  return GPRSInfoModelsAssign(out, packetdata::PdpContextEmptyAddress(contextId, apn));
 }
 
 // The module takes the address but no compression fields.
 std::string& GPRSInfo_KALDRUN_M03::FormatPdpContext(std::string& out, std::uint16_t contextId, std::string_view apn,
                                                     int, int, const Address& address) {
-  return Assign(out, packetdata::PdpContextWithAddress(contextId, apn, address));
+  return GPRSInfoModelsAssign(out, packetdata::PdpContextWithAddress(contextId, apn, address));
 }
 
 // The phones define a context by its access point name alone, with echo on
@@ -198,10 +198,10 @@ std::string& GPRSInfo_KALDRUN_M03::FormatPdpContext(std::string& out, std::uint1
 // write the same text.
 std::string& GPRSInfo_EASTCOM::FormatPdpContext(std::string& out, std::uint16_t, std::string_view apn, int, int,
                                                 const Address&) {
-  return Assign(out, packetdata::ContextByApnAlone(apn));
+  return GPRSInfoModelsAssign(out, packetdata::ContextByApnAlone(apn));
 }
 std::string& GPRSInfo_EASTCOM::FormatPdpContextApn(std::string& out, std::uint16_t, std::string_view apn) {
-  return Assign(out, packetdata::ContextByApnAlone(apn));
+  return GPRSInfoModelsAssign(out, packetdata::ContextByApnAlone(apn));
 }
 
 // The phones answer "+CGDCONT=?" with no final result or a numbered error:

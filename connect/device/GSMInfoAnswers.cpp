@@ -17,11 +17,11 @@
 namespace nuvgprs::gsminfo {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool GSMInfoAnswersIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool Contains(std::string_view text, std::string_view part) { return atanswer::FindAfter(text, part) != atanswer::kNoMatch; }
 
-std::string Cut(std::string_view text, std::size_t fieldSize) { return std::string(text.substr(0, fieldSize - 1)); }
+std::string GSMInfoAnswersCut(std::string_view text, std::size_t fieldSize) { return std::string(text.substr(0, fieldSize - 1)); }
 
 std::string Unquoted(std::string_view text) { return atanswer::StripQuotes(text); }
 
@@ -36,7 +36,7 @@ struct Field {
 
 bool IsNumberText(std::string_view t) {
   if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
-  return !t.empty() && std::all_of(t.begin(), t.end(), IsDigit);
+  return !t.empty() && std::all_of(t.begin(), t.end(), GSMInfoAnswersIsDigit);
 }
 
 // The items of an answer as the channel's list reading splits them: commas,
@@ -131,10 +131,10 @@ int PinStateOf(std::string_view value) {
 }
 
 bool IsPinCode(std::string_view code) {
-  return code.size() >= 4 && code.size() <= 8 && std::all_of(code.begin(), code.end(), IsDigit);
+  return code.size() >= 4 && code.size() <= 8 && std::all_of(code.begin(), code.end(), GSMInfoAnswersIsDigit);
 }
 
-bool IsPukCode(std::string_view code) { return code.size() == 8 && std::all_of(code.begin(), code.end(), IsDigit); }
+bool IsPukCode(std::string_view code) { return code.size() == 8 && std::all_of(code.begin(), code.end(), GSMInfoAnswersIsDigit); }
 
 bool IsFacilityName(std::string_view facility) {
   return facility.size() == 2 && std::all_of(facility.begin(), facility.end(), [](char c) {
@@ -199,7 +199,7 @@ std::int32_t DecimalOf(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   long long value = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
+  for (; i < text.size() && GSMInfoAnswersIsDigit(text[i]); ++i) {
     value = std::min<long long>(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
   }
   if (negative) value = -value;
@@ -319,9 +319,9 @@ std::vector<OperatorRecord> OperatorsOf(std::string_view answer, std::size_t lim
     std::string* names[] = {&record.longName, &record.shortName, &record.numeric};
     const std::size_t sizes[] = {OperatorRecord::kLongSize, OperatorRecord::kShortSize, OperatorRecord::kNumericSize};
     for (std::size_t i = 1; i < items.size() && i <= 3; ++i) {
-      if (items[i].kind == Field::kText) *names[i - 1] = Cut(Unquoted(items[i].text), sizes[i - 1]);
+      if (items[i].kind == Field::kText) *names[i - 1] = GSMInfoAnswersCut(Unquoted(items[i].text), sizes[i - 1]);
       // Some modules send the numeric code without quotes.
-      if (items[i].kind == Field::kNumber && i == 3) *names[2] = Cut(std::to_string(items[i].number), sizes[2]);
+      if (items[i].kind == Field::kNumber && i == 3) *names[2] = GSMInfoAnswersCut(std::to_string(items[i].number), sizes[2]);
     }
     if (record.longName.empty() && record.shortName.empty() && record.numeric.empty()) continue;
     operators.push_back(std::move(record));
@@ -428,7 +428,7 @@ std::optional<CallRecord> CallOf(std::string_view line) {
   call.state = items[2].number;
   call.mode = items[3].number;
   call.multiparty = items[4].number != 0 ? 1 : 0;
-  if (TextAt(items, 5)) call.number = Cut(Unquoted(items[5].text), CallRecord::kNumberSize);
+  if (TextAt(items, 5)) call.number = GSMInfoAnswersCut(Unquoted(items[5].text), CallRecord::kNumberSize);
   return call;
 }
 
@@ -445,7 +445,7 @@ std::optional<ForwardingRecord> ForwardingOf(std::string_view line, int reason, 
   record.reason = reason;
   record.status = items[0].number;
   record.classes = items[1].number;
-  if (TextAt(items, 2)) record.number = Cut(Unquoted(items[2].text), ForwardingRecord::kNumberSize);
+  if (TextAt(items, 2)) record.number = GSMInfoAnswersCut(Unquoted(items[2].text), ForwardingRecord::kNumberSize);
   if (NumberAt(items, 3)) record.type = items[3].number;
   if (NumberAt(items, 4)) record.time = items[4].number;
   return record;

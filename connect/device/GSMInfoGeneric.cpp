@@ -15,23 +15,23 @@
 namespace nuvgprs {
 namespace {
 
-constexpr std::uint32_t kValueSize = 1024;
+constexpr std::uint32_t kGSMInfoGenericValueSize = 1024;
 constexpr std::uint32_t kChunkSize = 260;
 // A multi-line answer is read whole, up to this much; a device that talks
 // on without a final result is not listened to for ever.
 constexpr std::size_t kMaxAnswer = 64 * 1024;
 constexpr int kMaxReads = 256;
 
-void CopyOut(std::string_view text, char* out, std::uint32_t size) {
+void GSMInfoGenericCopyOut(std::string_view text, char* out, std::uint32_t size) {
   if (out == nullptr || size == 0) return;
   const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
   std::memmove(out, text.data(), n);
   out[n] = '\0';
 }
 
-std::string Cut(std::string_view text, std::size_t fieldSize) { return std::string(text.substr(0, fieldSize - 1)); }
+std::string GSMInfoGenericCut(std::string_view text, std::size_t fieldSize) { return std::string(text.substr(0, fieldSize - 1)); }
 
-int OkFlag(int result) { return result == 1 ? 1 : 0; }
+int GSMInfoGenericOkFlag(int result) { return result == 1 ? 1 : 0; }
 
 CLogClient* LoggerOf(IPortChannel* transport) { return transport != nullptr ? transport->GetLogger() : nullptr; }
 
@@ -43,8 +43,8 @@ CGSMInfo_Generic::CGSMInfo_Generic(IPortChannel* transport) : CATPhoneChannel(tr
 
 const std::string& CGSMInfo_Generic::CachedIdentity(std::string& cache, std::string_view command, std::size_t size) {
   if (!cache.empty()) return cache;
-  std::vector<char> value(kValueSize);
-  if (QueryValue(command, value.data(), kValueSize) == 1) cache = Cut(value.data(), size);
+  std::vector<char> value(kGSMInfoGenericValueSize);
+  if (QueryValue(command, value.data(), kGSMInfoGenericValueSize) == 1) cache = GSMInfoGenericCut(value.data(), size);
   return cache;
 }
 
@@ -59,8 +59,8 @@ const std::string& CGSMInfo_Generic::GetModel() { return CachedIdentity(model_, 
 const std::string& CGSMInfo_Generic::GetRevision() { return CachedIdentity(revision_, "+CGMR", kRevisionSize); }
 const std::string& CGSMInfo_Generic::GetSerialNumber() { return CachedIdentity(serialNumber_, "+CGSN", kSerialSize); }
 const std::string& CGSMInfo_Generic::GetExtraIdentity() { return extraIdentity_; }
-void CGSMInfo_Generic::SetManufacturer(std::string_view text) { manufacturer_ = Cut(text, kManufacturerSize); }
-void CGSMInfo_Generic::SetModel(std::string_view text) { model_ = Cut(text, kModelSize); }
+void CGSMInfo_Generic::SetManufacturer(std::string_view text) { manufacturer_ = GSMInfoGenericCut(text, kManufacturerSize); }
+void CGSMInfo_Generic::SetModel(std::string_view text) { model_ = GSMInfoGenericCut(text, kModelSize); }
 
 int CGSMInfo_Generic::IsSpeedSupported(std::uint32_t speed) {
   char value[256];
@@ -123,7 +123,7 @@ int CGSMInfo_Generic::SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) {
 int CGSMInfo_Generic::SetFlowControl(int mode) {
   static constexpr std::string_view kCommands[] = {"&K0", "&K3", "&K4", "&K6"};
   if (mode < 0 || mode > 3) return 0;
-  return OkFlag(Execute(kCommands[mode]));
+  return GSMInfoGenericOkFlag(Execute(kCommands[mode]));
 }
 
 // --- SIM codes ---------------------------------------------------------------------------
@@ -146,8 +146,8 @@ namespace {
 // One write, one answer: a code is never sent twice.
 int SendCodeOnce(CATChannel& channel, const std::string& command, bool stripEcho) {
   if (channel.Send(command, true) == 0) return 0;
-  std::vector<char> answer(kValueSize);
-  if (channel.ReadResponse(answer.data(), kValueSize, stripEcho, true) == 0) return 0;
+  std::vector<char> answer(kGSMInfoGenericValueSize);
+  if (channel.ReadResponse(answer.data(), kGSMInfoGenericValueSize, stripEcho, true) == 0) return 0;
   return channel.CheckResult(answer.data());
 }
 }  // namespace
@@ -237,7 +237,7 @@ int CGSMInfo_Generic::GetFacilityLock(std::string_view facility) {
 
 // --- radio, battery, signal, registration -------------------------------------------------------
 
-int CGSMInfo_Generic::IsFunctionLevelSupported() { return OkFlag(Execute("+CFUN=?")); }
+int CGSMInfo_Generic::IsFunctionLevelSupported() { return GSMInfoGenericOkFlag(Execute("+CFUN=?")); }
 
 int CGSMInfo_Generic::IsRadioOn() {
   char value[512];
@@ -299,8 +299,8 @@ int CGSMInfo_Generic::SupportsUnicode() {
 }
 
 int CGSMInfo_Generic::GetCharSet(std::string* name) {
-  std::vector<char> value(kValueSize);
-  const int result = QueryValue("+CSCS?", value.data(), kValueSize);
+  std::vector<char> value(kGSMInfoGenericValueSize);
+  const int result = QueryValue("+CSCS?", value.data(), kGSMInfoGenericValueSize);
   const std::optional<std::string> text = result == 1 ? gsminfo::FirstTextItem(value.data()) : std::nullopt;
   if (!text) return 0;
   currentCharSet_ = CharSetCode(*text);
@@ -332,8 +332,8 @@ int CGSMInfo_Generic::GetCurrentCharSet() {
 
 int CGSMInfo_Generic::ListCharSets(char* out, std::uint32_t size) {
   if (out == nullptr || size == 0) return 0;
-  std::vector<char> value(kValueSize);
-  const int result = QueryValue("+CSCS=?", value.data(), kValueSize);
+  std::vector<char> value(kGSMInfoGenericValueSize);
+  const int result = QueryValue("+CSCS=?", value.data(), kGSMInfoGenericValueSize);
   std::size_t used = 0;
   if (result == 1) {
     for (const std::string& name : gsminfo::TextItems(value.data())) {
@@ -349,9 +349,9 @@ int CGSMInfo_Generic::ListCharSets(char* out, std::uint32_t size) {
 int CGSMInfo_Generic::SelectCharSet(bool preferUnicode) {
   int& cached = preferUnicode ? unicodeChoice_ : plainChoice_;
   if (cached != -1) return cached;
-  std::vector<char> list(kValueSize);
-  (void)ListCharSets(list.data(), kValueSize);
-  cached = gsminfo::ChooseCharSet(gsminfo::NamesOfBuffer(list.data(), kValueSize), preferUnicode);
+  std::vector<char> list(kGSMInfoGenericValueSize);
+  (void)ListCharSets(list.data(), kGSMInfoGenericValueSize);
+  cached = gsminfo::ChooseCharSet(gsminfo::NamesOfBuffer(list.data(), kGSMInfoGenericValueSize), preferUnicode);
   LogTrace(LoggerOf(transport()), 'D', 1, "CGSMInfo_Generic::SetCharSet : %d - %d - %x", cached, currentCharSet_,
            preferUnicode ? 1 : 0);
   return cached;
@@ -360,9 +360,9 @@ int CGSMInfo_Generic::SelectCharSet(bool preferUnicode) {
 // --- IMSI and operators -------------------------------------------------------------------------------
 
 int CGSMInfo_Generic::GetIMSI(char* out, std::uint32_t size) {
-  std::vector<char> value(kValueSize);
-  const int result = QueryValue("+CIMI", value.data(), kValueSize);
-  CopyOut(result == 1 ? std::string_view(value.data()) : std::string_view(), out, size);
+  std::vector<char> value(kGSMInfoGenericValueSize);
+  const int result = QueryValue("+CIMI", value.data(), kGSMInfoGenericValueSize);
+  GSMInfoGenericCopyOut(result == 1 ? std::string_view(value.data()) : std::string_view(), out, size);
   return result;
 }
 
@@ -409,10 +409,10 @@ int CGSMInfo_Generic::SelectOperator(OperatorSelection selection) {
 }
 
 int CGSMInfo_Generic::GetOperator(char* out, std::uint32_t size) {
-  CopyOut("", out, size);
-  std::vector<char> value(kValueSize);
-  const int result = QueryValue("+COPS?", value.data(), kValueSize);
-  if (result == 1) CopyOut(gsminfo::OperatorOf(value.data()), out, size);
+  GSMInfoGenericCopyOut("", out, size);
+  std::vector<char> value(kGSMInfoGenericValueSize);
+  const int result = QueryValue("+COPS?", value.data(), kGSMInfoGenericValueSize);
+  if (result == 1) GSMInfoGenericCopyOut(gsminfo::OperatorOf(value.data()), out, size);
   return result;
 }
 
@@ -424,8 +424,8 @@ void CGSMInfo_Generic::LookupOperatorName(std::string_view code, std::string* ou
 // --- clock -------------------------------------------------------------------------------------------------
 
 int CGSMInfo_Generic::GetClock(plat::SystemTime* time, int* zone) {
-  std::vector<char> value(kValueSize);
-  if (QueryValue("+CCLK?", value.data(), kValueSize) != 1 || value[0] == '\0') return 0;
+  std::vector<char> value(kGSMInfoGenericValueSize);
+  if (QueryValue("+CCLK?", value.data(), kGSMInfoGenericValueSize) != 1 || value[0] == '\0') return 0;
   if (time == nullptr) return 1;
   // A text that is no date is not reported as the phone's time.
   const std::optional<gsminfo::ClockReading> reading = gsminfo::ClockOf(value.data());
@@ -453,8 +453,8 @@ int CGSMInfo_Generic::SetClock(const plat::SystemTime* time, int zone) {
 int CGSMInfo_Generic::DialVoice(std::string_view number) {
   if (!gsminfo::IsDialText(number)) return 0;
   ReadTimeoutScope dial(*this, kDialReadMs);
-  std::vector<char> value(kValueSize);
-  const int result = QueryValue("D" + std::string(number) + ";", value.data(), kValueSize);
+  std::vector<char> value(kGSMInfoGenericValueSize);
+  const int result = QueryValue("D" + std::string(number) + ";", value.data(), kGSMInfoGenericValueSize);
   if (value[0] != '\0' && (result == 1 || result == 2)) return gsminfo::DecimalOf(value.data());
   return result;
 }
@@ -462,8 +462,8 @@ int CGSMInfo_Generic::DialVoice(std::string_view number) {
 int CGSMInfo_Generic::AnswerCall() {
   ReadTimeoutScope answer(*this, kAnswerReadMs);
   if (Send("A\r", true) == 0) return 1;
-  std::vector<char> buffer(kValueSize);
-  if (ReadResponse(buffer.data(), kValueSize, true, true) == 0) return 1;
+  std::vector<char> buffer(kGSMInfoGenericValueSize);
+  if (ReadResponse(buffer.data(), kGSMInfoGenericValueSize, true, true) == 0) return 1;
   return CheckResult(buffer.data());
 }
 
@@ -491,8 +491,8 @@ int CGSMInfo_Generic::ParseCallerIdLine(std::string_view, std::string*) { return
 int CGSMInfo_Generic::ErrorNumberSetter(std::string_view command, std::uint32_t timeoutMs, int* error) {
   ReadTimeoutScope slow(*this, timeoutMs);
   if (error != nullptr) *error = -1;
-  std::vector<char> value(kValueSize);
-  int result = QueryValue(command, value.data(), kValueSize);
+  std::vector<char> value(kGSMInfoGenericValueSize);
+  int result = QueryValue(command, value.data(), kGSMInfoGenericValueSize);
   if (result > 2 && (result & 0xFFFF) == 2) {
     if (error != nullptr) *error = result >> 16;
     result = 2;
@@ -676,11 +676,11 @@ int CGSMInfo_Generic::WaitIncoming(CallEventCallback callback, void* user) {
 
 int CGSMInfo_Generic::GetCallerId(std::string* out) {
   if (out != nullptr) out->clear();
-  std::vector<char> answer(kValueSize);
-  const int result = ReadResponse(answer.data(), kValueSize, true, false);
+  std::vector<char> answer(kGSMInfoGenericValueSize);
+  const int result = ReadResponse(answer.data(), kGSMInfoGenericValueSize, true, false);
   const std::optional<std::string> number = result != 0 ? gsminfo::CallerIdOf(answer.data()) : std::nullopt;
   if (!number) return 0;
-  if (out != nullptr) *out = Cut(*number, 32);
+  if (out != nullptr) *out = GSMInfoGenericCut(*number, 32);
   return result;
 }
 

@@ -9,7 +9,7 @@
 namespace nuvgprs::packetdata {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool PacketDataFormatsIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -25,7 +25,7 @@ bool IsSafeRatio(std::string_view ratio) {
   if (e == std::string_view::npos || e == 0 || e > 3 || ratio.size() - e - 1 == 0 || ratio.size() - e - 1 > 2) return false;
   const std::string_view mantissa = ratio.substr(0, e);
   const std::string_view exponent = ratio.substr(e + 1);
-  return std::all_of(mantissa.begin(), mantissa.end(), IsDigit) && std::all_of(exponent.begin(), exponent.end(), IsDigit);
+  return std::all_of(mantissa.begin(), mantissa.end(), PacketDataFormatsIsDigit) && std::all_of(exponent.begin(), exponent.end(), PacketDataFormatsIsDigit);
 }
 
 std::optional<std::string> PdpContext(std::uint16_t contextId, std::string_view apn,

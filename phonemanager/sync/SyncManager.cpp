@@ -17,6 +17,7 @@
 #include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/shell/settings/AppSettings.h"
 #include "phonemanager/sync/SyncDeviceAdapters.h"
+#include "phonemanager/sync/SyncMemoryIndex.h"
 #include "platform/text/Format.h"
 #include "platform/ui/UiTypes.h"
 
@@ -35,13 +36,6 @@ constexpr int kIdNo = plat::ui::IDNO;
 
 constexpr int kDefaultPollPeriod = 50000;
 
-// Memory information block (the device's GetMemoryInfo codes).
-enum MemoryIndex {
-  kSimSize = 0, kSimUsed, kPhoneSize, kPhoneUsed, kSimMsgSize, kSimMsgUsed, kPhoneMsgSize, kPhoneMsgUsed,
-  kSimFirst, kSimLast, kSimMaxName, kSimMaxNumber, kPhoneFirst, kPhoneLast, kPhoneMaxName, kPhoneMaxNumber,
-  kVCardSize, kVCardUsed, kVCardFirst, kVCardLast, kVCardMaxName, kVCardMaxNumber, kEventSize, kEventUsed,
-  kTaskSize, kTaskUsed, kMemoryCount
-};
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/sync/SyncDeviceAdapters.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/sync/SyncMemoryIndex.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Format.h"
 
@@ -25,7 +26,6 @@ namespace dravinsel {
 
 namespace {
 
-constexpr int kVCardSize = 16, kVCardUsed = 17, kVCardFirst = 18, kVCardLast = 19;
 constexpr int kChangeNew = 1, kChangeDeleted = 2, kChangeModified = 3;
 
 bool InVCardStorage(int storageCode) { return storageCode == storage::kVCard; }

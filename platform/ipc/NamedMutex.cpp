@@ -85,7 +85,7 @@ struct NamedMutex::Object {
 
 namespace {
 
-ProcessObjectTable<NamedMutex::Object>& Table() {
+ProcessObjectTable<NamedMutex::Object>& NamedMutexTable() {
   static ProcessObjectTable<NamedMutex::Object> table;
   return table;
 }
@@ -137,7 +137,7 @@ std::unique_ptr<NamedMutex> NamedMutex::Make(std::string_view name, bool create,
   };
   const auto disposition = create ? NamedObjectFile::Disposition::CreateOrOpen : NamedObjectFile::Disposition::OpenExisting;
   bool existed = false;
-  auto object = OpenNamedObject(Table(), {ObjectKind::Mutex, name, disposition}, setup, make, existed);
+  auto object = OpenNamedObject(NamedMutexTable(), {ObjectKind::Mutex, name, disposition}, setup, make, existed);
   if (!object) return nullptr;
   const ErrorCode outcome = create ? LastError() : err::Success;
   std::unique_ptr<NamedMutex> handle(new NamedMutex(std::move(object), existed));

@@ -12,7 +12,7 @@ namespace plat {
 
 namespace {
 
-std::unique_ptr<NamedPipeClient> Fail(ErrorCode code) {
+std::unique_ptr<NamedPipeClient> NamedPipeClientFail(ErrorCode code) {
   SetLastError(code);
   return nullptr;
 }
@@ -32,20 +32,20 @@ NamedPipeClient::NamedPipeClient(UniqueFd fd) noexcept : DescriptorReady(fd.get(
 
 std::unique_ptr<NamedPipeClient> NamedPipeClient::Connect(std::string_view pipeName) {
   const ObjectLocation where = LocatePipe(ObjectKind::Pipe, pipeName);
-  if (where.error) return Fail(where.error);
+  if (where.error) return NamedPipeClientFail(where.error);
   sockaddr_un address{};
   socklen_t length = 0;
-  if (!MakeSocketAddress(where.path.native(), address, length)) return Fail(err::FilenameExcedRange);
+  if (!MakeSocketAddress(where.path.native(), address, length)) return NamedPipeClientFail(err::FilenameExcedRange);
   // Non-blocking, so that a server that does not take viewers gives "busy"
   // instead of a connect that hangs.
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd) return Fail(ErrorFromErrno(errno));
+  if (!fd) return NamedPipeClientFail(ErrorFromErrno(errno));
   int rc;
   do {
     rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return Fail(ConnectError(errno));
-  if (!PeerIsSameUser(fd.get())) return Fail(err::AccessDenied);
+  if (rc != 0) return NamedPipeClientFail(ConnectError(errno));
+  if (!PeerIsSameUser(fd.get())) return NamedPipeClientFail(err::AccessDenied);
   SetLastError(err::Success);
   return std::unique_ptr<NamedPipeClient>(new NamedPipeClient(std::move(fd)));
 }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kBacklog = 8;
 
-std::unique_ptr<NamedPipeServer> Fail(ErrorCode code) {
+std::unique_ptr<NamedPipeServer> NamedPipeServerFail(ErrorCode code) {
   SetLastError(code);
   return nullptr;
 }
@@ -59,11 +59,11 @@ NamedPipeServer::NamedPipeServer(std::unique_ptr<NamedObjectFile> lock, std::str
     : lock_(std::move(lock)), socketPath_(std::move(socketPath)), listener_(std::move(listener)), options_(options) {}
 
 std::unique_ptr<NamedPipeServer> NamedPipeServer::Create(std::string_view pipeName, const Options& options) {
-  if (options.maxClients == 0 || options.outBufferSize == 0) return Fail(err::InvalidParameter);
+  if (options.maxClients == 0 || options.outBufferSize == 0) return NamedPipeServerFail(err::InvalidParameter);
   const ObjectLocation socketAt = LocatePipe(ObjectKind::Pipe, pipeName);
-  if (socketAt.error) return Fail(socketAt.error);
+  if (socketAt.error) return NamedPipeServerFail(socketAt.error);
   const ObjectLocation lockAt = LocatePipe(ObjectKind::PipeLock, pipeName);
-  if (lockAt.error) return Fail(lockAt.error);
+  if (lockAt.error) return NamedPipeServerFail(lockAt.error);
 
   UniqueFd listener;
   auto setup = [&](int, bool created) -> ErrorCode {
@@ -71,7 +71,7 @@ std::unique_ptr<NamedPipeServer> NamedPipeServer::Create(std::string_view pipeNa
     return Listen(socketAt.path.native(), listener);
   };
   NamedObjectFile::Result lock = NamedObjectFile::Open(lockAt.path, NamedObjectFile::Disposition::CreateOrOpen, setup);
-  if (!lock.file) return Fail(lock.error);
+  if (!lock.file) return NamedPipeServerFail(lock.error);
   SetLastError(err::Success);
   return std::unique_ptr<NamedPipeServer>(
       new NamedPipeServer(std::move(lock.file), socketAt.path.native(), std::move(listener), options));

@@ -71,7 +71,7 @@ std::string Hex16(std::uint64_t v) {
   return out;
 }
 
-ObjectLocation Fail(ErrorCode code) { return ObjectLocation{{}, code}; }
+ObjectLocation ObjectNameFail(ErrorCode code) { return ObjectLocation{{}, code}; }
 
 // The folder of a scope; LocationPath throws when the folder cannot be made
 // or belongs to someone else, which a caller sees as access denied.
@@ -118,20 +118,20 @@ std::string ObjectFileName(ObjectKind kind, std::string_view rest, std::size_t m
 
 ObjectLocation LocateObject(ObjectKind kind, std::string_view name) {
   const ObjectNameParts parts = SplitObjectName(name);
-  if (const ErrorCode e = CheckName(name, parts.rest)) return Fail(e);
+  if (const ErrorCode e = CheckName(name, parts.rest)) return ObjectNameFail(e);
   const auto folder = FolderOf(parts.scope);
-  if (!folder) return Fail(err::AccessDenied);
+  if (!folder) return ObjectNameFail(err::AccessDenied);
   return ObjectLocation{*folder / ObjectFileName(kind, parts.rest, kMaxFileName), err::Success};
 }
 
 ObjectLocation LocatePipe(ObjectKind kind, std::string_view fullName) {
   const auto rest = PipeNameRest(fullName);
-  if (!rest) return Fail(err::InvalidName);
-  if (const ErrorCode e = CheckName(fullName, *rest)) return Fail(e);
+  if (!rest) return ObjectNameFail(err::InvalidName);
+  if (const ErrorCode e = CheckName(fullName, *rest)) return ObjectNameFail(e);
   const auto folder = FolderOf(ObjectScope::User);
-  if (!folder) return Fail(err::AccessDenied);
+  if (!folder) return ObjectNameFail(err::AccessDenied);
   const std::size_t used = folder->native().size() + 1;
-  if (used + kMinFileNameBudget > kMaxSocketPath) return Fail(err::FilenameExcedRange);
+  if (used + kMinFileNameBudget > kMaxSocketPath) return ObjectNameFail(err::FilenameExcedRange);
   const std::size_t budget = std::min(kMaxFileName, kMaxSocketPath - used);
   return ObjectLocation{*folder / ObjectFileName(kind, *rest, budget), err::Success};
 }

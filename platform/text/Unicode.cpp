@@ -4,7 +4,7 @@ namespace plat {
 
 namespace {
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool UnicodeIsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The range the second byte of a sequence may take, by lead byte. Narrower
 // ranges than 80..BF are what keeps out overlong forms (E0, F0), encoded
@@ -51,7 +51,7 @@ Utf8Char DecodeUtf8At(std::string_view text, std::size_t pos) noexcept {
   for (; taken < rule.length; ++taken) {
     if (pos + taken >= text.size()) return {kReplacementChar, taken, false};
     const auto b = static_cast<unsigned char>(text[pos + taken]);
-    const bool fits = taken == 1 ? (b >= rule.secondLow && b <= rule.secondHigh) : IsContinuation(b);
+    const bool fits = taken == 1 ? (b >= rule.secondLow && b <= rule.secondHigh) : UnicodeIsContinuation(b);
     if (!fits) return {kReplacementChar, taken, false};
     cp = (cp << 6) | (b & 0x3F);
   }

@@ -22,7 +22,7 @@ bool IsValidCode(const std::string& code) {
          std::all_of(code.begin(), code.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-std::string Upper(std::string text) {
+std::string SecurityCommandsUpper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
@@ -140,7 +140,7 @@ void SecurityCommands::Lock(const AtCommand& c, CommandContext& ctx, Reply& repl
   if (c.form != AtForm::Set) return reply.Error();
   const ArgList args(c.args);
   bool bad = !args.ok();
-  const std::string facility = Upper(args.Text(0).value_or(""));
+  const std::string facility = SecurityCommandsUpper(args.Text(0).value_or(""));
   const long mode = args.NumberOr(1, -1, bad);
   const std::optional<std::string> code = args.Text(2);
   if (bad || mode < 0 || mode > 2) return reply.Cme(cme::kIncorrectParameters);
@@ -187,7 +187,7 @@ void SecurityCommands::ChangePassword(const AtCommand& c, CommandContext& ctx, R
   }
   if (c.form != AtForm::Set) return reply.Error();
   const ArgList args(c.args);
-  const std::string facility = Upper(args.Text(0).value_or(""));
+  const std::string facility = SecurityCommandsUpper(args.Text(0).value_or(""));
   const std::optional<std::string> old = args.Text(1);
   const std::optional<std::string> fresh = args.Text(2);
   if (!args.ok() || !old || !fresh) return reply.Cme(cme::kIncorrectParameters);

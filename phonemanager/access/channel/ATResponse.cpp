@@ -10,7 +10,7 @@
 namespace dravinsel::atresponse {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool ATResponseIsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Decimal digits at the front of text, saturated to 32 bits; `used` gets
@@ -18,7 +18,7 @@ bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 std::int32_t LeadingNumber(std::string_view text, std::size_t* used = nullptr) {
   std::int64_t value = 0;
   std::size_t i = 0;
-  while (i < text.size() && IsDigit(text[i])) {
+  while (i < text.size() && ATResponseIsDigit(text[i])) {
     value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), std::numeric_limits<std::int32_t>::max());
     ++i;
   }
@@ -250,7 +250,7 @@ class ListParser {
         start_ = ++pos_;
         continue;
       }
-      if (!IsDigit(c)) text_token_ = true;
+      if (!ATResponseIsDigit(c)) text_token_ = true;
       ++pos_;
     }
     items_.push_back(ResponseListItem{});

@@ -8,7 +8,7 @@ namespace {
 
 bool IsLineEnd(char c) noexcept { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) noexcept { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool AnswerFieldsIsDigit(char c) noexcept { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Digits with an optional '-' in front, short enough for 64 bits.
 bool ReadNumber(std::string_view text, std::int64_t& value) noexcept {
@@ -17,7 +17,7 @@ bool ReadNumber(std::string_view text, std::int64_t& value) noexcept {
   if (text.empty() || text.size() > 18) return false;
   std::int64_t v = 0;
   for (char c : text) {
-    if (!IsDigit(c)) return false;
+    if (!AnswerFieldsIsDigit(c)) return false;
     v = v * 10 + (c - '0');
   }
   value = negative ? -v : v;

@@ -12,10 +12,10 @@ namespace {
 
 std::string CutNumber(std::string_view text) { return std::string(text.substr(0, CallEntry::kNumberMax)); }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool CallAnswersIsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view SkipBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && CallAnswersIsBlank(text.front())) text.remove_prefix(1);
   return text;
 }
 
@@ -162,7 +162,7 @@ std::optional<std::string> CallerNumberFromClip(std::string_view text) {
 
 int LeadingNumber(std::string_view text) noexcept {
   std::size_t i = 0;
-  while (i < text.size() && (IsBlank(text[i]) || text[i] == '\r' || text[i] == '\n')) ++i;
+  while (i < text.size() && (CallAnswersIsBlank(text[i]) || text[i] == '\r' || text[i] == '\n')) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   long long value = 0;

@@ -24,7 +24,7 @@ constexpr int kMarvoAnswerPasses = 40;
 constexpr std::uint32_t kChunk = 260;
 constexpr std::size_t kAnswerMax = 64 * 1024;
 
-bool Has(std::string_view text, std::string_view what) { return atresponse::FindAfter(text, what) != atresponse::kNoMatch; }
+bool CallModelsHas(std::string_view text, std::string_view what) { return atresponse::FindAfter(text, what) != atresponse::kNoMatch; }
 
 // A line written as it stands (no prefix, no terminator added); 1 when written.
 int WriteRaw(CATChannel& channel, std::string_view line) { return channel.Send(line, false) != 0 ? 1 : 0; }
@@ -103,7 +103,7 @@ std::string GSMInfo_MARVO_M01::GetKeyPressCommand() { return "+CKPD=\"S\""; }
 void GSMInfo_MARVO_M02::PressCallKey(CallLoop& /*loop*/) { PressKeyAfterPause(kKeyPressPauseMs, 0); }
 CGSMInfo_Generic::ChunkStep GSMInfo_MARVO_M02::OnDialChunk(CallLoop& loop, std::string_view chunk) {
   // This phone reports a call it could not place as NO CARRIER: an error.
-  if (CheckResult(chunk) == 0 && !Has(chunk, "CONNECT") && Has(chunk, "NO CARRIER")) {
+  if (CheckResult(chunk) == 0 && !CallModelsHas(chunk, "CONNECT") && CallModelsHas(chunk, "NO CARRIER")) {
     loop.result = 0;
     return EndWith(loop, callevent::kError);
   }
@@ -164,9 +164,9 @@ CGSMInfo_Generic::ChunkStep GSMInfo_MARVO_M06::MarvoAnswerChunk(CallLoop& loop, 
   loop.result = CheckResult(chunk);
   if (IsOk(loop.result)) return ChunkStep::Next;
   if (IsError(loop.result)) return EndWith(loop, callevent::kError);
-  if (Has(chunk, "COLP") || Has(chunk, "CONNECT")) {
+  if (CallModelsHas(chunk, "COLP") || CallModelsHas(chunk, "CONNECT")) {
     if (Connected(loop, false) == ChunkStep::Stop) return ChunkStep::Stop;
-  } else if (Has(chunk, "NO CARRIER")) {
+  } else if (CallModelsHas(chunk, "NO CARRIER")) {
     return EndWith(loop, callevent::kEnded);
   }
   return BusyOrNext(loop, chunk);
@@ -266,9 +266,9 @@ CGSMInfo_Generic::ChunkStep GSMInfo_WavecomCDMA::CdmaDialChunk(CallLoop& loop, s
   if (test != 0) loop.result = test;
   if (IsOk(test)) return loop.Raise(callevent::kDialling, loop.number.c_str()) != 0 ? ChunkStep::Next : ChunkStep::Stop;
   if (IsError(test)) return EndWith(loop, callevent::kError);
-  if (Has(chunk, "BUSY")) return EndWith(loop, callevent::kBusy);
-  if (Has(chunk, "CONNECT") || Has(chunk, "WCNT")) return Connected(loop, false);
-  if (Has(chunk, "WORG:")) loop.Raise(callevent::kDialling, loop.number.c_str());
+  if (CallModelsHas(chunk, "BUSY")) return EndWith(loop, callevent::kBusy);
+  if (CallModelsHas(chunk, "CONNECT") || CallModelsHas(chunk, "WCNT")) return Connected(loop, false);
+  if (CallModelsHas(chunk, "WORG:")) loop.Raise(callevent::kDialling, loop.number.c_str());
   return ChunkStep::Next;
 }
 
@@ -292,7 +292,7 @@ CGSMInfo_Generic::ChunkStep GSMInfo_WavecomCDMA::CdmaAnswerChunk(CallLoop& loop,
   if (test != 0) loop.result = test;
   if (IsOk(test)) return loop.Raise(callevent::kConnected) != 0 ? ChunkStep::Next : ChunkStep::Stop;
   if (IsError(test)) return EndWith(loop, callevent::kError);
-  if (Has(chunk, "CONNECT") || Has(chunk, "WCNT")) return Connected(loop, false);
+  if (CallModelsHas(chunk, "CONNECT") || CallModelsHas(chunk, "WCNT")) return Connected(loop, false);
   return ChunkStep::Next;
 }
 
@@ -353,7 +353,7 @@ void GSMInfo_WavecomCDMA::ReadIncomingCaller(std::vector<CallEntry>* calls, int*
     if (!ReadResponse(chunk, sizeof chunk, false, false)) break;
     answer.append(chunk);
   }
-  if (!Has(answer, "+CLIP:")) return;
+  if (!CallModelsHas(answer, "+CLIP:")) return;
   CallEntry caller;
   caller.number = info::FirstClipNumber(answer + "\r\n");
   if (calls != nullptr) calls->push_back(caller);
@@ -366,8 +366,8 @@ int GSMInfo_WavecomCDMA::WaitWhileRinging(CallEventCallback callback, void* data
     ringing = false;
     if (!Send("+CLCC", true)) break;
     const std::string answer = ReadWhileTalking(*this);
-    if (Has(answer, "+WEND:")) break;
-    ringing = Has(answer, "RING") || CdmaCallState(answer) == 3;
+    if (CallModelsHas(answer, "+WEND:")) break;
+    ringing = CallModelsHas(answer, "RING") || CdmaCallState(answer) == 3;
     if (ringing) loop.Raise(callevent::kRinging);
     plat::Sleep(250);
   }

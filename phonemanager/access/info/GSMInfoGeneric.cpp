@@ -23,7 +23,7 @@ constexpr std::size_t kLoopAnswerMax = 64 * 1024;
 constexpr std::size_t kMaxCharSets = 100;
 constexpr std::size_t kCharSetNameMax = 99;
 
-std::string Cut(std::string_view text, std::size_t size) {
+std::string GSMInfoGenericCut(std::string_view text, std::size_t size) {
   return std::string(text.substr(0, size > 0 ? size - 1 : 0));
 }
 
@@ -74,12 +74,12 @@ std::string CGSMInfo_Generic::CachedIdentity(std::string& cache, std::string_vie
   if (!cache.empty()) return cache;
   for (const auto& [known, answer] : knownAnswers_) {
     if (known != command) continue;
-    cache = Cut(answer, width);
+    cache = GSMInfoGenericCut(answer, width);
     return cache;
   }
   std::string value;
   if (Query(command, &value, kResponseBufferSize) == 1) {
-    cache = Cut(value, width);
+    cache = GSMInfoGenericCut(value, width);
   } else {
     identityReadFailed_ = true;
   }
@@ -110,8 +110,8 @@ int CGSMInfo_Generic::WaitForNetwork() { return 2; }
 int CGSMInfo_Generic::ModelFlagB() { return 1; }
 int CGSMInfo_Generic::SupportsHandsFree() { return 0; }
 
-void CGSMInfo_Generic::SetManufacturer(std::string_view text) { manufacturer_ = Cut(text, kManufacturerSize); }
-void CGSMInfo_Generic::SetModel(std::string_view text) { model_ = Cut(text, kModelSize); }
+void CGSMInfo_Generic::SetManufacturer(std::string_view text) { manufacturer_ = GSMInfoGenericCut(text, kManufacturerSize); }
+void CGSMInfo_Generic::SetModel(std::string_view text) { model_ = GSMInfoGenericCut(text, kModelSize); }
 void CGSMInfo_Generic::SetKnownAnswer(std::string_view command, std::string_view value) {
   for (auto& [known, answer] : knownAnswers_) {
     if (known != command) continue;
@@ -333,7 +333,7 @@ int CGSMInfo_Generic::GetCharSet(std::string* name, std::size_t size) {
   if (result == 1) {
     const std::optional<std::string> read = info::CharSetFromValue(value);
     if (read) {
-      const std::string cut = Cut(*read, size);
+      const std::string cut = GSMInfoGenericCut(*read, size);
       if (name) *name = cut;
       currentCharSet_ = CharSetCode(cut);
     } else {
@@ -371,7 +371,7 @@ int CGSMInfo_Generic::GetIMSI(std::string* imsi, std::size_t size) {
   if (imsi) imsi->clear();
   std::string value;
   const int result = Query("+CIMI", &value, kResponseBufferSize);
-  if (result == 1 && imsi) *imsi = Cut(value, size);
+  if (result == 1 && imsi) *imsi = GSMInfoGenericCut(value, size);
   return result;
 }
 
@@ -416,7 +416,7 @@ int CGSMInfo_Generic::GetOperator(std::string* name, std::size_t size) {
   if (name) name->clear();
   std::string value;
   const int result = Query("+COPS?", &value, kResponseBufferSize);
-  if (result == 1 && name) *name = Cut(info::OperatorFromValue(value), size);
+  if (result == 1 && name) *name = GSMInfoGenericCut(info::OperatorFromValue(value), size);
   return result;
 }
 

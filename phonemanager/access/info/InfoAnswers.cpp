@@ -13,9 +13,9 @@
 namespace dravinsel::info {
 namespace {
 
-bool IsDigit(char c) noexcept { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool InfoAnswersIsDigit(char c) noexcept { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-std::string Cut(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
+std::string InfoAnswersCut(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
 
 // Both of the first two fields numbers.
 bool FirstTwoNumbers(const AnswerFields& f) { return NumberAt(f, 0) && NumberAt(f, 1); }
@@ -68,7 +68,7 @@ std::optional<bool> RoamingFromValue(std::string_view value) {
 std::optional<int> BatteryModeFromValue(std::string_view value) {
   if (value.empty()) return std::nullopt;
   int mode = 0;
-  for (std::size_t i = 0; i < value.size() && i < 9 && IsDigit(value[i]); ++i) mode = mode * 10 + (value[i] - '0');
+  for (std::size_t i = 0; i < value.size() && i < 9 && InfoAnswersIsDigit(value[i]); ++i) mode = mode * 10 + (value[i] - '0');
   return mode;
 }
 
@@ -208,8 +208,8 @@ std::optional<std::vector<OperatorEntry>> OperatorsFromList(std::string_view ans
     const std::size_t widths[] = {OperatorEntry::kLongNameMax, OperatorEntry::kShortNameMax, OperatorEntry::kNumericMax};
     for (std::size_t n = 0; i < f.size() && !f[i].IsGroupEnd(); ++i, ++n) {
       if (n >= 3) continue;
-      if (f[i].IsText()) *names[n] = Cut(f[i].text, widths[n]);
-      if (f[i].IsNumber() && n == 2) *names[n] = Cut(std::to_string(f[i].number), widths[n]);
+      if (f[i].IsText()) *names[n] = InfoAnswersCut(f[i].text, widths[n]);
+      if (f[i].IsNumber() && n == 2) *names[n] = InfoAnswersCut(std::to_string(f[i].number), widths[n]);
     }
     if (!entry.longName.empty() || !entry.shortName.empty() || !entry.numeric.empty()) operators.push_back(std::move(entry));
   }

@@ -27,7 +27,7 @@ using atresponse::FindAfter;
 using atresponse::kNoMatch;
 
 constexpr std::size_t kIdentityBuffer = 1024;
-constexpr std::size_t kChunkSize = 260;
+constexpr std::size_t kInfoModelsChunkSize = 260;
 
 // Readiness loops: the SIM's phone book answers once the SIM is read.
 constexpr int kReadyTries = 51;
@@ -37,11 +37,11 @@ constexpr std::uint32_t kSelectPauseMs = 200;
 constexpr int kSignalTries = 40;
 constexpr std::uint32_t kSignalPauseMs = 250;
 
-std::string Cut(std::string_view text, std::size_t size) { return std::string(text.substr(0, size > 0 ? size - 1 : 0)); }
+std::string InfoModelsCut(std::string_view text, std::size_t size) { return std::string(text.substr(0, size > 0 ? size - 1 : 0)); }
 
-bool Contains(std::string_view text, std::string_view pattern) { return FindAfter(text, pattern) != kNoMatch; }
+bool InfoModelsContains(std::string_view text, std::string_view pattern) { return FindAfter(text, pattern) != kNoMatch; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool InfoModelsIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value query of the conventions, for the helpers below (the classes
 // themselves use CGSMInfo_Generic::Query).
@@ -154,13 +154,13 @@ std::string WonuModelOf(CATChannel& channel, const std::string& model, bool sixt
 std::string WonuRevision(CATChannel& channel, const std::string& revision, std::size_t width) {
   const std::size_t behind = FindAfter(revision, "MARVO");
   if (behind == kNoMatch || !IsWonuSerial(SerialNow(channel))) return revision;
-  return Cut("WONU" + revision.substr(behind), width);
+  return InfoModelsCut("WONU" + revision.substr(behind), width);
 }
 
 // A query into a cache on every call (the cache keeps the last answer).
 void Refresh(CATChannel& channel, std::string& cache, std::string_view command, std::size_t width) {
   std::string value;
-  if (QueryText(channel, command, &value, kIdentityBuffer) == 1) cache = Cut(value, width);
+  if (QueryText(channel, command, &value, kIdentityBuffer) == 1) cache = InfoModelsCut(value, width);
 }
 
 // The lines of an answer joined by blanks, up to the first empty line or
@@ -210,7 +210,7 @@ std::string ComNameOf(IPortChannel* transport) {
 bool PortNameIs(const plat::RegKey& key, std::string_view valueName, std::string_view com) {
   std::string name;
   if (key.QueryString(valueName, &name) != plat::err::Success) return false;
-  return plat::AsciiCompareNoCase(Cut(name, 10), com) == 0;
+  return plat::AsciiCompareNoCase(InfoModelsCut(name, 10), com) == 0;
 }
 
 // The first key of `paths` that opens decides.
@@ -448,7 +448,7 @@ std::optional<std::vector<OperatorEntry>> OperatorsWithTableNames(std::string_vi
   if (!found) return found;
   for (OperatorEntry& entry : *found) {
     const std::optional<std::string_view> name = nuvoperators::OperatorName(entry.numeric);
-    if (name) entry.longName = Cut(*name, OperatorEntry::kLongNameMax + 1);
+    if (name) entry.longName = InfoModelsCut(*name, OperatorEntry::kLongNameMax + 1);
   }
   return found;
 }
@@ -465,7 +465,7 @@ bool ReadOperatorsInFourReads(CATChannel& channel, std::string* answer) {
   answer->clear();
   if (!channel.Send("+COPS=?", true)) return false;
   for (int i = 0; i < 4 && channel.CheckResult(*answer) == 0; ++i) {
-    char chunk[kChunkSize + 1] = {};
+    char chunk[kInfoModelsChunkSize + 1] = {};
     if (channel.ReadResponse(chunk, sizeof chunk, false, false)) answer->append(chunk);
   }
   return true;
@@ -575,7 +575,7 @@ std::string GSMInfo_MARVO_M04::GetRevision() {
 }
 int GSMInfo_MARVO_M04::IsListedModel() {
   const auto& listed = designation::kMarvoListed;
-  return std::any_of(listed.begin(), listed.end(), [&](std::string_view d) { return Contains(model_, d); }) ? 1 : 0;
+  return std::any_of(listed.begin(), listed.end(), [&](std::string_view d) { return InfoModelsContains(model_, d); }) ? 1 : 0;
 }
 std::uint32_t GSMInfo_MARVO_M04::GetDefaultSpeed() { return 0; }
 int GSMInfo_MARVO_M04::WaitSimReady() { return WaitPhoneBookWritable(*this, kReadyTries, kReadyPauseMs); }
@@ -879,7 +879,7 @@ std::string GSMInfo_NOKIA8310::GetRevision() {
   if (!revision_.empty()) return revision_;
   std::vector<char> buffer(kResponseBufferSize, '\0');
   if (Send("+CGMR", true) && ReadResponse(buffer.data(), kResponseBufferSize, true, false)) {
-    revision_ = Cut(JoinAnswerLines(buffer.data()), kRevisionSize);
+    revision_ = InfoModelsCut(JoinAnswerLines(buffer.data()), kRevisionSize);
   } else {
     identityReadFailed_ = true;
   }
@@ -944,7 +944,7 @@ std::string WavecomManufacturer(CATChannel& channel, std::string manufacturer, s
   const std::string serial = SerialNow(channel);
   if (serial.find("01234567") != std::string::npos) manufacturer = "COM ONE";
   if (serial.find("50025469") != std::string::npos) manufacturer = "ITegno";
-  if (Contains(manufacturer, "WAVECOM")) manufacturer = std::string(ownName);
+  if (InfoModelsContains(manufacturer, "WAVECOM")) manufacturer = std::string(ownName);
   return manufacturer;
 }
 
@@ -1001,7 +1001,7 @@ bool WaitSimIndication(CATChannel& channel, int reads, bool waitFinal) {
   return Repeat(reads, 250, [&] {
     std::vector<char> buffer(CATChannel::kResponseBufferSize, '\0');
     return channel.ReadResponse(buffer.data(), CATChannel::kResponseBufferSize, true, waitFinal) &&
-           Contains(buffer.data(), "WIND:8");
+           InfoModelsContains(buffer.data(), "WIND:8");
   });
 }
 
@@ -1016,8 +1016,8 @@ int GSMInfo_WavecomCDMA::CheckFirmware() {
   const std::string revision = GetRevision();
   std::size_t at = FindAfter(revision, "WISMOQ");
   if (revision.empty() || at == kNoMatch) return 1;
-  while (at < revision.size() && !IsDigit(revision[at])) ++at;
-  while (at < revision.size() && (IsDigit(revision[at]) || revision[at] == '.')) ++at;
+  while (at < revision.size() && !InfoModelsIsDigit(revision[at])) ++at;
+  while (at < revision.size() && (InfoModelsIsDigit(revision[at]) || revision[at] == '.')) ++at;
   return at < revision.size() && (revision[at] == 'G' || revision[at] == 'g') ? 0 : 1;
 }
 std::string GSMInfo_WavecomCDMA::GetManufacturer() {
@@ -1062,7 +1062,7 @@ int GSMInfo_WavecomCDMA::GetPinState() {
                                       {"UIM PIN", info::kSimPin},   {"UIM PUK2", info::kSimPuk2}, {"UIM PUK", info::kSimPuk},
                                       {"BLOCKED", info::kSimBlocked}};
   for (const State& s : kStates) {
-    if (Contains(buffer, s.text)) return s.state;
+    if (InfoModelsContains(buffer, s.text)) return s.state;
   }
   return info::kSimUnknown;
 }
@@ -1074,7 +1074,7 @@ int GSMInfo_WavecomCDMA::EnterPin(std::string_view code, std::string_view second
   std::string answer;
   const int result = SendOnce(line, &answer);
   if (result == 0 && answer.empty()) return 0;
-  if (result == 2 || Contains(answer, "ERROR")) return 2;
+  if (result == 2 || InfoModelsContains(answer, "ERROR")) return 2;
   (void)WaitSimIndication(*this, 10, false);
   if (result == 1 && ClearsPinLockAfterEntry() == 1) return SendOnce(plat::Format("+CLCK=\"SC\",0,%s", code));
   return result;
@@ -1129,9 +1129,9 @@ int GSMInfo_Zentax::GetOperator(std::string* name, std::size_t size) {
   const bool numericFormat = info::NumberAt(f, 1) && f[1].number == 2;
   if (!numericFormat && info::NumberAt(f, 0) && info::NumberAt(f, 1) && info::TextAt(f, 2)) {
     // The card puts two characters in front of the name.
-    *name = Cut(f[2].text.size() > 2 ? std::string_view(f[2].text).substr(2) : std::string_view(), size);
+    *name = InfoModelsCut(f[2].text.size() > 2 ? std::string_view(f[2].text).substr(2) : std::string_view(), size);
   } else {
-    *name = Cut(info::OperatorFromValue(value), size);
+    *name = InfoModelsCut(info::OperatorFromValue(value), size);
   }
   return result;
 }
@@ -1190,13 +1190,13 @@ void ReadNovatelIdentity(CATChannel& channel, std::string_view command, std::str
   ChannelSyntaxScope once(channel, 1);
   if (!channel.Send(command, true)) return;
   std::string answer;
-  for (int i = 0; i < 4 && channel.CheckResult(answer) == 0 && answer.size() < kChunkSize; ++i) {
-    std::vector<char> chunk(kChunkSize - answer.size() + 1, '\0');
+  for (int i = 0; i < 4 && channel.CheckResult(answer) == 0 && answer.size() < kInfoModelsChunkSize; ++i) {
+    std::vector<char> chunk(kInfoModelsChunkSize - answer.size() + 1, '\0');
     if (channel.ReadResponse(chunk.data(), static_cast<std::uint32_t>(chunk.size()), false, false)) answer.append(chunk.data());
   }
   if (answer.size() <= 2) return;
   const std::string_view text = std::string_view(answer).substr(2);
-  cache = Cut(text.substr(0, text.find("\r\n")), width);
+  cache = InfoModelsCut(text.substr(0, text.find("\r\n")), width);
 }
 
 }  // namespace
@@ -1314,7 +1314,7 @@ std::string GSMInfo_FISIO825::GetSerialNumber() {
   const int first = Query("+CGSN", &value, kIdentityBuffer);
   if (first == 1 || Query("+CGSN", &value, kIdentityBuffer) == 2) {
     if (Query("+CGSN", &value, kIdentityBuffer) == 1) {
-      serialNumber_ = Cut(value, kSerialSize);
+      serialNumber_ = InfoModelsCut(value, kSerialSize);
     } else {
       identityReadFailed_ = true;
     }
@@ -1326,7 +1326,7 @@ std::string GSMInfo_FISIO825::GetSerialNumber() {
     text = TextBetweenLineEnds(buffer.data(), true);
   }
   if (text) {
-    serialNumber_ = Cut(*text, kSerialSize);
+    serialNumber_ = InfoModelsCut(*text, kSerialSize);
   } else {
     identityReadFailed_ = true;
   }
@@ -1366,7 +1366,7 @@ int ValueReadTwice(CGSMInfo_Generic& info, std::string_view command, std::size_t
   if (!info.ReadResponse(buffer.data(), static_cast<std::uint32_t>(buffer.size()), true, true)) return result;
   const std::optional<std::string> text = TextBetweenLineEnds(buffer.data(), false);
   if (!text) return result;
-  *value = atresponse::StripValue(Cut(*text, size + 1));
+  *value = atresponse::StripValue(InfoModelsCut(*text, size + 1));
   return 1;
 }
 

@@ -18,7 +18,7 @@ namespace dravinsel {
 namespace {
 
 constexpr int kNoPlace = 0;
-constexpr std::uint32_t kPiece = 1026;
+constexpr std::uint32_t kVCardContactMemoryPiece = 1026;
 constexpr std::uint32_t kNumberTypeNames[] = {17001, 17002, 17003, 17004, 17005};  // "None" ... "Mobile"
 
 // One row of the capability table.
@@ -99,7 +99,7 @@ std::int32_t& Place(ContactFieldLimits& l, int place) {
   }
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
+std::vector<std::string_view> VCardContactMemorySplit(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   std::size_t from = 0;
   for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, from)) {
@@ -133,9 +133,9 @@ bool RowMatches(std::string_view line, std::string_view property) {
 void ApplyLine(std::string_view line, ContactFieldLimits& limits, bool& cgKept) {
   for (const CapabilityRow& row : kRows) {
     if (!RowMatches(line, row.property)) continue;
-    const std::vector<std::string_view> parts = Split(line, ':');
+    const std::vector<std::string_view> parts = VCardContactMemorySplit(line, ':');
     if (parts.size() >= 2 && row.place != kNoPlace) {
-      const std::vector<std::string_view> lengths = Split(parts[1], ';');
+      const std::vector<std::string_view> lengths = VCardContactMemorySplit(parts[1], ';');
       const std::size_t e = std::min<std::size_t>(static_cast<std::size_t>(row.element), lengths.size() - 1);
       if (const int value = Decimal(lengths[e]); value >= 1) Place(limits, row.place) = value;
     }
@@ -379,7 +379,7 @@ int CVCardContactMemory::WriteVCard(std::string_view vcard, int index) {
     return 0;
   }
   std::string answer;
-  char piece[kPiece + 1];
+  char piece[kVCardContactMemoryPiece + 1];
   for (int reads = 0; reads < 5 && answer.find("CONNECT\r\n") == std::string::npos; ++reads) {
     std::uint32_t got = 0;
     if (ReadRaw(piece, sizeof piece, &got) == 0 || got == 0) break;

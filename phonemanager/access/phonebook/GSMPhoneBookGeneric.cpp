@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-nuvgprs::CLogClient* LoggerOf(IPortChannel* transport) { return transport ? transport->GetLogger() : nullptr; }
+nuvgprs::CLogClient* GSMPhoneBookGenericLoggerOf(IPortChannel* transport) { return transport ? transport->GetLogger() : nullptr; }
 
 // In the GSM alphabet the Greek capitals are the codes 0x10 to 0x1A and the
 // characters of the extension table (the euro sign, brackets ...) begin with
@@ -34,7 +34,7 @@ constexpr std::size_t kMaxAnsiCharBytes = 4;
 // What a caller's buffer of `size` characters (its end included) keeps: the
 // limits are the phone's, in characters, so a multi-byte character counts
 // one and is never split.
-std::string Cut(std::string_view text, std::size_t size) { return plat::CutAnsiChars(text, size > 0 ? size - 1 : 0); }
+std::string GSMPhoneBookGenericCut(std::string_view text, std::size_t size) { return plat::CutAnsiChars(text, size > 0 ? size - 1 : 0); }
 
 // The channel's item types, for the trace of a field that is not a name.
 int ListItemType(const info::AnswerField& field) {
@@ -63,14 +63,14 @@ int GSMPhoneBook_Generic::GetStorages() {
   for (const info::AnswerField& field : info::SplitAnswerFields(value)) {
     if (field.IsGroupEnd()) continue;
     if (!field.IsText()) {
-      nuvgprs::LogTraceRes(LoggerOf(transport()), 'W', 2, kTraceMemorySyntax, ListItemType(field));
+      nuvgprs::LogTraceRes(GSMPhoneBookGenericLoggerOf(transport()), 'W', 2, kTraceMemorySyntax, ListItemType(field));
       continue;
     }
     const std::optional<int> position = phonebook::StoragePosition(field.text, StorageNames());
     if (position) {
       storageMask_ |= 1 << *position;
     } else {
-      nuvgprs::LogTraceRes(LoggerOf(transport()), 'D', 2, kTraceUnknownMemory, field.text);
+      nuvgprs::LogTraceRes(GSMPhoneBookGenericLoggerOf(transport()), 'D', 2, kTraceUnknownMemory, field.text);
     }
   }
   return storageMask_;
@@ -83,7 +83,7 @@ int GSMPhoneBook_Generic::GetStorage(int* used, int* total) {
   if (Query("+CPBS?", &value) != 1) return currentStorage_;
   const info::AnswerFields fields = info::SplitAnswerFields(value);
   if (!info::TextAt(fields, 0)) {
-    nuvgprs::LogTraceRes(LoggerOf(transport()), 'W', 2, kTraceMemorySyntax, fields.empty() ? 0 : ListItemType(fields[0]));
+    nuvgprs::LogTraceRes(GSMPhoneBookGenericLoggerOf(transport()), 'W', 2, kTraceMemorySyntax, fields.empty() ? 0 : ListItemType(fields[0]));
     return currentStorage_;
   }
   const phonebook::CurrentStorage current = phonebook::CurrentStorageFromValue(value, StorageNames());
@@ -91,7 +91,7 @@ int GSMPhoneBook_Generic::GetStorage(int* used, int* total) {
   if (current.position) {
     currentStorage_ = 1 << *current.position;
   } else {
-    nuvgprs::LogTraceRes(LoggerOf(transport()), 'D', 2, kTraceUnknownMemory, current.name);
+    nuvgprs::LogTraceRes(GSMPhoneBookGenericLoggerOf(transport()), 'D', 2, kTraceUnknownMemory, current.name);
   }
   if (current.used >= 0 && used) *used = current.used;
   if (current.total >= 0 && total) *total = current.total;
@@ -245,7 +245,7 @@ std::optional<PhoneBookEntry> GSMPhoneBook_Generic::DecodeAndNote(const phoneboo
                                                                   const CGSMCharset& charset) {
   std::optional<PhoneBookEntry> entry = DecodeEntry(fields, charset);
   if (entry && entry->lossy) {
-    nuvgprs::LogTrace(LoggerOf(transport()), 'W', 2,
+    nuvgprs::LogTrace(GSMPhoneBookGenericLoggerOf(transport()), 'W', 2,
                       "Phonebook entry %d: the name holds characters the ANSI page cannot show; it stays on the phone as it is",
                       entry->index);
     lossyNames_.insert(entry->text);
@@ -262,7 +262,7 @@ bool GSMPhoneBook_Generic::NameMayBeDigits(const CGSMCharset& charset) const {
   return NameMayBeNumber() || charset.GetMode() == CGSMCharset::kModeUcs2;
 }
 
-void GSMPhoneBook_Generic::TraceBadSyntax() { nuvgprs::LogTraceRes(LoggerOf(transport()), 'D', 2, kTraceBadSyntax); }
+void GSMPhoneBook_Generic::TraceBadSyntax() { nuvgprs::LogTraceRes(GSMPhoneBookGenericLoggerOf(transport()), 'D', 2, kTraceBadSyntax); }
 
 int GSMPhoneBook_Generic::ReadEntry(std::string* number, std::size_t numberSize, std::string* text, std::size_t textSize,
                                     int index) {
@@ -283,8 +283,8 @@ int GSMPhoneBook_Generic::ReadEntry(std::string* number, std::size_t numberSize,
   }
   const std::optional<PhoneBookEntry> entry = DecodeAndNote(*fields, charset);
   if (!entry) return result;
-  if (number) *number = Cut(entry->number, numberSize);
-  if (text) *text = Cut(entry->text, textSize);
+  if (number) *number = GSMPhoneBookGenericCut(entry->number, numberSize);
+  if (text) *text = GSMPhoneBookGenericCut(entry->text, textSize);
   if (text && entry->lossy) lossyNames_.insert(*text);  // the form the caller holds
   return result;
 }
@@ -297,7 +297,7 @@ GSMPhoneBook_Generic::Range GSMPhoneBook_Generic::NormalisedRange(int first, int
 
 bool GSMPhoneBook_Generic::ParseCompleteLines(std::string& buffer, std::string_view prefix, const CGSMCharset& charset,
                                               const EntrySink& sink, Listing& listing, std::optional<int>* result) {
-  nuvgprs::CLogClient* log = LoggerOf(transport());
+  nuvgprs::CLogClient* log = GSMPhoneBookGenericLoggerOf(transport());
   const std::size_t lastEnd = buffer.rfind(kLineEnd);
   if (lastEnd == std::string::npos) return true;
   std::string complete = buffer.substr(0, lastEnd + kLineEnd.size());
@@ -349,7 +349,7 @@ bool GSMPhoneBook_Generic::ParseCompleteLines(std::string& buffer, std::string_v
 
 int GSMPhoneBook_Generic::ReadListingAnswer(std::string_view prefix, std::size_t limitBytes, const CGSMCharset& charset,
                                             const EntrySink& sink, Listing listing) {
-  nuvgprs::CLogClient* log = LoggerOf(transport());
+  nuvgprs::CLogClient* log = GSMPhoneBookGenericLoggerOf(transport());
   std::string pending;
   std::vector<char> chunk(std::max<std::size_t>(limitBytes, 2) + 1);
   const std::size_t readSize = chunk.size();

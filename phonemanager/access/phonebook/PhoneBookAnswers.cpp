@@ -13,7 +13,7 @@ namespace {
 using info::AnswerField;
 using info::AnswerFields;
 
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kPhoneBookAnswersLineEnd = "\r\n";
 
 }  // namespace
 
@@ -230,9 +230,9 @@ void RepairQuotes(std::string& buffer, std::size_t lineStart, std::size_t lineEn
 }
 
 int IsEntryAnswerComplete(std::string& buffer, std::string_view prefix, const EntryLineRule& rule) {
-  const std::size_t lastEnd = buffer.rfind(kLineEnd);
+  const std::size_t lastEnd = buffer.rfind(kPhoneBookAnswersLineEnd);
   if (lastEnd == std::string::npos) return 0;
-  const std::string_view tail = std::string_view(buffer).substr(lastEnd + kLineEnd.size());
+  const std::string_view tail = std::string_view(buffer).substr(lastEnd + kPhoneBookAnswersLineEnd.size());
   if (!tail.empty() && tail.find(prefix) == std::string_view::npos) return 0;
   const auto wellFormed = [&](std::size_t at) {
     return EntryFromValue(info::AnswerValue(std::string_view(buffer).substr(at)), rule.textMayBeNumber) ? 1 : 0;

@@ -33,7 +33,7 @@ class ScopedFlag {
 
 // A name cut to the phone's limit in characters (a multi-byte character of
 // the ANSI page counts one and is never split); a negative limit keeps all.
-std::string CutTo(std::string_view text, int length) {
+std::string PhoneBookModelsCutTo(std::string_view text, int length) {
   return length < 0 ? std::string(text) : plat::CutAnsiChars(text, static_cast<std::size_t>(length));
 }
 
@@ -88,7 +88,7 @@ bool PhoneBookNumbersInCharset::NumbersCoded(const CGSMCharset& charset) { retur
 std::string PhoneBookNumbersInCharset::NumberForWriting(std::string_view number, const CGSMCharset& charset) {
   std::string kept(number.substr(0, kNumberWork));
   FilterForWriting(kept);
-  kept = CutTo(std::move(kept), numberLength_);
+  kept = PhoneBookModelsCutTo(std::move(kept), numberLength_);
   return NumbersCoded(charset) ? charset.EncodeFromAnsi(kept, kNumberWork, true) : kept;
 }
 
@@ -157,7 +157,7 @@ PhoneBookNormalisedNumbers::PhoneBookNormalisedNumbers(IPortChannel* transport)
 std::string PhoneBookNormalisedNumbers::NumberForWriting(std::string_view number, const CGSMCharset& /*charset*/) {
   std::string kept(number);
   NormaliseNumber(kept);
-  return CutTo(std::move(kept), numberLength_);
+  return PhoneBookModelsCutTo(std::move(kept), numberLength_);
 }
 
 // --- MARVO ------------------------------------------------------------------------------
@@ -281,15 +281,15 @@ int GSMPhoneBook_WavecomCDMA::WriteEntry(std::string_view number, std::string_vi
   // No character set is chosen: a Unicode name goes as "80" and UCS2 digits.
   const std::string kept = NumberForWriting(number.substr(0, kNumberWork), CGSMCharset(CGSMCharset::kModeGsm));
   const int type = IsInternational(number) ? phonebook::kTypeInternational : phonebook::kTypeNational;
-  const std::string part = CutTo(text, textLength);
+  const std::string part = PhoneBookModelsCutTo(text, textLength);
   std::string name;
   if (unicodeWish) {
     int unicodeLength = 0;
     GetTextAndNumberLength(&unicodeLength, nullptr);
-    const std::string cut = CutTo(part, 2 * unicodeLength);
+    const std::string cut = PhoneBookModelsCutTo(part, 2 * unicodeLength);
     name = "80" + CGSMCharset(CGSMCharset::kModeUcs2).EncodeName(cut, kTextBufferBytes - 3, true);
   } else {
-    name = CutTo(atcommand::QuoteText(part), textLength_);
+    name = PhoneBookModelsCutTo(atcommand::QuoteText(part), textLength_);
   }
   if (index < 0) return Execute(plat::Format("+CPBW=,\"%s\",%u,\"%s\"", kept, unsigned(type), name));
   if (kept.empty() && text.empty()) return Execute(plat::Format("+CPBW=%u", unsigned(index)));
@@ -302,10 +302,10 @@ std::optional<PhoneBookEntry> GSMPhoneBook_WavecomCDMA::DecodeEntry(const phoneb
   entry.index = fields.index;
   entry.number = phonebook::DeliveredNumber(fields.number, fields.type).substr(0, PhoneBookEntry::kNumberMax);
   entry.text = fields.text.starts_with("80")
-                   ? CutTo(CGSMCharset(CGSMCharset::kModeUcs2)
+                   ? PhoneBookModelsCutTo(CGSMCharset(CGSMCharset::kModeUcs2)
                                .DecodeToAnsi(fields.text.substr(2), 4 * PhoneBookEntry::kTextMax, true, &entry.lossy),
                            static_cast<int>(PhoneBookEntry::kTextMax))
-                   : CutTo(fields.text, static_cast<int>(PhoneBookEntry::kTextMax));
+                   : PhoneBookModelsCutTo(fields.text, static_cast<int>(PhoneBookEntry::kTextMax));
   return entry;
 }
 

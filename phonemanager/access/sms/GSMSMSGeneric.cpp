@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t kListTimeoutPerMessageMs = 500;
 constexpr std::size_t kBytesPerMessage = 512;
-constexpr std::uint32_t kChunkSize = 1026;
+constexpr std::uint32_t kGSMSMSGenericChunkSize = 1026;
 constexpr std::size_t kMaxListingBuffer = 1u << 20;  // what one listing answer may cost at most
 // Far more than an entry's header line and the longest PDU in hexadecimal
 // (two digits for each of at most 176 octets).
@@ -183,7 +183,7 @@ int GSMSMS_Generic::PrepareListing() {
 }
 
 bool GSMSMS_Generic::ReadChunk(std::string& pending) {
-  char chunk[kChunkSize + 1];
+  char chunk[kGSMSMSGenericChunkSize + 1];
   chunk[0] = '\0';
   if (ReadResponse(chunk, sizeof chunk, false, false) == 0 || chunk[0] == '\0') return false;
   pending.append(chunk);
@@ -235,7 +235,7 @@ int GSMSMS_Generic::ListOnce(int n, int stat, const ListingPlan& plan, const Rec
   if (Send(command, true) == 0) return 0;
   if (plan.pauseAfterSimListMs != 0 && plan.memory == sms::kSimStorage) plat::Sleep(plan.pauseAfterSimListMs);
   const std::size_t limit =
-      std::min(std::max(static_cast<std::size_t>(n + 1) * kBytesPerMessage, std::size_t{2} * kChunkSize), kMaxListingBuffer);
+      std::min(std::max(static_cast<std::size_t>(n + 1) * kBytesPerMessage, std::size_t{2} * kGSMSMSGenericChunkSize), kMaxListingBuffer);
   std::string pending;
   const atresponse::ResultTexts texts = ResultTexts();
   ListingScan scan(texts);  // each chunk searched once, however long the answer grows

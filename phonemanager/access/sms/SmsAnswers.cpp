@@ -35,13 +35,13 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-void SkipBlanks(std::string_view& text) {
+void SmsAnswersSkipBlanks(std::string_view& text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
 }
 
 // A decimal number at the front (blanks skipped before it), bounded to int.
-std::optional<int> ReadNumber(std::string_view& text) {
-  SkipBlanks(text);
+std::optional<int> SmsAnswersReadNumber(std::string_view& text) {
+  SmsAnswersSkipBlanks(text);
   std::size_t n = 0;
   long value = 0;
   while (n < text.size() && std::isdigit(static_cast<unsigned char>(text[n])) != 0) {
@@ -54,7 +54,7 @@ std::optional<int> ReadNumber(std::string_view& text) {
 }
 
 bool SkipComma(std::string_view& text) {
-  SkipBlanks(text);
+  SmsAnswersSkipBlanks(text);
   if (text.empty() || text.front() != ',') return false;
   text.remove_prefix(1);
   return true;
@@ -62,7 +62,7 @@ bool SkipComma(std::string_view& text) {
 
 std::optional<int> WholeNumber(std::string_view text) {
   text = Trimmed(text);
-  std::optional<int> n = ReadNumber(text);
+  std::optional<int> n = SmsAnswersReadNumber(text);
   if (!n || !Trimmed(text).empty()) return std::nullopt;
   return n;
 }
@@ -89,7 +89,7 @@ std::optional<int> NumberAfter(std::string_view response, std::string_view prefi
   const std::size_t at = FindAfter(response, prefix);
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view rest = response.substr(at);
-  return ReadNumber(rest);
+  return SmsAnswersReadNumber(rest);
 }
 
 // Reads octets of a TPDU with every step checked against what is present.
@@ -148,11 +148,11 @@ std::optional<EntryHeader> ParseEntryHeader(std::string_view text, bool withInde
   const std::size_t end = LineEnd(text);
   std::string_view line = text.substr(0, end);
   if (withIndex) {
-    const std::optional<int> index = ReadNumber(line);
+    const std::optional<int> index = SmsAnswersReadNumber(line);
     if (!index || !SkipComma(line)) return std::nullopt;
     header.index = *index;
   }
-  const std::optional<int> status = ReadNumber(line);
+  const std::optional<int> status = SmsAnswersReadNumber(line);
   if (!status) return std::nullopt;
   header.status = *status;
   const std::vector<std::string_view> rest = Fields(line);
@@ -305,7 +305,7 @@ std::optional<plat::SystemTime> ParseTextModeTime(std::string_view text) {
   }
   if (commas < 2) return std::nullopt;
   std::string_view s = line.substr(at);
-  SkipBlanks(s);
+  SmsAnswersSkipBlanks(s);
   if (!s.empty() && s.front() == '"') s.remove_prefix(1);
   // yy/MM/dd,hh:mm:ss: two digits each, tens first, at fixed places.
   static constexpr char kSeparators[6] = {'/', '/', ',', ':', ':', '\0'};

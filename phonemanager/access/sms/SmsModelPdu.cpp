@@ -46,7 +46,7 @@ Layout LayoutOf(std::string_view line) {
   return l;
 }
 
-int Decimal(std::uint8_t octet) {
+int SmsModelPduDecimal(std::uint8_t octet) {
   const unsigned units = octet >> 4;
   const unsigned tens = octet & 0x0F;
   return static_cast<int>((units <= 9 ? units : 0) + 10 * (tens <= 9 ? tens : 0));
@@ -54,7 +54,7 @@ int Decimal(std::uint8_t octet) {
 
 // A stamp read as the phone's local time (its zone octet skipped), as UTC.
 plat::FileTime LocalStamp(std::span<const std::uint8_t> ts, bool yearWindow) {
-  const int yy = Decimal(ts[0]);
+  const int yy = SmsModelPduDecimal(ts[0]);
   const int currentYear = plat::LocalNow().year;
   int year = 2000 + yy;
   if (yearWindow) {
@@ -65,11 +65,11 @@ plat::FileTime LocalStamp(std::span<const std::uint8_t> ts, bool yearWindow) {
   }
   plat::SystemTime t;
   t.year = static_cast<std::uint16_t>(year);
-  t.month = static_cast<std::uint16_t>(Decimal(ts[1]));
-  t.day = static_cast<std::uint16_t>(Decimal(ts[2]));
-  t.hour = static_cast<std::uint16_t>(Decimal(ts[3]));
-  t.minute = static_cast<std::uint16_t>(Decimal(ts[4]));
-  t.second = static_cast<std::uint16_t>(Decimal(ts[5]));
+  t.month = static_cast<std::uint16_t>(SmsModelPduDecimal(ts[1]));
+  t.day = static_cast<std::uint16_t>(SmsModelPduDecimal(ts[2]));
+  t.hour = static_cast<std::uint16_t>(SmsModelPduDecimal(ts[3]));
+  t.minute = static_cast<std::uint16_t>(SmsModelPduDecimal(ts[4]));
+  t.second = static_cast<std::uint16_t>(SmsModelPduDecimal(ts[5]));
   const std::optional<plat::FileTime> local = plat::ToFileTime(t);
   const std::optional<plat::FileTime> utc = local ? plat::LocalToUtc(*local) : std::nullopt;
   return utc.value_or(plat::FileTimeNow());

@@ -18,7 +18,7 @@ using SubmitPlan = GSMSMS_Generic::SubmitPlan;
 
 namespace {
 
-constexpr std::size_t kMaxServiceCentreDigits = 32;
+constexpr std::size_t kSmsModelsMaxServiceCentreDigits = 32;
 constexpr int kReadStatusOfSomePhones = 25;
 // The storages of a phone that knows its SIM memory only.
 constexpr sms::StorageTable kSimOnlyNames = {"SM", "", "", "", "", "", "", "", "", ""};
@@ -65,7 +65,7 @@ struct SmsModelBodies {
   static int NormalisedServiceCentre(GSMSMS_Generic& self, std::string_view number) {
     std::string normalised(number);
     self.NormaliseNumber(normalised);
-    if (normalised.size() >= kMaxServiceCentreDigits) return 2;
+    if (normalised.size() >= kSmsModelsMaxServiceCentreDigits) return 2;
     return self.Execute(plat::Format("+CSCA=\"%s\",%u", normalised, self.IsInternational(number) != 0 ? 145u : 129u));
   }
 

@@ -14,7 +14,7 @@ constexpr std::uint32_t kThreadStart = 10004;
 constexpr std::uint32_t kThreadEnd = 10005;
 constexpr const char* kWorkerName = "CBackGSMInfo::WorkerThread";
 
-std::string Cut(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
+std::string BackGSMInfoCut(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
 
 void AppendItems(const UserDataList* source, PolledMessageList& target) {
   if (source == nullptr) return;
@@ -47,8 +47,8 @@ CBackGSMInfo::CBackGSMInfo(nuvgprs::CLogClient* log, IMainFrame* frame, plat::Wi
       cookie_(NextThreadCookie()),
       period_(periodMs),
       line_(line) {
-  snapshot_.manufacturer = Cut(manufacturer, GSMInfoSnapshot::kNameMax);
-  snapshot_.model = Cut(model, GSMInfoSnapshot::kNameMax);
+  snapshot_.manufacturer = BackGSMInfoCut(manufacturer, GSMInfoSnapshot::kNameMax);
+  snapshot_.model = BackGSMInfoCut(model, GSMInfoSnapshot::kNameMax);
   if (!thread_.Start([this] { return Worker(); }, "poll thread")) {
     nuvgprs::LogTrace(log_, 'E', 1, "CBackGSMInfo: the thread could not be started");
   }

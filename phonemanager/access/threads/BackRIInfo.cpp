@@ -14,10 +14,10 @@
 namespace dravinsel {
 namespace {
 
-constexpr std::uint32_t kThreadStart = 10004;
-constexpr std::uint32_t kThreadEnd = 10005;
-constexpr const char* kWorkerName = "CBackRIInfo::WorkerThread";
-constexpr std::string_view kSettingsKey = "Software\\NUV\\Dravinsel\\Settings";
+constexpr std::uint32_t kBackRIInfoThreadStart = 10004;
+constexpr std::uint32_t kBackRIInfoThreadEnd = 10005;
+constexpr const char* kBackRIInfoWorkerName = "CBackRIInfo::WorkerThread";
+constexpr std::string_view kBackRIInfoSettingsKey = "Software\\NUV\\Dravinsel\\Settings";
 constexpr std::string_view kRingFileValue = "RingFile";
 
 CSerialChannel* SerialOf(IPortChannel* transport) {
@@ -61,7 +61,7 @@ CBackRIInfo::CBackRIInfo(nuvgprs::CLogClient* log, IMainFrame* frame, plat::Wind
 CBackRIInfo::~CBackRIInfo() { Terminate(); }
 
 void CBackRIInfo::SetUpRingFile() {
-  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, kSettingsKey);
+  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, kBackRIInfoSettingsKey);
   ringFile_ = key ? key.GetString(kRingFileValue) : std::string();
   if (!ringFile_.empty()) return;
   // The system's own ring sound stands beside the installation.
@@ -154,7 +154,7 @@ bool CBackRIInfo::HoldWhileProgress() {
 }
 
 std::uint32_t CBackRIInfo::Worker() {
-  nuvgprs::LogTraceRes(log_, 'T', 1, kThreadStart, kWorkerName, plat::CurrentThreadId());
+  nuvgprs::LogTraceRes(log_, 'T', 1, kBackRIInfoThreadStart, kBackRIInfoWorkerName, plat::CurrentThreadId());
   std::shared_ptr<plat::Event> ring;
   for (;;) {
     if (device_ == nullptr || device_->GetTransport() == nullptr) break;
@@ -177,7 +177,7 @@ std::uint32_t CBackRIInfo::Worker() {
   }
   if (stopwatch_.running) stopwatch_.Stop();
   acknowledge_.Set();
-  nuvgprs::LogTraceRes(log_, 'T', 1, kThreadEnd, kWorkerName, plat::CurrentThreadId());
+  nuvgprs::LogTraceRes(log_, 'T', 1, kBackRIInfoThreadEnd, kBackRIInfoWorkerName, plat::CurrentThreadId());
   return 0;
 }
 

@@ -77,7 +77,7 @@ bool RuleApplies(const ContactFieldRule& rule, unsigned mask, unsigned mask2) {
   return ((rule.secondMask ? mask2 : mask) & rule.bit) == 0;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) { return plat::AnsiEqualNoCase(a, b); }
+bool ContactCompareEqualNoCase(std::string_view a, std::string_view b) { return plat::AnsiEqualNoCase(a, b); }
 
 bool SameDateTime(const plat::SystemTime& a, const plat::SystemTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
@@ -113,7 +113,7 @@ bool CContact::MatchesField(const CContact& other, const ContactFieldRule& rule)
   if (rule.photo) {
     equal = FilterBase64(own) == FilterBase64(theirs);
   } else {
-    equal = rule.ignoreCase ? EqualNoCase(own, theirs) : own == theirs;
+    equal = rule.ignoreCase ? ContactCompareEqualNoCase(own, theirs) : own == theirs;
   }
   if (rule.type) equal = equal && IntField(*rule.type) == other.IntField(*rule.type);
   return equal;
@@ -130,7 +130,7 @@ bool CContact::FullFieldsMatch(const CContact& other, unsigned mask, unsigned ma
 
 int CContact::Matches(const CContact& other, int kind, unsigned mask, unsigned mask2) const {
   const bool samePosition = GetVCardPosition() == other.GetVCardPosition();
-  const auto same = [&](ContactField field) { return EqualNoCase(GetText(field), other.GetText(field)); };
+  const auto same = [&](ContactField field) { return ContactCompareEqualNoCase(GetText(field), other.GetText(field)); };
   const bool names = same(F::FirstName) && same(F::LastName);
   bool match = false;
   switch (kind) {
@@ -228,7 +228,7 @@ int CContact::MatchScore(const CContact& other) const {
                                        {F::Comment, 1}};
   int score = storedInVCard_ == other.storedInVCard_ ? 1 : 0;
   const auto add = [&score](const std::string& own, const std::string& theirs, int points) {
-    if (own.empty() || !EqualNoCase(own, theirs)) return;
+    if (own.empty() || !ContactCompareEqualNoCase(own, theirs)) return;
     score += points + (own == theirs ? 1 : 0);
   };
   for (const Points& p : kPoints) add(GetText(p.field), other.GetText(p.field), p.points);
@@ -275,7 +275,7 @@ void CContact::ResolveCallerGroup(std::span<const CallerGroupEntry> table) {
   bool idMatch = false;
   bool idMatchUnnamed = false;
   for (const CallerGroupEntry& group : table) {
-    if (EqualNoCase(group.name, name)) {
+    if (ContactCompareEqualNoCase(group.name, name)) {
       nameMatch = group.id;
       if (group.id == id) break;
     }

@@ -21,7 +21,7 @@
 namespace dravinsel {
 namespace {
 
-constexpr std::string_view kHideCaller = "#31#";
+constexpr std::string_view kContactNumberHideCaller = "#31#";
 constexpr std::string_view kPhoneAnswer = "+CPBR:";
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -42,7 +42,7 @@ std::string CountryCode() { return GetNumberConversionParams().internationalCode
 // than losing its tail.
 std::string ConvertForm(NumberDisplay mode, std::string_view number) {
   const std::string clean = CleanNumber(number);
-  const std::string_view digits = StartsWith(clean, kHideCaller) ? std::string_view(clean).substr(4) : clean;
+  const std::string_view digits = StartsWith(clean, kContactNumberHideCaller) ? std::string_view(clean).substr(4) : clean;
   if (digits.size() > kMaxNumberInput) return clean;
   if (mode == NumberDisplay::International) return ToInternationalForm(CountryCode(), number);
   if (mode == NumberDisplay::National) return ToNationalForm(CountryCode(), number);
@@ -55,8 +55,8 @@ std::optional<std::string_view> AfterHideCaller(std::string_view text) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!IsDialChar(text[i]) && text[i] != '+') continue;
-    if (text[i] != kHideCaller[kept]) return std::nullopt;
-    if (++kept == kHideCaller.size()) return text.substr(i + 1);
+    if (text[i] != kContactNumberHideCaller[kept]) return std::nullopt;
+    if (++kept == kContactNumberHideCaller.size()) return text.substr(i + 1);
   }
   return std::nullopt;
 }
@@ -70,7 +70,7 @@ std::string NormaliseAsTyped(std::string_view text) {
   if (StartsWith(number, "+") || (number.size() > 1 && StartsWith(number, "00"))) {
     number = ConvertForm(NumberDisplay::International, number);
   }
-  return afterHide ? std::string(kHideCaller) + number : number;
+  return afterHide ? std::string(kContactNumberHideCaller) + number : number;
 }
 
 std::string Cut(std::string_view text, std::size_t n) { return std::string(text.substr(0, n)); }

@@ -26,11 +26,11 @@ const MobileRange kRanges[] = {
     {"352", false, {"6"}},                                 // Luxembourg
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool MobileNumbersStartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool IsMobileRest(const MobileRange& range, std::string_view rest) {
   for (const std::string_view prefix : range.prefixes) {
-    if (StartsWith(rest, prefix)) return true;
+    if (MobileNumbersStartsWith(rest, prefix)) return true;
   }
   return false;
 }
@@ -44,7 +44,7 @@ const MobileRange* RangeOf(std::string_view countryCode) {
 
 bool IsInternationalMobile(std::string_view digits) {
   for (const MobileRange& range : kRanges) {
-    if (StartsWith(digits, range.countryCode)) return IsMobileRest(range, digits.substr(range.countryCode.size()));
+    if (MobileNumbersStartsWith(digits, range.countryCode)) return IsMobileRest(range, digits.substr(range.countryCode.size()));
   }
   return false;
 }
@@ -52,12 +52,12 @@ bool IsInternationalMobile(std::string_view digits) {
 }  // namespace
 
 bool IsMobileNumberFor(std::string_view countryCode, std::string_view number) {
-  if (StartsWith(number, "+")) return IsInternationalMobile(number.substr(1));
-  if (StartsWith(number, "00")) return IsInternationalMobile(number.substr(2));
+  if (MobileNumbersStartsWith(number, "+")) return IsInternationalMobile(number.substr(1));
+  if (MobileNumbersStartsWith(number, "00")) return IsInternationalMobile(number.substr(2));
   const MobileRange* range = RangeOf(countryCode);
   if (range == nullptr) return false;
   if (!range->trunkZero) return IsMobileRest(*range, number);
-  return StartsWith(number, "0") && IsMobileRest(*range, number.substr(1));
+  return MobileNumbersStartsWith(number, "0") && IsMobileRest(*range, number.substr(1));
 }
 
 }  // namespace dravinsel

@@ -5,7 +5,7 @@
 namespace dravinsel {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_phonebookLimitsMutex;
 PhonebookLimits g_limits;
 
 }  // namespace
@@ -24,19 +24,19 @@ int PhonebookLimits::MaxNumberFor(int storage) const {
 }
 
 PhonebookLimits GetPhonebookLimits() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_phonebookLimitsMutex);
   return g_limits;
 }
 
 void SetPhonebookLimits(const PhonebookLimits& limits) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_phonebookLimitsMutex);
   g_limits = limits;
 }
 
 void ResetPhonebookLimits() { SetPhonebookLimits(PhonebookLimits{}); }
 
 void SetPhonebookModesFromCapabilities(unsigned unsupportedFields, unsigned unsupportedFields2) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_phonebookLimitsMutex);
   g_limits.emailMode = (unsupportedFields & kCapabilityEmailFlag) != 0 ? 1 : 2;
   g_limits.addressMode = (unsupportedFields2 & kCapabilityAddressFlag) != 0 ? 1 : 2;
 }

@@ -14,7 +14,7 @@ bool InVCardMemory(const CContact& contact) {
 
 enum class Memory { None, Sim, Phone, VCard };
 
-Memory MemoryOf(int storageCode) {
+Memory ContactMemoryRulesMemoryOf(int storageCode) {
   switch (storageCode) {
     case storage::kSim:
     case storage::kSimOverLimit:
@@ -45,7 +45,7 @@ void CContactMemoryRules::Configure(CMemorySlots* simMap, CMemorySlots* phoneMap
 }
 
 CMemorySlots* CContactMemoryRules::MapForStorage(int storageCode) const {
-  switch (MemoryOf(storageCode)) {
+  switch (ContactMemoryRulesMemoryOf(storageCode)) {
     case Memory::Sim:
       return simMap_;
     case Memory::Phone:
@@ -71,7 +71,7 @@ int CContactMemoryRules::IsContactStorageFull(const CContactNumber& entry, const
                                               int& limit) const {
   if (!InVCardMemory(contact)) return 0;
   const Counts c = CountsFor(entry, contact);
-  switch (MemoryOf(entry.GetStorage())) {
+  switch (ContactMemoryRulesMemoryOf(entry.GetStorage())) {
     case Memory::Sim:
       limit = limits_.sim;
       return c.sim >= limits_.sim ? 1 : 0;
@@ -136,7 +136,7 @@ void CContactMemoryRules::PlaceInMap(CContactNumber& entry) const {
   }
   const int position = map->Allocate(&entry);
   // A vCard number under per-contact vCard keeps its contact's position.
-  if (!(MemoryOf(entry.GetStorage()) == Memory::VCard && limits_.perContactVCard)) entry.SetPosition(position);
+  if (!(ContactMemoryRulesMemoryOf(entry.GetStorage()) == Memory::VCard && limits_.perContactVCard)) entry.SetPosition(position);
 }
 
 void CContactMemoryRules::ChangeStorage(CContactNumber& entry, int newStorage, int newPosition) const {
@@ -282,7 +282,7 @@ int CContactMemoryRules::ApplyTransfer(CContactNumber& entry, CContact& target, 
   }
   // A contact outside the vCard memory (the unnamed group included) keeps
   // no number there: such a number would have no position to be written to.
-  if (MemoryOf(storageCode) == Memory::VCard && !InVCardMemory(target)) {
+  if (ContactMemoryRulesMemoryOf(storageCode) == Memory::VCard && !InVCardMemory(target)) {
     storageCode = storage::kComputer;
     position = -1;
   }
@@ -322,12 +322,12 @@ int CContactMemoryRules::TransferEntries(const std::vector<CContactNumber*>& ent
 
 MemoryPlacement CContactMemoryRules::Finish(MemoryPlacement p, bool found, const CContactNumber& entry) const {
   if (!found) {
-    const bool vCardWithoutPosition = MemoryOf(p.storage) == Memory::VCard && !IsIndexed();
+    const bool vCardWithoutPosition = ContactMemoryRulesMemoryOf(p.storage) == Memory::VCard && !IsIndexed();
     return vCardWithoutPosition ? MemoryPlacement{p.storage, -1} : MemoryPlacement{};
   }
   CMemorySlots* map = MapForStorage(p.storage);
   // Positions a contact's vCard numbers share stay open to its other numbers.
-  const bool shared = MemoryOf(p.storage) == Memory::VCard && limits_.perContactVCard;
+  const bool shared = ContactMemoryRulesMemoryOf(p.storage) == Memory::VCard && limits_.perContactVCard;
   if (map == nullptr || shared) return p;
   if (map->IsIndexed()) {
     map->SetUsed(p.position, true);

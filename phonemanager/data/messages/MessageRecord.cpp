@@ -33,7 +33,7 @@ constexpr plat::FileTime kFirstPhoneTime = 94'354'848'000'000'000ULL;
 
 // Every line end of a text from the phone as CR LF. A CR LF stays one line
 // end (turning each CR into a line end of its own would double them).
-std::string WithCrLf(std::string_view text) {
+std::string MessageRecordWithCrLf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -72,7 +72,7 @@ std::string WithoutCr(std::string_view text) {
   return out;
 }
 
-void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
+void MessageRecordReplaceAll(std::string& s, std::string_view from, std::string_view to) {
   for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
     s.replace(at, from.size(), to);
   }
@@ -106,7 +106,7 @@ CMessageRecord::CMessageRecord() { Reset(); }
 
 CMessageRecord::CMessageRecord(const RawMessageRecord& raw) {
   Reset();
-  const std::string text = WithCrLf(raw.text);
+  const std::string text = MessageRecordWithCrLf(raw.text);
   // The reference of a message that asked for no report is no reference the
   // network will ever quote back; a delivery status means something only in
   // a report (the raw record leaves 0, "delivered", everywhere else).
@@ -347,14 +347,14 @@ int CMessageRecord::GetTextLength() const { return MeasureText(WithoutCr(text_))
 std::string CMessageRecord::BuildPartHeader(std::string_view templ, int part, int count) const {
   std::string h(templ);
   if (h.find("&t") != std::string::npos) {
-    ReplaceAll(h, "&t", title_);
+    MessageRecordReplaceAll(h, "&t", title_);
     h += '\n';
   } else {
     h += ' ';
   }
   if (part > 0 && count > 0) {
-    ReplaceAll(h, "&p", TwoDigits(part));
-    ReplaceAll(h, "&n", TwoDigits(count));
+    MessageRecordReplaceAll(h, "&p", TwoDigits(part));
+    MessageRecordReplaceAll(h, "&n", TwoDigits(count));
   }
   // At most half a message, measured in the message's own units, so that
   // every part keeps room for text.

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::int64_t kTicksPerMinute = 60 * static_cast<std::int64_t>(plat::kFileTimeTicksPerSecond);
 
-std::time_t Now() { return static_cast<std::time_t>(plat::FileTimeToUnix(plat::FileTimeNow())); }
+std::time_t DateTextNow() { return static_cast<std::time_t>(plat::FileTimeToUnix(plat::FileTimeNow())); }
 
 // The date and time of a transition in a given year.
 plat::SystemTime TransitionIn(const plat::SystemTime& rule, int year) {
@@ -81,10 +81,10 @@ std::string FormatDateTime14(std::time_t seconds) {
 }
 
 std::time_t ParseTime14(std::string_view text) {
-  if (text.size() != 14) return Now();
+  if (text.size() != 14) return DateTextNow();
   const auto year = DecimalDigits(text, 0, 4), month = DecimalDigits(text, 4, 2), day = DecimalDigits(text, 6, 2);
   const auto hour = DecimalDigits(text, 8, 2), minute = DecimalDigits(text, 10, 2), second = DecimalDigits(text, 12, 2);
-  if (!year || !month || !day || !hour || !minute || !second) return Now();
+  if (!year || !month || !day || !hour || !minute || !second) return DateTextNow();
   plat::SystemTime local{};
   local.year = static_cast<std::uint16_t>(*year);
   local.month = static_cast<std::uint16_t>(*month);
@@ -94,7 +94,7 @@ std::time_t ParseTime14(std::string_view text) {
   local.second = static_cast<std::uint16_t>(*second);
   const auto localFt = plat::ToFileTime(local);
   const auto utc = localFt ? plat::LocalToUtc(*localFt) : std::nullopt;
-  if (!utc) return Now();
+  if (!utc) return DateTextNow();
   return static_cast<std::time_t>(plat::FileTimeToUnix(*utc));
 }
 

@@ -3,23 +3,23 @@
 namespace dravinsel {
 namespace {
 
-constexpr std::string_view kHideCaller = "#31#";
+constexpr std::string_view kPhoneNumbersHideCaller = "#31#";
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool PhoneNumbersStartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The number without a leading "#31#", and whether it had one.
 std::string_view SetAsideHideCaller(std::string_view number, bool& hidden) {
-  hidden = StartsWith(number, kHideCaller);
-  return hidden ? number.substr(kHideCaller.size()) : number;
+  hidden = PhoneNumbersStartsWith(number, kPhoneNumbersHideCaller);
+  return hidden ? number.substr(kPhoneNumbersHideCaller.size()) : number;
 }
 
 std::string WithHideCaller(bool hidden, std::string number) {
-  return hidden ? std::string(kHideCaller) + number : number;
+  return hidden ? std::string(kPhoneNumbersHideCaller) + number : number;
 }
 
 // "0" followed by the rest, unless the rest already starts with "0".
 std::string NationalZero(std::string_view rest) {
-  if (StartsWith(rest, "0")) return std::string(rest);
+  if (PhoneNumbersStartsWith(rest, "0")) return std::string(rest);
   return "0" + std::string(rest);
 }
 
@@ -58,16 +58,16 @@ std::string ToInternationalForm(std::string_view countryCode, std::string_view n
   number = SetAsideHideCaller(number.substr(0, kMaxNumberInput), hidden);
   std::string result = CleanNumber(number);
   if (countryCode.empty()) return WithHideCaller(hidden, result);
-  if (!StartsWith(result, "+") && result.size() >= 6) {
-    if (StartsWith(result, "00")) {
+  if (!PhoneNumbersStartsWith(result, "+") && result.size() >= 6) {
+    if (PhoneNumbersStartsWith(result, "00")) {
       result = "+" + result.substr(2);
     } else {
-      const std::string_view national = StartsWith(result, "0") ? std::string_view(result).substr(1) : result;
+      const std::string_view national = PhoneNumbersStartsWith(result, "0") ? std::string_view(result).substr(1) : result;
       result = "+" + std::string(countryCode) + std::string(national);
     }
   }
   const std::string prefix = "+" + std::string(countryCode);
-  if (StartsWith(result, prefix) && result.size() > prefix.size() + 1 && result[prefix.size()] == '0') {
+  if (PhoneNumbersStartsWith(result, prefix) && result.size() > prefix.size() + 1 && result[prefix.size()] == '0') {
     result.erase(prefix.size(), 1);
   }
   return WithHideCaller(hidden, result);
@@ -81,12 +81,12 @@ std::string ToNationalForm(std::string_view countryCode, std::string_view number
   const std::string code(countryCode);
   const std::string_view n = clean;
   for (const std::string& prefix : {"00" + code, "+" + code}) {
-    if (StartsWith(n, prefix)) return WithHideCaller(hidden, NationalZero(n.substr(prefix.size())));
+    if (PhoneNumbersStartsWith(n, prefix)) return WithHideCaller(hidden, NationalZero(n.substr(prefix.size())));
   }
-  if (StartsWith(n, "0" + code) && !StartsWith(n, "00")) {
+  if (PhoneNumbersStartsWith(n, "0" + code) && !PhoneNumbersStartsWith(n, "00")) {
     return WithHideCaller(hidden, NationalZero(n.substr(code.size() + 1)));
   }
-  if (StartsWith(n, code)) return WithHideCaller(hidden, NationalZero(n.substr(code.size())));
+  if (PhoneNumbersStartsWith(n, code)) return WithHideCaller(hidden, NationalZero(n.substr(code.size())));
   return WithHideCaller(hidden, clean);
 }
 

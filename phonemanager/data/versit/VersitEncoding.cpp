@@ -17,7 +17,7 @@ bool IsQpLiteral(unsigned char b) {
   return !(b >= 0x5B && b <= 0x5D);
 }
 
-int HexValue(char c) {
+int VersitEncodingHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -117,8 +117,8 @@ std::string DecodeVersitQuotedPrintable(std::string_view text, bool* broken) {
       ++i;
       continue;
     }
-    const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+    const int high = i + 1 < text.size() ? VersitEncodingHexValue(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? VersitEncodingHexValue(text[i + 2]) : -1;
     if (high < 0 || low < 0) {
       // Kept as it stands: the rest of the value is worth more than the
       // strictness of one escape.

@@ -9,8 +9,8 @@ namespace dravinsel {
 namespace {
 
 constexpr int kCodeField = 1177;
-constexpr std::uint32_t kOldCodeInvalid = 320;
-constexpr std::uint32_t kIncorrectCode = 327;
+constexpr std::uint32_t kLockCodeDlgOldCodeInvalid = 320;
+constexpr std::uint32_t kLockCodeDlgIncorrectCode = 327;
 
 }  // namespace
 
@@ -42,11 +42,11 @@ void CLockCodeDlg::Initialise() {
 void CLockCodeDlg::OnOK() {
   const std::string code = GetDlgItemText(kCodeField);
   if (!IsValidCode(code)) {
-    ShowMessage(kIncorrectCode);
+    ShowMessage(kLockCodeDlgIncorrectCode);
     return Initialise();
   }
   if (sync() == nullptr || !sync()->GetCheckedProfileField(kind(), code)) {
-    ShowMessage(kOldCodeInvalid);
+    ShowMessage(kLockCodeDlgOldCodeInvalid);
     return Initialise();
   }
   const std::string facility(GetCodeFacility(kind()));

@@ -11,16 +11,16 @@
 namespace dravinsel {
 namespace {
 
-constexpr int kCodeField = 1177;
+constexpr int kPinCodeDlgCodeField = 1177;
 constexpr int kKeepBox = 1016;
-constexpr std::uint32_t kIncorrectCode = 327;
+constexpr std::uint32_t kPinCodeDlgIncorrectCode = 327;
 constexpr std::uint32_t kPukWarning = 330;
 
 }  // namespace
 
 CPinCodeDlg::CPinCodeDlg(int kind, CodeEntryTarget* target, MainFrameServices& parent)
     : CodeDialog(plat::ui::UiTemplate<Ui::PinCodeDlg>(215), kind, parent), target_(target) {
-  BindCodeField(kCodeField);
+  BindCodeField(kPinCodeDlgCodeField);
 }
 
 bool CPinCodeDlg::OnInitDialog() {
@@ -42,15 +42,15 @@ void CPinCodeDlg::Initialise() {
   std::string code;
   bool remember = false;
   if (remembering_ && sync() != nullptr) sync()->GetProfileField(kind(), code, remember);
-  SetDlgItemText(kCodeField, code);
+  SetDlgItemText(kPinCodeDlgCodeField, code);
   CheckDlgButton(kKeepBox, remember ? plat::ui::BST_CHECKED : plat::ui::BST_UNCHECKED);
-  GetDlgItem(kCodeField)->SetFocus();
+  GetDlgItem(kPinCodeDlgCodeField)->SetFocus();
 }
 
 void CPinCodeDlg::OnOK() {
-  const std::string code = GetDlgItemText(kCodeField);
+  const std::string code = GetDlgItemText(kPinCodeDlgCodeField);
   if (!IsValidCode(code)) {
-    ShowMessage(kIncorrectCode);
+    ShowMessage(kPinCodeDlgIncorrectCode);
     Initialise();
     return;
   }

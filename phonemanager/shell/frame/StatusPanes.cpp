@@ -15,7 +15,7 @@ PaneContent CalendarCount(int count, int capacity, int icon) {
   return pane;
 }
 
-PaneContent Calls(const StatusValues& v, bool missed, bool leftAligned) {
+PaneContent StatusPanesCalls(const StatusValues& v, bool missed, bool leftAligned) {
   const int count = missed ? v.missedCount : v.callCount;
   if (count < 0 || v.callTotal < 0) return {-1, {}, leftAligned};
   return {missed ? statusicon::kMissedCalls : statusicon::kCalls, Pair(count, v.callTotal), leftAligned};
@@ -28,7 +28,7 @@ PaneContent FirstMemory(int tab, const StatusValues& v, const StatusCaps& caps) 
   }
   if (tab == 3 && caps.events) return CalendarCount(v.eventCount, v.eventCapacity, statusicon::kEvents);
   if (tab == 4 && caps.tasks) return CalendarCount(v.taskCount, v.taskCapacity, statusicon::kTasks);
-  if (tab >= 3 && tab <= 6 && caps.incomingCalls) return Calls(v, false, true);
+  if (tab >= 3 && tab <= 6 && caps.incomingCalls) return StatusPanesCalls(v, false, true);
   return {-1, {}, tab >= 3 && tab <= 6};
 }
 
@@ -42,8 +42,8 @@ PaneContent SecondMemory(int tab, const StatusValues& v, const StatusCaps& caps)
     const int computerOnly = tab == 3 ? v.eventComputerOnly : v.taskComputerOnly;
     return {statusicon::kComputerOnly, computerOnly < 0 ? std::string() : std::to_string(computerOnly), true};
   }
-  if ((tab == 3 || tab == 4) && caps.incomingCalls) return Calls(v, true, true);
-  if (tab == 5 || tab == 6) return Calls(v, true, true);
+  if ((tab == 3 || tab == 4) && caps.incomingCalls) return StatusPanesCalls(v, true, true);
+  if (tab == 5 || tab == 6) return StatusPanesCalls(v, true, true);
   return {-1, {}, tab >= 3 && tab <= 6};
 }
 

@@ -17,7 +17,7 @@
 namespace dravinsel {
 namespace {
 
-constexpr std::uint32_t kIconBitmap = 172;
+constexpr std::uint32_t kTabViewIconBitmap = 172;
 
 struct TabInfo {
   const char* text;
@@ -96,7 +96,7 @@ bool CTabView::Create(QWidget* parent) {
   Attach(widget);
   tabs_.Attach(bar);
   tabs_.SetParentWindow(this);
-  (void)images_.Create(kIconBitmap, 16, 1, plat::ui::RGB(255, 0, 255));
+  (void)images_.Create(kTabViewIconBitmap, 16, 1, plat::ui::RGB(255, 0, 255));
   tabs_.SetImageList(&images_);
   for (int kind = 0; kind < 3; ++kind) InsertTab(kind, kind);
   ShowCalendarTabs(true);

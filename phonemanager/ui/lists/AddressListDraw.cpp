@@ -14,7 +14,7 @@ namespace {
 using plat::ui::Color;
 using plat::ui::Rect;
 
-constexpr Color kRed = plat::ui::RGB(255, 0, 0);
+constexpr Color kAddressListDrawRed = plat::ui::RGB(255, 0, 0);
 constexpr unsigned kTextFormat = plat::ui::DT_SINGLELINE | plat::ui::DT_VCENTER | plat::ui::DT_NOPREFIX;
 constexpr int kPositionMargin = 4;
 constexpr int kTextMargin = 12;
@@ -65,7 +65,7 @@ void DrawMarkedText(plat::ui::DeviceContext& dc, const std::string& text, const 
   const std::size_t total = CharCount(text);
   std::size_t keep = total > overflow ? total - overflow : 0;
   if (fitted.size() != text.size()) keep = std::min(keep, CharCount(fitted) >= 3 ? CharCount(fitted) - 3 : 0);
-  const Color normal = dc.SetTextColor(kRed);
+  const Color normal = dc.SetTextColor(kAddressListDrawRed);
   dc.DrawText(fitted, rect, format);
   (void)dc.SetTextColor(normal);
   if (keep > 0) dc.DrawText(FirstChars(fitted, keep), rect, format);
@@ -109,7 +109,7 @@ void CAddressList::DrawItem(plat::ui::DrawItemStruct& item) {
     groupEnd = next == nullptr || next->GetOwner() != entry->GetOwner();
   }
   const Color rowColor = dc.GetTextColor();
-  if (IsTypeUnsupported(*entry)) (void)dc.SetTextColor(kRed);
+  if (IsTypeUnsupported(*entry)) (void)dc.SetTextColor(kAddressListDrawRed);
   for (int header = 0; header < GetColumnCount(); ++header) DrawCell(item, header, *entry, highlighted, groupFollow);
   (void)dc.SetTextColor(rowColor);
 
@@ -161,7 +161,7 @@ void CAddressList::DrawCell(plat::ui::DrawItemStruct& item, int header, const CC
     }
     const Color before = dc.GetTextColor();
     if (entry.GetNameOverflow() > 0 || entry.GetNumberOverflow() > 0 || IsTypeUnsupported(entry)) {
-      (void)dc.SetTextColor(kRed);
+      (void)dc.SetTextColor(kAddressListDrawRed);
     }
     dc.DrawText(FitTextToWidth(dc, text, cell.right - x, kPositionMargin), Rect{x, cell.top, cell.right, cell.bottom},
                 format);

@@ -23,7 +23,7 @@ namespace {
 
 using namespace infopanel;
 
-constexpr plat::ui::Color kMagenta = plat::ui::RGB(255, 0, 255);
+constexpr plat::ui::Color kContactInfoPanelMagenta = plat::ui::RGB(255, 0, 255);
 constexpr std::uint32_t kStorageBitmap = 131;
 constexpr std::uint32_t kTypeBitmap = 149;
 constexpr int kMaxNumberChars = 31;
@@ -32,7 +32,7 @@ constexpr int kNumberControls[] = {1029, kDirectory, 1031, kNumber, 1030, kLocat
 constexpr int kUserControls[] = {1033, kLastName, 1034, kFirstName, 1037, kFullName, 1035, kCompany, 1036, kEmail,
                                  1042, kEmail2, 1038, kAddress, 1039, kComment, 1282, kComment2};
 
-std::string Utf8(const std::string& ansi) { return plat::AnsiToUtf8(ansi); }
+std::string ContactInfoPanelUtf8(const std::string& ansi) { return plat::AnsiToUtf8(ansi); }
 
 std::string AddressTypeText(int type) {
   const std::optional<std::string> text = plat::LoadResourceString(kAddressTypeText + static_cast<std::uint32_t>(type));
@@ -82,8 +82,8 @@ bool CContactInfoPanel::Create(plat::ui::Window& parent, IInfoPanelHost* host, C
 
 bool CContactInfoPanel::OnInitDialog() {
   Dialog::OnInitDialog();
-  (void)storageImages_.Create(kStorageBitmap, 16, 1, kMagenta);
-  (void)typeImages_.Create(kTypeBitmap, 24, 1, kMagenta);
+  (void)storageImages_.Create(kStorageBitmap, 16, 1, kContactInfoPanelMagenta);
+  (void)typeImages_.Create(kTypeBitmap, 24, 1, kContactInfoPanelMagenta);
   Item<plat::ui::ComboBoxEx>(kNumber).SetImageList(&typeImages_);
   Control(kLocation).installEventFilter(new LocationFace(*this, &Control(kLocation)));
   initialised_ = true;
@@ -152,7 +152,7 @@ void CContactInfoPanel::ShowEntry(CContactNumber* entry) {
       std::u16string wide = plat::AnsiToWide(e.GetDisplayNumber());
       if (wide.size() > kMaxNumberChars) wide.resize(kMaxNumberChars);
       (void)numbers.InsertItem(-1, plat::WideToUtf8(wide), image);
-      (void)names.AddString(Utf8(e.GetName()));
+      (void)names.AddString(ContactInfoPanelUtf8(e.GetName()));
     };
     if (unassigned) {
       ShowUserControls(false);
@@ -199,15 +199,15 @@ void CContactInfoPanel::FillTexts() {
 }
 
 void CContactInfoPanel::TransferTexts() {
-  SetDlgItemText(kLastName, Utf8(lastName_));
-  SetDlgItemText(kFirstName, Utf8(firstName_));
-  SetDlgItemText(kFullName, Utf8(fullName_));
-  SetDlgItemText(kCompany, Utf8(company_));
-  SetDlgItemText(kEmail, Utf8(email_));
-  SetDlgItemText(kEmail2, Utf8(email2_));
-  SetDlgItemText(kAddress, Utf8(address_));
-  SetDlgItemText(kComment, Utf8(comment_));
-  SetDlgItemText(kComment2, Utf8(comment2_));
+  SetDlgItemText(kLastName, ContactInfoPanelUtf8(lastName_));
+  SetDlgItemText(kFirstName, ContactInfoPanelUtf8(firstName_));
+  SetDlgItemText(kFullName, ContactInfoPanelUtf8(fullName_));
+  SetDlgItemText(kCompany, ContactInfoPanelUtf8(company_));
+  SetDlgItemText(kEmail, ContactInfoPanelUtf8(email_));
+  SetDlgItemText(kEmail2, ContactInfoPanelUtf8(email2_));
+  SetDlgItemText(kAddress, ContactInfoPanelUtf8(address_));
+  SetDlgItemText(kComment, ContactInfoPanelUtf8(comment_));
+  SetDlgItemText(kComment2, ContactInfoPanelUtf8(comment2_));
 }
 
 void CContactInfoPanel::SelectNumber(int index) {
