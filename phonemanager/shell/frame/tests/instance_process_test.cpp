@@ -44,14 +44,15 @@ pid_t Launch() {
 }
 
 // The exit status of `pid` once it ended within the bound, else -1 (the
-// process is then killed).
-int WaitForExit(pid_t pid, std::chrono::seconds bound) {
+// process is then killed, unless `killLate` is false).
+int WaitForExit(pid_t pid, std::chrono::seconds bound, bool killLate = true) {
   const auto end = std::chrono::steady_clock::now() + bound;
-  while (std::chrono::steady_clock::now() < end) {
+  do {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  } while (std::chrono::steady_clock::now() < end);
+  if (!killLate) return -1;
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return -1;
@@ -85,8 +86,17 @@ TEST_F(InstanceProcessTest, TheSecondStartActivatesTheFirstAndEndsWithItsOwnLog)
   EXPECT_TRUE(fs::exists(temp / "Dravinsel.rlg")) << "the first one's";
   EXPECT_TRUE(plat::IsWindow(window)) << "the first goes on";
 
-  ASSERT_TRUE(plat::PostMessage(window, plat::WM_CLOSE, 0, 0));
-  EXPECT_EQ(WaitForExit(first, std::chrono::seconds(60)), 0) << "closed cleanly";
+  // The frame ignores a close while its opening still has the window
+  // disabled (as a click on a disabled window's close box would be), so the
+  // asking program repeats it until the frame has ended.
+  int closed = -1;
+  const auto closeBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (closed < 0 && std::chrono::steady_clock::now() < closeBy) {
+    if (plat::IsWindow(window)) plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+    closed = WaitForExit(first, std::chrono::seconds(1), false);
+  }
+  if (closed < 0) closed = WaitForExit(first, std::chrono::seconds(0));
+  EXPECT_EQ(closed, 0) << "closed cleanly";
   EXPECT_FALSE(plat::FindWindow(kFrameClassName)) << "its class went with it";
 }
 
