@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/text/AnsiLimits.h"
+
 namespace nuvedition {
 namespace {
 
@@ -17,23 +19,16 @@ constexpr std::array<std::string_view, CEditionTexts::kSlotCount> kTokenNames{
 constexpr std::array<std::string_view, CEditionTexts::kSlotCount - kEditionStringSlots> kFixedWords{
     "EDGE/GPRS", "UMTS/EDGE/GPRS", "UMTS", "GSM", "CDMA"};
 
-bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 std::mutex g_tableMutex;
 std::unique_ptr<CEditionTexts> g_table;
 
 }  // namespace
 
 std::string_view CutText(std::string_view text, std::size_t limit) {
+  // A cut never splits a character of the ANSI page (on 1252 every byte is
+  // one; on a UTF-8 or East Asian page a character takes several).
   if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  if (IsUtf8Continuation(text[end])) {
-    // The byte after the cut continues a character: cut before its lead byte.
-    std::size_t first = end;
-    while (first > 0 && IsUtf8Continuation(text[first - 1])) --first;
-    if (first > 0 && static_cast<unsigned char>(text[first - 1]) >= 0xC0) end = first - 1;
-  }
-  return text.substr(0, end);
+  return text.substr(0, plat::WholeCharsPrefix(text, limit));
 }
 
 CEditionTexts::CEditionTexts(const EditionStringIds& ids, StringLoader loader) : loader_(std::move(loader)) {

@@ -92,8 +92,8 @@ class CEditionTexts {
 // before are invalid afterwards. The next GetEditionTexts creates it anew.
 void FreeEditionTexts();
 
-// `text` cut to at most `limit` bytes, never in the middle of a UTF-8
-// character.
+// `text` cut to at most `limit` bytes, never in the middle of a character
+// of the ANSI page.
 [[nodiscard]] std::string_view CutText(std::string_view text, std::size_t limit);
 
 }  // namespace nuvedition

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/ScopedAnsiPage.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -108,11 +110,31 @@ TEST(EditionTexts, LoadStringSubstitutesAndCuts) {
   EXPECT_EQ(table.LoadString(999), "");
 }
 
+// Where the 1023-byte cut of a slot text falls, on the page the texts are
+// in: a character of several bytes is never split, and on 1252 every byte
+// is a character, however it would read as UTF-8.
 TEST(EditionTexts, LongSlotTextsAreCutWithoutSplittingACharacter) {
-  StringTable strings = TestEdition();
-  strings.rows[21108] = std::string(1022, 'a') + "\xC3\xA9" + "tail";  // "é" across the 1023 limit
-  const CEditionTexts table(ConnectionManagerEditionIds(), strings.Loader());
-  EXPECT_EQ(table.GetText(6), std::optional<std::string_view>(std::string(1022, 'a')));
+  struct Case {
+    plat::CodePageId page;
+    std::string across;  // the two bytes at 1022 and 1023
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {plat::kCodePageUtf8, "\xC3\xA9", 1022},     // "é" in UTF-8
+      {plat::kCodePageWestern, "\xC3\xA9", 1023},  // "Ã©" on 1252: two characters
+      {plat::kCodePageWestern, "\xC0\xB0", 1023},  // "À°"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const nuvtest::ScopedAnsiPage page(c.page);
+    ASSERT_TRUE(page.ok());
+    StringTable strings = TestEdition();
+    const std::string text = std::string(1022, 'a') + c.across + "tail";
+    strings.rows[21108] = text;
+    const CEditionTexts table(ConnectionManagerEditionIds(), strings.Loader());
+    EXPECT_EQ(table.GetText(6), std::optional<std::string_view>(text.substr(0, c.kept)));
+    EXPECT_EQ(CutText(text, 1023), text.substr(0, c.kept));
+  }
 }
 
 TEST(EditionTexts, WorkBuffersBoundTheResult) {
