@@ -16,7 +16,7 @@
 #include "kvshx/media/codec/PhoneSound.h"
 #include "kvshx/media/codec/SampleCodecs.h"
 #include "kvshx/media/codec/WaveHeader.h"
-#include "kvshx/media/codec/tests/OracleProcess.h"
+#include "testing/OracleProcess.h"
 #include "kvshx/media/codec/tests/WaveFixtures.h"
 #include "testing/TempDir.h"
 
@@ -24,7 +24,7 @@ namespace kvshx {
 namespace {
 
 using kvshxtest::Bytes;
-using kvshxtest::RunOracle;
+using nuvtest::RunOracle;
 
 bool HaveTool(const std::string& path) { return !path.empty() && std::filesystem::exists(path); }
 
@@ -95,7 +95,7 @@ TEST_P(PhoneSoundFfmpegSsi, OurCodeStreamIsFfmpegsBothWays) {
     if (i % c.perBlock != 0) oursWithoutHeaders.push_back(ours[i]);
   }
   const Bytes kvag = KvagFile(codes, c.rate);
-  kvshxtest::WriteWholeFile(dir / "ours.kvag", kvag.data(), kvag.size());
+  nuvtest::WriteWholeFile(dir / "ours.kvag", kvag.data(), kvag.size());
   const auto decode = RunOracle({NUV_FFMPEG, "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "kvag", "-i",
                                  (dir / "ours.kvag").string(), "-f", "s16le", "-c:a", "pcm_s16le", "-"},
                                 dir.path());
@@ -109,14 +109,14 @@ TEST_P(PhoneSoundFfmpegSsi, OurCodeStreamIsFfmpegsBothWays) {
     if (i % c.perBlock != 0) input.push_back(i < pcm.size() ? pcm[i] : 0);
   }
   const Bytes raw = kvshxtest::SampleBytes(input);
-  kvshxtest::WriteWholeFile(dir / "in.raw", raw.data(), raw.size());
+  nuvtest::WriteWholeFile(dir / "in.raw", raw.data(), raw.size());
   const auto encode =
       RunOracle({NUV_FFMPEG, "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "s16le", "-ar",
                  std::to_string(c.rate), "-ac", "1", "-i", (dir / "in.raw").string(), "-c:a", "adpcm_ima_ssi", "-f",
                  "kvag", "-y", (dir / "theirs.kvag").string()},
                 dir.path());
   ASSERT_EQ(encode.exitCode, 0) << encode.err;
-  const std::string made = kvshxtest::ReadWholeFile(dir / "theirs.kvag");
+  const std::string made = nuvtest::ReadWholeFile(dir / "theirs.kvag");
   ASSERT_GE(made.size(), 14 + codes.size());
   EXPECT_EQ(std::memcmp(made.data(), "KVAG", 4), 0);
   const Bytes theirs(made.begin() + 14, made.begin() + 14 + static_cast<std::ptrdiff_t>(codes.size()));
@@ -142,7 +142,7 @@ TEST(PhoneSoundFfprobe, ReadsOurPhoneHeaderAsTag0101MonoAtItsRate) {
     SoundBuffer phone;
     const std::size_t size = EncodePhoneSound(wave.data(), wave.size(), phone);
     ASSERT_GT(size, 0u);
-    kvshxtest::WriteWholeFile(dir / "phone.wav", phone.get(), size);
+    nuvtest::WriteWholeFile(dir / "phone.wav", phone.get(), size);
     const auto probe = RunOracle({NUV_FFPROBE, "-v", "error", "-show_entries",
                                   "stream=codec_tag,sample_rate,channels", "-of", "default=noprint_wrappers=1",
                                   (dir / "phone.wav").string()},
@@ -160,12 +160,12 @@ TEST(PhoneSoundFfmpegIma, OurImaDecoderIsFfmpegsOnAnFfmpegMadeFile) {
   for (std::uint32_t rate : {8000u, 22050u}) {
     SCOPED_TRACE(rate);
     const auto pcm = kvshxtest::Pcm16Wave(kvshxtest::MusicLike(rate * 2 + 333, rate), rate);
-    kvshxtest::WriteWholeFile(dir / "pcm.wav", pcm.data(), pcm.size());
+    nuvtest::WriteWholeFile(dir / "pcm.wav", pcm.data(), pcm.size());
     const auto make = RunOracle({NUV_FFMPEG, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
                                  (dir / "pcm.wav").string(), "-c:a", "adpcm_ima_wav", (dir / "ima.wav").string()},
                                 dir.path());
     ASSERT_EQ(make.exitCode, 0) << make.err;
-    const std::string ima = kvshxtest::ReadWholeFile(dir / "ima.wav");
+    const std::string ima = nuvtest::ReadWholeFile(dir / "ima.wav");
     const auto* image = reinterpret_cast<const std::uint8_t*>(ima.data());
     // FFmpeg's writer puts a LIST chunk before the data: the walk skips it.
     const std::size_t list = ima.find("LIST");
@@ -196,7 +196,7 @@ TEST(PhoneSoundFfmpegG711, BothLawTablesAreFfmpegsForAll256Bytes) {
   nuvtest::TempDir dir("g711");
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
-  kvshxtest::WriteWholeFile(dir / "all.raw", all.data(), all.size());
+  nuvtest::WriteWholeFile(dir / "all.raw", all.data(), all.size());
   for (const auto& [format, table] : {std::pair{"alaw", &ALawTable()}, std::pair{"mulaw", &MuLawTable()}}) {
     const auto run = RunOracle({NUV_FFMPEG, "-nostdin", "-hide_banner", "-loglevel", "error", "-f", format, "-ar",
                                 "8000", "-ac", "1", "-i", (dir / "all.raw").string(), "-f", "s16le", "-"},
@@ -217,7 +217,7 @@ TEST(PhoneSoundPcmOutput, FfprobeAndSoxReadItsRateAndLength) {
   const std::size_t pcmSize = DecodePhoneSound(phone.get(), phoneSize, pcm);
   ASSERT_GT(pcmSize, 44u);
   const std::size_t samples = (pcmSize - 44) / 2;
-  kvshxtest::WriteWholeFile(dir / "out.wav", pcm.get(), pcmSize);
+  nuvtest::WriteWholeFile(dir / "out.wav", pcm.get(), pcmSize);
 
   const auto probe = RunOracle({NUV_FFPROBE, "-v", "error", "-show_entries",
                                 "stream=codec_name,sample_rate,channels,duration_ts", "-of",

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace kvshxtest {
+namespace nuvtest {
 
 struct OracleRun {
   int exitCode = -1;
@@ -74,4 +74,4 @@ inline OracleRun RunOracle(const std::vector<std::string>& argv, const std::file
   return run;
 }
 
-}  // namespace kvshxtest
+}  // namespace nuvtest

@@ -1,0 +1,144 @@
+// The audio renderer: each buffer goes to the wave output device when its
+// time has come on the graph clock; the end of the stream becomes
+// EC_COMPLETE once the last buffer's end time has come too.
+#include <memory>
+#include <mutex>
+
+#include "platform/clock/Clock.h"
+#include "platform/media/FilterBase.h"
+#include "platform/media/SystemFilters.h"
+#include "platform/sound/WaveOut.h"
+#include "platform/sync/Event.h"
+#include "platform/sync/Wait.h"
+
+namespace plat {
+namespace {
+
+class AudioRendererFilter;
+
+class AudioRendererPin final : public BasePin {
+ public:
+  AudioRendererPin(BaseFilter& filter, AudioRendererFilter& owner)
+      : BasePin(filter, PINDIR_INPUT, u"Audio Input pin (rendered)"), owner_(owner) {}
+  HRESULT CheckMediaType(const MediaType& mt) override { return IsPcmAudio(mt) ? S_OK : S_FALSE; }
+  HRESULT Receive(const MediaSample& sample) override;
+  HRESULT EndOfStream() override;
+  HRESULT BeginFlush() override;
+  HRESULT EndFlush() override;
+
+ private:
+  AudioRendererFilter& owner_;
+};
+
+class AudioRendererFilter final : public RefCounted<BaseFilter> {
+ public:
+  AudioRendererFilter() {
+    SetClassId(CLSID_AudioRender);
+    pin_ = static_cast<AudioRendererPin*>(&AddPin(std::make_unique<AudioRendererPin>(*this, *this)));
+  }
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    return QueryOneOf<IBaseFilter, IMediaFilter, IMediaSeeking>(iid, out);
+  }
+
+  HRESULT Render(const MediaSample& sample) {
+    if (!WaitForPresentation(sample.hasTime ? sample.start : -1)) return S_FALSE;
+    std::lock_guard lock(mutex_);
+    if (device_) device_->Write(sample.data);
+    if (sample.hasTime) lastStop_ = sample.stop;
+    return S_OK;
+  }
+
+  HRESULT EndOfStream() {
+    ReferenceTime end = 0;
+    {
+      std::lock_guard lock(mutex_);
+      end = lastStop_;
+    }
+    if (!WaitForPresentation(end)) return S_OK;
+    NotifyEvent(EC_COMPLETE, S_OK, 0);
+    return S_OK;
+  }
+
+  void BeginFlush() {
+    flushing_ = true;
+    changed_.Set();
+  }
+  void EndFlush() {
+    flushing_ = false;
+    std::lock_guard lock(mutex_);
+    lastStop_ = 0;
+    if (device_) device_->Reset();
+  }
+
+ protected:
+  HRESULT OnPause(FilterState from) override {
+    if (from == State_Stopped) {
+      stopping_ = false;
+      flushing_ = false;
+      std::lock_guard lock(mutex_);
+      lastStop_ = 0;
+      const MediaTypeHolder type = pin_->ConnectedType();
+      const WaveFormatEx* wf = WaveFormatOf(type.get());
+      device_ = wf != nullptr ? OpenWaveOut(*wf) : nullptr;
+    }
+    changed_.Set();
+    return S_OK;
+  }
+  HRESULT OnRun(ReferenceTime) override {
+    changed_.Set();
+    return S_OK;
+  }
+  HRESULT OnStop() override {
+    stopping_ = true;
+    changed_.Set();
+    std::lock_guard lock(mutex_);
+    device_.reset();
+    return S_OK;
+  }
+
+ private:
+  // Blocks while paused and until stream time `at` (-1: now) while running;
+  // false when a flush or a stop came first.
+  bool WaitForPresentation(ReferenceTime at) {
+    for (;;) {
+      if (flushing_ || stopping_ || state() == State_Stopped) return false;
+      if (state() == State_Paused) {
+        (void)WaitOne(changed_, kInfinite);
+        continue;
+      }
+      ComPtr<IReferenceClock> graphClock = clock();
+      if (at < 0 || !graphClock) return true;
+      if (WaitForClock(graphClock.Get(), streamStart() + at, changed_)) {
+        if (flushing_ || stopping_ || state() != State_Running) continue;
+        return true;
+      }
+    }
+  }
+
+  AudioRendererPin* pin_ = nullptr;
+  Event changed_{EventReset::Auto};
+  std::atomic<bool> flushing_{false};
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;  // guards device_ and lastStop_
+  std::unique_ptr<WaveOut> device_;
+  ReferenceTime lastStop_ = 0;
+};
+
+HRESULT AudioRendererPin::Receive(const MediaSample& sample) { return owner_.Render(sample); }
+HRESULT AudioRendererPin::EndOfStream() { return owner_.EndOfStream(); }
+HRESULT AudioRendererPin::BeginFlush() {
+  owner_.BeginFlush();
+  return S_OK;
+}
+HRESULT AudioRendererPin::EndFlush() {
+  owner_.EndFlush();
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CreateAudioRendererFilter(const IID& iid, void** out) {
+  return QueryNewObject(MakeComObject<AudioRendererFilter>(), iid, out);
+}
+
+}  // namespace plat

@@ -1,0 +1,72 @@
+#include "platform/media/FilterCatalog.h"
+
+#include <mutex>
+#include <utility>
+
+#include "platform/media/MediaInterfaces.h"
+
+namespace plat {
+namespace {
+
+struct CatalogState {
+  std::mutex mutex;
+  FilterCatalogContents contents = SystemFilterCatalog();
+};
+
+CatalogState& Catalog() {
+  static CatalogState* state = new CatalogState;  // lives until the process ends
+  return *state;
+}
+
+FilterEntry SystemFilter(const CLSID& clsid, std::u16string name, std::uint32_t merit, FilterRole role,
+                         std::vector<GUID> inputs) {
+  FilterEntry e;
+  e.category = CLSID_LegacyAmFilterCategory;
+  e.clsid = clsid;
+  e.friendlyName = std::move(name);
+  e.merit = merit;
+  e.role = role;
+  e.inputMajorTypes = std::move(inputs);
+  return e;
+}
+
+}  // namespace
+
+FilterCatalogContents SystemFilterCatalog() {
+  FilterCatalogContents c;
+  c.categories = {
+      {CLSID_LegacyAmFilterCategory, u"DirectShow Filters", {}},
+      {CLSID_AudioRendererCategory, u"Audio Renderers", {}},
+      {CLSID_AudioCompressorCategory, u"Audio Compressors", {}},
+  };
+  c.filters = {
+      SystemFilter(CLSID_WavParser, u"Wave Parser", 0x400000, FilterRole::Source, {}),
+      SystemFilter(CLSID_ACMWrapper, u"ACM Wrapper", 0x600000, FilterRole::Converter, {kMediaTypeAudio}),
+      SystemFilter(CLSID_AudioRender, u"Audio Renderer", 0x800000, FilterRole::Renderer, {kMediaTypeAudio}),
+      SystemFilter(CLSID_FileWriter, u"File writer", 0x200000, FilterRole::Writer, {}),
+  };
+  FilterEntry renderer = SystemFilter(CLSID_AudioRender, u"Default Audio Device", 0x800000, FilterRole::None, {});
+  renderer.category = CLSID_AudioRendererCategory;
+  c.filters.push_back(renderer);
+  return c;
+}
+
+FilterCatalogContents CurrentFilterCatalog() {
+  CatalogState& state = Catalog();
+  std::lock_guard lock(state.mutex);
+  return state.contents;
+}
+
+ScopedFilterCatalog::ScopedFilterCatalog(FilterCatalogContents contents) {
+  CatalogState& state = Catalog();
+  std::lock_guard lock(state.mutex);
+  previous_ = std::exchange(state.contents, std::move(contents));
+}
+
+ScopedFilterCatalog::~ScopedFilterCatalog() {
+  CatalogState& state = Catalog();
+  std::lock_guard lock(state.mutex);
+  state.contents = std::move(previous_);
+}
+
+}  // namespace plat
