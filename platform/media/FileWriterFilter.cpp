@@ -1,6 +1,7 @@
 // The file writer: what it receives goes to a new file beside the target,
 // which replaces the target at the end of the stream. PCM audio is written
 // as a WAVE file.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/clock/Clock.h"
 #include "platform/media/FilterBase.h"
+#include "platform/sync/Event.h"
+#include "platform/sync/Wait.h"
 #include "platform/media/SystemFilters.h"
 #include "platform/text/Unicode.h"
 
@@ -27,8 +31,8 @@ class FileWriterPin final : public BasePin {
   HRESULT CheckMediaType(const MediaType& mt) override { return mt.majortype == kGuidNull ? S_FALSE : S_OK; }
   HRESULT Receive(const MediaSample& sample) override;
   HRESULT EndOfStream() override;
-  HRESULT BeginFlush() override { return S_OK; }
-  HRESULT EndFlush() override { return S_OK; }
+  HRESULT BeginFlush() override;
+  HRESULT EndFlush() override;
 
  private:
   FileWriterFilter& owner_;
@@ -64,6 +68,7 @@ class FileWriterFilter final : public RefCounted<BaseFilter, IFileSinkFilter> {
   }
 
   HRESULT Write(const MediaSample& sample) {
+    if (!WaitWhilePaused()) return S_FALSE;
     std::lock_guard lock(mutex_);
     if (fd_ < 0) return S_FALSE;
     if (wave_ && dataBytes_ + sample.data.size() > 0xFFFFFFF0ull - 44) return Fail(HResultFromWin32(112));
@@ -73,6 +78,7 @@ class FileWriterFilter final : public RefCounted<BaseFilter, IFileSinkFilter> {
   }
 
   HRESULT EndOfStream() {
+    if (!WaitWhilePaused()) return S_OK;
     HRESULT result = S_OK;
     {
       std::lock_guard lock(mutex_);
@@ -84,7 +90,14 @@ class FileWriterFilter final : public RefCounted<BaseFilter, IFileSinkFilter> {
   }
 
  protected:
+  HRESULT OnRun(ReferenceTime) override {
+    changed_.Set();
+    return S_OK;
+  }
+
   HRESULT OnPause(FilterState from) override {
+    stopping_ = false;
+    changed_.Set();
     if (from != State_Stopped || !pin_->IsConnected()) return S_OK;
     std::lock_guard lock(mutex_);
     if (file_.empty()) return VFW_E_WRONG_STATE;
@@ -110,6 +123,8 @@ class FileWriterFilter final : public RefCounted<BaseFilter, IFileSinkFilter> {
   }
 
   HRESULT OnStop() override {
+    stopping_ = true;
+    changed_.Set();
     std::lock_guard lock(mutex_);
     if (fd_ >= 0) Discard();  // stopped before the end: the target keeps what it had
     return S_OK;
@@ -118,6 +133,15 @@ class FileWriterFilter final : public RefCounted<BaseFilter, IFileSinkFilter> {
  private:
   ~FileWriterFilter() override {
     if (fd_ >= 0) Discard();
+  }
+
+  // A paused graph writes nothing: false when it was stopped instead of run.
+  bool WaitWhilePaused() {
+    for (;;) {
+      if (stopping_ || flushing_ || state() == State_Stopped) return false;
+      if (state() == State_Running) return true;
+      (void)WaitOne(changed_, kInfinite);
+    }
   }
 
   void FillHeader(std::uint8_t (&h)[44], std::uint64_t data) const {
@@ -178,6 +202,14 @@ class FileWriterFilter final : public RefCounted<BaseFilter, IFileSinkFilter> {
   }
 
   FileWriterPin* pin_ = nullptr;
+  Event changed_{EventReset::Auto};
+  std::atomic<bool> stopping_{false};
+
+ public:
+  std::atomic<bool> flushing_{false};
+  Event& changed() { return changed_; }
+
+ private:
   std::mutex mutex_;  // guards everything below
   std::u16string file_;
   std::filesystem::path target_;
@@ -190,6 +222,15 @@ class FileWriterFilter final : public RefCounted<BaseFilter, IFileSinkFilter> {
 
 HRESULT FileWriterPin::Receive(const MediaSample& sample) { return owner_.Write(sample); }
 HRESULT FileWriterPin::EndOfStream() { return owner_.EndOfStream(); }
+HRESULT FileWriterPin::BeginFlush() {
+  owner_.flushing_ = true;
+  owner_.changed().Set();
+  return S_OK;
+}
+HRESULT FileWriterPin::EndFlush() {
+  owner_.flushing_ = false;
+  return S_OK;
+}
 
 }  // namespace
 

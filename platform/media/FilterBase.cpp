@@ -10,36 +10,6 @@
 namespace plat {
 namespace {
 
-class PinListEnumerator final : public RefCounted<IEnumPins> {
- public:
-  explicit PinListEnumerator(std::vector<ComPtr<IPin>> pins) : pins_(std::move(pins)) {}
-  HRESULT QueryInterface(const IID& iid, void** out) override { return QueryOneOf<IEnumPins>(iid, out); }
-  HRESULT Next(std::uint32_t count, IPin** pins, std::uint32_t* fetched) override {
-    if (pins == nullptr) return E_POINTER;
-    std::uint32_t n = 0;
-    while (n < count && at_ < pins_.size()) {
-      pins[n] = pins_[at_].Get();
-      pins[n]->AddRef();
-      ++n;
-      ++at_;
-    }
-    if (fetched != nullptr) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  HRESULT Skip(std::uint32_t count) override {
-    at_ = std::min(pins_.size(), at_ + count);
-    return at_ < pins_.size() ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    at_ = 0;
-    return S_OK;
-  }
-
- private:
-  std::vector<ComPtr<IPin>> pins_;
-  std::size_t at_ = 0;
-};
-
 class PinTypeEnumerator final : public RefCounted<IEnumMediaTypes> {
  public:
   explicit PinTypeEnumerator(ComPtr<IPin> pin, BasePin& base) : pin_(std::move(pin)), base_(base) {}
@@ -85,6 +55,32 @@ class SystemClock final : public RefCounted<IReferenceClock> {
 };
 
 }  // namespace
+
+HRESULT MediaTimeOnlySupported(const GUID* format) {
+  if (format == nullptr) return E_POINTER;
+  return *format == kTimeFormatMediaTime ? S_OK : S_FALSE;
+}
+
+HRESULT MediaTimeOnlyFormat(GUID* format) {
+  if (format == nullptr) return E_POINTER;
+  *format = kTimeFormatMediaTime;
+  return S_OK;
+}
+
+bool ApplySeekingPosition(const std::int64_t* value, std::uint32_t flags, ReferenceTime& target) {
+  switch (flags & 0x3) {
+    case AM_SEEKING_NoPositioning: return true;
+    case AM_SEEKING_AbsolutePositioning:
+      if (value == nullptr) return false;
+      target = *value;
+      return true;
+    case AM_SEEKING_RelativePositioning:
+      if (value == nullptr) return false;
+      target += *value;
+      return true;
+    default: return false;
+  }
+}
 
 void CopyPinName(char16_t (&target)[128], std::u16string_view name) {
   const std::size_t n = std::min<std::size_t>(name.size(), 127);
@@ -365,7 +361,7 @@ HRESULT BaseFilter::EnumPins(IEnumPins** pins) {
   if (pins == nullptr) return E_POINTER;
   std::vector<ComPtr<IPin>> list;
   for (const auto& pin : pins_) list.emplace_back(pin.get());
-  *pins = MakeComObject<PinListEnumerator>(std::move(list)).Detach();
+  *pins = MakeComObject<ListEnumerator<IEnumPins, IPin>>(std::move(list)).Detach();
   return S_OK;
 }
 

@@ -9,7 +9,9 @@
 // (Receive, EndOfStream, flushes) come on the source's thread. Each filter
 // guards its own state with its lock; nothing here calls out while holding
 // it.
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -143,6 +145,54 @@ class BaseFilter : public IBaseFilter, public IMediaSeeking {
   IFilterGraph* graph_ = nullptr;  // not held: the graph holds the filter
   IMediaEventSink* sink_ = nullptr;
 };
+
+// An enumerator over a list of objects (pins, filters, monikers): Next hands
+// out added references, S_FALSE when fewer than asked were left; Reset takes
+// the list again from `refill` when there is one (a graph's filters change
+// while it is walked).
+template <class Interface, class Item>
+class ListEnumerator final : public RefCounted<Interface> {
+ public:
+  using Refill = std::function<std::vector<ComPtr<Item>>()>;
+  explicit ListEnumerator(std::vector<ComPtr<Item>> list, Refill refill = {})
+      : list_(std::move(list)), refill_(std::move(refill)) {}
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    return this->template QueryOneOf<Interface>(iid, out);
+  }
+  HRESULT Next(std::uint32_t count, Item** items, std::uint32_t* fetched) override {
+    if (items == nullptr) return E_POINTER;
+    std::uint32_t n = 0;
+    while (n < count && at_ < list_.size()) {
+      items[n] = list_[at_].Get();
+      items[n]->AddRef();
+      ++n;
+      ++at_;
+    }
+    if (fetched != nullptr) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(std::uint32_t count) override {
+    at_ = std::min(list_.size(), at_ + count);
+    return at_ < list_.size() ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    if (refill_) list_ = refill_();
+    at_ = 0;
+    return S_OK;
+  }
+
+ private:
+  std::vector<ComPtr<Item>> list_;
+  Refill refill_;
+  std::size_t at_ = 0;
+};
+
+// The media-time answers of an object that knows no other time format.
+HRESULT MediaTimeOnlySupported(const GUID* format);
+HRESULT MediaTimeOnlyFormat(GUID* format);
+// Applies one position of IMediaSeeking::SetPositions to `target`; false for
+// a missing value or unknown flags.
+bool ApplySeekingPosition(const std::int64_t* value, std::uint32_t flags, ReferenceTime& target);
 
 // Copies a name into a fixed array of 128 units, cut and terminated.
 void CopyPinName(char16_t (&target)[128], std::u16string_view name);

@@ -91,26 +91,6 @@ struct GraphEvent {
   std::intptr_t param2;
 };
 
-class FilterGraph;
-
-class GraphFilterEnumerator final : public RefCounted<IEnumFilters> {
- public:
-  explicit GraphFilterEnumerator(FilterGraph& graph);
-  HRESULT QueryInterface(const IID& iid, void** out) override { return QueryOneOf<IEnumFilters>(iid, out); }
-  HRESULT Next(std::uint32_t count, IBaseFilter** filters, std::uint32_t* fetched) override;
-  HRESULT Skip(std::uint32_t count) override {
-    at_ = std::min(list_.size(), at_ + count);
-    return at_ < list_.size() ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override;
-
- private:
-  ComPtr<IGraphBuilder> keep_;
-  FilterGraph& graph_;
-  std::vector<ComPtr<IBaseFilter>> list_;
-  std::size_t at_ = 0;
-};
-
 class FilterGraph final : public RefCounted<IGraphBuilder, IMediaControl, IMediaEventEx, IMediaEventSink,
                                             IMediaSeeking, IVideoWindow, IBasicVideo, IPersistStream> {
  public:
@@ -179,7 +159,11 @@ class FilterGraph final : public RefCounted<IGraphBuilder, IMediaControl, IMedia
 
   HRESULT EnumFilters(IEnumFilters** filters) override {
     if (filters == nullptr) return E_POINTER;
-    *filters = MakeComObject<GraphFilterEnumerator>(*this).Detach();
+    // The enumerator keeps the graph alive and takes the list again on Reset.
+    ComPtr<IGraphBuilder> keep(static_cast<IGraphBuilder*>(this));
+    *filters = MakeComObject<ListEnumerator<IEnumFilters, IBaseFilter>>(
+                   Snapshot(), [this, keep] { return Snapshot(); })
+                   .Detach();
     return S_OK;
   }
 
@@ -476,15 +460,8 @@ class FilterGraph final : public RefCounted<IGraphBuilder, IMediaControl, IMedia
     }
     return seeker->CheckCapabilities(caps);
   }
-  HRESULT IsFormatSupported(const GUID* format) override {
-    if (format == nullptr) return E_POINTER;
-    return *format == kTimeFormatMediaTime ? S_OK : S_FALSE;
-  }
-  HRESULT GetTimeFormat(GUID* format) override {
-    if (format == nullptr) return E_POINTER;
-    *format = kTimeFormatMediaTime;
-    return S_OK;
-  }
+  HRESULT IsFormatSupported(const GUID* format) override { return MediaTimeOnlySupported(format); }
+  HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
   HRESULT SetTimeFormat(const GUID* format) override {
     if (format == nullptr) return E_POINTER;
     if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
@@ -521,26 +498,11 @@ class FilterGraph final : public RefCounted<IGraphBuilder, IMediaControl, IMedia
     const FilterState was = state_;
     std::int64_t from = CurrentPosition();
     std::int64_t to = stopPosition_;
-    std::uint32_t fromFlags = currentFlags & 0x3;
-    std::uint32_t toFlags = stopFlags & 0x3;
-    if (fromFlags == AM_SEEKING_RelativePositioning) {
-      if (current == nullptr) return E_POINTER;
-      from += *current;
-      fromFlags = AM_SEEKING_AbsolutePositioning;
-    } else if (fromFlags == AM_SEEKING_AbsolutePositioning) {
-      if (current == nullptr) return E_POINTER;
-      from = *current;
-    } else {
-      fromFlags = AM_SEEKING_AbsolutePositioning;  // stays where it is
-    }
-    if (toFlags == AM_SEEKING_RelativePositioning) {
-      if (stop == nullptr) return E_POINTER;
-      to += *stop;
-      toFlags = AM_SEEKING_AbsolutePositioning;
-    } else if (toFlags == AM_SEEKING_AbsolutePositioning) {
-      if (stop == nullptr) return E_POINTER;
-      to = *stop;
-    }
+    if (!ApplySeekingPosition(current, currentFlags, from) || !ApplySeekingPosition(stop, stopFlags, to))
+      return E_POINTER;
+    const std::uint32_t fromFlags = AM_SEEKING_AbsolutePositioning;
+    const std::uint32_t toFlags = (stopFlags & 0x3) == AM_SEEKING_NoPositioning ? AM_SEEKING_NoPositioning
+                                                                               : AM_SEEKING_AbsolutePositioning;
     if (was != State_Stopped) StopFilters();
     const HRESULT hr = seeker->SetPositions(&from, fromFlags, &to, toFlags);
     ReadPositions(seeker.Get());
@@ -827,28 +789,6 @@ class FilterGraph final : public RefCounted<IGraphBuilder, IMediaControl, IMedia
   MessageId notifyMessage_ = 0;
   LParam notifyInstance_ = 0;
 };
-
-GraphFilterEnumerator::GraphFilterEnumerator(FilterGraph& graph)
-    : keep_(static_cast<IGraphBuilder*>(&graph)), graph_(graph), list_(graph.Snapshot()) {}
-
-HRESULT GraphFilterEnumerator::Next(std::uint32_t count, IBaseFilter** filters, std::uint32_t* fetched) {
-  if (filters == nullptr) return E_POINTER;
-  std::uint32_t n = 0;
-  while (n < count && at_ < list_.size()) {
-    filters[n] = list_[at_].Get();
-    filters[n]->AddRef();
-    ++n;
-    ++at_;
-  }
-  if (fetched != nullptr) *fetched = n;
-  return n == count ? S_OK : S_FALSE;
-}
-
-HRESULT GraphFilterEnumerator::Reset() {
-  list_ = graph_.Snapshot();
-  at_ = 0;
-  return S_OK;
-}
 
 HRESULT FilterGraph::Save(std::string* stream, bool clearDirty) {
   if (stream == nullptr) return E_POINTER;

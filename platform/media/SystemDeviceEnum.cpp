@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/media/FilterBase.h"
 #include "platform/media/FilterCatalog.h"
 #include "platform/media/MediaInterfaces.h"
 
@@ -63,36 +64,6 @@ class DeviceMoniker final : public RefCounted<IMoniker> {
   bool isCategory_;
 };
 
-class DeviceMonikerList final : public RefCounted<IEnumMoniker> {
- public:
-  explicit DeviceMonikerList(std::vector<ComPtr<IMoniker>> list) : list_(std::move(list)) {}
-  HRESULT QueryInterface(const IID& iid, void** out) override { return QueryOneOf<IEnumMoniker>(iid, out); }
-  HRESULT Next(std::uint32_t count, IMoniker** monikers, std::uint32_t* fetched) override {
-    if (monikers == nullptr) return E_POINTER;
-    std::uint32_t n = 0;
-    while (n < count && at_ < list_.size()) {
-      monikers[n] = list_[at_].Get();
-      monikers[n]->AddRef();
-      ++n;
-      ++at_;
-    }
-    if (fetched != nullptr) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  HRESULT Skip(std::uint32_t count) override {
-    at_ = std::min(list_.size(), at_ + count);
-    return at_ < list_.size() ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    at_ = 0;
-    return S_OK;
-  }
-
- private:
-  std::vector<ComPtr<IMoniker>> list_;
-  std::size_t at_ = 0;
-};
-
 class SystemDeviceEnum final : public RefCounted<ICreateDevEnum> {
  public:
   HRESULT QueryInterface(const IID& iid, void** out) override { return QueryOneOf<ICreateDevEnum>(iid, out); }
@@ -110,7 +81,7 @@ class SystemDeviceEnum final : public RefCounted<ICreateDevEnum> {
           list.push_back(MakeComObject<DeviceMoniker>(DeviceBagOf(f.clsid, f.friendlyName, f.properties), f.clsid, false));
     }
     if (list.empty()) return S_FALSE;
-    *monikers = MakeComObject<DeviceMonikerList>(std::move(list)).Detach();
+    *monikers = MakeComObject<ListEnumerator<IEnumMoniker, IMoniker>>(std::move(list)).Detach();
     return S_OK;
   }
 };

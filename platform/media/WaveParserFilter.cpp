@@ -162,15 +162,8 @@ class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> 
     if (*caps == asked) return S_OK;
     return *caps != 0 ? S_FALSE : E_FAIL;
   }
-  HRESULT IsFormatSupported(const GUID* format) override {
-    if (format == nullptr) return E_POINTER;
-    return *format == kTimeFormatMediaTime ? S_OK : S_FALSE;
-  }
-  HRESULT GetTimeFormat(GUID* format) override {
-    if (format == nullptr) return E_POINTER;
-    *format = kTimeFormatMediaTime;
-    return S_OK;
-  }
+  HRESULT IsFormatSupported(const GUID* format) override { return MediaTimeOnlySupported(format); }
+  HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
   HRESULT SetTimeFormat(const GUID* format) override {
     if (format == nullptr) return E_POINTER;
     return *format == kTimeFormatMediaTime ? S_OK : E_INVALIDARG;
@@ -205,7 +198,8 @@ class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> 
     std::lock_guard lock(positionMutex_);
     ReferenceTime start = start_;
     ReferenceTime end = stop_;
-    if (!Position(current, currentFlags, start) || !Position(stop, stopFlags, end)) return E_INVALIDARG;
+    if (!ApplySeekingPosition(current, currentFlags, start) || !ApplySeekingPosition(stop, stopFlags, end))
+      return E_INVALIDARG;
     start = std::clamp<ReferenceTime>(start, 0, duration_);
     end = std::clamp<ReferenceTime>(end, 0, duration_);
     start_ = start;
@@ -251,21 +245,6 @@ class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> 
       streaming_->RequestStop();
       if (output_ != nullptr) output_->DeliverBeginFlush();
       streaming_.reset();
-    }
-  }
-
-  static bool Position(const std::int64_t* value, std::uint32_t flags, ReferenceTime& target) {
-    switch (flags & 0x3) {
-      case AM_SEEKING_NoPositioning: return true;
-      case AM_SEEKING_AbsolutePositioning:
-        if (value == nullptr) return false;
-        target = *value;
-        return true;
-      case AM_SEEKING_RelativePositioning:
-        if (value == nullptr) return false;
-        target += *value;
-        return true;
-      default: return false;
     }
   }
 
