@@ -11,7 +11,7 @@
 #include <string>
 
 #include "kvshx/media/codec/PhoneSound.h"
-#include "kvshx/media/codec/tests/OracleProcess.h"
+#include "testing/OracleProcess.h"
 #include "kvshx/media/codec/tests/WaveFixtures.h"
 #include "testing/BenchmarkMain.h"
 #include "testing/TempDir.h"
@@ -67,7 +67,7 @@ void RunFfmpegTimed(benchmark::State& state, const std::vector<std::string>& arg
                     const std::filesystem::path& scratch) {
   static const std::regex rtime("rtime=([0-9.]+)s");
   for (auto _ : state) {
-    const auto run = kvshxtest::RunOracle(args, scratch);
+    const auto run = nuvtest::RunOracle(args, scratch);
     std::smatch m;
     if (run.exitCode != 0 || !std::regex_search(run.err, m, rtime)) {
       state.SkipWithError("ffmpeg did not run");
@@ -81,7 +81,7 @@ void RunFfmpegTimed(benchmark::State& state, const std::vector<std::string>& arg
 void BM_FfmpegSsiEncode(benchmark::State& state) {
   nuvtest::TempDir dir("bench-ssi");
   const auto& wave = BenchPcmWave();
-  kvshxtest::WriteWholeFile(dir / "in.wav", wave.data(), wave.size());
+  nuvtest::WriteWholeFile(dir / "in.wav", wave.data(), wave.size());
   RunFfmpegTimed(state,
                  {NUV_FFMPEG, "-nostdin", "-hide_banner", "-nostats", "-benchmark", "-i",
                   (dir / "in.wav").string(), "-c:a", "adpcm_ima_ssi", "-f", "kvag", "-y", (dir / "out.kvag").string()},
@@ -92,8 +92,8 @@ BENCHMARK(BM_FfmpegSsiEncode)->UseManualTime()->Iterations(5)->Unit(benchmark::k
 void BM_FfmpegSsiDecode(benchmark::State& state) {
   nuvtest::TempDir dir("bench-ssi");
   const auto& wave = BenchPcmWave();
-  kvshxtest::WriteWholeFile(dir / "in.wav", wave.data(), wave.size());
-  const auto made = kvshxtest::RunOracle({NUV_FFMPEG, "-nostdin", "-loglevel", "error", "-i", (dir / "in.wav").string(),
+  nuvtest::WriteWholeFile(dir / "in.wav", wave.data(), wave.size());
+  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-loglevel", "error", "-i", (dir / "in.wav").string(),
                                           "-c:a", "adpcm_ima_ssi", "-f", "kvag", "-y", (dir / "in.kvag").string()},
                                          dir.path());
   if (made.exitCode != 0) {
