@@ -112,6 +112,7 @@ bool CGSMSync::InitInstance() {
   manager_ = std::make_unique<CSyncManager>(frame_.get(), frame_.get(), frame_.get(), log_.get(), &commandLine_);
   document_ = std::make_unique<CGSMSyncDoc>(manager_.get(), frame_.get());
   document_->SetTraceClient(log_.get());
+  frame_->HandEmsMediaTo(*document_);
   manager_->SetDocument(document_.get());
   document_->LoadSettings();
   if (!frame_->Create()) return false;

@@ -34,6 +34,8 @@
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/shell/settings/AppSettings.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/ui/ems/EMSLibrary.h"
+#include "phonemanager/ui/ems/MidiOutput.h"
 #include "platform/text/Format.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtConvert.h"
@@ -99,11 +101,31 @@ class CMainFrame::FrameWidget : public QMainWindow {
 };
 
 CMainFrame::CMainFrame(FrameApp& app) : app_(app) {
+  midiOut_ = InitEMSLibrary(emsPictures_, emsAnimations_, emsMelodies_, this);
   RegisterMainMenus();
   BindCommands();
 }
 
+void CMainFrame::HandEmsMediaTo(CGSMSyncDoc& document) const {
+  CGSMSyncDoc::EmsMedia media;
+  media.pictures = &emsPictures_.Codec();
+  media.animations = &emsAnimations_.Codec();
+  media.melodies = &emsMelodies_.Codec();
+  media.elementText = [this](const EmsObject& element) {
+    std::string text;
+    bool noObject = true;
+    std::size_t length = 0;
+    FormatEMSElementsAsText({element}, emsAnimations_, emsPictures_, emsMelodies_, text, noObject, length);
+    return text;
+  };
+  document.SetEmsMedia(std::move(media));
+}
+
 CMainFrame::~CMainFrame() {
+  // No tune may still be sending when the output goes.
+  for (int i = 0; i < emsMelodies_.GetCount(); ++i) emsMelodies_.GetAt(i)->Stop();
+  (void)CloseMidiOut(midiOut_, app_.GetLog());
+  midiOut_ = nullptr;
   tray_.reset();
   CloseCallWindow();
   if (tabView_) {

@@ -37,6 +37,10 @@
 #include "phonemanager/shell/frame/MainStatusBar.h"
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/sync/SyncShell.h"
+#include "phonemanager/ui/ems/EMSAnimationList.h"
+#include "phonemanager/ui/ems/EMSMelodyList.h"
+#include "phonemanager/ui/ems/EMSPictureList.h"
+#include "platform/sound/MidiOut.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
@@ -98,6 +102,15 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] plat::ui::Menu& GetMenuBar() { return menuBar_; }
   [[nodiscard]] QToolBar* GetToolBar() const { return toolBar_; }
   [[nodiscard]] QWidget* GetCallWindow() const;
+  // The EMS media libraries, filled when the frame is made, and the one MIDI
+  // output (null: sounds are unavailable); the document's view of them.
+  [[nodiscard]] const CEMSPictureList& GetEmsPictures() const { return emsPictures_; }
+  [[nodiscard]] const CEMSAnimationList& GetEmsAnimations() const { return emsAnimations_; }
+  [[nodiscard]] CEMSMelodyList& GetEmsMelodies() { return emsMelodies_; }
+  [[nodiscard]] plat::MidiOutHandle GetMidiOut() const { return midiOut_; }
+  // Gives the document the libraries its composer tags and received
+  // elements name.
+  void HandEmsMediaTo(CGSMSyncDoc& document) const;
   // The memory-full warning is armed again and the first poll counts the
   // unread messages (the document opened a profile).
   void OnProfileOpening();
@@ -166,6 +179,10 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] std::string LoadText(std::uint32_t id) const;
 
   FrameApp& app_;
+  CEMSAnimationList emsAnimations_;
+  CEMSPictureList emsPictures_;
+  CEMSMelodyList emsMelodies_;
+  plat::MidiOutHandle midiOut_ = nullptr;
   CMainStatusBar statusBar_;
   std::unique_ptr<CTabView> tabView_;
   std::unique_ptr<CTrayIcon> tray_;

@@ -53,6 +53,21 @@ TEST_F(AppStartTest, TheWindowShowsTheDemonstrationPhonesContacts) {
   EXPECT_FALSE(Frame().GetTabView()->HasTab(tabkind::kEvents)) << "the demonstration phone keeps no calendar";
 }
 
+TEST_F(AppStartTest, TheFrameFillsTheEmsLibrariesAndTheDocumentSendsTheirTags) {
+  PrepareDemonstration();
+  CGSMSync& app = Start();
+  ASSERT_TRUE(started_);
+  EXPECT_EQ(Frame().GetEmsAnimations().GetCount(), 15) << "the predefined animations";
+  EXPECT_EQ(Frame().GetEmsMelodies().GetCount(), 10) << "the built-in tunes";
+  EXPECT_EQ(Frame().GetMidiOut(), nullptr) << "this machine has no MIDI device";
+  ASSERT_TRUE(app.GetDocument()->BuildSendPdus("<A>*Sad<!A>hi"));
+  const auto& blocks = app.GetDocument()->GetSendBuffers();
+  ASSERT_EQ(blocks.size(), 1u);
+  // The predefined animation 3 at the start of the text.
+  const std::vector<std::uint8_t> header(blocks[0].data.begin(), blocks[0].data.begin() + 5);
+  EXPECT_EQ(header, (std::vector<std::uint8_t>{4, 0x0D, 2, 0, 3}));
+}
+
 TEST_F(AppStartTest, TheFirstStartStoresTheDataFoldersAndASecondStartUsesThem) {
   CGSMSync& app = Start();
   ASSERT_TRUE(started_);

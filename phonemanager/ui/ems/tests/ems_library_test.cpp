@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "phonemanager/ui/ems/EMSAnimationList.h"
+#include "phonemanager/ui/ems/EMSLibrary.h"
 #include "phonemanager/ui/ems/EMSMelodyList.h"
 #include "phonemanager/ui/ems/EMSPictureList.h"
 #include "phonemanager/ui/ems/EmsBitmapFile.h"
 #include "phonemanager/ui/ems/tests/EmsMediaTestSupport.h"
+#include "platform/registry/RegKey.h"
+#include "platform/sound/MidiRecorder.h"
+#include "testing/DataRootFixture.h"
 #include "testing/TempDir.h"
 
 namespace dravinsel {
@@ -259,6 +263,49 @@ TEST(EmsLibraryMelodyFiles, SoundFolder) {
   EXPECT_NE(song->kind, 0);
   EXPECT_EQ(song->imelody, list.FindByName("Song")->GetText());
   EXPECT_EQ(list.FindByName("tune")->GetText(), body + "c2d2\r\nEND:IMELODY\r\n");
+}
+
+class EmsStartTest : public nuvtest::DataRootFixture {};
+
+TEST_F(EmsStartTest, InitLoadsTheFoldersOfThePathSettingsThenOpensMidi) {
+  nuvtest::TempDir dir;
+  fs::create_directories(dir / "Animation" / "image");
+  fs::create_directories(dir / "Image");
+  ASSERT_TRUE(emstest::WritePilBitmaps({{dir / "Image" / "pic.bmp", 16, 16},
+                                        {dir / "Animation" / "image" / "f.bmp", 8, 8}}));
+  WriteMediaText(dir / "Animation" / "walk.anim", AnimText("", {"f.bmp", "f.bmp", "f.bmp", "f.bmp"}));
+  WriteMediaText(dir / "Sons" / "beep.imy", "BEGIN:IMELODY\r\nVERSION:1.2\r\nFORMAT:CLASS1.0\r\nMELODY:c2\r\nEND:IMELODY\r\n");
+  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Path");
+  ASSERT_EQ(key.SetString("Image", (dir / "Image").string()), plat::err::Success);
+  ASSERT_EQ(key.SetString("Animations", (dir / "Animation").string()), plat::err::Success);
+  ASSERT_EQ(key.SetString("Sound", (dir / "Sons").string()), plat::err::Success);
+  auto recorder = std::make_shared<plat::MidiRecorder>();
+  plat::ScopedMidiOutProvider use(recorder);
+  CEMSPictureList pictures;
+  CEMSAnimationList animations;
+  CEMSMelodyList melodies;
+  const plat::MidiOutHandle handle = InitEMSLibrary(pictures, animations, melodies, nullptr);
+  EXPECT_NE(handle, nullptr);
+  EXPECT_EQ(recorder->OpenCount(), 1);
+  EXPECT_EQ(pictures.GetCount(), 1);
+  EXPECT_EQ(animations.GetCount(), 16);
+  EXPECT_EQ(melodies.GetCount(), 11);
+  EXPECT_NE(melodies.FindByName("beep"), nullptr);
+  EXPECT_EQ(plat::MidiOutClose(handle), plat::kMidiOk);
+}
+
+TEST_F(EmsStartTest, MissingSettingsFallBackToTheWorkingFolder) {
+  const EmsMediaFolders folders = ReadEmsMediaFolders();
+  EXPECT_EQ(folders.pictures, fs::path("res/image"));
+  EXPECT_EQ(folders.animations, fs::path("res/animation"));
+  EXPECT_EQ(folders.sounds, fs::path("res/sons"));
+  // No MIDI device on this machine: no handle, and the libraries still fill.
+  CEMSPictureList pictures;
+  CEMSAnimationList animations;
+  CEMSMelodyList melodies;
+  EXPECT_EQ(InitEMSLibrary(pictures, animations, melodies, nullptr), nullptr);
+  EXPECT_EQ(animations.GetCount(), 15);
+  EXPECT_EQ(melodies.GetCount(), 10);
 }
 
 }  // namespace
