@@ -7,6 +7,7 @@
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/info/InfoAnswers.h"
 #include "phonemanager/access/models/ObjectStoreCommands.h"
+#include "phonemanager/data/calendar/CalendarPhoneSettings.h"
 #include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"
 #include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -165,6 +166,13 @@ void CSyncManager::ClearReadBuffers() {
   phonebookReadCount_[0] = phonebookReadCount_[1] = 0;
   messagesReadCount_[0] = messagesReadCount_[1] = 0;
   vCardRead_ = eventsRead_ = tasksRead_ = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    calendarRead_[slot].clear();
+    calendarChanges_[slot].clear();
+    calendarDeletedStubs_[slot].clear();
+    pendingCalendarChanges_[slot] = 0;
+    acceptedCalendarValues_[slot].clear();
+  }
 }
 
 void CSyncManager::ResetPhoneData() {
@@ -172,6 +180,7 @@ void CSyncManager::ResetPhoneData() {
   contactDevice_.reset();
   device_.reset();
   ClearReadBuffers();
+  ResetCalendarPhoneSettings();
   InitCodeStateBlock(codeStates_);
   codeListRead_ = lockStatesRead_ = false;
   portHandedOver_ = false;
@@ -483,9 +492,10 @@ bool CSyncManager::OpenProfile(CGSMSyncDoc* document, bool emergencyMode) {
       changed = MergeMessages() || changed;
     }
     fileRead = document_->LoadCallSection(file) && fileRead;
-    load(profilepart::kEvents);
+    // Events or tasks not read came from the file during the connection.
+    if ((loadedParts_ & (1u << profilepart::kEvents)) == 0) load(profilepart::kEvents);
     if (readEvents_) changed = MergeEvents() || changed;
-    load(profilepart::kTasks);
+    if ((loadedParts_ & (1u << profilepart::kTasks)) == 0) load(profilepart::kTasks);
     if (readTasks_) changed = MergeTasks() || changed;
   } else {
     if ((loadedParts_ & (1u << profilepart::kContacts)) == 0) {
@@ -659,18 +669,23 @@ bool CSyncManager::ReadChosenCategories() {
   if (objects) (void)device_->PrepareObjectStore();
   if (device_->IsCGEditable() != 0) (void)ReadCallerGroups();
   if (device_->IsRTEditable() != 0) (void)ReadRingTones();
+  ReadCalendarCapabilities();
   bool ok = true;
   if (ok) ok = ReadPhonebook();
   if (ok) ok = ReadMessagesPass();
-  if (ok && readEvents_) ok = ReadEventsPass();
-  if (ok && readTasks_) ok = ReadTasksPass();
+  // A kind not to be read comes from the profile file there.
+  if (ok && device_->IsVEventEnabled() != 0) ok = ReadEventsPass();
+  if (ok && device_->IsVTodoEnabled() != 0) ok = ReadTasksPass();
   if (objects) (void)device_->UpdateSyncAnchors(ok ? 1 : 0, readPhonebook_, readEvents_, readTasks_);
   return ok;
 }
 
 bool CSyncManager::LoadAndMergeAll() {
   if (document_ == nullptr || device_ == nullptr) return false;
+  (void)CountPendingSends();
   (void)MergeAll();
+  (void)CountVCardChanges();
+  (void)CountCalendarChanges();
   return true;
 }
 
@@ -712,18 +727,26 @@ SyncOutcome CSyncManager::DoSynchronize(bool ask, int category) {
     } else {
       if (progress_ != nullptr) progress_->EnableCancel(true);
       if (!phoneDataAvailable_) {
-        readPhonebook_ = true;
+        readPhonebook_ = readEvents_ = readTasks_ = true;
         bool read = ReadPhonebook();
         if (read && device_->IsVEventEnabled() != 0) read = ReadEventsPass();
         if (read && device_->IsVTodoEnabled() != 0) read = ReadTasksPass();
         phoneDataAvailable_ = read;
       }
+      // The pending changes are counted against what was read.
+      (void)CountVCardChanges();
+      (void)CountCalendarChanges();
+      const bool all = category == synccat::kAll;
       int n = 0;
-      if (category == synccat::kAll || category == synccat::kPhonebook) {
+      if (all || category == synccat::kPhonebook) {
         n += std::max(memory_[kSimSize], 0) + std::max(memory_[kPhoneSize], 0) + 1;
-        if (device_->IsVCardIndexed() != 0) n += std::max(memory_[kVCardSize], 0);
+        if (device_->IsVCardEnabled() != 0) {
+          n += device_->IsVCardIndexed() != 0 ? std::max(memory_[kVCardSize], 0) : pendingVCardChanges_;
+        }
       }
-      if (category == synccat::kAll || category == synccat::kMessages) n += pendingParts;
+      if (all || category == synccat::kMessages) n += pendingParts;
+      if (all || category == synccat::kEvents) n += pendingCalendarChanges_[0];
+      if (all || category == synccat::kTasks) n += pendingCalendarChanges_[1];
       if (progress_ != nullptr) progress_->SetRange(1, std::max(n, 1));
       const bool written = phoneDataAvailable_ && WriteCategories(category);
       if (!written) failure = Failure::Interrupted;
@@ -770,6 +793,7 @@ bool CSyncManager::WriteCategories(int category) {
     ok = WriteMessagesPass();
     messagesDone = ok && !HasUndoneMessages();
   }
+  const bool calendarWritten = pendingCalendarChanges_[0] + pendingCalendarChanges_[1] > 0;
   if (ok && !eventsDone) {
     (void)device_->RefreshObjectList(5);
     ok = WriteEventsPass();
@@ -788,7 +812,12 @@ bool CSyncManager::WriteCategories(int category) {
   // One flag covers events and tasks: it goes only when both are on the phone.
   const bool calendarAsked = all || category == synccat::kEvents || category == synccat::kTasks;
   const bool calendarCovered = all || (category == synccat::kEvents && !tasks) || (category == synccat::kTasks && !events);
-  if (calendarAsked && calendarCovered && eventsDone && tasksDone) document_->SetCalendarModified(false);
+  if (calendarAsked && calendarCovered && eventsDone && tasksDone) {
+    document_->SetCalendarModified(false);
+    // The identifiers new items took are kept at once: a change-only read
+    // would not bring them again.
+    if (calendarWritten && !document_->IsModified()) (void)SaveProfileFile();
+  }
   return ok && messagesDone;
 }
 
@@ -878,22 +907,6 @@ int CSyncManager::OnMessageRead(const RawMessageRecord& message) {
                          (memory_[kPhoneMsgUsed] >= 0 ? count : message.index);
     return ProgressStep(plat::Format(LoadText(synctext::kReadingPhoneMessage).c_str(), message.index), position, true) ? 1 : Stop();
   }
-}
-
-int CSyncManager::OnEventRead(const std::string* vcalendar, std::string_view identifier, int change) {
-  (void)vcalendar, (void)identifier, (void)change;
-  const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +
-                     PartSize(kVCardUsed, kVCardSize) + PartSize(kSimMsgUsed, kSimMsgSize) +
-                     PartSize(kPhoneMsgUsed, kPhoneMsgSize);
-  return ProgressStep(LoadText(synctext::kReadingCalendar), before + ++eventsRead_, false) ? 1 : Stop();
-}
-
-int CSyncManager::OnTaskRead(const std::string* vcalendar, std::string_view identifier, int change) {
-  (void)vcalendar, (void)identifier, (void)change;
-  const int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +
-                     PartSize(kVCardUsed, kVCardSize) + PartSize(kSimMsgUsed, kSimMsgSize) +
-                     PartSize(kPhoneMsgUsed, kPhoneMsgSize) + eventsRead_;
-  return ProgressStep(LoadText(synctext::kReadingCalendar), before + ++tasksRead_, false) ? 1 : Stop();
 }
 
 }  // namespace dravinsel

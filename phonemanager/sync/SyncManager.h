@@ -55,6 +55,7 @@
 #include "phonemanager/access/device/DeviceNameMaps.h"
 #include "phonemanager/access/device/ISyncManager.h"
 #include "phonemanager/access/text/RawMessageRecord.h"
+#include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/versit/ContactVCardWriter.h"
@@ -149,6 +150,14 @@ inline constexpr int kNothing = 0;
 inline constexpr int kDelete = 1;
 inline constexpr int kWrite = 2;
 }  // namespace phonebookchange
+
+// What the calendar write-back does with an item (DescribeCalendarChange).
+namespace calendarchange {
+inline constexpr int kNothing = 0;
+inline constexpr int kDelete = 1;
+inline constexpr int kUpdate = 2;
+inline constexpr int kNew = 3;
+}  // namespace calendarchange
 
 // Parts of LoadProfileData.
 namespace profilepart {
@@ -257,6 +266,41 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   [[nodiscard]] CContact* FindReadVCardContact(int position);
   [[nodiscard]] CContact* FindReadVCardContactById(std::string_view identifier);
   [[nodiscard]] const std::vector<std::unique_ptr<CContact>>& VCardContactsRead() const { return vCardContactsRead_; }
+
+  // --- calendar: events and tasks of the object store (SyncCalendar.cpp) -------
+  // A change-only read's items (or deleted stubs) with their change code
+  // (1 new, 2 deleted, 3 modified).
+  using CalendarChangeMap = std::vector<std::pair<CCalendarItem*, int>>;
+  // The kind (CCalendarItem::kEvent, kTask) from the profile file: the
+  // document's items on the phone stand for what the phone holds.
+  bool LoadEventsFromProfile();
+  bool LoadTasksFromProfile();
+  // Merges the items read of one kind into the document; whether that
+  // changed the document.
+  bool CalendarMerge(CalendarChangeMap& changes, bool changeOnly, int kind);
+  // Writes the document's items of the kind to the phone, or (without
+  // `perform`) only counts the changes; true when nothing failed.
+  bool CalendarWriteBack(int kind, bool perform);
+  // Counts the event and task changes; true when there are some.
+  bool CountCalendarChanges();
+  [[nodiscard]] int GetPendingCalendarChanges(int kind) const {
+    return kind == CCalendarItem::kTask ? pendingCalendarChanges_[1] : pendingCalendarChanges_[0];
+  }
+  // calendarchange value for an identifier, of an item read (`readSide`) or
+  // of the document's, with the status text of the change.
+  [[nodiscard]] int DescribeCalendarChange(std::string_view identifier, std::string& status, bool readSide);
+  bool WriteCalendarItemById(std::string_view identifier, int kind);
+  // Written as a new object; the item takes the identifier the phone gives.
+  bool WriteNewCalendarItem(CCalendarItem& item, int kind);
+  bool DeleteCalendarItem(std::string_view identifier, int kind);
+  // The item read with that identifier (events first), ignoring case.
+  [[nodiscard]] CCalendarItem* FindReadCalendarItem(std::string_view identifier);
+  // Whether the phone accepts a category index for events or tasks.
+  [[nodiscard]] bool IsSupportedEventValue(int value) const;
+  [[nodiscard]] bool IsSupportedTaskValue(int value) const;
+  [[nodiscard]] const std::vector<std::unique_ptr<CCalendarItem>>& CalendarRead(int kind) const {
+    return calendarRead_[kind == CCalendarItem::kTask ? 1 : 0];
+  }
 
   // --- messages (SyncMessages.cpp) ---------------------------------------------
   // One message through the device; true when one was there (appended).
@@ -476,6 +520,15 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // copy without one).
   void KeepReadCopy(CContact& held, CContact* read);
   [[nodiscard]] int MessageProgressBase(int memory) const;
+  bool ReadCalendarKind(int kind);
+  int OnCalendarRead(int kind, const std::string* vcalendar, std::string_view identifier, int change);
+  bool LoadCalendarFromProfile(int kind);
+  // The accepted category values and the calendar settings of the phone,
+  // at each connection.
+  void ReadCalendarCapabilities();
+  // The read copy of an item just written becomes equal to it.
+  void KeepCalendarReadCopy(const CCalendarItem& item, int kind);
+  [[nodiscard]] unsigned CalendarFieldMask() const;
   [[nodiscard]] CMessageRecord* FindDocumentMessageWithContent(const CMessageRecord& message) const;
   // Question 270 with the recipients of the queued messages.
   int AskToSendPending();
@@ -531,6 +584,14 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   int pendingVCardChanges_ = 0;
   int eventsRead_ = 0;
   int tasksRead_ = 0;
+  // Per kind (0 events, 1 tasks): the items read, the change map of a
+  // change-only read with its deleted stubs, the changes the last
+  // write-back counted, the category values the phone accepts.
+  std::vector<std::unique_ptr<CCalendarItem>> calendarRead_[2];
+  CalendarChangeMap calendarChanges_[2];
+  std::vector<std::unique_ptr<CCalendarItem>> calendarDeletedStubs_[2];
+  int pendingCalendarChanges_[2] = {0, 0};
+  std::vector<int> acceptedCalendarValues_[2];
   std::vector<MultipartGroup> multipartGroups_[2];
   CInsertionFieldTable insertionFields_;
 

@@ -77,6 +77,26 @@ class PtyProfileTest : public transporttest::TransportFixture {
     ASSERT_TRUE(manager_->IsPhoneDataAvailable());
   }
 
+  // Opens the profile again when the phone's reading is going to fail: the
+  // user takes the saved data.
+  void ReopenOnSavedData() {
+    ui_.AnswerNextMessageBox(plat::ui::IDOK);
+    ProfileWizardChoice choice;
+    choice.result = ProfileWizardChoice::kUseSelected;
+    choice.selected = 0;
+    shell_.wizardAnswers.push_back(choice);
+    document_->DeleteContents();
+    ASSERT_TRUE(manager_->OpenProfile(document_.get(), false));
+  }
+  // The object-store writes and deletions the phone received.
+  [[nodiscard]] std::vector<std::string> ObjectStoreWrites() const {
+    std::vector<std::string> writes;
+    for (const char* command : {"AT+KPSW", "AT+KPSD"}) {
+      for (std::string& line : commands_.Starting(command)) writes.push_back(std::move(line));
+    }
+    return writes;
+  }
+
   nuvtest::UiDriver ui_;
   dialogtest::FakeFrame frame_;
   ScriptedShell shell_;

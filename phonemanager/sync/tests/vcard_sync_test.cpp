@@ -46,13 +46,6 @@ class VCardPtyTest : public PtyProfileTest {
     }
     return nullptr;
   }
-  std::vector<std::string> StoreWrites() const {
-    std::vector<std::string> writes;
-    for (const char* command : {"AT+KPSW", "AT+KPSD"}) {
-      for (std::string& line : commands_.Starting(command)) writes.push_back(std::move(line));
-    }
-    return writes;
-  }
   std::size_t ObjectsOnPhone() {
     return phone_->WithState([](nuvtest::PhoneState& s) { return s.objectStore.InCategory(4).size(); });
   }
@@ -69,7 +62,7 @@ TEST_F(VCardPtyTest, ContactsByIdentifierAreReadWrittenAndDeletedAndASecondSynch
   }
   commands_.Clear();
   EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
-  EXPECT_EQ(StoreWrites(), std::vector<std::string>{}) << "read just now: nothing to write";
+  EXPECT_EQ(ObjectStoreWrites(), std::vector<std::string>{}) << "read just now: nothing to write";
 
   // New on the computer: written as a new object, it takes the identifier.
   auto chloe = std::make_unique<CContact>("Chloe");
@@ -92,7 +85,7 @@ TEST_F(VCardPtyTest, ContactsByIdentifierAreReadWrittenAndDeletedAndASecondSynch
 
   commands_.Clear();
   EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
-  EXPECT_EQ(StoreWrites(), std::vector<std::string>{}) << "the second synchronisation finds no change";
+  EXPECT_EQ(ObjectStoreWrites(), std::vector<std::string>{}) << "the second synchronisation finds no change";
 }
 
 // After a synchronisation the phone reports its changes only: a contact
@@ -121,7 +114,7 @@ TEST_F(VCardPtyTest, ChangesOnlyReadBringsModificationsAndDeletions) {
   EXPECT_EQ(bernadette->GetStoredInVCardMemory(), 1);
   commands_.Clear();
   EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
-  EXPECT_EQ(StoreWrites(), std::vector<std::string>{}) << "the deleted contact is not written back";
+  EXPECT_EQ(ObjectStoreWrites(), std::vector<std::string>{}) << "the deleted contact is not written back";
 }
 
 // A listing that fails half-way fails the read: the opening offers the
@@ -133,13 +126,7 @@ TEST_F(VCardPtyTest, AListingFailingHalfWayKeepsTheSavedData) {
     (void)s.objectStore.Add(4, MarvoVCard("Clara", "+4917044444"));
     s.objectStore.answers["+KPSR"] = {-1};
   });
-  ui_.AnswerNextMessageBox(plat::ui::IDOK);  // use the saved data
-  ProfileWizardChoice choice;
-  choice.result = ProfileWizardChoice::kUseSelected;
-  choice.selected = 0;
-  shell_.wizardAnswers.push_back(choice);
-  document_->DeleteContents();
-  ASSERT_TRUE(manager_->OpenProfile(document_.get(), false));
+  ASSERT_NO_FATAL_FAILURE(ReopenOnSavedData());
   EXPECT_FALSE(manager_->IsPhoneDataAvailable());
   ASSERT_EQ(BoxTexts(ui_).size(), 1u);
   EXPECT_EQ(BoxTexts(ui_)[0].rfind("The phone is not connected", 0), 0u);
