@@ -339,18 +339,18 @@ bool CSyncManager::DeleteCalendarItem(std::string_view identifier, int kind) {
 
 int CSyncManager::DescribeCalendarChange(std::string_view identifier, std::string& status, bool readSide) {
   status.clear();
-  if (document_ == nullptr || identifier.empty()) return calendarchange::kNothing;
+  if (document_ == nullptr || identifier.empty()) return objectchange::kNothing;
   const CCalendarItem* held = document_->FindCalendarItem(identifier, true);
   const CCalendarItem* read = FindReadCalendarItem(identifier);
   if (readSide) {
-    if (read == nullptr || held != nullptr) return calendarchange::kNothing;
+    if (read == nullptr || held != nullptr) return objectchange::kNothing;
     status = plat::Format(LoadText(synctext::kDeletingCalendar).c_str(), read->GetDisplaySummary().c_str());
-    return calendarchange::kDelete;
+    return objectchange::kDelete;
   }
-  if (held == nullptr) return calendarchange::kNothing;
-  if (read != nullptr && held->IsDifferent(*read, CalendarFieldMask()) == 0) return calendarchange::kNothing;
+  if (held == nullptr) return objectchange::kNothing;
+  if (read != nullptr && held->IsDifferent(*read, CalendarFieldMask()) == 0) return objectchange::kNothing;
   status = plat::Format(LoadText(synctext::kWritingCalendar).c_str(), held->GetDisplaySummary().c_str());
-  return read != nullptr ? calendarchange::kUpdate : calendarchange::kNew;
+  return read != nullptr ? objectchange::kUpdate : objectchange::kNew;
 }
 
 bool CSyncManager::CalendarWriteBack(int kind, bool perform) {
@@ -367,7 +367,7 @@ bool CSyncManager::CalendarWriteBack(int kind, bool perform) {
   for (const std::string& identifier : onPhone) {
     if (!ok) break;
     std::string status;
-    if (DescribeCalendarChange(identifier, status, true) != calendarchange::kDelete) continue;
+    if (DescribeCalendarChange(identifier, status, true) != objectchange::kDelete) continue;
     ++pending;
     if (perform) ok = ProgressStep(status, -1, false) && DeleteCalendarItem(identifier, kind);
   }
@@ -378,18 +378,18 @@ bool CSyncManager::CalendarWriteBack(int kind, bool perform) {
   for (CCalendarItem* item : held) {
     if (!ok) break;
     std::string status;
-    int action = calendarchange::kNew;
+    int action = objectchange::kNew;
     if (!item->phoneId.empty()) {
       action = DescribeCalendarChange(item->phoneId, status, false);
     } else {
       status = plat::Format(LoadText(synctext::kWritingCalendar).c_str(), item->GetDisplaySummary().c_str());
     }
-    if (action == calendarchange::kNothing) continue;
+    if (action == objectchange::kNothing) continue;
     ++pending;
     if (!perform) continue;
     ok = ProgressStep(status, -1, false);
     if (!ok) break;
-    ok = action == calendarchange::kUpdate ? WriteCalendarItemById(item->phoneId, kind) : WriteNewCalendarItem(*item, kind);
+    ok = action == objectchange::kUpdate ? WriteCalendarItemById(item->phoneId, kind) : WriteNewCalendarItem(*item, kind);
   }
   if (kind == CCalendarItem::kTask) {
     document_->UpdateTaskMemoryStatus();

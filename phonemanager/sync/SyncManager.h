@@ -151,13 +151,14 @@ inline constexpr int kDelete = 1;
 inline constexpr int kWrite = 2;
 }  // namespace phonebookchange
 
-// What the calendar write-back does with an item (DescribeCalendarChange).
-namespace calendarchange {
+// What a write-back by identifier does with an object (vCard contacts,
+// events, tasks: DescribeVCardChangeById, DescribeCalendarChange).
+namespace objectchange {
 inline constexpr int kNothing = 0;
 inline constexpr int kDelete = 1;
 inline constexpr int kUpdate = 2;
 inline constexpr int kNew = 3;
-}  // namespace calendarchange
+}  // namespace objectchange
 
 // Parts of LoadProfileData.
 namespace profilepart {
@@ -257,6 +258,9 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   bool CountVCardChanges();
   [[nodiscard]] int GetPendingVCardChanges() const { return pendingVCardChanges_; }
   [[nodiscard]] int DescribeVCardChange(int position, std::string& status);
+  // objectchange value for an identifier, of a contact read (`readSide`) or
+  // of the document's, with the status text of the change.
+  [[nodiscard]] int DescribeVCardChangeById(std::string_view identifier, std::string& status, bool readSide);
   bool WriteVCardContact(int position);
   bool DeleteVCardContact(int position);
   bool WriteVCardContactById(std::string_view identifier);
@@ -286,7 +290,7 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   [[nodiscard]] int GetPendingCalendarChanges(int kind) const {
     return kind == CCalendarItem::kTask ? pendingCalendarChanges_[1] : pendingCalendarChanges_[0];
   }
-  // calendarchange value for an identifier, of an item read (`readSide`) or
+  // objectchange value for an identifier, of an item read (`readSide`) or
   // of the document's, with the status text of the change.
   [[nodiscard]] int DescribeCalendarChange(std::string_view identifier, std::string& status, bool readSide);
   bool WriteCalendarItemById(std::string_view identifier, int kind);

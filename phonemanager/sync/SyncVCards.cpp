@@ -392,6 +392,24 @@ int CSyncManager::DescribeVCardChange(int position, std::string& status) {
   return phonebookchange::kNothing;
 }
 
+int CSyncManager::DescribeVCardChangeById(std::string_view identifier, std::string& status, bool readSide) {
+  status.clear();
+  if (identifier.empty()) return objectchange::kNothing;
+  CContact* held = FindDocumentContactById(identifier);
+  const CContact* read = FindReadVCardContactById(identifier);
+  if (readSide) {
+    if (read == nullptr || held != nullptr) return objectchange::kNothing;
+    status = plat::Format(LoadText(synctext::kDeletingContact).c_str(), std::string(identifier).c_str());
+    return objectchange::kDelete;
+  }
+  if (held == nullptr || held->GetStoredInVCardMemory() == 0) {
+    return read != nullptr ? objectchange::kDelete : objectchange::kNothing;
+  }
+  if (read != nullptr && !ContactDiffers(*held, *read)) return objectchange::kNothing;
+  status = plat::Format(LoadText(synctext::kWritingContact).c_str(), held->GetFullName().c_str());
+  return read != nullptr ? objectchange::kUpdate : objectchange::kNew;
+}
+
 bool CSyncManager::WriteVCardContacts(bool& anyInVCard, bool perform) {
   anyInVCard = false;
   if (document_ == nullptr || device_ == nullptr) return false;
@@ -402,14 +420,14 @@ bool CSyncManager::WriteVCardContacts(bool& anyInVCard, bool perform) {
     std::vector<std::string> gone;
     for (const auto& read : vCardContactsRead_) {
       if (read->GetStoredInVCardMemory() == 0 || IdentifierOf(*read).empty()) continue;
-      if (FindDocumentContactById(IdentifierOf(*read)) == nullptr) gone.push_back(IdentifierOf(*read));
+      gone.push_back(IdentifierOf(*read));
     }
     for (const std::string& identifier : gone) {
       if (!ok) break;
+      std::string status;
+      if (DescribeVCardChangeById(identifier, status, true) != objectchange::kDelete) continue;
       ++pendingVCardChanges_;
-      if (!perform) continue;
-      ok = ProgressStep(plat::Format(LoadText(synctext::kDeletingContact).c_str(), identifier.c_str()), -1, false) &&
-           DeleteVCardContactById(identifier);
+      if (perform) ok = ProgressStep(status, -1, false) && DeleteVCardContactById(identifier);
     }
     std::vector<CContact*> held;
     for (const auto& contact : document_->contacts()) {
@@ -419,15 +437,16 @@ bool CSyncManager::WriteVCardContacts(bool& anyInVCard, bool perform) {
       if (!ok) break;
       anyInVCard = true;
       const std::string identifier = IdentifierOf(*contact);
-      const CContact* read = FindReadVCardContactById(identifier);
-      if (read != nullptr && !ContactDiffers(*contact, *read)) continue;
+      std::string status;
+      const int action = identifier.empty() ? objectchange::kNew : DescribeVCardChangeById(identifier, status, false);
+      if (action != objectchange::kUpdate && action != objectchange::kNew) continue;
       ++pendingVCardChanges_;
       if (!perform) continue;
       contact->ConvertAllNumbers(0);
       ok = ProgressStep(plat::Format(LoadText(synctext::kWritingContact).c_str(), contact->GetFullName().c_str()), -1,
                         false);
       if (!ok) break;
-      ok = read != nullptr ? WriteVCardContactById(identifier) : WriteNewVCardContact(*contact);
+      ok = action == objectchange::kUpdate ? WriteVCardContactById(identifier) : WriteNewVCardContact(*contact);
     }
   } else if (perform) {
     for (int position = memory_[kVCardFirst]; position <= memory_[kVCardLast] && ok; ++position) {

@@ -5,7 +5,12 @@
 // commands are logged (commands_), so a test can say what a pass sent.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "phonemanager/access/device/IMainFrame.h"
 #include "phonemanager/access/tests/ATTestLine.h"
@@ -27,6 +32,40 @@ namespace dravinsel::synctest {
 class PtyProfileFrame : public IMainFrame {
  public:
   int MessageBoxRes(std::uint32_t, std::uint32_t, int) override { return kIdOk; }
+};
+
+// The progress window's status line and details as last shown, watched
+// while the window answers (every step lets the watch look).
+class ProgressWatch {
+ public:
+  static constexpr int kStatusLine = 1101;
+  static constexpr int kDetails = 1279;
+
+  explicit ProgressWatch(nuvtest::UiDriver& ui) : ui_(ui) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      try {
+        details_ = ui_.Text(kDetails);
+        const std::string status = ui_.Text(kStatusLine);
+        if (onStatus_) onStatus_(status);
+      } catch (const std::logic_error&) {
+        // No progress window up now.
+      }
+    });
+    timer_.start(0);
+  }
+  ~ProgressWatch() { timer_.stop(); }
+  ProgressWatch(const ProgressWatch&) = delete;
+  ProgressWatch& operator=(const ProgressWatch&) = delete;
+
+  // Called with the status line each time the watch looks.
+  void OnStatus(std::function<void(const std::string&)> call) { onStatus_ = std::move(call); }
+  [[nodiscard]] const std::string& details() const { return details_; }
+
+ private:
+  nuvtest::UiDriver& ui_;
+  QTimer timer_;
+  std::string details_;
+  std::function<void(const std::string&)> onStatus_;
 };
 
 class PtyProfileTest : public transporttest::TransportFixture {
@@ -68,25 +107,31 @@ class PtyProfileTest : public transporttest::TransportFixture {
   // Opens the profile again: the document is emptied, the file and the
   // phone are read and merged.
   void Reopen() {
-    ProfileWizardChoice choice;
-    choice.result = ProfileWizardChoice::kUseSelected;
-    choice.selected = 0;
-    shell_.wizardAnswers.push_back(choice);
-    document_->DeleteContents();
-    ASSERT_TRUE(manager_->OpenProfile(document_.get(), false));
+    ASSERT_NO_FATAL_FAILURE(OpenSelectedProfile());
     ASSERT_TRUE(manager_->IsPhoneDataAvailable());
   }
 
-  // Opens the profile again when the phone's reading is going to fail: the
-  // user takes the saved data.
-  void ReopenOnSavedData() {
-    ui_.AnswerNextMessageBox(plat::ui::IDOK);
-    ProfileWizardChoice choice;
-    choice.result = ProfileWizardChoice::kUseSelected;
-    choice.selected = 0;
-    shell_.wizardAnswers.push_back(choice);
-    document_->DeleteContents();
-    ASSERT_TRUE(manager_->OpenProfile(document_.get(), false));
+  // How a reading of the object store is kept from finishing.
+  enum class UnfinishedRead { ObjectUnreadable, Cancel };
+  // Opens the profile again while the phone's reading cannot finish: an
+  // object of the store cannot be read, or Cancel is pressed once the status
+  // line begins with `cancelAt`. The opening fails and offers the saved
+  // data, which the user takes.
+  void ReopenWithUnfinishedRead(UnfinishedRead how, std::string_view cancelAt) {
+    if (how == UnfinishedRead::ObjectUnreadable) {
+      phone_->WithState([](nuvtest::PhoneState& s) { s.objectStore.answers["+KPSR"] = {-1}; });
+    }
+    ProgressWatch watch(ui_);
+    if (how == UnfinishedRead::Cancel) {
+      watch.OnStatus([this, cancelAt](const std::string& status) {
+        if (status.rfind(cancelAt, 0) == 0) ui_.Click(plat::ui::IDCANCEL);
+      });
+    }
+    ui_.AnswerNextMessageBox(plat::ui::IDOK);  // use the saved data
+    ASSERT_NO_FATAL_FAILURE(OpenSelectedProfile());
+    EXPECT_FALSE(manager_->IsPhoneDataAvailable());
+    ASSERT_EQ(BoxTexts(ui_).size(), 1u);
+    EXPECT_EQ(BoxTexts(ui_)[0].rfind("The phone is not connected", 0), 0u);
   }
   // The object-store writes and deletions the phone received.
   [[nodiscard]] std::vector<std::string> ObjectStoreWrites() const {
@@ -95,6 +140,16 @@ class PtyProfileTest : public transporttest::TransportFixture {
       for (std::string& line : commands_.Starting(command)) writes.push_back(std::move(line));
     }
     return writes;
+  }
+
+  // Opens the profile the wizard offers on an emptied document.
+  void OpenSelectedProfile() {
+    ProfileWizardChoice choice;
+    choice.result = ProfileWizardChoice::kUseSelected;
+    choice.selected = 0;
+    shell_.wizardAnswers.push_back(choice);
+    document_->DeleteContents();
+    ASSERT_TRUE(manager_->OpenProfile(document_.get(), false));
   }
 
   nuvtest::UiDriver ui_;

@@ -7,7 +7,6 @@
 // a read that fails half-way and Cancel during the calendar reading.
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <sstream>
 
 #include "phonemanager/access/device/PhoneDevice.h"
@@ -20,7 +19,6 @@ namespace {
 
 constexpr int kEventObjects = 5;
 constexpr int kTaskObjects = 6;
-constexpr int kProgressStatus = 1101;
 
 // The vCalendars of two events and a task as python3-gammu writes them,
 // one object per line with its line breaks written as "|".
@@ -266,7 +264,17 @@ TEST_F(CalendarPtyTest, AChangesOnlyReadBringsThePhonesChanges) {
     party.replace(party.find("Dentist"), 7, "Party");
     newId = s.objectStore.Add(kEventObjects, party, "Party", "VCAL");
   });
-  ASSERT_NO_FATAL_FAILURE(Reopen());
+  {
+    ProgressWatch watch(ui_);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    // The phone's own summary of its changes, shown before they are read.
+    EXPECT_NE(watch.details().find("Reading events:\r\n1 new event(s)\r\n1 modified event(s)\r\n1 deleted event(s)\r\n"),
+              std::string::npos)
+        << watch.details();
+    EXPECT_NE(watch.details().find("Reading tasks:\r\nNo modification detected since the last synchronization."),
+              std::string::npos)
+        << watch.details();
+  }
   ASSERT_EQ(manager_->GetDevice()->WasEventReadIncremental(), 1);
   const CCalendarItem* dentist = ItemWithSummary("Dentist");
   ASSERT_NE(dentist, nullptr) << "stays in the document";
@@ -294,9 +302,8 @@ TEST_F(CalendarPtyTest, AChangesOnlyReadBringsThePhonesChanges) {
 // user is offered the saved data, and the document holds them unchanged
 // with its change flags clear.
 TEST_F(CalendarPtyTest, AnUnfinishedCalendarReadKeepsTheSavedData) {
-  enum class Stop { ObjectUnreadable, Cancel };
-  for (const Stop stop : {Stop::ObjectUnreadable, Stop::Cancel}) {
-    SCOPED_TRACE(stop == Stop::Cancel ? "Cancel" : "an object that cannot be read");
+  for (const UnfinishedRead how : {UnfinishedRead::ObjectUnreadable, UnfinishedRead::Cancel}) {
+    SCOPED_TRACE(how == UnfinishedRead::Cancel ? "Cancel" : "an object that cannot be read");
     TearDown();
     SetUp();
     ASSERT_NO_FATAL_FAILURE(StartAndOpen(MarvoCalendarPhone()));
@@ -306,23 +313,8 @@ TEST_F(CalendarPtyTest, AnUnfinishedCalendarReadKeepsTheSavedData) {
       std::string party = objects[0];
       party.replace(party.find("Dentist"), 7, "Party");
       (void)s.objectStore.Add(kEventObjects, party, "Party", "VCAL");
-      if (stop == Stop::ObjectUnreadable) s.objectStore.answers["+KPSR"] = {-1};
     });
-    QTimer cancel;
-    if (stop == Stop::Cancel) {
-      QObject::connect(&cancel, &QTimer::timeout, [&] {
-        try {
-          if (ui_.Text(kProgressStatus).rfind("Reading the calendar", 0) == 0) ui_.Click(plat::ui::IDCANCEL);
-        } catch (const std::logic_error&) {
-        }
-      });
-      cancel.start(0);
-    }
-    ASSERT_NO_FATAL_FAILURE(ReopenOnSavedData());
-    cancel.stop();
-    EXPECT_FALSE(manager_->IsPhoneDataAvailable());
-    ASSERT_EQ(BoxTexts(ui_).size(), 1u);
-    EXPECT_EQ(BoxTexts(ui_)[0].rfind("The phone is not connected", 0), 0u);
+    ASSERT_NO_FATAL_FAILURE(ReopenWithUnfinishedRead(how, "Reading the calendar"));
     EXPECT_EQ(ItemWithSummary("Party"), nullptr);
     EXPECT_EQ(document_->calendar().size(), 3u) << "the saved items, once";
     for (const auto& item : document_->calendar()) EXPECT_TRUE(item->inPhone) << item->summary;

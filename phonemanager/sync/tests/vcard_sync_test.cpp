@@ -1,8 +1,10 @@
-// The phone's vCard contact memory addressed by identifier, between the
-// document and a real phone: the simulator's object store behind a pty.
-// A full read, a contact new on the computer taking the identifier the phone
+// The phone's vCard contact memory between the document and a real phone:
+// the simulator's object store behind a pty. Addressed by identifier: a
+// full read, a contact new on the computer taking the identifier the phone
 // returns, a contact deleted on the computer, the changes made on the phone
-// read as changes only, and a listing that fails half-way.
+// read as changes only (with the phone's summary of them), a read that
+// fails half-way or is cancelled. Addressed by position: the write-back
+// position by position.
 #include <gtest/gtest.h>
 
 #include "phonemanager/access/device/PhoneDevice.h"
@@ -31,8 +33,36 @@ nuvtest::PhoneState MarvoStorePhone() {
   return state;
 }
 
+// The older store: the vCard memory addressed by position ("+KPBR",
+// "+KPBW"), each position in use also an entry of the phone's phone book.
+nuvtest::PhoneState MarvoPositionalPhone() {
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "MARVO";
+  state.identity.model = "MX-301";
+  state.phoneBooks[0].size = 3;
+  state.phoneBooks[1].size = 5;
+  state.memories[0].size = 3;
+  state.memories[1].size = 3;
+  state.objectStore.version = "1.5";
+  state.objectStore.vcardLast = 5;
+  for (const auto& [position, last, number] : {std::tuple(1, "Anna", "+4917011111"), std::tuple(2, "Bernd", "+4917022222")}) {
+    state.objectStore.vcards[position] = MarvoVCard(last, number);
+    state.phoneBooks[1].entries[position] = {"", "vCard " + std::to_string(position)};
+  }
+  return state;
+}
+
 class VCardPtyTest : public PtyProfileTest {
  protected:
+  // The positions of the phone's positional vCard memory written (a
+  // deletion writes an empty object), in order; the range queries left out.
+  std::vector<std::string> PositionsWritten() const {
+    std::vector<std::string> positions;
+    for (const std::string& line : commands_.Starting("AT+KPBW=")) {
+      if (line != "AT+KPBW=?") positions.push_back(line.substr(8, line.find(',') - 8));
+    }
+    return positions;
+  }
   std::vector<const CContact*> InVCardMemory() const {
     std::vector<const CContact*> held;
     for (const auto& c : document_->contacts()) {
@@ -103,7 +133,13 @@ TEST_F(VCardPtyTest, ChangesOnlyReadBringsModificationsAndDeletions) {
     (void)s.objectStore.Remove(anna);
     (void)s.objectStore.Modify(bernd, MarvoVCard("Bernadette", "+4917022222"));
   });
-  ASSERT_NO_FATAL_FAILURE(Reopen());
+  {
+    ProgressWatch watch(ui_);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_NE(watch.details().find("Reading contacts:\r\n1 contact(s) modified\r\n1 contact(s) deleted\r\n"),
+              std::string::npos)
+        << watch.details();
+  }
   ASSERT_EQ(manager_->GetDevice()->WasContactReadIncremental(), 1);
   const CContact* anna = ContactNamed("Anna");
   ASSERT_NE(anna, nullptr) << "stays in the document";
@@ -117,22 +153,67 @@ TEST_F(VCardPtyTest, ChangesOnlyReadBringsModificationsAndDeletions) {
   EXPECT_EQ(ObjectStoreWrites(), std::vector<std::string>{}) << "the deleted contact is not written back";
 }
 
-// A listing that fails half-way fails the read: the opening offers the
-// saved data, and the document holds them unchanged, flags clear.
-TEST_F(VCardPtyTest, AListingFailingHalfWayKeepsTheSavedData) {
-  ASSERT_NO_FATAL_FAILURE(StartAndOpen(MarvoStorePhone()));
-  ASSERT_TRUE(manager_->SaveProfileFile());
-  phone_->WithState([](nuvtest::PhoneState& s) {
-    (void)s.objectStore.Add(4, MarvoVCard("Clara", "+4917044444"));
-    s.objectStore.answers["+KPSR"] = {-1};
-  });
-  ASSERT_NO_FATAL_FAILURE(ReopenOnSavedData());
-  EXPECT_FALSE(manager_->IsPhoneDataAvailable());
-  ASSERT_EQ(BoxTexts(ui_).size(), 1u);
-  EXPECT_EQ(BoxTexts(ui_)[0].rfind("The phone is not connected", 0), 0u);
-  EXPECT_EQ(InVCardMemory().size(), 2u) << "the saved contacts, once";
-  EXPECT_EQ(ContactNamed("Clara"), nullptr);
+// A read that cannot finish, because an object of the listing cannot be
+// read or because Cancel was pressed once the first contact came, fails
+// the read: the opening offers the saved data, and the document holds them
+// unchanged, flags clear.
+TEST_F(VCardPtyTest, AnUnfinishedReadKeepsTheSavedData) {
+  for (const UnfinishedRead how : {UnfinishedRead::ObjectUnreadable, UnfinishedRead::Cancel}) {
+    SCOPED_TRACE(how == UnfinishedRead::Cancel ? "Cancel" : "an object that cannot be read");
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen(MarvoStorePhone()));
+    ASSERT_TRUE(manager_->SaveProfileFile());
+    phone_->WithState([](nuvtest::PhoneState& s) { (void)s.objectStore.Add(4, MarvoVCard("Clara", "+4917044444")); });
+    ASSERT_NO_FATAL_FAILURE(ReopenWithUnfinishedRead(how, "Reading contacts: Mobile memory"));
+    EXPECT_EQ(InVCardMemory().size(), 2u) << "the saved contacts, once";
+    EXPECT_EQ(ContactNamed("Clara"), nullptr);
+    EXPECT_FALSE(document_->AreContactsModified());
+  }
+}
+
+// A memory addressed by position: the write-back goes position by
+// position, writing what changed, deleting what the document no longer
+// holds, writing a new contact at its place; a second synchronisation
+// writes nothing.
+TEST_F(VCardPtyTest, APositionalMemoryIsWrittenPositionByPosition) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(MarvoPositionalPhone()));
+  ASSERT_EQ(manager_->GetDevice()->IsVCardIndexed(), 1);
+  ASSERT_EQ(InVCardMemory().size(), 2u);
+  CContact* anna = ContactNamed("Anna");
+  CContact* bernd = ContactNamed("Bernd");
+  ASSERT_NE(anna, nullptr);
+  ASSERT_NE(bernd, nullptr);
+  EXPECT_EQ(anna->GetVCardPosition(), 1);
+  EXPECT_EQ(bernd->GetVCardPosition(), 2);
+  commands_.Clear();
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  EXPECT_EQ(PositionsWritten(), std::vector<std::string>{}) << "read just now: nothing to write";
+
+  anna->SetText(ContactField::FirstName, "Maria");
+  bernd->DeleteAllNumbers();
+  ASSERT_TRUE(document_->DeleteContact(bernd));
+  auto chloe = std::make_unique<CContact>("Chloe");
+  chloe->SetText(ContactField::LastName, "Chloe");
+  chloe->AddNumber("Chloe", "+4917033333", storage::kVCard, 4, numtype::kMobile);
+  chloe->SetStoredInVCardMemory(1);
+  chloe->SetVCardPosition(4);
+  (void)document_->AddUser(std::move(chloe));
+  document_->SetContactsModified(true);
+  commands_.Clear();
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  EXPECT_EQ(PositionsWritten(), (std::vector<std::string>{"1", "2", "4"}));
+  const auto vcards = phone_->WithState([](nuvtest::PhoneState& s) { return s.objectStore.vcards; });
+  ASSERT_EQ(vcards.size(), 2u);
+  ASSERT_EQ(vcards.count(1), 1u);
+  EXPECT_NE(vcards.at(1).find("Maria"), std::string::npos) << vcards.at(1);
+  ASSERT_EQ(vcards.count(4), 1u);
+  EXPECT_NE(vcards.at(4).find("+4917033333"), std::string::npos) << vcards.at(4);
   EXPECT_FALSE(document_->AreContactsModified());
+
+  commands_.Clear();
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  EXPECT_EQ(PositionsWritten(), std::vector<std::string>{}) << "the second synchronisation finds no change";
 }
 
 }  // namespace
