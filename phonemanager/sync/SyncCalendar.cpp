@@ -15,6 +15,7 @@
 #include "phonemanager/data/versit/CalendarVCalendar.h"
 #include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/sync/SyncMemoryIndex.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Format.h"
 
@@ -22,10 +23,6 @@ namespace dravinsel {
 
 namespace {
 
-// The memory information codes the calendar progress is counted after.
-constexpr int kCalendarSimSize = 0, kCalendarSimUsed = 1, kCalendarPhoneSize = 2, kCalendarPhoneUsed = 3;
-constexpr int kCalendarSimMsgSize = 4, kCalendarSimMsgUsed = 5, kCalendarPhoneMsgSize = 6, kCalendarPhoneMsgUsed = 7;
-constexpr int kCalendarVCardSize = 16, kCalendarVCardUsed = 17;
 constexpr int kCalendarChangeNew = 1, kCalendarChangeDeleted = 2, kCalendarChangeModified = 3;
 // The object-store categories of events and tasks.
 constexpr int kEventCategory = 5, kTaskCategory = 6;
@@ -147,10 +144,9 @@ int CSyncManager::OnCalendarRead(int kind, const std::string* vcalendar, std::st
     calendarChanges_[slot].emplace_back(stub.get(), kCalendarChangeDeleted);
     calendarDeletedStubs_[slot].push_back(std::move(stub));
   }
-  int before = PartSize(kCalendarSimUsed, kCalendarSimSize) + PartSize(kCalendarPhoneUsed, kCalendarPhoneSize) +
-               (device_->IsVCardEnabled() != 0 ? PartSize(kCalendarVCardUsed, kCalendarVCardSize) : 0) +
-               PartSize(kCalendarSimMsgUsed, kCalendarSimMsgSize) +
-               PartSize(kCalendarPhoneMsgUsed, kCalendarPhoneMsgSize);
+  int before = PartSize(kSimUsed, kSimSize) + PartSize(kPhoneUsed, kPhoneSize) +
+               (device_->IsVCardEnabled() != 0 ? PartSize(kVCardUsed, kVCardSize) : 0) +
+               PartSize(kSimMsgUsed, kSimMsgSize) + PartSize(kPhoneMsgUsed, kPhoneMsgSize);
   if (slot == 1) before += eventsRead_;
   const int count = ++(slot == 1 ? tasksRead_ : eventsRead_);
   return ProgressStep(LoadText(synctext::kReadingCalendar), before + count, false) ? 1 : Stop();
