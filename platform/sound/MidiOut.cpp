@@ -1,5 +1,7 @@
 #include "platform/sound/MidiOut.h"
 
+#include "platform/sound/AlsaMidi.h"
+
 #include <mutex>
 #include <set>
 #include <utility>
@@ -12,7 +14,7 @@ struct MidiOutObject {
 
 namespace {
 
-// The machine's provider in this build: there is no MIDI driver to open.
+// The machine's provider without ALSA: there is no MIDI driver to open.
 class NoMidiDeviceProvider final : public MidiOutProvider {
  public:
   MidiResult Open(std::uint32_t, std::unique_ptr<MidiOutDevice>& device) override {
@@ -53,6 +55,7 @@ MidiResult MidiOutOpen(MidiOutHandle* out, std::uint32_t deviceId) {
   *out = nullptr;
   MidiOutState& state = MidiState();
   std::lock_guard guard(state.lock);
+  if (state.provider == nullptr) state.provider = MakeAlsaMidiProvider();
   if (state.provider == nullptr) state.provider = std::make_shared<NoMidiDeviceProvider>();
   std::unique_ptr<MidiOutDevice> device;
   const MidiResult result = state.provider->Open(deviceId, device);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/sound/MidiOut.h"
 #include "platform/sound/MidiRecorder.h"
 #include "testing/VirtualTime.h"
@@ -9,6 +11,7 @@ namespace {
 using plat::MidiEvent;
 
 TEST(MidiOut, TheMachineHasNoMidiDevice) {
+  if (std::filesystem::exists("/dev/snd/seq")) GTEST_SKIP() << "this machine has a MIDI sequencer";
   plat::MidiOutHandle handle = reinterpret_cast<plat::MidiOutHandle>(1);
   EXPECT_EQ(plat::MidiOutOpen(&handle), plat::kMidiNoDriver);
   EXPECT_EQ(handle, nullptr);
