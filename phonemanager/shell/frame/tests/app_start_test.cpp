@@ -59,7 +59,7 @@ TEST_F(AppStartTest, TheFrameFillsTheEmsLibrariesAndTheDocumentSendsTheirTags) {
   ASSERT_TRUE(started_);
   EXPECT_EQ(Frame().GetEmsAnimations().GetCount(), 15) << "the predefined animations";
   EXPECT_EQ(Frame().GetEmsMelodies().GetCount(), 10) << "the built-in tunes";
-  EXPECT_EQ(Frame().GetMidiOut(), nullptr) << "this machine has no MIDI device";
+  if (!fs::exists("/dev/snd/seq")) EXPECT_EQ(Frame().GetMidiOut(), nullptr) << "no MIDI device, no handle";
   ASSERT_TRUE(app.GetDocument()->BuildSendPdus("<A>*Sad<!A>hi"));
   const auto& blocks = app.GetDocument()->GetSendBuffers();
   ASSERT_EQ(blocks.size(), 1u);

@@ -299,7 +299,10 @@ TEST_F(EmsStartTest, MissingSettingsFallBackToTheWorkingFolder) {
   EXPECT_EQ(folders.pictures, fs::path("res/image"));
   EXPECT_EQ(folders.animations, fs::path("res/animation"));
   EXPECT_EQ(folders.sounds, fs::path("res/sons"));
-  // No MIDI device on this machine: no handle, and the libraries still fill.
+  // No MIDI device: no handle, and the libraries still fill.
+  auto recorder = std::make_shared<plat::MidiRecorder>();
+  recorder->SetOpenResult(plat::kMidiNoDriver);
+  plat::ScopedMidiOutProvider use(recorder);
   CEMSPictureList pictures;
   CEMSAnimationList animations;
   CEMSMelodyList melodies;
