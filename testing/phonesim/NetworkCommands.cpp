@@ -73,7 +73,10 @@ void NetworkCommands::Operators(const AtCommand& c, CommandContext& ctx, Reply& 
   }
   if (n.functionality != 1) return reply.Cme(cme::kNoNetwork);
   if (c.form == AtForm::Test) {
-    const std::string separator = q.operatorGroupsWithoutCommas ? "" : q.operatorGroupsOnLines ? ",\r\n" : ",";
+    const std::string separator = q.operatorLinePerGroup          ? ",,(0-4),(0-2)\r\n+COPS: "
+                                  : q.operatorGroupsWithoutCommas ? ""
+                                  : q.operatorGroupsOnLines       ? ",\r\n"
+                                                                  : ",";
     std::string groups;
     for (const Operator& op : n.operators) {
       if (!groups.empty()) groups += separator;
@@ -205,6 +208,7 @@ void NetworkCommands::Functionality(const AtCommand& c, CommandContext& ctx, Rep
     const bool home = std::any_of(n.operators.begin(), n.operators.end(), [](const Operator& op) { return op.status == 2; });
     n.registration = home ? 1 : 0;
   }
+  if (level == 1 && ctx.quirks().restartReportMs != 0) ctx.unsolicited.Send("+WIND: 8", ctx.now + ctx.quirks().restartReportMs);
 }
 
 void NetworkCommands::PacketAttach(const AtCommand& c, CommandContext& ctx, Reply& reply) {

@@ -575,6 +575,30 @@ std::vector<std::pair<std::string, Setter>> Parser::QuirkKeys() {
          q.acceptedCommands.insert(names.begin(), names.end());
          return true;
        })},
+      {"maker-version", TextOf(q.makerVersion)},
+      {"auth-types", ListOf([&q](const std::vector<std::string>& items, std::string& why) {
+         for (const std::string& item : items) {
+           const std::optional<long> type = Integer(item);
+           if (!type || *type < 0 || *type > 255) return Refuse(why, "authentication types 0-255 are wanted");
+           q.authTypes.insert(static_cast<int>(*type));
+         }
+         return true;
+       })},
+      {"hands-free-commands", FlagOf(q.handsFreeCommands)},
+      {"indication-commands", FlagOf(q.indicationCommands)},
+      {"voice-mail", ListOf([this](const std::vector<std::string>& items, std::string& why) {
+         const std::optional<long> first = items.size() == 2 ? Integer(items[0]) : std::nullopt;
+         const std::optional<long> second = items.size() == 2 ? Integer(items[1]) : std::nullopt;
+         if (!first || !second) return Refuse(why, "two message counts are wanted");
+         s_.state.maker.voiceMailFirst = static_cast<int>(*first);
+         s_.state.maker.voiceMailSecond = static_cast<int>(*second);
+         return true;
+       })},
+      {"application-state", NumberOf(q.applicationState, -1, 9)},
+      {"receive-gain-commands", FlagOf(q.receiveGainCommands)},
+      {"restart-report-ms", NumberOf(q.restartReportMs, 0, 600'000)},
+      {"uim-card", FlagOf(q.uimCard)},
+      {"operator-line-per-group", FlagOf(q.operatorLinePerGroup)},
   };
 }
 

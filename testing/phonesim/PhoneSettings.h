@@ -70,6 +70,18 @@ struct PhoneQuirks {
   // Maker commands taken and answered OK ("^SM20", "^SNFS", "^SNFO",
   // "+SPEAKER", "_ONRI"); each line stays in the host's trace.
   std::set<std::string> acceptedCommands;
+  // Makers' commands (MakerCommands.h), each family off unless set.
+  std::string makerVersion;           // "%V" answers this text
+  std::set<int> authTypes;            // "^SGAUTH=<type>" takes these types
+  bool handsFreeCommands = false;     // "^SNFS=", "^SNFO="
+  bool indicationCommands = false;    // "_ONRI=", "_OCVMI=", "_OCVMI?"
+  int applicationState = -1;          // "+WAIP?" answers it (-1: unknown command)
+  bool receiveGainCommands = false;   // "+VGR", "+SPEAKER"
+  // The module restarts after a code or +CFUN=1 and says so with
+  // "+WIND: 8" this long after the command (0: no report).
+  std::uint32_t restartReportMs = 0;
+  bool uimCard = false;               // an R-UIM card: +CPIN? says "UIM PIN", "UIM PUK"
+  bool operatorLinePerGroup = false;  // +COPS=? writes one "+COPS: (...),,(0-4),(0-2)" line per operator
 };
 
 // The line settings the phone starts with and returns to on Z and &F.

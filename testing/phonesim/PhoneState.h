@@ -152,6 +152,19 @@ struct SentMessage {
   int reference = 0;
 };
 
+// What the host set with the maker commands (MakerCommands.h).
+struct MakerState {
+  int authType = 0;            // ^SGAUTH
+  int handsFreeMode = -1;      // ^SNFS (-1: never set)
+  std::string handsFreeProfile;  // the ^SNFO values as sent
+  int ringIndicator = 0;       // _ONRI
+  int voiceMailIndication = 0; // _OCVMI=
+  int voiceMailFirst = 0;      // the waiting messages _OCVMI? reports
+  int voiceMailSecond = 0;
+  int receiveGain = -1;        // +VGR (-1: never set)
+  int speaker = -1;            // +SPEAKER
+};
+
 struct PhoneState {
   PhoneIdentity identity;
   SimCard sim;
@@ -175,6 +188,7 @@ struct PhoneState {
   std::uint64_t clockSetTick = 0;
   int clockZoneQuarters = 0;
   ObjectStoreState objectStore;  // the maker's object store (empty version: none)
+  MakerState maker;
 
   [[nodiscard]] PhoneBook* FindPhoneBook(const std::string& name);
   [[nodiscard]] MessageMemory* FindMemory(const std::string& name);

@@ -103,13 +103,22 @@ void SecurityCommands::Pin(const AtCommand& c, CommandContext& ctx, Reply& reply
   if (c.form == AtForm::Action) return reply.Error();
   const std::optional<int> problem = ctx.SimProblem();
   if (problem && (*problem == cme::kSimBusy || *problem == cme::kSimNotInserted)) return reply.Cme(*problem);
-  if (c.form == AtForm::Read) return reply.Line(std::string("+CPIN: ") + StateText(sim.state));
+  if (c.form == AtForm::Read) {
+    std::string text = StateText(sim.state);
+    // An R-UIM card names itself so: "UIM PIN", "UIM PUK".
+    if (ctx.quirks().uimCard && text.starts_with("SIM")) text.replace(0, 3, "UIM");
+    return reply.Line("+CPIN: " + text);
+  }
   const ArgList args(c.args);
   const std::optional<std::string> code = args.Text(0);
   if (!args.ok() || !code) return reply.Cme(cme::kIncorrectParameters);
   switch (sim.state) {
     case SimState::PinNeeded:
-      if (CheckPin(sim, *code, reply)) sim.state = SimState::Ready;
+      if (CheckPin(sim, *code, reply)) {
+        sim.state = SimState::Ready;
+        // A module that restarts once its SIM is open, and says so.
+        if (ctx.quirks().restartReportMs != 0) ctx.unsolicited.Send("+WIND: 8", ctx.now + ctx.quirks().restartReportMs);
+      }
       return;
     case SimState::PukNeeded: return EnterPuk(sim, *code, args.Text(1), reply);
     case SimState::Blocked: return reply.Cme(cme::kSimFailure);

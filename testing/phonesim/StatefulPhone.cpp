@@ -57,7 +57,8 @@ StatefulPhone::StatefulPhone(PhoneState state, PhoneSettings settings, OutputQue
     : state_(std::move(state)), settings_(std::move(settings)), output_(output), startTick_(plat::TickCount64()) {
   session_.Reset(settings_.line);
   output_.SetBytesPerSecond(settings_.timing.bytesPerSecond);
-  families_ = {&line_, &identity_, &security_, &phoneBook_, &messages_, &network_, &packet_, &calls_, &objectStore_};
+  families_ = {&line_,    &identity_, &security_, &phoneBook_,   &messages_,
+               &network_, &packet_,   &calls_,    &objectStore_, &maker_};
 }
 
 LineRules StatefulPhone::Rules() const {

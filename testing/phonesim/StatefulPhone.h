@@ -28,6 +28,7 @@
 #include "testing/phonesim/LineCommands.h"
 #include "testing/phonesim/MessageCommands.h"
 #include "testing/phonesim/NetworkCommands.h"
+#include "testing/phonesim/MakerCommands.h"
 #include "testing/phonesim/ObjectStoreCommands.h"
 #include "testing/phonesim/OutputQueue.h"
 #include "testing/phonesim/PacketDataCommands.h"
@@ -95,6 +96,7 @@ class StatefulPhone : public PhoneEngine, private UnsolicitedOutput {
   PacketDataCommands packet_;
   CallCommands calls_;
   ObjectStoreCommands objectStore_;
+  MakerCommands maker_;
   std::vector<std::unique_ptr<CommandFamily>> added_;
   std::vector<CommandFamily*> families_;
   Reply::TextEntry pendingEntry_;  // the "> " prompt waits for this
