@@ -20,6 +20,10 @@ bool KeyDeclaresPort(std::string_view path, std::string_view valueName, std::str
   return !port.empty() && atanswer::EqualsNoCase(value, port);
 }
 
+bool NamesPort(std::string_view declared, std::uint32_t comNumber) {
+  return comNumber != 0 && atanswer::EqualsNoCase(declared, "COM" + std::to_string(comNumber));
+}
+
 std::string_view WonuModelForSerial(std::string_view serial) {
   struct Prefix {
     std::string_view prefix;

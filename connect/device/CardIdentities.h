@@ -12,6 +12,7 @@
 //
 // Failure modes: none; a missing key or value does not declare anything.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ inline constexpr std::array<std::string_view, 2> kTravikCardIds = {"TRAVIK-GPRS_
 inline constexpr std::array<std::string_view, 2> kTerminalModuleModels = {"KT-100", "KT-110"};
 inline constexpr std::string_view kDunmorManufacturer = "Dunmor";
 inline constexpr std::string_view kDunmorModel = "Terminal DT-10";
+// What the Kaldrun M02 part reports as the terminal's maker.
+inline constexpr std::string_view kDunmorPartManufacturer = "DUNMOR";
 struct PortKey {
   std::string_view path;
   std::string_view value;
@@ -83,6 +86,14 @@ inline constexpr std::string_view kMarvoFirstSeries = "MPH-950";
 inline constexpr std::string_view kMarvoSecondSeries = "MPH-960";
 inline constexpr std::array<std::string_view, 4> kMarvoPhonesA = {"MX-301", "MX-310", "MX-320", "MX-350"};
 inline constexpr std::array<std::string_view, 4> kMarvoPhonesB = {"MT-201", "MT-210", "MT-230", "MT-250"};
+// The MARVO models with the maker's object store and key-press dialling
+// (GsmFlagC of the M04 and M05 parts): the eight phones of the two lists
+// above and nine further models of the same generations. A model answer
+// holding any of them, without regard to case, is on the list.
+inline constexpr std::array<std::string_view, 17> kMarvoListedModels = {
+    "MX-301", "MX-310", "MX-320", "MX-350", "MT-201", "MT-210", "MT-230", "MT-250", "MX-360",
+    "MX-370", "MX-380", "MT-260", "MT-270", "MT-280", "MS-410", "MS-420", "MS-430",
+};
 inline constexpr std::string_view kMarvoPcCard = "MDC-GX";
 inline constexpr std::string_view kMarvoPcCardFamily = "MDC-EX";
 // Kaldrun (and Dunmor, who sells one of its modules in a terminal): its
@@ -107,6 +118,8 @@ inline constexpr std::string_view kZentaxComboModel = "EDGE Combo";
 
 // Whether the HKLM key exists and its value names the port ("COM3").
 [[nodiscard]] bool KeyDeclaresPort(std::string_view path, std::string_view valueName, std::string_view port);
+// A declared port names the open one: "COM<n>" without regard to case.
+[[nodiscard]] bool NamesPort(std::string_view declared, std::uint32_t comNumber);
 
 // The WONU model of a MARVO phone by the type-approval prefix of its serial
 // number, or an empty text.

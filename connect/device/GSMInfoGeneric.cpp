@@ -94,6 +94,10 @@ std::uint32_t CGSMInfo_Generic::GetMaxSpeed() {
 std::uint32_t CGSMInfo_Generic::GetDefaultSpeed() { return 19200; }
 
 int CGSMInfo_Generic::SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) {
+  return SetSpeedPausing(speed, phoneFollowsPort, 0);
+}
+
+int CGSMInfo_Generic::SetSpeedPausing(std::uint32_t* speed, bool phoneFollowsPort, std::uint32_t pauseMs) {
   CSerialChannel* serial = SerialTransport();
   if (serial == nullptr || speed == nullptr) return 1;
   const std::uint32_t previous = serial->settings().dteSpeed;
@@ -110,6 +114,7 @@ int CGSMInfo_Generic::SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) {
   }
   if (*speed == 0) *speed = GetMaxSpeed();
   if (Execute(plat::Format("+IPR=%lu", static_cast<unsigned long>(*speed))) != 1) return 0;
+  if (pauseMs != 0) plat::Sleep(pauseMs);  // a device that needs time before it listens at the new speed
   const bool accepted = serial->SetSpeed(*speed) != 0;
   if (accepted && Synchronise(true) == 1) return 1;
   // The device is told the previous speed again; the port goes back to it
@@ -369,16 +374,34 @@ int CGSMInfo_Generic::GetIMSI(char* out, std::uint32_t size) {
 int CGSMInfo_Generic::SupportsIMSI() { return 1; }
 
 int CGSMInfo_Generic::ListOperators(OperatorRecord* operators, int* count) {
+  const OperatorReader generic = [](std::string_view answer, std::size_t limit, const void*) {
+    return gsminfo::OperatorsOf(answer, limit);
+  };
+  return ListOperatorsWith(operators, count, generic, nullptr, 0);
+}
+
+int CGSMInfo_Generic::ListOperatorsWith(OperatorRecord* operators, int* count, OperatorReader reader, const void* data,
+                                        int maxReads) {
   const int capacity = count != nullptr ? std::max(*count, 0) : 0;
   if (count != nullptr) *count = 0;
   ReadTimeoutScope slow(*this, kLongReadMs);
   ResendScope once(*this, 1);
   if (Send("+COPS=?", true) == 0) return 0;
   std::string answer;
-  const int result = ReadWholeAnswer(answer);
+  int result = 0;
+  if (maxReads <= 0) {
+    result = ReadWholeAnswer(answer);
+  } else {
+    char chunk[kChunkSize];
+    for (int read = 0; read < maxReads; ++read) {
+      if (ReadResponse(chunk, sizeof chunk, false, false) == 0) break;
+      answer += chunk;
+      if ((result = CheckResult(answer)) != 0) break;
+    }
+  }
   if (answer.find(':') == std::string::npos) return 2;
   const std::vector<OperatorRecord> found =
-      gsminfo::OperatorsOf(answer, operators != nullptr ? static_cast<std::size_t>(capacity) : 0);
+      reader(answer, operators != nullptr ? static_cast<std::size_t>(capacity) : 0, data);
   for (std::size_t i = 0; i < found.size(); ++i) {
     operators[i] = found[i];
     if (!found[i].shortName.empty() && transport() != nullptr && transport()->GetLogger() != nullptr) {

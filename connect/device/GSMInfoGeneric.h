@@ -223,6 +223,21 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   int ErrorNumberSetter(std::string_view command, std::uint32_t timeoutMs, int* error);
   // The wait loop of DialAndWait and WaitConnected.
   int CallWaitLoop(CallEventCallback callback, void* user, std::uint32_t flags, bool colpSetsUp);
+  // ListOperators with the family's reading of the answer: the read
+  // time-out of 60 s and one resend, "+COPS=?" sent once, the answer read
+  // whole (in at most maxReads reads, 0: the bound of a whole answer) and
+  // handed to `reader` (answer, capacity) -> records; 2 without a ':'.
+  using OperatorReader = std::vector<OperatorRecord> (*)(std::string_view answer, std::size_t limit, const void* data);
+  int ListOperatorsWith(OperatorRecord* operators, int* count, OperatorReader reader, const void* data, int maxReads);
+  // SetSpeed with a pause between the device's OK to "+IPR=" and the port's
+  // change (without the phone-follows-port flag only).
+  int SetSpeedPausing(std::uint32_t* speed, bool phoneFollowsPort, std::uint32_t pauseMs);
+  // The identity caches, for the parts that rewrite what the device says.
+  std::string& manufacturerCache() noexcept { return manufacturer_; }
+  std::string& modelCache() noexcept { return model_; }
+  std::string& revisionCache() noexcept { return revision_; }
+  std::string& serialNumberCache() noexcept { return serialNumber_; }
+  std::string& extraIdentityCache() noexcept { return extraIdentity_; }
 
  private:
   std::string manufacturer_;

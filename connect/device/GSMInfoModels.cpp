@@ -1,6 +1,22 @@
 #include "connect/device/GSMInfoModels.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "connect/device/CardIdentities.h"
+#include "connect/device/ChannelScopes.h"
 #include "connect/device/DeviceStrings.h"
+#include "connect/device/GSMModelAnswers.h"
+#include "connect/device/SerialChannel.h"
+#include "connect/network/MessagePump.h"
+#include "platform/clock/Clock.h"
+#include "platform/registry/RegKey.h"
+#include "platform/text/Format.h"
 
 namespace nuvgprs {
 namespace {
@@ -189,6 +205,958 @@ int GSMInfo_NOKIA6230i::HangUp(bool) { return Execute("+++\rAT+CHUP\r", false); 
 int GSMInfo_WavecomCDMA::SetCharSetCode(int code) {
   if (code == 0 || code == currentCharSet()) return 1;
   return CGSMInfo_Generic::SetCharSetCode(code);
+}
+
+// --- shared steps of the parts ---------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kModelValueSize = 1024;
+constexpr std::uint32_t kModelChunkSize = 260;
+
+std::atomic<bool> operatorListSwitchesCharSet{true};
+
+bool HoldsText(std::string_view text, std::string_view what) {
+  return atanswer::FindAfter(text, what) != atanswer::kNoMatch;
+}
+
+void CopyModelText(std::string_view text, char* out, std::uint32_t size) {
+  if (out == nullptr || size == 0) return;
+  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  std::memmove(out, text.data(), n);
+  out[n] = '\0';
+}
+
+std::string CutModelText(std::string_view text, std::size_t fieldSize) {
+  return std::string(text.substr(0, fieldSize - 1));
+}
+
+int OkOnly(int result) { return result == 1 ? 1 : 0; }
+
+// A probe: QueryValue into a 1024-character buffer.
+int ProbeCommand(CATChannel& channel, std::string_view command, std::string* value = nullptr) {
+  std::vector<char> buffer(kModelValueSize);
+  const int result = channel.QueryValue(command, buffer.data(), kModelValueSize);
+  if (value != nullptr) *value = buffer.data();
+  return result;
+}
+
+int SelectSimPhoneBook(CATChannel& channel) { return channel.Execute("+CPBS=\"SM\""); }
+int SelectSimMessageStore(CATChannel& channel) { return channel.Execute("+CPMS=\"SM\""); }
+
+// Runs step until it gives 1: once, then at most `more` times `pauseMs`
+// apart. Whether it gave 1.
+template <class Step>
+bool RetryUntilDone(Step step, int more, std::uint32_t pauseMs) {
+  if (step() == 1) return true;
+  for (int i = 0; i < more; ++i) {
+    plat::Sleep(pauseMs);
+    if (step() == 1) return true;
+  }
+  return false;
+}
+
+// The SIM phone book selected, then "+CPBW=?" probed until the SIM answers
+// it, 50 more probes 250 ms apart at most.
+int WaitForPhoneBook(CATChannel& channel) {
+  (void)SelectSimPhoneBook(channel);
+  (void)RetryUntilDone([&] { return ProbeCommand(channel, "+CPBW=?"); }, gsmmodels::kProbeRetries, gsmmodels::kProbePauseMs);
+  return 0;
+}
+
+int ProbePhoneBookOnce(CATChannel& channel) {
+  (void)SelectSimPhoneBook(channel);
+  (void)ProbeCommand(channel, "+CPBW=?");
+  return 0;
+}
+
+// The SIM phone book selected until it is, 200 more times 200 ms apart.
+int SelectPhoneBookLoop(CATChannel& channel) {
+  return RetryUntilDone([&] { return SelectSimPhoneBook(channel); }, 200, 200) ? 0 : 2;
+}
+
+// GetSignal read until the level is not 0, 40 readings 250 ms apart at most.
+int WaitForSignal(CGSMInfo_Generic& gsm) {
+  for (int reading = 0; reading < gsmmodels::kStartupReadings; ++reading) {
+    int level = -1;
+    int service = 1;
+    (void)gsm.GetSignal(&level, &service);
+    if (level != 0) break;
+    plat::Sleep(gsmmodels::kProbePauseMs);
+  }
+  return 0;
+}
+
+// The first key of a pair (the NT form, else the 9x form) that opens: the
+// port its driver declares in it.
+std::optional<std::string> PortOfFirstOpenKey(std::string_view nt, std::string_view old, std::string_view value) {
+  for (std::string_view path : {nt, old}) {
+    const plat::RegKey key = plat::RegKey::Open(plat::HKeyLocalMachine, path);
+    if (!key) continue;
+    std::string text;
+    if (key.QueryString(value, &text) != plat::err::Success || text.size() >= 10) return std::nullopt;
+    return text;
+  }
+  return std::nullopt;
+}
+
+// Whether the key pair declares the open serial port; never on another
+// transport.
+bool KeyPairNamesOpenPort(CATPhoneChannel& channel, std::string_view nt, std::string_view old) {
+  if (channel.transport() == nullptr || channel.transport()->IsSerial() == 0) return false;
+  const CSerialChannel* serial = dynamic_cast<CSerialChannel*>(channel.transport());
+  if (serial == nullptr) return false;
+  const std::optional<std::string> port = PortOfFirstOpenKey(nt, old, "PORTNAME");
+  return port && cards::NamesPort(*port, serial->comNumber());
+}
+
+bool PcCardNamesOpenPort(CATPhoneChannel& channel, std::string_view cardId) {
+  const std::array<std::string, 2> keys = cards::PcCardKeys(cardId);
+  return KeyPairNamesOpenPort(channel, keys[0], keys[1]);
+}
+
+// The serial number of a rebrand check: "+CGSN" answered OK and not empty.
+std::optional<std::string> RebrandSerial(CATChannel& channel) {
+  std::string serial;
+  if (ProbeCommand(channel, "+CGSN", &serial) != 1 || serial.empty()) return std::nullopt;
+  return serial;
+}
+
+// The MARVO M03's shorter list of rebranded models.
+std::string_view WonuModelOfShortList(std::string_view serial) {
+  struct ShortPrefix {
+    std::string_view prefix;
+    std::string_view model;
+  };
+  static constexpr ShortPrefix kShortPrefixes[] = {
+      {"35268800", "WGM-1898A"}, {"35372000", "WGM-1898A"}, {"35140188", "WGM-1895"}, {"35357500", "WGM-1893C"}};
+  for (const ShortPrefix& p : kShortPrefixes) {
+    if (serial.starts_with(p.prefix)) return p.model;
+  }
+  return {};
+}
+
+// "+CPIN?" sent once and the answer collected read after read (as far as
+// 259 characters) until it is complete or a read brings nothing.
+int CollectedPinState(CGSMInfo_Generic& gsm, modelanswers::PinAnswerForm form) {
+  if (gsm.Send("+CPIN?", true) == 0) return gsminfo::kPinUnknown;
+  std::string text;
+  char chunk[kModelChunkSize];
+  while (text.size() < kModelChunkSize - 1) {
+    if (gsm.ReadResponse(chunk, static_cast<std::uint32_t>(kModelChunkSize - text.size()), false, false) == 0) break;
+    text += chunk;
+    // Complete once the state line has its line end (or the final result
+    // came): a state cut after its first letters is no state.
+    const std::size_t state = text.rfind("+CPIN:");
+    const bool lineDone = state != std::string::npos && text.find("\r\n", state) != std::string::npos;
+    if (gsm.IsPinAnswerComplete(text) != 0 && (lineDone || gsm.CheckResult(text) != 0)) break;
+  }
+  return modelanswers::CollectedPinStateOf(text, form);
+}
+
+// One command of the raw answer fallback: QueryValue, and when that fails
+// one read of the answer whose second line is the value.
+int QueryWithRawFallback(CATChannel& channel, std::string_view command, char* value, std::uint32_t size) {
+  const int result = channel.QueryValue(command, value, size);
+  if (result == 1) return 1;
+  if (channel.Send(command, true) == 0) return result;
+  std::vector<char> answer(size);
+  if (channel.ReadResponse(answer.data(), size, true, true) == 0) return result;
+  const std::optional<std::string> line = modelanswers::SecondLineOf(answer.data(), size);
+  if (!line) return result;
+  CopyModelText(*line, value, size);
+  return 1;
+}
+
+std::vector<OperatorRecord> ReadOperatorsOfForm(std::string_view answer, std::size_t limit, const void* data) {
+  return modelanswers::OperatorsOfForm(answer, *static_cast<const modelanswers::OperatorListForm*>(data), limit, false);
+}
+std::vector<OperatorRecord> ReadOperatorsWithTableNames(std::string_view answer, std::size_t limit, const void*) {
+  return modelanswers::OperatorsOfForm(answer, modelanswers::OperatorListForm::kEveryColon, limit, true);
+}
+
+constexpr modelanswers::OperatorListForm kEmptyFieldsDropped = modelanswers::OperatorListForm::kEmptyFieldsDropped;
+constexpr modelanswers::OperatorListForm kEveryColon = modelanswers::OperatorListForm::kEveryColon;
+constexpr modelanswers::OperatorListForm kEveryCopsLine = modelanswers::OperatorListForm::kEveryCopsLine;
+constexpr modelanswers::OperatorListForm kFirstLineJoined = modelanswers::OperatorListForm::kFirstLineJoined;
+constexpr modelanswers::OperatorListForm kEveryLineJoined = modelanswers::OperatorListForm::kEveryLineJoined;
+
+// The Kaldrun modules' flow control: "\Q0" none, "\Q3" hardware, "\Q1" software.
+int KaldrunFlowControl(CATChannel& channel, int mode) {
+  static constexpr std::string_view kKaldrunFlow[] = {"\\Q0", "\\Q3", "\\Q1", "\\Q3"};
+  if (mode < 0 || mode > 3) return 0;
+  return OkOnly(channel.Execute(kKaldrunFlow[mode]));
+}
+
+// The packet-data authentication of the Kaldrun modules: nothing for type 0.
+std::string& KaldrunAuth(std::string& buffer, int authType, std::string_view form) {
+  if (authType == 0) return buffer;
+  buffer = plat::Format(std::string(form).c_str(), static_cast<unsigned>(authType));
+  return buffer;
+}
+int KaldrunAuthSupported(CGSMInfo_Generic& gsm, int authType) {
+  if (authType == 0) return 1;
+  std::string command;
+  return OkOnly(gsm.Execute(gsm.FormatGprsAuth(command, authType)));
+}
+
+// The hands-free audio path of the Kaldrun modules.
+int KaldrunHandsFree(CATChannel& channel) {
+  if (channel.Execute("AT^SNFS=4\r", false) != 1) return 2;
+  return channel.Execute("AT^SNFO=1,4000,8000,12000,16000,20000,2,8192\r", false) == 1 ? 1 : 2;
+}
+
+// The Wavecom modules' flow control: none or hardware only.
+int WavecomFlowControl(CATChannel& channel, int mode) {
+  if (mode == 0) return OkOnly(channel.Execute("+IFC=0,0"));
+  if (mode == 1) return OkOnly(channel.Execute("+IFC=2,2"));
+  return 0;
+}
+
+// The Wavecom modules' maker, with the makers that sell them told by their
+// serial numbers; `word` replaces a maker text that holds it.
+const std::string& WavecomManufacturer(CATChannel& channel, std::string& cache, std::string_view word) {
+  std::string maker;
+  if (ProbeCommand(channel, "+CGMI", &maker) != 1) return cache;
+  cache = CutModelText(maker, CGSMInfo_Generic::kManufacturerSize);
+  std::string serial;
+  if (ProbeCommand(channel, "+CGSN", &serial) == 1) {
+    if (HoldsText(serial, "01234567")) {
+      cache = "COM ONE";
+    } else if (HoldsText(serial, "50025469")) {
+      cache = "ITegno";
+    }
+  }
+  if (HoldsText(cache, word)) cache = std::string(word);
+  return cache;
+}
+
+// A slow identity answer (the Novatel cards): one minute, one write, up to
+// four reads gathered; the first line of what came after the leading line
+// end, when the device answered OK.
+void SlowIdentity(CGSMInfo_Generic& gsm, std::string_view command, std::string& cache, std::size_t size) {
+  ReadTimeoutScope slow(gsm, CGSMInfo_Generic::kLongReadMs);
+  ResendScope once(gsm, 1);
+  if (gsm.Send(command, true) == 0) return;
+  std::string text;
+  char chunk[kModelChunkSize];
+  int result = 0;
+  for (int read = 0; read < 4 && result == 0; ++read) {
+    if (gsm.ReadResponse(chunk, sizeof chunk, false, false) == 0) break;
+    (void)PumpWaitingMessage();
+    text += chunk;
+    result = gsm.CheckResult(text);
+  }
+  if (result != 1 || text.empty()) return;
+  std::string_view value(text);
+  if (value.starts_with("\r\n")) value.remove_prefix(2);
+  value = value.substr(0, value.find("\r\n"));
+  if (!value.empty()) cache = CutModelText(value, size);
+}
+
+}  // namespace
+
+void gsmmodels::SetOperatorListSwitchesCharSet(bool on) { operatorListSwitchesCharSet = on; }
+bool gsmmodels::OperatorListSwitchesCharSet() { return operatorListSwitchesCharSet; }
+
+// --- MARVO: rebranded phones, indicators, object store ------------------------------------
+
+#define NUV_MARVO_IDENTITY(Part)                                                                   \
+  const std::string& Part::GetManufacturer() {                                                     \
+    (void)CGSMInfo_Generic::GetManufacturer();                                                     \
+    if (const std::optional<std::string> serial = RebrandSerial(*this);                           \
+        serial && !cards::WonuModelForSerial(*serial).empty()) {                                   \
+      manufacturerCache() = cards::kWonuManufacturer;                                              \
+    }                                                                                              \
+    return manufacturerCache();                                                                    \
+  }                                                                                                \
+  const std::string& Part::GetModel() {                                                            \
+    (void)CGSMInfo_Generic::GetModel();                                                            \
+    if (const std::optional<std::string> serial = RebrandSerial(*this)) {                         \
+      if (const std::string_view model = cards::WonuModelForSerial(*serial); !model.empty()) {     \
+        manufacturerCache() = cards::kWonuManufacturer;                                            \
+        modelCache() = model;                                                                      \
+      }                                                                                            \
+    }                                                                                              \
+    return modelCache();                                                                           \
+  }                                                                                                \
+  const std::string& Part::GetRevision() {                                                         \
+    (void)CGSMInfo_Generic::GetRevision();                                                         \
+    const std::optional<std::string> serial = RebrandSerial(*this);                               \
+    if (serial && !cards::WonuModelForSerial(*serial).empty()) {                                   \
+      if (std::optional<std::string> text = modelanswers::RebrandedRevision(revisionCache(), kRevisionSize)) { \
+        revisionCache() = std::move(*text);                                                        \
+      }                                                                                            \
+    }                                                                                              \
+    return revisionCache();                                                                        \
+  }                                                                                                \
+  int Part::GetBattery(int* charge) { return MarvoBattery(*this, charge); }                        \
+  int Part::GetSignal(int* bars, int* flag) { return MarvoSignal(*this, bars, flag); }
+
+namespace {
+
+int MarvoBattery(CATChannel& channel, int* charge) {
+  if (charge != nullptr) *charge = -1;
+  char value[64];
+  int result = channel.QueryValue("+CIND?", value, sizeof value);
+  if (result != 1) return result;
+  if (const std::optional<int> reading = modelanswers::IndicatorChargeOf(value)) {
+    if (charge != nullptr) *charge = *reading;
+  } else {
+    result = 0;
+  }
+  return result;
+}
+
+int MarvoSignal(CATChannel& channel, int* bars, int* flag) {
+  if (bars != nullptr) *bars = -1;
+  if (flag != nullptr) *flag = 1;
+  char value[64];
+  int result = channel.QueryValue("+CIND?", value, sizeof value);
+  if (result != 1) return result;
+  if (const std::optional<modelanswers::IndicatorSignal> reading = modelanswers::IndicatorSignalOf(value)) {
+    if (bars != nullptr) *bars = reading->level;
+    if (flag != nullptr) *flag = reading->service;
+  } else {
+    result = 0;
+  }
+  return result;
+}
+
+// "+KPSV?" asked once; the answer as a decimal number, -1.0 without one.
+int ObjectStoreVersionOnce(CATChannel& channel, int& read, float& stored, float* version) {
+  if (read != 0) {
+    if (version != nullptr) *version = stored;
+    return stored >= 0.0f ? 1 : 2;
+  }
+  std::string value;
+  const int result = ProbeCommand(channel, "+KPSV?", &value);
+  stored = -1.0f;
+  if (result == 1) {
+    float parsed = 0.0f;
+    const std::string_view text = atanswer::StripQuotes(std::string_view(value));
+    const char* begin = text.data();
+    while (begin < text.data() + text.size() && *begin == ' ') ++begin;
+    const std::from_chars_result r = std::from_chars(begin, text.data() + text.size(), parsed);
+    if (r.ec == std::errc{}) stored = parsed;
+  }
+  read = 1;
+  if (version != nullptr) *version = stored;
+  return result;
+}
+
+}  // namespace
+
+NUV_MARVO_IDENTITY(GSMInfo_MARVO_M01)
+NUV_MARVO_IDENTITY(GSMInfo_MARVO_M02)
+NUV_MARVO_IDENTITY(GSMInfo_MARVO_M04)
+#undef NUV_MARVO_IDENTITY
+
+int GSMInfo_MARVO_M01::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_MARVO_M04::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_MARVO_M01::GetObjectStoreVersion(float* version) {
+  return ObjectStoreVersionOnce(*this, versionRead_, objectStoreVersion_, version);
+}
+int GSMInfo_MARVO_M04::GetObjectStoreVersion(float* version) {
+  return ObjectStoreVersionOnce(*this, versionRead_, objectStoreVersion_, version);
+}
+
+int GSMInfo_MARVO_M04::GsmFlagC() {
+  const std::string& model = modelCache();
+  return std::any_of(cards::designations::kMarvoListedModels.begin(), cards::designations::kMarvoListedModels.end(),
+                     [&](std::string_view name) { return HoldsText(model, name); })
+             ? 1
+             : 0;
+}
+
+// The second series asks for the PIN state until the phone answers it.
+int GSMInfo_MARVO_M02::CheckSimReady() {
+  for (int probe = 0; probe < 30; ++probe) {
+    char value[64];
+    if (QueryValue("+CPIN?", value, sizeof value) == 1 && value[0] != '\0') return 0;
+  }
+  return 2;
+}
+
+// The M03 asks the phone each time and knows fewer rebranded models.
+const std::string& GSMInfo_MARVO_M03::GetManufacturer() {
+  if (std::string value; ProbeCommand(*this, "+CGMI", &value) == 1) manufacturerCache() = CutModelText(value, kManufacturerSize);
+  if (const std::optional<std::string> serial = RebrandSerial(*this);
+      serial && !cards::WonuModelForSerial(*serial).empty()) {
+    manufacturerCache() = cards::kWonuManufacturer;
+  }
+  return CGSMInfo_Generic::GetManufacturer();
+}
+const std::string& GSMInfo_MARVO_M03::GetModel() {
+  if (std::string value; ProbeCommand(*this, "+CGMM", &value) == 1) modelCache() = CutModelText(value, kModelSize);
+  if (const std::optional<std::string> serial = RebrandSerial(*this)) {
+    if (const std::string_view model = WonuModelOfShortList(*serial); !model.empty()) {
+      manufacturerCache() = cards::kWonuManufacturer;
+      modelCache() = model;
+    }
+  }
+  return CGSMInfo_Generic::GetModel();
+}
+const std::string& GSMInfo_MARVO_M03::GetRevision() {
+  if (std::string value; ProbeCommand(*this, "+CGMR", &value) == 1) revisionCache() = CutModelText(value, kRevisionSize);
+  const std::optional<std::string> serial = RebrandSerial(*this);
+  if (serial && !cards::WonuModelForSerial(*serial).empty()) {
+    if (std::optional<std::string> text = modelanswers::RebrandedRevision(revisionCache(), kRevisionSize)) {
+      revisionCache() = std::move(*text);
+    }
+  }
+  return revisionCache();
+}
+int GSMInfo_MARVO_M03::GetBattery(int* charge) { return MarvoBattery(*this, charge); }
+int GSMInfo_MARVO_M03::GetSignal(int* bars, int* flag) { return MarvoSignal(*this, bars, flag); }
+int GSMInfo_MARVO_M03::CheckSimReady() {
+  (void)SelectSimPhoneBook(*this);
+  (void)Execute("E0");
+  (void)GetStartupState();
+  return 0;
+}
+int GSMInfo_MARVO_M03::GetStartupState() { return WaitForSignal(*this); }
+int GSMInfo_MARVO_M03::EnterPin(std::string_view pin, std::string_view puk) {
+  if (!gsminfo::IsPinCode(pin) || (!puk.empty() && !gsminfo::IsPukCode(puk))) return 0;
+  const int result = CGSMInfo_Generic::EnterPin(pin, puk);
+  plat::Sleep(1000);  // the phone takes a moment before it answers again
+  return result;
+}
+int GSMInfo_MARVO_M03::SetVolume(int percent) {
+  return Execute(plat::Format("+CLVL=%d", modelanswers::SevenStepVolume(percent)));
+}
+
+// --- Kaldrun modules and the Dunmor terminal ------------------------------------------------
+
+int CGSMInfo_KALDRUNQX3::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEveryLineJoined, 0);
+}
+
+int GSMInfo_KALDRUN_M01::SetFlowControl(int mode) { return KaldrunFlowControl(*this, mode); }
+int GSMInfo_KALDRUN_M02::SetFlowControl(int mode) { return KaldrunFlowControl(*this, mode); }
+int GSMInfo_KALDRUN_M03::SetFlowControl(int mode) { return KaldrunFlowControl(*this, mode); }
+int GSMInfo_KALDRUN_M04::SetFlowControl(int mode) { return KaldrunFlowControl(*this, mode); }
+int GSMInfo_KALDRUN_M01::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_KALDRUN_M02::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_KALDRUN_M04::CheckSimReady() { return WaitForPhoneBook(*this); }
+std::string& GSMInfo_KALDRUN_M01::FormatGprsAuth(std::string& b, int type) { return KaldrunAuth(b, type, "^sgauth=%u"); }
+std::string& GSMInfo_KALDRUN_M02::FormatGprsAuth(std::string& b, int type) { return KaldrunAuth(b, type, "^sgauth=%u"); }
+std::string& GSMInfo_KALDRUN_M03::FormatGprsAuth(std::string& b, int type) { return KaldrunAuth(b, type, "^sgauth=%u"); }
+std::string& GSMInfo_KALDRUN_M04::FormatGprsAuth(std::string& b, int type) { return KaldrunAuth(b, type, ";^sgauth=%u"); }
+int GSMInfo_KALDRUN_M01::IsAuthTypeSupported(int type) { return KaldrunAuthSupported(*this, type); }
+int GSMInfo_KALDRUN_M02::IsAuthTypeSupported(int type) { return KaldrunAuthSupported(*this, type); }
+int GSMInfo_KALDRUN_M03::IsAuthTypeSupported(int type) { return KaldrunAuthSupported(*this, type); }
+int GSMInfo_KALDRUN_M04::IsAuthTypeSupported(int type) { return KaldrunAuthSupported(*this, type); }
+int GSMInfo_KALDRUN_M02::SetHandsFree() { return KaldrunHandsFree(*this); }
+int GSMInfo_KALDRUN_M03::SetHandsFree() { return KaldrunHandsFree(*this); }
+
+namespace {
+// The port the terminal's USB-serial converter declares: the first of its
+// four keys that opens and holds the value.
+std::optional<std::string> TerminalDeclaredPort() {
+  for (const cards::PortKey& k : cards::kTerminalKeys) {
+    const plat::RegKey key = plat::RegKey::Open(plat::HKeyLocalMachine, k.path);
+    if (!key) continue;
+    std::string text;
+    if (key.QueryString(k.value, &text) == plat::err::Success) {
+      if (text.size() >= 10) return std::nullopt;
+      return text;
+    }
+  }
+  return std::nullopt;
+}
+bool TerminalOnOpenPort(CATPhoneChannel& channel) {
+  if (channel.transport() == nullptr || channel.transport()->IsSerial() == 0) return false;
+  const CSerialChannel* serial = dynamic_cast<CSerialChannel*>(channel.transport());
+  const std::optional<std::string> port = serial != nullptr ? TerminalDeclaredPort() : std::nullopt;
+  return port && cards::NamesPort(*port, serial->comNumber());
+}
+}  // namespace
+
+const std::string& GSMInfo_KALDRUN_M02::GetManufacturer() {
+  if (TerminalOnOpenPort(*this)) {
+    manufacturerCache() = cards::kDunmorPartManufacturer;
+    return manufacturerCache();
+  }
+  return CGSMInfo_Generic::GetManufacturer();
+}
+const std::string& GSMInfo_KALDRUN_M02::GetModel() {
+  if (TerminalOnOpenPort(*this)) {
+    modelCache() = cards::kDunmorModel;
+    return modelCache();
+  }
+  return CGSMInfo_Generic::GetModel();
+}
+// The terminal answers its PIN state late after start.
+int GSMInfo_KALDRUN_M02::GetPinState() {
+  int state = CGSMInfo_Generic::GetPinState();
+  for (int reading = 0; reading < gsmmodels::kProbeRetries && state == gsminfo::kPinUnknown; ++reading) {
+    plat::Sleep(gsmmodels::kProbePauseMs);
+    state = CGSMInfo_Generic::GetPinState();
+  }
+  return state;
+}
+
+int GSMInfo_KALDRUN_M03::IsPcmciaCardPort() { return PcCardNamesOpenPort(*this, cards::kEdgeGenericCard) ? 1 : 0; }
+int GSMInfo_KALDRUN_M03::IsUsbModemPort() {
+  return KeyPairNamesOpenPort(*this, cards::kEdgeUsbKeys[0], cards::kEdgeUsbKeys[1]) ? 1 : 0;
+}
+const std::string& GSMInfo_KALDRUN_M03::GetManufacturer() {
+  if (IsPcmciaCardPort() != 0 || IsUsbModemPort() != 0) {
+    manufacturerCache() = cards::kEdgeCardManufacturer;
+    return manufacturerCache();
+  }
+  return CGSMInfo_Generic::GetManufacturer();
+}
+const std::string& GSMInfo_KALDRUN_M03::GetModel() {
+  if (IsPcmciaCardPort() != 0) {
+    modelCache() = cards::kEdgePcCardModel;
+    return modelCache();
+  }
+  if (IsUsbModemPort() != 0) {
+    modelCache() = cards::kEdgeUsbModel;
+    return modelCache();
+  }
+  return CGSMInfo_Generic::GetModel();
+}
+int GSMInfo_KALDRUN_M03::GetBattery(int* charge) {
+  if (IsPcmciaCardPort() != 0) return gsmmodels::NoBattery(charge);
+  return CGSMInfo_Generic::GetBattery(charge);
+}
+// The phone book first, then the message store until the SIM gives it.
+int GSMInfo_KALDRUN_M03::CheckSimReady() {
+  (void)SelectSimPhoneBook(*this);
+  (void)RetryUntilDone([this] { return SelectSimMessageStore(*this); }, 100, 500);
+  return 0;
+}
+
+// --- Zentax cards ----------------------------------------------------------------------------------
+
+int CGSMInfo_ZentaxMeldrixCombo::GetPinState() { return CollectedPinState(*this, modelanswers::PinAnswerForm::kMenuReady); }
+int CGSMInfo_ZentaxMeldrixCombo::CheckSimReady() { return WaitForPhoneBook(*this); }
+int CGSMInfo_ZentaxMeldrixCombo::SetFunctionLevel(int level) {
+  return Execute(plat::Format("+CFUN=%d,1", level == 0 ? 4 : level));
+}
+
+const std::string& GSMInfo_ZENTAX_M01::GetExtraIdentity() {
+  std::string& cache = extraIdentityCache();
+  if (cache.empty()) {
+    if (std::string value; ProbeCommand(*this, "%V", &value) == 1) cache = CutModelText(value, kExtraIdentitySize);
+  }
+  return cache;
+}
+int GSMInfo_ZENTAX_M01::CheckSimReady() { return ProbePhoneBookOnce(*this); }
+int GSMInfo_ZENTAX_M01::SetRingIndicator(int value) { return Execute(plat::Format("_ONRI=%d", value != 0 ? 1 : 0)); }
+int GSMInfo_ZENTAX_M01::SetVoiceMailIndication(int value) {
+  return Execute(plat::Format("_OCVMI=%u", value != 0 ? 1u : 0u));
+}
+int GSMInfo_ZENTAX_M01::GetVoiceMail(int* first, int* second) {
+  if (first != nullptr) *first = 0;
+  if (second != nullptr) *second = 0;
+  std::string value;
+  const int result = ProbeCommand(*this, "_OCVMI?", &value);
+  if (result == 1 && !value.empty()) {
+    const auto [one, two] = modelanswers::VoiceMailOf(value);
+    if (first != nullptr) *first = one;
+    if (second != nullptr) *second = two;
+  }
+  return result;
+}
+
+int GSMInfo_ZENTAX_M02::CheckSimReady() { return SelectPhoneBookLoop(*this); }
+int GSMInfo_ZENTAX_M02::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEveryCopsLine, 4);
+}
+
+// --- Morla, Capitel, Nokia --------------------------------------------------------------------------
+
+int CGSMInfo_MORLA_M01::CheckSimReady() { return WaitForPhoneBook(*this); }
+int CGSMInfo_MORLA_M02::CheckSimReady() { return WaitForPhoneBook(*this); }
+// The phone needs two seconds at the old speed after taking the new one.
+int CGSMInfo_MORLA_M02::SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) {
+  return SetSpeedPausing(speed, phoneFollowsPort, 2000);
+}
+
+int CGSMInfo_Capitel_PCMCIA::SetFlowControl(int) { return OkOnly(Execute("+IFC=0,0")); }
+int GSMInfo_Capitel::SetFlowControl(int) { return OkOnly(Execute("+IFC=0,0")); }
+int GSMInfo_TOSHIBATS21i::SetFlowControl(int) { return OkOnly(Execute("+IFC=0,0")); }
+
+namespace {
+// +CSQ sent and read in one answer of 64 characters.
+int CapitelSignal(CATChannel& channel, int* bars, int* flag) {
+  if (bars != nullptr) *bars = -1;
+  if (flag != nullptr) *flag = 1;
+  if (channel.Send("+CSQ", true) == 0) return 0;
+  char answer[64];
+  if (channel.ReadResponse(answer, sizeof answer, true, true) == 0) return 0;
+  const int result = channel.CheckResult(answer);
+  const std::size_t at = atanswer::FindAfter(answer, "+CSQ:");
+  if (result != 1 || at == atanswer::kNoMatch) return result;
+  const std::optional<int> reading = gsminfo::SignalBarsOf(atanswer::StripAnswer(std::string_view(answer).substr(at)));
+  if (!reading) return 0;
+  if (bars != nullptr) *bars = *reading;
+  return result;
+}
+}  // namespace
+
+int GSMInfo_Capitel::GetSignal(int* bars, int* flag) { return CapitelSignal(*this, bars, flag); }
+int CGSMInfo_Capitel_PCMCIA::GetSignal(int* bars, int* flag) { return CapitelSignal(*this, bars, flag); }
+// The card's SIM takes long after start: the message store until it opens.
+int CGSMInfo_Capitel_PCMCIA::CheckSimReady() {
+  (void)RetryUntilDone([this] { return SelectSimMessageStore(*this); }, 50, 1000);
+  return 0;
+}
+int CGSMInfo_Capitel_PCMCIA::GetStartupState() { return WaitForSignal(*this); }
+// The IMSI comes when the SIM is read: asked every 500 ms for 30 s at most.
+int CGSMInfo_Capitel_PCMCIA::GetIMSI(char* out, std::uint32_t size) {
+  const std::uint64_t start = plat::TickCount64();
+  int result = 0;
+  for (;;) {
+    std::string value;
+    result = ProbeCommand(*this, "+CIMI", &value);
+    if (result == 1) {
+      CopyModelText(value, out, size);
+      return 1;
+    }
+    if (plat::TickCount64() - start >= 30000) break;
+    plat::Sleep(500);
+  }
+  CopyModelText("", out, size);
+  return result;
+}
+// The card lists its operators only once it has looked for them.
+int CGSMInfo_Capitel_PCMCIA::ListOperators(OperatorRecord* operators, int* count) {
+  plat::Sleep(20000);
+  return CGSMInfo_Generic::ListOperators(operators, count);
+}
+
+const std::string& CGSMInfo_NOKIA12EDGE::GetManufacturer() {
+  if (PcCardNamesOpenPort(*this, cards::kNokiaCardId)) manufacturerCache() = cards::kEdgeCardManufacturer;
+  return CGSMInfo_Generic::GetManufacturer();
+}
+const std::string& CGSMInfo_NOKIA12EDGE::GetModel() {
+  if (PcCardNamesOpenPort(*this, cards::kNokiaCardId)) modelCache() = cards::kNokiaCardModel;
+  return CGSMInfo_Generic::GetModel();
+}
+// The phone book until the card answers for it, then its status.
+int CGSMInfo_NOKIA12EDGE::CheckSimReady() {
+  if (SelectSimPhoneBook(*this) != 1) (void)RetryUntilDone([this] { return Execute("+CPBS?"); }, 50, 1000);
+  return 0;
+}
+
+// The phone keeps the speed of the port it is reached on.
+int CGSMInfo_NOKIA7600::SetSpeed(std::uint32_t* speed, bool) {
+  if (const CSerialChannel* serial = SerialTransport(); serial != nullptr && speed != nullptr) {
+    *speed = serial->settings().dteSpeed;
+  }
+  return 1;
+}
+int CGSMInfo_NOKIA7600::SetFlowControl(int mode) {
+  (void)CGSMInfo_Generic::SetFlowControl(mode);
+  return 1;
+}
+
+// The revision spreads over several lines: they are joined with blanks.
+const std::string& GSMInfo_NOKIA8310::GetRevision() {
+  std::string& cache = revisionCache();
+  if (!cache.empty() || Send("+CGMR", true) == 0) return cache;
+  std::vector<char> answer(kModelValueSize);
+  if (ReadResponse(answer.data(), kModelValueSize, true, false) == 0) return cache;
+  std::string_view text(answer.data());
+  while (text.starts_with("\r\n")) text.remove_prefix(2);
+  text = text.substr(0, text.find("\r\n\r\n"));
+  std::string joined;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.substr(at, 2) == "\r\n") {
+      joined += ' ';
+      at += 2;
+    } else {
+      joined += text[at++];
+    }
+  }
+  while (!joined.empty() && joined.back() == ' ') joined.pop_back();
+  cache = CutModelText(joined, kRevisionSize);
+  return cache;
+}
+
+int GSMInfo_NOKIA6100::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kFirstLineJoined, 0);
+}
+
+// --- Ericsson ------------------------------------------------------------------------------------------
+
+int GSMInfo_ERICSSONGC7x::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_ERICSSONGC8x::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_ERICSSONGC7x::GetStartupState() { return WaitForSignal(*this); }
+int GSMInfo_ERICSSONGC8x::GetStartupState() { return WaitForSignal(*this); }
+int GSMInfo_ERICSSONGC7x::SetFunctionLevel(int level) { return Execute(plat::Format("+CFUN=%d,1", level == 0 ? 4 : level)); }
+int GSMInfo_ERICSSONGC8x::SetFunctionLevel(int level) { return Execute(plat::Format("+CFUN=%d,1", level == 0 ? 4 : level)); }
+int GSMInfo_ERICSSONGC7x::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEmptyFieldsDropped, 0);
+}
+// The card names its operators in the "GSM" set only.
+int GSMInfo_ERICSSONGC8x::ListOperators(OperatorRecord* operators, int* count) {
+  if (!gsmmodels::OperatorListSwitchesCharSet()) {
+    return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEmptyFieldsDropped, 0);
+  }
+  const int before = GetCurrentCharSet();
+  (void)SetCharSetCode(gsminfo::kCharSetGsm);
+  const int result = ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEmptyFieldsDropped, 0);
+  (void)SetCharSetCode(before);
+  return result;
+}
+
+// The phone-book probe of the T39 family, bounded like the others'.
+int GSMInfo_ERICSSONP800::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_ERICSSONT300::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_ERICSSONT39::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_ERICSSONT68::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_ERICSSONT610::CheckSimReady() { return ProbePhoneBookOnce(*this); }
+int GSMInfo_ERICSSONP800::SetSpeed(std::uint32_t* speed, bool) {
+  if (const CSerialChannel* serial = SerialTransport(); serial != nullptr && speed != nullptr) {
+    *speed = serial->settings().dteSpeed;
+  }
+  return 1;
+}
+int GSMInfo_ERICSSONT300::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEveryColon, 0);
+}
+int GSMInfo_ERICSSONT39::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEveryColon, 0);
+}
+int GSMInfo_ERICSSONT610::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEveryColon, 0);
+}
+int GSMInfo_ERICSSONT68::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEveryColon, 0);
+}
+int GSMInfo_ERICSSONZ1010::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsWithTableNames, nullptr, 0);
+}
+// An operator is chosen by its name: long, else short; never by its code.
+int GSMInfo_ERICSSONT610::SelectOperator(OperatorSelection selection) {
+  const OperatorRecord& r = selection.record;
+  if (r.status == -1) return SetOperator(selection.mode, -1, nullptr);
+  if (!r.longName.empty()) return SetOperator(selection.mode, 0, r.longName.c_str());
+  if (!r.shortName.empty()) return SetOperator(selection.mode, 1, r.shortName.c_str());
+  return 0;
+}
+
+// --- the other single parts --------------------------------------------------------------------------
+
+// The serial number also when the phone leaves out the final OK.
+const std::string& GSMInfo_FISIO825::GetSerialNumber() {
+  std::string& cache = serialNumberCache();
+  if (!cache.empty()) return cache;
+  std::string value;
+  if (ProbeCommand(*this, "+CGSN", &value) != 1 && ProbeCommand(*this, "+CGSN", &value) != 2) {
+    if (Send("+CGSN", true) == 0) return cache;
+    std::vector<char> answer(kModelValueSize);
+    if (ReadResponse(answer.data(), kModelValueSize, true, true) == 0) return cache;
+    const std::string_view text(answer.data());
+    const std::size_t first = text.find("\r\n");
+    const std::size_t next = first == std::string_view::npos ? first : text.find("\r\n", first + 2);
+    if (next == std::string_view::npos) return cache;
+    const std::string_view rest = text.substr(next + 2);
+    const std::size_t ok = rest.find("OK");
+    if (ok != std::string_view::npos && rest.find("\r\n", ok) != std::string_view::npos) {
+      cache = CutModelText(text.substr(first + 2, next - first - 2), kSerialSize);
+    }
+    return cache;
+  }
+  if (ProbeCommand(*this, "+CGSN", &value) == 1) cache = CutModelText(value, kSerialSize);
+  return cache;
+}
+
+int GSMInfo_LPGPRS160C::GetPinState() { return CollectedPinState(*this, modelanswers::PinAnswerForm::kOkFirst); }
+int GSMInfo_LPGPRS160C::CheckSimReady() { return WaitForPhoneBook(*this); }
+int GSMInfo_LPGPRS160C::GetStartupState() { return WaitForSignal(*this); }
+int GSMInfo_LPGPRS160C::SetFunctionLevel(int level) { return Execute(plat::Format("+CFUN=%d,1", level == 0 ? 4 : level)); }
+
+// The Novatel cards answer the PIN state late once after start.
+namespace {
+int PinStateWithSecondLook(CGSMInfo_Generic& gsm) {
+  const int state = gsm.CGSMInfo_Generic::GetPinState();
+  if (state != gsminfo::kPinUnknown) return state;
+  plat::Sleep(4000);
+  return gsm.CGSMInfo_Generic::GetPinState();
+}
+}  // namespace
+int GSMInfo_Novatel::GetPinState() { return PinStateWithSecondLook(*this); }
+int GSMInfo_NovatelU530::GetPinState() { return PinStateWithSecondLook(*this); }
+int GSMInfo_NovatelU630::GetPinState() { return PinStateWithSecondLook(*this); }
+int GSMInfo_Novatel::CheckSimReady() { return ProbePhoneBookOnce(*this); }
+int GSMInfo_NovatelU530::CheckSimReady() { return SelectPhoneBookLoop(*this); }
+int GSMInfo_NovatelU630::CheckSimReady() { return SelectPhoneBookLoop(*this); }
+const std::string& GSMInfo_NovatelU530::GetRevision() {
+  SlowIdentity(*this, "+CGMR", revisionCache(), kRevisionSize);
+  return revisionCache();
+}
+const std::string& GSMInfo_NovatelU630::GetRevision() {
+  SlowIdentity(*this, "+CGMR", revisionCache(), kRevisionSize);
+  return revisionCache();
+}
+const std::string& GSMInfo_NovatelU630::GetModel() {
+  SlowIdentity(*this, "+CGMM", modelCache(), kModelSize);
+  return modelCache();
+}
+int GSMInfo_NovatelU530::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEveryCopsLine, 4);
+}
+int GSMInfo_NovatelU630::ListOperators(OperatorRecord* operators, int* count) {
+  return ListOperatorsWith(operators, count, ReadOperatorsOfForm, &kEveryCopsLine, 4);
+}
+
+int GSMInfo_TOSHIBATS21i::CheckSimReady() { return WaitForPhoneBook(*this); }
+// Battery and clock with the raw answer when the phone's OK goes missing.
+int GSMInfo_TOSHIBATS21i::GetBattery(int* charge) {
+  if (charge != nullptr) *charge = -1;
+  char value[64];
+  const int result = QueryWithRawFallback(*this, "+CBC", value, sizeof value);
+  if (result != 1) return result;
+  const std::optional<int> reading = gsminfo::BatteryChargeOf(value);
+  if (!reading) return 0;
+  if (charge != nullptr) *charge = *reading;
+  return result;
+}
+int GSMInfo_TOSHIBATS21i::GetClock(plat::SystemTime* time, int* zone) {
+  std::vector<char> value(kModelValueSize);
+  if (QueryWithRawFallback(*this, "+CCLK?", value.data(), kModelValueSize) != 1 || value[0] == '\0') return 0;
+  if (time == nullptr) return 1;
+  const std::optional<gsminfo::ClockReading> reading = gsminfo::ClockOf(value.data());
+  if (!reading) return 0;
+  *time = reading->time;
+  if (zone != nullptr) *zone = reading->zone;
+  return 1;
+}
+
+int GSMInfo_TRIUM::CheckSimReady() { return WaitForPhoneBook(*this); }
+
+// --- Wavecom modules ----------------------------------------------------------------------------------
+
+const std::string& GSMInfo_WaveCom::GetManufacturer() { return WavecomManufacturer(*this, manufacturerCache(), "WAVECOM"); }
+const std::string& GSMInfo_WavecomX50::GetManufacturer() {
+  return WavecomManufacturer(*this, manufacturerCache(), "WavecomX50");
+}
+int GSMInfo_WaveCom::SetSpeed(std::uint32_t* speed, bool follows) { return SetSpeedPausing(speed, follows, 2000); }
+int GSMInfo_WavecomX50::SetSpeed(std::uint32_t* speed, bool follows) { return SetSpeedPausing(speed, follows, 2000); }
+int GSMInfo_WaveCom::SetFlowControl(int mode) { return WavecomFlowControl(*this, mode); }
+int GSMInfo_WavecomX50::SetFlowControl(int mode) { return WavecomFlowControl(*this, mode); }
+int GSMInfo_WaveCom::GetPinState() { return CollectedPinState(*this, modelanswers::PinAnswerForm::kPlain); }
+int GSMInfo_WavecomX50::GetPinState() { return CollectedPinState(*this, modelanswers::PinAnswerForm::kPlain); }
+int GSMInfo_WaveCom::CheckSimReady() { return SelectPhoneBookLoop(*this); }
+int GSMInfo_WavecomX50::CheckSimReady() { return SelectPhoneBookLoop(*this); }
+
+// The CDMA module: its cards by their ports, its own identity commands.
+namespace {
+enum class CdmaCard { kNone, kUsb, kPcCard };
+CdmaCard CdmaCardOnOpenPort(CATPhoneChannel& channel) {
+  if (KeyPairNamesOpenPort(channel, cards::kCdmaUsbKeys[0], cards::kCdmaUsbKeys[1])) return CdmaCard::kUsb;
+  for (std::string_view id : cards::kCdmaCardIds) {
+    if (PcCardNamesOpenPort(channel, id)) return CdmaCard::kPcCard;
+  }
+  return CdmaCard::kNone;
+}
+}  // namespace
+
+const std::string& GSMInfo_WavecomCDMA::GetManufacturer() {
+  std::string& cache = manufacturerCache();
+  if (CdmaCardOnOpenPort(*this) != CdmaCard::kNone) {
+    cache = cards::kCdmaManufacturer;
+  } else if (cache.empty()) {
+    if (std::string value; ProbeCommand(*this, "+GMI", &value) == 1) cache = CutModelText(value, kManufacturerSize);
+  }
+  return cache;
+}
+const std::string& GSMInfo_WavecomCDMA::GetModel() {
+  std::string& cache = modelCache();
+  const CdmaCard card = CdmaCardOnOpenPort(*this);
+  if (card == CdmaCard::kUsb) {
+    cache = cards::kCdmaUsbModel;
+  } else if (card == CdmaCard::kPcCard) {
+    cache = cards::kCdmaPcCardModel;
+  } else if (cache.empty()) {
+    if (std::string value; ProbeCommand(*this, "+GMM", &value) == 1) cache = CutModelText(value, kModelSize);
+  }
+  return cache;
+}
+const std::string& GSMInfo_WavecomCDMA::GetRevision() { return CachedIdentity(revisionCache(), "+GMR", kRevisionSize); }
+const std::string& GSMInfo_WavecomCDMA::GetSerialNumber() {
+  return CachedIdentity(serialNumberCache(), "+GSN", kSerialSize);
+}
+int GSMInfo_WavecomCDMA::IsStandardFirmware() { return modelanswers::IsStandardFirmwareRevision(GetRevision()) ? 1 : 0; }
+
+int GSMInfo_WavecomCDMA::GetPinState() {
+  if (Send("+CPIN?", true) == 0) return gsminfo::kPinUnknown;
+  char answer[256];
+  if (ReadResponse(answer, sizeof answer, true, true) == 0 || answer[0] == '\0') return gsminfo::kPinUnknown;
+  return modelanswers::UimPinStateOf(answer);
+}
+
+namespace {
+// The module's restart report after a code: "+WIND: 8" (blanks allowed).
+bool HoldsRestartReport(std::string_view text) {
+  for (std::size_t at = atanswer::FindAfter(text, "WIND:"); at != atanswer::kNoMatch;
+       at = atanswer::FindAfter(text, "WIND:", at)) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at < text.size() && text[at] == '8') return true;
+  }
+  return false;
+}
+}  // namespace
+
+int GSMInfo_WavecomCDMA::EnterPin(std::string_view pin, std::string_view puk) {
+  // Digits only: the module takes the codes unquoted, so anything else
+  // would change the command.
+  if (!gsminfo::IsPinCode(pin) || (!puk.empty() && !gsminfo::IsPukCode(puk))) return 0;
+  const std::string command =
+      puk.empty() ? "+CPIN=" + std::string(pin) : "+CPIN=" + std::string(puk) + "," + std::string(pin);
+  if (Send(command, true) == 0) return 0;
+  std::vector<char> answer(kModelValueSize);
+  const int result = ReadResponse(answer.data(), kModelValueSize, true, true) != 0 ? CheckResult(answer.data()) : 0;
+  if ((result & 0xFFFF) == 2 || HoldsText(answer.data(), "ERROR")) return 2;
+  for (int read = 0; read < 10; ++read) {
+    if (read != 0) plat::Sleep(gsmmodels::kProbePauseMs);
+    if (ReadResponse(answer.data(), kModelValueSize, true, false) != 0 && HoldsRestartReport(answer.data())) break;
+  }
+  return result;
+}
+
+// Ready at once when the card's applications are initialised ("+WAIP?"
+// holds a 1) or on the module's "G" firmware; else the phone book until it
+// opens.
+int GSMInfo_WavecomCDMA::CheckSimReady() {
+  std::string value;
+  if (ProbeCommand(*this, "+WAIP?", &value) == 1 && value.find('1') != std::string::npos) return 0;
+  if (IsStandardFirmware() == 0) return 0;
+  return SelectPhoneBookLoop(*this);
+}
+int GSMInfo_WavecomCDMA::GetStartupState() { return WaitForSignal(*this); }
+
+std::string_view GSMInfo_WavecomCDMA::CharSetName(int code) {
+  switch (code) {
+    case 1: return "UCS2";
+    case 2: return "UTF-8";
+    case 3: return "CDMA";
+    default: return "GSM";
+  }
+}
+// The module has no operator name to give.
+int GSMInfo_WavecomCDMA::GetOperator(char* out, std::uint32_t size) {
+  CopyModelText(" ", out, size);
+  return 1;
+}
+int GSMInfo_WavecomCDMA::SetHandsFree() {
+  const int result = SetVolume(25);
+  if (result != 1) return result;
+  return Execute("+SPEAKER=1");
+}
+// The receive gain in four steps.
+int GSMInfo_WavecomCDMA::SetVolume(int percent) {
+  if (Send(plat::Format("+VGR=%d", modelanswers::ReceiveGainLevel(percent)), true) == 0) return 0;
+  std::vector<char> answer(kModelValueSize);
+  if (ReadResponse(answer.data(), kModelValueSize, true, true) == 0) return 0;
+  return CheckResult(answer.data());
 }
 
 }  // namespace nuvgprs

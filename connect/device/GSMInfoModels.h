@@ -16,7 +16,18 @@
 // Every part writes "Instantiating GSM functions : %s" with its own name
 // (level D) when it is built. A part is used by the drivers GPRSModels.h
 // names; GSMInfo_MARVO_M05 builds on GSMInfo_MARVO_M04 and takes over what
-// that one replaces. Parts hold no data of their own.
+// that one replaces. Only the MARVO M01 and M04 parts hold data of their
+// own (the object-store version, asked once).
+//
+// The parts that wait for their device (the SIM, the start-up, a module's
+// restart, the IMSI) wait on the platform clock and each wait is bounded:
+// a device that never becomes ready ends every loop at its bound. SIM codes
+// go out once and only as digits, in the quoted form of 27.007 or, for the
+// CDMA module, unquoted as it takes them.
+//
+// Rebranded phones are told by the first digits of their serial number and
+// data cards by the COM port their driver declares in the registry
+// (CardIdentities.h); a transport that is not a serial port never matches.
 //
 // Failure modes: those of CGSMInfo_Generic; a constant cannot fail. The
 // "2 without a command" answers are the channel's ERROR code: the device
@@ -39,6 +50,24 @@ inline int NoRecords(int* count, int result) {
   if (count != nullptr) *count = 0;
   return result;
 }
+// A battery the device cannot read: 1 with the charge -1 (not available).
+inline int NoBattery(int* charge) {
+  if (charge != nullptr) *charge = -1;
+  return 1;
+}
+
+// Whether GSMInfo_ERICSSONGC8x lists the operators in the "GSM" set and
+// puts the previous set back afterwards (the default). A program that never
+// lists operators (the diagnostic wizard) turns it off before it builds a
+// driver, so the card's set is left alone.
+void SetOperatorListSwitchesCharSet(bool on);
+[[nodiscard]] bool OperatorListSwitchesCharSet();
+
+// The bounds of the waits of the parts, in the platform's clock: each loop
+// ends at its bound on a device that never becomes ready.
+inline constexpr std::uint32_t kProbePauseMs = 250;   // phone-book probes, PIN retries, start-up
+inline constexpr int kProbeRetries = 50;
+inline constexpr int kStartupReadings = 40;
 
 }  // namespace gsmmodels
 
@@ -47,6 +76,19 @@ class GSMInfo_MARVO_M01 : public virtual CGSMInfo_Generic {
   explicit GSMInfo_MARVO_M01(IPortChannel* transport);
   int GsmFlagG() override { return 1; }
   std::string_view GetSendKeyCommand() override { return "+CKPD=\"S\""; }
+  const std::string& GetManufacturer() override;
+  const std::string& GetModel() override;
+  const std::string& GetRevision() override;
+  int GetBattery(int* charge) override;
+  int GetSignal(int* bars, int* flag) override;
+  int CheckSimReady() override;
+  // The object-store version of the phone ("+KPSV?"), asked once: the
+  // result of the query, later 1 for a version of 0 or more, 2 without one.
+  int GetObjectStoreVersion(float* version);
+
+ private:
+  int versionRead_ = 0;
+  float objectStoreVersion_ = -1.0f;
 };
 
 class GSMInfo_MARVO_M02 : public virtual CGSMInfo_Generic {
@@ -55,6 +97,12 @@ class GSMInfo_MARVO_M02 : public virtual CGSMInfo_Generic {
   std::uint32_t GetDefaultSpeed() override { return 0; }
   int GsmFlagG() override { return 1; }
   std::string_view GetSendKeyCommand() override { return "+CKPD=\"S\""; }
+  const std::string& GetManufacturer() override;
+  const std::string& GetModel() override;
+  const std::string& GetRevision() override;
+  int GetBattery(int* charge) override;
+  int GetSignal(int* bars, int* flag) override;
+  int CheckSimReady() override;
 };
 
 class GSMInfo_MARVO_M03 : public virtual CGSMInfo_Generic {
@@ -63,6 +111,15 @@ class GSMInfo_MARVO_M03 : public virtual CGSMInfo_Generic {
   int GsmFlagD() override { return 1; }
   int GsmFlagG() override { return 1; }
   std::string_view GetSendKeyCommand() override { return "+CKPD=\"S\""; }
+  const std::string& GetManufacturer() override;
+  const std::string& GetModel() override;
+  const std::string& GetRevision() override;
+  int GetBattery(int* charge) override;
+  int GetSignal(int* bars, int* flag) override;
+  int CheckSimReady() override;
+  int GetStartupState() override;
+  int EnterPin(std::string_view pin, std::string_view puk) override;
+  int SetVolume(int percent) override;
 };
 
 class GSMInfo_MARVO_M04 : public virtual CGSMInfo_Generic {
@@ -71,6 +128,20 @@ class GSMInfo_MARVO_M04 : public virtual CGSMInfo_Generic {
   std::uint32_t GetDefaultSpeed() override { return 0; }
   int GsmFlagG() override { return 1; }
   std::string_view GetSendKeyCommand() override { return "+CKPD=\"S\""; }
+  const std::string& GetManufacturer() override;
+  const std::string& GetModel() override;
+  const std::string& GetRevision() override;
+  int GetBattery(int* charge) override;
+  int GetSignal(int* bars, int* flag) override;
+  int CheckSimReady() override;
+  int GsmFlagC() override;
+  // The object-store version of the phone ("+KPSV?"), asked once: the
+  // result of the query, later 1 for a version of 0 or more, 2 without one.
+  int GetObjectStoreVersion(float* version);
+
+ private:
+  int versionRead_ = 0;
+  float objectStoreVersion_ = -1.0f;
 };
 
 class GSMInfo_MARVO_M05 : public virtual GSMInfo_MARVO_M04 {
@@ -84,6 +155,7 @@ class GSMInfo_MARVO_M05 : public virtual GSMInfo_MARVO_M04 {
 class CGSMInfo_KALDRUNQX3 : public virtual CGSMInfo_Generic {
  public:
   explicit CGSMInfo_KALDRUNQX3(IPortChannel* transport);
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class GSMInfo_KALDRUN_M01 : public virtual CGSMInfo_Generic {
@@ -93,6 +165,10 @@ class GSMInfo_KALDRUN_M01 : public virtual CGSMInfo_Generic {
   int SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) override;
   std::uint32_t GetMaxSpeed() override { return 57600; }
   std::uint32_t GetDefaultSpeed() override { return 57600; }
+  int SetFlowControl(int mode) override;
+  int CheckSimReady() override;
+  std::string& FormatGprsAuth(std::string& buffer, int authType) override;
+  int IsAuthTypeSupported(int authType) override;
 };
 
 class GSMInfo_KALDRUN_M02 : public virtual CGSMInfo_Generic {
@@ -102,6 +178,15 @@ class GSMInfo_KALDRUN_M02 : public virtual CGSMInfo_Generic {
   int SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) override;
   std::uint32_t GetMaxSpeed() override { return 57600; }
   std::uint32_t GetDefaultSpeed() override { return 57600; }
+  const std::string& GetManufacturer() override;
+  const std::string& GetModel() override;
+  int SetFlowControl(int mode) override;
+  int GetPinState() override;
+  int CheckSimReady() override;
+  int GetBattery(int* charge) override { return gsmmodels::NoBattery(charge); }
+  int SetHandsFree() override;
+  std::string& FormatGprsAuth(std::string& buffer, int authType) override;
+  int IsAuthTypeSupported(int authType) override;
 };
 
 class GSMInfo_KALDRUN_M03 : public virtual CGSMInfo_Generic {
@@ -111,6 +196,19 @@ class GSMInfo_KALDRUN_M03 : public virtual CGSMInfo_Generic {
   int GsmFlagD() override { return 1; }
   std::uint32_t GetMaxSpeed() override { return 115200; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
+  const std::string& GetManufacturer() override;
+  const std::string& GetModel() override;
+  int GsmFlagA() override { return IsPcmciaCardPort(); }
+  int UsesTapiLine() override { return IsPcmciaCardPort(); }
+  int SetFlowControl(int mode) override;
+  int CheckSimReady() override;
+  int GetBattery(int* charge) override;
+  int SetHandsFree() override;
+  std::string& FormatGprsAuth(std::string& buffer, int authType) override;
+  int IsAuthTypeSupported(int authType) override;
+  // Whether the card or the USB modem of Table B declares the open port.
+  int IsPcmciaCardPort();
+  int IsUsbModemPort();
 };
 
 class GSMInfo_KALDRUN_M04 : public virtual CGSMInfo_Generic {
@@ -119,6 +217,10 @@ class GSMInfo_KALDRUN_M04 : public virtual CGSMInfo_Generic {
   int IsAutoBaudSupported() override { return 0; }
   int SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) override;
   std::uint32_t GetMaxSpeed() override { return 19200; }
+  int SetFlowControl(int mode) override;
+  int CheckSimReady() override;
+  std::string& FormatGprsAuth(std::string& buffer, int authType) override;
+  int IsAuthTypeSupported(int authType) override;
 };
 
 class CGSMInfo_ZentaxMeldrixCombo : public virtual CGSMInfo_Generic {
@@ -127,6 +229,10 @@ class CGSMInfo_ZentaxMeldrixCombo : public virtual CGSMInfo_Generic {
   int NeedsRadioOn() override { return 1; }
   std::uint32_t GetMaxSpeed() override { return 115200; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
+  int GetPinState() override;
+  int CheckSimReady() override;
+  int SetFunctionLevel(int level) override;
+  int GetBattery(int* charge) override { return gsmmodels::NoBattery(charge); }
 };
 
 class GSMInfo_ZENTAX_M01 : public virtual CGSMInfo_Generic {
@@ -135,6 +241,12 @@ class GSMInfo_ZENTAX_M01 : public virtual CGSMInfo_Generic {
   int NeedsRadioOn() override { return 1; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
   int GsmFlagG() override { return 1; }
+  const std::string& GetExtraIdentity() override;
+  int CheckSimReady() override;
+  int GetBattery(int* charge) override { return gsmmodels::NoBattery(charge); }
+  int SetRingIndicator(int value) override;
+  int SetVoiceMailIndication(int value) override;
+  int GetVoiceMail(int* first, int* second) override;
 };
 
 class GSMInfo_ZENTAX_M02 : public virtual CGSMInfo_Generic {
@@ -146,6 +258,9 @@ class GSMInfo_ZENTAX_M02 : public virtual CGSMInfo_Generic {
   int UsesTapiLine() override { return 1; }
   std::uint32_t GetMaxSpeed() override { return 115200; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
+  int CheckSimReady() override;
+  int GetBattery(int* charge) override { return gsmmodels::NoBattery(charge); }
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class CGSMInfo_MORLA_M01 : public virtual CGSMInfo_Generic {
@@ -154,6 +269,7 @@ class CGSMInfo_MORLA_M01 : public virtual CGSMInfo_Generic {
   int IsAutoBaudSupported() override { return 0; }
   std::uint32_t GetMaxSpeed() override { return 19200; }
   std::string_view GetTapiModemName() override { return "MORLA Modem 19200 bps"; }
+  int CheckSimReady() override;
 };
 
 class CGSMInfo_MORLA_M02 : public virtual CGSMInfo_Generic {
@@ -161,6 +277,8 @@ class CGSMInfo_MORLA_M02 : public virtual CGSMInfo_Generic {
   explicit CGSMInfo_MORLA_M02(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   std::uint32_t GetDefaultSpeed() override { return 0; }
+  int SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) override;
+  int CheckSimReady() override;
 };
 
 class CGSMInfo_Capitel_PCMCIA : public virtual CGSMInfo_Generic {
@@ -173,6 +291,13 @@ class CGSMInfo_Capitel_PCMCIA : public virtual CGSMInfo_Generic {
   std::uint32_t GetDefaultSpeed() override { return 115200; }
   int SupportsIMSI() override { return 0; }
   std::string_view GetTapiModemName() override { return "Mobile 115200"; }
+  int SetFlowControl(int mode) override;
+  int CheckSimReady() override;
+  int GetStartupState() override;
+  int GetBattery(int* charge) override { return gsmmodels::NoBattery(charge); }
+  int GetSignal(int* bars, int* flag) override;
+  int GetIMSI(char* out, std::uint32_t size) override;
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class CGSMInfo_NOKIA12EDGE : public virtual CGSMInfo_Generic {
@@ -181,6 +306,9 @@ class CGSMInfo_NOKIA12EDGE : public virtual CGSMInfo_Generic {
   int GsmFlagA() override { return 1; }
   int UsesTapiLine() override { return 1; }
   int GsmFlagD() override { return 1; }
+  const std::string& GetManufacturer() override;
+  const std::string& GetModel() override;
+  int CheckSimReady() override;
 };
 
 class CGSMInfo_NOKIA7600 : public virtual CGSMInfo_Generic {
@@ -189,6 +317,8 @@ class CGSMInfo_NOKIA7600 : public virtual CGSMInfo_Generic {
   int IsAutoBaudSupported() override { return 0; }
   std::uint32_t GetMaxSpeed() override { return 57600; }
   std::uint32_t GetDefaultSpeed() override { return 57600; }
+  int SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) override;
+  int SetFlowControl(int mode) override;
 };
 
 class GSMInfo_Capitel : public virtual CGSMInfo_Generic {
@@ -200,6 +330,8 @@ class GSMInfo_Capitel : public virtual CGSMInfo_Generic {
   int SelectCharSet(bool) override { return 2; }
   int SetCharSet(std::string_view) override { return 1; }
   std::string_view GetTapiModemName() override { return "Mobile 115200 NoFlowCtrl"; }
+  int SetFlowControl(int mode) override;
+  int GetSignal(int* bars, int* flag) override;
 };
 
 class GSMInfo_DBTel : public virtual CGSMInfo_Generic {
@@ -216,6 +348,10 @@ class GSMInfo_ERICSSONGC7x : public virtual CGSMInfo_Generic {
   int UsesTapiLine() override { return 1; }
   int HasRingIndicator() override { return 0; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
+  int CheckSimReady() override;
+  int GetStartupState() override;
+  int SetFunctionLevel(int level) override;
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class GSMInfo_ERICSSONGC8x : public virtual CGSMInfo_Generic {
@@ -225,6 +361,10 @@ class GSMInfo_ERICSSONGC8x : public virtual CGSMInfo_Generic {
   int GsmFlagA() override { return 1; }
   int UsesTapiLine() override { return 1; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
+  int CheckSimReady() override;
+  int GetStartupState() override;
+  int SetFunctionLevel(int level) override;
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class GSMInfo_ERICSSONP800 : public virtual CGSMInfo_Generic {
@@ -234,6 +374,8 @@ class GSMInfo_ERICSSONP800 : public virtual CGSMInfo_Generic {
   std::uint32_t GetMaxSpeed() override { return 0; }
   int SetFlowControl(int) override { return 1; }
   std::uint32_t GetDefaultSpeed() override { return 0; }
+  int SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) override;
+  int CheckSimReady() override;
 };
 
 class GSMInfo_ERICSSONT300 : public virtual CGSMInfo_Generic {
@@ -241,6 +383,8 @@ class GSMInfo_ERICSSONT300 : public virtual CGSMInfo_Generic {
   explicit GSMInfo_ERICSSONT300(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   int SetFlowControl(int) override { return 1; }
+  int CheckSimReady() override;
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class GSMInfo_ERICSSONT39 : public virtual CGSMInfo_Generic {
@@ -248,12 +392,17 @@ class GSMInfo_ERICSSONT39 : public virtual CGSMInfo_Generic {
   explicit GSMInfo_ERICSSONT39(IPortChannel* transport);
   int SetFlowControl(int) override { return 1; }
   std::uint32_t GetDefaultSpeed() override { return 0; }
+  int CheckSimReady() override;
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class GSMInfo_ERICSSONT610 : public virtual CGSMInfo_Generic {
  public:
   explicit GSMInfo_ERICSSONT610(IPortChannel* transport);
   int GsmFlagK() override { return 3000; }
+  int CheckSimReady() override;
+  int ListOperators(OperatorRecord* operators, int* count) override;
+  int SelectOperator(OperatorSelection selection) override;
 };
 
 class GSMInfo_ERICSSONT68 : public virtual CGSMInfo_Generic {
@@ -261,16 +410,20 @@ class GSMInfo_ERICSSONT68 : public virtual CGSMInfo_Generic {
   explicit GSMInfo_ERICSSONT68(IPortChannel* transport);
   int SetFlowControl(int) override { return 1; }
   std::uint32_t GetDefaultSpeed() override { return 0; }
+  int CheckSimReady() override;
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class GSMInfo_ERICSSONZ1010 : public virtual CGSMInfo_Generic {
  public:
   explicit GSMInfo_ERICSSONZ1010(IPortChannel* transport);
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class GSMInfo_FISIO825 : public virtual CGSMInfo_Generic {
  public:
   explicit GSMInfo_FISIO825(IPortChannel* transport);
+  const std::string& GetSerialNumber() override;
 };
 
 class GSMInfo_LEGEND : public virtual CGSMInfo_Generic {
@@ -290,6 +443,11 @@ class GSMInfo_LPGPRS160C : public virtual CGSMInfo_Generic {
   int NeedsRadioOn() override { return 1; }
   std::uint32_t GetMaxSpeed() override { return 56000; }
   std::uint32_t GetDefaultSpeed() override { return 56000; }
+  int GetPinState() override;
+  int CheckSimReady() override;
+  int GetStartupState() override;
+  int SetFunctionLevel(int level) override;
+  int GetBattery(int* charge) override { return gsmmodels::NoBattery(charge); }
 };
 
 class GSMInfo_MotorolaL : public virtual CGSMInfo_Generic {
@@ -322,6 +480,7 @@ class GSMInfo_NOKIA6100 : public virtual CGSMInfo_Generic {
  public:
   explicit GSMInfo_NOKIA6100(IPortChannel* transport);
   int IsPinQuerySupported() override { return 2; }
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class GSMInfo_NOKIA6230i : public virtual CGSMInfo_Generic {
@@ -342,6 +501,7 @@ class GSMInfo_NOKIA8310 : public virtual CGSMInfo_Generic {
   explicit GSMInfo_NOKIA8310(IPortChannel* transport);
   std::uint32_t GetDefaultSpeed() override { return 0; }
   int GetIMSI(char* out, std::uint32_t size) override { return gsmmodels::NoValue(out, size, 2); }
+  const std::string& GetRevision() override;
 };
 
 class GSMInfo_Novatel : public virtual CGSMInfo_Generic {
@@ -351,6 +511,9 @@ class GSMInfo_Novatel : public virtual CGSMInfo_Generic {
   std::uint32_t GetMaxSpeed() override { return 57600; }
   std::uint32_t GetDefaultSpeed() override { return 57600; }
   int GsmFlagG() override { return 1; }
+  int GetPinState() override;
+  int CheckSimReady() override;
+  int GetBattery(int* charge) override { return gsmmodels::NoBattery(charge); }
 };
 
 class GSMInfo_NovatelU530 : public virtual CGSMInfo_Generic {
@@ -361,6 +524,10 @@ class GSMInfo_NovatelU530 : public virtual CGSMInfo_Generic {
   int UsesTapiLine() override { return 1; }
   std::uint32_t GetMaxSpeed() override { return 115200; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
+  const std::string& GetRevision() override;
+  int GetPinState() override;
+  int CheckSimReady() override;
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class GSMInfo_NovatelU630 : public virtual CGSMInfo_Generic {
@@ -372,6 +539,11 @@ class GSMInfo_NovatelU630 : public virtual CGSMInfo_Generic {
   int UsesTapiLine() override { return 1; }
   std::uint32_t GetMaxSpeed() override { return 115200; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
+  const std::string& GetModel() override;
+  const std::string& GetRevision() override;
+  int GetPinState() override;
+  int CheckSimReady() override;
+  int ListOperators(OperatorRecord* operators, int* count) override;
 };
 
 class GSMInfo_Samsung : public virtual CGSMInfo_Generic {
@@ -396,12 +568,17 @@ class GSMInfo_TOSHIBATS21i : public virtual CGSMInfo_Generic {
   int IsAutoBaudSupported() override { return 0; }
   std::uint32_t GetMaxSpeed() override { return 19200; }
   std::string_view GetTapiModemName() override { return "Mobile 19200 NoFlowCtrl"; }
+  int SetFlowControl(int mode) override;
+  int CheckSimReady() override;
+  int GetBattery(int* charge) override;
+  int GetClock(plat::SystemTime* time, int* zone) override;
 };
 
 class GSMInfo_TRIUM : public virtual CGSMInfo_Generic {
  public:
   explicit GSMInfo_TRIUM(IPortChannel* transport);
   std::uint32_t GetDefaultSpeed() override { return 115200; }
+  int CheckSimReady() override;
 };
 
 class GSMInfo_Voxson : public virtual CGSMInfo_Generic {
@@ -419,6 +596,13 @@ class GSMInfo_WaveCom : public virtual CGSMInfo_Generic {
   int IsAutoBaudSupported() override { return 0; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
   int IsPinQuerySupported() override { return 1; }
+  const std::string& GetManufacturer() override;
+  int SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) override;
+  std::uint32_t GetMaxSpeed() override { return 9600; }
+  int SetFlowControl(int mode) override;
+  int GetPinState() override;
+  int CheckSimReady() override;
+  int GetBattery(int* charge) override { return gsmmodels::NoBattery(charge); }
 };
 
 class GSMInfo_WavecomCDMA : public virtual CGSMInfo_Generic {
@@ -434,6 +618,25 @@ class GSMInfo_WavecomCDMA : public virtual CGSMInfo_Generic {
   int SupportsUnicode() override { return 1; }
   int SetCharSetCode(int code) override;
   int GsmFlagJ() override { return 2; }
+  const std::string& GetManufacturer() override;
+  const std::string& GetModel() override;
+  const std::string& GetRevision() override;
+  const std::string& GetSerialNumber() override;
+  std::uint32_t GetMaxSpeed() override { return 9600; }
+  int GetPinState() override;
+  // The code (4-8 digits) and an unblocking code (8 digits) go out without
+  // quotes, as the module takes them; the module restarts after a code.
+  int EnterPin(std::string_view pin, std::string_view puk) override;
+  int IsPinQuerySupported() override { return IsStandardFirmware() == 1 ? 1 : 2; }
+  int CheckSimReady() override;
+  int GetStartupState() override;
+  int GetBattery(int* charge) override { return gsmmodels::NoBattery(charge); }
+  std::string_view CharSetName(int code) override;
+  int GetOperator(char* out, std::uint32_t size) override;
+  int SetHandsFree() override;
+  int SetVolume(int percent) override;
+  // 1 unless the revision names the module's "G" firmware.
+  int IsStandardFirmware();
 };
 
 class GSMInfo_WavecomX50 : public virtual CGSMInfo_Generic {
@@ -444,5 +647,12 @@ class GSMInfo_WavecomX50 : public virtual CGSMInfo_Generic {
   int UsesTapiLine() override { return 1; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
   int IsPinQuerySupported() override { return 1; }
+  const std::string& GetManufacturer() override;
+  int SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) override;
+  std::uint32_t GetMaxSpeed() override { return 9600; }
+  int SetFlowControl(int mode) override;
+  int GetPinState() override;
+  int CheckSimReady() override;
+  int GetBattery(int* charge) override { return gsmmodels::NoBattery(charge); }
 };
 }  // namespace nuvgprs

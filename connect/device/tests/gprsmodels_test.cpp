@@ -122,8 +122,9 @@ std::vector<std::string> ExpectedTrace(const DriverParts& p) {
 
 // A value, or a value followed by '=': the driver sends what the generic
 // driver sends (it runs the generic command and reports another result).
-// Without '=' the driver sends nothing. "NOKIA_HANGUP": the value of the
-// generic escape and the Nokia hang-up text.
+// Without '=' the driver sends nothing. A value with " <" is the whole
+// answer: the value and the bytes its own commands wrote. "NOKIA_HANGUP": the
+// value of the generic escape and the Nokia hang-up text.
 const std::map<DriverClass, std::map<std::string, std::string>> kReplaced = {
     {DriverClass::GPRS_MARVO_M01, {{"GsmFlagG", "1"}, {"GetSendKeyCommand", "+CKPD=\"S\""}}},
     {DriverClass::GPRS_MARVO_M02,
@@ -144,13 +145,13 @@ const std::map<DriverClass, std::map<std::string, std::string>> kReplaced = {
       {"SetSpeed57600", "1="},
       {"SetSpeed115200", "1="},
       {"GetMaxSpeed", "57600"},
-      {"GetDefaultSpeed", "57600"}}},
+      {"GetDefaultSpeed", "57600"}, {"SetFlowControl", "1 <AT\\Q3\r>"}}},
     {DriverClass::GPRS_KALDRUN_M02,
      {{"IsAutoBaudSupported", "0"},
       {"SetSpeed57600", "1="},
       {"SetSpeed115200", "1="},
       {"GetMaxSpeed", "57600"},
-      {"GetDefaultSpeed", "57600"}}},
+      {"GetDefaultSpeed", "57600"}, {"SetFlowControl", "1 <AT\\Q3\r>"}}},
     {DriverClass::GPRS_KALDRUN_M03,
      {{"IsAutoBaudSupported", "0"},
       {"GsmFlagD", "1"},
@@ -158,9 +159,9 @@ const std::map<DriverClass, std::map<std::string, std::string>> kReplaced = {
       {"GetDefaultSpeed", "115200"},
       {"FormatPdpContext", "+CGDCONT=2,\"IP\",\"internet\",\"10.0.0.1\""},
       {"FormatQosR99Request", ""},
-      {"GetDataSpeed", "115200"}}},
+      {"GetDataSpeed", "115200"}, {"SetFlowControl", "1 <AT\\Q3\r>"}}},
     {DriverClass::GPRS_KALDRUN_M04,
-     {{"IsAutoBaudSupported", "0"}, {"SetSpeed57600", "1="}, {"SetSpeed115200", "1="}, {"GetMaxSpeed", "19200"}}},
+     {{"IsAutoBaudSupported", "0"}, {"SetSpeed57600", "1="}, {"SetSpeed115200", "1="}, {"GetMaxSpeed", "19200"}, {"SetFlowControl", "1 <AT\\Q3\r>"}}},
     {DriverClass::CGPRS_ZentaxMeldrixCombo,
      {{"NeedsRadioOn", "1"},
       {"GetMaxSpeed", "115200"},
@@ -216,9 +217,9 @@ const std::map<DriverClass, std::map<std::string, std::string>> kReplaced = {
       {"SetQosR97Minimum", "1"},
       {"FormatQosR97Minimum", ""},
       {"GetDataSpeed", "115200"},
-      {"Gprs.GetTapiModemName", "Mobile 115200"}}},
+      {"Gprs.GetTapiModemName", "Mobile 115200"}, {"SetFlowControl", "1 <AT+IFC=0,0\r>"}}},
     {DriverClass::CGPRS_NOKIA7600,
-     {{"IsAutoBaudSupported", "0"}, {"GetMaxSpeed", "57600"}, {"GetDefaultSpeed", "57600"}}},
+     {{"IsAutoBaudSupported", "0"}, {"GetMaxSpeed", "57600"}, {"GetDefaultSpeed", "57600"}, {"SetSpeed57600", "1"}, {"SetSpeed115200", "1"}}},
     {DriverClass::GPRS_Capitel,
      {{"IsAutoBaudSupported", "0"},
       {"GetMaxSpeed", "115200"},
@@ -227,7 +228,7 @@ const std::map<DriverClass, std::map<std::string, std::string>> kReplaced = {
       {"SetCharSet", "1"},
       {"Gsm.GetTapiModemName", "Mobile 115200 NoFlowCtrl"},
       {"GetDataSpeed", "115200"},
-      {"Gprs.GetTapiModemName", "Mobile 115200 NoFlowCtrl"}}},
+      {"Gprs.GetTapiModemName", "Mobile 115200 NoFlowCtrl"}, {"SetFlowControl", "1 <AT+IFC=0,0\r>"}}},
     {DriverClass::GPRS_DBTel, {{"GetDefaultSpeed", "115200"}, {"GetDataSpeed", "115200"}}},
     {DriverClass::GPRS_EASTCOM,
      {{"FormatPdpContext", "E1;+CGDCONT=\"internet\";+CGQREQ=1"},
@@ -252,14 +253,14 @@ const std::map<DriverClass, std::map<std::string, std::string>> kReplaced = {
       {"GetDefaultSpeed", "115200"},
       {"GprsFlagA", "1"},
       {"FormatPdpContext", "+CGDCONT=2,\"IP\",\"internet\""},
-      {"GetDataSpeed", "115200"}}},
+      {"GetDataSpeed", "115200"}, {"ListOperators", "1,2 <AT+CSCS?\rAT+COPS=?\r>"}}},
     {DriverClass::GPRS_ERICSSONP800,
      {{"IsAutoBaudSupported", "0"},
       {"GetMaxSpeed", "0"},
       {"SetFlowControl", "1"},
       {"GetDefaultSpeed", "0"},
       {"GprsFlagA", "1"},
-      {"GetDataSpeed", "0"}}},
+      {"GetDataSpeed", "0"}, {"SetSpeed57600", "1"}, {"SetSpeed115200", "1"}}},
     {DriverClass::GPRS_ERICSSONT300, {{"IsAutoBaudSupported", "0"}, {"SetFlowControl", "1"}, {"GetDataSpeed", "0"}}},
     {DriverClass::GPRS_ERICSSONT39, {{"SetFlowControl", "1"}, {"GetDefaultSpeed", "0"}, {"GetDataSpeed", "0"}}},
     {DriverClass::GPRS_ERICSSONT610, {{"GsmFlagK", "3000"}, {"GetDataSpeed", "0"}}},
@@ -390,7 +391,7 @@ const std::map<DriverClass, std::map<std::string, std::string>> kReplaced = {
       {"SetQosR97Minimum", "1"},
       {"FormatQosR97Minimum", ""},
       {"GetDataSpeed", "19200"},
-      {"Gprs.GetTapiModemName", "Mobile 19200 NoFlowCtrl"}}},
+      {"Gprs.GetTapiModemName", "Mobile 19200 NoFlowCtrl"}, {"SetFlowControl", "1 <AT+IFC=0,0\r>"}}},
     {DriverClass::GPRS_TRIUM, {{"GetDefaultSpeed", "115200"}, {"GetDataSpeed", "115200"}}},
     {DriverClass::GPRS_Voxson,
      {{"IsAutoBaudSupported", "0"},
@@ -404,7 +405,7 @@ const std::map<DriverClass, std::map<std::string, std::string>> kReplaced = {
      {{"IsAutoBaudSupported", "0"},
       {"GetDefaultSpeed", "115200"},
       {"IsPinQuerySupported", "1"},
-      {"GetDataSpeed", "115200"}}},
+      {"GetDataSpeed", "115200"}, {"GetMaxSpeed", "9600"}, {"SetFlowControl", "1 <AT+IFC=2,2\r>"}}},
     {DriverClass::GPRS_WavecomCDMA,
      {{"IsAutoBaudSupported", "0"},
       {"GsmFlagA", "1"},
@@ -417,14 +418,14 @@ const std::map<DriverClass, std::map<std::string, std::string>> kReplaced = {
       {"SetCharSetCode0", "1"},
       {"GsmFlagJ", "2"},
       {"IsPdpContextSupported", "0"},
-      {"GetDataSpeed", "115200"}}},
+      {"GetDataSpeed", "115200"}, {"GetMaxSpeed", "9600"}, {"IsPinQuerySupported", "1 <AT+GMR\r>"}}},
     {DriverClass::GPRS_WavecomX50,
      {{"IsAutoBaudSupported", "0"},
       {"GsmFlagA", "1"},
       {"UsesTapiLine", "1"},
       {"GetDefaultSpeed", "115200"},
       {"IsPinQuerySupported", "1"},
-      {"GetDataSpeed", "115200"}}},
+      {"GetDataSpeed", "115200"}, {"GetMaxSpeed", "9600"}, {"SetFlowControl", "1 <AT+IFC=2,2\r>"}}},
 };
 
 // What follows from a replacement for the generic operations built on it
@@ -692,7 +693,9 @@ TEST_F(DriverTableTest, EveryDriverAnswersWhatItsPartsReplaceAndTheGenericRest) 
         want = follows->second.at(probe.name);
       } else if (const auto it = replaced.find(probe.name); it != replaced.end()) {
         const std::string& value = it->second;
-        if (value == "NOKIA_HANGUP") {
+        if (value.find(" <") != std::string::npos) {
+          want = value;
+        } else if (value == "NOKIA_HANGUP") {
           want = escapeValue + " <+++\rAT+CHUP\r>";
         } else if (!value.empty() && value.back() == '=') {
           want = value.substr(0, value.size() - 1) + generic[probe.name].substr(generic[probe.name].find(' '));
