@@ -97,14 +97,14 @@ std::optional<int> NumberItem(const std::vector<std::string>& items, std::size_t
 
 std::optional<int> IndicatorChargeOf(std::string_view value) {
   const std::optional<int> first = NumberItem(ValueItems(value), 0);
-  if (!first) return std::nullopt;
-  return (*first * 20) % 101;
+  if (!first || *first < 0) return std::nullopt;  // no indicator is negative
+  return static_cast<int>((static_cast<long long>(*first) * 20) % 101);
 }
 
 std::optional<IndicatorSignal> IndicatorSignalOf(std::string_view value) {
   const std::vector<std::string> items = ValueItems(value);
   const std::optional<int> level = NumberItem(items, 1);
-  if (!level) return std::nullopt;
+  if (!level || *level < 0) return std::nullopt;
   IndicatorSignal reading;
   reading.level = *level % 6;
   if (const std::optional<int> service = NumberItem(items, 2)) reading.service = *service != 0 ? 1 : 0;

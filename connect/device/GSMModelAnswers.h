@@ -29,6 +29,7 @@ namespace nuvgprs::modelanswers {
 
 // +CIND? of the MARVO phones, whose first three indicators are battery (0..5),
 // signal (0..5) and service: the charge in percent is (first x 20) mod 101.
+// A negative indicator reads as none.
 [[nodiscard]] std::optional<int> IndicatorChargeOf(std::string_view value);
 // The signal level (second mod 6) and the service flag (1 unless a third
 // number item is 0); nullopt without a number as second item.

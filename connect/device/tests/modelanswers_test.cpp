@@ -32,6 +32,8 @@ const IndicatorCase kIndicatorCases[] = {
     {"3", 60, std::nullopt, 1},
     {"6,9,1", 19, 3, 1},               // beyond the scale: the modulo keeps it in range
     {"3,,1", 60, std::nullopt, 1},     // an empty field
+    {"-1,-2,1", std::nullopt, std::nullopt, 1},  // negative: not available
+    {"999999999,999999999,1", 79, 3, 1},         // huge values stay in range
 };
 
 TEST(ModelAnswersTest, TheIndicatorListGivesChargeSignalAndService) {

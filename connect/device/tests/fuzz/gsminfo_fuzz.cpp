@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "connect/device/GSMInfoAnswers.h"
+#include "connect/device/GSMModelAnswers.h"
 #include "connect/device/PacketDataFormats.h"
 
 namespace {
@@ -44,6 +45,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           r.numeric.size() < OperatorRecord::kNumericSize);
   }
   (void)OperatorOf(v);
+  // The readers of single families.
+  {
+    using namespace nuvgprs::modelanswers;
+    if (const auto charge = IndicatorChargeOf(v)) Check(*charge >= 0 && *charge <= 100);
+    if (const auto signal = IndicatorSignalOf(v)) {
+      Check(signal->level >= 0 && signal->level <= 5 && (signal->service == 0 || signal->service == 1));
+    }
+    for (PinAnswerForm form : {PinAnswerForm::kPlain, PinAnswerForm::kOkFirst, PinAnswerForm::kMenuReady}) {
+      const int state = CollectedPinStateOf(v, form);
+      Check(state >= kPinBlocked && state <= kPinUnknown);
+    }
+    Check(UimPinStateOf(v) >= kPinBlocked && UimPinStateOf(v) <= kPinUnknown);
+    (void)IsStandardFirmwareRevision(v);
+    if (const auto revision = RebrandedRevision(v, 64)) Check(revision->size() < 64);
+    for (OperatorListForm form : {OperatorListForm::kGeneric, OperatorListForm::kEmptyFieldsDropped,
+                                  OperatorListForm::kEveryColon, OperatorListForm::kEveryCopsLine,
+                                  OperatorListForm::kFirstLineJoined, OperatorListForm::kEveryLineJoined}) {
+      const auto records = OperatorsOfForm(v, form, 20, form == OperatorListForm::kEveryColon);
+      Check(records.size() <= 20);
+      for (const OperatorRecord& r : records) {
+        Check(r.longName.size() < OperatorRecord::kLongSize && r.shortName.size() < OperatorRecord::kShortSize &&
+              r.numeric.size() < OperatorRecord::kNumericSize);
+      }
+    }
+    (void)VoiceMailOf(v);
+    if (const auto line = SecondLineOf(v, 64)) Check(line->size() < 64);
+  }
   if (const auto clock = ClockOf(v)) {
     Check(clock->time.month >= 1 && clock->time.month <= 12 && clock->time.day >= 1 && clock->time.day <= 31);
     Check(clock->zone >= -56 && clock->zone <= 56);
