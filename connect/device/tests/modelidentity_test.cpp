@@ -177,7 +177,9 @@ TEST_F(ModelIdentityTest, NoCardIsFoundOnATransportThatIsNoSerialPort) {
     std::unique_ptr<GPRS_Generic> driver = CreateDriver(c.driver, &irda);
     EXPECT_EQ(driver->Gsm().GetManufacturer(), c.manufacturer) << DriverClassName(c.driver);
     EXPECT_EQ(driver->Gsm().GetModel(), c.model);
-    if (c.driver == DriverClass::GPRS_KALDRUN_M03) EXPECT_EQ(driver->Gsm().GsmFlagA(), 0);
+    if (c.driver == DriverClass::GPRS_KALDRUN_M03) {
+      EXPECT_EQ(driver->Gsm().GsmFlagA(), 0);
+    }
   }
 }
 

@@ -512,7 +512,9 @@ TEST_F(ModelSimTest, TheOperatorListVariantsReadWhatTheirPhonesWrite) {
     EXPECT_EQ(driver->Gsm().ListOperators(records, &count), 1);
     ASSERT_EQ(count, c.count);
     EXPECT_EQ(records[0].numeric, "26201");
-    if (c.count > 1) EXPECT_EQ(records[1].numeric, "26202");
+    if (c.count > 1) {
+      EXPECT_EQ(records[1].numeric, "26202");
+    }
     EXPECT_EQ(devicetest::CountSent(Written(), "AT+COPS=?\r"), 1u);
   }
 }
