@@ -40,14 +40,23 @@ const PtyModelCase kPtyModelCases[] = {
      [](nuvtest::PhoneState& s, nuvtest::PhoneSettings&) { s.network.charge = 60; },
      [](CGSMInfo_Generic& g) {
        int charge = 0, bars = 0, service = 0;
-       return PtyInt(g.GetBattery(&charge)) + PtyInt(g.GetSignal(&bars, &service)) + "/" + PtyInt(charge) + "/" +
-              PtyInt(bars) + "/" + PtyInt(service);
+       const int battery = g.GetBattery(&charge);
+       const int signal = g.GetSignal(&bars, &service);
+       return PtyInt(battery) + PtyInt(signal) + "/" + PtyInt(charge) + "/" + PtyInt(bars) + "/" + PtyInt(service);
      },
      "11/60/4/1"},
     {"Kaldrun flow control", DriverClass::GPRS_KALDRUN_M01, {},
-     [](CGSMInfo_Generic& g) { return PtyInt(g.SetFlowControl(1)) + PtyInt(g.SetFlowControl(9)); }, "10"},
+     [](CGSMInfo_Generic& g) {
+       const int hardware = g.SetFlowControl(1);
+       return PtyInt(hardware) + PtyInt(g.SetFlowControl(9));
+     },
+     "10"},
     {"Wavecom flow control", DriverClass::GPRS_WAVECOM, {},
-     [](CGSMInfo_Generic& g) { return PtyInt(g.SetFlowControl(1)) + PtyInt(g.SetFlowControl(2)); }, "10"},
+     [](CGSMInfo_Generic& g) {
+       const int hardware = g.SetFlowControl(1);
+       return PtyInt(hardware) + PtyInt(g.SetFlowControl(2));
+     },
+     "10"},
     {"CDMA code and restart", DriverClass::GPRS_WavecomCDMA,
      [](nuvtest::PhoneState& s, nuvtest::PhoneSettings& p) {
        s.sim.state = nuvtest::SimState::PinNeeded;
@@ -55,7 +64,11 @@ const PtyModelCase kPtyModelCases[] = {
        p.quirks.uimCard = true;
        p.quirks.restartReportMs = 300;
      },
-     [](CGSMInfo_Generic& g) { return PtyInt(g.GetPinState()) + PtyInt(g.EnterPin("2468", "")) + PtyInt(g.GetPinState()); },
+     [](CGSMInfo_Generic& g) {
+       const int before = g.GetPinState();
+       const int entered = g.EnterPin("2468", "");
+       return PtyInt(before) + PtyInt(entered) + PtyInt(g.GetPinState());
+     },
      "211"},
     {"select loop, SIM busy at first", DriverClass::GPRS_ZENTAX_M02,
      [](nuvtest::PhoneState&, nuvtest::PhoneSettings& p) { p.quirks.simBusyMs = 1500; },
@@ -68,13 +81,15 @@ const PtyModelCase kPtyModelCases[] = {
      [](CGSMInfo_Generic& g) {
        OperatorRecord records[4];
        int count = 4;
-       return PtyInt(g.ListOperators(records, &count)) + "/" + PtyInt(count) + "/" + records[1].numeric;
+       const int result = g.ListOperators(records, &count);
+       return PtyInt(result) + "/" + PtyInt(count) + "/" + records[1].numeric;
      },
      "1/2/26202"},
     {"Capitel signal", DriverClass::GPRS_Capitel, {},
      [](CGSMInfo_Generic& g) {
        int bars = 0, service = 0;
-       return PtyInt(g.GetSignal(&bars, &service)) + "/" + PtyInt(bars);
+       const int result = g.GetSignal(&bars, &service);
+       return PtyInt(result) + "/" + PtyInt(bars);
      },
      "1/4"},
     {"Zentax version", DriverClass::GPRS_ZENTAX_M01,
