@@ -1,6 +1,7 @@
 #include "phonemanager/access/connection/DeviceConnection.h"
 
 #include "phonemanager/access/channel/ATPhoneChannel.h"
+#include "phonemanager/access/transport/IRChannel.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "phonemanager/access/transport/WaitSerialMutex.h"
 
@@ -13,6 +14,7 @@ CDeviceConnection::~CDeviceConnection() { Close(); }
 void CDeviceConnection::Close() {
   transport_ = nullptr;
   serial_.reset();
+  irda_.reset();
 }
 
 IPortChannel* CDeviceConnection::Fail(plat::ErrorCode* code, plat::ErrorCode value) {
@@ -36,14 +38,27 @@ IPortChannel* CDeviceConnection::OpenComPort(plat::ErrorCode* code) {
   return transport_;
 }
 
+// An infrared device has no COM port: no port lock is waited for and no
+// COM exclusion applies (its DevPort is the index in the device list).
+IPortChannel* CDeviceConnection::OpenIrda(plat::ErrorCode* code) {
+  auto irda = std::make_unique<CIRChannel>(log_);
+  if (irda->Open() == 0) return Fail(code, kNoTransportLayer);
+  if (irda->EnumDev() == 0) return Fail(code, plat::err::FileNotFound);
+  if (irda->Connect(record_.parameter1()) == 0) return Fail(code, plat::err::NotReady);
+  irda_ = std::move(irda);
+  transport_ = irda_.get();
+  return transport_;
+}
+
 IPortChannel* CDeviceConnection::OpenPort(plat::ErrorCode* code) {
   Close();
   if (code != nullptr) *code = plat::err::Success;
   switch (record_.devType()) {
     case nuvline::kTypeCom:
       return OpenComPort(code);
-    case nuvline::kTypeTapi:
     case nuvline::kTypeIrda:
+      return OpenIrda(code);
+    case nuvline::kTypeTapi:
       nuvgprs::LogTrace(log_, 'W', 1, "CDeviceConnection::OpenPort : no transport for device type %d",
                         record_.devType());
       return Fail(code, kNoTransportLayer);

@@ -40,6 +40,7 @@
 
 namespace dravinsel {
 
+class CIRChannel;
 class CSerialChannel;
 
 class CDeviceConnection {
@@ -74,12 +75,14 @@ class CDeviceConnection {
 
  private:
   IPortChannel* OpenComPort(plat::ErrorCode* code);
+  IPortChannel* OpenIrda(plat::ErrorCode* code);
   IPortChannel* Fail(plat::ErrorCode* code, plat::ErrorCode value);
 
   std::uint32_t forcedSpeed_ = 0;
   nuvgprs::CLogClient* log_;
   CNUVLine record_;
   std::unique_ptr<CSerialChannel> serial_;
+  std::unique_ptr<CIRChannel> irda_;
   IPortChannel* transport_ = nullptr;
   DeviceIdentity identity_;
 };

@@ -142,7 +142,7 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
       {"not to be opened", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, notToOpen,
        CDeviceConnection::kNotToBeOpened},
       {"TAPI line", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, tapi, CDeviceConnection::kNoTransportLayer},
-      {"IrDA", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, irda, CDeviceConnection::kNoTransportLayer},
+      {"IrDA, nothing in range", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, irda, plat::err::FileNotFound},
       {"controller", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, controller, plat::err::InvalidHandle},
       {"no such port", [](DeviceConnectionTest&) {}, ComLine(kDevconnCom, 0), plat::err::FileNotFound},
       {"nothing answers", [](DeviceConnectionTest& t) { t.line_ = std::make_unique<attest::PhoneOnCom>(kDevconnCom); },

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "phonemanager/access/transport/ChannelRead.h"
 #include "phonemanager/access/transport/SystemVersion.h"
 #include "platform/clock/Clock.h"
 
@@ -102,17 +103,7 @@ int CSerialChannel::Read(char* buffer, std::uint32_t size, std::uint32_t* count)
   if (buffer == nullptr || size < 2) return 0;
   std::uint32_t got = 0;
   const int result = CSerialPort::Read(buffer, size - 1, &got);
-  got = std::min(got, size - 1);
-  nuvgprs::CLogClient* log = logger();
-  if (count != nullptr) {
-    *count = got;
-    if (got != 0 && log != nullptr) log->DumpBytes(buffer, got, false);
-    return result;
-  }
-  std::replace(buffer, buffer + got, '\0', static_cast<char>(0xFF));
-  buffer[got] = '\0';
-  if (got != 0 && log != nullptr) log->DumpText(std::string_view(buffer, got), false, false);
-  return result;
+  return FinishChannelRead(logger(), buffer, std::min(got, size - 1), count, result);
 }
 
 }  // namespace dravinsel
