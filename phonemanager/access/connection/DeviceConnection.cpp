@@ -2,6 +2,8 @@
 
 #include "phonemanager/access/channel/ATPhoneChannel.h"
 #include "phonemanager/access/transport/IRChannel.h"
+#include "phonemanager/access/transport/TAPIApp.h"
+#include "phonemanager/access/transport/TAPIModemChannel.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "phonemanager/access/transport/WaitSerialMutex.h"
 
@@ -13,8 +15,13 @@ CDeviceConnection::~CDeviceConnection() { Close(); }
 
 void CDeviceConnection::Close() {
   transport_ = nullptr;
+  // The channel on a TAPI call's handle goes before the call, the line
+  // before its application.
   serial_.reset();
   irda_.reset();
+  if (tapiLine_ != nullptr) tapiLine_->Hangup();
+  tapiLine_.reset();
+  tapiApp_.reset();
 }
 
 IPortChannel* CDeviceConnection::Fail(plat::ErrorCode* code, plat::ErrorCode value) {
@@ -33,6 +40,33 @@ IPortChannel* CDeviceConnection::OpenComPort(plat::ErrorCode* code) {
   auto serial = std::make_unique<CSerialChannel>(log_, port);
   plat::ErrorCode error = plat::err::Success;
   if (!serial->CheckOpen(&error)) return Fail(code, error);
+  serial_ = std::move(serial);
+  transport_ = serial_.get();
+  return transport_;
+}
+
+IPortChannel* CDeviceConnection::OpenTapiLine(plat::ErrorCode* code) {
+  tapiApp_ = std::make_unique<CTAPIApp>(log_);
+  if (!tapiApp_->Initialize()) return Fail(code, kNoTransportLayer);
+  const int device = tapiApp_->FindDeviceByPermanentID(record_.parameter1());
+  if (device < 0) return Fail(code, kNoSuchLine);
+  const auto line = static_cast<std::uint32_t>(device);
+  const std::uint32_t com = tapiApp_->GetCOMPort(line);
+  {
+    // The waiter is released before the call opens the port.
+    CWaitSerialMutex waiter(log_, static_cast<std::int32_t>(com));
+    (void)waiter.WaitForPort(kPortLockWaitMs, kPortLockStampLimitMs);
+  }
+  tapiLine_ = std::make_unique<CTAPIModemChannel>(log_, tapiApp_.get(), line);
+  TapiRecord caps;
+  if (tapiApp_->GetDevCaps(line, &caps)) tapiApp_->LogDevCaps(line, caps);
+  if (!tapiLine_->OpenPassThrough() || !tapiLine_->WaitConnectedPumping(kTapiConnectWaitMs, nullptr))
+    return Fail(code, plat::err::FileNotFound);
+  auto serial = std::make_unique<CSerialChannel>(log_, tapiLine_->commPort());
+  serial->SetTapi(1, static_cast<int>(com));
+  plat::ErrorCode error = plat::err::Success;
+  if (!serial->CheckOpen(&error)) return Fail(code, error != plat::err::Success ? error : plat::err::InvalidHandle);
+  (void)serial->SetSpeed(tapiLine_->dteSpeed());
   serial_ = std::move(serial);
   transport_ = serial_.get();
   return transport_;
@@ -59,9 +93,7 @@ IPortChannel* CDeviceConnection::OpenPort(plat::ErrorCode* code) {
     case nuvline::kTypeIrda:
       return OpenIrda(code);
     case nuvline::kTypeTapi:
-      nuvgprs::LogTrace(log_, 'W', 1, "CDeviceConnection::OpenPort : no transport for device type %d",
-                        record_.devType());
-      return Fail(code, kNoTransportLayer);
+      return OpenTapiLine(code);
     default:
       return Fail(code, plat::err::InvalidHandle);
   }

@@ -16,11 +16,24 @@
 // (Identify, then IdentifyFlowSafe). The transport is a CSerialChannel the
 // connection owns until Close.
 //
+// Open of a TAPI line record (type 1): initialises TAPI, finds the line
+// whose permanent identifier is DevID, waits for the port lock of the COM
+// port behind it, places a pass-through data call and waits up to 6000 ms
+// for its comm handle (handling the thread's messages when TAPI delivers
+// them there), and puts a CSerialChannel on that handle (TAPI flag 1, its
+// COM number) at the line's DTE speed. Open of an IrDA record (type 3):
+// opens the socket layer, lists the devices in range and connects to the
+// one at index DevPort; no port lock is waited for, as the index names no
+// COM port.
+//
 // Out codes (the system error numbers of the same meaning):
 //   6    no usable record (not valid, or a type that cannot be opened)
 //   50   the record is marked not to be opened (bit 31 of its functions)
 //   10   a TAPI line or IrDA record: that transport layer is not available
-//   21   the port is open but nothing answered AT (or it went away)
+//   1168 no TAPI line has the record's DevID
+//   2    the TAPI call did not connect, or no IrDA device is in range
+//   21   the port is open but nothing answered AT (or it went away), or the
+//        IrDA link could not be made
 //   60   the device answered AT but was not identified as a phone or modem
 //   and the serial channel's own open errors unchanged (2: no such port,
 //   5: in use by another program)
@@ -42,6 +55,8 @@ namespace dravinsel {
 
 class CIRChannel;
 class CSerialChannel;
+class CTAPIApp;
+class CTAPIModemChannel;
 
 class CDeviceConnection {
  public:
@@ -50,6 +65,8 @@ class CDeviceConnection {
   static constexpr plat::ErrorCode kNotToBeOpened = plat::err::NotSupported;
   static constexpr plat::ErrorCode kNoTransportLayer = 10;  // ERROR_BAD_ENVIRONMENT
   static constexpr plat::ErrorCode kNotIdentified = 60;     // ERROR_REM_NOT_COMPATIBLE
+  static constexpr plat::ErrorCode kNoSuchLine = 1168;       // ERROR_NOT_FOUND
+  static constexpr std::uint32_t kTapiConnectWaitMs = 6000;
 
   CDeviceConnection(nuvgprs::CLogClient* log, const CNUVLine& record);
   virtual ~CDeviceConnection();
@@ -76,6 +93,7 @@ class CDeviceConnection {
  private:
   IPortChannel* OpenComPort(plat::ErrorCode* code);
   IPortChannel* OpenIrda(plat::ErrorCode* code);
+  IPortChannel* OpenTapiLine(plat::ErrorCode* code);
   IPortChannel* Fail(plat::ErrorCode* code, plat::ErrorCode value);
 
   std::uint32_t forcedSpeed_ = 0;
@@ -83,6 +101,8 @@ class CDeviceConnection {
   CNUVLine record_;
   std::unique_ptr<CSerialChannel> serial_;
   std::unique_ptr<CIRChannel> irda_;
+  std::unique_ptr<CTAPIApp> tapiApp_;
+  std::unique_ptr<CTAPIModemChannel> tapiLine_;
   IPortChannel* transport_ = nullptr;
   DeviceIdentity identity_;
 };

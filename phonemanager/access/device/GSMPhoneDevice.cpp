@@ -77,7 +77,26 @@ CGSMPhoneDevice::CGSMPhoneDevice(nuvgprs::CLogClient* log, IMainFrame* frame) : 
 
 CGSMPhoneDevice::~CGSMPhoneDevice() {
   StopThreads();
+  ringLine_.reset();
+  ringLineApp_.reset();
   Disconnect();
+}
+
+void CGSMPhoneDevice::OpenRingLine(const CNUVLine& line) {
+  if (line.devType() != nuvline::kTypeTapi) return;
+  if (ringLine_ != nullptr && ringLineApp_ != nullptr && ringLine_->lineClosed()) {
+    ringLine_.reset();
+    ringLineApp_.reset();
+  }
+  if (ringLineApp_ != nullptr || ringLine_ != nullptr) return;
+  auto app = std::make_unique<CTAPIApp>(GetLog());
+  if (!app->Initialize()) return;
+  const int device = app->FindDeviceByPermanentID(line.parameter1());
+  if (device < 0) return;
+  auto ringLine = std::make_unique<CTAPIModemChannel>(GetLog(), app.get(), static_cast<std::uint32_t>(device));
+  (void)ringLine->Open(plat::tapi::kPrivilegeOwner, plat::tapi::kMediaDataModem);
+  ringLineApp_ = std::move(app);
+  ringLine_ = std::move(ringLine);
 }
 
 bool CGSMPhoneDevice::IsRefusedPhone(std::string_view manufacturer, std::string_view model) {
@@ -233,8 +252,7 @@ int CGSMPhoneDevice::ConnectProfile(int* port) {
   if (CheckPin(model_) == 0) return 0;
   (void)model_->WaitSimReady();
   (void)model_->WaitForNetwork();
-  // The TAPI ring line of data cards is not available here: a data card is
-  // served without its ring line.
+  if (model_->IsDataCard() == 1) OpenRingLine(line);
   (void)model_->SetTimeout(previousTimeout);
   if (objectStore_ == nullptr) {
     objectStore_ = identifier_->CreateObjectStore(GetProfileNumber(), true);

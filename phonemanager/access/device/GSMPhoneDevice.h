@@ -36,8 +36,11 @@
 // the stored ones; each difference is traced ("CheckSubscriber(%s,%s)" ...).
 //
 // Results follow DeviceResults.h. Every forwarding operation answers its
-// not-available value without a model object. The TAPI ring line of data
-// cards is not available in this build: a data card connects without it.
+// not-available value without a model object. A data card on a TAPI line
+// record keeps a ring line: a line of its own opened as owner for the
+// data-modem media mode, so that the line's incoming calls are signalled
+// (ringLine()); it outlives disconnections and goes when TAPI closes it or
+// with the device (the line before its application).
 //
 // Object store: phones of the makers with one get their object-store object
 // at connection (CDeviceIdentifier::CreateObjectStore); the first connection
@@ -80,6 +83,8 @@
 #include "phonemanager/access/identify/DeviceIdentifier.h"
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/access/threads/BackRIInfo.h"
+#include "phonemanager/access/transport/TAPIApp.h"
+#include "phonemanager/access/transport/TAPIModemChannel.h"
 
 namespace dravinsel {
 
@@ -104,6 +109,9 @@ class CGSMPhoneDevice : public CPhoneDevice {
 
   CGSMPhoneDevice(nuvgprs::CLogClient* log, IMainFrame* frame);
   ~CGSMPhoneDevice() override;
+
+  // The ring line of a data card on a TAPI line record (null when none).
+  [[nodiscard]] CTAPIModemChannel* ringLine() const noexcept { return ringLine_.get(); }
 
   CBackGSMInfo* GetPollThread() override { return poll_.get(); }
   CBackRIInfo* GetRingThread() override { return ring_.get(); }
@@ -258,6 +266,8 @@ class CGSMPhoneDevice : public CPhoneDevice {
   // with '?' for characters the ANSI page lacks.
   void TellTextsNotShown();
 
+  void OpenRingLine(const CNUVLine& line);
+
   IMainFrame* frame_;
   std::unique_ptr<CDeviceConnection> connection_;
   std::atomic<IPortChannel*> transport_{nullptr};
@@ -277,6 +287,8 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int selectedMessageMemory_ = -1;
   std::unique_ptr<CBackGSMInfo> poll_;
   std::unique_ptr<CBackRIInfo> ring_;
+  std::unique_ptr<CTAPIApp> ringLineApp_;
+  std::unique_ptr<CTAPIModemChannel> ringLine_;  // before its application in destruction
 };
 
 }  // namespace dravinsel

@@ -17,13 +17,13 @@
 #include "phonemanager/access/connection/DeviceConnection.h"
 #include "phonemanager/access/connection/PortExclusion.h"
 #include "phonemanager/access/tests/ATTestLine.h"
+#include "phonemanager/access/tests/PortLockOwnerProcess.h"
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "platform/files/Locations.h"
 #include "platform/ipc/tests/ChildProcess.h"
 #include "platform/library/TrustedPath.h"
 #include "platform/registry/RegKey.h"
-#include "testing/PortLockOwner.h"
 #include "testing/phonesim/PhoneSim.h"
 
 namespace dravinsel {
@@ -141,7 +141,7 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
       {"empty record", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, CNUVLine{}, plat::err::InvalidHandle},
       {"not to be opened", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, notToOpen,
        CDeviceConnection::kNotToBeOpened},
-      {"TAPI line", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, tapi, CDeviceConnection::kNoTransportLayer},
+      {"TAPI line, no such line", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, tapi, CDeviceConnection::kNoSuchLine},
       {"IrDA, nothing in range", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, irda, plat::err::FileNotFound},
       {"controller", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, controller, plat::err::InvalidHandle},
       {"no such port", [](DeviceConnectionTest&) {}, ComLine(kDevconnCom, 0), plat::err::FileNotFound},
@@ -203,13 +203,7 @@ class DeviceConnectionLockTest : public DeviceConnectionTest {
 
 TEST_F(DeviceConnectionLockTest, WaitsForTheLockOfALiveOwnerThenOpensAnyway) {
   // A real owner process keeps COM4's lock with a fresh stamp.
-  owner_ = std::make_unique<ipctest::ChildProcess>([](ipctest::ChildProcess& self) {
-    nuvtest::PortLockOwner lock(static_cast<std::int32_t>(kDevconnCom));
-    if (!lock.Lock()) return 1;
-    self.Send('o');
-    (void)self.Await('x');
-    return 0;
-  });
+  owner_ = transporttest::StartPortLockOwner(static_cast<std::int32_t>(kDevconnCom));
   ASSERT_TRUE(owner_->Await('o'));
   Begin();
   PhoneOnCom();

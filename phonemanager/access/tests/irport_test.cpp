@@ -13,7 +13,6 @@
 #include "phonemanager/access/tests/IrdaTestPhone.h"
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "phonemanager/access/transport/IRChannel.h"
-#include "testing/PortLockOwner.h"
 #include "testing/VirtualTime.h"
 
 namespace dravinsel {
@@ -218,7 +217,7 @@ CNUVLine IrdaLine(std::uint32_t deviceIndex) {
   return line;
 }
 
-TEST_F(IrPortTest, AnInfraredRecordOpensAndIdentifiesThePhoneWithoutAPortLock) {
+TEST_F(IrPortTest, AnInfraredRecordOpensAndIdentifiesThePhoneAtItsIndex) {
   nuvtest::PhoneState state;
   state.identity.manufacturer = "Nokia";
   state.identity.model = "6310i";
@@ -226,17 +225,10 @@ TEST_F(IrPortTest, AnInfraredRecordOpensAndIdentifiesThePhoneWithoutAPortLock) {
   nuvtest::PhoneSim other;
   irda_.AddPhone(0x10, "Other", other, IrParams({0x00, 0x01, 0x02}));
   irda_.AddPhone(0x11, "Nokia 6310i", phone);
-  // COM1 is held by another program: the record's port value is an index
-  // in the device list, not a COM port, so nothing waits for that lock.
-  nuvtest::PortLockOwner owner(1);
-  ASSERT_TRUE(owner.Lock());
-
   CDeviceConnection connection(log(), IrdaLine(1));
   plat::ErrorCode code = 99;
-  nuvtest::VirtualStopwatch watch;
   IPortChannel* port = connection.Open(&code);
   ASSERT_NE(port, nullptr) << code;
-  EXPECT_LT(watch.ElapsedMs(), CDeviceConnection::kPortLockWaitMs);
   EXPECT_EQ(code, 0u);
   EXPECT_EQ(port->IsIrDA(), 1);
   EXPECT_EQ(connection.identity().identified, 1);

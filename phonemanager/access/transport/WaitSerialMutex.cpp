@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "phonemanager/access/transport/PumpMessages.h"
 #include "phonemanager/access/transport/SystemVersion.h"
 #include "phonemanager/access/transport/TransportStrings.h"
 #include "platform/clock/Clock.h"
@@ -14,20 +15,6 @@
 
 namespace dravinsel {
 namespace {
-
-// Handles every message waiting for the calling thread. A quit request
-// taken on the way is noted, so that it can be posted again for the thread's
-// own loop once the wait is over (else the program would not end).
-void PumpMessages(std::optional<int>& quit) {
-  plat::Message msg;
-  while (plat::PeekMessage(msg, {}, 0, 0, plat::PM_REMOVE)) {
-    if (msg.message == plat::WM_QUIT) {
-      quit = static_cast<int>(msg.wParam);
-      continue;
-    }
-    plat::DispatchMessage(msg);
-  }
-}
 
 std::uint64_t LittleEndian64(const void* bytes) {
   std::uint64_t value = 0;
@@ -88,7 +75,7 @@ int CWaitSerialMutex::Wait(std::string_view mappingName, std::string_view prefix
   std::optional<int> quit;
   std::uint32_t obtained = 0;
   for (std::uint32_t slice = 0;; ++slice) {
-    PumpMessages(quit);
+    PumpThreadMessages(quit);
     const plat::WaitResult r = mutex->Wait(kSliceMs);
     if (r == plat::kWaitObject0 || r == plat::kWaitAbandoned0) {
       nuvgprs::LogTrace(log_, 'T', 1, "Mutex %s signaled", name);

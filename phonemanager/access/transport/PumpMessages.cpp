@@ -1,0 +1,18 @@
+#include "phonemanager/access/transport/PumpMessages.h"
+
+#include "platform/messages/Messages.h"
+
+namespace dravinsel {
+
+void PumpThreadMessages(std::optional<int>& quit) {
+  plat::Message msg;
+  while (plat::PeekMessage(msg, {}, 0, 0, plat::PM_REMOVE)) {
+    if (msg.message == plat::WM_QUIT) {
+      quit = static_cast<int>(msg.wParam);
+      continue;
+    }
+    plat::DispatchMessage(msg);
+  }
+}
+
+}  // namespace dravinsel

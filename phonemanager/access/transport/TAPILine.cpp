@@ -1,0 +1,172 @@
+#include "phonemanager/access/transport/TAPILine.h"
+
+#include <condition_variable>
+#include <map>
+
+#include "phonemanager/access/transport/TransportStrings.h"
+#include "platform/resources/ResourceTable.h"
+#include "platform/sync/ThreadId.h"
+#include "platform/tapi/Tapi.h"
+
+namespace dravinsel {
+
+namespace tapi = plat::tapi;
+namespace ids = transport_strings;
+
+namespace {
+
+// The live line objects by id: a message reaches an object only through
+// this table, so one for an object that is gone finds nothing.
+struct LiveTapiLines {
+  struct Entry {
+    CTAPILine* line = nullptr;
+    int delivering = 0;
+    plat::ThreadId deliverer = 0;
+  };
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::uintptr_t next = 1;
+  std::map<std::uintptr_t, Entry> lines;
+};
+
+LiveTapiLines& TapiLineTable() {
+  static LiveTapiLines table;
+  return table;
+}
+
+}  // namespace
+
+CTAPILine::CTAPILine(nuvgprs::CLogClient* log, CTAPIApp* app, std::uint32_t device)
+    : app_(app), log_(log), device_(device) {
+  {
+    LiveTapiLines& table = TapiLineTable();
+    std::lock_guard lock(table.mutex);
+    id_ = table.next++;
+    table.lines[id_].line = this;
+  }
+  messageFormat_ = plat::LoadResourceString(ids::kTapiMessage).value_or("TAPI message: %s");
+  (void)app_->NegociateAPIVersion(device_, &apiVersion_);
+  nuvgprs::LogTraceRes(log_, 'D', 2, ids::kLineCreated, static_cast<std::uint32_t>(id_));
+}
+
+CTAPILine::~CTAPILine() {
+  Unregister();
+  Close();
+  nuvgprs::LogTraceRes(log_, 'D', 2, ids::kLineDestroyed, static_cast<std::uint32_t>(id_));
+}
+
+void CTAPILine::Unregister() {
+  LiveTapiLines& table = TapiLineTable();
+  std::unique_lock lock(table.mutex);
+  auto it = table.lines.find(id_);
+  if (it == table.lines.end()) return;
+  const plat::ThreadId self = plat::CurrentThreadId();
+  table.idle.wait(lock, [&] {
+    auto entry = table.lines.find(id_);
+    return entry->second.delivering == 0 || entry->second.deliverer == self;
+  });
+  table.lines.erase(id_);
+}
+
+bool CTAPILine::Deliver(std::uintptr_t id, const tapi::LineMessage& message, bool* threw) {
+  LiveTapiLines& table = TapiLineTable();
+  CTAPILine* line = nullptr;
+  {
+    std::lock_guard lock(table.mutex);
+    auto it = table.lines.find(id);
+    if (it == table.lines.end()) return false;
+    ++it->second.delivering;
+    it->second.deliverer = plat::CurrentThreadId();
+    line = it->second.line;
+  }
+  try {
+    line->OnLineMessage(message);
+  } catch (...) {
+    if (threw != nullptr) *threw = true;
+  }
+  {
+    std::lock_guard lock(table.mutex);
+    auto it = table.lines.find(id);
+    if (it != table.lines.end() && --it->second.delivering == 0) it->second.deliverer = 0;
+  }
+  table.idle.notify_all();
+  return true;
+}
+
+int CTAPILine::Open(std::uint32_t privileges, std::uint32_t mediaModes) {
+  line_ = 0;
+  nuvgprs::LogTraceRes(log_, 'T', 1, ids::kLineOpening, static_cast<std::uint16_t>(device_ + 1));
+  tapi::HLine handle = 0;
+  const tapi::LineResult result =
+      tapi::lineOpen(app_->lineApp(), device_, &handle, apiVersion_, 0, id_, privileges, mediaModes, nullptr);
+  if (result != 0) {
+    app_->LogTapiError('W', "CTAPILine::Open", "lineOpen", result);
+    return 0;
+  }
+  line_ = handle;
+  return 1;
+}
+
+void CTAPILine::Close() {
+  std::lock_guard lock(lock_);
+  if (line_ == 0) return;
+  nuvgprs::LogTraceRes(log_, 'T', 1, ids::kLineClosing, static_cast<std::uint16_t>(device_ + 1));
+  const tapi::LineResult result = tapi::lineClose(line_);
+  if (result != 0) app_->LogTapiError('W', "CTAPILine::Close", "lineClose", result);
+  line_ = 0;
+}
+
+int CTAPILine::SetCallParams(tapi::HCall call, std::uint32_t bearerMode) {
+  const tapi::LineResult result = tapi::lineSetCallParams(call, bearerMode, 0, 0, nullptr);
+  if (result < 0) {
+    app_->LogTapiError('W', "CTAPILine::SetCallParams", "lineSetCallParams", result);
+    return 0;
+  }
+  return 1;
+}
+
+tapi::LineResult CTAPILine::Drop(tapi::HCall call) {
+  std::lock_guard lock(lock_);
+  const tapi::LineResult result = tapi::lineDrop(call, nullptr, 0);
+  if (result < 0) {
+    app_->LogTapiError('W', "CTAPILine::Drop", "lineDrop", result);
+    return 0;
+  }
+  return result;
+}
+
+int CTAPILine::GetID(TapiRecord* out, const char* deviceClass, std::uint32_t call, std::uint32_t select) {
+  out->clear();
+  const bool ofLine = call == kNoCall;
+  const std::uint32_t selector = ofLine ? tapi::kSelectLine : select;
+  TapiRecord record = CTAPIApp::ReallocTapiStruct(nullptr, kIdRecordSize, kIdRecordExtra);
+  for (int round = 0; round < 8; ++round) {
+    auto* head = reinterpret_cast<tapi::VarString*>(record.data());
+    const tapi::LineResult result = tapi::lineGetID(line_, 0, ofLine ? 0 : call, selector, head, deviceClass);
+    if (result != 0) {
+      app_->LogTapiError('W', "CTAPILine::GetID", "lineGetID", result);
+      return 0;
+    }
+    if (head->neededSize <= head->totalSize) {
+      *out = std::move(record);
+      return 1;
+    }
+    record = CTAPIApp::ReallocTapiStruct(&record, head->neededSize, 0);
+  }
+  return 0;
+}
+
+int CTAPILine::MakeCall(const char* destination, tapi::HCall* call, const tapi::LineCallParams* params) {
+  const tapi::LineResult result = tapi::lineMakeCall(line_, call, destination != nullptr ? destination : "", 0, params);
+  if (result < 0) {
+    app_->LogTapiError('W', "CTAPILine::MakeCall", "lineMakeCall", result);
+    return 0;
+  }
+  return 1;
+}
+
+void CTAPILine::LogLineMessage(std::string_view text) const {
+  nuvgprs::LogTrace(log_, 'I', 2, messageFormat_, std::string(text));
+}
+
+}  // namespace dravinsel
