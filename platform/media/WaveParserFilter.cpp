@@ -12,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -358,6 +359,10 @@ class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> 
 }  // namespace
 
 HRESULT CreateWaveParserFilter(const IID& iid, void** out) {
+  // FFmpeg's own messages would go to standard error; a bad file is
+  // reported through the results instead.
+  static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+  (void)quiet;
   return QueryNewObject(MakeComObject<WaveParserFilter>(), iid, out);
 }
 
