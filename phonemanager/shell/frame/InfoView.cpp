@@ -60,6 +60,18 @@ CContactInfoPanel* CInfoView::ShowContactPanel(bool show, CGSMSyncDoc* document)
   return show ? contactPanel_.get() : nullptr;
 }
 
+QWidget* CInfoView::DetailWindow() const {
+  if (contactPanel_ && contactPanel_->widget() != nullptr && contactPanel_->widget()->isVisible()) {
+    return contactPanel_->widget();
+  }
+  return detail_;
+}
+
+QWidget* CInfoView::LinkControl(int id) const {
+  if (id < 0 || !contactPanel_ || DetailWindow() != contactPanel_->widget()) return nullptr;
+  return contactPanel_->FindControl(id);
+}
+
 void CInfoView::SetDetailText(std::string_view text) {
   if (detail_ == nullptr) return;
   detail_->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));

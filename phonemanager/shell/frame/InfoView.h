@@ -47,6 +47,10 @@ class CInfoView : public plat::ui::Window, public IInfoPanelHost {
   [[nodiscard]] int GetFirstLink() const { return firstLink_; }
   [[nodiscard]] int GetLastLink() const { return secondLink_; }
   [[nodiscard]] bool HasLinkPositions() const { return firstLink_ >= 0 && secondLink_ >= 0 && IsWindowVisible(); }
+  // The detail window shown (the contact panel or the text), and the control
+  // of the detail window with a link position's id (null when it has none).
+  [[nodiscard]] QWidget* DetailWindow() const;
+  [[nodiscard]] QWidget* LinkControl(int id) const;
 
  private:
   QLabel* detail_ = nullptr;

@@ -1,6 +1,8 @@
 #include "phonemanager/shell/frame/TabView.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPointer>
@@ -40,6 +42,9 @@ constexpr TabInfo kTabs[tabkind::kCount] = {
 
 // The view's own widget: lays out on every size change and paints the
 // background with the sunken frame around the list.
+// Tab and Shift+Tab reach it from every widget inside it (lists, the
+// information view and its detail window), as Qt asks each parent in turn;
+// Ctrl+Tab arrives as a key the focused widget left unhandled.
 class TabViewWidget : public QWidget {
  public:
   TabViewWidget(CTabView& view, QWidget* parent) : QWidget(parent), view_(view) {}
@@ -47,6 +52,18 @@ class TabViewWidget : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override { view_.Layout(); }
   void paintEvent(QPaintEvent*) override { view_.PaintBackground(*this); }
+  bool focusNextPrevChild(bool next) override {
+    return view_.OnTabKey(next) || QWidget::focusNextPrevChild(next);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier) != 0) {
+      view_.SelectNextTab(event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) != 0 ? -1 : 1);
+      event->accept();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
 
  private:
   CTabView& view_;
@@ -183,6 +200,44 @@ unsigned CTabView::CommandOfPosition(int position) const {
 void CTabView::OnSelectionChange() {
   const unsigned command = CommandOfPosition(tabs_.GetCurSel());
   if (command != 0) host_.SendCommand(command);
+}
+
+namespace {
+
+bool Contains(const QWidget* outer, const QWidget* inner) {
+  return outer != nullptr && inner != nullptr && (outer == inner || outer->isAncestorOf(inner));
+}
+
+}  // namespace
+
+bool CTabView::OnTabKey(bool next) {
+  QWidget* frame = widget() != nullptr ? widget()->window() : nullptr;
+  if (frame == nullptr || !frame->isEnabled()) return false;
+  QWidget* focus = QApplication::focusWidget();
+  const bool links = info_ && info_->HasLinkPositions();
+  if (info_ && Contains(info_->widget(), focus)) {
+    if (!links) return FocusCurrentList();
+    QWidget* detail = info_->DetailWindow();
+    if (!Contains(detail, focus)) return false;  // the area itself: Qt's order
+    // Leaving the detail window past its last link (or before its first)
+    // goes back to the list; between them the panel's own order holds.
+    if (Contains(info_->LinkControl(next ? info_->GetLastLink() : info_->GetFirstLink()), focus)) {
+      return FocusCurrentList();
+    }
+    return false;
+  }
+  if (!links) return false;
+  QWidget* target = info_->LinkControl(next ? info_->GetFirstLink() : info_->GetLastLink());
+  if (target == nullptr || !target->isVisible() || !target->isEnabled()) return false;
+  target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+bool CTabView::FocusCurrentList() {
+  plat::ui::ReportList* list = GetCurrentList();
+  if (list == nullptr || list->widget() == nullptr) return false;
+  list->widget()->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 void CTabView::SelectNextTab(int step) {

@@ -115,6 +115,13 @@ class CTabView : public plat::ui::Window, public IDocumentViews, public IDocumen
   [[nodiscard]] int GetCurSel() const { return tabs_.GetCurSel(); }
   // Ctrl+Tab (+1) and Ctrl+Shift+Tab (-1): the next or previous position.
   void SelectNextTab(int step);
+  // Tab (next) or Shift+Tab pressed somewhere in the view. From the list it
+  // goes to the detail window's first link (Shift+Tab: its last); from the
+  // detail window's last link (Shift+Tab: its first), or from an
+  // information view without links, back to the list. True when the focus
+  // was moved; false leaves the key to the normal order (and so does a
+  // disabled main window).
+  bool OnTabKey(bool next);
   // The user chose a tab position.
   void OnSelectionChange();
   // A row of the shown list changed its selection.
@@ -160,6 +167,7 @@ class CTabView : public plat::ui::Window, public IDocumentViews, public IDocumen
   [[nodiscard]] CGSMSyncDoc* GetViewDocument() const override { return host_.Document(); }
 
  private:
+  bool FocusCurrentList();
   void InsertTab(int position, int kind);
   void DeleteTabOfKind(int kind);
   void FillList(int kind);

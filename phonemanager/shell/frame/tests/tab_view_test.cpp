@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include "phonemanager/data/calendar/CalendarItem.h"
@@ -236,6 +237,73 @@ TEST_F(TabViewTest, TheListsSelectionReachesTheDocumentsItems) {
   EXPECT_TRUE(taxi.IsSelected());
   EXPECT_FALSE(office.IsSelected()) << "its row is not selected";
   EXPECT_TRUE(dentist->selected) << "the event list was never shown";
+}
+
+// Tab and Shift+Tab between the list and the information view's detail
+// window, as a key press reaches the focused widget: from the list to the
+// first link (Shift+Tab: the last), from the last link (Shift+Tab: the
+// first) back to the list; Ctrl+Tab selects the next tab from anywhere.
+TEST_F(TabViewTest, TabKeysMoveBetweenTheListAndTheDetailWindowsLinks) {
+  CContact& unnamed = host_.document.GetUnassignedNumbersEntry();
+  unnamed.AddNumber("Taxi", "0145454545", storage::kSim, 1, numtype::kMain);
+  parent_->show();
+  parent_->activateWindow();
+  QApplication::setActiveWindow(parent_.get());
+  Show(tabkind::kAddressBook);
+  view_->ShowInfoPanel(true);
+  CAddressList* book = view_->GetAddressList();
+  ASSERT_NE(book, nullptr);
+  book->SetItemState(0, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED);
+  view_->OnListSelection();
+  CInfoView* info = view_->GetInfoView();
+  ASSERT_TRUE(info->HasLinkPositions()) << "an unassigned number links directory to number";
+  QWidget* list = book->widget();
+  QWidget* first = info->LinkControl(info->GetFirstLink());
+  QWidget* last = info->LinkControl(info->GetLastLink());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(last, nullptr);
+
+  const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) return;
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(focus, &event);
+  };
+  const auto inside = [](QWidget* outer) {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && (focus == outer || outer->isAncestorOf(focus));
+  };
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QWidget* from;
+    QWidget* to;
+    const char* what;
+  };
+  const Step steps[] = {
+      {Qt::Key_Tab, Qt::NoModifier, list, first, "Tab from the list: the first link"},
+      {Qt::Key_Backtab, Qt::ShiftModifier, first, list, "Shift+Tab on the first link: back to the list"},
+      {Qt::Key_Backtab, Qt::ShiftModifier, list, last, "Shift+Tab from the list: the last link"},
+      {Qt::Key_Tab, Qt::NoModifier, last, list, "Tab on the last link: back to the list"},
+  };
+  for (const Step& step : steps) {
+    step.from->setFocus();
+    ASSERT_TRUE(inside(step.from)) << step.what;
+    press(step.key, step.modifiers);
+    EXPECT_TRUE(inside(step.to)) << step.what;
+  }
+
+  host_.commands.clear();
+  first->setFocus();
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(host_.commands, std::vector<unsigned>{tabcmd::kReceived}) << "Ctrl+Tab in the detail window";
+
+  // A detail window without links: Tab from the information view goes back
+  // to the list.
+  info->SetLinkPositions(-1, -1);
+  first->setFocus();
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(inside(list));
 }
 
 }  // namespace
