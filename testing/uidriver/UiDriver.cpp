@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -57,12 +58,22 @@ UiDriver::UiDriver() {
   watcher_ = new ShowWatcher(*this);
   qApp->installEventFilter(watcher_);
   plat::ui::SetBeepHook([this](unsigned type) { beeps_.push_back(type); });
+  plat::ui::SetFileDialogHook([this](const plat::ui::FileDialogRequest& request) {
+    fileRequests_.push_back(request);
+    std::optional<plat::ui::FileDialogAnswer> answer;
+    if (fileAnswers_.empty()) return answer;
+    if (fileAnswers_.front()) answer = plat::ui::FileDialogAnswer{*fileAnswers_.front(), 1};
+    fileAnswers_.pop_front();
+    return answer;
+  });
 }
 
 UiDriver::~UiDriver() {
   qApp->removeEventFilter(watcher_);
   delete watcher_;
   plat::ui::SetBeepHook({});
+  plat::ui::SetFileDialogHook({});
+  if (!fileAnswers_.empty()) ADD_FAILURE() << fileAnswers_.size() << " file-dialog answer(s) were never asked for";
   if (!answers_.empty()) ADD_FAILURE() << answers_.size() << " message-box answer(s) were never asked for";
   if (!scripts_.empty()) ADD_FAILURE() << "a window the test waited for never appeared";
 }
@@ -160,7 +171,14 @@ void UiDriver::Type(int id, std::string_view text) {
   QWidget& control = Control(id);
   if (auto* line = qobject_cast<QLineEdit*>(&control)) line->end(false);
   if (auto* plain = qobject_cast<QPlainTextEdit*>(&control)) plain->moveCursor(QTextCursor::End);
-  QTest::keyClicks(&control, ToQString(text));
+  // Keys beyond ASCII have no key code of their own: they come as text.
+  for (const QChar c : ToQString(text)) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClicks(&control, QString(c));
+    } else {
+      QTest::sendKeyEvent(QTest::Click, &control, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
   Pump();
 }
 
@@ -202,6 +220,14 @@ void UiDriver::SelectRow(int id, int row) {
   Pump();
 }
 
+void UiDriver::Spin(int id, int delta) {
+  auto* bar = qobject_cast<QScrollBar*>(&Control(id));
+  if (bar == nullptr) throw std::logic_error("control " + std::to_string(id) + " is not an up-down control");
+  if (!bar->isEnabled() || !bar->isVisible() || delta == 0) return;
+  bar->triggerAction(delta > 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+  Pump();
+}
+
 void UiDriver::PressKey(int qtKey) {
   QWidget* target = Active().widget();
   if (QWidget* focus = target->focusWidget()) target = focus;
@@ -210,6 +236,7 @@ void UiDriver::PressKey(int qtKey) {
 }
 
 std::string UiDriver::Text(int id) const {
+  if (auto* combo = qobject_cast<QComboBox*>(&Control(id))) return combo->currentText().toStdString();
   plat::ui::Window control(&Control(id));
   return control.GetWindowText();
 }

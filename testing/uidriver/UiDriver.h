@@ -30,11 +30,13 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/PopupMenuWidget.h"
 
 namespace nuvtest {
@@ -74,6 +76,8 @@ class UiDriver {
   void ChooseRadio(int id) { Click(id); }
   // A click on row `row` of a report list or list box (a combo box: choosing that entry).
   void SelectRow(int id, int row);
+  // A press of an up-down control's arrow: +1 up, -1 down.
+  void Spin(int id, int delta);
   // A key pressed in the active dialog (Escape, Return).
   void PressKey(int qtKey);
 
@@ -88,6 +92,10 @@ class UiDriver {
   void AnswerNextMessageBox(int result) { answers_.push_back(result); }
   [[nodiscard]] const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
   [[nodiscard]] const std::vector<unsigned>& Beeps() const { return beeps_; }
+  // File dialogs are answered from their own queue (nothing: Cancel); each
+  // request is recorded. A dialog that finds the queue empty is cancelled.
+  void AnswerNextFileDialog(std::optional<std::filesystem::path> path) { fileAnswers_.push_back(std::move(path)); }
+  [[nodiscard]] const std::vector<plat::ui::FileDialogRequest>& FileDialogs() const { return fileRequests_; }
   void ClearRecords();
 
   // --- pictures ---
@@ -102,6 +110,8 @@ class UiDriver {
   std::deque<int> answers_;
   std::vector<MessageBoxRecord> boxes_;
   std::vector<unsigned> beeps_;
+  std::deque<std::optional<std::filesystem::path>> fileAnswers_;
+  std::vector<plat::ui::FileDialogRequest> fileRequests_;
   std::vector<std::function<void()>> scripts_;
   ShowWatcher* watcher_;
 };

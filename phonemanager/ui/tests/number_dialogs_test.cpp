@@ -1,0 +1,268 @@
+// The number dialog (161) and its position conflict (169) driven through
+// their windows on a real document: the "not stored" counters, a full SIM
+// with "free positions only", the up-down arrows, OK's checks, the rows of
+// 169 for a new and an edited number and what each choice does.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+#include "phonemanager/data/contacts/PhonebookLimits.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/ui/contacts/AddNumberDlg.h"
+#include "platform/text/CodePage.h"
+#include "platform/ui/UiTypes.h"
+#include "testing/DataRootFixture.h"
+#include "testing/ScopedAnsiPage.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace dravinsel {
+namespace {
+
+using namespace plat::ui;
+
+class NumberDialogTest : public nuvtest::DataRootFixture {
+ protected:
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    ResetPhonebookLimits();
+    PhonebookLimits limits;
+    limits.simMaxNumber = 20;
+    limits.simMaxName = 8;
+    limits.phoneMaxNumber = 30;
+    limits.phoneMaxName = 16;
+    limits.phoneUsesUcs2 = 1;
+    SetPhonebookLimits(limits);
+    document = std::make_unique<CGSMSyncDoc>();
+    SetMemory(storage::kSim, 3);
+    SetMemory(storage::kPhone, 10);
+  }
+  void TearDown() override {
+    document.reset();
+    ResetPhonebookLimits();
+    DataRootFixture::TearDown();
+  }
+  void SetMemory(int memory, int size) {
+    CMemorySlots* map = document->GetPhonebookMap(memory);
+    ASSERT_TRUE(map->Init(size, false, 1));
+    map->SetRange(1, size);
+  }
+  CContactNumber& AddUnassigned(const char* name, const char* number, int memory, int position) {
+    return document->GetUnassignedNumbersEntry().AddNumber(name, number, memory, position, numtype::kMain);
+  }
+  std::string ChoiceRows() {
+    auto& list = static_cast<QListWidget&>(ui.Control(1000));
+    std::string rows;
+    for (int i = 0; i < list.count(); ++i) rows += list.item(i)->text().toStdString() + "\n";
+    return rows;
+  }
+
+  nuvtest::UiDriver ui;
+  std::unique_ptr<CGSMSyncDoc> document;
+  ContactPhoneFormat phone;
+};
+
+TEST_F(NumberDialogTest, CountersShowWhatTheMemoryWillNotStore) {
+  nuvtest::ScopedAnsiPage page(plat::kCodePageUtf8);
+  struct Case {
+    const char* number;
+    const char* name;
+    const char* numberCounter;
+    const char* nameCounter;
+  };
+  const Case cases[] = {
+      {"1234567890123456789012345", "Dupont", "5 c. not stored", ""},
+      {"+123456789012345678901234", "Dupont", "4 c. not stored", ""},
+      {"12345678901234567890", "Dupontsky", "", "1 c. not stored"},
+      {"0102", "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0", "", "2 c. not stored"},  // UCS2 room of 7: 5 - 3
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    CAddNumberDlg dlg(document.get(), phone);
+    ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+      EXPECT_EQ(ui.Text(1000), "SIM card");
+      ui.Retype(1025, c.number);
+      ui.Retype(1026, c.name);
+      EXPECT_EQ(ui.Text(1017), c.numberCounter);
+      EXPECT_EQ(ui.Text(1018), c.nameCounter);
+      ui.Click(IDCANCEL);
+    });
+  }
+  // The computer keeps everything: no counters there.
+  CAddNumberDlg dlg(document.get(), phone);
+  ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    ui.Retype(1025, "1234567890123456789012345");
+    ui.SelectRow(1000, 0);
+    EXPECT_EQ(ui.Text(1017), "");
+    EXPECT_FALSE(ui.IsEnabled(1001));
+    ui.Click(IDCANCEL);
+  });
+}
+
+TEST_F(NumberDialogTest, AFullSimWithFreePositionsOnlyBeepsAndSwitches) {
+  for (int p = 1; p <= 3; ++p) AddUnassigned("S", "0100", storage::kSim, p);
+  document->UpdateContactMemoryStatus();
+  CAddNumberDlg dlg(document.get(), phone);
+  ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    // The SIM has no room: the new number is proposed in the phone.
+    EXPECT_EQ(ui.Text(1000), "Phone memory");
+    EXPECT_EQ(ui.Text(1001), "1");
+    ui.SetCheck(1065, true);
+    ui.ClearRecords();
+    ui.SelectRow(1000, 1);  // SIM card
+    EXPECT_EQ(ui.Beeps().size(), 1u);
+    EXPECT_EQ(ui.Text(1000), "Phone memory");
+    EXPECT_EQ(ui.Text(1001), "1");
+    ui.Click(IDCANCEL);
+  });
+  // Without "free positions only" the SIM is chosen, its first position marked used.
+  CAddNumberDlg again(document.get(), phone);
+  ui.RunModal([&] { return again.DoModal(); }, [&] {
+    ui.ClearRecords();
+    ui.SelectRow(1000, 1);
+    EXPECT_TRUE(ui.Beeps().empty());
+    EXPECT_EQ(ui.Text(1000), "SIM card");
+    EXPECT_TRUE(ui.IsVisible(1064));
+    ui.Click(IDCANCEL);
+  });
+}
+
+TEST_F(NumberDialogTest, TheArrowsStepThroughPositionsSkippingUsedOnesWhenAsked) {
+  AddUnassigned("A", "0101", storage::kSim, 2);
+  CAddNumberDlg dlg(document.get(), phone);
+  ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    EXPECT_EQ(ui.Text(1001), "1");
+    ui.Spin(1002, 1);
+    EXPECT_EQ(ui.Text(1001), "2");
+    EXPECT_TRUE(ui.IsVisible(1064));
+    ui.Spin(1002, 1);
+    EXPECT_EQ(ui.Text(1001), "3");
+    ui.Spin(1002, 1);  // round to the first
+    EXPECT_EQ(ui.Text(1001), "1");
+    ui.SetCheck(1065, true);
+    ui.Spin(1002, 1);
+    EXPECT_EQ(ui.Text(1001), "3");
+    ui.Spin(1002, -1);
+    EXPECT_EQ(ui.Text(1001), "1");
+    // Turning "free positions only" on moves a used position on.
+    ui.SetCheck(1065, false);
+    ui.Retype(1001, "2");
+    ui.SetCheck(1065, true);
+    EXPECT_EQ(ui.Text(1001), "3");
+    ui.Click(IDCANCEL);
+  });
+}
+
+TEST_F(NumberDialogTest, OkRefusesAnEmptyNumberNameOrPosition) {
+  CAddNumberDlg dlg(document.get(), phone);
+  const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    ui.Click(IDOK);
+    EXPECT_EQ(ui.Beeps().size(), 1u);
+    EXPECT_TRUE(ui.HasFocus(1025));
+    ui.Type(1025, "0612345678");
+    ui.Click(IDOK);  // no name and no user
+    EXPECT_EQ(ui.Beeps().size(), 2u);
+    EXPECT_TRUE(ui.HasFocus(1026));
+    ui.Type(1026, "Bureau");
+    ui.Retype(1001, "0");
+    ui.Click(IDOK);
+    EXPECT_EQ(ui.Beeps().size(), 3u);
+    EXPECT_TRUE(ui.HasFocus(1001));
+    ui.Retype(1001, "2");
+    ui.Click(IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(dlg.m_number, "0612345678");
+  EXPECT_EQ(dlg.m_name, "Bureau");
+  EXPECT_EQ(dlg.m_location, storage::kSim);
+  EXPECT_EQ(dlg.m_position, 2);
+  EXPECT_EQ(dlg.m_type, numtype::kMain);
+}
+
+TEST_F(NumberDialogTest, ANewNumberAtAUsedPositionOffersTheComputerNotASwap) {
+  CContactNumber& occupant = AddUnassigned("Occ", "0199", storage::kSim, 1);
+  struct Case {
+    int row;
+    int occupantStorage;
+    int occupantPosition;
+    int newLocation;
+  };
+  // Rows: computer, first free (2), next free (2), phone's first (1), occupant to the computer.
+  const Case cases[] = {{0, storage::kSim, 1, storage::kComputer},
+                        {1, storage::kSim, 2, storage::kSim},
+                        {3, storage::kPhone, 1, storage::kSim},
+                        {4, storage::kComputer, -1, storage::kSim}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    occupant.SetStorage(storage::kSim);
+    occupant.SetPosition(1);
+    CAddNumberDlg dlg(document.get(), phone);
+    const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+      ui.Type(1025, "0611");
+      ui.Type(1026, "New");
+      ui.Retype(1001, "1");
+      EXPECT_TRUE(ui.IsVisible(1064));
+      ui.RunModal([&] { ui.Click(IDOK); return 0; }, [&] {
+        EXPECT_EQ(ChoiceRows(),
+                  "Store the new number on the computer\nFirst available position in the SIM card (2)\n"
+                  "Next available position in the SIM card (2)\nFirst available position in the phone (1)\n"
+                  "Remove from the SIM card and store on the computer\n");
+        EXPECT_EQ(ui.Text(1003), "SIM card [1]");
+        ui.SelectRow(1000, c.row);
+        ui.Click(IDOK);
+      });
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(occupant.GetStorage(), c.occupantStorage);
+    EXPECT_EQ(occupant.GetPosition(), c.occupantPosition);
+    EXPECT_EQ(dlg.m_location, c.newLocation);
+    EXPECT_EQ(dlg.m_occupantMoved, c.row != 0);
+  }
+}
+
+TEST_F(NumberDialogTest, AnEditedNumberMayKeepItsPlaceOrSwap) {
+  CContactNumber& occupant = AddUnassigned("Occ", "0199", storage::kSim, 1);
+  CContactNumber& edited = AddUnassigned("Ed", "0177", storage::kPhone, 4);
+  CAddNumberDlg dlg(document.get(), phone);
+  dlg.m_entry = &edited;
+  dlg.m_captionId = CAddNumberDlg::kPropertiesCaption;
+  const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    EXPECT_EQ(ui.Active().GetWindowText(), "Number properties");
+    EXPECT_FALSE(ui.IsVisible(1067));
+    EXPECT_EQ(ui.Text(1000), "Phone memory");
+    EXPECT_EQ(ui.Text(1001), "4");
+    EXPECT_FALSE(ui.IsVisible(1064));  // its own position is not "used"
+    ui.SelectRow(1000, 1);             // SIM card
+    ui.Retype(1001, "1");
+    ui.RunModal([&] { ui.Click(IDOK); return 0; }, [&] {
+      EXPECT_EQ(ChoiceRows(),
+                "Keep present positions\nSwap the positions\nFirst available position in the SIM card (2)\n"
+                "Next available position in the SIM card (2)\nFirst available position in the phone (1)\n"
+                "Remove from the SIM card and store on the computer\n");
+      ui.SelectRow(1000, 1);
+      EXPECT_EQ(ui.Text(1004), "Phone memory [4]");
+      ui.Click(IDOK);
+    });
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(occupant.GetStorage(), storage::kPhone);
+  EXPECT_EQ(occupant.GetPosition(), 4);
+  EXPECT_EQ(dlg.m_location, storage::kSim);
+  EXPECT_EQ(dlg.m_position, 1);
+  EXPECT_TRUE(document->HasUndoSnapshot());
+}
+
+TEST_F(NumberDialogTest, SmsOnlyModeShowsTheNumberReadOnly) {
+  CContactNumber& edited = AddUnassigned("Ed", "0177", storage::kSim, 2);
+  phone.smsOnly = true;
+  CAddNumberDlg dlg(document.get(), phone);
+  dlg.m_entry = &edited;
+  ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    for (int id : {1025, 1056, 1026, 1000, 1001, 1065}) EXPECT_FALSE(ui.IsEnabled(id)) << id;
+    EXPECT_FALSE(ui.IsVisible(IDOK));
+    EXPECT_EQ(ui.Text(IDCANCEL), "&Close");
+    ui.Click(IDCANCEL);
+  });
+}
+
+}  // namespace
+}  // namespace dravinsel

@@ -1,0 +1,68 @@
+#include "platform/ui/FileDialog.h"
+
+#include <QFileDialog>
+
+#include "platform/text/StringUtil.h"
+#include "platform/ui/QtConvert.h"
+#include "platform/ui/UiTypes.h"
+#include "platform/ui/Window.h"
+
+namespace plat::ui {
+namespace {
+
+FileDialogHook& FileDialogHookSlot() {
+  static FileDialogHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetFileDialogHook(FileDialogHook hook) { FileDialogHookSlot() = std::move(hook); }
+
+std::vector<std::string> FileDialogNameFilters(std::string_view filter) {
+  std::vector<std::string> out;
+  const std::vector<std::string> fields = plat::Split(filter, '|');
+  for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+    if (fields[i].empty()) break;  // the closing "||"
+    std::string patterns = fields[i + 1];
+    for (char& c : patterns) {
+      if (c == ';') c = ' ';
+    }
+    // Qt reads the patterns from the last parentheses: give it exactly the
+    // second field's, after the description as the program wrote it.
+    std::string description = fields[i];
+    const auto open = description.rfind('(');
+    if (open != std::string::npos) description = TrimRight(description.substr(0, open));
+    out.push_back(description + " (" + patterns + ")");
+  }
+  return out;
+}
+
+FileDialog::FileDialog(bool open, std::string_view filter, Window* parent) : parent_(parent) {
+  request_.open = open;
+  request_.filter = std::string(filter);
+}
+
+int FileDialog::DoModal() {
+  if (FileDialogHook& hook = FileDialogHookSlot()) {
+    const std::optional<FileDialogAnswer> answer = hook(request_);
+    if (!answer) return IDCANCEL;
+    answer_ = *answer;
+    return IDOK;
+  }
+  QFileDialog dialog(parent_ != nullptr ? parent_->widget() : nullptr, ToQString(request_.title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(request_.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(request_.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  QStringList filters;
+  for (const std::string& f : FileDialogNameFilters(request_.filter)) filters << ToQString(f);
+  dialog.setNameFilters(filters);
+  if (!request_.folder.empty()) dialog.setDirectory(ToQString(request_.folder.string()));
+  if (!request_.fileName.empty()) dialog.selectFile(ToQString(request_.fileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+  answer_.path = std::filesystem::path(ToUtf8(dialog.selectedFiles().front()));
+  answer_.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return IDOK;
+}
+
+}  // namespace plat::ui
