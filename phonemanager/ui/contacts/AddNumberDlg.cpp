@@ -8,6 +8,7 @@
 #include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
+#include "phonemanager/ui/contacts/AssignUserDlg.h"
 #include "phonemanager/ui/contacts/ChangePositionDlg.h"
 #include "phonemanager/ui/contacts/ContactDialogRules.h"
 #include "platform/resources/ResourceTable.h"
@@ -177,22 +178,7 @@ void CAddNumberDlg::FillUsers() {
   list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   (void)list.InsertColumn(0, "Full name", LVCFMT_LEFT, 160);
   (void)list.InsertColumn(1, "Company", LVCFMT_LEFT, 120);
-  users_.clear();
-  for (const auto& contact : document_->contacts()) {
-    if (!contact->IsUnnamedGroup()) users_.push_back(contact.get());
-  }
-  const bool byCompany = m_sortByCompany;
-  const bool byFirst = m_sortByFirstName;
-  std::stable_sort(users_.begin(), users_.end(), [byCompany, byFirst](const CContact* a, const CContact* b) {
-    auto key = [byFirst](const CContact* c) {
-      return plat::AnsiUpper((byFirst ? c->GetFirstName() : c->GetLastName()) + "\x01" + c->GetFullName());
-    };
-    if (byCompany) {
-      const int c = plat::AnsiUpper(a->GetCompany()).compare(plat::AnsiUpper(b->GetCompany()));
-      if (c != 0) return c < 0;
-    }
-    return key(a) < key(b);
-  });
+  users_ = SortedUsers(*document_, m_sortByCompany, m_sortByFirstName);
   (void)list.InsertItem(0, "<No user>", -1);
   for (std::size_t i = 0; i < users_.size(); ++i) {
     const CContact* c = users_[i];

@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QTreeView>
 
 #include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/access/device/PhoneProfile.h"
+#include "phonemanager/shell/settings/AppProfile.h"
+#include "phonemanager/shell/settings/AppSettings.h"
 #include "phonemanager/ui/contacts/AddNumberDlg.h"
+#include "phonemanager/ui/contacts/AssignUserDlg.h"
+#include "phonemanager/ui/contacts/NameOrderDlg.h"
+#include "phonemanager/ui/contacts/SelectNumbersDlg.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/DataRootFixture.h"
@@ -260,6 +267,154 @@ TEST_F(NumberDialogTest, SmsOnlyModeShowsTheNumberReadOnly) {
     for (int id : {1025, 1056, 1026, 1000, 1001, 1065}) EXPECT_FALSE(ui.IsEnabled(id)) << id;
     EXPECT_FALSE(ui.IsVisible(IDOK));
     EXPECT_EQ(ui.Text(IDCANCEL), "&Close");
+    ui.Click(IDCANCEL);
+  });
+}
+
+}  // namespace
+}  // namespace dravinsel
+
+namespace dravinsel {
+namespace {
+
+using namespace plat::ui;
+
+// Dialogs 160, 349 and 194 on a small book: Dupont (computer and SIM
+// numbers), Martin (contact memory), and a number nobody owns.
+class PickerDialogTest : public nuvtest::DataRootFixture {
+ protected:
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    document = std::make_unique<CGSMSyncDoc>();
+    auto dupont = std::make_unique<CContact>("Dupont", "Jean", "Acme");
+    d1 = &dupont->AddNumber("Dupont:M", "+4917001", storage::kSim, 1, numtype::kMobile);
+    d2 = &dupont->AddNumber("Dupont", "+3302", storage::kComputer, -1, numtype::kMain);
+    auto martin = std::make_unique<CContact>("Martin", "Anne", "Zenith");
+    martin->SetStoredInVCardMemory(1);
+    m1 = &martin->AddNumber("Martin Anne", "+4917005", storage::kVCard, 5, numtype::kMobile);
+    u1 = &document->GetUnassignedNumbersEntry().AddNumber("zed", "+4930003", storage::kPhone, 3, numtype::kMain);
+    dupontContact = &document->AddUser(std::move(dupont));
+    martinContact = &document->AddUser(std::move(martin));
+  }
+  std::string ListRows(int id) {
+    auto& view = static_cast<QTreeView&>(ui.Control(id));
+    std::string out;
+    for (int r = 0; r < view.model()->rowCount(); ++r) {
+      for (int c = 0; c < view.model()->columnCount(); ++c) {
+        out += (c ? "|" : "") + view.model()->index(r, c).data().toString().toStdString();
+      }
+      out += "\n";
+    }
+    return out;
+  }
+  nuvtest::UiDriver ui;
+  std::unique_ptr<CGSMSyncDoc> document;
+  CContactNumber *d1 = nullptr, *d2 = nullptr, *m1 = nullptr, *u1 = nullptr;
+  CContact* dupontContact = nullptr;
+  CContact* martinContact = nullptr;
+};
+
+TEST_F(PickerDialogTest, AssignUserBeepsOnSelectedUserWithoutOne) {
+  struct Case {
+    int radio;     // clicked before OK; 0: a row is chosen instead
+    int row;       // chosen row, -1 none
+    int beeps;
+    CAssignUserDlg::Choice choice;
+    bool martin;
+  };
+  const Case cases[] = {
+      {1001, -1, 0, CAssignUserDlg::kNoUser, false},
+      {1002, -1, 0, CAssignUserDlg::kNewUser, false},
+      {1003, -1, 1, CAssignUserDlg::kNoUser, false},  // beeps, then No user is accepted
+      {0, 1, 0, CAssignUserDlg::kSelectedUser, true},  // a row switches to "Selected user"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radio);
+    CAssignUserDlg dlg(document.get());
+    ui.ClearRecords();
+    EXPECT_EQ(ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+      EXPECT_EQ(ListRows(1054), "Dupont Jean|Acme\nMartin Anne|Zenith\n");
+      EXPECT_TRUE(ui.IsChecked(1002));
+      if (c.radio != 0) ui.ChooseRadio(c.radio);
+      if (c.row >= 0) {
+        ui.SelectRow(1054, c.row);
+        EXPECT_TRUE(ui.IsChecked(1003));
+      }
+      ui.Click(IDOK);
+      if (c.beeps > 0) {
+        ui.ChooseRadio(1001);
+        ui.Click(IDOK);
+      }
+    }), IDOK);
+    EXPECT_EQ(static_cast<int>(ui.Beeps().size()), c.beeps);
+    EXPECT_EQ(dlg.m_choice, c.choice);
+    EXPECT_EQ(dlg.m_user, c.martin ? martinContact : nullptr);
+  }
+}
+
+TEST_F(PickerDialogTest, NameOrderIsReadAndWrittenBack) {
+  CAppProfile profile;
+  struct Case {
+    int stored;  // -1: nothing stored
+    bool firstNameChecked;
+    int click;
+    int written;
+  };
+  for (const Case c : {Case{-1, false, 1002, 1}, Case{1, true, 1001, 0}, Case{7, false, 0, 0}}) {
+    SCOPED_TRACE(c.stored);
+    if (c.stored >= 0) (void)profile.WriteProfileInt(kSettingsSection, "NumberFormat", c.stored);
+    CNameOrderDlg dlg(profile);
+    EXPECT_EQ(ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+      EXPECT_EQ(ui.IsChecked(1002), c.firstNameChecked);
+      EXPECT_EQ(ui.IsChecked(1001), !c.firstNameChecked);
+      if (c.click != 0) ui.ChooseRadio(c.click);
+      ui.Click(IDOK);
+    }), IDOK);
+    EXPECT_EQ(profile.GetProfileInt(kSettingsSection, "NumberFormat", -1), c.written);
+  }
+}
+
+TEST_F(PickerDialogTest, CorrespondentsFollowDisplayMobileAndSetTheSelectionFlags) {
+  CPhoneProfile profile;
+  profile.Bind(0);
+  d2->SetSelected(true);  // cleared when the dialog is built
+  CSelectNumbersDlg dlg(document.get(), &profile);
+  dlg.m_excludedContact = nullptr;
+  EXPECT_EQ(ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    EXPECT_EQ(ui.Text(1005), "&Select one or more correspondents");
+    EXPECT_FALSE(ui.IsChecked(1006));
+    EXPECT_EQ(ListRows(1054), "3|zed|+4930003\n1|Dupont:M|+4917001\n|Dupont|+3302\n5|Martin Anne|+4917005\n");
+    ui.SetCheck(1006, true);
+    EXPECT_EQ(ListRows(1054), "1|Dupont:M|+4917001\n5|Martin Anne|+4917005\n");
+    ui.SelectRow(1054, 1);
+    ui.Click(IDOK);
+  }), IDOK);
+  EXPECT_EQ(profile.ReadString("DisplayMobile"), "1");
+  EXPECT_TRUE(m1->IsSelected());
+  EXPECT_FALSE(d1->IsSelected());
+  EXPECT_FALSE(d2->IsSelected());
+
+  // A stored value other than "1" reads unchecked and is written back as "0".
+  (void)profile.WriteString("DisplayMobile", "yes");
+  CSelectNumbersDlg single(document.get(), &profile);
+  single.m_onlyContact = dupontContact;
+  EXPECT_EQ(ui.RunModal([&] { return single.DoModal(); }, [&] {
+    EXPECT_EQ(ui.Text(1005), "Select a number:");
+    EXPECT_FALSE(ui.IsChecked(1006));
+    EXPECT_EQ(ListRows(1054), "1|Dupont:M|+4917001\n|Dupont|+3302\n");
+    ui.SelectRow(1054, 1);
+    ui.Click(IDOK);
+  }), IDOK);
+  EXPECT_EQ(profile.ReadString("DisplayMobile"), "0");
+  EXPECT_EQ(single.m_chosen, d2);
+
+  // From the contact editor: no check box, this contact's numbers left out.
+  CSelectNumbersDlg fromEditor(document.get(), &profile);
+  fromEditor.m_fromContactEditor = true;
+  fromEditor.m_excludedContact = martinContact;
+  ui.RunModal([&] { return fromEditor.DoModal(); }, [&] {
+    EXPECT_FALSE(ui.IsVisible(1006));
+    EXPECT_EQ(ListRows(1054), "3|zed|+4930003\n1|Dupont:M|+4917001\n|Dupont|+3302\n");
     ui.Click(IDCANCEL);
   });
 }
