@@ -257,15 +257,15 @@ std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> b, const ImageHe
 
 // --- JPEG -------------------------------------------------------------------
 
-struct JpegError {
+struct JpegDecodeError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
 };
 
-void JpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
-void JpegQuiet(j_common_ptr, int) {}
+void JpegDecodeFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegDecodeError*>(cinfo->err)->jump, 1); }
+void JpegDecodeQuiet(j_common_ptr, int) {}
 
-bool JpegDecodeInto(jpeg_decompress_struct& cinfo, JpegError& error, std::span<const std::uint8_t> b,
+bool JpegDecodeInto(jpeg_decompress_struct& cinfo, JpegDecodeError& error, std::span<const std::uint8_t> b,
                     Bitmap& bitmap, const DecodeLimits& limits, std::uint8_t* rowBuffer) {
   if (setjmp(error.jump)) return false;
   jpeg_create_decompress(&cinfo);
@@ -298,10 +298,10 @@ std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> b, const ImageH
   if (!bitmap) return nullptr;
   std::vector<std::uint8_t> row(std::size_t(info.width) * 3);
   jpeg_decompress_struct cinfo{};
-  JpegError error{};
+  JpegDecodeError error{};
   cinfo.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = JpegFail;
-  error.manager.emit_message = JpegQuiet;
+  error.manager.error_exit = JpegDecodeFail;
+  error.manager.emit_message = JpegDecodeQuiet;
   const bool ok = JpegDecodeInto(cinfo, error, b, *bitmap, limits, row.data());
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return nullptr;

@@ -165,7 +165,15 @@ plat::ui::Dialog& UiDriver::Active() const {
   return *dialog;
 }
 
-QWidget& UiDriver::Control(int id) const { return Active().Control(id); }
+QWidget& UiDriver::Control(int id) const {
+  plat::ui::Dialog& active = Active();
+  // A property page lacks the sheet's buttons: they are found in the sheet.
+  if (active.FindControl(id) == nullptr) {
+    if (auto* sheet = dynamic_cast<plat::ui::Dialog*>(active.GetParent()); sheet != nullptr && sheet->FindControl(id))
+      return *sheet->FindControl(id);
+  }
+  return active.Control(id);
+}
 
 void UiDriver::Type(int id, std::string_view text) {
   QWidget& control = Control(id);

@@ -37,6 +37,7 @@
 #include "phonemanager/ui/ems/EMSLibrary.h"
 #include "phonemanager/ui/ems/MidiOutput.h"
 #include "platform/text/Format.h"
+#include "phonemanager/ui/contacts/AddNumberDlg.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtConvert.h"
 
@@ -617,6 +618,19 @@ PromptAnswer CMainFrame::Ask(int stringId, std::string_view text) {
 }
 
 void CMainFrame::Tell(std::string_view text) { (void)MessageBoxStr(text, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION); }
+
+std::optional<NumberDialogResult> CMainFrame::EditNumber(const NumberDialogRequest& request) {
+  CGSMSyncDoc* document = Document();
+  if (document == nullptr) return std::nullopt;
+  CAddNumberDlg dlg(document, ContactPhoneFormatOf(*document), this);
+  dlg.m_entry = request.entry;
+  if (request.entry != nullptr) dlg.m_captionId = request.page;
+  dlg.m_number = request.number;
+  dlg.m_name = request.name;
+  dlg.m_numberGiven = true;
+  if (dlg.DoModal() != plat::ui::IDOK) return std::nullopt;
+  return NumberDialogResult{dlg.m_location, dlg.m_position, dlg.m_type, dlg.m_name, dlg.m_number, dlg.m_user};
+}
 
 // --- poll, ring, tray ------------------------------------------------------------
 

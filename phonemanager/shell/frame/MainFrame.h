@@ -147,6 +147,8 @@ class CMainFrame : public plat::ui::Window,
   // IDocumentPrompts
   PromptAnswer Ask(int stringId, std::string_view text) override;
   void Tell(std::string_view text) override;
+  // The number dialog (161) on the document, for a number of a call or a message.
+  [[nodiscard]] std::optional<NumberDialogResult> EditNumber(const NumberDialogRequest& request) override;
 
   // TabViewHost
   CGSMSyncDoc* Document() override;

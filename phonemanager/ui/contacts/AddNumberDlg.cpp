@@ -26,26 +26,26 @@ namespace {
 
 using namespace plat::ui;
 
-constexpr int kNumber = 1025;
-constexpr int kType = 1056;
-constexpr int kName = 1026;
-constexpr int kLocation = 1000;
+constexpr int kNumDlgNumber = 1025;
+constexpr int kNumDlgType = 1056;
+constexpr int kNumDlgName = 1026;
+constexpr int kNumDlgLocation = 1000;
 constexpr int kPosition = 1001;
 constexpr int kSpin = 1002;
 constexpr int kUsedMarker = 1064;
 constexpr int kFreeOnly = 1065;
 constexpr int kUserLabel = 1053;
-constexpr int kUserList = 1054;
+constexpr int kNumDlgUserList = 1054;
 constexpr int kNewUser = 1068;
 constexpr int kModifyUser = 1069;
 constexpr int kAdd = 1067;
 constexpr int kNumberCounter = 1017;
 constexpr int kNameCounter = 1018;
-constexpr std::size_t kMaxNumberChars = 31;
-constexpr std::uint32_t kStorageBitmap = 131;
-constexpr std::uint32_t kTypeBitmap = 149;
+constexpr std::size_t kNumDlgMaxNumberChars = 31;
+constexpr std::uint32_t kNumDlgStorageBitmap = 131;
+constexpr std::uint32_t kNumDlgTypeBitmap = 149;
 constexpr std::uint32_t kFirstTypeText = 32802;
-constexpr int kContactMemoryImage = 20;
+constexpr int kNumDlgContactMemoryImage = 20;
 
 void BeepNumberDlg() { MessageBeep(MB_ICONEXCLAMATION); }
 
@@ -66,10 +66,10 @@ std::string LocationText(int location) {
 
 CAddNumberDlg::CAddNumberDlg(CGSMSyncDoc* document, const ContactPhoneFormat& phone, Window* parent)
     : Dialog(UiTemplate<Ui::AddNumberDlg>(161), parent), document_(document), phone_(phone) {
-  messageMap().OnControl(CBN_SELCHANGE, kLocation, [this] { OnLocationChange(); });
-  messageMap().OnControl(CBN_SELCHANGE, kType, [this] { OnTypeChange(); });
-  messageMap().OnControl(EN_CHANGE, kNumber, [this] { UpdateCounters(); });
-  messageMap().OnControl(EN_CHANGE, kName, [this] { UpdateCounters(); });
+  messageMap().OnControl(CBN_SELCHANGE, kNumDlgLocation, [this] { OnLocationChange(); });
+  messageMap().OnControl(CBN_SELCHANGE, kNumDlgType, [this] { OnTypeChange(); });
+  messageMap().OnControl(EN_CHANGE, kNumDlgNumber, [this] { UpdateCounters(); });
+  messageMap().OnControl(EN_CHANGE, kNumDlgName, [this] { UpdateCounters(); });
   messageMap().OnControl(EN_CHANGE, kPosition, [this] { UpdateMarker(); });
   messageMap().OnCommand(kFreeOnly, [this] { OnFreeOnly(); });
   messageMap().OnCommand(kAdd, [this] { End(true); });
@@ -77,7 +77,7 @@ CAddNumberDlg::CAddNumberDlg(CGSMSyncDoc* document, const ContactPhoneFormat& ph
     OnSpin(reinterpret_cast<UpDownNotify&>(header).iDelta);
     result = 1;  // the position lives in the edit
   });
-  messageMap().OnNotify(LVN_ITEMCHANGED, kUserList, [this](NotifyHeader& header, plat::LResult&) {
+  messageMap().OnNotify(LVN_ITEMCHANGED, kNumDlgUserList, [this](NotifyHeader& header, plat::LResult&) {
     const auto& n = reinterpret_cast<ListViewNotify&>(header);
     if ((n.uNewState & LVIS_SELECTED) != 0 && (n.uOldState & LVIS_SELECTED) == 0) OnUserChange();
   });
@@ -86,8 +86,8 @@ CAddNumberDlg::CAddNumberDlg(CGSMSyncDoc* document, const ContactPhoneFormat& ph
 bool CAddNumberDlg::OnInitDialog() {
   Dialog::OnInitDialog();
   if (m_captionId == kPropertiesCaption) SetWindowText("Number properties");
-  (void)storageImages_.Create(kStorageBitmap, 16, 1, RGB(255, 0, 255));
-  (void)typeImages_.Create(kTypeBitmap, 24, 1, RGB(255, 0, 255));
+  (void)storageImages_.Create(kNumDlgStorageBitmap, 16, 1, RGB(255, 0, 255));
+  (void)typeImages_.Create(kNumDlgTypeBitmap, 24, 1, RGB(255, 0, 255));
   (void)Item<SpinButton>(kSpin);  // attached, so its arrows report
   FillLocations();
   FillTypes();
@@ -126,15 +126,15 @@ bool CAddNumberDlg::OnInitDialog() {
   previousUser_ = m_user;
   previousType_ = m_type;
 
-  auto& types = Item<ComboBoxEx>(kType);
+  auto& types = Item<ComboBoxEx>(kNumDlgType);
   (void)types.SetCurSel(m_type);
-  SetDlgItemText(kNumber, m_number);
-  SetDlgItemText(kName, m_name);
+  SetDlgItemText(kNumDlgNumber, m_number);
+  SetDlgItemText(kNumDlgName, m_name);
   SelectLocation(m_location);
   (void)ApplyLocation(m_location, false);
   if (m_entry != nullptr || m_position > 0) ShowPosition();
   if (userSection_) {
-    auto& list = Item<ReportList>(kUserList);
+    auto& list = Item<ReportList>(kNumDlgUserList);
     int row = 0;
     for (std::size_t i = 0; i < users_.size(); ++i) {
       if (users_[i] == m_user) row = static_cast<int>(i) + 1;
@@ -148,7 +148,7 @@ bool CAddNumberDlg::OnInitDialog() {
 }
 
 void CAddNumberDlg::FillLocations() {
-  auto& combo = Item<ComboBoxEx>(kLocation);
+  auto& combo = Item<ComboBoxEx>(kNumDlgLocation);
   combo.SetImageList(&storageImages_);
   auto add = [&](int location, int image) {
     const int row = combo.InsertItem(combo.GetCount(), LocationText(location), image);
@@ -158,11 +158,11 @@ void CAddNumberDlg::FillLocations() {
   if (document_ != nullptr && PhoneMemoryView(*document_, storage::kSim).Exists()) add(storage::kSim, 1);
   if (document_ != nullptr && PhoneMemoryView(*document_, storage::kPhone).Exists()) add(storage::kPhone, 2);
   if (phone_.vCardContacts && phone_.caps.vCardAllowedPerContactNb >= 0 && m_offerContactMemory)
-    add(storage::kVCard, kContactMemoryImage);
+    add(storage::kVCard, kNumDlgContactMemoryImage);
 }
 
 void CAddNumberDlg::FillTypes() {
-  auto& combo = Item<ComboBoxEx>(kType);
+  auto& combo = Item<ComboBoxEx>(kNumDlgType);
   combo.SetImageList(&typeImages_);
   for (int type = numtype::kMain; type <= numtype::kHomeFax; ++type) {
     const bool unsupported = phone_.vCardContacts && m_location == storage::kVCard && document_ != nullptr &&
@@ -173,7 +173,7 @@ void CAddNumberDlg::FillTypes() {
 }
 
 void CAddNumberDlg::FillUsers() {
-  auto& list = Item<ReportList>(kUserList);
+  auto& list = Item<ReportList>(kNumDlgUserList);
   list.SetImageList(&storageImages_);
   list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   (void)list.InsertColumn(0, "Full name", LVCFMT_LEFT, 160);
@@ -183,15 +183,15 @@ void CAddNumberDlg::FillUsers() {
   for (std::size_t i = 0; i < users_.size(); ++i) {
     const CContact* c = users_[i];
     const int row = list.InsertItem(static_cast<int>(i) + 1, c->GetFullName(),
-                                    c->GetStoredInVCardMemory() != 0 ? kContactMemoryImage : -1);
+                                    c->GetStoredInVCardMemory() != 0 ? kNumDlgContactMemoryImage : -1);
     (void)list.SetItemText(row, 1, c->GetCompany());
   }
 }
 
 void CAddNumberDlg::HideUserSection() {
-  for (const int id : {kUserLabel, kUserList, kNewUser, kModifyUser}) GetDlgItem(id)->ShowWindow(SW_HIDE);
+  for (const int id : {kUserLabel, kNumDlgUserList, kNewUser, kModifyUser}) GetDlgItem(id)->ShowWindow(SW_HIDE);
   // The dialog shrinks by the section; OK, Cancel and Add move up with it.
-  const Rect list = ScreenToClient(GetDlgItem(kUserList)->GetWindowRect());
+  const Rect list = ScreenToClient(GetDlgItem(kNumDlgUserList)->GetWindowRect());
   const Rect label = ScreenToClient(GetDlgItem(kUserLabel)->GetWindowRect());
   const int shrink = list.bottom - label.top + 6;
   for (const int id : {kAdd, IDOK, IDCANCEL}) {
@@ -204,7 +204,7 @@ void CAddNumberDlg::HideUserSection() {
 }
 
 void CAddNumberDlg::DisableEverything() {
-  for (const int id : {kNumber, kType, kName, kLocation, kPosition, kSpin, kFreeOnly, kUserList, kNewUser,
+  for (const int id : {kNumDlgNumber, kNumDlgType, kNumDlgName, kNumDlgLocation, kPosition, kSpin, kFreeOnly, kNumDlgUserList, kNewUser,
                        kModifyUser, kAdd}) {
     GetDlgItem(id)->EnableWindow(false);
   }
@@ -213,7 +213,7 @@ void CAddNumberDlg::DisableEverything() {
 }
 
 void CAddNumberDlg::SelectLocation(int location) {
-  auto& combo = Item<ComboBoxEx>(kLocation);
+  auto& combo = Item<ComboBoxEx>(kNumDlgLocation);
   for (int i = 0; i < combo.GetCount(); ++i) {
     if (static_cast<int>(combo.GetItemData(i)) == location) {
       (void)combo.SetCurSel(i);
@@ -224,7 +224,7 @@ void CAddNumberDlg::SelectLocation(int location) {
 }
 
 void CAddNumberDlg::OnLocationChange() {
-  auto& combo = Item<ComboBoxEx>(kLocation);
+  auto& combo = Item<ComboBoxEx>(kNumDlgLocation);
   const int row = combo.GetCurSel();
   if (row < 0) return;
   const int wanted = static_cast<int>(combo.GetItemData(row));
@@ -285,7 +285,7 @@ bool CAddNumberDlg::ApplyLocation(int location, bool announce) {
     GetDlgItem(kPosition)->EnableWindow(!phone_.smsOnly);
     GetDlgItem(kSpin)->EnableWindow(!phone_.smsOnly);
     GetDlgItem(kFreeOnly)->EnableWindow(!phone_.smsOnly);
-    GetDlgItem(kName)->EnableWindow(!phone_.smsOnly);
+    GetDlgItem(kNumDlgName)->EnableWindow(!phone_.smsOnly);
     ShowPosition();
     return true;
   }
@@ -295,13 +295,13 @@ bool CAddNumberDlg::ApplyLocation(int location, bool announce) {
     const bool editable = phone_.vCardIndexed && !phone_.smsOnly;
     GetDlgItem(kPosition)->EnableWindow(editable);
     GetDlgItem(kSpin)->EnableWindow(editable);
-    GetDlgItem(kName)->EnableWindow(false);
+    GetDlgItem(kNumDlgName)->EnableWindow(false);
     if (m_position > 0) ShowPosition();
     else SetDlgItemText(kPosition, "");
   } else {
     m_position = -1;
     for (const int id : {kPosition, kSpin, kFreeOnly}) GetDlgItem(id)->EnableWindow(false);
-    GetDlgItem(kName)->EnableWindow(!phone_.smsOnly);
+    GetDlgItem(kNumDlgName)->EnableWindow(!phone_.smsOnly);
     SetDlgItemText(kPosition, "");
   }
   UpdateMarker();
@@ -350,7 +350,7 @@ void CAddNumberDlg::OnFreeOnly() {
 }
 
 void CAddNumberDlg::OnTypeChange() {
-  const int type = Item<ComboBoxEx>(kType).GetCurSel();
+  const int type = Item<ComboBoxEx>(kNumDlgType).GetCurSel();
   if (type < 0) return;
   CContact* user = SelectedUser();
   if (user != nullptr && m_location == storage::kVCard && document_ != nullptr &&
@@ -360,12 +360,12 @@ void CAddNumberDlg::OnTypeChange() {
         "will not be synchronized.",
         NumberTypeText(type));
     if (StandardMessageBoxStr(this, nuvedition::GetEditionTexts(), text, MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
-      (void)Item<ComboBoxEx>(kType).SetCurSel(m_type);
+      (void)Item<ComboBoxEx>(kNumDlgType).SetCurSel(m_type);
       return;
     }
   }
-  const std::string name = GetDlgItemText(kName);
-  if (name.empty() || name == GeneratedName(user, m_type)) SetDlgItemText(kName, GeneratedName(user, type));
+  const std::string name = GetDlgItemText(kNumDlgName);
+  if (name.empty() || name == GeneratedName(user, m_type)) SetDlgItemText(kNumDlgName, GeneratedName(user, type));
   m_type = type;
   previousType_ = type;
   UpdateCounters();
@@ -373,16 +373,16 @@ void CAddNumberDlg::OnTypeChange() {
 
 void CAddNumberDlg::OnUserChange() {
   CContact* user = SelectedUser();
-  const int row = Item<ReportList>(kUserList).GetNextItem(-1, LVNI_SELECTED);
+  const int row = Item<ReportList>(kNumDlgUserList).GetNextItem(-1, LVNI_SELECTED);
   GetDlgItem(kModifyUser)->EnableWindow(row > 0 && !phone_.smsOnly);
-  const std::string name = GetDlgItemText(kName);
-  if (name.empty() || name == GeneratedName(previousUser_, m_type)) SetDlgItemText(kName, GeneratedName(user, m_type));
+  const std::string name = GetDlgItemText(kNumDlgName);
+  if (name.empty() || name == GeneratedName(previousUser_, m_type)) SetDlgItemText(kNumDlgName, GeneratedName(user, m_type));
   previousUser_ = user;
 }
 
 CContact* CAddNumberDlg::SelectedUser() {
   if (!userSection_) return m_user;
-  const int row = Item<ReportList>(kUserList).GetNextItem(-1, LVNI_SELECTED);
+  const int row = Item<ReportList>(kNumDlgUserList).GetNextItem(-1, LVNI_SELECTED);
   if (row <= 0 || row > static_cast<int>(users_.size())) return nullptr;
   return users_[static_cast<std::size_t>(row) - 1];
 }
@@ -401,20 +401,20 @@ void CAddNumberDlg::UpdateCounters() {
   if (IsPhoneMemory(m_location)) {
     const PhonebookLimits limits = GetPhonebookLimits();
     numberText = contactrules::NotStoredText(
-        contactrules::NumberCharsNotStored(GetDlgItemText(kNumber), limits.MaxNumberFor(m_location)));
+        contactrules::NumberCharsNotStored(GetDlgItemText(kNumDlgNumber), limits.MaxNumberFor(m_location)));
     nameText = contactrules::NotStoredText(
-        contactrules::NameCharsNotStored(GetDlgItemText(kName), limits.MaxNameFor(m_location), limits.UsesUcs2()));
+        contactrules::NameCharsNotStored(GetDlgItemText(kNumDlgName), limits.MaxNameFor(m_location), limits.UsesUcs2()));
   }
   SetDlgItemText(kNumberCounter, numberText);
   SetDlgItemText(kNameCounter, nameText);
 }
 
 bool CAddNumberDlg::Validate() {
-  std::string number = GetDlgItemText(kNumber);
-  if (number.size() > kMaxNumberChars) number.resize(kMaxNumberChars);
+  std::string number = GetDlgItemText(kNumDlgNumber);
+  if (number.size() > kNumDlgMaxNumberChars) number.resize(kNumDlgMaxNumberChars);
   if (number.empty()) {
     BeepNumberDlg();
-    GetDlgItem(kNumber)->SetFocus();
+    GetDlgItem(kNumDlgNumber)->SetFocus();
     return false;
   }
   CContact* user = SelectedUser();
@@ -430,12 +430,12 @@ bool CAddNumberDlg::Validate() {
     GetDlgItem(kPosition)->SetFocus();
     return false;
   }
-  std::string name = GetDlgItemText(kName);
-  const int type = std::max(0, Item<ComboBoxEx>(kType).GetCurSel());
+  std::string name = GetDlgItemText(kNumDlgName);
+  const int type = std::max(0, Item<ComboBoxEx>(kNumDlgType).GetCurSel());
   if (name.empty()) {
     if (user == nullptr) {
       BeepNumberDlg();
-      GetDlgItem(kName)->SetFocus();
+      GetDlgItem(kNumDlgName)->SetFocus();
       return false;
     }
     name = GeneratedName(user, type);

@@ -31,7 +31,7 @@ class CAddNumberDlg : public plat::ui::Dialog {
   CAddNumberDlg(CGSMSyncDoc* document, const ContactPhoneFormat& phone, plat::ui::Window* parent = nullptr);
 
   // Inputs.
-  CContactNumber* m_entry = nullptr;    // properties mode; none: a new number
+  const CContactNumber* m_entry = nullptr;  // properties mode; none: a new number
   int m_captionId = 0;                  // 141 "Number properties"
   CContact* m_proposedUser = nullptr;
   bool m_sortByCompany = false;

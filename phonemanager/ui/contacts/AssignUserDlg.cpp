@@ -17,7 +17,7 @@ using namespace plat::ui;
 constexpr int kNoUserRadio = 1001;
 constexpr int kNewUserRadio = 1002;
 constexpr int kSelectedRadio = 1003;
-constexpr int kUserList = 1054;
+constexpr int kAssignUserList = 1054;
 constexpr int kMobileContactImage = 20;
 
 }  // namespace
@@ -42,7 +42,7 @@ std::vector<CContact*> SortedUsers(const CGSMSyncDoc& document, bool byCompany, 
 
 CAssignUserDlg::CAssignUserDlg(CGSMSyncDoc* document, Window* parent)
     : Dialog(UiTemplate<Ui::AssignUserDlg>(160), parent), document_(document) {
-  messageMap().OnNotify(LVN_ITEMCHANGED, kUserList, [this](NotifyHeader& header, plat::LResult&) {
+  messageMap().OnNotify(LVN_ITEMCHANGED, kAssignUserList, [this](NotifyHeader& header, plat::LResult&) {
     const auto& n = reinterpret_cast<ListViewNotify&>(header);
     if ((n.uNewState & LVIS_SELECTED) != 0) CheckRadioButton(kNoUserRadio, kSelectedRadio, kSelectedRadio);
   });
@@ -50,14 +50,14 @@ CAssignUserDlg::CAssignUserDlg(CGSMSyncDoc* document, Window* parent)
 
 bool CAssignUserDlg::OnInitDialog() {
   Dialog::OnInitDialog();
-  auto& list = Item<ReportList>(kUserList);
+  auto& list = Item<ReportList>(kAssignUserList);
   (void)images_.Create(131, 16, 1, RGB(255, 0, 255));
   list.SetImageList(&images_);
   list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   (void)list.InsertColumn(0, "Full name", LVCFMT_LEFT, 200);
   (void)list.InsertColumn(1, "Company", LVCFMT_LEFT, 140);
   if (document_ != nullptr) users_ = SortedUsers(*document_, m_sortByCompany, m_sortByFirstName);
-  else GetDlgItem(kUserList)->EnableWindow(false);
+  else GetDlgItem(kAssignUserList)->EnableWindow(false);
   for (std::size_t i = 0; i < users_.size(); ++i) {
     const int row = list.InsertItem(static_cast<int>(i), users_[i]->GetFullName(),
                                     users_[i]->GetStoredInVCardMemory() != 0 ? kMobileContactImage : -1);
@@ -69,7 +69,7 @@ bool CAssignUserDlg::OnInitDialog() {
 
 void CAssignUserDlg::OnOK() {
   const int checked = GetCheckedRadioButton(kNoUserRadio, kSelectedRadio);
-  const int row = Item<ReportList>(kUserList).GetNextItem(-1, LVNI_SELECTED);
+  const int row = Item<ReportList>(kAssignUserList).GetNextItem(-1, LVNI_SELECTED);
   if (checked == kSelectedRadio && (row < 0 || row >= static_cast<int>(users_.size()))) {
     MessageBeep(MB_ICONEXCLAMATION);
     return;

@@ -14,7 +14,7 @@ namespace {
 using namespace plat::ui;
 
 constexpr int kPrompt = 1005;
-constexpr int kList = 1054;
+constexpr int kPickList = 1054;
 constexpr int kModemOnly = 1006;
 constexpr const char* kDisplayMobileValue = "DisplayMobile";
 
@@ -32,7 +32,7 @@ int SelectRowImage(const CContactNumber& entry) {
 CSelectNumbersDlg::CSelectNumbersDlg(CGSMSyncDoc* document, CPhoneProfile* profile, Window* parent)
     : Dialog(UiTemplate<Ui::SelectNumbersDlg>(194), parent), document_(document), profile_(profile) {
   messageMap().OnCommand(kModemOnly, [this] { OnModemOnly(); });
-  messageMap().OnNotify(NM_DBLCLK, kList, [this](NotifyHeader&, plat::LResult&) { OnOK(); });
+  messageMap().OnNotify(NM_DBLCLK, kPickList, [this](NotifyHeader&, plat::LResult&) { OnOK(); });
 }
 
 bool CSelectNumbersDlg::OnInitDialog() {
@@ -41,7 +41,7 @@ bool CSelectNumbersDlg::OnInitDialog() {
     m_single = true;
     SetDlgItemText(kPrompt, "Select a number:");
   }
-  auto& list = Item<ReportList>(kList);
+  auto& list = Item<ReportList>(kPickList);
   (void)images_.Create(131, 16, 1, RGB(255, 0, 255));
   list.SetImageList(&images_);
   list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
@@ -63,7 +63,7 @@ bool CSelectNumbersDlg::OnInitDialog() {
     const Rect boxRect = ScreenToClient(box->GetWindowRect());
     box->ShowWindow(SW_HIDE);
     CheckDlgButton(kModemOnly, 0);
-    Window* view = GetDlgItem(kList);
+    Window* view = GetDlgItem(kPickList);
     const Rect r = ScreenToClient(view->GetWindowRect());
     view->MoveWindow(r.left, r.top, r.Width(), boxRect.bottom - r.top);
   }
@@ -77,7 +77,7 @@ bool CSelectNumbersDlg::OnInitDialog() {
 }
 
 void CSelectNumbersDlg::Fill() {
-  auto& list = Item<ReportList>(kList);
+  auto& list = Item<ReportList>(kPickList);
   (void)list.DeleteAllItems();
   rows_.clear();
   if (document_ == nullptr) return;
@@ -107,7 +107,7 @@ void CSelectNumbersDlg::OnModemOnly() {
 }
 
 void CSelectNumbersDlg::OnOK() {
-  auto& list = Item<ReportList>(kList);
+  auto& list = Item<ReportList>(kPickList);
   m_chosen = nullptr;
   for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
     const unsigned state = list.GetItemState(row, LVIS_SELECTED | LVIS_FOCUSED);

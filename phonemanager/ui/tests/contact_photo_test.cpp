@@ -6,7 +6,13 @@
 #include <fstream>
 #include <iterator>
 
+#include <QLabel>
+
+#include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/text/Base64.h"
+#include "phonemanager/ui/contacts/ContactPhotoDlg.h"
+#include "platform/ui/UiTypes.h"
+#include "testing/uidriver/UiDriver.h"
 #include "phonemanager/ui/contacts/ContactPhoto.h"
 #include "platform/text/tests/RunProcess.h"
 #include "testing/TempDir.h"
@@ -158,6 +164,70 @@ TEST_F(ContactPhotoTest, ArrivedPhotosAreMeasuredBeforeTheyAreDecoded) {
   EXPECT_EQ(PhotoLimitMessage(128, 160),
             "%$PRODUIT_SYNCHRONISATION cannot load this photo.\nThis telephone accepts photos in GIF, JPEG and BMP "
             "formats.\nThe maximum size is 128 x 160 pixels and 30 Kb.");
+}
+
+std::filesystem::path PhotoScreenshot(const std::string& name) {
+#ifdef NUV_SCREENSHOT_DIR
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+#else
+  return std::filesystem::temp_directory_path() / (name + ".png");
+#endif
+}
+
+TEST_F(ContactPhotoTest, ThePhotoDialogRefusesALargeJpegAndKeepsAPng) {
+  nuvtest::UiDriver ui;
+  CContact contact("Dupont", "Jean", "");
+  contact.SetPhoto("QUJ", 4);  // what a damaged vCard may bring
+  ContactPhoneFormat phone;
+  CContactPhotoDlg dlg(contact, phone);
+  ui.AnswerNextFileDialog(Photo("big.jpg"));
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  ui.AnswerNextFileDialog(Photo("face.png"));
+  const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    EXPECT_EQ(ui.Text(1258), "Photo associated with contact Dupont Jean");
+    EXPECT_EQ(ui.Text(7703), "Photo corrupt!");
+    ui.Click(7700);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_NE(ui.MessageBoxes()[0].text.find(" cannot load this photo.\nThis telephone accepts photos in GIF, JPEG and "
+                                             "BMP formats.\nThe maximum size is 128 x 160 pixels and 30 Kb."),
+              std::string::npos);
+    EXPECT_EQ(ui.MessageBoxes()[0].text.find("%$"), std::string::npos);
+    EXPECT_EQ(ui.Text(7703), "No photo");
+    ui.Click(7700);
+    auto& frame = static_cast<QLabel&>(ui.Control(7703));
+    EXPECT_FALSE(frame.pixmap().isNull());
+    EXPECT_EQ(ui.Text(7703), "");
+    // The border is black, the picture green inside it.
+    const QImage shown = frame.pixmap().toImage();
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(10, 200, 30));
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().widget(),
+                                              PhotoScreenshot("contact_photo_dlg")));
+    ui.Click(plat::ui::IDOK);
+  });
+  EXPECT_EQ(result, plat::ui::IDOK);
+  ASSERT_EQ(ui.FileDialogs().size(), 2u);
+  EXPECT_EQ(ui.FileDialogs()[0].filter, kPhotoFileFilter);
+  EXPECT_EQ(contact.GetPhotoType(), phototype::kPng);
+  EXPECT_EQ(Base64DecodeText(contact.GetPhoto()), PhotoFileBytes(Photo("face.png")));
+
+  // Delete empties it; photos the phone cannot edit keep their buttons off.
+  phone.photosEditable = false;
+  CContactPhotoDlg readOnly(contact, phone);
+  ui.RunModal([&] { return readOnly.DoModal(); }, [&] {
+    EXPECT_FALSE(ui.IsEnabled(7700));
+    EXPECT_FALSE(ui.IsEnabled(7701));
+    ui.Click(plat::ui::IDCANCEL);
+  });
+  phone.photosEditable = true;
+  CContactPhotoDlg deleting(contact, phone);
+  ui.RunModal([&] { return deleting.DoModal(); }, [&] {
+    ui.Click(7701);
+    EXPECT_EQ(ui.Text(7703), "No photo");
+    ui.Click(plat::ui::IDOK);
+  });
+  EXPECT_EQ(contact.GetPhotoType(), phototype::kNone);
+  EXPECT_EQ(contact.GetPhoto(), "");
 }
 
 TEST(PhotoTypeTest, ExtensionsGiveTheTypeCodesAndTheFilterOffersEachOfThem) {
