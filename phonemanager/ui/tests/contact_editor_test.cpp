@@ -190,6 +190,7 @@ TEST_F(ContactEditorTest, CancelAfterNumberChangesPutsTheDocumentBack) {
     EXPECT_EQ(NumberRows().find("0611223344") != std::string::npos, true);
     ui.SelectRow(1013, 0);
     EXPECT_TRUE(ui.IsEnabled(1130));
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().widget(), EditorScreenshot("contact_dlg_edit")));
     ui.Click(1130);  // one number: deleted at once
     ui.Click(IDCANCEL);
   });
@@ -266,6 +267,7 @@ TEST_F(ContactEditorTest, TheAddressSheetDisablesWhatThePhoneCannotKeepPerPage) 
     sheet.SetActivePage(1);
     ui.Pump();
     EXPECT_TRUE(ui.IsEnabled(1315));  // the second address keeps its street
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*sheet.widget(), EditorScreenshot("postal_address_sheet_2")));
     EXPECT_FALSE(ui.IsEnabled(1321));
     ui.Type(1320, "France");
     ui.Click(IDOK);

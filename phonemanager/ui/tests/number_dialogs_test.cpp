@@ -27,6 +27,14 @@ namespace {
 
 using namespace plat::ui;
 
+std::filesystem::path NumberDialogScreenshot(const std::string& name) {
+#ifdef NUV_SCREENSHOT_DIR
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+#else
+  return std::filesystem::temp_directory_path() / (name + ".png");
+#endif
+}
+
 class NumberDialogTest : public nuvtest::DataRootFixture {
  protected:
   void SetUp() override {
@@ -208,12 +216,14 @@ TEST_F(NumberDialogTest, ANewNumberAtAUsedPositionOffersTheComputerNotASwap) {
       ui.Type(1026, "New");
       ui.Retype(1001, "1");
       EXPECT_TRUE(ui.IsVisible(1064));
+      if (c.row == 0) EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().widget(), NumberDialogScreenshot("add_number_dlg")));
       ui.RunModal([&] { ui.Click(IDOK); return 0; }, [&] {
         EXPECT_EQ(ChoiceRows(),
                   "Store the new number on the computer\nFirst available position in the SIM card (2)\n"
                   "Next available position in the SIM card (2)\nFirst available position in the phone (1)\n"
                   "Remove from the SIM card and store on the computer\n");
         EXPECT_EQ(ui.Text(1003), "SIM card [1]");
+        if (c.row == 0) EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().widget(), NumberDialogScreenshot("change_position_dlg")));
         ui.SelectRow(1000, c.row);
         ui.Click(IDOK);
       });
@@ -334,6 +344,7 @@ TEST_F(PickerDialogTest, AssignUserBeepsOnSelectedUserWithoutOne) {
     ui.ClearRecords();
     EXPECT_EQ(ui.RunModal([&] { return dlg.DoModal(); }, [&] {
       EXPECT_EQ(ListRows(1054), "Dupont Jean|Acme\nMartin Anne|Zenith\n");
+      if (c.radio == 1001) EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().widget(), NumberDialogScreenshot("assign_user_dlg")));
       EXPECT_TRUE(ui.IsChecked(1002));
       if (c.radio != 0) ui.ChooseRadio(c.radio);
       if (c.row >= 0) {
@@ -367,6 +378,7 @@ TEST_F(PickerDialogTest, NameOrderIsReadAndWrittenBack) {
     EXPECT_EQ(ui.RunModal([&] { return dlg.DoModal(); }, [&] {
       EXPECT_EQ(ui.IsChecked(1002), c.firstNameChecked);
       EXPECT_EQ(ui.IsChecked(1001), !c.firstNameChecked);
+      if (c.stored < 0) EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().widget(), NumberDialogScreenshot("name_order_dlg")));
       if (c.click != 0) ui.ChooseRadio(c.click);
       ui.Click(IDOK);
     }), IDOK);
@@ -384,6 +396,7 @@ TEST_F(PickerDialogTest, CorrespondentsFollowDisplayMobileAndSetTheSelectionFlag
     EXPECT_EQ(ui.Text(1005), "&Select one or more correspondents");
     EXPECT_FALSE(ui.IsChecked(1006));
     EXPECT_EQ(ListRows(1054), "3|zed|+4930003\n1|Dupont:M|+4917001\n|Dupont|+3302\n5|Martin Anne|+4917005\n");
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().widget(), NumberDialogScreenshot("select_numbers_dlg")));
     ui.SetCheck(1006, true);
     EXPECT_EQ(ListRows(1054), "1|Dupont:M|+4917001\n5|Martin Anne|+4917005\n");
     ui.SelectRow(1054, 1);
