@@ -15,9 +15,8 @@ struct SystemMediaClasses {
   ClassRegistration writer{CLSID_FileWriter, CreateFileWriterFilter};
 };
 
-// Made when the library is loaded; never destroyed, so that objects made
-// by static destructors of other libraries can still be created.
-const SystemMediaClasses* const kSystemMediaClasses = new SystemMediaClasses;
+// Registered when the library is loaded, removed when it is unloaded.
+const SystemMediaClasses kSystemMediaClasses;
 
 }  // namespace
 }  // namespace plat
