@@ -428,7 +428,12 @@ std::optional<CallRecord> CallOf(std::string_view line) {
   call.state = items[2].number;
   call.mode = items[3].number;
   call.multiparty = items[4].number != 0 ? 1 : 0;
-  if (TextAt(items, 5)) call.number = GSMInfoAnswersCut(Unquoted(items[5].text), CallRecord::kNumberSize);
+  if (TextAt(items, 5)) {
+    call.number = GSMInfoAnswersCut(Unquoted(items[5].text), CallRecord::kNumberSize);
+  } else if (items.size() > 6 && items[5].kind != Field::kText && NumberAt(items, 6) && IsDialText(items[5].text)) {
+    // An unquoted number, followed by its type: its digits as written.
+    call.number = GSMInfoAnswersCut(items[5].text, CallRecord::kNumberSize);
+  }
   return call;
 }
 

@@ -176,7 +176,9 @@ struct ForwardingRecord {
 // One "+CLCK:" line: the status for a single item, or for two numbers with
 // the class 1 or 7.
 [[nodiscard]] std::optional<int> FacilityStatusOf(std::string_view line);
-// One "+CLCC:" line whose first five items are numbers.
+// One "+CLCC:" line whose first five items are numbers. The number is the
+// quoted sixth item, or an unquoted one followed by its type (as some cards
+// write it), its leading zeros kept.
 [[nodiscard]] std::optional<CallRecord> CallOf(std::string_view line);
 // One "+CCWA:" line: the status when the first two items are numbers and the
 // class is 7 or the one asked for.

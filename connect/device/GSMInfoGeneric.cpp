@@ -474,10 +474,13 @@ int CGSMInfo_Generic::SetClock(const plat::SystemTime* time, int zone) {
 // --- calls ---------------------------------------------------------------------------------------------------
 
 int CGSMInfo_Generic::DialVoice(std::string_view number) {
-  if (!gsminfo::IsDialText(number)) return 0;
+  // Dial text only, and then as the phone dials it; nothing is left of a
+  // number that was no number.
+  const std::string normal = gsminfo::IsDialText(number) ? DialNumber(number) : std::string();
+  if (normal.empty()) return 0;
   ReadTimeoutScope dial(*this, kDialReadMs);
   std::vector<char> value(kGSMInfoGenericValueSize);
-  const int result = QueryValue("D" + std::string(number) + ";", value.data(), kGSMInfoGenericValueSize);
+  const int result = QueryValue("D" + normal + ";", value.data(), kGSMInfoGenericValueSize);
   if (value[0] != '\0' && (result == 1 || result == 2)) return gsminfo::DecimalOf(value.data());
   return result;
 }
@@ -497,9 +500,14 @@ int CGSMInfo_Generic::HangUp(bool escapeFirst) {
 }
 
 int CGSMInfo_Generic::ListCalls(std::vector<CallRecord>* calls, int* count) {
+  return ListCallsWith("+CLCC", "+CLCC:", calls, count);
+}
+
+int CGSMInfo_Generic::ListCallsWith(std::string_view command, std::string_view prefix, std::vector<CallRecord>* calls,
+                                    int* count) {
   if (count != nullptr) *count = 0;
   return MultiLineQuery(
-      "+CLCC", "+CLCC:",
+      command, prefix,
       [&](const std::string& text) {
         const std::optional<CallRecord> call = gsminfo::CallOf(text);
         if (!call) return;
@@ -599,6 +607,13 @@ int CGSMInfo_Generic::SetCLIR(int setting, int* error) {
 }
 
 int CGSMInfo_Generic::CallWaitLoop(CallEventCallback callback, void* user, std::uint32_t flags, bool colpSetsUp) {
+  CallLoopDialect dialect;
+  dialect.colpSetsUp = colpSetsUp;
+  return CallWaitLoop(callback, user, flags, dialect, std::string());
+}
+
+int CGSMInfo_Generic::CallWaitLoop(CallEventCallback callback, void* user, std::uint32_t flags,
+                                   const CallLoopDialect& d, const std::string& number) {
   // The poll reads are traced without their dates while the call is set up.
   CLogClient* log = LoggerOf(transport());
   if (log != nullptr) {
@@ -609,19 +624,55 @@ int CGSMInfo_Generic::CallWaitLoop(CallEventCallback callback, void* user, std::
   {
     ReadTimeoutScope poll(*this, kCallPollReadMs);
     char chunk[128];
+    const auto sendKey = [&](gsminfo::CallProgress progress) {
+      if ((flags & 1u) == 0 || GetSendKeyCommand().empty()) return;
+      if (d.keyOnConnectOnly && progress != gsminfo::CallProgress::kConnect) return;
+      if (d.keyWrapped) {
+        (void)SetTimeout(1500);
+        plat::Sleep(500);
+        (void)Execute(GetSendKeyCommand());
+        (void)SetTimeout(kCallPollReadMs);
+        return;
+      }
+      if (d.keyPauseMs != 0) plat::Sleep(d.keyPauseMs);
+      (void)Execute(GetSendKeyCommand());
+    };
     while (callback(0, nullptr, user) != 0) {
       if (ReadResponse(chunk, sizeof chunk, true, false) == 0) continue;
-      gsminfo::CallProgress progress = gsminfo::CallProgressOf(chunk, CATChannel::CheckResult(chunk));
-      if (colpSetsUp && progress == gsminfo::CallProgress::kNothing &&
-          atanswer::FindAfter(chunk, "COLP") != atanswer::kNoMatch) {
-        progress = gsminfo::CallProgress::kConnect;
+      const bool colp = atanswer::FindAfter(chunk, "COLP") != atanswer::kNoMatch;
+      const bool waiting = d.waitingEnds && atanswer::FindAfter(chunk, "CCWA") != atanswer::kNoMatch;
+      if (d.ringEnds && atanswer::FindAfter(chunk, "RING") != atanswer::kNoMatch) {
+        (void)callback(7, nullptr, user);
+        break;
       }
+      gsminfo::CallProgress progress = gsminfo::CallProgressOf(chunk, CATChannel::CheckResult(chunk));
+      if (d.colpAnswers && colp) {
+        last = 1;
+        if (callback(3, nullptr, user) == 0) break;
+        if (waiting) {
+          (void)callback(8, nullptr, user);
+          break;
+        }
+        continue;
+      }
+      if (waiting) {
+        (void)callback(8, nullptr, user);
+        break;
+      }
+      if (d.colpAnswers && progress == gsminfo::CallProgress::kOk) continue;  // not answered yet
+      if (d.colpSetsUp && progress == gsminfo::CallProgress::kNothing && colp) progress = gsminfo::CallProgress::kConnect;
       if (progress == gsminfo::CallProgress::kNothing) continue;
       last = static_cast<int>(progress);
       if (progress == gsminfo::CallProgress::kOk || progress == gsminfo::CallProgress::kConnect) {
-        if ((flags & 1u) != 0 && !GetSendKeyCommand().empty()) (void)Execute(GetSendKeyCommand());
-        if (callback(3, nullptr, user) == 0) break;
+        sendKey(progress);
+        const bool withNumber = d.numberOnSetUp && progress == gsminfo::CallProgress::kOk;
+        if (callback(3, withNumber ? number.c_str() : nullptr, user) == 0) break;
         continue;
+      }
+      if (progress == gsminfo::CallProgress::kNoCarrier && d.noCarrierIsError) {
+        last = 2;
+        (void)callback(2, nullptr, user);
+        break;
       }
       if (progress == gsminfo::CallProgress::kError) (void)callback(2, nullptr, user);
       if (progress == gsminfo::CallProgress::kBusy) (void)callback(5, nullptr, user);
@@ -634,19 +685,36 @@ int CGSMInfo_Generic::CallWaitLoop(CallEventCallback callback, void* user, std::
     log->SetDateFlag(true);
     log->SetTickFlag(true);
   }
-  (void)HangUp(true);
+  if (d.hangUp.empty()) {
+    (void)HangUp(true);
+  } else if (d.hangUpExecuted) {
+    (void)Execute(d.hangUp, d.hangUpFramed);
+  } else {
+    (void)Send(d.hangUp, d.hangUpFramed);
+  }
   (void)callback(4, nullptr, user);
   return last;
 }
 
-int CGSMInfo_Generic::DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) {
-  if (callback == nullptr || callback(0, nullptr, user) == 0) return 0;
+std::string CGSMInfo_Generic::DialNumber(std::string_view number) {
   std::string normal(number.substr(0, 31));
   NormaliseDialString(normal);
+  return normal;
+}
+
+int CGSMInfo_Generic::DialAndWaitWith(CallEventCallback callback, void* user, std::string_view number,
+                                      std::uint32_t flags, const CallLoopDialect& dialect, bool colpFirst) {
+  if (callback == nullptr || callback(0, nullptr, user) == 0) return 0;
+  const std::string normal = DialNumber(number);
   if (normal.empty()) return 0;
+  if (colpFirst && Execute("+COLP=1") != 1) return 0;
   if (callback(1, normal.c_str(), user) == 0) return 0;
-  if (Send("D" + normal + ";", true) == 0) return 0;
-  return CallWaitLoop(callback, user, flags, false);
+  if (Send("D" + normal + dialect.dialSuffix, true) == 0) return 0;
+  return CallWaitLoop(callback, user, flags, dialect, normal);
+}
+
+int CGSMInfo_Generic::DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(callback, user, number, flags, CallLoopDialect{}, false);
 }
 
 int CGSMInfo_Generic::WaitConnected(CallEventCallback callback, void* user, std::uint32_t flags) {

@@ -221,8 +221,41 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   int ReadWholeAnswer(std::string& answer);
   // The single-line setters with an error number.
   int ErrorNumberSetter(std::string_view command, std::uint32_t timeoutMs, int* error);
+
+ public:
+  // How a family's supervised dial or answer differs from the generic one.
+  struct CallLoopDialect {
+    bool colpSetsUp = false;        // a "COLP" line counts as set-up (the generic answer)
+    bool colpAnswers = false;       // a "COLP" line answers the call (result 1, event 3); a plain OK gives no event
+    bool keyOnConnectOnly = false;  // the key command only for "CONNECT"
+    bool keyWrapped = false;        // the key command with 1500 ms to answer, 500 ms after the set-up
+    std::uint32_t keyPauseMs = 0;   // a pause before the key command
+    bool noCarrierIsError = false;  // "NO CARRIER" reported as 2 (event 2)
+    bool numberOnSetUp = false;     // event 3 of an OK line carries the dialled number
+    bool ringEnds = false;          // "RING" gives event 7 and ends the supervision
+    bool waitingEnds = false;       // "CCWA" gives event 8 and ends it
+    std::string dialSuffix = ";";   // after the number of "D"
+    // The closing hang-up: the text and whether it is executed (else only
+    // written) and framed; the generic one is HangUp(true).
+    std::string hangUp;
+    bool hangUpExecuted = true;
+    bool hangUpFramed = true;
+  };
+  // The number of a dial as it is sent: cut to 31 characters, normalised;
+  // empty when nothing dialable is left.
+  std::string DialNumber(std::string_view number);
+
+ protected:
   // The wait loop of DialAndWait and WaitConnected.
   int CallWaitLoop(CallEventCallback callback, void* user, std::uint32_t flags, bool colpSetsUp);
+  int CallWaitLoop(CallEventCallback callback, void* user, std::uint32_t flags, const CallLoopDialect& dialect,
+                   const std::string& number);
+  // The supervised dial in a family's dialect: "+COLP=1" first when
+  // `colpFirst` (nothing more happens when it is refused).
+  int DialAndWaitWith(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags,
+                      const CallLoopDialect& dialect, bool colpFirst);
+  // ListCalls with a family's own command and answer prefix.
+  int ListCallsWith(std::string_view command, std::string_view prefix, std::vector<CallRecord>* calls, int* count);
   // ListOperators with the family's reading of the answer: the read
   // time-out of 60 s and one resend, "+COPS=?" sent once, the answer read
   // whole (in at most maxReads reads, 0: the bound of a whole answer) and

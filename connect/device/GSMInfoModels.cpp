@@ -1159,4 +1159,222 @@ int GSMInfo_WavecomCDMA::SetVolume(int percent) {
   return CheckResult(answer.data());
 }
 
+// --- call operations ----------------------------------------------------------------------------
+
+namespace {
+
+using CallDialect = CGSMInfo_Generic::CallLoopDialect;
+
+// The closing hang-up of a family: the text, executed or only written,
+// framed by the channel or sent as it stands.
+CallDialect ClosingHangUp(std::string text, bool executed, bool framed) {
+  CallDialect d;
+  d.hangUp = std::move(text);
+  d.hangUpExecuted = executed;
+  d.hangUpFramed = framed;
+  return d;
+}
+// The MARVO phones' dial: the key command given time, "H0" to close.
+CallDialect MarvoDial() {
+  CallDialect d = ClosingHangUp("H0", true, true);
+  d.keyWrapped = true;
+  return d;
+}
+// The Novatel and Zentax cards report the answered call by its +COLP line.
+CallDialect ConnectedLineDial(bool zentax) {
+  CallDialect d = ClosingHangUp("ATH\r", true, false);
+  d.colpAnswers = true;
+  d.keyOnConnectOnly = true;
+  d.ringEnds = zentax;
+  d.waitingEnds = zentax;
+  return d;
+}
+CallDialect ConnectedLineAnswer() {
+  CallDialect d = ClosingHangUp("ATH\r", true, false);
+  d.colpSetsUp = true;
+  return d;
+}
+CallDialect WrittenHangUpAnswer() {
+  CallDialect d = ClosingHangUp("ATH\r", false, false);
+  d.colpSetsUp = true;
+  return d;
+}
+
+// A number from outside, refused when it holds anything but dial text,
+// else normalised; empty when nothing dialable is left.
+bool IsDialableText(std::string_view number) { return gsminfo::IsDialText(number); }
+
+}  // namespace
+
+int GSMInfo_ERICSSONT39::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(cb, user, number, flags, ClosingHangUp("+++ATH\r", false, false), false);
+}
+int GSMInfo_ERICSSONP800::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(cb, user, number, flags, ClosingHangUp("+++ATH\r", false, false), false);
+}
+int GSMInfo_ERICSSONT300::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(cb, user, number, flags, ClosingHangUp("+++ATH\r", false, false), false);
+}
+int GSMInfo_ERICSSONT610::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(cb, user, number, flags, ClosingHangUp("+++ATH\r", false, false), false);
+}
+
+int GSMInfo_MARVO_M01::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(cb, user, number, flags, MarvoDial(), false);
+}
+int GSMInfo_MARVO_M04::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(cb, user, number, flags, MarvoDial(), false);
+}
+int GSMInfo_MARVO_M02::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  CallDialect d = ClosingHangUp("H0", true, true);
+  d.keyPauseMs = 500;
+  d.noCarrierIsError = true;
+  return DialAndWaitWith(cb, user, number, flags, d, false);
+}
+int GSMInfo_MARVO_M03::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  CallDialect d = MarvoDial();
+  d.hangUp = "H";
+  d.numberOnSetUp = true;
+  return DialAndWaitWith(cb, user, number, flags, d, false);
+}
+int GSMInfo_MARVO_M03::HangUp(bool) {
+  ReadTimeoutScope slow(*this, 5000);
+  return Execute("H");
+}
+// The number the phone answers the dial with, else its result.
+int GSMInfo_MARVO_M03::DialVoice(std::string_view number) {
+  const std::string normal = IsDialableText(number) ? DialNumber(number) : std::string();
+  if (normal.empty()) return 0;
+  ReadTimeoutScope dial(*this, kDialReadMs);
+  if (Send("D" + normal + ";", true) == 0) return 0;
+  std::vector<char> answer(kModelValueSize);
+  if (ReadResponse(answer.data(), kModelValueSize, true, true) == 0) return 0;
+  const int result = CheckResult(answer.data());
+  const std::string value = atanswer::StripAnswer(std::string_view(answer.data()));
+  if (!value.empty() && value.front() >= '0' && value.front() <= '9') return gsminfo::DecimalOf(value);
+  return result;
+}
+
+// The Motorola phones dial a voice call without ';'.
+int GSMInfo_MotorolaL::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  CallDialect d = ClosingHangUp("\rATH\r", true, false);
+  d.dialSuffix.clear();
+  return DialAndWaitWith(cb, user, number, flags, d, false);
+}
+int GSMInfo_MOTOROLAV300::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  CallDialect d = ClosingHangUp("\rATH\r", true, false);
+  d.dialSuffix.clear();
+  return DialAndWaitWith(cb, user, number, flags, d, false);
+}
+
+#define NUV_WRITTEN_HANGUP_CALLS(Part)                                                                           \
+  int Part::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {        \
+    return DialAndWaitWith(cb, user, number, flags, ClosingHangUp("ATH\r", false, false), false);                \
+  }                                                                                                              \
+  int Part::WaitConnected(CallEventCallback cb, void* user, std::uint32_t flags) {                               \
+    if (cb == nullptr || Send("A\r", true) == 0) return 0;                                                       \
+    return CallWaitLoop(cb, user, flags, WrittenHangUpAnswer(), std::string());                                  \
+  }                                                                                                              \
+  int Part::HangUp(bool) { return Send("ATH\r", false); }
+NUV_WRITTEN_HANGUP_CALLS(CGSMInfo_Capitel_PCMCIA)
+NUV_WRITTEN_HANGUP_CALLS(CGSMInfo_MORLA_M01)
+NUV_WRITTEN_HANGUP_CALLS(CGSMInfo_MORLA_M02)
+#undef NUV_WRITTEN_HANGUP_CALLS
+
+int GSMInfo_WaveCom::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(cb, user, number, flags, ClosingHangUp("H", false, true), false);
+}
+int GSMInfo_WavecomX50::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(cb, user, number, flags, ClosingHangUp("H", false, true), false);
+}
+
+int GSMInfo_Novatel::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(cb, user, number, flags, ConnectedLineDial(false), true);
+}
+// The answer is executed: a refusal is reported at once.
+int GSMInfo_Novatel::WaitConnected(CallEventCallback cb, void* user, std::uint32_t flags) {
+  if (cb == nullptr) return 0;
+  const int result = Execute("A\r");
+  if (result != 1) {
+    (void)cb(2, nullptr, user);
+    return result;
+  }
+  return CallWaitLoop(cb, user, flags, ConnectedLineAnswer(), std::string());
+}
+
+int GSMInfo_ZENTAX_M01::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t flags) {
+  return DialAndWaitWith(cb, user, number, flags, ConnectedLineDial(true), true);
+}
+int GSMInfo_ZENTAX_M01::WaitConnected(CallEventCallback cb, void* user, std::uint32_t flags) {
+  if (cb == nullptr || cb(3, nullptr, user) == 0) return 0;
+  const int result = Execute("A\r");
+  if (result != 1) {
+    (void)cb(2, nullptr, user);
+    return result;
+  }
+  return CallWaitLoop(cb, user, flags, ConnectedLineAnswer(), std::string());
+}
+int GSMInfo_ZENTAX_M01::HangUp(bool) { return Execute("ATH\r", false); }
+// The card lists its calls with its own command.
+int GSMInfo_ZENTAX_M01::ListCalls(std::vector<CallRecord>* calls, int* count) {
+  return ListCallsWith("_OLCC", "_OLCC:", calls, count);
+}
+
+int GSMInfo_WavecomCDMA::HangUp(bool) { return Execute("H"); }
+
+// The card is reset and its caller identity switched on before a dial.
+int CGSMInfo_NOKIA12EDGE::DialVoice(std::string_view number) {
+  if (!IsDialableText(number) || DialNumber(number).empty()) return 0;
+  (void)Execute("Z");
+  (void)Execute("E0");
+  (void)InitCallSupport();
+  return CGSMInfo_Generic::DialVoice(DialNumber(number));
+}
+int CGSMInfo_NOKIA12EDGE::InitCallSupport() { return OkOnly(Execute("+CLIP=1")); }
+
+namespace {
+// The Kaldrun modules' audio path is set before a dial; the number is
+// dialled as the generic part does, without its longer time-out.
+int KaldrunDialVoice(CGSMInfo_Generic& gsm, std::string_view number) {
+  const std::string normal = IsDialableText(number) ? gsm.DialNumber(number) : std::string();
+  if (normal.empty()) return 0;
+  (void)gsm.Execute("AT^SM20=0\r", false);
+  std::vector<char> value(kModelValueSize);
+  const int result = gsm.QueryValue("D" + normal + ";", value.data(), kModelValueSize);
+  if (value[0] != '\0' && (result == 1 || result == 2)) return gsminfo::DecimalOf(value.data());
+  return result;
+}
+}  // namespace
+int GSMInfo_KALDRUN_M02::DialVoice(std::string_view number) { return KaldrunDialVoice(*this, number); }
+int GSMInfo_KALDRUN_M03::DialVoice(std::string_view number) { return KaldrunDialVoice(*this, number); }
+int GSMInfo_KALDRUN_M03::InitCallSupport() { return OkOnly(Execute("+CLCC")); }
+
+// Releasing the held calls ("0") hangs up when the module refuses it; the
+// device's error number is kept without changing the result.
+int GSMInfo_KALDRUN_M03::HoldCall(std::string_view mode, int* error) {
+  if (error != nullptr) *error = -1;
+  const bool digits = !mode.empty() && mode.size() <= 3 &&
+                      std::all_of(mode.begin(), mode.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) return 0;
+  ReadTimeoutScope slow(*this, kAnswerReadMs);
+  ResendScope resends(*this, 3);
+  std::vector<char> value(kModelValueSize);
+  int result = QueryValue("+CHLD=" + std::string(mode), value.data(), kModelValueSize);
+  if (value[0] != '\0' && error != nullptr) *error = result >> 16;
+  if (result != 1 && mode == "0") result = Execute("H");
+  return result;
+}
+
+// The no-reply time is the sixth parameter.
+int GSMInfo_KALDRUN_M03::SetForwarding(ForwardingRecord record, int* error) {
+  if (record.reason != 2) return CGSMInfo_Generic::SetForwarding(record, error);
+  if (!gsminfo::IsDialText(record.number) || record.number.size() >= ForwardingRecord::kNumberSize) {
+    if (error != nullptr) *error = -1;
+    return 0;
+  }
+  return ErrorNumberSetter(plat::Format("+CCFC=%d,%d,\"%s\",%d,%d,%d", record.reason, 3, record.number.c_str(),
+                                        record.type, record.classes, record.time),
+                           kMultiLineReadMs, error);
+}
+
 }  // namespace nuvgprs

@@ -73,6 +73,7 @@ inline constexpr int kStartupReadings = 40;
 
 class GSMInfo_MARVO_M01 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_MARVO_M01(IPortChannel* transport);
   int GsmFlagG() override { return 1; }
   std::string_view GetSendKeyCommand() override { return "+CKPD=\"S\""; }
@@ -93,6 +94,7 @@ class GSMInfo_MARVO_M01 : public virtual CGSMInfo_Generic {
 
 class GSMInfo_MARVO_M02 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_MARVO_M02(IPortChannel* transport);
   std::uint32_t GetDefaultSpeed() override { return 0; }
   int GsmFlagG() override { return 1; }
@@ -107,6 +109,9 @@ class GSMInfo_MARVO_M02 : public virtual CGSMInfo_Generic {
 
 class GSMInfo_MARVO_M03 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
+  int HangUp(bool escapeFirst) override;
+  int DialVoice(std::string_view number) override;
   explicit GSMInfo_MARVO_M03(IPortChannel* transport);
   int GsmFlagD() override { return 1; }
   int GsmFlagG() override { return 1; }
@@ -124,6 +129,7 @@ class GSMInfo_MARVO_M03 : public virtual CGSMInfo_Generic {
 
 class GSMInfo_MARVO_M04 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_MARVO_M04(IPortChannel* transport);
   std::uint32_t GetDefaultSpeed() override { return 0; }
   int GsmFlagG() override { return 1; }
@@ -173,6 +179,7 @@ class GSMInfo_KALDRUN_M01 : public virtual CGSMInfo_Generic {
 
 class GSMInfo_KALDRUN_M02 : public virtual CGSMInfo_Generic {
  public:
+  int DialVoice(std::string_view number) override;
   explicit GSMInfo_KALDRUN_M02(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   int SetSpeed(std::uint32_t* speed, bool phoneFollowsPort) override;
@@ -191,6 +198,10 @@ class GSMInfo_KALDRUN_M02 : public virtual CGSMInfo_Generic {
 
 class GSMInfo_KALDRUN_M03 : public virtual CGSMInfo_Generic {
  public:
+  int DialVoice(std::string_view number) override;
+  int InitCallSupport() override;
+  int HoldCall(std::string_view mode, int* error) override;
+  int SetForwarding(ForwardingRecord record, int* error) override;
   explicit GSMInfo_KALDRUN_M03(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   int GsmFlagD() override { return 1; }
@@ -237,6 +248,10 @@ class CGSMInfo_ZentaxMeldrixCombo : public virtual CGSMInfo_Generic {
 
 class GSMInfo_ZENTAX_M01 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
+  int WaitConnected(CallEventCallback callback, void* user, std::uint32_t flags) override;
+  int HangUp(bool escapeFirst) override;
+  int ListCalls(std::vector<CallRecord>* calls, int* count) override;
   explicit GSMInfo_ZENTAX_M01(IPortChannel* transport);
   int NeedsRadioOn() override { return 1; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
@@ -265,6 +280,9 @@ class GSMInfo_ZENTAX_M02 : public virtual CGSMInfo_Generic {
 
 class CGSMInfo_MORLA_M01 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
+  int WaitConnected(CallEventCallback callback, void* user, std::uint32_t flags) override;
+  int HangUp(bool escapeFirst) override;
   explicit CGSMInfo_MORLA_M01(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   std::uint32_t GetMaxSpeed() override { return 19200; }
@@ -274,6 +292,9 @@ class CGSMInfo_MORLA_M01 : public virtual CGSMInfo_Generic {
 
 class CGSMInfo_MORLA_M02 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
+  int WaitConnected(CallEventCallback callback, void* user, std::uint32_t flags) override;
+  int HangUp(bool escapeFirst) override;
   explicit CGSMInfo_MORLA_M02(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   std::uint32_t GetDefaultSpeed() override { return 0; }
@@ -283,6 +304,9 @@ class CGSMInfo_MORLA_M02 : public virtual CGSMInfo_Generic {
 
 class CGSMInfo_Capitel_PCMCIA : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
+  int WaitConnected(CallEventCallback callback, void* user, std::uint32_t flags) override;
+  int HangUp(bool escapeFirst) override;
   explicit CGSMInfo_Capitel_PCMCIA(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   int NeedsRadioOn() override { return 1; }
@@ -302,6 +326,8 @@ class CGSMInfo_Capitel_PCMCIA : public virtual CGSMInfo_Generic {
 
 class CGSMInfo_NOKIA12EDGE : public virtual CGSMInfo_Generic {
  public:
+  int DialVoice(std::string_view number) override;
+  int InitCallSupport() override;
   explicit CGSMInfo_NOKIA12EDGE(IPortChannel* transport);
   int GsmFlagA() override { return 1; }
   int UsesTapiLine() override { return 1; }
@@ -369,6 +395,7 @@ class GSMInfo_ERICSSONGC8x : public virtual CGSMInfo_Generic {
 
 class GSMInfo_ERICSSONP800 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_ERICSSONP800(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   std::uint32_t GetMaxSpeed() override { return 0; }
@@ -380,6 +407,7 @@ class GSMInfo_ERICSSONP800 : public virtual CGSMInfo_Generic {
 
 class GSMInfo_ERICSSONT300 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_ERICSSONT300(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   int SetFlowControl(int) override { return 1; }
@@ -389,6 +417,7 @@ class GSMInfo_ERICSSONT300 : public virtual CGSMInfo_Generic {
 
 class GSMInfo_ERICSSONT39 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_ERICSSONT39(IPortChannel* transport);
   int SetFlowControl(int) override { return 1; }
   std::uint32_t GetDefaultSpeed() override { return 0; }
@@ -398,6 +427,7 @@ class GSMInfo_ERICSSONT39 : public virtual CGSMInfo_Generic {
 
 class GSMInfo_ERICSSONT610 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_ERICSSONT610(IPortChannel* transport);
   int GsmFlagK() override { return 3000; }
   int CheckSimReady() override;
@@ -452,6 +482,7 @@ class GSMInfo_LPGPRS160C : public virtual CGSMInfo_Generic {
 
 class GSMInfo_MotorolaL : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_MotorolaL(IPortChannel* transport);
   int IsSpeedSupported(std::uint32_t speed) override { return speed == 57600 ? 1 : 0; }
   int HasRingIndicator() override { return 0; }
@@ -464,6 +495,7 @@ class GSMInfo_MotorolaL : public virtual CGSMInfo_Generic {
 
 class GSMInfo_MOTOROLAV300 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_MOTOROLAV300(IPortChannel* transport);
   int IsSpeedSupported(std::uint32_t speed) override { return speed == 57600 ? 1 : 0; }
   int HasRingIndicator() override { return 0; }
@@ -506,6 +538,8 @@ class GSMInfo_NOKIA8310 : public virtual CGSMInfo_Generic {
 
 class GSMInfo_Novatel : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
+  int WaitConnected(CallEventCallback callback, void* user, std::uint32_t flags) override;
   explicit GSMInfo_Novatel(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 1; }
   std::uint32_t GetMaxSpeed() override { return 57600; }
@@ -592,6 +626,7 @@ class GSMInfo_Voxson : public virtual CGSMInfo_Generic {
 
 class GSMInfo_WaveCom : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_WaveCom(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   std::uint32_t GetDefaultSpeed() override { return 115200; }
@@ -607,6 +642,7 @@ class GSMInfo_WaveCom : public virtual CGSMInfo_Generic {
 
 class GSMInfo_WavecomCDMA : public virtual CGSMInfo_Generic {
  public:
+  int HangUp(bool escapeFirst) override;
   explicit GSMInfo_WavecomCDMA(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   int GsmFlagA() override { return 1; }
@@ -641,6 +677,7 @@ class GSMInfo_WavecomCDMA : public virtual CGSMInfo_Generic {
 
 class GSMInfo_WavecomX50 : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   explicit GSMInfo_WavecomX50(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }
   int GsmFlagA() override { return 1; }

@@ -282,6 +282,11 @@ TEST(GsmInfoAnswers, ClockCommandsAndZones) {
 TEST(GsmInfoAnswers, CallSettingLines) {
   EXPECT_EQ(CallOf(" 1,0,0,0,0,\"+4917012345\",145"), (CallRecord{0, 0, 0, "+4917012345", 1, 0}));
   EXPECT_EQ(CallOf("2,1,4,0,1"), (CallRecord{1, 4, 0, "", 2, 1}));
+  // Unquoted numbers as some cards list them: taken with their type behind.
+  EXPECT_EQ(CallOf("1,0,0,0,0,0301234567,129"), (CallRecord{0, 0, 0, "0301234567", 1, 0}));
+  EXPECT_EQ(CallOf("1,0,0,0,0,+4930123,145"), (CallRecord{0, 0, 0, "+4930123", 1, 0}));
+  EXPECT_EQ(CallOf("1,0,0,0,0,,129"), (CallRecord{0, 0, 0, "", 1, 0}));    // no number: the type is none
+  EXPECT_EQ(CallOf("1,0,0,0,0,0301234567"), (CallRecord{0, 0, 0, "", 1, 0}));  // no type: not told from one
   EXPECT_EQ(CallOf("1,0,x,0,0"), std::nullopt);
   EXPECT_EQ(CallOf("1,0,0"), std::nullopt);
   EXPECT_EQ(FacilityStatusOf(" 1"), 1);
