@@ -20,6 +20,7 @@ struct BitmapSpec {
   int width;
   int height;
   const char* mode = "1";
+  bool inverse = false;  // white where the pattern is black
 };
 
 // Runs /usr/bin/python3 with these arguments; its standard output, and
@@ -54,7 +55,8 @@ inline std::string RunEmsPython(const std::vector<std::string>& args, bool* ok =
 inline bool WritePilBitmaps(const std::vector<BitmapSpec>& specs) {
   std::vector<std::string> args = {EMS_BITMAP_SCRIPT};
   for (const BitmapSpec& s : specs) {
-    args.push_back(s.path.string() + ":" + std::to_string(s.width) + "x" + std::to_string(s.height) + ":" + s.mode);
+    args.push_back(s.path.string() + ":" + std::to_string(s.width) + "x" + std::to_string(s.height) + ":" + s.mode +
+                   (s.inverse ? ":inverse" : ""));
   }
   bool ok = false;
   (void)RunEmsPython(args, &ok);

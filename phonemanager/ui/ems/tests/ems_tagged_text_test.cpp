@@ -115,11 +115,11 @@ TEST_F(EmsTaggedTextTest, LongNamesAreCutInsideTheTag) {
 
 // The rows of tests/ems_bitmaps.py's pattern as the gammu script prints
 // them ('.' white where (x + 2 y) % 3 == 0).
-std::string PilPatternRows(int width, int height) {
+std::string PilPatternRows(int width, int height, bool inverse = false) {
   std::string rows;
   for (int y = 0; y < height; ++y) {
     if (y > 0) rows += '/';
-    for (int x = 0; x < width; ++x) rows += (x + 2 * y) % 3 == 0 ? '.' : '#';
+    for (int x = 0; x < width; ++x) rows += ((x + 2 * y) % 3 == 0) != inverse ? '.' : '#';
   }
   return rows;
 }
@@ -148,7 +148,7 @@ TEST_F(EmsTaggedTextTest, OurMessageReadsTheSameInGammuAndInOurCodec) {
   std::filesystem::create_directories(dir / "image");
   ASSERT_TRUE(emstest::WritePilBitmaps({{dir / "image" / "logo.bmp", 16, 16},
                                         {images / "f1.bmp", 8, 8},
-                                        {images / "f2.bmp", 8, 8}}));
+                                        {images / "f2.bmp", 8, 8, "1", true}}));
   emstest::WriteMediaText(dir / "animation" / "blink.anim", emstest::AnimText("", {"f1.bmp", "f2.bmp", "f1.bmp", "f2.bmp"}));
   emstest::WriteMediaText(dir / "sons" / "beep.imy",
                           "BEGIN:IMELODY\r\nVERSION:1.2\r\nFORMAT:CLASS1.0\r\nMELODY:c2e2g2\r\nEND:IMELODY\r\n");
@@ -173,7 +173,7 @@ TEST_F(EmsTaggedTextTest, OurMessageReadsTheSameInGammuAndInOurCodec) {
       {"own picture, animation and melody",
        "a<I>logo<!I>b<A>blink<!A>c<S>beep<!S>",
        "Text:a\nBitmap:1:16x16:" + PilPatternRows(16, 16) + "\nText:b\nBitmap:4:8x8:" + PilPatternRows(8, 8) + "|" +
-           PilPatternRows(8, 8) + "|" + PilPatternRows(8, 8) + "|" + PilPatternRows(8, 8) +
+           PilPatternRows(8, 8, true) + "|" + PilPatternRows(8, 8) + "|" + PilPatternRows(8, 8, true) +
            "\nText:c\nMelody:BEGIN:IMELODY|VERSION:1.2|FORMAT:CLASS1.0|MELODY:c2e2g2|END:IMELODY|\n",
        "a<Unknown EMS>b<Unknown EMS>c<Unknown EMS>"},
   };
