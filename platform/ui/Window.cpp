@@ -16,10 +16,12 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <map>
 #include <mutex>
 
 #include "platform/core/Errors.h"
 #include "platform/messages/Messages.h"
+#include "platform/messages/WindowGeometry.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/QtConvert.h"
@@ -41,6 +43,65 @@ void RegisterUiClass() {
   static std::once_flag once;
   std::call_once(once, [] { (void)RegisterClass(WindowClass{kWindowClass, UiWindowProc, false}); });
 }
+
+// The handles of this layer's windows, so that code without windows can ask
+// a window's client size and style (platform/messages/WindowGeometry.h).
+// Only the UI thread asks, as only it may touch the widgets.
+struct UiHandleTable {
+  std::mutex mutex;
+  std::map<std::uint64_t, Window*> windows;
+  std::map<std::uint64_t, std::uint32_t> styles;
+};
+
+UiHandleTable& UiHandles() {
+  static UiHandleTable* table = new UiHandleTable;  // lives until the process ends
+  return *table;
+}
+
+void RememberUiHandle(WindowHandle hwnd, Window* window) {
+  UiHandleTable& t = UiHandles();
+  std::lock_guard lock(t.mutex);
+  t.windows[hwnd.value] = window;
+}
+
+void ForgetUiHandle(WindowHandle hwnd) {
+  UiHandleTable& t = UiHandles();
+  std::lock_guard lock(t.mutex);
+  t.windows.erase(hwnd.value);
+  t.styles.erase(hwnd.value);
+}
+
+WindowGeometryProvider UiGeometryProvider() {
+  WindowGeometryProvider p;
+  p.clientRect = [](WindowHandle hwnd, ClientRect& rect) {
+    UiHandleTable& t = UiHandles();
+    std::lock_guard lock(t.mutex);
+    const auto it = t.windows.find(hwnd.value);
+    if (it == t.windows.end() || !it->second->IsWindow()) return false;
+    const Rect client = it->second->GetClientRect();
+    rect = ClientRect{client.left, client.top, client.right, client.bottom};
+    return true;
+  };
+  p.getStyle = [](WindowHandle hwnd, std::uint32_t& style) {
+    UiHandleTable& t = UiHandles();
+    std::lock_guard lock(t.mutex);
+    if (t.windows.count(hwnd.value) == 0) return false;
+    const auto it = t.styles.find(hwnd.value);
+    style = it == t.styles.end() ? 0 : it->second;
+    return true;
+  };
+  p.setStyle = [](WindowHandle hwnd, std::uint32_t style) {
+    UiHandleTable& t = UiHandles();
+    std::lock_guard lock(t.mutex);
+    if (t.windows.count(hwnd.value) == 0) return false;
+    t.styles[hwnd.value] = style;
+    return true;
+  };
+  return p;
+}
+
+// Installed when the windowed layer is loaded.
+const bool kUiGeometryInstalled = (SetWindowGeometryProvider(UiGeometryProvider()), true);
 
 int ControlIdOf(const QWidget* widget) {
   bool ok = false;
@@ -74,6 +135,7 @@ void CmdUI::SetText(std::string_view) {}
 
 Window::~Window() {
   if (hwnd_) {
+    ForgetUiHandle(hwnd_);
     SetWindowUserData(hwnd_, 0);
     plat::DestroyWindow(hwnd_);
   }
@@ -103,6 +165,7 @@ bool Window::DestroyWindow() {
   if (!widget_) return false;
   items_.clear();
   if (hwnd_) {
+    ForgetUiHandle(hwnd_);
     SetWindowUserData(hwnd_, 0);
     plat::DestroyWindow(hwnd_);
     hwnd_ = WindowHandle{};
@@ -231,7 +294,10 @@ WindowHandle Window::GetSafeHwnd() {
   if (hwnd_ || !widget_) return hwnd_;
   RegisterUiClass();
   hwnd_ = plat::CreateWindow(kWindowClass, ToUtf8(widget_->windowTitle()));
-  if (hwnd_) SetWindowUserData(hwnd_, reinterpret_cast<LParam>(this));
+  if (hwnd_) {
+    SetWindowUserData(hwnd_, reinterpret_cast<LParam>(this));
+    RememberUiHandle(hwnd_, this);
+  }
   return hwnd_;
 }
 
@@ -243,6 +309,7 @@ bool Window::CreateHandleOfClass(std::string_view className) {
   hwnd_ = plat::CreateWindow(className, ToUtf8(widget_->windowTitle()));
   if (!hwnd_) return false;
   SetWindowUserData(hwnd_, reinterpret_cast<LParam>(this));
+  RememberUiHandle(hwnd_, this);
   return true;
 }
 
