@@ -1377,4 +1377,348 @@ int GSMInfo_KALDRUN_M03::SetForwarding(ForwardingRecord record, int* error) {
                            kMultiLineReadMs, error);
 }
 
+// --- the CDMA module's calls, the M03's answer, the Nokia card's list ---------------------------
+
+namespace {
+
+constexpr std::size_t kCallListLimit = 64 * 1024;
+
+// What the module sends until a read brings nothing (at most 260 characters
+// per read, bounded in all).
+std::string CollectQuietly(CATChannel& channel, std::size_t limit) {
+  std::string text;
+  char chunk[kModelChunkSize];
+  for (int read = 0; read < 256 && text.size() < limit; ++read) {
+    if (channel.ReadResponse(chunk, sizeof chunk, false, false) == 0) break;
+    text += chunk;
+  }
+  return text;
+}
+
+// The first items of the text after `prefix` at `at`.
+std::vector<std::string> ItemsAfter(std::string_view text, std::size_t at) {
+  const std::size_t end = text.find_first_of("\r\n", at);
+  return modelanswers::ValueItems(text.substr(at, end == std::string_view::npos ? end : end - at));
+}
+
+// The number of a "+CLIP:" line: its first item when that is quoted text.
+std::optional<std::string> ClipNumberAt(std::string_view text, std::size_t at) {
+  const std::vector<std::string> items = ItemsAfter(text, at);
+  if (items.empty() || items[0].size() < 2 || items[0].front() != '"' || items[0].back() != '"') return std::nullopt;
+  return items[0].substr(1, std::min<std::size_t>(items[0].size() - 2, CallRecord::kNumberSize - 1));
+}
+
+// The call state the CDMA module lists: the first of three numbers after
+// "+CLCC:"; without the line 0 for an ended call, else 4 (none read).
+constexpr int kNoCdmaState = 4;
+int CdmaCallState(CATChannel& channel) {
+  if (channel.Send("+CLCC", true) == 0) return kNoCdmaState;
+  const std::string answer = CollectQuietly(channel, kModelChunkSize - 1);
+  const std::size_t at = atanswer::FindAfter(answer, "+CLCC:");
+  if (at == atanswer::kNoMatch) {
+    for (std::string_view end : {"NO CARRIER", "WEND", "ERROR"}) {
+      if (HoldsText(answer, end)) return 0;
+    }
+    return kNoCdmaState;
+  }
+  const std::vector<std::string> items = ItemsAfter(answer, at);
+  const std::optional<int> state = modelanswers::NumberItem(items, 0);
+  if (!state || !modelanswers::NumberItem(items, 1) || !modelanswers::NumberItem(items, 2)) return kNoCdmaState;
+  return *state;
+}
+
+// One look at the module's call list while it says nothing: false when the
+// call ended or the caller stops. While dialling, state 2 repeats event 1
+// with the number; an ended dial is 4.
+bool PollCdmaCall(CATChannel& channel, CallEventCallback cb, void* user, const std::string* dialling, int& last) {
+  const int state = CdmaCallState(channel);
+  if (state == 0) {
+    if (dialling != nullptr) last = 4;
+    return false;
+  }
+  if (state == 2 && dialling != nullptr && cb(1, dialling->c_str(), user) == 0) return false;
+  if (state == 1) {
+    last = 3;
+    if (cb(3, nullptr, user) == 0) return false;
+  }
+  plat::Sleep(CGSMInfo_Generic::kCallPollReadMs);
+  return true;
+}
+
+// The trace of the poll reads without their dates while a call is set up.
+class CallTraceScope {
+ public:
+  explicit CallTraceScope(IPortChannel* transport) : log_(transport != nullptr ? transport->GetLogger() : nullptr) {
+    if (log_ != nullptr) {
+      log_->SetDateFlag(false);
+      log_->SetTickFlag(true);
+    }
+  }
+  ~CallTraceScope() {
+    if (log_ != nullptr) {
+      log_->SetDateFlag(true);
+      log_->SetTickFlag(true);
+    }
+  }
+  CallTraceScope(const CallTraceScope&) = delete;
+  CallTraceScope& operator=(const CallTraceScope&) = delete;
+
+ private:
+  CLogClient* log_;
+};
+
+}  // namespace
+
+// The module reports its call as "+WORG:", "+WCNT" and "+WEND:" lines and
+// in its call list; when it says nothing the list is asked.
+int GSMInfo_WavecomCDMA::DialAndWait(CallEventCallback cb, void* user, std::string_view number, std::uint32_t) {
+  {
+    char stale[128];
+    for (int read = 0; read < 64 && ReadResponse(stale, sizeof stale, true, false) != 0; ++read) {
+    }
+  }
+  if (cb == nullptr || cb(0, nullptr, user) == 0) return 0;
+  const std::string normal = DialNumber(number);
+  if (normal.empty() || cb(1, normal.c_str(), user) == 0) return 0;
+  if (Send("D" + normal + ";", true) == 0) return 0;
+  plat::Sleep(4000);
+  int last = 0;
+  {
+    CallTraceScope trace(transport());
+    ReadTimeoutScope poll(*this, kCallPollReadMs);
+    char chunk[128];
+    while (cb(0, nullptr, user) != 0) {
+      if (ReadResponse(chunk, sizeof chunk, true, false) == 0) {
+        if (!PollCdmaCall(*this, cb, user, &normal, last)) break;
+        continue;
+      }
+      const int result = CheckResult(chunk);
+      if (result == 1) {
+        if (cb(1, normal.c_str(), user) == 0) break;
+      } else if ((result & 0xFFFF) == 2) {
+        last = 2;
+        (void)cb(2, nullptr, user);
+        break;
+      } else if (HoldsText(chunk, "BUSY")) {
+        last = 5;
+        (void)cb(5, nullptr, user);
+        break;
+      } else if (HoldsText(chunk, "CONNECT") || HoldsText(chunk, "WCNT")) {
+        last = 3;
+        if (cb(3, nullptr, user) == 0) break;
+      } else if (HoldsText(chunk, "WORG:")) {
+        if (cb(1, normal.c_str(), user) == 0) break;
+      }
+    }
+    (void)cb(6, nullptr, user);
+  }
+  (void)Execute("H");
+  (void)cb(4, nullptr, user);
+  return last;
+}
+
+int GSMInfo_WavecomCDMA::WaitConnected(CallEventCallback cb, void* user, std::uint32_t) {
+  if (cb == nullptr) return 0;
+  if (Send("A\r", true) == 0) {
+    (void)cb(2, nullptr, user);
+    return 0;
+  }
+  int last = 0;
+  {
+    CallTraceScope trace(transport());
+    ReadTimeoutScope poll(*this, kCallPollReadMs);
+    char chunk[128];
+    while (cb(0, nullptr, user) != 0) {
+      if (ReadResponse(chunk, sizeof chunk, true, false) == 0) {
+        if (!PollCdmaCall(*this, cb, user, nullptr, last)) break;
+        continue;
+      }
+      const int result = CheckResult(chunk);
+      if ((result & 0xFFFF) == 2) {
+        last = 2;
+        (void)cb(2, nullptr, user);
+        break;
+      }
+      if (result == 1 || HoldsText(chunk, "CONNECT") || HoldsText(chunk, "WCNT")) {
+        last = 3;
+        if (cb(3, nullptr, user) == 0) break;
+      }
+    }
+    (void)cb(6, nullptr, user);
+  }
+  (void)Execute("H");
+  (void)cb(4, nullptr, user);
+  return last;
+}
+
+// Ringing while the module says "RING" or lists an incoming call (3); over
+// at "+WEND:" or anything else.
+int GSMInfo_WavecomCDMA::WaitIncoming(CallEventCallback cb, void* user) {
+  if (cb == nullptr) return 0;
+  for (;;) {
+    if (Send("+CLCC", true) == 0) break;
+    const std::string answer = CollectQuietly(*this, kModelChunkSize - 1);
+    bool ringing = HoldsText(answer, "RING");
+    if (!ringing && !HoldsText(answer, "+WEND:")) {
+      const std::size_t at = atanswer::FindAfter(answer, "+CLCC:");
+      if (at != atanswer::kNoMatch) {
+        const std::vector<std::string> items = ItemsAfter(answer, at);
+        ringing = modelanswers::NumberItem(items, 0) == 3 && modelanswers::NumberItem(items, 1) &&
+                  modelanswers::NumberItem(items, 2);
+      }
+    }
+    if (!ringing || cb(7, nullptr, user) == 0) break;
+    plat::Sleep(kIncomingPollMs);
+  }
+  return cb(4, nullptr, user);
+}
+
+namespace {
+// The call list read whole: the command once, the answer until complete.
+int ReadCallList(CGSMInfo_Generic& gsm, std::string& text) {
+  if (gsm.Send("+CLCC", true) == 0) return CGSMInfo_Generic::kNotWritten;
+  char chunk[kModelChunkSize];
+  if (gsm.ReadResponse(chunk, sizeof chunk, false, false) == 0) return CGSMInfo_Generic::kNotWritten;
+  text = chunk;
+  for (int read = 0; read < 256 && text.size() < kCallListLimit; ++read) {
+    if (gsm.IsCallListAnswerComplete(text) != 0 && gsm.CheckResult(text) != 0) break;
+    if (gsm.ReadResponse(chunk, sizeof chunk, false, false) == 0) break;
+    text += chunk;
+  }
+  return gsm.CheckResult(text);
+}
+
+// The number of the "+CLIP:" line nearest before `at`, else of the first
+// one of the answer.
+std::string ClipNumberFor(std::string_view text, std::size_t at) {
+  std::optional<std::string> number;
+  for (std::size_t clip = atanswer::FindAfter(text, "+CLIP:"); clip != atanswer::kNoMatch;
+       clip = atanswer::FindAfter(text, "+CLIP:", clip)) {
+    if (clip > at && number) break;
+    if (std::optional<std::string> found = ClipNumberAt(text, clip)) number = std::move(found);
+    if (clip > at) break;
+  }
+  return number.value_or(std::string());
+}
+}  // namespace
+
+int GSMInfo_WavecomCDMA::ListCalls(std::vector<CallRecord>* calls, int* count) {
+  if (count != nullptr) *count = 0;
+  std::string text;
+  const int result = ReadCallList(*this, text);
+  if (result == kNotWritten) return result;
+  for (std::size_t at = atanswer::FindAfter(text, "+CLCC:"); at != atanswer::kNoMatch;
+       at = atanswer::FindAfter(text, "+CLCC:", at)) {
+    const std::vector<std::string> items = ItemsAfter(text, at);
+    const std::optional<int> first = modelanswers::NumberItem(items, 0);
+    const std::optional<int> mode = modelanswers::NumberItem(items, 1);
+    if (!first || !mode || !modelanswers::NumberItem(items, 2)) continue;
+    CallRecord call;
+    call.direction = *first == 3 ? 1 : 0;
+    call.state = *first == 3 ? 4 : *first == 2 ? 2 : *first == 1 ? 0 : 6;
+    call.mode = *mode == 9 ? 0 : *mode;
+    call.number = ClipNumberFor(text, at);
+    if (calls != nullptr) calls->push_back(call);
+    if (count != nullptr) ++*count;
+  }
+  return result;
+}
+
+int GSMInfo_WavecomCDMA::ParseCallerIdLine(std::string_view given, std::string* out) {
+  std::string text(given);
+  const auto whole = [&text] {
+    const std::size_t at = atanswer::FindAfter(text, "+CLIP:");
+    return at != atanswer::kNoMatch && text.find("\r\n", at) != std::string::npos;
+  };
+  char chunk[kModelChunkSize];
+  for (int read = 0; read < 16 && !whole(); ++read) {
+    if (ReadResponse(chunk, sizeof chunk, false, false) == 0) break;
+    text += chunk;
+  }
+  const std::size_t at = atanswer::FindAfter(text, "+CLIP:");
+  if (at == atanswer::kNoMatch) return 0;
+  const std::optional<std::string> number = ClipNumberAt(text, at);
+  if (out != nullptr) *out = number.value_or(std::string());
+  return 1;
+}
+
+// Caller identity on; a module whose applications are up but whose SIM
+// phone book cannot be opened is restarted without them.
+int GSMInfo_WavecomCDMA::InitCallSupport() {
+  if (Send("+CLIP=1", true) == 0) return 0;
+  std::vector<char> answer(kModelValueSize);
+  (void)ReadResponse(answer.data(), kModelValueSize, true, true);  // its OK is not the next command's
+  std::string value;
+  if (ProbeCommand(*this, "+WAIP?", &value) != 1 || value.find('1') == std::string::npos) return 0;
+  if (SelectSimPhoneBook(*this) == 1 || Execute("+WAIP=0") != 1) return 0;
+  if (Send("+CFUN=1", true) == 0) return 0;
+  for (int read = 0; read < 10; ++read) {
+    if (read != 0) plat::Sleep(gsmmodels::kProbePauseMs);
+    if (ReadResponse(answer.data(), kModelValueSize, true, false) != 0 && HoldsRestartReport(answer.data())) break;
+  }
+  return 1;
+}
+
+// The M03 answers in at most 40 passes; every line read is reported first.
+int GSMInfo_MARVO_M03::WaitConnected(CallEventCallback cb, void* user, std::uint32_t flags) {
+  if (cb == nullptr || Send("A\r", true) == 0) return 0;
+  int last = 0;
+  {
+    CallTraceScope trace(transport());
+    ReadTimeoutScope poll(*this, kCallPollReadMs);
+    char chunk[128];
+    for (int pass = 0; pass < 40 && cb(0, nullptr, user) != 0; ++pass) {
+      if (ReadResponse(chunk, sizeof chunk, true, false) == 0) {
+        plat::Sleep(gsmmodels::kProbePauseMs);
+        ++pass;
+        continue;
+      }
+      if (cb(3, nullptr, user) == 0) break;
+      const bool connect = HoldsText(chunk, "CONNECT");
+      if (HoldsText(chunk, "COLP") || connect) {
+        last = 1;
+        if (connect && (flags & 1u) != 0 && !GetSendKeyCommand().empty()) (void)Execute(GetSendKeyCommand());
+        if (cb(3, nullptr, user) == 0) break;
+        continue;
+      }
+      const int result = CheckResult(chunk);
+      if ((result & 0xFFFF) == 2) {
+        last = 2;
+        (void)cb(2, nullptr, user);
+        break;
+      }
+      if (HoldsText(chunk, "NO CARRIER")) {
+        last = 4;
+        (void)cb(4, nullptr, user);
+        break;
+      }
+      if (HoldsText(chunk, "BUSY")) {
+        last = 5;
+        (void)cb(5, nullptr, user);
+        break;
+      }
+    }
+    (void)cb(6, nullptr, user);
+  }
+  (void)HangUp(false);
+  (void)cb(4, nullptr, user);
+  return last;
+}
+
+// The card lists the caller's number on its "+CLIP:" line.
+int CGSMInfo_NOKIA12EDGE::ListCalls(std::vector<CallRecord>* calls, int* count) {
+  if (count != nullptr) *count = 0;
+  std::string text;
+  const int result = ReadCallList(*this, text);
+  if (result == kNotWritten) return result;
+  for (const std::string& line : gsminfo::AnswerLinesAfter(text, "+CLCC:")) {
+    std::optional<CallRecord> call = gsminfo::CallOf(line);
+    if (!call) continue;
+    call->number = ClipNumberFor(text, text.find(line));
+    if (calls != nullptr) calls->push_back(*call);
+    if (count != nullptr) ++*count;
+  }
+  return result;
+}
+
 }  // namespace nuvgprs

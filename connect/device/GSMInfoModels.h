@@ -109,6 +109,7 @@ class GSMInfo_MARVO_M02 : public virtual CGSMInfo_Generic {
 
 class GSMInfo_MARVO_M03 : public virtual CGSMInfo_Generic {
  public:
+  int WaitConnected(CallEventCallback callback, void* user, std::uint32_t flags) override;
   int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
   int HangUp(bool escapeFirst) override;
   int DialVoice(std::string_view number) override;
@@ -326,6 +327,7 @@ class CGSMInfo_Capitel_PCMCIA : public virtual CGSMInfo_Generic {
 
 class CGSMInfo_NOKIA12EDGE : public virtual CGSMInfo_Generic {
  public:
+  int ListCalls(std::vector<CallRecord>* calls, int* count) override;
   int DialVoice(std::string_view number) override;
   int InitCallSupport() override;
   explicit CGSMInfo_NOKIA12EDGE(IPortChannel* transport);
@@ -642,6 +644,14 @@ class GSMInfo_WaveCom : public virtual CGSMInfo_Generic {
 
 class GSMInfo_WavecomCDMA : public virtual CGSMInfo_Generic {
  public:
+  int DialAndWait(CallEventCallback callback, void* user, std::string_view number, std::uint32_t flags) override;
+  int WaitConnected(CallEventCallback callback, void* user, std::uint32_t flags) override;
+  int WaitIncoming(CallEventCallback callback, void* user) override;
+  int ListCalls(std::vector<CallRecord>* calls, int* count) override;
+  // The caller's number of a "+CLIP:" line in `text` or, when it has none
+  // yet, in what the module sends next (read until the line is whole).
+  int ParseCallerIdLine(std::string_view text, std::string* out) override;
+  int InitCallSupport() override;
   int HangUp(bool escapeFirst) override;
   explicit GSMInfo_WavecomCDMA(IPortChannel* transport);
   int IsAutoBaudSupported() override { return 0; }

@@ -89,6 +89,10 @@ void MakerCommands::VoiceMailIndication(const AtCommand& c, CommandContext& ctx,
 }
 
 void MakerCommands::Applications(const AtCommand& c, CommandContext& ctx, Reply& reply) {
+  if (c.form == AtForm::Set) {  // switching the applications off or on is taken
+    if (!MakerNumber(c, 0, 1)) return reply.Cme(cme::kIncorrectParameters);
+    return;
+  }
   if (c.form != AtForm::Read) return reply.Error();
   reply.Line("+WAIP: " + std::to_string(ctx.quirks().applicationState));
 }

@@ -6,6 +6,7 @@
 // the call list of single families.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -307,6 +308,146 @@ TEST_F(ModelCallsTest, TheZentaxCardListsItsCallsWithItsOwnCommand) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(calls[0].number, "0301234567");
   EXPECT_EQ(Written(), "AT_OLCC\r");
+}
+
+}  // namespace
+}  // namespace nuvgprs
+
+namespace nuvgprs {
+namespace {
+
+// Rings counted, and the wait stopped after `rings` of them.
+struct RingCount {
+  std::vector<int> events;
+  int rings = 3;
+};
+int CountModelRings(int event, const char*, void* user) {
+  RingCount& count = *static_cast<RingCount*>(user);
+  if (event == 0) return 1;
+  count.events.push_back(event);
+  if (event == 7) return --count.rings > 0 ? 1 : 0;
+  return 1;
+}
+
+class CdmaCallsTest : public devicetest::ModelLine {
+ protected:
+  nuvtest::PhoneSim& CdmaPhone(nuvtest::RemoteAnswer answer, nuvtest::PhoneState state = {}) {
+    state.callSettings.remoteAnswer = answer;
+    state.callSettings.remoteAnswerMs = 1500;
+    nuvtest::PhoneSettings settings = attest::QuietLine();
+    settings.quirks.cdmaCallReports = true;
+    return Phone(state, settings);
+  }
+};
+
+TEST_F(CdmaCallsTest, TheModuleDialsAndFollowsItsReportsAndItsCallList) {
+  CdmaPhone(nuvtest::RemoteAnswer::Answers);
+  std::unique_ptr<GPRS_Generic> driver = Build(DriverClass::GPRS_WavecomCDMA);
+  CallRecordLog log;
+  log.stopOnSetUp = true;
+  const std::uint64_t before = Elapsed();
+  EXPECT_EQ(driver->Gsm().DialAndWait(RecordModelCallEvent, &log, "030 1234567", 0), 3);
+  EXPECT_GE(Elapsed() - before, 4000u);
+  ASSERT_GE(log.events.size(), 4u);
+  EXPECT_EQ(log.events.front(), 1);
+  EXPECT_EQ((std::vector<int>(log.events.end() - 3, log.events.end())), (std::vector<int>{3, 6, 4}));
+  const std::string written = Written();
+  EXPECT_TRUE(written.starts_with("ATD0301234567;\r")) << written;
+  EXPECT_TRUE(written.ends_with("ATH\r")) << written;
+  EXPECT_EQ(devicetest::CountSent(written, "ATD"), 1u);
+
+  // The far end hangs up before answering: the list shows no call.
+  CdmaPhone(nuvtest::RemoteAnswer::Rejects);
+  driver = Build(DriverClass::GPRS_WavecomCDMA);
+  CallRecordLog ended;
+  EXPECT_EQ(driver->Gsm().DialAndWait(RecordModelCallEvent, &ended, "0301234567", 0), 4);
+  ASSERT_GE(ended.events.size(), 3u);
+  EXPECT_EQ((std::vector<int>(ended.events.end() - 2, ended.events.end())), (std::vector<int>{6, 4}));
+  EXPECT_EQ(std::count(ended.events.begin(), ended.events.end(), 3), 0);
+  // A number with nothing dialable: no byte.
+  CallRecordLog none;
+  EXPECT_EQ(driver->Gsm().DialAndWait(RecordModelCallEvent, &none, "---", 0), 0);
+  EXPECT_TRUE(none.events.empty());
+}
+
+TEST_F(CdmaCallsTest, TheIncomingCallWaitEndsAtTheEndReport) {
+  Scripted("> AT+CLCC\n< \\r\\n+WEND: 1\\r\\n\\r\\nOK\\r\\n\n");
+  std::unique_ptr<GPRS_Generic> driver = Build(DriverClass::GPRS_WavecomCDMA);
+  RingCount count;
+  EXPECT_EQ(driver->Gsm().WaitIncoming(CountModelRings, &count), 1);
+  EXPECT_EQ(count.events, (std::vector<int>{4}));
+  Scripted(
+      "> AT+CLCC\n< \\r\\n+CLIP: \\\"0301\\\",129\\r\\n+CLCC: 3,9,0\\r\\n\\r\\nOK\\r\\n\n"
+      "> AT+CLCC\n< \\r\\nRING\\r\\n\n"
+      "> AT+CLCC\n< \\r\\n+CLCC: 0,9,0\\r\\n\\r\\nOK\\r\\n\n");
+  driver = Build(DriverClass::GPRS_WavecomCDMA);
+  RingCount ringing;
+  ringing.rings = 10;
+  (void)driver->Gsm().WaitIncoming(CountModelRings, &ringing);
+  EXPECT_EQ(ringing.events, (std::vector<int>{7, 7, 4}));
+  EXPECT_TRUE(phone().ScriptFinished()) << phone().ScriptReport();
+}
+
+TEST_F(CdmaCallsTest, CallListsWithTheCallersNumberOnItsOwnLine) {
+  Scripted("> AT+CLCC\n< \\r\\n+CLIP: \\\"0301234567\\\",129\\r\\n+CLCC: 3,9,0\\r\\n\\r\\nOK\\r\\n\n");
+  std::unique_ptr<GPRS_Generic> cdma = Build(DriverClass::GPRS_WavecomCDMA);
+  std::vector<CallRecord> calls;
+  int count = 0;
+  EXPECT_EQ(cdma->Gsm().ListCalls(&calls, &count), 1);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(calls[0], (CallRecord{1, 4, 0, "0301234567", 0, 0}));
+
+  Scripted("> AT+CLCC\n< \\r\\n+CLCC: 1,1,4,0,0\\r\\n+CLIP: \\\"0401\\\",129\\r\\n\\r\\nOK\\r\\n\n");
+  std::unique_ptr<GPRS_Generic> nokia = Build(DriverClass::GPRS_NOKIA12EDGE);
+  calls.clear();
+  EXPECT_EQ(nokia->Gsm().ListCalls(&calls, &count), 1);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(calls[0].number, "0401");
+  EXPECT_EQ(calls[0].state, 4);
+
+  // A module that does not answer: (100 << 16) + 2 and no records.
+  Scripted("> AT+CLCC\n");
+  cdma = Build(DriverClass::GPRS_WavecomCDMA);
+  calls.clear();
+  EXPECT_EQ(cdma->Gsm().ListCalls(&calls, &count), CGSMInfo_Generic::kNotWritten);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(CdmaCallsTest, TheCallersLineAndCallSupport) {
+  Scripted("< \\r\\n+CLIP: \\\"0301234567\\\",129\\r\\n\n");
+  std::unique_ptr<GPRS_Generic> driver = Build(DriverClass::GPRS_WavecomCDMA);
+  std::string number;
+  EXPECT_EQ(driver->Gsm().ParseCallerIdLine("\r\nRING\r\n", &number), 1);
+  EXPECT_EQ(number, "0301234567");
+  EXPECT_EQ(driver->Gsm().ParseCallerIdLine("\r\n+CLIP: \"0401\",129\r\n", &number), 1);
+  EXPECT_EQ(number, "0401");
+
+  // Applications up, SIM phone book closed: restarted without them.
+  nuvtest::PhoneState state;
+  state.sim.state = nuvtest::SimState::Missing;
+  nuvtest::PhoneSettings settings = attest::QuietLine();
+  settings.quirks.applicationState = 1;
+  settings.quirks.restartReportMs = 600;
+  Phone(state, settings);
+  driver = Build(DriverClass::GPRS_WavecomCDMA);
+  EXPECT_EQ(driver->Gsm().InitCallSupport(), 1);
+  EXPECT_EQ(Written(), "AT+CLIP=1\rAT+WAIP?\rAT+CPBS=\"SM\"\rAT+WAIP=0\rAT+CFUN=1\r");
+  Phone();
+  driver = Build(DriverClass::GPRS_WavecomCDMA);
+  EXPECT_EQ(driver->Gsm().InitCallSupport(), 0);
+}
+
+TEST_F(CdmaCallsTest, TheM03AnswersInFortyPasses) {
+  Scripted(
+      "> ATA\n< \\r\\nCONNECT\\r\\n\n"
+      "> ATH\n< \\r\\nOK\\r\\n\n");
+  std::unique_ptr<GPRS_Generic> driver = Build(DriverClass::GPRS_MARVO_M03);
+  CallRecordLog log;
+  const std::uint64_t before = Elapsed();
+  EXPECT_EQ(driver->Gsm().WaitConnected(RecordModelCallEvent, &log, 0), 1);
+  EXPECT_EQ(log.events, (std::vector<int>{3, 3, 6, 4}));
+  EXPECT_GE(Elapsed() - before, 19u * 250);
+  EXPECT_TRUE(phone().ScriptFinished()) << phone().ScriptReport();
 }
 
 }  // namespace
