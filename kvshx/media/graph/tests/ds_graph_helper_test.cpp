@@ -9,6 +9,7 @@
 #include "kvshx/media/graph/DSGraphHelper.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/messages/Messages.h"
+#include "platform/messages/WindowGeometry.h"
 #include "platform/sound/WaveOut.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
@@ -301,6 +302,34 @@ TEST_F(DSGraphHelperTest, VideoWindowCallsOnAnAudioGraphAreTracedAndGoOn) {
   EXPECT_EQ(helper.GetVideoSize(&w, &h), plat::E_NOINTERFACE);
   EXPECT_EQ(helper.GetVideoSize(nullptr, &h), plat::E_POINTER);
   EXPECT_EQ(helper.ShowVideoWindow(true), plat::E_NOINTERFACE);
+}
+
+TEST_F(DSGraphHelperTest, TheOwnerGetsTheClipChildrenStyleAndIsMeasured) {
+  std::uint32_t ownerStyle = 0x00C00000;
+  int measured = 0;
+  plat::WindowGeometryProvider owner;
+  owner.clientRect = [&](plat::WindowHandle, plat::ClientRect& rect) {
+    ++measured;
+    rect = plat::ClientRect{0, 0, 400, 300};
+    return true;
+  };
+  owner.getStyle = [&](plat::WindowHandle, std::uint32_t& style) {
+    style = ownerStyle;
+    return true;
+  };
+  owner.setStyle = [&](plat::WindowHandle, std::uint32_t style) {
+    ownerStyle = style;
+    return true;
+  };
+  const plat::WindowGeometryProvider previous = plat::SetWindowGeometryProvider(owner);
+  kvshx::CDSGraphHelper helper(trace_.client());
+  ASSERT_EQ(helper.RenderFile(HelperPath(tone_).c_str()), plat::S_OK);
+  (void)helper.SetVideoWindow(plat::WindowHandle(0x4343));
+  plat::SetWindowGeometryProvider(previous);
+  EXPECT_EQ(ownerStyle, 0x00C00000u | plat::WS_CLIPCHILDREN);
+  EXPECT_EQ(measured, 1);
+  EXPECT_EQ(trace_.Count("Function ::SetWindowLong"), 0u);
+  EXPECT_EQ(trace_.Count("Function ::GetClientRect"), 0u);
 }
 
 }  // namespace
