@@ -11,6 +11,7 @@
 #include "phonemanager/ui/contacts/AssignUserDlg.h"
 #include "phonemanager/ui/contacts/ChangePositionDlg.h"
 #include "phonemanager/ui/contacts/ContactDialogRules.h"
+#include "phonemanager/ui/contacts/ContactDlg.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Format.h"
@@ -73,6 +74,9 @@ CAddNumberDlg::CAddNumberDlg(CGSMSyncDoc* document, const ContactPhoneFormat& ph
   messageMap().OnControl(EN_CHANGE, kPosition, [this] { UpdateMarker(); });
   messageMap().OnCommand(kFreeOnly, [this] { OnFreeOnly(); });
   messageMap().OnCommand(kAdd, [this] { End(true); });
+  messageMap().OnCommand(kNewUser, [this] { OnNewUser(); });
+  messageMap().OnCommand(kModifyUser, [this] { OnModifyUser(); });
+  messageMap().OnNotify(NM_DBLCLK, kNumDlgUserList, [this](NotifyHeader&, plat::LResult&) { OnModifyUser(); });
   messageMap().OnNotify(UDN_DELTAPOS, kSpin, [this](NotifyHeader& header, plat::LResult& result) {
     OnSpin(reinterpret_cast<UpDownNotify&>(header).iDelta);
     result = 1;  // the position lives in the edit
@@ -134,13 +138,7 @@ bool CAddNumberDlg::OnInitDialog() {
   (void)ApplyLocation(m_location, false);
   if (m_entry != nullptr || m_position > 0) ShowPosition();
   if (userSection_) {
-    auto& list = Item<ReportList>(kNumDlgUserList);
-    int row = 0;
-    for (std::size_t i = 0; i < users_.size(); ++i) {
-      if (users_[i] == m_user) row = static_cast<int>(i) + 1;
-    }
-    (void)list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    GetDlgItem(kModifyUser)->EnableWindow(row > 0);
+    SelectUserRow(m_user);
   }
   UpdateCounters();
   if (phone_.smsOnly) DisableEverything();
@@ -174,10 +172,13 @@ void CAddNumberDlg::FillTypes() {
 
 void CAddNumberDlg::FillUsers() {
   auto& list = Item<ReportList>(kNumDlgUserList);
-  list.SetImageList(&storageImages_);
-  list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
-  (void)list.InsertColumn(0, "Full name", LVCFMT_LEFT, 160);
-  (void)list.InsertColumn(1, "Company", LVCFMT_LEFT, 120);
+  if (list.GetColumnCount() == 0) {
+    list.SetImageList(&storageImages_);
+    list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    (void)list.InsertColumn(0, "Full name", LVCFMT_LEFT, 160);
+    (void)list.InsertColumn(1, "Company", LVCFMT_LEFT, 120);
+  }
+  (void)list.DeleteAllItems();
   users_ = SortedUsers(*document_, m_sortByCompany, m_sortByFirstName);
   (void)list.InsertItem(0, "<No user>", -1);
   for (std::size_t i = 0; i < users_.size(); ++i) {
@@ -378,6 +379,50 @@ void CAddNumberDlg::OnUserChange() {
   const std::string name = GetDlgItemText(kNumDlgName);
   if (name.empty() || name == GeneratedName(previousUser_, m_type)) SetDlgItemText(kNumDlgName, GeneratedName(user, m_type));
   previousUser_ = user;
+}
+
+void CAddNumberDlg::SelectUserRow(const CContact* user) {
+  auto& list = Item<ReportList>(kNumDlgUserList);
+  int row = 0;
+  for (std::size_t i = 0; i < users_.size(); ++i) {
+    if (users_[i] == user) row = static_cast<int>(i) + 1;
+  }
+  (void)list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  GetDlgItem(kModifyUser)->EnableWindow(row > 0 && !phone_.smsOnly);
+}
+
+// A new user, prefilled from the number being entered; it joins the list
+// and is chosen.
+void CAddNumberDlg::OnNewUser() {
+  if (document_ == nullptr) return;
+  const CContactNumber probe(GetDlgItemText(kNumDlgName), GetDlgItemText(kNumDlgNumber), m_location, ReadPosition(),
+                             std::max(0, Item<ComboBoxEx>(kNumDlgType).GetCurSel()));
+  CContactDlg editor(document_, phone_, this);
+  bool changed = false;
+  CContact* user = editor.RunNew(changed, const_cast<CContactNumber*>(&probe), nullptr, false);
+  if (editor.DocumentRestored()) return EndAfterRestore();
+  if (user == nullptr) return;
+  m_usersChanged = true;
+  FillUsers();
+  SelectUserRow(user);
+}
+
+void CAddNumberDlg::OnModifyUser() {
+  CContact* user = SelectedUser();
+  if (user == nullptr || document_ == nullptr) return;
+  CContactDlg editor(document_, phone_, this);
+  bool changed = false;
+  if (editor.RunEdit(changed, *user) != 0 && changed) m_usersChanged = true;
+  if (editor.DocumentRestored()) return EndAfterRestore();
+  FillUsers();
+  SelectUserRow(user);
+}
+
+// The editor's Cancel put the document back through its undo: the entries
+// and users this dialog points at are gone, so it ends as cancelled.
+void CAddNumberDlg::EndAfterRestore() {
+  m_documentRestored = true;
+  EndDialog(IDCANCEL);
 }
 
 CContact* CAddNumberDlg::SelectedUser() {

@@ -51,6 +51,13 @@ class CAddNumberDlg : public plat::ui::Dialog {
   bool m_addPressed = false;
   // The occupant of the wanted position was moved (dialog 169).
   bool m_occupantMoved = false;
+  // A user was made or changed through the contact editor: the address
+  // list wants a refill.
+  bool m_usersChanged = false;
+  // The contact editor opened from here put the document back through its
+  // undo; the dialog ended as cancelled and every record pointer the caller
+  // held is stale.
+  bool m_documentRestored = false;
 
  protected:
   bool OnInitDialog() override;
@@ -67,6 +74,10 @@ class CAddNumberDlg : public plat::ui::Dialog {
   bool ApplyLocation(int location, bool announce);
   void OnTypeChange();
   void OnUserChange();
+  void OnNewUser();
+  void OnModifyUser();
+  void SelectUserRow(const CContact* user);
+  void EndAfterRestore();
   void OnSpin(int delta);
   void OnFreeOnly();
   void ShowPosition();

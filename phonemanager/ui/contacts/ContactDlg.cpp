@@ -188,7 +188,7 @@ CContact* CContactDlg::RunNew(bool& changed, CContactNumber* templateEntry, cons
   changed = changed_;
   if (result != IDOK) {
     owned.reset();
-    if (changed_ && snapshotTaken_) (void)document_->Undo(false);
+    RestoreDocument();
     return nullptr;
   }
   CContact& added = document_->AddUser(std::move(owned));
@@ -203,7 +203,7 @@ int CContactDlg::RunEdit(bool& changed, CContact& contact) {
   changed = changed_;
   if (result != IDOK) {
     // The numbers changed the document on the way: its undo puts it back.
-    if (changed_ && snapshotTaken_ && document_ != nullptr) (void)document_->Undo(false);
+    RestoreDocument();
     return 0;
   }
   if (document_ != nullptr && changed_) document_->SetContactsModified(true);
@@ -221,7 +221,7 @@ int CContactDlg::SetContact(std::unique_ptr<CContact> contact, bool forceDialog,
   }
   const bool accepted = result == IDOK || result == kAcceptFollowing;
   if (!accepted) {
-    if (changed_ && snapshotTaken_) (void)document_->Undo(false);
+    RestoreDocument();
     return result == kCancelFollowing ? 3 : 1;
   }
   (void)document_->AddContact(std::move(contact));
@@ -230,6 +230,7 @@ int CContactDlg::SetContact(std::unique_ptr<CContact> contact, bool forceDialog,
 }
 
 int CContactDlg::Run(CContact& contact, int captionId, bool sequence) {
+  restored_ = false;
   contact_ = &contact;
   captionId_ = captionId;
   sequence_ = sequence;
@@ -390,6 +391,13 @@ void CContactDlg::UpdateAddressText() {
   SetDlgItemText(kEditorAddressText, text);
 }
 
+void CContactDlg::RestoreDocument() {
+  // A dialog opened from here may have done it already.
+  if (restored_ || !changed_ || !snapshotTaken_ || document_ == nullptr) return;
+  (void)document_->Undo(false);
+  restored_ = true;
+}
+
 void CContactDlg::ShowPhoto() {
   DrawContactPhoto(*GetDlgItem(kPhotoFrame), contact_->GetPhoto(), contact_->GetPhotoType(),
                    !contact_->GetText(ContactField::PhotoReference).empty() ||
@@ -509,7 +517,13 @@ void CContactDlg::OnProperties() {
     dlg.m_captionId = CAddNumberDlg::kPropertiesCaption;
     dlg.m_offerContactMemory = contact_->GetStoredInVCardMemory() != 0;
     dlg.m_proposedUser = contact_;
-    if (dlg.DoModal() != IDOK) continue;
+    const int answer = dlg.DoModal();
+    if (dlg.m_documentRestored) {
+      // The contact and its numbers are stale: this editor ends too.
+      restored_ = true;
+      return EndDialog(IDCANCEL);
+    }
+    if (answer != IDOK) continue;
     MarkChanged();
     entry->SetStorage(dlg.m_location);
     entry->SetPosition(dlg.m_position);

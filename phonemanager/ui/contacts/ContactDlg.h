@@ -53,6 +53,10 @@ class CContactDlg : public plat::ui::Dialog {
   [[nodiscard]] int RunEdit(bool& changed, CContact& contact);
   [[nodiscard]] int SetContact(std::unique_ptr<CContact> contact, bool forceDialog, bool sequence);
 
+  // The last run ended by putting the document back through its undo (its
+  // own Cancel, or one of a dialog it opened): record pointers are stale.
+  [[nodiscard]] bool DocumentRestored() const { return restored_; }
+
   // The names a full name gives when last and first name are both empty.
   static void DeriveNamesFromFullName(CContact& contact);
   // Whether the contact holds something to recognise it by: a name, the
@@ -75,6 +79,7 @@ class CContactDlg : public plat::ui::Dialog {
   void UpdateNumberButtons();
   void UpdateAddressText();
   void ShowPhoto();
+  void RestoreDocument();
   void FollowFullName();
   void MarkChanged();
   void OnStoreInMobile();
@@ -98,6 +103,7 @@ class CContactDlg : public plat::ui::Dialog {
   bool snapshotTaken_ = false;
   bool fullNameTyped_ = false;
   bool loading_ = false;
+  bool restored_ = false;
   int okResult_ = plat::ui::IDOK;
   std::array<PostalAddress, 2> addresses_;
   plat::ui::ImageList storageImages_;

@@ -196,6 +196,7 @@ TEST_F(ContactEditorTest, CancelAfterNumberChangesPutsTheDocumentBack) {
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(changed);
+  EXPECT_TRUE(dlg.DocumentRestored());
   // The document's own contact again, with its two numbers.
   CContact* back = document->FindContactByName("Dupont Jean");
   ASSERT_NE(back, nullptr);

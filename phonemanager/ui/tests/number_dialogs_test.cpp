@@ -434,3 +434,74 @@ TEST_F(PickerDialogTest, CorrespondentsFollowDisplayMobileAndSetTheSelectionFlag
 
 }  // namespace
 }  // namespace dravinsel
+
+namespace dravinsel {
+namespace {
+
+using namespace plat::ui;
+
+class NumberDialogUsersTest : public nuvtest::DataRootFixture {
+ protected:
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    ResetPhonebookLimits();
+    document = std::make_unique<CGSMSyncDoc>();
+    if (!document->IsManageUsers()) (void)document->ToggleManageUsers();
+    CMemorySlots* sim = document->GetPhonebookMap(storage::kSim);
+    ASSERT_TRUE(sim->Init(5, false, 1));
+    sim->SetRange(1, 5);
+    martin = &document->AddUser(std::make_unique<CContact>("Martin", "Anne", "Zenith"));
+    martin->SetFullName();
+  }
+  nuvtest::UiDriver ui;
+  std::unique_ptr<CGSMSyncDoc> document;
+  ContactPhoneFormat phone;
+  CContact* martin = nullptr;
+};
+
+TEST_F(NumberDialogUsersTest, NewMakesAUserFromTheNumbersNameAndChoosesIt) {
+  CAddNumberDlg dlg(document.get(), phone);
+  const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    EXPECT_TRUE(ui.IsVisible(1054));
+    EXPECT_FALSE(ui.IsEnabled(1069));  // "<No user>" is selected
+    ui.Type(1025, "0611");
+    ui.Type(1026, "Durand Paul");
+    ui.RunModal([&] { ui.Click(1068); return 0; }, [&] {
+      EXPECT_EQ(ui.Text(1005), "Durand");
+      EXPECT_EQ(ui.Text(1006), "Paul");
+      ui.Click(IDOK);
+    });
+    EXPECT_EQ(ui.SelectedRow(1054), 1);  // "<No user>", Durand Paul, Martin Anne
+    EXPECT_TRUE(ui.IsEnabled(1069));
+    ui.Click(IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  CContact* durand = document->FindContactByName("Durand Paul");
+  ASSERT_NE(durand, nullptr);
+  EXPECT_EQ(dlg.m_user, durand);
+  EXPECT_TRUE(dlg.m_usersChanged);
+}
+
+TEST_F(NumberDialogUsersTest, ModifyOpensTheEditorOnTheChosenUser) {
+  CAddNumberDlg dlg(document.get(), phone);
+  const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    ui.Type(1025, "0611");
+    ui.SelectRow(1054, 1);
+    EXPECT_EQ(ui.Text(1026), "Martin");  // the user's phone-book name for the type
+    ui.RunModal([&] { ui.Click(1069); return 0; }, [&] {
+      EXPECT_EQ(ui.Active().GetWindowText(), "User - Martin Anne");
+      ui.Retype(1007, "Nadir");
+      ui.Click(IDOK);
+    });
+    EXPECT_EQ(ui.Active().templateId(), 161u);
+    EXPECT_EQ(ui.SelectedRow(1054), 1);
+    ui.Click(IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(martin->GetCompany(), "Nadir");
+  EXPECT_EQ(dlg.m_user, martin);
+  EXPECT_FALSE(dlg.m_documentRestored);
+}
+
+}  // namespace
+}  // namespace dravinsel
