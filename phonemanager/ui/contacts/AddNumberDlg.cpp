@@ -77,6 +77,19 @@ CAddNumberDlg::CAddNumberDlg(CGSMSyncDoc* document, const ContactPhoneFormat& ph
   messageMap().OnCommand(kNewUser, [this] { OnNewUser(); });
   messageMap().OnCommand(kModifyUser, [this] { OnModifyUser(); });
   messageMap().OnNotify(NM_DBLCLK, kNumDlgUserList, [this](NotifyHeader&, plat::LResult&) { OnModifyUser(); });
+  // The full-name heading again flips last and first name; the other sorts by company.
+  messageMap().OnNotify(LVN_COLUMNCLICK, kNumDlgUserList, [this](NotifyHeader& header, plat::LResult&) {
+    const int column = reinterpret_cast<ListViewNotify&>(header).iSubItem;
+    if (column == 0) {
+      if (!m_sortByCompany) m_sortByFirstName = !m_sortByFirstName;
+      m_sortByCompany = false;
+    } else {
+      m_sortByCompany = true;
+    }
+    CContact* chosen = SelectedUser();
+    FillUsers();
+    SelectUserRow(chosen);
+  });
   messageMap().OnNotify(UDN_DELTAPOS, kSpin, [this](NotifyHeader& header, plat::LResult& result) {
     OnSpin(reinterpret_cast<UpDownNotify&>(header).iDelta);
     result = 1;  // the position lives in the edit

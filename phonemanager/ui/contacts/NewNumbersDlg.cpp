@@ -240,7 +240,11 @@ void CNewNumbersDlg::OnLocation() {
   IncomingChoice choice = IncomingChoice::Computer;
   if (data == kReviewChoiceIgnore) choice = IncomingChoice::Ignore;
   if (data == kReviewChoicePhoneOrSim) choice = IncomingChoice::PhoneOrSim;
-  if (data == kReviewChoiceContactMemory) choice = IncomingChoice::ContactMemory;
+  // Data 9 is the phone's side for a phone with vCards: its contact memory,
+  // or its SIM and phone memories when contacts keep their numbers there.
+  if (data == kReviewChoiceContactMemory) {
+    choice = combo.GetLBText(row) == "Phone or SIM card" ? IncomingChoice::PhoneOrSim : IncomingChoice::ContactMemory;
+  }
   for (CContactNumber* e : SelectedEntries()) {
     const int code = contactrules::RecodeIncoming(e->GetStorage(), choice);
     if (choice == IncomingChoice::ContactMemory && code != e->GetStorage() && document_ != nullptr && inMobile_) {

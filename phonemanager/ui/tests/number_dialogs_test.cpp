@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include "phonemanager/data/contacts/PhonebookLimits.h"
@@ -480,6 +481,30 @@ TEST_F(NumberDialogUsersTest, NewMakesAUserFromTheNumbersNameAndChoosesIt) {
   ASSERT_NE(durand, nullptr);
   EXPECT_EQ(dlg.m_user, durand);
   EXPECT_TRUE(dlg.m_usersChanged);
+}
+
+TEST_F(NumberDialogUsersTest, HeadingClicksSortTheUsers) {
+  (void)document->AddUser(std::make_unique<CContact>("Bernard", "Zoe", "Acme"));
+  auto rows = [&] {
+    auto& view = static_cast<QTreeView&>(ui.Control(1054));
+    std::string out;
+    for (int r = 0; r < view.model()->rowCount(); ++r) out += view.model()->index(r, 0).data().toString().toStdString() + ";";
+    return out;
+  };
+  CAddNumberDlg dlg(document.get(), phone);
+  ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    auto* header = static_cast<QTreeView&>(ui.Control(1054)).header();
+    ui.SelectRow(1054, 2);  // Martin Anne
+    EXPECT_EQ(rows(), "<No user>;Bernard Zoe;Martin Anne;");
+    emit header->sectionClicked(0);  // first names: Anne before Zoe
+    EXPECT_EQ(rows(), "<No user>;Martin Anne;Bernard Zoe;");
+    EXPECT_EQ(ui.SelectedRow(1054), 1);  // the chosen user stays chosen
+    emit header->sectionClicked(1);  // companies: Acme before Zenith
+    EXPECT_EQ(rows(), "<No user>;Bernard Zoe;Martin Anne;");
+    emit header->sectionClicked(0);  // back to names: the last order kept
+    EXPECT_EQ(rows(), "<No user>;Martin Anne;Bernard Zoe;");
+    ui.Click(IDCANCEL);
+  });
 }
 
 TEST_F(NumberDialogUsersTest, ModifyOpensTheEditorOnTheChosenUser) {
