@@ -216,35 +216,28 @@ HRESULT XmlNode::get_xml(BSTR* xml) const {
   return hr;
 }
 
+HRESULT XmlNode::HandOut(_xmlNode* node, XmlNode** out) const {
+  *out = nullptr;
+  if (!node) return S_FALSE;
+  XmlNode* wrapped = OwnerOf(this, document_)->Wrap(node);
+  wrapped->AddRef();
+  *out = wrapped;
+  return S_OK;
+}
+
 HRESULT XmlNode::get_parentNode(XmlNode** parent) const {
   if (!parent) return E_POINTER;
-  *parent = nullptr;
-  if (!node_->parent) return S_FALSE;
-  XmlDocument* owner = OwnerOf(this, document_);
-  XmlNode* wrapped = owner->Wrap(node_->parent);
-  wrapped->AddRef();
-  *parent = wrapped;
-  return S_OK;
+  return HandOut(node_->parent, parent);
 }
 
 HRESULT XmlNode::get_firstChild(XmlNode** child) const {
   if (!child) return E_POINTER;
-  *child = nullptr;
-  if (IsAttribute(node_) || !node_->children) return S_FALSE;
-  XmlNode* wrapped = OwnerOf(this, document_)->Wrap(node_->children);
-  wrapped->AddRef();
-  *child = wrapped;
-  return S_OK;
+  return HandOut(IsAttribute(node_) ? nullptr : node_->children, child);
 }
 
 HRESULT XmlNode::get_nextSibling(XmlNode** sibling) const {
   if (!sibling) return E_POINTER;
-  *sibling = nullptr;
-  if (IsAttribute(node_) || !node_->next) return S_FALSE;
-  XmlNode* wrapped = OwnerOf(this, document_)->Wrap(node_->next);
-  wrapped->AddRef();
-  *sibling = wrapped;
-  return S_OK;
+  return HandOut(IsAttribute(node_) ? nullptr : node_->next, sibling);
 }
 
 HRESULT XmlNode::get_childNodes(std::vector<XmlPtr<XmlNode>>* children) const {
@@ -312,12 +305,7 @@ HRESULT XmlNode::getAttributeNode(const char16_t* name, XmlNode** attribute) con
   const std::optional<std::string> utf8 = Utf8Of(name);
   if (!utf8) return E_INVALIDARG;
   if (node_->type != XML_ELEMENT_NODE) return S_FALSE;
-  xmlAttr* found = FindAttribute(node_, *utf8);
-  if (!found) return S_FALSE;
-  XmlNode* wrapped = OwnerOf(this, document_)->Wrap(reinterpret_cast<xmlNode*>(found));
-  wrapped->AddRef();
-  *attribute = wrapped;
-  return S_OK;
+  return HandOut(reinterpret_cast<xmlNode*>(FindAttribute(node_, *utf8)), attribute);
 }
 
 HRESULT XmlNode::setAttributeNode(XmlNode* attribute, XmlNode** replaced) {
@@ -335,11 +323,7 @@ HRESULT XmlNode::setAttributeNode(XmlNode* attribute, XmlNode** replaced) {
   if (xmlAttr* old = FindAttribute(node_, name)) {
     xmlUnlinkNode(reinterpret_cast<xmlNode*>(old));
     owner->Retire(reinterpret_cast<xmlNode*>(old));
-    if (replaced) {
-      XmlNode* wrapped = owner->Wrap(reinterpret_cast<xmlNode*>(old));
-      wrapped->AddRef();
-      *replaced = wrapped;
-    }
+    if (replaced) (void)HandOut(reinterpret_cast<xmlNode*>(old), replaced);
   }
   owner->Revive(attribute->node_);
   attr->parent = node_;
@@ -419,10 +403,7 @@ HRESULT XmlNode::selectSingleNode(const char16_t* xpath, XmlNode** found) const 
   std::vector<xmlNode*> nodes;
   const HRESULT hr = EvaluateXPath(node_, xpath, nodes, true);
   if (hr != S_OK) return hr;
-  XmlNode* wrapped = OwnerOf(this, document_)->Wrap(nodes.front());
-  wrapped->AddRef();
-  *found = wrapped;
-  return S_OK;
+  return HandOut(nodes.front(), found);
 }
 
 HRESULT XmlNode::selectNodes(const char16_t* xpath, std::vector<XmlPtr<XmlNode>>* found) const {
@@ -553,12 +534,7 @@ HRESULT XmlDocument::save(const std::filesystem::path& path) const {
 HRESULT XmlDocument::get_documentElement(XmlNode** root) const {
   if (!root) return E_POINTER;
   *root = nullptr;
-  xmlNode* element = xmlDocGetRootElement(doc_);
-  if (!element) return S_FALSE;
-  XmlNode* wrapped = const_cast<XmlDocument*>(this)->Wrap(element);
-  wrapped->AddRef();
-  *root = wrapped;
-  return S_OK;
+  return HandOut(xmlDocGetRootElement(doc_), root);
 }
 
 HRESULT XmlDocument::createElement(const char16_t* name, XmlNode** element) {
@@ -570,10 +546,7 @@ HRESULT XmlDocument::createElement(const char16_t* name, XmlNode** element) {
   xmlNode* node = xmlNewDocNode(doc_, nullptr, XmlChars(*utf8), nullptr);
   if (!node) return E_OUTOFMEMORY;
   Retire(node);
-  XmlNode* wrapped = Wrap(node);
-  wrapped->AddRef();
-  *element = wrapped;
-  return S_OK;
+  return HandOut(node, element);
 }
 
 HRESULT XmlDocument::createAttribute(const char16_t* name, XmlNode** attribute) {
@@ -586,10 +559,7 @@ HRESULT XmlDocument::createAttribute(const char16_t* name, XmlNode** attribute) 
   if (!attr) return E_OUTOFMEMORY;
   auto* node = reinterpret_cast<xmlNode*>(attr);
   Retire(node);
-  XmlNode* wrapped = Wrap(node);
-  wrapped->AddRef();
-  *attribute = wrapped;
-  return S_OK;
+  return HandOut(node, attribute);
 }
 
 }  // namespace plat

@@ -122,6 +122,8 @@ class XmlNode {
   friend class XmlDocument;
   XmlNode(_xmlNode* node, XmlDocument* document) noexcept;
   virtual ~XmlNode();
+  // Hands out a reference to the object of node (S_FALSE and null for none).
+  HRESULT HandOut(_xmlNode* node, XmlNode** out) const;
 
   _xmlNode* node_;
   XmlDocument* document_;  // null for the document itself
