@@ -14,6 +14,13 @@
 //   kvfrmkl_peer contend <stream> <records> <size>
 //       writes <records> records of <size> bytes, retrying while full; prints
 //       the longest time one Write took, in microseconds
+//   kvfrmkl_peer rpc-server <channel> <window>
+//       opens the channel's server endpoint, prints "ready <endpoint>" and
+//       dispatches messages: a request is answered with its text in upper
+//       case ("notify-me" also posts the notice "notice" back); a notice is
+//       printed as "notice <text>"; the notice "block" waits for a line on
+//       standard input first, so the endpoint stops answering
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +30,10 @@
 #include <thread>
 
 #include "commserver/frameworklib/FrameworkLib.h"
+#include "commserver/frameworklib/RpcChannel.h"
 #include "commserver/frameworklib/SharedStream.h"
 #include "commserver/frameworklib/tests/peer/StreamPeerRecord.h"
+#include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
 
 namespace {
@@ -99,6 +108,49 @@ int PeerContend(const char* name, int records, int size) {
   return 0;
 }
 
+class PeerRpcServer : public System::RPC::RpcChannel {
+ public:
+  using RpcChannel::RpcChannel;
+
+  std::uint32_t OnRequest(Endpoint sender, std::uint32_t handle) override {
+    std::string text = TextOf(handle);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::uint32_t reply = NewHandle(static_cast<std::uint32_t>(text.size()));
+    if (reply) std::memcpy(HandleData(reply), text.data(), text.size());
+    if (text == "NOTIFY-ME") {
+      const std::uint32_t notice = NewHandle(6);
+      std::memcpy(HandleData(notice), "notice", 6);
+      const int posted = Notify(sender, notice);
+      if (posted != 0) std::cout << "notify failed " << posted << std::endl;
+    }
+    return reply;
+  }
+  void OnNotify(Endpoint, std::uint32_t handle) override {
+    const std::string text = TextOf(handle);
+    if (text == "block") {
+      std::string line;
+      std::getline(std::cin, line);
+    }
+    std::cout << "notice " << text << std::endl;
+  }
+
+ private:
+  std::string TextOf(std::uint32_t handle) {
+    const void* data = HandleData(handle);
+    return data ? std::string(static_cast<const char*>(data), HandleSize(handle)) : std::string("<invalid>");
+  }
+};
+
+int PeerRpcServe(const char* channel, const char* window) {
+  PeerRpcServer server(PeerWide(channel).c_str());
+  const int result = server.OpenServer(PeerWide(window).c_str());
+  if (result != 0) return 30 + result;
+  std::cout << "ready " << server.LocalEndPoint() << std::endl;
+  (void)plat::RunMessageLoop();
+  server.Close();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +161,7 @@ int main(int argc, char** argv) {
   if (command == "write" && argc == 5) code = PeerWrite(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   else if (command == "read" && argc == 3) code = PeerRead(argv[2]);
   else if (command == "hold" && argc == 4) code = PeerHold(argv[2], argv[3]);
+  else if (command == "rpc-server" && argc == 4) code = PeerRpcServe(argv[2], argv[3]);
   else if (command == "contend" && argc == 5) code = PeerContend(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   (void)ExitFramework();
   return code;
