@@ -14,6 +14,9 @@
 //   kvfrmkl_peer contend <stream> <records> <size>
 //       writes <records> records of <size> bytes, retrying while full; prints
 //       the longest time one Write took, in microseconds
+//   kvfrmkl_peer drain <stream>
+//       empties the stream again and again until a record of 64 "Q" ends
+//       what it took; prints how many bytes it took in all
 //   kvfrmkl_peer rpc-server <channel> <window>
 //       opens the channel's server endpoint, prints "ready <endpoint>" and
 //       dispatches messages: a request is answered with its text in upper
@@ -91,6 +94,28 @@ int PeerHold(const char* name, const char* text) {
   return 0;
 }
 
+int PeerDrain(const char* name) {
+  SharedStream stream(PeerWide(name).c_str(), 0);
+  if (!stream.IsValid()) return 10;
+  const std::string quit(64, 'Q');
+  std::uint64_t total = 0;
+  for (;;) {
+    void* data = nullptr;
+    unsigned length = 0;
+    if (stream.Read_NF(&data, &length) != 0) return 11;
+    if (!data) {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      continue;
+    }
+    total += length;
+    const bool last = length >= 64 && std::memcmp(static_cast<const char*>(data) + length - 64, quit.data(), 64) == 0;
+    delete[] static_cast<unsigned char*>(data);
+    if (last) break;
+  }
+  std::cout << total << std::endl;
+  return 0;
+}
+
 int PeerContend(const char* name, int records, int size) {
   SharedStream stream(PeerWide(name).c_str(), 0);
   if (!stream.IsValid()) return 10;
@@ -161,6 +186,7 @@ int main(int argc, char** argv) {
   if (command == "write" && argc == 5) code = PeerWrite(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   else if (command == "read" && argc == 3) code = PeerRead(argv[2]);
   else if (command == "hold" && argc == 4) code = PeerHold(argv[2], argv[3]);
+  else if (command == "drain" && argc == 3) code = PeerDrain(argv[2]);
   else if (command == "rpc-server" && argc == 4) code = PeerRpcServe(argv[2], argv[3]);
   else if (command == "contend" && argc == 5) code = PeerContend(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   (void)ExitFramework();
