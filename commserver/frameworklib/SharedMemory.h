@@ -82,7 +82,7 @@ class KVFRMKL_API SharedMemory {
   void* m_Data = nullptr;
   std::unique_ptr<plat::NamedMutex> m_Mutex;
   std::atomic<std::int32_t> m_LockedCount{0};
-  std::int32_t m_LastError = 0;
+  std::atomic<std::int32_t> m_LastError{0};
 };
 
 }  // namespace System::RPC

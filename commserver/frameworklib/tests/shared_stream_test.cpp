@@ -212,26 +212,15 @@ TEST_F(SharedStreamTest, ABrokenHeaderIsReportedAndResetNeverTrusted) {
   }
 }
 
-// Cuts what the reader got into records; false when a record is not whole
-// or not the next of its writer.
+// Takes the records a read gave; each Write is one piece, so a read never
+// ends inside a record.
 bool TakeStreamRecords(std::string& pending, std::map<int, int>& nextSeq) {
-  std::size_t pos = 0;
-  while (pending.size() - pos >= 6) {
-    const int writer = static_cast<unsigned char>(pending[pos]);
-    int seq = 0;
-    for (int i = 0; i < 4; ++i) seq |= static_cast<unsigned char>(pending[pos + 1 + i]) << (8 * i);
-    const std::size_t size = 6 + static_cast<unsigned char>(pending[pos + 5]);
-    if (pending.size() - pos < size) break;
-    if (seq != nextSeq[writer] || pending.compare(pos, size, kvfrmkltest::StreamPeerRecord(writer, seq)) != 0) {
-      ADD_FAILURE() << "writer " << writer << " record " << seq << " expected " << nextSeq[writer];
-      return false;
-    }
-    ++nextSeq[writer];
-    pos += size;
+  std::string fault;
+  if (!kvfrmkltest::TakeStreamPeerRecords(pending, nextSeq, fault)) {
+    ADD_FAILURE() << fault;
+    return false;
   }
-  // Records never straddle two reads: each Write is one piece.
-  EXPECT_EQ(pos, pending.size());
-  pending.erase(0, pos);
+  EXPECT_EQ(pending, "") << "a record split between two reads";
   return true;
 }
 
