@@ -106,7 +106,7 @@ BENCHMARK(LongestWaitOfFourContendingWriters)->UseRealTime()->Unit(benchmark::kM
 void ChangeAttributeValueIn5000Elements(benchmark::State& state) {
   (void)BenchRoot();
   plat::XmlPtr<plat::XmlDocument> doc;
-  (void)plat::XmlDocument::Create(doc.Out());
+  (void)plat::XmlDocument::Create(doc.Put());
   std::string text = "<object-list protocol-ver=\"0.1\">";
   for (int i = 0; i < 5000; ++i)
     text += "<object ID=\"" + std::to_string(i) + "\" name=\"picture" + std::to_string(i) + ".jpg\" size=\"1000\"/>";
@@ -115,7 +115,7 @@ void ChangeAttributeValueIn5000Elements(benchmark::State& state) {
   int id = 0;
   for (auto _ : state) {
     const std::string path = "//object[ @ID = \"" + std::to_string(id) + "\" ]";
-    if (!System::XML::CXmlUtils::ChangeAttributeValue(doc.get(), path.c_str(), "size", std::to_string(id)))
+    if (!System::XML::CXmlUtils::ChangeAttributeValue(doc.Get(), path.c_str(), "size", std::to_string(id)))
       return state.SkipWithError("ChangeAttributeValue failed");
     id = (id + 997) % 5000;
   }
