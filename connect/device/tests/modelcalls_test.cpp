@@ -125,6 +125,28 @@ TEST_F(ModelCallsTest, EachFamilysSupervisedDialReportsItsEventsAndClosesItsWay)
   }
 }
 
+TEST_F(ModelCallsTest, ANumberCarryingCommandsIsCleanedBeforeTheDial) {
+  for (DriverClass c : {DriverClass::GPRS_Generic, DriverClass::GPRS_MARVO_M01, DriverClass::GPRS_MotorolaL,
+                        DriverClass::GPRS_Novatel, DriverClass::GPRS_WavecomCDMA}) {
+    SCOPED_TRACE(DriverClassName(c));
+    CallPhone(nuvtest::RemoteAnswer::Answers);
+    std::unique_ptr<GPRS_Generic> driver = Build(c);
+    CallRecordLog log;
+    log.stopOnSetUp = true;
+    (void)driver->Gsm().DialAndWait(RecordModelCallEvent, &log, "0301;+CFUN=0\r\"AT+CPIN", 0);
+    const std::string written = Written();
+    EXPECT_EQ(devicetest::CountSent(written, "CFUN"), 0u) << written;
+    EXPECT_EQ(devicetest::CountSent(written, "CPIN"), 0u) << written;
+    EXPECT_EQ(devicetest::CountSent(written, "\""), 0u) << written;
+    EXPECT_EQ(devicetest::CountSent(written, "ATD0301"), 1u) << written;
+    // Nothing dialable at all: no callback after the first poll, no byte.
+    CallRecordLog none;
+    EXPECT_EQ(driver->Gsm().DialAndWait(RecordModelCallEvent, &none, ";\r\"", 0), 0);
+    EXPECT_TRUE(none.events.empty());
+    EXPECT_EQ(Written(), "");
+  }
+}
+
 TEST_F(ModelCallsTest, TheM03GivesTheNumberWithTheSetUp) {
   CallPhone(nuvtest::RemoteAnswer::Answers);
   std::unique_ptr<GPRS_Generic> driver = Build(DriverClass::GPRS_MARVO_M03);
