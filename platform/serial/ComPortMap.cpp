@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -56,10 +58,64 @@ bool IsUsablePath(std::string_view device) {
   return !device.empty() && device.front() == '/' && device.find('\0') == std::string_view::npos;
 }
 
+// The number of a tty name of one kind ("ttyACM12" with "ttyACM" gives 12).
+std::optional<unsigned long> TtyNumberOf(std::string_view name, std::string_view kind) {
+  if (!name.starts_with(kind) || name.size() == kind.size() || name.size() > kind.size() + 6) return std::nullopt;
+  unsigned long value = 0;
+  for (const char c : name.substr(kind.size())) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return value;
+}
+
+// Writes the present ports into the system's serial-port list and removes
+// what the map wrote there for ports that are gone.
+ErrorCode WriteDeviceMap(const std::vector<ComPortMap::Entry>& entries) {
+  std::map<std::string, std::string> wanted;
+  std::set<std::string> mapped;
+  for (const ComPortMap::Entry& entry : entries) {
+    mapped.insert(ComName(entry.number));
+    if (entry.present) wanted.emplace(ComPortMap::DeviceMapName(entry.device), ComName(entry.number));
+  }
+  RegKey key = RegKey::Create(HKeyLocalMachine, ComPortMap::kDeviceMapPath);
+  if (!key) return key.error();
+  for (const std::string& name : key.ValueNames()) {
+    std::string value;
+    if (key.QueryString(name, &value) != err::Success || !mapped.contains(value)) continue;
+    if (const auto it = wanted.find(name); it != wanted.end() && it->second == value) continue;
+    if (const ErrorCode e = key.DeleteValue(name)) return e;
+  }
+  for (const auto& [name, port] : wanted) {
+    std::string value;
+    if (key.QueryString(name, &value) == err::Success && value == port) continue;
+    if (const ErrorCode e = key.SetString(name, port)) return e;
+  }
+  return err::Success;
+}
+
 }  // namespace
 
 ComPortMap::Options ComPortMap::SystemOptions() {
   return Options{RootFromEnv("NUV_SYSFS_ROOT", "/sys"), RootFromEnv("NUV_DEV_ROOT", "/dev")};
+}
+
+std::string ComPortMap::DeviceMapName(std::string_view device) {
+  const std::string_view base = device.substr(device.find_last_of('/') == std::string_view::npos ? 0 : device.find_last_of('/') + 1);
+  if (const auto n = TtyNumberOf(base, "ttyS")) return "\\Device\\Serial" + std::to_string(*n);
+  if (const auto n = TtyNumberOf(base, "ttyACM")) {
+    std::string digits = std::to_string(*n);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return "\\Device\\USBSER" + digits;
+  }
+  if (const auto n = TtyNumberOf(base, "ttyUSB")) return "\\Device\\VCP" + std::to_string(*n);
+  if (const auto n = TtyNumberOf(base, "rfcomm")) return "\\DEVICE\\BTPORT" + std::to_string(*n);
+  std::string_view rest = device;
+  if (rest.starts_with("/dev/")) rest.remove_prefix(5);
+  while (rest.starts_with('/')) rest.remove_prefix(1);
+  std::string name = "\\Device\\";
+  for (const char c : rest) name += c == '/' ? '_' : c;
+  return name;
 }
 
 std::optional<std::uint16_t> ComPortMap::ParseComName(std::string_view name) noexcept {
@@ -108,6 +164,13 @@ ErrorCode ComPortMap::Refresh(std::vector<Entry>* entries) {
   if (entries != nullptr) entries->clear();
   const MapLock lock;
   if (!lock.locked()) return err::AccessDenied;
+  return RefreshLocked(entries);
+}
+
+ErrorCode ComPortMap::RefreshLocked(std::vector<Entry>* entries) {
+  std::vector<Entry> local;
+  std::vector<Entry>& out = entries != nullptr ? *entries : local;
+  out.clear();
   Assignments existing;
   if (const ErrorCode e = ReadAssignments(&existing)) return e;
 
@@ -126,7 +189,6 @@ ErrorCode ComPortMap::Refresh(std::vector<Entry>* entries) {
       existing.emplace(number, device);
     }
   }
-  if (entries == nullptr) return err::Success;
 
   const std::set<std::string> seen(scanned.begin(), scanned.end());
   for (const auto& [number, device] : existing) {
@@ -134,9 +196,9 @@ ErrorCode ComPortMap::Refresh(std::vector<Entry>* entries) {
     const bool scannedKind = path.parent_path() == options_.devRoot && IsSerialTtyName(path.filename().string());
     std::error_code ec;
     const bool present = seen.contains(device) || (!scannedKind && std::filesystem::exists(path, ec));
-    entries->push_back(Entry{number, device, present});
+    out.push_back(Entry{number, device, present});
   }
-  return err::Success;
+  return WriteDeviceMap(out);
 }
 
 ErrorCode ComPortMap::PresentDevice(std::uint32_t number, std::string* device) {
@@ -171,7 +233,7 @@ ErrorCode ComPortMap::AddDevice(const std::string& device, std::uint16_t* number
   RegKey key = RegKey::Create(HKeyLocalMachine, kKeyPath);
   if (const ErrorCode e = key.SetString(ComName(added.begin()->first), device)) return e;
   *number = added.begin()->first;
-  return err::Success;
+  return RefreshLocked(nullptr);
 }
 
 ErrorCode ComPortMap::RemoveNumber(std::uint32_t number) {
@@ -180,7 +242,17 @@ ErrorCode ComPortMap::RemoveNumber(std::uint32_t number) {
   if (!lock.locked()) return err::AccessDenied;
   RegKey key = RegKey::Open(HKeyLocalMachine, kKeyPath, regaccess::AllAccess);
   if (!key) return key.error();
-  return key.DeleteValue(ComName(static_cast<std::uint16_t>(number)));
+  const std::string port = ComName(static_cast<std::uint16_t>(number));
+  if (const ErrorCode e = key.DeleteValue(port)) return e;
+  // The port leaves the system's list too.
+  RegKey list = RegKey::Open(HKeyLocalMachine, kDeviceMapPath, regaccess::AllAccess);
+  if (list) {
+    for (const std::string& name : list.ValueNames()) {
+      std::string value;
+      if (list.QueryString(name, &value) == err::Success && value == port) (void)list.DeleteValue(name);
+    }
+  }
+  return err::Success;
 }
 
 }  // namespace plat

@@ -20,6 +20,15 @@
 // appearing and vanishing that way); a map can also be made with roots of
 // its own.
 //
+// The system's serial-port list, HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\
+// SERIALCOMM, is kept in step with the map: one string value per present
+// port, named after its device (DeviceMapName: "\Device\Serial0" for ttyS0,
+// "\Device\USBSER000" for ttyACM0, "\Device\VCP0" for ttyUSB0,
+// "\DEVICE\BTPORT0" for rfcomm0, "\Device\pts_3" for /dev/pts/3), holding
+// its port name ("COM5"). Every refresh, every device added by hand and every
+// number removed rewrites it; values there that name a COM number the map
+// does not hold are someone else's and stay.
+//
 // Programs change the map together safely: every change happens under an
 // exclusive lock file beside the machine hive (Location::MachineConfig).
 //
@@ -43,6 +52,7 @@ namespace plat {
 class ComPortMap {
  public:
   static constexpr std::string_view kKeyPath = "Software\\NUV\\Platform\\SerialPorts";
+  static constexpr std::string_view kDeviceMapPath = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
   struct Options {
     std::filesystem::path sysfsRoot;
@@ -72,6 +82,8 @@ class ComPortMap {
 
   // Pure: "COM<n>" with n in 1..255 (no sign, no leading zero) gives n.
   [[nodiscard]] static std::optional<std::uint16_t> ParseComName(std::string_view name) noexcept;
+  // Pure: the SERIALCOMM value name of a device (see above).
+  [[nodiscard]] static std::string DeviceMapName(std::string_view device);
   // Pure: numbers for the devices that have none, lowest free first, in the
   // order given; devices left over when the numbers run out get none.
   [[nodiscard]] static Assignments AssignNumbers(const Assignments& existing, const std::vector<std::string>& devices);
@@ -79,6 +91,9 @@ class ComPortMap {
  private:
   [[nodiscard]] ErrorCode ReadAssignments(Assignments* out) const;
   [[nodiscard]] std::vector<std::string> ScannedDevices() const;
+  // Refresh with the map's lock held: numbers new devices, gives every entry
+  // and rewrites the system's serial-port list.
+  [[nodiscard]] ErrorCode RefreshLocked(std::vector<Entry>* entries);
 
   Options options_;
 };

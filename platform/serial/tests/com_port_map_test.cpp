@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,69 @@ TEST_F(ComPortMapTest, DevicesAddedByHandArePresentWhileTheirPathExists) {
   fs::remove(device);
   EXPECT_EQ(map.PresentDevice(1, &found), err::FileNotFound);
   EXPECT_EQ(Refresh(), (std::vector<Entry>{{1, device, false}}));
+}
+
+// The system's serial-port list as a map of value name to port name.
+std::map<std::string, std::string> SerialCommValues() {
+  std::map<std::string, std::string> values;
+  const auto key = RegKey::Open(HKeyLocalMachine, ComPortMap::kDeviceMapPath);
+  if (!key) return values;
+  for (const std::string& name : key.ValueNames()) values.emplace(name, key.GetString(name, "<not text>"));
+  return values;
+}
+
+TEST_F(ComPortMapTest, TheSystemPortListFollowsThePresentPorts) {
+  sysfs_.Plug("ttyS0", 4);
+  sysfs_.Plug("ttyACM0");
+  sysfs_.Plug("ttyUSB3");
+  sysfs_.Plug("rfcomm1");
+  {
+    // A port another part of the platform entered under a number the map
+    // does not hold, and one that is no port at all.
+    auto key = RegKey::Create(HKeyLocalMachine, ComPortMap::kDeviceMapPath);
+    ASSERT_EQ(key.SetString("\\Device\\IrDA0", "COM9"), err::Success);
+    ASSERT_EQ(key.SetDword("Odd", 3), err::Success);
+  }
+  (void)Refresh();
+  EXPECT_EQ(SerialCommValues(), (std::map<std::string, std::string>{{"\\Device\\Serial0", "COM1"},
+                                                                    {"\\Device\\USBSER000", "COM2"},
+                                                                    {"\\Device\\VCP3", "COM3"},
+                                                                    {"\\DEVICE\\BTPORT1", "COM4"},
+                                                                    {"\\Device\\IrDA0", "COM9"},
+                                                                    {"Odd", "<not text>"}}));
+
+  // Unplugged: gone from the list, its number kept; back: listed again.
+  sysfs_.Unplug("ttyACM0");
+  (void)Refresh();
+  EXPECT_FALSE(SerialCommValues().contains("\\Device\\USBSER000"));
+  sysfs_.Plug("ttyACM0");
+  (void)Refresh();
+  EXPECT_EQ(SerialCommValues().at("\\Device\\USBSER000"), "COM2");
+
+  // A pty added by hand is listed at once and leaves with its number.
+  nuvtest::TempDir dir;
+  fs::create_directories(dir.path() / "pts");
+  const std::string device = (dir.path() / "pts" / "7").string();
+  std::ofstream(device) << "";
+  ComPortMap map = sysfs_.Map();
+  std::uint16_t number = 0;
+  ASSERT_EQ(map.AddDevice(device, &number), err::Success);
+  EXPECT_EQ(number, 5);
+  EXPECT_EQ(SerialCommValues().at(ComPortMap::DeviceMapName(device)), "COM5");
+  ASSERT_EQ(map.RemoveNumber(5), err::Success);
+  EXPECT_FALSE(SerialCommValues().contains(ComPortMap::DeviceMapName(device)));
+  EXPECT_EQ(SerialCommValues().at("\\Device\\IrDA0"), "COM9");
+}
+
+TEST(ComPortMapNames, DeviceMapNamesFollowTheKindOfDevice) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/dev/ttyS0", "\\Device\\Serial0"},      {"/dev/ttyS12", "\\Device\\Serial12"},
+      {"/dev/ttyACM0", "\\Device\\USBSER000"},  {"/dev/ttyACM1234", "\\Device\\USBSER1234"},
+      {"/dev/ttyUSB2", "\\Device\\VCP2"},       {"/dev/rfcomm0", "\\DEVICE\\BTPORT0"},
+      {"/dev/pts/3", "\\Device\\pts_3"},        {"/tmp/sim/port", "\\Device\\tmp_sim_port"},
+      {"/dev/ttyACMx", "\\Device\\ttyACMx"},    {"/dev/ttyUSB", "\\Device\\ttyUSB"},
+  };
+  for (const auto& [device, name] : cases) EXPECT_EQ(ComPortMap::DeviceMapName(device), name) << device;
 }
 
 TEST_F(ComPortMapTest, WhenAllNumbersAreTakenNewDevicesWait) {
