@@ -1,0 +1,108 @@
+#pragma once
+// CCommSerial: the port interface through which the rest of the library uses
+// one COM port. It owns the port object (CSerialComm, with its serial buffer
+// and threads), the descriptor of its port, and the port's lock between the
+// programs of the suite (DetectHelper.h): taken by every open and probe,
+// given back by the close, the end of a probe and every open that failed.
+//
+// Probe results (Probe, IsModemReady): 0 open in this object already (no
+// probe), 1 the open failed, 2 the port is in use elsewhere, 3 opened with CTS
+// off (no signal), 4 opened with CTS on.
+//
+// Enumeration (EnumPorts): the system's serial-port list in the registry
+// (HKLM HARDWARE\DEVICEMAP\SERIALCOMM, which the platform keeps in step with
+// its COM map), then the COM-port device interfaces (platform/setup), which
+// replace registry entries of the same port name; names completed; ports the
+// Bluetooth exclusion library excludes removed (the walk restarting at the
+// first port after each removal); finally only the kinds the machine allows
+// to be probed are kept: HKLM "Software\Velmoran" DWORD "ProbedPortKinds", a
+// mask of kind bits (a port stays when it has any of them), by default USB
+// and Bluetooth ports (0x1000010). Built-in ports (0x2), others (0x1, such as
+// a pty added to the COM map by hand) and IrDA (0x10000) are probed only when
+// the setting adds them, so consoles, GPS receivers or UPS links are never
+// sent AT commands.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kvcomml/LogContext.h"
+#include "kvcomml/transport/DetectHelper.h"
+#include "kvcomml/transport/PortDescriptor.h"
+#include "kvcomml/transport/PortDescriptorList.h"
+#include "kvcomml/transport/SerialComm.h"
+
+namespace System::Collection {
+class FDataBlockLinkedList;
+}
+
+namespace TransportLayer {
+
+inline constexpr std::uint32_t FlowControlNone = 0;
+inline constexpr std::uint32_t FlowControlHard = 1;
+inline constexpr std::uint32_t FlowControlSoft = 2;
+
+class CCommSerial : public kvcomml::CLogContext {
+ public:
+  static constexpr std::uint32_t kOutputNearlyFullLow = 6144;
+  static constexpr std::uint32_t kOutputNearlyFullHigh = 10240;
+  static constexpr std::string_view kProbedKindsValue = "ProbedPortKinds";
+  static constexpr std::uint32_t kDefaultProbedKinds = PortFamily_Usb | PortFamily_Bluetooth;
+
+  CCommSerial();
+  virtual ~CCommSerial();
+  CCommSerial(const CCommSerial&) = delete;
+  CCommSerial& operator=(const CCommSerial&) = delete;
+
+  virtual bool Init(std::uint32_t speed, const CPortDescriptor* descriptor);
+  virtual bool InitComm();
+  virtual bool PurgeComm();
+  virtual bool IsModemReady();
+  virtual bool Open();
+  virtual bool Close();
+  virtual bool Get_CTS();
+  virtual bool Set_DTR(bool on);
+  [[nodiscard]] virtual std::uint64_t BytesRead() const;
+  [[nodiscard]] virtual std::uint64_t BytesWritten() const;
+  virtual int Probe();
+  virtual bool PopDataList_NF(System::Collection::FDataBlockLinkedList*& list);
+  [[nodiscard]] virtual bool IsCommInBufferEmpty();
+  [[nodiscard]] virtual bool IsOutBufferNearlyFull();
+  [[nodiscard]] virtual bool IsOutBufferEmpty();
+  [[nodiscard]] virtual bool IsWriteStalled();
+  virtual int Reserved() { return 0; }
+  virtual bool set_SerialSpeed(std::uint32_t speed);
+  [[nodiscard]] virtual std::uint32_t get_FlowControl() const { return m_FlowControl; }
+  virtual bool set_FlowControl(std::uint32_t mode);
+  virtual bool SendData(const unsigned char* data, std::uint32_t length, int ignored);
+  [[nodiscard]] virtual const CPortDescriptor* get_Descriptor() const { return &m_Descriptor; }
+  virtual void put_Descriptor(const CPortDescriptor* descriptor);
+  virtual void put_ContextName(const char* name);
+
+  // True once the device went away under the open port (an unplugged USB
+  // adapter): reads have ended; the channel is lost.
+  [[nodiscard]] bool IsPortLost() const;
+  [[nodiscard]] CSerialComm* SerialComm() const { return m_SerialComm.get(); }
+  [[nodiscard]] bool HoldsPortLock() const { return m_PortLock.HoldsHandle(); }
+
+  // Enumeration.
+  static bool EnumPorts(CPortDescriptorList* list);
+  static bool EnumPortsRegistry(CPortDescriptorList* list, std::uint32_t kindMask);
+  static bool EnumPortsWdm(CPortDescriptorList* list);
+  // The kind of a registry entry by its value name ("\DEVICE\BTPORT0").
+  [[nodiscard]] static std::uint32_t RegistryPortKind(const std::u16string& valueName);
+  // The kind of a device interface by its enumerator and location.
+  [[nodiscard]] static std::uint32_t InterfacePortKind(const std::string& enumerator, const std::string& location);
+  // An empty friendly name becomes the port name; an empty description the
+  // friendly name, cut just before its first "(" when it has both "(" and ")".
+  static void CompleteNames(CPortDescriptor& port);
+  // The kinds the machine lets the library probe.
+  [[nodiscard]] static std::uint32_t ProbedPortKinds();
+
+ private:
+  std::unique_ptr<CSerialComm> m_SerialComm;
+  std::uint32_t m_FlowControl = FlowControlNone;
+  CPortDescriptor m_Descriptor;
+  CPortMutexSlot m_PortLock;
+};
+
+}  // namespace TransportLayer
