@@ -151,6 +151,10 @@ void CSerialBufferOverlapped::CWriterThread::Run() {
   m_Stop.store(false);
   m_Running.store(true);
   std::vector<unsigned char> chunk(kWriteChunk);
+  // What the driver still held at the last pass: a queue that stops draining
+  // is a stall too, or a device that never takes its bytes would never be
+  // reported (the writer hands over nothing while the driver holds output).
+  std::uint32_t driverHeld = 0;
   while (!m_Stop.load()) {
     std::uint32_t fetched = 0;
     plat::SerialPort* port = m_Parent->Port();
@@ -159,7 +163,14 @@ void CSerialBufferOverlapped::CWriterThread::Run() {
       plat::ComStat stat;
       if (port->ClearCommError(&errors, &stat) && stat.outQueue == 0) {
         fetched = m_Parent->OutCopy(chunk.data(), kWriteChunk);
+        driverHeld = 0;
       } else {
+        if (stat.outQueue != 0 && stat.outQueue < driverHeld) {
+          m_Parent->StallReset();
+        } else if (stat.outQueue != 0 && stat.outQueue == driverHeld) {
+          m_Parent->StallStep();
+        }
+        driverHeld = stat.outQueue;
         System::CCommTimer::myDelay(2, 0);
       }
     }
