@@ -20,8 +20,8 @@
 // appearing and vanishing that way); a map can also be made with roots of
 // its own.
 //
-// The system's serial-port list, HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\
-// SERIALCOMM, is kept in step with the map: one string value per present
+// The system's serial-port list (the key HARDWARE\DEVICEMAP\SERIALCOMM of
+// HKEY_LOCAL_MACHINE) is kept in step with the map: one string value per present
 // port, named after its device (DeviceMapName: "\Device\Serial0" for ttyS0,
 // "\Device\USBSER000" for ttyACM0, "\Device\VCP0" for ttyUSB0,
 // "\DEVICE\BTPORT0" for rfcomm0, "\Device\pts_3" for /dev/pts/3), holding
