@@ -109,11 +109,11 @@ int CTAPILine::Open(std::uint32_t privileges, std::uint32_t mediaModes) {
 
 void CTAPILine::Close() {
   std::lock_guard lock(lock_);
-  if (line_ == 0) return;
+  const tapi::HLine line = line_.exchange(0);
+  if (line == 0) return;
   nuvgprs::LogTraceRes(log_, 'T', 1, ids::kLineClosing, static_cast<std::uint16_t>(device_ + 1));
-  const tapi::LineResult result = tapi::lineClose(line_);
+  const tapi::LineResult result = tapi::lineClose(line);
   if (result != 0) app_->LogTapiError('W', "CTAPILine::Close", "lineClose", result);
-  line_ = 0;
 }
 
 int CTAPILine::SetCallParams(tapi::HCall call, std::uint32_t bearerMode) {

@@ -14,6 +14,7 @@
 // Failure modes: failing TAPI calls are traced (CTAPIApp::LogTapiError,
 // level W) and give 0; the object stays usable. Close and Drop take the
 // line's lock.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -49,7 +50,7 @@ class CTAPILine {
 
   [[nodiscard]] std::uint32_t device() const noexcept { return device_; }
   [[nodiscard]] std::uint32_t apiVersion() const noexcept { return apiVersion_; }
-  [[nodiscard]] plat::tapi::HLine lineHandle() const noexcept { return line_; }
+  [[nodiscard]] plat::tapi::HLine lineHandle() const noexcept { return line_.load(); }
   [[nodiscard]] std::uintptr_t id() const noexcept { return id_; }
 
   // For the message thread and the callback: hands the message to the live
@@ -58,6 +59,7 @@ class CTAPILine {
 
  protected:
   void Unregister();
+  // TAPI closed the line (on the message thread).
   void ForgetLineHandle() noexcept { line_ = 0; }
 
   std::mutex lock_;
@@ -67,7 +69,7 @@ class CTAPILine {
  private:
   std::uint32_t device_;
   std::uint32_t apiVersion_ = 0;
-  plat::tapi::HLine line_ = 0;
+  std::atomic<plat::tapi::HLine> line_{0};
   std::uintptr_t id_ = 0;
   std::string messageFormat_;
 };
