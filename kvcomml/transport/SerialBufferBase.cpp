@@ -73,9 +73,22 @@ void CSerialBufferBase::SetThreadName() {
 
 bool CSerialBufferBase::Write(const unsigned char* data, std::uint32_t length) {
   if (data == nullptr && length > 0) return false;
-  CMonitorLock lock(m_Monitor);
-  m_OutQueue.insert(m_OutQueue.end(), data, data + length);
+  {
+    CMonitorLock lock(m_Monitor);
+    m_OutQueue.insert(m_OutQueue.end(), data, data + length);
+  }
+  m_Queued.Set();
   return true;
+}
+
+bool CSerialBufferBase::WaitForQueued(System::Threading::CManualResetEvent& exit, std::uint32_t ms) {
+  const std::uint64_t start = FBootTime();
+  while (FBootTime() - start < ms) {
+    if (exit.WaitOne(0)) return true;
+    if (OutSize() > 0) return false;
+    if (m_Queued.WaitOne(50)) return exit.WaitOne(0);
+  }
+  return exit.WaitOne(0);
 }
 
 std::uint32_t CSerialBufferBase::OutSize() {

@@ -31,6 +31,7 @@
 #include "commserver/frameworklib/DataBlockLinkedList.h"
 #include "commserver/frameworklib/IRunnable.h"
 #include "commserver/frameworklib/Monitor.h"
+#include "commserver/frameworklib/WaitHandle.h"
 #include "kvcomml/LogContext.h"
 
 namespace plat {
@@ -80,6 +81,9 @@ class CSerialBufferBase : public System::Threading::IRunnable, public kvcomml::C
 
   System::Collection::FDataBlockLinkedList& InQueue() { return m_InQueue; }
 
+  // Waits until bytes are queued, `exit` is set (then true) or `ms` pass.
+  bool WaitForQueued(System::Threading::CManualResetEvent& exit, std::uint32_t ms);
+
   // The stall watch (writer side).
   void StallStep();
   void StallReset();
@@ -111,6 +115,7 @@ class CSerialBufferBase : public System::Threading::IRunnable, public kvcomml::C
   std::atomic<std::uint64_t> m_BytesWritten{0};
   System::Collection::FDataBlockLinkedList m_InQueue;
   std::vector<unsigned char> m_OutQueue;
+  System::Threading::CAutoResetEvent m_Queued;
   std::uint32_t m_StopCount = 0;
 };
 

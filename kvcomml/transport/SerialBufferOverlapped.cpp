@@ -195,7 +195,14 @@ void CSerialBufferOverlapped::CWriterThread::Run() {
         m_Parent->OutRemove(written);
       }
     }
-    if (m_ExitEvent.WaitOne(1)) break;
+    // Nothing queued: sleep until bytes are queued (or the stop) instead of
+    // passing every millisecond.
+    const std::uint32_t pause = fetched == 0 && m_Parent->OutSize() == 0 ? kIdleWriterWaitMs : 1;
+    if (pause > 1) {
+      if (m_Parent->WaitForQueued(m_ExitEvent, pause)) break;
+    } else if (m_ExitEvent.WaitOne(1)) {
+      break;
+    }
   }
   m_Running.store(false);
   KvcLog(kvcomml::kSevVerbose, kLogSerial, ctx.c_str(), "Leave TransportLayer::CSerialBufferOverlapped::CWriterThread::Run");

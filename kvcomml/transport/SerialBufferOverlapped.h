@@ -40,6 +40,7 @@ class CSerialBufferOverlapped : public CSerialBufferBase {
   static constexpr std::uint32_t kWaitTimeout = 0x30000;
   static constexpr std::uint32_t kAborted = 0x50000;
   static constexpr std::uint32_t kAbortWaitMs = 200;
+  static constexpr std::uint32_t kIdleWriterWaitMs = 100;
 
   class CWriterThread : public System::Threading::IRunnable {
    public:

@@ -98,7 +98,10 @@ bool CSerialComm::Open_ComTask() {
 
   m_WorkingTimeouts.readIntervalTimeout = plat::kMaxDword;
   m_WorkingTimeouts.readTotalTimeoutMultiplier = plat::kMaxDword;
-  m_WorkingTimeouts.readTotalTimeoutConstant = 1;
+  // A read returns as soon as bytes are there; with nothing there it waits
+  // at most this long, so an idle reader wakes a few times a second instead
+  // of a thousand (a stop cancels the wait).
+  m_WorkingTimeouts.readTotalTimeoutConstant = kIdleReadWaitMs;
   m_WorkingTimeouts.writeTotalTimeoutMultiplier = 5;
   m_WorkingTimeouts.writeTotalTimeoutConstant = 300;
 

@@ -8,8 +8,8 @@
 // object of this one) gives "access denied".
 //
 // Open_ComTask sets the port's time-outs so that a read returns what is
-// there at once or after 1 ms at most, and a write waits at most 300 ms +
-// 5 ms a byte; 8N1 with DTR and RTS raised, no flow control, the stored
+// there at once, or waits for a first byte at most kIdleReadWaitMs, and a
+// write waits at most 300 ms + 5 ms a byte; 8N1 with DTR and RTS raised, no flow control, the stored
 // speed. Close_ComTask stops the buffer's threads, drops DTR, purges, gives
 // the port its old time-outs back, leaves hardware flow control on for the
 // next user and closes. A second close while one is under way gives false
@@ -40,6 +40,7 @@ class CSerialComm : public System::CCommObject, public kvcomml::CLogContext {
   static constexpr std::size_t kPathCapacity = 2048;
   static constexpr std::size_t kPortNameCapacity = 255;
   static constexpr std::uint32_t kDefaultBaudRate = 2400;
+  static constexpr std::uint32_t kIdleReadWaitMs = 100;
 
   // Probe results of IsModemReady.
   static constexpr int kProbeOpenHere = 0;
