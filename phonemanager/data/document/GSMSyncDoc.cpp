@@ -734,6 +734,13 @@ int CGSMSyncDoc::AddMessages(std::span<const RawMessageRecord> records) {
 
 bool CGSMSyncDoc::AddSentMessage(const CMessageRecord& message, std::span<const std::string> recipients) {
   if (message.text().empty()) return false;
+  // A received text read with '?' for what the page lacks would go out with
+  // the '?': the user is told and nothing is queued.
+  if (message.IsTextLossy()) {
+    Tell("The message holds characters that this computer's character set cannot show; it was not sent, so that "
+         "they do not arrive as \"?\".");
+    return false;
+  }
   const std::time_t now = Now();
   bool lastPending = false;
   if (recipients.empty() || message.pendingAction == 4) {

@@ -262,7 +262,8 @@ class CGSMSyncDoc {
   // Raw records read from the phone: new ones appended, status reports
   // matched with their sent messages; the number appended.
   int AddMessages(std::span<const RawMessageRecord> records);
-  // One copy per recipient (or one without); false for an empty text.
+  // One copy per recipient (or one without); false for an empty text and for
+  // a received text the page could not hold (IsTextLossy; the user is told).
   bool AddSentMessage(const CMessageRecord& message, std::span<const std::string> recipients);
   void QueueStoreMessage(CMessageRecord& message, int storageChoice, bool keepTitle);
   // The lists' selection for "selected only" exports.

@@ -117,6 +117,7 @@ CMessageRecord::CMessageRecord(const RawMessageRecord& raw) {
   SetFields(raw.memory, raw.index, raw.status, TimeFromPhone(raw.time), TimeFromPhone(raw.dischargeTime),
             &raw.number, &text, raw.statusReport, reference, delivery, kindIn, text);
   deliveryReportRequested = raw.reportRequested;
+  textLossy_ = raw.textLossy;
 }
 
 void CMessageRecord::Reset() {
@@ -126,6 +127,7 @@ void CMessageRecord::Reset() {
   placed = false;
   partCount_ = 0;
   unicode_ = false;
+  textLossy_ = false;
   partLimit_ = remaining_ = totalCapacity_ = kLimit7Bit;
   title_.clear();
   firstHeader_.clear();
@@ -164,6 +166,7 @@ CMessageRecord CMessageRecord::CopyForRecipient(const CMessageRecord* source, co
   r.fields_ = s.fields_;
   r.SetFields(s.memory, s.position, s.status, s.timeStamp, s.secondTimeStamp, number ? number : &s.number_, &s.text_,
               s.statusReport, s.messageReference, s.deliveryStatus, s.kind, s.emsText);
+  r.textLossy_ = s.textLossy_;
   r.pendingAction = s.pendingAction;
   if (r.pendingAction != 0) {
     r.status = 2;
@@ -216,6 +219,7 @@ void CMessageRecord::SetUnicode(bool flag) {
 }
 
 void CMessageRecord::SetTextAndEncoding(const std::string* text) {
+  if (text == nullptr || *text != text_) textLossy_ = false;
   text_ = text ? *text : std::string();
   lineCount_ = -1;
   SetUnicode(!gsm::FitsGsmAlphabet(plat::AnsiToWide(text_)));
@@ -580,6 +584,9 @@ std::string CMessageRecord::ExportValue(const std::string& sideName) const {
     if (&p != &parts[0]) v += ';';
     v += p;
   }
+  // The lossy mark is a field behind the others, written only when set, so
+  // the entries of every other message stay as older readers know them.
+  if (textLossy_) v += ";1";
   return v;
 }
 
@@ -640,6 +647,8 @@ void CMessageRecord::ReadExportEntry(std::string_view value, bool intoComputer, 
   SetFields(mem, pos, GetIntField(value, 2), GetFieldTime(value, 3), GetFieldTime(value, 11), &num, &body, false,
             GetIntField(value, 9), static_cast<std::uint8_t>(delivery), GetIntField(value, 7),
             GetFieldDecoded(value, 8));
+  // An older file has no field 12: its texts read as whole.
+  textLossy_ = GetIntField(value, 12) == 1;
 }
 
 void CMessageRecord::ReadExportAction(int n, const std::filesystem::path& exportPath, CIniFile* ini) {

@@ -24,6 +24,12 @@
 // file's own folder (an older file's full path is reduced to its name), so a
 // received file can never make us read anything else.
 //
+// A received text that held characters the ANSI page lacks was read with '?'
+// in their place (the phone still holds them): the record says so
+// (IsTextLossy) and keeps saying so in the export file, so that no copy of
+// the text is sent or stored with the '?'. Setting another text clears the
+// mark; a copy for a recipient keeps it.
+//
 // A message read from the phone: its line ends become CR LF (a CR LF, a lone
 // CR and a lone LF are each one line end); its times are kept as read, and a
 // time the phone did not give (0, or before 1900) becomes kNoTime, three
@@ -109,6 +115,9 @@ class CMessageRecord {
   [[nodiscard]] const std::string& lastHeader() const { return lastHeader_; }
   [[nodiscard]] bool IsSubdivided() const { return subdivided_; }
   [[nodiscard]] bool IsUnicode() const { return unicode_; }
+  // The text holds '?' for characters of the received message that the ANSI
+  // page cannot show.
+  [[nodiscard]] bool IsTextLossy() const { return textLossy_; }
   [[nodiscard]] int GetPartCount() const { return partCount_; }
   [[nodiscard]] int GetPartLimit() const { return partLimit_; }
   [[nodiscard]] int GetRemaining() const { return remaining_; }
@@ -228,6 +237,7 @@ class CMessageRecord {
   std::string number_;
   mutable int lineCount_ = -1;
   bool unicode_ = false;
+  bool textLossy_ = false;
   const CInsertionFieldTable* fields_ = nullptr;
 };
 

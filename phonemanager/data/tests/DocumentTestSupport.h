@@ -85,6 +85,7 @@ inline void ExpectSameContact(const CContact& a, const CContact& b, const std::s
 inline void ExpectSameMessage(const CMessageRecord& a, const CMessageRecord& b, bool withPlace,
                               const std::string& what) {
   EXPECT_EQ(a.text(), b.text()) << what;
+  EXPECT_EQ(a.IsTextLossy(), b.IsTextLossy()) << what;
   EXPECT_EQ(a.number(), b.number()) << what;
   EXPECT_EQ(a.status, b.status) << what;
   EXPECT_EQ(a.timeStamp, b.timeStamp) << what;
