@@ -3,11 +3,14 @@
 // benchmark that reports an error (State::SkipWithError: the phone did not
 // answer, a read failed) makes the program end with status 1, so that a
 // script or CI run that runs it fails instead of printing and going on.
+// Sound goes to the recording null device unless NUV_WAVE_DEVICE names one,
+// as in the test programs.
 //
 //   NUV_BENCHMARK_MAIN();   // in place of BENCHMARK_MAIN()
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace nuvtest {
@@ -24,6 +27,7 @@ class ErrorCountingReporter : public benchmark::ConsoleReporter {
 };
 
 inline int RunBenchmarks(int argc, char** argv) {
+  setenv("NUV_WAVE_DEVICE", "null", 0);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ErrorCountingReporter reporter;

@@ -55,6 +55,12 @@ class AudioRendererFilter final : public RefCounted<BaseFilter> {
       end = lastStop_;
     }
     if (!WaitForPresentation(end)) return S_OK;
+    {
+      // The device is a little behind the clock: the sound is complete when
+      // its last buffer has been heard.
+      std::lock_guard lock(mutex_);
+      if (device_) device_->Drain();
+    }
     NotifyEvent(EC_COMPLETE, S_OK, 0);
     return S_OK;
   }

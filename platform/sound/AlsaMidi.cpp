@@ -8,16 +8,14 @@
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include "platform/sound/AlsaErrors.h"
 #endif
 
 namespace plat {
 
 #ifdef NUV_HAVE_ALSA
 namespace {
-
-// The library writes its own errors to standard error; the caller's result
-// says what went wrong instead.
-void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 MidiResult AlsaMidiResult(int error) {
   switch (-error) {
@@ -137,7 +135,7 @@ class AlsaMidiProvider final : public MidiOutProvider {
  public:
   MidiResult Open(std::uint32_t, std::unique_ptr<MidiOutDevice>& device) override {
     device.reset();
-    (void)snd_lib_error_set_handler(QuietAlsaErrors);
+    SilenceAlsaLibraryErrors();
     snd_seq_t* seq = nullptr;
     int error = snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0);
     if (error < 0) return AlsaMidiResult(error);

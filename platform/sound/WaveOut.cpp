@@ -1,5 +1,7 @@
 #include "platform/sound/WaveOut.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/clock/Clock.h"
@@ -44,6 +46,7 @@ class NullWaveOut final : public WaveOut {
     return bytes.size();
   }
   void Reset() override {}
+  void Drain() override {}
   [[nodiscard]] const WaveFormatEx& format() const override { return format_; }
 
  private:
@@ -58,6 +61,11 @@ std::unique_ptr<WaveOut> OpenWaveOut(const WaveFormatEx& format) {
       format.nSamplesPerSec == 0) {
     SetLastError(err::InvalidParameter);
     return nullptr;
+  }
+  const char* device = std::getenv("NUV_WAVE_DEVICE");
+  if (device == nullptr || *device == '\0') device = "default";
+  if (std::strcmp(device, "null") != 0) {
+    if (auto alsa = OpenAlsaWaveOut(format, device)) return alsa;
   }
   return std::make_unique<NullWaveOut>(format);
 }

@@ -74,6 +74,40 @@ TEST_F(FilterGraphTest, RendersAWaveFileAndPlaysItToTheEndOnTheClock) {
   EXPECT_EQ(control->Stop(), plat::S_OK);
 }
 
+TEST_F(FilterGraphTest, PlaysOnAnAlsaDeviceEverySampleTheFileHolds) {
+  // ALSA's file PCM keeps what the renderer hands it; sox's own reading of
+  // the file is the reference.
+  const auto heard = dir_ / "heard.raw";
+  const std::string pcm = "file:FILE='" + heard.string() + "',FORMAT=raw";
+  const plat::WaveFormatEx wf{plat::kWaveFormatPcm, 1, 22050, 44100, 2, 16, 0};
+  if (!plat::OpenAlsaWaveOut(wf, pcm.c_str())) GTEST_SKIP() << "no ALSA in this build";
+  std::filesystem::remove(heard);
+  const char* saved = std::getenv("NUV_WAVE_DEVICE");
+  const std::string savedDevice = saved != nullptr ? saved : "";
+  setenv("NUV_WAVE_DEVICE", pcm.c_str(), 1);
+  {
+    auto graph = NewGraph();
+    ASSERT_EQ(graph->RenderFile(WidePath(tone_).c_str(), nullptr), plat::S_OK);
+    plat::ComPtr<plat::IMediaControl> control;
+    plat::ComPtr<plat::IMediaEventEx> events;
+    ASSERT_EQ(graph.As(control), plat::S_OK);
+    ASSERT_EQ(graph.As(events), plat::S_OK);
+    ASSERT_EQ(control->Run(), plat::S_OK);
+    std::int32_t code = 0;
+    ASSERT_EQ(events->WaitForCompletion(-1, &code), plat::S_OK);
+    EXPECT_EQ(code, plat::EC_COMPLETE);
+    EXPECT_EQ(control->Stop(), plat::S_OK);
+  }
+  if (saved != nullptr) setenv("NUV_WAVE_DEVICE", savedDevice.c_str(), 1);
+  else unsetenv("NUV_WAVE_DEVICE");
+  EXPECT_TRUE(plat::NullWaveOutHistory().empty());
+  const auto reference = dir_ / "reference.raw";
+  ASSERT_EQ(nuvtest::RunOracle({NUV_SOX, tone_.string(), "-t", "raw", reference.string()}, dir_.path()).exitCode, 0);
+  const std::string expected = nuvtest::ReadWholeFile(reference);
+  EXPECT_EQ(expected.size(), 88200u);
+  EXPECT_TRUE(nuvtest::ReadWholeFile(heard) == expected);
+}
+
 TEST_F(FilterGraphTest, PositionFollowsTheClockThroughPauseAndSeek) {
   auto graph = NewGraph();
   ASSERT_EQ(graph->RenderFile(WidePath(tone_).c_str(), nullptr), plat::S_OK);
