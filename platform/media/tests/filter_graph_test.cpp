@@ -27,6 +27,21 @@ class FilterGraphTest : public nuvtest::VirtualTimeTest {
     ASSERT_TRUE(mediatest::MakeToneWave(tone_, 22050, 16, 1, 2.0, dir_.path()));
   }
 
+  // Renders a file, runs it until the graph reports its end, and stops it.
+  static void PlayGraphFileToTheEnd(const std::filesystem::path& file) {
+    auto graph = NewGraph();
+    ASSERT_EQ(graph->RenderFile(WidePath(file).c_str(), nullptr), plat::S_OK);
+    plat::ComPtr<plat::IMediaControl> control;
+    plat::ComPtr<plat::IMediaEventEx> events;
+    ASSERT_EQ(graph.As(control), plat::S_OK);
+    ASSERT_EQ(graph.As(events), plat::S_OK);
+    ASSERT_EQ(control->Run(), plat::S_OK);
+    std::int32_t code = 0;
+    ASSERT_EQ(events->WaitForCompletion(-1, &code), plat::S_OK);
+    EXPECT_EQ(code, plat::EC_COMPLETE);
+    EXPECT_EQ(control->Stop(), plat::S_OK);
+  }
+
   nuvtest::TempDir dir_{"graph"};
   std::filesystem::path tone_;
 };
@@ -85,19 +100,7 @@ TEST_F(FilterGraphTest, PlaysOnAnAlsaDeviceEverySampleTheFileHolds) {
   const char* saved = std::getenv("NUV_WAVE_DEVICE");
   const std::string savedDevice = saved != nullptr ? saved : "";
   setenv("NUV_WAVE_DEVICE", pcm.c_str(), 1);
-  {
-    auto graph = NewGraph();
-    ASSERT_EQ(graph->RenderFile(WidePath(tone_).c_str(), nullptr), plat::S_OK);
-    plat::ComPtr<plat::IMediaControl> control;
-    plat::ComPtr<plat::IMediaEventEx> events;
-    ASSERT_EQ(graph.As(control), plat::S_OK);
-    ASSERT_EQ(graph.As(events), plat::S_OK);
-    ASSERT_EQ(control->Run(), plat::S_OK);
-    std::int32_t code = 0;
-    ASSERT_EQ(events->WaitForCompletion(-1, &code), plat::S_OK);
-    EXPECT_EQ(code, plat::EC_COMPLETE);
-    EXPECT_EQ(control->Stop(), plat::S_OK);
-  }
+  PlayGraphFileToTheEnd(tone_);
   if (saved != nullptr) setenv("NUV_WAVE_DEVICE", savedDevice.c_str(), 1);
   else unsetenv("NUV_WAVE_DEVICE");
   EXPECT_TRUE(plat::NullWaveOutHistory().empty());
@@ -224,18 +227,8 @@ TEST_F(FilterGraphTest, AWaveFileWithItsDataCutShortPlaysWhatItHolds) {
   const auto cut = dir_ / "cut.wav";
   const std::string half = wave.substr(0, 44 + 22050);  // half a second of the two announced
   nuvtest::WriteWholeFile(cut, half.data(), half.size());
-  auto graph = NewGraph();
-  ASSERT_EQ(graph->RenderFile(WidePath(cut).c_str(), nullptr), plat::S_OK);
-  plat::ComPtr<plat::IMediaControl> control;
-  plat::ComPtr<plat::IMediaEventEx> events;
-  ASSERT_EQ(graph.As(control), plat::S_OK);
-  ASSERT_EQ(graph.As(events), plat::S_OK);
-  ASSERT_EQ(control->Run(), plat::S_OK);
-  std::int32_t code = 0;
-  ASSERT_EQ(events->WaitForCompletion(-1, &code), plat::S_OK);
-  EXPECT_EQ(code, plat::EC_COMPLETE);
+  PlayGraphFileToTheEnd(cut);
   EXPECT_EQ(plat::NullWaveOutHistory().at(0).bytes, 22050u);
-  control->Stop();
 }
 
 TEST_F(FilterGraphTest, UnregisteredClassesAndFreePinsGiveTheirResults) {
