@@ -6,10 +6,9 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/media/FilterBase.h"
+#include "platform/media/PresentationGate.h"
 #include "platform/media/SystemFilters.h"
 #include "platform/sound/WaveOut.h"
-#include "platform/sync/Event.h"
-#include "platform/sync/Wait.h"
 
 namespace plat {
 namespace {
@@ -41,7 +40,7 @@ class AudioRendererFilter final : public RefCounted<BaseFilter> {
   }
 
   HRESULT Render(const MediaSample& sample) {
-    if (!WaitForPresentation(sample.hasTime ? sample.start : -1)) return S_FALSE;
+    if (!gate_.WaitFor(*this, sample.hasTime ? sample.start : -1)) return S_FALSE;
     std::lock_guard lock(mutex_);
     if (device_) device_->Write(sample.data);
     if (sample.hasTime) lastStop_ = sample.stop;
@@ -54,7 +53,7 @@ class AudioRendererFilter final : public RefCounted<BaseFilter> {
       std::lock_guard lock(mutex_);
       end = lastStop_;
     }
-    if (!WaitForPresentation(end)) return S_OK;
+    if (!gate_.WaitFor(*this, end)) return S_OK;
     {
       // The device is a little behind the clock: the sound is complete when
       // its last buffer has been heard.
@@ -65,12 +64,9 @@ class AudioRendererFilter final : public RefCounted<BaseFilter> {
     return S_OK;
   }
 
-  void BeginFlush() {
-    flushing_ = true;
-    changed_.Set();
-  }
+  void BeginFlush() { gate_.BeginFlush(); }
   void EndFlush() {
-    flushing_ = false;
+    gate_.EndFlush();
     std::lock_guard lock(mutex_);
     lastStop_ = 0;
     if (device_) device_->Reset();
@@ -79,52 +75,30 @@ class AudioRendererFilter final : public RefCounted<BaseFilter> {
  protected:
   HRESULT OnPause(FilterState from) override {
     if (from == State_Stopped) {
-      stopping_ = false;
-      flushing_ = false;
+      gate_.Starting();
       std::lock_guard lock(mutex_);
       lastStop_ = 0;
       const MediaTypeHolder type = pin_->ConnectedType();
       const WaveFormatEx* wf = WaveFormatOf(type.get());
       device_ = wf != nullptr ? OpenWaveOut(*wf) : nullptr;
     }
-    changed_.Set();
+    gate_.Wake();
     return S_OK;
   }
   HRESULT OnRun(ReferenceTime) override {
-    changed_.Set();
+    gate_.Wake();
     return S_OK;
   }
   HRESULT OnStop() override {
-    stopping_ = true;
-    changed_.Set();
+    gate_.Stopping();
     std::lock_guard lock(mutex_);
     device_.reset();
     return S_OK;
   }
 
  private:
-  // Blocks while paused and until stream time `at` (-1: now) while running;
-  // false when a flush or a stop came first.
-  bool WaitForPresentation(ReferenceTime at) {
-    for (;;) {
-      if (flushing_ || stopping_ || state() == State_Stopped) return false;
-      if (state() == State_Paused) {
-        (void)WaitOne(changed_, kInfinite);
-        continue;
-      }
-      ComPtr<IReferenceClock> graphClock = clock();
-      if (at < 0 || !graphClock) return true;
-      if (WaitForClock(graphClock.Get(), streamStart() + at, changed_)) {
-        if (flushing_ || stopping_ || state() != State_Running) continue;
-        return true;
-      }
-    }
-  }
-
   AudioRendererPin* pin_ = nullptr;
-  Event changed_{EventReset::Auto};
-  std::atomic<bool> flushing_{false};
-  std::atomic<bool> stopping_{false};
+  PresentationGate gate_;
   std::mutex mutex_;  // guards device_ and lastStop_
   std::unique_ptr<WaveOut> device_;
   ReferenceTime lastStop_ = 0;

@@ -43,6 +43,7 @@ FilterCatalogContents SystemFilterCatalog() {
       SystemFilter(CLSID_WavParser, u"Wave Parser", 0x400000, FilterRole::Source, {}),
       SystemFilter(CLSID_ACMWrapper, u"ACM Wrapper", 0x600000, FilterRole::Converter, {kMediaTypeAudio}),
       SystemFilter(CLSID_AudioRender, u"Audio Renderer", 0x800000, FilterRole::Renderer, {kMediaTypeAudio}),
+      SystemFilter(CLSID_VideoRenderer, u"Video Renderer", 0x800001, FilterRole::Renderer, {kMediaTypeVideo}),
       SystemFilter(CLSID_FileWriter, u"File writer", 0x200000, FilterRole::Writer, {}),
   };
   FilterEntry renderer = SystemFilter(CLSID_AudioRender, u"Default Audio Device", 0x800000, FilterRole::None, {});

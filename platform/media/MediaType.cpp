@@ -93,6 +93,45 @@ bool IsPcmAudio(const MediaType& mt) {
          wf->nBlockAlign == wf->nChannels * (wf->wBitsPerSample / 8);
 }
 
+MediaType MakeRgbVideoMediaType(std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel,
+                                ReferenceTime frameTime) {
+  VideoInfoHeader vi;
+  vi.AvgTimePerFrame = frameTime;
+  vi.biWidth = width;
+  vi.biHeight = height;
+  vi.biBitCount = bitsPerPixel;
+  const std::int64_t stride = ((static_cast<std::int64_t>(width) * bitsPerPixel / 8) + 3) & ~std::int64_t{3};
+  vi.biSizeImage = static_cast<std::uint32_t>(stride * (height < 0 ? -static_cast<std::int64_t>(height) : height));
+  MediaType mt;
+  mt.majortype = kMediaTypeVideo;
+  mt.subtype = bitsPerPixel == 24 ? kMediaSubtypeRgb24 : kMediaSubtypeRgb32;
+  mt.bFixedSizeSamples = 1;
+  mt.lSampleSize = vi.biSizeImage;
+  mt.formattype = kFormatVideoInfo;
+  mt.pbFormat = static_cast<std::uint8_t*>(MediaAlloc(sizeof vi));
+  if (mt.pbFormat != nullptr) {
+    std::memcpy(mt.pbFormat, &vi, sizeof vi);
+    mt.cbFormat = sizeof vi;
+  }
+  return mt;
+}
+
+const VideoInfoHeader* VideoInfoOf(const MediaType& mt) {
+  if (mt.formattype != kFormatVideoInfo || mt.pbFormat == nullptr || mt.cbFormat < sizeof(VideoInfoHeader))
+    return nullptr;
+  return reinterpret_cast<const VideoInfoHeader*>(mt.pbFormat);
+}
+
+bool IsRgbVideo(const MediaType& mt) {
+  const VideoInfoHeader* vi = VideoInfoOf(mt);
+  if (mt.majortype != kMediaTypeVideo || vi == nullptr || vi->biCompression != 0) return false;
+  const bool rgb24 = mt.subtype == kMediaSubtypeRgb24 && vi->biBitCount == 24;
+  const bool rgb32 = mt.subtype == kMediaSubtypeRgb32 && vi->biBitCount == 32;
+  constexpr std::int32_t kLargest = 8192;
+  return (rgb24 || rgb32) && vi->biWidth > 0 && vi->biWidth <= kLargest && vi->biHeight != 0 &&
+         vi->biHeight >= -kLargest && vi->biHeight <= kLargest;
+}
+
 bool MediaTypesEqual(const MediaType& a, const MediaType& b) {
   if (a.majortype != b.majortype || a.subtype != b.subtype || a.formattype != b.formattype) return false;
   if (a.cbFormat != b.cbFormat) return false;

@@ -32,6 +32,7 @@ inline constexpr GUID kMediaTypeVideo = ParseGuid("{73646976-0000-0010-8000-00AA
 inline constexpr GUID kMediaTypeStream = ParseGuid("{E436EB83-524F-11CE-9F53-0020AF0BA770}");
 inline constexpr GUID kMediaSubtypePcm = ParseGuid("{00000001-0000-0010-8000-00AA00389B71}");
 inline constexpr GUID kMediaSubtypeWave = ParseGuid("{E436EB8B-524F-11CE-9F53-0020AF0BA770}");
+inline constexpr GUID kMediaSubtypeRgb24 = ParseGuid("{E436EB7D-524F-11CE-9F53-0020AF0BA770}");
 inline constexpr GUID kMediaSubtypeRgb32 = ParseGuid("{E436EB7E-524F-11CE-9F53-0020AF0BA770}");
 inline constexpr GUID kFormatWaveFormatEx = ParseGuid("{05589F81-C356-11CE-BF01-00AA0055595A}");
 inline constexpr GUID kFormatVideoInfo = ParseGuid("{05589F80-C356-11CE-BF01-00AA0055595A}");
@@ -114,6 +115,14 @@ void DeleteMediaType(MediaType* mt);
 // The wave format of an audio type, or null when it has none (or too short a block).
 [[nodiscard]] const WaveFormatEx* WaveFormatOf(const MediaType& mt);
 [[nodiscard]] bool IsPcmAudio(const MediaType& mt);
+// An uncompressed RGB video type (24 or 32 bit, bottom-up rows as a DIB has
+// them unless `height` is negative) with `frameTime` per frame.
+[[nodiscard]] MediaType MakeRgbVideoMediaType(std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel,
+                                              ReferenceTime frameTime);
+// The video format of a video type, or null when it has none (or too short a block).
+[[nodiscard]] const VideoInfoHeader* VideoInfoOf(const MediaType& mt);
+// RGB24 or RGB32 with a format whose sizes are sane (at most 8192 x 8192).
+[[nodiscard]] bool IsRgbVideo(const MediaType& mt);
 // Same major type, subtype, format type and format block.
 [[nodiscard]] bool MediaTypesEqual(const MediaType& a, const MediaType& b);
 // For traces and graph files: "Audio PCM 22050 Hz 16 bit 1 ch" and the like.

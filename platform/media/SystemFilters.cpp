@@ -12,6 +12,7 @@ struct SystemMediaClasses {
   ClassRegistration parser{CLSID_WavParser, CreateWaveParserFilter};
   ClassRegistration converter{CLSID_ACMWrapper, CreateAudioConverterFilter};
   ClassRegistration renderer{CLSID_AudioRender, CreateAudioRendererFilter};
+  ClassRegistration video{CLSID_VideoRenderer, CreateVideoRendererFilter};
   ClassRegistration writer{CLSID_FileWriter, CreateFileWriterFilter};
 };
 

@@ -13,6 +13,11 @@
 //                      on the graph clock to the wave output device
 //                      (platform/sound/WaveOut.h), sends EC_COMPLETE when the
 //                      last buffer's end time has come.
+//   CLSID_VideoRenderer the video renderer: uncompressed RGB24 or RGB32
+//                      pictures shown at their time on the graph clock on
+//                      the owner window's surface (VideoSurface.h), the first
+//                      one as a still while paused; IVideoWindow,
+//                      IBasicVideo; EC_COMPLETE after the last picture.
 //   CLSID_FileWriter   the file writer (IFileSinkFilter): writes what it
 //                      receives as fast as it comes; PCM audio is written as
 //                      a WAVE file (RIFF header, "fmt ", "data"), anything else
@@ -30,6 +35,7 @@ namespace plat {
 HRESULT CreateWaveParserFilter(const IID& iid, void** out);
 HRESULT CreateAudioConverterFilter(const IID& iid, void** out);
 HRESULT CreateAudioRendererFilter(const IID& iid, void** out);
+HRESULT CreateVideoRendererFilter(const IID& iid, void** out);
 HRESULT CreateFileWriterFilter(const IID& iid, void** out);
 HRESULT CreateFilterGraph(const IID& iid, void** out);
 HRESULT CreateSystemDeviceEnum(const IID& iid, void** out);
