@@ -43,17 +43,12 @@ class AudioRendererFilter final : public RefCounted<BaseFilter> {
     if (!gate_.WaitFor(*this, sample.hasTime ? sample.start : -1)) return S_FALSE;
     std::lock_guard lock(mutex_);
     if (device_) device_->Write(sample.data);
-    if (sample.hasTime) lastStop_ = sample.stop;
+    if (sample.hasTime) gate_.Presented(sample.stop);
     return S_OK;
   }
 
   HRESULT EndOfStream() {
-    ReferenceTime end = 0;
-    {
-      std::lock_guard lock(mutex_);
-      end = lastStop_;
-    }
-    if (!gate_.WaitFor(*this, end)) return S_OK;
+    if (!gate_.WaitForEnd(*this)) return S_OK;
     {
       // The device is a little behind the clock: the sound is complete when
       // its last buffer has been heard.
@@ -68,7 +63,6 @@ class AudioRendererFilter final : public RefCounted<BaseFilter> {
   void EndFlush() {
     gate_.EndFlush();
     std::lock_guard lock(mutex_);
-    lastStop_ = 0;
     if (device_) device_->Reset();
   }
 
@@ -77,7 +71,6 @@ class AudioRendererFilter final : public RefCounted<BaseFilter> {
     if (from == State_Stopped) {
       gate_.Starting();
       std::lock_guard lock(mutex_);
-      lastStop_ = 0;
       const MediaTypeHolder type = pin_->ConnectedType();
       const WaveFormatEx* wf = WaveFormatOf(type.get());
       device_ = wf != nullptr ? OpenWaveOut(*wf) : nullptr;
@@ -99,9 +92,8 @@ class AudioRendererFilter final : public RefCounted<BaseFilter> {
  private:
   AudioRendererPin* pin_ = nullptr;
   PresentationGate gate_;
-  std::mutex mutex_;  // guards device_ and lastStop_
+  std::mutex mutex_;  // guards device_
   std::unique_ptr<WaveOut> device_;
-  ReferenceTime lastStop_ = 0;
 };
 
 HRESULT AudioRendererPin::Receive(const MediaSample& sample) { return owner_.Render(sample); }

@@ -30,16 +30,25 @@ class PresentationGate {
       }
     }
   }
+  // The end of the last buffer presented, so that the end of the stream
+  // waits for it.
+  void Presented(ReferenceTime stop) { lastStop_ = stop; }
+  // The end of the stream has come when the last buffer's end time has.
+  bool WaitForEnd(const BaseFilter& filter) { return WaitFor(filter, lastStop_.load()); }
   // The state changed: a waiting buffer looks again.
   void Wake() { changed_.Set(); }
   void BeginFlush() {
     flushing_ = true;
     changed_.Set();
   }
-  void EndFlush() { flushing_ = false; }
+  void EndFlush() {
+    flushing_ = false;
+    lastStop_ = 0;
+  }
   void Starting() {
     stopping_ = false;
     flushing_ = false;
+    lastStop_ = 0;
   }
   void Stopping() {
     stopping_ = true;
@@ -50,6 +59,7 @@ class PresentationGate {
   Event changed_{EventReset::Auto};
   std::atomic<bool> flushing_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<ReferenceTime> lastStop_{0};
 };
 
 }  // namespace plat

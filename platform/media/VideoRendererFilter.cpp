@@ -112,17 +112,12 @@ class VideoRendererFilter final : public RefCounted<BaseFilter, IVideoWindow, IB
     if (!gate_.WaitFor(*this, sample.hasTime ? sample.start : -1)) return S_FALSE;
     std::lock_guard lock(mutex_);
     if (!onScreen) ShowLocked(std::move(frame));
-    if (sample.hasTime) lastStop_ = sample.stop;
+    if (sample.hasTime) gate_.Presented(sample.stop);
     return S_OK;
   }
 
   HRESULT EndOfStream() {
-    ReferenceTime end = 0;
-    {
-      std::lock_guard lock(mutex_);
-      end = lastStop_;
-    }
-    if (!gate_.WaitFor(*this, end)) return S_OK;
+    if (!gate_.WaitForEnd(*this)) return S_OK;
     NotifyEvent(EC_COMPLETE, S_OK, 0);
     return S_OK;
   }
@@ -131,7 +126,6 @@ class VideoRendererFilter final : public RefCounted<BaseFilter, IVideoWindow, IB
   void EndFlush() {
     gate_.EndFlush();
     std::lock_guard lock(mutex_);
-    lastStop_ = 0;
     stillShown_ = false;
   }
 
@@ -259,11 +253,7 @@ class VideoRendererFilter final : public RefCounted<BaseFilter, IVideoWindow, IB
 
  protected:
   HRESULT OnPause(FilterState from) override {
-    if (from == State_Stopped) {
-      gate_.Starting();
-      std::lock_guard lock(mutex_);
-      lastStop_ = 0;
-    }
+    if (from == State_Stopped) gate_.Starting();
     {
       std::lock_guard lock(mutex_);
       stillShown_ = false;
@@ -298,7 +288,6 @@ class VideoRendererFilter final : public RefCounted<BaseFilter, IVideoWindow, IB
   VideoRendererPin* pin_ = nullptr;
   PresentationGate gate_;
   mutable std::mutex mutex_;  // guards everything below
-  ReferenceTime lastStop_ = 0;
   WindowHandle owner_;
   VideoPlacement placement_;
   bool windowPositionSet_ = false;

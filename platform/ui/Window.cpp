@@ -290,6 +290,13 @@ void Window::UpdateWindow() {
   if (widget_) widget_->repaint();
 }
 
+Window* Window::FromHandle(WindowHandle hwnd) {
+  UiHandleTable& t = UiHandles();
+  std::lock_guard lock(t.mutex);
+  const auto it = t.windows.find(hwnd.value);
+  return it == t.windows.end() ? nullptr : it->second;
+}
+
 WindowHandle Window::GetSafeHwnd() {
   if (hwnd_ || !widget_) return hwnd_;
   RegisterUiClass();
