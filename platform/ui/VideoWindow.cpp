@@ -20,6 +20,7 @@
 #include "platform/media/VideoSurface.h"
 #include "platform/messages/Messages.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowFromHandle.h"
 
 namespace plat::ui {
 namespace {
@@ -191,7 +192,7 @@ class UiVideoSurface final : public VideoSurface {
 
 std::unique_ptr<VideoSurface> MakeUiVideoSurface(WindowHandle owner) {
   if (!OnVideoUiThread()) return nullptr;
-  Window* window = Window::FromHandle(owner);
+  Window* window = WindowFromUiHandle(owner);
   if (window == nullptr || window->widget() == nullptr) return nullptr;
   auto state = std::make_shared<VideoPictureState>();
   state->widget = new VideoPictureWidget(window->widget(), state);

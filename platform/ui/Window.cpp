@@ -1,4 +1,5 @@
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowFromHandle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -290,7 +291,7 @@ void Window::UpdateWindow() {
   if (widget_) widget_->repaint();
 }
 
-Window* Window::FromHandle(WindowHandle hwnd) {
+Window* WindowFromUiHandle(WindowHandle hwnd) {
   UiHandleTable& t = UiHandles();
   std::lock_guard lock(t.mutex);
   const auto it = t.windows.find(hwnd.value);

@@ -109,8 +109,6 @@ class Window {
   // The procedure for such a class: every message goes to the Window the
   // handle belongs to (DefWindowProc when it is gone).
   static LResult ClassWindowProc(WindowHandle hwnd, MessageId message, WParam wParam, LParam lParam);
-  // This layer's window of a handle, null for any other (UI thread only).
-  [[nodiscard]] static Window* FromHandle(WindowHandle hwnd);
   bool PostMessage(MessageId message, WParam wParam = 0, LParam lParam = 0);
   LResult SendMessage(MessageId message, WParam wParam = 0, LParam lParam = 0);
   std::uintptr_t SetTimer(std::uintptr_t id, std::uint32_t elapseMs);
