@@ -44,7 +44,9 @@ struct NumberDialogRequest {
 
 // The dialog's answer on OK: the entry's memory, position, type, name and
 // number, and the contact it belongs to (none: the numbers without a
-// person).
+// person). undoTaken: the dialog already changed the document on the way
+// (it moved the entry that held the wanted position) after taking the
+// document's undo snapshot; that snapshot stays the one Undo goes back to.
 struct NumberDialogResult {
   int storage = 0;
   int position = -1;
@@ -52,6 +54,7 @@ struct NumberDialogResult {
   std::string name;
   std::string number;
   CContact* contact = nullptr;
+  bool undoTaken = false;
 };
 
 class IDocumentPrompts {

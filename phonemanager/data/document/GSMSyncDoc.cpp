@@ -463,7 +463,9 @@ bool CGSMSyncDoc::AddNumberToContact(std::string_view number, std::string_view n
       std::none_of(contacts_.begin(), contacts_.end(), [target](const auto& c) { return c.get() == target; })) {
     target = &GetUnassignedNumbersEntry();
   }
-  TakeUndoSnapshot(true);
+  // A snapshot the dialog took before its own change is the state before
+  // the whole operation: one Undo takes both back.
+  if (!answer->undoTaken || !undo_.IsPresent()) TakeUndoSnapshot(true);
   // The snapshot copies; the entry found is still the document's own.
   if (found != nullptr) {
     found->SetStorage(answer->storage);

@@ -112,6 +112,9 @@ class CGSMSyncDoc {
   [[nodiscard]] const IDocumentSync* GetSyncManager() const { return sync_; }
   void SetPrompts(IDocumentPrompts* prompts) { prompts_ = prompts; }
   void SetViews(IDocumentViews* views) { views_ = views; }
+  // The views refill what they show of the part (a dialog that changed it
+  // while it stays open).
+  void RefreshViews(DocumentPart part) { Refresh(part); }
   // The program's trace channel (not owned; none: nothing is traced).
   void SetTraceClient(nuvgprs::CLogClient* log) { log_ = log; }
 

@@ -4,6 +4,7 @@
 // composer's tags name.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -284,9 +285,11 @@ class NumberDialogPrompts : public ScriptedPrompts {
  public:
   std::optional<NumberDialogResult> EditNumber(const NumberDialogRequest& request) override {
     requests.push_back(request);
+    if (during) during();
     return answer;
   }
   std::optional<NumberDialogResult> answer;
+  std::function<void()> during;  // what the dialog does to the document while it is open
   std::vector<NumberDialogRequest> requests;
 };
 
@@ -351,6 +354,37 @@ TEST_F(DocumentNumberDialogTest, ANumberOfTheJournalGoesWhereTheDialogSays) {
     EXPECT_EQ(entry->GetOwner()->IsUnnamedGroup() ? "" : entry->GetOwner()->GetLastName(), c.ownerLast) << c.what;
   }
   EXPECT_TRUE(jean_->HasOnlyPlaceholder()) << "the moved number left its first contact";
+}
+
+// The dialog moved the number that held the wanted place (after taking the
+// undo snapshot itself): one Undo takes back the move and the new number.
+TEST_F(DocumentNumberDialogTest, OneUndoTakesBackWhatTheDialogMovedAndTheNumberItSaved) {
+  for (const bool undoTaken : {true, false}) {
+    SCOPED_TRACE(undoTaken);
+    // Undo replaces the records: the occupant is looked up by its number.
+    CContactNumber* occupant = doc_.FindNumber("0611");
+    ASSERT_NE(occupant, nullptr);
+    occupant->SetStorage(storage::kSim);
+    occupant->SetPosition(1);
+    doc_.TakeUndoSnapshot(false);
+    prompts_.during = [&] {
+      doc_.TakeUndoSnapshot(true);
+      CContactNumber* moved = doc_.FindNumber("0611");
+      moved->SetPosition(2);
+    };
+    NumberDialogResult answer{storage::kSim, 1, 1, "New", "0699", nullptr};
+    answer.undoTaken = undoTaken;
+    prompts_.answer = answer;
+    const CCallJournalRecord call(0, 0, 0, 1700000000, "0699", "caller");
+    ASSERT_TRUE(doc_.AddNumberToContact(call));
+    ASSERT_TRUE(doc_.Undo(false));
+    EXPECT_EQ(doc_.FindNumber("0699"), nullptr);
+    const CContactNumber* back = doc_.FindNumber("0611");
+    ASSERT_NE(back, nullptr);
+    // Without the dialog's word the document's later snapshot holds the move.
+    EXPECT_EQ(back->GetPosition(), undoTaken ? 1 : 2);
+  }
+  prompts_.during = nullptr;
 }
 
 TEST_F(DocumentNumberDialogTest, AContactTheDocumentNoLongerHoldsIsNotWrittenTo) {

@@ -629,7 +629,11 @@ std::optional<NumberDialogResult> CMainFrame::EditNumber(const NumberDialogReque
   dlg.m_name = request.name;
   dlg.m_numberGiven = true;
   if (dlg.DoModal() != plat::ui::IDOK) return std::nullopt;
-  return NumberDialogResult{dlg.m_location, dlg.m_position, dlg.m_type, dlg.m_name, dlg.m_number, dlg.m_user};
+  // Moving the occupant of the wanted position took the document's undo
+  // snapshot first: the document keeps it, so Undo puts the occupant back.
+  NumberDialogResult result{dlg.m_location, dlg.m_position, dlg.m_type, dlg.m_name, dlg.m_number, dlg.m_user};
+  result.undoTaken = dlg.m_occupantMoved;
+  return result;
 }
 
 // --- poll, ring, tray ------------------------------------------------------------

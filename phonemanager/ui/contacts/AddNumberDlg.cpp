@@ -416,6 +416,7 @@ void CAddNumberDlg::OnNewUser() {
   if (editor.DocumentRestored()) return EndAfterRestore();
   if (user == nullptr) return;
   m_usersChanged = true;
+  document_->RefreshViews(DocumentPart::Contacts);
   FillUsers();
   SelectUserRow(user);
 }
@@ -425,7 +426,10 @@ void CAddNumberDlg::OnModifyUser() {
   if (user == nullptr || document_ == nullptr) return;
   CContactDlg editor(document_, phone_, this);
   bool changed = false;
-  if (editor.RunEdit(changed, *user) != 0 && changed) m_usersChanged = true;
+  if (editor.RunEdit(changed, *user) != 0 && changed) {
+    m_usersChanged = true;
+    document_->RefreshViews(DocumentPart::Contacts);
+  }
   if (editor.DocumentRestored()) return EndAfterRestore();
   FillUsers();
   SelectUserRow(user);
@@ -538,7 +542,7 @@ bool CAddNumberDlg::SettleConflict() {
     return true;
   }
   const auto [storage, position] = CChangePositionDlg::OccupantPlace(conflict, dlg.m_choice);
-  document_->TakeUndoSnapshot(true);
+  if (!m_undoHeld) document_->TakeUndoSnapshot(true);
   occupant->SetStorage(storage);
   occupant->SetPosition(position);
   document_->SetContactsModified(true);

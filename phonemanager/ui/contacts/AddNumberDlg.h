@@ -40,6 +40,10 @@ class CAddNumberDlg : public plat::ui::Dialog {
   int m_currentPosition = -1;           // ... after this one
   bool m_numberGiven = false;           // a number of a message or call
   bool m_offerContactMemory = false;    // the contact editor, for a contact stored in the mobile
+  // The caller took the document's undo snapshot for what it is doing (the
+  // contact editor): moving an occupant keeps that one instead of taking
+  // another over it.
+  bool m_undoHeld = false;
 
   // Outputs (inputs too for a new number: a given number and name).
   std::string m_number;
@@ -49,7 +53,8 @@ class CAddNumberDlg : public plat::ui::Dialog {
   int m_type = 0;
   CContact* m_user = nullptr;
   bool m_addPressed = false;
-  // The occupant of the wanted position was moved (dialog 169).
+  // The occupant of the wanted position was moved (dialog 169), after the
+  // document's undo snapshot was taken (unless m_undoHeld).
   bool m_occupantMoved = false;
   // A user was made or changed through the contact editor: the address
   // list wants a refill.

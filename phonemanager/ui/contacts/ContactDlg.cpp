@@ -11,6 +11,7 @@
 #include "phonemanager/ui/contacts/AddNumberDlg.h"
 #include "phonemanager/ui/contacts/ContactDialogRules.h"
 #include "phonemanager/ui/contacts/ContactPhotoDlg.h"
+#include "phonemanager/ui/contacts/DetachNumbers.h"
 #include "phonemanager/ui/contacts/SelectNumbersDlg.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/Format.h"
@@ -517,7 +518,10 @@ void CContactDlg::OnProperties() {
     dlg.m_captionId = CAddNumberDlg::kPropertiesCaption;
     dlg.m_offerContactMemory = contact_->GetStoredInVCardMemory() != 0;
     dlg.m_proposedUser = contact_;
+    dlg.m_undoHeld = snapshotTaken_;
     const int answer = dlg.DoModal();
+    // Moving an occupant took the snapshot this editor's Cancel goes back to.
+    if (dlg.m_occupantMoved) snapshotTaken_ = changed_ = true;
     if (dlg.m_documentRestored) {
       // The contact and its numbers are stale: this editor ends too.
       restored_ = true;
@@ -539,10 +543,7 @@ void CContactDlg::OnDetach() {
   const std::vector<CContactNumber*> selected = SelectedNumbers();
   if (selected.empty()) return;
   MarkChanged();
-  CContact& unnamed = document_->GetUnassignedNumbersEntry();
-  for (CContactNumber* entry : selected) {
-    if (!entry->IsPlaceholder()) (void)entry->SetOwner(unnamed, false);
-  }
+  (void)DetachNumbersFromUser(*document_, selected, this);
   FillNumbers();
 }
 

@@ -205,6 +205,87 @@ TEST_F(ContactEditorTest, CancelAfterNumberChangesPutsTheDocumentBack) {
   EXPECT_EQ(back->GetNumber(1).GetNumber(), "+4917001");
 }
 
+TEST_F(ContactEditorTest, DetachAsksOnceBeforeAContactMemoryNumberLeavesTheMobile) {
+  struct Case {
+    const char* what;
+    bool both;     // both rows selected, else only the computer number
+    int answer;    // to the question (0: none expected)
+    bool detached;
+  };
+  const Case cases[] = {
+      {"a computer number goes without a question", false, 0, true},
+      {"Yes: both go, the contact-memory one to the computer", true, IDYES, true},
+      {"No: nothing goes", true, IDNO, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    document = std::make_unique<CGSMSyncDoc>();
+    auto owned = std::make_unique<CContact>("Martin", "Anne", "");
+    owned->SetFullName();
+    owned->SetStoredInVCardMemory(1);
+    owned->AddNumber("Martin Anne", "+4917005", storage::kVCard, 5, numtype::kMobile);
+    owned->AddNumber("Martin", "+3301", storage::kComputer, -1, numtype::kMain);
+    CContact& martin = document->AddUser(std::move(owned));
+    ui.ClearRecords();
+    if (c.answer != 0) ui.AnswerNextMessageBox(c.answer);
+    CContactDlg dlg(document.get(), phone);
+    bool changed = false;
+    ui.RunModal([&] { return dlg.RunEdit(changed, martin); }, [&] {
+      ASSERT_EQ(NumberRows(), "+4917005/\n+3301/Martin\n");  // contact memory first
+      if (c.both) static_cast<QTreeView&>(ui.Control(1013)).selectAll();
+      else ui.SelectRow(1013, 1);
+      ui.Click(1019);
+      EXPECT_EQ(NumberRows(), !c.detached ? "+4917005/\n+3301/Martin\n" : c.both ? "" : "+4917005/\n");
+      ui.Click(IDOK);
+    });
+    ASSERT_EQ(ui.MessageBoxes().size(), c.answer != 0 ? 1u : 0u);
+    if (c.answer != 0) {
+      EXPECT_EQ(ui.MessageBoxes()[0].text,
+                "By detaching this (these) VCard type number(s) the storage location will become "
+                "\xE2\x80\x9C" "computer\xE2\x80\x9D.. Do you want to continue?");
+    }
+    CContactNumber* computer = document->FindNumber("+3301");
+    CContactNumber* mobile = document->FindNumber("+4917005");
+    ASSERT_NE(computer, nullptr);
+    ASSERT_NE(mobile, nullptr);
+    EXPECT_EQ(computer->GetOwner()->IsUnnamedGroup(), c.detached);
+    EXPECT_EQ(mobile->GetOwner()->IsUnnamedGroup(), c.detached && c.both);
+    EXPECT_EQ(mobile->GetStorage(), c.detached && c.both ? storage::kComputer : storage::kVCard);
+  }
+}
+
+// Properties moved the number that held the wanted SIM place; the editor's
+// Cancel must bring that one back too.
+TEST_F(ContactEditorTest, CancelAfterPropertiesMovedAnOccupantPutsItBack) {
+  CMemorySlots* sim = document->GetPhonebookMap(storage::kSim);
+  ASSERT_TRUE(sim->Init(3, false, 1));
+  sim->SetRange(1, 3);
+  document->GetUnassignedNumbersEntry().AddNumber("Occ", "0199", storage::kSim, 1, numtype::kMain);
+  CContact& dupont = AddDupont();
+  document->UpdateContactMemoryStatus();
+  CContactDlg dlg(document.get(), phone);
+  bool changed = false;
+  ui.RunModal([&] { return dlg.RunEdit(changed, dupont); }, [&] {
+    ui.SelectRow(1013, 0);
+    ui.RunModal([&] { ui.Click(1018); return 0; }, [&] {
+      ui.SelectRow(1000, 1);  // SIM card
+      ui.Retype(1001, "1");
+      ui.RunModal([&] { ui.Click(IDOK); return 0; }, [&] {
+        ui.SelectRow(1000, 2);  // the occupant to the SIM's first free place
+        ui.Click(IDOK);
+      });
+    });
+    EXPECT_EQ(document->FindNumber("0199")->GetPosition(), 2);
+    ui.Click(IDCANCEL);
+  });
+  EXPECT_TRUE(dlg.DocumentRestored());
+  const CContactNumber* occupant = document->FindNumber("0199");
+  ASSERT_NE(occupant, nullptr);
+  EXPECT_EQ(occupant->GetPosition(), 1);
+  ASSERT_NE(document->FindNumber("+3302"), nullptr);
+  EXPECT_EQ(document->FindNumber("+3302")->GetStorage(), storage::kComputer);
+}
+
 TEST_F(ContactEditorTest, SetContactAnswersZeroToThree) {
   struct Case {
     bool force;

@@ -441,12 +441,22 @@ namespace {
 
 using namespace plat::ui;
 
+// Counts the address book's refills.
+class ContactRefillCounter : public IDocumentViews {
+ public:
+  void Refresh(DocumentPart part) override {
+    if (part == DocumentPart::Contacts) ++refills;
+  }
+  int refills = 0;
+};
+
 class NumberDialogUsersTest : public nuvtest::DataRootFixture {
  protected:
   void SetUp() override {
     DataRootFixture::SetUp();
     ResetPhonebookLimits();
     document = std::make_unique<CGSMSyncDoc>();
+    document->SetViews(&views);
     if (!document->IsManageUsers()) (void)document->ToggleManageUsers();
     CMemorySlots* sim = document->GetPhonebookMap(storage::kSim);
     ASSERT_TRUE(sim->Init(5, false, 1));
@@ -455,6 +465,7 @@ class NumberDialogUsersTest : public nuvtest::DataRootFixture {
     martin->SetFullName();
   }
   nuvtest::UiDriver ui;
+  ContactRefillCounter views;
   std::unique_ptr<CGSMSyncDoc> document;
   ContactPhoneFormat phone;
   CContact* martin = nullptr;
@@ -472,6 +483,7 @@ TEST_F(NumberDialogUsersTest, NewMakesAUserFromTheNumbersNameAndChoosesIt) {
       EXPECT_EQ(ui.Text(1006), "Paul");
       ui.Click(IDOK);
     });
+    EXPECT_EQ(views.refills, 1) << "the address book shows the new user at once";
     EXPECT_EQ(ui.SelectedRow(1054), 1);  // "<No user>", Durand Paul, Martin Anne
     EXPECT_TRUE(ui.IsEnabled(1069));
     ui.Click(IDOK);
@@ -518,6 +530,7 @@ TEST_F(NumberDialogUsersTest, ModifyOpensTheEditorOnTheChosenUser) {
       ui.Retype(1007, "Nadir");
       ui.Click(IDOK);
     });
+    EXPECT_EQ(views.refills, 1) << "the address book shows the changed user at once";
     EXPECT_EQ(ui.Active().templateId(), 161u);
     EXPECT_EQ(ui.SelectedRow(1054), 1);
     ui.Click(IDOK);
