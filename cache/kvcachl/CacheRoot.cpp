@@ -1,0 +1,303 @@
+#include "cache/kvcachl/CacheRoot.h"
+
+#include <algorithm>
+
+#include "cache/kvcachl/CacheNames.h"
+#include "cache/kvcachl/CacheTrace.h"
+#include "cache/kvcachl/CacheXml.h"
+#include "commserver/frameworklib/Directory.h"
+#include "commserver/frameworklib/TextUtils.h"
+#include "platform/files/Confinement.h"
+#include "platform/files/PathNames.h"
+
+namespace kvcache {
+
+const std::string CCacheRoot::TAG_V1_EL_ROOT = "root";
+const std::string CCacheRoot::TAG_V1_ATT_TEMP_RELPATH = "temp-relpath";
+const std::string CCacheRoot::VAL_V1_DEFAULT_TEMP_RELPATH = "temp\\";
+
+namespace {
+
+const char* const kRootDevice = "device";
+const char* const kRootImei = "imei";
+const char* const kRootModel = "model";
+const char* const kRootManufacturer = "manufacturer";
+const char* const kRootConfigFile = "config-file";
+const char* const kRootRepositoryPath = "repository-path";
+const char* const kRootScreenName = "screen-name";
+const char* const kRootDispCategories = "disp-categories";
+const char* const kRootDispCategory = "disp-category";
+const char* const kRootCategoryValue = "value";
+
+}  // namespace
+
+CCacheRoot::CCacheRoot() {
+  if (plat::XmlDocument::Create(m_document.Put()) != plat::S_OK) {
+    m_document.Reset();
+    m_xmlUnavailable = true;
+  }
+}
+
+CCacheRoot::~CCacheRoot() { DeleteDevices(); }
+
+void CCacheRoot::put_RootRepository(const std::string& folder) {
+  m_rootRepository = folder;
+  System::Text::CTextUtils::AddBackskash(m_rootRepository);
+}
+
+plat::XmlPtr<plat::XmlNode> CCacheRoot::GetDocumentElement() const { return xml::DocumentElementOf(m_document.Get()); }
+
+plat::XmlPtr<plat::XmlNode> CCacheRoot::FindDeviceElement(const std::string& imei) const {
+  const auto root = GetDocumentElement();
+  if (!root) return {};
+  return xml::FirstChildWith(root.Get(), kRootDevice, kRootImei, imei);
+}
+
+bool CCacheRoot::IsImeiKnown(const std::string& imei) const {
+  const auto same = [&imei](const std::shared_ptr<CCacheDevice>& d) { return d->get_IMEI() == imei; };
+  return std::any_of(m_devices.begin(), m_devices.end(), same) ||
+         std::any_of(m_unloadable.begin(), m_unloadable.end(), same) || FindDeviceElement(imei);
+}
+
+bool CCacheRoot::AddDevice(const std::string& imei, const std::string& manufacturer, const std::string& model,
+                           const std::string& screenName, std::uint32_t categories, ICacheDevice*& device) {
+  device = nullptr;
+  if (imei.empty() || manufacturer.empty() || model.empty() || screenName.empty() || categories == 0) {
+    CacheLogError("CCacheRoot::AddDevice - Fail - IMEI %s, Man %s, ScName %s, Cats %X", imei.c_str(),
+                  manufacturer.c_str(), screenName.c_str(), categories);
+    return false;
+  }
+  if (!names::IsAcceptedImei(imei)) {
+    CacheLogError("CCacheRoot::AddDevice - Fail - IMEI refused (%zu bytes; only 0-9, A-Z, a-z and -)", imei.size());
+    return false;
+  }
+  if (m_rootRepository.empty() || m_xmlUnavailable) {
+    CacheLogError("CCacheRoot::AddDevice - Fail - no root folder or no XML");
+    return false;
+  }
+  ICacheDevice* existing = nullptr;
+  if (GetDeviceByIMEI(imei, existing)) return false;
+  if (IsImeiKnown(imei)) {
+    CacheLogWarning("CCacheRoot::AddDevice - IMEI %s has an entry already (its device file did not load)",
+                    imei.c_str());
+    return false;
+  }
+  auto made = std::make_shared<CCacheDevice>();
+  made->put_IMEI(imei);
+  made->put_Manufacturer(manufacturer);
+  made->put_Model(model);
+  made->put_ScreenName(screenName);
+  made->put_DeviceRepositoryPath(System::Text::CTextUtils::GenerateUniqueKey() + "\\");
+  if (!made->CreateDevRepV1(m_rootRepository + made->get_DeviceRepositoryPath())) return false;
+  made->put_Parent(this);
+  if (!AddDeviceEntry(made.get(), categories)) {
+    made->Invalidate();
+    return false;
+  }
+  m_devices.push_back(made);
+  (void)made->LoadConfig();
+  device = made.get();
+  return UpdateConfig();
+}
+
+bool CCacheRoot::AddDeviceEntry(CCacheDevice* device, std::uint32_t categories) {
+  const auto root = GetDocumentElement();
+  if (!root || !device) return false;
+  plat::XmlDocument* document = m_document.Get();
+  auto element = xml::NewElement(document, kRootDevice);
+  auto dispCategories = xml::NewElement(document, kRootDispCategories);
+  if (!element || !dispCategories) return false;
+  const bool written = xml::WriteAttribute(document, element.Get(), kRootImei, device->get_IMEI()) &&
+                       xml::WriteAttribute(document, element.Get(), kRootModel, device->get_Model()) &&
+                       xml::WriteAttribute(document, element.Get(), kRootManufacturer, device->get_Manufacturer()) &&
+                       xml::WriteAttribute(document, element.Get(), kRootConfigFile, device->get_ConfigFileName()) &&
+                       xml::WriteAttribute(document, element.Get(), kRootRepositoryPath,
+                                           device->get_DeviceRepositoryPath()) &&
+                       xml::WriteAttribute(document, element.Get(), kRootScreenName, device->get_ScreenName());
+  if (!written) return false;
+  (void)device->CreateCategories(document, dispCategories.Get(), categories);
+  return xml::AppendChild(element.Get(), dispCategories.Get()) && xml::AppendChild(root.Get(), element.Get());
+}
+
+bool CCacheRoot::RemoveDevice(const std::string& screenName) {
+  std::string folder;
+  bool removedEntry = false;
+  const auto found = std::find_if(m_devices.begin(), m_devices.end(), [&screenName](const auto& d) {
+    return d->get_ScreenName() == screenName;
+  });
+  if (found != m_devices.end()) {
+    const std::shared_ptr<CCacheDevice> device = *found;
+    // The folder goes only with the device's entry: a device still listed
+    // keeps its files.
+    if (RemoveDeviceEntry(device->get_IMEI())) {
+      folder = device->get_DeviceRepositoryPath();
+      removedEntry = true;
+      m_devices.erase(found);
+      device->Invalidate();
+    }
+  }
+  const bool saved = UpdateConfig();
+  if (saved && removedEntry) {
+    const plat::ConfinedPath inside =
+        plat::ConfineToFolder(xml::FileSystemPath(m_rootRepository), plat::ToSlashes(folder));
+    if (!inside) {
+      CacheLogWarning("CCacheRoot::RemoveDevice - folder \"%s\" is not below the root folder (%s), kept",
+                      folder.c_str(), inside.reason.c_str());
+    } else {
+      (void)System::IO::FDirectory::Delete(inside.path.string().c_str(), true);
+    }
+  }
+  return saved;
+}
+
+bool CCacheRoot::GetDeviceAt(std::uint32_t index, ICacheDevice*& device) {
+  if (index >= m_devices.size()) return false;
+  device = m_devices[index].get();
+  return device != nullptr;
+}
+
+bool CCacheRoot::GetDeviceByIMEI(const std::string& imei, ICacheDevice*& device) {
+  device = nullptr;
+  for (const auto& d : m_devices) {
+    if (d->get_IMEI() == imei) {
+      device = d.get();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CCacheRoot::GetDeviceByScreenName(const std::string& name, ICacheDevice*& device) {
+  device = nullptr;
+  for (const auto& d : m_devices) {
+    if (d->get_ScreenName() == name) {
+      device = d.get();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::shared_ptr<CCacheDevice> CCacheRoot::ShareDevice(ICacheDevice* device) const {
+  for (const auto& d : m_devices) {
+    if (d.get() == device) return d;
+  }
+  return {};
+}
+
+bool CCacheRoot::LoadConfig() {
+  if (m_xmlUnavailable || m_configFileName.empty()) return false;
+  plat::XmlPtr<plat::XmlDocument> loaded;
+  if (plat::XmlDocument::Create(loaded.Put()) != plat::S_OK) return false;
+  if (loaded->load(xml::FileSystemPath(m_configFileName)) != plat::S_OK) {
+    CacheLogError("CCacheRoot::LoadConfig - %s not loaded: %s", m_configFileName.c_str(),
+                  loaded->parseReason().c_str());
+    return false;
+  }
+  const auto root = xml::DocumentElementOf(loaded.Get());
+  if (!root) return false;
+  std::string version;
+  xml::ReadAttribute(root.Get(), CCacheDevice::TAG_V1_ATT_PROTOCOL_VER.c_str(), version);
+  if (version != CCacheDevice::VAL_V1_PROTOCOL_VER) {
+    CacheLogError("CCacheRoot::LoadConfig - %s has protocol version %s", m_configFileName.c_str(), version.c_str());
+    return false;
+  }
+  m_document = std::move(loaded);
+  DeleteDevices();
+  return LoadDeviceList(root.Get());
+}
+
+bool CCacheRoot::LoadDeviceList(plat::XmlNode* element) {
+  xml::ReadAttribute(element, CCacheDevice::TAG_V1_ATT_PROTOCOL_VER.c_str(), m_protocolVersion);
+  xml::ReadAttribute(element, TAG_V1_ATT_TEMP_RELPATH.c_str(), m_tempRelativePath);
+  System::Text::CTextUtils::AddBackskash(m_tempRelativePath);
+  if (!names::IsRelativeInside(m_tempRelativePath)) {
+    // The temporary folder is emptied by its users: it must never be the
+    // root folder (which holds the root file) or lie outside it.
+    CacheLogWarning("CCacheRoot::LoadDeviceList - temp-relpath \"%s\" refused, %s used", m_tempRelativePath.c_str(),
+                    VAL_V1_DEFAULT_TEMP_RELPATH.c_str());
+    m_tempRelativePath = VAL_V1_DEFAULT_TEMP_RELPATH;
+  }
+  for (const auto& child : xml::ElementChildren(element)) LoadDeviceElement(child.Get());
+  return true;
+}
+
+void CCacheRoot::LoadDeviceElement(plat::XmlNode* element) {
+  if (!xml::IsElementNamed(element, kRootDevice)) return;
+  auto device = std::make_shared<CCacheDevice>();
+  std::string text;
+  if (xml::ReadAttribute(element, kRootImei, text)) device->put_IMEI(text);
+  if (xml::ReadAttribute(element, kRootManufacturer, text)) device->put_Manufacturer(text);
+  if (xml::ReadAttribute(element, kRootModel, text)) device->put_Model(text);
+  if (xml::ReadAttribute(element, kRootRepositoryPath, text)) device->put_DeviceRepositoryPath(text);
+  if (xml::ReadAttribute(element, kRootScreenName, text)) device->put_ScreenName(text);
+  if (xml::ReadAttribute(element, kRootConfigFile, text)) device->put_ConfigFileName(text);
+  for (const auto& child : xml::ElementChildren(element)) {
+    if (xml::IsElementNamed(child.Get(), kRootDispCategories)) (void)device->LoadCategories(child.Get());
+  }
+  const std::string imei = device->get_IMEI();
+  const auto same = [&imei](const std::shared_ptr<CCacheDevice>& d) { return d->get_IMEI() == imei; };
+  if (std::any_of(m_devices.begin(), m_devices.end(), same) ||
+      std::any_of(m_unloadable.begin(), m_unloadable.end(), same)) {
+    CacheLogWarning("CCacheRoot::LoadDeviceElement - second entry of IMEI %s skipped", imei.c_str());
+    return;
+  }
+  if (!names::IsRelativeInside(device->get_DeviceRepositoryPath()) ||
+      !names::IsPlainFileName(device->get_ConfigFileName())) {
+    CacheLogWarning("CCacheRoot::LoadDeviceElement - IMEI %s: folder \"%s\" or device file \"%s\" is outside the "
+                    "root folder, not loaded",
+                    imei.c_str(), device->get_DeviceRepositoryPath().c_str(), device->get_ConfigFileName().c_str());
+    device->Invalidate();
+    m_unloadable.push_back(std::move(device));
+    return;
+  }
+  device->put_Parent(this);
+  if (device->LoadConfig()) {
+    m_devices.push_back(std::move(device));
+    return;
+  }
+  CacheLogWarning("CCacheRoot::LoadDeviceElement - device file of IMEI %s did not load, kept aside", imei.c_str());
+  device->Invalidate();
+  m_unloadable.push_back(std::move(device));
+}
+
+void CCacheRoot::DeleteDevices() {
+  for (const auto& d : m_devices) d->Invalidate();
+  for (const auto& d : m_unloadable) d->Invalidate();
+  m_devices.clear();
+  m_unloadable.clear();
+}
+
+bool CCacheRoot::UpdateConfig() {
+  if (m_configFileName.empty() || m_xmlUnavailable || !m_document) return false;
+  return m_document->save(xml::FileSystemPath(m_configFileName)) == plat::S_OK;
+}
+
+bool CCacheRoot::UpdateDeviceAttribute(const std::string& imei, const std::string& attribute,
+                                       const std::string& value) {
+  if (m_xmlUnavailable) return false;
+  const auto element = FindDeviceElement(imei);
+  return element && xml::WriteAttribute(m_document.Get(), element.Get(), attribute.c_str(), value);
+}
+
+bool CCacheRoot::UpdateDeviceCategoryAttribute(const std::string& imei, const std::string& category,
+                                               const std::string& attribute, const std::string& value) {
+  if (m_xmlUnavailable) return false;
+  const auto device = FindDeviceElement(imei);
+  if (!device) return false;
+  for (const auto& list : xml::ElementChildren(device.Get())) {
+    if (!xml::IsElementNamed(list.Get(), kRootDispCategories)) continue;
+    const auto entry = xml::FirstChildWith(list.Get(), kRootDispCategory, kRootCategoryValue, category);
+    if (entry) return xml::WriteAttribute(m_document.Get(), entry.Get(), attribute.c_str(), value);
+  }
+  return false;
+}
+
+bool CCacheRoot::RemoveDeviceEntry(const std::string& imei) {
+  if (m_xmlUnavailable) return false;
+  const auto root = GetDocumentElement();
+  const auto element = FindDeviceElement(imei);
+  return element && xml::RemoveChild(root.Get(), element.Get());
+}
+
+}  // namespace kvcache

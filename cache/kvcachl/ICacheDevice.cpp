@@ -1,0 +1,7 @@
+#include "cache/kvcachl/ICacheDevice.h"
+
+namespace kvcache {
+
+ICacheDevice::~ICacheDevice() = default;
+
+}  // namespace kvcache

@@ -1,0 +1,7 @@
+#include "cache/kvcachl/ICacheRoot.h"
+
+namespace kvcache {
+
+ICacheRoot::~ICacheRoot() = default;
+
+}  // namespace kvcache
