@@ -138,8 +138,9 @@ bool CCacheRoot::RemoveDevice(const std::string& screenName) {
   }
   const bool saved = UpdateConfig();
   if (saved && removedEntry) {
-    const plat::ConfinedPath inside =
-        plat::ConfineToFolder(xml::FileSystemPath(m_rootRepository), plat::ToSlashes(folder));
+    std::string relative = plat::ToSlashes(folder);
+    while (!relative.empty() && relative.back() == '/') relative.pop_back();
+    const plat::ConfinedPath inside = plat::ConfineToFolder(xml::FileSystemPath(m_rootRepository), relative);
     if (!inside) {
       CacheLogWarning("CCacheRoot::RemoveDevice - folder \"%s\" is not below the root folder (%s), kept",
                       folder.c_str(), inside.reason.c_str());
