@@ -13,7 +13,7 @@ packages="build-essential cmake ninja-build ccache pkg-config git
   python3 python3-gammu gammu libvformat-dev
   ffmpeg sox python3-pil python3-numpy pngcheck python3-mido libasound2-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  libxml2-dev libxml2-utils"
+  libxml2-dev libxml2-utils locales"
 
 missing=""
 for p in $packages; do

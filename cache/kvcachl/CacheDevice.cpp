@@ -17,9 +17,9 @@
 
 namespace kvcache {
 
-const std::string CCacheDevice::TAG_V1_EL_OBJECT_LIST = "object-list";
-const std::string CCacheDevice::TAG_V1_ATT_PROTOCOL_VER = "protocol-ver";
-const std::string CCacheDevice::VAL_V1_PROTOCOL_VER = "0.1";
+const std::string CCacheDevice::TAG_V1_EL_OBJECT_LIST("object-list");
+const std::string CCacheDevice::TAG_V1_ATT_PROTOCOL_VER("protocol-ver");
+const std::string CCacheDevice::VAL_V1_PROTOCOL_VER("0.1");
 
 namespace {
 
@@ -115,7 +115,7 @@ bool CCacheDevice::GetObjectByOID(const std::string& id, CObjectItem*& item) {
   for (const auto& [category, entry] : m_categories) {
     if (!entry->m_objects) continue;
     for (const auto& candidate : *entry->m_objects) {
-      if (candidate->get_ObjectID() == id) {
+      if (candidate->m_objectId == id) {
         item = candidate.get();
         return true;
       }
@@ -382,9 +382,9 @@ bool CCacheDevice::AddItem(const std::shared_ptr<CObjectItem>& item) {
   if (!item || item->get_Category() == 0 || item->get_ObjectID().empty()) return false;
   CCategoryEntry* entry = FindCategory(item->get_Category());
   if (!entry || !entry->m_objects) return false;
-  const std::string id = item->get_ObjectID();
+  const std::string& id = item->m_objectId;
   for (const auto& other : *entry->m_objects) {
-    if (other->get_ObjectID() == id) return false;
+    if (other->m_objectId == id) return false;
   }
   entry->m_objects->push_back(item);
   return true;
@@ -444,9 +444,9 @@ bool CCacheDevice::CreateCategories(plat::XmlDocument* document, plat::XmlNode* 
     const std::unique_ptr<std::string[]> owned(pieces);
     for (unsigned i = 0; i < count; ++i) {
       auto category = xml::NewElement(document, kDispCategory);
-      if (!category || !xml::WriteAttribute(document, category.Get(), kCategoryValue, pieces[i]) ||
-          !xml::WriteAttribute(document, category.Get(), kCategorySyncPoint, "") ||
-          !xml::WriteAttribute(document, category.Get(), kCategoryLastSyncDate, "0") ||
+      if (!category || !xml::AddAttribute(document, category.Get(), kCategoryValue, pieces[i]) ||
+          !xml::AddAttribute(document, category.Get(), kCategorySyncPoint, "") ||
+          !xml::AddAttribute(document, category.Get(), kCategoryLastSyncDate, "0") ||
           !xml::AppendChild(element, category.Get()))
         return false;
     }

@@ -12,9 +12,9 @@
 
 namespace kvcache {
 
-const std::string CCacheRoot::TAG_V1_EL_ROOT = "root";
-const std::string CCacheRoot::TAG_V1_ATT_TEMP_RELPATH = "temp-relpath";
-const std::string CCacheRoot::VAL_V1_DEFAULT_TEMP_RELPATH = "temp\\";
+const std::string CCacheRoot::TAG_V1_EL_ROOT("root");
+const std::string CCacheRoot::TAG_V1_ATT_TEMP_RELPATH("temp-relpath");
+const std::string CCacheRoot::VAL_V1_DEFAULT_TEMP_RELPATH("temp\\");
 
 namespace {
 
@@ -107,13 +107,13 @@ bool CCacheRoot::AddDeviceEntry(CCacheDevice* device, std::uint32_t categories) 
   auto element = xml::NewElement(document, kRootDevice);
   auto dispCategories = xml::NewElement(document, kRootDispCategories);
   if (!element || !dispCategories) return false;
-  const bool written = xml::WriteAttribute(document, element.Get(), kRootImei, device->get_IMEI()) &&
-                       xml::WriteAttribute(document, element.Get(), kRootModel, device->get_Model()) &&
-                       xml::WriteAttribute(document, element.Get(), kRootManufacturer, device->get_Manufacturer()) &&
-                       xml::WriteAttribute(document, element.Get(), kRootConfigFile, device->get_ConfigFileName()) &&
-                       xml::WriteAttribute(document, element.Get(), kRootRepositoryPath,
+  const bool written = xml::AddAttribute(document, element.Get(), kRootImei, device->get_IMEI()) &&
+                       xml::AddAttribute(document, element.Get(), kRootModel, device->get_Model()) &&
+                       xml::AddAttribute(document, element.Get(), kRootManufacturer, device->get_Manufacturer()) &&
+                       xml::AddAttribute(document, element.Get(), kRootConfigFile, device->get_ConfigFileName()) &&
+                       xml::AddAttribute(document, element.Get(), kRootRepositoryPath,
                                            device->get_DeviceRepositoryPath()) &&
-                       xml::WriteAttribute(document, element.Get(), kRootScreenName, device->get_ScreenName());
+                       xml::AddAttribute(document, element.Get(), kRootScreenName, device->get_ScreenName());
   if (!written) return false;
   (void)device->CreateCategories(document, dispCategories.Get(), categories);
   return xml::AppendChild(element.Get(), dispCategories.Get()) && xml::AppendChild(root.Get(), element.Get());

@@ -104,6 +104,14 @@ bool WriteAttribute(XmlDocument* document, XmlNode* node, const char* name, cons
   return node->setAttributeNode(attribute.Get(), nullptr) == plat::S_OK;
 }
 
+bool AddAttribute(XmlDocument* document, XmlNode* node, const char* name, const std::string& value) {
+  if (!document || !node || !name || !plat::IsValidUtf8(value)) return false;
+  XmlPtr<XmlNode> attribute;
+  if (document->createAttribute(WideOfCacheText(name).c_str(), attribute.Put()) != plat::S_OK) return false;
+  if (attribute->put_nodeValue(WideOfCacheText(value).c_str()) != plat::S_OK) return false;
+  return node->setAttributeNode(attribute.Get(), nullptr) == plat::S_OK;
+}
+
 std::vector<XmlPtr<XmlNode>> ElementChildren(XmlNode* node) {
   std::vector<XmlPtr<XmlNode>> children;
   if (!node || node->get_childNodes(&children) != plat::S_OK) return {};

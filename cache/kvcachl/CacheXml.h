@@ -29,6 +29,9 @@ using plat::XmlPtr;
 KVCACHL_API bool ReadAttribute(XmlNode* node, const char* name, std::string& value);
 // Changes the attribute's value in place, or adds it behind the others.
 KVCACHL_API bool WriteAttribute(XmlDocument* document, XmlNode* node, const char* name, const std::string& value);
+// Adds an attribute to an element that has none of that name yet (a new
+// element being built): no look-up first.
+KVCACHL_API bool AddAttribute(XmlDocument* document, XmlNode* node, const char* name, const std::string& value);
 // The element children of node, in document order.
 [[nodiscard]] KVCACHL_API std::vector<XmlPtr<XmlNode>> ElementChildren(XmlNode* node);
 // The first element child of that name; null when none.

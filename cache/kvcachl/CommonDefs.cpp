@@ -6,47 +6,47 @@
 
 namespace kvcache {
 
-const std::uint32_t CCommonDefs::Category_UNKNOWN = 0;
-const std::uint32_t CCommonDefs::Category_PICTURES = 0x1;
-const std::uint32_t CCommonDefs::Category_SOUNDS = 0x2;
-const std::uint32_t CCommonDefs::Category_RINGTONES = 0x4;
-const std::uint32_t CCommonDefs::Category_ANIMS = 0x8;
-const std::uint32_t CCommonDefs::Category_VCARDS = 0x10;
-const std::uint32_t CCommonDefs::Category_VEVENTS = 0x20;
-const std::uint32_t CCommonDefs::Category_VTODOS = 0x40;
+const std::uint32_t CCommonDefs::Category_UNKNOWN(0);
+const std::uint32_t CCommonDefs::Category_PICTURES(0x1);
+const std::uint32_t CCommonDefs::Category_SOUNDS(0x2);
+const std::uint32_t CCommonDefs::Category_RINGTONES(0x4);
+const std::uint32_t CCommonDefs::Category_ANIMS(0x8);
+const std::uint32_t CCommonDefs::Category_VCARDS(0x10);
+const std::uint32_t CCommonDefs::Category_VEVENTS(0x20);
+const std::uint32_t CCommonDefs::Category_VTODOS(0x40);
 
-const std::uint32_t CCommonDefs::CacheState_UNKNOWN = 0;
-const std::uint32_t CCommonDefs::CacheState_NEW = 0x2;
-const std::uint32_t CCommonDefs::CacheState_NOT_DL = 0x4;
-const std::uint32_t CCommonDefs::CacheState_DL = 0x8;
-const std::uint32_t CCommonDefs::CacheState_MODIFIED = 0x10;
-const std::uint32_t CCommonDefs::CacheState_TO_DEL = 0x20;
-const std::uint32_t CCommonDefs::CacheState_RENAMED = 0x1010;
+const std::uint32_t CCommonDefs::CacheState_UNKNOWN(0);
+const std::uint32_t CCommonDefs::CacheState_NEW(0x2);
+const std::uint32_t CCommonDefs::CacheState_NOT_DL(0x4);
+const std::uint32_t CCommonDefs::CacheState_DL(0x8);
+const std::uint32_t CCommonDefs::CacheState_MODIFIED(0x10);
+const std::uint32_t CCommonDefs::CacheState_TO_DEL(0x20);
+const std::uint32_t CCommonDefs::CacheState_RENAMED(0x1010);
 
-const std::uint32_t CCommonDefs::SyncState_UNKNOWN = 0;
-const std::uint32_t CCommonDefs::SyncState_TO_SYNC = 2;
-const std::uint32_t CCommonDefs::SyncState_SYNC = 4;
-const std::uint32_t CCommonDefs::SyncState_ARCHIVED = 8;
+const std::uint32_t CCommonDefs::SyncState_UNKNOWN(0);
+const std::uint32_t CCommonDefs::SyncState_TO_SYNC(2);
+const std::uint32_t CCommonDefs::SyncState_SYNC(4);
+const std::uint32_t CCommonDefs::SyncState_ARCHIVED(8);
 
-const std::string CCommonDefs::VAL_V1_CAT_PICTURES = "Pictures";
-const std::string CCommonDefs::VAL_V1_CAT_SOUNDS = "Sounds";
-const std::string CCommonDefs::VAL_V1_CAT_RINGTONES = "Ringtones";
-const std::string CCommonDefs::VAL_V1_CAT_ANIMS = "Animations";
-const std::string CCommonDefs::VAL_V1_CAT_VCARDS = "VCards";
-const std::string CCommonDefs::VAL_V1_CAT_VEVENTS = "VEvents";
-const std::string CCommonDefs::VAL_V1_CAT_VTODOS = "VTodos";
-const std::string CCommonDefs::VAL_V1_CAT_VIDEO = "Video";
+const std::string CCommonDefs::VAL_V1_CAT_PICTURES("Pictures");
+const std::string CCommonDefs::VAL_V1_CAT_SOUNDS("Sounds");
+const std::string CCommonDefs::VAL_V1_CAT_RINGTONES("Ringtones");
+const std::string CCommonDefs::VAL_V1_CAT_ANIMS("Animations");
+const std::string CCommonDefs::VAL_V1_CAT_VCARDS("VCards");
+const std::string CCommonDefs::VAL_V1_CAT_VEVENTS("VEvents");
+const std::string CCommonDefs::VAL_V1_CAT_VTODOS("VTodos");
+const std::string CCommonDefs::VAL_V1_CAT_VIDEO("Video");
 
-const std::string CCommonDefs::VAL_V1_CSTATE_NEW = "New";
-const std::string CCommonDefs::VAL_V1_CSTATE_NOT_DL = "Not Downloaded";
-const std::string CCommonDefs::VAL_V1_CSTATE_DL = "Downloaded";
-const std::string CCommonDefs::VAL_V1_CSTATE_MODIFIED = "Modified";
-const std::string CCommonDefs::VAL_V1_CSTATE_TO_DEL = "To Delete";
-const std::string CCommonDefs::VAL_V1_CSTATE_RENAMED = "Renamed";
+const std::string CCommonDefs::VAL_V1_CSTATE_NEW("New");
+const std::string CCommonDefs::VAL_V1_CSTATE_NOT_DL("Not Downloaded");
+const std::string CCommonDefs::VAL_V1_CSTATE_DL("Downloaded");
+const std::string CCommonDefs::VAL_V1_CSTATE_MODIFIED("Modified");
+const std::string CCommonDefs::VAL_V1_CSTATE_TO_DEL("To Delete");
+const std::string CCommonDefs::VAL_V1_CSTATE_RENAMED("Renamed");
 
-const std::string CCommonDefs::VAL_V1_SSTATE_TO_SYNC = "To Sync";
-const std::string CCommonDefs::VAL_V1_SSTATE_SYNC = "Sync";
-const std::string CCommonDefs::VAL_V1_SSTATE_ARCHIVED = "Archived";
+const std::string CCommonDefs::VAL_V1_SSTATE_TO_SYNC("To Sync");
+const std::string CCommonDefs::VAL_V1_SSTATE_SYNC("Sync");
+const std::string CCommonDefs::VAL_V1_SSTATE_ARCHIVED("Archived");
 
 namespace {
 

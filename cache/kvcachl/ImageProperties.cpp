@@ -7,12 +7,12 @@
 
 namespace kvcache {
 
-const std::string CImageProperties::TAG_V1_EL_PICTURE = "picture";
-const std::string CImageProperties::TAG_V1_EL_POSITION = "position";
-const std::string CImageProperties::TAG_V1_EL_SELECTION = "selection";
-const std::string CImageProperties::TAG_V1_ATT_LOCATION = "location";
-const std::string CImageProperties::TAG_V1_ATT_ZOOM = "zoom-factor";
-const std::string CImageProperties::TAG_V1_ATT_SIZE = "size";
+const std::string CImageProperties::TAG_V1_EL_PICTURE("picture");
+const std::string CImageProperties::TAG_V1_EL_POSITION("position");
+const std::string CImageProperties::TAG_V1_EL_SELECTION("selection");
+const std::string CImageProperties::TAG_V1_ATT_LOCATION("location");
+const std::string CImageProperties::TAG_V1_ATT_ZOOM("zoom-factor");
+const std::string CImageProperties::TAG_V1_ATT_SIZE("size");
 
 namespace {
 
@@ -69,13 +69,13 @@ bool CImageProperties::CreateXMLV1(plat::XmlDocument* document, plat::XmlNode* o
   auto selection = xml::NewElement(document, TAG_V1_EL_SELECTION.c_str());
   if (!picture || !position || !selection) return false;
   const bool written =
-      xml::WriteAttribute(document, picture.Get(), TAG_V1_ATT_VALID.c_str(), GetExtraInfoXMLV1Value()) &&
-      xml::WriteAttribute(document, position.Get(), TAG_V1_ATT_LOCATION.c_str(),
+      xml::AddAttribute(document, picture.Get(), TAG_V1_ATT_VALID.c_str(), GetExtraInfoXMLV1Value()) &&
+      xml::AddAttribute(document, position.Get(), TAG_V1_ATT_LOCATION.c_str(),
                           ImagePairText(m_imageOffsetX, m_imageOffsetY)) &&
-      xml::WriteAttribute(document, position.Get(), TAG_V1_ATT_ZOOM.c_str(), xml::FormatFixed(m_zoomFactor)) &&
-      xml::WriteAttribute(document, selection.Get(), TAG_V1_ATT_LOCATION.c_str(),
+      xml::AddAttribute(document, position.Get(), TAG_V1_ATT_ZOOM.c_str(), xml::FormatFixed(m_zoomFactor)) &&
+      xml::AddAttribute(document, selection.Get(), TAG_V1_ATT_LOCATION.c_str(),
                           ImagePairText(m_selectionPosX, m_selectionPosY)) &&
-      xml::WriteAttribute(document, selection.Get(), TAG_V1_ATT_SIZE.c_str(),
+      xml::AddAttribute(document, selection.Get(), TAG_V1_ATT_SIZE.c_str(),
                           ImagePairText(m_selectionSizeX, m_selectionSizeY));
   return written && xml::AppendChild(picture.Get(), position.Get()) &&
          xml::AppendChild(picture.Get(), selection.Get()) && xml::AppendChild(objectElement, picture.Get());

@@ -12,29 +12,29 @@
 
 namespace kvcache {
 
-const std::string CObjectItem::TAG_V1_EL_OBJECT = "object";
-const std::string CObjectItem::TAG_V1_ATT_ID = "ID";
-const std::string CObjectItem::TAG_V1_ATT_CATEGORY = "category";
-const std::string CObjectItem::TAG_V1_EL_FILE_INFO = "file-info";
-const std::string CObjectItem::TAG_V1_ATT_EXTENSION = "extension";
-const std::string CObjectItem::TAG_V1_ATT_ORIGINAL_FILENAME = "orginal-filename";
-const std::string CObjectItem::TAG_V1_ATT_SCREEN_NAME = "screen-name";
-const std::string CObjectItem::TAG_V1_ATT_UNDO_SCREEN_NAME = "undo-screen-name";
-const std::string CObjectItem::TAG_V1_ATT_TRANSFERED_FILENAME = "transfered-filename";
-const std::string CObjectItem::TAG_V1_ATT_TRANSFERED_PREVIEW_FILENAME = "transfered-preview-filename";
-const std::string CObjectItem::TAG_V1_ATT_WORK_FILENAME = "work-filename";
-const std::string CObjectItem::TAG_V1_ATT_SIZE = "size";
-const std::string CObjectItem::TAG_V1_ATT_PREVIOUS_SIZE = "previous-size";
-const std::string CObjectItem::TAG_V1_ATT_CHECKSUM = "checksum";
-const std::string CObjectItem::TAG_V1_EL_CACHE_STATE = "cache-state";
-const std::string CObjectItem::TAG_V1_ATT_VALUE = "value";
-const std::string CObjectItem::TAG_V1_ATT_PREVIOUS_VALUE = "PreviousValue";
-const std::string CObjectItem::TAG_V1_EL_SYNC_STATE = "sync-state";
-const std::string CObjectItem::TAG_V1_EL_MEDIA_INFO = "media-info";
-const std::string CObjectItem::TAG_V1_ATT_CONVERTIBLE = "convertible";
-const std::string CObjectItem::TAG_V1_ATT_MEDIATYPE = "mediatype";
-const std::string CObjectItem::TAG_V1_ATT_VIDEOAVAILABLE = "videoavailable";
-const std::string CObjectItem::TAG_V1_ATT_SUBTYPE = "subtype";
+const std::string CObjectItem::TAG_V1_EL_OBJECT("object");
+const std::string CObjectItem::TAG_V1_ATT_ID("ID");
+const std::string CObjectItem::TAG_V1_ATT_CATEGORY("category");
+const std::string CObjectItem::TAG_V1_EL_FILE_INFO("file-info");
+const std::string CObjectItem::TAG_V1_ATT_EXTENSION("extension");
+const std::string CObjectItem::TAG_V1_ATT_ORIGINAL_FILENAME("orginal-filename");
+const std::string CObjectItem::TAG_V1_ATT_SCREEN_NAME("screen-name");
+const std::string CObjectItem::TAG_V1_ATT_UNDO_SCREEN_NAME("undo-screen-name");
+const std::string CObjectItem::TAG_V1_ATT_TRANSFERED_FILENAME("transfered-filename");
+const std::string CObjectItem::TAG_V1_ATT_TRANSFERED_PREVIEW_FILENAME("transfered-preview-filename");
+const std::string CObjectItem::TAG_V1_ATT_WORK_FILENAME("work-filename");
+const std::string CObjectItem::TAG_V1_ATT_SIZE("size");
+const std::string CObjectItem::TAG_V1_ATT_PREVIOUS_SIZE("previous-size");
+const std::string CObjectItem::TAG_V1_ATT_CHECKSUM("checksum");
+const std::string CObjectItem::TAG_V1_EL_CACHE_STATE("cache-state");
+const std::string CObjectItem::TAG_V1_ATT_VALUE("value");
+const std::string CObjectItem::TAG_V1_ATT_PREVIOUS_VALUE("PreviousValue");
+const std::string CObjectItem::TAG_V1_EL_SYNC_STATE("sync-state");
+const std::string CObjectItem::TAG_V1_EL_MEDIA_INFO("media-info");
+const std::string CObjectItem::TAG_V1_ATT_CONVERTIBLE("convertible");
+const std::string CObjectItem::TAG_V1_ATT_MEDIATYPE("mediatype");
+const std::string CObjectItem::TAG_V1_ATT_VIDEOAVAILABLE("videoavailable");
+const std::string CObjectItem::TAG_V1_ATT_SUBTYPE("subtype");
 
 namespace {
 
@@ -253,7 +253,7 @@ std::uint32_t CObjectItem::UnsetToDelete() {
 bool CObjectItem::CreateObjectV1(plat::XmlDocument* document, plat::XmlNode* parent, plat::XmlNode** appended) {
   if (appended) *appended = nullptr;
   if (!document || !parent) return false;
-  using xml::WriteAttribute;
+  using xml::AddAttribute;
   auto object = xml::NewElement(document, TAG_V1_EL_OBJECT.c_str());
   auto fileInfo = xml::NewElement(document, TAG_V1_EL_FILE_INFO.c_str());
   auto cacheState = xml::NewElement(document, TAG_V1_EL_CACHE_STATE.c_str());
@@ -265,25 +265,25 @@ bool CObjectItem::CreateObjectV1(plat::XmlDocument* document, plat::XmlNode* par
   CCommonDefs::SyncID2XML(m_syncState, syncText);
   plat::XmlDocument* d = document;
   const bool written =
-      WriteAttribute(d, object.Get(), TAG_V1_ATT_ID.c_str(), m_objectId) &&
-      WriteAttribute(d, object.Get(), TAG_V1_ATT_CATEGORY.c_str(), category) &&
-      WriteAttribute(d, fileInfo.Get(), TAG_V1_ATT_EXTENSION.c_str(), m_fileExtension) &&
-      WriteAttribute(d, fileInfo.Get(), TAG_V1_ATT_ORIGINAL_FILENAME.c_str(), m_originalFileName) &&
-      WriteAttribute(d, fileInfo.Get(), TAG_V1_ATT_SCREEN_NAME.c_str(), m_screenName) &&
-      WriteAttribute(d, fileInfo.Get(), TAG_V1_ATT_UNDO_SCREEN_NAME.c_str(), m_undoScreenName) &&
-      WriteAttribute(d, fileInfo.Get(), TAG_V1_ATT_TRANSFERED_FILENAME.c_str(), m_transferedFileName) &&
-      WriteAttribute(d, fileInfo.Get(), TAG_V1_ATT_TRANSFERED_PREVIEW_FILENAME.c_str(), m_transferedPreviewFileName) &&
-      WriteAttribute(d, fileInfo.Get(), TAG_V1_ATT_WORK_FILENAME.c_str(), m_workFileName) &&
-      WriteAttribute(d, fileInfo.Get(), TAG_V1_ATT_SIZE.c_str(), xml::FormatUnsigned(m_size)) &&
-      WriteAttribute(d, fileInfo.Get(), TAG_V1_ATT_PREVIOUS_SIZE.c_str(), xml::FormatUnsigned(m_previousSize)) &&
-      WriteAttribute(d, fileInfo.Get(), TAG_V1_ATT_CHECKSUM.c_str(), xml::FormatUnsigned(m_checksum)) &&
-      WriteAttribute(d, cacheState.Get(), TAG_V1_ATT_VALUE.c_str(), CacheStateText(m_cacheState)) &&
-      WriteAttribute(d, cacheState.Get(), TAG_V1_ATT_PREVIOUS_VALUE.c_str(), CacheStateText(m_cachePreviousState)) &&
-      WriteAttribute(d, syncState.Get(), TAG_V1_ATT_VALUE.c_str(), syncText) &&
-      WriteAttribute(d, mediaInfo.Get(), TAG_V1_ATT_CONVERTIBLE.c_str(), xml::FormatSigned(m_convertible)) &&
-      WriteAttribute(d, mediaInfo.Get(), TAG_V1_ATT_MEDIATYPE.c_str(), xml::FormatUnsigned(m_mediaType)) &&
-      WriteAttribute(d, mediaInfo.Get(), TAG_V1_ATT_VIDEOAVAILABLE.c_str(), xml::FormatSigned(m_videoAvailable)) &&
-      WriteAttribute(d, mediaInfo.Get(), TAG_V1_ATT_SUBTYPE.c_str(), xml::FormatUnsigned(m_audioSubType)) &&
+      AddAttribute(d, object.Get(), TAG_V1_ATT_ID.c_str(), m_objectId) &&
+      AddAttribute(d, object.Get(), TAG_V1_ATT_CATEGORY.c_str(), category) &&
+      AddAttribute(d, fileInfo.Get(), TAG_V1_ATT_EXTENSION.c_str(), m_fileExtension) &&
+      AddAttribute(d, fileInfo.Get(), TAG_V1_ATT_ORIGINAL_FILENAME.c_str(), m_originalFileName) &&
+      AddAttribute(d, fileInfo.Get(), TAG_V1_ATT_SCREEN_NAME.c_str(), m_screenName) &&
+      AddAttribute(d, fileInfo.Get(), TAG_V1_ATT_UNDO_SCREEN_NAME.c_str(), m_undoScreenName) &&
+      AddAttribute(d, fileInfo.Get(), TAG_V1_ATT_TRANSFERED_FILENAME.c_str(), m_transferedFileName) &&
+      AddAttribute(d, fileInfo.Get(), TAG_V1_ATT_TRANSFERED_PREVIEW_FILENAME.c_str(), m_transferedPreviewFileName) &&
+      AddAttribute(d, fileInfo.Get(), TAG_V1_ATT_WORK_FILENAME.c_str(), m_workFileName) &&
+      AddAttribute(d, fileInfo.Get(), TAG_V1_ATT_SIZE.c_str(), xml::FormatUnsigned(m_size)) &&
+      AddAttribute(d, fileInfo.Get(), TAG_V1_ATT_PREVIOUS_SIZE.c_str(), xml::FormatUnsigned(m_previousSize)) &&
+      AddAttribute(d, fileInfo.Get(), TAG_V1_ATT_CHECKSUM.c_str(), xml::FormatUnsigned(m_checksum)) &&
+      AddAttribute(d, cacheState.Get(), TAG_V1_ATT_VALUE.c_str(), CacheStateText(m_cacheState)) &&
+      AddAttribute(d, cacheState.Get(), TAG_V1_ATT_PREVIOUS_VALUE.c_str(), CacheStateText(m_cachePreviousState)) &&
+      AddAttribute(d, syncState.Get(), TAG_V1_ATT_VALUE.c_str(), syncText) &&
+      AddAttribute(d, mediaInfo.Get(), TAG_V1_ATT_CONVERTIBLE.c_str(), xml::FormatSigned(m_convertible)) &&
+      AddAttribute(d, mediaInfo.Get(), TAG_V1_ATT_MEDIATYPE.c_str(), xml::FormatUnsigned(m_mediaType)) &&
+      AddAttribute(d, mediaInfo.Get(), TAG_V1_ATT_VIDEOAVAILABLE.c_str(), xml::FormatSigned(m_videoAvailable)) &&
+      AddAttribute(d, mediaInfo.Get(), TAG_V1_ATT_SUBTYPE.c_str(), xml::FormatUnsigned(m_audioSubType)) &&
       xml::AppendChild(object.Get(), fileInfo.Get()) && xml::AppendChild(object.Get(), cacheState.Get()) &&
       xml::AppendChild(object.Get(), syncState.Get()) && xml::AppendChild(object.Get(), mediaInfo.Get());
   if (!written) return false;

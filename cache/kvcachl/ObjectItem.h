@@ -141,6 +141,8 @@ class KVCACHL_API CObjectItem : public std::enable_shared_from_this<CObjectItem>
   void UndoScreenNameModification();
 
  private:
+  friend class CCacheDevice;  // compares ids without copying them
+
   // Writes value into attribute of the element at subPath below the
   // object element, when the item has a parent.
   void UpdateAttribute(const std::string& subPath, const std::string& attribute, const std::string& value) const;

@@ -6,14 +6,14 @@
 
 namespace kvcache {
 
-const std::uint32_t CPropertiesBase::PropertiesType_Unknwon = 0;
-const std::uint32_t CPropertiesBase::PropertiesType_Image = 2;
-const std::uint32_t CPropertiesBase::PropertiesType_Sounds = 4;
-const std::uint32_t CPropertiesBase::PropertiesType_Video = 8;
+const std::uint32_t CPropertiesBase::PropertiesType_Unknwon(0);
+const std::uint32_t CPropertiesBase::PropertiesType_Image(2);
+const std::uint32_t CPropertiesBase::PropertiesType_Sounds(4);
+const std::uint32_t CPropertiesBase::PropertiesType_Video(8);
 
-const std::string CPropertiesBase::TAG_V1_ATT_VALID = "extra-infos";
-const std::string CPropertiesBase::VAL_V1_ATT_VALID_TRUE = "true";
-const std::string CPropertiesBase::VAL_V1_ATT_VALID_FALSE = "false";
+const std::string CPropertiesBase::TAG_V1_ATT_VALID("extra-infos");
+const std::string CPropertiesBase::VAL_V1_ATT_VALID_TRUE("true");
+const std::string CPropertiesBase::VAL_V1_ATT_VALID_FALSE("false");
 
 CPropertiesBase::~CPropertiesBase() = default;
 

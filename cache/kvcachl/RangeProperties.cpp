@@ -6,11 +6,11 @@
 
 namespace kvcache {
 
-const std::string CRangeProperties::TAG_V1_EL_SELECTION = "selection";
-const std::string CRangeProperties::TAG_V1_EL_TRACK_INFO = "track-info";
-const std::string CRangeProperties::TAG_V1_ATT_START = "start";
-const std::string CRangeProperties::TAG_V1_ATT_END = "end";
-const std::string CRangeProperties::TAG_V1_ATT_LENGTH = "length";
+const std::string CRangeProperties::TAG_V1_EL_SELECTION("selection");
+const std::string CRangeProperties::TAG_V1_EL_TRACK_INFO("track-info");
+const std::string CRangeProperties::TAG_V1_ATT_START("start");
+const std::string CRangeProperties::TAG_V1_ATT_END("end");
+const std::string CRangeProperties::TAG_V1_ATT_LENGTH("length");
 
 CRangeProperties::CRangeProperties(std::uint32_t type, const char* elementName) : m_elementName(elementName) {
   m_type = type;
@@ -45,10 +45,10 @@ bool CRangeProperties::CreateXMLV1(plat::XmlDocument* document, plat::XmlNode* o
   auto selection = xml::NewElement(document, TAG_V1_EL_SELECTION.c_str());
   if (!element || !selection) return false;
   const bool written =
-      xml::WriteAttribute(document, element.Get(), TAG_V1_ATT_VALID.c_str(), GetExtraInfoXMLV1Value()) &&
-      xml::WriteAttribute(document, selection.Get(), TAG_V1_ATT_START.c_str(),
+      xml::AddAttribute(document, element.Get(), TAG_V1_ATT_VALID.c_str(), GetExtraInfoXMLV1Value()) &&
+      xml::AddAttribute(document, selection.Get(), TAG_V1_ATT_START.c_str(),
                           xml::FormatInt64OrEmpty(m_selectionStart)) &&
-      xml::WriteAttribute(document, selection.Get(), TAG_V1_ATT_END.c_str(), xml::FormatInt64OrEmpty(m_selectionEnd));
+      xml::AddAttribute(document, selection.Get(), TAG_V1_ATT_END.c_str(), xml::FormatInt64OrEmpty(m_selectionEnd));
   return written && xml::AppendChild(element.Get(), selection.Get()) &&
          xml::AppendChild(objectElement, element.Get());
 }

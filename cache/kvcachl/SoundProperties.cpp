@@ -2,7 +2,7 @@
 
 namespace kvcache {
 
-const std::string CSoundProperties::TAG_V1_EL_SOUND = "sound";
+const std::string CSoundProperties::TAG_V1_EL_SOUND("sound");
 
 CSoundProperties::CSoundProperties() : CRangeProperties(PropertiesType_Sounds, "sound") {}
 

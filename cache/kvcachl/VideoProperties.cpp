@@ -2,7 +2,7 @@
 
 namespace kvcache {
 
-const std::string CVideoProperties::TAG_V1_EL_VIDEO = "video";
+const std::string CVideoProperties::TAG_V1_EL_VIDEO("video");
 
 CVideoProperties::CVideoProperties() : CRangeProperties(PropertiesType_Video, "video") {}
 
