@@ -4,8 +4,6 @@
 // is under a second). The parts are measured on their own too.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
@@ -14,26 +12,11 @@
 #include "cache/kvcachl/CacheRoot.h"
 #include "cache/kvcachl/ObjectItem.h"
 #include "testing/BenchmarkMain.h"
+#include "testing/TempDir.h"
 
 namespace {
 
 constexpr int kBenchObjects = 5000;
-
-class CacheBenchFolder {
- public:
-  CacheBenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvcachl-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~CacheBenchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A fresh cache with one phone; null on failure.
 kvcache::CCacheDevice* NewBenchDevice(const std::filesystem::path& folder) {
@@ -60,90 +43,65 @@ bool FillBenchDevice(kvcache::CCacheDevice* device) {
   return true;
 }
 
-void BM_AddSetSaveLoad5000(benchmark::State& state) {
+// What each run measures once a fresh cache with one phone is there.
+enum class CacheBenchSteps { AddSetSaveLoad, AddSet };
+
+void RunFreshCache(benchmark::State& state, CacheBenchSteps steps) {
   InitCache();
   for (auto _ : state) {
     state.PauseTiming();
-    CacheBenchFolder folder;
+    nuvtest::TempDir folder("kvcachl-bench");
     kvcache::CCacheManager::Terminate();
     kvcache::CCacheDevice* device = NewBenchDevice(folder.path());
     state.ResumeTiming();
-    if (!device || !FillBenchDevice(device) || !device->UpdateConfig() || !device->LoadConfig()) {
-      state.SkipWithError("the cache refused a step");
-      break;
-    }
-    std::uint32_t count = 0;
-    if (!device->GetObjectsCount(0x1, count) || count != kBenchObjects) {
-      state.SkipWithError("objects lost on the way");
-      break;
+    bool done = device && FillBenchDevice(device);
+    if (done && steps == CacheBenchSteps::AddSetSaveLoad) {
+      std::uint32_t count = 0;
+      done = device->UpdateConfig() && device->LoadConfig() && device->GetObjectsCount(0x1, count) &&
+             count == kBenchObjects;
     }
     state.PauseTiming();
     kvcache::CCacheManager::Terminate();
     state.ResumeTiming();
+    if (!done) {
+      state.SkipWithError("the cache refused a step or lost objects");
+      break;
+    }
   }
   ExitCache();
 }
+
+void BM_AddSetSaveLoad5000(benchmark::State& state) { RunFreshCache(state, CacheBenchSteps::AddSetSaveLoad); }
 BENCHMARK(BM_AddSetSaveLoad5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Add5000(benchmark::State& state) {
-  InitCache();
-  for (auto _ : state) {
-    state.PauseTiming();
-    CacheBenchFolder folder;
-    kvcache::CCacheManager::Terminate();
-    kvcache::CCacheDevice* device = NewBenchDevice(folder.path());
-    state.ResumeTiming();
-    if (!device || !FillBenchDevice(device)) {
-      state.SkipWithError("the cache refused an object");
-      break;
-    }
-    state.PauseTiming();
-    kvcache::CCacheManager::Terminate();
-    state.ResumeTiming();
-  }
-  ExitCache();
-}
-BENCHMARK(BM_Add5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_AddSet5000(benchmark::State& state) { RunFreshCache(state, CacheBenchSteps::AddSet); }
+BENCHMARK(BM_AddSet5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Load5000(benchmark::State& state) {
+// Saves or loads the device file of a filled cache again and again.
+void RunFilledCache(benchmark::State& state, bool save) {
   InitCache();
-  CacheBenchFolder folder;
+  nuvtest::TempDir folder("kvcachl-bench");
   kvcache::CCacheManager::Terminate();
   kvcache::CCacheDevice* device = NewBenchDevice(folder.path());
   if (!device || !FillBenchDevice(device) || !device->UpdateConfig()) {
     state.SkipWithError("the cache refused a step");
-    ExitCache();
-    return;
-  }
-  for (auto _ : state) {
-    if (!device->LoadConfig()) {
-      state.SkipWithError("the device file did not load");
-      break;
+  } else {
+    for (auto _ : state) {
+      if (!(save ? device->UpdateConfig() : device->LoadConfig())) {
+        state.SkipWithError("the device file was not saved or loaded");
+        break;
+      }
     }
   }
-  ExitCache();
-}
-BENCHMARK(BM_Load5000)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_Save5000(benchmark::State& state) {
-  InitCache();
-  CacheBenchFolder folder;
   kvcache::CCacheManager::Terminate();
-  kvcache::CCacheDevice* device = NewBenchDevice(folder.path());
-  if (!device || !FillBenchDevice(device)) {
-    state.SkipWithError("the cache refused a step");
-    ExitCache();
-    return;
-  }
-  for (auto _ : state) {
-    if (!device->UpdateConfig()) {
-      state.SkipWithError("the device file was not saved");
-      break;
-    }
-  }
   ExitCache();
 }
+
+void BM_Save5000(benchmark::State& state) { RunFilledCache(state, true); }
 BENCHMARK(BM_Save5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Load5000(benchmark::State& state) { RunFilledCache(state, false); }
+BENCHMARK(BM_Load5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
