@@ -94,6 +94,48 @@ TEST_F(CacheFilesPeerTest, DeviceFileWrittenByPython) {
   EXPECT_TRUE(image->IsValidExtraInfo());
 }
 
+TEST_F(CacheFilesPeerTest, DeviceFilesInOtherEncodingsAndShapes) {
+  auto* device = AddPhone(OpenNewRoot());
+  const fs::path file = DeviceFile(device);
+  struct DeviceFileShapeCase {
+    const char* name;
+    const char* encoding;   // what Python writes the file in
+    const char* screenName;  // as the file holds it
+    const char* expected;    // as the cache reads it
+  };
+  const DeviceFileShapeCase cases[] = {
+      {"UTF-16 with a byte order mark", "utf-16", "Zoë's \u4e2d\u6587", "Zoë's 中文"},
+      {"ISO-8859-1", "iso-8859-1", "Café", "Café"},
+      {"line break and tab in a value", "utf-8", "two\nlines\there", "two\nlines\there"},
+      {"quotes and markup in a value", "utf-8", "say \"hi\" <b>&amp;</b>", "say \"hi\" <b>&amp;</b>"},
+  };
+  for (const auto& c : cases) {
+    const std::string script = std::string(
+        "import sys, xml.etree.ElementTree as ET\n"
+        "root = ET.Element('object-list', {'protocol-ver': '0.1', 'extra': 'ignored'})\n"
+        "root.text = '\\n  '\n"
+        "o = ET.SubElement(root, 'object', {'ID': 'k1', 'category': 'Pictures', 'unknown': ''})\n"
+        "o.tail = '\\n'\n"
+        "ET.SubElement(o, 'file-info', {'screen-name': sys.argv[2], 'size': ' 42 trailing', 'checksum': ''})\n"
+        "ET.ElementTree(root).write(sys.argv[1], encoding=sys.argv[3], xml_declaration=True)\n");
+    const auto written =
+        nuvtest::RunOracle({"/usr/bin/python3", "-c", script, file.string(), c.screenName, c.encoding}, scratch_.path());
+    ASSERT_EQ(written.exitCode, 0) << c.name << ": " << written.err;
+    ASSERT_TRUE(device->LoadConfig()) << c.name << "\n" << AllTraces();
+    CObjectItem* item = nullptr;
+    ASSERT_TRUE(device->GetObjectByOID("k1", item)) << c.name;
+    EXPECT_EQ(item->get_ScreenName(), c.expected) << c.name;
+    EXPECT_EQ(item->get_Size(), 42u) << c.name;
+    EXPECT_EQ(item->get_Checksum(), 0u) << c.name;
+    // Saved again, Python reads the same name back.
+    item->put_ScreenName(item->get_ScreenName() + "!", false);
+    ASSERT_TRUE(device->UpdateConfig());
+    const auto etree = kvcachetest::EtreeElements(file, scratch_.path());
+    ASSERT_EQ(etree.exitCode, 0) << etree.err;
+    EXPECT_NE(etree.out.find(std::string("screen-name=") + c.expected + "!"), std::string::npos) << etree.out;
+  }
+}
+
 // A locale whose decimal point is a comma, made for the test with
 // localedef (only its numeric part is needed).
 std::string MakeCommaLocale(const fs::path& folder, const fs::path& scratch) {
