@@ -12,6 +12,7 @@
 #include "platform/ui/DeviceContext.h"
 
 #include "platform/ui/Notify.h"
+#include "platform/ui/OwnerDrawnRows.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/ReportListModel.h"
 
@@ -53,20 +54,7 @@ class OwnedReportView : public QTreeView {
       QTreeView::drawRow(painter, option, index);
       return;
     }
-    const int row = index.row();
-    const QRect visual = visualRect(model()->index(row, 0));
-    DeviceContext dc(*painter);
-    DrawItemStruct draw{dc, -1, 0, Rect{}, 0};
-    draw.itemID = row;
-    draw.rcItem = Rect{-header()->offset(), visual.top(), header()->length() - header()->offset(), visual.bottom() + 1};
-    if (selectionModel()->isRowSelected(row, QModelIndex())) draw.itemState |= ODS_SELECTED;
-    if (selectionModel()->currentIndex().row() == row && hasFocus()) draw.itemState |= ODS_FOCUS;
-    if (auto* m = dynamic_cast<ReportListModel*>(model())) {
-      if (const ReportListModel::Row* r = m->RowAt(row)) draw.itemData = r->data;
-    }
-    painter->save();
-    owner_->DrawItem(draw);
-    painter->restore();
+    PaintOwnerDrawnRow(*this, *owner_, *painter, index.row());
   }
   void contextMenuEvent(QContextMenuEvent* event) override {
     if (owner_ == nullptr) return;

@@ -4,10 +4,14 @@
 // dialog shows the occupant, its place before and after the chosen row, and
 // the ways out (ContactDialogRules.h: PositionConflictRows); the first row
 // is selected. On IDOK m_choice holds the row chosen; the caller does it.
+// Each row shows the picture of the location it leads to (bitmap 168: the
+// computer, the SIM card, the phone memory), the boxes the location's
+// picture with "[position]".
 #include <vector>
 
 #include "phonemanager/ui/contacts/ContactDialogRules.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ImageList.h"
 
 namespace dravinsel {
 
@@ -39,7 +43,10 @@ class CChangePositionDlg : public plat::ui::Dialog {
 
  private:
   void ShowAfter();
+  void ShowPlace(int pictureId, int textId, int storage, int position);
+  [[nodiscard]] int RowLocation(contactrules::ConflictChoice choice) const;
   PositionConflict conflict_;
+  plat::ui::ImageList locations_;
   std::vector<contactrules::ConflictRow> rows_;
 };
 

@@ -248,6 +248,19 @@ bool CContactDlg::OnInitDialog() {
   (void)list.InsertColumn(0, "Pos.", LVCFMT_LEFT, 60);
   (void)list.InsertColumn(1, "Number", LVCFMT_LEFT, 150);
   (void)list.InsertColumn(2, "Phonebook entry", LVCFMT_LEFT, 170);
+  CNumberRowList::Rules rules;
+  using Column = CNumberRowList::Column;
+  rules.columns = {Column::Position, Column::Number, Column::Name};
+  rules.image = [](const CContactNumber& e) { return EditorStorageImage(e.GetStorage()); };
+  rules.positioned = [](const CContactNumber& e) {
+    const int s = e.GetStorage();
+    return (s == storage::kSim || s == storage::kPhone || s == storage::kVCard) && e.GetPosition() > 0;
+  };
+  // A contact-memory number is named by its contact.
+  rules.nameShown = [](const CContactNumber& e) { return e.GetStorage() != storage::kVCard; };
+  const IDocumentSync* sync = document_ != nullptr ? document_->GetSyncManager() : nullptr;
+  if (phone_.vCardContacts && sync != nullptr) rules.typeMapped = [sync](int type) { return sync->IsNumberTypeMapped(type); };
+  (void)numberRows_.Take(*this, kNumberList, storageImages_, std::move(rules));
   (void)Item<DateTimePicker>(kBirthday);
   LoadFields();
   ApplyPhoneFormat();
@@ -426,6 +439,7 @@ void CContactDlg::FillNumbers() {
                                     EditorStorageImage(s));
     (void)list.SetItemText(row, 1, e.GetDisplayNumber());
     (void)list.SetItemText(row, 2, s == storage::kVCard ? std::string() : e.GetName());
+    (void)list.SetItemData(row, reinterpret_cast<std::uintptr_t>(rows_[i]));
   }
   UpdateNumberButtons();
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "phonemanager/ui/contacts/ContactDialogContext.h"
+#include "phonemanager/ui/contacts/NumberRowList.h"
 #include "phonemanager/ui/contacts/PostalAddressSheet.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ImageList.h"
@@ -56,6 +57,9 @@ class CContactDlg : public plat::ui::Dialog {
   // The last run ended by putting the document back through its undo (its
   // own Cancel, or one of a dialog it opened): record pointers are stale.
   [[nodiscard]] bool DocumentRestored() const { return restored_; }
+
+  // The numbers' list as it draws its rows (while the dialog is open).
+  [[nodiscard]] CNumberRowList& NumberRows() { return numberRows_; }
 
   // The names a full name gives when last and first name are both empty.
   static void DeriveNamesFromFullName(CContact& contact);
@@ -108,6 +112,7 @@ class CContactDlg : public plat::ui::Dialog {
   std::array<PostalAddress, 2> addresses_;
   plat::ui::ImageList storageImages_;
   std::vector<CContactNumber*> rows_;
+  CNumberRowList numberRows_;
 };
 
 }  // namespace dravinsel

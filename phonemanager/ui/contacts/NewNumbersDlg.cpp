@@ -148,6 +148,14 @@ bool CNewNumbersDlg::OnInitDialog() {
   (void)list.InsertColumn(0, "Pos.", LVCFMT_LEFT, 60);
   (void)list.InsertColumn(1, "Phonebook entry", LVCFMT_LEFT, 220);
   (void)list.InsertColumn(2, "Number", LVCFMT_LEFT, 200);
+  CNumberRowList::Rules rules;
+  using Column = CNumberRowList::Column;
+  rules.columns = {Column::Position, Column::Name, Column::Number};
+  rules.image = [](const CContactNumber& e) { return ReviewImage(e.GetStorage()); };
+  rules.positioned = [](const CContactNumber& e) { return e.GetPosition() > 0; };
+  const IDocumentSync* sync = document_ != nullptr ? document_->GetSyncManager() : nullptr;
+  if (phone_.vCardContacts && sync != nullptr) rules.typeMapped = [sync](int type) { return sync->IsNumberTypeMapped(type); };
+  (void)numberRows_.Take(*this, kReviewList, images_, std::move(rules));
   auto& locations = Item<ComboBox>(kReviewLocation);
   auto addLocation = [&](const char* text, int data) {
     (void)locations.SetItemData(locations.AddString(text), static_cast<std::uintptr_t>(data));
@@ -202,6 +210,7 @@ void CNewNumbersDlg::FillList() {
                                     ReviewImage(e.GetStorage()));
     (void)list.SetItemText(row, 1, e.GetName());
     (void)list.SetItemText(row, 2, e.GetDisplayNumber());
+    (void)list.SetItemData(row, reinterpret_cast<std::uintptr_t>(&e));
     rows_.push_back(&e);
     if (std::find(keep.begin(), keep.end(), &e) != keep.end()) (void)list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
   }

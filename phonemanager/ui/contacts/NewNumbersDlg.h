@@ -18,6 +18,7 @@
 
 #include "phonemanager/ui/contacts/ContactDialogContext.h"
 #include "phonemanager/ui/contacts/PostalAddressSheet.h"
+#include "phonemanager/ui/contacts/NumberRowList.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ImageList.h"
 
@@ -44,6 +45,8 @@ class CNewNumbersDlg : public plat::ui::Dialog {
   [[nodiscard]] std::unique_ptr<CContact> DetachContact();
   // Commits the review to the document (see above).
   void Apply();
+  // The list as it draws its rows (while the dialog is open).
+  [[nodiscard]] CNumberRowList& NumberRows() { return numberRows_; }
 
  protected:
   bool OnInitDialog() override;
@@ -71,6 +74,7 @@ class CNewNumbersDlg : public plat::ui::Dialog {
   std::array<PostalAddress, 2> addresses_;
   std::vector<CContactNumber*> rows_;
   plat::ui::ImageList images_;
+  CNumberRowList numberRows_;
 };
 
 }  // namespace dravinsel

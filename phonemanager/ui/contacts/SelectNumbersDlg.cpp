@@ -27,6 +27,12 @@ int SelectRowImage(const CContactNumber& entry) {
   }
 }
 
+bool SelectRowPositioned(const CContactNumber& entry) {
+  const int storage = entry.GetStorage();
+  return (storage == storage::kSim || storage == storage::kPhone || storage == storage::kVCard) &&
+         entry.GetPosition() > 0;
+}
+
 }  // namespace
 
 CSelectNumbersDlg::CSelectNumbersDlg(CGSMSyncDoc* document, CPhoneProfile* profile, Window* parent)
@@ -48,6 +54,14 @@ bool CSelectNumbersDlg::OnInitDialog() {
   (void)list.InsertColumn(0, "Pos.", LVCFMT_LEFT, 60);
   (void)list.InsertColumn(1, "Phonebook entry", LVCFMT_LEFT, 180);
   (void)list.InsertColumn(2, "Number", LVCFMT_LEFT, 140);
+  CNumberRowList::Rules rules;
+  using Column = CNumberRowList::Column;
+  rules.columns = {Column::Position, Column::Name, Column::Number};
+  rules.image = [](const CContactNumber& e) { return SelectRowImage(e); };
+  rules.positioned = [](const CContactNumber& e) { return SelectRowPositioned(e); };
+  const IDocumentSync* sync = document_ != nullptr ? document_->GetSyncManager() : nullptr;
+  if (sync != nullptr) rules.typeMapped = [sync](int type) { return sync->IsNumberTypeMapped(type); };
+  (void)numberRows_.Take(*this, kPickList, images_, std::move(rules));
   if (m_single) {
     if (auto* view = qobject_cast<QAbstractItemView*>(list.widget())) view->setSelectionMode(QAbstractItemView::SingleSelection);
   }
@@ -89,13 +103,12 @@ void CSelectNumbersDlg::Fill() {
       CContactNumber& entry = contact->GetNumber(i);
       if (entry.IsPlaceholder()) continue;
       if (modemOnly && entry.GetNumberType() != numtype::kMobile) continue;
-      const int storage = entry.GetStorage();
-      const bool positioned = (storage == storage::kSim || storage == storage::kPhone || storage == storage::kVCard) &&
-                              entry.GetPosition() > 0;
-      const int row = list.InsertItem(list.GetItemCount(), positioned ? std::to_string(entry.GetPosition()) : "",
+      const int row = list.InsertItem(list.GetItemCount(),
+                                      SelectRowPositioned(entry) ? std::to_string(entry.GetPosition()) : "",
                                       SelectRowImage(entry));
       (void)list.SetItemText(row, 1, entry.GetName());
       (void)list.SetItemText(row, 2, entry.GetDisplayNumber());
+      (void)list.SetItemData(row, reinterpret_cast<std::uintptr_t>(&entry));
       rows_.push_back(&entry);
     }
   }

@@ -13,6 +13,7 @@
 // OK.
 #include <vector>
 
+#include "phonemanager/ui/contacts/NumberRowList.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ImageList.h"
 
@@ -33,6 +34,9 @@ class CSelectNumbersDlg : public plat::ui::Dialog {
   bool m_fromContactEditor = false;
   CContactNumber* m_chosen = nullptr;
 
+  // The list as it draws its rows (while the dialog is open).
+  [[nodiscard]] CNumberRowList& NumberRows() { return numberRows_; }
+
  protected:
   bool OnInitDialog() override;
   void OnOK() override;
@@ -45,6 +49,7 @@ class CSelectNumbersDlg : public plat::ui::Dialog {
   CPhoneProfile* profile_;
   plat::ui::ImageList images_;
   std::vector<CContactNumber*> rows_;
+  CNumberRowList numberRows_;
 };
 
 }  // namespace dravinsel

@@ -4,6 +4,7 @@
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/ui/lists/AddressList.h"
+#include "phonemanager/ui/lists/OverflowText.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
 #include "platform/ui/SystemColors.h"
@@ -14,7 +15,7 @@ namespace {
 using plat::ui::Color;
 using plat::ui::Rect;
 
-constexpr Color kAddressListDrawRed = plat::ui::RGB(255, 0, 0);
+constexpr Color kAddressListDrawRed = kOverflowTextRed;
 constexpr unsigned kTextFormat = plat::ui::DT_SINGLELINE | plat::ui::DT_VCENTER | plat::ui::DT_NOPREFIX;
 constexpr int kPositionMargin = 4;
 constexpr int kTextMargin = 12;
@@ -24,25 +25,6 @@ constexpr int kContactIconWidth = 24;
 
 std::string Utf8(const std::string& ansi) { return plat::AnsiToUtf8(ansi); }
 
-std::size_t CharCount(std::string_view text) {
-  std::size_t n = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
-std::string FirstChars(std::string_view text, std::size_t count) {
-  std::size_t i = 0;
-  for (std::size_t n = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (n == count) break;
-      ++n;
-    }
-  }
-  return std::string(text.substr(0, i));
-}
-
 unsigned AlignmentOf(int format) {
   switch (format & 3) {
     case plat::ui::LVCFMT_RIGHT: return plat::ui::DT_RIGHT;
@@ -51,29 +33,9 @@ unsigned AlignmentOf(int format) {
   }
 }
 
-// The text fitted to the cell. With an overflow (characters beyond what
-// the phone memory keeps) the whole text is drawn in red and then its first
-// characters that the memory keeps again in the normal colour; a text cut
-// with "..." keeps at most its length less three in the normal colour.
-void DrawMarkedText(plat::ui::DeviceContext& dc, const std::string& text, const Rect& rect, unsigned format,
-                    int margin, std::size_t overflow) {
-  const std::string fitted = FitTextToWidth(dc, text, rect.Width(), margin);
-  if (overflow == 0) {
-    dc.DrawText(fitted, rect, format);
-    return;
-  }
-  const std::size_t total = CharCount(text);
-  std::size_t keep = total > overflow ? total - overflow : 0;
-  if (fitted.size() != text.size()) keep = std::min(keep, CharCount(fitted) >= 3 ? CharCount(fitted) - 3 : 0);
-  const Color normal = dc.SetTextColor(kAddressListDrawRed);
-  dc.DrawText(fitted, rect, format);
-  (void)dc.SetTextColor(normal);
-  if (keep > 0) dc.DrawText(FirstChars(fitted, keep), rect, format);
-}
-
 // The overflow in the characters of the text as drawn: the entry counts
 // UCS2 units where the name needs UCS2, which are characters here too.
-std::size_t Overflow(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
+int Overflow(int count) { return count > 0 ? count : 0; }
 
 }  // namespace
 
@@ -171,8 +133,8 @@ void CAddressList::DrawCell(plat::ui::DrawItemStruct& item, int header, const CC
   Rect text = cell;
   text.left += 2;
   if (column == sortcol::kName) {
-    const std::size_t overflow = contactRow ? 0 : Overflow(entry.GetNameOverflow());
-    DrawMarkedText(dc, Utf8(DisplayedName(entry, viewMode_)), text, format, kTextMargin, overflow);
+    const int overflow = contactRow ? 0 : Overflow(entry.GetNameOverflow());
+    DrawOverflowText(dc, Utf8(DisplayedName(entry, viewMode_)), text, format, kTextMargin, overflow);
     return;
   }
   if (column == sortcol::kNumber) {
@@ -188,7 +150,7 @@ void CAddressList::DrawCell(plat::ui::DrawItemStruct& item, int header, const CC
                              plat::ui::ILD_TRANSPARENT);
     }
     text.left = cell.left + kTypeTextLeft;
-    DrawMarkedText(dc, Utf8(entry.GetDisplayNumber()), text, format, kTextMargin,
+    DrawOverflowText(dc, Utf8(entry.GetDisplayNumber()), text, format, kTextMargin,
                    contactRow ? 0 : Overflow(entry.GetNumberOverflow()));
     return;
   }

@@ -66,3 +66,14 @@ def down(i, mark=None):
     if mark: hput(i, 3, 6, mark)
 up(0); up(1); up(2, BLK); down(3); down(4, BLK); down(6)
 png('sort.png', 7 * M, 7, hdr)
+
+# Bitmap 168: the locations of the position conflict's rows and boxes (21
+# pixels each; 0 computer, 1 SIM card, 2 phone memory): the storage
+# pictures centred in the wider cell.
+L = 3
+loc = [[MAG for _ in range(21 * L)] for _ in range(16)]
+for i in range(L):
+    for y in range(16):
+        for x in range(16):
+            loc[y][21 * i + 2 + x] = img[y][16 * i + x]
+png('locations.png', 21 * L, 16, loc)

@@ -4,6 +4,7 @@
 // that holds a list and gives it its document, and the screenshot folder.
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,7 @@ struct DrawnPicture {
   int x;
   int y;
   int width;
+  QImage image;  // what was drawn, to tell one picture of a list from another
 };
 
 // The picture a recording surface's painter paints on (nothing is looked
@@ -56,7 +58,9 @@ class RecordingDC : private RecordingCanvas, public plat::ui::DeviceContext {
     return {chars * kCharWidth, 14};
   }
   void DrawFocusRect(const plat::ui::Rect& rect) override { focus.push_back(rect); }
-  void DrawPixmap(int x, int y, const QPixmap& pixmap) override { pictures.push_back({x, y, pixmap.width()}); }
+  void DrawPixmap(int x, int y, const QPixmap& pixmap) override {
+    pictures.push_back({x, y, pixmap.width(), pixmap.toImage().convertToFormat(QImage::Format_ARGB32)});
+  }
 
   // The texts drawn inside the horizontal span of a cell.
   [[nodiscard]] std::vector<DrawnText> TextsIn(const plat::ui::Rect& cell) const {

@@ -4,6 +4,7 @@
 // 169 for a new and an edited number and what each choice does.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QHeaderView>
 #include <QTreeView>
@@ -18,6 +19,7 @@
 #include "phonemanager/ui/contacts/NameOrderDlg.h"
 #include "phonemanager/ui/contacts/SelectNumbersDlg.h"
 #include "platform/text/CodePage.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/DataRootFixture.h"
 #include "testing/ScopedAnsiPage.h"
@@ -64,6 +66,29 @@ class NumberDialogTest : public nuvtest::DataRootFixture {
   }
   CContactNumber& AddUnassigned(const char* name, const char* number, int memory, int position) {
     return document->GetUnassignedNumbersEntry().AddNumber(name, number, memory, position, numtype::kMain);
+  }
+  // The bitmap 168 picture each row of 169 shows (-1: none or another).
+  std::vector<int> ChoicePictures() {
+    auto& list = static_cast<QListWidget&>(ui.Control(1000));
+    std::vector<int> out;
+    for (int i = 0; i < list.count(); ++i) {
+      const QImage shown = list.item(i)->icon().pixmap(21, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+      int found = -1;
+      for (int p = 0; p < 3; ++p) {
+        if (shown == LocationPictureImage(p)) found = p;
+      }
+      out.push_back(found);
+    }
+    return out;
+  }
+  QImage BoxPicture(int id) {
+    const QPixmap shown = static_cast<QLabel&>(ui.Control(id)).pixmap(Qt::ReturnByValue);
+    return shown.toImage().convertToFormat(QImage::Format_ARGB32);
+  }
+  static QImage LocationPictureImage(int index) {
+    ImageList locations;
+    EXPECT_TRUE(locations.Create(168, 21, 1, RGB(255, 0, 255)));
+    return locations.Image(index).toImage().convertToFormat(QImage::Format_ARGB32);
   }
   std::string ChoiceRows() {
     auto& list = static_cast<QListWidget&>(ui.Control(1000));
@@ -223,7 +248,12 @@ TEST_F(NumberDialogTest, ANewNumberAtAUsedPositionOffersTheComputerNotASwap) {
                   "Store the new number on the computer\nFirst available position in the SIM card (2)\n"
                   "Next available position in the SIM card (2)\nFirst available position in the phone (1)\n"
                   "Remove from the SIM card and store on the computer\n");
-        EXPECT_EQ(ui.Text(1003), "SIM card [1]");
+        EXPECT_EQ(ui.Text(1003), "[1]");
+        // Each row's picture is where it leads: the computer for the new
+        // number, the SIM for the occupant's new places in it, the phone
+        // memory, the computer for the occupant.
+        EXPECT_EQ(ChoicePictures(), (std::vector<int>{0, 1, 1, 2, 0}));
+        EXPECT_EQ(BoxPicture(1007), LocationPictureImage(1));
         if (c.row == 0) EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().widget(), NumberDialogScreenshot("change_position_dlg")));
         ui.SelectRow(1000, c.row);
         ui.Click(IDOK);
@@ -257,7 +287,8 @@ TEST_F(NumberDialogTest, AnEditedNumberMayKeepItsPlaceOrSwap) {
                 "Next available position in the SIM card (2)\nFirst available position in the phone (1)\n"
                 "Remove from the SIM card and store on the computer\n");
       ui.SelectRow(1000, 1);
-      EXPECT_EQ(ui.Text(1004), "Phone memory [4]");
+      EXPECT_EQ(ui.Text(1004), "[4]");
+      EXPECT_EQ(BoxPicture(1008), LocationPictureImage(2)) << "the occupant goes to the phone memory";
       ui.Click(IDOK);
     });
   });

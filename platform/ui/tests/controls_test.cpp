@@ -1,5 +1,7 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,15 @@ TEST_F(ControlsTest, ComboAndListBoxes) {
   EXPECT_EQ(list.DeleteString(0), 1);
   EXPECT_EQ(list.GetText(0), "a");
   EXPECT_EQ(list.DeleteString(5), LB_ERR);
+  QPixmap picture(21, 16);
+  picture.fill(Qt::red);
+  EXPECT_TRUE(list.SetItemPicture(0, picture));
+  auto& widget = static_cast<QListWidget&>(dlg.Control(1010));
+  EXPECT_FALSE(widget.item(0)->icon().isNull());
+  EXPECT_EQ(widget.iconSize(), QSize(21, 16));
+  EXPECT_TRUE(list.SetItemPicture(0, QPixmap()));
+  EXPECT_TRUE(widget.item(0)->icon().isNull()) << "a null picture takes it away";
+  EXPECT_FALSE(list.SetItemPicture(1, picture)) << "no such row";
 
   // The rules both controls share, on each of them.
   for (StringListControl* control : {static_cast<StringListControl*>(&combo), static_cast<StringListControl*>(&list)}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ImageList.h"
+#include "platform/ui/OwnerDrawnRows.h"
 #include "platform/ui/ReportList.h"
 #include "platform/ui/tests/SampleDialog.h"
 #include "testing/uidriver/UiDriver.h"
@@ -107,6 +108,68 @@ TEST_F(ReportListTest, SmallImagesComeFromTheImageList) {
   EXPECT_FALSE(view->model()->data(view->model()->index(0, 0), Qt::DecorationRole).isNull());
   EXPECT_TRUE(view->model()->data(view->model()->index(1, 0), Qt::DecorationRole).isNull());
   EXPECT_TRUE(view->model()->data(view->model()->index(0, 1), Qt::DecorationRole).isNull()) << "first column only";
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+using namespace plat::ui;
+
+// A list that records the rows it is asked to draw.
+class DrawnRowRecorder : public ReportList {
+ public:
+  void DrawItem(DrawItemStruct& item) override {
+    drawn.push_back({item.itemID, item.itemData, (item.itemState & ODS_SELECTED) != 0, item.rcItem});
+  }
+  struct Drawn {
+    int row;
+    std::uint64_t data;
+    bool selected;
+    Rect rect;
+  };
+  std::vector<Drawn> drawn;
+};
+
+TEST(OwnerDrawnRowsTest, ATemplatesListDrawsEveryRowItShowsThroughItsOwnerUntilDetached) {
+  nuvtest::UiDriver ui;
+  SampleDialog dlg{SampleTemplate()};
+  ASSERT_TRUE(dlg.Create());
+  dlg.ShowWindow(SW_SHOW);
+  DrawnRowRecorder list;
+  list.SetParentWindow(&dlg);
+  list.Attach(&dlg.Control(1011));
+  (void)list.InsertColumn(0, "Name", LVCFMT_LEFT, 80);
+  (void)list.InsertColumn(1, "Number", LVCFMT_LEFT, 60);
+  for (int i = 0; i < 2; ++i) {
+    (void)list.InsertItem(i, "row");
+    (void)list.SetItemData(i, 100 + i);
+  }
+  (void)list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  auto* view = qobject_cast<QTreeView*>(&dlg.Control(1011));
+  ASSERT_NE(view, nullptr);
+  view->resize(200, 120);
+  {
+    OwnerDrawnRows rows;
+    ASSERT_TRUE(rows.Attach(list));
+    (void)view->grab();
+    ASSERT_EQ(list.drawn.size(), 2u);
+    EXPECT_EQ(list.drawn[0].data, 100u);
+    EXPECT_FALSE(list.drawn[0].selected);
+    EXPECT_EQ(list.drawn[1].data, 101u);
+    EXPECT_TRUE(list.drawn[1].selected);
+    EXPECT_EQ(list.drawn[1].rect.Width(), 140) << "the row spans both columns";
+    EXPECT_GT(list.drawn[1].rect.top, list.drawn[0].rect.top);
+    list.drawn.clear();
+  }
+  // Gone with its owner-drawn rows: the view paints its own rows again.
+  (void)view->grab();
+  EXPECT_TRUE(list.drawn.empty());
+  ReportList plain;
+  OwnerDrawnRows none;
+  EXPECT_FALSE(none.Attach(plain)) << "a list without a view";
 }
 
 }  // namespace
