@@ -42,10 +42,19 @@ struct DSFilterRecord {
   std::vector<DSMediaTypeRecord> mediaTypes;
 };
 
-class CDSSysDevEnum {
+// What the media type managers ask of the installed filters; the snapshot
+// below answers it, tests may answer it with chosen filters.
+class IFilterSnapshot {
+ public:
+  virtual ~IFilterSnapshot() = default;
+  [[nodiscard]] virtual bool IsFilterRegistered(const plat::CLSID& clsid) const = 0;
+  virtual std::uint32_t GetFilterMediaTypes(const plat::CLSID& clsid, const DSMediaTypeRecord** types) const = 0;
+};
+
+class CDSSysDevEnum : public IFilterSnapshot {
  public:
   explicit CDSSysDevEnum(nuvgprs::CLogClient* log);
-  virtual ~CDSSysDevEnum();
+  ~CDSSysDevEnum() override;
   CDSSysDevEnum(const CDSSysDevEnum&) = delete;
   CDSSysDevEnum& operator=(const CDSSysDevEnum&) = delete;
 
@@ -53,8 +62,8 @@ class CDSSysDevEnum {
   plat::HRESULT EnumFilters(plat::IEnumMoniker* filters, DSFilterRecord& category);
   // The media types of the first filter record with that CLSID (0 and `types`
   // untouched when a category carries it or nothing does).
-  std::uint32_t GetFilterMediaTypes(const plat::CLSID& clsid, const DSMediaTypeRecord** types) const;
-  [[nodiscard]] bool IsFilterRegistered(const plat::CLSID& clsid) const;
+  std::uint32_t GetFilterMediaTypes(const plat::CLSID& clsid, const DSMediaTypeRecord** types) const override;
+  [[nodiscard]] bool IsFilterRegistered(const plat::CLSID& clsid) const override;
 
   [[nodiscard]] bool valid() const { return valid_; }
   [[nodiscard]] const std::vector<DSFilterRecord>& categories() const { return categories_; }

@@ -1,0 +1,100 @@
+#pragma once
+// The fixed descriptions of the filters that serve the phone's formats: per
+// codec, which decoder and encoder filter (and which stream subtype a source
+// offers for it); per container, which reader, writer, multiplexer or
+// wrapper. Each manager family owns one codec table and one file table;
+// lookups walk the rows in order and take the first match. A CLSID of all
+// zeros means no filter is created for that row.
+#include <cstdint>
+#include <span>
+
+#include "platform/com/Guid.h"
+
+namespace kvshx {
+
+// Encoding-format identifiers: one bit each.
+namespace encodingformat {
+inline constexpr std::uint32_t kAmrNarrowband = 0x1;
+inline constexpr std::uint32_t kAmrWideband = 0x2;
+inline constexpr std::uint32_t kAac = 0x4;
+inline constexpr std::uint32_t kPcm = 0x8;
+inline constexpr std::uint32_t kPhoneAdpcm = 0x10;
+inline constexpr std::uint32_t kH263 = 0x200;
+inline constexpr std::uint32_t kMpeg4Visual = 0x400;
+}  // namespace encodingformat
+
+// Roles of the file filters.
+namespace filterrole {
+inline constexpr std::uint32_t kFileReader = 1;
+inline constexpr std::uint32_t kFileWriter = 2;
+inline constexpr std::uint32_t kMultiplexer = 3;
+inline constexpr std::uint32_t kAudioWrapper = 4;
+inline constexpr std::uint32_t kWavDestination = 5;
+}  // namespace filterrole
+
+struct CodecFilterDesc {
+  std::uint32_t kind;  // 1 video, 2 audio
+  std::uint32_t codec;
+  plat::GUID subtype;
+  std::uint32_t hasDecoder;
+  plat::CLSID decoderClsid;
+  char16_t decoderName[64];
+  std::uint32_t hasEncoder;
+  std::uint32_t settingsFlag;
+  plat::CLSID encoderClsid;
+  char16_t encoderName[64];
+  std::uint32_t formatId;
+};
+
+struct FileFilterDesc {
+  std::uint32_t role;
+  std::uint32_t forDecoding;
+  std::uint32_t forEncoding;
+  plat::CLSID clsid;
+  char16_t name[64];
+};
+
+// The encoder half of a codec row.
+struct EncoderFilterDesc {
+  std::uint32_t hasEncoder;
+  std::uint32_t settingsFlag;
+  plat::CLSID encoderClsid;
+  const char16_t* encoderName;
+};
+
+// The eight tables, built when the module is loaded and never changed.
+[[nodiscard]] std::span<const CodecFilterDesc> Mpeg4ContainerCodecTable();  // 10 rows
+[[nodiscard]] std::span<const FileFilterDesc> Mpeg4ContainerFileTable();    // 3 rows
+[[nodiscard]] std::span<const CodecFilterDesc> AacCodecTable();             // 2 rows
+[[nodiscard]] std::span<const FileFilterDesc> AacFileTable();               // 3 rows
+[[nodiscard]] std::span<const CodecFilterDesc> AmrCodecTable();             // 4 rows
+[[nodiscard]] std::span<const FileFilterDesc> AmrFileTable();               // 2 rows
+[[nodiscard]] std::span<const CodecFilterDesc> WavCodecTable();             // 2 rows
+[[nodiscard]] std::span<const FileFilterDesc> WavFileTable();               // 4 rows
+
+// The filters' CLSIDs that other parts of the engine name.
+inline constexpr plat::CLSID CLSID_ZRQ_Mp4FileReaderFilter = plat::ParseGuid("{1C7E18D0-1013-4E15-A88B-B5C084702B15}");
+inline constexpr plat::CLSID CLSID_ZRQ_Mp4FileWriterFilter = plat::ParseGuid("{7ABA6693-E589-4F58-A395-217EAE330C61}");
+inline constexpr plat::CLSID CLSID_ZRQ_Mp4Mux = plat::ParseGuid("{59278C2B-68E9-4697-90FA-60F8448B0091}");
+inline constexpr plat::CLSID CLSID_ZRQ_ZRQWavDest = plat::ParseGuid("{552FFB50-67A6-45F1-A511-CD706C791032}");
+inline constexpr plat::CLSID CLSID_ZRQ_Mp4VidDecFilter = plat::ParseGuid("{6AFE9520-CA9A-4C1A-905A-FF6953F4A07E}");
+inline constexpr plat::CLSID CLSID_ZRQ_Mp4VidEncFilter = plat::ParseGuid("{899C813C-4DFF-4CB8-871A-743CE1EA5269}");
+inline constexpr plat::CLSID CLSID_ZRQ_H263VidEncFilter = plat::ParseGuid("{4476EC83-05F9-4DFD-9A08-11080E1A044D}");
+inline constexpr plat::CLSID CLSID_ZRQ_AmrNbAudDecFilter = plat::ParseGuid("{7B81B7C7-D8DD-4F3A-AB3F-B0787C688C8C}");
+inline constexpr plat::CLSID CLSID_ZRQ_AmrNbAudEncFilter = plat::ParseGuid("{0CF937BE-DCD1-410B-9CD5-FB4B622EFED6}");
+inline constexpr plat::CLSID CLSID_ZRQ_Mp4AACAudDecFilter = plat::ParseGuid("{F2F60893-824C-4C43-8E24-67F1A6A590D3}");
+inline constexpr plat::CLSID CLSID_ZRQ_Mp4AACAudEncFilter = plat::ParseGuid("{C440401B-2619-461B-A49E-3F712CD98600}");
+// The stream subtypes: AMR narrowband and wideband share theirs.
+inline constexpr plat::GUID kSubtypeAmr = plat::ParseGuid("{44162B9D-2E60-4771-B9E7-CCF6F4BDE51A}");
+inline constexpr plat::GUID kSubtypeAmrSecond = plat::ParseGuid("{068261D3-A81B-4D9E-B6C5-A90379FC9CFD}");
+
+// The first row whose subtype is `subtype` (decoding), or null.
+[[nodiscard]] const CodecFilterDesc* FindCodecRowBySubtype(std::span<const CodecFilterDesc> table,
+                                                           const plat::GUID& subtype);
+// The first row of `role`, or null.
+[[nodiscard]] const FileFilterDesc* FindFileRowByRole(std::span<const FileFilterDesc> table, std::uint32_t role);
+// The first row whose formatId is `formatId`, or null.
+[[nodiscard]] const CodecFilterDesc* FindCodecRowByFormat(std::span<const CodecFilterDesc> table,
+                                                          std::uint32_t formatId);
+
+}  // namespace kvshx
