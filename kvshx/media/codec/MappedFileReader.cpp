@@ -83,6 +83,10 @@ void CMappedFileReader::Open(const std::filesystem::path& path) {
   open_ = true;
 }
 
+void CMappedFileReader::ExpectSequentialRead() noexcept {
+  if (view_ != nullptr) (void)::madvise(view_, viewLength_, MADV_SEQUENTIAL);
+}
+
 CMappedFileReader::~CMappedFileReader() {
   if (view_ != nullptr) {
     MapTruncationGuard::Unregister(guardSlot_);

@@ -52,6 +52,10 @@ class CMappedFileReader {
   // compares the letters A-Z without regard to case. The cursor stays.
   [[nodiscard]] const std::uint8_t* Find(const char* pattern, bool ignoreCase) const noexcept;
 
+  // For a caller about to read the whole view front to back (a scan for
+  // tags): the system reads ahead instead of one page per fault.
+  void ExpectSequentialRead() noexcept;
+
   // True once part of the view could not be read from the file (cut short
   // while mapped, or a read error of the disk): those bytes read as zeros.
   [[nodiscard]] bool ReadFailed() const noexcept;

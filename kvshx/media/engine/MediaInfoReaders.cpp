@@ -1,4 +1,5 @@
 #include "kvshx/media/engine/MediaInfoReaders.h"
+#include "kvshx/media/engine/BlockBytes.h"
 
 #include <array>
 #include <cstring>
@@ -18,14 +19,6 @@ std::uint32_t InfoBe32(const std::uint8_t* p) {
 std::uint16_t InfoLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t InfoLe32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
-void PutInfo16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutInfo32(std::uint8_t* p, std::uint32_t v) {
-  PutInfo16(p, v);
-  PutInfo16(p + 2, v >> 16);
 }
 
 struct CodecTag {
@@ -55,6 +48,18 @@ constexpr std::array<bool, 256> kCodecTagStarts = [] {
   return starts;
 }();
 
+// Whether any of the 8 bytes of `w` may start a tag ("m", "s" or "#"), so
+// that the scan passes over the media data a word at a time.
+bool WordMayHoldTagStart(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const auto hasByte = [w](std::uint8_t b) {
+    const std::uint64_t x = w ^ (kOnes * b);
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  return hasByte('m') || hasByte('s') || hasByte('#');
+}
+
 bool FileExistsForInfo(std::u16string_view path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::path(std::u16string(path)), ec);
@@ -78,10 +83,18 @@ bool FindMediaCodecs(std::u16string_view path, std::uint32_t managerKind, std::u
   videoCodec = 0;
   CMappedFileReader file(path);
   if (!file.IsOpen()) return false;
+  file.ExpectSequentialRead();
   const std::uint8_t* base = file.Base();
   const std::size_t size = file.Size();
   for (std::size_t at = 0; at < size; ++at) {
     if (managerKind == 1 ? (audioCodec != 0 && videoCodec != 0) : (managerKind == 2 && audioCodec != 0)) break;
+    while (size - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, base + at, 8);
+      if (WordMayHoldTagStart(word)) break;
+      at += 8;
+    }
+    if (at >= size) break;
     if (!kCodecTagStarts[base[at]]) continue;
     for (const CodecTag& tag : kCodecTags) {
       if (size - at < tag.length || std::memcmp(base + at, tag.text, tag.length) != 0) continue;
@@ -110,30 +123,30 @@ void Read3gpMediaInfo(const ManagerIdentity& manager, std::u16string_view path, 
     info.audioCodec = audio;
     if (const std::uint8_t* e = SampleEntry(file, audio == codec::kAmrNarrowband ? "samr" : "sawb", 53)) {
       std::uint8_t block[20] = {};
-      PutInfo16(block, InfoBe16(e + 32));  // the integer part of the 16.16 sample rate
-      PutInfo16(block + 2, InfoBe16(e + 49));
-      PutInfo16(block + 4, e[51]);
-      PutInfo16(block + 6, e[52]);
+      PutBlock16(block, InfoBe16(e + 32));  // the integer part of the 16.16 sample rate
+      PutBlock16(block + 2, InfoBe16(e + 49));
+      PutBlock16(block + 4, e[51]);
+      PutBlock16(block + 6, e[52]);
       info.SetAudioFormat(block);
     }
   }
   if (video == codec::kH263) {
     if (const std::uint8_t* e = SampleEntry(file, "s263", 117)) {
       std::uint8_t block[16] = {};
-      PutInfo16(block, e[99]);
-      PutInfo16(block + 2, e[100]);
-      PutInfo16(block + 4, InfoBe16(e + 34));
-      PutInfo16(block + 6, InfoBe16(e + 32));
-      PutInfo32(block + 8, InfoBe32(e + 109));
-      PutInfo32(block + 12, InfoBe32(e + 113));
+      PutBlock16(block, e[99]);
+      PutBlock16(block + 2, e[100]);
+      PutBlock16(block + 4, InfoBe16(e + 34));
+      PutBlock16(block + 6, InfoBe16(e + 32));
+      PutBlock32(block + 8, InfoBe32(e + 109));
+      PutBlock32(block + 12, InfoBe32(e + 113));
       info.videoCodec = video;
       info.SetVideoFormat(block);
     }
   } else if (video == codec::kMpeg4Visual) {
     if (const std::uint8_t* e = SampleEntry(file, "mp4v", 86)) {
       std::uint8_t block[4] = {};
-      PutInfo16(block, InfoBe16(e + 34));
-      PutInfo16(block + 2, InfoBe16(e + 32));
+      PutBlock16(block, InfoBe16(e + 34));
+      PutBlock16(block + 2, InfoBe16(e + 32));
       info.videoCodec = video;
       info.SetVideoFormat(block);
     }
@@ -181,11 +194,11 @@ void ReadWavMediaInfo(const ManagerIdentity& manager, std::u16string_view path, 
   const std::uint8_t* f = WaveFormatChunk(file);
   if (f == nullptr) return;
   std::uint8_t block[12] = {};
-  PutInfo32(block, InfoLe32(f + 4));       // samples per second
-  PutInfo16(block + 4, InfoLe16(f + 14));  // bits per sample
-  PutInfo16(block + 6, InfoLe16(f + 2));   // channels
-  PutInfo16(block + 8, InfoLe16(f + 12));  // block alignment
-  PutInfo16(block + 10, InfoLe32(f + 8));  // the low 16 bits of the average byte rate
+  PutBlock32(block, InfoLe32(f + 4));       // samples per second
+  PutBlock16(block + 4, InfoLe16(f + 14));  // bits per sample
+  PutBlock16(block + 6, InfoLe16(f + 2));   // channels
+  PutBlock16(block + 8, InfoLe16(f + 12));  // block alignment
+  PutBlock16(block + 10, InfoLe32(f + 8));  // the low 16 bits of the average byte rate
   info.SetManager(manager.kind, manager.type, manager.extension);
   info.audioCodec = WaveTagCodec(InfoLe16(f));
   info.SetAudioFormat(block);
@@ -272,11 +285,11 @@ void ReadMp3MediaInfo(const ManagerIdentity& manager, std::u16string_view path, 
         continue;
     }
     std::uint8_t block[16] = {};
-    PutInfo16(block, static_cast<std::uint32_t>(header.version));
-    PutInfo16(block + 2, static_cast<std::uint32_t>(header.layer));
-    PutInfo32(block + 4, header.rate);
-    PutInfo32(block + 8, static_cast<std::uint32_t>(header.bitRate));
-    PutInfo16(block + 12, static_cast<std::uint32_t>(header.channelMode));
+    PutBlock16(block, static_cast<std::uint32_t>(header.version));
+    PutBlock16(block + 2, static_cast<std::uint32_t>(header.layer));
+    PutBlock32(block + 4, header.rate);
+    PutBlock32(block + 8, static_cast<std::uint32_t>(header.bitRate));
+    PutBlock16(block + 12, static_cast<std::uint32_t>(header.channelMode));
     info.SetManager(manager.kind, manager.type, manager.extension);
     info.audioCodec = codec::kMp3;
     info.SetAudioFormat(block);
@@ -291,7 +304,7 @@ void ReadMidiMediaInfo(const ManagerIdentity& manager, std::u16string_view path,
   const std::uint8_t* tag = file.Find("MThd", false);
   if (tag == nullptr || file.Size() - static_cast<std::size_t>(tag - file.Base()) < 14) return;
   std::uint8_t block[2] = {};
-  PutInfo16(block, InfoBe16(tag + 8));
+  PutBlock16(block, InfoBe16(tag + 8));
   info.SetManager(2, manager.type, manager.extension);
   info.audioCodec = codec::kMidi;
   info.SetAudioFormat(block);
@@ -339,15 +352,15 @@ void ReadIMelodyMediaInfo(const ManagerIdentity& manager, std::u16string_view pa
   if (format != nullptr && file.Size() - static_cast<std::size_t>(format - file.Base()) >= 7) {
     const std::string formatText = IMelodyLine(file, format, 7);
     std::uint8_t block[260] = {};
-    PutInfo16(block, major);
-    PutInfo16(block + 2, minor);
+    PutBlock16(block, major);
+    PutBlock16(block + 2, minor);
     std::memcpy(block + 4, formatText.data(), formatText.size());  // at most 254: still zero-terminated
     info.audioCodec = codec::kIMelody;
     info.SetAudioFormat(block);
   } else {
     std::uint8_t block[4] = {};
-    PutInfo16(block, major);
-    PutInfo16(block + 2, minor);
+    PutBlock16(block, major);
+    PutBlock16(block + 2, minor);
     info.audioCodec = codec::kIMelodyWithoutFormat;
     info.SetAudioFormat(block);
   }

@@ -1,4 +1,5 @@
 #include "kvshx/media/engine/MediaTypeManagers.h"
+#include "kvshx/media/engine/BlockBytes.h"
 
 #include <array>
 #include <cstring>
@@ -11,14 +12,6 @@
 namespace kvshx {
 namespace {
 
-void PutList16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutList32(std::uint8_t* p, std::uint32_t v) {
-  PutList16(p, v);
-  PutList16(p + 2, v >> 16);
-}
 
 constexpr std::array<std::uint32_t, 8> kAmrNbBitRates{4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
 constexpr std::array<std::uint32_t, 9> kAmrWbBitRates{6600, 8850, 12650, 14250, 15850, 18250, 19850, 23050, 23850};
@@ -53,18 +46,18 @@ void MakeCompressedEntry(const CMediaTypeManager& manager, std::uint32_t formatI
     const std::uint32_t rate = kAacSampleRates[(i / 2) % kAacSampleRates.size()];
     const std::uint32_t bitRate = kAacBitRates[i / 2 / kAacSampleRates.size()];
     std::uint8_t block[16] = {};
-    PutList32(block + 4, bitRate);
-    PutList32(block + 8, rate);
-    PutList16(block + 12, channels);
+    PutBlock32(block + 4, bitRate);
+    PutBlock32(block + 8, rate);
+    PutBlock16(block + 12, channels);
     entry.audioCodec = codec::kAac;
     entry.SetAudioFormat(block);
     return;
   }
   const bool narrow = formatId == encodingformat::kAmrNarrowband;
   std::uint8_t block[20] = {};
-  PutList32(block + 8, narrow ? kAmrNbBitRates[i] : kAmrWbBitRates[i]);
-  PutList32(block + 12, narrow ? 8000 : 16000);
-  PutList16(block + 16, 1);
+  PutBlock32(block + 8, narrow ? kAmrNbBitRates[i] : kAmrWbBitRates[i]);
+  PutBlock32(block + 12, narrow ? 8000 : 16000);
+  PutBlock16(block + 16, 1);
   entry.audioCodec = narrow ? codec::kAmrNarrowband : codec::kAmrWideband;
   entry.SetAudioFormat(block);
 }
@@ -219,11 +212,11 @@ std::uint32_t CWAVTypeManager::GetEncoderSettings(std::uint32_t formatId, CEncod
       entry.Clear();
       entry.SetManager(GetKind(), GetType(), GetExtension());
       std::uint8_t block[12] = {};
-      PutList32(block, wf->nSamplesPerSec);
-      PutList16(block + 4, wf->wBitsPerSample);
-      PutList16(block + 6, wf->nChannels);
-      PutList16(block + 8, wf->nBlockAlign);
-      PutList16(block + 10, wf->nAvgBytesPerSec);
+      PutBlock32(block, wf->nSamplesPerSec);
+      PutBlock16(block + 4, wf->wBitsPerSample);
+      PutBlock16(block + 6, wf->nChannels);
+      PutBlock16(block + 8, wf->nBlockAlign);
+      PutBlock16(block + 10, wf->nAvgBytesPerSec);
       entry.audioCodec = codec::kPcm;
       entry.SetAudioFormat(block);
     });
@@ -241,9 +234,9 @@ std::uint32_t CWAVTypeManager::GetEncoderSettings(std::uint32_t formatId, CEncod
     entry.Clear();
     entry.SetManager(GetKind(), GetType(), GetExtension());
     std::uint8_t block[12] = {};
-    PutList32(block, row.rate);
-    PutList16(block + 4, 4);
-    PutList16(block + 6, 1);
+    PutBlock32(block, row.rate);
+    PutBlock16(block + 4, 4);
+    PutBlock16(block + 6, 1);
     entry.audioCodec = codec::kPhoneAdpcm;
     entry.SetAudioFormat(block);
   }
