@@ -57,7 +57,10 @@ std::string ItemHex(std::uint32_t value) {
 CObjectItem::CObjectItem() = default;
 CObjectItem::CObjectItem(const CObjectItem& other) = default;
 CObjectItem& CObjectItem::operator=(const CObjectItem& other) = default;
-CObjectItem::~CObjectItem() = default;
+CObjectItem::~CObjectItem() {
+  // A copy may share the properties: they must not point at a gone item.
+  if (m_properties && m_properties->get_Parent() == this) m_properties->put_Parent(nullptr);
+}
 
 std::string CObjectItem::get_ScreenNameWithExtension() const {
   std::string text = m_screenName;

@@ -201,6 +201,9 @@ TEST_F(ObjectItemTest, CopiesShareTheirProperties) {
   {
     CObjectItem original;
     ASSERT_TRUE(original.CreateProperties(CCommonDefs::Category_PICTURES));
+    kvcache::CPropertiesBase* made = nullptr;
+    ASSERT_TRUE(original.GetProperties(made));
+    made->put_Parent(&original);
     *copy = original;
     kvcache::CPropertiesBase* a = nullptr;
     kvcache::CPropertiesBase* b = nullptr;
@@ -212,6 +215,8 @@ TEST_F(ObjectItemTest, CopiesShareTheirProperties) {
   kvcache::CPropertiesBase* left = nullptr;
   ASSERT_TRUE(copy->GetProperties(left));
   EXPECT_TRUE(left->IsType(kvcache::CPropertiesBase::PropertiesType_Image));
+  EXPECT_EQ(left->get_Parent(), nullptr);  // not the gone original
+  static_cast<kvcache::CImageProperties*>(left)->put_ZoomFactor(3.0);
   EXPECT_FALSE(copy->SetProperties(nullptr));
   EXPECT_FALSE(copy->CreateProperties(CCommonDefs::Category_VCARDS));
   EXPECT_TRUE(copy->GetProperties(left));
