@@ -146,6 +146,7 @@ TEST_F(CacheDeviceTest, RemoveObjectWithAndWithoutCommit) {
                                   kept->get_OriginalFileName()})
     kvcachetest::WriteCacheFile(folder / name, "data " + name);
   const auto before = kvcachetest::CacheTreeSnapshot(folder);
+  const std::string keptFile = kept->get_OriginalFileName();  // a reload makes new items
 
   EXPECT_TRUE(device->RemoveObject("gone", false));
   EXPECT_EQ(kvcachetest::CacheTreeSnapshot(folder), before);  // files and device file untouched
@@ -160,7 +161,7 @@ TEST_F(CacheDeviceTest, RemoveObjectWithAndWithoutCommit) {
   EXPECT_TRUE(device->RemoveObject("gone", true));
   auto after = kvcachetest::CacheTreeSnapshot(folder);
   EXPECT_EQ(after.size(), 2u);  // the device file and the kept object's file
-  EXPECT_EQ(after.count(kept->get_OriginalFileName()), 1u);
+  EXPECT_EQ(after.count(keptFile), 1u);
   const auto etree = kvcachetest::EtreeElements(DeviceFile(device), scratch_.path());
   ASSERT_EQ(etree.exitCode, 0) << etree.err;
   EXPECT_EQ(etree.out.find("ID=gone"), std::string::npos) << etree.out;
