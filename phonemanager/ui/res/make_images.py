@@ -1,6 +1,7 @@
 # Draws the pictures of the address book's list and its panel: the storage
 # pictures of bitmap 131 (16 pixels each; 0 computer, 1 SIM card, 2 phone
-# memory, 3 user without number, 4-15 the storages of numbers under review,
+# memory, 3 user without number, 4-13 the storages of numbers under review,
+# 14 and 15 the storage orders SIM then phone and phone then SIM,
 # 20 contact of the phone's contact memory, 21 contact on the computer) and
 # the sort marks of bitmap 153 (7 pixels each; 0 and 1 ascending, 2 and 3
 # variants, 4 and 6 descending), magenta transparent.
@@ -47,7 +48,15 @@ sim(7, GRY); phone(8, GRY)            # fax numbers of the phone memories
 phone(9, (255, 220, 120))             # number of a mobile contact
 for i in (10, 11, 12, 14, 16, 17, 18, 19): pass
 review(13, lambda i: phone(i, (255, 220, 120)))
-phone(15, GRY)
+# 14 and 15: the storage orders of dialog 193, SIM card then phone memory
+# and phone memory then SIM card (the first memory large, the second small
+# in the corner).
+def badge(i, small):
+    rect(i, 9, 8, 15, 15, WHT); rect(i, 9, 8, 15, 15, BLK, False)
+    if small == 'phone': rect(i, 11, 9, 13, 14, (60, 60, 60)); put(i, 12, 10, (150, 200, 255))
+    else: rect(i, 10, 9, 14, 14, GRN); rect(i, 11, 11, 13, 13, YEL)
+sim(14); badge(14, 'phone')
+phone(15); badge(15, 'sim')
 person(20, BLU); rect(20, 11, 0, 15, 6, (60, 60, 60)); rect(20, 12, 1, 14, 3, (150, 200, 255))
 person(21, GRN); rect(21, 10, 0, 15, 4, BLK, False); rect(21, 11, 1, 14, 3, BLU)
 png('storage.png', 16 * N, 16, img)
