@@ -12,7 +12,7 @@ packages="build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev fonts-dejavu-core xvfb xauth
   python3 python3-gammu gammu libvformat-dev
   ffmpeg sox python3-pil python3-numpy pngcheck python3-mido libasound2-dev crudini
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
   libxml2-dev libxml2-utils locales"
 
 missing=""

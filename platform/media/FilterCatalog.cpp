@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/media/MediaInterfaces.h"
+#include "platform/media/PhoneClipFilters.h"
 
 namespace plat {
 namespace {
@@ -45,6 +46,12 @@ FilterCatalogContents SystemFilterCatalog() {
       SystemFilter(CLSID_AudioRender, u"Audio Renderer", 0x800000, FilterRole::Renderer, {kMediaTypeAudio}),
       SystemFilter(CLSID_VideoRenderer, u"Video Renderer", 0x800001, FilterRole::Renderer, {kMediaTypeVideo}),
       SystemFilter(CLSID_FileWriter, u"File writer", 0x200000, FilterRole::Writer, {}),
+      SystemFilter(CLSID_ZRQ_Mp4FileReaderFilter, u"ZRQ_Mp4FileReaderFilter", 0x200000, FilterRole::Source, {}),
+      SystemFilter(CLSID_ZRQ_Mp4VidDecFilter, u"ZRQ_Mp4VidDecFilter", 0x600000, FilterRole::Converter, {kMediaTypeVideo}),
+      SystemFilter(CLSID_ZRQ_AmrNbAudDecFilter, u"ZRQ_AmrNbAudDecFilter", 0x600000, FilterRole::Converter,
+                   {kMediaTypeAudio}),
+      SystemFilter(CLSID_ZRQ_Mp4AACAudDecFilter, u"ZRQ_Mp4AACAudDecFilter", 0x600000, FilterRole::Converter,
+                   {kMediaTypeAudio}),
   };
   FilterEntry renderer = SystemFilter(CLSID_AudioRender, u"Default Audio Device", 0x800000, FilterRole::None, {});
   renderer.category = CLSID_AudioRendererCategory;

@@ -2,6 +2,7 @@
 
 #include "platform/com/ClassRegistry.h"
 #include "platform/media/MediaInterfaces.h"
+#include "platform/media/PhoneClipFilters.h"
 
 namespace plat {
 namespace {
@@ -14,6 +15,10 @@ struct SystemMediaClasses {
   ClassRegistration renderer{CLSID_AudioRender, CreateAudioRendererFilter};
   ClassRegistration video{CLSID_VideoRenderer, CreateVideoRendererFilter};
   ClassRegistration writer{CLSID_FileWriter, CreateFileWriterFilter};
+  ClassRegistration clipReader{CLSID_ZRQ_Mp4FileReaderFilter, CreatePhoneClipReaderFilter};
+  ClassRegistration videoDecoder{CLSID_ZRQ_Mp4VidDecFilter, CreatePhoneVideoDecoderFilter};
+  ClassRegistration amrDecoder{CLSID_ZRQ_AmrNbAudDecFilter, CreateAmrDecoderFilter};
+  ClassRegistration aacDecoder{CLSID_ZRQ_Mp4AACAudDecFilter, CreateAacDecoderFilter};
 };
 
 // Registered when the library is loaded, removed when it is unloaded.

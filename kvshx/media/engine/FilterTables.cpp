@@ -11,20 +11,20 @@ using plat::ParseGuid;
 
 constexpr plat::GUID kNoFilterGuid{};
 
-constexpr plat::CLSID kH263VidDec = ParseGuid("{6AFE9520-CA9A-4C1A-905A-FF6953F4A07E}");
-constexpr plat::CLSID kAmrWbAudDec = ParseGuid("{7B81B7C7-D8DD-4F3A-AB3F-B0787C688C8C}");
+constexpr plat::CLSID kH263VidDec = CLSID_ZRQ_Mp4VidDecFilter;  // one decoder serves both
+constexpr plat::CLSID kAmrWbAudDec = CLSID_ZRQ_AmrNbAudDecFilter;  // narrowband and wideband
 constexpr plat::CLSID kAmrWbAudEnc = ParseGuid("{0CF937BE-DCD1-410B-9CD5-FB4B622EFED6}");
 
-constexpr CodecFilterDesc kMpeg4VisualRow{1, 16, ParseGuid("{01D583CC-F967-462B-982E-7BAB1013D2A9}"),
+constexpr CodecFilterDesc kMpeg4VisualRow{1, 16, plat::kSubtypeMpeg4Visual,
                                           1, CLSID_ZRQ_Mp4VidDecFilter, u"ZRQ_Mp4VidDecFilter",
                                           1, 0, CLSID_ZRQ_Mp4VidEncFilter, u"ZRQ_Mp4VidEncFilter", 0x400};
-constexpr CodecFilterDesc kMpeg4VisualSecondRow{1, 17, ParseGuid("{540C8F44-CDE0-4260-B500-2622897C9355}"),
+constexpr CodecFilterDesc kMpeg4VisualSecondRow{1, 17, plat::kSubtypeMpeg4VisualSecond,
                                                 1, CLSID_ZRQ_Mp4VidDecFilter, u"ZRQ_Mp4VidDecFilter",
                                                 1, 0, CLSID_ZRQ_Mp4VidEncFilter, u"ZRQ_Mp4VidEncFilter", 0x400};
-constexpr CodecFilterDesc kH263Row{1, 18, ParseGuid("{22B252B7-0A07-43C3-BC07-E559C05EF47F}"),
+constexpr CodecFilterDesc kH263Row{1, 18, plat::kSubtypeH263,
                                    1, kH263VidDec, u"ZRQ_H263VidDecFilter",
                                    1, 0, CLSID_ZRQ_H263VidEncFilter, u"ZRQ_H263VidEncFilter", 0x200};
-constexpr CodecFilterDesc kH263SecondRow{1, 19, ParseGuid("{F06DDF61-B151-4AFC-981D-E578E572C7A0}"),
+constexpr CodecFilterDesc kH263SecondRow{1, 19, plat::kSubtypeH263Second,
                                          1, kH263VidDec, u"ZRQ_H263VidDecFilter",
                                          1, 0, CLSID_ZRQ_H263VidEncFilter, u"ZRQ_H263VidEncFilter", 0x200};
 constexpr CodecFilterDesc kAmrNbRow{2, 22, kSubtypeAmr, 1, CLSID_ZRQ_AmrNbAudDecFilter, u"ZRQ_AmrNbAudDecFilter",
@@ -36,10 +36,10 @@ constexpr CodecFilterDesc kAmrWbRow{2, 24, kSubtypeAmr, 1, kAmrWbAudDec, u"ZRQ_A
                                     1, 1, kAmrWbAudEnc, u"ZRQ_AmrWbAudEncFilter", 0x2};
 constexpr CodecFilterDesc kAmrWbSecondRow{2, 25, kSubtypeAmrSecond, 1, kAmrWbAudDec, u"ZRQ_AmrWbAudDecFilter",
                                           1, 1, kAmrWbAudEnc, u"ZRQ_AmrWbAudEncFilter", 0x2};
-constexpr CodecFilterDesc kAacRow{2, 20, ParseGuid("{CC9F8A95-6234-4E97-B261-4C78B52CFA47}"),
+constexpr CodecFilterDesc kAacRow{2, 20, plat::kSubtypeAac,
                                   1, CLSID_ZRQ_Mp4AACAudDecFilter, u"ZRQ_Mp4AACAudDecFilter",
                                   1, 1, CLSID_ZRQ_Mp4AACAudEncFilter, u"ZRQ_Mp4AACAudEncFilter", 0x4};
-constexpr CodecFilterDesc kAacSecondRow{2, 21, ParseGuid("{118D37AF-615F-4EAF-A471-8B4CA37B3D3C}"),
+constexpr CodecFilterDesc kAacSecondRow{2, 21, plat::kSubtypeAacSecond,
                                         1, CLSID_ZRQ_Mp4AACAudDecFilter, u"ZRQ_Mp4AACAudDecFilter",
                                         1, 1, CLSID_ZRQ_Mp4AACAudEncFilter, u"ZRQ_Mp4AACAudEncFilter", 0x4};
 

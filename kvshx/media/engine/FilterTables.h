@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/com/Guid.h"
+#include "platform/media/PhoneClipFilters.h"
 
 namespace kvshx {
 
@@ -72,21 +73,23 @@ struct EncoderFilterDesc {
 [[nodiscard]] std::span<const CodecFilterDesc> WavCodecTable();             // 2 rows
 [[nodiscard]] std::span<const FileFilterDesc> WavFileTable();               // 4 rows
 
-// The filters' CLSIDs that other parts of the engine name.
-inline constexpr plat::CLSID CLSID_ZRQ_Mp4FileReaderFilter = plat::ParseGuid("{1C7E18D0-1013-4E15-A88B-B5C084702B15}");
+// The filters' CLSIDs that other parts of the engine name (the reader and
+// decoders are the platform's).
+using plat::CLSID_ZRQ_Mp4FileReaderFilter;
 inline constexpr plat::CLSID CLSID_ZRQ_Mp4FileWriterFilter = plat::ParseGuid("{7ABA6693-E589-4F58-A395-217EAE330C61}");
 inline constexpr plat::CLSID CLSID_ZRQ_Mp4Mux = plat::ParseGuid("{59278C2B-68E9-4697-90FA-60F8448B0091}");
 inline constexpr plat::CLSID CLSID_ZRQ_ZRQWavDest = plat::ParseGuid("{552FFB50-67A6-45F1-A511-CD706C791032}");
-inline constexpr plat::CLSID CLSID_ZRQ_Mp4VidDecFilter = plat::ParseGuid("{6AFE9520-CA9A-4C1A-905A-FF6953F4A07E}");
+using plat::CLSID_ZRQ_Mp4VidDecFilter;
 inline constexpr plat::CLSID CLSID_ZRQ_Mp4VidEncFilter = plat::ParseGuid("{899C813C-4DFF-4CB8-871A-743CE1EA5269}");
 inline constexpr plat::CLSID CLSID_ZRQ_H263VidEncFilter = plat::ParseGuid("{4476EC83-05F9-4DFD-9A08-11080E1A044D}");
-inline constexpr plat::CLSID CLSID_ZRQ_AmrNbAudDecFilter = plat::ParseGuid("{7B81B7C7-D8DD-4F3A-AB3F-B0787C688C8C}");
+using plat::CLSID_ZRQ_AmrNbAudDecFilter;
 inline constexpr plat::CLSID CLSID_ZRQ_AmrNbAudEncFilter = plat::ParseGuid("{0CF937BE-DCD1-410B-9CD5-FB4B622EFED6}");
-inline constexpr plat::CLSID CLSID_ZRQ_Mp4AACAudDecFilter = plat::ParseGuid("{F2F60893-824C-4C43-8E24-67F1A6A590D3}");
+using plat::CLSID_ZRQ_Mp4AACAudDecFilter;
 inline constexpr plat::CLSID CLSID_ZRQ_Mp4AACAudEncFilter = plat::ParseGuid("{C440401B-2619-461B-A49E-3F712CD98600}");
-// The stream subtypes: AMR narrowband and wideband share theirs.
-inline constexpr plat::GUID kSubtypeAmr = plat::ParseGuid("{44162B9D-2E60-4771-B9E7-CCF6F4BDE51A}");
-inline constexpr plat::GUID kSubtypeAmrSecond = plat::ParseGuid("{068261D3-A81B-4D9E-B6C5-A90379FC9CFD}");
+// The stream subtypes (the platform's clip reader offers them): AMR
+// narrowband and wideband share theirs.
+using plat::kSubtypeAmr;
+using plat::kSubtypeAmrSecond;
 
 // The first row whose subtype is `subtype` (decoding), or null.
 [[nodiscard]] const CodecFilterDesc* FindCodecRowBySubtype(std::span<const CodecFilterDesc> table,

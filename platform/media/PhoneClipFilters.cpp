@@ -1,0 +1,635 @@
+// The phone clip reader and its decoders (PhoneClipFilters.h).
+//
+// The reader pushes every packet of the streams it offers from one
+// streaming thread, in the file's order, so that each renderer holds at
+// most the sample it is waiting to present. The decoders decode on that
+// thread as the packets come and pass their pictures and sounds on.
+#include "platform/media/PhoneClipFilters.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/media/FilterBase.h"
+#include "platform/media/SystemFilters.h"
+#include "platform/sync/Thread.h"
+#include "platform/text/Unicode.h"
+
+namespace plat {
+namespace {
+
+constexpr AVRational kClipTimeBase{1, 10'000'000};
+constexpr std::uint32_t kClipSourceCaps = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
+                                          AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
+                                          AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
+// The wave format tags the compressed audio streams carry.
+constexpr std::uint16_t kWaveTagAac = 0x00FF;
+constexpr std::uint16_t kWaveTagAmrNb = 0x0057;
+constexpr std::uint16_t kWaveTagAmrWb = 0x0058;
+// Codec set-up bytes longer than this are refused: no phone codec needs more.
+constexpr int kLargestCodecSetup = 64 * 1024;
+
+// The compressed type of a stream the decoders take, or an empty holder.
+MediaTypeHolder CompressedTypeOf(const AVStream& stream) {
+  const AVCodecParameters& p = *stream.codecpar;
+  MediaTypeHolder holder;
+  if (p.extradata_size < 0 || p.extradata_size > kLargestCodecSetup) return holder;
+  const std::size_t extra = static_cast<std::size_t>(p.extradata_size);
+  MediaType mt;
+  if (p.codec_id == AV_CODEC_ID_MPEG4 || p.codec_id == AV_CODEC_ID_H263) {
+    if (p.width <= 0 || p.height <= 0 || p.width > 8192 || p.height > 8192) return holder;
+    VideoInfoHeader vi;
+    vi.biWidth = p.width;
+    vi.biHeight = p.height;
+    vi.biBitCount = 24;
+    vi.biCompression = p.codec_id == AV_CODEC_ID_MPEG4 ? 0x5634504D /* "MP4V" */ : 0x33363248 /* "H263" */;
+    const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) vi.AvgTimePerFrame = av_rescale(kUnitsPerSecond, rate.den, rate.num);
+    mt.majortype = kMediaTypeVideo;
+    mt.subtype = p.codec_id == AV_CODEC_ID_MPEG4 ? kSubtypeMpeg4Visual : kSubtypeH263;
+    mt.formattype = kFormatVideoInfo;
+    mt.cbFormat = static_cast<std::uint32_t>(sizeof vi + extra);
+    mt.pbFormat = static_cast<std::uint8_t*>(MediaAlloc(mt.cbFormat));
+    if (mt.pbFormat == nullptr) return holder;
+    std::memcpy(mt.pbFormat, &vi, sizeof vi);
+    if (extra > 0) std::memcpy(mt.pbFormat + sizeof vi, p.extradata, extra);
+  } else if (p.codec_id == AV_CODEC_ID_AAC || p.codec_id == AV_CODEC_ID_AMR_NB || p.codec_id == AV_CODEC_ID_AMR_WB) {
+    const int channels = p.ch_layout.nb_channels;
+    if (p.sample_rate <= 0 || channels <= 0 || channels > 8) return holder;
+    WaveFormatEx wf;
+    wf.wFormatTag = p.codec_id == AV_CODEC_ID_AAC ? kWaveTagAac
+                    : p.codec_id == AV_CODEC_ID_AMR_NB ? kWaveTagAmrNb
+                                                       : kWaveTagAmrWb;
+    wf.nChannels = static_cast<std::uint16_t>(channels);
+    wf.nSamplesPerSec = static_cast<std::uint32_t>(p.sample_rate);
+    wf.nAvgBytesPerSec = static_cast<std::uint32_t>(std::max<std::int64_t>(p.bit_rate, 0) / 8);
+    wf.nBlockAlign = 1;
+    wf.cbSize = static_cast<std::uint16_t>(extra);
+    mt.majortype = kMediaTypeAudio;
+    mt.subtype = p.codec_id == AV_CODEC_ID_AAC ? kSubtypeAac : kSubtypeAmr;
+    mt.formattype = kFormatWaveFormatEx;
+    mt.cbFormat = static_cast<std::uint32_t>(sizeof wf + extra);
+    mt.pbFormat = static_cast<std::uint8_t*>(MediaAlloc(mt.cbFormat));
+    if (mt.pbFormat == nullptr) return holder;
+    std::memcpy(mt.pbFormat, &wf, sizeof wf);
+    if (extra > 0) std::memcpy(mt.pbFormat + sizeof wf, p.extradata, extra);
+  } else {
+    return holder;
+  }
+  holder.Take(mt);
+  return holder;
+}
+
+class ClipOutputPin final : public BasePin {
+ public:
+  ClipOutputPin(BaseFilter& filter, const char16_t* name, MediaTypeHolder type, int stream)
+      : BasePin(filter, PINDIR_OUTPUT, name), type_(std::move(type)), stream_(stream) {}
+  HRESULT GetMediaType(int index, MediaType* mt) override {
+    if (index != 0) return VFW_S_NO_MORE_ITEMS;
+    return CopyMediaType(*mt, type_.get());
+  }
+  HRESULT CheckMediaType(const MediaType& mt) override { return MediaTypesEqual(mt, type_.get()) ? S_OK : S_FALSE; }
+  [[nodiscard]] int stream() const { return stream_; }
+  bool ended = false;  // streaming thread only
+
+ private:
+  MediaTypeHolder type_;
+  int stream_;
+};
+
+struct ClipDemuxer {
+  AVFormatContext* format = nullptr;
+  AVPacket* packet = nullptr;
+  ~ClipDemuxer() {
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+  }
+};
+
+class PhoneClipReaderFilter final : public RefCounted<BaseFilter, IFileSourceFilter> {
+ public:
+  PhoneClipReaderFilter() { SetClassId(CLSID_ZRQ_Mp4FileReaderFilter); }
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    return QueryOneOf<IBaseFilter, IMediaFilter, IFileSourceFilter, IMediaSeeking>(iid, out);
+  }
+
+  HRESULT Load(const char16_t* file, const MediaType* /*mt*/) override {
+    if (file == nullptr) return E_POINTER;
+    if (demuxer_) return E_UNEXPECTED;
+    const std::string path = WideToUtf8(file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), ec)) return HResultFromWin32(2);
+    auto demuxer = std::make_unique<ClipDemuxer>();
+    // Only the MPEG-4 family of containers: any other file is another reader's.
+    if (avformat_open_input(&demuxer->format, path.c_str(), av_find_input_format("mp4"), nullptr) < 0)
+      return VFW_E_UNSUPPORTED_STREAM;
+    if (avformat_find_stream_info(demuxer->format, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    demuxer->packet = av_packet_alloc();
+    if (demuxer->packet == nullptr) return E_OUTOFMEMORY;
+    int videos = 0, audios = 0;
+    for (unsigned i = 0; i < demuxer->format->nb_streams; ++i) {
+      MediaTypeHolder type = CompressedTypeOf(*demuxer->format->streams[i]);
+      if (type.empty()) continue;  // left to the system's rendering
+      const bool video = type.get().majortype == kMediaTypeVideo;
+      const char16_t* name = video ? (videos++ == 0 ? u"Video" : u"Video 2") : (audios++ == 0 ? u"Audio" : u"Audio 2");
+      outputs_.push_back(
+          static_cast<ClipOutputPin*>(&AddPin(std::make_unique<ClipOutputPin>(*this, name, std::move(type), static_cast<int>(i)))));
+    }
+    if (outputs_.empty()) return VFW_E_UNSUPPORTED_STREAM;
+    if (demuxer->format->duration != AV_NOPTS_VALUE && demuxer->format->duration > 0)
+      duration_ = av_rescale_q(demuxer->format->duration, AVRational{1, AV_TIME_BASE}, kClipTimeBase);
+    if (duration_ <= 0) return VFW_E_FILE_TOO_SHORT;
+    stop_ = duration_;
+    demuxer_ = std::move(demuxer);
+    file_ = file;
+    return S_OK;
+  }
+  HRESULT GetCurFile(std::u16string* file) override {
+    if (file == nullptr) return E_POINTER;
+    *file = file_;
+    return S_OK;
+  }
+
+  HRESULT GetCapabilities(std::uint32_t* caps) override {
+    if (caps == nullptr) return E_POINTER;
+    *caps = kClipSourceCaps;
+    return S_OK;
+  }
+  HRESULT CheckCapabilities(std::uint32_t* caps) override {
+    if (caps == nullptr) return E_POINTER;
+    const std::uint32_t asked = *caps;
+    *caps &= kClipSourceCaps;
+    if (*caps == asked) return S_OK;
+    return *caps != 0 ? S_FALSE : E_FAIL;
+  }
+  HRESULT IsFormatSupported(const GUID* format) override { return MediaTimeOnlySupported(format); }
+  HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
+  HRESULT SetTimeFormat(const GUID* format) override {
+    if (format == nullptr) return E_POINTER;
+    return *format == kTimeFormatMediaTime ? S_OK : E_INVALIDARG;
+  }
+  HRESULT GetDuration(std::int64_t* duration) override {
+    if (duration == nullptr) return E_POINTER;
+    if (!demuxer_) return E_UNEXPECTED;
+    *duration = duration_;
+    return S_OK;
+  }
+  HRESULT GetStopPosition(std::int64_t* stop) override {
+    if (stop == nullptr) return E_POINTER;
+    std::lock_guard lock(positionMutex_);
+    *stop = stop_;
+    return S_OK;
+  }
+  HRESULT GetCurrentPosition(std::int64_t* current) override {
+    if (current == nullptr) return E_POINTER;
+    std::lock_guard lock(positionMutex_);
+    *current = start_;
+    return S_OK;
+  }
+  HRESULT GetPositions(std::int64_t* current, std::int64_t* stop) override {
+    std::lock_guard lock(positionMutex_);
+    if (current != nullptr) *current = start_;
+    if (stop != nullptr) *stop = stop_;
+    return S_OK;
+  }
+  HRESULT SetPositions(std::int64_t* current, std::uint32_t currentFlags, std::int64_t* stop,
+                       std::uint32_t stopFlags) override {
+    if (state() != State_Stopped) return VFW_E_NOT_STOPPED;
+    std::lock_guard lock(positionMutex_);
+    ReferenceTime start = start_;
+    ReferenceTime end = stop_;
+    if (!ApplySeekingPosition(current, currentFlags, start) || !ApplySeekingPosition(stop, stopFlags, end))
+      return E_INVALIDARG;
+    start_ = std::clamp<ReferenceTime>(start, 0, duration_);
+    stop_ = std::clamp<ReferenceTime>(end, 0, duration_);
+    return S_OK;
+  }
+
+ protected:
+  HRESULT OnPause(FilterState from) override {
+    if (from != State_Stopped || !demuxer_) return S_OK;
+    ReferenceTime start = 0, stop = 0;
+    {
+      std::lock_guard lock(positionMutex_);
+      start = start_;
+      stop = stop_;
+    }
+    const std::int64_t ts = av_rescale_q(start, kClipTimeBase, AVRational{1, AV_TIME_BASE});
+    if (av_seek_frame(demuxer_->format, -1, ts, AVSEEK_FLAG_BACKWARD) < 0 && start > 0) return E_FAIL;
+    for (ClipOutputPin* pin : outputs_) {
+      pin->ended = false;
+      if (pin->IsConnected()) (void)pin->DeliverNewSegment(start, stop, 1.0);
+    }
+    streaming_ = std::make_unique<Thread>([this, start, stop](StopToken token) { Stream(token, start, stop); },
+                                          "clip reader");
+    return S_OK;
+  }
+  HRESULT OnStop() override {
+    if (!streaming_) return S_OK;
+    streaming_->RequestStop();
+    for (ClipOutputPin* pin : outputs_)
+      if (pin->IsConnected()) (void)pin->DeliverBeginFlush();
+    (void)streaming_->Join();
+    streaming_.reset();
+    for (ClipOutputPin* pin : outputs_)
+      if (pin->IsConnected()) (void)pin->DeliverEndFlush();
+    return S_OK;
+  }
+
+ private:
+  ~PhoneClipReaderFilter() override {
+    if (streaming_) {
+      streaming_->RequestStop();
+      for (ClipOutputPin* pin : outputs_)
+        if (pin->IsConnected()) (void)pin->DeliverBeginFlush();
+      streaming_.reset();
+    }
+  }
+
+  ClipOutputPin* PinOfStream(int stream) const {
+    for (ClipOutputPin* pin : outputs_)
+      if (pin->stream() == stream) return pin;
+    return nullptr;
+  }
+
+  void Stream(const StopToken& token, ReferenceTime start, ReferenceTime stop) {
+    AVFormatContext* format = demuxer_->format;
+    AVPacket* packet = demuxer_->packet;
+    while (!token.StopRequested()) {
+      if (av_read_frame(format, packet) < 0) break;
+      ClipOutputPin* pin = PinOfStream(packet->stream_index);
+      if (pin == nullptr || pin->ended || !pin->IsConnected()) {
+        av_packet_unref(packet);
+        continue;
+      }
+      const AVRational base = format->streams[packet->stream_index]->time_base;
+      const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      MediaSample sample;
+      sample.data = std::span<const std::uint8_t>(packet->data, static_cast<std::size_t>(packet->size));
+      if (pts != AV_NOPTS_VALUE) {
+        const ReferenceTime at = av_rescale_q(pts, base, kClipTimeBase);
+        if (at >= stop) {
+          pin->ended = true;  // this stream is done; the others may still have packets before the stop
+          av_packet_unref(packet);
+          if (std::all_of(outputs_.begin(), outputs_.end(), [](ClipOutputPin* p) { return p->ended || !p->IsConnected(); }))
+            break;
+          continue;
+        }
+        sample.hasTime = true;
+        sample.start = at - start;
+        sample.stop = sample.start + std::max<ReferenceTime>(av_rescale_q(packet->duration, base, kClipTimeBase), 1);
+      }
+      sample.discontinuity = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+      const HRESULT hr = pin->Deliver(sample);
+      av_packet_unref(packet);
+      if (hr != S_OK) pin->ended = true;
+      if (token.StopRequested()) return;
+    }
+    if (token.StopRequested()) return;
+    for (ClipOutputPin* pin : outputs_)
+      if (pin->IsConnected()) (void)pin->DeliverEndOfStream();
+  }
+
+  std::unique_ptr<ClipDemuxer> demuxer_;
+  std::vector<ClipOutputPin*> outputs_;
+  std::u16string file_;
+  std::mutex positionMutex_;  // guards start_ and stop_
+  ReferenceTime duration_ = 0;
+  ReferenceTime start_ = 0;
+  ReferenceTime stop_ = 0;
+  std::unique_ptr<Thread> streaming_;
+};
+
+// --- decoders --------------------------------------------------------------------------
+
+enum class ClipDecoderKind { Video, Amr, Aac };
+
+bool DecoderTakes(ClipDecoderKind kind, const MediaType& mt) {
+  switch (kind) {
+    case ClipDecoderKind::Video:
+      return mt.majortype == kMediaTypeVideo && mt.formattype == kFormatVideoInfo &&
+             mt.cbFormat >= sizeof(VideoInfoHeader) &&
+             (mt.subtype == kSubtypeMpeg4Visual || mt.subtype == kSubtypeMpeg4VisualSecond ||
+              mt.subtype == kSubtypeH263 || mt.subtype == kSubtypeH263Second);
+    case ClipDecoderKind::Amr:
+      return mt.majortype == kMediaTypeAudio && mt.formattype == kFormatWaveFormatEx &&
+             mt.cbFormat >= sizeof(WaveFormatEx) && (mt.subtype == kSubtypeAmr || mt.subtype == kSubtypeAmrSecond);
+    case ClipDecoderKind::Aac:
+      return mt.majortype == kMediaTypeAudio && mt.formattype == kFormatWaveFormatEx &&
+             mt.cbFormat >= sizeof(WaveFormatEx) && (mt.subtype == kSubtypeAac || mt.subtype == kSubtypeAacSecond);
+  }
+  return false;
+}
+
+class ClipDecoderFilter;
+
+class ClipDecoderInputPin final : public BasePin {
+ public:
+  ClipDecoderInputPin(BaseFilter& filter, ClipDecoderFilter& owner, ClipDecoderKind kind)
+      : BasePin(filter, PINDIR_INPUT, u"Input"), owner_(owner), kind_(kind) {}
+  HRESULT CheckMediaType(const MediaType& mt) override { return DecoderTakes(kind_, mt) ? S_OK : S_FALSE; }
+  HRESULT CompleteConnect(IPin* peer) override;
+  void BreakConnect() override;
+  HRESULT Receive(const MediaSample& sample) override;
+  HRESULT EndOfStream() override;
+  HRESULT BeginFlush() override;
+  HRESULT EndFlush() override;
+  HRESULT NewSegment(ReferenceTime start, ReferenceTime stop, double rate) override;
+
+ private:
+  ClipDecoderFilter& owner_;
+  ClipDecoderKind kind_;
+};
+
+class ClipDecoderOutputPin final : public BasePin {
+ public:
+  explicit ClipDecoderOutputPin(BaseFilter& filter) : BasePin(filter, PINDIR_OUTPUT, u"Output") {}
+  HRESULT GetMediaType(int index, MediaType* mt) override {
+    std::lock_guard lock(typeMutex_);
+    if (index != 0 || type_.empty()) return VFW_S_NO_MORE_ITEMS;
+    return CopyMediaType(*mt, type_.get());
+  }
+  HRESULT CheckMediaType(const MediaType& mt) override {
+    std::lock_guard lock(typeMutex_);
+    return !type_.empty() && MediaTypesEqual(mt, type_.get()) ? S_OK : S_FALSE;
+  }
+  void SetType(MediaTypeHolder type) {
+    std::lock_guard lock(typeMutex_);
+    type_ = std::move(type);
+  }
+
+ private:
+  std::mutex typeMutex_;
+  MediaTypeHolder type_;
+};
+
+struct ClipCodec {
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  SwsContext* sws = nullptr;
+  SwrContext* swr = nullptr;
+  ~ClipCodec() {
+    sws_freeContext(sws);
+    swr_free(&swr);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+  }
+};
+
+class ClipDecoderFilter final : public RefCounted<BaseFilter> {
+ public:
+  ClipDecoderFilter(const CLSID& clsid, ClipDecoderKind kind) : kind_(kind) {
+    SetClassId(clsid);
+    input_ = static_cast<ClipDecoderInputPin*>(&AddPin(std::make_unique<ClipDecoderInputPin>(*this, *this, kind)));
+    output_ = static_cast<ClipDecoderOutputPin*>(&AddPin(std::make_unique<ClipDecoderOutputPin>(*this)));
+  }
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    return QueryOneOf<IBaseFilter, IMediaFilter, IMediaSeeking>(iid, out);
+  }
+
+  HRESULT Connected() {
+    const MediaTypeHolder type = input_->ConnectedType();
+    const MediaType& mt = type.get();
+    auto codec = std::make_unique<ClipCodec>();
+    AVCodecID id = AV_CODEC_ID_NONE;
+    std::span<const std::uint8_t> setup;
+    int width = 0, height = 0, rate = 0, channels = 0;
+    ReferenceTime frameTime = 0;
+    if (kind_ == ClipDecoderKind::Video) {
+      const VideoInfoHeader* vi = VideoInfoOf(mt);
+      if (vi == nullptr || vi->biWidth <= 0 || vi->biWidth > 8192 || vi->biHeight == 0) return VFW_E_TYPE_NOT_ACCEPTED;
+      width = vi->biWidth;
+      height = vi->biHeight < 0 ? -vi->biHeight : vi->biHeight;
+      if (height > 8192) return VFW_E_TYPE_NOT_ACCEPTED;
+      frameTime = vi->AvgTimePerFrame;
+      id = mt.subtype == kSubtypeH263 || mt.subtype == kSubtypeH263Second ? AV_CODEC_ID_H263 : AV_CODEC_ID_MPEG4;
+      setup = std::span<const std::uint8_t>(mt.pbFormat + sizeof(VideoInfoHeader), mt.cbFormat - sizeof(VideoInfoHeader));
+    } else {
+      const WaveFormatEx* wf = WaveFormatOf(mt);
+      if (wf == nullptr || wf->nSamplesPerSec == 0 || wf->nChannels == 0 || wf->nChannels > 8 ||
+          sizeof(WaveFormatEx) + wf->cbSize > mt.cbFormat)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+      rate = static_cast<int>(wf->nSamplesPerSec);
+      channels = wf->nChannels;
+      id = kind_ == ClipDecoderKind::Aac ? AV_CODEC_ID_AAC
+           : (wf->wFormatTag == kWaveTagAmrWb || wf->nSamplesPerSec == 16000) ? AV_CODEC_ID_AMR_WB
+                                                                              : AV_CODEC_ID_AMR_NB;
+      setup = std::span<const std::uint8_t>(mt.pbFormat + sizeof(WaveFormatEx), wf->cbSize);
+    }
+    const AVCodec* decoder = avcodec_find_decoder(id);
+    if (decoder == nullptr) return VFW_E_TYPE_NOT_ACCEPTED;
+    codec->codec = avcodec_alloc_context3(decoder);
+    codec->packet = av_packet_alloc();
+    codec->frame = av_frame_alloc();
+    if (codec->codec == nullptr || codec->packet == nullptr || codec->frame == nullptr) return E_OUTOFMEMORY;
+    codec->codec->pkt_timebase = kClipTimeBase;
+    if (!setup.empty()) {
+      codec->codec->extradata = static_cast<std::uint8_t*>(av_mallocz(setup.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+      if (codec->codec->extradata == nullptr) return E_OUTOFMEMORY;
+      std::memcpy(codec->codec->extradata, setup.data(), setup.size());
+      codec->codec->extradata_size = static_cast<int>(setup.size());
+    }
+    if (kind_ == ClipDecoderKind::Video) {
+      codec->codec->width = width;
+      codec->codec->height = height;
+    } else {
+      codec->codec->sample_rate = rate;
+      av_channel_layout_default(&codec->codec->ch_layout, channels);
+    }
+    if (avcodec_open2(codec->codec, decoder, nullptr) < 0) return VFW_E_TYPE_NOT_ACCEPTED;
+    MediaType out = kind_ == ClipDecoderKind::Video
+                        ? MakeRgbVideoMediaType(width, -height, 32, frameTime)
+                        : MakePcmMediaType(static_cast<std::uint32_t>(rate), 16, static_cast<std::uint16_t>(channels));
+    MediaTypeHolder outType;
+    outType.Take(out);
+    output_->SetType(std::move(outType));
+    std::lock_guard lock(codecMutex_);
+    width_ = width;
+    height_ = height;
+    rate_ = rate;
+    channels_ = channels;
+    frameTime_ = frameTime;
+    codec_ = std::move(codec);
+    return S_OK;
+  }
+  void Disconnected() {
+    std::lock_guard lock(codecMutex_);
+    codec_.reset();
+    output_->SetType(MediaTypeHolder{});
+  }
+
+  HRESULT Receive(const MediaSample& sample) {
+    std::lock_guard lock(codecMutex_);
+    if (!codec_ || flushing_) return S_FALSE;
+    AVPacket* packet = codec_->packet;
+    if (av_new_packet(packet, static_cast<int>(sample.data.size())) < 0) return E_OUTOFMEMORY;
+    if (!sample.data.empty()) std::memcpy(packet->data, sample.data.data(), sample.data.size());
+    packet->pts = sample.hasTime ? sample.start : AV_NOPTS_VALUE;
+    const int sent = avcodec_send_packet(codec_->codec, packet);
+    av_packet_unref(packet);
+    // A damaged packet is skipped; the stream goes on with the next.
+    if (sent < 0 && sent != AVERROR(EAGAIN)) return S_OK;
+    return DeliverDecoded();
+  }
+
+  HRESULT EndOfStream() {
+    {
+      std::lock_guard lock(codecMutex_);
+      if (codec_ && !flushing_) {
+        (void)avcodec_send_packet(codec_->codec, nullptr);
+        (void)DeliverDecoded();
+        avcodec_flush_buffers(codec_->codec);
+      }
+    }
+    return output_->DeliverEndOfStream();
+  }
+  HRESULT BeginFlush() {
+    flushing_ = true;
+    return output_->DeliverBeginFlush();
+  }
+  HRESULT EndFlush() {
+    {
+      std::lock_guard lock(codecMutex_);
+      if (codec_) avcodec_flush_buffers(codec_->codec);
+      nextAudio_ = AV_NOPTS_VALUE;
+    }
+    flushing_ = false;
+    return output_->DeliverEndFlush();
+  }
+  HRESULT NewSegment(ReferenceTime start, ReferenceTime stop, double rate) {
+    return output_->DeliverNewSegment(start, stop, rate);
+  }
+
+ protected:
+  HRESULT OnStop() override {
+    std::lock_guard lock(codecMutex_);
+    if (codec_) avcodec_flush_buffers(codec_->codec);
+    nextAudio_ = AV_NOPTS_VALUE;
+    return S_OK;
+  }
+
+ private:
+  // Hands on every frame the decoder has ready (the codec lock held).
+  HRESULT DeliverDecoded() {
+    for (;;) {
+      AVFrame* frame = codec_->frame;
+      const int got = avcodec_receive_frame(codec_->codec, frame);
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return S_OK;
+      if (got < 0) return S_OK;
+      const HRESULT hr = kind_ == ClipDecoderKind::Video ? DeliverPicture(*frame) : DeliverSound(*frame);
+      av_frame_unref(frame);
+      if (hr != S_OK) return hr;
+    }
+  }
+
+  HRESULT DeliverPicture(const AVFrame& frame) {
+    if (frame.width != width_ || frame.height != height_) return S_OK;  // a size change mid-stream is not followed
+    codec_->sws = sws_getCachedContext(codec_->sws, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                       width_, height_, AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
+                                       nullptr, nullptr);
+    if (codec_->sws == nullptr) return S_OK;
+    picture_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+    std::uint8_t* planes[1] = {picture_.data()};
+    const int strides[1] = {width_ * 4};
+    if (sws_scale(codec_->sws, frame.data, frame.linesize, 0, frame.height, planes, strides) != height_) return S_OK;
+    MediaSample sample;
+    sample.data = picture_;
+    const std::int64_t pts = frame.best_effort_timestamp;
+    sample.hasTime = pts != AV_NOPTS_VALUE;
+    sample.start = pts;
+    sample.stop = pts + std::max<ReferenceTime>(frame.pkt_duration > 0 ? frame.pkt_duration : frameTime_, 1);
+    return output_->Deliver(sample);
+  }
+
+  HRESULT DeliverSound(const AVFrame& frame) {
+    if (frame.nb_samples <= 0) return S_OK;
+    if (codec_->swr == nullptr) {
+      if (swr_alloc_set_opts2(&codec_->swr, &codec_->codec->ch_layout, AV_SAMPLE_FMT_S16, rate_,
+                              &codec_->codec->ch_layout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate,
+                              0, nullptr) < 0 ||
+          swr_init(codec_->swr) < 0)
+        return S_OK;
+    }
+    const std::size_t frameBytes = static_cast<std::size_t>(channels_) * 2;
+    const int room = swr_get_out_samples(codec_->swr, frame.nb_samples);
+    if (room <= 0) return S_OK;
+    sound_.resize(static_cast<std::size_t>(room) * frameBytes);
+    std::uint8_t* out = sound_.data();
+    const int n = swr_convert(codec_->swr, &out, room, const_cast<const std::uint8_t**>(frame.extended_data),
+                              frame.nb_samples);
+    if (n <= 0) return S_OK;
+    ReferenceTime start = frame.best_effort_timestamp;
+    if (start == AV_NOPTS_VALUE) start = nextAudio_ != AV_NOPTS_VALUE ? nextAudio_ : 0;
+    const ReferenceTime length = av_rescale(n, kUnitsPerSecond, rate_);
+    nextAudio_ = start + length;
+    MediaSample sample;
+    sample.data = std::span<const std::uint8_t>(sound_.data(), static_cast<std::size_t>(n) * frameBytes);
+    sample.hasTime = true;
+    sample.start = start;
+    sample.stop = start + length;
+    return output_->Deliver(sample);
+  }
+
+  ClipDecoderKind kind_;
+  ClipDecoderInputPin* input_ = nullptr;
+  ClipDecoderOutputPin* output_ = nullptr;
+  std::mutex codecMutex_;  // guards the codec and what it writes into
+  std::unique_ptr<ClipCodec> codec_;
+  std::atomic<bool> flushing_{false};
+  int width_ = 0, height_ = 0, rate_ = 0, channels_ = 0;
+  ReferenceTime frameTime_ = 0;
+  ReferenceTime nextAudio_ = AV_NOPTS_VALUE;
+  std::vector<std::uint8_t> picture_;
+  std::vector<std::uint8_t> sound_;
+};
+
+HRESULT ClipDecoderInputPin::CompleteConnect(IPin*) { return owner_.Connected(); }
+void ClipDecoderInputPin::BreakConnect() { owner_.Disconnected(); }
+HRESULT ClipDecoderInputPin::Receive(const MediaSample& sample) { return owner_.Receive(sample); }
+HRESULT ClipDecoderInputPin::EndOfStream() { return owner_.EndOfStream(); }
+HRESULT ClipDecoderInputPin::BeginFlush() { return owner_.BeginFlush(); }
+HRESULT ClipDecoderInputPin::EndFlush() { return owner_.EndFlush(); }
+HRESULT ClipDecoderInputPin::NewSegment(ReferenceTime start, ReferenceTime stop, double rate) {
+  return owner_.NewSegment(start, stop, rate);
+}
+
+void QuietClipLibraries() {
+  // FFmpeg's own messages would go to standard error; a bad file is
+  // reported through the results instead.
+  static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+  (void)quiet;
+}
+
+}  // namespace
+
+HRESULT CreatePhoneClipReaderFilter(const IID& iid, void** out) {
+  QuietClipLibraries();
+  return QueryNewObject(MakeComObject<PhoneClipReaderFilter>(), iid, out);
+}
+HRESULT CreatePhoneVideoDecoderFilter(const IID& iid, void** out) {
+  QuietClipLibraries();
+  return QueryNewObject(MakeComObject<ClipDecoderFilter>(CLSID_ZRQ_Mp4VidDecFilter, ClipDecoderKind::Video), iid, out);
+}
+HRESULT CreateAmrDecoderFilter(const IID& iid, void** out) {
+  QuietClipLibraries();
+  return QueryNewObject(MakeComObject<ClipDecoderFilter>(CLSID_ZRQ_AmrNbAudDecFilter, ClipDecoderKind::Amr), iid, out);
+}
+HRESULT CreateAacDecoderFilter(const IID& iid, void** out) {
+  QuietClipLibraries();
+  return QueryNewObject(MakeComObject<ClipDecoderFilter>(CLSID_ZRQ_Mp4AACAudDecFilter, ClipDecoderKind::Aac), iid, out);
+}
+
+}  // namespace plat
