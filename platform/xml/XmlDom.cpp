@@ -519,11 +519,33 @@ HRESULT XmlDocument::loadXML(const char16_t* xml) {
 
 HRESULT XmlDocument::loadBytes(std::string_view bytes) { return Parse(bytes, nullptr, nullptr); }
 
+namespace {
+
+// Whether a reader finds the declaration of written bytes again: "<?xml"
+// in an ASCII-compatible encoding, or a byte order mark, or UTF-16 without
+// one. Encodings such as UTF-7 or the EBCDIC pages write the declaration
+// itself encoded, and nothing (libxml2 included) reads such a file back.
+bool DeclarationReadsBack(const xmlChar* bytes, int size) {
+  const std::string_view start(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size < 5 ? size : 5));
+  return start.starts_with("<?xml") || start.starts_with("\xEF\xBB\xBF") || start.starts_with("\xFF\xFE") ||
+         start.starts_with("\xFE\xFF") || start.starts_with(std::string_view("<\0?\0", 4)) ||
+         start.starts_with(std::string_view("\0<\0?", 4));
+}
+
+}  // namespace
+
 HRESULT XmlDocument::save(const std::filesystem::path& path) const {
   xmlChar* memory = nullptr;
   int size = 0;
   const char* encoding = doc_->encoding ? reinterpret_cast<const char*>(doc_->encoding) : "UTF-8";
   xmlDocDumpMemoryEnc(doc_, &memory, &size, encoding);
+  if (memory && !DeclarationReadsBack(memory, size)) {
+    // Kept in the declared encoding, the file could never be loaded again:
+    // it is written as UTF-8 instead.
+    xmlFree(memory);
+    memory = nullptr;
+    xmlDocDumpMemoryEnc(doc_, &memory, &size, "UTF-8");
+  }
   XmlCharsPtr owned(memory);
   if (!memory) return E_FAIL;
   if (!WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size))))

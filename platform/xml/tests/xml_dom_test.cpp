@@ -395,6 +395,42 @@ for e in ET.parse(sys.argv[1]).getroot():
   EXPECT_EQ(now.str(), before);
 }
 
+// A document keeps the encoding it declares when saved, unless the file
+// could not be read back in it (UTF-7 writes its own declaration encoded):
+// then it is saved as UTF-8. Python reads each saved file.
+TEST_F(XmlDomTest, SavedFilesAlwaysReadBack) {
+  struct SavedEncodingCase {
+    const char* declared;
+    const char* body;          // the bytes after the declaration, in that encoding
+    const char* savedAs;       // the encoding the saved file declares
+  };
+  const SavedEncodingCase cases[] = {
+      {"UTF-7", "<r v=\"Gr+APwA3w-e\"/>", "UTF-8"},
+      {"ISO-8859-1", "<r v=\"Gr\xFC\xDF" "e\"/>", "ISO-8859-1"},
+      {"UTF-8", "<r v=\"Gr\xC3\xBC\xC3\x9F" "e\"/>", "UTF-8"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string("enc-") + c.declared + ".xml";
+    const fs::path file = WriteFile(name, std::string("<?xml version=\"1.0\" encoding=\"") + c.declared + "\"?>" + c.body);
+    XmlPtr<XmlDocument> doc = NewDocument();
+    ASSERT_EQ(doc->load(file), plat::S_OK) << c.declared << ": " << doc->parseReason();
+    const fs::path saved = dir_ / ("saved-" + name);
+    ASSERT_EQ(doc->save(saved), plat::S_OK) << c.declared;
+    XmlPtr<XmlDocument> again = NewDocument();
+    ASSERT_EQ(again->load(saved), plat::S_OK) << c.declared << ": " << again->parseReason();
+    int code = -1;
+    const std::string read = RunXmlTool(
+        {"/usr/bin/python3", "-c",
+         "import sys, xml.etree.ElementTree as ET\n"
+         "d = open(sys.argv[1], 'rb').read().split(b'?>')[0].decode('ascii')\n"
+         "print(d.split('encoding=')[1].strip('\\'\"'), ET.parse(sys.argv[1]).getroot().get('v'))\n",
+         saved.string()},
+        &code);
+    EXPECT_EQ(code, 0) << c.declared << ": " << read;
+    EXPECT_EQ(read, std::string(c.savedAs) + " Gr\u00FC\u00DFe\n") << c.declared;
+  }
+}
+
 // Outside values quoted as XPath literals select exactly the element that
 // holds them, in our DOM and in xmllint.
 TEST_F(XmlDomTest, XPathLiteralsSelectExactlyTheQuotedValue) {
