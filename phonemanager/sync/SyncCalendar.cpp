@@ -128,6 +128,10 @@ int CSyncManager::OnCalendarRead(int kind, const std::string* vcalendar, std::st
       nuvgprs::LogTrace(log_, 'W', 0, "calendar object %.*s: %s", static_cast<int>(identifier.size()),
                         identifier.data(), error.c_str());
     }
+    for (const std::string& note : result.notes) {
+      nuvgprs::LogTrace(log_, 'W', 0, "calendar object %.*s: %s", static_cast<int>(identifier.size()),
+                        identifier.data(), note.c_str());
+    }
     for (auto& item : result.items) {
       // An object of the other kind under this kind's listing is not this
       // kind's item; the other kind's own listing brings it.

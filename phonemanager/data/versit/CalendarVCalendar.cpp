@@ -9,6 +9,7 @@
 #include "phonemanager/data/calendar/CalendarPhoneSettings.h"
 #include "phonemanager/data/versit/VersitEncoding.h"
 #include "phonemanager/data/versit/VersitObject.h"
+#include "phonemanager/data/versit/VersitRecurrence.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/TempNames.h"
 #include "platform/files/UniqueFd.h"
@@ -72,18 +73,47 @@ std::string Write(const CCalendarItem& item, Variant variant, bool vObjectMarvo)
   if (!task) {
     out += "DTSTART:" + time(item.start) + "\r\n";
     out += "DTEND:" + time(item.end) + "\r\n";
-    if (!item.recurrenceRule.empty()) out += "RRULE:" + OneLine(item.recurrenceRule) + "\r\n";
+    // Only the basic rule belongs under VERSION:1.0; a rule kept in the other
+    // grammar (read by an earlier version) is written in this one, or not at all.
+    if (!item.recurrenceRule.empty()) {
+      if (const std::optional<std::string> rule = BasicRecurrenceRule(item.recurrenceRule, item.start)) {
+        out += "RRULE:" + OneLine(*rule) + "\r\n";
+      }
+    }
   } else if (item.hasDue) {
     out += "DUE:" + time(item.due) + "\r\n";
   }
   CCalendarItem alarm(item);
   alarm.BuildAlarmValue();
-  if (item.alarmOn) out += "AALARM:" + alarm.alarmValue + "\r\n";
+  if (item.alarmOn) {
+    // A repeat count of 0 is said: left out, a reader takes 1.
+    out += "AALARM:" + alarm.alarmValue + (item.alarmRepeatCount == 0 ? ";0" : "") + "\r\n";
+  }
   out += plat::Format("END:%s\r\nEND:VCALENDAR\r\n", kind);
   return out;
 }
 
 bool IsZero(const plat::SystemTime& t) { return t == plat::SystemTime{}; }
+
+// The category of a CATEGORIES value: the first of its names (a list, as
+// other programs write several) that is one of ours.
+int RecordCategory(std::string_view value) {
+  std::vector<std::string> names;
+  SplitString(names, value, ',');
+  for (const std::string& listed : names) {
+    std::vector<std::string> parts;
+    SplitString(parts, listed, ';');
+    for (const std::string& part : parts) {
+      std::string_view name(part);
+      while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+      while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+      if (name.empty()) continue;
+      const int category = CCalendarItem::ParseCategoryName(name);
+      if (category != CCalendarItem::kNoCategory) return category;
+    }
+  }
+  return CCalendarItem::kNoCategory;
+}
 
 bool WriteAll(int fd, std::string_view text) {
   for (std::size_t done = 0; done < text.size();) {
@@ -141,9 +171,10 @@ std::string CCalendarVCalendar::ToVCalendar(const CCalendarItem& item, bool vObj
 }
 
 std::unique_ptr<CCalendarItem> CCalendarVCalendar::ItemFromRecord(const VersitCalendarRecord& r,
-                                                                  const CategoryFilter& accepts) {
+                                                                  const CategoryFilter& accepts,
+                                                                  std::vector<std::string>* notes) {
   const int kind = r.task ? CCalendarItem::kTask : CCalendarItem::kEvent;
-  int category = r.category.empty() ? CCalendarItem::kNoCategory : CCalendarItem::ParseCategoryName(r.category);
+  int category = RecordCategory(r.category);
   if (category != CCalendarItem::kNoCategory && accepts && !accepts(kind, category)) {
     category = CCalendarItem::kNoCategory;
   }
@@ -155,14 +186,28 @@ std::unique_ptr<CCalendarItem> CCalendarVCalendar::ItemFromRecord(const VersitCa
       snooze = *duration;
     }
   }
+  // A date the object does not give is the item's default (now), never
+  // the all-zero record, which would be written back as a date of zero.
+  const plat::SystemTime now = plat::LocalNow();
+  const plat::SystemTime created = IsZero(r.created) ? now : r.created;
   if (kind == CCalendarItem::kTask) {
     return std::make_unique<CCalendarItem>("", false, category, r.description, r.summary, "", r.alarmOn,
-                                           r.alarmRepeatCount, r.hasDue, r.alarmTime, snooze, r.created, r.due,
+                                           r.alarmRepeatCount, r.hasDue, r.alarmTime, snooze, created, r.due,
                                            r.location, r.status);
   }
-  const plat::SystemTime end = IsZero(r.end) ? r.start : r.end;
-  return std::make_unique<CCalendarItem>("", false, category, r.description, r.summary, r.recurrenceRule, r.alarmOn,
-                                         r.alarmRepeatCount, r.alarmTime, snooze, r.created, r.start, end, r.location,
+  const plat::SystemTime start = IsZero(r.start) ? (IsZero(r.end) ? now : r.end) : r.start;
+  const plat::SystemTime end = IsZero(r.end) ? start : r.end;
+  std::string rule;
+  if (!r.recurrenceRule.empty()) {
+    if (std::optional<std::string> basic = BasicRecurrenceRule(r.recurrenceRule, start)) {
+      rule = std::move(*basic);
+    } else if (notes != nullptr) {
+      notes->push_back(plat::Format("the rule \"%s\" of \"%s\" cannot be kept: the event is read without it",
+                                    OneLine(r.recurrenceRule), OneLine(r.summary)));
+    }
+  }
+  return std::make_unique<CCalendarItem>("", false, category, r.description, r.summary, rule, r.alarmOn,
+                                         r.alarmRepeatCount, r.alarmTime, snooze, created, start, end, r.location,
                                          r.status);
 }
 
@@ -173,7 +218,9 @@ CCalendarVCalendar::ReadResult CCalendarVCalendar::ReadVCalendar(std::string_vie
   while (!reader->AtEnd()) {
     const int kind = reader->Parse();
     if (!reader->GetError().empty()) result.errors.push_back(reader->GetError());
-    if (kind == versitobject::kCalendar) result.items.push_back(ItemFromRecord(reader->GetCalendarRecord(), accepts));
+    if (kind == versitobject::kCalendar) {
+      result.items.push_back(ItemFromRecord(reader->GetCalendarRecord(), accepts, &result.notes));
+    }
   }
   return result;
 }

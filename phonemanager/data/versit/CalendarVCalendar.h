@@ -15,13 +15,18 @@
 // time follows the phone's UTC setting in both (CCalendarItem::BuildAlarmValue).
 // STATUS and RRULE are written as they stand, but always as one line (a
 // line break inside becomes a blank): no text of an item adds properties.
+// RRULE is always the basic rule of vCalendar 1.0 (VersitRecurrence.h): a
+// rule the item still holds in iCalendar's grammar is turned into it, or
+// left out when it cannot be.
 //
 // Reading: the versit parser's record (VersitCalendarRecord.h) becomes an
 // event or a task; UTC times are converted to local time; a snooze given as
 // a duration ("PT9M", or the older "P9M") becomes today's date with that
 // time of day; a category the phone does not accept for the item's kind
-// becomes -1; the phone id, the in-phone flag and the task text are left
-// empty (callers set them).
+// becomes -1 (of a list of categories, the first one we know counts); dates
+// the object lacks take the item's defaults, never zero; an iCalendar rule
+// becomes the basic rule or is dropped with a note; the phone id, the
+// in-phone flag and the task text are left empty (callers set them).
 //
 // Temporary files (WriteVcsFile): in the user's private temporary folder
 // (platform/files/TempNames.h), or its subfolder (for dragging "dvz_ole"),
@@ -56,13 +61,20 @@ class CCalendarVCalendar {
   struct ReadResult {
     std::vector<std::unique_ptr<CCalendarItem>> items;
     std::vector<std::string> errors;  // one per malformed object
+    // What was read but cannot be kept (a recurrence rule the item cannot
+    // hold), one line each, for the caller's trace.
+    std::vector<std::string> notes;
   };
 
   [[nodiscard]] static std::string ToPhoneVCalendar(const CCalendarItem& item, bool vObjectMarvo);
   [[nodiscard]] static std::string ToVCalendar(const CCalendarItem& item, bool vObjectMarvo);
 
+  // Dates the record lacks take the item's default (now; an event's end its
+  // start); a recurrence rule of iCalendar becomes the basic rule, or is
+  // dropped with a line in `notes` when the item cannot hold it.
   [[nodiscard]] static std::unique_ptr<CCalendarItem> ItemFromRecord(const VersitCalendarRecord& record,
-                                                                     const CategoryFilter& accepts = {});
+                                                                     const CategoryFilter& accepts = {},
+                                                                     std::vector<std::string>* notes = nullptr);
   // Every event and task of a text (objects one after the other), read
   // through the phone's dialect when asked. Contacts in the text are skipped.
   [[nodiscard]] static ReadResult ReadVCalendar(std::string_view text, bool phoneDialect,

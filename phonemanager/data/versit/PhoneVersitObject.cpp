@@ -175,7 +175,7 @@ void CPhoneVersitObject::OnName() {
 void CPhoneVersitObject::OnTel() {
   int code = kTelPlain;
   for (int candidate : kReadOrder) {
-    if (NamePartUpper().find(KindOfCode(candidate)->word) != std::string::npos) {
+    if (HasTypeWord(KindOfCode(candidate)->word)) {
       code = candidate;
       break;
     }

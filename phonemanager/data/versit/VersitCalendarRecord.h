@@ -15,7 +15,7 @@ struct VersitCalendarRecord {
   std::string category;     // the CATEGORIES value, decoded; "" none
   std::string description;
   std::string summary;
-  std::string recurrenceRule;  // RRULE, verbatim
+  std::string recurrenceRule;  // RRULE, verbatim (either grammar; the reader of items turns it into the basic one)
   std::string location;
   std::string status;       // verbatim
   bool hasDue = false;
@@ -32,6 +32,8 @@ struct VersitCalendarRecord {
   // That field read as a date-time, or today 00:09:00 when it is absent.
   plat::SystemTime snoozeTime{};
   int alarmRepeatCount = 0;
+  // The VERSION of the object ("1.0", "2.0").
+  std::string version = "1.0";
 };
 
 }  // namespace dravinsel

@@ -142,12 +142,13 @@ std::string DecodeVersitQuotedPrintable(std::string_view text, bool* broken) {
   return out;
 }
 
-std::vector<std::string> SplitVersitFields(std::string_view value) {
+std::vector<std::string> SplitVersitFields(std::string_view value, bool backslashEscapes) {
   std::vector<std::string> fields(1);
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
-    if (c == '\\' && i + 1 < value.size() && value[i + 1] == ';') {
-      fields.back() += "\\;";
+    if (c == '\\' && i + 1 < value.size() && (backslashEscapes || value[i + 1] == ';')) {
+      fields.back() += c;
+      fields.back() += value[i + 1];
       ++i;
       continue;
     }
@@ -185,6 +186,29 @@ std::string UnescapeVersitSemicolons(std::string_view text) {
   return out;
 }
 
+std::string UnescapeVersitBackslashes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\\' || i + 1 == text.size()) {
+      out += c;
+      continue;
+    }
+    const char next = text[i + 1];
+    if (next == 'n' || next == 'N') {
+      out += "\r\n";
+    } else if (next == ',' || next == ';' || next == ':' || next == '\\') {
+      out += next;
+    } else {
+      out += c;
+      continue;
+    }
+    ++i;
+  }
+  return out;
+}
+
 void SplitString(std::vector<std::string>& list, std::string_view text, char separator) {
   std::size_t start = 0;
   for (;;) {
@@ -196,6 +220,21 @@ void SplitString(std::vector<std::string>& list, std::string_view text, char sep
     list.emplace_back(text.substr(start, at - start));
     start = at + 1;
   }
+}
+
+std::optional<int> ParseVersitInteger(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
 }
 
 plat::SystemTime ParseVersitDateTime(std::string_view text) {

@@ -31,6 +31,7 @@
 //
 // Failure modes: none thrown for text; the conversions to and from UTF-8 and
 // UTF-16 never fail (characters the ANSI page lacks become '?').
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,16 +68,26 @@ inline constexpr int kUtf16 = 64;
 // Field n (from 0) of a ';'-separated value; a ';' after '\' does not
 // separate. Empty when the value has fewer fields.
 [[nodiscard]] std::string GetVersitField(std::string_view value, std::size_t n);
-// Every field of such a value (at least one).
-[[nodiscard]] std::vector<std::string> SplitVersitFields(std::string_view value);
+// Every field of such a value (at least one). With `backslashEscapes` (the
+// grammar of vCard 3.0 and iCalendar) a backslash escapes whatever follows
+// it, so "\\;" is a backslash and a separator; the escapes stay in the
+// fields for UnescapeVersitBackslashes.
+[[nodiscard]] std::vector<std::string> SplitVersitFields(std::string_view value, bool backslashEscapes = false);
 // Every ';' becomes "\;".
 [[nodiscard]] std::string EscapeVersitSemicolons(std::string_view text);
 // Every "\;" becomes ';'.
 [[nodiscard]] std::string UnescapeVersitSemicolons(std::string_view text);
+// The escapes of vCard 3.0 and iCalendar undone: "\n" and "\N" become CR LF,
+// "\,", "\;", "\:" and "\\" the character escaped; a backslash before
+// anything else stays as it stands (writers that never escape).
+[[nodiscard]] std::string UnescapeVersitBackslashes(std::string_view text);
 // Appends the pieces of text between separators (the one after the last
 // separator included) to the list.
 void SplitString(std::vector<std::string>& list, std::string_view text, char separator);
 
 [[nodiscard]] plat::SystemTime ParseVersitDateTime(std::string_view text);
+// A whole decimal number of at most six digits, with an optional sign, as
+// the parts of recurrence rules and offsets hold them; nullopt otherwise.
+[[nodiscard]] std::optional<int> ParseVersitInteger(std::string_view text);
 
 }  // namespace dravinsel

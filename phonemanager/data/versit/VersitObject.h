@@ -1,20 +1,41 @@
 #pragma once
-// CVersitObject: reads vCard 2.1 and vCalendar 1.0 objects from a text, one
-// per Parse call, into a contact (CContact) or a calendar record
-// (VersitCalendarRecord.h), and carries the value encoders every writer
-// uses (through the object, so that the phone's dialect, CPhoneVersitObject,
-// can change them).
+// CVersitObject: reads vCard 2.1 and 3.0 and vCalendar 1.0 and iCalendar 2.0
+// objects from a text, one per Parse call, into a contact (CContact) or a
+// calendar record (VersitCalendarRecord.h), and carries the value encoders
+// every writer uses (through the object, so that the phone's dialect,
+// CPhoneVersitObject, can change them).
 //
-// Reading is line-oriented and lenient: a property is recognised by its name
-// followed by ':' or ';' anywhere in the part of the line before the first
-// ':' (case does not matter); the ENCODING (BASE64, QUOTED-PRINTABLE) and
-// CHARSET (8BIT, UTF-8) parameters are handled; whatever is not known is
-// ignored. A folded line (a line break followed by a blank) is unfolded by
-// removing the line break and that one blank, as our writers fold anywhere
-// in a value: what they write reads back byte for byte. A quoted-printable
-// soft line break ("=" at the end of a line) continues the value; a Base64
-// value runs until an empty line or a line that holds a ':' (the next
-// property, for writers that leave the empty line out).
+// Reading is line-oriented and lenient about what it does not know. A
+// property's name is the part of the line before the first ';' or ':',
+// compared whole and without regard to case, after a group prefix
+// ("item1.TEL"); the parameters after it are read as parameters: ENCODING
+// (QUOTED-PRINTABLE, BASE64 or B), CHARSET (UTF-8, the ISO-8859 and Windows
+// pages and others iconv knows), TYPE lists ("TYPE=cell,voice", or the bare
+// words of 2.1: "TEL;CELL;VOICE"), TZID and VALUE; a quoted parameter value
+// may hold ':' and ';'. Whatever is not known is ignored. A folded line (a
+// line break followed by a blank) is unfolded by removing the line break and
+// that one blank, as our writers fold anywhere in a value: what they write
+// reads back byte for byte. A quoted-printable soft line break ("=" at the
+// end of a line) continues the value; a Base64 value runs until an empty line
+// or a line that holds a ':' (the next property, for writers that leave the
+// empty line out).
+//
+// Grammars by VERSION: vCard 3.0 and 4.0 and iCalendar 2.0 escape with a
+// backslash ("\n" a line break, "\,", "\;", "\\"), undone in every value
+// and field, and their values without CHARSET are UTF-8 (taken as the ANSI
+// page's bytes when they are not valid UTF-8); vCard 2.1 and vCalendar 1.0
+// know only "\;". The VERSION of a VCALENDAR holds for each of its events
+// and tasks, read one per Parse call.
+//
+// Calendars: a VTIMEZONE block of the VCALENDAR defines the zone its TZID
+// names, and times given with that TZID are converted from it to local time
+// (a TZID without its block, or one that cannot be read, leaves the time as
+// it stands, local). A date alone (VALUE=DATE, "20241224") is that day at
+// 00:00 local. An empty date is no date: an empty DUE gives no due date. The
+// first VALARM block of an event or task gives its alarm: a TRIGGER relative
+// to the start (or with RELATED=END to the end; a task without start: to its
+// due date), or an absolute one; REPEAT and DURATION give the repeat count
+// and the snooze. DURATION of an event without DTEND gives its end.
 //
 // Nesting: a BEGIN other than BEGIN:VCALENDAR opens a level, and properties
 // of nested objects are ignored (an AGENT's vCard adds nothing to the outer
@@ -39,11 +60,16 @@
 // kMaxNesting times, and error texts count lines as the reader goes.
 // The object reads its own copy of the input text.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/versit/VersitCalendarRecord.h"
+#include "phonemanager/data/versit/VersitTimeZone.h"
+#include "platform/text/CodePage.h"
 
 namespace dravinsel {
 
@@ -165,8 +191,19 @@ class CVersitObject {
   // A UTF-8 value in the ANSI page; a character the page lacks is '?' and
   // sets the error.
   [[nodiscard]] std::string Utf8ValueToAnsi(std::string_view utf8);
-  // True when the name part holds `name` followed by ':' or ';'.
-  [[nodiscard]] bool HasProperty(std::string_view name) const;
+  // True when the property is `name` (upper case), its group left aside.
+  [[nodiscard]] bool HasProperty(std::string_view name) const { return propertyName_ == name; }
+  // The property's name in upper case, without its group.
+  [[nodiscard]] const std::string& PropertyNameUpper() const { return propertyName_; }
+  // True when `word` (upper case) is one of the property's types: a bare
+  // parameter of 2.1 ("TEL;CELL"), an item of a TYPE list ("TYPE=cell,voice",
+  // "TYPE=CELL;TYPE=VOICE"), or PREF given as a parameter of its own ("PREF=1").
+  [[nodiscard]] bool HasTypeWord(std::string_view word) const;
+  // The value of the parameter `name` (upper case), without its quotes.
+  [[nodiscard]] std::optional<std::string> Parameter(std::string_view name) const;
+  // The object is written in the backslash grammar (vCard 3.0 and later,
+  // iCalendar 2.0).
+  [[nodiscard]] bool BackslashGrammar() const;
   void SetError(std::string text);
 
  private:
@@ -190,6 +227,16 @@ class CVersitObject {
   [[nodiscard]] std::size_t LineOf(std::size_t offset) const;
   [[nodiscard]] std::string PropertyName() const;
   [[nodiscard]] std::string DecodeQuotedPrintable(std::string_view text);
+  void ReadParameters();
+  [[nodiscard]] std::string DecodeCharset(std::string_view text);
+  [[nodiscard]] std::string UnescapeForVersion(std::string_view text) const;
+  // A date-time value of the calendar: empty is no date; TZID applied.
+  [[nodiscard]] plat::SystemTime CalendarTime(std::string_view text) const;
+  [[nodiscard]] const VersitTimeZone* FindZone(std::string_view id) const;
+  void OnZoneProperty();
+  void OnAlarmComponentProperty();
+  [[nodiscard]] std::string OrganisationValue();
+  void FinishCalendarRecord();
 
   std::string input_;
   std::size_t pos_ = 0;
@@ -210,6 +257,24 @@ class CVersitObject {
   int kind_ = versitprop::kUnknown;
   int encoding_ = 1;  // 1 none, 8 BASE64, 16 QUOTED-PRINTABLE
   int charset_ = 1;   // 1 default, 2 8BIT, 32 UTF-8
+  plat::CodePageId charsetPage_ = 0;  // another CHARSET's page, 0 none
+  std::string propertyName_;          // upper case, without group
+  std::vector<std::pair<std::string, std::string>> parameters_;  // upper-case name, value
+  std::vector<std::string> typeWords_;                             // upper case
+
+  // The VCALENDAR around the objects, kept from one Parse call to the next.
+  bool insideCalendar_ = false;
+  std::string outerCalendarVersion_ = "1.0";
+  std::vector<VersitTimeZone> zones_;
+  int zoneDepth_ = 0;  // inside a block of the VCALENDAR that is no object (VTIMEZONE and others)
+  bool readingZone_ = false;
+  bool readingObservance_ = false;
+  // The current object's first VALARM.
+  bool inAlarm_ = false;
+  bool alarmTaken_ = false;
+  std::optional<std::int64_t> triggerSeconds_;  // a relative TRIGGER
+  bool triggerFromEnd_ = false;
+  std::optional<std::int64_t> durationSeconds_;  // the event's DURATION
 
   // The current object.
   std::string calendarVersion_ = "1.0";
