@@ -313,7 +313,11 @@ TEST_F(VersitGrammarTest, TimesOfAZoneBecomeLocalTimes) {
       {"onsets by date", byDates, "DTSTART;TZID=Dated:20240601T120000", "20240601T160000"},
       {"before every onset the earliest offset", byDates, "DTSTART;TZID=Dated:20230101T120000", "20230101T160000"},
       {"a zone id in another case", fixed, "DTSTART;TZID=india:20240115T120000", "20240115T073000"},
-      {"a zone without its block is local", fixed, "DTSTART;TZID=Asia/Tokyo:20240115T120000", "20240115T120000"},
+      {"a zone of the system's files without its block", fixed, "DTSTART;TZID=Asia/Tokyo:20240115T120000",
+       "20240115T040000"},
+      {"a zone nobody defines is local", fixed, "DTSTART;TZID=Nowhere/Unknown:20240115T120000", "20240115T120000"},
+      {"a zone name that is a path is local", fixed, "DTSTART;TZID=../../../etc/passwd:20240115T120000",
+       "20240115T120000"},
       {"UTC stays UTC", fixed, "DTSTART;TZID=India:20240115T120000Z", "20240115T130000"},
   };
   for (const GrammarZoneCase& c : cases) {

@@ -23,6 +23,7 @@ constexpr int kCharsetDefault = 1;
 constexpr int kCharset8Bit = 2;
 constexpr int kCharsetUtf8 = 32;
 constexpr std::size_t kMaxZoneDates = 1000;
+constexpr std::size_t kMaxSystemZones = 16;
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -704,6 +705,16 @@ const VersitTimeZone* CVersitObject::FindZone(std::string_view id) const {
   return nullptr;
 }
 
+const plat::NamedZone* CVersitObject::SystemZone(const std::string& id) const {
+  for (const auto& [name, zone] : systemZones_) {
+    if (name == id) return zone ? &*zone : nullptr;
+  }
+  std::optional<plat::NamedZone> zone = plat::NamedZone::Load(id);
+  if (systemZones_.size() >= kMaxSystemZones) return nullptr;  // a text naming ever more zones
+  systemZones_.emplace_back(id, std::move(zone));
+  return systemZones_.back().second ? &*systemZones_.back().second : nullptr;
+}
+
 plat::SystemTime CVersitObject::CalendarTime(std::string_view text) const {
   text = Trim(text);
   const plat::SystemTime t = ParseVersitDateTime(text);
@@ -711,9 +722,14 @@ plat::SystemTime CVersitObject::CalendarTime(std::string_view text) const {
   if (text.size() >= 16 && (text[15] == 'Z' || text[15] == 'z')) return t;
   const std::optional<std::string> tzid = Parameter("TZID");
   if (!tzid) return t;
-  const VersitTimeZone* zone = FindZone(*tzid);
-  if (zone == nullptr) return t;
-  const std::optional<plat::SystemTime> utc = VersitZoneTimeToUtc(*zone, t);
+  // The calendar's own VTIMEZONE block first; a writer that left it out
+  // named a zone of the system's zone files.
+  std::optional<plat::SystemTime> utc;
+  if (const VersitTimeZone* zone = FindZone(*tzid)) {
+    utc = VersitZoneTimeToUtc(*zone, t);
+  } else if (const plat::NamedZone* named = SystemZone(*tzid)) {
+    utc = named->WallToUtc(t);
+  }
   plat::SystemTime local{};
   if (!utc || !UtcToLocal(nullptr, *utc, local)) return t;
   return local;

@@ -29,8 +29,9 @@
 //
 // Calendars: a VTIMEZONE block of the VCALENDAR defines the zone its TZID
 // names, and times given with that TZID are converted from it to local time
-// (a TZID without its block, or one that cannot be read, leaves the time as
-// it stands, local). A date alone (VALUE=DATE, "20241224") is that day at
+// (a TZID without its block names a zone of the system's zone files,
+// platform/clock/NamedZone.h; one that neither defines leaves the time as it
+// stands, local). A date alone (VALUE=DATE, "20241224") is that day at
 // 00:00 local. An empty date is no date: an empty DUE gives no due date. The
 // first VALARM block of an event or task gives its alarm: a TRIGGER relative
 // to the start (or with RELATED=END to the end; a task without start: to its
@@ -69,6 +70,7 @@
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/versit/VersitCalendarRecord.h"
 #include "phonemanager/data/versit/VersitTimeZone.h"
+#include "platform/clock/NamedZone.h"
 #include "platform/text/CodePage.h"
 
 namespace dravinsel {
@@ -233,6 +235,7 @@ class CVersitObject {
   // A date-time value of the calendar: empty is no date; TZID applied.
   [[nodiscard]] plat::SystemTime CalendarTime(std::string_view text) const;
   [[nodiscard]] const VersitTimeZone* FindZone(std::string_view id) const;
+  [[nodiscard]] const plat::NamedZone* SystemZone(const std::string& id) const;
   void OnZoneProperty();
   void OnAlarmComponentProperty();
   [[nodiscard]] std::string OrganisationValue();
@@ -266,6 +269,8 @@ class CVersitObject {
   bool insideCalendar_ = false;
   std::string outerCalendarVersion_ = "1.0";
   std::vector<VersitTimeZone> zones_;
+  // Zones of the system's zone files named by TZID without a block, as looked up.
+  mutable std::vector<std::pair<std::string, std::optional<plat::NamedZone>>> systemZones_;
   int zoneDepth_ = 0;  // inside a block of the VCALENDAR that is no object (VTIMEZONE and others)
   bool readingZone_ = false;
   bool readingObservance_ = false;
