@@ -6,6 +6,7 @@
 #include "connect/device/CardIdentities.h"
 #include "connect/device/DeviceStrings.h"
 #include "connect/device/SerialChannel.h"
+#include "platform/setup/UsbSerialMirror.h"
 
 namespace nuvgprs {
 namespace {
@@ -166,6 +167,10 @@ int GPRSInfo_Generic::IdentifyDevice(DeviceInfo* info) {
   if (QueryStandardIdentity(*info)) info->found = 1;
   info->packetData = static_cast<std::uint32_t>(IsPdpContextSupported());
   info->r99Qos = static_cast<std::uint32_t>(IsR99QosSupported());
+  // The card rules read the keys of the card's driver: USB serial devices
+  // plugged in here get them from sysfs first. A mirror that fails leaves the
+  // keys as they were, which the rules read all the same.
+  if (SerialTransport() != nullptr) (void)plat::MirrorUsbSerialDevices();
   (void)CheckCardPort(info);
   return static_cast<int>(info->found);
 }

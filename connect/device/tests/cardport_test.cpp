@@ -13,6 +13,8 @@
 #include "connect/device/CardIdentities.h"
 #include "connect/device/tests/DriverLine.h"
 #include "platform/registry/RegKey.h"
+#include "platform/setup/ComPortInterfaces.h"
+#include "testing/FakeSysfsTree.h"
 
 namespace nuvgprs {
 namespace {
@@ -127,6 +129,59 @@ TEST_F(CardPortTest, MakersIdentitiesBySerialNumberAndRevision) {
   for (const CardCase& c : cases) {
     Run(c);
     if (HasFailure()) return;
+  }
+}
+
+// A card plugged in here has no driver installer to write its keys: the
+// identification mirrors the USB serial devices of sysfs first, so the real
+// card on COM5 is recognised by the keys its Windows driver would write.
+TEST_F(CardPortTest, UsbCardsPluggedInAreRecognisedFromSysfs) {
+  struct SysfsCardCase {
+    const char* name;
+    const char* tty;
+    nuvtest::FakeUsbDevice usb;
+    std::string model;
+    const char* wantManufacturer;
+    const char* wantModel;
+  };
+  const std::vector<SysfsCardCase> cases = {
+      {"the EDGE module's USB modem", "ttyACM0", {.vendorId = 0x1D4B, .productId = 0x0750, .product = "KE-750"}, kEdge,
+       "EDGE Modem", "USB Card KE-750"},
+      {"the terminal behind its converter", "ttyUSB0",
+       {.vendorId = 0x0403, .productId = 0x6001, .serial = "12345678", .driver = "ftdi_sio"},
+       std::string(cards::kTerminalModuleModels[0]), "Dunmor", "Terminal DT-10"},
+      {"another maker's converter", "ttyUSB0",
+       {.vendorId = 0x067B, .productId = 0x2304, .serial = "12345678", .driver = "pl2303"},
+       std::string(cards::kTerminalModuleModels[0]), kMaker.c_str(), cards::kTerminalModuleModels[0].data()},
+  };
+  for (const SysfsCardCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::FakeSysfsTree sysfs;
+    for (const char* uart : {"ttyS0", "ttyS1", "ttyS2", "ttyS3"}) sysfs.AddUart(uart);
+    sysfs.AddUsbSerial(c.tty, c.usb);
+    ::setenv("NUV_SYSFS_ROOT", sysfs.Options().sysfsRoot.c_str(), 1);
+    ::setenv("NUV_DEV_ROOT", sysfs.Options().devRoot.c_str(), 1);
+    const auto ports = plat::ListComPortInterfaces();
+    ASSERT_EQ(ports.size(), 5u);
+    ASSERT_EQ(ports.back().portName, "COM5");
+    nuvtest::PhoneState state;
+    state.identity.manufacturer = kMaker;
+    state.identity.model = c.model;
+    Phone(state);
+    DeviceInfo info;
+    EXPECT_EQ(driver().IdentifyDevice(&info), 1);
+    EXPECT_EQ(info.manufacturer, c.wantManufacturer);
+    EXPECT_EQ(info.model, c.wantModel);
+    ::unsetenv("NUV_SYSFS_ROOT");
+    ::unsetenv("NUV_DEV_ROOT");
+    // The next case starts from an empty machine.
+    ASSERT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, "", plat::regaccess::AllAccess).DeleteSubTree("Enum"), plat::err::Success);
+    ASSERT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, "SYSTEM\\CurrentControlSet", plat::regaccess::AllAccess)
+                  .DeleteSubTree("Enum"),
+              plat::err::Success);
+    ASSERT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, "", plat::regaccess::AllAccess)
+                  .DeleteSubTree(plat::ComPortMap::kKeyPath),
+              plat::err::Success);
   }
 }
 
