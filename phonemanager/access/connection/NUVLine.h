@@ -24,7 +24,7 @@
 #include <memory>
 #include <string>
 
-#include "phonemanager/access/connection/NUVLineRegistryForm.h"
+#include "connect/app/lineform/NUVLineRegistryForm.h"
 #include "platform/registry/Registry.h"
 #include "platform/resources/ResourceTable.h"
 

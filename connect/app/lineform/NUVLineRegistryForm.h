@@ -1,8 +1,8 @@
 #pragma once
 // The registry form of the device line record, shared by every program that
-// reads or writes a line (the phone manager's CNUVLine here; the connection
-// manager and the diagnostic wizard read and write the same values from the
-// key they are handed). Value names, types, which values each device type
+// reads or writes a line (the phone manager's CNUVLine, the connection
+// manager's nuvgprs::CNUVLine, the diagnostic wizard: each reads and writes
+// the same values from the key it is handed). Value names, types, which values each device type
 // keeps, and the change counter are defined once, here; what a program's
 // record does around a load or a store (resetting, its changed flag) stays
 // with that program's record.
@@ -20,7 +20,8 @@
 //   Changes        REG_DWORD  raised by one after a store of a changed record; may be missing
 //
 // Failure modes: the registry's Win32 numbers, returned as they come: 2 for
-// a missing required value, 234 for a text longer than its field, 13 for a
+// a missing required value, 234 for a text of 128 bytes or more (with or
+// without a terminator), 13 for a
 // value of the wrong type. Nothing is logged here.
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "phonemanager/access/connection/NUVLineRegistryForm.h"
+#include "connect/app/lineform/NUVLineRegistryForm.h"
 
 #include <algorithm>
 #include <array>
@@ -44,7 +44,11 @@ plat::ErrorCode ReadText(plat::HKey key, std::string_view name, std::string* out
   const plat::ErrorCode error = plat::RegQueryValue(key, std::string(name).c_str(), &type, data, &size);
   if (error != plat::err::Success) return error;
   if (type != plat::regtype::String && type != plat::regtype::ExpandString) return plat::err::InvalidData;
-  *out = std::string(data, strnlen(data, std::min<std::size_t>(size, sizeof data)));
+  // The field keeps its terminator: a text stored without one that fills all
+  // 128 bytes is as much too long as one of 128 characters and a terminator.
+  const std::size_t length = strnlen(data, std::min<std::size_t>(size, sizeof data));
+  if (length >= kTextSize) return plat::err::MoreData;
+  *out = std::string(data, length);
   return plat::err::Success;
 }
 
