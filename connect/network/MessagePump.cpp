@@ -24,4 +24,18 @@ plat::LResult PumpWaitingMessage(std::uint32_t waitMs) {
   return plat::DispatchMessage(msg);
 }
 
+std::uint32_t PumpAllWaitingMessages() {
+  std::uint32_t dispatched = 0;
+  plat::Message msg;
+  while (plat::PeekMessage(msg, {}, 0, 0, plat::PM_REMOVE)) {
+    if (msg.message == plat::WM_QUIT) {
+      plat::PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    (void)plat::DispatchMessage(msg);
+    ++dispatched;
+  }
+  return dispatched;
+}
+
 }  // namespace nuvgprs

@@ -26,4 +26,10 @@ namespace nuvgprs {
 
 plat::LResult PumpWaitingMessage(std::uint32_t waitMs = 0);
 
+// Dispatches every message waiting for the calling thread (there is no key
+// translation to do here),
+// until none is left or a quit request is met, which is posted again; the
+// number dispatched. It does not wait.
+std::uint32_t PumpAllWaitingMessages();
+
 }  // namespace nuvgprs
