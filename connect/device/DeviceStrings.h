@@ -8,6 +8,15 @@
 namespace nuvgprs::device_strings {
 
 inline constexpr std::uint32_t kErrorMethod = 10000;      // "Error method %s / Function %s"
+inline constexpr std::uint32_t kTapiInit = 10001;         // "TAPI initialization"
+inline constexpr std::uint32_t kTapiError = 10002;        // "TAPI Error method %s API %s $%lx : %s"
+inline constexpr std::uint32_t kTapiShutdown = 10003;     // "TAPI shutdown"
+inline constexpr std::uint32_t kThreadStart = 10004;      // "Starting threadfor function %s (ID = %lX)"
+inline constexpr std::uint32_t kThreadEnd = 10005;        // "Ending thread for function %s (ID = %lX)"
+inline constexpr std::uint32_t kTapiMessage = 10006;      // "TAPI Message : %s"
+inline constexpr std::uint32_t kCallDropped = 10007;      // "Call dropped"
+inline constexpr std::uint32_t kTapiDevices = 10008;      // "TAPI line devices : %lu"
+inline constexpr std::uint32_t kTapiVersion = 10009;      // "TAPI version : %08lx"
 inline constexpr std::uint32_t kDtrSignal = 10010;        // "DTR Signal = %u"
 inline constexpr std::uint32_t kSerialErrors = 10011;     // "Serial Input/Output errors : %s"
 inline constexpr std::uint32_t kSpeedChange = 10020;      // "Changing DTE speed : %u bps -> %u bps"
@@ -22,6 +31,12 @@ inline constexpr std::uint32_t kFlowControl = 10030;      // "Setting serial flo
 inline constexpr std::uint32_t kOpening = 10031;          // "Opening port %s"
 inline constexpr std::uint32_t kClosing = 10032;          // "Closing port %hu"
 inline constexpr std::uint32_t kInstantiating = 10034;    // "Instantiating GSM functions : %s"
+inline constexpr std::uint32_t kTapiHandlerFailed = 10040;  // an exception of a handler, or a message for no line
+inline constexpr std::uint32_t kLineCreated = 10042;      // "Creating TAPI line object $%lx"
+inline constexpr std::uint32_t kLineDeleted = 10043;      // "Deleting TAPI line object $%lx"
+inline constexpr std::uint32_t kLineUnknown = 10044;      // "TAPI message for the unknown line object $%lx ignored"
+inline constexpr std::uint32_t kLineOpening = 10045;      // "Opening TAPI line %lu"
+inline constexpr std::uint32_t kLineClosing = 10046;      // "Closing TAPI line %lu"
 
 }  // namespace nuvgprs::device_strings
 

@@ -506,7 +506,8 @@ LineResult lineGetID(HLine line, std::uint32_t, HCall call, std::uint32_t select
   if (app == nullptr) return kLineErrInvalLineHandle;
   const TapiLineConfig& config = app->lines[s.lines[line].device];
   if (wanted != "comm/datamodem/portname" || !config.answersPortName) return kLineErrInvalDeviceClass;
-  return FillVarString(id, kStringFormatAscii, "COM" + std::to_string(config.comPort) + '\0');
+  const std::string portName = config.portName.empty() ? "COM" + std::to_string(config.comPort) : config.portName;
+  return FillVarString(id, kStringFormatAscii, portName + '\0');
 }
 
 LineResult lineGetMessage(HLineApp app, LineMessage* message, std::uint32_t timeoutMs) {

@@ -40,6 +40,7 @@ struct TapiLineConfig {
   std::uint32_t maxRate = 115200;
   std::uint32_t comPort = 0;           // opened by a pass-through call
   bool answersPortName = true;         // "comm/datamodem/portname" known
+  std::string portName;                // its text; empty: "COM<comPort>"
   std::string driverKey;               // below HKLM; empty: none
   std::uint32_t apiVersionLow = 0x00010003;
   std::uint32_t apiVersionHigh = 0x00020002;

@@ -1,0 +1,204 @@
+#include "connect/device/TAPIApp.h"
+
+#include <cstring>
+
+#include "connect/device/DeviceStrings.h"
+#include "platform/clock/Clock.h"
+#include "platform/core/Errors.h"
+#include "platform/sync/ThreadId.h"
+#include "platform/sync/Wait.h"
+#include "platform/tapi/LineTargets.h"
+#include "platform/tapi/Tapi.h"
+
+namespace nuvgprs {
+
+namespace tapi = plat::tapi;
+namespace ids = device_strings;
+
+CTAPIApp::CTAPIApp(CLogClient* log, const char* appName) : log_(log), appName_(appName != nullptr ? appName : "") {}
+
+CTAPIApp::~CTAPIApp() {
+  if (thread_) {
+    thread_->RequestStop();
+    (void)thread_->Join();
+    thread_.reset();
+  }
+  ShutDown();
+}
+
+void CTAPIApp::LogTapiError(char level, const char* method, const char* api, tapi::LineResult code) const {
+  LogTraceRes(log_, level, 2, ids::kTapiError, method, api, static_cast<std::uint32_t>(code), tapi::TapiErrorText(code));
+}
+
+int CTAPIApp::Initialize() {
+  LogTraceRes(log_, 'D', 1, ids::kTapiInit);
+  TapiRecord params = ReallocTapiStruct(nullptr, sizeof(tapi::LineInitializeExParams), 0);
+  auto* init = reinterpret_cast<tapi::LineInitializeExParams*>(params.data());
+  init->options = tapi::kInitUseEvent;
+  apiVersion_ = kApiVersion;
+  bool oldForm = false;
+  tapi::LineResult result = tapi::kLineErrOperationFailed;
+  for (int attempt = 0; attempt < kInitializeAttempts; ++attempt) {
+    result = oldForm ? tapi::lineInitialize(&lineApp_, 0, &CTAPIApp::LineCallback, appName_.c_str(), &lineDevices_)
+                     : tapi::lineInitializeEx(&lineApp_, 0, nullptr, appName_.c_str(), &lineDevices_, &apiVersion_, init);
+    if (result == 0) break;
+    if (result == tapi::kLineErrReinit) {
+      plat::Sleep(kReinitWaitMs);
+      continue;
+    }
+    if (result == tapi::kLineErrOperationUnavail && !oldForm) {
+      oldForm = true;
+      apiVersion_ = kFallbackApiVersion;
+      continue;
+    }
+    if (oldForm || init->neededSize <= init->totalSize) break;
+    params = ReallocTapiStruct(&params, init->neededSize, 0);
+    init = reinterpret_cast<tapi::LineInitializeExParams*>(params.data());
+    init->options = tapi::kInitUseEvent;
+  }
+  if (result != 0) {
+    LogTapiError('E', "CTAPIApp::Initialize", "lineInitializeEx", result);
+    lineApp_ = 0;
+    lineDevices_ = 0;
+    return 0;
+  }
+  LogTraceRes(log_, 'D', 1, ids::kTapiDevices, lineDevices_);
+  LogTraceRes(log_, 'D', 1, ids::kTapiVersion, apiVersion_);
+  if (oldForm) return 1;
+  tapiEvent_ = reinterpret_cast<plat::Waitable*>(init->eventHandle);
+  thread_ = std::make_unique<plat::Thread>();
+  if (!thread_->Start([this](plat::StopToken stop) { BackTAPI(stop); }, "CTAPIApp::BackTAPI")) {
+    LogTraceResError(log_, 'E', 2, ids::kErrorMethod, plat::LastError(), "CTAPIApp::Initialize", "_beginthreadex");
+    thread_.reset();
+  }
+  return 1;
+}
+
+void CTAPIApp::BackTAPI(const plat::StopToken& stop) {
+  const char* const name = "CTAPIApp::BackTAPI";
+  LogTraceRes(log_, 'D', 2, ids::kThreadStart, name, static_cast<std::uint32_t>(plat::CurrentThreadId()));
+  BackTAPIMessage(stop);
+  LogTraceRes(log_, 'D', 2, ids::kThreadEnd, name, static_cast<std::uint32_t>(plat::CurrentThreadId()));
+}
+
+void CTAPIApp::BackTAPIMessage(const plat::StopToken& stop) {
+  while (plat::WaitAny({&stop.StopEvent(), tapiEvent_}, plat::kInfinite) == plat::kWaitObject0 + 1) {
+    tapi::LineMessage message{};
+    const tapi::LineResult result = tapi::lineGetMessage(lineApp_, &message, 0);
+    // Only an application that is gone ends the loop; it cannot spin on it.
+    if (result == tapi::kLineErrInvalAppHandle) break;
+    if (result != 0) {
+      LogTapiError('W', "CTAPIApp::BackTAPIMessage", "lineGetMessage", result);
+      continue;
+    }
+    DispatchLineMessage(message);
+  }
+}
+
+void CTAPIApp::DispatchLineMessage(const tapi::LineMessage& message) const {
+  // A message that names no line (a reply to a request) is no reason to stop:
+  // the call's own messages follow and carry the comm handle.
+  if (message.callbackInstance == 0) {
+    LogTraceRes(log_, 'W', 2, ids::kTapiHandlerFailed, 0u);
+    return;
+  }
+  const auto id = static_cast<std::uint32_t>(message.callbackInstance);
+  switch (tapi::LineTargets::Deliver(message.callbackInstance, message)) {
+    case tapi::LineTargets::Delivery::Delivered: return;
+    case tapi::LineTargets::Delivery::NoTarget: LogTraceRes(log_, 'W', 2, ids::kLineUnknown, id); return;
+    case tapi::LineTargets::Delivery::HandlerThrew: LogTraceRes(log_, 'E', 2, ids::kTapiHandlerFailed, id); return;
+  }
+}
+
+void CTAPIApp::LineCallback(std::uint32_t device, std::uint32_t message, std::uintptr_t instance, std::uintptr_t p1,
+                            std::uintptr_t p2, std::uintptr_t p3) {
+  if (instance == 0) return;
+  (void)tapi::LineTargets::Deliver(instance, {device, message, instance, p1, p2, p3});
+}
+
+void CTAPIApp::ShutDown() {
+  if (lineApp_ == 0) return;
+  LogTraceRes(log_, 'D', 1, ids::kTapiShutdown);
+  const tapi::LineResult result = tapi::lineShutdown(lineApp_);
+  if (result != 0) LogTapiError('W', "CTAPIApp::ShutDown", "lineShutdown", result);
+  lineApp_ = 0;
+}
+
+int CTAPIApp::NegociateAPIVersion(std::uint32_t device, std::uint32_t* version) {
+  tapi::LineExtensionId extension{};
+  const tapi::LineResult result =
+      tapi::lineNegotiateAPIVersion(lineApp_, device, kFallbackApiVersion, apiVersion_, version, &extension);
+  if (result == 0) return 1;
+  LogTapiError('W', "CTAPIApp::NegociateAPIVersion", "lineNegotiateAPIVersion", result);
+  return 0;
+}
+
+int CTAPIApp::GetDevCaps(std::uint32_t device, TapiRecord* caps) {
+  caps->clear();
+  std::uint32_t version = 0;
+  if (!NegociateAPIVersion(device, &version)) return 0;
+  TapiRecord record = ReallocTapiStruct(nullptr, kDevCapsFirstSize, 0);
+  for (int round = 0; round < kGrowthRounds; ++round) {
+    auto* head = reinterpret_cast<tapi::LineDevCaps*>(record.data());
+    const tapi::LineResult result = tapi::lineGetDevCaps(lineApp_, device, version, 0, head);
+    if (result != 0) {
+      LogTapiError('W', "CTAPIApp::GetDevCaps", "lineGetDevCaps", result);
+      return 0;
+    }
+    if (head->neededSize <= head->totalSize) {
+      *caps = std::move(record);
+      return 1;
+    }
+    record = ReallocTapiStruct(&record, std::max(head->neededSize, kDevCapsMinimum), 0);
+  }
+  return 0;
+}
+
+void CTAPIApp::LogDevCaps(std::uint32_t device, const TapiRecord& caps) {
+  if (caps.size() < sizeof(tapi::LineDevCaps)) return;
+  tapi::LineDevCaps head{};
+  std::memcpy(&head, caps.data(), sizeof head);
+  const std::uint32_t n = device + 1;
+  LogTrace(log_, 'D', 1, "Dev %2u : Line ID      = %08x", n, head.permanentLineId);
+  LogTrace(log_, 'D', 1, "Dev %2u : Provider     = %s", n, plat::tapi::RecordText(caps, head.providerInfoOffset, head.providerInfoSize));
+  LogTrace(log_, 'D', 1, "Dev %2u : Line Name    = %s", n, plat::tapi::RecordText(caps, head.lineNameOffset, head.lineNameSize));
+  LogTrace(log_, 'D', 2, "Dev %2u : Bearer Modes = %s", n, plat::tapi::BearerModeNames(head.bearerModes));
+  LogTrace(log_, 'D', 2, "Dev %2u : Max rate     = %lu", n, head.maxRate);
+  LogTrace(log_, 'D', 2, "Dev %2u : Media Modes  = %s", n, plat::tapi::MediaModeNames(head.mediaModes));
+}
+
+int CTAPIApp::FindDeviceByPermanentID(std::uint32_t permanentId) {
+  for (std::uint32_t device = 0; device < lineDevices_; ++device) {
+    TapiRecord caps;
+    if (!GetDevCaps(device, &caps)) continue;
+    tapi::LineDevCaps head{};
+    std::memcpy(&head, caps.data(), sizeof head);
+    if (head.permanentLineId == permanentId) return static_cast<int>(device);
+  }
+  return -1;
+}
+
+int CTAPIApp::GetIcon(std::uint32_t device, std::shared_ptr<const plat::ResourceImage>* icon) {
+  icon->reset();
+  const tapi::LineResult result = tapi::lineGetIcon(device, nullptr, icon);
+  if (result == 0) return 1;
+  LogTapiError('W', "CTAPIApp::GetIcon", "lineGetIcon", result);
+  icon->reset();
+  return 0;
+}
+
+int CTAPIApp::ListDevices(std::vector<std::int32_t>* list) {
+  std::vector<std::int32_t> found;
+  for (std::uint32_t device = 0; device < lineDevices_; ++device) {
+    TapiRecord caps;
+    if (!GetDevCaps(device, &caps)) continue;
+    LogDevCaps(device, caps);
+    found.push_back(static_cast<std::int32_t>(device));
+  }
+  const bool any = !found.empty();
+  if (any) found.push_back(-1);
+  if (list != nullptr) *list = std::move(found);
+  return any ? 1 : 0;
+}
+
+}  // namespace nuvgprs
