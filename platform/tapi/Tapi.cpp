@@ -13,10 +13,12 @@
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPorts.h"
 #include "platform/sync/Event.h"
+#include "platform/sync/Thread.h"
 #include "platform/sync/ThreadId.h"
 #include "platform/sync/Wait.h"
 #include "platform/tapi/CommHandles.h"
 #include "platform/tapi/TapiProvider.h"
+#include "platform/tapi/TapiRecords.h"
 
 namespace plat::tapi {
 namespace {
@@ -43,6 +45,7 @@ struct TapiOpenLine {
   std::uint32_t device = 0;
   std::uintptr_t instance = 0;
   std::uint32_t privileges = 0;
+  std::uint32_t watchedPort = 0;  // the COM port whose going away closes the line
 };
 
 struct TapiCallEntry {
@@ -71,6 +74,10 @@ struct TapiProviderState {
   std::uint32_t nextHandle = 0x10001;
   LineResult nextRequest = 1;
   bool classRegistered = false;
+  // Watches the ports of open lines while there are any; ends by itself
+  // when none is left, or is stopped by the close of the last one.
+  std::unique_ptr<Thread> watcher;
+  bool watcherEnded = false;
 };
 
 TapiProviderState& TapiShared() {
@@ -102,6 +109,55 @@ std::vector<TapiLineConfig> RegistryTapiLines() {
     line.bearerModes = key.GetDword("BearerModes", line.bearerModes);
     line.mediaModes = key.GetDword("MediaModes", line.mediaModes);
     line.maxRate = key.GetDword("MaxRate", line.maxRate);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::vector<TapiLineConfig> ModemClassLines();
+
+std::vector<TapiLineConfig> DeclaredTapiLines() {
+  std::vector<TapiLineConfig> lines = RegistryTapiLines();
+  std::vector<TapiLineConfig> modems = ModemClassLines();
+  lines.insert(lines.end(), modems.begin(), modems.end());
+  return lines;
+}
+
+std::uint32_t ModemInstanceNumber(const std::string& name) {
+  std::uint32_t number = 0;
+  for (const char c : name) {
+    if (c < '0' || c > '9' || number > 0xFFFF) return 0;
+    number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return number;
+}
+
+// The machine's modems, as the modem installer declares them.
+std::vector<TapiLineConfig> ModemClassLines() {
+  std::vector<TapiLineConfig> lines;
+  RegKey root = RegKey::Open(HKeyLocalMachine, TapiProvider::kModemClassKey);
+  if (!root.valid()) return lines;
+  for (const std::string& name : root.SubKeyNames()) {
+    RegKey key = RegKey::Open(root.handle(), name);
+    if (!key.valid()) continue;
+    const std::string attachedTo = key.GetString("AttachedTo");
+    const std::uint32_t port = ParseComPort(attachedTo);
+    if (port == 0) continue;
+    TapiLineConfig line;
+    line.name = key.GetString("FriendlyName", key.GetString("DriverDesc", "Modem"));
+    line.comPort = port;
+    line.portName = attachedTo;
+    line.driverKey = std::string(TapiProvider::kModemClassKey) + "\\" + name;
+    const RegBytes id = key.GetBinary("ID");
+    if (id.size() == 4) {
+      std::memcpy(&line.permanentLineId, id.data(), 4);
+    } else {
+      line.permanentLineId = 0x00010000u + ModemInstanceNumber(name);
+    }
+    if (const auto rate = DriverDcbBaudRate(key.GetBinary("DCB"))) {
+      line.dteSpeed = *rate;
+      line.maxRate = *rate;
+    }
     lines.push_back(std::move(line));
   }
   return lines;
@@ -186,7 +242,7 @@ LineResult CreateTapiApp(TapiProviderState& s, HLineApp* app, bool eventForm, Li
 // Called with the registry's lines read outside the lock.
 LineResult InitializeTapi(HLineApp* app, LineCallback callback, std::uint32_t* numDevs, std::uint32_t* apiVersion,
                           LineInitializeExParams* params, bool extended) {
-  const std::vector<TapiLineConfig> declared = RegistryTapiLines();
+  const std::vector<TapiLineConfig> declared = DeclaredTapiLines();
   TapiProviderState& s = TapiShared();
   std::lock_guard lock(s.mutex);
   ++s.initializeCalls;
@@ -258,8 +314,16 @@ LineResult FillVarString(VarString* id, std::uint32_t format, std::string_view b
 
 // Opens the call's port and connects it, or disconnects it when the port
 // cannot be had. Called without the lock.
-void ConnectTapiCall(HCall call, std::uint32_t comPort) {
+void ConnectTapiCall(HCall call, std::uint32_t comPort, std::uint32_t dteSpeed) {
   std::shared_ptr<SerialPort> port(OpenComPort(comPort).release());
+  if (port && dteSpeed != 0) {
+    // The speed the modem's driver keeps for the port.
+    Dcb dcb;
+    if (port->GetCommState(&dcb)) {
+      dcb.baudRate = dteSpeed;
+      (void)port->SetCommState(dcb);
+    }
+  }
   TapiProviderState& s = TapiShared();
   std::lock_guard lock(s.mutex);
   auto it = s.calls.find(call);
@@ -272,6 +336,72 @@ void ConnectTapiCall(HCall call, std::uint32_t comPort) {
   it->second.commHandle = AddCommHandle(std::move(port));
   it->second.state = kCallStateConnected;
   DeliverToLine(s, it->second.line, call, kLineCallState, kCallStateConnected, 0, kPrivilegeOwner);
+}
+
+bool ComPortPresentNow(std::uint32_t number) {
+  const std::vector<std::uint16_t> present = PresentComPorts();
+  return std::find(present.begin(), present.end(), number) != present.end();
+}
+
+bool AnyWatchedLine(const TapiProviderState& s) {
+  return std::any_of(s.lines.begin(), s.lines.end(), [](const auto& line) { return line.second.watchedPort != 0; });
+}
+
+// Closes the lines whose port went away and tells their owners.
+void CloseLinesOfGonePorts(TapiProviderState& s, const std::vector<std::uint16_t>& present) {
+  for (auto line = s.lines.begin(); line != s.lines.end();) {
+    const std::uint32_t port = line->second.watchedPort;
+    if (port == 0 || std::find(present.begin(), present.end(), port) != present.end()) {
+      ++line;
+      continue;
+    }
+    const HLine handle = line->first;
+    const std::uintptr_t instance = line->second.instance;
+    TapiAppState* app = TapiAppOfLine(s, handle);
+    for (auto call = s.calls.begin(); call != s.calls.end();)
+      call = call->second.line == handle ? s.calls.erase(call) : std::next(call);
+    line = s.lines.erase(line);
+    if (app != nullptr) DeliverTapiMessage(*app, {handle, kLineClose, instance, 0, 0, 0});
+  }
+}
+
+void WatchTapiPorts(const StopToken& stop) {
+  TapiProviderState& s = TapiShared();
+  while (!stop.WaitForStop(TapiProvider::kPresenceCheckMs)) {
+    {
+      std::lock_guard lock(s.mutex);
+      if (!AnyWatchedLine(s)) {
+        s.watcherEnded = true;
+        return;
+      }
+    }
+    const std::vector<std::uint16_t> present = PresentComPorts();
+    std::lock_guard lock(s.mutex);
+    CloseLinesOfGonePorts(s, present);
+  }
+}
+
+// Under the lock, after a watched line was opened.
+void StartWatchingLocked(TapiProviderState& s) {
+  if (s.watcher && !s.watcherEnded) return;
+  if (s.watcher) (void)s.watcher->Join();  // it has ended
+  s.watcherEnded = false;
+  s.watcher = std::make_unique<Thread>();
+  if (!s.watcher->Start([](StopToken stop) { WatchTapiPorts(stop); }, "TapiPortWatcher")) s.watcher.reset();
+}
+
+// Under the lock, after lines were closed: the watcher, when nothing is left
+// to watch, for the caller to stop outside the lock.
+std::unique_ptr<Thread> TakeIdleWatcherLocked(TapiProviderState& s) {
+  if (!s.watcher || AnyWatchedLine(s)) return nullptr;
+  s.watcherEnded = false;
+  return std::move(s.watcher);
+}
+
+void StopWatcher(std::unique_ptr<Thread> watcher) {
+  if (!watcher) return;
+  watcher->RequestStop();
+  (void)watcher->Join();
 }
 
 }  // namespace
@@ -287,6 +417,7 @@ LineResult lineInitialize(HLineApp* app, std::uintptr_t, LineCallback callback, 
 
 LineResult lineShutdown(HLineApp app) {
   WindowHandle window;
+  std::unique_ptr<Thread> idle;
   {
     TapiProviderState& s = TapiShared();
     std::lock_guard lock(s.mutex);
@@ -305,7 +436,9 @@ LineResult lineShutdown(HLineApp app) {
       line = s.lines.erase(line);
     }
     s.apps.erase(it);
+    idle = TakeIdleWatcherLocked(s);
   }
+  StopWatcher(std::move(idle));
   if (window) (void)DestroyWindow(window);
   return 0;
 }
@@ -393,23 +526,31 @@ LineResult lineOpen(HLineApp app, std::uint32_t device, HLine* line, std::uint32
   if (privileges == 0 || (privileges & ~known) != 0) return kLineErrInvalPrivSelect;
   if ((privileges & kPrivilegeOwner) != 0 && (mediaModes & config->mediaModes) == 0) return kLineErrInvalMediaMode;
   const HLine handle = s.nextHandle++;
-  s.lines[handle] = {app, device, callbackInstance, privileges};
+  const std::uint32_t watched = config->comPort != 0 && ComPortPresentNow(config->comPort) ? config->comPort : 0;
+  s.lines[handle] = {app, device, callbackInstance, privileges, watched};
   *line = handle;
+  if (watched != 0) StartWatchingLocked(s);
   return 0;
 }
 
 LineResult lineClose(HLine line) {
-  TapiProviderState& s = TapiShared();
-  std::lock_guard lock(s.mutex);
-  if (s.lines.erase(line) == 0) return kLineErrInvalLineHandle;
-  for (auto call = s.calls.begin(); call != s.calls.end();)
-    call = call->second.line == line ? s.calls.erase(call) : std::next(call);
+  std::unique_ptr<Thread> idle;
+  {
+    TapiProviderState& s = TapiShared();
+    std::lock_guard lock(s.mutex);
+    if (s.lines.erase(line) == 0) return kLineErrInvalLineHandle;
+    for (auto call = s.calls.begin(); call != s.calls.end();)
+      call = call->second.line == line ? s.calls.erase(call) : std::next(call);
+    idle = TakeIdleWatcherLocked(s);
+  }
+  StopWatcher(std::move(idle));
   return 0;
 }
 
 LineResult lineMakeCall(HLine line, HCall* call, const char*, std::uint32_t, const LineCallParams* params) {
   HCall handle = 0;
   std::uint32_t comPort = 0;
+  std::uint32_t dteSpeed = 0;
   LineResult request = 0;
   {
     TapiProviderState& s = TapiShared();
@@ -435,8 +576,9 @@ LineResult lineMakeCall(HLine line, HCall* call, const char*, std::uint32_t, con
     }
     if (config.callScript != CallScript::Connects) return request;
     comPort = config.comPort;
+    dteSpeed = config.dteSpeed;
   }
-  ConnectTapiCall(handle, comPort);
+  ConnectTapiCall(handle, comPort, dteSpeed);
   return request;
 }
 
@@ -463,6 +605,7 @@ LineResult lineDeallocateCall(HCall call) {
 LineResult lineSetCallParams(HCall call, std::uint32_t bearerMode, std::uint32_t, std::uint32_t, const void*) {
   bool connect = false;
   std::uint32_t comPort = 0;
+  std::uint32_t dteSpeed = 0;
   LineResult request = 0;
   {
     TapiProviderState& s = TapiShared();
@@ -477,11 +620,13 @@ LineResult lineSetCallParams(HCall call, std::uint32_t bearerMode, std::uint32_t
     // An offered call switched to pass-through is the modem's data call.
     if (it->second.offered && (bearerMode & kBearerPassThrough) != 0 && it->second.commHandle == kInvalidCommHandle) {
       TapiAppState* app = TapiAppOfLine(s, it->second.line);
-      comPort = app->lines[s.lines[it->second.line].device].comPort;
+      const TapiLineConfig& config = app->lines[s.lines[it->second.line].device];
+      comPort = config.comPort;
+      dteSpeed = config.dteSpeed;
       connect = true;
     }
   }
-  if (connect) ConnectTapiCall(call, comPort);
+  if (connect) ConnectTapiCall(call, comPort, dteSpeed);
   return request;
 }
 
@@ -684,6 +829,11 @@ int TapiProvider::drops() const {
   std::lock_guard lock(TapiShared().mutex);
   return TapiShared().drops;
 }
+bool TapiProvider::WatchingPresence() const {
+  std::lock_guard lock(TapiShared().mutex);
+  return TapiShared().watcher != nullptr && !TapiShared().watcherEnded;
+}
+
 int TapiProvider::initializedApps() const {
   std::lock_guard lock(TapiShared().mutex);
   return static_cast<int>(TapiShared().apps.size());

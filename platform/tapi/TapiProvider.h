@@ -2,11 +2,24 @@
 // The line devices the telephony calls (Tapi.h) offer, and the scripting
 // tests use. A line is a modem on a COM port of the machine's port map.
 //
-// Lines come from two places: those added here (tests, demonstrations) and
-// those declared in HKLM "Software\NUV\Platform\TapiLines\<name>" (values
-// "PermanentID" and "COM" as DWORDs, "Name", "Provider", "DriverKey" as
-// strings, optional "BearerModes", "MediaModes", "MaxRate"), read at every
-// initialisation. Added lines come first.
+// Lines come from three places, read at every initialisation in this order:
+// those added here (tests, demonstrations); those declared in HKLM
+// "Software\NUV\Platform\TapiLines\<name>" (values "PermanentID" and "COM"
+// as DWORDs, "Name", "Provider", "DriverKey" as strings, optional
+// "BearerModes", "MediaModes", "MaxRate"); and the modems of the machine, the
+// instances of the modem class in HKLM
+// "SYSTEM\CurrentControlSet\Control\Class\{4D36E96D-E325-11CE-BFC1-08002BE10318}\<nnnn>"
+// as the modem installer writes them: "AttachedTo" names the COM port (a
+// modem without one is no line; the text is also the line's
+// "comm/datamodem/portname"), "FriendlyName" (else "DriverDesc") the line, the
+// instance key is the line's driver key, the 28-byte "DCB" gives the speed a
+// data call sets on the port and the maximum rate, and "ID" (4 bytes) the
+// permanent line identifier (else 0x00010000 plus the instance number).
+//
+// A line opened while its COM port is present is watched: when the port goes
+// away (the device is unplugged), the line is closed and its owner gets
+// LINE_CLOSE. Presence is looked at once a second (a platform wait) while
+// such lines are open.
 //
 //   auto& tapi = plat::tapi::TapiProvider::Instance();
 //   tapi.AddLine({.permanentLineId = 0x2A, .name = "Phone modem", .comPort = 3});
@@ -41,6 +54,7 @@ struct TapiLineConfig {
   std::uint32_t comPort = 0;           // opened by a pass-through call
   bool answersPortName = true;         // "comm/datamodem/portname" known
   std::string portName;                // its text; empty: "COM<comPort>"
+  std::uint32_t dteSpeed = 0;          // set on the port by a data call; 0: leave it
   std::string driverKey;               // below HKLM; empty: none
   std::uint32_t apiVersionLow = 0x00010003;
   std::uint32_t apiVersionHigh = 0x00020002;
@@ -92,6 +106,13 @@ class TapiProvider {
   // The bearer mode a call was last given (0: unknown call).
   [[nodiscard]] std::uint32_t CallBearerMode(HCall call) const;
   [[nodiscard]] int initializedApps() const;
+  // Whether presence is being watched for an open line now.
+  [[nodiscard]] bool WatchingPresence() const;
+
+  // Where the machine's modems are declared.
+  static constexpr const char* kModemClassKey =
+      "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}";
+  static constexpr std::uint32_t kPresenceCheckMs = 1000;
 
  private:
   TapiProvider() = default;

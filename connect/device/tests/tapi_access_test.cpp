@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -405,6 +406,41 @@ TEST_F(TapiAccessTest, AfterTheFallBackTheWaitPumpsWithTheWindowDisabled) {
     EXPECT_EQ(window.changes, c.changes);
     CTAPIModemChannel::SetActiveWindowSource(nullptr);
   }
+}
+
+// The modems the installer declared in the machine hive are the lines the
+// detection lists; one unplugged while its line is open closes the line.
+TEST_F(TapiAccessTest, DeclaredModemsAreListedAndAnUnpluggedOneClosesItsLine) {
+  auto card = plat::FakeSerialDevice::Create("card");
+  std::optional<plat::FakeComPortRegistration> com3(std::in_place, 3, card);
+  const std::string modemKey = std::string(tapi::TapiProvider::kModemClassKey) + "\\0000";
+  {
+    plat::RegKey modem = plat::RegKey::Create(plat::HKeyLocalMachine, modemKey);
+    ASSERT_EQ(modem.SetString("FriendlyName", "Velmoran USB Modem"), 0u);
+    ASSERT_EQ(modem.SetString("AttachedTo", "com3"), 0u);
+  }
+  CTAPISerialDev app(log());
+  ASSERT_EQ(app.Initialize(), 1);
+  std::vector<std::int32_t> modems;
+  EXPECT_EQ(app.ListModems(&modems), 1u);
+  EXPECT_EQ(modems, (std::vector<std::int32_t>{0, -1}));
+  EXPECT_EQ(TraceCount("L1 Dev  1 : Port ID      = COM3"), 1u);
+  EXPECT_EQ(TraceCount("L2 Dev  1 : Driver Key   = HKLM\\" + modemKey), 1u);
+  EXPECT_EQ(app.ChangePort(0, 4), 1);
+  EXPECT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, modemKey).GetString("AttachedTo"), "COM4");
+  EXPECT_EQ(app.ChangePort(0, 3), 1);
+
+  CTAPIModemChannel line(log(), &app, 0);
+  ASSERT_EQ(line.Open(tapi::kPrivilegeOwner, tapi::kMediaDataModem), 1);
+  com3.reset();  // the modem is pulled out
+  plat::Sleep(2 * tapi::TapiProvider::kPresenceCheckMs);
+  EXPECT_TRUE(line.lineClosed());
+  EXPECT_EQ(line.lineHandle(), 0u);
+  EXPECT_EQ(TraceCount("I2 TAPI Message : LINE_CLOSE"), 1u);
+  line.Close();
+  EXPECT_EQ(TraceCount("W2 TAPI Error method CTAPILine::Close"), 0u) << "a closed line is not closed again";
+  (void)plat::RegKey::Open(plat::HKeyLocalMachine, "SYSTEM\\CurrentControlSet\\Control", plat::regaccess::AllAccess)
+      .DeleteSubTree("Class");
 }
 
 // The whole road: a TAPI modem on the COM port where the simulated phone
