@@ -11,6 +11,7 @@
 #include "platform/registry/RegKey.h"
 #include "platform/sync/Wait.h"
 #include "platform/tapi/Tapi.h"
+#include "platform/tapi/TapiRecords.h"
 #include "platform/text/CaseMapping.h"
 
 namespace dravinsel {
@@ -22,21 +23,7 @@ namespace {
 
 // Bounds a text of a capability record to the bytes the record holds.
 std::string TapiCapsText(const TapiRecord& caps, std::uint32_t offset, std::uint32_t size) {
-  if (size == 0 || offset > caps.size() || size > caps.size() - offset) return {};
-  const char* text = reinterpret_cast<const char*>(caps.data()) + offset;
-  return std::string(text, strnlen(text, size));
-}
-
-struct TapiModeName {
-  std::uint32_t bit;
-  const char* name;
-};
-
-std::string TapiModeNames(std::uint32_t modes, std::initializer_list<TapiModeName> names) {
-  std::string text;
-  for (const TapiModeName& n : names)
-    if ((modes & n.bit) != 0) text += n.name;
-  return text;
+  return tapi::RecordText(caps, offset, size);
 }
 
 }  // namespace
@@ -53,16 +40,7 @@ CTAPIApp::~CTAPIApp() {
 }
 
 TapiRecord CTAPIApp::ReallocTapiStruct(const TapiRecord* old, std::uint32_t size, std::uint32_t extra) {
-  std::uint32_t total = size + extra;
-  if (old != nullptr && old->size() >= sizeof(tapi::VarRecordHead)) {
-    tapi::VarRecordHead head{};
-    std::memcpy(&head, old->data(), sizeof head);
-    total = std::max(size, head.neededSize);
-  }
-  total = std::max<std::uint32_t>(total, sizeof(tapi::VarRecordHead));
-  TapiRecord record(total, 0);
-  std::memcpy(record.data(), &total, sizeof total);
-  return record;
+  return tapi::ReallocTapiStruct(old, size, extra);
 }
 
 std::uint32_t CTAPIApp::ParseCOMNumber(std::string_view text) {
@@ -202,33 +180,9 @@ int CTAPIApp::GetDevCaps(std::uint32_t device, TapiRecord* caps) {
   return 0;
 }
 
-std::string CTAPIApp::BearerModeNames(std::uint32_t modes) {
-  return TapiModeNames(modes, {{tapi::kBearerAltSpeechData, "AltSpeechData "},
-                               {tapi::kBearerData, "Data "},
-                               {tapi::kBearerMultiUse, "MultiUse "},
-                               {tapi::kBearerNonCallSignaling, "NonCallSignaling "},
-                               {tapi::kBearerPassThrough, "PassThrough "},
-                               {tapi::kBearerRestrictedData, "RestrictedData "},
-                               {tapi::kBearerSpeech, "Speech "},
-                               {tapi::kBearerVoice, "Voice "}});
-}
+std::string CTAPIApp::BearerModeNames(std::uint32_t modes) { return tapi::BearerModeNames(modes); }
 
-std::string CTAPIApp::MediaModeNames(std::uint32_t modes) {
-  return TapiModeNames(modes, {{tapi::kMediaAutomatedVoice, "AutomatedVoice "},
-                               {tapi::kMediaDataModem, "DataModem "},
-                               {tapi::kMediaAdsi, "ADSI "},
-                               {tapi::kMediaDigitalData, "DigitalData "},
-                               {tapi::kMediaG3Fax, "G3Fax "},
-                               {tapi::kMediaG4Fax, "G4Fax "},
-                               {tapi::kMediaInteractiveVoice, "InteractiveVoice "},
-                               {tapi::kMediaMixed, "Mixed "},
-                               {tapi::kMediaTdd, "TDD "},
-                               {tapi::kMediaTeletex, "Teletex "},
-                               {tapi::kMediaVideo, "Video "},
-                               {tapi::kMediaVideotex, "Videotex "},
-                               {tapi::kMediaVoiceView, "VoiceView "},
-                               {tapi::kMediaUnknown, "Unknown "}});
-}
+std::string CTAPIApp::MediaModeNames(std::uint32_t modes) { return tapi::MediaModeNames(modes); }
 
 void CTAPIApp::LogDevCaps(std::uint32_t device, const TapiRecord& caps) {
   if (caps.size() < sizeof(tapi::LineDevCaps)) return;

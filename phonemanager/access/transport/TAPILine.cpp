@@ -1,11 +1,8 @@
 #include "phonemanager/access/transport/TAPILine.h"
 
-#include <condition_variable>
-#include <map>
-
 #include "phonemanager/access/transport/TransportStrings.h"
 #include "platform/resources/ResourceTable.h"
-#include "platform/sync/ThreadId.h"
+#include "platform/tapi/LineTargets.h"
 #include "platform/tapi/Tapi.h"
 
 namespace dravinsel {
@@ -13,37 +10,9 @@ namespace dravinsel {
 namespace tapi = plat::tapi;
 namespace ids = transport_strings;
 
-namespace {
-
-// The live line objects by id: a message reaches an object only through
-// this table, so one for an object that is gone finds nothing.
-struct LiveTapiLines {
-  struct Entry {
-    CTAPILine* line = nullptr;
-    int delivering = 0;
-    plat::ThreadId deliverer = 0;
-  };
-  std::mutex mutex;
-  std::condition_variable idle;
-  std::uintptr_t next = 1;
-  std::map<std::uintptr_t, Entry> lines;
-};
-
-LiveTapiLines& TapiLineTable() {
-  static LiveTapiLines table;
-  return table;
-}
-
-}  // namespace
-
 CTAPILine::CTAPILine(nuvgprs::CLogClient* log, CTAPIApp* app, std::uint32_t device)
     : app_(app), log_(log), device_(device) {
-  {
-    LiveTapiLines& table = TapiLineTable();
-    std::lock_guard lock(table.mutex);
-    id_ = table.next++;
-    table.lines[id_].line = this;
-  }
+  id_ = tapi::LineTargets::Register([this](const tapi::LineMessage& message) { OnLineMessage(message); });
   messageFormat_ = plat::LoadResourceString(ids::kTapiMessage).value_or("TAPI message: %s");
   (void)app_->NegociateAPIVersion(device_, &apiVersion_);
   nuvgprs::LogTraceRes(log_, 'D', 2, ids::kLineCreated, static_cast<std::uint32_t>(id_));
@@ -55,42 +24,12 @@ CTAPILine::~CTAPILine() {
   nuvgprs::LogTraceRes(log_, 'D', 2, ids::kLineDestroyed, static_cast<std::uint32_t>(id_));
 }
 
-void CTAPILine::Unregister() {
-  LiveTapiLines& table = TapiLineTable();
-  std::unique_lock lock(table.mutex);
-  auto it = table.lines.find(id_);
-  if (it == table.lines.end()) return;
-  const plat::ThreadId self = plat::CurrentThreadId();
-  table.idle.wait(lock, [&] {
-    auto entry = table.lines.find(id_);
-    return entry->second.delivering == 0 || entry->second.deliverer == self;
-  });
-  table.lines.erase(id_);
-}
+void CTAPILine::Unregister() { tapi::LineTargets::Unregister(id_); }
 
 bool CTAPILine::Deliver(std::uintptr_t id, const tapi::LineMessage& message, bool* threw) {
-  LiveTapiLines& table = TapiLineTable();
-  CTAPILine* line = nullptr;
-  {
-    std::lock_guard lock(table.mutex);
-    auto it = table.lines.find(id);
-    if (it == table.lines.end()) return false;
-    ++it->second.delivering;
-    it->second.deliverer = plat::CurrentThreadId();
-    line = it->second.line;
-  }
-  try {
-    line->OnLineMessage(message);
-  } catch (...) {
-    if (threw != nullptr) *threw = true;
-  }
-  {
-    std::lock_guard lock(table.mutex);
-    auto it = table.lines.find(id);
-    if (it != table.lines.end() && --it->second.delivering == 0) it->second.deliverer = 0;
-  }
-  table.idle.notify_all();
-  return true;
+  const tapi::LineTargets::Delivery delivery = tapi::LineTargets::Deliver(id, message);
+  if (delivery == tapi::LineTargets::Delivery::HandlerThrew && threw != nullptr) *threw = true;
+  return delivery != tapi::LineTargets::Delivery::NoTarget;
 }
 
 int CTAPILine::Open(std::uint32_t privileges, std::uint32_t mediaModes) {
