@@ -52,6 +52,7 @@ FilterCatalogContents SystemFilterCatalog() {
                    {kMediaTypeAudio}),
       SystemFilter(CLSID_ZRQ_Mp4AACAudDecFilter, u"ZRQ_Mp4AACAudDecFilter", 0x600000, FilterRole::Converter,
                    {kMediaTypeAudio}),
+      SystemFilter(CLSID_ZRQ_ZRQWavDest, u"ZRQ_ZRQWavDest", 0x200000, FilterRole::None, {}),
   };
   FilterEntry renderer = SystemFilter(CLSID_AudioRender, u"Default Audio Device", 0x800000, FilterRole::None, {});
   renderer.category = CLSID_AudioRendererCategory;

@@ -10,6 +10,10 @@
 //   CLSID_ZRQ_AmrNbAudDecFilter    AMR narrowband and wideband to 16-bit PCM.
 //   CLSID_ZRQ_Mp4AACAudDecFilter   AAC to 16-bit PCM.
 //
+//   CLSID_ZRQ_ZRQWavDest           PCM in, a whole WAVE file out as a byte
+//       stream for the file writer: the sound is kept to the end of the
+//       stream, then handed on after a plain 44-byte RIFF header.
+//
 // A compressed stream's format block is the usual one (VideoInfoHeader or
 // WaveFormatEx) followed by the codec's own set-up bytes, which its cbSize
 // (audio) or the block's length (video) counts. The encoders, the writer
@@ -22,6 +26,7 @@ namespace plat {
 inline constexpr CLSID CLSID_ZRQ_Mp4FileReaderFilter = ParseGuid("{1C7E18D0-1013-4E15-A88B-B5C084702B15}");
 inline constexpr CLSID CLSID_ZRQ_Mp4VidDecFilter = ParseGuid("{6AFE9520-CA9A-4C1A-905A-FF6953F4A07E}");
 inline constexpr CLSID CLSID_ZRQ_AmrNbAudDecFilter = ParseGuid("{7B81B7C7-D8DD-4F3A-AB3F-B0787C688C8C}");
+inline constexpr CLSID CLSID_ZRQ_ZRQWavDest = ParseGuid("{552FFB50-67A6-45F1-A511-CD706C791032}");
 inline constexpr CLSID CLSID_ZRQ_Mp4AACAudDecFilter = ParseGuid("{F2F60893-824C-4C43-8E24-67F1A6A590D3}");
 
 inline constexpr GUID kSubtypeMpeg4Visual = ParseGuid("{01D583CC-F967-462B-982E-7BAB1013D2A9}");
@@ -37,5 +42,6 @@ HRESULT CreatePhoneClipReaderFilter(const IID& iid, void** out);
 HRESULT CreatePhoneVideoDecoderFilter(const IID& iid, void** out);
 HRESULT CreateAmrDecoderFilter(const IID& iid, void** out);
 HRESULT CreateAacDecoderFilter(const IID& iid, void** out);
+HRESULT CreateWavDestFilter(const IID& iid, void** out);
 
 }  // namespace plat

@@ -19,6 +19,7 @@ struct SystemMediaClasses {
   ClassRegistration videoDecoder{CLSID_ZRQ_Mp4VidDecFilter, CreatePhoneVideoDecoderFilter};
   ClassRegistration amrDecoder{CLSID_ZRQ_AmrNbAudDecFilter, CreateAmrDecoderFilter};
   ClassRegistration aacDecoder{CLSID_ZRQ_Mp4AACAudDecFilter, CreateAacDecoderFilter};
+  ClassRegistration wavDest{CLSID_ZRQ_ZRQWavDest, CreateWavDestFilter};
 };
 
 // Registered when the library is loaded, removed when it is unloaded.

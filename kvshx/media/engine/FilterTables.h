@@ -78,7 +78,7 @@ struct EncoderFilterDesc {
 using plat::CLSID_ZRQ_Mp4FileReaderFilter;
 inline constexpr plat::CLSID CLSID_ZRQ_Mp4FileWriterFilter = plat::ParseGuid("{7ABA6693-E589-4F58-A395-217EAE330C61}");
 inline constexpr plat::CLSID CLSID_ZRQ_Mp4Mux = plat::ParseGuid("{59278C2B-68E9-4697-90FA-60F8448B0091}");
-inline constexpr plat::CLSID CLSID_ZRQ_ZRQWavDest = plat::ParseGuid("{552FFB50-67A6-45F1-A511-CD706C791032}");
+using plat::CLSID_ZRQ_ZRQWavDest;
 using plat::CLSID_ZRQ_Mp4VidDecFilter;
 inline constexpr plat::CLSID CLSID_ZRQ_Mp4VidEncFilter = plat::ParseGuid("{899C813C-4DFF-4CB8-871A-743CE1EA5269}");
 inline constexpr plat::CLSID CLSID_ZRQ_H263VidEncFilter = plat::ParseGuid("{4476EC83-05F9-4DFD-9A08-11080E1A044D}");

@@ -2,6 +2,11 @@
 // held against ffprobe, "sox --i" and SoX's own resampling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "platform/media/PhoneClipFilters.h"
+
 #include <cstdlib>
 
 #include "platform/media/tests/MediaTestFiles.h"
@@ -10,6 +15,8 @@
 #include "testing/VirtualTime.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 using mediatest::FirstPin;
 using mediatest::NewGraph;
@@ -31,11 +38,12 @@ class AudioConversionTest : public nuvtest::VirtualTimeTest, public ::testing::W
   nuvtest::TempDir dir_{"convert"};
 };
 
-// Source -> wrapper (set to the wanted format) -> file writer, run to its end.
+// Source -> wrapper (set to the wanted format) [-> WAV destination] -> file
+// writer, run to its end.
 plat::HRESULT ConvertThroughWrapper(const std::filesystem::path& in, const std::filesystem::path& out,
-                                    const plat::MediaType& format) {
+                                    const plat::MediaType& format, bool throughWavDest = false) {
   auto graph = NewGraph();
-  plat::ComPtr<plat::IBaseFilter> source, wrapper, writer;
+  plat::ComPtr<plat::IBaseFilter> source, wrapper, writer, wavDest;
   plat::HRESULT hr = graph->AddSourceFilter(WidePath(in).c_str(), u"Source", source.Put());
   if (plat::Failed(hr)) return hr;
   if (plat::Failed(hr = plat::CreateInstance(plat::CLSID_ACMWrapper, wrapper))) return hr;
@@ -51,9 +59,19 @@ plat::HRESULT ConvertThroughWrapper(const std::filesystem::path& in, const std::
                                        FirstPin(wrapper.Get(), plat::PINDIR_INPUT).Get())))
     return hr;
   if (plat::Failed(hr = config->SetFormat(&format))) return hr;
-  if (plat::Failed(hr = graph->Connect(FirstPin(wrapper.Get(), plat::PINDIR_OUTPUT).Get(),
-                                       FirstPin(writer.Get(), plat::PINDIR_INPUT).Get())))
+  if (throughWavDest) {
+    if (plat::Failed(hr = plat::CreateInstance(plat::CLSID_ZRQ_ZRQWavDest, wavDest))) return hr;
+    graph->AddFilter(wavDest.Get(), u"ZRQ_ZRQWavDest");
+    if (plat::Failed(hr = graph->Connect(FirstPin(wrapper.Get(), plat::PINDIR_OUTPUT).Get(),
+                                         FirstPin(wavDest.Get(), plat::PINDIR_INPUT).Get())))
+      return hr;
+    if (plat::Failed(hr = graph->Connect(FirstPin(wavDest.Get(), plat::PINDIR_OUTPUT).Get(),
+                                         FirstPin(writer.Get(), plat::PINDIR_INPUT).Get())))
+      return hr;
+  } else if (plat::Failed(hr = graph->Connect(FirstPin(wrapper.Get(), plat::PINDIR_OUTPUT).Get(),
+                                              FirstPin(writer.Get(), plat::PINDIR_INPUT).Get()))) {
     return hr;
+  }
   plat::ComPtr<plat::IMediaControl> control;
   plat::ComPtr<plat::IMediaEventEx> events;
   graph.As(control);
@@ -99,6 +117,39 @@ TEST_P(AudioConversionTest, WritesTheFormatSetOnTheWrapperAsTheOraclesRead) {
     EXPECT_EQ(ours.size(), theirs.size());
     EXPECT_LE(mediatest::RmsDifference(ours, theirs), 1.0);
   }
+}
+
+TEST_F(AudioConversionTest, TheWavDestinationWritesTheSoundAfterAPlain44ByteHeader) {
+  const auto in = dir_ / "in.wav";
+  ASSERT_TRUE(mediatest::MakeToneWave(in, 22050, 16, 2, 1.2, dir_.path()));
+  plat::MediaTypeHolder format;
+  plat::MediaType raw = plat::MakePcmMediaType(8000, 16, 1);
+  format.Take(raw);
+  const auto direct = dir_ / "direct.wav";
+  const auto through = dir_ / "through.wav";
+  ASSERT_EQ(ConvertThroughWrapper(in, direct, format.get()), plat::S_OK);
+  ASSERT_EQ(ConvertThroughWrapper(in, through, format.get(), true), plat::S_OK);
+  const std::string ours = nuvtest::ReadWholeFile(through);
+  const std::string plain = nuvtest::ReadWholeFile(direct);
+  ASSERT_GT(ours.size(), 44u);
+  // The same 44-byte header as the writer's own, and the same sound (the
+  // wrapper's dither differs from run to run by a step at most).
+  ASSERT_EQ(ours.size(), plain.size());
+  EXPECT_EQ(ours.substr(0, 44), plain.substr(0, 44));
+  EXPECT_LE(mediatest::RmsDifference(mediatest::ReadPcm16Samples(through), mediatest::ReadPcm16Samples(direct)), 1.0);
+  EXPECT_EQ(ours.substr(12, 8), "fmt \x10\0\0\0"s);
+  EXPECT_EQ(ours.substr(36, 4), "data");
+  EXPECT_EQ(mediatest::SoxInfo(through, "Sample Rate", dir_.path()), "8000");
+  EXPECT_EQ(mediatest::ProbeStream(through, "codec_name", dir_.path()), "pcm_s16le");
+}
+
+TEST_F(AudioConversionTest, TheWavDestinationTakesPcmOnly) {
+  plat::ComPtr<plat::IBaseFilter> wavDest;
+  ASSERT_EQ(plat::CreateInstance(plat::CLSID_ZRQ_ZRQWavDest, wavDest), plat::S_OK);
+  plat::MediaType alaw = plat::MakePcmMediaType(8000, 16, 1);
+  reinterpret_cast<plat::WaveFormatEx*>(alaw.pbFormat)->wFormatTag = 6;
+  EXPECT_NE(FirstPin(wavDest.Get(), plat::PINDIR_INPUT)->QueryAccept(&alaw), plat::S_OK);
+  plat::FreeMediaType(alaw);
 }
 
 INSTANTIATE_TEST_SUITE_P(
