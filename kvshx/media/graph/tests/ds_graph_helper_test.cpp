@@ -191,7 +191,7 @@ TEST_F(DSGraphHelperTest, BadInputGivesTheGraphsResultOneTraceAndAnEmptyGraph) {
   EXPECT_EQ(HelperFilterCount(helper.graph()), 0u);
 
   plat::ComPtr<plat::IBaseFilter> none;
-  EXPECT_EQ(helper.AddFilterByCLSID(plat::ParseGuid("{552FFB50-67A6-45F1-A511-CD706C791032}"), u"ZRQ_ZRQWavDest",
+  EXPECT_EQ(helper.AddFilterByCLSID(plat::ParseGuid("{59278C2B-68E9-4697-90FA-60F8448B0091}"), u"ZRQ_Mp4Mux",
                                     none.Put()),
             plat::REGDB_E_CLASSNOTREG);
   EXPECT_FALSE(none);
