@@ -1,5 +1,6 @@
 #include "platform/ui/ReportList.h"
 
+#include <QAbstractItemDelegate>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QHeaderView>
@@ -20,6 +21,7 @@ namespace plat::ui {
 namespace {
 
 constexpr char kWiredProperty[] = "nuvReportWired";
+constexpr char kLabelWiredProperty[] = "nuvReportLabelWired";
 
 // Sends a list notification to the window that holds the view when it
 // happens (the wrapper that wired the view may be gone by then).
@@ -459,6 +461,39 @@ bool ReportList::SortItems(const CompareFunc& compare, std::uint64_t param) {
 
 void ReportList::SetRedraw(bool redraw) {
   if (QTreeView* v = view()) v->setUpdatesEnabled(redraw);
+}
+
+bool ReportList::EditLabel(int item) {
+  QTreeView* v = view();
+  ReportListModel* m = model();
+  if (v == nullptr || m == nullptr || m->RowAt(item) == nullptr) return false;
+  if (!v->property(kLabelWiredProperty).toBool() && v->itemDelegate() != nullptr) {
+    // An editor closed without a confirmed text (Escape) leaves the row as
+    // it was and no longer editable.
+    v->setProperty(kLabelWiredProperty, true);
+    QObject::connect(v->itemDelegate(), &QAbstractItemDelegate::closeEditor, v, [v] {
+      if (auto* model = dynamic_cast<ReportListModel*>(v->model())) model->BeginLabelEdit(-1, nullptr);
+    });
+  }
+  QPointer<QTreeView> guard(v);
+  m->BeginLabelEdit(item, [guard](int row, const QString& text) {
+    if (guard.isNull()) return;
+    Window* target = WindowFromWidget(guard);
+    if (target == nullptr) return;
+    LabelEditNotify info;
+    info.hdr = NotifyHeader{WindowHandle{}, static_cast<std::uintptr_t>(guard->property(kControlIdProperty).toInt()),
+                            LVN_ENDLABELEDIT};
+    info.iItem = row;
+    info.text = text.toStdString();
+    if (target->ReportNotify(info.hdr) != 0) {
+      if (auto* model = dynamic_cast<ReportListModel*>(guard->model())) (void)model->SetText(row, 0, text);
+    }
+  });
+  v->setFocus();
+  const QModelIndex index = m->index(item, 0);
+  v->setCurrentIndex(index);
+  v->edit(index);
+  return true;
 }
 
 }  // namespace plat::ui

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/ui/ImageList.h"
+#include "platform/ui/Notify.h"
 #include "platform/ui/Window.h"
 
 class QTreeView;
@@ -61,6 +62,15 @@ struct ListHitTestInfo {
   unsigned flags = 0;
   int iItem = -1;
   int iSubItem = -1;
+};
+
+// LVN_ENDLABELEDIT: the label editor of row iItem confirmed `text` (the
+// holder's nonzero result gives the row the text).
+inline constexpr int LVN_ENDLABELEDIT = -106;
+struct LabelEditNotify {
+  NotifyHeader hdr;
+  int iItem = -1;
+  std::string text;
 };
 
 class ReportList : public Window {
@@ -140,6 +150,11 @@ class ReportList : public Window {
   [[nodiscard]] unsigned GetExtendedStyle() const { return extendedStyle_; }
   // Orders the rows by compare(data of a, data of b, param) < 0.
   bool SortItems(const CompareFunc& compare, std::uint64_t param);
+  // Opens the editor of the row's first column (the list gets the focus).
+  // A confirmed text (Enter, or the focus leaving) is sent to the holder as
+  // LVN_ENDLABELEDIT; Escape ends it with nothing sent. False for a row
+  // that does not exist.
+  bool EditLabel(int item);
   void SetRedraw(bool redraw);
 
  protected:

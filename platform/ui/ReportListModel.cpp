@@ -37,7 +37,8 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const {
   if (row == nullptr) return {};
   const auto column = static_cast<std::size_t>(index.column());
   switch (role) {
-    case Qt::DisplayRole: return column < row->texts.size() ? row->texts[column] : QString();
+    case Qt::DisplayRole:
+    case Qt::EditRole: return column < row->texts.size() ? row->texts[column] : QString();
     case Qt::TextAlignmentRole: {
       const Column* c = ColumnAt(index.column());
       return QVariant::fromValue(AlignmentOf(c != nullptr ? c->format : LVCFMT_LEFT));
@@ -47,6 +48,26 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const {
       return {};
     default: return {};
   }
+}
+
+Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (index.isValid() && index.column() == 0 && index.row() == labelRow_) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool ReportListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || index.column() != 0 || index.row() != labelRow_ || labelRow_ < 0) return false;
+  labelRow_ = -1;
+  const auto commit = std::move(labelCommit_);
+  labelCommit_ = nullptr;
+  if (commit) commit(index.row(), value.toString());
+  return true;
+}
+
+void ReportListModel::BeginLabelEdit(int row, std::function<void(int, const QString&)> commit) {
+  labelRow_ = RowAt(row) != nullptr ? row : -1;
+  labelCommit_ = labelRow_ >= 0 ? std::move(commit) : nullptr;
 }
 
 QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const {

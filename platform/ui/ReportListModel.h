@@ -39,6 +39,13 @@ class ReportListModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  // Label editing: the first column of `row` becomes editable until the
+  // editor confirms a text, which goes to `commit` (not into the row).
+  void BeginLabelEdit(int row, std::function<void(int row, const QString& text)> commit);
+  [[nodiscard]] int LabelEditRow() const { return labelRow_; }
 
   int InsertColumn(int index, Column column);
   bool RemoveColumn(int index);
@@ -66,6 +73,8 @@ class ReportListModel : public QAbstractTableModel {
   std::vector<Row> rows_;
   std::shared_ptr<const ImageList> images_;
   std::shared_ptr<const ImageList> headerImages_;
+  int labelRow_ = -1;
+  std::function<void(int, const QString&)> labelCommit_;
 };
 
 }  // namespace plat::ui

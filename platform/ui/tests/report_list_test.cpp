@@ -1,3 +1,6 @@
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -170,6 +173,54 @@ TEST(OwnerDrawnRowsTest, ATemplatesListDrawsEveryRowItShowsThroughItsOwnerUntilD
   ReportList plain;
   OwnerDrawnRows none;
   EXPECT_FALSE(none.Attach(plain)) << "a list without a view";
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+using namespace plat::ui;
+
+// Types into the open label editor of the list and confirms or cancels it.
+void TypeInLabelEditor(QTreeView& view, const QString& text, Qt::Key key) {
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : view.viewport()->findChildren<QLineEdit*>()) {
+    if (e->isVisible()) editor = e;
+  }
+  ASSERT_NE(editor, nullptr) << "no label editor open";
+  editor->selectAll();
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, key);
+  QCoreApplication::processEvents();  // the view commits from its queue
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ReportListTest, ALabelEditSendsTheConfirmedTextAndTheHolderDecides) {
+  (void)list().InsertItem(0, "old");
+  std::vector<std::pair<int, std::string>> edits;
+  plat::LResult answer = 1;
+  dlg.messageMap().OnNotify(LVN_ENDLABELEDIT, 1011, [&](NotifyHeader& header, plat::LResult& result) {
+    const auto& info = reinterpret_cast<LabelEditNotify&>(header);
+    edits.emplace_back(info.iItem, info.text);
+    result = answer;
+  });
+  auto& view = *qobject_cast<QTreeView*>(&dlg.Control(1011));
+  ASSERT_TRUE(list().EditLabel(0));
+  TypeInLabelEditor(view, "new", Qt::Key_Return);
+  EXPECT_EQ(edits, (std::vector<std::pair<int, std::string>>{{0, "new"}}));
+  EXPECT_EQ(list().GetItemText(0, 0), "new") << "accepted";
+  answer = 0;
+  ASSERT_TRUE(list().EditLabel(0));
+  TypeInLabelEditor(view, "refused", Qt::Key_Return);
+  EXPECT_EQ(edits.size(), 2u);
+  EXPECT_EQ(list().GetItemText(0, 0), "new") << "the holder said no";
+  ASSERT_TRUE(list().EditLabel(0));
+  TypeInLabelEditor(view, "dropped", Qt::Key_Escape);
+  EXPECT_EQ(edits.size(), 2u) << "Escape sends nothing";
+  EXPECT_FALSE(list().EditLabel(3)) << "no such row";
+  EXPECT_FALSE(view.model()->flags(view.model()->index(0, 0)).testFlag(Qt::ItemIsEditable)) << "only while asked";
 }
 
 }  // namespace
