@@ -29,12 +29,23 @@ xmlParserInputPtr RefuseOutsideInput(const char*, const char*, xmlParserCtxtPtr)
 
 void SilenceXmlError(void*, xmlErrorPtr) {}
 
+void SilenceGenericXmlError(void*, const char*, ...) {}
+
 void StartLibxml() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
     xmlSetExternalEntityLoader(RefuseOutsideInput);
   });
+  // Messages that do not come through a parser (the character encoders,
+  // the output buffers) go to libxml2's generic handler, which prints to
+  // standard error; it is set per thread. Failures reach the caller as
+  // results and parseReason() instead.
+  thread_local bool silenced = false;
+  if (!silenced) {
+    xmlSetGenericErrorFunc(nullptr, SilenceGenericXmlError);
+    silenced = true;
+  }
 }
 
 // A document type declaration stops the parse before any of its
@@ -535,6 +546,7 @@ bool DeclarationReadsBack(const xmlChar* bytes, int size) {
 }  // namespace
 
 HRESULT XmlDocument::save(const std::filesystem::path& path) const {
+  StartLibxml();
   xmlChar* memory = nullptr;
   int size = 0;
   const char* encoding = doc_->encoding ? reinterpret_cast<const char*>(doc_->encoding) : "UTF-8";

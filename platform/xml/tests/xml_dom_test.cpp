@@ -2,14 +2,18 @@
 // against xmllint --xpath on the same files, hostile documents refused
 // without reading anything outside them, tree changes, saving, and the
 // XPath literal for outside values.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/com/Bstr.h"
 #include "platform/text/Unicode.h"
@@ -429,6 +433,36 @@ TEST_F(XmlDomTest, SavedFilesAlwaysReadBack) {
     EXPECT_EQ(code, 0) << c.declared << ": " << read;
     EXPECT_EQ(read, std::string(c.savedAs) + " Gr\u00FC\u00DFe\n") << c.declared;
   }
+}
+
+// Broken bytes in a declared encoding fail the load with a reason and
+// print nothing on the terminal, on any thread.
+TEST_F(XmlDomTest, EncodingFailuresPrintNothing) {
+  const fs::path bad = WriteFile("bad-bytes.xml", "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>\n<r v=\"\x87\x87\x87\x87\"/>");
+  const fs::path captured = dir_ / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int into = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(into, 0);
+  ::dup2(into, 2);
+  ::close(into);
+  std::string reason;
+  auto loadBad = [&] {
+    XmlPtr<XmlDocument> doc = NewDocument();
+    if (doc->load(bad) == plat::S_FALSE) reason = doc->parseReason();
+  };
+  loadBad();
+  std::thread other(loadBad);
+  other.join();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_FALSE(reason.empty());
+  std::ifstream in(captured, std::ios::binary);
+  std::stringstream printed;
+  printed << in.rdbuf();
+  EXPECT_EQ(printed.str(), "");
 }
 
 // Outside values quoted as XPath literals select exactly the element that
