@@ -115,6 +115,7 @@ bool CGSMSync::InitInstance() {
   frame_->HandEmsMediaTo(*document_);
   manager_->SetDocument(document_.get());
   document_->LoadSettings();
+  insertionFields_ = InitInsertionFieldKeys();
   if (!frame_->Create()) return false;
   SetMainWindow(frame_.get());
   (void)document_->OnNewDocument(false, false);

@@ -31,6 +31,7 @@
 #include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"
 #include "phonemanager/shell/frame/FrameApp.h"
 #include "phonemanager/shell/settings/AppSettings.h"
+#include "phonemanager/ui/messages/InsertionFieldKeys.h"
 #include "platform/ui/Application.h"
 
 namespace nuvgprs {
@@ -76,6 +77,10 @@ class CGSMSync : public plat::ui::Application, public FrameApp {
   void OnFileNew() override;
 
   [[nodiscard]] CMainFrame* GetMainFrame() const { return frame_.get(); }
+  // Which kinds of insertion fields the fields dialog shows: read at start
+  // (InitInsertionFieldKeys, which also creates the fields' keys).
+  [[nodiscard]] const InsertionFieldFlags& GetInsertionFieldFlags() const { return insertionFields_; }
+  void SetInsertionFieldFlags(const InsertionFieldFlags& flags) { insertionFields_ = flags; }
   [[nodiscard]] bool IsInitialised() const { return initialised_; }
   [[nodiscard]] std::filesystem::path GetLogFilePath() const;
   [[nodiscard]] bool IsAnotherInstance() const { return logFile_.anotherInstance; }
@@ -97,6 +102,7 @@ class CGSMSync : public plat::ui::Application, public FrameApp {
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CSyncManager> manager_;
   std::unique_ptr<CGSMSyncDoc> document_;
+  InsertionFieldFlags insertionFields_;
   bool initialised_ = false;
   bool classRegistered_ = false;
 };

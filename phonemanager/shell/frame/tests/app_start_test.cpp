@@ -53,6 +53,17 @@ TEST_F(AppStartTest, TheWindowShowsTheDemonstrationPhonesContacts) {
   EXPECT_FALSE(Frame().GetTabView()->HasTab(tabkind::kEvents)) << "the demonstration phone keeps no calendar";
 }
 
+TEST_F(AppStartTest, TheStartCreatesTheInsertionFieldKeysAndKeepsAStoredChoice) {
+  PrepareDemonstration();
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, kMessageOptKey).SetString("CK_CALC", "0");
+  CGSMSync& app = Start();
+  ASSERT_TRUE(started_);
+  EXPECT_EQ(app.GetInsertionFieldFlags(), (InsertionFieldFlags{true, true, false}));
+  EXPECT_TRUE(plat::RegKey::Open(plat::HKeyCurrentUser, kMessageTextKey).valid());
+  EXPECT_TRUE(plat::RegKey::Open(plat::HKeyCurrentUser, kMessageListKey).valid());
+  EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, kMessageOptKey).GetString("CK_TEXT"), "1");
+}
+
 TEST_F(AppStartTest, TheFrameFillsTheEmsLibrariesAndTheDocumentSendsTheirTags) {
   PrepareDemonstration();
   CGSMSync& app = Start();
