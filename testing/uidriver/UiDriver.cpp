@@ -6,6 +6,11 @@
 #include <QRadioButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QAbstractScrollArea>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -269,6 +274,37 @@ int UiDriver::SelectedRow(int id) const {
 }
 
 bool UiDriver::HasFocus(int id) const { return Control(id).hasFocus(); }
+
+UiDriver::DragResult UiDriver::Drag(QWidget& target, const QMimeData& data, const std::vector<QPoint>& path,
+                                    Qt::KeyboardModifiers modifiers, Qt::DropActions allowed, bool drop) {
+  DragResult result;
+  if (path.empty()) return result;
+  QWidget* receiver = &target;
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(&target)) receiver = area->viewport();
+  const Qt::MouseButtons buttons = Qt::LeftButton;
+  QDragEnterEvent enter(path.front(), allowed, &data, buttons, modifiers);
+  QApplication::sendEvent(receiver, &enter);
+  result.enterAccepted = enter.isAccepted();
+  result.lastAction = enter.isAccepted() ? enter.dropAction() : Qt::IgnoreAction;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    QDragMoveEvent move(path[i], allowed, &data, buttons, modifiers);
+    QApplication::sendEvent(receiver, &move);
+    result.lastAction = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+  }
+  if (!drop) {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(receiver, &leave);
+    Pump();
+    return result;
+  }
+  QDropEvent dropEvent(QPointF(path.back()), allowed, &data, buttons, modifiers);
+  dropEvent.setAccepted(false);
+  QApplication::sendEvent(receiver, &dropEvent);
+  result.dropAccepted = dropEvent.isAccepted();
+  result.dropAction = dropEvent.isAccepted() ? dropEvent.dropAction() : Qt::IgnoreAction;
+  Pump();
+  return result;
+}
 
 bool UiDriver::Screenshot(QWidget& window, const std::filesystem::path& png) {
   std::error_code ignored;

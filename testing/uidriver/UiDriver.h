@@ -26,6 +26,8 @@
 // The control calls work on the active dialog (the newest one shown) and
 // fail the test (std::logic_error) for a control the dialog lacks. Actions
 // on a disabled or hidden control do what the user's would: nothing.
+#include <QMimeData>
+#include <QPoint>
 #include <QWidget>
 #include <deque>
 #include <filesystem>
@@ -97,6 +99,22 @@ class UiDriver {
   void AnswerNextFileDialog(std::optional<std::filesystem::path> path) { fileAnswers_.push_back(std::move(path)); }
   [[nodiscard]] const std::vector<plat::ui::FileDialogRequest>& FileDialogs() const { return fileRequests_; }
   void ClearRecords();
+
+  // --- drag and drop ---
+  // What a user's drag of `data` onto `target` does, as Qt's drag events
+  // sent to the widget (or its viewport): enter at `path`'s first point,
+  // a move to each further point, then a drop at the last one, or a leave
+  // when `drop` is false. The modifiers are held throughout. The effect Qt
+  // was answered last (Qt::IgnoreAction when the target refused).
+  struct DragResult {
+    bool enterAccepted = false;
+    Qt::DropAction lastAction = Qt::IgnoreAction;
+    bool dropAccepted = false;
+    Qt::DropAction dropAction = Qt::IgnoreAction;
+  };
+  DragResult Drag(QWidget& target, const QMimeData& data, const std::vector<QPoint>& path,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                  Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction, bool drop = true);
 
   // --- pictures ---
   // Saves what the window shows as a PNG; false when it cannot be written.
