@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QRegularExpressionValidator>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -59,6 +61,38 @@ void Edit::GetSel(int& start, int& end) const {
 void Edit::ReplaceSel(std::string_view text) {
   if (auto* line = qobject_cast<QLineEdit*>(widget())) return line->insert(ToQString(text));
   if (auto* plain = qobject_cast<QPlainTextEdit*>(widget())) plain->insertPlainText(ToQString(text).replace("\r\n", "\n"));
+}
+
+int Edit::CharFromPos(Point point) const {
+  if (auto* line = qobject_cast<QLineEdit*>(widget())) return line->cursorPositionAt(QPoint(point.x, point.y));
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget())) {
+    const QPoint inViewport = plain->viewport()->mapFrom(plain, QPoint(point.x, point.y));
+    return plain->cursorForPosition(inViewport).position();
+  }
+  return 0;
+}
+
+void Edit::LineScroll(int chars, int lines) {
+  auto* plain = qobject_cast<QPlainTextEdit*>(widget());
+  if (plain == nullptr) return;
+  if (auto* bar = plain->horizontalScrollBar(); bar != nullptr && chars != 0) {
+    bar->setValue(bar->value() + chars * plain->fontMetrics().averageCharWidth());
+  }
+  if (auto* bar = plain->verticalScrollBar(); bar != nullptr && lines != 0) bar->setValue(bar->value() + lines);
+}
+
+bool Edit::Undo() {
+  if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+    if (!line->isUndoAvailable()) return false;
+    line->undo();
+    return true;
+  }
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget())) {
+    if (!plain->document()->isUndoAvailable()) return false;
+    plain->undo();
+    return true;
+  }
+  return false;
 }
 
 void Edit::LimitText(int maxChars) {

@@ -29,6 +29,13 @@ class Edit : public Window {
   [[nodiscard]] int GetLineCount() const;
   // Brings the caret into view (EM_SCROLLCARET).
   void ScrollCaret();
+  // The character nearest to a point of the client area (EM_CHARFROMPOS),
+  // as an index into the text (CR LF counting as one character).
+  [[nodiscard]] int CharFromPos(Point point) const;
+  // Scrolls by characters and lines (EM_LINESCROLL).
+  void LineScroll(int chars, int lines);
+  // The edit's own undo of its last change (EM_UNDO); false when none.
+  bool Undo();
 };
 
 }  // namespace plat::ui

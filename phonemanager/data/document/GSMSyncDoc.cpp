@@ -80,6 +80,8 @@ CGSMSyncDoc::CGSMSyncDoc(IDocumentSync* sync, IDocumentPrompts* prompts, IDocume
 CGSMSyncDoc::~CGSMSyncDoc() {
   try {
     SaveSettings();
+    ReleaseClipboardData();
+    ReleaseDropFiles();
     // The folders that dragging and the clipboard fill with temporary files
     // go once they are empty; one still holding a file another program may
     // be reading stays (the kept drop and clipboard data own their files).

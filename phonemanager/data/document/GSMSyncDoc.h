@@ -52,6 +52,7 @@
 #include "phonemanager/data/document/DocumentUndo.h"
 #include "phonemanager/data/document/DocumentViews.h"
 #include "phonemanager/data/document/MessageGrouping.h"
+#include "phonemanager/data/exchange/DropDataKeeper.h"
 #include "phonemanager/data/exportfile/ExportFileContent.h"
 #include "phonemanager/data/memory/ContactMemoryRules.h"
 #include "phonemanager/data/memory/MemorySlots.h"
@@ -376,6 +377,20 @@ class CGSMSyncDoc {
   // profile and each recipient in double quotation marks.
   [[nodiscard]] static std::string MMSAppCommandLine(std::span<const std::string> arguments);
 
+  // Clipboard and drop keeping (CDropDataKeeper): the data last put on the
+  // clipboard and the last drag's file list, kept so that their temporary
+  // files are deleted when they are replaced or the document goes. The
+  // writer puts a block on the system clipboard (none: nothing reaches it).
+  void SetClipboardWriter(CDropDataKeeper::ClipboardWriter writer) { keeping_.SetClipboardWriter(std::move(writer)); }
+  bool SetClipboard(std::uint32_t format, std::optional<std::vector<std::uint8_t>> block) {
+    return keeping_.SetClipboard(format, std::move(block));
+  }
+  void ReleaseClipboardData() { keeping_.ReleaseClipboardData(); }
+  void StoreDropFiles(const std::vector<std::uint8_t>& block) { keeping_.StoreDropFiles(block); }
+  void ReleaseDropFiles() { keeping_.ReleaseDropFiles(); }
+  void FreeGlobalData() { keeping_.FreeGlobalData(); }
+  [[nodiscard]] CDropDataKeeper& GetDropDataKeeper() { return keeping_; }
+
  private:
   void UpdateModified();
   [[nodiscard]] bool AskToSave();
@@ -434,6 +449,7 @@ class CGSMSyncDoc {
   CMemorySlots phoneMap_;
   CContactMemoryRules memoryRules_;
   CDocumentUndo undo_;
+  CDropDataKeeper keeping_;
   std::unordered_set<const CMessageRecord*> selectedMessages_;
   bool contactsChanged_ = false;
   bool messagesChanged_ = false;

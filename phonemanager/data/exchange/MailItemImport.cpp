@@ -204,7 +204,7 @@ bool CExchangeImport::ImportMailCalendarItem(const MailMessage& message, int tab
   } else {
     item->alarmOn = false;
   }
-  if (auto tag = named(PSETID_Task, kLidTaskDueDate, PT_SYSTIME)) {
+  if (auto tag = kind == CCalendarItem::kTask ? named(PSETID_Task, kLidTaskDueDate, PT_SYSTIME) : std::nullopt) {
     if (auto due = mapi_->GetTimeProperty(message, *tag)) {
       item->hasDue = true;
       item->due = plat::ToSystemTime(*due).value_or(plat::SystemTime{});

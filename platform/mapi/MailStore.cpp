@@ -1,0 +1,522 @@
+#include "platform/mapi/MailStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+
+#include "platform/clock/TimeZone.h"
+#include "platform/files/UniqueFd.h"
+#include "platform/mapi/MailContentLines.h"
+#include "platform/text/Conversion.h"
+
+namespace plat::mapi {
+
+namespace {
+
+std::string MailAnsi(std::string_view utf8) { return Utf8ToAnsi(utf8); }
+
+// --- times ----------------------------------------------------------------------
+
+std::optional<int> MailDigits(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+struct MailWallTime {
+  SystemTime time{};
+  bool utc = false;
+};
+
+// "YYYYMMDD", "YYYY-MM-DD", "YYYYMMDDTHHMMSS[Z]", "YYYY-MM-DDTHH:MM:SS[Z]".
+std::optional<MailWallTime> ParseMailTime(std::string_view text) {
+  std::string digits;
+  bool utc = false;
+  bool hasTime = false;
+  for (char c : text) {
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      digits.push_back(c);
+    } else if (c == 'T' || c == 't') {
+      hasTime = true;
+    } else if (c == 'Z' || c == 'z') {
+      utc = true;
+    } else if (c != '-' && c != ':') {
+      break;
+    }
+  }
+  const auto year = MailDigits(digits, 0, 4);
+  const auto month = MailDigits(digits, 4, 2);
+  const auto day = MailDigits(digits, 6, 2);
+  if (!year || !month || !day) return std::nullopt;
+  MailWallTime t;
+  t.time.year = static_cast<std::uint16_t>(*year);
+  t.time.month = static_cast<std::uint16_t>(*month);
+  t.time.day = static_cast<std::uint16_t>(*day);
+  if (hasTime) {
+    const auto hour = MailDigits(digits, 8, 2);
+    const auto minute = MailDigits(digits, 10, 2);
+    const auto second = MailDigits(digits, 12, 2);
+    if (!hour || !minute) return std::nullopt;
+    t.time.hour = static_cast<std::uint16_t>(*hour);
+    t.time.minute = static_cast<std::uint16_t>(*minute);
+    t.time.second = static_cast<std::uint16_t>(second.value_or(0));
+  }
+  t.utc = utc;
+  if (!ToFileTime(t.time)) return std::nullopt;
+  return t;
+}
+
+// The time as UTC: "Z" as it stands, anything else as local time.
+std::optional<FileTime> MailUtc(std::string_view text) {
+  const auto t = ParseMailTime(text);
+  if (!t) return std::nullopt;
+  const auto file = ToFileTime(t->time);
+  if (!file) return std::nullopt;
+  if (t->utc) return file;
+  return LocalToUtc(*file);
+}
+
+// The wall-clock value as it is written (due dates).
+std::optional<FileTime> MailWallClock(std::string_view text) {
+  const auto t = ParseMailTime(text);
+  if (!t) return std::nullopt;
+  return ToFileTime(t->time);
+}
+
+// [+-]P[nW][nD][T[nH][nM][nS]] in 100-ns units.
+std::optional<std::int64_t> ParseMailDuration(std::string_view text) {
+  std::size_t i = 0;
+  int sign = 1;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1 : 1;
+  if (i >= text.size() || (text[i] != 'P' && text[i] != 'p')) return std::nullopt;
+  ++i;
+  std::int64_t seconds = 0;
+  bool inTime = false;
+  bool any = false;
+  while (i < text.size()) {
+    if (text[i] == 'T' || text[i] == 't') {
+      inTime = true;
+      ++i;
+      continue;
+    }
+    std::int64_t n = 0;
+    std::size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && digits < 9) {
+      n = n * 10 + (text[i++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || i >= text.size()) return std::nullopt;
+    const char unit = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i++])));
+    if (unit == 'W' && !inTime) seconds += n * 7 * 86400;
+    else if (unit == 'D' && !inTime) seconds += n * 86400;
+    else if (unit == 'H' && inTime) seconds += n * 3600;
+    else if (unit == 'M' && inTime) seconds += n * 60;
+    else if (unit == 'S' && inTime) seconds += n;
+    else return std::nullopt;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return sign * seconds * static_cast<std::int64_t>(kFileTimeTicksPerSecond);
+}
+
+// --- contacts ----------------------------------------------------------------------
+
+// Sets a string property once (the first value wins); false when taken.
+bool SetMailStringOnce(MailMessage& item, PropTag tag, std::string_view utf8) {
+  if (utf8.empty() || item.GetString(tag)) return false;
+  item.SetString(tag, MailAnsi(utf8));
+  return true;
+}
+
+void SetMailNumber(MailMessage& item, const ContentLine& line) {
+  const std::string number = DecodedText(line.value);
+  if (number.empty()) return;
+  auto first = [&](std::initializer_list<PropTag> tags) {
+    for (PropTag tag : tags) {
+      if (SetMailStringOnce(item, tag, number)) return;
+    }
+  };
+  const bool work = line.Has("WORK");
+  const bool home = line.Has("HOME");
+  if (line.Has("FAX")) {
+    if (home && !work) return first({PR_HOME_FAX_NUMBER, PR_PRIMARY_FAX_NUMBER});
+    return first({PR_BUSINESS_FAX_NUMBER, PR_PRIMARY_FAX_NUMBER, PR_HOME_FAX_NUMBER});
+  }
+  if (line.Has("PAGER")) return first({PR_PAGER_TELEPHONE_NUMBER, PR_RADIO_TELEPHONE_NUMBER});
+  if (line.Has("CAR")) return first({PR_CAR_TELEPHONE_NUMBER, PR_MOBILE_TELEPHONE_NUMBER});
+  if (line.Has("ISDN")) return first({PR_ISDN_NUMBER, PR_OTHER_TELEPHONE_NUMBER});
+  if (line.Has("X-EVOLUTION-ASSISTANT")) return first({PR_ASSISTANT_TELEPHONE_NUMBER});
+  if (line.Has("X-EVOLUTION-CALLBACK")) return first({PR_CALLBACK_TELEPHONE_NUMBER});
+  if (line.Has("X-EVOLUTION-TELEX")) return first({PR_TELEX_NUMBER});
+  if (line.Has("X-EVOLUTION-RADIO")) return first({PR_RADIO_TELEPHONE_NUMBER});
+  if (line.Has("X-EVOLUTION-COMPANY")) return first({PR_BUSINESS2_TELEPHONE_NUMBER});
+  if (line.Has("CELL")) return first({PR_MOBILE_TELEPHONE_NUMBER, PR_RADIO_TELEPHONE_NUMBER, PR_OTHER_TELEPHONE_NUMBER});
+  if (home) return first({PR_HOME_TELEPHONE_NUMBER, PR_HOME2_TELEPHONE_NUMBER, PR_OTHER_TELEPHONE_NUMBER});
+  if (work) {
+    return first({PR_BUSINESS_TELEPHONE_NUMBER, PR_BUSINESS2_TELEPHONE_NUMBER, PR_OTHER_TELEPHONE_NUMBER});
+  }
+  first({PR_PRIMARY_TELEPHONE_NUMBER, PR_OTHER_TELEPHONE_NUMBER});
+}
+
+struct MailAddressTags {
+  PropTag street, city, region, postalCode, country;
+};
+constexpr MailAddressTags kStoreBusinessAddress = {PR_BUSINESS_ADDRESS_STREET, PR_BUSINESS_ADDRESS_CITY,
+                                                   PR_BUSINESS_ADDRESS_STATE_OR_PROVINCE,
+                                                   PR_BUSINESS_ADDRESS_POSTAL_CODE, PR_BUSINESS_ADDRESS_COUNTRY};
+constexpr MailAddressTags kStoreHomeAddress = {PR_HOME_ADDRESS_STREET, PR_HOME_ADDRESS_CITY,
+                                               PR_HOME_ADDRESS_STATE_OR_PROVINCE, PR_HOME_ADDRESS_POSTAL_CODE,
+                                               PR_HOME_ADDRESS_COUNTRY};
+
+bool HasMailAddress(const MailMessage& item, const MailAddressTags& tags) {
+  for (PropTag tag : {tags.street, tags.city, tags.region, tags.postalCode, tags.country}) {
+    if (item.GetString(tag)) return true;
+  }
+  return false;
+}
+
+void SetMailAddress(MailMessage& item, const ContentLine& line) {
+  const bool work = line.Has("WORK");
+  const MailAddressTags* tags = work ? &kStoreBusinessAddress : &kStoreHomeAddress;
+  if (HasMailAddress(item, *tags)) return;
+  // ADR: post box; extended; street; locality; region; postal code; country.
+  std::string street = ValueComponent(line.value, 2);
+  const std::string extended = ValueComponent(line.value, 1);
+  if (!extended.empty()) street += (street.empty() ? "" : "\r\n") + extended;
+  SetMailStringOnce(item, tags->street, street);
+  SetMailStringOnce(item, tags->city, ValueComponent(line.value, 3));
+  SetMailStringOnce(item, tags->region, ValueComponent(line.value, 4));
+  SetMailStringOnce(item, tags->postalCode, ValueComponent(line.value, 5));
+  SetMailStringOnce(item, tags->country, ValueComponent(line.value, 6));
+}
+
+MailMessage ContactFromMailLines(const std::vector<ContentLine>& lines, std::size_t begin, std::size_t end) {
+  MailMessage item;
+  item.SetString(PR_MESSAGE_CLASS, "IPM.Contact");
+  std::vector<std::string> emails;
+  std::string preferredEmail;
+  int depth = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const ContentLine& line = lines[i];
+    if (line.name == "BEGIN") ++depth;
+    if (line.name == "END") --depth;
+    if (depth > 1) continue;  // an AGENT's card or another nested object
+    if (line.name == "N") {
+      SetMailStringOnce(item, PR_SURNAME, ValueComponent(line.value, 0));
+      SetMailStringOnce(item, PR_GIVEN_NAME, ValueComponent(line.value, 1));
+    } else if (line.name == "FN") {
+      SetMailStringOnce(item, PR_DISPLAY_NAME, DecodedText(line.value));
+    } else if (line.name == "ORG") {
+      SetMailStringOnce(item, PR_COMPANY_NAME, ValueComponent(line.value, 0));
+    } else if (line.name == "NOTE") {
+      SetMailStringOnce(item, PR_COMMENT, DecodedText(line.value));
+    } else if (line.name == "URL") {
+      SetMailStringOnce(item, PR_BUSINESS_HOME_PAGE, DecodedText(line.value));
+    } else if (line.name == "BDAY") {
+      if (auto utc = MailUtc(DecodedText(line.value))) item.SetTime(PR_BIRTHDAY, *utc);
+    } else if (line.name == "EMAIL") {
+      const std::string address = DecodedText(line.value);
+      if (address.empty()) continue;
+      if (line.Has("PREF") && preferredEmail.empty()) {
+        preferredEmail = address;
+      } else {
+        emails.push_back(address);
+      }
+    } else if (line.name == "TEL") {
+      SetMailNumber(item, line);
+    } else if (line.name == "ADR") {
+      SetMailAddress(item, line);
+    }
+  }
+  if (!preferredEmail.empty()) emails.insert(emails.begin(), preferredEmail);
+  if (!emails.empty()) item.SetNamed(PSETID_Address, kLidEmail1Address, PT_STRING8, MailAnsi(emails[0]));
+  if (emails.size() > 1) item.SetNamed(PSETID_Address, kLidEmail2Address, PT_STRING8, MailAnsi(emails[1]));
+  return item;
+}
+
+// --- calendars ----------------------------------------------------------------------
+
+MailMessage CalendarItemFromMailLines(const std::vector<ContentLine>& lines, std::size_t begin, std::size_t end,
+                                      bool task) {
+  MailMessage item;
+  item.SetString(PR_MESSAGE_CLASS, task ? "IPM.Task" : "IPM.Appointment");
+  std::optional<FileTime> start;
+  std::optional<FileTime> finish;
+  std::optional<FileTime> due;
+  std::optional<FileTime> created;
+  std::optional<FileTime> stamp;
+  // The first alarm: an absolute time, or a duration from the start (or end).
+  std::optional<FileTime> alarmAt;
+  std::optional<std::int64_t> alarmOffset;
+  bool alarmFromEnd = false;
+  int depth = 0;
+  bool inAlarm = false;
+  bool alarmSeen = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    const ContentLine& line = lines[i];
+    if (line.name == "BEGIN") {
+      ++depth;
+      inAlarm = depth == 2 && line.value.rfind("VALARM", 0) == 0;
+      continue;
+    }
+    if (line.name == "END") {
+      --depth;
+      if (inAlarm) alarmSeen = true;
+      inAlarm = false;
+      continue;
+    }
+    if (inAlarm) {
+      if (line.name == "TRIGGER" && !alarmSeen && !alarmAt && !alarmOffset) {
+        if (line.valueParam == "DATE-TIME") {
+          alarmAt = MailUtc(line.value);
+        } else {
+          alarmOffset = ParseMailDuration(line.value);
+          alarmFromEnd = line.related == "END";
+        }
+      }
+      continue;
+    }
+    if (depth != 1) continue;
+    if (line.name == "SUMMARY") {
+      SetMailStringOnce(item, PR_NORMALIZED_SUBJECT, DecodedText(line.value));
+    } else if (line.name == "DESCRIPTION") {
+      SetMailStringOnce(item, PR_BODY, DecodedText(line.value));
+    } else if (line.name == "LOCATION") {
+      if (!line.value.empty()) {
+        item.SetNamed(PSETID_Appointment, kLidLocation, PT_STRING8, MailAnsi(DecodedText(line.value)));
+      }
+    } else if (line.name == "DTSTART") {
+      start = MailUtc(line.value);
+    } else if (line.name == "DTEND") {
+      finish = MailUtc(line.value);
+    } else if (line.name == "DUE") {
+      due = MailWallClock(line.value);
+    } else if (line.name == "CREATED") {
+      created = MailUtc(line.value);
+    } else if (line.name == "DTSTAMP") {
+      stamp = MailUtc(line.value);
+    }
+  }
+  if (start) item.SetNamed(PSETID_Appointment, kLidAppointmentStart, PT_SYSTIME, *start);
+  if (finish) item.SetNamed(PSETID_Appointment, kLidAppointmentEnd, PT_SYSTIME, *finish);
+  if (task && due) item.SetNamed(PSETID_Task, kLidTaskDueDate, PT_SYSTIME, *due);
+  if (created || stamp) item.SetTime(PR_CREATION_TIME, created ? *created : *stamp);
+  std::optional<FileTime> signal = alarmAt;
+  if (!signal && alarmOffset) {
+    const std::optional<FileTime> base = alarmFromEnd ? (finish ? finish : due) : (start ? start : due);
+    if (base) signal = static_cast<FileTime>(static_cast<std::int64_t>(*base) + *alarmOffset);
+  }
+  item.SetNamed(PSETID_Common, kLidReminderSet, PT_BOOLEAN, signal.has_value());
+  if (signal) item.SetNamed(PSETID_Common, kLidReminderSignalTime, PT_SYSTIME, *signal);
+  return item;
+}
+
+// The objects of a text: [begin, end) line ranges of each top-level
+// BEGIN:<kind> ... END:<kind> (one without its END reaches the text's end
+// and is dropped).
+template <class Make>
+void EachMailObject(const std::vector<ContentLine>& lines, std::string_view kind, const Make& make) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].name != "BEGIN" || DecodedText(lines[i].value) != kind) continue;
+    int depth = 0;
+    for (std::size_t j = i; j < lines.size(); ++j) {
+      if (lines[j].name == "BEGIN") ++depth;
+      if (lines[j].name == "END" && --depth == 0) {
+        make(i, j + 1);
+        i = j;
+        break;
+      }
+    }
+  }
+}
+
+// A plain file of at most kMaxMailFile bytes, read-only; none otherwise.
+std::optional<std::string> ReadMailFile(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+  if (!fd) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxMailFile) {
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxMailFile) return std::nullopt;
+  }
+  return text;
+}
+
+std::string LowerMailExtension(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+void NoteMailRefusal(MailStoreReport* report, const std::string& what) {
+  if (report == nullptr) return;
+  ++report->filesRefused;
+  report->errors.push_back(what);
+}
+
+}  // namespace
+
+std::vector<MailMessage> MailItemsFromVCardText(std::string_view text) {
+  const std::vector<ContentLine> lines = ReadContentLines(text);
+  std::vector<MailMessage> items;
+  EachMailObject(lines, "VCARD", [&](std::size_t b, std::size_t e) { items.push_back(ContactFromMailLines(lines, b, e)); });
+  return items;
+}
+
+std::vector<MailMessage> MailItemsFromICalendarText(std::string_view text) {
+  const std::vector<ContentLine> lines = ReadContentLines(text);
+  std::vector<MailMessage> items;
+  // Components inside the calendar object, in their order.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].name != "BEGIN") continue;
+    const std::string kind = DecodedText(lines[i].value);
+    if (kind != "VEVENT" && kind != "VTODO") continue;
+    int depth = 0;
+    for (std::size_t j = i; j < lines.size(); ++j) {
+      if (lines[j].name == "BEGIN") ++depth;
+      if (lines[j].name == "END" && --depth == 0) {
+        items.push_back(CalendarItemFromMailLines(lines, i, j + 1, kind == "VTODO"));
+        i = j;
+        break;
+      }
+    }
+  }
+  return items;
+}
+
+std::vector<MailMessage> LoadMailFolder(const std::filesystem::path& folder, MailStoreReport* report) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string ext = LowerMailExtension(it->path());
+    if (ext == ".vcf" || ext == ".ics" || ext == ".vcs") files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<MailMessage> items;
+  for (const std::filesystem::path& file : files) {
+    const std::optional<std::string> text = ReadMailFile(file);
+    if (!text) {
+      NoteMailRefusal(report, file.filename().string() + ": not a readable plain file of at most 16 MiB");
+      continue;
+    }
+    std::vector<MailMessage> found =
+        LowerMailExtension(file) == ".vcf" ? MailItemsFromVCardText(*text) : MailItemsFromICalendarText(*text);
+    if (found.empty()) {
+      NoteMailRefusal(report, file.filename().string() + ": no card, event or task in it");
+      continue;
+    }
+    if (report != nullptr) ++report->filesRead;
+    for (MailMessage& item : found) items.push_back(std::move(item));
+  }
+  return items;
+}
+
+std::vector<MailMessage> LoadThunderbirdAddressBook(const std::filesystem::path& database, MailStoreReport* report) {
+  std::vector<MailMessage> items;
+  // Read-only, and refused unless it is a plain file (never a link's target
+  // elsewhere, a pipe or a device).
+  struct stat st {};
+  if (::lstat(database.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    NoteMailRefusal(report, database.filename().string() + ": not a plain file");
+    return items;
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    NoteMailRefusal(report, database.filename().string() + ": cannot be opened");
+    return items;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const char* sql = "SELECT card, name, value FROM properties ORDER BY rowid";
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    NoteMailRefusal(report, database.filename().string() + ": not an address book");
+    sqlite3_close(db);
+    return items;
+  }
+  std::vector<std::string> order;
+  std::map<std::string, std::map<std::string, std::string>> cards;
+  auto column = [&](int i) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return text != nullptr ? std::string(text) : std::string();
+  };
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const std::string card = column(0);
+    if (cards.find(card) == cards.end()) order.push_back(card);
+    cards[card][column(1)] = column(2);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  if (rc != SQLITE_DONE) {
+    NoteMailRefusal(report, database.filename().string() + ": damaged");
+    return {};
+  }
+  if (report != nullptr) ++report->filesRead;
+  for (const std::string& id : order) {
+    const auto& p = cards[id];
+    auto value = [&](const char* name) {
+      const auto it = p.find(name);
+      return it != p.end() ? it->second : std::string();
+    };
+    if (const std::string card = value("_vCard"); !card.empty()) {
+      std::vector<MailMessage> found = MailItemsFromVCardText(card);
+      if (!found.empty()) items.push_back(std::move(found.front()));
+      continue;
+    }
+    // The older form: one property per field.
+    MailMessage item;
+    item.SetString(PR_MESSAGE_CLASS, "IPM.Contact");
+    const std::pair<const char*, PropTag> fields[] = {
+        {"FirstName", PR_GIVEN_NAME},          {"LastName", PR_SURNAME},
+        {"DisplayName", PR_DISPLAY_NAME},      {"Company", PR_COMPANY_NAME},
+        {"Notes", PR_COMMENT},                 {"WebPage1", PR_BUSINESS_HOME_PAGE},
+        {"WorkPhone", PR_BUSINESS_TELEPHONE_NUMBER}, {"HomePhone", PR_HOME_TELEPHONE_NUMBER},
+        {"CellularNumber", PR_MOBILE_TELEPHONE_NUMBER}, {"PagerNumber", PR_PAGER_TELEPHONE_NUMBER},
+        {"FaxNumber", PR_BUSINESS_FAX_NUMBER}, {"WorkAddress", PR_BUSINESS_ADDRESS_STREET},
+        {"WorkCity", PR_BUSINESS_ADDRESS_CITY}, {"WorkState", PR_BUSINESS_ADDRESS_STATE_OR_PROVINCE},
+        {"WorkZipCode", PR_BUSINESS_ADDRESS_POSTAL_CODE}, {"WorkCountry", PR_BUSINESS_ADDRESS_COUNTRY},
+        {"HomeAddress", PR_HOME_ADDRESS_STREET}, {"HomeCity", PR_HOME_ADDRESS_CITY},
+        {"HomeState", PR_HOME_ADDRESS_STATE_OR_PROVINCE}, {"HomeZipCode", PR_HOME_ADDRESS_POSTAL_CODE},
+        {"HomeCountry", PR_HOME_ADDRESS_COUNTRY},
+    };
+    for (const auto& [name, tag] : fields) SetMailStringOnce(item, tag, value(name));
+    if (!value("PrimaryEmail").empty()) {
+      item.SetNamed(PSETID_Address, kLidEmail1Address, PT_STRING8, MailAnsi(value("PrimaryEmail")));
+    }
+    if (!value("SecondEmail").empty()) {
+      item.SetNamed(PSETID_Address, kLidEmail2Address, PT_STRING8, MailAnsi(value("SecondEmail")));
+    }
+    const std::string year = value("BirthYear");
+    const std::string month = value("BirthMonth");
+    const std::string day = value("BirthDay");
+    if (!year.empty() && !month.empty() && !day.empty()) {
+      const std::string date = year + (month.size() < 2 ? "0" : "") + month + (day.size() < 2 ? "0" : "") + day;
+      if (auto utc = MailUtc(date)) item.SetTime(PR_BIRTHDAY, *utc);
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+}  // namespace plat::mapi
