@@ -26,7 +26,8 @@ DropEffect CMainDropTarget::OnDragEnter(plat::ui::Window*, const plat::ui::DataO
 }
 
 DropEffect CMainDropTarget::OnDragScroll(plat::ui::Window*, std::uint32_t, plat::ui::Point) {
-  if (frame_.ActiveDocument() == nullptr || frame_.IsBusy() || frame_.CurrentTab() == exchangetab::kReceived) {
+  if (frame_.ActiveDocument() == nullptr || COwnDrag::Instance().IsActive() ||
+      frame_.CurrentTab() == exchangetab::kReceived) {
     return plat::ui::DROPEFFECT_NONE;
   }
   return plat::ui::DROPEFFECT_SCROLL | plat::ui::DROPEFFECT_COPY;
@@ -67,6 +68,9 @@ DropEffect CMainDropTarget::Import(const plat::ui::DataObject& data, std::option
     }
     // Not ours, or not over a contact: read on as any other offer.
   }
+  // While the program's own drag runs, the document is busy: its own
+  // entries are not imported again from their files.
+  if (COwnDrag::Instance().IsActive()) return plat::ui::DROPEFFECT_NONE;
 
   const CDataObjectSource source(data);
   CExchangeImport import(*document, frame_.Host(), frame_.Settings(), mapi_);

@@ -8,7 +8,9 @@
 // drop of it onto an entry that belongs to a contact hands the dragged
 // entries to that contact, and only when the running drag's own token is
 // in it (COwnDrag): the same format from another program, or left from an
-// earlier drag, is ignored.
+// earlier drag, is ignored. While that drag runs the document is busy:
+// other drops are refused, so the dragged entries never come back as
+// copies from their own files.
 //
 // The frame it works in comes through IMainDropFrame (the document, the
 // tab, the busy flag, the address list's hit test, the import's windows
@@ -29,7 +31,7 @@ class IMainDropFrame {
   virtual ~IMainDropFrame() = default;
   [[nodiscard]] virtual CGSMSyncDoc* ActiveDocument() = 0;
   [[nodiscard]] virtual int CurrentTab() const = 0;
-  // The application's busy flag, or a drag of the program's own running.
+  // The application's busy flag (a long operation runs).
   [[nodiscard]] virtual bool IsBusy() const = 0;
   // The contact of the address-list entry under the point (client
   // coordinates of the main window), none when there is none or it belongs

@@ -182,6 +182,10 @@ TEST_F(ExchangeDropTest, TheOwnDragFormatNamesEntriesOnlyWithTheRunningDragsToke
   EXPECT_TRUE(result.dropAccepted);
   EXPECT_EQ(frame_.droppedEntries, (std::vector<CContactNumber*>{&ann}));
   EXPECT_EQ(frame_.droppedOn, &target);
+  // Not over a contact: the running drag's entries are not imported again.
+  result = ui_.Drag(widget_, *mime, {QPoint(100, 100)});
+  EXPECT_FALSE(result.dropAccepted);
+  EXPECT_TRUE(frame_.host.review.applied.empty());
 
   // The same bytes once the drag ended, and forged ones, name nothing.
   COwnDrag::Instance().End();

@@ -1,0 +1,186 @@
+// The clipboard between two running instances and to and from another
+// program (xclip), on a real X server (Xvfb) with Qt's xcb platform: the
+// address list's copy read by the other instance's paste and by xclip as
+// file URLs, the calendar's copy read by xclip as text, and a vCard that
+// xclip offers pasted as a contact.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/OracleProcess.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+// A child process of the test with its standard output on a pipe (and, for
+// the X server, a second pipe as descriptor 3), stopped by its pid.
+class X11ChildProcess {
+ public:
+  X11ChildProcess(const std::vector<std::string>& argv, bool displayPipe, const std::string& input = {}) {
+    int out[2];
+    int extra[2] = {-1, -1};
+    int in[2];
+    if (::pipe(out) != 0 || ::pipe(in) != 0) return;
+    if (displayPipe && ::pipe(extra) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      if (displayPipe) ::dup2(extra[1], 3);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execvp(args[0], args.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(in[0]);
+    if (!input.empty()) (void)!::write(in[1], input.data(), input.size());
+    ::close(in[1]);
+    outFd_ = displayPipe ? extra[0] : out[0];
+    if (displayPipe) {
+      ::close(extra[1]);
+      ::close(out[0]);
+    }
+  }
+  ~X11ChildProcess() { Stop(); }
+  X11ChildProcess(const X11ChildProcess&) = delete;
+  X11ChildProcess& operator=(const X11ChildProcess&) = delete;
+
+  // The next line of its output (blocking until it comes or the pipe ends).
+  std::string ReadLine() {
+    std::string line;
+    char c = 0;
+    while (outFd_ >= 0 && ::read(outFd_, &c, 1) == 1) {
+      if (c == '\n') return line;
+      line.push_back(c);
+    }
+    return line;
+  }
+  std::string ReadAll() {
+    std::string all;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (outFd_ >= 0 && (n = ::read(outFd_, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<std::size_t>(n));
+    return all;
+  }
+  int Wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      (void)Wait();
+    }
+    if (outFd_ >= 0) ::close(outFd_);
+    outFd_ = -1;
+  }
+  [[nodiscard]] bool Started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+};
+
+bool HaveX11Tool(const char* path) { return ::access(path, X_OK) == 0; }
+
+class X11ClipboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveX11Tool("/usr/bin/Xvfb") || !HaveX11Tool("/usr/bin/xclip")) GTEST_SKIP() << "Xvfb or xclip missing";
+    server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+                                             "640x480x24"},
+                    true);
+    const std::string display = server_->ReadLine();
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    if (const char* old = std::getenv("DISPLAY")) savedDisplay_ = old;
+    if (const char* old = std::getenv("QT_QPA_PLATFORM")) savedPlatform_ = old;
+    ::setenv("DISPLAY", (":" + display).c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+  void TearDown() override {
+    if (savedDisplay_) ::setenv("DISPLAY", savedDisplay_->c_str(), 1); else ::unsetenv("DISPLAY");
+    if (savedPlatform_) ::setenv("QT_QPA_PLATFORM", savedPlatform_->c_str(), 1); else ::unsetenv("QT_QPA_PLATFORM");
+    server_.reset();
+  }
+
+  static std::vector<std::string> Peer(std::vector<std::string> args) {
+    args.insert(args.begin(), NUV_CLIPBOARD_PEER);
+    return args;
+  }
+  static std::string RunToEnd(const std::vector<std::string>& argv) {
+    X11ChildProcess child(argv, false);
+    std::string out = child.ReadAll();
+    (void)child.Wait();
+    return out;
+  }
+
+  std::optional<X11ChildProcess> server_;
+  std::optional<std::string> savedDisplay_;
+  std::optional<std::string> savedPlatform_;
+};
+
+TEST_F(X11ClipboardTest, ContactsCopiedInOneInstancePasteInAnotherAndReachXclip) {
+  X11ChildProcess copier(Peer({"copy-contacts", "Dupont", "+33611111111"}), false);
+  ASSERT_EQ(copier.ReadLine(), "ready");
+
+  // Another program sees the address list's copy as a file of vCards.
+  const std::string uris = RunToEnd({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"});
+  ASSERT_EQ(uris.rfind("file://", 0), 0u) << uris;
+  std::string path = uris.substr(7);
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  const std::string card = nuvtest::ReadWholeFile(path);
+  EXPECT_NE(card.find("BEGIN:VCARD"), std::string::npos);
+  EXPECT_NE(card.find("+33611111111"), std::string::npos);
+
+  // The second instance pastes it on its address book.
+  const std::string pasted = RunToEnd(Peer({"paste", "0"}));
+  EXPECT_NE(pasted.find("can-paste 1"), std::string::npos) << pasted;
+  EXPECT_NE(pasted.find("contact Dupont +33611111111"), std::string::npos) << pasted;
+}
+
+TEST_F(X11ClipboardTest, EventsCopiedAreTextForOthersAndEventsForTheOtherInstance) {
+  X11ChildProcess copier(Peer({"copy-events", "Team meeting"}), false);
+  ASSERT_EQ(copier.ReadLine(), "ready");
+  const std::string text = RunToEnd({"/usr/bin/xclip", "-o", "-selection", "clipboard"});
+  EXPECT_NE(text.find("BEGIN:VEVENT"), std::string::npos) << text;
+  EXPECT_NE(text.find("SUMMARY:Team meeting"), std::string::npos) << text;
+  const std::string pasted = RunToEnd(Peer({"paste", "3"}));
+  EXPECT_NE(pasted.find("item 0 Team meeting"), std::string::npos) << pasted;
+  // The received messages take nothing.
+  EXPECT_NE(RunToEnd(Peer({"paste", "1"})).find("can-paste 0"), std::string::npos);
+}
+
+TEST_F(X11ClipboardTest, AVCardAnotherProgramOffersPastesAsAContact) {
+  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roux;Zoe\r\nTEL;TYPE=CELL:+33622222222\r\nEND:VCARD\r\n";
+  // xclip keeps offering its input until another program takes the clipboard.
+  X11ChildProcess offer({"/usr/bin/xclip", "-i", "-selection", "clipboard", "-t", "text/x-vcard", "-quiet"}, false,
+                        card);
+  ASSERT_TRUE(offer.Started());
+  // Ask xclip itself until the offer is there (its own round trip, no sleep).
+  std::string back;
+  for (int i = 0; i < 200 && back.find("BEGIN:VCARD") == std::string::npos; ++i) {
+    back = RunToEnd({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "text/x-vcard"});
+  }
+  ASSERT_NE(back.find("BEGIN:VCARD"), std::string::npos);
+  const std::string pasted = RunToEnd(Peer({"paste", "0"}));
+  EXPECT_NE(pasted.find("can-paste 1"), std::string::npos) << pasted;
+  EXPECT_NE(pasted.find("contact Roux +33622222222"), std::string::npos) << pasted;
+}
+
+}  // namespace
