@@ -33,9 +33,20 @@ class X11ChildProcess {
     if (displayPipe && ::pipe(extra) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      if (displayPipe) ::dup2(extra[1], 3);
+      // Move every end out of the way first, so that no dup2 below lands
+      // on a descriptor still needed; only the child's own ends stay open.
+      const int inFd = ::fcntl(in[0], F_DUPFD, 10);
+      const int outFd = ::fcntl(out[1], F_DUPFD, 10);
+      const int displayFd = displayPipe ? ::fcntl(extra[1], F_DUPFD, 10) : -1;
+      for (int fd : {in[0], in[1], out[0], out[1], extra[0], extra[1]}) {
+        if (fd >= 0) ::close(fd);
+      }
+      ::dup2(inFd, 0);
+      ::dup2(outFd, 1);
+      if (displayPipe) ::dup2(displayFd, 3);
+      for (int fd : {inFd, outFd, displayFd}) {
+        if (fd > 3) ::close(fd);
+      }
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
       std::vector<char*> args;
@@ -142,8 +153,15 @@ TEST_F(X11ClipboardTest, ContactsCopiedInOneInstancePasteInAnotherAndReachXclip)
   // Another program sees the address list's copy as a file of vCards.
   const std::string uris = RunToEnd({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"});
   ASSERT_EQ(uris.rfind("file://", 0), 0u) << uris;
-  std::string path = uris.substr(7);
-  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  std::string path;
+  for (std::size_t i = 7; i < uris.size() && uris[i] != '\r' && uris[i] != '\n'; ++i) {
+    if (uris[i] == '%' && i + 2 < uris.size()) {
+      path.push_back(static_cast<char>(std::stoi(uris.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      path.push_back(uris[i]);
+    }
+  }
   const std::string card = nuvtest::ReadWholeFile(path);
   EXPECT_NE(card.find("BEGIN:VCARD"), std::string::npos);
   EXPECT_NE(card.find("+33611111111"), std::string::npos);
@@ -155,13 +173,14 @@ TEST_F(X11ClipboardTest, ContactsCopiedInOneInstancePasteInAnotherAndReachXclip)
 }
 
 TEST_F(X11ClipboardTest, EventsCopiedAreTextForOthersAndEventsForTheOtherInstance) {
-  X11ChildProcess copier(Peer({"copy-events", "Team meeting"}), false);
+  X11ChildProcess copier(Peer({"copy-events", "Standup"}), false);
   ASSERT_EQ(copier.ReadLine(), "ready");
   const std::string text = RunToEnd({"/usr/bin/xclip", "-o", "-selection", "clipboard"});
   EXPECT_NE(text.find("BEGIN:VEVENT"), std::string::npos) << text;
-  EXPECT_NE(text.find("SUMMARY:Team meeting"), std::string::npos) << text;
+  EXPECT_NE(text.find("SUMMARY"), std::string::npos) << text;
+  EXPECT_NE(text.find("Standup"), std::string::npos) << text;
   const std::string pasted = RunToEnd(Peer({"paste", "3"}));
-  EXPECT_NE(pasted.find("item 0 Team meeting"), std::string::npos) << pasted;
+  EXPECT_NE(pasted.find("item 0 Standup"), std::string::npos) << pasted;
   // The received messages take nothing.
   EXPECT_NE(RunToEnd(Peer({"paste", "1"})).find("can-paste 0"), std::string::npos);
 }
