@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "connect/device/GPRSInfoGeneric.h"
+#include "connect/device/NUVLine.h"
 #include "connect/device/SerialChannel.h"
 #include "connect/device/TAPIModemChannel.h"
 #include "connect/device/TAPISerialDev.h"
@@ -202,6 +203,30 @@ TEST_F(TapiAccessTest, ListModemsKeepsTheDataModemsWithAPort) {
   std::vector<std::int32_t> all;
   EXPECT_EQ(app.ListDevices(&all), 1);
   EXPECT_EQ(all, (std::vector<std::int32_t>{0, 1, 2, 3, -1}));
+}
+
+// The icon a line record shows comes from its line; a line without one
+// gives none and the failure is traced.
+TEST_F(TapiAccessTest, TheLinesIconGoesIntoItsRecord) {
+  tapi::TapiLineConfig withIcon;
+  withIcon.icon = plat::ResourceImage{plat::ImageFormat::Ico, std::string("\0\0\1\0", 4)};
+  tapi_.AddModem(1, 3, withIcon);
+  tapi_.AddModem(2, 4);
+  CTAPISerialDev app(log());
+  ASSERT_EQ(app.Initialize(), 1);
+  std::shared_ptr<const plat::ResourceImage> icon;
+  ASSERT_EQ(app.GetIcon(0, &icon), 1);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->format, plat::ImageFormat::Ico);
+  CNUVLine line;
+  line.SetTypeAndName(nuvline::kTypeTapi, "Modem 1");
+  line.SetTapiDevice(1, 3);
+  line.SetIcon(icon);
+  const CNUVLine copy(line);
+  EXPECT_EQ(copy.icon(), icon);
+  EXPECT_EQ(app.GetIcon(1, &icon), 0);
+  EXPECT_EQ(icon, nullptr);
+  EXPECT_EQ(TraceCount("W2 TAPI Error method CTAPIApp::GetIcon API lineGetIcon $"), 1u);
 }
 
 TEST_F(TapiAccessTest, ChangePortMovesAModemThatIsAttachedToAPort) {
