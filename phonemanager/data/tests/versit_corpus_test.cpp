@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "phonemanager/data/calendar/CalendarPhoneSettings.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/tests/ContactTestSupport.h"
+#include "phonemanager/data/tests/DocumentFakes.h"
+#include "phonemanager/data/tests/DocumentTestSupport.h"
 #include "phonemanager/data/tests/VersitOracles.h"
 #include "phonemanager/data/versit/CalendarVCalendar.h"
 #include "phonemanager/data/versit/ContactVCardWriter.h"
 #include "phonemanager/data/versit/VersitObject.h"
 #include "platform/clock/TimeZone.h"
+#include "platform/files/FileContent.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
@@ -475,6 +479,118 @@ TEST_F(VersitCorpusTest, CalendarObjectsReadAndWrittenBackAsGammuReadsThem) {
           CCalendarVCalendar::ReadVCalendar(CCalendarVCalendar::ToVCalendar(item, marvo), marvo);
       ASSERT_EQ(back.items.size(), 1u);
       EXPECT_EQ(back.items[0]->IsDifferent(item, 0), 0) << CCalendarVCalendar::ToVCalendar(item, marvo);
+    }
+  }
+}
+
+// --- through the document's files -------------------------------------------
+
+const CContact* CorpusContactNamed(const CGSMSyncDoc& doc, const std::string& name) {
+  for (const auto& c : doc.contacts()) {
+    if (c->GetFullName() == name) return c.get();
+  }
+  return nullptr;
+}
+
+const CCalendarItem* CorpusItemNamed(const CGSMSyncDoc& doc, const std::string& summary) {
+  for (const auto& item : doc.calendar()) {
+    if (item->summary == summary) return item.get();
+  }
+  return nullptr;
+}
+
+// A .vcf and an .ics file of the corpus come into a document that already
+// holds the user's own contact, event and task: the document keeps them
+// through its profile file and its own .vcf and .vcs exports, whole, and
+// what the user had is still there, unchanged.
+TEST_F(VersitCorpusTest, ImportedFilesKeepEverythingThroughTheDocument) {
+  test::FakeDocumentSync sync;
+  sync.profilePath = dir_ / "Profile_0.dvz";
+  test::ScriptedPrompts prompts;
+  CGSMSyncDoc doc(&sync, &prompts);
+  doc.AddUser(test::SampleContact("A"));
+  (void)doc.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kEvent, "Meeting"));
+  (void)doc.AddCalendarItem(test::SampleCalendarItem(CCalendarItem::kTask, "Report"));
+  const std::string userName = doc.contacts().back()->GetFullName();
+  ASSERT_TRUE(doc.WriteExportFile(dir_ / "before.dvz", exportmode::kProfile, false));
+
+  std::string cards;
+  for (const CorpusCard& card : CorpusCards()) cards += card.text;
+  std::string calendars;
+  for (const CorpusCalendar& calendar : CorpusCalendars()) calendars += calendar.text;
+  test::WriteFile(dir_ / "contacts.vcf", cards);
+  test::WriteFile(dir_ / "calendar.ics", calendars);
+  // Not the program's own format: the document hands such files on and
+  // changes nothing itself.
+  EXPECT_EQ(doc.ImportExportFile(dir_ / "contacts.vcf", 0, true), ImportResult::NotThisFormat);
+  EXPECT_EQ(doc.ImportExportFile(dir_ / "calendar.ics", 1, true), ImportResult::NotThisFormat);
+  EXPECT_EQ(doc.calendar().size(), 2u);
+
+  std::string fileText;
+  ASSERT_TRUE(plat::ReadWholeFile(dir_ / "contacts.vcf", fileText));
+  CVersitObject reader(fileText);
+  while (!reader.AtEnd()) {
+    if (reader.Parse() == versitobject::kContact) doc.AddUser(reader.TakeContact());
+  }
+  ASSERT_TRUE(plat::ReadWholeFile(dir_ / "calendar.ics", fileText));
+  CCalendarVCalendar::ReadResult read = CCalendarVCalendar::ReadVCalendar(fileText, false);
+  EXPECT_TRUE(read.errors.empty());
+  for (auto& item : read.items) (void)doc.AddCalendarItem(std::move(item));
+
+  // Saved and opened again.
+  ASSERT_TRUE(doc.WriteExportFile(sync.profilePath, exportmode::kProfile, false));
+  CGSMSyncDoc reopened(&sync, &prompts);
+  ASSERT_TRUE(reopened.LoadExportFile(sync.profilePath, readtype::kAll, true));
+  for (const CorpusCard& card : CorpusCards()) {
+    SCOPED_TRACE(card.source);
+    const CContact* c = CorpusContactNamed(reopened, card.fullName);
+    ASSERT_NE(c, nullptr);
+    ExpectCorpusContact(*c, card);
+  }
+  for (const CorpusItem& expected : CorpusItems()) {
+    SCOPED_TRACE(expected.summary);
+    const CCalendarItem* item = CorpusItemNamed(reopened, expected.summary);
+    ASSERT_NE(item, nullptr);
+    ExpectCorpusItem(*item, expected);
+    const CCalendarItem* held = CorpusItemNamed(doc, expected.summary);
+    ASSERT_NE(held, nullptr);
+    test::ExpectSameCalendarItem(*held, *item, expected.summary);
+  }
+  CGSMSyncDoc before(&sync, &prompts);
+  ASSERT_TRUE(before.LoadExportFile(dir_ / "before.dvz", readtype::kAll, true));
+  ASSERT_NE(CorpusContactNamed(reopened, userName), nullptr);
+  test::ExpectSameContact(*CorpusContactNamed(before, userName), *CorpusContactNamed(reopened, userName), "the user's");
+  for (const char* own : {"Meeting", "Report"}) {
+    ASSERT_NE(CorpusItemNamed(reopened, own), nullptr) << own;
+    test::ExpectSameCalendarItem(*CorpusItemNamed(before, own), *CorpusItemNamed(reopened, own), own);
+  }
+
+  // The document's own exports read back as the same entries.
+  ASSERT_TRUE(reopened.ExportContactsVcf(dir_ / "out.vcf", false));
+  ASSERT_TRUE(plat::ReadWholeFile(dir_ / "out.vcf", fileText));
+  CVersitObject exported(fileText);
+  std::size_t contacts = 0;
+  while (!exported.AtEnd()) {
+    if (exported.Parse() != versitobject::kContact) continue;
+    const std::unique_ptr<CContact> c = exported.TakeContact();
+    for (const CorpusCard& card : CorpusCards()) {
+      if (card.fullName != c->GetFullName()) continue;
+      SCOPED_TRACE(std::string("exported ") + card.source);
+      ExpectCorpusContact(*c, card);
+      ++contacts;
+    }
+  }
+  EXPECT_EQ(contacts, CorpusCards().size());
+  for (const int mode : {exportmode::kEvents, exportmode::kTasks}) {
+    ASSERT_TRUE(reopened.ExportCalendarVcs(dir_ / "out.vcs", mode, false));
+    ASSERT_TRUE(plat::ReadWholeFile(dir_ / "out.vcs", fileText));
+    EXPECT_EQ(fileText.find("FREQ="), std::string::npos) << fileText;
+    EXPECT_EQ(fileText.find("00000000T000000"), std::string::npos) << fileText;
+    const CCalendarVCalendar::ReadResult back = CCalendarVCalendar::ReadVCalendar(fileText, false);
+    for (const auto& item : back.items) {
+      const CCalendarItem* held = CorpusItemNamed(reopened, item->summary);
+      ASSERT_NE(held, nullptr) << item->summary;
+      EXPECT_EQ(item->IsDifferent(*held, 0), 0) << item->summary;
     }
   }
 }
