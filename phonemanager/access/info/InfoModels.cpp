@@ -10,6 +10,7 @@
 #include "phonemanager/access/channel/ATCommandText.h"
 #include "phonemanager/access/identify/ModelRule.h"
 #include "phonemanager/access/info/AnswerFields.h"
+#include "phonemanager/access/info/CardPortRecords.h"
 #include "phonemanager/access/channel/ChannelSyntaxScope.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
 #include "connect/app/operators/OperatorTable.h"
@@ -125,20 +126,7 @@ std::string SerialNow(CATChannel& channel) {
 // The model a WONU phone really is, by its serial number; nullopt for the
 // others. The sixth family knows fewer of them.
 std::optional<std::string_view> WonuModel(std::string_view serial, bool sixthFamily) {
-  struct Row {
-    std::string_view prefix;
-    std::string_view model;
-    bool sixth;
-  };
-  static constexpr Row kRows[] = {
-      {"35268800", "WGM-1898A", true},  {"35372000", "WGM-1898A", true},  {"35582400", "WGM-1898A", false},
-      {"35470800", "WGM-1893S", false}, {"35559300", "WGM-1893S", false}, {"35582000", "WGM-1893S", false},
-      {"35140188", "WGM-1895", true},   {"35357500", "WGM-1893C", true},
-  };
-  for (const Row& row : kRows) {
-    if ((row.sixth || !sixthFamily) && serial.substr(0, row.prefix.size()) == row.prefix) return row.model;
-  }
-  return std::nullopt;
+  return cardports::WonuModelBySerial(serial, sixthFamily);
 }
 
 std::string WonuManufacturer(CATChannel& channel, const std::string& manufacturer) {
@@ -206,79 +194,19 @@ std::string ComNameOf(IPortChannel* transport) {
   return serial ? "COM" + std::to_string(serial->comNumber()) : std::string();
 }
 
-// The device record's port name (at most 10 bytes of it) is this port's.
-bool PortNameIs(const plat::RegKey& key, std::string_view valueName, std::string_view com) {
-  std::string name;
-  if (key.QueryString(valueName, &name) != plat::err::Success) return false;
-  return plat::AsciiCompareNoCase(InfoModelsCut(name, 10), com) == 0;
-}
-
-// The first key of `paths` that opens decides.
-bool FirstKeyNamesPort(std::initializer_list<std::string_view> paths, std::string_view valueName, std::string_view com) {
-  for (std::string_view path : paths) {
-    const plat::RegKey key = plat::RegKey::Open(plat::HKeyLocalMachine, path);
-    if (key) return PortNameIs(key, valueName, com);
-  }
-  return false;
-}
-
 bool PcCardOnPort(IPortChannel* transport, std::string_view identity) {
-  const std::string com = ComNameOf(transport);
-  if (com.empty()) return false;
-  const std::string current = plat::Format("SYSTEM\\CurrentControlSet\\Enum\\PCMCIA\\%s\\1\\Device Parameters", identity);
-  const std::string older = plat::Format("Enum\\PCMCIA\\%s\\0", identity);
-  return FirstKeyNamesPort({current, older}, "PORTNAME", com);
+  return cardports::PcCardNamesPort(identity, ComNameOf(transport));
 }
 
-bool UsbAdapterOnPort(IPortChannel* transport, std::string_view current, std::string_view older) {
-  const std::string com = ComNameOf(transport);
-  return !com.empty() && FirstKeyNamesPort({current, older}, "PORTNAME", com);
-}
-
-// The maker's USB EDGE adapter (our identity for it).
 bool KaldrunUsbAdapterOnPort(IPortChannel* transport) {
-  return UsbAdapterOnPort(transport, "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_1E2D&PID_0047\\6&2b1f3c0a&0&2\\Device Parameters",
-                          "Enum\\USBPORTS\\VID_1E2D&PID_0047\\0000");
+  return cardports::KaldrunUsbAdapterNamesPort(ComNameOf(transport));
 }
 
-// The USB-serial modules: the first of the four records that has a port
-// name decides.
-bool UsbSerialModuleOnPort(IPortChannel* transport) {
-  const std::string com = ComNameOf(transport);
-  if (com.empty()) return false;
-  struct Record {
-    std::string_view path;
-    std::string_view value;
-  };
-  static constexpr Record kRecords[] = {
-      {"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS\\VID_0403+PID_6001+12345678A\\0000\\Device Parameters", "PortName"},
-      {"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS\\VID_0403+PID_6010+KDM45001A\\0000\\Device Parameters", "PortName"},
-      {"SYSTEM\\Enum\\FTDIBUS\\VID_0403+PID_6001+12345678A\\0000\\PortName", "PORTNAME"},
-      {"SYSTEM\\Enum\\FTDIBUS\\VID_0403+PID_6010+KDM45001A\\0000\\PortName", "PORTNAME"},
-  };
-  for (const Record& record : kRecords) {
-    const plat::RegKey key = plat::RegKey::Open(plat::HKeyLocalMachine, record.path);
-    if (key && key.HasValue(record.value)) return PortNameIs(key, record.value, com);
-  }
-  return false;
-}
+bool UsbSerialModuleOnPort(IPortChannel* transport) { return cardports::UsbSerialModuleNamesPort(ComNameOf(transport)); }
 
-enum class CdmaPort { None, Card, Usb };
+using CdmaPort = cardports::CdmaCard;
 
-CdmaPort CdmaCardPort(IPortChannel* transport) {
-  if (UsbAdapterOnPort(transport,
-                       "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_067B&PID_2303\\5&308a5c96&0&1\\Device Parameters",
-                       "Enum\\USBPORTS\\VID_067B&PID_2303\\0000")) {
-    return CdmaPort::Usb;
-  }
-  static constexpr std::string_view kCards[] = {"CDMA-MODEM-4F10",      "CDMA-Modem-06f1",      "CDMA-Modem-0A11",
-                                                "CF_CARD-GENERIC",      "CF_CARD-GENERIC-A569", "CF_CARD-GENERIC-5338",
-                                                "CF_CARD-GENERIC-091C"};
-  for (std::string_view card : kCards) {
-    if (PcCardOnPort(transport, card)) return CdmaPort::Card;
-  }
-  return CdmaPort::None;
-}
+CdmaPort CdmaCardPort(IPortChannel* transport) { return cardports::CdmaCardOnPort(ComNameOf(transport)); }
 
 // --- speeds, flow control, authentication ---------------------------------------
 
@@ -1026,7 +954,7 @@ std::string GSMInfo_WavecomCDMA::GetManufacturer() {
 }
 std::string GSMInfo_WavecomCDMA::GetModel() {
   const CdmaPort port = CdmaCardPort(transport());
-  if (port == CdmaPort::Card) return "PCMCIA Card";
+  if (port == CdmaPort::PcCard) return "PCMCIA Card";
   if (port == CdmaPort::Usb) return "USB";
   return CachedIdentity(model_, "+GMM", kModelSize);
 }
