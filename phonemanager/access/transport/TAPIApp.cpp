@@ -201,13 +201,25 @@ void CTAPIApp::LogDevCaps(std::uint32_t device, const TapiRecord& caps) {
   if (!media.empty()) nuvgprs::LogTrace(log_, 'D', 2, "Dev %2u : Media Modes  = %s", n, media);
 }
 
+std::uint32_t CTAPIApp::PermanentLineIdOf(const TapiRecord& caps) {
+  if (caps.size() < sizeof(tapi::LineDevCaps)) return 0;
+  tapi::LineDevCaps head{};
+  std::memcpy(&head, caps.data(), sizeof head);
+  return head.permanentLineId;
+}
+
+std::string CTAPIApp::LineNameOf(const TapiRecord& caps) {
+  if (caps.size() < sizeof(tapi::LineDevCaps)) return {};
+  tapi::LineDevCaps head{};
+  std::memcpy(&head, caps.data(), sizeof head);
+  return TapiCapsText(caps, head.lineNameOffset, head.lineNameSize);
+}
+
 int CTAPIApp::FindDeviceByPermanentID(std::uint32_t permanentId) {
   for (std::uint32_t device = 0; device < devices_; ++device) {
     TapiRecord caps;
     if (!GetDevCaps(device, &caps)) continue;
-    tapi::LineDevCaps head{};
-    std::memcpy(&head, caps.data(), sizeof head);
-    if (head.permanentLineId == permanentId) return static_cast<int>(device);
+    if (PermanentLineIdOf(caps) == permanentId) return static_cast<int>(device);
   }
   return -1;
 }

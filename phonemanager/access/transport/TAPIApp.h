@@ -73,6 +73,10 @@ class CTAPIApp {
   // Pure.
   [[nodiscard]] static std::uint32_t ParseCOMNumber(std::string_view text);
   [[nodiscard]] static TapiRecord ReallocTapiStruct(const TapiRecord* old, std::uint32_t size, std::uint32_t extra);
+  // A capability record's permanent line identifier (0 for a record too
+  // short) and line name (empty when it has none or it lies outside).
+  [[nodiscard]] static std::uint32_t PermanentLineIdOf(const TapiRecord& caps);
+  [[nodiscard]] static std::string LineNameOf(const TapiRecord& caps);
   // The names of the bits set, as the capability trace shows them.
   [[nodiscard]] static std::string BearerModeNames(std::uint32_t modes);
   [[nodiscard]] static std::string MediaModeNames(std::uint32_t modes);

@@ -1,0 +1,52 @@
+#include "phonemanager/access/detect/SerialDetectThread.h"
+
+#include "phonemanager/access/detect/DeviceLabel.h"
+#include "phonemanager/access/detect/StoppableChannel.h"
+#include "phonemanager/access/identify/GPRSInfoGeneric.h"
+#include "phonemanager/access/transport/SerialChannel.h"
+#include "phonemanager/access/transport/WaitSerialMutex.h"
+
+namespace dravinsel {
+
+CSerialDetectThread::CSerialDetectThread(nuvgprs::CLogSink* sink, const SerialDetectResult& record,
+                                         DetectCounters* counters)
+    : CDetectThread(Kind::Serial, record.comPort, sink, counters), result_(record) {}
+
+CSerialDetectThread::~CSerialDetectThread() { JoinProbe(); }
+
+void CSerialDetectThread::Run() {
+  const std::uint16_t port = result_.comPort;
+  if (!ClaimPortUnlessTerminated(port)) return;
+  result_.label.clear();
+  result_.dteSpeed = 0;
+  {
+    CWaitSerialMutex waiter(logger(), port);
+    (void)waiter.WaitForPort(kPortLockWaitMs, kPortLockStampLimitMs);
+  }
+  {
+    CStoppableChannel<CSerialChannel> channel(logger(), port);
+    channel.SetStopEvent(&terminateEvent());
+    plat::ErrorCode error = plat::err::Success;
+    if (channel.CheckOpen(&error)) {
+      GPRSInfo_Generic gprs(&channel);
+      ProbeIdentity identity;
+      if (!Terminated() && gprs.Synchronise(false) == 1) {
+        bool identified = gprs.ReadIdentity(&identity) != 0;
+        if (!identified && !Terminated()) identified = gprs.ProbeWithFlowControlReset(&identity) != 0;
+        // A probe told to end before it finished reports nothing: what it
+        // read is not the whole identity.
+        if (identified && !Terminated()) {
+          result_.dteSpeed = channel.GetSpeed();
+          MakeDeviceLabel(&result_.label, identity);
+          SetFound();
+        }
+      }
+    } else if (error == plat::err::AccessDenied) {
+      portInUse_ = 1;
+    }
+  }
+  CPortClaims::ReleasePort(port);
+  if (counters() != nullptr) ++counters()->serial;
+}
+
+}  // namespace dravinsel
