@@ -26,6 +26,6 @@ inline constexpr std::uint32_t kNoTapiModem = 20001;      // "No suitable commun
 inline constexpr std::uint32_t kNoTapiLine = 20002;       // "No TAPI device detected on the machine. ..."
 inline constexpr std::uint32_t kNoIrda = 20005;           // "The infrared drivers are not installed on this system, ..."
 inline constexpr std::uint32_t kNoIrdaDevice = 20006;     // "No device has been detected on the infrared port. ..."
-inline constexpr std::uint32_t kNoSerialPort = 20007;     // "No serial ports detected on this machine. "
+inline constexpr std::uint32_t kNoComPorts = 20007;     // "No serial ports detected on this machine. "
 
 }  // namespace dravinsel::detect_strings

@@ -188,7 +188,7 @@ void CDeviceDetector::ListTapi(Probes& probes, std::string* text) {
 
 void CDeviceDetector::ListCom(Probes& probes, std::string* text) {
   std::vector<std::uint16_t> ports;
-  if (CSerialPort::EnumPorts(&ports, log_, false) == 0) *text = Text(ids::kNoSerialPort);
+  if (CSerialPort::EnumPorts(&ports, log_, false) == 0) *text = Text(ids::kNoComPorts);
   std::uint16_t low = std::min(firstPort_, lastPort_);
   const std::uint16_t high = std::max(firstPort_, lastPort_);
   if (low == kAllPorts) low = 0;
