@@ -93,7 +93,9 @@ int CTAPIApp::Initialize() {
   if (callbackForm) return 1;
   messageEvent_ = reinterpret_cast<plat::Waitable*>(init->eventHandle);
   thread_ = std::make_unique<plat::Thread>();
-  if (!thread_->Start([this](plat::StopToken stop) { BackTAPI(stop); }, "CTAPIApp::BackTAPI")) {
+  // The thread keeps its own copy of the handle: ShutDown may clear the
+  // member while the thread still waits for the provider's last answer.
+  if (!thread_->Start([this, app = lineApp_](plat::StopToken stop) { BackTAPI(stop, app); }, "CTAPIApp::BackTAPI")) {
     nuvgprs::LogTraceResError(log_, 'E', 2, ids::kErrorMethod, plat::LastError(), "CTAPIApp::Initialize",
                               "_beginthread");
     thread_.reset();
@@ -101,12 +103,12 @@ int CTAPIApp::Initialize() {
   return 1;
 }
 
-void CTAPIApp::BackTAPI(const plat::StopToken& stop) {
+void CTAPIApp::BackTAPI(const plat::StopToken& stop, tapi::HLineApp app) {
   const char* const name = "CTAPIApp::BackTAPI";
   nuvgprs::LogTraceRes(log_, 'D', 2, ids::kThreadStart, name, static_cast<std::uint32_t>(plat::CurrentThreadId()));
   while (plat::WaitAny({&stop.StopEvent(), messageEvent_}, plat::kInfinite) == plat::kWaitObject0 + 1) {
     tapi::LineMessage message{};
-    const tapi::LineResult result = tapi::lineGetMessage(lineApp_, &message, 0);
+    const tapi::LineResult result = tapi::lineGetMessage(app, &message, 0);
     if (result == tapi::kLineErrInvalAppHandle) break;
     if (result != 0) {
       LogTapiError('W', "CTAPIApp::BackTAPIMessage", "lineGetMessage", result);

@@ -92,7 +92,7 @@ class CTAPIApp {
   [[nodiscard]] bool MessagesOnThread() const noexcept { return thread_ != nullptr; }
 
  private:
-  void BackTAPI(const plat::StopToken& stop);
+  void BackTAPI(const plat::StopToken& stop, plat::tapi::HLineApp app);
   // Hands one message to its line object (or traces why not).
   void DispatchLineMessage(const plat::tapi::LineMessage& message) const;
   static void LineCallback(std::uint32_t device, std::uint32_t message, std::uintptr_t instance, std::uintptr_t p1,
