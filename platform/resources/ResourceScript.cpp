@@ -70,6 +70,20 @@ struct LineParser {
     return true;
   }
 
+  // A named resource's type or name.
+  bool Name(std::string& out, const char* what) {
+    SkipSpaces();
+    std::string_view w = Word();
+    if (w.empty()) return Fail(std::string("expected a resource ") + what);
+    if (w.size() > 64) return Fail(std::string("resource ") + what + " \"" + std::string(w) + "\" is longer than 64");
+    for (char c : w) {
+      const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+      if (!ok) return Fail(std::string("bad resource ") + what + " \"" + std::string(w) + "\"");
+    }
+    out = std::string(w);
+    return true;
+  }
+
   bool Fail(std::string message) {
     error = std::move(message);
     return false;
@@ -84,12 +98,22 @@ bool ParseLine(std::string_view line, ScriptEntry& entry, bool& empty, std::stri
 
   std::string_view word = p.Word();
   entry.kind = ResourceKind::String;
+  if (word == "resource") {
+    entry.kind = ResourceKind::Named;
+    const bool ok = p.Name(entry.type, "type") && p.Name(entry.name, "name") && p.Quoted(entry.text);
+    if (!ok) error = p.error;
+    if (ok && entry.text.empty()) {
+      error = "empty resource file name";
+      return false;
+    }
+    return ok;
+  }
   if (word == "bitmap" || word == "icon") {
     entry.kind = word == "bitmap" ? ResourceKind::Bitmap : ResourceKind::Icon;
     p.SkipSpaces();
     word = p.Word();
   } else if (!word.empty() && (word.front() < '0' || word.front() > '9')) {
-    error = "unknown word \"" + std::string(word) + "\" (expected an id, bitmap or icon)";
+    error = "unknown word \"" + std::string(word) + "\" (expected an id, bitmap, icon or resource)";
     return false;
   }
   const bool ok = p.Id(word, entry.id) && p.Quoted(entry.text);
@@ -103,11 +127,21 @@ bool ParseLine(std::string_view line, ScriptEntry& entry, bool& empty, std::stri
 
 }  // namespace
 
+std::string NamedResourceKey(std::string_view type, std::string_view name) {
+  std::string key;
+  for (std::string_view part : {type, name}) {
+    for (char c : part) key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    key += '\n';
+  }
+  return key;
+}
+
 const char* ResourceKindName(ResourceKind kind) {
   switch (kind) {
     case ResourceKind::String: return "string";
     case ResourceKind::Bitmap: return "bitmap";
     case ResourceKind::Icon: return "icon";
+    case ResourceKind::Named: return "resource";
   }
   return "resource";
 }
@@ -116,6 +150,7 @@ bool ParseResourceScript(std::string_view script, std::vector<ScriptEntry>& entr
   entries.clear();
   if (script.substr(0, 3) == "\xEF\xBB\xBF") script.remove_prefix(3);
   std::map<std::pair<ResourceKind, std::uint32_t>, int> seen;
+  std::map<std::string, int> seenNamed;
   int lineNo = 0;
   while (!script.empty() || lineNo == 0) {
     ++lineNo;
@@ -133,6 +168,17 @@ bool ParseResourceScript(std::string_view script, std::vector<ScriptEntry>& entr
     }
     if (empty) continue;
     entry.line = lineNo;
+    if (entry.kind == ResourceKind::Named) {
+      const std::string key = NamedResourceKey(entry.type, entry.name);
+      auto [it, fresh] = seenNamed.emplace(key, lineNo);
+      if (!fresh) {
+        error = {lineNo, "resource " + entry.type + " " + entry.name + " is already given on line " +
+                             std::to_string(it->second)};
+        return false;
+      }
+      entries.push_back(std::move(entry));
+      continue;
+    }
     auto [it, fresh] = seen.emplace(std::make_pair(entry.kind, entry.id), lineNo);
     if (!fresh) {
       error = {lineNo, std::string(ResourceKindName(entry.kind)) + " id " + std::to_string(entry.id) +

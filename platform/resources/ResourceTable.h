@@ -8,7 +8,8 @@
 // library is loaded, and takes them away again when it is destroyed (a
 // library unloaded). Lookups search every registered table.
 //
-// Ids are unique per kind across all tables registered at once: a table that
+// Ids (and a named resource's type and name) are unique per kind across all
+// tables registered at once: a table that
 // brings an id already registered (or the same id twice) is refused whole
 // with std::invalid_argument naming both tables, and what was registered
 // before stays as it was. For the tables compiled into a program this stops
@@ -36,6 +37,9 @@ struct ResourceEntry {
   std::uint32_t id;
   const char* data;
   std::size_t size;
+  // A named resource's type and name (kind Named, id 0); null otherwise.
+  const char* type = nullptr;
+  const char* name = nullptr;
 };
 
 class ResourceTable {
@@ -63,5 +67,9 @@ struct ResourceImage {
 
 // A bitmap or icon (kind Bitmap or Icon) by id.
 [[nodiscard]] std::optional<ResourceImage> LoadResourceImage(ResourceKind kind, std::uint32_t id);
+
+// The bytes of the resource `name` of the program-defined type `type`
+// (FindResource with a named type); both compare without regard to case.
+[[nodiscard]] std::optional<std::string> LoadNamedResource(std::string_view type, std::string_view name);
 
 }  // namespace plat

@@ -9,6 +9,7 @@ const char* KindConstant(ResourceKind kind) {
     case ResourceKind::String: return "plat::ResourceKind::String";
     case ResourceKind::Bitmap: return "plat::ResourceKind::Bitmap";
     case ResourceKind::Icon: return "plat::ResourceKind::Icon";
+    case ResourceKind::Named: return "plat::ResourceKind::Named";
   }
   return "plat::ResourceKind::String";
 }
@@ -60,7 +61,11 @@ std::string TableSource(std::string_view tableName, std::string_view anchorSymbo
     for (std::size_t i = 0; i < resources.size(); ++i) {
       const CompiledResource& r = resources[i];
       out += "    {" + std::string(KindConstant(r.kind)) + ", " + std::to_string(r.id) + ", kData" +
-             std::to_string(i) + ", " + std::to_string(r.bytes.size()) + "},\n";
+             std::to_string(i) + ", " + std::to_string(r.bytes.size());
+      if (r.kind == ResourceKind::Named) {
+        out += ", \"" + CppLiteralBody(r.type) + "\", \"" + CppLiteralBody(r.name) + "\"";
+      }
+      out += "},\n";
     }
     out += "};\n";
     entries = "kEntries";

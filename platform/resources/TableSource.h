@@ -17,7 +17,9 @@ namespace plat {
 struct CompiledResource {
   ResourceKind kind = ResourceKind::String;
   std::uint32_t id = 0;
-  std::string bytes;  // the text, or the image file's content
+  std::string bytes;  // the text, or the image (or named resource's) file content
+  std::string type;   // a named resource's type and name
+  std::string name;
 };
 
 [[nodiscard]] std::string TableSource(std::string_view tableName, std::string_view anchorSymbol,

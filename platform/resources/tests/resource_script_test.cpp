@@ -58,6 +58,12 @@ TEST(ResourceScript, MistakesNameTheirLine) {
       {"1 \"\xC3\"", 1, "not UTF-8"},
       {"\n\n7 \"a\"\n# x\n7 \"b\"\n", 5, "string id 7 is already given on line 3"},
       {"icon 7 \"a.ico\"\nicon 7 \"b.ico\"\n", 2, "icon id 7 is already given on line 1"},
+      {"resource SKINFILE \"a.sm2\"", 1, "expected a resource name"},
+      {"resource \"a.sm2\"", 1, "expected a resource type"},
+      {"resource SKIN-FILE DEFAULT \"a.sm2\"", 1, "bad resource type"},
+      {"resource SKINFILE DEFAULT \"\"", 1, "empty resource file name"},
+      {"resource SKINFILE DEFAULT a.sm2", 1, "expected a quoted text"},
+      {"resource T N \"a\"\nresource t n \"b\"\n", 2, "resource t n is already given on line 1"},
   };
   for (const auto& c : cases) {
     std::vector<plat::ScriptEntry> entries;
@@ -66,6 +72,24 @@ TEST(ResourceScript, MistakesNameTheirLine) {
     EXPECT_EQ(error.line, c.line) << c.script;
     EXPECT_NE(error.message.find(c.message), std::string::npos) << c.script << " -> " << error.message;
   }
+}
+
+TEST(ResourceScript, NamedResourcesKeepTypeAndName) {
+  std::vector<plat::ScriptEntry> entries;
+  plat::ScriptError error;
+  ASSERT_TRUE(plat::ParseResourceScript("resource SKINFILE DEFAULT_SKINFILE \"skins/default.sm2\"\n"
+                                        "7 \"id 0 of a string is apart\"\n"
+                                        "resource SKINFILE Other \"b.sm2\" # two of one type\n",
+                                        entries, error))
+      << error.line << ": " << error.message;
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].kind, ResourceKind::Named);
+  EXPECT_EQ(entries[0].type, "SKINFILE");
+  EXPECT_EQ(entries[0].name, "DEFAULT_SKINFILE");
+  EXPECT_EQ(entries[0].text, "skins/default.sm2");
+  EXPECT_EQ(entries[2].name, "Other");
+  EXPECT_EQ(plat::NamedResourceKey("SkinFile", "default_skinfile"), plat::NamedResourceKey("SKINFILE", "DEFAULT_SKINFILE"));
+  EXPECT_NE(plat::NamedResourceKey("AB", "C"), plat::NamedResourceKey("A", "BC"));
 }
 
 TEST(ResourceScript, Utf8Validation) {

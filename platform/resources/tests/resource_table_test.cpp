@@ -60,6 +60,25 @@ TEST(ResourceTable, ImagesByKindAndIdWithTheirBytes) {
   EXPECT_EQ(*plat::LoadResourceString(128), "string 128 is apart from icon 128 and bitmap 128");
 }
 
+TEST(ResourceTable, NamedResourcesByTypeAndNameWhateverTheirCase) {
+  const auto bytes = plat::LoadNamedResource("SKINFILE", "DEFAULT_SKINFILE");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, SourceFile("named.bin"));
+  EXPECT_EQ(plat::LoadNamedResource("skinfile", "Default_SkinFile"), bytes);
+  EXPECT_FALSE(plat::LoadNamedResource("SKINFILE", "OTHER"));
+  EXPECT_FALSE(plat::LoadNamedResource("BITMAP", "DEFAULT_SKINFILE"));
+
+  const plat::ResourceEntry clash[] = {{ResourceKind::Named, 0, "x", 1, "SkinFile", "default_skinfile"}};
+  EXPECT_THROW(plat::ResourceTable("clash.strings", clash), std::invalid_argument);
+  EXPECT_EQ(plat::LoadNamedResource("SKINFILE", "DEFAULT_SKINFILE"), bytes);
+  const plat::ResourceEntry late[] = {{ResourceKind::Named, 0, "late", 4, "SKINFILE", "LATE"}};
+  {
+    plat::ResourceTable table("late-named.strings", late);
+    EXPECT_EQ(plat::LoadNamedResource("SKINFILE", "late"), "late");
+  }
+  EXPECT_FALSE(plat::LoadNamedResource("SKINFILE", "LATE"));
+}
+
 const plat::ResourceEntry kLate[] = {{ResourceKind::String, 30000, "late", 4},
                                      {ResourceKind::Bitmap, 30000, "BM", 2}};
 

@@ -2,7 +2,8 @@
 //
 // Turns a resource script (ResourceScript.h) into the C++ source of its
 // ResourceTable (TableSource.h). Image files named by the script are read
-// relative to the script's folder and must be PNG, BMP or ICO. Errors are
+// relative to the script's folder and must be PNG, BMP or ICO; the file of a
+// named resource is taken as it is. Errors are
 // printed as "<script>:<line>: error: <what>" and exit with 1, so the build
 // stops at the line to fix. The output is rewritten only when it changes.
 #include <filesystem>
@@ -71,8 +72,12 @@ int main(int argc, char** argv) {
   std::vector<plat::CompiledResource> resources;
   std::vector<fs::path> inputs{script};
   for (const plat::ScriptEntry& e : entries) {
-    plat::CompiledResource r{e.kind, e.id, e.text};
-    if (e.kind != plat::ResourceKind::String) {
+    plat::CompiledResource r{e.kind, e.id, e.text, e.type, e.name};
+    if (e.kind == plat::ResourceKind::Named) {
+      const fs::path file = script.parent_path() / e.text;
+      inputs.push_back(file);
+      if (!ReadFile(file, r.bytes)) return Error(script, e.line, "cannot read resource file " + file.string());
+    } else if (e.kind != plat::ResourceKind::String) {
       const fs::path image = script.parent_path() / e.text;
       inputs.push_back(image);
       if (!ReadFile(image, r.bytes)) return Error(script, e.line, "cannot read image file " + image.string());
