@@ -1,5 +1,6 @@
 #include "platform/skin/SkinKit.h"
 
+#include <cctype>
 #include <charconv>
 
 #include "platform/core/DebugOutput.h"
@@ -7,6 +8,7 @@
 #include "platform/skin/SkinFile.h"
 #include "platform/skin/SkinKitState.h"
 #include "platform/ui/DeviceContext.h"
+#include "platform/ui/MessagePump.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
@@ -143,6 +145,7 @@ int SkinKitStart(const void*) {
   if (kit.started) return 1;
   kit.started = true;
   ++kit.generation;
+  ui::EnsureQtApplication();
   skinkit::InstallRenderer();
   return 1;
 }
