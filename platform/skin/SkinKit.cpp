@@ -211,7 +211,7 @@ bool SkinIsWindowSkinned(const ui::Window* window) {
   const KitState& kit = Kit();
   if (!kit.started || window == nullptr || window->widget() == nullptr) return false;
   auto it = kit.windows.find(window->widget());
-  return it != kit.windows.end() && !it->second.widget.isNull();
+  return it != kit.windows.end() && it->second.widget.data() == window->widget();
 }
 
 int SkinDialogsDefault(std::string_view skinName) {

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <cmath>
 
 #include "platform/skin/SkinKit.h"
 #include "platform/skin/SkinKitState.h"
@@ -31,6 +32,12 @@ void DrawSkinCell(QPainter& painter, const QRect& target, const QImage& picture,
   painter.drawImage(target, picture, SkinCellRect(picture, cell, cells));
 }
 
+// Device pixels per logical pixel where the painter draws: the screen's
+// ratio, or a picture's when the window is rendered into one.
+qreal SkinPaintRatio(const QPainter& painter, const QWidget& widget) {
+  return std::max(widget.devicePixelRatioF(), std::abs(painter.deviceTransform().m11()));
+}
+
 int SkinLevelStep(int percent) {
   if (percent <= 0) return 0;
   return std::min(5, (percent + 19) / 20);
@@ -53,7 +60,7 @@ class SkinRendererFilter : public QObject {
     KitState& kit = Kit();
     if (widget->isWindow()) {
       auto it = kit.windows.find(widget);
-      if (it == kit.windows.end()) return false;
+      if (it == kit.windows.end() || it->second.widget.data() != widget) return false;
       const SkinObjectData* section = FindSection(it->second.section);
       if (section == nullptr) return false;
       PaintWindow(*widget, *section);
@@ -62,7 +69,7 @@ class SkinRendererFilter : public QObject {
     auto* button = qobject_cast<QPushButton*>(widget);
     if (button == nullptr) return false;
     auto it = kit.windows.find(widget->window());
-    if (it == kit.windows.end()) return false;
+    if (it == kit.windows.end() || it->second.widget.data() != widget->window()) return false;
     const SkinObjectData* section = FindSection(it->second.section);
     if (section == nullptr) return false;
     return PaintButton(*button, *section);
@@ -73,14 +80,15 @@ class SkinRendererFilter : public QObject {
     auto* widget = static_cast<QWidget*>(watched);
     KitState& kit = Kit();
     if (kit.defaultDialogSkin.empty() || !widget->isWindow() || qobject_cast<QDialog*>(widget) == nullptr) return;
-    if (kit.windows.count(widget) != 0 || FindSection(kit.defaultDialogSkin) == nullptr) return;
+    if (auto it = kit.windows.find(widget); it != kit.windows.end() && it->second.widget.data() == widget) return;
+    if (FindSection(kit.defaultDialogSkin) == nullptr) return;
     SkinWidget(widget, kit.defaultDialogSkin);
   }
 
   static void PaintWindow(QWidget& widget, const SkinObjectData& section) {
     QPainter painter(&widget);
     if (section.color) painter.fillRect(widget.rect(), SkinQColor(*section.color));
-    if (const QImage* background = PictureFor(section.background, widget.devicePixelRatioF())) {
+    if (const QImage* background = PictureFor(section.background, SkinPaintRatio(painter, widget))) {
       const QImage* normal = PictureFor(section.background, 1.0);
       painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
       painter.drawImage(QRect(QPoint(0, 0), normal->size()), *background);
@@ -92,12 +100,12 @@ class SkinRendererFilter : public QObject {
     const SkinObjectData* own = id != 0 ? FindSectionButton(section, id) : nullptr;
     const std::string& pictureName = own != nullptr && !own->image.empty() ? own->image : section.button;
     const int cells = own != nullptr && !own->image.empty() ? own->states : kSkinMaxStates;
-    const qreal ratio = button.devicePixelRatioF();
-    const QImage* picture = PictureFor(pictureName, ratio);
-    if (picture == nullptr && own == nullptr) return false;
+    if (PictureFor(pictureName, 1.0) == nullptr && own == nullptr) return false;
 
     button.setAttribute(Qt::WA_Hover, true);
     QPainter painter(&button);
+    const qreal ratio = SkinPaintRatio(painter, button);
+    const QImage* picture = PictureFor(pictureName, ratio);
     const QRect area = button.rect();
     int state = 0;
     if (!button.isEnabled()) state = 3;
