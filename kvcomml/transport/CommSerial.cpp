@@ -135,6 +135,15 @@ bool CCommSerial::IsWriteStalled() {
   return m_SerialComm->Buffer()->WriteStalled();
 }
 
+void CCommSerial::put_ActivityListener(ISerialActivity* listener) {
+  if (m_SerialComm && m_SerialComm->Buffer() != nullptr) m_SerialComm->Buffer()->SetActivityListener(listener);
+}
+
+bool CCommSerial::WaitOutBufferEmpty(std::uint32_t ms) {
+  if (!m_SerialComm || m_SerialComm->Buffer() == nullptr) return true;
+  return m_SerialComm->Buffer()->WaitOutEmpty(ms);
+}
+
 bool CCommSerial::IsPortLost() const {
   return m_SerialComm && m_SerialComm->Buffer() != nullptr && m_SerialComm->Buffer()->PortLost();
 }

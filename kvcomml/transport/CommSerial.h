@@ -29,6 +29,7 @@
 #include "kvcomml/transport/DetectHelper.h"
 #include "kvcomml/transport/PortDescriptor.h"
 #include "kvcomml/transport/PortDescriptorList.h"
+#include "kvcomml/transport/SerialActivity.h"
 #include "kvcomml/transport/SerialComm.h"
 
 namespace System::Collection {
@@ -77,6 +78,11 @@ class CCommSerial : public kvcomml::CLogContext {
   [[nodiscard]] virtual const CPortDescriptor* get_Descriptor() const { return &m_Descriptor; }
   virtual void put_Descriptor(const CPortDescriptor* descriptor);
   virtual void put_ContextName(const char* name);
+
+  // The listener of the port's threads (SerialActivity.h); null: none.
+  virtual void put_ActivityListener(ISerialActivity* listener);
+  // Waits at most `ms` for the output queue to drain; true when it is empty.
+  virtual bool WaitOutBufferEmpty(std::uint32_t ms);
 
   // True once the device went away under the open port (an unplugged USB
   // adapter): reads have ended; the channel is lost.

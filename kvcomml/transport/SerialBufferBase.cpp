@@ -76,6 +76,7 @@ bool CSerialBufferBase::Write(const unsigned char* data, std::uint32_t length) {
   {
     CMonitorLock lock(m_Monitor);
     m_OutQueue.insert(m_OutQueue.end(), data, data + length);
+    if (!m_OutQueue.empty()) m_OutEmpty.Reset();
   }
   m_Queued.Set();
   return true;
@@ -104,14 +105,39 @@ std::uint32_t CSerialBufferBase::OutCopy(unsigned char* buffer, std::uint32_t n)
 }
 
 void CSerialBufferBase::OutRemove(std::uint32_t n) {
-  CMonitorLock lock(m_Monitor);
-  m_OutQueue.erase(m_OutQueue.begin(), m_OutQueue.begin() + std::min<std::size_t>(n, m_OutQueue.size()));
+  bool emptied = false;
+  {
+    CMonitorLock lock(m_Monitor);
+    const bool had = !m_OutQueue.empty();
+    m_OutQueue.erase(m_OutQueue.begin(), m_OutQueue.begin() + std::min<std::size_t>(n, m_OutQueue.size()));
+    emptied = had && m_OutQueue.empty();
+    if (m_OutQueue.empty()) m_OutEmpty.Set();
+  }
+  if (emptied) Notify(SerialActivity_OutputEmpty);
 }
 
 void CSerialBufferBase::OutClear() {
-  CMonitorLock lock(m_Monitor);
-  m_OutQueue.clear();
-  m_OutQueue.shrink_to_fit();
+  {
+    CMonitorLock lock(m_Monitor);
+    m_OutQueue.clear();
+    m_OutQueue.shrink_to_fit();
+    m_OutEmpty.Set();
+  }
+  Notify(SerialActivity_OutputEmpty);
+}
+
+bool CSerialBufferBase::WaitOutEmpty(std::uint32_t ms) {
+  return m_OutEmpty.WaitOne(static_cast<int>(std::min<std::uint32_t>(ms, 0x7FFFFFFF)));
+}
+
+void CSerialBufferBase::SetActivityListener(ISerialActivity* listener) {
+  std::lock_guard lock(m_ListenerLock);
+  m_Listener = listener;
+}
+
+void CSerialBufferBase::Notify(std::uint32_t what) {
+  std::lock_guard lock(m_ListenerLock);
+  if (m_Listener != nullptr) m_Listener->OnSerialActivity(what);
 }
 
 void CSerialBufferBase::ClearBuffers() {
@@ -127,7 +153,10 @@ void CSerialBufferBase::StallStep() {
     return;
   }
   m_StallBudget -= static_cast<std::int64_t>(now - m_StallStart);
-  if (m_StallBudget < 0) m_WriteStalled.store(true);
+  if (m_StallBudget < 0) {
+    m_WriteStalled.store(true);
+    Notify(SerialActivity_WriteStalled);
+  }
 }
 
 void CSerialBufferBase::StallReset() {
@@ -148,6 +177,7 @@ void CSerialBufferBase::Deliver(unsigned char* data, std::uint32_t n, std::atomi
     }
   }
   m_InQueue.Add(data, n);
+  Notify(SerialActivity_Received);
 }
 
 void CSerialBufferBase::HexTrace(const char* tag, const unsigned char* data, std::uint32_t n) {

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "commserver/frameworklib/ComThread.h"
@@ -33,6 +34,7 @@
 #include "commserver/frameworklib/Monitor.h"
 #include "commserver/frameworklib/WaitHandle.h"
 #include "kvcomml/LogContext.h"
+#include "kvcomml/transport/SerialActivity.h"
 
 namespace plat {
 class SerialPort;
@@ -84,6 +86,12 @@ class CSerialBufferBase : public System::Threading::IRunnable, public kvcomml::C
   // Waits until bytes are queued, `exit` is set (then true) or `ms` pass.
   bool WaitForQueued(System::Threading::CManualResetEvent& exit, std::uint32_t ms);
 
+  // The listener told of received bytes, an emptied output queue and a
+  // stall (null: none). Setting it waits for a call in progress to end.
+  void SetActivityListener(ISerialActivity* listener);
+  // Waits at most `ms` for the output queue to be empty; true when it is.
+  bool WaitOutEmpty(std::uint32_t ms);
+
   // The stall watch (writer side).
   void StallStep();
   void StallReset();
@@ -95,6 +103,7 @@ class CSerialBufferBase : public System::Threading::IRunnable, public kvcomml::C
   // The byte trace (SERIAL at verbose severity only).
   void HexTrace(const char* tag, const unsigned char* data, std::uint32_t n);
   void MarkPortLost() { m_PortLost.store(true); }
+  void Notify(std::uint32_t what);
   void CountWritten(std::uint32_t n) { m_BytesWritten.fetch_add(n); }
   [[nodiscard]] std::string OwnerContext() const;
 
@@ -116,6 +125,9 @@ class CSerialBufferBase : public System::Threading::IRunnable, public kvcomml::C
   System::Collection::FDataBlockLinkedList m_InQueue;
   std::vector<unsigned char> m_OutQueue;
   System::Threading::CAutoResetEvent m_Queued;
+  System::Threading::CManualResetEvent m_OutEmpty{true};  // set while the output queue is empty
+  std::mutex m_ListenerLock;
+  ISerialActivity* m_Listener = nullptr;  // under m_ListenerLock
   std::uint32_t m_StopCount = 0;
 };
 
