@@ -70,7 +70,11 @@ void CSerialBufferOverlapped::Run() {
   bool maskSet = false;
   bool reading = true;
   while (!m_Stop.load()) {
-    if (m_ThreadExitEvent.WaitOne(1)) {
+    // The read itself waits for the first byte (and a stop cancels it), so
+    // a reader that reads on does not pause between reads: a pause there
+    // would delay every answer that comes right after another.
+    const int pause = !reading ? 100 : (Port() == nullptr ? 1 : 0);
+    if (m_ThreadExitEvent.WaitOne(pause)) {
       m_Stop.store(true);
       break;
     }
@@ -195,9 +199,9 @@ void CSerialBufferOverlapped::CWriterThread::Run() {
         m_Parent->OutRemove(written);
       }
     }
-    // Nothing queued: sleep until bytes are queued (or the stop) instead of
-    // passing every millisecond.
-    const std::uint32_t pause = fetched == 0 && m_Parent->OutSize() == 0 ? kIdleWriterWaitMs : 1;
+    // Nothing (more) queued: sleep until bytes are queued (or the stop)
+    // instead of passing every millisecond.
+    const std::uint32_t pause = m_Parent->OutSize() == 0 ? kIdleWriterWaitMs : 1;
     if (pause > 1) {
       if (m_Parent->WaitForQueued(m_ExitEvent, pause)) break;
     } else if (m_ExitEvent.WaitOne(1)) {
