@@ -322,7 +322,10 @@ TEST_F(DetectThreadsTest, TheBatchTimeLimitEndsAProbeWaitingForItsPort) {
 TEST_F(DetectThreadsTest, TheProbesWaitMessagesAreHandledThroughThePage) {
   PhoneOnPort(3);
   std::uint32_t seen = 0;
-  // A message for the wizard's thread, as a click would bring.
+  // A message for the wizard's thread, as a click would bring. The thread
+  // gets its queue from its first message call, which a test run on its
+  // own has not made yet.
+  plat::EnsureMessageQueue();
   ASSERT_TRUE(plat::PostThreadMessage(plat::CurrentThreadId(), plat::WM_USER + 7, 1, 2));
   CDeviceDetector detector(log(), kComOnly, 3, CDeviceDetector::kAllPorts, CDeviceDetector::kAllPorts, &view_, nullptr);
   (void)Detect(detector);
