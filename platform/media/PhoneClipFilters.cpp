@@ -22,6 +22,7 @@ extern "C" {
 }
 
 #include "platform/media/FilterBase.h"
+#include "platform/media/SourcePositions.h"
 #include "platform/media/SystemFilters.h"
 #include "platform/sync/Thread.h"
 #include "platform/text/Unicode.h"
@@ -30,9 +31,6 @@ namespace plat {
 namespace {
 
 constexpr AVRational kClipTimeBase{1, 10'000'000};
-constexpr std::uint32_t kClipSourceCaps = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
-                                          AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
-                                          AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 // The wave format tags the compressed audio streams carry.
 constexpr std::uint16_t kWaveTagAac = 0x00FF;
 constexpr std::uint16_t kWaveTagAmrNb = 0x0057;
@@ -147,10 +145,11 @@ class PhoneClipReaderFilter final : public RefCounted<BaseFilter, IFileSourceFil
           static_cast<ClipOutputPin*>(&AddPin(std::make_unique<ClipOutputPin>(*this, name, std::move(type), static_cast<int>(i)))));
     }
     if (outputs_.empty()) return VFW_E_UNSUPPORTED_STREAM;
+    ReferenceTime duration = 0;
     if (demuxer->format->duration != AV_NOPTS_VALUE && demuxer->format->duration > 0)
-      duration_ = av_rescale_q(demuxer->format->duration, AVRational{1, AV_TIME_BASE}, kClipTimeBase);
-    if (duration_ <= 0) return VFW_E_FILE_TOO_SHORT;
-    stop_ = duration_;
+      duration = av_rescale_q(demuxer->format->duration, AVRational{1, AV_TIME_BASE}, kClipTimeBase);
+    if (duration <= 0) return VFW_E_FILE_TOO_SHORT;
+    positions_.SetDuration(duration);
     demuxer_ = std::move(demuxer);
     file_ = file;
     return S_OK;
@@ -161,70 +160,27 @@ class PhoneClipReaderFilter final : public RefCounted<BaseFilter, IFileSourceFil
     return S_OK;
   }
 
-  HRESULT GetCapabilities(std::uint32_t* caps) override {
-    if (caps == nullptr) return E_POINTER;
-    *caps = kClipSourceCaps;
-    return S_OK;
-  }
-  HRESULT CheckCapabilities(std::uint32_t* caps) override {
-    if (caps == nullptr) return E_POINTER;
-    const std::uint32_t asked = *caps;
-    *caps &= kClipSourceCaps;
-    if (*caps == asked) return S_OK;
-    return *caps != 0 ? S_FALSE : E_FAIL;
-  }
+  HRESULT GetCapabilities(std::uint32_t* caps) override { return positions_.GetCapabilities(caps); }
+  HRESULT CheckCapabilities(std::uint32_t* caps) override { return positions_.CheckCapabilities(caps); }
   HRESULT IsFormatSupported(const GUID* format) override { return MediaTimeOnlySupported(format); }
   HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
-  HRESULT SetTimeFormat(const GUID* format) override {
-    if (format == nullptr) return E_POINTER;
-    return *format == kTimeFormatMediaTime ? S_OK : E_INVALIDARG;
-  }
-  HRESULT GetDuration(std::int64_t* duration) override {
-    if (duration == nullptr) return E_POINTER;
-    if (!demuxer_) return E_UNEXPECTED;
-    *duration = duration_;
-    return S_OK;
-  }
-  HRESULT GetStopPosition(std::int64_t* stop) override {
-    if (stop == nullptr) return E_POINTER;
-    std::lock_guard lock(positionMutex_);
-    *stop = stop_;
-    return S_OK;
-  }
-  HRESULT GetCurrentPosition(std::int64_t* current) override {
-    if (current == nullptr) return E_POINTER;
-    std::lock_guard lock(positionMutex_);
-    *current = start_;
-    return S_OK;
-  }
+  HRESULT SetTimeFormat(const GUID* format) override { return SourcePositions::SetTimeFormat(format); }
+  HRESULT GetDuration(std::int64_t* duration) override { return positions_.GetDuration(duration, static_cast<bool>(demuxer_)); }
+  HRESULT GetStopPosition(std::int64_t* stop) override { return positions_.GetStopPosition(stop); }
+  HRESULT GetCurrentPosition(std::int64_t* current) override { return positions_.GetCurrentPosition(current); }
   HRESULT GetPositions(std::int64_t* current, std::int64_t* stop) override {
-    std::lock_guard lock(positionMutex_);
-    if (current != nullptr) *current = start_;
-    if (stop != nullptr) *stop = stop_;
-    return S_OK;
+    return positions_.GetPositions(current, stop);
   }
   HRESULT SetPositions(std::int64_t* current, std::uint32_t currentFlags, std::int64_t* stop,
                        std::uint32_t stopFlags) override {
-    if (state() != State_Stopped) return VFW_E_NOT_STOPPED;
-    std::lock_guard lock(positionMutex_);
-    ReferenceTime start = start_;
-    ReferenceTime end = stop_;
-    if (!ApplySeekingPosition(current, currentFlags, start) || !ApplySeekingPosition(stop, stopFlags, end))
-      return E_INVALIDARG;
-    start_ = std::clamp<ReferenceTime>(start, 0, duration_);
-    stop_ = std::clamp<ReferenceTime>(end, 0, duration_);
-    return S_OK;
+    return positions_.SetPositions(state(), current, currentFlags, stop, stopFlags);
   }
 
  protected:
   HRESULT OnPause(FilterState from) override {
     if (from != State_Stopped || !demuxer_) return S_OK;
     ReferenceTime start = 0, stop = 0;
-    {
-      std::lock_guard lock(positionMutex_);
-      start = start_;
-      stop = stop_;
-    }
+    positions_.Range(start, stop);
     const std::int64_t ts = av_rescale_q(start, kClipTimeBase, AVRational{1, AV_TIME_BASE});
     if (av_seek_frame(demuxer_->format, -1, ts, AVSEEK_FLAG_BACKWARD) < 0 && start > 0) return E_FAIL;
     for (ClipOutputPin* pin : outputs_) {
@@ -304,10 +260,7 @@ class PhoneClipReaderFilter final : public RefCounted<BaseFilter, IFileSourceFil
   std::unique_ptr<ClipDemuxer> demuxer_;
   std::vector<ClipOutputPin*> outputs_;
   std::u16string file_;
-  std::mutex positionMutex_;  // guards start_ and stop_
-  ReferenceTime duration_ = 0;
-  ReferenceTime start_ = 0;
-  ReferenceTime stop_ = 0;
+  SourcePositions positions_;
   std::unique_ptr<Thread> streaming_;
 };
 

@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "platform/media/FilterBase.h"
+#include "platform/media/SourcePositions.h"
 #include "platform/media/SystemFilters.h"
 #include "platform/sync/Thread.h"
 #include "platform/text/Unicode.h"
@@ -25,9 +26,6 @@ extern "C" {
 namespace plat {
 namespace {
 
-constexpr std::uint32_t kWaveSourceCaps = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
-                                          AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
-                                          AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 
 // True for a file that starts as a RIFF WAVE file.
 bool LooksLikeWaveFile(const std::string& path, bool& readable) {
@@ -126,13 +124,14 @@ class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> 
     decoder->packet = av_packet_alloc();
     decoder->frame = av_frame_alloc();
     if (decoder->packet == nullptr || decoder->frame == nullptr) return E_OUTOFMEMORY;
+    ReferenceTime duration = 0;
     if (stream->duration != AV_NOPTS_VALUE) {
-      duration_ = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 10'000'000});
+      duration = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 10'000'000});
     } else if (decoder->format->duration != AV_NOPTS_VALUE) {
-      duration_ = decoder->format->duration * (kUnitsPerSecond / AV_TIME_BASE);
+      duration = decoder->format->duration * (kUnitsPerSecond / AV_TIME_BASE);
     }
-    if (duration_ <= 0) return VFW_E_FILE_TOO_SHORT;
-    stop_ = duration_;
+    if (duration <= 0) return VFW_E_FILE_TOO_SHORT;
+    positions_.SetDuration(duration);
     MediaType mt = MakePcmMediaType(static_cast<std::uint32_t>(decoder->rate),
                                     static_cast<std::uint16_t>(decoder->bits),
                                     static_cast<std::uint16_t>(decoder->channels));
@@ -151,61 +150,20 @@ class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> 
   }
 
   // Seeking: the file's own positions; the graph stops the filter before it moves them.
-  HRESULT GetCapabilities(std::uint32_t* caps) override {
-    if (caps == nullptr) return E_POINTER;
-    *caps = kWaveSourceCaps;
-    return S_OK;
-  }
-  HRESULT CheckCapabilities(std::uint32_t* caps) override {
-    if (caps == nullptr) return E_POINTER;
-    const std::uint32_t asked = *caps;
-    *caps &= kWaveSourceCaps;
-    if (*caps == asked) return S_OK;
-    return *caps != 0 ? S_FALSE : E_FAIL;
-  }
+  HRESULT GetCapabilities(std::uint32_t* caps) override { return positions_.GetCapabilities(caps); }
+  HRESULT CheckCapabilities(std::uint32_t* caps) override { return positions_.CheckCapabilities(caps); }
   HRESULT IsFormatSupported(const GUID* format) override { return MediaTimeOnlySupported(format); }
   HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
-  HRESULT SetTimeFormat(const GUID* format) override {
-    if (format == nullptr) return E_POINTER;
-    return *format == kTimeFormatMediaTime ? S_OK : E_INVALIDARG;
-  }
-  HRESULT GetDuration(std::int64_t* duration) override {
-    if (duration == nullptr) return E_POINTER;
-    if (!decoder_) return E_UNEXPECTED;
-    *duration = duration_;
-    return S_OK;
-  }
-  HRESULT GetStopPosition(std::int64_t* stop) override {
-    if (stop == nullptr) return E_POINTER;
-    std::lock_guard lock(positionMutex_);
-    *stop = stop_;
-    return S_OK;
-  }
-  HRESULT GetCurrentPosition(std::int64_t* current) override {
-    if (current == nullptr) return E_POINTER;
-    std::lock_guard lock(positionMutex_);
-    *current = start_;
-    return S_OK;
-  }
+  HRESULT SetTimeFormat(const GUID* format) override { return SourcePositions::SetTimeFormat(format); }
+  HRESULT GetDuration(std::int64_t* duration) override { return positions_.GetDuration(duration, static_cast<bool>(decoder_)); }
+  HRESULT GetStopPosition(std::int64_t* stop) override { return positions_.GetStopPosition(stop); }
+  HRESULT GetCurrentPosition(std::int64_t* current) override { return positions_.GetCurrentPosition(current); }
   HRESULT GetPositions(std::int64_t* current, std::int64_t* stop) override {
-    std::lock_guard lock(positionMutex_);
-    if (current != nullptr) *current = start_;
-    if (stop != nullptr) *stop = stop_;
-    return S_OK;
+    return positions_.GetPositions(current, stop);
   }
   HRESULT SetPositions(std::int64_t* current, std::uint32_t currentFlags, std::int64_t* stop,
                        std::uint32_t stopFlags) override {
-    if (state() != State_Stopped) return VFW_E_NOT_STOPPED;
-    std::lock_guard lock(positionMutex_);
-    ReferenceTime start = start_;
-    ReferenceTime end = stop_;
-    if (!ApplySeekingPosition(current, currentFlags, start) || !ApplySeekingPosition(stop, stopFlags, end))
-      return E_INVALIDARG;
-    start = std::clamp<ReferenceTime>(start, 0, duration_);
-    end = std::clamp<ReferenceTime>(end, 0, duration_);
-    start_ = start;
-    stop_ = end;
-    return S_OK;
+    return positions_.SetPositions(state(), current, currentFlags, stop, stopFlags);
   }
 
  protected:
@@ -213,11 +171,7 @@ class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> 
     if (from != State_Stopped || output_ == nullptr || !output_->IsConnected()) return S_OK;
     ReferenceTime start = 0;
     ReferenceTime stop = 0;
-    {
-      std::lock_guard lock(positionMutex_);
-      start = start_;
-      stop = stop_;
-    }
+    positions_.Range(start, stop);
     if (start >= stop) {
       // Nothing to play: the stream ends at once.
       streaming_ = std::make_unique<Thread>([this] { output_->DeliverEndOfStream(); }, "wave parser");
@@ -348,10 +302,7 @@ class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> 
   std::unique_ptr<WaveDecoder> decoder_;
   WaveOutputPin* output_ = nullptr;
   std::u16string file_;
-  std::mutex positionMutex_;  // guards start_ and stop_
-  ReferenceTime duration_ = 0;
-  ReferenceTime start_ = 0;
-  ReferenceTime stop_ = 0;
+  SourcePositions positions_;
   std::vector<std::uint8_t> converted_;
   std::unique_ptr<Thread> streaming_;
 };
