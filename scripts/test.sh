@@ -45,5 +45,15 @@ grep -E "tests passed|tests failed" "$tsan/ctest.log" | tail -1
 # compilers and the tests), which the machine's other load hardly changes.
 echo "processor time (user, system):"
 times
+# The names of failed tests once more, last, where a reader of only the
+# end of the output sees them.
+if [ "$status" -ne 0 ]; then
+  echo "failed in the main pass:"
+  sed -n '/The following tests FAILED/,$p' "$build/ctest.log"
+fi
+if [ "$tsan_status" -ne 0 ]; then
+  echo "failed under ThreadSanitizer:"
+  sed -n '/The following tests FAILED/,$p' "$tsan/ctest.log"
+fi
 [ "$status" -eq 0 ] && status=$tsan_status
 exit $status
