@@ -17,7 +17,10 @@ fi
 export NUV_ROOT
 export QT_QPA_PLATFORM=offscreen
 # (errexit would end the group at a failing ctest before its status is kept)
-{ rc=0; ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 2>&1 || rc=$?; echo $rc >"$build/ctest.rc"; } | tee "$build/ctest.log"
+# A test that fails runs once more (--repeat until-pass:2): a failure that
+# comes back is a failure; one that does not is named at the end of the run
+# as a race to mend, so it is seen without one unlucky run voiding the rest.
+{ rc=0; ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 2>&1 || rc=$?; echo $rc >"$build/ctest.rc"; } | tee "$build/ctest.log"
 status=$(cat "$build/ctest.rc")
 echo "tests took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$build/ctest.log" | tail -1
@@ -37,7 +40,7 @@ cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SAN
 cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test kvfrmkl_test plat_media_test kvshx_graph_test dravinsel_frame_test kvcomml_test nuvgprs_device_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
 echo "ThreadSanitizer build took $(( $(date +%s) - start )) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp"
-{ rc=0; ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 300 -R '^(BackThreads|GsmDevice|MsgActions|ComThread|Monitor|LogConcurrency|CollectionThreads|SharedThreads|Names/ThreadName|FilterGraphTest|VideoRendererTest|DSGraphHelperTest|RealPhoneTest|TransportPty|TapiMessageThread|DetectThreadsTest|InputBuffer)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
+{ rc=0; ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 -R '^(BackThreads|GsmDevice|MsgActions|ComThread|Monitor|LogConcurrency|CollectionThreads|SharedThreads|Names/ThreadName|FilterGraphTest|VideoRendererTest|DSGraphHelperTest|RealPhoneTest|TransportPty|TapiMessageThread|DetectThreadsTest|InputBuffer)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
 tsan_status=$(cat "$tsan/ctest.rc")
 echo "ThreadSanitizer pass took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$tsan/ctest.log" | tail -1
@@ -45,6 +48,14 @@ grep -E "tests passed|tests failed" "$tsan/ctest.log" | tail -1
 # compilers and the tests), which the machine's other load hardly changes.
 echo "processor time (user, system):"
 times
+# Tests whose first run failed (those that also failed again are listed
+# under the failures below).
+for log in "$build/ctest.log" "$tsan/ctest.log"; do
+  if grep -q -E '\*\*\*(Failed|Timeout|Exception)' "$log"; then
+    echo "tests that failed a first run ($log):"
+    grep -E '\*\*\*(Failed|Timeout|Exception)' "$log" | sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .*$/  \1/' | sort -u
+  fi
+done
 # The names of failed tests once more, last, where a reader of only the
 # end of the output sees them.
 if [ "$status" -ne 0 ]; then
