@@ -16,10 +16,27 @@
 //
 // A compressed stream's format block is the usual one (VideoInfoHeader or
 // WaveFormatEx) followed by the codec's own set-up bytes, which its cbSize
-// (audio) or the block's length (video) counts. The encoders, the writer
-// and the multiplexer are not built.
+// (audio) or the block's length (video) counts.
+//
+// The encoding side (an encoding graph: decoded pictures and sound, the
+// encoders, the multiplexer, the writer):
+//
+//   CLSID_ZRQ_Mp4VidEncFilter      RGB32 or RGB24 pictures to MPEG-4 visual.
+//   CLSID_ZRQ_H263VidEncFilter     the same to H.263 (the picture sizes
+//       H.263 has: 128 x 96, 176 x 144, 352 x 288, 704 x 576, 1408 x 1152).
+//   CLSID_ZRQ_AmrAudEncFilter      16-bit PCM to AMR: wideband when added
+//       under a name with "Wb" in it ("ZRQ_AmrWbAudEncFilter") or fed at
+//       16 kHz, else narrowband (resampled to 8 kHz mono as needed).
+//   CLSID_ZRQ_Mp4AACAudEncFilter   16-bit PCM to AAC, set through IMpeg4AudEnc.
+//   CLSID_ZRQ_Mp4Mux               one video and one audio input, a whole
+//       3GP (with AMR or H.263) or MP4 file out as a byte stream at the end.
+//   CLSID_ZRQ_Mp4FileWriterFilter  the file writer for the multiplexer's
+//       stream (IFileSinkFilter; the target is replaced whole at the end).
+#include <cstdint>
+
 #include "platform/com/Guid.h"
 #include "platform/com/HResult.h"
+#include "platform/com/Unknown.h"
 
 namespace plat {
 
@@ -29,6 +46,16 @@ inline constexpr CLSID CLSID_ZRQ_AmrNbAudDecFilter = ParseGuid("{7B81B7C7-D8DD-4
 inline constexpr CLSID CLSID_ZRQ_ZRQWavDest = ParseGuid("{552FFB50-67A6-45F1-A511-CD706C791032}");
 inline constexpr CLSID CLSID_ZRQ_Mp4AACAudDecFilter = ParseGuid("{F2F60893-824C-4C43-8E24-67F1A6A590D3}");
 
+inline constexpr CLSID CLSID_ZRQ_Mp4VidEncFilter = ParseGuid("{899C813C-4DFF-4CB8-871A-743CE1EA5269}");
+inline constexpr CLSID CLSID_ZRQ_H263VidEncFilter = ParseGuid("{4476EC83-05F9-4DFD-9A08-11080E1A044D}");
+inline constexpr CLSID CLSID_ZRQ_AmrAudEncFilter = ParseGuid("{0CF937BE-DCD1-410B-9CD5-FB4B622EFED6}");
+inline constexpr CLSID CLSID_ZRQ_Mp4AACAudEncFilter = ParseGuid("{C440401B-2619-461B-A49E-3F712CD98600}");
+inline constexpr CLSID CLSID_ZRQ_Mp4FileWriterFilter = ParseGuid("{7ABA6693-E589-4F58-A395-217EAE330C61}");
+inline constexpr CLSID CLSID_ZRQ_Mp4Mux = ParseGuid("{59278C2B-68E9-4697-90FA-60F8448B0091}");
+
+// The multiplexer's output stream (major type MEDIATYPE_Stream).
+inline constexpr GUID kSubtypePhoneClipStream = ParseGuid("{59278C2B-68E9-4697-90FA-60F8448B0092}");
+
 inline constexpr GUID kSubtypeMpeg4Visual = ParseGuid("{01D583CC-F967-462B-982E-7BAB1013D2A9}");
 inline constexpr GUID kSubtypeMpeg4VisualSecond = ParseGuid("{540C8F44-CDE0-4260-B500-2622897C9355}");
 inline constexpr GUID kSubtypeH263 = ParseGuid("{22B252B7-0A07-43C3-BC07-E559C05EF47F}");
@@ -37,6 +64,26 @@ inline constexpr GUID kSubtypeAmr = ParseGuid("{44162B9D-2E60-4771-B9E7-CCF6F4BD
 inline constexpr GUID kSubtypeAmrSecond = ParseGuid("{068261D3-A81B-4D9E-B6C5-A90379FC9CFD}");
 inline constexpr GUID kSubtypeAac = ParseGuid("{CC9F8A95-6234-4E97-B261-4C78B52CFA47}");
 inline constexpr GUID kSubtypeAacSecond = ParseGuid("{118D37AF-615F-4EAF-A471-8B4CA37B3D3C}");
+
+// The AAC encoder's settings. The order of the operations is the
+// interface's layout, which callers rely on. A setting takes effect at the
+// next connection of the encoder's output (a reconnection after a change).
+struct IMpeg4AudEnc : IUnknown {
+  static constexpr IID kIid = ParseGuid("{FE6241A1-C015-4755-BA43-502B86C04ADE}");
+  virtual HRESULT setBitrate(std::uint32_t bitsPerSecond) = 0;
+  virtual HRESULT getBitrate(std::uint32_t* bitsPerSecond) = 0;
+  virtual HRESULT setChannels(std::uint16_t channels) = 0;
+  virtual HRESULT getChannels(std::uint16_t* channels) = 0;
+  virtual HRESULT setSamplesPerSec(std::uint32_t samplesPerSec) = 0;
+  virtual HRESULT getSamplesPerSec(std::uint32_t* samplesPerSec) = 0;
+  virtual HRESULT setBlockAlign(std::uint32_t blockAlign) = 0;
+  // The block unit (channels x bits per sample) the caller derived; the
+  // encoder takes it as it is and leaves the value unchanged.
+  virtual HRESULT exchangeBlockUnit(std::uint32_t* unit) = 0;
+  virtual HRESULT setBitsPerSample(std::uint16_t bits) = 0;
+  virtual HRESULT getBitsPerSample(std::uint16_t* bits) = 0;
+  virtual HRESULT setAvgBytesPerSec(std::uint32_t bytesPerSecond) = 0;
+};
 
 HRESULT CreatePhoneClipReaderFilter(const IID& iid, void** out);
 HRESULT CreatePhoneVideoDecoderFilter(const IID& iid, void** out);
