@@ -4,24 +4,13 @@
 #include <limits>
 
 #include "commserver/frameworklib/Debug.h"
+#include "kvcomml/at/ATFieldSet.h"
+#include "kvcomml/at/ATPrefixField.h"
+#include "kvcomml/at/BinFieldSet.h"
+#include "kvcomml/at/BinValueField.h"
 #include "kvcomml/transport/Packet.h"
 
 namespace kvcomml {
-
-namespace {
-
-// Upper case for a to z only; every other byte unchanged.
-char UpperAscii(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
-bool BeginsWithUpper(const std::string& line, const std::string& expected) {
-  if (line.size() < expected.size()) return false;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    if (UpperAscii(line[i]) != UpperAscii(expected[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 int CNodeProcessor::Run(TransportLayer::CPacketBase* input) const {
   if (!IsBound()) return 0;
@@ -104,7 +93,7 @@ int CMDCustMessage::MatchText(TransportLayer::CPacketBase* input, CCmdNode** out
     std::string line;
     (void)input->GetText(line);  // a line without text is empty
     const std::string expected = m_bAnyLine ? std::string() : m_Text;
-    result = BeginsWithUpper(line, expected) ? 1 : 2;
+    result = TextBeginsUpper(line, expected) ? 1 : 2;
   }
   if (result == 1) {
     if (out != nullptr) *out = this;
@@ -113,9 +102,24 @@ int CMDCustMessage::MatchText(TransportLayer::CPacketBase* input, CCmdNode** out
   if (m_bEcho && input->HasFormat(TransportLayer::PacketFormat_CrLine)) {
     std::string line;
     (void)input->GetText(line);
-    if (BeginsWithUpper(line, m_EchoText)) return 3;
+    if (TextBeginsUpper(line, m_EchoText)) return 3;
   }
   return 2;
+}
+
+bool CMDCustMessage::CreateTextField(std::uint32_t typeLow, std::uint32_t typeHigh, CCmdField** out) {
+  if (out != nullptr) *out = nullptr;
+  std::unique_ptr<CCmdField> field;
+  if ((typeLow & FieldType_Single) != 0 && (typeHigh & 0x1) != 0) {
+    field = std::make_unique<CATPrefixField>(typeLow, typeHigh);
+  } else if ((typeLow & FieldType_Set) != 0 && (typeHigh & FieldType_Set) != 0) {
+    field = std::make_unique<CATFieldSet>(typeLow, typeHigh);
+  } else {
+    return false;
+  }
+  if (out != nullptr) *out = field.get();
+  SetField(std::move(field));
+  return true;
 }
 
 // --- the message kinds ---------------------------------------------------------------
@@ -131,6 +135,14 @@ CATSizeMessage::CATSizeMessage(CCmdNode* parent, CMDCustMessage* linkedDataNode)
   m_InputMask = TransportLayer::PacketFormat_ResultLine;
 }
 
+bool CATCmdMessage::CreateField(std::uint32_t typeLow, std::uint32_t typeHigh, CCmdField** out) {
+  return CreateTextField(typeLow, typeHigh, out);
+}
+
+bool CATSizeMessage::CreateField(std::uint32_t typeLow, std::uint32_t typeHigh, CCmdField** out) {
+  return CreateTextField(typeLow, typeHigh, out);
+}
+
 std::uint64_t CATSizeMessage::GetDataSize() const { return m_Linked != nullptr ? m_Linked->GetDataSize() : 0; }
 
 void CATSizeMessage::SetDataSize(std::uint64_t size) {
@@ -143,6 +155,21 @@ void CATSizeMessage::SetDataSize(std::uint64_t size) {
 CBinaryMessage::CBinaryMessage(CCmdNode* parent) : CMDCustMessage(parent) {
   m_Flags = MessageFlags_Binary;
   m_InputMask = TransportLayer::PacketFormat_RawData;
+}
+
+bool CBinaryMessage::CreateField(std::uint32_t typeLow, std::uint32_t typeHigh, CCmdField** out) {
+  if (out != nullptr) *out = nullptr;
+  std::unique_ptr<CCmdField> field;
+  if ((typeLow & FieldType_Set) != 0 && (typeHigh & FieldType_Set) != 0) {
+    field = std::make_unique<CBinFieldSet>(typeLow, typeHigh);
+  } else if ((typeLow & FieldType_Single) != 0 && (typeHigh & 0x1) != 0) {
+    field = std::make_unique<CBinValueField>(typeLow, typeHigh);
+  } else {
+    return false;
+  }
+  if (out != nullptr) *out = field.get();
+  SetField(std::move(field));
+  return true;
 }
 
 int CBinaryMessage::Match(TransportLayer::CPacketBase* input, CCmdNode** out) {

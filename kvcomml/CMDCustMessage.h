@@ -16,6 +16,12 @@
 // Time-out: the base time-out, plus the data size times the per-byte factor
 // when that factor is above 0 (truncated; saturated, never wrapping).
 //
+// Fields: CreateField makes the message's field from its type and keeps
+// it (the text messages a CATPrefixField for low bit 0x10 with high bit 0x1
+// or a CATFieldSet when both words have 0x1000; the binary message a
+// CBinFieldSet or a CBinValueField the same way); a type that names no
+// field kind gives false and leaves the message as it was.
+//
 // Processors: a message runs the operation bound to it from the task's
 // processor table (CNodeProcessorTable) by type code. A message owns its
 // processor and its field; the node lists of CATSizeMessage and
@@ -126,6 +132,7 @@ class CMDCustMessage : public CCmdNode {
  protected:
   // The AT text match shared by the two text messages.
   int MatchText(TransportLayer::CPacketBase* input, CCmdNode** out);
+  bool CreateTextField(std::uint32_t typeLow, std::uint32_t typeHigh, CCmdField** out);
 
   CNodeProcessor m_Processor;
   std::string m_EchoText;
@@ -147,12 +154,14 @@ class CATCmdMessage : public CMDCustMessage {
  public:
   explicit CATCmdMessage(CCmdNode* parent);
   int Match(TransportLayer::CPacketBase* input, CCmdNode** out) override { return MatchText(input, out); }
+  virtual bool CreateField(std::uint32_t typeLow, std::uint32_t typeHigh, CCmdField** out);
 };
 
 class CATSizeMessage : public CMDCustMessage {
  public:
   CATSizeMessage(CCmdNode* parent, CMDCustMessage* linkedDataNode);
   int Match(TransportLayer::CPacketBase* input, CCmdNode** out) override { return MatchText(input, out); }
+  virtual bool CreateField(std::uint32_t typeLow, std::uint32_t typeHigh, CCmdField** out);
   [[nodiscard]] std::uint64_t GetDataSize() const override;
   void SetDataSize(std::uint64_t size) override;
   // A further node that takes the announced size too (not owned).
@@ -168,6 +177,7 @@ class CBinaryMessage : public CMDCustMessage {
  public:
   explicit CBinaryMessage(CCmdNode* parent);
   int Match(TransportLayer::CPacketBase* input, CCmdNode** out) override;
+  virtual bool CreateField(std::uint32_t typeLow, std::uint32_t typeHigh, CCmdField** out);
 };
 
 class CCallMessage : public CMDCustMessage {

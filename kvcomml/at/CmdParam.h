@@ -45,6 +45,7 @@ class CCmdParam {
 
   [[nodiscard]] const std::string& GetKey() const { return m_Key; }
   [[nodiscard]] bool IsRepeatable() const { return m_bRepeatable; }
+  void SetRepeatable(bool repeatable) { m_bRepeatable = repeatable; }
   [[nodiscard]] bool IsFilled() const { return m_bFilled; }
   void SetFilled(bool filled) { m_bFilled = filled; }
   [[nodiscard]] bool IsStructured() const { return m_bStructured; }

@@ -365,6 +365,7 @@ class NodeLengthField : public CATField {
   bool GetRaw(std::string&) const override { return false; }
   bool Visit(ICmdWriter&) const override { return false; }
   void FindAll(const std::string&, std::vector<CCmdField*>&) override {}
+  bool ParseNested(const std::string&, unsigned) override { return false; }
   bool Match(const CPacketBase* input, const std::string& expected) override {
     lastExpected = expected;
     return input->GetLength() == m_Length;
