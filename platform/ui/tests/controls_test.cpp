@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,12 @@ namespace uitest {
 namespace {
 
 using namespace plat::ui;
+using plat::LParam;
+using plat::LResult;
+using plat::MessageId;
+using plat::WParam;
+using plat::WM_KEYDOWN;
+using plat::WM_RBUTTONDOWN;
 
 class ControlsTest : public ::testing::Test {
  protected:
@@ -57,6 +65,94 @@ TEST_F(ControlsTest, EditSelectionAndMultiLineText) {
   details.SetWindowText("one\r\ntwo\r\n");
   EXPECT_EQ(details.GetWindowText(), "one\r\ntwo\r\n") << "CR LF in and out";
   EXPECT_EQ(details.GetLineCount(), 3);
+}
+
+// Lines, line starts and character positions of a multi-line edit, in the
+// index the selections use (a line end counts one).
+TEST_F(ControlsTest, EditLinesAndCharacterPositions) {
+  auto& details = dlg.Item<Edit>(1020);
+  details.SetWindowText("one\r\ntwo words\r\n\r\nend");
+  ASSERT_EQ(details.GetTextLength(), 18);
+  struct LineCase {
+    int index;
+    int line;
+    int lineStart;
+  };
+  for (const LineCase& c : std::vector<LineCase>{{0, 0, 0}, {3, 0, 0}, {4, 1, 4}, {13, 1, 4}, {14, 2, 14},
+                                                 {15, 3, 15}, {18, 3, 15}, {99, 3, 15}}) {
+    EXPECT_EQ(details.LineFromChar(c.index), c.line) << c.index;
+    EXPECT_EQ(details.LineIndex(c.line), c.lineStart) << c.index;
+  }
+  EXPECT_EQ(details.LineIndex(4), -1) << "no fifth line";
+  details.SetSel(6, 6);
+  EXPECT_EQ(details.LineFromChar(), 1) << "the caret's line";
+  EXPECT_EQ(details.LineIndex(), 4);
+
+  const Point o = details.PosFromChar(4);
+  const Point w = details.PosFromChar(8);
+  EXPECT_EQ(w.y, o.y);
+  EXPECT_GT(w.x, o.x);
+  EXPECT_GT(details.PosFromChar(15).y, o.y);
+  EXPECT_EQ(details.PosFromChar(0).x, o.x) << "lines start at one margin";
+  for (int index : {0, 2, 5, 9, 16}) EXPECT_EQ(details.CharFromPos(details.PosFromChar(index)), index);
+  EXPECT_EQ(details.PosFromChar(18).x, -1) << "after the last character there is none";
+  EXPECT_EQ(details.PosFromChar(-1).y, -1);
+}
+
+// A replacement is one change of its own: Undo takes it away and keeps
+// the typing before it, however close they are.
+TEST_F(ControlsTest, EditReplacementIsOneUndoStep) {
+  auto& details = dlg.Item<Edit>(1020);
+  EXPECT_FALSE(details.CanUndo());
+  ui.Type(1020, "abc");
+  details.SetSel(3, 3);
+  details.ReplaceSel("XYZ");
+  EXPECT_EQ(details.GetWindowText(), "abcXYZ");
+  EXPECT_TRUE(details.CanUndo());
+  EXPECT_TRUE(details.Undo());
+  EXPECT_EQ(details.GetWindowText(), "abc");
+
+  details.SetSel(0, 1);
+  details.ReplaceSel("q", false);
+  EXPECT_EQ(details.GetWindowText(), "qbc");
+  EXPECT_FALSE(details.CanUndo()) << "a change without undo leaves nothing to undo";
+
+  details.SetSel(1, 2);
+  details.Clear();
+  EXPECT_EQ(details.GetWindowText(), "qc");
+  details.SetSel(1, 1);
+  details.Clear();
+  EXPECT_EQ(details.GetWindowText(), "qc") << "nothing selected, nothing cleared";
+}
+
+// With context-menu input reported, a right press and the menu key reach
+// the edit's map as window messages; without it, they do not.
+TEST_F(ControlsTest, EditReportsRightPressesAndTheMenuKey) {
+  auto& details = dlg.Item<Edit>(1020);
+  std::vector<std::pair<MessageId, LParam>> seen;
+  details.messageMap().OnMessage(WM_RBUTTONDOWN, [&](WParam, LParam l) -> LResult {
+    seen.emplace_back(WM_RBUTTONDOWN, l);
+    return 0;
+  });
+  details.messageMap().OnMessage(WM_KEYDOWN, [&](WParam w, LParam) -> LResult {
+    seen.emplace_back(WM_KEYDOWN, static_cast<LParam>(w));
+    return 0;
+  });
+  auto& plain = static_cast<QPlainTextEdit&>(ui.Control(1020));
+  QTest::mouseClick(plain.viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 6));
+  QTest::keyClick(&plain, Qt::Key_Menu);
+  EXPECT_TRUE(seen.empty());
+
+  details.ReportContextMenuInput();
+  QTest::mouseClick(plain.viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 6));
+  QTest::keyClick(&plain, Qt::Key_Menu);
+  QTest::keyClick(&plain, Qt::Key_F10, Qt::ShiftModifier);
+  QTest::keyClick(&plain, Qt::Key_A);
+  const QPoint inEdit = plain.viewport()->mapTo(&plain, QPoint(5, 6));
+  const auto expectedPoint = static_cast<LParam>((inEdit.y() << 16) | inEdit.x());
+  EXPECT_EQ(seen, (std::vector<std::pair<MessageId, LParam>>{
+                      {WM_RBUTTONDOWN, expectedPoint}, {WM_KEYDOWN, VK_APPS}, {WM_KEYDOWN, VK_APPS}}));
+  EXPECT_EQ(details.GetWindowText(), "a") << "other keys type as before";
 }
 
 TEST_F(ControlsTest, ComboAndListBoxes) {
