@@ -1,0 +1,52 @@
+#include "connect/app/dynalink/DynaLink.h"
+
+#include "connect/app/tracelog/LogClient.h"
+#include "platform/files/Locations.h"
+
+namespace nuvgprs {
+namespace {
+
+constexpr std::uint32_t kErrorMethodText = 10000;  // "Error method %s / Function %s"
+constexpr std::size_t kMaxLibraryName = 259;
+
+}  // namespace
+
+std::filesystem::path ProviderPath(std::string_view fileName) {
+  const std::filesystem::path given(fileName);
+  if (given.is_absolute()) return given;
+  // Only the file's own name counts: "..\x.dll" or "sub/x.dll" never leave
+  // the providers folder.
+  std::filesystem::path name = given.filename();
+  name.replace_extension(".so");
+  return plat::LocationPath(plat::Location::Install) / "providers" / name;
+}
+
+CDynaLink::~CDynaLink() { FreeLibrary(); }
+
+bool CDynaLink::LoadLibrary(std::string_view fileName) {
+  FreeLibrary();
+  fileName_ = std::string(fileName.substr(0, kMaxLibraryName));
+  if (module_.Load(ProviderPath(fileName_))) return true;
+  LogTraceResError(log_, 'E', 2, kErrorMethodText, module_.error(), "CDynaLink::LoadLibrary", fileName_);
+  return false;
+}
+
+void* CDynaLink::GetProcAddress(const char* entryName) {
+  if (!module_.IsLoaded()) return nullptr;
+  void* entry = module_.Entry(entryName);
+  if (entry == nullptr) {
+    const std::string method = "CDynaLink::GetProcAddress (" + fileName_ + ")";
+    const std::string function = std::string("GetProcAddress (") + entryName + ")";
+    LogTraceResError(log_, 'W', 2, kErrorMethodText, module_.error(), method, function);
+  }
+  return entry;
+}
+
+bool CDynaLink::FreeLibrary() {
+  if (!module_.IsLoaded()) return false;
+  if (module_.Free()) return true;
+  LogTraceResError(log_, 'W', 2, kErrorMethodText, module_.error(), "CDynaLink::FreeLibrary", "FreeLibrary");
+  return false;
+}
+
+}  // namespace nuvgprs

@@ -1,0 +1,71 @@
+#pragma once
+// CDynaLink: an optional provider library bound at run time, the base of one
+// small binding class per library (CRasLink, CWS2Link, CNewDevLink). A
+// binding resolves the entries it needs once, leaves a missing one as none
+// and traces what is missing, so that every caller tests its pointer and
+// answers kNotImplemented (120) instead of failing to start.
+//
+// Libraries are never searched: a name such as "Rasapi32.dll" stands for the
+// provider file "<install folder>/providers/Rasapi32.so" (ProviderPath), and
+// the file and its folders must be trusted (platform/library/Library.h).
+// Neither the current folder nor the loader's search path is looked in, so
+// no library can be planted under a provider's name. A full path is loaded
+// as it stands, under the same checks.
+//
+// Failures: LoadLibrary traces E2 string 10000 with "CDynaLink::LoadLibrary"
+// and the file name, and the platform error (126 missing, 5 refused, 193 not
+// a library); GetProcAddress traces W2 string 10000 with "CDynaLink::
+// GetProcAddress (<file>)" and "GetProcAddress (<entry>)" (127); FreeLibrary
+// traces W2 with "CDynaLink::FreeLibrary" and "FreeLibrary". Nothing is
+// traced without a channel.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/library/Library.h"
+
+namespace nuvgprs {
+
+class CLogClient;
+
+// The error a caller reports when an entry point is not bound.
+inline constexpr std::uint32_t kNotImplemented = 120;
+
+// Where the provider named like a Windows library lives: its stem with
+// ".so", in the install folder's "providers" folder; a full path as given.
+[[nodiscard]] std::filesystem::path ProviderPath(std::string_view fileName);
+
+class CDynaLink {
+ public:
+  explicit CDynaLink(CLogClient* log) : log_(log) {}
+  virtual ~CDynaLink();
+  CDynaLink(const CDynaLink&) = delete;
+  CDynaLink& operator=(const CDynaLink&) = delete;
+
+  // Frees a library loaded before, then loads this one; TRUE when loaded.
+  bool LoadLibrary(std::string_view fileName);
+  // The entry, or nullptr when no library is loaded or it lacks the entry.
+  [[nodiscard]] void* GetProcAddress(const char* entryName);
+  // The platform's answer; false when nothing was loaded.
+  bool FreeLibrary();
+
+  [[nodiscard]] bool IsLoaded() const { return module_.IsLoaded(); }
+  [[nodiscard]] const std::string& GetFileName() const { return fileName_; }
+
+ protected:
+  // The first name's entry, else the second's (when given), as `Function`.
+  template <typename Function>
+  void Bind(Function& pointer, const char* name, const char* otherName = nullptr) {
+    void* entry = GetProcAddress(name);
+    if (entry == nullptr && otherName != nullptr) entry = GetProcAddress(otherName);
+    pointer = reinterpret_cast<Function>(entry);
+  }
+
+  CLogClient* log_;
+
+ private:
+  std::string fileName_;  // at most 259 characters
+  plat::Library module_;
+};
+
+}  // namespace nuvgprs
