@@ -430,6 +430,32 @@ ErrorCode Hive::DeleteValue(RegKeyId key, std::string_view name) {
   return rc;
 }
 
+ErrorCode Hive::ApplyValueChanges(RegKeyId key, std::span<const RegValueChange> changes) {
+  std::lock_guard lock(mutex_);
+  ErrorCode rc = EnsureOpen();
+  if (rc != err::Success) return rc;
+  SqliteDb::Transaction txn(*db_, true);
+  if (txn.status() != err::Success) return txn.status();
+  bool exists = false;
+  if ((rc = KeyExists(key, &exists)) != err::Success) return rc;
+  if (!exists) return err::KeyDeleted;
+  for (const RegValueChange& change : changes) {
+    if (change.remove) {
+      SqlStatement st = db_->Prepare(kDeleteValue);
+      const int step = st.Bind(1, key).Bind(2, keyname::FoldName(change.name)).Step();
+      if (step != SQLITE_DONE) return db_->Fail(step);
+      continue;
+    }
+    SqlStatement st = db_->Prepare(kSetValue);
+    st.Bind(1, key).Bind(2, change.name).Bind(3, keyname::FoldName(change.name)).Bind(4, static_cast<std::int64_t>(change.type));
+    const int step = st.BindBlob(5, change.data.data(), change.data.size()).Step();
+    if (step != SQLITE_DONE) return db_->Fail(step);
+  }
+  rc = txn.Commit();
+  valueIds_.erase(key);
+  return rc;
+}
+
 // ---- enumeration ----------------------------------------------------------
 
 template <typename T>

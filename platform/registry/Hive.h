@@ -33,6 +33,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/registry/RegData.h"
+#include "platform/registry/RegValueBatch.h"
 
 namespace plat {
 
@@ -67,6 +68,8 @@ class Hive {
   [[nodiscard]] ErrorCode GetValue(RegKeyId key, std::string_view name, RegValueType* type, RegBytes* data);
   [[nodiscard]] ErrorCode SetValue(RegKeyId key, std::string_view name, RegValueType type, const std::uint8_t* data, std::size_t size);
   [[nodiscard]] ErrorCode DeleteValue(RegKeyId key, std::string_view name);
+  // Every change in one transaction (RegValueBatch.h).
+  [[nodiscard]] ErrorCode ApplyValueChanges(RegKeyId key, std::span<const RegValueChange> changes);
 
   // By index: subkeys in case-insensitive name order, values in the order
   // they were first written. Past the end: err::NoMoreItems. Each call sees

@@ -1,4 +1,5 @@
 #include "platform/registry/RegKey.h"
+#include "platform/registry/RegValueBatch.h"
 
 #include <utility>
 
@@ -200,6 +201,14 @@ std::vector<std::string> RegKey::ValueNames() const {
   std::string name;
   for (std::uint32_t i = 0; EnumValue(i, &name, nullptr, nullptr) == err::Success; ++i) names.push_back(name);
   return names;
+}
+
+}  // namespace plat
+
+namespace plat {
+
+ErrorCode RegApplyValueChanges(HKey key, std::span<const RegValueChange> changes) {
+  return regcore::ApplyValueChanges(key, changes);
 }
 
 }  // namespace plat

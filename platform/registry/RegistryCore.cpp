@@ -160,6 +160,23 @@ ErrorCode Set(HKey key, std::string_view name, RegValueType type, const void* da
   return Note(rc);
 }
 
+ErrorCode ApplyValueChanges(HKey key, std::span<const RegValueChange> changes) {
+  for (const RegValueChange& change : changes) {
+    if (change.remove) continue;
+    const std::size_t size = change.data.size();
+    if ((change.type == regtype::Dword && size != 4) || (change.type == regtype::Qword && size != 8)) {
+      return Note(err::InvalidParameter);
+    }
+  }
+  Target t;
+  ErrorCode rc = Resolve(key, regaccess::SetValue, &t);
+  for (const RegValueChange& change : changes) {
+    if (rc == err::Success) rc = keyname::CheckValueName(change.name);
+  }
+  if (rc == err::Success) rc = t.hive->ApplyValueChanges(t.object.id, changes);
+  return Note(rc);
+}
+
 ErrorCode DeleteValue(HKey key, std::string_view name) {
   Target t;
   ErrorCode rc = Resolve(key, regaccess::SetValue, &t);

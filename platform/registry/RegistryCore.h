@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegValueBatch.h"
 
 namespace plat::regcore {
 
@@ -19,6 +20,7 @@ ErrorCode Close(HKey key);
 [[nodiscard]] ErrorCode Query(HKey key, std::string_view name, RegValueType* type, RegBytes* data);
 [[nodiscard]] ErrorCode Set(HKey key, std::string_view name, RegValueType type, const void* data, std::size_t size);
 [[nodiscard]] ErrorCode DeleteValue(HKey key, std::string_view name);
+[[nodiscard]] ErrorCode ApplyValueChanges(HKey key, std::span<const RegValueChange> changes);
 [[nodiscard]] ErrorCode DeleteKey(HKey key, std::string_view subKey);
 [[nodiscard]] ErrorCode DeleteTree(HKey key, std::string_view subKey);
 [[nodiscard]] ErrorCode EnumKey(HKey key, std::uint32_t index, std::string* name);

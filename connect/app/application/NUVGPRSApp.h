@@ -1,0 +1,162 @@
+#pragma once
+// The connection manager's application object: so far what it keeps and
+// stores - the connection profiles, the application shortcuts, the settings
+// and the current device's line record - with their registry store, their
+// files and the operator database import. Start-up, windows and dial-up come
+// with the rest of the application.
+//
+// Store (current user, Software\NUV\NUVGPRS): "Settings", "Profiles"
+// (Profile%u, ProfileSecret%u, ProfileOperateurAuto%u), "ShortCuts"
+// (ShortCut%u), the key "Line", and the run value "NUVGPRS" with its XDG
+// autostart entry. Every stored set is written whole, in one registry
+// transaction: a failed save leaves what was stored as it was, and a save
+// renumbers the values 1, 2, ... and removes every other number, so gaps
+// left by other programs are read (loads enumerate every number) and closed.
+//
+// Secrets: a profile's password and its four WEP keys never reach the
+// registry. They go to the user's secret store (platform/secrets), one entry
+// per save; ProfileSecret%u holds only where they are ("<entry>:<slot>").
+// A record stored in the clear by an older version is read as it is and
+// saved at once in the protected form. Secrets that cannot be found again
+// are left empty.
+//
+// Failures are reported through the host (IAppHost) with the string the
+// operation names, and traced on the application's channel; results say
+// whether the operation did all it should.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "connect/app/application/AppHost.h"
+#include "connect/app/records/ProfileRecord.h"
+#include "connect/device/NUVLine.h"
+
+namespace nuvgprs {
+
+class CLogClient;
+
+// The values of section "Settings" (their registry names in the comments).
+struct CNUVGPRSSettings {
+  std::uint32_t syncClock = 0;      // SyncClock
+  std::uint32_t topMost = 0;        // TopMost
+  std::uint32_t autoStart = 1;      // AutoStart
+  std::uint32_t showStats = 1;      // ShowStats
+  std::uint32_t expandStats = 0;    // ExpandStats
+  std::uint32_t topStats = 1;       // TopStats
+  std::int32_t statsPosY = -1;      // StatsPosY
+  std::int32_t statsPosX = -1;      // StatsPosX
+  std::int32_t logPosY = -1;        // LogPosY
+  std::int32_t logPosX = -1;        // LogPosX
+  std::int32_t logSizeY = -1;       // LogSizeY
+  std::int32_t logSizeX = -1;       // LogSizeX
+  std::uint32_t speedConnexion = 1; // SpeedConnexion
+  std::string skinPath;             // SkinPath, at most 259 characters
+  std::uint32_t skinInUse = 1;      // SkinInUse
+  std::int32_t defaultConn = -1;    // DefaultConn
+  std::uint32_t hidePreview = 0;    // HidePreview
+  std::uint32_t gprs = 0;           // GPRS
+  std::uint32_t threeG = 0;         // 3G
+  std::uint32_t isMultiplex = 0;    // IsMultiplex (read only)
+  std::uint32_t autoBauds = 0;      // AutoBauds
+  std::uint32_t isPcmciaCard = 0;   // IsPCMIACard
+  std::uint32_t gsmSpeed = 0;       // GSMSpeed
+  std::uint32_t gprsSpeed = 0;      // GPRSSpeed
+  std::uint32_t isFirstLaunch = 1;  // IsFirstLaunch
+  std::string imsi;                 // IMSI, at most 19 characters
+  std::string gprsModemName;        // GPRSModemName, at most 127
+  std::string gsmModemName;         // GSMModemName, at most 127
+  std::string manufacturer;         // Manufacturer, at most 127
+  std::string model;                // Model, at most 127
+  std::string revision;             // not stored: cleared by every load
+  std::uint32_t wifiProfileId = 0;  // WiFi_ProfileId (with the wireless option)
+  std::string wifiProfileName;      // WiFi_ProfileName, at most 255
+  std::uint32_t wifiDetect = 1;     // WiFi_Detect
+};
+
+class CNUVGPRSApp {
+ public:
+  static constexpr std::string_view kAppKey = "Software\\NUV\\NUVGPRS";
+  static constexpr std::string_view kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  static constexpr std::size_t kMaxAutoOperatorNames = 20;
+
+  explicit CNUVGPRSApp(CLogClient* log = nullptr, IAppHost* host = nullptr);
+  CNUVGPRSApp(const CNUVGPRSApp&) = delete;
+  CNUVGPRSApp& operator=(const CNUVGPRSApp&) = delete;
+
+  void SetHost(IAppHost* host) { host_ = host; }
+  [[nodiscard]] CLogClient* GetLog() const { return log_; }
+  // The program file the run value and the autostart entry start (by default
+  // this process's own).
+  void SetProgramPath(std::filesystem::path path) { programPath_ = std::move(path); }
+  [[nodiscard]] const std::filesystem::path& GetProgramPath() const { return programPath_; }
+  // The install's wireless LAN option: the WiFi_ settings exist only with it.
+  void SetWiFiOption(bool on) { wifiOption_ = on; }
+
+  // ---- settings ----
+  void LoadSettings();
+  void SaveSettings();
+  void SetSettingsChanged() { settingsChanged_ = true; }
+  [[nodiscard]] bool SettingsChanged() const { return settingsChanged_; }
+  [[nodiscard]] CNUVGPRSSettings& Settings() { return settings_; }
+  [[nodiscard]] CNUVLine& GetLine() { return line_; }
+  void RestoreUserInitString();
+  // Where the autostart entry is written ($XDG_CONFIG_HOME/autostart).
+  [[nodiscard]] static std::filesystem::path AutostartEntryPath();
+
+  // ---- profiles ----
+  bool LoadProfiles();
+  bool SaveProfiles();
+  void AddProfile(const CONNPROFILE& profile) { profiles_.push_back(profile); }
+  [[nodiscard]] int GetProfileCount() const { return static_cast<int>(profiles_.size()); }
+  // The index must be within the array.
+  [[nodiscard]] CONNPROFILE& GetProfile(int index) { return profiles_.at(static_cast<std::size_t>(index)); }
+  [[nodiscard]] CONNPROFILE* FindProfile(std::string_view name, int* index = nullptr);
+  [[nodiscard]] int FindProfileIndex(std::string_view name) const;
+  [[nodiscard]] bool ProfileExists(std::string_view name) const { return FindProfileIndex(name) >= 0; }
+  // The name must exist.
+  [[nodiscard]] CONNPROFILE& GetProfileByName(std::string_view name);
+  [[nodiscard]] int GetProfileType(std::string_view name) const;
+  // Removes the profile from the list (its dial-up entry is the dial-up
+  // wrappers' business) and keeps DefaultConn on the same profile.
+  void RemoveProfileAt(int index);
+  bool GetFirstWlanProfile(CONNPROFILE& out);
+  bool GetNextWlanProfile(CONNPROFILE& out);
+  [[nodiscard]] bool IsAutoOperatorName(std::string_view name) const;
+  void AddAutoOperatorName(std::string_view name);
+  [[nodiscard]] bool IsAutoOperatorProfile(int index) const;
+  [[nodiscard]] const std::vector<std::string>& AutoOperatorNames() const { return autoOperatorNames_; }
+
+  // ---- shortcuts ----
+  bool LoadShortCuts();
+  bool SaveShortCuts();
+  void AddShortCut(const SHORTCUTINFO& shortcut) { shortcuts_.push_back(shortcut); }
+  [[nodiscard]] std::vector<SHORTCUTINFO>& ShortCuts() { return shortcuts_; }
+  void SortShortCuts(int (*compare)(const SHORTCUTINFO&, const SHORTCUTINFO&) = CompareShortCuts);
+
+  // ---- list operations ----
+  void SortProfiles(int (*compare)(const CONNPROFILE&, const CONNPROFILE&) = CompareProfilesForList);
+
+ private:
+  bool WriteProfiles();
+  bool ReadProfileSecrets(const std::string& reference, CONNPROFILE& profile);
+
+  CLogClient* log_;
+  IAppHost* host_;
+  std::filesystem::path programPath_;
+  bool wifiOption_ = false;
+  CNUVGPRSSettings settings_;
+  bool settingsChanged_ = false;
+  CNUVLine line_;
+  std::vector<CONNPROFILE> profiles_;
+  std::vector<SHORTCUTINFO> shortcuts_;
+  std::vector<std::string> autoOperatorNames_;
+  int wlanCursor_ = -1;
+  // The secret store entries the stored profiles point at.
+  std::vector<std::string> storedSecretEntries_;
+};
+
+}  // namespace nuvgprs

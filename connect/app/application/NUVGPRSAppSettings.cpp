@@ -1,0 +1,229 @@
+// The settings of CNUVGPRSApp: section "Settings", the key "Line", the run
+// value and the autostart entry.
+#include <fstream>
+#include <system_error>
+
+#include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/tracelog/LogClient.h"
+#include "platform/core/SystemVersion.h"
+#include "platform/files/Locations.h"
+#include "platform/registry/RegKey.h"
+#include "platform/text/StringUtil.h"
+
+namespace nuvgprs {
+namespace {
+
+constexpr std::uint32_t kErrorMethodText = 10000;
+constexpr std::uint32_t kRestoringUserInit = 20027;
+
+std::string SettingsPath(std::string_view section) {
+  return std::string(CNUVGPRSApp::kAppKey) + "\\" + std::string(section);
+}
+
+// A text read back cut at its limit, as the fixed buffers it came from.
+std::string ReadSettingText(const plat::RegKey& key, std::string_view name, std::size_t limit) {
+  std::string text = key.GetString(name, "");
+  if (text.size() > limit) text.resize(limit);
+  return text;
+}
+
+std::int32_t ReadSettingInt(const plat::RegKey& key, std::string_view name, std::int32_t fallback) {
+  return static_cast<std::int32_t>(key.GetDword(name, static_cast<std::uint32_t>(fallback)));
+}
+
+// The desktop entry's Exec value: the program quoted when it must be, with
+// the characters a quoted argument escapes escaped, and "%" doubled, so that
+// no path can add an argument or a field code.
+std::string DesktopExecArgument(const std::string& path) {
+  std::string quoted;
+  bool needsQuotes = path.empty();
+  for (const char c : path) {
+    if (c == '%') {
+      quoted += "%%";
+      continue;
+    }
+    if (c == '"' || c == '`' || c == '$' || c == '\\') {
+      quoted += '\\';
+      needsQuotes = true;
+    }
+    if (c == ' ' || c == '\t' || c == '\'' || c == '>' || c == '<' || c == '~' || c == '|' || c == '&' || c == ';' ||
+        c == '*' || c == '?' || c == '#' || c == '(' || c == ')') {
+      needsQuotes = true;
+    }
+    quoted += c;
+  }
+  if (!needsQuotes) return quoted;
+  // Inside a desktop entry's string value a backslash is itself escaped.
+  std::string value;
+  for (const char c : quoted) {
+    if (c == '\\') value += '\\';
+    value += c;
+  }
+  return "\"" + value + "\"";
+}
+
+}  // namespace
+
+std::filesystem::path CNUVGPRSApp::AutostartEntryPath() {
+  return plat::LocationPath(plat::Location::UserConfig).parent_path() / "autostart" / "NUVGPRS.desktop";
+}
+
+void CNUVGPRSApp::LoadSettings() {
+  settingsChanged_ = true;
+  CNUVGPRSSettings& s = settings_;
+  s = CNUVGPRSSettings{};
+  const plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, SettingsPath("Settings"));
+  s.syncClock = key.GetDword("SyncClock", 0);
+  s.topMost = key.GetDword("TopMost", 0);
+  s.autoStart = key.GetDword("AutoStart", 1);
+  s.showStats = key.GetDword("ShowStats", 1);
+  s.expandStats = key.GetDword("ExpandStats", 0);
+  s.topStats = key.GetDword("TopStats", 1);
+  s.statsPosY = ReadSettingInt(key, "StatsPosY", -1);
+  s.statsPosX = ReadSettingInt(key, "StatsPosX", -1);
+  s.logPosY = ReadSettingInt(key, "LogPosY", -1);
+  s.logPosX = ReadSettingInt(key, "LogPosX", -1);
+  s.logSizeY = ReadSettingInt(key, "LogSizeY", -1);
+  s.logSizeX = ReadSettingInt(key, "LogSizeX", -1);
+  s.speedConnexion = key.GetDword("SpeedConnexion", 1);
+  s.skinPath = ReadSettingText(key, "SkinPath", 259);
+  s.skinInUse = key.GetDword("SkinInUse", 1);
+  s.defaultConn = ReadSettingInt(key, "DefaultConn", -1);
+  {
+    plat::RegKey lineKey = plat::RegKey::Open(plat::HKeyCurrentUser, SettingsPath("Line"), plat::regaccess::Read);
+    if (lineKey.valid()) (void)(line_ << lineKey.handle());
+  }
+  s.hidePreview = key.GetDword("HidePreview", 0);
+  s.gprs = key.GetDword("GPRS", 0);
+  s.threeG = key.GetDword("3G", 0);
+  s.isMultiplex = key.GetDword("IsMultiplex", 0);
+  s.autoBauds = key.GetDword("AutoBauds", 0);
+  s.isPcmciaCard = key.GetDword("IsPCMIACard", 0);
+  s.gsmSpeed = key.GetDword("GSMSpeed", 0);
+  s.gprsSpeed = key.GetDword("GPRSSpeed", 0);
+  s.isFirstLaunch = key.GetDword("IsFirstLaunch", 1);
+  s.imsi = ReadSettingText(key, "IMSI", 19);
+  s.gprsModemName = ReadSettingText(key, "GPRSModemName", 127);
+  s.gsmModemName = ReadSettingText(key, "GSMModemName", 127);
+  s.manufacturer = ReadSettingText(key, "Manufacturer", 127);
+  s.model = ReadSettingText(key, "Model", 127);
+  s.revision.clear();
+  if (wifiOption_) {
+    s.wifiProfileId = key.GetDword("WiFi_ProfileId", 0);
+    s.wifiProfileName = ReadSettingText(key, "WiFi_ProfileName", 255);
+    s.wifiDetect = key.GetDword("WiFi_Detect", 1);
+  }
+  // So that every value exists in the registry after the first start.
+  SaveSettings();
+}
+
+void CNUVGPRSApp::SaveSettings() {
+  if (!settingsChanged_) return;
+  const CNUVGPRSSettings& s = settings_;
+  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, SettingsPath("Settings"));
+  auto dword = [&](std::string_view name, std::uint32_t value) { (void)key.SetDword(name, value); };
+  auto integer = [&](std::string_view name, std::int32_t value) { dword(name, static_cast<std::uint32_t>(value)); };
+  dword("TopMost", s.topMost);
+  dword("SyncClock", s.syncClock);
+  dword("AutoStart", s.autoStart);
+  dword("ShowStats", s.showStats);
+  dword("ExpandStats", s.expandStats);
+  dword("TopStats", s.topStats);
+  integer("StatsPosX", s.statsPosX);
+  integer("StatsPosY", s.statsPosY);
+  integer("LogPosX", s.logPosX);
+  integer("LogPosY", s.logPosY);
+  integer("LogSizeX", s.logSizeX);
+  integer("LogSizeY", s.logSizeY);
+  dword("SpeedConnexion", s.speedConnexion);
+  (void)key.SetString("SkinPath", s.skinPath);
+  dword("SkinInUse", s.skinInUse);
+  integer("DefaultConn", s.defaultConn);
+
+  // The run value, and on this system the autostart entry that is what
+  // really starts the program with the session.
+  const plat::HKey runRoot = plat::SystemVersion::Current().IsNt5OrLater() ? plat::HKeyCurrentUser : plat::HKeyLocalMachine;
+  plat::RegKey run = plat::RegKey::Open(runRoot, kRunKey, plat::regaccess::SetValue);
+  if (!run.valid()) run = plat::RegKey::Create(runRoot, kRunKey, plat::regaccess::SetValue);
+  const std::filesystem::path entry = AutostartEntryPath();
+  if (!run.valid()) {
+    LogTraceResError(log_, 'W', 2, kErrorMethodText, run.error(), "CNUVGPRSApp::SaveSettings", "RegOpenKeyEx");
+  } else if (s.autoStart != 0) {
+    const std::string command = "\"" + programPath_.string() + "\" tray";
+    if (const auto rc = run.SetString("NUVGPRS", command); rc != 0) {
+      LogTraceResError(log_, 'W', 2, kErrorMethodText, rc, "CNUVGPRSApp::SaveSettings", "RegSetValueEx");
+    }
+  } else if (const auto rc = run.DeleteValue("NUVGPRS"); rc != 0 && rc != plat::err::FileNotFound) {
+    LogTraceResError(log_, 'W', 2, kErrorMethodText, rc, "CNUVGPRSApp::SaveSettings", "RegDeleteValue");
+  }
+  std::error_code ec;
+  if (s.autoStart != 0) {
+    std::filesystem::create_directories(entry.parent_path(), ec);
+    const std::filesystem::path temporary = entry.string() + ".new";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << "[Desktop Entry]\n"
+             "Type=Application\n"
+             "Name=NUVGPRS\n"
+             "Comment=Starts the connection manager in the notification area\n"
+             "Exec="
+          << DesktopExecArgument(programPath_.string())
+          << " tray\n"
+             "Terminal=false\n"
+             "X-GNOME-Autostart-enabled=true\n";
+      out.close();
+      if (!out) ec = std::make_error_code(std::errc::io_error);
+    }
+    if (!ec) std::filesystem::rename(temporary, entry, ec);
+    if (ec) {
+      std::filesystem::remove(temporary, ec);
+      LogTraceResError(log_, 'W', 2, kErrorMethodText, plat::err::WriteFault, "CNUVGPRSApp::SaveSettings", entry.string());
+    }
+  } else {
+    std::filesystem::remove(entry, ec);
+  }
+
+  {
+    plat::RegKey lineKey = plat::RegKey::Create(plat::HKeyCurrentUser, SettingsPath("Line"), plat::regaccess::AllAccess);
+    if (lineKey.valid()) (void)(line_ >> lineKey.handle());
+  }
+  dword("HidePreview", s.hidePreview);
+  dword("GPRS", s.gprs);
+  dword("3G", s.threeG);
+  dword("AutoBauds", s.autoBauds);
+  dword("GSMSpeed", s.gsmSpeed);
+  dword("GPRSSpeed", s.gprsSpeed);
+  (void)key.SetString("GPRSModemName", s.gprsModemName);
+  (void)key.SetString("GSMModemName", s.gsmModemName);
+  (void)key.SetString("Manufacturer", s.manufacturer);
+  (void)key.SetString("Model", s.model);
+  dword("IsPCMIACard", s.isPcmciaCard);
+  dword("IsFirstLaunch", s.isFirstLaunch);
+  (void)key.SetString("IMSI", s.imsi);
+  if (wifiOption_) {
+    dword("WiFi_ProfileId", s.wifiProfileId);
+    (void)key.SetString("WiFi_ProfileName", s.wifiProfileName);
+    dword("WiFi_Detect", s.wifiDetect);
+  }
+  settingsChanged_ = false;
+}
+
+void CNUVGPRSApp::RestoreUserInitString() {
+  plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, SettingsPath("Settings"));
+  const std::string text = plat::TrimLeft(settings.GetString("UserInitString", ""), " ");
+  if (text.empty()) return;
+  const std::string keyName = settings.GetString("UserInitKey", "");
+  LogTraceRes(log_, 'T', 2, kRestoringUserInit, keyName, text);
+  plat::RegKey modem = plat::RegKey::Open(plat::HKeyLocalMachine, keyName, plat::regaccess::SetValue);
+  if (!modem.valid()) {
+    LogTraceResError(log_, 'E', 2, kErrorMethodText, modem.error(), "CNUVGPRSApp::RestoreUserInitString", "RegOpenKeyEx");
+    return;
+  }
+  if (const auto rc = modem.SetString("UserInit", text); rc != 0) {
+    LogTraceResError(log_, 'E', 2, kErrorMethodText, rc, "CNUVGPRSApp::RestoreUserInitString", "RegSetValueEx");
+    return;
+  }
+  (void)settings.SetString("UserInitString", "");
+}
+
+}  // namespace nuvgprs
