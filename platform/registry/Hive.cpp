@@ -396,6 +396,18 @@ ErrorCode Hive::GetValue(RegKeyId key, std::string_view name, RegValueType* type
   return err::Success;
 }
 
+int Hive::WriteValueRow(RegKeyId key, std::string_view name, RegValueType type, const std::uint8_t* data,
+                        std::size_t size) {
+  SqlStatement st = db_->Prepare(kSetValue);
+  st.Bind(1, key).Bind(2, name).Bind(3, keyname::FoldName(name)).Bind(4, static_cast<std::int64_t>(type));
+  return st.BindBlob(5, data, size).Step();
+}
+
+int Hive::DeleteValueRow(RegKeyId key, std::string_view name) {
+  SqlStatement st = db_->Prepare(kDeleteValue);
+  return st.Bind(1, key).Bind(2, keyname::FoldName(name)).Step();
+}
+
 ErrorCode Hive::SetValue(RegKeyId key, std::string_view name, RegValueType type, const std::uint8_t* data,
                          std::size_t size) {
   std::lock_guard lock(mutex_);
@@ -406,9 +418,7 @@ ErrorCode Hive::SetValue(RegKeyId key, std::string_view name, RegValueType type,
   bool exists = false;
   if ((rc = KeyExists(key, &exists)) != err::Success) return rc;
   if (!exists) return err::KeyDeleted;
-  SqlStatement st = db_->Prepare(kSetValue);
-  st.Bind(1, key).Bind(2, name).Bind(3, keyname::FoldName(name)).Bind(4, static_cast<std::int64_t>(type));
-  const int step = st.BindBlob(5, data, size).Step();
+  const int step = WriteValueRow(key, name, type, data, size);
   if (step != SQLITE_DONE) return db_->Fail(step);
   rc = txn.Commit();
   valueIds_.erase(key);
@@ -421,8 +431,7 @@ ErrorCode Hive::DeleteValue(RegKeyId key, std::string_view name) {
   if (rc != err::Success) return rc;
   SqliteDb::Transaction txn(*db_, true);
   if (txn.status() != err::Success) return txn.status();
-  SqlStatement st = db_->Prepare(kDeleteValue);
-  const int step = st.Bind(1, key).Bind(2, keyname::FoldName(name)).Step();
+  const int step = DeleteValueRow(key, name);
   if (step != SQLITE_DONE) return db_->Fail(step);
   if (db_->Changes() == 0) return Missing(key, err::FileNotFound);
   rc = txn.Commit();
@@ -440,15 +449,8 @@ ErrorCode Hive::ApplyValueChanges(RegKeyId key, std::span<const RegValueChange> 
   if ((rc = KeyExists(key, &exists)) != err::Success) return rc;
   if (!exists) return err::KeyDeleted;
   for (const RegValueChange& change : changes) {
-    if (change.remove) {
-      SqlStatement st = db_->Prepare(kDeleteValue);
-      const int step = st.Bind(1, key).Bind(2, keyname::FoldName(change.name)).Step();
-      if (step != SQLITE_DONE) return db_->Fail(step);
-      continue;
-    }
-    SqlStatement st = db_->Prepare(kSetValue);
-    st.Bind(1, key).Bind(2, change.name).Bind(3, keyname::FoldName(change.name)).Bind(4, static_cast<std::int64_t>(change.type));
-    const int step = st.BindBlob(5, change.data.data(), change.data.size()).Step();
+    const int step = change.remove ? DeleteValueRow(key, change.name)
+                                   : WriteValueRow(key, change.name, change.type, change.data.data(), change.data.size());
     if (step != SQLITE_DONE) return db_->Fail(step);
   }
   rc = txn.Commit();

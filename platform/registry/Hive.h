@@ -91,6 +91,11 @@ class Hive {
   void ClearCaches();
   [[nodiscard]] ErrorCode Walk(RegKeyId from, const Levels& levels, RegKeyId* out, bool* found);
   [[nodiscard]] ErrorCode KeyExists(RegKeyId key, bool* exists);
+  // One value row written or deleted inside the caller's transaction; the
+  // SQLite step result.
+  [[nodiscard]] int WriteValueRow(RegKeyId key, std::string_view name, RegValueType type, const std::uint8_t* data,
+                                  std::size_t size);
+  [[nodiscard]] int DeleteValueRow(RegKeyId key, std::string_view name);
   // What "nothing found under `key`" means: `absent` when the key is still
   // there, err::KeyDeleted when the key itself went away.
   [[nodiscard]] ErrorCode Missing(RegKeyId key, ErrorCode absent);

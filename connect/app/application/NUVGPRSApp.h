@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "connect/app/application/AppHost.h"
+#include "connect/app/application/DialUpEntries.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/device/NUVLine.h"
 
@@ -139,13 +140,60 @@ class CNUVGPRSApp {
 
   // ---- list operations ----
   void SortProfiles(int (*compare)(const CONNPROFILE&, const CONNPROFILE&) = CompareProfilesForList);
+  // The profile name stored in a valid profile file, else empty.
+  [[nodiscard]] std::string GetProfileFileName(const std::filesystem::path& path);
+  // TRUE when the file was taken (also when the user declined at the
+  // question about a missing program); FALSE when it is no shortcut file,
+  // cannot be read, or is a companion program's entry.
+  bool ImportShortcutFile(const std::filesystem::path& path, bool interactive);
+  // The operator profiles' folder: "profiles/" beside the program file.
+  [[nodiscard]] std::string GetProfilesFolder() const;
+
+  // ---- files ----
+  // The dial-up phone book (the dial-up wrappers); none: dial-up profile
+  // files are refused and dial-up profiles not exported.
+  void SetDialUpEntries(IDialUpEntries* entries) { dialUp_ = entries; }
+  // Writes the profile's file to `path` (the caller asked the user where).
+  // The password and WEP keys go into it only when the user chose so after
+  // a warning; otherwise the file carries them empty. A dial-up profile
+  // whose phone-book entry cannot be read writes nothing.
+  bool ExportProfile(int index, const std::filesystem::path& path, bool includeSecrets);
+  // A companion program's entry is not exported.
+  bool ExportShortCut(int index, const std::filesystem::path& path);
+  // TRUE when the file was imported, or refused because a profile of that
+  // name (compared without regard to case) exists: a file never replaces a
+  // profile; an interactive import renames it "<name> <n>" instead. FALSE
+  // for a file that is no profile file, a CDMA profile, initialisation
+  // commands outside the safe set (InitCommandSafety.h) or a phone-book
+  // entry that could not be made. `index`: the existing profile's index.
+  bool ImportProfileFile(const std::filesystem::path& path, bool interactive, bool markReadOnly, int* index);
+  // The file's record and, for the dial-up kinds, its phone-book values put
+  // into `entry`.
+  bool ReadProfileFile(const std::filesystem::path& path, CONNPROFILE& out, DialUpEntry* entry);
+  // The ".nuvgprs" (or, with `shortcuts`, ".nuvlnk") files of the private
+  // temporary folder and of the program's folder, listed to the user and
+  // imported only when the host confirms; imported files of the temporary
+  // folder are deleted, the others stay for the next start.
+  void ImportDroppedFiles(bool shortcuts);
+  void ImportDroppedProfiles() { ImportDroppedFiles(false); }
+  void ImportDroppedShortCuts() { ImportDroppedFiles(true); }
+
+  // ---- operator database ----
+  // Imports the profiles "profiles.inf" lists for the SIM's country and
+  // network; TRUE when at least one listed profile was imported or exists.
+  bool ImportOperatorProfiles(std::string_view imsi);
 
  private:
   bool WriteProfiles();
   bool ReadProfileSecrets(const std::string& reference, CONNPROFILE& profile);
+  [[nodiscard]] std::optional<ProfileFileContent> ReadProfileFileContent(const std::filesystem::path& path);
+  [[nodiscard]] int FindProfileIndexNoCase(std::string_view name) const;
+  [[nodiscard]] std::vector<DroppedFileSummary> SummariseDroppedFiles(const std::vector<std::filesystem::path>& files,
+                                                                      bool shortcuts);
 
   CLogClient* log_;
   IAppHost* host_;
+  IDialUpEntries* dialUp_ = nullptr;
   std::filesystem::path programPath_;
   bool wifiOption_ = false;
   CNUVGPRSSettings settings_;

@@ -28,11 +28,6 @@ constexpr std::size_t kOldReservedWord6 = 2208;
 constexpr std::size_t kOldReservedWord5 = 2212;
 constexpr std::size_t kOldModemAuth = 2216;
 
-std::uint32_t ReadStoredWord(std::span<const std::uint8_t> stored, std::size_t offset) {
-  return static_cast<std::uint32_t>(stored[offset]) | static_cast<std::uint32_t>(stored[offset + 1]) << 8 |
-         static_cast<std::uint32_t>(stored[offset + 2]) << 16 | static_cast<std::uint32_t>(stored[offset + 3]) << 24;
-}
-
 template <std::size_t N>
 void ReadStoredText(std::span<const std::uint8_t> stored, std::size_t offset, char (&field)[N]) {
   SetProfileText(field, std::string_view(reinterpret_cast<const char*>(stored.data() + offset), N));
@@ -132,41 +127,41 @@ bool ConvertProfile(std::span<const std::uint8_t> stored, CONNPROFILE& p) noexce
     std::memcpy(&p, stored.data(), length);
     return true;
   }
-  p.dwType = ReadStoredWord(stored, offsetof(CONNPROFILE, dwType));
+  p.dwType = StoredWord(stored, offsetof(CONNPROFILE, dwType));
   ReadStoredText(stored, offsetof(CONNPROFILE, szName), p.szName);
   ReadStoredText(stored, offsetof(CONNPROFILE, szComment), p.szComment);
-  p.dwReserved1 = ReadStoredWord(stored, offsetof(CONNPROFILE, dwReserved1));
+  p.dwReserved1 = StoredWord(stored, offsetof(CONNPROFILE, dwReserved1));
   ReadStoredText(stored, offsetof(CONNPROFILE, szUserName), p.szUserName);
   ReadStoredText(stored, offsetof(CONNPROFILE, szPassword), p.szPassword);
   ReadStoredText(stored, offsetof(CONNPROFILE, szDomain), p.szDomain);
   if (p.dwType == kProfileGprs) {
     ReadStoredText(stored, kOldKindField, p.szAPN);
     std::uint32_t words[10];
-    for (std::size_t i = 0; i < 10; ++i) words[i] = ReadStoredWord(stored, kOldQos + 4 * i);
+    for (std::size_t i = 0; i < 10; ++i) words[i] = StoredWord(stored, kOldQos + 4 * i);
     std::memcpy(&p.qos, words, sizeof words);
   } else if (p.dwType == kProfileGsmData) {
-    p.dwDataCallType = ReadStoredWord(stored, kOldKindField);
+    p.dwDataCallType = StoredWord(stored, kOldKindField);
   }
   if (length >= 912) {
     ReadStoredText(stored, kOldInit, p.szInitCommands);
-    p.bReadOnly = ReadStoredWord(stored, kOldReadOnly);
+    p.bReadOnly = StoredWord(stored, kOldReadOnly);
     ReadStoredText(stored, kOldFallback, p.szFallback);
   }
   if (length >= 2212) {
     ReadStoredText(stored, kOldProxy, p.szProxyAddress);
-    p.dwProxyPort = ReadStoredWord(stored, kOldProxyPort);
+    p.dwProxyPort = StoredWord(stored, kOldProxyPort);
     ReadStoredText(stored, kOldReserved2, p.szReserved2);
-    p.dwReserved3 = ReadStoredWord(stored, kOldReservedWord3);
+    p.dwReserved3 = StoredWord(stored, kOldReservedWord3);
     ReadStoredText(stored, kOldReserved3, p.szReserved3);
-    p.dwReserved4 = ReadStoredWord(stored, kOldReservedWord4);
+    p.dwReserved4 = StoredWord(stored, kOldReservedWord4);
     ReadStoredText(stored, kOldReserved4, p.szReserved4);
-    p.bAskCredentials = ReadStoredWord(stored, kOldAskCredentials);
+    p.bAskCredentials = StoredWord(stored, kOldAskCredentials);
     ReadStoredText(stored, kOldReserved5, p.szReserved5);
-    p.dwReserved6 = ReadStoredWord(stored, kOldReservedWord6);
+    p.dwReserved6 = StoredWord(stored, kOldReservedWord6);
   }
   if (length >= 2220) {
-    p.dwReserved5 = ReadStoredWord(stored, kOldReservedWord5);
-    p.dwModemAuth = ReadStoredWord(stored, kOldModemAuth);
+    p.dwReserved5 = StoredWord(stored, kOldReservedWord5);
+    p.dwModemAuth = StoredWord(stored, kOldModemAuth);
   }
   return true;
 }

@@ -218,6 +218,13 @@ struct EntrySecurity {
 void ApplySecurityFlags(const CONNPROFILE& profile, EntrySecurity& entry) noexcept;
 void ApplyMultilinkFlag(const CONNPROFILE& profile, EntrySecurity& entry) noexcept;
 
+// The 32-bit little-endian word at `offset` of a stored image (which must
+// hold it).
+[[nodiscard]] inline std::uint32_t StoredWord(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept {
+  return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+}
+
 // The record's byte image (the stored form).
 [[nodiscard]] std::span<const std::uint8_t> ProfileBytes(const CONNPROFILE& profile) noexcept;
 [[nodiscard]] std::span<const std::uint8_t> ShortCutBytes(const SHORTCUTINFO& shortcut) noexcept;

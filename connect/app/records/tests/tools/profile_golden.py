@@ -12,6 +12,13 @@ tests compare our byte images with a second reading of the format.
   profile_golden.py fields FILE    prints every field of a 4752-byte record
                                    as "name=value" lines
   profile_golden.py shortcut FILE  prints every field of a 604-byte record
+  profile_golden.py files DIR      profile files of every length
+                                   (<length>-<kind>.nuvgprs), the record each
+                                   must read as (.expected) and, for the
+                                   dial-up kinds, its trailer (.trailer)
+  profile_golden.py readfile FILE  prints the fields of a profile file
+                                   (signature, record, trailer) or of a
+                                   shortcut file
 """
 import os
 import random
@@ -197,6 +204,93 @@ def print_fields(path):
     describe(buf, layout)
 
 
+def dialup_trailer(length):
+    number = ("+33%09d" % (length * 7))
+    buf = bytearray(280)
+    put_text(buf, 0, 256, number)
+    put_word(buf, 256, 0x00100000 | length)
+    addresses = [(10, 0, length % 256, 1), (192, 168, 1, 53), (192, 168, 1, 54), (10, 9, 8, 7), (10, 9, 8, 6)]
+    for i, a in enumerate(addresses):
+        buf[260 + 4 * i:264 + 4 * i] = bytes(a)
+    lines = ["number=" + number, "options=%d" % (0x00100000 | length)]
+    lines += ["address%d=%s" % (i, ".".join(map(str, a))) for i, a in enumerate(addresses)]
+    return buf, lines
+
+
+def write_files(folder):
+    for length in (588, 912, 2212, 2220, 4196, 4708, 4752):
+        for kind in (1, 3):
+            if length < 4196:
+                stored = bytearray(length)
+                expected = new_record()
+                for name, offset, k in old_fields(length):
+                    value = kind if name == "dwType" else sample_value(name, k, length)
+                    cur, _ = current_offset(name)
+                    if k == "u":
+                        put_word(stored, offset, value)
+                        put_word(expected, cur, value)
+                    else:
+                        put_text(stored, offset, k[1], value)
+                        put_text(expected, cur, k[1], value)
+                if kind == 1:
+                    put_word(stored, 516, 1)
+                    put_word(expected, 2148, 1)
+            else:
+                stored = bytearray(random.Random(length + kind).randbytes(length))
+                put_word(stored, 0, kind)
+                expected = new_record()
+                expected[:length] = stored
+            if kind == 3:
+                trailer = bytearray(random.Random(length * 3).randbytes(280))
+                expected[2200:2480] = trailer
+                lines = []
+            else:
+                trailer, lines = dialup_trailer(length)
+            file_length = 4 + length + 280
+            data = b"NUVG" + bytes(stored) + bytes(trailer)
+            stem = os.path.join(folder, "%d-%d" % (file_length, kind))
+            open(stem + ".nuvgprs", "wb").write(data)
+            open(stem + ".expected", "wb").write(expected)
+            if lines:
+                open(stem + ".trailer", "w").write("\n".join(lines) + "\n")
+            if length == 4752:
+                # 5032 bytes: the trailer four bytes short
+                short = data[:-4]
+                stem = os.path.join(folder, "5032-%d" % kind)
+                open(stem + ".nuvgprs", "wb").write(short)
+                if kind == 3:
+                    expected[2476:2480] = b"\0\0\0\0"
+                open(stem + ".expected", "wb").write(expected)
+                if lines:
+                    open(stem + ".trailer", "w").write("\n".join(lines[:-1]) + "\n")
+
+
+def read_file(path):
+    data = open(path, "rb").read()
+    print("signature=%s" % data[:4].decode("latin-1"))
+    print("length=%d" % len(data))
+    if data[:4] == b"NUVL":
+        describe(data[4:], SHORTCUT)
+        return
+    record = data[4:4 + SIZE]
+    tmp = path + ".record"
+    open(tmp, "wb").write(record)
+    print_fields(tmp)
+    os.remove(tmp)
+    trailer = data[4 + SIZE:]
+    if struct.unpack_from("<I", record, 0)[0] == 3:
+        print("trailer.keyLength=%d" % struct.unpack_from("<I", trailer, 0)[0])
+        for i in range(4):
+            print("trailer.key%d=%s" % (i + 1, text_at(trailer, 4 + 32 * i, 32).decode("cp1252")))
+        print("trailer.keyIndex=%d" % struct.unpack_from("<I", trailer, 132)[0])
+        print("trailer.ipAddress=%s" % text_at(trailer, 136 + 8, 32).decode("cp1252"))
+    else:
+        print("trailer.number=%s" % text_at(trailer, 0, 256).decode("cp1252"))
+        print("trailer.options=%d" % struct.unpack_from("<I", trailer, 256)[0])
+        for i in range(5):
+            print("trailer.address%d=%s" % (i, ".".join(map(str, trailer[260 + 4 * i:264 + 4 * i]))))
+
+
 def main():
     mode, target = sys.argv[1], sys.argv[2]
     if mode == "stored":
@@ -210,6 +304,10 @@ def main():
         buf = open(target, "rb").read()
         assert len(buf) == 604, len(buf)
         describe(buf, SHORTCUT)
+    elif mode == "files":
+        write_files(target)
+    elif mode == "readfile":
+        read_file(target)
     else:
         sys.exit("unknown mode " + mode)
 

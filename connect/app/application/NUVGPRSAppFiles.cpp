@@ -1,0 +1,343 @@
+// The profile and shortcut files of CNUVGPRSApp: export, import, the files
+// dropped for import, and the operator database.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "connect/app/application/InitCommandSafety.h"
+#include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/ini/IniFile.h"
+#include "connect/app/tracelog/LogClient.h"
+#include "platform/core/SystemVersion.h"
+#include "platform/files/Locations.h"
+#include "platform/text/CaseMapping.h"
+#include "platform/text/StringUtil.h"
+
+namespace nuvgprs {
+namespace {
+
+constexpr std::uint32_t kProfileExistsText = 1517;
+constexpr std::uint32_t kProfileExistsReadOnlyText = 1521;
+constexpr std::uint32_t kImportingFile = 20024;
+constexpr std::uintmax_t kLargestProfileFile = 5036;
+
+namespace fs = std::filesystem;
+
+// The whole file when its size is one a profile or shortcut file can have;
+// nothing for anything larger, so that no file makes us read much.
+std::optional<std::vector<std::uint8_t>> ReadSmallFile(const fs::path& path, std::uintmax_t limit) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec || size > limit) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (got > size) return std::nullopt;  // grew while we read it
+  bytes.resize(got);
+  return bytes;
+}
+
+// Written whole or not at all: a temporary file beside it, renamed over it.
+bool WriteWholeFileAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  const fs::path temporary = path.string() + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(temporary, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) fs::remove(temporary, ec);
+  return !ec;
+}
+
+void SetPhoneBookValues(DialUpEntry& entry, const PhoneBookTrailer& values) {
+  const std::array<std::uint8_t, 4> keptWins = entry.values.winsAlt;
+  entry.values = values;
+  if (!values.winsAltPresent) entry.values.winsAlt = keptWins;
+  entry.values.winsAltPresent = true;
+  entry.security.dwfOptions = values.options;
+}
+
+// The program of a command line: the quoted first word, or all up to the
+// first blank.
+std::string ProgramOfTarget(std::string_view target) {
+  target = target.substr(std::min(target.find_first_not_of(' '), target.size()));
+  if (!target.empty() && target[0] == '"') {
+    const auto close = target.find('"', 1);
+    return std::string(target.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+  }
+  return std::string(target.substr(0, target.find(' ')));
+}
+
+bool IsAbsoluteProgram(std::string_view program) {
+  if (program.starts_with("\\\\") || program.starts_with("/")) return true;
+  return program.size() >= 2 && std::isalpha(static_cast<unsigned char>(program[0])) != 0 && program[1] == ':';
+}
+
+std::vector<fs::path> FilesWithExtension(const fs::path& folder, std::string_view extension) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+    if (plat::AsciiEqualNoCase(path.extension().string(), extension)) files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+std::optional<ProfileFileContent> CNUVGPRSApp::ReadProfileFileContent(const fs::path& path) {
+  const auto bytes = ReadSmallFile(path, kLargestProfileFile);
+  if (!bytes) {
+    if (host_) host_->Beep();
+    return std::nullopt;
+  }
+  return ParseProfileFile(*bytes);
+}
+
+bool CNUVGPRSApp::ReadProfileFile(const fs::path& path, CONNPROFILE& out, DialUpEntry* entry) {
+  const auto content = ReadProfileFileContent(path);
+  if (!content) return false;
+  out = content->profile;
+  if (entry && out.dwType != kProfileWlan) SetPhoneBookValues(*entry, content->phoneBook);
+  return true;
+}
+
+std::string CNUVGPRSApp::GetProfileFileName(const fs::path& path) {
+  const auto bytes = ReadSmallFile(path, kLargestProfileFile);
+  if (!bytes) return {};
+  const auto content = ParseProfileFile(*bytes);
+  return content ? std::string(ProfileText(content->profile.szName)) : std::string();
+}
+
+int CNUVGPRSApp::FindProfileIndexNoCase(std::string_view name) const {
+  // Each name is also a phone-book entry's and a file's name, which do not
+  // tell case apart: two profiles may not differ by case alone.
+  for (int i = GetProfileCount() - 1; i >= 0; --i) {
+    if (plat::AnsiEqualNoCase(ProfileText(profiles_[static_cast<std::size_t>(i)].szName), name)) return i;
+  }
+  return -1;
+}
+
+bool CNUVGPRSApp::ImportProfileFile(const fs::path& path, bool interactive, bool markReadOnly, int* index) {
+  if (index) *index = -1;
+  auto content = ReadProfileFileContent(path);
+  if (!content) return false;
+  CONNPROFILE& r = content->profile;
+  if (r.dwType == kProfileCdma) return false;
+  if (!IsSafeInitCommandList(ProfileText(r.szInitCommands))) {
+    LogTrace(log_, 'W', 1, "Profile file \"%s\" refused: its initialisation commands are not allowed",
+             path.filename().string());
+    return false;
+  }
+  const std::string name(ProfileText(r.szName));
+  if (name.empty()) return false;
+  const int existing = FindProfileIndexNoCase(name);
+  if (index) *index = existing;
+  if (existing >= 0 && interactive && !markReadOnly) {
+    for (int n = 2;; ++n) {
+      const std::string candidate = name + " " + std::to_string(n);
+      if (candidate.size() < sizeof r.szName && FindProfileIndexNoCase(candidate) < 0) {
+        SetProfileText(r.szName, candidate);
+        break;
+      }
+      if (candidate.size() >= sizeof r.szName) return false;
+    }
+    if (index) *index = -1;
+  } else if (existing >= 0) {
+    // A file never replaces a profile that exists: the user removes it first.
+    const bool readOnly = profiles_[static_cast<std::size_t>(existing)].bReadOnly != 0;
+    if (interactive && host_) host_->ShowMessageRes(readOnly ? kProfileExistsReadOnlyText : kProfileExistsText, name);
+    return true;
+  } else if (markReadOnly) {
+    r.bReadOnly = 1;
+  }
+
+  if (r.dwType != kProfileWlan) {
+    if (dialUp_ == nullptr || !dialUp_->CreateOrUpdateEntry(r)) return false;
+    DialUpEntry entry;
+    if (!dialUp_->GetEntry(ProfileText(r.szName), entry)) return false;
+    SetPhoneBookValues(entry, content->phoneBook);
+    const plat::SystemVersion version = plat::SystemVersion::Current();
+    if (version.IsNt5OrLater()) ApplySecurityFlags(r, entry.security);
+    if (version.ntPlatform && (version.major > 5 || (version.major == 5 && version.minor >= 1))) {
+      ApplyMultilinkFlag(r, entry.security);
+    }
+    entry.values.options = entry.security.dwfOptions;
+    LogTraceRes(log_, 'T', 1, kImportingFile, path.string(), std::string(ProfileText(r.szName)));
+    if (!dialUp_->SetEntry(ProfileText(r.szName), entry)) return false;
+  } else {
+    LogTraceRes(log_, 'T', 1, kImportingFile, path.string(), std::string(ProfileText(r.szName)));
+  }
+  AddProfile(r);
+  (void)SaveProfiles();
+  if (host_) host_->RefreshConnections();
+  return true;
+}
+
+bool CNUVGPRSApp::ExportProfile(int index, const fs::path& path, bool includeSecrets) {
+  if (index < 0 || index >= GetProfileCount()) return false;
+  CONNPROFILE original = profiles_[static_cast<std::size_t>(index)];
+  if (!includeSecrets) {
+    // Without the user's choice a file carries no password and no key.
+    std::memset(original.szPassword, 0, sizeof original.szPassword);
+    if (original.dwType == kProfileWlan) std::memset(original.wlan.szWepKey1, 0, 4 * sizeof original.wlan.szWepKey1);
+  }
+  PhoneBookTrailer phoneBook;
+  if (original.dwType == kProfileWlan) {
+    LogTrace(log_, 'T', 1, "Exporting file \"%s\" (%s)", path.string(), std::string(ProfileText(original.szName)));
+  } else {
+    DialUpEntry entry;
+    if (dialUp_ == nullptr || !dialUp_->GetEntry(ProfileText(original.szName), entry)) return false;
+    phoneBook = entry.values;
+    phoneBook.options = entry.security.dwfOptions;
+  }
+  return WriteWholeFileAtomically(path, FormatProfileFile(original, phoneBook));
+}
+
+bool CNUVGPRSApp::ExportShortCut(int index, const fs::path& path) {
+  if (index < 0 || index >= static_cast<int>(shortcuts_.size())) return false;
+  const SHORTCUTINFO& shortcut = shortcuts_[static_cast<std::size_t>(index)];
+  if (shortcut.bBuiltIn != 0) return false;  // companion entries are not the user's to give away
+  return WriteWholeFileAtomically(path, FormatShortCutFile(shortcut));
+}
+
+bool CNUVGPRSApp::ImportShortcutFile(const fs::path& path, bool interactive) {
+  const auto bytes = ReadSmallFile(path, kShortCutFileSize);
+  if (!bytes) {
+    if (host_) host_->Beep();
+    return false;
+  }
+  const auto shortcut = ParseShortCutFile(*bytes);
+  // Companion programs are added by the program itself, never from a file.
+  if (!shortcut || static_cast<std::int32_t>(shortcut->dwType) > 3 || shortcut->bBuiltIn != 0) return false;
+  const std::string name(ProfileText(shortcut->szName));
+  LogTraceRes(log_, 'T', 1, kImportingFile, path.filename().string(), name);
+  if (interactive && shortcut->dwType == 0) {
+    const std::string program = ProgramOfTarget(ProfileText(shortcut->szTarget));
+    std::error_code ec;
+    if (IsAbsoluteProgram(program) && !fs::exists(program, ec)) {
+      if (host_ == nullptr || !host_->ConfirmMissingProgram(name)) return true;  // declined: nothing changed
+    }
+  }
+  // The shortcut of that name is replaced only now, as the new one goes in.
+  std::erase_if(shortcuts_, [&](const SHORTCUTINFO& s) { return ProfileText(s.szName) == name; });
+  shortcuts_.push_back(*shortcut);
+  if (host_) host_->RefreshConnections();
+  (void)SaveShortCuts();
+  return true;
+}
+
+std::vector<DroppedFileSummary> CNUVGPRSApp::SummariseDroppedFiles(const std::vector<fs::path>& files, bool shortcuts) {
+  std::vector<DroppedFileSummary> list;
+  for (const fs::path& file : files) {
+    DroppedFileSummary summary;
+    summary.path = file.string();
+    summary.shortcut = shortcuts;
+    if (shortcuts) {
+      const auto bytes = ReadSmallFile(file, kShortCutFileSize);
+      const auto shortcut = bytes ? ParseShortCutFile(*bytes) : std::nullopt;
+      if (!shortcut) continue;
+      summary.name = ProfileText(shortcut->szName);
+      summary.target = ProfileText(shortcut->szTarget);
+      summary.replaces = std::any_of(shortcuts_.begin(), shortcuts_.end(),
+                                     [&](const SHORTCUTINFO& s) { return ProfileText(s.szName) == summary.name; });
+    } else {
+      const auto content = ReadProfileFileContent(file);
+      if (!content) continue;
+      const CONNPROFILE& p = content->profile;
+      summary.name = ProfileText(p.szName);
+      summary.accessPoint = p.dwType == kProfileGprs ? std::string(ProfileText(p.szAPN)) : content->phoneBook.phoneNumber;
+      if (p.dwType == kProfileWlan) summary.accessPoint = ProfileText(p.szSSID);
+      if (!ProfileText(p.szProxyAddress).empty()) {
+        summary.proxy = std::string(ProfileText(p.szProxyAddress)) + ":" + std::to_string(p.dwProxyPort);
+      }
+      summary.initCommands = ProfileText(p.szInitCommands);
+      summary.replaces = FindProfileIndexNoCase(summary.name) >= 0;
+    }
+    list.push_back(std::move(summary));
+  }
+  return list;
+}
+
+void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
+  const std::string_view extension = shortcuts ? ".nuvlnk" : ".nuvgprs";
+  // The drop folder is the user's private temporary folder.
+  const std::vector<fs::path> dropped = FilesWithExtension(plat::LocationPath(plat::Location::Temp), extension);
+  const std::vector<fs::path> installed = FilesWithExtension(programPath_.parent_path(), extension);
+  std::vector<fs::path> all = dropped;
+  all.insert(all.end(), installed.begin(), installed.end());
+  if (all.empty()) return;
+  const std::vector<DroppedFileSummary> summaries = SummariseDroppedFiles(all, shortcuts);
+  if (summaries.empty() || host_ == nullptr || !host_->ConfirmDroppedImport(summaries)) return;
+  host_->BeginWaitCursor();
+  for (const DroppedFileSummary& summary : summaries) {
+    const fs::path file(summary.path);
+    const bool taken = shortcuts ? ImportShortcutFile(file, false) : ImportProfileFile(file, false, false, nullptr);
+    const bool fromTemp = std::find(dropped.begin(), dropped.end(), file) != dropped.end();
+    std::error_code ec;
+    if (taken && fromTemp) fs::remove(file, ec);
+  }
+  host_->EndWaitCursor();
+}
+
+std::string CNUVGPRSApp::GetProfilesFolder() const {
+  return (programPath_.parent_path() / "profiles").string() + "/";
+}
+
+bool CNUVGPRSApp::ImportOperatorProfiles(std::string_view imsi) {
+  if (imsi.empty()) return false;
+  imsi = imsi.substr(0, 16);
+  const std::string mcc(imsi.substr(0, 3));
+  const std::string mnc(imsi.substr(std::min<std::size_t>(3, imsi.size()), 2));
+  const std::string folder = GetProfilesFolder();
+  CIniFile database(fs::path(folder) / "profiles.inf");
+  if (!database.Open()) return false;
+  std::string files;
+  if (!mnc.empty() && database.SelectSection(mcc)) files = database.GetCurrentSection()->GetString(mnc, "");
+  if (files.empty() && database.SelectSection(mcc)) files = database.GetCurrentSection()->GetString("Default", "");
+  if (files.empty() && database.SelectSection("Default")) files = database.GetCurrentSection()->GetString("Default", "");
+  database.Close();
+  if (files.empty()) return false;
+
+  bool anyTaken = false;
+  bool defaultSet = false;
+  const int countBefore = GetProfileCount();
+  for (const std::string& name : plat::Split(files, ',')) {
+    // A listed name is a file of the profiles folder, nothing else.
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." ||
+        name == "..") {
+      continue;
+    }
+    const std::string path = folder + name;
+    if (path.size() > 259) continue;
+    int existing = -1;
+    if (!ImportProfileFile(path, false, false, &existing)) continue;
+    anyTaken = true;
+    if (GetProfileCount() > countBefore) AddAutoOperatorName(ProfileText(profiles_.back().szName));
+    LogTrace(log_, 'L', 1, "%s", path);
+    if (!defaultSet) {
+      settings_.defaultConn = existing >= 0 ? existing : GetProfileCount() - 1;
+      defaultSet = true;
+    }
+    SetSettingsChanged();
+    if (host_) host_->RefreshConnections();
+  }
+  (void)SaveProfiles();
+  return anyTaken;
+}
+
+}  // namespace nuvgprs
