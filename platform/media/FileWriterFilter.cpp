@@ -17,6 +17,7 @@
 #include "platform/media/FilterBase.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Wait.h"
+#include "platform/media/PhoneClipFilters.h"
 #include "platform/media/SystemFilters.h"
 #include "platform/text/Unicode.h"
 
@@ -27,8 +28,13 @@ class FileWriterFilter;
 
 class FileWriterPin final : public BasePin {
  public:
-  FileWriterPin(BaseFilter& filter, FileWriterFilter& owner) : BasePin(filter, PINDIR_INPUT, u"in"), owner_(owner) {}
-  HRESULT CheckMediaType(const MediaType& mt) override { return mt.majortype == kGuidNull ? S_FALSE : S_OK; }
+  // `streamSubtype` null: any type; else only that byte stream.
+  FileWriterPin(BaseFilter& filter, FileWriterFilter& owner, const GUID& streamSubtype)
+      : BasePin(filter, PINDIR_INPUT, u"in"), owner_(owner), streamSubtype_(streamSubtype) {}
+  HRESULT CheckMediaType(const MediaType& mt) override {
+    if (streamSubtype_ != kGuidNull) return mt.majortype == kMediaTypeStream && mt.subtype == streamSubtype_ ? S_OK : S_FALSE;
+    return mt.majortype == kGuidNull ? S_FALSE : S_OK;
+  }
   HRESULT Receive(const MediaSample& sample) override;
   HRESULT EndOfStream() override;
   HRESULT BeginFlush() override;
@@ -36,6 +42,7 @@ class FileWriterPin final : public BasePin {
 
  private:
   FileWriterFilter& owner_;
+  const GUID streamSubtype_;
 };
 
 void PutLe32(std::uint8_t* at, std::uint32_t v) {
@@ -44,9 +51,9 @@ void PutLe32(std::uint8_t* at, std::uint32_t v) {
 
 class FileWriterFilter final : public RefCounted<BaseFilter, IFileSinkFilter> {
  public:
-  FileWriterFilter() {
-    SetClassId(CLSID_FileWriter);
-    pin_ = static_cast<FileWriterPin*>(&AddPin(std::make_unique<FileWriterPin>(*this, *this)));
+  FileWriterFilter(const CLSID& clsid, const GUID& streamSubtype) {
+    SetClassId(clsid);
+    pin_ = static_cast<FileWriterPin*>(&AddPin(std::make_unique<FileWriterPin>(*this, *this, streamSubtype)));
   }
   HRESULT QueryInterface(const IID& iid, void** out) override {
     return QueryOneOf<IBaseFilter, IMediaFilter, IFileSinkFilter>(iid, out);
@@ -235,7 +242,12 @@ HRESULT FileWriterPin::EndFlush() {
 }  // namespace
 
 HRESULT CreateFileWriterFilter(const IID& iid, void** out) {
-  return QueryNewObject(MakeComObject<FileWriterFilter>(), iid, out);
+  return QueryNewObject(MakeComObject<FileWriterFilter>(CLSID_FileWriter, kGuidNull), iid, out);
+}
+
+// The phone clip writer is the same writer, for the clip multiplexer's stream only.
+HRESULT CreatePhoneClipWriterFilter(const IID& iid, void** out) {
+  return QueryNewObject(MakeComObject<FileWriterFilter>(CLSID_ZRQ_Mp4FileWriterFilter, kSubtypePhoneClipStream), iid, out);
 }
 
 }  // namespace plat

@@ -13,14 +13,7 @@
 #include <mutex>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
+#include "platform/media/ClipCodec.h"
 #include "platform/media/FilterBase.h"
 #include "platform/media/SourcePositions.h"
 #include "platform/media/SystemFilters.h"
@@ -28,65 +21,80 @@ extern "C" {
 #include "platform/text/Unicode.h"
 
 namespace plat {
+
+namespace clip {
+
+MediaTypeHolder CompressedVideoType(AVCodecID id, int width, int height, ReferenceTime frameTime,
+                                    std::span<const std::uint8_t> setup) {
+  MediaTypeHolder holder;
+  if (id != AV_CODEC_ID_MPEG4 && id != AV_CODEC_ID_H263) return holder;
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192 || setup.size() > kLargestCodecSetup) return holder;
+  VideoInfoHeader vi;
+  vi.biWidth = width;
+  vi.biHeight = height;
+  vi.biBitCount = 24;
+  vi.biCompression = id == AV_CODEC_ID_MPEG4 ? kFourccMpeg4Visual : kFourccH263;
+  vi.AvgTimePerFrame = frameTime;
+  MediaType mt;
+  mt.majortype = kMediaTypeVideo;
+  mt.subtype = id == AV_CODEC_ID_MPEG4 ? kSubtypeMpeg4Visual : kSubtypeH263;
+  mt.formattype = kFormatVideoInfo;
+  mt.cbFormat = static_cast<std::uint32_t>(sizeof vi + setup.size());
+  mt.pbFormat = static_cast<std::uint8_t*>(MediaAlloc(mt.cbFormat));
+  if (mt.pbFormat == nullptr) return holder;
+  std::memcpy(mt.pbFormat, &vi, sizeof vi);
+  if (!setup.empty()) std::memcpy(mt.pbFormat + sizeof vi, setup.data(), setup.size());
+  holder.Take(mt);
+  return holder;
+}
+
+MediaTypeHolder CompressedAudioType(AVCodecID id, int rate, int channels, std::int64_t bitRate,
+                                    std::span<const std::uint8_t> setup) {
+  MediaTypeHolder holder;
+  if (id != AV_CODEC_ID_AAC && id != AV_CODEC_ID_AMR_NB && id != AV_CODEC_ID_AMR_WB) return holder;
+  if (rate <= 0 || channels <= 0 || channels > 8 || setup.size() > kLargestCodecSetup) return holder;
+  WaveFormatEx wf;
+  wf.wFormatTag = id == AV_CODEC_ID_AAC ? kWaveTagAac : id == AV_CODEC_ID_AMR_NB ? kWaveTagAmrNb : kWaveTagAmrWb;
+  wf.nChannels = static_cast<std::uint16_t>(channels);
+  wf.nSamplesPerSec = static_cast<std::uint32_t>(rate);
+  wf.nAvgBytesPerSec = static_cast<std::uint32_t>(std::max<std::int64_t>(bitRate, 0) / 8);
+  wf.nBlockAlign = 1;
+  wf.cbSize = static_cast<std::uint16_t>(setup.size());
+  MediaType mt;
+  mt.majortype = kMediaTypeAudio;
+  mt.subtype = id == AV_CODEC_ID_AAC ? kSubtypeAac : kSubtypeAmr;
+  mt.formattype = kFormatWaveFormatEx;
+  mt.cbFormat = static_cast<std::uint32_t>(sizeof wf + setup.size());
+  mt.pbFormat = static_cast<std::uint8_t*>(MediaAlloc(mt.cbFormat));
+  if (mt.pbFormat == nullptr) return holder;
+  std::memcpy(mt.pbFormat, &wf, sizeof wf);
+  if (!setup.empty()) std::memcpy(mt.pbFormat + sizeof wf, setup.data(), setup.size());
+  holder.Take(mt);
+  return holder;
+}
+
+}  // namespace clip
+
 namespace {
 
-constexpr AVRational kClipTimeBase{1, 10'000'000};
-// The wave format tags the compressed audio streams carry.
-constexpr std::uint16_t kWaveTagAac = 0x00FF;
-constexpr std::uint16_t kWaveTagAmrNb = 0x0057;
-constexpr std::uint16_t kWaveTagAmrWb = 0x0058;
-// Codec set-up bytes longer than this are refused: no phone codec needs more.
-constexpr int kLargestCodecSetup = 64 * 1024;
+constexpr AVRational kClipTimeBase = clip::kTimeBase;
+using clip::kLargestCodecSetup;
+using clip::kWaveTagAac;
+using clip::kWaveTagAmrNb;
+using clip::kWaveTagAmrWb;
 
 // The compressed type of a stream the decoders take, or an empty holder.
 MediaTypeHolder CompressedTypeOf(const AVStream& stream) {
   const AVCodecParameters& p = *stream.codecpar;
-  MediaTypeHolder holder;
-  if (p.extradata_size < 0 || p.extradata_size > kLargestCodecSetup) return holder;
-  const std::size_t extra = static_cast<std::size_t>(p.extradata_size);
-  MediaType mt;
+  if (p.extradata_size < 0 || p.extradata_size > kLargestCodecSetup) return {};
+  const std::span<const std::uint8_t> setup(p.extradata, static_cast<std::size_t>(p.extradata_size));
   if (p.codec_id == AV_CODEC_ID_MPEG4 || p.codec_id == AV_CODEC_ID_H263) {
-    if (p.width <= 0 || p.height <= 0 || p.width > 8192 || p.height > 8192) return holder;
-    VideoInfoHeader vi;
-    vi.biWidth = p.width;
-    vi.biHeight = p.height;
-    vi.biBitCount = 24;
-    vi.biCompression = p.codec_id == AV_CODEC_ID_MPEG4 ? 0x5634504D /* "MP4V" */ : 0x33363248 /* "H263" */;
     const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
-    if (rate.num > 0 && rate.den > 0) vi.AvgTimePerFrame = av_rescale(kUnitsPerSecond, rate.den, rate.num);
-    mt.majortype = kMediaTypeVideo;
-    mt.subtype = p.codec_id == AV_CODEC_ID_MPEG4 ? kSubtypeMpeg4Visual : kSubtypeH263;
-    mt.formattype = kFormatVideoInfo;
-    mt.cbFormat = static_cast<std::uint32_t>(sizeof vi + extra);
-    mt.pbFormat = static_cast<std::uint8_t*>(MediaAlloc(mt.cbFormat));
-    if (mt.pbFormat == nullptr) return holder;
-    std::memcpy(mt.pbFormat, &vi, sizeof vi);
-    if (extra > 0) std::memcpy(mt.pbFormat + sizeof vi, p.extradata, extra);
-  } else if (p.codec_id == AV_CODEC_ID_AAC || p.codec_id == AV_CODEC_ID_AMR_NB || p.codec_id == AV_CODEC_ID_AMR_WB) {
-    const int channels = p.ch_layout.nb_channels;
-    if (p.sample_rate <= 0 || channels <= 0 || channels > 8) return holder;
-    WaveFormatEx wf;
-    wf.wFormatTag = p.codec_id == AV_CODEC_ID_AAC ? kWaveTagAac
-                    : p.codec_id == AV_CODEC_ID_AMR_NB ? kWaveTagAmrNb
-                                                       : kWaveTagAmrWb;
-    wf.nChannels = static_cast<std::uint16_t>(channels);
-    wf.nSamplesPerSec = static_cast<std::uint32_t>(p.sample_rate);
-    wf.nAvgBytesPerSec = static_cast<std::uint32_t>(std::max<std::int64_t>(p.bit_rate, 0) / 8);
-    wf.nBlockAlign = 1;
-    wf.cbSize = static_cast<std::uint16_t>(extra);
-    mt.majortype = kMediaTypeAudio;
-    mt.subtype = p.codec_id == AV_CODEC_ID_AAC ? kSubtypeAac : kSubtypeAmr;
-    mt.formattype = kFormatWaveFormatEx;
-    mt.cbFormat = static_cast<std::uint32_t>(sizeof wf + extra);
-    mt.pbFormat = static_cast<std::uint8_t*>(MediaAlloc(mt.cbFormat));
-    if (mt.pbFormat == nullptr) return holder;
-    std::memcpy(mt.pbFormat, &wf, sizeof wf);
-    if (extra > 0) std::memcpy(mt.pbFormat + sizeof wf, p.extradata, extra);
-  } else {
-    return holder;
+    const ReferenceTime frameTime =
+        rate.num > 0 && rate.den > 0 ? av_rescale(kUnitsPerSecond, rate.den, rate.num) : 0;
+    return clip::CompressedVideoType(p.codec_id, p.width, p.height, frameTime, setup);
   }
-  holder.Take(mt);
-  return holder;
+  return clip::CompressedAudioType(p.codec_id, p.sample_rate, p.ch_layout.nb_channels, p.bit_rate, setup);
 }
 
 class ClipOutputPin final : public BasePin {
@@ -305,42 +313,8 @@ class ClipDecoderInputPin final : public BasePin {
   ClipDecoderKind kind_;
 };
 
-class ClipDecoderOutputPin final : public BasePin {
- public:
-  explicit ClipDecoderOutputPin(BaseFilter& filter) : BasePin(filter, PINDIR_OUTPUT, u"Output") {}
-  HRESULT GetMediaType(int index, MediaType* mt) override {
-    std::lock_guard lock(typeMutex_);
-    if (index != 0 || type_.empty()) return VFW_S_NO_MORE_ITEMS;
-    return CopyMediaType(*mt, type_.get());
-  }
-  HRESULT CheckMediaType(const MediaType& mt) override {
-    std::lock_guard lock(typeMutex_);
-    return !type_.empty() && MediaTypesEqual(mt, type_.get()) ? S_OK : S_FALSE;
-  }
-  void SetType(MediaTypeHolder type) {
-    std::lock_guard lock(typeMutex_);
-    type_ = std::move(type);
-  }
-
- private:
-  std::mutex typeMutex_;
-  MediaTypeHolder type_;
-};
-
-struct ClipCodec {
-  AVCodecContext* codec = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* frame = nullptr;
-  SwsContext* sws = nullptr;
-  SwrContext* swr = nullptr;
-  ~ClipCodec() {
-    sws_freeContext(sws);
-    swr_free(&swr);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-  }
-};
+using ClipDecoderOutputPin = clip::TypedOutputPin;
+using ClipCodec = clip::Codec;
 
 class ClipDecoderFilter final : public RefCounted<BaseFilter> {
  public:
@@ -559,12 +533,7 @@ HRESULT ClipDecoderInputPin::NewSegment(ReferenceTime start, ReferenceTime stop,
   return owner_.NewSegment(start, stop, rate);
 }
 
-void QuietClipLibraries() {
-  // FFmpeg's own messages would go to standard error; a bad file is
-  // reported through the results instead.
-  static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
-  (void)quiet;
-}
+void QuietClipLibraries() { clip::QuietLibraries(); }
 
 }  // namespace
 

@@ -90,5 +90,11 @@ HRESULT CreatePhoneVideoDecoderFilter(const IID& iid, void** out);
 HRESULT CreateAmrDecoderFilter(const IID& iid, void** out);
 HRESULT CreateAacDecoderFilter(const IID& iid, void** out);
 HRESULT CreateWavDestFilter(const IID& iid, void** out);
+HRESULT CreatePhoneVideoEncoderFilter(const IID& iid, void** out);
+HRESULT CreateH263EncoderFilter(const IID& iid, void** out);
+HRESULT CreateAmrEncoderFilter(const IID& iid, void** out);
+HRESULT CreateAacEncoderFilter(const IID& iid, void** out);
+HRESULT CreatePhoneClipMuxFilter(const IID& iid, void** out);
+HRESULT CreatePhoneClipWriterFilter(const IID& iid, void** out);
 
 }  // namespace plat

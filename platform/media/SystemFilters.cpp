@@ -20,6 +20,12 @@ struct SystemMediaClasses {
   ClassRegistration amrDecoder{CLSID_ZRQ_AmrNbAudDecFilter, CreateAmrDecoderFilter};
   ClassRegistration aacDecoder{CLSID_ZRQ_Mp4AACAudDecFilter, CreateAacDecoderFilter};
   ClassRegistration wavDest{CLSID_ZRQ_ZRQWavDest, CreateWavDestFilter};
+  ClassRegistration videoEncoder{CLSID_ZRQ_Mp4VidEncFilter, CreatePhoneVideoEncoderFilter};
+  ClassRegistration h263Encoder{CLSID_ZRQ_H263VidEncFilter, CreateH263EncoderFilter};
+  ClassRegistration amrEncoder{CLSID_ZRQ_AmrAudEncFilter, CreateAmrEncoderFilter};
+  ClassRegistration aacEncoder{CLSID_ZRQ_Mp4AACAudEncFilter, CreateAacEncoderFilter};
+  ClassRegistration clipMux{CLSID_ZRQ_Mp4Mux, CreatePhoneClipMuxFilter};
+  ClassRegistration clipWriter{CLSID_ZRQ_Mp4FileWriterFilter, CreatePhoneClipWriterFilter};
 };
 
 // Registered when the library is loaded, removed when it is unloaded.
