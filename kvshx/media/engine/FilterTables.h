@@ -73,19 +73,19 @@ struct EncoderFilterDesc {
 [[nodiscard]] std::span<const CodecFilterDesc> WavCodecTable();             // 2 rows
 [[nodiscard]] std::span<const FileFilterDesc> WavFileTable();               // 4 rows
 
-// The filters' CLSIDs that other parts of the engine name (the reader and
-// decoders are the platform's).
+// The filters' CLSIDs that other parts of the engine name (the filters are the platform's).
 using plat::CLSID_ZRQ_Mp4FileReaderFilter;
-inline constexpr plat::CLSID CLSID_ZRQ_Mp4FileWriterFilter = plat::ParseGuid("{7ABA6693-E589-4F58-A395-217EAE330C61}");
-inline constexpr plat::CLSID CLSID_ZRQ_Mp4Mux = plat::ParseGuid("{59278C2B-68E9-4697-90FA-60F8448B0091}");
+using plat::CLSID_ZRQ_Mp4FileWriterFilter;
+using plat::CLSID_ZRQ_Mp4Mux;
 using plat::CLSID_ZRQ_ZRQWavDest;
 using plat::CLSID_ZRQ_Mp4VidDecFilter;
-inline constexpr plat::CLSID CLSID_ZRQ_Mp4VidEncFilter = plat::ParseGuid("{899C813C-4DFF-4CB8-871A-743CE1EA5269}");
-inline constexpr plat::CLSID CLSID_ZRQ_H263VidEncFilter = plat::ParseGuid("{4476EC83-05F9-4DFD-9A08-11080E1A044D}");
+using plat::CLSID_ZRQ_Mp4VidEncFilter;
+using plat::CLSID_ZRQ_H263VidEncFilter;
 using plat::CLSID_ZRQ_AmrNbAudDecFilter;
-inline constexpr plat::CLSID CLSID_ZRQ_AmrNbAudEncFilter = plat::ParseGuid("{0CF937BE-DCD1-410B-9CD5-FB4B622EFED6}");
+// One AMR encoder class serves narrowband and wideband.
+inline constexpr plat::CLSID CLSID_ZRQ_AmrNbAudEncFilter = plat::CLSID_ZRQ_AmrAudEncFilter;
 using plat::CLSID_ZRQ_Mp4AACAudDecFilter;
-inline constexpr plat::CLSID CLSID_ZRQ_Mp4AACAudEncFilter = plat::ParseGuid("{C440401B-2619-461B-A49E-3F712CD98600}");
+using plat::CLSID_ZRQ_Mp4AACAudEncFilter;
 // The stream subtypes (the platform's clip reader offers them): AMR
 // narrowband and wideband share theirs.
 using plat::kSubtypeAmr;

@@ -191,8 +191,8 @@ TEST_F(DSGraphHelperTest, BadInputGivesTheGraphsResultOneTraceAndAnEmptyGraph) {
   EXPECT_EQ(HelperFilterCount(helper.graph()), 0u);
 
   plat::ComPtr<plat::IBaseFilter> none;
-  EXPECT_EQ(helper.AddFilterByCLSID(plat::ParseGuid("{59278C2B-68E9-4697-90FA-60F8448B0091}"), u"ZRQ_Mp4Mux",
-                                    none.Put()),
+  // The AMR file reader's row of the filter tables names no class.
+  EXPECT_EQ(helper.AddFilterByCLSID(plat::CLSID{}, u"ZRQ_AmrFileReaderFilter", none.Put()),
             plat::REGDB_E_CLASSNOTREG);
   EXPECT_FALSE(none);
   EXPECT_EQ(trace_.Count("E2 Error Method CDSGraphHelper::AddFilterByCLSID / Function CoCreateInstance"), 1u);
