@@ -6,6 +6,8 @@
 // answered "no", so that nothing is imported or replaced behind the user's
 // back.
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,15 @@ struct DroppedFileSummary {
   std::string initCommands;  // profile: as the file holds them
   std::string target;        // shortcut: what it starts
   bool replaces = false;     // a profile or shortcut of that name exists
+};
+
+// A file dialog the import and export commands open.
+struct FileDialogRequest {
+  bool save = false;             // save dialog (asks before overwriting), else open (the file must exist)
+  std::string filter;            // "Connection NUVGPRS (*.nuvgprs)|*.nuvgprs||"
+  std::string defaultExtension;  // ".nuvgprs"
+  std::string initialName;       // file name offered, may hold a wildcard
+  std::filesystem::path initialFolder;
 };
 
 class IAppHost {
@@ -39,6 +50,11 @@ class IAppHost {
   // The files found in the drop folders, before any is imported: true
   // imports those listed.
   virtual bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) { return false; }
+  // The file the user chose, or nothing when cancelled.
+  virtual std::optional<std::filesystem::path> AskFileName(const FileDialogRequest& request) { return std::nullopt; }
+  // Whether the exported file may carry the profile's password and keys,
+  // after warning that anyone who gets the file can read them.
+  virtual bool ConfirmExportSecrets(const std::string& profileName) { return false; }
   // A shortcut's program is missing here (string 7030 with the target):
   // true goes on with the import.
   virtual bool ConfirmMissingProgram(const std::string& target) { return false; }

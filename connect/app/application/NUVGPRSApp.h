@@ -160,6 +160,13 @@ class CNUVGPRSApp {
   bool ExportProfile(int index, const std::filesystem::path& path, bool includeSecrets);
   // A companion program's entry is not exported.
   bool ExportShortCut(int index, const std::filesystem::path& path);
+  // The user commands: the file asked through the host's file dialog.
+  // Export: the secrets only when the host confirms. Import: interactive; a
+  // failure shows string 1518; the lists are sorted and refreshed after.
+  bool ExportProfileWithDialog(int index);
+  bool ExportShortCutWithDialog(int index);
+  void ImportProfileWithDialog();
+  void ImportShortCutWithDialog();
   // TRUE when the file was imported, or refused because a profile of that
   // name (compared without regard to case) exists: a file never replaces a
   // profile; an interactive import renames it "<name> <n>" instead. FALSE

@@ -12,6 +12,8 @@
 #include "connect/app/tracelog/LogClient.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/files/Locations.h"
+#include "platform/registry/RegKey.h"
+#include "platform/resources/ResourceTable.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/StringUtil.h"
 
@@ -338,6 +340,86 @@ bool CNUVGPRSApp::ImportOperatorProfiles(std::string_view imsi) {
   }
   (void)SaveProfiles();
   return anyTaken;
+}
+
+}  // namespace nuvgprs
+
+namespace nuvgprs {
+namespace {
+
+constexpr std::uint32_t kImportErrorText = 1518;
+constexpr std::uint32_t kConnectionWord = 2006;
+constexpr std::uint32_t kShortcutWord = 2012;
+
+// The dialog's filter: the string's word (its first character and trailing
+// blanks dropped for the connection word) and the file type.
+std::string FileFilter(std::uint32_t wordId, bool dropFirst, std::string_view type) {
+  std::string word = plat::LoadResourceString(wordId).value_or("");
+  if (dropFirst && !word.empty()) word.erase(0, 1);
+  return plat::TrimRight(word, " ") + std::string(type);
+}
+
+bool HoldsExportSecrets(const CONNPROFILE& p) {
+  return !ProfileText(p.szPassword).empty() ||
+         (p.dwType == kProfileWlan && p.wlan.bWepEnabled != 0);
+}
+
+}  // namespace
+
+bool CNUVGPRSApp::ExportProfileWithDialog(int index) {
+  if (host_ == nullptr || index < 0 || index >= GetProfileCount()) return false;
+  const CONNPROFILE& profile = profiles_[static_cast<std::size_t>(index)];
+  FileDialogRequest request;
+  request.save = true;
+  request.filter = FileFilter(kConnectionWord, true, " NUVGPRS (*.nuvgprs)|*.nuvgprs||");
+  request.defaultExtension = ".nuvgprs";
+  request.initialName = ProfileText(profile.szName);
+  const auto path = host_->AskFileName(request);
+  if (!path) return false;
+  const bool secrets = HoldsExportSecrets(profile) && host_->ConfirmExportSecrets(request.initialName);
+  return ExportProfile(index, *path, secrets);
+}
+
+bool CNUVGPRSApp::ExportShortCutWithDialog(int index) {
+  if (host_ == nullptr || index < 0 || index >= static_cast<int>(shortcuts_.size())) return false;
+  FileDialogRequest request;
+  request.save = true;
+  request.filter = FileFilter(kShortcutWord, false, " NUVLNK (*.nuvlnk)|*.nuvlnk||");
+  request.defaultExtension = ".nuvlnk";
+  request.initialName = ProfileText(shortcuts_[static_cast<std::size_t>(index)].szName);
+  const auto path = host_->AskFileName(request);
+  return path && ExportShortCut(index, *path);
+}
+
+void CNUVGPRSApp::ImportProfileWithDialog() {
+  if (host_ == nullptr) return;
+  FileDialogRequest request;
+  request.filter = FileFilter(kConnectionWord, true, " NUVGPRS (*.nuvgprs)|*.nuvgprs||");
+  request.defaultExtension = ".nuvgprs";
+  request.initialName = "*.nuvgprs";
+  // The suite's shared folder, as the installation records it.
+  const plat::RegKey install = plat::RegKey::Open(plat::HKeyLocalMachine, "Software\\NUV\\Dravinsel\\Install");
+  const std::string common = install.GetString(plat::SystemVersion::Current().IsNt5OrLater() ? "CommonPath" : "Path", "");
+  if (!common.empty()) request.initialFolder = fs::path(common) / "Profiles";
+  const auto path = host_->AskFileName(request);
+  if (!path) return;
+  if (!ImportProfileFile(*path, true, false, nullptr)) host_->ShowErrorRes(kImportErrorText, 0);
+  SortProfiles(CompareProfilesForList);
+}
+
+void CNUVGPRSApp::ImportShortCutWithDialog() {
+  if (host_ == nullptr) return;
+  FileDialogRequest request;
+  request.filter = FileFilter(kShortcutWord, false, " NUVLNK (*.nuvlnk)|*.nuvlnk||");
+  request.defaultExtension = ".nuvlnk";
+  const auto path = host_->AskFileName(request);
+  if (!path) return;
+  if (!ImportShortcutFile(*path, true)) {
+    host_->ShowErrorRes(kImportErrorText, 0);
+    return;
+  }
+  SortShortCuts(CompareShortCuts);
+  host_->RebuildShortCutButtons();
 }
 
 }  // namespace nuvgprs

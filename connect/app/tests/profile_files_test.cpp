@@ -55,7 +55,23 @@ class FilesTestHost : public IAppHost {
     ++missingAsked;
     return acceptMissing;
   }
+  void ShowErrorRes(std::uint32_t stringId, std::uint32_t error) override { errors.push_back(stringId); }
+  std::optional<fs::path> AskFileName(const FileDialogRequest& request) override {
+    requests.push_back(request);
+    return chosen;
+  }
+  bool ConfirmExportSecrets(const std::string& profileName) override {
+    ++secretQuestions;
+    return allowSecrets;
+  }
+  void RebuildShortCutButtons() override { ++buttonRebuilds; }
   std::vector<std::uint32_t> messages;
+  std::vector<std::uint32_t> errors;
+  std::vector<FileDialogRequest> requests;
+  std::optional<fs::path> chosen;
+  int secretQuestions = 0;
+  bool allowSecrets = false;
+  int buttonRebuilds = 0;
   std::vector<DroppedFileSummary> listed;
   int beeps = 0;
   int missingAsked = 0;
@@ -404,6 +420,49 @@ TEST_F(ProfileFilesTest, DroppedFilesAreListedAndImportedOnlyOnceTheUserAgrees) 
   EXPECT_EQ(host_.listed[0].target, "/usr/bin/tool --x");
   EXPECT_EQ(app_->ShortCuts().size(), 1u);
   EXPECT_FALSE(fs::exists(temp / "tool.nuvlnk"));
+}
+
+TEST_F(ProfileFilesTest, TheUserCommandsAskForTheFileAndForTheSecrets) {
+  CONNPROFILE wlan = FileProfile(kProfileWlan, "Cafe");
+  wlan.wlan.bWepEnabled = 1;
+  SetProfileText(wlan.wlan.szWepKey1, "k1k1k");
+  app_->AddProfile(wlan);
+  EXPECT_FALSE(app_->ExportProfileWithDialog(0)) << "cancelled";
+  ASSERT_EQ(host_.requests.size(), 1u);
+  EXPECT_TRUE(host_.requests[0].save);
+  EXPECT_EQ(host_.requests[0].filter, "Connection NUVGPRS (*.nuvgprs)|*.nuvgprs||");
+  EXPECT_EQ(host_.requests[0].defaultExtension, ".nuvgprs");
+  EXPECT_EQ(host_.requests[0].initialName, "Cafe");
+  EXPECT_EQ(host_.secretQuestions, 0);
+
+  for (const bool allow : {false, true}) {
+    host_.allowSecrets = allow;
+    host_.chosen = scratch_ / "cafe.nuvgprs";
+    ASSERT_TRUE(app_->ExportProfileWithDialog(0));
+    CONNPROFILE read;
+    ASSERT_TRUE(app_->ReadProfileFile(scratch_ / "cafe.nuvgprs", read, nullptr));
+    EXPECT_EQ(ProfileText(read.wlan.szWepKey1), allow ? "k1k1k" : "") << allow;
+  }
+  EXPECT_EQ(host_.secretQuestions, 2);
+
+  // Importing the same file again: interactive, so renamed; then sorted.
+  app_->AddProfile(FileProfile(kProfileGprs, "Zgprs"));
+  app_->ImportProfileWithDialog();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Zgprs", "Cafe", "Cafe 2"}));
+  EXPECT_EQ(host_.requests.back().initialName, "*.nuvgprs");
+  EXPECT_FALSE(host_.requests.back().save);
+  host_.chosen = scratch_ / "missing.nuvgprs";
+  app_->ImportProfileWithDialog();
+  EXPECT_EQ(host_.errors, std::vector<std::uint32_t>{1518});
+
+  app_->AddShortCut(FileShortCut("Web", "/bin/sh -c true"));
+  host_.chosen = scratch_ / "web.nuvlnk";
+  ASSERT_TRUE(app_->ExportShortCutWithDialog(0));
+  EXPECT_EQ(host_.requests.back().filter, "Shortcut NUVLNK (*.nuvlnk)|*.nuvlnk||");
+  app_->ShortCuts().clear();
+  app_->ImportShortCutWithDialog();
+  EXPECT_EQ(app_->ShortCuts().size(), 1u);
+  EXPECT_EQ(host_.buttonRebuilds, 1);
 }
 
 // ---- the operator database ----
