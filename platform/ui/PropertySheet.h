@@ -6,6 +6,10 @@
 // in order (a page that refuses keeps the sheet open and is shown); Cancel
 // ends the sheet and changes nothing.
 //
+// Activation: when the sheet opens, its active page gets OnSetActive; a
+// change of tab asks the page left OnKillActive (false keeps it) and then
+// the new one OnSetActive. OK asks the active page OnKillActive first.
+//
 // The test driver sees the page on show as the active dialog; a control
 // the page does not have (OK, Cancel) is looked up in the sheet.
 #include <string>
@@ -15,11 +19,23 @@
 
 namespace plat::ui {
 
+class PropertySheet;
+
 class PropertyPage : public Dialog {
  public:
   using Dialog::Dialog;
   // True when the page's values are good and taken.
   virtual bool OnApply() { return true; }
+  // The page is shown; false: it could not be (the sheet stays where it was).
+  virtual bool OnSetActive() { return true; }
+  // The page is left; false keeps it shown.
+  virtual bool OnKillActive() { return true; }
+  // The sheet the page is on (while the sheet is open).
+  [[nodiscard]] PropertySheet* GetSheet() const { return sheet_; }
+
+ private:
+  friend class PropertySheet;
+  PropertySheet* sheet_ = nullptr;
 };
 
 class PropertySheet : public Dialog {
@@ -31,6 +47,8 @@ class PropertySheet : public Dialog {
   void AddPage(PropertyPage* page, std::string_view tabTitle = {});
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(pages_.size()); }
   void SetActivePage(int index);
+  [[nodiscard]] int GetActiveIndex() const { return active_; }
+  [[nodiscard]] PropertyPage* GetPage(int index) const;
 
  protected:
   bool OnInitDialog() override;
@@ -38,7 +56,11 @@ class PropertySheet : public Dialog {
 
  private:
   std::string title_;
+  void OnTabChanged(int index);
+
   std::vector<std::pair<PropertyPage*, std::string>> pages_;
+  int active_ = 0;
+  bool switching_ = false;
 };
 
 }  // namespace plat::ui

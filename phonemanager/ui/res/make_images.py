@@ -86,3 +86,22 @@ for i in range(L):
         for x in range(16):
             loc[y][21 * i + 2 + x] = img[y][16 * i + x]
 png('locations.png', 21 * L, 16, loc)
+
+# Icons 228 (few colours) and 246 (true colour) of the composers'
+# insertion-field button: a sheet of text with a field in square brackets.
+def field_icon(path, bracket, fill):
+    ic = [[MAG for _ in range(16)] for _ in range(16)]
+    def ip(x, y, c):
+        if 0 <= x < 16 and 0 <= y < 16: ic[y][x] = c
+    for y in range(1, 15):
+        for x in range(2, 13): ip(x, y, WHT if 2 < x < 12 and 1 < y < 14 else BLK)
+    for y in (4, 6, 11):
+        for x in range(4, 11): ip(x, y, GRY)
+    for y in range(7, 11):
+        ip(4, y, bracket); ip(11, y, bracket)
+    ip(5, 7, bracket); ip(5, 10, bracket); ip(10, 7, bracket); ip(10, 10, bracket)
+    for y in range(8, 10):
+        for x in range(6, 10): ip(x, y, fill)
+    png(path, 16, 16, ic)
+field_icon('field16.png', BLU, RED)
+field_icon('field256.png', (30, 90, 200), (220, 120, 0))
