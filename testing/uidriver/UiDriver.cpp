@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QAbstractScrollArea>
 #include <QDragEnterEvent>
@@ -213,6 +214,14 @@ void UiDriver::Click(int id) {
 
 void UiDriver::SetCheck(int id, bool checked) {
   if (IsChecked(id) != checked) Click(id);
+}
+
+void UiDriver::SetDateTime(int id, const plat::SystemTime& time) {
+  auto* edit = qobject_cast<QDateTimeEdit*>(&Control(id));
+  if (edit == nullptr) throw std::logic_error("control " + std::to_string(id) + " is no date and time picker");
+  if (!edit->isEnabled() || !edit->isVisible()) return;
+  edit->setDateTime(QDateTime(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second)));
+  Pump();
 }
 
 void UiDriver::SelectRow(int id, int row) {

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock/SystemTime.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/PopupMenuWidget.h"
@@ -80,6 +81,9 @@ class UiDriver {
   void SelectRow(int id, int row);
   // A press of an up-down control's arrow: +1 up, -1 down.
   void Spin(int id, int delta);
+  // A date and time picker set as the user's pick would (its change is
+  // reported); the picker shows what its format holds of the time.
+  void SetDateTime(int id, const plat::SystemTime& time);
   // A key pressed in the active dialog (Escape, Return).
   void PressKey(int qtKey);
 

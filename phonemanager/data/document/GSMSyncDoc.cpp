@@ -887,6 +887,8 @@ CCallJournalRecord* CGSMSyncDoc::AddCallRecord(std::unique_ptr<CCallJournalRecor
 
 bool CGSMSyncDoc::DeleteCall(const CCallJournalRecord* call) { return EraseOwned(calls_, call); }
 
+bool CGSMSyncDoc::DeleteCalendarItem(const CCalendarItem* item) { return EraseOwned(calendar_, item); }
+
 void CGSMSyncDoc::UpdateCallStatus() {
   // The call tabs' values: 5 received calls, 6 dialled calls.
   if ((currentTab_ != 5 && currentTab_ != 6) || views_ == nullptr) return;

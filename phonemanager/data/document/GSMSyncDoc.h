@@ -313,6 +313,8 @@ class CGSMSyncDoc {
   // Null (the item is dropped) when an equal item is there already.
   CCalendarItem* AddCalendarItem(std::unique_ptr<CCalendarItem> item);
   [[nodiscard]] CCalendarItem* FindCalendarItem(std::string_view phoneId, bool phoneOnly = false) const;
+  // Deletes the item (false when the document does not hold it).
+  bool DeleteCalendarItem(const CCalendarItem* item);
   // Records the events (tasks) kept in the phone in their map again, stores
   // the used count in the manager and, when the phone keeps events (tasks),
   // shows it with the capacity and the items kept only on the computer.
