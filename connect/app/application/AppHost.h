@@ -55,6 +55,10 @@ class IAppHost {
   // Whether the exported file may carry the profile's password and keys,
   // after warning that anyone who gets the file can read them.
   virtual bool ConfirmExportSecrets(const std::string& profileName) { return false; }
+  // The fallback dialog for a profile that failed: the chosen fallback in
+  // `fallback` (changeable only when `mayChange`); the dialog's result
+  // value, 0 when cancelled.
+  virtual int RunFallbackDialog(const std::string& failedProfile, std::string& fallback, bool mayChange) { return 0; }
   // A shortcut's program is missing here (string 7030 with the target):
   // true goes on with the import.
   virtual bool ConfirmMissingProgram(const std::string& target) { return false; }

@@ -130,6 +130,11 @@ class CNUVGPRSApp {
   void AddAutoOperatorName(std::string_view name);
   [[nodiscard]] bool IsAutoOperatorProfile(int index) const;
   [[nodiscard]] const std::vector<std::string>& AutoOperatorNames() const { return autoOperatorNames_; }
+  // The fallback dialog for the profile at `index`: on OK, when the profile
+  // may change its fallback (not read-only, or a wireless profile made from
+  // a detected network), the choice is stored (63 characters at most) and
+  // the profiles saved. The dialog's result, 0 on Cancel.
+  int AskFallback(int index);
 
   // ---- shortcuts ----
   bool LoadShortCuts();

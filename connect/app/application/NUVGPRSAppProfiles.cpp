@@ -307,6 +307,21 @@ bool CNUVGPRSApp::IsAutoOperatorProfile(int index) const {
   return IsAutoOperatorName(ProfileText(profiles_.at(static_cast<std::size_t>(index)).szName));
 }
 
+int CNUVGPRSApp::AskFallback(int index) {
+  if (host_ == nullptr || index < 0 || index >= GetProfileCount()) return 0;
+  CONNPROFILE& profile = profiles_[static_cast<std::size_t>(index)];
+  const bool mayChange =
+      profile.bReadOnly == 0 || (profile.dwType == kProfileWlan && profile.wlan.bUserDefined == 0);
+  std::string fallback(ProfileText(profile.szFallback));
+  const int result = host_->RunFallbackDialog(std::string(ProfileText(profile.szName)), fallback, mayChange);
+  if (result == 0) return 0;
+  if (mayChange) {
+    SetProfileText(profile.szFallback, fallback);
+    (void)SaveProfiles();
+  }
+  return result;
+}
+
 void CNUVGPRSApp::SortProfiles(int (*compare)(const CONNPROFILE&, const CONNPROFILE&)) {
   std::string defaultName;
   const bool hadDefault = settings_.defaultConn >= 0 && settings_.defaultConn < GetProfileCount();

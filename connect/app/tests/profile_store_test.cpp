@@ -26,6 +26,14 @@ class RecordingStoreHost : public IAppHost {
  public:
   void ShowErrorRes(std::uint32_t stringId, std::uint32_t error) override { errors.push_back(stringId); }
   void RefreshConnections() override { ++refreshes; }
+  int RunFallbackDialog(const std::string& failed, std::string& fallback, bool mayChange) override {
+    shownFor = failed + (mayChange ? " (may change)" : " (fixed)") + " was " + fallback;
+    fallback = choice;
+    return dialogResult;
+  }
+  std::string shownFor;
+  std::string choice;
+  int dialogResult = 0;
   std::vector<std::uint32_t> errors;
   int refreshes = 0;
 };
@@ -342,6 +350,42 @@ TEST_F(ProfileStoreTest, WirelessProfilesAreWalkedInListOrder) {
   EXPECT_FALSE(app_->GetNextWlanProfile(out)) << "past the end";
   EXPECT_EQ(app_->GetProfileType("D"), 1);
   EXPECT_EQ(app_->GetProfileType("d"), -1) << "names are found as they are written";
+}
+
+TEST_F(ProfileStoreTest, TheFallbackIsStoredOnlyWhereItMayChange) {
+  CONNPROFILE readOnly = StoreProfile(kProfileGprs, "Operator");
+  readOnly.bReadOnly = 1;
+  SetProfileText(readOnly.szFallback, "Old");
+  CONNPROFILE detected = StoreProfile(kProfileWlan, "Detected");
+  detected.bReadOnly = 1;  // made from a scanned network
+  app_->AddProfile(readOnly);
+  app_->AddProfile(detected);
+  app_->AddProfile(StoreProfile(kProfileGprs, "Mine"));
+  struct Case {
+    int index;
+    int result;
+    const char* shown;
+    const char* stored;
+  } cases[] = {
+      {0, 1, "Operator (fixed) was Old", "Old"},
+      {1, 1, "Detected (may change) was ", "B"},
+      {2, 0, "Mine (may change) was ", ""},
+      {2, 7, "Mine (may change) was ", "B"},
+  };
+  host_.choice = "B";
+  for (const Case& c : cases) {
+    host_.dialogResult = c.result;
+    EXPECT_EQ(app_->AskFallback(c.index), c.result);
+    EXPECT_EQ(host_.shownFor, c.shown);
+    EXPECT_EQ(ProfileText(app_->GetProfile(c.index).szFallback), c.stored) << c.shown;
+  }
+  host_.choice = std::string(80, 'f');
+  host_.dialogResult = 1;
+  EXPECT_EQ(app_->AskFallback(2), 1);
+  EXPECT_EQ(ProfileText(app_->GetProfile(2).szFallback).size(), 63u);
+  CNUVGPRSApp reader(nullptr, nullptr);
+  ASSERT_TRUE(reader.LoadProfiles());
+  EXPECT_EQ(ProfileText(reader.GetProfile(1).szFallback), "B") << "saved";
 }
 
 }  // namespace
