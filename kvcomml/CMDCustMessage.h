@@ -48,8 +48,8 @@ inline constexpr std::uint32_t MessageFlags_RepeatBit = 0x2000000;
 // Processor type codes of the task's table.
 inline constexpr std::uint32_t NodeProcessor_SendCommand = 0x40020000;
 inline constexpr std::uint32_t NodeProcessor_CollectValues = 0x40040000;
-inline constexpr std::uint32_t NodeProcessor_CollectBlock = 0x40080000;
-inline constexpr std::uint32_t NodeProcessor_CollectValuesStrict = 0x40100000;
+inline constexpr std::uint32_t NodeProcessor_DataSize = 0x40080000;  // the line announcing a data size
+inline constexpr std::uint32_t NodeProcessor_CollectValuesStrict = 0x40100000;  // values of lines and data blocks
 inline constexpr std::uint32_t NodeProcessor_FinalResult = 0x20000020;
 inline constexpr std::uint32_t NodeProcessor_ErrorResult = 0x20000040;
 inline constexpr std::uint32_t NodeProcessor_OtherResult = 0x20000080;

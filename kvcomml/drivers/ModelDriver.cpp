@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "commserver/frameworklib/StrlCpy.h"
+#include "kvcomml/at/ParamKeys.h"
+#include "kvcomml/drivers/CommandBuilders.h"
 #include "kvcomml/drivers/ObjectTypes.h"
 #include "platform/clock/Clock.h"
 
@@ -44,6 +46,19 @@ bool CModelDriver::NewAlea(char* out, std::uint32_t size) {
   }
   System::strlcpy(g_LastAlea, anchor, sizeof g_LastAlea);
   if (out != nullptr && size > 0) System::strlcpy(out, anchor, size);
+  return true;
+}
+
+bool CModelDriver::BuildProcedure(CNodeProcessorTable* task, const std::string& procedure, CCmdSequence** root,
+                                  std::uint32_t /*unused*/) {
+  if (root != nullptr) *root = nullptr;
+  if (procedure == Procedure_WriteObject) return BuildWriteObject(task, root);
+  return BuildProcedureTree(task, procedure, root, WriteEndsWithOk());
+}
+
+bool CModelDriver::BuildWriteObject(CNodeProcessorTable* task, CCmdSequence** root) {
+  if (root == nullptr) return false;
+  *root = BuildWriteObjectTree(task, WriteEndsWithOk());
   return true;
 }
 

@@ -33,6 +33,11 @@ class CModelDriver : public CPhoneDriver {
   bool NewAlea(char* out, std::uint32_t size) override;
   [[nodiscard]] std::uint32_t GetTextEncoding() override { return 5; }
   [[nodiscard]] std::string GetCharsetName() override { return "UCS2"; }
+  // The tree of a named procedure (CommandBuilders.h); "MARVO WRITE
+  // OBJECT" through BuildWriteObject, so each model picks its variant.
+  bool BuildProcedure(CNodeProcessorTable* task, const std::string& procedure, CCmdSequence** root,
+                      std::uint32_t unused) override;
+  virtual bool BuildWriteObject(CNodeProcessorTable* task, CCmdSequence** root);
 
   // Whether this driver serves a phone of `maker` that reports `designation`.
   [[nodiscard]] bool Serves(const std::string& maker, const std::string& designation) const;
