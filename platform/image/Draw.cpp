@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -39,25 +41,30 @@ int Mirror(int k, int lo, int hi) {
   return lo + (t < n ? t : 2 * n - 1 - t);
 }
 
-// Taps for `outSize` target pixels covering [start, start + extent) of a
-// source side whose usable pixels are [lo, hi). A tap past them is -1
-// (transparent) under Clamp, mirrored under TileFlipXY.
-AxisTaps MakeTaps(int outSize, float start, float extent, int lo, int hi, InterpolationMode mode, WrapMode wrap) {
+// Taps for `count` target pixels, the first of which lies `first` pixels
+// into the destination, covering [start, start + extent) of a source side
+// whose usable pixels are [lo, hi) scaled onto a destination side of
+// `destExtent` pixels. Target pixel k (counted from the destination's edge)
+// samples the source at start + (k + 0.5) × extent / destExtent. A tap past
+// the usable pixels is -1 (transparent) under Clamp, mirrored under
+// TileFlipXY.
+AxisTaps MakeTaps(int count, double first, double destExtent, double start, double extent, int lo, int hi,
+                  InterpolationMode mode, WrapMode wrap) {
   AxisTaps taps;
-  taps.first.resize(outSize);
-  taps.count.resize(outSize);
-  const float scale = extent / float(outSize);
+  taps.first.resize(std::size_t(count));
+  taps.count.resize(std::size_t(count));
+  const double scale = extent / destExtent;
   const bool nearest = mode == InterpolationMode::NearestNeighbor;
   const bool cubic = mode == InterpolationMode::Bicubic || mode == InterpolationMode::HighQualityBicubic;
   const bool wide = mode == InterpolationMode::HighQualityBilinear || mode == InterpolationMode::HighQualityBicubic;
-  const float filterScale = wide ? std::max(scale, 1.0f) : 1.0f;
-  const float support = (cubic ? 2.0f : 1.0f) * filterScale;
+  const double filterScale = wide ? std::max(scale, 1.0) : 1.0;
+  const double support = (cubic ? 2.0 : 1.0) * filterScale;
   auto place = [&](int k) {
     if (k >= lo && k < hi) return k;
     return wrap == WrapMode::TileFlipXY ? Mirror(k, lo, hi) : -1;
   };
-  for (int i = 0; i < outSize; ++i) {
-    const float centre = start + (float(i) + 0.5f) * scale;
+  for (int i = 0; i < count; ++i) {
+    const double centre = start + (first + double(i) + 0.5) * scale;
     taps.first[i] = int(taps.index.size());
     if (nearest) {
       taps.index.push_back(place(int(std::floor(centre))));
@@ -70,7 +77,7 @@ AxisTaps MakeTaps(int outSize, float start, float extent, int lo, int hi, Interp
     float total = 0.0f;
     const int begin = int(taps.index.size());
     for (int k = from; k <= to; ++k) {
-      const float d = (float(k) + 0.5f - centre) / filterScale;
+      const float d = float((double(k) + 0.5 - centre) / filterScale);
       const float w = cubic ? Cubic(d) : Triangle(d);
       if (w == 0.0f) continue;
       taps.index.push_back(place(k));
@@ -86,6 +93,18 @@ AxisTaps MakeTaps(int outSize, float start, float extent, int lo, int hi, Interp
     taps.count[i] = int(taps.index.size()) - begin;
   }
   return taps;
+}
+
+// The lowest and one past the highest source index the taps reach (both 0
+// when they reach none).
+std::pair<int, int> TapSpan(const AxisTaps& taps) {
+  int lo = INT32_MAX, hi = INT32_MIN;
+  for (int index : taps.index) {
+    if (index < 0) continue;
+    lo = std::min(lo, index);
+    hi = std::max(hi, index + 1);
+  }
+  return lo < hi ? std::pair{lo, hi} : std::pair{0, 0};
 }
 
 struct Premultiplied {
@@ -112,74 +131,132 @@ ColorMatrix ColorMatrix::Identity() {
   return c;
 }
 
+namespace {
+
+void LoadSourceRow(const Bitmap& source, int y, int from, int to, Premultiplied* out) {
+  if (source.Format() == PixelFormat::Argb32) {
+    const std::uint8_t* p = source.Row(std::uint32_t(y)) + std::size_t(from) * 4;
+    for (int x = from; x < to; ++x, p += 4) {
+      const float a = float(p[3]) * (1.0f / 255.0f);
+      const float k = a * (1.0f / 255.0f);
+      *out++ = {float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, a};
+    }
+    return;
+  }
+  if (source.Format() == PixelFormat::Rgb24) {
+    const std::uint8_t* p = source.Row(std::uint32_t(y)) + std::size_t(from) * 3;
+    for (int x = from; x < to; ++x, p += 3)
+      *out++ = {float(p[0]) * (1.0f / 255.0f), float(p[1]) * (1.0f / 255.0f), float(p[2]) * (1.0f / 255.0f), 1.0f};
+    return;
+  }
+  for (int x = from; x < to; ++x) *out++ = Load(source.PixelArgb(std::uint32_t(x), std::uint32_t(y)));
+}
+
+}  // namespace
+
 ImageStatus DrawImage(Bitmap& target, const ImageRect& destination, const Bitmap& source, const ImageRectF& sourceRect,
+                      const DrawOptions& options) {
+  if (destination.width <= 0 || destination.height <= 0) return target.Fail(ImageStatus::InvalidParameter);
+  if (destination.width > (1 << 24) || destination.height > (1 << 24)) return target.Fail(ImageStatus::ValueOverflow);
+  return DrawImageAt(target,
+                   ImageRectF{float(destination.x), float(destination.y), float(destination.width), float(destination.height)},
+                   source, sourceRect, options);
+}
+
+ImageStatus DrawImageAt(Bitmap& target, const ImageRectF& destination, const Bitmap& source, const ImageRectF& sourceRect,
                       const DrawOptions& options) {
   if (&target == &source) return target.Fail(ImageStatus::InvalidParameter);
   if (target.Format() == PixelFormat::Indexed8) return target.Fail(ImageStatus::InvalidParameter);
   if (target.IsLocked() || source.IsLocked()) return target.Fail(ImageStatus::WrongState);
-  if (destination.width <= 0 || destination.height <= 0 || !Finite(sourceRect) || !(sourceRect.width > 0.0f) ||
-      !(sourceRect.height > 0.0f) || !std::isfinite(options.gamma) || !(options.gamma > 0.0f))
+  if (!Finite(destination) || !(destination.width > 0.0f) || !(destination.height > 0.0f) || !Finite(sourceRect) ||
+      !(sourceRect.width > 0.0f) || !(sourceRect.height > 0.0f) || !std::isfinite(options.gamma) ||
+      !(options.gamma > 0.0f))
     return target.Fail(ImageStatus::InvalidParameter);
-  if (destination.width > (1 << 24) || destination.height > (1 << 24)) return target.Fail(ImageStatus::ValueOverflow);
+  constexpr float kLargest = float(1 << 24);
+  if (destination.width > kLargest || destination.height > kLargest || std::fabs(destination.x) > kLargest ||
+      std::fabs(destination.y) > kLargest)
+    return target.Fail(ImageStatus::ValueOverflow);
 
   // The source pixels the rectangle touches; a rectangle wholly outside the
   // source draws nothing but transparency.
   const int sw = int(source.Width()), sh = int(source.Height());
-  const int loX = std::clamp(int(std::floor(sourceRect.x)), 0, sw), hiX = std::clamp(int(std::ceil(sourceRect.x + sourceRect.width)), 0, sw);
-  const int loY = std::clamp(int(std::floor(sourceRect.y)), 0, sh), hiY = std::clamp(int(std::ceil(sourceRect.y + sourceRect.height)), 0, sh);
-  // Clip the destination to the target, keeping the mapping of the whole.
-  const int x0 = std::max(destination.x, 0), y0 = std::max(destination.y, 0);
-  const int x1 = int(std::min<long long>(static_cast<long long>(destination.x) + destination.width, target.Width()));
-  const int y1 = int(std::min<long long>(static_cast<long long>(destination.y) + destination.height, target.Height()));
+  const int loX = std::clamp(int(std::floor(double(sourceRect.x))), 0, sw), hiX = std::clamp(int(std::ceil(double(sourceRect.x) + sourceRect.width)), 0, sw);
+  const int loY = std::clamp(int(std::floor(double(sourceRect.y))), 0, sh), hiY = std::clamp(int(std::ceil(double(sourceRect.y) + sourceRect.height)), 0, sh);
+  // The target pixels whose centres lie inside the destination, clipped to
+  // the target; only those are resampled, so a huge enlargement of which a
+  // window shows a corner costs what the corner costs.
+  const double dx = destination.x, dy = destination.y, dw = destination.width, dh = destination.height;
+  const int x0 = int(std::max(0.0, std::ceil(dx - 0.5))), y0 = int(std::max(0.0, std::ceil(dy - 0.5)));
+  const int x1 = int(std::min(double(target.Width()), std::ceil(dx + dw - 0.5)));
+  const int y1 = int(std::min(double(target.Height()), std::ceil(dy + dh - 0.5)));
   if (x0 >= x1 || y0 >= y1) return ImageStatus::Ok;
   if (loX >= hiX || loY >= hiY) return ImageStatus::Ok;
 
-  const AxisTaps tx = MakeTaps(destination.width, sourceRect.x, sourceRect.width, loX, hiX, options.interpolation, options.wrap);
-  const AxisTaps ty = MakeTaps(destination.height, sourceRect.y, sourceRect.height, loY, hiY, options.interpolation, options.wrap);
-
-  // Horizontal pass over the source rows the vertical taps use, for the
-  // clipped columns only.
-  const int cols = x1 - x0;
-  std::vector<Premultiplied> rows;
+  const int cols = x1 - x0, lines = y1 - y0;
+  std::vector<Premultiplied> sums;
+  AxisTaps tx, ty;
   try {
-    rows.assign(std::size_t(hiY - loY) * cols, Premultiplied{0, 0, 0, 0});
+    tx = MakeTaps(cols, x0 - dx, dw, sourceRect.x, sourceRect.width, loX, hiX, options.interpolation, options.wrap);
+    ty = MakeTaps(lines, y0 - dy, dh, sourceRect.y, sourceRect.height, loY, hiY, options.interpolation, options.wrap);
+    sums.assign(std::size_t(lines) * cols, Premultiplied{0, 0, 0, 0});
   } catch (const std::bad_alloc&) {
     return target.Fail(ImageStatus::OutOfMemory);
   }
-  std::vector<Premultiplied> sourceRow(std::size_t(hiX - loX));
-  for (int y = loY; y < hiY; ++y) {
-    for (int x = loX; x < hiX; ++x) sourceRow[x - loX] = Load(source.PixelArgb(std::uint32_t(x), std::uint32_t(y)));
-    Premultiplied* out = rows.data() + std::size_t(y - loY) * cols;
+  const auto [fromX, toX] = TapSpan(tx);
+  const auto [fromY, toY] = TapSpan(ty);
+
+  // Which target lines each source row feeds, with what weight: the source
+  // is read one row at a time, each filtered row added into the lines it
+  // reaches, so memory stays that of the clipped destination.
+  std::vector<int> feedFirst(std::size_t(toY - fromY) + 1, 0);
+  for (int t = 0; t < int(ty.index.size()); ++t)
+    if (ty.index[t] >= 0) ++feedFirst[std::size_t(ty.index[t] - fromY) + 1];
+  for (std::size_t r = 1; r < feedFirst.size(); ++r) feedFirst[r] += feedFirst[r - 1];
+  std::vector<std::pair<int, float>> feeds(std::size_t(feedFirst.back()));
+  {
+    std::vector<int> fill(feedFirst.begin(), feedFirst.end() - 1);
+    for (int j = 0; j < lines; ++j)
+      for (int t = ty.first[j], end = ty.first[j] + ty.count[j]; t < end; ++t)
+        if (ty.index[t] >= 0) feeds[std::size_t(fill[std::size_t(ty.index[t] - fromY)]++)] = {j, ty.weight[t]};
+  }
+
+  std::vector<Premultiplied> sourceRow(static_cast<std::size_t>(toX - fromX));
+  std::vector<Premultiplied> filtered(static_cast<std::size_t>(cols));
+  for (int y = fromY; y < toY; ++y) {
+    const int feedBegin = feedFirst[std::size_t(y - fromY)], feedEnd = feedFirst[std::size_t(y - fromY) + 1];
+    if (feedBegin == feedEnd) continue;
+    LoadSourceRow(source, y, fromX, toX, sourceRow.data());
     for (int c = 0; c < cols; ++c) {
-      const int i = x0 + c - destination.x;
       Premultiplied sum{0, 0, 0, 0};
-      for (int t = tx.first[i], end = tx.first[i] + tx.count[i]; t < end; ++t) {
+      for (int t = tx.first[c], end = tx.first[c] + tx.count[c]; t < end; ++t) {
         if (tx.index[t] < 0) continue;
-        const Premultiplied& p = sourceRow[tx.index[t] - loX];
+        const Premultiplied& p = sourceRow[std::size_t(tx.index[t] - fromX)];
         const float w = tx.weight[t];
         sum.b += p.b * w;
         sum.g += p.g * w;
         sum.r += p.r * w;
         sum.a += p.a * w;
       }
-      out[c] = sum;
+      filtered[std::size_t(c)] = sum;
+    }
+    for (int f = feedBegin; f < feedEnd; ++f) {
+      const auto [j, w] = feeds[std::size_t(f)];
+      Premultiplied* line = sums.data() + std::size_t(j) * cols;
+      for (int c = 0; c < cols; ++c) {
+        line[c].b += filtered[std::size_t(c)].b * w;
+        line[c].g += filtered[std::size_t(c)].g * w;
+        line[c].r += filtered[std::size_t(c)].r * w;
+        line[c].a += filtered[std::size_t(c)].a * w;
+      }
     }
   }
 
   const bool adjust = options.matrix.has_value() || options.gamma != 1.0f;
+  const bool argbTarget = target.Format() == PixelFormat::Argb32;
   for (int y = y0; y < y1; ++y) {
-    const int j = y - destination.y;
+    const Premultiplied* line = sums.data() + std::size_t(y - y0) * cols;
     for (int c = 0; c < cols; ++c) {
-      Premultiplied s{0, 0, 0, 0};
-      for (int t = ty.first[j], end = ty.first[j] + ty.count[j]; t < end; ++t) {
-        if (ty.index[t] < 0) continue;
-        const Premultiplied& p = rows[std::size_t(ty.index[t] - loY) * cols + c];
-        const float w = ty.weight[t];
-        s.b += p.b * w;
-        s.g += p.g * w;
-        s.r += p.r * w;
-        s.a += p.a * w;
-      }
+      Premultiplied s = line[c];
       s.a = std::clamp(s.a, 0.0f, 1.0f);
       if (adjust && s.a > 0.0f) {
         // The matrix and gamma work on straight (not premultiplied) colour.
@@ -194,14 +271,27 @@ ImageStatus DrawImage(Bitmap& target, const ImageRect& destination, const Bitmap
           for (int k = 0; k < 3; ++k) v[k] = std::pow(std::clamp(v[k], 0.0f, 1.0f), options.gamma);
         s = {v[2] * v[3], v[1] * v[3], v[0] * v[3], v[3]};
       }
+      std::uint8_t* px = argbTarget ? target.Row(std::uint32_t(y)) + std::size_t(x0 + c) * 4 : nullptr;
       // Source over what the target holds.
-      const Premultiplied d = Load(target.PixelArgb(std::uint32_t(x0 + c), std::uint32_t(y)));
-      const float keep = 1.0f - s.a;
-      const Premultiplied o{s.b + d.b * keep, s.g + d.g * keep, s.r + d.r * keep, s.a + d.a * keep};
+      Premultiplied o = s;
+      if (s.a < 1.0f) {
+        const Premultiplied d = px != nullptr ? Load((std::uint32_t(px[3]) << 24) | (std::uint32_t(px[2]) << 16) |
+                                                     (std::uint32_t(px[1]) << 8) | px[0])
+                                              : Load(target.PixelArgb(std::uint32_t(x0 + c), std::uint32_t(y)));
+        const float keep = 1.0f - s.a;
+        o = {s.b + d.b * keep, s.g + d.g * keep, s.r + d.r * keep, s.a + d.a * keep};
+      }
       std::uint32_t argb = 0;
       if (o.a > 0.0f) {
         argb = (std::uint32_t(ToByte(o.a)) << 24) | (std::uint32_t(ToByte(o.r / o.a)) << 16) |
                (std::uint32_t(ToByte(o.g / o.a)) << 8) | ToByte(o.b / o.a);
+      }
+      if (px != nullptr) {
+        px[0] = std::uint8_t(argb);
+        px[1] = std::uint8_t(argb >> 8);
+        px[2] = std::uint8_t(argb >> 16);
+        px[3] = std::uint8_t(argb >> 24);
+        continue;
       }
       // A target without alpha shows the colour over black.
       if (target.Format() == PixelFormat::Rgb24)
@@ -209,6 +299,28 @@ ImageStatus DrawImage(Bitmap& target, const ImageRect& destination, const Bitmap
       target.SetPixelArgb(std::uint32_t(x0 + c), std::uint32_t(y), argb);
     }
   }
+  return ImageStatus::Ok;
+}
+
+ImageStatus FillRectOver(Bitmap& target, const ImageRect& rect, std::uint32_t argb) {
+  if (target.Format() == PixelFormat::Indexed8) return target.Fail(ImageStatus::InvalidParameter);
+  if (target.IsLocked()) return target.Fail(ImageStatus::WrongState);
+  if (rect.width <= 0 || rect.height <= 0) return target.Fail(ImageStatus::InvalidParameter);
+  const long long x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
+  const long long x1 = std::min<long long>(static_cast<long long>(rect.x) + rect.width, target.Width());
+  const long long y1 = std::min<long long>(static_cast<long long>(rect.y) + rect.height, target.Height());
+  const Premultiplied s = Load(argb);
+  const float keep = 1.0f - s.a;
+  for (long long y = y0; y < y1; ++y)
+    for (long long x = x0; x < x1; ++x) {
+      const Premultiplied d = Load(target.PixelArgb(std::uint32_t(x), std::uint32_t(y)));
+      const Premultiplied o{s.b + d.b * keep, s.g + d.g * keep, s.r + d.r * keep, s.a + d.a * keep};
+      std::uint32_t out = 0;
+      if (o.a > 0.0f)
+        out = (std::uint32_t(ToByte(o.a)) << 24) | (std::uint32_t(ToByte(o.r / o.a)) << 16) |
+              (std::uint32_t(ToByte(o.g / o.a)) << 8) | ToByte(o.b / o.a);
+      target.SetPixelArgb(std::uint32_t(x), std::uint32_t(y), out);
+    }
   return ImageStatus::Ok;
 }
 

@@ -63,11 +63,27 @@ struct DrawOptions {
 // be drawn on (InvalidParameter), nor a locked bitmap (WrongState), nor an
 // empty or non-finite rectangle (InvalidParameter). `source` and `target`
 // may not be the same bitmap.
+//
+// Only the target pixels the destination covers after clipping are
+// resampled, and only the source rows and columns their filters reach are
+// read, one row at a time: the working memory is that of the clipped
+// destination, however large the destination or the source.
 ImageStatus DrawImage(Bitmap& target, const ImageRect& destination, const Bitmap& source, const ImageRectF& sourceRect,
+                      const DrawOptions& options = {});
+
+// The same onto a destination with fractional position and size: a target
+// pixel is drawn when its centre lies inside the destination, and samples
+// the source where its centre falls. Sides or positions beyond 2^24 give
+// ValueOverflow.
+ImageStatus DrawImageAt(Bitmap& target, const ImageRectF& destination, const Bitmap& source, const ImageRectF& sourceRect,
                       const DrawOptions& options = {});
 
 // Fills a rectangle of the target (clipped) with one ARGB colour, replacing
 // what was there.
 ImageStatus FillRect(Bitmap& target, const ImageRect& rect, std::uint32_t argb);
+
+// Fills a rectangle of the target (clipped) with one ARGB colour composed
+// over what was there (a translucent colour dims or tints it).
+ImageStatus FillRectOver(Bitmap& target, const ImageRect& rect, std::uint32_t argb);
 
 }  // namespace plat

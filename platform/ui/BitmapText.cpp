@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <algorithm>
 
 namespace plat::ui {
 
@@ -31,6 +32,14 @@ plat::ImageStatus DrawBitmapText(plat::Bitmap& bitmap, std::string_view text, in
 Size MeasureBitmapText(std::string_view text, const Font& font) {
   if (!font.valid() || text.empty()) return {0, 0};
   return font.TextExtent(text);
+}
+
+std::string ElideBitmapText(std::string_view text, const Font& font, int width) {
+  if (!font.valid() || text.empty()) return std::string(text);
+  const QFontMetrics metrics(font.qfont());
+  const QString elided =
+      metrics.elidedText(QString::fromUtf8(text.data(), qsizetype(text.size())), Qt::ElideRight, std::max(width, 0));
+  return elided.toStdString();
 }
 
 }  // namespace plat::ui

@@ -4,6 +4,7 @@
 // place through its own pixels, 24-bit and 32-bit ones; an indexed bitmap
 // cannot be drawn on. Text is UTF-8.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/image/Bitmap.h"
@@ -20,5 +21,9 @@ plat::ImageStatus DrawBitmapText(plat::Bitmap& bitmap, std::string_view text, in
 
 // The width and height the text takes in the font, in pixels.
 [[nodiscard]] Size MeasureBitmapText(std::string_view text, const Font& font);
+
+// The text as it fits in `width` pixels of the font: whole, or cut with an
+// ellipsis ("…") at its end.
+[[nodiscard]] std::string ElideBitmapText(std::string_view text, const Font& font, int width);
 
 }  // namespace plat::ui

@@ -227,4 +227,57 @@ TEST(BitmapDraw, MirroredEdgesScaleWithoutABlendedBorder) {
   EXPECT_LT(blended->PixelArgb(0, 0) >> 16 & 0xFF, 250u);
 }
 
+TEST(BitmapDraw, AFractionalDestinationDrawsThePixelsWhoseCentresItCovers) {
+  auto red = Bitmap::Create(1, 1, PixelFormat::Argb32);
+  red->SetPixelArgb(0, 0, 0xFFFF0000);
+  struct Span {
+    float x, width;
+    std::vector<bool> drawn;  // of a 4-pixel row
+  };
+  const Span spans[] = {
+      {0.5f, 2.0f, {true, true, false, false}},   // centres 0.5 and 1.5 inside, 2.5 at the end
+      {0.6f, 2.0f, {false, true, true, false}},
+      {-1.0f, 1.4f, {false, false, false, false}},
+      {2.2f, 10.0f, {false, false, true, true}},  // clipped at the right
+  };
+  for (const Span& span : spans) {
+    auto row = Bitmap::Create(4, 1, PixelFormat::Argb32);
+    const plat::DrawOptions nearest{plat::InterpolationMode::NearestNeighbor, plat::WrapMode::Clamp, {}, 1.0f};
+    ASSERT_EQ(plat::DrawImageAt(*row, {span.x, 0, span.width, 1}, *red, {0, 0, 1, 1}, nearest), ImageStatus::Ok);
+    for (std::uint32_t x = 0; x < 4; ++x)
+      EXPECT_EQ(row->PixelArgb(x, 0) == 0xFFFF0000u, span.drawn[x]) << span.x << " + " << span.width << " at " << x;
+  }
+  auto row = Bitmap::Create(4, 1, PixelFormat::Argb32);
+  EXPECT_EQ(plat::DrawImageAt(*row, {0, 0, 0.0f, 1}, *red, {0, 0, 1, 1}), ImageStatus::InvalidParameter);
+  EXPECT_EQ(plat::DrawImageAt(*row, {0, 0, 3e7f, 1}, *red, {0, 0, 1, 1}), ImageStatus::ValueOverflow);
+}
+
+TEST(BitmapDraw, AClippedEnlargementIsThatPartOfTheWholeDraw) {
+  auto source = Bitmap::Create(64, 48, PixelFormat::Argb32);
+  std::uint32_t seed = 12345;
+  for (std::uint32_t y = 0; y < 48; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      source->SetPixelArgb(x, y, 0xFF000000u | (seed >> 8 & 0xFFFFFF));
+    }
+  const plat::DrawOptions options{plat::InterpolationMode::HighQualityBicubic, plat::WrapMode::TileFlipXY, {}, 1.0f};
+  auto whole = Bitmap::Create(1024, 768, PixelFormat::Argb32);
+  ASSERT_EQ(plat::DrawImage(*whole, {0, 0, 1024, 768}, *source, {0, 0, 64, 48}, options), ImageStatus::Ok);
+  auto corner = Bitmap::Create(50, 40, PixelFormat::Argb32);
+  ASSERT_EQ(plat::DrawImage(*corner, {-300, -200, 1024, 768}, *source, {0, 0, 64, 48}, options), ImageStatus::Ok);
+  for (std::uint32_t y = 0; y < 40; ++y)
+    for (std::uint32_t x = 0; x < 50; ++x) ASSERT_EQ(corner->PixelArgb(x, y), whole->PixelArgb(300 + x, 200 + y)) << x << "," << y;
+}
+
+TEST(BitmapDraw, FillRectOverComposesATranslucentColour) {
+  auto target = Bitmap::Create(3, 1, PixelFormat::Argb32);
+  plat::FillRect(*target, {0, 0, 3, 1}, 0xFF000000);
+  ASSERT_EQ(plat::FillRectOver(*target, {1, 0, 5, 1}, 0x80FFFFFF), ImageStatus::Ok);
+  EXPECT_EQ(target->PixelArgb(0, 0), 0xFF000000u);
+  EXPECT_EQ(target->PixelArgb(1, 0), 0xFF808080u);
+  EXPECT_EQ(target->PixelArgb(2, 0), 0xFF808080u);
+  auto indexed = Bitmap::Create(2, 2, PixelFormat::Indexed8);
+  EXPECT_EQ(plat::FillRectOver(*indexed, {0, 0, 2, 2}, 0x80FFFFFF), ImageStatus::InvalidParameter);
+}
+
 }  // namespace
