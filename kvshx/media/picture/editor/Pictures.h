@@ -1,0 +1,162 @@
+#pragma once
+// CPictures, the picture pane's editing model: the state of the picture
+// being edited and the operations the pane's controls and its edit window
+// call - 18 zoom levels, quarter turns, colour adjustment, auto-fit of the
+// frame to the phone's screen, dragging the picture or the frame's handles
+// with the mouse, nudging with the arrow keys, and the status texts.
+//
+// The edit window is represented by its client size and the surface its
+// canvas is painted on; the phone-screen preview by its surface of the
+// screen area's size. Cursor, capture, the zoom slider and icon, the button
+// states and the status texts are kept as the window would show them.
+//
+// Editing is allowed only while a decoded picture is shown, not open in
+// another window, editable for the phone and not marked for deletion; the
+// mouse, keyboard and status operations do nothing otherwise.
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "kvshx/media/picture/editor/PictureEditorHost.h"
+#include "kvshx/media/picture/editor/SelectionAdapter.h"
+#include "platform/image/Bitmap.h"
+
+namespace plat::ui {
+class Window;
+}
+
+namespace kvshx {
+
+class CPictures {
+ public:
+  static constexpr int kZoomLevelCount = 18;
+  static constexpr std::array<float, kZoomLevelCount> kZoomLevels = {
+      0.0625f, 0.0833f, 0.125f, 0.167f, 0.25f, 0.333f, 0.5f, 0.667f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 12.0f, 16.0f};
+  static constexpr int kZoomIn = 1023, kZoomOut = 1024, kRotateLeft = 1011, kRotateRight = 1012;
+  static constexpr unsigned kLeftButton = 1;  // the key state of a mouse message
+
+  enum class Cursor { Arrow, SizeNWSE, SizeNS, SizeNESW, SizeWE, SizeAll, Wait };
+  // Drag modes: the handles 0 to 7 (as CSelectionFrame::Handle), 8 move, 9 none.
+  static constexpr int kModeMove = 8, kModeNone = 9;
+  // Dragged objects.
+  static constexpr int kNothing = 0, kThePicture = 1, kTheFrame = 2;
+
+  // The enable states of the pane's editing controls.
+  struct EnableStates {
+    bool rotateLeft = false, rotateRight = false, zoomSlider = false, colourSettings = false, save = false,
+         remove = false, cancelAll = false, autoFit = false;
+  };
+
+  explicit CPictures(IPictureEditorHost& host);
+  ~CPictures();
+  CPictures(const CPictures&) = delete;
+  CPictures& operator=(const CPictures&) = delete;
+
+  // --- what opening a picture sets up ---
+  // The phone's screen, its largest picture and the size of the screen area
+  // in the phone's picture (the preview).
+  void SetPhone(int screenWidth, int screenHeight, int maxWidth, int maxHeight, int previewWidth, int previewHeight);
+  // The edit window's client size: the canvas view.
+  void SetEditWindowSize(int width, int height);
+  // Loads the picture as the pane opens one: zoom value from the picture's
+  // load-time zoom, colour settings and auto-fit reset, not modified, the
+  // editing controls enabled when editing is allowed.
+  void LoadForEditing(const std::filesystem::path& path);
+  // A view stored with an edited picture: zoom, pan offset and frame size.
+  void RestoreView(float zoom, float offsetX, float offsetY, float frameWidth, float frameHeight);
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; deleted_ = readOnly; }
+  void SetOpenElsewhere(bool openElsewhere) { openElsewhere_ = openElsewhere; }
+  void SetEditable(bool editable) { editable_ = editable; }
+  // The zoom icons: nine 32 × 32 cells side by side (not owned; may be null).
+  void SetZoomStrip(const plat::Bitmap* strip) { zoomStrip_ = strip; }
+
+  [[nodiscard]] bool IsEditingAllowed() const;
+
+  // --- the editing operations ---
+  void SetModified(bool modified, bool notifyHost);
+  void SetZoomLevel(int index);
+  void ZoomIn();
+  void ZoomOut();
+  void SetZoomIndex(int index, bool apply);
+  void SyncZoomControls(float value);
+  void RotateLeft();
+  void RotateRight();
+  // Runs the colour settings dialog on the crop buffer; "Appliquer"
+  // adjusts the whole picture with the values chosen.
+  void AdjustColours(plat::ui::Window* parent = nullptr);
+  // What "Appliquer" with these values does (the dialog's result).
+  void ApplyColourSettings(float brightness, float contrast, float saturation, float gamma);
+  void ToggleAutoFit();
+  void OnLButtonDown(unsigned keys, int x, int y);
+  void OnMouseMove(unsigned keys, int x, int y);
+  void OnLButtonUp(unsigned keys, int x, int y);
+  void NudgePicture(int dx, int dy);
+  void UpdateStatusTexts(int mouseX, int mouseY);
+  // Paints the canvas and the preview surfaces.
+  void Repaint();
+
+  // --- what the pane shows ---
+  [[nodiscard]] bool IsModified() const { return modified_; }
+  [[nodiscard]] float GetZoomValue() const { return zoom_; }
+  [[nodiscard]] int GetSliderPosition() const { return sliderPosition_; }
+  [[nodiscard]] int GetZoomIcon() const { return zoomIcon_; }
+  [[nodiscard]] const plat::Bitmap* GetZoomIconBitmap() const { return zoomIconBitmap_.get(); }
+  [[nodiscard]] bool IsAutoFit() const { return autoFit_; }
+  [[nodiscard]] int GetDragMode() const { return dragMode_; }
+  [[nodiscard]] int GetDragObject() const { return dragObject_; }
+  [[nodiscard]] Cursor GetCursor() const { return cursor_; }
+  [[nodiscard]] bool IsMouseCaptured() const { return captured_; }
+  [[nodiscard]] const EnableStates& GetEnableStates() const { return enabled_; }
+  [[nodiscard]] const std::array<float, 4>& GetColourSettings() const { return colours_; }
+  [[nodiscard]] const std::string& GetPictureSizeText() const { return pictureSizeText_; }
+  [[nodiscard]] const std::string& GetMousePositionText() const { return mouseText_; }
+  [[nodiscard]] const std::string& GetFrameSizeText() const { return frameSizeText_; }
+  [[nodiscard]] const std::string& GetZoomText() const { return zoomText_; }
+  [[nodiscard]] CSelectionAdapter& GetCanvas() { return canvas_; }
+  [[nodiscard]] const plat::Bitmap* GetCanvasSurface() const { return canvasSurface_.get(); }
+  [[nodiscard]] const plat::Bitmap* GetPreviewSurface() const { return previewSurface_.get(); }
+
+ private:
+  [[nodiscard]] bool InImportWizard() const { return hostKind_ == IPictureEditorHost::kImportWizard; }
+  [[nodiscard]] static int FindZoomIndex(float value);
+  void ShowZoomIndex(int index);
+  void Rotate(plat::RotateFlip how);
+  void SetCursor(Cursor cursor);
+  void HoverAt(int x, int y);
+  void DragTo(int x, int y);
+  void ApplyDrag(int dx, int dy);
+  void PaintCanvas();
+  void PaintPreview();
+  void ResetView();
+
+  IPictureEditorHost& host_;
+  int hostKind_;
+  bool pictureShown_ = false;
+  bool editable_ = true;
+  bool openElsewhere_ = false;
+  bool readOnly_ = false;
+  bool deleted_ = false;
+  bool modified_ = false;
+  float zoom_ = 1.0f;
+  std::array<float, 4> colours_;  // brightness, contrast, saturation, gamma
+  bool autoFit_ = false;
+  int lastX_ = 0, lastY_ = 0;
+  int dragObject_ = kNothing;
+  int dragMode_ = kModeNone;
+  Cursor cursor_ = Cursor::Arrow;
+  bool captured_ = false;
+  EnableStates enabled_;
+  int previewWidth_ = 0, previewHeight_ = 0;
+  int clientWidth_ = 0, clientHeight_ = 0;
+  int sliderPosition_ = 8;
+  int zoomIcon_ = -1;
+  const plat::Bitmap* zoomStrip_ = nullptr;
+  std::unique_ptr<plat::Bitmap> zoomIconBitmap_;
+  std::string pictureSizeText_, mouseText_, frameSizeText_, zoomText_;
+  CSelectionAdapter canvas_;
+  std::unique_ptr<plat::Bitmap> canvasSurface_;
+  std::unique_ptr<plat::Bitmap> previewSurface_;
+};
+
+}  // namespace kvshx
