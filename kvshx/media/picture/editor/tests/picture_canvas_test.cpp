@@ -443,6 +443,11 @@ TEST_F(PictureFiles, TheCropBufferAfterAPanAndAResizeIsPilsCropOfTheScaledPictur
     }
   EXPECT_LE(largest, 2);
 
+#ifdef NUV_SCREENSHOT_DIR
+  std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
+  EXPECT_EQ(plat::SaveToFile(*canvas, std::filesystem::path(NUV_SCREENSHOT_DIR) / "picture_canvas.png", "image/png"),
+            plat::ImageStatus::Ok);
+#endif
   // The canvas shows the same pixels inside the frame, dimmed ones outside.
   const CSelectionFrame& frame = adapter.GetFrame();
   const int fx = int(frame.GetScreenX()), fy = int(frame.GetScreenY());
