@@ -105,6 +105,11 @@ class CNUVGPRSApp {
   [[nodiscard]] CNUVGPRSSettings& Settings() { return settings_; }
   [[nodiscard]] CNUVLine& GetLine() { return line_; }
   void RestoreUserInitString();
+  // A number of a section of the application's key (the add-device wizard's
+  // "AddWizard" values): the default when missing or not a number.
+  [[nodiscard]] std::int32_t GetProfileInt(std::string_view section, std::string_view entry, std::int32_t fallback) const;
+  // False when the section cannot be created or the value written.
+  bool WriteProfileInt(std::string_view section, std::string_view entry, std::int32_t value);
   // Where the autostart entry is written ($XDG_CONFIG_HOME/autostart).
   [[nodiscard]] static std::filesystem::path AutostartEntryPath();
 

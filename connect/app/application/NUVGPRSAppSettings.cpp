@@ -208,6 +208,16 @@ void CNUVGPRSApp::SaveSettings() {
   settingsChanged_ = false;
 }
 
+std::int32_t CNUVGPRSApp::GetProfileInt(std::string_view section, std::string_view entry, std::int32_t fallback) const {
+  const plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, SettingsPath(section));
+  return ReadSettingInt(key, entry, fallback);
+}
+
+bool CNUVGPRSApp::WriteProfileInt(std::string_view section, std::string_view entry, std::int32_t value) {
+  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, SettingsPath(section));
+  return key.SetDword(entry, static_cast<std::uint32_t>(value)) == plat::err::Success;
+}
+
 void CNUVGPRSApp::RestoreUserInitString() {
   plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, SettingsPath("Settings"));
   const std::string text = plat::TrimLeft(settings.GetString("UserInitString", ""), " ");

@@ -352,6 +352,18 @@ TEST_F(ProfileStoreTest, WirelessProfilesAreWalkedInListOrder) {
   EXPECT_EQ(app_->GetProfileType("d"), -1) << "names are found as they are written";
 }
 
+TEST_F(ProfileStoreTest, SectionNumbersOfTheApplicationKey) {
+  EXPECT_EQ(app_->GetProfileInt("AddWizard", "AutoDetect", 1), 1);
+  ASSERT_TRUE(app_->WriteProfileInt("AddWizard", "Item2", -3));
+  EXPECT_EQ(app_->GetProfileInt("AddWizard", "Item2", 0), -3);
+  EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\AddWizard").GetDword("Item2"), 0xFFFFFFFDu);
+  {
+    plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\AddWizard");
+    ASSERT_EQ(key.SetString("Item3", "4"), 0u);
+  }
+  EXPECT_EQ(app_->GetProfileInt("AddWizard", "Item3", 9), 9) << "a text is no number";
+}
+
 TEST_F(ProfileStoreTest, TheFallbackIsStoredOnlyWhereItMayChange) {
   CONNPROFILE readOnly = StoreProfile(kProfileGprs, "Operator");
   readOnly.bReadOnly = 1;
