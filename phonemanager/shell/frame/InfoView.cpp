@@ -9,6 +9,8 @@ CInfoView::CInfoView() = default;
 
 CInfoView::~CInfoView() {
   if (contactPanel_) contactPanel_->DestroyWindow();
+  if (eventDetail_) eventDetail_->DestroyWindow();
+  if (taskDetail_) taskDetail_->DestroyWindow();
 }
 
 bool CInfoView::Create(QWidget* parent, int id) {
@@ -60,7 +62,42 @@ CContactInfoPanel* CInfoView::ShowContactPanel(bool show, CGSMSyncDoc* document)
   return show ? contactPanel_.get() : nullptr;
 }
 
+plat::ui::Window* CInfoView::ShowCalendarDetail(int tabKind) {
+  auto* area = qobject_cast<QScrollArea*>(widget());
+  if (area == nullptr || detail_ == nullptr) return nullptr;
+  constexpr int kEventsTab = 3;
+  constexpr int kTasksTab = 4;
+  if (!panelHost_) panelHost_ = std::make_unique<plat::ui::Window>(area->widget());
+  const auto make = [&](auto& window) {
+    using Detail = typename std::decay_t<decltype(window)>::element_type;
+    if (window) return;
+    window = std::make_unique<Detail>();
+    if (!window->Create(*panelHost_)) {
+      window.reset();
+      return;
+    }
+    static_cast<QVBoxLayout*>(area->widget()->layout())->addWidget(window->widget());
+  };
+  if (tabKind == kEventsTab) make(eventDetail_);
+  if (tabKind == kTasksTab) make(taskDetail_);
+  if (eventDetail_) eventDetail_->ShowWindow(tabKind == kEventsTab ? plat::ui::SW_SHOW : plat::ui::SW_HIDE);
+  if (taskDetail_) taskDetail_->ShowWindow(tabKind == kTasksTab ? plat::ui::SW_SHOW : plat::ui::SW_HIDE);
+  plat::ui::Window* shown = tabKind == kEventsTab ? static_cast<plat::ui::Window*>(eventDetail_.get())
+                            : tabKind == kTasksTab ? static_cast<plat::ui::Window*>(taskDetail_.get())
+                                                   : nullptr;
+  if (shown != nullptr) {
+    detail_->setVisible(false);
+    SetLinkPositions(-1, -1);
+  }
+  return shown;
+}
+
 QWidget* CInfoView::DetailWindow() const {
+  for (const plat::ui::Dialog* calendar : {static_cast<const plat::ui::Dialog*>(eventDetail_.get()),
+                                           static_cast<const plat::ui::Dialog*>(taskDetail_.get())}) {
+    // Shown in the panel (the panel itself may be off screen).
+    if (calendar != nullptr && calendar->widget() != nullptr && !calendar->widget()->isHidden()) return calendar->widget();
+  }
   if (contactPanel_ && contactPanel_->widget() != nullptr && contactPanel_->widget()->isVisible()) {
     return contactPanel_->widget();
   }

@@ -2,7 +2,8 @@
 // CInfoView: the information panel below the tab view's list, a scrolling
 // view that shows the detail window of the current tab: the contact
 // information panel for the address book (CContactInfoPanel, which the
-// address list drives), and for the tabs whose lists have not come yet the
+// address list drives), the event and task detail windows (which their
+// lists drive), and for the tabs whose lists have not come yet the
 // selected row's fields, one "heading: value" line each.
 //
 // It keeps the first and last control of the panel it hosts for the
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "phonemanager/data/calendarui/EventDetailDlg.h"
+#include "phonemanager/data/calendarui/TaskDetailDlg.h"
 #include "phonemanager/ui/lists/ContactInfoPanel.h"
 #include "platform/ui/Window.h"
 
@@ -38,6 +41,11 @@ class CInfoView : public plat::ui::Window, public IInfoPanelHost {
   // back to the text.
   CContactInfoPanel* ShowContactPanel(bool show, CGSMSyncDoc* document);
   [[nodiscard]] CContactInfoPanel* GetContactPanel() const { return contactPanel_.get(); }
+  // The detail window of the events (tab kind 3) or tasks (4) list, made on
+  // first use, in place of the detail text; any other kind shows neither.
+  plat::ui::Window* ShowCalendarDetail(int tabKind);
+  [[nodiscard]] CEventDetailDlg* GetEventDetail() const { return eventDetail_.get(); }
+  [[nodiscard]] CTaskDetailDlg* GetTaskDetail() const { return taskDetail_.get(); }
   // Link positions of the detail window (control ids, -1 unset).
   void SetLinkPositions(int first, int second) {
     firstLink_ = first;
@@ -56,6 +64,8 @@ class CInfoView : public plat::ui::Window, public IInfoPanelHost {
   QLabel* detail_ = nullptr;
   std::unique_ptr<plat::ui::Window> panelHost_;
   std::unique_ptr<CContactInfoPanel> contactPanel_;
+  std::unique_ptr<CEventDetailDlg> eventDetail_;
+  std::unique_ptr<CTaskDetailDlg> taskDetail_;
   int firstLink_ = -1;
   int secondLink_ = -1;
 };

@@ -25,6 +25,10 @@
 #include "phonemanager/shell/dialogs/MenuEditionAdapter.h"
 #include "phonemanager/shell/dialogs/OperatorDlg.h"
 #include "phonemanager/shell/dialogs/PinCodeDlg.h"
+#include "phonemanager/data/calendar/CalendarItem.h"
+#include "phonemanager/data/calendarui/EventList.h"
+#include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"
+#include "phonemanager/data/calendarui/TaskList.h"
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
 #include "phonemanager/shell/frame/FrameApp.h"
 #include "phonemanager/shell/frame/InfoView.h"
@@ -292,6 +296,23 @@ void CMainFrame::BindCommands() {
   });
   map.OnUpdateCommand(kCmdToolbar, [this](plat::ui::CmdUI& ui) { ui.SetCheck(toolBar_ != nullptr && toolBar_->isVisible() ? 1 : 0); });
   map.OnCommand(kCmdAbout, [this] { app_.OnAppAbout(); });
+  // New event and new task go through their lists, on their tabs.
+  map.OnCommand(calendarcmd::kNewEvent, [this] {
+    if (!tabView_ || !tabView_->HasTab(tabkind::kEvents)) return;
+    SendCommand(tabcmd::kEvents);
+    if (auto* list = dynamic_cast<CEventList*>(tabView_->GetList(tabkind::kEvents))) list->NewEvent();
+  });
+  map.OnCommand(calendarcmd::kNewTask, [this] {
+    if (!tabView_ || !tabView_->HasTab(tabkind::kTasks)) return;
+    SendCommand(tabcmd::kTasks);
+    if (auto* list = dynamic_cast<CTaskList*>(tabView_->GetList(tabkind::kTasks))) list->NewTask();
+  });
+  for (const unsigned id : {calendarcmd::kNewEvent, calendarcmd::kNewTask}) {
+    map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
+      const int kind = id == calendarcmd::kNewEvent ? tabkind::kEvents : tabkind::kTasks;
+      ui.Enable(tabView_ && tabView_->HasTab(kind) && !app_.GetCommandLine().IsMessagesOnly());
+    });
+  }
   map.OnCommand(kCmdExit, [this] { OnClose(); });
   map.OnCommand(kCmdFileNew, [this] { app_.OnFileNew(); });
   map.OnCommand(kCmdReadNow, [this] {
@@ -564,6 +585,23 @@ int CMainFrame::ShowOperatorDialog(const std::vector<OperatorEntry>& operators, 
 }
 
 CGSMSyncDoc* CMainFrame::Document() { return app_.GetDocument(); }
+
+CalendarUiEnvironment CMainFrame::CalendarEnvironment() {
+  CalendarUiEnvironment environment;
+  environment.mainWindow = this;
+  environment.messagesOnly = app_.GetCommandLine().IsMessagesOnly();
+  environment.acceptsCategory = [this](int kind, int category) {
+    const CSyncManager* manager = app_.GetSyncManager();
+    if (manager == nullptr) return true;
+    const auto accepted = [&](int value) {
+      return kind == CCalendarItem::kTask ? manager->IsSupportedTaskValue(value) : manager->IsSupportedEventValue(value);
+    };
+    bool named = false;
+    for (int value = 0; value < CCalendarItem::kCategoryCount && !named; ++value) named = accepted(value);
+    return !named || accepted(category);
+  };
+  return environment;
+}
 
 // --- ISyncShell -------------------------------------------------------------------
 

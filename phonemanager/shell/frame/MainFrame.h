@@ -157,6 +157,9 @@ class CMainFrame : public plat::ui::Window,
   void ShowCallCounts(int completed, int missed, int total) override;
   void ShowCalendarCounts(bool tasks, MemoryCounter phone, int computerOnly) override;
   void ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) override;
+  // The phone's accepted categories (every one while it names none),
+  // messages-only mode, this window for the message boxes.
+  [[nodiscard]] CalendarUiEnvironment CalendarEnvironment() override;
 
   bool OnCommand(unsigned id, unsigned code) override;
 

@@ -13,6 +13,8 @@
 #include "phonemanager/shell/frame/InfoView.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/shell/settings/AppSettings.h"
+#include "phonemanager/data/calendarui/EventList.h"
+#include "phonemanager/data/calendarui/TaskList.h"
 #include "phonemanager/ui/lists/AddressList.h"
 #include "platform/ui/QtConvert.h"
 
@@ -286,6 +288,23 @@ plat::ui::ReportList& CTabView::EnsureList(int kind) {
       return *lists_[kind];
     }
   }
+  if (!lists_[kind] && (kind == tabkind::kEvents || kind == tabkind::kTasks)) {
+    std::unique_ptr<CCalendarList> list;
+    if (kind == tabkind::kEvents) {
+      list = std::make_unique<CEventList>();
+    } else {
+      list = std::make_unique<CTaskList>();
+    }
+    list->SetEnvironment(host_.CalendarEnvironment());
+    if (list->Create(*this, 0)) {
+      list->widget()->setProperty(plat::ui::kControlIdProperty, kFirstListId + kind);
+      if (info_) list->SetDetailPane(info_->ShowCalendarDetail(kind));
+      if (info_) (void)info_->ShowCalendarDetail(-1);
+      lists_[kind] = std::move(list);
+      FillList(kind);
+      return *lists_[kind];
+    }
+  }
   if (!lists_[kind]) {
     auto* view = new QTreeView(widget());
     view->setProperty(plat::ui::kControlIdProperty, kFirstListId + kind);
@@ -316,6 +335,10 @@ void CTabView::FillList(int kind) {
     const int mode = document != nullptr ? document->GetVCardView() : viewmode::kClassic;
     if (mode != addressList_->GetViewMode()) addressList_->SetViewMode(mode);
     else addressList_->Refresh();
+    return;
+  }
+  if (auto* calendar = dynamic_cast<CCalendarList*>(list)) {
+    calendar->Refresh();
     return;
   }
   filling_ = true;
@@ -369,6 +392,9 @@ void CTabView::Refresh(DocumentPart part) {
 void CTabView::DestroyLists() {
   if (info_) info_->SetDetailText({});
   if (addressList_ != nullptr) addressList_->SetDetailPane(nullptr);
+  for (auto& list : lists_) {
+    if (auto* calendar = dynamic_cast<CCalendarList*>(list.get())) calendar->SetDetailPane(nullptr);
+  }
   addressList_ = nullptr;
   for (auto& list : lists_) {
     if (!list) continue;
@@ -424,6 +450,8 @@ void CTabView::OnListSelection() {
   // The address list shows its focused entry in its panel itself.
   (void)info_->ShowContactPanel(shownKind_ == tabkind::kAddressBook && addressList_ != nullptr, host_.Document());
   if (shownKind_ == tabkind::kAddressBook && addressList_ != nullptr) return;
+  // The calendar lists show their focused item in their detail windows.
+  if (info_->ShowCalendarDetail(dynamic_cast<CCalendarList*>(lists_[shownKind_].get()) != nullptr ? shownKind_ : -1)) return;
   info_->SetDetailText(DetailText(shownKind_));
 }
 

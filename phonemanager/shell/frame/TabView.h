@@ -15,7 +15,8 @@
 //
 // Lists are created on first display: the address book's own list
 // (CAddressList, with the contact information panel as its detail pane),
-// and for the other tabs report lists filled from the document
+// the event and task lists (CEventList, CTaskList, with their detail
+// windows), and for the other tabs report lists filled from the document
 // (DocumentRows.h); Refresh refills those of a changed part. The seven
 // panel choices are the Settings values ShowAddress (0), ShowReceive,
 // ShowSend, ShowVEvent, ShowVTodo, ShowDialRec, ShowDialSend (1), read at
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+#include "phonemanager/data/calendarui/CalendarList.h"
 #include "phonemanager/data/document/DocumentViews.h"
 #include "phonemanager/shell/frame/DocumentRows.h"
 #include "phonemanager/shell/frame/TabLayout.h"
@@ -64,6 +66,8 @@ class TabViewHost {
   }
   // The address book's memory counters, as the document counted them.
   virtual void ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) {}
+  // What the event and task lists and their dialogs need of the program.
+  [[nodiscard]] virtual CalendarUiEnvironment CalendarEnvironment() { return {}; }
 };
 
 namespace tabcmd {

@@ -9,6 +9,10 @@
 #include <QWidget>
 
 #include "phonemanager/data/calendar/CalendarItem.h"
+#include "phonemanager/data/calendarui/EventDetailDlg.h"
+#include "phonemanager/data/calendarui/EventList.h"
+#include "phonemanager/data/calendarui/TaskDetailDlg.h"
+#include "phonemanager/data/calendarui/TaskList.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -197,6 +201,50 @@ TEST_F(TabViewTest, ListsShowTheDocumentsRowsAndThePanelTheSelectedOne) {
   unnamed.AddNumber("Vet", "0611", storage::kComputer, 0, numtype::kMobile);
   view_->Refresh(DocumentPart::Contacts);
   EXPECT_EQ(view_->GetList(tabkind::kAddressBook)->GetItemCount(), 3);
+}
+
+// The events and tasks tabs hold the calendar lists, whose focused item
+// shows in the detail window of its kind; a refill of the calendar reaches
+// them, and the other tabs show their text again.
+TEST_F(TabViewTest, TheCalendarTabsShowTheirListsAndDetailWindows) {
+  for (const int kind : {CCalendarItem::kEvent, CCalendarItem::kTask}) {
+    auto item = std::make_unique<CCalendarItem>(kind);
+    item->summary = kind == CCalendarItem::kEvent ? "Dentist" : "Pay the rent";
+    item->alarmOn = false;
+    ASSERT_NE(host_.document.AddCalendarItem(std::move(item)), nullptr);
+  }
+  Show(tabkind::kEvents);
+  view_->ShowInfoPanel(true);
+  auto* events = dynamic_cast<CEventList*>(view_->GetCurrentList());
+  ASSERT_NE(events, nullptr);
+  ASSERT_EQ(events->GetItemCount(), 1);
+  CInfoView* info = view_->GetInfoView();
+  ASSERT_NE(info->GetEventDetail(), nullptr);
+  EXPECT_EQ(info->DetailWindow(), info->GetEventDetail()->widget());
+  events->SetItemState(0, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(info->GetEventDetail()->GetDlgItemText(eventdetail::kSummary), "Dentist");
+  EXPECT_EQ(info->GetEventDetail()->GetDlgItemText(eventdetail::kRecurrence), "Not repeated");
+
+  Show(tabkind::kTasks);
+  auto* tasks = dynamic_cast<CTaskList*>(view_->GetCurrentList());
+  ASSERT_NE(tasks, nullptr);
+  ASSERT_NE(info->GetTaskDetail(), nullptr);
+  EXPECT_EQ(info->DetailWindow(), info->GetTaskDetail()->widget());
+  EXPECT_FALSE(info->GetEventDetail()->IsWindowVisible());
+  tasks->SetItemState(0, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(info->GetTaskDetail()->GetDlgItemText(taskdetail::kDue), "No expiry date");
+
+  auto another = std::make_unique<CCalendarItem>(CCalendarItem::kTask);
+  another->summary = "Water the plants";
+  ASSERT_NE(host_.document.AddCalendarItem(std::move(another)), nullptr);
+  view_->Refresh(DocumentPart::Calendar);
+  EXPECT_EQ(tasks->GetItemCount(), 2);
+
+  Show(tabkind::kReceived);
+  EXPECT_FALSE(info->GetTaskDetail()->IsWindowVisible());
+  EXPECT_NE(info->DetailWindow(), info->GetTaskDetail()->widget());
 }
 
 // The call tabs' counters reach the frame: completed (state 0) and missed
