@@ -38,6 +38,16 @@ class CModelDriver : public CPhoneDriver {
   bool BuildProcedure(CNodeProcessorTable* task, const std::string& procedure, CCmdSequence** root,
                       std::uint32_t unused) override;
   virtual bool BuildWriteObject(CNodeProcessorTable* task, CCmdSequence** root);
+  // The packets of an object write (PacketBuilders.cpp): "KPSW_HEADER",
+  // "KPSW_BODY", "KDOBJ_LABEL_HEADER", "KDOBJ_LABEL_BODY",
+  // "KDOBJ_OBJECT_HEADER", "KDOBJ_OBJECT_BODY"; another name gives 4.
+  int BuildPacket(TransportLayer::COutputBuffer* output, const std::string& packet,
+                  const DriverParameter* parameters, CCallMessage* callNode) override;
+  virtual int BuildKpswPacket(TransportLayer::COutputBuffer* output, const DriverParameter* parameters, bool header,
+                              CCallMessage* callNode);
+  virtual int BuildLabelPacket(TransportLayer::COutputBuffer* output, const DriverParameter* parameters, bool header);
+  virtual int BuildObjectPacket(TransportLayer::COutputBuffer* output, const DriverParameter* parameters,
+                                bool header);
 
   // Whether this driver serves a phone of `maker` that reports `designation`.
   [[nodiscard]] bool Serves(const std::string& maker, const std::string& designation) const;
