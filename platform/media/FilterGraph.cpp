@@ -613,6 +613,16 @@ class FilterGraph final : public RefCounted<IGraphBuilder, IMediaControl, IMedia
     return connectedInput;
   }
 
+  // The graph's filters as intelligent connection tries them: the last one
+  // added first, so that a caller who adds its chain's filters from the end
+  // backwards (writer, then what feeds it) and renders its source gets the
+  // source through the whole chain rather than straight into the writer.
+  std::vector<ComPtr<IBaseFilter>> NewestFirst() const {
+    std::vector<ComPtr<IBaseFilter>> list = Snapshot();
+    std::reverse(list.begin(), list.end());
+    return list;
+  }
+
   std::vector<ComPtr<IBaseFilter>> DownstreamFirst() const {
     std::vector<ComPtr<IBaseFilter>> list = Snapshot();
     std::stable_partition(list.begin(), list.end(), [](const ComPtr<IBaseFilter>& f) { return !IsSourceFilter(f.Get()); });
@@ -718,7 +728,7 @@ class FilterGraph final : public RefCounted<IGraphBuilder, IMediaControl, IMedia
     if (depth >= kGraphConnectDepth) return direct;
     const ComPtr<IBaseFilter> outOwner = OwnerOf(out);
     const ComPtr<IBaseFilter> inOwner = OwnerOf(in);
-    for (const ComPtr<IBaseFilter>& f : Snapshot()) {
+    for (const ComPtr<IBaseFilter>& f : NewestFirst()) {
       if (f == outOwner || f == inOwner) continue;
       if (Succeeded(ConnectThrough(f.Get(), out, in, depth))) return S_OK;
     }
@@ -750,7 +760,7 @@ class FilterGraph final : public RefCounted<IGraphBuilder, IMediaControl, IMedia
 
   HRESULT RenderAt(IPin* out, int depth) {
     const ComPtr<IBaseFilter> owner = OwnerOf(out);
-    for (const ComPtr<IBaseFilter>& f : Snapshot()) {
+    for (const ComPtr<IBaseFilter>& f : NewestFirst()) {
       if (f == owner) continue;
       if (Succeeded(RenderInto(f.Get(), out, depth))) return S_OK;
     }

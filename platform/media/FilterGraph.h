@@ -16,7 +16,9 @@
 // the file's source (AddSourceFilter) and renders each of its outputs; when
 // nothing could be rendered every filter it added is gone again and the
 // source's or the last connection's failure is returned; VFW_S_PARTIAL_RENDER
-// when some outputs were not rendered.
+// when some outputs were not rendered. The filters already in the graph are
+// tried the last one added first, as the component model's graph does: a
+// conversion adds its writer, then what feeds it, and renders its source.
 //
 // Running. Pause and Run go to the downstream filters first, Stop to the
 // sources first (which ends their streaming threads). Stream time is the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kvshx/media/engine/GenericMediaObject.h"
 #include "kvshx/media/graph/DSSysDevEnum.h"
 
 namespace kvshx {
@@ -53,7 +54,14 @@ bool CMediaTypeManager::AcceptsFile(std::u16string_view path) const {
                     [](char16_t a, char16_t b) { return FoldManagerCase(a) == FoldManagerCase(b); });
 }
 
-std::unique_ptr<CMediaObject> CMediaTypeManager::CreateMediaObject(int, nuvgprs::CLogClient*) { return nullptr; }
+std::unique_ptr<CMediaObject> CMediaTypeManager::CreateMediaObject(int, nuvgprs::CLogClient* trace) {
+  return MakeGenericObject(trace);
+}
+
+std::unique_ptr<CMediaObject> CMediaTypeManager::MakeGenericObject(nuvgprs::CLogClient* trace) const {
+  return std::make_unique<CZRQ_GenericManager>(filters_, trace, decodeEnabled_, encodeEnabled_, kind_, type_,
+                                               GetExtension());
+}
 
 bool CMediaTypeManager::FilterUsable(const plat::CLSID& clsid) const {
   return clsid == plat::GUID{} || filters_->IsFilterRegistered(clsid);

@@ -58,8 +58,10 @@ class CMediaTypeManager {
   [[nodiscard]] virtual std::u16string_view GetExtension() const;
   // Whether the path ends in the extension, ignoring case (no dot needed).
   [[nodiscard]] virtual bool AcceptsFile(std::u16string_view path) const;
-  // The graph builder for a file of this type. The media objects come with
-  // the graph builders of each family; until then there is none (null).
+  // The graph of one file of this type: here a generic media object
+  // (GenericMediaObject.h), whatever the support level; the families with an
+  // object of their own give it at level 2, a generic one at level 1 and
+  // none at level 0.
   [[nodiscard]] virtual std::unique_ptr<CMediaObject> CreateMediaObject(int direction, nuvgprs::CLogClient* trace);
   // The format id of the first usable encoder row of the codec, or 0.
   [[nodiscard]] virtual std::uint32_t FindEncodingFormat(std::uint32_t codec) const;
@@ -105,6 +107,8 @@ class CMediaTypeManager {
   [[nodiscard]] std::span<const FileFilterDesc> FileRows() const {
     return {GetFileFilterTable(), GetFileFilterTableSize()};
   }
+  // A generic media object with this manager's snapshot, switches and identity.
+  [[nodiscard]] std::unique_ptr<CMediaObject> MakeGenericObject(nuvgprs::CLogClient* trace) const;
   // A filter CLSID that is all zero needs nothing; any other must be installed.
   [[nodiscard]] bool FilterUsable(const plat::CLSID& clsid) const;
 

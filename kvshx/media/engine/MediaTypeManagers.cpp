@@ -8,6 +8,7 @@
 #include "kvshx/media/graph/DSSysDevEnum.h"
 #include "platform/registry/RegKey.h"
 #include "platform/sound/WaveFormat.h"
+#include "kvshx/media/engine/WavMediaObject.h"
 
 namespace kvshx {
 namespace {
@@ -166,6 +167,14 @@ std::uint32_t CAMRTypeManager::GetFileFilterTableSize() const {
 CWAVTypeManager::CWAVTypeManager(const IFilterSnapshot* filters)
     : CMediaTypeManager(filters, true, true, 2, 1, u"wav") {
   SetRequirements(0x102, 0x120);
+}
+
+std::unique_ptr<CMediaObject> CWAVTypeManager::CreateMediaObject(int direction, nuvgprs::CLogClient* trace) {
+  switch (GetSupportLevel(direction)) {
+    case 1: return MakeGenericObject(trace);
+    case 2: return std::make_unique<CZRQ_WAVManager>(filterEnumerator(), trace);
+    default: return nullptr;
+  }
 }
 
 void CWAVTypeManager::GetMediaInfo(CEncoderSettings& info, std::u16string_view path) const {

@@ -88,6 +88,8 @@ class CAWBTypeManager final : public CAMRTypeManager {
 class CWAVTypeManager final : public CMediaTypeManager {
  public:
   explicit CWAVTypeManager(const IFilterSnapshot* filters);
+  // Level 2: the WAV object (WavMediaObject.h); level 1: a generic one.
+  [[nodiscard]] std::unique_ptr<CMediaObject> CreateMediaObject(int direction, nuvgprs::CLogClient* trace) override;
   void GetMediaInfo(CEncoderSettings& info, std::u16string_view path) const override;
   [[nodiscard]] std::uint32_t GetEncoderSettingsCount(std::uint32_t formatId) const override;
   std::uint32_t GetEncoderSettings(std::uint32_t formatId, CEncoderSettings* list,

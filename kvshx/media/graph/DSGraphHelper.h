@@ -82,6 +82,8 @@ class CDSGraphHelper {
 
   [[nodiscard]] bool valid() const { return valid_; }
   [[nodiscard]] plat::IGraphBuilder* graph() const { return graph_.Get(); }
+  // The trace channel the helper was given (null: none).
+  [[nodiscard]] nuvgprs::CLogClient* log() const { return log_; }
 
  private:
   // The seeking sequence around one call made in media time.

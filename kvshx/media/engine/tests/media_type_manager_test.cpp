@@ -258,7 +258,11 @@ TEST_F(MediaTypeCatalogTest, WavFilesAreWrittenOnlyWithTheWrapperWriterAndDestin
   EXPECT_TRUE(kvshx::CMIDTypeManager(&filters).CanDecode());
   EXPECT_TRUE(kvshx::CMP3TypeManager(&filters).CanDecode());
   EXPECT_FALSE(kvshx::CMP3TypeManager(&filters).CanEncode());
-  EXPECT_EQ(kvshx::CMIDTypeManager(&filters).CreateMediaObject(kDecoding, nullptr), nullptr);
+  // Described or rendered by the system: a generic object of the type, whatever the level.
+  const auto object = kvshx::CMIDTypeManager(&filters).CreateMediaObject(kDecoding, nullptr);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->GetType(), 11);
+  EXPECT_EQ(object->GetKind(), 2u);
 }
 
 }  // namespace
