@@ -8,6 +8,7 @@
 #include "kvshx/media/graph/DSSysDevEnum.h"
 #include "platform/registry/RegKey.h"
 #include "platform/sound/WaveFormat.h"
+#include "kvshx/media/engine/ClipMediaObject.h"
 #include "kvshx/media/engine/WavMediaObject.h"
 
 namespace kvshx {
@@ -97,6 +98,14 @@ C3GPTypeManager::C3GPTypeManager(const IFilterSnapshot* filters) : C3GPTypeManag
 C3GPTypeManager::C3GPTypeManager(const IFilterSnapshot* filters, std::int32_t type, std::u16string_view extension)
     : CMediaTypeManager(filters, ReadEnableDXCodecs(), false, 1, type, extension) {
   SetRequirements(0x103, 0x130);
+}
+
+std::unique_ptr<CMediaObject> C3GPTypeManager::CreateMediaObject(int direction, nuvgprs::CLogClient* trace) {
+  switch (GetSupportLevel(direction)) {
+    case 1: return MakeGenericObject(trace);
+    case 2: return std::make_unique<CZRQ_3GPManager>(MakeClipFamilyManager(GetType(), filterEnumerator()), trace);
+    default: return nullptr;
+  }
 }
 
 void C3GPTypeManager::GetMediaInfo(CEncoderSettings& info, std::u16string_view path) const {

@@ -28,6 +28,9 @@ class C3GPTypeManager : public CMediaTypeManager {
  public:
   explicit C3GPTypeManager(const IFilterSnapshot* filters);
 
+  // Level 2: the clip object (ClipMediaObject.h) around a new manager of
+  // this class; level 1: a generic one. The AAC and AMR managers too.
+  [[nodiscard]] std::unique_ptr<CMediaObject> CreateMediaObject(int direction, nuvgprs::CLogClient* trace) override;
   void GetMediaInfo(CEncoderSettings& info, std::u16string_view path) const override;
   [[nodiscard]] std::uint32_t GetEncoderSettingsCount(std::uint32_t formatId) const override;
   std::uint32_t GetEncoderSettings(std::uint32_t formatId, CEncoderSettings* list,
