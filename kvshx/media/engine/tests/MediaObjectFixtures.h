@@ -5,15 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kvshx/media/engine/EncoderSettings.h"
 #include "platform/messages/Messages.h"
 #include "testing/OracleProcess.h"
 
 namespace mediaobjecttest {
+
+// WAV encoder settings with their 12-byte block: rate, bits, channels, and
+// zero block alignment and bytes per second.
+inline kvshx::CEncoderSettings WavSettings(std::uint32_t codec, std::uint32_t rate, std::uint16_t bits,
+                                           std::uint16_t channels, std::int32_t type = 1) {
+  kvshx::CEncoderSettings s;
+  s.SetManager(2, type, u"wav");
+  s.audioCodec = codec;
+  std::uint8_t block[12] = {};
+  std::memcpy(block, &rate, 4);
+  std::memcpy(block + 4, &bits, 2);
+  std::memcpy(block + 6, &channels, 2);
+  s.SetAudioFormat(block);
+  return s;
+}
 
 inline std::u16string WidePath(const std::filesystem::path& path) {
   const std::string s = path.string();

@@ -30,20 +30,6 @@ using mediaobjecttest::MakeTone;
 using mediaobjecttest::ProbeField;
 using mediaobjecttest::WidePath;
 
-// The 12-byte WAV block of encoder settings: rate, bits, channels, alignment, bytes per second.
-kvshx::CEncoderSettings WavTargetSettings(std::uint32_t codec, std::uint32_t rate, std::uint16_t bits,
-                                          std::uint16_t channels) {
-  kvshx::CEncoderSettings s;
-  s.SetManager(2, 1, u"wav");
-  s.audioCodec = codec;
-  std::uint8_t block[12] = {};
-  std::memcpy(block, &rate, 4);
-  std::memcpy(block + 4, &bits, 2);
-  std::memcpy(block + 6, &channels, 2);
-  s.SetAudioFormat(block);
-  return s;
-}
-
 // The wave format the wrapper's output pin is set to.
 plat::WaveFormatEx WrapperOutputFormat(plat::IBaseFilter* wrapper) {
   plat::WaveFormatEx wf{};
@@ -134,7 +120,7 @@ TEST_F(MediaObjectTest, AGenericObjectPlaysWithTheSystemsRenderingButCannotConve
         << c.start << ".." << c.stop;
     EXPECT_EQ(trace_.Count("DirectShow : Building conversion graph from file") - before, c.wholeFileTraces);
   }
-  EXPECT_EQ(object->SetEncodingParameters(WavTargetSettings(26, 8000, 16, 1)), plat::E_FAIL);
+  EXPECT_EQ(object->SetEncodingParameters(mediaobjecttest::WavSettings(26, 8000, 16, 1)), plat::E_FAIL);
   EXPECT_EQ(object->BuildEncodingGraph(nullptr, nullptr, 0, 8), plat::E_FAIL);
   EXPECT_FALSE(std::filesystem::exists(target));
 }
@@ -287,9 +273,9 @@ TEST_F(MediaObjectTest, ConvertsToPcmThroughTheWrapperAtTheChosenFormat) {
     const char* channels;
   };
   const Case cases[] = {
-      {"mono11025", WavTargetSettings(26, 11025, 16, 1), "11025", "1"},
-      {"channelsKept", WavTargetSettings(26, 8000, 16, 0xFFFF), "8000", "2"},
-      {"rateKept", WavTargetSettings(26, 0xFFFFFFFF, 16, 1), "44100", "1"},
+      {"mono11025", mediaobjecttest::WavSettings(26, 11025, 16, 1), "11025", "1"},
+      {"channelsKept", mediaobjecttest::WavSettings(26, 8000, 16, 0xFFFF), "8000", "2"},
+      {"rateKept", mediaobjecttest::WavSettings(26, 0xFFFFFFFF, 16, 1), "44100", "1"},
   };
   for (const Case& c : cases) {
     kvshx::CZRQ_WAVManager wav(&snapshot_, trace_.client());
@@ -332,7 +318,7 @@ TEST_F(MediaObjectTest, TheIntermediatePcmTakesTheWidthTheWrapperOffersAtThePhon
     const auto target = dir_ / "phone-target.wav";
     ASSERT_EQ(wav.PrepareConversion(WidePath(tone_).c_str(), WidePath(target).c_str(), 0, 16, -1, -1), plat::S_OK);
     EXPECT_TRUE(wav.phoneFormatPending());
-    EXPECT_EQ(wav.SetEncodingParameters(WavTargetSettings(27, 11025, 4, 1)), c.expected) << c.name;
+    EXPECT_EQ(wav.SetEncodingParameters(mediaobjecttest::WavSettings(27, 11025, 4, 1)), c.expected) << c.name;
     const plat::WaveFormatEx wf = WrapperOutputFormat(wav.converterFilter());
     EXPECT_EQ(wf.nSamplesPerSec, c.expected == plat::S_OK ? 11025u : 22050u) << c.name;
     EXPECT_EQ(wf.wBitsPerSample, c.expectedBits) << c.name;
@@ -385,7 +371,7 @@ TEST_F(MediaObjectTest, AConversionToThePhoneFormatEndsOnTheWindowItTookOver) {
       kvshx::CZRQ_WAVManager wav(&snapshot_, trace_.client());
       ASSERT_EQ(wav.PrepareConversion(WidePath(tone_).c_str(), WidePath(target).c_str(), 0, 16, -1, -1), plat::S_OK);
       temp = wav.tempFile();
-      ASSERT_EQ(wav.SetEncodingParameters(WavTargetSettings(27, c.rate, 4, 1)), plat::S_OK);
+      ASSERT_EQ(wav.SetEncodingParameters(mediaobjecttest::WavSettings(27, c.rate, 4, 1)), plat::S_OK);
       ASSERT_EQ(wav.SetEventWindow(owner.window), plat::S_OK);
       EXPECT_EQ(plat::GetWindowUserData(owner.window), reinterpret_cast<plat::LParam>(&wav));
       ASSERT_EQ(wav.Run(), plat::S_OK);
@@ -407,12 +393,12 @@ TEST_F(MediaObjectTest, AConversionToThePhoneFormatEndsOnTheWindowItTookOver) {
 
 TEST_F(MediaObjectTest, SettingsOfAnotherCodecOrWithoutABlockAreRefused) {
   kvshx::CZRQ_WAVManager wav(&snapshot_, trace_.client());
-  EXPECT_EQ(wav.SetEncodingParameters(WavTargetSettings(20, 11025, 16, 1)), plat::E_FAIL);
+  EXPECT_EQ(wav.SetEncodingParameters(mediaobjecttest::WavSettings(20, 11025, 16, 1)), plat::E_FAIL);
   kvshx::CEncoderSettings noBlock;
   noBlock.audioCodec = 26;
   EXPECT_EQ(wav.SetEncodingParameters(noBlock), plat::E_FAIL);
   // No encoding graph yet: no wrapper to set.
-  EXPECT_EQ(wav.SetEncodingParameters(WavTargetSettings(26, 11025, 16, 1)), plat::E_FAIL);
+  EXPECT_EQ(wav.SetEncodingParameters(mediaobjecttest::WavSettings(26, 11025, 16, 1)), plat::E_FAIL);
   // Another target format than PCM or the phone's is not prepared.
   EXPECT_EQ(wav.PrepareConversion(WidePath(tone_).c_str(), WidePath(dir_ / "x.wav").c_str(), 0, 4, -1, -1),
             plat::E_FAIL);
