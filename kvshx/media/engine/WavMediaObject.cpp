@@ -84,12 +84,12 @@ CZRQ_WAVManager::~CZRQ_WAVManager() {
   converterFilter_.Reset();
 }
 
-void CZRQ_WAVManager::DeleteTempFile(const char* method) {
+void CZRQ_WAVManager::DeleteTempFile(const char* method, bool keepName) {
   if (tempFile_.empty()) return;
   std::error_code ec;
   if (std::filesystem::exists(tempFile_, ec) && !std::filesystem::remove(tempFile_, ec))
     TraceObjectFailure(method, "DeleteFile", plat::ErrorFromErrno(ec.value()));
-  tempFile_.clear();
+  if (!keepName) tempFile_.clear();
 }
 
 bool CZRQ_WAVManager::MakeTempFile() {
@@ -380,7 +380,8 @@ void CZRQ_WAVManager::OnConversionEvent(std::int32_t code, std::intptr_t, std::i
       const std::u16string temp = WidePathOf(tempFile_);
       if (!ConvertADPCMMarvoPCM(temp.c_str(), finalTarget_.c_str(), 0)) reported = plat::EC_ERRORABORT;
     }
-    DeleteTempFile("CZRQ_WAVManager::OnConversionEvent");
+    // The name stays: the graph writes it again when the conversion is run once more.
+    DeleteTempFile("CZRQ_WAVManager::OnConversionEvent", true);
   } else if (plat::Failed(stopped)) {
     reported = plat::EC_ERRORABORT;
   }

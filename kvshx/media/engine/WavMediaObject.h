@@ -63,8 +63,9 @@ class CZRQ_WAVManager : public CZRQ_GenericManager {
   plat::LResult EventSubclassProc(plat::WindowHandle window, plat::MessageId message, plat::WParam wParam,
                                   plat::LParam lParam);
   void RestoreEventWindow();
-  // Deletes the temporary file when there is one; a failure is traced for `method`.
-  void DeleteTempFile(const char* method);
+  // Deletes the temporary file when there is one (a failure traced for
+  // `method`) and forgets its name unless `keepName`.
+  void DeleteTempFile(const char* method, bool keepName = false);
   // A new temporary file name, kept as tempFile; false when none could be made.
   bool MakeTempFile();
 

@@ -230,6 +230,17 @@ TEST_F(MediaConverterTest, AFailedFinalEncodingKeepsThePreviousTargetAndIsReport
   EXPECT_EQ(Convert(converter, tone_, target, mediaobjecttest::WavSettings(27, 11025, 4, 1)), 1);
   EXPECT_EQ(ProbeField(target, "codec_tag", dir_.path()), "0x0101");
   EXPECT_EQ(ProbeField(target, "sample_rate", dir_.path()), "11025");
+  // Run once more as prepared: the intermediate file is written and encoded again.
+  auto* wav = dynamic_cast<kvshx::CZRQ_WAVManager*>(converter.openObject());
+  ASSERT_NE(wav, nullptr);
+  const std::filesystem::path temp = wav->tempFile();
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  std::filesystem::remove(target);
+  ASSERT_TRUE(converter.StartConversion());
+  ASSERT_TRUE(mediaobjecttest::PumpUntil([&] { return !converter.running(); }));
+  EXPECT_EQ(converter.StopConversion(), 1);
+  EXPECT_EQ(ProbeField(target, "codec_tag", dir_.path()), "0x0101");
+  EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
 TEST_F(MediaConverterTest, StereoAt44kBecomesMonoAtThePhonesRate) {

@@ -1,0 +1,131 @@
+// The media converter on a 3-minute 44.1 kHz stereo WAVE file converted to
+// the phone's format at 11025 Hz, through the caller's whole protocol
+// (prepare, settings, start, pump the thread's messages while running,
+// stop), against FFmpeg doing the same conversion (resampled to 11025 Hz
+// mono, its headerless IMA ADPCM code stream) as a separate process. Each
+// reports "realtime" (seconds of sound per second of work); the
+// converter's run also reports "vs_ffmpeg", its time over FFmpeg's median.
+// The graph runs on a virtual clock, as in the tests.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kvshx/media/engine/MediaConverter.h"
+#include "kvshx/media/graph/DSSysDevEnum.h"
+#include "platform/clock/VirtualClock.h"
+#include "testing/BenchmarkMain.h"
+#include "testing/OracleProcess.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+constexpr double kConverterBenchSeconds = 180.0;
+
+nuvtest::TempDir& ConverterBenchDir() {
+  static nuvtest::TempDir dir("converter-bench");
+  return dir;
+}
+
+const std::filesystem::path& ConverterBenchWave() {
+  static const std::filesystem::path wave = [] {
+    const auto path = ConverterBenchDir() / "three-minutes.wav";
+    const auto run = nuvtest::RunOracle({NUV_SOX, "-n", "-D", "-r", "44100", "-b", "16", "-c", "2", path.string(),
+                                         "synth", "180", "pinknoise", "vol", "0.3"},
+                                        ConverterBenchDir().path());
+    return run.exitCode == 0 ? path : std::filesystem::path();
+  }();
+  return wave;
+}
+
+std::u16string ConverterBenchWide(const std::filesystem::path& path) {
+  const std::string s = path.string();
+  return std::u16string(s.begin(), s.end());
+}
+
+double& FfmpegMedianSeconds() {
+  static double seconds = 0;
+  return seconds;
+}
+
+void BM_FfmpegToPhoneAdpcm11025(benchmark::State& state) {
+  if (ConverterBenchWave().empty()) {
+    state.SkipWithError("sox could not make the sound");
+    return;
+  }
+  const auto out = ConverterBenchDir() / "ffmpeg.kvag";
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto run = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-i",
+                                         ConverterBenchWave().string(), "-ar", "11025", "-ac", "1", "-c:a",
+                                         "adpcm_ima_ssi", "-f", "kvag", out.string()},
+                                        ConverterBenchDir().path());
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (run.exitCode != 0) {
+      state.SkipWithError("ffmpeg failed");
+      return;
+    }
+  }
+  std::sort(times.begin(), times.end());
+  FfmpegMedianSeconds() = times[times.size() / 2];
+  state.counters["realtime"] = kConverterBenchSeconds / FfmpegMedianSeconds();
+}
+BENCHMARK(BM_FfmpegToPhoneAdpcm11025)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ConvertThreeMinutesToPhoneAdpcm11025(benchmark::State& state) {
+  if (ConverterBenchWave().empty()) {
+    state.SkipWithError("sox could not make the sound");
+    return;
+  }
+  kvshx::CDSSysDevEnum snapshot(nullptr);
+  const std::u16string source = ConverterBenchWide(ConverterBenchWave());
+  const std::u16string target = ConverterBenchWide(ConverterBenchDir() / "phone.wav");
+  kvshx::CEncoderSettings settings;
+  settings.SetManager(2, 1, u"wav");
+  settings.audioCodec = 27;
+  std::uint8_t block[12] = {};
+  const std::uint32_t rate = 11025;
+  const std::uint16_t bits = 4;
+  const std::uint16_t channels = 1;
+  std::memcpy(block, &rate, 4);
+  std::memcpy(block + 4, &bits, 2);
+  std::memcpy(block + 6, &channels, 2);
+  settings.SetAudioFormat(block);
+
+  std::vector<double> times;
+  for (auto _ : state) {
+    plat::VirtualClock clock(plat::VirtualClock::Options{});
+    const auto start = std::chrono::steady_clock::now();
+    {
+      kvshx::CMediaConverter converter(&snapshot, nullptr);
+      if (!converter.PrepareConversion(source.c_str(), target.c_str(), settings, -1, -1) ||
+          !converter.SetEncodingParameters(settings) || !converter.StartConversion()) {
+        state.SkipWithError("the conversion could not be started");
+        return;
+      }
+      while (converter.running()) {
+        plat::Message msg;
+        if (plat::GetMessage(msg) <= 0) break;
+        plat::DispatchMessage(msg);
+      }
+      if (converter.StopConversion() != 1) {
+        state.SkipWithError("the conversion failed");
+        return;
+      }
+    }
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  state.counters["realtime"] = kConverterBenchSeconds / median;
+  if (FfmpegMedianSeconds() > 0) state.counters["vs_ffmpeg"] = median / FfmpegMedianSeconds();
+}
+BENCHMARK(BM_ConvertThreeMinutesToPhoneAdpcm11025)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+NUV_BENCHMARK_MAIN();
