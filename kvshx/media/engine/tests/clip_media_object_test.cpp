@@ -1,8 +1,8 @@
 // The 3GP family's media object: its decoding graph from the phone maker's
 // reader and decoders on ffmpeg-made clips, with streams whose decoder is
 // missing or whose subtype the family's table does not list; its encoding
-// graph and the AAC encoder's settings on stand-ins for the vendor's
-// writer, multiplexer and encoder, which this system does not have.
+// graph and the AAC encoder's settings on stand-ins put in front of the
+// writer, multiplexer and encoder, which record what they are told.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -210,7 +210,8 @@ TEST_F(ClipMediaObjectTest, AFileTheReaderRefusesIsTracedAndReturned) {
 TEST_F(ClipMediaObjectTest, TheEncodingGraphNeedsTheVendorsWriterMultiplexerAndEncoders) {
   const auto target = scratch_.path() / "out.3gp";
   {
-    // Not on this system: the writer cannot be added.
+    // Without the writer nothing else is added.
+    const auto hidden = HideClipFilter(kvshx::CLSID_ZRQ_Mp4FileWriterFilter);
     kvshx::CZRQ_3GPManager clip(kvshx::MakeClipFamilyManager(4, &snapshot_), trace_.client());
     EXPECT_EQ(clip.BuildEncodingGraph(nullptr, WidePath(target).c_str(), 0, 0x4), plat::REGDB_E_CLASSNOTREG);
     EXPECT_EQ(clip.audioEncoder(), nullptr);
