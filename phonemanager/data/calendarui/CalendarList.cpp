@@ -1,5 +1,6 @@
 #include "phonemanager/data/calendarui/CalendarList.h"
 
+#include <QAbstractScrollArea>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "platform/files/DropFileList.h"
 #include "platform/text/Conversion.h"
 #include "platform/ui/DropTarget.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ResourceImages.h"
 #include "platform/ui/SystemColors.h"
@@ -67,6 +69,49 @@ unsigned CalendarAlignment(int format) {
 }
 
 }  // namespace
+
+namespace {
+
+// Greys the menu's items the list cannot run now.
+class CalendarMenuGreying {
+ public:
+  explicit CalendarMenuGreying(plat::ui::Menu& menu) : menu_(menu) {}
+  void Set(unsigned id, bool enabled) {
+    (void)menu_.EnableMenuItem(id, plat::ui::MF_BYCOMMAND | (enabled ? plat::ui::MF_ENABLED : plat::ui::MF_GRAYED));
+  }
+
+ private:
+  plat::ui::Menu& menu_;
+};
+
+}  // namespace
+
+std::vector<CalendarMenuItem> CalendarContextMenuItems(bool eventList, bool messagesOnly) {
+  const std::vector<CalendarMenuItem> all = {
+      {eventList ? calendarcmd::kNewEvent : calendarcmd::kNewTask, eventList ? "New e&vent" : "New &task..."},
+      {0, ""},
+      {calendarcmd::kProperties, "&Properties"},
+      {calendarcmd::kDelete, "&Delete"},
+      {0, ""},
+      {calendarcmd::kStoreInPhone, "&Store in the phone"},
+      {calendarcmd::kRemoveFromPhone, "&Remove from the phone"},
+      {0, ""},
+      {calendarcmd::kCopy, "&Copy"},
+      {calendarcmd::kPaste, "&Paste"},
+      {0, ""},
+      {calendarcmd::kInfoPanel, "Information &panel"},
+  };
+  constexpr unsigned kChanging[] = {calendarcmd::kNewEvent, calendarcmd::kNewTask, calendarcmd::kDelete,
+                                    calendarcmd::kRemoveFromPhone, calendarcmd::kStoreInPhone, calendarcmd::kPaste};
+  std::vector<CalendarMenuItem> items;
+  for (const CalendarMenuItem& item : all) {
+    if (messagesOnly && std::find(std::begin(kChanging), std::end(kChanging), item.id) != std::end(kChanging)) continue;
+    if (item.id == 0 && (items.empty() || items.back().id == 0)) continue;
+    items.push_back(item);
+  }
+  if (!items.empty() && items.back().id == 0) items.pop_back();
+  return items;
+}
 
 CCalendarList::CCalendarList(bool eventList, const char* sortKey, const char* sortTypeKey,
                              std::vector<ColumnSetting> columns)
@@ -389,6 +434,47 @@ plat::ui::DataObject CCalendarList::MakeDragData() {
   doc->StoreDropFiles(block);
   if (!names.empty()) data.SetData(plat::ui::CF_HDROP, block);
   return data;
+}
+
+void CCalendarList::ShowContextMenu(const plat::ui::ListHitTestInfo& hit) {
+  QWidget* view = widget();
+  auto* tree = qobject_cast<QAbstractScrollArea*>(view);
+  QWidget* area = tree != nullptr ? tree->viewport() : view;
+  if (area == nullptr || !area->rect().contains(QPoint(hit.pt.x, hit.pt.y))) return;
+  plat::ui::Menu menu;
+  (void)menu.CreatePopupMenu();
+  for (const CalendarMenuItem& item : CalendarContextMenuItems(isEventList_, environment_.messagesOnly)) {
+    (void)menu.AppendMenu(item.id == 0 ? plat::ui::MF_SEPARATOR : plat::ui::MF_STRING, item.id, item.text);
+  }
+  // The states the list knows; the frame's commands keep theirs.
+  CalendarMenuGreying state(menu);
+  state.Set(calendarcmd::kProperties, GetSelectedCount() > 0);
+  state.Set(calendarcmd::kDelete, GetSelectedCount() > 0);
+  state.Set(calendarcmd::kCopy, GetSelectedCount() > 0);
+  const std::vector<CCalendarItem*> items = GetSelectedItems();
+  state.Set(calendarcmd::kStoreInPhone, std::any_of(items.begin(), items.end(), [](const CCalendarItem* i) { return !i->inPhone; }));
+  state.Set(calendarcmd::kRemoveFromPhone, std::any_of(items.begin(), items.end(), [](const CCalendarItem* i) { return i->inPhone; }));
+  const QPoint screen = area->mapToGlobal(QPoint(hit.pt.x, hit.pt.y));
+  const int chosen = menu.TrackPopupMenu(plat::ui::TPM_LEFTALIGN | plat::ui::TPM_RIGHTBUTTON | plat::ui::TPM_RETURNCMD |
+                                             plat::ui::TPM_NONOTIFY,
+                                         screen.x(), screen.y(), environment_.mainWindow);
+  if (chosen <= 0) return;
+  if (!RunCommand(static_cast<unsigned>(chosen)) && environment_.mainWindow != nullptr) {
+    (void)environment_.mainWindow->PostMessage(plat::WM_COMMAND, plat::ui::MakeWParam(static_cast<unsigned>(chosen), 0), 0);
+  }
+}
+
+bool CCalendarList::RunCommand(unsigned id) {
+  switch (id) {
+    case calendarcmd::kNewEvent:
+    case calendarcmd::kNewTask: NewItem(); return true;
+    case calendarcmd::kProperties: OnProperties(); return true;
+    case calendarcmd::kDelete: OnDelete(); return true;
+    case calendarcmd::kStoreInPhone: StoreInPhone(); return true;
+    case calendarcmd::kRemoveFromPhone: RemoveFromPhone(); return true;
+    case calendarcmd::kCopy: OnCopy(); return true;
+    default: return false;
+  }
 }
 
 plat::LResult CCalendarList::OnBeginDrag(const plat::ui::ListViewNotify&) {

@@ -69,7 +69,19 @@ inline constexpr unsigned kRemoveFromPhone = 32924;
 inline constexpr unsigned kStoreInPhone = 32938;
 inline constexpr unsigned kProperties = 32916;
 inline constexpr unsigned kCopy = 57634;
+inline constexpr unsigned kPaste = 57637;
+inline constexpr unsigned kInfoPanel = 32812;
 }  // namespace calendarcmd
+
+// One item of a calendar list's context menu (menu 330 for events, 331 for
+// tasks); id 0 is a separator.
+struct CalendarMenuItem {
+  unsigned id;
+  const char* text;
+};
+// The menu's items; in messages-only mode only properties, copy and the
+// information panel stay (and no separator is left at an end or twice).
+[[nodiscard]] std::vector<CalendarMenuItem> CalendarContextMenuItems(bool eventList, bool messagesOnly);
 
 class CCalendarList : public CReportList {
  public:
@@ -89,6 +101,13 @@ class CCalendarList : public CReportList {
   plat::LResult OnColumnClick(const plat::ui::ListViewNotify& info) override;
   plat::LResult OnDblClk(const plat::ui::ListViewNotify& info) override;
   plat::LResult OnBeginDrag(const plat::ui::ListViewNotify& info) override;
+  // The context menu at the point when it lies inside the list; the chosen
+  // command runs on the list (paste and the information panel go to the
+  // main window).
+  void ShowContextMenu(const plat::ui::ListHitTestInfo& hit) override;
+  // A command of the context menu or of the frame; false for none of the
+  // list's own.
+  bool RunCommand(unsigned id);
 
   void Refresh();
   virtual void InsertColumns() {}

@@ -27,6 +27,7 @@
 #include "platform/files/DropFileList.h"
 #include "platform/files/TempNames.h"
 #include "platform/ui/MessagePump.h"
+#include "platform/ui/PopupMenuWidget.h"
 #include "testing/DataRootFixture.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
@@ -304,6 +305,42 @@ TEST_F(CalendarListTest, StoreAndRemoveFollowTheSelectionAndCanBeUndone) {
   e.StoreInPhone();
   EXPECT_TRUE(document->IsCalendarModified());
   EXPECT_EQ(Places(e), "p p p");
+}
+
+std::string CalendarMenuText(const std::vector<CalendarMenuItem>& items) {
+  std::string out;
+  for (const CalendarMenuItem& item : items) out += (out.empty() ? "" : " ") + (item.id == 0 ? std::string("-") : std::to_string(item.id));
+  return out;
+}
+
+TEST_F(CalendarListTest, ContextMenuKeepsOnlyLookingInMessagesOnlyMode) {
+  EXPECT_EQ(CalendarMenuText(CalendarContextMenuItems(true, false)),
+            "32912 - 32916 32917 - 32938 32924 - 57634 57637 - 32812");
+  EXPECT_EQ(CalendarMenuText(CalendarContextMenuItems(false, false)),
+            "32913 - 32916 32917 - 32938 32924 - 57634 57637 - 32812");
+  EXPECT_EQ(CalendarMenuText(CalendarContextMenuItems(true, true)), "32916 - 57634 - 32812");
+  EXPECT_EQ(CalendarMenuText(CalendarContextMenuItems(false, true)), "32916 - 57634 - 32812");
+
+  // The shown menu runs its command on the list; what the list cannot do
+  // now is greyed.
+  CEventList& e = Make(events);
+  nuvtest::UiDriver ui;
+  Select(e, {"alpha"});
+  ListHitTestInfo hit;
+  hit.pt = {20, 10};
+  ui.RunModal([&] { e.ShowContextMenu(hit); return 0; }, [&] {
+    PopupMenuWidget* popup = ui.ActivePopup();
+    ASSERT_NE(popup, nullptr);
+    (void)std::filesystem::create_directories(uitest::ScreenshotFolder());
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*popup, uitest::ScreenshotFolder() / "calendar_event_menu.png"));
+    EXPECT_FALSE(popup->Choose(calendarcmd::kStoreInPhone)) << "alpha is in the phone already";
+    EXPECT_TRUE(popup->Choose(calendarcmd::kRemoveFromPhone));
+  });
+  EXPECT_EQ(Places(e), "c c p");
+  // A point outside the list shows nothing.
+  hit.pt = {-5, 10};
+  e.ShowContextMenu(hit);
+  EXPECT_EQ(ui.ActivePopup(), nullptr);
 }
 
 TEST_F(CalendarListTest, DeleteAsksWithTheCountAndKeepsItemsOnNo) {
