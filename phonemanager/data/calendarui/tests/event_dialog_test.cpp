@@ -383,6 +383,32 @@ TEST_F(EventDialogTest, TheRecurrenceDialogBuildsTellsAndCancelsTheRule) {
   EXPECT_EQ(dlg.GetResultItem()->recurrenceRule, "");
 }
 
+TEST_F(EventDialogTest, RecurrenceFieldsChooseTheirModeAndStayInRange) {
+  bool hasRule = false;
+  std::string rule;
+  CRecurrenceDlg dlg(hasRule, rule, kDialogNow, nullptr);
+  ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    ui.AnswerNextMessageBox(IDOK);
+    ui.Retype(recurrencedlg::kInterval, "60");  // 52 weeks at most
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].text, "Please enter an integer between 1 and 52.");
+    EXPECT_EQ(ui.Text(recurrencedlg::kInterval), "6");
+    ui.SetDateTime(recurrencedlg::kEndDate, CalendarAt(2027, 1, 31));
+    EXPECT_TRUE(ui.IsChecked(recurrencedlg::kEndsOn));
+    ui.ChooseRadio(recurrencedlg::kMonthly);
+    EXPECT_TRUE(ui.IsChecked(recurrencedlg::kMonthly));
+    ui.ChooseRadio(recurrencedlg::kByPosition);
+    EXPECT_TRUE(ui.IsChecked(recurrencedlg::kMonthly));
+    EXPECT_TRUE(ui.IsChecked(recurrencedlg::kEndsOn));
+    ui.Retype(recurrencedlg::kDayOfMonth, "9");
+    EXPECT_TRUE(ui.IsChecked(recurrencedlg::kMonthly));
+    EXPECT_TRUE(ui.IsChecked(recurrencedlg::kByDay));
+    ui.Click(IDOK);
+  });
+  EXPECT_TRUE(hasRule);
+  EXPECT_EQ(rule, "MD6 9+ 20270131T000000");
+}
+
 TEST_F(EventDialogTest, ImportsConfirmItemsThroughTheDialog) {
   CCalendarImportDialog importer(*document, environment);
   IImportCalendarDialog& dialog = importer;
