@@ -223,5 +223,37 @@ TEST_F(RecurrenceRuleTest, ForeignRulesReadAndTellTheirEnd) {
   EXPECT_EQ(DescribeRecurrence("X1 #0", kRuleStart), "");
 }
 
+// Rules from a phone or a file may be cut short or carry anything: they
+// read as far as they make sense and never reach past their text.
+TEST_F(RecurrenceRuleTest, BrokenRulesReadSafely) {
+  struct Broken {
+    const char* rule;
+    const char* words;
+  };
+  const Broken broken[] = {
+      {"W", "Every  weeks, for 2 occurrences"},
+      {"M", "Every  months the 16 days, for 2 occurrences"},
+      {"MP", "Every  months the first days, for 2 occurrences"},
+      {"MP1 ", "Every 1 months the first days, for 2 occurrences"},
+      {"YM1 99 0 -3 #x", "Every 1 years, for 2 occurrences"},
+      {"D1 #", "Every 1 days, for 2 occurrences"},
+      {"D1 #99999999999999", "Every 1 days, for 999999999 occurrences"},
+      {"D1 2026123", "Every 1 days, for 2 occurrences"},
+      {"Dx SU   ", "Every x days the Sunday, for 2 occurrences"},
+  };
+  const RecurrenceChoices defaults = DefaultRecurrenceChoices(kRuleStart);
+  for (const Broken& b : broken) {
+    SCOPED_TRACE(b.rule);
+    EXPECT_EQ(DescribeRecurrence(b.rule, kRuleStart), b.words);
+    const RecurrenceChoices c = ParseRecurrenceRule(b.rule, kRuleStart, defaults);
+    EXPECT_GE(c.interval, 0);
+    EXPECT_TRUE(BuildRecurrenceRule(c).has_value() || c.frequency == recurrence::kWeekly ||
+                c.frequency == recurrence::kAnnual || c.monthlyMode == recurrence::kByPosition);
+  }
+  const std::string huge(100000, '1');
+  EXPECT_FALSE(DescribeRecurrence("D" + huge, kRuleStart).empty());
+  EXPECT_EQ(ParseRecurrenceRule("D" + huge, kRuleStart, defaults).interval, 111111111);
+}
+
 }  // namespace
 }  // namespace dravinsel
