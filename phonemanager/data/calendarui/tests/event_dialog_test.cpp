@@ -212,11 +212,16 @@ TEST_F(EventDialogTest, EmptySummaryAndDescriptionKeepTheDialogOpen) {
     EXPECT_EQ(ui.Beeps().size(), 1u);
     EXPECT_TRUE(ui.HasFocus(kSummary));
     EXPECT_EQ(CalendarCount(), 0u);
-    ui.Type(kDescription, "Only a description");
+    ui.Type(kDescription, "Only a");
+    // Enter in the description is a line break, not OK.
+    ui.Control(kDescription).setFocus();
+    ui.PressKey(Qt::Key_Return);
+    ASSERT_NE(ui.ActiveDialog(), nullptr);
+    ui.Type(kDescription, "description");
     ui.Click(IDOK);
   });
   ASSERT_EQ(CalendarCount(), 1u);
-  EXPECT_EQ(document->calendar().front()->description, "Only a description");
+  EXPECT_EQ(document->calendar().front()->description, "Only a\r\ndescription");
 }
 
 TEST_F(EventDialogTest, ImportSequenceButtonsGiveTheirActions) {
