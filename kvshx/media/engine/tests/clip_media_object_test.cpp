@@ -271,4 +271,26 @@ TEST_F(ClipMediaObjectTest, TheEncodingGraphNeedsTheVendorsWriterMultiplexerAndE
   EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(ClipMediaObjectTest, AWavBecomesAnAacClipThroughThePlatformsEncoderMultiplexerAndWriter) {
+  const auto source = scratch_.path() / "tone.wav";
+  mediaobjecttest::MakeTone(source, 22050, 16, 1, 2, scratch_.path());
+  const auto target = scratch_.path() / "sound.3gp";
+  kvshx::CZRQ_3GPManager clip(kvshx::MakeClipFamilyManager(4, &snapshot_), trace_.client());
+  ASSERT_EQ(clip.PrepareConversion(WidePath(source).c_str(), WidePath(target).c_str(), 0, 0x4, -1, -1), plat::S_OK);
+  kvshx::CEncoderSettings settings;
+  settings.audioCodec = 20;
+  const std::uint8_t block[16] = {0, 0, 0, 0, 0x00, 0x7D, 0, 0, 0x80, 0x3E, 0, 0, 1, 0, 0, 0};  // 32000 bit/s, 16 kHz, mono
+  settings.SetAudioFormat(block);
+  ASSERT_EQ(clip.SetEncodingParameters(settings), plat::S_OK);
+  ASSERT_EQ(clip.Run(), plat::S_OK);
+  std::int32_t code = 0;
+  ASSERT_EQ(clip.WaitForCompletion(-1, &code), plat::S_OK);
+  EXPECT_EQ(code, plat::EC_COMPLETE);
+  ASSERT_EQ(clip.Stop(true), plat::S_OK);
+  EXPECT_EQ(mediaobjecttest::ProbeField(target, "codec_name", scratch_.path()), "aac");
+  EXPECT_EQ(mediaobjecttest::ProbeField(target, "sample_rate", scratch_.path()), "16000");
+  EXPECT_EQ(mediaobjecttest::ProbeField(target, "channels", scratch_.path()), "1");
+  EXPECT_NEAR(mediaobjecttest::ProbeDuration(target, scratch_.path()), 2.0, 0.1);
+}
+
 }  // namespace
