@@ -117,7 +117,8 @@ Premultiplied Load(std::uint32_t argb) {
           float((argb >> 16) & 0xFF) / 255.0f * a, a};
 }
 
-std::uint8_t ToByte(float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// Rounded to the nearest level, halves up (the values are never negative).
+std::uint8_t ToByte(float v) { return std::uint8_t(int(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); }
 
 bool Finite(const ImageRectF& r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
@@ -150,6 +151,53 @@ void LoadSourceRow(const Bitmap& source, int y, int from, int to, Premultiplied*
     return;
   }
   for (int x = from; x < to; ++x) *out++ = Load(source.PixelArgb(std::uint32_t(x), std::uint32_t(y)));
+}
+
+// A destination of the source rectangle's own size at whole positions,
+// without colour changes: every filter samples each pixel at its centre,
+// where its weight is 1 and its neighbours' 0, so the draw is a copy.
+bool DrawsPixelForPixel(const ImageRectF& destination, const ImageRectF& sourceRect, const DrawOptions& options) {
+  auto whole = [](float v) { return std::floor(v) == v && std::fabs(v) < float(1 << 24); };
+  return !options.matrix && options.gamma == 1.0f && destination.width == sourceRect.width &&
+         destination.height == sourceRect.height && whole(destination.x) && whole(destination.y) &&
+         whole(destination.width) && whole(destination.height) && whole(sourceRect.x) && whole(sourceRect.y);
+}
+
+// Target pixel (x, y) takes source pixel (x - shiftX, y - shiftY) composed
+// over it; source pixels outside [lo, hi) are transparent, as under Clamp,
+// or mirrored, which a whole-pixel copy never reaches inside the rectangle.
+void CopyPixelForPixel(Bitmap& target, int x0, int y0, int x1, int y1, const Bitmap& source, int shiftX, int shiftY,
+                       int loX, int hiX, int loY, int hiY) {
+  const bool argb = target.Format() == PixelFormat::Argb32 && source.Format() == PixelFormat::Argb32;
+  for (int y = std::max(y0, loY + shiftY); y < std::min(y1, hiY + shiftY); ++y) {
+    const int from = std::max(x0, loX + shiftX), to = std::min(x1, hiX + shiftX);
+    for (int x = from; x < to; ++x) {
+      const std::uint32_t sx = std::uint32_t(x - shiftX), sy = std::uint32_t(y - shiftY);
+      if (argb) {
+        const std::uint8_t* s = source.Row(sy) + std::size_t(sx) * 4;
+        std::uint8_t* d = target.Row(std::uint32_t(y)) + std::size_t(x) * 4;
+        if (s[3] == 255) {
+          std::copy_n(s, 4, d);
+          continue;
+        }
+      }
+      const Premultiplied sp = Load(source.PixelArgb(sx, sy));
+      if (sp.a >= 1.0f && target.Format() == PixelFormat::Rgb24) {
+        target.SetPixelArgb(std::uint32_t(x), std::uint32_t(y), source.PixelArgb(sx, sy) | 0xFF000000u);
+        continue;
+      }
+      const Premultiplied dp = Load(target.PixelArgb(std::uint32_t(x), std::uint32_t(y)));
+      const float keep = 1.0f - sp.a;
+      const Premultiplied o{sp.b + dp.b * keep, sp.g + dp.g * keep, sp.r + dp.r * keep, sp.a + dp.a * keep};
+      std::uint32_t out = 0;
+      if (o.a > 0.0f)
+        out = (std::uint32_t(ToByte(o.a)) << 24) | (std::uint32_t(ToByte(o.r / o.a)) << 16) |
+              (std::uint32_t(ToByte(o.g / o.a)) << 8) | ToByte(o.b / o.a);
+      if (target.Format() == PixelFormat::Rgb24)
+        out = 0xFF000000u | (std::uint32_t(ToByte(o.r)) << 16) | (std::uint32_t(ToByte(o.g)) << 8) | ToByte(o.b);
+      target.SetPixelArgb(std::uint32_t(x), std::uint32_t(y), out);
+    }
+  }
 }
 
 }  // namespace
@@ -191,6 +239,13 @@ ImageStatus DrawImageAt(Bitmap& target, const ImageRectF& destination, const Bit
   const int y1 = int(std::min(double(target.Height()), std::ceil(dy + dh - 0.5)));
   if (x0 >= x1 || y0 >= y1) return ImageStatus::Ok;
   if (loX >= hiX || loY >= hiY) return ImageStatus::Ok;
+  const bool insideSource = sourceRect.x >= 0.0f && sourceRect.y >= 0.0f && double(sourceRect.x) + sourceRect.width <= sw &&
+                            double(sourceRect.y) + sourceRect.height <= sh;
+  if (insideSource && DrawsPixelForPixel(destination, sourceRect, options)) {
+    CopyPixelForPixel(target, x0, y0, x1, y1, source, int(dx) - int(sourceRect.x), int(dy) - int(sourceRect.y), loX,
+                      hiX, loY, hiY);
+    return ImageStatus::Ok;
+  }
 
   const int cols = x1 - x0, lines = y1 - y0;
   std::vector<Premultiplied> sums;
@@ -198,33 +253,32 @@ ImageStatus DrawImageAt(Bitmap& target, const ImageRectF& destination, const Bit
   try {
     tx = MakeTaps(cols, x0 - dx, dw, sourceRect.x, sourceRect.width, loX, hiX, options.interpolation, options.wrap);
     ty = MakeTaps(lines, y0 - dy, dh, sourceRect.y, sourceRect.height, loY, hiY, options.interpolation, options.wrap);
-    sums.assign(std::size_t(lines) * cols, Premultiplied{0, 0, 0, 0});
+    sums.assign(std::size_t(cols), Premultiplied{0, 0, 0, 0});
   } catch (const std::bad_alloc&) {
     return target.Fail(ImageStatus::OutOfMemory);
   }
   const auto [fromX, toX] = TapSpan(tx);
-  const auto [fromY, toY] = TapSpan(ty);
 
-  // Which target lines each source row feeds, with what weight: the source
-  // is read one row at a time, each filtered row added into the lines it
-  // reaches, so memory stays that of the clipped destination.
-  std::vector<int> feedFirst(std::size_t(toY - fromY) + 1, 0);
-  for (int t = 0; t < int(ty.index.size()); ++t)
-    if (ty.index[t] >= 0) ++feedFirst[std::size_t(ty.index[t] - fromY) + 1];
-  for (std::size_t r = 1; r < feedFirst.size(); ++r) feedFirst[r] += feedFirst[r - 1];
-  std::vector<std::pair<int, float>> feeds(std::size_t(feedFirst.back()));
-  {
-    std::vector<int> fill(feedFirst.begin(), feedFirst.end() - 1);
-    for (int j = 0; j < lines; ++j)
-      for (int t = ty.first[j], end = ty.first[j] + ty.count[j]; t < end; ++t)
-        if (ty.index[t] >= 0) feeds[std::size_t(fill[std::size_t(ty.index[t] - fromY)]++)] = {j, ty.weight[t]};
-  }
-
+  // Each target line sums the horizontally filtered source rows its taps
+  // name. Filtered rows are kept in a ring as long as the lines that follow
+  // may still use them, so each source row is read and filtered about once
+  // and the working memory is a few rows, whatever the sizes.
+  int ringRows = 1;
+  for (int j = 0; j < lines; ++j) ringRows = std::max(ringRows, ty.count[std::size_t(j)]);
+  ringRows *= 2;
+  std::vector<Premultiplied> ring;
+  std::vector<int> ringHolds(static_cast<std::size_t>(ringRows), -1);
   std::vector<Premultiplied> sourceRow(static_cast<std::size_t>(toX - fromX));
-  std::vector<Premultiplied> filtered(static_cast<std::size_t>(cols));
-  for (int y = fromY; y < toY; ++y) {
-    const int feedBegin = feedFirst[std::size_t(y - fromY)], feedEnd = feedFirst[std::size_t(y - fromY) + 1];
-    if (feedBegin == feedEnd) continue;
+  try {
+    ring.resize(std::size_t(ringRows) * cols);
+  } catch (const std::bad_alloc&) {
+    return target.Fail(ImageStatus::OutOfMemory);
+  }
+  auto filteredRow = [&](int y) -> const Premultiplied* {
+    const std::size_t slot = std::size_t(y % ringRows);
+    Premultiplied* out = ring.data() + slot * cols;
+    if (ringHolds[slot] == y) return out;
+    ringHolds[slot] = y;
     LoadSourceRow(source, y, fromX, toX, sourceRow.data());
     for (int c = 0; c < cols; ++c) {
       Premultiplied sum{0, 0, 0, 0};
@@ -237,24 +291,28 @@ ImageStatus DrawImageAt(Bitmap& target, const ImageRectF& destination, const Bit
         sum.r += p.r * w;
         sum.a += p.a * w;
       }
-      filtered[std::size_t(c)] = sum;
+      out[c] = sum;
     }
-    for (int f = feedBegin; f < feedEnd; ++f) {
-      const auto [j, w] = feeds[std::size_t(f)];
-      Premultiplied* line = sums.data() + std::size_t(j) * cols;
-      for (int c = 0; c < cols; ++c) {
-        line[c].b += filtered[std::size_t(c)].b * w;
-        line[c].g += filtered[std::size_t(c)].g * w;
-        line[c].r += filtered[std::size_t(c)].r * w;
-        line[c].a += filtered[std::size_t(c)].a * w;
-      }
-    }
-  }
+    return out;
+  };
 
   const bool adjust = options.matrix.has_value() || options.gamma != 1.0f;
   const bool argbTarget = target.Format() == PixelFormat::Argb32;
   for (int y = y0; y < y1; ++y) {
-    const Premultiplied* line = sums.data() + std::size_t(y - y0) * cols;
+    const int j = y - y0;
+    std::fill(sums.begin(), sums.end(), Premultiplied{0, 0, 0, 0});
+    for (int t = ty.first[j], end = ty.first[j] + ty.count[j]; t < end; ++t) {
+      if (ty.index[t] < 0) continue;
+      const Premultiplied* row = filteredRow(ty.index[t]);
+      const float w = ty.weight[t];
+      for (int c = 0; c < cols; ++c) {
+        sums[std::size_t(c)].b += row[c].b * w;
+        sums[std::size_t(c)].g += row[c].g * w;
+        sums[std::size_t(c)].r += row[c].r * w;
+        sums[std::size_t(c)].a += row[c].a * w;
+      }
+    }
+    const Premultiplied* line = sums.data();
     for (int c = 0; c < cols; ++c) {
       Premultiplied s = line[c];
       s.a = std::clamp(s.a, 0.0f, 1.0f);
@@ -311,6 +369,31 @@ ImageStatus FillRectOver(Bitmap& target, const ImageRect& rect, std::uint32_t ar
   const long long y1 = std::min<long long>(static_cast<long long>(rect.y) + rect.height, target.Height());
   const Premultiplied s = Load(argb);
   const float keep = 1.0f - s.a;
+  // Over an opaque pixel each channel's result depends on that channel
+  // alone: a table per channel gives what the general composition gives.
+  std::uint8_t overOpaque[3][256];
+  const float own[3] = {s.b, s.g, s.r};
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v) overOpaque[c][v] = ToByte(own[c] + float(v) / 255.0f * keep);
+  const bool tables = target.Format() == PixelFormat::Argb32 && ToByte(s.a + keep) == 255;
+  for (long long y = y0; tables && y < y1; ++y) {
+    std::uint8_t* p = target.Row(std::uint32_t(y)) + x0 * 4;
+    for (long long x = x0; x < x1; ++x, p += 4) {
+      if (p[3] != 255) {
+        const Premultiplied d = Load((std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0]);
+        const Premultiplied o{s.b + d.b * keep, s.g + d.g * keep, s.r + d.r * keep, s.a + d.a * keep};
+        const std::uint32_t out = o.a > 0.0f ? (std::uint32_t(ToByte(o.a)) << 24) | (std::uint32_t(ToByte(o.r / o.a)) << 16) |
+                                                   (std::uint32_t(ToByte(o.g / o.a)) << 8) | ToByte(o.b / o.a)
+                                             : 0;
+        target.SetPixelArgb(std::uint32_t(x), std::uint32_t(y), out);
+        continue;
+      }
+      p[0] = overOpaque[0][p[0]];
+      p[1] = overOpaque[1][p[1]];
+      p[2] = overOpaque[2][p[2]];
+    }
+  }
+  if (tables) return ImageStatus::Ok;
   for (long long y = y0; y < y1; ++y)
     for (long long x = x0; x < x1; ++x) {
       const Premultiplied d = Load(target.PixelArgb(std::uint32_t(x), std::uint32_t(y)));
@@ -330,6 +413,14 @@ ImageStatus FillRect(Bitmap& target, const ImageRect& rect, std::uint32_t argb) 
   const long long x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
   const long long x1 = std::min<long long>(static_cast<long long>(rect.x) + rect.width, target.Width());
   const long long y1 = std::min<long long>(static_cast<long long>(rect.y) + rect.height, target.Height());
+  if (target.Format() == PixelFormat::Argb32) {
+    const std::uint8_t bytes[4] = {std::uint8_t(argb), std::uint8_t(argb >> 8), std::uint8_t(argb >> 16), std::uint8_t(argb >> 24)};
+    for (long long y = y0; y < y1; ++y) {
+      std::uint8_t* p = target.Row(std::uint32_t(y)) + x0 * 4;
+      for (long long x = x0; x < x1; ++x, p += 4) std::copy_n(bytes, 4, p);
+    }
+    return ImageStatus::Ok;
+  }
   for (long long y = y0; y < y1; ++y)
     for (long long x = x0; x < x1; ++x) target.SetPixelArgb(std::uint32_t(x), std::uint32_t(y), argb);
   return ImageStatus::Ok;

@@ -18,13 +18,19 @@ plat::ImageStatus DrawBitmapText(plat::Bitmap& bitmap, std::string_view text, in
   // little-endian machine, BGR is BGR888.
   const QImage::Format format =
       bitmap.Format() == plat::PixelFormat::Argb32 ? QImage::Format_ARGB32 : QImage::Format_BGR888;
-  QImage image(bitmap.Row(0), int(bitmap.Width()), int(bitmap.Height()), bitmap.Stride(), format);
+  // Only the rows the line can reach are handed to the painter, so a label
+  // on a large canvas costs what the label costs.
+  const QFontMetrics metrics(font.qfont());
+  const int margin = metrics.height() / 2 + 2;  // accents and tails past the line's box
+  const int first = std::clamp(y - margin, 0, int(bitmap.Height()));
+  const int last = std::clamp(y + metrics.height() + margin, 0, int(bitmap.Height()));
+  if (first >= last) return plat::ImageStatus::Ok;
+  QImage image(bitmap.Row(std::uint32_t(first)), int(bitmap.Width()), last - first, bitmap.Stride(), format);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.setFont(font.qfont());
   painter.setPen(QColor::fromRgba(argb));
-  const QFontMetrics metrics(font.qfont());
-  painter.drawText(x, y + metrics.ascent(), QString::fromUtf8(text.data(), qsizetype(text.size())));
+  painter.drawText(x, y - first + metrics.ascent(), QString::fromUtf8(text.data(), qsizetype(text.size())));
   painter.end();
   return plat::ImageStatus::Ok;
 }

@@ -90,6 +90,7 @@ void CPictureHolder::Unload() {
 
 void CPictureHolder::BitmapChanged() {
   reduced_.reset();
+  shown_.reset();
   reducedTried_ = false;
 }
 
@@ -146,7 +147,23 @@ plat::ImageStatus CPictureHolder::Draw(plat::Bitmap& target) const {
   const plat::Bitmap* source = GetRenderSource();
   if (source == nullptr) return target.Fail(plat::ImageStatus::InvalidParameter);
   if (!(drawn_.width > 0.0f) || !(drawn_.height > 0.0f)) return plat::ImageStatus::Ok;  // nothing to show
-  const plat::ImageRectF whole{0, 0, float(source->Width()), float(source->Height())};
+  const double w = std::round(drawn_.width), h = std::round(drawn_.height);
+  const double sw = source->Width(), sh = source->Height();
+  // Shown smaller than the render source: drawn from a copy at the shown
+  // size, made once per size, at whole pixels, so that a pan repaints
+  // without resampling.
+  if (w >= 1.0 && h >= 1.0 && w <= sw && h <= sh && (w < sw || h < sh)) {
+    if (!shown_ || shown_->Width() != std::uint32_t(w) || shown_->Height() != std::uint32_t(h)) {
+      shown_ = plat::Bitmap::Create(std::uint32_t(w), std::uint32_t(h), plat::PixelFormat::Argb32);
+      if (shown_ && plat::DrawImage(*shown_, {0, 0, int(w), int(h)}, *source, {0, 0, float(sw), float(sh)},
+                                    PictureDrawOptions()) != plat::ImageStatus::Ok)
+        shown_.reset();
+    }
+    if (shown_)
+      return plat::DrawImageAt(target, {std::round(drawn_.x), std::round(drawn_.y), float(w), float(h)}, *shown_,
+                               {0, 0, float(w), float(h)}, PictureDrawOptions());
+  }
+  const plat::ImageRectF whole{0, 0, float(sw), float(sh)};
   return plat::DrawImageAt(target, drawn_, *source, whole, PictureDrawOptions());
 }
 

@@ -12,7 +12,9 @@
 // A picture shown smaller than its own pixels (zoom below 1) is drawn from
 // a reduced copy made once at the zoomed size, so that a pan or a repaint
 // does not resample the whole photo again; whoever changes the bitmap in
-// place (rotation, colour adjustment) calls BitmapChanged().
+// place (rotation, colour adjustment) calls BitmapChanged(). Shown on the
+// canvas smaller still, it is drawn from a copy at the shown size, placed at
+// whole pixels.
 #include <filesystem>
 #include <memory>
 
@@ -103,6 +105,7 @@ class CPictureHolder {
   plat::ImageRectF drawn_;
   mutable std::unique_ptr<plat::Bitmap> reduced_;
   mutable bool reducedTried_ = false;
+  mutable std::unique_ptr<plat::Bitmap> shown_;  // the render source at the drawn size
 };
 
 // The drawing options the editor's pictures are drawn with: high-quality

@@ -28,12 +28,17 @@ void TraceSelection(const char* format, ...) {
 
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 
-// An opaque bitmap of the view's size, or null for an empty one.
-std::unique_ptr<plat::Bitmap> MakeComposeBitmap(float w, float h, std::uint32_t background) {
-  if (!(w >= 1.0f) || !(h >= 1.0f) || w >= 2147483648.0f || h >= 2147483648.0f) return nullptr;
-  auto bitmap = plat::Bitmap::Create(std::uint32_t(w), std::uint32_t(h), plat::PixelFormat::Argb32);
+// `bitmap` made (or kept, when it has the size) as an opaque bitmap of
+// w × h in the background colour; null for an empty size.
+plat::Bitmap* MakeComposeBitmap(std::unique_ptr<plat::Bitmap>& bitmap, float w, float h, std::uint32_t background) {
+  if (!(w >= 1.0f) || !(h >= 1.0f) || w >= 2147483648.0f || h >= 2147483648.0f) {
+    bitmap.reset();
+    return nullptr;
+  }
+  if (!bitmap || bitmap->Width() != std::uint32_t(w) || bitmap->Height() != std::uint32_t(h))
+    bitmap = plat::Bitmap::Create(std::uint32_t(w), std::uint32_t(h), plat::PixelFormat::Argb32);
   if (bitmap) plat::FillRect(*bitmap, {0, 0, int(bitmap->Width()), int(bitmap->Height())}, background);
-  return bitmap;
+  return bitmap.get();
 }
 
 // Puts `source` at (x, y) of the target as it is.
@@ -167,8 +172,8 @@ void CSelectionAdapter::Layout() {
 
 void CSelectionAdapter::Paint(plat::Bitmap& target) {
   if (!holder_.HasPicture()) return;
-  auto compose = MakeComposeBitmap(view_.width, view_.height, 0xFF000000);
-  if (!compose) return;
+  plat::Bitmap* compose = MakeComposeBitmap(canvasCompose_, view_.width, view_.height, 0xFF000000);
+  if (compose == nullptr) return;
   if (holder_.Draw(*compose) != plat::ImageStatus::Ok) {
     plat::ui::Font font;
     font.CreatePointFont(140, "Verdana");
@@ -198,8 +203,8 @@ void CSelectionAdapter::PaintPreview(plat::Bitmap& target, float x, float y, flo
   SetPreview(x, y, w, h);
   const plat::Bitmap* crop = frame_.GetCropBuffer();
   if (crop == nullptr) return;
-  auto compose = MakeComposeBitmap(w, h, kPreviewBackground);
-  if (!compose) return;
+  plat::Bitmap* compose = MakeComposeBitmap(previewCompose_, w, h, kPreviewBackground);
+  if (compose == nullptr) return;
   frame_.FitInto(float(screenResWidth_), float(screenResHeight_));
   const int drawnW = PreviewDrawnSide(frame_.GetFittedWidth(), ratioX_);
   const int drawnH = PreviewDrawnSide(frame_.GetFittedHeight(), ratioY_);

@@ -96,6 +96,9 @@ class CSelectionAdapter {
   int screenResWidth_ = 0;
   int maxResHeight_ = 0;
   int maxResWidth_ = 0;
+  // The off-screen bitmaps the paints compose in, kept between paints of one size.
+  std::unique_ptr<plat::Bitmap> canvasCompose_;
+  std::unique_ptr<plat::Bitmap> previewCompose_;
 };
 
 // The size the preview draws a fitted side at, in preview pixels: the side

@@ -47,6 +47,13 @@ void CSelectionFrame::AttachOwner(CSelectionAdapter* owner) {
 }
 
 void CSelectionFrame::NewCropBuffer() {
+  // A buffer of the same size is cleared rather than made again: the same
+  // empty buffer, without a fresh allocation on every step of a drag.
+  const bool sized = width_ > 0.0f && height_ > 0.0f && width_ < 2147483648.0f && height_ < 2147483648.0f;
+  if (crop_ && sized && crop_->Width() == std::uint32_t(width_) && crop_->Height() == std::uint32_t(height_)) {
+    plat::FillRect(*crop_, {0, 0, int(crop_->Width()), int(crop_->Height())}, 0);
+    return;
+  }
   crop_.reset();
   // A side beyond what a bitmap can have gets no buffer (as a failed allocation).
   if (width_ > 0.0f && height_ > 0.0f && width_ < 2147483648.0f && height_ < 2147483648.0f)
@@ -95,7 +102,6 @@ void CSelectionFrame::Resize(float dx, float dy, int handle, float scale) {
   // A scale of 0 (an empty view) gives no finite size: the frame keeps its own.
   if (std::isfinite(h)) height_ = clampSide(h, minH, maxH);
   if (std::isfinite(w)) width_ = clampSide(w, minW, maxW);
-  crop_.reset();
   // Whole parts stay even, so the centred frame has a whole middle.
   if (std::int64_t(height_) % 2 != 0) height_ += 1.0f;
   if (std::int64_t(width_) % 2 != 0) width_ += 1.0f;
@@ -151,12 +157,18 @@ void CSelectionFrame::DrawOverlay(plat::Bitmap& graphics) const {
 void CSelectionFrame::RenderCrop(const plat::Bitmap& picture, float pictureX, float pictureY, float pictureWidth,
                                  float pictureHeight) {
   if (width_ == 0.0f || height_ == 0.0f) return;
-  crop_.reset();
   NewCropBuffer();
   if (!crop_) return;
+  // The place is a difference of scaled positions: a few thousandths off a
+  // whole pixel are rounding, and taken as the whole pixel, where the
+  // picture is copied rather than resampled.
+  auto snap = [](float v) {
+    const float whole = std::round(v);
+    return std::fabs(v - whole) < 0.001f ? whole : v;
+  };
   const plat::ImageRectF whole{0, 0, float(picture.Width()), float(picture.Height())};
-  plat::DrawImageAt(*crop_, {pictureX - originX_, pictureY - originY_, pictureWidth, pictureHeight}, picture, whole,
-                    PictureDrawOptions());
+  plat::DrawImageAt(*crop_, {snap(pictureX - originX_), snap(pictureY - originY_), snap(pictureWidth), snap(pictureHeight)},
+                    picture, whole, PictureDrawOptions());
 }
 
 }  // namespace kvshx
