@@ -60,6 +60,18 @@ QImage CalendarSortMarks() {
   return strip;
 }
 
+// An icon of a highlighted row: half in the highlight colour, as the list
+// control blends it.
+QPixmap CalendarBlendedIcon(const QPixmap& icon, plat::ui::Color highlight) {
+  QPixmap out = icon;
+  QPainter painter(&out);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+  painter.fillRect(out.rect(), QColor(static_cast<int>(plat::ui::GetRValue(highlight)),
+                                      static_cast<int>(plat::ui::GetGValue(highlight)),
+                                      static_cast<int>(plat::ui::GetBValue(highlight)), 128));
+  return out;
+}
+
 unsigned CalendarAlignment(int format) {
   switch (format & 3) {
     case plat::ui::LVCFMT_RIGHT: return plat::ui::DT_RIGHT;
@@ -301,10 +313,13 @@ void CCalendarList::DrawItem(plat::ui::DrawItemStruct& draw) {
   plat::ui::Rect icon;
   (void)GetItemRect(draw.itemID, icon, plat::ui::LVIR_ICON);
   const int first = !item->inPhone ? calendarimage::kComputer : isEventList_ ? calendarimage::kEvent : calendarimage::kTask;
-  (void)itemImages_.Draw(dc, first, {icon.left, icon.top}, plat::ui::ILD_TRANSPARENT);
+  const auto drawIcon = [&](int index, int x) {
+    if (!highlighted) return (void)itemImages_.Draw(dc, index, {x, icon.top}, plat::ui::ILD_TRANSPARENT);
+    dc.DrawPixmap(x, icon.top, CalendarBlendedIcon(itemImages_.Image(index), plat::ui::GetSysColor(plat::ui::COLOR_HIGHLIGHT)));
+  };
+  drawIcon(first, icon.left);
   if (!isEventList_) {
-    (void)itemImages_.Draw(dc, item->overdue ? calendarimage::kOutstandingTask : calendarimage::kFutureTask,
-                           {icon.left + kIconStep, icon.top}, plat::ui::ILD_TRANSPARENT);
+    drawIcon(item->overdue ? calendarimage::kOutstandingTask : calendarimage::kFutureTask, icon.left + kIconStep);
   }
   (void)dc.SetBkMode(plat::ui::TRANSPARENT);
   plat::ui::Color color = plat::ui::GetSysColor(highlighted ? plat::ui::COLOR_HIGHLIGHTTEXT : plat::ui::COLOR_WINDOWTEXT);

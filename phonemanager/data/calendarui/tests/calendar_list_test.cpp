@@ -436,6 +436,21 @@ TEST_F(CalendarListTest, RowsDrawPlacesOverdueGreyAndOneLineSummaries) {
     EXPECT_EQ(dc.texts[0].color, item->overdue ? RGB(153, 153, 153) : dc.texts[0].color) << item->summary;
     if (!item->overdue) EXPECT_NE(dc.texts[0].color, RGB(153, 153, 153)) << item->summary;
   }
+  // A selected row's icons are blended with the highlight.
+  const auto firstIcon = [&](int row) {
+    uitest::RecordingDC dc;
+    Rect bounds;
+    EXPECT_TRUE(t.GetItemRect(row, bounds, LVIR_BOUNDS));
+    DrawItemStruct draw{dc, row, t.GetItemState(row, LVIS_SELECTED) != 0 ? ODS_SELECTED : 0u, bounds, t.GetItemData(row)};
+    t.DrawItem(draw);
+    return dc.pictures.empty() ? QImage() : dc.pictures[0].image;
+  };
+  const QImage plain = firstIcon(1);
+  (void)t.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  const QImage blended = firstIcon(1);
+  ASSERT_FALSE(plain.isNull());
+  ASSERT_EQ(plain.size(), blended.size());
+  EXPECT_NE(plain, blended);
   // The flattening itself: CR LF becomes one blank; a leading CR goes.
   EXPECT_EQ(FlattenCalendarText("a\r\nb"), "a b");
   EXPECT_EQ(FlattenCalendarText("\r\nb"), "b");
