@@ -15,6 +15,15 @@ constexpr int kComposerConcatenatedKind = 2;
 
 }  // namespace
 
+void SetComposerSubdivision(CMessageRecord& message, const ComposerSubdivision& subdivision) {
+  const bool standard = subdivision.concatenationAllowed && subdivision.mode == 1;
+  if (standard == message.IsSubdivided() && subdivision.first == message.firstHeader() &&
+      subdivision.next == message.middleHeader() && subdivision.last == message.lastHeader()) {
+    return;
+  }
+  message.SetSubdivision(standard, &subdivision.first, &subdivision.next, &subdivision.last);
+}
+
 std::string ComposerTextWithoutCr(std::string_view editText) {
   std::string text;
   text.reserve(editText.size());
@@ -41,6 +50,7 @@ ComposerCounts RecountComposerText(CMessageRecord& message, std::string_view edi
     counts.modeSwitched = true;
   }
   counts.storeEnabled = !(subdivision.concatenationAllowed && subdivision.mode == 1);
+  SetComposerSubdivision(message, subdivision);
 
   counts.measured = message.MeasureText(text);
   if (counts.measured > limit && subdivision.concatenationAllowed && subdivision.mode == 0) {

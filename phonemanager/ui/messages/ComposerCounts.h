@@ -25,6 +25,10 @@ class CMessageRecord;
 struct ComposerSubdivision {
   bool concatenationAllowed = true;
   int mode = 0;  // 0 standardised (one concatenated message), 1 standard (separate SMS with texts)
+  // The texts of standard subdivision ("&t" title, "&p" part, "&n" parts).
+  std::string first = "#BEGINNING: &t";
+  std::string next = "#[&p/&n] &t";
+  std::string last = "#END: &t";
 };
 
 struct ComposerCounts {
@@ -43,10 +47,17 @@ struct ComposerCounts {
 };
 
 // Recounts `editText` (CR LF line ends as the edit gives them) into the
-// message: its kind, 16-bit flag and, outside the concatenated mode, its
-// text. The subdivision's mode may be switched (see above).
+// message: its kind, 16-bit flag, subdivision and, outside the concatenated
+// mode, its text. The subdivision's mode may be switched (see above). The
+// record is subdivided only for standard subdivision: a subdivided record
+// is what the phone sends as separate messages with their texts, while a
+// concatenated one (kind 2) goes whole to the codec.
 ComposerCounts RecountComposerText(CMessageRecord& message, std::string_view editText,
                                    ComposerSubdivision& subdivision);
+
+// Gives the record the subdivision: standard subdivision with its texts,
+// or none (a single or concatenated message).
+void SetComposerSubdivision(CMessageRecord& message, const ComposerSubdivision& subdivision);
 
 // The text without CR before LF, as the composer hands it to the record.
 [[nodiscard]] std::string ComposerTextWithoutCr(std::string_view editText);

@@ -222,8 +222,6 @@ void CMessagePageMain::Recount() {
   m_text = plat::Utf8ToAnsi(editor_.GetWindowText());
   CMessagePageSettings& settings = sheet_.settingsPage();
   ComposerSubdivision subdivision = settings.CurrentSubdivision();
-  sheet_.message().SetSubdivision(subdivision.concatenationAllowed, &settings.m_first, &settings.m_next,
-                                  &settings.m_last);
   counts_ = RecountComposerText(sheet_.message(), m_text, subdivision);
   if (counts_.modeSwitched) settings.ShowMode(subdivision.mode);
   settings.EnableStandardised(counts_.standardisedEnabled);

@@ -134,7 +134,7 @@ void CMessagePageSettings::UpdateSubdivisionControls() {
 
 ComposerSubdivision CMessagePageSettings::CurrentSubdivision() {
   ReadControls();
-  return {m_concatenate, PhoneForcesStandard() ? 1 : m_mode};
+  return {m_concatenate, PhoneForcesStandard() ? 1 : m_mode, m_first, m_next, m_last};
 }
 
 void CMessagePageSettings::ShowMode(int mode) {
@@ -150,7 +150,7 @@ void CMessagePageSettings::EnableStandardised(bool enable) {
 
 bool CMessagePageSettings::OnKillActive() {
   ReadControls();
-  sheet_.message().SetSubdivision(m_concatenate, &m_first, &m_next, &m_last);
+  SetComposerSubdivision(sheet_.message(), {m_concatenate, m_mode, m_first, m_next, m_last});
   return true;
 }
 

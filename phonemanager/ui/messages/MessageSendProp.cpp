@@ -83,7 +83,7 @@ int CMessageSendProp::Run(CGSMSyncDoc* document) {
   LoadSettings();
   CMessagePageSettings& s = settingsPage_;
   message_.SetInsertionFieldTable(document->GetInsertionFieldTable());
-  message_.SetSubdivision(s.m_concatenate, &s.m_first, &s.m_next, &s.m_last);
+  SetComposerSubdivision(message_, {s.m_concatenate, s.m_mode, s.m_first, s.m_next, s.m_last});
   message_.SetTextAndEncoding(&mainPage_.m_text);
   message_.SetSubdivisionHeader(mainPage_.m_title);
   message_.validityChoice = s.m_validity;

@@ -134,10 +134,6 @@ TEST(ComposerCounts, CountersWhileTyping) {
     SCOPED_TRACE(c.name);
     CMessageRecord message;
     message.SetInsertionFieldTable(&table);
-    const std::string first = "#BEGINNING: &t";
-    const std::string next = "#[&p/&n] &t";
-    const std::string last = "#END: &t";
-    message.SetSubdivision(c.concatenationAllowed, &first, &next, &last);
     ComposerSubdivision subdivision{c.concatenationAllowed, c.mode};
     const ComposerCounts counts = RecountComposerText(message, c.text, subdivision);
     EXPECT_EQ(counts.parts, c.parts);
@@ -150,6 +146,8 @@ TEST(ComposerCounts, CountersWhileTyping) {
     EXPECT_EQ(counts.titleVisible, !c.concatenated && c.parts > 1);
     EXPECT_EQ(counts.standardisedEnabled, c.concatenationAllowed && !counts.unicode);
     EXPECT_EQ(counts.storeEnabled, !(c.concatenationAllowed && subdivision.mode == 1));
+    EXPECT_EQ(message.IsSubdivided(), c.concatenationAllowed && subdivision.mode == 1)
+        << "only standard subdivision sends separate messages";
     if (c.gammu) EXPECT_EQ(counts.parts, gammuParts[g++]) << "gammu counts otherwise";
   }
 }
