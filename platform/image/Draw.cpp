@@ -340,9 +340,12 @@ ImageStatus DrawImageAt(Bitmap& target, const ImageRectF& destination, const Bit
         o = {s.b + d.b * keep, s.g + d.g * keep, s.r + d.r * keep, s.a + d.a * keep};
       }
       std::uint32_t argb = 0;
-      if (o.a > 0.0f) {
-        argb = (std::uint32_t(ToByte(o.a)) << 24) | (std::uint32_t(ToByte(o.r / o.a)) << 16) |
-               (std::uint32_t(ToByte(o.g / o.a)) << 8) | ToByte(o.b / o.a);
+      if (o.a >= 1.0f) {  // opaque: the premultiplied colour is the colour
+        argb = 0xFF000000u | (std::uint32_t(ToByte(o.r)) << 16) | (std::uint32_t(ToByte(o.g)) << 8) | ToByte(o.b);
+      } else if (o.a > 0.0f) {
+        const float unpremultiply = 1.0f / o.a;
+        argb = (std::uint32_t(ToByte(o.a)) << 24) | (std::uint32_t(ToByte(o.r * unpremultiply)) << 16) |
+               (std::uint32_t(ToByte(o.g * unpremultiply)) << 8) | ToByte(o.b * unpremultiply);
       }
       if (px != nullptr) {
         px[0] = std::uint8_t(argb);
