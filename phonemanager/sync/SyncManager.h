@@ -368,6 +368,14 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // ProfileNumber, so its files stay its own), shrinks the count and keeps
   // the current profile the same one.
   bool RemoveProfile(int index);
+  // The profile management dialog over the profiles of the command line's
+  // type: on OK or "Load the profile" writes back the changed texts and read
+  // choices, deletes the profiles marked so (with their files) and moves the
+  // later sections down with all their values. True only for "Load the
+  // profile"; the current profile is then the chosen one and the caller
+  // opens it. A move that cannot copy every value keeps its source and ends
+  // the list there.
+  bool ManageProfiles();
 
   [[nodiscard]] std::filesystem::path GetDataFolder() const;
   [[nodiscard]] std::filesystem::path GetProfileFilePath(int index) const;

@@ -15,6 +15,8 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/exportfile/ExportFileWriter.h"
 #include "phonemanager/data/registry/RegKeyAccess.h"
+#include "phonemanager/shell/dialogs/MainFrameServices.h"
+#include "phonemanager/shell/dialogs/ProfileManageDlg.h"
 #include "phonemanager/shell/dialogs/SecretProfileCodes.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/sync/SyncManager.h"
@@ -305,6 +307,105 @@ bool CSyncManager::RemoveProfile(int index) {
   // The open profile's device follows its section to the new index.
   if (device_ != nullptr && defaultProfile_ != current) device_->SetProfile(this, defaultProfile_);
   return SaveProfileSettings();
+}
+
+// --- management ---------------------------------------------------------------------
+
+namespace {
+
+// The registry names of the management dialog's read choices and
+// incremental flags, in the dialog's order.
+constexpr std::string_view kManagedReadKeys[4] = {"LoadPBKey", "LoadSMSKey", "LoadEVKey", "LoadTDKey"};
+constexpr std::string_view kManagedIncrementalKeys[3] = {"PSContactEnabled", "PSEventEnabled", "PSTaskEnabled"};
+
+}  // namespace
+
+bool CSyncManager::ManageProfiles() {
+  if (RefuseWhenBusy()) return false;
+  if (numberProfile_ < 0) (void)LoadProfileList();
+  const std::string type = commandLine_ != nullptr ? commandLine_->GetProfileType() : std::string();
+  std::vector<int> listed;
+  for (int i = 0; i < numberProfile_; ++i) {
+    if (ProfileTypeMatches(i, type)) listed.push_back(i);
+  }
+  CProfileManageDlg dlg(frame_, frame_ != nullptr ? frame_->MainWindow() : nullptr);
+  dlg.SetProfileCount(static_cast<int>(listed.size()));
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    const int i = listed[k];
+    const int entry = static_cast<int>(k);
+    dlg.SetProfileEntry(entry, i, GetProfileName(i), GetPhoneText(i), GetSIMText(i), GetProfileComment(i),
+                        GetProfileInt(kManagedReadKeys[0], i), GetProfileInt(kManagedReadKeys[1], i),
+                        GetProfileInt(kManagedReadKeys[2], i), GetProfileInt(kManagedReadKeys[3], i),
+                        IsContactIncremental(i) ? 1 : 0, IsEventIncremental(i) ? 1 : 0, IsTaskIncremental(i) ? 1 : 0);
+    ProfileManageEntry* e = dlg.GetProfileEntry(entry);
+    e->manufacturer = GetProfileManufacturer(i);
+    e->model = GetProfileModel(i);
+  }
+  // The current profile stays a profile of the list: it is kept within the
+  // whole list, not the listed part, which skips profiles of other types.
+  if (defaultProfile_ >= numberProfile_) defaultProfile_ = std::max(numberProfile_ - 1, 0);
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    if (listed[k] == defaultProfile_) (void)dlg.SelectProfileEntry(static_cast<int>(k));
+  }
+  dlg.m_manualSelect = manualSelectProfile_ ? 1 : 0;
+  dlg.m_profileValue = [this](int index, std::string_view name, int defaultValue) {
+    return GetProfileInt(name, index, defaultValue);
+  };
+  if (document_ != nullptr) dlg.m_saveModified = [this] { return document_->SaveModified(); };
+  const int result = dlg.DoModal();
+  if (result != plat::ui::IDOK && result != CProfileManageDlg::kIdLoadProfile) return false;
+
+  manualSelectProfile_ = dlg.m_manualSelect != 0;
+  (void)SaveProfileSettings();
+  std::vector<const ProfileManageEntry*> byIndex(static_cast<std::size_t>(numberProfile_), nullptr);
+  int chosen = defaultProfile_;
+  for (int k = 0; k < dlg.GetProfileCount(); ++k) {
+    const ProfileManageEntry* e = dlg.GetProfileEntry(k);
+    if (e->profileIndex >= 0 && e->profileIndex < numberProfile_) byIndex[static_cast<std::size_t>(e->profileIndex)] = e;
+    if (e->current) chosen = e->profileIndex;
+  }
+  const int open = defaultProfile_;
+  int openAfter = open;
+  int chosenAfter = chosen;
+  int deleted = 0;
+  int count = numberProfile_;
+  for (int i = 0; i < count; ++i) {
+    const ProfileManageEntry* e = byIndex[static_cast<std::size_t>(i)];
+    if (e != nullptr && e->deleted && i != open) {
+      (void)DeleteProfile(i, true);
+      ++deleted;
+      continue;
+    }
+    if (e != nullptr && e->modified) {
+      (void)WriteProfileString("Name", e->name, i);
+      (void)WriteProfileString("PhoneComment", e->phoneText, i);
+      (void)WriteProfileString("SIMComment", e->simText, i);
+      (void)WriteProfileString("ProfileComment", e->description, i);
+      if (i == open && document_ != nullptr) document_->SetTitle(e->name);
+      for (std::size_t r = 0; r < 4; ++r) (void)WriteProfileInt(kManagedReadKeys[r], e->readChoices[r], i);
+      for (std::size_t r = 0; r < 3; ++r) (void)WriteProfileInt(kManagedIncrementalKeys[r], e->incremental[r], i);
+    }
+    if (deleted == 0) continue;
+    // A section moves whole or not at all; one that could not move stays
+    // where it is, and the list ends at the gap before it.
+    if (!CopyProfileSection(i, i - deleted)) {
+      count = i;
+      break;
+    }
+    (void)DeleteProfile(i, false);
+    if (i == open) openAfter = i - deleted;
+    if (i == chosen) chosenAfter = i - deleted;
+  }
+  numberProfile_ = count - deleted;
+  defaultProfile_ = openAfter;
+  // The open profile's device follows its section to the new index.
+  if (device_ != nullptr && openAfter != open) device_->SetProfile(this, openAfter);
+  const bool load = result == CProfileManageDlg::kIdLoadProfile;
+  if (load && chosenAfter >= 0 && chosenAfter < numberProfile_) defaultProfile_ = chosenAfter;
+  if (defaultProfile_ < 0 || defaultProfile_ >= numberProfile_) defaultProfile_ = 0;
+  // Saved at once, so that a start after a crash finds the moved list.
+  (void)SaveProfileSettings();
+  return load;
 }
 
 // --- files ----------------------------------------------------------------------------
