@@ -202,6 +202,8 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   [[nodiscard]] CGSMSyncDoc* GetDocument() const { return document_; }
   [[nodiscard]] CPhoneDevice* GetDevice() const { return device_.get(); }
   [[nodiscard]] bool IsBusy() const { return busy_; }
+  // The program's command line (its profile type); null without one.
+  [[nodiscard]] const CGSMSyncCommandLineInfo* GetCommandLine() const { return commandLine_; }
 
   // --- opening and synchronising ---------------------------------------------
   bool OpenProfile(CGSMSyncDoc* document, bool emergencyMode);

@@ -37,6 +37,7 @@
 #include "phonemanager/shell/frame/TrayIcon.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/shell/settings/AppSettings.h"
+#include "phonemanager/shell/wizards/ProfilePropSheet.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "phonemanager/ui/ems/EMSLibrary.h"
 #include "phonemanager/ui/ems/MidiOutput.h"
@@ -605,10 +606,10 @@ CalendarUiEnvironment CMainFrame::CalendarEnvironment() {
 
 // --- ISyncShell -------------------------------------------------------------------
 
-ProfileWizardChoice CMainFrame::RunProfileWizard(CSyncManager&, bool) {
-  // The profile wizard has its own issue; until it lands, the choice is
-  // the one its Cancel gives: the demonstration phone.
-  return {};
+ProfileWizardChoice CMainFrame::RunProfileWizard(CSyncManager& manager, bool firstOpening) {
+  CProfilePropSheet sheet(LoadText(frametext::kAppTitle), this, MainWindow());
+  (void)sheet.RunWizard(&manager, firstOpening);
+  return sheet.Choice();
 }
 
 bool CMainFrame::RunAddDeviceWizard(CNUVLine&) { return false; }
