@@ -381,7 +381,6 @@ bool CSyncManager::ManageProfiles() {
       (void)WriteProfileString("PhoneComment", e->phoneText, i);
       (void)WriteProfileString("SIMComment", e->simText, i);
       (void)WriteProfileString("ProfileComment", e->description, i);
-      if (i == open && document_ != nullptr) document_->SetTitle(e->name);
       for (std::size_t r = 0; r < 4; ++r) (void)WriteProfileInt(kManagedReadKeys[r], e->readChoices[r], i);
       for (std::size_t r = 0; r < 3; ++r) (void)WriteProfileInt(kManagedIncrementalKeys[r], e->incremental[r], i);
     }

@@ -176,8 +176,6 @@ class CGSMSyncDoc {
   // the current profile. The title is the profile's name then.
   bool OnNewDocument(bool applicationInitialised, bool emergencyMode);
   [[nodiscard]] const std::string& GetTitle() const { return title_; }
-  // The profile management renamed the open profile.
-  void SetTitle(std::string title) { title_ = std::move(title); }
   // The same after the profile management changed the profile: the
   // document is emptied and the current profile opened (the argument is
   // not used).
