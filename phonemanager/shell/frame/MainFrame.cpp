@@ -37,6 +37,7 @@
 #include "phonemanager/shell/frame/TrayIcon.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/shell/settings/AppSettings.h"
+#include "phonemanager/shell/wizards/AddWizard.h"
 #include "phonemanager/shell/wizards/ProfilePropSheet.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "phonemanager/ui/ems/EMSLibrary.h"
@@ -612,7 +613,14 @@ ProfileWizardChoice CMainFrame::RunProfileWizard(CSyncManager& manager, bool fir
   return sheet.Choice();
 }
 
-bool CMainFrame::RunAddDeviceWizard(CNUVLine&) { return false; }
+bool CMainFrame::RunAddDeviceWizard(CNUVLine& line) {
+  constexpr std::uint32_t kSearchingCaption = 169;
+  CAddWizard wizard(kSearchingCaption, MainWindow(), 0, app_.GetLog());
+  wizard.m_frame = this;
+  if (wizard.DoModal() != plat::ui::ID_WIZFINISH) return false;
+  line = wizard.m_device;
+  return true;
+}
 
 void CMainFrame::OnProfileOpened(bool isVirtual) {
   (void)isVirtual;
