@@ -1,6 +1,9 @@
 #include "phonemanager/shell/wizards/ProfileWizardPages.h"
 
+#include <locale.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -76,6 +79,23 @@ std::string WizardUserName() {
     return {};
   }
   return plat::CutAnsiBytes(found->pw_name, kMaxUserName);
+}
+
+std::string GetFileDateText(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  std::tm local{};
+  const std::time_t when = st.st_mtime;
+  if (localtime_r(&when, &local) == nullptr) return {};
+  const locale_t machine = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+  const locale_t forms = machine != static_cast<locale_t>(0) ? machine : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+  char date[32] = {};
+  char clock[32] = {};
+  const std::size_t dateLength = strftime_l(date, sizeof date, "%x", &local, forms);
+  const std::size_t clockLength = strftime_l(clock, sizeof clock, "%X", &local, forms);
+  if (forms != static_cast<locale_t>(0)) freelocale(forms);
+  if (dateLength == 0 && clockLength == 0) return {};
+  return std::string(date, dateLength) + " " + std::string(clock, clockLength);
 }
 
 // --- shared ----------------------------------------------------------------------

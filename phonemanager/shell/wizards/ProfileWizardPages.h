@@ -12,6 +12,7 @@
 // (331), with the focus back on the name.
 //
 // Threads: main thread only.
+#include <filesystem>
 #include <string>
 
 #include "phonemanager/shell/dialogs/PhonePicture.h"
@@ -132,6 +133,12 @@ class CPageProfileVirtual : public CProfileWizardPage {
   bool OnSetActive() override;
   void DoDataExchange(plat::ui::DataExchange& dx) override;
 };
+
+// A file's last change as the machine's own locale writes it (the
+// locale of the environment, not the user's display forms): its short
+// date, a blank and its time, each at most 31 characters; empty when the
+// file cannot be looked at.
+[[nodiscard]] std::string GetFileDateText(const std::filesystem::path& path);
 
 // The account's name, which stands for the Windows user name (empty when
 // it cannot be read), at most 256 characters.

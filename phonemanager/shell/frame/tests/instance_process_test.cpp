@@ -19,6 +19,7 @@
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "platform/files/Locations.h"
 #include "platform/messages/Messages.h"
+#include "platform/registry/RegKey.h"
 #include "platform/text/Format.h"
 #include "testing/DataRootFixture.h"
 
@@ -61,6 +62,22 @@ int WaitForExit(pid_t pid, std::chrono::seconds bound, bool killLate = true) {
 class InstanceProcessTest : public nuvtest::DataRootFixture {
  protected:
   InstanceProcessTest() : DataRootFixture(nuvtest::RegistryKind::Files) {}
+
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    // A demonstration profile chosen at start, so the first start opens it
+    // without asking (with no profile the profile wizard would wait for the
+    // user).
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
+    (void)settings.SetDword("NumberProfile", 1);
+    (void)settings.SetDword("DefaultProfile", 0);
+    (void)settings.SetDword("ManualSelectProfile", 0);
+    (void)settings.SetDword("ProfileNumber", 1);
+    auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Profile_0");
+    (void)profile.SetString("Name", "Demonstration");
+    (void)profile.SetDword("Virtual", 1);
+    (void)profile.SetDword("ProfileNumber", 0);
+  }
 };
 
 TEST_F(InstanceProcessTest, TheSecondStartActivatesTheFirstAndEndsWithItsOwnLog) {

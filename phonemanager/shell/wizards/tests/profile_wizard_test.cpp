@@ -2,8 +2,14 @@
 // a profile store on a real registry database: the first start, a
 // demonstration profile, a real-phone profile with the names the info page
 // refuses, the command line's profile type, using an existing profile, and
-// Cancel leaving the store as it was. Each page's screenshot is kept.
+// Cancel leaving the store as it was, and the file date text of the
+// backup choice. Each page's screenshot is kept.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"
 #include "phonemanager/shell/wizards/ProfilePropSheet.h"
@@ -11,6 +17,7 @@
 #include "phonemanager/sync/tests/SyncTestSupport.h"
 #include "platform/registry/RegKey.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/files/Locations.h"
 #include "testing/DataRootFixture.h"
 #include "testing/uidriver/UiDriver.h"
 
@@ -261,6 +268,35 @@ TEST_F(ProfileWizardTest, CancelLeavesTheStoreAsItWas) {
   EXPECT_FALSE(manager.GetNoDisplayProfileHelp());
   EXPECT_TRUE(manager.GetManualSelectProfile());
   EXPECT_EQ(manager.GetNumberProfile(), 1);
+}
+
+}  // namespace
+}  // namespace dravinsel
+
+namespace dravinsel {
+namespace {
+
+TEST(FileDateText, TheMachinesShortDateAndTimeOfTheLastChange) {
+  nuvtest::ScopedDataRoot root;
+  const fs::path file = plat::LocationPath(plat::Location::UserData) / "Backup_3.dvz";
+  std::ofstream(file) << "[INFOS]\n";
+  // 2024-03-01 12:34:56 UTC, shown in UTC and the C locale's forms.
+  const timespec times[2] = {{1709296496, 0}, {1709296496, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  const char* savedTz = getenv("TZ");
+  const std::string tz = savedTz != nullptr ? savedTz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(GetFileDateText(file), "03/01/24 12:34:56");
+  EXPECT_EQ(GetFileDateText(file.parent_path() / "missing.dvz"), "");
+  unsetenv("LC_ALL");
+  if (savedTz != nullptr) {
+    setenv("TZ", tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace
