@@ -132,11 +132,10 @@ TEST_F(PhonePanelTest, ThePanelShowsWhatItIsGivenAndItsIndicators) {
   snapshot.signal = 4;
   panel.UpdateStatus(snapshot, true);
   ui.Pump();
-#ifdef NUV_SCREENSHOT_DIR
-  fs::create_directories(NUV_SCREENSHOT_DIR);
-  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(window, fs::path(NUV_SCREENSHOT_DIR) / "phone_panel_103.png"));
-#endif
-  (void)window;
+  // The build folder's screenshots, beside the program's bin folder.
+  const fs::path shots = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+  fs::create_directories(shots);
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(window, shots / "phone_panel_103.png"));
   bool profileCommand = false;
   panel.m_onProfileCommand = [&] { profileCommand = true; };
   QTest::mouseClick(&panel.Control(1069), Qt::LeftButton);
