@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTimer>
 
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -80,7 +81,26 @@ TEST_F(AppStartTest, TheFrameFillsTheEmsLibrariesAndTheDocumentSendsTheirTags) {
 }
 
 TEST_F(AppStartTest, TheFirstStartStoresTheDataFoldersAndASecondStartUsesThem) {
-  CGSMSync& app = Start();
+  // Without a profile chosen at start the profile wizard asks; its Cancel
+  // at a start opens the demonstration phone.
+  const auto startPastTheWizard = [&] {
+    // The frame shows first, then the wizard runs in its own loop: the
+    // watch presses Cancel once the wizard's first page is up.
+    bool cancelled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      plat::ui::Dialog* page = ui.ActiveDialog();
+      if (cancelled || page == nullptr || page->templateId() != 175u) return;
+      cancelled = true;
+      ui.Click(plat::ui::IDCANCEL);
+    });
+    watch.start(0);
+    Start();
+    watch.stop();
+    EXPECT_TRUE(cancelled) << "the profile wizard asked";
+  };
+  startPastTheWizard();
+  CGSMSync& app = *app_;
   ASSERT_TRUE(started_);
   CAppProfile profile;
   EXPECT_EQ(profile.GetProfileInt("Path", "Init", 0), 1);
@@ -93,7 +113,7 @@ TEST_F(AppStartTest, TheFirstStartStoresTheDataFoldersAndASecondStartUsesThem) {
 
   const fs::path moved = dataRoot() / "moved";
   (void)profile.WriteProfileString("Path", "AppData", moved.string());
-  Start();
+  startPastTheWizard();
   ASSERT_TRUE(started_);
   EXPECT_EQ(profile.GetProfileString("Path", "AppData", ""), moved.string());
   EXPECT_TRUE(fs::is_directory(moved));
