@@ -26,4 +26,18 @@ struct ListViewNotify {
 
 inline constexpr unsigned LVIF_STATE = 0x8;
 
+// LVN_KEYDOWN of a report list: a key pressed while the list has the focus
+// (the list still handles the key itself).
+struct ListKeyNotify {
+  NotifyHeader hdr;
+  std::uint16_t wVKey = 0;
+  unsigned flags = 0;
+};
+
+inline constexpr int LVN_KEYDOWN = -155;
+// Virtual keys a list reports.
+inline constexpr std::uint16_t kVkReturn = 0x0D;
+inline constexpr std::uint16_t kVkDelete = 0x2E;
+inline constexpr std::uint16_t kVkF2 = 0x71;
+
 }  // namespace plat::ui

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QCursor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -40,6 +41,34 @@ void NotifyHolder(QTreeView* view, int code, int item, int subItem, unsigned new
   }
   target->ReportNotify(info.hdr);
 }
+
+// Key presses of a list as LVN_KEYDOWN to its holder, before the view
+// handles them.
+class ReportListKeys : public QObject {
+ public:
+  explicit ReportListKeys(QTreeView& view) : QObject(&view), view_(view) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    std::uint16_t vk = 0;
+    if (key == Qt::Key_Delete) vk = kVkDelete;
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter) vk = kVkReturn;
+    else if (key == Qt::Key_F2) vk = kVkF2;
+    else if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) vk = static_cast<std::uint16_t>(key);
+    if (vk == 0) return false;
+    Window* target = WindowFromWidget(&view_);
+    if (target == nullptr) return false;
+    ListKeyNotify info;
+    info.hdr = NotifyHeader{WindowHandle{}, static_cast<std::uintptr_t>(view_.property(kControlIdProperty).toInt()),
+                            LVN_KEYDOWN};
+    info.wVKey = vk;
+    target->ReportNotify(info.hdr);
+    return false;
+  }
+
+ private:
+  QTreeView& view_;
+};
 
 // The view a ReportList makes itself (CreateView): it hands the painting of
 // its rows to the list when the list is owner-drawn, and its context-menu
@@ -132,6 +161,7 @@ void ReportList::OnAttached() {
 
 void ReportList::Wire(QTreeView& v) {
   QTreeView* viewPtr = &v;
+  v.installEventFilter(new ReportListKeys(v));
   auto notify = [viewPtr](int code, int item, unsigned newState, unsigned oldState) {
     NotifyHolder(viewPtr, code, item, 0, newState, oldState);
   };

@@ -32,6 +32,10 @@ CListOfChoicesDlg::CListOfChoicesDlg(std::string listName, std::string* result, 
   messageMap().OnNotify(NM_DBLCLK, kChoiceValues, [this](NotifyHeader&, plat::LResult&) {
     if (result_ != nullptr) OnOK();
   });
+  messageMap().OnNotify(LVN_KEYDOWN, kChoiceValues, [this](NotifyHeader& header, plat::LResult&) {
+    const auto& key = reinterpret_cast<ListKeyNotify&>(header);
+    if (key.wVKey == kVkDelete) OnDelete();
+  });
   messageMap().OnNotify(LVN_ENDLABELEDIT, kChoiceValues, [this](NotifyHeader& header, plat::LResult& answer) {
     const auto& info = reinterpret_cast<LabelEditNotify&>(header);
     OnLabelEdited(info.iItem, info.text);

@@ -7,7 +7,8 @@
 // adds an empty value (the highest index + 1) and opens its editor, Edit
 // opens the selected row's, a confirmed text rewrites that value, Delete
 // asks "Delete value '%s' for List of choices '%s' ?" and removes the
-// list's value holding that text. Select mode ("Select a value from the
+// list's value holding that text; the Delete key of the list does the
+// same. Select mode ("Select a value from the
 // list: %s"): OK or a double click gives the selected value.
 //
 // Rows are the list's values, the highest index first (a new value comes

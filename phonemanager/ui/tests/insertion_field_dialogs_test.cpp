@@ -131,5 +131,26 @@ TEST_F(InsertionFieldDialogsTest, DeleteAnsweredNoAndSelectModesChoice) {
   EXPECT_EQ(Field(kMessageListKey, "Days[1]"), "Monday");
 }
 
+// The Delete key on the values list asks as the Delete button does; keys
+// other than Delete change nothing.
+TEST_F(InsertionFieldDialogsTest, DeleteKeyOfTheValuesList) {
+  SetField(kMessageListKey, "Days[1]", "Monday");
+  SetField(kMessageListKey, "Days[2]", "Friday");
+  CListOfChoicesDlg dlg("Days", nullptr);
+  ui.AnswerNextMessageBox(IDYES);
+  EXPECT_EQ(ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+    ui.SelectRow(1054, 1);
+    QTest::keyClick(&ui.Control(1054), Qt::Key_M);
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    ui.SelectRow(1054, 1);
+    QTest::keyClick(&ui.Control(1054), Qt::Key_Delete);
+    EXPECT_EQ(ValueRows(), "Friday\n");
+    ui.Click(IDOK);
+  }), IDOK);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].text, "Delete value 'Monday' for List of choices 'Days' ?");
+  EXPECT_EQ(Field(kMessageListKey, "Days[1]"), "<none>");
+}
+
 }  // namespace
 }  // namespace dravinsel
