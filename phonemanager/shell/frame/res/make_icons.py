@@ -68,6 +68,18 @@ for r in range(3):
 rect(32,2,2,13,13,WHT); rect(32,2,2,13,13,BLK,False)
 for (x,y) in [(4,8),(5,9),(6,10),(7,9),(8,8),(9,7),(10,6),(11,5)]: put(32,x,y,GRN); put(32,x,y-1,GRN)
 rect(34,1,2,14,10,DGR); rect(34,2,3,13,9,(150,200,255)); rect(34,6,11,9,12,DGR); rect(34,4,13,11,13,DGR)
+# 17 messages, 18 name, 19 model, 20 software version, 21 serial number,
+# 22 signal unknown: the phone panel's pictures
+envelope(17,'none')
+rect(18,1,4,14,11,YEL); rect(18,1,4,14,11,BLK,False); rect(18,3,6,5,9,BLK)
+for y in (6,8): rect(18,7,y,12,y,BLK)
+rect(19,5,1,10,14,DGR); rect(19,6,2,9,6,(150,200,255))
+for r in range(3):
+    for c in range(2): put(19,6+c*3,8+r*2,WHT)
+rect(20,3,3,12,12,GRY); rect(20,5,5,10,10,WHT); rect(20,7,7,8,8,BLK)
+for (x,y) in [(7,1),(8,1),(7,14),(8,14),(1,7),(1,8),(14,7),(14,8)]: put(20,x,y,GRY)
+for x in (2,3,5,8,9,11,13): rect(21,x,3,x,12,BLK)
+for b in range(5): rect(22,2+b*3,13-b*2,3+b*3,13,GRY)
 png('status.png',W,16,img)
 # program icon 32x32: a phone on a blue disc
 P=[[MAG]*32 for _ in range(32)]
