@@ -314,34 +314,7 @@ HRESULT VideoRendererPin::EndFlush() {
   return S_OK;
 }
 
-// The process's surface provider.
-struct VideoSurfaceState {
-  std::mutex mutex;
-  VideoSurfaceProvider provider;
-};
-
-VideoSurfaceState& VideoSurfaces() {
-  static VideoSurfaceState* state = new VideoSurfaceState;  // lives until the process ends
-  return *state;
-}
-
 }  // namespace
-
-VideoSurfaceProvider SetVideoSurfaceProvider(VideoSurfaceProvider provider) {
-  VideoSurfaceState& s = VideoSurfaces();
-  std::lock_guard lock(s.mutex);
-  return std::exchange(s.provider, std::move(provider));
-}
-
-std::unique_ptr<VideoSurface> CreateVideoSurface(WindowHandle owner) {
-  VideoSurfaceProvider provider;
-  {
-    VideoSurfaceState& s = VideoSurfaces();
-    std::lock_guard lock(s.mutex);
-    provider = s.provider;
-  }
-  return provider ? provider(owner) : nullptr;
-}
 
 HRESULT CreateVideoRendererFilter(const IID& iid, void** out) {
   return QueryNewObject(MakeComObject<VideoRendererFilter>(), iid, out);
