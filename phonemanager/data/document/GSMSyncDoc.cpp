@@ -438,7 +438,9 @@ void CGSMSyncDoc::MarkSelectedItems() {
 }
 
 bool CGSMSyncDoc::AddNumberToContact(const CCallJournalRecord& call) {
-  return AddNumberToContact(call.number, call.name);
+  // A call carries no name (its text is the user's comment): the dialog
+  // proposes the number alone.
+  return AddNumberToContact(call.number, std::string_view{});
 }
 
 bool CGSMSyncDoc::AddNumberToContact(const CMessageRecord& message) {

@@ -117,10 +117,20 @@ void ReadMessages(const SectionIndex& index, const fs::path& path, const ExportR
 
 void ReadCalls(const SectionIndex& index, ExportFileContent& out) {
   const CIniSection* dial = FindSection(index, "DIAL");
+  int unreadable = 0;
   for (int n = 0;; ++n) {
     const std::string value = ValueOf(dial, std::to_string(n));
     if (value.empty()) break;
-    out.calls.push_back(std::make_unique<CCallJournalRecord>(CCallJournalRecord::ParseValue(value, n)));
+    std::optional<CCallJournalRecord> call = CCallJournalRecord::ParseValue(value, n);
+    if (!call) {
+      ++unreadable;
+      continue;
+    }
+    out.calls.push_back(std::make_unique<CCallJournalRecord>(std::move(*call)));
+  }
+  if (unreadable > 0) {
+    out.notices.push_back(plat::Format("%d line(s) of the call journal could not be read and were left out.",
+                                       unreadable));
   }
 }
 

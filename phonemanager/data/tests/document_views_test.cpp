@@ -333,11 +333,11 @@ TEST_F(DocumentNumberDialogTest, ANumberOfTheJournalGoesWhereTheDialogSays) {
     if (c.ok) {
       prompts_.answer = NumberDialogResult{storage::kComputer, -1, 5, "Home", c.number, c.toPaul ? paul_ : nullptr};
     }
-    const CCallJournalRecord call(0, 0, 0, now, c.number, "caller");
+    const CCallJournalRecord call(0, 0, 0, now, c.number, "rang twice");
     EXPECT_EQ(doc_.AddNumberToContact(call), c.ok) << c.what;
     ASSERT_EQ(prompts_.requests.size(), 1u) << c.what;
     EXPECT_EQ(prompts_.requests[0].number, c.number);
-    EXPECT_EQ(prompts_.requests[0].name, "caller");
+    EXPECT_EQ(prompts_.requests[0].name, "") << "the call's comment is not proposed as a name";
     EXPECT_EQ(prompts_.requests[0].entry != nullptr, c.known) << c.what;
     EXPECT_EQ(prompts_.requests[0].page, c.known ? NumberDialogRequest::kEntryPage : 0) << c.what;
     EXPECT_EQ(doc_.AreContactsModified(), c.ok) << c.what;

@@ -65,7 +65,7 @@ void Calls(const CGSMSyncDoc& document, int direction, DocumentRows& out) {
   out.widths = {160, 180, 140};
   for (const auto& call : document.calls()) {
     if (call->direction != direction) continue;
-    out.rows.push_back({{call->number, call->name, CallTimeText(call->time)}, Address(call.get())});
+    out.rows.push_back({{call->number, call->GetSummary(), CallTimeText(call->time)}, Address(call.get())});
   }
 }
 

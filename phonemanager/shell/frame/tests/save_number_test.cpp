@@ -39,12 +39,13 @@ TEST_F(SaveNumberTest, ACallersNumberTakesAnOccupiedSimPlaceAndOneUndoTakesBothB
   CGSMSyncDoc& document = StartDemonstration();
   const char* const kAnna = "+4917012341001";
   const char* const kCaller = "+4917099990000";
-  const CCallJournalRecord call(0, 0, 0, std::time(nullptr), kCaller, "Dora");
+  const CCallJournalRecord call(0, 0, 0, std::time(nullptr), kCaller, "called about the order");
   bool saved = false;
   ui.RunModal([&] { saved = document.AddNumberToContact(call); return 0; }, [&] {
     EXPECT_EQ(ui.Active().templateId(), 161u);
     EXPECT_EQ(ui.Text(1025), kCaller);
-    EXPECT_EQ(ui.Text(1026), "Dora");
+    EXPECT_EQ(ui.Text(1026), "") << "a call's comment is no name";
+    ui.Retype(1026, "Dora");
     EXPECT_EQ(ui.Text(1056), "Mobile phone") << "a number of a call is proposed as mobile";
     EXPECT_FALSE(ui.IsVisible(1067)) << "one number: no Add";
     EXPECT_EQ(ui.Text(1000), "SIM card");
