@@ -435,6 +435,11 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // --- SyncManagerServices -----------------------------------------------------
   [[nodiscard]] PhoneDeviceServices* Device() override;
   bool WriteProfileInt(std::string_view name, int value) override { return WriteProfileInt(name, value, -1); }
+  [[nodiscard]] std::string GetProfileText(std::string_view name) override { return GetProfileString(name, -1); }
+  bool WriteProfileText(std::string_view name, std::string_view value) override {
+    return WriteProfileString(name, value, -1);
+  }
+  bool DeleteProfileValue(std::string_view name) override;
   void SetProfileField(int kind, bool remember, std::string_view code) override;
   void GetProfileField(int kind, std::string& code, bool& remember) override;
   [[nodiscard]] bool GetCheckedProfileField(int kind, std::string_view code) override;

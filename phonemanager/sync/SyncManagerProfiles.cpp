@@ -115,6 +115,15 @@ bool CSyncManager::WriteProfileString(std::string_view name, std::string_view va
   return key && key.SetString(name, value) == plat::err::Success;
 }
 
+bool CSyncManager::DeleteProfileValue(std::string_view name) {
+  const int index = ResolveIndex(-1);
+  if (index < 0) return false;
+  plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, SectionPath(index), plat::regaccess::AllAccess);
+  if (!key) return true;
+  const plat::ErrorCode result = key.DeleteValue(name);
+  return result == plat::err::Success || result == plat::err::FileNotFound;
+}
+
 bool CSyncManager::WriteProfileInt(std::string_view name, int value, int index) {
   index = ResolveIndex(index);
   if (index < 0) return false;

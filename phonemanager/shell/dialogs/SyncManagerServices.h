@@ -25,6 +25,11 @@ class SyncManagerServices {
   [[nodiscard]] virtual PhoneDeviceServices* Device() = 0;
   // An integer of the current profile's registry section.
   virtual bool WriteProfileInt(std::string_view name, int value) = 0;
+  // A text of that section (empty when absent or without a profile), a
+  // text written there, and a value removed (true when it is gone).
+  [[nodiscard]] virtual std::string GetProfileText(std::string_view name) { return {}; }
+  virtual bool WriteProfileText(std::string_view name, std::string_view value) { return false; }
+  virtual bool DeleteProfileValue(std::string_view name) { return false; }
 
   // remember false forgets the kind's code; an empty code changes nothing.
   virtual void SetProfileField(int kind, bool remember, std::string_view code) = 0;

@@ -154,6 +154,23 @@ TEST_F(ProfileStoreTest, RemovingAProfileMovesTheLaterOnesDownWithTheirFilesAndC
   EXPECT_EQ(settings.GetDword("NumberProfile", 0), 2u);
 }
 
+TEST_F(ProfileStoreTest, TheDialogsReadWriteAndRemoveTextsOfTheCurrentProfile) {
+  SyncManagerServices& dialogs = manager;
+  EXPECT_FALSE(dialogs.WriteProfileText("VoiceMail", "+33612")) << "no profile: nothing is written";
+  EXPECT_EQ(dialogs.GetProfileText("VoiceMail"), "");
+  CreateReal(2);
+  ASSERT_TRUE(dialogs.WriteProfileText("VoiceMail", "+33612"));
+  EXPECT_EQ(dialogs.GetProfileText("VoiceMail"), "+33612");
+  EXPECT_EQ(manager.GetProfileString("VoiceMail", manager.GetDefaultProfile()), "+33612");
+  EXPECT_TRUE(dialogs.DeleteProfileValue("VoiceMail"));
+  EXPECT_EQ(dialogs.GetProfileText("VoiceMail"), "");
+  const plat::RegKey section = plat::RegKey::Open(plat::HKeyCurrentUser, ProfileKey(manager.GetDefaultProfile()));
+  std::string stored;
+  EXPECT_NE(section.QueryString("VoiceMail", &stored), plat::err::Success) << "the value is gone, not emptied";
+  EXPECT_TRUE(dialogs.DeleteProfileValue("VoiceMail")) << "removing what is not there is no failure";
+  EXPECT_EQ(section.GetString("Name"), manager.GetProfileName(manager.GetDefaultProfile())) << "the rest stays";
+}
+
 TEST_F(ProfileStoreTest, ProfileTextsAndTypes) {
   CreateReal(1);
   ASSERT_TRUE(manager.WriteProfileString("ProfileSerial", "SN:1", -1));

@@ -82,8 +82,21 @@ class FakeSync : public dravinsel::SyncManagerServices {
   void GetCodeStateBlock(dravinsel::CodeStateBlock& block) override { block = codeStates; }
   void ReadCodeStates() override { ++codeStateReads; }
   bool HasNumberTypeMapping(int type) override { return mappedTypes.count(type) != 0; }
+  std::string GetProfileText(std::string_view name) override {
+    const auto it = profileTexts.find(std::string(name));
+    return it != profileTexts.end() ? it->second : std::string();
+  }
+  bool WriteProfileText(std::string_view name, std::string_view value) override {
+    profileTexts[std::string(name)] = std::string(value);
+    return true;
+  }
+  bool DeleteProfileValue(std::string_view name) override {
+    profileTexts.erase(std::string(name));
+    return true;
+  }
 
   bool connected = true;
+  std::map<std::string, std::string> profileTexts;
   FakeDevice device;
   std::map<std::string, int> profileInts;
   dravinsel::CodeStateBlock codeStates;
