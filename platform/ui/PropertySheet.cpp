@@ -26,6 +26,9 @@ DialogTemplate SheetTemplate(const std::string& title) {
                           ok->setDefault(true);
                           auto* cancel = new QPushButton("Cancel", &dialog);
                           cancel->setProperty(kControlIdProperty, IDCANCEL);
+                          auto* apply = new QPushButton("&Apply", &dialog);
+                          apply->setProperty(kControlIdProperty, PropertySheet::kApplyId);
+                          apply->setEnabled(false);
                           // The wizard's buttons, shown in wizard mode only.
                           const std::pair<int, const char*> wizardButtons[] = {
                               {ID_WIZBACK, "< &Back"}, {ID_WIZNEXT, "&Next >"}, {ID_WIZFINISH, "Finish"}};
@@ -68,6 +71,31 @@ PropertySheet::~PropertySheet() = default;
 void PropertySheet::AddPage(PropertyPage* page, std::string_view tabTitle) {
   page->sheet_ = this;
   pages_.emplace_back(page, std::string(tabTitle));
+}
+
+void PropertyPage::SetModified(bool changed) {
+  modified_ = changed;
+  if (sheet_ != nullptr) sheet_->UpdateApplyButton();
+}
+
+void PropertySheet::UpdateApplyButton() {
+  QWidget* apply = FindControl(kApplyId);
+  if (apply == nullptr) return;
+  bool any = false;
+  for (const auto& [page, title] : pages_) any = any || page->IsModified();
+  apply->setEnabled(any);
+}
+
+bool PropertySheet::ApplyPages() {
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    if (!pages_[i].first->OnApply()) {
+      SetActivePage(static_cast<int>(i));
+      return false;
+    }
+  }
+  for (auto& [page, title] : pages_) page->modified_ = false;
+  UpdateApplyButton();
+  return true;
 }
 
 PropertyPage* PropertySheet::GetPage(int index) const {
@@ -132,8 +160,9 @@ void PropertySheet::LayOutTabs(int width, int height) {
   // The tabs hold the largest page; the buttons sit below them, on the right.
   const int tabsHeight = height + tabs->tabBar()->sizeHint().height() + 8;
   tabs->setGeometry(8, 8, width + 8, tabsHeight);
-  Control(IDCANCEL).setGeometry(width + 16 - 84, tabsHeight + 16, 84, 26);
-  Control(IDOK).setGeometry(width + 16 - 176, tabsHeight + 16, 84, 26);
+  Control(kApplyId).setGeometry(width + 16 - 84, tabsHeight + 16, 84, 26);
+  Control(IDCANCEL).setGeometry(width + 16 - 176, tabsHeight + 16, 84, 26);
+  Control(IDOK).setGeometry(width + 16 - 268, tabsHeight + 16, 84, 26);
   widget()->resize(width + 24, tabsHeight + 52);
 }
 
@@ -145,6 +174,7 @@ void PropertySheet::LayOutWizard(int width, int height) {
   tabs->setStyleSheet("QTabWidget::pane { border: 0; }");
   tabs->setGeometry(0, 0, width, height);
   Control(IDOK).hide();
+  Control(kApplyId).hide();
   Control(kSheetSeparatorId).setGeometry(8, height + 4, width - 16, 4);
   Control(kSheetSeparatorId).show();
   const int y = height + 16;
@@ -256,6 +286,11 @@ LResult PropertySheet::WindowProc(MessageId message, WParam wParam, LParam lPara
     if (id == static_cast<unsigned>(ID_WIZBACK)) return PressBack(), 0;
     if (id == static_cast<unsigned>(ID_WIZFINISH)) return PressFinish(), 0;
   }
+  if (!wizard_ && message == WM_COMMAND && static_cast<int>(wParam & 0xFFFF) == kApplyId &&
+      ((wParam >> 16) & 0xFFFF) == BN_CLICKED) {
+    if (PropertyPage* page = GetPage(active_); page == nullptr || page->OnKillActive()) (void)ApplyPages();
+    return 0;
+  }
   return Dialog::WindowProc(message, wParam, lParam);
 }
 
@@ -270,13 +305,7 @@ void PropertySheet::OnOK() {
     return;
   }
   if (PropertyPage* page = GetPage(active_); page != nullptr && !page->OnKillActive()) return;
-  for (std::size_t i = 0; i < pages_.size(); ++i) {
-    if (!pages_[i].first->OnApply()) {
-      SetActivePage(static_cast<int>(i));
-      return;
-    }
-  }
-  EndDialog(IDOK);
+  if (ApplyPages()) EndDialog(IDOK);
 }
 
 void PropertySheet::OnCancel() {

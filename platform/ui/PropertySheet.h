@@ -68,6 +68,11 @@ class PropertyPage : public Dialog {
 
   // The sheet the page is on (null before it is added).
   [[nodiscard]] PropertySheet* GetSheet() const { return sheet_; }
+  // Marks the page changed (or not) for its sheet's Apply button (12321,
+  // enabled while a page is modified; it applies every page as OK does,
+  // without ending the sheet).
+  void SetModified(bool changed = true);
+  [[nodiscard]] bool IsModified() const { return modified_; }
 
  protected:
   // Enter and Escape in a page are the sheet's.
@@ -77,12 +82,14 @@ class PropertyPage : public Dialog {
  private:
   friend class PropertySheet;
   PropertySheet* sheet_ = nullptr;
+  bool modified_ = false;
 };
 
 class PropertySheet : public Dialog {
  public:
   static constexpr int kTabControlId = 12320;
   static constexpr MessageId kSetWizardButtons = WM_USER + 112;
+  static constexpr int kApplyId = 12321;
 
   explicit PropertySheet(std::string_view title, Window* parent = nullptr);
   ~PropertySheet() override;
@@ -110,6 +117,10 @@ class PropertySheet : public Dialog {
   // Enter: Next or Finish in wizard mode, OK otherwise.
   void PressCancel() { OnCancel(); }
   void PressDefault() { OnOK(); }
+  // Every page's OnApply; false (and that page shown) at the first refusal.
+  bool ApplyPages();
+  // Enables Apply while a page is modified.
+  void UpdateApplyButton();
 
   LResult WindowProc(MessageId message, WParam wParam, LParam lParam) override;
 

@@ -178,6 +178,9 @@ struct PhoneState {
   PacketDataState packet;
   std::vector<Call> calls;
   CallSettings callSettings;
+  // Commands ("+CCWA") the network or the subscription refuses for now:
+  // every form of them is answered "+CME ERROR: <n>" with this number.
+  std::map<std::string, int> refusedCommands;
   std::vector<SentMessage> sent;
   int nextReference = 1;
   int volume = 2;

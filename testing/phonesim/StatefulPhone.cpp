@@ -118,8 +118,11 @@ void StatefulPhone::RunLine(std::string_view body, CommandContext& ctx) {
     if (first.empty()) first = command.name;
     last = command.name;
     Reply reply;
-    const bool known = std::any_of(families_.begin(), families_.end(),
-                                   [&](CommandFamily* f) { return f->Execute(command, ctx, reply); });
+    const auto refused = ctx.state.refusedCommands.find(command.name);
+    const bool known = refused != ctx.state.refusedCommands.end()
+                           ? (reply.Cme(refused->second), true)
+                           : std::any_of(families_.begin(), families_.end(),
+                                         [&](CommandFamily* f) { return f->Execute(command, ctx, reply); });
     if (!known) reply.Error();
     all.lines.insert(all.lines.end(), reply.lines.begin(), reply.lines.end());
     all.final = reply.final;

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -94,6 +95,10 @@ void UiDriver::Pump() { plat::ui::PumpWaitingMessages(); }
 void UiDriver::OnWindowShown(QWidget& window) {
   if (window.property(plat::ui::kMessageBoxStyleProperty).isValid()) return AnswerBox(window);
   if (scripts_.empty()) return;
+  for (plat::ui::Dialog* dialog : plat::ui::Dialog::OpenDialogs()) {
+    if (dialog->widget() != &window) continue;
+    if (std::find(passedOver_.begin(), passedOver_.end(), dialog->templateId()) != passedOver_.end()) return;
+  }
   std::function<void()> script = std::move(scripts_.back());
   scripts_.pop_back();
   QPointer<QWidget> target(&window);

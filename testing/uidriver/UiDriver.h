@@ -65,6 +65,9 @@ class UiDriver {
   [[nodiscard]] plat::ui::Dialog& Active() const;  // throws when no dialog is up
   [[nodiscard]] plat::ui::PopupMenuWidget* ActivePopup() const { return plat::ui::PopupMenuWidget::Active(); }
   int RunModal(const std::function<int()>& open, const std::function<void()>& script);
+  // Windows of this dialog template come and go by themselves (a progress
+  // window over a step the program runs): they get no script.
+  void PassOver(std::uint32_t templateId) { passedOver_.push_back(templateId); }
   // Handles what is waiting: Qt events and platform messages.
   void Pump();
 
@@ -133,6 +136,7 @@ class UiDriver {
   std::vector<MessageBoxRecord> boxes_;
   std::vector<unsigned> beeps_;
   std::deque<std::optional<std::filesystem::path>> fileAnswers_;
+  std::vector<std::uint32_t> passedOver_;
   std::vector<plat::ui::FileDialogRequest> fileRequests_;
   std::vector<std::function<void()>> scripts_;
   ShowWatcher* watcher_;
