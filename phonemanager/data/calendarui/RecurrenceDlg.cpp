@@ -76,7 +76,7 @@ CRecurrenceDlg::CRecurrenceDlg(bool& hasRule, std::string& rule, const plat::Sys
   messageMap().OnControl(EN_CHANGE, kInterval, [this] {
     if (!showing_) OnFieldEdited(kInterval);
   });
-  messageMap().OnNotify(DTN_DATETIMECHANGE, kEndDate, [this](NotifyHeader&, plat::LResult&) {
+  messageMap().OnNotify(DTN_DATETIMECHANGE, recurrencedlg::kEndDate, [this](NotifyHeader&, plat::LResult&) {
     if (!showing_) CheckRadioButton(kNoEnd, kEndsOn, kEndsOn);
   });
   messageMap().OnControl(EN_CHANGE, kDayOfMonth, [this] {
@@ -131,7 +131,7 @@ void CRecurrenceDlg::ShowChoices() {
   (void)Item<plat::ui::ComboBox>(kPosition).SetCurSel(c.positionChoice);
   for (std::size_t d = 0; d < 7; ++d) CheckDlgButton(kWeekdayBoxes[d], c.weekdays[d] ? 1 : 0);
   for (std::size_t m = 0; m < 12; ++m) CheckDlgButton(kMonthBoxes[m], c.months[m] ? 1 : 0);
-  (void)Item<plat::ui::DateTimePicker>(kEndDate).SetTime(c.endDate);
+  (void)Item<plat::ui::DateTimePicker>(recurrencedlg::kEndDate).SetTime(c.endDate);
   previousOccurrences_ = std::to_string(c.occurrences);
   previousInterval_ = std::to_string(c.interval);
   showing_ = false;
@@ -148,7 +148,7 @@ bool CRecurrenceDlg::ReadChoices(bool validate) {
   c.positionChoice = std::max(0, Item<plat::ui::ComboBox>(kPosition).GetCurSel());
   for (std::size_t d = 0; d < 7; ++d) c.weekdays[d] = IsDlgButtonChecked(kWeekdayBoxes[d]) != 0;
   for (std::size_t m = 0; m < 12; ++m) c.months[m] = IsDlgButtonChecked(kMonthBoxes[m]) != 0;
-  plat::SystemTime end = Item<plat::ui::DateTimePicker>(kEndDate).GetTime();
+  plat::SystemTime end = Item<plat::ui::DateTimePicker>(recurrencedlg::kEndDate).GetTime();
   end.hour = end.minute = end.second = end.milliseconds = 0;
   c.endDate = end;
   const std::optional<int> occurrences = RecurrenceNumber(GetDlgItemText(kOccurrences));

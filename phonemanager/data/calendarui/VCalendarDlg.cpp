@@ -33,7 +33,7 @@ constexpr std::int64_t kOneMinute = 600'000'000LL;
 
 // The controls of one kind only; the others show for both.
 constexpr int kEventOnly[] = {kEventIcon, kLocationLabel, kLocation, kStartLabel, kStartDate, kStartTime,
-                              kEndLabel, kEndDate, kEndTime, kFrequency, kRecurrenceText};
+                              kEndLabel, eventdlg::kEndDate, kEndTime, kFrequency, kRecurrenceText};
 constexpr int kTaskOnly[] = {kTaskIcon, kExpires, kNoExpiry, kDueDate, kDueTime, kPastWarning};
 
 std::string WithSummary(std::string pattern, std::string_view summary) {
@@ -66,7 +66,7 @@ CVCalendarDlg::CVCalendarDlg(int kind, CGSMSyncDoc& document, const CalendarUiEn
   for (const int id : {kStartDate, kStartTime}) {
     messageMap().OnNotify(DTN_DATETIMECHANGE, id, [this](NotifyHeader&, plat::LResult&) { OnStartChanged(); });
   }
-  for (const int id : {kEndDate, kEndTime}) {
+  for (const int id : {eventdlg::kEndDate, kEndTime}) {
     messageMap().OnNotify(DTN_DATETIMECHANGE, id, [this](NotifyHeader&, plat::LResult&) { OnEndChanged(); });
   }
   for (const int id : {kAlarmDate, kAlarmTime}) {
@@ -199,7 +199,7 @@ bool CVCalendarDlg::OnInitDialog() {
   (void)Item<SpinButton>(kRepeatSpin);  // attached, so its arrows report
   ShowPair(kCreatedDate, kCreatedTime, m_created);
   ShowPair(kStartDate, kStartTime, m_start);
-  ShowPair(kEndDate, kEndTime, m_end);
+  ShowPair(eventdlg::kEndDate, kEndTime, m_end);
   ShowPair(kDueDate, kDueTime, m_due);
   ShowPair(kAlarmDate, kAlarmTime, m_alarmTime);
   (void)Item<DateTimePicker>(kSnooze).SetTime(m_snooze);
@@ -267,18 +267,18 @@ void CVCalendarDlg::OnStartChanged() {
   m_start = ReadPair(kStartDate, kStartTime);
   m_end = CalendarTimePlus(WithoutSeconds(m_start), m_duration);
   m_alarmTime = CalendarTimePlus(WithoutSeconds(m_start), -m_alarmLead);
-  ShowPair(kEndDate, kEndTime, m_end);
+  ShowPair(eventdlg::kEndDate, kEndTime, m_end);
   ShowPair(kAlarmDate, kAlarmTime, m_alarmTime);
 }
 
 void CVCalendarDlg::OnEndChanged() {
   if (updating_) return;
   const plat::SystemTime start = ReadPair(kStartDate, kStartTime);
-  const plat::SystemTime end = ReadPair(kEndDate, kEndTime);
+  const plat::SystemTime end = ReadPair(eventdlg::kEndDate, kEndTime);
   if (CalendarTimeDifference(end, start) < 0) {
     plat::ui::MessageBeep(plat::ui::MB_OK);
     m_end = CalendarTimePlus(WithoutSeconds(start), m_duration);
-    ShowPair(kEndDate, kEndTime, m_end);
+    ShowPair(eventdlg::kEndDate, kEndTime, m_end);
     return;
   }
   m_end = end;
@@ -372,7 +372,7 @@ bool CVCalendarDlg::Accept() {
   item->hasDue = IsDlgButtonChecked(kExpires) != 0;
   item->due = ReadPair(kDueDate, kDueTime);
   item->start = ReadPair(kStartDate, kStartTime);
-  item->end = ReadPair(kEndDate, kEndTime);
+  item->end = ReadPair(eventdlg::kEndDate, kEndTime);
   item->alarmOn = IsDlgButtonChecked(kAlarm) != 0;
   item->SetAlarm(ReadPair(kAlarmDate, kAlarmTime), m_repeatCount, Item<DateTimePicker>(kSnooze).GetTime());
   item->UpdateOverdue();
