@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ConvertProfile(bytes, converted);
   if (const auto shortcut = ParseShortCutFile(bytes)) {
     const auto again = ParseShortCutFile(FormatShortCutFile(*shortcut));
-    if (!again || ProfileText(again->szName) != ProfileText(shortcut->szName)) std::abort();
+    // As for profiles, the writer cuts a name that filled its field by one character, for its NUL.
+    if (!again || ProfileText(again->szName) != ProfileText(shortcut->szName).substr(0, sizeof(shortcut->szName) - 1))
+      std::abort();
   }
   const auto content = ParseProfileFile(bytes);
   if (!content) return 0;
