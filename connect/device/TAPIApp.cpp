@@ -67,24 +67,26 @@ int CTAPIApp::Initialize() {
   if (oldForm) return 1;
   tapiEvent_ = reinterpret_cast<plat::Waitable*>(init->eventHandle);
   thread_ = std::make_unique<plat::Thread>();
-  if (!thread_->Start([this](plat::StopToken stop) { BackTAPI(stop); }, "CTAPIApp::BackTAPI")) {
+  // The thread keeps its own copy of the handle: ShutDown clears the member
+  // while the thread may still be reading the provider's last answer.
+  if (!thread_->Start([this, app = lineApp_](plat::StopToken stop) { BackTAPI(stop, app); }, "CTAPIApp::BackTAPI")) {
     LogTraceResError(log_, 'E', 2, ids::kErrorMethod, plat::LastError(), "CTAPIApp::Initialize", "_beginthreadex");
     thread_.reset();
   }
   return 1;
 }
 
-void CTAPIApp::BackTAPI(const plat::StopToken& stop) {
+void CTAPIApp::BackTAPI(const plat::StopToken& stop, tapi::HLineApp app) {
   const char* const name = "CTAPIApp::BackTAPI";
   LogTraceRes(log_, 'D', 2, ids::kThreadStart, name, static_cast<std::uint32_t>(plat::CurrentThreadId()));
-  BackTAPIMessage(stop);
+  BackTAPIMessage(stop, app);
   LogTraceRes(log_, 'D', 2, ids::kThreadEnd, name, static_cast<std::uint32_t>(plat::CurrentThreadId()));
 }
 
-void CTAPIApp::BackTAPIMessage(const plat::StopToken& stop) {
+void CTAPIApp::BackTAPIMessage(const plat::StopToken& stop, tapi::HLineApp app) {
   while (plat::WaitAny({&stop.StopEvent(), tapiEvent_}, plat::kInfinite) == plat::kWaitObject0 + 1) {
     tapi::LineMessage message{};
-    const tapi::LineResult result = tapi::lineGetMessage(lineApp_, &message, 0);
+    const tapi::LineResult result = tapi::lineGetMessage(app, &message, 0);
     // Only an application that is gone ends the loop; it cannot spin on it.
     if (result == tapi::kLineErrInvalAppHandle) break;
     if (result != 0) {

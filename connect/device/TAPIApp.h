@@ -88,8 +88,8 @@ class CTAPIApp {
   [[nodiscard]] bool HasMessageThread() const noexcept { return thread_ != nullptr; }
 
  private:
-  void BackTAPI(const plat::StopToken& stop);
-  void BackTAPIMessage(const plat::StopToken& stop);
+  void BackTAPI(const plat::StopToken& stop, plat::tapi::HLineApp app);
+  void BackTAPIMessage(const plat::StopToken& stop, plat::tapi::HLineApp app);
   void DispatchLineMessage(const plat::tapi::LineMessage& message) const;
   static void LineCallback(std::uint32_t device, std::uint32_t message, std::uintptr_t instance, std::uintptr_t p1,
                            std::uintptr_t p2, std::uintptr_t p3);

@@ -32,7 +32,9 @@ struct TapiAppState {
   HLineApp handle = 0;
   bool eventForm = false;
   LineCallback callback = nullptr;
-  std::unique_ptr<Event> event;
+  // Shared: a reader's thread may still be inside a wait on it when the
+  // application shuts down, so the provider keeps it past the shutdown.
+  std::shared_ptr<Event> event;
   std::deque<LineMessage> queue;
   WindowHandle window;
   ThreadId thread = 0;
@@ -78,6 +80,11 @@ struct TapiProviderState {
   // when none is left, or is stopped by the close of the last one.
   std::unique_ptr<Thread> watcher;
   bool watcherEnded = false;
+  // Events of applications already shut down. The handle given out is a
+  // raw pointer, and a thread woken by the shutdown's signal is still
+  // inside its wait when lineShutdown returns; as with a kernel handle,
+  // the object lives on for it. One small object per initialisation.
+  std::vector<std::shared_ptr<Event>> retiredEvents;
 };
 
 TapiProviderState& TapiShared() {
@@ -222,7 +229,7 @@ LineResult CreateTapiApp(TapiProviderState& s, HLineApp* app, bool eventForm, Li
   state->thread = CurrentThreadId();
   state->lines = s.added;
   if (eventForm) {
-    state->event = std::make_unique<Event>(EventReset::Manual);
+    state->event = std::make_shared<Event>(EventReset::Manual);
     params->eventHandle = reinterpret_cast<std::uintptr_t>(static_cast<Waitable*>(state->event.get()));
     params->usedSize = sizeof(LineInitializeExParams);
   } else {
@@ -424,7 +431,10 @@ LineResult lineShutdown(HLineApp app) {
     auto it = s.apps.find(app);
     if (it == s.apps.end()) return kLineErrInvalAppHandle;
     it->second->closed = true;
-    if (it->second->event) it->second->event->Set();
+    if (it->second->event) {
+      it->second->event->Set();
+      s.retiredEvents.push_back(it->second->event);
+    }
     if (it->second->thread == CurrentThreadId()) window = it->second->window;
     for (auto line = s.lines.begin(); line != s.lines.end();) {
       if (line->second.app != app) {
@@ -658,7 +668,7 @@ LineResult lineGetID(HLine line, std::uint32_t, HCall call, std::uint32_t select
 LineResult lineGetMessage(HLineApp app, LineMessage* message, std::uint32_t timeoutMs) {
   const std::uint64_t end = TickCount64() + timeoutMs;
   for (;;) {
-    std::shared_ptr<TapiAppState> state;
+    std::shared_ptr<Event> event;
     {
       TapiProviderState& s = TapiShared();
       std::lock_guard lock(s.mutex);
@@ -666,17 +676,18 @@ LineResult lineGetMessage(HLineApp app, LineMessage* message, std::uint32_t time
       auto it = s.apps.find(app);
       if (it == s.apps.end() || !it->second->eventForm) return kLineErrInvalAppHandle;
       if (message == nullptr) return kLineErrInvalPointer;
-      state = it->second;
-      if (!state->queue.empty()) {
-        *message = state->queue.front();
-        state->queue.pop_front();
-        if (state->queue.empty()) state->event->Reset();
+      TapiAppState& state = *it->second;
+      if (!state.queue.empty()) {
+        *message = state.queue.front();
+        state.queue.pop_front();
+        if (state.queue.empty()) state.event->Reset();
         return 0;
       }
+      event = state.event;
     }
     const std::uint64_t now = TickCount64();
     if (now >= end) return kLineErrOperationFailed;
-    (void)WaitOne(*state->event, static_cast<std::uint32_t>(end - now));
+    (void)WaitOne(*event, static_cast<std::uint32_t>(end - now));
   }
 }
 

@@ -77,5 +77,19 @@ TEST_F(TapiMessageThreadTest, MessagesKeepComingWhileTheCallerDropsAndCloses) {
   EXPECT_EQ(lines_->openLines(), 0);
 }
 
+// The shutdown signals the application's event so that the message thread
+// wakes and ends; the thread is still inside its wait on that event when
+// lineShutdown returns, so the event must outlive the application.
+TEST_F(TapiMessageThreadTest, ShutdownWhileTheMessageThreadWaitsOnItsEvent) {
+  lines_.AddModem(1, 5);
+  for (int round = 0; round < 60; ++round) {
+    CTAPISerialDev app(log());
+    ASSERT_EQ(app.Initialize(), 1);
+    ASSERT_TRUE(app.HasMessageThread());
+    if (round % 2 == 0) plat::Sleep(1);  // let the thread reach its wait
+    app.ShutDown();
+  }
+}
+
 }  // namespace
 }  // namespace nuvgprs
