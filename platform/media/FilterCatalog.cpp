@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/media/MediaFileSource.h"
 #include "platform/media/MediaInterfaces.h"
 #include "platform/media/PhoneClipFilters.h"
 
@@ -53,6 +54,8 @@ FilterCatalogContents SystemFilterCatalog() {
       SystemFilter(CLSID_ZRQ_Mp4AACAudDecFilter, u"ZRQ_Mp4AACAudDecFilter", 0x600000, FilterRole::Converter,
                    {kMediaTypeAudio}),
       SystemFilter(CLSID_ZRQ_ZRQWavDest, u"ZRQ_ZRQWavDest", 0x200000, FilterRole::None, {}),
+      // Tried last: every file the sources above leave.
+      SystemFilter(CLSID_MediaFileSource, u"Media File Source", 0x100000, FilterRole::Source, {}),
   };
   FilterEntry renderer = SystemFilter(CLSID_AudioRender, u"Default Audio Device", 0x800000, FilterRole::None, {});
   renderer.category = CLSID_AudioRendererCategory;

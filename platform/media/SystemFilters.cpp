@@ -1,6 +1,7 @@
 #include "platform/media/SystemFilters.h"
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/media/MediaFileSource.h"
 #include "platform/media/MediaInterfaces.h"
 #include "platform/media/PhoneClipFilters.h"
 
@@ -26,6 +27,7 @@ struct SystemMediaClasses {
   ClassRegistration aacEncoder{CLSID_ZRQ_Mp4AACAudEncFilter, CreateAacEncoderFilter};
   ClassRegistration clipMux{CLSID_ZRQ_Mp4Mux, CreatePhoneClipMuxFilter};
   ClassRegistration clipWriter{CLSID_ZRQ_Mp4FileWriterFilter, CreatePhoneClipWriterFilter};
+  ClassRegistration mediaSource{CLSID_MediaFileSource, CreateMediaFileSource};
 };
 
 // Registered when the library is loaded, removed when it is unloaded.

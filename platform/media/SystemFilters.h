@@ -24,6 +24,9 @@
 //                      as the bytes. The file appears at the end of the stream
 //                      (written beside it and renamed); a graph stopped before
 //                      leaves the previous file as it was.
+//   CLSID_MediaFileSource  the source of the other sound and video files
+//                      (MP3, AVI, MPEG, WMV, GIF…), decoding as it reads
+//                      (MediaFileSource.h); tried after the sources above.
 //   CLSID_FilterGraph  the graph manager (FilterGraph.h).
 //   CLSID_SystemDeviceEnum  the system device enumerator (SystemDeviceEnum.h).
 //

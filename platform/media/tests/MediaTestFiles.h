@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/com/ClassRegistry.h"
 #include "platform/media/MediaInterfaces.h"
+#include "platform/media/VideoSurface.h"
 #include "testing/OracleProcess.h"
 
 namespace mediatest {
@@ -119,6 +122,58 @@ inline plat::ComPtr<plat::IPin> FirstPin(plat::IBaseFilter* filter, plat::PinDir
 inline std::u16string WidePath(const std::filesystem::path& path) {
   const std::string s = path.string();
   return std::u16string(s.begin(), s.end());
+}
+
+// Runs a built graph until it reports its end, then stops it; the end code
+// (EC_COMPLETE for a graph that ran through).
+inline std::int32_t RunGraphToEnd(plat::IGraphBuilder* graph) {
+  plat::ComPtr<plat::IMediaControl> control;
+  plat::ComPtr<plat::IMediaEventEx> events;
+  if (plat::Failed(graph->QueryInterface(plat::IMediaControl::kIid, control.PutVoid())) ||
+      plat::Failed(graph->QueryInterface(plat::IMediaEventEx::kIid, events.PutVoid()))) {
+    ADD_FAILURE() << "the graph has no control or events";
+    return 0;
+  }
+  const plat::HRESULT run = control->Run();
+  EXPECT_EQ(run, plat::S_OK);
+  std::int32_t code = 0;
+  if (plat::Succeeded(run)) EXPECT_EQ(events->WaitForCompletion(-1, &code), plat::S_OK);
+  EXPECT_EQ(control->Stop(), plat::S_OK);
+  return code;
+}
+
+// The pictures a video renderer showed.
+struct SurfaceLog {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<const plat::VideoFrame>> frames;
+};
+
+class RecordingSurface final : public plat::VideoSurface {
+ public:
+  explicit RecordingSurface(SurfaceLog& log) : log_(log) {}
+  void Place(const plat::VideoPlacement&) override {}
+  void Show(std::shared_ptr<const plat::VideoFrame> frame) override {
+    std::lock_guard lock(log_.mutex);
+    log_.frames.push_back(std::move(frame));
+  }
+
+ private:
+  SurfaceLog& log_;
+};
+
+// PSNR of one of our RGB32 pictures against BGRA bytes (ffmpeg's -pix_fmt bgra).
+inline double PictureSnr(const plat::VideoFrame& ours, const std::uint8_t* theirs) {
+  double squared = 0;
+  const std::size_t n = ours.pixels.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t p = ours.pixels[i];
+    const int b = static_cast<int>(p & 0xFF) - theirs[i * 4];
+    const int g = static_cast<int>((p >> 8) & 0xFF) - theirs[i * 4 + 1];
+    const int r = static_cast<int>((p >> 16) & 0xFF) - theirs[i * 4 + 2];
+    squared += b * b + g * g + r * r;
+  }
+  const double mse = squared / (3.0 * static_cast<double>(n));
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace mediatest

@@ -258,15 +258,7 @@ TEST_F(ClipEncodingTest, OurAmrPlaysBackThroughTheReaderAndItsDecoder) {
   plat::ClearNullWaveOutHistory();
   auto graph = NewGraph();
   ASSERT_EQ(graph->RenderFile(WidePath(dir_->path() / "speech.3gp").c_str(), nullptr), plat::S_OK);
-  plat::ComPtr<plat::IMediaControl> control;
-  plat::ComPtr<plat::IMediaEventEx> events;
-  ASSERT_EQ(graph.As(control), plat::S_OK);
-  ASSERT_EQ(graph.As(events), plat::S_OK);
-  ASSERT_EQ(control->Run(), plat::S_OK);
-  std::int32_t code = 0;
-  ASSERT_EQ(events->WaitForCompletion(-1, &code), plat::S_OK);
-  EXPECT_EQ(code, plat::EC_COMPLETE);
-  ASSERT_EQ(control->Stop(), plat::S_OK);
+  ASSERT_EQ(mediatest::RunGraphToEnd(graph.Get()), plat::EC_COMPLETE);
   const auto played = plat::NullWaveOutHistory();
   ASSERT_EQ(played.size(), 1u);
   EXPECT_EQ(played[0].format.nSamplesPerSec, 8000u);

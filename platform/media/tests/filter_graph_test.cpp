@@ -31,15 +31,7 @@ class FilterGraphTest : public nuvtest::VirtualTimeTest {
   static void PlayGraphFileToTheEnd(const std::filesystem::path& file) {
     auto graph = NewGraph();
     ASSERT_EQ(graph->RenderFile(WidePath(file).c_str(), nullptr), plat::S_OK);
-    plat::ComPtr<plat::IMediaControl> control;
-    plat::ComPtr<plat::IMediaEventEx> events;
-    ASSERT_EQ(graph.As(control), plat::S_OK);
-    ASSERT_EQ(graph.As(events), plat::S_OK);
-    ASSERT_EQ(control->Run(), plat::S_OK);
-    std::int32_t code = 0;
-    ASSERT_EQ(events->WaitForCompletion(-1, &code), plat::S_OK);
-    EXPECT_EQ(code, plat::EC_COMPLETE);
-    EXPECT_EQ(control->Stop(), plat::S_OK);
+    EXPECT_EQ(mediatest::RunGraphToEnd(graph.Get()), plat::EC_COMPLETE);
   }
 
   nuvtest::TempDir dir_{"graph"};

@@ -24,24 +24,6 @@ namespace {
 using mediatest::NewGraph;
 using mediatest::WidePath;
 
-struct ClipSurfaceLog {
-  std::mutex mutex;
-  std::vector<std::shared_ptr<const plat::VideoFrame>> frames;
-};
-
-class ClipRecordingSurface final : public plat::VideoSurface {
- public:
-  explicit ClipRecordingSurface(ClipSurfaceLog& log) : log_(log) {}
-  void Place(const plat::VideoPlacement&) override {}
-  void Show(std::shared_ptr<const plat::VideoFrame> frame) override {
-    std::lock_guard lock(log_.mutex);
-    log_.frames.push_back(std::move(frame));
-  }
-
- private:
-  ClipSurfaceLog& log_;
-};
-
 constexpr plat::WindowHandle kClipOwner{0x0000000100000051ull};
 
 class PhoneClipTest : public nuvtest::VirtualTimeTest {
@@ -68,7 +50,7 @@ class PhoneClipTest : public nuvtest::VirtualTimeTest {
     VirtualTimeTest::SetUp();
     plat::ClearNullWaveOutHistory();
     previous_ = plat::SetVideoSurfaceProvider([this](plat::WindowHandle) -> std::unique_ptr<plat::VideoSurface> {
-      return std::make_unique<ClipRecordingSurface>(log_);
+      return std::make_unique<mediatest::RecordingSurface>(log_);
     });
   }
   void TearDown() override {
@@ -89,25 +71,11 @@ class PhoneClipTest : public nuvtest::VirtualTimeTest {
   }
 
   static nuvtest::TempDir* dir_;
-  ClipSurfaceLog log_;
+  mediatest::SurfaceLog log_;
   plat::VideoSurfaceProvider previous_;
 };
 
 nuvtest::TempDir* PhoneClipTest::dir_ = nullptr;
-
-double PictureSnr(const plat::VideoFrame& ours, const std::uint8_t* theirs) {
-  double squared = 0;
-  const std::size_t n = ours.pixels.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t p = ours.pixels[i];
-    const int b = static_cast<int>(p & 0xFF) - theirs[i * 4];
-    const int g = static_cast<int>((p >> 8) & 0xFF) - theirs[i * 4 + 1];
-    const int r = static_cast<int>((p >> 16) & 0xFF) - theirs[i * 4 + 2];
-    squared += b * b + g * g + r * r;
-  }
-  const double mse = squared / (3.0 * static_cast<double>(n));
-  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
 
 TEST_F(PhoneClipTest, ClipsPlayThroughTheReaderAndDecodersAsFfmpegDecodesThem) {
   struct {
@@ -157,7 +125,7 @@ TEST_F(PhoneClipTest, ClipsPlayThroughTheReaderAndDecodersAsFfmpegDecodesThem) {
     ASSERT_EQ(log_.frames.size(), reference.size() / pictureBytes);
     for (std::size_t i = 0; i < log_.frames.size(); ++i) {
       ASSERT_EQ(log_.frames[i]->pixels.size() * 4, pictureBytes);
-      EXPECT_GE(PictureSnr(*log_.frames[i], reference.data() + i * pictureBytes), 45.0) << "picture " << i;
+      EXPECT_GE(mediatest::PictureSnr(*log_.frames[i], reference.data() + i * pictureBytes), 45.0) << "picture " << i;
     }
     const auto played = plat::NullWaveOutHistory();
     ASSERT_EQ(played.size(), 1u);
