@@ -1,14 +1,22 @@
 #include "testing/phonesim/ObjectStoreCommands.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+#include "testing/phonesim/PhoneText.h"
 
 namespace nuvtest {
 namespace {
 
 constexpr int kNotFound = 22;
 constexpr int kNoSuchObject = 65512;
+constexpr int kStoreLocked = 65506;   // the maker's "the store is locked by an earlier synchronisation"
+constexpr int kBadObjectData = 65509;  // the maker's "a parameter is missing or malformed"
 
 ObjectStoreState& Store(CommandContext& ctx) { return ctx.state.objectStore; }
 
@@ -33,7 +41,7 @@ int CategoryOfFormat(const std::string& format, std::string_view data) {
   if (format == "VCRD") return 4;
   if (format == "VCAL") return data.find("BEGIN:VTODO") != std::string_view::npos ? 6 : 5;
   if (format == "CGPS") return 3;
-  if (format == "WAV" || format == "MIDI" || format == "IMEL" || format == "MRV1" || format == "MRV2") return 1;
+  if (format == "WAV" || format == "MIDI" || format == "MP3" || format == "AMR" || format == "IMEL" || format == "MRV1" || format == "MRV2") return 1;
   if (format == "EMSA") return 2;
   return 0;
 }
@@ -61,6 +69,65 @@ void MirrorVCard(CommandContext& ctx, int position, bool used) {
   }
 }
 
+// A maker's error number in the model's numbering.
+int MakerError(const ObjectStoreState& store, int number) { return static_cast<int>(store.protocol.errorBase + number); }
+
+std::uint64_t ReadLittleEndian(std::string_view bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+// A written block of parts taken apart; nullopt when it is not one (its
+// length field is not the rest of the block, a part runs past the end, the
+// protocol word is another, or it holds no content part).
+struct PartedObject {
+  std::string label;  // UTF-8
+  int typeCode = 0;
+  std::string content;
+  std::string optional;
+};
+
+std::optional<PartedObject> TakePartedBlock(std::string_view block) {
+  if (block.size() < 8 || ReadLittleEndian(block, 0, 4) != block.size() - 4) return std::nullopt;
+  if (ReadLittleEndian(block, 4, 4) != 0x00010001u) return std::nullopt;
+  PartedObject object;
+  bool content = false;
+  for (std::size_t at = 8; at < block.size();) {
+    if (block.size() - at < 8) return std::nullopt;
+    const int code = static_cast<int>(ReadLittleEndian(block, at, 2));
+    const int nature = static_cast<int>(ReadLittleEndian(block, at + 2, 2));
+    const std::uint64_t length = ReadLittleEndian(block, at + 4, 4);
+    at += 8;
+    if (length > block.size() - at) return std::nullopt;
+    const std::string_view bytes = block.substr(at, static_cast<std::size_t>(length));
+    at += static_cast<std::size_t>(length);
+    if (nature == 0) {
+      // UCS-2, low byte first.
+      std::string big(bytes);
+      for (std::size_t i = 0; i + 1 < big.size(); i += 2) std::swap(big[i], big[i + 1]);
+      object.label = Utf16BeToUtf8(big).value_or("");
+    } else if (nature == 1) {
+      object.typeCode = code;
+      object.content = std::string(bytes);
+      content = true;
+    } else if (nature == 2) {
+      object.optional = std::string(bytes);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!content) return std::nullopt;
+  return object;
+}
+
+// The Latin-1 part of Windows-1252, as the second write command's labels come.
+std::string LatinToUtf8(std::string_view bytes) {
+  std::u32string text;
+  for (char c : bytes) text.push_back(static_cast<unsigned char>(c));
+  return EncodeUtf8(text);
+}
+
 }  // namespace
 
 bool ObjectStoreCommands::Execute(const AtCommand& command, CommandContext& context, Reply& reply) {
@@ -70,11 +137,13 @@ bool ObjectStoreCommands::Execute(const AtCommand& command, CommandContext& cont
       {"+KPSCAP", &ObjectStoreCommands::Capabilities}, {"+KPSW", &ObjectStoreCommands::WriteObject},
       {"+KPSD", &ObjectStoreCommands::DeleteObject},  {"+KPSC", &ObjectStoreCommands::SetAnchor},
       {"+KPBR", &ObjectStoreCommands::ReadVCard},     {"+KPBW", &ObjectStoreCommands::WriteVCard},
+      {"+KDOBJ", &ObjectStoreCommands::SecondWrite},
   };
+  ObjectStoreState& store = Store(context);
   bool known = false;
   for (const auto& entry : kTable) known = known || command.name == entry.first;
+  if (command.name == "+KDOBJ" && !store.protocol.secondWriteCommand) known = false;
   if (!known) return false;
-  ObjectStoreState& store = Store(context);
   if (store.version.empty()) {
     reply.Error();
     return true;
@@ -93,7 +162,8 @@ bool ObjectStoreCommands::Execute(const AtCommand& command, CommandContext& cont
 }
 
 void ObjectStoreCommands::Version(const AtCommand& command, CommandContext& context, Reply& reply) {
-  if (command.form != AtForm::Read) return reply.Error();
+  const bool asked = command.form == AtForm::Read || (command.form == AtForm::Action && Store(context).protocol.versionAsAction);
+  if (!asked) return reply.Error();
   reply.Line("+KPSV: " + Store(context).version);
 }
 
@@ -122,6 +192,11 @@ void ObjectStoreCommands::List(const AtCommand& command, CommandContext& context
     return;
   }
   for (const StoredObject* o : objects) {
+    if (mode == 1 && store.protocol.flaggedListLines) {
+      reply.Line("+KPSL: " + Quoted(o->id) + "," + (o->hidden ? "1" : "0") + "," + std::to_string(o->data.size()) + ",," +
+                 Quoted(o->format) + ",,," + context.QuotedTe(o->name));
+      continue;
+    }
     std::string line = "+KPSL: " + Quoted(o->id) + "," + std::to_string(o->data.size());
     if (mode == 1) line += ",0," + Quoted(o->format) + ",\"\"," + Quoted(o->name) + ",\"\"," + Quoted(o->name);
     reply.Line(std::move(line));
@@ -136,14 +211,21 @@ void ObjectStoreCommands::ReadObject(const AtCommand& command, CommandContext& c
   const StoredObject* object = store.Find(*id);
   if (object == nullptr) return reply.Cme(kNotFound);
   const auto announced = store.announcedSize.find(*id);
-  Transfer(reply, "+KPSR", object->data, announced != store.announcedSize.end() ? announced->second : object->data.size());
+  const std::string block = store.protocol.partedBlocks ? store.PartedBlock(*object) : object->data;
+  Transfer(reply, "+KPSR", block, announced != store.announcedSize.end() ? announced->second : block.size());
 }
 
 void ObjectStoreCommands::ChangeLog(const AtCommand& command, CommandContext& context, Reply& reply) {
   if (command.form != AtForm::Set) return reply.Error();
   const std::optional<int> category = CategoryArg(command, reply);
   if (!category) return;
-  const std::string block = Store(context).ChangeLog(*category);
+  ObjectStoreState& store = Store(context);
+  if (store.protocol.syncLock) {
+    if (store.locked) return reply.Cme(MakerError(store, kStoreLocked));
+    store.locked = true;
+    ++store.lockCount;
+  }
+  const std::string block = store.ChangeLog(*category);
   Transfer(reply, "+KPSA", block, block.size());
 }
 
@@ -161,10 +243,13 @@ void ObjectStoreCommands::WriteObject(const AtCommand& command, CommandContext& 
   const ArgList args(command.args);
   const std::optional<std::string> format = args.ok() ? args.Text(0) : std::nullopt;
   const long length = args.ok() ? args.Number(1).value_or(-1) : -1;
-  if (command.form != AtForm::Set || !format || !IsFormat(*format) || length <= 0 || args.size() > 3) {
+  const bool parted = Store(context).protocol.partedBlocks;
+  const bool knownFormat = format && (IsFormat(*format) || (parted && ObjectStoreState::TypeCodeOf(*format) != 0));
+  if (command.form != AtForm::Set || !knownFormat || length <= 0 || args.size() > 3) {
     return reply.Cme(cme::kIncorrectParameters);
   }
   const std::string name = args.Text(2).value_or("");
+  if (parted) return WritePartedObject(*format, name, static_cast<std::size_t>(length), reply);
   reply.ReceiveData(static_cast<std::size_t>(length), [format = *format, name](std::string_view data, bool, CommandContext& ctx, Reply& done) {
     ObjectStoreState& store = Store(ctx);
     store.received.emplace_back(data);
@@ -175,12 +260,80 @@ void ObjectStoreCommands::WriteObject(const AtCommand& command, CommandContext& 
     } else {
       id = store.NewId();
       const int category = CategoryOfFormat(format, data);
-      store.objects.push_back(StoredObject{id, category, format, name, std::string(data)});
+      store.objects.push_back(StoredObject{id, category, format, name, std::string(data), false, 0, {}});
       store.Log(category, 1, id);
     }
     done.final = FinalResult::None;
     done.after = "\r\nNO CARRIER\r\n\r\n+KPSW: " + Quoted(id) + "\r\n";
   });
+}
+
+void ObjectStoreCommands::WritePartedObject(const std::string& format, const std::string& id, std::size_t length,
+                                            Reply& reply) {
+  reply.ReceiveData(length, [format, id](std::string_view data, bool, CommandContext& ctx, Reply& done) {
+    ObjectStoreState& store = Store(ctx);
+    store.received.emplace_back(data);
+    const std::optional<PartedObject> parted = TakePartedBlock(data);
+    if (!parted) {
+      done.Line("NO CARRIER");
+      done.Cme(MakerError(store, kBadObjectData));
+      return;
+    }
+    StoredObject* object = id.empty() ? nullptr : store.Find(id);
+    if (object != nullptr) {
+      (void)store.Modify(object->id, parted->content);
+      object->format = format;
+    } else {
+      const int category = CategoryOfFormat(format, parted->content);
+      store.objects.push_back(StoredObject{store.NewId(), category, format, {}, parted->content, false, 0, {}});
+      object = &store.objects.back();
+      store.Log(category, 1, object->id);
+    }
+    object->name = parted->label;
+    object->typeCode = parted->typeCode;
+    object->optional = parted->optional;
+    done.final = FinalResult::None;
+    done.after = "\r\nNO CARRIER\r\n\r\n+KPSW: " + Quoted(object->id) + "\r\n";
+    if (store.protocol.writeFinalOk) done.after += "\r\nOK\r\n";
+  });
+}
+
+// AT+KDOBJ=1,1 opens the session and =1,0 ends it; =2,1,3,0,<n> takes the
+// label's n bytes and =2,1,0,1,<m> the object's m bytes, each after
+// "CONNECT" and answered OK. The object is stored with the session's label,
+// in the pictures, its format unknown (the commands do not carry it).
+void ObjectStoreCommands::SecondWrite(const AtCommand& command, CommandContext& context, Reply& reply) {
+  ObjectStoreState& store = Store(context);
+  const ArgList args(command.args);
+  if (command.form != AtForm::Set || !args.ok()) return reply.Cme(cme::kIncorrectParameters);
+  std::vector<long> n;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::optional<long> value = args.Number(i);
+    if (!value) return reply.Cme(cme::kIncorrectParameters);
+    n.push_back(*value);
+  }
+  if (n.size() == 2 && n[0] == 1 && (n[1] == 0 || n[1] == 1)) {
+    store.kdobjOpen = n[1] == 1;
+    store.kdobjLabel.clear();
+    return;
+  }
+  if (!store.kdobjOpen || n.size() != 5 || n[0] != 2 || n[1] != 1 || n[4] < 0 || n[4] > 64L * 1024 * 1024) {
+    return reply.Cme(cme::kIncorrectParameters);
+  }
+  const auto size = static_cast<std::size_t>(n[4]);
+  if (n[2] == 3 && n[3] == 0) {
+    reply.ReceiveData(size, [](std::string_view data, bool, CommandContext& ctx, Reply&) { Store(ctx).kdobjLabel = std::string(data); });
+    return;
+  }
+  if (n[2] == 0 && n[3] == 1) {
+    reply.ReceiveData(size, [](std::string_view data, bool, CommandContext& ctx, Reply&) {
+      ObjectStoreState& s = Store(ctx);
+      s.received.emplace_back(data);
+      (void)s.Add(0, std::string(data), LatinToUtf8(s.kdobjLabel), "");
+    });
+    return;
+  }
+  reply.Cme(cme::kIncorrectParameters);
 }
 
 void ObjectStoreCommands::DeleteObject(const AtCommand& command, CommandContext& context, Reply& reply) {
@@ -199,6 +352,7 @@ void ObjectStoreCommands::SetAnchor(const AtCommand& command, CommandContext& co
     return reply.Cme(cme::kIncorrectParameters);
   }
   ObjectStoreState& store = Store(context);
+  store.locked = false;
   if (*category == ObjectStoreState::kAll) {
     ++store.allResets;
     return;

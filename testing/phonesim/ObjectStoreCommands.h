@@ -16,6 +16,7 @@
 //   +KPSD="id"             deletes; an unknown id answers +CME ERROR: 65512
 //   +KPSC="CAT","anchor"   sets the category's anchor and empties its log;
 //                          "ALL" only counts (ObjectStoreState.h)
+//   +KDOBJ=...             the second write command (ObjectProtocolSettings)
 //   +KPBR=i                transfer of the vCard at position i ("+KPBR: 0"
 //                          for an empty one)
 //   +KPBW=?                "+KPBW: (first-last),number length,(129,145),text length"
@@ -23,9 +24,13 @@
 //                          deletes (NO CARRIER alone)
 //
 // A transfer is "+XXX: <size>", "CONNECT", exactly <size> bytes, then
-// "NO CARRIER". Scripted answers (ObjectStoreState::answers) replace a
+// "NO CARRIER". ObjectProtocolSettings (ObjectStoreState.h) switches each of
+// these to the device library's form. Scripted answers (ObjectStoreState::answers) replace a
 // command's answer by an error number. A phone without an object store
 // answers ERROR to all of them.
+#include <cstddef>
+#include <string>
+
 #include "testing/phonesim/CommandFamily.h"
 
 namespace nuvtest {
@@ -41,6 +46,8 @@ class ObjectStoreCommands : public CommandFamily {
   void ChangeLog(const AtCommand& command, CommandContext& context, Reply& reply);
   void Capabilities(const AtCommand& command, CommandContext& context, Reply& reply);
   void WriteObject(const AtCommand& command, CommandContext& context, Reply& reply);
+  static void WritePartedObject(const std::string& format, const std::string& id, std::size_t length, Reply& reply);
+  void SecondWrite(const AtCommand& command, CommandContext& context, Reply& reply);
   void DeleteObject(const AtCommand& command, CommandContext& context, Reply& reply);
   void SetAnchor(const AtCommand& command, CommandContext& context, Reply& reply);
   void ReadVCard(const AtCommand& command, CommandContext& context, Reply& reply);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <strings.h>
+#include <utility>
+
+#include "testing/phonesim/PhoneText.h"
 
 namespace nuvtest {
 namespace {
@@ -17,7 +21,60 @@ std::string HexToBytes(const std::string& hex) {
   return bytes;
 }
 
+void PutLittleEndian(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void PutPart(std::string& out, int typeCode, int nature, std::string_view bytes) {
+  PutLittleEndian(out, static_cast<std::uint64_t>(typeCode), 2);
+  PutLittleEndian(out, static_cast<std::uint64_t>(nature), 2);
+  PutLittleEndian(out, bytes.size(), 4);
+  out.append(bytes);
+}
+
 }  // namespace
+
+ObjectProtocolSettings ObjectProtocolSettings::DeviceLibraryModel(bool gprsNumbering, bool finalOk) {
+  ObjectProtocolSettings s;
+  s.flaggedListLines = true;
+  s.partedBlocks = true;
+  s.syncLock = true;
+  s.writeFinalOk = finalOk;
+  s.secondWriteCommand = true;
+  s.versionAsAction = true;
+  s.errorBase = gprsNumbering ? 10'000'000 : 0;
+  return s;
+}
+
+int ObjectStoreState::TypeCodeOf(const std::string& format) {
+  // The codes of the formats this phone stores, as its parts carry them.
+  static constexpr std::pair<const char*, int> kCodes[] = {
+      {"WAV", 1},    {"MIDI", 2},   {"MP3", 3},    {"IMEL", 4},   {"AMR", 14},   {"WBMP", 101}, {"BMP", 102},
+      {"PNG", 103},  {"JPEG", 104}, {"FGIF", 105}, {"EMSG", 109}, {"AGIF", 201}, {"EMSA", 205}, {"VCRD", 220},
+      {"VCAL", 221},
+  };
+  for (const auto& [tag, code] : kCodes) {
+    if (strcasecmp(format.c_str(), tag) == 0) return code;
+  }
+  return 0;
+}
+
+std::string ObjectStoreState::PartedBlock(const StoredObject& object) const {
+  const int code = object.typeCode != 0 ? object.typeCode : TypeCodeOf(object.format);
+  std::string parts;
+  PutLittleEndian(parts, 0x00010001u, 4);
+  if (!object.name.empty()) {
+    // UCS-2, low byte first.
+    std::string label = Utf8ToUtf16Be(object.name);
+    for (std::size_t i = 0; i + 1 < label.size(); i += 2) std::swap(label[i], label[i + 1]);
+    PutPart(parts, 0, 0, label);
+  }
+  PutPart(parts, code, 1, object.data);
+  if (!object.optional.empty()) PutPart(parts, code, 2, object.optional);
+  std::string block;
+  PutLittleEndian(block, parts.size(), 4);
+  return block + parts;
+}
 
 std::string ObjectStoreState::NewId() {
   char id[21];
@@ -28,7 +85,7 @@ std::string ObjectStoreState::NewId() {
 void ObjectStoreState::Log(int category, int state, const std::string& id) { changes[category].emplace_back(state, id); }
 
 std::string ObjectStoreState::Add(int category, std::string data, std::string name, std::string format) {
-  StoredObject object{NewId(), category, std::move(format), std::move(name), std::move(data)};
+  StoredObject object{NewId(), category, std::move(format), std::move(name), std::move(data), false, 0, {}};
   Log(category, 1, object.id);
   objects.push_back(object);
   return object.id;
@@ -83,6 +140,7 @@ std::string ObjectStoreState::ChangeLog(int category) const {
 }
 
 std::optional<int> ObjectStoreState::CategoryOf(const std::string& text) {
+  if (strcasecmp(text.c_str(), "SOUNDS") == 0) return 1;
   for (int i = 0; i <= kAll; ++i) {
     if (strcasecmp(text.c_str(), kCategories[i]) == 0) return i;
   }

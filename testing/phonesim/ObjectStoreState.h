@@ -5,6 +5,12 @@
 // and the phone's habits as settings (version, offered categories,
 // capability texts, scripted error answers).
 //
+// Two dialects: by default the store speaks as the phones the phone manager
+// drives; ObjectProtocolSettings switches, one setting at a time, to the
+// forms the maker's device library expects of its models (list lines with
+// the hidden flag and type tag, blocks of parts, the synchronisation lock,
+// the second write command "+KDOBJ").
+//
 // A phone without an object store has an empty `version`: every command of
 // the family then answers ERROR, as on phones of other makers.
 //
@@ -28,6 +34,34 @@ struct StoredObject {
   std::string format;  // the +KPSW format text ("VCRD", "VCAL", ...)
   std::string name;    // the name the host gave, or a key (caller groups)
   std::string data;    // the object's bytes
+  bool hidden = false;   // listed with the hidden flag 1 (flagged list lines)
+  int typeCode = 0;      // the type code of its parts (parted blocks); 0: the format's own
+  std::string optional;  // the second content (part of nature 2), empty: none
+};
+
+// The forms of the maker's device library; each off keeps the phone
+// manager's form.
+struct ObjectProtocolSettings {
+  // +KPSL="CAT",1 writes "id",hidden,size,,"TAG",,,"name", the name in the
+  // line's +CSCS set.
+  bool flaggedListLines = false;
+  // +KPSR sends, and +KPSW takes, a block of parts: the length of what
+  // follows (4 bytes), the protocol word 0x00010001, then per part its type
+  // code and nature (2 bytes each), its length (4) and its bytes; nature 0
+  // is the label (UCS-2, low byte first), 1 the content, 2 the second one.
+  bool partedBlocks = false;
+  // +KPSA locks the store until +KPSC; a +KPSA while it is locked answers
+  // the maker's "locked" error (65506 + errorBase).
+  bool syncLock = false;
+  bool writeFinalOk = false;        // +KPSW ends with OK after its "+KPSW:" line
+  bool secondWriteCommand = false;  // +KDOBJ is answered
+  bool versionAsAction = false;     // "AT+KPSV" answers as "AT+KPSV?" does
+  long errorBase = 0;               // added to the maker's error numbers (10000000: the GPRS numbering)
+
+  // Every form of the device library's models; `gprsNumbering` for the
+  // models whose error numbers carry 10000000, `writeFinalOk` for those
+  // whose write ends with OK.
+  [[nodiscard]] static ObjectProtocolSettings DeviceLibraryModel(bool gprsNumbering, bool finalOk);
 };
 
 struct ObjectStoreState {
@@ -64,6 +98,12 @@ struct ObjectStoreState {
   int vcardNumberLength = 20;
   int vcardTextLength = 100;
   std::vector<std::string> received;  // every object and vCard the host wrote, in order
+  ObjectProtocolSettings protocol;
+  bool locked = false;   // a +KPSA lock is held (syncLock)
+  int lockCount = 0;     // +KPSA locks granted
+  // +KDOBJ: the session is open, and the label sent in it (Windows-1252 bytes).
+  bool kdobjOpen = false;
+  std::string kdobjLabel;
 
   // The phone's own doings (the user edits on the phone): logged as changes.
   std::string Add(int category, std::string data, std::string name = {}, std::string format = "VCRD");
@@ -76,7 +116,11 @@ struct ObjectStoreState {
   void Log(int category, int state, const std::string& id);
   // The +KPSA block of a category: the anchor record, then one record per change.
   [[nodiscard]] std::string ChangeLog(int category) const;
-  // The category index of a text, nullopt when none.
+  // The +KPSR block of an object in the parted form.
+  [[nodiscard]] std::string PartedBlock(const StoredObject& object) const;
+  // The type code of a +KPSW format, 0 when the phone knows none.
+  [[nodiscard]] static int TypeCodeOf(const std::string& format);
+  // The category index of a text ("SOUNDS" is SOUND too), nullopt when none.
   [[nodiscard]] static std::optional<int> CategoryOf(const std::string& text);
 };
 

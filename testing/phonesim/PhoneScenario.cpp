@@ -505,6 +505,14 @@ std::vector<std::pair<std::string, Setter>> Parser::ObjectStoreKeys() {
          o.vcardLast = static_cast<int>(*last);
          return true;
        })},
+      {"flagged-list-lines", FlagOf(o.protocol.flaggedListLines)},
+      {"parted-blocks", FlagOf(o.protocol.partedBlocks)},
+      {"sync-lock", FlagOf(o.protocol.syncLock)},
+      {"locked", FlagOf(o.locked)},
+      {"write-final-ok", FlagOf(o.protocol.writeFinalOk)},
+      {"second-write-command", FlagOf(o.protocol.secondWriteCommand)},
+      {"version-as-action", FlagOf(o.protocol.versionAsAction)},
+      {"error-base", NumberOf(o.protocol.errorBase, 0, 10'000'000)},
       {"vcard-number-length", NumberOf(o.vcardNumberLength, 1, 1000)},
       {"vcard-text-length", NumberOf(o.vcardTextLength, 1, 1000)},
       {"vcard", ListOf([&o](const std::vector<std::string>& f, std::string& why) {
