@@ -9,11 +9,29 @@
 
 #include "commserver/frameworklib/FrameworkLib.h"
 #include "kvcomml/transport/DetectHelper.h"
+#include "kvcomml/transport/PortDescriptor.h"
 #include "platform/registry/RegKey.h"
+#include "platform/serial/ComPortMap.h"
+#include "platform/text/Unicode.h"
 #include "testing/DataRootFixture.h"
 #include "testing/FakeSysfsTree.h"
 
 namespace kvcommltest {
+
+// A COM port for a device path (a pty's slave), entered in the port map.
+inline std::uint16_t MapPtyPort(const std::string& path) {
+  std::uint16_t number = 0;
+  plat::ComPortMap map;
+  EXPECT_EQ(map.AddDevice(path, &number), plat::err::Success);
+  return number;
+}
+
+// The descriptor of that port, as the enumeration fills it.
+inline void FillPtyPortDescriptor(TransportLayer::CPortDescriptor& d, std::uint16_t com) {
+  const std::u16string name = plat::Utf8ToWide("COM" + std::to_string(com));
+  d.put_PortName(name.c_str());
+  d.put_Path((u"\\\\.\\" + name).c_str());
+}
 
 class TransportFixture : public nuvtest::DataRootFixture {
  protected:

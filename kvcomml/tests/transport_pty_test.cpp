@@ -32,19 +32,8 @@ using TransportLayer::CCommSerial;
 using TransportLayer::CPortDescriptor;
 using TransportLayer::CSerialComm;
 
-// A COM port for a device path, entered in the port map.
-std::uint16_t MapPtyPort(const std::string& path) {
-  std::uint16_t number = 0;
-  plat::ComPortMap map;
-  EXPECT_EQ(map.AddDevice(path, &number), plat::err::Success);
-  return number;
-}
-
-void FillPtyPortDescriptor(CPortDescriptor& d, std::uint16_t com) {
-  const std::u16string name = plat::Utf8ToWide("COM" + std::to_string(com));
-  d.put_PortName(name.c_str());
-  d.put_Path((u"\\\\.\\" + name).c_str());
-}
+using kvcommltest::FillPtyPortDescriptor;
+using kvcommltest::MapPtyPort;
 
 // Everything the port received so far, drained from its input queue.
 std::string TakeReceived(CCommSerial& port) {
