@@ -16,6 +16,7 @@
 #include "kvcomml/at/CmdNode.h"
 #include "kvcomml/at/ParamKeys.h"
 #include "kvcomml/drivers/DriverTable.h"
+#include "kvcomml/tests/TreeParams.h"
 #include "kvcomml/transport/Packet.h"
 
 namespace {
@@ -137,31 +138,13 @@ int WalkTree(CCmdSequence& root, TreeTestTask& task, const std::vector<TreeAnswe
   return -1;
 }
 
-// "key=value" of every output, records as "key{...}".
-std::string TreeOutputs(const CCmdParam& list) {
-  std::string text;
-  CCmdParam::Iterator it = 0;
-  list.Begin(it);
-  while (CCmdParam* p = list.Next(it)) {
-    if (!text.empty()) text += " ";
-    if (p->IsList()) {
-      text += p->GetKey() + "{" + TreeOutputs(*p) + "}";
-      continue;
-    }
-    std::string value;
-    (void)p->GetString(value);
-    text += p->GetKey() + "=" + value;
-  }
-  return text;
-}
-
 struct TreeCase {
   const char* name;
   std::size_t model;  // 1 to 17
   const char* procedure;
-  std::vector<std::pair<const char*, std::string>> inputs;
-  std::vector<const char*> requests;        // plain requests
-  std::vector<std::vector<const char*>> records;  // structured: key, then children
+  kvcommltest::TreeInputs inputs;
+  std::vector<const char*> requests;  // plain requests
+  kvcommltest::TreeRecords records;
   std::vector<TreeAnswer> answers;
   int walk;
   std::string wire;
@@ -227,21 +210,13 @@ TEST(ProcedureTreeTest, ProceduresSpeakTheirCommandsAndCollectTheAnswers) {
   CDriverTable table;
   for (const TreeCase& c : cases) {
     TreeTestTask task;
-    for (const auto& [key, value] : c.inputs) task.context.Inputs().Add(new CParamString(key, value));
-    for (const char* key : c.requests) task.context.Requests().Add(new CParamString(key));
-    for (const auto& record : c.records) {
-      auto* request = new CParamList(record[0]);
-      request->SetStructured(true);
-      request->SetRepeatable(true);
-      for (std::size_t i = 1; i < record.size(); ++i) request->Add(new CParamString(record[i]));
-      task.context.Requests().Add(request);
-    }
+    kvcommltest::AddTreeRequests(task.context, c.inputs, c.requests, c.records);
     CCmdSequence* built = nullptr;
     ASSERT_TRUE(table.At(c.model - 1)->BuildProcedure(&task, c.procedure, &built, 0)) << c.name;
     std::unique_ptr<CCmdSequence> root(built);
     EXPECT_EQ(WalkTree(*root, task, c.answers), c.walk) << c.name;
     EXPECT_EQ(task.wire.bytes, c.wire) << c.name;
-    if (c.walk == 2) EXPECT_EQ(TreeOutputs(task.context.Outputs()), c.outputs) << c.name;
+    if (c.walk == 2) EXPECT_EQ(kvcommltest::TreeOutputsText(task.context.Outputs()), c.outputs) << c.name;
   }
   (void)ExitFramework();
 }

@@ -27,6 +27,7 @@
 #include "kvcomml/drivers/DriverTable.h"
 #include "kvcomml/drivers/PhoneDriver.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
+#include "kvcomml/tests/TreeParams.h"
 #include "kvcomml/transport/CommSerial.h"
 #include "kvcomml/transport/InputBuffer.h"
 #include "kvcomml/transport/OutputBuffer.h"
@@ -167,24 +168,6 @@ int WalkOverWire(CCmdSequence& root, TransportLayer::CInputBuffer& input) {
   return -1;
 }
 
-// "key=value" of every output, records as "key{...}".
-std::string WireOutputs(const kvcomml::CCmdParam& list) {
-  std::string text;
-  kvcomml::CCmdParam::Iterator it = 0;
-  list.Begin(it);
-  while (kvcomml::CCmdParam* p = list.Next(it)) {
-    if (!text.empty()) text += " ";
-    if (p->IsList()) {
-      text += p->GetKey() + "{" + WireOutputs(*p) + "}";
-      continue;
-    }
-    std::string value;
-    (void)p->GetString(value);
-    text += p->GetKey() + "=" + value;
-  }
-  return text;
-}
-
 // The bytes the phone received, recorded by its trace.
 class WireTrace {
  public:
@@ -241,26 +224,13 @@ struct WireCase {
   const char* name;
   std::size_t model;  // 1 to 17
   const char* procedure;
-  std::vector<std::pair<const char*, std::string>> inputs;
+  kvcommltest::TreeInputs inputs;
   std::vector<const char*> requests;
-  std::vector<std::vector<const char*>> records;  // structured: key, then children
+  kvcommltest::TreeRecords records;
   std::vector<WireStep> dialogue;
   int walk;
   std::string outputs;
 };
-
-void PrepareWireRequests(CallContext& context, const std::vector<std::pair<const char*, std::string>>& inputs,
-                         const std::vector<const char*>& requests, const std::vector<std::vector<const char*>>& records) {
-  for (const auto& [key, value] : inputs) context.Inputs().Add(new kvcomml::CParamString(key, value));
-  for (const char* key : requests) context.Requests().Add(new kvcomml::CParamString(key));
-  for (const auto& record : records) {
-    auto* request = new kvcomml::CParamList(record[0]);
-    request->SetStructured(true);
-    request->SetRepeatable(true);
-    for (std::size_t i = 1; i < record.size(); ++i) request->Add(new kvcomml::CParamString(record[i]));
-    context.Requests().Add(request);
-  }
-}
 
 std::string WireLines(std::initializer_list<std::string> lines) {
   std::string text;
@@ -384,7 +354,7 @@ TEST_F(ProcedureWireTest, EveryProcedureSpeaksItsDialogueByteForByte) {
     WireWalkTask task;
     task.output = &channel.Output();
     task.driver = m_Table.At(c.model - 1);
-    PrepareWireRequests(task.context, c.inputs, c.requests, c.records);
+    kvcommltest::AddTreeRequests(task.context, c.inputs, c.requests, c.records);
     CCmdSequence* built = nullptr;
     ASSERT_TRUE(task.driver->BuildProcedure(&task, c.procedure, &built, 0));
     std::unique_ptr<CCmdSequence> root(built);
@@ -392,7 +362,7 @@ TEST_F(ProcedureWireTest, EveryProcedureSpeaksItsDialogueByteForByte) {
     EXPECT_EQ(trace.Bytes(), wire);
     EXPECT_TRUE(phone.ScriptFinished()) << phone.ScriptReport();
     if (c.walk == 2) {
-      EXPECT_EQ(WireOutputs(task.context.Outputs()), c.outputs);
+      EXPECT_EQ(kvcommltest::TreeOutputsText(task.context.Outputs()), c.outputs);
     }
   }
 }
@@ -439,7 +409,7 @@ TEST_F(ProcedureWireModelTest, WritesReachTheModelsStoreAndComeBackByReadAndList
     WireWalkTask write;
     write.output = &channel.Output();
     write.driver = driver;
-    PrepareWireRequests(write.context,
+    kvcommltest::AddTreeRequests(write.context,
                         {{kvcomml::ParamKey_InExtension, "JPEG"},
                          {kvcomml::ParamKey_InMainPath, path},
                          {kvcomml::ParamKey_InMainLength, "1000"},
@@ -461,7 +431,7 @@ TEST_F(ProcedureWireModelTest, WritesReachTheModelsStoreAndComeBackByReadAndList
       EXPECT_EQ(o.format, "JPEG");
       EXPECT_EQ(o.data, jpeg);
     });
-    EXPECT_EQ(WireOutputs(write.context.Outputs()), "OUT_ID=" + id);
+    EXPECT_EQ(kvcommltest::TreeOutputsText(write.context.Outputs()), "OUT_ID=" + id);
     // 4 + 4 + (8 + 10) + (8 + 1000): the header announces all of it.
     EXPECT_EQ(body.size(), 1034u);
     EXPECT_EQ(trace.Bytes(), "AT+KPSW=\"JPEG\",1034\r" + body);
@@ -470,12 +440,12 @@ TEST_F(ProcedureWireModelTest, WritesReachTheModelsStoreAndComeBackByReadAndList
     WireWalkTask read;
     read.output = &channel.Output();
     read.driver = driver;
-    PrepareWireRequests(read.context, {{kvcomml::ParamKey_InObjectId, id}}, {},
+    kvcommltest::AddTreeRequests(read.context, {{kvcomml::ParamKey_InObjectId, id}}, {},
                         {{kvcomml::ParamKey_RwDataColl, kvcomml::ParamKey_RwMfc, kvcomml::ParamKey_RwNature}});
     ASSERT_TRUE(driver->BuildProcedure(&read, kvcomml::Procedure_ReadObject, &built, 0));
     root.reset(built);
     ASSERT_EQ(WalkOverWire(*root, channel.Input()), 2);
-    EXPECT_EQ(WireOutputs(read.context.Outputs()),
+    EXPECT_EQ(kvcommltest::TreeOutputsText(read.context.Outputs()),
               "RW DATA COLL{RW MFC=0000 RW NATURE=0000} RW DATA COLL{RW MFC=6800 RW NATURE=0100}");
 
     // The lock: granted once, then refused while held ("+CME ERROR:
@@ -484,7 +454,7 @@ TEST_F(ProcedureWireModelTest, WritesReachTheModelsStoreAndComeBackByReadAndList
       WireWalkTask lock;
       lock.output = &channel.Output();
       lock.driver = driver;
-      PrepareWireRequests(lock.context, {{kvcomml::ParamKey_InCategory, "PICTURES"}}, {kvcomml::ParamKey_SyncAlea}, {});
+      kvcommltest::AddTreeRequests(lock.context, {{kvcomml::ParamKey_InCategory, "PICTURES"}}, {kvcomml::ParamKey_SyncAlea}, {});
       ASSERT_TRUE(driver->BuildProcedure(&lock, kvcomml::Procedure_Lock, &built, 0));
       root.reset(built);
       const std::string before = trace.Bytes();
@@ -505,7 +475,7 @@ TEST_F(ProcedureWireModelTest, TheSecondWriteCommandSendsLabelAndObjectInItsSess
   WireWalkTask write;
   write.output = &channel.Output();
   write.driver = m_Table.At(8);
-  PrepareWireRequests(write.context,
+  kvcommltest::AddTreeRequests(write.context,
                       {{kvcomml::ParamKey_InExtension, "AGIF"},
                        {kvcomml::ParamKey_InMainPath, path},
                        {kvcomml::ParamKey_InMainLength, "100"},
