@@ -1,6 +1,7 @@
 #include "platform/media/SystemFilters.h"
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/media/EditingServices.h"
 #include "platform/media/MediaFileSource.h"
 #include "platform/media/MediaInterfaces.h"
 #include "platform/media/PhoneClipFilters.h"
@@ -28,6 +29,9 @@ struct SystemMediaClasses {
   ClassRegistration clipMux{CLSID_ZRQ_Mp4Mux, CreatePhoneClipMuxFilter};
   ClassRegistration clipWriter{CLSID_ZRQ_Mp4FileWriterFilter, CreatePhoneClipWriterFilter};
   ClassRegistration mediaSource{CLSID_MediaFileSource, CreateMediaFileSource};
+  ClassRegistration timeline{CLSID_AMTimeline, CreateTimeline};
+  ClassRegistration renderEngine{CLSID_RenderEngine, CreateRenderEngine};
+  ClassRegistration mediaDet{CLSID_MediaDet, CreateMediaDet};
 };
 
 // Registered when the library is loaded, removed when it is unloaded.

@@ -25,10 +25,11 @@ CZRQ_GenericManager::CZRQ_GenericManager(const IFilterSnapshot* filters, nuvgprs
                                          bool decodeEnabled, bool encodeEnabled, std::uint32_t kind,
                                          std::int32_t type, std::u16string_view extension)
     : CDSGraphHelper(trace),
-      manager_(std::make_unique<CMediaTypeManager>(filters, decodeEnabled, encodeEnabled, kind, type, extension)) {}
+      manager_(std::make_unique<CMediaTypeManager>(filters, decodeEnabled, encodeEnabled, kind, type, extension)),
+      timeline_(std::make_unique<CDSTimeLine>(trace)) {}
 
 CZRQ_GenericManager::CZRQ_GenericManager(std::unique_ptr<CMediaTypeManager> manager, nuvgprs::CLogClient* trace)
-    : CDSGraphHelper(trace), manager_(std::move(manager)) {}
+    : CDSGraphHelper(trace), manager_(std::move(manager)), timeline_(std::make_unique<CDSTimeLine>(trace)) {}
 
 CZRQ_GenericManager::~CZRQ_GenericManager() = default;
 
@@ -52,15 +53,26 @@ bool CZRQ_GenericManager::PrepareSourceFileForEncoding(const char16_t* source, c
   return true;
 }
 
-HRESULT CZRQ_GenericManager::PrepareTimeline(const char16_t*, std::uint32_t, std::uint32_t, std::int64_t,
-                                             std::int64_t, plat::IGraphBuilder** graph, plat::IPin** videoPin,
-                                             plat::IPin** audioPin) {
+HRESULT CZRQ_GenericManager::PrepareTimeline(const char16_t* source, std::uint32_t video, std::uint32_t audio,
+                                             std::int64_t start, std::int64_t stop, plat::IGraphBuilder** graph,
+                                             plat::IPin** videoPin, plat::IPin** audioPin) {
   if (graph == nullptr || videoPin == nullptr || audioPin == nullptr) return plat::E_FAIL;
   *graph = nullptr;
   *videoPin = nullptr;
   *audioPin = nullptr;
-  // No editing timeline on this system: its class is not registered.
-  return plat::REGDB_E_CLASSNOTREG;
+  (void)timeline_->ClearAll();
+  HRESULT hr = plat::E_FAIL;
+  if (audio != 0) hr = timeline_->AddFileAsSource(source, 2, start, stop);
+  // With both kinds, the video's addition decides.
+  if (video != 0) hr = timeline_->AddFileAsSource(source, 1, start, stop);
+  if (plat::Failed(hr)) return hr;
+  hr = timeline_->RenderTimeLine();
+  if (plat::Failed(hr)) return hr;
+  hr = timeline_->GetFilterGraph(graph);
+  if (plat::Failed(hr)) return hr;
+  (void)timeline_->GetAudioOutputPin(audioPin);
+  (void)timeline_->GetVideoOutputPin(videoPin);
+  return hr;
 }
 
 HRESULT CZRQ_GenericManager::PrepareConversion(const char16_t* source, const char16_t* target,

@@ -16,12 +16,13 @@
 // made the object (MediaTypeManager.h): the object answers the same
 // questions about filters and tables.
 //
-// Range conversions need the editing timeline, which this system does not
-// have yet: PrepareTimeline answers REGDB_E_CLASSNOTREG, as for a timeline
-// class that is not registered, and a range conversion fails with it.
+// A range conversion puts the source on the object's editing timeline
+// (CDSTimeLine), once per kind asked, and converts from the graph its render
+// engine built: the engine's group pins are rendered into the encoders.
 #include <memory>
 
 #include "kvshx/media/engine/MediaObject.h"
+#include "kvshx/media/graph/DSTimeLine.h"
 #include "kvshx/media/engine/MediaTypeManager.h"
 
 namespace kvshx {
@@ -65,6 +66,7 @@ class CZRQ_GenericManager : public CMediaObject, public CDSGraphHelper {
 
  private:
   std::unique_ptr<CMediaTypeManager> manager_;
+  std::unique_ptr<CDSTimeLine> timeline_;
   std::uint32_t audioFormat_ = 0;
   std::uint32_t videoFormat_ = 0;
 };

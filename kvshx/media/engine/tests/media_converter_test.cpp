@@ -174,7 +174,7 @@ TEST_F(MediaConverterTest, RefusedPreparationsLoseNothing) {
       {"aacIntoWav", tone_, kept, mediaobjecttest::WavSettings(20, 8000, 16, 1), -1, -1, false},
       {"readOnlyTarget", tone_, readOnly, mediaobjecttest::WavSettings(26, 8000, 16, 1), -1, -1, false},
       {"missingSource", dir_ / "missing.wav", kept, mediaobjecttest::WavSettings(26, 8000, 16, 1), -1, -1, false},
-      // A range needs the editing timeline, which this system does not have.
+      // The tone lasts 2 s: nothing of it lies from 2 s to 5 s.
       {"range2to5s", tone_, kept, mediaobjecttest::WavSettings(26, 8000, 16, 1), 20'000'000, 50'000'000, false},
   };
   for (const Case& c : cases) {
@@ -188,6 +188,43 @@ TEST_F(MediaConverterTest, RefusedPreparationsLoseNothing) {
     EXPECT_EQ(nuvtest::ReadWholeFile(tone_), toneBefore) << c.name;
   }
   ::chmod(readOnly.c_str(), 0644);
+}
+
+// A range goes through the editing timeline; an MP3 through the system's
+// source. Durations as ffprobe reads them.
+TEST_F(MediaConverterTest, ARangeAndAnMp3BecomePcmOfTheLengthsOraclesRead) {
+  const auto longTone = dir_ / "long.wav";
+  mediaobjecttest::MakeTone(longTone, 22050, 16, 1, 6, dir_.path());
+  const auto mp3 = dir_ / "song.mp3";
+  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:sample_rate=44100", "-t", "2.5", "-ac", "2", "-c:a",
+                                        "libmp3lame", "-b:a", "128k", "-write_xing", "0", mp3.string()},
+                                       dir_.path());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  // Without the encoder's gapless header, ffprobe's duration counts whole
+  // frames, as a decoder gives them.
+  const double mp3Seconds = mediaobjecttest::ProbeDuration(mp3, dir_.path());
+  struct Case {
+    const char* name;
+    std::filesystem::path source;
+    std::int64_t start, stop;
+    double seconds, within;
+  } const cases[] = {
+      {"2 s to 5 s of a WAV", longTone, 20'000'000, 50'000'000, 3.0, 1.0 / 8000},
+      {"a WAV from 4 s to its end", longTone, 40'000'000, -1, 2.0, 1.0 / 8000},
+      {"a whole MP3", mp3, -1, -1, mp3Seconds, 1152.0 / 44100},  // one MP3 frame
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto target = dir_ / "part.wav";
+    kvshx::CMediaConverter converter(&snapshot_, trace_.client());
+    ASSERT_EQ(Convert(converter, c.source, target, mediaobjecttest::WavSettings(26, 8000, 16, 1), c.start, c.stop), 1);
+    EXPECT_EQ(ProbeField(target, "sample_rate", dir_.path()), "8000");
+    EXPECT_EQ(ProbeField(target, "channels", dir_.path()), "1");
+    EXPECT_NEAR(mediaobjecttest::ProbeDuration(target, dir_.path()), c.seconds, c.within);
+  }
+  EXPECT_EQ(trace_.Count("DirectShow : Setting DES Graph for output file"), 2u);
+  EXPECT_EQ(trace_.Count("Error Method"), 0u);
 }
 
 TEST_F(MediaConverterTest, OnlyCompleteAndAbortEndAConversionAndAnAbortIsAFailure) {

@@ -108,9 +108,10 @@ TEST_F(MediaObjectTest, AGenericObjectPlaysWithTheSystemsRenderingButCannotConve
   };
   const Case cases[] = {
       {-1, -1, plat::E_FAIL, 1},  // no file reader row
-      {0, -1, plat::REGDB_E_CLASSNOTREG, 0},  // no editing timeline on this system
-      {20'000'000, 50'000'000, plat::REGDB_E_CLASSNOTREG, 0},
-      {-1, 30'000'000, plat::REGDB_E_CLASSNOTREG, 0},
+      // A range goes on the timeline, then the generic encoding side fails.
+      {0, -1, plat::E_FAIL, 0},
+      {20'000'000, 50'000'000, plat::VFW_E_START_TIME_AFTER_END, 0},  // the tone ends at 2 s
+      {-1, 30'000'000, plat::E_FAIL, 0},
   };
   const auto target = dir_ / "out.mp3";
   for (const Case& c : cases) {
