@@ -1,6 +1,16 @@
 #!/bin/sh
 # Sets everything up and starts the suite's main program, the phone manager,
-# on the demonstration phone.
+# on the demonstration phone; or, given the name NUVGPRS first, the
+# connection manager on the phone simulator:
+#
+#   ./scripts/run.sh                 the phone manager
+#   ./scripts/run.sh NUVGPRS [tray]  the connection manager
+#
+# The connection manager's NUV_ROOT (by default <build>/demo-root-nuvgprs)
+# gets, at every run, the phone simulator (testing/phonesim) on a pty mapped
+# as COM9, a line record for that port and, once, a packet-data profile
+# "Simulated GPRS" (access point "internet"); the simulator ends with the
+# program.
 #
 # Everything the program keeps (registry hives, profiles, the demonstration
 # phone's file, the trace log) lives under NUV_ROOT, by default
@@ -14,9 +24,14 @@
 # program is not started.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
+name=Dravinsel
+if [ "${1:-}" = NUVGPRS ]; then
+  name=NUVGPRS
+  shift
+fi
 "$here/scripts/setup.sh"
 build="${NUV_BUILD_DIR:-$here/build}"
-program="$build/bin/Dravinsel"
+program="$build/bin/$name"
 regtool="$build/bin/regtool"
 if [ ! -x "$program" ] || [ ! -x "$regtool" ]; then
   echo "run: $program or $regtool is missing: the build did not make them." >&2
@@ -26,10 +41,14 @@ fi
 if [ "${RUN_PREPARE_ONLY:-0}" != 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
    [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the" >&2
-  echo "     phone manager's window cannot be shown. Run it under a virtual display:" >&2
+  echo "     program's window cannot be shown. Run it under a virtual display:" >&2
   echo "       sudo apt-get install xvfb && xvfb-run -a $0" >&2
   echo "     or from a desktop session, or without any window: QT_QPA_PLATFORM=offscreen $0" >&2
   exit 2
+fi
+
+if [ "$name" = NUVGPRS ]; then
+  exec "$here/scripts/run-nuvgprs.sh" "$build" "$@"
 fi
 
 NUV_ROOT="${NUV_ROOT:-$build/demo-root}"

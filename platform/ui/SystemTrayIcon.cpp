@@ -2,6 +2,8 @@
 
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/QtConvert.h"
+#include "platform/ui/StandInTray.h"
+#include "platform/ui/StandInTrayIcon.h"
 #include "platform/ui/Window.h"
 
 namespace plat::ui {
@@ -49,6 +51,7 @@ bool SystemTrayIcon::ShowBalloon(std::string_view title, std::string_view text, 
 
 std::unique_ptr<TrayIcon> CreateTrayIcon(Window& owner, MessageId callbackMessage, std::uint32_t iconId) {
   EnsureQtApplication();
+  if (StandInTrayInUse()) return std::make_unique<StandInTrayIcon>(owner, callbackMessage, iconId);
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
   return std::make_unique<SystemTrayIcon>(owner, callbackMessage, iconId);
 }

@@ -7,7 +7,8 @@
 //
 // CreateTrayIcon gives null when the desktop has no notification area (a
 // headless display, a desktop without one): callers then run without it,
-// as they must where the shell refuses the icon.
+// as they must where the shell refuses the icon. With the stand-in area
+// switched on (StandInTray.h) it gives an icon of that area instead.
 #include <QIcon>
 #include <cstdint>
 #include <memory>

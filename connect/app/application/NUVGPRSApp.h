@@ -1,9 +1,17 @@
 #pragma once
-// The connection manager's application object: so far what it keeps and
-// stores - the connection profiles, the application shortcuts, the settings
-// and the current device's line record - with their registry store, their
-// files and the operator database import. Start-up, windows and dial-up come
-// with the rest of the application.
+// The connection manager's application object: what it keeps and stores -
+// the connection profiles, the application shortcuts, the settings and the
+// current device's line record - with their registry store, their files and
+// the operator database import; the program's start-up and exit (one
+// instance per user, "tray", the interface mode, the companion programs'
+// built-in shortcuts, NUVGPRSAppStart.cpp) and the small services many
+// parts use (error boxes, version tests, the companion programs' commands).
+//
+// The program makes one with its arguments (the program constructor): it
+// creates the instance marker, the mutex "NUVGPRS", and the trace log
+// ("NUVGPRS.rlg" in the private temporary folder, "NUVGPRS<pid>.rlg" for a
+// second instance). Tests make as many as they like with the store
+// constructor, which takes a trace channel and a host of the caller's.
 //
 // Store (current user, Software\NUV\NUVGPRS): "Settings", "Profiles"
 // (Profile%u, ProfileSecret%u, ProfileOperateurAuto%u), "ShortCuts"
@@ -26,6 +34,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,12 +42,20 @@
 
 #include "connect/app/application/AppHost.h"
 #include "connect/app/application/DialUpEntries.h"
+#include "connect/app/application/SkinOptions.h"
+#include "connect/app/tracelog/InstanceLogFile.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/device/NUVLine.h"
+
+namespace plat::ui {
+class Window;
+}
 
 namespace nuvgprs {
 
 class CLogClient;
+class CLogSink;
+class CStandInFrame;
 
 // The values of section "Settings" (their registry names in the comments).
 struct CNUVGPRSSettings {
@@ -84,7 +101,16 @@ class CNUVGPRSApp {
   static constexpr std::string_view kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
   static constexpr std::size_t kMaxAutoOperatorNames = 20;
 
+  static constexpr std::string_view kInstanceName = "NUVGPRS";
+  static constexpr std::string_view kWindowClass = "NUVGPRS";
+  // The suite's install values, read only (the installer writes them).
+  static constexpr std::string_view kSuiteInstallKey = "SOFTWARE\\NUV\\Dravinsel\\Install";
+
   explicit CNUVGPRSApp(CLogClient* log = nullptr, IAppHost* host = nullptr);
+  // The program's application object: the instance marker and its own log.
+  struct ProgramStart {};
+  explicit CNUVGPRSApp(ProgramStart);
+  ~CNUVGPRSApp();
   CNUVGPRSApp(const CNUVGPRSApp&) = delete;
   CNUVGPRSApp& operator=(const CNUVGPRSApp&) = delete;
 
@@ -112,6 +138,73 @@ class CNUVGPRSApp {
   bool WriteProfileInt(std::string_view section, std::string_view entry, std::int32_t value);
   // Where the autostart entry is written ($XDG_CONFIG_HOME/autostart).
   [[nodiscard]] static std::filesystem::path AutostartEntryPath();
+
+  // ---- start-up and exit ----
+  // `arguments`: the command line after the program's name. False: the
+  // program ends (a second instance, which asked the first to come forward).
+  bool InitInstance(const std::vector<std::string>& arguments);
+  int ExitInstance();
+  // Another instance held the mutex "NUVGPRS" when this one was made.
+  [[nodiscard]] bool IsAnotherInstance() const { return instance_.anotherInstance; }
+  [[nodiscard]] std::filesystem::path GetLogFilePath() const;
+  // "tray" began the command line's file-name argument.
+  [[nodiscard]] bool IsTrayStart() const { return trayStart_; }
+  [[nodiscard]] CSkinOptions* GetSkinOptions() const { return skinOptions_.get(); }
+  // The window of class "NUVGPRS" that takes the frame's messages.
+  [[nodiscard]] plat::ui::Window* GetMainWindow() const;
+  // The skinned main window when in use, else `window`.
+  [[nodiscard]] plat::ui::Window* GetDialogParent(plat::ui::Window* window) const;
+  // The display depth the interface choice reads (the display's when unset).
+  void SetDisplayDepthForStart(int bitsPerPixel) { displayDepth_ = bitsPerPixel; }
+  // Wireless LAN support, from the install value WiFiOption (1 only).
+  [[nodiscard]] bool GetWiFiOption() const { return wifiOption_; }
+  // Whether the command line is "tray" and which words were not understood.
+  struct CommandLine {
+    bool tray = false;
+    std::vector<std::string> ignored;
+  };
+  [[nodiscard]] static CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+  // ---- services ----
+  // String 1011 with the text, the code and its description (the dial-up
+  // error text for 600-799, else the system's, else "?"), traced (E, 2) and
+  // shown over the main window; the box's answer.
+  int ShowError(std::string_view text, std::uint32_t error, unsigned flags);
+  int ShowErrorRes(std::uint32_t stringId, std::uint32_t error, unsigned flags);
+  // The text ShowError shows.
+  [[nodiscard]] std::string FormatErrorText(std::string_view text, std::uint32_t error) const;
+  // The dial-up error texts (600-799), when dial-up networking is there.
+  void SetDialUpErrorText(std::function<std::optional<std::string>(std::uint32_t)> lookup) {
+    dialUpErrorText_ = std::move(lookup);
+  }
+
+  // ---- system ----
+  [[nodiscard]] bool IsWin95() const;
+  [[nodiscard]] bool IsWin98() const;
+  [[nodiscard]] bool IsWinME() const;
+  [[nodiscard]] bool IsWinNT4() const;
+  [[nodiscard]] bool IsWindows2000() const;
+  [[nodiscard]] bool IsWinXPOrLater() const;
+  // The user may do what needs an administrator: here, an effective root.
+  [[nodiscard]] static bool IsUserAdministrator();
+  [[nodiscard]] bool IsAdministrator() const { return administrator_; }
+  // The common controls' version (major << 16 | minor): the UI layer's.
+  [[nodiscard]] std::uint32_t GetComCtlVersion(bool reRead);
+
+  // ---- companion programs (CompanionPrograms.h) ----
+  [[nodiscard]] std::string GetPhoneSuiteCommand() const;
+  [[nodiscard]] std::string GetFaxCommand() const;
+  [[nodiscard]] std::string GetPhotoCommand() const;
+  [[nodiscard]] std::string GetExplorerViewCommand() const;
+  [[nodiscard]] std::string GetExplorerExtensionPath() const;
+  [[nodiscard]] std::string GetNUVDiagPath() const;
+  // The command of a companion table row; empty when absent.
+  [[nodiscard]] std::string GetCompanionCommand(int row) const;
+  // The built-in shortcut entry of a row; none when its program is absent.
+  [[nodiscard]] std::optional<SHORTCUTINFO> MakeCompanionShortcut(int row) const;
+  // True when the explorer view's entry was added.
+  bool AddCompanionShortcuts();
+  void AddExplorerViewShortcut();
 
   // ---- profiles ----
   bool LoadProfiles();
@@ -208,8 +301,26 @@ class CNUVGPRSApp {
   [[nodiscard]] std::vector<DroppedFileSummary> SummariseDroppedFiles(const std::vector<std::filesystem::path>& files,
                                                                       bool shortcuts);
 
+  void TraceSystem();
+  void TraceIgnoredSettings();
+  void ReadWiFiOption();
+  bool CreateMainWindow();
+
+  // The program's own marker and log (the program constructor only).
+  InstanceLogFile instance_;
+  std::unique_ptr<CLogSink> ownedSink_;
+  std::unique_ptr<CLogClient> ownedLog_;
   CLogClient* log_;
   IAppHost* host_;
+  std::unique_ptr<IAppHost> ownedHost_;
+  std::unique_ptr<CSkinOptions> skinOptions_;
+  std::unique_ptr<CStandInFrame> frame_;
+  bool classRegistered_ = false;
+  bool trayStart_ = false;
+  bool administrator_ = true;
+  int displayDepth_ = 0;
+  std::uint32_t comCtlVersion_ = 0;
+  std::function<std::optional<std::string>(std::uint32_t)> dialUpErrorText_;
   IDialUpEntries* dialUp_ = nullptr;
   std::filesystem::path programPath_;
   bool wifiOption_ = false;

@@ -89,11 +89,6 @@ class WaitCursor {
 
 }  // namespace
 
-CNUVGPRSApp::CNUVGPRSApp(CLogClient* log, IAppHost* host) : log_(log), host_(host) {
-  std::error_code ec;
-  programPath_ = std::filesystem::read_symlink("/proc/self/exe", ec);
-}
-
 // ---- profiles ----------------------------------------------------------
 
 bool CNUVGPRSApp::ReadProfileSecrets(const std::string& reference, CONNPROFILE& profile) {

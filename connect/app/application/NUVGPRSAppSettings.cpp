@@ -62,7 +62,53 @@ std::string DesktopExecArgument(const std::string& path) {
   return "\"" + value + "\"";
 }
 
+// The values of "Settings" and the type each must have.
+struct SettingType {
+  std::string_view name;
+  plat::RegValueType type;
+};
+constexpr SettingType kSettingTypes[] = {
+    {"SyncClock", plat::regtype::Dword},      {"TopMost", plat::regtype::Dword},
+    {"AutoStart", plat::regtype::Dword},      {"ShowStats", plat::regtype::Dword},
+    {"ExpandStats", plat::regtype::Dword},    {"TopStats", plat::regtype::Dword},
+    {"StatsPosY", plat::regtype::Dword},      {"StatsPosX", plat::regtype::Dword},
+    {"LogPosY", plat::regtype::Dword},        {"LogPosX", plat::regtype::Dword},
+    {"LogSizeY", plat::regtype::Dword},       {"LogSizeX", plat::regtype::Dword},
+    {"SpeedConnexion", plat::regtype::Dword}, {"SkinPath", plat::regtype::String},
+    {"SkinInUse", plat::regtype::Dword},      {"DefaultConn", plat::regtype::Dword},
+    {"HidePreview", plat::regtype::Dword},    {"GPRS", plat::regtype::Dword},
+    {"3G", plat::regtype::Dword},             {"IsMultiplex", plat::regtype::Dword},
+    {"AutoBauds", plat::regtype::Dword},      {"IsPCMIACard", plat::regtype::Dword},
+    {"GSMSpeed", plat::regtype::Dword},       {"GPRSSpeed", plat::regtype::Dword},
+    {"IsFirstLaunch", plat::regtype::Dword},  {"IMSI", plat::regtype::String},
+    {"GPRSModemName", plat::regtype::String}, {"GSMModemName", plat::regtype::String},
+    {"Manufacturer", plat::regtype::String},  {"Model", plat::regtype::String},
+};
+
+// The names of the values stored with another type than theirs (their
+// defaults are used), in the table's order.
+std::vector<std::string> WronglyTypedSettings(const plat::RegKey& key) {
+  std::vector<std::string> wrong;
+  if (!key) return wrong;
+  for (const SettingType& setting : kSettingTypes) {
+    plat::RegValueType type = plat::regtype::None;
+    plat::RegBytes data;
+    if (key.Query(setting.name, &type, &data) != plat::err::Success) continue;
+    const bool text = type == plat::regtype::String || type == plat::regtype::ExpandString;
+    const bool fits = setting.type == plat::regtype::String ? text : (type == setting.type && data.size() == 4);
+    if (!fits) wrong.emplace_back(setting.name);
+  }
+  return wrong;
+}
+
 }  // namespace
+
+void CNUVGPRSApp::TraceIgnoredSettings() {
+  const plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, SettingsPath("Settings"));
+  const std::vector<std::string> wrong = WronglyTypedSettings(key);
+  if (wrong.empty()) return;
+  LogTrace(log_, 'W', 1, "Settings : wrongly typed values read as their defaults: %s", plat::Join(wrong, ", "));
+}
 
 std::filesystem::path CNUVGPRSApp::AutostartEntryPath() {
   return plat::LocationPath(plat::Location::UserConfig).parent_path() / "autostart" / "NUVGPRS.desktop";
@@ -72,6 +118,7 @@ void CNUVGPRSApp::LoadSettings() {
   settingsChanged_ = true;
   CNUVGPRSSettings& s = settings_;
   s = CNUVGPRSSettings{};
+  TraceIgnoredSettings();
   const plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, SettingsPath("Settings"));
   s.syncClock = key.GetDword("SyncClock", 0);
   s.topMost = key.GetDword("TopMost", 0);

@@ -1,0 +1,149 @@
+// The companion programs of CNUVGPRSApp: where each is found, the command
+// that starts it, and the built-in shortcut entries that stand for them.
+// Nothing is cached: every call looks again, so a program installed or
+// removed while the connection manager runs is seen at the next call.
+#include <system_error>
+
+#include "connect/app/application/AppTexts.h"
+#include "connect/app/application/CompanionPrograms.h"
+#include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/ini/IniFile.h"
+#include "connect/app/tracelog/LogClient.h"
+#include "platform/files/Locations.h"
+#include "platform/registry/RegKey.h"
+
+namespace nuvgprs {
+namespace {
+
+
+constexpr std::size_t kMaxPathBytes = 260;
+
+bool IsFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+std::string WithBackslashFolder(std::string folder) {
+  if (folder.size() > kMaxPathBytes - 1) folder.resize(kMaxPathBytes - 1);
+  // A folder named the Windows way ends in a backslash there; here both
+  // separators end a folder.
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// The folder's file, when it exists; else empty.
+std::string ExistingFileIn(const std::string& folder, std::string_view file) {
+  const std::string path = WithBackslashFolder(folder) + std::string(file);
+  return IsFile(path) ? path : std::string();
+}
+
+std::string NuvIniCommand(std::string_view section, std::string_view program) {
+  CIniFile ini(plat::LocationPath(plat::Location::MachineConfig) / "NUV.ini");
+  if (!ini.Open() || !ini.SelectSection(section)) return {};
+  const std::string folder = ini.GetCurrentSection()->GetString("PathInstall", "");
+  if (folder.empty()) return {};
+  return ExistingFileIn(folder, program);
+}
+
+std::string Quoted(const std::string& command) {
+  if (!command.empty() && command.front() == '"') return command;
+  return "\"" + command + "\"";
+}
+
+}  // namespace
+
+std::string CNUVGPRSApp::GetPhoneSuiteCommand() const {
+  const plat::RegKey key = plat::RegKey::Open(plat::HKeyLocalMachine, CNUVGPRSApp::kSuiteInstallKey);
+  if (!key) return {};
+  const std::string folder = key.GetString("Path", "");
+  if (folder.empty()) return {};
+  return ExistingFileIn(folder, "Dravinsel");
+}
+
+std::string CNUVGPRSApp::GetFaxCommand() const { return NuvIniCommand("FAX-General", "Quindale.exe"); }
+
+std::string CNUVGPRSApp::GetPhotoCommand() const { return NuvIniCommand("Brasquel_2", "Brasquel.exe"); }
+
+std::string CNUVGPRSApp::GetExplorerViewCommand() const {
+  // The view opens in the suite's own shell host, which this system does
+  // not have yet; without it there is no command, so nothing offers the
+  // view and the status poller keeps reading.
+  return {};
+}
+
+std::string CNUVGPRSApp::GetExplorerExtensionPath() const {
+  const plat::RegKey root = plat::RegKey::Open(plat::HKeyLocalMachine, "Software\\Velmoran");
+  if (!root) return {};
+  const plat::RegKey comm = plat::RegKey::Open(plat::HKeyLocalMachine, "Software\\Velmoran\\Comm");
+  const std::string folder =
+      WithBackslashFolder(root.GetString("TolviPath", "")) + WithBackslashFolder(comm ? comm.GetString("CommPath", "") : "");
+  for (const std::string_view library : {"libkvshx.so", "libkvshx9x.so"}) {
+    const std::string path = folder + std::string(library);
+    if (IsFile(path)) return "\"" + path + "\"";
+  }
+  return {};
+}
+
+std::string CNUVGPRSApp::GetNUVDiagPath() const {
+  plat::RegKey key = plat::RegKey::Open(plat::HKeyLocalMachine, CNUVGPRSApp::kSuiteInstallKey);
+  if (!key) {
+    LogTraceResError(log_, 'W', 2, apptext::kErrorMethod, key.error(), "CNUVGPRSApp::GetNUVDiagPath", "RegOpenKeyEx");
+    return {};
+  }
+  std::string folder;
+  if (const auto rc = key.QueryString("CommonPath", &folder); rc != plat::err::Success) {
+    LogTraceResError(log_, 'W', 2, apptext::kErrorMethod, rc, "CNUVGPRSApp::GetNUVDiagPath", "RegQueryValueEx");
+    return {};
+  }
+  return ExistingFileIn(folder, "NUVDiag");
+}
+
+std::string CNUVGPRSApp::GetCompanionCommand(int row) const {
+  switch (row) {
+    case 0: return GetPhoneSuiteCommand();
+    case 1: return GetFaxCommand();
+    case 2: return GetPhotoCommand();
+    case 3: return GetExplorerViewCommand();
+    default: return {};
+  }
+}
+
+std::optional<SHORTCUTINFO> CNUVGPRSApp::MakeCompanionShortcut(int row) const {
+  if (row < 0 || row >= static_cast<int>(kCompanionPrograms.size())) return std::nullopt;
+  const std::string command = GetCompanionCommand(row);
+  if (command.empty()) return std::nullopt;
+  const CompanionProgram& program = kCompanionPrograms[static_cast<std::size_t>(row)];
+  SHORTCUTINFO entry{};
+  entry.dwType = program.shortcutType;
+  SetProfileText(entry.szName, LoadAppText(program.nameId));
+  if (row == kExplorerViewRow) {
+    SetProfileText(entry.szTarget, GetExplorerExtensionPath());
+    entry.nIconId = -1;
+  } else {
+    SetProfileText(entry.szTarget, Quoted(command));
+  }
+  entry.bBuiltIn = 1;
+  entry.nSortKey = row;
+  return entry;
+}
+
+bool CNUVGPRSApp::AddCompanionShortcuts() {
+  bool explorerAdded = false;
+  for (const CompanionProgram& program : kCompanionPrograms) {
+    std::optional<SHORTCUTINFO> entry = MakeCompanionShortcut(program.row);
+    if (!entry) continue;
+    shortcuts_.push_back(*entry);
+    if (program.row == kExplorerViewRow) explorerAdded = true;
+  }
+  return explorerAdded;
+}
+
+void CNUVGPRSApp::AddExplorerViewShortcut() {
+  const std::uint32_t type = kCompanionPrograms[kExplorerViewRow].shortcutType;
+  for (const SHORTCUTINFO& shortcut : shortcuts_) {
+    if (shortcut.dwType == type) return;
+  }
+  if (std::optional<SHORTCUTINFO> entry = MakeCompanionShortcut(kExplorerViewRow)) shortcuts_.push_back(*entry);
+}
+
+}  // namespace nuvgprs

@@ -1,0 +1,346 @@
+// CNUVGPRSApp's life as a program: construction with the instance marker
+// and the trace log, InitInstance, ExitInstance and destruction; the error
+// boxes; the system tests.
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <system_error>
+
+#include "connect/app/application/AppTexts.h"
+#include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/application/StandInFrame.h"
+#include "connect/app/application/VersionStatic.h"
+#include "connect/app/edition/EditionTexts.h"
+#include "connect/app/msgbox/MessageBoxes.h"
+#include "connect/app/tracelog/LogClient.h"
+#include "connect/app/tracelog/LogSink.h"
+#include "connect/app/tracelog/LogSinkFlags.h"
+#include "platform/core/Errors.h"
+#include "platform/core/SystemVersion.h"
+#include "platform/messages/Messages.h"
+#include "platform/registry/RegKey.h"
+#include "platform/resources/ResourceTable.h"
+#include "platform/skin/SkinKit.h"
+#include "platform/text/Format.h"
+#include "platform/text/StringUtil.h"
+#include "platform/ui/Beep.h"
+#include "platform/ui/UiTypes.h"
+
+namespace nuvgprs {
+namespace {
+
+constexpr std::size_t kMaxDroppedListed = 20;
+
+// The host of the running program: boxes over the main window, the drop
+// folders' files listed before anything is imported.
+class CProgramAppHost : public IAppHost {
+ public:
+  explicit CProgramAppHost(CNUVGPRSApp& app) : app_(app) {}
+
+  void ShowErrorRes(std::uint32_t stringId, std::uint32_t error) override {
+    (void)app_.ShowErrorRes(stringId, error, plat::ui::MB_ICONEXCLAMATION);
+  }
+  void ShowMessageRes(std::uint32_t stringId, const std::string& text) override {
+    (void)MessageBoxStr(app_.GetMainWindow(), plat::Format(LoadAppText(stringId), text), plat::ui::MB_ICONEXCLAMATION);
+  }
+  void Beep() override { plat::ui::MessageBeep(plat::ui::MB_ICONEXCLAMATION); }
+  void RefreshConnections() override {
+    if (auto* frame = dynamic_cast<CStandInFrame*>(app_.GetMainWindow())) frame->RefreshConnections();
+  }
+  bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) override {
+    std::string text = "Import these connection files?\n";
+    std::size_t listed = 0;
+    for (const DroppedFileSummary& file : files) {
+      if (++listed > kMaxDroppedListed) {
+        text += "\n...";
+        break;
+      }
+      text += "\n" + file.path + ": " + file.name;
+      if (!file.accessPoint.empty()) text += ", " + file.accessPoint;
+      if (!file.proxy.empty()) text += ", proxy " + file.proxy;
+      if (!file.initCommands.empty()) text += ", commands " + file.initCommands;
+      if (!file.target.empty()) text += ", starts " + file.target;
+      if (file.replaces) text += " (replaces the one of that name)";
+    }
+    return MessageBoxStr(app_.GetMainWindow(), text, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) == plat::ui::IDYES;
+  }
+  bool ConfirmMissingProgram(const std::string& target) override {
+    return MessageBoxStr(app_.GetMainWindow(), plat::Format(LoadAppText(7030), target),
+                         plat::ui::MB_OKCANCEL | plat::ui::MB_ICONEXCLAMATION) == plat::ui::IDOK;
+  }
+
+ private:
+  CNUVGPRSApp& app_;
+};
+
+const char* WindowsTypeName(const plat::SystemVersion& v) {
+  if (v.ntPlatform) return "Windows NT/2000/XP";
+  if (v.major != 4) return "?";
+  switch (v.minor) {
+    case 0: return "Windows 95";
+    case 10: return "Windows 98";
+    case 90: return "Windows ME";
+    default: return "?";
+  }
+}
+
+std::string SystemText() {
+  utsname names{};
+  if (uname(&names) != 0) return {};
+  return std::string(names.sysname) + " " + names.release;
+}
+
+}  // namespace
+
+CNUVGPRSApp::CNUVGPRSApp(CLogClient* log, IAppHost* host) : log_(log), host_(host) {
+  std::error_code ec;
+  programPath_ = std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+CNUVGPRSApp::CNUVGPRSApp(ProgramStart) : CNUVGPRSApp(nullptr, nullptr) {
+  // A second instance finds the mutex and logs to a file of its own.
+  instance_ = ChooseInstanceLogFile(kInstanceName, kInstanceName);
+  ownedSink_ = CLogSink::Start(kRotatedLogFlags, instance_.path, {}, kRotatedLogUnits);
+  ownedLog_ = std::make_unique<CLogClient>(0, ownedSink_.get());
+  ownedLog_->SetStringLoader([](std::uint32_t id) { return plat::LoadResourceString(id); });
+  log_ = ownedLog_.get();
+  ownedHost_ = std::make_unique<CProgramAppHost>(*this);
+  host_ = ownedHost_.get();
+  // The current folder is left as it is: nothing is ever loaded from it.
+  administrator_ = IsUserAdministrator();
+  autoOperatorNames_.clear();
+}
+
+CNUVGPRSApp::~CNUVGPRSApp() {
+  frame_.reset();
+  if (ownedLog_) {
+    ownedLog_->WriteResString('T', 2, apptext::kTerminated);
+    ownedLog_->WriteStatistics();
+  }
+  ownedLog_.reset();
+  if (ownedSink_) ownedSink_->Stop();
+  ownedSink_.reset();
+}
+
+std::filesystem::path CNUVGPRSApp::GetLogFilePath() const {
+  return ownedSink_ ? ownedSink_->FilePath() : instance_.path;
+}
+
+plat::ui::Window* CNUVGPRSApp::GetMainWindow() const { return frame_.get(); }
+
+plat::ui::Window* CNUVGPRSApp::GetDialogParent(plat::ui::Window* window) const {
+  // The skinned main window is not built yet: every dialog takes the given parent.
+  return window;
+}
+
+CNUVGPRSApp::CommandLine CNUVGPRSApp::ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool haveFileName = false;
+  for (const std::string& argument : arguments) {
+    const bool isSwitch = !argument.empty() && (argument.front() == '/' || argument.front() == '-');
+    if (!isSwitch && !haveFileName) {
+      haveFileName = true;
+      // "tray" counts only at the very start of the file-name argument.
+      if (argument.rfind("tray", 0) == 0) {
+        line.tray = true;
+        continue;
+      }
+    }
+    line.ignored.push_back(argument);
+  }
+  return line;
+}
+
+void CNUVGPRSApp::TraceSystem() {
+  const plat::SystemVersion v = plat::SystemVersion::Current();
+  LogTrace(log_, 'L', 1, "WindowsType            : %s", WindowsTypeName(v));
+  LogTrace(log_, 'L', 1, "WindowsVersion         : %u.%u build %u (%s)", v.major, v.minor, 0u, SystemText());
+  const std::uint32_t comCtl = GetComCtlVersion(true);
+  LogTrace(log_, 'L', 2, "CommCtl32.dll Version  : %hu.%hu", static_cast<unsigned short>(comCtl >> 16),
+           static_cast<unsigned short>(comCtl & 0xFFFFu));
+  const CVersionStatic version;
+  LogTrace(log_, 'L', 1, "%s %s [%s]", ProductName(), version.GetVersionText(false, false, true),
+           version.GetVersionText(false, true, true));
+}
+
+void CNUVGPRSApp::ReadWiFiOption() {
+  // An install value: read here, never written back (the installer owns it,
+  // and a user who is no administrator could not write it anyway).
+  const plat::RegKey install = plat::RegKey::Open(plat::HKeyLocalMachine, kSuiteInstallKey);
+  std::uint32_t option = 0;
+  if (install && install.QueryDword("WiFiOption", &option) != plat::err::Success) option = 0;
+  wifiOption_ = option == 1;
+  LogTrace(log_, 'T', 1, "WiFi : option is %sset.", wifiOption_ ? "" : "not ");
+  if (!wifiOption_) return;
+  SetSettingsChanged();
+  LogTrace(log_, 'T', 1, "WiFi : CODE_WIFI_OEM is not set.");
+}
+
+bool CNUVGPRSApp::CreateMainWindow() {
+  frame_ = std::make_unique<CStandInFrame>(*this);
+  return frame_->Create(LoadAppText(apptext::kFrameTitle));
+}
+
+bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
+  TraceSystem();
+  LogTrace(log_, 'T', 1, "WiFi : Compilation time %s at %s.", __DATE__, __TIME__);
+  LogTrace(log_, 'T', 1, "WiFi : CODE_WIFI is set.");
+  LogTrace(log_, 'T', 1, "WiFi : DETECT_WIFI_CARD is set.");
+  ReadWiFiOption();
+  LoadSettings();
+
+  skinOptions_ = std::make_unique<CSkinOptions>(*this);
+  if (displayDepth_ > 0) {
+    skinOptions_->ChooseSkin(displayDepth_, plat::SystemVersion::Current());
+  } else {
+    skinOptions_->ChooseSkin();
+  }
+
+  (void)LoadProfiles();
+  SortProfiles(CompareProfilesForList);
+  (void)LoadShortCuts();
+  RestoreUserInitString();
+  (void)AddCompanionShortcuts();
+
+  if (instance_.anotherInstance) {
+    LogTraceRes(log_, 'T', 2, apptext::kMultipleInstances);
+    const plat::WindowHandle first = plat::FindWindow(kWindowClass);
+    if (first) (void)plat::PostMessage(first, CStandInFrame::kShowMessage, 0, 0);
+    return false;
+  }
+
+  LogTraceRes(log_, 'T', 2, apptext::kRunningAsIcon);
+  if (!plat::RegisterClass(plat::WindowClass{std::string(kWindowClass), plat::ui::Window::ClassWindowProc, true})) {
+    LogTraceResError(log_, 'E', 2, apptext::kErrorMethod, plat::LastError(), "CNUVGPRSApp::InitInstance",
+                     "RegisterClass");
+    return false;
+  }
+  classRegistered_ = true;
+  if (!skinOptions_->IsSkinModeUnavailable() && skinOptions_->IsSkinnedPopup()) (void)plat::SkinDialogsDefault("Dialog");
+  if (!CreateMainWindow()) {
+    LogTraceResError(log_, 'E', 2, apptext::kErrorMethod, plat::LastError(), "CNUVGPRSApp::InitInstance",
+                     "CreateWindow");
+    return false;
+  }
+  skinOptions_->SetWindows(frame_.get(), nullptr);
+
+  const CommandLine line = ParseCommandLine(arguments);
+  trayStart_ = line.tray;
+  if (!line.ignored.empty()) {
+    LogTrace(log_, 'W', 1, "Command line: \"%s\" not understood, ignored.", plat::Join(line.ignored, " "));
+  }
+
+  // The notification-area icon; where the desktop has none, a start in the
+  // tray still shows the window, or the user could not reach the program.
+  const bool iconShown = frame_->AddTrayIcon();
+  if (!trayStart_ || !iconShown) frame_->BringForward();
+
+  ImportDroppedProfiles();
+  ImportDroppedShortCuts();
+
+  if (settings_.isFirstLaunch != 0) {
+    if (!settings_.imsi.empty()) (void)ImportOperatorProfiles(settings_.imsi);
+    settings_.isFirstLaunch = 0;
+    SetSettingsChanged();
+    SaveSettings();
+  }
+  if (settings_.defaultConn == -1 && !profiles_.empty()) {
+    settings_.defaultConn = 0;
+    for (std::size_t i = 0; i < profiles_.size(); ++i) {
+      if (profiles_[i].dwType == 0) {
+        settings_.defaultConn = static_cast<std::int32_t>(i);
+        break;
+      }
+    }
+    SetSettingsChanged();
+  }
+  frame_->RefreshConnections();
+  SaveSettings();
+  return true;
+}
+
+int CNUVGPRSApp::ExitInstance() {
+  SetSettingsChanged();
+  SaveSettings();
+  nuvedition::FreeEditionTexts();
+  if (frame_) (void)frame_->DestroyWindow();
+  frame_.reset();
+  if (classRegistered_) (void)plat::UnregisterClass(kWindowClass);
+  classRegistered_ = false;
+  if (skinOptions_) (void)skinOptions_->Shutdown();
+  skinOptions_.reset();
+  return 0;
+}
+
+// ---- services --------------------------------------------------------------
+
+std::string CNUVGPRSApp::FormatErrorText(std::string_view text, std::uint32_t error) const {
+  std::string description;
+  if (error >= 600 && error <= 799 && dialUpErrorText_) description = dialUpErrorText_(error).value_or("");
+  if (description.empty()) {
+    // The platform's text is "error <n>: <what>"; the box shows the what.
+    description = plat::ErrorText(static_cast<plat::ErrorCode>(error));
+    if (const auto colon = description.find(": "); colon != std::string::npos) description.erase(0, colon + 2);
+    if (description.empty() || description == "unknown error") description = "?";
+  }
+  return plat::Format(plat::LoadResourceString(apptext::kSystemError).value_or("%s ( System error %lu : %s)"), text,
+                      static_cast<unsigned long>(error), description);
+}
+
+int CNUVGPRSApp::ShowError(std::string_view text, std::uint32_t error, unsigned flags) {
+  const std::string message = FormatErrorText(text, error);
+  if (log_) log_->Write('E', 2, message);
+  return MessageBoxStr(GetMainWindow(), message, flags);
+}
+
+int CNUVGPRSApp::ShowErrorRes(std::uint32_t stringId, std::uint32_t error, unsigned flags) {
+  return ShowError(LoadAppText(stringId), error, flags);
+}
+
+// ---- system ----------------------------------------------------------------
+
+bool CNUVGPRSApp::IsWin95() const {
+  const plat::SystemVersion v = plat::SystemVersion::Current();
+  return !v.ntPlatform && v.major == 4 && v.minor == 0;
+}
+
+bool CNUVGPRSApp::IsWin98() const {
+  const plat::SystemVersion v = plat::SystemVersion::Current();
+  return !v.ntPlatform && v.major == 4 && v.minor == 10;
+}
+
+bool CNUVGPRSApp::IsWinME() const {
+  const plat::SystemVersion v = plat::SystemVersion::Current();
+  return !v.ntPlatform && v.major == 4 && v.minor == 90;
+}
+
+bool CNUVGPRSApp::IsWinNT4() const {
+  const plat::SystemVersion v = plat::SystemVersion::Current();
+  return v.ntPlatform && v.major == 4 && v.minor == 0;
+}
+
+bool CNUVGPRSApp::IsWindows2000() const {
+  const plat::SystemVersion v = plat::SystemVersion::Current();
+  return v.ntPlatform && v.major == 5 && v.minor == 0;
+}
+
+bool CNUVGPRSApp::IsWinXPOrLater() const {
+  const plat::SystemVersion v = plat::SystemVersion::Current();
+  return v.ntPlatform && (v.major > 5 || (v.major == 5 && v.minor >= 1));
+}
+
+bool CNUVGPRSApp::IsUserAdministrator() {
+  // Only an explicitly elevated process counts: a user who merely belongs
+  // to an administrators' group has not asked for the privileged steps.
+  return geteuid() == 0;
+}
+
+std::uint32_t CNUVGPRSApp::GetComCtlVersion(bool reRead) {
+  // The common controls are the UI layer's, which has everything the
+  // program asks of version 6.0 of the system's.
+  if (reRead) comCtlVersion_ = 0x00060000u;
+  return comCtlVersion_;
+}
+
+}  // namespace nuvgprs

@@ -1,0 +1,185 @@
+// The application object's start and exit in this process, on the real
+// window class, skin kit and notification area stand-in: where the window
+// shows with and without "tray", what a wrongly typed setting and an unknown
+// command-line word give, and that install values are only read.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/records/ProfileRecord.h"
+#include "platform/messages/Messages.h"
+#include "platform/registry/RegKey.h"
+#include "platform/skin/SkinKit.h"
+#include "platform/ui/MessagePump.h"
+#include "platform/ui/StandInTray.h"
+#include "platform/ui/Window.h"
+#include "testing/DataRootFixture.h"
+
+namespace nuvgprs {
+namespace {
+
+std::string ReadWholeLog(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t CountInLog(const std::string& log, std::string_view what) {
+  std::size_t count = 0;
+  for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++count;
+  return count;
+}
+
+class AppStartTest : public nuvtest::DataRootFixture {
+ protected:
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    (void)plat::ui::EnsureQtApplication();
+    // No first-start work in these cases.
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+    (void)settings.SetDword("IsFirstLaunch", 0);
+  }
+  void TearDown() override {
+    plat::ui::UseStandInTray(false);
+    (void)plat::SkinKitStop();
+    DataRootFixture::TearDown();
+  }
+};
+
+TEST_F(AppStartTest, TheWindowShowsUnlessTrayIsGivenAndATrayIconCanReachIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool tray;
+    bool trayStart;
+    bool visible;
+  } const cases[] = {
+      {"plain start", {}, true, false, true},
+      {"tray", {"tray"}, true, true, false},
+      {"tray without a notification area", {"tray"}, false, true, true},
+      {"tray later in the argument", {"xtray"}, true, false, true},
+      {"tray after the file name", {"profiles", "tray"}, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::ui::UseStandInTray(c.tray);
+    std::filesystem::path log;
+    {
+      CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
+      ASSERT_FALSE(app.IsAnotherInstance());
+      ASSERT_TRUE(app.InitInstance(c.arguments));
+      EXPECT_EQ(app.IsTrayStart(), c.trayStart);
+      ASSERT_NE(app.GetMainWindow(), nullptr);
+      EXPECT_EQ(app.GetMainWindow()->IsWindowVisible(), c.visible);
+      EXPECT_TRUE(plat::FindWindow(CNUVGPRSApp::kWindowClass)) << "others find it by its class";
+      if (c.tray) {
+        const auto icons = plat::ui::StandInTrayIcons();
+        ASSERT_EQ(icons.size(), 1u);
+        EXPECT_EQ(icons[0].id, 101u);
+        EXPECT_EQ(icons[0].tip, "Access to mobile features");
+        // The icon brings a hidden window forward.
+        EXPECT_TRUE(plat::ui::ClickStandInTrayIcon(icons[0].owner, 101, plat::WM_LBUTTONDBLCLK));
+        (void)plat::DispatchPendingMessages();
+        EXPECT_TRUE(app.GetMainWindow()->IsWindowVisible());
+      }
+      log = app.GetLogFilePath();
+      EXPECT_EQ(app.ExitInstance(), 0);
+      EXPECT_FALSE(plat::FindWindow(CNUVGPRSApp::kWindowClass)) << "the class goes at exit";
+    }
+    const std::string text = ReadWholeLog(log);
+    EXPECT_EQ(CountInLog(text, "not understood"), c.arguments.empty() || c.trayStart ? 0u : 1u) << text;
+    EXPECT_EQ(CountInLog(text, "Application terminated"), 1u);
+    std::filesystem::remove(log);
+  }
+}
+
+TEST_F(AppStartTest, WronglyTypedSettingsGiveTheirDefaultsAndAreSaidOnce) {
+  {
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+    (void)settings.SetString("SkinInUse", "classic please");
+    (void)settings.SetDword("SkinPath", 7);
+    (void)settings.SetBinary("DefaultConn", {1, 2});
+    (void)settings.SetDword("TopMost", 1);
+  }
+  std::filesystem::path log;
+  {
+    CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
+    app.SetDisplayDepthForStart(32);
+    ASSERT_TRUE(app.InitInstance({"tray", "--verbose"}));
+    EXPECT_EQ(app.Settings().skinInUse, 1u) << "the default";
+    EXPECT_EQ(app.Settings().skinPath, "");
+    EXPECT_EQ(app.Settings().defaultConn, -1);
+    EXPECT_EQ(app.Settings().topMost, 1u) << "a well-typed value is kept";
+    ASSERT_NE(app.GetSkinOptions(), nullptr);
+    EXPECT_TRUE(app.GetSkinOptions()->IsSkinnedWindow());
+    log = app.GetLogFilePath();
+    (void)app.ExitInstance();
+  }
+  const std::string text = ReadWholeLog(log);
+  EXPECT_EQ(CountInLog(text, "wrongly typed values read as their defaults: SkinPath, SkinInUse, DefaultConn"), 1u)
+      << text;
+  EXPECT_EQ(CountInLog(text, "\"--verbose\" not understood"), 1u) << text;
+}
+
+TEST_F(AppStartTest, TheWirelessOptionIsOnOnlyForOneAndIsNeverWrittenBack) {
+  struct Case {
+    std::optional<std::uint32_t> stored;
+    bool on;
+  } const cases[] = {{std::nullopt, false}, {0, false}, {1, true}, {2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.value_or(99));
+    auto install = plat::RegKey::Create(plat::HKeyLocalMachine, CNUVGPRSApp::kSuiteInstallKey);
+    (void)install.DeleteValue("WiFiOption");
+    if (c.stored) (void)install.SetDword("WiFiOption", *c.stored);
+    {
+      CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
+      ASSERT_TRUE(app.InitInstance({}));
+      EXPECT_EQ(app.GetWiFiOption(), c.on);
+      (void)app.ExitInstance();
+    }
+    const plat::RegKey after = plat::RegKey::Open(plat::HKeyLocalMachine, CNUVGPRSApp::kSuiteInstallKey);
+    EXPECT_EQ(after.HasValue("WiFiOption"), c.stored.has_value());
+    if (c.stored) EXPECT_EQ(after.GetDword("WiFiOption", 99), *c.stored);
+  }
+}
+
+TEST_F(AppStartTest, TheDefaultConnectionIsTheFirstPacketDataProfileOrTheFirst) {
+  struct Case {
+    std::vector<std::uint32_t> kinds;
+    std::int32_t chosen;
+  } const cases[] = {{{1, 3}, 0}, {{1, 0, 0}, 0}, {{}, -1}};
+  for (const Case& c : cases) {
+    {
+      CNUVGPRSApp store;
+      store.LoadProfiles();
+      for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+        CONNPROFILE profile{};
+        InitProfile(profile);
+        profile.dwType = c.kinds[i];
+        SetProfileText(profile.szName, "Connection " + std::to_string(i));
+        store.AddProfile(profile);
+      }
+      ASSERT_TRUE(store.SaveProfiles());
+      auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+      (void)settings.SetDword("DefaultConn", 0xFFFFFFFFu);
+    }
+    CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
+    ASSERT_TRUE(app.InitInstance({}));
+    // The list is sorted packet data first, so the packet-data one is at 0.
+    EXPECT_EQ(app.Settings().defaultConn, c.chosen);
+    if (c.chosen >= 0) {
+      EXPECT_EQ(app.GetProfile(c.chosen).dwType, *std::min_element(c.kinds.begin(), c.kinds.end()));
+    }
+    (void)app.ExitInstance();
+    CNUVGPRSApp clear;
+    clear.LoadProfiles();
+    while (clear.GetProfileCount() > 0) clear.RemoveProfileAt(0);
+    ASSERT_TRUE(clear.SaveProfiles());
+  }
+}
+
+}  // namespace
+}  // namespace nuvgprs

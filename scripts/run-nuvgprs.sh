@@ -1,0 +1,96 @@
+#!/bin/sh
+# The connection manager on the phone simulator, started by scripts/run.sh
+# NUVGPRS (which sets up and builds first): run-nuvgprs.sh BUILD [ARGS...].
+# See run.sh for what is prepared under NUV_ROOT.
+set -eu
+build="$1"
+shift
+program="$build/bin/NUVGPRS"
+regtool="$build/bin/regtool"
+phonesim="$build/bin/phonesim"
+here=$(cd "$(dirname "$0")/.." && pwd)
+for tool in "$program" "$regtool" "$phonesim"; do
+  if [ ! -x "$tool" ]; then
+    echo "run: $tool is missing: the build did not make it." >&2
+    exit 1
+  fi
+done
+
+NUV_ROOT="${NUV_ROOT:-$build/demo-root-nuvgprs}"
+export NUV_ROOT
+mkdir -p "$NUV_ROOT/run"
+app='HKEY_CURRENT_USER\Software\NUV\NUVGPRS'
+install='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\NUVGPRS\Install'
+suite='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\Dravinsel\Install'
+
+# The simulated phone, kept on its pty while the program runs: its input
+# stays open through a FIFO until we close it at the end.
+fifo="$NUV_ROOT/run/phonesim.in"
+out="$NUV_ROOT/run/phonesim.out"
+rm -f "$fifo" "$out"
+mkfifo "$fifo"
+"$phonesim" --log "$NUV_ROOT/run/phonesim.log" "$here/testing/phonesim/scenarios/generic.phone" <"$fifo" >"$out" &
+sim=$!
+exec 3>"$fifo"
+stop_sim() {
+  exec 3>&-
+  kill "$sim" 2>/dev/null || true
+  wait "$sim" 2>/dev/null || true
+  rm -f "$fifo"
+}
+trap stop_sim EXIT INT TERM
+pty=""
+for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+  pty=$(head -n 1 "$out" 2>/dev/null || true)
+  [ -n "$pty" ] && break
+  sleep 0.25
+done
+if [ -z "$pty" ]; then
+  echo "run: the phone simulator did not start (see $NUV_ROOT/run/phonesim.log)." >&2
+  exit 1
+fi
+echo "run: the phone simulator is on $pty (COM9) under $NUV_ROOT"
+
+"$regtool" import - <<REG
+[HKEY_LOCAL_MACHINE\\Software\\NUV\\Platform\\SerialPorts]
+"COM9"=sz:"$pty"
+
+[$install]
+"LogFileName"=sz:"NUVGPRS.rlg"
+
+[$suite]
+"Path"=sz:"$build/bin"
+"CommonPath"=sz:"$build/bin"
+
+[$app\\Line]
+"Changes"=dword:0
+"DevType"=dword:4
+"Title"=sz:"Simulated phone (COM9)"
+"Functions"=dword:3
+"DevName"=sz:"Simulated phone"
+"DevPort"=dword:9
+"DevDTESpeed"=dword:115200
+REG
+
+if ! "$regtool" get "$app\\Profiles" Profile1 >/dev/null 2>&1; then
+  # A packet-data profile: kind 0, its name at offset 4, the access point
+  # at 2148, the rest zero (4752 bytes, the record's stored form).
+  record=$(python3 - <<'PY'
+record = bytearray(4752)
+record[4:4 + 14] = b"Simulated GPRS"
+record[2148:2148 + 8] = b"internet"
+print(",".join("%02x" % b for b in record))
+PY
+)
+  "$regtool" import - <<REG
+[$app\\Profiles]
+"Profile1"=hex:$record
+
+[$app\\Settings]
+"IsFirstLaunch"=dword:0
+"HidePreview"=dword:1
+"DefaultConn"=dword:0
+REG
+fi
+
+"$program" "$@"
