@@ -4,8 +4,7 @@
 // command-line word give, and that install values are only read.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/records/ProfileRecord.h"
@@ -16,16 +15,10 @@
 #include "platform/ui/StandInTray.h"
 #include "platform/ui/Window.h"
 #include "testing/DataRootFixture.h"
+#include "testing/OracleProcess.h"
 
 namespace nuvgprs {
 namespace {
-
-std::string ReadWholeLog(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::size_t CountInLog(const std::string& log, std::string_view what) {
   std::size_t count = 0;
@@ -89,7 +82,7 @@ TEST_F(AppStartTest, TheWindowShowsUnlessTrayIsGivenAndATrayIconCanReachIt) {
       EXPECT_EQ(app.ExitInstance(), 0);
       EXPECT_FALSE(plat::FindWindow(CNUVGPRSApp::kWindowClass)) << "the class goes at exit";
     }
-    const std::string text = ReadWholeLog(log);
+    const std::string text = nuvtest::ReadWholeFile(log);
     EXPECT_EQ(CountInLog(text, "not understood"), c.arguments.empty() || c.trayStart ? 0u : 1u) << text;
     EXPECT_EQ(CountInLog(text, "Application terminated"), 1u);
     std::filesystem::remove(log);
@@ -118,7 +111,7 @@ TEST_F(AppStartTest, WronglyTypedSettingsGiveTheirDefaultsAndAreSaidOnce) {
     log = app.GetLogFilePath();
     (void)app.ExitInstance();
   }
-  const std::string text = ReadWholeLog(log);
+  const std::string text = nuvtest::ReadWholeFile(log);
   EXPECT_EQ(CountInLog(text, "wrongly typed values read as their defaults: SkinPath, SkinInUse, DefaultConn"), 1u)
       << text;
   EXPECT_EQ(CountInLog(text, "\"--verbose\" not understood"), 1u) << text;

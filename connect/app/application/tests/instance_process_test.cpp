@@ -4,13 +4,7 @@
 // ends when the suite's other programs close it.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "connect/app/application/NUVGPRSApp.h"
@@ -19,8 +13,8 @@
 #include "platform/registry/RegKey.h"
 #include "platform/text/Format.h"
 #include "testing/DataRootFixture.h"
-
-extern char** environ;
+#include "testing/OracleProcess.h"
+#include "testing/ProgramProcess.h"
 
 namespace nuvgprs {
 namespace {
@@ -30,40 +24,14 @@ namespace fs = std::filesystem;
 fs::path NuvgprsProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "NUVGPRS"; }
 
 pid_t LaunchNuvgprs(const std::vector<std::string>& arguments) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt's offscreen platform has no tray: the stand-in one holds the icon.
   setenv("NUV_STANDIN_TRAY", "1", 1);
-  const std::string program = NuvgprsProgramPath().string();
-  std::vector<std::string> words = arguments;
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  const pid_t pid = nuvtest::StartProgram(NuvgprsProgramPath(), arguments);
   unsetenv("NUV_STANDIN_TRAY");
-  return rc == 0 ? pid : -1;
+  return pid;
 }
 
-// The exit status once the process ended within the bound, else -1 (it is
-// then killed unless `killLate` is false).
-int WaitForNuvgprs(pid_t pid, std::chrono::seconds bound, bool killLate = true) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  do {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (std::chrono::steady_clock::now() < end);
-  if (!killLate) return -1;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
-std::string NuvgprsLogText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string NuvgprsLogText(const fs::path& path) { return nuvtest::ReadWholeFile(path); }
 
 class NuvgprsInstanceTest : public nuvtest::DataRootFixture {
  protected:
@@ -83,8 +51,7 @@ TEST_F(NuvgprsInstanceTest, TheSecondStartBringsTheFirstForwardAndEndsWithItsOwn
   plat::WindowHandle window;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!window && std::chrono::steady_clock::now() < end) {
-    int status = 0;
-    ASSERT_NE(waitpid(first, &status, WNOHANG), first) << "the first start ended by itself";
+    ASSERT_FALSE(nuvtest::ProgramEnded(first)) << "the first start ended by itself";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     window = plat::FindWindow(CNUVGPRSApp::kWindowClass);
   }
@@ -92,7 +59,7 @@ TEST_F(NuvgprsInstanceTest, TheSecondStartBringsTheFirstForwardAndEndsWithItsOwn
 
   const pid_t second = LaunchNuvgprs({"tray"});
   ASSERT_GT(second, 0);
-  EXPECT_EQ(WaitForNuvgprs(second, std::chrono::seconds(60)), 0) << "the second start ends at once";
+  EXPECT_EQ(nuvtest::WaitForProgramEnd(second, std::chrono::seconds(60)), 0) << "the second start ends at once";
   const fs::path temp = plat::LocationPath(plat::Location::Temp);
   const fs::path secondLog = temp / plat::Format("NUVGPRS%lX.rlg", static_cast<unsigned long>(second));
   ASSERT_TRUE(fs::exists(secondLog)) << "the second start's own log";
@@ -113,9 +80,9 @@ TEST_F(NuvgprsInstanceTest, TheSecondStartBringsTheFirstForwardAndEndsWithItsOwn
   const auto closeBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (closed < 0 && std::chrono::steady_clock::now() < closeBy) {
     if (plat::IsWindow(window)) plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
-    closed = WaitForNuvgprs(first, std::chrono::seconds(1), false);
+    closed = nuvtest::WaitForProgramEnd(first, std::chrono::seconds(1), false);
   }
-  if (closed < 0) closed = WaitForNuvgprs(first, std::chrono::seconds(0));
+  if (closed < 0) closed = nuvtest::WaitForProgramEnd(first, std::chrono::seconds(0));
   EXPECT_EQ(closed, 0) << "closed cleanly";
   EXPECT_FALSE(plat::FindWindow(CNUVGPRSApp::kWindowClass)) << "its class went with it";
   EXPECT_NE(NuvgprsLogText(firstLog).find("Application terminated"), std::string::npos);

@@ -4,11 +4,6 @@
 // other programs ask it to (WM_CLOSE to the window they found).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,8 +17,7 @@
 #include "platform/registry/RegKey.h"
 #include "platform/text/Format.h"
 #include "testing/DataRootFixture.h"
-
-extern char** environ;
+#include "testing/ProgramProcess.h"
 
 namespace dravinsel {
 namespace {
@@ -35,28 +29,10 @@ fs::path ProgramPath() {
   return fs::read_symlink("/proc/self/exe").parent_path() / "Dravinsel";
 }
 
-pid_t Launch() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const std::string program = ProgramPath().string();
-  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
+pid_t Launch() { return nuvtest::StartProgram(ProgramPath()); }
 
-// The exit status of `pid` once it ended within the bound, else -1 (the
-// process is then killed, unless `killLate` is false).
 int WaitForExit(pid_t pid, std::chrono::seconds bound, bool killLate = true) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  do {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (std::chrono::steady_clock::now() < end);
-  if (!killLate) return -1;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
+  return nuvtest::WaitForProgramEnd(pid, bound, killLate);
 }
 
 class InstanceProcessTest : public nuvtest::DataRootFixture {
