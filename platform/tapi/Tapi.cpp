@@ -413,6 +413,8 @@ void StopWatcher(std::unique_ptr<Thread> watcher) {
 
 }  // namespace
 
+std::vector<TapiLineConfig> MachineModemLines() { return DeclaredTapiLines(); }
+
 LineResult lineInitializeEx(HLineApp* app, std::uintptr_t, LineCallback callback, const char*, std::uint32_t* numDevs,
                             std::uint32_t* apiVersion, LineInitializeExParams* params) {
   return InitializeTapi(app, callback, numDevs, apiVersion, params, true);

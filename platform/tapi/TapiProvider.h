@@ -64,6 +64,11 @@ struct TapiLineConfig {
 
 enum class TapiCall { NegotiateApiVersion, GetDevCaps, Open, MakeCall, Drop, SetCallParams, GetId, GetMessage, GetIcon };
 
+// The line devices the machine declares (the registry's TAPI lines and the
+// modem class instances), as the provider finds them; what tests added
+// with AddLine is not among them. The dial-up layer finds modems here.
+[[nodiscard]] std::vector<TapiLineConfig> MachineModemLines();
+
 class TapiProvider {
  public:
   [[nodiscard]] static TapiProvider& Instance();

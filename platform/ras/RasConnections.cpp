@@ -1,0 +1,476 @@
+#include "platform/ras/RasConnections.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/clock/Clock.h"
+#include "platform/messages/Messages.h"
+#include "platform/messages/RegisteredMessages.h"
+#include "platform/ras/RasPhoneBook.h"
+#include "platform/registry/RegKey.h"
+#include "platform/serial/ComPorts.h"
+#include "platform/serial/SerialPort.h"
+#include "platform/sync/Thread.h"
+#include "platform/tapi/TapiProvider.h"
+#include "platform/tapi/TapiRecords.h"
+#include "platform/text/CaseMapping.h"
+
+namespace plat::ras {
+namespace {
+
+constexpr std::uint32_t kReadSliceMs = 50;
+
+struct RasLink {
+  std::uintptr_t id = 0;
+  std::string entryName;
+  std::string deviceType;
+  std::string deviceName;
+  std::string number;
+  WindowHandle notifier;
+  std::atomic<std::uint32_t> state{RASCS_OpenPort};
+  std::atomic<std::uint32_t> error{0};
+  std::atomic<bool> connected{false};
+  std::atomic<std::uint32_t> bytesSent{0}, bytesReceived{0}, framesSent{0}, framesReceived{0};
+  std::atomic<std::uint64_t> connectedTick{0};
+  std::atomic<std::uint32_t> bps{0};
+  std::mutex portLock;  // the port while it is open; writes from SendOnLink
+  std::unique_ptr<SerialPort> port;
+  std::atomic<bool> stopRequested{false};
+};
+
+struct RasLinkTable {
+  std::mutex lock;
+  std::map<std::uintptr_t, std::shared_ptr<RasLink>> links;
+  std::uintptr_t nextId = 0x5A000;
+  DialTimings timings;
+};
+
+// Never destroyed: a dial's thread may still be closing its line when the
+// process ends.
+RasLinkTable& Links() {
+  static RasLinkTable* table = new RasLinkTable;
+  return *table;
+}
+
+bool Stopping(const RasLink& link) { return link.stopRequested.load(); }
+
+std::shared_ptr<RasLink> FindLink(HRASCONN connection) {
+  RasLinkTable& t = Links();
+  const std::lock_guard guard(t.lock);
+  const auto it = t.links.find(reinterpret_cast<std::uintptr_t>(connection));
+  return it == t.links.end() ? nullptr : it->second;
+}
+
+void ForgetLink(std::uintptr_t id) {
+  RasLinkTable& t = Links();
+  const std::lock_guard guard(t.lock);
+  t.links.erase(id);
+}
+
+void CopyText(char* field, std::size_t size, std::string_view text) {
+  const std::size_t n = std::min(text.size(), size - 1);
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+  const void* end = std::memchr(field, '\0', N);
+  return std::string(field, end ? static_cast<const char*>(end) - field : N);
+}
+
+// The machine's modem of that name: its COM port and driver key.
+struct RasModem {
+  std::uint32_t comPort = 0;
+  std::string driverKey;
+  std::uint32_t speed = 0;
+};
+
+std::optional<RasModem> FindModem(std::string_view name) {
+  for (const tapi::TapiLineConfig& line : tapi::MachineModemLines()) {
+    if (line.comPort == 0 || plat::AnsiCompareNoCase(line.name, name) != 0) continue;
+    return RasModem{line.comPort, line.driverKey, line.dteSpeed};
+  }
+  return std::nullopt;
+}
+
+// The driver's own init commands (Init\1, Init\2, ...) and the user's.
+std::vector<std::string> ModemCommands(const RasModem& modem) {
+  std::vector<std::string> commands{"AT"};
+  if (modem.driverKey.empty()) return commands;
+  const RegKey init = RegKey::Open(HKeyLocalMachine, modem.driverKey + "\\Init");
+  if (init) {
+    std::vector<std::pair<int, std::string>> numbered;
+    for (const std::string& name : init.ValueNames()) {
+      int n = 0;
+      bool digits = !name.empty();
+      for (const char c : name) {
+        if (c < '0' || c > '9' || n > 1000) digits = false;
+        if (digits) n = n * 10 + (c - '0');
+      }
+      if (digits) numbered.emplace_back(n, init.GetString(name));
+    }
+    std::sort(numbered.begin(), numbered.end());
+    for (auto& [n, text] : numbered) {
+      if (!text.empty()) commands.push_back(std::move(text));
+    }
+  }
+  const RegKey driver = RegKey::Open(HKeyLocalMachine, modem.driverKey);
+  std::string user = driver ? driver.GetString("UserInit") : std::string();
+  while (!user.empty() && user.front() == ' ') user.erase(0, 1);
+  if (!user.empty()) {
+    if (user.size() < 2 || plat::AnsiCompareNoCase(user.substr(0, 2), "AT") != 0) user = "AT" + user;
+    commands.push_back(std::move(user));
+  }
+  return commands;
+}
+
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+void Notify(RasLink& link, std::uint32_t state, std::uint32_t error) {
+  link.state.store(state);
+  if (error != 0) link.error.store(error);
+  if (link.notifier) (void)plat::PostMessage(link.notifier, DialEventMessage(), state, static_cast<LParam>(error));
+}
+
+bool WriteLine(RasLink& link, std::string_view command) {
+  const std::string text = std::string(command) + "\r";
+  const std::lock_guard guard(link.portLock);
+  std::uint32_t written = 0;
+  return link.port && link.port->Write(text.data(), static_cast<std::uint32_t>(text.size()), &written) &&
+         written == text.size();
+}
+
+// Reads what is there within one slice; -1 when the port failed.
+long ReadSlice(RasLink& link, char* buffer, std::uint32_t size) {
+  std::uint32_t read = 0;
+  if (!link.port->Read(buffer, size, &read)) return -1;
+  return static_cast<long>(read);
+}
+
+enum class ChatAnswer { Ok, Connect, Busy, NoCarrier, NoDialTone, NoAnswer, Error, Silent, Stopped, PortFailed };
+
+ChatAnswer ClassifyLine(std::string_view line) {
+  if (line == "OK" || line == "0") return ChatAnswer::Ok;
+  if (line.starts_with("CONNECT") || line == "1") return ChatAnswer::Connect;
+  if (line == "BUSY" || line == "7") return ChatAnswer::Busy;
+  if (line == "NO CARRIER" || line == "3") return ChatAnswer::NoCarrier;
+  if (line == "NO DIALTONE" || line == "NO DIAL TONE" || line == "6") return ChatAnswer::NoDialTone;
+  if (line == "NO ANSWER" || line == "8") return ChatAnswer::NoAnswer;
+  if (line == "ERROR" || line == "4" || line.starts_with("+CME ERROR")) return ChatAnswer::Error;
+  return ChatAnswer::Silent;  // an echo, an information line
+}
+
+ChatAnswer AwaitAnswer(RasLink& link, std::uint32_t timeoutMs) {
+  const RasLink& stopper = link;
+  const std::uint64_t end = TickCount64() + timeoutMs;
+  std::string pending;
+  char buffer[256];
+  while (true) {
+    if (Stopping(stopper)) return ChatAnswer::Stopped;
+    const long got = ReadSlice(link, buffer, sizeof buffer);
+    if (got < 0) return ChatAnswer::PortFailed;
+    pending.append(buffer, static_cast<std::size_t>(got));
+    for (std::size_t eol = pending.find_first_of("\r\n"); eol != std::string::npos;
+         eol = pending.find_first_of("\r\n")) {
+      const std::string line = pending.substr(0, eol);
+      pending.erase(0, eol + 1);
+      if (line.empty()) continue;
+      const ChatAnswer answer = ClassifyLine(line);
+      if (answer != ChatAnswer::Silent) return answer;
+    }
+    if (pending.size() > 4096) pending.erase(0, pending.size() - 64);
+    if (TickCount64() >= end) return ChatAnswer::Silent;
+  }
+}
+
+std::uint32_t AnswerError(ChatAnswer answer) {
+  switch (answer) {
+    case ChatAnswer::Busy: return raserr::LineBusy;
+    case ChatAnswer::NoCarrier: return raserr::NoCarrier;
+    case ChatAnswer::NoDialTone: return raserr::NoDialTone;
+    case ChatAnswer::NoAnswer: return raserr::NoAnswer;
+    case ChatAnswer::Error: return raserr::UnrecognizedResponse;
+    case ChatAnswer::PortFailed: return 630;
+    default: return raserr::DeviceNotResponding;
+  }
+}
+
+// Counts the PPP frames (closing flags 0x7E after data) in a block.
+std::uint32_t CountFrames(std::string_view bytes, bool& inFrame) {
+  std::uint32_t frames = 0;
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) == 0x7E) {
+      if (inFrame) ++frames;
+      inFrame = false;
+    } else {
+      inFrame = true;
+    }
+  }
+  return frames;
+}
+
+void RunLink(RasLink& link) {
+  const RasLink& stopper = link;
+  char buffer[512];
+  bool inFrame = false;
+  std::string tail;
+  while (!Stopping(stopper)) {
+    const long got = ReadSlice(link, buffer, sizeof buffer);
+    if (got < 0) {
+      Notify(link, RASCS_Disconnected, raserr::Disconnection);
+      return;
+    }
+    if (got == 0) continue;
+    const std::string_view block(buffer, static_cast<std::size_t>(got));
+    link.bytesReceived.fetch_add(static_cast<std::uint32_t>(got));
+    link.framesReceived.fetch_add(CountFrames(block, inFrame));
+    // The modem says the far end went: the link is over.
+    tail = (tail + std::string(block)).substr(tail.size() + block.size() > 32 ? tail.size() + block.size() - 32 : 0);
+    if (tail.find("NO CARRIER") != std::string::npos) {
+      Notify(link, RASCS_Disconnected, raserr::Disconnection);
+      return;
+    }
+  }
+}
+
+void CloseLine(RasLink& link) {
+  const std::lock_guard guard(link.portLock);
+  if (!link.port) return;
+  (void)link.port->EscapeCommFunction(escape::ClrDtr);
+  plat::Sleep(100);
+  (void)link.port->EscapeCommFunction(escape::SetDtr);
+  const std::string hangUp = "ATH\r";
+  std::uint32_t written = 0;
+  (void)link.port->Write(hangUp.data(), static_cast<std::uint32_t>(hangUp.size()), &written);
+  link.port->Close();
+  link.port.reset();
+}
+
+std::uint32_t RunDial(RasLink& link) {
+  const RasLink& stopper = link;
+  const DialTimings timings = GetDialTimings();
+  Notify(link, RASCS_OpenPort, 0);
+  const std::optional<RasModem> modem = FindModem(link.deviceName);
+  if (!modem) {
+    Notify(link, RASCS_OpenPort, raserr::CannotFindDevice);
+    return raserr::CannotFindDevice;
+  }
+  {
+    std::unique_ptr<SerialPort> port = OpenComPort(modem->comPort);
+    if (!port) {
+      const std::uint32_t error = LastError() == err::AccessDenied ? raserr::DeviceInUse : raserr::CannotFindDevice;
+      Notify(link, RASCS_OpenPort, error);
+      return error;
+    }
+    Dcb dcb;
+    if (port->GetCommState(&dcb)) {
+      dcb.baudRate = modem->speed != 0 ? modem->speed : 115200;
+      (void)port->SetCommState(dcb);
+    }
+    link.bps.store(dcb.baudRate);
+    CommTimeouts timeouts;
+    timeouts.readIntervalTimeout = kMaxDword;
+    timeouts.readTotalTimeoutMultiplier = kMaxDword;
+    timeouts.readTotalTimeoutConstant = kReadSliceMs;
+    timeouts.writeTotalTimeoutConstant = 2000;
+    (void)port->SetCommTimeouts(timeouts);
+    (void)port->EscapeCommFunction(escape::SetDtr);
+    const std::lock_guard guard(link.portLock);
+    link.port = std::move(port);
+  }
+  Notify(link, RASCS_PortOpened, 0);
+  if (Stopping(stopper)) return raserr::UserDisconnection;
+
+  Notify(link, RASCS_ConnectDevice, 0);
+  for (const std::string& command : ModemCommands(*modem)) {
+    if (!WriteLine(link, command)) {
+      Notify(link, RASCS_ConnectDevice, 630);
+      return 630;
+    }
+    const ChatAnswer answer = AwaitAnswer(link, timings.answerMs);
+    if (answer == ChatAnswer::Stopped) return raserr::UserDisconnection;
+    if (answer != ChatAnswer::Ok) {
+      const std::uint32_t error = AnswerError(answer);
+      Notify(link, RASCS_ConnectDevice, error);
+      return error;
+    }
+  }
+  if (!WriteLine(link, "ATD" + link.number)) {
+    Notify(link, RASCS_ConnectDevice, 630);
+    return 630;
+  }
+  const ChatAnswer answer = AwaitAnswer(link, timings.connectMs);
+  if (answer == ChatAnswer::Stopped) return raserr::UserDisconnection;
+  if (answer != ChatAnswer::Connect) {
+    const std::uint32_t error = answer == ChatAnswer::Silent ? raserr::NoAnswer : AnswerError(answer);
+    Notify(link, RASCS_ConnectDevice, error);
+    return error;
+  }
+  for (const std::uint32_t state : {RASCS_DeviceConnected, RASCS_AllDevicesConnected, RASCS_Authenticate,
+                                    RASCS_Authenticated}) {
+    if (Stopping(stopper)) return raserr::UserDisconnection;
+    Notify(link, state, 0);
+  }
+  link.connectedTick.store(TickCount64());
+  link.connected.store(true);
+  Notify(link, RASCS_Connected, 0);
+  RunLink(link);
+  link.connected.store(false);
+  return 0;
+}
+
+}  // namespace
+
+std::uint32_t DialEventMessage() {
+  const MessageId id = RegisterWindowMessage(kDialEventName);
+  return id != 0 ? id : kDialEventFallback;
+}
+
+void SetDialTimings(const DialTimings& timings) {
+  RasLinkTable& t = Links();
+  const std::lock_guard guard(t.lock);
+  t.timings = timings;
+}
+
+DialTimings GetDialTimings() {
+  RasLinkTable& t = Links();
+  const std::lock_guard guard(t.lock);
+  return t.timings;
+}
+
+std::uint32_t Dial(const RASDIALPARAMSA& params, WindowHandle notifier, HRASCONN* connection) {
+  if (connection == nullptr || params.dwSize != sizeof(RASDIALPARAMSA)) return raserr::InvalidSize;
+  *connection = nullptr;
+  const std::string name = FieldText(params.szEntryName);
+  const std::optional<RASENTRYA> entry = ReadEntry(name);
+  if (!entry) return raserr::CannotFindEntry;
+  std::string number = FieldText(params.szPhoneNumber);
+  if (number.empty()) number = FieldText(entry->szLocalPhoneNumber);
+  // Nothing from the entry or the caller may end the dial command early.
+  if (HasControlCharacter(number) || number.find(';') != std::string::npos) return raserr::BufferInvalid;
+
+  auto link = std::make_shared<RasLink>();
+  link->entryName = name;
+  link->deviceType = FieldText(entry->szDeviceType);
+  link->deviceName = FieldText(entry->szDeviceName);
+  link->number = number;
+  link->notifier = notifier;
+  {
+    RasLinkTable& t = Links();
+    const std::lock_guard guard(t.lock);
+    for (const auto& [id, other] : t.links) {
+      if (plat::AnsiCompareNoCase(other->entryName, name) == 0) return raserr::PortAlreadyOpen;
+    }
+    link->id = t.nextId++;
+    t.links.emplace(link->id, link);
+  }
+  // The dial's thread runs on its own (detached) and keeps the link alive
+  // until it has closed the line and taken the connection off the list.
+  Thread thread;
+  const bool started = thread.Start(
+      [link](StopToken) -> std::uint32_t {
+        const std::uint32_t result = RunDial(*link);
+        const std::uint32_t linger = GetDialTimings().hangUpLingerMs;
+        if (Stopping(*link) && linger > 0) plat::Sleep(linger);
+        CloseLine(*link);
+        link->state.store(RASCS_Disconnected);
+        ForgetLink(link->id);
+        return result;
+      },
+      "ras-dial");
+  if (!started) {
+    ForgetLink(link->id);
+    return 608;
+  }
+  thread.Detach();
+  *connection = reinterpret_cast<HRASCONN>(link->id);
+  return 0;
+}
+
+std::uint32_t HangUp(HRASCONN connection) {
+  const std::shared_ptr<RasLink> link = FindLink(connection);
+  if (!link) return raserr::InvalidHandle;
+  // The dial's thread closes the line and leaves the list; the caller does
+  // not wait for it (HangUpAndWait watches the status instead).
+  link->stopRequested.store(true);
+  return 0;
+}
+
+std::uint32_t GetConnectStatus(HRASCONN connection, RASCONNSTATUSA* status) {
+  if (status == nullptr || status->dwSize != sizeof(RASCONNSTATUSA)) return raserr::InvalidSize;
+  const std::shared_ptr<RasLink> link = FindLink(connection);
+  if (!link) return raserr::InvalidHandle;
+  status->rasconnstate = link->state.load();
+  status->dwError = link->error.load();
+  CopyText(status->szDeviceType, sizeof status->szDeviceType, link->deviceType);
+  CopyText(status->szDeviceName, sizeof status->szDeviceName, link->deviceName);
+  return 0;
+}
+
+std::uint32_t EnumConnections(RASCONNA* connections, std::uint32_t* size, std::uint32_t* count) {
+  if (size == nullptr || count == nullptr) return 87;
+  if (connections == nullptr || connections->dwSize != sizeof(RASCONNA)) return raserr::InvalidSize;
+  std::vector<std::shared_ptr<RasLink>> live;
+  {
+    RasLinkTable& t = Links();
+    const std::lock_guard guard(t.lock);
+    for (const auto& [id, link] : t.links) live.push_back(link);
+  }
+  const auto needed = static_cast<std::uint32_t>(live.size() * sizeof(RASCONNA));
+  *count = static_cast<std::uint32_t>(live.size());
+  if (*size < needed) {
+    *size = needed;
+    return raserr::BufferTooSmall;
+  }
+  *size = needed;
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    RASCONNA& out = connections[i];
+    out.dwSize = sizeof(RASCONNA);
+    out.hrasconn = reinterpret_cast<HRASCONN>(live[i]->id);
+    CopyText(out.szEntryName, sizeof out.szEntryName, live[i]->entryName);
+    CopyText(out.szDeviceType, sizeof out.szDeviceType, live[i]->deviceType);
+    CopyText(out.szDeviceName, sizeof out.szDeviceName, live[i]->deviceName);
+  }
+  return 0;
+}
+
+std::uint32_t GetConnectionStatistics(HRASCONN connection, RAS_STATS* statistics) {
+  if (statistics == nullptr || statistics->dwSize != sizeof(RAS_STATS)) return raserr::InvalidSize;
+  const std::shared_ptr<RasLink> link = FindLink(connection);
+  if (!link) return raserr::InvalidHandle;
+  const std::uint32_t size = statistics->dwSize;
+  *statistics = RAS_STATS{};
+  statistics->dwSize = size;
+  statistics->dwBytesXmited = link->bytesSent.load();
+  statistics->dwBytesRcved = link->bytesReceived.load();
+  statistics->dwFramesXmited = link->framesSent.load();
+  statistics->dwFramesRcved = link->framesReceived.load();
+  statistics->dwCompressionRatioIn = 100;
+  statistics->dwCompressionRatioOut = 100;
+  statistics->dwBps = link->bps.load();
+  const std::uint64_t since = link->connectedTick.load();
+  statistics->dwConnectDuration = since == 0 ? 0 : static_cast<std::uint32_t>(TickCount64() - since);
+  return 0;
+}
+
+bool SendOnLink(HRASCONN connection, std::string_view bytes) {
+  const std::shared_ptr<RasLink> link = FindLink(connection);
+  if (!link || !link->connected.load()) return false;
+  const std::lock_guard guard(link->portLock);
+  if (!link->port) return false;
+  std::uint32_t written = 0;
+  if (!link->port->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written)) return false;
+  link->bytesSent.fetch_add(written);
+  bool inFrame = false;
+  link->framesSent.fetch_add(CountFrames(bytes.substr(0, written), inFrame));
+  return written == bytes.size();
+}
+
+}  // namespace plat::ras
