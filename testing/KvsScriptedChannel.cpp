@@ -335,8 +335,10 @@ std::uint32_t KvsScriptedChannel::ReadObject(std::uint32_t channel, const char* 
   completion.user = user;
   completion.progressCode = kKvsEvent_ReadProgress;
   completion.doneCode = kKvsEvent_ReadDone;
-  completion.work = [self, id, first, second](KvsErrorRecord& record, std::string&) {
+  const bool noFiles = answer.noFiles;
+  completion.work = [self, id, first, second, noFiles](KvsErrorRecord& record, std::string&) {
     std::optional<KvsPhoneObject> object = self->Object(id);
+    if (noFiles) return;
     if (!object) {
       record.Error = kKvsError_PhoneError;
       record.ExtError = 1014;

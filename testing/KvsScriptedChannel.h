@@ -59,6 +59,7 @@ struct KvsAnswer {
   std::uint32_t completionError = 0;  // the call accepted, its completion carries this error
   std::uint32_t phoneError = 0;      // ExtError of either
   bool never = false;                // accepted, never completed
+  bool noFiles = false;              // a read that reports success but writes nothing
 };
 
 class KvsScriptedChannel {

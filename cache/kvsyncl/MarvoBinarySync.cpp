@@ -131,6 +131,11 @@ bool CMarvoBinarySync::ResumeOnQuery(std::uint32_t action) {
                    action, state);
     return false;
   }
+  if (state == RS_FAILED && action != kSycAction_Abort && action != kSycAction_Retry && action != kSycAction_Skip) {
+    // Not an answer to a failure: taken, and the synchroniser stays failed.
+    SyncLogTrace("CMarvoBinarySync::ResumeOnQuery - %X does not answer a failure", action);
+    return true;
+  }
   {
     const std::lock_guard<std::mutex> handOver(m_handOverLock);
     if (m_handOver.hasAnswer) return false;  // one answer per question
@@ -449,17 +454,22 @@ void CMarvoBinarySync::PFSync_PrepareCache() {
   ActivePhase() = m_partial ? PSA_MOBILE_TO_CACHE : FSA_MOBILE_TO_CACHE;
 }
 
-void CMarvoBinarySync::FullSync_ProcessDeviceList() {
+bool CMarvoBinarySync::StartPhoneListStep() {
   if (m_skip) {
     ++m_indexDevice;
     m_skip = false;
   }
+  // The write half of a replace has completed: the phone's old copy goes
+  // now, and the same entry is finished by that delete's completion.
+  if (m_replaceCode != 4 || m_indexDevice >= m_list.size()) return false;
+  (void)StartReplaceDelete();
+  return true;
+}
+
+void CMarvoBinarySync::FullSync_ProcessDeviceList() {
+  if (StartPhoneListStep()) return;
   const auto count = static_cast<std::uint32_t>(m_list.size());
   for (; m_indexDevice < count; ++m_indexDevice) {
-    if (m_replaceCode == 4) {
-      (void)StartReplaceDelete();
-      return;
-    }
     const PhoneEntry& entry = m_list[m_indexDevice];
     CObjectItem* item = CacheObjectById(entry.objectId);
     if (!item) {  // F1
@@ -516,16 +526,9 @@ void CMarvoBinarySync::FullSync_ProcessDeviceList() {
 }
 
 void CMarvoBinarySync::PartialSync_ProcessDeviceList() {
-  if (m_skip) {
-    ++m_indexDevice;
-    m_skip = false;
-  }
+  if (StartPhoneListStep()) return;
   const auto count = static_cast<std::uint32_t>(m_list.size());
   for (; m_indexDevice < count; ++m_indexDevice) {
-    if (m_replaceCode == 4) {
-      (void)StartReplaceDelete();
-      return;
-    }
     const PhoneEntry& entry = m_list[m_indexDevice];
     const bool deleted = entry.action == kKvsSyncAction_Deleted;
     const bool unchanged = entry.action == kKvsSyncAction_None;

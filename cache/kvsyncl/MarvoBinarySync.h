@@ -89,6 +89,9 @@ class CMarvoBinarySync : public CSyncBase {
   void FullSyncAutomat();
   void PartialSyncAutomat();
   void PFSync_PrepareCache();
+  // The skip and a pending delete half of a replace; true when the step
+  // stops there.
+  bool StartPhoneListStep();
   void FullSync_ProcessDeviceList();
   void PartialSync_ProcessDeviceList();
   void PFSync_UpdateCache();

@@ -22,6 +22,7 @@
 
 #include "cache/kvsyncl/KvsObjectFunctions.h"
 #include "cache/kvsyncl/SyncCodes.h"
+#include "cache/kvsyncl/SyncExport.h"
 #include "commserver/frameworklib/ComThread.h"
 #include "commserver/frameworklib/IRunnable.h"
 #include "platform/sync/CriticalSection.h"
@@ -58,7 +59,7 @@ class CSyncBase : public System::Threading::IRunnable {
   [[nodiscard]] bool IsStopped() const { return m_stopped.load(); }
 
   // The channel library's callback: the user value is the reference.
-  static void KvsCallback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t a2,
+  KVSYNCL_API static void KvsCallback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t a2,
                           std::uintptr_t a3);
 
  protected:

@@ -60,6 +60,19 @@ class SyncEventLog {
     const std::lock_guard<std::mutex> hold(lock_);
     return lines_.size();
   }
+  // Waits (virtual time) for a line starting with `prefix` after `from`
+  // lines; false on time-out.
+  bool WaitForLine(const std::string& prefix, std::size_t from = 0, std::uint32_t timeoutMs = 600000) {
+    for (;;) {
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        for (std::size_t i = from; i < lines_.size(); ++i) {
+          if (lines_[i].rfind(prefix, 0) == 0) return true;
+        }
+      }
+      if (plat::WaitOne(changed_, timeoutMs) != plat::kWaitObject0) return false;
+    }
+  }
   // Waits (virtual time) for the next failure that awaits an answer, the
   // next conflict or the end after `from` lines; its line, or "" on time-out.
   std::string WaitForStop(std::size_t from, std::uint32_t timeoutMs = 600000) {

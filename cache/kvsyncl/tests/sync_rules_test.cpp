@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct RuleCase {
   std::vector<std::string> phoneAfter;
   std::size_t filesAfter;  // files in the phone's folder besides the device file
 };
+
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
 
 KvsPhoneObject RulePhoneObject(const std::string& id, const std::string& content = "phone-1",
                                std::uint32_t checksum = KVS_NO_VALUE) {
