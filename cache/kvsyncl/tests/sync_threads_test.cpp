@@ -46,13 +46,12 @@ struct InCallbackAnswers {
   static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t a2, std::uintptr_t a3,
                        std::uintptr_t a4) {
     auto* self = const_cast<InCallbackAnswers*>(static_cast<const InCallbackAnswers*>(user));
+    // Counted before the line is logged: the test thread wakes on the line.
+    const int conflict = code == kvcache::kbKvcCmd_Conflict ? ++self->conflicts : 0;
+    const int end = code == kvcache::kbKvcCmd_SyncDone ? ++self->ends : 0;
     kvsynctest::SyncEventLog::Callback(self->log, code, a1, a2, a3, a4);
-    if (code == kvcache::kbKvcCmd_Conflict) {
-      ++self->conflicts;
-      EXPECT_TRUE(SycResumeSync(self->reference.load(), kvcache::kSycAction_CopyME2TE));
-    } else if (code == kvcache::kbKvcCmd_SyncDone && ++self->ends == 1) {
-      EXPECT_TRUE(SycBeginSync(self->reference.load(), kvsynctest::kPictures, 0));
-    }
+    if (conflict != 0) EXPECT_TRUE(SycResumeSync(self->reference.load(), kvcache::kSycAction_CopyME2TE));
+    if (end == 1) EXPECT_TRUE(SycBeginSync(self->reference.load(), kvsynctest::kPictures, 0));
   }
 };
 
