@@ -105,3 +105,63 @@ def field_icon(path, bracket, fill):
     png(path, 16, 16, ic)
 field_icon('field16.png', BLU, RED)
 field_icon('field256.png', (30, 90, 200), (220, 120, 0))
+
+# Bitmap 132: the message lists' pictures (16 pixels each): 0 computer,
+# 1 SIM card, 2 phone memory (as bitmap 131), 4 to be stored in the phone,
+# 7 not read, 8 read, 9 stored not sent, 10 sent, 11 to be sent and saved,
+# 12 to be sent only, 13 to be stored and sent, 15 a status report,
+# 16 an action pending, 17 an action with its result, 18 to be deleted,
+# 26 delivered, 27 not delivered, 28 being transferred, 29 delivery pending.
+MN = 30
+msg = [[MAG for _ in range(16 * MN)] for _ in range(16)]
+def mput(i, x, y, c):
+    if 0 <= x < 16 and 0 <= y < 16: msg[y][16 * i + x] = c
+def mrect(i, x0, y0, x1, y1, c, fill=True):
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            if fill or x in (x0, x1) or y in (y0, y1): mput(i, x, y, c)
+def envelope(i, paper=WHT, flap=BLK, open_=False):
+    mrect(i, 1, 4, 14, 13, paper); mrect(i, 1, 4, 14, 13, BLK, False)
+    for k in range(7):
+        if open_:
+            mput(i, 1 + k, 4 - (k // 2) if k < 7 else 4, flap); mput(i, 14 - k, 4 - (k // 2), flap)
+        else:
+            mput(i, 1 + k, 4 + k // 1 if k < 5 else 9, flap); mput(i, 14 - k, 4 + k if k < 5 else 9, flap)
+def arrow(i, c, right=True):
+    for x in range(9, 16): mput(i, x, 12, c)
+    for d in range(1, 3):
+        mput(i, 15 - d if right else 9 + d, 12 - d, c); mput(i, 15 - d if right else 9 + d, 12 + d, c)
+def dot(i, c):
+    mrect(i, 10, 0, 15, 5, c); mrect(i, 10, 0, 15, 5, BLK, False)
+for k in range(3):
+    for y in range(16):
+        for x in range(16): msg[y][16 * k + x] = img[y][16 * k + x]
+for y in range(16):
+    for x in range(16): msg[y][16 * 4 + x] = img[y][16 * 2 + x]
+mrect(4, 9, 9, 15, 15, GRN); mrect(4, 12, 10, 12, 14, WHT); mrect(4, 10, 12, 14, 12, WHT)
+envelope(7, (255, 245, 170))                      # not read: yellow
+envelope(8, WHT, GRY, True)                       # read: open
+envelope(9, LGR)                                  # stored, not sent
+envelope(10, WHT); arrow(10, GRN)                 # sent
+envelope(11, WHT); arrow(11, BLU); dot(11, BLU)   # send and save
+envelope(12, WHT); arrow(12, BLU)                 # send only
+envelope(13, WHT); arrow(13, BLU); dot(13, GRN)   # store and send
+mrect(15, 2, 2, 13, 13, WHT); mrect(15, 2, 2, 13, 13, BLK, False)
+for x in range(4, 12): mput(15, x, 5, GRY); mput(15, x, 8, GRY)
+mput(15, 5, 11, GRN); mput(15, 6, 12, GRN); mput(15, 7, 11, GRN); mput(15, 8, 10, GRN)
+def clock(i, hand):
+    for y in range(16):
+        for x in range(16):
+            if (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 49: mput(i, x, y, WHT)
+            if 36 <= (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 49: mput(i, x, y, BLK)
+    for y in range(3, 8): mput(i, 7, y, hand)
+    for x in range(8, 12): mput(i, x, 8, hand)
+clock(16, BLK)
+clock(17, BLK); mrect(17, 11, 11, 15, 15, RED); mput(17, 13, 12, WHT); mput(17, 13, 14, WHT)
+for k in range(12):
+    mput(18, 2 + k, 2 + k, RED); mput(18, 3 + k, 2 + k, RED); mput(18, 13 - k, 2 + k, RED); mput(18, 14 - k, 2 + k, RED)
+envelope(26, WHT); dot(26, GRN)                   # delivered
+envelope(27, WHT); dot(27, RED)                   # not delivered
+envelope(28, WHT); dot(28, YEL)                   # being transferred
+envelope(29, WHT); dot(29, LGR)                   # delivery pending
+png('messages.png', 16 * MN, 16, msg)
