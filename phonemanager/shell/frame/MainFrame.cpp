@@ -34,6 +34,7 @@
 #include "phonemanager/shell/frame/InfoView.h"
 #include "phonemanager/shell/frame/MainMenus.h"
 #include "phonemanager/shell/frame/MenuUtilities.h"
+#include "phonemanager/shell/frame/MessageListHost.h"
 #include "phonemanager/shell/frame/TrayIcon.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/shell/settings/AppSettings.h"
@@ -110,6 +111,7 @@ class CMainFrame::FrameWidget : public QMainWindow {
 CMainFrame::CMainFrame(FrameApp& app) : app_(app) {
   midiOut_ = InitEMSLibrary(emsPictures_, emsAnimations_, emsMelodies_, this);
   RegisterMainMenus();
+  messageHost_ = std::make_unique<CFrameMessageHost>(*this, app_);
   BindCommands();
 }
 
@@ -325,11 +327,12 @@ void CMainFrame::BindCommands() {
     statusBar_.SetPaneText(0, LoadText(frametext::kReady));
   });
   map.OnUpdateCommand(kCmdReadNow, [this](plat::ui::CmdUI& ui) { ui.Enable(PollObject() != nullptr); });
+  BindMessageCommands();
 }
 
 bool CMainFrame::OnCommand(unsigned id, unsigned code) {
   if (plat::ui::Window::OnCommand(id, code)) return true;
-  return false;
+  return RouteToMessageList(id);
 }
 
 void CMainFrame::SendCommand(unsigned id) { (void)OnCommand(id, 0); }

@@ -49,6 +49,7 @@ class QToolBar;
 
 namespace dravinsel {
 
+class CFrameMessageHost;
 class CTrayIcon;
 class FrameApp;
 
@@ -114,6 +115,8 @@ class CMainFrame : public plat::ui::Window,
   // The memory-full warning is armed again and the first poll counts the
   // unread messages (the document opened a profile).
   void OnProfileOpening();
+  // Messages left the phone: the next full memory is told again.
+  void RearmMemoryWarning() { memoryWarningArmed_ = true; }
 
   // Handlers of the private messages (each returns 0).
   plat::LResult OnGSMInfo(plat::WParam wParam, plat::LParam lParam);
@@ -160,6 +163,7 @@ class CMainFrame : public plat::ui::Window,
   // The phone's accepted categories (every one while it names none),
   // messages-only mode, this window for the message boxes.
   [[nodiscard]] CalendarUiEnvironment CalendarEnvironment() override;
+  [[nodiscard]] IMessageListHost* MessageListHost() override;
 
   bool OnCommand(unsigned id, unsigned code) override;
 
@@ -173,6 +177,9 @@ class CMainFrame : public plat::ui::Window,
   void UpdateToolBar();
   void FillMenu(QMenu& menu, plat::ui::Menu& source);
   void BindCommands();
+  // The message lists' commands, File > Export (MainFrameMessages.cpp).
+  void BindMessageCommands();
+  bool RouteToMessageList(unsigned id);
   void SetTab(int tab);
   void UpdateCounters(int tab);
   void ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own);
@@ -190,6 +197,7 @@ class CMainFrame : public plat::ui::Window,
   plat::MidiOutHandle midiOut_ = nullptr;
   CMainStatusBar statusBar_;
   std::unique_ptr<CTabView> tabView_;
+  std::unique_ptr<CFrameMessageHost> messageHost_;
   std::unique_ptr<CTrayIcon> tray_;
   plat::ui::Menu menuBar_;
   QToolBar* toolBar_ = nullptr;

@@ -16,6 +16,8 @@
 #include "phonemanager/data/calendarui/EventList.h"
 #include "phonemanager/data/calendarui/TaskList.h"
 #include "phonemanager/ui/lists/AddressList.h"
+#include "phonemanager/ui/messages/MessageRecList.h"
+#include "phonemanager/ui/messages/MessageSendList.h"
 #include "platform/ui/QtConvert.h"
 
 namespace dravinsel {
@@ -305,6 +307,26 @@ plat::ui::ReportList& CTabView::EnsureList(int kind) {
       return *lists_[kind];
     }
   }
+  if (!lists_[kind] && (kind == tabkind::kReceived || kind == tabkind::kSent)) {
+    std::unique_ptr<CMessageList> list;
+    if (kind == tabkind::kReceived) {
+      list = std::make_unique<CMessageRecList>();
+    } else {
+      list = std::make_unique<CMessageSendList>();
+    }
+    list->SetHost(host_.MessageListHost());
+    if (list->Create(*this, 0)) {
+      list->widget()->setProperty(plat::ui::kControlIdProperty, kFirstListId + kind);
+      // Until the message preview is the panel, the panel shows the row's texts.
+      if (auto* view = qobject_cast<QTreeView*>(list->widget()); view != nullptr && view->selectionModel() != nullptr) {
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                         [this] { OnListSelection(); });
+      }
+      lists_[kind] = std::move(list);
+      FillList(kind);
+      return *lists_[kind];
+    }
+  }
   if (!lists_[kind]) {
     auto* view = new QTreeView(widget());
     view->setProperty(plat::ui::kControlIdProperty, kFirstListId + kind);
@@ -339,6 +361,10 @@ void CTabView::FillList(int kind) {
   }
   if (auto* calendar = dynamic_cast<CCalendarList*>(list)) {
     calendar->Refresh();
+    return;
+  }
+  if (auto* messages = dynamic_cast<CMessageList*>(list)) {
+    messages->Refresh();
     return;
   }
   filling_ = true;
@@ -435,7 +461,9 @@ std::string CTabView::DetailText(int kind) const {
   if (row < 0) return "No line is selected.";
   auto* view = qobject_cast<QTreeView*>(list->widget());
   std::string text;
-  for (int c = 0; c < list->GetColumnCount(); ++c) {
+  // A message list's first cell is only its type-ahead key.
+  const int first = dynamic_cast<CMessageList*>(list) != nullptr ? 1 : 0;
+  for (int c = first; c < list->GetColumnCount(); ++c) {
     const std::string value = list->GetItemText(row, c);
     if (value.empty()) continue;
     const QString heading = view != nullptr ? view->model()->headerData(c, Qt::Horizontal).toString() : QString();

@@ -48,6 +48,7 @@ class CAddressList;
 class CAppProfile;
 class CGSMSyncDoc;
 class CInfoView;
+class IMessageListHost;
 
 // What the view needs of the frame.
 class TabViewHost {
@@ -68,6 +69,9 @@ class TabViewHost {
   virtual void ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) {}
   // What the event and task lists and their dialogs need of the program.
   [[nodiscard]] virtual CalendarUiEnvironment CalendarEnvironment() { return {}; }
+  // What the message lists need of the program (none: their commands do
+  // nothing).
+  [[nodiscard]] virtual IMessageListHost* MessageListHost() { return nullptr; }
 };
 
 namespace tabcmd {

@@ -200,6 +200,9 @@ void CMessageList::Fill() {
   const bool wasRefilling = refilling_;
   refilling_ = true;
   int row = 0;
+  // The cells' texts serve the type-ahead search, which reads the first
+  // column; the date is drawn from the record, as formatting ten thousand
+  // dates in the user's locale took nine tenths of a refill.
   for (const auto& message : doc->messages()) {
     if (message->IsReceived() != received_ || message->status == 4) continue;
     const std::string display = plat::AnsiToUtf8(message->GetDisplayText());
@@ -208,7 +211,6 @@ void CMessageList::Fill() {
     unsigned saved = doc->IsMessageSelected(*message) ? plat::ui::LVIS_SELECTED : 0;
     if (message.get() == focusedMessage_) saved |= plat::ui::LVIS_FOCUSED;
     if (saved != 0) (void)SetItemState(at, saved, kBothStates);
-    (void)SetItemText(at, 1, plat::AnsiToUtf8(message->FormatDateTime(0, true)));
     (void)SetItemText(at, 2, plat::AnsiToUtf8(message->number()));
     (void)SetItemText(at, 3, display);
     ++row;

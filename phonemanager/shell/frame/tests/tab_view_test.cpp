@@ -22,6 +22,7 @@
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/ui/lists/AddressList.h"
+#include "phonemanager/ui/messages/MessageRecList.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
@@ -192,7 +193,8 @@ TEST_F(TabViewTest, ListsShowTheDocumentsRowsAndThePanelTheSelectedOne) {
   Show(tabkind::kReceived);
   plat::ui::ReportList* received = view_->GetCurrentList();
   ASSERT_EQ(received->GetItemCount(), 1);
-  EXPECT_EQ(received->GetItemText(0, 2), "Lunch today?");
+  ASSERT_NE(dynamic_cast<CMessageRecList*>(received), nullptr) << "the received messages' own list";
+  EXPECT_EQ(received->GetItemText(0, 3), "Lunch today?");
   received->SetItemState(0, plat::ui::LVIS_SELECTED, plat::ui::LVIS_SELECTED);
   view_->OnListSelection();
   EXPECT_NE(view_->GetInfoView()->GetDetailText().find("Message: Lunch today?"), std::string::npos)

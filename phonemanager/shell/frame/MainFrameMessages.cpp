@@ -1,0 +1,86 @@
+// The main window's message commands: the lists' commands go to the list
+// of the current message tab (a new message first shows the sent
+// messages), File > Export runs the export dialog on the document.
+#include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/frame/FrameApp.h"
+#include "phonemanager/shell/frame/MainFrame.h"
+#include "phonemanager/shell/frame/MessageListHost.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/ui/messages/ExportDlg.h"
+#include "phonemanager/ui/messages/MessageRecList.h"
+#include "phonemanager/ui/messages/MessageSendList.h"
+
+namespace dravinsel {
+namespace {
+
+// File > Export: the menu's command and the framework's own.
+constexpr unsigned kFrameExportCommands[] = {32784, 57604};
+// Commands of the message tabs' lists (the frame's Edit commands reach the
+// list when no handler of the frame takes them).
+constexpr unsigned kFrameMessageListCommands[] = {
+    msgcmd::kReply,          msgcmd::kForward,       msgcmd::kDelete,   msgcmd::kRemoveFromPhone,
+    msgcmd::kNewSmsForSelection, msgcmd::kResend,    msgcmd::kStoreInPhone, msgcmd::kSaveNumbers,
+    msgcmd::kCallCorrespondent, msgcmd::kNewEmsForSelection};
+
+}  // namespace
+
+IMessageListHost* CMainFrame::MessageListHost() { return messageHost_.get(); }
+
+bool CMainFrame::RouteToMessageList(unsigned id) {
+  if (!tabView_) return false;
+  auto* list = dynamic_cast<CMessageList*>(tabView_->GetCurrentList());
+  if (list == nullptr) return false;
+  switch (id) {
+    case msgcmd::kEditDelete:
+    case msgcmd::kEditRemoveFromPhone:
+    case msgcmd::kCopy: return list->RunCommand(id);
+    case 32829:
+    case 32916:
+    case 32918: list->OnProperties(); return true;
+    default: return false;
+  }
+}
+
+void CMainFrame::BindMessageCommands() {
+  plat::ui::MessageMap& map = messageMap();
+  for (const unsigned id : kFrameMessageListCommands) {
+    map.OnCommand(id, [this, id] {
+      if (!tabView_) return;
+      if (auto* list = dynamic_cast<CMessageList*>(tabView_->GetCurrentList())) (void)list->RunCommand(id);
+    });
+    map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
+      auto* list = tabView_ ? dynamic_cast<CMessageList*>(tabView_->GetCurrentList()) : nullptr;
+      bool enable = list != nullptr && list->GetSelectedCount() > 0;
+      if (id == msgcmd::kReply || id == msgcmd::kForward) enable = enable && list->IsReceivedList();
+      if (id == msgcmd::kResend || id == msgcmd::kNewSmsForSelection || id == msgcmd::kNewEmsForSelection) {
+        enable = enable && !list->IsReceivedList();
+      }
+      ui.Enable(enable);
+    });
+  }
+  // A new message is written on the sent messages' tab.
+  for (const unsigned id : {msgcmd::kNewSms, msgcmd::kNewEms}) {
+    map.OnCommand(id, [this, id] {
+      if (!tabView_ || Document() == nullptr) return;
+      SendCommand(tabcmd::kSent);
+      if (auto* list = dynamic_cast<CMessageSendList*>(tabView_->GetList(tabkind::kSent))) {
+        (void)list->NewMessage({}, id == msgcmd::kNewEms);
+      }
+    });
+    map.OnUpdateCommand(id, [this](plat::ui::CmdUI& ui) { ui.Enable(Document() != nullptr); });
+  }
+  for (const unsigned id : kFrameExportCommands) {
+    map.OnCommand(id, [this] {
+      CGSMSyncDoc* document = Document();
+      if (document == nullptr) return;
+      CSyncManager* manager = app_.GetSyncManager();
+      CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
+      const bool calendar = device != nullptr && device->IsVEventEnabled() != 0 && device->IsVTodoEnabled() != 0;
+      (void)OnFileExport(*document, calendar, this);
+    });
+    map.OnUpdateCommand(id, [this](plat::ui::CmdUI& ui) { ui.Enable(Document() != nullptr); });
+  }
+}
+
+}  // namespace dravinsel
