@@ -18,6 +18,7 @@
 #include "phonemanager/data/document/CallJournalRecord.h"
 #include "phonemanager/data/messages/MessageRecord.h"
 #include "phonemanager/data/tests/PythonOracle.h"
+#include "testing/TempDir.h"
 
 namespace dravinsel::test {
 
@@ -178,6 +179,28 @@ for req in sys.argv[2:]:
     }
     lines.push_back(v);
   }
+  return lines;
+}
+
+// Concatenated parts as the phone stores them, made by python3-gammu.
+inline std::vector<std::string> GammuDeliverParts(const nuvtest::TempDir& dir, const std::string& text) {
+  const char* script = R"PY(
+import gammu, datetime, sys
+parts = gammu.EncodeSMS({'Class': -1, 'Unicode': False,
+                         'Entries': [{'ID': 'ConcatenatedTextLong', 'Buffer': sys.argv[1]}]})
+for p in parts:
+    p['SMSC'] = {'Location': 0, 'Number': '+33609001390'}
+    p['Number'] = '+33612345678'
+    p['Type'] = 'Deliver'
+    p['DateTime'] = datetime.datetime(2024, 3, 1, 12, 0, 0)
+    print(gammu.EncodePDU(p, 'Deliver').hex().upper())
+)PY";
+  int status = 0;
+  const std::string out = RunPython(dir, script, "'" + text + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 

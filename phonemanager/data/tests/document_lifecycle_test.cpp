@@ -151,32 +151,10 @@ TEST_F(DocumentTest, AnEqualCalendarItemIsNotAddedTwice) {
   EXPECT_NE(doc_.FindCalendarItem("id-meeting"), nullptr) << "identifiers compare without regard to case";
 }
 
-// Concatenated parts as the phone stores them, made by python3-gammu.
-std::vector<std::string> GammuDeliverParts(const nuvtest::TempDir& dir, const std::string& text) {
-  const char* script = R"PY(
-import gammu, datetime, sys
-parts = gammu.EncodeSMS({'Class': -1, 'Unicode': False,
-                         'Entries': [{'ID': 'ConcatenatedTextLong', 'Buffer': sys.argv[1]}]})
-for p in parts:
-    p['SMSC'] = {'Location': 0, 'Number': '+33609001390'}
-    p['Number'] = '+33612345678'
-    p['Type'] = 'Deliver'
-    p['DateTime'] = datetime.datetime(2024, 3, 1, 12, 0, 0)
-    print(gammu.EncodePDU(p, 'Deliver').hex().upper())
-)PY";
-  int status = 0;
-  const std::string out = test::RunPython(dir, script, "'" + text + "'", &status);
-  EXPECT_EQ(status, 0) << out;
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST_F(DocumentTest, PartsOfALongMessageBecomeOneMessage) {
   nuvtest::TempDir dir;
   const std::string text = std::string(150, 'A') + std::string(60, 'B') + " end";
-  const std::vector<std::string> parts = GammuDeliverParts(dir, text);
+  const std::vector<std::string> parts = test::GammuDeliverParts(dir, text);
   ASSERT_EQ(parts.size(), 2u);
   const RawPdu pdus[] = {{parts[1], 8, 1}, {parts[0], 5, 1}};
   struct Case {
@@ -214,7 +192,7 @@ TEST_F(DocumentTest, PartsOfALongMessageBecomeOneMessage) {
 TEST_F(DocumentTest, PartsReadFromThePhoneAreJoinedToo) {
   nuvtest::TempDir dir;
   const std::string text = std::string(150, 'A') + std::string(60, 'B') + " end";
-  const std::vector<std::string> parts = GammuDeliverParts(dir, text);
+  const std::vector<std::string> parts = test::GammuDeliverParts(dir, text);
   ASSERT_EQ(parts.size(), 2u);
   const RawPdu pdus[] = {{parts[0], 5, 1}, {parts[1], 8, 1}};
   doc_.AddPdus(1, pdus);
@@ -241,7 +219,7 @@ TEST_F(DocumentTest, PartsReadFromThePhoneAreJoinedToo) {
 TEST_F(DocumentTest, TheDecodingVariantsJoinThePartsWhereTheyAreAsked) {
   nuvtest::TempDir dir;
   const std::string text = std::string(150, 'A') + std::string(60, 'B') + " end";
-  const std::vector<std::string> parts = GammuDeliverParts(dir, text);
+  const std::vector<std::string> parts = test::GammuDeliverParts(dir, text);
   ASSERT_EQ(parts.size(), 2u);
   const PduArray pdus = {{parts[0], 5, 1}, {parts[1], 8, 1}};
   const auto partRecord = [](int position) {

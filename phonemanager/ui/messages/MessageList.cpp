@@ -45,7 +45,7 @@ constexpr int kMessageListDefaultWidths[msgsortcol::kCount] = {48, 120, 120, 280
 int ZeroOrOne(int value) { return value == 1 ? 1 : 0; }
 
 // The first `count` characters of a UTF-8 text.
-std::string FirstCharacters(const std::string& utf8, int count) {
+std::string MessageTypeAheadKey(const std::string& utf8, int count) {
   std::size_t end = 0;
   int taken = 0;
   while (end < utf8.size()) {
@@ -206,7 +206,7 @@ void CMessageList::Fill() {
   for (const auto& message : doc->messages()) {
     if (message->IsReceived() != received_ || message->status == 4) continue;
     const std::string display = plat::AnsiToUtf8(message->GetDisplayText());
-    const int at = InsertItem(row, FirstCharacters(display, 6));
+    const int at = InsertItem(row, MessageTypeAheadKey(display, 6));
     (void)SetItemData(at, reinterpret_cast<std::uintptr_t>(message.get()));
     unsigned saved = doc->IsMessageSelected(*message) ? plat::ui::LVIS_SELECTED : 0;
     if (message.get() == focusedMessage_) saved |= plat::ui::LVIS_FOCUSED;

@@ -21,11 +21,11 @@ int TypeModeRank(int mode, int value) {
   return kTypeModeRanks[mode][value];
 }
 
-int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+int MessageOrderSign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
 // Byte order, as the lists compare numbers and texts.
 int CompareBytes(const std::string& a, const std::string& b, int direction) {
-  const int order = Sign(a.compare(b));
+  const int order = MessageOrderSign(a.compare(b));
   return direction == 1 ? -order : order;
 }
 
@@ -51,7 +51,7 @@ int CompareMessagesByType(const CMessageRecord& a, const CMessageRecord& b, int 
     vb = b.memory;
     if (va == vb) return 0;
   }
-  return Sign(TypeModeRank(mode, va) - TypeModeRank(mode, vb));
+  return MessageOrderSign(TypeModeRank(mode, va) - TypeModeRank(mode, vb));
 }
 
 int CompareMessages(const CMessageRecord& a, const CMessageRecord& b, const MessageSortKeys& keys) {

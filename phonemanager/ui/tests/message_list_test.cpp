@@ -385,27 +385,6 @@ TEST_F(MessageListTest, ARowDrawsItsPicturesTheContactsNameAndTheFirstLine) {
 
 // --- delete and remove -------------------------------------------------------
 
-std::vector<std::string> MessageListGammuParts(const nuvtest::TempDir& dir, const std::string& text) {
-  const char* script = R"PY(
-import gammu, datetime, sys
-parts = gammu.EncodeSMS({'Class': -1, 'Unicode': False,
-                         'Entries': [{'ID': 'ConcatenatedTextLong', 'Buffer': sys.argv[1]}]})
-for p in parts:
-    p['SMSC'] = {'Location': 0, 'Number': '+33609001390'}
-    p['Number'] = '+33612345678'
-    p['Type'] = 'Deliver'
-    p['DateTime'] = datetime.datetime(2024, 3, 1, 12, 0, 0)
-    print(gammu.EncodePDU(p, 'Deliver').hex().upper())
-)PY";
-  int status = 0;
-  const std::string out = test::RunPython(dir, script, "'" + text + "'", &status);
-  EXPECT_EQ(status, 0) << out;
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST_F(MessageListTest, DeletingAComputerMessageRemovesItAtOnceWithoutSynchronising) {
   CMessageRecord& keep = Add(0, -1, 1, "keep", "+3361", kMessageListDay);
   CMessageRecord& gone = Add(0, -1, 1, "gone", "+3362", kMessageListDay + 5);
@@ -430,7 +409,7 @@ TEST_F(MessageListTest, DeletingAComputerMessageRemovesItAtOnceWithoutSynchronis
 
 TEST_F(MessageListTest, DeletingASimMessageMarksEveryPartOfItsGroupAndSynchronises) {
   nuvtest::TempDir dir;
-  const std::vector<std::string> parts = MessageListGammuParts(dir, std::string(150, 'A') + std::string(60, 'B'));
+  const std::vector<std::string> parts = test::GammuDeliverParts(dir, std::string(150, 'A') + std::string(60, 'B'));
   ASSERT_EQ(parts.size(), 2u);
   const RawPdu pdus[] = {{parts[0], 5, 1}, {parts[1], 8, 1}};
   document->AddPdus(1, pdus);
