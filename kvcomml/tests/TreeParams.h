@@ -3,17 +3,29 @@
 // plain and structured (repeatable) requests, and the outputs as one text
 // ("key=value", a record as "key{...}"), so that a whole exchange's values
 // are compared at once.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kvcomml/CallContext.h"
+#include "kvcomml/at/CmdField.h"
 #include "kvcomml/at/CmdParam.h"
 
 namespace kvcommltest {
 
 using TreeInputs = std::vector<std::pair<const char*, std::string>>;
 using TreeRecords = std::vector<std::vector<const char*>>;  // key, then the children
+
+// Collects the text a command's fields write, for the output buffer's WriteAt.
+class TreeCommandText : public kvcomml::ICmdWriter {
+ public:
+  bool Write(const unsigned char* data, std::uint64_t count, std::uint32_t /*flags*/) override {
+    text.append(reinterpret_cast<const char*>(data), count);
+    return true;
+  }
+  std::string text;
+};
 
 inline void AddTreeRequests(kvcomml::CallContext& context, const TreeInputs& inputs, const std::vector<const char*>& requests,
                             const TreeRecords& records) {

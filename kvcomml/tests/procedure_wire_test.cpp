@@ -45,16 +45,6 @@ using kvcomml::CCmdSequence;
 using kvcomml::CMDCustMessage;
 using TransportLayer::CPacketBase;
 
-// Collects a command's text for the output buffer's WriteAt.
-class WireCommandText : public kvcomml::ICmdWriter {
- public:
-  bool Write(const unsigned char* data, std::uint64_t count, std::uint32_t /*flags*/) override {
-    text.append(reinterpret_cast<const char*>(data), count);
-    return true;
-  }
-  std::string text;
-};
-
 class WireWalkTask : public kvcomml::CNodeProcessorTable {
  public:
   bool Lookup(std::uint32_t code, Operation& operation) const override {
@@ -76,7 +66,7 @@ class WireWalkTask : public kvcomml::CNodeProcessorTable {
       return packetResults.back() == kvcomml::PacketResult_Done;
     }
     kvcomml::CCmdField* field = nullptr;
-    WireCommandText command;
+    kvcommltest::TreeCommandText command;
     if (!message->GetField(&field) || !CallContext::FillInputs(field, command, &context.Inputs())) return false;
     return output->WriteAt(command.text.c_str());
   }
