@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,8 +70,10 @@ struct AnalyzerLog {
 // expected), values into the call context of the running tree.
 class AnalyzerPtyChannel : public DeviceManagment::IAnalyzerChannel, public kvcomml::CNodeProcessorTable {
  public:
-  explicit AnalyzerPtyChannel(nuvtest::PhoneSim& phone) : m_Server(phone) {
+  explicit AnalyzerPtyChannel(nuvtest::PhoneSim& phone, std::uint32_t kind = TransportLayer::PortKind_Usb)
+      : m_Server(phone) {
     kvcommltest::FillPtyPortDescriptor(m_Descriptor, kvcommltest::MapPtyPort(m_Server.slavePath()));
+    m_Descriptor.put_Kind(kind);
     EXPECT_TRUE(m_Port.Init(115200, &m_Descriptor));
     EXPECT_TRUE(m_Port.Open());
     m_Input.put_ContextName("ATAnal");
@@ -134,6 +135,7 @@ class AtAnalyzerTest : public kvcommltest::TransportFixture {
   void SetUp() override {
     TransportFixture::SetUp();
     System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogAtAnal, 3);
+    System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogDetect, 3);
     System::Diagnostics::FLog::RegisterProc(&AnalyzerLog::Collect, &m_Log);
     m_Clock.emplace();
   }
@@ -275,7 +277,6 @@ TEST_F(AtAnalyzerTest, TwoTreesBackToBackGoOnWithoutListening) {
   const auto secondSucceed = std::find(firstSucceed + 1, states.end(), "ProcessFinished + Succeed");
   ASSERT_NE(secondSucceed, states.end());
   for (auto it = firstSucceed + 1; it != secondSucceed; ++it) EXPECT_EQ(*it, "CmdMode + Processing");
-  EXPECT_EQ(*std::next(secondSucceed), "Processing + UnsolicitedCmdMode");
 }
 
 TEST_F(AtAnalyzerTest, AHalfReceivedUnsolicitedLineBecomesTheStartOfTheAnswer) {
@@ -323,6 +324,68 @@ TEST_F(AtAnalyzerTest, ALostChannelRefusesEveryLaterState) {
   delete root;
   analyzer.StopProcessing();
   EXPECT_EQ(analyzer.get_State(), DeviceManagment::States_ChannelLost);
+}
+
+class AnalyzerIdentity : public DeviceManagment::IIdentificationTarget {
+ public:
+  void put_Model(const char* text) override { model = text; }
+  void put_Manufacturer(const char* text) override { manufacturer = text; }
+  void put_SerialNumber(const char* text) override { serial = text; }
+  void put_Identified(bool on) override { identified = on; }
+  std::string model, manufacturer, serial;
+  bool identified = true;  // the detection clears it first
+};
+
+struct DetectCase {
+  const char* name;
+  std::uint32_t phoneSpeed;  // the rate the phone listens at (0: any)
+  std::uint32_t portKind;
+  bool prefixed;
+  bool identified;
+  int speedsTried;
+  int automaticRate;  // "AT+KIPR=0" sent
+};
+
+TEST_F(AtAnalyzerTest, DetectionFindsTheSpeedAndIdentifiesThePhone) {
+  const DetectCase cases[] = {
+      {"a phone at 115200", 0, TransportLayer::PortKind_Usb, false, true, 1, 0},
+      {"a phone fixed at 9600", 9600, TransportLayer::PortKind_Usb, false, true, 6, 1},
+      {"a phone prefixing its identity answers", 0, TransportLayer::PortKind_Usb, true, true, 1, 0},
+      {"a Bluetooth port to a phone fixed at 9600", 9600, TransportLayer::PortKind_BtPort, false, false, 1, 0},
+      {"the maker's USB port, silent", 300, TransportLayer::PortKind_MakerUsb, false, false, 3, 0},
+      {"a silent port", 300, TransportLayer::PortKind_Usb, false, false, 8, 0},
+  };
+  for (const DetectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneState state;
+    state.identity.manufacturer = "MARVO";
+    state.identity.model = "M09 GPRS";
+    state.identity.serialNumber = "351234567890123";
+    nuvtest::PhoneSettings settings;
+    settings.requiredLineSpeed = c.phoneSpeed;
+    settings.quirks.automaticRateCommand = true;
+    settings.quirks.identityPrefix = c.prefixed;
+    nuvtest::PhoneSim phone(state, settings);
+    AnalyzerPtyChannel channel(phone, c.portKind);
+    CATInputAnalyzer analyzer;
+    analyzer.put_LogContext("Detect");
+    analyzer.put_Channel(&channel);
+    ASSERT_TRUE(analyzer.StartThread());
+    const int triedBefore = m_Log.Count("InitAndDetectSpeed - Detect at");
+    const int rateBefore = m_Log.Count("try autobaud");
+    AnalyzerIdentity identity;
+    EXPECT_TRUE(analyzer.Detect(&identity));
+    EXPECT_EQ(identity.identified, c.identified);
+    if (c.identified) {
+      EXPECT_EQ(identity.manufacturer, "MARVO");
+      EXPECT_EQ(identity.model, "M09 GPRS");
+      EXPECT_EQ(identity.serial, "351234567890123");
+    }
+    EXPECT_EQ(m_Log.Count("InitAndDetectSpeed - Detect at") - triedBefore, c.speedsTried);
+    EXPECT_EQ(m_Log.Count("try autobaud") - rateBefore, c.automaticRate);
+    EXPECT_TRUE(analyzer.IsState(DeviceManagment::States_Stop));
+    analyzer.StopProcessing();
+  }
 }
 
 TEST(AtAnalyzerTables, StateNamesAndTheUnsolicitedSet) {

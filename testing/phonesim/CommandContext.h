@@ -53,6 +53,7 @@ struct Session {
   int textProtocol = 0;
   int textCoding = 0;
   std::uint32_t lineSpeed = 0;  // +IPR (0: the phone detects the speed)
+  bool automaticRate = false;   // "+KIPR=0" was taken: any rate, whatever +IPR and the phone's fixed rate say
   bool dataModeRequested = false;  // a data call connected: the line is in data mode after this answer
 
   void Reset(const LineDefaults& d);

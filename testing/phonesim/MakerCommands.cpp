@@ -33,6 +33,7 @@ bool MakerCommands::Execute(const AtCommand& c, CommandContext& ctx, Reply& repl
       {"+WAIP", q.applicationState >= 0, &MakerCommands::Applications},
       {"+VGR", q.receiveGainCommands, &MakerCommands::ReceiveGain},
       {"+SPEAKER", q.receiveGainCommands, &MakerCommands::Speaker},
+      {"+KIPR", q.automaticRateCommand, &MakerCommands::AutomaticRate},
   };
   for (const Entry& e : entries) {
     if (e.on && c.name == e.name) {
@@ -110,6 +111,14 @@ void MakerCommands::Speaker(const AtCommand& c, CommandContext& ctx, Reply& repl
   const std::optional<long> speaker = MakerNumber(c, 0, 1);
   if (!speaker) return reply.Cme(cme::kIncorrectParameters);
   ctx.state.maker.speaker = static_cast<int>(*speaker);
+}
+
+// "+KIPR=0": the phone detects the host's rate from the next line on, as
+// long as it stays switched on (&F and Z keep it).
+void MakerCommands::AutomaticRate(const AtCommand& c, CommandContext& ctx, Reply& reply) {
+  const ArgList args(c.args);
+  if (c.form != AtForm::Set || args.Number(0) != 0) return reply.Cme(cme::kIncorrectParameters);
+  ctx.session.automaticRate = true;
 }
 
 }  // namespace nuvtest

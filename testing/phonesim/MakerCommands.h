@@ -30,6 +30,7 @@ class MakerCommands : public CommandFamily {
   void Applications(const AtCommand& c, CommandContext& ctx, Reply& reply);
   void ReceiveGain(const AtCommand& c, CommandContext& ctx, Reply& reply);
   void Speaker(const AtCommand& c, CommandContext& ctx, Reply& reply);
+  void AutomaticRate(const AtCommand& c, CommandContext& ctx, Reply& reply);
 };
 
 }  // namespace nuvtest

@@ -555,6 +555,7 @@ std::vector<std::pair<std::string, Setter>> Parser::QuirkKeys() {
       {"extra-blank-lines", NumberOf(q.extraBlankLines, 0, 10)},
       {"compact-info-lines", FlagOf(q.compactInfoLines)},
       {"identity-prefix", FlagOf(q.identityPrefix)},
+      {"automatic-rate-command", FlagOf(q.automaticRateCommand)},
       {"sim-busy-ms", NumberOf(q.simBusyMs, 0, 3'600'000)},
       {"needs-format-before-listing", FlagOf(q.needsFormatBeforeListing)},
       {"phonebook-text-unquoted", FlagOf(q.phoneBookTextUnquoted)},

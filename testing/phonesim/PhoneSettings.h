@@ -81,7 +81,10 @@ struct PhoneQuirks {
   // "+WIND: 8" this long after the command (0: no report).
   std::uint32_t restartReportMs = 0;
   bool uimCard = false;               // an R-UIM card: +CPIN? says "UIM PIN", "UIM PUK"
-  bool operatorLinePerGroup = false;  // +COPS=? writes one "+COPS: (...),,(0-4),(0-2)" line per operator
+  bool operatorLinePerGroup = false;
+  // "+KIPR=0" switches a phone fixed at one rate (PhoneSettings::requiredLineSpeed)
+  // to detecting the host's rate, until it is switched off.
+  bool automaticRateCommand = false;  // +COPS=? writes one "+COPS: (...),,(0-4),(0-2)" line per operator
 };
 
 // The line settings the phone starts with and returns to on Z and &F.

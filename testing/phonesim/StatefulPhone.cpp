@@ -72,6 +72,7 @@ LineRules StatefulPhone::Rules() const {
 }
 
 std::uint32_t StatefulPhone::RequiredLineSpeed() const {
+  if (session_.automaticRate) return 0;
   return session_.lineSpeed != 0 ? session_.lineSpeed : settings_.requiredLineSpeed;
 }
 
