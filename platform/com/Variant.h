@@ -6,6 +6,11 @@
 
 namespace plat {
 
+// The truth value of automation interfaces.
+using VARIANT_BOOL = std::int16_t;
+inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
+inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+
 enum class VarType : std::uint16_t { Empty = 0, I4 = 3, Bool = 11, UI4 = 19, Bstr = 8 };
 
 struct Variant {
