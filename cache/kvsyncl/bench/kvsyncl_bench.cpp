@@ -61,10 +61,15 @@ kvcache::ICacheDevice* NewSyncBenchDevice(const std::filesystem::path& folder) {
   return device;
 }
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The processor time of every thread but the calling one.
+double OtherThreadsCpuSeconds() {
+  return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 void BM_FullSynchronisationOf200Objects(benchmark::State& state) {
@@ -102,7 +107,8 @@ void BM_FullSynchronisationOf200Objects(benchmark::State& state) {
 BENCHMARK(BM_FullSynchronisationOf200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A synchroniser that waits for the answer to a conflict: the processor
-// time of the whole process while the bench thread sleeps.
+// time of the process's other threads (the worker, the channel's) while
+// the bench thread sleeps.
 void BM_WaitingSynchroniserProcessorTime(benchmark::State& state) {
   InitCache();
   nuvtest::TempDir dir("kvsyncl-bench-wait");
@@ -125,9 +131,9 @@ void BM_WaitingSynchroniserProcessorTime(benchmark::State& state) {
   if (events.Last() != kvcache::kbKvcCmd_Conflict) state.SkipWithError("no conflict");
   double cpu = 0;
   for (auto _ : state) {
-    const double before = ProcessCpuSeconds();
+    const double before = OtherThreadsCpuSeconds();
     plat::Sleep(200);
-    cpu += ProcessCpuSeconds() - before;
+    cpu += OtherThreadsCpuSeconds() - before;
   }
   state.counters["cpu_ms_per_s"] = cpu * 1000.0 / (0.2 * static_cast<double>(state.iterations()));
   (void)SycDisposeSynchronizer(reference);
