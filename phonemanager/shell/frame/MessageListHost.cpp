@@ -34,6 +34,16 @@ void CFrameMessageHost::RemoveMultipartGroup(int key, int memory) {
   if (CSyncManager* manager = app_.GetSyncManager()) manager->RemoveMultipartGroup(key, memory);
 }
 
+std::vector<int> CFrameMessageHost::GetMultipartPositions(int key, int memory) {
+  CSyncManager* manager = app_.GetSyncManager();
+  const std::vector<MultipartGroup>* groups = manager != nullptr ? manager->GetMultipartGroups(memory) : nullptr;
+  if (groups == nullptr) return {};
+  for (const MultipartGroup& group : *groups) {
+    if (group.key == key) return group.parts;
+  }
+  return {};
+}
+
 void CFrameMessageHost::Dial(CContactNumber& entry) {
   if (CSyncManager* manager = app_.GetSyncManager()) manager->Dial(&entry);
 }

@@ -18,6 +18,7 @@ class CFrameMessageHost : public IMessageListHost {
   int RunComposer(MessageComposition& composition) override;
   void Synchronize(int category) override;
   void RemoveMultipartGroup(int key, int memory) override;
+  [[nodiscard]] std::vector<int> GetMultipartPositions(int key, int memory) override;
   void Dial(CContactNumber& entry) override;
   [[nodiscard]] bool HasFreeSmsSlot(int memory) override;
   [[nodiscard]] bool IsInfoPanelShown() override;

@@ -394,8 +394,17 @@ bool CMessageList::MarkSelectedInPhone(int action, bool deleteComputerOnes, int&
     if (message->memory == 1 || message->memory == 2) {
       const int memory = message->memory;
       const int key = message->position;
+      // The parts as the document grouped them and as the manager's table
+      // of groups read from the phone lists them: a profile read from the
+      // phone knows its groups only there.
       std::vector<CMessageRecord*> parts;
       doc->GetMultipartParts(key, memory, parts);
+      if (host_ != nullptr) {
+        for (const int position : host_->GetMultipartPositions(key, memory)) {
+          CMessageRecord* part = doc->FindMessage(memory, position);
+          if (part != nullptr && std::find(parts.begin(), parts.end(), part) == parts.end()) parts.push_back(part);
+        }
+      }
       if (std::find(parts.begin(), parts.end(), message) == parts.end()) parts.push_back(message);
       for (CMessageRecord* part : parts) {
         part->pendingAction = action;

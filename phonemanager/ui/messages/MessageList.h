@@ -130,6 +130,10 @@ class IMessageListHost {
   // whether a memory (1 SIM, 2 phone) has room for a message.
   virtual void Synchronize(int category) = 0;
   virtual void RemoveMultipartGroup(int key, int memory) = 0;
+  // The positions of every part of the memory's group whose first part is
+  // at `key`, as the manager's table of groups read from the phone holds
+  // them; empty when it lists none.
+  [[nodiscard]] virtual std::vector<int> GetMultipartPositions(int key, int memory) = 0;
   virtual void Dial(CContactNumber& entry) = 0;
   [[nodiscard]] virtual bool HasFreeSmsSlot(int memory) = 0;
   // The main frame: its information panel, its commands, its memory-full

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "phonemanager/data/contacts/Contact.h"
@@ -66,6 +67,10 @@ class RecordingMessageHost : public IMessageListHost {
   void RemoveMultipartGroup(int key, int memory) override {
     calls.push_back("drop-group" + std::to_string(memory) + ":" + std::to_string(key));
   }
+  std::vector<int> GetMultipartPositions(int key, int memory) override {
+    const auto group = managerGroups.find({memory, key});
+    return group != managerGroups.end() ? group->second : std::vector<int>{};
+  }
   void Dial(CContactNumber& entry) override { calls.push_back("dial " + entry.GetName() + "<" + entry.GetNumber() + ">"); }
   bool HasFreeSmsSlot(int memory) override { return memory == 1 ? simRoom : phoneRoom; }
   bool IsInfoPanelShown() override { return panelShown; }
@@ -80,6 +85,7 @@ class RecordingMessageHost : public IMessageListHost {
 
   std::vector<Opened> composers;
   std::vector<std::string> calls;
+  std::map<std::pair<int, int>, std::vector<int>> managerGroups;  // (memory, key): the parts' positions
   bool simRoom = true;
   bool phoneRoom = true;
   bool panelShown = true;
@@ -433,6 +439,22 @@ TEST_F(MessageListTest, DeletingASimMessageMarksEveryPartOfItsGroupAndSynchronis
   EXPECT_TRUE(document->GetPduArray(1)->empty()) << "the raw copies of both parts are dropped";
   EXPECT_EQ(programHost.calls, (std::vector<std::string>{"drop-group1:5", "sync5"}));
   EXPECT_EQ(document->messages().size(), 3u) << "the records wait for the phone";
+}
+
+// A profile read from the phone knows its groups from the manager's table
+// only: those parts go with their message too.
+TEST_F(MessageListTest, TheManagersGroupOfAMessageReadFromThePhoneGoesWithIt) {
+  CMessageRecord& first = Add(2, 2, 1, "whole text", "+3361", kMessageListDay);
+  CMessageRecord& further = Add(2, 5, 4, "part two", "+3361", kMessageListDay);
+  CMessageRecord& other = Add(2, 6, 1, "other", "+3362", kMessageListDay);
+  programHost.managerGroups[{2, 2}] = {2, 5};
+  CMessageRecList& list = Received();
+  Select(list, {&first});
+  list.OnRemoveFromPhone();
+  EXPECT_EQ(first.pendingAction, 6);
+  EXPECT_EQ(further.pendingAction, 6);
+  EXPECT_EQ(other.pendingAction, 0);
+  EXPECT_EQ(programHost.calls, (std::vector<std::string>{"drop-group2:2", "sync5", "rearm"}));
 }
 
 TEST_F(MessageListTest, RemovingFromThePhoneMarksWithoutAskingAndRearmsTheWarning) {
