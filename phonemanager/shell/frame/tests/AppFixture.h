@@ -73,6 +73,14 @@ class AppFixture : public nuvtest::DataRootFixture {
     started_ = app_->InitInstance();
     return *app_;
   }
+  // The program started on the demonstration profile; its document.
+  CGSMSyncDoc& StartDemonstration() {
+    PrepareDemonstration();
+    CGSMSync& app = Start();
+    EXPECT_TRUE(started_);
+    Pump();
+    return *app.GetDocument();
+  }
   void Stop() {
     if (!app_) return;
     app_->ExitInstance();

@@ -20,13 +20,6 @@ namespace {
 
 class MessageCommandsTest : public AppFixture {
  protected:
-  CGSMSyncDoc& StartDemonstration() {
-    PrepareDemonstration();
-    CGSMSync& app = Start();
-    EXPECT_TRUE(started_);
-    Pump();
-    return *app.GetDocument();
-  }
   CMessageList* ShowTab(unsigned command) {
     Frame().SendCommand(command);
     Pump();

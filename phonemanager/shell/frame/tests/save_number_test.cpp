@@ -19,13 +19,6 @@ namespace {
 
 class SaveNumberTest : public AppFixture {
  protected:
-  CGSMSyncDoc& StartDemonstration() {
-    PrepareDemonstration();
-    CGSMSync& app = Start();
-    EXPECT_TRUE(started_);
-    Pump();
-    return *app.GetDocument();
-  }
   [[nodiscard]] bool AddressListShows(const char* number) {
     const CAddressList* list = Frame().GetTabView()->GetAddressList();
     for (int i = 0; i < list->GetItemCount(); ++i) {
