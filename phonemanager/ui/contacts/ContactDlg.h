@@ -49,6 +49,11 @@ class CContactDlg : public plat::ui::Dialog {
   // The profile whose DisplayMobile the address-book picker keeps (none: not kept).
   void SetProfile(CPhoneProfile* profile) { profile_ = profile; }
 
+  // The caller took the document's undo snapshot and changed the document
+  // before the editor opens (numbers dropped onto the contact): the editor
+  // takes no snapshot of its own, and its Cancel goes back to the caller's.
+  void HoldUndo() { snapshotTaken_ = changed_ = true; }
+
   [[nodiscard]] CContact* RunNew(bool& changed, CContactNumber* templateEntry, const CContact* templateContact,
                                  bool inCompany);
   [[nodiscard]] int RunEdit(bool& changed, CContact& contact);

@@ -44,6 +44,7 @@ CAddressList::CAddressList() {
     widths_[static_cast<std::size_t>(c)] = profile.GetProfileInt(kSettingsSection, kColumns[c].widthKey, kColumns[c].width);
   }
   useMemory_ = profile.GetProfileInt(kSettingsSection, "AddressUseMemory", 0);
+  BindCommands();
 }
 
 CAddressList::~CAddressList() {

@@ -28,14 +28,32 @@
 // document's changes; SaveSelectionMarks / ApplySavedSelection carry it
 // across operations that move entries.
 //
+// The commands of the tab (AddressListCommands.cpp, AddressListSend.cpp)
+// act on the selected rows: every change of the address book takes the
+// document's undo snapshot first and ends with the contacts marked modified
+// and a refill; nothing is written to the phone here (the next
+// synchronisation does it). In SMS/EMS-only mode the book is read-only.
+// The context menus by view are in AddressListMenus.cpp; Copy and the drag
+// hand the selection on as vCard files (AddressListClipboard.cpp).
+//
 // Failure modes: without a document the list shows nothing and its
 // operations do nothing; an entry without owner counts as unassigned.
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "phonemanager/ui/contacts/ContactDialogContext.h"
+#include "phonemanager/ui/lists/AddressListServices.h"
 #include "phonemanager/ui/lists/AddressListSort.h"
 #include "phonemanager/ui/lists/ReportList.h"
+#include "platform/ui/DropTarget.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/Menu.h"
 
 namespace dravinsel {
 
@@ -66,6 +84,70 @@ class CAddressList : public CReportList {
   plat::LResult OnItemChanged(const plat::ui::ListViewNotify& info) override;
   plat::LResult OnColumnClick(const plat::ui::ListViewNotify& info) override;
   void OnUpdateNumberCommand(plat::ui::CmdUI& cmdUI) override { OnUpdateSelectionCommand(cmdUI); }
+
+  void SetServices(AddressListServices services) { services_ = std::move(services); }
+  [[nodiscard]] const AddressListServices& Services() const { return services_; }
+
+  // --- commands (addresscmd::) ---
+  // Runs a command of the tab's menus; false when it is not the list's.
+  bool RunCommand(unsigned id);
+  // The command's state; false when the list has no rule for it.
+  bool UpdateCommand(plat::ui::CmdUI& cmdUI);
+  void OnNewNumber();
+  void OnDelete() override;
+  void OnRemoveFromPhone() override;
+  void OnSwapPositions();
+  void DetachFromUser();
+  void OnDeleteUser();
+  void OnDeleteUserAndNumbers();
+  void OnAssignToUser();
+  void OnSetNumberType(int type);
+  void OnNumberFormat(int mode);
+  void OnReorganisePositions();
+  void OnTransferToSIM();
+  void OnTransferToPhoneMemory();
+  void OnProperties() override;
+  void ModifyUser();
+  // The contact editor on the entry's contact with `numbers` (a private
+  // drop onto a contact gives the dropped ones; none: the contact's own).
+  void EditUser(CContactNumber& entry, const std::vector<CContactNumber*>& numbers = {});
+  // Dragged entries of this list dropped onto a contact: they move to it
+  // under the contact memory rules and the contact editor opens on it;
+  // its Cancel puts everything back. The effect done.
+  plat::ui::DropEffect DropEntriesOnContact(const std::vector<CContactNumber*>& entries, CContact& contact);
+  void NewUser(bool inCompany);
+  void OnCallNumber();
+  void OnSendNumbersInMessage();
+  // type 0 SMS, 1 EMS, 2 MMS.
+  void DisplayEMSDialog(int type);
+  plat::LResult OnDblClk(const plat::ui::ListViewNotify& info) override;
+
+  // --- update rules ---
+  void OnUpdateAssignToUser(plat::ui::CmdUI& cmdUI);
+  void OnUpdateTransferToPhoneMemory(plat::ui::CmdUI& cmdUI);
+  void OnUpdateTransferToSIM(plat::ui::CmdUI& cmdUI);
+  void OnUpdateRemoveFromPhone(plat::ui::CmdUI& cmdUI);
+  void OnUpdateNumberType(plat::ui::CmdUI& cmdUI);
+  void OnUpdateNumberFormat(plat::ui::CmdUI& cmdUI);
+  void OnUpdateSwapPositions(plat::ui::CmdUI& cmdUI);
+
+  // --- context menu, clipboard and drag ---
+  void ShowContextMenu(const plat::ui::ListHitTestInfo& hit) override;
+  // The menu a right click at the hit shows (before its update pass).
+  [[nodiscard]] std::unique_ptr<plat::ui::Menu> BuildContextMenu(const plat::ui::ListHitTestInfo& hit);
+  void OnCopy() override;
+  plat::LResult OnBeginDrag(const plat::ui::ListViewNotify& info) override;
+  // The dropped-file list of the selection's vCard files written into the
+  // folder (a subfolder of the private temporary folder); none when
+  // nothing is selected.
+  [[nodiscard]] std::optional<std::vector<std::uint8_t>> BuildVCardFileDrop(std::string_view folder);
+  // Writes one vCard file named after `baseName` into the folder: 1 with
+  // its path in `fileName`, 0 with `fileName` cleared when it could not be
+  // created.
+  int WriteTempVCardFile(std::string_view vCardText, std::string_view baseName, std::filesystem::path& fileName,
+                         std::string_view folder);
+  // The entries of the selected rows, in the order of the rows.
+  [[nodiscard]] std::vector<CContactNumber*> SelectedEntries() const;
 
   void SetViewMode(int mode);
   [[nodiscard]] int GetViewMode() const { return viewMode_; }
@@ -102,6 +184,32 @@ class CAddressList : public CReportList {
 
  private:
   [[nodiscard]] CContactInfoPanel* Panel() const;
+  // Commands.
+  void BindCommands();
+  [[nodiscard]] int GetColumnLeft(int column) const;
+  int Ask(std::string_view text, unsigned type);
+  void Tell(std::string_view text, unsigned type);
+  void Beep();
+  [[nodiscard]] bool ContactsView() const { return viewMode_ == viewmode::kContacts; }
+  [[nodiscard]] bool IsNamedContactRow(const CContactNumber& entry) const;
+  [[nodiscard]] bool IsMultiNumberContactRow(const CContactNumber& entry) const;
+  void BeginChange(bool& started);
+  void EndChange(bool changed);
+  void SetTypeOf(CContactNumber& entry, int type);
+  bool DeleteEntry(CContactNumber& entry);
+  bool RemoveEntriesFromPhone(const std::vector<CContactNumber*>& entries);
+  [[nodiscard]] std::vector<CContactNumber*> FocusedUserNumbers() const;
+  // Which selected numbers a new user takes without vCard contacts.
+  static constexpr int kAttachNone = 0;
+  static constexpr int kAttachUnassigned = 1;
+  static constexpr int kAttachAll = 2;
+  void NewUserFromNumbers(bool inCompany, int attach);
+  [[nodiscard]] ContactPhoneFormat PhoneFormat() const;
+  void NewUserWithNumbers(const std::vector<CContactNumber*>& numbers);
+  void RunNumberDialog(CContactNumber* entry, bool newNumber);
+  bool RunComposer(int type, const std::string& text, std::vector<std::unique_ptr<CContactNumber>> recipients);
+  void Dial(CContactNumber& entry);
+  [[nodiscard]] plat::ui::Window* Owner();
   void InsertUserColumns();
   void RemoveUserColumns();
   void SaveUserColumnWidths();
@@ -127,8 +235,7 @@ class CAddressList : public CReportList {
   std::array<int, sortcol::kCount> modes_{};
   int useMemory_ = 0;
   std::array<int, sortcol::kCount> widths_{55, 120, 120, 160, 120};
-  int cursorStorage_ = -1;  // the reorganisation's last place
-  int cursorPosition_ = -1;
+  AddressListServices services_;
 };
 
 }  // namespace dravinsel
