@@ -62,7 +62,6 @@ class CContactMemoryRules : public virtual CMemorySlots {
   void Configure(CMemorySlots* simMap, CMemorySlots* phoneMap, CMemorySlots* vCardNumberMap, int contactCapacity,
                  bool notIndexed, const Limits& limits);
   void SetPrompt(IMemoryRulesPrompt* prompt) { prompt_ = prompt; }
-  [[nodiscard]] IMemoryRulesPrompt* GetPrompt() const { return prompt_; }
   [[nodiscard]] const Limits& GetLimits() const { return limits_; }
 
   // 1 when the contact is in vCard memory and the memory of the entry's

@@ -80,23 +80,21 @@ class ListRulesPrompt : public IMemoryRulesPrompt {
   plat::ui::Window* owner_;
 };
 
-// Lends the rules the list's prompt for one command (unless they have one).
+// Lends the rules the list's prompt for one command. The document's rules
+// have no prompt of their own in this program: their questions are asked
+// by whoever moves numbers, through the rules, for as long as it does.
 class ScopedRulesPrompt {
  public:
   ScopedRulesPrompt(CContactMemoryRules& rules, plat::ui::Window* owner) : rules_(rules), prompt_(owner) {
-    previous_ = rules.GetPrompt();
-    if (previous_ == nullptr) rules.SetPrompt(&prompt_);
+    rules.SetPrompt(&prompt_);
   }
-  ~ScopedRulesPrompt() {
-    if (previous_ == nullptr) rules_.SetPrompt(nullptr);
-  }
+  ~ScopedRulesPrompt() { rules_.SetPrompt(nullptr); }
   ScopedRulesPrompt(const ScopedRulesPrompt&) = delete;
   ScopedRulesPrompt& operator=(const ScopedRulesPrompt&) = delete;
 
  private:
   CContactMemoryRules& rules_;
   ListRulesPrompt prompt_;
-  IMemoryRulesPrompt* previous_ = nullptr;
 };
 
 }  // namespace
