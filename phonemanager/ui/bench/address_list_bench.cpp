@@ -1,7 +1,7 @@
 // The address book's list with 10 000 contacts: a refill sorted by name
 // (the rows made from the document, their states given back, sorted, the
 // type-ahead keys set), and the repaint of a full page of owner-drawn rows
-// as the view paints it on the screen.
+// as the view paints it on the screen; and a copy of 1 000 of them.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -86,6 +86,27 @@ void BM_RepaintAPage(benchmark::State& state) {
   state.counters["rows"] = book.list->GetCountPerPage();
 }
 BENCHMARK(BM_RepaintAPage)->Unit(benchmark::kMillisecond);
+
+// Copy with 1 000 contacts selected: the vCard files written into the
+// private temporary folder and the dropped-file list kept for the
+// clipboard (the previous copy's files deleted first, as each copy does).
+void BM_Copy1000Contacts(benchmark::State& state) {
+  constexpr int kSelected = 1000;
+  Book book;
+  book.document.SetClipboardWriter([](std::uint32_t, const CDropDataKeeper::Block&) { return true; });
+  book.list->Refresh();
+  for (int row = 0; row < kSelected; ++row) {
+    (void)book.list->SetItemState(row, plat::ui::LVIS_SELECTED, plat::ui::LVIS_SELECTED);
+  }
+  for (auto _ : state) {
+    book.list->OnCopy();
+    const auto& kept = book.document.GetDropDataKeeper().KeptClipboard();
+    if (!kept || kept->size() < kSelected * 10) state.SkipWithError("the copy kept no list of the files");
+  }
+  book.document.ReleaseClipboardData();
+  state.SetItemsProcessed(state.iterations() * kSelected);
+}
+BENCHMARK(BM_Copy1000Contacts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
