@@ -8,6 +8,7 @@
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/app/tracelog/LogSink.h"
 #include "connect/app/tracelog/LogSinkFlags.h"
+#include "phonemanager/data/exchangeui/ExchangeClipboard.h"
 #include "phonemanager/access/device/GSMPhoneDevice.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -112,6 +113,7 @@ bool CGSMSync::InitInstance() {
   manager_ = std::make_unique<CSyncManager>(frame_.get(), frame_.get(), frame_.get(), log_.get(), &commandLine_);
   document_ = std::make_unique<CGSMSyncDoc>(manager_.get(), frame_.get());
   document_->SetTraceClient(log_.get());
+  document_->SetClipboardWriter(SystemClipboardWriter());
   frame_->HandEmsMediaTo(*document_);
   manager_->SetDocument(document_.get());
   document_->LoadSettings();

@@ -31,6 +31,7 @@
 #include "phonemanager/data/calendarui/TaskList.h"
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
 #include "phonemanager/shell/frame/FrameApp.h"
+#include "phonemanager/shell/frame/GSMSync.h"
 #include "phonemanager/shell/frame/InfoView.h"
 #include "phonemanager/shell/frame/MainMenus.h"
 #include "phonemanager/shell/frame/MenuUtilities.h"
@@ -140,6 +141,7 @@ CMainFrame::~CMainFrame() {
   if (tabView_) {
     if (CGSMSyncDoc* document = Document()) document->SetViews(nullptr);
   }
+  SetCommandRoute(nullptr);
   tabView_.reset();
   if (hwnd_) {
     // The handle goes with the window (DestroyWindow of the base).
@@ -172,6 +174,9 @@ bool CMainFrame::Create() {
   tabView_->Create(window);
   window->setCentralWidget(tabView_->widget());
   tabView_->CreateInfoView();
+  // Commands the frame does not handle go to the view, and from there to
+  // the shown tab's list.
+  SetCommandRoute(tabView_.get());
   if (CGSMSyncDoc* document = Document()) document->SetViews(tabView_.get());
 
   const std::string title = LoadText(frametext::kAppTitle);
@@ -336,6 +341,32 @@ bool CMainFrame::OnCommand(unsigned id, unsigned code) {
 }
 
 void CMainFrame::SendCommand(unsigned id) { (void)OnCommand(id, 0); }
+
+AddressListServices CMainFrame::AddressServices() {
+  AddressListServices services;
+  services.mainWindow = this;
+  services.frame = this;
+  services.messagesOnly = app_.GetCommandLine().IsMessagesOnly();
+  services.numberFormatForced = Settings().autoNumberConv != 0;
+  services.smsServices.hasFreeSmsSlot = [this](int memory) {
+    CSyncManager* manager = app_.GetSyncManager();
+    return manager == nullptr || manager->HasFreeSmsSlot(memory);
+  };
+  services.dial = [this](CContactNumber& entry) {
+    if (CSyncManager* manager = app_.GetSyncManager()) manager->Dial(&entry);
+  };
+  services.synchronizeMessages = [this] {
+    if (CSyncManager* manager = app_.GetSyncManager()) (void)manager->Synchronize(false, synccat::kMessages);
+  };
+  services.startMms = [this](const std::vector<std::string>& numbers) {
+    CGSMSyncDoc* document = Document();
+    return document != nullptr && document->StartMMSApp(numbers, CGSMSync::GetProgramFolder());
+  };
+  services.trace = [this](const std::string& line) {
+    if (nuvgprs::CLogClient* log = app_.GetLog()) log->Write('E', 0, line);
+  };
+  return services;
+}
 
 void CMainFrame::SetTab(int tab) {
   CGSMSyncDoc* document = Document();

@@ -155,6 +155,7 @@ class CMainFrame : public plat::ui::Window,
 
   // TabViewHost
   CGSMSyncDoc* Document() override;
+  [[nodiscard]] AddressListServices AddressServices() override;
   void SendCommand(unsigned id) override;
   void OnTabShown(int tab) override;
   void ShowCallCounts(int completed, int missed, int total) override;

@@ -275,12 +275,15 @@ void CTabView::ShowCurrentTab() {
     OnListSelection();
     Invalidate();
   }
+  // The commands the frame passes to the view go on to the shown list.
+  SetCommandRoute(lists_[tab].get());
   host_.OnTabShown(tab);
 }
 
 plat::ui::ReportList& CTabView::EnsureList(int kind) {
   if (!lists_[kind] && kind == tabkind::kAddressBook) {
     auto list = std::make_unique<CAddressList>();
+    list->SetServices(host_.AddressServices());
     if (list->Create(*this, 0)) {
       addressList_ = list.get();
       lists_[kind] = std::move(list);
@@ -416,6 +419,7 @@ void CTabView::Refresh(DocumentPart part) {
 }
 
 void CTabView::DestroyLists() {
+  SetCommandRoute(nullptr);
   if (info_) info_->SetDetailText({});
   if (addressList_ != nullptr) addressList_->SetDetailPane(nullptr);
   for (auto& list : lists_) {

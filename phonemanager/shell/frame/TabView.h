@@ -33,6 +33,7 @@
 #include "phonemanager/data/document/DocumentViews.h"
 #include "phonemanager/shell/frame/DocumentRows.h"
 #include "phonemanager/shell/frame/TabLayout.h"
+#include "phonemanager/ui/lists/AddressListServices.h"
 #include "phonemanager/ui/lists/ReportList.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/ReportList.h"
@@ -72,6 +73,8 @@ class TabViewHost {
   // What the message lists need of the program (none: their commands do
   // nothing).
   [[nodiscard]] virtual IMessageListHost* MessageListHost() { return nullptr; }
+  // What the address book's list needs of the program.
+  [[nodiscard]] virtual AddressListServices AddressServices() { return {}; }
 };
 
 namespace tabcmd {

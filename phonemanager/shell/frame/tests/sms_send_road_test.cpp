@@ -1,5 +1,6 @@
 // The road of an SMS from the composer's window to the phone: composed and
-// addressed to two recipients in the window, queued by the document, sent
+// addressed to two recipients in the window (or opened by the address
+// book for the contacts selected there), queued by the document, sent
 // by the message synchronisation to the simulated phone behind a pty, and
 // read back from the PDUs the phone received by python3-gammu (an
 // independent decoder run as a process).
@@ -11,9 +12,13 @@
 
 #include <sstream>
 
+#include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/tests/PythonOracle.h"
 #include "phonemanager/sync/tests/PtyProfileFixture.h"
+#include "phonemanager/ui/lists/AddressList.h"
 #include "phonemanager/ui/messages/MessageSendProp.h"
+#include "phonemanager/ui/tests/ListTestSupport.h"
 #include "testing/TempDir.h"
 
 namespace dravinsel::synctest {
@@ -129,3 +134,36 @@ TEST_F(SmsSendRoadTest, ALongSmsGoesAsOneConcatenatedMessage) {
 
 }  // namespace
 }  // namespace dravinsel::synctest
+
+// From the address book: two contacts selected in contacts view, the SMS
+// command opens the composer with their mobile numbers, and what it sends
+// reaches the phone once for each.
+TEST_F(SmsSendRoadTest, AnSmsToTwoSelectedContactsReachesThePhone) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(SendRoadPhone()));
+  CContact& ann = document_->AddUser(std::make_unique<CContact>("Ames", "Ann", ""));
+  (void)ann.AddNumber("Ames", "+4917044", storage::kComputer, -1, numtype::kMobile);
+  (void)ann.AddNumber("Ames:F", "+4930044", storage::kComputer, -1, numtype::kMainFax);
+  CContact& bob = document_->AddUser(std::make_unique<CContact>("Brandt", "Bob", ""));
+  (void)bob.AddNumber("Brandt", "+4917055", storage::kComputer, -1, numtype::kMobile);
+  uitest::ListHostView host(document_.get());
+  CAddressList list;
+  ASSERT_TRUE(list.Create(host, 0));
+  AddressListServices services;
+  services.smsServices = Services();
+  services.synchronizeMessages = [this] { (void)manager_->Synchronize(false, synccat::kMessages); };
+  list.SetServices(std::move(services));
+  list.SetViewMode(viewmode::kNumbers);
+  for (int row = 0; row < list.GetItemCount(); ++row) {
+    const CContactNumber* e = list.GetEntry(row);
+    const bool mobile = e->GetOwner() == &ann || e->GetOwner() == &bob;
+    (void)list.SetItemState(row, mobile ? plat::ui::LVIS_SELECTED : 0u, plat::ui::LVIS_SELECTED);
+  }
+  ui_.AnswerNextMessageBox(plat::ui::IDNO);  // Ann's fax is no mobile number: only the mobile ones
+  (void)ui_.RunModal([&] { list.DisplayEMSDialog(0); return 0; }, [&] {
+    auto& editor = static_cast<QPlainTextEdit&>(ui_.Control(1012));
+    QTest::keyClicks(&editor, "Meeting at 5");
+    ui_.Click(plat::ui::IDOK);
+  });
+  EXPECT_EQ(GammuDecodeSent(SentTpdus()),
+            (std::vector<std::string>{"+4917044 Meeting at 5 1/1", "+4917055 Meeting at 5 1/1"}));
+}
