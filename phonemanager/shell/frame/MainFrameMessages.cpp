@@ -7,6 +7,7 @@
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/shell/frame/MessageListHost.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/ui/lists/AddressList.h"
 #include "phonemanager/ui/messages/ExportDlg.h"
 #include "phonemanager/ui/messages/MessageRecList.h"
 #include "phonemanager/ui/messages/MessageSendList.h"
@@ -48,8 +49,14 @@ void CMainFrame::BindMessageCommands() {
     map.OnCommand(id, [this, id] {
       if (!tabView_) return;
       if (auto* list = dynamic_cast<CMessageList*>(tabView_->GetCurrentList())) (void)list->RunCommand(id);
+      // The address book has commands of the same ids (send, dial).
+      if (auto* book = dynamic_cast<CAddressList*>(tabView_->GetCurrentList())) (void)book->RunCommand(id);
     });
     map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
+      if (auto* book = tabView_ ? dynamic_cast<CAddressList*>(tabView_->GetCurrentList()) : nullptr) {
+        if (!book->UpdateCommand(ui)) ui.Enable(false);
+        return;
+      }
       auto* list = tabView_ ? dynamic_cast<CMessageList*>(tabView_->GetCurrentList()) : nullptr;
       bool enable = list != nullptr && list->GetSelectedCount() > 0;
       if (id == msgcmd::kReply || id == msgcmd::kForward) enable = enable && list->IsReceivedList();

@@ -150,7 +150,9 @@ TEST_F(AddressMenusTest, EachCommandsStateFollowsTheViewAndTheSelection) {
     CommandStateUI state(c.command);
     ASSERT_TRUE(list->UpdateCommand(state));
     EXPECT_EQ(state.enabled, c.enabled);
-    if (c.checked >= 0) EXPECT_EQ(state.checked, c.checked);
+    if (c.checked >= 0) {
+      EXPECT_EQ(state.checked, c.checked);
+    }
   }
 }
 

@@ -105,7 +105,9 @@ TEST_F(AddressSendTest, TheRecipientsFollowTheMobileNumbersOfTheSelection) {
     for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].rfind(c.questions[i], 0), 0u) << boxes[i];
     EXPECT_EQ(opened, c.recipients.empty() ? 0 : 1);
     EXPECT_EQ(seenRecipients, c.recipients);
-    if (opened != 0) EXPECT_EQ(seenCaption, "New message");
+    if (opened != 0) {
+      EXPECT_EQ(seenCaption, "New message");
+    }
   }
 }
 

@@ -132,8 +132,6 @@ TEST_F(SmsSendRoadTest, ALongSmsGoesAsOneConcatenatedMessage) {
             text);
 }
 
-}  // namespace
-}  // namespace dravinsel::synctest
 
 // From the address book: two contacts selected in contacts view, the SMS
 // command opens the composer with their mobile numbers, and what it sends
@@ -167,3 +165,6 @@ TEST_F(SmsSendRoadTest, AnSmsToTwoSelectedContactsReachesThePhone) {
   EXPECT_EQ(GammuDecodeSent(SentTpdus()),
             (std::vector<std::string>{"+4917044 Meeting at 5 1/1", "+4917055 Meeting at 5 1/1"}));
 }
+
+}  // namespace
+}  // namespace dravinsel::synctest
