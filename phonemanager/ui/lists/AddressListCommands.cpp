@@ -54,6 +54,14 @@ bool IsMobileContact(const CContact* contact) {
   return contact != nullptr && !contact->IsUnnamedGroup() && contact->GetStoredInVCardMemory() != 0;
 }
 
+// The numbers a contact keeps in the phone's contact memory are named by it.
+void NameContactMemoryNumbers(CContact& contact) {
+  for (int i = 0; i < contact.GetNumberCount(); ++i) {
+    CContactNumber& n = contact.GetNumber(i);
+    if (n.GetStorage() == storage::kVCard) n.SetName(contact.GetFullName());
+  }
+}
+
 bool DocumentHolds(const CGSMSyncDoc& doc, const CContact* contact) {
   return std::any_of(doc.contacts().begin(), doc.contacts().end(),
                      [contact](const auto& c) { return c.get() == contact; });
@@ -429,10 +437,7 @@ plat::ui::DropEffect CAddressList::DropEntriesOnContact(const std::vector<CConta
     ApplySavedSelection();
     return plat::ui::DROPEFFECT_NONE;
   }
-  for (int i = 0; i < contact.GetNumberCount(); ++i) {
-    CContactNumber& n = contact.GetNumber(i);
-    if (n.GetStorage() == storage::kVCard) n.SetName(contact.GetFullName());
-  }
+  NameContactMemoryNumbers(contact);
   EndChange(true);
   SelectContactRows(contact);
   return plat::ui::DROPEFFECT_MOVE;
@@ -463,10 +468,7 @@ void CAddressList::EditUser(CContactNumber& entry, const std::vector<CContactNum
     ApplySavedSelection();
     return;
   }
-  for (int i = 0; i < contact->GetNumberCount(); ++i) {
-    CContactNumber& n = contact->GetNumber(i);
-    if (n.GetStorage() == storage::kVCard) n.SetName(contact->GetFullName());
-  }
+  NameContactMemoryNumbers(*contact);
   if (changed) {
     SetContactsModified(true);
     Refresh();
@@ -508,10 +510,7 @@ void CAddressList::NewUser(bool inCompany) {
     if (changed || dlg.DocumentRestored()) Refresh();
     return;
   }
-  for (int i = 0; i < made->GetNumberCount(); ++i) {
-    CContactNumber& n = made->GetNumber(i);
-    if (n.GetStorage() == storage::kVCard) n.SetName(made->GetFullName());
-  }
+  NameContactMemoryNumbers(*made);
   EndChange(true);
   SelectContactRows(*made);
 }
@@ -574,10 +573,7 @@ void CAddressList::NewUserWithNumbers(const std::vector<CContactNumber*>& number
     std::vector<CContactNumber*> rest(moving.begin() + 1, moving.end());
     (void)rules.TransferEntries(rest, *made, false, true);
   }
-  for (int i = 0; i < made->GetNumberCount(); ++i) {
-    CContactNumber& n = made->GetNumber(i);
-    if (n.GetStorage() == storage::kVCard) n.SetName(made->GetFullName());
-  }
+  NameContactMemoryNumbers(*made);
   EndChange(true);
   SelectContactRows(*made);
 }
@@ -701,10 +697,7 @@ void CAddressList::OnTransferToPhoneMemory() {
       (void)entry->SetOwner(unnamed, false);
       continue;
     }
-    for (int i = 0; i < contact->GetNumberCount(); ++i) {
-      CContactNumber& n = contact->GetNumber(i);
-      if (n.GetStorage() == storage::kVCard) n.SetName(contact->GetFullName());
-    }
+    NameContactMemoryNumbers(*contact);
     (void)doc->AddUser(std::move(contact));
     changed = true;
   }
@@ -721,10 +714,7 @@ void CAddressList::OnTransferToPhoneMemory() {
       for (CContact* contact : computerContacts) {
         BeginChange(started);
         if (rules.AttachToVCardMemory(*contact, true) != 1) continue;
-        for (int i = 0; i < contact->GetNumberCount(); ++i) {
-          CContactNumber& n = contact->GetNumber(i);
-          if (n.GetStorage() == storage::kVCard) n.SetName(contact->GetFullName());
-        }
+        NameContactMemoryNumbers(*contact);
         changed = true;
       }
     }

@@ -15,7 +15,7 @@ namespace dravinsel {
 
 namespace {
 
-constexpr char kNewMessageCaption[] = "New message";
+constexpr char kAddressMessageCaption[] = "New message";
 constexpr char kNoMobileWarning[] = "No \"Mobile\" type number has been found for the contact or number %s.";
 constexpr char kMarkAsModemQuestion[] =
     "You have selected [%s] which is not registered as a modem number.\nDo you want to mark it as a modem number? ";
@@ -168,7 +168,7 @@ bool CAddressList::RunComposer(int type, const std::string& text,
   const AddressComposer& composer = type == 1 ? services_.ems : services_.sms;
   if (!composer) {
     if (type == 1) return false;  // no EMS composer in this program
-    CMessageSendProp sheet(kNewMessageCaption, services_.smsServices, Owner());
+    CMessageSendProp sheet(kAddressMessageCaption, services_.smsServices, Owner());
     sheet.mainPage().m_text = text;
     for (auto& r : recipients) (void)sheet.AddRecipient(std::move(r));
     result = sheet.Run(doc);
@@ -176,7 +176,7 @@ bool CAddressList::RunComposer(int type, const std::string& text,
     out.recipients = sheet.RecipientNumbers();
   } else {
     try {
-      result = composer(kNewMessageCaption, text, std::move(recipients), out);
+      result = composer(kAddressMessageCaption, text, std::move(recipients), out);
     } catch (const std::exception& failure) {
       if (type != 1) throw;
       if (services_.trace) {
