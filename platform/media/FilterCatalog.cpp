@@ -5,6 +5,7 @@
 
 #include "platform/media/MediaFileSource.h"
 #include "platform/media/MediaInterfaces.h"
+#include "platform/media/MidiFilters.h"
 #include "platform/media/PhoneClipFilters.h"
 
 namespace plat {
@@ -54,6 +55,8 @@ FilterCatalogContents SystemFilterCatalog() {
       SystemFilter(CLSID_ZRQ_Mp4AACAudDecFilter, u"ZRQ_Mp4AACAudDecFilter", 0x600000, FilterRole::Converter,
                    {kMediaTypeAudio}),
       SystemFilter(CLSID_ZRQ_ZRQWavDest, u"ZRQ_ZRQWavDest", 0x200000, FilterRole::None, {}),
+      SystemFilter(CLSID_MidiFileSource, u"MIDI Parser", 0x300000, FilterRole::Source, {}),
+      SystemFilter(CLSID_MidiRenderer, u"MIDI Renderer", 0x800000, FilterRole::Renderer, {kMediaTypeMidi}),
       // Tried last: every file the sources above leave.
       SystemFilter(CLSID_MediaFileSource, u"Media File Source", 0x100000, FilterRole::Source, {}),
   };

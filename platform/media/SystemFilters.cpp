@@ -4,6 +4,7 @@
 #include "platform/media/EditingServices.h"
 #include "platform/media/MediaFileSource.h"
 #include "platform/media/MediaInterfaces.h"
+#include "platform/media/MidiFilters.h"
 #include "platform/media/PhoneClipFilters.h"
 
 namespace plat {
@@ -32,6 +33,8 @@ struct SystemMediaClasses {
   ClassRegistration timeline{CLSID_AMTimeline, CreateTimeline};
   ClassRegistration renderEngine{CLSID_RenderEngine, CreateRenderEngine};
   ClassRegistration mediaDet{CLSID_MediaDet, CreateMediaDet};
+  ClassRegistration midiSource{CLSID_MidiFileSource, CreateMidiFileSource};
+  ClassRegistration midiRenderer{CLSID_MidiRenderer, CreateMidiRenderer};
 };
 
 // Registered when the library is loaded, removed when it is unloaded.

@@ -27,6 +27,8 @@
 //   CLSID_MediaFileSource  the source of the other sound and video files
 //                      (MP3, AVI, MPEG, WMV, GIF…), decoding as it reads
 //                      (MediaFileSource.h); tried after the sources above.
+//   CLSID_MidiFileSource, CLSID_MidiRenderer  MIDI files played on the
+//                      sound area's MIDI output (MidiFilters.h).
 //   CLSID_FilterGraph  the graph manager (FilterGraph.h).
 //   CLSID_SystemDeviceEnum  the system device enumerator (SystemDeviceEnum.h).
 //

@@ -1,7 +1,7 @@
 // libFuzzer entry for the media sources: any bytes as a file loaded by the
 // phone clip reader (its streams through the clip decoders) and by the
 // system media source, each streamed to its end into sinks that read every
-// byte they are given. A source must refuse what it cannot read, never read
+// byte they are given, and as a MIDI file. A source must refuse what it cannot read, never read
 // outside its buffers, and end every stream it started.
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 
 #include "platform/media/FilterBase.h"
 #include "platform/media/MediaFileSource.h"
+#include "platform/media/MidiFilters.h"
 #include "platform/media/PhoneClipFilters.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Wait.h"
@@ -166,5 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StreamSource(source, path, false);
   std::vector<plat::MediaFileStream> streams;
   (void)plat::ProbeMediaFileStreams(path, &streams);
+  plat::MidiFileContents midi;
+  if (plat::ReadStandardMidiFile(std::span(data, size), midi)) {
+    for (std::size_t i = 1; i < midi.events.size(); ++i) RequireClip(midi.events[i - 1].at <= midi.events[i].at);
+    RequireClip(midi.events.empty() || midi.events.back().at <= midi.length);
+  }
   return 0;
 }
