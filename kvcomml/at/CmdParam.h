@@ -114,6 +114,9 @@ class CParamString : public CCmdParam {
   CParamString(std::string key, bool repeatable) : CCmdParam(std::move(key), ParamType_String, repeatable) {}
   CParamString(std::string key, std::string value)
       : CCmdParam(std::move(key), ParamType_String), m_Value(std::move(value)) {}
+  // A text value, never taken for the repeatable flag (a pointer converts
+  // to bool before it converts to a string).
+  CParamString(std::string key, const char* value) : CParamString(std::move(key), std::string(value != nullptr ? value : "")) {}
   CParamString(std::string key, bool repeatable, std::string value)
       : CCmdParam(std::move(key), ParamType_String, repeatable), m_Value(std::move(value)) {}
   bool GetString(std::string& text) const override {

@@ -27,6 +27,7 @@
 #include "kvcomml/drivers/DriverTable.h"
 #include "kvcomml/drivers/PhoneDriver.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
+#include "kvcomml/tests/PhoneWireTrace.h"
 #include "kvcomml/tests/TreeParams.h"
 #include "kvcomml/transport/CommSerial.h"
 #include "kvcomml/transport/InputBuffer.h"
@@ -158,25 +159,6 @@ int WalkOverWire(CCmdSequence& root, TransportLayer::CInputBuffer& input) {
   return -1;
 }
 
-// The bytes the phone received, recorded by its trace.
-class WireTrace {
- public:
-  void Attach(nuvtest::PhoneSim& phone) {
-    phone.SetTrace([this](char direction, std::string_view bytes) {
-      if (direction != 'H') return;
-      std::lock_guard lock(m_Mutex);
-      m_Bytes.append(bytes);
-    });
-  }
-  std::string Bytes() {
-    std::lock_guard lock(m_Mutex);
-    return m_Bytes;
-  }
-
- private:
-  std::mutex m_Mutex;
-  std::string m_Bytes;
-};
 
 // One opened channel to a phone behind a pty.
 class WireChannel {
@@ -338,7 +320,7 @@ TEST_F(ProcedureWireTest, EveryProcedureSpeaksItsDialogueByteForByte) {
       wire += step.host + "\r";
     }
     nuvtest::PhoneSim phone(script);
-    WireTrace trace;
+    kvcommltest::PhoneWireTrace trace;
     trace.Attach(phone);
     WireChannel channel(phone);
     WireWalkTask task;
@@ -391,7 +373,7 @@ TEST_F(ProcedureWireModelTest, WritesReachTheModelsStoreAndComeBackByReadAndList
   for (const ModelCase m : {ModelCase{1, true}, ModelCase{9, false}}) {
     SCOPED_TRACE(m.model);
     nuvtest::PhoneSim phone(ModelState(m.finalOk), ModelSettings());
-    WireTrace trace;
+    kvcommltest::PhoneWireTrace trace;
     trace.Attach(phone);
     WireChannel channel(phone);
     kvcomml::CPhoneDriver* driver = m_Table.At(m.model - 1);
@@ -459,7 +441,7 @@ TEST_F(ProcedureWireModelTest, TheSecondWriteCommandSendsLabelAndObjectInItsSess
   const std::string bytes = std::string("GIF89a\0\r\n", 9) + std::string(91, 'g');
   const std::string path = WriteFile("anim.gif", bytes).string();
   nuvtest::PhoneSim phone(ModelState(false), ModelSettings());
-  WireTrace trace;
+  kvcommltest::PhoneWireTrace trace;
   trace.Attach(phone);
   WireChannel channel(phone);
   WireWalkTask write;
