@@ -1,5 +1,7 @@
 #include "platform/com/ClassRegistry.h"
 
+#include "platform/com/InprocServer.h"
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -66,7 +68,7 @@ HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, std::uint32_t /*co
   *out = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   ClassFactory factory = FindFactory(clsid);
-  if (!factory) return REGDB_E_CLASSNOTREG;
+  if (!factory) return CreateFromInprocServer(clsid, iid, out);  // a server library named in the registry
   const HRESULT hr = factory(iid, out);
   if (Failed(hr)) *out = nullptr;
   return hr;

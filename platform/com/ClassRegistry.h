@@ -5,8 +5,10 @@
 // Each area that offers objects registers a factory per class identifier;
 // a later registration of the same identifier hides the earlier one until
 // it is removed (tests put stand-ins in front of the system's objects that
-// way). CoCreateInstance gives REGDB_E_CLASSNOTREG for an identifier that
-// nothing registered, CLASS_E_NOAGGREGATION when an outer object is given,
+// way). A class nothing in the process registered is looked for as an
+// in-process server library in HKEY_CLASSES_ROOT (InprocServer.h).
+// CoCreateInstance gives REGDB_E_CLASSNOTREG for an identifier that
+// neither knows, CLASS_E_NOAGGREGATION when an outer object is given,
 // E_POINTER for a null out pointer, else the factory's own result (the out
 // pointer null on failure).
 #include <cstdint>
