@@ -25,7 +25,9 @@ namespace kvcache {
 
 class KVCACHC_API CSyncEventReader {
  public:
-  static constexpr std::uint32_t kPollMs = 50;
+  // Each event waits at most one period: well under the 20 ms an event may
+  // take from the synchroniser to its handler.
+  static constexpr std::uint32_t kPollMs = 10;
   static constexpr std::uint32_t kStreamCapacity = 0x100000;
 
   CSyncEventReader(const std::u16string& streamName, const CSyncEventRoutes& routes);
