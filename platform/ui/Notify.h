@@ -27,7 +27,9 @@ struct ListViewNotify {
 inline constexpr unsigned LVIF_STATE = 0x8;
 
 // LVN_KEYDOWN of a report list: a key pressed while the list has the focus
-// (the list still handles the key itself).
+// (the list still handles the key itself, unless the holder answers
+// nonzero: then the key has been dealt with, and neither the list nor the
+// dialog's default button sees it).
 struct ListKeyNotify {
   NotifyHeader hdr;
   std::uint16_t wVKey = 0;

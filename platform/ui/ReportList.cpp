@@ -62,8 +62,7 @@ class ReportListKeys : public QObject {
     info.hdr = NotifyHeader{WindowHandle{}, static_cast<std::uintptr_t>(view_.property(kControlIdProperty).toInt()),
                             LVN_KEYDOWN};
     info.wVKey = vk;
-    target->ReportNotify(info.hdr);
-    return false;
+    return target->ReportNotify(info.hdr) != 0;
   }
 
  private:
@@ -102,10 +101,36 @@ class OwnedReportView : public QTreeView {
 
 }  // namespace
 
+// The context-menu requests of a list on a dialog's template (a view the
+// list did not make), to the list that looks at it: the right button on the
+// rows, the menu key and Shift+F10 on the view.
+class ReportList::ContextMenuForwarder : public QObject {
+ public:
+  explicit ContextMenuForwarder(ReportList& owner) : owner_(owner) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ContextMenu) return false;
+    auto* menu = static_cast<QContextMenuEvent*>(event);
+    const bool keyboard = menu->reason() == QContextMenuEvent::Keyboard;
+    const QPoint at = menu->globalPos();
+    owner_.OnContextMenu(keyboard ? Point{-1, -1} : Point{at.x(), at.y()});
+    event->accept();
+    return true;
+  }
+
+ private:
+  ReportList& owner_;
+};
+
+ReportList::ReportList() = default;
+
 ReportList::~ReportList() {
   if (auto* own = dynamic_cast<OwnedReportView*>(view())) {
     own->ForgetOwner();
     SetWindowForWidget(own, nullptr);
+  }
+  if (contextMenu_ != nullptr && !contextView_.isNull()) {
+    contextView_->removeEventFilter(contextMenu_.get());
+    contextView_->viewport()->removeEventFilter(contextMenu_.get());
   }
 }
 
@@ -143,6 +168,12 @@ ReportListModel* ReportList::model() const {
 
 void ReportList::OnAttached() {
   QTreeView* v = view();
+  if (v != nullptr && dynamic_cast<OwnedReportView*>(v) == nullptr && contextMenu_ == nullptr) {
+    contextMenu_ = std::make_unique<ContextMenuForwarder>(*this);
+    contextView_ = v;
+    v->installEventFilter(contextMenu_.get());
+    v->viewport()->installEventFilter(contextMenu_.get());
+  }
   if (v == nullptr || v->property(kWiredProperty).toBool()) return;
   v->setProperty(kWiredProperty, true);
   v->setModel(new ReportListModel(v));

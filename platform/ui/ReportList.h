@@ -23,7 +23,8 @@
 //
 // The context menu (the right button, the menu key, Shift+F10) reaches
 // OnContextMenu with the screen point, (-1, -1) when it came from the
-// keyboard, as WM_CONTEXTMENU does.
+// keyboard, as WM_CONTEXTMENU does; for a list on a dialog's template too,
+// so a derived list taken with Item<T> sees its own requests.
 //
 // Speed: rows are plain values in the model, the view lays out lazily and
 // every row has the same height, so filling ten thousand rows is a matter of
@@ -34,6 +35,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <QPointer>
 
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Notify.h"
@@ -77,6 +80,7 @@ class ReportList : public Window {
  public:
   using CompareFunc = std::function<int(std::uint64_t data1, std::uint64_t data2, std::uint64_t param)>;
 
+  ReportList();
   ~ReportList() override;
 
   [[nodiscard]] bool AcceptsWidget(const QWidget& widget) const override;
@@ -163,8 +167,11 @@ class ReportList : public Window {
   [[nodiscard]] ReportListModel* model() const;
 
  private:
+  class ContextMenuForwarder;
   void Wire(QTreeView& view);
 
+  std::unique_ptr<ContextMenuForwarder> contextMenu_;
+  QPointer<QTreeView> contextView_;
   unsigned extendedStyle_ = 0;
   unsigned style_ = 0;
   std::shared_ptr<const ImageList> stateImages_;
