@@ -8,6 +8,7 @@
 #include "platform/registry/RegKey.h"
 #include "platform/text/Format.h"
 #include "platform/ui/ReportList.h"
+#include "platform/ui/ResourceImages.h"
 #include "ui_ListOfChoicesDlg.h"
 
 namespace dravinsel {
@@ -61,6 +62,7 @@ bool CListOfChoicesDlg::OnInitDialog() {
   auto& list = Item<ReportList>(kChoiceValues);
   list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   (void)list.InsertColumn(0, "Value", LVCFMT_LEFT, 220);
+  if (images_.Create(LoadIconResource(222).scaled(16, 16), 16, RGB(255, 0, 255))) list.SetImageList(&images_);
   Reload();
   if (!values_.empty() && values_.front().text.empty()) (void)list.EditLabel(0);
   return true;
@@ -70,7 +72,7 @@ void CListOfChoicesDlg::Reload() {
   auto& list = Item<ReportList>(kChoiceValues);
   (void)list.DeleteAllItems();
   values_ = LoadValues(name_);
-  for (std::size_t i = 0; i < values_.size(); ++i) (void)list.InsertItem(static_cast<int>(i), values_[i].text);
+  for (std::size_t i = 0; i < values_.size(); ++i) (void)list.InsertItem(static_cast<int>(i), values_[i].text, 0);
   if (!values_.empty()) (void)list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ImageList.h"
 
 namespace dravinsel {
 
@@ -49,6 +50,7 @@ class CListOfChoicesDlg : public plat::ui::Dialog {
   std::string name_;
   std::string* result_;
   std::vector<Value> values_;
+  plat::ui::ImageList images_;  // icon 222, on every row
 };
 
 }  // namespace dravinsel

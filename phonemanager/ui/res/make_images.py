@@ -165,3 +165,50 @@ envelope(27, WHT); dot(27, RED)                   # not delivered
 envelope(28, WHT); dot(28, YEL)                   # being transferred
 envelope(29, WHT); dot(29, LGR)                   # delivery pending
 png('messages.png', 16 * MN, 16, msg)
+
+# Icons 220 (Text), 221 (calculated field) and 222 (list of choices) of the
+# insertion fields' dialogs: a sheet with lines of text, a sheet with a
+# field in square brackets, and a list with its bullets.
+def kind_icon(path, draw):
+    ic = [[MAG for _ in range(16)] for _ in range(16)]
+    def ip(x, y, c):
+        if 0 <= x < 16 and 0 <= y < 16: ic[y][x] = c
+    draw(ip)
+    png(path, 16, 16, ic)
+def sheet(ip):
+    for y in range(1, 15):
+        for x in range(2, 14): ip(x, y, WHT if 2 < x < 13 and 1 < y < 14 else BLK)
+def text_kind(ip):
+    sheet(ip)
+    for y in (4, 6, 8, 10, 12):
+        for x in range(4, 12 if y != 12 else 9): ip(x, y, BLU)
+def calc_kind(ip):
+    sheet(ip)
+    for y in range(5, 11):
+        ip(4, y, RED); ip(11, y, RED)
+    for x in (5, 10):
+        ip(x, 5, RED); ip(x, 10, RED)
+    for y in range(7, 9):
+        for x in range(6, 10): ip(x, y, GRN)
+def list_kind(ip):
+    for row in range(4):
+        y = 2 + 3 * row
+        for dy in range(2):
+            for dx in range(2): ip(2 + dx, y + dy, RED)
+        for x in range(6, 14): ip(x, y, BLK); ip(x, y + 1, GRY)
+kind_icon('fieldtext.png', text_kind)
+kind_icon('fieldcalc.png', calc_kind)
+kind_icon('fieldlist.png', list_kind)
+
+# Bitmap 3300: the melody icon the EMS viewer draws where a sound stands
+# (a note on a white ground, 16 x 16).
+mel = [[WHT for _ in range(16)] for _ in range(16)]
+def mp(x, y, c=BLK):
+    if 0 <= x < 16 and 0 <= y < 16: mel[y][x] = c
+for y in range(2, 12): mp(9, y); mp(10, y) if y < 4 else None
+for x in range(10, 14): mp(x, 2); mp(x, 3)
+mp(13, 4); mp(13, 5)
+for y in range(10, 14):
+    for x in range(5, 10):
+        if (x - 7) ** 2 + (y - 12) ** 2 <= 5: mp(x, y)
+png('melody.png', 16, 16, mel)

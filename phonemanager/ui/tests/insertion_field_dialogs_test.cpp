@@ -12,6 +12,7 @@
 #include "phonemanager/ui/messages/InsertionFieldKeys.h"
 #include "phonemanager/ui/messages/ListOfChoicesDlg.h"
 #include "phonemanager/ui/messages/NewFieldDlg.h"
+#include "phonemanager/ui/tests/RowEditorSupport.h"
 #include "platform/registry/RegKey.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/DataRootFixture.h"
@@ -48,16 +49,7 @@ class InsertionFieldDialogsTest : public nuvtest::DataRootFixture {
   }
   // Types into the values list's open editor and confirms with Enter.
   void TypeInChoiceEditor(const char* text) {
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : static_cast<QTreeView&>(ui.Control(1054)).viewport()->findChildren<QLineEdit*>()) {
-      if (e->isVisible()) editor = e;
-    }
-    ASSERT_NE(editor, nullptr) << "no value editor open";
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    uitest::TypeInRowEditor(static_cast<QTreeView&>(ui.Control(1054)), text);
   }
   nuvtest::UiDriver ui;
 };
