@@ -17,6 +17,7 @@ struct CAppSettings;
 class CGSMSyncCommandLineInfo;
 class CGSMSyncDoc;
 class CSyncManager;
+struct InsertionFieldFlags;
 
 class FrameApp {
  public:
@@ -34,6 +35,9 @@ class FrameApp {
   virtual void OnAppAbout() = 0;
   // Change profile (57600): the document's new-document pass.
   virtual void OnFileNew() = 0;
+  // Which kinds of insertion fields the fields dialog shows, kept by the
+  // application for the program's life; null when it keeps none.
+  [[nodiscard]] virtual InsertionFieldFlags* InsertionFieldDisplayFlags() { return nullptr; }
 };
 
 }  // namespace dravinsel

@@ -75,6 +75,7 @@ class CGSMSync : public plat::ui::Application, public FrameApp {
   CSyncManager* GetSyncManager() override { return manager_.get(); }
   void OnAppAbout() override;
   void OnFileNew() override;
+  InsertionFieldFlags* InsertionFieldDisplayFlags() override { return &insertionFields_; }
 
   [[nodiscard]] CMainFrame* GetMainFrame() const { return frame_.get(); }
   // Which kinds of insertion fields the fields dialog shows: read at start

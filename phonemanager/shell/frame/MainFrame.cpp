@@ -305,6 +305,7 @@ void CMainFrame::BindCommands() {
   });
   map.OnUpdateCommand(kCmdToolbar, [this](plat::ui::CmdUI& ui) { ui.SetCheck(toolBar_ != nullptr && toolBar_->isVisible() ? 1 : 0); });
   map.OnCommand(kCmdAbout, [this] { app_.OnAppAbout(); });
+  map.OnCommand(kCmdInsertionFields, [this] { ManageInsertionFields(); });
   // New event and new task go through their lists, on their tabs.
   map.OnCommand(calendarcmd::kNewEvent, [this] {
     if (!tabView_ || !tabView_->HasTab(tabkind::kEvents)) return;

@@ -40,6 +40,7 @@
 #include "phonemanager/ui/ems/EMSAnimationList.h"
 #include "phonemanager/ui/ems/EMSMelodyList.h"
 #include "phonemanager/ui/ems/EMSPictureList.h"
+#include "phonemanager/ui/messages/MessageComposer.h"
 #include "platform/sound/MidiOut.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
@@ -69,6 +70,9 @@ inline constexpr std::uint32_t kNewMessagesQuestion = 279;
 inline constexpr std::uint32_t kNewMessages = 280;
 inline constexpr std::uint32_t kMemoryExhausted = 1100;
 }  // namespace frametext
+
+// "Manage insertion fields for SMS messages".
+inline constexpr unsigned kCmdInsertionFields = 32864;
 
 inline constexpr char kFrameClassName[] = "NUV_DRAVINSEL";
 inline constexpr unsigned kSysCommandRestore = 0xF120;  // SC_RESTORE
@@ -112,6 +116,18 @@ class CMainFrame : public plat::ui::Window,
   // Gives the document the libraries its composer tags and received
   // elements name.
   void HandEmsMediaTo(CGSMSyncDoc& document) const;
+  // The message composers as the frame opens them (FrameComposer.cpp):
+  // their services from the synchronisation manager (free SMS slots), the
+  // connected phone (EMS ability), the application (insertion field display
+  // flags) and the phone profile given; ComposeMessage runs one over the
+  // frame for the active document, on the connected phone's profile
+  // (nothing without a document, or after Cancel). The lists' hosts call
+  // it; the caller queues the result (AddSentMessage) and synchronises the
+  // messages.
+  [[nodiscard]] SmsComposerServices ComposerServices(CPhoneProfile* profile);
+  [[nodiscard]] std::optional<ComposerResult> ComposeMessage(const ComposerRequest& request);
+  // Dialog 219 without a result (command 32864).
+  void ManageInsertionFields();
   // The memory-full warning is armed again and the first poll counts the
   // unread messages (the document opened a profile).
   void OnProfileOpening();

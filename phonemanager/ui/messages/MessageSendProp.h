@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "phonemanager/data/messages/MessageRecord.h"
+#include "phonemanager/ui/messages/InsertionFieldKeys.h"
 #include "phonemanager/ui/messages/MessagePageMain.h"
 #include "phonemanager/ui/messages/MessagePageSettings.h"
 #include "phonemanager/ui/messages/ServiceCentreFile.h"
@@ -56,6 +57,9 @@ struct SmsComposerServices {
   // The correspondents chooser (dialog 194): true when the user confirmed;
   // the numbers it marked selected in the document are added.
   std::function<bool(CGSMSyncDoc& document)> chooseCorrespondents;
+  // The application's insertion-field display flags, which the fields
+  // dialog keeps in step; none: the registry's alone.
+  InsertionFieldFlags* fieldFlags = nullptr;
   CAppProfile* settings = nullptr;   // the program's settings
   CPhoneProfile* profile = nullptr;  // the current phone profile
   // The service centres' files; none: the program's and the user's own.

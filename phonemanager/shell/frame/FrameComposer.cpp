@@ -1,0 +1,45 @@
+// The main frame's side of the message composers: what only the frame can
+// give them, and dialog 219 for the frame's own command.
+#include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/access/device/PhoneProfile.h"
+#include "phonemanager/shell/frame/FrameApp.h"
+#include "phonemanager/shell/frame/MainFrame.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/ui/messages/InsertionFieldsDlg.h"
+
+namespace dravinsel {
+
+SmsComposerServices CMainFrame::ComposerServices(CPhoneProfile* profile) {
+  SmsComposerServices services;
+  services.profile = profile;
+  CSyncManager* manager = app_.GetSyncManager();
+  if (manager != nullptr) {
+    services.hasFreeSmsSlot = [manager](int memory) { return manager->HasFreeSmsSlot(memory); };
+    services.emsAbility = [manager] {
+      CPhoneDevice* device = manager->GetDevice();
+      return device != nullptr ? device->GetEMSAbility() : 0;
+    };
+  }
+  services.fieldFlags = app_.InsertionFieldDisplayFlags();
+  return services;
+}
+
+std::optional<ComposerResult> CMainFrame::ComposeMessage(const ComposerRequest& request) {
+  CGSMSyncDoc* document = Document();
+  if (document == nullptr) return std::nullopt;
+  // The composer reads and writes the connected phone's profile section.
+  CPhoneProfile profile;
+  CSyncManager* manager = app_.GetSyncManager();
+  CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
+  if (device != nullptr) profile.Bind(device->GetProfileNumber());
+  return RunMessageComposer(*document, request, ComposerServices(device != nullptr ? &profile : nullptr), this);
+}
+
+void CMainFrame::ManageInsertionFields() {
+  CInsertionFieldsDlg dlg(nullptr, nullptr, this);
+  dlg.SetDocument(Document());
+  dlg.SetDisplayFlags(app_.InsertionFieldDisplayFlags());
+  (void)dlg.DoModal();
+}
+
+}  // namespace dravinsel
