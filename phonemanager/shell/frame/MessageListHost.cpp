@@ -7,7 +7,7 @@
 #include "phonemanager/shell/frame/GSMSync.h"
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/sync/SyncManager.h"
-#include "phonemanager/ui/messages/MessageListComposer.h"
+#include "phonemanager/ui/messages/MessageComposer.h"
 
 namespace dravinsel {
 namespace {
@@ -19,11 +19,18 @@ constexpr unsigned kInformationPanelCommand = 32812;
 }  // namespace
 
 int CFrameMessageHost::RunComposer(MessageComposition& composition) {
-  if (composition.ems) throw std::runtime_error("the EMS composer is not available");
-  SmsComposerServices services;
-  CSyncManager* manager = app_.GetSyncManager();
-  services.hasFreeSmsSlot = [manager](int memory) { return manager == nullptr || manager->HasFreeSmsSlot(memory); };
-  return RunSmsComposition(composition, app_.GetDocument(), std::move(services), &frame_);
+  if (app_.GetDocument() == nullptr) return -1;
+  ComposerRequest request;
+  request.kind = composition.ems ? composerkind::kEms : composerkind::kSms;
+  request.caption = composition.caption;
+  request.text = composition.text;
+  for (const auto& recipient : composition.recipients) request.recipients.push_back(*recipient);
+  composition.recipients.clear();
+  std::optional<ComposerResult> composed = frame_.ComposeMessage(request);
+  if (!composed) return 2;
+  composition.message = std::move(composed->message);
+  composition.recipientNumbers = std::move(composed->recipients);
+  return 1;
 }
 
 void CFrameMessageHost::Synchronize(int category) {
