@@ -19,6 +19,12 @@ done
 NUV_ROOT="${NUV_ROOT:-$build/demo-root-nuvgprs}"
 export NUV_ROOT
 mkdir -p "$NUV_ROOT/run"
+# The dial-up provider, where the program binds it (its install folder).
+if [ -f "$build/providers/Rasapi32.so" ]; then
+  mkdir -p "$NUV_ROOT/install/providers"
+  chmod 755 "$NUV_ROOT" "$NUV_ROOT/install" "$NUV_ROOT/install/providers"
+  cp "$build/providers/Rasapi32.so" "$NUV_ROOT/install/providers/Rasapi32.so"
+fi
 app='HKEY_CURRENT_USER\Software\NUV\NUVGPRS'
 install='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\NUVGPRS\Install'
 suite='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\Dravinsel\Install'
@@ -57,6 +63,11 @@ echo "run: the phone simulator is on $pty (COM9) under $NUV_ROOT"
 
 [$install]
 "LogFileName"=sz:"NUVGPRS.rlg"
+
+[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}\\0000]
+"FriendlyName"=sz:"Mobile 115200"
+"DriverDesc"=sz:"Mobile 115200"
+"AttachedTo"=sz:"COM9"
 
 [$suite]
 "Path"=sz:"$build/bin"

@@ -8,7 +8,8 @@
 #
 # The connection manager's NUV_ROOT (by default <build>/demo-root-nuvgprs)
 # gets, at every run, the phone simulator (testing/phonesim) on a pty mapped
-# as COM9, a line record for that port and, once, a packet-data profile
+# as COM9 with the suite's modem "Mobile 115200" declared on it, the dial-up
+# provider, a line record for that port and, once, a packet-data profile
 # "Simulated GPRS" (access point "internet"); the simulator ends with the
 # program.
 #

@@ -42,6 +42,7 @@
 
 #include "connect/app/application/AppHost.h"
 #include "connect/app/application/DialUpEntries.h"
+#include "connect/app/application/DialUpRecords.h"
 #include "connect/app/application/SkinOptions.h"
 #include "connect/app/tracelog/InstanceLogFile.h"
 #include "connect/app/records/ProfileRecord.h"
@@ -56,6 +57,7 @@ namespace nuvgprs {
 class CLogClient;
 class CLogSink;
 class CStandInFrame;
+class CRasLink;
 
 // The values of section "Settings" (their registry names in the comments).
 struct CNUVGPRSSettings {
@@ -177,6 +179,46 @@ class CNUVGPRSApp {
   void SetDialUpErrorText(std::function<std::optional<std::string>(std::uint32_t)> lookup) {
     dialUpErrorText_ = std::move(lookup);
   }
+
+  // ---- dial-up networking (NUVGPRSAppDialUp.cpp) ----
+  // Every wrapper works on the user's default phone book through the
+  // provider bound by name (CRasLink, "Rasapi32.dll"); without it they
+  // answer FALSE quietly (missing entry points count as error 120).
+  bool IsRASAvailable();
+  // The buffer is 4840 bytes (RasEntryBuffer); `size` gets the size the
+  // provider reported, also on failure.
+  bool GetRASConnection(std::string_view name, RasEntryBuffer& buffer, std::uint32_t* size);
+  // From NT 5 on the size and dwSize follow the system; below it `size`.
+  bool SetASConnection(std::string_view name, const RasEntryBuffer& buffer, std::uint32_t size);
+  bool DeleteRASConnection(std::string_view name);
+  bool EditRASConnection(plat::ui::Window* parent, std::string_view name);
+  bool RenameRASConnection(std::string_view oldName, std::string_view newName);
+  // TRUE exactly when the provider answers 183; `code`: its answer, or 120.
+  bool RASEntryExists(std::string_view name, std::uint32_t* code);
+  // 120 without the provider or a handle; the provider's error (6: gone);
+  // else the connection's state.
+  std::uint32_t GetRASConnectStatus(plat::ras::HRASCONN connection);
+  bool IsRASInstalled();
+  // Hangs up (the current connection when none is given) without waiting.
+  void CloseRASConnection(plat::ras::HRASCONN connection);
+  bool SaveUserInitString(std::string_view modemKey);
+  bool SetUserInitString(std::string_view modemKey, std::string_view text);
+  // The entry's dwSize on this system (1768, 2088 or 2884).
+  [[nodiscard]] std::uint32_t RasEntrySize() const;
+  // The Windows modem the kind's entry uses (0 packet data, 1 circuit data).
+  [[nodiscard]] std::string GetModemName(std::uint32_t kind);
+  bool CreateRASConnection(std::uint32_t kind, std::string_view name);
+  bool IsRASConnected(std::string* name, plat::ras::HRASCONN* handle, plat::ras::HRASCONN given);
+  // Hangs up and waits (at most 8000 ms, on the message queue) until the
+  // connection is gone.
+  void HangUpAndWait(plat::ras::HRASCONN connection);
+  bool RASGetConnectionStatistics(plat::ras::HRASCONN connection, RasStatisticsBlock& block);
+  [[nodiscard]] plat::ras::HRASCONN GetCurrentConnection() const { return currentConnection_; }
+  void SetCurrentConnection(plat::ras::HRASCONN connection) { currentConnection_ = connection; }
+  // The dial-up phone book as the profile files use it.
+  [[nodiscard]] IDialUpEntries& DialUpPhoneBook();
+  // The provider's text for a dial-up error.
+  [[nodiscard]] std::optional<std::string> RasErrorText(std::uint32_t error);
 
   // ---- system ----
   [[nodiscard]] bool IsWin95() const;
@@ -321,6 +363,10 @@ class CNUVGPRSApp {
   int displayDepth_ = 0;
   std::uint32_t comCtlVersion_ = 0;
   std::function<std::optional<std::string>(std::uint32_t)> dialUpErrorText_;
+  std::unique_ptr<CRasLink> ras_;
+  bool rasLoadFailed_ = false;
+  std::unique_ptr<IDialUpEntries> phoneBook_;
+  plat::ras::HRASCONN currentConnection_ = nullptr;
   IDialUpEntries* dialUp_ = nullptr;
   std::filesystem::path programPath_;
   bool wifiOption_ = false;

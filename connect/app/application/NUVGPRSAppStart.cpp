@@ -11,6 +11,7 @@
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/application/StandInFrame.h"
 #include "connect/app/application/VersionStatic.h"
+#include "connect/app/dynalink/RasLink.h"
 #include "connect/app/edition/EditionTexts.h"
 #include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/tracelog/LogClient.h"
@@ -109,6 +110,8 @@ CNUVGPRSApp::CNUVGPRSApp(ProgramStart) : CNUVGPRSApp(nullptr, nullptr) {
   host_ = ownedHost_.get();
   // The current folder is left as it is: nothing is ever loaded from it.
   administrator_ = IsUserAdministrator();
+  SetDialUpErrorText([this](std::uint32_t error) { return RasErrorText(error); });
+  dialUp_ = &DialUpPhoneBook();
   autoOperatorNames_.clear();
 }
 

@@ -1,0 +1,296 @@
+// The application's dial-up wrappers bound to the platform's dial-up
+// provider by name, as the program binds it: the entries the profiles get,
+// the modem's user init string across restarts and failed restores, the
+// connection lookup, a hang-up the line survives, and the quiet failures
+// without a provider.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/tracelog/LogClient.h"
+#include "platform/clock/Clock.h"
+#include "platform/core/SystemVersion.h"
+#include "platform/files/Locations.h"
+#include "platform/library/TrustedPath.h"
+#include "platform/ras/RasConnections.h"
+#include "platform/ras/RasPhoneBook.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegKey.h"
+#include "platform/serial/ComPortMap.h"
+#include "platform/tapi/TapiProvider.h"
+#include "testing/TraceCapture.h"
+#include "testing/VirtualTime.h"
+#include "testing/phonesim/PhonePty.h"
+#include "testing/phonesim/PhoneSim.h"
+
+namespace nuvgprs {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDialUpModemKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}\\0000";
+
+class SystemVersionScope {
+ public:
+  explicit SystemVersionScope(const plat::SystemVersion& version) : saved_(plat::SystemVersion::Current()) {
+    plat::SystemVersion::SetCurrent(version);
+  }
+  ~SystemVersionScope() { plat::SystemVersion::SetCurrent(saved_); }
+
+ private:
+  plat::SystemVersion saved_;
+};
+
+// Code loads only from folders nobody else can change (not /tmp): the data
+// root lies in the build tree, beside the built provider.
+class DialUpWrappersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::path(RASAPI32_PROVIDER).parent_path() / "nuvtest-dialup.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    ::chmod(templ.c_str(), 0755);
+    root_ = templ;
+    fs::path resolved;
+    std::string why;
+    std::ofstream(root_ / "probe") << "x";
+    if (plat::CheckTrustedCodePath(root_ / "probe", resolved, why) != plat::err::Success) {
+      GTEST_SKIP() << "the build folder is not a trusted place for code: " << why;
+    }
+    if (const char* old = std::getenv("NUV_ROOT")) oldRoot_ = old;
+    ::setenv("NUV_ROOT", root_.c_str(), 1);
+    plat::ResetLocations();
+    savedBackend_ = plat::SelectedRegistryBackend();
+    plat::SelectRegistryBackend(plat::RegistryBackend::Memory);
+    providers_ = plat::LocationPath(plat::Location::Install) / "providers";
+    fs::create_directories(providers_);
+    ::chmod(providers_.c_str(), 0755);
+    ::chmod(providers_.parent_path().c_str(), 0755);
+    trace_.emplace(root_);
+  }
+  void TearDown() override {
+    trace_.reset();
+    if (root_.empty()) return;
+    plat::SelectRegistryBackend(savedBackend_);
+    if (oldRoot_) {
+      ::setenv("NUV_ROOT", oldRoot_->c_str(), 1);
+    } else {
+      ::unsetenv("NUV_ROOT");
+    }
+    plat::ResetLocations();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void ProvideDialUp() {
+    fs::copy_file(RASAPI32_PROVIDER, providers_ / "Rasapi32.so", fs::copy_options::overwrite_existing);
+    ::chmod((providers_ / "Rasapi32.so").c_str(), 0755);
+  }
+  // The current line: the phone on COM `port` at `speed`.
+  static void StoreComLine(CNUVGPRSApp& app, std::uint32_t port, std::uint32_t speed) {
+    app.GetLine().SetTypeAndName(4, "Phone");
+    app.GetLine().SetComDevice(port, speed);
+  }
+  CLogClient* log() const { return trace_->client(); }
+
+  fs::path root_;
+  fs::path providers_;
+  std::optional<std::string> oldRoot_;
+  plat::RegistryBackend savedBackend_{};
+  std::optional<nuvtest::TraceCapture> trace_;
+};
+
+TEST_F(DialUpWrappersTest, WithoutTheProviderEveryWrapperFailsQuietly) {
+  CNUVGPRSApp app(log());
+  EXPECT_FALSE(app.IsRASAvailable());
+  ProvideDialUp();
+  EXPECT_FALSE(app.IsRASAvailable()) << "no second attempt after a failed load";
+  std::uint32_t code = 0;
+  EXPECT_FALSE(app.RASEntryExists("Any", &code));
+  EXPECT_EQ(code, 120u);
+  EXPECT_EQ(app.GetRASConnectStatus(reinterpret_cast<plat::ras::HRASCONN>(1)), 120u);
+  RasEntryBuffer buffer{};
+  EXPECT_FALSE(app.GetRASConnection("Any", buffer, nullptr));
+  EXPECT_FALSE(app.CreateRASConnection(0, "Any"));
+  app.CloseRASConnection(nullptr);
+  RasStatisticsBlock block{};
+  EXPECT_FALSE(app.RASGetConnectionStatistics(nullptr, block));
+}
+
+TEST_F(DialUpWrappersTest, EachKindGetsItsEntry) {
+  ProvideDialUp();
+  struct Case {
+    plat::SystemVersion version;
+    std::uint32_t kind;
+    const char* number;
+    std::uint32_t options;
+    std::uint32_t options2;
+  } const cases[] = {
+      {plat::SystemVersion::WindowsXp(), 0, "*99***1#", 0x110, 0xA4},
+      {plat::SystemVersion::WindowsXp(), 1, "0", 0x318, 0xA4},
+      {plat::SystemVersion{true, 5, 0}, 0, "*99***1#", 0x110, 0},
+      {plat::SystemVersion::Windows98(), 1, "0", 0x218, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const SystemVersionScope version(c.version);
+    CNUVGPRSApp app(log());
+    StoreComLine(app, 9, 115200);
+    ASSERT_TRUE(app.CreateRASConnection(c.kind, "Office"));
+    RasEntryBuffer buffer{};
+    std::uint32_t size = 0;
+    ASSERT_TRUE(app.GetRASConnection("office", buffer, &size));
+    EXPECT_EQ(size, app.RasEntrySize());
+    EXPECT_STREQ(buffer.entry.szLocalPhoneNumber, c.number);
+    EXPECT_STREQ(buffer.entry.szDeviceType, "modem");
+    EXPECT_STREQ(buffer.entry.szDeviceName, "Mobile 115200");
+    EXPECT_EQ(buffer.entry.dwfOptions, c.options);
+    EXPECT_EQ(buffer.entry.dwfNetProtocols, 4u);
+    EXPECT_EQ(buffer.entry.dwFramingProtocol, 1u);
+    const std::optional<plat::ras::RASENTRYA> stored = plat::ras::ReadEntry("Office");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->dwfOptions2, c.options2);
+    std::uint32_t code = 0;
+    EXPECT_TRUE(app.RASEntryExists("OFFICE", &code));
+    EXPECT_EQ(code, 183u);
+    EXPECT_FALSE(app.RASEntryExists("Home", &code));
+    EXPECT_EQ(code, 0u);
+    ASSERT_TRUE(app.DeleteRASConnection("Office"));
+  }
+}
+
+TEST_F(DialUpWrappersTest, AWriteOverTheEntryKeepsWhatItDoesNotChange) {
+  ProvideDialUp();
+  CNUVGPRSApp app(log());
+  StoreComLine(app, 9, 57600);
+  ASSERT_TRUE(app.CreateRASConnection(0, "Office"));
+  DialUpEntry entry;
+  ASSERT_TRUE(app.DialUpPhoneBook().GetEntry("Office", entry));
+  EXPECT_EQ(entry.values.phoneNumber, "*99***1#");
+  entry.values.dns = {10, 0, 0, 53};
+  ASSERT_TRUE(app.DialUpPhoneBook().SetEntry("Office", entry));
+  RasEntryBuffer buffer{};
+  std::uint32_t size = 0;
+  ASSERT_TRUE(app.GetRASConnection("Office", buffer, &size));
+  EXPECT_EQ(buffer.entry.ipaddrDns.a, 10);
+  EXPECT_EQ(buffer.entry.ipaddrDns.d, 53);
+  EXPECT_STREQ(buffer.entry.szDeviceName, "Mobile 57600");
+  EXPECT_EQ(plat::ras::ReadEntry("Office")->dwfOptions2 & 0xA0u, 0xA0u) << "every write adds Internet and global settings";
+  ASSERT_TRUE(app.RenameRASConnection("Office", "Work"));
+  EXPECT_FALSE(app.GetRASConnection("Office", buffer, &size));
+  // A name the phone book refuses changes nothing.
+  EXPECT_FALSE(app.CreateRASConnection(0, "Bad\nname"));
+  EXPECT_EQ(plat::ras::EntryNames(), std::vector<std::string>{"Work"});
+}
+
+TEST_F(DialUpWrappersTest, TheUserInitStringSurvivesRestartsAndFailedRestores) {
+  {
+    auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kDialUpModemKey);
+    (void)modem.SetString("UserInit", "&C1&D2");
+  }
+  {
+    CNUVGPRSApp app(log());
+    ASSERT_TRUE(app.SaveUserInitString(kDialUpModemKey));
+    ASSERT_TRUE(app.SetUserInitString(kDialUpModemKey, "+CGDCONT=1,\"IP\",\"internet\""));
+    // The program ends before it restores (a crash): the next dial's save
+    // must not put the replacement in place of the user's string.
+    CNUVGPRSApp again(log());
+    EXPECT_FALSE(again.SaveUserInitString(kDialUpModemKey));
+  }
+  // A restore whose write fails keeps the saved string for the next start.
+  {
+    auto root = plat::RegKey::Open(plat::HKeyLocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Class", plat::regaccess::AllAccess);
+    ASSERT_EQ(root.DeleteSubTree("{4D36E96D-E325-11CE-BFC1-08002BE10318}"), 0u);
+    CNUVGPRSApp app(log());
+    app.RestoreUserInitString();
+    EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").GetString("UserInitString"),
+              "&C1&D2");
+  }
+  {
+    auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kDialUpModemKey);
+    (void)modem.SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\"");
+    CNUVGPRSApp app(log());
+    app.RestoreUserInitString();
+    EXPECT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, kDialUpModemKey).GetString("UserInit"), "&C1&D2");
+    EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").GetString("UserInitString"),
+              "");
+    EXPECT_TRUE(app.SaveUserInitString(kDialUpModemKey)) << "nothing pending any more";
+  }
+}
+
+TEST_F(DialUpWrappersTest, Windows2000KeepsTheContextDefinitionOfALongInitString) {
+  (void)plat::RegKey::Create(plat::HKeyLocalMachine, kDialUpModemKey);
+  const SystemVersionScope version(plat::SystemVersion{true, 5, 0});
+  struct Case {
+    std::string text;
+    std::string written;
+  } const cases[] = {
+      {std::string(40, 'A'), std::string(40, 'A')},
+      {"+CGDCONT=1,\"IP\",\"internet\";+CGQREQ=1,0,0,3,0,0", "+CGDCONT=1,\"IP\",\"internet\""},
+      {std::string(41, 'A'), ""},
+  };
+  CNUVGPRSApp app(log());
+  for (const Case& c : cases) {
+    ASSERT_TRUE(app.SetUserInitString(kDialUpModemKey, c.text));
+    EXPECT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, kDialUpModemKey).GetString("UserInit"), c.written);
+  }
+}
+
+TEST_F(DialUpWrappersTest, ASuiteModemsConnectionIsFoundAndHungUp) {
+  ProvideDialUp();
+  nuvtest::VirtualTimeScope virtualTime;
+  nuvtest::PhoneSim phone;
+  nuvtest::PhonePty pty(phone);
+  plat::ComPortMap map;
+  std::uint16_t com = 0;
+  ASSERT_EQ(map.AddDevice(pty.slavePath(), &com), plat::err::Success);
+  {
+    auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kDialUpModemKey);
+    (void)modem.SetString("FriendlyName", "Mobile 57600");
+    (void)modem.SetString("AttachedTo", "COM" + std::to_string(com));
+    (void)modem.SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\"");
+  }
+  CNUVGPRSApp app(log());
+  StoreComLine(app, com, 57600);
+  ASSERT_TRUE(app.CreateRASConnection(0, "Simulated GPRS"));
+  plat::ras::RASDIALPARAMSA params{};
+  params.dwSize = sizeof params;
+  std::strcpy(params.szEntryName, "Simulated GPRS");
+  plat::ras::HRASCONN connection = nullptr;
+  ASSERT_EQ(plat::ras::Dial(params, {}, &connection), 0u);
+  const std::uint64_t end = plat::TickCount64() + 10000;
+  while (app.GetRASConnectStatus(connection) != plat::ras::RASCS_Connected && plat::TickCount64() < end) plat::Sleep(10);
+  ASSERT_EQ(app.GetRASConnectStatus(connection), plat::ras::RASCS_Connected);
+
+  std::string name;
+  plat::ras::HRASCONN found = nullptr;
+  EXPECT_TRUE(app.IsRASConnected(&name, &found, nullptr)) << "a connection on a suite modem";
+  EXPECT_EQ(name, "Simulated GPRS");
+  EXPECT_EQ(found, connection);
+  RasStatisticsBlock block{};
+  EXPECT_TRUE(app.RASGetConnectionStatistics(connection, block));
+  EXPECT_EQ(block.source, 1u);
+  EXPECT_EQ(block.stats.dwSize, 60u);
+  EXPECT_EQ(block.stats.dwBps, 115200u) << "the port speed of a modem without a DCB of its own";
+  EXPECT_FALSE(app.RASGetConnectionStatistics(nullptr, block));
+
+  // A line that stays up after the hang-up: the wait gives up after 8 s.
+  plat::ras::SetDialTimings(plat::ras::DialTimings{.answerMs = 3000, .connectMs = 60000, .hangUpLingerMs = 8500});
+  app.SetCurrentConnection(connection);
+  const std::uint64_t before = plat::TickCount64();
+  app.HangUpAndWait(nullptr);
+  const std::uint64_t waited = plat::TickCount64() - before;
+  EXPECT_EQ(app.GetCurrentConnection(), nullptr);
+  EXPECT_GE(waited, 8000u);
+  EXPECT_NE(app.GetRASConnectStatus(connection), 6u) << "still there after the wait";
+  while (app.GetRASConnectStatus(connection) != 6u && plat::TickCount64() < before + 20000) plat::Sleep(20);
+  EXPECT_EQ(app.GetRASConnectStatus(connection), 6u);
+  EXPECT_FALSE(app.IsRASConnected(&name, &found, nullptr));
+  plat::ras::SetDialTimings(plat::ras::DialTimings{});
+}
+
+}  // namespace
+}  // namespace nuvgprs
