@@ -39,3 +39,15 @@ std::uint32_t PumpAllWaitingMessages() {
 }
 
 }  // namespace nuvgprs
+
+namespace nuvgprs {
+
+void PumpMessagesFor(std::uint32_t ms) {
+  const std::uint64_t end = plat::TickCount64() + ms;
+  for (std::uint64_t now = plat::TickCount64(); now < end; now = plat::TickCount64()) {
+    (void)plat::MsgWaitForMultipleObjects(std::span<plat::Waitable* const>{}, static_cast<std::uint32_t>(end - now));
+    (void)PumpAllWaitingMessages();
+  }
+}
+
+}  // namespace nuvgprs

@@ -33,3 +33,11 @@ plat::LResult PumpWaitingMessage(std::uint32_t waitMs = 0);
 std::uint32_t PumpAllWaitingMessages();
 
 }  // namespace nuvgprs
+
+namespace nuvgprs {
+
+// Handles the calling thread's messages as they come until `ms` have passed
+// on the platform clock, waiting on the queue between them (never spinning).
+void PumpMessagesFor(std::uint32_t ms);
+
+}  // namespace nuvgprs

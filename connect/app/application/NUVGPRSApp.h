@@ -45,6 +45,7 @@
 #include "connect/app/application/DialUpRecords.h"
 #include "connect/app/application/SkinOptions.h"
 #include "connect/app/tracelog/InstanceLogFile.h"
+#include "connect/network/DialStatusHost.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/device/NUVLine.h"
 
@@ -217,6 +218,8 @@ class CNUVGPRSApp {
   void SetCurrentConnection(plat::ras::HRASCONN connection) { currentConnection_ = connection; }
   // The dial-up phone book as the profile files use it.
   [[nodiscard]] IDialUpEntries& DialUpPhoneBook();
+  // What the dial status window asks of the application.
+  [[nodiscard]] IDialStatusHost& DialStatusHost();
   // The provider's text for a dial-up error.
   [[nodiscard]] std::optional<std::string> RasErrorText(std::uint32_t error);
 
@@ -366,6 +369,7 @@ class CNUVGPRSApp {
   std::unique_ptr<CRasLink> ras_;
   bool rasLoadFailed_ = false;
   std::unique_ptr<IDialUpEntries> phoneBook_;
+  std::unique_ptr<IDialStatusHost> dialStatusHost_;
   plat::ras::HRASCONN currentConnection_ = nullptr;
   IDialUpEntries* dialUp_ = nullptr;
   std::filesystem::path programPath_;

@@ -6,6 +6,7 @@
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/dynalink/RasLink.h"
+#include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/records/ProfileFile.h"
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/device/DeviceIdentifier.h"
@@ -115,7 +116,31 @@ class CRasPhoneBookEntries : public IDialUpEntries {
   CNUVGPRSApp& app_;
 };
 
+// The dial status window's view of the application.
+class CAppDialStatusHost : public IDialStatusHost {
+ public:
+  explicit CAppDialStatusHost(CNUVGPRSApp& app) : app_(app) {}
+  std::uint32_t SpeedConnexion() override { return app_.Settings().speedConnexion; }
+  std::optional<std::string> DialErrorText(std::uint32_t error) override { return app_.RasErrorText(error); }
+  void CloseConnection() override { app_.CloseRASConnection(nullptr); }
+  void HangUpAndWait() override { app_.HangUpAndWait(nullptr); }
+  void SetStatusText(std::uint32_t) override {}
+  void ShowErrorBox(const std::string& text) override {
+    (void)MessageBoxStr(app_.GetMainWindow(), text, plat::ui::MB_ICONEXCLAMATION);
+  }
+  plat::ui::Window* DialogParent() override { return app_.GetDialogParent(app_.GetMainWindow()); }
+  bool SkinnedDialogs() override { return app_.GetSkinOptions() != nullptr && app_.GetSkinOptions()->IsSkinnedPopup(); }
+
+ private:
+  CNUVGPRSApp& app_;
+};
+
 }  // namespace
+
+IDialStatusHost& CNUVGPRSApp::DialStatusHost() {
+  if (!dialStatusHost_) dialStatusHost_ = std::make_unique<CAppDialStatusHost>(*this);
+  return *dialStatusHost_;
+}
 
 bool CNUVGPRSApp::IsRASAvailable() {
   // Once the provider could not be loaded, no wrapper tries again.
