@@ -350,6 +350,8 @@ class CNUVGPRSApp {
   void TraceIgnoredSettings();
   void ReadWiFiOption();
   bool CreateMainWindow();
+  // The connection a hang-up acts on (traced), or none.
+  plat::ras::HRASCONN ConnectionToClose(plat::ras::HRASCONN connection);
 
   // The program's own marker and log (the program constructor only).
   InstanceLogFile instance_;

@@ -273,14 +273,20 @@ bool CNUVGPRSApp::IsRASInstalled() {
   return true;
 }
 
-void CNUVGPRSApp::CloseRASConnection(plat::ras::HRASCONN connection) {
+plat::ras::HRASCONN CNUVGPRSApp::ConnectionToClose(plat::ras::HRASCONN connection) {
   if (connection == nullptr) {
-    if (currentConnection_ == nullptr) return;
+    // The current connection, which is then forgotten.
     connection = currentConnection_;
     currentConnection_ = nullptr;
   }
-  if (!IsRASAvailable()) return;
+  if (connection == nullptr || !IsRASAvailable()) return nullptr;
   LogTraceRes(log_, 'T', 1, kClosingRas);
+  return connection;
+}
+
+void CNUVGPRSApp::CloseRASConnection(plat::ras::HRASCONN connection) {
+  connection = ConnectionToClose(connection);
+  if (connection == nullptr) return;
   const std::uint32_t rc = ras_->pRasHangUp == nullptr ? kRasMissing : ras_->pRasHangUp(connection);
   if (rc != 0) LogTraceResError(log_, 'W', 2, apptext::kErrorMethod, rc, "CNUVGPRSApp::CloseRASConnection", "RasHangUp");
 }
@@ -447,13 +453,8 @@ bool CNUVGPRSApp::IsRASConnected(std::string* name, plat::ras::HRASCONN* handle,
 }
 
 void CNUVGPRSApp::HangUpAndWait(plat::ras::HRASCONN connection) {
-  if (connection == nullptr) {
-    if (currentConnection_ == nullptr) return;
-    connection = currentConnection_;
-    currentConnection_ = nullptr;
-  }
-  if (!IsRASAvailable()) return;
-  LogTraceRes(log_, 'T', 1, kClosingRas);
+  connection = ConnectionToClose(connection);
+  if (connection == nullptr) return;
   if (GetRASConnectStatus(connection) == plat::ras::raserr::InvalidHandle) return;
   std::string name;
   (void)IsRASConnected(&name, nullptr, connection);

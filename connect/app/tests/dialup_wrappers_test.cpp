@@ -15,7 +15,6 @@
 #include "platform/clock/Clock.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/files/Locations.h"
-#include "platform/library/TrustedPath.h"
 #include "platform/ras/RasConnections.h"
 #include "platform/ras/RasPhoneBook.h"
 #include "platform/registry/Registry.h"
@@ -23,6 +22,7 @@
 #include "platform/serial/ComPortMap.h"
 #include "platform/tapi/TapiProvider.h"
 #include "testing/TraceCapture.h"
+#include "testing/TrustedDataRoot.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
@@ -51,44 +51,18 @@ class SystemVersionScope {
 class DialUpWrappersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::path(RASAPI32_PROVIDER).parent_path() / "nuvtest-dialup.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    ::chmod(templ.c_str(), 0755);
-    root_ = templ;
-    fs::path resolved;
-    std::string why;
-    std::ofstream(root_ / "probe") << "x";
-    if (plat::CheckTrustedCodePath(root_ / "probe", resolved, why) != plat::err::Success) {
-      GTEST_SKIP() << "the build folder is not a trusted place for code: " << why;
-    }
-    if (const char* old = std::getenv("NUV_ROOT")) oldRoot_ = old;
-    ::setenv("NUV_ROOT", root_.c_str(), 1);
-    plat::ResetLocations();
+    root_.emplace(fs::path(RASAPI32_PROVIDER).parent_path(), "nuvtest-dialup");
+    if (!root_->trusted()) GTEST_SKIP() << "the build folder is not a trusted place for code: " << root_->why();
     savedBackend_ = plat::SelectedRegistryBackend();
     plat::SelectRegistryBackend(plat::RegistryBackend::Memory);
-    providers_ = plat::LocationPath(plat::Location::Install) / "providers";
-    fs::create_directories(providers_);
-    ::chmod(providers_.c_str(), 0755);
-    ::chmod(providers_.parent_path().c_str(), 0755);
-    trace_.emplace(root_);
+    trace_.emplace(root_->root());
   }
   void TearDown() override {
     trace_.reset();
-    if (root_.empty()) return;
-    plat::SelectRegistryBackend(savedBackend_);
-    if (oldRoot_) {
-      ::setenv("NUV_ROOT", oldRoot_->c_str(), 1);
-    } else {
-      ::unsetenv("NUV_ROOT");
-    }
-    plat::ResetLocations();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    if (root_ && root_->trusted()) plat::SelectRegistryBackend(savedBackend_);
+    root_.reset();
   }
-  void ProvideDialUp() {
-    fs::copy_file(RASAPI32_PROVIDER, providers_ / "Rasapi32.so", fs::copy_options::overwrite_existing);
-    ::chmod((providers_ / "Rasapi32.so").c_str(), 0755);
-  }
+  void ProvideDialUp() { root_->Provide(RASAPI32_PROVIDER, "Rasapi32.so"); }
   // The current line: the phone on COM `port` at `speed`.
   static void StoreComLine(CNUVGPRSApp& app, std::uint32_t port, std::uint32_t speed) {
     app.GetLine().SetTypeAndName(4, "Phone");
@@ -96,9 +70,7 @@ class DialUpWrappersTest : public ::testing::Test {
   }
   CLogClient* log() const { return trace_->client(); }
 
-  fs::path root_;
-  fs::path providers_;
-  std::optional<std::string> oldRoot_;
+  std::optional<nuvtest::TrustedDataRoot> root_;
   plat::RegistryBackend savedBackend_{};
   std::optional<nuvtest::TraceCapture> trace_;
 };

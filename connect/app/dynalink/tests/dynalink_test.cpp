@@ -20,6 +20,7 @@
 #include "platform/files/Locations.h"
 #include "platform/library/TrustedPath.h"
 #include "testing/TraceCapture.h"
+#include "testing/TrustedDataRoot.h"
 
 namespace nuvgprs {
 namespace {
@@ -32,42 +33,17 @@ namespace fs = std::filesystem;
 class DynaLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::path(TEST_RAS_ANSI).parent_path() / "nuvtest-dynalink.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    ::chmod(templ.c_str(), 0755);
-    root_ = templ;
-    fs::path resolved;
-    std::string why;
-    std::ofstream(root_ / "probe") << "x";
-    if (plat::CheckTrustedCodePath(root_ / "probe", resolved, why) != plat::err::Success) {
-      GTEST_SKIP() << "the build folder is not a trusted place for code: " << why;
-    }
-    const char* old = std::getenv("NUV_ROOT");
-    if (old) oldRoot_ = old;
-    ::setenv("NUV_ROOT", root_.c_str(), 1);
-    plat::ResetLocations();
-    providers_ = plat::LocationPath(plat::Location::Install) / "providers";
-    fs::create_directories(providers_);
-    ::chmod(providers_.c_str(), 0755);
-    ::chmod(providers_.parent_path().c_str(), 0755);
-    trace_.emplace(root_);
+    root_.emplace(fs::path(TEST_RAS_ANSI).parent_path(), "nuvtest-dynalink");
+    if (!root_->trusted()) GTEST_SKIP() << "the build folder is not a trusted place for code: " << root_->why();
+    providers_ = root_->providers();
+    trace_.emplace(root_->root());
   }
   void TearDown() override {
     trace_.reset();
-    if (oldRoot_) {
-      ::setenv("NUV_ROOT", oldRoot_->c_str(), 1);
-    } else {
-      ::unsetenv("NUV_ROOT");
-    }
-    plat::ResetLocations();
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
+    root_.reset();
   }
 
-  void Provide(const char* built, const char* name) {
-    fs::copy_file(built, providers_ / name, fs::copy_options::overwrite_existing);
-    ::chmod((providers_ / name).c_str(), 0755);
-  }
+  void Provide(const char* built, const char* name) { root_->Provide(built, name); }
 
   // The trace lines, without the channel's control lines.
   std::vector<std::string> Lines() const {
@@ -79,9 +55,8 @@ class DynaLinkTest : public ::testing::Test {
   }
   CLogClient* log() const { return trace_->client(); }
 
-  fs::path root_;
+  std::optional<nuvtest::TrustedDataRoot> root_;
   fs::path providers_;
-  std::optional<std::string> oldRoot_;
   std::optional<nuvtest::TraceCapture> trace_;
 };
 
@@ -175,7 +150,7 @@ TEST_F(DynaLinkTest, NamesNeverLeaveTheProvidersFolder) {
   EXPECT_EQ(ProviderPath("./Rasapi32.dll"), providers_ / "Rasapi32.so");
   EXPECT_EQ(ProviderPath("/opt/x/Rasapi32.so"), fs::path("/opt/x/Rasapi32.so"));
   // A provider in the current folder is never looked at.
-  const fs::path planted = root_ / "cwd";
+  const fs::path planted = root_->root() / "cwd";
   fs::create_directories(planted);
   ::chmod(planted.c_str(), 0755);
   fs::copy_file(TEST_RAS_ANSI, planted / "Rasapi32.so");
