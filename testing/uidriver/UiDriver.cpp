@@ -192,7 +192,10 @@ void UiDriver::Type(int id, std::string_view text) {
   if (auto* plain = qobject_cast<QPlainTextEdit*>(&control)) plain->moveCursor(QTextCursor::End);
   // Keys beyond ASCII have no key code of their own: they come as text.
   for (const QChar c : ToQString(text)) {
-    if (c.unicode() < 0x80) {
+    if (c == u'\n') {
+      // A line break is the Enter key (a multi-line edit starts a new line).
+      QTest::keyClick(&control, Qt::Key_Return);
+    } else if (c.unicode() < 0x80) {
       QTest::keyClicks(&control, QString(c));
     } else {
       QTest::sendKeyEvent(QTest::Click, &control, Qt::Key_unknown, QString(c), Qt::NoModifier);

@@ -45,6 +45,7 @@
 #include "phonemanager/ui/ems/EMSLibrary.h"
 #include "phonemanager/ui/ems/MidiOutput.h"
 #include "platform/text/Format.h"
+#include "phonemanager/ui/calls/CallOptionSheet.h"
 #include "phonemanager/ui/contacts/AddNumberDlg.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtConvert.h"
@@ -613,6 +614,11 @@ int CMainFrame::ShowPinCodeDialog(int simState, CGSMInfo_Generic& model) {
   // The code dialog needs the device's code entry; until the device hands
   // it one, nothing can be entered (the connection reports the locked SIM).
   return 0;
+}
+
+void CMainFrame::ShowCallOptions(CGSMInfo_Generic* model) {
+  CCallOptionSheet sheet(callsheet::kCaption, model, CallOptionContext{this, Document(), nullptr}, this);
+  (void)sheet.DoModal();
 }
 
 int CMainFrame::ShowOperatorDialog(const std::vector<OperatorEntry>& operators, OperatorEntry* chosen) {

@@ -133,6 +133,9 @@ class CMainFrame : public plat::ui::Window,
   void OnProfileOpening();
   // Messages left the phone: the next full memory is told again.
   void RearmMemoryWarning() { memoryWarningArmed_ = true; }
+  // "Telephony options" (CCallOptionSheet) for the model of the current
+  // phone, run modally; the call window, which holds the port, calls it.
+  void ShowCallOptions(CGSMInfo_Generic* model);
 
   // Handlers of the private messages (each returns 0).
   plat::LResult OnGSMInfo(plat::WParam wParam, plat::LParam lParam);
