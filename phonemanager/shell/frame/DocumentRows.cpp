@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "phonemanager/data/calendar/CalendarItem.h"
-#include "phonemanager/data/document/CallJournalRecord.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/messages/MessageRecord.h"
 #include "platform/clock/SystemTime.h"
@@ -17,15 +16,6 @@ std::string DateTimeText(const plat::SystemTime& t) {
   if (t.year == 0) return {};
   char text[32];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", t.year, t.month, t.day, t.hour, t.minute);
-  return text;
-}
-
-std::string CallTimeText(std::time_t time) {
-  if (time == 0) return {};
-  std::tm local{};
-  localtime_r(&time, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
   return text;
 }
 
@@ -60,15 +50,6 @@ void Calendar(const CGSMSyncDoc& document, int kind, DocumentRows& out) {
   }
 }
 
-void Calls(const CGSMSyncDoc& document, int direction, DocumentRows& out) {
-  out.columns = {"Number", "Name", "Date"};
-  out.widths = {160, 180, 140};
-  for (const auto& call : document.calls()) {
-    if (call->direction != direction) continue;
-    out.rows.push_back({{call->number, call->GetSummary(), CallTimeText(call->time)}, Address(call.get())});
-  }
-}
-
 }  // namespace
 
 DocumentRows RowsForTab(const CGSMSyncDoc& document, int kind) {
@@ -78,8 +59,6 @@ DocumentRows RowsForTab(const CGSMSyncDoc& document, int kind) {
     case tabkind::kSent: Messages(document, false, out); break;
     case tabkind::kEvents: Calendar(document, CCalendarItem::kEvent, out); break;
     case tabkind::kTasks: Calendar(document, CCalendarItem::kTask, out); break;
-    case tabkind::kIncomingCalls: Calls(document, CCallJournalRecord::kReceived, out); break;
-    case tabkind::kOutgoingCalls: Calls(document, CCallJournalRecord::kDialled, out); break;
     default: break;
   }
   return out;

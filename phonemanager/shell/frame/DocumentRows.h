@@ -1,11 +1,11 @@
 #pragma once
 // The rows the tab view's lists show of the document, one function per kind
 // of tab: column headings, and per row its texts and the address of the
-// record it shows (the item data of the list row). The message, calendar
-// and call lists of their own issues replace these report lists; until then
-// those tabs show the document's records through them. The address book
-// has its own list (phonemanager/ui/lists/AddressList.h): it gets no rows
-// here.
+// record it shows (the item data of the list row). The message lists of
+// their own issue replace these report lists; until then those tabs show
+// the document's records through them. The address book, the calendar and
+// the call tabs have their own lists (phonemanager/ui/lists, calendarui,
+// ui/calls): they get no rows here.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -11,6 +11,8 @@ CInfoView::~CInfoView() {
   if (contactPanel_) contactPanel_->DestroyWindow();
   if (eventDetail_) eventDetail_->DestroyWindow();
   if (taskDetail_) taskDetail_->DestroyWindow();
+  if (receivedPanel_) receivedPanel_->DestroyWindow();
+  if (dialledPanel_) dialledPanel_->DestroyWindow();
 }
 
 bool CInfoView::Create(QWidget* parent, int id) {
@@ -92,11 +94,45 @@ plat::ui::Window* CInfoView::ShowCalendarDetail(int tabKind) {
   return shown;
 }
 
+CCallInfoPanel* CInfoView::ShowCallPanel(std::optional<bool> incoming, CGSMSyncDoc* document) {
+  auto* area = qobject_cast<QScrollArea*>(widget());
+  if (area == nullptr || detail_ == nullptr) return nullptr;
+  if (!panelHost_) panelHost_ = std::make_unique<plat::ui::Window>(area->widget());
+  CCallInfoPanel* shown = nullptr;
+  if (incoming) {
+    std::unique_ptr<CCallInfoPanel>& panel = *incoming ? receivedPanel_ : dialledPanel_;
+    if (!panel) {
+      panel = std::make_unique<CCallInfoPanel>();
+      if (panel->Create(*panelHost_, this, document)) {
+        QWidget* window = panel->widget();
+        window->setMinimumSize(window->size());
+        static_cast<QVBoxLayout*>(area->widget()->layout())->addWidget(window);
+      } else {
+        panel.reset();
+      }
+    }
+    shown = panel.get();
+  }
+  for (CCallInfoPanel* panel : {receivedPanel_.get(), dialledPanel_.get()}) {
+    if (panel != nullptr) panel->ShowWindow(panel == shown ? plat::ui::SW_SHOW : plat::ui::SW_HIDE);
+  }
+  if (shown != nullptr) {
+    detail_->setVisible(false);
+    // The panel names its links when it shows a call.
+    SetLinkPositions(-1, -1);
+    shown->ShowRecord(shown->GetRecord());
+  }
+  return shown;
+}
+
 QWidget* CInfoView::DetailWindow() const {
   for (const plat::ui::Dialog* calendar : {static_cast<const plat::ui::Dialog*>(eventDetail_.get()),
                                            static_cast<const plat::ui::Dialog*>(taskDetail_.get())}) {
     // Shown in the panel (the panel itself may be off screen).
     if (calendar != nullptr && calendar->widget() != nullptr && !calendar->widget()->isHidden()) return calendar->widget();
+  }
+  for (const CCallInfoPanel* panel : {receivedPanel_.get(), dialledPanel_.get()}) {
+    if (panel != nullptr && panel->widget() != nullptr && !panel->widget()->isHidden()) return panel->widget();
   }
   if (contactPanel_ && contactPanel_->widget() != nullptr && contactPanel_->widget()->isVisible()) {
     return contactPanel_->widget();
@@ -105,7 +141,11 @@ QWidget* CInfoView::DetailWindow() const {
 }
 
 QWidget* CInfoView::LinkControl(int id) const {
-  if (id < 0 || !contactPanel_ || DetailWindow() != contactPanel_->widget()) return nullptr;
+  if (id < 0) return nullptr;
+  for (CCallInfoPanel* panel : {receivedPanel_.get(), dialledPanel_.get()}) {
+    if (panel != nullptr && DetailWindow() == panel->widget()) return panel->FindControl(id);
+  }
+  if (!contactPanel_ || DetailWindow() != contactPanel_->widget()) return nullptr;
   return contactPanel_->FindControl(id);
 }
 

@@ -3,18 +3,22 @@
 // view that shows the detail window of the current tab: the contact
 // information panel for the address book (CContactInfoPanel, which the
 // address list drives), the event and task detail windows (which their
-// lists drive), and for the tabs whose lists have not come yet the
-// selected row's fields, one "heading: value" line each.
+// lists drive), the call panels of the received and the dialled calls (one
+// CCallInfoPanel each, which their call lists drive), and for the tabs
+// whose lists have not come yet the selected row's fields, one "heading:
+// value" line each.
 //
 // It keeps the first and last control of the panel it hosts for the
 // keyboard (the panel sets them; -1, -1 when it shows nothing).
 #include <QScrollArea>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "phonemanager/data/calendarui/EventDetailDlg.h"
 #include "phonemanager/data/calendarui/TaskDetailDlg.h"
+#include "phonemanager/ui/calls/CallInfoPanel.h"
 #include "phonemanager/ui/lists/ContactInfoPanel.h"
 #include "platform/ui/Window.h"
 
@@ -29,6 +33,8 @@ class CInfoView : public plat::ui::Window, public IInfoPanelHost {
   static constexpr int kDetailHeight = 96;
   // The contact panel's height (its template's).
   static constexpr int kContactPanelHeight = 268;
+  // A call panel's height (its template's).
+  static constexpr int kCallPanelHeight = 146;
 
   CInfoView();
   ~CInfoView() override;
@@ -46,6 +52,12 @@ class CInfoView : public plat::ui::Window, public IInfoPanelHost {
   plat::ui::Window* ShowCalendarDetail(int tabKind);
   [[nodiscard]] CEventDetailDlg* GetEventDetail() const { return eventDetail_.get(); }
   [[nodiscard]] CTaskDetailDlg* GetTaskDetail() const { return taskDetail_.get(); }
+  // The call panel of the received (incoming true) or dialled calls, made on
+  // first use, in place of the detail text; null shows neither.
+  CCallInfoPanel* ShowCallPanel(std::optional<bool> incoming, CGSMSyncDoc* document);
+  [[nodiscard]] CCallInfoPanel* GetCallPanel(bool incoming) const {
+    return incoming ? receivedPanel_.get() : dialledPanel_.get();
+  }
   // Link positions of the detail window (control ids, -1 unset).
   void SetLinkPositions(int first, int second) {
     firstLink_ = first;
@@ -66,6 +78,8 @@ class CInfoView : public plat::ui::Window, public IInfoPanelHost {
   std::unique_ptr<CContactInfoPanel> contactPanel_;
   std::unique_ptr<CEventDetailDlg> eventDetail_;
   std::unique_ptr<CTaskDetailDlg> taskDetail_;
+  std::unique_ptr<CCallInfoPanel> receivedPanel_;
+  std::unique_ptr<CCallInfoPanel> dialledPanel_;
   int firstLink_ = -1;
   int secondLink_ = -1;
 };

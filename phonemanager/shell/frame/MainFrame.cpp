@@ -30,6 +30,7 @@
 #include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"
 #include "phonemanager/data/calendarui/TaskList.h"
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
+#include "phonemanager/shell/frame/CallListFrameHost.h"
 #include "phonemanager/shell/frame/FrameApp.h"
 #include "phonemanager/shell/frame/GSMSync.h"
 #include "phonemanager/shell/frame/InfoView.h"
@@ -52,6 +53,18 @@
 
 namespace dravinsel {
 namespace {
+
+// The list commands the frame passes to the shown list's operations.
+namespace framelistcmd {
+constexpr unsigned kDelete = 32827;
+constexpr unsigned kDeleteOther = 32917;
+constexpr unsigned kRemoveFromPhone = 32828;
+constexpr unsigned kProperties = 32829;
+constexpr unsigned kPropertiesOther = 32916;
+constexpr unsigned kPropertiesThird = 32918;
+constexpr unsigned kCopy = 57634;
+constexpr unsigned kSelectAll = 57642;
+}  // namespace framelistcmd
 
 constexpr char kPlacementSection[] = "MainFrame";
 constexpr char kToolbarSection[] = "Toolbar";
@@ -339,7 +352,32 @@ void CMainFrame::BindCommands() {
 
 bool CMainFrame::OnCommand(unsigned id, unsigned code) {
   if (plat::ui::Window::OnCommand(id, code)) return true;
-  return RouteToMessageList(id);
+  if (RouteToMessageList(id)) return true;
+  return RouteToShownList(id, code);
+}
+
+bool CMainFrame::RouteToShownList(unsigned id, unsigned code) {
+  plat::ui::ReportList* shown = tabView_ ? tabView_->GetCurrentList() : nullptr;
+  if (shown == nullptr) return false;
+  if (auto* list = dynamic_cast<CReportList*>(shown)) {
+    switch (id) {
+      case framelistcmd::kDelete:
+      case framelistcmd::kDeleteOther: list->OnDelete(); return true;
+      case framelistcmd::kRemoveFromPhone: list->OnRemoveFromPhone(); return true;
+      case framelistcmd::kProperties:
+      case framelistcmd::kPropertiesOther:
+      case framelistcmd::kPropertiesThird: list->OnProperties(); return true;
+      case framelistcmd::kCopy: list->OnCopy(); return true;
+      case framelistcmd::kSelectAll: list->SelectAll(); return true;
+      default: break;
+    }
+  }
+  return shown->OnCommand(id, code);
+}
+
+ICallListHost* CMainFrame::CallListHost() {
+  if (!callListHost_) callListHost_ = std::make_unique<CCallListFrameHost>(app_);
+  return callListHost_.get();
 }
 
 void CMainFrame::SendCommand(unsigned id) { (void)OnCommand(id, 0); }

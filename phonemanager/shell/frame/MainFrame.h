@@ -184,7 +184,11 @@ class CMainFrame : public plat::ui::Window,
   // messages-only mode, this window for the message boxes.
   [[nodiscard]] CalendarUiEnvironment CalendarEnvironment() override;
   [[nodiscard]] IMessageListHost* MessageListHost() override;
+  [[nodiscard]] ICallListHost* CallListHost() override;
 
+  // A command the frame does not handle goes to the list of the shown tab
+  // (Delete, Properties, Copy, Select all through the list's operations,
+  // the rest to the list itself).
   bool OnCommand(unsigned id, unsigned code) override;
 
  protected:
@@ -200,6 +204,9 @@ class CMainFrame : public plat::ui::Window,
   // The message lists' commands, File > Export (MainFrameMessages.cpp).
   void BindMessageCommands();
   bool RouteToMessageList(unsigned id);
+  // A list command to the shown tab's list (its CReportList operations, or
+  // the list's own command map).
+  bool RouteToShownList(unsigned id, unsigned code);
   void SetTab(int tab);
   void UpdateCounters(int tab);
   void ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own);
@@ -219,6 +226,7 @@ class CMainFrame : public plat::ui::Window,
   std::unique_ptr<CTabView> tabView_;
   std::unique_ptr<CFrameMessageHost> messageHost_;
   std::unique_ptr<CTrayIcon> tray_;
+  std::unique_ptr<ICallListHost> callListHost_;
   plat::ui::Menu menuBar_;
   QToolBar* toolBar_ = nullptr;
   std::unique_ptr<QDialog> callWindow_;

@@ -48,9 +48,11 @@ void CMainFrame::BindMessageCommands() {
   for (const unsigned id : kFrameMessageListCommands) {
     map.OnCommand(id, [this, id] {
       if (!tabView_) return;
+      // The address book has commands of the same ids (send, dial), and so
+      // have the call lists.
       if (auto* list = dynamic_cast<CMessageList*>(tabView_->GetCurrentList())) (void)list->RunCommand(id);
-      // The address book has commands of the same ids (send, dial).
-      if (auto* book = dynamic_cast<CAddressList*>(tabView_->GetCurrentList())) (void)book->RunCommand(id);
+      else if (auto* book = dynamic_cast<CAddressList*>(tabView_->GetCurrentList())) (void)book->RunCommand(id);
+      else (void)RouteToShownList(id, 0);
     });
     map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
       if (auto* book = tabView_ ? dynamic_cast<CAddressList*>(tabView_->GetCurrentList()) : nullptr) {
@@ -58,6 +60,8 @@ void CMainFrame::BindMessageCommands() {
         return;
       }
       auto* list = tabView_ ? dynamic_cast<CMessageList*>(tabView_->GetCurrentList()) : nullptr;
+      auto* other = tabView_ ? dynamic_cast<CReportList*>(tabView_->GetCurrentList()) : nullptr;
+      if (list == nullptr && other != nullptr) return other->OnUpdateSelectionCommand(ui);
       bool enable = list != nullptr && list->GetSelectedCount() > 0;
       if (id == msgcmd::kReply || id == msgcmd::kForward) enable = enable && list->IsReceivedList();
       if (id == msgcmd::kResend || id == msgcmd::kNewSmsForSelection || id == msgcmd::kNewEmsForSelection) {

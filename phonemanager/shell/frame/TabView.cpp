@@ -15,6 +15,7 @@
 #include "phonemanager/shell/settings/AppSettings.h"
 #include "phonemanager/data/calendarui/EventList.h"
 #include "phonemanager/data/calendarui/TaskList.h"
+#include "phonemanager/ui/calls/DialList.h"
 #include "phonemanager/ui/lists/AddressList.h"
 #include "phonemanager/ui/messages/MessageRecList.h"
 #include "phonemanager/ui/messages/MessageSendList.h"
@@ -330,6 +331,24 @@ plat::ui::ReportList& CTabView::EnsureList(int kind) {
       return *lists_[kind];
     }
   }
+  if (!lists_[kind] && (kind == tabkind::kIncomingCalls || kind == tabkind::kOutgoingCalls)) {
+    const bool incoming = kind == tabkind::kIncomingCalls;
+    std::unique_ptr<CDialList> list;
+    if (incoming) {
+      list = std::make_unique<CDialRecList>();
+    } else {
+      list = std::make_unique<CDialSendList>();
+    }
+    list->SetHost(host_.CallListHost());
+    if (list->Create(*this, 0)) {
+      list->widget()->setProperty(plat::ui::kControlIdProperty, kFirstListId + kind);
+      if (info_) list->SetDetailPane(info_->ShowCallPanel(incoming, host_.Document()));
+      if (info_) (void)info_->ShowCallPanel(std::nullopt, host_.Document());
+      lists_[kind] = std::move(list);
+      FillList(kind);
+      return *lists_[kind];
+    }
+  }
   if (!lists_[kind]) {
     auto* view = new QTreeView(widget());
     view->setProperty(plat::ui::kControlIdProperty, kFirstListId + kind);
@@ -368,6 +387,10 @@ void CTabView::FillList(int kind) {
   }
   if (auto* messages = dynamic_cast<CMessageList*>(list)) {
     messages->Refresh();
+    return;
+  }
+  if (auto* calls = dynamic_cast<CDialList*>(list)) {
+    calls->Refresh();
     return;
   }
   filling_ = true;
@@ -424,7 +447,9 @@ void CTabView::DestroyLists() {
   if (addressList_ != nullptr) addressList_->SetDetailPane(nullptr);
   for (auto& list : lists_) {
     if (auto* calendar = dynamic_cast<CCalendarList*>(list.get())) calendar->SetDetailPane(nullptr);
+    if (auto* calls = dynamic_cast<CDialList*>(list.get())) calls->SetDetailPane(nullptr);
   }
+  if (info_) (void)info_->ShowCallPanel(std::nullopt, nullptr);
   addressList_ = nullptr;
   for (auto& list : lists_) {
     if (!list) continue;
@@ -481,8 +506,16 @@ void CTabView::OnListSelection() {
   if (filling_ || !info_ || shownKind_ < 0) return;
   // The address list shows its focused entry in its panel itself.
   (void)info_->ShowContactPanel(shownKind_ == tabkind::kAddressBook && addressList_ != nullptr, host_.Document());
+  // The call lists show their focused call in their panels, the calendar
+  // lists their focused item in their detail windows.
+  const auto* calls = dynamic_cast<const CDialList*>(lists_[shownKind_].get());
+  const bool callPanel = info_->ShowCallPanel(calls != nullptr ? std::optional<bool>(calls->IsIncoming()) : std::nullopt,
+                                              host_.Document()) != nullptr;
   if (shownKind_ == tabkind::kAddressBook && addressList_ != nullptr) return;
-  // The calendar lists show their focused item in their detail windows.
+  if (callPanel) {
+    (void)info_->ShowCalendarDetail(-1);
+    return;
+  }
   if (info_->ShowCalendarDetail(dynamic_cast<CCalendarList*>(lists_[shownKind_].get()) != nullptr ? shownKind_ : -1)) return;
   info_->SetDetailText(DetailText(shownKind_));
 }
@@ -513,7 +546,10 @@ void CTabView::Layout() {
   const plat::ui::Rect client{0, 0, self->width(), self->height()};
   std::optional<int> detail;
   if (info_ && panelShown_ && shownKind_ >= 0) {
-    detail = shownKind_ == tabkind::kAddressBook ? CInfoView::kContactPanelHeight : CInfoView::kDetailHeight;
+    detail = shownKind_ == tabkind::kAddressBook ? CInfoView::kContactPanelHeight
+             : shownKind_ == tabkind::kIncomingCalls || shownKind_ == tabkind::kOutgoingCalls
+                 ? CInfoView::kCallPanelHeight
+                 : CInfoView::kDetailHeight;
   }
   const TabLayout layout = ComputeTabLayout(client, tabBottom, detail);
   listRect_ = layout.list;

@@ -16,7 +16,8 @@
 // Lists are created on first display: the address book's own list
 // (CAddressList, with the contact information panel as its detail pane),
 // the event and task lists (CEventList, CTaskList, with their detail
-// windows), and for the other tabs report lists filled from the document
+// windows), the call lists (CDialRecList, CDialSendList, each with its call
+// panel), and for the other tabs report lists filled from the document
 // (DocumentRows.h); Refresh refills those of a changed part. The seven
 // panel choices are the Settings values ShowAddress (0), ShowReceive,
 // ShowSend, ShowVEvent, ShowVTodo, ShowDialRec, ShowDialSend (1), read at
@@ -50,6 +51,7 @@ class CAppProfile;
 class CGSMSyncDoc;
 class CInfoView;
 class IMessageListHost;
+class ICallListHost;
 
 // What the view needs of the frame.
 class TabViewHost {
@@ -75,6 +77,9 @@ class TabViewHost {
   [[nodiscard]] virtual IMessageListHost* MessageListHost() { return nullptr; }
   // What the address book's list needs of the program.
   [[nodiscard]] virtual AddressListServices AddressServices() { return {}; }
+  // What the call lists need of the program (dialling, composers, saving);
+  // none: they dial and compose nothing.
+  [[nodiscard]] virtual ICallListHost* CallListHost() { return nullptr; }
 };
 
 namespace tabcmd {

@@ -129,7 +129,8 @@ void CCallInfoPanel::DoDataExchange(plat::ui::DataExchange& dx) {
 
 void CCallInfoPanel::ShowRecord(const CCallJournalRecord* record) {
   record_ = record;
-  if (host_ != nullptr && initialised_) {
+  // Only the panel on show names the information view's links.
+  if (host_ != nullptr && initialised_ && !widget()->isHidden()) {
     if (record == nullptr) host_->SetInfoViewLinks(-1, -1);
     else host_->SetInfoViewLinks(callpanel::kDateTime, callpanel::kNumber);
   }

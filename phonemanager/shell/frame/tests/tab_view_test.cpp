@@ -4,6 +4,8 @@
 // the panel choice kept per tab, and the document's rows in the lists.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -258,10 +260,15 @@ TEST_F(TabViewTest, TheCallTabsCountersReachTheFrame) {
               nullptr);
   }
   host_.document.SetViews(view_.get());
+  // The list counts as it fills, the document as the tab is set: the same.
   Show(tabkind::kIncomingCalls);
+  ASSERT_FALSE(host_.counts.empty());
+  EXPECT_EQ(host_.counts.back(), "calls 1,1/2");
   Show(tabkind::kOutgoingCalls);
   host_.document.SetViews(nullptr);
-  EXPECT_EQ(host_.counts, (std::vector<std::string>{"calls 1,1/2", "calls 2,0/2"}));
+  EXPECT_EQ(host_.counts.back(), "calls 2,0/2");
+  EXPECT_EQ(std::set<std::string>(host_.counts.begin(), host_.counts.end()),
+            (std::set<std::string>{"calls 1,1/2", "calls 2,0/2"}));
 }
 
 // "Selected only" exports take what the lists show selected: the document

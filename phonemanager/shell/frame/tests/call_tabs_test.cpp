@@ -1,0 +1,142 @@
+// The call tabs of the running program: the received and the dialled calls
+// in their own lists with their own call panels in the information view,
+// the frame's Delete and Modify reaching the shown call list, and the
+// journal saved into the profile file at once.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "phonemanager/data/document/CallJournalRecord.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/document/DocumentSync.h"
+#include "phonemanager/shell/frame/InfoView.h"
+#include "phonemanager/shell/frame/TabView.h"
+#include "phonemanager/shell/frame/tests/AppFixture.h"
+#include "phonemanager/ui/calls/CallInfoPanel.h"
+#include "phonemanager/ui/calls/DialList.h"
+#include "platform/ui/UiTypes.h"
+
+namespace dravinsel::frametest {
+namespace {
+
+std::filesystem::path CallTabShotPath(const std::string& name) {
+  std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+}
+
+constexpr unsigned kFrameDeleteCommand = 32827;
+constexpr unsigned kFrameInfoPanelCommand = 32812;
+
+class CallTabsTest : public AppFixture {
+ protected:
+  CGSMSyncDoc& StartWithCalls() {
+    PrepareDemonstration();
+    // A phone that keeps call lists: both call tabs.
+    auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
+    (void)profile.SetDword("INCOMING_CALL_ENABLED", 1);
+    CGSMSync& app = Start();
+    EXPECT_TRUE(started_);
+    Frame().mainWindow()->resize(860, 560);
+    Pump();
+    CGSMSyncDoc& document = *app.GetDocument();
+    const std::time_t now = std::time(nullptr);
+    document.AddCallRecord(std::make_unique<CCallJournalRecord>(0, 0, 0, now - 3600, "+4917012341001", "about Friday"));
+    document.AddCallRecord(std::make_unique<CCallJournalRecord>(0, 0, 1, now - 60, "+4930555000", ""));
+    document.AddCallRecord(std::make_unique<CCallJournalRecord>(0, 1, 0, now - 120, "+4917012341002", "booked"));
+    return document;
+  }
+  CDialList* ShowCallTab(unsigned command) {
+    Frame().SendCommand(command);
+    Pump();
+    return dynamic_cast<CDialList*>(Frame().GetTabView()->GetCurrentList());
+  }
+  static void Focus(CDialList& list, int row) {
+    (void)list.SetItemState(row, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED,
+                            plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED);
+  }
+  [[nodiscard]] std::string ProfileFileText(const CGSMSyncDoc& document) const {
+    std::ifstream in(document.GetSyncManager()->GetProfileFilePath(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(CallTabsTest, EachCallTabHasItsListAndItsPanel) {
+  StartWithCalls();
+  CTabView& view = *Frame().GetTabView();
+  ASSERT_TRUE(view.HasReceivedCallsTab() && view.HasDialledCallsTab());
+  CDialList* received = ShowCallTab(tabcmd::kIncomingCalls);
+  ASSERT_NE(received, nullptr);
+  EXPECT_TRUE(received->IsIncoming());
+  ASSERT_EQ(received->GetItemCount(), 2);
+  EXPECT_EQ(received->GetRecord(0)->number, "+4930555000") << "newest first";
+  EXPECT_EQ(received->CellText(1, 2), "Anna Berger") << "the address book's name";
+  if (!view.IsInfoPanelShown()) Frame().SendCommand(kFrameInfoPanelCommand);
+  Focus(*received, 1);
+  Pump();
+  CInfoView& info = *view.GetInfoView();
+  CCallInfoPanel* panel = info.GetCallPanel(true);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(info.DetailWindow(), panel->widget());
+  EXPECT_EQ(panel->GetRecord(), received->GetRecord(1));
+  EXPECT_EQ(panel->GetDlgItemText(callpanel::kTitle), "Incoming call");
+  EXPECT_EQ(info.GetFirstLink(), callpanel::kDateTime);
+  ASSERT_TRUE(nuvtest::UiDriver::Screenshot(*Frame().mainWindow(), CallTabShotPath("mainframe_incoming_calls")));
+
+  CDialList* dialled = ShowCallTab(tabcmd::kOutgoingCalls);
+  ASSERT_NE(dialled, nullptr);
+  EXPECT_FALSE(dialled->IsIncoming());
+  ASSERT_EQ(dialled->GetItemCount(), 1);
+  Focus(*dialled, 0);
+  Pump();
+  ASSERT_NE(info.GetCallPanel(false), nullptr);
+  EXPECT_EQ(info.DetailWindow(), info.GetCallPanel(false)->widget()) << "the dialled calls' own panel";
+  EXPECT_EQ(info.GetCallPanel(false)->GetDlgItemText(callpanel::kCorrespondent), "Called");
+  EXPECT_TRUE(panel->widget()->isHidden());
+  ASSERT_TRUE(nuvtest::UiDriver::Screenshot(*Frame().mainWindow(), CallTabShotPath("mainframe_outgoing_calls")));
+
+  Frame().SendCommand(tabcmd::kAddressBook);
+  Pump();
+  EXPECT_TRUE(info.GetCallPanel(false)->widget()->isHidden()) << "no call panel beside the address book";
+}
+
+TEST_F(CallTabsTest, TheFramesDeleteReachesTheShownCallListAndTheProfileFileFollows) {
+  CGSMSyncDoc& document = StartWithCalls();
+  CDialList* received = ShowCallTab(tabcmd::kIncomingCalls);
+  ASSERT_NE(received, nullptr);
+  Focus(*received, 0);  // +4930555000
+  ui.AnswerNextMessageBox(plat::ui::IDNO);
+  Frame().SendCommand(kFrameDeleteCommand);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].text, "Delete the selected items?");
+  EXPECT_EQ(document.calls().size(), 3u);
+
+  ui.AnswerNextMessageBox(plat::ui::IDYES);
+  Frame().SendCommand(kFrameDeleteCommand);
+  Pump();
+  ASSERT_EQ(document.calls().size(), 2u);
+  EXPECT_EQ(received->GetItemCount(), 1);
+  const std::string saved = ProfileFileText(document);
+  EXPECT_NE(saved.find("[DIAL]"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("+4930555000"), std::string::npos) << "the deleted call is gone from the file";
+  EXPECT_NE(saved.find("+4917012341001;about=20Friday"), std::string::npos) << saved;
+
+  // Modify (the list's own command, through the frame) edits the comment.
+  Focus(*received, 0);
+  ui.RunModal([&] {
+    Frame().SendCommand(dialcmd::kModify);
+    return 0;
+  }, [&] {
+    EXPECT_EQ(ui.Active().templateId(), 255u);
+    ui.Retype(1021, "call back");
+    ui.Click(plat::ui::IDOK);
+  });
+  EXPECT_NE(ProfileFileText(document).find("+4917012341001;call=20back"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dravinsel::frametest
