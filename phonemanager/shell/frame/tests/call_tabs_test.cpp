@@ -22,9 +22,12 @@
 namespace dravinsel::frametest {
 namespace {
 
+// The build folder's screenshots, beside the program's bin folder.
 std::filesystem::path CallTabShotPath(const std::string& name) {
-  std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
-  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+  const std::filesystem::path shots =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+  std::filesystem::create_directories(shots);
+  return shots / (name + ".png");
 }
 
 constexpr unsigned kFrameDeleteCommand = 32827;
