@@ -78,6 +78,7 @@ MediaTypeHolder CompressedAudioType(AVCodecID id, int rate, int channels, std::i
 namespace {
 
 constexpr AVRational kClipTimeBase = clip::kTimeBase;
+constexpr ReferenceTime kClipSeekPreroll = kUnitsPerSecond / 10;
 using clip::kLargestCodecSetup;
 using clip::kWaveTagAac;
 using clip::kWaveTagAmrNb;
@@ -189,7 +190,10 @@ class PhoneClipReaderFilter final : public RefCounted<BaseFilter, IFileSourceFil
     if (from != State_Stopped || !demuxer_) return S_OK;
     ReferenceTime start = 0, stop = 0;
     positions_.Range(start, stop);
-    const std::int64_t ts = av_rescale_q(start, kClipTimeBase, AVRational{1, AV_TIME_BASE});
+    // A little before the start: an AAC stream's first packet is the
+    // encoder's priming, placed before time 0, and its decoder needs it to
+    // give the first sound whole; the decoders drop what lies before the start.
+    const std::int64_t ts = av_rescale_q(start - kClipSeekPreroll, kClipTimeBase, AVRational{1, AV_TIME_BASE});
     if (av_seek_frame(demuxer_->format, -1, ts, AVSEEK_FLAG_BACKWARD) < 0 && start > 0) return E_FAIL;
     for (ClipOutputPin* pin : outputs_) {
       pin->ended = false;
@@ -502,11 +506,21 @@ class ClipDecoderFilter final : public RefCounted<BaseFilter> {
     if (start == AV_NOPTS_VALUE) start = nextAudio_ != AV_NOPTS_VALUE ? nextAudio_ : 0;
     const ReferenceTime length = av_rescale(n, kUnitsPerSecond, rate_);
     nextAudio_ = start + length;
+    // Sound before the segment's start (the encoder's priming, what a seek
+    // read ahead of the start) is not played.
+    int skip = 0;
+    if (start < 0) {
+      if (nextAudio_ <= 0) return S_OK;
+      skip = static_cast<int>(std::min<std::int64_t>(n, av_rescale(-start, rate_, kUnitsPerSecond)));
+      start += av_rescale(skip, kUnitsPerSecond, rate_);
+      if (skip >= n) return S_OK;
+    }
     MediaSample sample;
-    sample.data = std::span<const std::uint8_t>(sound_.data(), static_cast<std::size_t>(n) * frameBytes);
+    sample.data = std::span<const std::uint8_t>(sound_.data() + static_cast<std::size_t>(skip) * frameBytes,
+                                                static_cast<std::size_t>(n - skip) * frameBytes);
     sample.hasTime = true;
     sample.start = start;
-    sample.stop = start + length;
+    sample.stop = nextAudio_;
     return output_->Deliver(sample);
   }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/media/MediaFileSource.h"
+#include "platform/media/PhoneClipFilters.h"
 #include "platform/media/SystemFilters.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -172,6 +173,42 @@ TEST_F(MediaFileSourceTest, SoundAndPicturesComeOutAsFfmpegDecodesThem) {
       }
     }
   }
+}
+
+// An AAC sound in an M4A file is the clip reader's, decoded by the clip
+// AAC decoder; its first sound is whole (the encoder's priming packet, before
+// time 0, is read and dropped, not skipped).
+TEST_F(MediaFileSourceTest, AnM4aIsTheClipReadersAndDecodesAsFfmpegDecodesIt) {
+  const SourceFileCase m4a{"sound.m4a", {"-c:a", "aac", "-b:a", "96k", "-ac", "2", "-ar", "44100"}, true, 0, 0};
+  auto graph = NewGraph();
+  plat::ComPtr<plat::IBaseFilter> source;
+  ASSERT_EQ(graph->AddSourceFilter(WidePath(SourceFile(m4a)).c_str(), u"Source", source.Put()), plat::S_OK);
+  EXPECT_EQ(mediatest::ClassOf(source.Get()), plat::CLSID_ZRQ_Mp4FileReaderFilter);
+  plat::ComPtr<plat::IBaseFilter> writer;
+  ASSERT_EQ(plat::CreateInstance(plat::CLSID_FileWriter, writer), plat::S_OK);
+  ASSERT_EQ(graph->AddFilter(writer.Get(), u"Writer"), plat::S_OK);
+  plat::ComPtr<plat::IFileSinkFilter> sink;
+  ASSERT_EQ(writer.As(sink), plat::S_OK);
+  const auto written = dir_->path() / "sound.m4a.ours.wav";
+  ASSERT_EQ(sink->SetFileName(WidePath(written).c_str(), nullptr), plat::S_OK);
+  // The writer takes any stream, so the decoder is put in by hand.
+  plat::ComPtr<plat::IBaseFilter> decoder;
+  ASSERT_EQ(plat::CreateInstance(plat::CLSID_ZRQ_Mp4AACAudDecFilter, decoder), plat::S_OK);
+  ASSERT_EQ(graph->AddFilter(decoder.Get(), u"ZRQ_Mp4AACAudDecFilter"), plat::S_OK);
+  ASSERT_EQ(graph->Connect(FirstPin(source.Get(), plat::PINDIR_OUTPUT).Get(),
+                           FirstPin(decoder.Get(), plat::PINDIR_INPUT).Get()),
+            plat::S_OK);
+  ASSERT_EQ(graph->Connect(FirstPin(decoder.Get(), plat::PINDIR_OUTPUT).Get(),
+                           FirstPin(writer.Get(), plat::PINDIR_INPUT).Get()),
+            plat::S_OK);
+  ASSERT_EQ(mediatest::RunGraphToEnd(graph.Get()), plat::EC_COMPLETE);
+  const std::vector<std::uint8_t> theirsBytes = FfmpegDecoded("sound.m4a", false);
+  std::vector<std::int16_t> theirs(theirsBytes.size() / 2);
+  std::memcpy(theirs.data(), theirsBytes.data(), theirs.size() * 2);
+  const std::vector<std::int16_t> ours = mediatest::ReadPcm16Samples(written);
+  ASSERT_FALSE(ours.empty());
+  EXPECT_EQ(ours.size(), theirs.size());
+  EXPECT_LE(mediatest::RmsDifference(ours, theirs), 1.0);
 }
 
 TEST_F(MediaFileSourceTest, AnMp3PlaysThroughRenderFileAsLongAsFfprobeSays) {
