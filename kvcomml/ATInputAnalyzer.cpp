@@ -228,6 +228,7 @@ void CATInputAnalyzer::FinishFront(std::uint64_t idle) {
   }
   if (!m_Queue.empty()) m_Queue.pop_front();
   m_Continuation.reset();
+  m_WaitNode = nullptr;
   if (!m_Queue.empty()) {
     put_State(States_CmdMode);
   } else if (idle != 0) {
@@ -355,8 +356,17 @@ void CATInputAnalyzer::Pass() {
     return;
   }
 
+  // A node waits at most twice its time-out however many unsolicited lines
+  // come meanwhile, so that a flooding phone delays no command for ever.
+  const std::uint64_t now = plat::TickCount64();
+  if (m_WaitNode != static_cast<const void*>(message) || message == nullptr) {
+    m_WaitNode = message;
+    m_WaitStart = now;
+  }
+  const std::uint64_t waited = now - m_WaitStart;
+  const std::uint64_t left = waited < 2 * timeout ? 2 * timeout - waited : 1;
   bool begun = false;
-  input->put_ReplyTimeOut(timeout);
+  input->put_ReplyTimeOut(std::min(timeout, left));
   if (message != nullptr && message->GetFlags() == kvcomml::MessageFlags_Binary) {
     input->SetTimeOutMode(false);
     if (kept != nullptr) {
@@ -403,6 +413,7 @@ void CATInputAnalyzer::Pass() {
                       static_cast<unsigned long long>(std::min<std::uint64_t>(packet->GetLength(), 20)),
                       AnalyzerPacketEnd(*packet).c_str());
     }
+    m_WaitNode = nullptr;
     CMonitorLock lock(*this);
     put_State(timedOut ? States_Timeout : States_Failed);
     return;
@@ -431,6 +442,7 @@ void CATInputAnalyzer::Pass() {
   const std::unique_ptr<CPacketBase> previous = std::move(m_Continuation);
   if (previous != nullptr && previous->Append(packet.get())) validated = previous.get();
   std::uint64_t result = ProcessCmdPacket(validated);
+  if (!StateHolds(result, States_UnsolicitedCmdMode)) m_WaitNode = nullptr;
   if ((result & States_ContinuationBit) != 0) m_Continuation.reset(packet->Clone());
   if (StateHolds(result, States_UnsolicitedCmdMode)) {
     result = ProcessUnSocPacket(packet.get());

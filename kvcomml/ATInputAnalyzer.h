@@ -120,6 +120,10 @@ class CATInputAnalyzer : public CInputAnalyzerBase, public System::Threading::CM
   std::unique_ptr<kvcomml::CCmdAlternatives> m_UnsolicitedSet;
   std::unique_ptr<TransportLayer::CPacketBase> m_Continuation;
   std::atomic<IIdentificationTarget*> m_Target{nullptr};
+  // The node whose answer is awaited and since when: unsolicited lines give
+  // it a fresh time-out, but never past twice its response time-out.
+  const void* m_WaitNode = nullptr;
+  std::uint64_t m_WaitStart = 0;
 };
 
 }  // namespace DeviceManagment

@@ -9,7 +9,10 @@
 // unsolicited set as tables.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +35,8 @@
 #include "kvcomml/transport/OutputBuffer.h"
 #include "kvcomml/transport/Packet.h"
 #include "platform/clock/Clock.h"
+#include "testing/OracleProcess.h"
+#include "testing/TempDir.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
@@ -198,6 +203,7 @@ TEST_F(AtAnalyzerTest, ScriptedDialoguesEndInTheStateTheCallContextIsGiven) {
       {"a line no one takes", "PR_AT", nullptr, {{0, "\r\n+CSQ: 10,99\r\n"}}, DeviceManagment::States_Failed, ""},
       {"NO CARRIER is not unsolicited", "PR_AT", nullptr, {{0, "\r\nNO CARRIER\r\n"}}, DeviceManagment::States_Failed, ""},
       {"no answer", "PR_AT", nullptr, {}, DeviceManagment::States_Timeout, ""},
+      {"garbage", "PR_AT", nullptr, {{0, std::string("\r\n\x01\x7F\xFE\xFF!\r\n", 10)}}, DeviceManagment::States_Failed, ""},
   };
   for (const DialogueCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,6 +232,24 @@ TEST_F(AtAnalyzerTest, ScriptedDialoguesEndInTheStateTheCallContextIsGiven) {
     }
     analyzer.StopProcessing();
   }
+}
+
+TEST_F(AtAnalyzerTest, AFloodOfUnsolicitedLinesDelaysNoCommandPastTwiceItsTimeOut) {
+  // RING every second and never an OK: each RING gives a fresh time-out,
+  // but the command gives up after twice its 4000 ms.
+  std::vector<nuvtest::DialogueScript::Chunk> flood;
+  for (int i = 0; i < 30; ++i) flood.push_back({1000, "\r\nRING\r\n"});
+  nuvtest::PhoneSim phone(AnalyzerScript({{"AT", flood, 0}}));
+  AnalyzerPtyChannel channel(phone);
+  CATInputAnalyzer analyzer;
+  analyzer.put_Channel(&channel);
+  ASSERT_TRUE(analyzer.StartThread());
+  CallContext context;
+  nuvtest::VirtualStopwatch watch;
+  EXPECT_EQ(RunTree(analyzer, channel, Tree(channel, "PR_AT"), context), DeviceManagment::States_Timeout);
+  EXPECT_GE(watch.ElapsedMs(), 8000u);
+  EXPECT_LT(watch.ElapsedMs(), 9000u);
+  analyzer.StopProcessing();
 }
 
 TEST_F(AtAnalyzerTest, AfterATimeOutTheNextTreeRestartsTheAnalyzer) {
@@ -386,6 +410,62 @@ TEST_F(AtAnalyzerTest, DetectionFindsTheSpeedAndIdentifiesThePhone) {
     EXPECT_TRUE(analyzer.IsState(DeviceManagment::States_Stop));
     analyzer.StopProcessing();
   }
+}
+
+// "Key   : value" of gammu's identify output.
+std::string GammuField(const std::string& output, const std::string& key) {
+  std::size_t at = 0;
+  while ((at = output.find(key, at)) != std::string::npos) {
+    const bool lineStart = at == 0 || output[at - 1] == '\n';
+    const std::size_t colon = output.find(':', at);
+    const std::size_t end = output.find('\n', at);
+    if (lineStart && colon != std::string::npos && colon < end &&
+        output.find_first_not_of(' ', at + key.size()) == colon) {
+      std::string value = output.substr(colon + 1, end - colon - 1);
+      value.erase(0, value.find_first_not_of(' '));
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+      return value;
+    }
+    at += key.size();
+  }
+  return {};
+}
+
+// The identity our detection reads equals what the real gammu reads from
+// the same simulated phone (real time: gammu is a process of its own).
+class AtAnalyzerGammuTest : public kvcommltest::TransportFixture {};
+
+TEST_F(AtAnalyzerGammuTest, TheDetectionReadsWhatGammuReads) {
+  ASSERT_EQ(::access("/usr/bin/gammu", X_OK), 0) << "gammu is missing: the set-up installs the Debian package gammu";
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "MARVO";
+  state.identity.model = "M09 GPRS";
+  state.identity.serialNumber = "351234567890123";
+  nuvtest::PhoneSim phone(state, nuvtest::PhoneSettings{});
+  std::string gammu;
+  {
+    nuvtest::PhonePty server(phone);
+    nuvtest::TempDir dir;
+    std::ofstream(dir.path() / "gammurc") << "[gammu]\ndevice = " << server.slavePath() << "\nconnection = at\n";
+    const nuvtest::OracleRun run = nuvtest::RunOracle(
+        {"/usr/bin/env", "HOME=" + dir.path().string(), "LC_ALL=C.UTF-8", "/usr/bin/gammu", "-c",
+         (dir.path() / "gammurc").string(), "identify"},
+        dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    gammu = run.out;
+  }
+  AnalyzerPtyChannel channel(phone);
+  CATInputAnalyzer analyzer;
+  analyzer.put_Channel(&channel);
+  ASSERT_TRUE(analyzer.StartThread());
+  AnalyzerIdentity identity;
+  ASSERT_TRUE(analyzer.Detect(&identity));
+  ASSERT_TRUE(identity.identified) << gammu;
+  EXPECT_EQ(identity.manufacturer, GammuField(gammu, "Manufacturer")) << gammu;
+  const std::string model = GammuField(gammu, "Model");
+  EXPECT_NE(model.find("(" + identity.model + ")"), std::string::npos) << gammu;
+  EXPECT_EQ(identity.serial, GammuField(gammu, "IMEI")) << gammu;
+  analyzer.StopProcessing();
 }
 
 TEST(AtAnalyzerTables, StateNamesAndTheUnsolicitedSet) {
