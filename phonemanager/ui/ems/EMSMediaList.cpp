@@ -46,10 +46,19 @@ class EmsMediaClickFilter final : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonPress) return false;
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+    if (!press && !doubleClick) return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) return false;
     const QModelIndex at = widget_->indexAt(mouse->position().toPoint());
+    if (doubleClick) {
+      // The view never saw the press, so it would not tell of the double
+      // click itself (LBN_DBLCLK to the page).
+      if (!at.isValid()) return false;
+      emit widget_->itemDoubleClicked(widget_->item(at.row()));
+      return true;
+    }
     return list_.OnLButtonDown(at.isValid() ? at.row() : -1);
   }
 
