@@ -1,10 +1,10 @@
 #include "phonemanager/ui/messages/MessageComposer.h"
 
 #include <memory>
-#include <stdexcept>
 
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/ui/contacts/SelectNumbersDlg.h"
+#include "phonemanager/ui/messages/EMSSendProp.h"
 #include "phonemanager/ui/messages/InsertionFieldsDlg.h"
 #include "platform/ui/UiTypes.h"
 
@@ -43,16 +43,20 @@ void CompleteComposerServices(SmsComposerServices& services, const CGSMSyncDoc& 
 
 std::optional<ComposerResult> RunMessageComposer(CGSMSyncDoc& document, const ComposerRequest& request,
                                                  SmsComposerServices services, plat::ui::Window* parent) {
-  if (request.kind != composerkind::kSms) throw std::runtime_error("the EMS composer is not available");
   CompleteComposerServices(services, document, parent);
-  CMessageSendProp sheet(request.caption, std::move(services), parent);
-  for (const CContactNumber& recipient : request.recipients) {
-    if (recipient.GetNumber().empty() || sheet.FindRecipient(recipient.GetNumber()) != nullptr) continue;
-    (void)sheet.AddRecipient(std::make_unique<CContactNumber>(recipient));
+  std::unique_ptr<CMessageSendProp> sheet;
+  if (request.kind == composerkind::kEms) {
+    sheet = std::make_unique<CEMSSendProp>(request.caption, std::move(services), parent);
+  } else {
+    sheet = std::make_unique<CMessageSendProp>(request.caption, std::move(services), parent);
   }
-  sheet.mainPage().m_text = request.text;
-  if (sheet.Run(&document) != 1) return std::nullopt;
-  return ComposerResult{sheet.message(), sheet.RecipientNumbers()};
+  for (const CContactNumber& recipient : request.recipients) {
+    if (recipient.GetNumber().empty() || sheet->FindRecipient(recipient.GetNumber()) != nullptr) continue;
+    (void)sheet->AddRecipient(std::make_unique<CContactNumber>(recipient));
+  }
+  sheet->mainPage().m_text = request.text;
+  if (sheet->Run(&document) != 1) return std::nullopt;
+  return ComposerResult{sheet->message(), sheet->RecipientNumbers()};
 }
 
 }  // namespace dravinsel

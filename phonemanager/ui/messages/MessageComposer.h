@@ -20,9 +20,8 @@
 // correspondents' chooser (194) - are added by RunMessageComposer when the
 // caller gives none (CompleteComposerServices).
 //
-// Failure modes: a cancelled composer gives nothing; an EMS composer that
-// fails throws (std::exception), as the lists log and report EMS failures
-// themselves.
+// Failure modes: a cancelled composer gives nothing; a composer that fails
+// throws (std::exception): the lists log and report EMS failures themselves.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,8 +74,9 @@ struct ComposerResult {
 void CompleteComposerServices(SmsComposerServices& services, const CGSMSyncDoc& document,
                               plat::ui::Window* parent = nullptr);
 
-// Runs the composer of the request's kind, modally over `parent`; the
-// message and numbers after OK, nothing after Cancel.
+// Runs the composer of the request's kind (the EMS composer with the
+// services' media), modally over `parent`; the message and numbers after
+// OK, nothing after Cancel.
 [[nodiscard]] std::optional<ComposerResult> RunMessageComposer(CGSMSyncDoc& document, const ComposerRequest& request,
                                                                SmsComposerServices services,
                                                                plat::ui::Window* parent = nullptr);

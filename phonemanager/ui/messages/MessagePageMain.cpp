@@ -66,13 +66,18 @@ class CMessagePageMain::RecipientFieldKeys : public QObject {
 };
 
 CMessagePageMain::CMessagePageMain(CMessageSendProp& sheet)
-    : PropertyPage(UiTemplate<Ui::MessagePageMain>(191)), sheet_(sheet) {
+    : CMessagePageMain(sheet, UiTemplate<Ui::MessagePageMain>(191), true) {}
+
+CMessagePageMain::CMessagePageMain(CMessageSendProp& sheet, DialogTemplate dialogTemplate, bool hasTitle)
+    : PropertyPage(std::move(dialogTemplate)), sheet_(sheet), hasTitle_(hasTitle) {
   messageMap().OnControl(EN_CHANGE, kMainText, [this] { Recount(); });
-  messageMap().OnControl(EN_CHANGE, kMainTitle, [this] {
-    m_title = plat::Utf8ToAnsi(GetDlgItemText(kMainTitle));
-    sheet_.message().SetSubdivisionHeader(m_title);
-    Recount();
-  });
+  if (hasTitle_) {
+    messageMap().OnControl(EN_CHANGE, kMainTitle, [this] {
+      m_title = plat::Utf8ToAnsi(GetDlgItemText(kMainTitle));
+      sheet_.message().SetSubdivisionHeader(m_title);
+      Recount();
+    });
+  }
   messageMap().OnControl(EN_CHANGE, kMainTyping, [this] { UpdateSendButton(); });
   messageMap().OnCommand(kMainAdd, [this] { (void)AddTypedRecipient(); });
   messageMap().OnCommand(kMainAddressBook, [this] { OnAddressBook(); });
@@ -90,7 +95,7 @@ bool CMessagePageMain::OnInitDialog() {
   editor_.Attach(&Control(kMainText));
   editor_.SetOwnerPage(this);
   editor_.SetWindowText(plat::AnsiToUtf8(m_text));
-  SetDlgItemText(kMainTitle, plat::AnsiToUtf8(m_title));
+  if (hasTitle_) SetDlgItemText(kMainTitle, plat::AnsiToUtf8(m_title));
   (void)Item<ComboBox>(kMainClass).SetCurSel(std::clamp(m_class, 0, 4));
   disposition_ = {m_send, m_save, m_store, false, false};
   WriteDisposition();
@@ -267,30 +272,35 @@ void CMessagePageMain::UpdateSendButton() {
   if (widget() == nullptr) return;
   ReadDisposition();
   hasRecipients_ = HasRecipients() ? 1 : 0;
-  UpdateComposerDisposition(disposition_, hasRecipients_ == 1, counts_.multiPart, phoneCanStore_);
+  UpdateComposerDisposition(disposition_, hasRecipients_ == 1, DispositionMultiPart(), phoneCanStore_);
   WriteDisposition();
   GetDlgItem(kMainDelete)->EnableWindow(Item<ReportList>(kMainRecipients).GetItemCount() > 0);
   if (PropertySheet* sheet = GetSheet(); sheet != nullptr && sheet->FindControl(IDOK) != nullptr) {
     sheet->SetDlgItemText(IDOK, disposition_.send ? "Send" : "Save");
-    sheet->GetDlgItem(IDOK)->EnableWindow(!RefusesExcess());
+    sheet->GetDlgItem(IDOK)->EnableWindow(!RefusesOk());
   }
 }
 
-bool CMessagePageMain::OnApply() {
-  m_text = plat::Utf8ToAnsi(editor_.GetWindowText());
-  m_title = plat::Utf8ToAnsi(GetDlgItemText(kMainTitle));
+bool CMessagePageMain::ApplyRecipients() {
   if (!GetDlgItemText(kMainTyping).empty()) (void)AddTypedRecipient();
   ReadDisposition();
   m_send = disposition_.send;
   m_save = disposition_.save;
   m_store = disposition_.store;
   m_class = std::max(0, Item<ComboBox>(kMainClass).GetCurSel());
-  const bool hasRecipients = sheet_.GetRecipientCount() > 0;
-  if (m_send && !hasRecipients) {
+  if (m_send && sheet_.GetRecipientCount() == 0) {
     (void)StandardMessageBoxStr(this, nuvedition::GetEditionTexts(), kNoRecipientText, MB_OK | MB_ICONINFORMATION);
     GetDlgItem(kMainTyping)->SetFocus();
     return false;
   }
+  return true;
+}
+
+bool CMessagePageMain::OnApply() {
+  m_text = plat::Utf8ToAnsi(editor_.GetWindowText());
+  m_title = plat::Utf8ToAnsi(GetDlgItemText(kMainTitle));
+  if (!ApplyRecipients()) return false;
+  const bool hasRecipients = sheet_.GetRecipientCount() > 0;
   Recount();
   if (RefusesExcess()) {
     MessageBeep(kSimpleBeep);

@@ -38,7 +38,7 @@ class CMessagePageMain : public plat::ui::PropertyPage, public IMessageEditOwner
   bool m_store = false;
 
   // Recounts the text into the message and updates counters and buttons.
-  void Recount();
+  virtual void Recount();
   [[nodiscard]] const ComposerCounts& counts() const { return counts_; }
   [[nodiscard]] CMessageEdit& editor() { return editor_; }
   // Adds the typing field's text as a recipient (see above); false when
@@ -53,8 +53,23 @@ class CMessagePageMain : public plat::ui::PropertyPage, public IMessageEditOwner
   bool ChooseInsertionField(std::string& text, int& kind) override;
 
  protected:
+  // A page of another template with the same recipient, class, disposition
+  // and insertion-field controls (the EMS composer's); `hasTitle` false: no
+  // title of subdivided messages.
+  CMessagePageMain(CMessageSendProp& sheet, plat::ui::DialogTemplate dialogTemplate, bool hasTitle);
   bool OnInitDialog() override;
   std::optional<plat::ui::StaticColors> OnCtlColorStatic(int controlId) override;
+  // The disposition rules' "several parts" (storing then saves the message
+  // on the computer too), and whether OK is refused as things stand.
+  [[nodiscard]] virtual bool DispositionMultiPart() const { return counts_.multiPart; }
+  [[nodiscard]] virtual bool RefusesOk() const { return RefusesExcess(); }
+  void UpdateSendButton();
+  // What leaving the page does for the recipients: a typed recipient added,
+  // the disposition and class read, message 290 for Send without one
+  // (false: the page stays).
+  bool ApplyRecipients();
+  [[nodiscard]] CMessageSendProp& sheet() { return sheet_; }
+  [[nodiscard]] const ComposerDisposition& disposition() const { return disposition_; }
 
  private:
   void FillRecipients(const CContactNumber* select = nullptr);
@@ -62,7 +77,6 @@ class CMessagePageMain : public plat::ui::PropertyPage, public IMessageEditOwner
   void OnAddressBook();
   void OnDeleteRecipients();
   void OnInsertField();
-  void UpdateSendButton();
   void UpdateCounters();
   void ReadDisposition();
   void WriteDisposition();
@@ -76,6 +90,7 @@ class CMessagePageMain : public plat::ui::PropertyPage, public IMessageEditOwner
   int hasRecipients_ = -1;
   bool phoneCanStore_ = true;
   bool firstActivation_ = true;
+  bool hasTitle_ = true;
   class RecipientFieldKeys;
   RecipientFieldKeys* fieldKeys_ = nullptr;
 };

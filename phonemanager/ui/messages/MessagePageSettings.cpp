@@ -38,7 +38,10 @@ struct OptStorageChoice {
 }  // namespace
 
 CMessagePageSettings::CMessagePageSettings(CMessageSendProp& sheet)
-    : PropertyPage(UiTemplate<Ui::MessagePageSettings>(192)), sheet_(sheet) {
+    : CMessagePageSettings(sheet, UiTemplate<Ui::MessagePageSettings>(192)) {}
+
+CMessagePageSettings::CMessagePageSettings(CMessageSendProp& sheet, DialogTemplate dialogTemplate)
+    : PropertyPage(std::move(dialogTemplate)), sheet_(sheet) {
   for (int id : {kOptConcatenate, kOptStandardised, kOptStandard}) {
     messageMap().OnCommand(static_cast<unsigned>(id), [this] {
       UpdateSubdivisionControls();
@@ -132,6 +135,18 @@ void CMessagePageSettings::UpdateSubdivisionControls() {
   GetDlgItem(kOptHelp)->EnableWindow(texts);
 }
 
+ServiceCentre CMessagePageSettings::ApplyCentre() {
+  auto* combo = qobject_cast<QComboBox*>(&Control(kOptCentre));
+  const std::string typed = plat::Utf8ToAnsi(ToUtf8(combo->currentText()));
+  const ServiceCentre centre = CServiceCentreFile::ParseCentreText(typed);
+  if (!centre.name.empty() && !centre.number.empty()) {
+    const auto& file = sheet_.services().centreFile;
+    CServiceCentreFile centres = file ? *file : CServiceCentreFile::Standard();
+    (void)centres.Store(centre.name, centre.number);  // a refused name is not kept; the number still serves
+  }
+  return centre;
+}
+
 ComposerSubdivision CMessagePageSettings::CurrentSubdivision() {
   ReadControls();
   return {m_concatenate, PhoneForcesStandard() ? 1 : m_mode, m_first, m_next, m_last};
@@ -167,15 +182,7 @@ bool CMessagePageSettings::OnApply() {
   message.validityChoice = m_validity;
   message.storageChoice = m_storage;
 
-  auto* combo = qobject_cast<QComboBox*>(&Control(kOptCentre));
-  const std::string typed = plat::Utf8ToAnsi(ToUtf8(combo->currentText()));
-  const ServiceCentre centre = CServiceCentreFile::ParseCentreText(typed);
-  if (!centre.name.empty() && !centre.number.empty()) {
-    const auto& file = sheet_.services().centreFile;
-    CServiceCentreFile centres = file ? *file : CServiceCentreFile::Standard();
-    (void)centres.Store(centre.name, centre.number);  // a refused name is not kept; the number still serves
-  }
-  message.serviceCentre = centre.number;
+  message.serviceCentre = ApplyCentre().number;
   message.kind = m_concatenate && m_mode == 0 && message.GetTextLength() > message.GetPartLimit() ? 2 : 0;
   message.longSms = message.kind == 2;
   return true;

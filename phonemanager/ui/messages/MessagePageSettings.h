@@ -12,6 +12,7 @@
 #include <string>
 
 #include "phonemanager/ui/messages/ComposerCounts.h"
+#include "phonemanager/ui/messages/ServiceCentreFile.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/PropertySheet.h"
 
@@ -45,10 +46,18 @@ class CMessagePageSettings : public plat::ui::PropertyPage {
   bool OnKillActive() override;
 
  protected:
+  // A page of another template with the same validity, centre and report
+  // controls (the EMS composer's).
+  CMessagePageSettings(CMessageSendProp& sheet, plat::ui::DialogTemplate dialogTemplate);
   bool OnInitDialog() override;
+  // "Default server", then the centres of csca.inf; the profile's choice selected.
+  void FillCentres();
+  // The centre typed or chosen; a typed "Name [number]" is stored in
+  // csca.inf for next time.
+  ServiceCentre ApplyCentre();
+  [[nodiscard]] CMessageSendProp& sheet() { return sheet_; }
 
  private:
-  void FillCentres();
   void FillStorage();
   void UpdateSubdivisionControls();
   void ReadControls();

@@ -12,13 +12,19 @@
 namespace dravinsel {
 
 CMessageSendProp::CMessageSendProp(std::string_view caption, SmsComposerServices services, plat::ui::Window* parent)
-    : PropertySheet(caption, parent),
-      services_(std::move(services)),
-      mainPage_(*this),
-      settingsPage_(*this),
-      caption_(caption) {
-  AddPage(&mainPage_);
-  AddPage(&settingsPage_);
+    : PropertySheet(caption, parent), services_(std::move(services)), caption_(caption) {
+  SetPages(std::make_unique<CMessagePageMain>(*this), std::make_unique<CMessagePageSettings>(*this));
+}
+
+CMessageSendProp::CMessageSendProp(std::string_view caption, SmsComposerServices services, plat::ui::Window* parent,
+                                   WithoutPages)
+    : PropertySheet(caption, parent), services_(std::move(services)), caption_(caption) {}
+
+void CMessageSendProp::SetPages(std::unique_ptr<CMessagePageMain> main, std::unique_ptr<CMessagePageSettings> settings) {
+  mainPage_ = std::move(main);
+  settingsPage_ = std::move(settings);
+  AddPage(mainPage_.get());
+  AddPage(settingsPage_.get());
 }
 
 CMessageSendProp::~CMessageSendProp() = default;
@@ -52,7 +58,7 @@ std::vector<std::string> CMessageSendProp::RecipientNumbers() const {
 }
 
 void CMessageSendProp::LoadSettings() {
-  CMessagePageSettings& s = settingsPage_;
+  CMessagePageSettings& s = *settingsPage_;
   const CAppProfile fallback;
   const CAppProfile& app = services_.settings != nullptr ? *services_.settings : fallback;
   s.m_report = app.GetProfileInt(kSettingsSection, "SMS_Ack", 0) != 0;
@@ -74,25 +80,29 @@ void CMessageSendProp::LoadSettings() {
 
 bool CMessageSendProp::OnInitDialog() {
   if (m_modify) SetWindowText("Modify message");
-  return PropertySheet::OnInitDialog();
+  const bool result = PropertySheet::OnInitDialog();
+  // The composers have no Apply button: OK sends or saves.
+  if (FindControl(kApplyId) != nullptr) GetDlgItem(kApplyId)->ShowWindow(plat::ui::SW_HIDE);
+  return result;
 }
 
 int CMessageSendProp::Run(CGSMSyncDoc* document) {
   if (document == nullptr) return -1;
   document_ = document;
   LoadSettings();
-  CMessagePageSettings& s = settingsPage_;
+  CMessagePageSettings& s = *settingsPage_;
   message_.SetInsertionFieldTable(document->GetInsertionFieldTable());
   SetComposerSubdivision(message_, {s.m_concatenate, s.m_mode, s.m_first, s.m_next, s.m_last});
-  message_.SetTextAndEncoding(&mainPage_.m_text);
-  message_.SetSubdivisionHeader(mainPage_.m_title);
+  message_.SetTextAndEncoding(&mainPage_->m_text);
+  message_.SetSubdivisionHeader(mainPage_->m_title);
   message_.validityChoice = s.m_validity;
   message_.deliveryReportRequested = s.m_report;
   message_.serviceCentre = CServiceCentreFile::ParseCentreText(s.m_serverText).number;
   message_.ems = m_ems;
+  if (m_ems) message_.kind = 1;
   const int result = DoModal();
   if (result != plat::ui::IDOK) return result == plat::ui::IDCANCEL ? 2 : -1;
-  if (message_.pendingAction == msgaction::kStore) {
+  if (!m_ems && message_.pendingAction == msgaction::kStore) {
     const CContactNumber* first = GetRecipient(0);
     const std::string number = s.m_saveNumber && first != nullptr ? first->GetNumber() : std::string();
     message_.SetNumber(&number);

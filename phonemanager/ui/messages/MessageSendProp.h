@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "phonemanager/data/messages/MessageRecord.h"
+#include "phonemanager/ui/messages/EmsMediaLibraries.h"
 #include "phonemanager/ui/messages/InsertionFieldKeys.h"
 #include "phonemanager/ui/messages/MessagePageMain.h"
 #include "phonemanager/ui/messages/MessagePageSettings.h"
@@ -60,6 +61,10 @@ struct SmsComposerServices {
   // The application's insertion-field display flags, which the fields
   // dialog keeps in step; none: the registry's alone.
   InsertionFieldFlags* fieldFlags = nullptr;
+  // The EMS composer: the frame's media, and the main window's drop target
+  // its editor stands in for (none: the editor is no drop target).
+  EmsMediaLibraries emsMedia;
+  IMainDropTargetHolder* dropTargetHolder = nullptr;
   CAppProfile* settings = nullptr;   // the program's settings
   CPhoneProfile* profile = nullptr;  // the current phone profile
   // The service centres' files; none: the program's and the user's own.
@@ -83,8 +88,8 @@ class CMessageSendProp : public plat::ui::PropertySheet {
   int Run(CGSMSyncDoc* document);
 
   [[nodiscard]] CMessageRecord& message() { return message_; }
-  [[nodiscard]] CMessagePageMain& mainPage() { return mainPage_; }
-  [[nodiscard]] CMessagePageSettings& settingsPage() { return settingsPage_; }
+  [[nodiscard]] CMessagePageMain& mainPage() { return *mainPage_; }
+  [[nodiscard]] CMessagePageSettings& settingsPage() { return *settingsPage_; }
   [[nodiscard]] CGSMSyncDoc* document() const { return document_; }
   [[nodiscard]] const SmsComposerServices& services() const { return services_; }
 
@@ -92,6 +97,10 @@ class CMessageSendProp : public plat::ui::PropertySheet {
   bool m_modify = false;
 
  protected:
+  // The EMS composer's sheet: its own pages, given with SetPages.
+  struct WithoutPages {};
+  CMessageSendProp(std::string_view caption, SmsComposerServices services, plat::ui::Window* parent, WithoutPages);
+  void SetPages(std::unique_ptr<CMessagePageMain> main, std::unique_ptr<CMessagePageSettings> settings);
   bool OnInitDialog() override;
 
  private:
@@ -101,8 +110,8 @@ class CMessageSendProp : public plat::ui::PropertySheet {
   CGSMSyncDoc* document_ = nullptr;
   SmsComposerServices services_;
   CMessageRecord message_;
-  CMessagePageMain mainPage_;
-  CMessagePageSettings settingsPage_;
+  std::unique_ptr<CMessagePageMain> mainPage_;
+  std::unique_ptr<CMessagePageSettings> settingsPage_;
   std::string caption_;
 };
 

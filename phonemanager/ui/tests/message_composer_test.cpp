@@ -123,11 +123,5 @@ TEST_F(MessageComposerDoorTest, TheComposersOwnDialogsStandBehindItsButtons) {
   EXPECT_EQ(composed->message.text(), "[Recipient]");
 }
 
-TEST_F(MessageComposerDoorTest, AnEmsRequestFailsUntilItsComposerExists) {
-  ComposerRequest request;
-  request.kind = composerkind::kEms;
-  EXPECT_THROW((void)RunMessageComposer(doc, request, DoorServices()), std::exception);
-}
-
 }  // namespace
 }  // namespace dravinsel
