@@ -61,6 +61,7 @@ bool IrdaStarted() {
 int Startup(std::uint16_t version) {
   if (auto failure = SimulatedIrda::Instance().TakeFailure(IrdaCall::Startup)) return *failure;
   if ((version & 0xFF) < 2) return kWsaVerNotSupported;
+  if (!SimulatedIrda::Instance().stackPresent()) return kWsaSysNotReady;
   IrdaSocketTable& table = Sockets();
   std::lock_guard lock(table.mutex);
   ++table.startups;
@@ -229,6 +230,7 @@ std::string SocketErrorText(int error) {
     case kWsaEConnRefused: return "No connection could be made because the target machine actively refused it.";
     case kWsaEHostUnreach: return "A socket operation was attempted to an unreachable host.";
     case kWsaIrasNoAttrib: return "The device has no such IAS entry.";
+    case kWsaSysNotReady: return "The network subsystem is unavailable.";
     case kWsaVerNotSupported: return "The Windows Sockets version requested is not supported.";
     case kWsaNotInitialised: return "Either the application has not called WSAStartup, or WSAStartup failed.";
     default: return {};

@@ -12,8 +12,10 @@
 //   plat::irda::GetSockOpt(s, plat::irda::kSolIrlmp, plat::irda::kIrlmpEnumDevices, &list, &size);
 //
 // Linux has no IrDA any more, so the devices in range are those of the
-// process's simulated provider (SimulatedIrda.h); with none configured the
-// list is empty, as on a PC whose infrared port sees nothing. Sends and
+// process's simulated provider (SimulatedIrda.h). Until a test or a
+// demonstration puts that stack in place, the machine has no IrDA layer:
+// Startup gives kWsaSysNotReady. An empty stack lists nothing, as on a PC
+// whose infrared port sees nothing. Sends and
 // receives complete at once (no overlapped completion is ever pending).
 //
 // Results follow the socket interface: 0 for success, kSocketError (-1) with
@@ -51,6 +53,7 @@ inline constexpr int kWsaENotConn = 10057;
 inline constexpr int kWsaETimedOut = 10060;
 inline constexpr int kWsaEConnRefused = 10061;
 inline constexpr int kWsaEHostUnreach = 10065;
+inline constexpr int kWsaSysNotReady = 10091;
 inline constexpr int kWsaVerNotSupported = 10092;
 inline constexpr int kWsaNotInitialised = 10093;
 inline constexpr int kWsaIrasNoAttrib = 10066;  // WSAENOTEMPTY, what IrDA gives for an unknown IAS entry
@@ -102,7 +105,8 @@ struct IasQuery {
   } attribute;
 };
 
-// version: the version asked for (0x0202); 0 or kWsaVerNotSupported.
+// version: the version asked for (0x0202); 0, kWsaVerNotSupported, or
+// kWsaSysNotReady when the machine has no IrDA layer.
 [[nodiscard]] int Startup(std::uint16_t version);
 // 0, or kSocketError when Startup was not called as often.
 int Cleanup();

@@ -15,6 +15,7 @@ struct SimulatedIrda::State {
   int enumQueries = 0;
   int connections = 0;
   bool lastNineWire = false;
+  bool present = false;
 };
 
 SimulatedIrda& SimulatedIrda::Instance() {
@@ -34,12 +35,21 @@ std::string NineWireParameters() {
 
 void SimulatedIrda::AddDevice(SimulatedDevice device) {
   std::lock_guard lock(state().mutex);
+  state().present = true;
   state().devices.push_back(std::move(device));
 }
 
-void SimulatedIrda::Clear() {
+void SimulatedIrda::Clear() { SetStackPresent(true); }
+
+bool SimulatedIrda::stackPresent() const {
+  std::lock_guard lock(state().mutex);
+  return state().present;
+}
+
+void SimulatedIrda::SetStackPresent(bool present) {
   State& s = state();
   std::lock_guard lock(s.mutex);
+  s.present = present;
   s.devices.clear();
   s.rawList.reset();
   s.failures.clear();
@@ -55,6 +65,7 @@ void SimulatedIrda::FailNext(IrdaCall call, int error, int times) {
 
 void SimulatedIrda::SetRawDeviceList(std::string bytes) {
   std::lock_guard lock(state().mutex);
+  state().present = true;
   state().rawList = std::move(bytes);
 }
 

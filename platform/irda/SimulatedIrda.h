@@ -13,6 +13,12 @@
 // so that readers can be tried on lists a misbehaving stack or peer gives
 // (a count larger than the records that follow).
 //
+// The stack is there only once a test or a demonstration puts it in place
+// (Clear, AddDevice, SetRawDeviceList or SetStackPresent(true)). Until then,
+// as on a Linux machine, which has no IrDA layer any more, the socket
+// layer does not start (Startup gives kWsaSysNotReady), and every program
+// reports that infrared is not available rather than "nothing in range".
+//
 // Threads: every member may be called from any thread. A stream's Read is
 // called without the provider's lock held, by the thread that waits on the
 // socket.
@@ -61,9 +67,14 @@ class SimulatedIrda {
  public:
   [[nodiscard]] static SimulatedIrda& Instance();
 
+  // Puts the stack in place too.
   void AddDevice(SimulatedDevice device);
-  // Devices, raw list, failures and counters go.
+  // Devices, raw list, failures and counters go; an empty stack stays in
+  // place (nothing in range).
   void Clear();
+  // false: no IrDA layer at all (Startup fails), devices and failures go.
+  void SetStackPresent(bool present);
+  [[nodiscard]] bool stackPresent() const;
   // The next `times` calls of that kind fail with `error`.
   void FailNext(IrdaCall call, int error, int times = 1);
   void SetRawDeviceList(std::string bytes);

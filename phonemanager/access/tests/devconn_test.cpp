@@ -22,6 +22,7 @@
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "platform/files/Locations.h"
 #include "platform/ipc/tests/ChildProcess.h"
+#include "platform/irda/SimulatedIrda.h"
 #include "platform/library/TrustedPath.h"
 #include "platform/registry/RegKey.h"
 #include "testing/phonesim/PhoneSim.h"
@@ -142,7 +143,18 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
       {"not to be opened", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, notToOpen,
        CDeviceConnection::kNotToBeOpened},
       {"TAPI line, no such line", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, tapi, CDeviceConnection::kNoSuchLine},
-      {"IrDA, nothing in range", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, irda, plat::err::FileNotFound},
+      {"IrDA, nothing in range",
+       [](DeviceConnectionTest& t) {
+         t.PhoneOnCom();
+         plat::irda::SimulatedIrda::Instance().Clear();  // a stack, nothing in range
+       },
+       irda, plat::err::FileNotFound},
+      {"IrDA, no IrDA layer",
+       [](DeviceConnectionTest& t) {
+         t.PhoneOnCom();
+         plat::irda::SimulatedIrda::Instance().SetStackPresent(false);
+       },
+       irda, CDeviceConnection::kNoTransportLayer},
       {"controller", [](DeviceConnectionTest& t) { t.PhoneOnCom(); }, controller, plat::err::InvalidHandle},
       {"no such port", [](DeviceConnectionTest&) {}, ComLine(kDevconnCom, 0), plat::err::FileNotFound},
       {"nothing answers", [](DeviceConnectionTest& t) { t.line_ = std::make_unique<attest::PhoneOnCom>(kDevconnCom); },

@@ -5,6 +5,7 @@
 
 #include "phonemanager/access/transport/TransportStrings.h"
 #include "platform/clock/Clock.h"
+#include "platform/irda/IrdaRecords.h"
 
 namespace dravinsel {
 
@@ -52,8 +53,7 @@ std::uint32_t CIRPort::EnumDev() {
       return 0;
     }
     // The count is the stack's word; only records that are really there count.
-    const std::uint32_t present = length < 4 ? 0 : static_cast<std::uint32_t>(length - 4) / sizeof(irda::DeviceInfo);
-    deviceCount_ = std::min({devices_.numDevice, irda::kMaxListedDevices, present});
+    deviceCount_ = irda::ListedDevices(devices_, length < 0 ? 0 : static_cast<std::size_t>(length));
     if (deviceCount_ > 0) break;
   }
   for (std::uint32_t i = 0; i < deviceCount_; ++i)
@@ -63,20 +63,11 @@ std::uint32_t CIRPort::EnumDev() {
 
 std::string CIRPort::GetDeviceName(std::uint32_t index) const {
   if (index >= deviceCount_) return {};
-  const char* name = devices_.device[index].deviceName;
-  return std::string(name, strnlen(name, sizeof devices_.device[index].deviceName));
+  return irda::DeviceName(devices_.device[index]);
 }
 
 bool CIRPort::OffersNineWire(const std::uint8_t* octets, std::uint32_t length) {
-  std::uint32_t at = 0;
-  while (at + 2 <= length) {
-    const std::uint8_t id = octets[at];
-    const std::uint32_t valueLength = octets[at + 1];
-    if (at + 2 + valueLength > length) return false;  // runs past the sequence
-    if (id == kServiceTypeId && valueLength >= 1 && (octets[at + 2] & kNineWireBit) != 0) return true;
-    at += 2 + valueLength;
-  }
-  return false;
+  return irda::OffersNineWire(octets, length);
 }
 
 int CIRPort::Connect(std::uint32_t index) {
@@ -93,7 +84,7 @@ int CIRPort::Connect(std::uint32_t index) {
     return 0;
   }
   if (query.attribType != irda::kIasAttribOctetSeq) return 0;
-  const std::uint32_t octets = std::min<std::uint32_t>(query.attribute.octets.len, sizeof query.attribute.octets.octetSeq);
+  const auto octets = static_cast<std::uint32_t>(irda::IasOctetCount(query));
   if (octets < 3 || !OffersNineWire(query.attribute.octets.octetSeq, octets)) return 0;
 
   const std::int32_t on = 1;

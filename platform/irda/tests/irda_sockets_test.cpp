@@ -82,6 +82,19 @@ TEST_F(IrdaSocketsTest, SocketsNeedStartUpAndTheIrdaFamily) {
   ASSERT_EQ(Startup(0x0202), 0);
 }
 
+TEST_F(IrdaSocketsTest, WithoutAStackInPlaceTheSocketLayerDoesNotStart) {
+  ASSERT_EQ(Cleanup(), 0);
+  SimulatedIrda::Instance().SetStackPresent(false);
+  EXPECT_EQ(Startup(0x0202), kWsaSysNotReady);
+  EXPECT_EQ(OpenSocket(kAfIrda, kSockStream, 0), kInvalidSocket);
+  EXPECT_EQ(LastSocketError(), kWsaNotInitialised);
+  EXPECT_FALSE(SocketErrorText(kWsaSysNotReady).empty());
+  // A device put in range puts the stack in place again.
+  AddIrdaDevice(7, "Phone");
+  EXPECT_TRUE(SimulatedIrda::Instance().stackPresent());
+  ASSERT_EQ(Startup(0x0202), 0);
+}
+
 TEST_F(IrdaSocketsTest, TheDeviceListHoldsWhatItsBufferHolds) {
   AddIrdaDevice(1, "First");
   AddIrdaDevice(2, "A name longer than twenty-two characters");

@@ -16,6 +16,7 @@
 #include "phonemanager/shell/wizards/AddWizard.h"
 #include "phonemanager/shell/wizards/DetectDiagDlg.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "platform/irda/SimulatedIrda.h"
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/ui/ComboBox.h"
@@ -283,6 +284,7 @@ TEST_F(AddWizardTest, CancelDuringTheDetectionStopsItAndThePageStays) {
 
 TEST_F(AddWizardTest, NoDeviceGivesTheMessageAndTheDiagnosisAndKeepsTheStartPage) {
   SilentPort(3);
+  plat::irda::SimulatedIrda::Instance().Clear();  // an infrared stack, nothing in range
   CAddWizard wizard(169, nullptr, 0, log());
   std::vector<std::string> diagnosis;
   const int result = Run(wizard, [&] {
