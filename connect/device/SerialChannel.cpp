@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "connect/device/ChannelRead.h"
 #include "platform/clock/Clock.h"
 
 namespace nuvgprs {
@@ -98,18 +99,7 @@ int CSerialChannel::Read(char* buffer, std::uint32_t size, std::uint32_t* count)
   if (buffer == nullptr || size < 2) return 0;
   std::uint32_t got = 0;
   const int result = CSerialPort::Read(buffer, size - 1, &got);
-  got = std::min(got, size - 1);
-  CLogClient* log = logger();
-  if (count != nullptr) {
-    *count = got;
-    if (got != 0 && log != nullptr) log->DumpBytes(buffer, got, false);
-    return result;
-  }
-  // Zero bytes (the GSM '@' of some phones) would end the text early.
-  std::replace(buffer, buffer + got, '\0', static_cast<char>(0xFF));
-  buffer[got] = '\0';
-  if (got != 0 && log != nullptr) log->DumpText(std::string_view(buffer, got), false, false);
-  return result;
+  return FinishChannelRead(logger(), buffer, std::min(got, size - 1), count, result);
 }
 
 }  // namespace nuvgprs
