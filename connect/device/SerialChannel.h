@@ -61,6 +61,12 @@ class CSerialChannel : public CSerialPort, public IPortChannel {
 
   int SetSpeed(std::uint32_t speed);
   void ApplySettings();
+  // 1 when the port handle is valid; *error (when given) the open's system
+  // error, 0 when it opened.
+  int IsOpen(plat::ErrorCode* error) const {
+    if (error != nullptr) *error = openError();
+    return IsHandleValid() ? 1 : 0;
+  }
 
   [[nodiscard]] const Settings& settings() const noexcept { return settings_; }
   void SetSettings(const Settings& settings) { settings_ = settings; }
