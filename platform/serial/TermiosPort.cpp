@@ -12,8 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <mutex>
+#include <string>
 
 #include "platform/clock/IdleScope.h"
 #include "platform/serial/TermiosSettings.h"
@@ -73,6 +76,40 @@ int LinesOfMask(std::uint32_t mask) {
 
 }  // namespace
 
+// Whether a process other than this one has the terminal open (a terminal
+// program, a modem daemon, socat): such a program does not take our lock,
+// and both would read the device's answers. Processes we may not look into
+// are passed over.
+bool OtherProcessHoldsTerminal(int fd) {
+  struct stat own{};
+  if (::fstat(fd, &own) != 0 || !S_ISCHR(own.st_mode)) return false;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return false;
+  const std::string self = std::to_string(::getpid());
+  bool held = false;
+  while (!held) {
+    const dirent* entry = ::readdir(proc);
+    if (entry == nullptr) break;
+    const char* name = entry->d_name;
+    if (name[0] < '0' || name[0] > '9' || self == name) continue;
+    const std::string fds = std::string("/proc/") + name + "/fd";
+    DIR* list = ::opendir(fds.c_str());
+    if (list == nullptr) continue;
+    while (const dirent* item = ::readdir(list)) {
+      if (item->d_name[0] == '.') continue;
+      struct stat other{};
+      const std::string link = fds + "/" + item->d_name;
+      if (::stat(link.c_str(), &other) == 0 && S_ISCHR(other.st_mode) && other.st_rdev == own.st_rdev) {
+        held = true;
+        break;
+      }
+    }
+    ::closedir(list);
+  }
+  ::closedir(proc);
+  return held;
+}
+
 struct TermiosPort::Counters {
   serial_icounter_struct icount{};
 };
@@ -89,6 +126,10 @@ std::unique_ptr<SerialPort> TermiosPort::Open(const std::string& path) {
   }
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     SetLastError(OpenError(errno));
+    return nullptr;
+  }
+  if (OtherProcessHoldsTerminal(fd.get())) {
+    SetLastError(err::AccessDenied);
     return nullptr;
   }
   (void)::ioctl(fd.get(), TIOCEXCL);

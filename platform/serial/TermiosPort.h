@@ -6,7 +6,9 @@
 // device node (which the kernel drops when the process dies, and which holds
 // for root too) and TIOCEXCL, so that a second open, from this process or
 // another, fails with err::AccessDenied (5) instead of two programs mixing
-// their commands on one phone. Other outcomes of Open():
+// their commands on one phone. A device that another process holds open
+// without our lock (a terminal program, a modem daemon, socat) is in use
+// too: AccessDenied, as the user expects. Other outcomes of Open():
 //   err::FileNotFound (2)   no such device, or the node is not a terminal
 //   err::AccessDenied (5)   in use (see above), or no permission
 //   other numbers           what the system said (ErrorFromErrno)
