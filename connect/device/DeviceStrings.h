@@ -19,6 +19,8 @@ inline constexpr std::uint32_t kTapiDevices = 10008;      // "TAPI line devices 
 inline constexpr std::uint32_t kTapiVersion = 10009;      // "TAPI version : %08lx"
 inline constexpr std::uint32_t kDtrSignal = 10010;        // "DTR Signal = %u"
 inline constexpr std::uint32_t kSerialErrors = 10011;     // "Serial Input/Output errors : %s"
+inline constexpr std::uint32_t kDetectionStart = 10012;   // "Starting peripheral detection"
+inline constexpr std::uint32_t kDetectionEnd = 10013;     // "Peripheral detection ended"
 inline constexpr std::uint32_t kSpeedChange = 10020;      // "Changing DTE speed : %u bps -> %u bps"
 inline constexpr std::uint32_t kSerialPortRange = 10021;  // "%u serial ports COM%hu -> COM%hu"
 inline constexpr std::uint32_t kNoSerialPort = 10022;     // "No serial ports"
@@ -32,11 +34,16 @@ inline constexpr std::uint32_t kOpening = 10031;          // "Opening port %s"
 inline constexpr std::uint32_t kClosing = 10032;          // "Closing port %hu"
 inline constexpr std::uint32_t kInstantiating = 10034;    // "Instantiating GSM functions : %s"
 inline constexpr std::uint32_t kTapiHandlerFailed = 10040;  // an exception of a handler, or a message for no line
+inline constexpr std::uint32_t kTapiResourceFailed = 10041;  // "An exception occured while accessing TAPI resource n?%lu"
 inline constexpr std::uint32_t kLineCreated = 10042;      // "Creating TAPI line object $%lx"
 inline constexpr std::uint32_t kLineDeleted = 10043;      // "Deleting TAPI line object $%lx"
 inline constexpr std::uint32_t kLineUnknown = 10044;      // "TAPI message for the unknown line object $%lx ignored"
 inline constexpr std::uint32_t kLineOpening = 10045;      // "Opening TAPI line %lu"
 inline constexpr std::uint32_t kLineClosing = 10046;      // "Closing TAPI line %lu"
+inline constexpr std::uint32_t kSerialThread = 10080;     // "Serial(COM %hu) Thread"
+inline constexpr std::uint32_t kTapiThread = 10081;       // "TAPI (id %x) Thread"
+inline constexpr std::uint32_t kIrdaThread = 10082;       // "IRDA (id %x) Thread"
+inline constexpr std::uint32_t kWiFiThread = 10083;       // "WiFi (id %x) Thread"
 
 }  // namespace nuvgprs::device_strings
 
