@@ -48,6 +48,7 @@ IPortChannel* CDeviceConnection::OpenComPort(std::uint32_t* code) {
   const std::uint32_t port = line_.GetPort();
   WaitForPortLock(port);
   auto serial = std::make_unique<CSerialChannel>(log_, static_cast<std::uint16_t>(port));
+  serial->SetStopEvent(stop_);
   plat::ErrorCode error = 0;
   if (serial->IsOpen(&error) == 0) return FailConnection(code, error != 0 ? error : kNoDevice);
   return Keep(std::move(serial));
@@ -55,6 +56,7 @@ IPortChannel* CDeviceConnection::OpenComPort(std::uint32_t* code) {
 
 IPortChannel* CDeviceConnection::OpenIrda(std::uint32_t* code) {
   auto irda = std::make_unique<CIRChannel>(log_);
+  irda->SetStopEvent(stop_);
   if (irda->Open() == 0) return FailConnection(code, kNoTransportLayer);
   if (irda->EnumDev() == 0) return FailConnection(code, kNoDeviceFound);
   if (irda->Connect(line_.parameter1()) == 0) return FailConnection(code, kNotReady);
@@ -78,6 +80,7 @@ IPortChannel* CDeviceConnection::OpenTapiLine(std::uint32_t* code) {
     return FailConnection(code, kNoDeviceFound);
   auto serial = std::make_unique<CSerialChannel>(log_, tapiLine_->commPort());
   serial->SetTapiLine(1, static_cast<int>(port));
+  serial->SetStopEvent(stop_);
   plat::ErrorCode error = 0;
   if (serial->IsOpen(&error) == 0) return FailConnection(code, error != 0 ? error : kNoDevice);
   (void)serial->SetSpeed(tapiLine_->dteSpeed());

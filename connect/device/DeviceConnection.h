@@ -52,6 +52,7 @@
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/device/IPortChannel.h"
 #include "connect/device/NUVLine.h"
+#include "platform/sync/Event.h"
 
 namespace nuvgprs {
 
@@ -90,6 +91,10 @@ class CDeviceConnection {
   [[nodiscard]] const CNUVLine& line() const noexcept { return line_; }
   [[nodiscard]] CTAPIModemChannel* tapiModemLine() const noexcept { return tapiLine_.get(); }
 
+  // The channels this connection opens stop talking once the event is set
+  // (a reader told to stop ends within one port time-out).
+  void SetStopEvent(const plat::Event* stop) noexcept { stop_ = stop; }
+
   [[nodiscard]] bool simCheckDone() const noexcept { return simCheckDone_; }
   void SetSimCheckDone(bool done) noexcept { simCheckDone_ = done; }
 
@@ -107,6 +112,7 @@ class CDeviceConnection {
   CNUVLine line_;
   std::unique_ptr<IPortChannel> channel_;
   bool simCheckDone_ = false;
+  const plat::Event* stop_ = nullptr;
 };
 
 }  // namespace nuvgprs

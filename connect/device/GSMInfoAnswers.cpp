@@ -193,6 +193,11 @@ bool IsRoamingValue(std::string_view value) {
   return FirstTwoNumbers(items) && items[1].number == 5;
 }
 
+bool IsRegisteredValue(std::string_view value) {
+  const std::vector<Field> items = Items(value);
+  return FirstTwoNumbers(items) && (items[1].number == 1 || items[1].number == 5);
+}
+
 std::int32_t DecimalOf(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

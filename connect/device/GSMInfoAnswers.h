@@ -67,6 +67,8 @@ void ReadPasswordFacilities(std::string_view value, PasswordFacilities& record);
 [[nodiscard]] std::optional<int> SignalBarsOf(std::string_view value);
 // +CREG?: roaming when the first two items are numbers and the second is 5.
 [[nodiscard]] bool IsRoamingValue(std::string_view value);
+// +CREG?: registered (home 1 or roaming 5) on the same terms.
+[[nodiscard]] bool IsRegisteredValue(std::string_view value);
 // A decimal number at the start of a text (blanks skipped, sign allowed); 0
 // for none, saturated at the 32-bit limits.
 [[nodiscard]] std::int32_t DecimalOf(std::string_view text);

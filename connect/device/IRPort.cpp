@@ -105,6 +105,7 @@ void CIRPort::Close() {
 }
 
 int CIRPort::WSAWriteSync(const void* bytes, std::uint32_t length, int /*slot*/) {
+  if (stop_ != nullptr && stop_->IsSet()) return 0;
   std::uint32_t sent = 0;
   if (irda::Send(socket_, bytes, length, &sent) != 0) {
     LogSocketError('W', "CIRPort::WSAWriteSync", "WSASend", irda::LastSocketError());
@@ -114,6 +115,7 @@ int CIRPort::WSAWriteSync(const void* bytes, std::uint32_t length, int /*slot*/)
 }
 
 int CIRPort::ReadSync(void* buffer, std::uint32_t size, std::uint32_t* count, std::int32_t timeoutMs) {
+  if (stop_ != nullptr && stop_->IsSet()) return 0;
   const std::uint32_t wait = timeoutMs < 0 ? readTimeout_ : static_cast<std::uint32_t>(timeoutMs);
   const int ready = irda::WaitReadable(socket_, wait);
   if (ready < 0) {

@@ -30,6 +30,7 @@
 
 #include "connect/app/tracelog/LogClient.h"
 #include "platform/irda/IrdaSockets.h"
+#include "platform/sync/Event.h"
 
 namespace nuvgprs {
 
@@ -61,6 +62,9 @@ class CIRPort {
   // readable. timeoutMs -1: the port's read time-out.
   int ReadSync(void* buffer, std::uint32_t size, std::uint32_t* count, std::int32_t timeoutMs);
 
+  // Once the event is set, sends and receives fail at once.
+  void SetStopEvent(const plat::Event* stop) noexcept { stop_ = stop; }
+
   [[nodiscard]] bool IsSocketValid() const noexcept { return socket_ != plat::irda::kInvalidSocket; }
   [[nodiscard]] std::uint32_t deviceCount() const noexcept { return deviceCount_; }
   // A device's name in the last list; "" outside it.
@@ -81,6 +85,7 @@ class CIRPort {
   plat::irda::DeviceList devices_{};
   std::uint32_t deviceCount_ = 0;
   std::uint32_t readTimeout_ = 0;
+  const plat::Event* stop_ = nullptr;
 };
 
 }  // namespace nuvgprs

@@ -155,6 +155,7 @@ void CSerialPort::SetFlowControl(std::uint32_t mode, bool input, bool output) {
 
 int CSerialPort::WriteSync(const void* bytes, std::uint32_t length, std::uint32_t timeoutMs, int slot) {
   (void)slot;
+  if (stop_ != nullptr && stop_->IsSet()) return 0;
   std::optional<plat::CommTimeouts> saved;
   if (timeoutMs != kKeepTimeouts && port_) {
     saved = GetTimeouts();
@@ -176,6 +177,10 @@ int CSerialPort::WriteSync(const void* bytes, std::uint32_t length, std::uint32_
 }
 
 int CSerialPort::Read(void* buffer, std::uint32_t size, std::uint32_t* count, std::uint32_t timeoutMs) {
+  if (stop_ != nullptr && stop_->IsSet()) {
+    if (count != nullptr) *count = 0;
+    return 0;
+  }
   std::optional<plat::CommTimeouts> saved;
   if (timeoutMs != kKeepTimeouts && port_) {
     saved = GetTimeouts();

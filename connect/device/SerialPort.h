@@ -38,6 +38,7 @@
 #include "platform/core/Errors.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/SerialTypes.h"
+#include "platform/sync/Event.h"
 
 namespace nuvgprs {
 
@@ -77,6 +78,9 @@ class CSerialPort {
   // other than kKeepTimeouts bounds this read alone.
   int Read(void* buffer, std::uint32_t size, std::uint32_t* count, std::uint32_t timeoutMs = kKeepTimeouts);
   bool ClearError(std::uint32_t* errors);
+  // Once the event is set, writes and reads fail at once (a reader that is
+  // told to stop, such as the status poller, ends within one time-out).
+  void SetStopEvent(const plat::Event* stop) noexcept { stop_ = stop; }
 
   int SetDTESpeed(std::uint32_t speed);
   // The speed of the current block (0 when it cannot be read).
@@ -126,6 +130,7 @@ class CSerialPort {
   plat::ErrorCode openError_ = plat::err::Success;
   const std::uint16_t comNumber_;
   bool gone_ = false;
+  const plat::Event* stop_ = nullptr;
 };
 
 }  // namespace nuvgprs

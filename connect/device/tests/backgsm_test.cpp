@@ -1,0 +1,242 @@
+// The status poller's worker against the phone simulator on a COM port, on
+// virtual time: a reading, readings skipped while the controller is busy or
+// another program of the suite runs, a device that does not answer, a line
+// that does not open during a dial-up connection, suspend and read-now,
+// periods of INFINITE and 5000 ms, and a stop during a reading, which ends
+// within one port time-out. Its messages carry the poller's cookie.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "connect/device/BackGSMInfo.h"
+#include "connect/device/tests/DeviceFixture.h"
+#include "connect/device/tests/LayerServices.h"
+#include "phonemanager/access/tests/ATTestLine.h"
+#include "platform/clock/Clock.h"
+#include "platform/messages/Messages.h"
+#include "testing/phonesim/PhoneSim.h"
+
+namespace nuvgprs {
+namespace {
+
+constexpr plat::MessageId kPollerMessage = plat::WM_USER + 1000;
+
+struct PollerPost {
+  plat::WParam fresh;
+  plat::LParam cookie;
+};
+
+CNUVLine PollerComLine(std::uint32_t port) {
+  CNUVLine line;
+  line.SetTypeAndName(nuvline::kTypeCom, "Phone");
+  line.SetComDevice(port, 0);
+  return line;
+}
+
+class BackGSMInfoTest : public devicetest::DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{
+        "PollerTestWindow", [this](plat::WindowHandle, plat::MessageId message, plat::WParam w, plat::LParam l) {
+          if (message == kPollerMessage) posts_.push_back({w, l});
+          return plat::LResult{0};
+        }}));
+    window_ = plat::CreateWindow("PollerTestWindow");
+  }
+  void TearDown() override {
+    poller_.reset();
+    com_.reset();
+    phone_.reset();
+    plat::DestroyWindow(window_);
+    plat::UnregisterClass("PollerTestWindow");
+    DeviceFixture::TearDown();
+  }
+  // A phone on COM4 (or, without a state, a port where nothing answers).
+  void ComPort(std::optional<nuvtest::PhoneState> state) {
+    com_ = std::make_unique<attest::PhoneOnCom>(4);
+    if (state) {
+      phone_ = std::make_unique<nuvtest::PhoneSim>(*state, attest::QuietLine());
+      com_->Attach(*phone_);
+    }
+  }
+  CBackGSMInfo& Poller(std::uint32_t period = plat::kInfinite, CNUVLine line = PollerComLine(4)) {
+    poller_ = std::make_unique<CBackGSMInfo>(log(), window_, kPollerMessage, period, std::move(line), "Velmoran",
+                                             "VX-9");
+    return *poller_;
+  }
+  // Lets virtual time run until `count` readings have been posted (at most
+  // a minute), then takes the posted messages.
+  void AwaitReadings(std::uint32_t count) {
+    for (int i = 0; i < 600 && poller_->readings() < count; ++i) plat::Sleep(100);
+    ASSERT_GE(poller_->readings(), count);
+    plat::Sleep(10);
+    TakePosts();
+  }
+  void TakePosts() {
+    plat::Message message;
+    while (plat::PeekMessage(message, {}, 0, 0, plat::PM_REMOVE)) (void)plat::DispatchMessage(message);
+  }
+
+  devicetest::TestLayerServices services_;
+  plat::WindowHandle window_{};
+  std::vector<PollerPost> posts_;
+  std::unique_ptr<nuvtest::PhoneSim> phone_;
+  std::unique_ptr<attest::PhoneOnCom> com_;
+  std::unique_ptr<CBackGSMInfo> poller_;
+};
+
+TEST_F(BackGSMInfoTest, AReadingFillsTheSnapshotAndPostsTheCookie) {
+  nuvtest::PhoneState state;
+  state.network.signal = 31;
+  state.network.charge = 64;
+  state.network.registration = 5;
+  ComPort(state);
+  CBackGSMInfo& poller = Poller();
+  EXPECT_EQ(poller.CopySnapshot().valid, 0);
+  EXPECT_EQ(poller.ReadNow(), 1);
+  AwaitReadings(1);
+  ASSERT_EQ(posts_.size(), 1u);
+  EXPECT_EQ(posts_[0].fresh, 1);
+  EXPECT_EQ(posts_[0].cookie, poller.cookie());
+  const StatusSnapshot s = poller.CopySnapshot();
+  EXPECT_EQ(s.manufacturer, "Velmoran");
+  EXPECT_EQ(s.model, "VX-9");
+  EXPECT_EQ(s.signalBars, 5);
+  EXPECT_EQ(s.battery, 64);
+  EXPECT_EQ(s.operatorName.empty(), false);
+  EXPECT_EQ(s.roaming, 1);
+  EXPECT_EQ(s.registered, 1);
+  EXPECT_EQ(s.valid, 1);
+  EXPECT_EQ(poller.fresh(), 1u);
+  EXPECT_TRUE(poller.IsIdle());
+  EXPECT_FALSE(com_->device().IsOpen()) << "the port is given back after each reading";
+  // Another poller's messages are told apart by their cookie.
+  CBackGSMInfo other(log(), window_, kPollerMessage, plat::kInfinite, PollerComLine(4), "", "");
+  EXPECT_NE(other.cookie(), poller.cookie());
+  com_->Detach();
+}
+
+TEST_F(BackGSMInfoTest, NothingIsReadWhileTheControllerIsBusyOrAnotherProgramRuns) {
+  struct SkippedReadingCase {
+    const char* name;
+    int state;
+    int suiteWindow;
+    const char* explorer;
+    const char* trace;
+  };
+  const SkippedReadingCase cases[] = {
+      {"processing", 16, 0, "", "NOP : COM Port Busy, Application is Processing"},
+      {"connected", 2, 0, "", "NOP : COM Port Busy, Application is Connected"},
+      {"a suite window", 0, 1, "", nullptr},
+      {"the multimedia explorer installed", 0, 0, "explorer.exe /e,::{NUV}", nullptr},
+  };
+  nuvtest::PhoneState state;
+  ComPort(state);
+  for (const SkippedReadingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    posts_.clear();
+    services_.state = c.state;
+    services_.suiteWindow = c.suiteWindow;
+    services_.SetExplorerCommand(c.explorer);
+    const std::uint32_t writes = com_->device().writeCalls();
+    CBackGSMInfo& poller = Poller();
+    ASSERT_EQ(poller.ReadNow(), 1);
+    AwaitReadings(1);
+    ASSERT_EQ(posts_.size(), 1u);
+    EXPECT_EQ(posts_[0].fresh, 0);
+    const StatusSnapshot s = poller.CopySnapshot();
+    EXPECT_EQ(s.manufacturer, "Velmoran") << "the snapshot stays";
+    EXPECT_EQ(s.valid, 1);
+    EXPECT_EQ(com_->device().writeCalls(), writes) << "the port was not touched";
+    if (c.trace != nullptr) {
+      EXPECT_GE(TraceCount(c.trace), 1u) << Trace();
+    }
+  }
+  EXPECT_EQ(TraceCount("COM Port is Free"), 0u);
+  com_->Detach();
+}
+
+TEST_F(BackGSMInfoTest, ADeviceThatDoesNotAnswerEmptiesTheSnapshot) {
+  ComPort(std::nullopt);
+  CBackGSMInfo& poller = Poller();
+  ASSERT_EQ(poller.ReadNow(), 1);
+  AwaitReadings(1);
+  ASSERT_EQ(posts_.size(), 1u);
+  EXPECT_EQ(posts_[0].fresh, 0);
+  const StatusSnapshot s = poller.CopySnapshot();
+  EXPECT_EQ(s, StatusSnapshot{});
+  EXPECT_EQ(TraceCount("COM Port is Free, Application is Idle"), 1u);
+}
+
+TEST_F(BackGSMInfoTest, ALineThatDoesNotOpenKeepsTheSnapshotOnlyDuringAConnection) {
+  struct UnopenedLineCase {
+    bool dialUp;
+    std::uint32_t wifiTimer;
+    std::uint8_t valid;
+  };
+  for (const UnopenedLineCase c : {UnopenedLineCase{true, 0, 1}, UnopenedLineCase{false, 7, 1},
+                                   UnopenedLineCase{false, 0, 0}}) {
+    SCOPED_TRACE(c.valid);
+    services_.dialUp = c.dialUp;
+    services_.wifiTimer = c.wifiTimer;
+    CBackGSMInfo& poller = Poller(plat::kInfinite, PollerComLine(9));  // no COM9
+    ASSERT_EQ(poller.ReadNow(), 1);
+    AwaitReadings(1);
+    EXPECT_EQ(poller.CopySnapshot().valid, c.valid);
+    EXPECT_EQ(poller.CopySnapshot().manufacturer.empty(), c.valid == 0);
+  }
+}
+
+TEST_F(BackGSMInfoTest, SuspendedItReadsOnlyWhenAskedAfterRelease) {
+  services_.state = 16;  // readings that take no time
+  CBackGSMInfo& poller = Poller();
+  poller.Suspend();
+  EXPECT_TRUE(poller.IsSuspended());
+  EXPECT_EQ(poller.ReadNow(), 0);
+  plat::Sleep(10000);
+  EXPECT_EQ(poller.readings(), 0u);
+  poller.Release();
+  plat::Sleep(10000);
+  EXPECT_EQ(poller.readings(), 0u) << "Release alone reads nothing";
+  EXPECT_EQ(poller.WaitCurrentReading(), 1);
+  EXPECT_EQ(poller.ReadNow(), 1);
+  AwaitReadings(1);
+  EXPECT_EQ(TraceCount("T2 CBackGSMInfo::Suspend"), 1u);
+  EXPECT_EQ(TraceCount("T2 CBackGSMInfo::Release"), 1u);
+}
+
+TEST_F(BackGSMInfoTest, APeriodOf5000ReadsEveryFiveSecondsAndInfiniteStopsIt) {
+  services_.state = 16;
+  CBackGSMInfo& poller = Poller();
+  plat::Sleep(12000);
+  EXPECT_EQ(poller.readings(), 0u);
+  EXPECT_EQ(poller.SetNewFreq(5000), plat::kInfinite);
+  plat::Sleep(16000);
+  EXPECT_EQ(poller.readings(), 3u);
+  EXPECT_EQ(poller.SetNewFreq(plat::kInfinite), 5000u);
+  const std::uint32_t before = poller.readings();
+  plat::Sleep(20000);
+  EXPECT_EQ(poller.readings(), before);
+  EXPECT_EQ(TraceCount("CBackGSMInfo::SetNewFreq : 4294967295 -> 5000 ms"), 1u) << Trace();
+}
+
+TEST_F(BackGSMInfoTest, AStopDuringAReadingEndsWithinOnePortTimeOut) {
+  ComPort(std::nullopt);  // the reading waits for answers that never come
+  CBackGSMInfo& poller = Poller();
+  ASSERT_EQ(poller.ReadNow(), 1);
+  for (int i = 0; i < 100 && poller.IsIdle(); ++i) plat::Sleep(10);
+  ASSERT_FALSE(poller.IsIdle());
+  plat::Sleep(700);
+  const std::uint64_t start = Elapsed();
+  poller.Terminate();
+  EXPECT_LE(Elapsed() - start, 3000u + 500u);
+  EXPECT_EQ(TraceCount("T2 CBackGSMInfo::Terminate"), 1u);
+  EXPECT_GE(TraceCount("Ending thread for function CBackGSMInfo::WorkerThread"), 1u);
+  EXPECT_FALSE(com_->device().IsOpen());
+}
+
+}  // namespace
+}  // namespace nuvgprs
