@@ -687,6 +687,31 @@ TEST_F(MessageListTest, TheSentListsMenuHasNoPasteAndNeitherHasMultimediaEntries
   }
 }
 
+TEST_F(MessageListTest, ACommandChosenInTheRowsMenuIsCarriedOutByTheList) {
+  CMessageRecord& m = Add(0, -1, 1, "to delete", "+3362", kMessageListDay);
+  CMessageRecList& list = Received();
+  Select(list, {&m});
+  nuvtest::UiDriver ui;
+  ui.RunModal(
+      [&] {
+        ListHitTestInfo hit;
+        hit.pt = {10, 30};
+        list.ShowContextMenu(hit);
+        return 0;
+      },
+      [&] {
+        ASSERT_NE(ui.ActivePopup(), nullptr);
+        ui.AnswerNextMessageBox(IDYES);
+        EXPECT_TRUE(ui.ActivePopup()->Choose(msgcmd::kDelete));
+      });
+  EXPECT_TRUE(document->messages().empty());
+  EXPECT_EQ(list.GetItemCount(), 0);
+  // Outside the rows no menu opens.
+  ListHitTestInfo outside;
+  outside.pt = {-5, -5};
+  list.ShowContextMenu(outside);
+}
+
 TEST_F(MessageListTest, ScreenshotsOfBothLists) {
   document->GetUnassignedNumbersEntry().AddNumber("Odile Martin", "+33611223344", 1, 4, 1);
   Add(1, 1, 0, "Are we still on for dinner tonight?", "+33611223344", kMessageListDay + 300);
