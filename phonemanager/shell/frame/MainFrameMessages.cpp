@@ -62,6 +62,17 @@ void CMainFrame::BindMessageCommands() {
       auto* list = tabView_ ? dynamic_cast<CMessageList*>(tabView_->GetCurrentList()) : nullptr;
       auto* other = tabView_ ? dynamic_cast<CReportList*>(tabView_->GetCurrentList()) : nullptr;
       if (list == nullptr && other != nullptr) return other->OnUpdateSelectionCommand(ui);
+      // Saving and dialling the numbers ask the list (a selected message
+      // with a number); dialling also needs the phone.
+      if (list != nullptr && (id == msgcmd::kSaveNumbers || id == msgcmd::kCallCorrespondent)) {
+        const CSyncManager* manager = app_.GetSyncManager();
+        if (id == msgcmd::kCallCorrespondent && (manager == nullptr || !manager->IsPhoneDataAvailable())) {
+          ui.Enable(false);
+          return;
+        }
+        list->OnUpdateNumberCommand(ui);
+        return;
+      }
       bool enable = list != nullptr && list->GetSelectedCount() > 0;
       if (id == msgcmd::kReply || id == msgcmd::kForward) enable = enable && list->IsReceivedList();
       if (id == msgcmd::kResend || id == msgcmd::kNewSmsForSelection || id == msgcmd::kNewEmsForSelection) {
