@@ -216,7 +216,7 @@ class CMessageList : public CReportList {
   [[nodiscard]] std::unique_ptr<CContactNumber> RecipientFor(const std::string& number) const;
   // The text after the line break of the command's prompt string.
   [[nodiscard]] static std::string CommandCaption(std::uint32_t stringId);
-  void DrawCell(plat::ui::DrawItemStruct& item, int column, const CMessageRecord& message);
+  void DrawCell(plat::ui::DrawItemStruct& item, int column, const CMessageRecord& message, bool highlighted);
 
   IMessageListHost* host_ = nullptr;
   IMessagePreview* preview_ = nullptr;

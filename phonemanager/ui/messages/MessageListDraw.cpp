@@ -1,7 +1,12 @@
 // The owner drawing of the message lists' rows (CMessageList::DrawItem).
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
 #include "phonemanager/data/messages/MessageRecord.h"
 #include "phonemanager/ui/messages/MessageList.h"
 #include "platform/text/Conversion.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/SystemColors.h"
 
 namespace dravinsel {
@@ -19,6 +24,19 @@ unsigned MessageCellAlignment(int format) {
   }
 }
 
+// The picture half covered by the colour where it is not transparent, as
+// the icons of highlighted rows are drawn.
+QPixmap BlendedMessageIcon(const QPixmap& icon, plat::ui::Color color) {
+  QImage image = icon.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+  QColor half = plat::ui::ToQColor(color);
+  half.setAlpha(128);
+  painter.fillRect(image.rect(), half);
+  painter.end();
+  return QPixmap::fromImage(image);
+}
+
 }  // namespace
 
 void CMessageList::DrawItem(plat::ui::DrawItemStruct& item) {
@@ -32,11 +50,12 @@ void CMessageList::DrawItem(plat::ui::DrawItemStruct& item) {
   dc.FillSolidRect(item.rcItem, plat::ui::GetSysColor(highlighted ? plat::ui::COLOR_HIGHLIGHT : plat::ui::COLOR_WINDOW));
   (void)dc.SetBkMode(plat::ui::TRANSPARENT);
   (void)dc.SetTextColor(plat::ui::GetSysColor(highlighted ? plat::ui::COLOR_HIGHLIGHTTEXT : plat::ui::COLOR_WINDOWTEXT));
-  for (int column = 0; column < GetColumnCount() && column < msgsortcol::kCount; ++column) DrawCell(item, column, *message);
+  for (int column = 0; column < GetColumnCount() && column < msgsortcol::kCount; ++column) DrawCell(item, column, *message, highlighted);
   if ((item.itemState & plat::ui::ODS_FOCUS) != 0 && HasFocus()) dc.DrawFocusRect(item.rcItem);
 }
 
-void CMessageList::DrawCell(plat::ui::DrawItemStruct& item, int column, const CMessageRecord& message) {
+void CMessageList::DrawCell(plat::ui::DrawItemStruct& item, int column, const CMessageRecord& message,
+                            bool highlighted) {
   plat::ui::DeviceContext& dc = item.dc;
   plat::ui::Rect cell;
   if (!GetSubItemRect(item.itemID, column, plat::ui::LVIR_BOUNDS, cell)) return;
@@ -57,8 +76,16 @@ void CMessageList::DrawCell(plat::ui::DrawItemStruct& item, int column, const CM
     }
     const MessageRowImages images = MessageImagesOf(message);
     const int top = middle - images_.ImageSize().cy / 2;
-    if (images.first >= 0) (void)images_.Draw(dc, images.first, {x, top}, plat::ui::ILD_TRANSPARENT);
-    if (images.second >= 0) (void)images_.Draw(dc, images.second, {x + kSecondIconOffset, top}, plat::ui::ILD_TRANSPARENT);
+    const auto draw = [&](int image, int left) {
+      if (image < 0) return;
+      if (highlighted) {
+        dc.DrawPixmap(left, top, BlendedMessageIcon(images_.Image(image), plat::ui::GetSysColor(plat::ui::COLOR_HIGHLIGHT)));
+      } else {
+        (void)images_.Draw(dc, image, {left, top}, plat::ui::ILD_TRANSPARENT);
+      }
+    };
+    draw(images.first, x);
+    draw(images.second, x + kSecondIconOffset);
     return;
   }
   std::string text;

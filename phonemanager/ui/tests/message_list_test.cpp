@@ -380,6 +380,14 @@ TEST_F(MessageListTest, ARowDrawsItsPicturesTheContactsNameAndTheFirstLine) {
   Rect textCell;
   ASSERT_TRUE(list.GetSubItemRect(0, 3, LVIR_BOUNDS, textCell));
   EXPECT_EQ(dc.texts[2].rect.left, textCell.left + 6);
+  // A highlighted row's pictures are blended with the highlight colour.
+  const QImage plain = dc.pictures[0].image;
+  dc.Clear();
+  DrawItemStruct selected{dc, 0, ODS_SELECTED, bounds, list.GetItemData(0)};
+  list.DrawItem(selected);
+  ASSERT_EQ(dc.pictures.size(), 2u);
+  EXPECT_NE(dc.pictures[0].image, plain);
+  EXPECT_EQ(dc.pictures[0].image.size(), plain.size());
   dc.Clear();
   ASSERT_TRUE(list.GetItemRect(1, bounds, LVIR_BOUNDS));
   DrawItemStruct second{dc, 1, 0, bounds, list.GetItemData(1)};
