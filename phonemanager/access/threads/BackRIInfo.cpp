@@ -27,16 +27,6 @@ CSerialChannel* SerialOf(IPortChannel* transport) {
 
 }  // namespace
 
-void CTickTimer::Start() {
-  startTick = plat::TickCount();
-  running = true;
-}
-
-void CTickTimer::Stop() {
-  stopTick = plat::TickCount();
-  running = false;
-}
-
 CBackRIInfo::CBackRIInfo(nuvgprs::CLogClient* log, IMainFrame* frame, plat::WindowHandle notify,
                          plat::MessageId message, std::uint32_t periodMs, CPhoneDevice* device, const CNUVLine& line,
                          std::string_view manufacturer, std::string_view model)

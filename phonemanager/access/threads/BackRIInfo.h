@@ -43,6 +43,7 @@
 
 #include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/connection/NUVLine.h"
+#include "phonemanager/access/threads/TickTimer.h"
 #include "platform/messages/MessageTypes.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
@@ -51,15 +52,6 @@ namespace dravinsel {
 
 class CPhoneDevice;
 class IMainFrame;
-
-// A stopwatch on the system tick.
-struct CTickTimer {
-  bool running = false;
-  std::uint32_t startTick = 0;
-  std::uint32_t stopTick = 0;
-  void Start();
-  void Stop();
-};
 
 class CBackRIInfo {
  public:
