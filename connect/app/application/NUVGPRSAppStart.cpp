@@ -9,6 +9,7 @@
 
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/application/PreviewDlg.h"
 #include "connect/app/application/StandInFrame.h"
 #include "connect/app/application/VersionStatic.h"
 #include "connect/app/dynalink/RasLink.h"
@@ -238,6 +239,15 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
   // tray still shows the window, or the user could not reach the program.
   const bool iconShown = frame_->AddTrayIcon();
   if (!trayStart_ || !iconShown) frame_->BringForward();
+
+  // The first-run hint, until the user asks not to see it again.
+  if (settings_.hidePreview == 0) {
+    CPreviewDlg preview(nullptr);
+    (void)preview.DoModal();
+    settings_.hidePreview = preview.HideAgain() ? 1 : 0;
+    SetSettingsChanged();
+    SaveSettings();
+  }
 
   ImportDroppedProfiles();
   ImportDroppedShortCuts();

@@ -16,6 +16,7 @@
 #include "platform/ui/Window.h"
 #include "testing/DataRootFixture.h"
 #include "testing/OracleProcess.h"
+#include "testing/uidriver/UiDriver.h"
 
 namespace nuvgprs {
 namespace {
@@ -34,6 +35,7 @@ class AppStartTest : public nuvtest::DataRootFixture {
     // No first-start work in these cases.
     auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
     (void)settings.SetDword("IsFirstLaunch", 0);
+    (void)settings.SetDword("HidePreview", 1);
   }
   void TearDown() override {
     plat::ui::UseStandInTray(false);
@@ -172,6 +174,37 @@ TEST_F(AppStartTest, TheDefaultConnectionIsTheFirstPacketDataProfileOrTheFirst) 
     while (clear.GetProfileCount() > 0) clear.RemoveProfileAt(0);
     ASSERT_TRUE(clear.SaveProfiles());
   }
+}
+
+TEST_F(AppStartTest, TheFirstRunHintShowsUntilTheUserTicksItsBox) {
+  nuvtest::UiDriver ui;
+  // Started in the tray, so that the hint is the first window shown.
+  plat::ui::UseStandInTray(true);
+  auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+  struct Case {
+    bool tick;
+    std::uint32_t stored;
+  } const cases[] = {{false, 0}, {true, 1}};
+  for (const Case& c : cases) {
+    (void)settings.SetDword("HidePreview", 0);
+    CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
+    std::string hint;
+    const int started = ui.RunModal([&] { return app.InitInstance({"tray"}) ? 1 : 0; }, [&] {
+      EXPECT_EQ(ui.Active().templateId(), 137u);
+      hint = ui.Active().GetWindowText();
+      ui.SetCheck(1001, c.tick);
+      ui.Click(plat::ui::IDOK);
+    });
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(hint, "NUV Connection Manager");
+    EXPECT_EQ(settings.GetDword("HidePreview", 99), c.stored);
+    (void)app.ExitInstance();
+  }
+  // Ticked: the next start shows nothing.
+  CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
+  EXPECT_TRUE(app.InitInstance({"tray"}));
+  EXPECT_FALSE(app.GetMainWindow()->IsWindowVisible());
+  (void)app.ExitInstance();
 }
 
 }  // namespace
