@@ -23,7 +23,7 @@ constexpr unsigned kBothStates = plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSE
 
 constexpr std::uint32_t kDeleteQuestion = 281;  // "Are you sure you want to delete the selected messages?"
 constexpr std::uint32_t kUnknownAddress = 261;  // "<Unknown address>"
-constexpr std::uint32_t kNewMessageCaption = 235;
+constexpr std::uint32_t kMessageListNewCaption = 235;
 
 // The settings of one list, by column, with their defaults.
 struct MessageListSettingNames {
@@ -499,7 +499,7 @@ std::unique_ptr<CContactNumber> CMessageList::RecipientFor(const std::string& nu
 }
 
 std::string CMessageList::CommandCaption(std::uint32_t stringId) {
-  if (stringId == 0) return UiText(kNewMessageCaption);
+  if (stringId == 0) return UiText(kMessageListNewCaption);
   const std::string prompt = UiText(stringId);
   const auto lineBreak = prompt.find('\n');
   return lineBreak == std::string::npos ? prompt : prompt.substr(lineBreak + 1);
