@@ -2,6 +2,7 @@
 
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/shell/frame/FrameApp.h"
+#include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/sync/SyncManager.h"
 
 namespace dravinsel {
@@ -22,10 +23,13 @@ void CCallListFrameHost::DialNumber(const std::string& number) {
 
 std::optional<ComposedMessage> CCallListFrameHost::ComposeMessage(int kind, const std::vector<CContactNumber>& recipients,
                                                                   const std::string& text) {
-  (void)kind;
-  (void)recipients;
-  (void)text;
-  return std::nullopt;
+  ComposerRequest request;
+  request.kind = kind == kEms ? composerkind::kEms : composerkind::kSms;
+  request.recipients = recipients;
+  request.text = text;
+  std::optional<ComposerResult> composed = frame_.ComposeMessage(request);
+  if (!composed) return std::nullopt;
+  return ComposedMessage{std::move(composed->message), std::move(composed->recipients)};
 }
 
 void CCallListFrameHost::SynchronizeMessages() {

@@ -8,11 +8,13 @@
 
 namespace dravinsel {
 
+class CMainFrame;
 class FrameApp;
 
 class CCallListFrameHost : public ICallListHost {
  public:
-  explicit CCallListFrameHost(FrameApp& app) : app_(app) {}
+  // The composers run over `frame` (CMainFrame::ComposeMessage).
+  CCallListFrameHost(FrameApp& app, CMainFrame& frame) : app_(app), frame_(frame) {}
 
   void DialEntry(const CContactNumber& entry) override;
   void DialNumber(const std::string& number) override;
@@ -23,6 +25,7 @@ class CCallListFrameHost : public ICallListHost {
 
  private:
   FrameApp& app_;
+  CMainFrame& frame_;
 };
 
 }  // namespace dravinsel

@@ -376,7 +376,7 @@ bool CMainFrame::RouteToShownList(unsigned id, unsigned code) {
 }
 
 ICallListHost* CMainFrame::CallListHost() {
-  if (!callListHost_) callListHost_ = std::make_unique<CCallListFrameHost>(app_);
+  if (!callListHost_) callListHost_ = std::make_unique<CCallListFrameHost>(app_, *this);
   return callListHost_.get();
 }
 

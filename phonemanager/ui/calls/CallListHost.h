@@ -5,9 +5,9 @@
 // the profile file (the synchronisation manager). The main frame
 // implements it; the lists do nothing of these without one.
 //
-// The composers (SMS and EMS) belong to the message windows: until they
-// exist here, a host answers ComposeMessage with nothing (no message), and
-// the lists then change nothing.
+// The composers (SMS and EMS) are the message windows' (the frame's host
+// runs them through RunMessageComposer); a host that answers ComposeMessage
+// with nothing (no message) leaves the lists unchanged.
 #include <optional>
 #include <string>
 #include <vector>

@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/frame/CallListFrameHost.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/ui/messages/InsertionFieldKeys.h"
 #include "phonemanager/ui/messages/MessageComposer.h"
@@ -54,6 +55,24 @@ TEST_F(FrameComposerTest, ComposeMessageOpensTheComposerForTheDocument) {
   const std::size_t before = document.messages().size();
   EXPECT_TRUE(document.AddSentMessage(composed->message, composed->recipients));
   EXPECT_EQ(document.messages().size(), before + 1);
+}
+
+// The call lists' host opens the composer as the message lists' does.
+TEST_F(FrameComposerTest, TheCallListsHostComposesThroughTheFrame) {
+  PrepareDemonstration();
+  CGSMSync& app = Start();
+  ASSERT_TRUE(started_);
+  CCallListFrameHost host(app, Frame());
+  const std::vector<CContactNumber> recipients = {*ComposerRecipientFor(*app.GetDocument(), "+4917012341003")};
+  std::optional<ComposedMessage> composed;
+  ui.RunModal([&] { composed = host.ComposeMessage(ICallListHost::kSms, recipients, "Call me"); return 0; }, [&] {
+    EXPECT_EQ(ui.Active().templateId(), 191u);
+    EXPECT_EQ(static_cast<QPlainTextEdit&>(ui.Control(1012)).toPlainText().toStdString(), "Call me");
+    ui.Click(plat::ui::IDOK);
+  });
+  ASSERT_TRUE(composed.has_value());
+  EXPECT_EQ(composed->recipients, std::vector<std::string>{"+4917012341003"});
+  EXPECT_EQ(composed->message.text(), "Call me");
 }
 
 }  // namespace
