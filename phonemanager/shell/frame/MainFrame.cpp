@@ -388,10 +388,9 @@ AddressListServices CMainFrame::AddressServices() {
   services.frame = this;
   services.messagesOnly = app_.GetCommandLine().IsMessagesOnly();
   services.numberFormatForced = Settings().autoNumberConv != 0;
-  services.smsServices.hasFreeSmsSlot = [this](int memory) {
-    CSyncManager* manager = app_.GetSyncManager();
-    return manager == nullptr || manager->HasFreeSmsSlot(memory);
-  };
+  services.compose = [this](const ComposerRequest& request) { return ComposeMessage(request); };
+  // The phone's EMS ability decides whether EMS is offered.
+  services.composerServices = ComposerServices(nullptr);
   services.dial = [this](CContactNumber& entry) {
     if (CSyncManager* manager = app_.GetSyncManager()) manager->Dial(&entry);
   };

@@ -278,7 +278,12 @@ bool CAddressList::UpdateCommand(plat::ui::CmdUI& cmdUI) {
     case kDeleteUser:
     case kDeleteUserAndNumbers: cmdUI.Enable(editable && OneUserSelected(entries)); return true;
     case kNewUserInCompany: cmdUI.Enable(editable && OneCompanySelected(entries)); return true;
-    case kSendEms: cmdUI.Enable(!entries.empty() && static_cast<bool>(services_.ems)); return true;
+    case kSendEms: {
+      // Phones that take standard subdivision only have no EMS.
+      const int ability = services_.composerServices.emsAbility ? services_.composerServices.emsAbility() : 0;
+      cmdUI.Enable(!entries.empty() && ability != 1 && ability != 2);
+      return true;
+    }
     case kSendMms: cmdUI.Enable(!entries.empty() && static_cast<bool>(services_.startMms)); return true;
     case kDialNumber:
     case kCallNumber: cmdUI.Enable(!entries.empty() && static_cast<bool>(services_.dial)); return true;

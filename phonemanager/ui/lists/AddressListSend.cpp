@@ -15,7 +15,6 @@ namespace dravinsel {
 
 namespace {
 
-constexpr char kAddressMessageCaption[] = "New message";
 constexpr char kNoMobileWarning[] = "No \"Mobile\" type number has been found for the contact or number %s.";
 constexpr char kMarkAsModemQuestion[] =
     "You have selected [%s] which is not registered as a modem number.\nDo you want to mark it as a modem number? ";
@@ -163,31 +162,25 @@ bool CAddressList::RunComposer(int type, const std::string& text,
                                std::vector<std::unique_ptr<CContactNumber>> recipients) {
   CGSMSyncDoc* doc = GetDocument();
   if (doc == nullptr) return false;
-  ComposedMessage out;
-  int result = -1;
-  const AddressComposer& composer = type == 1 ? services_.ems : services_.sms;
-  if (!composer) {
-    if (type == 1) return false;  // no EMS composer in this program
-    CMessageSendProp sheet(kAddressMessageCaption, services_.smsServices, Owner());
-    sheet.mainPage().m_text = text;
-    for (auto& r : recipients) (void)sheet.AddRecipient(std::move(r));
-    result = sheet.Run(doc);
-    out.message = sheet.message();
-    out.recipients = sheet.RecipientNumbers();
-  } else {
-    try {
-      result = composer(kAddressMessageCaption, text, std::move(recipients), out);
-    } catch (const std::exception& failure) {
-      if (type != 1) throw;
-      if (services_.trace) {
-        services_.trace(plat::Format(kEmsFailureTrace, std::string("CAddressList::DisplayEMSDialog: ") + failure.what()));
-      }
-      Tell(kEmsFailureMessage, plat::ui::MB_OK | plat::ui::MB_ICONERROR);
-      return false;
+  ComposerRequest request;
+  request.kind = type == 1 ? composerkind::kEms : composerkind::kSms;
+  request.caption = kNewMessageCaption;
+  request.text = text;
+  for (const auto& r : recipients) request.recipients.push_back(*r);
+  std::optional<ComposerResult> composed;
+  try {
+    composed = services_.compose ? services_.compose(request)
+                                 : RunMessageComposer(*doc, request, services_.composerServices, Owner());
+  } catch (const std::exception& failure) {
+    if (type != 1) throw;
+    if (services_.trace) {
+      services_.trace(plat::Format(kEmsFailureTrace, std::string("CAddressList::DisplayEMSDialog: ") + failure.what()));
     }
+    Tell(kEmsFailureMessage, plat::ui::MB_OK | plat::ui::MB_ICONERROR);
+    return false;
   }
-  if (result != 1) return false;
-  if (!doc->AddSentMessage(out.message, out.recipients)) return false;
+  if (!composed) return false;
+  if (!doc->AddSentMessage(composed->message, composed->recipients)) return false;
   if (services_.synchronizeMessages) services_.synchronizeMessages();
   return true;
 }

@@ -3,17 +3,18 @@
 // frame that holds it: the window its questions and menus belong to, the
 // program's modes, the composers, dialling and the message
 // synchronisation. Every part may be absent; a command whose part is
-// missing does nothing of what it would have asked for (no composer: no
-// message is queued; no dialler: nothing is dialled).
+// missing does nothing of what it would have asked for (no dialler:
+// nothing is dialled; no multimedia program: no MMS).
 //
 // The command ids of the address book's menus are here too, so that the
 // frame can route them.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "phonemanager/ui/messages/MessageSendProp.h"
+#include "phonemanager/ui/messages/MessageComposer.h"
 
 namespace plat::ui {
 class DataObject;
@@ -65,20 +66,11 @@ inline constexpr unsigned kEnterKey = 32829;
 inline constexpr unsigned kInfoPanel = 32812;
 }  // namespace addresscmd
 
-// What a composer opened from the list hands back on OK: the message and
-// the numbers it goes to.
-struct ComposedMessage {
-  CMessageRecord message;
-  std::vector<std::string> recipients;
-};
-
-// A composer for the list: the caption, the preset text and the
-// recipients (copies of the entries); 1 with `out` filled on OK, 2 when
-// cancelled, -1 when it could not run. A failure inside it may be thrown
-// as std::exception: the list logs and shows it.
-using AddressComposer = std::function<int(const std::string& caption, const std::string& text,
-                                          std::vector<std::unique_ptr<CContactNumber>> recipients,
-                                          ComposedMessage& out)>;
+// The message composers as the list opens them: the request's kind (SMS
+// or EMS), caption, recipients and preset text; the message and its
+// numbers after OK, nothing after Cancel. A failing EMS composer throws
+// (std::exception): the list writes it to the trace and shows it.
+using AddressComposer = std::function<std::optional<ComposerResult>(const ComposerRequest& request)>;
 
 struct AddressListServices {
   plat::ui::Window* mainWindow = nullptr;  // owner of the questions and menus
@@ -87,10 +79,9 @@ struct AddressListServices {
   CPhoneProfile* profile = nullptr;        // DisplayMobile of dialog 194
   bool messagesOnly = false;               // SMS/EMS-only mode: the book is read-only
   bool numberFormatForced = false;         // the format commands are off
-  // What the SMS composer needs; used when no sms composer is given.
-  SmsComposerServices smsServices;
-  AddressComposer sms;  // none: CMessageSendProp with smsServices
-  AddressComposer ems;  // none: EMS cannot be sent
+  // The composers (none: RunMessageComposer with `composerServices`).
+  AddressComposer compose;
+  SmsComposerServices composerServices;
   // Dials the entry through the synchronisation manager and the device.
   std::function<void(CContactNumber& entry)> dial;
   // Synchronises the messages category (after a message was queued).

@@ -178,30 +178,30 @@ TEST_F(AddressMenusTest, EachViewShowsItsOwnContextMenu) {
   };
   const MenuCase cases[] = {
       {"address_menu_classic.png", viewmode::kClassic, false, false, "D2", 1,
-       "Type>|-|New number...|Properties...|Delete|-|Copy|-|Send message to number...|(Send an enhanced message "
-       "(EMS)...)|Send number via message...|(Dial phone number...)|-|(Swap positions)|Reorganise positions...|Remove "
+       "Type>|-|New number...|Properties...|Delete|-|Copy|-|Send message to number...|Send an enhanced message "
+       "(EMS)...|Send number via message...|(Dial phone number...)|-|(Swap positions)|Reorganise positions...|Remove "
        "from phone|-|International format|National format"},
       {"address_menu_classic_users.png", viewmode::kClassic, true, false, "D2", 1,
-       "Type>|-|New number...|Properties...|Delete|-|Copy|-|Send message to number...|(Send an enhanced message "
-       "(EMS)...)|Send number via message...|(Dial phone number...)|-|Assign to a user...|Detach from user|-|(Swap "
+       "Type>|-|New number...|Properties...|Delete|-|Copy|-|Send message to number...|Send an enhanced message "
+       "(EMS)...|Send number via message...|(Dial phone number...)|-|Assign to a user...|Detach from user|-|(Swap "
        "positions)|Reorganise positions...|Remove from phone|-|International format|National format|-|User>"},
       {"address_menu_user_column.png", viewmode::kMixed, true, false, "D2", 3,
        "Type>|-|New user...|New user in company ...|Modify user...|Select all the user's numbers|-|Delete user|Delete "
        "user and numbers|-|Copy|-|Phone numbers>"},
       {"address_menu_numbers.png", viewmode::kNumbers, false, false, "U3", 1,
-       "Type>|-|New number...|Properties...|Delete|-|Copy|-|Send message to number...|(Send an enhanced message "
-       "(EMS)...)|Send number via message...|(Dial phone number...)|-|(Swap positions)|Reorganise positions...|(Transfer "
+       "Type>|-|New number...|Properties...|Delete|-|Copy|-|Send message to number...|Send an enhanced message "
+       "(EMS)...|Send number via message...|(Dial phone number...)|-|(Swap positions)|Reorganise positions...|(Transfer "
        "to PC)|Change to mobile contact...|-|International format|National format"},
       {"address_menu_contacts.png", viewmode::kContacts, false, false, "D1", 1,
-       "Type>|-|New contact...|New number...|Modify...|Delete|-|Copy|-|New SMS for this/these recipient(s)...|(Send "
-       "an enhanced message (EMS)...)|Send number via message...|(Dial phone number...)|-|(Assign to a "
+       "Type>|-|New contact...|New number...|Modify...|Delete|-|Copy|-|New SMS for this/these recipient(s)...|Send "
+       "an enhanced message (EMS)...|Send number via message...|(Dial phone number...)|-|(Assign to a "
        "contact...)|Transfer to mobile memory...|Change to number(s)...|(Transfer to PC)|-|International "
        "format|National format"},
       {"address_menu_contacts_readonly.png", viewmode::kContacts, false, true, "D1", 1,
-       "Modify...|Copy|-|New SMS for this/these recipient(s)...|(Send an enhanced message (EMS)...)|Send number via "
+       "Modify...|Copy|-|New SMS for this/these recipient(s)...|Send an enhanced message (EMS)...|Send number via "
        "message...|(Dial phone number...)"},
       {"address_menu_numbers_readonly.png", viewmode::kNumbers, false, true, "U3", 1,
-       "Properties...|Copy|-|Send message to number...|(Send an enhanced message (EMS)...)|Send number via "
+       "Properties...|Copy|-|Send message to number...|Send an enhanced message (EMS)...|Send number via "
        "message...|(Dial phone number...)"},
   };
   for (const MenuCase& c : cases) {

@@ -18,26 +18,28 @@ using plat::ui::IDYES;
 
 class AddressSendTest : public AddressCommandsTest {
  protected:
-  // A composer that keeps what it was opened with and answers `result`.
+  // A composer that keeps what it was opened with and answers OK (1) or
+  // Cancel.
   AddressComposer RecordingComposer(int result) {
-    return [this, result](const std::string& caption, const std::string& text,
-                          std::vector<std::unique_ptr<CContactNumber>> recipients, ComposedMessage& out) {
+    return [this, result](const ComposerRequest& request) -> std::optional<ComposerResult> {
       ++opened;
-      seenCaption = caption;
-      seenText = text;
+      seenKind = request.kind;
+      seenCaption = request.caption;
+      seenText = request.text;
       seenRecipients.clear();
-      for (const auto& r : recipients) seenRecipients.push_back(r->GetNumber());
+      for (const CContactNumber& r : request.recipients) seenRecipients.push_back(r.GetNumber());
+      if (result != 1) return std::nullopt;
+      ComposerResult out;
       const std::string hello = "Hello";
       out.message.SetTextAndEncoding(&hello);
       out.message.pendingAction = 1;  // send
       out.recipients = seenRecipients;
-      return result;
+      return out;
     };
   }
   AddressListServices Services(int result) {
     AddressListServices services;
-    services.sms = RecordingComposer(result);
-    services.ems = RecordingComposer(result);
+    services.compose = RecordingComposer(result);
     services.startMms = [this](const std::vector<std::string>& numbers) {
       mmsNumbers = numbers;
       return true;
@@ -48,6 +50,7 @@ class AddressSendTest : public AddressCommandsTest {
   }
 
   int opened = 0;
+  int seenKind = -1;
   int synchronised = 0;
   std::string seenCaption;
   std::string seenText;
@@ -130,8 +133,22 @@ TEST_F(AddressSendTest, TheComposersOkQueuesOneMessagePerRecipientAndSynchronise
   // Cancel queues nothing.
   list->SetServices(Services(2));
   list->DisplayEMSDialog(1);
+  EXPECT_EQ(seenKind, composerkind::kEms);
   EXPECT_EQ(document->messages().size(), before + 2);
   EXPECT_EQ(synchronised, 1);
+}
+
+TEST_F(AddressSendTest, APhoneWithoutEmsOffersNoEms) {
+  AddressListServices services = Services(2);
+  services.composerServices.emsAbility = [] { return 2; };
+  MakeList(viewmode::kNumbers, std::move(services));
+  Select({book->d1});
+  CommandStateUI ems(addresscmd::kSendEms);
+  ASSERT_TRUE(list->UpdateCommand(ems));
+  EXPECT_FALSE(ems.enabled);
+  CommandStateUI sms(addresscmd::kSendSms);
+  ASSERT_TRUE(list->UpdateCommand(sms));
+  EXPECT_TRUE(sms.enabled);
 }
 
 TEST_F(AddressSendTest, AnMmsGoesToTheMultimediaProgramWithTheNumbers) {
@@ -145,8 +162,10 @@ TEST_F(AddressSendTest, AnMmsGoesToTheMultimediaProgramWithTheNumbers) {
 TEST_F(AddressSendTest, AFailingEmsComposerIsWrittenToTheTraceAndShown) {
   AddressListServices services = Services(1);
   std::vector<std::string> trace;
-  services.ems = [](const std::string&, const std::string&, std::vector<std::unique_ptr<CContactNumber>>,
-                    ComposedMessage&) -> int { throw std::runtime_error("no picture library"); };
+  services.compose = [](const ComposerRequest& request) -> std::optional<ComposerResult> {
+    if (request.kind == composerkind::kEms) throw std::runtime_error("no picture library");
+    return std::nullopt;
+  };
   services.trace = [&trace](const std::string& line) { trace.push_back(line); };
   MakeList(viewmode::kNumbers, std::move(services));
   Select({book->d1});

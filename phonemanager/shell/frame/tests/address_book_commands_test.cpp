@@ -15,13 +15,10 @@
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/ui/lists/AddressList.h"
+#include "phonemanager/ui/tests/ListTestSupport.h"
 #include "platform/files/DropFileList.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/PopupMenuWidget.h"
-
-#ifndef NUV_SCREENSHOT_DIR
-#define NUV_SCREENSHOT_DIR "screenshots"
-#endif
 
 namespace dravinsel::frametest {
 namespace {
@@ -87,7 +84,7 @@ TEST_F(AddressBookCommandsTest, TheContextMenuCarriesTheProgramsTypeMenuAndItsCo
     ASSERT_NE(types, nullptr) << "the type menu is the program's own, with pictures";
     ASSERT_NE(types->RecordOf(addresscmd::kFirstType + static_cast<unsigned>(other)), nullptr);
     EXPECT_GE(types->RecordOf(addresscmd::kFirstType + static_cast<unsigned>(other))->image, 0);
-    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*popup, std::filesystem::path(NUV_SCREENSHOT_DIR) /
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*popup, uitest::ScreenshotFolder() /
                                                           "mainframe_address_menu.png"));
     // Into the type menu, as the keys go (the submenu runs while it is up).
     popup->HighlightItem(0);
@@ -98,7 +95,7 @@ TEST_F(AddressBookCommandsTest, TheContextMenuCarriesTheProgramsTypeMenuAndItsCo
     }, [&] {
       plat::ui::PopupMenuWidget* typePopup = ui.ActivePopup();
       ASSERT_NE(typePopup, popup);
-      EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*typePopup, std::filesystem::path(NUV_SCREENSHOT_DIR) /
+      EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*typePopup, uitest::ScreenshotFolder() /
                                                                 "mainframe_address_type_menu.png"));
       EXPECT_TRUE(typePopup->Choose(addresscmd::kFirstType + static_cast<unsigned>(other)));
     });

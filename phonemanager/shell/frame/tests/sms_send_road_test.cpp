@@ -147,7 +147,7 @@ TEST_F(SmsSendRoadTest, AnSmsToTwoSelectedContactsReachesThePhone) {
   CAddressList list;
   ASSERT_TRUE(list.Create(host, 0));
   AddressListServices services;
-  services.smsServices = Services();
+  services.composerServices = Services();
   services.synchronizeMessages = [this] { (void)manager_->Synchronize(false, synccat::kMessages); };
   list.SetServices(std::move(services));
   list.SetViewMode(viewmode::kNumbers);
