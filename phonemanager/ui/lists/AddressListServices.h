@@ -71,6 +71,8 @@ inline constexpr unsigned kInfoPanel = 32812;
 // numbers after OK, nothing after Cancel. A failing EMS composer throws
 // (std::exception): the list writes it to the trace and shows it.
 using AddressComposer = std::function<std::optional<ComposerResult>(const ComposerRequest& request)>;
+// What a composer hands back on OK, as the call lists name it.
+using ComposedMessage = ComposerResult;
 
 struct AddressListServices {
   plat::ui::Window* mainWindow = nullptr;  // owner of the questions and menus
