@@ -7,6 +7,7 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/shell/settings/AppSettings.h"
+#include "phonemanager/ui/messages/MessageComposer.h"
 #include "phonemanager/ui/messages/StoreTemplateDlg.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/Conversion.h"
@@ -490,12 +491,10 @@ void CMessageList::OnCallCorrespondent() {
 }
 
 std::unique_ptr<CContactNumber> CMessageList::RecipientFor(const std::string& number) const {
-  if (number.empty()) return nullptr;
   const CGSMSyncDoc* doc = GetDocument();
-  if (doc != nullptr) {
-    if (const CContactNumber* entry = doc->FindNumber(number)) return std::make_unique<CContactNumber>(*entry);
-  }
-  return std::make_unique<CContactNumber>("", number, 0, -1, -1);
+  if (doc == nullptr) return nullptr;
+  std::optional<CContactNumber> recipient = ComposerRecipientFor(*doc, number);
+  return recipient ? std::make_unique<CContactNumber>(*recipient) : nullptr;
 }
 
 std::string CMessageList::CommandCaption(std::uint32_t stringId) {
