@@ -45,7 +45,6 @@ class CountingTrayIcon : public CTrayIcon {
 class TrayIconTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    (void)plat::ui::EnsureQtApplication();
     plat::ui::UseStandInTray(true);
     plat::ui::SetStandInTrayPresent(true);
     owner_.Attach(&widget_);
@@ -63,6 +62,8 @@ class TrayIconTest : public ::testing::Test {
     return icons[0];
   }
 
+  // Before the widget: a process that runs one test has no Qt application yet.
+  const bool qtReady_ = (static_cast<void>(plat::ui::EnsureQtApplication()), true);
   QWidget widget_;
   TrayOwnerWindow owner_;
 };
