@@ -52,7 +52,12 @@ class MidiFileSourceFilter final : public RefCounted<BaseFilter, IFileSourceFilt
     if (ec || size < 14 || size > kLargestMidiFile) return VFW_E_UNSUPPORTED_STREAM;
     std::ifstream in(path, std::ios::binary);
     if (!in) return E_ACCESSDENIED;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Every file given to the graph passes here: a look at the first four
+    // bytes spares reading a whole video for nothing.
+    char head[4] = {};
+    if (!in.read(head, sizeof head) || std::memcmp(head, "MThd", 4) != 0) return VFW_E_UNSUPPORTED_STREAM;
+    std::vector<std::uint8_t> bytes(head, head + sizeof head);
+    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     MidiFileContents contents;
     if (!ReadStandardMidiFile(bytes, contents)) return VFW_E_UNSUPPORTED_STREAM;
     if (contents.length <= 0) return VFW_E_FILE_TOO_SHORT;
