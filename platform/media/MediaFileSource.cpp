@@ -157,24 +157,37 @@ bool MfsOpenCodec(const AVStream& stream, MfsStream& s) {
   return avcodec_open2(s.codec.codec, decoder, nullptr) >= 0;
 }
 
-// Opens the file with a decoder for each stream of `outputs` (stream index
-// and output format, as the pins were made).
-HRESULT MfsOpen(const std::u16string& file, const std::vector<std::pair<int, MfsOutputFormat>>& outputs,
-                std::unique_ptr<MfsFile>& opened) {
+// Opens the container (its streams known, its origin read).
+HRESULT MfsOpenFile(const std::u16string& file, std::unique_ptr<MfsFile>& opened) {
   auto f = std::make_unique<MfsFile>();
-  HRESULT hr = MfsOpenContainer(file, &f->format);
+  const HRESULT hr = MfsOpenContainer(file, &f->format);
   if (Failed(hr)) return hr;
   f->origin = MfsOriginOf(*f->format);
+  opened = std::move(f);
+  return S_OK;
+}
+
+// A decoder for each stream of `outputs` (stream index and output format,
+// as the pins were made).
+HRESULT MfsAddDecoders(MfsFile& f, const std::vector<std::pair<int, MfsOutputFormat>>& outputs) {
   for (const auto& [index, out] : outputs) {
-    if (index < 0 || static_cast<unsigned>(index) >= f->format->nb_streams) return VFW_E_INVALID_FILE_FORMAT;
+    if (index < 0 || static_cast<unsigned>(index) >= f.format->nb_streams) return VFW_E_INVALID_FILE_FORMAT;
     auto s = std::make_unique<MfsStream>();
     s->index = index;
     s->out = out;
-    if (!MfsOpenCodec(*f->format->streams[index], *s)) return VFW_E_UNSUPPORTED_STREAM;
-    f->streams.push_back(std::move(s));
+    if (!MfsOpenCodec(*f.format->streams[index], *s)) return VFW_E_UNSUPPORTED_STREAM;
+    f.streams.push_back(std::move(s));
   }
-  opened = std::move(f);
   return S_OK;
+}
+
+HRESULT MfsOpen(const std::u16string& file, const std::vector<std::pair<int, MfsOutputFormat>>& outputs,
+                std::unique_ptr<MfsFile>& opened) {
+  std::unique_ptr<MfsFile> f;
+  HRESULT hr = MfsOpenFile(file, f);
+  if (Succeeded(hr)) hr = MfsAddDecoders(*f, outputs);
+  if (Succeeded(hr)) opened = std::move(f);
+  return hr;
 }
 
 ReferenceTime MfsDurationOf(const AVFormatContext& format, int stream) {
@@ -227,11 +240,10 @@ class MediaFileSourceFilter final : public RefCounted<BaseFilter, IFileSourceFil
   HRESULT Load(const char16_t* file, const MediaType* /*mt*/) override {
     if (file == nullptr) return E_POINTER;
     if (loaded_ || range_) return E_UNEXPECTED;
-    AVFormatContext* format = nullptr;
-    const HRESULT hr = MfsOpenContainer(file, &format);
-    MfsFile holder;
-    holder.format = format;
+    std::unique_ptr<MfsFile> opened;
+    const HRESULT hr = MfsOpenFile(file, opened);
     if (Failed(hr)) return hr;
+    const AVFormatContext* format = opened->format;
     std::vector<std::pair<int, MfsOutputFormat>> outputs;
     int videos = 0, audios = 0;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
@@ -247,9 +259,8 @@ class MediaFileSourceFilter final : public RefCounted<BaseFilter, IFileSourceFil
     const ReferenceTime duration = MfsDurationOf(*format, -1);
     if (duration <= 0) return VFW_E_FILE_TOO_SHORT;
     // Every decoder must open before the file is taken.
-    std::unique_ptr<MfsFile> opened;
-    const HRESULT open = MfsOpen(file, outputs, opened);
-    if (Failed(open)) return open;
+    const HRESULT decoders = MfsAddDecoders(*opened, outputs);
+    if (Failed(decoders)) return decoders;
     for (const auto& [index, out] : outputs)
       outputs_.push_back(static_cast<MfsOutputPin*>(
           &AddPin(std::make_unique<MfsOutputPin>(*this, out.video ? u"Video" : u"Audio", out, index))));
@@ -275,11 +286,10 @@ class MediaFileSourceFilter final : public RefCounted<BaseFilter, IFileSourceFil
     ReferenceTime end = 0;
     for (std::size_t i = 0; i < range.segments.size(); ++i) {
       const MediaFileSegment& seg = range.segments[i];
-      AVFormatContext* format = nullptr;
-      const HRESULT hr = MfsOpenContainer(seg.file, &format);
-      MfsFile holder;
-      holder.format = format;
+      std::unique_ptr<MfsFile> probed;
+      const HRESULT hr = MfsOpenFile(seg.file, probed);
       if (Failed(hr)) return hr;
+      const AVFormatContext* format = probed->format;
       int chosen = -1;
       for (unsigned s = 0; s < format->nb_streams && chosen < 0; ++s)
         if (MfsOffered(*format->streams[s]) &&
@@ -612,15 +622,15 @@ HRESULT CreateMediaRangeSource(const MediaFileRange& range, IBaseFilter** out) {
 HRESULT ProbeMediaFileStreams(const std::u16string& file, std::vector<MediaFileStream>* streams) {
   if (streams == nullptr) return E_POINTER;
   streams->clear();
-  MfsFile f;
-  const HRESULT hr = MfsOpenContainer(file, &f.format);
+  std::unique_ptr<MfsFile> f;
+  const HRESULT hr = MfsOpenFile(file, f);
   if (Failed(hr)) return hr;
-  for (unsigned i = 0; i < f.format->nb_streams; ++i) {
-    const AVStream& stream = *f.format->streams[i];
+  for (unsigned i = 0; i < f->format->nb_streams; ++i) {
+    const AVStream& stream = *f->format->streams[i];
     if (!MfsOffered(stream)) continue;
     const AVCodecParameters& p = *stream.codecpar;
     MediaFileStream entry;
-    entry.seconds = static_cast<double>(MfsDurationOf(*f.format, static_cast<int>(i))) / kUnitsPerSecond;
+    entry.seconds = static_cast<double>(MfsDurationOf(*f->format, static_cast<int>(i))) / kUnitsPerSecond;
     MediaType mt;
     if (p.codec_type == AVMEDIA_TYPE_AUDIO) {
       const int bits = p.codec_id == AV_CODEC_ID_PCM_U8      ? 8
