@@ -228,7 +228,7 @@ struct MfsPart {
   std::size_t segment = 0;  // the range's segment (the range source)
 };
 
-class MediaFileSourceFilter final : public RefCounted<BaseFilter, IFileSourceFilter> {
+class MediaFileSourceFilter final : public RefCounted<FileSourceBase, IFileSourceFilter> {
  public:
   MediaFileSourceFilter() { SetClassId(CLSID_MediaFileSource); }
   HRESULT QueryInterface(const IID& iid, void** out) override {
@@ -318,21 +318,7 @@ class MediaFileSourceFilter final : public RefCounted<BaseFilter, IFileSourceFil
   }
 
   // --- seeking ---------------------------------------------------------------------
-  HRESULT GetCapabilities(std::uint32_t* caps) override { return positions_.GetCapabilities(caps); }
-  HRESULT CheckCapabilities(std::uint32_t* caps) override { return positions_.CheckCapabilities(caps); }
-  HRESULT IsFormatSupported(const GUID* format) override { return MediaTimeOnlySupported(format); }
-  HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
-  HRESULT SetTimeFormat(const GUID* format) override { return SourcePositions::SetTimeFormat(format); }
-  HRESULT GetDuration(std::int64_t* duration) override { return positions_.GetDuration(duration, loaded_); }
-  HRESULT GetStopPosition(std::int64_t* stop) override { return positions_.GetStopPosition(stop); }
-  HRESULT GetCurrentPosition(std::int64_t* current) override { return positions_.GetCurrentPosition(current); }
-  HRESULT GetPositions(std::int64_t* current, std::int64_t* stop) override {
-    return positions_.GetPositions(current, stop);
-  }
-  HRESULT SetPositions(std::int64_t* current, std::uint32_t currentFlags, std::int64_t* stop,
-                       std::uint32_t stopFlags) override {
-    return positions_.SetPositions(state(), current, currentFlags, stop, stopFlags);
-  }
+  [[nodiscard]] bool HasFile() const override { return loaded_; }
 
  protected:
   HRESULT OnPause(FilterState from) override {
@@ -589,7 +575,6 @@ class MediaFileSourceFilter final : public RefCounted<BaseFilter, IFileSourceFil
   std::vector<MediaFileSegment> segments_;
   std::vector<int> segmentStreams_;
   std::vector<MfsOutputPin*> outputs_;
-  SourcePositions positions_;
   std::vector<std::uint8_t> picture_;
   std::vector<std::uint8_t> sound_;
   std::unique_ptr<Thread> streaming_;

@@ -35,7 +35,7 @@ class MidiOutputPin final : public BasePin {
   HRESULT CheckMediaType(const MediaType& mt) override { return mt.majortype == kMediaTypeMidi ? S_OK : S_FALSE; }
 };
 
-class MidiFileSourceFilter final : public RefCounted<BaseFilter, IFileSourceFilter> {
+class MidiFileSourceFilter final : public RefCounted<FileSourceBase, IFileSourceFilter> {
  public:
   MidiFileSourceFilter() { SetClassId(CLSID_MidiFileSource); }
   HRESULT QueryInterface(const IID& iid, void** out) override {
@@ -73,21 +73,7 @@ class MidiFileSourceFilter final : public RefCounted<BaseFilter, IFileSourceFilt
     return S_OK;
   }
 
-  HRESULT GetCapabilities(std::uint32_t* caps) override { return positions_.GetCapabilities(caps); }
-  HRESULT CheckCapabilities(std::uint32_t* caps) override { return positions_.CheckCapabilities(caps); }
-  HRESULT IsFormatSupported(const GUID* format) override { return MediaTimeOnlySupported(format); }
-  HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
-  HRESULT SetTimeFormat(const GUID* format) override { return SourcePositions::SetTimeFormat(format); }
-  HRESULT GetDuration(std::int64_t* duration) override { return positions_.GetDuration(duration, output_ != nullptr); }
-  HRESULT GetStopPosition(std::int64_t* stop) override { return positions_.GetStopPosition(stop); }
-  HRESULT GetCurrentPosition(std::int64_t* current) override { return positions_.GetCurrentPosition(current); }
-  HRESULT GetPositions(std::int64_t* current, std::int64_t* stop) override {
-    return positions_.GetPositions(current, stop);
-  }
-  HRESULT SetPositions(std::int64_t* current, std::uint32_t currentFlags, std::int64_t* stop,
-                       std::uint32_t stopFlags) override {
-    return positions_.SetPositions(state(), current, currentFlags, stop, stopFlags);
-  }
+  [[nodiscard]] bool HasFile() const override { return output_ != nullptr; }
 
  protected:
   HRESULT OnPause(FilterState from) override {
@@ -149,7 +135,6 @@ class MidiFileSourceFilter final : public RefCounted<BaseFilter, IFileSourceFilt
   MidiFileContents contents_;
   MidiOutputPin* output_ = nullptr;
   std::u16string file_;
-  SourcePositions positions_;
   std::unique_ptr<Thread> streaming_;
 };
 

@@ -124,7 +124,7 @@ struct ClipDemuxer {
   }
 };
 
-class PhoneClipReaderFilter final : public RefCounted<BaseFilter, IFileSourceFilter> {
+class PhoneClipReaderFilter final : public RefCounted<FileSourceBase, IFileSourceFilter> {
  public:
   PhoneClipReaderFilter() { SetClassId(CLSID_ZRQ_Mp4FileReaderFilter); }
   HRESULT QueryInterface(const IID& iid, void** out) override {
@@ -169,21 +169,7 @@ class PhoneClipReaderFilter final : public RefCounted<BaseFilter, IFileSourceFil
     return S_OK;
   }
 
-  HRESULT GetCapabilities(std::uint32_t* caps) override { return positions_.GetCapabilities(caps); }
-  HRESULT CheckCapabilities(std::uint32_t* caps) override { return positions_.CheckCapabilities(caps); }
-  HRESULT IsFormatSupported(const GUID* format) override { return MediaTimeOnlySupported(format); }
-  HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
-  HRESULT SetTimeFormat(const GUID* format) override { return SourcePositions::SetTimeFormat(format); }
-  HRESULT GetDuration(std::int64_t* duration) override { return positions_.GetDuration(duration, static_cast<bool>(demuxer_)); }
-  HRESULT GetStopPosition(std::int64_t* stop) override { return positions_.GetStopPosition(stop); }
-  HRESULT GetCurrentPosition(std::int64_t* current) override { return positions_.GetCurrentPosition(current); }
-  HRESULT GetPositions(std::int64_t* current, std::int64_t* stop) override {
-    return positions_.GetPositions(current, stop);
-  }
-  HRESULT SetPositions(std::int64_t* current, std::uint32_t currentFlags, std::int64_t* stop,
-                       std::uint32_t stopFlags) override {
-    return positions_.SetPositions(state(), current, currentFlags, stop, stopFlags);
-  }
+  [[nodiscard]] bool HasFile() const override { return static_cast<bool>(demuxer_); }
 
  protected:
   HRESULT OnPause(FilterState from) override {
@@ -272,7 +258,6 @@ class PhoneClipReaderFilter final : public RefCounted<BaseFilter, IFileSourceFil
   std::unique_ptr<ClipDemuxer> demuxer_;
   std::vector<ClipOutputPin*> outputs_;
   std::u16string file_;
-  SourcePositions positions_;
   std::unique_ptr<Thread> streaming_;
 };
 

@@ -94,4 +94,31 @@ class SourcePositions {
   ReferenceTime stop_ = 0;
 };
 
+// The filter base of a file source: its IMediaSeeking face over the file's
+// positions (media time only; the graph stops the source before it moves
+// them). A source sets the duration when it loads and says whether it holds
+// a file.
+class FileSourceBase : public BaseFilter {
+ public:
+  HRESULT GetCapabilities(std::uint32_t* caps) override { return positions_.GetCapabilities(caps); }
+  HRESULT CheckCapabilities(std::uint32_t* caps) override { return positions_.CheckCapabilities(caps); }
+  HRESULT IsFormatSupported(const GUID* format) override { return MediaTimeOnlySupported(format); }
+  HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
+  HRESULT SetTimeFormat(const GUID* format) override { return SourcePositions::SetTimeFormat(format); }
+  HRESULT GetDuration(std::int64_t* duration) override { return positions_.GetDuration(duration, HasFile()); }
+  HRESULT GetStopPosition(std::int64_t* stop) override { return positions_.GetStopPosition(stop); }
+  HRESULT GetCurrentPosition(std::int64_t* current) override { return positions_.GetCurrentPosition(current); }
+  HRESULT GetPositions(std::int64_t* current, std::int64_t* stop) override {
+    return positions_.GetPositions(current, stop);
+  }
+  HRESULT SetPositions(std::int64_t* current, std::uint32_t currentFlags, std::int64_t* stop,
+                       std::uint32_t stopFlags) override {
+    return positions_.SetPositions(state(), current, currentFlags, stop, stopFlags);
+  }
+
+ protected:
+  [[nodiscard]] virtual bool HasFile() const = 0;
+  SourcePositions positions_;
+};
+
 }  // namespace plat

@@ -74,7 +74,7 @@ class WaveOutputPin final : public BasePin {
   MediaTypeHolder type_;
 };
 
-class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> {
+class WaveParserFilter final : public RefCounted<FileSourceBase, IFileSourceFilter> {
  public:
   WaveParserFilter() { SetClassId(CLSID_WavParser); }
 
@@ -149,22 +149,7 @@ class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> 
     return S_OK;
   }
 
-  // Seeking: the file's own positions; the graph stops the filter before it moves them.
-  HRESULT GetCapabilities(std::uint32_t* caps) override { return positions_.GetCapabilities(caps); }
-  HRESULT CheckCapabilities(std::uint32_t* caps) override { return positions_.CheckCapabilities(caps); }
-  HRESULT IsFormatSupported(const GUID* format) override { return MediaTimeOnlySupported(format); }
-  HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
-  HRESULT SetTimeFormat(const GUID* format) override { return SourcePositions::SetTimeFormat(format); }
-  HRESULT GetDuration(std::int64_t* duration) override { return positions_.GetDuration(duration, static_cast<bool>(decoder_)); }
-  HRESULT GetStopPosition(std::int64_t* stop) override { return positions_.GetStopPosition(stop); }
-  HRESULT GetCurrentPosition(std::int64_t* current) override { return positions_.GetCurrentPosition(current); }
-  HRESULT GetPositions(std::int64_t* current, std::int64_t* stop) override {
-    return positions_.GetPositions(current, stop);
-  }
-  HRESULT SetPositions(std::int64_t* current, std::uint32_t currentFlags, std::int64_t* stop,
-                       std::uint32_t stopFlags) override {
-    return positions_.SetPositions(state(), current, currentFlags, stop, stopFlags);
-  }
+  [[nodiscard]] bool HasFile() const override { return static_cast<bool>(decoder_); }
 
  protected:
   HRESULT OnPause(FilterState from) override {
@@ -302,7 +287,6 @@ class WaveParserFilter final : public RefCounted<BaseFilter, IFileSourceFilter> 
   std::unique_ptr<WaveDecoder> decoder_;
   WaveOutputPin* output_ = nullptr;
   std::u16string file_;
-  SourcePositions positions_;
   std::vector<std::uint8_t> converted_;
   std::unique_ptr<Thread> streaming_;
 };
