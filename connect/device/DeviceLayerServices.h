@@ -16,6 +16,7 @@
 
 namespace nuvgprs {
 
+class CLogClient;
 class CUIObserver;
 
 class IDeviceLayerServices {
@@ -46,6 +47,12 @@ class IDeviceLayerServices {
   // timer (0 when no wireless connection is supervised).
   [[nodiscard]] virtual bool IsRASConnected() = 0;
   [[nodiscard]] virtual std::uint32_t WiFiSupervisionTimer() = 0;
+
+  // The application's trace channel (the add-device wizard's), or none.
+  [[nodiscard]] virtual CLogClient* ApplicationLog() { return nullptr; }
+  // The application's WiFi_Detect setting: non-zero offers wireless LAN
+  // adapters in the add-device wizard.
+  [[nodiscard]] virtual std::uint32_t WiFiDetectSetting() { return 1; }
 };
 
 // The answers of a program that has told the layer nothing; it keeps an
