@@ -63,9 +63,12 @@ CNDIS_Generic* CWIFIDetect::Instanciate(std::string_view name, bool create) {
       return nullptr;
     }
   }
-  // The board held until now goes first: its end forgets the current adapter.
+  // The board held until now goes first; its end forgets the current
+  // adapter, which stays the one asked for when no name is given.
+  std::string wanted(name);
+  if (wanted.empty()) wanted = CurrentWiFiDeviceName().value_or(std::string());
   board_.reset();
-  const std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos(name);
+  const std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos(wanted);
   if (!adapter) {
     Warn("CWIFIDetect::Instanciate", "GetWiFiDeviceInfos");
     return nullptr;
