@@ -44,6 +44,19 @@ std::string MacText(const std::uint8_t* mac) {
   return text;
 }
 
+// Closes an adapter on every way out of an operation.
+class OpenAdapterScope {
+ public:
+  OpenAdapterScope(CNDIS_Generic& ndis, NdisHandle h) : ndis_(ndis), h_(h) {}
+  ~OpenAdapterScope() { ndis_.CloseAdapter(h_); }
+  OpenAdapterScope(const OpenAdapterScope&) = delete;
+  OpenAdapterScope& operator=(const OpenAdapterScope&) = delete;
+
+ private:
+  CNDIS_Generic& ndis_;
+  NdisHandle h_;
+};
+
 }  // namespace
 
 int GetWindowsVersionCode() {
@@ -263,26 +276,29 @@ int CNDIS_Generic::SetDword(NdisHandle h, std::uint32_t oidValue, std::uint32_t 
                                                                              : wifierr::RequestFailed;
 }
 
-int CNDIS_Generic::GetOID_GEN_MEDIA_CONNECT_STATUS(NdisHandle h, std::int32_t& value) {
+int CNDIS_Generic::QueryNamedStatus(NdisHandle h, std::uint32_t oidValue, std::int32_t& value,
+                                    std::string_view method, std::string_view oidName, std::uint32_t firstValue,
+                                    std::string_view firstName, std::uint32_t secondValue,
+                                    std::string_view secondName) {
   std::uint32_t v = 0;
-  if (QueryDword(h, oid::GenMediaConnectStatus, v, "CNDIS_Generic::GetOID_GEN_MEDIA_CONNECT_STATUS") != 0)
-    return wifierr::RequestFailed;
+  if (QueryDword(h, oidValue, v, method) != 0) return wifierr::RequestFailed;
   value = static_cast<std::int32_t>(v);
-  if (v == 0) LogTrace(log_, 'T', 2, "WiFi : OID_GEN_MEDIA_CONNECT_STATUS NdisMediaStateConnected.");
-  else if (v == 1) LogTrace(log_, 'T', 2, "WiFi : OID_GEN_MEDIA_CONNECT_STATUS NdisMediaStateDisconnected.");
-  else LogTrace(log_, 'T', 2, "WiFi : OID_GEN_MEDIA_CONNECT_STATUS unknown %lu.", v);
+  if (v == firstValue || v == secondValue)
+    LogTrace(log_, 'T', 2, "WiFi : %s %s.", std::string(oidName), std::string(v == firstValue ? firstName : secondName));
+  else
+    LogTrace(log_, 'T', 2, "WiFi : %s unknown %lu.", std::string(oidName), v);
   return wifierr::Success;
 }
 
+int CNDIS_Generic::GetOID_GEN_MEDIA_CONNECT_STATUS(NdisHandle h, std::int32_t& value) {
+  return QueryNamedStatus(h, oid::GenMediaConnectStatus, value, "CNDIS_Generic::GetOID_GEN_MEDIA_CONNECT_STATUS",
+                          "OID_GEN_MEDIA_CONNECT_STATUS", 0, "NdisMediaStateConnected", 1,
+                          "NdisMediaStateDisconnected");
+}
+
 int CNDIS_Generic::GetOID_GEN_HARDWARE_STATUS(NdisHandle h, std::int32_t& value) {
-  std::uint32_t v = 0;
-  if (QueryDword(h, oid::GenHardwareStatus, v, "CNDIS_Generic::GetOID_GEN_HARDWARE_STATUS") != 0)
-    return wifierr::RequestFailed;
-  value = static_cast<std::int32_t>(v);
-  if (v == 0) LogTrace(log_, 'T', 2, "WiFi : OID_GEN_HARDWARE_STATUS NdisHardwareStatusReady.");
-  else if (v == 4) LogTrace(log_, 'T', 2, "WiFi : OID_GEN_HARDWARE_STATUS NdisHardwareStatusNotReady.");
-  else LogTrace(log_, 'T', 2, "WiFi : OID_GEN_HARDWARE_STATUS %lu.", v);
-  return wifierr::Success;
+  return QueryNamedStatus(h, oid::GenHardwareStatus, value, "CNDIS_Generic::GetOID_GEN_HARDWARE_STATUS",
+                          "OID_GEN_HARDWARE_STATUS", 0, "NdisHardwareStatusReady", 4, "NdisHardwareStatusNotReady");
 }
 
 int CNDIS_Generic::GetOID_GEN_LINK_SPEED(NdisHandle h, std::int32_t& value) {
@@ -390,26 +406,25 @@ int CNDIS_Generic::GetOID_802_11_BSSID(NdisHandle h, std::uint8_t (&address)[6])
   return wifierr::Success;
 }
 
-int CNDIS_Generic::GetOID_802_11_RSSI(NdisHandle h, std::int32_t& value) {
+int CNDIS_Generic::QuerySignal(NdisHandle h, std::uint32_t oidValue, std::int32_t& value, std::string_view method,
+                               std::string_view oidName) {
   std::uint32_t v = 0;
-  if (QueryDword(h, oid::Dot11Rssi, v, "CNDIS_Generic::GetOID_802_11_RSSI") != 0) {
+  if (QueryDword(h, oidValue, v, method) != 0) {
     value = -1;
     return wifierr::RequestFailed;
   }
   value = static_cast<std::int32_t>(v);
-  LogTrace(log_, 'T', 2, "WiFi : OID_802_11_RSSI %d.", value);
+  LogTrace(log_, 'T', 2, "WiFi : %s %d.", std::string(oidName), value);
   return wifierr::Success;
 }
 
+int CNDIS_Generic::GetOID_802_11_RSSI(NdisHandle h, std::int32_t& value) {
+  return QuerySignal(h, oid::Dot11Rssi, value, "CNDIS_Generic::GetOID_802_11_RSSI", "OID_802_11_RSSI");
+}
+
 int CNDIS_Generic::GetOID_802_11_RSSITrigger(NdisHandle h, std::int32_t& value) {
-  std::uint32_t v = 0;
-  if (QueryDword(h, oid::Dot11RssiTrigger, v, "CNDIS_Generic::GetOID_802_11_RSSITrigger") != 0) {
-    value = -1;
-    return wifierr::RequestFailed;
-  }
-  value = static_cast<std::int32_t>(v);
-  LogTrace(log_, 'T', 2, "WiFi : OID_802_11_RSSI_TRIGGER %d.", value);
-  return wifierr::Success;
+  return QuerySignal(h, oid::Dot11RssiTrigger, value, "CNDIS_Generic::GetOID_802_11_RSSITrigger",
+                     "OID_802_11_RSSI_TRIGGER");
 }
 
 int CNDIS_Generic::GetOID_802_11_BSSID_LIST_SCAN(NdisHandle h) {
@@ -784,11 +799,7 @@ int CNDIS_Generic::RetrieveBoardDesc(CNDISInfos& record) {
     Warn("CNDIS_Generic::RetrieveBoardDesc", "OpenAdapter", kit_->LastError());
     return wifierr::RequestFailed;
   }
-  struct Closer {
-    CNDIS_Generic* self;
-    NdisHandle h;
-    ~Closer() { self->CloseAdapter(h); }
-  } closer{this, h};
+  const OpenAdapterScope closer(*this, h);
 
   LogTrace(log_, 'T', 2, "WiFi : Process adapter %s / %s.", record.m_szNdisName, record.m_szFriendlyName);
   std::uint32_t medium = 0;
@@ -900,11 +911,7 @@ int CNDIS_Generic::DetectMac(std::string_view ndisName) {
     Warn("CNDIS_Generic::DetectMac", "OpenAdapter", kit_->LastError());
     return wifierr::InvalidArgument;
   }
-  struct Closer {
-    CNDIS_Generic* self;
-    NdisHandle h;
-    ~Closer() { self->CloseAdapter(h); }
-  } closer{this, h};
+  const OpenAdapterScope closer(*this, h);
 
   if (SetOID_802_11_INFRASTRUCTURE_MODE(h, 0) != 0) Warn("CNDIS_Generic::DetectMac", "SetOID_802_11_INFRASTRUCTURE_MODE");
   if (GetOID_802_11_BSSID_LIST_SCAN(h) != 0) Warn("CNDIS_Generic::DetectMac", "GetOID_802_11_BSSID_LIST_SCAN");
@@ -1043,11 +1050,7 @@ int CNDIS_Generic::SetNDISInfos(std::string_view ndisName, int networkIndex, boo
     Warn("CNDIS_Generic::SetNDISInfos", "OpenAdapter", kit_->LastError());
     return wifierr::RequestFailed;
   }
-  struct Closer {
-    CNDIS_Generic* self;
-    NdisHandle h;
-    ~Closer() { self->CloseAdapter(h); }
-  } closer{this, h};
+  const OpenAdapterScope closer(*this, h);
 
   int r = SetOID_802_11_INFRASTRUCTURE_MODE(h, 0);
   if (r != 0) {

@@ -153,6 +153,11 @@ class CNDIS_Generic {
  private:
   struct KitEntries;
   int QueryDword(NdisHandle h, std::uint32_t oid, std::uint32_t& value, std::string_view method);
+  int QueryNamedStatus(NdisHandle h, std::uint32_t oid, std::int32_t& value, std::string_view method,
+                       std::string_view oidName, std::uint32_t firstValue, std::string_view firstName,
+                       std::uint32_t secondValue, std::string_view secondName);
+  int QuerySignal(NdisHandle h, std::uint32_t oid, std::int32_t& value, std::string_view method,
+                  std::string_view oidName);
   int SetDword(NdisHandle h, std::uint32_t oid, std::uint32_t value, std::string_view method);
   int Request(NdisHandle h, bool set, std::uint32_t oid, void* buffer, std::uint32_t length,
               std::string_view method, std::uint32_t* needed = nullptr, std::uint32_t* written = nullptr);
