@@ -53,6 +53,9 @@ class IDeviceLayerServices {
   // The application's WiFi_Detect setting: non-zero offers wireless LAN
   // adapters in the add-device wizard.
   [[nodiscard]] virtual std::uint32_t WiFiDetectSetting() { return 1; }
+  // The DevType of the application's current line (-1: none); the modem
+  // installer waits for its modem only behind a COM-port line (4).
+  [[nodiscard]] virtual std::int32_t CurrentLineType() { return -1; }
 };
 
 // The answers of a program that has told the layer nothing; it keeps an

@@ -28,6 +28,11 @@ int CTAPIModem::OpenDriver() {
   if (!GetDriverKey(&key)) return 0;
   driverKey_ = plat::RegKey::Open(plat::HKeyLocalMachine, key);
   if (driverKey_) return 1;
+  // A modem declared by a user who may not write the machine hive.
+  if (plat::RegKey user = plat::RegKey::Open(plat::HKeyCurrentUser, key)) {
+    driverKey_ = std::move(user);
+    return 1;
+  }
   LogTraceResError(log_, 'E', 2, device_strings::kErrorMethod, driverKey_.error(), "CTAPIModem::OpenDriver",
                    "RegOpenKeyEx");
   return 0;

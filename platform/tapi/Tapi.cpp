@@ -139,33 +139,37 @@ std::uint32_t ModemInstanceNumber(const std::string& name) {
   return number;
 }
 
-// The machine's modems, as the modem installer declares them.
+// The machine's modems, as the modem installer declares them: in the
+// machine hive, and in the user's when the installer could not write the
+// machine's (platform/setup).
 std::vector<TapiLineConfig> ModemClassLines() {
   std::vector<TapiLineConfig> lines;
-  RegKey root = RegKey::Open(HKeyLocalMachine, TapiProvider::kModemClassKey);
-  if (!root.valid()) return lines;
-  for (const std::string& name : root.SubKeyNames()) {
-    RegKey key = RegKey::Open(root.handle(), name);
-    if (!key.valid()) continue;
-    const std::string attachedTo = key.GetString("AttachedTo");
-    const std::uint32_t port = ParseComPort(attachedTo);
-    if (port == 0) continue;
-    TapiLineConfig line;
-    line.name = key.GetString("FriendlyName", key.GetString("DriverDesc", "Modem"));
-    line.comPort = port;
-    line.portName = attachedTo;
-    line.driverKey = std::string(TapiProvider::kModemClassKey) + "\\" + name;
-    const RegBytes id = key.GetBinary("ID");
-    if (id.size() == 4) {
-      std::memcpy(&line.permanentLineId, id.data(), 4);
-    } else {
-      line.permanentLineId = 0x00010000u + ModemInstanceNumber(name);
+  for (const HKey hive : {HKeyLocalMachine, HKeyCurrentUser}) {
+    RegKey root = RegKey::Open(hive, TapiProvider::kModemClassKey);
+    if (!root.valid()) continue;
+    for (const std::string& name : root.SubKeyNames()) {
+      RegKey key = RegKey::Open(root.handle(), name);
+      if (!key.valid()) continue;
+      const std::string attachedTo = key.GetString("AttachedTo");
+      const std::uint32_t port = ParseComPort(attachedTo);
+      if (port == 0) continue;
+      TapiLineConfig line;
+      line.name = key.GetString("FriendlyName", key.GetString("DriverDesc", "Modem"));
+      line.comPort = port;
+      line.portName = attachedTo;
+      line.driverKey = std::string(TapiProvider::kModemClassKey) + "\\" + name;
+      const RegBytes id = key.GetBinary("ID");
+      if (id.size() == 4) {
+        std::memcpy(&line.permanentLineId, id.data(), 4);
+      } else {
+        line.permanentLineId = 0x00010000u + ModemInstanceNumber(name) + (hive == HKeyCurrentUser ? 0x8000u : 0u);
+      }
+      if (const auto rate = DriverDcbBaudRate(key.GetBinary("DCB"))) {
+        line.dteSpeed = *rate;
+        line.maxRate = *rate;
+      }
+      lines.push_back(std::move(line));
     }
-    if (const auto rate = DriverDcbBaudRate(key.GetBinary("DCB"))) {
-      line.dteSpeed = *rate;
-      line.maxRate = *rate;
-    }
-    lines.push_back(std::move(line));
   }
   return lines;
 }
