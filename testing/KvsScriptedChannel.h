@@ -1,6 +1,6 @@
 #pragma once
 // A scripted stand-in of the device communication library's object
-// operations (kvcomml/KvsObjectExports.h) for the tests of its callers: a
+// operations (kvcomml/KvsExports.h) for the tests of its callers: a
 // phone's object store of one channel, answered the way the library
 // answers, with completions and progress sent from a thread of its own.
 //
@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "kvcomml/KvsObjectExports.h"
+#include "kvcomml/KvsExports.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
 

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "cache/kvcachc/CacheClientExport.h"
-#include "kvcomml/KvsObjectExports.h"
+#include "kvcomml/KvsExports.h"
 
 namespace kvcache {
 

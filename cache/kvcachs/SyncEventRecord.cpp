@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "commserver/frameworklib/MemStream.h"
-#include "kvcomml/KvsObjectExports.h"
+#include "kvcomml/KvsExports.h"
 
 namespace kvcache {
 namespace {

@@ -5,7 +5,7 @@
 // beside this one); a test or a host that loads the library itself sets a
 // table of its own. A synchroniser keeps the table it was created with.
 #include "cache/kvsyncl/SyncExport.h"
-#include "kvcomml/KvsObjectExports.h"
+#include "kvcomml/KvsExports.h"
 
 namespace kvcache {
 

@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "cache/kvsyncl/SyncBase.h"
-#include "kvcomml/KvsObjectExports.h"
+#include "kvcomml/KvsExports.h"
 
 namespace kvcache {
 
