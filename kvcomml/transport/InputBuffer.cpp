@@ -8,6 +8,7 @@
 #include "kvcomml/transport/CommSerial.h"
 #include "kvcomml/transport/OutputBuffer.h"
 #include "kvcomml/transport/Packet.h"
+#include "platform/clock/Clock.h"
 
 namespace TransportLayer {
 
@@ -296,6 +297,24 @@ bool CInputBuffer::EndWaitPacket(CPacketBase*& packet) {
         RestartCountdownLocked();
       }
     }
+  }
+
+  // An answer that completed the packet before this wait saw the send end
+  // is "during send" only when the send is really still going: the writer
+  // marks its bytes gone just after writing them, and a quick phone can
+  // answer in between. A short grace (kSendSettleMs) tells the two apart.
+  for (std::uint32_t waited = 0; waited < kSendSettleMs; ++waited) {
+    {
+      CMonitorLock lock(*this);
+      if (!m_bWaitForSend) break;
+      const bool stalled = m_Port != nullptr && m_Port->IsWriteStalled();
+      const bool sent = (m_Output == nullptr || !m_Output->IsSending()) && (m_Port == nullptr || m_Port->IsOutBufferEmpty());
+      if (sent || stalled) {
+        m_bWaitForSend = false;
+        break;
+      }
+    }
+    plat::Sleep(1);
   }
 
   CMonitorLock lock(*this);

@@ -59,6 +59,8 @@ class CInputBuffer : public System::Threading::IRunnable,
   static constexpr std::uint32_t kAbortWaitMs = 300;
   // Longest sleep of a thread that has nothing to wait for.
   static constexpr std::uint32_t kIdleWakeMs = 1000;
+  // How long a completed answer waits for the send to be marked done.
+  static constexpr std::uint32_t kSendSettleMs = 50;
 
   CInputBuffer(CCommSerial* port, COutputBuffer* output);
   ~CInputBuffer() override;
