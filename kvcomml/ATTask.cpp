@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "commserver/frameworklib/StrlCpy.h"
+#include "commserver/frameworklib/Utf8Converter.h"
 #include "kvcomml/ATInputAnalyzer.h"
 #include "kvcomml/KvcLog.h"
 #include "kvcomml/at/InputAnalyzerBase.h"
@@ -340,10 +341,19 @@ void CATTask::ProcessRetry() {
   Schedule();
 }
 
-int CATTask::ConvertPhoneText(std::string& /*text*/) {
-  // The models' list names arrive as the driver's encoding; the conversion
-  // is made where the list is read (the object operations).
-  return 0;
+int CATTask::ConvertPhoneText(std::string& text) {
+  // The driver's encoding: 100 is UTF-8 already; otherwise its converter
+  // (none: the text stays).
+  kvcomml::CPhoneDriver* driver = m_Channel != nullptr && m_Channel->HasDevice() ? m_Channel->get_Driver() : nullptr;
+  if (driver == nullptr) return 0;
+  const std::uint32_t code = driver->GetTextEncoding();
+  if (code == 100) return 1;
+  const System::Text::Utf8Converter* converter = kvcomml::SelectConverter(driver, code);
+  if (converter == nullptr) return 0;
+  std::string converted;
+  const int result = converter->StrToUtf8(text, converted);
+  text = std::move(converted);
+  return result;
 }
 
 std::string CATTask::ClockText(const plat::SystemTime& local, std::int32_t biasMinutes) {

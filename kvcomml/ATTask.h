@@ -10,7 +10,12 @@
 // error record through the channel, which calls the caller's callback.
 //
 // Operations here: the channel's init and identification, the clock update,
-// the anchor reset and the unlock of the object store.
+// the anchor reset and the unlock of the object store, and the object
+// operations: list a category, read an object into files, write files as
+// a new object, delete an object (ATTaskObjects.cpp). Paths are UTF-8 file
+// names. An object identifier that could end a command line (not printable
+// ASCII, a double quote or backslash, over 100 characters) is refused at
+// the start with 2002 / 1007.
 //
 // Errors: a refused start gives identifier 0 with 2032 (thread not running,
 // channel lost) or 2022 (busy, or the analyzer still initialising) in the
@@ -32,7 +37,7 @@
 #include "commserver/frameworklib/IRunnable.h"
 #include "commserver/frameworklib/Monitor.h"
 #include "kvcomml/CallContext.h"
-#include "kvcomml/KvsObjectExports.h"
+#include "kvcomml/KvsExports.h"
 #include "kvcomml/LogContext.h"
 #include "kvcomml/at/ATNodeProcessorTable.h"
 #include "kvcomml/at/TransferProgress.h"
@@ -100,6 +105,30 @@ class CATTask : public System::Threading::IRunnable,
   void ProcessUnlockMobile();
   void EndUnlockMobile();
 
+  // The object operations. `category` is the driver's name of the
+  // category; the first path is the small file's (see KvsExports.h).
+  std::uint32_t BeginListObject(KvsErrorRecord* error, const char* category, const char* anchor);
+  void ProcessListObject();
+  void EndListObject();
+  std::uint32_t BeginReadObject(KvsErrorRecord* error, const char* category, const char* objectId,
+                                const char* smallPath, const char* path);
+  void ProcessReadObject();
+  void EndReadObject();
+  std::uint32_t BeginWriteObject(KvsErrorRecord* error, const char* objectId, const char* category, const char* label,
+                                 const char* extension, const char* smallPath, const char* path);
+  void ProcessWriteObject();
+  void EndWriteObject();
+  std::uint32_t BeginDeleteObject(KvsErrorRecord* error, const char* category, const char* objectId);
+  void ProcessDeleteObject();
+  void EndDeleteObject();
+  // The file's length as decimal text and as a number; the empty text (and
+  // 0) when it is not a regular file that can be opened for reading.
+  static std::string FileLen(const char* path, std::uint64_t& length);
+  // Whether an object identifier may go between the quotes of a command.
+  [[nodiscard]] static bool IsCommandSafeObjectId(const char* id);
+  // At most this many lock restarts after the phone's 1004 per list.
+  static constexpr int kMaxLockRestarts = 2;
+
   // Texts of the phone turned into UTF-8 with the driver's converter.
   int ConvertPhoneText(std::string& text) override;
 
@@ -154,6 +183,14 @@ class CATTask : public System::Threading::IRunnable,
   std::atomic<std::uint32_t> m_CmdStatus{CmdStatus_Stopped};
   std::unique_ptr<System::Threading::CComThread> m_TaskThread;
   std::string m_Anchor;  // the reset's anchor, reported by EndResetAlea
+  int m_LockRestarts = 0;  // the list's restarts after 1004
+  // The object operations' helpers (ATTaskObjects.cpp).
+  void RequestErrorText();
+  [[nodiscard]] bool RefuseObjectId(KvsErrorRecord* error, const char* objectId);
+  [[nodiscard]] std::string InputText(const char* key);
+  void TakeChangeList();
+  void TakeListedObjects();
+  void StoreReadParts();
 };
 
 }  // namespace DeviceManagment

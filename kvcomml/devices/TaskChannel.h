@@ -4,12 +4,12 @@
 // is disconnected, its device and the device's driver (through the device
 // manager), the serial transport (byte counters, purge, flow control), the
 // end-of-command call that reports an operation to the caller's callback,
-// progress reports, the new-phone test and the device's general
-// information. The device channel implements it; tests use small channels
-// of their own.
+// progress reports, the new-phone test, the device's general
+// information and the list operation's records. The device channel
+// implements it; tests use small channels of their own.
 #include <cstdint>
 
-#include "kvcomml/KvsObjectExports.h"
+#include "kvcomml/KvsExports.h"
 
 namespace TransportLayer {
 class CCommSerial;
@@ -52,6 +52,13 @@ class ITaskChannel {
   virtual void UseHardwareFlowControl() = 0;
   // The flow-control mode the channel uses for data (CommSerial.h's codes).
   virtual std::uint32_t get_FlowControlMode() = 0;
+
+  // The list operation's results, kept by the channel until its "finished"
+  // callback has returned: the new sync point (at most 63 characters are
+  // kept), one listed object, and one entry of the phone's change list.
+  virtual void put_SyncPoint(const char* text) = 0;
+  virtual void AddReceivedRecord(const KvsObjectEntry& record) = 0;
+  virtual void SetAction(const char* objectId, std::uint32_t action) = 0;
 };
 
 }  // namespace DeviceManagment

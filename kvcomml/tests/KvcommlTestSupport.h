@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "commserver/frameworklib/FrameworkLib.h"
+#include "kvcomml/drivers/DriverTable.h"
 #include "kvcomml/transport/DetectHelper.h"
 #include "kvcomml/transport/PortDescriptor.h"
 #include "platform/registry/RegKey.h"
@@ -15,6 +17,7 @@
 #include "platform/text/Unicode.h"
 #include "testing/DataRootFixture.h"
 #include "testing/FakeSysfsTree.h"
+#include "testing/VirtualTime.h"
 
 namespace kvcommltest {
 
@@ -56,6 +59,22 @@ class TransportFixture : public nuvtest::DataRootFixture {
   }
 
   nuvtest::FakeSysfsTree sysfs_;
+};
+
+// The same on virtual time, with the driver table: the fixture of the
+// tests that run a channel's analyzer and task against a phone.
+class VirtualTaskFixture : public TransportFixture {
+ protected:
+  void SetUp() override {
+    TransportFixture::SetUp();
+    m_Clock.emplace();
+  }
+  void TearDown() override {
+    m_Clock.reset();
+    TransportFixture::TearDown();
+  }
+  std::optional<nuvtest::VirtualTimeScope> m_Clock;
+  kvcomml::CDriverTable m_Table;
 };
 
 }  // namespace kvcommltest

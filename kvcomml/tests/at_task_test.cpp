@@ -26,6 +26,7 @@
 #include "kvcomml/drivers/DriverTable.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "kvcomml/tests/PhoneWireTrace.h"
+#include "kvcomml/tests/TaskPtyChannel.h"
 #include "kvcomml/transport/CommSerial.h"
 #include "kvcomml/transport/InputBuffer.h"
 #include "kvcomml/transport/OutputBuffer.h"
@@ -42,98 +43,7 @@ namespace {
 using DeviceManagment::CATTask;
 using DeviceManagment::DeviceInfoField;
 
-// A channel with its buffers, analyzer and task to a phone behind a pty;
-// what the task reports is kept for the test.
-class TaskPtyChannel : public DeviceManagment::IAnalyzerChannel, public DeviceManagment::ITaskChannel {
- public:
-  TaskPtyChannel(nuvtest::PhoneSim& phone, kvcomml::CPhoneDriver* driver) : m_Server(phone), m_Driver(driver) {
-    kvcommltest::FillPtyPortDescriptor(m_Descriptor, kvcommltest::MapPtyPort(m_Server.slavePath()));
-    EXPECT_TRUE(m_Port.Init(115200, &m_Descriptor));
-    EXPECT_TRUE(m_Port.Open());
-    m_Input.Start();
-    analyzer.put_Channel(this);
-    EXPECT_TRUE(analyzer.StartThread());
-    EXPECT_TRUE(task.StartProcessing());
-  }
-  ~TaskPtyChannel() override {
-    task.StopProcessing();
-    analyzer.StopProcessing();
-    m_Input.Stop();
-    m_Port.Close();
-  }
-
-  // IAnalyzerChannel
-  TransportLayer::CInputBuffer* get_InputBuffer() override { return &m_Input; }
-  TransportLayer::COutputBuffer* get_OutputBuffer() override { return &m_Output; }
-  TransportLayer::CCommSerial* get_PortInterface() override { return &m_Port; }
-  void PurgePortAndAbortWait() override {
-    (void)m_Port.PurgeComm();
-    (void)m_Input.AbortWaitPacketOperation(true);
-  }
-  kvcomml::CNodeProcessorTable* get_Processors() override { return &task.get_Processors(); }
-  kvcomml::ITransferProgress* get_TransferProgress() override { return &task.get_TransferProgress(); }
-  bool IsOpenForIdentification() override { return true; }
-
-  // ITaskChannel
-  DeviceManagment::CATInputAnalyzer* get_Analyzer() override { return &analyzer; }
-  bool IsDisconnected() override { return false; }
-  bool HasDevice() override { return hasDevice; }
-  kvcomml::CPhoneDriver* get_Driver() override { return hasDevice ? m_Driver : nullptr; }
-  TransportLayer::CCommSerial* get_SerialTransport() override { return &m_Port; }
-  void ReportProgress(std::uint64_t, std::uint64_t, std::uint64_t) override {}
-  void EndOfCommand(const KvsErrorRecord& error, std::uint64_t a2, std::uint64_t /*a3*/) override {
-    std::lock_guard lock(m_Mutex);
-    finished.push_back(error);
-    anchors.push_back(a2 != 0 ? std::string(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(a2))) : std::string());
-    finishedAt.push_back(plat::TickCount64());
-    m_Finished.Set();
-  }
-  void NoteSerialNumber(const char* imei) override {
-    std::lock_guard lock(m_Mutex);
-    notedSerials.emplace_back(imei);
-  }
-  bool SetDeviceInfo(DeviceInfoField field, const char* value) override {
-    std::lock_guard lock(m_Mutex);
-    info[field] = value;
-    return true;
-  }
-  void UseHardwareFlowControl() override { hardwareFlow = true; }
-  std::uint32_t get_FlowControlMode() override { return TransportLayer::FlowControlHard; }
-
-  // Waits (virtual time) for the next "finished" and the task's end of it.
-  bool WaitFinished() {
-    if (!m_Finished.WaitOne(120'000)) return false;
-    for (int i = 0; i < 1000 && !task.IsReady(); ++i) plat::Sleep(1);
-    return task.IsReady();
-  }
-  std::map<DeviceInfoField, std::string> Info() {
-    std::lock_guard lock(m_Mutex);
-    return info;
-  }
-
-  DeviceManagment::CATInputAnalyzer analyzer;
-  std::vector<KvsErrorRecord> finished;
-  std::vector<std::string> anchors;
-  std::vector<std::uint64_t> finishedAt;
-  std::vector<std::string> notedSerials;
-  std::map<DeviceInfoField, std::string> info;
-  std::atomic<bool> hardwareFlow{false};
-  bool hasDevice = true;
-
- private:
-  nuvtest::PhonePty m_Server;
-  kvcomml::CPhoneDriver* m_Driver;
-  TransportLayer::CPortDescriptor m_Descriptor;
-  TransportLayer::CCommSerial m_Port;
-  TransportLayer::COutputBuffer m_Output{&m_Port};
-  TransportLayer::CInputBuffer m_Input{&m_Port, &m_Output};
-  std::mutex m_Mutex;
-  System::Threading::CAutoResetEvent m_Finished{false};
-
- public:
-  CATTask task{this};
-};
-
+using kvcommltest::TaskPtyChannel;
 
 nuvtest::PhoneState TaskModelState() {
   nuvtest::PhoneState state;
@@ -146,19 +56,7 @@ nuvtest::PhoneState TaskModelState() {
   return state;
 }
 
-class AtTaskTest : public kvcommltest::TransportFixture {
- protected:
-  void SetUp() override {
-    TransportFixture::SetUp();
-    m_Clock.emplace();
-  }
-  void TearDown() override {
-    m_Clock.reset();
-    TransportFixture::TearDown();
-  }
-  std::optional<nuvtest::VirtualTimeScope> m_Clock;
-  kvcomml::CDriverTable m_Table;
-};
+class AtTaskTest : public kvcommltest::VirtualTaskFixture {};
 
 TEST_F(AtTaskTest, TheInitSpeaksItsCommandsInOrderAndStoresWhatThePhoneSaid) {
   struct InitCase {
@@ -314,6 +212,9 @@ class ResultTaskChannel : public DeviceManagment::ITaskChannel {
   bool SetDeviceInfo(DeviceInfoField, const char*) override { return true; }
   void UseHardwareFlowControl() override {}
   std::uint32_t get_FlowControlMode() override { return 0; }
+  void put_SyncPoint(const char*) override {}
+  void AddReceivedRecord(const KvsObjectEntry&) override {}
+  void SetAction(const char*, std::uint32_t) override {}
 
   kvcomml::CPhoneDriver* driver = nullptr;
   TransportLayer::CCommSerial* serial = nullptr;

@@ -340,7 +340,7 @@ void ObjectStoreCommands::DeleteObject(const AtCommand& command, CommandContext&
   const ArgList args(command.args);
   const std::optional<std::string> id = args.ok() ? args.Text(0) : std::nullopt;
   if (command.form != AtForm::Set || !id) return reply.Cme(cme::kIncorrectParameters);
-  if (!Store(context).Remove(*id)) reply.Cme(kNoSuchObject);
+  if (!Store(context).Remove(*id)) reply.Cme(MakerError(Store(context), kNoSuchObject));
 }
 
 void ObjectStoreCommands::SetAnchor(const AtCommand& command, CommandContext& context, Reply& reply) {
