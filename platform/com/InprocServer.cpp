@@ -101,6 +101,38 @@ HRESULT UnregisterInprocServerClass(const InprocServerClass& entry) {
   return removed ? S_OK : SELFREG_E_CLASS;
 }
 
+HRESULT UnregisterInprocServerModule(const std::filesystem::path& modulePath) {
+  if (!modulePath.is_absolute()) return E_INVALIDARG;
+  const std::filesystem::path wanted = modulePath.lexically_normal();
+  std::vector<std::string> classes;
+  {
+    RegKey clsidRoot = RegKey::Open(HKeyClassesRoot, "CLSID");
+    if (!clsidRoot) return S_OK;
+    char name[260];
+    for (std::uint32_t index = 0;; ++index) {
+      std::uint32_t size = sizeof name;
+      if (RegEnumKey(clsidRoot.handle(), index, name, &size) != err::Success) break;
+      const std::string server = RegKey::Open(HKeyClassesRoot, std::string("CLSID\\") + name + "\\InprocServer32").GetString("");
+      if (!server.empty() && std::filesystem::path(server).lexically_normal() == wanted) classes.emplace_back(name);
+    }
+  }
+  bool removed = true;
+  for (const std::string& clsidText : classes) {
+    const std::string classKey = "CLSID\\" + clsidText;
+    for (const char* sub : {"\\ProgID", "\\VersionIndependentProgID"}) {
+      const std::string progId = RegKey::Open(HKeyClassesRoot, classKey + sub).GetString("");
+      if (!IsProgIdName(progId)) continue;
+      const std::string named = RegKey::Open(HKeyClassesRoot, progId + "\\CLSID").GetString("");
+      if (named.empty() || GuidFromString(named) != GuidFromString(clsidText)) continue;
+      const ErrorCode error = RegDeleteTree(HKeyClassesRoot, progId.c_str());
+      removed = removed && (error == err::Success || error == err::FileNotFound);
+    }
+    const ErrorCode error = RegDeleteTree(HKeyClassesRoot, classKey.c_str());
+    removed = removed && (error == err::Success || error == err::FileNotFound);
+  }
+  return removed ? S_OK : SELFREG_E_CLASS;
+}
+
 HRESULT CLSIDFromProgID(std::string_view progId, CLSID* clsid) {
   if (!clsid) return E_POINTER;
   *clsid = kGuidNull;

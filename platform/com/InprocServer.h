@@ -58,6 +58,12 @@ struct InprocServerClass {
 [[nodiscard]] HRESULT RegisterInprocServerClass(const InprocServerClass& entry, const std::filesystem::path& modulePath);
 // Removes the class's keys (missing ones are no failure).
 [[nodiscard]] HRESULT UnregisterInprocServerClass(const InprocServerClass& entry);
+// What a server's DllUnregisterServer undoes, done from the registry alone,
+// without loading the library: every class whose InprocServer32 names
+// `modulePath` loses its CLSID key, and its ProgIDs go when they still name
+// that class. S_OK also when the module served nothing; E_INVALIDARG for a
+// relative path; SELFREG_E_CLASS when a key could not be deleted.
+[[nodiscard]] HRESULT UnregisterInprocServerModule(const std::filesystem::path& modulePath);
 
 [[nodiscard]] HRESULT CLSIDFromProgID(std::string_view progId, CLSID* clsid);
 

@@ -98,7 +98,13 @@ fs::path Compute(Location location) {
       if (!m.empty() && m.front() == '/') return m;
       return XdgDir("XDG_CONFIG_HOME", ".config") / "nuv" / "machine";
     }
-    case Location::Install: return ProgramDir().parent_path();
+    case Location::Install: {
+      // A program run from a copy elsewhere (the uninstaller's private copy)
+      // is told where the suite is installed.
+      std::string install = Env("NUV_INSTALL_DIR");
+      if (!install.empty() && install.front() == '/') return install;
+      return ProgramDir().parent_path();
+    }
     case Location::Runtime: {
       std::string run = Env("XDG_RUNTIME_DIR");
       if (!run.empty() && run.front() == '/') return fs::path(run) / "nuv";

@@ -6,7 +6,6 @@
 namespace nuvgprs {
 namespace {
 
-constexpr std::uint32_t kErrorMethodText = 10000;  // "Error method %s / Function %s"
 constexpr std::size_t kMaxLibraryName = 259;
 
 }  // namespace
@@ -27,7 +26,7 @@ bool CDynaLink::LoadLibrary(std::string_view fileName) {
   FreeLibrary();
   fileName_ = std::string(fileName.substr(0, kMaxLibraryName));
   if (module_.Load(ProviderPath(fileName_))) return true;
-  LogTraceResError(log_, 'E', 2, kErrorMethodText, module_.error(), "CDynaLink::LoadLibrary", fileName_);
+  LogTraceResError(log_, 'E', 2, errorMessageId_, module_.error(), "CDynaLink::LoadLibrary", fileName_);
   return false;
 }
 
@@ -37,7 +36,7 @@ void* CDynaLink::GetProcAddress(const char* entryName) {
   if (entry == nullptr) {
     const std::string method = "CDynaLink::GetProcAddress (" + fileName_ + ")";
     const std::string function = std::string("GetProcAddress (") + entryName + ")";
-    LogTraceResError(log_, 'W', 2, kErrorMethodText, module_.error(), method, function);
+    LogTraceResError(log_, 'W', 2, errorMessageId_, module_.error(), method, function);
   }
   return entry;
 }
@@ -45,7 +44,7 @@ void* CDynaLink::GetProcAddress(const char* entryName) {
 bool CDynaLink::FreeLibrary() {
   if (!module_.IsLoaded()) return false;
   if (module_.Free()) return true;
-  LogTraceResError(log_, 'W', 2, kErrorMethodText, module_.error(), "CDynaLink::FreeLibrary", "FreeLibrary");
+  LogTraceResError(log_, 'W', 2, errorMessageId_, module_.error(), "CDynaLink::FreeLibrary", "FreeLibrary");
   return false;
 }
 

@@ -12,7 +12,7 @@
 // no library can be planted under a provider's name. A full path is loaded
 // as it stands, under the same checks.
 //
-// Failures: LoadLibrary traces E2 string 10000 with "CDynaLink::LoadLibrary"
+// Failures (string 10000, or the id the program gives): LoadLibrary traces E2 string 10000 with "CDynaLink::LoadLibrary"
 // and the file name, and the platform error (126 missing, 5 refused, 193 not
 // a library); GetProcAddress traces W2 string 10000 with "CDynaLink::
 // GetProcAddress (<file>)" and "GetProcAddress (<entry>)" (127); FreeLibrary
@@ -30,6 +30,8 @@ class CLogClient;
 
 // The error a caller reports when an entry point is not bound.
 inline constexpr std::uint32_t kNotImplemented = 120;
+// The string id of the binder's error line in most programs.
+inline constexpr std::uint32_t kDynaLinkErrorMessage = 10000;
 
 // Where the provider named like a Windows library lives: its stem with
 // ".so", in the install folder's "providers" folder; a full path as given.
@@ -37,7 +39,11 @@ inline constexpr std::uint32_t kNotImplemented = 120;
 
 class CDynaLink {
  public:
-  explicit CDynaLink(CLogClient* log) : log_(log) {}
+  // `errorMessageId` is the string of the program's error line ("Error
+  // Method %s / Function %s"): 10000 in most programs, 9000 in the
+  // uninstaller.
+  explicit CDynaLink(CLogClient* log, std::uint32_t errorMessageId = kDynaLinkErrorMessage)
+      : log_(log), errorMessageId_(errorMessageId) {}
   virtual ~CDynaLink();
   CDynaLink(const CDynaLink&) = delete;
   CDynaLink& operator=(const CDynaLink&) = delete;
@@ -62,6 +68,7 @@ class CDynaLink {
   }
 
   CLogClient* log_;
+  const std::uint32_t errorMessageId_;
 
  private:
   std::string fileName_;  // at most 259 characters

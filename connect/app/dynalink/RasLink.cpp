@@ -2,7 +2,7 @@
 
 namespace nuvgprs {
 
-CRasLink::CRasLink(CLogClient* log) : CDynaLink(log) {
+CRasLink::CRasLink(CLogClient* log, std::uint32_t errorMessageId) : CDynaLink(log, errorMessageId) {
   if (!LoadLibrary("Rasapi32.dll")) return;
   Bind(pRasGetEntryProperties, "RasGetEntryPropertiesA", "RasGetEntryProperties");
   Bind(pRasSetEntryProperties, "RasSetEntryPropertiesA", "RasSetEntryProperties");

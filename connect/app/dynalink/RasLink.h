@@ -40,7 +40,7 @@ class CRasLink : public CDynaLink {
   using GetConnectStatus = std::uint32_t (*)(HRASCONN connection, RASCONNSTATUSA* status);
   using GetCountryInfo = std::uint32_t (*)(RASCTRYINFOA* info, std::uint32_t* size);
 
-  explicit CRasLink(CLogClient* log);
+  explicit CRasLink(CLogClient* log, std::uint32_t errorMessageId = kDynaLinkErrorMessage);
 
   GetEntryProperties pRasGetEntryProperties = nullptr;
   SetEntryProperties pRasSetEntryProperties = nullptr;

@@ -59,6 +59,28 @@ TEST_F(InprocServerTest, RegisteredKeysReadBackWithTheRegistryTool) {
   EXPECT_FALSE(plat::RegKey::Open(plat::HKeyClassesRoot, "NuvTest.Counter"));
 }
 
+TEST_F(InprocServerTest, AModuleIsUnregisteredFromTheRegistryWithoutItsCode) {
+  ASSERT_EQ(RegisterStandin(), plat::S_OK);
+  const std::string clsid = plat::GuidToString(comstandin::kCounterClsid);
+  // A ProgID another class took over since stays with its new class.
+  plat::InprocServerClass other;
+  other.clsid = *plat::GuidFromString("{3A1F0C2E-55B4-4E7A-9D21-0C8B7E6F5A41}");
+  other.progId = "NuvTest.Other";
+  ASSERT_EQ(plat::RegisterInprocServerClass(other, "/usr/lib/nuv-other.so"), plat::S_OK);
+  const std::size_t loaded = plat::LoadedInprocServerCount();
+
+  EXPECT_EQ(plat::UnregisterInprocServerModule("relative.so"), plat::E_INVALIDARG);
+  EXPECT_EQ(plat::UnregisterInprocServerModule(COM_STANDIN_SERVER_PATH), plat::S_OK);
+  EXPECT_EQ(plat::LoadedInprocServerCount(), loaded);  // nothing was loaded
+  EXPECT_FALSE(plat::RegKey::Open(plat::HKeyClassesRoot, "CLSID\\" + clsid));
+  EXPECT_FALSE(plat::RegKey::Open(plat::HKeyClassesRoot, "NuvTest.Counter.1"));
+  EXPECT_FALSE(plat::RegKey::Open(plat::HKeyClassesRoot, "NuvTest.Counter"));
+  EXPECT_TRUE(plat::RegKey::Open(plat::HKeyClassesRoot, "NuvTest.Other"));
+  EXPECT_TRUE(plat::RegKey::Open(plat::HKeyClassesRoot, "CLSID\\" + plat::GuidToString(other.clsid)));
+  // A module that served nothing: nothing to do.
+  EXPECT_EQ(plat::UnregisterInprocServerModule("/usr/lib/none.so"), plat::S_OK);
+}
+
 TEST_F(InprocServerTest, CreatedByProgIdTheServerLoadsAndUnloadsWhenItMay) {
   ASSERT_EQ(RegisterStandin(), plat::S_OK);
   struct ProgIdCase {

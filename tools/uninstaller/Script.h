@@ -1,0 +1,102 @@
+#pragma once
+// CScript: the uninstall script in memory (ScriptRecord.h for the records):
+// loaded from the install folder, unified, and undone from the last record
+// to the first. It also appends the few records the uninstaller adds of its
+// own (AddCmde, AddStart, AddRegTree) and carries the move that may be put
+// off until the next start (Mv).
+//
+// The script is outside input and the uninstaller runs as the machine's
+// administrator, so it is trusted only as far as this:
+//   - Load reads the file only when it and its folder belong to the
+//     administrator (MachineAdministratorUid) and nobody else may write
+//     them, and never through a link;
+//   - every record's path and key must pass the removal scope
+//     (RemovalScope.h); a record outside it is traced ("Refused: ...") and
+//     skipped;
+//   - self-registering modules are unregistered from the registry alone
+//     (plat::UnregisterInprocServerModule), never by loading their code;
+//   - service programs are run only from inside the install folder, with
+//     an argument vector ("-d"), never through a shell;
+//   - a shared library whose machine-wide count is missing is kept: only a
+//     count going from 1 to 0 removes the file.
+// Files and folders are removed through SafeRemoval.h: a link is removed
+// as a link, never followed.
+//
+// Undo always walks every record; failures are traced (9009) and skipped,
+// and Undo reports false when anything the script names was left in place
+// (a refused record, a file that could neither go nor be scheduled, a key
+// that could not be deleted), so the user is told that data stays. What is
+// already gone, a file kept on purpose (CF_NoUnInstall) and an uncounted
+// shared library are no failure. Every scheduling for the next start sets the restart flag
+// and traces 1015.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "connect/app/tracelog/LogClient.h"
+#include "tools/uninstaller/ScriptRecord.h"
+#include "tools/uninstaller/UninstallSystem.h"
+
+namespace uninstaller {
+
+inline constexpr std::uint32_t kMoveReplaceExisting = 1;  // MOVEFILE_REPLACE_EXISTING
+inline constexpr std::uint32_t kMoveDelayUntilReboot = 4;  // MOVEFILE_DELAY_UNTIL_REBOOT
+
+class CScript {
+ public:
+  static constexpr std::uint32_t kComponentId = 0x1403;
+  // The largest script read (a 10,000-record script is 3.4 MB).
+  static constexpr std::uint64_t kMaxScriptBytes = 64ull << 20;
+
+  CScript(nuvgprs::CLogSink* sink, const UninstallSystem& system);
+  CScript(const CScript&) = delete;
+  CScript& operator=(const CScript&) = delete;
+
+  [[nodiscard]] bool Load(const std::filesystem::path& folder);
+  std::size_t Unify();
+  bool Undo(int& restart);
+
+  void AddCmde(std::uint16_t kind, std::string_view text, std::uint32_t flags);
+  void AddStart(std::uint32_t value);
+  void AddRegTree(std::uint32_t root, std::string_view subKey);
+  void Clear();
+
+  [[nodiscard]] bool Mv(const std::filesystem::path& existing, const std::optional<std::filesystem::path>& newName,
+                        std::uint32_t flags);
+
+  // Self-registration: unregistering goes through the registry only;
+  // registering would need the module's code and is refused.
+  [[nodiscard]] bool SelfRegistration(const std::filesystem::path& module, bool reg);
+  // The service program with "-i" or "-d"; only inside the install folder.
+  [[nodiscard]] bool ServiceCommand(const std::filesystem::path& program, bool install);
+
+  [[nodiscard]] const std::vector<SCRIPTRECORD>& records() const { return records_; }
+  [[nodiscard]] nuvgprs::CLogClient* log() { return &log_; }
+
+ private:
+  void Append(const SCRIPTRECORD& record);
+  void UndoRecord(const SCRIPTRECORD& record, int& restart);
+  // Deletes a file of a CreateFile or SharedFile record, honouring its
+  // flags; true when it is gone (deleted or scheduled).
+  bool UndoFile(const std::string& path, std::uint32_t flags, int& restart);
+  void UndoSharedFile(const SCRIPTRECORD& record, int& restart);
+  bool Schedule(const std::string& path, int& restart);
+  // A record refused by the scope (counts as a failure), or one whose file
+  // is kept on purpose (no failure).
+  bool Refused(const SCRIPTRECORD& record, const std::string& reason);
+  void Kept(const SCRIPTRECORD& record, const std::string& reason);
+  void Failed(std::uint32_t error, const char* function, const char* method);
+  void RegistryFailed(std::uint32_t error, const char* function);
+  [[nodiscard]] bool TrustedScript(const std::filesystem::path& folder, const std::filesystem::path& file, int fd);
+
+  nuvgprs::CLogClient log_;
+  const UninstallSystem& system_;
+  std::vector<SCRIPTRECORD> records_;
+  std::size_t failures_ = 0;
+};
+
+}  // namespace uninstaller

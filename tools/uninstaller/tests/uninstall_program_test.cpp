@@ -1,0 +1,74 @@
+// Dezinst32 as the user starts it: the installed program's first run
+// starts its private copy and ends with 11; the copy, a process of its own
+// (reaped here as this process is made the reaper of orphans), removes the
+// installation in quiet mode and ends with 0, and schedules its own file
+// and folder for the next start.
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/files/RestartMoves.h"
+#include "testing/ProgramProcess.h"
+#include "tools/uninstaller/Win32App.h"
+#include "tools/uninstaller/tests/UninstallFixture.h"
+
+namespace uninstaller::test {
+namespace {
+
+class UninstallProgramTest : public UninstallRootFixture {};
+
+// The exit code of the next orphan that ends within the bound, else -1.
+int WaitForOrphan(std::chrono::seconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    const pid_t pid = ::waitpid(-1, &status, WNOHANG);
+    if (pid > 0) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+TEST_F(UninstallProgramTest, TheFirstRunHandsOverToItsPrivateCopy) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  TestInstaller installer;
+  const fs::path program = installer.install() / "Dezinst32";
+  fs::copy_file(DEZINST32_PROGRAM, program);
+  ::chmod(program.c_str(), 0755);
+  installer.Start();
+  installer.File(installer.install() / "Dravinsel", "program", scriptflag::DelayIfInUse);
+  installer.RawPath(kScriptCreateFile, program.string(), scriptflag::DelayIfInUse);
+  installer.Key(kScriptRootMachine, "SOFTWARE\\NUV\\Dravinsel\\Install");
+  installer.Value(kScriptRootMachine, "SOFTWARE\\NUV\\Dravinsel\\Install", "Path", installer.install().string());
+  installer.Finish();
+
+  const pid_t first = nuvtest::StartProgram(program, {"/q"});
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(nuvtest::WaitForProgramEnd(first, std::chrono::seconds(60)), kExitCopyStarted);
+  EXPECT_EQ(WaitForOrphan(std::chrono::seconds(60)), kExitDone);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+
+  EXPECT_FALSE(fs::exists(installer.install() / "Dravinsel"));
+  EXPECT_FALSE(fs::exists(program));
+  EXPECT_FALSE(fs::exists(installer.install() / kScriptFileName));
+  EXPECT_FALSE(plat::RegKey::Open(plat::HKeyLocalMachine, "SOFTWARE\\NUV\\Dravinsel\\Install"));
+  // The copy's own file and folder go at the next start.
+  const std::vector<plat::RestartMove> pending = plat::PendingRestartMoves();
+  ASSERT_EQ(pending.size(), 2u);
+  const fs::path copyFolder = pending[1].existing;
+  EXPECT_EQ(pending[0].existing, copyFolder / "Dezinst32");
+  EXPECT_EQ(copyFolder.parent_path(), plat::LocationPath(plat::Location::Temp));
+  EXPECT_TRUE(fs::exists(copyFolder / "Dezinst32"));
+  EXPECT_EQ(plat::ApplyRestartMoves().done, 2u);
+  EXPECT_FALSE(fs::exists(copyFolder));
+  const std::string log = nuvtest::ReadWholeFile(plat::LocationPath(plat::Location::Temp) / "DravinselUnInst.rlg");
+  EXPECT_NE(log.find("Launching uninstaller from " + (copyFolder / "Dezinst32").string()), std::string::npos);
+  EXPECT_NE(log.find("Uninstallation completed."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace uninstaller::test
