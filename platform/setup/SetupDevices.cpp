@@ -383,4 +383,43 @@ ErrorCode UpdateDriverForDevices(std::string_view hardwareId, const std::filesys
   return err::Success;
 }
 
+std::vector<DeclaredModem> ListDeclaredModems() {
+  std::vector<DeclaredModem> modems;
+  for (const HKey hive : {HKeyLocalMachine, HKeyCurrentUser}) {
+    const RegKey root = RegKey::Open(hive, std::string(kDeviceClassKey) + "\\" + std::string(kModemClassGuid));
+    if (!root.valid()) continue;
+    for (const std::string& name : root.SubKeyNames()) {
+      const RegKey key = RegKey::Open(root.handle(), name);
+      if (!key.valid()) continue;
+      const std::string port = key.GetString("AttachedTo");
+      if (port.empty()) continue;
+      modems.push_back(DeclaredModem{hive, std::string(kModemClassGuid) + "\\" + name,
+                                     key.GetString("FriendlyName", key.GetString("DriverDesc", "Modem")), port});
+    }
+  }
+  return modems;
+}
+
+ErrorCode RemoveDeclaredModem(const DeclaredModem& modem) {
+  for (const SetupDevice& device : PresentDevices()) {
+    if (!device.driverKey.empty() && SameSetupText(device.driverKey, modem.driverKey)) return RemoveDevice(device);
+  }
+  // A modem key without a device of ours (declared by hand): the key alone.
+  const std::size_t slash = modem.driverKey.rfind('\\');
+  if (slash == std::string::npos) return SetupFailure(err::InvalidParameter);
+  RegKey classKey = RegKey::Open(modem.hive, std::string(kDeviceClassKey) + "\\" + modem.driverKey.substr(0, slash),
+                                 regaccess::AllAccess);
+  if (!classKey.valid()) return SetupFailure(classKey.error());
+  const ErrorCode rc = classKey.DeleteSubTree(modem.driverKey.substr(slash + 1));
+  return rc == err::Success ? err::Success : SetupFailure(rc);
+}
+
+ErrorCode MoveDeclaredModem(const DeclaredModem& modem, std::string_view portName) {
+  if (const ErrorCode rc = CheckPortName(portName); rc != err::Success) return SetupFailure(rc);
+  RegKey key = RegKey::Open(modem.hive, std::string(kDeviceClassKey) + "\\" + modem.driverKey, regaccess::AllAccess);
+  if (!key.valid()) return SetupFailure(key.error());
+  const ErrorCode rc = key.SetString("AttachedTo", portName);
+  return rc == err::Success ? err::Success : SetupFailure(rc);
+}
+
 }  // namespace plat

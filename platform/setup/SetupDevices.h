@@ -85,6 +85,20 @@ enum class InfCopyStyle { NoOverwrite, ReplaceOnly };
 [[nodiscard]] RegKey OpenDriverKey(SetupDevice& device, bool create);
 // AttachedTo = portName in the device's driver key (the port name checked).
 [[nodiscard]] ErrorCode AttachDevice(SetupDevice& device, std::string_view portName);
+// The modems declared on the machine (the modem class's driver keys with a
+// port), as the modem list window shows them.
+struct DeclaredModem {
+  HKey hive = nullptr;
+  std::string driverKey;  // "<modem class GUID>\<nnnn>"
+  std::string name;       // FriendlyName, else DriverDesc
+  std::string port;       // AttachedTo
+};
+[[nodiscard]] std::vector<DeclaredModem> ListDeclaredModems();
+// Removes the modem: its driver key and the root device whose driver it is.
+[[nodiscard]] ErrorCode RemoveDeclaredModem(const DeclaredModem& modem);
+// Attaches it to another port (checked as AttachDevice does).
+[[nodiscard]] ErrorCode MoveDeclaredModem(const DeclaredModem& modem, std::string_view portName);
+
 [[nodiscard]] ErrorCode UpdateDriverForDevices(std::string_view hardwareId, const std::filesystem::path& infPath,
                                                bool force, bool* rebootRequired);
 
