@@ -1,0 +1,224 @@
+#include "platform/net/InterfaceConfig.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+namespace plat::net {
+namespace {
+
+constexpr std::string_view kWirelessSuffix = " (wireless)";
+
+std::vector<std::string> SplitNetFields(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::string field;
+  for (char c : line) {
+    if (c == separator) {
+      fields.push_back(field);
+      field.clear();
+    } else {
+      field.push_back(c);
+    }
+  }
+  fields.push_back(field);
+  return fields;
+}
+
+std::string AddressOrNone(bool dhcp, std::uint32_t address) {
+  return dhcp ? std::string("dhcp") : NetshAddressText(address);
+}
+
+}  // namespace
+
+std::string FileInterfaceStore::Format(const std::vector<InterfaceSettings>& interfaces) {
+  std::string text;
+  for (const InterfaceSettings& i : interfaces) {
+    text += i.name + "\t" + (i.wireless ? "wireless" : "wired") + "\t" + AddressOrNone(i.dhcp, i.address) + "\t" +
+            NetshAddressText(i.mask) + "\t" + (i.gateway ? NetshAddressText(*i.gateway) : std::string("none")) + "\t" +
+            AddressOrNone(i.dnsDhcp, i.dns) + "\t" + (i.winsDhcp ? "dhcp" : "none") + "\n";
+  }
+  return text;
+}
+
+std::vector<InterfaceSettings> FileInterfaceStore::Parse(const std::string& text) {
+  std::vector<InterfaceSettings> interfaces;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> f = SplitNetFields(line, '\t');
+    if (f.size() != 7 || f[0].empty()) continue;
+    InterfaceSettings i;
+    i.name = f[0];
+    i.wireless = f[1] == "wireless";
+    i.dhcp = f[2] == "dhcp";
+    if (!i.dhcp) i.address = ParseNetshAddress(f[2]).value_or(0);
+    i.mask = ParseNetshAddress(f[3]).value_or(0);
+    if (f[4] != "none") i.gateway = ParseNetshAddress(f[4]);
+    i.dnsDhcp = f[5] == "dhcp";
+    if (!i.dnsDhcp) i.dns = ParseNetshAddress(f[5]).value_or(0);
+    i.winsDhcp = f[6] == "dhcp";
+    interfaces.push_back(std::move(i));
+  }
+  return interfaces;
+}
+
+std::vector<InterfaceSettings> FileInterfaceStore::List() {
+  std::ifstream in(file_, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Parse(text);
+}
+
+bool FileInterfaceStore::Store(const std::vector<InterfaceSettings>& interfaces, std::string& reason) {
+  const std::filesystem::path temporary = file_.string() + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << Format(interfaces);
+    if (!out.flush()) {
+      reason = "cannot write " + temporary.string();
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, file_, ec);
+  if (ec) {
+    reason = ec.message();
+    return false;
+  }
+  return true;
+}
+
+std::vector<InterfaceSettings> SystemInterfaceStore::List() {
+  std::map<std::string, InterfaceSettings> byName;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(sys_ / "class" / "net", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "lo") continue;
+    InterfaceSettings& i = byName[name];
+    i.name = name;
+    i.wireless = std::filesystem::exists(entry.path() / "wireless", ec) ||
+                 std::filesystem::exists(entry.path() / "phy80211", ec);
+    i.dhcp = false;  // not known from the kernel alone
+    i.dnsDhcp = false;
+  }
+  ifaddrs* list = nullptr;
+  if (sys_ == "/sys" && ::getifaddrs(&list) == 0) {
+    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+      if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+      auto it = byName.find(a->ifa_name);
+      if (it == byName.end()) continue;
+      it->second.address = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
+      if (a->ifa_netmask != nullptr) it->second.mask = reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr;
+    }
+    ::freeifaddrs(list);
+  }
+  // Default routes: "Iface Destination Gateway ..." in hex, network order.
+  std::ifstream route(proc_ / "net" / "route");
+  std::string line;
+  std::getline(route, line);
+  while (std::getline(route, line)) {
+    std::istringstream fields(line);
+    std::string iface, destination, gateway;
+    fields >> iface >> destination >> gateway;
+    auto it = byName.find(iface);
+    if (it == byName.end() || destination != "00000000") continue;
+    it->second.gateway = static_cast<std::uint32_t>(std::stoul(gateway, nullptr, 16));
+  }
+  std::vector<InterfaceSettings> interfaces;
+  for (auto& [name, settings] : byName) {
+    if (settings.wireless) settings.name += kWirelessSuffix;
+    interfaces.push_back(settings);
+  }
+  return interfaces;
+}
+
+bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>&, std::string& reason) {
+  reason = "changing this machine's interfaces is not supported";
+  return false;
+}
+
+std::string ShowConfigText(const std::vector<InterfaceSettings>& interfaces) {
+  std::string text;
+  for (const InterfaceSettings& i : interfaces) {
+    text += "\r\nConfiguration for interface \"" + i.name + "\"\r\n";
+    text += std::string("    DHCP enabled:                         ") + (i.dhcp ? "Yes" : "No") + "\r\n";
+    if (!i.dhcp || i.address != 0) {
+      text += "    IP Address:                           " + NetshAddressText(i.address) + "\r\n";
+      text += "    SubnetMask:                           " + NetshAddressText(i.mask) + "\r\n";
+    }
+    if (i.gateway) text += "    Default Gateway:                      " + NetshAddressText(*i.gateway) + "\r\n";
+    text += i.dnsDhcp ? std::string("    DNS servers configured through DHCP:  ") +
+                            (i.dns != 0 ? NetshAddressText(i.dns) : std::string("None")) + "\r\n"
+                      : "    Statically Configured DNS Servers:    " + NetshAddressText(i.dns) + "\r\n";
+    text += std::string("    WINS servers configured through DHCP: ") + (i.winsDhcp ? "None" : "") + "\r\n";
+  }
+  return text;
+}
+
+int RunNetshCommands(const std::vector<NetshCommand>& commands, InterfaceStore& store, std::ostream& out) {
+  std::vector<InterfaceSettings> interfaces = store.List();
+  const std::vector<InterfaceSettings> before = interfaces;
+  std::vector<std::string> resets;
+  for (const NetshCommand& c : commands) {
+    if (c.verb == NetshVerb::ShowConfig) {
+      out << ShowConfigText(interfaces);
+      continue;
+    }
+    if (c.verb == NetshVerb::Reset) {
+      resets.push_back(c.file);
+      continue;
+    }
+    auto it = std::find_if(interfaces.begin(), interfaces.end(),
+                           [&](const InterfaceSettings& i) { return i.name == c.name; });
+    if (it == interfaces.end()) {
+      out << "The interface \"" << c.name << "\" was not found.\r\n";
+      return 1;
+    }
+    switch (c.verb) {
+      case NetshVerb::AddressDhcp:
+        it->dhcp = true;
+        it->address = it->mask = 0;
+        it->gateway.reset();
+        break;
+      case NetshVerb::AddressStatic:
+        it->dhcp = false;
+        it->address = c.address;
+        it->mask = c.mask;
+        break;
+      case NetshVerb::Gateway: it->gateway = c.gateway; break;
+      case NetshVerb::DnsDhcp:
+        it->dnsDhcp = true;
+        it->dns = 0;
+        break;
+      case NetshVerb::DnsStatic:
+        it->dnsDhcp = false;
+        it->dns = c.address;
+        break;
+      case NetshVerb::WinsDhcp: it->winsDhcp = true; break;
+      case NetshVerb::WinsNone: it->winsDhcp = false; break;
+      default: break;
+    }
+  }
+  if (interfaces != before) {
+    std::string reason;
+    if (!store.Store(interfaces, reason)) {
+      out << "The configuration could not be changed: " << reason << "\r\n";
+      return 5;
+    }
+  }
+  for (const std::string& file : resets) {
+    std::ofstream log(file, std::ios::binary | std::ios::trunc);
+    log << "Reset of the interfaces' TCP/IP settings\r\n" << ShowConfigText(interfaces);
+  }
+  out << "Ok.\r\n";
+  return 0;
+}
+
+}  // namespace plat::net

@@ -1,0 +1,82 @@
+#pragma once
+// The TCP/IP settings of the machine's network interfaces as the network
+// configuration tool (tools/netsh.cpp) shows and sets them, and the running
+// of a parsed script (NetshScript.h) against them.
+//
+// Two stores: FileInterfaceStore, a simulated machine kept in a file (one
+// interface a line, for tests and demonstrations: the tool uses it when
+// NUV_NETSH_STATE names the file), and SystemInterfaceStore, the machine's
+// own interfaces read from getifaddrs, /proc/net/route and /sys/class/net
+// (a wireless interface is shown as "<name> (wireless)"); it does not
+// change the machine's settings yet and refuses every set (5).
+//
+// RunNetshCommands applies a whole script to a copy of the settings and
+// stores them only when every command succeeded; "show config" writes to
+// `out`. The exit code: 0, 1 for an unknown interface or a script error,
+// 5 when the store refuses the change.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/net/NetshScript.h"
+
+namespace plat::net {
+
+struct InterfaceSettings {
+  std::string name;
+  bool wireless = false;
+  bool dhcp = true;
+  std::uint32_t address = 0;  // first field lowest
+  std::uint32_t mask = 0;
+  std::optional<std::uint32_t> gateway;
+  bool dnsDhcp = true;
+  std::uint32_t dns = 0;
+  bool winsDhcp = true;
+
+  friend bool operator==(const InterfaceSettings&, const InterfaceSettings&) = default;
+};
+
+class InterfaceStore {
+ public:
+  virtual ~InterfaceStore() = default;
+  [[nodiscard]] virtual std::vector<InterfaceSettings> List() = 0;
+  // false with a reason when the settings can't be stored.
+  virtual bool Store(const std::vector<InterfaceSettings>& interfaces, std::string& reason) = 0;
+};
+
+class FileInterfaceStore : public InterfaceStore {
+ public:
+  explicit FileInterfaceStore(std::filesystem::path file) : file_(std::move(file)) {}
+  std::vector<InterfaceSettings> List() override;
+  bool Store(const std::vector<InterfaceSettings>& interfaces, std::string& reason) override;
+
+  // The file's form of the settings, and back (lines that do not read are skipped).
+  [[nodiscard]] static std::string Format(const std::vector<InterfaceSettings>& interfaces);
+  [[nodiscard]] static std::vector<InterfaceSettings> Parse(const std::string& text);
+
+ private:
+  std::filesystem::path file_;
+};
+
+class SystemInterfaceStore : public InterfaceStore {
+ public:
+  explicit SystemInterfaceStore(std::filesystem::path sysRoot = "/sys", std::filesystem::path procRoot = "/proc")
+      : sys_(std::move(sysRoot)), proc_(std::move(procRoot)) {}
+  std::vector<InterfaceSettings> List() override;
+  bool Store(const std::vector<InterfaceSettings>& interfaces, std::string& reason) override;
+
+ private:
+  std::filesystem::path sys_;
+  std::filesystem::path proc_;
+};
+
+// "show config": one block per interface, its name in double quotes.
+[[nodiscard]] std::string ShowConfigText(const std::vector<InterfaceSettings>& interfaces);
+
+[[nodiscard]] int RunNetshCommands(const std::vector<NetshCommand>& commands, InterfaceStore& store,
+                                   std::ostream& out);
+
+}  // namespace plat::net
