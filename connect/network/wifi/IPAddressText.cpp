@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/net/NetshScript.h"
+
 namespace nuvgprs {
 
 void IPAddressToText(std::uint32_t address, std::string& text) {
@@ -51,24 +53,8 @@ std::uint32_t TextToIPAddress(std::string_view text) {
 }
 
 std::optional<std::uint32_t> ParseDottedQuad(std::string_view text) {
-  std::uint32_t address = 0;
-  std::size_t at = 0;
-  for (int field = 0; field < 4; ++field) {
-    if (field > 0) {
-      if (at >= text.size() || text[at] != '.') return std::nullopt;
-      ++at;
-    }
-    std::size_t digits = 0;
-    unsigned value = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 4) {
-      value = value * 10 + static_cast<unsigned>(text[at++] - '0');
-      ++digits;
-    }
-    if (digits == 0 || digits > 3 || value > 255) return std::nullopt;
-    address |= value << (8 * field);
-  }
-  if (at != text.size()) return std::nullopt;
-  return address;
+  // The network tool reads its scripts' addresses by the same rule.
+  return plat::net::ParseNetshAddress(text);
 }
 
 }  // namespace nuvgprs
