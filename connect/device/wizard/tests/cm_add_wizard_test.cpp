@@ -29,6 +29,8 @@
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/uidriver/UiDriver.h"
+#include "ui_DiagDevicePage.h"
+#include "ui_DiagSearchPage.h"
 
 namespace nuvgprs {
 namespace {
@@ -470,6 +472,62 @@ TEST_F(AddWizardRunTest, TheDeviceTypePageMovesTheWirelessRowIntoTheInfraredPlac
   EXPECT_EQ(wizard.m_line.devName(), "Velmoran WLAN 11b");
   EXPECT_EQ(wizard.m_line.paramBlock()[0], '\\');
   EXPECT_EQ(Stored("Item4"), 1);
+}
+
+// The diagnostic wizard builds the same pages on its own templates and ids
+// (search page 133, device list 136 with button 1513) and lists a serial
+// port that a TAPI modem of the search also uses.
+TEST_F(AddWizardRunTest, TheDiagnosticWizardsPagesRunWithItsOwnIdsAndListEveryPort) {
+  PhoneOn(5);
+  plat::tapi::TapiLineConfig modem;
+  modem.name = "Phone modem";
+  tapi_.AddModem(0x77, 5, modem);
+  AddWizardIds ids;
+  ids.typePage = 133;
+  ids.typeBoxes = {1026, 1006, 1003, 1005};
+  ids.irdaIcon = 1512;
+  ids.rangeStart = 1012;
+  ids.rangeEnd = 1013;
+  ids.typeStatus = 1009;
+  ids.devicePage = 136;
+  ids.deviceList = 1014;
+  ids.diagnosisButton = 1513;
+  CAddWizardBase sheet(log(), false, "Diagnosis", false, false, nullptr, 0, false, "Software\\NUV\\NUVDiag", ids);
+  CAddWizTypePage search(plat::ui::UiTemplate<Ui::DiagSearchPage>(133), ids);
+  CAddWizDevicePage devices(plat::ui::UiTemplate<Ui::DiagDevicePage>(136), 0, ids);
+  sheet.AddPage(&search);
+  sheet.AddPage(&devices);
+  sheet.m_page2 = &search;
+  sheet.m_page3 = &devices;
+  search.SetSheet(&sheet);
+  devices.SetSheet(&sheet);
+  sheet.SetWizardMode();
+  std::vector<DetectDiagnosisRequest> details;
+  sheet.m_runDiagnosis = [&details](const DetectDiagnosisRequest& r, plat::ui::Window*) { details.push_back(r); };
+  const int result = ui.RunModal([&] { return sheet.DoModal(); }, [&] {
+    ui.Pump();
+    ASSERT_EQ(Page(), 133u);
+    EXPECT_TRUE(ui.IsChecked(1006));
+    EXPECT_FALSE(ui.IsVisible(1003));
+    EXPECT_FALSE(ui.IsVisible(1512));
+    ASSERT_EQ(ui.Active().Item<plat::ui::ComboBox>(1012).GetCount(), 1);
+    ui.Click(ID_WIZNEXT);
+    EXPECT_EQ(ui.Text(1006), "1 GSM devices.") << "the count on the serial box, by its own id";
+    ASSERT_EQ(Page(), 136u);
+    auto& list = ui.Active().Item<plat::ui::ReportList>(1014);
+    ASSERT_EQ(list.GetItemCount(), 2) << "the COM row of the modem's port stays";
+    EXPECT_EQ(list.GetItemText(0, 2), "Windows - TAPI");
+    EXPECT_EQ(list.GetItemText(1, 1), "Serial COM5");
+    ui.Click(1513);
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].com, "1 GSM devices.");
+    EXPECT_EQ(details[0].tapi, "1 GSM TAPI devices detected.");
+    ui.Click(ID_WIZFINISH);
+  });
+  EXPECT_EQ(result, ID_WIZFINISH);
+  EXPECT_EQ(sheet.m_line.devType(), nuvline::kTypeTapi);
+  EXPECT_FALSE(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVDiag\\AddWizard").valid())
+      << "without the persist flag nothing is kept";
 }
 
 // The sheet without its pages: a search over every kind, then entries of
