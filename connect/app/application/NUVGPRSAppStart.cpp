@@ -9,9 +9,9 @@
 
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
-#include "connect/app/application/PreviewDlg.h"
 #include "connect/app/application/StandInFrame.h"
 #include "connect/app/application/VersionStatic.h"
+#include "connect/app/dialogs/TaskbarHintDlg.h"
 #include "connect/app/dynalink/RasLink.h"
 #include "connect/app/edition/EditionTexts.h"
 #include "connect/app/msgbox/MessageBoxes.h"
@@ -242,9 +242,9 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
 
   // The first-run hint, until the user asks not to see it again.
   if (settings_.hidePreview == 0) {
-    CPreviewDlg preview(nullptr);
-    (void)preview.DoModal();
-    settings_.hidePreview = preview.HideAgain() ? 1 : 0;
+    CTaskbarHintDlg hint(nullptr);
+    (void)hint.DoModal();
+    settings_.hidePreview = hint.m_bDoNotShowAgain ? 1 : 0;
     SetSettingsChanged();
     SaveSettings();
   }

@@ -192,11 +192,11 @@ TEST_F(AppStartTest, TheFirstRunHintShowsUntilTheUserTicksItsBox) {
     const int started = ui.RunModal([&] { return app.InitInstance({"tray"}) ? 1 : 0; }, [&] {
       EXPECT_EQ(ui.Active().templateId(), 137u);
       hint = ui.Active().GetWindowText();
-      ui.SetCheck(1001, c.tick);
+      ui.SetCheck(1003, c.tick);
       ui.Click(plat::ui::IDOK);
     });
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(hint, "NUV Connection Manager");
+    EXPECT_EQ(hint, "Starting NUV Connection Manager");
     EXPECT_EQ(settings.GetDword("HidePreview", 99), c.stored);
     (void)app.ExitInstance();
   }
