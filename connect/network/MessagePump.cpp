@@ -51,3 +51,12 @@ void PumpMessagesFor(std::uint32_t ms) {
 }
 
 }  // namespace nuvgprs
+
+namespace nuvgprs {
+
+void WaitPumping(std::uint32_t ms) {
+  if (ms == 0) return;
+  PumpMessagesFor(ms);
+}
+
+}  // namespace nuvgprs

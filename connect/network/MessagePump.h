@@ -40,4 +40,10 @@ namespace nuvgprs {
 // on the platform clock, waiting on the queue between them (never spinning).
 void PumpMessagesFor(std::uint32_t ms);
 
+// The controller's wait that keeps the windows alive: returns after at least
+// `ms` on the platform clock (0 at once), every waiting message dispatched
+// meanwhile as it comes. The tray menus wait 300 ms with it, the wireless
+// flow 3000 ms.
+void WaitPumping(std::uint32_t ms);
+
 }  // namespace nuvgprs

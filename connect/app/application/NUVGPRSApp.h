@@ -31,6 +31,7 @@
 // Failures are reported through the host (IAppHost) with the string the
 // operation names, and traced on the application's channel; results say
 // whether the operation did all it should.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -118,6 +119,7 @@ class CNUVGPRSApp {
   CNUVGPRSApp& operator=(const CNUVGPRSApp&) = delete;
 
   void SetHost(IAppHost* host) { host_ = host; }
+  [[nodiscard]] IAppHost* GetHost() const { return host_; }
   [[nodiscard]] CLogClient* GetLog() const { return log_; }
   // The program file the run value and the autostart entry start (by default
   // this process's own).
@@ -133,6 +135,10 @@ class CNUVGPRSApp {
   [[nodiscard]] bool SettingsChanged() const { return settingsChanged_; }
   [[nodiscard]] CNUVGPRSSettings& Settings() { return settings_; }
   [[nodiscard]] CNUVLine& GetLine() { return line_; }
+  // What the recorded mobile keeps beside the settings, not stored: the full
+  // answer to the IMSI request and its four counters (band mode, radio state).
+  [[nodiscard]] std::string& MobileIdentity() { return mobileIdentity_; }
+  [[nodiscard]] std::array<std::uint32_t, 4>& MobileCounters() { return mobileCounters_; }
   void RestoreUserInitString();
   // A number of a section of the application's key (the add-device wizard's
   // "AddWizard" values): the default when missing or not a number.
@@ -379,6 +385,8 @@ class CNUVGPRSApp {
   CNUVGPRSSettings settings_;
   bool settingsChanged_ = false;
   CNUVLine line_;
+  std::string mobileIdentity_;
+  std::array<std::uint32_t, 4> mobileCounters_{};
   std::vector<CONNPROFILE> profiles_;
   std::vector<SHORTCUTINFO> shortcuts_;
   std::vector<std::string> autoOperatorNames_;

@@ -1,0 +1,23 @@
+#pragma once
+// What the connection controller asks of the wireless LAN connection flow:
+// the first chance at every connection request, the disconnection of a
+// wireless profile, and the link supervision's tick. The flow implements
+// it; the program hands it to the controller (CGPRSUI::SetWiFiFlow).
+// Without a flow the controller treats every dial-up profile as "go on with
+// dial-up" and every wireless profile as failed, and closes nothing.
+#include <string_view>
+
+namespace nuvgprs {
+
+class IWiFiFlow {
+ public:
+  virtual ~IWiFiFlow() = default;
+  // 1 connected, 2 already connected, 0 go on with dial-up (dial-up
+  // profiles only), -1 failed, -2 failed with a fallback to offer.
+  virtual int Connect(int profileIndex) = 0;
+  // Ends the wireless link of the named profile; non-zero when it is down.
+  virtual int Disconnect(std::string_view profileName) = 0;
+  virtual void OnLinkTimer() = 0;
+};
+
+}  // namespace nuvgprs

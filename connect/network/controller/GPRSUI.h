@@ -1,0 +1,174 @@
+#pragma once
+// CGPRSUI: the connection manager's controller, one per main window. It
+// carries the tray icon, the state the windows follow (0 idle, 2 a wireless
+// link is up, 16 busy), the background status poller, the stack of windows
+// it has open, and the TAPI line some modems need held. Its flows check and
+// prepare the recorded mobile (GPRSUIMobile.cpp), send a profile's
+// supplementary init commands (GPRSUIInitCommands.cpp) and close the open
+// connection (GPRSUIClose.cpp).
+//
+//   CGPRSUI controller(app, &mainWindow, tip);
+//   std::unique_ptr<CDeviceConnection> device;
+//   std::uint32_t speed = 0;
+//   if (controller.PrepareMobile(speed, true, &device)) ...use device->channel()...
+//
+// Port use follows one order everywhere: suspend the poller and wait for its
+// reading (at most 20000 ms, the thread's messages handled meanwhile), open
+// the line under the suite's port lock, identify, work, close, resume the
+// poller - on every way out.
+//
+// State: every flow sets 16 at its start and 0 (or 2) on every way out; each
+// change tells the observers of the application's list (DeviceLayerServices)
+// in the order they were added.
+//
+// Threads: the user-interface thread only. The poller runs its own thread
+// and is reached only through its locked operations.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "connect/app/application/TrayIcon.h"
+#include "connect/device/NUVLine.h"
+#include "connect/device/UISubject.h"
+#include "connect/network/controller/AddWizardRunner.h"
+#include "connect/network/controller/MobileDescription.h"
+#include "platform/messages/MessageTypes.h"
+
+namespace plat::ui {
+class Menu;
+class TrayIcon;
+class Window;
+}  // namespace plat::ui
+
+namespace nuvgprs {
+
+class CBackGSMInfo;
+class CDeviceConnection;
+class CGSMInfo_Generic;
+class CLogClient;
+class CNUVGPRSApp;
+class CTAPIApp;
+class CTAPIModemChannel;
+class IPortChannel;
+class IWiFiFlow;
+
+class CGPRSUI : public CTrayIcon, public CUISubject {
+ public:
+  static constexpr int kStateIdle = 0;
+  static constexpr int kStateConnected = 2;
+  static constexpr int kStateBusy = 16;
+  static constexpr std::uint32_t kTrayIconId = 101;
+  static constexpr std::uint32_t kTrayIconResource = 129;
+  static constexpr plat::MessageId kPollerMessage = 0x7E8;
+  static constexpr std::uint32_t kPollerPeriodMs = 30000;
+
+  CGPRSUI(CNUVGPRSApp& app, plat::ui::Window* owner, const char* tip, bool smallIcon = true);
+  // For tests: the notification area to use (null: none).
+  CGPRSUI(CNUVGPRSApp& app, std::unique_ptr<plat::ui::TrayIcon> area, plat::ui::Window* owner, const char* tip,
+          bool smallIcon = true);
+  ~CGPRSUI() override;
+
+  // ---- state and observers ----
+  void SetState(int state);
+  [[nodiscard]] int GetState() override { return state_.load(); }
+  // The same from any thread (the status poller asks).
+  [[nodiscard]] int StateValue() const { return state_.load(); }
+
+  // ---- dialog stack ----
+  void PushDialog(plat::ui::Window* window) { dialogs_.push_back(window); }
+  void PopDialog();
+  [[nodiscard]] const std::vector<plat::ui::Window*>& DialogStack() const { return dialogs_; }
+  void BringDialogToFront();
+
+  // ---- background poller ----
+  virtual void TerminateBackGSM();
+  virtual int SuspendBackGSM();
+  virtual void ReleaseBackGSM();
+  virtual void SetBackGSMFreq(std::uint32_t ms);
+  virtual void ReadBackGSMNow();
+  virtual void StartBackGSM();
+  [[nodiscard]] CBackGSMInfo* poller() const { return poller_.get(); }
+  // Where the poller posts its readings (by default the owner's handle).
+  void SetPollerTarget(plat::WindowHandle target) { pollerTarget_ = target; }
+
+  // ---- TAPI line held for the models that need it ----
+  void OpenTapiModemLine(const CNUVLine& line);
+  [[nodiscard]] CTAPIModemChannel* heldTapiLine() const { return tapiLine_.get(); }
+  [[nodiscard]] CTAPIApp* heldTapiApp() const { return tapiApp_.get(); }
+
+  // ---- small commands ----
+  void ShowAbout();
+  // Marks one item of each skin pair (2 custom, 1 default, 0 Windows) and
+  // greys all six while a connection of the suite is open.
+  void UpdateSkinMenu(plat::ui::Menu& menu, int skinChoice);
+
+  // ---- the mobile (GPRSUIMobile.cpp) ----
+  // 1 the recorded mobile answered and is ready; 0 no device, no port or no
+  // answer; -1 another mobile answers. The connection is handed over with 1.
+  int OpenAndCheckMobile(std::uint32_t& speed, std::unique_ptr<CDeviceConnection>* connection);
+  bool PrepareMobile(std::uint32_t speed, bool showWaitWindow, std::unique_ptr<CDeviceConnection>* connection);
+  bool InitMobile(std::uint32_t speed, bool showWaitWindow, std::unique_ptr<CDeviceConnection>* connection);
+  bool DetectMobile(CMobileDescription* mobile, CMobileInfo* wireless);
+  void CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line);
+  int ApplyRadioState(CGSMInfo_Generic& gsm, bool on);
+  void SetAddWizardRunner(AddWizardRunner runner) { addWizard_ = std::move(runner); }
+
+  // ---- init commands (GPRSUIInitCommands.cpp) ----
+  // `initString` none: the model cannot chain commands.
+  std::uint32_t SendInitCommands(IPortChannel* transport, std::string_view commands, std::string* initString);
+  // Whether the Windows 2000 rule (an init string of 40 characters at most)
+  // applies to the string being built; by default the application's system.
+  void SetShortInitString(bool on) { shortInitString_ = on; }
+
+  // ---- closing (GPRSUIClose.cpp) ----
+  int CloseConnection();
+  void SetWiFiFlow(IWiFiFlow* flow) { wifiFlow_ = flow; }
+  // The application's wireless link state (the flow sets it).
+  void SetWiFiConnected(bool connected, std::string_view profileName = {});
+  [[nodiscard]] bool IsWiFiConnected() const { return wifiConnected_; }
+  // The profiles whose connected mark was cleared, in order (the list view's).
+  [[nodiscard]] const std::vector<std::string>& ClearedConnectedMarks() const { return clearedMarks_; }
+
+  [[nodiscard]] CNUVGPRSApp& app() const { return app_; }
+  [[nodiscard]] CLogClient* log() const { return log_; }
+
+ protected:
+  int OnTrayNotification(plat::LParam mouseMessage) override;
+
+ private:
+  void Construct();
+  [[nodiscard]] plat::ui::Window* DialogParent() const;
+  // Creates the poller for `line` when there is none (port, suspended, speed).
+  void EnsurePoller(const CNUVLine& line, std::uint32_t port, std::uint32_t dteSpeed, std::string_view manufacturer,
+                    std::string_view model);
+  void ResumeAndRead();
+  void ShowStartUpMessage();
+  void ClearConnectedMark(const std::string& name);
+  // OpenAndCheckMobile's work on the opened line: 1, 0 or -1.
+  int CheckOpenedMobile(std::uint32_t& speed, CDeviceConnection& device);
+  // The detection's identification and description of the mobile on `channel`.
+  bool DescribeDetectedMobile(IPortChannel* channel, const CNUVLine& line, CMobileDescription& mobile);
+
+  CNUVGPRSApp& app_;
+  plat::ui::Window* owner_;
+  CLogClient* log_;
+  std::unique_ptr<CBackGSMInfo> poller_;
+  plat::WindowHandle pollerTarget_{};
+  bool commandInProgress_ = false;
+  std::uint32_t lastTipRefresh_ = 0;
+  std::vector<plat::ui::Window*> dialogs_;
+  std::unique_ptr<CTAPIApp> tapiApp_;
+  std::unique_ptr<CTAPIModemChannel> tapiLine_;
+  std::atomic<int> state_{kStateIdle};
+  AddWizardRunner addWizard_;
+  IWiFiFlow* wifiFlow_ = nullptr;
+  bool wifiConnected_ = false;
+  std::string wifiProfileName_;
+  std::vector<std::string> clearedMarks_;
+  bool shortInitString_ = false;
+};
+
+}  // namespace nuvgprs
