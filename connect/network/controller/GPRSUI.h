@@ -107,7 +107,9 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
 
   // ---- the mobile (GPRSUIMobile.cpp) ----
   // 1 the recorded mobile answered and is ready; 0 no device, no port or no
-  // answer; -1 another mobile answers. The connection is handed over with 1.
+  // answer; -1 another mobile answers. The connection is handed over with 1;
+  // the poller then stays suspended until the caller, done with the port,
+  // releases it (ReleaseBackGSM). Otherwise it is resumed here.
   int OpenAndCheckMobile(std::uint32_t& speed, std::unique_ptr<CDeviceConnection>* connection);
   bool PrepareMobile(std::uint32_t speed, bool showWaitWindow, std::unique_ptr<CDeviceConnection>* connection);
   bool InitMobile(std::uint32_t speed, bool showWaitWindow, std::unique_ptr<CDeviceConnection>* connection);

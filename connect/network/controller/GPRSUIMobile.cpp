@@ -101,11 +101,17 @@ int CGPRSUI::OpenAndCheckMobile(std::uint32_t& speed, std::unique_ptr<CDeviceCon
   }
   auto device = std::make_unique<CDeviceConnection>(log_, app_.GetLine());
   const int result = CheckOpenedMobile(speed, *device);
-  // The poller reads again whatever the check found: a suspended poller
-  // would freeze the status the windows show.
-  if (poller_ && resume) poller_->Release();
+  const bool handedOver = result == 1 && connection != nullptr;
+  if (handedOver) {
+    *connection = std::move(device);
+  } else {
+    device.reset();
+  }
+  // The poller reads again once the port is given back, whatever the check
+  // found (a suspended poller would freeze the status the windows show); a
+  // caller that keeps the connection releases the poller when it is done.
+  if (poller_ && resume && !handedOver) poller_->Release();
   SetState(kStateIdle);
-  if (result == 1 && connection != nullptr) *connection = std::move(device);
   return result;
 }
 

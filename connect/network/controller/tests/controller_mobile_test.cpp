@@ -99,6 +99,9 @@ TEST_F(ControllerMobileTest, ADetectionRecordsTheNewMobileAndStartsThePoller) {
   EXPECT_NE(app().Settings().gsmSpeed, 0u);
   EXPECT_EQ(app().MobileCounters()[CMobileDescription::kRadioCounter], 1u);
   ASSERT_NE(Controller().poller(), nullptr);
+  EXPECT_TRUE(Controller().poller()->IsSuspended()) << "while the connection is held";
+  device.reset();
+  Controller().ReleaseBackGSM();
   EXPECT_FALSE(Controller().poller()->IsSuspended());
   EXPECT_EQ(TraceCount("Mobile detection :"), 1u);
   EXPECT_EQ(TraceCount("Mobile : GPRS = 1 ; Autobauds = "), 1u);
@@ -281,14 +284,16 @@ TEST_F(ControllerMobileTest, StartingThePollerTwiceKeepsOnePoller) {
   Controller().StartBackGSM();
   CBackGSMInfo* first = Controller().poller();
   ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 100 && first->readings() < 1; ++i) plat::Sleep(100);
+  const std::uint32_t before = first->readings();
   Controller().StartBackGSM();
   EXPECT_EQ(Controller().poller(), first);
   EXPECT_FALSE(first->IsSuspended());
   EXPECT_EQ(TraceCount("CBackGSMInfo::SetNewFreq : 4294967295 -> 30000 ms"), 1u) << Trace();
   EXPECT_EQ(TraceCount("CBackGSMInfo::SetNewFreq : 30000 -> 30000 ms"), 1u);
-  for (int i = 0; i < 100 && first->readings() < 1; ++i) plat::Sleep(100);
-  EXPECT_GE(first->readings(), 1u);
-  EXPECT_TRUE(first->CopySnapshot().valid) << "the port was free for the poller's reading";
+  for (int i = 0; i < 100 && first->readings() <= before; ++i) plat::Sleep(100);
+  EXPECT_GT(first->readings(), before);
+  EXPECT_TRUE(first->CopySnapshot().valid) << "the port was free for every reading";
 }
 
 TEST_F(ControllerMobileTest, APollerReadingIsWaitedForBeforeTheCheckOpensThePort) {
@@ -302,8 +307,21 @@ TEST_F(ControllerMobileTest, APollerReadingIsWaitedForBeforeTheCheckOpensThePort
     EXPECT_EQ(Controller().OpenAndCheckMobile(speed, nullptr), 1) << round;
     EXPECT_FALSE(poller->IsSuspended()) << "resumed after the check";
   }
-  EXPECT_GE(TraceCount("CBackGSMInfo::Suspend"), 3u);
-  EXPECT_GE(TraceCount("CBackGSMInfo::WaitCurrentReading -> Begin Waiting 20000 ms max"), 3u);
+  // A check that hands its connection over keeps the poller away until the
+  // caller gives the port back.
+  (void)poller->ReadNow();
+  std::unique_ptr<CDeviceConnection> device;
+  std::uint32_t speed = 115200;
+  ASSERT_EQ(Controller().OpenAndCheckMobile(speed, &device), 1);
+  EXPECT_TRUE(poller->IsSuspended());
+  device.reset();
+  Controller().ReleaseBackGSM();
+  const std::uint32_t before = poller->readings();
+  Controller().ReadBackGSMNow();
+  for (int i = 0; i < 100 && poller->readings() <= before; ++i) plat::Sleep(100);
+  EXPECT_TRUE(poller->CopySnapshot().valid) << "no reading found the port held by a check";
+  EXPECT_GE(TraceCount("CBackGSMInfo::Suspend"), 4u);
+  EXPECT_GE(TraceCount("CBackGSMInfo::WaitCurrentReading -> Begin Waiting 20000 ms max"), 4u);
 }
 
 TEST_F(ControllerMobileTest, AMobileUnpluggedDuringACheckEndsItAtOnceWithNoAnswer) {
