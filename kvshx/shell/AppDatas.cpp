@@ -1,0 +1,475 @@
+#include "kvshx/shell/AppDatas.h"
+
+#include <cstdlib>
+
+#include "kvshx/shell/CacheLookups.h"
+#include "kvshx/shell/Language.h"
+#include "kvshx/shell/RegistryAccess.h"
+#include "kvshx/shell/ShellFiles.h"
+#include "kvshx/shell/ShellTrace.h"
+#include "kvshx/shell/TextHolders.h"
+#include "connect/app/tracelog/LogSinkFlags.h"
+#include "platform/files/FileOperations.h"
+#include "platform/files/Locations.h"
+#include "platform/messages/Messages.h"
+#include "platform/text/Unicode.h"
+
+namespace kvshx {
+namespace {
+
+// A store under the monitor, released on every path.
+class MonitorScope {
+ public:
+  explicit MonitorScope(System::Threading::CMonitor& monitor) : monitor_(monitor) { monitor_.Lock(); }
+  ~MonitorScope() { monitor_.Unlock(); }
+  MonitorScope(const MonitorScope&) = delete;
+  MonitorScope& operator=(const MonitorScope&) = delete;
+
+ private:
+  System::Threading::CMonitor& monitor_;
+};
+
+std::string Utf8Of(std::u16string_view text) { return plat::WideToUtf8(text); }
+
+std::u16string CutField(std::u16string_view text) {
+  return std::u16string(text.substr(0, std::min(text.size(), kMaxFieldChars)));
+}
+
+// The user's documents folder, "\" when there is none.
+std::u16string DocumentsFolder() {
+  if (const char* dir = std::getenv("XDG_DOCUMENTS_DIR"); dir != nullptr && *dir != '\0') {
+    return plat::Utf8ToWide(dir);
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    std::error_code ec;
+    const std::filesystem::path documents = std::filesystem::path(home) / "Documents";
+    if (std::filesystem::is_directory(documents, ec)) return plat::Utf8ToWide(documents.string());
+  }
+  return u"\\";
+}
+
+}  // namespace
+
+CAppDatas* CAppDatas::s_pInstance = nullptr;
+
+CAppDatas* CAppDatas::GetInstance() {
+  if (s_pInstance == nullptr) s_pInstance = new CAppDatas();
+  return s_pInstance;
+}
+
+CAppDatas* CAppDatas::PeekInstance() { return s_pInstance; }
+
+void CAppDatas::DeleteInstance() {
+  delete s_pInstance;
+  s_pInstance = nullptr;
+}
+
+CAppDatas::CAppDatas() { StartFrameworkLog(); }
+
+void CAppDatas::SetModuleInstance(const CResourceModule* module) {
+  m_hInstance = module;
+  m_pResourceHolder = std::make_unique<CCategoryNames>(module);
+}
+
+void CAppDatas::SetLibraries(ICommLibrary* comm, ICacheClient* cache) {
+  m_pComm = comm;
+  m_pCache = cache;
+}
+
+void CAppDatas::SetResourceModule(const CResourceModule* module) {
+  m_hResourceModule = module != nullptr ? module : m_hInstance;
+  if (m_pResourceHolder) m_pResourceHolder->Load(m_hResourceModule);
+}
+
+std::u16string CAppDatas::LoadString(std::uint32_t id) const {
+  const CResourceModule* module = m_hResourceModule != nullptr ? m_hResourceModule : m_hInstance;
+  return module != nullptr ? module->StringOrEmpty(id) : std::u16string();
+}
+
+void CAppDatas::ChooseResourceModule() {
+  if (m_hResourceModule != nullptr) return;
+  std::uint16_t lang = m_wLangId != 0 ? m_wLangId : (m_wInstallLang != 0 ? m_wInstallLang : GetUserUILanguage());
+  m_wLangId = lang;
+  const CResourceModule* module = LoadLanguageLibrary(lang);
+  if (module == nullptr) {
+    m_wLangId = 1033;
+    module = LoadLanguageLibrary(1033);
+  }
+  SetResourceModule(module != nullptr ? module : m_hInstance);
+}
+
+bool CAppDatas::InitComm() {
+  if (m_nSession != 0) return true;
+  bool started = false;
+  if (m_pComm != nullptr) {
+    try {
+      KvsErrorRecord error = NewKvsErrorRecord();
+      if (m_pComm->KvsInit(&error)) {
+        LogVerbose("CAppDatas::InitComm - KvsInit succeed.");
+        m_nSession = m_pComm->KvsInitSession(&error);
+        started = true;
+      }
+    } catch (...) {
+      LogInfo("CAppDatas::InitComm - failed (unk error)");
+      started = false;
+    }
+  }
+  if (started && m_nSession != 0) {
+    LogInfo("CAppDatas::InitComm - Succeed [sess %d]", m_nSession);
+    return true;
+  }
+  LogWarning("CAppDatas::InitComm - Fail [sess %d]", m_nSession);
+  return false;
+}
+
+bool CAppDatas::StartCacheRoot() {
+  KvsErrorRecord error = NewKvsErrorRecord();
+  if (m_pCache == nullptr || !m_pCache->KvcInit(&error) || error.Error != 0) return false;
+
+  std::uint32_t initValue = 0;
+  const bool initExisted = RegReadDword(plat::HKeyCurrentUser, kUserPathKey, "Init", initValue);
+
+  m_szAppDataFolder = plat::Utf8ToWide(plat::LocationPath(plat::Location::UserData).string());
+  if (m_szAppDataFolder.empty()) m_szAppDataFolder = u"\\";
+  if (m_szAppDataFolder.back() != u'\\' && m_szAppDataFolder.back() != u'/') m_szAppDataFolder.push_back(u'\\');
+  LogInfo("InitCache (Path_MesDocuments): %s", Utf8Of(m_szAppDataFolder));
+
+  const std::u16string makerFolder = m_szAppDataFolder + u"Velmoran";
+  const std::u16string rootPath = makerFolder + u"\\" + m_szAppPath;
+  const std::u16string configPath = rootPath + m_szCacheConfigFile;
+  const bool made = plat::MakeFolder(ShellPath(makerFolder));
+  ClearReadOnly(makerFolder);
+  LogInfo("CAppDatas::InitCache [LCP] - CreateDirectory( %s ) == %i", Utf8Of(makerFolder), made ? 1 : 0);
+  LogInfo("CAppDatas::InitCache (ConfigFilePath): %s", Utf8Of(configPath));
+  LogInfo("CAppDatas::InitCache (VelmoranPath): %s", Utf8Of(makerFolder));
+  LogInfo("CAppDatas::InitCache (RootRepositoryPath): %s", Utf8Of(rootPath));
+
+  if (!FileExists(configPath, nullptr)) {
+    LogInfo("CAppDatas::InitCache - The config file %s doesn't exist.", Utf8Of(configPath));
+    const std::string rootUtf8 = Utf8Of(rootPath);
+    const std::string fileUtf8 = Utf8Of(m_szCacheConfigFile);
+    LogInfo("CAppDatas::InitCache - KvcCreateRoot [UTF8]: Root=%s, CacheFileName=%s, Temp=%s", rootUtf8, fileUtf8,
+            "temp\\");
+    if (!m_pCache->KvcCreateRoot(rootUtf8.c_str(), fileUtf8.c_str(), "temp\\", &error)) {
+      LogError("CAppDatas::InitCache - Cache creation failed.");
+      LogError("CAppDatas::InitCache - Fail in InitComm - Err: %s ", Utf8Of(LoadString(kErrorCacheFolder)));
+      m_nLastErrorId = kErrorCacheFolder;
+      return false;
+    }
+    LogInfo("CAppDatas::InitCache - Cache creation succeed.");
+    if (!initExisted) (void)RegWriteDword(plat::HKeyCurrentUser, kUserPathKey, "Init", 1);
+    (void)RegWriteString(plat::HKeyCurrentUser, kUserPathKey, "AppData", rootPath);
+  }
+
+  LogVerbose("bCanContinue before open cache");
+  LogVerbose("CAppDatas::InitCache  RootRepositoryPath=%s  ConfigFilePath=%s", Utf8Of(rootPath), Utf8Of(configPath));
+  const std::string configUtf8 = Utf8Of(configPath);
+  const std::string rootUtf8 = Utf8Of(rootPath);
+  std::uint32_t root = 0;
+  if (!m_pCache->KvcOpenCacheRoot(configUtf8.c_str(), rootUtf8.c_str(), &root, &error) || root == 0) {
+    LogError("CAppDatas::InitCache - Open Cache Root fail - Err: %s ", Utf8Of(LoadString(kErrorCacheFolder)));
+    m_nLastErrorId = kErrorCacheFolder;
+    return false;
+  }
+  m_nCacheRoot = root;
+  return true;
+}
+
+bool CAppDatas::InitCache() {
+  if (m_bCacheReady) return true;
+  LogVerbose("CAppDatas::InitCache  - Begin InitCache");
+  Read_Registry();
+  m_szMyDocuments = CutField(DocumentsFolder());
+  ChooseResourceModule();
+
+  if (!InitComm()) {
+    LogError("CAppDatas::InitCache - Fail in InitComm - Err: %s ", Utf8Of(LoadString(kErrorInstallation)));
+    m_nLastErrorId = kErrorInstallation;
+  } else {
+    try {
+      m_bCacheReady = StartCacheRoot();
+    } catch (...) {
+      m_bCacheReady = false;
+      LogError("CAppDatas::InitCache - InitCache Fail - unknown error in the cache.");
+    }
+  }
+
+  if (m_bCacheReady) {
+    LogInfo("CAppDatas::InitCache - Delete the content of the temp folder.");
+    CleanCacheTempFolder(true);
+    RegisterControls();
+    m_nLastErrorId = 0;
+    LogVerbose("CAppDatas::InitCache - End InitCache succeed.");
+  } else {
+    StopLibrariesAfterFailure();
+    LogVerbose("CAppDatas::InitCache - End InitCache fail.");
+  }
+  return m_bCacheReady;
+}
+
+void CAppDatas::StopLibraryStack(const char* origin) {
+  LogVerbose("%s - close the active cache root %d", origin, m_nCacheRoot);
+  if (m_nCacheRoot != 0 && m_pCache != nullptr) {
+    KvsErrorRecord error = NewKvsErrorRecord();
+    (void)m_pCache->KvcCloseCacheRoot(m_nCacheRoot, &error);
+  }
+  m_nCacheRoot = 0;
+  LogVerbose("%s - dispose the cache.", origin);
+  if (m_pCache != nullptr) m_pCache->KvcDispose();
+  LogVerbose("%s - dispose the comm session %d ", origin, m_nSession);
+  if (m_pComm != nullptr) {
+    if (m_nSession != 0) {
+      KvsErrorRecord error = NewKvsErrorRecord();
+      (void)m_pComm->KvsStopDetection(m_nSession, &error);
+      (void)m_pComm->KvsTerminateSession(m_nSession, &error);
+    }
+    (void)m_pComm->KvsDispose();
+  }
+  m_nSession = 0;
+}
+
+void CAppDatas::StopLibrariesAfterFailure() {
+  try {
+    StopLibraryStack("CAppDatas::InitCache()");
+  } catch (...) {
+  }
+  m_nSession = 0;
+  m_nCacheRoot = 0;
+}
+
+bool CAppDatas::StartDetection() {
+  if (!m_bCacheReady || m_bDetectionStarted) return m_bDetectionStarted;
+  KvsErrorRecord error = NewKvsErrorRecord();
+  if (m_pComm != nullptr && m_pComm->KvsStartDetection(m_nSession, &pfnSessionCallBack, this, &error)) {
+    m_bDetectionStarted = true;
+    LogVerbose("CAppDatas::StartDetection - Detection Started.");
+    m_nLastErrorId = 0;
+  } else {
+    LogError("CAppDatas::StartDetection - Fail in KvsStartDetection - Err: %s ",
+             Utf8Of(LoadString(kErrorInstallation)));
+    m_nLastErrorId = kErrorInstallation;
+    m_bDetectionStarted = false;
+  }
+  return m_bDetectionStarted;
+}
+
+void pfnSessionCallBack(const void*, std::uint32_t code, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+  LogVerbose("pfnSessionCallBack - event %u", code);
+}
+
+void CAppDatas::InitDirectX() {
+  if (m_pFilterEnumerator && m_pMediaProbe && m_pMediaConverter) return;
+  LogVerbose("CAppDatas::InitDirectX - Begin InitDirectX");
+  nuvgprs::CLogClient* log = m_pLogClient.get();
+  if (!m_pFilterEnumerator && m_MediaFactory.makeFilterEnumerator) {
+    m_pFilterEnumerator = m_MediaFactory.makeFilterEnumerator(log);
+  }
+  if (!m_pMediaProbe && m_pFilterEnumerator && m_MediaFactory.makeMediaProbe) {
+    m_pMediaProbe = m_MediaFactory.makeMediaProbe(m_pFilterEnumerator.get(), log);
+  }
+  if (!m_pMediaConverter && m_pFilterEnumerator && m_MediaFactory.makeMediaConverter) {
+    m_pMediaConverter = m_MediaFactory.makeMediaConverter(m_pFilterEnumerator.get(), log);
+  }
+  LogVerbose("CAppDatas::InitDirectX - End InitDirectX");
+  const std::uint32_t version = m_MediaFactory.directXVersion ? m_MediaFactory.directXVersion() : 0;
+  m_bDirectXUsable = version >= 0x80000 ? 1 : 0;
+  if (!m_pFilterEnumerator || !m_pMediaProbe || !m_pMediaConverter) LogError("CAppDatas::InitDirectX - Init Fail.");
+}
+
+bool CAppDatas::InitGDIPlus() {
+  if (m_nGdiplusToken == 0) {
+    LogVerbose("CAppDatas::InitGDIPlus - Begin InitGDIPlus");
+    // The platform's pictures need no start of their own: the token only
+    // records that the pictures were asked for.
+    m_nGdiplusToken = 1;
+    LoadBitmapsInterface();
+    LogVerbose("AppDatas::InitGDIPlus - End InitGDIPlus");
+  }
+  return true;
+}
+
+void CAppDatas::OpenTraceLog() {
+  if (m_pLogSink || m_pLogClient) return;
+  const std::filesystem::path path = plat::LocationPath(plat::Location::Temp) / "Pelxan.rlg";
+  m_szLogPath = plat::Utf8ToWide(path.string());
+  m_pLogSink = nuvgprs::CLogSink::Start(nuvgprs::kRotatedLogFlags, path, {}, nuvgprs::kRotatedLogUnits,
+                                        [](std::string_view) {});
+  if (!m_pLogSink) return;
+  m_pLogClient = std::make_unique<nuvgprs::CLogClient>(0, m_pLogSink.get());
+  // The channel's texts follow the language the context uses now.
+  m_pLogClient->SetStringLoader([](std::uint32_t id) -> std::optional<std::string> {
+    const CAppDatas* context = CAppDatas::PeekInstance();
+    const CResourceModule* module = context != nullptr ? context->GetResourceModule() : nullptr;
+    if (module == nullptr && context != nullptr) module = context->GetModuleInstance();
+    return module != nullptr ? module->LoadStringUtf8(id) : std::nullopt;
+  });
+  m_pLogClient->SetDateFlag(true);
+  m_pLogClient->SetTickFlag(true);
+}
+
+void CAppDatas::CloseTraceLog() {
+  if (!m_pLogSink || !m_pLogClient) return;
+  m_pLogClient->WriteResString('T', 2, kStringApplicationTerminated);
+  m_pLogClient->WriteStatistics();
+  m_pLogClient.reset();
+  m_pLogSink->Stop();
+  m_pLogSink.reset();
+}
+
+CAppDatas::~CAppDatas() {
+  LogVerbose("Begin CAppDatas::~CAppDatas()");
+  try {
+    // A failed start stopped the libraries already; they are stopped once.
+    if (m_bCacheReady) StopLibraryStack("CAppDatas::~CAppDatas()");
+  } catch (...) {
+    LogError("CAppDatas::~CAppDatas - Terminate Kvs fail.");
+  }
+  m_pMediaConverter.reset();
+  m_pMediaProbe.reset();
+  m_pFilterEnumerator.reset();
+  CloseTraceLog();
+  m_nGdiplusToken = 0;
+  m_pResourceHolder.reset();
+  LogVerbose("End CAppDatas::~CAppDatas()");
+  StopFrameworkLog();
+}
+
+// --- shared state ------------------------------------------------------------
+
+void CAppDatas::put_ObjectCount(std::uint32_t count) {
+  MonitorScope scope(m_Monitor);
+  m_nObjectCount = count;
+}
+
+void CAppDatas::AddObjectCount(int delta) {
+  MonitorScope scope(m_Monitor);
+  if (delta < 0 && m_nObjectCount < std::uint32_t(-delta)) {
+    m_nObjectCount = 0;
+  } else {
+    m_nObjectCount = std::uint32_t(std::int64_t(m_nObjectCount) + delta);
+  }
+}
+
+std::uint32_t CAppDatas::get_ObjectCount() {
+  MonitorScope scope(m_Monitor);
+  return m_nObjectCount;
+}
+
+void CAppDatas::put_ShellViewWindow(HWND hWnd) {
+  MonitorScope scope(m_Monitor);
+  m_hShellViewWindow = hWnd;
+}
+void CAppDatas::put_ContentWindow(HWND hWnd) {
+  MonitorScope scope(m_Monitor);
+  m_hContentWindow = hWnd;
+}
+void CAppDatas::put_PanelWindow(HWND hWnd) {
+  MonitorScope scope(m_Monitor);
+  m_hPanelWindow = hWnd;
+}
+void CAppDatas::put_DisplayWindow(HWND hWnd) {
+  MonitorScope scope(m_Monitor);
+  m_hDisplayWindow = hWnd;
+}
+HWND CAppDatas::get_ShellViewWindow() {
+  MonitorScope scope(m_Monitor);
+  return m_hShellViewWindow;
+}
+void CAppDatas::SetBusy(bool busy) {
+  MonitorScope scope(m_Monitor);
+  m_bBusy = busy ? 1 : 0;
+}
+bool CAppDatas::IsBusy() {
+  MonitorScope scope(m_Monitor);
+  return m_bBusy != 0;
+}
+
+void CAppDatas::ViewOpened() {
+  if (m_nOpenViews == 0 && m_bSynchroRunning == 0) m_nInterfaceState = 0;
+  ++m_nOpenViews;
+}
+
+void CAppDatas::ViewClosed() {
+  if (m_nOpenViews > 0) --m_nOpenViews;
+}
+
+void CAppDatas::SetCurrentFolderName(std::u16string_view text) { m_szCurrentFolder = CutField(text); }
+void CAppDatas::SetLastNewDeviceName(std::u16string_view text) { m_szLastNewDevice = CutField(text); }
+void CAppDatas::SetImportTargetName(std::u16string_view text) { m_szImportTarget = CutField(text); }
+
+std::u16string CAppDatas::GetResourceFolder() {
+  std::u16string folder = m_szTolviPath;
+  for (const std::u16string* part : {&m_szAppPath, &m_szAppResRoot, &m_szAppRes}) {
+    if (folder.size() <= kMaxFieldChars + 1) folder += *part;
+  }
+  m_szResourceFolder = CutField(folder);
+  return m_szResourceFolder;
+}
+
+std::u16string CAppDatas::GetDriversFolder() {
+  m_szDriversFolder = CutField(m_szTolviPath + m_szCommPath + m_szDriversPath);
+  return m_szDriversFolder;
+}
+
+// --- views -------------------------------------------------------------------
+
+void CAppDatas::RegisterViewWindow(std::int64_t key, HWND hWnd, const char16_t* name, std::uint32_t length) {
+  std::u16string text;
+  if (name != nullptr && length < 0x80000000u) {
+    std::size_t n = 0;
+    while (n < length && name[n] != 0) ++n;
+    text.assign(name, n);
+  }
+  MonitorScope scope(m_Monitor);
+  m_Views.try_emplace(key, ViewEntry{hWnd, CutField(text)});
+}
+
+void CAppDatas::UnregisterViewWindow(std::int64_t key) {
+  MonitorScope scope(m_Monitor);
+  m_Views.erase(key);
+}
+
+void CAppDatas::BroadcastToViews(plat::MessageId message, plat::WParam wParam, plat::LParam lParam) {
+  std::vector<HWND> windows;
+  {
+    MonitorScope scope(m_Monitor);
+    for (const auto& [key, entry] : m_Views) {
+      if (entry.hWnd) windows.push_back(entry.hWnd);
+    }
+  }
+  // Posted outside the monitor: a view's thread may be registering.
+  for (HWND hWnd : windows) (void)plat::PostMessage(hWnd, message, wParam, lParam);
+}
+
+bool CAppDatas::GetViewPhoneName(HWND hWnd, std::u16string& name, std::size_t bytes) {
+  MonitorScope scope(m_Monitor);
+  for (const auto& [key, entry] : m_Views) {
+    if (entry.hWnd != hWnd) continue;
+    const std::size_t characters = bytes / 2;
+    name = characters == 0 ? std::u16string() : entry.name.substr(0, characters - 1);
+    return true;
+  }
+  return false;
+}
+
+// --- list settings -----------------------------------------------------------
+
+bool CAppDatas::GetViewSettings(std::uint32_t category, CViewSettings* record) const {
+  if (category >= kViewCategories || record == nullptr) return false;
+  *record = m_ViewSettings[category];
+  return true;
+}
+
+void CAppDatas::SetSortDirection(std::uint32_t category, std::int32_t value) {
+  if (category < kViewCategories) m_ViewSettings[category].m_nSortDirection = value;
+}
+
+void CAppDatas::SetSortColumn(std::uint32_t category, std::int32_t value) {
+  if (category < kViewCategories) m_ViewSettings[category].m_nSortColumn = value;
+}
+
+void CAppDatas::SetColumnWidth(std::uint32_t category, std::uint32_t column, std::int32_t width) {
+  if (category < kViewCategories && column < kViewColumns) m_ViewSettings[category].m_nColumnWidths[column] = width;
+}
+
+}  // namespace kvshx

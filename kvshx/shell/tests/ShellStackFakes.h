@@ -1,0 +1,163 @@
+#pragma once
+// The library stack the extension's tests and benchmarks start the
+// application context with: a communication library that records its calls
+// and answers as told, and a cache client over the real cache library (its
+// root file on disk, one root of reference 1).
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cache/kvcachl/Cache.h"
+#include "cache/kvcachl/CacheManager.h"
+#include "cache/kvcachl/ICacheRoot.h"
+#include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/LibraryStack.h"
+#include "kvshx/shell/RegistryAccess.h"
+#include "platform/image/Encoders.h"
+#include "platform/text/Unicode.h"
+
+namespace kvshxtest {
+
+// The calls of both libraries, in the order they were made.
+class StackCallLog {
+ public:
+  void Add(std::string call) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return std::exchange(calls_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+class RecordingCommLibrary : public kvshx::ICommLibrary {
+ public:
+  explicit RecordingCommLibrary(StackCallLog& log) : log_(log) {}
+  bool initOk = true;
+  std::uint32_t session = 7;
+  bool detectionOk = true;
+
+  bool KvsInit(KvsErrorRecord*) override { return Note("KvsInit", initOk); }
+  std::uint32_t KvsInitSession(KvsErrorRecord*) override {
+    log_.Add("KvsInitSession");
+    return session;
+  }
+  bool KvsStartDetection(std::uint32_t, KvsCallbackProc, const void*, KvsErrorRecord*) override {
+    return Note("KvsStartDetection", detectionOk);
+  }
+  bool KvsStopDetection(std::uint32_t, KvsErrorRecord*) override { return Note("KvsStopDetection", true); }
+  bool KvsTerminateSession(std::uint32_t, KvsErrorRecord*) override { return Note("KvsTerminateSession", true); }
+  bool KvsDispose() override { return Note("KvsDispose", true); }
+
+ private:
+  bool Note(const char* call, bool result) {
+    log_.Add(call);
+    return result;
+  }
+  StackCallLog& log_;
+};
+
+class CacheLibraryRoot : public kvshx::IRootRepositoryLink {
+ public:
+  std::optional<std::string> TempFullPath() override {
+    kvcache::ICacheRoot* root = kvcache::CCacheManager::Instance()->GetActiveRoot();
+    if (root == nullptr) return std::nullopt;
+    return root->get_TempFullPath();
+  }
+};
+
+// The cache client's functions over the cache library itself: one root,
+// reference 1.
+class CacheLibraryClient : public kvshx::ICacheClient {
+ public:
+  explicit CacheLibraryClient(StackCallLog& log) : log_(log) {}
+  bool createOk = true;
+
+  bool KvcInit(KvsErrorRecord* error) override {
+    log_.Add("KvcInit");
+    error->Error = 0;
+    return InitCache();
+  }
+  bool KvcCreateRoot(const char* rootFolder, const char* configFile, const char* tempFolder,
+                     KvsErrorRecord*) override {
+    log_.Add("KvcCreateRoot");
+    return createOk && kvcache::CCacheManager::Instance()->CreateRoot(rootFolder, configFile, tempFolder);
+  }
+  bool KvcOpenCacheRoot(const char* configPath, const char* rootFolder, std::uint32_t* root,
+                        KvsErrorRecord*) override {
+    log_.Add("KvcOpenCacheRoot");
+    kvcache::ICacheRoot* active = kvcache::CCacheManager::Instance()->GetActiveRoot();
+    active->put_ConfigFileName(configPath);
+    active->put_RootRepository(rootFolder);
+    if (!active->LoadConfig()) return false;
+    *root = 1;
+    open_ = true;
+    return true;
+  }
+  std::shared_ptr<kvshx::IRootRepositoryLink> KvcGetCachePtr(std::uint32_t root) override {
+    if (root != 1 || !open_) return nullptr;
+    return std::make_shared<CacheLibraryRoot>();
+  }
+  std::shared_ptr<kvshx::IDeviceRepositoryLink> KvcGetDevicePtr(std::uint32_t, const char*) override {
+    return nullptr;
+  }
+  bool KvcCloseCacheRoot(std::uint32_t, KvsErrorRecord*) override {
+    log_.Add("KvcCloseCacheRoot");
+    open_ = false;
+    return true;
+  }
+  void KvcDispose() override {
+    log_.Add("KvcDispose");
+    open_ = false;
+    ExitCache();
+  }
+
+ private:
+  StackCallLog& log_;
+  bool open_ = false;
+};
+
+inline std::filesystem::path ShellPictureFolder(const std::filesystem::path& installFolder) {
+  return installFolder / "Multimedia" / "Res" / "Default";
+}
+
+// The installation as the installer leaves it: the machine values below
+// `installFolder` and the interface pictures, but those named in `missing`.
+inline bool WriteShellInstallation(const std::filesystem::path& installFolder,
+                                   const std::vector<std::u16string_view>& missing = {}) {
+  const std::u16string tolvi = plat::Utf8ToWide(installFolder.string());
+  bool ok = kvshx::RegWriteString(plat::HKeyLocalMachine, kvshx::kMachineSuiteKey, "TolviPath", tolvi);
+  const std::pair<const char*, std::u16string_view> values[] = {
+      {"AppPath", u"Multimedia\\"}, {"AppResRoot", u"Res\\"},          {"AppRes", u"Default\\"},
+      {"CacheConfigFile", u"CacheRoot.xml"}, {"LanguagesPath", u"Languages\\"}, {"Version", u"2.1.0.7"}};
+  for (const auto& [value, text] : values) {
+    ok = kvshx::RegWriteString(plat::HKeyLocalMachine, kvshx::kMachineAppKey, value, text) && ok;
+  }
+  std::filesystem::create_directories(ShellPictureFolder(installFolder));
+  std::filesystem::create_directories(installFolder / "Multimedia" / "Languages");
+  auto picture = plat::Bitmap::Create(24, 12, plat::PixelFormat::Argb32);
+  for (std::uint32_t y = 0; y < 12; ++y)
+    for (std::uint32_t x = 0; x < 24; ++x) picture->SetPixelArgb(x, y, 0xFF000000u | (x * 10) << 16 | y * 20);
+  for (std::u16string_view file : kvshx::InterfaceImageFiles()) {
+    if (std::find(missing.begin(), missing.end(), file) != missing.end()) continue;
+    const std::string name = plat::WideToUtf8(file);
+    const bool jpeg = name.ends_with(".jpg");
+    ok = plat::SaveToFile(*picture, ShellPictureFolder(installFolder) / name, jpeg ? "image/jpeg" : "image/png") ==
+             plat::ImageStatus::Ok &&
+         ok;
+  }
+  return ok;
+}
+
+}  // namespace kvshxtest
