@@ -162,6 +162,44 @@ std::string ShowConfigText(const std::vector<InterfaceSettings>& interfaces) {
   return text;
 }
 
+std::vector<InterfaceSettings> ParseShowConfig(const std::string& text) {
+  std::vector<InterfaceSettings> interfaces;
+  std::istringstream in(text);
+  std::string line;
+  constexpr std::string_view kHeader = "Configuration for interface \"";
+  auto valueOf = [](const std::string& l) {
+    const std::size_t colon = l.find(':');
+    std::string v = colon == std::string::npos ? std::string() : l.substr(colon + 1);
+    while (!v.empty() && (v.front() == ' ')) v.erase(v.begin());
+    while (!v.empty() && (v.back() == '\r' || v.back() == ' ')) v.pop_back();
+    return v;
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind(kHeader, 0) == 0) {
+      const std::size_t close = line.find('"', kHeader.size());
+      InterfaceSettings i;
+      i.name = line.substr(kHeader.size(), close == std::string::npos ? std::string::npos : close - kHeader.size());
+      i.dnsDhcp = false;
+      interfaces.push_back(std::move(i));
+      continue;
+    }
+    if (interfaces.empty()) continue;
+    InterfaceSettings& i = interfaces.back();
+    const std::string v = valueOf(line);
+    if (line.find("DHCP enabled:") != std::string::npos) i.dhcp = v == "Yes";
+    else if (line.find("IP Address:") != std::string::npos) i.address = ParseNetshAddress(v).value_or(0);
+    else if (line.find("SubnetMask:") != std::string::npos) i.mask = ParseNetshAddress(v).value_or(0);
+    else if (line.find("Default Gateway:") != std::string::npos) i.gateway = ParseNetshAddress(v);
+    else if (line.find("DNS servers configured through DHCP:") != std::string::npos) {
+      i.dnsDhcp = true;
+      i.dns = ParseNetshAddress(v).value_or(0);
+    } else if (line.find("Statically Configured DNS Servers:") != std::string::npos) {
+      i.dns = ParseNetshAddress(v).value_or(0);
+    }
+  }
+  return interfaces;
+}
+
 int RunNetshCommands(const std::vector<NetshCommand>& commands, InterfaceStore& store, std::ostream& out) {
   std::vector<InterfaceSettings> interfaces = store.List();
   const std::vector<InterfaceSettings> before = interfaces;

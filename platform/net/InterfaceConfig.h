@@ -75,6 +75,8 @@ class SystemInterfaceStore : public InterfaceStore {
 
 // "show config": one block per interface, its name in double quotes.
 [[nodiscard]] std::string ShowConfigText(const std::vector<InterfaceSettings>& interfaces);
+// The blocks of such a text read back (an unreadable field stays 0).
+[[nodiscard]] std::vector<InterfaceSettings> ParseShowConfig(const std::string& text);
 
 [[nodiscard]] int RunNetshCommands(const std::vector<NetshCommand>& commands, InterfaceStore& store,
                                    std::ostream& out);

@@ -176,7 +176,7 @@ NetshParse ParseNetshScript(std::string_view script) {
         c.verb = NetshVerb::DnsDhcp;
       } else if (w[1] == "dns" && source == "static" && keysAre({"name", "source", "addr", "register"}) &&
                  value("register") == "PRIMARY") {
-        const auto a = ParseNetshAddress(*value("addr"));
+        const auto a = *value("addr") == "none" ? std::optional<std::uint32_t>(0) : ParseNetshAddress(*value("addr"));
         if (!a) return fail("bad address");
         c.verb = NetshVerb::DnsStatic;
         c.address = *a;

@@ -157,7 +157,8 @@ int CSetTCP_IPConfig::ApplyConfig(std::string_view method, bool dhcp, bool noGat
   }
   const std::string reset = logsFile2_.string();
   if (!dhcp) {
-    if (!IsAddressText(address) || !IsAddressText(mask) || !IsAddressText(dns) || !IsAddressText(gateway)) {
+    if (!IsAddressText(address) || !IsAddressText(mask) || !(IsAddressText(dns) || dns == "none") ||
+        !IsAddressText(gateway)) {
       LogTraceResError(log_, 'W', 2, wifi_strings::kErrorMethod, 87, method, "Invalid address");
       return -5;
     }
@@ -289,6 +290,20 @@ int CSetTCP_IPConfig::RetrieveAllNetworkInterfaces(std::string& names) {
   if (!names.empty()) return 0;
   LogTrace(log_, 'T', 2, "WiFi : Parsing error (%s:%d).", "SetTCPIPConfig.cpp", __LINE__);
   return -8;
+}
+
+std::vector<plat::net::InterfaceSettings> CSetTCP_IPConfig::ReadAllInterfaceSettings() {
+  constexpr std::string_view method = "CSetTCP_IPConfig::ReadAllInterfaceSettings";
+  if (!usable_ || RunScript(method, netsh_scripts::kShowConfig, {}) != 0) return {};
+  std::ifstream in(logsFile_, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return plat::net::ParseShowConfig(plat::AnsiToUtf8(text));
+}
+
+std::optional<plat::net::InterfaceSettings> CSetTCP_IPConfig::ReadInterfaceSettings(std::string_view name) {
+  for (plat::net::InterfaceSettings& settings : ReadAllInterfaceSettings())
+    if (settings.name == name) return settings;
+  return std::nullopt;
 }
 
 }  // namespace nuvgprs

@@ -29,6 +29,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/net/InterfaceConfig.h"
 
 namespace nuvgprs {
 
@@ -72,6 +75,11 @@ class CSetTCP_IPConfig {
                                           std::string_view mask, std::string_view dns, std::string_view gateway);
   virtual int RetrieveNetworkInterface(const char* address);
   virtual int RetrieveAllNetworkInterfaces(std::string& names);
+  // The interface's settings as "show config" gives them (none when the
+  // tool fails or does not list it).
+  [[nodiscard]] virtual std::optional<plat::net::InterfaceSettings> ReadInterfaceSettings(std::string_view name);
+  // Every interface "show config" lists, in its order.
+  [[nodiscard]] virtual std::vector<plat::net::InterfaceSettings> ReadAllInterfaceSettings();
 
  protected:
   int ApplyConfig(std::string_view method, bool dhcp, bool noGateway, const char* dhcpGateway,

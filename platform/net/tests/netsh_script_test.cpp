@@ -102,6 +102,20 @@ TEST(NetshScriptTest, AScriptChangesTheSimulatedMachineOnlyWhenItAllSucceeds) {
   EXPECT_EQ(RunNetshCommands(show.commands, store, shown), 0);
   EXPECT_NE(shown.str().find("Configuration for interface \"Connexion wireless 2\"\r\n"), std::string::npos);
   EXPECT_NE(shown.str().find("Configuration for interface \"LAN\"\r\n"), std::string::npos);
+  // What is shown reads back as what is stored.
+  const std::vector<InterfaceSettings> read = ParseShowConfig(shown.str());
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1].name, "Connexion wireless 2");
+  EXPECT_TRUE(read[1].dhcp);
+  wifi.name = "static";
+  ASSERT_TRUE(store.Store({wifi}, reason));
+  const std::vector<InterfaceSettings> back = ParseShowConfig(ShowConfigText(store.List()));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].address, wifi.address);
+  EXPECT_EQ(back[0].mask, wifi.mask);
+  EXPECT_EQ(back[0].gateway, wifi.gateway);
+  EXPECT_EQ(back[0].dns, wifi.dns);
+  EXPECT_FALSE(back[0].dnsDhcp);
 }
 
 }  // namespace
