@@ -32,6 +32,9 @@
 #include "phonemanager/access/tests/TapiTestLines.h"
 #include "platform/clock/VirtualClock.h"
 #include "platform/core/SystemVersion.h"
+#include "platform/messages/Messages.h"
+#include "platform/ras/RasConnections.h"
+#include "platform/ras/RasPhoneBook.h"
 #include "platform/registry/RegKey.h"
 #include "platform/registry/Registry.h"
 #include "platform/setup/InfFile.h"
@@ -184,7 +187,7 @@ TEST_F(InstModemTest, ADeclaredModemIsATapiLineOnItsPortAndADataCallReachesThePh
   EXPECT_EQ(driver.GetString("AttachedTo"), "COM5");
   EXPECT_EQ(driver.GetBinary("DCB").size(), 28u);
   EXPECT_EQ(driver.GetDword("MaximumPortSpeed"), 115200u);
-  EXPECT_EQ(plat::RegKey::Open(driver.handle(), "Init").GetString("2"), "ATE0V1<cr>");
+  EXPECT_EQ(plat::RegKey::Open(driver.handle(), "Init").GetString("2"), "ATE0V1");
   CTAPIModemChannel line(log(), &app, 0);
   EXPECT_GT(line.MakeDataCall(), 0);
   ASSERT_EQ(line.WaitConnected(6000, nullptr), 1);
@@ -204,6 +207,67 @@ TEST_F(InstModemTest, ADeclaredModemIsATapiLineOnItsPortAndADataCallReachesThePh
   EXPECT_EQ(installer.DeclareDriver("Mobile 115200", "COM5", Inf()), 1) << plat::LastError();
   EXPECT_EQ(DeclaredDevices(), 1u);
   com5.Detach();
+}
+
+// Dial-up finds the declared modem by its name: its port, the INF's init
+// commands and the user's init string (as the connection manager writes it
+// into the modem's key) reach the phone, which connects the packet call.
+TEST_F(InstModemTest, DialUpDialsThroughTheDeclaredModemWithItsInitCommands) {
+  attest::PhoneOnCom com4(4);
+  nuvtest::PhoneSim phone(nuvtest::PhoneState{}, attest::QuietLine());
+  com4.Attach(phone);
+  CInstModem installer(log());
+  ASSERT_EQ(installer.DeclareDriver("Mobile 115200", "COM4", Inf()), 1) << plat::LastError();
+  const std::vector<plat::DeclaredModem> modems = plat::ListDeclaredModems();
+  ASSERT_EQ(modems.size(), 1u);
+  ASSERT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, std::string(plat::kDeviceClassKey) + "\\" + modems[0].driverKey,
+                               plat::regaccess::AllAccess)
+                .SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\""),
+            0u);
+  plat::ras::RASENTRYA entry{};
+  entry.dwSize = plat::ras::kEntrySizeXp;
+  entry.dwfOptions = plat::ras::RASEO_RemoteDefaultGateway;
+  entry.dwfNetProtocols = plat::ras::RASNP_Ip;
+  entry.dwFramingProtocol = plat::ras::RASFP_Ppp;
+  std::snprintf(entry.szLocalPhoneNumber, sizeof entry.szLocalPhoneNumber, "*99***1#");
+  std::snprintf(entry.szDeviceType, sizeof entry.szDeviceType, "modem");
+  std::snprintf(entry.szDeviceName, sizeof entry.szDeviceName, "Mobile 115200");
+  ASSERT_EQ(plat::ras::SetEntry("Declared modem", entry, plat::ras::kEntrySizeXp), 0u);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> events;
+  ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{"InstModemDialWindow",
+                                                    [&events](plat::WindowHandle, plat::MessageId message,
+                                                              plat::WParam w, plat::LParam l) -> plat::LResult {
+                                                      if (message == plat::ras::DialEventMessage()) {
+                                                        events.emplace_back(static_cast<std::uint32_t>(w),
+                                                                            static_cast<std::uint32_t>(l));
+                                                      }
+                                                      return 0;
+                                                    }}) ||
+              plat::LastError() == 1410);
+  const plat::WindowHandle window = plat::CreateWindow("InstModemDialWindow");
+  ASSERT_TRUE(window);
+  plat::ras::RASDIALPARAMSA params{};
+  params.dwSize = sizeof params;
+  std::snprintf(params.szEntryName, sizeof params.szEntryName, "Declared modem");
+  plat::ras::HRASCONN connection = nullptr;
+  ASSERT_EQ(plat::ras::Dial(params, window, &connection), 0u);
+  const std::uint64_t end = Elapsed() + 20000;
+  while (Elapsed() < end && (events.empty() || (events.back().first != plat::ras::RASCS_Connected && events.back().second == 0))) {
+    plat::Message message;
+    while (plat::PeekMessage(message, {}, 0, 0, plat::PM_REMOVE)) (void)plat::DispatchMessage(message);
+    plat::Sleep(10);
+  }
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), std::make_pair(static_cast<std::uint32_t>(plat::ras::RASCS_Connected), 0u));
+  EXPECT_EQ(phone.WithState([](auto& s) { return s.packet.dialled; }), std::vector<std::string>{"*99***1#"})
+      << "the user's init string defined the context first";
+  (void)plat::ras::HangUp(connection);
+  plat::ras::RASCONNSTATUSA status{};
+  status.dwSize = sizeof status;
+  const std::uint64_t gone = Elapsed() + 10000;
+  while (plat::ras::GetConnectStatus(connection, &status) == 0 && Elapsed() < gone) plat::Sleep(10);
+  plat::DestroyWindow(window);
+  com4.Detach();
 }
 
 TEST_F(InstModemTest, DeclareDriverFailsWithTheErrorOfEachMissingPiece) {
