@@ -32,6 +32,7 @@
 #include "phonemanager/access/tests/TapiTestLines.h"
 #include "platform/clock/VirtualClock.h"
 #include "platform/core/SystemVersion.h"
+#include "platform/files/Locations.h"
 #include "platform/messages/Messages.h"
 #include "platform/ras/RasConnections.h"
 #include "platform/ras/RasPhoneBook.h"
@@ -268,6 +269,38 @@ TEST_F(InstModemTest, DialUpDialsThroughTheDeclaredModemWithItsInitCommands) {
   while (plat::ras::GetConnectStatus(connection, &status) == 0 && Elapsed() < gone) plat::Sleep(10);
   plat::DestroyWindow(window);
   com4.Detach();
+}
+
+// A user who may not write the machine hive (here: its database cannot be
+// opened at all) gets the modem in the user's hive, where TAPI and the
+// data call find it as well.
+TEST_F(InstModemTest, WithoutTheMachineHiveTheModemGoesToTheUsersHive) {
+  plat::SelectRegistryBackend(plat::RegistryBackend::Files);
+  fs::create_directories(plat::LocationPath(plat::Location::MachineConfig) / "machine.hive.db");
+  ASSERT_FALSE(plat::RegKey::Create(plat::HKeyLocalMachine, "SYSTEM").valid());
+  EXPECT_EQ(plat::ModemRecordsHive(), plat::HKeyCurrentUser);
+  attest::PhoneOnCom com5(5);
+  nuvtest::PhoneSim phone(nuvtest::PhoneState{}, attest::QuietLine());
+  com5.Attach(phone);
+  CInstModem installer(log());
+  ASSERT_EQ(installer.InstallDriver(Inf(), true), 1);
+  ASSERT_EQ(installer.DeclareDriver("Mobile 57600", "COM5", Inf()), 1) << plat::LastError();
+  const std::vector<plat::DeclaredModem> modems = plat::ListDeclaredModems();
+  ASSERT_EQ(modems.size(), 1u);
+  EXPECT_EQ(modems[0].hive, plat::HKeyCurrentUser);
+  EXPECT_EQ(modems[0].name, "Mobile 57600");
+  CTAPISerialDev app(log());
+  ASSERT_EQ(app.Initialize(), 1);
+  std::vector<std::int32_t> lines;
+  ASSERT_EQ(app.ListModems(&lines), 1u);
+  EXPECT_EQ(app.GetCommPort(0), 5u);
+  CTAPIModemChannel line(log(), &app, 0);
+  EXPECT_GT(line.MakeDataCall(), 0);
+  ASSERT_EQ(line.WaitConnected(6000, nullptr), 1);
+  EXPECT_EQ(line.dteSpeed(), 57600u) << "the DCB read from the user's hive";
+  line.Close();
+  app.ShutDown();
+  com5.Detach();
 }
 
 TEST_F(InstModemTest, DeclareDriverFailsWithTheErrorOfEachMissingPiece) {
