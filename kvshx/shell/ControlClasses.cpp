@@ -6,7 +6,7 @@
 
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/ShellTrace.h"
-#include "platform/messages/Messages.h"
+#include "kvshx/shell/window/NSWindow.h"
 
 namespace kvshx {
 namespace {
@@ -41,16 +41,15 @@ constexpr std::array<std::string_view, 15> kUnregisterOrder{
     "Image_NSClass",    "Sound_NSClass",   "Video_NSClass",    "Info_NSClass",   "Mobile_NSClass",
     "Picture_NSClass",  "EventCom_NSClass", "Frame_NSClass",   "AVI_NSClass",    "Panel_NSClass"};
 
-// Until the window framework registers its own classes, a class is a
-// plain platform window class of that name.
+// The window framework's registration: classes served by its shared procedure.
 ControlClassRegistrar DefaultControlClassRegistrar() {
   ControlClassRegistrar registrar;
-  registrar.registerClass = [](std::string_view name, std::uint32_t, std::uint32_t, int, const CResourceModule*) {
-    plat::WindowClass windowClass;
-    windowClass.name = std::string(name);
-    return plat::RegisterClass(windowClass);
+  registrar.registerClass = [](std::string_view name, std::uint32_t cursor, std::uint32_t background, int flag,
+                               const CResourceModule*) { return RegisterNSClass(name, cursor, background, flag) == 1; };
+  registrar.unregisterClass = [](std::string_view name) {
+    UnregisterNSClass(name);
+    return true;
   };
-  registrar.unregisterClass = [](std::string_view name) { return plat::UnregisterClass(name); };
   return registrar;
 }
 

@@ -3,9 +3,9 @@
 // current resource module when the context starts and again after a
 // language change, unregistered at detach and before a language change.
 //
-// Registration goes through the window framework's class registration; a
-// host or a test may put its own in place (SetControlClassRegistrar),
-// which is how the order and the arguments are seen.
+// Registration goes through the window framework's RegisterNSClass; a host
+// or a test may put its own in place (SetControlClassRegistrar), which is
+// how the order and the arguments are seen.
 #include <cstdint>
 #include <functional>
 #include <string_view>

@@ -208,8 +208,9 @@ bool IsWindow(WindowHandle hwnd) {
 }
 
 LResult DefWindowProc(WindowHandle hwnd, MessageId message, WParam, LParam) {
+  constexpr MessageId kNcCreate = 0x0081;  // sent by CreateWindowEx only: go on creating
   if (message == WM_CLOSE) DestroyWindow(hwnd);
-  return 0;
+  return message == kNcCreate ? 1 : 0;
 }
 
 LResult CallWindowProc(const WindowProc& proc, WindowHandle hwnd, MessageId message, WParam wParam, LParam lParam) {

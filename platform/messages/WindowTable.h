@@ -41,6 +41,11 @@ struct WindowRecord {
   std::vector<WindowHandle> children;  // in creation order
   std::shared_ptr<MessageQueue> queue;
   bool destroying = false;
+  // Kept for WindowState.h: child id, style bits, place and size in the
+  // parent's client coordinates.
+  std::uint32_t childId = 0;
+  std::uint32_t style = 0;
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
 class WindowTable {

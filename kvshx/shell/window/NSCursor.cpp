@@ -1,0 +1,253 @@
+#include "kvshx/shell/window/NSCursor.h"
+
+#include <algorithm>
+
+#include "platform/messages/Messages.h"
+
+namespace kvshx {
+namespace {
+
+constexpr plat::WParam kLeftButtonOnly = 0x0001;  // MK_LBUTTON
+
+// The pointer's client x of a mouse message, 0 when left of the control.
+std::int32_t PointerX(plat::LParam lParam) {
+  const auto x = static_cast<std::int16_t>(static_cast<std::uint32_t>(lParam) & 0xFFFF);
+  return std::max<std::int32_t>(x, 0);
+}
+
+std::int32_t PointerY(plat::LParam lParam) {
+  return static_cast<std::int16_t>((static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF);
+}
+
+bool OnlyLeftButton(plat::WParam wParam) { return (wParam & 0xFFFF) == kLeftButtonOnly; }
+
+}  // namespace
+
+void CNSSliderBase::ComputeScale() {
+  if (m_nMax == m_nMin) return;
+  const std::int32_t limit = std::max(ThumbLimit(), 0);
+  m_fScale = float(limit) / float(m_nMax > m_nMin ? m_nMax - m_nMin : m_nMin - m_nMax);
+}
+
+std::int32_t CNSSliderBase::ThumbOffsetOf(std::uint32_t value) const {
+  const std::uint32_t above = value > m_nMin ? value - m_nMin : 0;
+  const auto offset = static_cast<std::int64_t>(double(above) * double(m_fScale));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(offset, 0, std::max(ThumbLimit(), 0)));
+}
+
+std::uint32_t CNSSliderBase::ValueAt(std::int32_t x) const {
+  if (m_fScale <= 0) return m_nMin;
+  return m_nMin + static_cast<std::uint32_t>(double(std::max(x, 0)) / double(m_fScale));
+}
+
+std::uint32_t CNSSliderBase::Clamp(std::uint32_t value) const {
+  return std::clamp(value, m_nMin, std::max(m_nMin, m_nMax));
+}
+
+void CNSSliderBase::SendToParent(plat::MessageId message, plat::WParam wParam, plat::LParam lParam) {
+  if (!m_hWnd) return;
+  const plat::WindowHandle parent = plat::GetParent(m_hWnd);
+  if (parent) (void)plat::SendMessage(parent, message, wParam, lParam);
+}
+
+// --- CNSCursor -----------------------------------------------------------------
+
+void CNSCursor::SetPosition(std::uint32_t value) {
+  if (!m_hWnd) return;
+  m_nValue = value;
+  if (m_nMax == m_nMin) return;
+  ComputeScale();
+  m_nThumbX = ThumbOffsetOf(value);
+  SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+}
+
+void CNSCursor::StepUp() {
+  if (!m_hWnd) return;
+  const std::uint32_t step = (m_nMax - m_nMin) / 100;
+  m_nValue = Clamp(m_nValue > m_nMax - step ? m_nMax : m_nValue + step);
+  SendToParent(WM_NS_VALUE, m_nValue, 0);
+}
+
+void CNSCursor::StepDown() {
+  if (!m_hWnd) return;
+  const std::uint32_t step = (m_nMax - m_nMin) / 100;
+  m_nValue = (step > m_nValue || m_nValue - step <= m_nMin) ? m_nMin : m_nValue - step;
+  SendToParent(WM_NS_VALUE, m_nValue, 0);
+}
+
+void CNSCursor::Enable(bool enable) {
+  if (m_hWnd) (void)plat::EnableWindow(m_hWnd, enable);
+}
+
+void CNSCursor::Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t backOffset) {
+  if (!m_hWnd) return;
+  (void)plat::MoveWindow(m_hWnd, x, y, width, height, true);
+  m_nBackOffsetY = backOffset;
+}
+
+plat::LResult CNSCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                                    plat::LParam lParam) {
+  switch (message) {
+    case plat::WM_LBUTTONDOWN:
+      (void)plat::SetCapture(hWnd);
+      m_nValue = ValueAt(PointerX(lParam));
+      SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+      return 0;
+    case plat::WM_MOUSEMOVE:
+      if (!OnlyLeftButton(wParam)) return 0;
+      m_nValue = Clamp(ValueAt(PointerX(lParam)));
+      SendToParent(WM_NS_VALUE, m_nValue, 0);
+      SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+      return 0;
+    case plat::WM_LBUTTONUP:
+      (void)plat::ReleaseCapture();
+      m_nValue = Clamp(ValueAt(PointerX(lParam)));
+      m_nThumbX = ThumbOffsetOf(m_nValue);
+      SendToParent(WM_NS_VALUE, m_nValue, 0);
+      SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+      return 1;
+    default:
+      return plat::DefWindowProc(hWnd, message, wParam, lParam);
+  }
+}
+
+// --- CNSPlaybackCursor ---------------------------------------------------------
+
+std::uint32_t CNSPlaybackCursor::MarkerValue(std::int32_t x) const { return ValueAt(x); }
+
+void CNSPlaybackCursor::PutMarkersAtTheEnds() {
+  plat::WindowRect client;
+  const std::int32_t bottom = plat::GetWindowPlacementRect(m_hWnd, client) ? client.height() : 0;
+  const std::int32_t markerHeight = m_pMarkerImage != nullptr ? std::int32_t(m_pMarkerImage->Height()) : 0;
+  m_nSelStartX = 2;
+  m_nSelStartY = bottom - markerHeight;
+  m_nSelEndY = bottom - markerHeight;
+  m_nSelEndX = BarWidth() - MarkerWidth() / 2;
+}
+
+void CNSPlaybackCursor::SetRange(std::uint32_t minimum, std::uint32_t maximum) {
+  if (!m_hWnd) return;
+  m_nMin = minimum;
+  m_nMax = maximum;
+  if (m_pMarkerImage != nullptr) PutMarkersAtTheEnds();
+}
+
+void CNSPlaybackCursor::SetPosition(std::uint32_t position) {
+  if (!m_hWnd || m_pBarImage == nullptr || m_pThumbImage == nullptr) return;
+  m_nPosition = position;
+  if (m_nMax == m_nMin) return;
+  ComputeScale();
+  m_nThumbX = ThumbOffsetOf(position);
+  SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+}
+
+std::uint32_t CNSPlaybackCursor::GetSelectionStart() {
+  if (m_fScale == 0) {
+    if (m_nMax == m_nMin) return 0;
+    ComputeScale();
+  }
+  return MarkerValue(m_nSelStartX);
+}
+
+void CNSPlaybackCursor::SetSelectionStart(std::uint32_t value) {
+  if (!m_hWnd) return;
+  m_nSelStartX = std::max(ThumbOffsetOf(value), 2);
+}
+
+void CNSPlaybackCursor::SetSelectionEnd(std::uint32_t value) {
+  if (!m_hWnd) return;
+  m_nSelEndX = std::min(ThumbOffsetOf(value), BarWidth() - MarkerWidth() / 2);
+}
+
+void CNSPlaybackCursor::EnableSelection(bool enable) {
+  if (!m_hWnd) return;
+  if (enable && m_pBarImage != nullptr && m_pThumbImage != nullptr && m_pMarkerImage != nullptr) {
+    m_bSelection = true;
+    m_nMarkerHalf = MarkerWidth() / 2;
+    PutMarkersAtTheEnds();
+  } else {
+    m_bSelection = false;
+  }
+}
+
+void CNSPlaybackCursor::Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                             std::int32_t backOffset) {
+  if (!m_hWnd) return;
+  (void)plat::MoveWindow(m_hWnd, x, y, width, height, true);
+  m_nBackOffsetY = backOffset;
+}
+
+void CNSPlaybackCursor::Enable(bool enable) {
+  if (m_hWnd) (void)plat::EnableWindow(m_hWnd, enable);
+}
+
+void CNSPlaybackCursor::ShowBar(bool show) {
+  if (m_hWnd) (void)plat::ShowWindow(m_hWnd, show);
+}
+
+plat::LResult CNSPlaybackCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                                            plat::LParam lParam) {
+  const bool markersLive = m_bSelection && m_nMode != 0;
+  switch (message) {
+    case plat::WM_LBUTTONDOWN: {
+      (void)plat::SetCapture(hWnd);
+      m_bDragStart = false;
+      m_bDragEnd = false;
+      if (markersLive && PointerY(lParam) > ThumbHeight() / 2) {
+        const std::int32_t x = PointerX(lParam);
+        if (x >= m_nSelStartX && x <= m_nSelStartX + MarkerWidth()) m_bDragStart = true;
+        const std::int32_t endLeft = m_nSelEndX + m_nMarkerHalf;
+        if (x >= endLeft && x <= endLeft + MarkerWidth()) m_bDragEnd = true;
+        if (!m_bDragStart && !m_bDragEnd) m_nPosition = ValueAt(x);
+      }
+      SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+      return 0;
+    }
+    case plat::WM_MOUSEMOVE: {
+      if (!OnlyLeftButton(wParam)) return 0;
+      if (!m_bSelection) m_bDragStart = m_bDragEnd = false;
+      std::int32_t x = PointerX(lParam);
+      if (!m_bDragStart && !m_bDragEnd) {
+        m_nPosition = Clamp(ValueAt(x));
+        SendToParent(WM_NS_POSITION, m_nPosition, 0);
+        SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+        return 0;
+      }
+      SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+      x = std::min(x, ThumbLimit());
+      if (m_bDragStart) {
+        if (x + m_nMarkerHalf + MarkerWidth() >= m_nSelEndX) x = m_nSelEndX - m_nMarkerHalf - MarkerWidth();
+        m_nSelStartX = x;
+        SendToParent(WM_NS_SELSTART_DRAG, std::max(MarkerValue(x), m_nMin), 0);
+      } else {
+        if (x <= m_nSelStartX + m_nMarkerHalf + MarkerWidth()) x = m_nSelStartX + m_nMarkerHalf + MarkerWidth();
+        m_nSelEndX = x;
+        SendToParent(WM_NS_SELEND_DRAG, std::min(MarkerValue(x), m_nMax), 0);
+      }
+      return 0;
+    }
+    case plat::WM_LBUTTONUP: {
+      if (!m_bSelection) m_bDragStart = m_bDragEnd = false;
+      (void)plat::ReleaseCapture();
+      if (!m_bDragStart && !m_bDragEnd) {
+        m_nPosition = Clamp(ValueAt(PointerX(lParam)));
+        SendToParent(WM_NS_POSITION, m_nPosition, 1);
+      } else {
+        if (m_fScale == 0 && m_nMax != m_nMin) ComputeScale();
+        if (m_bDragStart) {
+          SendToParent(WM_NS_SELSTART, std::max(MarkerValue(m_nSelStartX), m_nMin), 0);
+        } else {
+          SendToParent(WM_NS_SELEND, std::min(MarkerValue(m_nSelEndX), m_nMax), 0);
+        }
+      }
+      SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+      m_bDragStart = false;
+      m_bDragEnd = false;
+      return 1;
+    }
+    default:
+      return plat::DefWindowProc(hWnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace kvshx

@@ -1,0 +1,115 @@
+#pragma once
+// The picture-drawn sliders on "Cursor_NSClass": CNSCursor, one thumb (the
+// players' volume), and CNSPlaybackCursor, the position bar with two
+// selection markers under it. Both work in the owner's value units through
+// a pixels-per-unit scale and report the user's moves to their parent with
+// SendMessage, so the owner's handler runs before the slider goes on.
+//
+// Values and pixels: the scale is (bar width - thumb width / 2) / (max -
+// min); the thumb stands (value - min) × scale pixels from the start of the
+// bar, and a pointer x pixels in stands for min + x / scale — so a range
+// that does not start at 0 places and reads the thumb where it is drawn.
+// While the scale is 0 (no range yet) a pointer reads as the minimum.
+#include <cstdint>
+
+#include "kvshx/shell/window/NSWindow.h"
+#include "platform/image/Bitmap.h"
+
+namespace kvshx {
+
+inline constexpr plat::MessageId WM_NS_VALUE = 0x4401;
+inline constexpr plat::MessageId WM_NS_POSITION = 0x4402;
+inline constexpr plat::MessageId WM_NS_CURSOR_CHANGED = 0x4407;
+inline constexpr plat::MessageId WM_NS_SELSTART = 0x440E;
+inline constexpr plat::MessageId WM_NS_SELEND = 0x440F;
+inline constexpr plat::MessageId WM_NS_SELSTART_DRAG = 0x4410;
+inline constexpr plat::MessageId WM_NS_SELEND_DRAG = 0x4411;
+
+class CNSSliderBase : public CNSWindow {
+ public:
+  const plat::Bitmap* m_pBarImage = nullptr;
+  const plat::Bitmap* m_pThumbImage = nullptr;
+  const plat::Bitmap* m_pBackImage = nullptr;
+  float m_fScale = 0;
+  std::int32_t m_nThumbX = 0;
+  std::int32_t m_nThumbY = 0;
+  std::uint32_t m_nMin = 0;
+  std::uint32_t m_nMax = 0;
+  std::int32_t m_nBackOffsetY = 0;
+
+ protected:
+  [[nodiscard]] std::int32_t BarWidth() const { return m_pBarImage != nullptr ? std::int32_t(m_pBarImage->Width()) : 0; }
+  [[nodiscard]] std::int32_t ThumbWidth() const {
+    return m_pThumbImage != nullptr ? std::int32_t(m_pThumbImage->Width()) : 0;
+  }
+  [[nodiscard]] std::int32_t ThumbHeight() const {
+    return m_pThumbImage != nullptr ? std::int32_t(m_pThumbImage->Height()) : 0;
+  }
+  // The last pixel the thumb may stand at.
+  [[nodiscard]] std::int32_t ThumbLimit() const { return BarWidth() - ThumbWidth() / 2; }
+  void ComputeScale();
+  // The thumb offset of a value, within [0, ThumbLimit()].
+  [[nodiscard]] std::int32_t ThumbOffsetOf(std::uint32_t value) const;
+  // The value a pointer x stands for (not clamped).
+  [[nodiscard]] std::uint32_t ValueAt(std::int32_t x) const;
+  [[nodiscard]] std::uint32_t Clamp(std::uint32_t value) const;
+  void SendToParent(plat::MessageId message, plat::WParam wParam, plat::LParam lParam);
+};
+
+class CNSCursor : public CNSSliderBase {
+ public:
+  ~CNSCursor() override { DestroyWindowNow(); }
+
+  void SetPosition(std::uint32_t value);
+  void StepUp();
+  void StepDown();
+  void Enable(bool enable);
+  void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t backOffset);
+  [[nodiscard]] std::uint32_t GetValue() const { return m_nValue; }
+
+  plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                           plat::LParam lParam) override;
+
+  std::uint32_t m_nValue = 0;
+};
+
+class CNSPlaybackCursor : public CNSSliderBase {
+ public:
+  ~CNSPlaybackCursor() override { DestroyWindowNow(); }
+
+  void SetRange(std::uint32_t minimum, std::uint32_t maximum);
+  void SetPosition(std::uint32_t position);
+  [[nodiscard]] std::uint32_t GetPosition() const { return m_nPosition; }
+  std::uint32_t GetSelectionStart();
+  void SetSelectionStart(std::uint32_t value);
+  void SetSelectionEnd(std::uint32_t value);
+  void EnableSelection(bool enable);
+  [[nodiscard]] bool IsSelectionEnabled() const { return m_bSelection; }
+  [[nodiscard]] std::int32_t GetMode() const { return m_nMode; }
+  void SetMode(std::int32_t mode) { m_nMode = mode; }
+  void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t backOffset);
+  void Enable(bool enable);
+  void ShowBar(bool show);
+
+  plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                           plat::LParam lParam) override;
+
+  const plat::Bitmap* m_pMarkerImage = nullptr;
+  std::uint32_t m_nPosition = 0;
+  std::int32_t m_nSelStartX = 0, m_nSelStartY = 0;
+  std::int32_t m_nSelEndX = 0, m_nSelEndY = 0;
+  bool m_bSelection = false;
+  std::int32_t m_nMode = 0;
+  std::int32_t m_nMarkerHalf = 0;
+  bool m_bDragStart = false;
+  bool m_bDragEnd = false;
+
+ private:
+  [[nodiscard]] std::int32_t MarkerWidth() const {
+    return m_pMarkerImage != nullptr ? std::int32_t(m_pMarkerImage->Width()) : 0;
+  }
+  [[nodiscard]] std::uint32_t MarkerValue(std::int32_t x) const;
+  void PutMarkersAtTheEnds();
+};
+
+}  // namespace kvshx
