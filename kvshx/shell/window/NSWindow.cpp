@@ -209,6 +209,12 @@ bool GetNSClassLook(std::string_view name, std::uint32_t& cursor, std::uint32_t&
   return true;
 }
 
+void SetNSClassCursor(std::string_view name, std::uint32_t cursor) {
+  std::lock_guard<std::mutex> guard(ClassLookLock());
+  const auto found = ClassLooks().find(ClassKey(name));
+  if (found != ClassLooks().end()) found->second.cursor = cursor;
+}
+
 void PlacementCorner(const plat::WindowRect& window, int mode, std::int32_t& x, std::int32_t& y) {
   const plat::ScreenMetrics metrics = plat::GetScreenMetrics();
   const std::int32_t width = window.width();

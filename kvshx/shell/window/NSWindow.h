@@ -88,6 +88,8 @@ void UnregisterNSClass(std::string_view name);
 // layer that paints them); false for a class the framework did not register.
 bool GetNSClassLook(std::string_view name, std::uint32_t& cursor, std::uint32_t& stockBrush,
                     std::uint32_t& systemColor);
+// Changes a registered class's cursor (SetClassLong of the cursor).
+void SetNSClassCursor(std::string_view name, std::uint32_t cursor);
 
 // Moves a top-level window to the place of a mode (1 centred, 2 bottom
 // left of the work area, 3 top left, 4 bottom right of the work area,
