@@ -8,6 +8,7 @@
 #include "platform/core/Errors.h"
 #include "platform/files/RestartMoves.h"
 #include "platform/files/tests/FilesFixture.h"
+#include "testing/OracleProcess.h"
 
 namespace filestest {
 namespace {
@@ -51,6 +52,24 @@ TEST_F(RestartMovesTest, TheNextStartCarriesThemOut) {
   EXPECT_EQ(Read(data / "there"), "new");
   EXPECT_EQ(Read(root() / "target"), "target");  // the link went, not its target
   EXPECT_TRUE(plat::PendingRestartMoves().empty());
+}
+
+TEST_F(RestartMovesTest, TheStartUpToolCarriesOutTheList) {
+  const char* bin = std::getenv("NUV_TEST_BIN_DIR");
+  const fs::path tool = fs::path(bin != nullptr ? bin : ".") / "restartmoves";
+  Write(root() / "gone", "x");
+  ASSERT_TRUE(plat::ScheduleRestartMove(root() / "gone"));
+  ASSERT_TRUE(plat::ScheduleRestartMove(root() / "never-there"));
+  const fs::path scratch = dir_.path();
+  const nuvtest::OracleRun listed = nuvtest::RunOracle({tool.string(), "--list"}, scratch);
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out, "delete " + (root() / "gone").string() + "\ndelete " + (root() / "never-there").string() + "\n");
+  const nuvtest::OracleRun applied = nuvtest::RunOracle({tool.string()}, scratch);
+  EXPECT_EQ(applied.exitCode, 1);  // one entry failed
+  EXPECT_EQ(applied.out, "1 done, 1 failed\n");
+  EXPECT_FALSE(fs::exists(root() / "gone"));
+  EXPECT_TRUE(plat::PendingRestartMoves().empty());
+  EXPECT_EQ(nuvtest::RunOracle({tool.string(), "--bad"}, scratch).exitCode, 2);
 }
 
 }  // namespace
