@@ -102,7 +102,10 @@ std::optional<RasModem> FindModem(std::string_view name) {
 std::vector<std::string> ModemCommands(const RasModem& modem) {
   std::vector<std::string> commands{"AT"};
   if (modem.driverKey.empty()) return commands;
-  const RegKey init = RegKey::Open(HKeyLocalMachine, modem.driverKey + "\\Init");
+  // A modem declared by a user who may not write the machine hive has its
+  // key in the user's (platform/setup).
+  const HKey hive = RegKey::Open(HKeyLocalMachine, modem.driverKey) ? HKeyLocalMachine : HKeyCurrentUser;
+  const RegKey init = RegKey::Open(hive, modem.driverKey + "\\Init");
   if (init) {
     std::vector<std::pair<int, std::string>> numbered;
     for (const std::string& name : init.ValueNames()) {
@@ -119,7 +122,7 @@ std::vector<std::string> ModemCommands(const RasModem& modem) {
       if (!text.empty()) commands.push_back(std::move(text));
     }
   }
-  const RegKey driver = RegKey::Open(HKeyLocalMachine, modem.driverKey);
+  const RegKey driver = RegKey::Open(hive, modem.driverKey);
   std::string user = driver ? driver.GetString("UserInit") : std::string();
   while (!user.empty() && user.front() == ' ') user.erase(0, 1);
   if (!user.empty()) {

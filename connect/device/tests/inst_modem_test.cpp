@@ -106,6 +106,56 @@ class InstModemTest : public ::testing::Test {
     return key.valid() ? key.SubKeyNames().size() : 0;
   }
 
+  // A dial-up entry on the modem of that name, dialled until it connects
+  // or fails (bounded), then hung up; true when it connected.
+  bool DialThroughModem(const std::string& modemName) {
+    plat::ras::RASENTRYA entry{};
+    entry.dwSize = plat::ras::kEntrySizeXp;
+    entry.dwfOptions = plat::ras::RASEO_RemoteDefaultGateway;
+    entry.dwfNetProtocols = plat::ras::RASNP_Ip;
+    entry.dwFramingProtocol = plat::ras::RASFP_Ppp;
+    std::snprintf(entry.szLocalPhoneNumber, sizeof entry.szLocalPhoneNumber, "*99***1#");
+    std::snprintf(entry.szDeviceType, sizeof entry.szDeviceType, "modem");
+    std::snprintf(entry.szDeviceName, sizeof entry.szDeviceName, "%s", modemName.c_str());
+    EXPECT_EQ(plat::ras::SetEntry("Declared modem", entry, plat::ras::kEntrySizeXp), 0u);
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>>* events = nullptr;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+    events = &seen;
+    const bool registered = plat::RegisterClass(plat::WindowClass{
+        "InstModemDialWindow", [](plat::WindowHandle, plat::MessageId message, plat::WParam w, plat::LParam l) -> plat::LResult {
+          if (message == plat::ras::DialEventMessage() && events != nullptr) {
+            events->emplace_back(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(l));
+          }
+          return 0;
+        }});
+    EXPECT_TRUE(registered || plat::LastError() == 1410);
+    const plat::WindowHandle window = plat::CreateWindow("InstModemDialWindow");
+    EXPECT_TRUE(window);
+    plat::ras::RASDIALPARAMSA params{};
+    params.dwSize = sizeof params;
+    std::snprintf(params.szEntryName, sizeof params.szEntryName, "Declared modem");
+    plat::ras::HRASCONN connection = nullptr;
+    EXPECT_EQ(plat::ras::Dial(params, window, &connection), 0u);
+    const std::uint64_t end = Elapsed() + 20000;
+    while (Elapsed() < end && (seen.empty() || (seen.back().first != plat::ras::RASCS_Connected && seen.back().second == 0))) {
+      plat::Message message;
+      while (plat::PeekMessage(message, {}, 0, 0, plat::PM_REMOVE)) (void)plat::DispatchMessage(message);
+      plat::Sleep(10);
+    }
+    const bool connected = !seen.empty() && seen.back() == std::make_pair(
+        static_cast<std::uint32_t>(plat::ras::RASCS_Connected), 0u);
+    if (connection != nullptr) {
+      (void)plat::ras::HangUp(connection);
+      plat::ras::RASCONNSTATUSA status{};
+      status.dwSize = sizeof status;
+      const std::uint64_t gone = Elapsed() + 10000;
+      while (plat::ras::GetConnectStatus(connection, &status) == 0 && Elapsed() < gone) plat::Sleep(10);
+    }
+    plat::DestroyWindow(window);
+    events = nullptr;
+    return connected;
+  }
+
   std::optional<nuvtest::TrustedDataRoot> root_;
   plat::RegistryBackend savedBackend_{};
   nuvtest::TempDir noDevices_{"sysfs"};
@@ -225,49 +275,9 @@ TEST_F(InstModemTest, DialUpDialsThroughTheDeclaredModemWithItsInitCommands) {
                                plat::regaccess::AllAccess)
                 .SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\""),
             0u);
-  plat::ras::RASENTRYA entry{};
-  entry.dwSize = plat::ras::kEntrySizeXp;
-  entry.dwfOptions = plat::ras::RASEO_RemoteDefaultGateway;
-  entry.dwfNetProtocols = plat::ras::RASNP_Ip;
-  entry.dwFramingProtocol = plat::ras::RASFP_Ppp;
-  std::snprintf(entry.szLocalPhoneNumber, sizeof entry.szLocalPhoneNumber, "*99***1#");
-  std::snprintf(entry.szDeviceType, sizeof entry.szDeviceType, "modem");
-  std::snprintf(entry.szDeviceName, sizeof entry.szDeviceName, "Mobile 115200");
-  ASSERT_EQ(plat::ras::SetEntry("Declared modem", entry, plat::ras::kEntrySizeXp), 0u);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> events;
-  ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{"InstModemDialWindow",
-                                                    [&events](plat::WindowHandle, plat::MessageId message,
-                                                              plat::WParam w, plat::LParam l) -> plat::LResult {
-                                                      if (message == plat::ras::DialEventMessage()) {
-                                                        events.emplace_back(static_cast<std::uint32_t>(w),
-                                                                            static_cast<std::uint32_t>(l));
-                                                      }
-                                                      return 0;
-                                                    }}) ||
-              plat::LastError() == 1410);
-  const plat::WindowHandle window = plat::CreateWindow("InstModemDialWindow");
-  ASSERT_TRUE(window);
-  plat::ras::RASDIALPARAMSA params{};
-  params.dwSize = sizeof params;
-  std::snprintf(params.szEntryName, sizeof params.szEntryName, "Declared modem");
-  plat::ras::HRASCONN connection = nullptr;
-  ASSERT_EQ(plat::ras::Dial(params, window, &connection), 0u);
-  const std::uint64_t end = Elapsed() + 20000;
-  while (Elapsed() < end && (events.empty() || (events.back().first != plat::ras::RASCS_Connected && events.back().second == 0))) {
-    plat::Message message;
-    while (plat::PeekMessage(message, {}, 0, 0, plat::PM_REMOVE)) (void)plat::DispatchMessage(message);
-    plat::Sleep(10);
-  }
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back(), std::make_pair(static_cast<std::uint32_t>(plat::ras::RASCS_Connected), 0u));
-  EXPECT_EQ(phone.WithState([](auto& s) { return s.packet.dialled; }), std::vector<std::string>{"*99***1#"})
+  EXPECT_TRUE(DialThroughModem("Mobile 115200"));
+  EXPECT_EQ(phone.WithState([](auto& st) { return st.packet.dialled; }), std::vector<std::string>{"*99***1#"})
       << "the user's init string defined the context first";
-  (void)plat::ras::HangUp(connection);
-  plat::ras::RASCONNSTATUSA status{};
-  status.dwSize = sizeof status;
-  const std::uint64_t gone = Elapsed() + 10000;
-  while (plat::ras::GetConnectStatus(connection, &status) == 0 && Elapsed() < gone) plat::Sleep(10);
-  plat::DestroyWindow(window);
   com4.Detach();
 }
 
@@ -300,6 +310,13 @@ TEST_F(InstModemTest, WithoutTheMachineHiveTheModemGoesToTheUsersHive) {
   EXPECT_EQ(line.dteSpeed(), 57600u) << "the DCB read from the user's hive";
   line.Close();
   app.ShutDown();
+  // Dial-up takes the user's init string from there too.
+  ASSERT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, std::string(plat::kDeviceClassKey) + "\\" + modems[0].driverKey,
+                               plat::regaccess::AllAccess)
+                .SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\""),
+            0u);
+  EXPECT_TRUE(DialThroughModem("Mobile 57600"));
+  EXPECT_EQ(phone.WithState([](auto& st) { return st.packet.dialled; }), std::vector<std::string>{"*99***1#"});
   com5.Detach();
 }
 
