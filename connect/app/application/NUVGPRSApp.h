@@ -60,6 +60,9 @@ class CLogClient;
 class CLogSink;
 class CStandInFrame;
 class CRasLink;
+class CWIFIDetect;
+class CSetTCP_IPConfig;
+class CWiFiHandOver;
 
 // The values of section "Settings" (their registry names in the comments).
 struct CNUVGPRSSettings {
@@ -167,6 +170,13 @@ class CNUVGPRSApp {
   void SetDisplayDepthForStart(int bitsPerPixel) { displayDepth_ = bitsPerPixel; }
   // Wireless LAN support, from the install value WiFiOption (1 only).
   [[nodiscard]] bool GetWiFiOption() const { return wifiOption_; }
+  // The wireless adapter's hand-over (made at start with the option): the
+  // detector, the interface's TCP/IP configurator, and WiFiDetect, which
+  // takes the adapter over once per run (FALSE without the option or kit).
+  [[nodiscard]] CWIFIDetect* GetWiFiDetect() const { return wifiDetect_.get(); }
+  [[nodiscard]] CSetTCP_IPConfig* GetTCPIPConfig() const { return tcpipConfig_.get(); }
+  bool WiFiDetect(std::string_view adapterName = {});
+  void RestoreNetworkConfiguration();
   // Whether the command line is "tray" and which words were not understood.
   struct CommandLine {
     bool tray = false;
@@ -355,6 +365,8 @@ class CNUVGPRSApp {
   void TraceSystem();
   void TraceIgnoredSettings();
   void ReadWiFiOption();
+  void StartWiFi();
+  void StopWiFi();
   bool CreateMainWindow();
   // The connection a hang-up acts on (traced), or none.
   plat::ras::HRASCONN ConnectionToClose(plat::ras::HRASCONN connection);
@@ -382,6 +394,9 @@ class CNUVGPRSApp {
   IDialUpEntries* dialUp_ = nullptr;
   std::filesystem::path programPath_;
   bool wifiOption_ = false;
+  std::unique_ptr<CWIFIDetect> wifiDetect_;
+  std::unique_ptr<CSetTCP_IPConfig> tcpipConfig_;
+  std::unique_ptr<CWiFiHandOver> handOver_;
   CNUVGPRSSettings settings_;
   bool settingsChanged_ = false;
   CNUVLine line_;

@@ -18,6 +18,9 @@
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/app/tracelog/LogSink.h"
 #include "connect/app/tracelog/LogSinkFlags.h"
+#include "connect/network/wifi/SetTCPIPConfig.h"
+#include "connect/network/wifi/WIFIDetect.h"
+#include "connect/network/wifi/WiFiHandOver.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/messages/Messages.h"
@@ -117,6 +120,7 @@ CNUVGPRSApp::CNUVGPRSApp(ProgramStart) : CNUVGPRSApp(nullptr, nullptr) {
 }
 
 CNUVGPRSApp::~CNUVGPRSApp() {
+  StopWiFi();
   frame_.reset();
   if (ownedLog_) {
     ownedLog_->WriteResString('T', 2, apptext::kTerminated);
@@ -215,6 +219,7 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
   }
 
   LogTraceRes(log_, 'T', 2, apptext::kRunningAsIcon);
+  StartWiFi();
   if (!plat::RegisterClass(plat::WindowClass{std::string(kWindowClass), plat::ui::Window::ClassWindowProc, true})) {
     LogTraceResError(log_, 'E', 2, apptext::kErrorMethod, plat::LastError(), "CNUVGPRSApp::InitInstance",
                      "RegisterClass");
@@ -274,6 +279,7 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
 }
 
 int CNUVGPRSApp::ExitInstance() {
+  RestoreNetworkConfiguration();
   SetSettingsChanged();
   SaveSettings();
   nuvedition::FreeEditionTexts();

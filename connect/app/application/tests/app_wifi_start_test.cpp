@@ -1,0 +1,121 @@
+// The program's start and exit with wireless LAN support on: the adapter
+// of the simulated kit is taken over (its static settings remembered, the
+// interface switched to DHCP through the network tool) and put back at
+// exit; settings a run that never reached its exit left behind come back
+// at the next start.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "connect/app/application/NUVGPRSApp.h"
+#include "connect/network/wifi/WIFIDetect.h"
+#include "connect/network/wifi/WiFiHandOver.h"
+#include "platform/net/InterfaceConfig.h"
+#include "platform/registry/RegKey.h"
+#include "platform/skin/SkinKit.h"
+#include "platform/ui/MessagePump.h"
+#include "platform/ui/StandInTray.h"
+#include "platform/wlan/Oids.h"
+#include "platform/wlan/SimulatedWlan.h"
+#include "testing/DataRootFixture.h"
+#include "testing/TrustedDataRoot.h"
+
+namespace nuvgprs {
+namespace {
+
+namespace oid = plat::wlan::oid;
+
+plat::net::InterfaceSettings StartStaticWifi(std::uint32_t address) {
+  return {.name = "Connexion wireless 2", .wireless = true, .dhcp = false, .address = address, .mask = 0x00FFFFFF,
+          .gateway = 0x0101A8C0u, .dnsDhcp = false, .dns = 0x0101A8C0, .winsDhcp = false};
+}
+
+class AppWiFiStartTest : public nuvtest::DataRootFixture {
+ protected:
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    (void)plat::ui::EnsureQtApplication();
+    trusted_.emplace(std::filesystem::path(W32N55_PROVIDER).parent_path(), "nuvtest-wifi-start");
+    if (!trusted_->trusted()) GTEST_SKIP() << trusted_->why();
+    trusted_->Provide(W32N55_PROVIDER, "W32N55.so");
+    const auto bin = plat::LocationPath(plat::Location::Install) / "bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(NETSH_TOOL, bin / "netsh", std::filesystem::copy_options::overwrite_existing);
+    ::chmod((bin / "netsh").c_str(), 0755);
+    machine_ = trusted_->root() / "simulated-interfaces";
+    ::setenv("NUV_NETSH_STATE", machine_.c_str(), 1);
+
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+    (void)settings.SetDword("IsFirstLaunch", 0);
+    (void)settings.SetDword("HidePreview", 1);
+    auto install = plat::RegKey::Create(plat::HKeyLocalMachine, CNUVGPRSApp::kSuiteInstallKey);
+    (void)install.SetDword("WiFiOption", 1);
+
+    auto& wlan = plat::wlan::SimulatedWlan::Instance();
+    wlan.PutInPlace();
+    const std::string name = "\\DEVICE\\{A1}";
+    wlan.AddAdapter({.friendlyName = "NETGEAR MA311 PCI Adapter", .ndisName = name});
+    wlan.Answer(name, oid::GenPhysicalMedium, {.bytes = plat::wlan::Dword(1)});
+    wlan.Answer(name, oid::GenSupportedList, {.bytes = plat::wlan::Dword(oid::Dot11Ssid)});
+  }
+  void TearDown() override {
+    ::unsetenv("NUV_NETSH_STATE");
+    plat::wlan::SimulatedWlan::Instance().Clear();
+    plat::ui::UseStandInTray(false);
+    (void)plat::SkinKitStop();
+    trusted_.reset();
+    DataRootFixture::TearDown();
+  }
+  void SetMachine(const plat::net::InterfaceSettings& wifi) {
+    std::string reason;
+    ASSERT_TRUE(plat::net::FileInterfaceStore(machine_).Store({{.name = "Local Area Connection"}, wifi}, reason));
+  }
+  plat::net::InterfaceSettings Wifi() const { return plat::net::FileInterfaceStore(machine_).List().at(1); }
+
+  std::optional<nuvtest::TrustedDataRoot> trusted_;
+  std::filesystem::path machine_;
+};
+
+TEST_F(AppWiFiStartTest, TheAdapterIsTakenOverAtStartAndPutBackAtExit) {
+  SetMachine(StartStaticWifi(0x0501A8C0));
+  {
+    CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
+    ASSERT_TRUE(app.InitInstance({"tray"}));
+    ASSERT_NE(app.GetWiFiDetect(), nullptr);
+    EXPECT_NE(app.GetWiFiDetect()->board(), nullptr);
+    EXPECT_TRUE(Wifi().dhcp);
+    EXPECT_TRUE(CWiFiHandOver::LoadSaved().saved);
+    EXPECT_TRUE(app.WiFiDetect());  // once per run
+    (void)app.ExitInstance();
+  }
+  EXPECT_EQ(Wifi(), StartStaticWifi(0x0501A8C0));
+  EXPECT_FALSE(CWiFiHandOver::LoadSaved().saved);
+}
+
+TEST_F(AppWiFiStartTest, SettingsARunLeftBehindComeBackAtTheNextStart) {
+  // What a run that took the adapter over and never reached its exit leaves:
+  // the interface on DHCP and its settings in the user's settings.
+  SetMachine({.name = "Connexion wireless 2", .wireless = true});
+  auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+  (void)settings.SetDword("WiFi_SavedConfig", 1);
+  (void)settings.SetDword("WiFi_SavedDHCP", 0);
+  (void)settings.SetString("WiFi_SavedInterface", "Connexion wireless 2");
+  (void)settings.SetString("WiFi_SavedIP", "192.168.1.9");
+  (void)settings.SetString("WiFi_SavedMask", "255.255.255.0");
+  (void)settings.SetString("WiFi_SavedDNS", "192.168.1.1");
+  (void)settings.SetString("WiFi_SavedGW", "192.168.1.1");
+  (void)settings.SetDword("WiFi_Detect", 0);  // this start only puts things back
+  {
+    CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
+    ASSERT_TRUE(app.InitInstance({"tray"}));
+    EXPECT_EQ(Wifi(), StartStaticWifi(0x0901A8C0));
+    EXPECT_FALSE(CWiFiHandOver::LoadSaved().saved);
+    (void)app.ExitInstance();
+  }
+  EXPECT_EQ(Wifi(), StartStaticWifi(0x0901A8C0));
+}
+
+}  // namespace
+}  // namespace nuvgprs
