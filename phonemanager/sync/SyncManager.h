@@ -42,6 +42,8 @@
 //
 // Threads: main thread only; the device's poll and ring threads only post
 // messages to the main window.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -223,6 +225,14 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   bool ReconnectAfterMMSApp(bool ask);
   [[nodiscard]] bool IsPortHandedOver() const { return portHandedOver_; }
   [[nodiscard]] bool SaveNumberTypeMap();
+  // The map of the program's seven number types to the phone's vCard types
+  // (-1: none), as the options sheet edits it; SaveNumberTypeMap writes it.
+  [[nodiscard]] std::array<int, 7> GetNumberTypeMap() const {
+    std::array<int, 7> map{};
+    std::copy(std::begin(numberTypeMap_), std::end(numberTypeMap_), map.begin());
+    return map;
+  }
+  void SetNumberTypeMap(const std::array<int, 7>& map) { std::copy(map.begin(), map.end(), std::begin(numberTypeMap_)); }
   bool PausePolling();
   void ResumePolling();
   [[nodiscard]] bool IsAutoProfileSelection() const;

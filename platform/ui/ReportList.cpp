@@ -3,6 +3,7 @@
 #include <QAbstractItemDelegate>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QCursor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -554,6 +555,18 @@ bool ReportList::EditLabel(int item) {
   const QModelIndex index = m->index(item, 0);
   v->setCurrentIndex(index);
   v->edit(index);
+  return true;
+}
+
+bool ReportList::EditLabel(int item, int limitText, const std::optional<std::string>& initialText) {
+  if (!EditLabel(item)) return false;
+  QTreeView* v = view();
+  for (QLineEdit* editor : v->viewport()->findChildren<QLineEdit*>()) {
+    if (!editor->isVisible() && !editor->hasFocus()) continue;
+    if (initialText) editor->setText(ToQString(*initialText));
+    if (limitText > 0) editor->setMaxLength(limitText);
+    editor->selectAll();
+  }
   return true;
 }
 

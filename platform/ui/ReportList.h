@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -159,6 +160,9 @@ class ReportList : public Window {
   // LVN_ENDLABELEDIT; Escape ends it with nothing sent. False for a row
   // that does not exist.
   bool EditLabel(int item);
+  // The same with the editor limited to `limitText` characters (0: no
+  // limit) and, when given, starting on `initialText` instead of the row's.
+  bool EditLabel(int item, int limitText, const std::optional<std::string>& initialText);
   void SetRedraw(bool redraw);
 
  protected:

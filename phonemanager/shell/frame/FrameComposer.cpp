@@ -1,5 +1,6 @@
 // The main frame's side of the message composers: what only the frame can
 // give them, and dialog 219 for the frame's own command.
+#include "phonemanager/shell/frame/OptionsSheet.h"
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/device/PhoneProfile.h"
 #include "phonemanager/shell/frame/FrameApp.h"
@@ -41,6 +42,12 @@ void CMainFrame::ManageInsertionFields() {
   dlg.SetDocument(Document());
   dlg.SetDisplayFlags(app_.InsertionFieldDisplayFlags());
   (void)dlg.DoModal();
+}
+
+void CMainFrame::OnOptions() {
+  COptionsSheet sheet(COptionsSheet::kCaption, app_, this);
+  if (sheet.DoModal() != plat::ui::IDOK) return;
+  if ((sheet.NumberFormatChanged() || sheet.VCardMappingChanged()) && tabView_) tabView_->Refresh(DocumentPart::Contacts);
 }
 
 }  // namespace dravinsel

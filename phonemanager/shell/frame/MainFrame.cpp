@@ -72,6 +72,8 @@ constexpr std::uint32_t kTrayIconResource = 170;
 constexpr std::uint32_t kTrayIconId = 1;
 constexpr unsigned kCmdAbout = 57664;
 constexpr unsigned kCmdExit = 57665;
+constexpr unsigned kCmdPrint = 57607;
+constexpr unsigned kCmdOptions = 32832;
 constexpr unsigned kCmdFileNew = 57600;
 constexpr unsigned kCmdReadNow = 32839;
 constexpr unsigned kCmdInfoPanel = 32812;
@@ -338,6 +340,11 @@ void CMainFrame::BindCommands() {
     });
   }
   map.OnCommand(kCmdExit, [this] { OnClose(); });
+  map.OnCommand(kCmdPrint, [this] {
+    if (tabView_) (void)tabView_->OnFilePrint();
+  });
+  map.OnCommand(kCmdOptions, [this] { OnOptions(); });
+  map.OnUpdateCommand(kCmdPrint, [this](plat::ui::CmdUI& ui) { ui.Enable(tabView_ != nullptr && tabView_->CanPrint()); });
   map.OnCommand(kCmdFileNew, [this] { app_.OnFileNew(); });
   map.OnCommand(kCmdReadNow, [this] {
     CBackGSMInfo* poll = PollObject();

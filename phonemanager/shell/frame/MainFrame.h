@@ -128,6 +128,9 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] std::optional<ComposerResult> ComposeMessage(const ComposerRequest& request);
   // Dialog 219 without a result (command 32864).
   void ManageInsertionFields();
+  // The Options sheet (32832); the address book is refilled when the number
+  // display or the vCard association changed.
+  void OnOptions();
   // The memory-full warning is armed again and the first poll counts the
   // unread messages (the document opened a profile).
   void OnProfileOpening();

@@ -33,6 +33,7 @@
 #include "phonemanager/data/calendarui/CalendarList.h"
 #include "phonemanager/data/document/DocumentViews.h"
 #include "phonemanager/shell/frame/DocumentRows.h"
+#include "phonemanager/shell/frame/PrintJob.h"
 #include "phonemanager/shell/frame/TabLayout.h"
 #include "phonemanager/ui/lists/AddressListServices.h"
 #include "phonemanager/ui/lists/ReportList.h"
@@ -149,6 +150,20 @@ class CTabView : public plat::ui::Window, public IDocumentViews, public IDocumen
   [[nodiscard]] int GetShownKind() const { return shownKind_; }
   // The address book's list (null before it is shown).
   [[nodiscard]] CAddressList* GetAddressList() const { return addressList_; }
+
+  // Printing (the Print command, 57607): only the address book and the two
+  // message lists print. OnFilePrint asks the style (CPrintStyleDlg, the
+  // selected lines offered when the shown list has a selection), then where
+  // to (the print set-up), then prints; false when cancelled, when nothing
+  // printable is shown or when the output could not be written.
+  [[nodiscard]] bool CanPrint() const;
+  bool OnFilePrint();
+  // What the shown list prints: every row, or the selected ones, in the
+  // list's order; none when the shown tab does not print.
+  [[nodiscard]] std::optional<PrintItems> CollectPrintItems(bool printAll) const;
+  // Prints the shown list on an opened output; false when nothing printable
+  // is shown or the output is incomplete.
+  bool PrintList(plat::ui::PrinterDocument& output, bool notepad, bool printAll) const;
 
   void Layout();
   void PaintBackground(QWidget& widget);

@@ -24,6 +24,16 @@ namespace dravinsel::frametest {
 
 inline constexpr char kAppKey[] = "Software\\NUV\\Dravinsel";
 
+// Where the frame's tests keep the pictures a person looks at (the build
+// folder's screenshots/, from the target's compile definitions).
+inline std::filesystem::path FrameScreenshotFolder() {
+#ifdef NUV_SCREENSHOT_DIR
+  return NUV_SCREENSHOT_DIR;
+#else
+  return "screenshots";
+#endif
+}
+
 class AppFixture : public nuvtest::DataRootFixture {
  protected:
   void SetUp() override {
