@@ -1,10 +1,10 @@
 // The main frame's side of the message composers: what only the frame can
-// give them, and dialog 219 for the frame's own command.
-#include "phonemanager/shell/frame/OptionsSheet.h"
+// give them, dialog 219 for the frame's own command, and the Options sheet.
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/device/PhoneProfile.h"
 #include "phonemanager/shell/frame/FrameApp.h"
 #include "phonemanager/shell/frame/MainFrame.h"
+#include "phonemanager/shell/frame/OptionsSheet.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "phonemanager/ui/messages/InsertionFieldsDlg.h"
 
