@@ -191,10 +191,13 @@ void CATTask::FinishCommand() {
   if (next == 0) next = 1;
   m_CommandId.store(next);
   EmptyAll();
-  m_CmdStatus.store(CmdStatus_Idle);
   m_Progress.Reset();
   m_CommContext.Event().Reset();
   Install(nullptr);
+  // Idle goes last: the moment a caller sees it, it may begin the next
+  // command from its own thread, installing its step and setting the
+  // event; clearing them after that would lose the command.
+  m_CmdStatus.store(CmdStatus_Idle);
 }
 
 void CATTask::EmptyAnswers() {
