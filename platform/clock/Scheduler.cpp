@@ -1,4 +1,5 @@
 #include "platform/clock/Scheduler.h"
+#include "platform/clock/BlockAnyDescriptor.h"
 
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -135,12 +136,48 @@ void WakeDue() {
   }
 }
 
+// The descriptor waits that any one ready descriptor ends, while their
+// threads are idle in them (BlockAnyDescriptor). Kernel lock.
+struct ReadyWatch {
+  WaitSlot* slot;
+  const pollfd* fds;
+  std::size_t count;
+};
+std::vector<ReadyWatch>& ReadyWatches() {
+  static auto* watches = new std::vector<ReadyWatch>;  // never destroyed, as S()
+  return *watches;
+}
+
+// A peer's bytes can be ready on a descriptor whose idle waiter has not
+// run yet (a loaded machine, a sanitizer): that waiter counts as running
+// again, as a signalled one does (rule 4), before time may move.
+bool WakeReadyDescriptorWaiters() {
+  bool any = false;
+  for (const ReadyWatch& w : ReadyWatches()) {
+    WaitSlot& s = *w.slot;
+    if (!A::idle(s) || A::woken(s) || A::timedOut(s)) continue;
+    std::array<pollfd, 16> copy{};
+    const std::size_t n = std::min(w.count, copy.size());
+    std::copy_n(w.fds, n, copy.begin());
+    int ready;
+    do {
+      ready = ::poll(copy.data(), n, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) continue;
+    MarkRunning(s);
+    Signal(s);
+    any = true;
+  }
+  return any;
+}
+
 // Rule 3: with every participant idle, jump to the earliest deadline. A jump
 // that woke only threads that take no part leaves everyone idle, and the
 // clock does not wait for those threads: it goes on to the next deadline.
 void MaybeAdvance() {
   State& st = S();
   while (st.active.load() && st.running <= 0) {
+    if (WakeReadyDescriptorWaiters()) return;
     bool found = false;
     std::uint64_t earliest = 0;
     for (WaitSlot* s = st.blocked; s; s = A::next(*s)) {
@@ -263,7 +300,7 @@ bool RealSlice(KernelLock& lock, WaitSlot& s, std::span<pollfd> fds) {
 // Virtual time: idle until woken or until virtual time reaches the deadline
 // (for polled waits: the next step).
 BlockResult BlockVirtual(KernelLock& lock, WaitSlot& s, Deadline& deadline, std::uint32_t pollMs,
-                         std::span<pollfd> fds) {
+                         std::span<pollfd> fds, bool anyFdEnds) {
   const bool polled = pollMs > 0 || !fds.empty();
   A::generation(s) = S().generation.load();
   A::participant(s) = IsParticipant();
@@ -271,6 +308,8 @@ BlockResult BlockVirtual(KernelLock& lock, WaitSlot& s, Deadline& deadline, std:
   if (Passed(deadline)) return Outcome(s, deadline);
 
   A::deadline(s) = polled ? Earlier(deadline, S().now.load() + VirtualClock::kPollStepMs, true) : deadline;
+  const bool watched = anyFdEnds && !fds.empty();
+  if (watched) ReadyWatches().push_back(ReadyWatch{&s, fds.data(), fds.size()});
   Link(s);
   MarkIdle(s);
   MaybeAdvance();
@@ -288,6 +327,10 @@ BlockResult BlockVirtual(KernelLock& lock, WaitSlot& s, Deadline& deadline, std:
       WaitCv(lock, s, &cap);
     }
     if (SteadyMs() >= cap) break;
+  }
+  if (watched) {
+    auto& watches = ReadyWatches();
+    watches.erase(std::find_if(watches.begin(), watches.end(), [&](const ReadyWatch& w) { return w.slot == &s; }));
   }
   Unlink(s);
   MarkRunning(s);
@@ -360,8 +403,10 @@ void WaitSlot::Wake() {
   Signal(*this);
 }
 
-BlockResult Block(KernelLock& lock, WaitSlot& slot, Deadline& deadline, std::uint32_t pollMs,
-                  std::span<pollfd> fds) {
+namespace {
+
+BlockResult BlockWith(KernelLock& lock, WaitSlot& slot, Deadline& deadline, std::uint32_t pollMs,
+                      std::span<pollfd> fds, bool anyFdEnds) {
   if (A::woken(slot)) {
     A::woken(slot) = false;
     return BlockResult::Woken;
@@ -372,8 +417,20 @@ BlockResult Block(KernelLock& lock, WaitSlot& slot, Deadline& deadline, std::uin
   }
   Rebase(deadline);
   if (Passed(deadline)) return BlockResult::TimedOut;
-  if (deadline.isVirtual) return BlockVirtual(lock, slot, deadline, pollMs, fds);
+  if (deadline.isVirtual) return BlockVirtual(lock, slot, deadline, pollMs, fds, anyFdEnds);
   return BlockReal(lock, slot, deadline, pollMs, fds);
+}
+
+}  // namespace
+
+BlockResult Block(KernelLock& lock, WaitSlot& slot, Deadline& deadline, std::uint32_t pollMs,
+                  std::span<pollfd> fds) {
+  return BlockWith(lock, slot, deadline, pollMs, fds, false);
+}
+
+BlockResult BlockAnyDescriptor(KernelLock& lock, WaitSlot& slot, Deadline& deadline, std::uint32_t pollMs,
+                               std::span<pollfd> fds) {
+  return BlockWith(lock, slot, deadline, pollMs, fds, true);
 }
 
 ParticipantTicket AdmitParticipant() {

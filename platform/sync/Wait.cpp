@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/clock/BlockAnyDescriptor.h"
 #include "platform/clock/Clock.h"
 #include "platform/sync/ForkSafety.h"
 #include "platform/sync/Mutex.h"
@@ -129,7 +130,9 @@ WaitResult WaitLocked(sched::KernelLock& lock, WaitRequest& request, std::uint32
   PollPlan plan = PlanPolling(request.objects);
   WaitEngine::Enqueue(request);
   for (;;) {
-    const sched::BlockResult blocked = sched::Block(lock, request.slot, deadline, plan.intervalMs, plan.fds);
+    const sched::BlockResult blocked =
+        request.waitAll ? sched::Block(lock, request.slot, deadline, plan.intervalMs, plan.fds)
+                        : sched::BlockAnyDescriptor(lock, request.slot, deadline, plan.intervalMs, plan.fds);
     if (request.result) return *request.result;  // completed by a signaller (already dequeued)
     if (std::optional<WaitResult> now = WaitEngine::TrySatisfy(request)) {
       WaitEngine::Dequeue(request);
