@@ -21,11 +21,18 @@
 
 namespace {
 
-// A child process of the test with its standard output on a pipe (and, for
-// the X server, a second pipe as descriptor 3), stopped by its pid.
+// Which of a child's outputs the test reads: its standard output, a second
+// pipe as descriptor 3 (the X server's display number), or its standard
+// error (xclip's -verbose says there when it owns the selection).
+enum class X11ChildOutput { kStdout, kDisplayFd, kStderr };
+
+// A child process of the test with the chosen output on a pipe, stopped by
+// its pid.
 class X11ChildProcess {
  public:
-  X11ChildProcess(const std::vector<std::string>& argv, bool displayPipe, const std::string& input = {}) {
+  X11ChildProcess(const std::vector<std::string>& argv, X11ChildOutput output, const std::string& input = {}) {
+    const bool displayPipe = output == X11ChildOutput::kDisplayFd;
+    const bool errorPipe = output == X11ChildOutput::kStderr;
     int out[2];
     int extra[2] = {-1, -1};
     int in[2];
@@ -48,7 +55,12 @@ class X11ChildProcess {
         if (fd > 3) ::close(fd);
       }
       const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
+      if (errorPipe) {
+        ::dup2(1, 2);
+        ::dup2(null, 1);
+      } else {
+        ::dup2(null, 2);
+      }
       std::vector<char*> args;
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);
@@ -116,7 +128,7 @@ class X11ClipboardTest : public ::testing::Test {
     if (!HaveX11Tool("/usr/bin/Xvfb") || !HaveX11Tool("/usr/bin/xclip")) GTEST_SKIP() << "Xvfb or xclip missing";
     server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
                                              "640x480x24"},
-                    true);
+                    X11ChildOutput::kDisplayFd);
     const std::string display = server_->ReadLine();
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     if (const char* old = std::getenv("DISPLAY")) savedDisplay_ = old;
@@ -135,7 +147,7 @@ class X11ClipboardTest : public ::testing::Test {
     return args;
   }
   static std::string RunToEnd(const std::vector<std::string>& argv) {
-    X11ChildProcess child(argv, false);
+    X11ChildProcess child(argv, X11ChildOutput::kStdout);
     std::string out = child.ReadAll();
     (void)child.Wait();
     return out;
@@ -147,7 +159,7 @@ class X11ClipboardTest : public ::testing::Test {
 };
 
 TEST_F(X11ClipboardTest, ContactsCopiedInOneInstancePasteInAnotherAndReachXclip) {
-  X11ChildProcess copier(Peer({"copy-contacts", "Dupont", "+33611111111"}), false);
+  X11ChildProcess copier(Peer({"copy-contacts", "Dupont", "+33611111111"}), X11ChildOutput::kStdout);
   ASSERT_EQ(copier.ReadLine(), "ready");
 
   // Another program sees the address list's copy as a file of vCards.
@@ -173,7 +185,7 @@ TEST_F(X11ClipboardTest, ContactsCopiedInOneInstancePasteInAnotherAndReachXclip)
 }
 
 TEST_F(X11ClipboardTest, EventsCopiedAreTextForOthersAndEventsForTheOtherInstance) {
-  X11ChildProcess copier(Peer({"copy-events", "Standup"}), false);
+  X11ChildProcess copier(Peer({"copy-events", "Standup"}), X11ChildOutput::kStdout);
   ASSERT_EQ(copier.ReadLine(), "ready");
   const std::string text = RunToEnd({"/usr/bin/xclip", "-o", "-selection", "clipboard"});
   EXPECT_NE(text.find("BEGIN:VEVENT"), std::string::npos) << text;
@@ -187,16 +199,23 @@ TEST_F(X11ClipboardTest, EventsCopiedAreTextForOthersAndEventsForTheOtherInstanc
 
 TEST_F(X11ClipboardTest, AVCardAnotherProgramOffersPastesAsAContact) {
   const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roux;Zoe\r\nTEL;TYPE=CELL:+33622222222\r\nEND:VCARD\r\n";
-  // xclip keeps offering its input until another program takes the clipboard.
-  X11ChildProcess offer({"/usr/bin/xclip", "-i", "-selection", "clipboard", "-t", "text/x-vcard", "-quiet"}, false,
-                        card);
+  // xclip keeps offering its input until another program takes the
+  // clipboard. With -verbose it says on its standard error when it has read
+  // its input and owns the selection: the test waits for that line instead
+  // of asking the clipboard in a loop, which under a loaded machine could
+  // use up its tries before xclip had even started.
+  X11ChildProcess offer({"/usr/bin/xclip", "-i", "-selection", "clipboard", "-t", "text/x-vcard", "-verbose"},
+                        X11ChildOutput::kStderr, card);
   ASSERT_TRUE(offer.Started());
-  // Ask xclip itself until the offer is there (its own round trip, no sleep).
-  std::string back;
-  for (int i = 0; i < 200 && back.find("BEGIN:VCARD") == std::string::npos; ++i) {
-    back = RunToEnd({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "text/x-vcard"});
-  }
-  ASSERT_NE(back.find("BEGIN:VCARD"), std::string::npos);
+  std::string said;
+  std::string line;
+  do {
+    line = offer.ReadLine();
+    said += line + "\n";
+  } while (!line.empty() && line.find("Waiting for selection requests") == std::string::npos);
+  ASSERT_NE(line.find("Waiting for selection requests"), std::string::npos) << "xclip said:\n" << said;
+  const std::string back = RunToEnd({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "text/x-vcard"});
+  ASSERT_NE(back.find("BEGIN:VCARD"), std::string::npos) << back;
   const std::string pasted = RunToEnd(Peer({"paste", "0"}));
   EXPECT_NE(pasted.find("can-paste 1"), std::string::npos) << pasted;
   EXPECT_NE(pasted.find("contact Roux +33622222222"), std::string::npos) << pasted;
