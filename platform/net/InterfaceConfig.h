@@ -39,6 +39,14 @@ struct InterfaceSettings {
   friend bool operator==(const InterfaceSettings&, const InterfaceSettings&) = default;
 };
 
+// An interface on DHCP, as a machine starts.
+[[nodiscard]] inline InterfaceSettings DhcpInterface(std::string name, bool wireless = false) {
+  InterfaceSettings settings;
+  settings.name = std::move(name);
+  settings.wireless = wireless;
+  return settings;
+}
+
 class InterfaceStore {
  public:
   virtual ~InterfaceStore() = default;

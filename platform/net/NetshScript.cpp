@@ -59,6 +59,12 @@ std::optional<std::map<std::string, std::string>> NetshPairs(const std::vector<s
   return pairs;
 }
 
+NetshCommand NetshCommandOf(NetshVerb verb) {
+  NetshCommand command;
+  command.verb = verb;
+  return command;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> ParseNetshAddress(std::string_view text) {
@@ -129,10 +135,10 @@ NetshParse ParseNetshScript(std::string_view script) {
     } else if (!inContext) {
       return fail("command outside \"interface ip\"");
     } else if (w.size() == 2 && w[0] == "show" && w[1] == "config") {
-      parse.commands.push_back({NetshVerb::ShowConfig});
+      parse.commands.push_back(NetshCommandOf(NetshVerb::ShowConfig));
     } else if (w.size() == 2 && w[0] == "reset") {
       if (w[1].find('"') != std::string::npos || w[1].find(';') != std::string::npos) return fail("bad file");
-      NetshCommand c{NetshVerb::Reset};
+      NetshCommand c = NetshCommandOf(NetshVerb::Reset);
       c.file = w[1];
       parse.commands.push_back(c);
     } else if (w.size() >= 3 && w[0] == "set" && (w[1] == "address" || w[1] == "dns" || w[1] == "wins")) {

@@ -64,6 +64,13 @@ struct SimulatedService {
   bool stopFails = false;
 };
 
+// An answer that is only a status (the request fails with it).
+[[nodiscard]] inline OidAnswer StatusAnswer(std::uint32_t status) {
+  OidAnswer answer;
+  answer.status = status;
+  return answer;
+}
+
 // Little-endian 32-bit value as request bytes.
 [[nodiscard]] std::string Dword(std::uint32_t value);
 

@@ -76,7 +76,7 @@ TEST(NetshScriptTest, AScriptChangesTheSimulatedMachineOnlyWhenItAllSucceeds) {
   InterfaceSettings wifi{.name = "Connexion wireless 2", .wireless = true, .dhcp = false, .address = 0x0501A8C0,
                          .mask = 0x00FFFFFF, .gateway = 0x0101A8C0u, .dnsDhcp = false, .dns = 0x0101A8C0};
   std::string reason;
-  ASSERT_TRUE(store.Store({InterfaceSettings{.name = "LAN"}, wifi}, reason));
+  ASSERT_TRUE(store.Store({DhcpInterface("LAN"), wifi}, reason));
   EXPECT_EQ(store.List()[1], wifi);
 
   std::ostringstream out;

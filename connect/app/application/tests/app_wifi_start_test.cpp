@@ -70,7 +70,7 @@ class AppWiFiStartTest : public nuvtest::DataRootFixture {
   }
   void SetMachine(const plat::net::InterfaceSettings& wifi) {
     std::string reason;
-    ASSERT_TRUE(plat::net::FileInterfaceStore(machine_).Store({{.name = "Local Area Connection"}, wifi}, reason));
+    ASSERT_TRUE(plat::net::FileInterfaceStore(machine_).Store({plat::net::DhcpInterface("Local Area Connection"), wifi}, reason));
   }
   plat::net::InterfaceSettings Wifi() const { return plat::net::FileInterfaceStore(machine_).List().at(1); }
 
@@ -97,7 +97,7 @@ TEST_F(AppWiFiStartTest, TheAdapterIsTakenOverAtStartAndPutBackAtExit) {
 TEST_F(AppWiFiStartTest, SettingsARunLeftBehindComeBackAtTheNextStart) {
   // What a run that took the adapter over and never reached its exit leaves:
   // the interface on DHCP and its settings in the user's settings.
-  SetMachine({.name = "Connexion wireless 2", .wireless = true});
+  SetMachine(plat::net::DhcpInterface("Connexion wireless 2", true));
   auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
   (void)settings.SetDword("WiFi_SavedConfig", 1);
   (void)settings.SetDword("WiFi_SavedDHCP", 0);

@@ -135,7 +135,7 @@ TEST_F(NdisRequestsTest, ModesAndStatusesAreTranslatedBothWays) {
     if (c.answered)
       Answer(kGuidName, c.oidValue, DwordBytes(*c.answered));
     else
-      wlan_.Answer(kGuidName, c.oidValue, {.status = plat::wlan::ndis::Failure});
+      wlan_.Answer(kGuidName, c.oidValue, plat::wlan::StatusAnswer(plat::wlan::ndis::Failure));
     std::int64_t value = 99;
     int result = 0;
     if (c.oidValue == oid::Dot11InfrastructureMode) {
@@ -255,7 +255,7 @@ TEST_F(NdisRequestsTest, TheCurrentAdapterOperationsNeedOneAndTheKit) {
 TEST_F(NdisRequestsTest, RefreshingTheStatusStoresWhatTheAdapterAnswered) {
   AddBoard("Board", kGuidName);
   Answer(kGuidName, oid::GenMediaConnectStatus, DwordBytes(0));
-  wlan_.Answer(kGuidName, oid::GenLinkSpeed, {.status = plat::wlan::ndis::Failure});
+  wlan_.Answer(kGuidName, oid::GenLinkSpeed, plat::wlan::StatusAnswer(plat::wlan::ndis::Failure));
   TracedNdis ndis(trace());
   CNDISInfos record;
   EXPECT_EQ(ndis.RefreshWiFiStatus(kGuidName, record), 0);

@@ -60,7 +60,9 @@ TEST_F(NdisScanTest, ScriptBuiltListsAreReadOrRejectedWithoutReadingPastThem) {
       EXPECT_EQ(ndis.listFormat(), 1);
     } else {
       EXPECT_EQ(SsidsOf(ndis), c.ssids);
-      if (c.result == 0) EXPECT_EQ(ndis.listFormat(), c.format);
+      if (c.result == 0) {
+        EXPECT_EQ(ndis.listFormat(), c.format);
+      }
     }
     EXPECT_EQ(wlan_.OpenHandles(), 0);
   }
@@ -118,10 +120,10 @@ TEST_F(NdisScanTest, AnEnumerationKeepsWirelessAdaptersOnly) {
   AddBoard("Wired Ethernet", "\\DEVICE\\{AAAA0003}", 0x03);
   Answer("\\DEVICE\\{AAAA0003}", oid::GenPhysicalMedium, DwordBytes(0));
   AddBoard("Old 802.11 card", "\\DEVICE\\{AAAA0004}", 0x04);
-  wlan_.Answer("\\DEVICE\\{AAAA0004}", oid::GenPhysicalMedium, {.status = plat::wlan::ndis::NotSupported});
+  wlan_.Answer("\\DEVICE\\{AAAA0004}", oid::GenPhysicalMedium, plat::wlan::StatusAnswer(plat::wlan::ndis::NotSupported));
   Answer("\\DEVICE\\{AAAA0004}", oid::GenMediaSupported, DwordBytes(12));
   AddBoard("Old wired card", "\\DEVICE\\{AAAA0005}", 0x05);
-  wlan_.Answer("\\DEVICE\\{AAAA0005}", oid::GenPhysicalMedium, {.status = plat::wlan::ndis::NotSupported});
+  wlan_.Answer("\\DEVICE\\{AAAA0005}", oid::GenPhysicalMedium, plat::wlan::StatusAnswer(plat::wlan::ndis::NotSupported));
   Answer("\\DEVICE\\{AAAA0005}", oid::GenMediaSupported, DwordBytes(0));
   wlan_.AddAdapter({.friendlyName = "Nameless", .ndisName = "\\DEVICE\\{AAAA0006}", .ndisNameFails = true});
 

@@ -21,7 +21,7 @@ class TcpIpConfigTest : public WiFiLayerTest {
     WiFiLayerTest::SetUp();
     machineFile_ = scratch() / "machine";
     ::setenv("NUV_NETSH_STATE", machineFile_.c_str(), 1);
-    plat::net::InterfaceSettings lan{.name = "Local Area Connection"};
+    const plat::net::InterfaceSettings lan = plat::net::DhcpInterface("Local Area Connection");
     plat::net::InterfaceSettings wifi{.name = kWifiName, .wireless = true, .dhcp = false, .address = 0x0501A8C0,
                                       .mask = 0x00FFFFFF, .gateway = 0x0101A8C0u, .dnsDhcp = false, .dns = 0x0101A8C0};
     std::string reason;
@@ -117,7 +117,7 @@ TEST_F(TcpIpConfigTest, TheToolAppliesTheSettingsAndPutsThemBack) {
 }
 
 TEST_F(TcpIpConfigTest, AnInterfaceOnlyMatchesTheLowerCaseWord) {
-  plat::net::InterfaceSettings other{.name = "Wireless Network Connection", .wireless = true};
+  const plat::net::InterfaceSettings other = plat::net::DhcpInterface("Wireless Network Connection", true);
   std::string reason;
   ASSERT_TRUE(Machine().Store({other}, reason));
   CSetTCP_IPConfig config(trace().client(), NETSH_TOOL);

@@ -20,7 +20,7 @@ class WiFiHandOverTest : public WiFiLayerTest {
     AddBoard("NETGEAR MA311 PCI Adapter", "\\DEVICE\\{H1}");
     machineFile_ = scratch() / "machine";
     ::setenv("NUV_NETSH_STATE", machineFile_.c_str(), 1);
-    SetMachine({{.name = "Local Area Connection"}, StaticWifi("Connexion wireless 2")});
+    SetMachine({plat::net::DhcpInterface("Local Area Connection"), StaticWifi("Connexion wireless 2")});
   }
   void TearDown() override {
     ::unsetenv("NUV_NETSH_STATE");
@@ -56,13 +56,13 @@ TEST_F(WiFiHandOverTest, TheStaticSettingsAreRememberedSwitchedToDhcpAndPutBack)
   EXPECT_TRUE(CWiFiHandOver::LoadSaved().saved);  // kept in the settings too
 
   // A second call does nothing more.
-  SetMachine({{.name = "Local Area Connection"}, StaticWifi("Connexion wireless 2")});
+  SetMachine({plat::net::DhcpInterface("Local Area Connection"), StaticWifi("Connexion wireless 2")});
   CNDIS_Generic* board = detect.board();
   EXPECT_TRUE(handOver.WiFiDetect("", true));
   EXPECT_EQ(detect.board(), board);
   EXPECT_FALSE(Interface(1).dhcp);
 
-  SetMachine({{.name = "Local Area Connection"}, {.name = "Connexion wireless 2", .wireless = true}});
+  SetMachine({plat::net::DhcpInterface("Local Area Connection"), plat::net::DhcpInterface("Connexion wireless 2", true)});
   handOver.RestoreNetworkConfiguration();
   EXPECT_EQ(Interface(1), StaticWifi("Connexion wireless 2"));
   EXPECT_FALSE(CWiFiHandOver::LoadSaved().saved);
@@ -95,7 +95,7 @@ TEST_F(WiFiHandOverTest, NothingIsRememberedForDhcpOrWithoutAnInterface) {
     bool remembered;
     int chooserCalls;
   };
-  const plat::net::InterfaceSettings dhcpWifi{.name = "Connexion wireless 2", .wireless = true};
+  const plat::net::InterfaceSettings dhcpWifi = plat::net::DhcpInterface("Connexion wireless 2", true);
   const HandOverCase cases[] = {
       {{dhcpWifi}, std::nullopt, false, 0},
       {{StaticWifi("Network A"), StaticWifi("Network B")}, std::nullopt, false, 1},

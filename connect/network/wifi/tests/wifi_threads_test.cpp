@@ -40,7 +40,7 @@ TEST_F(WiFiThreadsTest, TheDetectionThreadRebuildsTheListWhileTheInterfaceReadsT
       ++reads;
     }
     UpdateCurrentWiFiDeviceInfos([](CNDISInfos& record) { record.m_lRssi = -40; });
-    GetWiFiDeviceInfos("\\DEVICE\\{T1}");
+    (void)GetWiFiDeviceInfos("\\DEVICE\\{T1}");
     plat::Sleep(100);
   }
   EXPECT_EQ(rebuilds.load(), 6);
