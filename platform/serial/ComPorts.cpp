@@ -24,7 +24,21 @@ std::unique_ptr<SerialPort> OpenComPort(std::uint32_t number) {
   return TermiosPort::Open(device);
 }
 
-std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path) { return TermiosPort::Open(path); }
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path) {
+  // A fake registered at the number the port map gives this device hides
+  // it, as it hides it from OpenComPort.
+  if (!FakeComPortRegistration::Numbers().empty()) {
+    ComPortMap map;
+    std::vector<ComPortMap::Entry> entries;
+    if (map.Refresh(&entries) == err::Success) {
+      for (const auto& entry : entries) {
+        if (entry.device != path) continue;
+        if (const auto fake = FakeComPortRegistration::Find(entry.number)) return fake->Open();
+      }
+    }
+  }
+  return TermiosPort::Open(path);
+}
 
 std::vector<std::uint16_t> PresentComPorts() {
   std::vector<std::uint16_t> numbers = FakeComPortRegistration::Numbers();

@@ -23,7 +23,9 @@
 namespace plat {
 
 [[nodiscard]] std::unique_ptr<SerialPort> OpenComPort(std::uint32_t number);
-// A device by its path ("/dev/ttyACM0", a pty), without the port map.
+// A device by its path ("/dev/ttyACM0", a pty). Only while a fake is
+// registered in this process is the port map asked: the fake at the number
+// the map gives the path is opened instead.
 [[nodiscard]] std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path);
 // Present COM numbers, ascending.
 [[nodiscard]] std::vector<std::uint16_t> PresentComPorts();
