@@ -120,6 +120,11 @@ class CDeviceChannel : public IAnalyzerChannel, public ITaskChannel, public kvco
   void AddReceivedRecord(const KvsObjectEntry& record);
   void SetAction(const char* objectId, std::uint32_t action);
   [[nodiscard]] std::vector<ObjectListEntry> ObjectList();
+  // The 109 block: the entries neither received nor deleted are dropped,
+  // the others handed over in list order with the sync point. Freed with
+  // FreeListBlock (the records too).
+  [[nodiscard]] KvsObjectList* BuildListBlock();
+  static void FreeListBlock(KvsObjectList* block);
 
   // The phone on the port is the one identified before (true while not
   // ready).
@@ -164,9 +169,6 @@ class CDeviceChannel : public IAnalyzerChannel, public ITaskChannel, public kvco
  private:
   void ForgetCallback();
   void SetContexts(const char* name);
-  // The 109 block from the pruned list; freed by FreeListBlock.
-  [[nodiscard]] KvsObjectList* BuildListBlock();
-  static void FreeListBlock(KvsObjectList* block);
 
   CDetectedChannel* m_Detected;  // the owner
   System::Threading::CMonitor m_Lock;

@@ -26,12 +26,7 @@
 #include "kvcomml/KvsExports.h"
 #include "kvcomml/LogContext.h"
 #include "kvcomml/devices/AnalyzerChannel.h"
-
-namespace TransportLayer {
-class CCommSerial;
-class CPortDescriptor;
-class CPortDescriptorList;
-}  // namespace TransportLayer
+#include "kvcomml/transport/CommSerial.h"
 
 namespace DeviceManagment {
 

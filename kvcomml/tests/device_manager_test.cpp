@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -243,6 +245,24 @@ class DeviceManagerTest : public kvcommltest::TransportFixture {
     return ref;
   }
   static CDeviceManager& Manager() { return *CDeviceManager::Existing(); }
+  static DeviceManagment::CDevice* DeviceOf(const SessionEvent& event) {
+    DeviceManagment::CDevice* device = nullptr;
+    return Manager().FindDevice(static_cast<std::uint32_t>(event.a1), device) ? device : nullptr;
+  }
+  // A free channel of the device opened for commands, and waits (virtual
+  // time) until its init ended.
+  static DeviceManagment::DetectedChannelPtr OpenForCommands(DeviceManagment::CDevice& device) {
+    std::uint32_t ref = 0;
+    KvsErrorRecord error{};
+    EXPECT_TRUE(device.GetFreeChannel(ref, &error)) << error.Error;
+    DeviceManagment::DetectedChannelPtr channel = Manager().FindChannel(ref);
+    if (!channel) return nullptr;
+    for (int i = 0; i < 600 && !channel->get_DeviceChannel().get_Ready(); ++i) plat::Sleep(100);
+    EXPECT_TRUE(channel->get_DeviceChannel().get_Ready());
+    return channel;
+  }
+  // Lets the discovery run `ms` of virtual time.
+  static void Let(std::uint32_t ms) { plat::Sleep(ms); }
 
   ManagerLog m_Log;
   std::optional<nuvtest::VirtualTimeScope> m_Clock;
@@ -271,6 +291,174 @@ TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriver) {
   EXPECT_STREQ(info.Manufacturer, "MARVO");
   EXPECT_STREQ(info.Model, "M09 GPRS");
   EXPECT_NE(info.DriverRef, 0u);
+}
+
+TEST_F(DeviceManagerTest, OnePhoneOnTwoPortsIsOneDeviceWithTwoChannels) {
+  nuvtest::PhoneSim first(ManagerPhoneState("351234567890123"), ManagerQuietLine());
+  nuvtest::PhoneSim second(ManagerPhoneState("351234567890123"), ManagerQuietLine());
+  FakePhonePort portA(3);
+  FakePhonePort portB(4);
+  portA.Attach(first);
+  portB.Attach(second);
+  EventRecorder recorder;
+  StartLibrary();
+  Listen(recorder);
+  ASSERT_TRUE(recorder.WaitCount(2));
+  EXPECT_EQ(recorder.Codes(), (std::vector<std::uint32_t>{101, 101}));
+  ASSERT_EQ(Manager().DeviceCount(), 1u);
+  EXPECT_EQ(Manager().DeviceAt(0)->get_Channels().size(), 2u);
+  EXPECT_FALSE(Manager().DeviceAt(0)->SeveralChannelsAtOnce());
+}
+
+// What the sessions hear as phones change, in order.
+TEST_F(DeviceManagerTest, SessionsHearNewLostInUseAndBusyPhonesInOrder) {
+  struct TimelineCase {
+    const char* name;
+    std::function<void(EventRecorder&, FakePhonePort&, FakePhonePort&, nuvtest::PhoneSim&)> change;
+    std::vector<std::uint32_t> codes;
+  };
+  const std::vector<TimelineCase> cases = {
+      {"the phone goes silent",
+       [](EventRecorder&, FakePhonePort& a, FakePhonePort&, nuvtest::PhoneSim&) { a.Detach(); },
+       {101, 106, 102}},
+      {"another program takes the port, then gives it back",
+       [](EventRecorder& recorder, FakePhonePort& a, FakePhonePort&, nuvtest::PhoneSim&) {
+         auto held = a.device().Open();
+         ASSERT_NE(held, nullptr);
+         EXPECT_TRUE(recorder.WaitCount(2));
+         held.reset();
+       },
+       {101, 103, 101}},
+      {"a caller holds one of its two ports",
+       [](EventRecorder& recorder, FakePhonePort&, FakePhonePort& b, nuvtest::PhoneSim& other) {
+         b.Attach(other);
+         ASSERT_TRUE(recorder.WaitCount(2));
+         DeviceManagment::CDevice* device = Manager().DeviceAt(0);
+         ASSERT_NE(device, nullptr);
+         DeviceManagment::DetectedChannelPtr held = OpenForCommands(*device);
+         ASSERT_NE(held, nullptr);
+         // The other port is free, but a single-channel device is busy.
+         std::uint32_t ref = 0;
+         KvsErrorRecord error{};
+         EXPECT_FALSE(device->GetFreeChannel(ref, &error));
+         EXPECT_EQ(error.Error, 2022u);
+         EXPECT_TRUE(recorder.WaitCount(3));
+         held->Close();
+       },
+       {101, 101, 104}},
+  };
+  for (const TimelineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneSim phone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
+    nuvtest::PhoneSim samePhone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
+    FakePhonePort portA(3);
+    FakePhonePort portB(4);
+    portB.device().SetModemStatus(0);  // nothing there yet
+    portA.Attach(phone);
+    EventRecorder recorder;
+    StartLibrary();
+    Listen(recorder);
+    ASSERT_TRUE(recorder.WaitCount(1));
+    c.change(recorder, portA, portB, samePhone);
+    ASSERT_TRUE(recorder.WaitCount(c.codes.size(), 70'000));
+    const std::vector<SessionEvent> events = recorder.Events();
+    std::vector<std::uint32_t> codes;
+    for (std::size_t i = 0; i < c.codes.size(); ++i) codes.push_back(events[i].code);
+    EXPECT_EQ(codes, c.codes);
+    if (codes != c.codes && std::getenv("L56_DEBUG") != nullptr) {
+      std::lock_guard lock(m_Log.mutex);
+      for (const std::string& line : m_Log.lines)
+        if (line.find("UpdateCollection") != std::string::npos || line.find("DeviceStateChange") != std::string::npos ||
+            line.find("CheckState") != std::string::npos || line.find("Identification - ") != std::string::npos)
+          std::printf("%s\n", line.c_str());
+    }
+    for (const SessionEvent& e : events) {
+      EXPECT_EQ(e.a1, events[0].a1);
+      EXPECT_EQ(e.text, "351234567890123");
+    }
+    StopLibrary();
+  }
+}
+
+TEST_F(DeviceManagerTest, APhoneSwappedOnItsPortLeavesTheOldDeviceForANewOne) {
+  nuvtest::PhoneSim first(ManagerPhoneState("351234567890123"), ManagerQuietLine());
+  nuvtest::PhoneSim second(ManagerPhoneState("359876543210987", "M15 UMTS"), ManagerQuietLine());
+  FakePhonePort port(3);
+  port.Attach(first);
+  EventRecorder recorder;
+  StartLibrary();
+  Listen(recorder);
+  ASSERT_TRUE(recorder.WaitCount(1));
+  port.Attach(second);
+  ASSERT_TRUE(recorder.WaitCount(3, 70'000));
+  const std::vector<SessionEvent> events = recorder.Events();
+  EXPECT_EQ(events[1].code, kKvsEvent_DeviceLost);
+  EXPECT_EQ(events[1].a1, events[0].a1);
+  EXPECT_EQ(events[1].text, "351234567890123");
+  EXPECT_EQ(events[2].code, kKvsEvent_DeviceDiscovered);
+  EXPECT_NE(events[2].a1, events[0].a1);
+  EXPECT_EQ(events[2].text, "359876543210987");
+  EXPECT_EQ(Manager().DeviceCount(), 2u);
+  EXPECT_EQ(m_Log.Count("Detected IMEI is different"), 1);
+}
+
+TEST_F(DeviceManagerTest, APortRemovedWhileACallerHoldsItTellsTheChannelsLossThenTheDevices) {
+  nuvtest::PhoneSim phone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
+  FakePhonePort port(3);
+  port.Attach(phone);
+  EventRecorder recorder;
+  StartLibrary();
+  Listen(recorder);
+  ASSERT_TRUE(recorder.WaitCount(1));
+  DeviceManagment::CDevice* device = DeviceOf(recorder.Events()[0]);
+  ASSERT_NE(device, nullptr);
+  DeviceManagment::DetectedChannelPtr held = OpenForCommands(*device);
+  ASSERT_NE(held, nullptr);
+  const std::uint32_t channelRef = held->get_Ref();
+  port.Unplug();
+  ASSERT_TRUE(recorder.WaitCount(3, 70'000));
+  const std::vector<SessionEvent> events = recorder.Events();
+  EXPECT_EQ(events[1], (SessionEvent{kKvsEvent_ChannelLost, events[0].a1, "351234567890123", channelRef}));
+  EXPECT_EQ(events[2].code, kKvsEvent_DeviceLost);
+  // The caller's hold kept the object; the reference no longer resolves.
+  EXPECT_EQ(Manager().FindChannel(channelRef), nullptr);
+  EXPECT_EQ(held->get_DevRef(), 0u);
+  held.reset();
+  Let(2'000);
+}
+
+TEST_F(DeviceManagerTest, AnIdleOpenChannelIsProbedAfterTenSecondsAndLostOnATimeOut) {
+  nuvtest::PhoneSim phone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
+  FakePhonePort port(3);
+  port.Attach(phone);
+  EventRecorder recorder;
+  StartLibrary();
+  Listen(recorder);
+  ASSERT_TRUE(recorder.WaitCount(1));
+  DeviceManagment::DetectedChannelPtr held = OpenForCommands(*DeviceOf(recorder.Events()[0]));
+  ASSERT_NE(held, nullptr);
+  const std::uint64_t ready = plat::TickCount64();
+  // A phone that answers keeps the channel: probes pass.
+  Let(25'000);
+  EXPECT_EQ(recorder.Events().size(), 1u);
+  EXPECT_GE(held->get_DeviceChannel().get_LastActivity(), ready + DeviceManagment::kProbeIdleMs);
+  port.Detach();
+  ASSERT_TRUE(recorder.WaitCount(3, 60'000));
+  EXPECT_EQ(recorder.Codes(), (std::vector<std::uint32_t>{101, 106, 102}));
+  EXPECT_EQ(m_Log.Count("Timeout detected on the channel"), 1);
+  held.reset();
+}
+
+TEST_F(DeviceManagerTest, AStopDuringAnIdentificationAbortsIt) {
+  FakePhonePort silent(3);  // a signal but nobody answering
+  EventRecorder recorder;
+  StartLibrary();
+  Listen(recorder);
+  ASSERT_TRUE(m_Log.Wait("DeviceIdentification - detection start for COM3"));
+  StopLibrary();
+  EXPECT_EQ(m_Log.Count("detection aborted."), 1);
+  EXPECT_EQ(m_Log.Count("AT Detection failed"), 0);
+  EXPECT_TRUE(recorder.Events().empty());
 }
 
 }  // namespace
