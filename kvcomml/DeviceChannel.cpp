@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "commserver/frameworklib/BootTime.h"
-#include "commserver/frameworklib/Utf8Converter.h"
 #include "kvcomml/ATInputAnalyzer.h"
 #include "kvcomml/ATTask.h"
 #include "kvcomml/KvcLog.h"
@@ -485,19 +484,6 @@ bool CDeviceChannel::SamePhone(const char* serialNumber) {
   CDevice* device = get_Device();
   const std::string held = device != nullptr ? device->get_GeneralInfo().get_SerialNumber() : std::string();
   return held == (serialNumber == nullptr ? "" : serialNumber);
-}
-
-int CDeviceChannel::ConvertPhoneText(std::string& text) {
-  kvcomml::CPhoneDriver* driver = get_Driver();
-  if (driver == nullptr) return 0;
-  const std::uint32_t code = driver->GetTextEncoding();
-  if (code == 100) return 1;
-  System::Text::Utf8Converter* converter = kvcomml::SelectConverter(driver, code);
-  if (converter == nullptr) return 0;
-  std::string out;
-  const int result = converter->StrToUtf8(text, out);
-  text = std::move(out);
-  return result;
 }
 
 void CDeviceChannel::SetFlowControlMode(std::uint32_t mode) {

@@ -129,9 +129,6 @@ class CDeviceChannel : public IAnalyzerChannel, public ITaskChannel, public kvco
   // The phone on the port is the one identified before (true while not
   // ready).
   [[nodiscard]] bool SamePhone(const char* serialNumber);
-  // A phone text into UTF-8 with the driver's encoding: 1 unchanged (code
-  // 100), the converter's result, 0 without device, driver or converter.
-  int ConvertPhoneText(std::string& text);
   void SetFlowControlMode(std::uint32_t mode);
 
   [[nodiscard]] std::uint32_t get_State() const { return m_State.load(); }

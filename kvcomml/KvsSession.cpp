@@ -112,9 +112,18 @@ void KvsSession::LibraryStop() {
   if (DeviceManagment::CDeviceManager* manager = DeviceManagment::CDeviceManager::Existing()) {
     manager->StopDiscovery();
   }
+  // No event reaches a caller from here on: the channels' losses while the
+  // manager goes are told to nobody.
+  {
+    SessionListLock lock;
+    for (KvsSession* session = list.head; session != nullptr; session = session->m_NextSession) {
+      session->m_CallBackProc = nullptr;
+      session->m_User = nullptr;
+    }
+  }
   DeviceManagment::CDeviceManager::DestroyInstance();
-  // Sessions a caller left: their callbacks cleared, then freed (their
-  // references answer none from now on).
+  // Sessions a caller left are freed (their references answer none from
+  // now on).
   for (;;) {
     KvsSession* session = nullptr;
     {

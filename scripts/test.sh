@@ -31,7 +31,7 @@ grep -E "tests passed|tests failed" "$build/ctest.log" | tail -1
 # ThreadSanitizer, in a build folder of their own that
 # holds only those tests.
 tsan="$build-tsan"
-tsan_tests='midi_filters_|ds_timeline_|at_analyzer_|at_task_|backthreads_|gsmdevice_|msgactions_|comthread_|monitor_|log_concurrency_|collection_threads_|filter_graph_|video_renderer_|ds_graph_helper_|real_phone_|shared_threads_|transport_pty_|tapi_threads_|detect_threads_|detect_jobs_|backgsm_|input_buffer_|media_converter_|sync_threads_|sync_event_|ras_dial_|wifi_threads_|ce_rapi_|view_broadcast_threads_'
+tsan_tests='midi_filters_|ds_timeline_|at_analyzer_|at_task_|device_manager_|device_threads_|kvs_session_|backthreads_|gsmdevice_|msgactions_|comthread_|monitor_|log_concurrency_|collection_threads_|filter_graph_|video_renderer_|ds_graph_helper_|real_phone_|shared_threads_|transport_pty_|tapi_threads_|detect_threads_|detect_jobs_|backgsm_|input_buffer_|media_converter_|sync_threads_|sync_event_|ras_dial_|wifi_threads_|ce_rapi_|view_broadcast_threads_'
 start=$(date +%s)
 # -O1, as ThreadSanitizer's own guide suggests: it compiles about a quarter faster than -O2.
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SANITIZE_THREAD=ON \
@@ -40,7 +40,7 @@ cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SAN
 cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test kvfrmkl_test plat_media_test kvshx_graph_test kvshx_engine_test dravinsel_frame_test kvcomml_test nuvgprs_device_test kvsyncl_test kvcachs_test kvcachc_test plat_ras_test nuvgprs_wifi_test deployer_test kvshx_shell_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
 echo "ThreadSanitizer build took $(( $(date +%s) - start )) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp"
-{ rc=0; ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 -R '^(MidiFiltersTest|DSTimeLineTest|AtAnalyzerTest|AtTaskTest|BackThreads|GsmDevice|MsgActions|ComThread|Monitor|LogConcurrency|CollectionThreads|SharedThreads|Names/ThreadName|FilterGraphTest|VideoRendererTest|DSGraphHelperTest|RealPhoneTest|TransportPty|TapiMessageThread|DetectThreadsTest|DetectJobsTest|BackGSMInfoTest|InputBuffer|MediaConverterTest|SyncThreadsTest|SyncEventStreamTest|SyncEventReaderThreadsTest|RasDialTest|WiFiThreadsTest|CeRapiTest|ViewBroadcastThreadsTest)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
+{ rc=0; ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 -R '^(MidiFiltersTest|DSTimeLineTest|AtAnalyzerTest|AtTaskTest|DeviceManagerTest|DeviceThreadsTest|BackThreads|GsmDevice|MsgActions|ComThread|Monitor|LogConcurrency|CollectionThreads|SharedThreads|Names/ThreadName|FilterGraphTest|VideoRendererTest|DSGraphHelperTest|RealPhoneTest|TransportPty|TapiMessageThread|DetectThreadsTest|DetectJobsTest|BackGSMInfoTest|InputBuffer|MediaConverterTest|SyncThreadsTest|SyncEventStreamTest|SyncEventReaderThreadsTest|RasDialTest|WiFiThreadsTest|CeRapiTest|ViewBroadcastThreadsTest)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
 tsan_status=$(cat "$tsan/ctest.rc")
 echo "ThreadSanitizer pass took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$tsan/ctest.log" | tail -1

@@ -221,15 +221,17 @@ class DeviceManagerTest : public kvcommltest::TransportFixture {
   void StopLibrary() {
     if (!m_Started) return;
     m_Started = false;
-    if (m_Session != 0) {
-      if (KvsSession* s = KvsSession::Find(m_Session)) {
-        s->StopDetection();
-        s->Release();
-      }
-      KvsSession::TerminateSession(m_Session, nullptr);
-      m_Session = 0;
-    }
+    if (m_Session != 0) EndSession(m_Session);
     KvsSession::LibraryStop();
+  }
+  // Stops and ends a session Listen made.
+  void EndSession(std::uint32_t ref) {
+    if (KvsSession* s = KvsSession::Find(ref)) {
+      s->StopDetection();
+      s->Release();
+    }
+    KvsSession::TerminateSession(ref, nullptr);
+    if (m_Session == ref) m_Session = 0;
   }
   // A session whose events go to `recorder`.
   std::uint32_t Listen(EventRecorder& recorder) {
@@ -459,6 +461,112 @@ TEST_F(DeviceManagerTest, AStopDuringAnIdentificationAbortsIt) {
   EXPECT_EQ(m_Log.Count("detection aborted."), 1);
   EXPECT_EQ(m_Log.Count("AT Detection failed"), 0);
   EXPECT_TRUE(recorder.Events().empty());
+}
+
+TEST_F(DeviceManagerTest, AChannelOpensWhenFreeAndSaysWhyNotOtherwise) {
+  nuvtest::PhoneSim phone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
+  FakePhonePort port(3);
+  port.Attach(phone);
+  EventRecorder recorder;
+  StartLibrary();
+  Listen(recorder);
+  ASSERT_TRUE(recorder.WaitCount(1));
+  DeviceManagment::CDevice* device = DeviceOf(recorder.Events()[0]);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->get_Channels().size(), 1u);
+  DeviceManagment::DetectedChannelPtr channel = Manager().FindChannel(device->get_Channels()[0]);
+  ASSERT_NE(channel, nullptr);
+  DeviceManagment::CIdentificationRecord& id = channel->get_Identification();
+  const std::uint32_t freeState = id.get_PortState();
+  struct OpenAnswerRow {
+    const char* name;
+    bool inUse;            // another program holds the port
+    bool openedBefore;     // the discovery has it open for identification
+    std::uint32_t canOpen;
+    std::uint32_t openError;     // 0: opens
+    std::uint32_t deviceState;
+    std::uint32_t freeChannelError;  // 0: a channel is given
+  };
+  const std::vector<OpenAnswerRow> rows = {
+      {"free", false, false, DeviceManagment::ChannelOpen_Free, 0, DeviceManagment::DeviceState_Available, 0},
+      {"in use elsewhere", true, false, DeviceManagment::ChannelOpen_InUse, 2024, DeviceManagment::DeviceState_InUse, 2024},
+      {"open already", false, true, DeviceManagment::ChannelOpen_Busy, 2022, DeviceManagment::DeviceState_Busy, 2022},
+  };
+  for (const OpenAnswerRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    id.put_PortState(r.inUse ? (freeState & ~DeviceManagment::PortState_SignalDetected) | DeviceManagment::PortState_InUse
+                             : freeState);
+    if (r.openedBefore) ASSERT_TRUE(channel->Open(DeviceManagment::ChannelMode_Identification, nullptr));
+    EXPECT_EQ(channel->CanOpen(), r.canOpen);
+    EXPECT_EQ(device->get_State(), r.deviceState);
+    std::uint32_t ref = 0;
+    KvsErrorRecord error{};
+    EXPECT_EQ(device->GetFreeChannel(ref, &error), r.freeChannelError == 0);
+    EXPECT_EQ(error.Error, r.freeChannelError);
+    EXPECT_EQ(ref, r.freeChannelError == 0 ? channel->get_Ref() : 0u);
+    if (r.freeChannelError == 0) channel->Close();
+    error = KvsErrorRecord{};
+    EXPECT_EQ(channel->Open(DeviceManagment::ChannelMode_Commands, &error), r.openError == 0);
+    EXPECT_EQ(error.Error, r.openError);
+    channel->Close();
+    if (r.openedBefore) channel->Close();
+    EXPECT_EQ(channel->get_DeviceChannel().get_State(), DeviceManagment::ChannelState_Disconnected);
+  }
+  id.put_PortState(freeState);
+  // Without channels the device is lost and gives none.
+  ASSERT_TRUE(device->DetachDetectedChannel(channel->get_Ref()));
+  std::uint32_t ref = 0;
+  KvsErrorRecord error{};
+  EXPECT_FALSE(device->GetFreeChannel(ref, &error));
+  EXPECT_EQ(error.Error, 2024u);
+  // A channel without a port interface never opens.
+  DeviceManagment::CDetectedChannel portless(nullptr, DeviceManagment::PortState_New | DeviceManagment::PortState_SignalDetected);
+  EXPECT_FALSE(portless.Open(DeviceManagment::ChannelMode_Commands, &error));
+  EXPECT_EQ(error.Error, 2000u);
+  EXPECT_EQ(portless.Probe(), DeviceManagment::ProbeResult_Unknown);
+}
+
+TEST_F(DeviceManagerTest, ANewSessionHearsEveryKnownDeviceInListOrderWithItsState) {
+  nuvtest::PhoneSim lost(ManagerPhoneState("351111111111111"), ManagerQuietLine());
+  nuvtest::PhoneSim busy(ManagerPhoneState("352222222222222"), ManagerQuietLine());
+  nuvtest::PhoneState otherMaker = ManagerPhoneState("353333333333333");
+  otherMaker.identity.manufacturer = "ACME";
+  otherMaker.identity.model = "Rocket 1";
+  nuvtest::PhoneSim unsupported(otherMaker, ManagerQuietLine());
+  FakePhonePort port3(3);
+  FakePhonePort port4(4);
+  FakePhonePort port5(5);
+  port3.Attach(lost);
+  port4.Attach(busy);
+  port5.Attach(unsupported);
+  EventRecorder first;
+  StartLibrary();
+  Listen(first);
+  ASSERT_TRUE(first.WaitCount(3));
+  std::vector<SessionEvent> found = first.Events();
+  ASSERT_EQ(Manager().DeviceCount(), 3u);
+  DeviceManagment::DetectedChannelPtr held = OpenForCommands(*Manager().DeviceAt(1));
+  ASSERT_NE(held, nullptr);
+  port3.Detach();
+  for (int i = 0; i < 700 && (Manager().DeviceAt(0)->get_State() != DeviceManagment::DeviceState_Lost ||
+                              Manager().DeviceAt(2)->get_State() != DeviceManagment::DeviceState_Available);
+       ++i) {
+    Let(100);
+  }
+  EventRecorder listener;
+  std::vector<std::uint32_t> refs(3);
+  EXPECT_EQ(Manager().GetDeviceRefs(refs.data(), 2), 2u);
+  const std::uint32_t second = Listen(listener);
+  const std::vector<SessionEvent> listed = listener.Events();
+  ASSERT_GE(listed.size(), 3u);
+  EXPECT_EQ(listed[0], (SessionEvent{102, Manager().DeviceAt(0)->get_DevRef(), "351111111111111", 256}));
+  EXPECT_EQ(listed[1], (SessionEvent{104, Manager().DeviceAt(1)->get_DevRef(), "352222222222222", 256}));
+  EXPECT_EQ(listed[2], (SessionEvent{101, Manager().DeviceAt(2)->get_DevRef(), "353333333333333", 257}));
+  EXPECT_EQ(refs[0], listed[0].a1);
+  EXPECT_EQ(refs[1], listed[1].a1);
+  EXPECT_EQ(refs[2], 0u);
+  held->Close();
+  EndSession(second);
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// The device manager's deliveries against callers on other threads, for
+// ThreadSanitizer (and its lock-order check): callbacks that call back into
+// the library (device look-ups, information, a channel opened and closed, a
+// session stopping itself), and sessions made, started, stopped and ended
+// on another thread while the discovery delivers; no event reaches a
+// session once its stop has returned.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kvcomml/KvsSession.h"
+#include "kvcomml/devices/DetectedChannel.h"
+#include "kvcomml/devices/Device.h"
+#include "kvcomml/devices/DeviceManager.h"
+#include "kvcomml/tests/KvcommlTestSupport.h"
+#include "platform/clock/Clock.h"
+#include "platform/registry/RegKey.h"
+#include "platform/serial/FakeComPortRegistration.h"
+#include "platform/serial/FakeSerialDevice.h"
+#include "platform/sync/Thread.h"
+#include "testing/VirtualTime.h"
+#include "testing/phonesim/PhoneSim.h"
+
+namespace {
+
+using DeviceManagment::CDeviceManager;
+using kvcomml::KvsSession;
+
+// A phone at a COM number of the system's serial-port list.
+class ThreadsPhonePort {
+ public:
+  ThreadsPhonePort(std::uint32_t com, const std::string& imei)
+      : m_Phone(PhoneState(imei), Quiet()),
+        m_Device(plat::FakeSerialDevice::Create("COM" + std::to_string(com))),
+        m_Registration(com, m_Device) {
+    plat::RegKey key = plat::RegKey::Create(plat::HKeyLocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
+    EXPECT_EQ(key.SetString("\\Device\\Serial" + std::to_string(com), "COM" + std::to_string(com)), plat::err::Success);
+    plat::FakeSerialDevice* device = m_Device.get();
+    nuvtest::PhoneSim* phone = &m_Phone;
+    device->SetWriteHook([device, phone](std::string_view bytes) {
+      phone->SetHostLineSpeed(device->dcb().baudRate);
+      phone->Receive(bytes);
+    });
+    m_Pump = std::make_unique<plat::Thread>([device, phone](plat::StopToken stop) -> std::uint32_t {
+      char buffer[256];
+      while (!stop.StopRequested()) {
+        const std::size_t n = phone->Read(buffer, sizeof buffer, 10);
+        if (n > 0) device->Feed(std::string_view(buffer, n));
+      }
+      return 0;
+    });
+  }
+  ~ThreadsPhonePort() {
+    m_Pump.reset();
+    m_Device->SetWriteHook({});
+  }
+  ThreadsPhonePort(const ThreadsPhonePort&) = delete;
+  ThreadsPhonePort& operator=(const ThreadsPhonePort&) = delete;
+
+ private:
+  static nuvtest::PhoneState PhoneState(const std::string& imei) {
+    nuvtest::PhoneState state;
+    state.identity.manufacturer = "MARVO";
+    state.identity.model = "M09 GPRS";
+    state.identity.serialNumber = imei;
+    state.objectStore.protocol = nuvtest::ObjectProtocolSettings::DeviceLibraryModel(true, false);
+    return state;
+  }
+  static nuvtest::PhoneSettings Quiet() {
+    nuvtest::PhoneSettings settings;
+    settings.line.echo = false;
+    return settings;
+  }
+
+  nuvtest::PhoneSim m_Phone;
+  std::shared_ptr<plat::FakeSerialDevice> m_Device;
+  plat::FakeComPortRegistration m_Registration;
+  std::unique_ptr<plat::Thread> m_Pump;
+};
+
+// What a listening session's callback does with each event.
+struct ThreadsListener {
+  std::uint32_t session = 0;
+  bool stopItself = false;
+  bool openChannels = false;
+  std::atomic<bool> stopped{false};
+  std::atomic<int> events{0};
+  std::atomic<int> lateEvents{0};
+  std::atomic<int> infos{0};
+  std::atomic<int> channelsOpened{0};
+
+  static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t, std::uintptr_t) {
+    auto* self = const_cast<ThreadsListener*>(static_cast<const ThreadsListener*>(user));
+    if (self->stopped.load()) self->lateEvents.fetch_add(1);
+    self->events.fetch_add(1);
+    CDeviceManager* manager = CDeviceManager::Existing();
+    if (manager == nullptr || code == kKvsEvent_ChannelLost) return;
+    DeviceManagment::CDevice* device = nullptr;
+    if (manager->FindDevice(static_cast<std::uint32_t>(a1), device)) {
+      KvsDevInfoRecord info{};
+      info.cbSize = sizeof info;
+      device->get_GeneralInfo().FillKvsInfo(&info);
+      if (info.SerialNumber[0] != '\0') self->infos.fetch_add(1);
+      if (self->openChannels) {
+        std::uint32_t ref = 0;
+        KvsErrorRecord error{};
+        if (device->GetFreeChannel(ref, &error)) {
+          if (DeviceManagment::DetectedChannelPtr channel = manager->FindChannel(ref)) channel->Close();
+          self->channelsOpened.fetch_add(1);
+        }
+      }
+    }
+    std::uint32_t refs[8] = {};
+    (void)manager->GetDeviceRefs(refs, 8);
+    if (self->stopItself) {
+      if (KvsSession* session = KvsSession::Find(self->session)) {
+        session->StopDetection();  // from inside its own delivery: no wait
+        session->Release();
+      }
+      self->stopped.store(true);
+    }
+  }
+};
+
+class DeviceThreadsTest : public kvcommltest::TransportFixture {
+ protected:
+  void SetUp() override {
+    TransportFixture::SetUp();
+    ProbeEveryKind();
+    m_Clock.emplace();
+  }
+  void TearDown() override {
+    m_Clock.reset();
+    TransportFixture::TearDown();
+  }
+  static std::uint32_t ListenOn(ThreadsListener& listener) {
+    KvsErrorRecord error{};
+    listener.session = KvsSession::InitSession(&error);
+    if (KvsSession* session = KvsSession::Find(listener.session)) {
+      session->StartDetection(&ThreadsListener::Callback, &listener, &error);
+      session->Release();
+    }
+    return listener.session;
+  }
+  static void EndListening(ThreadsListener& listener) {
+    if (KvsSession* session = KvsSession::Find(listener.session)) {
+      session->StopDetection();
+      session->Release();
+    }
+    listener.stopped.store(true);
+    KvsSession::TerminateSession(listener.session, nullptr);
+  }
+  std::optional<nuvtest::VirtualTimeScope> m_Clock;
+};
+
+TEST_F(DeviceThreadsTest, CallbacksCallBackAndSessionsComeAndGoWhileTheDiscoveryDelivers) {
+  ThreadsPhonePort phoneA(3, "351234567890123");
+  ThreadsPhonePort phoneB(4, "359876543210987");
+  KvsSession::LibraryStart();
+  ThreadsListener busy;
+  busy.openChannels = true;
+  ListenOn(busy);
+  ThreadsListener selfStopping;
+  selfStopping.stopItself = true;
+  ListenOn(selfStopping);
+
+  // Sessions made and ended on another thread, each listening a while.
+  std::atomic<int> late{0};
+  std::atomic<int> heard{0};
+  plat::Thread churn([&](plat::StopToken) -> std::uint32_t {
+    for (int i = 0; i < 40; ++i) {
+      auto listener = std::make_unique<ThreadsListener>();
+      ListenOn(*listener);
+      plat::Sleep(1500);
+      EndListening(*listener);
+      late.fetch_add(listener->lateEvents.load());
+      heard.fetch_add(listener->events.load());
+      // Freed right after the stop: a late delivery would touch freed memory.
+    }
+    return 0;
+  });
+  EXPECT_TRUE(churn.Join());
+
+  EXPECT_EQ(late.load(), 0);
+  EXPECT_GT(heard.load(), 0);
+  EXPECT_GT(busy.infos.load(), 0);
+  EXPECT_GT(busy.channelsOpened.load(), 0);
+  EXPECT_EQ(selfStopping.events.load(), 1);
+  EndListening(busy);
+  EXPECT_EQ(busy.lateEvents.load(), 0);
+  KvsSession::TerminateSession(selfStopping.session, nullptr);
+  KvsSession::LibraryStop();
+}
+
+}  // namespace
