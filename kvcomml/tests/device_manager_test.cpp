@@ -496,7 +496,9 @@ TEST_F(DeviceManagerTest, AChannelOpensWhenFreeAndSaysWhyNotOtherwise) {
     SCOPED_TRACE(r.name);
     id.put_PortState(r.inUse ? (freeState & ~DeviceManagment::PortState_SignalDetected) | DeviceManagment::PortState_InUse
                              : freeState);
-    if (r.openedBefore) ASSERT_TRUE(channel->Open(DeviceManagment::ChannelMode_Identification, nullptr));
+    if (r.openedBefore) {
+      ASSERT_TRUE(channel->Open(DeviceManagment::ChannelMode_Identification, nullptr));
+    }
     EXPECT_EQ(channel->CanOpen(), r.canOpen);
     EXPECT_EQ(device->get_State(), r.deviceState);
     std::uint32_t ref = 0;
