@@ -11,6 +11,7 @@
 #include "kvcomml/KvcLog.h"
 #include "kvcomml/devices/DetectedChannel.h"
 #include "kvcomml/devices/Device.h"
+#include "kvcomml/devices/DeviceRecords.h"
 #include "kvcomml/devices/DeviceManager.h"
 #include "kvcomml/drivers/PhoneDriver.h"
 #include "kvcomml/transport/CommSerial.h"
@@ -37,14 +38,6 @@ class ChannelCallbackScope {
  private:
   CDeviceChannel* m_Previous;
 };
-
-void SetChannelRecord(KvsErrorRecord* error, std::uint32_t code, std::uint32_t extError = 0) {
-  if (error == nullptr) return;
-  error->cbSize = sizeof(KvsErrorRecord);
-  error->Error = code;
-  error->ExtError = extError;
-  error->AddInfo[0] = '\0';
-}
 
 void CopyObjectId(char* field, std::size_t capacity, const char* text) {
   const std::size_t n = text == nullptr ? 0 : std::min(std::strlen(text), capacity - 1);
@@ -239,17 +232,17 @@ std::uint32_t CDeviceChannel::StartOperation(const OperationCodes& codes, KvsCal
                                              KvsErrorRecord* error, const TaskBegin& begin) {
   CDeviceManager* manager = CDeviceManager::Existing();
   if (manager == nullptr) {
-    SetChannelRecord(error, kKvsError_NotConnected);
+    SetKvsError(error, kKvsError_NotConnected);
     return 0;
   }
   PresenceCheck();
   System::Threading::CMonitorLock lock(manager->get_Lock());
   if ((m_State.load() & ChannelState_Connected) == 0 || (m_State.load() & ChannelState_Disconnected) != 0) {
-    SetChannelRecord(error, kKvsError_NotConnected);
+    SetKvsError(error, kKvsError_NotConnected);
     return 0;
   }
   if (!m_Task->IsReady() || !m_bReady.load()) {
-    SetChannelRecord(error, kKvsError_Busy);
+    SetKvsError(error, kKvsError_Busy);
     return 0;
   }
   std::string categoryName;
@@ -257,7 +250,7 @@ std::uint32_t CDeviceChannel::StartOperation(const OperationCodes& codes, KvsCal
     CDevice* device = get_Device();
     if (device != nullptr) categoryName = device->CategoryName(codes.category);
     if (categoryName.empty()) {
-      SetChannelRecord(error, kKvsError_PhoneError, 1025);
+      SetKvsError(error, kKvsError_PhoneError, 1025);
       return 0;
     }
   }

@@ -19,6 +19,11 @@ const char* LogComponentOf(std::uint64_t category) {
   }
 }
 
+std::string MaskedSerialNumber(const std::string& serial) {
+  if (serial.size() <= 4) return serial;
+  return std::string(serial.size() - 4, '*') + serial.substr(serial.size() - 4);
+}
+
 void KvcLog(std::uint32_t severity, std::uint64_t category, const char* context, const char* format, ...) {
   using System::Diagnostics::FLog;
   if (!FLog::Enabled(severity, category)) return;

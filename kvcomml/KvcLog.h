@@ -4,6 +4,7 @@
 // log context (or "-"), through the framework log. Formatting happens only
 // when the log lets the category through at that severity.
 #include <cstdint>
+#include <string>
 
 namespace kvcomml {
 
@@ -21,6 +22,10 @@ inline constexpr std::uint32_t kSevVerbose = 3;
 
 // The component name of a category ("SERIAL" for kLogSerial).
 [[nodiscard]] const char* LogComponentOf(std::uint64_t category);
+
+// A serial number (IMEI) as log lines show it: its last four characters,
+// the others as '*'.
+[[nodiscard]] std::string MaskedSerialNumber(const std::string& serial);
 
 void KvcLog(std::uint32_t severity, std::uint64_t category, const char* context, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

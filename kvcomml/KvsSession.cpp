@@ -12,6 +12,7 @@
 #include "kvcomml/KvcLog.h"
 #include "kvcomml/devices/DetectedChannel.h"
 #include "kvcomml/devices/Device.h"
+#include "kvcomml/devices/DeviceRecords.h"
 #include "kvcomml/devices/DeviceManager.h"
 #include "platform/clock/Clock.h"
 
@@ -53,23 +54,9 @@ class SessionListLock {
   System::Threading::CMonitor* m_Monitor;
 };
 
-void ClearSessionRecord(KvsErrorRecord* error, std::uint32_t code) {
-  if (error == nullptr) return;
-  error->cbSize = sizeof(KvsErrorRecord);
-  error->Error = code;
-  error->ExtError = 0;
-  error->AddInfo[0] = '\0';
-}
-
 std::string CutSessionText(std::string text, std::size_t max) {
   if (text.size() > max) text.resize(max);
   return text;
-}
-
-// A serial number in the log: its last four characters only.
-std::string MaskedSerial(const std::string& serial) {
-  if (serial.size() <= 4) return serial;
-  return std::string(serial.size() - 4, '*') + serial.substr(serial.size() - 4);
 }
 
 }  // namespace
@@ -147,7 +134,7 @@ void KvsSession::LibraryStop() {
 bool KvsSession::LibraryStarted() { return SessionList().initCount.load() > 0; }
 
 std::uint32_t KvsSession::InitSession(KvsErrorRecord* error) {
-  ClearSessionRecord(error, 0);
+  DeviceManagment::SetKvsError(error, 0);
   KvsSessionList& list = SessionList();
   AssertSession(list.initCount.load() > 0, "s_InitCount > 0", __LINE__);
   if (list.initCount.load() <= 0 || !KvsObj::TableStarted()) return 0;
@@ -162,7 +149,7 @@ std::uint32_t KvsSession::InitSession(KvsErrorRecord* error) {
 void KvsSession::TerminateSession(std::uint32_t ref, KvsErrorRecord* error) {
   KvsSession* session = Find(ref);
   if (session == nullptr) {
-    ClearSessionRecord(error, kKvsError_UnknownSession);
+    DeviceManagment::SetKvsError(error, kKvsError_UnknownSession);
     return;
   }
   // No delivery runs to it once this returns; the callback is the caller's
@@ -287,7 +274,7 @@ void KvsSession::DeviceStateChange(DeviceManagment::CDevice* device, std::uint32
   const bool supported = device->get_Supported();
   KvcLog(kSevInfo, kLogDetect, "-", "KvsSession::DeviceStateChange - %s Device is %s (DevRef=%d - %s - %s - %s)",
          supported ? "Supported" : "Unsupported", name, static_cast<int>(device->get_DevRef()), manufacturer.c_str(),
-         model.c_str(), MaskedSerial(serial).c_str());
+         model.c_str(), MaskedSerialNumber(serial).c_str());
   Deliver(code, device->get_DevRef(), reinterpret_cast<std::uintptr_t>(serial.c_str()),
           supported ? kDeviceSupported : kDeviceUnsupported);
 }
@@ -312,7 +299,7 @@ void KvsSession::ListDevices(KvsErrorRecord* error) {
   }
   if (callback == nullptr) {
     KvcLog(kSevError, kLogCallback, "-", "KvsSession::ListDevices - Cannot List devices because m_CallBackProc is NULL.");
-    ClearSessionRecord(error, kKvsError_General);
+    DeviceManagment::SetKvsError(error, kKvsError_General);
     return;
   }
   DeviceManagment::CDeviceManager* manager = DeviceManagment::CDeviceManager::Existing();

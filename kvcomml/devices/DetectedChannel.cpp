@@ -8,6 +8,7 @@
 #include "kvcomml/KvcLog.h"
 #include "kvcomml/KvsSession.h"
 #include "kvcomml/devices/Device.h"
+#include "kvcomml/devices/DeviceRecords.h"
 #include "kvcomml/devices/DeviceManager.h"
 #include "kvcomml/transport/CommSerial.h"
 #include "kvcomml/transport/PortDescriptor.h"
@@ -18,19 +19,6 @@
 namespace DeviceManagment {
 
 namespace {
-
-void SetDetectedRecord(KvsErrorRecord* error, std::uint32_t code) {
-  if (error == nullptr) return;
-  error->cbSize = sizeof(KvsErrorRecord);
-  error->Error = code;
-  error->ExtError = 0;
-  error->AddInfo[0] = '\0';
-}
-
-std::mutex& ChannelRefMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
 
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
@@ -85,12 +73,8 @@ std::string CIdentificationRecord::get_SerialNumber() const {
 // --- detected channel -----------------------------------------------------
 
 std::uint32_t CDetectedChannel::NextChannelRef() {
-  static std::uint32_t counter = 0;
-  std::lock_guard lock(ChannelRefMutex());
-  if (counter == 0) counter = static_cast<std::uint32_t>(plat::TickCount64());
-  ++counter;
-  if (counter == 0) counter = 1;
-  return counter;
+  static CTickSeededCounter counter;
+  return counter.Next();
 }
 
 CDetectedChannel::CDetectedChannel(std::unique_ptr<TransportLayer::CCommSerial> port, std::uint32_t portState)
@@ -145,24 +129,24 @@ std::uint32_t CDetectedChannel::CanOpen() {
 bool CDetectedChannel::Open(std::uint32_t mode, KvsErrorRecord* error) {
   const std::string ctx = get_LogContext();
   kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, ctx.c_str(), "IN CDetectedChannel::Open");
-  SetDetectedRecord(error, 0);
+  SetKvsError(error, 0);
   System::Threading::CMonitorLock lock(m_Lock);
   const std::uint32_t answer = CanOpen();
   if (answer == ChannelOpen_Free) {
     if (m_DeviceChannel->StartProcessing(mode)) return true;
-    SetDetectedRecord(error, kKvsError_General);
+    SetKvsError(error, kKvsError_General);
     return false;
   }
   if (answer == ChannelOpen_Busy) {
     kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, ctx.c_str(), "CDetectedChannel::Open - CanOpenChannel=false, Channel Busy.");
-    SetDetectedRecord(error, kKvsError_Busy);
+    SetKvsError(error, kKvsError_Busy);
   } else if (answer == ChannelOpen_InUse) {
     kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, ctx.c_str(),
                     "CDetectedChannel::Open - CanOpenChannel=false, no free Channel.");
-    SetDetectedRecord(error, kKvsError_NoFreeChannel);
+    SetKvsError(error, kKvsError_NoFreeChannel);
   } else {
     kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, ctx.c_str(), "CDetectedChannel::Open - CanOpenChannel=false, unk reason.");
-    SetDetectedRecord(error, kKvsError_General);
+    SetKvsError(error, kKvsError_General);
   }
   return false;
 }

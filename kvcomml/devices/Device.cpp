@@ -7,6 +7,7 @@
 #include "kvcomml/KvcLog.h"
 #include "kvcomml/KvsSession.h"
 #include "kvcomml/devices/DetectedChannel.h"
+#include "kvcomml/devices/DeviceRecords.h"
 #include "kvcomml/devices/DeviceManager.h"
 #include "kvcomml/drivers/DriverTable.h"
 #include "kvcomml/drivers/PhoneDriver.h"
@@ -29,19 +30,6 @@ void CopyInfoField(char* field, std::size_t capacity, const std::string& text) {
   const std::size_t n = std::min(text.size(), capacity - 1);
   std::memcpy(field, text.data(), n);
   field[n] = '\0';
-}
-
-void ClearDeviceRecord(KvsErrorRecord* error, std::uint32_t code) {
-  if (error == nullptr) return;
-  error->cbSize = sizeof(KvsErrorRecord);
-  error->Error = code;
-  error->ExtError = 0;
-  error->AddInfo[0] = '\0';
-}
-
-std::mutex& DevRefMutex() {
-  static std::mutex mutex;
-  return mutex;
 }
 
 }  // namespace
@@ -100,13 +88,16 @@ void CDeviceGeneralInfo::FillKvsInfo(KvsDevInfoRecord* info) const {
 
 // --- devices ----------------------------------------------------------------
 
+std::uint32_t CTickSeededCounter::Next() {
+  std::lock_guard lock(m_Mutex);
+  if (m_Value == 0) m_Value = static_cast<std::uint32_t>(plat::TickCount64());
+  if (++m_Value == 0) m_Value = 1;
+  return m_Value;
+}
+
 std::uint32_t CDevice::NextDevRef() {
-  static std::uint32_t counter = 0;
-  std::lock_guard lock(DevRefMutex());
-  if (counter == 0) counter = static_cast<std::uint32_t>(plat::TickCount64());
-  ++counter;
-  if (counter == 0) counter = 1;
-  return counter;
+  static CTickSeededCounter counter;
+  return counter.Next();
 }
 
 CDevice::CDevice(std::uint32_t driverRef) : m_DevRef(NextDevRef()), m_DriverRef(driverRef) {
@@ -181,14 +172,14 @@ std::uint32_t CSingleChannelDevice::get_State() {
 }
 
 bool CDevice::CanGetChannel(KvsErrorRecord* error) {
-  ClearDeviceRecord(error, 0);
+  SetKvsError(error, 0);
   const std::uint32_t state = get_State();
   if (state == DeviceState_Lost || state == DeviceState_InUse) {
-    ClearDeviceRecord(error, kKvsError_NoFreeChannel);
+    SetKvsError(error, kKvsError_NoFreeChannel);
     return false;
   }
   if (state == DeviceState_Busy) {
-    ClearDeviceRecord(error, kKvsError_Busy);
+    SetKvsError(error, kKvsError_Busy);
     return false;
   }
   return true;
@@ -198,7 +189,7 @@ bool CDevice::GetFreeChannel(std::uint32_t& channelRef, KvsErrorRecord* error) {
   channelRef = 0;
   if (!CanGetChannel(error)) return false;
   KvsErrorRecord last{};
-  ClearDeviceRecord(&last, kKvsError_NoFreeChannel);
+  SetKvsError(&last, kKvsError_NoFreeChannel);
   CDeviceManager* manager = CDeviceManager::Existing();
   {
     System::Threading::CMonitorLock lock(m_Lock);
@@ -209,7 +200,7 @@ bool CDevice::GetFreeChannel(std::uint32_t& channelRef, KvsErrorRecord* error) {
       if ((channel->get_DeviceChannel().get_State() & ChannelState_Identification) == ChannelState_Identification) continue;
       KvsErrorRecord refusal{};
       if (channel->Open(ChannelMode_Commands, &refusal)) {
-        ClearDeviceRecord(error, 0);
+        SetKvsError(error, 0);
         kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, "-", "CDevice::GetFreeChannelRef - Channel found chan=%X",
                         channel->get_Ref());
         channelRef = channel->get_Ref();

@@ -29,12 +29,6 @@ std::atomic<CDeviceManager*>& ManagerInstance() {
   return instance;
 }
 
-// A serial number in the log: its last four characters only.
-std::string MaskedImei(const std::string& serial) {
-  if (serial.size() <= 4) return serial;
-  return std::string(serial.size() - 4, '*') + serial.substr(serial.size() - 4);
-}
-
 struct IdentificationPassRow {
   std::uint32_t kindMask;
   std::uint32_t stateMask;
@@ -225,7 +219,7 @@ void CDeviceManager::DeviceIdentification(const DetectedChannelPtr& channel) {
       const std::string model = id.get_Model();
       kvcomml::KvcLog(kvcomml::kSevInfo, kvcomml::kLogDetect, "-",
                       "CDeviceManager::DeviceIdentification - AT Detect succeed [DetChanRef=%u] - MAN %s * MODEL %s * IMEI %s",
-                      channel->get_Ref(), manufacturer.c_str(), model.c_str(), MaskedImei(serial).c_str());
+                      channel->get_Ref(), manufacturer.c_str(), model.c_str(), kvcomml::MaskedSerialNumber(serial).c_str());
       bool done = false;
       CDevice* device = nullptr;
       if (channel->get_DevRef() != 0 && FindDevice(channel->get_DevRef(), device)) {
@@ -239,7 +233,7 @@ void CDeviceManager::DeviceIdentification(const DetectedChannelPtr& channel) {
         } else {
           kvcomml::KvcLog(kvcomml::kSevInfo, kvcomml::kLogDetect, "-",
                           "CDeviceManager::DeviceIdentification - Detected IMEI is different (New=%s, Current=%s)",
-                          MaskedImei(serial).c_str(), MaskedImei(current).c_str());
+                          kvcomml::MaskedSerialNumber(serial).c_str(), kvcomml::MaskedSerialNumber(current).c_str());
           channel->put_DevRef(0);
           (void)device->DetachDetectedChannel(channel->get_Ref());
         }

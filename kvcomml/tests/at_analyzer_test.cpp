@@ -28,6 +28,7 @@
 #include "kvcomml/at/ParamKeys.h"
 #include "kvcomml/devices/AnalyzerChannel.h"
 #include "kvcomml/drivers/DriverTable.h"
+#include "kvcomml/tests/DeviceTestSupport.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "kvcomml/tests/TreeParams.h"
 #include "kvcomml/transport/CommSerial.h"
@@ -50,25 +51,7 @@ using kvcomml::CCmdSequence;
 using kvcomml::CMDCustMessage;
 using TransportLayer::CPacketBase;
 
-struct AnalyzerLog {
-  static void Collect(void* user, std::uint32_t, std::uint64_t, const char*, std::uint32_t, std::int32_t, const char*,
-                      const char* message) {
-    auto* self = static_cast<AnalyzerLog*>(user);
-    std::lock_guard lock(self->mutex);
-    self->lines.emplace_back(message);
-  }
-  [[nodiscard]] std::vector<std::string> Lines() {
-    std::lock_guard lock(mutex);
-    return lines;
-  }
-  [[nodiscard]] int Count(const std::string& text) {
-    int n = 0;
-    for (const std::string& line : Lines()) n += line.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
+using AnalyzerLog = kvcommltest::LogLines;
 
 // A channel to a phone behind a pty, with the processors the AT task gives
 // its trees: commands through FillInputs and the output buffer (the echo

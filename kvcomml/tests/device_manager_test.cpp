@@ -25,13 +25,9 @@
 #include "kvcomml/devices/DetectedChannel.h"
 #include "kvcomml/devices/Device.h"
 #include "kvcomml/devices/DeviceManager.h"
+#include "kvcomml/tests/DeviceTestSupport.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "platform/clock/Clock.h"
-#include "platform/registry/RegKey.h"
-#include "platform/serial/FakeComPortRegistration.h"
-#include "platform/serial/FakeSerialDevice.h"
-#include "platform/serial/SerialTypes.h"
-#include "platform/sync/Thread.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -99,105 +95,6 @@ class EventRecorder {
   std::vector<SessionEvent> m_Events;
 };
 
-struct ManagerLog {
-  static void Collect(void* user, std::uint32_t, std::uint64_t, const char*, std::uint32_t, std::int32_t, const char*,
-                      const char* message) {
-    auto* self = static_cast<ManagerLog*>(user);
-    std::lock_guard lock(self->mutex);
-    self->lines.emplace_back(message);
-  }
-  [[nodiscard]] int Count(const std::string& text) {
-    std::lock_guard lock(mutex);
-    int n = 0;
-    for (const std::string& line : lines) n += line.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-  [[nodiscard]] bool Wait(const std::string& text, std::uint32_t ms = 120'000) {
-    for (std::uint32_t waited = 0; waited < ms; waited += 20) {
-      if (Count(text) > 0) return true;
-      plat::Sleep(20);
-    }
-    return false;
-  }
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
-
-// A fake serial device at a COM number, entered in the system's serial-port
-// list under `valueName`, with a simulated phone on its far side (or none).
-class FakePhonePort {
- public:
-  FakePhonePort(std::uint32_t com, std::string valueName = {})
-      : m_Com(com),
-        m_ValueName(valueName.empty() ? "\\Device\\Serial" + std::to_string(com) : std::move(valueName)),
-        m_Device(plat::FakeSerialDevice::Create("COM" + std::to_string(com))),
-        m_Registration(std::make_unique<plat::FakeComPortRegistration>(com, m_Device)) {
-    plat::RegKey key = plat::RegKey::Create(plat::HKeyLocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
-    EXPECT_EQ(key.SetString(m_ValueName, "COM" + std::to_string(com)), plat::err::Success);
-  }
-  ~FakePhonePort() {
-    Detach();
-    Unplug();
-  }
-  FakePhonePort(const FakePhonePort&) = delete;
-  FakePhonePort& operator=(const FakePhonePort&) = delete;
-
-  void Attach(nuvtest::PhoneSim& phone) {
-    Detach();
-    plat::FakeSerialDevice* device = m_Device.get();
-    device->SetWriteHook([device, &phone](std::string_view bytes) {
-      phone.SetHostLineSpeed(device->dcb().baudRate);
-      phone.Receive(bytes);
-    });
-    m_Pump = std::make_unique<plat::Thread>([device, &phone](plat::StopToken stop) -> std::uint32_t {
-      char buffer[256];
-      while (!stop.StopRequested()) {
-        const std::size_t n = phone.Read(buffer, sizeof buffer, 10);
-        if (n > 0) device->Feed(std::string_view(buffer, n));
-      }
-      return 0;
-    });
-  }
-  // The phone goes silent (still plugged in).
-  void Detach() {
-    m_Pump.reset();
-    m_Device->SetWriteHook({});
-  }
-  // The port leaves the system.
-  void Unplug() {
-    if (!m_Registration) return;
-    plat::RegKey key = plat::RegKey::Open(plat::HKeyLocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", plat::regaccess::AllAccess);
-    if (key) (void)key.DeleteValue(m_ValueName);
-    m_Device->Unplug();
-    m_Registration.reset();
-  }
-  [[nodiscard]] plat::FakeSerialDevice& device() { return *m_Device; }
-  [[nodiscard]] std::uint32_t com() const { return m_Com; }
-
- private:
-  std::uint32_t m_Com;
-  std::string m_ValueName;
-  std::shared_ptr<plat::FakeSerialDevice> m_Device;
-  std::unique_ptr<plat::FakeComPortRegistration> m_Registration;
-  std::unique_ptr<plat::Thread> m_Pump;
-};
-
-nuvtest::PhoneState ManagerPhoneState(const std::string& imei, const std::string& model = "M09 GPRS") {
-  nuvtest::PhoneState state;
-  state.identity.manufacturer = "MARVO";
-  state.identity.model = model;
-  state.identity.serialNumber = imei;
-  state.identity.imsi = "208011234567890";
-  state.objectStore.version = "2.04";
-  state.objectStore.protocol = nuvtest::ObjectProtocolSettings::DeviceLibraryModel(true, false);
-  return state;
-}
-
-nuvtest::PhoneSettings ManagerQuietLine() {
-  nuvtest::PhoneSettings settings;
-  settings.line.echo = false;
-  return settings;
-}
 
 class DeviceManagerTest : public kvcommltest::TransportFixture {
  protected:
@@ -205,13 +102,13 @@ class DeviceManagerTest : public kvcommltest::TransportFixture {
     TransportFixture::SetUp();
     ProbeEveryKind();
     System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogDetect, 3);
-    System::Diagnostics::FLog::RegisterProc(&ManagerLog::Collect, &m_Log);
+    System::Diagnostics::FLog::RegisterProc(&kvcommltest::LogLines::Collect, &m_Log);
     m_Clock.emplace();
   }
   void TearDown() override {
     StopLibrary();
     m_Clock.reset();
-    (void)System::Diagnostics::FLog::UnregisterProc(&ManagerLog::Collect, &m_Log);
+    (void)System::Diagnostics::FLog::UnregisterProc(&kvcommltest::LogLines::Collect, &m_Log);
     TransportFixture::TearDown();
   }
   void StartLibrary() {
@@ -266,15 +163,15 @@ class DeviceManagerTest : public kvcommltest::TransportFixture {
   // Lets the discovery run `ms` of virtual time.
   static void Let(std::uint32_t ms) { plat::Sleep(ms); }
 
-  ManagerLog m_Log;
+  kvcommltest::LogLines m_Log;
   std::optional<nuvtest::VirtualTimeScope> m_Clock;
   bool m_Started = false;
   std::uint32_t m_Session = 0;
 };
 
 TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriver) {
-  nuvtest::PhoneSim phone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
-  FakePhonePort port(3);
+  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  kvcommltest::FakePhonePort port(3);
   port.Attach(phone);
   EventRecorder recorder;
   StartLibrary();
@@ -296,10 +193,10 @@ TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriver) {
 }
 
 TEST_F(DeviceManagerTest, OnePhoneOnTwoPortsIsOneDeviceWithTwoChannels) {
-  nuvtest::PhoneSim first(ManagerPhoneState("351234567890123"), ManagerQuietLine());
-  nuvtest::PhoneSim second(ManagerPhoneState("351234567890123"), ManagerQuietLine());
-  FakePhonePort portA(3);
-  FakePhonePort portB(4);
+  nuvtest::PhoneSim first(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  nuvtest::PhoneSim second(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  kvcommltest::FakePhonePort portA(3);
+  kvcommltest::FakePhonePort portB(4);
   portA.Attach(first);
   portB.Attach(second);
   EventRecorder recorder;
@@ -316,15 +213,15 @@ TEST_F(DeviceManagerTest, OnePhoneOnTwoPortsIsOneDeviceWithTwoChannels) {
 TEST_F(DeviceManagerTest, SessionsHearNewLostInUseAndBusyPhonesInOrder) {
   struct TimelineCase {
     const char* name;
-    std::function<void(EventRecorder&, FakePhonePort&, FakePhonePort&, nuvtest::PhoneSim&)> change;
+    std::function<void(EventRecorder&, kvcommltest::FakePhonePort&, kvcommltest::FakePhonePort&, nuvtest::PhoneSim&)> change;
     std::vector<std::uint32_t> codes;
   };
   const std::vector<TimelineCase> cases = {
       {"the phone goes silent",
-       [](EventRecorder&, FakePhonePort& a, FakePhonePort&, nuvtest::PhoneSim&) { a.Detach(); },
+       [](EventRecorder&, kvcommltest::FakePhonePort& a, kvcommltest::FakePhonePort&, nuvtest::PhoneSim&) { a.Detach(); },
        {101, 106, 102}},
       {"another program takes the port, then gives it back",
-       [](EventRecorder& recorder, FakePhonePort& a, FakePhonePort&, nuvtest::PhoneSim&) {
+       [](EventRecorder& recorder, kvcommltest::FakePhonePort& a, kvcommltest::FakePhonePort&, nuvtest::PhoneSim&) {
          auto held = a.device().Open();
          ASSERT_NE(held, nullptr);
          EXPECT_TRUE(recorder.WaitCount(2));
@@ -332,7 +229,7 @@ TEST_F(DeviceManagerTest, SessionsHearNewLostInUseAndBusyPhonesInOrder) {
        },
        {101, 103, 101}},
       {"a caller holds one of its two ports",
-       [](EventRecorder& recorder, FakePhonePort&, FakePhonePort& b, nuvtest::PhoneSim& other) {
+       [](EventRecorder& recorder, kvcommltest::FakePhonePort&, kvcommltest::FakePhonePort& b, nuvtest::PhoneSim& other) {
          b.Attach(other);
          ASSERT_TRUE(recorder.WaitCount(2));
          DeviceManagment::CDevice* device = Manager().DeviceAt(0);
@@ -351,10 +248,10 @@ TEST_F(DeviceManagerTest, SessionsHearNewLostInUseAndBusyPhonesInOrder) {
   };
   for (const TimelineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    nuvtest::PhoneSim phone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
-    nuvtest::PhoneSim samePhone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
-    FakePhonePort portA(3);
-    FakePhonePort portB(4);
+    nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+    nuvtest::PhoneSim samePhone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+    kvcommltest::FakePhonePort portA(3);
+    kvcommltest::FakePhonePort portB(4);
     portB.device().SetModemStatus(0);  // nothing there yet
     portA.Attach(phone);
     EventRecorder recorder;
@@ -383,9 +280,9 @@ TEST_F(DeviceManagerTest, SessionsHearNewLostInUseAndBusyPhonesInOrder) {
 }
 
 TEST_F(DeviceManagerTest, APhoneSwappedOnItsPortLeavesTheOldDeviceForANewOne) {
-  nuvtest::PhoneSim first(ManagerPhoneState("351234567890123"), ManagerQuietLine());
-  nuvtest::PhoneSim second(ManagerPhoneState("359876543210987", "M15 UMTS"), ManagerQuietLine());
-  FakePhonePort port(3);
+  nuvtest::PhoneSim first(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  nuvtest::PhoneSim second(kvcommltest::DevicePhoneState("359876543210987", "M15 UMTS"), kvcommltest::DevicePhoneLine());
+  kvcommltest::FakePhonePort port(3);
   port.Attach(first);
   EventRecorder recorder;
   StartLibrary();
@@ -405,8 +302,8 @@ TEST_F(DeviceManagerTest, APhoneSwappedOnItsPortLeavesTheOldDeviceForANewOne) {
 }
 
 TEST_F(DeviceManagerTest, APortRemovedWhileACallerHoldsItTellsTheChannelsLossThenTheDevices) {
-  nuvtest::PhoneSim phone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
-  FakePhonePort port(3);
+  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  kvcommltest::FakePhonePort port(3);
   port.Attach(phone);
   EventRecorder recorder;
   StartLibrary();
@@ -430,8 +327,8 @@ TEST_F(DeviceManagerTest, APortRemovedWhileACallerHoldsItTellsTheChannelsLossThe
 }
 
 TEST_F(DeviceManagerTest, AnIdleOpenChannelIsProbedAfterTenSecondsAndLostOnATimeOut) {
-  nuvtest::PhoneSim phone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
-  FakePhonePort port(3);
+  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  kvcommltest::FakePhonePort port(3);
   port.Attach(phone);
   EventRecorder recorder;
   StartLibrary();
@@ -452,7 +349,7 @@ TEST_F(DeviceManagerTest, AnIdleOpenChannelIsProbedAfterTenSecondsAndLostOnATime
 }
 
 TEST_F(DeviceManagerTest, AStopDuringAnIdentificationAbortsIt) {
-  FakePhonePort silent(3);  // a signal but nobody answering
+  kvcommltest::FakePhonePort silent(3);  // a signal but nobody answering
   EventRecorder recorder;
   StartLibrary();
   Listen(recorder);
@@ -464,8 +361,8 @@ TEST_F(DeviceManagerTest, AStopDuringAnIdentificationAbortsIt) {
 }
 
 TEST_F(DeviceManagerTest, AChannelOpensWhenFreeAndSaysWhyNotOtherwise) {
-  nuvtest::PhoneSim phone(ManagerPhoneState("351234567890123"), ManagerQuietLine());
-  FakePhonePort port(3);
+  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  kvcommltest::FakePhonePort port(3);
   port.Attach(phone);
   EventRecorder recorder;
   StartLibrary();
@@ -529,15 +426,15 @@ TEST_F(DeviceManagerTest, AChannelOpensWhenFreeAndSaysWhyNotOtherwise) {
 }
 
 TEST_F(DeviceManagerTest, ANewSessionHearsEveryKnownDeviceInListOrderWithItsState) {
-  nuvtest::PhoneSim lost(ManagerPhoneState("351111111111111"), ManagerQuietLine());
-  nuvtest::PhoneSim busy(ManagerPhoneState("352222222222222"), ManagerQuietLine());
-  nuvtest::PhoneState otherMaker = ManagerPhoneState("353333333333333");
+  nuvtest::PhoneSim lost(kvcommltest::DevicePhoneState("351111111111111"), kvcommltest::DevicePhoneLine());
+  nuvtest::PhoneSim busy(kvcommltest::DevicePhoneState("352222222222222"), kvcommltest::DevicePhoneLine());
+  nuvtest::PhoneState otherMaker = kvcommltest::DevicePhoneState("353333333333333");
   otherMaker.identity.manufacturer = "ACME";
   otherMaker.identity.model = "Rocket 1";
-  nuvtest::PhoneSim unsupported(otherMaker, ManagerQuietLine());
-  FakePhonePort port3(3);
-  FakePhonePort port4(4);
-  FakePhonePort port5(5);
+  nuvtest::PhoneSim unsupported(otherMaker, kvcommltest::DevicePhoneLine());
+  kvcommltest::FakePhonePort port3(3);
+  kvcommltest::FakePhonePort port4(4);
+  kvcommltest::FakePhonePort port5(5);
   port3.Attach(lost);
   port4.Attach(busy);
   port5.Attach(unsupported);

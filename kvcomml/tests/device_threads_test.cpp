@@ -17,11 +17,9 @@
 #include "kvcomml/devices/DetectedChannel.h"
 #include "kvcomml/devices/Device.h"
 #include "kvcomml/devices/DeviceManager.h"
+#include "kvcomml/tests/DeviceTestSupport.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "platform/clock/Clock.h"
-#include "platform/registry/RegKey.h"
-#include "platform/serial/FakeComPortRegistration.h"
-#include "platform/serial/FakeSerialDevice.h"
 #include "platform/sync/Thread.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhoneSim.h"
@@ -31,56 +29,14 @@ namespace {
 using DeviceManagment::CDeviceManager;
 using kvcomml::KvsSession;
 
-// A phone at a COM number of the system's serial-port list.
-class ThreadsPhonePort {
- public:
+// A phone on a fake serial device at a COM number.
+struct ThreadsPhonePort {
   ThreadsPhonePort(std::uint32_t com, const std::string& imei)
-      : m_Phone(PhoneState(imei), Quiet()),
-        m_Device(plat::FakeSerialDevice::Create("COM" + std::to_string(com))),
-        m_Registration(com, m_Device) {
-    plat::RegKey key = plat::RegKey::Create(plat::HKeyLocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
-    EXPECT_EQ(key.SetString("\\Device\\Serial" + std::to_string(com), "COM" + std::to_string(com)), plat::err::Success);
-    plat::FakeSerialDevice* device = m_Device.get();
-    nuvtest::PhoneSim* phone = &m_Phone;
-    device->SetWriteHook([device, phone](std::string_view bytes) {
-      phone->SetHostLineSpeed(device->dcb().baudRate);
-      phone->Receive(bytes);
-    });
-    m_Pump = std::make_unique<plat::Thread>([device, phone](plat::StopToken stop) -> std::uint32_t {
-      char buffer[256];
-      while (!stop.StopRequested()) {
-        const std::size_t n = phone->Read(buffer, sizeof buffer, 10);
-        if (n > 0) device->Feed(std::string_view(buffer, n));
-      }
-      return 0;
-    });
+      : phone(kvcommltest::DevicePhoneState(imei), kvcommltest::DevicePhoneLine()), port(com) {
+    port.Attach(phone);
   }
-  ~ThreadsPhonePort() {
-    m_Pump.reset();
-    m_Device->SetWriteHook({});
-  }
-  ThreadsPhonePort(const ThreadsPhonePort&) = delete;
-  ThreadsPhonePort& operator=(const ThreadsPhonePort&) = delete;
-
- private:
-  static nuvtest::PhoneState PhoneState(const std::string& imei) {
-    nuvtest::PhoneState state;
-    state.identity.manufacturer = "MARVO";
-    state.identity.model = "M09 GPRS";
-    state.identity.serialNumber = imei;
-    state.objectStore.protocol = nuvtest::ObjectProtocolSettings::DeviceLibraryModel(true, false);
-    return state;
-  }
-  static nuvtest::PhoneSettings Quiet() {
-    nuvtest::PhoneSettings settings;
-    settings.line.echo = false;
-    return settings;
-  }
-
-  nuvtest::PhoneSim m_Phone;
-  std::shared_ptr<plat::FakeSerialDevice> m_Device;
-  plat::FakeComPortRegistration m_Registration;
-  std::unique_ptr<plat::Thread> m_Pump;
+  nuvtest::PhoneSim phone;
+  kvcommltest::FakePhonePort port;
 };
 
 // What a listening session's callback does with each event.

@@ -17,6 +17,7 @@
 
 #include "commserver/frameworklib/Log.h"
 #include "kvcomml/KvcLog.h"
+#include "kvcomml/tests/DeviceTestSupport.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "kvcomml/transport/CommSerial.h"
 #include "kvcomml/transport/InputBuffer.h"
@@ -49,22 +50,7 @@ class InFlightCommSerial : public CCommSerial {
   std::atomic<int> m_InFlightAnswers{0};
 };
 
-struct InputBufferLog {
-  static void Collect(void* user, std::uint32_t, std::uint64_t, const char*, std::uint32_t, std::int32_t,
-                      const char*, const char* message) {
-    auto* self = static_cast<InputBufferLog*>(user);
-    std::lock_guard lock(self->mutex);
-    self->lines.emplace_back(message);
-  }
-  [[nodiscard]] int Count(const std::string& text) {
-    std::lock_guard lock(mutex);
-    int n = 0;
-    for (const std::string& line : lines) n += line.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
+using InputBufferLog = kvcommltest::LogLines;
 
 std::string InputPacketBytes(const CPacketBase& packet) {
   std::string bytes;
