@@ -304,20 +304,34 @@ void KvsSession::ListDevices(KvsErrorRecord* error) {
   }
   DeviceManagment::CDeviceManager* manager = DeviceManagment::CDeviceManager::Existing();
   if (manager == nullptr) return;
-  System::Threading::CMonitorLock lock(manager->get_Lock());
-  const std::size_t count = manager->DeviceCount();
-  for (std::size_t i = 0; i < count; ++i) {
-    DeviceManagment::CDevice* device = manager->DeviceAt(i);
-    if (device == nullptr) {
-      KvcLog(kSevError, kLogCallback, "-", "KvsSession::ListDevices - Invalid device at(%llu)", static_cast<unsigned long long>(i));
-      continue;
+  // The devices' states are taken under the device-manager lock, the
+  // callback called without it: a callback that closes a channel waits for
+  // that channel's task thread, which takes the lock to report its end.
+  struct ListedDevice {
+    std::uint32_t code;
+    std::uint32_t devRef;
+    std::string serial;
+    bool supported;
+  };
+  std::vector<ListedDevice> listed;
+  {
+    System::Threading::CMonitorLock lock(manager->get_Lock());
+    const std::size_t count = manager->DeviceCount();
+    for (std::size_t i = 0; i < count; ++i) {
+      DeviceManagment::CDevice* device = manager->DeviceAt(i);
+      if (device == nullptr) {
+        KvcLog(kSevError, kLogCallback, "-", "KvsSession::ListDevices - Invalid device at(%llu)", static_cast<unsigned long long>(i));
+        continue;
+      }
+      listed.push_back({EventForState(device->get_State()), device->get_DevRef(),
+                        CutSessionText(device->get_GeneralInfo().get_SerialNumber(), 63), device->get_Supported()});
     }
-    const std::uint32_t code = EventForState(device->get_State());
+  }
+  for (const ListedDevice& d : listed) {
     KvcLog(kSevVerbose, kLogCallback, "-", "Sending kCbCmd_Detection_DeviceDiscovered(%d) from KvsSession::ListDevices",
-           static_cast<int>(device->get_DevRef()));
-    const std::string serial = CutSessionText(device->get_GeneralInfo().get_SerialNumber(), 63);
-    callback(user, code, device->get_DevRef(), reinterpret_cast<std::uintptr_t>(serial.c_str()),
-             device->get_Supported() ? kDeviceSupported : kDeviceUnsupported);
+           static_cast<int>(d.devRef));
+    callback(user, d.code, d.devRef, reinterpret_cast<std::uintptr_t>(d.serial.c_str()),
+             d.supported ? kDeviceSupported : kDeviceUnsupported);
   }
 }
 

@@ -300,12 +300,14 @@ void CDeviceManager::CheckChannelsPresence() {
   kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, "-", "CDeviceManager::CheckChannelsPresence - Process %llu channel(s)",
                   static_cast<unsigned long long>(channels.size()));
   const std::uint64_t start = FBootTime();
+  // Threads are joined only without the device-manager lock, which a
+  // channel's task thread takes to report its end.
+  for (const DetectedChannelPtr& channel : channels) channel->get_DeviceChannel().FinishPendingStop();
   {
     System::Threading::CMonitorLock lock(m_Lock);
     for (const DetectedChannelPtr& channel : channels) {
       if (m_bStop.load()) break;
       CDeviceChannel& deviceChannel = channel->get_DeviceChannel();
-      deviceChannel.FinishPendingStop();
       if ((deviceChannel.get_State() & ChannelState_Commands) != ChannelState_Commands) continue;
       if (!deviceChannel.get_Task().IsReady()) continue;
       deviceChannel.PresenceCheck();

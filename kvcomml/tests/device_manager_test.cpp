@@ -468,4 +468,66 @@ TEST_F(DeviceManagerTest, ANewSessionHearsEveryKnownDeviceInListOrderWithItsStat
   EndSession(second);
 }
 
+// A caller's "finished" callback that releases the channel it ran on.
+struct ReleasingCallback {
+  static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t, std::uintptr_t) {
+    auto* self = const_cast<ReleasingCallback*>(static_cast<const ReleasingCallback*>(user));
+    self->code.store(code);
+    self->error.store(reinterpret_cast<const KvsErrorRecord*>(a1)->Error);
+    if (self->release) self->channel->Close();
+    self->done.store(true);
+  }
+  DeviceManagment::CDetectedChannel* channel = nullptr;
+  bool release = true;
+  std::atomic<std::uint32_t> code{0};
+  std::atomic<std::uint32_t> error{0xFFFFFFFF};
+  std::atomic<bool> done{false};
+};
+
+TEST_F(DeviceManagerTest, OperationsStartOnAReadyChannelAndACallbackMayReleaseIt) {
+  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  kvcommltest::FakePhonePort port(3);
+  port.Attach(phone);
+  EventRecorder recorder;
+  StartLibrary();
+  Listen(recorder);
+  ASSERT_TRUE(recorder.WaitCount(1));
+  DeviceManagment::CDevice* device = DeviceOf(recorder.Events()[0]);
+  ASSERT_NE(device, nullptr);
+  std::uint32_t ref = 0;
+  KvsErrorRecord error{};
+  ASSERT_TRUE(device->GetFreeChannel(ref, &error));
+  DeviceManagment::DetectedChannelPtr channel = Manager().FindChannel(ref);
+  ASSERT_NE(channel, nullptr);
+  DeviceManagment::CDeviceChannel& dc = channel->get_DeviceChannel();
+  ReleasingCallback finished;
+  finished.channel = channel.get();
+  // The init runs first: starts are busy until it ends.
+  EXPECT_EQ(dc.ResetAlea(0x1, &ReleasingCallback::Callback, &finished, &error), 0u);
+  EXPECT_EQ(error.Error, 2022u);
+  for (int i = 0; i < 600 && !dc.get_Ready(); ++i) Let(100);
+  ASSERT_TRUE(dc.get_Ready());
+  EXPECT_EQ(dc.ResetAlea(0x4000, &ReleasingCallback::Callback, &finished, &error), 0u);
+  EXPECT_EQ(error.Error, 2002u);
+  EXPECT_EQ(error.ExtError, 1025u);
+  const std::uint32_t command = dc.UpdateClock(&ReleasingCallback::Callback, &finished, &error);
+  ASSERT_NE(command, 0u) << error.Error;
+  EXPECT_FALSE(dc.Cancel(command));
+  for (int i = 0; i < 600 && !finished.done.load(); ++i) Let(100);
+  ASSERT_TRUE(finished.done.load());
+  EXPECT_EQ(finished.code.load(), static_cast<std::uint32_t>(kKvsEvent_ClockDone));
+  EXPECT_EQ(finished.error.load(), 0u);
+  // Released from inside its own callback: the port is closed at once.
+  EXPECT_EQ(dc.get_State(), DeviceManagment::ChannelState_Disconnected);
+  EXPECT_FALSE(port.device().IsOpen());
+  EXPECT_EQ(dc.UpdateClock(&ReleasingCallback::Callback, &finished, &error), 0u);
+  EXPECT_EQ(error.Error, 2032u);
+  // And it opens again for the next caller.
+  Let(3'000);
+  DeviceManagment::DetectedChannelPtr again = OpenForCommands(*device);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->get_Ref(), ref);
+  again->Close();
+}
+
 }  // namespace
