@@ -55,10 +55,13 @@ struct LogLines {
 
 class FakePhonePort {
  public:
-  explicit FakePhonePort(std::uint32_t com, std::string valueName = {})
-      : m_ValueName(valueName.empty() ? "\\Device\\Serial" + std::to_string(com) : std::move(valueName)),
+  // Listed under "\Device\Serial<com>" unless `listed` is false (a port the
+  // COM-port interfaces give already).
+  explicit FakePhonePort(std::uint32_t com, bool listed = true)
+      : m_ValueName(listed ? "\\Device\\Serial" + std::to_string(com) : std::string()),
         m_Device(plat::FakeSerialDevice::Create("COM" + std::to_string(com))),
         m_Registration(std::make_unique<plat::FakeComPortRegistration>(com, m_Device)) {
+    if (!listed) return;
     plat::RegKey key = plat::RegKey::Create(plat::HKeyLocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
     EXPECT_EQ(key.SetString(m_ValueName, "COM" + std::to_string(com)), plat::err::Success);
   }
@@ -95,8 +98,10 @@ class FakePhonePort {
   // The port leaves the system.
   void Unplug() {
     if (!m_Registration) return;
-    plat::RegKey key = plat::RegKey::Open(plat::HKeyLocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", plat::regaccess::AllAccess);
-    if (key) (void)key.DeleteValue(m_ValueName);
+    if (!m_ValueName.empty()) {
+      plat::RegKey key = plat::RegKey::Open(plat::HKeyLocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", plat::regaccess::AllAccess);
+      if (key) (void)key.DeleteValue(m_ValueName);
+    }
     m_Device->Unplug();
     m_Registration.reset();
   }

@@ -28,6 +28,7 @@
 #include "kvcomml/tests/DeviceTestSupport.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "platform/clock/Clock.h"
+#include "platform/serial/ComPortMap.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -528,6 +529,34 @@ TEST_F(DeviceManagerTest, OperationsStartOnAReadyChannelAndACallbackMayReleaseIt
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->get_Ref(), ref);
   again->Close();
+}
+
+TEST_F(DeviceManagerTest, ThePhoneOnTheMakersUsbPortIsIdentifiedFirst) {
+  // A phone on a plain port the enumeration lists first, one on the maker's
+  // USB port (a COM-port interface of the faked sysfs) listed after it.
+  nuvtest::PhoneSim plain(kvcommltest::DevicePhoneState("351111111111111"), kvcommltest::DevicePhoneLine());
+  nuvtest::PhoneSim maker(kvcommltest::DevicePhoneState("352222222222222"), kvcommltest::DevicePhoneLine());
+  kvcommltest::FakePhonePort plainPort(3);
+  plainPort.Attach(plain);
+  sysfs_.AddUsbSerial("ttyACM0", {.interfaceText = "MARVO USB Modem"});
+  plat::ComPortMap map;
+  std::vector<plat::ComPortMap::Entry> entries;
+  ASSERT_EQ(map.Refresh(&entries), plat::err::Success);
+  std::uint16_t makerCom = 0;
+  for (const auto& entry : entries) {
+    if (entry.device.ends_with("ttyACM0")) makerCom = entry.number;
+  }
+  ASSERT_NE(makerCom, 0);
+  kvcommltest::FakePhonePort makerPort(makerCom, false);
+  makerPort.Attach(maker);
+  EventRecorder recorder;
+  StartLibrary();
+  Listen(recorder);
+  ASSERT_TRUE(recorder.WaitCount(2));
+  const std::vector<SessionEvent> events = recorder.Events();
+  EXPECT_EQ(events[0].text, "352222222222222");
+  EXPECT_EQ(events[1].text, "351111111111111");
+  EXPECT_GE(m_Log.Count("MARVO FULL USB devices - process 1 device(s)"), 1);
 }
 
 }  // namespace

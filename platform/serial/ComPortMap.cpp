@@ -140,6 +140,15 @@ ComPortMap::Assignments ComPortMap::AssignNumbers(const Assignments& existing, c
   return added;
 }
 
+std::optional<std::uint16_t> ComPortMap::AssignedNumber(std::string_view device) const {
+  Assignments assignments;
+  if (ReadAssignments(&assignments) != err::Success) return std::nullopt;
+  for (const auto& [number, path] : assignments) {
+    if (path == device) return number;
+  }
+  return std::nullopt;
+}
+
 ErrorCode ComPortMap::ReadAssignments(Assignments* out) const {
   out->clear();
   const RegKey key = RegKey::Open(HKeyLocalMachine, kKeyPath, regaccess::Read);

@@ -82,6 +82,8 @@ class ComPortMap {
 
   // Pure: "COM<n>" with n in 1..255 (no sign, no leading zero) gives n.
   [[nodiscard]] static std::optional<std::uint16_t> ParseComName(std::string_view name) noexcept;
+  // The number the map has given `device`, read only (no refresh), or none.
+  [[nodiscard]] std::optional<std::uint16_t> AssignedNumber(std::string_view device) const;
   // Pure: the SERIALCOMM value name of a device (see above).
   [[nodiscard]] static std::string DeviceMapName(std::string_view device);
   // Pure: numbers for the devices that have none, lowest free first, in the

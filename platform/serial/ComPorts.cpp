@@ -28,13 +28,8 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path) {
   // A fake registered at the number the port map gives this device hides
   // it, as it hides it from OpenComPort.
   if (!FakeComPortRegistration::Numbers().empty()) {
-    ComPortMap map;
-    std::vector<ComPortMap::Entry> entries;
-    if (map.Refresh(&entries) == err::Success) {
-      for (const auto& entry : entries) {
-        if (entry.device != path) continue;
-        if (const auto fake = FakeComPortRegistration::Find(entry.number)) return fake->Open();
-      }
+    if (const auto number = ComPortMap().AssignedNumber(path)) {
+      if (const auto fake = FakeComPortRegistration::Find(*number)) return fake->Open();
     }
   }
   return TermiosPort::Open(path);

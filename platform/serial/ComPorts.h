@@ -24,8 +24,8 @@ namespace plat {
 
 [[nodiscard]] std::unique_ptr<SerialPort> OpenComPort(std::uint32_t number);
 // A device by its path ("/dev/ttyACM0", a pty). Only while a fake is
-// registered in this process is the port map asked: the fake at the number
-// the map gives the path is opened instead.
+// registered in this process is the port map read (not refreshed): the fake
+// at the number the map has given the path is opened instead.
 [[nodiscard]] std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path);
 // Present COM numbers, ascending.
 [[nodiscard]] std::vector<std::uint16_t> PresentComPorts();
