@@ -250,7 +250,7 @@ std::uint32_t CDeviceChannel::StartOperation(const OperationCodes& codes, KvsCal
     CDevice* device = get_Device();
     if (device != nullptr) categoryName = device->CategoryName(codes.category);
     if (categoryName.empty()) {
-      SetKvsError(error, kKvsError_PhoneError, 1025);
+      SetKvsError(error, kKvsError_PhoneError, kKvsExtError_NoCategory);
       return 0;
     }
   }

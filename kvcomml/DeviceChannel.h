@@ -116,9 +116,9 @@ class CDeviceChannel : public IAnalyzerChannel, public ITaskChannel, public kvco
 
   // The list's entries (the task's list processing): the new sync point,
   // a listed object, an entry of the phone's change list.
-  void put_SyncPoint(const char* text);
-  void AddReceivedRecord(const KvsObjectEntry& record);
-  void SetAction(const char* objectId, std::uint32_t action);
+  void put_SyncPoint(const char* text) override;
+  void AddReceivedRecord(const KvsObjectEntry& record) override;
+  void SetAction(const char* objectId, std::uint32_t action) override;
   [[nodiscard]] std::vector<ObjectListEntry> ObjectList();
   // The 109 block: the entries neither received nor deleted are dropped,
   // the others handed over in list order with the sync point. Freed with

@@ -276,7 +276,7 @@ void KvsSession::DeviceStateChange(DeviceManagment::CDevice* device, std::uint32
          supported ? "Supported" : "Unsupported", name, static_cast<int>(device->get_DevRef()), manufacturer.c_str(),
          model.c_str(), MaskedSerialNumber(serial).c_str());
   Deliver(code, device->get_DevRef(), reinterpret_cast<std::uintptr_t>(serial.c_str()),
-          supported ? kDeviceSupported : kDeviceUnsupported);
+          supported ? kKvsDevice_Supported : kKvsDevice_NotSupported);
 }
 
 void KvsSession::ChannelLost(DeviceManagment::CDetectedChannel* channel) {
@@ -331,7 +331,7 @@ void KvsSession::ListDevices(KvsErrorRecord* error) {
     KvcLog(kSevVerbose, kLogCallback, "-", "Sending kCbCmd_Detection_DeviceDiscovered(%d) from KvsSession::ListDevices",
            static_cast<int>(d.devRef));
     callback(user, d.code, d.devRef, reinterpret_cast<std::uintptr_t>(d.serial.c_str()),
-             d.supported ? kDeviceSupported : kDeviceUnsupported);
+             d.supported ? kKvsDevice_Supported : kKvsDevice_NotSupported);
   }
 }
 

@@ -43,9 +43,6 @@ inline constexpr std::uint32_t kDeviceEvent_Lost = 102;
 inline constexpr std::uint32_t kDeviceEvent_InUse = 103;
 inline constexpr std::uint32_t kDeviceEvent_Busy = 104;
 inline constexpr std::uint32_t kDeviceEvent_ChannelLost = 106;
-// a3 of 101 to 104.
-inline constexpr std::uint32_t kDeviceSupported = 256;
-inline constexpr std::uint32_t kDeviceUnsupported = 257;
 
 class KvsSession : public KvsObj {
  public:

@@ -181,7 +181,7 @@ TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriver) {
   const std::vector<SessionEvent> events = recorder.Events();
   EXPECT_EQ(events[0].code, kKvsEvent_DeviceDiscovered);
   EXPECT_EQ(events[0].text, "351234567890123");
-  EXPECT_EQ(events[0].other, kvcomml::kDeviceSupported);
+  EXPECT_EQ(events[0].other, static_cast<std::uintptr_t>(kKvsDevice_Supported));
   ASSERT_EQ(Manager().DeviceCount(), 1u);
   DeviceManagment::CDevice* device = Manager().DeviceAt(0);
   EXPECT_EQ(events[0].a1, device->get_DevRef());
