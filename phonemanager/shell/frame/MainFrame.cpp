@@ -74,6 +74,8 @@ constexpr unsigned kCmdAbout = 57664;
 constexpr unsigned kCmdExit = 57665;
 constexpr unsigned kCmdPrint = 57607;
 constexpr unsigned kCmdOptions = 32832;
+constexpr unsigned kCmdUndo = 57643;
+constexpr unsigned kCmdUndoAll = 32813;
 constexpr unsigned kCmdFileNew = 57600;
 constexpr unsigned kCmdReadNow = 32839;
 constexpr unsigned kCmdInfoPanel = 32812;
@@ -344,6 +346,21 @@ void CMainFrame::BindCommands() {
     if (tabView_) (void)tabView_->OnFilePrint();
   });
   map.OnCommand(kCmdOptions, [this] { OnOptions(); });
+  // Undo and Undo all act on the address book and the calendar, the parts
+  // the document keeps an undo copy of.
+  const auto undoable = [this] {
+    const int kind = tabView_ ? tabView_->GetShownKind() : -1;
+    return Document() != nullptr && Document()->HasUndoSnapshot() &&
+           (kind == tabkind::kAddressBook || kind == tabkind::kEvents || kind == tabkind::kTasks);
+  };
+  map.OnCommand(kCmdUndo, [this, undoable] {
+    if (undoable()) (void)Document()->Undo(true);
+  });
+  map.OnUpdateCommand(kCmdUndo, [undoable](plat::ui::CmdUI& ui) { ui.Enable(undoable()); });
+  map.OnCommand(kCmdUndoAll, [this, undoable] {
+    if (undoable()) (void)Document()->OnUndoAll();
+  });
+  map.OnUpdateCommand(kCmdUndoAll, [undoable](plat::ui::CmdUI& ui) { ui.Enable(undoable()); });
   map.OnUpdateCommand(kCmdPrint, [this](plat::ui::CmdUI& ui) { ui.Enable(tabView_ != nullptr && tabView_->CanPrint()); });
   map.OnCommand(kCmdFileNew, [this] { app_.OnFileNew(); });
   map.OnCommand(kCmdReadNow, [this] {
