@@ -47,7 +47,9 @@ bool CNUVGPRSApp::WiFiDetect(std::string_view adapterName) {
 }
 
 void CNUVGPRSApp::RestoreNetworkConfiguration() {
-  if (handOver_) handOver_->RestoreNetworkConfiguration();
+  if (!handOver_) return;
+  handOver_->RestoreNetworkConfiguration();
+  (void)handOver_->RestartWirelessService();
 }
 
 void CNUVGPRSApp::StopWiFi() {

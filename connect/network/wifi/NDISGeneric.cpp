@@ -25,10 +25,12 @@ constexpr std::uint32_t kNdisScratchSize = 2048;
 constexpr std::uint32_t kWindowsInvalidFunction = 1;
 constexpr std::uint32_t kServiceMissing = 1060;
 constexpr std::uint32_t kServiceWaitMs = 2000;
+constexpr std::uint32_t kServiceAlreadyRunning = 1056;
 
 std::atomic<int> ndisInstances{0};
 std::atomic<std::uint64_t> firstEnumerationTick{0};  // 0: none kept yet
 std::atomic<std::uint32_t> enumerationDelayMs{0};
+std::atomic<bool> wzcStoppedByUs{false};
 
 bool HasDevicePrefix(std::string_view name) {
   if (name.size() <= kNdisDevicePrefix.size()) return false;
@@ -655,13 +657,17 @@ int CNDIS_Generic::StopWZC() {
   return 1;
 }
 
+bool CNDIS_Generic::WZCStoppedByUs() { return wzcStoppedByUs.load(); }
+
 void CNDIS_Generic::StartWZCService(std::string_view name) {
   std::uint32_t error = 0;
   std::uint32_t state = 0;
   if (!plat::wlan::StartService(name, error)) {
     if (error == kServiceMissing) return;  // no such service: nothing more to do
     Warn("CNDIS_Generic::StartWZCService", "StartService", error);
+    if (error == kServiceAlreadyRunning) wzcStoppedByUs = false;
   } else {
+    wzcStoppedByUs = false;
     PumpMessagesFor(kServiceWaitMs);
     bool known = plat::wlan::QueryService(name, state, error);
     if (!known) Warn("CNDIS_Generic::StartWZCService", "QueryServiceStatus", error);
@@ -685,6 +691,8 @@ void CNDIS_Generic::StopWirelessZeroConfigurationService(std::string_view name) 
   if (!plat::wlan::StopService(name, error)) {
     if (error == kServiceMissing) return;
     Warn("CNDIS_Generic::StopWirelessZeroConfigurationService", "ControlService", error);
+  } else {
+    wzcStoppedByUs = true;
   }
   bool known = plat::wlan::QueryService(name, state, error);
   if (!known) Warn("CNDIS_Generic::StopWirelessZeroConfigurationService", "QueryServiceStatus", error);

@@ -126,6 +126,10 @@ class CNDIS_Generic {
 
   int StartWZC();
   int StopWZC();
+  // True while the wireless configuration service is stopped by this
+  // program (a stop that went through and no start since), so that the
+  // program's exit can start it again.
+  [[nodiscard]] static bool WZCStoppedByUs();
   void StartWZCService(std::string_view name);
   void StopWirelessZeroConfigurationService(std::string_view name);
 

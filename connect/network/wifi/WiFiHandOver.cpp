@@ -162,6 +162,12 @@ void CWiFiHandOver::RestoreNetworkConfiguration() {
   if (r == 0 || r == -5) Persist();
 }
 
+bool CWiFiHandOver::RestartWirelessService() {
+  if (detect_ == nullptr || !CNDIS_Generic::WZCStoppedByUs()) return false;
+  (void)detect_->StartWZC();
+  return true;
+}
+
 bool CWiFiHandOver::RestoreSavedConfiguration() {
   const SavedNetworkConfiguration left = LoadSaved();
   if (!left.saved) return false;

@@ -50,6 +50,10 @@ class CWiFiHandOver {
   // no board could be made; TRUE otherwise, also when nothing was switched.
   bool WiFiDetect(std::string_view adapterName, bool wifiOption);
   void RestoreNetworkConfiguration();
+  // At exit: the wireless configuration service this program stopped is
+  // started again (whatever stopped the link on the way); false when there
+  // was nothing to start.
+  bool RestartWirelessService();
   // A configuration a previous run left behind is put back; false when
   // there was none.
   bool RestoreSavedConfiguration();

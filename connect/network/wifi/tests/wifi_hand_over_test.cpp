@@ -138,5 +138,25 @@ TEST_F(WiFiHandOverTest, WithoutTheKitOrTheOptionThereIsNoHandOver) {
   EXPECT_FALSE(Interface(1).dhcp);
 }
 
+TEST_F(WiFiHandOverTest, TheWirelessServiceStoppedByTheProgramIsStartedAgainAtExit) {
+  wlan_.AddService("WZCSVC", {.state = plat::wlan::service::Running, .pendingQueries = 0, .startFails = false,
+                              .stopFails = false});
+  CWIFIDetect detect(kKit);
+  CWiFiHandOver handOver(trace().client(), &detect, nullptr, {});
+  EXPECT_FALSE(handOver.RestartWirelessService());  // nothing stopped
+  EXPECT_EQ(detect.StopWZC(), 1);
+  ASSERT_EQ(wlan_.Service("WZCSVC")->state, plat::wlan::service::Stopped);
+  EXPECT_TRUE(CNDIS_Generic::WZCStoppedByUs());
+  EXPECT_TRUE(handOver.RestartWirelessService());
+  EXPECT_EQ(wlan_.Service("WZCSVC")->state, plat::wlan::service::Running);
+  EXPECT_FALSE(CNDIS_Generic::WZCStoppedByUs());
+  EXPECT_FALSE(handOver.RestartWirelessService());
+  // A service someone else stopped is left as it is.
+  wlan_.AddService("WZCSVC", {.state = plat::wlan::service::Stopped, .pendingQueries = 0, .startFails = false,
+                              .stopFails = false});
+  EXPECT_FALSE(handOver.RestartWirelessService());
+  EXPECT_EQ(wlan_.Service("WZCSVC")->state, plat::wlan::service::Stopped);
+}
+
 }  // namespace
 }  // namespace nuvgprs::wifitest
