@@ -23,4 +23,13 @@ struct AddWizardOutcome {
 // (caption string id, parent window) -> what the user chose.
 using AddWizardRunner = std::function<AddWizardOutcome(std::uint32_t captionId, plat::ui::Window* parent)>;
 
+class CGPRSUI;
+struct DetectDiagnosisRequest;
+
+// The add-device wizard itself, on the controller's dialog stack while it
+// runs, its "&Diagnosis" button showing ShowDetectDiagnosis.
+[[nodiscard]] AddWizardRunner MakeAddWizardRunner(CGPRSUI& controller);
+// The detection diagnosis (dialog 154) of the wizard's last search.
+void ShowDetectDiagnosis(const DetectDiagnosisRequest& request, plat::ui::Window* parent);
+
 }  // namespace nuvgprs

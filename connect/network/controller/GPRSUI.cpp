@@ -41,6 +41,7 @@ void CGPRSUI::Construct() {
   if (owner_ != nullptr) pollerTarget_ = owner_->GetSafeHwnd();
   shortInitString_ = app_.IsWindows2000();
   app_.SortShortCuts();
+  addWizard_ = MakeAddWizardRunner(*this);
   SetState(kStateIdle);
 }
 
