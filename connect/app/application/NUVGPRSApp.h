@@ -246,6 +246,8 @@ class CNUVGPRSApp {
   [[nodiscard]] bool IsWinNT4() const;
   [[nodiscard]] bool IsWindows2000() const;
   [[nodiscard]] bool IsWinXPOrLater() const;
+  // The NT family with a major version above 4.
+  [[nodiscard]] bool IsWin2000OrLater() const;
   // The user may do what needs an administrator: here, an effective root.
   [[nodiscard]] static bool IsUserAdministrator();
   [[nodiscard]] bool IsAdministrator() const { return administrator_; }
@@ -283,6 +285,18 @@ class CNUVGPRSApp {
   // Removes the profile from the list (its dial-up entry is the dial-up
   // wrappers' business) and keeps DefaultConn on the same profile.
   void RemoveProfileAt(int index);
+  // The controller's removal: also drops the name from the automatic
+  // operator names, and an emptied list saves DefaultConn -1 at once. The
+  // caller saves the profiles. An index outside the list changes nothing.
+  void RemoveProfile(int index);
+  // Position 0 to 19 of the automatic operator names; others change nothing.
+  void RemoveOperatorEntry(int position);
+  // The run-time wireless detection flag and the setting WiFi_Detect,
+  // written with the next settings save.
+  void SetWiFiDetect(std::uint32_t value);
+  [[nodiscard]] bool GetWiFiDetect() const { return wifiDetect_ != 0; }
+  // WM_QUIT to the main window (the dispatcher's Exit).
+  void PostQuit();
   bool GetFirstWlanProfile(CONNPROFILE& out);
   bool GetNextWlanProfile(CONNPROFILE& out);
   [[nodiscard]] bool IsAutoOperatorName(std::string_view name) const;
@@ -405,6 +419,7 @@ class CNUVGPRSApp {
   std::vector<CONNPROFILE> profiles_;
   std::vector<SHORTCUTINFO> shortcuts_;
   std::vector<std::string> autoOperatorNames_;
+  std::uint32_t wifiDetect_ = 1;
   int wlanCursor_ = -1;
   // The secret store entries the stored profiles point at.
   std::vector<std::string> storedSecretEntries_;

@@ -249,6 +249,33 @@ void CNUVGPRSApp::RemoveProfileAt(int index) {
   }
 }
 
+void CNUVGPRSApp::RemoveProfile(int index) {
+  if (index < 0 || index >= GetProfileCount()) return;
+  const std::string name(ProfileText(profiles_[static_cast<std::size_t>(index)].szName));
+  const auto named = std::find(autoOperatorNames_.begin(), autoOperatorNames_.end(), name);
+  if (named != autoOperatorNames_.end()) RemoveOperatorEntry(static_cast<int>(named - autoOperatorNames_.begin()));
+  RemoveProfileAt(index);
+  if (profiles_.empty()) {
+    settings_.defaultConn = -1;
+    SetSettingsChanged();
+    SaveSettings();
+  }
+}
+
+void CNUVGPRSApp::RemoveOperatorEntry(int position) {
+  if (position < 0 || position >= static_cast<int>(kMaxAutoOperatorNames) ||
+      position >= static_cast<int>(autoOperatorNames_.size())) {
+    return;
+  }
+  autoOperatorNames_.erase(autoOperatorNames_.begin() + position);
+}
+
+void CNUVGPRSApp::SetWiFiDetect(std::uint32_t value) {
+  wifiDetect_ = value;
+  settings_.wifiDetect = value;
+  SetSettingsChanged();
+}
+
 bool CNUVGPRSApp::GetFirstWlanProfile(CONNPROFILE& out) {
   if (profiles_.empty()) {
     LogTrace(log_, 'L', 1, "WiFi : Profile list is empty.");

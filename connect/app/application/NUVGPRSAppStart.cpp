@@ -31,6 +31,7 @@
 #include "platform/text/StringUtil.h"
 #include "platform/ui/Beep.h"
 #include "platform/ui/UiTypes.h"
+#include "platform/ui/Window.h"
 
 namespace nuvgprs {
 namespace {
@@ -347,6 +348,15 @@ bool CNUVGPRSApp::IsWindows2000() const {
 bool CNUVGPRSApp::IsWinXPOrLater() const {
   const plat::SystemVersion v = plat::SystemVersion::Current();
   return v.ntPlatform && (v.major > 5 || (v.major == 5 && v.minor >= 1));
+}
+
+bool CNUVGPRSApp::IsWin2000OrLater() const {
+  const plat::SystemVersion v = plat::SystemVersion::Current();
+  return v.ntPlatform && v.major > 4;
+}
+
+void CNUVGPRSApp::PostQuit() {
+  if (plat::ui::Window* main = GetMainWindow()) (void)main->PostMessage(plat::WM_QUIT);
 }
 
 bool CNUVGPRSApp::IsUserAdministrator() {
