@@ -294,7 +294,7 @@ class CNUVGPRSApp {
   // The run-time wireless detection flag and the setting WiFi_Detect,
   // written with the next settings save.
   void SetWiFiDetect(std::uint32_t value);
-  [[nodiscard]] bool GetWiFiDetect() const { return wifiDetect_ != 0; }
+  [[nodiscard]] bool IsWiFiDetectOn() const { return wifiDetectOn_ != 0; }
   // WM_QUIT to the main window (the dispatcher's Exit).
   void PostQuit();
   bool GetFirstWlanProfile(CONNPROFILE& out);
@@ -419,7 +419,7 @@ class CNUVGPRSApp {
   std::vector<CONNPROFILE> profiles_;
   std::vector<SHORTCUTINFO> shortcuts_;
   std::vector<std::string> autoOperatorNames_;
-  std::uint32_t wifiDetect_ = 1;
+  std::uint32_t wifiDetectOn_ = 1;
   int wlanCursor_ = -1;
   // The secret store entries the stored profiles point at.
   std::vector<std::string> storedSecretEntries_;

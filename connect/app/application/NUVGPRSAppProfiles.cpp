@@ -271,7 +271,7 @@ void CNUVGPRSApp::RemoveOperatorEntry(int position) {
 }
 
 void CNUVGPRSApp::SetWiFiDetect(std::uint32_t value) {
-  wifiDetect_ = value;
+  wifiDetectOn_ = value;
   settings_.wifiDetect = value;
   SetSettingsChanged();
 }

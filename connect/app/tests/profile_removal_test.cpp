@@ -69,7 +69,7 @@ TEST_F(ProfileRemovalTest, TheWirelessDetectionFlagIsSavedWithTheSettings) {
   CNUVGPRSApp app;
   app.SetWiFiOption(true);
   app.SetWiFiDetect(0);
-  EXPECT_FALSE(app.GetWiFiDetect());
+  EXPECT_FALSE(app.IsWiFiDetectOn());
   EXPECT_TRUE(app.SettingsChanged());
   app.SaveSettings();
   auto settings = plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
