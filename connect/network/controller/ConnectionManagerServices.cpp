@@ -44,6 +44,12 @@ int CConnectionManagerServices::FindSuiteWindow() {
 
 std::string CConnectionManagerServices::GetExplorerViewCommand() { return app_.GetExplorerViewCommand(); }
 
+std::int32_t CConnectionManagerServices::CurrentLineType() { return app_.GetLine().devType(); }
+
+CLogClient* CConnectionManagerServices::ApplicationLog() { return app_.GetLog(); }
+
+std::uint32_t CConnectionManagerServices::WiFiDetectSetting() { return app_.Settings().wifiDetect; }
+
 bool CConnectionManagerServices::IsRASConnected() {
   std::lock_guard guard(dialUpLock_);
   return app_.IsRASConnected(nullptr, nullptr, nullptr);

@@ -17,6 +17,7 @@
 namespace nuvgprs {
 
 class CGPRSUI;
+class CLogClient;
 class CNUVGPRSApp;
 
 class CConnectionManagerServices : public IDeviceLayerServices {
@@ -36,6 +37,10 @@ class CConnectionManagerServices : public IDeviceLayerServices {
   std::string GetExplorerViewCommand() override;
   bool IsRASConnected() override;
   std::uint32_t WiFiSupervisionTimer() override { return 0; }
+  // The DevType of the application's current line.
+  std::int32_t CurrentLineType() override;
+  CLogClient* ApplicationLog() override;
+  std::uint32_t WiFiDetectSetting() override;
 
  private:
   CNUVGPRSApp& app_;

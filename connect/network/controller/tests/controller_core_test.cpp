@@ -40,6 +40,19 @@ TEST_F(ControllerCoreTest, EveryStateChangeReachesTheObserversInTheirOrder) {
   EXPECT_EQ(Controller().StateValue(), CGPRSUI::kStateConnected);
 }
 
+TEST_F(ControllerCoreTest, TheDeviceLayerSeesTheControllersStateAndTheCurrentLine) {
+  EXPECT_EQ(DeviceLayerServices().ControllerState(), 0) << "no controller yet";
+  Controller().SetState(CGPRSUI::kStateBusy);
+  EXPECT_EQ(DeviceLayerServices().ControllerState(), CGPRSUI::kStateBusy);
+  EXPECT_EQ(DeviceLayerServices().CurrentLineType(), -1);
+  Record(ComLine(4), "Velmoran", "VX-1");
+  EXPECT_EQ(DeviceLayerServices().CurrentLineType(), nuvline::kTypeCom);
+  EXPECT_EQ(DeviceLayerServices().FindSuiteWindow(), 0);
+  EXPECT_EQ(DeviceLayerServices().ApplicationLog(), log());
+  app().Settings().wifiDetect = 0;
+  EXPECT_EQ(DeviceLayerServices().WiFiDetectSetting(), 0u);
+}
+
 TEST_F(ControllerCoreTest, TheLastWindowOfTheStackComesToTheFrontWithABeep) {
   Controller().BringDialogToFront();  // an empty stack: nothing
   EXPECT_TRUE(ui().Beeps().empty());
