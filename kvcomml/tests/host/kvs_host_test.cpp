@@ -28,6 +28,7 @@
 
 #include "commserver/frameworklib/FrameworkLib.h"
 #include "kvcomml/KvsExports.h"
+#include "kvcomml/tests/DeviceTestSupport.h"
 #include "platform/clock/Clock.h"
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPortMap.h"
@@ -219,21 +220,14 @@ TEST_F(KvsHostTest, TheWholeCallingOrderThroughTheLoadedLibrary) {
   KvsHostApi api;
   ASSERT_TRUE(api.Load(KVCOMML_LIBRARY_PATH)) << ::dlerror() << " missing: " << api.missing.size();
 
-  nuvtest::PhoneState state;
-  state.identity.manufacturer = "MARVO";
-  state.identity.model = "M09 GPRS";
-  state.identity.serialNumber = "351234567890123";
-  state.identity.imsi = "208011234567890";
-  state.objectStore.version = "2.04";
-  state.objectStore.protocol = nuvtest::ObjectProtocolSettings::DeviceLibraryModel(true, false);
+  nuvtest::PhoneState state = kvcommltest::DevicePhoneState("351234567890123");
   state.objectStore.anchors[0] = "26121607300000000001";
   const std::string sunset = HostPicture(20000, 1);
   const std::string cat = HostPicture(4000, 2);
   (void)state.objectStore.Add(0, sunset, "Sunset", "JPEG");
   const std::string catId = state.objectStore.Add(0, cat, "Cat", "PNG");
   state.objectStore.Find(catId)->optional = "small cat";
-  nuvtest::PhoneSettings settings;
-  settings.line.echo = false;
+  nuvtest::PhoneSettings settings = kvcommltest::DevicePhoneLine();
   settings.timing.latencyMs = 5;
   nuvtest::PhoneSim phone(state, settings);
   nuvtest::PhonePty pty(phone);
