@@ -336,7 +336,9 @@ TEST_F(ATChannelTest, TheIdentifierKeepsTheIdentityAndOwnsItsDriver) {
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(identifier.manufacturer(), "Velmoran");
     EXPECT_EQ(identifier.model(), "VX-1");
-    EXPECT_EQ(identifier.Identify(std::string(200, 'M'), "X"), identifier.driver());
+    // Two statements: within one call the order the two sides are read in is unspecified.
+    GPRS_Generic* second = identifier.Identify(std::string(200, 'M'), "X");
+    EXPECT_EQ(second, identifier.driver());
     EXPECT_EQ(destroyed, 1);  // the first driver went when the second came
     EXPECT_EQ(identifier.manufacturer().size(), 127u);
     EXPECT_EQ(identifier.IdentifyAndCreateDevice(false), nullptr);
