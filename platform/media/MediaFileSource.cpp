@@ -100,6 +100,12 @@ struct MfsStream {
   MfsOutputFormat out;
   clip::Codec codec;
   std::int64_t nextSample = AV_NOPTS_VALUE;  // sound: output-rate position of the next sample
+  // Sound: the decoded frames' form the converter was made for. A stream
+  // whose frames change it midway (a damaged or spliced file) gets a new
+  // converter; the old one would read planes the new frames do not have.
+  int swrChannels = 0;
+  int swrFormat = -1;
+  int swrRate = 0;
 };
 
 struct MfsFile {
@@ -507,6 +513,12 @@ class MediaFileSourceFilter final : public RefCounted<FileSourceBase, IFileSourc
                        const AVFrame* frame) {
     const MfsOutputFormat& out = s.out;
     if (frame != nullptr && frame->nb_samples <= 0) return S_OK;
+    if (frame != nullptr && frame->extended_data == nullptr) return S_OK;
+    if (frame != nullptr && s.codec.swr != nullptr &&
+        (frame->ch_layout.nb_channels != s.swrChannels || frame->format != s.swrFormat ||
+         frame->sample_rate != s.swrRate)) {
+      swr_free(&s.codec.swr);
+    }
     if (s.codec.swr == nullptr) {
       if (frame == nullptr) return S_OK;
       AVChannelLayout layout;
@@ -519,6 +531,14 @@ class MediaFileSourceFilter final : public RefCounted<FileSourceBase, IFileSourc
         swr_free(&s.codec.swr);
         return S_OK;
       }
+      s.swrChannels = frame->ch_layout.nb_channels;
+      s.swrFormat = frame->format;
+      s.swrRate = frame->sample_rate;
+    }
+    if (frame != nullptr) {
+      const int planes = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format)) ? frame->ch_layout.nb_channels : 1;
+      for (int i = 0; i < planes; ++i)
+        if (frame->extended_data[i] == nullptr) return S_OK;
     }
     if (s.nextSample == AV_NOPTS_VALUE) {
       const std::int64_t pts = frame != nullptr ? frame->best_effort_timestamp : AV_NOPTS_VALUE;
