@@ -83,16 +83,11 @@ struct ThreadsListener {
   }
 };
 
-class DeviceThreadsTest : public kvcommltest::TransportFixture {
+class DeviceThreadsTest : public kvcommltest::VirtualTaskFixture {
  protected:
   void SetUp() override {
-    TransportFixture::SetUp();
+    VirtualTaskFixture::SetUp();
     ProbeEveryKind();
-    m_Clock.emplace();
-  }
-  void TearDown() override {
-    m_Clock.reset();
-    TransportFixture::TearDown();
   }
   static std::uint32_t ListenOn(ThreadsListener& listener) {
     KvsErrorRecord error{};
@@ -111,7 +106,6 @@ class DeviceThreadsTest : public kvcommltest::TransportFixture {
     listener.stopped.store(true);
     KvsSession::TerminateSession(listener.session, nullptr);
   }
-  std::optional<nuvtest::VirtualTimeScope> m_Clock;
 };
 
 TEST_F(DeviceThreadsTest, CallbacksCallBackAndSessionsComeAndGoWhileTheDiscoveryDelivers) {

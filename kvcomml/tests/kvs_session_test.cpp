@@ -30,18 +30,7 @@ class CountedHandle : public KvsObj {
   int& m_Destroyed;
 };
 
-class KvsSessionTest : public kvcommltest::TransportFixture {
- protected:
-  void SetUp() override {
-    TransportFixture::SetUp();
-    m_Clock.emplace();
-  }
-  void TearDown() override {
-    m_Clock.reset();
-    TransportFixture::TearDown();
-  }
-  std::optional<nuvtest::VirtualTimeScope> m_Clock;
-};
+class KvsSessionTest : public kvcommltest::VirtualTaskFixture {};
 
 TEST_F(KvsSessionTest, ReferencesCountFrom4096AndResolveOnlyWithTheirTagWhileLive) {
   KvsSession::LibraryStart();

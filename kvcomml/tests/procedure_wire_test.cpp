@@ -219,19 +219,7 @@ const std::string kWireSyncBlock = std::string("\x00", 1) + "TOKEN-0001" + "\x01
 // Length, protocol word, a label part of 4 bytes and a content part of 3.
 const std::string kWireReadBlock = std::string("\x1B\0\0\0\x01\0\x01\0\0\0\0\0\x04\0\0\0N\0o\0\x68\0\x01\0\x03\0\0\0abc", 31);
 
-class ProcedureWireTest : public kvcommltest::TransportFixture {
- protected:
-  void SetUp() override {
-    TransportFixture::SetUp();
-    m_Clock.emplace();
-  }
-  void TearDown() override {
-    m_Clock.reset();
-    TransportFixture::TearDown();
-  }
-  std::optional<nuvtest::VirtualTimeScope> m_Clock;
-  kvcomml::CDriverTable m_Table;
-};
+class ProcedureWireTest : public kvcommltest::VirtualTaskFixture {};
 
 TEST_F(ProcedureWireTest, EveryProcedureSpeaksItsDialogueByteForByte) {
   const WireCase cases[] = {
