@@ -156,12 +156,10 @@ bool WakeReadyDescriptorWaiters() {
   for (const ReadyWatch& w : ReadyWatches()) {
     WaitSlot& s = *w.slot;
     if (!A::idle(s) || A::woken(s) || A::timedOut(s)) continue;
-    std::array<pollfd, 16> copy{};
-    const std::size_t n = std::min(w.count, copy.size());
-    std::copy_n(w.fds, n, copy.begin());
+    std::vector<pollfd> copy(w.fds, w.fds + w.count);  // the waiter's own revents stay its own
     int ready;
     do {
-      ready = ::poll(copy.data(), n, 0);
+      ready = ::poll(copy.data(), copy.size(), 0);
     } while (ready < 0 && errno == EINTR);
     if (ready <= 0) continue;
     MarkRunning(s);
