@@ -151,8 +151,7 @@ bool CollectRequest(CCmdField* field, CCmdParam& request, CParamList& target, Ca
 CallContext::CallContext() = default;
 
 CallContext::~CallContext() {
-  m_Status[0] = 2;
-  m_Status[1] = 0;
+  m_Status.store(2);
   m_Inputs.Clear();
   m_Requests.Clear();
   m_Outputs.Clear();

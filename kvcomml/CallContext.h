@@ -26,6 +26,7 @@
 // its first value (or first record) and skipped afterwards; inside a
 // record, each child takes that record's value, so every record of a
 // repeatable request is complete.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -55,12 +56,10 @@ class CallContext {
   [[nodiscard]] System::Threading::CManualResetEvent& Event() { return m_Event; }
   void SetTask(ICallContextOwner* task) { m_Task = task; }
   [[nodiscard]] ICallContextOwner* GetTask() const { return m_Task; }
-  void SetStatus(std::uint64_t status) {
-    m_Status[0] = static_cast<std::uint32_t>(status);
-    m_Status[1] = static_cast<std::uint32_t>(status >> 32);
-  }
-  [[nodiscard]] std::uint64_t GetStatus() const { return (std::uint64_t{m_Status[1]} << 32) | m_Status[0]; }
-  [[nodiscard]] std::uint32_t GetState() const { return m_Status[0]; }
+  // The task's thread and a stop from the discovery's thread both set it.
+  void SetStatus(std::uint64_t status) { m_Status.store(status); }
+  [[nodiscard]] std::uint64_t GetStatus() const { return m_Status.load(); }
+  [[nodiscard]] std::uint32_t GetState() const { return static_cast<std::uint32_t>(m_Status.load()); }
 
   [[nodiscard]] CParamList& Inputs() { return m_Inputs; }
   [[nodiscard]] CParamList& Requests() { return m_Requests; }
@@ -78,7 +77,7 @@ class CallContext {
  private:
   System::Threading::CManualResetEvent m_Event{false};
   ICallContextOwner* m_Task = nullptr;  // not owned
-  std::uint32_t m_Status[2] = {0, 0};
+  std::atomic<std::uint64_t> m_Status{0};
   CParamList m_Inputs{std::string()};
   CParamList m_Requests{std::string()};
   CParamList m_Outputs{std::string()};
