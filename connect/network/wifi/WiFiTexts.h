@@ -11,6 +11,7 @@ namespace nuvgprs::wifi_strings {
 inline constexpr std::uint32_t kErrorMethod = 10000;  // "Error method %s / Function %s" (device layer's table)
 inline constexpr std::uint32_t kBoardNotSupported = 62120;
 inline constexpr std::uint32_t kEventFailed = 62121;
+inline constexpr std::uint32_t kNotSupported = 62123;
 inline constexpr std::uint32_t kAllocationFailed = 62124;
 
 // The text of `id` with its inserts replaced; the id alone when it is missing.

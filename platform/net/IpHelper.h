@@ -1,0 +1,152 @@
+#pragma once
+// What TCP/IP knows of the machine's adapters, in the shape the connection
+// manager reads it: the network parameters (host and domain names, DNS
+// servers), one entry per adapter (name, description, addresses and masks,
+// gateways, DHCP state) and one per interface (index and name), and the
+// renewal of an interface's DHCP lease.
+//
+//   plat::net::FixedInfo params;
+//   if (plat::net::CurrentIpHelper().GetNetworkParams(params) == 0) ...params.dnsServers...
+//
+// Results are Win32 error numbers: 0, 50 (not supported), 1168 (no such
+// interface), 31 (the system refused). Addresses are dotted texts; an
+// adapter without an IPv4 address lists "0.0.0.0" / "0.0.0.0" once, as the
+// adapter tables do.
+//
+// SystemIpHelper reads this machine: the addresses from rtnetlink (an
+// address the kernel holds with a lifetime is one a DHCP client obtained),
+// default routes from /proc/net/route, the DNS servers and domain from
+// resolv.conf. A wireless interface's adapter name is the braced identifier
+// of its NDIS name (platform/wlan LinuxWlan), so the two layers name one
+// adapter alike; other interfaces go by their kernel name. The renewal runs
+// NetworkManager's "nmcli device connect" or, without it, "dhclient -1",
+// directly (no shell), waited for up to 60 s.
+//
+// SimulatedIpHelper is a scripted machine for tests: an adapter's address
+// stays "0.0.0.0" for a number of queries, then becomes the given one; a
+// renewal succeeds or fails as set, and may give an address of its own.
+//
+// Threads: CurrentIpHelper's choice is made at start (or by a test) before
+// other threads ask; the simulation locks its own state.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace plat::net {
+
+namespace iperr {
+inline constexpr std::uint32_t kSuccess = 0;
+inline constexpr std::uint32_t kNotSupported = 50;
+inline constexpr std::uint32_t kGenFailure = 31;
+inline constexpr std::uint32_t kNotFound = 1168;
+}  // namespace iperr
+
+struct FixedInfo {
+  std::string hostName;
+  std::string domainName;
+  std::vector<std::string> dnsServers;
+};
+
+struct IpAddressText {
+  std::string address = "0.0.0.0";
+  std::string mask = "0.0.0.0";
+};
+
+struct AdapterInfo {
+  std::string adapterName;
+  std::string description;
+  std::uint32_t index = 0;
+  bool dhcpEnabled = false;
+  std::vector<IpAddressText> addresses;  // at least one entry
+  std::vector<std::string> gateways;     // at least one entry ("0.0.0.0" for none)
+};
+
+struct InterfaceEntry {
+  std::uint32_t index = 0;
+  std::string name;
+};
+
+class IpHelper {
+ public:
+  virtual ~IpHelper() = default;
+  virtual std::uint32_t GetNetworkParams(FixedInfo& out) = 0;
+  virtual std::uint32_t GetAdaptersInfo(std::vector<AdapterInfo>& out) = 0;
+  virtual std::uint32_t GetInterfaceInfo(std::vector<InterfaceEntry>& out) = 0;
+  virtual std::uint32_t IpRenewAddress(const InterfaceEntry& entry) = 0;
+};
+
+// The helper in use: the one set last, or this machine's.
+[[nodiscard]] IpHelper& CurrentIpHelper();
+// Null puts this machine's back.
+void SetIpHelper(IpHelper* helper);
+
+// The interface name the tables give an adapter of that adapter name.
+[[nodiscard]] std::string InterfaceNameOfAdapter(const std::string& adapterName);
+
+class SystemIpHelper : public IpHelper {
+ public:
+  explicit SystemIpHelper(std::string resolvConf = "/etc/resolv.conf", std::string procRoot = "/proc",
+                          std::string sysRoot = "/sys");
+  std::uint32_t GetNetworkParams(FixedInfo& out) override;
+  std::uint32_t GetAdaptersInfo(std::vector<AdapterInfo>& out) override;
+  std::uint32_t GetInterfaceInfo(std::vector<InterfaceEntry>& out) override;
+  std::uint32_t IpRenewAddress(const InterfaceEntry& entry) override;
+
+  // The resolver file's servers and domain ("nameserver", "domain", else
+  // the first "search" word); lines that do not read are skipped.
+  static void ReadResolvConf(const std::string& text, FixedInfo& out);
+
+ private:
+  // Kernel interface name of each table entry, by index.
+  std::map<std::uint32_t, std::string> kernelNames_;
+  std::string resolvConf_;
+  std::string procRoot_;
+  std::string sysRoot_;
+};
+
+struct SimulatedAdapterIp {
+  std::string adapterName;  // e.g. "{1234}" for NDIS name "\DEVICE\{1234}"
+  std::string description;
+  std::uint32_t index = 0;
+  bool dhcpEnabled = true;
+  int queriesBeforeAddress = 0;  // adapter queries answered "0.0.0.0" first
+  std::string address;           // empty: never gets one
+  std::string mask = "255.255.255.0";
+  std::string gateway;
+  bool renewSucceeds = true;
+  std::string addressAfterRenew;  // empty: the renewal changes nothing
+  std::uint32_t adaptersError = 0;  // GetAdaptersInfo's answer
+};
+
+class SimulatedIpHelper : public IpHelper {
+ public:
+  void SetNetworkParams(FixedInfo params);
+  void AddAdapter(SimulatedAdapterIp adapter);
+  void Clear();
+  void SetInterfaceError(std::uint32_t error) { interfaceError_ = error; }
+
+  std::uint32_t GetNetworkParams(FixedInfo& out) override;
+  std::uint32_t GetAdaptersInfo(std::vector<AdapterInfo>& out) override;
+  std::uint32_t GetInterfaceInfo(std::vector<InterfaceEntry>& out) override;
+  std::uint32_t IpRenewAddress(const InterfaceEntry& entry) override;
+
+  [[nodiscard]] int AdapterQueries() const;
+  [[nodiscard]] std::vector<std::uint32_t> Renewals() const;
+
+ private:
+  struct State {
+    SimulatedAdapterIp adapter;
+    int queries = 0;
+    bool renewed = false;
+  };
+  mutable std::mutex mutex_;
+  FixedInfo params_;
+  std::vector<State> adapters_;
+  std::uint32_t interfaceError_ = 0;
+  int adapterQueries_ = 0;
+  std::vector<std::uint32_t> renewals_;
+};
+
+}  // namespace plat::net
