@@ -262,33 +262,6 @@ void CMainFrame::FillMenu(QMenu& menu, plat::ui::Menu& source) {
   }
 }
 
-void CMainFrame::BuildToolBar() {
-  toolBar_ = mainWindow()->addToolBar(QString::fromStdString(LoadText(frametext::kToolbar)));
-  toolBar_->setObjectName("toolbar");
-  toolBar_->setProperty(plat::ui::kControlIdProperty, 0xE800);
-  toolBar_->setMovable(true);
-  toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  plat::ui::ImageList icons;
-  (void)icons.Create(172, 16, 1, plat::ui::RGB(255, 0, 255));
-  struct Button {
-    unsigned id;
-    int icon;
-    const char* text;
-  };
-  static constexpr Button kButtons[] = {
-      {tabcmd::kAddressBook, 16, "Address book"}, {tabcmd::kReceived, 23, "Received"},
-      {tabcmd::kSent, 24, "Sent"},                {tabcmd::kEvents, 31, "Events"},
-      {tabcmd::kTasks, 32, "Tasks"},              {kCmdInfoPanel, 30, "Information"},
-  };
-  for (const Button& button : kButtons) {
-    QAction* action = toolBar_->addAction(QIcon(icons.Image(button.icon)), QString::fromUtf8(button.text));
-    action->setData(button.id);
-    QObject::connect(action, &QAction::triggered, action, [this, id = button.id] { OnCommand(id, 0); });
-  }
-  CAppProfile profile;
-  toolBar_->setVisible(profile.GetProfileInt(kToolbarSection, "Visible", 1) != 0);
-}
-
 void CMainFrame::BindCommands() {
   plat::ui::MessageMap& map = messageMap();
   map.OnMessage(framemsg::kGSMInfo, [this](plat::WParam w, plat::LParam l) { return OnGSMInfo(w, l); });
@@ -300,7 +273,10 @@ void CMainFrame::BindCommands() {
   });
   for (unsigned id : {tabcmd::kAddressBook, tabcmd::kReceived, tabcmd::kSent, tabcmd::kEvents, tabcmd::kTasks,
                       tabcmd::kIncomingCalls, tabcmd::kOutgoingCalls}) {
-    map.OnCommand(id, [this, id] { SetTab(TabOfCommand(id)); });
+    map.OnCommand(id, [this, id] {
+      SetTab(TabOfCommand(id));
+      if (Document() != nullptr) ShowToolbarButtonsFor(id);
+    });
     map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
       const int tab = TabOfCommand(id);
       CGSMSyncDoc* document = Document();
@@ -338,7 +314,11 @@ void CMainFrame::BindCommands() {
   for (const unsigned id : {calendarcmd::kNewEvent, calendarcmd::kNewTask}) {
     map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
       const int kind = id == calendarcmd::kNewEvent ? tabkind::kEvents : tabkind::kTasks;
-      ui.Enable(tabView_ && tabView_->HasTab(kind) && !app_.GetCommandLine().IsMessagesOnly());
+      if (IsMessagesOnly() && ui.m_pMenu != nullptr) {
+        (void)ui.m_pMenu->DeleteMenu(static_cast<unsigned>(ui.m_nIndex), plat::ui::MF_BYPOSITION);
+        return;
+      }
+      ui.Enable(tabView_ && tabView_->HasTab(kind) && !IsMessagesOnly());
     });
   }
   map.OnCommand(kCmdExit, [this] { OnClose(); });
@@ -372,6 +352,7 @@ void CMainFrame::BindCommands() {
   });
   map.OnUpdateCommand(kCmdReadNow, [this](plat::ui::CmdUI& ui) { ui.Enable(PollObject() != nullptr); });
   BindMessageCommands();
+  BindFrameCommands();
 }
 
 bool CMainFrame::OnCommand(unsigned id, unsigned code) {
@@ -458,25 +439,6 @@ void CMainFrame::OnTabShown(int tab) {
   UpdateCounters(tab);
   statusBar_.RepaintPanes();
   UpdateToolBar();
-}
-
-// The buttons follow the tabs present and the one shown.
-void CMainFrame::UpdateToolBar() {
-  if (toolBar_ == nullptr) return;
-  CGSMSyncDoc* document = Document();
-  for (QAction* action : toolBar_->actions()) {
-    const unsigned id = action->data().toUInt();
-    const int tab = TabOfCommand(id);
-    if (tab >= 0) {
-      action->setEnabled(document != nullptr && tabView_ && tabView_->HasTab(tab));
-      action->setCheckable(true);
-      action->setChecked(document != nullptr && document->GetCurrentTab() == tab);
-    } else if (id == kCmdInfoPanel) {
-      action->setEnabled(document != nullptr);
-      action->setCheckable(true);
-      action->setChecked(tabView_ && tabView_->IsInfoPanelShown());
-    }
-  }
 }
 
 void CMainFrame::UpdateViewMenus(int tab) { viewMenuTab_ = tab; }
@@ -766,7 +728,13 @@ PromptAnswer CMainFrame::Ask(int stringId, std::string_view text) {
   }
 }
 
-void CMainFrame::Tell(std::string_view text) { (void)MessageBoxStr(text, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION); }
+void CMainFrame::Tell(std::string_view text) {
+  if (holdDocumentNotices_) {
+    heldNotices_.emplace_back(text);
+    return;
+  }
+  (void)MessageBoxStr(text, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+}
 
 std::optional<NumberDialogResult> CMainFrame::EditNumber(const NumberDialogRequest& request) {
   CGSMSyncDoc* document = Document();

@@ -26,6 +26,8 @@
 // which the device threads read (atomics).
 #include <QMainWindow>
 #include <atomic>
+#include <filesystem>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +53,7 @@ class QToolBar;
 namespace dravinsel {
 
 class CFrameMessageHost;
+class CPhoneDevice;
 class CTrayIcon;
 class FrameApp;
 
@@ -69,7 +72,53 @@ inline constexpr std::uint32_t kBackgroundReading = 278;
 inline constexpr std::uint32_t kNewMessagesQuestion = 279;
 inline constexpr std::uint32_t kNewMessages = 280;
 inline constexpr std::uint32_t kMemoryExhausted = 1100;
+inline constexpr std::uint32_t kEnableUserManagement = 275;
+inline constexpr std::uint32_t kSaveDone = 410;
+inline constexpr std::uint32_t kSaveFailed = 411;
+inline constexpr std::uint32_t kRestoreBackupOf = 412;
+inline constexpr std::uint32_t kRestorePlain = 413;
+inline constexpr std::uint32_t kOverwriteBackupOf = 420;
+inline constexpr std::uint32_t kHelpFailed = 1000;
 }  // namespace frametext
+
+// Commands the frame carries out itself or forwards to the shown list.
+namespace framecmd {
+inline constexpr unsigned kNewNumber = 32785;
+inline constexpr unsigned kNewContact = 32792;
+inline constexpr unsigned kNewMms = 32900;
+inline constexpr unsigned kSendMms = 32901;
+inline constexpr unsigned kBackup = 32852;
+inline constexpr unsigned kRestore = 32851;
+inline constexpr unsigned kSynchronizeNow = 32783;
+inline constexpr unsigned kImport = 32935;
+inline constexpr unsigned kUserManagement = 32811;
+inline constexpr unsigned kProfiles = 32815;
+inline constexpr unsigned kCallNumber = 32849;
+inline constexpr unsigned kCallButton = 32899;
+inline constexpr unsigned kOperator = 32896;
+inline constexpr unsigned kHelp = 32874;
+inline constexpr unsigned kTelephonyOptions = 32934;
+inline constexpr unsigned kViewNumbers = 17026;
+inline constexpr unsigned kViewContacts = 17027;
+inline constexpr unsigned kViewMixed = 17028;
+// Toolbar buttons with a menu of their own.
+inline constexpr unsigned kNewButton = 32833;
+inline constexpr unsigned kNumbersButton = 32782;
+inline constexpr unsigned kUsersButton = 32780;
+inline constexpr unsigned kMessagesButton = 32816;
+inline constexpr unsigned kHiddenButton = 32894;
+inline constexpr unsigned kEventsButton = 32919;
+inline constexpr unsigned kTasksButton = 32920;
+}  // namespace framecmd
+
+// A command's state after the frame's update pass: what the menu item or
+// the button would show.
+struct FrameCommandState {
+  bool present = true;  // false: the update removed the item
+  bool enabled = true;
+  bool checked = false;
+  std::string text;
+};
 
 // "Manage insertion fields for SMS messages".
 inline constexpr unsigned kCmdInsertionFields = 32864;
@@ -189,6 +238,14 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] IMessageListHost* MessageListHost() override;
   [[nodiscard]] ICallListHost* CallListHost() override;
 
+  // The update pass over one command, as a menu holding only it would run
+  // it (a command nobody handles is disabled, as in the menus).
+  [[nodiscard]] FrameCommandState CommandState(unsigned id);
+  // Whether the toolbar button of `id` is shown.
+  [[nodiscard]] bool IsToolbarButtonShown(unsigned id) const;
+  // The help file (the program's name with .chm, in the program folder).
+  [[nodiscard]] static std::filesystem::path HelpFilePath();
+
   // A command the frame does not handle goes to the list of the shown tab
   // (Delete, Properties, Copy, Select all through the list's operations,
   // the rest to the list itself).
@@ -204,6 +261,20 @@ class CMainFrame : public plat::ui::Window,
   void UpdateToolBar();
   void FillMenu(QMenu& menu, plat::ui::Menu& source);
   void BindCommands();
+  // File, Tools and Display commands the frame carries out itself
+  // (MainFrameCommands.cpp).
+  void BindFrameCommands();
+  void OnBackup();
+  void OnRestoreBackup();
+  void OnNewContact();
+  void OnCallCommand();
+  void OnContactViewMode(int mode);
+  void OnHelp();
+  // The buttons of the view the display command `id` shows.
+  void ShowToolbarButtonsFor(unsigned id);
+  [[nodiscard]] bool IsMessagesOnly() const;
+  [[nodiscard]] bool IsVirtualProfile() const;
+  [[nodiscard]] CPhoneDevice* Device() const;
   // The message lists' commands, File > Export (MainFrameMessages.cpp).
   void BindMessageCommands();
   bool RouteToMessageList(unsigned id);
@@ -241,6 +312,10 @@ class CMainFrame : public plat::ui::Window,
   GSMInfoSnapshot snapshot_;
   bool snapshotValid_ = false;
   int viewMenuTab_ = -1;
+  // While set, the document's own notices are kept here instead of shown
+  // (a command reports the failure in its own words).
+  bool holdDocumentNotices_ = false;
+  std::vector<std::string> heldNotices_;
 };
 
 }  // namespace dravinsel

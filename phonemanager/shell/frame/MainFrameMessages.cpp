@@ -90,7 +90,13 @@ void CMainFrame::BindMessageCommands() {
         (void)list->NewMessage({}, id == msgcmd::kNewEms);
       }
     });
-    map.OnUpdateCommand(id, [this](plat::ui::CmdUI& ui) { ui.Enable(Document() != nullptr); });
+    // An EMS is not offered to a phone that takes none.
+    map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
+      CSyncManager* manager = app_.GetSyncManager();
+      CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
+      const int ems = device != nullptr ? device->GetEMSAbility() : 0;
+      ui.Enable(Document() != nullptr && (id != msgcmd::kNewEms || (ems != 1 && ems != 2)));
+    });
   }
   for (const unsigned id : kFrameExportCommands) {
     map.OnCommand(id, [this] {

@@ -1,0 +1,378 @@
+// The main window's commands in the running program: each command's
+// enabled, checked and removed state after the frame's own update pass, on
+// each tab of the demonstration phone, in the messages-only edition and on
+// a phone with a vCard memory that takes no EMS; the toolbar's buttons per
+// view; and what the backup, restore, user and view commands do.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/frame/TabView.h"
+#include "phonemanager/shell/frame/tests/AppFixture.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/UiTypes.h"
+
+namespace dravinsel::frametest {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class FrameSetting { Demonstration, MessagesOnly, VCardPhone };
+
+const char* SettingName(FrameSetting setting) {
+  switch (setting) {
+    case FrameSetting::Demonstration: return "demonstration";
+    case FrameSetting::MessagesOnly: return "messages only";
+    case FrameSetting::VCardPhone: return "vCard phone without EMS";
+  }
+  return "?";
+}
+
+// What the update pass leaves of one command.
+enum Shown : int { kRemoved, kGrey, kOn, kOnChecked, kGreyChecked };
+
+struct FrameCommandRow {
+  unsigned id;
+  FrameSetting setting;
+  // The state on the address book, the received and the sent messages.
+  Shown onTabs[3];
+};
+
+std::string FrameFileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FrameCommandsTest : public AppFixture {
+ protected:
+  CGSMSyncDoc& StartIn(FrameSetting setting) {
+    PrepareDemonstration();
+    std::vector<std::string> arguments;
+    if (setting == FrameSetting::MessagesOnly) arguments = {"/SMSEMSOnly", "1"};
+    auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
+    const bool vCard = setting == FrameSetting::VCardPhone;
+    (void)profile.SetDword("VCardEnabled", vCard ? 1 : 0);
+    (void)profile.SetDword("EMS_ABILITY", vCard ? 1 : 0);
+    CGSMSync& app = Start(arguments);
+    EXPECT_TRUE(started_);
+    Pump();
+    return *app.GetDocument();
+  }
+  void ShowTab(unsigned command) {
+    Frame().SendCommand(command);
+    Pump();
+  }
+  static Shown ShownOf(const FrameCommandState& state) {
+    if (!state.present) return kRemoved;
+    if (state.checked) return state.enabled ? kOnChecked : kGreyChecked;
+    return state.enabled ? kOn : kGrey;
+  }
+  fs::path BackupPath() const { return DataFolder() / "Backup_0.dvz"; }
+
+  // The backup command run in a child process under `limit` (the child's
+  // restrictions end with it); the texts of the message boxes it showed.
+  std::vector<std::string> BackupInChild(const std::function<void()>& limit) {
+    int pipeEnds[2];
+    EXPECT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(pipeEnds[0]);
+      limit();
+      ui.ClearRecords();
+      ui.AnswerNextMessageBox(plat::ui::IDOK);  // overwrite the backup
+      ui.AnswerNextMessageBox(plat::ui::IDOK);  // the outcome
+      Frame().SendCommand(32852);
+      std::string out;
+      for (const auto& box : ui.MessageBoxes()) out += box.text + '\x1e';
+      (void)!write(pipeEnds[1], out.data(), out.size());
+      _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string got;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> texts;
+    for (std::size_t start = 0, end; (end = got.find('\x1e', start)) != std::string::npos; start = end + 1) {
+      texts.push_back(got.substr(start, end - start));
+    }
+    return texts;
+  }
+};
+
+// Root writes anywhere: the child gives up overriding the folders'
+// permission bits.
+void DropFolderOverride() {
+  if (geteuid() != 0) return;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) _exit(98);
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    data[cap / 32].effective &= ~(1u << (cap % 32));
+    data[cap / 32].permitted &= ~(1u << (cap % 32));
+  }
+  if (syscall(SYS_capset, &header, data) != 0) _exit(97);
+}
+
+TEST_F(FrameCommandsTest, EachCommandsStateOnEachTabAndEdition) {
+  using S = FrameSetting;
+  // Tabs: address book, received messages, sent messages.
+  static const FrameCommandRow kRows[] = {
+      // New number, new contact: not in the messages-only edition.
+      {32785, S::Demonstration, {kOn, kOn, kOn}},
+      {32785, S::MessagesOnly, {kRemoved, kRemoved, kRemoved}},
+      {32792, S::Demonstration, {kOn, kOn, kOn}},
+      {32792, S::MessagesOnly, {kRemoved, kRemoved, kRemoved}},
+      // New SMS always; EMS not to a phone of EMS ability 1.
+      {32822, S::VCardPhone, {kOn, kOn, kOn}},
+      {32897, S::Demonstration, {kOn, kOn, kOn}},
+      {32897, S::VCardPhone, {kGrey, kGrey, kGrey}},
+      // The multimedia program is never offered from the frame.
+      {32900, S::Demonstration, {kRemoved, kRemoved, kRemoved}},
+      {32901, S::Demonstration, {kRemoved, kRemoved, kRemoved}},
+      // New event: the demonstration phone has no calendar.
+      {32912, S::Demonstration, {kGrey, kGrey, kGrey}},
+      {32912, S::MessagesOnly, {kRemoved, kRemoved, kRemoved}},
+      {32913, S::MessagesOnly, {kRemoved, kRemoved, kRemoved}},
+      // Backup always; restore only with a backup file.
+      {32852, S::Demonstration, {kOn, kOn, kOn}},
+      {32851, S::Demonstration, {kGrey, kGrey, kGrey}},
+      {32783, S::MessagesOnly, {kOn, kOn, kOn}},
+      // Reading now needs a poll thread, which no virtual phone has.
+      {32839, S::Demonstration, {kGrey, kGrey, kGrey}},
+      // Undo: nothing to take back yet.
+      {57643, S::Demonstration, {kGrey, kGrey, kGrey}},
+      // User grouping: the address book of a phone without vCard memory.
+      {32811, S::Demonstration, {kOn, kGrey, kGrey}},
+      {32811, S::VCardPhone, {kGrey, kGrey, kGrey}},
+      // Calls: never on a virtual profile.
+      {32849, S::Demonstration, {kGrey, kGrey, kGrey}},
+      {32899, S::Demonstration, {kGrey, kGrey, kGrey}},
+      {32815, S::Demonstration, {kOn, kOn, kOn}},
+      {32896, S::Demonstration, {kOn, kOn, kOn}},
+      {32874, S::Demonstration, {kOn, kOn, kOn}},
+      {32832, S::MessagesOnly, {kOn, kOn, kOn}},
+      // The views: checked on their own tab; calendar tabs absent.
+      {32772, S::Demonstration, {kOnChecked, kOn, kOn}},
+      {32773, S::Demonstration, {kOn, kOnChecked, kOn}},
+      {32775, S::MessagesOnly, {kOn, kOn, kOnChecked}},
+      {32910, S::Demonstration, {kGrey, kGrey, kGrey}},
+      {32889, S::Demonstration, {kGrey, kGrey, kGrey}},
+      // Contact view: the vCard phone shows contacts.
+      {17026, S::Demonstration, {kOn, kOn, kOn}},
+      {17027, S::VCardPhone, {kOnChecked, kOnChecked, kOnChecked}},
+      {17028, S::VCardPhone, {kOn, kOn, kOn}},
+      // Print: the address book and the message lists hold items.
+      {57607, S::Demonstration, {kOn, kOn, kOn}},
+  };
+  static const unsigned kTabs[] = {tabcmd::kAddressBook, tabcmd::kReceived, tabcmd::kSent};
+  for (const S setting : {S::Demonstration, S::MessagesOnly, S::VCardPhone}) {
+    (void)StartIn(setting);
+    for (int tab = 0; tab < 3; ++tab) {
+      ShowTab(kTabs[tab]);
+      for (const FrameCommandRow& row : kRows) {
+        if (row.setting != setting) continue;
+        EXPECT_EQ(ShownOf(Frame().CommandState(row.id)), row.onTabs[tab])
+            << row.id << " in " << SettingName(setting) << " on tab " << tab;
+      }
+    }
+    Stop();
+  }
+}
+
+TEST_F(FrameCommandsTest, TheMenuBarLosesTheItemsTheEditionDoesNotOffer) {
+  (void)StartIn(FrameSetting::MessagesOnly);
+  plat::ui::Menu& bar = Frame().GetMenuBar();
+  plat::ui::Menu* file = bar.GetSubMenu(0);
+  ASSERT_NE(file, nullptr);
+  plat::ui::Menu* items = file->GetSubMenu(0);
+  ASSERT_NE(items, nullptr) << "File > New";
+  Frame().UpdateMenuItems(*items, true);
+  std::vector<unsigned> left;
+  for (int i = 0; i < items->GetMenuItemCount(); ++i) left.push_back(items->GetMenuItemID(i));
+  EXPECT_EQ(left, (std::vector<unsigned>{32822, 32897})) << "only the messages";
+}
+
+TEST_F(FrameCommandsTest, TheToolbarShowsTheButtonsOfEachView) {
+  struct ToolbarCase {
+    FrameSetting setting;
+    unsigned view;
+    std::vector<unsigned> shown;
+  };
+  const ToolbarCase cases[] = {
+      {FrameSetting::Demonstration, tabcmd::kAddressBook, {32833, 32783, 32839, 32782, 32899}},
+      {FrameSetting::Demonstration, tabcmd::kReceived, {32833, 32783, 32839, 32816, 32899}},
+      {FrameSetting::MessagesOnly, tabcmd::kSent, {32833, 32839, 32816, 32899}},
+      {FrameSetting::MessagesOnly, tabcmd::kAddressBook, {32833, 32783, 32839, 32782, 32899}},
+      {FrameSetting::VCardPhone, tabcmd::kAddressBook, {32833, 32783, 32839, 32780, 32899}},
+  };
+  const unsigned all[] = {32833, 32783, 32839, 32782, 32780, 32816, 32894, 32919, 32920, 32899};
+  for (const ToolbarCase& c : cases) {
+    (void)StartIn(c.setting);
+    ShowTab(c.view);
+    std::vector<unsigned> shown;
+    for (const unsigned id : all) {
+      if (Frame().IsToolbarButtonShown(id)) shown.push_back(id);
+    }
+    EXPECT_EQ(shown, c.shown) << SettingName(c.setting) << " view " << c.view;
+    Stop();
+  }
+}
+
+TEST_F(FrameCommandsTest, TheContactViewModeFollowsThePhonesContactMemory) {
+  CGSMSyncDoc& doc = StartIn(FrameSetting::VCardPhone);
+  ShowTab(tabcmd::kAddressBook);
+  Frame().SendCommand(17026);
+  EXPECT_EQ(doc.GetVCardView(), 0);
+  EXPECT_TRUE(Frame().IsToolbarButtonShown(32782));
+  EXPECT_FALSE(Frame().IsToolbarButtonShown(32780));
+  Frame().SendCommand(17028);
+  EXPECT_EQ(doc.GetVCardView(), 2);
+  EXPECT_EQ(ShownOf(Frame().CommandState(17028)), kOnChecked);
+  EXPECT_FALSE(Frame().IsToolbarButtonShown(32780)) << "users shown in the mixed view only with grouping";
+  Stop();
+
+  CGSMSyncDoc& plain = StartIn(FrameSetting::Demonstration);
+  ShowTab(tabcmd::kAddressBook);
+  Frame().SendCommand(17027);
+  EXPECT_EQ(plain.GetVCardView(), -1) << "a phone without vCard memory has no contact view";
+  EXPECT_TRUE(Frame().IsToolbarButtonShown(32782));
+}
+
+TEST_F(FrameCommandsTest, UserManagementAndTheNewContactQuestionSwitchTheGrouping) {
+  CGSMSyncDoc& doc = StartIn(FrameSetting::Demonstration);
+  ShowTab(tabcmd::kReceived);
+  ASSERT_FALSE(doc.IsManageUsers());
+  Frame().SendCommand(32811);
+  EXPECT_FALSE(doc.IsManageUsers()) << "only on the address book";
+  ShowTab(tabcmd::kAddressBook);
+  Frame().SendCommand(32811);
+  EXPECT_TRUE(doc.IsManageUsers());
+  EXPECT_EQ(ShownOf(Frame().CommandState(32811)), kOnChecked);
+  Frame().SendCommand(32811);
+  ASSERT_FALSE(doc.IsManageUsers());
+
+  // New contact without grouping: the question, and No changes nothing.
+  ShowTab(tabcmd::kSent);
+  ui.AnswerNextMessageBox(plat::ui::IDNO);
+  Frame().SendCommand(32792);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].text,
+            "User management is not enabled. Do you want to enable it and create the new user? ");
+  EXPECT_EQ(ui.MessageBoxes()[0].style & 0xFFu, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION);
+  EXPECT_FALSE(doc.IsManageUsers());
+  EXPECT_EQ(doc.GetCurrentTab(), tabkind::kSent);
+}
+
+TEST_F(FrameCommandsTest, ABackupIsWrittenAndOfferedForRestoreWithItsDate) {
+  CGSMSyncDoc& doc = StartIn(FrameSetting::Demonstration);
+  ASSERT_FALSE(fs::exists(BackupPath()));
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  Frame().SendCommand(32852);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u) << "no question without a backup";
+  EXPECT_EQ(ui.MessageBoxes()[0].text, "Save successfully ended");
+  EXPECT_EQ(ui.MessageBoxes()[0].style & 0xF0u, plat::ui::MB_ICONINFORMATION);
+  ASSERT_TRUE(fs::exists(BackupPath()));
+  const std::string written = FrameFileText(BackupPath());
+  EXPECT_NE(written.find("Anna=20Berger"), std::string::npos);
+  EXPECT_NE(written.find("Running=20late"), std::string::npos) << "messages are in the backup";
+
+  CSyncManager& manager = *app_->GetSyncManager();
+  const std::string date = manager.GetBackupDateText(-1, false);
+  ASSERT_FALSE(date.empty());
+  const FrameCommandState restore = Frame().CommandState(32851);
+  EXPECT_TRUE(restore.enabled);
+  EXPECT_EQ(restore.text, "Res&tore backup of " + date);
+
+  // A second backup asks first, with the date and time; Cancel keeps the
+  // first one as it is.
+  ui.ClearRecords();
+  ui.AnswerNextMessageBox(plat::ui::IDCANCEL);
+  Frame().SendCommand(32852);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].text, "Overwrite the backup of " + manager.GetBackupDateText(-1, true));
+  EXPECT_EQ(ui.MessageBoxes()[0].style & 0xFFu, plat::ui::MB_OKCANCEL | plat::ui::MB_ICONQUESTION);
+  EXPECT_EQ(FrameFileText(BackupPath()), written);
+
+  // Restore, replacing: a contact added since the backup goes.
+  auto contact = std::make_unique<CContact>("Later", "Lena", "");
+  (void)contact->AddNumber("Lena", "+4930777", storage::kComputer, -1, numtype::kMain);
+  doc.AddUser(std::move(contact));
+  ASSERT_NE(doc.FindNumber("+4930777"), nullptr);
+  ui.ClearRecords();
+  ui.AnswerNextMessageBox(plat::ui::IDNO);
+  ui.AnswerNextMessageBox(plat::ui::IDOK);  // the messages come back into the computer
+  Frame().SendCommand(32851);
+  ASSERT_EQ(ui.MessageBoxes().size(), 2u) << "add or replace, then the notice";
+  EXPECT_EQ(doc.FindNumber("+4930777"), nullptr);
+  EXPECT_NE(doc.FindNumber("+4917012341001"), nullptr);
+}
+
+TEST_F(FrameCommandsTest, AFailedBackupTellsTheSystemsReasonAndKeepsTheOldOne) {
+  (void)StartIn(FrameSetting::Demonstration);
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  Frame().SendCommand(32852);
+  ASSERT_TRUE(fs::exists(BackupPath()));
+  const std::string before = FrameFileText(BackupPath());
+  struct FailedBackupCase {
+    const char* what;
+    std::function<void()> limit;
+    plat::ErrorCode error;
+  };
+  const fs::path folder = DataFolder();
+  const FailedBackupCase cases[] = {
+      {"disk full",
+       [] {
+         signal(SIGXFSZ, SIG_IGN);
+         const struct rlimit limit = {16, 16};
+         setrlimit(RLIMIT_FSIZE, &limit);
+       },
+       plat::err::DiskFull},
+      {"read-only folder",
+       [folder] {
+         chmod(folder.c_str(), 0555);
+         DropFolderOverride();
+       },
+       plat::err::AccessDenied},
+  };
+  for (const FailedBackupCase& c : cases) {
+    const std::vector<std::string> texts = BackupInChild(c.limit);
+    chmod(folder.c_str(), 0755);
+    ASSERT_EQ(texts.size(), 2u) << c.what;
+    EXPECT_EQ(texts[1], "An error occurred during the save!\n" + plat::ErrorText(c.error)) << c.what;
+    EXPECT_EQ(FrameFileText(BackupPath()), before) << c.what << ": the old backup stays";
+  }
+}
+
+TEST_F(FrameCommandsTest, TheMessagesOnlyEditionNeitherOverwritesABackupNorSynchronises) {
+  (void)StartIn(FrameSetting::MessagesOnly);
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  Frame().SendCommand(32852);
+  ASSERT_TRUE(fs::exists(BackupPath())) << "a first backup is made";
+  const auto written = fs::last_write_time(BackupPath());
+  ui.ClearRecords();
+  Frame().SendCommand(32852);
+  EXPECT_TRUE(ui.MessageBoxes().empty()) << "an existing backup: nothing happens";
+  EXPECT_EQ(fs::last_write_time(BackupPath()), written);
+  Frame().SendCommand(32783);
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+}  // namespace
+}  // namespace dravinsel::frametest
