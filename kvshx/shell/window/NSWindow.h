@@ -56,6 +56,16 @@ class CNSWindow {
   void Hide();
   bool DestroyWindowNow();
 
+  // A dialog of the extension's own templates (NSDialog.h), run modally
+  // with NSModalDialogProc: EndDialog's result, or -1 when there is no
+  // such template or the dialog could not be made.
+  std::intptr_t DoModal(NSWindowHandle parent, std::uint16_t templateId);
+  // The same, modeless and shown; with `keyboardFilter` through
+  // NSWindowProc (the dialog gets the keyboard filter), else through
+  // NSModalDialogProc. Null when it could not be made. The dialog lives
+  // until its window is destroyed (DestroyWindowNow).
+  NSWindowHandle CreateModeless(NSWindowHandle parent, std::uint16_t templateId, bool keyboardFilter);
+
   NSWindowHandle m_hWnd;
 
   // The filter's state, for the host and the tests.

@@ -1,0 +1,27 @@
+// The dialog templates of the extension's own module, by id.
+#include <map>
+
+#include "kvshx/shell/window/NSDialog.h"
+#include "ui_AboutDlg.h"
+#include "ui_ConfirmMessageDlg.h"
+#include "ui_ConfirmQuestionDlg.h"
+#include "ui_ConfirmRetryDlg.h"
+#include "ui_SyncChoiceDlg.h"
+#include "ui_WaitDlg.h"
+
+namespace kvshx {
+
+const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id) {
+  static const std::map<std::uint32_t, plat::ui::DialogTemplate> templates = {
+      {577, plat::ui::UiTemplate<Ui::WaitDlg>(577)},
+      {578, plat::ui::UiTemplate<Ui::ConfirmQuestionDlg>(578)},
+      {581, plat::ui::UiTemplate<Ui::ConfirmMessageDlg>(581)},
+      {584, plat::ui::UiTemplate<Ui::AboutDlg>(584)},
+      {585, plat::ui::UiTemplate<Ui::ConfirmRetryDlg>(585)},
+      {590, plat::ui::UiTemplate<Ui::SyncChoiceDlg>(590)},
+  };
+  const auto found = templates.find(id);
+  return found != templates.end() ? &found->second : nullptr;
+}
+
+}  // namespace kvshx

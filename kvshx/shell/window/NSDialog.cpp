@@ -1,0 +1,379 @@
+#include "kvshx/shell/window/NSDialog.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSlider>
+#include <algorithm>
+#include <unordered_map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/messages/Messages.h"
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/QtConvert.h"
+#include "platform/ui/ResourceImages.h"
+#include "platform/ui/WindowFromHandle.h"
+
+namespace kvshx {
+namespace {
+
+constexpr char kNSFilterDialogClass[] = "NSDialog_NSClass";
+constexpr char kNSPlainDialogClass[] = "NSModalDialog_NSClass";
+
+class NSDialogHost;
+
+// Open dialogs by handle (UI thread only).
+std::unordered_map<NSWindowHandle, NSDialogHost*>& NSDialogHosts() {
+  static std::unordered_map<NSWindowHandle, NSDialogHost*> hosts;
+  return hosts;
+}
+// Modeless dialogs own their host until their window goes.
+std::unordered_map<NSWindowHandle, std::unique_ptr<NSDialogHost>>& NSModelessHosts() {
+  static std::unordered_map<NSWindowHandle, std::unique_ptr<NSDialogHost>> hosts;
+  return hosts;
+}
+
+NSDialogHost* NSHostOf(NSWindowHandle hDlg) {
+  const auto found = NSDialogHosts().find(hDlg);
+  return found != NSDialogHosts().end() ? found->second : nullptr;
+}
+
+void NSDialogHandleGone(NSWindowHandle hDlg);
+
+plat::LResult NSFilterDialogClassProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                                      plat::LParam lParam) {
+  const plat::LResult result = NSWindowProc(hWnd, message, wParam, lParam);
+  if (message == plat::WM_NCDESTROY) NSDialogHandleGone(hWnd);
+  return result;
+}
+
+plat::LResult NSPlainDialogClassProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                                     plat::LParam lParam) {
+  const plat::LResult result = NSModalDialogProc(hWnd, message, wParam, lParam);
+  if (message == plat::WM_NCDESTROY) NSDialogHandleGone(hWnd);
+  return result;
+}
+
+void RegisterNSDialogClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    (void)plat::RegisterClass(plat::WindowClass{kNSFilterDialogClass, &NSFilterDialogClassProc, false});
+    (void)plat::RegisterClass(plat::WindowClass{kNSPlainDialogClass, &NSPlainDialogClassProc, false});
+  });
+}
+
+QWidget* NSParentWidget(NSWindowHandle parent);
+
+// The windowed layer's dialog of a framework object: the template's
+// widgets, the handle the object is bound to, and what happens on screen
+// turned into the handle's messages.
+class NSDialogHost final : public plat::ui::Dialog {
+ public:
+  NSDialogHost(const plat::ui::DialogTemplate& dialogTemplate, QWidget* parentWidget, CNSWindow& object,
+               bool keyboardFilter)
+      : Dialog(dialogTemplate, nullptr), object_(object), keyboardFilter_(keyboardFilter),
+        parentWidget_(parentWidget) {}
+  ~NSDialogHost() override { CloseHandle(); }
+
+  [[nodiscard]] NSWindowHandle Handle() const { return hDlg_; }
+  [[nodiscard]] plat::ui::DeviceContext* PaintSurface() const { return paintDc_; }
+  void MarkEnded() { endedByObject_ = true; }
+  [[nodiscard]] bool EndedByObject() const { return endedByObject_; }
+  void ForgetHandle() { hDlg_ = {}; }
+
+  bool DestroyWindow() override {
+    CloseHandle();
+    return Dialog::DestroyWindow();
+  }
+
+ protected:
+  bool OnInitDialog() override {
+    RegisterNSDialogClasses();
+    if (QWidget* dialog = widget(); dialog != nullptr) {
+      if (parentWidget_ != nullptr) dialog->setParent(parentWidget_, dialog->windowFlags());
+      dialog->installEventFilter(&closeFilter_);
+    }
+    hDlg_ = plat::CreateWindow(keyboardFilter_ ? kNSFilterDialogClass : kNSPlainDialogClass);
+    if (!hDlg_) {
+      EndDialog(-1);
+      return false;
+    }
+    NSDialogHosts()[hDlg_] = this;
+    (void)plat::SendMessage(hDlg_, WM_NS_INITDIALOG, 0, reinterpret_cast<plat::LParam>(&object_));
+    return true;
+  }
+
+  bool OnCommand(unsigned id, unsigned code) override {
+    if (hDlg_) (void)plat::SendMessage(hDlg_, WM_NS_COMMAND, plat::ui::MakeWParam(id, code), id);
+    return true;
+  }
+
+  bool OnEraseBackground(plat::ui::DeviceContext& dc) override {
+    if (!hDlg_) return false;
+    paintDc_ = &dc;
+    (void)plat::SendMessage(hDlg_, WM_NS_PAINT, 0, 0);
+    paintDc_ = nullptr;
+    return true;
+  }
+
+  std::optional<plat::ui::StaticColors> OnCtlColorStatic(int controlId) override {
+    if (!hDlg_) return std::nullopt;
+    NSStaticDC dc;
+    const plat::LResult brush = plat::SendMessage(hDlg_, WM_NS_CTLCOLORSTATIC, reinterpret_cast<plat::WParam>(&dc),
+                                                  static_cast<plat::LParam>(controlId));
+    if (brush == 0) return std::nullopt;
+    plat::ui::StaticColors colors;
+    colors.transparent = dc.bkMode == plat::ui::TRANSPARENT;
+    return colors;
+  }
+
+ private:
+  // The close box: WM_CLOSE to the object first; IDCANCEL only when that did not end the dialog.
+  class CloseFilter : public QObject {
+   public:
+    explicit CloseFilter(NSDialogHost& host) : host_(host) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() != QEvent::Close || !host_.hDlg_ || host_.endedByObject_) return QObject::eventFilter(watched, event);
+      (void)plat::SendMessage(host_.hDlg_, WM_NS_CLOSE, 0, 0);
+      if (host_.endedByObject_ || !host_.hDlg_) {
+        event->accept();
+        return true;
+      }
+      return false;
+    }
+
+   private:
+    NSDialogHost& host_;
+  };
+
+  void CloseHandle() {
+    if (!hDlg_) return;
+    const NSWindowHandle hDlg = hDlg_;
+    (void)plat::DestroyWindow(hDlg);  // WM_DESTROY, WM_NCDESTROY: the handle is forgotten there
+    hDlg_ = {};
+    NSDialogHosts().erase(hDlg);
+  }
+
+  CNSWindow& object_;
+  bool keyboardFilter_;
+  QWidget* parentWidget_;
+  NSWindowHandle hDlg_;
+  plat::ui::DeviceContext* paintDc_ = nullptr;
+  bool endedByObject_ = false;
+  CloseFilter closeFilter_{*this};
+};
+
+void NSDialogHandleGone(NSWindowHandle hDlg) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  if (host == nullptr) return;
+  NSDialogHosts().erase(hDlg);
+  host->ForgetHandle();
+  // A modeless dialog destroyed through its handle takes its widgets with it.
+  const auto owned = NSModelessHosts().find(hDlg);
+  if (owned != NSModelessHosts().end()) {
+    std::unique_ptr<NSDialogHost> gone = std::move(owned->second);
+    NSModelessHosts().erase(owned);
+    gone->DestroyWindow();
+  } else if (host->IsModal()) {
+    host->MarkEnded();
+    host->EndDialog(-1);
+  }
+}
+
+QWidget* NSParentWidget(NSWindowHandle parent) {
+  if (!parent) return nullptr;
+  if (NSDialogHost* host = NSHostOf(parent); host != nullptr) return host->widget();
+  if (plat::ui::Window* window = plat::ui::WindowFromUiHandle(parent); window != nullptr) return window->widget();
+  return nullptr;
+}
+
+QWidget* NSItem(NSWindowHandle hDlg, int id) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  return host != nullptr ? host->FindControl(id) : nullptr;
+}
+
+}  // namespace
+
+std::intptr_t CNSWindow::DoModal(NSWindowHandle parent, std::uint16_t templateId) {
+  const plat::ui::DialogTemplate* dialogTemplate = FindNSDialogTemplate(templateId);
+  if (dialogTemplate == nullptr) return -1;
+  NSDialogHost host(*dialogTemplate, NSParentWidget(parent), *this, false);
+  return host.DoModal();
+}
+
+NSWindowHandle CNSWindow::CreateModeless(NSWindowHandle parent, std::uint16_t templateId, bool keyboardFilter) {
+  const plat::ui::DialogTemplate* dialogTemplate = FindNSDialogTemplate(templateId);
+  if (dialogTemplate == nullptr) return {};
+  auto host = std::make_unique<NSDialogHost>(*dialogTemplate, NSParentWidget(parent), *this, keyboardFilter);
+  if (!host->Create(nullptr) || !host->Handle()) return {};
+  const NSWindowHandle hDlg = host->Handle();
+  host->ShowWindow(plat::ui::SW_SHOW);
+  NSModelessHosts()[hDlg] = std::move(host);
+  return hDlg;
+}
+
+std::unique_ptr<CNSBrush> NSCreateSolidBrush(plat::ui::Color color) {
+  auto brush = std::make_unique<CNSBrush>();
+  brush->color = color;
+  return brush;
+}
+
+const CNSBrush* NSHollowBrush() {
+  static const CNSBrush hollow{0, true};
+  return &hollow;
+}
+
+plat::ui::DeviceContext* NSBeginPaint(NSWindowHandle hWnd) {
+  NSDialogHost* host = NSHostOf(hWnd);
+  return host != nullptr ? host->PaintSurface() : nullptr;
+}
+
+plat::WindowRect NSGetClientRect(NSWindowHandle hWnd) {
+  NSDialogHost* host = NSHostOf(hWnd);
+  if (host == nullptr || host->widget() == nullptr) return {};
+  return plat::WindowRect{0, 0, host->widget()->width(), host->widget()->height()};
+}
+
+void NSFillRect(plat::ui::DeviceContext& dc, const plat::WindowRect& rect, const CNSBrush& brush) {
+  if (brush.hollow) return;
+  dc.FillSolidRect(plat::ui::Rect{rect.left, rect.top, rect.right, rect.bottom}, brush.color);
+}
+
+void NSRedrawNow(NSWindowHandle hWnd) {
+  NSDialogHost* host = NSHostOf(hWnd);
+  if (host == nullptr || host->widget() == nullptr) return;
+  host->Invalidate(true);
+  host->widget()->repaint();
+}
+
+bool NSEndDialog(NSWindowHandle hDlg, plat::LResult result) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  if (host == nullptr) return false;
+  host->MarkEnded();
+  host->EndDialog(static_cast<int>(result));
+  return true;
+}
+
+void NSSetWindowText(NSWindowHandle hDlg, std::u16string_view text) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  if (host != nullptr && host->widget() != nullptr) host->widget()->setWindowTitle(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::u16string NSGetWindowText(NSWindowHandle hDlg) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  if (host == nullptr || host->widget() == nullptr) return {};
+  return host->widget()->windowTitle().toStdU16String();
+}
+
+void NSSetDlgItemText(NSWindowHandle hDlg, int id, std::u16string_view text) {
+  const QString value = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  QWidget* item = NSItem(hDlg, id);
+  if (auto* label = qobject_cast<QLabel*>(item)) {
+    label->setText(value);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(item)) {
+    button->setText(value);
+  } else if (item != nullptr) {
+    item->setWindowTitle(value);
+  }
+}
+
+std::u16string NSGetDlgItemText(NSWindowHandle hDlg, int id) {
+  QWidget* item = NSItem(hDlg, id);
+  if (auto* label = qobject_cast<QLabel*>(item)) return label->text().toStdU16String();
+  if (auto* button = qobject_cast<QAbstractButton*>(item)) return button->text().toStdU16String();
+  return {};
+}
+
+void NSCheckDlgButton(NSWindowHandle hDlg, int id, int state) {
+  if (auto* button = qobject_cast<QAbstractButton*>(NSItem(hDlg, id)); button != nullptr && button->isCheckable()) {
+    const QSignalBlocker quiet(button);
+    button->setChecked(state != 0);
+  }
+}
+
+int NSIsDlgButtonChecked(NSWindowHandle hDlg, int id) {
+  auto* button = qobject_cast<QAbstractButton*>(NSItem(hDlg, id));
+  return button != nullptr && button->isChecked() ? 1 : 0;
+}
+
+void NSCheckRadioButton(NSWindowHandle hDlg, int first, int last, int check) {
+  for (int id = first; id <= last; ++id) {
+    auto* button = qobject_cast<QAbstractButton*>(NSItem(hDlg, id));
+    if (button == nullptr) continue;
+    const QSignalBlocker quiet(button);
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(id == check);
+    button->setAutoExclusive(exclusive);
+  }
+}
+
+void NSShowDlgItem(NSWindowHandle hDlg, int id, bool show) {
+  if (QWidget* item = NSItem(hDlg, id); item != nullptr) item->setVisible(show);
+}
+
+plat::LResult NSSendDlgItemMessage(NSWindowHandle hDlg, int id, plat::MessageId message, plat::WParam wParam,
+                                   plat::LParam lParam) {
+  QWidget* item = NSItem(hDlg, id);
+  if (auto* bar = qobject_cast<QProgressBar*>(item)) {
+    switch (message) {
+      case PBM_SETRANGE: {
+        const plat::LResult previous = plat::LResult(plat::ui::MakeWParam(unsigned(bar->minimum()), unsigned(bar->maximum())));
+        const int low = static_cast<int>(plat::ui::LoWord(std::uint64_t(lParam)));
+        const int high = std::max(low, static_cast<int>(plat::ui::HiWord(std::uint64_t(lParam))));
+        const int position = bar->value() < bar->minimum() ? low : bar->value();
+        bar->setRange(low, high);
+        bar->setValue(std::clamp(position, low, high));  // the position keeps inside the new range
+        return previous;
+      }
+      case PBM_SETPOS: {
+        const int previous = bar->value() < bar->minimum() ? bar->minimum() : bar->value();
+        // The bar keeps its position inside the range, as the system's does.
+        bar->setValue(std::clamp(static_cast<int>(wParam), bar->minimum(), bar->maximum()));
+        return previous;
+      }
+      case PBM_GETPOS: return bar->value() < bar->minimum() ? bar->minimum() : bar->value();
+      default: return 0;
+    }
+  }
+  if (auto* slider = qobject_cast<QSlider*>(item)) {
+    switch (message) {
+      case TBM_SETRANGEMIN: slider->setMinimum(static_cast<int>(lParam)); return 0;
+      case TBM_SETRANGEMAX: slider->setMaximum(static_cast<int>(lParam)); return 0;
+      case TBM_SETPOS: slider->setValue(static_cast<int>(lParam)); return 0;
+      case TBM_GETPOS: return slider->value();
+      default: return 0;
+    }
+  }
+  if (auto* label = qobject_cast<QLabel*>(item); label != nullptr && message == STM_SETICON) {
+    const int size = label->width() > 0 && label->height() > 0 ? std::min(label->width(), label->height()) : 32;
+    label->setPixmap(plat::ui::StandardIcon(static_cast<int>(lParam)).pixmap(size, size));
+    label->setProperty("nsIcon", static_cast<int>(lParam));
+    return 0;
+  }
+  return 0;
+}
+
+void NSSetTopmost(NSWindowHandle hDlg, bool topmost) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  if (host == nullptr || host->widget() == nullptr) return;
+  QWidget* dialog = host->widget();
+  if (dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
+  const bool visible = dialog->isVisible();
+  dialog->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+  if (visible) dialog->show();
+}
+
+bool NSIsTopmost(NSWindowHandle hDlg) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  return host != nullptr && host->widget() != nullptr &&
+         host->widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+plat::ui::Dialog* NSDialogOf(NSWindowHandle hDlg) { return NSHostOf(hDlg); }
+
+}  // namespace kvshx

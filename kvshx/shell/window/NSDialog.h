@@ -1,0 +1,121 @@
+#pragma once
+// Dialogs of the framework: what CNSWindow::DoModal and CreateModeless
+// open, and the calls a dialog's WindowProc makes on its handle.
+//
+// A dialog is built from a template of the extension's own module (the
+// language bundles carry texts only) as a dialog of the platform's windowed
+// layer, and gets a handle of the platform's window table whose procedure
+// is one of the framework's two (NSModalDialogProc, or NSWindowProc for a
+// modeless dialog with the keyboard filter). The handle's first message is
+// WM_INITDIALOG with the object, so the object is bound as the framework
+// says; then the windowed layer turns what happens on screen into the
+// messages a Win32 dialog procedure gets:
+//   - a button, check box or radio button clicked, Enter (the default
+//     button) and Escape (IDCANCEL): WM_COMMAND (id, BN_CLICKED), lParam
+//     the control's id;
+//   - the close box: WM_CLOSE first; when the object does not end the
+//     dialog then, WM_COMMAND IDCANCEL, as DefDlgProc does;
+//   - painting: WM_PAINT, during which NSBeginPaint gives the surface;
+//   - each static text before it is painted: WM_CTLCOLORSTATIC, wParam an
+//     NSStaticDC (the object sets its background mode), lParam the text's
+//     id; a brush answered with the TRANSPARENT mode leaves the text's
+//     background to the dialog.
+// Destroying the dialog sends WM_DESTROY and WM_NCDESTROY to the handle.
+//
+// The helpers below do nothing (or answer 0 or empty) on a handle that is
+// no open dialog of the framework, as Win32's do on a null window.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kvshx/shell/window/NSWindow.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/UiTypes.h"
+
+namespace plat::ui {
+class DeviceContext;
+class Dialog;
+}  // namespace plat::ui
+
+namespace kvshx {
+
+inline constexpr plat::MessageId WM_NS_PAINT = 0x000F;
+inline constexpr plat::MessageId WM_NS_CLOSE = 0x0010;
+inline constexpr plat::MessageId WM_NS_SIZE = 0x0005;
+inline constexpr plat::MessageId WM_NS_SYNCPAINT = 0x0088;
+inline constexpr plat::MessageId WM_NS_COMMAND = 0x0111;
+inline constexpr plat::MessageId WM_NS_CTLCOLORSTATIC = 0x0138;
+
+// Control messages the dialogs send to their items.
+inline constexpr plat::MessageId STM_SETICON = 0x0170;
+inline constexpr plat::MessageId PBM_SETRANGE = 0x0401;
+inline constexpr plat::MessageId PBM_SETPOS = 0x0402;
+inline constexpr plat::MessageId PBM_GETPOS = 0x0408;
+inline constexpr plat::MessageId TBM_GETPOS = 0x0400;
+inline constexpr plat::MessageId TBM_SETPOS = 0x0405;
+inline constexpr plat::MessageId TBM_SETRANGEMIN = 0x0407;
+inline constexpr plat::MessageId TBM_SETRANGEMAX = 0x0408;
+
+// The dialog templates of the extension's own module; null for an id it has none of.
+[[nodiscard]] const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id);
+
+// A brush of the dialogs' painting; its address is what WM_CTLCOLORSTATIC answers.
+struct CNSBrush {
+  plat::ui::Color color = 0;
+  bool hollow = false;
+};
+[[nodiscard]] std::unique_ptr<CNSBrush> NSCreateSolidBrush(plat::ui::Color color);
+// The stock hollow brush (stock object 5).
+[[nodiscard]] const CNSBrush* NSHollowBrush();
+[[nodiscard]] inline plat::LResult NSBrushResult(const CNSBrush* brush) {
+  return reinterpret_cast<plat::LResult>(brush);
+}
+
+// What WM_CTLCOLORSTATIC's wParam points at: the static text's drawing state.
+struct NSStaticDC {
+  int bkMode = plat::ui::OPAQUE;
+};
+inline int NSSetBkMode(plat::WParam staticDC, int mode) {
+  auto* dc = reinterpret_cast<NSStaticDC*>(staticDC);
+  if (dc == nullptr) return 0;
+  const int previous = dc->bkMode;
+  dc->bkMode = mode;
+  return previous;
+}
+[[nodiscard]] inline int NSCtlColorId(plat::LParam lParam) { return static_cast<int>(lParam); }
+
+// The surface of the WM_PAINT being handled for this window; null outside one.
+[[nodiscard]] plat::ui::DeviceContext* NSBeginPaint(NSWindowHandle hWnd);
+// The client rectangle of a dialog (origin 0, 0).
+[[nodiscard]] plat::WindowRect NSGetClientRect(NSWindowHandle hWnd);
+void NSFillRect(plat::ui::DeviceContext& dc, const plat::WindowRect& rect, const CNSBrush& brush);
+// InvalidateRect (whole client) and UpdateWindow of a dialog.
+void NSRedrawNow(NSWindowHandle hWnd);
+
+// Ends a modal dialog with `result` (DoModal returns it) or hides a modeless one.
+bool NSEndDialog(NSWindowHandle hDlg, plat::LResult result);
+void NSSetWindowText(NSWindowHandle hDlg, std::u16string_view text);
+[[nodiscard]] std::u16string NSGetWindowText(NSWindowHandle hDlg);
+void NSSetDlgItemText(NSWindowHandle hDlg, int id, std::u16string_view text);
+[[nodiscard]] std::u16string NSGetDlgItemText(NSWindowHandle hDlg, int id);
+void NSCheckDlgButton(NSWindowHandle hDlg, int id, int state);
+[[nodiscard]] int NSIsDlgButtonChecked(NSWindowHandle hDlg, int id);
+void NSCheckRadioButton(NSWindowHandle hDlg, int first, int last, int check);
+// ShowWindow of an item (SW_SHOW / SW_HIDE).
+void NSShowDlgItem(NSWindowHandle hDlg, int id, bool show);
+// SendDlgItemMessage for the item messages above: progress bars
+// (PBM_SETRANGE with MAKELPARAM(min, max), PBM_SETPOS returning the
+// previous position, PBM_GETPOS), track bars (TBM_*), and STM_SETICON on a
+// static picture, lParam a system icon id (IDI_*).
+plat::LResult NSSendDlgItemMessage(NSWindowHandle hDlg, int id, plat::MessageId message, plat::WParam wParam,
+                                   plat::LParam lParam);
+// SetWindowPos with HWND_TOPMOST or HWND_NOTOPMOST, no move, no size.
+void NSSetTopmost(NSWindowHandle hDlg, bool topmost);
+[[nodiscard]] bool NSIsTopmost(NSWindowHandle hDlg);
+
+// The windowed layer's dialog behind a handle (the test driver's and the
+// screenshots' view); null when there is none.
+[[nodiscard]] plat::ui::Dialog* NSDialogOf(NSWindowHandle hDlg);
+
+}  // namespace kvshx
