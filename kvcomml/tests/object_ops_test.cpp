@@ -74,6 +74,7 @@ nuvtest::PhoneState ObjPhoneState() {
   store.objects.push_back({"00000000000000000003", kObjPictures, "FGIF", "Cat", ObjBinary(700, 9), false, 0, "small cat"});
   store.nextId = 4;
   store.anchors[kObjPictures] = kObjAnchor;
+  // Logged as added and modified; the model numbers them 2 (created) and 3.
   store.changes[kObjPictures] = {{1, "00000000000000000001"}, {3, "00000000000000000003"}};
   return state;
 }
@@ -109,7 +110,7 @@ TEST_F(ObjectOpsTest, AListHandsOverChangesOrTheNewAnchorAndTheVisibleObjects) {
   const std::string listLine = "AT+KPSL=\"PICTURES\",1";
   const ListCase cases[] = {
       {"the phone confirms the anchor", kObjAnchor, false, {lockLine, listLine}, "",
-       {{1, "00000000000000000001"}, {3, "00000000000000000003"}}},
+       {{2, "00000000000000000001"}, {3, "00000000000000000003"}}},
       {"the phone replaces the anchor", "25010100000000000000", false, {lockLine, listLine}, kObjAnchor, {}},
       {"a model without the store's lock", kObjAnchor, true, {listLine}, "11111111111", {}},
   };

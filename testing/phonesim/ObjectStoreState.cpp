@@ -21,6 +21,14 @@ std::string HexToBytes(const std::string& hex) {
   return bytes;
 }
 
+// A logged change's code on the wire: the phone manager's phones keep the
+// log's own numbering (1 added, 2 deleted); the device library's models
+// swap the first two (1 deleted, 2 created); 3 is a modification in both.
+int WireChangeCode(int state, bool deletedFirst) {
+  if (!deletedFirst) return state;
+  return state == 1 ? 2 : state == 2 ? 1 : state;
+}
+
 void PutLittleEndian(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
@@ -43,6 +51,8 @@ ObjectProtocolSettings ObjectProtocolSettings::DeviceLibraryModel(bool gprsNumbe
   s.secondWriteCommand = true;
   s.versionAsAction = true;
   s.errorBase = gprsNumbering ? 10'000'000 : 0;
+  s.deletedFirstChangeCodes = true;
+  s.upperCaseIds = true;
   return s;
 }
 
@@ -78,7 +88,7 @@ std::string ObjectStoreState::PartedBlock(const StoredObject& object) const {
 
 std::string ObjectStoreState::NewId() {
   char id[21];
-  std::snprintf(id, sizeof id, "%020llx", static_cast<unsigned long long>(nextId++));
+  std::snprintf(id, sizeof id, protocol.upperCaseIds ? "%020llX" : "%020llx", static_cast<unsigned long long>(nextId++));
   return id;
 }
 
@@ -133,7 +143,7 @@ std::string ObjectStoreState::ChangeLog(int category) const {
   for (const auto& [state, id] : log->second) {
     std::string idBytes = HexToBytes(id);
     idBytes.resize(10, '\0');
-    block.push_back(static_cast<char>(state));
+    block.push_back(static_cast<char>(WireChangeCode(state, protocol.deletedFirstChangeCodes)));
     block += idBytes;
   }
   return block;

@@ -29,7 +29,7 @@
 namespace nuvtest {
 
 struct StoredObject {
-  std::string id;      // 20 lower-case hexadecimal digits (10 bytes)
+  std::string id;      // 20 hexadecimal digits (10 bytes), lower case unless upperCaseIds
   int category = 4;    // index into ObjectStoreState::kCategories
   std::string format;  // the +KPSW format text ("VCRD", "VCAL", ...)
   std::string name;    // the name the host gave, or a key (caller groups)
@@ -57,6 +57,13 @@ struct ObjectProtocolSettings {
   bool secondWriteCommand = false;  // +KDOBJ is answered
   bool versionAsAction = false;     // "AT+KPSV" answers as "AT+KPSV?" does
   long errorBase = 0;               // added to the maker's error numbers (10000000: the GPRS numbering)
+  // The change records of +KPSA number a deleted object 1, a created one 2
+  // and a modified one 3 (the phone manager's phones: 1 added, 2 deleted).
+  bool deletedFirstChangeCodes = false;
+  // New objects get upper-case identifiers, the form in which the host
+  // reads the change records' 10 binary bytes back, so that a listed object
+  // and its change record name it alike.
+  bool upperCaseIds = false;
 
   // Every form of the device library's models; `gprsNumbering` for the
   // models whose error numbers carry 10000000, `writeFinalOk` for those
@@ -85,7 +92,8 @@ struct ObjectStoreState {
 
   // --- contents ---------------------------------------------------------
   std::vector<StoredObject> objects;  // in listing order
-  // Per category: (state 1 added, 2 deleted, 3 modified; object id) since the anchor.
+  // Per category: (state 1 added, 2 deleted, 3 modified; object id) since
+  // the anchor. ChangeLog writes them in the dialect's numbering.
   std::map<int, std::vector<std::pair<int, std::string>>> changes;
   std::map<int, std::string> anchors;  // per category: the 20 hexadecimal digits last set
   int allResets = 0;                   // "ALL" resets received

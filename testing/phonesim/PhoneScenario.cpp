@@ -513,6 +513,8 @@ std::vector<std::pair<std::string, Setter>> Parser::ObjectStoreKeys() {
       {"second-write-command", FlagOf(o.protocol.secondWriteCommand)},
       {"version-as-action", FlagOf(o.protocol.versionAsAction)},
       {"error-base", NumberOf(o.protocol.errorBase, 0, 10'000'000)},
+      {"deleted-first-change-codes", FlagOf(o.protocol.deletedFirstChangeCodes)},
+      {"upper-case-ids", FlagOf(o.protocol.upperCaseIds)},
       {"vcard-number-length", NumberOf(o.vcardNumberLength, 1, 1000)},
       {"vcard-text-length", NumberOf(o.vcardTextLength, 1, 1000)},
       {"vcard", ListOf([&o](const std::vector<std::string>& f, std::string& why) {

@@ -28,6 +28,8 @@ write-final-ok = yes
 second-write-command = yes
 version-as-action = yes
 error-base = 10000000
+deleted-first-change-codes = yes
+upper-case-ids = yes
 )scenario";
 
 std::unique_ptr<PhoneSim> ObjectProtocolPhone(const std::string& scenario) {
@@ -152,6 +154,43 @@ TEST(PhoneSimObjectProtocolTest, WithoutTheSettingsThePhoneManagersFormsStay) {
   // No lock: a second +KPSA is answered like the first.
   const std::string log = AskObjectStore(*phone, "AT+KPSA=\"PICTURES\"\r");
   EXPECT_EQ(AskObjectStore(*phone, "AT+KPSA=\"PICTURES\"\r"), log);
+}
+
+// The change log after an object added, one modified and one removed on
+// the phone, in each numbering. The ids reach 0x1A, so the case of the
+// listed identifier shows against the change record's bytes.
+TEST(PhoneSimObjectProtocolTest, ChangeRecordsAreNumberedAndIdsCasedAsTheDialectSays) {
+  struct ChangeDialectCase {
+    const char* name;
+    bool library;
+    char added, removed, modified;
+    const char* firstId;
+  };
+  for (const ChangeDialectCase& c : {ChangeDialectCase{"the phone manager's phones", false, 1, 2, 3, "0000000000000000001a"},
+                                     ChangeDialectCase{"the device library's models", true, 2, 1, 3, "0000000000000000001A"}}) {
+    SCOPED_TRACE(c.name);
+    auto phone = ObjectProtocolPhone(c.library ? kLibraryModelScenario
+                                               : "[phone]\necho = no\nerror-mode = 1\n[object-store]\nversion = 2.04\n");
+    std::string kept, gone, fresh;
+    phone->WithState([&](PhoneState& s) {
+      s.objectStore.nextId = 0x1A;
+      kept = s.objectStore.Add(0, "one", "kept", "JPEG");
+      gone = s.objectStore.Add(0, "two", "gone", "JPEG");
+      s.objectStore.anchors[0] = "26121606300000000001";
+      s.objectStore.changes.clear();
+      fresh = s.objectStore.Add(0, "three", "fresh", "JPEG");
+      EXPECT_TRUE(s.objectStore.Modify(kept, "one again"));
+      EXPECT_TRUE(s.objectStore.Remove(gone));
+    });
+    EXPECT_EQ(kept, c.firstId);
+    const std::string idBytes[] = {std::string(9, '\0') + "\x1C", std::string(9, '\0') + "\x1A",
+                                   std::string(9, '\0') + "\x1B"};
+    const std::string block = std::string(1, '\0') + std::string("\x26\x12\x16\x06\x30\x00\x00\x00\x00\x01", 10) +
+                              std::string(1, c.added) + idBytes[0] + std::string(1, c.modified) + idBytes[1] +
+                              std::string(1, c.removed) + idBytes[2];
+    EXPECT_EQ(AskObjectStore(*phone, "AT+KPSA=\"PICTURES\"\r"),
+              "\r\n+KPSA: 44\r\n\r\nCONNECT\r\n" + block + "\r\nNO CARRIER\r\n");
+  }
 }
 
 }  // namespace
