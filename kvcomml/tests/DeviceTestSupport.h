@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kvcomml/KvsExports.h"
 #include "platform/clock/Clock.h"
 #include "platform/registry/RegKey.h"
 #include "platform/serial/FakeComPortRegistration.h"
@@ -130,6 +131,23 @@ inline nuvtest::PhoneSettings DevicePhoneLine() {
   nuvtest::PhoneSettings settings;
   settings.line.echo = false;
   return settings;
+}
+
+// A free channel of the device, once its init has ended (platform time,
+// about a minute at most each); 0 when none came. Until the init ends
+// starts answer busy; a category the device does not name starts nothing.
+inline unsigned int OpenReadyChannel(unsigned int session, unsigned int device) {
+  KvsErrorRecord error{};
+  unsigned int channel = 0;
+  for (int i = 0; i < 600 && channel == 0; ++i) {
+    channel = KvsGetFreeChannel(session, device, &error);
+    if (channel == 0) plat::Sleep(100);
+  }
+  for (int i = 0; i < 600 && channel != 0; ++i) {
+    if (KvsListObjects(channel, 0x4000, "", nullptr, nullptr, &error) == 0 && error.Error != kKvsError_Busy) break;
+    plat::Sleep(100);
+  }
+  return channel;
 }
 
 }  // namespace kvcommltest

@@ -120,17 +120,7 @@ class KvsApiTest : public kvcommltest::TransportFixture {
   virtual nuvtest::PhoneSettings PhoneLine() { return kvcommltest::DevicePhoneLine(); }
   // A channel open for commands whose init has ended.
   unsigned int OpenChannel() {
-    KvsErrorRecord error{};
-    for (int i = 0; i < 600 && m_Channel == 0; ++i) {
-      m_Channel = KvsGetFreeChannel(m_Session, m_Device, &error);
-      if (m_Channel == 0) plat::Sleep(100);
-    }
-    // The first start runs the channel's init; until it has ended starts
-    // answer busy. A category the device does not name starts nothing.
-    for (int i = 0; i < 600 && m_Channel != 0; ++i) {
-      if (KvsListObjects(m_Channel, 0x4000, "", nullptr, nullptr, &error) == 0 && error.Error != kKvsError_Busy) break;
-      plat::Sleep(100);
-    }
+    if (m_Channel == 0) m_Channel = kvcommltest::OpenReadyChannel(m_Session, m_Device);
     return m_Channel;
   }
 

@@ -118,7 +118,8 @@ class SyncStackTest : public kvcommltest::TransportFixture {
     ASSERT_TRUE(KvsStartDetection(m_Session, &StackDeviceEvents::Callback, &m_DeviceEvents, &error));
     m_Device = m_DeviceEvents.WaitForDevice();
     ASSERT_NE(m_Device, 0u);
-    ASSERT_NE(OpenChannel(), 0u);
+    m_Channel = kvcommltest::OpenReadyChannel(m_Session, m_Device);
+    ASSERT_NE(m_Channel, 0u);
 
     ASSERT_TRUE(InitCache());
     m_CacheStarted = true;
@@ -153,22 +154,6 @@ class SyncStackTest : public kvcommltest::TransportFixture {
     m_Phone.reset();
     m_Clock.reset();
     TransportFixture::TearDown();
-  }
-
-  // A channel open for commands whose init has ended.
-  unsigned int OpenChannel() {
-    KvsErrorRecord error{};
-    for (int i = 0; i < 600 && m_Channel == 0; ++i) {
-      m_Channel = KvsGetFreeChannel(m_Session, m_Device, &error);
-      if (m_Channel == 0) plat::Sleep(100);
-    }
-    // Until the channel's init has ended starts answer busy; a category the
-    // device does not name starts nothing.
-    for (int i = 0; i < 600 && m_Channel != 0; ++i) {
-      if (KvsListObjects(m_Channel, 0x4000, "", nullptr, nullptr, &error) == 0 && error.Error != kKvsError_Busy) break;
-      plat::Sleep(100);
-    }
-    return m_Channel;
   }
 
   // One synchronisation of a category to its end, answering nothing (a
