@@ -15,4 +15,11 @@ inline constexpr std::uint32_t kMobileDetection = 20002;
 inline constexpr std::uint32_t kProfileMustClose = 20006;
 inline constexpr std::uint32_t kSelfRegistering = 20100;
 inline constexpr std::uint32_t kDetectionCaption = 169;
+inline constexpr std::uint32_t kWiFiAlreadyInitiated = 62133;
+inline constexpr std::uint32_t kWiFiLost = 62148;
+inline constexpr std::uint32_t kWiFiInitializing = 62515;
+inline constexpr std::uint32_t kWiFiSearching = 62516;
+inline constexpr std::uint32_t kWiFiSetting = 62517;
+inline constexpr std::uint32_t kWiFiChecking = 62518;
+inline constexpr std::uint32_t kWiFiFailed = 62519;
 }  // namespace nuvgprs::ctrltext

@@ -1,0 +1,430 @@
+// The wireless LAN connection flow end to end on the simulated adapter kit:
+// the scan answered with lists built by an independent script, the real
+// network and WEP key dialogs driven through the UI driver, the address
+// obtained from a scripted TCP/IP machine, on virtual time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "connect/network/controller/GPRSUIWiFi.h"
+#include "connect/network/controller/tests/ControllerFixture.h"
+#include "connect/network/wifi/NDISGeneric.h"
+#include "connect/network/wifi/NDISInfos.h"
+#include "connect/network/wifi/WIFIDetect.h"
+#include "connect/network/wifi/tests/WiFiFixture.h"
+#include "connect/network/wifidlg/NDISDlg.h"
+#include "connect/network/wifidlg/WEPKeysDlg.h"
+#include "platform/net/IpHelper.h"
+#include "platform/wlan/Oids.h"
+#include "platform/wlan/SimulatedWlan.h"
+
+namespace nuvgprs {
+namespace {
+
+namespace oid = plat::wlan::oid;
+constexpr const char* kFlowBoard = "\\DEVICE\\{0E1F2A3B-1111-4222-8333-000F66102001}";
+constexpr const char* kFlowAdapterId = "{0E1F2A3B-1111-4222-8333-000F66102001}";
+constexpr const char* kFlowKey13 = "0123456789abc";
+
+CONNPROFILE FlowWlanProfile(const char* name, const char* ssid, bool isPrivate) {
+  CONNPROFILE p{};
+  p.dwType = kProfileWlan;
+  std::strncpy(p.szName, name, sizeof p.szName - 1);
+  std::strncpy(p.szSSID, ssid, sizeof p.szSSID);
+  p.wlan.bUserDefined = isPrivate ? 1 : 0;
+  p.wlan.bDhcp = 1;
+  return p;
+}
+
+CONNPROFILE FlowDialUpProfile(const char* name) {
+  CONNPROFILE p{};
+  p.dwType = kProfileGprs;
+  std::strncpy(p.szName, name, sizeof p.szName - 1);
+  return p;
+}
+
+class WiFiFlowTest : public controllertest::ControllerFixture {
+ protected:
+  void SetUp() override {
+    ControllerFixture::SetUp();
+    ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{
+        "WiFiFlowFrame", [this](plat::WindowHandle, plat::MessageId message, plat::WParam w, plat::LParam) {
+          if (message == plat::WM_COMMAND) frameCommands_.push_back(static_cast<unsigned>(w));
+          return plat::LResult{0};
+        }}));
+    frame_ = plat::CreateWindow("WiFiFlowFrame");
+    wlan_.PutInPlace();
+    ReplaceWiFiDeviceList({});
+    CNDIS_Generic::ForgetFirstEnumerationTick();
+    AddFlowBoard();
+    SetScan("mixed");  // HomeNet (open), Office (WEP), Cell (ad hoc)
+    plat::SystemVersion::SetCurrent(plat::SystemVersion{true, 5, 0});  // no wireless service pauses
+    app().SetWiFiOption(true);
+    machine_.AddAdapter({.adapterName = kFlowAdapterId, .description = "NETGEAR", .index = 9,
+                         .queriesBeforeAddress = 2, .address = "192.168.1.20", .gateway = "192.168.1.1"});
+    detect_.emplace(wifitest::kKit);
+    flow_.emplace(Controller(), frame_);
+    flow_->SetIpHelper(&machine_);
+    CGPRSUIWiFi::Hooks hooks;
+    hooks.detectBoard = [this] {
+      ++detections_;
+      if (detect_->board() != nullptr) return true;
+      (void)detect_->Instanciate("", true);
+      return detect_->Instanciate("", true) != nullptr;
+    };
+    hooks.board = [this]() -> CNDIS_Generic* { return detect_->board(); };
+    hooks.launchBrowser = [this] {
+      ++browsers_;
+      return browserStarts_;
+    };
+    hooks.clearCommandInProgress = [this] { ++commandClears_; };
+    hooks.markConnected = [this](const std::string& name, bool on) { marks_.push_back(name + (on ? "+" : "-")); };
+    hooks.status = [this](std::uint32_t id) { statuses_.push_back(id); };
+    flow_->SetHooks(std::move(hooks));
+  }
+  void TearDown() override {
+    flow_.reset();
+    detect_.reset();
+    wlan_.Clear();
+    ReplaceWiFiDeviceList({});
+    plat::SystemVersion::SetCurrent(plat::SystemVersion::WindowsXp());
+    plat::DestroyWindow(frame_);
+    plat::UnregisterClass("WiFiFlowFrame");
+    ControllerFixture::TearDown();
+  }
+
+  void AddFlowBoard() {
+    plat::wlan::SimulatedAdapter adapter;
+    adapter.friendlyName = "NETGEAR MA311 PCI Adapter";
+    adapter.ndisName = kFlowBoard;
+    wlan_.AddAdapter(adapter);
+    const std::string mac = std::string("\x00\x0F\x66\x10\x20\x01", 6) + std::string(2, '\0');
+    Answer(oid::GenPhysicalMedium, wifitest::DwordBytes(1));
+    Answer(oid::GenVendorDescription, adapter.friendlyName + std::string(1, '\0'));
+    Answer(oid::GenVendorDriverVersion, wifitest::DwordBytes(0x00050001));
+    Answer(oid::Dot3CurrentAddress, mac);
+    Answer(oid::Dot3PermanentAddress, mac);
+    Answer(oid::GenSupportedList, wifitest::DwordBytes(oid::GenLinkSpeed) + wifitest::DwordBytes(oid::Dot11Bssid) +
+                                      wifitest::DwordBytes(oid::Dot11Ssid));
+    Answer(oid::GenHardwareStatus, wifitest::DwordBytes(0));
+    Answer(oid::GenMediaConnectStatus, wifitest::DwordBytes(0));  // joins whatever it is told
+    Answer(oid::GenLinkSpeed, wifitest::DwordBytes(110000));
+    Answer(oid::Dot11Configuration, wifitest::ConfigurationBytes(2437000));
+    Answer(oid::Dot11Ssid, wifitest::SsidBytes("", 0));
+    Answer(oid::Dot11Rssi, wifitest::DwordBytes(static_cast<std::uint32_t>(-55)));
+    Answer(oid::Dot11WepStatus, wifitest::DwordBytes(1));
+  }
+  void Answer(std::uint32_t oidValue, std::string bytes) {
+    wlan_.Answer(kFlowBoard, oidValue, plat::wlan::OidAnswer{.bytes = std::move(bytes)});
+  }
+  void SetScan(const char* list) { Answer(oid::Dot11BssidList, wifitest::ScriptBssidList(list, scratch_.path())); }
+
+  // Connects the profile at `index`, each window it opens handled by the next script.
+  int ConnectWith(int index, const std::vector<std::function<void()>>& windows) {
+    return RunDialogs([&] { return flow_->Connect(index); }, windows);
+  }
+  static std::function<void()> ChooseNetwork(int row) {
+    return [row] {
+      nuvtest::UiDriver& ui = *current_;
+      ui.SelectRow(CNDISDlg::kNetworkList, row);
+      ui.Click(plat::ui::IDOK);
+    };
+  }
+  static std::function<void()> RefuseNetworks() {
+    return [] { current_->Click(plat::ui::IDCANCEL); };
+  }
+  static std::function<void()> GiveKey(const char* key, int lengthRow) {
+    return [key, lengthRow] {
+      nuvtest::UiDriver& ui = *current_;
+      ui.SelectRow(CWEPKeysDlg::kLengthList, lengthRow);
+      ui.Type(CWEPKeysDlg::kKeyEdits[0], key);
+      ui.Click(plat::ui::IDOK);
+    };
+  }
+  static std::function<void()> CancelKeys() {
+    return [] { current_->Click(plat::ui::IDCANCEL); };
+  }
+  std::vector<std::string> WepKeysSent() const {
+    std::vector<std::string> keys;
+    for (const plat::wlan::RecordedSet& set : wlan_.SetsOf(oid::Dot11AddWep)) keys.push_back(set.bytes);
+    return keys;
+  }
+  plat::wlan::SimulatedWlan& wlan_ = plat::wlan::SimulatedWlan::Instance();
+  plat::net::SimulatedIpHelper machine_;
+  nuvtest::TempDir scratch_{"wifi-flow"};
+  std::optional<CWIFIDetect> detect_;
+  std::optional<CGPRSUIWiFi> flow_;
+  plat::WindowHandle frame_{};
+  std::vector<unsigned> frameCommands_;
+  int detections_ = 0;
+  int browsers_ = 0;
+  bool browserStarts_ = true;
+  int commandClears_ = 0;
+  std::vector<std::string> marks_;
+  std::vector<std::uint32_t> statuses_;
+  static inline nuvtest::UiDriver* current_ = nullptr;
+
+ public:
+  void BindDriver() { current_ = &ui(); }
+};
+
+// One connection request: the profiles there, the profile asked, the
+// windows the user meets and what comes of it.
+struct FlowScenario {
+  const char* what;
+  std::vector<CONNPROFILE> profiles;
+  int request;
+  std::vector<std::function<void()>> windows;
+  int result;
+  const char* connectedName;  // WiFi_ProfileName after, "" none
+  int profilesAfter;
+  const char* joined;  // the SSID set on the adapter last, "<none>" none
+  std::vector<std::string> wepKeys;
+};
+
+TEST_F(WiFiFlowTest, ConnectionRequestsGoWhereTheProfileTheNetworksAndTheUserTakeThem) {
+  BindDriver();
+  CONNPROFILE office = FlowWlanProfile("Office", "Office", true);
+  office.wlan.bWepEnabled = 1;
+  office.wlan.dwWepKeyLength = 13;
+  std::strcpy(office.wlan.szWepKey1, kFlowKey13);
+  CONNPROFILE shortKey = office;
+  std::strcpy(shortKey.wlan.szWepKey1, "01234");  // five characters for a 13-byte key
+  CONNPROFILE badIndex = office;
+  badIndex.wlan.dwWepKeyIndex = 4;
+  CONNPROFILE gone = FlowWlanProfile("Gone", "Elsewhere", true);
+  CONNPROFILE goneWithFallback = gone;
+  std::strcpy(goneWithFallback.szFallback, "Operator");
+  const std::string key13 = std::string(kFlowKey13);
+  const FlowScenario scenarios[] = {
+      {"private, visible, open", {FlowWlanProfile("Home", "HomeNet", true)}, 0, {}, 1, "Home", 1, "HomeNet", {}},
+      {"private, visible, WEP key given", {office}, 0, {}, 1, "Office", 1, "Office", {"key13"}},
+      {"private, WEP key shorter than its length", {shortKey}, 0, {}, -2, "", 1, "<none>", {}},
+      {"private, transmit key outside 0-3", {badIndex}, 0, {}, -2, "", 1, "<none>", {}},
+      {"private, not visible, no fallback", {gone}, 0, {}, -1, "", 1, "<none>", {}},
+      {"private, not visible, a fallback", {goneWithFallback}, 0, {}, -2, "", 1, "<none>", {}},
+      {"public, not visible, a network chosen",
+       {FlowWlanProfile("Hotspot", "Airport", false)}, 0, {ChooseNetwork(0)}, 1, "HomeNet", 1, "HomeNet", {}},
+      {"public, not visible, the list refused",
+       {FlowWlanProfile("Hotspot", "Airport", false)}, 0, {RefuseNetworks()}, -1, "", 1, "<none>", {}},
+      {"public, visible, WEP needed and given",
+       {FlowWlanProfile("Office", "Office", false)}, 0, {GiveKey(kFlowKey13, 1)}, 1, "Office", 1, "Office", {"key13"}},
+      {"public, visible, WEP needed and cancelled",
+       {FlowWlanProfile("Office", "Office", false)}, 0, {CancelKeys()}, -1, "", 1, "<none>", {}},
+      {"dial-up, a network chosen: a public profile made for it",
+       {FlowDialUpProfile("Operator")}, 0, {ChooseNetwork(0)}, 1, "HomeNet", 2, "HomeNet", {}},
+      {"dial-up, WEP network chosen and keyed",
+       {FlowDialUpProfile("Operator")}, 0, {ChooseNetwork(1), GiveKey("ab1c2", 0)}, 1, "Office", 2, "Office", {"other"}},
+      {"dial-up, the list refused: dial-up goes on",
+       {FlowDialUpProfile("Operator")}, 0, {RefuseNetworks()}, 0, "", 1, "<none>", {}},
+      {"dial-up, WEP dialog cancelled: dial-up goes on",
+       {FlowDialUpProfile("Operator")}, 0, {ChooseNetwork(1), CancelKeys()}, 0, "", 1, "<none>", {}},
+      {"dial-up, a public profile of another network stays as it is",
+       {FlowDialUpProfile("Operator"), FlowWlanProfile("HomeNet", "HomeNet", false)}, 0,
+       {ChooseNetwork(1), GiveKey(kFlowKey13, 1)}, 1, "Office", 3, "Office", {"key13"}},
+      {"dial-up, the network's own public profile is used",
+       {FlowDialUpProfile("Operator"), FlowWlanProfile("Home", "HomeNet", false)}, 0, {ChooseNetwork(0)}, 1, "HomeNet",
+       2, "HomeNet", {}},
+  };
+  for (const FlowScenario& s : scenarios) {
+    SCOPED_TRACE(s.what);
+    while (app().GetProfileCount() > 0) app().RemoveProfileAt(0);
+    for (const CONNPROFILE& p : s.profiles) app().AddProfile(p);
+    app().Settings().wifiProfileName.clear();
+    const std::size_t setsBefore = wlan_.Sets().size();
+    const std::size_t wepBefore = WepKeysSent().size();
+    if (flow_->linkUp()) {
+      ui().AnswerNextMessageBox(plat::ui::IDOK);
+      (void)flow_->WiFiDisconnect(app().Settings().wifiProfileName);
+    }
+    flow_.emplace(Controller(), frame_);  // a fresh flow: nothing connected yet
+    flow_->SetIpHelper(&machine_);
+    CGPRSUIWiFi::Hooks hooks;
+    hooks.detectBoard = [this] {
+      if (detect_->board() != nullptr) return true;
+      (void)detect_->Instanciate("", true);
+      return detect_->Instanciate("", true) != nullptr;
+    };
+    hooks.board = [this]() -> CNDIS_Generic* { return detect_->board(); };
+    hooks.launchBrowser = [this] {
+      ++browsers_;
+      return true;
+    };
+    flow_->SetHooks(std::move(hooks));
+    Answer(oid::Dot11Ssid, wifitest::SsidBytes("", 0));
+    (void)wlan_.Sets();
+    const int result = ConnectWith(s.request, s.windows);
+    EXPECT_EQ(result, s.result);
+    EXPECT_EQ(app().Settings().wifiProfileName, s.connectedName);
+    EXPECT_EQ(flow_->linkUp(), s.result == 1);
+    EXPECT_EQ(Controller().GetState(), s.result == 1 ? CGPRSUI::kStateConnected : CGPRSUI::kStateIdle);
+    EXPECT_EQ(flow_->timerRunning(), s.result == 1);
+    EXPECT_EQ(app().GetProfileCount(), s.profilesAfter);
+    std::string joined = "<none>";
+    const std::vector<plat::wlan::RecordedSet> sets = wlan_.Sets();
+    for (std::size_t i = setsBefore; i < sets.size(); ++i) {
+      const plat::wlan::RecordedSet& set = sets[i];
+      if (set.oid != oid::Dot11Ssid) continue;
+      std::uint32_t length = 0;
+      std::memcpy(&length, set.bytes.data(), 4);
+      const std::string ssid = set.bytes.substr(4, length);
+      if (ssid != "NULL_SSID") joined = ssid;
+    }
+    EXPECT_EQ(joined, s.joined);
+    const std::vector<std::string> keys = WepKeysSent();
+    std::vector<std::string> sent;
+    for (std::size_t i = wepBefore; i < keys.size(); ++i)
+      sent.push_back(keys[i].find(key13) != std::string::npos ? "key13" : "other");
+    EXPECT_EQ(sent, s.wepKeys);
+    if (s.result == 1) {
+      const int at = app().FindProfileIndex(s.connectedName);
+      ASSERT_GE(at, 0);
+      const CONNPROFILE& p = app().GetProfile(at);
+      EXPECT_EQ(p.dwType, kProfileWlan);
+      EXPECT_EQ(ProfileSsid(p), s.joined);
+      EXPECT_EQ(p.wlan.bIpSettings, 1u);
+      EXPECT_STREQ(p.wlan.szIpAddress, "192.168.1.20");
+      EXPECT_STREQ(p.wlan.szSubnetMask, "192.168.1.1");  // with DHCP the field holds the gateway
+      EXPECT_EQ(app().Settings().wifiProfileId, static_cast<std::uint32_t>(at));
+    } else if (s.result == -1) {
+      EXPECT_EQ(app().Settings().wifiProfileId, 0xFFFFFFFFu);
+    }
+    EXPECT_FALSE(Trace().find(kFlowKey13) != std::string::npos) << "a WEP key reached the trace";
+  }
+}
+
+TEST_F(WiFiFlowTest, ANetworkFoundForADialUpRequestBecomesAReadOnlyPublicDhcpProfile) {
+  BindDriver();
+  app().AddProfile(FlowDialUpProfile("Operator"));
+  ASSERT_EQ(ConnectWith(0, {ChooseNetwork(0)}), 1);
+  const int at = app().FindProfileIndex("HomeNet");
+  ASSERT_GE(at, 0);
+  const CONNPROFILE& p = app().GetProfile(at);
+  EXPECT_EQ(p.dwType, kProfileWlan);
+  EXPECT_EQ(p.bReadOnly, 1u);
+  EXPECT_EQ(p.wlan.bDhcp, 1u);
+  EXPECT_EQ(p.wlan.bUserDefined, 0u);
+  EXPECT_EQ(p.wlan.bWepEnabled, 0u);
+  EXPECT_EQ(p.wlan.dwChannel, 6u);
+  EXPECT_STREQ(p.szComment, "These are the comments for this WiFi profile.");
+  EXPECT_EQ(browsers_, 1);
+  EXPECT_EQ(marks_, (std::vector<std::string>{"HomeNet+"}));
+  EXPECT_GE(commandClears_, 1);
+  EXPECT_TRUE(Controller().IsWiFiConnected());
+}
+
+TEST_F(WiFiFlowTest, ANameTakenByAnotherProfileIsNotGivenToTheNetworksProfile) {
+  BindDriver();
+  app().AddProfile(FlowDialUpProfile("HomeNet"));  // a dial-up profile holds the network's name
+  ASSERT_EQ(ConnectWith(0, {ChooseNetwork(0)}), 1);
+  ASSERT_EQ(app().GetProfileCount(), 2);
+  EXPECT_EQ(app().GetProfile(0).dwType, kProfileGprs);
+  EXPECT_STREQ(app().GetProfile(1).szName, "HomeNet 2");
+  EXPECT_EQ(ProfileSsid(app().GetProfile(1)), "HomeNet");
+}
+
+struct FlowAddressCase {
+  const char* what;
+  plat::net::SimulatedAdapterIp machine;
+  int result;
+  bool renewed;
+  const char* address;
+};
+
+TEST_F(WiFiFlowTest, TheAddressIsWaitedForThenRenewedAndAnAutomaticOrEmptyOneFails) {
+  BindDriver();
+  const FlowAddressCase cases[] = {
+      {"an address after 5 queries",
+       {.adapterName = kFlowAdapterId, .index = 9, .queriesBeforeAddress = 5, .address = "10.1.0.7", .gateway = "10.1.0.1"},
+       1, false, "10.1.0.7"},
+      {"no server: the automatic address fails",
+       {.adapterName = kFlowAdapterId, .index = 9, .address = "169.254.3.4", .gateway = "10.1.0.1"}, -2, false, ""},
+      {"nothing in 30 s, the renewal fails",
+       {.adapterName = kFlowAdapterId, .index = 9, .address = "", .renewSucceeds = false}, -2, true, ""},
+      {"nothing in 30 s, the renewal brings one",
+       {.adapterName = kFlowAdapterId, .index = 9, .address = "", .gateway = "10.1.0.1", .addressAfterRenew = "10.1.0.9"},
+       1, true, "10.1.0.9"},
+      {"nothing in 30 s, the renewal succeeds without an address",
+       {.adapterName = kFlowAdapterId, .index = 9, .address = ""}, -2, true, ""},
+  };
+  for (const FlowAddressCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (app().GetProfileCount() > 0) app().RemoveProfileAt(0);
+    app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
+    machine_.Clear();
+    machine_.AddAdapter(c.machine);
+    if (flow_->linkUp()) {
+      ui().AnswerNextMessageBox(plat::ui::IDOK);
+      (void)flow_->WiFiDisconnect("Home");
+    }
+    const std::size_t nullsBefore = TraceCount("NULL_SSID");
+    const std::uint64_t before = Elapsed();
+    EXPECT_EQ(ConnectWith(0, {}), c.result);
+    EXPECT_EQ(machine_.Renewals().size(), c.renewed ? 1u : 0u);
+    if (c.result == 1) {
+      EXPECT_STREQ(app().GetProfile(0).wlan.szIpAddress, c.address);
+    } else {
+      EXPECT_EQ(app().GetProfile(0).wlan.bIpSettings, 0u);
+      EXPECT_TRUE(Trace().find("Function DHCP address not attributed") != std::string::npos ||
+                  Trace().find("Function IpRenewAddress") != std::string::npos);
+      (void)nullsBefore;
+    }
+    if (c.renewed) {
+      EXPECT_GE(Elapsed() - before, 30000u);
+    }
+  }
+}
+
+TEST_F(WiFiFlowTest, TheSameProfileAgainTakesTheReEstablishedPathAndASecondRequestFindsTheLinkUp) {
+  BindDriver();
+  app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
+  ASSERT_EQ(ConnectWith(0, {}), 1);
+  EXPECT_EQ(ConnectWith(0, {}), 2);  // already up: nothing done
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(flow_->WiFiDisconnect("Home"), 1);
+  EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
+  EXPECT_FALSE(flow_->timerRunning());
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(BoxTexts().back(), "You have already initiated WiFi connection Home.");
+  EXPECT_EQ(TraceCount("WiFi : Connection is re-established."), 0u);
+  ASSERT_EQ(ConnectWith(0, {}), 1);
+  EXPECT_EQ(TraceCount("WiFi : Connection is re-established."), 1u);
+  EXPECT_EQ(TraceCount("WiFi : Connection is established."), 1u);
+  EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateConnected);
+}
+
+TEST_F(WiFiFlowTest, ATickWithTheMediumLostStopsTheTimerTellsTheUserAndAsksTheFrameToDisconnect) {
+  BindDriver();
+  app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
+  ASSERT_EQ(ConnectWith(0, {}), 1);
+  flow_->OnLinkTimer();  // still connected: nothing
+  EXPECT_TRUE(flow_->timerRunning());
+  EXPECT_TRUE(BoxTexts().empty());
+  Answer(oid::GenMediaConnectStatus, wifitest::DwordBytes(1));
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  flow_->OnLinkTimer();
+  EXPECT_FALSE(flow_->timerRunning());
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The WiFi connection was lost."}));
+  EXPECT_EQ(TraceCount("WiFi : Stop WiFi timer on connection lost."), 1u);
+  (void)plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(frameCommands_, (std::vector<unsigned>{CGPRSUIWiFi::kDisconnectCommand}));
+}
+
+TEST_F(WiFiFlowTest, WithoutTheOptionOrDetectionNothingIsScanned) {
+  app().AddProfile(FlowDialUpProfile("Operator"));
+  app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
+  app().SetWiFiDetect(0);
+  EXPECT_EQ(flow_->Connect(0), 0);
+  EXPECT_EQ(detections_, 0);
+  app().SetWiFiOption(false);
+  EXPECT_EQ(flow_->Connect(0), 0);
+  EXPECT_EQ(flow_->Connect(1), -1);  // a wireless profile never goes on with dial-up
+  EXPECT_EQ(detections_, 0);
+}
+
+}  // namespace
+}  // namespace nuvgprs
