@@ -226,6 +226,30 @@ int CGPRSUIWiFi::SetWithKeys(CNDIS_Generic& board, const std::string& adapterNam
   return r;
 }
 
+// The keys asked of the user, checked and set; -1 when they can't be used,
+// `cancelled` when the user gave none.
+int CGPRSUIWiFi::SetWithAskedKeys(CNDIS_Generic& board, const std::string& adapterName, int networkIndex,
+                                  bool& cancelled) {
+  std::optional<WiFiWepChoice> choice = hooks_.askWepKeys();
+  if (!choice) {
+    LogTrace(log_, 'T', 2, "WiFi : User does not set WEP keys.");
+    cancelled = true;
+    return -1;
+  }
+  int r = -1;
+  if (choice->transmitKey > 3) {
+    LogTrace(log_, 'W', 2, "WiFi : Invalid transmit key value (%d)", static_cast<int>(choice->transmitKey));
+  } else if (choice->keys[choice->transmitKey].size() != choice->keyLength) {
+    LogTrace(log_, 'W', 2, "WiFi : The WEP key does not have the key length (%lu).",
+             static_cast<unsigned long>(choice->keyLength));
+  } else {
+    r = SetWithKeys(board, adapterName, networkIndex, choice->keyLength, choice->keys[choice->transmitKey],
+                    choice->transmitKey);
+  }
+  for (std::string& k : choice->keys) std::fill(k.begin(), k.end(), '\0');
+  return r;
+}
+
 // Sets the adapter up for the network; `failed` tells a failure exit from
 // the user's refusal (default exit). 0 when the adapter is set.
 int CGPRSUIWiFi::SetUpAdapter(CNDIS_Generic& board, const std::string& adapterName, int networkIndex,
@@ -253,24 +277,12 @@ int CGPRSUIWiFi::SetUpAdapter(CNDIS_Generic& board, const std::string& adapterNa
   } else {
     r = board.SetNDISInfos(adapterName, networkIndex, false, 0, nullptr, 0);
     if (!isPrivate && r == wifierr::WepKeyNeeded) {
-      std::optional<WiFiWepChoice> choice = hooks_.askWepKeys();
-      if (!choice) {
-        LogTrace(log_, 'T', 2, "WiFi : User does not set WEP keys.");
+      bool cancelled = false;
+      r = SetWithAskedKeys(board, adapterName, networkIndex, cancelled);
+      if (cancelled) {
         failed = false;
         return -1;
       }
-      if (choice->transmitKey > 3) {
-        LogTrace(log_, 'W', 2, "WiFi : Invalid transmit key value (%d)", static_cast<int>(choice->transmitKey));
-        return -1;
-      }
-      const std::string& key = choice->keys[choice->transmitKey];
-      if (key.size() != choice->keyLength) {
-        LogTrace(log_, 'W', 2, "WiFi : The WEP key does not have the key length (%lu).",
-                 static_cast<unsigned long>(choice->keyLength));
-        return -1;
-      }
-      r = SetWithKeys(board, adapterName, networkIndex, choice->keyLength, key, choice->transmitKey);
-      for (std::string& k : choice->keys) std::fill(k.begin(), k.end(), '\0');
     }
   }
   if (r != 0) {
@@ -477,23 +489,9 @@ int CGPRSUIWiFi::WiFiSelectNetwork(CNDIS_Generic* board) {
   LogTrace(log_, 'T', 2, "WiFi : Update NDIS infos for item %d, adapter %s.", item, adapter->m_szNdisName);
   int r = board->SetNDISInfos(adapter->m_szNdisName, item, false, 0, nullptr, 0);
   if (r == wifierr::WepKeyNeeded) {
-    std::optional<WiFiWepChoice> choice = hooks_.askWepKeys();
-    if (!choice) {
-      LogTrace(log_, 'T', 2, "WiFi : User does not set WEP keys.");
-      return 0;
-    }
-    if (choice->transmitKey > 3) {
-      LogTrace(log_, 'W', 2, "WiFi : Invalid transmit key value (%d)", static_cast<int>(choice->transmitKey));
-      return 0;
-    }
-    const std::string& key = choice->keys[choice->transmitKey];
-    if (key.size() != choice->keyLength) {
-      LogTrace(log_, 'W', 2, "WiFi : The WEP key does not have the key length (%lu).",
-               static_cast<unsigned long>(choice->keyLength));
-      return 0;
-    }
-    r = SetWithKeys(*board, adapter->m_szNdisName, item, choice->keyLength, key, choice->transmitKey);
-    for (std::string& k : choice->keys) std::fill(k.begin(), k.end(), '\0');
+    bool cancelled = false;
+    r = SetWithAskedKeys(*board, adapter->m_szNdisName, item, cancelled);
+    if (cancelled) return 0;
   }
   if (r != 0) {
     Warn("SetNDISInfos", static_cast<std::uint32_t>(r));

@@ -124,6 +124,7 @@ class CGPRSUIWiFi : public IWiFiFlow {
                    bool& failed);
   int SetWithKeys(CNDIS_Generic& board, const std::string& adapterName, int networkIndex, std::uint32_t keyLength,
                   const std::string& key, std::uint32_t transmitKey);
+  int SetWithAskedKeys(CNDIS_Generic& board, const std::string& adapterName, int networkIndex, bool& cancelled);
   void MarkLinkUp(int index, const std::string& name);
   void ClearSsid(CNDIS_Generic* board);
   void Status(std::uint32_t textId);

@@ -67,19 +67,23 @@ class WiFiFlowTest : public controllertest::ControllerFixture {
     machine_.AddAdapter({.adapterName = kFlowAdapterId, .description = "NETGEAR", .index = 9,
                          .queriesBeforeAddress = 2, .address = "192.168.1.20", .gateway = "192.168.1.1"});
     detect_.emplace(wifitest::kKit);
+    MakeFlow();
+  }
+  // A new flow (nothing connected) on the test's board, machine and records.
+  void MakeFlow() {
     flow_.emplace(Controller(), frame_);
     flow_->SetIpHelper(&machine_);
     CGPRSUIWiFi::Hooks hooks;
     hooks.detectBoard = [this] {
       ++detections_;
       if (detect_->board() != nullptr) return true;
-      (void)detect_->Instanciate("", true);
+      (void)detect_->Instanciate("", true);  // the first call only follows the enumeration
       return detect_->Instanciate("", true) != nullptr;
     };
     hooks.board = [this]() -> CNDIS_Generic* { return detect_->board(); };
     hooks.launchBrowser = [this] {
       ++browsers_;
-      return browserStarts_;
+      return true;
     };
     hooks.clearCommandInProgress = [this] { ++commandClears_; };
     hooks.markConnected = [this](const std::string& name, bool on) { marks_.push_back(name + (on ? "+" : "-")); };
@@ -162,7 +166,6 @@ class WiFiFlowTest : public controllertest::ControllerFixture {
   std::vector<unsigned> frameCommands_;
   int detections_ = 0;
   int browsers_ = 0;
-  bool browserStarts_ = true;
   int commandClears_ = 0;
   std::vector<std::string> marks_;
   std::vector<std::uint32_t> statuses_;
@@ -241,20 +244,7 @@ TEST_F(WiFiFlowTest, ConnectionRequestsGoWhereTheProfileTheNetworksAndTheUserTak
       ui().AnswerNextMessageBox(plat::ui::IDOK);
       (void)flow_->WiFiDisconnect(app().Settings().wifiProfileName);
     }
-    flow_.emplace(Controller(), frame_);  // a fresh flow: nothing connected yet
-    flow_->SetIpHelper(&machine_);
-    CGPRSUIWiFi::Hooks hooks;
-    hooks.detectBoard = [this] {
-      if (detect_->board() != nullptr) return true;
-      (void)detect_->Instanciate("", true);
-      return detect_->Instanciate("", true) != nullptr;
-    };
-    hooks.board = [this]() -> CNDIS_Generic* { return detect_->board(); };
-    hooks.launchBrowser = [this] {
-      ++browsers_;
-      return true;
-    };
-    flow_->SetHooks(std::move(hooks));
+    MakeFlow();
     Answer(oid::Dot11Ssid, wifitest::SsidBytes("", 0));
     (void)wlan_.Sets();
     const int result = ConnectWith(s.request, s.windows);
@@ -401,6 +391,7 @@ TEST_F(WiFiFlowTest, ATickWithTheMediumLostStopsTheTimerTellsTheUserAndAsksTheFr
   BindDriver();
   app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
   ASSERT_EQ(ConnectWith(0, {}), 1);
+  EXPECT_EQ(statuses_, (std::vector<std::uint32_t>{62515, 62516, 62517, 62518}));
   flow_->OnLinkTimer();  // still connected: nothing
   EXPECT_TRUE(flow_->timerRunning());
   EXPECT_TRUE(BoxTexts().empty());
@@ -420,10 +411,12 @@ TEST_F(WiFiFlowTest, WithoutTheOptionOrDetectionNothingIsScanned) {
   app().SetWiFiDetect(0);
   EXPECT_EQ(flow_->Connect(0), 0);
   EXPECT_EQ(detections_, 0);
+  EXPECT_EQ(statuses_, (std::vector<std::uint32_t>{62515}));
   app().SetWiFiOption(false);
   EXPECT_EQ(flow_->Connect(0), 0);
   EXPECT_EQ(flow_->Connect(1), -1);  // a wireless profile never goes on with dial-up
   EXPECT_EQ(detections_, 0);
+  EXPECT_EQ(statuses_.back(), 62519u);
 }
 
 }  // namespace
