@@ -150,6 +150,7 @@ void CMainFrame::HandEmsMediaTo(CGSMSyncDoc& document) const {
 }
 
 CMainFrame::~CMainFrame() {
+  accelerators_.Detach();
   // No tune may still be sending when the output goes.
   for (int i = 0; i < emsMelodies_.GetCount(); ++i) emsMelodies_.GetAt(i)->Stop();
   (void)CloseMidiOut(midiOut_, app_.GetLog());
@@ -182,6 +183,7 @@ bool CMainFrame::Create() {
 
   BuildMenuBar();
   BuildToolBar();
+  LoadAccelerators();
   statusBar_.Create(window, [this] { return Document() != nullptr ? Document()->GetCurrentTab() : 0; },
                     [this] { return Caps(); });
   window->setStatusBar(statusBar_.bar());

@@ -44,6 +44,7 @@
 #include "phonemanager/ui/ems/EMSPictureList.h"
 #include "phonemanager/ui/messages/MessageComposer.h"
 #include "platform/sound/MidiOut.h"
+#include "platform/ui/Accelerators.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
@@ -258,6 +259,7 @@ class CMainFrame : public plat::ui::Window,
   class FrameWidget;
   void BuildMenuBar();
   void BuildToolBar();
+  void LoadAccelerators();
   void UpdateToolBar();
   void FillMenu(QMenu& menu, plat::ui::Menu& source);
   void BindCommands();
@@ -303,6 +305,8 @@ class CMainFrame : public plat::ui::Window,
   std::unique_ptr<ICallListHost> callListHost_;
   plat::ui::Menu menuBar_;
   QToolBar* toolBar_ = nullptr;
+  // Accelerator table 128.
+  plat::ui::AcceleratorTable accelerators_;
   std::unique_ptr<QDialog> callWindow_;
   plat::WindowHandle hwnd_;
   std::atomic<bool> emergency_{false};

@@ -319,6 +319,44 @@ void CMainFrame::OnHelp() {
   }
 }
 
+// Accelerator table 128.
+void CMainFrame::LoadAccelerators() {
+  using plat::ui::FALT;
+  using plat::ui::FCONTROL;
+  using plat::ui::FSHIFT;
+  using plat::ui::FVIRTKEY;
+  const auto key = [](unsigned flags, int vk, unsigned command) { return plat::ui::Accelerator{FVIRTKEY | flags, vk, command}; };
+  accelerators_.Attach(*this, {
+                                  key(FCONTROL, 'A', 57642),
+                                  key(FCONTROL, 'C', 57634),
+                                  key(FCONTROL, plat::ui::VK_INSERT, 57634),
+                                  key(FCONTROL, 'V', 57637),
+                                  key(FSHIFT, plat::ui::VK_INSERT, 57637),
+                                  key(FCONTROL, 'X', 57635),
+                                  key(FSHIFT, plat::ui::VK_DELETE, 57635),
+                                  key(FCONTROL, 'Z', 57643),
+                                  key(FALT, plat::ui::VK_BACK, 57643),
+                                  key(FCONTROL | FSHIFT, 'Z', 32813),
+                                  key(FALT | FSHIFT, plat::ui::VK_BACK, 32813),
+                                  key(FCONTROL, 'D', framecmd::kCallNumber),
+                                  key(FCONTROL, 'E', 57604),
+                                  key(FCONTROL, 'I', 57601),
+                                  key(FCONTROL, 'M', 32897),
+                                  key(FCONTROL, 'N', 32822),
+                                  key(FCONTROL, 'O', 57600),
+                                  key(FCONTROL, 'P', 57607),
+                                  key(FCONTROL, 'R', 32839),
+                                  key(FCONTROL, 'S', framecmd::kBackup),
+                                  key(FCONTROL, 'U', framecmd::kNewMms),
+                                  key(0, plat::ui::VK_DELETE, 32827),
+                                  key(FALT, plat::ui::VK_DELETE, 32828),
+                                  key(FALT, plat::ui::VK_INSERT, 32814),
+                                  key(0, plat::ui::VK_RETURN, 32829),
+                                  key(0, plat::ui::VK_F1, framecmd::kHelp),
+                                  key(0, plat::ui::VK_F5, framecmd::kSynchronizeNow),
+                              });
+}
+
 // --- toolbar ------------------------------------------------------------------
 
 void CMainFrame::BuildToolBar() {

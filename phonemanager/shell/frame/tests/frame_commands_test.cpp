@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
 #include <fstream>
 #include <iterator>
 
@@ -372,6 +375,72 @@ TEST_F(FrameCommandsTest, TheMessagesOnlyEditionNeitherOverwritesABackupNorSynch
   EXPECT_EQ(fs::last_write_time(BackupPath()), written);
   Frame().SendCommand(32783);
   EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+TEST_F(FrameCommandsTest, EachAcceleratorKeyRunsItsCommand) {
+  (void)StartIn(FrameSetting::Demonstration);
+  struct AcceleratorCase {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    unsigned command;
+  };
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const Qt::KeyboardModifiers none = Qt::NoModifier;
+  const AcceleratorCase cases[] = {
+      {Qt::Key_A, ctrl, 57642},
+      {Qt::Key_C, ctrl, 57634},
+      {Qt::Key_Insert, ctrl, 57634},
+      {Qt::Key_V, ctrl, 57637},
+      {Qt::Key_Insert, Qt::ShiftModifier, 57637},
+      {Qt::Key_X, ctrl, 57635},
+      {Qt::Key_Delete, Qt::ShiftModifier, 57635},
+      {Qt::Key_Z, ctrl, 57643},
+      {Qt::Key_Backspace, Qt::AltModifier, 57643},
+      {Qt::Key_Z, ctrl | Qt::ShiftModifier, 32813},
+      {Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier, 32813},
+      {Qt::Key_D, ctrl, 32849},
+      {Qt::Key_E, ctrl, 57604},
+      {Qt::Key_I, ctrl, 57601},
+      {Qt::Key_M, ctrl, 32897},
+      {Qt::Key_N, ctrl, 32822},
+      {Qt::Key_O, ctrl, 57600},
+      {Qt::Key_P, ctrl, 57607},
+      {Qt::Key_R, ctrl, 32839},
+      {Qt::Key_S, ctrl, 32852},
+      {Qt::Key_U, ctrl, 32900},
+      {Qt::Key_Delete, none, 32827},
+      {Qt::Key_Delete, Qt::AltModifier, 32828},
+      {Qt::Key_Insert, Qt::AltModifier, 32814},
+      {Qt::Key_Return, none, 32829},
+      {Qt::Key_F1, none, 32874},
+      {Qt::Key_F5, none, 32783},
+  };
+  std::vector<unsigned> ran;
+  for (const AcceleratorCase& c : cases) {
+    Frame().messageMap().OnCommand(c.command, [&ran, id = c.command] { ran.push_back(id); });
+  }
+  QWidget* list = Frame().GetTabView()->GetCurrentList()->widget();
+  ASSERT_NE(list, nullptr);
+  for (const AcceleratorCase& c : cases) {
+    ran.clear();
+    QTest::keyClick(list, c.key, c.modifiers);
+    Pump();
+    EXPECT_EQ(ran, std::vector<unsigned>{c.command}) << "key " << c.key << " modifiers " << c.modifiers;
+  }
+  // Keys a table does not name, and keys typed into a text field of the
+  // window, stay where they are.
+  ran.clear();
+  QTest::keyClick(list, Qt::Key_B, ctrl);
+  QTest::keyClick(list, Qt::Key_Delete, ctrl);
+  auto* field = new QLineEdit(Frame().mainWindow()->centralWidget());
+  field->setText("abc");
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClick(field, Qt::Key_A, ctrl);
+  QTest::keyClick(field, Qt::Key_Delete);
+  Pump();
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(field->text().toStdString(), "") << "Delete and Ctrl+A were the field's";
+  delete field;
 }
 
 }  // namespace
