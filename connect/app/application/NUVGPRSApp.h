@@ -261,6 +261,8 @@ class CNUVGPRSApp {
   [[nodiscard]] std::string GetExplorerViewCommand() const;
   [[nodiscard]] std::string GetExplorerExtensionPath() const;
   [[nodiscard]] std::string GetNUVDiagPath() const;
+  // The help, an HTML page of the install: <install>/help/NUVGPRS.html.
+  [[nodiscard]] std::filesystem::path GetHelpFilePath() const;
   // The command of a companion table row; empty when absent.
   [[nodiscard]] std::string GetCompanionCommand(int row) const;
   // The built-in shortcut entry of a row; none when its program is absent.

@@ -84,6 +84,10 @@ std::string CNUVGPRSApp::GetExplorerExtensionPath() const {
   return {};
 }
 
+std::filesystem::path CNUVGPRSApp::GetHelpFilePath() const {
+  return plat::LocationPath(plat::Location::Install) / "help" / "NUVGPRS.html";
+}
+
 std::string CNUVGPRSApp::GetNUVDiagPath() const {
   plat::RegKey key = plat::RegKey::Open(plat::HKeyLocalMachine, CNUVGPRSApp::kSuiteInstallKey);
   if (!key) {

@@ -34,6 +34,7 @@
 #include "connect/device/NUVLine.h"
 #include "connect/device/UISubject.h"
 #include "connect/network/controller/AddWizardRunner.h"
+#include "connect/network/controller/CommandHooks.h"
 #include "connect/network/controller/MobileDescription.h"
 #include "platform/messages/MessageTypes.h"
 
@@ -46,6 +47,7 @@ class Window;
 namespace nuvgprs {
 
 class CBackGSMInfo;
+class CChildView;
 class CDeviceConnection;
 class CGSMInfo_Generic;
 class CLogClient;
@@ -137,6 +139,29 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   [[nodiscard]] CNUVGPRSApp& app() const { return app_; }
   [[nodiscard]] CLogClient* log() const { return log_; }
 
+  // ---- command dispatcher (GPRSUICommands.cpp) ----
+  // 1 for a command it knows (whatever the action's outcome; the settings
+  // are saved after it), 0 for any other id (nothing saved). Profile and
+  // shortcut commands carry the index above their base; an index beyond
+  // the list, or beyond kMaxCommandProfiles / kMaxCommandShortCuts, is no
+  // command.
+  static constexpr int kMaxCommandProfiles = 400;
+  static constexpr int kMaxCommandShortCuts = 500;
+  int OnCmde(unsigned id);
+  void DeleteProfile(int index);
+  void ModifyProfile(int index);
+  void ModifyShortCut(int index);
+  void DeleteShortCut(int index);
+  [[nodiscard]] bool IsCommandInProgress() const { return commandInProgress_; }
+  void SetCommandInProgress(bool on) { commandInProgress_ = on; }
+  // The connections list the commands refresh (the classic frame's), or none.
+  void SetListView(CChildView* view) { listView_ = view; }
+  [[nodiscard]] CChildView* ListView() const { return listView_; }
+  [[nodiscard]] ControllerCommandHooks& CommandHooks() { return hooks_; }
+  // Whether the skinned main window is in use (its shortcut buttons follow
+  // the shortcut commands).
+  void SetSkinnedWindowInUse(bool on) { skinnedWindow_ = on; }
+
  protected:
   int OnTrayNotification(plat::LParam mouseMessage) override;
 
@@ -171,6 +196,20 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   std::string wifiProfileName_;
   std::vector<std::string> clearedMarks_;
   bool shortInitString_ = false;
+  CChildView* listView_ = nullptr;
+  ControllerCommandHooks hooks_;
+  bool skinnedWindow_ = false;
+  // The dispatcher's flows (GPRSUICommands.cpp).
+  bool DispatchFixed(unsigned id);
+  bool DispatchDynamic(unsigned id);
+  void ConnectProfileWithFallback(int index);
+  void NewConnection();
+  void DetectPhone();
+  void StartDiagnostic();
+  void ShowHelp();
+  void NewShortCut();
+  [[nodiscard]] bool RefuseWhileLineInUse();
+  void RefreshListView(int modeToLeave);
 };
 
 }  // namespace nuvgprs

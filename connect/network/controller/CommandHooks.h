@@ -1,0 +1,73 @@
+#pragma once
+// What the command dispatcher (CGPRSUI::OnCmde) asks of the flows and
+// windows other parts of the controller own: the connection flow, the
+// shortcut runner, the profile wizard, the shortcut dialog, the statistics
+// window and the connections log, the device commands. Each is a function
+// (or an interface) the program fills in when it builds the controller; an
+// empty one makes its command do nothing (traced), so the dispatcher's own
+// frame - the flag, the save, the answer - holds for every command.
+//
+// UI thread only.
+#include <functional>
+
+#include "connect/app/records/ProfileRecord.h"
+
+namespace nuvgprs {
+
+// The profile wizard for a new profile or one to modify: the record is the
+// wizard's start and, after Finish (12325), its result. `excludeIndex`: the
+// profile being modified, which the wizard's duplicate-name test skips
+// (the stored record keeps its name while the wizard runs).
+struct ProfileWizardRequest {
+  CONNPROFILE* profile = nullptr;
+  bool modify = false;
+  int excludeIndex = -1;
+  bool exportChosen = false;
+};
+
+// The shortcut dialog (143) on a record: OK (1) or Cancel (2); the
+// duplicate-name test skips `excludeIndex`.
+struct ShortCutDialogRequest {
+  SHORTCUTINFO* shortcut = nullptr;
+  int excludeIndex = -1;
+  bool exportChosen = false;
+};
+
+// The statistics window (dialog 157) as the commands see it.
+class IStatsWindowControl {
+ public:
+  virtual ~IStatsWindowControl() = default;
+  [[nodiscard]] virtual bool Exists() = 0;
+  [[nodiscard]] virtual bool HasConnectionToShow() = 0;
+  [[nodiscard]] virtual bool IsShown() = 0;
+  // Shown, in front, on top of the Z order, activated.
+  virtual void ShowOnTop() = 0;
+  virtual void Hide() = 0;
+  virtual void SetTopMost(bool topMost) = 0;
+};
+
+struct ControllerCommandHooks {
+  static constexpr int kWizardFinish = 12325;
+  // The connection state machine on profile i: its result (0, -2 ...).
+  std::function<int(int profileIndex)> connect;
+  // A copy of a shortcut, run.
+  std::function<void(const SHORTCUTINFO& shortcut)> runShortCut;
+  std::function<int(ProfileWizardRequest& request)> profileWizard;
+  std::function<int(ShortCutDialogRequest& request)> shortCutDialog;
+  std::function<void()> connectionsLog;
+  IStatsWindowControl* statsWindow = nullptr;
+  std::function<void(int bandMode)> setBandMode;
+  std::function<void()> selectOperator;
+  std::function<void(bool on)> setRadio;
+  std::function<void()> emergencyCall;
+  // Every companion program, then the open connection, closed.
+  std::function<void()> closeAll;
+  // A wireless LAN board the detection found.
+  std::function<void()> wirelessBoardDetection;
+  // The skinned main window's shortcut buttons, refreshed.
+  std::function<void()> refreshSkinnedShortcuts;
+  // Whether a companion program holds the line (its window exists).
+  std::function<bool()> companionRunning;
+};
+
+}  // namespace nuvgprs
