@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/files/DesktopApplications.h"
 #include "platform/files/Locations.h"
 #include "platform/files/ProgramRun.h"
 
@@ -43,21 +44,6 @@ std::string MailBase64(const std::string& bytes) {
   }
   if (column != 0) out += "\r\n";
   return out;
-}
-
-bool MailOnPath(const char* program, std::string& found) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty() || dir.front() != '/') continue;  // only absolute folders
-    const std::filesystem::path candidate = std::filesystem::path(dir) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) {
-      found = candidate.string();
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -99,21 +85,17 @@ std::string FormatMimeMessage(const MailSendRequest& request, const std::string&
   return m;
 }
 
-bool DesktopMailSender::Available() {
-  std::string program;
-  return MailOnPath("xdg-email", program);
-}
+bool DesktopMailSender::Available() { return FindProgramOnPath("xdg-email").has_value(); }
 
 std::uint32_t DesktopMailSender::Send(const MailSendRequest& request) {
   lastMime_.clear();
   if (const std::uint32_t r = CheckMailRequest(request); r != mapierr::kSuccess) return r;
-  std::string program;
-  if (MailOnPath("xdg-email", program)) {
+  if (const std::optional<std::filesystem::path> mailer = FindProgramOnPath("xdg-email")) {
     std::vector<std::string> arguments = {"--utf8", "--subject", request.subject};
     if (!request.body.empty()) arguments.insert(arguments.end(), {"--body", request.body});
     for (const std::filesystem::path& file : request.attachments) arguments.insert(arguments.end(), {"--attach", file.string()});
     arguments.push_back(request.recipient);
-    const ProgramRunResult run = RunProgramToEnd(program, arguments, {}, 60000);
+    const ProgramRunResult run = RunProgramToEnd(mailer->string(), arguments, {}, 60000);
     if (!run.started || run.timedOut) return mapierr::kFailure;
     // xdg-email: 0 handed over; 3 a needed tool is missing, 4 the action failed.
     return run.exitCode == 0 ? mapierr::kSuccess : mapierr::kFailure;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/files/DesktopApplications.h"
 #include "platform/files/ProgramRun.h"
 #include "platform/wlan/LinuxWlan.h"
 
@@ -121,21 +122,6 @@ bool IpHelperDumpAddresses(std::vector<KernelAddress>& out) {
   }
   ::close(fd);
   return ok;
-}
-
-bool IpHelperOnPath(const std::string& program, std::string& found) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/sbin:/usr/bin:/sbin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    const std::filesystem::path candidate = std::filesystem::path(dir) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) {
-      found = candidate.string();
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -257,9 +243,11 @@ std::uint32_t SystemIpHelper::IpRenewAddress(const InterfaceEntry& entry) {
   if (::if_indextoname(entry.index, name) == nullptr) return iperr::kNotFound;
   std::string program;
   std::vector<std::string> arguments;
-  if (IpHelperOnPath("nmcli", program)) {
+  if (const auto nmcli = FindProgramOnPath("nmcli")) {
+    program = nmcli->string();
     arguments = {"device", "connect", name};
-  } else if (IpHelperOnPath("dhclient", program)) {
+  } else if (const auto dhclient = FindProgramOnPath("dhclient")) {
+    program = dhclient->string();
     arguments = {"-1", name};
   } else {
     return iperr::kNotSupported;

@@ -1,12 +1,9 @@
 // The wireless LAN connection flow of the controller (GPRSUIWiFi.h).
 #include "connect/network/controller/GPRSUIWiFi.h"
 
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
 #include "connect/app/application/AppHost.h"
@@ -25,6 +22,7 @@
 #include "connect/network/wifidlg/NDISDlg.h"
 #include "connect/network/wifidlg/WEPKeysDlg.h"
 #include "connect/network/wifidlg/WiFiDialogHost.h"
+#include "platform/files/DesktopApplications.h"
 #include "platform/files/ProgramLauncher.h"
 #include "platform/messages/Messages.h"
 #include "platform/ui/UiTypes.h"
@@ -69,17 +67,10 @@ std::string WiFiFieldText(const char (&field)[N]) {
 
 // The desktop's web browser: the system's choice of browser program.
 bool LaunchDesktopBrowser() {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
-  std::string dir;
-  std::vector<std::string> found;
-  while (std::getline(dirs, dir, ':')) {
-    for (const char* name : {"x-www-browser", "sensible-browser"}) {
-      const std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
-      if (::access(candidate.c_str(), X_OK) == 0) found.push_back(candidate.string());
-    }
-  }
-  return !found.empty() && plat::LaunchProgram(found.front(), {});
+  for (const char* name : {"x-www-browser", "sensible-browser"})
+    if (const std::optional<std::filesystem::path> browser = plat::FindProgramOnPath(name))
+      return plat::LaunchProgram(browser->string(), {});
+  return false;
 }
 
 }  // namespace
