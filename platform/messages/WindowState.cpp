@@ -117,6 +117,12 @@ WindowHandle GetDlgItem(WindowHandle parent, std::uint32_t childId) {
   return {};
 }
 
+std::vector<WindowHandle> GetChildWindows(WindowHandle parent) {
+  std::vector<WindowHandle> children;
+  WithWindowState(parent, [&](WindowRecord& w) { children = w.children; });
+  return children;
+}
+
 bool MoveWindow(WindowHandle hwnd, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, bool) {
   return WithWindowState(hwnd, [&](WindowRecord& w) {
     w.x = x;

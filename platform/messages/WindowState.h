@@ -15,6 +15,7 @@
 // err::InvalidWindowHandle for a window that is not this process's or is gone.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/messages/MessageTypes.h"
 #include "platform/messages/WindowGeometry.h"
@@ -53,6 +54,8 @@ struct WindowRect {
 
 [[nodiscard]] std::uint32_t GetDlgCtrlID(WindowHandle hwnd);
 [[nodiscard]] WindowHandle GetDlgItem(WindowHandle parent, std::uint32_t childId);
+// The window's children in creation order (the order they are painted in).
+[[nodiscard]] std::vector<WindowHandle> GetChildWindows(WindowHandle parent);
 
 bool MoveWindow(WindowHandle hwnd, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                 bool repaint);

@@ -11,9 +11,16 @@
 // down changes nothing. A press takes the capture and shows the pressed
 // state; every release of a press the button received clicks, wherever
 // the pointer is. A new button is disabled until its owner enables it.
+//
+// Painting: the state's picture over the piece of the owner's background
+// cut at Move (the crop), or, without one, over a vertical gradient between
+// two colours — sampled from what the parent painted at the button's top
+// and bottom left corners (mode 1) or fixed by SetBackgroundColour (mode 2).
+// A button whose state has no picture paints nothing but still clicks.
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "kvshx/shell/window/NSWindow.h"
 #include "platform/image/Bitmap.h"
@@ -54,6 +61,13 @@ class CNSButton : public CNSWindow {
   ~CNSButton() override { DestroyWindowNow(); }
 
   void Enable(bool enable);
+  void Redraw();
+  // Both gradient colours, and the fixed-colour background mode (2).
+  void SetBackgroundColour(std::uint32_t argb);
+  void SetBottomColour(std::uint32_t argb);
+  // Moves the window and, when the state's picture exists, cuts the piece of
+  // the owner's background picture under the button (from (0, backOffset)).
+  void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t backOffset);
   [[nodiscard]] CNSMemberClick& Click() { return m_Click; }
 
   plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
@@ -67,8 +81,11 @@ class CNSButton : public CNSWindow {
   std::int32_t m_nBackMode = 1;
   std::uint32_t m_clrTop = 0xFF000000u;
   std::uint32_t m_clrBottom = 0xFF000000u;
+  std::unique_ptr<plat::Bitmap> m_pBackCrop;
 
  private:
+  void Repaint();
+  void Paint(NSWindowHandle hWnd);
   CNSMemberClick m_Click;
 };
 

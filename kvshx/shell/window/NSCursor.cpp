@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "kvshx/shell/window/NSDialog.h"
+#include "kvshx/shell/window/NSSurface.h"
+#include "platform/image/Draw.h"
 #include "platform/messages/Messages.h"
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/Graphics.h"
 
 namespace kvshx {
 namespace {
@@ -50,6 +55,52 @@ void CNSSliderBase::SendToParent(plat::MessageId message, plat::WParam wParam, p
   if (parent) (void)plat::SendMessage(parent, message, wParam, lParam);
 }
 
+void CNSSliderBase::BuildCrop(std::int32_t width, std::int32_t height) {
+  m_pBackCrop.reset();
+  if (width <= 0 || height <= 0) return;
+  m_pBackCrop = plat::Bitmap::Create(std::uint32_t(width), std::uint32_t(height), plat::PixelFormat::Argb32);
+  if (!m_pBackCrop || m_pBackImage == nullptr) return;
+  plat::DrawOptions options;
+  options.interpolation = plat::InterpolationMode::HighQualityBicubic;
+  (void)plat::DrawImage(*m_pBackCrop, plat::ImageRect{0, 0, width, height}, *m_pBackImage,
+                        plat::ImageRectF{0, float(m_nBackOffsetY), float(width), float(height)}, options);
+}
+
+void CNSSliderBase::RepaintSlider() {
+  if (!m_hWnd) return;
+  if (!m_pBackCrop) NSRedrawThroughParent(m_hWnd, false);
+  NSRedrawItself(m_hWnd);
+}
+
+void CNSSliderBase::PaintSlider(NSWindowHandle hWnd, std::int32_t shift, const SliderMarkers* markers,
+                                bool playbackSource) {
+  plat::ui::DeviceContext* dc = NSBeginPaint(hWnd);
+  if (dc == nullptr || m_pBarImage == nullptr || !plat::IsWindowVisible(hWnd)) return;
+  plat::ui::Graphics g(dc->painter());
+  g.SetInterpolationMode(plat::InterpolationMode::HighQualityBicubic);
+  const float h = float(ThumbHeight());
+  const float bh = float(m_pBarImage->Height());
+  const float barTop = float(std::int32_t(h) / 2 - std::int32_t(bh) / 2);
+  if (m_pBackCrop) {
+    g.DrawImageAt(*m_pBackCrop, 0, 0);
+    g.DrawImage(*m_pBarImage, plat::ui::RectF{float(shift + 2), barTop, float(ThumbLimit()), bh});
+  } else {
+    // The part of the bar under the invalid rectangle, unscaled.
+    const plat::WindowRect invalid = NSGetPaintRect(hWnd);
+    std::int32_t left = std::max(invalid.left, 0);
+    if (playbackSource && invalid.left == 0) left = 2;
+    const float sourceY = playbackSource ? float(invalid.top) : 0.0f;
+    const float width = float(invalid.width());
+    g.DrawImage(*m_pBarImage, plat::ui::RectF{float(shift + left), barTop, width, bh},
+                plat::ui::RectF{float(left), sourceY, width, bh});
+  }
+  if (markers != nullptr && markers->picture != nullptr) {
+    g.DrawImageAt(*markers->picture, float(markers->startX), float(markers->startY));
+    g.DrawImageAt(*markers->picture, float(markers->endX + shift), float(markers->endY));
+  }
+  if (m_pThumbImage != nullptr) g.DrawImageAt(*m_pThumbImage, float(shift + m_nThumbX), float(m_nThumbY));
+}
+
 // --- CNSCursor -----------------------------------------------------------------
 
 void CNSCursor::SetPosition(std::uint32_t value) {
@@ -57,8 +108,21 @@ void CNSCursor::SetPosition(std::uint32_t value) {
   m_nValue = value;
   if (m_nMax == m_nMin) return;
   ComputeScale();
+  const std::int32_t oldThumb = m_nThumbX;
   m_nThumbX = ThumbOffsetOf(value);
   SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+  if (m_nThumbX == oldThumb) return;
+  if (m_pBackCrop) {
+    NSRedrawItself(m_hWnd);
+  } else {
+    // The old thumb's column of the window.
+    plat::WindowRect area;
+    if (!plat::GetWindowRect(m_hWnd, area)) return;
+    area.left += oldThumb;
+    area.right = area.left + ThumbWidth();
+    NSRedrawParentArea(m_hWnd, area, false);
+    NSRedrawItself(m_hWnd);
+  }
 }
 
 void CNSCursor::StepUp() {
@@ -76,13 +140,17 @@ void CNSCursor::StepDown() {
 }
 
 void CNSCursor::Enable(bool enable) {
-  if (m_hWnd) (void)plat::EnableWindow(m_hWnd, enable);
+  if (!m_hWnd) return;
+  (void)plat::EnableWindow(m_hWnd, enable);
+  NSRedrawItself(m_hWnd);
 }
 
 void CNSCursor::Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t backOffset) {
   if (!m_hWnd) return;
   (void)plat::MoveWindow(m_hWnd, x, y, width, height, true);
   m_nBackOffsetY = backOffset;
+  if (m_pBarImage != nullptr && m_pThumbImage != nullptr) BuildCrop(ThumbWidth() + BarWidth(), ThumbHeight());
+  RepaintSlider();
 }
 
 plat::LResult CNSCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
@@ -92,12 +160,14 @@ plat::LResult CNSCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId message
       (void)plat::SetCapture(hWnd);
       m_nValue = ValueAt(PointerX(lParam));
       SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+      RepaintSlider();
       return 0;
     case plat::WM_MOUSEMOVE:
       if (!OnlyLeftButton(wParam)) return 0;
       m_nValue = Clamp(ValueAt(PointerX(lParam)));
       SendToParent(WM_NS_VALUE, m_nValue, 0);
       SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+      if (m_pBackCrop) NSRedrawItself(hWnd);
       return 0;
     case plat::WM_LBUTTONUP:
       (void)plat::ReleaseCapture();
@@ -105,7 +175,11 @@ plat::LResult CNSCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId message
       m_nThumbX = ThumbOffsetOf(m_nValue);
       SendToParent(WM_NS_VALUE, m_nValue, 0);
       SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+      RepaintSlider();
       return 1;
+    case plat::WM_PAINT:
+      PaintSlider(hWnd, 0, nullptr, false);
+      return 0;
     default:
       return plat::DefWindowProc(hWnd, message, wParam, lParam);
   }
@@ -130,6 +204,7 @@ void CNSPlaybackCursor::SetRange(std::uint32_t minimum, std::uint32_t maximum) {
   m_nMin = minimum;
   m_nMax = maximum;
   if (m_pMarkerImage != nullptr) PutMarkersAtTheEnds();
+  RebuildCrop();
 }
 
 void CNSPlaybackCursor::SetPosition(std::uint32_t position) {
@@ -137,8 +212,10 @@ void CNSPlaybackCursor::SetPosition(std::uint32_t position) {
   m_nPosition = position;
   if (m_nMax == m_nMin) return;
   ComputeScale();
+  const std::int32_t oldThumb = m_nThumbX;
   m_nThumbX = ThumbOffsetOf(position);
   SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+  if (m_nThumbX != oldThumb) RepaintSlider();
 }
 
 std::uint32_t CNSPlaybackCursor::GetSelectionStart() {
@@ -152,11 +229,13 @@ std::uint32_t CNSPlaybackCursor::GetSelectionStart() {
 void CNSPlaybackCursor::SetSelectionStart(std::uint32_t value) {
   if (!m_hWnd) return;
   m_nSelStartX = std::max(ThumbOffsetOf(value), 2);
+  NSRedrawItself(m_hWnd);
 }
 
 void CNSPlaybackCursor::SetSelectionEnd(std::uint32_t value) {
   if (!m_hWnd) return;
   m_nSelEndX = std::min(ThumbOffsetOf(value), BarWidth() - MarkerWidth() / 2);
+  NSRedrawItself(m_hWnd);
 }
 
 void CNSPlaybackCursor::EnableSelection(bool enable) {
@@ -175,10 +254,25 @@ void CNSPlaybackCursor::Move(std::int32_t x, std::int32_t y, std::int32_t width,
   if (!m_hWnd) return;
   (void)plat::MoveWindow(m_hWnd, x, y, width, height, true);
   m_nBackOffsetY = backOffset;
+  RebuildCrop();
+  RepaintSlider();
+}
+
+void CNSPlaybackCursor::RebuildCrop() {
+  if (m_pBarImage == nullptr || m_pThumbImage == nullptr) return;
+  const std::int32_t height =
+      m_pMarkerImage != nullptr ? std::int32_t(m_pMarkerImage->Height()) + m_nSelStartY : ThumbHeight();
+  BuildCrop(ThumbWidth() + BarWidth(), height);
 }
 
 void CNSPlaybackCursor::Enable(bool enable) {
-  if (m_hWnd) (void)plat::EnableWindow(m_hWnd, enable);
+  if (!m_hWnd) return;
+  (void)plat::EnableWindow(m_hWnd, enable);
+  if (!m_pBackCrop) {
+    NSRedrawThroughParent(m_hWnd, false);
+  } else {
+    NSRedrawItself(m_hWnd);
+  }
 }
 
 void CNSPlaybackCursor::ShowBar(bool show) {
@@ -201,6 +295,7 @@ plat::LResult CNSPlaybackCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId
         if (!m_bDragStart && !m_bDragEnd) m_nPosition = ValueAt(x);
       }
       SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+      RepaintSlider();
       return 0;
     }
     case plat::WM_MOUSEMOVE: {
@@ -211,6 +306,7 @@ plat::LResult CNSPlaybackCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId
         m_nPosition = Clamp(ValueAt(x));
         SendToParent(WM_NS_POSITION, m_nPosition, 0);
         SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
+        RepaintSlider();
         return 0;
       }
       SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
@@ -224,6 +320,7 @@ plat::LResult CNSPlaybackCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId
         m_nSelEndX = x;
         SendToParent(WM_NS_SELEND_DRAG, std::min(MarkerValue(x), m_nMax), 0);
       }
+      RepaintSlider();
       return 0;
     }
     case plat::WM_LBUTTONUP: {
@@ -243,7 +340,16 @@ plat::LResult CNSPlaybackCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId
       SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
       m_bDragStart = false;
       m_bDragEnd = false;
+      RepaintSlider();
       return 1;
+    }
+    case plat::WM_PAINT: {
+      SliderMarkers markers;
+      if (m_bSelection && m_nMode != 0 && m_pMarkerImage != nullptr) {
+        markers = SliderMarkers{m_pMarkerImage, m_nSelStartX, m_nSelStartY, m_nSelEndX, m_nSelEndY};
+      }
+      PaintSlider(hWnd, m_nMarkerHalf, markers.picture != nullptr ? &markers : nullptr, true);
+      return 0;
     }
     default:
       return plat::DefWindowProc(hWnd, message, wParam, lParam);

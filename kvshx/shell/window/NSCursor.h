@@ -10,7 +10,13 @@
 // bar, and a pointer x pixels in stands for min + x / scale — so a range
 // that does not start at 0 places and reads the thumb where it is drawn.
 // While the scale is 0 (no range yet) a pointer reads as the minimum.
+//
+// Painting: the bar centred on the thumb's height, the markers (while the
+// selection is shown and the mode is nonzero), the thumb; over the crop of
+// the owner's background cut at Move, or, without one, over what the parent
+// painted.
 #include <cstdint>
+#include <memory>
 
 #include "kvshx/shell/window/NSWindow.h"
 #include "platform/image/Bitmap.h"
@@ -36,8 +42,21 @@ class CNSSliderBase : public CNSWindow {
   std::uint32_t m_nMin = 0;
   std::uint32_t m_nMax = 0;
   std::int32_t m_nBackOffsetY = 0;
+  // The piece of the background under the slider: with it the slider paints
+  // itself whole ("own background"), without it the parent paints under it.
+  std::unique_ptr<plat::Bitmap> m_pBackCrop;
 
  protected:
+  void BuildCrop(std::int32_t width, std::int32_t height);
+  // Without own background through the parent, then itself; with it, itself.
+  void RepaintSlider();
+  // The bar, the markers when given (start x, y, end x, y) and the thumb;
+  // `shift` is the playback bar's half marker.
+  struct SliderMarkers {
+    const plat::Bitmap* picture = nullptr;
+    std::int32_t startX = 0, startY = 0, endX = 0, endY = 0;
+  };
+  void PaintSlider(NSWindowHandle hWnd, std::int32_t shift, const SliderMarkers* markers, bool playbackSource);
   [[nodiscard]] std::int32_t BarWidth() const { return m_pBarImage != nullptr ? std::int32_t(m_pBarImage->Width()) : 0; }
   [[nodiscard]] std::int32_t ThumbWidth() const {
     return m_pThumbImage != nullptr ? std::int32_t(m_pThumbImage->Width()) : 0;
@@ -110,6 +129,7 @@ class CNSPlaybackCursor : public CNSSliderBase {
   }
   [[nodiscard]] std::uint32_t MarkerValue(std::int32_t x) const;
   void PutMarkersAtTheEnds();
+  void RebuildCrop();
 };
 
 }  // namespace kvshx

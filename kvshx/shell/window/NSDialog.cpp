@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "kvshx/shell/window/NSSurface.h"
 #include "platform/messages/Messages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Dialog.h"
@@ -229,12 +230,13 @@ const CNSBrush* NSHollowBrush() {
 
 plat::ui::DeviceContext* NSBeginPaint(NSWindowHandle hWnd) {
   NSDialogHost* host = NSHostOf(hWnd);
-  return host != nullptr ? host->PaintSurface() : nullptr;
+  return host != nullptr ? host->PaintSurface() : NSTreePaintSurface(hWnd);
 }
 
 plat::WindowRect NSGetClientRect(NSWindowHandle hWnd) {
   NSDialogHost* host = NSHostOf(hWnd);
-  if (host == nullptr || host->widget() == nullptr) return {};
+  if (host == nullptr) return NSClientRect(hWnd);
+  if (host->widget() == nullptr) return {};
   return plat::WindowRect{0, 0, host->widget()->width(), host->widget()->height()};
 }
 

@@ -24,6 +24,8 @@
 //
 // The helpers below do nothing (or answer 0 or empty) on a handle that is
 // no open dialog of the framework, as Win32's do on a null window.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +58,20 @@ inline constexpr plat::MessageId TBM_GETPOS = 0x0400;
 inline constexpr plat::MessageId TBM_SETPOS = 0x0405;
 inline constexpr plat::MessageId TBM_SETRANGEMIN = 0x0407;
 inline constexpr plat::MessageId TBM_SETRANGEMAX = 0x0408;
+
+// A fixed text field: copies at most N − 1 characters and terminates.
+template <std::size_t N>
+void CopyNSField(std::array<char16_t, N>& field, std::u16string_view text) {
+  const std::size_t count = text.size() < N - 1 ? text.size() : N - 1;
+  field.fill(u'\0');
+  std::copy_n(text.data(), count, field.data());
+}
+template <std::size_t N>
+[[nodiscard]] std::u16string_view NSFieldText(const std::array<char16_t, N>& field) {
+  std::size_t length = 0;
+  while (length < N && field[length] != u'\0') ++length;
+  return std::u16string_view(field.data(), length);
+}
 
 // The dialog templates of the extension's own module; null for an id it has none of.
 [[nodiscard]] const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id);

@@ -35,16 +35,9 @@ void DropNSTopmost(NSWindowHandle hWnd) { NSSetTopmost(hWnd, false); }
 
 }  // namespace
 
-void CopyNSText(NSText260& field, std::u16string_view text) {
-  const std::size_t count = std::min(text.size(), field.size() - 1);
-  std::copy_n(text.data(), count, field.data());
-  field[count] = u'\0';
-}
+void CopyNSText(NSText260& field, std::u16string_view text) { CopyNSField(field, text); }
 
-std::u16string_view NSTextOf(const NSText260& field) {
-  const auto end = std::find(field.begin(), field.end(), u'\0');
-  return std::u16string_view(field.data(), static_cast<std::size_t>(end - field.begin()));
-}
+std::u16string_view NSTextOf(const NSText260& field) { return NSFieldText(field); }
 
 int NSConfirmIconId(int icon) {
   switch (icon) {
