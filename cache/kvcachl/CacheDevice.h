@@ -102,6 +102,9 @@ class KVCACHL_API CCacheDevice : public ICacheDevice, public std::enable_shared_
 
   // False once the root gave the device up (removed, reloaded, closed).
   bool IsValid() const { return m_valid; }
+  // An item of this device as a shared reference (null when it is none of
+  // its items), for holders that must survive its removal.
+  std::shared_ptr<CObjectItem> ShareObject(CObjectItem* item) const { return SharedItem(item, nullptr); }
   void Invalidate();
 
  private:

@@ -34,11 +34,15 @@ inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = HResultOf(0x80020003);
 inline constexpr HRESULT DISP_E_TYPEMISMATCH = HResultOf(0x80020005);
 inline constexpr HRESULT DISP_E_UNKNOWNNAME = HResultOf(0x80020006);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = HResultOf(0x8002000E);
+inline constexpr HRESULT DISP_E_BADINDEX = HResultOf(0x8002000B);
 
 struct IDispatch : IUnknown {
   static constexpr IID kIid = ParseGuid("{00020400-0000-0000-C000-000000000046}");
   // The number of type descriptions offered (0 or 1).
   virtual HRESULT GetTypeInfoCount(std::uint32_t* count) = 0;
+  // The type description `index` (an ITypeInfo); DISP_E_BADINDEX when the
+  // object offers none.
+  virtual HRESULT GetTypeInfo(std::uint32_t index, std::uint32_t locale, void** info) = 0;
   virtual HRESULT GetIDsOfNames(const std::u16string_view* names, std::uint32_t count, DISPID* ids) = 0;
   virtual HRESULT Invoke(DISPID id, std::uint16_t flags, const std::vector<Variant>& args, Variant* result) = 0;
 
