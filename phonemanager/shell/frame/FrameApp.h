@@ -9,6 +9,7 @@ class CEditionTexts;
 }
 namespace nuvgprs {
 class CLogClient;
+class CLogSink;
 }
 
 namespace dravinsel {
@@ -38,6 +39,12 @@ class FrameApp {
   // Which kinds of insertion fields the fields dialog shows, kept by the
   // application for the program's life; null when it keeps none.
   [[nodiscard]] virtual InsertionFieldFlags* InsertionFieldDisplayFlags() { return nullptr; }
+  // The trace log's file writer (the support mail attaches its file);
+  // null without one.
+  [[nodiscard]] virtual nuvgprs::CLogSink* GetLogSink() { return nullptr; }
+  // The emergency call of the emergency view: a device of its own on the
+  // command line's device line dials the emergency number.
+  virtual void RunEmergencyCall() {}
 };
 
 }  // namespace dravinsel

@@ -19,6 +19,7 @@
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/messages/Messages.h"
+#include "platform/registry/RegKey.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/ui/UiTypes.h"
 
@@ -71,6 +72,25 @@ fs::path CGSMSync::GetProgramFolder() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::path() : self.parent_path();
+}
+
+bool CGSMSync::GetDiagnosticPath(fs::path& path, nuvgprs::CLogClient* log) {
+  path.clear();
+  const plat::RegKey install = plat::RegKey::Open(plat::HKeyLocalMachine, "Software\\NUV\\Dravinsel\\Install");
+  std::string folder;
+  if (!install) {
+    if (log != nullptr) log->Write('W', 0, "Error Method CGSMSync::InitInstance / Function RegOpenKeyEx");
+  } else {
+    folder = install.GetString("CommonPath");
+    if (folder.empty() && log != nullptr) {
+      log->Write('W', 0, "Error Method CGSMSync::InitInstance / Function RegQueryValueEx");
+    }
+  }
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  if (!folder.empty()) path = fs::path(folder) / "NUVDiag";
+  if (log != nullptr) log->Write('I', 0, "NUVDiag Common Path : " + path.string());
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
 }
 
 fs::path CGSMSync::GetCommonFolder() const {

@@ -76,6 +76,8 @@ class CGSMSync : public plat::ui::Application, public FrameApp {
   void OnAppAbout() override;
   void OnFileNew() override;
   InsertionFieldFlags* InsertionFieldDisplayFlags() override { return &insertionFields_; }
+  nuvgprs::CLogSink* GetLogSink() override { return sink_.get(); }
+  void RunEmergencyCall() override;
 
   [[nodiscard]] CMainFrame* GetMainFrame() const { return frame_.get(); }
   // Which kinds of insertion fields the fields dialog shows: read at start
@@ -87,11 +89,14 @@ class CGSMSync : public plat::ui::Application, public FrameApp {
   [[nodiscard]] bool IsAnotherInstance() const { return logFile_.anotherInstance; }
   // The program's folder (with the installed program, its bin folder).
   [[nodiscard]] static std::filesystem::path GetProgramFolder();
+  // The diagnostic tool "NUVDiag" in the folder the installation keeps
+  // (machine key Software\NUV\Dravinsel\Install, value CommonPath); false
+  // when it is not there. The path is traced.
+  static bool GetDiagnosticPath(std::filesystem::path& path, nuvgprs::CLogClient* log);
   // The stored common data folder, or the program folder.
   [[nodiscard]] std::filesystem::path GetCommonFolder() const;
 
  private:
-  void RunEmergencyCall();
   void TraceStart();
 
   std::vector<std::string> arguments_;

@@ -595,6 +595,7 @@ void CMainFrame::OnClose() {
   }
   CloseCallWindow();
   tray_.reset();
+  closed_ = true;
   if (auto* window = dynamic_cast<FrameWidget*>(mainWindow())) {
     window->AllowClose();
     window->close();

@@ -80,6 +80,11 @@ inline constexpr std::uint32_t kRestoreBackupOf = 412;
 inline constexpr std::uint32_t kRestorePlain = 413;
 inline constexpr std::uint32_t kOverwriteBackupOf = 420;
 inline constexpr std::uint32_t kHelpFailed = 1000;
+inline constexpr std::uint32_t kSupportMailSubject = 64101;
+inline constexpr std::uint32_t kMailUnavailable = 64102;
+inline constexpr std::uint32_t kSupportMailContents = 64103;
+inline constexpr std::uint32_t kPhoneStillRead = 64104;
+inline constexpr std::uint32_t kCloseForDiagnostic = 64105;
 }  // namespace frametext
 
 // Commands the frame carries out itself or forwards to the shown list.
@@ -98,6 +103,8 @@ inline constexpr unsigned kCallNumber = 32849;
 inline constexpr unsigned kCallButton = 32899;
 inline constexpr unsigned kOperator = 32896;
 inline constexpr unsigned kHelp = 32874;
+inline constexpr unsigned kDiagnostic = 32886;
+inline constexpr unsigned kEmergencyCall = 32895;
 inline constexpr unsigned kTelephonyOptions = 32934;
 inline constexpr unsigned kViewNumbers = 17026;
 inline constexpr unsigned kViewContacts = 17027;
@@ -246,6 +253,9 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] bool IsToolbarButtonShown(unsigned id) const;
   // The help file (the program's name with .chm, in the program folder).
   [[nodiscard]] static std::filesystem::path HelpFilePath();
+  // How long the diagnostic command waits for a reading of the poll thread.
+  static constexpr std::uint32_t kDiagnosticPollWaitMs = 10000;
+  [[nodiscard]] bool IsClosed() const { return closed_; }
 
   // A command the frame does not handle goes to the list of the shown tab
   // (Delete, Properties, Copy, Select all through the list's operations,
@@ -272,6 +282,14 @@ class CMainFrame : public plat::ui::Window,
   void OnCallCommand();
   void OnContactViewMode(int mode);
   void OnHelp();
+  // The diagnostic tool, after the frame closed; without it, the support
+  // mail with the trace log (MainFrameDiagnostic.cpp).
+  void OnDiagnostic();
+  // The emergency number, read from the settings again, dialled on the
+  // connected phone (in the emergency view, on a device of its own).
+  void OnEmergencyCall();
+  void HandOverToDiagnosticTool(const std::filesystem::path& tool);
+  void SendSupportMail();
   // The buttons of the view the display command `id` shows.
   void ShowToolbarButtonsFor(unsigned id);
   [[nodiscard]] bool IsMessagesOnly() const;
@@ -319,6 +337,7 @@ class CMainFrame : public plat::ui::Window,
   // While set, the document's own notices are kept here instead of shown
   // (a command reports the failure in its own words).
   bool holdDocumentNotices_ = false;
+  bool closed_ = false;
   std::vector<std::string> heldNotices_;
 };
 

@@ -214,6 +214,12 @@ void CMainFrame::BindFrameCommands() {
   // The call window offers the telephony options itself.
   map.OnCommand(framecmd::kTelephonyOptions, [] {});
 
+  map.OnCommand(framecmd::kDiagnostic, [this] { OnDiagnostic(); });
+  map.OnCommand(framecmd::kEmergencyCall, [this] { OnEmergencyCall(); });
+  for (const unsigned id : {framecmd::kDiagnostic, framecmd::kEmergencyCall}) {
+    map.OnUpdateCommand(id, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsVirtualProfile()); });
+  }
+
   map.OnCommand(framecmd::kHelp, [this] { OnHelp(); });
   map.OnUpdateCommand(framecmd::kHelp, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
 }
@@ -295,6 +301,23 @@ void CMainFrame::OnCallCommand() {
   // A phone command waits while the manager works with the phone.
   if (manager == nullptr || device == nullptr || manager->IsBusy()) return;
   device->CallNumber({});
+}
+
+void CMainFrame::OnEmergencyCall() {
+  if (Document() == nullptr) return;
+  app_.LoadSettings();
+  app_.SaveSettings();
+  if (emergency_) {
+    app_.RunEmergencyCall();
+    return;
+  }
+  CSyncManager* manager = app_.GetSyncManager();
+  CPhoneDevice* device = Device();
+  // Nothing without a connected phone, or while the manager works with it.
+  if (manager == nullptr || device == nullptr || manager->IsBusy() || !manager->IsPhoneDataAvailable()) return;
+  const bool paused = manager->PausePolling();
+  (void)device->DialVoice(Settings().emergencyCall);
+  if (paused) manager->ResumePolling();
 }
 
 void CMainFrame::OnContactViewMode(int mode) {

@@ -13,6 +13,7 @@
 #include "phonemanager/access/device/PhoneProfile.h"
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
+#include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/shell/frame/GSMSync.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -29,72 +30,8 @@
 namespace dravinsel {
 namespace {
 
-constexpr std::uint32_t kPort = 4;
-
-class RealPhoneTest : public transporttest::TransportFixture {
- protected:
-  void SetUp() override {
-    TransportFixture::SetUp();
-    (void)plat::ui::EnsureQtApplication();
-  }
-  void TearDown() override {
-    if (app_) app_->ExitInstance();
-    app_.reset();
-    line_.reset();
-    phone_.reset();
-    TransportFixture::TearDown();
-  }
-
-  // A phone that rings (its model reports incoming calls) with a SIM
-  // message, and the profile whose device record names its port.
-  void PreparePhone() {
-    nuvtest::PhoneState state;
-    state.identity.manufacturer = "KALDRUN";
-    state.identity.model = "RB3";
-    state.network.charge = 80;
-    state.phoneBooks[0].size = 5;
-    state.phoneBooks[0].entries[1] = {"+4917012345", "Anna"};
-    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), attest::QuietLine());
-    line_ = std::make_unique<attest::PhoneOnCom>(kPort);
-    line_->Attach(*phone_);
-    const std::string app = "Software\\NUV\\Dravinsel";
-    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Settings");
-    (void)settings.SetDword("NumberProfile", 1);
-    (void)settings.SetDword("DefaultProfile", 0);
-    (void)settings.SetDword("ManualSelectProfile", 0);
-    (void)settings.SetDword("ProfileNumber", 1);
-    (void)settings.SetDword("SyncClock", 0);
-    auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Profile_0");
-    (void)profile.SetString("Name", "Mine");
-    (void)profile.SetDword("Virtual", 0);
-    (void)profile.SetDword("ProfileNumber", 0);
-    CNUVLine line;
-    line.SetTypeAndName(nuvline::kTypeCom, "Phone on COM4");
-    line.SetParameters(kPort, 115200);
-    ASSERT_EQ(line.Save(profile.handle()), 0u);
-  }
-  void Start() {
-    app_ = std::make_unique<CGSMSync>();
-    ASSERT_TRUE(app_->InitInstance());
-  }
-  CMainFrame& Frame() { return *app_->GetMainFrame(); }
-  CPhoneDevice* Device() { return app_->GetSyncManager()->GetDevice(); }
-  // Pumps the frame's messages (on virtual time) until `done` or the bound.
-  bool PumpUntil(const std::function<bool()>& done, std::uint32_t boundMs = 120000) {
-    const std::uint64_t end = plat::TickCount64() + boundMs;
-    while (!done()) {
-      ui.Pump();
-      if (plat::TickCount64() >= end) return false;
-      (void)plat::MsgWaitForMultipleObjects({}, 100);
-    }
-    return true;
-  }
-
-  nuvtest::UiDriver ui;
-  std::unique_ptr<nuvtest::PhoneSim> phone_;
-  std::unique_ptr<attest::PhoneOnCom> line_;
-  std::unique_ptr<CGSMSync> app_;
-};
+using frametest::kRealPhonePort;
+class RealPhoneTest : public frametest::RealPhoneFixture {};
 
 TEST_F(RealPhoneTest, APollResultFillsTheStatusBar) {
   PreparePhone();
