@@ -464,8 +464,10 @@ class FilterGraph final : public RefCounted<IGraphBuilder, IMediaControl, IMedia
   HRESULT GetTimeFormat(GUID* format) override { return MediaTimeOnlyFormat(format); }
   HRESULT SetTimeFormat(const GUID* format) override {
     if (format == nullptr) return E_POINTER;
-    if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
-    return *format == kTimeFormatMediaTime ? S_OK : E_INVALIDARG;
+    // Media time is the graph's one format: asking for it changes nothing,
+    // whatever the state (a player reads its position while it plays).
+    if (*format == kTimeFormatMediaTime) return S_OK;
+    return state_ != State_Stopped ? VFW_E_NOT_STOPPED : E_INVALIDARG;
   }
   HRESULT GetDuration(std::int64_t* duration) override {
     if (duration == nullptr) return E_POINTER;
