@@ -125,7 +125,7 @@ HRESULT CZRQ_GenericManager::PrepareConversion(const char16_t* source, const cha
     if (audioFormat != 0 && audioPin) render(audioPin.Get());
     return failed ? plat::E_FAIL : result;
   }
-  return RenderFilterOutput(sourceFilter.Get());
+  return RenderSourceForEncoding(sourceFilter.Get());
 }
 
 }  // namespace kvshx

@@ -55,6 +55,10 @@ class CZRQ_GenericManager : public CMediaObject, public CDSGraphHelper {
   // For the derived objects, which bring their family's manager.
   CZRQ_GenericManager(std::unique_ptr<CMediaTypeManager> manager, nuvgprs::CLogClient* trace);
 
+  // The last step of a whole-file conversion graph: the source's outputs
+  // rendered into what BuildEncodingGraph added.
+  virtual HRESULT RenderSourceForEncoding(plat::IBaseFilter* source) { return RenderFilterOutput(source); }
+
   void SetFormats(std::uint32_t videoFormat, std::uint32_t audioFormat) {
     videoFormat_ = videoFormat;
     audioFormat_ = audioFormat;

@@ -249,6 +249,28 @@ HRESULT CZRQ_WAVManager::BuildEncodingGraph(const char16_t*, const char16_t* tar
   return hr;
 }
 
+HRESULT CZRQ_WAVManager::RenderSourceForEncoding(plat::IBaseFilter* source) {
+  if (!converterFilter_ || source == nullptr) return CZRQ_GenericManager::RenderSourceForEncoding(source);
+  std::vector<plat::ComPtr<plat::IPin>> outputs;
+  plat::ComPtr<plat::IEnumPins> pins;
+  if (plat::Succeeded(source->EnumPins(pins.Put())) && pins) {
+    plat::IPin* pin = nullptr;
+    while (pins->Next(1, &pin, nullptr) == plat::S_OK) {
+      plat::PinDirection direction{};
+      plat::ComPtr<plat::IPin> peer;
+      if (plat::Succeeded(pin->QueryDirection(&direction)) && direction == plat::PINDIR_OUTPUT &&
+          pin->ConnectedTo(peer.Put()) == plat::VFW_E_NOT_CONNECTED)
+        outputs.push_back(plat::ComPtr<plat::IPin>(pin));
+      pin->Release();
+    }
+  }
+  for (const plat::ComPtr<plat::IPin>& output : outputs) {
+    if (plat::Succeeded(ConnectFilters(output.Get(), converterFilter_.Get())))
+      return RenderFilterOutput(converterFilter_.Get());
+  }
+  return CZRQ_GenericManager::RenderSourceForEncoding(source);
+}
+
 HRESULT CZRQ_WAVManager::SetEncodingParameters(CEncoderSettings settings) {
   if ((settings.audioCodec != codec::kPcm && settings.audioCodec != codec::kPhoneAdpcm) ||
       settings.audioFormatSize < 12 || !settings.audioFormat)

@@ -50,6 +50,10 @@ class CZRQ_WAVManager : public CZRQ_GenericManager {
                              std::uint32_t audioFormat) override;
   HRESULT SetEncodingParameters(CEncoderSettings settings) override;
   HRESULT SetEventWindow(plat::WindowHandle window) override;
+  // The source's sound goes into the wrapper, through a decoder when it is
+  // not PCM: the writer behind takes any type, so rendering the source on
+  // its own would hand a clip's undecoded sound to it.
+  HRESULT RenderSourceForEncoding(plat::IBaseFilter* source) override;
 
   // The end of a conversion to the phone's format (see the header).
   void OnConversionEvent(std::int32_t code, std::intptr_t param1, std::intptr_t param2);
