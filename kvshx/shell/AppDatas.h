@@ -91,6 +91,10 @@ class CAppDatas {
   bool StartDetection();
   bool InitComm();
   void InitDirectX();
+  // The engines InitDirectX made through the host's factory (null before).
+  [[nodiscard]] void* GetFilterEnumerator() const { return m_pFilterEnumerator.get(); }
+  [[nodiscard]] void* GetMediaProbe() const { return m_pMediaProbe.get(); }
+  [[nodiscard]] void* GetMediaConverter() const { return m_pMediaConverter.get(); }
   bool InitGDIPlus();
   [[nodiscard]] bool IsCacheReady() const { return m_bCacheReady; }
   [[nodiscard]] std::uint32_t get_Session() const { return m_nSession; }

@@ -117,6 +117,16 @@ int CMediaConverter::StopConversion() {
   return failed_ ? 0 : 1;
 }
 
+void CMediaConverter::AbortConversion() {
+  failed_ = true;
+  (void)StopConversion();
+}
+
+bool CMediaConverter::GetConversionPosition(std::int64_t* position) {
+  if (openObject() == nullptr || position == nullptr) return false;
+  return plat::Succeeded(openObject()->GraphHelper().GetCurrentPosition(position));
+}
+
 void CMediaConverter::OnConversionEnd(std::int32_t code) {
   if (!running_) return;
   if (code != plat::EC_COMPLETE) failed_ = true;

@@ -40,6 +40,12 @@ class CMediaConverter : public CMediaEngine {
   // 0 without a conversion object or after a conversion that ended in an
   // abort; 1 otherwise (stopping a running conversion first).
   int StopConversion();
+  // Stops a running conversion as failed (the user's Cancel, a conversion
+  // that no longer advances): the target is not written, and
+  // StopConversion answers 0 from then on.
+  void AbortConversion();
+  // The conversion graph's position (media time); false without one.
+  bool GetConversionPosition(std::int64_t* position);
   // The graph helper's event callback: codes 1, 2 and 3 end the conversion.
   static void OnGraphEvent(std::int32_t code, std::intptr_t converter, std::intptr_t param1, std::intptr_t param2);
 

@@ -1,0 +1,363 @@
+// One conversion through the catalogue, on virtual time, with the system's
+// filters: real sound files converted at every setting the lists offer and
+// read back by ffprobe; the selection, the wait dialog's bar, its Cancel,
+// and the stop of a conversion that never ends (a stand-in WAV destination
+// that swallows the end of the stream), none of which may leave a target.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "kvshx/media/engine/FilterTables.h"
+#include "kvshx/media/engine/MediaConvert.h"
+#include "kvshx/media/engine/MediaConverter.h"
+#include "kvshx/media/engine/MediaTypeManagers.h"
+#include "kvshx/media/engine/tests/ConvertFixtures.h"
+#include "kvshx/media/engine/tests/MediaObjectFixtures.h"
+#include "kvshx/media/graph/DSSysDevEnum.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/media/FilterBase.h"
+#include "platform/media/MediaType.h"
+#include "platform/media/PhoneClipFilters.h"
+#include "platform/registry/RegKey.h"
+#include "testing/DataRootFixture.h"
+#include "testing/TempDir.h"
+#include "testing/VirtualTime.h"
+
+namespace {
+
+using converttest::ListLines;
+using mediaobjecttest::WidePath;
+
+constexpr std::int64_t kRunSecond = 10'000'000;
+
+// A WAV destination that takes the sound and never ends its stream: the
+// graph runs on and nothing posts the end of the conversion.
+class StuckWavDestInput final : public plat::BasePin {
+ public:
+  explicit StuckWavDestInput(plat::BaseFilter& filter) : BasePin(filter, plat::PINDIR_INPUT, u"In") {}
+  plat::HRESULT CheckMediaType(const plat::MediaType& mt) override {
+    return plat::IsPcmAudio(mt) ? plat::S_OK : plat::S_FALSE;
+  }
+  plat::HRESULT Receive(const plat::MediaSample&) override { return plat::S_OK; }
+  plat::HRESULT EndOfStream() override { return plat::S_OK; }
+  plat::HRESULT BeginFlush() override { return plat::S_OK; }
+  plat::HRESULT EndFlush() override { return plat::S_OK; }
+};
+
+class StuckWavDestOutput final : public plat::BasePin {
+ public:
+  explicit StuckWavDestOutput(plat::BaseFilter& filter) : BasePin(filter, plat::PINDIR_OUTPUT, u"Out") {}
+  plat::HRESULT GetMediaType(int index, plat::MediaType* mt) override {
+    if (index != 0) return plat::VFW_S_NO_MORE_ITEMS;
+    *mt = plat::MediaType{};
+    mt->majortype = plat::kMediaTypeStream;
+    mt->subtype = plat::kMediaSubtypeWave;
+    mt->formattype = plat::kFormatNone;
+    return plat::S_OK;
+  }
+  plat::HRESULT CheckMediaType(const plat::MediaType& mt) override {
+    return mt.majortype == plat::kMediaTypeStream ? plat::S_OK : plat::S_FALSE;
+  }
+};
+
+class StuckWavDest final : public plat::RefCounted<plat::BaseFilter> {
+ public:
+  StuckWavDest() {
+    SetClassId(kvshx::CLSID_ZRQ_ZRQWavDest);
+    AddPin(std::make_unique<StuckWavDestInput>(*this));
+    AddPin(std::make_unique<StuckWavDestOutput>(*this));
+  }
+  plat::HRESULT QueryInterface(const plat::IID& iid, void** out) override {
+    return QueryOneOf<plat::IBaseFilter, plat::IMediaFilter, plat::IMediaSeeking>(iid, out);
+  }
+};
+
+plat::ClassRegistration InstallStuckWavDest() {
+  return plat::ClassRegistration(kvshx::CLSID_ZRQ_ZRQWavDest, [](const plat::IID& iid, void** out) {
+    const auto f = plat::ComPtr<StuckWavDest>::Adopt(new StuckWavDest());
+    return f->QueryInterface(iid, out);
+  });
+}
+
+struct ProbedSound {
+  std::string codecTag;
+  std::uint32_t rate = 0;
+  std::uint32_t channels = 0;
+  std::uint32_t bits = 0;
+  double seconds = 0;
+};
+
+ProbedSound ProbeConvertedSound(const std::filesystem::path& file, const std::filesystem::path& scratch) {
+  const auto run = nuvtest::RunOracle({NUV_FFPROBE, "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                       "stream=codec_tag_string,codec_tag,sample_rate,channels,bits_per_sample,"
+                                       "duration",
+                                       "-of", "default=noprint_wrappers=1", file.string()},
+                                      scratch);
+  ProbedSound probed;
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    if (key == "codec_tag") probed.codecTag = value;
+    if (key == "sample_rate") probed.rate = static_cast<std::uint32_t>(std::stoul(value));
+    if (key == "channels") probed.channels = static_cast<std::uint32_t>(std::stoul(value));
+    if (key == "bits_per_sample") probed.bits = static_cast<std::uint32_t>(std::stoul(value));
+    if (key == "duration" && value != "N/A") probed.seconds = std::stod(value);
+  }
+  return probed;
+}
+
+class MediaConvertRunTest : public nuvtest::VirtualTimeTest {
+ protected:
+  void SetUp() override {
+    VirtualTimeTest::SetUp();
+    root_.emplace();
+    plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, kvshx::kMultimediaSettingsKey);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key.SetBinary(kvshx::kEnableDXCodecsValue, plat::RegBytes{1, 0, 0, 0}), plat::err::Success);
+    snapshot_ = std::make_unique<kvshx::CDSSysDevEnum>(nullptr);
+    ASSERT_TRUE(snapshot_->valid());
+    probe_ = std::make_unique<kvshx::CMediaProbe>(snapshot_.get(), nullptr);
+    converter_ = std::make_unique<kvshx::CMediaConverter>(snapshot_.get(), nullptr);
+    lists_ = std::make_unique<converttest::ConvertLists>();
+    tone_ = dir_ / "tone.wav";
+    mediaobjecttest::MakeTone(tone_, 22050, 16, 2, 2, dir_.path());
+  }
+  void TearDown() override {
+    convert_.reset();
+    converter_.reset();
+    probe_.reset();
+    snapshot_.reset();
+    lists_.reset();
+    root_.reset();
+    VirtualTimeTest::TearDown();
+  }
+
+  kvshx::CMediaConvert& MakeConvert(bool rangeEditing = false) {
+    auto context = converttest::ConvertContext(probe_.get(), converter_.get(), {{27, 0, 0, 0}}, &wait_, &messages_);
+    context.rangeEditing = rangeEditing;
+    convert_ = std::make_unique<kvshx::CMediaConvert>(std::move(context));
+    lists_->BindTo(*convert_);
+    return *convert_;
+  }
+
+  // Every settings record the catalogue lists for the WAV type and `formatId`.
+  std::vector<kvshx::CEncoderSettings> ListedSettings(kvshx::CMediaConvert& convert, std::uint32_t formatId) {
+    convert.formatType = converter_->FindManager(u"x.wav")->GetType();
+    convert.FillAudioEncoderList();
+    int encoder = -1;
+    EXPECT_TRUE(convert.FindEncoderIndex(2, formatId, encoder));
+    convert.SetAudioEncoder(encoder);
+    convert.RefreshAudioAttributs();
+    std::vector<kvshx::CEncoderSettings> listed;
+    for (int i = 0; i < lists_->attributes.GetCount(); ++i) {
+      convert.SetAttribute(i);
+      convert.UpdateSelectedSettings();
+      EXPECT_EQ(convert.selectedValid, 1);
+      listed.push_back(convert.selectedSettings);
+    }
+    return listed;
+  }
+
+  void MakeWithFfmpeg(const std::filesystem::path& target, const std::vector<std::string>& codecArgs) {
+    std::vector<std::string> argv{NUV_FFMPEG, "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                  "-f",       "lavfi",    "-i",           "sine=frequency=440:duration=2:sample_rate=44100"};
+    argv.insert(argv.end(), codecArgs.begin(), codecArgs.end());
+    argv.push_back(target.string());
+    const auto run = nuvtest::RunOracle(argv, dir_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+
+  [[nodiscard]] std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  std::optional<nuvtest::ScopedDataRoot> root_;
+  nuvtest::TempDir dir_{"convert-run"};
+  std::unique_ptr<kvshx::CDSSysDevEnum> snapshot_;
+  std::unique_ptr<kvshx::CMediaProbe> probe_;
+  std::unique_ptr<kvshx::CMediaConverter> converter_;
+  std::unique_ptr<kvshx::CMediaConvert> convert_;
+  std::unique_ptr<converttest::ConvertLists> lists_;
+  converttest::WaitRecord wait_;
+  std::vector<std::u16string> messages_;
+  std::filesystem::path tone_;
+};
+
+// Many conversions, each read by ffprobe: kept out of the slow
+// ThreadSanitizer run, which runs the MediaConvertRunTest cases.
+class MediaConvertOracleTest : public MediaConvertRunTest {};
+
+TEST_F(MediaConvertOracleTest, RealSoundsBecomeExactlyTheSettingsTheListsOffer) {
+  const auto alaw = dir_ / "alaw.wav";
+  {
+    const auto run = nuvtest::RunOracle({NUV_SOX, "-n", "-D", "-r", "8000", "-e", "a-law", "-c", "1", alaw.string(),
+                                         "synth", "2", "sine", "440", "vol", "0.5"},
+                                        dir_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  const auto mp3 = dir_ / "song.mp3";
+  MakeWithFfmpeg(mp3, {"-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"});
+  const auto clip = dir_ / "clip.3gp";
+  MakeWithFfmpeg(clip, {"-ac", "1", "-ar", "16000", "-c:a", "aac", "-b:a", "32k"});
+
+  kvshx::CMediaConvert& convert = MakeConvert();
+  const auto pcm = ListedSettings(convert, kvshx::encodingformat::kPcm);
+  const auto phone = ListedSettings(convert, kvshx::encodingformat::kPhoneAdpcm);
+  ASSERT_FALSE(pcm.empty());
+  ASSERT_EQ(phone.size(), 3u) << "8000, 11025 and 22050 Hz";
+
+  struct RunSource {
+    const char* name;
+    std::filesystem::path path;
+  };
+  const RunSource sources[] = {{"PCM WAV", tone_}, {"A-law WAV", alaw}, {"MP3", mp3}, {"3GP with AAC", clip}};
+  // Every rate of the PCM list for each source, its bits and channels taken
+  // in turn from source to source; every phone-format setting for each.
+  std::map<std::uint32_t, std::vector<const kvshx::CEncoderSettings*>> pcmByRate;
+  for (const kvshx::CEncoderSettings& s : pcm) pcmByRate[converttest::BlockRate(s)].push_back(&s);
+  std::size_t sourceIndex = 0;
+  for (const RunSource& source : sources) {
+    int n = 0;
+    std::vector<const kvshx::CEncoderSettings*> chosen;
+    for (const auto& [rate, group] : pcmByRate) chosen.push_back(group[sourceIndex % group.size()]);
+    for (const kvshx::CEncoderSettings& s : phone) chosen.push_back(&s);
+    ++sourceIndex;
+    {
+      for (const kvshx::CEncoderSettings* chosenSettings : chosen) {
+        const kvshx::CEncoderSettings& settings = *chosenSettings;
+        std::uint16_t bits = 0, channels = 0;
+        std::memcpy(&bits, settings.audioFormat.get() + 4, 2);
+        std::memcpy(&channels, settings.audioFormat.get() + 6, 2);
+        const std::uint32_t rate = converttest::BlockRate(settings);
+        SCOPED_TRACE(std::string(source.name) + " to codec " + std::to_string(settings.audioCodec) + " " +
+                     std::to_string(rate) + " Hz " + std::to_string(bits) + " bits " + std::to_string(channels) +
+                     " ch");
+        const auto target = dir_ / ("out" + std::to_string(n++) + ".wav");
+        ASSERT_EQ(convert.Convert(nullptr, false, WidePath(source.path).c_str(), WidePath(target).c_str(), settings,
+                                  -1, -1, 0),
+                  1);
+        const ProbedSound probed = ProbeConvertedSound(target, dir_.path());
+        EXPECT_EQ(probed.rate, rate);
+        EXPECT_EQ(probed.channels, channels);
+        if (settings.audioCodec == kvshx::codec::kPcm) {
+          EXPECT_EQ(probed.bits, bits);
+          EXPECT_EQ(probed.codecTag, "0x0001");
+        } else {
+          EXPECT_EQ(probed.codecTag, "0x0101");
+        }
+        std::filesystem::remove(target);
+      }
+    }
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MediaConvertRunTest, ASelectionIsConvertedOnlyWhenItIsNotTheWholeFileAndRangesCanBeEdited) {
+  struct SelectionCase {
+    const char* name;
+    bool rangeEditing;
+    std::int64_t start, end;
+    double seconds;
+  };
+  const std::int64_t length = 2 * kRunSecond;
+  const SelectionCase cases[] = {
+      {"0 to the length is the whole file", true, 0, length, 2.0},
+      {"a part of it", true, kRunSecond / 2, 3 * kRunSecond / 2, 1.0},
+      {"a part, without range editing", false, kRunSecond / 2, 3 * kRunSecond / 2, 2.0},
+      {"no selection", true, -1, -1, 2.0},
+  };
+  for (const SelectionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvshx::CMediaConvert& convert = MakeConvert(c.rangeEditing);
+    const auto target = dir_ / "part.wav";
+    ASSERT_EQ(convert.Convert(nullptr, false, WidePath(tone_).c_str(), WidePath(target).c_str(),
+                              mediaobjecttest::WavSettings(26, 22050, 16, 1), c.start, c.end, length),
+              1);
+    EXPECT_NEAR(ProbeConvertedSound(target, dir_.path()).seconds, c.seconds, 0.01);
+    std::filesystem::remove(target);
+  }
+}
+
+TEST_F(MediaConvertRunTest, AConversionEndingBeforeTheFirstStepFillsTheBarAndClosesItAfterATenthOfASecond) {
+  kvshx::CMediaConvert& convert = MakeConvert();
+  const auto target = dir_ / "quick.wav";
+  const std::uint64_t start = plat::TickCount64();
+  ASSERT_EQ(convert.Convert(nullptr, true, WidePath(tone_).c_str(), WidePath(target).c_str(),
+                            mediaobjecttest::WavSettings(26, 11025, 16, 1), -1, -1, 0),
+            1);
+  ASSERT_LT(wait_.fullAt - start, kvshx::kWaitDialogStepMs) << "the conversion itself took a step's time";
+  EXPECT_EQ(wait_.made, 1);
+  EXPECT_EQ(wait_.positions, (std::vector<int>{kvshx::kWaitDialogRangeEnd}));
+  EXPECT_TRUE(wait_.closed);
+  EXPECT_GE(wait_.closedAt - wait_.fullAt, 100u);
+  EXPECT_EQ(ProbeConvertedSound(target, dir_.path()).rate, 11025u);
+}
+
+TEST_F(MediaConvertRunTest, SettingsTheEncoderRefusesShowTheMessageAndConvertNothing) {
+  kvshx::CMediaConvert& convert = MakeConvert();
+  const auto target = dir_ / "refused.wav";
+  // The wrapper writes no 4-bit PCM.
+  EXPECT_EQ(convert.Convert(nullptr, true, WidePath(tone_).c_str(), WidePath(target).c_str(),
+                            mediaobjecttest::WavSettings(26, 11025, 4, 1), -1, -1, 0),
+            0);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], u"Paramètres d'encodage incorrects. Réessayez avec d'autres paramètres.");
+  EXPECT_EQ(wait_.made, 0);
+  EXPECT_FALSE(std::filesystem::exists(target));
+
+  // Without a converter nothing happens at all.
+  kvshx::CMediaConvert none(converttest::ConvertContext(nullptr, nullptr, {}, &wait_, &messages_));
+  EXPECT_EQ(none.Convert(nullptr, true, WidePath(tone_).c_str(), WidePath(target).c_str(),
+                         mediaobjecttest::WavSettings(26, 11025, 16, 1), -1, -1, 0),
+            0);
+  EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(MediaConvertRunTest, AConversionThatNeverEndsIsStoppedAndLeavesNoTarget) {
+  const auto stuck = InstallStuckWavDest();
+  kvshx::CMediaConvert& convert = MakeConvert();
+  const auto target = dir_ / "never.wav";
+  const auto before = FilesIn(dir_.path());
+  nuvtest::VirtualStopwatch watch;
+  EXPECT_EQ(convert.Convert(nullptr, true, WidePath(tone_).c_str(), WidePath(target).c_str(),
+                            mediaobjecttest::WavSettings(26, 11025, 16, 1), -1, -1, 0),
+            0);
+  // The sound's two seconds, then ten without progress.
+  EXPECT_GE(watch.ElapsedMs(), kvshx::kConvertStallMs);
+  EXPECT_LT(watch.ElapsedMs(), 2000 + kvshx::kConvertStallMs + 2000);
+  EXPECT_FALSE(converter_->running());
+  EXPECT_EQ(converter_->StopConversion(), 0);
+  EXPECT_TRUE(wait_.closed);
+  EXPECT_EQ(wait_.positions.back(), kvshx::kWaitDialogRangeEnd);
+  EXPECT_EQ(FilesIn(dir_.path()), before);
+}
+
+TEST_F(MediaConvertRunTest, CancelInTheWaitDialogStopsTheConversionAndKeepsThePreviousTarget) {
+  const auto stuck = InstallStuckWavDest();
+  kvshx::CMediaConvert& convert = MakeConvert();
+  const auto target = dir_ / "kept.wav";
+  nuvtest::WriteWholeFile(target, "previous", 8);
+  const auto before = FilesIn(dir_.path());
+  wait_.cancelAt = 3;
+  nuvtest::VirtualStopwatch watch;
+  EXPECT_EQ(convert.Convert(nullptr, true, WidePath(tone_).c_str(), WidePath(target).c_str(),
+                            mediaobjecttest::WavSettings(26, 11025, 16, 1), -1, -1, 0),
+            0);
+  EXPECT_LT(watch.ElapsedMs(), kvshx::kConvertStallMs);
+  EXPECT_EQ(wait_.positions, (std::vector<int>{1, 2, 3, kvshx::kWaitDialogRangeEnd}));
+  EXPECT_FALSE(converter_->running());
+  EXPECT_EQ(nuvtest::ReadWholeFile(target), "previous");
+  EXPECT_EQ(FilesIn(dir_.path()), before);
+}
+
+}  // namespace
