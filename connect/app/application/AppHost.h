@@ -64,4 +64,20 @@ class IAppHost {
   virtual bool ConfirmMissingProgram(const std::string& target) { return false; }
 };
 
+// The host's wait cursor for the life of the scope (none without a host).
+class HostWaitCursor {
+ public:
+  explicit HostWaitCursor(IAppHost* host) : host_(host) {
+    if (host_ != nullptr) host_->BeginWaitCursor();
+  }
+  ~HostWaitCursor() {
+    if (host_ != nullptr) host_->EndWaitCursor();
+  }
+  HostWaitCursor(const HostWaitCursor&) = delete;
+  HostWaitCursor& operator=(const HostWaitCursor&) = delete;
+
+ private:
+  IAppHost* host_;
+};
+
 }  // namespace nuvgprs

@@ -232,6 +232,24 @@ class CNUVGPRSApp {
   bool RASGetConnectionStatistics(plat::ras::HRASCONN connection, RasStatisticsBlock& block);
   [[nodiscard]] plat::ras::HRASCONN GetCurrentConnection() const { return currentConnection_; }
   void SetCurrentConnection(plat::ras::HRASCONN connection) { currentConnection_ = connection; }
+  // ---- the dial (NUVGPRSAppDial.cpp) ----
+  // The suite's modem driver into the system's INF store; on failure the
+  // user is told how to install it by hand (the text also in `failureText`).
+  // Always TRUE.
+  bool InstallModemDriver(std::string* failureText);
+  // TRUE when the Windows modem of the kind is among the TAPI lines (a TAPI
+  // line: the recorded permanent id), or was declared on the phone's port.
+  bool CheckWindowsModem(std::uint32_t kind);
+  // The modem's user init string saved and replaced by `initCommand`, the
+  // entry brought up to date (written over itself) and the dial started,
+  // its notifications to `parent`: 1 dialling; 0 failed or cancelled (the
+  // user was told); -1 no line, no modem or no entry; -2 a modem was
+  // declared on the phone's port, start again.
+  int PrepareAndDial(const CONNPROFILE& profile, plat::ui::Window* parent, std::string_view initCommand,
+                     std::uint32_t contextId);
+  // Where the suite's modem INF is (by default beside the program).
+  void SetModemDriverInf(std::filesystem::path inf) { modemInf_ = std::move(inf); }
+  [[nodiscard]] std::filesystem::path ModemDriverInf() const;
   // The dial-up phone book as the profile files use it.
   [[nodiscard]] IDialUpEntries& DialUpPhoneBook();
   // What the dial status window asks of the application.
@@ -386,6 +404,9 @@ class CNUVGPRSApp {
   bool CreateMainWindow();
   // The connection a hang-up acts on (traced), or none.
   plat::ras::HRASCONN ConnectionToClose(plat::ras::HRASCONN connection);
+  // Dialog 200 while the driver is installed and a modem declared on the
+  // phone's port; the declaration's result.
+  int DeclareModemOnPhonePort(std::string_view modemName);
 
   // The program's own marker and log (the program constructor only).
   InstanceLogFile instance_;
@@ -407,6 +428,8 @@ class CNUVGPRSApp {
   std::unique_ptr<IDialUpEntries> phoneBook_;
   std::unique_ptr<IDialStatusHost> dialStatusHost_;
   plat::ras::HRASCONN currentConnection_ = nullptr;
+  bool driverInstalled_ = false;
+  std::filesystem::path modemInf_;
   IDialUpEntries* dialUp_ = nullptr;
   std::filesystem::path programPath_;
   bool wifiOption_ = false;

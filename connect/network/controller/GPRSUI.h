@@ -49,6 +49,12 @@ namespace nuvgprs {
 class CBackGSMInfo;
 class CChildView;
 class CDeviceConnection;
+class CDialStatusDlg;
+class IConnectionStatsWindow;
+class IConnectionsWindow;
+class IProfileWizardRuns;
+struct CONNPROFILE;
+union RasEntryBuffer;
 class CGSMInfo_Generic;
 class CLogClient;
 class CNUVGPRSApp;
@@ -66,6 +72,8 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   static constexpr std::uint32_t kTrayIconResource = 129;
   static constexpr plat::MessageId kPollerMessage = 0x7E8;
   static constexpr std::uint32_t kPollerPeriodMs = 30000;
+  // The init string's length on the Windows 2000 rule.
+  static constexpr std::size_t kShortInitStringChars = 40;
 
   CGPRSUI(CNUVGPRSApp& app, plat::ui::Window* owner, const char* tip, bool smallIcon = true);
   // For tests: the notification area to use (null: none).
@@ -136,6 +144,29 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // The profiles whose connected mark was cleared, in order (the list view's).
   [[nodiscard]] const std::vector<std::string>& ClearedConnectedMarks() const { return clearedMarks_; }
 
+  // ---- connecting (GPRSUIConnect.cpp) ----
+  // Opens the profile at `index`: > 0 connected (the wireless flow's own
+  // result, or 1 after a dial); 0 the user took the profile's fallback; -1
+  // failed, refused or given up (nothing open); -2 the dial reported an
+  // error; -3 no dial-up profile and no mobile found either. Whatever path
+  // reached the dial-up attempts ends with the modem's own init string put
+  // back, the status window gone and the state idle.
+  int Connect(int index);
+  void SetStatsWindow(IConnectionStatsWindow* window) { statsWindow_ = window; }
+  void SetConnectionsWindow(IConnectionsWindow* window) { connectionsWindow_ = window; }
+  void SetProfileWizard(IProfileWizardRuns* wizard) { profileWizard_ = wizard; }
+  // Non-zero while the wireless flow runs a profile's fallback.
+  void SetWiFiFallbackContext(std::uint32_t value) { wifiFallbackContext_ = value; }
+
+  // ---- companion programs (GPRSUICompanions.cpp) ----
+  // Each running companion program, in the table's order, closed after the
+  // user agreed: FALSE at the first the user keeps or that stays open (the
+  // state set idle then when `setIdleOnRefusal`).
+  bool CloseCompanions(int setIdleOnRefusal);
+  // WM_CLOSE until the program's window is gone: TRUE then; FALSE when the
+  // window is no window or the user gave up waiting.
+  bool CloseCompanion(plat::WindowHandle window, std::string_view windowClass, const std::string& programName);
+
   [[nodiscard]] CNUVGPRSApp& app() const { return app_; }
   [[nodiscard]] CLogClient* log() const { return log_; }
 
@@ -179,6 +210,34 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // The detection's identification and description of the mobile on `channel`.
   bool DescribeDetectedMobile(IPortChannel* channel, const CNUVLine& line, CMobileDescription& mobile);
 
+  // Connect's pieces: the dial-up attempts (kAttemptEnd, or kAttemptRestart
+  // after the modem was declared on the phone's port), the mobile's set-up
+  // for one dial, and a new SIM.
+  static constexpr int kAttemptEnd = 0;
+  static constexpr int kAttemptRestart = 1;
+  struct ConnectOutcome {
+    bool connected = false;
+    int fallbackChosen = 0;
+    bool dialErrorShown = false;
+  };
+  struct SetUpResult {
+    std::string initString;
+    std::uint32_t contextId = 1;
+    std::uint32_t dialDelayMs = 0;
+    std::string portText;
+    bool stop = false;
+    int fallbackChosen = 0;
+  };
+  bool HasDialUpProfile();
+  bool AskToCloseCompanion(const std::string& programName);
+  int DialAttempts(CONNPROFILE& profile, int& index, const std::string& name, const std::string& operatorCode,
+                   const std::string& recordedManufacturer, const std::string& recordedModel, CDialStatusDlg& status,
+                   std::unique_ptr<CDeviceConnection>& device, ConnectOutcome& outcome);
+  SetUpResult SetUpMobile(const CONNPROFILE& profile, int index, const std::string& operatorCode,
+                          const std::string& recordedManufacturer, const std::string& recordedModel,
+                          const RasEntryBuffer& entry, std::unique_ptr<CDeviceConnection>& device);
+  void NewSim(const std::string& imsi);
+
   CNUVGPRSApp& app_;
   plat::ui::Window* owner_;
   CLogClient* log_;
@@ -210,6 +269,10 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   void NewShortCut();
   [[nodiscard]] bool RefuseWhileLineInUse();
   void RefreshListView(int modeToLeave);
+  IConnectionStatsWindow* statsWindow_ = nullptr;
+  IConnectionsWindow* connectionsWindow_ = nullptr;
+  IProfileWizardRuns* profileWizard_ = nullptr;
+  std::uint32_t wifiFallbackContext_ = 0;
 };
 
 }  // namespace nuvgprs

@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kInitCommandChars = 255;
 // The init string's buffer, and what Windows 2000 keeps of one.
 constexpr std::size_t kInitStringChars = 767;
-constexpr std::size_t kShortInitStringChars = 40;
 
 // An extended command (V.250): another command may follow it only after ';'.
 bool IsExtendedInitCommand(std::string_view command) {
@@ -61,7 +60,7 @@ std::uint32_t CGPRSUI::SendInitCommands(IPortChannel* transport, std::string_vie
       const bool separate = initString->size() > prefixLength && initString->back() != ';' &&
                             (IsExtendedInitCommand(copy) || EndsWithExtendedCommand(*initString, prefixLength));
       std::string appended = *initString + (separate ? ";" : "") + copy;
-      const std::size_t limit = shortInitString_ ? kShortInitStringChars : kInitStringChars;
+      const std::size_t limit = shortInitString_ ? CGPRSUI::kShortInitStringChars : kInitStringChars;
       if (appended.size() > limit) {
         // The context definition already in the string matters more.
         LogTrace(log_, 'W', 1,

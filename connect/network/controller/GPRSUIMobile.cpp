@@ -31,21 +31,6 @@ bool MobilePortGone(IPortChannel* channel) {
   return channel == nullptr || (channel->IsSerial() != 0 && channel->CanChangeSpeed() == 0);
 }
 
-class MobileWaitCursor {
- public:
-  explicit MobileWaitCursor(CNUVGPRSApp& app) : host_(app.GetHost()) {
-    if (host_ != nullptr) host_->BeginWaitCursor();
-  }
-  ~MobileWaitCursor() {
-    if (host_ != nullptr) host_->EndWaitCursor();
-  }
-  MobileWaitCursor(const MobileWaitCursor&) = delete;
-  MobileWaitCursor& operator=(const MobileWaitCursor&) = delete;
-
- private:
-  IAppHost* host_;
-};
-
 // The "Mobile initialisation..." window while a flow works, on the stack.
 class MobileInitWindow {
  public:
@@ -179,7 +164,7 @@ int CGPRSUI::CheckOpenedMobile(std::uint32_t& speed, CDeviceConnection& device) 
 }
 
 bool CGPRSUI::PrepareMobile(std::uint32_t speed, bool showWaitWindow, std::unique_ptr<CDeviceConnection>* connection) {
-  MobileWaitCursor cursor(app_);
+  HostWaitCursor cursor(app_.GetHost());
   MobileInitWindow wait(*this, DialogParent(), showWaitWindow);
   CMobileDescription mobile = LoadMobileDescription(app_);
   std::uint32_t question = ctrltext::kMobileUnknown;
@@ -213,7 +198,7 @@ bool CGPRSUI::PrepareMobile(std::uint32_t speed, bool showWaitWindow, std::uniqu
 }
 
 bool CGPRSUI::InitMobile(std::uint32_t speed, bool showWaitWindow, std::unique_ptr<CDeviceConnection>* connection) {
-  MobileWaitCursor cursor(app_);
+  HostWaitCursor cursor(app_.GetHost());
   MobileInitWindow wait(*this, DialogParent(), showWaitWindow);
   if (!app_.GetLine().HoldsDevice()) return false;
   return OpenAndCheckMobile(speed, connection) == 1;
@@ -232,7 +217,7 @@ bool CGPRSUI::DetectMobile(CMobileDescription* mobileOut, CMobileInfo* wireless)
     SetState(kStateIdle);
     return false;
   }
-  MobileWaitCursor cursor(app_);
+  HostWaitCursor cursor(app_.GetHost());
   MobileInitWindow wait(*this, DialogParent(), true);
   const CNUVLine& line = outcome.line;
   bool found = false;

@@ -1,0 +1,238 @@
+// CNUVGPRSApp's dial: the Windows modem that stands for the phone (found
+// among the TAPI lines, or declared on the phone's port with the suite's
+// driver), the modem's user init string replaced by the flow's, the
+// profile's phone-book entry brought up to date, and the asynchronous dial
+// whose notifications go to the dial status window.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "connect/app/application/AppTexts.h"
+#include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/dialogs/StatusLineDlgs.h"
+#include "connect/app/dynalink/RasLink.h"
+#include "connect/app/msgbox/MessageBoxes.h"
+#include "connect/app/tracelog/LogClient.h"
+#include "connect/device/DeviceIdentifier.h"
+#include "connect/device/GPRSGeneric.h"
+#include "connect/device/InstModem.h"
+#include "connect/device/SerialChannel.h"
+#include "connect/device/TAPIModem.h"
+#include "connect/device/TAPISerialDev.h"
+#include "platform/core/SystemVersion.h"
+#include "platform/messages/Messages.h"
+#include "platform/tapi/Tapi.h"
+#include "platform/tapi/TapiRecords.h"
+#include "platform/text/CaseMapping.h"
+#include "platform/text/Format.h"
+#include "platform/ui/UiTypes.h"
+#include "platform/ui/Window.h"
+
+namespace nuvgprs {
+namespace {
+
+constexpr std::uint32_t kDriverByHand = 1026;
+constexpr std::uint32_t kDialFailed = 1037;
+constexpr std::uint32_t kEntryWriteFailed = 1023;
+constexpr std::uint32_t kDialRasMissing = 120;
+
+std::string DeviceCapsLineName(const TapiRecord& caps) {
+  plat::tapi::LineDevCaps head{};
+  std::memcpy(&head, caps.data(), sizeof head);
+  return plat::tapi::RecordText(caps, head.lineNameOffset, head.lineNameSize);
+}
+
+std::uint32_t DeviceCapsPermanentId(const TapiRecord& caps) {
+  plat::tapi::LineDevCaps head{};
+  std::memcpy(&head, caps.data(), sizeof head);
+  return head.permanentLineId;
+}
+
+template <std::size_t N>
+std::string DialEntryText(const char (&field)[N]) {
+  const void* end = std::memchr(field, '\0', N);
+  return std::string(field, end != nullptr ? static_cast<const char*>(end) - field : N);
+}
+
+template <std::size_t N>
+void PutDialEntryText(char (&field)[N], std::string_view text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+void PumpDialMessages() {
+  plat::Message message;
+  while (plat::PeekMessage(message, {}, 0, 0, plat::PM_REMOVE)) (void)plat::DispatchMessage(message);
+}
+
+}  // namespace
+
+std::filesystem::path CNUVGPRSApp::ModemDriverInf() const {
+  if (!modemInf_.empty()) return modemInf_;
+  return programPath_.parent_path() / "NUV000.inf";
+}
+
+bool CNUVGPRSApp::InstallModemDriver(std::string* failureText) {
+  HostWaitCursor cursor(host_);
+  const std::filesystem::path inf = ModemDriverInf();
+  CInstModem installer(log_, GetMainWindow() != nullptr);
+  // An INF already in the store is replaced until one installation of this
+  // run has succeeded.
+  if (installer.InstallDriver(inf, !driverInstalled_) != 0) {
+    driverInstalled_ = true;
+    return true;
+  }
+  const std::string text = plat::Format(LoadAppText(kDriverByHand), inf.string());
+  (void)MessageBoxStr(GetMainWindow(), text, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+  if (failureText != nullptr) *failureText = text;
+  return true;
+}
+
+int CNUVGPRSApp::DeclareModemOnPhonePort(std::string_view modemName) {
+  CDriverInstallDlg installing(skinOptions_ && skinOptions_->IsSkinnedWindow() ? GetMainWindow() : nullptr);
+  const bool shown = installing.Create();
+  if (shown) installing.ShowWindow(plat::ui::SW_SHOW);
+  (void)InstallModemDriver(nullptr);
+  CInstModem installer(log_, GetMainWindow() != nullptr);
+  const std::string port = plat::Format("COM%u", static_cast<unsigned>(line_.GetPort()));
+  const int declared = installer.DeclareDriver(modemName, port, ModemDriverInf());
+  if (shown) installing.DestroyWindow();
+  return declared;
+}
+
+bool CNUVGPRSApp::CheckWindowsModem(std::uint32_t kind) {
+  HostWaitCursor cursor(host_);
+  const std::string modemName = GetModemName(kind);
+  bool found = false;
+  {
+    CTAPIApp tapi(log_);
+    if (tapi.Initialize() != 0) {
+      for (std::uint32_t device = 0; device < tapi.lineDevices() && !found; ++device) {
+        TapiRecord caps;
+        if (tapi.GetDevCaps(device, &caps) == 0) continue;
+        if (line_.devType() == nuvline::kTypeTapi) {
+          found = DeviceCapsPermanentId(caps) == line_.parameter1();
+        } else {
+          found = plat::AnsiCompareNoCase(DeviceCapsLineName(caps), modemName) == 0;
+        }
+      }
+    }
+  }
+  if (found) return true;
+  if (line_.devType() == nuvline::kTypeTapi || IsWinNT4()) return false;
+  return DeclareModemOnPhonePort(modemName) != 0;
+}
+
+int CNUVGPRSApp::PrepareAndDial(const CONNPROFILE& profile, plat::ui::Window* parent, std::string_view initCommand,
+                                std::uint32_t contextId) {
+  const std::string modemName = GetModemName(profile.dwType);
+  if (line_.devType() == -1 || line_.devType() == 0 || !CheckWindowsModem(profile.dwType)) return -1;
+  {
+    HostWaitCursor cursor(host_);
+    CTAPISerialDev tapi(log_);
+    std::vector<std::int32_t> modems;
+    if (tapi.Initialize() != 0 && tapi.ListModems(&modems) > 0) {
+      for (const std::int32_t index : modems) {
+        if (index < 0) break;
+        const auto device = static_cast<std::uint32_t>(index);
+        TapiRecord caps;
+        if (tapi.GetDevCaps(device, &caps) == 0) continue;
+        if (plat::AnsiCompareNoCase(DeviceCapsLineName(caps), modemName) != 0) continue;
+        const std::uint32_t modemPort = tapi.GetCommPort(device);
+        if (line_.devType() == nuvline::kTypeCom && modemPort != line_.GetPort()) {
+          LogTrace(log_, 'L', 1, "Modem %s is on COM%lu, the mobile on COM%lu", modemName,
+                   static_cast<unsigned long>(modemPort), static_cast<unsigned long>(line_.GetPort()));
+          const plat::SystemVersion v = plat::SystemVersion::Current();
+          if (!v.ntPlatform) {
+            (void)tapi.ChangePort(device, line_.GetPort());
+          } else if (v.major == 4) {
+            // The port dialog of NT 4.0 is not built here: nothing is changed.
+            LogTrace(log_, 'W', 1, "CNUVGPRSApp::PrepareAndDial : the modem's port cannot be changed on this system");
+            return 0;
+          } else {
+            return DeclareModemOnPhonePort(modemName) != 0 ? -2 : 0;
+          }
+        }
+        if (line_.devType() == nuvline::kTypeCom || line_.devType() == nuvline::kTypeTapi) {
+          CTAPIModem modem(log_, &tapi, device);
+          std::string key;
+          if (modem.GetDriverKey(&key) != 0) {
+            // Saved on both kinds of line, so that the end of the flow puts
+            // the modem's own string back (a pending save is kept as it is).
+            (void)SaveUserInitString(key);
+            (void)SetUserInitString(key, initCommand);
+          }
+        }
+        break;
+      }
+    }
+    PumpDialMessages();
+  }
+
+  if (!IsRASAvailable()) return 0;
+  HostWaitCursor cursor(host_);
+  const std::string name(ProfileText(profile.szName));
+  RasEntryBuffer buffer{};
+  std::uint32_t size = 0;
+  if (!GetRASConnection(name, buffer, &size)) return -1;
+  // The entry is written over itself: a failed write leaves the user's
+  // entry as it was.
+  RASENTRYA& e = buffer.entry;
+  PutDialEntryText(e.szDeviceName, modemName);
+  PutDialEntryText(e.szDeviceType, "modem");
+  if (profile.dwType == kProfileGprs || profile.dwType == kProfileCdma) {
+    std::string number = profile.dwType == kProfileGprs ? plat::Format("*99***%u#", static_cast<unsigned>(contextId))
+                                                        : std::string("#777");
+    if (!(settings_.manufacturer.empty() && settings_.model.empty())) {
+      CSerialChannel channel(log_, std::shared_ptr<plat::SerialPort>());
+      CDeviceIdentifier identifier(&channel);
+      if (GPRS_Generic* driver = identifier.Identify(settings_.manufacturer, settings_.model)) {
+        if (profile.dwType == kProfileGprs) {
+          (void)driver->Gprs().FormatGprsDialString(number, static_cast<std::int32_t>(contextId));
+        } else {
+          (void)driver->Gprs().FormatCdmaDialString(number);
+        }
+      }
+    }
+    if (DialEntryText(e.szLocalPhoneNumber) != number) PutDialEntryText(e.szLocalPhoneNumber, number);
+  }
+  if (IsWin2000OrLater()) {
+    EntrySecurity security{e.dwfOptions, e.dwfOptions2, e.dwEncryptionType};
+    ApplySecurityFlags(profile, security);
+    if (IsWinXPOrLater()) ApplyMultilinkFlag(profile, security);
+    e.dwfOptions = security.dwfOptions;
+    e.dwfOptions2 = security.dwfOptions2;
+    e.dwEncryptionType = security.dwEncryptionType;
+  }
+  if (!SetASConnection(name, buffer, size)) {
+    (void)MessageBoxStr(GetMainWindow(), LoadAppText(kEntryWriteFailed), plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+    return 0;
+  }
+
+  RASDIALPARAMSA params{};
+  params.dwSize = sizeof params;
+  PutDialEntryText(params.szEntryName, name);
+  PutDialEntryText(params.szUserName, ProfileText(profile.szUserName));
+  PutDialEntryText(params.szPassword, ProfileText(profile.szPassword));
+  PutDialEntryText(params.szDomain, ProfileText(profile.szDomain));
+  HangUpAndWait(nullptr);
+  // The browser proxy of the profile: there is no proxy manager yet.
+  void* notifier = nullptr;
+  if (parent != nullptr) {
+    notifier = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent->GetSafeHwnd().value));
+  }
+  plat::ras::HRASCONN connection = nullptr;
+  const std::uint32_t rc = ras_->pRasDial == nullptr
+                               ? kDialRasMissing
+                               : ras_->pRasDial(nullptr, nullptr, &params,
+                                                notifier != nullptr ? plat::ras::kNotifierWindow : 0, notifier,
+                                                &connection);
+  std::memset(params.szPassword, 0, sizeof params.szPassword);
+  currentConnection_ = connection;
+  if (rc == 0) return 1;
+  HangUpAndWait(nullptr);
+  if (host_ != nullptr) host_->ShowErrorRes(kDialFailed, rc);
+  return 0;
+}
+
+}  // namespace nuvgprs
