@@ -24,6 +24,12 @@ class IConnectionStatsWindow {
   virtual bool Start(plat::ras::HRASCONN connection, std::uint32_t kind) = 0;
   // Shown and put on top, neither moved nor sized.
   virtual void ShowOnTop() = 0;
+  // What the menus ask of it.
+  virtual bool Exists() = 0;
+  virtual bool HasConnectionToShow() = 0;
+  virtual bool IsVisible() = 0;
+  virtual void Hide() = 0;
+  virtual void SetTopMost(bool topMost) = 0;
 };
 
 class IConnectionsWindow {

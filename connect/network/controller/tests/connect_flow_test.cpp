@@ -52,6 +52,11 @@ class RecordingStatsWindow : public IConnectionStatsWindow {
     return true;
   }
   void ShowOnTop() override { ++shown; }
+  bool Exists() override { return !ports.empty(); }
+  bool HasConnectionToShow() override { return started != nullptr; }
+  bool IsVisible() override { return shown != 0; }
+  void Hide() override {}
+  void SetTopMost(bool) override {}
   std::vector<std::string> ports;
   int dials = 0;
   int shown = 0;
