@@ -85,7 +85,7 @@ std::string FormatMimeMessage(const MailSendRequest& request, const std::string&
   return m;
 }
 
-bool DesktopMailSender::Available() { return FindProgramOnPath("xdg-email").has_value(); }
+bool DesktopMailSender::HasMailProgram() { return FindProgramOnPath("xdg-email").has_value(); }
 
 std::uint32_t DesktopMailSender::Send(const MailSendRequest& request) {
   lastMime_.clear();

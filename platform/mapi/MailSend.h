@@ -59,8 +59,10 @@ class MailSender {
 class DesktopMailSender : public MailSender {
  public:
   explicit DesktopMailSender(std::filesystem::path outbox) : outbox_(std::move(outbox)) {}
+  // Always: without a mail program the message becomes a MIME file.
+  [[nodiscard]] bool Available() override { return true; }
   // "xdg-email" on PATH.
-  [[nodiscard]] bool Available() override;
+  [[nodiscard]] static bool HasMailProgram();
   [[nodiscard]] std::uint32_t Send(const MailSendRequest& request) override;
   // The MIME file the last Send wrote (empty when it handed the message over).
   [[nodiscard]] const std::filesystem::path& lastMimeFile() const { return lastMime_; }

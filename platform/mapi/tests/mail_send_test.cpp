@@ -45,7 +45,8 @@ TEST_F(MailSendTest, WithoutAMailProgramTheMessageIsAMimeFileThatPythonsEmailPac
   UsePath(emptyPath.path());
   const auto outbox = dir_.path() / "outbox";
   DesktopMailSender sender(outbox);
-  EXPECT_FALSE(sender.Available());
+  EXPECT_FALSE(DesktopMailSender::HasMailProgram());
+  EXPECT_TRUE(sender.Available());
   ASSERT_EQ(sender.Send({.recipient = "support@example.org", .subject = "NUVDIAG.ZIP", .attachments = {archive_}}),
             mapierr::kSuccess);
   ASSERT_FALSE(sender.lastMimeFile().empty());
@@ -85,7 +86,7 @@ TEST_F(MailSendTest, TheMailProgramGetsTheWordsAsGivenWithNoShellBetween) {
   ::chmod((bin.path() / "xdg-email").c_str(), 0755);
   UsePath(bin.path());
   DesktopMailSender sender(dir_.path() / "outbox");
-  EXPECT_TRUE(sender.Available());
+  EXPECT_TRUE(DesktopMailSender::HasMailProgram());
   ASSERT_EQ(sender.Send({.recipient = "support@example.org", .subject = "Logs; $(touch x) `id`", .attachments = {archive_}}),
             mapierr::kSuccess);
   EXPECT_TRUE(sender.lastMimeFile().empty());

@@ -1,0 +1,102 @@
+#pragma once
+// CPSheetWiz: the diagnostic wizard's sheet, on the add-device wizard's
+// base: seven pages, the report log NUVWDIAG.rlg that the run collects, the
+// tracking files chosen for support and their archive.
+//
+//   nuvdiag::CPSheetWiz sheet(1, nullptr, 0, wlanOption);
+//   int result = sheet.DoModal();            // ID_WIZFINISH or IDCANCEL
+//
+// Page flow (Next / Back): 1 -> 41 with "No, I just want to send my
+// tracking files via email." (no report); 1 -> 21 with "Yes" (the report
+// opened); 21 -> 22 through the device search; 22 -> 3; 3 -> 41; 41 -> 42
+// with "Yes" (the archive made) or -> 5 with "No"; 42 -> 5 after the mail
+// or the folder view. Back returns where the page was reached from; Back
+// to page 1 deletes the report. Pages 21, 22 and 3 do only the wizard's
+// search and list here (the device tests come with the test pages).
+//
+// Privacy: the report and the archive live in the user's private temporary
+// folder; the report is created exclusively (mode 0600, no link followed,
+// a left-over or planted one removed first) and deleted when the wizard
+// ends or goes back to page 1; the archive is deleted when the wizard ends
+// unless the user chose to send it another way. Page 41 says which
+// identifiers the files hold.
+//
+// Threads: the user-interface thread only.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "connect/device/wizard/AddWizardBase.h"
+#include "diagnostic/PPageWiz.h"
+
+namespace nuvgprs {
+class CLogClient;
+class CLogSink;
+}  // namespace nuvgprs
+
+namespace nuvdiag {
+
+class CPSheetWiz : public nuvgprs::CAddWizardBase {
+ public:
+  static constexpr std::string_view kReportName = "NUVWDIAG.rlg";
+  static constexpr std::string_view kDiagnosticKey = "Software\\NUV\\NUVDiag";
+
+  CPSheetWiz(std::uint32_t captionId, plat::ui::Window* parent, int startPage, bool wlanOption);
+  ~CPSheetWiz() override;
+
+  int DoModal() override;
+  [[nodiscard]] nuvgprs::CLogClient* GetLogClient() override { return reportLog_.get(); }
+
+  int OpenReport();
+  int CloseReport();
+  [[nodiscard]] bool reportOpen() const { return reportOpen_; }
+  [[nodiscard]] const std::filesystem::path& reportPath() const { return reportPath_; }
+  // The report file closed (page 41 measures and archives it) and reopened.
+  void CloseReportFile();
+  void ReopenReportFile();
+
+  bool MakeArchive();
+  bool SendMail();
+  bool OpenTempFolder();
+  [[nodiscard]] bool MailAvailable() const;
+  [[nodiscard]] std::filesystem::path TempFolder() const;
+  [[nodiscard]] std::filesystem::path ArchivePath() const;
+  // The user chose to send the archive another way: it stays after the end.
+  void KeepArchive(bool keep) { keepArchive_ = keep; }
+
+  int MessageBoxId(std::uint32_t id, unsigned flags);
+  int MessageBoxText(std::string_view text, unsigned flags);
+  // String 1 with the edition's names, as every page's caption.
+  void SetDiagCaption();
+
+  [[nodiscard]] bool wlanOption() const { return wlanOption_; }
+  std::vector<std::filesystem::path> filesToSend;
+  bool detectOk = false;
+
+  CPPageWiz1 page1;
+  CPPageWiz21 page21;
+  CPPageWiz22 page22;
+  CPPageWiz3 page3;
+  CPPageWiz41 page41;
+  CPPageWiz42 page42;
+  CPPageWiz5 page5;
+
+ private:
+  bool wlanOption_;
+  bool keepArchive_ = false;
+  bool reportOpen_ = false;
+  std::filesystem::path reportPath_;
+  std::unique_ptr<nuvgprs::CLogSink> reportSink_;
+  std::unique_ptr<nuvgprs::CLogClient> reportLog_;
+};
+
+// The program's string `id` with the edition's names put in ("" when missing).
+[[nodiscard]] std::string DiagText(std::uint32_t id);
+
+// The ids of the wizard's search and list pages (133 and 136).
+[[nodiscard]] nuvgprs::AddWizardIds DiagnosticWizardIds();
+
+}  // namespace nuvdiag

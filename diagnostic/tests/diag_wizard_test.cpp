@@ -1,0 +1,300 @@
+// The diagnostic wizard driven through the UI test driver: the page flow
+// and the report's life, the tracking files listed and zipped through the
+// zip library bound by name (the archive checked by Info-ZIP's unzip and
+// zipinfo), the mail handed over as a MIME file read by Python's email
+// package, and links planted at the report and archive paths.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnostic/DiagArchive.h"
+#include "diagnostic/DiagnosticApp.h"
+#include "diagnostic/PSheetWiz.h"
+#include "diagnostic/TrackingFiles.h"
+#include "platform/files/Locations.h"
+#include "platform/mapi/MailSend.h"
+#include "platform/registry/RegKey.h"
+#include "platform/ui/MessagePump.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/ReportList.h"
+#include "testing/OracleProcess.h"
+#include "testing/TempDir.h"
+#include "testing/TrustedDataRoot.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace nuvdiag {
+namespace {
+
+using plat::ui::ID_WIZBACK;
+using plat::ui::ID_WIZFINISH;
+using plat::ui::ID_WIZNEXT;
+
+class DiagWizardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)plat::ui::EnsureQtApplication();
+    root_.emplace(std::filesystem::path(DZIP_PROVIDER).parent_path(), "nuvtest-diag");
+    if (!root_->trusted()) GTEST_SKIP() << root_->why();
+    plat::ResetLocations();
+    temp_ = plat::LocationPath(plat::Location::Temp);
+    ui_.emplace();
+    const char* path = std::getenv("PATH");
+    savedPath_ = path != nullptr ? path : "";
+  }
+  void TearDown() override {
+    ::setenv("PATH", savedPath_.c_str(), 1);
+    plat::mapi::SetMailSender(nullptr);
+    ui_.reset();
+    root_.reset();
+    plat::ResetLocations();
+  }
+  void ProvideZip() { root_->Provide(DZIP_PROVIDER, "dzip32.so"); }
+  std::filesystem::path Log(const std::string& name, const std::string& bytes) {
+    const auto path = temp_ / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::uint32_t Page() const { return ui_->Active().templateId(); }
+  int Run(CPSheetWiz& sheet, const std::function<void()>& script) {
+    return ui_->RunModal([&] { return sheet.DoModal(); }, [&] {
+      ui_->Pump();
+      script();
+    });
+  }
+  std::vector<std::string> Column(int column) {
+    auto& list = ui_->Active().Item<plat::ui::ReportList>(CPPageWiz41::kFileList);
+    std::vector<std::string> texts;
+    for (int i = 0; i < list.GetItemCount(); ++i) texts.push_back(list.GetItemText(i, column));
+    return texts;
+  }
+  nuvtest::OracleRun Tool(std::vector<std::string> argv) { return nuvtest::RunOracle(argv, scratch_.path()); }
+  std::vector<std::string> ZipNames(const std::filesystem::path& archive) {
+    const nuvtest::OracleRun run = Tool({"/usr/bin/zipinfo", "-1", archive.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> names;
+    std::string line;
+    for (char c : run.out) {
+      if (c != '\n') {
+        line.push_back(c);
+        continue;
+      }
+      names.push_back(line);
+      line.clear();
+    }
+    return names;
+  }
+  void Shot(const std::string& name) {
+    std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui_->Active().GetParent()->widget(),
+                                              std::filesystem::path(NUV_SCREENSHOT_DIR) / ("diag_" + name + ".png")));
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> texts;
+    for (const auto& box : ui_->MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  std::optional<nuvtest::TrustedDataRoot> root_;
+  std::filesystem::path temp_;
+  std::optional<nuvtest::UiDriver> ui_;
+  nuvtest::TempDir scratch_{"diag-oracle"};
+  std::string savedPath_;
+};
+
+TEST_F(DiagWizardTest, SendingOnlyGoesToTheTrackingFilesWithoutAReportAndBackReturnsToTheWelcome) {
+  Log("nuvgprs.rlg", "x");
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  const int result = Run(sheet, [&] {
+    ASSERT_EQ(Page(), kPage1);
+    Shot("page1");
+    ui_->Click(CPPageWiz1::kSendOnly);
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage41);
+    EXPECT_FALSE(sheet.reportOpen());
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "NUVWDIAG.rlg"));
+    ui_->Click(ID_WIZBACK);
+    EXPECT_EQ(Page(), kPage1);
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(result, plat::ui::IDCANCEL);
+}
+
+TEST_F(DiagWizardTest, TheReportLivesFromYesUntilBackToTheWelcomeOrTheEnd) {
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  const int result = Run(sheet, [&] {
+    ui_->Click(CPPageWiz1::kRunDiagnostics);
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage21);
+    Shot("page21");
+    ASSERT_TRUE(sheet.reportOpen());
+    struct stat info {};
+    ASSERT_EQ(::lstat(sheet.reportPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ui_->Click(ID_WIZBACK);  // back to the welcome: the report goes
+    ASSERT_EQ(Page(), kPage1);
+    EXPECT_FALSE(sheet.reportOpen());
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "NUVWDIAG.rlg"));
+    ui_->Click(ID_WIZNEXT);  // a fresh report
+    ASSERT_EQ(Page(), kPage21);
+    EXPECT_TRUE(std::filesystem::exists(temp_ / "NUVWDIAG.rlg"));
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(result, plat::ui::IDCANCEL);
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "NUVWDIAG.rlg")) << "Cancel deletes the report";
+}
+
+TEST_F(DiagWizardTest, ALinkPlantedAtTheReportPathIsRemovedNotFollowed) {
+  const auto victim = temp_ / "victim.txt";
+  std::ofstream(victim) << "keep";
+  ASSERT_EQ(::symlink(victim.c_str(), (temp_ / "NUVWDIAG.rlg").c_str()), 0);
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  (void)Run(sheet, [&] {
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage21);
+    struct stat info {};
+    ASSERT_EQ(::lstat(sheet.reportPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(nuvtest::ReadWholeFile(victim), "keep");
+}
+
+TEST_F(DiagWizardTest, TheTrackingFilesAndTheirPreviousGenerationsAreArchivedByteForByte) {
+  ProvideZip();
+  const std::string big(1536, 'b');
+  Log("dravinsel.rlg", "x");
+  Log("nuvgprs.rlg", std::string(1535, 'a'));
+  Log("nuvgprs_.rlg", "older generation");
+  Log("WiFiStartup.rlg", big);
+  Log("pelxan_.rlg", "only the old one");  // no main file: not listed
+  Log("velmoran/log/kv_dvm.rlg", "multimedia");
+  const auto planted = temp_ / "NUVDIAG.ZIP";
+  const auto victim = temp_ / "victim.txt";
+  std::ofstream(victim) << "keep";
+  ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+  nuvtest::TempDir outbox("diag-outbox");
+  nuvtest::TempDir emptyPath("diag-nopath");
+  ::setenv("PATH", emptyPath.path().c_str(), 1);
+  plat::mapi::DesktopMailSender mail(outbox.path());
+  plat::mapi::SetMailSender(&mail);
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVDiag").SetString("SupportAddress", "support@example.org");
+  nuvtest::TempDir copy("diag-copy");
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  const int result = Run(sheet, [&] {
+    ui_->Click(CPPageWiz1::kSendOnly);
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage41);
+    Shot("page41");
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"dravinsel.rlg", "nuvgprs.rlg", "wifistartup.rlg",
+                                                   "velmoran/log/kv_dvm.rlg"}));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"1 KB", "1 KB", "2 KB", "1 KB"}));
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage42);
+    Shot("page42");
+    EXPECT_TRUE(ui_->IsChecked(CPPageWiz42::kByMail));
+    EXPECT_EQ(ui_->Text(CPPageWiz42::kFolderText), "The folder containing the diagnostic file NUVDIAG.ZIP will be opened.");
+    std::filesystem::copy_file(planted, copy.path() / "NUVDIAG.ZIP");
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage5);
+    Shot("page5");
+    ui_->Click(ID_WIZFINISH);
+  });
+  EXPECT_EQ(result, ID_WIZFINISH);
+  EXPECT_EQ(nuvtest::ReadWholeFile(victim), "keep");
+  const auto archive = copy.path() / "NUVDIAG.ZIP";
+  EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", archive.string()}).exitCode, 0);
+  std::vector<std::string> names = ZipNames(archive);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"WiFiStartup.rlg", "dravinsel.rlg", "kv_dvm.rlg", "nuvgprs.rlg",
+                                             "nuvgprs_.rlg"}));
+  EXPECT_EQ(Tool({"/usr/bin/unzip", "-p", archive.string(), "nuvgprs_.rlg"}).out, "older generation");
+  EXPECT_EQ(Tool({"/usr/bin/unzip", "-p", archive.string(), "WiFiStartup.rlg"}).out, big);
+  EXPECT_FALSE(std::filesystem::exists(planted)) << "a mailed archive goes at the end";
+  // The mail as the mail program would get it.
+  ASSERT_FALSE(mail.lastMimeFile().empty());
+  const std::string script =
+      "import email, sys\n"
+      "m = email.message_from_binary_file(open(sys.argv[1], 'rb'))\n"
+      "parts = [p for p in m.walk() if p.get_filename()]\n"
+      "sys.stdout.write(m['Subject'] + '|' + m['To'] + '|' + parts[0].get_filename())\n"
+      "open(sys.argv[2], 'wb').write(parts[0].get_payload(decode=True))\n";
+  const auto attached = scratch_.path() / "attached.zip";
+  const nuvtest::OracleRun parsed =
+      Tool({"/usr/bin/python3", "-c", script, mail.lastMimeFile().string(), attached.string()});
+  ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
+  EXPECT_EQ(parsed.out, "NUVDIAG.ZIP|support@example.org|NUVDIAG.ZIP");
+  EXPECT_EQ(nuvtest::ReadWholeFile(attached), nuvtest::ReadWholeFile(archive));
+}
+
+TEST_F(DiagWizardTest, NoTrackingFileLeavesOnlyNoAndAnUnreadableOneIsListedWithoutASize) {
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);  // the page listed again after Back
+  (void)Run(sheet, [&] {
+    ui_->Click(CPPageWiz1::kSendOnly);
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage41);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"No file found."}));
+    EXPECT_TRUE(ui_->IsChecked(CPPageWiz41::kNo));
+    EXPECT_FALSE(ui_->IsEnabled(CPPageWiz41::kYes));
+    ui_->Click(ID_WIZNEXT);
+    EXPECT_EQ(Page(), kPage5);
+    ui_->Click(ID_WIZBACK);
+    ASSERT_EQ(Page(), kPage41);
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  // A main file that can't be opened (a link) is listed with "?" and the rest follows.
+  ASSERT_EQ(::symlink("/nonexistent", (temp_ / "dravinsel.rlg").c_str()), 0);
+  Log("nuvgprs.rlg", "readable");
+  CPSheetWiz again(1, nullptr, 0, false);
+  (void)Run(again, [&] {
+    ui_->Click(CPPageWiz1::kSendOnly);
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage41);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"?", "1 KB"}));
+    EXPECT_TRUE(ui_->IsEnabled(CPPageWiz41::kYes));
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+}
+
+TEST_F(DiagWizardTest, WithoutTheZipLibraryTheWizardSaysSoAndEnds) {
+  Log("nuvgprs.rlg", "x");
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  const int result = Run(sheet, [&] {
+    ui_->Click(CPPageWiz1::kSendOnly);
+    ui_->Click(ID_WIZNEXT);
+    ui_->Click(ID_WIZNEXT);
+  });
+  EXPECT_EQ(result, ID_WIZFINISH);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"dzip32.dll file not found. The program will now terminate.",
+                                               "Cannot create the compressed file containing the results. The program will now terminate."}));
+}
+
+TEST_F(DiagWizardTest, OnlyTheValueOneOfWiFiOptionOffersTheWirelessTests) {
+  struct WlanOptionCase {
+    std::optional<std::uint32_t> value;
+    bool offered;
+  };
+  const WlanOptionCase cases[] = {{std::nullopt, false}, {0, false}, {1, true}, {2, false}};
+  for (const WlanOptionCase& c : cases) {
+    auto install = plat::RegKey::Create(plat::HKeyLocalMachine, "SOFTWARE\\NUV\\Dravinsel\\Install");
+    (void)install.DeleteValue("WiFiOption");
+    if (c.value) (void)install.SetDword("WiFiOption", *c.value);
+    EXPECT_EQ(CDiagnosticApp::ReadWlanOption(), c.offered) << (c.value ? *c.value : 99);
+  }
+}
+
+}  // namespace
+}  // namespace nuvdiag
