@@ -44,6 +44,7 @@
 #include "connect/app/application/AppHost.h"
 #include "connect/app/application/DialUpEntries.h"
 #include "connect/app/application/DialUpRecords.h"
+#include "connect/app/application/MainFrameWindow.h"
 #include "connect/app/application/SkinOptions.h"
 #include "connect/app/tracelog/InstanceLogFile.h"
 #include "connect/network/DialStatusHost.h"
@@ -164,6 +165,9 @@ class CNUVGPRSApp {
   [[nodiscard]] CSkinOptions* GetSkinOptions() const { return skinOptions_.get(); }
   // The window of class "NUVGPRS" that takes the frame's messages.
   [[nodiscard]] plat::ui::Window* GetMainWindow() const;
+  [[nodiscard]] IMainFrameWindow* GetMainFrame() const { return frame_.get(); }
+  // What makes that window (the program's main frame); none: the stand-in.
+  void SetMainFrameMaker(MainFrameMaker maker) { frameMaker_ = std::move(maker); }
   // The skinned main window when in use, else `window`.
   [[nodiscard]] plat::ui::Window* GetDialogParent(plat::ui::Window* window) const;
   // The display depth the interface choice reads (the display's when unset).
@@ -416,7 +420,8 @@ class CNUVGPRSApp {
   IAppHost* host_;
   std::unique_ptr<IAppHost> ownedHost_;
   std::unique_ptr<CSkinOptions> skinOptions_;
-  std::unique_ptr<CStandInFrame> frame_;
+  std::unique_ptr<IMainFrameWindow> frame_;
+  MainFrameMaker frameMaker_;
   bool classRegistered_ = false;
   bool trayStart_ = false;
   bool administrator_ = true;

@@ -52,7 +52,7 @@ class CProgramAppHost : public IAppHost {
   }
   void Beep() override { plat::ui::MessageBeep(plat::ui::MB_ICONEXCLAMATION); }
   void RefreshConnections() override {
-    if (auto* frame = dynamic_cast<CStandInFrame*>(app_.GetMainWindow())) frame->RefreshConnections();
+    if (IMainFrameWindow* frame = app_.GetMainFrame()) frame->RefreshConnections();
   }
   bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) override {
     std::string text = "Import these connection files?\n";
@@ -136,7 +136,7 @@ std::filesystem::path CNUVGPRSApp::GetLogFilePath() const {
   return ownedSink_ ? ownedSink_->FilePath() : instance_.path;
 }
 
-plat::ui::Window* CNUVGPRSApp::GetMainWindow() const { return frame_.get(); }
+plat::ui::Window* CNUVGPRSApp::GetMainWindow() const { return frame_ ? &frame_->window() : nullptr; }
 
 plat::ui::Window* CNUVGPRSApp::GetDialogParent(plat::ui::Window* window) const {
   // The skinned main window is not built yet: every dialog takes the given parent.
@@ -187,8 +187,12 @@ void CNUVGPRSApp::ReadWiFiOption() {
 }
 
 bool CNUVGPRSApp::CreateMainWindow() {
-  frame_ = std::make_unique<CStandInFrame>(*this);
-  return frame_->Create(LoadAppText(apptext::kFrameTitle));
+  if (frameMaker_) {
+    frame_ = frameMaker_(*this);
+  } else {
+    frame_ = std::make_unique<CStandInFrame>(*this);
+  }
+  return frame_ != nullptr && frame_->Create(LoadAppText(apptext::kFrameTitle));
 }
 
 bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
@@ -233,7 +237,7 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
                      "CreateWindow");
     return false;
   }
-  skinOptions_->SetWindows(frame_.get(), nullptr);
+  skinOptions_->SetWindows(&frame_->window(), nullptr);
 
   const CommandLine line = ParseCommandLine(arguments);
   trayStart_ = line.tray;
@@ -284,7 +288,7 @@ int CNUVGPRSApp::ExitInstance() {
   SetSettingsChanged();
   SaveSettings();
   nuvedition::FreeEditionTexts();
-  if (frame_) (void)frame_->DestroyWindow();
+  if (frame_) (void)frame_->window().DestroyWindow();
   frame_.reset();
   if (classRegistered_) (void)plat::UnregisterClass(kWindowClass);
   classRegistered_ = false;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/app/application/MainFrameWindow.h"
 #include "connect/app/application/TrayIcon.h"
 #include "platform/ui/Window.h"
 
@@ -25,7 +26,7 @@ namespace nuvgprs {
 
 class CNUVGPRSApp;
 
-class CStandInFrame : public plat::ui::Window {
+class CStandInFrame : public plat::ui::Window, public IMainFrameWindow {
  public:
   static constexpr plat::MessageId kTrayMessage = plat::WM_USER + 1;
   static constexpr plat::MessageId kShowMessage = plat::WM_USER + 3;
@@ -35,15 +36,16 @@ class CStandInFrame : public plat::ui::Window {
   explicit CStandInFrame(CNUVGPRSApp& app);
   ~CStandInFrame() override;
 
+  plat::ui::Window& window() override { return *this; }
   // The widget and the window handle of class "NUVGPRS" (registered before).
-  bool Create(const std::string& title);
+  bool Create(const std::string& title) override;
   // The notification-area icon; false when the desktop has none.
-  bool AddTrayIcon();
+  bool AddTrayIcon() override;
   [[nodiscard]] CTrayIcon* GetTrayIcon() const { return tray_.get(); }
   // Shows, raises and activates the window.
-  void BringForward();
+  void BringForward() override;
   // The profiles' names again.
-  void RefreshConnections();
+  void RefreshConnections() override;
 
  protected:
   void OnClose() override;

@@ -5,6 +5,7 @@
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/application/VersionStatic.h"
+#include "connect/app/frame/MainFrame.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -17,6 +18,7 @@ class CNUVGPRSProgram : public plat::ui::Application {
 
   bool InitInstance() override {
     SetRegistryKey("NUV");
+    app_.SetMainFrameMaker(nuvgprs::MakeMainFrameMaker());
     const bool run = app_.InitInstance(arguments_);
     if (run) SetMainWindow(app_.GetMainWindow());
     return run;

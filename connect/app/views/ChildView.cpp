@@ -151,8 +151,8 @@ bool CChildView::Create(QWidget* parent, int id) {
   list->setWordWrap(true);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setIconSize(QSize(kIconSize, kIconSize));
-  list->setGridSize(QSize(96, 72));
-  list->setUniformItemSizes(true);
+  list->setGridSize(QSize(110, 80));
+  list->setTextElideMode(Qt::ElideNone);
   list->setFrameShape(QFrame::StyledPanel);
   list->setFrameShadow(QFrame::Sunken);
   list->setGeometry(0, 0, 50, 50);
@@ -412,12 +412,7 @@ void CChildView::OnContextMenu(plat::ui::Point screen) {
   if (!menu.LoadMenu(kContextMenu)) return;
   plat::ui::Menu* popup = menu.GetSubMenu(0);
   if (popup == nullptr) return;
-  for (int i = 0; i < popup->GetMenuItemCount(); ++i) {
-    const unsigned position = static_cast<unsigned>(i);
-    if ((popup->GetMenuState(position, plat::ui::MF_BYPOSITION) & plat::ui::MF_SEPARATOR) != 0) continue;
-    (void)popup->SetItemText(i, nuvedition::GetEditionTexts().Substitute(
-                                    popup->GetMenuString(position, plat::ui::MF_BYPOSITION)));
-  }
+  SubstituteMenuTexts(*popup);
   if (screen.x == -1 && screen.y == -1) {
     int item = GetSelectedItem();
     if (item < 0) item = 0;
@@ -432,6 +427,19 @@ void CChildView::OnContextMenu(plat::ui::Point screen) {
   }
   plat::ui::Window* owner = GetParent() != nullptr ? GetParent() : this;
   (void)popup->TrackPopupMenu(plat::ui::TPM_LEFTALIGN | plat::ui::TPM_RIGHTBUTTON, screen.x, screen.y, owner);
+}
+
+void SubstituteMenuTexts(plat::ui::Menu& menu) {
+  for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+    const unsigned position = static_cast<unsigned>(i);
+    if (plat::ui::Menu* sub = menu.GetSubMenu(i)) {
+      SubstituteMenuTexts(*sub);
+      continue;
+    }
+    const unsigned state = menu.GetMenuState(position, plat::ui::MF_BYPOSITION);
+    if ((state & (plat::ui::MF_SEPARATOR | plat::ui::MF_OWNERDRAW)) != 0) continue;
+    (void)menu.SetItemText(i, nuvedition::GetEditionTexts().Substitute(menu.GetMenuString(position, plat::ui::MF_BYPOSITION)));
+  }
 }
 
 // ---- shortcut helpers -------------------------------------------------------

@@ -35,6 +35,10 @@
 
 class QListWidget;
 
+namespace plat::ui {
+class Menu;
+}
+
 namespace nuvgprs {
 
 class CNUVGPRSApp;
@@ -160,6 +164,10 @@ class CChildView : public plat::ui::Window {
   int displayMode_ = 0;
   std::string connectedName_;
 };
+
+// The edition tokens of every text item of `menu` and of its popups
+// replaced; the popups' own titles are left as they are.
+void SubstituteMenuTexts(plat::ui::Menu& menu);
 
 // Registers the connection manager's menus (142 here, and those of the
 // frame and the tray); once per process.

@@ -179,6 +179,13 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   static constexpr int kMaxCommandProfiles = 400;
   static constexpr int kMaxCommandShortCuts = 500;
   int OnCmde(unsigned id);
+  // Connects profile `index` and then, by the result, its fallback: after
+  // 0 the profile its fallback name names (unless that one falls back on
+  // itself); after -2 the one the fallback question chooses, for a
+  // packet-data profile with a fallback name, and with `wirelessFallback`
+  // for a wireless profile too. The profiles are found again by name after
+  // each flow, which may have re-sorted the list. The first result.
+  int ConnectWithFallback(int index, bool wirelessFallback = false);
   void DeleteProfile(int index);
   void ModifyProfile(int index);
   void ModifyShortCut(int index);
@@ -261,7 +268,6 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // The dispatcher's flows (GPRSUICommands.cpp).
   bool DispatchFixed(unsigned id);
   bool DispatchDynamic(unsigned id);
-  void ConnectProfileWithFallback(int index);
   void NewConnection();
   void DetectPhone();
   void StartDiagnostic();

@@ -262,7 +262,7 @@ bool CGPRSUI::DispatchDynamic(unsigned id) {
     return true;
   }
   if (const int i = IndexAbove(id, kConnectBase, profiles, kMaxCommandProfiles); i >= 0) {
-    ConnectProfileWithFallback(i);
+    (void)ConnectWithFallback(i);
     return true;
   }
   if (const int i = IndexAbove(id, kModifyProfileBase, profiles, kMaxCommandProfiles); i >= 0) {
@@ -276,17 +276,17 @@ bool CGPRSUI::DispatchDynamic(unsigned id) {
   return false;
 }
 
-void CGPRSUI::ConnectProfileWithFallback(int index) {
+int CGPRSUI::ConnectWithFallback(int index, bool wirelessFallback) {
   if (!hooks_.connect) {
     LogTrace(log_, 'W', 1, "CGPRSUI::OnCmde : no connection flow for profile %d.", index);
-    return;
+    return -1;
   }
   // The list may be re-sorted, grown or shrunk while the flow runs: the
   // profile is found again by its name afterwards.
   const std::string name(ProfileText(app_.GetProfile(index).szName));
   const int result = hooks_.connect(index);
   const int now = app_.FindProfileIndex(name);
-  if (now < 0) return;
+  if (now < 0) return result;
   const CONNPROFILE& profile = app_.GetProfile(now);
   const std::string fallback(ProfileText(profile.szFallback));
   if (result == 0) {
@@ -294,14 +294,16 @@ void CGPRSUI::ConnectProfileWithFallback(int index) {
     if (j >= 0 && ProfileText(app_.GetProfile(j).szFallback) != ProfileText(app_.GetProfile(j).szName)) {
       (void)hooks_.connect(j);
     }
-  } else if (result == -2 && !fallback.empty() && profile.dwType == kProfileGprs) {
+  } else if (result == -2 && ((!fallback.empty() && profile.dwType == kProfileGprs) ||
+                              (wirelessFallback && profile.dwType == kProfileWlan))) {
     if (app_.AskFallback(now) != 0) {
       const int again = app_.FindProfileIndex(name);
-      if (again < 0) return;
+      if (again < 0) return result;
       const int j = app_.FindProfileIndex(ProfileText(app_.GetProfile(again).szFallback));
       if (j >= 0) (void)hooks_.connect(j);
     }
   }
+  return result;
 }
 
 bool CGPRSUI::RefuseWhileLineInUse() {

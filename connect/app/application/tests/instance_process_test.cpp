@@ -76,10 +76,19 @@ TEST_F(NuvgprsInstanceTest, TheSecondStartBringsTheFirstForwardAndEndsWithItsOwn
   }
   EXPECT_TRUE(asked) << NuvgprsLogText(firstLog);
 
+  // The close box only hides the window: the program goes on in the tray.
+  (void)plat::SendMessage(window, plat::WM_CLOSE, 0, 0);
+  // The deployer's "files placed" from another process is answered 1, by a
+  // program that is still there.
+  EXPECT_EQ(plat::SendMessage(window, plat::WM_USER + 4, 0, 0), 1);
+  EXPECT_FALSE(nuvtest::ProgramEnded(first)) << "closing hides, never ends";
+  EXPECT_TRUE(plat::IsWindow(window));
+
+  // The uninstaller ends it with WM_QUIT.
   int closed = -1;
   const auto closeBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (closed < 0 && std::chrono::steady_clock::now() < closeBy) {
-    if (plat::IsWindow(window)) plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+    if (plat::IsWindow(window)) plat::PostMessage(window, plat::WM_QUIT, 0, 0);
     closed = nuvtest::WaitForProgramEnd(first, std::chrono::seconds(1), false);
   }
   if (closed < 0) closed = nuvtest::WaitForProgramEnd(first, std::chrono::seconds(0));

@@ -1,0 +1,34 @@
+#pragma once
+// The window of class "NUVGPRS" as the application object drives it at
+// start and exit: made with the program's title, given its notification-
+// area icon, brought forward, told that the profiles or shortcuts changed,
+// destroyed. The program installs the maker of its main frame
+// (CNUVGPRSApp::SetMainFrameMaker); without one the application makes its
+// plain stand-in window (CStandInFrame).
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace plat::ui {
+class Window;
+}
+
+namespace nuvgprs {
+
+class CNUVGPRSApp;
+
+class IMainFrameWindow {
+ public:
+  virtual ~IMainFrameWindow() = default;
+  [[nodiscard]] virtual plat::ui::Window& window() = 0;
+  // The widget and the handle of class "NUVGPRS" (registered before).
+  virtual bool Create(const std::string& title) = 0;
+  // False when the desktop has no notification area.
+  virtual bool AddTrayIcon() = 0;
+  virtual void BringForward() = 0;
+  virtual void RefreshConnections() = 0;
+};
+
+using MainFrameMaker = std::function<std::unique_ptr<IMainFrameWindow>(CNUVGPRSApp& app)>;
+
+}  // namespace nuvgprs

@@ -1,0 +1,267 @@
+// The main frame headless: its menus as made at creation (the popups it
+// inserts, the entries it removes), the update rules of its commands by
+// selection, busy state and view mode, the commands it hands the dispatcher
+// or does itself, the deployer's reload (answered 1 at once, imported once
+// the controller is idle and the user confirmed), the window's placement
+// stored and restored, the close box hiding the window, and a screenshot.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/frame/MainFrame.h"
+#include "connect/app/records/ProfileFile.h"
+#include "connect/app/records/ProfileRecord.h"
+#include "connect/network/controller/GPRSUI.h"
+#include "platform/files/Locations.h"
+#include "platform/messages/Messages.h"
+#include "platform/ui/MessagePump.h"
+#include "platform/ui/UiTypes.h"
+#include "testing/DataRootFixture.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace nuvgprs {
+namespace {
+
+CONNPROFILE FrameProfile(const char* name, std::uint32_t readOnly = 0) {
+  CONNPROFILE p{};
+  InitProfile(p);
+  p.dwType = kProfileGprs;
+  p.bReadOnly = readOnly;
+  SetProfileText(p.szName, name);
+  return p;
+}
+
+SHORTCUTINFO FrameShortCut(const char* name, std::uint32_t builtIn = 0) {
+  SHORTCUTINFO s{};
+  SetProfileText(s.szName, name);
+  SetProfileText(s.szTarget, "/nowhere/tool");
+  s.bBuiltIn = builtIn;
+  s.nSortKey = 1000;
+  return s;
+}
+
+// Confirms every dropped-file list it is shown, and counts them.
+class ConfirmingFrameHost : public IAppHost {
+ public:
+  bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) override {
+    lists.push_back(files.size());
+    return true;
+  }
+  std::vector<std::size_t> lists;
+};
+
+std::filesystem::path FrameShotPath(const std::string& name) {
+#ifdef NUV_SCREENSHOT_DIR
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+#else
+  return std::filesystem::temp_directory_path() / (name + ".png");
+#endif
+}
+
+class MainFrameTest : public nuvtest::DataRootFixture {
+ protected:
+  MainFrameTest() : DataRootFixture(nuvtest::RegistryKind::Files) {}
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    (void)plat::ui::EnsureQtApplication();
+    ui_ = std::make_unique<nuvtest::UiDriver>();
+    ASSERT_TRUE(plat::RegisterClass(
+        plat::WindowClass{std::string(CNUVGPRSApp::kWindowClass), plat::ui::Window::ClassWindowProc, true}));
+    app_ = std::make_unique<CNUVGPRSApp>(nullptr, &host_);
+    app_->AddProfile(FrameProfile("Mine"));
+    app_->AddProfile(FrameProfile("Locked", 1));
+    app_->AddShortCut(FrameShortCut("Built in", 1));
+    app_->AddShortCut(FrameShortCut("Tool"));
+  }
+  void TearDown() override {
+    frame_.reset();
+    app_.reset();
+    (void)plat::UnregisterClass(CNUVGPRSApp::kWindowClass);
+    ui_.reset();
+    DataRootFixture::TearDown();
+  }
+  CMainFrame& Frame() {
+    if (!frame_) {
+      frame_ = std::make_unique<CMainFrame>(*app_);
+      EXPECT_TRUE(frame_->Create("NUVGPRS"));
+    }
+    return *frame_;
+  }
+  void SelectByText(const std::string& text) {
+    CChildView& view = Frame().GetListView();
+    for (int i = 0; i < view.GetItemCount(); ++i) {
+      if (view.GetItemText(i) == text) {
+        view.SelectItem(i);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no item " << text;
+  }
+  unsigned State(unsigned id) { return Frame().GetMenuBar().GetMenuState(id, plat::ui::MF_BYCOMMAND); }
+  bool Greyed(unsigned id) { return (State(id) & plat::ui::MF_GRAYED) != 0; }
+  bool Checked(unsigned id) { return (State(id) & plat::ui::MF_CHECKED) != 0; }
+
+  ConfirmingFrameHost host_;
+  std::unique_ptr<nuvtest::UiDriver> ui_;
+  std::unique_ptr<CNUVGPRSApp> app_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrameTest, CreationMakesTheWindowOfTheClassWithItsMenusAndList) {
+  CMainFrame& frame = Frame();
+  EXPECT_EQ(plat::FindWindow(CNUVGPRSApp::kWindowClass), frame.GetSafeHwnd());
+  plat::ui::Menu& bar = frame.GetMenuBar();
+  ASSERT_EQ(bar.GetMenuItemCount(), 7);
+  plat::ui::Menu* tools = bar.GetSubMenu(4);
+  ASSERT_NE(tools, nullptr);
+  EXPECT_EQ(tools->GetMenuString(0, plat::ui::MF_BYPOSITION), "Default connection\tCtrl+L");
+  ASSERT_NE(tools->GetSubMenu(0), nullptr);
+  EXPECT_EQ(tools->GetMenuItemID(2), 32805u);
+  EXPECT_EQ(bar.GetMenuState(32848, plat::ui::MF_BYCOMMAND), plat::ui::kNoMenuItem);
+  // No help page and no diagnostic tool installed: their entries are gone.
+  EXPECT_EQ(bar.GetMenuState(32770, plat::ui::MF_BYCOMMAND), plat::ui::kNoMenuItem);
+  EXPECT_EQ(bar.GetMenuState(32809, plat::ui::MF_BYCOMMAND), plat::ui::kNoMenuItem);
+  plat::ui::Menu* connection = bar.GetSubMenu(2);
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->GetMenuString(0, plat::ui::MF_BYPOSITION), "Establishing a connection");
+  EXPECT_EQ(connection->GetSubMenu(0)->GetMenuItemID(0), 32820u);
+  // The skin popup's title carries the product's name.
+  EXPECT_EQ(bar.GetSubMenu(3)->GetMenuString(3, plat::ui::MF_BYPOSITION).find("%$"), std::string::npos);
+  EXPECT_EQ(frame.GetStatusText(), "Disconnected");
+  EXPECT_EQ(frame.GetListView().GetItemCount(), 6);
+  EXPECT_NE(frame.GetController(), nullptr);
+  EXPECT_EQ(frame.GetController()->ListView(), &frame.GetListView());
+}
+
+TEST_F(MainFrameTest, UpdateRulesFollowTheSelectionTheBusyStateAndTheViewMode) {
+  struct Case {
+    const char* selected;
+    bool busy;
+    std::vector<unsigned> enabled;
+    std::vector<unsigned> greyed;
+  } const cases[] = {
+      {"Mine", false, {32799, 32800, 32801, 32802, 32803, 32807, 32806, 32824, 32805, 57664}, {32804}},
+      {"Locked", false, {32803, 32799}, {32801, 32802, 32807}},
+      {"Built in", false, {32803}, {32801, 32802, 32807}},
+      {"Tool", false, {32801, 32802, 32803, 32807}, {}},
+      {"New connection", false, {32799}, {32801, 32802, 32803, 32807}},
+      {"Mine", true, {57664}, {32799, 32800, 32801, 32802, 32803, 32805, 32806, 32818, 33000}},
+  };
+  for (const Case& c : cases) {
+    Frame().GetController()->SetState(c.busy ? CGPRSUI::kStateBusy : CGPRSUI::kStateIdle);
+    SelectByText(c.selected);
+    Frame().UpdateMenuBar();
+    for (unsigned id : c.enabled) EXPECT_FALSE(Greyed(id)) << c.selected << " busy " << c.busy << ": " << id;
+    for (unsigned id : c.greyed) EXPECT_TRUE(Greyed(id)) << c.selected << " busy " << c.busy << ": " << id;
+  }
+  // Busy also disables the list itself; idle gives it back.
+  Frame().GetController()->SetState(CGPRSUI::kStateBusy);
+  EXPECT_FALSE(Frame().GetListView().IsWindowEnabled());
+  Frame().GetController()->SetState(CGPRSUI::kStateIdle);
+  EXPECT_TRUE(Frame().GetListView().IsWindowEnabled());
+
+  // Shortcuts only: importing a connection is off, importing a shortcut on.
+  EXPECT_TRUE(Frame().OnCommand(32812, 0));
+  Frame().UpdateMenuBar();
+  EXPECT_TRUE(Greyed(32806));
+  EXPECT_FALSE(Greyed(32824));
+  EXPECT_TRUE(Checked(32812));
+  EXPECT_FALSE(Checked(32810));
+  EXPECT_EQ(Frame().GetListView().GetItemCount(), 3);
+}
+
+TEST_F(MainFrameTest, CommandsGoToTheDispatcherOrAreTheFramesOwn) {
+  CMainFrame& frame = Frame();
+  int logRuns = 0;
+  frame.GetController()->CommandHooks().connectionsLog = [&] { ++logRuns; };
+  std::vector<int> connected;
+  frame.GetController()->CommandHooks().connect = [&](int index) {
+    connected.push_back(index);
+    return 1;
+  };
+  EXPECT_TRUE(frame.OnCommand(32808, 0));
+  EXPECT_EQ(logRuns, 1);
+  const std::uint32_t showStats = app_->Settings().showStats;
+  EXPECT_TRUE(frame.OnCommand(32813, 0));
+  EXPECT_NE(app_->Settings().showStats, showStats);
+  // The default connection through the popup: its radio follows.
+  EXPECT_TRUE(frame.OnCommand(33001, 0));
+  EXPECT_EQ(app_->Settings().defaultConn, 1);
+  frame.UpdateMenuBar();
+  EXPECT_TRUE(Checked(33001));
+  EXPECT_FALSE(Checked(33000));
+  // Ctrl+L connects it; Connect connects the selection.
+  EXPECT_TRUE(frame.OnCommand(32832, 0));
+  SelectByText("Mine");
+  EXPECT_TRUE(frame.OnCommand(32803, 0));
+  EXPECT_EQ(connected, (std::vector<int>{1, 0}));
+  EXPECT_FALSE(frame.GetController()->IsCommandInProgress());
+  // The view commands.
+  EXPECT_TRUE(frame.OnCommand(32811, 0));
+  EXPECT_EQ(frame.GetListView().GetDisplayMode(), 1);
+}
+
+TEST_F(MainFrameTest, TheDeployersReloadIsAnsweredAtOnceAndImportedWhenIdle) {
+  CMainFrame& frame = Frame();
+  const std::vector<std::uint8_t> file = FormatShortCutFile(FrameShortCut("Deployed"));
+  const std::filesystem::path dropped = plat::LocationPath(plat::Location::Temp) / "deployed.nuvlnk";
+  std::ofstream(dropped, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                 static_cast<std::streamsize>(file.size()));
+  frame.GetController()->SetCommandInProgress(true);  // a dialog of a command is up
+  EXPECT_EQ(plat::SendMessage(frame.GetSafeHwnd(), plat::WM_USER + 4, 0, 0), 1);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(app_->ShortCuts().size(), 2u) << "nothing imported while the command runs";
+  EXPECT_TRUE(host_.lists.empty());
+  frame.GetController()->SetCommandInProgress(false);
+  EXPECT_EQ(plat::SendMessage(frame.GetSafeHwnd(), plat::WM_USER + 4, 0, 0), 1);
+  plat::ui::PumpWaitingMessages();
+  // The first request's retry or the second one imports, once.
+  for (int i = 0; i < 20 && host_.lists.empty(); ++i) plat::ui::PumpWaitingMessages();
+  ASSERT_EQ(host_.lists.size(), 1u);
+  EXPECT_EQ(app_->ShortCuts().size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(dropped));
+  bool listed = false;
+  for (int i = 0; i < frame.GetListView().GetItemCount(); ++i) listed = listed || frame.GetListView().GetItemText(i) == "Deployed";
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(MainFrameTest, ThePlacementIsStoredAndRestored) {
+  Frame().BringForward();
+  QMainWindow* window = Frame().mainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->geometry(), QRect(100, 100, 400, 300)) << "the defaults";
+  window->setGeometry(150, 120, 600, 450);
+  EXPECT_TRUE(Frame().OnCommand(32812, 0));
+  EXPECT_TRUE(Frame().DestroyWindow());
+  EXPECT_EQ(app_->GetProfileInt("WNDSTATUS", "LEFT", 0), 150);
+  EXPECT_EQ(app_->GetProfileInt("WNDSTATUS", "TOP", 0), 120);
+  EXPECT_EQ(app_->GetProfileInt("WNDSTATUS", "RIGHT", 0), 750);
+  EXPECT_EQ(app_->GetProfileInt("WNDSTATUS", "BOTTOM", 0), 570);
+  EXPECT_EQ(app_->GetProfileInt("WNDSTATUS", "VIEW", 0), 32812);
+  frame_.reset();
+  Frame().BringForward();
+  EXPECT_EQ(Frame().mainWindow()->geometry(), QRect(150, 120, 600, 450));
+  EXPECT_EQ(Frame().GetListView().GetDisplayMode(), 2);
+}
+
+TEST_F(MainFrameTest, TheCloseBoxHidesTheWindowAndAShotShowsIt) {
+  CMainFrame& frame = Frame();
+  frame.BringForward();
+  SelectByText("Mine");
+  frame.SetStatusText("Connected (Mine)");
+  const std::filesystem::path shot = FrameShotPath("nuvgprs_main_frame");
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*frame.mainWindow(), shot));
+  EXPECT_TRUE(frame.mainWindow()->close() == false);
+  EXPECT_FALSE(frame.IsWindowVisible());
+  EXPECT_TRUE(frame.IsWindow());
+  EXPECT_TRUE(plat::FindWindow(CNUVGPRSApp::kWindowClass));
+}
+
+}  // namespace
+}  // namespace nuvgprs
