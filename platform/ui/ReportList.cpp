@@ -307,8 +307,35 @@ bool ReportList::SetItemText(int item, int subItem, std::string_view text) {
 std::string ReportList::GetItemText(int item, int subItem) const {
   ReportListModel* m = model();
   const ReportListModel::Row* row = m != nullptr ? m->RowAt(item) : nullptr;
-  if (row == nullptr || subItem < 0 || static_cast<std::size_t>(subItem) >= row->texts.size()) return {};
-  return ToUtf8(row->texts[static_cast<std::size_t>(subItem)]);
+  if (row == nullptr || subItem < 0) return {};
+  return ToUtf8(m->CellText(*row, subItem));
+}
+
+void ReportList::SetDisplayCallback(DisplayCallback callback) {
+  ReportListModel* m = model();
+  if (m == nullptr) return;
+  if (!callback) {
+    m->SetDisplayCallback(nullptr);
+    return;
+  }
+  m->SetDisplayCallback([callback = std::move(callback)](std::uint64_t data, int column, QString& text, int& image) {
+    std::string cell;
+    callback(data, column, cell, image);
+    text = ToQString(cell);
+  });
+}
+
+int ReportList::InsertCallbackItem(int index, std::uint64_t data) {
+  ReportListModel* m = model();
+  if (m == nullptr) return -1;
+  ReportListModel::Row row;
+  row.callback = true;
+  row.data = data;
+  return m->InsertRow(index, std::move(row));
+}
+
+void ReportList::SetItemCount(int count) {
+  if (ReportListModel* m = model(); m != nullptr && count > 0) m->Reserve(static_cast<std::size_t>(count));
 }
 
 bool ReportList::SetItemData(int item, std::uint64_t data) {
@@ -330,7 +357,7 @@ bool ReportList::SetItemImage(int item, int image) {
 int ReportList::GetItemImage(int item) const {
   ReportListModel* m = model();
   const ReportListModel::Row* row = m != nullptr ? m->RowAt(item) : nullptr;
-  return row != nullptr ? row->image : -1;
+  return row != nullptr ? m->CellImage(*row) : -1;
 }
 
 int ReportList::GetItemCount() const {

@@ -112,6 +112,17 @@ class ReportList : public Window {
 
   // Returns the row index (its sorted place with "sortAscending"), -1 on failure.
   int InsertItem(int index, std::string_view text, int image = -1);
+  // The display callback (LVN_GETDISPINFO): the text of a cell of a callback
+  // row, from the row's item data and the column, and for column 0 its
+  // image. Asked whenever the view paints the cell and by GetItemText and
+  // GetItemImage, so the list keeps no copy of those texts.
+  using DisplayCallback = std::function<void(std::uint64_t data, int subItem, std::string& text, int& image)>;
+  void SetDisplayCallback(DisplayCallback callback);
+  // A row whose texts and image come from the display callback; the row
+  // index, -1 on failure.
+  int InsertCallbackItem(int index, std::uint64_t data);
+  // Room for `count` rows (LVM_SETITEMCOUNT), so a big fill does not regrow.
+  void SetItemCount(int count);
   bool SetItemText(int item, int subItem, std::string_view text);
   [[nodiscard]] std::string GetItemText(int item, int subItem) const;
   bool SetItemData(int item, std::uint64_t data);

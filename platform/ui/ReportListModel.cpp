@@ -38,16 +38,43 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const {
   const auto column = static_cast<std::size_t>(index.column());
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: return column < row->texts.size() ? row->texts[column] : QString();
+    case Qt::EditRole: return CellText(*row, index.column());
     case Qt::TextAlignmentRole: {
       const Column* c = ColumnAt(index.column());
       return QVariant::fromValue(AlignmentOf(c != nullptr ? c->format : LVCFMT_LEFT));
     }
     case Qt::DecorationRole:
-      if (column == 0 && images_ != nullptr && row->image >= 0) return images_->Image(row->image);
+      if (column == 0 && images_ != nullptr) {
+        const int image = CellImage(*row);
+        if (image >= 0) return images_->Image(image);
+      }
       return {};
     default: return {};
   }
+}
+
+void ReportListModel::SetDisplayCallback(DisplayCallback callback) {
+  display_ = std::move(callback);
+  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QString ReportListModel::CellText(const Row& row, int column) const {
+  if (row.callback) {
+    QString text;
+    int image = -1;
+    if (display_) display_(row.data, column, text, image);
+    return text;
+  }
+  const auto at = static_cast<std::size_t>(column);
+  return column >= 0 && at < row.texts.size() ? row.texts[at] : QString();
+}
+
+int ReportListModel::CellImage(const Row& row) const {
+  if (!row.callback) return row.image;
+  QString text;
+  int image = -1;
+  if (display_) display_(row.data, 0, text, image);
+  return image;
 }
 
 Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const {

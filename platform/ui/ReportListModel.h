@@ -31,7 +31,11 @@ class ReportListModel : public QAbstractTableModel {
     // overlay and the state image (LVIS_DROPHILITED, LVIS_OVERLAYMASK,
     // LVIS_STATEIMAGEMASK).
     unsigned state = 0;
+    // The texts and the image come from the display callback.
+    bool callback = false;
   };
+  // A callback row's cell text and, for column 0, its image.
+  using DisplayCallback = std::function<void(std::uint64_t data, int column, QString& text, int& image)>;
 
   explicit ReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -51,6 +55,11 @@ class ReportListModel : public QAbstractTableModel {
   bool RemoveColumn(int index);
   [[nodiscard]] const Column* ColumnAt(int index) const;
   int InsertRow(int index, Row row);
+  void Reserve(std::size_t rows) { rows_.reserve(rows); }
+  void SetDisplayCallback(DisplayCallback callback);
+  // The text of a cell as the view shows it (the callback's for a callback row).
+  [[nodiscard]] QString CellText(const Row& row, int column) const;
+  [[nodiscard]] int CellImage(const Row& row) const;
   bool RemoveRow(int index);
   void Clear();
   [[nodiscard]] const Row* RowAt(int index) const;
@@ -73,6 +82,7 @@ class ReportListModel : public QAbstractTableModel {
   std::vector<Row> rows_;
   std::shared_ptr<const ImageList> images_;
   std::shared_ptr<const ImageList> headerImages_;
+  DisplayCallback display_;
   int labelRow_ = -1;
   std::function<void(int, const QString&)> labelCommit_;
 };

@@ -41,6 +41,36 @@ class ReportListTest : public ::testing::Test {
   std::vector<Change> changes;
 };
 
+TEST_F(ReportListTest, CallbackRowsAskTheDisplayCallbackForEveryCellAsTheViewShowsIt) {
+  std::vector<std::string> names{"Carol", "alice", "Bob"};
+  int asked = 0;
+  list().SetDisplayCallback([&](std::uint64_t data, int column, std::string& text, int& image) {
+    ++asked;
+    text = column == 0 ? names.at(data) : std::to_string(data * 10);
+    if (column == 0) image = static_cast<int>(data);
+  });
+  list().SetItemCount(3);
+  for (std::uint64_t i = 0; i < names.size(); ++i) EXPECT_EQ(list().InsertCallbackItem(list().GetItemCount(), i), static_cast<int>(i));
+  EXPECT_EQ(list().InsertItem(3, "Plain"), 3) << "rows with their own texts beside them";
+  EXPECT_EQ(list().GetItemText(0, 0), "Carol");
+  EXPECT_EQ(list().GetItemText(2, 1), "20");
+  EXPECT_EQ(list().GetItemImage(1), 1);
+  EXPECT_EQ(list().GetItemText(3, 0), "Plain");
+  EXPECT_EQ(list().GetItemImage(3), -1);
+  auto* view = qobject_cast<QTreeView*>(&dlg.Control(1011));
+  EXPECT_EQ(view->model()->data(view->model()->index(1, 0), Qt::DisplayRole).toString(), "alice");
+  // The texts are not kept: a change behind the rows shows at once.
+  names[1] = "Alicia";
+  EXPECT_EQ(list().GetItemText(1, 0), "Alicia");
+  EXPECT_GT(asked, 0);
+  // Sorting by item data moves callback rows with their data.
+  list().DeleteItem(3);
+  list().SortItems([&](std::uint64_t a, std::uint64_t b, std::uint64_t) { return names.at(a).compare(names.at(b)); }, 0);
+  EXPECT_EQ(list().GetItemText(0, 0), "Alicia");
+  EXPECT_EQ(list().GetItemText(1, 0), "Bob");
+  EXPECT_EQ(list().GetItemText(2, 0), "Carol");
+}
+
 TEST_F(ReportListTest, RowsColumnsAndData) {
   EXPECT_EQ(list().InsertItem(0, "Bob"), 0);
   EXPECT_EQ(list().InsertItem(0, "Alice"), 0);

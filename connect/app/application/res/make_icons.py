@@ -31,5 +31,6 @@ def draw(size):
     return img
 
 
-png('program.png', 32, 32, draw(32))
-png('tray.png', 16, 16, draw(16))
+if __name__ == '__main__':
+    png('program.png', 32, 32, draw(32))
+    png('tray.png', 16, 16, draw(16))
