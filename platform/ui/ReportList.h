@@ -115,7 +115,9 @@ class ReportList : public Window {
   // The display callback (LVN_GETDISPINFO): the text of a cell of a callback
   // row, from the row's item data and the column, and for column 0 its
   // image. Asked whenever the view paints the cell and by GetItemText and
-  // GetItemImage, so the list keeps no copy of those texts.
+  // GetItemImage, so the list keeps no copy of those texts. What the
+  // callback reads must live as long as the list's window, or the callback
+  // be cleared (an empty one) before it goes.
   using DisplayCallback = std::function<void(std::uint64_t data, int subItem, std::string& text, int& image)>;
   void SetDisplayCallback(DisplayCallback callback);
   // A row whose texts and image come from the display callback; the row

@@ -137,7 +137,7 @@ CLogDlg::CLogDlg(IConnStatsHost& host, plat::ui::Window* parent)
   });
 }
 
-CLogDlg::~CLogDlg() = default;
+CLogDlg::~CLogDlg() { DestroyWindow(); }
 
 std::filesystem::path CLogDlg::GetLogFileName(IConnStatsHost& host) {
   if (std::optional<std::string> installed = host.InstalledLogFileName(); installed && !installed->empty()) {
@@ -258,6 +258,9 @@ void CLogDlg::SavePlacement() {
 bool CLogDlg::DestroyWindow() {
   if (!IsWindow()) return false;
   SavePlacement();
+  // The list may still paint while its window goes: it no longer asks for
+  // records that are about to go too.
+  if (FindControl(kRecordsList) != nullptr) RecordsList().SetDisplayCallback(nullptr);
   return Dialog::DestroyWindow();
 }
 

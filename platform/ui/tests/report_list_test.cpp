@@ -69,6 +69,9 @@ TEST_F(ReportListTest, CallbackRowsAskTheDisplayCallbackForEveryCellAsTheViewSho
   EXPECT_EQ(list().GetItemText(0, 0), "Alicia");
   EXPECT_EQ(list().GetItemText(1, 0), "Bob");
   EXPECT_EQ(list().GetItemText(2, 0), "Carol");
+  // Without a callback the rows are blank (and nothing asks for `names` once it is gone).
+  list().SetDisplayCallback(nullptr);
+  EXPECT_EQ(list().GetItemText(0, 0), "");
 }
 
 TEST_F(ReportListTest, RowsColumnsAndData) {
