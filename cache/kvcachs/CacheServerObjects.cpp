@@ -17,6 +17,7 @@
 #include "cache/kvcachl/PropertiesBase.h"
 #include "cache/kvcachl/RangeProperties.h"
 #include "cache/kvcachs/CacheServerIds.h"
+#include "cache/kvcachs/CacheServerInvoke.h"
 #include "cache/kvcachs/CacheTypeLibrary.h"
 #include "cache/kvcachs/SyncEventBridge.h"
 #include "cache/kvcachs/SyncEventStream.h"
@@ -72,8 +73,17 @@ HRESULT PutCacheValue(Value* out, Value value) {
   return plat::S_OK;
 }
 
-// IUnknown, IDispatch (names from the type library, no type information,
-// no late-bound calls) and the connection points of one class.
+// The late-bound call tables of the interfaces (defined at the end).
+std::span<const CacheInvoker<ICacheServeurAP>> CacheInvokersFor(ICacheServeurAP*);
+std::span<const CacheInvoker<IRootRepository>> CacheInvokersFor(IRootRepository*);
+std::span<const CacheInvoker<IDeviceRepository>> CacheInvokersFor(IDeviceRepository*);
+std::span<const CacheInvoker<IMultimediaObjectRepository>> CacheInvokersFor(IMultimediaObjectRepository*);
+std::span<const CacheInvoker<IImageObjectProperties>> CacheInvokersFor(IImageObjectProperties*);
+std::span<const CacheInvoker<IRangeObjectProperties>> CacheInvokersFor(IRangeObjectProperties*);
+
+// IUnknown, IDispatch (names from the type library, calls through the
+// interface's table, no type information) and the connection points of one
+// class.
 template <class Interface>
 class CacheServerObject : public Interface, public plat::IConnectionPointContainer {
  public:
@@ -111,9 +121,10 @@ class CacheServerObject : public Interface, public plat::IConnectionPointContain
     const CacheTypeInterface* type = FindCacheTypeInterface(Interface::kIid);
     return type ? CacheIDsOfNames(*type, names, count, ids) : plat::E_UNEXPECTED;
   }
-  HRESULT Invoke(plat::DISPID, std::uint16_t, const std::vector<plat::Variant>&, plat::Variant* result) override {
-    if (result) *result = plat::Variant{};
-    return plat::DISP_E_MEMBERNOTFOUND;
+  HRESULT Invoke(plat::DISPID id, std::uint16_t flags, const std::vector<plat::Variant>& args,
+                 plat::Variant* result) override {
+    Interface* self = this;
+    return CacheInvokeFrom(CacheInvokersFor(self), *self, id, flags, args, result);
   }
   HRESULT FindConnectionPoint(const plat::IID& iid, plat::IConnectionPoint** point) override {
     return m_points.FindConnectionPoint(iid, point);
@@ -777,6 +788,146 @@ HRESULT CRootRepository::Wrap(ICacheDevice* found, IDeviceRepository** device, V
   *valid = plat::VARIANT_TRUE;
   return plat::S_OK;
 }
+
+
+// --- late-bound call tables ---------------------------------------------------------
+
+constexpr std::uint16_t kCallMethod = plat::DISPATCH_METHOD;
+constexpr std::uint16_t kCallGet = plat::DISPATCH_PROPERTYGET;
+constexpr std::uint16_t kCallPut = plat::DISPATCH_PROPERTYPUT;
+
+template <auto Method, class Object>
+constexpr CacheInvoker<Object> Row(plat::DISPID id, std::uint16_t flags) {
+  return CacheInvoke<Object, Method>(id, flags);
+}
+
+using AP = ICacheServeurAP;
+constexpr CacheInvoker<AP> kAccessPointCalls[] = {
+    CacheVtableOnly<AP>(1),
+    Row<&AP::CreateRoot, AP>(2, kCallMethod),
+    Row<&AP::InitComm, AP>(3, kCallMethod),
+    Row<&AP::CloseRoot, AP>(4, kCallMethod),
+    Row<&AP::GetRoot, AP>(5, kCallMethod),
+};
+using RR = IRootRepository;
+constexpr CacheInvoker<RR> kRootCalls[] = {
+    Row<&RR::get_ConfigFilePath, RR>(1, kCallGet), Row<&RR::put_ConfigFilePath, RR>(1, kCallPut),
+    Row<&RR::LoadConfig, RR>(2, kCallMethod),      Row<&RR::UpdateConfig, RR>(3, kCallMethod),
+    Row<&RR::NewDevice, RR>(4, kCallMethod),       Row<&RR::GetDeviceCount, RR>(5, kCallMethod),
+    CacheVtableOnly<RR>(6),                        CacheVtableOnly<RR>(7),
+    CacheVtableOnly<RR>(8),                        Row<&RR::get_ProtocolVersion, RR>(9, kCallGet),
+    Row<&RR::get_RootRepository, RR>(10, kCallGet), Row<&RR::put_RootRepository, RR>(10, kCallPut),
+    Row<&RR::get_TempFullPath, RR>(11, kCallGet),  Row<&RR::IsValidObject, RR>(12, kCallMethod),
+    Row<&RR::GetStreamName, RR>(20, kCallMethod),  Row<&RR::RemoveDevice, RR>(21, kCallMethod),
+};
+using DR = IDeviceRepository;
+constexpr CacheInvoker<DR> kDeviceCalls[] = {
+    Row<&DR::get_IMEI, DR>(1, kCallGet),
+    Row<&DR::put_IMEI, DR>(1, kCallPut),
+    Row<&DR::get_Manufacturer, DR>(2, kCallGet),
+    Row<&DR::put_Manufacturer, DR>(2, kCallPut),
+    Row<&DR::get_PhoneName, DR>(3, kCallGet),
+    Row<&DR::put_PhoneName, DR>(3, kCallPut),
+    Row<&DR::get_ScreenName, DR>(4, kCallGet),
+    Row<&DR::put_ScreenName, DR>(4, kCallPut),
+    Row<&DR::get_Repository, DR>(5, kCallGet),
+    Row<&DR::put_Repository, DR>(5, kCallPut),
+    Row<&DR::get_RepositoryFullPath, DR>(6, kCallGet),
+    Row<&DR::get_ConfigFileName, DR>(7, kCallGet),
+    Row<&DR::put_ConfigFileName, DR>(7, kCallPut),
+    Row<&DR::LoadConfig, DR>(10, kCallMethod),
+    Row<&DR::UpdateConfig, DR>(11, kCallMethod),
+    Row<&DR::AddMultimediaObject, DR>(20, kCallMethod),
+    Row<&DR::RemoveMultimediaObject, DR>(21, kCallMethod),
+    Row<&DR::GetObjectByOID, DR>(23, kCallMethod),
+    Row<&DR::GetObjectsCount, DR>(24, kCallMethod),
+    Row<&DR::GetObjectAt, DR>(25, kCallMethod),
+    Row<&DR::GetCategories, DR>(31, kCallMethod),
+    Row<&DR::IsCategorySupported, DR>(32, kCallMethod),
+    CacheVtableOnly<DR>(33),
+    Row<&DR::PutLastSyncDate, DR>(34, kCallMethod),
+    Row<&DR::IsValidObject, DR>(35, kCallMethod),
+    CacheVtableOnly<DR>(36),
+    Row<&DR::ResumeSynchronization, DR>(37, kCallMethod),
+    Row<&DR::EndSynchronization, DR>(38, kCallMethod),
+    Row<&DR::ConfigureSynchronization, DR>(39, kCallMethod),
+};
+using OR = IMultimediaObjectRepository;
+constexpr CacheInvoker<OR> kObjectCalls[] = {
+    Row<&OR::get_ObjectID, OR>(1, kCallGet),
+    Row<&OR::put_ObjectID, OR>(1, kCallPut),
+    Row<&OR::get_Category, OR>(2, kCallGet),
+    Row<&OR::put_Category, OR>(2, kCallPut),
+    Row<&OR::get_ScreenName, OR>(3, kCallGet),
+    Row<&OR::put_ScreenName, OR>(3, kCallPut),
+    Row<&OR::get_OriginalFileName, OR>(4, kCallGet),
+    Row<&OR::put_OriginalFileName, OR>(4, kCallPut),
+    Row<&OR::get_OriginalFileFullPath, OR>(5, kCallGet),
+    Row<&OR::get_WorkFileName, OR>(6, kCallGet),
+    Row<&OR::put_WorkFileName, OR>(6, kCallPut),
+    Row<&OR::get_WorkFileFullPath, OR>(7, kCallGet),
+    Row<&OR::get_TransferedFileName, OR>(8, kCallGet),
+    Row<&OR::put_TransferedFileName, OR>(8, kCallPut),
+    Row<&OR::get_TransferedFileFullPath, OR>(9, kCallGet),
+    Row<&OR::get_TransferedPreviewFileName, OR>(10, kCallGet),
+    Row<&OR::put_TransferedPreviewFileName, OR>(10, kCallPut),
+    Row<&OR::get_TransferedPreviewFileFullPath, OR>(11, kCallGet),
+    Row<&OR::get_FileExtension, OR>(12, kCallGet),
+    Row<&OR::put_FileExtension, OR>(12, kCallPut),
+    Row<&OR::get_FileSize, OR>(13, kCallGet),
+    Row<&OR::put_FileSize, OR>(13, kCallPut),
+    Row<&OR::get_CacheState, OR>(14, kCallGet),
+    Row<&OR::put_CacheState, OR>(14, kCallPut),
+    Row<&OR::get_SyncState, OR>(16, kCallGet),
+    Row<&OR::put_SyncState, OR>(16, kCallPut),
+    Row<&OR::GetImageProperties, OR>(17, kCallMethod),
+    Row<&OR::IsImageProperties, OR>(18, kCallMethod),
+    Row<&OR::SetModified, OR>(19, kCallMethod),
+    Row<&OR::UnsetModified, OR>(20, kCallMethod),
+    Row<&OR::SetToDelete, OR>(21, kCallMethod),
+    Row<&OR::UnsetToDelete, OR>(22, kCallMethod),
+    Row<&OR::IsSoundProperties, OR>(23, kCallMethod),
+    Row<&OR::GetSoundProperties, OR>(24, kCallMethod),
+    Row<&OR::get_ScreenNameWithExt, OR>(25, kCallGet),
+    Row<&OR::ChangeScreenName, OR>(26, kCallMethod),
+    Row<&OR::IsVideoProperties, OR>(27, kCallMethod),
+    Row<&OR::GetVideoProperties, OR>(28, kCallMethod),
+    Row<&OR::get_IsConvertible, OR>(29, kCallGet),
+    Row<&OR::put_IsConvertible, OR>(29, kCallPut),
+    Row<&OR::get_MediaType, OR>(30, kCallGet),
+    Row<&OR::put_MediaType, OR>(30, kCallPut),
+    Row<&OR::get_IsVideo, OR>(31, kCallGet),
+    Row<&OR::put_IsVideo, OR>(31, kCallPut),
+    Row<&OR::get_AudioSubType, OR>(32, kCallGet),
+    Row<&OR::put_AudioSubType, OR>(32, kCallPut),
+};
+using IP = IImageObjectProperties;
+constexpr CacheInvoker<IP> kImageCalls[] = {
+    Row<&IP::get_ImageOffsetX, IP>(1, kCallGet),        Row<&IP::get_ImageOffsetY, IP>(2, kCallGet),
+    Row<&IP::SetImageOffset, IP>(3, kCallMethod),       Row<&IP::get_ZoomFactor, IP>(4, kCallGet),
+    Row<&IP::put_ZoomFactor, IP>(4, kCallPut),          Row<&IP::get_SelectionPosX, IP>(5, kCallGet),
+    Row<&IP::get_SelectionPosY, IP>(6, kCallGet),       Row<&IP::SetSelectionPos, IP>(7, kCallMethod),
+    Row<&IP::get_SelectionSizeWidth, IP>(8, kCallGet),  Row<&IP::get_SelectionSizeHeight, IP>(9, kCallGet),
+    Row<&IP::SetSelectionSize, IP>(10, kCallMethod),    Row<&IP::IsExtraInfos, IP>(11, kCallMethod),
+    Row<&IP::EnableExtraInfos, IP>(12, kCallMethod),    Row<&IP::DisableExtraInfos, IP>(13, kCallMethod),
+};
+using RP = IRangeObjectProperties;
+constexpr CacheInvoker<RP> kRangeCalls[] = {
+    Row<&RP::get_SelectionStartPos, RP>(1, kCallGet), Row<&RP::put_SelectionStartPos, RP>(1, kCallPut),
+    Row<&RP::get_SelectionEndPos, RP>(2, kCallGet),   Row<&RP::put_SelectionEndPos, RP>(2, kCallPut),
+    Row<&RP::IsExtraInfos, RP>(11, kCallMethod),      Row<&RP::EnableExtraInfos, RP>(12, kCallMethod),
+    Row<&RP::DisableExtraInfos, RP>(13, kCallMethod), Row<&RP::get_TrackLength, RP>(14, kCallGet),
+    Row<&RP::put_TrackLength, RP>(14, kCallPut),
+};
+
+std::span<const CacheInvoker<ICacheServeurAP>> CacheInvokersFor(ICacheServeurAP*) { return kAccessPointCalls; }
+std::span<const CacheInvoker<IRootRepository>> CacheInvokersFor(IRootRepository*) { return kRootCalls; }
+std::span<const CacheInvoker<IDeviceRepository>> CacheInvokersFor(IDeviceRepository*) { return kDeviceCalls; }
+std::span<const CacheInvoker<IMultimediaObjectRepository>> CacheInvokersFor(IMultimediaObjectRepository*) {
+  return kObjectCalls;
+}
+std::span<const CacheInvoker<IImageObjectProperties>> CacheInvokersFor(IImageObjectProperties*) { return kImageCalls; }
+std::span<const CacheInvoker<IRangeObjectProperties>> CacheInvokersFor(IRangeObjectProperties*) { return kRangeCalls; }
 
 }  // namespace
 

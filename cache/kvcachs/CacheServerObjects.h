@@ -13,8 +13,9 @@
 // run ends them first.
 //
 // Every object offers its event interface as a connection point (none
-// raises events) and answers IDispatch's names from the type library
-// (CacheTypeLibrary.h); it gives no type information.
+// raises events), answers IDispatch's names from the type library
+// (CacheTypeLibrary.h) and its late-bound calls through the same methods
+// (CacheServerInvoke.h); it gives no type information.
 #include <cstdint>
 #include <memory>
 #include <mutex>

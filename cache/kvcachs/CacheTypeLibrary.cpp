@@ -157,16 +157,6 @@ constexpr CacheTypeInterface kCacheInterfaces[] = {
     {"IVideoObjectProperties", IVideoObjectProperties::kIid, kVideoObjectPropertiesMembers},
 };
 
-char16_t FoldCacheName(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool SameCacheName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCacheName(a[i]) != FoldCacheName(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::span<const CacheTypeInterface> CacheTypeLibrary() { return kCacheInterfaces; }
@@ -188,7 +178,7 @@ plat::HRESULT CacheIDsOfNames(const CacheTypeInterface& type, const std::u16stri
     // which the description does not hold.
     if (i == 0) {
       for (const CacheTypeMember& member : type.members) {
-        if (SameCacheName(member.name, names[0])) {
+        if (plat::SameMemberName(member.name, names[0])) {
           ids[0] = member.id;
           break;
         }

@@ -5,6 +5,8 @@ namespace {
 
 char16_t FoldAsciiCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
+}  // namespace
+
 bool SameMemberName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -12,8 +14,6 @@ bool SameMemberName(std::u16string_view a, std::u16string_view b) {
   }
   return true;
 }
-
-}  // namespace
 
 HRESULT DispatchTable::GetIDsOfNames(const std::u16string_view* names, std::uint32_t count, DISPID* ids) const {
   if ((count != 0 && (!names || !ids))) return E_POINTER;

@@ -50,6 +50,9 @@ struct IDispatch : IUnknown {
   ~IDispatch() = default;
 };
 
+// Member names compare with ASCII letters folded, as GetIDsOfNames does.
+[[nodiscard]] bool SameMemberName(std::u16string_view a, std::u16string_view b);
+
 struct DispatchMember {
   DISPID id;
   std::u16string_view name;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/com/Unknown.h"
+
 namespace plat {
 
 // The truth value of automation interfaces.
@@ -11,7 +13,7 @@ using VARIANT_BOOL = std::int16_t;
 inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
-enum class VarType : std::uint16_t { Empty = 0, I4 = 3, Bool = 11, UI4 = 19, Bstr = 8 };
+enum class VarType : std::uint16_t { Empty = 0, I4 = 3, R8 = 5, Bstr = 8, Dispatch = 9, Bool = 11, I8 = 20, UI4 = 19 };
 
 struct Variant {
   VarType vt = VarType::Empty;
@@ -19,6 +21,10 @@ struct Variant {
   std::uint32_t ulVal = 0;
   bool boolVal = false;
   std::u16string bstrVal;
+  std::int64_t llVal = 0;
+  double dblVal = 0;
+  // Dispatch: an interface of an object (one reference held).
+  ComPtr<IUnknown> punkVal;
 };
 
 }  // namespace plat

@@ -598,6 +598,112 @@ TEST_F(CacheServerTest, WrappersOfARemovedDeviceOrObjectAnswerEFailAndTheCacheLi
   EXPECT_EQ(DllCanUnloadNow(), plat::S_OK);
 }
 
+
+TEST_F(CacheServerTest, LateBoundCallsReachTheSameMethodsAsTheVtable) {
+  OpenNewRoot();
+  AddPhone("351234567890123", "My phone", 0x1 | 0x2);
+  plat::ComPtr<IDeviceRepository> device = Phone("My phone");
+  ASSERT_TRUE(device);
+  plat::ComPtr<IMultimediaObjectRepository> picture = AddObject(*device.Get(), "A1", "jpg", 0x1);
+  plat::ComPtr<IMultimediaObjectRepository> tune = AddObject(*device.Get(), "B2", "wav", 0x2);
+  plat::ComPtr<IImageObjectProperties> image;
+  ASSERT_EQ(picture->GetImageProperties(image.Put()), plat::S_OK);
+  plat::ComPtr<ISoundObjectProperties> sound;
+  ASSERT_EQ(tune->GetSoundProperties(sound.Put()), plat::S_OK);
+
+  const auto text = [](const char* utf8) {
+    plat::Variant v;
+    v.vt = plat::VarType::Bstr;
+    for (const char* p = utf8; *p; ++p) v.bstrVal.push_back(static_cast<unsigned char>(*p));
+    return v;
+  };
+  const auto number = [](std::uint32_t n) {
+    plat::Variant v;
+    v.vt = plat::VarType::UI4;
+    v.ulVal = n;
+    return v;
+  };
+  plat::Variant zoom;
+  zoom.vt = plat::VarType::R8;
+  zoom.dblVal = 2.5;
+  plat::Variant length;
+  length.vt = plat::VarType::I8;
+  length.llVal = 9876543210LL;
+  struct InvokeCase {
+    const char* name;
+    plat::IDispatch* object;
+    plat::DISPID id;
+    std::uint16_t flags;
+    std::vector<plat::Variant> args;
+    plat::HRESULT hr;
+    plat::VarType vt;
+    std::string shown;  // the result as text
+  };
+  const std::uint16_t get = plat::DISPATCH_PROPERTYGET, put = plat::DISPATCH_PROPERTYPUT, call = plat::DISPATCH_METHOD;
+  const std::vector<InvokeCase> cases = {
+      {"root device count", m_Root.Get(), 5, call, {}, plat::S_OK, plat::VarType::UI4, "1"},
+      {"device IMEI", device.Get(), 1, get, {}, plat::S_OK, plat::VarType::Bstr, "351234567890123"},
+      {"device screen name put", device.Get(), 4, put, {text("Renamed phone")}, plat::S_OK, plat::VarType::Empty, ""},
+      {"device screen name get", device.Get(), 4, get, {}, plat::S_OK, plat::VarType::Bstr, "Renamed phone"},
+      {"device objects of a category", device.Get(), 24, call, {number(1)}, plat::S_OK, plat::VarType::UI4, "1"},
+      {"device category supported", device.Get(), 32, call, {number(2)}, plat::S_OK, plat::VarType::Bool, "true"},
+      {"device object by id", device.Get(), 23, call, {text("B2")}, plat::S_OK, plat::VarType::Dispatch, "B2"},
+      {"device configure", device.Get(), 39, call, {number(1)}, plat::S_OK, plat::VarType::Empty, ""},
+      {"device begin: v-table only", device.Get(), 36, call, {}, plat::E_NOTIMPL, plat::VarType::Empty, ""},
+      {"device unknown id", device.Get(), 99, call, {}, plat::DISP_E_MEMBERNOTFOUND, plat::VarType::Empty, ""},
+      {"device property called as a method", device.Get(), 1, call, {}, plat::DISP_E_MEMBERNOTFOUND,
+       plat::VarType::Empty, ""},
+      {"device argument missing", device.Get(), 24, call, {}, plat::DISP_E_BADPARAMCOUNT, plat::VarType::Empty, ""},
+      {"device argument of another kind", device.Get(), 24, call, {text("1")}, plat::DISP_E_TYPEMISMATCH,
+       plat::VarType::Empty, ""},
+      {"object size", picture.Get(), 13, get, {}, plat::S_OK, plat::VarType::UI4, "10"},
+      {"object name with extension", picture.Get(), 25, get, {}, plat::S_OK, plat::VarType::Bstr, "name.jpg"},
+      {"object image properties of a sound", tune.Get(), 17, call, {}, plat::E_FAIL, plat::VarType::Empty, ""},
+      {"image zoom put", image.Get(), 4, put, {zoom}, plat::S_OK, plat::VarType::Empty, ""},
+      {"image zoom get", image.Get(), 4, get, {}, plat::S_OK, plat::VarType::R8, "2.5"},
+      {"image offset", image.Get(), 3, call, {number(4), number(5)}, plat::S_OK, plat::VarType::Empty, ""},
+      {"image offset y", image.Get(), 2, get, {}, plat::S_OK, plat::VarType::I4, "5"},
+      {"sound length put", sound.Get(), 14, put, {length}, plat::S_OK, plat::VarType::Empty, ""},
+      {"sound length get", sound.Get(), 14, get, {}, plat::S_OK, plat::VarType::I8, "9876543210"},
+  };
+  for (const InvokeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::Variant result;
+    result.vt = plat::VarType::I4;  // emptied by the call
+    EXPECT_EQ(c.object->Invoke(c.id, c.flags, c.args, &result), c.hr);
+    EXPECT_EQ(result.vt, c.vt);
+    std::string shown;
+    switch (result.vt) {
+      case plat::VarType::UI4: shown = std::to_string(result.ulVal); break;
+      case plat::VarType::I4: shown = std::to_string(result.lVal); break;
+      case plat::VarType::I8: shown = std::to_string(result.llVal); break;
+      case plat::VarType::R8: shown = result.dblVal == 2.5 ? "2.5" : std::to_string(result.dblVal); break;
+      case plat::VarType::Bool: shown = result.boolVal ? "true" : "false"; break;
+      case plat::VarType::Bstr: shown.assign(result.bstrVal.begin(), result.bstrVal.end()); break;
+      case plat::VarType::Dispatch: {
+        plat::ComPtr<IMultimediaObjectRepository> object;
+        ASSERT_EQ(result.punkVal.As(object), plat::S_OK);
+        plat::BSTR id = nullptr;
+        ASSERT_EQ(object->get_ObjectID(&id), plat::S_OK);
+        shown = TakeServerText(id);
+        break;
+      }
+      default: break;
+    }
+    EXPECT_EQ(shown, c.shown);
+  }
+  // A name found by GetIDsOfNames calls the same member.
+  const std::u16string_view name = u"filesize";
+  plat::DISPID id = 0;
+  ASSERT_EQ(picture->GetIDsOfNames(&name, 1, &id), plat::S_OK);
+  plat::Variant size;
+  EXPECT_EQ(picture->Invoke(id, plat::DISPATCH_PROPERTYGET, {}, &size), plat::S_OK);
+  EXPECT_EQ(size.ulVal, 10u);
+  std::uint32_t count = 7;
+  EXPECT_EQ(picture->GetTypeInfoCount(&count), plat::S_OK);
+  EXPECT_EQ(count, 0u);
+}
+
 // --- registration -------------------------------------------------------------
 
 TEST_F(CacheServerTest, TheRegistrationReadsBackWithTheRegistryToolAndUnregisters) {
