@@ -98,6 +98,7 @@ class CAppDatas {
   bool InitGDIPlus();
   [[nodiscard]] bool IsCacheReady() const { return m_bCacheReady; }
   [[nodiscard]] std::uint32_t get_Session() const { return m_nSession; }
+  [[nodiscard]] ICommLibrary* GetCommLibrary() const { return m_pComm; }
   [[nodiscard]] std::uint32_t get_CacheRoot() const { return m_nCacheRoot; }
   [[nodiscard]] std::uint32_t get_LastErrorId() const { return m_nLastErrorId; }
   [[nodiscard]] bool IsDetectionStarted() const { return m_bDetectionStarted; }

@@ -28,6 +28,24 @@ class ICommLibrary {
   virtual bool KvsStopDetection(std::uint32_t session, KvsErrorRecord* error) = 0;
   virtual bool KvsTerminateSession(std::uint32_t session, KvsErrorRecord* error) = 0;
   virtual bool KvsDispose() = 0;
+  // The detected phones and the model drivers (nothing found by default).
+  virtual std::uint32_t KvsDevicesCount(std::uint32_t /*session*/, KvsErrorRecord* /*error*/) { return 0; }
+  virtual std::uint32_t KvsGetDevices(std::uint32_t /*session*/, std::uint32_t* /*refs*/, std::uint32_t /*max*/,
+                                      KvsErrorRecord* /*error*/) {
+    return 0;
+  }
+  virtual bool KvsGetDeviceInfo(std::uint32_t /*session*/, std::uint32_t /*device*/, KvsDevInfoRecord* /*info*/,
+                                KvsErrorRecord* /*error*/) {
+    return false;
+  }
+  virtual std::uint32_t KvsFindDriver(std::uint32_t /*session*/, const char* /*manufacturer*/, const char* /*model*/,
+                                      KvsErrorRecord* /*error*/) {
+    return 0;
+  }
+  virtual bool KvsGetDriverInfo(std::uint32_t /*session*/, std::uint32_t /*driver*/, KvsDrvInfoRecord* /*info*/,
+                                KvsErrorRecord* /*error*/) {
+    return false;
+  }
 };
 
 // The root repository as the extension reads it.
@@ -51,6 +69,11 @@ class IDeviceRepositoryLink {
   virtual ~IDeviceRepositoryLink() = default;
   // Null when the repository has no object of that identifier.
   virtual std::shared_ptr<ICacheObjectLink> GetObjectByOID(std::u16string_view objectId) = 0;
+  // The phone's identity (the repository's IMEI, Manufacturer, PhoneName, ScreenName).
+  [[nodiscard]] virtual std::u16string IMEI() const { return {}; }
+  [[nodiscard]] virtual std::u16string Manufacturer() const { return {}; }
+  [[nodiscard]] virtual std::u16string PhoneName() const { return {}; }
+  [[nodiscard]] virtual std::u16string ScreenName() const { return {}; }
 };
 
 class ICacheClient {
