@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/network/controller/ConnectPeers.h"
@@ -93,11 +94,12 @@ class FallbackHost : public IAppHost {
 class ConnectFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    provideDialUp_ = ProvidesDialUp();
     root_.emplace(std::filesystem::path(RASAPI32_PROVIDER).parent_path(), "nuvtest-connect");
     if (!root_->trusted()) GTEST_SKIP() << "the build folder is not a trusted place for code: " << root_->why();
     savedBackend_ = plat::SelectedRegistryBackend();
     plat::SelectRegistryBackend(plat::RegistryBackend::Memory);
-    root_->Provide(RASAPI32_PROVIDER, "Rasapi32.so");
+    if (provideDialUp_) root_->Provide(RASAPI32_PROVIDER, "Rasapi32.so");
     trace_.emplace(root_->root());
     time_.emplace();
     (void)plat::ui::EnsureQtApplication();
@@ -115,9 +117,15 @@ class ConnectFlowTest : public ::testing::Test {
   }
   void TearDown() override {
     if (!root_ || !root_->trusted()) return;
-    if (const plat::ras::HRASCONN open = app_->GetCurrentConnection(); open != nullptr) {
-      (void)plat::ras::HangUp(open);
-      for (int i = 0; i < 200 && app_->GetRASConnectStatus(open) != 6u; ++i) plat::Sleep(50);
+    // Every line a scenario left (a failed dial's too) goes before the next.
+    for (int round = 0; round < 200; ++round) {
+      std::vector<plat::ras::RASCONNA> lines(8);
+      lines[0].dwSize = sizeof(plat::ras::RASCONNA);
+      auto bytes = static_cast<std::uint32_t>(lines.size() * sizeof(plat::ras::RASCONNA));
+      std::uint32_t count = 0;
+      if (plat::ras::EnumConnections(lines.data(), &bytes, &count) != 0 || count == 0) break;
+      for (std::uint32_t i = 0; i < count && i < lines.size(); ++i) (void)plat::ras::HangUp(lines[i].hrasconn);
+      plat::Sleep(50);
     }
     plat::ras::SetDialTimings(plat::ras::DialTimings{});
     controller_.reset();
@@ -134,8 +142,8 @@ class ConnectFlowTest : public ::testing::Test {
 
   // The phone behind a pty, the suite's modem on its port, the recorded
   // mobile and a packet-data profile with its entry.
-  void StartPhone(nuvtest::PhoneState state = {}) {
-    phone_.emplace(std::move(state), attest::QuietLine());
+  void StartPhone(nuvtest::PhoneState state = {}, nuvtest::PhoneSettings settings = attest::QuietLine()) {
+    phone_.emplace(std::move(state), std::move(settings));
     phone_->SetTrace([this](char direction, std::string_view bytes) {
       if (direction != 'H') return;
       std::lock_guard guard(sentLock_);
@@ -171,7 +179,9 @@ class ConnectFlowTest : public ::testing::Test {
     SetProfileText(profile.szName, name);
     if (kind == 0) SetProfileText(profile.szAPN, apn);
     app_->AddProfile(profile);
-    if (kind != 3) ASSERT_TRUE(app_->CreateRASConnection(kind, name));
+    if (kind != 3 && provideDialUp_) {
+      ASSERT_TRUE(app_->CreateRASConnection(kind, name));
+    }
   }
   std::string ModemInit() {
     return plat::RegKey::Open(plat::HKeyLocalMachine, kFlowModemKey).GetString("UserInit", "<none>");
@@ -199,6 +209,19 @@ class ConnectFlowTest : public ::testing::Test {
     return run(0);
   }
 
+  // Whether the system has dial-up networking (its provider in the install).
+  virtual bool ProvidesDialUp() const { return true; }
+  // The exclamation beeps beyond those of the message boxes' icons.
+  [[nodiscard]] std::size_t FlowBeeps() const {
+    std::size_t beeps = 0;
+    for (const unsigned beep : ui_->Beeps()) beeps += beep == plat::ui::MB_ICONEXCLAMATION ? 1 : 0;
+    for (const nuvtest::MessageBoxRecord& box : ui_->MessageBoxes()) {
+      beeps -= (box.style & plat::ui::MB_ICONMASK) == plat::ui::MB_ICONEXCLAMATION ? 1 : 0;
+    }
+    return beeps;
+  }
+
+  bool provideDialUp_ = true;
   std::optional<nuvtest::TrustedDataRoot> root_;
   plat::RegistryBackend savedBackend_{};
   std::optional<nuvtest::TraceCapture> trace_;
@@ -229,7 +252,10 @@ TEST_F(ConnectFlowTest, APacketDataProfileDialsThePhoneAndPutsTheModemStringBack
   EXPECT_TRUE(ui_->MessageBoxes().empty()) << ::testing::PrintToString(Boxes());
   ExpectPutBack();
   const std::string sent = HostBytes();
-  EXPECT_NE(sent.find("+CGDCONT=1,\"IP\",\"internet\""), std::string::npos) << sent;
+  EXPECT_NE(sent.find("\rAT+CGDCONT=1,\"IP\",\"internet\",\"0.0.0.0\",0,0;+CGQREQ=1,0,0,0,0,0;+CGQMIN=1,0,0,0,0,0\r"
+                      "ATD*99***1#\r"),
+            std::string::npos)
+      << "the modem's init string the dial sent carries the context, then the dial: " << sent;
   EXPECT_EQ(list_.marks, (std::vector<std::string>{"Simulated GPRS+"}));
   EXPECT_EQ(stats_.dials, 1);
   EXPECT_EQ(stats_.ports.size(), 1u);
@@ -239,6 +265,258 @@ TEST_F(ConnectFlowTest, APacketDataProfileDialsThePhoneAndPutsTheModemStringBack
             (std::vector<std::string>{"*99***1#"}));
   EXPECT_EQ(app_->GetRASConnectStatus(app_->GetCurrentConnection()), plat::ras::RASCS_Connected);
 }
+
+TEST_F(ConnectFlowTest, AProfileAlreadyOpenIsNotDialledAgain) {
+  StartPhone();
+  ASSERT_EQ(controller_->Connect(0), 1);
+  const std::string before = HostBytes();
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(controller_->Connect(0), -1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Connection \"Simulated GPRS\" is already opened."}));
+  EXPECT_EQ(HostBytes(), before) << "the mobile is not touched";
+  EXPECT_EQ(controller_->GetState(), CGPRSUI::kStateIdle);
+}
+
+class ConnectWithoutDialUpTest : public ConnectFlowTest {
+ protected:
+  bool ProvidesDialUp() const override { return false; }
+};
+
+TEST_F(ConnectWithoutDialUpTest, MissingDialUpNetworkingIsToldAndNothingIsTouched) {
+  StartPhone();
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(controller_->Connect(0), -1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Remote access functions are not installed on your system, please "
+                                               "install RAS components from your Windows CD-ROM."}));
+  EXPECT_EQ(HostBytes(), "");
+  ExpectPutBack();
+}
+
+// One scenario of the dial-up path: how the phone, the recorded mobile and
+// the profile are set, what the user answers, and what comes out.
+struct ConnectScenario {
+  const char* name;
+  std::function<void(nuvtest::PhoneState&)> phone;
+  std::set<int> authTypes;                // the maker's authentication command takes these
+  std::function<void(CNUVGPRSApp&, CONNPROFILE&, CGPRSUI&, FallbackHost&)> prepare;
+  std::vector<int> answers;               // the message boxes, in order
+  std::vector<std::string> boxes;         // their texts (a prefix each)
+  int result;
+  std::vector<std::string> dialled;       // what the phone was asked to dial
+  std::vector<std::string> sent;          // pieces the phone received
+  std::vector<std::string> neverSent;     // pieces it must not have seen
+  std::size_t beeps = 0;                  // exclamation beeps
+  std::vector<std::string> wizardRuns;
+  std::string recordedImsi = "262019876543210";
+  bool operatorQuestion = false;          // dialog 217 comes, answered OK
+  bool cancelWhileDialling = false;       // Cancel in the status window as soon as the dial starts
+};
+
+void PrintTo(const ConnectScenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+const std::vector<std::string> kDialledOnce{"*99***1#"};
+constexpr const char* kNoPacketDataText =
+    "You're trying to open a UMTS/EDGE/GPRS connection with a mobile that does not handle this feature.";
+constexpr const char* kConnectionErrorText = "Connection error. (Error ";
+
+const ConnectScenario kConnectScenarios[] = {
+    {.name = "a UMTS mobile gets the R99 QoS pieces",
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE& p, CGPRSUI&, FallbackHost&) {
+       app.Settings().threeG = 1;
+       p.umts.dwTrafficClass[1] = 2;
+       p.umts.dwMaxBitrateDl[1] = 384;
+     },
+     .result = 1,
+     .dialled = kDialledOnce,
+     .sent = {";+CGQMIN=1,0,0,0,0,0;+CGEQREQ=1,2,0,384,0,0,2,0,\"0E0\",\"0E0\",3,0,0;+CGEQMIN=1,3,"}},
+    {.name = "a mobile recorded without packet data, the user goes on",
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) { app.Settings().gprs = 0; },
+     .answers = {plat::ui::IDYES},
+     .boxes = {kNoPacketDataText},
+     .result = 1,
+     .dialled = kDialledOnce},
+    {.name = "a mobile recorded without packet data, the user stops",
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) { app.Settings().gprs = 0; },
+     .answers = {plat::ui::IDNO},
+     .boxes = {kNoPacketDataText},
+     .result = -1,
+     .neverSent = {"+CGDCONT=1"}},
+    {.name = "context refused without a fallback",
+     .phone = [](nuvtest::PhoneState& s) { s.packet.supported = false; },
+     .answers = {plat::ui::IDNO},
+     .boxes = {kNoPacketDataText},
+     .result = -1,
+     .neverSent = {"ATD"}},
+    {.name = "context refused, the fallback chosen",
+     .phone = [](nuvtest::PhoneState& s) { s.packet.supported = false; },
+     .prepare = [](CNUVGPRSApp&, CONNPROFILE& p, CGPRSUI&, FallbackHost& host) {
+       SetProfileText(p.szFallback, "Backup");
+       host.answer = 1;
+     },
+     .result = 0,
+     .neverSent = {"ATD"}},
+    {.name = "context refused, the fallback dialog cancelled",
+     .phone = [](nuvtest::PhoneState& s) { s.packet.supported = false; },
+     .prepare = [](CNUVGPRSApp&, CONNPROFILE& p, CGPRSUI&, FallbackHost&) { SetProfileText(p.szFallback, "Backup"); },
+     .result = -1,
+     .neverSent = {"ATD"}},
+    {.name = "every context id refused: id 1 and one beep, the dial then fails",
+     .phone = [](nuvtest::PhoneState& s) { s.packet.contextCount = 0; },
+     .answers = {plat::ui::IDOK},
+     .boxes = {kConnectionErrorText},
+     .result = -2,
+     .sent = {"AT+CGDCONT=10,", "\rAT+CGDCONT=1,\"IP\",\"internet\",\"0.0.0.0\",0,0;"},
+     .beeps = 1},
+    {.name = "Cancel while dialling hangs up before the number goes out",
+     .result = -1,
+     .neverSent = {"ATD"},
+     .cancelWhileDialling = true},
+    {.name = "the dial reports an error",
+     .phone = [](nuvtest::PhoneState& s) { s.packet.connectText = "NO CARRIER"; },
+     .answers = {plat::ui::IDOK},
+     .boxes = {"Connection error. (Error 679"},
+     .result = -2,
+     .dialled = kDialledOnce},
+    {.name = "a new SIM without operator profiles: dialog 217, then the wizard",
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) { app.Settings().imsi = "208011234567890"; },
+     .result = -1,
+     .neverSent = {"ATD"},
+     .wizardRuns = {"new"},
+     .recordedImsi = "262019876543210",
+     .operatorQuestion = true},
+    {.name = "a new SIM, the operator question switched off: the wizard at once",
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) {
+       app.Settings().imsi = "208011234567890";
+       (void)app.WriteProfileInt("Settings", "SkipDetectUserMsg", 0);
+     },
+     .result = -1,
+     .neverSent = {"ATD"},
+     .wizardRuns = {"new"},
+     .recordedImsi = "262019876543210"},
+    {.name = "an empty IMSI answer is no other SIM and is never recorded",
+     .phone = [](nuvtest::PhoneState& s) { s.identity.imsi.clear(); },
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) { app.Settings().imsi = "208011234567890"; },
+     .result = 1,
+     .dialled = kDialledOnce,
+     .recordedImsi = "208011234567890"},
+    {.name = "the 40-character rule keeps the context and leaves the authentication out",
+     .phone = [](nuvtest::PhoneState& s) {
+       s.identity.manufacturer = "Kaldrun";
+       s.identity.model = "KS45";
+     },
+     .authTypes = {1},
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE& p, CGPRSUI& controller, FallbackHost&) {
+       app.Settings().manufacturer = "Kaldrun";
+       app.Settings().model = "KS45";
+       controller.SetShortInitString(true);
+       SetProfileText(p.szAPN, "internet.example.com");
+       p.dwModemAuth = 1;
+     },
+     .result = 1,
+     .dialled = kDialledOnce,
+     .sent = {"\rAT+CGDCONT=1,\"IP\",\"internet.example.com\"\r"},
+     .neverSent = {"CGDCONT=1,\"IP\",\"internet.example.com\";^sgauth"}},
+    {.name = "within 40 characters the authentication joins the context",
+     .phone = [](nuvtest::PhoneState& s) {
+       s.identity.manufacturer = "Kaldrun";
+       s.identity.model = "KS45";
+     },
+     .authTypes = {1},
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE& p, CGPRSUI& controller, FallbackHost&) {
+       app.Settings().manufacturer = "Kaldrun";
+       app.Settings().model = "KS45";
+       controller.SetShortInitString(true);
+       p.dwModemAuth = 1;
+     },
+     .result = 1,
+     .dialled = kDialledOnce,
+     .sent = {"\rAT+CGDCONT=1,\"IP\",\"internet\";^sgauth=1\r"}},
+    {.name = "an APN that would end its command is never sent",
+     .prepare = [](CNUVGPRSApp&, CONNPROFILE& p, CGPRSUI&, FallbackHost&) {
+       SetProfileText(p.szAPN, "internet\";D123;\"");
+     },
+     .answers = {plat::ui::IDOK},
+     .boxes = {kConnectionErrorText},
+     .result = -2,
+     .dialled = kDialledOnce,
+     .neverSent = {"D123", "+CGDCONT=1,\"IP\",\"internet\""},
+     .beeps = 1},
+    {.name = "init commands of a profile from a file outside the safe set are not sent",
+     .prepare = [](CNUVGPRSApp&, CONNPROFILE& p, CGPRSUI&, FallbackHost&) {
+       p.bReadOnly = 1;
+       SetProfileText(p.szInitCommands, "AT+CCFC=0,3,\"+4912345\"");
+     },
+     .result = 1,
+     .dialled = kDialledOnce,
+     .neverSent = {"+CCFC"},
+     .beeps = 1},
+    {.name = "init commands with a control character are not sent",
+     .prepare = [](CNUVGPRSApp&, CONNPROFILE& p, CGPRSUI&, FallbackHost&) {
+       SetProfileText(p.szInitCommands, "AT+CGATT=1\x1b" "ATD555");
+     },
+     .result = 1,
+     .dialled = kDialledOnce,
+     .neverSent = {"ATD555", "+CGATT=1"},
+     .beeps = 1},
+    {.name = "the user's own init commands are sent",
+     .prepare = [](CNUVGPRSApp&, CONNPROFILE& p, CGPRSUI&, FallbackHost&) {
+       SetProfileText(p.szInitCommands, "+CGATT=1");
+     },
+     .result = 1,
+     .dialled = kDialledOnce,
+     .sent = {"\rAT+CGATT=1\r", ";+CGQMIN=1,0,0,0,0,0;+CGATT=1\r"}},
+    {.name = "several init commands are each sent and never join the init string",
+     .prepare = [](CNUVGPRSApp&, CONNPROFILE& p, CGPRSUI&, FallbackHost&) {
+       SetProfileText(p.szInitCommands, "AT+CGATT=1\\rAT+CGREG=1");
+     },
+     .result = 1,
+     .dialled = kDialledOnce,
+     .sent = {"\rAT+CGATT=1\r", "\rAT+CGREG=1\r", ";+CGQMIN=1,0,0,0,0,0\rATD"}},
+};
+
+class ConnectScenarioTest : public ConnectFlowTest, public ::testing::WithParamInterface<ConnectScenario> {};
+
+TEST_P(ConnectScenarioTest, EndsAsTheScenarioSaysWithTheModemStringBack) {
+  const ConnectScenario& c = GetParam();
+  nuvtest::PhoneState state;
+  if (c.phone) c.phone(state);
+  nuvtest::PhoneSettings settings = attest::QuietLine();
+  settings.quirks.authTypes = c.authTypes;
+  StartPhone(std::move(state), std::move(settings));
+  if (c.prepare) c.prepare(*app_, app_->GetProfile(0), *controller_, host_);
+  for (const int answer : c.answers) ui_->AnswerNextMessageBox(answer);
+  // The new SIM's question, when it comes, is answered OK.
+  std::vector<std::function<void()>> scripts;
+  if (c.operatorQuestion) {
+    scripts.emplace_back([this] { ui_->Click(plat::ui::IDOK); });
+  }
+  if (c.cancelWhileDialling) {
+    stats_.onDial = [this] {
+      auto* status = dynamic_cast<CDialStatusDlg*>(controller_->DialogStack().back());
+      ASSERT_NE(status, nullptr);
+      status->OnCancel();
+    };
+  }
+  const int result = ConnectWithDialogs(scripts);
+  EXPECT_EQ(result, c.result);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), c.boxes.size()) << ::testing::PrintToString(boxes);
+  for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].rfind(c.boxes[i], 0), 0u) << boxes[i];
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }), c.dialled);
+  const std::string sent = HostBytes();
+  for (const std::string& piece : c.sent) EXPECT_NE(sent.find(piece), std::string::npos) << piece << " in " << sent;
+  for (const std::string& piece : c.neverSent) EXPECT_EQ(sent.find(piece), std::string::npos) << piece << " in " << sent;
+  EXPECT_EQ(FlowBeeps(), c.beeps);
+  EXPECT_EQ(wizard_.runs, c.wizardRuns);
+  EXPECT_EQ(app_->Settings().imsi, c.recordedImsi);
+  EXPECT_EQ(list_.marks.size(), c.result == 1 ? 1u : 0u);
+  if (c.result != 1) {
+    EXPECT_EQ(app_->GetRASConnectStatus(app_->GetCurrentConnection()), 120u) << "no connection is kept";
+  }
+  ExpectPutBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ConnectScenarioTest, ::testing::ValuesIn(kConnectScenarios));
 
 }  // namespace
 }  // namespace nuvgprs
