@@ -15,6 +15,13 @@ if [ -z "${NUV_ROOT:-}" ]; then
   rm -rf "$NUV_ROOT"
 fi
 export NUV_ROOT
+# Corpus files the media tests make with ffmpeg are made once per run and
+# shared by the test processes (testing/CachedOracle.h); fresh every run.
+if [ -z "${NUV_ORACLE_CACHE:-}" ]; then
+  NUV_ORACLE_CACHE="$build/oracle-cache"
+  rm -rf "$NUV_ORACLE_CACHE"
+fi
+export NUV_ORACLE_CACHE
 export QT_QPA_PLATFORM=offscreen
 # (errexit would end the group at a failing ctest before its status is kept)
 # A test that fails runs once more (--repeat until-pass:2): a failure that

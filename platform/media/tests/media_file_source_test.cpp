@@ -17,6 +17,7 @@
 #include "platform/media/VideoSurface.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/sound/WaveOut.h"
+#include "testing/CachedOracle.h"
 #include "testing/TempDir.h"
 #include "testing/VirtualTime.h"
 
@@ -63,7 +64,7 @@ class MediaFileSourceTest : public nuvtest::VirtualTimeTest {
     args.insert(args.end(), {"-t", "1.2"});
     args.insert(args.end(), c.encode.begin(), c.encode.end());
     args.push_back(path.string());
-    const auto run = nuvtest::RunOracle(args, dir_->path());
+    const auto run = nuvtest::RunOracleCached(args, dir_->path());
     EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
     return path;
   }
@@ -96,7 +97,7 @@ class MediaFileSourceTest : public nuvtest::VirtualTimeTest {
       args.insert(args.end(), {"-vn", "-f", "s16le", "-c:a", "pcm_s16le"});
     }
     args.push_back(raw.string());
-    const auto run = nuvtest::RunOracle(args, dir_->path());
+    const auto run = nuvtest::RunOracleCached(args, dir_->path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string bytes = nuvtest::ReadWholeFile(raw);
     return {bytes.begin(), bytes.end()};

@@ -16,6 +16,7 @@
 #include "platform/media/VideoSurface.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/sound/WaveOut.h"
+#include "testing/CachedOracle.h"
 #include "testing/TempDir.h"
 #include "testing/VirtualTime.h"
 
@@ -32,7 +33,7 @@ class PhoneClipTest : public nuvtest::VirtualTimeTest {
     dir_ = new nuvtest::TempDir("clips");
     const auto make = [](std::vector<std::string> args) {
       args.insert(args.begin(), {NUV_FFMPEG, "-v", "error", "-y"});
-      const auto run = nuvtest::RunOracle(args, dir_->path());
+      const auto run = nuvtest::RunOracleCached(args, dir_->path());
       ASSERT_EQ(run.exitCode, 0) << run.err;
     };
     const std::string d = dir_->path().string() + "/";

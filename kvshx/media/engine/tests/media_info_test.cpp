@@ -18,6 +18,7 @@
 
 #include "kvshx/media/engine/MediaInfoReaders.h"
 #include "kvshx/media/engine/MediaTypeManagers.h"
+#include "testing/CachedOracle.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
 
@@ -50,7 +51,7 @@ class MediaInfoTest : public ::testing::Test {
     dir_ = new nuvtest::TempDir("mediainfo");
     const auto make = [](std::vector<std::string> args) {
       args.insert(args.begin(), {NUV_FFMPEG, "-v", "error", "-y"});
-      const auto run = nuvtest::RunOracle(args, dir_->path());
+      const auto run = nuvtest::RunOracleCached(args, dir_->path());
       ASSERT_EQ(run.exitCode, 0) << run.err;
     };
     const std::string d = dir_->path().string() + "/";
