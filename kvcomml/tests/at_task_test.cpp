@@ -13,7 +13,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kvcomml/ATInputAnalyzer.h"
@@ -32,6 +34,7 @@
 #include "kvcomml/transport/OutputBuffer.h"
 #include "platform/clock/Clock.h"
 #include "platform/clock/TimeZone.h"
+#include "platform/sync/Thread.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
 #include "testing/VirtualTime.h"
@@ -193,6 +196,125 @@ TEST_F(AtTaskTest, StartsAreRefusedWhileBusyInitialisingOrLost) {
   channel.analyzer.CInputAnalyzerBase::put_State(DeviceManagment::States_ChannelLost);
   EXPECT_EQ(channel.task.BeginInit(&error), 0u);
   EXPECT_EQ(error.Error, 2032u);
+}
+
+// A channel whose "finished" callback tries to begin the next operation
+// at once, as a client reacting on the task's thread would.
+class ChainingTaskChannel : public TaskPtyChannel {
+ public:
+  using TaskPtyChannel::TaskPtyChannel;
+  void EndOfCommand(const KvsErrorRecord& error, std::uint64_t a2, std::uint64_t a3) override {
+    KvsErrorRecord refused{};
+    const std::uint32_t id = task.BeginUnlockMobile(&refused);
+    {
+      std::lock_guard lock(chainMutex);
+      chainedIds.push_back(id);
+      chainedErrors.push_back(refused.Error);
+    }
+    TaskPtyChannel::EndOfCommand(error, a2, a3);
+  }
+  std::mutex chainMutex;
+  std::vector<std::uint32_t> chainedIds;
+  std::vector<std::uint32_t> chainedErrors;
+};
+
+TEST_F(AtTaskTest, StartsFromSeveralThreadsAndFromTheFinishedCallback) {
+  // While an init waits two seconds for the phone, four threads keep trying
+  // other operations: every try is refused as busy and the init ends as if
+  // nobody had knocked.
+  {
+    nuvtest::DialogueScript script;
+    script.steps = {{"AT&F", {{2000, "\r\nOK\r\n"}}, 0},
+                    {"ATE0Q0V1", {{0, "\r\nOK\r\n"}}, 0},
+                    {"AT+CMEE=1", {{0, "\r\nOK\r\n"}}, 0},
+                    {"AT+CGSN;+CIMI", {{0, "\r\n351234567890123\r\n\r\n208011234567890\r\n\r\nOK\r\n"}}, 0},
+                    {"AT&K3", {{0, "\r\nOK\r\n"}}, 0},
+                    {"AT+CSCS=\"UCS2\"", {{0, "\r\nOK\r\n"}}, 0},
+                    {"AT+KPSV", {{0, "\r\n+KPSV: 2.04\r\n\r\nOK\r\n"}}, 0}};
+    nuvtest::PhoneSim phone(script);
+    TaskPtyChannel channel(phone, m_Table.At(8));
+    KvsErrorRecord error{};
+    const std::uint32_t initId = channel.task.BeginInit(&error);
+    ASSERT_NE(initId, 0u);
+    std::atomic<int> accepted{0};
+    std::atomic<int> refusedBusy{0};
+    std::vector<std::unique_ptr<plat::Thread>> knockers;
+    for (int t = 0; t < 4; ++t) {
+      knockers.push_back(std::make_unique<plat::Thread>([&, t] {
+        for (int i = 0; i < 20; ++i) {
+          KvsErrorRecord attempt{};
+          std::uint32_t id = 0;
+          switch ((t + i) % 4) {
+            case 0: id = channel.task.BeginIdentify(&attempt); break;
+            case 1: id = channel.task.BeginUpdateClock(&attempt); break;
+            case 2: id = channel.task.BeginResetAlea(&attempt, "PICTURES"); break;
+            default: id = channel.task.BeginInit(&attempt); break;
+          }
+          if (id != 0) ++accepted;
+          if (id == 0 && attempt.Error == 2022u) ++refusedBusy;
+          plat::Sleep(10);
+        }
+      }, "knocker"));
+    }
+    for (const auto& knocker : knockers) ASSERT_TRUE(knocker->Join());
+    EXPECT_EQ(accepted.load(), 0);
+    EXPECT_EQ(refusedBusy.load(), 80);
+    ASSERT_TRUE(channel.WaitFinished());
+    ASSERT_EQ(channel.finished.size(), 1u);
+    EXPECT_EQ(channel.finished[0].Error, 0u);
+    EXPECT_TRUE(phone.ScriptFinished()) << phone.ScriptReport();
+    EXPECT_EQ(channel.Info().at(DeviceInfoField::SerialNumber), "351234567890123");
+  }
+  // Four threads start at once on an idle task: exactly one operation runs,
+  // under the next identifier; the others are refused as busy.
+  {
+    nuvtest::PhoneSim phone(TaskModelState(), nuvtest::PhoneSettings{});
+    TaskPtyChannel channel(phone, m_Table.At(14));
+    const std::uint32_t before = channel.task.get_CommandId();
+    std::atomic<int> ready{0};
+    std::vector<std::uint32_t> ids(4, 0);
+    std::vector<std::uint32_t> errors(4, 0);
+    std::vector<std::unique_ptr<plat::Thread>> starters;
+    for (std::size_t t = 0; t < 4; ++t) {
+      starters.push_back(std::make_unique<plat::Thread>([&, t] {
+        ++ready;
+        while (ready.load() < 4) std::this_thread::yield();
+        KvsErrorRecord attempt{};
+        ids[t] = channel.task.BeginResetAlea(&attempt, "PICTURES");
+        errors[t] = attempt.Error;
+      }, "starter"));
+    }
+    for (const auto& starter : starters) ASSERT_TRUE(starter->Join());
+    int winners = 0;
+    for (std::size_t t = 0; t < 4; ++t) {
+      if (ids[t] != 0) {
+        ++winners;
+        EXPECT_EQ(ids[t], before + 1);
+      } else {
+        EXPECT_EQ(errors[t], 2022u);
+      }
+    }
+    EXPECT_EQ(winners, 1);
+    ASSERT_TRUE(channel.WaitFinished());
+    ASSERT_EQ(channel.finished.size(), 1u);
+    EXPECT_EQ(channel.finished[0].Error, 0u);
+  }
+  // A start from inside the "finished" callback is refused as busy (the
+  // operation ends right after the callback returns); the same start from
+  // the test's thread afterwards runs, and its own callback is refused too.
+  {
+    nuvtest::PhoneSim phone(TaskModelState(), nuvtest::PhoneSettings{});
+    ChainingTaskChannel channel(phone, m_Table.At(14));
+    KvsErrorRecord error{};
+    ASSERT_NE(channel.task.BeginResetAlea(&error, "PICTURES"), 0u);
+    ASSERT_TRUE(channel.WaitFinished());
+    ASSERT_NE(channel.task.BeginUnlockMobile(&error), 0u);
+    ASSERT_TRUE(channel.WaitFinished());
+    std::lock_guard lock(channel.chainMutex);
+    EXPECT_EQ(channel.chainedIds, (std::vector<std::uint32_t>{0u, 0u}));
+    EXPECT_EQ(channel.chainedErrors, (std::vector<std::uint32_t>{2022u, 2022u}));
+    EXPECT_EQ(channel.finished.size(), 2u);
+  }
 }
 
 // A channel of nothing but a driver, for the result checks.
