@@ -123,7 +123,11 @@ void CATTask::Run() {
     CMonitorLock lock(*this);
     m_bEnded.store(false);
   }
-  m_CmdStatus.store(CmdStatus_Idle);
+  // An operation begun between StartProcessing and this thread's start is
+  // already busy: marking the task idle over it would let a second one in,
+  // and the first one's end would then wipe the second (a lost command).
+  std::uint32_t notStarted = CmdStatus_Stopped;
+  (void)m_CmdStatus.compare_exchange_strong(notStarted, CmdStatus_Idle);
   while (m_bRunning.load()) {
     bool signalled = m_CommContext.Event().WaitOne(static_cast<int>(kWakeMs));
     while (!signalled && m_bRunning.load()) {

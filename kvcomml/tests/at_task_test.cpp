@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "commserver/frameworklib/Monitor.h"
 #include "kvcomml/ATInputAnalyzer.h"
 #include "kvcomml/ATTask.h"
 #include "kvcomml/CallContext.h"
@@ -342,6 +343,36 @@ class ResultTaskChannel : public DeviceManagment::ITaskChannel {
   TransportLayer::CCommSerial* serial = nullptr;
   std::vector<std::vector<std::uint64_t>> reports;
 };
+
+TEST(AtTaskTables, AnOperationBegunBeforeTheTaskThreadRunsStaysBusy) {
+  // The task's thread starts after StartProcessing returns; an operation
+  // begun in between must not be marked idle by the thread's start, or a
+  // second operation gets in and the first one's end wipes it.
+  (void)InitFramework();
+  kvcomml::CDriverTable table;
+  nuvtest::VirtualTimeScope clock;
+  ResultTaskChannel channel;
+  channel.driver = table.At(14);  // no lock: the reset ends after 100 ms without a command
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    DeviceManagment::CATTask task(&channel);
+    {
+      // Holding the task's lock keeps its new thread from running until
+      // the operation has begun.
+      System::Threading::CMonitorLock hold(task);
+      ASSERT_TRUE(task.StartProcessing());
+      KvsErrorRecord error{};
+      ASSERT_NE(task.BeginResetAlea(&error, "PICTURES"), 0u);
+    }
+    plat::Sleep(20);
+    KvsErrorRecord second{};
+    EXPECT_EQ(task.BeginUnlockMobile(&second), 0u);
+    EXPECT_EQ(second.Error, 2022u);
+    for (int i = 0; i < 200 && !task.IsReady(); ++i) plat::Sleep(5);
+    EXPECT_TRUE(task.IsReady());
+    task.StopProcessing();
+  }
+}
 
 TEST(AtTaskTables, CheckCommandResultKeepsTheFirstError) {
   (void)InitFramework();
