@@ -4,12 +4,19 @@
 //   ListFiveHundred   the list of a category of 500 pictures (lock and
 //                     listing: two commands);
 //   ReadTwoHundredKB  the read of a 200 KB picture into a file.
+//   InitSevenCommands the channel's init, first command to its end: the
+//                     reset, echo and error modes, identity, flow control,
+//                     character set and object-protocol version.
 // "ratio" is the time taken over the wire time of the bytes both sides
 // sent plus the phone's latency per command (1.0: the wire and the phone
 // are the only limits). Targets: list within 1.3, read within 1.1.
+// "beyond_ms_per_command" is what the library adds to each command beyond
+// the wire, the phone and the analyzer's own pauses (a pass's and the one
+// before each command); target under 1 ms.
 // Real time throughout (no virtual clock): these are measurements.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +25,7 @@
 #include <string>
 
 #include "commserver/frameworklib/FrameworkLib.h"
+#include "kvcomml/ATInputAnalyzer.h"
 #include "kvcomml/ATTask.h"
 #include "kvcomml/drivers/DriverTable.h"
 #include "kvcomml/tests/TaskPtyChannel.h"
@@ -81,10 +89,17 @@ struct BenchWireCount {
   void Attach(nuvtest::PhoneSim& phone) {
     phone.SetTrace([this](char, std::string_view bytes) { bytes_ += bytes.size(); });
   }
+  void AttachCountingCommands(nuvtest::PhoneSim& phone) {
+    phone.SetTrace([this](char direction, std::string_view bytes) {
+      bytes_ += bytes.size();
+      if (direction == 'H') commands_ += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\r'));
+    });
+  }
   [[nodiscard]] double WireSeconds(int commands) const {
     return static_cast<double>(bytes_.load()) / kBenchLineBytesPerSecond + commands * kBenchLatencyMs / 1000.0;
   }
   std::atomic<std::uint64_t> bytes_{0};
+  std::atomic<int> commands_{0};
 };
 
 void BM_ListFiveHundred(benchmark::State& state) {
@@ -136,6 +151,36 @@ void BM_ReadTwoHundredKB(benchmark::State& state) {
   state.counters["ratio"] = ratio;
 }
 BENCHMARK(BM_ReadTwoHundredKB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InitSevenCommands(benchmark::State& state) {
+  ObjectBenchEnvironment& environment = BenchEnvironment();
+  double ratio = 0;
+  double beyond = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    nuvtest::PhoneSim phone(BenchPhoneState(0, 0), BenchPhoneSettings());
+    BenchWireCount wire;
+    wire.AttachCountingCommands(phone);
+    kvcommltest::TaskPtyChannel channel(phone, environment.drivers.At(8));
+    state.ResumeTiming();
+    KvsErrorRecord error{};
+    const auto start = Clock::now();
+    if (channel.task.BeginInit(&error) == 0 || !channel.WaitFinished() || channel.finished.at(0).Error != 0 ||
+        wire.commands_.load() != 7) {
+      state.SkipWithError("the init did not run its seven commands");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const int commands = wire.commands_.load();
+    ratio = seconds / wire.WireSeconds(commands);
+    const double pauses = commands * (DeviceManagment::CATInputAnalyzer::kPassPauseMs +
+                                      DeviceManagment::CATInputAnalyzer::kCommandPauseMs) / 1000.0;
+    beyond = (seconds - wire.WireSeconds(commands) - pauses) * 1000.0 / commands;
+  }
+  state.counters["ratio"] = ratio;
+  state.counters["beyond_ms_per_command"] = beyond;
+}
+BENCHMARK(BM_InitSevenCommands)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
