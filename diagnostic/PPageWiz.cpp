@@ -7,6 +7,7 @@
 #include "connect/app/tracelog/LogClient.h"
 #include "diagnostic/DiagArchive.h"
 #include "diagnostic/PSheetWiz.h"
+#include "platform/files/ProgramLauncher.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Beep.h"
 #include "platform/ui/ReportList.h"
@@ -88,7 +89,12 @@ int CPPageWiz22::OnWizardBack() { return backTarget; }
 
 // ---- page 3: the test results ----
 
-CPPageWiz3::CPPageWiz3() : PropertyPage(plat::ui::UiTemplate<Ui::NuvDiagPage3>(kPage3)) {}
+CPPageWiz3::CPPageWiz3() : PropertyPage(plat::ui::UiTemplate<Ui::NuvDiagPage3>(kPage3)) {
+  // The report in the desktop's viewer: its path one word, no shell.
+  messageMap().OnCommand(kDetails, [this] {
+    if (sheet->reportOpen()) (void)plat::OpenDocument(sheet->reportPath().string());
+  });
+}
 
 bool CPPageWiz3::OnInitDialog() {
   PropertyPage::OnInitDialog();
