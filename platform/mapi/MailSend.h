@@ -36,10 +36,10 @@ inline constexpr std::uint32_t kBadText = 26;
 }  // namespace mapierr
 
 struct MailSendRequest {
-  std::string recipient;  // an address (the display name is the address)
-  std::string subject;
-  std::string body;
-  std::vector<std::filesystem::path> attachments;
+  std::string recipient{};  // an address (the display name is the address)
+  std::string subject{};
+  std::string body{};
+  std::vector<std::filesystem::path> attachments{};
 };
 
 class MailSender {

@@ -44,9 +44,9 @@ inline constexpr std::uint32_t kNotFound = 1168;
 }  // namespace iperr
 
 struct FixedInfo {
-  std::string hostName;
-  std::string domainName;
-  std::vector<std::string> dnsServers;
+  std::string hostName{};
+  std::string domainName{};
+  std::vector<std::string> dnsServers{};
 };
 
 struct IpAddressText {
@@ -55,17 +55,17 @@ struct IpAddressText {
 };
 
 struct AdapterInfo {
-  std::string adapterName;
-  std::string description;
+  std::string adapterName{};
+  std::string description{};
   std::uint32_t index = 0;
   bool dhcpEnabled = false;
-  std::vector<IpAddressText> addresses;  // at least one entry
-  std::vector<std::string> gateways;     // at least one entry ("0.0.0.0" for none)
+  std::vector<IpAddressText> addresses{};  // at least one entry
+  std::vector<std::string> gateways{};     // at least one entry ("0.0.0.0" for none)
 };
 
 struct InterfaceEntry {
   std::uint32_t index = 0;
-  std::string name;
+  std::string name{};
 };
 
 class IpHelper {
@@ -107,16 +107,16 @@ class SystemIpHelper : public IpHelper {
 };
 
 struct SimulatedAdapterIp {
-  std::string adapterName;  // e.g. "{1234}" for NDIS name "\DEVICE\{1234}"
-  std::string description;
+  std::string adapterName{};  // e.g. "{1234}" for NDIS name "\DEVICE\{1234}"
+  std::string description{};
   std::uint32_t index = 0;
   bool dhcpEnabled = true;
   int queriesBeforeAddress = 0;  // adapter queries answered "0.0.0.0" first
-  std::string address;           // empty: never gets one
+  std::string address{};           // empty: never gets one
   std::string mask = "255.255.255.0";
-  std::string gateway;
+  std::string gateway{};
   bool renewSucceeds = true;
-  std::string addressAfterRenew;  // empty: the renewal changes nothing
+  std::string addressAfterRenew{};  // empty: the renewal changes nothing
   std::uint32_t adaptersError = 0;  // GetAdaptersInfo's answer
 };
 
