@@ -24,6 +24,7 @@
 #include "platform/com/Unknown.h"
 #include "platform/media/MediaType.h"
 #include "platform/messages/MessageTypes.h"
+#include "platform/messages/WindowState.h"
 
 namespace plat {
 
@@ -75,7 +76,7 @@ inline constexpr std::uint32_t AM_SEEKING_RelativePositioning = 0x2;
 // Automation booleans of the video window.
 inline constexpr std::int32_t OATRUE = -1;
 inline constexpr std::int32_t OAFALSE = 0;
-inline constexpr std::uint32_t WS_CHILD = 0x40000000;
+// WS_CHILD is the window table's own (platform/messages/WindowState.h).
 inline constexpr std::uint32_t WS_CLIPSIBLINGS = 0x04000000;
 inline constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000;
 
