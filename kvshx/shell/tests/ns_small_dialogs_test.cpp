@@ -281,6 +281,31 @@ TEST_F(NSSmallDialogsTest, WaitBoxProgressAndFilter) {
   EXPECT_TRUE(plat::ui::Dialog::OpenDialogs().empty());
 }
 
+TEST_F(NSSmallDialogsTest, WaitBoxCancelIsRecordedAndTheBoxStaysForItsOwner) {
+  enum class WaitCancelWay { Button, Escape };
+  for (const WaitCancelWay way : {WaitCancelWay::Button, WaitCancelWay::Escape}) {
+    SCOPED_TRACE(way == WaitCancelWay::Button ? "button" : "Escape");
+    CWaitDlg wait({});
+    ASSERT_TRUE(wait.m_hDlg);
+    ui_.Pump();
+    plat::ui::Dialog* shown = kvshx::NSDialogOf(wait.m_hDlg);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetDlgItemText(plat::ui::IDCANCEL), "Annuler");
+    EXPECT_EQ(wait.m_bCancelled, 0);
+    (void)wait.SetProgress(120);
+    if (way == WaitCancelWay::Button) {
+      ui_.Click(plat::ui::IDCANCEL);
+    } else {
+      ui_.PressKey(Qt::Key_Escape);
+    }
+    ui_.Pump();
+    EXPECT_EQ(wait.m_bCancelled, 1);
+    EXPECT_EQ(kvshx::NSDialogOf(wait.m_hDlg), shown);
+    EXPECT_TRUE(shown->IsWindowVisible());
+    EXPECT_EQ(wait.GetProgress(), 120);
+  }
+}
+
 TEST_F(NSSmallDialogsTest, DialogsPaintTheBlueGreyAndAreShot) {
   const QRgb blueGrey = qRgb(94, 159, 193);
   const std::vector<std::pair<std::uint16_t, std::string>> confirms = {

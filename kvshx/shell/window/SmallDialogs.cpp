@@ -146,6 +146,10 @@ plat::LResult CWaitDlg::WindowProc(NSWindowHandle hWnd, plat::MessageId message,
     case WM_NS_SYNCPAINT:
       NSRedrawNow(hWnd);
       return 0;
+    case WM_NS_COMMAND:
+      if ((wParam & 0xFFFF) != plat::ui::IDCANCEL) return 0;
+      m_bCancelled = 1;
+      return 1;
     case WM_NS_CTLCOLORSTATIC:
       if (NSCtlColorId(lParam) != IDC_NS_WAIT_TEXT) return 0;
       NSSetBkMode(wParam, plat::ui::TRANSPARENT);

@@ -85,6 +85,9 @@ class CWaitDlg : public CNSWindow {
 
   NSWindowHandle m_hDlg;
   int m_nRangeEnd = 500;
+  // 1 once the user pressed Cancel (or Escape, or the close box): the box
+  // stays open, and the one who opened it stops its work and closes it.
+  int m_bCancelled = 0;
 
  private:
   std::unique_ptr<CNSBrush> m_hBrush;
