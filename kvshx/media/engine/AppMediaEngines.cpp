@@ -8,9 +8,11 @@
 #include "kvshx/media/graph/DSSysDevEnum.h"
 #include "kvshx/media/graph/DirectXProbe.h"
 #include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTypes.h"
+#include "platform/ui/Window.h"
 
 namespace kvshx {
 
@@ -24,6 +26,20 @@ class UndetectedPhoneSound final : public ISoundCapabilities {
                                             std::uint16_t, std::uint16_t) const override {
     return false;
   }
+};
+
+// The framework's wait dialog (template 577) with its bar and Cancel.
+class AppConversionWaitDialog final : public IConversionWaitDialog {
+ public:
+  explicit AppConversionWaitDialog(plat::ui::Window* parent)
+      : dialog_(parent != nullptr ? parent->GetSafeHwnd() : NSWindowHandle{}, IDD_NS_WAIT) {}
+  [[nodiscard]] bool valid() const { return static_cast<bool>(dialog_.m_hDlg); }
+  void SetProgress(int position) override { (void)dialog_.SetProgress(position); }
+  [[nodiscard]] int GetProgress() const override { return dialog_.GetProgress(); }
+  [[nodiscard]] bool IsCancelled() const override { return dialog_.m_bCancelled != 0; }
+
+ private:
+  mutable CWaitDlg dialog_;
 };
 
 }  // namespace
@@ -77,6 +93,11 @@ MediaConvertContext MediaConvertContext::FromApplication() {
   // phone is one that is not detected: its lists are empty.
   context.makeCapabilities = [](std::u16string_view) -> std::unique_ptr<ISoundCapabilities> {
     return std::make_unique<UndetectedPhoneSound>();
+  };
+  context.makeWaitDialog = [](plat::ui::Window* parent) -> std::unique_ptr<IConversionWaitDialog> {
+    auto dialog = std::make_unique<AppConversionWaitDialog>(parent);
+    if (!dialog->valid()) return nullptr;
+    return dialog;
   };
   context.showMessage = [](plat::ui::Window* parent, std::u16string_view text) {
     (void)plat::ui::MessageBox(parent, plat::WideToUtf8(text), kMessageBoxCaption,

@@ -13,6 +13,9 @@
 #include "testing/DataRootFixture.h"
 #include "testing/TempDir.h"
 #include "testing/VirtualTime.h"
+#include "testing/uidriver/UiDriver.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessagePump.h"
 
 namespace {
 
@@ -80,6 +83,34 @@ TEST_F(AppMediaEnginesTest, AnOldDirectXLeavesRangeEditingOff) {
   EXPECT_EQ(app->m_bDirectXUsable, 0);
   EXPECT_FALSE(kvshx::MediaConvertContext::FromApplication().rangeEditing);
   plat::SetDirectXDiagnostics(previous);
+}
+
+TEST_F(AppMediaEnginesTest, TheApplicationsWaitDialogShowsItsBarAndAnswersCancel) {
+  plat::ui::EnsureQtApplication();
+  ASSERT_NE(kvshx::CAppDatas::GetInstance(), nullptr);
+  nuvtest::UiDriver ui;
+  const kvshx::MediaConvertContext context = kvshx::MediaConvertContext::FromApplication();
+  ASSERT_TRUE(context.makeWaitDialog);
+  auto wait = context.makeWaitDialog(nullptr);
+  ASSERT_NE(wait, nullptr);
+  ui.Pump();
+  wait->SetProgress(kvshx::kWaitDialogRangeEnd * 2 / 5);
+  EXPECT_EQ(wait->GetProgress(), 200);
+  EXPECT_FALSE(wait->IsCancelled());
+  ASSERT_EQ(plat::ui::Dialog::OpenDialogs().size(), 1u);
+  plat::ui::Dialog* shown = plat::ui::Dialog::OpenDialogs().front();
+  EXPECT_EQ(shown->GetDlgItemText(2), "Annuler");
+  EXPECT_EQ(shown->GetDlgItemText(1098), "Veuillez patienter...");
+#ifdef NUV_SCREENSHOT_DIR
+  const auto shot = std::filesystem::path(NUV_SCREENSHOT_DIR) / "kvshx_convert_wait_577.png";
+  std::filesystem::create_directories(shot.parent_path());
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*shown->widget(), shot));
+#endif
+  ui.Click(2);
+  ui.Pump();
+  EXPECT_TRUE(wait->IsCancelled());
+  wait.reset();
+  EXPECT_TRUE(plat::ui::Dialog::OpenDialogs().empty());
 }
 
 }  // namespace
