@@ -5,6 +5,9 @@
 // mono, its headerless IMA ADPCM code stream) as a separate process. Each
 // reports "realtime" (seconds of sound per second of work); the
 // converter's run also reports "vs_ffmpeg", its time over FFmpeg's median.
+// The same for a 3-minute 44.1 kHz stereo MP3 through the catalogue's
+// Convert, into the phone's format at 8000 Hz mono (the lowest setting the
+// lists offer), against `ffmpeg -ar 8000 -ac 1 -c:a adpcm_ima_ssi`.
 // The graph runs on a virtual clock, as in the tests.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kvshx/media/engine/MediaConvert.h"
 #include "kvshx/media/engine/MediaConverter.h"
 #include "kvshx/media/graph/DSSysDevEnum.h"
 #include "platform/clock/VirtualClock.h"
@@ -46,23 +50,40 @@ std::u16string ConverterBenchWide(const std::filesystem::path& path) {
   return std::u16string(s.begin(), s.end());
 }
 
+const std::filesystem::path& ConverterBenchMp3() {
+  static const std::filesystem::path mp3 = [] {
+    const auto path = ConverterBenchDir() / "three-minutes.mp3";
+    const auto run = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "anoisesrc=color=pink:amplitude=0.3:duration=180:sample_rate=44100", "-ac",
+                                         "2", "-c:a", "libmp3lame", "-b:a", "128k", path.string()},
+                                        ConverterBenchDir().path());
+    return run.exitCode == 0 ? path : std::filesystem::path();
+  }();
+  return mp3;
+}
+
 double& FfmpegMedianSeconds() {
   static double seconds = 0;
   return seconds;
 }
+double& FfmpegMp3MedianSeconds() {
+  static double seconds = 0;
+  return seconds;
+}
 
-void BM_FfmpegToPhoneAdpcm11025(benchmark::State& state) {
-  if (ConverterBenchWave().empty()) {
-    state.SkipWithError("sox could not make the sound");
+// FFmpeg's conversion of `source` to the phone format's code stream at `rate`.
+void RunFfmpegToPhone(benchmark::State& state, const std::filesystem::path& source, const char* rate,
+                      double& median) {
+  if (source.empty()) {
+    state.SkipWithError("the sound could not be made");
     return;
   }
   const auto out = ConverterBenchDir() / "ffmpeg.kvag";
   std::vector<double> times;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const auto run = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-i",
-                                         ConverterBenchWave().string(), "-ar", "11025", "-ac", "1", "-c:a",
-                                         "adpcm_ima_ssi", "-f", "kvag", out.string()},
+    const auto run = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-i", source.string(), "-ar",
+                                         rate, "-ac", "1", "-c:a", "adpcm_ima_ssi", "-f", "kvag", out.string()},
                                         ConverterBenchDir().path());
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (run.exitCode != 0) {
@@ -71,8 +92,34 @@ void BM_FfmpegToPhoneAdpcm11025(benchmark::State& state) {
     }
   }
   std::sort(times.begin(), times.end());
-  FfmpegMedianSeconds() = times[times.size() / 2];
-  state.counters["realtime"] = kConverterBenchSeconds / FfmpegMedianSeconds();
+  median = times[times.size() / 2];
+  state.counters["realtime"] = kConverterBenchSeconds / median;
+}
+
+// The phone format's settings at `rate`, mono.
+kvshx::CEncoderSettings PhoneBenchSettings(std::uint32_t rate) {
+  kvshx::CEncoderSettings settings;
+  settings.SetManager(2, 1, u"wav");
+  settings.audioCodec = 27;
+  std::uint8_t block[12] = {};
+  const std::uint16_t bits = 4;
+  const std::uint16_t channels = 1;
+  std::memcpy(block, &rate, 4);
+  std::memcpy(block + 4, &bits, 2);
+  std::memcpy(block + 6, &channels, 2);
+  settings.SetAudioFormat(block);
+  return settings;
+}
+
+void ReportAgainstFfmpeg(benchmark::State& state, std::vector<double>& times, double ffmpegMedian) {
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  state.counters["realtime"] = kConverterBenchSeconds / median;
+  if (ffmpegMedian > 0) state.counters["vs_ffmpeg"] = median / ffmpegMedian;
+}
+
+void BM_FfmpegToPhoneAdpcm11025(benchmark::State& state) {
+  RunFfmpegToPhone(state, ConverterBenchWave(), "11025", FfmpegMedianSeconds());
 }
 BENCHMARK(BM_FfmpegToPhoneAdpcm11025)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -84,17 +131,7 @@ void BM_ConvertThreeMinutesToPhoneAdpcm11025(benchmark::State& state) {
   kvshx::CDSSysDevEnum snapshot(nullptr);
   const std::u16string source = ConverterBenchWide(ConverterBenchWave());
   const std::u16string target = ConverterBenchWide(ConverterBenchDir() / "phone.wav");
-  kvshx::CEncoderSettings settings;
-  settings.SetManager(2, 1, u"wav");
-  settings.audioCodec = 27;
-  std::uint8_t block[12] = {};
-  const std::uint32_t rate = 11025;
-  const std::uint16_t bits = 4;
-  const std::uint16_t channels = 1;
-  std::memcpy(block, &rate, 4);
-  std::memcpy(block + 4, &bits, 2);
-  std::memcpy(block + 6, &channels, 2);
-  settings.SetAudioFormat(block);
+  const kvshx::CEncoderSettings settings = PhoneBenchSettings(11025);
 
   std::vector<double> times;
   for (auto _ : state) {
@@ -119,12 +156,45 @@ void BM_ConvertThreeMinutesToPhoneAdpcm11025(benchmark::State& state) {
     }
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
-  state.counters["realtime"] = kConverterBenchSeconds / median;
-  if (FfmpegMedianSeconds() > 0) state.counters["vs_ffmpeg"] = median / FfmpegMedianSeconds();
+  ReportAgainstFfmpeg(state, times, FfmpegMedianSeconds());
 }
 BENCHMARK(BM_ConvertThreeMinutesToPhoneAdpcm11025)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FfmpegMp3ToPhoneAdpcm8000(benchmark::State& state) {
+  RunFfmpegToPhone(state, ConverterBenchMp3(), "8000", FfmpegMp3MedianSeconds());
+}
+BENCHMARK(BM_FfmpegMp3ToPhoneAdpcm8000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ConvertMp3ToPhoneAdpcm8000(benchmark::State& state) {
+  if (ConverterBenchMp3().empty()) {
+    state.SkipWithError("ffmpeg could not make the MP3");
+    return;
+  }
+  kvshx::CDSSysDevEnum snapshot(nullptr);
+  const std::u16string source = ConverterBenchWide(ConverterBenchMp3());
+  const std::u16string target = ConverterBenchWide(ConverterBenchDir() / "phone-from-mp3.wav");
+  const kvshx::CEncoderSettings settings = PhoneBenchSettings(8000);
+  std::vector<double> times;
+  for (auto _ : state) {
+    plat::VirtualClock clock(plat::VirtualClock::Options{});
+    const auto start = std::chrono::steady_clock::now();
+    {
+      kvshx::CMediaProbe probe(&snapshot, nullptr);
+      kvshx::CMediaConverter converter(&snapshot, nullptr);
+      kvshx::MediaConvertContext context;
+      context.probe = &probe;
+      context.converter = &converter;
+      kvshx::CMediaConvert convert(std::move(context));
+      if (convert.Convert(nullptr, false, source.c_str(), target.c_str(), settings, -1, -1, 0) != 1) {
+        state.SkipWithError("the conversion failed");
+        return;
+      }
+    }
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  ReportAgainstFfmpeg(state, times, FfmpegMp3MedianSeconds());
+}
+BENCHMARK(BM_ConvertMp3ToPhoneAdpcm8000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
