@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "connect/network/stats/ConnStatsDlg.h"
+#include "connect/network/stats/ConnStatsWindow.h"
 #include "connect/network/stats/LogDlg.h"
 #include "connect/network/stats/tests/ScriptedStatsHost.h"
 #include "platform/ui/MessagePump.h"
@@ -343,6 +344,43 @@ TEST_F(ConnStatsDlgTest, AlwaysOnTopFollowsTheFlagWithoutMovingTheWindow) {
   dlg.SetTopMost(true);
   EXPECT_TRUE(dlg.widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(dlg.widget()->pos(), at);
+}
+
+}  // namespace
+}  // namespace nuvgprs
+
+namespace nuvgprs {
+namespace {
+
+// The controller's view of the window: made again for each dial, started,
+// and what the menus ask of it.
+TEST_F(ConnStatsDlgTest, TheControllersWindowIsMadeAgainForEachDialAndAnswersTheMenus) {
+  CConnStatsWindow window(host_, nullptr);
+  EXPECT_FALSE(window.Exists());
+  EXPECT_FALSE(window.HasConnectionToShow());
+  window.Recreate(false, "COM3");
+  ASSERT_TRUE(window.Exists());
+  CConnStatsDlg* first = window.Window();
+  EXPECT_FALSE(first->IsTopMost());
+  EXPECT_TRUE(window.Start(StatsTestConnection(), 0));
+  EXPECT_TRUE(window.HasConnectionToShow());
+  EXPECT_FALSE(window.IsVisible());
+  window.ShowOnTop();
+  EXPECT_TRUE(window.IsVisible());
+  window.Hide();
+  EXPECT_FALSE(window.IsVisible());
+  window.SetTopMost(true);
+  EXPECT_TRUE(window.Window()->IsTopMost());
+
+  window.Recreate(true, "COM4");
+  EXPECT_FALSE(window.HasConnectionToShow()) << "a new window watches nothing yet";
+  host_.dialUpUp = false;
+  EXPECT_FALSE(window.Start(StatsTestConnection(), 0));
+
+  host_.settings.showStats = 1;
+  window.StartWiFi("Home");
+  EXPECT_TRUE(window.HasConnectionToShow());
+  EXPECT_TRUE(window.IsVisible()) << "ShowStats shows the wireless watch";
 }
 
 }  // namespace
