@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "phonemanager/access/actions/MessageActions.h"
+#include "phonemanager/access/device/CallWindows.h"
 #include "phonemanager/access/device/DeviceResults.h"
 #include "phonemanager/access/device/DeviceText.h"
 #include "phonemanager/access/device/IMainFrame.h"
@@ -14,6 +15,7 @@
 #include "phonemanager/access/device/PhoneProfileKeys.h"
 #include "phonemanager/access/info/InfoAnswers.h"
 #include "phonemanager/access/text/GSMCharset.h"
+#include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/messages/MessageRecord.h"
 #include "platform/registry/RegKey.h"
 #include "platform/text/Format.h"
@@ -822,6 +824,28 @@ int CGSMPhoneDevice::IsUnicodeCapable() {
 }
 
 // --- calls and call options ---------------------------------------------------
+
+void CGSMPhoneDevice::CallContactNumber(CContactNumber* number) {
+  if (number == nullptr) return CallNumber({});
+  PlaceCall(number->GetDisplayNumber(), number->GetName());
+}
+
+void CGSMPhoneDevice::CallNumber(std::string_view number) { PlaceCall(number, {}); }
+
+void CGSMPhoneDevice::PlaceCall(std::string_view number, std::string_view name) {
+  if (model_ == nullptr) return;
+  if (model_->SupportsVoiceCalls() == 0) {
+    ShowNoDialing();
+    return;
+  }
+  auto* windows = dynamic_cast<ICallWindows*>(frame_);
+  if (windows == nullptr || poll_ == nullptr) return;
+  if (model_->SupportsCallProgress() == 1) {
+    windows->RunVoiceCallWindow(*this, number, name);
+  } else {
+    windows->RunCallDialog(poll_.get(), *model_, number, name);
+  }
+}
 
 int CGSMPhoneDevice::DialVoice(std::string_view number) {
   if (model_ == nullptr) return 1;

@@ -119,6 +119,13 @@ class CGSMPhoneDevice : public CPhoneDevice {
   CDeviceIdentifier* GetIdentifier() override { return identifier_.get(); }
   GSM_Generic* GetModelObject() override { return model_; }
 
+  // The call window for the number: the voice call window when the model
+  // follows calls and a poll thread exists, else the simple call dialog
+  // (with a poll thread); message 260 when the model makes no voice calls;
+  // nothing without a model.
+  void CallContactNumber(CContactNumber* number) override;
+  void CallNumber(std::string_view number) override;
+
   int GetVoiceMailNumber(std::string& number) override;
   int GetManufacturer(std::string& text) override;
   int GetModel(std::string& text) override;
@@ -231,6 +238,7 @@ class CGSMPhoneDevice : public CPhoneDevice {
   [[nodiscard]] static bool IsRefusedPhone(std::string_view manufacturer, std::string_view model);
 
  private:
+  void PlaceCall(std::string_view number, std::string_view name);
   // Opens the connection of `line` (one retry on the other port for a COM
   // record) and makes the model object; false when either fails.
   bool OpenAndIdentify(const CNUVLine& line, std::uint32_t forcedSpeed);

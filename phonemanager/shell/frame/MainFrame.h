@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "phonemanager/access/device/CallWindows.h"
 #include "phonemanager/access/device/IMainFrame.h"
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/data/document/DocumentPrompts.h"
@@ -137,6 +138,7 @@ inline constexpr unsigned kSysCommandRestore = 0xF120;  // SC_RESTORE
 class CMainFrame : public plat::ui::Window,
                    public MainFrameServices,
                    public IMainFrame,
+                   public ICallWindows,
                    public ISyncShell,
                    public IDocumentPrompts,
                    public TabViewHost {
@@ -219,6 +221,13 @@ class CMainFrame : public plat::ui::Window,
   int ShowOperatorDialog(const std::vector<OperatorEntry>& operators, OperatorEntry* chosen) override;
   bool IsCallWindowOpen() const override { return callWindowOpen_.load(); }
   bool IsEmergencyView() const override { return emergency_.load(); }
+
+  // ICallWindows (MainFrameCalls.cpp): modal, with the poll thread kept off
+  // the port; a journal change refreshes the call lists and saves the
+  // profile's file.
+  void RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name) override;
+  void RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic& model, std::string_view number,
+                     std::string_view name) override;
 
   // ISyncShell
   ProfileWizardChoice RunProfileWizard(CSyncManager& manager, bool firstOpening) override;

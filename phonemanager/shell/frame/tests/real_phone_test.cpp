@@ -13,6 +13,12 @@
 #include "phonemanager/access/device/PhoneProfile.h"
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
+#include "phonemanager/access/models/GSMGeneric.h"
+#include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/shell/frame/TabView.h"
+#include "phonemanager/ui/calls/CallDlg.h"
+#include "phonemanager/ui/calls/VoiceCallDlg.h"
+#include "phonemanager/ui/lists/AddressList.h"
 #include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/shell/frame/GSMSync.h"
@@ -134,3 +140,46 @@ TEST_F(RealPhoneTest, ClosingTheWindowWhileAReadingRunsJoinsEveryThread) {
 
 }  // namespace
 }  // namespace dravinsel
+
+namespace dravinsel {
+namespace {
+
+// Dialling from the address book opens the phone's call window on the
+// selected number, the voice call window where the model follows its
+// calls, the simple call dialog otherwise; the poll thread keeps off the
+// port while it is open, and nothing is dialled before the user says so.
+TEST_F(RealPhoneTest, TheCallCommandOpensTheCallWindowOnTheSelectedNumber) {
+  PreparePhone();
+  Start();
+  ASSERT_TRUE(PumpUntil([&] { return app_->GetSyncManager()->IsPhoneDataAvailable(); }));
+  Frame().SendCommand(tabcmd::kAddressBook);
+  CAddressList* list = Frame().GetTabView()->GetAddressList();
+  ASSERT_NE(list, nullptr);
+  int row = -1;
+  for (int i = 0; i < list->GetItemCount(); ++i) {
+    if (list->GetEntry(i)->GetNumber() == "+4917012345") row = i;
+  }
+  ASSERT_GE(row, 0);
+  (void)list->SetItemState(row, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED,
+                           plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED);
+  ASSERT_TRUE(Frame().CommandState(32849).enabled);
+  const bool follows = Device()->GetModelObject()->SupportsCallProgress() == 1;
+  std::uint32_t shown = 0;
+  std::string number;
+  bool portLeft = false;
+  (void)ui.RunModal([&] { Frame().SendCommand(32849); return 0; }, [&] {
+    shown = ui.Active().templateId();
+    number = ui.Text(follows ? voicecall::kNumber : calldlg::kNumber);
+    portLeft = Frame().IsCallWindowOpen();
+    ui.Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(shown, follows ? voicecall::kTemplate : calldlg::kTemplate);
+  EXPECT_EQ(number, "+4917012345");
+  EXPECT_TRUE(portLeft);
+  EXPECT_FALSE(Frame().IsCallWindowOpen());
+  EXPECT_TRUE(phone_->WithState([](nuvtest::PhoneState& state) { return state.calls.empty(); }));
+}
+
+}  // namespace
+}  // namespace dravinsel
+

@@ -1,0 +1,57 @@
+// The call windows the device opens for a number (ICallWindows): the voice
+// call window on a phone that follows its calls, the simple call dialog on
+// the others. While one is open the poll thread keeps off the port.
+#include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/frame/FrameApp.h"
+#include "phonemanager/shell/frame/MainFrame.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/ui/calls/CallDlg.h"
+#include "phonemanager/ui/calls/VoiceCallDlg.h"
+
+namespace dravinsel {
+namespace {
+
+// Marks the frame's call window open for the window's life.
+class CallWindowMark {
+ public:
+  explicit CallWindowMark(std::atomic<bool>& open) : open_(open) { open_ = true; }
+  ~CallWindowMark() { open_ = false; }
+  CallWindowMark(const CallWindowMark&) = delete;
+  CallWindowMark& operator=(const CallWindowMark&) = delete;
+
+ private:
+  std::atomic<bool>& open_;
+};
+
+}  // namespace
+
+void CMainFrame::RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name) {
+  CSyncManager* manager = app_.GetSyncManager();
+  CallWindowMark mark(callWindowOpen_);
+  CVoiceCallDlg window(device.GetPollThread(), device.GetRingThread(), &device, false, this);
+  VoiceCallContext context;
+  context.frame = this;
+  context.document = Document();
+  context.profile = manager;
+  context.journalChanged = [this, manager](int) {
+    if (tabView_) tabView_->Refresh(DocumentPart::Calls);
+    if (manager != nullptr) (void)manager->SaveProfileFile();
+  };
+  window.SetContext(std::move(context));
+  window.m_number = std::string(number);
+  window.m_name = std::string(name);
+  (void)window.DoModal();
+}
+
+void CMainFrame::RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic& model, std::string_view number,
+                               std::string_view name) {
+  CallWindowMark mark(callWindowOpen_);
+  CCallDlg dialog(poll, &model, this);
+  dialog.SetDocument(Document());
+  dialog.m_number = std::string(number);
+  dialog.m_name = std::string(name);
+  (void)dialog.DoModal();
+}
+
+}  // namespace dravinsel
