@@ -18,6 +18,7 @@
 #include "connect/device/BackGSMInfo.h"
 #include "connect/device/DeviceLayerServices.h"
 #include "connect/network/WiFiFlow.h"
+#include "connect/network/controller/ConnectPeers.h"
 #include "connect/network/controller/ConnectionManagerServices.h"
 #include "connect/network/controller/GPRSUI.h"
 #include "platform/core/SystemVersion.h"
@@ -192,6 +193,7 @@ bool CMainFrame::Create(const std::string& /*title*/) {
   controller_ = std::make_unique<CGPRSUI>(app_, this, tip.c_str(), smallIcon);
   services_->SetController(controller_.get());
   controller_->SetListView(&view_);
+  controller_->SetConnectionsWindow(this);
   controller_->AddObserver(this);
 
   BuildMenuBar();
@@ -259,6 +261,12 @@ void CMainFrame::BringForward() {
 }
 
 void CMainFrame::RefreshConnections() { view_.RefreshList(); }
+
+void CMainFrame::SetConnected(std::string_view profileName, bool connected) { view_.SetConnected(profileName, connected); }
+
+void CMainFrame::DetectDevices() {
+  if (controller_) (void)controller_->OnCmde(32775);
+}
 
 void CMainFrame::SetStatusText(const std::string& text) {
   if (statusPane_ != nullptr) statusPane_->setText(plat::ui::ToQString(text));
@@ -535,14 +543,14 @@ void CMainFrame::BindCommands() {
   }
   Forward(fcmd::kShowStats, 32787, true);
   map.OnUpdateCommand(fcmd::kShowStats, [this](plat::ui::CmdUI& ui) {
-    IStatsWindowControl* stats = controller_ ? controller_->CommandHooks().statsWindow : nullptr;
+    IConnectionStatsWindow* stats = controller_ ? controller_->StatsWindow() : nullptr;
     ui.Enable(!IsBusy() && stats != nullptr && stats->Exists() &&
               (stats->HasConnectionToShow() || (controller_ && controller_->IsWiFiConnected())));
   });
   Forward(fcmd::kHideStats, 32788, true);
   map.OnUpdateCommand(fcmd::kHideStats, [this](plat::ui::CmdUI& ui) {
-    IStatsWindowControl* stats = controller_ ? controller_->CommandHooks().statsWindow : nullptr;
-    ui.Enable(!IsBusy() && (!controller_ || (stats != nullptr && stats->Exists() && stats->IsShown())));
+    IConnectionStatsWindow* stats = controller_ ? controller_->StatsWindow() : nullptr;
+    ui.Enable(!IsBusy() && (!controller_ || (stats != nullptr && stats->Exists() && stats->IsVisible())));
   });
   for (unsigned id : {fcmd::kReliable, fcmd::kFast, fcmd::kBand1800, fcmd::kBand1900}) {
     map.OnCommand(id, [this, id] {

@@ -35,6 +35,7 @@
 #include "connect/app/application/MainFrameWindow.h"
 #include "connect/app/views/ChildView.h"
 #include "connect/device/UISubject.h"
+#include "connect/network/controller/ConnectPeers.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
@@ -66,7 +67,11 @@ inline constexpr std::uintptr_t kWiFiTimer = 0xCAFEDECA;
 inline constexpr std::uintptr_t kReloadRetryTimer = 2;
 }  // namespace framemsg
 
-class CMainFrame : public plat::ui::Window, public IMainFrameWindow, public IChildViewHost, public CUIObserver {
+class CMainFrame : public plat::ui::Window,
+                   public IMainFrameWindow,
+                   public IChildViewHost,
+                   public IConnectionsWindow,
+                   public CUIObserver {
  public:
   static constexpr std::uint32_t kMenu = 128;
   static constexpr int kListId = 0xE900;
@@ -86,6 +91,9 @@ class CMainFrame : public plat::ui::Window, public IMainFrameWindow, public IChi
   void SetStatusText(const std::string& text) override;
   // CUIObserver
   void OnUIStateChanged(CUISubject* subject) override;
+  // IConnectionsWindow (the connection flow's view of the frame)
+  void SetConnected(std::string_view profileName, bool connected) override;
+  void DetectDevices() override;
 
   [[nodiscard]] CGPRSUI* GetController() const { return controller_.get(); }
   [[nodiscard]] CChildView& GetListView() { return view_; }

@@ -1,8 +1,9 @@
 #pragma once
 // What the command dispatcher (CGPRSUI::OnCmde) asks of the flows and
 // windows other parts of the controller own: the connection flow, the
-// shortcut runner, the profile wizard, the shortcut dialog, the statistics
-// window and the connections log, the device commands. Each is a function
+// shortcut runner, the profile wizard, the shortcut dialog, the
+// connections log, the device commands (the statistics window is the
+// controller's, SetStatsWindow). Each is a function
 // (or an interface) the program fills in when it builds the controller; an
 // empty one makes its command do nothing (traced), so the dispatcher's own
 // frame - the flag, the save, the answer - holds for every command.
@@ -33,29 +34,16 @@ struct ShortCutDialogRequest {
   bool exportChosen = false;
 };
 
-// The statistics window (dialog 157) as the commands see it.
-class IStatsWindowControl {
- public:
-  virtual ~IStatsWindowControl() = default;
-  [[nodiscard]] virtual bool Exists() = 0;
-  [[nodiscard]] virtual bool HasConnectionToShow() = 0;
-  [[nodiscard]] virtual bool IsShown() = 0;
-  // Shown, in front, on top of the Z order, activated.
-  virtual void ShowOnTop() = 0;
-  virtual void Hide() = 0;
-  virtual void SetTopMost(bool topMost) = 0;
-};
-
 struct ControllerCommandHooks {
   static constexpr int kWizardFinish = 12325;
-  // The connection state machine on profile i: its result (0, -2 ...).
+  // In place of the connection state machine (CGPRSUI::Connect) when set:
+  // its result (0, -2 ...) on profile i.
   std::function<int(int profileIndex)> connect;
   // A copy of a shortcut, run.
   std::function<void(const SHORTCUTINFO& shortcut)> runShortCut;
   std::function<int(ProfileWizardRequest& request)> profileWizard;
   std::function<int(ShortCutDialogRequest& request)> shortCutDialog;
   std::function<void()> connectionsLog;
-  IStatsWindowControl* statsWindow = nullptr;
   std::function<void(int bandMode)> setBandMode;
   std::function<void()> selectOperator;
   std::function<void(bool on)> setRadio;

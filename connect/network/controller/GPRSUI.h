@@ -196,6 +196,7 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   void SetListView(CChildView* view) { listView_ = view; }
   [[nodiscard]] CChildView* ListView() const { return listView_; }
   [[nodiscard]] ControllerCommandHooks& CommandHooks() { return hooks_; }
+  [[nodiscard]] IConnectionStatsWindow* StatsWindow() const { return statsWindow_; }
   // Whether the skinned main window is in use (its shortcut buttons follow
   // the shortcut commands).
   void SetSkinnedWindowInUse(bool on) { skinnedWindow_ = on; }

@@ -14,6 +14,7 @@
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/app/views/ChildView.h"
 #include "connect/device/DeviceLayerServices.h"
+#include "connect/network/controller/ConnectPeers.h"
 #include "connect/network/controller/GPRSUI.h"
 #include "connect/network/controller/MobileDescription.h"
 #include "platform/core/Errors.h"
@@ -142,16 +143,14 @@ bool CGPRSUI::DispatchFixed(unsigned id) {
       ToggleSetting(settings.showStats, app_);
       return true;
     case cmdid::kShowStats:
-      if (hooks_.statsWindow != nullptr && hooks_.statsWindow->HasConnectionToShow()) hooks_.statsWindow->ShowOnTop();
+      if (statsWindow_ != nullptr && statsWindow_->HasConnectionToShow()) statsWindow_->ShowOnTop();
       return true;
     case cmdid::kHideStats:
-      if (hooks_.statsWindow != nullptr && hooks_.statsWindow->Exists()) hooks_.statsWindow->Hide();
+      if (statsWindow_ != nullptr && statsWindow_->Exists()) statsWindow_->Hide();
       return true;
     case cmdid::kTopStats:
       ToggleSetting(settings.topStats, app_);
-      if (hooks_.statsWindow != nullptr && hooks_.statsWindow->Exists()) {
-        hooks_.statsWindow->SetTopMost(settings.topStats != 0);
-      }
+      if (statsWindow_ != nullptr && statsWindow_->Exists()) statsWindow_->SetTopMost(settings.topStats != 0);
       return true;
     case cmdid::kHistory:
       if (hooks_.connectionsLog) hooks_.connectionsLog();
@@ -277,14 +276,11 @@ bool CGPRSUI::DispatchDynamic(unsigned id) {
 }
 
 int CGPRSUI::ConnectWithFallback(int index, bool wirelessFallback) {
-  if (!hooks_.connect) {
-    LogTrace(log_, 'W', 1, "CGPRSUI::OnCmde : no connection flow for profile %d.", index);
-    return -1;
-  }
+  auto connect = [this](int i) { return hooks_.connect ? hooks_.connect(i) : Connect(i); };
   // The list may be re-sorted, grown or shrunk while the flow runs: the
   // profile is found again by its name afterwards.
   const std::string name(ProfileText(app_.GetProfile(index).szName));
-  const int result = hooks_.connect(index);
+  const int result = connect(index);
   const int now = app_.FindProfileIndex(name);
   if (now < 0) return result;
   const CONNPROFILE& profile = app_.GetProfile(now);
@@ -292,7 +288,7 @@ int CGPRSUI::ConnectWithFallback(int index, bool wirelessFallback) {
   if (result == 0) {
     const int j = app_.FindProfileIndex(fallback);
     if (j >= 0 && ProfileText(app_.GetProfile(j).szFallback) != ProfileText(app_.GetProfile(j).szName)) {
-      (void)hooks_.connect(j);
+      (void)connect(j);
     }
   } else if (result == -2 && ((!fallback.empty() && profile.dwType == kProfileGprs) ||
                               (wirelessFallback && profile.dwType == kProfileWlan))) {
@@ -300,7 +296,7 @@ int CGPRSUI::ConnectWithFallback(int index, bool wirelessFallback) {
       const int again = app_.FindProfileIndex(name);
       if (again < 0) return result;
       const int j = app_.FindProfileIndex(ProfileText(app_.GetProfile(again).szFallback));
-      if (j >= 0) (void)hooks_.connect(j);
+      if (j >= 0) (void)connect(j);
     }
   }
   return result;
