@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <system_error>
 
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/application/StandInFrame.h"
 #include "connect/app/application/VersionStatic.h"
+#include "connect/app/dialogs/FallbackDlg.h"
 #include "connect/app/dialogs/TaskbarHintDlg.h"
 #include "connect/app/dynalink/RasLink.h"
 #include "connect/app/edition/EditionTexts.h"
@@ -70,6 +72,16 @@ class CProgramAppHost : public IAppHost {
       if (file.replaces) text += " (replaces the one of that name)";
     }
     return MessageBoxStr(app_.GetMainWindow(), text, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) == plat::ui::IDYES;
+  }
+  int RunFallbackDialog(const std::string& failedProfile, std::string& fallback, bool mayChange) override {
+    CFallbackDlg dialog(app_, app_.GetDialogParent(app_.GetMainWindow()));
+    dialog.m_strProfileName = failedProfile;
+    dialog.m_strFallback = fallback;
+    dialog.m_bLocked = !mayChange;
+    dialog.m_dwProfileKind = static_cast<std::uint32_t>(std::max(0, app_.GetProfileType(failedProfile)));
+    if (dialog.DoModal() != plat::ui::IDOK || !dialog.m_bAnswer) return 0;
+    fallback = dialog.m_strFallback;
+    return 1;
   }
   bool ConfirmMissingProgram(const std::string& target) override {
     return MessageBoxStr(app_.GetMainWindow(), plat::Format(LoadAppText(7030), target),

@@ -12,6 +12,7 @@
 
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/dialogs/ShortCutDlg.h"
 #include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/app/tracelog/LogClient.h"
@@ -195,6 +196,19 @@ bool CMainFrame::Create(const std::string& /*title*/) {
   controller_->SetListView(&view_);
   controller_->SetConnectionsWindow(this);
   controller_->AddObserver(this);
+  controller_->CommandHooks().shortCutDialog = [this](ShortCutDialogRequest& request) {
+    CShortCutDlg dialog(app_, app_.GetDialogParent(this));
+    dialog.SetShortCut(*request.shortcut);
+    dialog.SetExcludedIndex(request.excludeIndex);
+    controller_->PushDialog(&dialog);
+    const int result = dialog.DoModal();
+    controller_->PopDialog();
+    if (result == plat::ui::IDOK) {
+      dialog.GetShortCut(*request.shortcut);
+      request.exportChosen = dialog.GetExport();
+    }
+    return result;
+  };
 
   BuildMenuBar();
   accelerators_ = std::make_unique<plat::ui::AcceleratorTable>();

@@ -1,0 +1,213 @@
+// The shortcut dialog (143) and the fallback dialog (1181) over real
+// widgets: a new shortcut's unique name, the name filter with the caret
+// where the removed character was, the type rule, OK's refusals (empty
+// command line, a name another shortcut has, the edited one left out), a
+// shortcut whose profile is gone, the default-profile entry; the fallback
+// lists per kind of the failed profile and OK only for a real choice.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/dialogs/FallbackDlg.h"
+#include "connect/app/dialogs/ShortCutDlg.h"
+#include "connect/app/records/ProfileRecord.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/MessagePump.h"
+#include "testing/DataRootFixture.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace nuvgprs {
+namespace {
+
+CONNPROFILE DialogProfile(const char* name, std::uint32_t kind) {
+  CONNPROFILE p{};
+  InitProfile(p);
+  p.dwType = kind;
+  SetProfileText(p.szName, name);
+  return p;
+}
+
+SHORTCUTINFO DialogShortCut(const char* name) {
+  SHORTCUTINFO s{};
+  SetProfileText(s.szName, name);
+  SetProfileText(s.szTarget, "/bin/true");
+  s.nSortKey = 1000;
+  return s;
+}
+
+class ShortCutFallbackTest : public nuvtest::DataRootFixture {
+ protected:
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    (void)plat::ui::EnsureQtApplication();
+    ui_ = std::make_unique<nuvtest::UiDriver>();
+    app_.AddProfile(DialogProfile("Office GPRS", 0));
+    app_.AddProfile(DialogProfile("Home GSM", 1));
+    app_.AddProfile(DialogProfile("Backup GSM", 1));
+    app_.AddProfile(DialogProfile("Cafe WLAN", 3));
+  }
+  void TearDown() override {
+    ui_.reset();
+    DataRootFixture::TearDown();
+  }
+  nuvtest::UiDriver& ui() { return *ui_; }
+  CNUVGPRSApp app_;
+  std::unique_ptr<nuvtest::UiDriver> ui_;
+};
+
+TEST_F(ShortCutFallbackTest, ANewShortcutTakesTheFirstFreeName) {
+  struct Case {
+    std::vector<const char*> existing;
+    const char* name;
+  } const cases[] = {{{}, "My shortcut"}, {{"my SHORTCUT"}, "My shortcut 1"}, {{"My shortcut", "My shortcut 1"}, "My shortcut 2"}};
+  for (const Case& c : cases) {
+    app_.ShortCuts().clear();
+    for (const char* name : c.existing) app_.AddShortCut(DialogShortCut(name));
+    CShortCutDlg dialog(app_);
+    std::string shown;
+    EXPECT_EQ(ui().RunModal([&] { return dialog.DoModal(); },
+                            [&] {
+                              shown = ui().Text(CShortCutDlg::kName);
+                              ui().Click(plat::ui::IDCANCEL);
+                            }),
+              plat::ui::IDCANCEL);
+    EXPECT_EQ(shown, c.name);
+  }
+}
+
+TEST_F(ShortCutFallbackTest, TheNameLosesForbiddenCharactersAndTheCaretStays) {
+  CShortCutDlg dialog(app_);
+  ui().RunModal([&] { return dialog.DoModal(); },
+                [&] {
+                  ui().Retype(CShortCutDlg::kName, "a/b:c");
+                  EXPECT_EQ(ui().Text(CShortCutDlg::kName), "abc");
+                  int start = -1;
+                  int end = -1;
+                  dialog.Item<plat::ui::Edit>(CShortCutDlg::kName).GetSel(start, end);
+                  EXPECT_EQ(start, 3);
+                  ui().Click(plat::ui::IDCANCEL);
+                });
+}
+
+TEST_F(ShortCutFallbackTest, OkRefusesAnEmptyCommandLineAndATakenName) {
+  app_.AddShortCut(DialogShortCut("Mail"));
+  app_.AddShortCut(DialogShortCut("Web"));
+  // A new shortcut named as an existing one, then with no command line.
+  CShortCutDlg dialog(app_);
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(ui().RunModal([&] { return dialog.DoModal(); },
+                          [&] {
+                            ui().Retype(CShortCutDlg::kName, "WEB");
+                            ui().Retype(CShortCutDlg::kTarget, "/bin/true");
+                            ui().Click(plat::ui::IDOK);
+                            ui().Retype(CShortCutDlg::kName, "Tool");
+                            ui().Retype(CShortCutDlg::kTarget, "");
+                            ui().Click(plat::ui::IDOK);
+                            ui().Retype(CShortCutDlg::kTarget, "\"/opt/tool\" -x");
+                            ui().Click(plat::ui::IDOK);
+                          }),
+            plat::ui::IDOK);
+  ASSERT_EQ(ui().MessageBoxes().size(), 2u);
+  EXPECT_EQ(ui().MessageBoxes()[0].text, "This shortcut name already exists. Please choose another.");
+  EXPECT_EQ(ui().MessageBoxes()[1].text, "Please provide a command line.");
+  SHORTCUTINFO made{};
+  dialog.GetShortCut(made);
+  EXPECT_EQ(ProfileText(made.szName), "Tool");
+  EXPECT_EQ(ProfileText(made.szTarget), "\"/opt/tool\" -x");
+  EXPECT_EQ(made.nSortKey, 1000);
+  // Editing "Web" keeps its own name without a refusal.
+  CShortCutDlg edit(app_);
+  edit.SetShortCut(app_.ShortCuts()[1]);
+  edit.SetExcludedIndex(1);
+  EXPECT_EQ(ui().RunModal([&] { return edit.DoModal(); }, [&] { ui().Click(plat::ui::IDOK); }), plat::ui::IDOK);
+  EXPECT_EQ(ui().MessageBoxes().size(), 2u);
+}
+
+TEST_F(ShortCutFallbackTest, TheTypeRuleAndTheProfileChoice) {
+  CShortCutDlg dialog(app_);
+  EXPECT_EQ(ui().RunModal([&] { return dialog.DoModal(); },
+                          [&] {
+                            ui().Retype(CShortCutDlg::kTarget, "/bin/true");
+                            ui().SelectRow(CShortCutDlg::kType, 2);
+                            EXPECT_EQ(ui().Text(CShortCutDlg::kTarget), "");
+                            EXPECT_FALSE(ui().IsEnabled(CShortCutDlg::kTarget));
+                            EXPECT_FALSE(ui().IsEnabled(CShortCutDlg::kBrowse));
+                            ui().SelectRow(CShortCutDlg::kProfiles, 0);
+                            ui().Click(CShortCutDlg::kUseProfile);
+                            ui().Click(plat::ui::IDOK);
+                          }),
+            plat::ui::IDOK);
+  SHORTCUTINFO made{};
+  dialog.GetShortCut(made);
+  EXPECT_EQ(made.dwType, 2u);
+  EXPECT_EQ(made.bUseProfile, 1u);
+  EXPECT_EQ(ProfileText(made.szProfile), "<default_nuv>");
+  EXPECT_TRUE(ui().MessageBoxes().empty()) << "a mail shortcut needs no command line";
+}
+
+TEST_F(ShortCutFallbackTest, AShortcutWhoseProfileIsGoneOpensWithNone) {
+  SHORTCUTINFO stored = DialogShortCut("Old");
+  stored.bUseProfile = 1;
+  SetProfileText(stored.szProfile, "Deleted profile");
+  CShortCutDlg dialog(app_);
+  dialog.SetShortCut(stored);
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  ui().RunModal([&] { return dialog.DoModal(); },
+                [&] {
+                  EXPECT_TRUE(ui().IsChecked(CShortCutDlg::kNoProfile));
+                  ui().Click(plat::ui::IDOK);
+                });
+  ASSERT_EQ(ui().MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui().MessageBoxes()[0].text, "The connection profile Deleted profile associated with this shortcut no longer exists.");
+  SHORTCUTINFO made{};
+  dialog.GetShortCut(made);
+  EXPECT_EQ(made.bUseProfile, 0u);
+}
+
+TEST_F(ShortCutFallbackTest, TheFallbackListFollowsTheFailedKind) {
+  struct Case {
+    std::uint32_t kind;
+    std::vector<std::string> entries;
+  } const cases[] = {
+      {0, {"<No fallback>", "Home GSM", "Backup GSM"}},
+      {1, {"<No fallback>", "Home GSM", "Backup GSM"}},
+      {3, {"<No fallback>", "Office GPRS", "Home GSM", "Backup GSM"}},
+  };
+  for (const Case& c : cases) {
+    CFallbackDlg dialog(app_);
+    dialog.m_strProfileName = "Failed one";
+    dialog.m_dwProfileKind = c.kind;
+    std::vector<std::string> entries;
+    ui().RunModal([&] { return dialog.DoModal(); },
+                  [&] {
+                    auto& list = dialog.Item<plat::ui::ComboBox>(CFallbackDlg::kList);
+                    for (int i = 0; i < list.GetCount(); ++i) entries.push_back(list.GetLBText(i));
+                    EXPECT_EQ(ui().Text(CFallbackDlg::kFailedText), "The connection to Failed one has failed.");
+                    EXPECT_FALSE(ui().IsEnabled(plat::ui::IDOK));
+                    ui().Click(plat::ui::IDCANCEL);
+                  });
+    EXPECT_EQ(entries, c.entries) << c.kind;
+    EXPECT_FALSE(dialog.m_bAnswer);
+  }
+  CFallbackDlg dialog(app_);
+  dialog.m_strProfileName = "Office GPRS";
+  dialog.m_strFallback = "backup";
+  EXPECT_EQ(ui().RunModal([&] { return dialog.DoModal(); },
+                          [&] {
+                            EXPECT_EQ(ui().SelectedRow(CFallbackDlg::kList), 2);
+                            EXPECT_TRUE(ui().IsEnabled(plat::ui::IDOK));
+                            ui().SelectRow(CFallbackDlg::kList, 1);
+                            ui().Click(plat::ui::IDOK);
+                          }),
+            plat::ui::IDOK);
+  EXPECT_TRUE(dialog.m_bAnswer);
+  EXPECT_EQ(dialog.m_strFallback, "Home GSM");
+}
+
+}  // namespace
+}  // namespace nuvgprs
