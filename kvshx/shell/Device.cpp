@@ -36,12 +36,6 @@ std::string DeviceUtf8Of(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
 
-KvsErrorRecord NewDeviceErrorRecord() {
-  KvsErrorRecord error{};
-  error.cbSize = sizeof(KvsErrorRecord);
-  return error;
-}
-
 // The driver's resolution at `index`, (0, 0) for an index past the table or the model's count.
 CResolution DriverResolution(const KvsDrvInfoRecord& driver, std::uint32_t index) {
   if (index >= 16 || index >= driver.SizeCount) return {};
@@ -106,7 +100,7 @@ void CDevice::FindConnection() {
   ICommLibrary* comm = app->GetCommLibrary();
   const std::uint32_t session = app->get_Session();
   if (comm == nullptr || session == 0 || GetIMEI().empty()) return;
-  KvsErrorRecord error = NewDeviceErrorRecord();
+  KvsErrorRecord error = NewKvsErrorRecord();
   const std::uint32_t count = comm->KvsDevicesCount(session, &error);
   if (count == 0) return;
   std::vector<std::uint32_t> refs(count);
@@ -128,7 +122,7 @@ void CDevice::FindDriver() {
   ICommLibrary* comm = app->GetCommLibrary();
   const std::uint32_t session = app->get_Session();
   if (comm == nullptr || session == 0) return;
-  KvsErrorRecord error = NewDeviceErrorRecord();
+  KvsErrorRecord error = NewKvsErrorRecord();
   const std::string manufacturer = DeviceUtf8Of(GetManufacturer());
   const std::string model = DeviceUtf8Of(GetPhoneName());
   const std::uint32_t driverRef = comm->KvsFindDriver(session, manufacturer.c_str(), model.c_str(), &error);

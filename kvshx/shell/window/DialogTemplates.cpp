@@ -6,6 +6,7 @@
 #include "ui_ConfirmMessageDlg.h"
 #include "ui_ConfirmQuestionDlg.h"
 #include "ui_ConfirmRetryDlg.h"
+#include "ui_NewMobileDlg.h"
 #include "ui_SyncChoiceDlg.h"
 #include "ui_WaitDlg.h"
 
@@ -15,6 +16,7 @@ const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id) {
   static const std::map<std::uint32_t, plat::ui::DialogTemplate> templates = {
       {577, plat::ui::UiTemplate<Ui::WaitDlg>(577)},
       {578, plat::ui::UiTemplate<Ui::ConfirmQuestionDlg>(578)},
+      {580, plat::ui::UiTemplate<Ui::NewMobileDlg>(580)},
       {581, plat::ui::UiTemplate<Ui::ConfirmMessageDlg>(581)},
       {584, plat::ui::UiTemplate<Ui::AboutDlg>(584)},
       {585, plat::ui::UiTemplate<Ui::ConfirmRetryDlg>(585)},

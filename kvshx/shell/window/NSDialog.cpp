@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSlider>
 #include <algorithm>
@@ -83,6 +85,10 @@ class NSDialogHost final : public plat::ui::Dialog {
   [[nodiscard]] NSWindowHandle Handle() const { return hDlg_; }
   [[nodiscard]] plat::ui::DeviceContext* PaintSurface() const { return paintDc_; }
   void MarkEnded() { endedByObject_ = true; }
+  void FocusWhenShown(QWidget* item) {
+    initialFocus_ = item;
+    item->setFocus(Qt::OtherFocusReason);
+  }
   [[nodiscard]] bool EndedByObject() const { return endedByObject_; }
   void ForgetHandle() { hDlg_ = {}; }
 
@@ -138,6 +144,11 @@ class NSDialogHost final : public plat::ui::Dialog {
    public:
     explicit CloseFilter(NSDialogHost& host) : host_(host) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show && host_.initialFocus_) {
+        // The focus the object gave at WM_INITDIALOG, once the dialog is on screen.
+        host_.initialFocus_->setFocus(Qt::OtherFocusReason);
+        host_.initialFocus_.clear();
+      }
       if (event->type() != QEvent::Close || !host_.hDlg_ || host_.endedByObject_) return QObject::eventFilter(watched, event);
       (void)plat::SendMessage(host_.hDlg_, WM_NS_CLOSE, 0, 0);
       if (host_.endedByObject_ || !host_.hDlg_) {
@@ -165,6 +176,7 @@ class NSDialogHost final : public plat::ui::Dialog {
   NSWindowHandle hDlg_;
   plat::ui::DeviceContext* paintDc_ = nullptr;
   bool endedByObject_ = false;
+  QPointer<QWidget> initialFocus_;
   CloseFilter closeFilter_{*this};
 };
 
@@ -274,7 +286,9 @@ std::u16string NSGetWindowText(NSWindowHandle hDlg) {
 void NSSetDlgItemText(NSWindowHandle hDlg, int id, std::u16string_view text) {
   const QString value = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
   QWidget* item = NSItem(hDlg, id);
-  if (auto* label = qobject_cast<QLabel*>(item)) {
+  if (auto* edit = qobject_cast<QLineEdit*>(item)) {
+    edit->setText(value);
+  } else if (auto* label = qobject_cast<QLabel*>(item)) {
     label->setText(value);
   } else if (auto* button = qobject_cast<QAbstractButton*>(item)) {
     button->setText(value);
@@ -285,6 +299,7 @@ void NSSetDlgItemText(NSWindowHandle hDlg, int id, std::u16string_view text) {
 
 std::u16string NSGetDlgItemText(NSWindowHandle hDlg, int id) {
   QWidget* item = NSItem(hDlg, id);
+  if (auto* edit = qobject_cast<QLineEdit*>(item)) return edit->text().toStdU16String();
   if (auto* label = qobject_cast<QLabel*>(item)) return label->text().toStdU16String();
   if (auto* button = qobject_cast<QAbstractButton*>(item)) return button->text().toStdU16String();
   return {};
@@ -312,6 +327,11 @@ void NSCheckRadioButton(NSWindowHandle hDlg, int first, int last, int check) {
     button->setChecked(id == check);
     button->setAutoExclusive(exclusive);
   }
+}
+
+void NSSetFocusItem(NSWindowHandle hDlg, int id) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  if (QWidget* item = NSItem(hDlg, id); item != nullptr && host != nullptr) host->FocusWhenShown(item);
 }
 
 void NSShowDlgItem(NSWindowHandle hDlg, int id, bool show) {
@@ -350,6 +370,10 @@ plat::LResult NSSendDlgItemMessage(NSWindowHandle hDlg, int id, plat::MessageId 
       case TBM_GETPOS: return slider->value();
       default: return 0;
     }
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(item); edit != nullptr && message == EM_LIMITTEXT) {
+    edit->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
+    return 0;
   }
   if (auto* label = qobject_cast<QLabel*>(item); label != nullptr && message == STM_SETICON) {
     const int size = label->width() > 0 && label->height() > 0 ? std::min(label->width(), label->height()) : 32;

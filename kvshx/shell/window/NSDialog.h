@@ -51,6 +51,7 @@ inline constexpr plat::MessageId WM_NS_CTLCOLORSTATIC = 0x0138;
 
 // Control messages the dialogs send to their items.
 inline constexpr plat::MessageId STM_SETICON = 0x0170;
+inline constexpr plat::MessageId EM_LIMITTEXT = 0x00C5;
 inline constexpr plat::MessageId PBM_SETRANGE = 0x0401;
 inline constexpr plat::MessageId PBM_SETPOS = 0x0402;
 inline constexpr plat::MessageId PBM_GETPOS = 0x0408;
@@ -118,11 +119,14 @@ void NSSetDlgItemText(NSWindowHandle hDlg, int id, std::u16string_view text);
 void NSCheckDlgButton(NSWindowHandle hDlg, int id, int state);
 [[nodiscard]] int NSIsDlgButtonChecked(NSWindowHandle hDlg, int id);
 void NSCheckRadioButton(NSWindowHandle hDlg, int first, int last, int check);
+// SetFocus on an item.
+void NSSetFocusItem(NSWindowHandle hDlg, int id);
 // ShowWindow of an item (SW_SHOW / SW_HIDE).
 void NSShowDlgItem(NSWindowHandle hDlg, int id, bool show);
 // SendDlgItemMessage for the item messages above: progress bars
 // (PBM_SETRANGE with MAKELPARAM(min, max), PBM_SETPOS returning the
-// previous position, PBM_GETPOS), track bars (TBM_*), and STM_SETICON on a
+// previous position, PBM_GETPOS), track bars (TBM_*), EM_LIMITTEXT on an
+// edit box, and STM_SETICON on a
 // static picture, lParam a system icon id (IDI_*).
 plat::LResult NSSendDlgItemMessage(NSWindowHandle hDlg, int id, plat::MessageId message, plat::WParam wParam,
                                    plat::LParam lParam);
