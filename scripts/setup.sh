@@ -39,7 +39,12 @@ build="${NUV_BUILD_DIR:-$here/build}"
 jobs=$(nproc 2>/dev/null || echo 2)
 start=$(date +%s)
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_UNITY_TESTS=ON -DNUV_UNITY_LIBRARIES=ON ${NUV_CMAKE_ARGS:-}
+  # Optimised without debug information: it is a sixth of the compile time
+  # and most of what the linker reads, and neither the programs nor the
+  # tests' reports use it (NUV_CMAKE_ARGS can bring -g back).
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+    -DNUV_UNITY_TESTS=ON -DNUV_UNITY_LIBRARIES=ON ${NUV_CMAKE_ARGS:-}
 fi
 cmake --build "$build" -j "$jobs"
 echo "setup: build took $(( $(date +%s) - start )) s"

@@ -40,9 +40,10 @@ grep -E "tests passed|tests failed" "$build/ctest.log" | tail -1
 tsan="$build-tsan"
 tsan_tests='midi_filters_|ds_timeline_|at_analyzer_|at_task_|kvs_host_|device_manager_|device_threads_|kvs_session_|backthreads_|gsmdevice_|msgactions_|comthread_|monitor_|log_concurrency_|collection_threads_|filter_graph_|video_renderer_|ds_graph_helper_|real_phone_|shared_threads_|transport_pty_|tapi_threads_|detect_threads_|detect_jobs_|backgsm_|input_buffer_|media_converter_|media_convert_run_|sync_threads_|sync_event_|cache_client_|ras_dial_|wifi_threads_|ce_rapi_|view_broadcast_threads_|controller_threads_'
 start=$(date +%s)
-# -O1, as ThreadSanitizer's own guide suggests: it compiles about a quarter faster than -O2.
+# -O1, as ThreadSanitizer's own guide suggests: it compiles about a quarter
+# faster than -O2; line tables only (-g1), which is all a report's stacks need.
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SANITIZE_THREAD=ON \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
   -DNUV_BENCHMARKS=OFF -DNUV_UNITY_LIBRARIES=ON "-DNUV_TEST_ONLY=$tsan_tests" >"$tsan.configure.log" 2>&1 || { cat "$tsan.configure.log"; exit 1; }
 cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test kvfrmkl_test plat_media_test kvshx_graph_test kvshx_engine_test dravinsel_frame_test kvcomml_test kvcomml_host_test nuvgprs_device_test kvsyncl_test kvcachs_test kvcachc_test plat_ras_test nuvgprs_wifi_test deployer_test kvshx_shell_test nuvgprs_controller_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
 echo "ThreadSanitizer build took $(( $(date +%s) - start )) s"
