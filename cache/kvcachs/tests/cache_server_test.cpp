@@ -596,6 +596,11 @@ TEST_F(CacheServerTest, WrappersOfARemovedDeviceOrObjectAnswerEFailAndTheCacheLi
   onA.Reset();
   EXPECT_EQ(kvcache::CacheServerLiveObjects(), 0u);
   EXPECT_EQ(DllCanUnloadNow(), plat::S_OK);
+  // The component model loaded the server by its registered path, and
+  // lets it go now that it may unload.
+  EXPECT_EQ(plat::LoadedInprocServerCount(), 1u);
+  plat::CoFreeUnusedLibraries();
+  EXPECT_EQ(plat::LoadedInprocServerCount(), 0u);
 }
 
 
