@@ -11,6 +11,7 @@ constexpr CacheTypeMember kCacheServeurAPMembers[] = {
     {4, u"CloseRoot", CacheMemberKind::Method},
     {5, u"GetRoot", CacheMemberKind::Method},
 };
+
 constexpr CacheTypeMember kRootRepositoryMembers[] = {
     {1, u"ConfigFilePath", CacheMemberKind::Get},
     {1, u"ConfigFilePath", CacheMemberKind::Put},
@@ -29,6 +30,7 @@ constexpr CacheTypeMember kRootRepositoryMembers[] = {
     {20, u"GetStreamName", CacheMemberKind::Method},
     {21, u"RemoveDevice", CacheMemberKind::Method},
 };
+
 constexpr CacheTypeMember kDeviceRepositoryMembers[] = {
     {1, u"IMEI", CacheMemberKind::Get},
     {1, u"IMEI", CacheMemberKind::Put},
@@ -60,6 +62,7 @@ constexpr CacheTypeMember kDeviceRepositoryMembers[] = {
     {38, u"EndSynchronization", CacheMemberKind::Method},
     {39, u"ConfigureSynchronization", CacheMemberKind::Method},
 };
+
 constexpr CacheTypeMember kMultimediaObjectRepositoryMembers[] = {
     {1, u"ObjectID", CacheMemberKind::Get},
     {1, u"ObjectID", CacheMemberKind::Put},
@@ -108,6 +111,7 @@ constexpr CacheTypeMember kMultimediaObjectRepositoryMembers[] = {
     {32, u"AudioSubType", CacheMemberKind::Get},
     {32, u"AudioSubType", CacheMemberKind::Put},
 };
+
 constexpr CacheTypeMember kImageObjectPropertiesMembers[] = {
     {1, u"ImageOffsetX", CacheMemberKind::Get},
     {2, u"ImageOffsetY", CacheMemberKind::Get},
@@ -124,18 +128,9 @@ constexpr CacheTypeMember kImageObjectPropertiesMembers[] = {
     {12, u"EnableExtraInfos", CacheMemberKind::Method},
     {13, u"DisableExtraInfos", CacheMemberKind::Method},
 };
-constexpr CacheTypeMember kSoundObjectPropertiesMembers[] = {
-    {1, u"SelectionStartPos", CacheMemberKind::Get},
-    {1, u"SelectionStartPos", CacheMemberKind::Put},
-    {2, u"SelectionEndPos", CacheMemberKind::Get},
-    {2, u"SelectionEndPos", CacheMemberKind::Put},
-    {11, u"IsExtraInfos", CacheMemberKind::Method},
-    {12, u"EnableExtraInfos", CacheMemberKind::Method},
-    {13, u"DisableExtraInfos", CacheMemberKind::Method},
-    {14, u"TrackLength", CacheMemberKind::Get},
-    {14, u"TrackLength", CacheMemberKind::Put},
-};
-constexpr CacheTypeMember kVideoObjectPropertiesMembers[] = {
+
+// The sound and the video properties share one layout.
+constexpr CacheTypeMember kRangeObjectPropertiesMembers[] = {
     {1, u"SelectionStartPos", CacheMemberKind::Get},
     {1, u"SelectionStartPos", CacheMemberKind::Put},
     {2, u"SelectionEndPos", CacheMemberKind::Get},
@@ -153,8 +148,8 @@ constexpr CacheTypeInterface kCacheInterfaces[] = {
     {"IDeviceRepository", IDeviceRepository::kIid, kDeviceRepositoryMembers},
     {"IMultimediaObjectRepository", IMultimediaObjectRepository::kIid, kMultimediaObjectRepositoryMembers},
     {"IImageObjectProperties", IImageObjectProperties::kIid, kImageObjectPropertiesMembers},
-    {"ISoundObjectProperties", ISoundObjectProperties::kIid, kSoundObjectPropertiesMembers},
-    {"IVideoObjectProperties", IVideoObjectProperties::kIid, kVideoObjectPropertiesMembers},
+    {"ISoundObjectProperties", ISoundObjectProperties::kIid, kRangeObjectPropertiesMembers},
+    {"IVideoObjectProperties", IVideoObjectProperties::kIid, kRangeObjectPropertiesMembers},
 };
 
 }  // namespace

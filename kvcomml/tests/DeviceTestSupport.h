@@ -133,6 +133,39 @@ inline nuvtest::PhoneSettings DevicePhoneLine() {
   return settings;
 }
 
+// A session's device events: the reference of the first device found (101).
+struct FirstDeviceFound {
+  static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t, std::uintptr_t) {
+    auto* self = static_cast<FirstDeviceFound*>(const_cast<void*>(user));
+    std::lock_guard lock(self->mutex);
+    if (code == kKvsEvent_DeviceDiscovered && self->device == 0) self->device = static_cast<unsigned int>(a1);
+  }
+  // Waits (platform time, about five minutes at most); 0 when none came.
+  unsigned int Wait() {
+    for (int i = 0; i < 3000; ++i) {
+      {
+        std::lock_guard lock(mutex);
+        if (device != 0) return device;
+      }
+      plat::Sleep(100);
+    }
+    return 0;
+  }
+  std::mutex mutex;
+  unsigned int device = 0;
+};
+
+// Ends what a test of the exports opened (0: not opened): the channel, the
+// session's detection, the session, and the library.
+inline void EndKvsSession(unsigned int channel, unsigned int session) {
+  KvsErrorRecord error{};
+  if (channel != 0) (void)KvsReleaseChannel(channel, &error);
+  if (session == 0) return;
+  (void)KvsStopDetection(session, &error);
+  KvsTerminateSession(session, &error);
+  KvsDispose();
+}
+
 // A free channel of the device, once its init has ended (platform time,
 // about a minute at most each); 0 when none came. Until the init ends
 // starts answer busy; a category the device does not name starts nothing.

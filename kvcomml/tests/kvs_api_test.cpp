@@ -105,13 +105,7 @@ class KvsApiTest : public kvcommltest::TransportFixture {
     ASSERT_NE(m_Driver, 0u);
   }
   void TearDown() override {
-    KvsErrorRecord error{};
-    if (m_Channel != 0) (void)KvsReleaseChannel(m_Channel, &error);
-    if (m_Session != 0) {
-      (void)KvsStopDetection(m_Session, &error);
-      KvsTerminateSession(m_Session, &error);
-      KvsDispose();
-    }
+    kvcommltest::EndKvsSession(m_Channel, m_Session);
     m_Port.reset();
     m_Phone.reset();
     m_Clock.reset();

@@ -33,25 +33,6 @@ namespace {
 
 constexpr const char* kClientImei = "351234567890123";
 
-struct ClientDeviceEvents {
-  static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t, std::uintptr_t) {
-    auto* self = static_cast<ClientDeviceEvents*>(const_cast<void*>(user));
-    std::lock_guard lock(self->mutex);
-    if (code == kKvsEvent_DeviceDiscovered && self->device == 0) self->device = static_cast<unsigned int>(a1);
-  }
-  unsigned int WaitForDevice() {
-    for (int i = 0; i < 3000; ++i) {
-      {
-        std::lock_guard lock(mutex);
-        if (device != 0) return device;
-      }
-      plat::Sleep(100);
-    }
-    return 0;
-  }
-  std::mutex mutex;
-  unsigned int device = 0;
-};
 
 // The route's handler: the events as the synchroniser's tests log them.
 void ClientEventHandler(void* receiver, std::uint32_t code, std::uintptr_t a1, std::uintptr_t a2, std::uintptr_t a3,
@@ -91,8 +72,8 @@ class CacheClientTest : public kvcommltest::TransportFixture {
     ASSERT_TRUE(KvsInit(nullptr, &error));
     m_Session = KvsInitSession(&error);
     ASSERT_NE(m_Session, 0u);
-    ASSERT_TRUE(KvsStartDetection(m_Session, &ClientDeviceEvents::Callback, &m_DeviceEvents, &error));
-    m_Device = m_DeviceEvents.WaitForDevice();
+    ASSERT_TRUE(KvsStartDetection(m_Session, &kvcommltest::FirstDeviceFound::Callback, &m_DeviceEvents, &error));
+    m_Device = m_DeviceEvents.Wait();
     ASSERT_NE(m_Device, 0u);
     m_Driver = KvsFindDriver(m_Session, "MARVO", "M09 GPRS", &error);
     ASSERT_NE(m_Driver, 0u);
@@ -103,13 +84,7 @@ class CacheClientTest : public kvcommltest::TransportFixture {
     m_RootPtr.Reset();
     if (m_Route != 0) KvcRemoveEventRoute(m_Route);
     KvcDispose();
-    KvsErrorRecord error{};
-    if (m_Channel != 0) (void)KvsReleaseChannel(m_Channel, &error);
-    if (m_Session != 0) {
-      (void)KvsStopDetection(m_Session, &error);
-      KvsTerminateSession(m_Session, &error);
-      KvsDispose();
-    }
+    kvcommltest::EndKvsSession(m_Channel, m_Session);
     m_Port.reset();
     m_Phone.reset();
     m_Clock.reset();
@@ -154,7 +129,7 @@ class CacheClientTest : public kvcommltest::TransportFixture {
   std::optional<nuvtest::VirtualTimeScope> m_Clock;
   std::unique_ptr<nuvtest::PhoneSim> m_Phone;
   std::unique_ptr<kvcommltest::FakePhonePort> m_Port;
-  ClientDeviceEvents m_DeviceEvents;
+  kvcommltest::FirstDeviceFound m_DeviceEvents;
   unsigned int m_Session = 0;
   unsigned int m_Device = 0;
   unsigned int m_Driver = 0;

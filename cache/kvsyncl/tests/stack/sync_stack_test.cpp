@@ -46,27 +46,6 @@ constexpr std::uint32_t kStackPictures = 0x1;
 constexpr std::uint32_t kStackSounds = 0x2;
 constexpr const char* kStackImei = "351234567890123";
 
-// Device events of the test's session: the first phone found.
-struct StackDeviceEvents {
-  static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t, std::uintptr_t) {
-    auto* self = static_cast<StackDeviceEvents*>(const_cast<void*>(user));
-    std::lock_guard lock(self->mutex);
-    if (code == kKvsEvent_DeviceDiscovered && self->device == 0) self->device = static_cast<unsigned int>(a1);
-  }
-  unsigned int WaitForDevice() {
-    for (int i = 0; i < 3000; ++i) {
-      {
-        std::lock_guard lock(mutex);
-        if (device != 0) return device;
-      }
-      plat::Sleep(100);
-    }
-    return 0;
-  }
-  std::mutex mutex;
-  unsigned int device = 0;
-};
-
 // Bytes that differ per object and hold every byte value, CR and LF too.
 std::string StackObjectBytes(std::size_t size, unsigned seed) {
   std::string bytes(size, '\0');
@@ -115,8 +94,8 @@ class SyncStackTest : public kvcommltest::TransportFixture {
     ASSERT_TRUE(KvsInit(nullptr, &error));
     m_Session = KvsInitSession(&error);
     ASSERT_NE(m_Session, 0u);
-    ASSERT_TRUE(KvsStartDetection(m_Session, &StackDeviceEvents::Callback, &m_DeviceEvents, &error));
-    m_Device = m_DeviceEvents.WaitForDevice();
+    ASSERT_TRUE(KvsStartDetection(m_Session, &kvcommltest::FirstDeviceFound::Callback, &m_DeviceEvents, &error));
+    m_Device = m_DeviceEvents.Wait();
     ASSERT_NE(m_Device, 0u);
     m_Channel = kvcommltest::OpenReadyChannel(m_Session, m_Device);
     ASSERT_NE(m_Channel, 0u);
@@ -142,13 +121,7 @@ class SyncStackTest : public kvcommltest::TransportFixture {
 
   void TearDown() override {
     if (m_Reference != 0) (void)SycDisposeSynchronizer(m_Reference);
-    KvsErrorRecord error{};
-    if (m_Channel != 0) (void)KvsReleaseChannel(m_Channel, &error);
-    if (m_Session != 0) {
-      (void)KvsStopDetection(m_Session, &error);
-      KvsTerminateSession(m_Session, &error);
-      KvsDispose();
-    }
+    kvcommltest::EndKvsSession(m_Channel, m_Session);
     if (m_CacheStarted) (void)ExitCache();
     m_Pty.reset();
     m_Phone.reset();
@@ -242,7 +215,7 @@ class SyncStackTest : public kvcommltest::TransportFixture {
   std::optional<nuvtest::VirtualTimeScope> m_Clock;
   std::unique_ptr<nuvtest::PhoneSim> m_Phone;
   std::unique_ptr<nuvtest::PhonePty> m_Pty;
-  StackDeviceEvents m_DeviceEvents;
+  kvcommltest::FirstDeviceFound m_DeviceEvents;
   unsigned int m_Session = 0;
   unsigned int m_Device = 0;
   unsigned int m_Channel = 0;
