@@ -15,6 +15,8 @@
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/shell/frame/MenuUtilities.h"
 #include "phonemanager/shell/settings/AppSettings.h"
+#include "phonemanager/shell/dialogs/ChangeCodeDlg.h"
+#include "phonemanager/shell/dialogs/LockCodeDlg.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "phonemanager/ui/calls/DialList.h"
 #include "phonemanager/ui/lists/AddressList.h"
@@ -218,6 +220,26 @@ void CMainFrame::BindFrameCommands() {
   map.OnCommand(framecmd::kEmergencyCall, [this] { OnEmergencyCall(); });
   for (const unsigned id : {framecmd::kDiagnostic, framecmd::kEmergencyCall}) {
     map.OnUpdateCommand(id, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsVirtualProfile()); });
+  }
+
+  // The code menus: an item per code to change (40000 + the code's kind) or
+  // to lock (45000 + kind); the bare 40000 and 45000 stand for a phone
+  // without codes and stay disabled.
+  map.OnCommandRange(framecmd::kChangeCodeBase + 1, framecmd::kLockCodeBase - 1, [this](unsigned id) {
+    CChangeCodeDlg dialog(static_cast<int>(id - framecmd::kChangeCodeBase), *this);
+    (void)dialog.DoModal();
+    if (CSyncManager* manager = app_.GetSyncManager()) manager->ShowCodeStates();
+  });
+  map.OnCommandRange(framecmd::kLockCodeBase + 1, framecmd::kLockCodeLast, [this](unsigned id) {
+    CLockCodeDlg dialog(static_cast<int>(id - framecmd::kLockCodeBase), *this);
+    (void)dialog.DoModal();
+    if (CSyncManager* manager = app_.GetSyncManager()) manager->ShowCodeStates();
+  });
+  for (const unsigned base : {framecmd::kChangeCodeBase, framecmd::kLockCodeBase}) {
+    map.OnUpdateCommand(base, [](plat::ui::CmdUI& ui) { ui.Enable(false); });
+    for (unsigned id = base + 1; id <= base + 10; ++id) {
+      map.OnUpdateCommand(id, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
+    }
   }
 
   map.OnCommand(framecmd::kHelp, [this] { OnHelp(); });

@@ -181,6 +181,11 @@ TEST_F(FrameCommandsTest, EachCommandsStateOnEachTabAndEdition) {
       {17026, S::Demonstration, {kOn, kOn, kOn}},
       {17027, S::VCardPhone, {kOnChecked, kOnChecked, kOnChecked}},
       {17028, S::VCardPhone, {kOn, kOn, kOn}},
+      // The code items; the bare bases stand for a phone without codes.
+      {40000, S::Demonstration, {kGrey, kGrey, kGrey}},
+      {45000, S::Demonstration, {kGrey, kGrey, kGrey}},
+      {40002, S::Demonstration, {kOn, kOn, kOn}},
+      {45006, S::Demonstration, {kOn, kOn, kOn}},
       // Print: the address book and the message lists hold items.
       {57607, S::Demonstration, {kOn, kOn, kOn}},
   };
@@ -375,6 +380,22 @@ TEST_F(FrameCommandsTest, TheMessagesOnlyEditionNeitherOverwritesABackupNorSynch
   EXPECT_EQ(fs::last_write_time(BackupPath()), written);
   Frame().SendCommand(32783);
   EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+TEST_F(FrameCommandsTest, TheCodeItemsOpenTheChangeAndLockDialogsOfTheirCode) {
+  (void)StartIn(FrameSetting::Demonstration);
+  struct CodeItemCase {
+    unsigned id;
+    std::uint32_t dialog;
+  };
+  for (const CodeItemCase c : {CodeItemCase{40002, 216}, CodeItemCase{45002, 217}}) {
+    std::uint32_t shown = 0;
+    (void)ui.RunModal([&] { Frame().SendCommand(c.id); return 0; }, [&] {
+      shown = ui.Active().templateId();
+      ui.Click(plat::ui::IDCANCEL);
+    });
+    EXPECT_EQ(shown, c.dialog) << c.id;
+  }
 }
 
 TEST_F(FrameCommandsTest, EachAcceleratorKeyRunsItsCommand) {
