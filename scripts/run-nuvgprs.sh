@@ -25,6 +25,9 @@ if [ -f "$build/providers/Rasapi32.so" ]; then
   chmod 755 "$NUV_ROOT" "$NUV_ROOT/install" "$NUV_ROOT/install/providers"
   cp "$build/providers/Rasapi32.so" "$NUV_ROOT/install/providers/Rasapi32.so"
 fi
+# The help page, as the install ships it.
+mkdir -p "$NUV_ROOT/install/help"
+cp "$here/connect/app/help/NUVGPRS.html" "$NUV_ROOT/install/help/NUVGPRS.html"
 app='HKEY_CURRENT_USER\Software\NUV\NUVGPRS'
 install='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\NUVGPRS\Install'
 suite='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\Dravinsel\Install'

@@ -236,6 +236,8 @@ bool CMainFrame::Create(const std::string& /*title*/) {
   view_.SetDisplayMode(viewCommand >= 32810 && viewCommand <= 32812 ? viewCommand - 32810 : 0);
   view_.RefreshList();
   SetStatusText(LoadAppText(viewtext::kDisconnected));
+  // The recorded mobile's status is read in the background from the start.
+  if (app_.GetLine().HoldsDevice()) controller_->StartBackGSM();
   return true;
 }
 
@@ -792,8 +794,8 @@ plat::LResult CMainFrame::WindowProc(plat::MessageId message, plat::WParam wPara
       ReloadWhenIdle();
       return 0;
     case framemsg::kPollerReading:
-      // A reading of a poller that is not the controller's current one is
-      // dropped (that poller may be gone).
+      // Only the skinned main window (not built) shows the readings; the
+      // lParam is a poller's cookie, never followed.
       return 0;
     case plat::WM_TIMER:
       OnTimer(static_cast<std::uintptr_t>(wParam));
