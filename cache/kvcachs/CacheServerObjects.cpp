@@ -537,8 +537,8 @@ class CDeviceRepository final : public CacheServerObject<IDeviceRepository> {
  public:
   CDeviceRepository(std::shared_ptr<CCacheDevice> device = nullptr, plat::ComPtr<CRootRepository> root = nullptr)
       : CacheServerObject(kIidDeviceRepositoryEvents, true),
-        m_device(std::move(device)),
         m_root(std::move(root)),
+        m_device(std::move(device)),
         m_bridge(m_device.get(), m_root ? m_root->Stream() : nullptr) {}
   ~CDeviceRepository() override {
     // Synchronisations still running would call back into the bridge.
@@ -631,11 +631,14 @@ class CDeviceRepository final : public CacheServerObject<IDeviceRepository> {
       if (begun) *begun = plat::VARIANT_FALSE;
       return plat::E_FAIL;
     }
-    std::uint32_t before = syncReference ? *syncReference : 0;
-    const HRESULT hr = m_bridge.BeginSynchronization(category, channel, userData, syncReference, begun);
-    if (hr == plat::S_OK && syncReference && *syncReference != before) {
+    if (!syncReference || !begun) return plat::E_POINTER;
+    // The reference is written only when a synchroniser was made.
+    std::uint32_t made = 0;
+    const HRESULT hr = m_bridge.BeginSynchronization(category, channel, userData, &made, begun);
+    if (hr == plat::S_OK && made != 0) {
+      *syncReference = made;
       const std::lock_guard<std::mutex> hold(m_syncLock);
-      m_running.insert(*syncReference);
+      m_running.insert(made);
     }
     return hr;
   }
@@ -683,8 +686,9 @@ class CDeviceRepository final : public CacheServerObject<IDeviceRepository> {
     return plat::S_OK;
   }
 
-  std::shared_ptr<CCacheDevice> m_device;
+  // The root wrapper (its lease on the cache, its stream) goes last.
   plat::ComPtr<CRootRepository> m_root;
+  std::shared_ptr<CCacheDevice> m_device;
   CSyncEventBridge m_bridge;
   std::mutex m_syncLock;
   std::set<std::uint32_t> m_running;

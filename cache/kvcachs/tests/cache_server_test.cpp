@@ -27,11 +27,14 @@
 #include "cache/kvcachs/CacheServerModule.h"
 #include "cache/kvcachs/CacheServerObjects.h"
 #include "cache/kvcachs/CacheTypeLibrary.h"
+#include "cache/kvsyncl/KvsObjectFunctions.h"
+#include "cache/kvsyncl/SyncExports.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/InprocServer.h"
 #include "platform/library/Library.h"
 #include "platform/registry/RegKey.h"
 #include "testing/DataRootFixture.h"
+#include "testing/KvsScriptedChannel.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
 
@@ -707,6 +710,34 @@ TEST_F(CacheServerTest, LateBoundCallsReachTheSameMethodsAsTheVtable) {
   std::uint32_t count = 7;
   EXPECT_EQ(picture->GetTypeInfoCount(&count), plat::S_OK);
   EXPECT_EQ(count, 0u);
+}
+
+
+TEST_F(CacheServerTest, ADeviceWrapperReleasedDuringASynchronisationEndsItAndAFailedBeginWritesNoReference) {
+  OpenNewRoot();
+  AddPhone("351234567890123", "My phone", 0x1);
+  plat::ComPtr<IDeviceRepository> device = Phone("My phone");
+  ASSERT_TRUE(device);
+  std::uint32_t reference = 77;
+  plat::VARIANT_BOOL begun = plat::VARIANT_TRUE;
+  EXPECT_EQ(device->BeginSynchronization(1, 0, 5, &reference, &begun), plat::S_OK);  // channel 0
+  EXPECT_EQ(begun, plat::VARIANT_FALSE);
+  EXPECT_EQ(reference, 77u);
+
+  nuvtest::KvsScriptedChannel phone(9);
+  phone.AddObject({"P1", "sunset", "jpg", "bytes", ""});
+  kvcache::SetKvsObjectFunctions(&phone.Functions());
+  phone.HoldCompletions(true);
+  ASSERT_EQ(device->BeginSynchronization(1, 9, 5, &reference, &begun), plat::S_OK);
+  ASSERT_EQ(begun, plat::VARIANT_TRUE);
+  ASSERT_NE(reference, 77u);
+  ASSERT_TRUE(phone.WaitForOutstanding(60000));
+  // The synchroniser calls back into the wrapper; releasing it ends the
+  // synchronisation, whose reference then names nothing.
+  device.Reset();
+  EXPECT_FALSE(SycBeginSync(reference, 1, 0));
+  phone.Release();
+  kvcache::SetKvsObjectFunctions(nullptr);
 }
 
 // --- registration -------------------------------------------------------------
