@@ -1,0 +1,70 @@
+#pragma once
+// The file work of the panes beside the folder view: the picture as the
+// phone shows it (MakePhonePicture), and handing a phone's object to the
+// desktop's own program when the pane cannot show it (CopyAndOpen).
+//
+// The phone comes by its screen name from a directory of the detected
+// phones (IPreviewPhones); a phone without picture resolutions is given
+// the one default box, 240 × 320.
+//
+// Objects come from the phone, and so do their names: CopyAndOpen copies
+// only under a cleaned name (no separators, no leading dots, none of
+// < > | \ / : ; * ? "), only files of the phone's media types and never one
+// with an executable bit, into the given folder and nowhere else; the copy
+// is made private (0600), and only a media type goes to the desktop's
+// opener. A refused object is left where it is and nothing is written.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kvshx {
+
+inline constexpr int kDefaultPhonePictureWidth = 240;
+inline constexpr int kDefaultPhonePictureHeight = 320;
+
+// What the panes read of a detected phone.
+struct PreviewPhone {
+  std::u16string screenName;
+  std::vector<std::pair<int, int>> resolutions;  // width, height, in the phone's order
+};
+
+class IPreviewPhones {
+ public:
+  virtual ~IPreviewPhones() = default;
+  [[nodiscard]] virtual std::optional<PreviewPhone> GetDeviceByScreenName(std::u16string_view screenName) const = 0;
+};
+
+// The box a picture for the phone must fit: its second resolution (the
+// first when it lists one), 240 × 320 when it lists none.
+[[nodiscard]] std::pair<int, int> PhonePictureBox(const PreviewPhone& phone);
+// The size a picture of `width` × `height` takes in the box: itself when
+// it fits, else reduced in proportion until both sides fit (truncated).
+[[nodiscard]] std::pair<int, int> FitPhonePicture(int width, int height, std::pair<int, int> box);
+
+// 1 when the target was written (JPEG at quality 90, or the target's own
+// type for .PNG and .BMP): the source fitted to the phone's box on white.
+// 0 for an unknown phone, an unreadable source or a failed write (an
+// existing target is then left as it was).
+int MakePhonePicture(const IPreviewPhones& phones, std::u16string_view screenName,
+                     const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Whether an extension (with its dot, any case) is one of the media types
+// a phone's objects have.
+[[nodiscard]] bool IsPhoneMediaExtension(std::u16string_view extension);
+
+enum class CopyOpenResult { Opened, Refused, CopyFailed, OpenFailed };
+
+// How the copy is handed to the desktop (plat::OpenDocument by default).
+using DocumentOpener = std::function<bool(const std::string& path)>;
+
+// Copies `source` into `targetFolder` under the object's screen name,
+// cleaned, and opens the copy with the desktop's program for its type.
+CopyOpenResult CopyAndOpen(std::u16string_view objectScreenName, const std::filesystem::path& source,
+                           const std::filesystem::path& targetFolder, const DocumentOpener& opener = {});
+
+}  // namespace kvshx
