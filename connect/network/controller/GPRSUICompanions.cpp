@@ -9,9 +9,9 @@
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/tracelog/LogClient.h"
+#include "connect/network/MessagePump.h"
 #include "connect/network/controller/ControllerTexts.h"
 #include "connect/network/controller/GPRSUI.h"
-#include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/Format.h"
 #include "platform/ui/UiTypes.h"
@@ -58,7 +58,8 @@ bool CGPRSUI::CloseCompanion(plat::WindowHandle window, std::string_view windowC
     for (int search = 0; search < kCompanionCloseSearches; ++search) {
       found = plat::FindWindow(windowClass);
       if (!found) break;
-      plat::Sleep(kCompanionSearchPauseMs);
+      // The window keeps handling its messages meanwhile.
+      WaitPumping(kCompanionSearchPauseMs);
     }
     if (host != nullptr) host->EndWaitCursor();
     if (!found) break;
