@@ -4,6 +4,13 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <fstream>
@@ -139,9 +146,155 @@ std::vector<InterfaceSettings> SystemInterfaceStore::List() {
   return interfaces;
 }
 
-bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>&, std::string& reason) {
-  reason = "changing this machine's interfaces is not supported";
-  return false;
+namespace {
+
+// One rtnetlink request and its acknowledgement: 0 or the kernel's errno.
+int NetlinkRequest(void* message, std::size_t length) {
+  const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (fd < 0) return errno;
+  int result = EIO;
+  if (::send(fd, message, length, 0) == static_cast<ssize_t>(length)) {
+    char buffer[4096];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got >= static_cast<ssize_t>(NLMSG_HDRLEN + sizeof(nlmsgerr))) {
+      auto* header = reinterpret_cast<nlmsghdr*>(buffer);
+      if (header->nlmsg_type == NLMSG_ERROR) result = -static_cast<nlmsgerr*>(NLMSG_DATA(header))->error;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+struct NetlinkMessage {
+  nlmsghdr header;
+  union {
+    ifaddrmsg address;
+    rtmsg route;
+  } body;
+  char attributes[64];
+};
+
+void NetlinkAttribute(NetlinkMessage& m, unsigned short type, std::uint32_t value) {
+  auto* a = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&m) + NLMSG_ALIGN(m.header.nlmsg_len));
+  a->rta_type = type;
+  a->rta_len = RTA_LENGTH(sizeof value);
+  std::memcpy(RTA_DATA(a), &value, sizeof value);
+  m.header.nlmsg_len = NLMSG_ALIGN(m.header.nlmsg_len) + RTA_ALIGN(a->rta_len);
+}
+
+int NetlinkAddress(bool add, unsigned index, std::uint32_t address, int prefix) {
+  NetlinkMessage m{};
+  m.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
+  m.header.nlmsg_type = add ? RTM_NEWADDR : RTM_DELADDR;
+  m.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK | (add ? NLM_F_CREATE | NLM_F_EXCL : 0);
+  m.body.address.ifa_family = AF_INET;
+  m.body.address.ifa_prefixlen = static_cast<unsigned char>(prefix);
+  m.body.address.ifa_index = index;
+  NetlinkAttribute(m, IFA_LOCAL, address);
+  NetlinkAttribute(m, IFA_ADDRESS, address);
+  return NetlinkRequest(&m, m.header.nlmsg_len);
+}
+
+int NetlinkDefaultRoute(bool add, unsigned index, std::uint32_t gateway) {
+  NetlinkMessage m{};
+  m.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
+  m.header.nlmsg_type = add ? RTM_NEWROUTE : RTM_DELROUTE;
+  m.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK | (add ? NLM_F_CREATE | NLM_F_EXCL : 0);
+  m.body.route.rtm_family = AF_INET;
+  m.body.route.rtm_table = RT_TABLE_MAIN;
+  m.body.route.rtm_protocol = add ? RTPROT_STATIC : RTPROT_UNSPEC;
+  m.body.route.rtm_scope = add ? RT_SCOPE_UNIVERSE : RT_SCOPE_NOWHERE;
+  m.body.route.rtm_type = add ? RTN_UNICAST : RTN_UNSPEC;
+  NetlinkAttribute(m, RTA_OIF, index);
+  if (add) NetlinkAttribute(m, RTA_GATEWAY, gateway);
+  return NetlinkRequest(&m, m.header.nlmsg_len);
+}
+
+// The prefix of a contiguous mask (first field lowest); -1 for another mask.
+int NetlinkPrefix(std::uint32_t mask) {
+  const std::uint32_t host = ntohl(mask);
+  const int prefix = __builtin_popcount(host);
+  return (prefix == 0 ? host == 0 : host == ~((1u << (32 - prefix)) - 1u) || prefix == 32) ? prefix : -1;
+}
+
+}  // namespace
+
+bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interfaces, std::string& reason) {
+  if (sys_ != "/sys" || proc_ != "/proc") {
+    reason = "only this machine's own interfaces can be changed";
+    return false;
+  }
+  const std::vector<InterfaceSettings> current = List();
+  // Everything is checked before the first change.
+  struct Change {
+    const InterfaceSettings* wanted;
+    const InterfaceSettings* now;
+    unsigned index;
+  };
+  std::vector<Change> changes;
+  for (const InterfaceSettings& wanted : interfaces) {
+    auto now = std::find_if(current.begin(), current.end(), [&](const InterfaceSettings& i) { return i.name == wanted.name; });
+    if (now == current.end()) {
+      reason = "no interface " + wanted.name;
+      return false;
+    }
+    if (wanted == *now) continue;
+    std::string kernel = wanted.name;
+    if (kernel.size() > kWirelessSuffix.size() && kernel.ends_with(kWirelessSuffix)) kernel.resize(kernel.size() - kWirelessSuffix.size());
+    const unsigned index = ::if_nametoindex(kernel.c_str());
+    if (index == 0) {
+      reason = "no interface " + kernel;
+      return false;
+    }
+    if (wanted.dhcp) {
+      reason = "DHCP on " + kernel + " is the DHCP client's (see lease renewal)";
+      return false;
+    }
+    if (NetlinkPrefix(wanted.mask) < 0) {
+      reason = "the mask is not contiguous";
+      return false;
+    }
+    if (!wanted.dnsDhcp && (wanted.dns != now->dns || now->dnsDhcp)) {
+      reason = "setting a DNS server is left to the resolver's own configuration";
+      return false;
+    }
+    changes.push_back({&wanted, &*now, index});
+  }
+  for (const Change& c : changes) {
+    if (c.wanted->address != c.now->address || c.wanted->mask != c.now->mask) {
+      // Every IPv4 address of the interface goes, then the one asked for.
+      ifaddrs* list = nullptr;
+      if (::getifaddrs(&list) == 0) {
+        for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+          if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET || ::if_nametoindex(a->ifa_name) != c.index) continue;
+          const std::uint32_t old = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
+          const std::uint32_t oldMask =
+              a->ifa_netmask != nullptr ? reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr : 0;
+          (void)NetlinkAddress(false, c.index, old, std::max(NetlinkPrefix(oldMask), 0));
+        }
+        ::freeifaddrs(list);
+      }
+      if (c.wanted->address != 0) {
+        if (const int e = NetlinkAddress(true, c.index, c.wanted->address, NetlinkPrefix(c.wanted->mask)); e != 0) {
+          reason = std::string("the address could not be set: ") + std::strerror(e);
+          return false;
+        }
+      }
+    }
+    const std::uint32_t oldGateway = c.now->gateway.value_or(0);
+    const std::uint32_t newGateway = c.wanted->gateway.value_or(0);
+    if (oldGateway != newGateway || c.wanted->address != c.now->address) {
+      while (NetlinkDefaultRoute(false, c.index, 0) == 0) {
+      }
+      if (newGateway != 0) {
+        if (const int e = NetlinkDefaultRoute(true, c.index, newGateway); e != 0) {
+          reason = std::string("the gateway could not be set: ") + std::strerror(e);
+          return false;
+        }
+      }
+    }
+  }
+  return true;
 }
 
 std::string ShowConfigText(const std::vector<InterfaceSettings>& interfaces) {

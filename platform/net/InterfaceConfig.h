@@ -7,8 +7,12 @@
 // interface a line, for tests and demonstrations: the tool uses it when
 // NUV_NETSH_STATE names the file), and SystemInterfaceStore, the machine's
 // own interfaces read from getifaddrs, /proc/net/route and /sys/class/net
-// (a wireless interface is shown as "<name> (wireless)"); it does not
-// change the machine's settings yet and refuses every set (5).
+// (a wireless interface is shown as "<name> (wireless)"). Its Store applies
+// a static address (every IPv4 address of the interface replaced; the mask
+// must be contiguous) and the default gateway over rtnetlink, after checking
+// every interface first; it refuses (5) a switch to DHCP (the DHCP client's
+// business, see IpHelper.h's renewal) and a static DNS server (the
+// resolver's own configuration), and a store over another /sys or /proc.
 //
 // RunNetshCommands applies a whole script to a copy of the settings and
 // stores them only when every command succeeded; "show config" writes to
