@@ -235,6 +235,54 @@ TEST_F(AtAnalyzerTest, AFloodOfUnsolicitedLinesDelaysNoCommandPastTwiceItsTimeOu
   analyzer.StopProcessing();
 }
 
+TEST_F(AtAnalyzerTest, AMixedFloodEndsAsItsLastLineSays) {
+  // Unsolicited lines of the kinds a phone sends while it answers, a line
+  // split across two reads and a line of another case, one every 700 ms: the answer that follows the flood still counts; a line of
+  // garbage inside the flood ends the command at once as failed.
+  const std::vector<nuvtest::DialogueScript::Chunk> flood = {
+      {700, "\r\nRING\r\n"},
+      {700, "\r\n+CRING: VOICE\r\n"},
+      {700, "\r\n+CRE"},
+      {50, "G: 1,\"00C3\",\"1A2B\"\r\n"},
+      {700, "\r\n+CUSD: 0,\"Balance: 5,00\",15\r\n"},
+      {700, "\r\nring\r\n"},
+      {700, "\r\nNO DIALTONE\r\n"},
+  };
+  struct MixedFloodCase {
+    const char* name;
+    std::size_t garbageAt;  // index in the flood before which a garbage line comes (flood.size(): none)
+    const char* last;       // the chunk after the flood (null: nothing more)
+    std::uint64_t state;
+    std::uint64_t minMs;
+    std::uint64_t maxMs;
+  };
+  const MixedFloodCase cases[] = {
+      {"OK after the flood", flood.size(), "\r\nOK\r\n", DeviceManagment::States_Succeed, 4300, 5800},
+      {"nothing after the flood", flood.size(), nullptr, DeviceManagment::States_Timeout, 8000, 9500},
+      {"garbage in the middle", 3, "\r\nOK\r\n", DeviceManagment::States_Failed, 1400, 2200},
+  };
+  for (const MixedFloodCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<nuvtest::DialogueScript::Chunk> chunks;
+    for (std::size_t i = 0; i < flood.size(); ++i) {
+      if (i == c.garbageAt) chunks.push_back({0, std::string("\r\n\x02\x7F\xFE garbage\r\n", 14)});
+      chunks.push_back(flood[i]);
+    }
+    if (c.last != nullptr) chunks.push_back({100, c.last});
+    nuvtest::PhoneSim phone(AnalyzerScript({{"AT", chunks, 0}}));
+    AnalyzerPtyChannel channel(phone);
+    CATInputAnalyzer analyzer;
+    analyzer.put_Channel(&channel);
+    ASSERT_TRUE(analyzer.StartThread());
+    CallContext context;
+    nuvtest::VirtualStopwatch watch;
+    EXPECT_EQ(RunTree(analyzer, channel, Tree(channel, "PR_AT"), context), c.state);
+    EXPECT_GE(watch.ElapsedMs(), c.minMs);
+    EXPECT_LE(watch.ElapsedMs(), c.maxMs);
+    analyzer.StopProcessing();
+  }
+}
+
 TEST_F(AtAnalyzerTest, AfterATimeOutTheNextTreeRestartsTheAnalyzer) {
   nuvtest::PhoneSim phone(AnalyzerScript({{"AT", {}, 0}, {"AT+CGMI", {{0, "\r\n+CGMI: MARVO\r\n\r\nOK\r\n"}}, 0}}));
   AnalyzerPtyChannel channel(phone);
