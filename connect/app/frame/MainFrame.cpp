@@ -22,6 +22,9 @@
 #include "connect/network/controller/ConnectPeers.h"
 #include "connect/network/controller/ConnectionManagerServices.h"
 #include "connect/network/controller/GPRSUI.h"
+#include "connect/network/stats/ConnStatsHost.h"
+#include "connect/network/stats/ConnStatsWindow.h"
+#include "connect/network/stats/LogDlg.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/Format.h"
@@ -196,6 +199,15 @@ bool CMainFrame::Create(const std::string& /*title*/) {
   controller_->SetListView(&view_);
   controller_->SetConnectionsWindow(this);
   controller_->AddObserver(this);
+  statsHost_ = MakeAppConnStatsHost(app_);
+  statsWindow_ = std::make_unique<CConnStatsWindow>(*statsHost_, this);
+  controller_->SetStatsWindow(statsWindow_.get());
+  controller_->CommandHooks().connectionsLog = [this] {
+    CLogDlg dialog(*statsHost_, app_.GetDialogParent(this));
+    controller_->PushDialog(&dialog);
+    (void)dialog.DoModal();
+    controller_->PopDialog();
+  };
   controller_->CommandHooks().shortCutDialog = [this](ShortCutDialogRequest& request) {
     CShortCutDlg dialog(app_, app_.GetDialogParent(this));
     dialog.SetShortCut(*request.shortcut);

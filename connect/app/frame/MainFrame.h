@@ -51,6 +51,8 @@ class AcceleratorTable;
 namespace nuvgprs {
 
 class CConnectionManagerServices;
+class CConnStatsWindow;
+class IConnStatsHost;
 class CGPRSUI;
 class CNUVGPRSApp;
 class IWiFiFlow;
@@ -141,6 +143,10 @@ class CMainFrame : public plat::ui::Window,
 
   CNUVGPRSApp& app_;
   std::unique_ptr<CConnectionManagerServices> services_;
+  // The statistics window and the connections log read the application
+  // through this host; both outlive the controller that points at them.
+  std::unique_ptr<IConnStatsHost> statsHost_;
+  std::unique_ptr<CConnStatsWindow> statsWindow_;
   std::unique_ptr<CGPRSUI> controller_;
   CChildView view_;
   plat::ui::Menu menuBar_;

@@ -137,6 +137,12 @@ TEST_F(MainFrameTest, CreationMakesTheWindowOfTheClassWithItsMenusAndList) {
   EXPECT_EQ(frame.GetListView().GetItemCount(), 6);
   EXPECT_NE(frame.GetController(), nullptr);
   EXPECT_EQ(frame.GetController()->ListView(), &frame.GetListView());
+  // The statistics window is the controller's; with no connection neither
+  // showing nor hiding it is offered.
+  EXPECT_NE(frame.GetController()->StatsWindow(), nullptr);
+  frame.UpdateMenuBar();
+  EXPECT_NE(bar.GetMenuState(32815, plat::ui::MF_BYCOMMAND) & plat::ui::MF_GRAYED, 0u);
+  EXPECT_NE(bar.GetMenuState(32816, plat::ui::MF_BYCOMMAND) & plat::ui::MF_GRAYED, 0u);
 }
 
 TEST_F(MainFrameTest, UpdateRulesFollowTheSelectionTheBusyStateAndTheViewMode) {
