@@ -3,6 +3,7 @@
 // cannot name a phone, cancel and the close box; a screenshot.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "kvshx/shell/window/NewMobileDlg.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/QtConvert.h"
+#include "platform/image/Bitmap.h"
+#include "testing/TempDir.h"
 #include "testing/uidriver/UiDriver.h"
 
 namespace {
@@ -156,6 +159,37 @@ TEST_F(NewMobileDialogTest, NamesRefusedAndAccepted) {
   bool confirmed = true;
   ui_.RunModal([&] { return int(confirmed = closed.DoModal({})); }, [&] { ui_.Active().widget()->close(); });
   EXPECT_FALSE(confirmed);
+}
+
+TEST_F(NewMobileDialogTest, BannerPictureOrTheResourceFolderBitmap) {
+  nuvtest::TempDir folder;
+  QImage band(30, 50, QImage::Format_RGB32);
+  band.fill(qRgb(0x20, 0x40, 0x80));
+  ASSERT_TRUE(band.save(QString::fromStdString((folder.path() / "bandhaut.bmp").string()), "BMP"));
+  app_->m_szAppPath = (folder.path() / "").u16string();
+  struct BannerCase {
+    const char* what;
+    bool givenBanner;
+    QRgb top;
+  };
+  auto given = plat::Bitmap::Create(10, 40, plat::PixelFormat::Argb32);
+  for (std::uint32_t y = 0; y < 40; ++y)
+    for (std::uint32_t x = 0; x < 10; ++x) given->SetPixelArgb(x, y, 0xFF806040u);
+  const std::vector<BannerCase> cases = {{"the banner picture", true, qRgb(0x80, 0x60, 0x40)},
+                                         {"the folder's bitmap", false, qRgb(0x20, 0x40, 0x80)}};
+  for (const BannerCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvshx::CNewMobileDlg dlg;
+    Fill(dlg);
+    if (c.givenBanner) dlg.m_pBanner = given.get();
+    ui_.RunModal([&] { return int(dlg.DoModal({})); }, [&] {
+      const QImage shown = ui_.Active().widget()->grab().toImage();
+      EXPECT_EQ(shown.pixel(shown.width() - 3, 5), c.top) << "across the whole top";
+      EXPECT_EQ(shown.pixel(shown.width() - 3, c.givenBanner ? 45 : 55), qRgb(94, 159, 193)) << "the band's height";
+      ui_.Click(2);
+    });
+    EXPECT_EQ(dlg.m_hBannerBitmap != nullptr, !c.givenBanner);
+  }
 }
 
 }  // namespace

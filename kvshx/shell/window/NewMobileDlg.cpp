@@ -40,15 +40,23 @@ CNewMobileDlg::CNewMobileDlg() : m_hBrush(NSCreateSolidBrush(kNSDialogBackground
 
 CNewMobileDlg::~CNewMobileDlg() = default;
 
-bool CNewMobileDlg::DoModal(NSWindowHandle parent) { return CNSWindow::DoModal(parent, IDD_NS_NEW_MOBILE) == 1; }
+bool CNewMobileDlg::DoModal(NSWindowHandle parent) {
+  if (m_pBanner == nullptr && !m_hBannerBitmap) m_hBannerBitmap = CAppDatas::GetInstance()->LoadInterfaceImage(u"bandhaut.bmp");
+  return CNSWindow::DoModal(parent, IDD_NS_NEW_MOBILE) == 1;
+}
 
 void CNewMobileDlg::Paint(NSWindowHandle hWnd) {
   plat::ui::DeviceContext* dc = NSBeginPaint(hWnd);
   if (dc == nullptr) return;
   const plat::WindowRect client = NSGetClientRect(hWnd);
   NSFillRect(*dc, client, *m_hBrush);
-  if (m_pBanner == nullptr) return;
   plat::ui::Graphics g(dc->painter());
+  if (m_pBanner == nullptr) {
+    // The fallback bitmap as a pattern across the band of its own height.
+    if (m_hBannerBitmap)
+      g.FillTiled(plat::ui::RectF{0, 0, float(client.width()), float(m_hBannerBitmap->Height())}, *m_hBannerBitmap);
+    return;
+  }
   const float bannerHeight = float(m_pBanner->Height());
   g.FillTiled(plat::ui::RectF{0, 0, float(client.width()), bannerHeight}, *m_pBanner);
   if (m_pLogo != nullptr) {

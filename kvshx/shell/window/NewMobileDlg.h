@@ -44,6 +44,8 @@ class CNewMobileDlg : public CNSWindow {
   std::array<char16_t, 260> m_szName{};
   const plat::Bitmap* m_pBanner = nullptr;
   const plat::Bitmap* m_pLogo = nullptr;
+  // The fallback banner ("bandhaut.bmp" of the resource folder) when no banner picture is given.
+  std::unique_ptr<plat::Bitmap> m_hBannerBitmap;
 
  private:
   void Paint(NSWindowHandle hWnd);
