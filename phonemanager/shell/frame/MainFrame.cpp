@@ -16,6 +16,7 @@
 #include "connect/app/edition/EditionTexts.h"
 #include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/access/info/CallAnswers.h"
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
@@ -864,28 +865,23 @@ plat::LResult CMainFrame::OnTrayNotify(plat::WParam wParam, plat::LParam lParam)
 
 plat::LResult CMainFrame::OnRing(plat::WParam, plat::LParam lParam) {
   if (emergency_ || lParam == 0 || Document() == nullptr || callWindowOpen_) return 0;
-  CSyncManager* manager = app_.GetSyncManager();
-  CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
+  CPhoneDevice* device = Device();
   if (device == nullptr || device->GetRingThread() == nullptr) return 0;
-  // A simple call window until the voice call window has landed: it says
-  // that the phone rings; the poll thread keeps off the port while it is
-  // open.
-  (void)device->SuspendPolling();
-  callWindowOpen_ = true;
-  callWindow_ = std::make_unique<QDialog>(mainWindow());
-  callWindow_->setObjectName("callWindow");
-  callWindow_->setWindowTitle(QString::fromStdString(LoadText(frametext::kAppTitle)));
-  auto* layout = new QVBoxLayout(callWindow_.get());
-  auto* label = new QLabel("Incoming call", callWindow_.get());
-  label->setObjectName("callText");
-  layout->addWidget(label);
-  auto* close = new QPushButton("Close", callWindow_.get());
-  layout->addWidget(close);
-  QObject::connect(close, &QPushButton::clicked, callWindow_.get(), [this] { CloseCallWindow(); });
-  QObject::connect(callWindow_.get(), &QDialog::rejected, callWindow_.get(), [this] { CloseCallWindow(); });
-  callWindow_->show();
-  if (IsWindowEnabled()) ActivateFrame();
-  callWindow_->raise();
+  // The poll thread keeps off the port while the calls are read; the
+  // window opens for the first incoming voice call the phone lists.
+  const bool paused = device->SuspendPolling() != 0;
+  std::vector<CallEntry> calls;
+  int count = 0;
+  (void)device->ListCalls(calls, count);
+  const auto ringing = std::find_if(calls.begin(), calls.end(), [](const CallEntry& call) {
+    return call.incoming == 1 && call.mode == 0 && (call.state == 4 || call.state == 5);
+  });
+  if (ringing != calls.end()) {
+    const CContactNumber* known = Document()->FindNumber(ringing->number);
+    if (IsWindowEnabled()) ActivateFrame();
+    RunIncomingCallWindow(*device, ringing->number, known != nullptr ? known->GetName() : std::string());
+  }
+  if (paused) device->ResumePolling();
   return 0;
 }
 

@@ -231,6 +231,8 @@ class CMainFrame : public plat::ui::Window,
   void RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name) override;
   void RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic& model, std::string_view number,
                      std::string_view name) override;
+  // The voice call window over a ringing call (a ring of the ring thread).
+  void RunIncomingCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name);
 
   // ISyncShell
   ProfileWizardChoice RunProfileWizard(CSyncManager& manager, bool firstOpening) override;
@@ -285,6 +287,7 @@ class CMainFrame : public plat::ui::Window,
   void UpdateToolBar();
   void FillMenu(QMenu& menu, plat::ui::Menu& source);
   void BindCommands();
+  void RunVoiceWindow(CPhoneDevice& device, std::string_view number, std::string_view name, bool incoming);
   // File, Tools and Display commands the frame carries out itself
   // (MainFrameCommands.cpp).
   void BindFrameCommands();

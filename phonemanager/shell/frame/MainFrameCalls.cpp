@@ -27,9 +27,17 @@ class CallWindowMark {
 }  // namespace
 
 void CMainFrame::RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name) {
+  RunVoiceWindow(device, number, name, false);
+}
+
+void CMainFrame::RunIncomingCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name) {
+  RunVoiceWindow(device, number, name, true);
+}
+
+void CMainFrame::RunVoiceWindow(CPhoneDevice& device, std::string_view number, std::string_view name, bool incoming) {
   CSyncManager* manager = app_.GetSyncManager();
   CallWindowMark mark(callWindowOpen_);
-  CVoiceCallDlg window(device.GetPollThread(), device.GetRingThread(), &device, false, this);
+  CVoiceCallDlg window(device.GetPollThread(), device.GetRingThread(), &device, incoming, this);
   VoiceCallContext context;
   context.frame = this;
   context.document = Document();

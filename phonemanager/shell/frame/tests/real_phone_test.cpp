@@ -72,14 +72,30 @@ TEST_F(RealPhoneTest, ARingOpensTheCallWindowAndThePollThreadKeepsOffThePort) {
   PreparePhone();
   Start();
   ASSERT_NE(Device()->GetRingThread(), nullptr) << "this model reports incoming calls";
+  phone_->IncomingCall("+4917012345");
   line_->device().SetModemStatus(plat::modem::CtsOn | plat::modem::RingOn);
-  ASSERT_TRUE(PumpUntil([&] { return Frame().GetCallWindow() != nullptr; })) << "no ring reached the frame";
-  EXPECT_TRUE(Frame().IsCallWindowOpen());
-  EXPECT_FALSE(Device()->GetPollThread()->IsRunning()) << "polling paused while the call window is open";
-  Frame().GetCallWindow()->close();
-  ui.Pump();
+  std::uint32_t shown = 0;
+  bool open = false;
+  bool polling = true;
+  bool done = false;
+  (void)ui.RunModal([&] { return PumpUntil([&] { return done; }) ? 1 : 0; }, [&] {
+    shown = ui.Active().templateId();
+    open = Frame().IsCallWindowOpen();
+    polling = Device()->GetPollThread()->IsRunning();
+    // A second ring while the window is open opens no other (a second
+    // modal window would not return here).
+    (void)Frame().OnRing(0, 1);
+    done = true;
+    ui.Click(plat::ui::IDCANCEL);
+  });
+  ASSERT_TRUE(done) << "no ring reached the frame";
+  EXPECT_EQ(shown, voicecall::kTemplate) << "the voice call window";
+  EXPECT_TRUE(open);
+  EXPECT_FALSE(polling) << "polling paused while the call window is open";
   EXPECT_FALSE(Frame().IsCallWindowOpen());
   EXPECT_TRUE(Device()->GetPollThread()->IsRunning()) << "and resumed after it";
+  EXPECT_TRUE(phone_->WithState([](nuvtest::PhoneState& state) { return state.calls.empty(); }))
+      << "closing the window ended the ringing call";
 }
 
 // New messages with the reaction "tray icon": one icon whose tip counts the
