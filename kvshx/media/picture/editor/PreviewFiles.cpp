@@ -110,6 +110,40 @@ int MakePhonePicture(const IPreviewPhones& phones, std::u16string_view screenNam
   return ReplacePreviewFile(target, encoded) ? 1 : 0;
 }
 
+bool IsStillImageOrWave(std::u16string_view extension, std::uint32_t codec) {
+  if (codec != 0) return codec == 26 || codec == 27;
+  static constexpr std::array<std::u16string_view, 6> kStill = {u".BMP", u".GIF", u".PNG", u".JPG", u".JPEG", u".WAV"};
+  return std::find(kStill.begin(), kStill.end(), extension) != kStill.end();
+}
+
+bool IsStillImageOrWaveOrMp3(std::u16string_view extension, std::uint32_t codec) {
+  if (codec != 0) return codec == 26 || codec == 27 || codec == 32;
+  return extension == u".MP3" || IsStillImageOrWave(extension, 0);
+}
+
+std::vector<PreviewMenuItem> PreviewSaveMenuItems(const PreviewMenuInput& input) {
+  bool imageOrWave = true;
+  bool imageWaveOrMp3 = true;
+  const std::size_t dot = input.objectScreenName.rfind(u'.');
+  if (dot != std::u16string::npos) {
+    const std::u16string extension = plat::WideUpper(std::u16string_view(input.objectScreenName).substr(dot));
+    imageOrWave = IsStillImageOrWave(extension, 0);
+    imageWaveOrMp3 = IsStillImageOrWaveOrMp3(extension, 0);
+  }
+  if (!input.rangeEditing && (input.paneMode == 1 || input.paneMode == 2)) imageWaveOrMp3 = false;
+  const bool free = !input.busy;
+  std::vector<PreviewMenuItem> items = {
+      {2049, 3302, free && input.saveAllowed && imageOrWave && imageWaveOrMp3},
+      {2048, 3303, free && input.saveAsAllowed},
+      {2053, 3304, free && input.exportAllowed && imageWaveOrMp3},
+      {2052, 3301, free && input.saveAsAllowed},
+  };
+  const std::int32_t* v = input.itemState;  // v[0] is value 1
+  if (input.storeFlag && v[5] > 0 && v[0] == 0 && v[3] == 0 && v[2] == v[5] && v[4] == 0)
+    items.push_back({2054, 3175, free});
+  return items;
+}
+
 bool IsPhoneMediaExtension(std::u16string_view extension) {
   const std::u16string upper = plat::WideUpper(extension);
   return std::find(kPreviewMediaExtensions.begin(), kPreviewMediaExtensions.end(), upper) !=

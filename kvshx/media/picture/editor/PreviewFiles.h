@@ -57,6 +57,31 @@ int MakePhonePicture(const IPreviewPhones& phones, std::u16string_view screenNam
 // a phone's objects have.
 [[nodiscard]] bool IsPhoneMediaExtension(std::u16string_view extension);
 
+// With `codec` 0: whether the upper-case extension is ".BMP", ".GIF",
+// ".PNG", ".JPG", ".JPEG" or ".WAV"; with another code: whether it is PCM
+// (26) or the phone's ADPCM (27). The second also takes ".MP3" and 32.
+[[nodiscard]] bool IsStillImageOrWave(std::u16string_view extension, std::uint32_t codec);
+[[nodiscard]] bool IsStillImageOrWaveOrMp3(std::u16string_view extension, std::uint32_t codec);
+
+// The save and export popup menu of a pane: which of its items can be
+// chosen. Commands: 2049 save, 2048 save as, 2053 export, 2052 rename,
+// 2054 store in the phone.
+struct PreviewMenuInput {
+  std::u16string objectScreenName;  // the object's name with its extension
+  int paneMode = 0;                 // 0 picture editor, 1 sound panel, 2 video panel
+  bool rangeEditing = true;         // DirectX 8 or later
+  bool saveAllowed = false, saveAsAllowed = false, exportAllowed = false, busy = false, storeFlag = false;
+  std::int32_t itemState[7] = {};   // values 1 to 7 of the folder view's selection state
+};
+struct PreviewMenuItem {
+  std::uint32_t command;
+  std::uint32_t textId;
+  bool enabled;
+};
+// The items in their order (separators left out): save, save as, export,
+// rename, and store in the phone when the state allows it.
+[[nodiscard]] std::vector<PreviewMenuItem> PreviewSaveMenuItems(const PreviewMenuInput& input);
+
 enum class CopyOpenResult { Opened, Refused, CopyFailed, OpenFailed };
 
 // How the copy is handed to the desktop (plat::OpenDocument by default).

@@ -214,4 +214,64 @@ TEST_F(PreviewFilesTest, AnExistingCopyIsReplacedButALinkInItsPlaceIsNot) {
             kvshx::CopyOpenResult::OpenFailed);
 }
 
+TEST(PreviewSaveMenu, ItemsFollowTheObjectsTypeThePanesFlagsAndTheSelection) {
+  struct MenuCase {
+    const char* name;
+    kvshx::PreviewMenuInput input;
+    std::vector<bool> enabled;  // save, save as, export, rename[, store]
+  };
+  kvshx::PreviewMenuInput all;
+  all.saveAllowed = all.saveAsAllowed = all.exportAllowed = true;
+  const auto with = [&all](std::u16string name, int mode, auto change) {
+    kvshx::PreviewMenuInput in = all;
+    in.objectScreenName = std::move(name);
+    in.paneMode = mode;
+    change(in);
+    return in;
+  };
+  const auto nothing = [](kvshx::PreviewMenuInput&) {};
+  const MenuCase cases[] = {
+      {"a picture", with(u"photo.jpeg", 0, nothing), {true, true, true, true}},
+      {"an MP3: save is grey, export is not", with(u"song.mp3", 1, nothing), {false, true, true, true}},
+      {"an MP3 without DirectX 8", with(u"song.mp3", 1, [](auto& in) { in.rangeEditing = false; }),
+       {false, true, false, true}},
+      {"a 3GP clip", with(u"clip.3gp", 2, nothing), {false, true, false, true}},
+      {"a name without extension", with(u"notes", 0, nothing), {true, true, true, true}},
+      {"busy", with(u"photo.JPG", 0, [](auto& in) { in.busy = true; }), {false, false, false, false}},
+      {"export not allowed", with(u"tune.wav", 1, [](auto& in) { in.exportAllowed = false; }),
+       {true, true, false, true}},
+      {"an object to store in the phone",
+       with(u"photo.png", 0,
+            [](auto& in) {
+              in.storeFlag = true;
+              in.itemState[2] = 3;
+              in.itemState[5] = 3;
+            }),
+       {true, true, true, true, true}},
+      {"stored objects that are not all new",
+       with(u"photo.png", 0,
+            [](auto& in) {
+              in.storeFlag = true;
+              in.itemState[2] = 2;
+              in.itemState[5] = 3;
+            }),
+       {true, true, true, true}},
+  };
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto items = kvshx::PreviewSaveMenuItems(c.input);
+    std::vector<bool> enabled;
+    for (const auto& item : items) enabled.push_back(item.enabled);
+    EXPECT_EQ(enabled, c.enabled);
+    ASSERT_GE(items.size(), 4u);
+    EXPECT_EQ(items[0].command, 2049u);
+    EXPECT_EQ(items[0].textId, 3302u);
+    EXPECT_EQ(items[2].command, 2053u);
+  }
+  EXPECT_TRUE(kvshx::IsStillImageOrWave(u"", 27));
+  EXPECT_FALSE(kvshx::IsStillImageOrWave(u"", 32));
+  EXPECT_TRUE(kvshx::IsStillImageOrWaveOrMp3(u"", 32));
+  EXPECT_FALSE(kvshx::IsStillImageOrWave(u"", 0));
+}
+
 }  // namespace
