@@ -71,6 +71,7 @@ struct ConnectScenario {
   const char* name;
   std::function<void(nuvtest::PhoneState&)> phone;
   std::set<int> authTypes;                // the maker's authentication command takes these
+  bool dataCallConnects = false;          // a circuit-data dial is answered CONNECT
   std::function<void(CNUVGPRSApp&, CONNPROFILE&, CGPRSUI&, FallbackHost&)> prepare;
   std::vector<int> answers;               // the message boxes, in order
   std::vector<std::string> boxes;         // their texts (a prefix each)
@@ -102,6 +103,16 @@ const ConnectScenario kConnectScenarios[] = {
      .result = 1,
      .dialled = kDialledOnce,
      .sent = {";+CGQMIN=1,0,0,0,0,0;+CGEQREQ=1,2,0,384,0,0,2,0,\"0E0\",\"0E0\",3,0,0;+CGEQMIN=1,3,"}},
+    {.name = "a digital GSM data profile gets its bearer service",
+     .dataCallConnects = true,
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE& p, CGPRSUI&, FallbackHost&) {
+       p.dwType = 1;
+       p.dwDataCallType = 1;
+       ASSERT_TRUE(app.CreateRASConnection(1, kFlowProfile));
+     },
+     .result = 1,
+     .sent = {"AT+CBST=71,0,1\r", "\rAT+CBST=71,0,1\rATD0\r"},
+     .neverSent = {"+CGDCONT=1"}},
     {.name = "a mobile recorded without packet data, the user goes on",
      .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) { app.Settings().gprs = 0; },
      .answers = {plat::ui::IDYES},
@@ -255,6 +266,7 @@ TEST_P(ConnectScenarioTest, EndsAsTheScenarioSaysWithTheModemStringBack) {
   if (c.phone) c.phone(state);
   nuvtest::PhoneSettings settings = attest::QuietLine();
   settings.quirks.authTypes = c.authTypes;
+  if (c.dataCallConnects) settings.quirks.dataCallAnswer = "CONNECT";
   StartPhone(std::move(state), std::move(settings));
   if (c.prepare) c.prepare(*app_, app_->GetProfile(0), *controller_, host_);
   for (const int answer : c.answers) ui_->AnswerNextMessageBox(answer);
