@@ -166,6 +166,22 @@ TEST_F(MainFrameTest, UpdateRulesFollowTheSelectionTheBusyStateAndTheViewMode) {
     for (unsigned id : c.enabled) EXPECT_FALSE(Greyed(id)) << c.selected << " busy " << c.busy << ": " << id;
     for (unsigned id : c.greyed) EXPECT_TRUE(Greyed(id)) << c.selected << " busy " << c.busy << ": " << id;
   }
+  // A wireless link up counts as connected: no connect or modify, but
+  // disconnect; delete looks at dial-up connections only.
+  Frame().GetController()->SetState(CGPRSUI::kStateIdle);
+  Frame().GetController()->SetWiFiConnected(true, "Mine");
+  SelectByText("Mine");
+  Frame().UpdateMenuBar();
+  EXPECT_TRUE(Greyed(32803));
+  EXPECT_TRUE(Greyed(32801));
+  EXPECT_FALSE(Greyed(32804));
+  EXPECT_FALSE(Greyed(32802));
+  EXPECT_TRUE(Greyed(32838)) << "no skin change while connected";
+  Frame().GetController()->SetWiFiConnected(false);
+  Frame().UpdateMenuBar();
+  EXPECT_FALSE(Greyed(32803));
+  EXPECT_TRUE(Greyed(32804));
+
   // Busy also disables the list itself; idle gives it back.
   Frame().GetController()->SetState(CGPRSUI::kStateBusy);
   EXPECT_FALSE(Frame().GetListView().IsWindowEnabled());
