@@ -166,6 +166,12 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // WM_CLOSE until the program's window is gone: TRUE then; FALSE when the
   // window is no window or the user gave up waiting.
   bool CloseCompanion(plat::WindowHandle window, std::string_view windowClass, const std::string& programName);
+  // Each running companion program offered for closing (No goes on with the
+  // next), then the open connection closed.
+  void CloseAll();
+  // The name text id of the first running companion program in the table's
+  // order; 0 when none runs.
+  [[nodiscard]] static std::uint32_t FindRunningCompanion();
 
   [[nodiscard]] CNUVGPRSApp& app() const { return app_; }
   [[nodiscard]] CLogClient* log() const { return log_; }

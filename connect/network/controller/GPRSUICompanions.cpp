@@ -76,4 +76,22 @@ bool CGPRSUI::CloseCompanion(plat::WindowHandle window, std::string_view windowC
   return result;
 }
 
+void CGPRSUI::CloseAll() {
+  for (const CompanionProgram& program : kCompanionPrograms) {
+    const plat::WindowHandle window = plat::FindWindow(program.windowClass);
+    if (!window) continue;
+    const std::string name = LoadAppText(program.nameId);
+    if (AskToCloseCompanion(name)) (void)CloseCompanion(window, program.windowClass, name);
+  }
+  LogTrace(log_, 'L', 1, "WiFi : Call CloseConnection (%s:%d)", "GPRSUICompanions.cpp", __LINE__);
+  (void)CloseConnection();
+}
+
+std::uint32_t CGPRSUI::FindRunningCompanion() {
+  for (const CompanionProgram& program : kCompanionPrograms) {
+    if (plat::FindWindow(program.windowClass)) return program.nameId;
+  }
+  return 0;
+}
+
 }  // namespace nuvgprs

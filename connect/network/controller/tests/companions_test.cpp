@@ -95,5 +95,22 @@ TEST_F(CompanionsTest, NoForTheFirstOfTwoAsksNothingAboutTheSecond) {
   EXPECT_TRUE(plat::IsWindow(fax));
 }
 
+TEST_F(CompanionsTest, CloseAllOffersEveryRunningCompanionAndTheFirstRunningIsNamed) {
+  EXPECT_EQ(CGPRSUI::FindRunningCompanion(), 0u);
+  const plat::WindowHandle photo = RunCompanion("BRASQUELWClass", 1);
+  EXPECT_EQ(CGPRSUI::FindRunningCompanion(), 2002u);
+  const plat::WindowHandle phone = RunCompanion("NUV_DRAVINSEL", 1);
+  EXPECT_EQ(CGPRSUI::FindRunningCompanion(), 2003u) << "the table's order, not the order they started";
+  ui().AnswerNextMessageBox(plat::ui::IDNO);
+  ui().AnswerNextMessageBox(plat::ui::IDYES);
+  Controller().CloseAll();
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kPhoneSuiteQuestion,
+                                                  "Application \"Terminal\" is active, do you wish to close it now ?"}))
+      << "No for the first goes on with the next";
+  EXPECT_TRUE(plat::IsWindow(phone));
+  EXPECT_FALSE(plat::IsWindow(photo));
+  EXPECT_EQ(Controller().ClearedConnectedMarks(), (std::vector<std::string>{""})) << "the open connection closed too";
+}
+
 }  // namespace
 }  // namespace nuvgprs::controllertest
