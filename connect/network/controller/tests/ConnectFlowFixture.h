@@ -105,6 +105,7 @@ class ConnectFlowTest : public ::testing::Test {
     ui_.emplace();
     ui_->PassOver(CDialStatusDlg::kTemplateId);
     app_.emplace(trace_->client(), &host_);
+    app_->SetProgramPath(root_->root() / "program" / "NUVGPRS");
     services_.emplace(*app_);
     controller_.emplace(*app_, std::unique_ptr<plat::ui::TrayIcon>(), nullptr, "NUV");
     services_->SetController(&*controller_);

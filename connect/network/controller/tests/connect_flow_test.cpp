@@ -3,6 +3,8 @@
 // string, the status window and the state are back as they were.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -168,6 +170,19 @@ const ConnectScenario kConnectScenarios[] = {
      .wizardRuns = {"new"},
      .recordedImsi = "262019876543210",
      .operatorQuestion = true},
+    {.name = "a new SIM whose operator has profiles: they are imported and the user told",
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) {
+       app.Settings().imsi = "208011234567890";
+       const std::filesystem::path folder = std::filesystem::path(app.GetProfilesFolder());
+       std::filesystem::create_directories(folder);
+       app.SetDialUpEntries(&app.DialUpPhoneBook());
+       ASSERT_TRUE(app.ExportProfile(0, folder / "op-26201.nuvgprs", false));
+       std::ofstream(folder / "profiles.inf") << "[262]\r\n01=op-26201.nuvgprs\r\n";
+     },
+     .answers = {plat::ui::IDOK},
+     .boxes = {"A new SIM card has been detected. "},
+     .result = -1,
+     .neverSent = {"ATD"}},
     {.name = "a new SIM, the operator question switched off: the wizard at once",
      .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) {
        app.Settings().imsi = "208011234567890";
