@@ -84,12 +84,9 @@ nuvtest::PhoneState BenchPhoneState(int pictures, std::size_t pictureBytes) {
   return state;
 }
 
-// Counts the bytes of both directions.
+// Counts the bytes of both directions and the commands the host sent.
 struct BenchWireCount {
   void Attach(nuvtest::PhoneSim& phone) {
-    phone.SetTrace([this](char, std::string_view bytes) { bytes_ += bytes.size(); });
-  }
-  void AttachCountingCommands(nuvtest::PhoneSim& phone) {
     phone.SetTrace([this](char direction, std::string_view bytes) {
       bytes_ += bytes.size();
       if (direction == 'H') commands_ += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\r'));
@@ -160,7 +157,7 @@ void BM_InitSevenCommands(benchmark::State& state) {
     state.PauseTiming();
     nuvtest::PhoneSim phone(BenchPhoneState(0, 0), BenchPhoneSettings());
     BenchWireCount wire;
-    wire.AttachCountingCommands(phone);
+    wire.Attach(phone);
     kvcommltest::TaskPtyChannel channel(phone, environment.drivers.At(8));
     state.ResumeTiming();
     KvsErrorRecord error{};
