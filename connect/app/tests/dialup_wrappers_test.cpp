@@ -21,6 +21,7 @@
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/tapi/TapiProvider.h"
+#include "testing/SuiteModem.h"
 #include "testing/TraceCapture.h"
 #include "testing/TrustedDataRoot.h"
 #include "testing/VirtualTime.h"
@@ -216,15 +217,8 @@ TEST_F(DialUpWrappersTest, ASuiteModemsConnectionIsFoundAndHungUp) {
   nuvtest::VirtualTimeScope virtualTime;
   nuvtest::PhoneSim phone;
   nuvtest::PhonePty pty(phone);
-  plat::ComPortMap map;
-  std::uint16_t com = 0;
-  ASSERT_EQ(map.AddDevice(pty.slavePath(), &com), plat::err::Success);
-  {
-    auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kDialUpModemKey);
-    (void)modem.SetString("FriendlyName", "Mobile 57600");
-    (void)modem.SetString("AttachedTo", "COM" + std::to_string(com));
-    (void)modem.SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\"");
-  }
+  const std::uint16_t com = nuvtest::DeclareSuiteModem(pty.slavePath(), kDialUpModemKey, "+CGDCONT=1,\"IP\",\"internet\"");
+  ASSERT_NE(com, 0u);
   CNUVGPRSApp app(log());
   StoreComLine(app, com, 57600);
   ASSERT_TRUE(app.CreateRASConnection(0, "Simulated GPRS"));

@@ -27,6 +27,7 @@
 #include "platform/tapi/TapiProvider.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/TrayIcon.h"
+#include "testing/SuiteModem.h"
 #include "testing/TraceCapture.h"
 #include "testing/TrustedDataRoot.h"
 #include "testing/VirtualTime.h"
@@ -150,15 +151,8 @@ class ConnectFlowTest : public ::testing::Test {
       sent_ += bytes;
     });
     pty_.emplace(*phone_);
-    plat::ComPortMap map;
-    std::uint16_t com = 0;
-    ASSERT_EQ(map.AddDevice(pty_->slavePath(), &com), plat::err::Success);
-    {
-      auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kFlowModemKey);
-      (void)modem.SetString("FriendlyName", "Mobile 57600");
-      (void)modem.SetString("AttachedTo", "COM" + std::to_string(com));
-      (void)modem.SetString("UserInit", kFlowModemInit);
-    }
+    const std::uint16_t com = nuvtest::DeclareSuiteModem(pty_->slavePath(), kFlowModemKey, kFlowModemInit);
+    ASSERT_NE(com, 0u);
     app_->GetLine().SetTypeAndName(4, "Phone");
     app_->GetLine().SetComDevice(com, 57600);
     CNUVGPRSSettings& s = app_->Settings();

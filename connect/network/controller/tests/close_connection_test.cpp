@@ -20,6 +20,7 @@
 #include "platform/serial/ComPortMap.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/TrayIcon.h"
+#include "testing/SuiteModem.h"
 #include "testing/TraceCapture.h"
 #include "testing/TrustedDataRoot.h"
 #include "testing/VirtualTime.h"
@@ -86,15 +87,8 @@ class CloseConnectionTest : public ::testing::Test {
   void Dial() {
     phone_.emplace();
     pty_.emplace(*phone_);
-    plat::ComPortMap map;
-    std::uint16_t com = 0;
-    ASSERT_EQ(map.AddDevice(pty_->slavePath(), &com), plat::err::Success);
-    {
-      auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kCloseTestModemKey);
-      (void)modem.SetString("FriendlyName", "Mobile 57600");
-      (void)modem.SetString("AttachedTo", "COM" + std::to_string(com));
-      (void)modem.SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\"");
-    }
+    const std::uint16_t com = nuvtest::DeclareSuiteModem(pty_->slavePath(), kCloseTestModemKey, "+CGDCONT=1,\"IP\",\"internet\"");
+    ASSERT_NE(com, 0u);
     app_->GetLine().SetTypeAndName(4, "Phone");
     app_->GetLine().SetComDevice(com, 57600);
     ASSERT_TRUE(app_->CreateRASConnection(0, "Simulated GPRS"));

@@ -17,6 +17,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/ui/MessagePump.h"
+#include "testing/SuiteModem.h"
 #include "testing/TrustedDataRoot.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhonePty.h"
@@ -39,15 +40,8 @@ TEST(StatsDialTest, TheWindowShowsTheProvidersCountsAndLogsTheConnectionWhenItGo
     nuvtest::VirtualTimeScope virtualTime;
     nuvtest::PhoneSim phone;
     nuvtest::PhonePty pty(phone);
-    plat::ComPortMap map;
-    std::uint16_t com = 0;
-    ASSERT_EQ(map.AddDevice(pty.slavePath(), &com), plat::err::Success);
-    {
-      auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kStatsDialModemKey);
-      (void)modem.SetString("FriendlyName", "Mobile 57600");
-      (void)modem.SetString("AttachedTo", "COM" + std::to_string(com));
-      (void)modem.SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\"");
-    }
+    const std::uint16_t com = nuvtest::DeclareSuiteModem(pty.slavePath(), kStatsDialModemKey, "+CGDCONT=1,\"IP\",\"internet\"");
+    ASSERT_NE(com, 0u);
     CNUVGPRSApp app;
     app.GetLine().SetTypeAndName(4, "Phone");
     app.GetLine().SetComDevice(com, 57600);
