@@ -157,7 +157,6 @@ CMainFrame::~CMainFrame() {
   (void)CloseMidiOut(midiOut_, app_.GetLog());
   midiOut_ = nullptr;
   tray_.reset();
-  CloseCallWindow();
   if (tabView_) {
     if (CGSMSyncDoc* document = Document()) document->SetViews(nullptr);
   }
@@ -594,7 +593,6 @@ void CMainFrame::OnClose() {
     if (!document->CanCloseFrame()) return;
     document->SaveSettings();
   }
-  CloseCallWindow();
   tray_.reset();
   closed_ = true;
   if (auto* window = dynamic_cast<FrameWidget*>(mainWindow())) {
@@ -883,18 +881,6 @@ plat::LResult CMainFrame::OnRing(plat::WParam, plat::LParam lParam) {
   }
   if (paused) device->ResumePolling();
   return 0;
-}
-
-QWidget* CMainFrame::GetCallWindow() const { return callWindow_.get(); }
-
-void CMainFrame::CloseCallWindow() {
-  if (!callWindow_) return;
-  QDialog* window = callWindow_.release();
-  window->hide();
-  window->deleteLater();
-  callWindowOpen_ = false;
-  CSyncManager* manager = app_.GetSyncManager();
-  if (CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr) device->ResumePolling();
 }
 
 }  // namespace dravinsel

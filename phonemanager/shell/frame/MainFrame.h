@@ -49,7 +49,6 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
-class QDialog;
 class QToolBar;
 
 namespace dravinsel {
@@ -168,7 +167,6 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] CTrayIcon* GetTrayIcon() const { return tray_.get(); }
   [[nodiscard]] plat::ui::Menu& GetMenuBar() { return menuBar_; }
   [[nodiscard]] QToolBar* GetToolBar() const { return toolBar_; }
-  [[nodiscard]] QWidget* GetCallWindow() const;
   // The EMS media libraries, filled when the frame is made, and the one MIDI
   // output (null: sounds are unavailable); the document's view of them.
   [[nodiscard]] const CEMSPictureList& GetEmsPictures() const { return emsPictures_; }
@@ -321,7 +319,6 @@ class CMainFrame : public plat::ui::Window,
   void ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own);
   void ReactToNewMessages(unsigned count, const GSMInfoSnapshot& info);
   void ShowTrayIcon(std::string_view tip);
-  void CloseCallWindow();
   [[nodiscard]] StatusCaps Caps() const;
   [[nodiscard]] CBackGSMInfo* PollObject() const;
   [[nodiscard]] std::string LoadText(std::uint32_t id) const;
@@ -340,7 +337,6 @@ class CMainFrame : public plat::ui::Window,
   QToolBar* toolBar_ = nullptr;
   // Accelerator table 128.
   plat::ui::AcceleratorTable accelerators_;
-  std::unique_ptr<QDialog> callWindow_;
   plat::WindowHandle hwnd_;
   std::atomic<bool> emergency_{false};
   std::atomic<bool> callWindowOpen_{false};
