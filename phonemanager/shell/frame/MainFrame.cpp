@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +39,7 @@
 #include "phonemanager/shell/frame/MainMenus.h"
 #include "phonemanager/shell/frame/MenuUtilities.h"
 #include "phonemanager/shell/frame/MessageListHost.h"
+#include "phonemanager/shell/frame/PhonePanel.h"
 #include "phonemanager/shell/frame/TrayIcon.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/shell/settings/AppSettings.h"
@@ -188,6 +190,7 @@ bool CMainFrame::Create() {
                     [this] { return Caps(); });
   window->setStatusBar(statusBar_.bar());
   statusBar_.SetPaneText(0, LoadText(frametext::kReady));
+  BuildPhonePanel();
 
   CAppProfile profile;
   tabView_ = std::make_unique<CTabView>(*this, profile);
@@ -219,6 +222,11 @@ void CMainFrame::BuildMenuBar() {
     MenuEditionAdapter adapter(*help);
     EditionTexts().SubstituteMenu(adapter);
   }
+  RefreshMenuBar();
+}
+
+void CMainFrame::RefreshMenuBar() {
+  if (mainWindow() == nullptr) return;
   QMenuBar* bar = mainWindow()->menuBar();
   bar->clear();
   for (int i = 0; i < menuBar_.GetMenuItemCount(); ++i) {
@@ -353,7 +361,22 @@ void CMainFrame::BindCommands() {
     statusBar_.SetPaneText(0, LoadText(frametext::kReady));
   });
   map.OnUpdateCommand(kCmdReadNow, [this](plat::ui::CmdUI& ui) { ui.Enable(PollObject() != nullptr); });
+  map.OnCommand(kCmdPhonePanel, [this] {
+    if (panelDock_ != nullptr) panelDock_->setVisible(!panelDock_->isVisible());
+  });
+  map.OnUpdateCommand(kCmdPhonePanel, [this](plat::ui::CmdUI& ui) { ui.SetCheck(IsPhonePanelShown() ? 1 : 0); });
+  // A context menu asked of the frame (the keyboard's menu key, a click
+  // beside the list) is the shown list's.
+  map.OnMessage(plat::ui::WM_CONTEXTMENU, [this](plat::WParam, plat::LParam l) -> plat::LResult {
+    plat::ui::ReportList* shown = tabView_ ? tabView_->GetCurrentList() : nullptr;
+    if (shown == nullptr) return 0;
+    const auto x = static_cast<std::int16_t>(static_cast<std::uint32_t>(l) & 0xFFFF);
+    const auto y = static_cast<std::int16_t>((static_cast<std::uint32_t>(l) >> 16) & 0xFFFF);
+    shown->OnContextMenu(plat::ui::Point{x, y});
+    return 0;
+  });
   BindMessageCommands();
+  BindCalendarCommands();
   BindFrameCommands();
 }
 
@@ -417,9 +440,10 @@ AddressListServices CMainFrame::AddressServices() {
 void CMainFrame::SetTab(int tab) {
   CGSMSyncDoc* document = Document();
   if (document == nullptr || tab < 0) return;
-  UpdateViewMenus(tab);
   document->SetCurrentTab(tab);
   if (tabView_) tabView_->ShowCurrentTab();
+  // After the tab's list exists: its menus are registered with it.
+  UpdateViewMenus(tab);
 }
 
 void CMainFrame::ShowCallCounts(int completed, int missed, int total) {
@@ -443,7 +467,6 @@ void CMainFrame::OnTabShown(int tab) {
   UpdateToolBar();
 }
 
-void CMainFrame::UpdateViewMenus(int tab) { viewMenuTab_ = tab; }
 
 // The counters of the tab, from the memory sizes of the last connection
 // (the poll results keep the message counters current).
@@ -512,6 +535,51 @@ void CMainFrame::OnProfileOpening() {
   firstPollDone_ = false;
 }
 
+// --- phone panel ----------------------------------------------------------------
+
+void CMainFrame::BuildPhonePanel() {
+  QMainWindow* window = mainWindow();
+  if (window == nullptr) return;
+  phonePanel_ = std::make_unique<CPhonePanel>();
+  if (!phonePanel_->Create(this)) {
+    phonePanel_.reset();
+    return;
+  }
+  phonePanel_->m_onProfileCommand = [this] { SendCommand(framecmd::kProfiles); };
+  panelDock_ = new QDockWidget(window);
+  panelDock_->setObjectName("phonePanel");
+  panelDock_->setProperty(plat::ui::kControlIdProperty, static_cast<int>(kCmdPhonePanel));
+  panelDock_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  panelDock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  // The panel's window becomes a plain child of the dock.
+  phonePanel_->widget()->setWindowFlags(Qt::Widget);
+  panelDock_->setWidget(phonePanel_->widget());
+  window->addDockWidget(Qt::RightDockWidgetArea, panelDock_);
+  CAppProfile profile;
+  panelDock_->setVisible(profile.GetProfileInt(kToolbarSection, "Panel", 1) != 0);
+}
+
+bool CMainFrame::IsPhonePanelShown() const { return panelDock_ != nullptr && !panelDock_->isHidden(); }
+
+void CMainFrame::FeedPhonePanel() {
+  CSyncManager* manager = app_.GetSyncManager();
+  if (!phonePanel_ || manager == nullptr) return;
+  const std::string name = manager->GetProfileName(-1);
+  const std::string phone = manager->GetPhoneText(-1);
+  const std::string sim = manager->GetSIMText(-1);
+  const std::string comment = manager->GetProfileComment(-1);
+  phonePanel_->SetProfileInfo(name, phone, sim, comment);
+  const std::string manufacturer = manager->GetProfileManufacturer(-1);
+  const std::string model = manager->GetProfileModel(-1);
+  phonePanel_->SetDeviceInfo(std::nullopt, manufacturer, model, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  phonePanel_->SetContactCounts(manager->GetMemoryInfo(kSimUsed), manager->GetMemoryInfo(kSimSize),
+                                manager->GetMemoryInfo(kPhoneUsed), manager->GetMemoryInfo(kPhoneSize));
+  phonePanel_->SetMessageCounts(manager->GetMemoryInfo(kSimMsgUsed), manager->GetMemoryInfo(kSimMsgSize),
+                                manager->GetMemoryInfo(kPhoneMsgUsed), manager->GetMemoryInfo(kPhoneMsgSize));
+  phonePanel_->SetVCardContactCount(manager->GetMemoryInfo(kVCardUsed), manager->GetMemoryInfo(kVCardSize));
+  phonePanel_->RedrawIndicators();
+}
+
 // --- placement ------------------------------------------------------------------
 
 void CMainFrame::RestoreWindowPlacement(int showCommand, int view) {
@@ -572,6 +640,7 @@ void CMainFrame::SaveWindowPlacement() {
   write("NormalTop", normal.top());
   write("NormalBottom", normal.top() + normal.height());
   (void)profile.WriteProfileInt(kToolbarSection, "Visible", toolBar_ != nullptr && toolBar_->isVisible() ? 1 : 0);
+  (void)profile.WriteProfileInt(kToolbarSection, "Panel", IsPhonePanelShown() ? 1 : 0);
 }
 
 void CMainFrame::ActivateFrame() {
@@ -689,8 +758,12 @@ bool CMainFrame::RunAddDeviceWizard(CNUVLine& line) {
 }
 
 void CMainFrame::OnProfileOpened(bool isVirtual) {
-  (void)isVirtual;
   OnProfileOpening();
+  if (phonePanel_) {
+    phonePanel_->m_connected = true;
+    phonePanel_->m_phoneDataValid = !isVirtual;
+  }
+  FeedPhonePanel();
   statusBar_.SetConnected(true);
   CSyncManager* manager = app_.GetSyncManager();
   CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
@@ -712,7 +785,6 @@ void CMainFrame::OnProfileOpened(bool isVirtual) {
   }
 }
 
-void CMainFrame::ShowCodeStates(const CodeStateBlock&) {}
 
 // --- IDocumentPrompts ---------------------------------------------------------------
 
@@ -817,9 +889,14 @@ void CMainFrame::ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own
       if (info.simCount >= 0) statusBar_.SetSIMCount(info.simCount, manager->GetMemoryInfo(kSimMsgSize));
       if (info.phoneCount >= 0) statusBar_.SetPhoneCount(info.phoneCount, manager->GetMemoryInfo(kPhoneMsgSize));
     }
+    if (phonePanel_ && manager != nullptr) {
+      phonePanel_->SetMessageCounts(info.simCount, manager->GetMemoryInfo(kSimMsgSize), info.phoneCount,
+                                    manager->GetMemoryInfo(kPhoneMsgSize));
+    }
   }
   const bool registered = valid && info.service != 0 && info.signal >= 0;
   statusBar_.SetPhoneState(valid ? (registered || info.signal >= 0 ? 1 : 0) : 0, 0, info.battery, info.signal);
+  if (phonePanel_) phonePanel_->UpdateStatus(info, valid);
 }
 
 void CMainFrame::ReactToNewMessages(unsigned count, const GSMInfoSnapshot&) {

@@ -36,6 +36,7 @@
 #include "phonemanager/access/device/IMainFrame.h"
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/data/document/DocumentPrompts.h"
+#include "phonemanager/shell/dialogs/CodeKinds.h"
 #include "phonemanager/shell/dialogs/MainFrameServices.h"
 #include "phonemanager/shell/frame/MainStatusBar.h"
 #include "phonemanager/shell/frame/TabView.h"
@@ -49,11 +50,13 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
+class QDockWidget;
 class QToolBar;
 
 namespace dravinsel {
 
 class CFrameMessageHost;
+class CPhonePanel;
 class CPhoneDevice;
 class CTrayIcon;
 class FrameApp;
@@ -131,6 +134,20 @@ struct FrameCommandState {
   std::string text;
 };
 
+// The view menus the bar holds between Tools and Display: the address
+// book's numbers and users menus, or the menu of a message or calendar
+// tab (0: none).
+struct ViewMenuSet {
+  unsigned numbers = 0;
+  unsigned users = 0;
+  unsigned other = 0;
+};
+// The calendar tabs' menus.
+inline constexpr unsigned kEventMenu = 330;
+inline constexpr unsigned kTaskMenu = 331;
+// The phone status panel's command and bar id.
+inline constexpr unsigned kCmdPhonePanel = 32776;
+
 // "Manage insertion fields for SMS messages".
 inline constexpr unsigned kCmdInsertionFields = 32864;
 
@@ -158,12 +175,25 @@ class CMainFrame : public plat::ui::Window,
   void RestoreWindowPlacement(int showCommand, int view);
   void SaveWindowPlacement();
   [[nodiscard]] bool IsFrameVisible() const { return IsWindowVisible(); }
+  // The view menus of the tab (numbers and users menus of the address
+  // book by its view mode and user grouping, the message and calendar
+  // menus), trimmed of the Edit menu's commands, put into the bar.
   void UpdateViewMenus(int tab);
+  [[nodiscard]] const ViewMenuSet& CurrentViewMenus() const { return viewMenus_; }
+  // "&Modify codes" and "&Lock codes" in Tools, after "Call a &number":
+  // popups of the codes the phone lets change or lock (a lock checked while
+  // it is on), or the disabled placeholders 40000 and 45000. Only while the
+  // frame is visible.
+  void UpdateCodeMenus(const CodeStateBlock& block);
   // Restores a minimised window and brings it to the front (a second start).
   void ActivateFrame();
 
   [[nodiscard]] CTabView* GetTabView() const { return tabView_.get(); }
   [[nodiscard]] CMainStatusBar& GetStatusBar() { return statusBar_; }
+  // The phone status panel docked at the right (command 32776 shows and
+  // hides it).
+  [[nodiscard]] CPhonePanel* GetPhonePanel() const { return phonePanel_.get(); }
+  [[nodiscard]] bool IsPhonePanelShown() const;
   [[nodiscard]] CTrayIcon* GetTrayIcon() const { return tray_.get(); }
   [[nodiscard]] plat::ui::Menu& GetMenuBar() { return menuBar_; }
   [[nodiscard]] QToolBar* GetToolBar() const { return toolBar_; }
@@ -281,6 +311,16 @@ class CMainFrame : public plat::ui::Window,
   class FrameWidget;
   void BuildMenuBar();
   void BuildToolBar();
+  void BuildPhonePanel();
+  // The panel's profile, device and counter texts from the manager.
+  void FeedPhonePanel();
+  // The Qt bar made again from menuBar_ (after a view or code menu change).
+  void RefreshMenuBar();
+  [[nodiscard]] ViewMenuSet WantedViewMenus(int tab) const;
+  [[nodiscard]] std::unique_ptr<plat::ui::Menu> MakeViewMenu(unsigned id, std::string& title);
+  [[nodiscard]] plat::ui::Menu* ToolsMenu() const;
+  void BindCalendarCommands();
+
   void LoadAccelerators();
   void UpdateToolBar();
   void FillMenu(QMenu& menu, plat::ui::Menu& source);
@@ -345,6 +385,10 @@ class CMainFrame : public plat::ui::Window,
   GSMInfoSnapshot snapshot_;
   bool snapshotValid_ = false;
   int viewMenuTab_ = -1;
+  ViewMenuSet viewMenus_;
+  int viewMenuCount_ = 0;
+  std::unique_ptr<CPhonePanel> phonePanel_;
+  QDockWidget* panelDock_ = nullptr;
   // While set, the document's own notices are kept here instead of shown
   // (a command reports the failure in its own words).
   bool holdDocumentNotices_ = false;

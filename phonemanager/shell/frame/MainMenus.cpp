@@ -72,6 +72,7 @@ void RegisterMainMenus() {
                          separator,
                          {"&Toolbar", 59392, 0, {}},
                          {"Status &bar", 59393, 0, {}},
+                         {"modem &info", 32776, 0, {}},
                          {"Information &panel", 32812, 0, {}}}},
        MenuTemplateItem{"&?",
                         0,
