@@ -72,6 +72,16 @@ DeviceLookup SetDeviceLookup(DeviceLookup lookup) {
   return std::exchange(CurrentDeviceLookup(), std::move(lookup));
 }
 
+const CDevice* FindDetectedDevice(std::u16string_view screenName) {
+  if (screenName.empty()) return nullptr;
+  DeviceLookup lookup;
+  {
+    std::lock_guard<std::mutex> guard(DeviceLookupLock());
+    lookup = CurrentDeviceLookup();
+  }
+  return lookup ? lookup(screenName) : nullptr;
+}
+
 bool ExtensionListHas(std::u16string_view list, std::u16string_view extension) {
   if (extension.empty()) return false;
   std::size_t start = 0;

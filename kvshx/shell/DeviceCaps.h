@@ -43,6 +43,13 @@ struct CCodecRow {
 // detection object's list); null answers when none is set.
 using DeviceLookup = std::function<const CDevice*(std::u16string_view screenName)>;
 DeviceLookup SetDeviceLookup(DeviceLookup lookup);
+// The detected-phone record of a screen name through that lookup; null for
+// an empty name or a phone that is not detected.
+[[nodiscard]] const CDevice* FindDetectedDevice(std::u16string_view screenName);
+
+// The picture limits of a phone that lists no resolutions: its screen and
+// its largest picture alike, for the picture editor and the import.
+inline constexpr CResolution kDefaultPictureLimits{960, 1280};
 
 class CDeviceCaps {
  public:

@@ -56,12 +56,47 @@ class IRootRepositoryLink {
   virtual std::optional<std::string> TempFullPath() = 0;
 };
 
-// One cached object, as far as the extension's lookups hand it on.
+// The stored view of a picture in the editor (the cache's image
+// properties). Each call is one property call of the cache; false when it
+// failed.
+class IImagePropertiesLink {
+ public:
+  virtual ~IImagePropertiesLink() = default;
+  virtual bool GetImageOffset(std::int32_t& x, std::int32_t& y) = 0;
+  virtual bool SetImageOffset(std::int32_t x, std::int32_t y) = 0;
+  virtual bool GetZoomFactor(double& zoom) = 0;
+  virtual bool SetZoomFactor(double zoom) = 0;
+  virtual bool SetSelectionPos(std::int32_t x, std::int32_t y) = 0;
+  virtual bool GetSelectionSize(std::uint32_t& width, std::uint32_t& height) = 0;
+  virtual bool SetSelectionSize(std::uint32_t width, std::uint32_t height) = 0;
+  // True when the stored values describe an editor view.
+  virtual bool IsExtraInfos(bool& extra) = 0;
+  virtual bool EnableExtraInfos() = 0;
+};
+
+// One cached object, as far as the extension's lookups hand it on. Each
+// call is one property call of the cache; false when it failed (a link
+// that carries only the identifier fails them all).
 class ICacheObjectLink {
  public:
   virtual ~ICacheObjectLink() = default;
   [[nodiscard]] virtual std::u16string ObjectId() const = 0;
+  virtual bool GetCacheState(std::uint32_t& /*state*/) { return false; }
+  virtual bool SetCacheState(std::uint32_t /*state*/) { return false; }
+  virtual bool GetSyncState(std::uint32_t& /*state*/) { return false; }
+  virtual bool SetSyncState(std::uint32_t /*state*/) { return false; }
+  virtual bool SetFileSize(std::uint32_t /*size*/) { return false; }
+  // Marks the object modified; the cache state it then has.
+  virtual bool SetModified(std::uint32_t& /*cacheState*/) { return false; }
+  virtual bool ChangeScreenName(std::u16string_view /*name*/) { return false; }
+  // Null when the object carries no picture view properties (or the call failed).
+  virtual std::shared_ptr<IImagePropertiesLink> GetImageProperties() { return nullptr; }
 };
+
+// Cache states and sync states of an object (bits).
+inline constexpr std::uint32_t kCacheStateNew = 2, kCacheStateNotDownloaded = 4, kCacheStateModified = 0x10,
+                               kCacheStateToDelete = 0x20;
+inline constexpr std::uint32_t kSyncStateToSync = 2, kSyncStateArchived = 8;
 
 // One phone's device repository.
 class IDeviceRepositoryLink {
@@ -74,6 +109,9 @@ class IDeviceRepositoryLink {
   [[nodiscard]] virtual std::u16string Manufacturer() const { return {}; }
   [[nodiscard]] virtual std::u16string PhoneName() const { return {}; }
   [[nodiscard]] virtual std::u16string ScreenName() const { return {}; }
+  // Writes the phone's repository file; false when the call failed or the
+  // cache says it could not be written.
+  virtual bool UpdateConfig() { return false; }
 };
 
 class ICacheClient {

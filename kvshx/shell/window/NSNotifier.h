@@ -38,23 +38,45 @@ class CNSNotifier {
   CNSListener* m_pListener = nullptr;
 };
 
-// What the panes call on their host. Operations without a shell-view
-// meaning belong to the import wizard (its current item and its four combo
-// boxes of settings: 1096 type, 1097 audio encoder, 1098 attributes, 1099
-// video encoder); the shell view answers them with nothing, 0 or -1.
+// What the panes call on their host, in slot order. The first ten belong
+// to the import wizard's current item (the picture editor's contract with
+// it); the shell view answers them with nothing, 0 or -1. Operations
+// without a shell-view meaning further down are the wizard's four combo
+// boxes of settings (1096 type, 1097 audio encoder, 1098 attributes, 1099
+// video encoder), answered the same way by the shell view.
+//
+// m_nKind tells the panes which host they are in: 32 the shell view, 64 the
+// import wizard.
 class CNSViewBase : public CNSNotifier {
  public:
+  static constexpr std::int32_t kShellView = 32;
+  static constexpr std::int32_t kImportWizard = 64;
+  std::int32_t m_nKind = kShellView;
+
   // Current import item.
-  virtual int GetItemState() = 0;
-  virtual int GetItemKind() = 0;
-  virtual int GetItemCategory() = 0;
-  virtual void ApplyItemChange() = 0;
-  virtual void SetItemName(const char16_t* name, const char16_t* extension, int a, int b, int c) = 0;
-  virtual void SetItemFormat(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k) = 0;
-  virtual void SetItemConversion(int a, int b, int c, int d, int e, int f) = 0;
-  virtual std::int64_t GetItemStart() = 0;
-  virtual std::int64_t GetItemEnd() = 0;
-  virtual void ResetItem() = 0;
+  // Non-zero: the edited picture is not to be stored when the wizard moves on.
+  virtual int IsStoreSuppressed() = 0;
+  // Non-zero when the current item needs no new files.
+  virtual int IsItemStored() = 0;
+  // Non-zero while the current item still has to be edited or converted.
+  virtual int IsItemPending() = 0;
+  // The current item must be stored again.
+  virtual void OnPictureModified() = 0;
+  // A new base name "%03X-%X" and the folder of the item at `index` (-1 the
+  // current one); `*Bytes` are the buffers' sizes in bytes.
+  virtual void GetNewFileNames(int index, std::u16string& baseName, std::size_t baseBytes, std::u16string& sourcePath,
+                               std::size_t pathBytes) = 0;
+  // The current item now uses these files: base name, work and source copy
+  // names, the size, the extension, the zoom and six picture values.
+  virtual void UpdateItemFiles(const char16_t* baseName, const char16_t* workName, const char16_t* sourceName,
+                               std::int32_t size, const char16_t* extension, float zoom, std::int32_t v1,
+                               std::int32_t v2, std::int32_t v3, std::int32_t v4, std::int32_t v5,
+                               std::int32_t v6) = 0;
+  virtual void SetSelection(std::int64_t start, std::int64_t end, std::int64_t length) = 0;
+  virtual std::int64_t GetSelectionStart() = 0;
+  virtual std::int64_t GetSelectionEnd() = 0;
+  // The current item is not to be converted.
+  virtual void OnItemNotStored() = 0;
   // The host's own.
   virtual plat::WindowHandle GetViewWindow() = 0;
   virtual void EnableToolbarButton2026(int enable) = 0;
@@ -62,7 +84,8 @@ class CNSViewBase : public CNSNotifier {
   virtual void EnableExportButton(int enable) = 0;
   virtual int IsPhoneConnected() = 0;
   virtual int IsValidItemNumber(int number) = 0;
-  virtual int GetItemCount() = 0;
+  // The largest file the phone takes for the item's format (0: no limit).
+  virtual int GetMaxFileSize() = 0;
   // `bytes`: the buffer's size in bytes, terminator included.
   virtual void GetCurrentMobileName(std::u16string& name, std::size_t bytes) = 0;
   virtual void RefreshAfterChange() = 0;
@@ -109,12 +132,12 @@ class CNSViewBase : public CNSNotifier {
   virtual int GetItemHeight() = 0;
   virtual CEncoderSettings GetEncoderSettings() = 0;
   virtual int GetItemAccepted() = 0;
-  virtual void GetItemDisplayName(std::u16string& name) = 0;
+  virtual void GetItemName(std::u16string& name) = 0;
   virtual void CancelAllChanges() = 0;
   virtual void DeleteSelection() = 0;
-  virtual void MarkItem(int value) = 0;
-  virtual int GetItemTotal() = 0;
-  virtual int GetItemIndex() = 0;
+  virtual void SetItemAdded(int value) = 0;
+  virtual int GetItemCount() = 0;
+  virtual int IsItemExcluded() = 0;
   virtual void RefreshList() = 0;
 };
 

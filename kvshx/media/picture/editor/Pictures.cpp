@@ -23,7 +23,7 @@ std::string FormatStatus(const char* format, int a, int b) {
   return text;
 }
 
-std::array<float, 4> DefaultColourSettings() {
+std::array<float, 4> ColourDefaults() {
   return {CColorSettingsDlg::GetSliderDefault(CColorSettingsDlg::kBrightness),
           CColorSettingsDlg::GetSliderDefault(CColorSettingsDlg::kContrast),
           CColorSettingsDlg::GetSliderDefault(CColorSettingsDlg::kSaturation),
@@ -38,10 +38,30 @@ int TruncatedSide(double side) {
 
 }  // namespace
 
-CPictures::CPictures(IPictureEditorHost& host)
-    : host_(host), hostKind_(host.GetHostKind()), colours_(DefaultColourSettings()) {}
+CPictures::CPictures(CNSViewBase* host, int /*reserved*/) : CPreviewBase(host), colours_(ColourDefaults()) {
+  m_nPaneMode = kModePicture;
+  SetSelectionAdapter(&canvas_);
+  const EditorPhoneLimits limits = EditorLimitsOf(GetDevice());
+  if (limits.found)
+    SetPhone(limits.screenWidth, limits.screenHeight, limits.maxWidth, limits.maxHeight, limits.previewWidth,
+             limits.previewHeight);
+  UpdateStatusTexts(-1, -1);
+}
 
-CPictures::~CPictures() = default;
+std::array<float, 4> CPictures::DefaultColourSettings() { return ColourDefaults(); }
+
+CPictures::~CPictures() {
+  if (InFolderView() && modified_) {
+    modified_ = false;
+    enabled_.cancelAll = true;
+    (void)Save_Picture(false, true, true);
+  }
+  DeleteTemporaryCopy();
+}
+
+void CPictures::FocusHost() {
+  if (GetHost() != nullptr) GetHost()->SetFocusToList();
+}
 
 void CPictures::SetPhone(int screenWidth, int screenHeight, int maxWidth, int maxHeight, int previewWidth,
                          int previewHeight) {
@@ -76,7 +96,7 @@ void CPictures::LoadForEditing(const std::filesystem::path& path) {
   dragMode_ = kModeNone;
   dragObject_ = kNothing;
   lastX_ = lastY_ = 0;
-  colours_ = DefaultColourSettings();
+  colours_ = ColourDefaults();
   autoFit_ = false;
   canvas_.GetFrame().SetFitMode(false);
   canvas_.LoadPicture(path);
@@ -109,7 +129,7 @@ bool CPictures::IsEditingAllowed() const { return pictureShown_ && !openElsewher
 void CPictures::SetModified(bool modified, bool notifyHost) {
   modified_ = modified;
   enabled_.cancelAll = true;
-  if (notifyHost && InImportWizard()) host_.OnPictureModified();
+  if (notifyHost && InImportWizard() && GetHost() != nullptr) GetHost()->OnPictureModified();
 }
 
 int CPictures::FindZoomIndex(float value) {
@@ -126,7 +146,7 @@ void CPictures::SetZoomLevel(int index) {
   canvas_.GetPicture().SetZoom(zoom_);
   ResetView();
   PaintCanvas();
-  host_.SetFocusToView();
+  FocusHost();
 }
 
 void CPictures::ZoomIn() {
@@ -183,7 +203,7 @@ void CPictures::Rotate(plat::RotateFlip how) {
   captured_ = false;
   ResetView();
   Repaint();
-  host_.SetFocusToView();
+  FocusHost();
 }
 
 void CPictures::RotateLeft() { Rotate(plat::RotateFlip::Rotate270); }
@@ -228,7 +248,7 @@ void CPictures::ToggleAutoFit() {
   if (!autoFit_) {
     frame.SetFitMode(false);
     PaintCanvas();
-    host_.SetFocusToView();
+    FocusHost();
     return;
   }
   const double W = canvas_.get_ScreenResWidth(), H = canvas_.get_ScreenResHeight();
@@ -257,7 +277,7 @@ void CPictures::ToggleAutoFit() {
   frame.SetFitMode(true);
   ResetView();
   Repaint();
-  host_.SetFocusToView();
+  FocusHost();
   SetModified(true, true);
   UpdateStatusTexts(-1, -1);
 }
@@ -312,7 +332,7 @@ void CPictures::ApplyDrag(int dx, int dy) {
   canvas_.Layout();
   PaintCanvas();
   PaintPreview();
-  host_.SetFocusToView();
+  FocusHost();
 }
 
 void CPictures::DragTo(int x, int y) {

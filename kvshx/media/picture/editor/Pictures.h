@@ -13,13 +13,24 @@
 // Editing is allowed only while a decoded picture is shown, not open in
 // another window, editable for the phone and not marked for deletion; the
 // mouse, keyboard and status operations do nothing otherwise.
+//
+// The pane follows its host's notifications (the folder view of a phone or
+// the import wizard): it opens the picture the host selects through a
+// private copy made in the cache's temporary folder, follows the object's
+// cache states, reopens a picture modified earlier with its stored view,
+// and saves the work, transferred and preview files with the cache record
+// updated (folder view) or hands new files to the import item (wizard).
+// A save writes its files together or not at all: a file that cannot be
+// written leaves the old files and the record as they were and is shown
+// to the user (9015 in the folder view).
 #include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "kvshx/media/picture/editor/PictureEditorHost.h"
+#include "kvshx/media/picture/editor/PreviewBase.h"
 #include "kvshx/media/picture/editor/SelectionAdapter.h"
+#include "kvshx/shell/ViewNotification.h"
 #include "platform/image/Bitmap.h"
 
 namespace plat::ui {
@@ -28,7 +39,7 @@ class Window;
 
 namespace kvshx {
 
-class CPictures {
+class CPictures : public CPreviewBase {
  public:
   static constexpr int kZoomLevelCount = 18;
   static constexpr std::array<float, kZoomLevelCount> kZoomLevels = {
@@ -48,10 +59,43 @@ class CPictures {
          remove = false, cancelAll = false, autoFit = false;
   };
 
-  explicit CPictures(IPictureEditorHost& host);
-  ~CPictures();
+  // Notification codes the pane answers.
+  static constexpr std::uint32_t kNotifySelect = 1, kNotifySelectAgain = 2, kNotifyOpen = 7, kNotifyClose = 8,
+                                 kNotifyCacheState = 10, kNotifyRestored = 11, kNotifyDeleted = 12,
+                                 kNotifyStoreBeforeMove = 50;
+  static constexpr std::uint32_t kDeleteButton = 2051;
+  // What the pane posts to the wizard's window after a store before moving.
+  static constexpr plat::MessageId kMsgPaneAnswered = 0x440A, kMsgPaneLeft = 0x440B;
+  static constexpr std::uint32_t kTextAskSave = 9011, kTextTooLarge = 9017, kTextYes = 9921, kTextNo = 9922;
+
+  // Built for its host; `reserved` is 0.
+  CPictures(CNSViewBase* host, int reserved);
+  ~CPictures() override;
   CPictures(const CPictures&) = delete;
   CPictures& operator=(const CPictures&) = delete;
+
+  // --- the host's notifications ---
+  void OnNotify(CNSNotifier* sender, CViewNotification notification) override;
+  plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                           plat::LParam lParam) override;
+  // The six texts: work file path, transferred file name, preview file
+  // path, object identifier, phone screen name, picture screen name.
+  void OpenPicture(const std::array<std::u16string, 6>& texts);
+  void ClosePicture();
+  void RefreshCacheState();
+  void SetDeleteState(std::uint32_t controlId, bool enable, bool deleted);
+  void StoreBeforeMove(std::uint32_t value);
+
+  // --- saving ---
+  // 1 when the cache record was updated, else 0.
+  int Save_Picture(bool redraw, bool ask, bool updateCache);
+  // True when the work file was written (with the others asked for).
+  bool SavePictureFiles(const std::filesystem::path& folder, std::u16string_view workName,
+                        std::u16string_view transferredName, std::u16string_view previewName, bool showWait,
+                        int selectionAsWork);
+  // 1 when the import item now uses new files (or needed none), else 0.
+  int StoreInImportItem();
+  void SetPendingScreenName(std::u16string_view name);
 
   // --- what opening a picture sets up ---
   // The phone's screen, its largest picture and the size of the screen area
@@ -97,6 +141,17 @@ class CPictures {
   void Repaint();
 
   // --- what the pane shows ---
+  [[nodiscard]] bool IsPictureShown() const { return pictureShown_; }
+  [[nodiscard]] bool IsDeleted() const { return deleted_; }
+  [[nodiscard]] bool IsReadOnly() const { return readOnly_; }
+  [[nodiscard]] bool IsOpenElsewhere() const { return openElsewhere_; }
+  [[nodiscard]] bool IsEditable() const { return editable_; }
+  [[nodiscard]] bool IsNotDownloaded() const { return notDownloaded_; }
+  [[nodiscard]] bool IsArchived() const { return archived_; }
+  [[nodiscard]] const std::filesystem::path& GetReadPath() const { return readPath_; }
+  [[nodiscard]] const std::filesystem::path& GetTemporaryCopy() const { return tempCopy_; }
+  // How often the delete button's look changed (restore look or delete look).
+  [[nodiscard]] int GetDeleteLookChanges() const { return deleteLookChanges_; }
   [[nodiscard]] bool IsModified() const { return modified_; }
   [[nodiscard]] float GetZoomValue() const { return zoom_; }
   [[nodiscard]] int GetSliderPosition() const { return sliderPosition_; }
@@ -118,8 +173,15 @@ class CPictures {
   [[nodiscard]] const plat::Bitmap* GetPreviewSurface() const { return previewSurface_.get(); }
 
  private:
-  [[nodiscard]] bool InImportWizard() const { return hostKind_ == IPictureEditorHost::kImportWizard; }
+  [[nodiscard]] bool InImportWizard() const { return !InFolderView(); }
+  void FocusHost();
+  void DisableEverything();
+  void EnableEditingControls(bool enable);
+  void DeleteTemporaryCopy();
+  [[nodiscard]] std::shared_ptr<ICacheObjectLink> FindCacheObject() const;
+  void ShowTooLarge(int maxFileSize);
   [[nodiscard]] static int FindZoomIndex(float value);
+  [[nodiscard]] static std::array<float, 4> DefaultColourSettings();
   void ShowZoomIndex(int index);
   void Rotate(plat::RotateFlip how);
   void SetCursor(Cursor cursor);
@@ -130,9 +192,14 @@ class CPictures {
   void PaintPreview();
   void ResetView();
 
-  IPictureEditorHost& host_;
-  int hostKind_;
   bool pictureShown_ = false;
+  bool notDownloaded_ = false;
+  bool archived_ = false;
+  int deleteLookChanges_ = 0;
+  std::filesystem::path readPath_;
+  std::filesystem::path tempCopy_;
+  std::u16string pendingScreenName_;
+  bool lastWriteOverLimit_ = false;
   bool editable_ = true;
   bool openElsewhere_ = false;
   bool readOnly_ = false;

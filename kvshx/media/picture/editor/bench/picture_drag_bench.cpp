@@ -6,6 +6,7 @@
 #include <random>
 
 #include "kvshx/media/picture/editor/Pictures.h"
+#include "kvshx/media/picture/editor/tests/PaneHostFakes.h"
 #include "platform/image/Encoders.h"
 #include "testing/BenchmarkMain.h"
 #include "testing/TempDir.h"
@@ -13,12 +14,6 @@
 
 namespace {
 
-class BenchHost : public kvshx::IPictureEditorHost {
- public:
-  [[nodiscard]] int GetHostKind() const override { return kFolderView; }
-  void OnPictureModified() override {}
-  void SetFocusToView() override {}
-};
 
 const std::filesystem::path& TwelveMegapixelPhoto() {
   static nuvtest::TempDir dir("drag-bench");
@@ -44,8 +39,8 @@ const std::filesystem::path& TwelveMegapixelPhoto() {
 // (-1: the picture's own), 1 to drag the right handle instead of the picture.
 void BM_DragStep(benchmark::State& state) {
   static nuvtest::UiDriver ui;  // fonts need the application object
-  BenchHost host;
-  kvshx::CPictures pane(host);
+  kvshxtest::FakeViewHost host;
+  kvshx::CPictures pane(&host, 0);
   pane.SetPhone(176, 220, int(state.range(0)), int(state.range(1)), 176, 220);
   pane.SetEditWindowSize(800, 600);
   pane.LoadForEditing(TwelveMegapixelPhoto());

@@ -17,6 +17,7 @@
 #include "platform/image/Encoders.h"
 #include "platform/text/tests/RunProcess.h"
 #include "testing/TempDir.h"
+#include "kvshx/media/picture/editor/tests/EditorTestUi.h"
 #include "testing/uidriver/UiDriver.h"
 
 namespace {
@@ -25,11 +26,7 @@ namespace {
 // font is made with the adapter, before any window.
 class CanvasUiEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { ui_ = std::make_unique<nuvtest::UiDriver>(); }
-  void TearDown() override { ui_.reset(); }
-
- private:
-  std::unique_ptr<nuvtest::UiDriver> ui_;
+  void SetUp() override { (void)kvshxtest::EditorTestUi(); }
 };
 [[maybe_unused]] const auto* const kCanvasUiEnvironment = ::testing::AddGlobalTestEnvironment(new CanvasUiEnvironment);
 

@@ -11,8 +11,10 @@
 #include <fstream>
 
 #include "kvshx/media/picture/editor/Pictures.h"
+#include "kvshx/media/picture/editor/tests/PaneHostFakes.h"
 #include "platform/image/Encoders.h"
 #include "testing/TempDir.h"
+#include "kvshx/media/picture/editor/tests/EditorTestUi.h"
 #include "testing/uidriver/UiDriver.h"
 
 namespace {
@@ -23,26 +25,10 @@ using Cursor = kvshx::CPictures::Cursor;
 
 class EditingUiEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { ui_ = std::make_unique<nuvtest::UiDriver>(); }
-  void TearDown() override { ui_.reset(); }
-
- private:
-  std::unique_ptr<nuvtest::UiDriver> ui_;
+  void SetUp() override { (void)kvshxtest::EditorTestUi(); }
 };
 [[maybe_unused]] const auto* const kEditingUiEnvironment = ::testing::AddGlobalTestEnvironment(new EditingUiEnvironment);
 
-class FakePictureHost : public kvshx::IPictureEditorHost {
- public:
-  explicit FakePictureHost(int kind) : kind_(kind) {}
-  [[nodiscard]] int GetHostKind() const override { return kind_; }
-  void OnPictureModified() override { ++modifiedCalls; }
-  void SetFocusToView() override { ++focusCalls; }
-  int modifiedCalls = 0;
-  int focusCalls = 0;
-
- private:
-  int kind_;
-};
 
 // A picture of w × h: red on the left half, blue on the right.
 std::filesystem::path EditingPicture(const nuvtest::TempDir& dir, std::uint32_t w, std::uint32_t h) {
@@ -56,7 +42,7 @@ std::filesystem::path EditingPicture(const nuvtest::TempDir& dir, std::uint32_t 
 
 class PicturesTest : public ::testing::Test {
  protected:
-  explicit PicturesTest(int kind = kvshx::IPictureEditorHost::kFolderView) : host(kind), pane(host) {
+  explicit PicturesTest(int kind = kvshx::CNSViewBase::kShellView) : host(kind), pane(&host, 0) {
     // A 176 × 220 screen, pictures up to 640 × 480, a preview of 88 × 110.
     pane.SetPhone(176, 220, 640, 480, 88, 110);
     pane.SetEditWindowSize(600, 500);
@@ -65,13 +51,13 @@ class PicturesTest : public ::testing::Test {
   CSelectionFrame& Frame() { return pane.GetCanvas().GetFrame(); }
 
   nuvtest::TempDir dir{"pictures-edit"};
-  FakePictureHost host;
+  kvshxtest::FakeViewHost host;
   CPictures pane;
 };
 
 class PicturesInWizardTest : public PicturesTest {
  protected:
-  PicturesInWizardTest() : PicturesTest(kvshx::IPictureEditorHost::kImportWizard) {}
+  PicturesInWizardTest() : PicturesTest(kvshx::CNSViewBase::kImportWizard) {}
 };
 
 TEST_F(PicturesTest, ZoomStepsThroughTheLevelsAndStopsAtBothEnds) {
@@ -330,8 +316,8 @@ TEST_F(PicturesTest, APictureThatMayNotBeEditedIgnoresTheMouseAndShowsNoStatus) 
       {"not editable for the phone", [](CPictures& p) { p.SetEditable(false); }},
   };
   for (const auto& c : cases) {
-    FakePictureHost folder(kvshx::IPictureEditorHost::kFolderView);
-    CPictures refusing(folder);
+    kvshxtest::FakeViewHost folder(kvshx::CNSViewBase::kShellView);
+    CPictures refusing(&folder, 0);
     refusing.SetPhone(176, 220, 640, 480, 88, 110);
     refusing.SetEditWindowSize(600, 500);
     refusing.LoadForEditing(EditingPicture(dir, 300, 200));

@@ -1,0 +1,633 @@
+// The picture pane with its host and the media cache: opening the picture
+// the host selects (through a private copy), the object's cache states and
+// the view stored with a modified picture, the three files of a save read
+// back by PIL with the record updated, the question before saving, what a
+// failed write or a failed repository save leaves, and the import item's
+// path. The host is a fake of either kind, the cache a phone held in
+// memory; the phone's capabilities come from a model driver's record.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kvshx/media/picture/editor/Pictures.h"
+#include "kvshx/media/picture/editor/tests/EditorTestUi.h"
+#include "kvshx/media/picture/editor/tests/PaneHostFakes.h"
+#include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/DeviceCaps.h"
+#include "kvshx/shell/ResourceModule.h"
+#include "kvshx/shell/window/SmallDialogs.h"
+#include "platform/messages/Messages.h"
+#include "platform/text/Unicode.h"
+#include "platform/ui/UiTypes.h"
+#include "testing/DataRootFixture.h"
+#include "testing/OracleProcess.h"
+
+namespace {
+
+using kvshx::CPictures;
+using kvshxtest::FakeCachedPicture;
+using kvshxtest::FakeViewHost;
+
+constexpr std::uint32_t kJpegLimit = 30000;
+
+void SetSaveFormat(KvsFormatRecord& f, std::uint32_t id, const char* extension, std::uint32_t maxBytes,
+                   std::uint32_t isDefault, std::uint32_t enabled) {
+  std::memset(&f, 0, sizeof f);
+  f.FormatId = id;
+  f.Category = 1;
+  std::strncpy(f.Extension, extension, sizeof f.Extension - 1);
+  f.MaxBytes = maxBytes;
+  f.MaxWidth = 1280;
+  f.MaxHeight = 1024;
+  f.IsDefault = isDefault;
+  f.Convertible = enabled;
+}
+
+// A phone with a 240 × 320 screen, pictures up to 1280 × 1024, JPEG under
+// 30 Ko (its default picture format), GIF and PNG; `resolutions` false
+// gives a model that lists none.
+std::unique_ptr<KvsDrvInfoRecord> SavePhoneDriver(bool resolutions = true) {
+  auto d = std::make_unique<KvsDrvInfoRecord>();
+  std::memset(d.get(), 0, sizeof(KvsDrvInfoRecord));
+  d->cbSize = sizeof(KvsDrvInfoRecord);
+  d->ScreenLeft = 30;
+  d->ScreenTop = 60;
+  d->ScreenRight = 270;
+  d->ScreenBottom = 380;
+  if (resolutions) {
+    d->SizeCount = 3;
+    const std::uint32_t widths[] = {240, 1280, 640}, heights[] = {320, 1024, 480};
+    for (int i = 0; i < 3; ++i) d->SizeWidths[i] = widths[i], d->SizeHeights[i] = heights[i];
+    d->SizeIndexes[0] = 0;
+    d->SizeIndexes[1] = 2;
+    d->SizeIndexes[2] = 2;
+    d->SizeIndexes[3] = 1;
+  }
+  d->FormatCount = 3;
+  SetSaveFormat(d->Formats[0], 100, ".JPG;.JPEG", kJpegLimit, 1, 1);
+  SetSaveFormat(d->Formats[1], 104, ".GIF", 400000, 0, 1);
+  SetSaveFormat(d->Formats[2], 103, ".PNG", 400000, 0, 0);
+  return d;
+}
+
+// What PIL says of a picture file: "FORMAT mode width height dpiX colours"
+// (dpi "-" when the file has none, colours only for palette pictures).
+std::string PilOf(const std::filesystem::path& file, const std::filesystem::path& scratch) {
+  const auto run = nuvtest::RunOracle(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+       "dpi = im.info.get('dpi')\n"
+       "d = '-' if dpi is None else str(int(round(float(dpi[0]))))\n"
+       "c = '' if im.mode != 'P' else ' ' + str(len(im.getcolors(1 << 24)))\n"
+       "print(im.format, im.mode, im.size[0], im.size[1], d + c)",
+       file.string()},
+      scratch);
+  std::string out = run.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return run.exitCode == 0 ? out : "error: " + run.err;
+}
+
+// A photo-like picture written by PIL: gradients with some noise.
+void MakePilPhoto(const std::filesystem::path& file, int width, int height, int quality, int dpi,
+                  const std::filesystem::path& scratch) {
+  const auto run = nuvtest::RunOracle(
+      {"/usr/bin/python3", "-c",
+       "import sys, random\nfrom PIL import Image\n"
+       "w, h, q, d = (int(v) for v in sys.argv[2:6])\nrandom.seed(5)\n"
+       "im = Image.new('RGB', (w, h))\n"
+       "im.putdata([((x * 255 // w + random.randint(0, 8)) % 256, (y * 255 // h) % 256, "
+       "(x + y + random.randint(0, 8)) % 256) for y in range(h) for x in range(w)])\n"
+       "im.save(sys.argv[1], quality=q, dpi=(d, d))",
+       file.string(), std::to_string(width), std::to_string(height), std::to_string(quality), std::to_string(dpi)},
+      scratch);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
+std::string FileBytes(const std::filesystem::path& file) { return nuvtest::ReadWholeFile(file); }
+
+class PictureCacheSaveTest : public nuvtest::DataRootFixture {
+ protected:
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    (void)kvshxtest::EditorTestUi();
+    own_ = kvshx::CResourceModule::LoadOwn();
+    app_ = kvshx::CAppDatas::GetInstance();
+    app_->SetModuleInstance(own_.get());
+    app_->SetLibraries(nullptr, &cache_);
+    std::filesystem::create_directories(Folder() / "temp");
+    std::filesystem::create_directories(Folder() / "Pictures");
+    cache_.tempFolder = Folder() / "temp";
+    driver_ = SavePhoneDriver();
+    device_.FillFromDriver(*driver_);
+    previous_ = kvshx::SetDeviceLookup(
+        [this](std::u16string_view name) -> const kvshx::CDevice* { return name == u"My phone" ? &device_ : nullptr; });
+  }
+  void TearDown() override {
+    kvshx::SetDeviceLookup(previous_);
+    kvshx::CAppDatas::DeleteInstance();
+    kvshxtest::EditorTestUi().ClearRecords();
+    DataRootFixture::TearDown();
+  }
+
+  [[nodiscard]] std::filesystem::path Folder() const { return dataRoot() / "cache"; }
+  [[nodiscard]] std::filesystem::path Pictures() const { return Folder() / "Pictures"; }
+
+  // A cached picture of the phone: its work file, and the record.
+  std::filesystem::path AddPicture(const std::u16string& id, const std::string& name, int width, int height,
+                                   FakeCachedPicture record = {}) {
+    const std::filesystem::path work = Pictures() / ("W" + name);
+    MakePilPhoto(work, width, height, 30, 300, dataRoot());
+    record.screenName = plat::Utf8ToWide(name);
+    cache_.objects[id] = record;
+    return work;
+  }
+  // The notification of the folder view selecting the picture.
+  static kvshx::CViewNotification Select(const std::filesystem::path& work, const std::u16string& id,
+                                         const std::string& name, std::uint32_t code = CPictures::kNotifySelect,
+                                         std::uint32_t flag = 0) {
+    kvshx::CViewNotification n;
+    const std::string stem = work.filename().string().substr(1);
+    n.m_Texts = {plat::Utf8ToWide(work.string()), plat::Utf8ToWide("T" + stem),
+                 plat::Utf8ToWide((work.parent_path() / ("M" + std::filesystem::path(stem).stem().string() + ".GIF")).string()),
+                 id, u"My phone", plat::Utf8ToWide(name)};
+    n.m_nCode = code;
+    n.m_nValue3 = flag;
+    return n;
+  }
+  std::unique_ptr<CPictures> MakePane(FakeViewHost& host) {
+    auto pane = std::make_unique<CPictures>(&host, 0);
+    pane->SetEditWindowSize(560, 300);
+    return pane;
+  }
+
+  std::unique_ptr<kvshx::CResourceModule> own_;
+  kvshx::CAppDatas* app_ = nullptr;
+  kvshxtest::FakePictureCache cache_;
+  std::unique_ptr<KvsDrvInfoRecord> driver_;
+  kvshx::CDevice device_;
+  kvshx::DeviceLookup previous_;
+};
+
+TEST_F(PictureCacheSaveTest, TheHostsPhoneSetsTheScreenAndTheLargestPictureAndAPhoneWithoutResolutionsTheDefault) {
+  struct LimitsCase {
+    const char* name;
+    bool resolutions;
+    int screenW, screenH, maxW, maxH;
+  };
+  const LimitsCase cases[] = {
+      {"a listed phone", true, 240, 320, 1280, 1024},
+      {"a phone without resolutions", false, 960, 1280, 960, 1280},
+  };
+  for (const LimitsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_ = SavePhoneDriver(c.resolutions);
+    device_.FillFromDriver(*driver_);
+    FakeViewHost host;
+    CPictures pane(&host, 0);
+    EXPECT_EQ(pane.GetCanvas().get_ScreenResWidth(), c.screenW);
+    EXPECT_EQ(pane.GetCanvas().get_ScreenResHeight(), c.screenH);
+    EXPECT_EQ(pane.GetCanvas().get_MaxResWidth(), c.maxW);
+    EXPECT_EQ(pane.GetCanvas().get_MaxResHeight(), c.maxH);
+    EXPECT_EQ(host.Listener(), &pane) << "the pane listens to its host";
+  }
+  FakeViewHost elsewhere;
+  elsewhere.phoneName = u"Another phone";
+  CPictures unknown(&elsewhere, 0);
+  EXPECT_EQ(unknown.GetCanvas().get_MaxResWidth(), 0) << "an unknown phone leaves the limits unset";
+}
+
+TEST_F(PictureCacheSaveTest, OpeningReadsAPrivateCopyAndClosingRemovesIt) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  FakeViewHost host;
+  auto pane = MakePane(host);
+  auto second = std::make_unique<CPictures>(nullptr, 0);
+  host.Notify(Select(work, u"OID1", "photo.jpg"));
+  ASSERT_TRUE(pane->IsPictureShown());
+  const std::filesystem::path copy = pane->GetTemporaryCopy();
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(copy.parent_path(), Folder() / "temp");
+  EXPECT_EQ(pane->GetReadPath(), copy);
+  EXPECT_EQ(FileBytes(copy), FileBytes(work));
+  EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::others_read,
+            std::filesystem::perms::none)
+      << "the copy is private";
+  EXPECT_TRUE(pane->GetEnableStates().rotateLeft);
+  EXPECT_TRUE(pane->GetEnableStates().save);
+  EXPECT_EQ(pane->m_bExportAllowed, 1);
+
+  // A second pane of another view within the same second gets its own copy.
+  FakeViewHost other;
+  auto third = MakePane(other);
+  other.Notify(Select(work, u"OID1", "photo.jpg"));
+  EXPECT_NE(third->GetTemporaryCopy(), copy);
+  EXPECT_TRUE(std::filesystem::exists(copy));
+
+  kvshx::CViewNotification close;
+  close.m_nCode = CPictures::kNotifyClose;
+  host.Notify(close);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_FALSE(pane->IsPictureShown());
+  EXPECT_FALSE(pane->GetEnableStates().rotateLeft);
+  EXPECT_TRUE(std::filesystem::exists(work)) << "the work file stays";
+}
+
+TEST_F(PictureCacheSaveTest, TheSameObjectSelectedAgainIsNotReopenedAndOtherViewsAreNotHeard) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  FakeViewHost host, stranger;
+  auto pane = MakePane(host);
+  host.Notify(Select(work, u"OID1", "photo.jpg"));
+  const auto copy = pane->GetTemporaryCopy();
+  pane->RotateRight();
+  ASSERT_TRUE(pane->IsModified());
+
+  for (std::uint32_t code : {CPictures::kNotifySelect, CPictures::kNotifySelectAgain}) {
+    host.Notify(Select(work, u"OID1", "photo.jpg", code, 0));
+    EXPECT_EQ(pane->GetTemporaryCopy(), copy) << code;
+    EXPECT_TRUE(pane->IsModified()) << "no question, no reload: " << code;
+  }
+  // The other view's notifier is not the pane's host.
+  stranger.SetListener(pane.get());
+  stranger.Notify(Select(work, u"OID2", "other.jpg", CPictures::kNotifyOpen));
+  kvshx::CViewNotification close;
+  close.m_nCode = CPictures::kNotifyClose;
+  stranger.Notify(close);
+  EXPECT_TRUE(pane->IsPictureShown());
+  EXPECT_EQ(pane->GetTemporaryCopy(), copy);
+  EXPECT_TRUE(kvshxtest::EditorTestUi().MessageBoxes().empty());
+  pane->SetModified(false, false);
+}
+
+TEST_F(PictureCacheSaveTest, ASaveWritesTheThreeFilesForThePhoneAndUpdatesTheRecord) {
+  struct SaveCase {
+    const char* name;
+    std::uint32_t syncState;
+    std::uint32_t cacheAfter, syncAfter;
+    int setModifiedCalls;
+  };
+  const SaveCase cases[] = {
+      {"a cached picture is marked modified", 0, kvshx::kCacheStateModified, 0, 1},
+      {"an archived picture is new and to be sent", kvshx::kSyncStateArchived, kvshx::kCacheStateNew,
+       kvshx::kSyncStateToSync, 0},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCachedPicture record;
+    record.syncState = c.syncState;
+    const auto work = AddPicture(u"OID1", "photo.jpg", 800, 600, record);
+    ASSERT_LT(std::filesystem::file_size(work), kJpegLimit);
+    FakeViewHost host;
+    auto pane = MakePane(host);
+    pane->SetPendingScreenName(u"renamed.jpg");
+    host.Notify(Select(work, u"OID1", "photo.jpg"));
+    ASSERT_TRUE(pane->IsPictureShown());
+    EXPECT_EQ(pane->IsArchived(), c.syncState != 0);
+    pane->RotateRight();
+    pane->ToggleAutoFit();  // the frame takes the screen's shape
+    const int frameW = int(pane->GetCanvas().GetFrame().GetWidth());
+    const int frameH = int(pane->GetCanvas().GetFrame().GetHeight());
+    ASSERT_GT(frameW, 0);
+
+    EXPECT_EQ(pane->Save_Picture(true, false, true), 1);
+    const auto transferred = Pictures() / "Tphoto.jpg";
+    const auto preview = Pictures() / "Mphoto.GIF";
+    // The editor works at the in-memory picture's 96 dpi, whatever the file said.
+    EXPECT_EQ(PilOf(work, dataRoot()), "JPEG RGB 600 800 96");
+    EXPECT_EQ(PilOf(transferred, dataRoot()), "JPEG RGB " + std::to_string(frameW) + " " + std::to_string(frameH) + " 96");
+    const std::string shown = PilOf(preview, dataRoot());
+    EXPECT_EQ(shown.substr(0, 16), "GIF P 240 320 - ") << shown;
+    EXPECT_LE(std::stoi(shown.substr(shown.rfind(' ') + 1)), 256) << shown;
+    EXPECT_LE(std::filesystem::file_size(work), kJpegLimit);
+    EXPECT_LE(std::filesystem::file_size(transferred), kJpegLimit);
+
+    const FakeCachedPicture& after = cache_.objects[u"OID1"];
+    EXPECT_EQ(after.cacheState & c.cacheAfter, c.cacheAfter);
+    EXPECT_EQ(after.syncState, c.syncAfter);
+    EXPECT_EQ(after.modifiedCalls, c.setModifiedCalls);
+    EXPECT_EQ(after.fileSize, std::filesystem::file_size(transferred));
+    EXPECT_EQ(after.screenName, u"renamed.jpg");
+    EXPECT_TRUE(after.extraInfos);
+    EXPECT_EQ(after.selectionWidth, std::uint32_t(frameW));
+    EXPECT_EQ(after.selectionHeight, std::uint32_t(frameH));
+    EXPECT_EQ(after.selectionX, 0);
+    EXPECT_DOUBLE_EQ(after.zoom, pane->GetZoomValue());
+    EXPECT_EQ(cache_.updateConfigCalls, 1);
+    EXPECT_EQ(host.refreshCalls, 1);
+    EXPECT_EQ(host.cacheErrors, 0);
+    cache_.updateConfigCalls = 0;
+    pane->SetModified(false, false);
+  }
+}
+
+TEST_F(PictureCacheSaveTest, AModifiedPictureReopensWithItsStoredView) {
+  FakeCachedPicture record;
+  record.cacheState = kvshx::kCacheStateModified;
+  record.extraInfos = true;
+  record.zoom = 0.5;
+  record.offsetX = -12;
+  record.offsetY = 7;
+  record.selectionWidth = 120;
+  record.selectionHeight = 90;
+  const auto work = AddPicture(u"OID1", "photo.jpg", 400, 300, record);
+  FakeViewHost host;
+  auto pane = MakePane(host);
+  host.Notify(Select(work, u"OID1", "photo.jpg"));
+  EXPECT_FLOAT_EQ(pane->GetZoomValue(), 0.5f);
+  EXPECT_FLOAT_EQ(pane->GetCanvas().GetPicture().GetZoom(), 0.5f);
+  EXPECT_FLOAT_EQ(pane->GetCanvas().GetPicture().GetOffsetX(), -12.0f);
+  EXPECT_FLOAT_EQ(pane->GetCanvas().GetPicture().GetOffsetY(), 7.0f);
+  EXPECT_FLOAT_EQ(pane->GetCanvas().GetFrame().GetWidth(), 120.0f);
+  EXPECT_FLOAT_EQ(pane->GetCanvas().GetFrame().GetHeight(), 90.0f);
+  EXPECT_TRUE(pane->GetEnableStates().cancelAll);
+  EXPECT_FALSE(pane->IsModified());
+}
+
+TEST_F(PictureCacheSaveTest, TheStatesOfAnObjectDecideWhatThePaneAllows) {
+  struct StateCase {
+    const char* name;
+    std::uint32_t cacheState;
+    bool withFile;
+    bool held;  // another program holds the work file
+    bool shown, deleted, notDownloaded, openElsewhere, rotate, remove;
+  };
+  const StateCase cases[] = {
+      {"plain", 0, true, false, true, false, false, false, true, true},
+      {"marked for deletion", kvshx::kCacheStateToDelete, true, false, true, true, false, false, false, true},
+      {"held by another program", 0, true, true, true, false, false, true, false, false},
+      {"not downloaded", kvshx::kCacheStateNotDownloaded, false, false, false, false, true, false, false, true},
+      {"missing and marked for deletion", kvshx::kCacheStateToDelete, false, false, false, true, false, false, false,
+       false},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCachedPicture record;
+    record.cacheState = c.cacheState;
+    const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240, record);
+    if (!c.withFile) std::filesystem::remove(work);
+    int holder = -1;
+    if (c.held) {
+      holder = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    }
+    FakeViewHost host;
+    auto pane = MakePane(host);
+    host.Notify(Select(work, u"OID1", "photo.jpg"));
+    EXPECT_EQ(pane->IsPictureShown(), c.shown);
+    EXPECT_EQ(pane->IsDeleted(), c.deleted);
+    EXPECT_EQ(pane->IsReadOnly(), c.deleted);
+    EXPECT_EQ(pane->IsNotDownloaded(), c.notDownloaded);
+    EXPECT_EQ(pane->IsOpenElsewhere(), c.openElsewhere);
+    EXPECT_EQ(pane->GetEnableStates().rotateLeft, c.rotate);
+    EXPECT_EQ(pane->GetEnableStates().remove, c.remove);
+    EXPECT_EQ(pane->GetDeleteLookChanges(), c.deleted ? 1 : 0);
+    if (holder >= 0) ::close(holder);
+  }
+}
+
+TEST_F(PictureCacheSaveTest, TheDeletionMarkFollowsTheViewsNotifications) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  FakeViewHost host;
+  auto pane = MakePane(host);
+  host.Notify(Select(work, u"OID1", "photo.jpg"));
+  ASSERT_TRUE(pane->GetEnableStates().rotateLeft);
+  // Marked in the cache, then told to refresh.
+  cache_.objects[u"OID1"].cacheState = kvshx::kCacheStateToDelete;
+  kvshx::CViewNotification refresh;
+  refresh.m_nCode = CPictures::kNotifyCacheState;
+  host.Notify(refresh);
+  EXPECT_TRUE(pane->IsDeleted());
+  EXPECT_FALSE(pane->GetEnableStates().rotateLeft);
+  EXPECT_FALSE(pane->GetEnableStates().cancelAll);
+  cache_.objects[u"OID1"].cacheState = 0;
+  host.Notify(refresh);
+  EXPECT_FALSE(pane->IsDeleted());
+  EXPECT_TRUE(pane->GetEnableStates().rotateLeft);
+  EXPECT_TRUE(pane->GetEnableStates().cancelAll) << "restoring offers to cancel the changes";
+  // The view's selection marks: only for the delete button.
+  kvshx::CViewNotification mark;
+  mark.m_nCode = CPictures::kNotifyDeleted;
+  mark.m_nValue2 = 2050;
+  mark.m_nValue3 = 0;
+  host.Notify(mark);
+  EXPECT_FALSE(pane->IsDeleted());
+  mark.m_nValue2 = CPictures::kDeleteButton;
+  host.Notify(mark);
+  EXPECT_TRUE(pane->IsDeleted());
+  EXPECT_FALSE(pane->GetEnableStates().remove);
+  mark.m_nCode = CPictures::kNotifyRestored;
+  mark.m_nValue3 = 1;
+  host.Notify(mark);
+  EXPECT_FALSE(pane->IsDeleted());
+  EXPECT_TRUE(pane->GetEnableStates().remove);
+}
+
+TEST_F(PictureCacheSaveTest, MovingToAnotherPictureAsksFirstAndNonWritesNothing) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  const auto other = AddPicture(u"OID2", "other.jpg", 320, 240);
+  const std::string before = FileBytes(work);
+  nuvtest::UiDriver& ui = kvshxtest::EditorTestUi();
+  FakeViewHost host;
+  auto pane = MakePane(host);
+
+  struct AskCase {
+    const char* name;
+    int button;      // 1 "Oui", 2 "Non"
+    bool tick;       // "Ne plus poser la question"
+    bool written;
+    int noQuestionAfter;
+  };
+  const AskCase cases[] = {
+      {"Non ticked writes nothing and asks again", 2, true, false, 0},
+      {"Oui saves", 1, false, true, 0},
+      {"Oui ticked stops the question", 1, true, true, 1},
+  };
+  for (const AskCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.Notify(Select(work, u"OID1", "photo.jpg"));
+    pane->RotateLeft();
+    const std::string shownBefore = FileBytes(work);
+    const int updates = cache_.updateConfigCalls;
+    std::string question, yes, no;
+    ui.RunModal(
+        [&] {
+          host.Notify(Select(other, u"OID2", "other.jpg"));
+          return 0;
+        },
+        [&] {
+          question = ui.Text(kvshx::IDC_NS_MESSAGE);
+          yes = ui.Text(1);
+          no = ui.Text(2);
+          if (c.tick) ui.SetCheck(kvshx::IDC_NS_DONT_ASK, true);
+          ui.Click(c.button);
+        });
+    EXPECT_EQ(question, "Attention, le fichier \"photo.jpg\" a été modifié !\nDésirez vous enregistrer les modifications ?");
+    EXPECT_EQ(yes, "Oui");
+    EXPECT_EQ(no, "Non");
+    EXPECT_EQ(FileBytes(work) != shownBefore, c.written);
+    EXPECT_EQ(cache_.updateConfigCalls - updates, c.written ? 1 : 0);
+    EXPECT_EQ(app_->m_bNoSaveConfirmation, c.noQuestionAfter);
+  }
+  EXPECT_NE(FileBytes(work), before);
+  // No question any more: the next change is saved at once.
+  host.Notify(Select(work, u"OID1", "photo.jpg"));
+  pane->RotateLeft();
+  const int updates = cache_.updateConfigCalls;
+  host.Notify(Select(other, u"OID2", "other.jpg"));
+  EXPECT_EQ(cache_.updateConfigCalls, updates + 1);
+}
+
+TEST_F(PictureCacheSaveTest, AFailedWriteLeavesTheOldFilesAndTheRecordAndTellsTheUser) {
+  struct FailCase {
+    const char* name;
+    bool fullDisk;       // the second file's write runs out of room
+    bool folderInTheWay; // a folder stands where the transferred file's temporary goes
+    bool repositoryFails;
+    bool filesKept, recordKept;
+  };
+  const FailCase cases[] = {
+      {"a full disk", true, false, false, true, true},
+      {"a folder in the way", false, true, false, true, true},
+      {"the repository cannot be saved", false, false, true, false, false},
+  };
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+    const auto transferred = Pictures() / "Tphoto.jpg";
+    const auto preview = Pictures() / "Mphoto.GIF";
+    nuvtest::WriteWholeFile(transferred, "old transferred", 15);
+    nuvtest::WriteWholeFile(preview, "old preview", 11);
+    const std::string workBefore = FileBytes(work);
+    std::filesystem::path inTheWay = transferred;
+    inTheWay += ".part";
+    if (c.folderInTheWay) std::filesystem::create_directories(inTheWay);
+    cache_.updateConfigOk = !c.repositoryFails;
+    FakeViewHost host;
+    auto pane = MakePane(host);
+    if (c.fullDisk) {
+      int writes = 0;
+      pane->SetFileWriter([writes](const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) mutable {
+        if (++writes == 1) return kvshx::CPictureFileSet::WriteToDisk(path, bytes);
+        nuvtest::WriteWholeFile(path, bytes.data(), bytes.size() / 2);
+        return false;
+      });
+    }
+    host.Notify(Select(work, u"OID1", "photo.jpg"));
+    pane->RotateRight();
+    const int result = pane->Save_Picture(true, false, true);
+    EXPECT_EQ(host.cacheErrors, 1);
+    EXPECT_EQ(FileBytes(work) == workBefore, c.filesKept);
+    EXPECT_EQ(FileBytes(transferred) == "old transferred", c.filesKept);
+    EXPECT_EQ(FileBytes(preview) == "old preview", c.filesKept);
+    EXPECT_EQ(cache_.objects[u"OID1"].modifiedCalls == 0, c.recordKept);
+    EXPECT_EQ(result, c.filesKept ? 0 : 1);
+    if (c.filesKept) EXPECT_TRUE(pane->IsModified()) << "the edit is still there to save";
+    for (const auto& entry : std::filesystem::directory_iterator(Pictures()))
+      EXPECT_FALSE(entry.path().extension() == ".part" && entry.is_regular_file()) << entry.path();
+    std::filesystem::remove_all(inTheWay);
+    cache_.updateConfigOk = true;
+    pane->SetModified(false, false);
+  }
+}
+
+TEST_F(PictureCacheSaveTest, TheWizardStoresTheEditInNewFilesOfTheItemOrRefusesAPictureOverTheLimit) {
+  struct StoreCase {
+    const char* name;
+    int maxFileSize;
+    bool stored;
+    std::string box;
+  };
+  const StoreCase cases[] = {
+      {"within the limit", 400000, true, ""},
+      {"over the limit", 600,  false,
+       "Attention !\nLe fichier est plus volumineux que la taille maximum supportée (0 Ko) pour ce type de fichier !"
+       "\nL'importation a échouée."},
+  };
+  nuvtest::UiDriver& ui = kvshxtest::EditorTestUi();
+  for (const StoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.ClearRecords();
+    const std::filesystem::path items = dataRoot() / "items";
+    std::filesystem::remove_all(items);
+    std::filesystem::create_directories(items);
+    const auto source = items / "O000-1.JPG";
+    MakePilPhoto(source, 320, 240, 80, 72, dataRoot());
+    const std::string sourceBefore = FileBytes(source);
+    FakeViewHost wizard(kvshx::CNSViewBase::kImportWizard);
+    wizard.maxFileSize = c.maxFileSize;
+    wizard.itemSourcePath = plat::Utf8ToWide(source.string());
+    auto pane = MakePane(wizard);
+    kvshx::CViewNotification open = Select(source, u"", "photo.jpg", CPictures::kNotifyOpen);
+    wizard.Notify(open);
+    ASSERT_TRUE(pane->IsPictureShown());
+    EXPECT_FALSE(pane->GetEnableStates().remove) << "no delete button in the wizard";
+    EXPECT_EQ(pane->m_bSaveAllowed, 0);
+    pane->RotateRight();
+    if (!c.box.empty()) ui.AnswerNextMessageBox(plat::ui::IDOK);
+    EXPECT_EQ(pane->StoreInImportItem(), c.stored ? 1 : 0);
+    EXPECT_EQ(wizard.itemFiles.size(), c.stored ? 1u : 0u);
+    EXPECT_EQ(wizard.notStoredCalls, c.stored ? 0 : 1);
+    if (c.stored) {
+      const auto& files = wizard.itemFiles[0];
+      EXPECT_EQ(files.work, u"W001-5F00.JPG");
+      EXPECT_EQ(files.source, u"O001-5F00.JPG");
+      EXPECT_EQ(files.extension, u".JPG");
+      EXPECT_FLOAT_EQ(files.zoom, 1.0f);
+      EXPECT_EQ(files.size, std::int32_t(std::filesystem::file_size(items / "T001-5F00.JPG")));
+      // The work file is the crop; the frame kept its size through the turn.
+      EXPECT_EQ(PilOf(items / "W001-5F00.JPG", dataRoot()), "JPEG RGB 320 240 96");
+      EXPECT_EQ(FileBytes(items / "O001-5F00.JPG"), FileBytes(items / "T001-5F00.JPG"));
+      EXPECT_EQ(PilOf(items / "M001-5F00.JPG", dataRoot()), "JPEG RGB 240 180 96");
+      EXPECT_TRUE(ui.MessageBoxes().empty());
+    } else {
+      ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+      EXPECT_EQ(ui.MessageBoxes()[0].text, c.box);
+      EXPECT_EQ(ui.MessageBoxes()[0].caption, "Dravinsel Multimedia");
+      EXPECT_TRUE(ui.MessageBoxes()[0].topmost);
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::directory_iterator(items)) left.push_back(entry.path().filename().string());
+      EXPECT_EQ(left, std::vector<std::string>{"O000-1.JPG"}) << "the item keeps its files, nothing else is left";
+    }
+    EXPECT_EQ(FileBytes(source), sourceBefore);
+    pane->SetModified(false, false);
+  }
+}
+
+TEST_F(PictureCacheSaveTest, LeavingAModifiedPictureInTheWizardStoresItAndAnswersTheWizard) {
+  const std::filesystem::path items = dataRoot() / "items";
+  std::filesystem::create_directories(items);
+  const auto source = items / "O000-1.JPG";
+  MakePilPhoto(source, 320, 240, 80, 72, dataRoot());
+  FakeViewHost wizard(kvshx::CNSViewBase::kImportWizard);
+  wizard.maxFileSize = 400000;
+  wizard.itemSourcePath = plat::Utf8ToWide(source.string());
+  plat::EnsureMessageQueue();
+  (void)plat::RegisterClass(plat::WindowClass{"PaneWizardProbe", [](plat::WindowHandle, plat::MessageId, plat::WParam,
+                                                                    plat::LParam) -> plat::LResult { return 0; },
+                                              false});
+  wizard.window = plat::CreateWindow("PaneWizardProbe");
+  auto pane = MakePane(wizard);
+  wizard.Notify(Select(source, u"", "photo.jpg", CPictures::kNotifyOpen));
+  pane->RotateLeft();
+  ASSERT_EQ(wizard.modifiedCalls, 1);
+  for (std::uint32_t value : {99u, 1u}) {
+    kvshx::CViewNotification leave;
+    leave.m_nCode = CPictures::kNotifyStoreBeforeMove;
+    leave.m_nValue2 = value;
+    wizard.Notify(leave);
+    plat::Message message;
+    ASSERT_TRUE(plat::PeekMessage(message, wizard.window, 0, 0, plat::PM_REMOVE));
+    EXPECT_EQ(message.message, value == 99 ? CPictures::kMsgPaneLeft : CPictures::kMsgPaneAnswered);
+    EXPECT_EQ(message.wParam, value);
+  }
+  EXPECT_EQ(wizard.itemFiles.size(), 1u) << "stored once; the second move had nothing new";
+  plat::DestroyWindow(wizard.window);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "kvshx/shell/KvcCacheClient.h"
+
+#include <string>
+
+#include "cache/kvcachc/CacheClient.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/Unknown.h"
+#include "platform/text/Unicode.h"
+
+namespace kvshx {
+namespace {
+
+// A BSTR the link makes for one call and frees after it.
+class CallText {
+ public:
+  explicit CallText(std::u16string_view text)
+      : text_(plat::SysAllocStringLen(text.data(), static_cast<std::uint32_t>(text.size()))) {}
+  ~CallText() { plat::SysFreeString(text_); }
+  CallText(const CallText&) = delete;
+  CallText& operator=(const CallText&) = delete;
+  [[nodiscard]] plat::BSTR get() const { return text_; }
+
+ private:
+  plat::BSTR text_;
+};
+
+// Takes a BSTR the server handed out.
+std::u16string TakeText(plat::BSTR text) {
+  std::u16string out;
+  if (text != nullptr) out.assign(text, plat::SysStringLen(text));
+  plat::SysFreeString(text);
+  return out;
+}
+
+using plat::Succeeded;
+
+class KvcImageProperties : public IImagePropertiesLink {
+ public:
+  explicit KvcImageProperties(plat::ComPtr<kvcache::IImageObjectProperties> properties)
+      : properties_(std::move(properties)) {}
+  bool GetImageOffset(std::int32_t& x, std::int32_t& y) override {
+    return Succeeded(properties_->get_ImageOffsetX(&x)) && Succeeded(properties_->get_ImageOffsetY(&y));
+  }
+  bool SetImageOffset(std::int32_t x, std::int32_t y) override { return Succeeded(properties_->SetImageOffset(x, y)); }
+  bool GetZoomFactor(double& zoom) override { return Succeeded(properties_->get_ZoomFactor(&zoom)); }
+  bool SetZoomFactor(double zoom) override { return Succeeded(properties_->put_ZoomFactor(zoom)); }
+  bool SetSelectionPos(std::int32_t x, std::int32_t y) override {
+    return Succeeded(properties_->SetSelectionPos(x, y));
+  }
+  bool GetSelectionSize(std::uint32_t& width, std::uint32_t& height) override {
+    return Succeeded(properties_->get_SelectionSizeWidth(&width)) &&
+           Succeeded(properties_->get_SelectionSizeHeight(&height));
+  }
+  bool SetSelectionSize(std::uint32_t width, std::uint32_t height) override {
+    return Succeeded(properties_->SetSelectionSize(width, height));
+  }
+  bool IsExtraInfos(bool& extra) override {
+    plat::VARIANT_BOOL value = plat::VARIANT_FALSE;
+    if (!Succeeded(properties_->IsExtraInfos(&value))) return false;
+    extra = value != plat::VARIANT_FALSE;
+    return true;
+  }
+  bool EnableExtraInfos() override { return Succeeded(properties_->EnableExtraInfos()); }
+
+ private:
+  plat::ComPtr<kvcache::IImageObjectProperties> properties_;
+};
+
+class KvcCacheObject : public ICacheObjectLink {
+ public:
+  explicit KvcCacheObject(plat::ComPtr<kvcache::IMultimediaObjectRepository> object) : object_(std::move(object)) {}
+  [[nodiscard]] std::u16string ObjectId() const override {
+    plat::BSTR text = nullptr;
+    if (!Succeeded(object_->get_ObjectID(&text))) return {};
+    return TakeText(text);
+  }
+  bool GetCacheState(std::uint32_t& state) override { return Succeeded(object_->get_CacheState(&state)); }
+  bool SetCacheState(std::uint32_t state) override { return Succeeded(object_->put_CacheState(state)); }
+  bool GetSyncState(std::uint32_t& state) override { return Succeeded(object_->get_SyncState(&state)); }
+  bool SetSyncState(std::uint32_t state) override { return Succeeded(object_->put_SyncState(state)); }
+  bool SetFileSize(std::uint32_t size) override { return Succeeded(object_->put_FileSize(size)); }
+  bool SetModified(std::uint32_t& cacheState) override { return Succeeded(object_->SetModified(&cacheState)); }
+  bool ChangeScreenName(std::u16string_view name) override {
+    const CallText text(name);
+    return Succeeded(object_->ChangeScreenName(text.get()));
+  }
+  std::shared_ptr<IImagePropertiesLink> GetImageProperties() override {
+    plat::VARIANT_BOOL has = plat::VARIANT_FALSE;
+    if (!Succeeded(object_->IsImageProperties(&has)) || has == plat::VARIANT_FALSE) return nullptr;
+    plat::ComPtr<kvcache::IImageObjectProperties> properties;
+    if (!Succeeded(object_->GetImageProperties(properties.Put())) || !properties) return nullptr;
+    return std::make_shared<KvcImageProperties>(std::move(properties));
+  }
+
+ private:
+  plat::ComPtr<kvcache::IMultimediaObjectRepository> object_;
+};
+
+class KvcDeviceRepository : public IDeviceRepositoryLink {
+ public:
+  explicit KvcDeviceRepository(plat::ComPtr<kvcache::IDeviceRepository> device) : device_(std::move(device)) {}
+  std::shared_ptr<ICacheObjectLink> GetObjectByOID(std::u16string_view objectId) override {
+    const CallText id(objectId);
+    plat::ComPtr<kvcache::IMultimediaObjectRepository> object;
+    if (!Succeeded(device_->GetObjectByOID(id.get(), object.Put())) || !object) return nullptr;
+    return std::make_shared<KvcCacheObject>(std::move(object));
+  }
+  [[nodiscard]] std::u16string IMEI() const override { return Text(&kvcache::IDeviceRepository::get_IMEI); }
+  [[nodiscard]] std::u16string Manufacturer() const override {
+    return Text(&kvcache::IDeviceRepository::get_Manufacturer);
+  }
+  [[nodiscard]] std::u16string PhoneName() const override { return Text(&kvcache::IDeviceRepository::get_PhoneName); }
+  [[nodiscard]] std::u16string ScreenName() const override {
+    return Text(&kvcache::IDeviceRepository::get_ScreenName);
+  }
+  bool UpdateConfig() override {
+    plat::VARIANT_BOOL saved = plat::VARIANT_FALSE;
+    return Succeeded(device_->UpdateConfig(&saved)) && saved != plat::VARIANT_FALSE;
+  }
+
+ private:
+  std::u16string Text(plat::HRESULT (kvcache::IDeviceRepository::*get)(plat::BSTR*)) const {
+    plat::BSTR text = nullptr;
+    if (!Succeeded((device_.Get()->*get)(&text))) return {};
+    return TakeText(text);
+  }
+  plat::ComPtr<kvcache::IDeviceRepository> device_;
+};
+
+class KvcRootRepository : public IRootRepositoryLink {
+ public:
+  explicit KvcRootRepository(plat::ComPtr<kvcache::IRootRepository> root) : root_(std::move(root)) {}
+  std::optional<std::string> TempFullPath() override {
+    plat::BSTR text = nullptr;
+    if (!Succeeded(root_->get_TempFullPath(&text))) return std::nullopt;
+    return plat::WideToUtf8(TakeText(text));
+  }
+
+ private:
+  plat::ComPtr<kvcache::IRootRepository> root_;
+};
+
+}  // namespace
+
+bool CKvcCacheClient::KvcInit(KvsErrorRecord* error) { return ::KvcInit(error); }
+
+bool CKvcCacheClient::KvcCreateRoot(const char* rootFolder, const char* configFile, const char* tempFolder,
+                                    KvsErrorRecord* error) {
+  return ::KvcCreateRoot(rootFolder, configFile, tempFolder, error);
+}
+
+bool CKvcCacheClient::KvcOpenCacheRoot(const char* configPath, const char* rootFolder, std::uint32_t* root,
+                                       KvsErrorRecord* error) {
+  return ::KvcOpenCacheRoot(configPath, rootFolder, root, error);
+}
+
+std::shared_ptr<IRootRepositoryLink> CKvcCacheClient::KvcGetCachePtr(std::uint32_t root) {
+  plat::ComPtr<kvcache::IRootRepository> pointer;
+  if (!::KvcGetCachePtr(root, pointer.Put()) || !pointer) return nullptr;
+  return std::make_shared<KvcRootRepository>(std::move(pointer));
+}
+
+std::shared_ptr<IDeviceRepositoryLink> CKvcCacheClient::KvcGetDevicePtr(std::uint32_t root, const char* screenName) {
+  plat::ComPtr<kvcache::IDeviceRepository> pointer;
+  if (!::KvcGetDevicePtr(root, screenName, pointer.Put()) || !pointer) return nullptr;
+  return std::make_shared<KvcDeviceRepository>(std::move(pointer));
+}
+
+bool CKvcCacheClient::KvcCloseCacheRoot(std::uint32_t root, KvsErrorRecord* error) {
+  return ::KvcCloseCacheRoot(root, error);
+}
+
+void CKvcCacheClient::KvcDispose() { ::KvcDispose(); }
+
+}  // namespace kvshx
