@@ -305,7 +305,7 @@ toff_t TiffSize(thandle_t h) { return static_cast<TiffMemory*>(h)->out->size(); 
 int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 
-ImageStatus EncodeTiff(const Bitmap& bitmap, Bytes& out) {
+ImageStatus EncodeTiff(const Bitmap& bitmap, bool lzw, Bytes& out) {
   out.clear();
   TiffMemory memory{&out};
   // Quiet: errors come back as the status, not as lines on stderr.
@@ -322,7 +322,7 @@ ImageStatus EncodeTiff(const Bitmap& bitmap, Bytes& out) {
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, double(bitmap.HorizontalResolution()));
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, double(bitmap.VerticalResolution()));
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -362,8 +362,19 @@ ImageStatus EncodeTiff(const Bitmap& bitmap, Bytes& out) {
 struct Encoder {
   const char* mime;
   int kind;
+  GUID clsid;
+  const char* description;
+  const char* extensions;
 };
-constexpr Encoder kEncoders[] = {{"image/bmp", 0}, {"image/jpeg", 1}, {"image/gif", 2}, {"image/tiff", 3}, {"image/png", 4}};
+// The class identifiers and extension lists are the imaging library's own,
+// so that code written against its list finds the same encoders here.
+constexpr Encoder kEncoders[] = {
+    {"image/bmp", 0, ParseGuid("{557CF400-1A04-11D3-9A73-0000F81EF32E}"), "BMP", "*.BMP;*.DIB;*.RLE"},
+    {"image/jpeg", 1, ParseGuid("{557CF401-1A04-11D3-9A73-0000F81EF32E}"), "JPEG", "*.JPG;*.JPEG;*.JPE;*.JFIF"},
+    {"image/gif", 2, ParseGuid("{557CF402-1A04-11D3-9A73-0000F81EF32E}"), "GIF", "*.GIF"},
+    {"image/tiff", 3, ParseGuid("{557CF405-1A04-11D3-9A73-0000F81EF32E}"), "TIFF", "*.TIF;*.TIFF"},
+    {"image/png", 4, ParseGuid("{557CF406-1A04-11D3-9A73-0000F81EF32E}"), "PNG", "*.PNG"},
+};
 
 const Encoder* Find(std::string_view mime) {
   for (const Encoder& e : kEncoders)
@@ -381,11 +392,29 @@ std::vector<std::string> EncoderMimeTypes() {
   return out;
 }
 
+const std::vector<ImageEncoderInfo>& ImageEncoders() {
+  static const std::vector<ImageEncoderInfo> list = [] {
+    std::vector<ImageEncoderInfo> out;
+    for (const Encoder& e : kEncoders) out.push_back({e.clsid, e.description, e.extensions, e.mime});
+    return out;
+  }();
+  return list;
+}
+
+std::string EncoderMimeType(const CLSID& clsid) {
+  for (const Encoder& e : kEncoders)
+    if (e.clsid == clsid) return e.mime;
+  return {};
+}
+
 ImageStatus EncodeImage(const Bitmap& bitmap, std::string_view mimeType, const EncoderParameters& parameters, Bytes& out) {
   const Encoder* encoder = Find(mimeType);
   if (!encoder) return bitmap.Fail(ImageStatus::UnknownImageFormat);
   if (bitmap.IsLocked()) return bitmap.Fail(ImageStatus::WrongState);
   if (parameters.quality && (*parameters.quality < 0 || *parameters.quality > 100))
+    return bitmap.Fail(ImageStatus::InvalidParameter);
+  if (parameters.compression && *parameters.compression != kTiffCompressionLzw &&
+      *parameters.compression != kTiffCompressionNone)
     return bitmap.Fail(ImageStatus::InvalidParameter);
   ImageStatus status = ImageStatus::GenericError;
   switch (encoder->kind) {
@@ -399,7 +428,7 @@ ImageStatus EncodeImage(const Bitmap& bitmap, std::string_view mimeType, const E
       status = EncodeGif(bitmap, out);
       break;
     case 3:
-      status = EncodeTiff(bitmap, out);
+      status = EncodeTiff(bitmap, parameters.compression.value_or(kTiffCompressionLzw) == kTiffCompressionLzw, out);
       break;
     case 4:
       status = EncodePng(bitmap, out);
@@ -433,6 +462,13 @@ ImageStatus SaveToFile(const Bitmap& bitmap, const std::filesystem::path& path, 
     return bitmap.Fail(ImageStatus::Win32Error);
   }
   return ImageStatus::Ok;
+}
+
+ImageStatus SaveToFile(const Bitmap& bitmap, const std::filesystem::path& path, const CLSID& encoder,
+                       const EncoderParameters& parameters) {
+  const std::string mime = EncoderMimeType(encoder);
+  if (mime.empty()) return bitmap.Fail(ImageStatus::UnknownImageFormat);
+  return SaveToFile(bitmap, path, mime, parameters);
 }
 
 }  // namespace plat

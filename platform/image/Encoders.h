@@ -11,8 +11,8 @@
 // - GIF: an 8-bit bitmap keeps its palette (padded to a power of two); a
 //   colour bitmap is mapped onto the 6 × 6 × 6 cube of the halftone
 //   palette, so a caller that wants its own colours quantizes first.
-// - TIFF: LZW-compressed palette, RGB or RGBA strips; the resolution in
-//   dots per inch.
+// - TIFF: palette, RGB or RGBA strips, LZW-compressed unless the caller
+//   asks for none; the resolution in dots per inch.
 // A file is written beside its target and renamed over it once complete, so
 // a failed write never leaves half a picture or destroys the old one.
 #include <cstdint>
@@ -22,13 +22,40 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/com/Guid.h"
 #include "platform/image/Bitmap.h"
 
 namespace plat {
 
+// The imaging library's values of the TIFF compression parameter that a
+// colour picture can take.
+inline constexpr int kTiffCompressionLzw = 2;
+inline constexpr int kTiffCompressionNone = 6;
+
 struct EncoderParameters {
-  std::optional<int> quality;  // JPEG, 0 to 100
+  std::optional<int> quality;      // JPEG, 0 to 100
+  std::optional<int> compression = std::nullopt;  // TIFF: kTiffCompressionLzw (the default) or kTiffCompressionNone
 };
+
+// The parameters' identifiers as the imaging library names them, for callers
+// that pass parameters the way it takes them.
+inline constexpr GUID kEncoderQuality = ParseGuid("{1D5BE4B5-FA4A-452D-9CDD-5DB35105E7EB}");
+inline constexpr GUID kEncoderCompression = ParseGuid("{E09D739D-CCD4-44EE-8EBA-3FBF8BE4FC58}");
+
+// One encoder as the imaging library lists it: its class identifier, the
+// type's name, its file-name extensions (wildcard patterns joined by ";",
+// upper case) and its MIME type. The list is in the library's order: BMP,
+// JPEG, GIF, TIFF, PNG.
+struct ImageEncoderInfo {
+  CLSID clsid;
+  std::string formatDescription;
+  std::string filenameExtension;
+  std::string mimeType;
+};
+[[nodiscard]] const std::vector<ImageEncoderInfo>& ImageEncoders();
+// The MIME type of an encoder's class identifier; empty for an unknown one
+// (the zero identifier included).
+[[nodiscard]] std::string EncoderMimeType(const CLSID& clsid);
 
 [[nodiscard]] bool HasEncoder(std::string_view mimeType);
 [[nodiscard]] std::vector<std::string> EncoderMimeTypes();
@@ -38,6 +65,11 @@ struct EncoderParameters {
 ImageStatus EncodeImage(const Bitmap& bitmap, std::string_view mimeType, const EncoderParameters& parameters,
                         std::vector<std::uint8_t>& out);
 ImageStatus SaveToFile(const Bitmap& bitmap, const std::filesystem::path& path, std::string_view mimeType,
+                       const EncoderParameters& parameters = {});
+// The same by the encoder's class identifier; an unknown one (zeros
+// included) gives UnknownImageFormat and writes nothing. A compression
+// other than the two above gives InvalidParameter.
+ImageStatus SaveToFile(const Bitmap& bitmap, const std::filesystem::path& path, const CLSID& encoder,
                        const EncoderParameters& parameters = {});
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/image/Bitmap.h"
@@ -154,6 +155,51 @@ TEST(Encoders, AFailedWriteLeavesTheOldFileWhole) {
   ASSERT_EQ(plat::SaveToFile(*bitmap, dir / "old.png", "image/png"), ImageStatus::Ok);
   EXPECT_GT(std::filesystem::file_size(dir / "old.png"), 3u);
   EXPECT_FALSE(std::filesystem::exists(dir / "old.png.part"));
+}
+
+// The list as the imaging library gives it (its order and extension lists),
+// the writes by class identifier, and the TIFF compression as tiffinfo reads it.
+TEST(Encoders, TheEncoderListWritesByClassIdentifierAndTiffCompression) {
+  const auto& list = plat::ImageEncoders();
+  ASSERT_EQ(list.size(), 5u);
+  const char* const mimes[] = {"image/bmp", "image/jpeg", "image/gif", "image/tiff", "image/png"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(list[i].mimeType, mimes[i]);
+    EXPECT_EQ(plat::EncoderMimeType(list[i].clsid), mimes[i]);
+  }
+  EXPECT_EQ(list[1].filenameExtension, "*.JPG;*.JPEG;*.JPE;*.JFIF");
+  EXPECT_EQ(list[3].filenameExtension, "*.TIF;*.TIFF");
+  EXPECT_EQ(plat::EncoderMimeType(plat::kGuidNull), "");
+
+  auto bitmap = EncoderPicture(PixelFormat::Rgb24);
+  nuvtest::TempDir dir("encoders");
+  EXPECT_EQ(plat::SaveToFile(*bitmap, dir / "none.tif", plat::kGuidNull), ImageStatus::UnknownImageFormat);
+  EXPECT_EQ(bitmap->LastStatus(), ImageStatus::UnknownImageFormat);
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.tif"));
+
+  struct TiffCompressionCase {
+    std::optional<int> compression;
+    ImageStatus status;
+    const char* scheme;  // as tiffinfo names it
+  };
+  const TiffCompressionCase cases[] = {{std::nullopt, ImageStatus::Ok, "LZW"},
+                                       {plat::kTiffCompressionLzw, ImageStatus::Ok, "LZW"},
+                                       {plat::kTiffCompressionNone, ImageStatus::Ok, "None"},
+                                       {3, ImageStatus::InvalidParameter, nullptr},
+                                       {0, ImageStatus::InvalidParameter, nullptr}};
+  for (const TiffCompressionCase& c : cases) {
+    const auto file = dir / "c.tif";
+    std::filesystem::remove(file);
+    plat::EncoderParameters parameters;
+    parameters.compression = c.compression;
+    EXPECT_EQ(plat::SaveToFile(*bitmap, file, list[3].clsid, parameters), c.status);
+    if (!c.scheme) {
+      EXPECT_FALSE(std::filesystem::exists(file));
+      continue;
+    }
+    const auto info = texttest::RunProcess({"tiffinfo", file.string()}, "");
+    EXPECT_NE(info.output.find(std::string("Compression Scheme: ") + c.scheme), std::string::npos) << info.output;
+  }
 }
 
 }  // namespace
