@@ -6,7 +6,9 @@
 #include "ui_ConfirmMessageDlg.h"
 #include "ui_ConfirmQuestionDlg.h"
 #include "ui_ConfirmRetryDlg.h"
+#include "ui_LangueDlg.h"
 #include "ui_NewMobileDlg.h"
+#include "ui_PrefsDlg.h"
 #include "ui_SyncChoiceDlg.h"
 #include "ui_WaitDlg.h"
 
@@ -21,6 +23,8 @@ const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id) {
       {584, plat::ui::UiTemplate<Ui::AboutDlg>(584)},
       {585, plat::ui::UiTemplate<Ui::ConfirmRetryDlg>(585)},
       {590, plat::ui::UiTemplate<Ui::SyncChoiceDlg>(590)},
+      {544, plat::ui::UiTemplate<Ui::LangueDlg>(544)},
+      {615, plat::ui::UiTemplate<Ui::PrefsDlg>(615)},
   };
   const auto found = templates.find(id);
   return found != templates.end() ? &found->second : nullptr;

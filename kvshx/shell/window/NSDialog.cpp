@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSlider>
@@ -375,6 +377,32 @@ plat::LResult NSSendDlgItemMessage(NSWindowHandle hDlg, int id, plat::MessageId 
     edit->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
     return 0;
   }
+  if (auto* combo = qobject_cast<QComboBox*>(item)) {
+    const int index = static_cast<int>(wParam);
+    const bool valid = index >= 0 && index < combo->count();
+    switch (message) {
+      case CB_RESETCONTENT: combo->clear(); return 0;
+      case CB_ADDSTRING: {
+        const auto* text = reinterpret_cast<const char16_t*>(lParam);
+        // A system combo box gains no selection by an added entry.
+        const bool none = combo->currentIndex() < 0;
+        combo->addItem(text != nullptr ? QString::fromStdU16String(std::u16string(text)) : QString());
+        if (none) combo->setCurrentIndex(-1);
+        return combo->count() - 1;
+      }
+      case CB_GETCOUNT: return combo->count();
+      case CB_GETCURSEL: return combo->currentIndex() < 0 ? CB_ERR : combo->currentIndex();
+      case CB_SETCURSEL:
+        combo->setCurrentIndex(valid ? index : -1);
+        return valid ? index : CB_ERR;
+      case CB_SETITEMDATA:
+        if (!valid) return CB_ERR;
+        combo->setItemData(index, QVariant::fromValue(static_cast<qlonglong>(lParam)));
+        return 0;
+      case CB_GETITEMDATA: return valid ? static_cast<plat::LResult>(combo->itemData(index).toLongLong()) : CB_ERR;
+      default: return 0;
+    }
+  }
   if (auto* label = qobject_cast<QLabel*>(item); label != nullptr && message == STM_SETICON) {
     const int size = label->width() > 0 && label->height() > 0 ? std::min(label->width(), label->height()) : 32;
     label->setPixmap(plat::ui::StandardIcon(static_cast<int>(lParam)).pixmap(size, size));
@@ -382,6 +410,35 @@ plat::LResult NSSendDlgItemMessage(NSWindowHandle hDlg, int id, plat::MessageId 
     return 0;
   }
   return 0;
+}
+
+void NSEnableDlgItem(NSWindowHandle hDlg, int id, bool enable) {
+  if (QWidget* item = NSItem(hDlg, id); item != nullptr) item->setEnabled(enable);
+}
+
+bool NSIsDlgItemEnabled(NSWindowHandle hDlg, int id) {
+  QWidget* item = NSItem(hDlg, id);
+  return item != nullptr && item->isEnabled();
+}
+
+int NSCheckListAddItem(NSWindowHandle hDlg, int id, std::u16string_view text, bool checked) {
+  auto* list = qobject_cast<QListWidget*>(NSItem(hDlg, id));
+  if (list == nullptr) return -1;
+  auto* row = new QListWidgetItem(QString::fromStdU16String(std::u16string(text)), list);
+  row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+  row->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+  return list->count() - 1;
+}
+
+int NSCheckListCount(NSWindowHandle hDlg, int id) {
+  auto* list = qobject_cast<QListWidget*>(NSItem(hDlg, id));
+  return list != nullptr ? list->count() : 0;
+}
+
+bool NSCheckListIsChecked(NSWindowHandle hDlg, int id, int row) {
+  auto* list = qobject_cast<QListWidget*>(NSItem(hDlg, id));
+  if (list == nullptr || row < 0 || row >= list->count()) return false;
+  return list->item(row)->checkState() == Qt::Checked;
 }
 
 void NSSetTopmost(NSWindowHandle hDlg, bool topmost) {

@@ -59,6 +59,16 @@ inline constexpr plat::MessageId TBM_GETPOS = 0x0400;
 inline constexpr plat::MessageId TBM_SETPOS = 0x0405;
 inline constexpr plat::MessageId TBM_SETRANGEMIN = 0x0407;
 inline constexpr plat::MessageId TBM_SETRANGEMAX = 0x0408;
+inline constexpr plat::MessageId CB_ADDSTRING = 0x0143;
+inline constexpr plat::MessageId CB_GETCOUNT = 0x0146;
+inline constexpr plat::MessageId CB_GETCURSEL = 0x0147;
+inline constexpr plat::MessageId CB_RESETCONTENT = 0x014B;
+inline constexpr plat::MessageId CB_SETCURSEL = 0x014E;
+inline constexpr plat::MessageId CB_GETITEMDATA = 0x0150;
+inline constexpr plat::MessageId CB_SETITEMDATA = 0x0151;
+inline constexpr plat::LResult CB_ERR = -1;
+// The notification of a combo box whose choice the user changed.
+inline constexpr unsigned NS_CBN_SELCHANGE = 1;
 
 // A fixed text field: copies at most N − 1 characters and terminates.
 template <std::size_t N>
@@ -130,6 +140,20 @@ void NSShowDlgItem(NSWindowHandle hDlg, int id, bool show);
 // static picture, lParam a system icon id (IDI_*).
 plat::LResult NSSendDlgItemMessage(NSWindowHandle hDlg, int id, plat::MessageId message, plat::WParam wParam,
                                    plat::LParam lParam);
+// Combo boxes take CB_RESETCONTENT, CB_ADDSTRING (lParam a terminated
+// char16_t text; the new entry's index), CB_SETITEMDATA / CB_GETITEMDATA
+// (wParam the index), CB_SETCURSEL (wParam the index, -1 none),
+// CB_GETCURSEL and CB_GETCOUNT; CB_ERR for an index it has no entry of.
+//
+// EnableWindow of an item, and whether it is enabled.
+void NSEnableDlgItem(NSWindowHandle hDlg, int id, bool enable);
+[[nodiscard]] bool NSIsDlgItemEnabled(NSWindowHandle hDlg, int id);
+// A list view with check boxes and one column (a list widget of the
+// template): rows added with their check state, the number of rows, and a
+// row's check state (false for a row it has not).
+int NSCheckListAddItem(NSWindowHandle hDlg, int id, std::u16string_view text, bool checked);
+[[nodiscard]] int NSCheckListCount(NSWindowHandle hDlg, int id);
+[[nodiscard]] bool NSCheckListIsChecked(NSWindowHandle hDlg, int id, int row);
 // SetWindowPos with HWND_TOPMOST or HWND_NOTOPMOST, no move, no size.
 void NSSetTopmost(NSWindowHandle hDlg, bool topmost);
 [[nodiscard]] bool NSIsTopmost(NSWindowHandle hDlg);
