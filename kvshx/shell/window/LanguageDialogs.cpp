@@ -21,24 +21,15 @@ namespace {
 constexpr int kLanguageIdOk = 1;
 constexpr int kLanguageIdCancel = 2;
 
-QImage LanguagePictureImage(const plat::Bitmap& bitmap) {
-  QImage image(static_cast<int>(bitmap.Width()), static_cast<int>(bitmap.Height()), QImage::Format_ARGB32);
-  for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
-    for (std::uint32_t x = 0; x < bitmap.Width(); ++x) row[x] = bitmap.PixelArgb(x, y);
-  }
-  return image;
-}
-
 // The band tiled across the top at its own height, the logo on it at x 5.
 void PaintBandAndLogo(plat::ui::DeviceContext& dc, const plat::WindowRect& client, const plat::Bitmap* band,
                       const plat::Bitmap* logo) {
   if (band == nullptr || band->Width() == 0) return;
-  const QImage bandImage = LanguagePictureImage(*band);
+  const QImage bandImage = NSPictureImage(*band);
   dc.painter().drawTiledPixmap(QRect(client.left, client.top, client.width(), bandImage.height()),
                                QPixmap::fromImage(bandImage));
   if (logo == nullptr || logo->Width() == 0) return;
-  const QImage logoImage = LanguagePictureImage(*logo);
+  const QImage logoImage = NSPictureImage(*logo);
   dc.painter().setRenderHint(QPainter::SmoothPixmapTransform, true);
   dc.painter().drawImage(QPoint(5, (bandImage.height() - logoImage.height()) / 2 - 2), logoImage);
 }
@@ -155,7 +146,7 @@ plat::LResult CLangue::WindowProc(NSWindowHandle hWnd, plat::MessageId message, 
       const plat::WindowRect client = NSGetClientRect(hWnd);
       if (m_pBackground != nullptr && m_pBackground->Width() > 0)
         dc->painter().drawTiledPixmap(QRect(client.left, client.top, client.width(), client.height()),
-                                      QPixmap::fromImage(LanguagePictureImage(*m_pBackground)));
+                                      QPixmap::fromImage(NSPictureImage(*m_pBackground)));
       else
         dc->FillSolidRect(plat::ui::Rect{client.left, client.top, client.right, client.bottom}, kNSDialogBackground);
       PaintBandAndLogo(*dc, client, m_pBand, m_pLogo);

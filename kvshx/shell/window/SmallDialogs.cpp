@@ -15,16 +15,6 @@ namespace {
 constexpr int kNSIdOk = 1;
 constexpr int kNSIdCancel = 2;
 
-// A picture of the interface as the painter takes it (ARGB, premultiplied by the painter).
-QImage NSPictureImage(const plat::Bitmap& bitmap) {
-  QImage image(static_cast<int>(bitmap.Width()), static_cast<int>(bitmap.Height()), QImage::Format_ARGB32);
-  for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
-    for (std::uint32_t x = 0; x < bitmap.Width(); ++x) row[x] = bitmap.PixelArgb(x, y);
-  }
-  return image;
-}
-
 void FillNSClient(NSWindowHandle hWnd, const CNSBrush& brush) {
   plat::ui::DeviceContext* dc = NSBeginPaint(hWnd);
   if (dc != nullptr) NSFillRect(*dc, NSGetClientRect(hWnd), brush);
@@ -34,6 +24,15 @@ void FillNSClient(NSWindowHandle hWnd, const CNSBrush& brush) {
 void DropNSTopmost(NSWindowHandle hWnd) { NSSetTopmost(hWnd, false); }
 
 }  // namespace
+
+QImage NSPictureImage(const plat::Bitmap& bitmap) {
+  QImage image(static_cast<int>(bitmap.Width()), static_cast<int>(bitmap.Height()), QImage::Format_ARGB32);
+  for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+    for (std::uint32_t x = 0; x < bitmap.Width(); ++x) row[x] = bitmap.PixelArgb(x, y);
+  }
+  return image;
+}
 
 void CopyNSText(NSText260& field, std::u16string_view text) { CopyNSField(field, text); }
 

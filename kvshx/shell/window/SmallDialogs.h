@@ -20,6 +20,8 @@
 #include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSWindow.h"
 
+class QImage;
+
 namespace plat {
 class Bitmap;
 }
@@ -51,6 +53,9 @@ inline constexpr int IDC_NS_KEEP_MOBILE = 1135;
 
 inline constexpr std::uint32_t IDS_NS_KEEP_MOBILE = 9906;
 inline constexpr std::uint32_t IDS_NS_KEEP_PC = 9907;
+
+// A picture of the interface as the painter takes it (ARGB, premultiplied by the painter).
+[[nodiscard]] QImage NSPictureImage(const plat::Bitmap& bitmap);
 
 using NSText260 = std::array<char16_t, 260>;
 // Copies at most capacity - 1 characters and terminates.
