@@ -49,7 +49,7 @@ const std::filesystem::path& ClipBenchFile() {
                                            "synth", "60", "sine", "300-3000", "vol", "0.5"},
                                           ClipBenchDir().path());
     if (sound.exitCode != 0) return std::filesystem::path();
-    const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-v", "error", "-y", "-f", "lavfi", "-i",
+    const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                           "testsrc=size=176x144:rate=15", "-i", amr.string(), "-t", "60", "-c:v",
                                           "h263", "-c:a", "copy", path.string()},
                                          ClipBenchDir().path());

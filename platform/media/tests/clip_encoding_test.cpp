@@ -73,7 +73,7 @@ class ClipEncodingTest : public nuvtest::VirtualTimeTest {
   static void SetUpTestSuite() {
     dir_ = new nuvtest::TempDir("encoding");
     const auto make = [](std::vector<std::string> args) {
-      args.insert(args.begin(), {NUV_FFMPEG, "-v", "error", "-y"});
+      args.insert(args.begin(), {NUV_FFMPEG, "-nostdin", "-v", "error", "-y"});
       const auto run = nuvtest::RunOracleCached(args, dir_->path());
       ASSERT_EQ(run.exitCode, 0) << run.err;
     };
@@ -144,9 +144,12 @@ class ClipEncodingTest : public nuvtest::VirtualTimeTest {
     return std::atof(run.out.c_str());
   }
   // What ffmpeg says when it decodes the whole file (nothing: no fault).
+  // -nostdin: without it ffmpeg reads keys from its standard input while it
+  // runs, and an "h" there turns on packet dumps at debug level, which this
+  // check would take for complaints.
   static std::string DecodeComplaints(const std::string& file) {
     const auto run = nuvtest::RunOracle(
-        {NUV_FFMPEG, "-v", "error", "-i", (dir_->path() / file).string(), "-f", "null", "-"}, dir_->path());
+        {NUV_FFMPEG, "-nostdin", "-v", "error", "-i", (dir_->path() / file).string(), "-f", "null", "-"}, dir_->path());
     return run.exitCode == 0 ? run.err : "exit " + std::to_string(run.exitCode) + ": " + run.err;
   }
 

@@ -53,7 +53,7 @@ class MediaFileSourceTest : public nuvtest::VirtualTimeTest {
   static std::filesystem::path SourceFile(const SourceFileCase& c) {
     const auto path = dir_->path() / c.name;
     if (std::filesystem::exists(path)) return path;
-    std::vector<std::string> args = {NUV_FFMPEG, "-v", "error", "-y"};
+    std::vector<std::string> args = {NUV_FFMPEG, "-nostdin", "-v", "error", "-y"};
     if (c.width > 0) {
       const std::string name = c.name;
       const std::string rate = name.ends_with(".mpg") ? "25" : name.ends_with(".gif") ? "5" : "10";
@@ -89,7 +89,7 @@ class MediaFileSourceTest : public nuvtest::VirtualTimeTest {
   // samples at the stream's rate and channels.
   static std::vector<std::uint8_t> FfmpegDecoded(const std::string& name, bool pictures) {
     const auto raw = dir_->path() / (name + (pictures ? ".bgra" : ".s16"));
-    std::vector<std::string> args = {NUV_FFMPEG, "-v", "error", "-y", "-i", (dir_->path() / name).string()};
+    std::vector<std::string> args = {NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-i", (dir_->path() / name).string()};
     if (pictures) {
       args.insert(args.end(), {"-an", "-fps_mode", "passthrough", "-sws_flags", "bilinear+accurate_rnd", "-f",
                                "rawvideo", "-pix_fmt", "bgra"});

@@ -32,7 +32,7 @@ class PhoneClipTest : public nuvtest::VirtualTimeTest {
   static void SetUpTestSuite() {
     dir_ = new nuvtest::TempDir("clips");
     const auto make = [](std::vector<std::string> args) {
-      args.insert(args.begin(), {NUV_FFMPEG, "-v", "error", "-y"});
+      args.insert(args.begin(), {NUV_FFMPEG, "-nostdin", "-v", "error", "-y"});
       const auto run = nuvtest::RunOracleCached(args, dir_->path());
       ASSERT_EQ(run.exitCode, 0) << run.err;
     };
@@ -62,7 +62,7 @@ class PhoneClipTest : public nuvtest::VirtualTimeTest {
   // ffmpeg's own pictures of the clip, converted as ours are.
   static std::vector<std::uint8_t> FfmpegPictures(const std::string& name) {
     const auto raw = dir_->path() / (name + ".bgra");
-    const auto run = nuvtest::RunOracle({NUV_FFMPEG, "-v", "error", "-y", "-i", (dir_->path() / name).string(),
+    const auto run = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-i", (dir_->path() / name).string(),
                                          "-sws_flags", "bilinear+accurate_rnd", "-f", "rawvideo", "-pix_fmt", "bgra",
                                          raw.string()},
                                         dir_->path());

@@ -107,7 +107,7 @@ class ClipMediaObjectTest : public nuvtest::VirtualTimeTest {
   static void SetUpTestSuite() {
     dir_ = new nuvtest::TempDir("clipobject");
     const auto make = [](std::vector<std::string> args) {
-      args.insert(args.begin(), {NUV_FFMPEG, "-v", "error", "-y"});
+      args.insert(args.begin(), {NUV_FFMPEG, "-nostdin", "-v", "error", "-y"});
       const auto run = nuvtest::RunOracleCached(args, dir_->path());
       ASSERT_EQ(run.exitCode, 0) << run.err;
     };

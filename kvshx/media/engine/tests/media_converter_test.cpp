@@ -196,7 +196,7 @@ TEST_F(MediaConverterTest, ARangeAndAnMp3BecomePcmOfTheLengthsOraclesRead) {
   const auto longTone = dir_ / "long.wav";
   mediaobjecttest::MakeTone(longTone, 22050, 16, 1, 6, dir_.path());
   const auto mp3 = dir_ / "song.mp3";
-  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-v", "error", "-y", "-f", "lavfi", "-i",
+  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                         "sine=frequency=440:sample_rate=44100", "-t", "2.5", "-ac", "2", "-c:a",
                                         "libmp3lame", "-b:a", "128k", "-write_xing", "0", mp3.string()},
                                        dir_.path());

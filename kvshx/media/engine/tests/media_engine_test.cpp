@@ -134,7 +134,7 @@ TEST_F(MediaEngineTest, MediaInformationAndDecodabilityOfRealFiles) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto phone = PhoneCopy();
   const auto clip = dir_ / "clip.3gp";
-  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-v", "error", "-y", "-f", "lavfi", "-i",
+  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                         "testsrc=size=176x144:rate=15", "-f", "lavfi", "-i",
                                         "sine=frequency=440:sample_rate=16000", "-t", "1", "-c:v", "h263", "-c:a",
                                         "aac", "-ar", "16000", "-ac", "1", clip.string()},

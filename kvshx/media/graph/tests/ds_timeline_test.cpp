@@ -133,7 +133,7 @@ TEST_F(DSTimeLineTest, TheWholeStreamWithoutBoundsAndAnotherExactPcmFormat) {
 // type and the engine chooses their uncompressed forms; the range cuts both.
 TEST_F(DSTimeLineTest, AClipsSoundAndPicturesAreCutToTheRangeInTheEnginesOwnForms) {
   const auto clip = dir_ / "clip.3gp";
-  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-v", "error", "-y", "-f", "lavfi", "-i",
+  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                         "testsrc=size=176x144:rate=15", "-f", "lavfi", "-i",
                                         "sine=frequency=440:sample_rate=16000", "-t", "1.5", "-c:v", "h263", "-c:a",
                                         "aac", "-ar", "16000", "-ac", "1", clip.string()},
