@@ -16,6 +16,7 @@
 #include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/app/tracelog/LogClient.h"
+#include "connect/app/wizard/ProfileWizardRuns.h"
 #include "connect/device/BackGSMInfo.h"
 #include "connect/device/DeviceLayerServices.h"
 #include "connect/network/WiFiFlow.h"
@@ -208,6 +209,10 @@ bool CMainFrame::Create(const std::string& /*title*/) {
     (void)dialog.DoModal();
     controller_->PopDialog();
   };
+  // The profile wizard for the new-connection and properties commands and
+  // the connection's repair.
+  profileWizard_ = std::make_unique<CProfileWizardRuns>(app_, *controller_, [this] { return app_.GetDialogParent(this); });
+  profileWizard_->Install();
   controller_->CommandHooks().shortCutDialog = [this](ShortCutDialogRequest& request) {
     CShortCutDlg dialog(app_, app_.GetDialogParent(this));
     dialog.SetShortCut(*request.shortcut);

@@ -55,6 +55,7 @@ class CConnStatsWindow;
 class IConnStatsHost;
 class CGPRSUI;
 class CNUVGPRSApp;
+class CProfileWizardRuns;
 class IWiFiFlow;
 
 namespace framemsg {
@@ -147,6 +148,9 @@ class CMainFrame : public plat::ui::Window,
   // through this host; both outlive the controller that points at them.
   std::unique_ptr<IConnStatsHost> statsHost_;
   std::unique_ptr<CConnStatsWindow> statsWindow_;
+  // The profile wizard's runs, which the controller points at: made after it,
+  // gone after it.
+  std::unique_ptr<CProfileWizardRuns> profileWizard_;
   std::unique_ptr<CGPRSUI> controller_;
   CChildView view_;
   plat::ui::Menu menuBar_;

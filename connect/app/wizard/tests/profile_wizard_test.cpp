@@ -1,0 +1,577 @@
+// The profile wizard through real widgets: the page flow of every kind of
+// run (buttons offered, Back targets, the modem pages), the refusals on the
+// way (a name taken whatever its case, the modem still missing, no dial-up
+// networking), the record to pages and back per type, the phone-book entry
+// left after Finish and after Cancel, the remembered access point names in
+// the hive as sqlite3 reads them, and what the fields refuse as typed.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "connect/app/wizard/ProfileWizardRules.h"
+#include "connect/app/wizard/WizProfile.h"
+#include "connect/app/wizard/tests/WizardFixture.h"
+#include "platform/registry/RegKey.h"
+#include "platform/text/StringUtil.h"
+#include "platform/ui/UiTypes.h"
+#include "testing/OracleProcess.h"
+
+namespace nuvgprs {
+namespace {
+
+using wizardtest::WizardFixture;
+constexpr int kFinish = plat::ui::ID_WIZFINISH;
+
+class ProfileWizardTest : public WizardFixture {
+ protected:
+  // Runs the wizard with `script` on screen; its result.
+  int RunWizard(CWizProfile& wizard, const std::function<void()>& script) {
+    return ui().RunModal([&] { return wizard.DoModal(); }, script);
+  }
+  std::string StoredApnList() {
+    (void)plat::RegFlushKey(plat::HKeyCurrentUser);
+    const auto run = nuvtest::RunOracle({"/usr/bin/sqlite3", "-readonly", plat::RegistryHiveFile(plat::HKeyCurrentUser).string(),
+                                         "SELECT type || ':' || hex(data) FROM vals WHERE name = 'APNList';"},
+                                        root_->root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return std::string(plat::TrimRight(run.out));
+  }
+};
+
+// One step of a run: what the user does, then the page and buttons shown.
+struct WizardStep {
+  std::function<void(ProfileWizardTest&)> action;
+  int page;
+  const char* buttons;
+};
+
+TEST_F(ProfileWizardTest, EachRunWalksItsPagesWithTheirButtonsAndBackTargets) {
+  ProvideDialUp();
+  auto click = [](int id) { return [id](ProfileWizardTest& t) { t.ui().Click(id); }; };
+  auto next = [](ProfileWizardTest& t) { t.Next(); };
+  auto back = [](ProfileWizardTest& t) { t.Back(); };
+  auto none = [](ProfileWizardTest&) {};
+  struct Case {
+    const char* what;
+    int start;
+    bool editing;
+    bool driverOnly;
+    bool modem;
+    bool wifi;
+    std::uint32_t editedType;
+    std::vector<WizardStep> steps;
+  } const cases[] = {
+      {"new packet data",
+       0, false, false, true, false, 0,
+       {{none, 139, "Next"},
+        {click(CWiz1Profile::kCreateNew), 139, "Next"},
+        {next, 140, "Back Next"},
+        {back, 139, "Next"},
+        {next, 140, "Back Next"},
+        {next, 146, "Back Finish"},
+        {back, 140, "Back Next"},
+        {next, 146, "Back Finish"}}},
+      {"new GSM data",
+       0, false, false, true, false, 0,
+       {{click(CWiz1Profile::kCreateNew), 139, "Next"},
+        {click(CWiz1Profile::kTypeGsm), 139, "Next"},
+        {next, 140, "Back Next"},
+        {next, 144, "Back finish-off"},
+        {[](ProfileWizardTest& t) { t.ui().Type(CWiz6Profile::kNumber, "0"); }, 144, "Back Finish"},
+        {back, 140, "Back Next"}}},
+      {"new wireless LAN",
+       0, false, false, false, true, 0,
+       {{click(CWiz1Profile::kCreateNew), 139, "Next"},
+        {click(CWiz1Profile::kTypeWlan), 139, "Next"},
+        {next, 140, "Back Next"},
+        {next, 225, "Back Finish"},
+        {back, 140, "Back Next"}}},
+      {"new packet data without the modem",
+       0, false, false, false, false, 0,
+       {{click(CWiz1Profile::kCreateNew), 139, "Next"},
+        {next, 140, "Back Next"},
+        {next, 141, "Back Next"},
+        {back, 140, "Back Next"},
+        {next, 141, "Back Next"}}},
+      {"predefined profiles",
+       0, false, false, true, false, 0,
+       {{next, 218, "Back finish-off"}, {back, 139, "Next"}}},
+      {"copy of a predefined profile",
+       0, false, false, true, false, 0,
+       {{click(CWiz1Profile::kCopyPredefined), 139, "Next"}, {next, 218, "Back next-off"}, {back, 139, "Next"}}},
+      {"edit packet data", 1, true, false, true, false, 0, {{none, 140, "Next"}, {next, 146, "Back Finish"}, {back, 140, "Next"}}},
+      {"edit GSM data", 1, true, false, true, false, 1, {{none, 140, "Next"}, {next, 144, "Back finish-off"}}},
+      // A CDMA profile is edited on the page whose fields its record takes.
+      {"edit CDMA", 1, true, false, true, false, 2, {{none, 140, "Next"}, {next, 144, "Back finish-off"}}},
+      {"edit wireless LAN", 1, true, false, false, false, 3, {{none, 140, "Next"}, {next, 225, "Back Finish"}}},
+      {"modem declaration", 3, false, true, false, false, 0, {{none, 141, "Next"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app_ = std::make_unique<CNUVGPRSApp>();
+    app().SetWiFiOption(c.wifi);
+    if (c.modem) {
+      DeclareModem();
+    } else {
+      ModemMissing();
+    }
+    CWizProfile wizard(app(), "Wizard", nullptr, c.start);
+    if (c.editing) {
+      CONNPROFILE edited = Profile("Edited", c.editedType);
+      if (c.editedType == 3) edited.wlan.bUserDefined = 1;
+      app().AddProfile(edited);
+      wizard.SetProfile(edited);
+      wizard.m_bEditing = true;
+      wizard.m_nExcludeIndex = 0;
+    } else if (c.driverOnly) {
+      wizard.m_bDriverOnly = true;
+    } else {
+      wizard.m_bNewConnection = true;
+    }
+    std::vector<std::string> seen;
+    const int result = RunWizard(wizard, [&] {
+      for (const WizardStep& step : c.steps) {
+        step.action(*this);
+        ui().Pump();
+        seen.push_back(std::to_string(Page()) + " " + Buttons());
+        EXPECT_EQ(Page(), step.page) << seen.size();
+        EXPECT_EQ(Buttons(), step.buttons) << seen.size();
+      }
+      Cancel();
+    });
+    EXPECT_EQ(result, plat::ui::IDCANCEL);
+    EXPECT_TRUE(ui().MessageBoxes().empty()) << ui().MessageBoxes().front().text;
+    ui().ClearRecords();
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+}
+
+TEST_F(ProfileWizardTest, ANewPacketDataProfileFinishesWithOneEntryOfItsName) {
+  ProvideDialUp();
+  DeclareModem();
+  app().AddProfile(Profile("my internet connection 1", 0));  // taken whatever its case
+  CWizProfile wizard(app(), "Wizard", nullptr, 0);
+  wizard.m_bNewConnection = true;
+  std::string proposed;
+  const int result = RunWizard(wizard, [&] {
+    ui().Click(CWiz1Profile::kCreateNew);
+    Next();
+    proposed = ui().Text(CWiz2Profile::kName);
+    ui().Type(CWiz2Profile::kComment, "the office");
+    Next();
+    ASSERT_EQ(Page(), 146);
+    EXPECT_TRUE(ui().HasFocus(CWiz7Profile::kApnBox));
+    ui().Type(CWiz7Profile::kApnBox, "web.op");
+    ui().Type(CWizDialUpPage::kUser, "me");
+    ui().Type(CWizDialUpPage::kPassword, "secret");
+    ui().SetCheck(CWizDialUpPage::kRequestInfo, true);
+    Finish();
+  });
+  ASSERT_EQ(result, kFinish);
+  EXPECT_EQ(proposed, "My Internet connection 2");
+  CONNPROFILE made{};
+  wizard.GetProfile(made);
+  EXPECT_EQ(made.dwType, 0u);
+  EXPECT_EQ(ProfileText(made.szName), "My Internet connection 2");
+  EXPECT_EQ(ProfileText(made.szComment), "the office");
+  EXPECT_EQ(ProfileText(made.szAPN), "web.op");
+  EXPECT_EQ(ProfileText(made.szUserName), "me");
+  EXPECT_EQ(ProfileText(made.szPassword), "secret");
+  EXPECT_EQ(made.bAskCredentials, 1u);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"My Internet connection 2"}));
+}
+
+TEST_F(ProfileWizardTest, AGsmProfilesNumberGoesIntoItsEntryAndAnEditRenamesTheEntry) {
+  ProvideDialUp();
+  DeclareModem();
+  {
+    CWizProfile wizard(app(), "Wizard", nullptr, 0);
+    wizard.m_bNewConnection = true;
+    ASSERT_EQ(RunWizard(wizard, [&] {
+                ui().Click(CWiz1Profile::kCreateNew);
+                ui().Click(CWiz1Profile::kTypeGsm);
+                Next();
+                ui().Retype(CWiz2Profile::kName, "Home");
+                Next();
+                ui().Type(CWiz6Profile::kNumber, "0612345678");
+                ui().Click(CWiz6Profile::kDigital);
+                Finish();
+              }),
+              kFinish);
+    CONNPROFILE made{};
+    wizard.GetProfile(made);
+    EXPECT_EQ(made.dwType, 1u);
+    EXPECT_EQ(made.dwDataCallType, 1u);
+    app().AddProfile(made);
+  }
+  ASSERT_EQ(Entries(), (std::vector<std::string>{"Home"}));
+  EXPECT_STREQ(plat::ras::ReadEntry("Home")->szLocalPhoneNumber, "0612345678");
+
+  // The edit shows the entry's number; a new name takes the entry along.
+  CWizProfile wizard(app(), "Wizard", nullptr, 1);
+  wizard.SetProfile(app().GetProfile(0));
+  wizard.m_bEditing = true;
+  wizard.m_nExcludeIndex = 0;
+  std::string shown;
+  ASSERT_EQ(RunWizard(wizard, [&] {
+              ui().Retype(CWiz2Profile::kName, "House");
+              Next();
+              shown = ui().Text(CWiz6Profile::kNumber);
+              ui().Retype(CWiz6Profile::kNumber, "0699");
+              Finish();
+            }),
+            kFinish);
+  EXPECT_EQ(shown, "0612345678");
+  ASSERT_EQ(Entries(), (std::vector<std::string>{"House"}));
+  EXPECT_STREQ(plat::ras::ReadEntry("House")->szLocalPhoneNumber, "0699");
+  // The stored record kept its name while the wizard ran.
+  EXPECT_EQ(ProfileText(app().GetProfile(0).szName), "Home");
+}
+
+TEST_F(ProfileWizardTest, ANameTakenWhateverItsCaseKeepsPageTwoAndTheEditedProfileIsNoClash) {
+  ProvideDialUp();
+  DeclareModem();
+  app().AddProfile(Profile("Office", 0));
+  app().AddProfile(Profile("Home", 1));
+  struct Case {
+    const char* typed;
+    int exclude;
+    bool refused;
+  } const cases[] = {{"Office", -1, true}, {"office", -1, true}, {"OFFICE", 0, false}, {"home", 0, true}, {"Elsewhere", -1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CWizProfile wizard(app(), "Wizard", nullptr, 1);
+    wizard.SetProfile(app().GetProfile(0));
+    wizard.m_bEditing = true;
+    wizard.m_nExcludeIndex = c.exclude;
+    int page = 0;
+    (void)RunWizard(wizard, [&] {
+      if (c.refused) ui().AnswerNextMessageBox(plat::ui::IDOK);
+      ui().Retype(CWiz2Profile::kName, c.typed);
+      Next();
+      page = Page();
+      ui().Pump();
+      // The window is not active again under the offscreen platform once the
+      // box is gone: its focus widget is where the focus returns.
+      if (c.refused) EXPECT_EQ(ui().Control(CWiz2Profile::kName).window()->focusWidget(), &ui().Control(CWiz2Profile::kName));
+      Cancel();
+    });
+    EXPECT_EQ(page, c.refused ? 140 : 146);
+    ASSERT_EQ(ui().MessageBoxes().size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(ui().MessageBoxes()[0].text, "This connection name is already used, please chose a new one.");
+      EXPECT_NE(ui().MessageBoxes()[0].style & plat::ui::MB_ICONEXCLAMATION, 0u);
+    }
+    ui().ClearRecords();
+  }
+}
+
+TEST_F(ProfileWizardTest, TheModemStillMissingSendsPageFourBackToPageThree) {
+  ProvideDialUp();
+  ModemMissing();
+  struct Case {
+    bool driverOnly;
+    const char* buttonsOnFour;
+  } const cases[] = {{false, "Back Next"}, {true, "Back Finish"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driverOnly);
+    CWizProfile wizard(app(), "Wizard", nullptr, 3);
+    wizard.m_bDriverOnly = c.driverOnly;
+    wizard.m_bNewConnection = !c.driverOnly;
+    std::string onFour;
+    int after = 0;
+    const int result = RunWizard(wizard, [&] {
+      // The modem list stands in for the system's modem panel.
+      (void)ui().RunModal([&] {
+        Next();
+        return 0;
+      }, [&] { ui().Click(plat::ui::IDCANCEL); });
+      onFour = std::to_string(Page()) + " " + Buttons();
+      ui().AnswerNextMessageBox(plat::ui::IDOK);
+      if (c.driverOnly) {
+        Finish();
+      } else {
+        Next();
+      }
+      after = Page();
+      Cancel();
+    });
+    EXPECT_EQ(result, plat::ui::IDCANCEL);
+    EXPECT_EQ(onFour, std::string("142 ") + c.buttonsOnFour);
+    EXPECT_EQ(after, 141);
+    ASSERT_FALSE(ui().MessageBoxes().empty());
+    EXPECT_EQ(ui().MessageBoxes().back().text,
+              "The mobile driver could not be found. Please, check all the steps in this wizard to install it correctly.");
+    ui().ClearRecords();
+  }
+}
+
+TEST_F(ProfileWizardTest, WithoutDialUpNetworkingNoPageIsShown) {
+  CWizProfile wizard(app(), "Wizard", nullptr, 0);
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(wizard.DoModal(), -1);
+  ASSERT_EQ(ui().MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui().MessageBoxes()[0].text,
+            "Remote access functions are not installed on your system, please install RAS components from your Windows CD-ROM.");
+  EXPECT_NE(ui().MessageBoxes()[0].style & plat::ui::MB_ICONERROR, 0u);
+}
+
+TEST_F(ProfileWizardTest, TheRecordGoesToThePagesAndBackPerType) {
+  auto packet = Profile("Packet", 0);
+  SetProfileText(packet.szComment, "c");
+  SetProfileText(packet.szFallback, "Backup");
+  SetProfileText(packet.szUserName, "u");
+  SetProfileText(packet.szPassword, "p");
+  SetProfileText(packet.szDomain, "d");
+  SetProfileText(packet.szInitCommands, "+CGQREQ=1");
+  SetProfileText(packet.szProxyAddress, "proxy");
+  packet.dwProxyPort = 8080;
+  SetProfileText(packet.szAPN, "internet");
+  packet.bAskCredentials = 1;
+  packet.dwReserved1 = 77;
+  packet.bReadOnly = 1;
+  packet.qos.dwQosReqMean = 31;
+  packet.qos.dwQosMinMean = 31;
+  packet.qos.dwQosReqPeak = 4;
+  packet.bRequireCHAP = 0;
+  packet.dwEncryptionType = 2;
+  auto gsm = Profile("Gsm", 1);
+  gsm.dwDataCallType = 1;
+  SetProfileText(gsm.szFallback, "ignored");
+  SetProfileText(gsm.szUserName, "g");
+  gsm.bAskCredentials = 2;  // loaded as on only for exactly 1
+  auto cdma = Profile("Cdma", 2);
+  SetProfileText(cdma.szUserName, "c");
+  auto wlan = Profile("Wlan", 3);
+  std::memcpy(wlan.szSSID, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 32);  // 32 bytes, no terminator
+  wlan.wlan.dwChannel = 11;
+  wlan.wlan.bWepEnabled = 1;
+  wlan.wlan.dwWepKeyLength = 13;
+  wlan.wlan.dwWepKeyIndex = 2;
+  SetProfileText(wlan.wlan.szWepKey3, "abcdefghijklm");
+  wlan.wlan.bIpSettings = 1;
+  wlan.wlan.bDhcp = 0;
+  SetProfileText(wlan.wlan.szIpAddress, "192.168.1.5");
+  SetProfileText(wlan.wlan.szSubnetMask, "255.255.255.0");
+  SetProfileText(wlan.wlan.szDns, "192.168.1.1");
+  SetProfileText(wlan.wlan.szGateway, "192.168.1.254");
+  wlan.wlan.dwLinkSpeed = 110000;
+  wlan.wlan.bUserDefined = 1;
+
+  for (const CONNPROFILE& in : {packet, gsm, cdma, wlan}) {
+    SCOPED_TRACE(in.dwType);
+    CWizProfile wizard(app(), "Wizard");
+    wizard.SetProfile(in);
+    CONNPROFILE out{};
+    wizard.GetProfile(out);
+    EXPECT_EQ(out.dwType, in.dwType);
+    EXPECT_EQ(ProfileText(out.szName), ProfileText(in.szName));
+    EXPECT_EQ(out.dwReserved1, in.dwReserved1);
+    EXPECT_EQ(out.bReadOnly, in.bReadOnly);
+    if (in.dwType == 0) {
+      EXPECT_EQ(ProfileText(out.szFallback), "Backup");
+      EXPECT_EQ(ProfileText(out.szAPN), "internet");
+      EXPECT_EQ(ProfileText(out.szProxyAddress), "proxy");
+      EXPECT_EQ(out.dwProxyPort, 8080u);
+      EXPECT_EQ(ProfileText(out.szInitCommands), "+CGQREQ=1");
+      EXPECT_EQ(out.bAskCredentials, 1u);
+      EXPECT_EQ(wizard.m_Page7.m_QOSSheet.m_R97Page.m_nReqMean, CR97QOSDlg::kBestEffortPosition);
+      EXPECT_EQ(out.qos.dwQosReqMean, 31u);
+      EXPECT_EQ(out.qos.dwQosMinMean, 31u);
+      EXPECT_EQ(out.qos.dwQosReqPeak, 4u);
+      EXPECT_EQ(out.dwEncryptionType, 2u);
+      EXPECT_EQ(out.bRequireCHAP, 0u);
+      EXPECT_EQ(ProfileText(out.umts.szSduErrorRatio[0]).empty(), false);
+    } else if (in.dwType == 1 || in.dwType == 2) {
+      EXPECT_EQ(ProfileText(out.szFallback), "");
+      EXPECT_EQ(ProfileText(out.szUserName), ProfileText(in.szUserName));
+      EXPECT_EQ(out.bAskCredentials, 0u);
+      EXPECT_EQ(out.dwDataCallType, in.dwType == 1 ? 1u : 0u);
+      // Default QoS: no packet-data block of its own.
+      EXPECT_EQ(out.qos.dwQosReqPeak, 0u);
+    } else {
+      EXPECT_EQ(ProfileText(out.szSSID), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+      EXPECT_EQ(out.wlan.dwChannel, 11u);
+      EXPECT_EQ(out.wlan.dwWepKeyLength, 13u);
+      EXPECT_EQ(out.wlan.dwWepKeyIndex, 2u);
+      EXPECT_EQ(ProfileText(out.wlan.szWepKey3), "abcdefghijklm");
+      EXPECT_EQ(out.wlan.bDhcp, 0u);
+      EXPECT_EQ(ProfileText(out.wlan.szGateway), "192.168.1.254");
+      EXPECT_EQ(ProfileText(out.wlan.szDns), "192.168.1.1");
+      EXPECT_EQ(out.wlan.dwLinkSpeed, 110000u) << "an untouched speed keeps its stored value";
+      EXPECT_EQ(out.wlan.bUserDefined, 1u);
+      EXPECT_EQ(ProfileText(out.szUserName), "");
+    }
+  }
+}
+
+TEST_F(ProfileWizardTest, CancelLeavesNoWorkingEntryBehind) {
+  ProvideDialUp();
+  DeclareModem();
+  CWizProfile wizard(app(), "Wizard", nullptr, 0);
+  wizard.m_bNewConnection = true;
+  std::vector<std::string> during;
+  const int result = RunWizard(wizard, [&] {
+    ui().Click(CWiz1Profile::kCreateNew);
+    Next();
+    Next();
+    ui().RunModal([&] {
+      ui().Click(CWizDialUpPage::kDnsProxy);
+      return 0;
+    }, [&] {
+      during = Entries();
+      ui().Click(plat::ui::IDCANCEL);
+    });
+    Cancel();
+  });
+  EXPECT_EQ(result, plat::ui::IDCANCEL);
+  EXPECT_EQ(during, (std::vector<std::string>{wizard.WorkingEntryName()}));
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ProfileWizardTest, TheDnsDialogWritesTheWorkingEntryAndFinishLeavesOnlyTheProfilesEntry) {
+  ProvideDialUp();
+  DeclareModem();
+  CWizProfile wizard(app(), "Wizard", nullptr, 0);
+  wizard.m_bNewConnection = true;
+  const int result = RunWizard(wizard, [&] {
+    ui().Click(CWiz1Profile::kCreateNew);
+    Next();
+    ui().Retype(CWiz2Profile::kName, "Office");
+    Next();
+    ui().RunModal([&] {
+      ui().Click(CWizDialUpPage::kDnsProxy);
+      return 0;
+    }, [&] {
+      ui().ChooseRadio(1039);
+      ui().Retype(1036, "10.0.0.1");
+      ui().SetCheck(1081, true);
+      ui().Retype(1079, "proxy.op");
+      ui().Retype(1080, "3128");
+      ui().Click(plat::ui::IDOK);
+    });
+    Finish();
+  });
+  ASSERT_EQ(result, kFinish);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Office"}));
+  const auto entry = plat::ras::ReadEntry("Office");
+  ASSERT_TRUE(entry);
+  EXPECT_NE(entry->dwfOptions & CWizProfile::kSpecificNameServers, 0u);
+  EXPECT_EQ(entry->ipaddrDns.a, 10);
+  EXPECT_EQ(entry->ipaddrDns.d, 1);
+  CONNPROFILE made{};
+  wizard.GetProfile(made);
+  EXPECT_EQ(ProfileText(made.szProxyAddress), "proxy.op");
+  EXPECT_EQ(made.dwProxyPort, 3128u);
+}
+
+TEST_F(ProfileWizardTest, TheAccessPointNamesTypedAreRememberedInTheHive) {
+  ProvideDialUp();
+  DeclareModem();
+  auto run = [&](const std::function<void()>& onPage7) {
+    CWizProfile wizard(app(), "Wizard", nullptr, 0);
+    wizard.m_bNewConnection = true;
+    return RunWizard(wizard, [&] {
+      ui().Click(CWiz1Profile::kCreateNew);
+      Next();
+      Next();
+      onPage7();
+    });
+  };
+  // A name typed and left becomes an item, and the list is in the hive after the run.
+  std::string proposed = "?";
+  EXPECT_EQ(run([&] {
+              proposed = ui().Text(CWiz7Profile::kApnBox);
+              ui().Type(CWiz7Profile::kApnBox, "web.op");
+              ui().Click(CWizDialUpPage::kUser);
+              Cancel();
+            }),
+            plat::ui::IDCANCEL);
+  EXPECT_EQ(proposed, "");
+  EXPECT_EQ(StoredApnList(), "7:" + plat::HexEncode(std::string("web.op\0\0", 8)));
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+
+  // One remembered name is proposed; with two none is.
+  EXPECT_EQ(run([&] {
+              proposed = ui().Text(CWiz7Profile::kApnBox);
+              ui().Retype(CWiz7Profile::kApnBox, "internet");
+              Finish();
+            }),
+            kFinish);
+  EXPECT_EQ(proposed, "web.op");
+  EXPECT_EQ(StoredApnList(), "7:" + plat::HexEncode(std::string("internet\0web.op\0\0", 17)));
+  EXPECT_EQ(run([&] {
+              proposed = ui().Text(CWiz7Profile::kApnBox);
+              // Delete with a name not in the list only empties the text.
+              ui().Retype(CWiz7Profile::kApnBox, "nothere");
+              ui().Click(CWiz7Profile::kDelete);
+              EXPECT_EQ(ui().Text(CWiz7Profile::kApnBox), "");
+              ui().Retype(CWiz7Profile::kApnBox, "web.op");
+              ui().Click(CWiz7Profile::kDelete);
+              Cancel();
+            }),
+            plat::ui::IDCANCEL);
+  EXPECT_EQ(proposed, "");
+  EXPECT_EQ(StoredApnList(), "7:" + plat::HexEncode(std::string("internet\0\0", 10)));
+}
+
+TEST_F(ProfileWizardTest, TheFieldsRefuseWhatTheirTextCannotHold) {
+  ProvideDialUp();
+  DeclareModem();
+  struct Case {
+    const char* what;
+    bool gsm;
+    int page;
+    int field;
+    const char* typed;
+    const char* kept;
+  } const cases[] = {
+      {"a name with a slash and a colon", false, 140, CWiz2Profile::kName, "Of/fi:ce", "Office"},
+      {"an access point with a quote", false, 146, CWiz7Profile::kApnBox, "inter\"net;", "internet"},
+      {"a number with letters", true, 144, CWiz6Profile::kNumber, "06ab12", "0612"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CWizProfile wizard(app(), "Wizard", nullptr, 0);
+    wizard.m_bNewConnection = true;
+    std::string shown;
+    (void)RunWizard(wizard, [&] {
+      ui().Click(CWiz1Profile::kCreateNew);
+      if (c.gsm) ui().Click(CWiz1Profile::kTypeGsm);
+      Next();
+      if (c.page != 140) Next();
+      ASSERT_EQ(Page(), c.page);
+      ui().Retype(c.field, c.typed);
+      shown = ui().Text(c.field);
+      Cancel();
+    });
+    EXPECT_EQ(shown, c.kept);
+  }
+}
+
+TEST_F(ProfileWizardTest, EveryPageIsShownOffscreen) {
+  ProvideDialUp();
+  ModemMissing();
+  app().SetWiFiOption(true);
+  std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
+  const std::pair<int, const char*> pages[] = {{0, "wizard-139.png"}, {1, "wizard-140.png"}, {2, "wizard-218.png"},
+                                               {3, "wizard-141.png"}, {4, "wizard-142.png"}, {5, "wizard-144.png"},
+                                               {6, "wizard-146.png"}, {7, "wizard-225.png"}};
+  for (const auto& [index, file] : pages) {
+    CWizProfile wizard(app(), "Wizard", nullptr, index);
+    wizard.m_bNewConnection = true;
+    (void)RunWizard(wizard, [&] {
+      EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*wizard.widget(), std::filesystem::path(NUV_SCREENSHOT_DIR) / file));
+      Cancel();
+    });
+  }
+}
+
+}  // namespace
+}  // namespace nuvgprs
