@@ -3,13 +3,19 @@
 // Every call uses the user's default phone book: a phone-book path other
 // than none is refused (621). The notifier of a dial must be a window
 // (notifier type 0xFFFFFFFF), which gets the "RasDialEvent" messages.
+// RasEditPhonebookEntry opens the provider's own entry editor
+// (RasEntryEditor.h) modally over the given window.
+#include <QApplication>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/messages/WindowHandle.h"
 #include "platform/ras/RasConnections.h"
 #include "platform/ras/RasErrors.h"
+#include "platform/providers/RasEntryEditor.h"
 #include "platform/ras/RasPhoneBook.h"
+#include "platform/ui/WindowFromHandle.h"
 
 namespace {
 
@@ -99,6 +105,20 @@ __attribute__((visibility("default"))) std::uint32_t RasGetConnectionStatistics(
 __attribute__((visibility("default"))) std::uint32_t RasGetConnectStatusA(plat::ras::HRASCONN connection,
                                                                           plat::ras::RASCONNSTATUSA* status) {
   return plat::ras::GetConnectStatus(connection, status);
+}
+
+__attribute__((visibility("default"))) std::uint32_t RasEditPhonebookEntryA(void* window, const char* phoneBook,
+                                                                            const char* entry) {
+  if (!DefaultBook(phoneBook)) return kCannotOpenPhoneBook;
+  std::optional<plat::ras::RASENTRYA> stored = plat::ras::ReadEntry(NameOf(entry));
+  if (!stored) return plat::ras::raserr::CannotFindEntry;
+  // A process without windows has no editor to show.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return kNotSupported;
+  const plat::WindowHandle handle(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(window)));
+  plat::ras::EntryEditor editor(entry, *stored, window != nullptr ? plat::ui::WindowFromUiHandle(handle) : nullptr);
+  // Cancel changes nothing and is no failure.
+  if (editor.DoModal() != plat::ui::IDOK) return 0;
+  return plat::ras::SetEntry(NameOf(entry), *stored, sizeof *stored);
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "connect/app/wizard/ProfileWizardRules.h"
 #include "connect/app/wizard/WizProfile.h"
 #include "connect/app/wizard/tests/WizardFixture.h"
+#include "platform/core/SystemVersion.h"
 #include "platform/registry/RegKey.h"
 #include "platform/text/StringUtil.h"
 #include "platform/ui/UiTypes.h"
@@ -570,6 +572,95 @@ TEST_F(ProfileWizardTest, EveryPageIsShownOffscreen) {
       EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*wizard.widget(), std::filesystem::path(NUV_SCREENSHOT_DIR) / file));
       Cancel();
     });
+  }
+}
+
+}  // namespace
+}  // namespace nuvgprs
+
+namespace nuvgprs {
+namespace {
+
+class SystemVersionScope {
+ public:
+  explicit SystemVersionScope(const plat::SystemVersion& version) : saved_(plat::SystemVersion::Current()) {
+    plat::SystemVersion::SetCurrent(version);
+  }
+  ~SystemVersionScope() { plat::SystemVersion::SetCurrent(saved_); }
+
+ private:
+  plat::SystemVersion saved_;
+};
+
+TEST_F(ProfileWizardTest, TheAdvancedSettingsAreTheEntryEditorsAndWhatItChangesIsCapturedPerSystem) {
+  ProvideDialUp();
+  using Security = std::array<std::uint32_t, 11>;
+  const Security untouched = CWizDialUpPage::kNewSecurity;
+  const Security edited = {0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1};
+  Security editedNoMultilink = edited;
+  editedNoMultilink[10] = 0;
+  struct Case {
+    const char* what;
+    plat::SystemVersion version;
+    bool gsm;
+    Security captured;
+  } const cases[] = {
+      {"packet data on XP", plat::SystemVersion::WindowsXp(), false, edited},
+      {"packet data on 2000", plat::SystemVersion{true, 5, 0}, false, editedNoMultilink},
+      {"packet data on NT 4", plat::SystemVersion{true, 4, 0}, false, untouched},
+      {"packet data on 98", plat::SystemVersion::Windows98(), false, untouched},
+      {"GSM data on XP", plat::SystemVersion::WindowsXp(), true, edited},
+      {"GSM data on 98", plat::SystemVersion::Windows98(), true, untouched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SystemVersionScope version(c.version);
+    app_ = std::make_unique<CNUVGPRSApp>();
+    DeclareModem();
+    // NT 4 tells dial-up networking installed by its service key.
+    (void)plat::RegKey::Create(plat::HKeyLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\RemoteAccess");
+    CWizProfile wizard(app(), "Wizard", nullptr, 0);
+    wizard.m_bNewConnection = true;
+    std::vector<std::string> whileEditing;
+    std::string numberBack;
+    const int result = RunWizard(wizard, [&] {
+      ui().Click(CWiz1Profile::kCreateNew);
+      if (c.gsm) ui().Click(CWiz1Profile::kTypeGsm);
+      Next();
+      ui().Retype(CWiz2Profile::kName, "Office");
+      Next();
+      if (c.gsm) ui().Type(CWiz6Profile::kNumber, "0612");
+      (void)ui().RunModal([&] {
+        ui().Click(CWizDialUpPage::kAdvanced);
+        return 0;
+      }, [&] {
+        whileEditing = Entries();
+        // The number typed on the page is in the entry the editor shows.
+        if (c.gsm) EXPECT_EQ(ui().Text(100), "0612");
+        ui().Retype(100, c.gsm ? "0699" : "*99#");
+        for (int id = 101; id <= 109; ++id) ui().SetCheck(id, id == 108);
+        ui().SelectRow(110, 1);
+        ui().SetCheck(111, true);
+        ui().Click(plat::ui::IDOK);
+      });
+      if (c.gsm) numberBack = ui().Text(CWiz6Profile::kNumber);
+      Finish();
+    });
+    ASSERT_EQ(result, kFinish);
+    EXPECT_EQ(whileEditing, (std::vector<std::string>{wizard.WorkingEntryName()}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Office"}));
+    if (c.gsm) {
+      EXPECT_EQ(numberBack, "0699");
+      EXPECT_STREQ(plat::ras::ReadEntry("Office")->szLocalPhoneNumber, "0699");
+    }
+    CONNPROFILE made{};
+    wizard.GetProfile(made);
+    Security security{};
+    std::memcpy(security.data(), &made.bCustomAuth, sizeof security);
+    EXPECT_EQ(security, c.captured);
+    ASSERT_TRUE(app().DeleteRASConnection("Office"));
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
   }
 }
 
