@@ -50,6 +50,8 @@ constexpr std::uint32_t kEmpty = 952;
 constexpr std::uint32_t kNoProfile = 7010;
 constexpr std::uint32_t kToolbarCaption = 5002;
 constexpr char kPlacementSection[] = "WNDSTATUS";
+// The phone manager's address book, dialling.
+constexpr std::uint32_t kDialNumberView = 12353;
 
 constexpr int kVkF6 = 0x75;
 constexpr int kVkF7 = 0x76;
@@ -600,6 +602,10 @@ void CMainFrame::BindCommands() {
       ui.SetCheck(on ? 1 : 0);
     });
   }
+  map.OnCommand(fcmd::kDialNumber, [this] {
+    if (controller_) controller_->RunApplication(kDialNumberView);
+  });
+  map.OnUpdateCommand(fcmd::kDialNumber, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
   map.OnCommand(fcmd::kClose, [this] { OnClose(); });
   map.OnUpdateCommand(fcmd::kClose, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
   map.OnCommand(fcmd::kExit, [this] { app_.PostQuit(); });
@@ -728,7 +734,11 @@ void CMainFrame::ConnectSelected() {
   controller_->SetCommandInProgress(true);
   if (kind == 1 && index < static_cast<int>(app_.ShortCuts().size())) {
     const SHORTCUTINFO copy = app_.ShortCuts()[static_cast<std::size_t>(index)];
-    if (controller_->CommandHooks().runShortCut) controller_->CommandHooks().runShortCut(copy);
+    if (controller_->CommandHooks().runShortCut) {
+      controller_->CommandHooks().runShortCut(copy);
+    } else {
+      controller_->RunShortCut(copy);
+    }
   } else if (kind == 0 && index < app_.GetProfileCount()) {
     (void)controller_->ConnectWithFallback(index, true);
   }

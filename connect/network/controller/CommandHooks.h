@@ -4,9 +4,12 @@
 // shortcut runner, the profile wizard, the shortcut dialog, the
 // connections log, the device commands (the statistics window is the
 // controller's, SetStatsWindow). Each is a function
-// (or an interface) the program fills in when it builds the controller; an
-// empty one makes its command do nothing (traced), so the dispatcher's own
-// frame - the flag, the save, the answer - holds for every command.
+// (or an interface) the program fills in when it builds the controller, or
+// a test in place of the real flow. An empty connection, shortcut runner,
+// device command, emergency call or close-all runs the controller's own
+// flow; the other empty ones make their command do nothing (traced), so the
+// dispatcher's own frame - the flag, the save, the answer - holds for
+// every command.
 //
 // UI thread only.
 #include <functional>

@@ -25,6 +25,7 @@
 // and is reached only through its locked operations.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -173,6 +174,37 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // order; 0 when none runs.
   [[nodiscard]] static std::uint32_t FindRunningCompanion();
 
+  // ---- the phone manager and the companion programs (GPRSUILaunch.cpp) ----
+  // FALSE for a mobile the phone manager cannot serve (manufacturer and
+  // model compared without regard to case).
+  [[nodiscard]] static bool IsMobileCompliant(std::string_view manufacturer, std::string_view model);
+  // The phone manager on the view a code names (LaunchCommands.h), after
+  // the other companion programs and the open connection were closed and
+  // the mobile prepared; a running phone manager keeps its own view.
+  void RunApplication(std::uint32_t viewCode);
+  // The start itself: the line handed over, the program started.
+  void RunDravinsel(std::uint32_t viewCode);
+  void RunEmergencyCall();
+  // Any companion program by its name text id (the phone manager for an
+  // unknown one).
+  void RunCompanion(std::uint32_t nameId);
+  void StartCompanionProcess(int row);
+
+  // ---- application shortcuts (GPRSUIShortCuts.cpp) ----
+  // Runs a copy: a new profile choice made on the way is never saved.
+  void RunShortCut(SHORTCUTINFO shortcut);
+  void RunShortCut(int index);
+  // Dialog 187: -1 no connection, -2 the default profile, else a profile
+  // index; -3 when it ended otherwise than with OK.
+  int ChooseConnection(std::string_view profileName, std::string_view shortcutName);
+
+  // ---- device commands (GPRSUIDeviceCommands.cpp) ----
+  void SelectOperator();
+  void SetRadio(bool on);
+  // The band (4 GSM900-DCS1800, 5 GSM900-PCS1900), recorded once the card
+  // answered OK.
+  void SetBandMode(int mode);
+
   [[nodiscard]] CNUVGPRSApp& app() const { return app_; }
   [[nodiscard]] CLogClient* log() const { return log_; }
 
@@ -251,6 +283,17 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
                           const std::string& recordedManufacturer, const std::string& recordedModel,
                           const RasEntryBuffer& entry, std::unique_ptr<CDeviceConnection>& device);
   void NewSim(const std::string& imsi);
+  // The launcher's and the shortcut runner's pieces.
+  bool RefuseUnsupportedMobile();
+  bool HandOverLine();
+  bool LaunchCommand(const std::string& command, const std::vector<std::string>& arguments, std::uint32_t nameId);
+  int ChooseDefaultConnection(std::string_view shortcutName);
+  void MakeDefaultConnection(int index);
+  bool PrepareShortCutConnection(SHORTCUTINFO& shortcut, const std::string& shortcutName);
+  void StartShortCutProgram(const SHORTCUTINFO& shortcut);
+  // Suspends the poller, opens and identifies the recorded mobile, runs
+  // `work` on it (not when it would not open), resumes the poller, idle.
+  void WithRecordedMobile(const std::function<void(CGSMInfo_Generic& gsm)>& work);
 
   CNUVGPRSApp& app_;
   plat::ui::Window* owner_;

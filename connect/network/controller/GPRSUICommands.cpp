@@ -136,7 +136,7 @@ bool CGPRSUI::DispatchFixed(unsigned id) {
       if (hooks_.closeAll) {
         hooks_.closeAll();
       } else {
-        (void)CloseConnection();
+        CloseAll();
       }
       return true;
     case cmdid::kShowStatsOnConnection:
@@ -182,15 +182,27 @@ bool CGPRSUI::DispatchFixed(unsigned id) {
       return true;
     case cmdid::kBand1800:
     case cmdid::kBand1900:
-      if (hooks_.setBandMode) hooks_.setBandMode(id == cmdid::kBand1800 ? 4 : 5);
+      if (hooks_.setBandMode) {
+        hooks_.setBandMode(id == cmdid::kBand1800 ? 4 : 5);
+      } else {
+        SetBandMode(id == cmdid::kBand1800 ? 4 : 5);
+      }
       return true;
     case cmdid::kOperator:
-      if (hooks_.selectOperator) hooks_.selectOperator();
+      if (hooks_.selectOperator) {
+        hooks_.selectOperator();
+      } else {
+        SelectOperator();
+      }
       return true;
     case cmdid::kRadio:
-      if (hooks_.setRadio) {
+      {
         const bool on = app_.MobileCounters()[CMobileDescription::kRadioCounter] != 0;
-        hooks_.setRadio(!on);
+        if (hooks_.setRadio) {
+          hooks_.setRadio(!on);
+        } else {
+          SetRadio(!on);
+        }
       }
       return true;
     case cmdid::kNothing:
@@ -224,7 +236,11 @@ bool CGPRSUI::DispatchFixed(unsigned id) {
       ToggleSetting(settings.syncClock, app_);
       return true;
     case cmdid::kEmergencyCall:
-      if (hooks_.emergencyCall) hooks_.emergencyCall();
+      if (hooks_.emergencyCall) {
+        hooks_.emergencyCall();
+      } else {
+        RunEmergencyCall();
+      }
       return true;
     case cmdid::kTopMost:
       ToggleSetting(settings.topMost, app_);
@@ -247,7 +263,11 @@ bool CGPRSUI::DispatchDynamic(unsigned id) {
   }
   if (const int j = IndexAbove(id, kRunShortCutBase, shortcuts, kMaxCommandShortCuts); j >= 0) {
     const SHORTCUTINFO copy = app_.ShortCuts()[static_cast<std::size_t>(j)];
-    if (hooks_.runShortCut) hooks_.runShortCut(copy);
+    if (hooks_.runShortCut) {
+      hooks_.runShortCut(copy);
+    } else {
+      RunShortCut(copy);
+    }
     return true;
   }
   if (const int j = IndexAbove(id, kModifyShortCutBase, shortcuts, kMaxCommandShortCuts); j >= 0) {

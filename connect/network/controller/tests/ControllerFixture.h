@@ -66,10 +66,11 @@ class ControllerFixture : public devicetest::DeviceFixture {
     return ComLine(com);
   }
   // The phone on the in-process fake port COM6; without a state nothing answers.
-  CNUVLine StartFakePhone(std::optional<nuvtest::PhoneState> state) {
+  CNUVLine StartFakePhone(std::optional<nuvtest::PhoneState> state,
+                          nuvtest::PhoneSettings settings = attest::QuietLine()) {
     fakeCom_ = std::make_unique<attest::PhoneOnCom>(6);
     if (state) {
-      phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(*state), attest::QuietLine());
+      phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(*state), std::move(settings));
       TraceHostBytes();
       fakeCom_->Attach(*phone_);
     }
