@@ -120,4 +120,8 @@ Number_3=+49301234567
 INI
 fi
 
+# The ring sound of the voice call window (setting "RingFile" by default).
+mkdir -p "$NUV_ROOT/install"
+[ -f "$NUV_ROOT/install/ringin.wav" ] || cp "$here/phonemanager/ui/res/ringin.wav" "$NUV_ROOT/install/"
+
 exec "$program" "$@"

@@ -13,6 +13,8 @@ CInfoView::~CInfoView() {
   if (taskDetail_) taskDetail_->DestroyWindow();
   if (receivedPanel_) receivedPanel_->DestroyWindow();
   if (dialledPanel_) dialledPanel_->DestroyWindow();
+  if (receivedPreview_) receivedPreview_->DestroyWindow();
+  if (sentPreview_) sentPreview_->DestroyWindow();
 }
 
 bool CInfoView::Create(QWidget* parent, int id) {
@@ -125,6 +127,38 @@ CCallInfoPanel* CInfoView::ShowCallPanel(std::optional<bool> incoming, CGSMSyncD
   return shown;
 }
 
+CMessagePreview* CInfoView::ShowMessagePreview(std::optional<bool> received, CGSMSyncDoc* document,
+                                              const EmsMediaLibraries& media) {
+  auto* area = qobject_cast<QScrollArea*>(widget());
+  if (area == nullptr || detail_ == nullptr) return nullptr;
+  if (!panelHost_) panelHost_ = std::make_unique<plat::ui::Window>(area->widget());
+  CMessagePreview* shown = nullptr;
+  if (received) {
+    std::unique_ptr<CMessagePreview>& preview = *received ? receivedPreview_ : sentPreview_;
+    if (!preview) {
+      preview = std::make_unique<CMessagePreview>();
+      if (preview->Create(*panelHost_, this, document, media)) {
+        QWidget* window = preview->widget();
+        window->setMinimumSize(window->size());
+        static_cast<QVBoxLayout*>(area->widget()->layout())->addWidget(window);
+      } else {
+        preview.reset();
+      }
+    }
+    shown = preview.get();
+  }
+  for (CMessagePreview* preview : {receivedPreview_.get(), sentPreview_.get()}) {
+    if (preview != nullptr) preview->ShowWindow(preview == shown ? plat::ui::SW_SHOW : plat::ui::SW_HIDE);
+  }
+  if (shown != nullptr) {
+    detail_->setVisible(false);
+    // The preview names its links when it shows a message.
+    SetLinkPositions(-1, -1);
+    shown->ShowMessage(shown->GetMessage());
+  }
+  return shown;
+}
+
 QWidget* CInfoView::DetailWindow() const {
   for (const plat::ui::Dialog* calendar : {static_cast<const plat::ui::Dialog*>(eventDetail_.get()),
                                            static_cast<const plat::ui::Dialog*>(taskDetail_.get())}) {
@@ -133,6 +167,9 @@ QWidget* CInfoView::DetailWindow() const {
   }
   for (const CCallInfoPanel* panel : {receivedPanel_.get(), dialledPanel_.get()}) {
     if (panel != nullptr && panel->widget() != nullptr && !panel->widget()->isHidden()) return panel->widget();
+  }
+  for (const CMessagePreview* preview : {receivedPreview_.get(), sentPreview_.get()}) {
+    if (preview != nullptr && preview->widget() != nullptr && !preview->widget()->isHidden()) return preview->widget();
   }
   if (contactPanel_ && contactPanel_->widget() != nullptr && contactPanel_->widget()->isVisible()) {
     return contactPanel_->widget();
@@ -144,6 +181,9 @@ QWidget* CInfoView::LinkControl(int id) const {
   if (id < 0) return nullptr;
   for (CCallInfoPanel* panel : {receivedPanel_.get(), dialledPanel_.get()}) {
     if (panel != nullptr && DetailWindow() == panel->widget()) return panel->FindControl(id);
+  }
+  for (CMessagePreview* preview : {receivedPreview_.get(), sentPreview_.get()}) {
+    if (preview != nullptr && DetailWindow() == preview->widget()) return preview->FindControl(id);
   }
   if (!contactPanel_ || DetailWindow() != contactPanel_->widget()) return nullptr;
   return contactPanel_->FindControl(id);

@@ -2,7 +2,8 @@
 // CInfoView: the information panel below the tab view's list, a scrolling
 // view that shows the detail window of the current tab: the contact
 // information panel for the address book (CContactInfoPanel, which the
-// address list drives), the event and task detail windows (which their
+// address list drives), the message previews of the received and the sent
+// messages (one CMessagePreview each, which their message lists drive), the event and task detail windows (which their
 // lists drive), the call panels of the received and the dialled calls (one
 // CCallInfoPanel each, which their call lists drive), and for the tabs
 // whose lists have not come yet the selected row's fields, one "heading:
@@ -20,6 +21,7 @@
 #include "phonemanager/data/calendarui/TaskDetailDlg.h"
 #include "phonemanager/ui/calls/CallInfoPanel.h"
 #include "phonemanager/ui/lists/ContactInfoPanel.h"
+#include "phonemanager/ui/messages/MessagePreview.h"
 #include "platform/ui/Window.h"
 
 class QLabel;
@@ -58,6 +60,14 @@ class CInfoView : public plat::ui::Window, public IInfoPanelHost {
   [[nodiscard]] CCallInfoPanel* GetCallPanel(bool incoming) const {
     return incoming ? receivedPanel_.get() : dialledPanel_.get();
   }
+  // The message preview of the received (true) or sent messages, made on
+  // first use with the frame's EMS media, in place of the detail text; null
+  // shows neither.
+  CMessagePreview* ShowMessagePreview(std::optional<bool> received, CGSMSyncDoc* document,
+                                      const EmsMediaLibraries& media);
+  [[nodiscard]] CMessagePreview* GetMessagePreview(bool received) const {
+    return received ? receivedPreview_.get() : sentPreview_.get();
+  }
   // Link positions of the detail window (control ids, -1 unset).
   void SetLinkPositions(int first, int second) {
     firstLink_ = first;
@@ -80,6 +90,8 @@ class CInfoView : public plat::ui::Window, public IInfoPanelHost {
   std::unique_ptr<CTaskDetailDlg> taskDetail_;
   std::unique_ptr<CCallInfoPanel> receivedPanel_;
   std::unique_ptr<CCallInfoPanel> dialledPanel_;
+  std::unique_ptr<CMessagePreview> receivedPreview_;
+  std::unique_ptr<CMessagePreview> sentPreview_;
   int firstLink_ = -1;
   int secondLink_ = -1;
 };

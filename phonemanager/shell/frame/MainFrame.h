@@ -287,6 +287,9 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] CalendarUiEnvironment CalendarEnvironment() override;
   [[nodiscard]] IMessageListHost* MessageListHost() override;
   [[nodiscard]] ICallListHost* CallListHost() override;
+  [[nodiscard]] EmsMediaLibraries EmsMedia() override {
+    return {&emsAnimations_, &emsPictures_, &emsMelodies_, midiOut_};
+  }
 
   // The update pass over one command, as a menu holding only it would run
   // it (a command nobody handles is disabled, as in the menus).

@@ -8,6 +8,7 @@
 #include "phonemanager/sync/SyncManager.h"
 #include "phonemanager/ui/calls/CallDlg.h"
 #include "phonemanager/ui/calls/VoiceCallDlg.h"
+#include "platform/text/Format.h"
 
 namespace dravinsel {
 namespace {
@@ -45,6 +46,18 @@ void CMainFrame::RunVoiceWindow(CPhoneDevice& device, std::string_view number, s
   context.journalChanged = [this, manager](int) {
     if (tabView_) tabView_->Refresh(DocumentPart::Calls);
     if (manager != nullptr) (void)manager->SaveProfileFile();
+  };
+  context.newMessages = [this](unsigned count, bool chooserOpen) {
+    // The received messages come to the front, with their panel.
+    (void)SendMessage(plat::WM_COMMAND, tabcmd::kReceived, 0);
+    if (tabView_ && !tabView_->IsInfoPanelShown()) tabView_->ShowInfoPanel(true);
+    ActivateFrame();
+    if (tabView_) tabView_->Refresh(DocumentPart::Messages);
+    if (chooserOpen) {
+      (void)MessageBoxStr(plat::Format(LoadText(frametext::kNewMessages), count), plat::ui::MB_ICONINFORMATION);
+      return static_cast<int>(plat::ui::IDOK);
+    }
+    return MessageBoxStr(plat::Format(LoadText(frametext::kNewMessagesQuestion), count), plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION);
   };
   window.SetContext(std::move(context));
   window.m_number = std::string(number);

@@ -321,10 +321,12 @@ plat::ui::ReportList& CTabView::EnsureList(int kind) {
     list->SetHost(host_.MessageListHost());
     if (list->Create(*this, 0)) {
       list->widget()->setProperty(plat::ui::kControlIdProperty, kFirstListId + kind);
-      // Until the message preview is the panel, the panel shows the row's texts.
-      if (auto* view = qobject_cast<QTreeView*>(list->widget()); view != nullptr && view->selectionModel() != nullptr) {
-        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
-                         [this] { OnListSelection(); });
+      // The list shows its focused message in its preview itself.
+      if (info_) {
+        CMessagePreview* preview = info_->ShowMessagePreview(kind == tabkind::kReceived, host_.Document(), host_.EmsMedia());
+        list->SetPreview(preview);
+        if (preview != nullptr && kind == tabkind::kReceived) preview->SetReceivedList(list.get());
+        (void)info_->ShowMessagePreview(std::nullopt, host_.Document(), {});
       }
       lists_[kind] = std::move(list);
       FillList(kind);
@@ -450,6 +452,18 @@ void CTabView::DestroyLists() {
     if (auto* calls = dynamic_cast<CDialList*>(list.get())) calls->SetDetailPane(nullptr);
   }
   if (info_) (void)info_->ShowCallPanel(std::nullopt, nullptr);
+  for (auto& list : lists_) {
+    if (auto* messages = dynamic_cast<CMessageList*>(list.get())) messages->SetPreview(nullptr);
+  }
+  if (info_) {
+    for (bool received : {true, false}) {
+      if (CMessagePreview* preview = info_->GetMessagePreview(received)) {
+        preview->SetReceivedList(nullptr);
+        preview->ShowMessage(nullptr);
+      }
+    }
+    (void)info_->ShowMessagePreview(std::nullopt, nullptr, {});
+  }
   addressList_ = nullptr;
   for (auto& list : lists_) {
     if (!list) continue;
@@ -511,8 +525,13 @@ void CTabView::OnListSelection() {
   const auto* calls = dynamic_cast<const CDialList*>(lists_[shownKind_].get());
   const bool callPanel = info_->ShowCallPanel(calls != nullptr ? std::optional<bool>(calls->IsIncoming()) : std::nullopt,
                                               host_.Document()) != nullptr;
+  // The message lists show their focused message in their previews.
+  const auto* messages = dynamic_cast<const CMessageList*>(lists_[shownKind_].get());
+  const bool preview =
+      info_->ShowMessagePreview(messages != nullptr ? std::optional<bool>(messages->IsReceivedList()) : std::nullopt,
+                                host_.Document(), host_.EmsMedia()) != nullptr;
   if (shownKind_ == tabkind::kAddressBook && addressList_ != nullptr) return;
-  if (callPanel) {
+  if (callPanel || preview) {
     (void)info_->ShowCalendarDetail(-1);
     return;
   }

@@ -37,6 +37,7 @@
 #include "phonemanager/shell/frame/TabLayout.h"
 #include "phonemanager/ui/lists/AddressListServices.h"
 #include "phonemanager/ui/lists/ReportList.h"
+#include "phonemanager/ui/messages/EmsMediaLibraries.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/ReportList.h"
 #include "platform/ui/TabControl.h"
@@ -81,6 +82,8 @@ class TabViewHost {
   // What the call lists need of the program (dialling, composers, saving);
   // none: they dial and compose nothing.
   [[nodiscard]] virtual ICallListHost* CallListHost() { return nullptr; }
+  // The EMS media the message previews draw with (none: EMS show as text).
+  [[nodiscard]] virtual EmsMediaLibraries EmsMedia() { return {}; }
 };
 
 namespace tabcmd {

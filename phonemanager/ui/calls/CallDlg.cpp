@@ -216,6 +216,8 @@ int CCallDlg::OnCallEvent(int event, const char* text) {
       break;
     case callevent::kEnded:
       SetStatus(CallDlgText(kCallDlgDisconnected));
+      // The duration as the call ended, however long the last wait was.
+      ShowDuration();
       if (stopwatch_.running) stopwatch_.Stop();
       break;
     case callevent::kBusy:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 
 #include "connect/app/edition/EditionTexts.h"
 #include "phonemanager/access/device/PhoneDevice.h"
@@ -14,15 +15,20 @@
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/dialogs/CallListMenu.h"
+#include "phonemanager/shell/dialogs/IconMenu.h"
 #include "phonemanager/shell/dialogs/MainFrameServices.h"
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
+#include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/ui/calls/CallInfoPanel.h"
 #include "phonemanager/ui/calls/CallOptionRules.h"
 #include "phonemanager/ui/calls/CallOptionSheet.h"
 #include "phonemanager/ui/calls/SkinSlider.h"
 #include "phonemanager/ui/calls/VoiceMailDlg.h"
+#include "phonemanager/ui/contacts/SelectNumbersDlg.h"
 #include "platform/clock/Clock.h"
 #include "platform/clock/SystemTime.h"
+#include "platform/files/Locations.h"
+#include "platform/sound/WaveFile.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/Format.h"
 #include "platform/ui/DeviceContext.h"
@@ -52,6 +58,12 @@ constexpr std::uint32_t kVoiceCloseError = 9911;
 constexpr std::uint32_t kVoicePhoneLost = 9912;
 constexpr std::uint32_t kVoiceFirstStateText = 9930;
 constexpr std::uint32_t kVoiceVolumeText = 64003;
+constexpr std::uint32_t kVoiceReadingText = 161;
+constexpr std::uint32_t kVoiceNextCallerText = 9915;
+constexpr std::uint32_t kVoiceHoldAndAcceptText = 9916;
+constexpr std::uint32_t kVoiceAnswerText = 9919;
+constexpr std::uint32_t kVoicePutOnHoldText = 9921;
+constexpr std::uint32_t kVoiceActivateText = 9922;
 constexpr int kVoiceTimerSignal = 1;
 constexpr int kVoiceTimerMessages = 2;
 constexpr int kVoiceTimerCalls = 3;
@@ -77,7 +89,25 @@ CVoiceCallDlg::CVoiceCallDlg(CBackGSMInfo* poll, CBackRIInfo* ring, CPhoneDevice
       ring_(ring),
       device_(device),
       incoming_(incoming) {
+  ringFile_ = RingFile();
   stopwatch_.Start();
+}
+
+std::filesystem::path CVoiceCallDlg::RingFile() {
+  CAppProfile profile;
+  std::string file = profile.GetProfileString("Settings", "RingFile", "");
+  if (!file.empty()) return file;
+  // The suite's own ring sound, installed beside the program; remembered
+  // so that the user can replace it by another.
+  std::filesystem::path folder;
+  try {
+    folder = plat::LocationPath(plat::Location::Install);
+  } catch (const std::system_error&) {
+    return {};  // no install folder: nothing rings, nothing is written
+  }
+  const std::filesystem::path ring = folder / "ringin.wav";
+  (void)profile.WriteProfileString("Settings", "RingFile", ring.string());
+  return ring;
 }
 
 CVoiceCallDlg::~CVoiceCallDlg() {
@@ -191,7 +221,9 @@ void CVoiceCallDlg::DrawSkinButton(int id, plat::ui::DeviceContext& dc, const pl
     QFont font("Arial");
     font.setPixelSize(13);
     painter.setFont(font);
-    std::string text = displayChanged_ ? display_ : (m_name.empty() ? m_number : m_name + " " + m_number);
+    std::string text = reading_          ? Text(kVoiceReadingText)
+                       : displayChanged_ ? display_
+                                         : (m_name.empty() ? m_number : m_name + " " + m_number);
     painter.drawText(QRect(57, 3, rect.Width() - 60, rect.Height() - 6), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::fromStdString(text));
     return;
@@ -239,6 +271,7 @@ bool CVoiceCallDlg::OnCommand(unsigned id, unsigned code) {
       case kCallKey: OnCall(); return true;
       case kHangUpKey: OnHangUp(); return true;
       case kMenuKey: ShowCallMenu(215, 225); return true;
+      case kBookKey: PickFromBook(); return true;
       case kMute:
       case kMuteIndicator: ToggleMute(); return true;
       default: break;
@@ -263,10 +296,8 @@ bool CVoiceCallDlg::OnCommand(unsigned id, unsigned code) {
     }
     default: break;
   }
-  if (id >= kVoiceRecentFirst && id <= kVoiceRecentLast && context_.document != nullptr) {
-    std::vector<const CCallJournalRecord*> journal;
-    for (const auto& r : context_.document->calls()) journal.push_back(r.get());
-    const auto recent = RecentCallRecords(journal, kVoiceRecentCount + 1);
+  if (id >= kVoiceRecentFirst && id <= kVoiceRecentLast) {
+    const auto recent = RecentNumbers(kVoiceRecentLast - kVoiceRecentFirst + 1);
     const std::size_t n = id - kVoiceRecentFirst;
     if (n < recent.size()) {
       m_number = recent[n]->number;
@@ -328,6 +359,27 @@ void CVoiceCallDlg::OnKey(int id) {
   ShowNumber();
 }
 
+void CVoiceCallDlg::PickFromBook() {
+  if (context_.document == nullptr) return;
+  choosing_ = true;
+  CSelectNumbersDlg dlg(context_.document, nullptr, this);
+  const int result = dlg.DoModal();
+  choosing_ = false;
+  if (result != plat::ui::IDOK) return;
+  // The last number chosen, in contact and number order.
+  const CContactNumber* last = nullptr;
+  for (const auto& contact : context_.document->contacts()) {
+    for (int i = 0; i < contact->GetNumberCount(); ++i) {
+      const CContactNumber& entry = contact->GetNumber(i);
+      if (entry.IsSelected() && !entry.GetNumber().empty()) last = &entry;
+    }
+  }
+  if (last == nullptr) return;
+  m_number = last->GetNumber().substr(0, 31);
+  ShowNumber();
+  m_name = last->GetName();
+}
+
 void CVoiceCallDlg::SendTone(char key) {
   if (model_ == nullptr) return;
   WaitCallLock();
@@ -385,11 +437,7 @@ void CVoiceCallDlg::OnCall() {
     case CallKeyAction::NextCaller: NextCaller(); break;
     case CallKeyAction::Dial: Dial(); break;
     case CallKeyAction::FillLastNumber: {
-      std::vector<const CCallJournalRecord*> journal;
-      if (context_.document != nullptr) {
-        for (const auto& r : context_.document->calls()) journal.push_back(r.get());
-      }
-      const auto recent = RecentCallRecords(journal, 1);
+      const auto recent = RecentNumbers(1);
       if (recent.empty()) {
         (void)Box(Text(kVoiceEnterNumber), plat::ui::MB_ICONINFORMATION);
         break;
@@ -540,9 +588,36 @@ void CVoiceCallDlg::OnTimer(std::uintptr_t id) {
     case kVoiceTimerSignal:
       if (CountVoiceCalls(calls_).active == 0 && !incoming_) ReadSignal();
       return;
-    case kVoiceTimerRing: return;  // the ring sound plays again (no sound output yet)
+    case kVoiceTimerMessages:
+      if (CountVoiceCalls(calls_).voice == 0 && model_ != nullptr) CheckMessages();
+      return;
+    case kVoiceTimerRing:
+      if (ringing_) PlayRing();
+      return;
     default: return;
   }
+}
+
+void CVoiceCallDlg::CheckMessages() {
+  if (context_.document == nullptr) return;
+  busy_ = true;
+  reading_ = true;
+  Control(kDisplay).repaint();
+  WaitCallLock();
+  std::vector<RawMessageRecord> entries;
+  int sim = -1;
+  int phone = -1;
+  unsigned count = 0;
+  if (model_->ListAllMessages(entries, 4, &sim, &phone) == 1) {
+    count = static_cast<unsigned>(context_.document->AddMessages(entries));
+  }
+  reading_ = false;
+  Control(kDisplay).repaint();
+  busy_ = false;
+  if (count == 0 || !context_.newMessages) return;
+  // The frame shows them and asks whether to look at them now (it only
+  // tells while the address-book chooser is open over the window).
+  if (context_.newMessages(count, choosing_) == plat::ui::IDYES) Close();
 }
 
 void CVoiceCallDlg::Tick() {
@@ -595,8 +670,16 @@ void CVoiceCallDlg::RebuildCallList() {
   if (!ringingNow && ringing_) StopRing();
 }
 
+void CVoiceCallDlg::PlayRing() {
+  std::error_code error;
+  if (ringFile_.empty() || !std::filesystem::exists(ringFile_, error)) return;
+  // In the background and never a default sound in place of a bad file.
+  (void)plat::PlayWaveFile(ringFile_, plat::kSoundAsync);
+}
+
 void CVoiceCallDlg::StartRing() {
   ringing_ = true;
+  PlayRing();
   (void)SetTimer(kVoiceTimerRing, 3000);
 }
 
@@ -604,6 +687,7 @@ void CVoiceCallDlg::StopRing() {
   if (!ringing_) return;
   ringing_ = false;
   KillTimer(kVoiceTimerRing);
+  plat::StopWaveSound();
 }
 
 void CVoiceCallDlg::ReadSignal() {
@@ -619,6 +703,14 @@ void CVoiceCallDlg::ReadSignal() {
   GetDlgItem(kPacketData)->Invalidate();
 }
 
+std::vector<const CCallJournalRecord*> CVoiceCallDlg::RecentNumbers(std::size_t count) const {
+  std::vector<const CCallJournalRecord*> journal;
+  if (context_.document != nullptr) {
+    for (const auto& r : context_.document->calls()) journal.push_back(r.get());
+  }
+  return RecentCallRecords(journal, count);
+}
+
 void CVoiceCallDlg::ShowCallMenu(int x, int y) {
   CCallListMenu menu(nuvedition::GetEditionTexts(), this);
   const VoiceCallCounts counts = CountVoiceCalls(calls_);
@@ -626,17 +718,56 @@ void CVoiceCallDlg::ShowCallMenu(int x, int y) {
   const auto enable = [&menu](unsigned id, bool on) {
     (void)menu.EnableMenuItem(id, plat::ui::MF_BYCOMMAND | (on ? plat::ui::MF_ENABLED : plat::ui::MF_GRAYED));
   };
-  enable(CCallListMenu::kDial, counts.incoming == 0 && !GetDlgItemText(kNumber).empty());
+  const std::vector<const CCallJournalRecord*> recent = RecentNumbers(kVoiceRecentCount);
+  if (!recent.empty()) {
+    // "Dial" becomes the recent numbers, each with its direction's picture.
+    auto numbers = std::make_unique<CIconMenu>(0, 0, nuvedition::GetEditionTexts(), this);
+    (void)numbers->LoadImageList(kVoiceListIcons, 16, 1, plat::ui::RGB(255, 0, 255));
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+      const CCallJournalRecord& record = *recent[i];
+      const std::string name = NameOf(record.number);
+      const unsigned id = kVoiceRecentFirst + static_cast<unsigned>(i);
+      (void)numbers->AppendMenu(plat::ui::MF_STRING, id, name.empty() ? record.number : record.number + " [" + name + "]");
+      (void)numbers->SetItemIcon(id, plat::ui::MF_BYCOMMAND, RecentNumberImage(record));
+    }
+    for (int at = 0; at < menu.GetMenuItemCount(); ++at) {
+      if (menu.GetMenuItemID(at) != CCallListMenu::kDial) continue;
+      const std::string text = menu.GetMenuString(static_cast<unsigned>(at), plat::ui::MF_BYPOSITION);
+      (void)menu.RemoveMenu(static_cast<unsigned>(at), plat::ui::MF_BYPOSITION);
+      (void)menu.InsertPopup(static_cast<unsigned>(at), plat::ui::MF_BYPOSITION, std::move(numbers), text);
+      break;
+    }
+  } else {
+    enable(CCallListMenu::kDial, counts.incoming == 0 && !GetDlgItemText(kNumber).empty());
+  }
   enable(CCallListMenu::kNextCaller, counts.voice > 0 && counts.alerting == 0);
+  // "Next caller" says what it will do with the calls there are.
+  std::uint32_t nextText = kVoiceNextCallerText;
+  if (counts.voice == 1 && counts.incoming == 1) {
+    nextText = kVoiceAnswerText;
+  } else if (counts.incoming > 0) {
+    nextText = kVoiceHoldAndAcceptText;
+  } else if (counts.voice <= 1) {
+    bool selectedActive = false;
+    for (const CallEntry& c : calls_) selectedActive = selectedActive || (c.index == SelectedCallId() && c.state == 0);
+    nextText = selectedActive ? kVoicePutOnHoldText : kVoiceActivateText;
+  }
+  const unsigned nextState = menu.GetMenuState(CCallListMenu::kNextCaller, plat::ui::MF_BYCOMMAND) &
+                             (plat::ui::MF_GRAYED | plat::ui::MF_DISABLED);
+  (void)menu.ModifyMenu(CCallListMenu::kNextCaller, plat::ui::MF_BYCOMMAND | plat::ui::MF_STRING | nextState,
+                        CCallListMenu::kNextCaller, Text(nextText));
+  (void)menu.SetItemIcon(CCallListMenu::kNextCaller, plat::ui::MF_BYCOMMAND, 1);
   enable(CCallListMenu::kConference, counts.voice >= 2);
   enable(CCallListMenu::kCloseCall, counts.voice > 0 && selected);
   // "Hang up and accept the incoming call" only with an incoming call among others.
   if (!(counts.incoming > 0 && counts.voice > 1)) (void)menu.RemoveMenu(CCallListMenu::kHangUpAndAccept, plat::ui::MF_BYCOMMAND);
-  unsigned defaultItem = CCallListMenu::kDial;
+  unsigned defaultItem = plat::ui::kNoMenuItem;
   if (counts.incoming > 0 || counts.voice > 1) {
     defaultItem = CCallListMenu::kNextCaller;
   } else if (counts.voice == 1) {
     defaultItem = counts.held == 1 ? CCallListMenu::kNextCaller : CCallListMenu::kCloseCall;
+  } else if (recent.empty()) {
+    defaultItem = CCallListMenu::kDial;
   }
   menu.SetDefaultItemId(defaultItem);
   const QPoint at = widget()->mapToGlobal(QPoint(x, y));

@@ -31,6 +31,7 @@
 // phone to report them gone, else stays open.
 #include <QImage>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +87,10 @@ struct VoiceCallContext {
   // A call record was added to the journal of that direction (0 received,
   // 1 dialled): the list refreshes and the profile file is saved.
   std::function<void(int direction)> journalChanged;
+  // `count` new messages were read from the phone into the document: the
+  // frame shows them and asks whether the user views them now (IDYES closes
+  // the window), or, with `chooserOpen`, only tells.
+  std::function<int(unsigned count, bool chooserOpen)> newMessages;
 };
 
 class CVoiceCallDlg : public CBackGroundDialog {
@@ -105,6 +110,11 @@ class CVoiceCallDlg : public CBackGroundDialog {
   [[nodiscard]] bool IsRinging() const { return ringing_; }
   [[nodiscard]] int Volume() const { return volume_; }
   [[nodiscard]] bool IsMuted() const { return muted_; }
+  [[nodiscard]] const std::filesystem::path& GetRingFile() const { return ringFile_; }
+
+  // The ring sound of the settings ("RingFile"): the installed ringin.wav,
+  // written there, when the setting is empty.
+  [[nodiscard]] static std::filesystem::path RingFile();
 
  protected:
   bool OnInitDialog() override;
@@ -131,14 +141,18 @@ class CVoiceCallDlg : public CBackGroundDialog {
   void ToggleMute();
   bool ReadCalls();
   void Tick();
+  void CheckMessages();
   void RebuildCallList();
   void AddToJournal(const CallTable& previous);
   void ReadSignal();
   void ShowNumber();
   void ShowDisplayText(const std::string& text);
+  void PlayRing();
   void StartRing();
   void StopRing();
   void ShowCallMenu(int x, int y);
+  void PickFromBook();
+  [[nodiscard]] std::vector<const CCallJournalRecord*> RecentNumbers(std::size_t count) const;
   [[nodiscard]] std::string TakeTypedNumber();
   [[nodiscard]] int SelectedCallId() const;
   [[nodiscard]] std::string NameOf(const std::string& number) const;
@@ -162,8 +176,11 @@ class CVoiceCallDlg : public CBackGroundDialog {
   bool held_ = false;
   bool inCall_ = false;
   bool busy_ = false;
+  bool choosing_ = false;  // the address-book chooser is open
+  bool reading_ = false;   // the messages are being read
   bool canListCalls_ = false;
   bool ringing_ = false;
+  std::filesystem::path ringFile_;
   bool hasMute_ = false;
   bool hasVolume_ = false;
   bool closing_ = false;

@@ -124,4 +124,9 @@ HangUpAction DecideHangUp(const std::vector<CallEntry>& calls, int selected) {
   return {};
 }
 
+int RecentNumberImage(const CCallJournalRecord& record) {
+  if (record.direction == CCallJournalRecord::kDialled) return 7;
+  return record.state == CCallJournalRecord::kCompleted ? 8 : 9;
+}
+
 }  // namespace dravinsel

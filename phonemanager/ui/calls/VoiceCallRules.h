@@ -52,6 +52,10 @@ using CallTable = std::array<TrackedCall, 5>;
 [[nodiscard]] std::vector<const CCallJournalRecord*> RecentCallRecords(
     const std::vector<const CCallJournalRecord*>& journal, std::size_t count);
 
+// The picture of a recent number in the call menu (bitmap 350): 7 dialled,
+// 8 received and answered, 9 received and not answered.
+[[nodiscard]] int RecentNumberImage(const CCallJournalRecord& record);
+
 // What the call key does.
 enum class CallKeyAction { Nothing, Answer, NextCaller, Dial, FillLastNumber };
 [[nodiscard]] CallKeyAction DecideCallKey(const VoiceCallCounts& counts, bool numberTyped);

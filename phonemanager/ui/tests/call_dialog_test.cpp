@@ -2,8 +2,8 @@
 // Call button follows the number, a busy number is told and the dialog
 // stays, Cancel while the far end rings ends the call and closes, the
 // duration of a connected call, the hands-free box only with the
-// capability, and numbers that reach the phone
-// as dial characters only.
+// capability, a ringing call answered and the dialog closing after its
+// end, and numbers that reach the phone as dial characters only.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,6 +64,20 @@ class CallDialogLater : public plat::ui::Window {
   std::function<void()> action_;
 };
 
+// Runs an action every `everyMs` (a platform timer on virtual time).
+class CallDialogWatch : public plat::ui::Window {
+ public:
+  CallDialogWatch(std::uint32_t everyMs, std::function<void()> action) : action_(std::move(action)) {
+    Attach(&widget_);
+    (void)SetTimer(1, everyMs);
+  }
+  void OnTimer(std::uintptr_t) override { action_(); }
+
+ private:
+  QWidget widget_;
+  std::function<void()> action_;
+};
+
 class CallDialogTest : public transporttest::TransportFixture {
  protected:
   void TearDown() override {
@@ -82,6 +96,7 @@ class CallDialogTest : public transporttest::TransportFixture {
     dlg.m_number = number;
     dlg.m_name = number.empty() ? "" : "Anna Berger";
     dlg.m_answer = answer;
+    shown_ = &dlg;
     return ui.RunModal([&] { return dlg.DoModal(); }, [&] {
       ui.Pump();  // the set-up the dialog posted to itself
       script();
@@ -91,6 +106,7 @@ class CallDialogTest : public transporttest::TransportFixture {
 
   nuvtest::UiDriver ui;
   std::unique_ptr<infotest::PhoneLine<CGSMInfo_Generic>> line_;
+  CCallDlg* shown_ = nullptr;  // the dialog Run shows
 };
 
 TEST_F(CallDialogTest, TheCallButtonFollowsTheNumberAndTheGenericPhoneHasNoHandsFreeBox) {
@@ -150,6 +166,38 @@ TEST_F(CallDialogTest, AConnectedCallShowsItsDuration) {
     EXPECT_EQ(ui.Text(calldlg::kStatus), "Line is disconnected.");
     ui.Click(IDCANCEL);
   });
+}
+
+TEST_F(CallDialogTest, ARingingCallIsAnsweredAndTheDialogClosesAfterItsEnd) {
+  Connect();
+  line_->phone().IncomingCall("+4930111222");
+  FarEndHangUp farEnd(line_->phone(), 75'000);
+  std::string status;
+  std::string duration;
+  std::string closeCaption;
+  // What the dialog shows last, watched from inside its own loop.
+  CallDialogWatch look(200, [&] {
+    if (shown_ == nullptr || shown_->widget() == nullptr) return;
+    status = shown_->GetDlgItemText(calldlg::kStatus);
+    duration = shown_->GetDlgItemText(calldlg::kDuration);
+    closeCaption = shown_->GetDlgItemText(IDCANCEL);
+  });
+  // The dialog lives its whole life in its own call loop: it gets no script.
+  ui.PassOver(calldlg::kTemplate);
+  CCallDlg dlg(nullptr, &line_->part());
+  dlg.m_number = "+4930111222";
+  dlg.m_answer = true;
+  shown_ = &dlg;
+  const std::uint64_t start = plat::TickCount64();
+  const int result = dlg.DoModal();
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(line_->host().Count("ATA\r"), 1u) << Host();
+  EXPECT_EQ(line_->host().Count("ATD"), 0u) << "answered, not dialled";
+  EXPECT_EQ(status, "Line is disconnected.");
+  EXPECT_EQ(duration, "00:01:15");
+  EXPECT_EQ(closeCaption, "&Close");
+  EXPECT_GE(plat::TickCount64() - start, 77'000u) << "closed two seconds after the end";
+  EXPECT_TRUE(line_->State([](nuvtest::PhoneState& s) { return s.calls.empty(); }));
 }
 
 TEST_F(CallDialogTest, NumbersReachThePhoneAsDialCharactersOnly) {

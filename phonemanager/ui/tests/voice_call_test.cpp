@@ -14,10 +14,16 @@
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/dialogs/CallListMenu.h"
+#include "phonemanager/shell/dialogs/IconMenu.h"
+#include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/ui/calls/CallDlg.h"
 #include "phonemanager/ui/calls/VoiceCallDlg.h"
 #include "phonemanager/ui/calls/VoiceCallRules.h"
 #include "platform/clock/Clock.h"
+#include "platform/files/Locations.h"
+#include "platform/sound/WaveFile.h"
+#include "platform/sound/WaveOut.h"
+#include "testing/OracleProcess.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/uidriver/UiDriver.h"
 
@@ -25,6 +31,7 @@ namespace dravinsel {
 namespace {
 
 using plat::ui::IDCANCEL;
+using plat::ui::IDOK;
 using plat::ui::IDYES;
 
 std::filesystem::path VoiceCallScreenshot(const std::string& name) {
@@ -73,7 +80,11 @@ class VoiceCallTest : public transporttest::TransportFixture {
   // Cancel afterwards unless the script closed it.
   int Run(const std::function<void(CVoiceCallDlg&)>& script, const std::string& number = "") {
     CVoiceCallDlg dlg(nullptr, nullptr, device_.get(), false);
-    dlg.SetContext({nullptr, &document, nullptr, [this](int direction) { changed.push_back(direction); }});
+    dlg.SetContext({nullptr, &document, nullptr, [this](int direction) { changed.push_back(direction); },
+                    [this](unsigned count, bool chooserOpen) {
+                      newMessages.push_back({count, chooserOpen});
+                      return newMessagesAnswer;
+                    }});
     dlg.m_number = number;
     return ui.RunModal([&] { return dlg.DoModal(); }, [&] {
       ui.Pump();
@@ -98,6 +109,8 @@ class VoiceCallTest : public transporttest::TransportFixture {
   nuvtest::UiDriver ui;
   CGSMSyncDoc document;
   std::vector<int> changed;
+  std::vector<std::pair<unsigned, bool>> newMessages;
+  int newMessagesAnswer = plat::ui::IDNO;
   std::unique_ptr<infotest::PhoneLine<GSM_Generic>> line_;
   std::unique_ptr<SimulatedCallDevice> device_;
 };
@@ -267,6 +280,127 @@ TEST_F(VoiceCallTest, NumbersReachThePhoneAsDialCharactersOnly) {
   });
   EXPECT_EQ(Host().find("CCFC"), std::string::npos) << Host();
   EXPECT_EQ(Count("ATD0611030800;"), 1u) << "the dial characters of it: " << Host();
+}
+
+TEST_F(VoiceCallTest, ARingingCallRingsUntilItIsAnswered) {
+  // The ring sound of the install, made by sox; the setting names it once read.
+  const std::filesystem::path ring = plat::LocationPath(plat::Location::Install) / "ringin.wav";
+  const auto made = nuvtest::RunOracle({"/usr/bin/sox", "-n", "-r", "11025", "-c", "1", "-b", "8", ring.string(),
+                                        "synth", "0.5", "sine", "440"},
+                                       dataRoot());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  plat::ClearNullWaveOutHistory();
+  Connect();
+  line_->phone().IncomingCall("0611");
+  (void)Run([&](CVoiceCallDlg& dlg) {
+    EXPECT_EQ(dlg.GetRingFile(), ring);
+    Second();
+    ASSERT_TRUE(dlg.IsRinging());
+    auto played = plat::NullWaveOutHistory();
+    ASSERT_EQ(played.size(), 1u) << "the ring starts with the incoming call";
+    EXPECT_EQ(played[0].format.nSamplesPerSec, 11025u);
+    EXPECT_EQ(played[0].bytes, 5512u);
+    Second(3);
+    EXPECT_EQ(plat::NullWaveOutHistory().size(), 2u) << "and comes again every three seconds";
+    ui.Click(voicecall::kCallKey);
+    EXPECT_FALSE(plat::IsWaveSoundPlaying());
+    Second(4);
+    EXPECT_FALSE(dlg.IsRinging());
+    EXPECT_EQ(plat::NullWaveOutHistory().size(), 2u) << "silent once answered";
+  });
+  EXPECT_EQ(CAppProfile().GetProfileString("Settings", "RingFile", ""), ring.string());
+
+  // A ring file that is not there: the call rings without a sound.
+  ASSERT_EQ(CAppProfile().WriteProfileString("Settings", "RingFile", (dataRoot() / "gone.wav").string()), 0u);
+  plat::ClearNullWaveOutHistory();
+  Connect();
+  line_->phone().IncomingCall("0611");
+  (void)Run([&](CVoiceCallDlg& dlg) {
+    Second();
+    EXPECT_TRUE(dlg.IsRinging());
+    EXPECT_TRUE(plat::NullWaveOutHistory().empty());
+  });
+}
+
+TEST_F(VoiceCallTest, TheCallMenuOffersTheRecentNumbers) {
+  AddJournal("0611", CCallJournalRecord::kReceived, Now() - 400);
+  document.calls().back()->state = CCallJournalRecord::kNotCompleted;
+  AddJournal("+4917012341001", CCallJournalRecord::kReceived, Now() - 300);
+  AddJournal("0622", CCallJournalRecord::kDialled, Now() - 200);
+  AddJournal("0611", CCallJournalRecord::kReceived, Now() - 100);  // the same number and type again
+  document.calls().back()->state = CCallJournalRecord::kNotCompleted;
+  Connect();
+  (void)Run([&](CVoiceCallDlg&) {
+    std::vector<std::string> items;
+    std::vector<int> images;
+    (void)ui.RunModal([&] { ui.Click(voicecall::kMenuKey); return 0; }, [&] {
+      plat::ui::PopupMenuWidget* popup = ui.ActivePopup();
+      ASSERT_NE(popup, nullptr);
+      auto* numbers = dynamic_cast<CIconMenu*>(popup->menu().GetSubMenu(0));
+      ASSERT_NE(numbers, nullptr) << "Dial holds the recent numbers";
+      for (int i = 0; i < numbers->GetMenuItemCount(); ++i) {
+        const CIconMenu::ItemRecord* record = numbers->RecordOf(numbers->GetMenuItemID(i));
+        ASSERT_NE(record, nullptr);
+        items.push_back(std::to_string(numbers->GetMenuItemID(i)) + " " + record->text);
+        images.push_back(record->image);
+      }
+      EXPECT_EQ(popup->menu().GetDefaultItem(), plat::ui::kNoMenuItem) << "no call, recent numbers: no default";
+      popup->Dismiss();
+    });
+    EXPECT_EQ(items, (std::vector<std::string>{"32832 0611", "32833 0622", "32834 +4917012341001 [Anna Berger]"}));
+    EXPECT_EQ(images, (std::vector<int>{9, 7, 8}));
+    ui.Active().SendMessage(plat::WM_COMMAND, 32834, 0);
+    EXPECT_EQ(Count("ATD+4917012341001;"), 1u) << Host();
+  });
+}
+
+TEST_F(VoiceCallTest, TheAddressBookKeyTypesTheChosenNumber) {
+  auto bruno = std::make_unique<CContact>();
+  bruno->AddNumber("Bruno Costa", "+351912345678", storage::kPhone, 3, numtype::kMobile);
+  document.AddUser(std::move(bruno));
+  Connect();
+  (void)Run([&](CVoiceCallDlg& dlg) {
+    (void)ui.RunModal([&] { ui.Click(voicecall::kBookKey); return 0; }, [&] {
+      ui.SelectRow(1054, 1);
+      ui.Click(IDOK);
+    });
+    EXPECT_EQ(ui.Text(voicecall::kNumber), "+351912345678");
+    EXPECT_EQ(dlg.m_name, "Bruno Costa");
+    EXPECT_EQ(Count("ATD"), 0u) << "typed, not dialled";
+    (void)ui.RunModal([&] { ui.Click(voicecall::kBookKey); return 0; }, [&] { ui.Click(IDCANCEL); });
+    EXPECT_EQ(ui.Text(voicecall::kNumber), "+351912345678") << "Cancel changes nothing";
+  });
+}
+
+TEST_F(VoiceCallTest, NewMessagesAreReadOnceAMinuteWithoutCalls) {
+  Connect();
+  nuvtest::SmsMessage sms;
+  sms.address = "+4917012341001";
+  sms.text = "Call me back";
+  ASSERT_TRUE(line_->phone().IncomingMessage(sms).has_value());
+  newMessagesAnswer = IDYES;
+  const int result = Run([&](CVoiceCallDlg&) {
+    Second(50);
+    EXPECT_TRUE(newMessages.empty()) << "not before the minute";
+    Second(11);
+    ASSERT_EQ(newMessages.size(), 1u);
+    EXPECT_EQ(newMessages[0], (std::pair<unsigned, bool>{1, false}));
+  });
+  EXPECT_EQ(result, IDCANCEL) << "Yes closes the window";
+  ASSERT_EQ(document.messages().size(), 1u);
+  EXPECT_EQ(document.messages()[0]->text(), "Call me back");
+
+  // During a call the phone is left to the call.
+  nuvtest::PhoneState state;
+  state.calls = {PhoneCall(1, 0, "0611")};
+  Connect(state);
+  ASSERT_TRUE(line_->phone().IncomingMessage(sms).has_value());
+  newMessages.clear();
+  (void)Run([&](CVoiceCallDlg&) {
+    Second(61);
+    EXPECT_TRUE(newMessages.empty());
+    EXPECT_EQ(Count("AT+CMGL"), 0u) << Host();
+  });
 }
 
 TEST(CallDurationText, HoursMinutesAndSeconds) {
