@@ -1,5 +1,6 @@
 #include "phonemanager/ui/messages/MessagePreview.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <exception>
@@ -134,6 +135,9 @@ bool CMessagePreview::Create(plat::ui::Window& parent, IInfoPanelHost* host, CGS
 bool CMessagePreview::OnInitDialog() {
   (void)icons_.Create(CMessageList::kMessageBitmap, 16, 1, kPreviewMagenta);
   Dialog::OnInitDialog();
+  // The labels' "&" marks their shortcut to the field beside them.
+  if (auto* state = qobject_cast<QLabel*>(&Control(msgpreview::kState))) state->setBuddy(&Control(msgpreview::kDate));
+  if (auto* who = qobject_cast<QLabel*>(&Control(msgpreview::kCorrespondent))) who->setBuddy(&Control(msgpreview::kNumber));
   for (int id : {msgpreview::kEntry, msgpreview::kLocation, msgpreview::kStatus}) {
     InstallCallButtonFace(*this, id, [this, id](plat::ui::DeviceContext& dc, const plat::ui::Rect& r) {
       DrawButton(id, dc, r);
