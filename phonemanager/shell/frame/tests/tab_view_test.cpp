@@ -197,10 +197,16 @@ TEST_F(TabViewTest, ListsShowTheDocumentsRowsAndThePanelTheSelectedOne) {
   ASSERT_EQ(received->GetItemCount(), 1);
   ASSERT_NE(dynamic_cast<CMessageRecList*>(received), nullptr) << "the received messages' own list";
   EXPECT_EQ(received->GetItemText(0, 3), "Lunch today?");
-  received->SetItemState(0, plat::ui::LVIS_SELECTED, plat::ui::LVIS_SELECTED);
+  received->SetItemState(0, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED,
+                         plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED);
   view_->OnListSelection();
-  EXPECT_NE(view_->GetInfoView()->GetDetailText().find("Message: Lunch today?"), std::string::npos)
-      << view_->GetInfoView()->GetDetailText();
+  // The received messages' preview is the panel, showing the focused message.
+  CMessagePreview* preview = view_->GetInfoView()->GetMessagePreview(true);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_FALSE(preview->widget()->isHidden());
+  EXPECT_EQ(view_->GetInfoView()->DetailWindow(), preview->widget());
+  EXPECT_EQ(preview->GetDlgItemText(msgpreview::kText), "Lunch today?");
+  EXPECT_EQ(preview->GetDlgItemText(msgpreview::kNumber), "+33612345678");
 
   unnamed.AddNumber("Vet", "0611", storage::kComputer, 0, numtype::kMobile);
   view_->Refresh(DocumentPart::Contacts);
