@@ -69,19 +69,30 @@ bool EncodePictureFile(const plat::Bitmap& picture, const std::filesystem::path&
   if (overLimit != nullptr) *overLimit = false;
   const int code = PictureFormatCode(target);
   if (code == 0 || picture.Width() == 0 || picture.Height() == 0) return false;
-  std::unique_ptr<plat::Bitmap> canvas = Redrawn(picture, code, dpiX, dpiY);
-  if (!canvas) return false;
+  // The redraw only changes the resolution and the pixel format: a picture
+  // that has both already (or whose format the type does not keep: JPEG
+  // drops alpha, GIF is quantized) is encoded as it is, which spares a
+  // copy of a large picture.
+  const plat::PixelFormat wanted = code == kFormatPng ? plat::PixelFormat::Rgb24 : plat::PixelFormat::Argb32;
+  const bool sameResolution = !(dpiX > 0 && dpiY > 0) ||
+                              (picture.HorizontalResolution() == dpiX && picture.VerticalResolution() == dpiY);
+  const bool asItIs = sameResolution && (code == kFormatJpeg || code == kFormatGif || picture.Format() == wanted) &&
+                      picture.Format() != plat::PixelFormat::Indexed8;
+  std::unique_ptr<plat::Bitmap> canvas = asItIs ? nullptr : Redrawn(picture, code, dpiX, dpiY);
+  if (!asItIs && !canvas) return false;
+  const plat::Bitmap& source = asItIs ? picture : *canvas;
   if (code == kFormatGif) {
     QColorQuantizer quantizer;
-    std::unique_ptr<plat::Bitmap> indexed = quantizer.Quantize(canvas.get(), QColorQuantizer::kModeOctree, 256);
+    std::unique_ptr<plat::Bitmap> indexed = quantizer.Quantize(&source, QColorQuantizer::kModeOctree, 256);
     if (!indexed) return false;
     if (dpiX > 0 && dpiY > 0) (void)indexed->SetResolution(dpiX, dpiY);
     canvas = std::move(indexed);
   }
-  if (maxBytes == 0) return Encode(*canvas, code, kPictureJpegQuality, out);
+  const plat::Bitmap& encoded = canvas ? *canvas : picture;
+  if (maxBytes == 0) return Encode(encoded, code, kPictureJpegQuality, out);
   int quality = kPictureJpegQuality;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (!Encode(*canvas, code, quality, out)) break;
+    if (!Encode(encoded, code, quality, out)) break;
     if (out.size() <= maxBytes) return true;
     if (overLimit != nullptr) *overLimit = true;
     if (code != kFormatJpeg) break;  // the same bytes would come again

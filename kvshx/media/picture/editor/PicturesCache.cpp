@@ -231,7 +231,9 @@ void CPictures::OpenPicture(const std::array<std::u16string, 6>& texts) {
       const std::u16string phone = m_szPhoneName;
       CDeviceCaps caps(phone.c_str(), 2 * (phone.size() + 1));
       CFormatAnswer answer;
-      if (!caps.IsFormatSupported(m_szWorkPath, answer) || answer.status != kFormatAccepted) editable_ = false;
+      // The snapshot reads the file itself: it gets the path of this system.
+      const std::u16string file = plat::Utf8ToWide(ShellPath(m_szWorkPath).string());
+      if (!caps.IsFormatSupported(file, answer) || answer.status != kFormatAccepted) editable_ = false;
     }
     if (!openElsewhere_ && editable_) {
       EnableEditingControls(!deleted_);
