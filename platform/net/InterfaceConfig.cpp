@@ -19,6 +19,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/net/IpHelper.h"
+
 namespace plat::net {
 namespace {
 
@@ -125,6 +127,21 @@ std::vector<InterfaceSettings> SystemInterfaceStore::List() {
       if (a->ifa_netmask != nullptr) it->second.mask = reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr;
     }
     ::freeifaddrs(list);
+    // An interface whose address came with a lease is on DHCP, its DNS
+    // server with it; the resolver's first server is the one shown.
+    FixedInfo resolver;
+    std::ifstream in(resolvConf_);
+    std::stringstream text;
+    text << in.rdbuf();
+    SystemIpHelper::ReadResolvConf(text.str(), resolver);
+    std::uint32_t dns = 0;
+    if (!resolver.dnsServers.empty()) (void)::inet_pton(AF_INET, resolver.dnsServers.front().c_str(), &dns);
+    for (auto& [name, settings] : byName) {
+      const unsigned index = ::if_nametoindex(name.c_str());
+      settings.dhcp = index != 0 && HasLeasedAddress(index);
+      settings.dnsDhcp = settings.dhcp;
+      settings.dns = dns;
+    }
   }
   // Default routes: "Iface Destination Gateway ..." in hex, network order.
   std::ifstream route(proc_ / "net" / "route");
@@ -217,6 +234,82 @@ int NetlinkPrefix(std::uint32_t mask) {
   return (prefix == 0 ? host == 0 : host == ~((1u << (32 - prefix)) - 1u) || prefix == 32) ? prefix : -1;
 }
 
+// Every IPv4 address of the interface goes.
+void DropAddresses(unsigned index) {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return;
+  for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET || ::if_nametoindex(a->ifa_name) != index) continue;
+    const std::uint32_t old = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
+    const std::uint32_t oldMask =
+        a->ifa_netmask != nullptr ? reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr : 0;
+    (void)NetlinkAddress(false, index, old, std::max(NetlinkPrefix(oldMask), 0));
+  }
+  ::freeifaddrs(list);
+}
+
+struct Change {
+  const InterfaceSettings* wanted;
+  const InterfaceSettings* now;
+  unsigned index;
+  std::string kernel;
+  bool toDhcp;
+  bool dnsChange;
+};
+
+// A static address and gateway (over a lease too).
+bool StoreStatic(const Change& c, std::string& reason) {
+  {
+    if (c.wanted->address != c.now->address || c.wanted->mask != c.now->mask || c.now->dhcp) {
+      // Every IPv4 address of the interface goes, then the one asked for.
+      DropAddresses(c.index);
+      if (c.wanted->address != 0) {
+        if (const int e = NetlinkAddress(true, c.index, c.wanted->address, NetlinkPrefix(c.wanted->mask)); e != 0) {
+          reason = std::string("the address could not be set: ") + std::strerror(e);
+          return false;
+        }
+      }
+    }
+    const std::uint32_t oldGateway = c.now->gateway.value_or(0);
+    const std::uint32_t newGateway = c.wanted->gateway.value_or(0);
+    if (oldGateway != newGateway || c.wanted->address != c.now->address || c.now->dhcp) {
+      while (NetlinkDefaultRoute(false, c.index, 0) == 0) {
+      }
+      if (newGateway != 0) {
+        if (const int e = NetlinkDefaultRoute(true, c.index, newGateway); e != 0) {
+          reason = std::string("the gateway could not be set: ") + std::strerror(e);
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+
+// The resolver file with `server` as its only name server; its other lines
+// (search, options) stay. Written in place: the file may be a mount of its own.
+bool WriteResolverServer(const std::filesystem::path& file, std::uint32_t server, std::string& reason) {
+  std::string kept;
+  {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::size_t first = line.find_first_not_of(" \t");
+      if (first != std::string::npos && line.compare(first, 10, "nameserver") == 0) continue;
+      kept += line + "\n";
+    }
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << "nameserver " << NetshAddressText(server) << "\n" << kept;
+  out.flush();
+  if (!out) {
+    reason = "the resolver's file " + file.string() + " could not be written";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interfaces, std::string& reason) {
@@ -226,11 +319,6 @@ bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interface
   }
   const std::vector<InterfaceSettings> current = List();
   // Everything is checked before the first change.
-  struct Change {
-    const InterfaceSettings* wanted;
-    const InterfaceSettings* now;
-    unsigned index;
-  };
   std::vector<Change> changes;
   for (const InterfaceSettings& wanted : interfaces) {
     auto now = std::find_if(current.begin(), current.end(), [&](const InterfaceSettings& i) { return i.name == wanted.name; });
@@ -246,56 +334,49 @@ bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interface
       reason = "no interface " + kernel;
       return false;
     }
-    if (wanted.dhcp) {
-      reason = "DHCP on " + kernel + " is the DHCP client's (see lease renewal)";
+    const bool toDhcp = wanted.dhcp && !now->dhcp;
+    if (toDhcp && !HaveDhcpClient()) {
+      reason = "no DHCP client (NetworkManager or dhclient) on this machine for " + kernel;
       return false;
     }
-    if (NetlinkPrefix(wanted.mask) < 0) {
+    if (!wanted.dhcp && NetlinkPrefix(wanted.mask) < 0) {
       reason = "the mask is not contiguous";
       return false;
     }
-    if (!wanted.dnsDhcp && (wanted.dns != now->dns || now->dnsDhcp)) {
-      reason = "setting a DNS server is left to the resolver's own configuration";
-      return false;
+    const bool dnsChange = !wanted.dnsDhcp && wanted.dns != 0 && (wanted.dns != now->dns || now->dnsDhcp);
+    if (dnsChange) {
+      std::error_code link;
+      const std::filesystem::path target = std::filesystem::read_symlink(resolvConf_, link);
+      if (!link && target.string().find("systemd") != std::string::npos) {
+        reason = "the resolver's servers are systemd-resolved's";
+        return false;
+      }
     }
-    changes.push_back({&wanted, &*now, index});
+    changes.push_back({&wanted, &*now, index, kernel, toDhcp, dnsChange});
   }
   for (const Change& c : changes) {
-    if (c.wanted->address != c.now->address || c.wanted->mask != c.now->mask) {
-      // Every IPv4 address of the interface goes, then the one asked for.
-      ifaddrs* list = nullptr;
-      if (::getifaddrs(&list) == 0) {
-        for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
-          if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET || ::if_nametoindex(a->ifa_name) != c.index) continue;
-          const std::uint32_t old = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
-          const std::uint32_t oldMask =
-              a->ifa_netmask != nullptr ? reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr : 0;
-          (void)NetlinkAddress(false, c.index, old, std::max(NetlinkPrefix(oldMask), 0));
-        }
-        ::freeifaddrs(list);
-      }
-      if (c.wanted->address != 0) {
-        if (const int e = NetlinkAddress(true, c.index, c.wanted->address, NetlinkPrefix(c.wanted->mask)); e != 0) {
-          reason = std::string("the address could not be set: ") + std::strerror(e);
-          return false;
-        }
-      }
-    }
-    const std::uint32_t oldGateway = c.now->gateway.value_or(0);
-    const std::uint32_t newGateway = c.wanted->gateway.value_or(0);
-    if (oldGateway != newGateway || c.wanted->address != c.now->address) {
+    if (c.toDhcp) {
+      // The static addresses and the default route go; the DHCP client
+      // brings its own.
+      DropAddresses(c.index);
       while (NetlinkDefaultRoute(false, c.index, 0) == 0) {
       }
-      if (newGateway != 0) {
-        if (const int e = NetlinkDefaultRoute(true, c.index, newGateway); e != 0) {
-          reason = std::string("the gateway could not be set: ") + std::strerror(e);
-          return false;
-        }
+      if (const std::uint32_t e = RunDhcpClient(c.kernel); e != iperr::kSuccess) {
+        reason = e == iperr::kGenFailure ? "no DHCP server gave " + c.kernel + " an address"
+                                         : "the DHCP client could not be started for " + c.kernel;
+        return false;
       }
+    } else if (!c.wanted->dhcp) {
+      // A static address replaces a lease: the client keeping it goes first,
+      // or it would put the lease back at its renewal.
+      if (c.now->dhcp) StopDhcpClient(c.kernel);
+      if (!StoreStatic(c, reason)) return false;
     }
+    if (c.dnsChange && !WriteResolverServer(resolvConf_, c.wanted->dns, reason)) return false;
   }
   return true;
 }
+
 
 std::string ShowConfigText(const std::vector<InterfaceSettings>& interfaces) {
   std::string text;

@@ -7,12 +7,17 @@
 // interface a line, for tests and demonstrations: the tool uses it when
 // NUV_NETSH_STATE names the file), and SystemInterfaceStore, the machine's
 // own interfaces read from getifaddrs, /proc/net/route and /sys/class/net
-// (a wireless interface is shown as "<name> (wireless)"). Its Store applies
-// a static address (every IPv4 address of the interface replaced; the mask
-// must be contiguous) and the default gateway over rtnetlink, after checking
-// every interface first; it refuses (5) a switch to DHCP (the DHCP client's
-// business, see IpHelper.h's renewal) and a static DNS server (the
-// resolver's own configuration), and a store over another /sys or /proc.
+// (a wireless interface is shown as "<name> (wireless)"; one whose address
+// the kernel holds with a lifetime is on DHCP; the DNS server shown is the
+// resolver file's first). Its Store checks every interface first, then
+// applies a static address (every IPv4 address of the interface replaced;
+// the mask must be contiguous; a dhclient keeping a lease is stopped) and
+// the default gateway over rtnetlink; a switch to DHCP drops the static
+// addresses and the default route and runs the system's DHCP client once
+// (IpHelper.h), failing (5) when none is installed or no server answers; a
+// static DNS server becomes the resolver file's only "nameserver" line (its
+// other lines stay; refused when systemd-resolved owns the file). A store
+// over another /sys or /proc is refused.
 //
 // RunNetshCommands applies a whole script to a copy of the settings and
 // stores them only when every command succeeded; "show config" writes to
@@ -75,14 +80,16 @@ class FileInterfaceStore : public InterfaceStore {
 
 class SystemInterfaceStore : public InterfaceStore {
  public:
-  explicit SystemInterfaceStore(std::filesystem::path sysRoot = "/sys", std::filesystem::path procRoot = "/proc")
-      : sys_(std::move(sysRoot)), proc_(std::move(procRoot)) {}
+  explicit SystemInterfaceStore(std::filesystem::path sysRoot = "/sys", std::filesystem::path procRoot = "/proc",
+                                std::filesystem::path resolvConf = "/etc/resolv.conf")
+      : sys_(std::move(sysRoot)), proc_(std::move(procRoot)), resolvConf_(std::move(resolvConf)) {}
   std::vector<InterfaceSettings> List() override;
   bool Store(const std::vector<InterfaceSettings>& interfaces, std::string& reason) override;
 
  private:
   std::filesystem::path sys_;
   std::filesystem::path proc_;
+  std::filesystem::path resolvConf_;
 };
 
 // "show config": one block per interface, its name in double quotes.

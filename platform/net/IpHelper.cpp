@@ -241,20 +241,40 @@ std::uint32_t SystemIpHelper::GetInterfaceInfo(std::vector<InterfaceEntry>& out)
 std::uint32_t SystemIpHelper::IpRenewAddress(const InterfaceEntry& entry) {
   char name[IF_NAMESIZE + 1] = {};
   if (::if_indextoname(entry.index, name) == nullptr) return iperr::kNotFound;
+  return RunDhcpClient(name);
+}
+
+bool HaveDhcpClient() { return FindProgramOnPath("nmcli") || FindProgramOnPath("dhclient"); }
+
+std::uint32_t RunDhcpClient(const std::string& kernelName) {
   std::string program;
   std::vector<std::string> arguments;
   if (const auto nmcli = FindProgramOnPath("nmcli")) {
     program = nmcli->string();
-    arguments = {"device", "connect", name};
+    arguments = {"device", "connect", kernelName};
   } else if (const auto dhclient = FindProgramOnPath("dhclient")) {
     program = dhclient->string();
-    arguments = {"-1", name};
+    arguments = {"-1", kernelName};
   } else {
     return iperr::kNotSupported;
   }
   const ProgramRunResult run = RunProgramToEnd(program, arguments, {}, 60000);
   if (!run.started) return run.error;
   return run.timedOut || run.exitCode != 0 ? iperr::kGenFailure : iperr::kSuccess;
+}
+
+void StopDhcpClient(const std::string& kernelName) {
+  // NetworkManager keeps its own devices; only a dhclient of ours is stopped.
+  if (FindProgramOnPath("nmcli")) return;
+  if (const auto dhclient = FindProgramOnPath("dhclient"))
+    (void)RunProgramToEnd(dhclient->string(), {"-x", kernelName}, {}, 30000);
+}
+
+bool HasLeasedAddress(std::uint32_t index) {
+  std::vector<KernelAddress> addresses;
+  if (!IpHelperDumpAddresses(addresses)) return false;
+  return std::any_of(addresses.begin(), addresses.end(),
+                     [&](const KernelAddress& a) { return a.index == index && a.dynamic; });
 }
 
 // ---- the simulation ----

@@ -82,6 +82,19 @@ class IpHelper {
 // Null puts this machine's back.
 void SetIpHelper(IpHelper* helper);
 
+// This machine's DHCP client, as the renewal and the network tool's switch
+// to DHCP run it: whether there is one (NetworkManager's nmcli or dhclient
+// on the path); one run for a kernel interface, waited for up to 60 s
+// (0, 50 without a client, 31 when it got no lease); and the stop of a
+// dhclient that keeps an interface's lease, before a static address
+// replaces it (nothing to stop is no failure).
+[[nodiscard]] bool HaveDhcpClient();
+[[nodiscard]] std::uint32_t RunDhcpClient(const std::string& kernelName);
+void StopDhcpClient(const std::string& kernelName);
+// Whether the kernel holds an IPv4 address of the interface with a
+// lifetime, one a DHCP client obtained.
+[[nodiscard]] bool HasLeasedAddress(std::uint32_t index);
+
 // The interface name the tables give an adapter of that adapter name.
 [[nodiscard]] std::string InterfaceNameOfAdapter(const std::string& adapterName);
 
