@@ -55,6 +55,7 @@ void CBackGSMInfo::Terminate() {
 
 void CBackGSMInfo::Suspend() {
   LogTrace(log_, 'T', 2, "CBackGSMInfo::Suspend");
+  std::lock_guard gate(gate_);
   run_.Reset();
 }
 
@@ -133,15 +134,28 @@ void CBackGSMInfo::WorkerThread() {
     const plat::WaitResult woken = plat::WaitAny({&terminate_, &periodChanged_, &readNow_}, period);
     if (woken == plat::kWaitObject0 || woken == plat::kWaitFailed) break;
     if (woken == plat::kWaitObject0 + 1) continue;
-    // Asked, or the period passed: read once running.
-    if (plat::WaitAny({&terminate_, &run_}, plat::kInfinite) != plat::kWaitObject0 + 1) break;
+    // Asked, or the period passed: read once running. The reading is marked
+    // under way under the same gate Suspend closes, so a check that suspends
+    // and then waits for the current reading never finds the worker between
+    // "running" and "busy" and opens the port while the worker opens it too.
+    if (!BeginReading()) break;
     ReadGSM();
   }
   LogTraceRes(log_, 'T', 2, device_strings::kThreadEnd, name, static_cast<std::uint32_t>(plat::CurrentThreadId()));
 }
 
+bool CBackGSMInfo::BeginReading() {
+  for (;;) {
+    if (plat::WaitAny({&terminate_, &run_}, plat::kInfinite) != plat::kWaitObject0 + 1) return false;
+    std::lock_guard gate(gate_);
+    if (run_.IsSet()) {
+      idle_.Reset();
+      return true;
+    }
+  }
+}
+
 void CBackGSMInfo::ReadGSM() {
-  idle_.Reset();
   StatusSnapshot work = CopySnapshot();
   bool keep = true;
   bool fresh = false;

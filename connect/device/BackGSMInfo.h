@@ -91,11 +91,15 @@ class CBackGSMInfo {
 
  private:
   void WorkerThread();
+  // Waits until running, then marks a reading under way; false on terminate.
+  bool BeginReading();
   void ReadGSM();
   // Talks to the device; false when the reading is not to be kept.
   bool ReadDevice(StatusSnapshot& work, bool* fresh);
 
   mutable std::mutex lock_;
+  // Orders Suspend against the worker's start of a reading.
+  std::mutex gate_;
   plat::Event run_{plat::EventReset::Manual, true};
   plat::Event terminate_{plat::EventReset::Manual, false};
   plat::Event idle_{plat::EventReset::Manual, true};

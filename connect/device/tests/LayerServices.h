@@ -59,7 +59,10 @@ class TestLayerServices : public nuvgprs::IDeviceLayerServices {
     std::lock_guard guard(mutex_);
     return observers_;
   }
-  int ControllerState() override { return state.load(); }
+  int ControllerState() override {
+    if (portTaken.load()) ++askedWhilePortTaken;
+    return state.load();
+  }
   int FindSuiteWindow() override { return suiteWindow.load(); }
   std::string GetExplorerViewCommand() override {
     std::lock_guard guard(mutex_);
@@ -76,6 +79,10 @@ class TestLayerServices : public nuvgprs::IDeviceLayerServices {
   std::atomic<int> suiteWindow{0};
   std::atomic<bool> dialUp{false};
   std::atomic<std::uint32_t> wifiTimer{0};
+  // Set while a test stands for a check that holds the port: a reading that
+  // starts then (it asks the controller's state first) is counted.
+  std::atomic<bool> portTaken{false};
+  std::atomic<int> askedWhilePortTaken{0};
 
  private:
   std::mutex mutex_;

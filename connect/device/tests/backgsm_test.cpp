@@ -208,6 +208,24 @@ TEST_F(BackGSMInfoTest, SuspendedItReadsOnlyWhenAskedAfterRelease) {
   EXPECT_EQ(TraceCount("T2 CBackGSMInfo::Release"), 1u);
 }
 
+TEST_F(BackGSMInfoTest, NoReadingStartsOnceASuspendHasWaitedForTheCurrentOne) {
+  // A check suspends the poller, waits for its reading and then opens the
+  // port: a reading asked for just before must either be waited for or wait
+  // for the next release, never start in between.
+  services_.state = 16;  // readings that take no time
+  CBackGSMInfo& poller = Poller();
+  for (int round = 0; round < 2000; ++round) {
+    poller.Release();
+    (void)poller.ReadNow();
+    poller.Suspend();
+    ASSERT_EQ(poller.WaitCurrentReading(), 1) << round;
+    services_.portTaken = true;
+    plat::Sleep(0);
+    services_.portTaken = false;
+  }
+  EXPECT_EQ(services_.askedWhilePortTaken.load(), 0);
+}
+
 TEST_F(BackGSMInfoTest, APeriodOf5000ReadsEveryFiveSecondsAndInfiniteStopsIt) {
   services_.state = 16;
   CBackGSMInfo& poller = Poller();

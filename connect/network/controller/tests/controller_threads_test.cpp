@@ -25,14 +25,14 @@ TEST_F(ControllerThreadsTest, StartingThePollerTwiceKeepsOnePoller) {
   Controller().StartBackGSM();
   CBackGSMInfo* first = Controller().poller();
   ASSERT_NE(first, nullptr);
-  for (int i = 0; i < 100 && first->readings() < 1; ++i) plat::Sleep(100);
+  for (int i = 0; i < 1200 && first->readings() < 1; ++i) plat::Sleep(100);
   const std::uint32_t before = first->readings();
   Controller().StartBackGSM();
   EXPECT_EQ(Controller().poller(), first);
   EXPECT_FALSE(first->IsSuspended());
   EXPECT_EQ(TraceCount("CBackGSMInfo::SetNewFreq : 4294967295 -> 30000 ms"), 1u) << Trace();
   EXPECT_EQ(TraceCount("CBackGSMInfo::SetNewFreq : 30000 -> 30000 ms"), 1u);
-  for (int i = 0; i < 100 && first->readings() <= before; ++i) plat::Sleep(100);
+  for (int i = 0; i < 1200 && first->readings() <= before; ++i) plat::Sleep(100);
   EXPECT_GT(first->readings(), before);
   EXPECT_TRUE(first->CopySnapshot().valid) << "the port was free for every reading";
 }
@@ -59,7 +59,10 @@ TEST_F(ControllerThreadsTest, APollerReadingIsWaitedForBeforeTheCheckOpensThePor
   Controller().ReleaseBackGSM();
   const std::uint32_t before = poller->readings();
   Controller().ReadBackGSMNow();
-  for (int i = 0; i < 100 && poller->readings() <= before; ++i) plat::Sleep(100);
+  // The pty phone answers in real time, slow under a sanitizer: wait for the
+  // reading itself, with a bound only against a hang.
+  for (int i = 0; i < 1200 && poller->readings() <= before; ++i) plat::Sleep(100);
+  ASSERT_GT(poller->readings(), before);
   EXPECT_TRUE(poller->CopySnapshot().valid) << "no reading found the port held by a check";
   EXPECT_GE(TraceCount("CBackGSMInfo::Suspend"), 4u);
   EXPECT_GE(TraceCount("CBackGSMInfo::WaitCurrentReading -> Begin Waiting 20000 ms max"), 4u);
