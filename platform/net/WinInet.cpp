@@ -1,0 +1,239 @@
+#include "platform/net/WinInet.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/DesktopApplications.h"
+#include "platform/files/ProgramRun.h"
+#include "platform/ras/RasConnections.h"
+#include "platform/registry/RegKey.h"
+
+namespace plat::net::inet {
+namespace {
+
+constexpr const char* kConnectionsKey = "Software\\NUV\\Platform\\Internet\\Connections";
+constexpr const char* kLanName = "(LAN)";
+
+thread_local std::uint32_t t_lastError = 0;
+
+std::mutex g_applierLock;
+DesktopProxyApplier g_applier;
+
+bool Fail(std::uint32_t error) {
+  t_lastError = error;
+  return false;
+}
+
+// The key of a connection's settings; false for a name that is none.
+bool ConnectionKeyPath(const char* connection, std::string& path) {
+  const std::string_view name = connection == nullptr ? std::string_view() : std::string_view(connection);
+  if (name.size() > kMaxConnectionName) return false;
+  for (const unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F || c == '\\') return false;
+  }
+  path = std::string(kConnectionsKey) + "\\" + (name.empty() ? std::string(kLanName) : std::string(name));
+  return true;
+}
+
+char* CopyText(const std::string& text) {
+  auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+bool ValidList(void* buffer, std::uint32_t length, PerConnOptionList*& list) {
+  if (buffer == nullptr || length < sizeof(PerConnOptionList)) return false;
+  list = static_cast<PerConnOptionList*>(buffer);
+  return list->size == sizeof(PerConnOptionList) && (list->optionCount == 0 || list->options != nullptr);
+}
+
+// The desktop's proxy through GNOME's settings tool, when there is one with
+// the proxy schema; no shell reads the words.
+void ApplyToGnome(const DesktopProxy& proxy) {
+  const auto gsettings = plat::FindProgramOnPath("gsettings");
+  if (!gsettings) return;
+  const ProgramRunResult schema =
+      RunProgramToEnd(gsettings->string(), {"list-keys", "org.gnome.system.proxy"}, {}, 10000);
+  if (!schema.started || schema.exitCode != 0) return;
+  if (!proxy.enabled) {
+    (void)RunProgramToEnd(gsettings->string(), {"set", "org.gnome.system.proxy", "mode", "none"}, {}, 10000);
+    return;
+  }
+  std::string host = proxy.server;
+  std::string port = "8080";
+  if (const std::size_t colon = host.rfind(':'); colon != std::string::npos) {
+    port = host.substr(colon + 1);
+    host.resize(colon);
+  }
+  for (const char* scheme : {"org.gnome.system.proxy.http", "org.gnome.system.proxy.https"}) {
+    (void)RunProgramToEnd(gsettings->string(), {"set", scheme, "host", host}, {}, 10000);
+    (void)RunProgramToEnd(gsettings->string(), {"set", scheme, "port", port}, {}, 10000);
+  }
+  (void)RunProgramToEnd(gsettings->string(), {"set", "org.gnome.system.proxy", "mode", "manual"}, {}, 10000);
+}
+
+// The name of the dial-up connection that is up, else empty.
+std::string ConnectedEntry() {
+  std::vector<ras::RASCONNA> lines(4);
+  lines[0].dwSize = sizeof(ras::RASCONNA);
+  auto bytes = static_cast<std::uint32_t>(lines.size() * sizeof(ras::RASCONNA));
+  std::uint32_t count = 0;
+  if (ras::EnumConnections(lines.data(), &bytes, &count) != 0 || count == 0) return {};
+  return lines[0].szEntryName;
+}
+
+bool HasDefaultRoute() {
+  std::ifstream route("/proc/net/route");
+  std::string line;
+  std::getline(route, line);
+  while (std::getline(route, line)) {
+    std::istringstream fields(line);
+    std::string iface, destination;
+    if (fields >> iface >> destination && destination == "00000000" && iface != "lo") return true;
+  }
+  return false;
+}
+
+bool QueryPerConnection(PerConnOptionList& list) {
+  std::string path;
+  if (!ConnectionKeyPath(list.connection, path)) return Fail(kErrorInvalidParameter);
+  const RegKey key = RegKey::Open(HKeyCurrentUser, path);
+  for (std::uint32_t i = 0; i < list.optionCount; ++i) {
+    PerConnOption& o = list.options[i];
+    switch (o.option) {
+      case kPerConnFlags:
+        o.value.number = key ? key.GetDword("Flags", kProxyTypeDirect) : kProxyTypeDirect;
+        break;
+      case kPerConnProxyServer:
+      case kPerConnProxyBypass: {
+        const std::string text = key ? key.GetString(o.option == kPerConnProxyServer ? "ProxyServer" : "ProxyBypass") : "";
+        o.value.text = text.empty() ? nullptr : CopyText(text);
+        break;
+      }
+      default:
+        // What was handed out so far goes back; nothing is half answered.
+        for (std::uint32_t j = 0; j < i; ++j) {
+          if (list.options[j].option != kPerConnFlags) std::free(list.options[j].value.text);
+        }
+        list.optionError = i;
+        return Fail(kErrorInvalidParameter);
+    }
+  }
+  return true;
+}
+
+bool SetPerConnection(const PerConnOptionList& list) {
+  std::string path;
+  if (!ConnectionKeyPath(list.connection, path)) return Fail(kErrorInvalidParameter);
+  // Every option is checked before the first is written.
+  for (std::uint32_t i = 0; i < list.optionCount; ++i) {
+    const PerConnOption& o = list.options[i];
+    if (o.option == kPerConnFlags) continue;
+    if (o.option != kPerConnProxyServer && o.option != kPerConnProxyBypass) {
+      const_cast<PerConnOptionList&>(list).optionError = i;
+      return Fail(kErrorInvalidParameter);
+    }
+    if (o.value.text != nullptr) {
+      for (const char* c = o.value.text; *c != '\0'; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x20) {
+          const_cast<PerConnOptionList&>(list).optionError = i;
+          return Fail(kErrorInvalidParameter);
+        }
+      }
+    }
+  }
+  RegKey key = RegKey::Create(HKeyCurrentUser, path);
+  if (!key) return Fail(key.error());
+  for (std::uint32_t i = 0; i < list.optionCount; ++i) {
+    const PerConnOption& o = list.options[i];
+    ErrorCode rc = err::Success;
+    if (o.option == kPerConnFlags) {
+      rc = key.SetDword("Flags", o.value.number);
+    } else {
+      rc = key.SetString(o.option == kPerConnProxyServer ? "ProxyServer" : "ProxyBypass",
+                         o.value.text == nullptr ? "" : o.value.text);
+    }
+    if (rc != err::Success) {
+      const_cast<PerConnOptionList&>(list).optionError = i;
+      return Fail(rc);
+    }
+  }
+  return true;
+}
+
+void ApplyToDesktop() {
+  const std::string entry = ConnectedEntry();
+  std::string path;
+  (void)ConnectionKeyPath(entry.c_str(), path);
+  const RegKey key = RegKey::Open(HKeyCurrentUser, path);
+  DesktopProxy proxy;
+  if (key) {
+    proxy.server = key.GetString("ProxyServer");
+    proxy.enabled = (key.GetDword("Flags", kProxyTypeDirect) & kProxyTypeProxy) != 0 && !proxy.server.empty();
+  }
+  DesktopProxyApplier applier;
+  {
+    std::lock_guard guard(g_applierLock);
+    applier = g_applier;
+  }
+  if (applier) {
+    applier(proxy);
+  } else {
+    ApplyToGnome(proxy);
+  }
+}
+
+}  // namespace
+
+bool InternetQueryOption(InternetHandle handle, std::uint32_t option, void* buffer, std::uint32_t* length) {
+  if (length == nullptr) return Fail(kErrorInvalidParameter);
+  if (option != kOptionPerConnectionOption) return Fail(kErrorInvalidOption);
+  if (handle != nullptr) return Fail(kErrorIncorrectHandleType);
+  if (*length < sizeof(PerConnOptionList)) {
+    *length = sizeof(PerConnOptionList);
+    return Fail(kErrorInsufficientBuffer);
+  }
+  PerConnOptionList* list = nullptr;
+  if (!ValidList(buffer, *length, list)) return Fail(kErrorInvalidParameter);
+  return QueryPerConnection(*list);
+}
+
+bool InternetSetOption(InternetHandle handle, std::uint32_t option, void* buffer, std::uint32_t length) {
+  switch (option) {
+    case kOptionSettingsChanged:
+    case kOptionRefresh:
+      if (option == kOptionSettingsChanged) ApplyToDesktop();
+      return true;
+    case kOptionPerConnectionOption: {
+      if (handle != nullptr) return Fail(kErrorIncorrectHandleType);
+      PerConnOptionList* list = nullptr;
+      if (!ValidList(buffer, length, list)) return Fail(kErrorInvalidParameter);
+      return SetPerConnection(*list);
+    }
+    default:
+      return Fail(kErrorInvalidOption);
+  }
+}
+
+bool InternetGetConnectedState(std::uint32_t* flags, std::uint32_t reserved) {
+  if (reserved != 0) return Fail(kErrorInvalidParameter);
+  std::uint32_t state = kRasInstalled;
+  if (!ConnectedEntry().empty()) state |= kConnectionModem;
+  if (HasDefaultRoute()) state |= kConnectionLan;
+  if (flags != nullptr) *flags = state;
+  return (state & (kConnectionModem | kConnectionLan)) != 0;
+}
+
+std::uint32_t InternetLastError() { return t_lastError; }
+
+void SetDesktopProxyApplier(DesktopProxyApplier applier) {
+  std::lock_guard guard(g_applierLock);
+  g_applier = std::move(applier);
+}
+
+}  // namespace plat::net::inet

@@ -1,0 +1,156 @@
+// The Internet options: a connection's proxy set and read back (the texts a
+// query hands out are the caller's), connections never set are direct, bad
+// names, lists and buffers refused with nothing written, the desktop told
+// the proxy of the connection that is up, and the connected state.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/net/WinInet.h"
+#include "platform/registry/RegKey.h"
+#include "testing/DataRootFixture.h"
+
+namespace plat::net::inet {
+namespace {
+
+class WinInetTest : public nuvtest::DataRootFixture {
+ protected:
+  void TearDown() override {
+    SetDesktopProxyApplier(nullptr);
+    DataRootFixture::TearDown();
+  }
+  struct Read {
+    bool ok = false;
+    std::uint32_t error = 0;
+    std::string server;
+    bool serverNone = false;
+    std::uint32_t flags = 0;
+  };
+  static Read ReadProxy(const char* connection) {
+    PerConnOption options[2] = {};
+    options[0].option = kPerConnProxyServer;
+    options[1].option = kPerConnFlags;
+    std::string name = connection == nullptr ? std::string() : connection;
+    PerConnOptionList list{sizeof(PerConnOptionList), connection == nullptr ? nullptr : name.data(), 2, 0, options};
+    std::uint32_t length = sizeof list;
+    Read read;
+    read.ok = InternetQueryOption(nullptr, kOptionPerConnectionOption, &list, &length);
+    read.error = read.ok ? 0 : InternetLastError();
+    if (read.ok) {
+      read.serverNone = options[0].value.text == nullptr;
+      if (!read.serverNone) read.server = options[0].value.text;
+      read.flags = options[1].value.number;
+      std::free(options[0].value.text);
+    }
+    return read;
+  }
+  static bool SetProxy(const char* connection, const char* server, std::uint32_t flags) {
+    PerConnOption options[2] = {};
+    std::string text = server;
+    options[0].option = kPerConnProxyServer;
+    options[0].value.text = text.data();
+    options[1].option = kPerConnFlags;
+    options[1].value.number = flags;
+    std::string name = connection;
+    PerConnOptionList list{sizeof(PerConnOptionList), name.data(), 2, 0, options};
+    return InternetSetOption(nullptr, kOptionPerConnectionOption, &list, sizeof list);
+  }
+};
+
+TEST_F(WinInetTest, AConnectionsProxyIsKeptForTheUserAndOthersStayDirect) {
+  const Read fresh = ReadProxy("Simulated GPRS");
+  ASSERT_TRUE(fresh.ok);
+  EXPECT_TRUE(fresh.serverNone);
+  EXPECT_EQ(fresh.flags, kProxyTypeDirect);
+
+  ASSERT_TRUE(SetProxy("Simulated GPRS", "proxy.example:8080", kProxyTypeProxy));
+  const Read set = ReadProxy("Simulated GPRS");
+  EXPECT_EQ(set.server, "proxy.example:8080");
+  EXPECT_EQ(set.flags, kProxyTypeProxy);
+  EXPECT_EQ(ReadProxy("Other").flags, kProxyTypeDirect) << "one connection's proxy is its own";
+  EXPECT_EQ(ReadProxy(nullptr).flags, kProxyTypeDirect) << "nor the LAN settings'";
+  const RegKey key = RegKey::Open(HKeyCurrentUser, "Software\\NUV\\Platform\\Internet\\Connections\\Simulated GPRS");
+  EXPECT_EQ(key.GetString("ProxyServer"), "proxy.example:8080");
+  EXPECT_EQ(key.GetDword("Flags"), kProxyTypeProxy);
+
+  ASSERT_TRUE(SetProxy("Simulated GPRS", "", kProxyTypeDirect));
+  const Read cleared = ReadProxy("Simulated GPRS");
+  EXPECT_TRUE(cleared.serverNone) << "an empty server reads as none";
+  EXPECT_EQ(cleared.flags, kProxyTypeDirect);
+}
+
+TEST_F(WinInetTest, BadCallsAreRefusedAndWriteNothing) {
+  ASSERT_TRUE(SetProxy("Kept", "keep.example:1", kProxyTypeProxy));
+  struct BadCase {
+    const char* what;
+    std::string connection;
+    std::string server;
+    std::uint32_t error;
+  };
+  const std::vector<BadCase> cases = {
+      {"a line break in the name", "Kept\nother", "x:1", kErrorInvalidParameter},
+      {"a backslash in the name", "Kept\\..\\Other", "x:1", kErrorInvalidParameter},
+      {"a name too long", std::string(kMaxConnectionName + 1, 'n'), "x:1", kErrorInvalidParameter},
+      {"a control character in the server", "Kept", "evil:1\r\nProxyServer=x", kErrorInvalidParameter},
+  };
+  for (const BadCase& c : cases) {
+    EXPECT_FALSE(SetProxy(c.connection.c_str(), c.server.c_str(), kProxyTypeProxy)) << c.what;
+    EXPECT_EQ(InternetLastError(), c.error) << c.what;
+  }
+  EXPECT_EQ(ReadProxy("Kept").server, "keep.example:1") << "nothing was written";
+
+  // An unknown option in a list: the server before it is not written either.
+  PerConnOption options[2] = {};
+  std::string text = "half.example:2";
+  options[0].option = kPerConnProxyServer;
+  options[0].value.text = text.data();
+  options[1].option = 99;
+  std::string name = "Kept";
+  PerConnOptionList list{sizeof(PerConnOptionList), name.data(), 2, 0, options};
+  EXPECT_FALSE(InternetSetOption(nullptr, kOptionPerConnectionOption, &list, sizeof list));
+  EXPECT_EQ(list.optionError, 1u);
+  EXPECT_EQ(ReadProxy("Kept").server, "keep.example:1");
+
+  std::uint32_t small = 4;
+  EXPECT_FALSE(InternetQueryOption(nullptr, kOptionPerConnectionOption, &list, &small));
+  EXPECT_EQ(InternetLastError(), kErrorInsufficientBuffer);
+  EXPECT_EQ(small, sizeof(PerConnOptionList));
+  list.size = 7;
+  std::uint32_t length = sizeof list;
+  EXPECT_FALSE(InternetQueryOption(nullptr, kOptionPerConnectionOption, &list, &length));
+  EXPECT_EQ(InternetLastError(), kErrorInvalidParameter);
+  int handle = 0;
+  EXPECT_FALSE(InternetQueryOption(&handle, kOptionPerConnectionOption, &list, &length));
+  EXPECT_EQ(InternetLastError(), kErrorIncorrectHandleType);
+  EXPECT_FALSE(InternetQueryOption(nullptr, 12345, &list, &length));
+  EXPECT_EQ(InternetLastError(), kErrorInvalidOption);
+}
+
+TEST_F(WinInetTest, SettingsChangedHandsTheDesktopTheProxyInForce) {
+  // No dial-up connection is up: the LAN settings are in force.
+  std::vector<DesktopProxy> told;
+  SetDesktopProxyApplier([&](const DesktopProxy& proxy) { told.push_back(proxy); });
+  ASSERT_TRUE(SetProxy("Simulated GPRS", "proxy.example:8080", kProxyTypeProxy));
+  ASSERT_TRUE(InternetSetOption(nullptr, kOptionSettingsChanged, nullptr, 0));
+  ASSERT_TRUE(SetProxy("", "lan.example:3128", kProxyTypeProxy));
+  ASSERT_TRUE(InternetSetOption(nullptr, kOptionSettingsChanged, nullptr, 0));
+  EXPECT_EQ(told, (std::vector<DesktopProxy>{{"", false}, {"lan.example:3128", true}}));
+  EXPECT_TRUE(InternetSetOption(nullptr, kOptionRefresh, nullptr, 0));
+  EXPECT_EQ(told.size(), 2u) << "a refresh tells nothing";
+}
+
+TEST_F(WinInetTest, TheConnectedStateSaysDialUpIsInstalled) {
+  std::uint32_t flags = 0;
+  const bool connected = InternetGetConnectedState(&flags, 0);
+  EXPECT_NE(flags & kRasInstalled, 0u);
+  EXPECT_EQ(flags & kConnectionModem, 0u) << "no dial-up connection is up";
+  EXPECT_EQ(connected, (flags & kConnectionLan) != 0);
+  EXPECT_FALSE(InternetGetConnectedState(&flags, 1));
+  EXPECT_EQ(InternetLastError(), kErrorInvalidParameter);
+}
+
+}  // namespace
+}  // namespace plat::net::inet
