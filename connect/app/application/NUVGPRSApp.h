@@ -61,6 +61,7 @@ class CLogClient;
 class CLogSink;
 class CStandInFrame;
 class CRasLink;
+class CProxyMngr;
 class CWIFIDetect;
 class CSetTCP_IPConfig;
 class CWiFiHandOver;
@@ -233,6 +234,14 @@ class CNUVGPRSApp {
   // Hangs up and waits (at most 8000 ms, on the message queue) until the
   // connection is gone.
   void HangUpAndWait(plat::ras::HRASCONN connection);
+  // The browser proxy manager, made at start-up (none before InitInstance
+  // or when a test makes it itself with CreateProxyManager).
+  [[nodiscard]] CProxyMngr* GetProxyManager() const { return proxy_.get(); }
+  // Makes it and puts back the proxy a run before left set (a dropped line,
+  // a crash).
+  void CreateProxyManager();
+  // Puts back the proxy the last dial set, when there is one to put back.
+  void PutProxyBack();
   bool RASGetConnectionStatistics(plat::ras::HRASCONN connection, RasStatisticsBlock& block);
   [[nodiscard]] plat::ras::HRASCONN GetCurrentConnection() const { return currentConnection_; }
   void SetCurrentConnection(plat::ras::HRASCONN connection) { currentConnection_ = connection; }
@@ -433,6 +442,9 @@ class CNUVGPRSApp {
   std::unique_ptr<IDialUpEntries> phoneBook_;
   std::unique_ptr<IDialStatusHost> dialStatusHost_;
   plat::ras::HRASCONN currentConnection_ = nullptr;
+  std::unique_ptr<CProxyMngr> proxy_;
+  // The entry whose browser proxy the last dial set, until it is put back.
+  std::string proxyEntry_;
   bool driverInstalled_ = false;
   std::filesystem::path modemInf_;
   IDialUpEntries* dialUp_ = nullptr;

@@ -19,6 +19,7 @@
 #include "connect/device/SerialChannel.h"
 #include "connect/device/TAPIModem.h"
 #include "connect/device/TAPISerialDev.h"
+#include "connect/network/ProxyMngr.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/messages/Messages.h"
 #include "platform/tapi/Tapi.h"
@@ -216,7 +217,9 @@ int CNUVGPRSApp::PrepareAndDial(const CONNPROFILE& profile, plat::ui::Window* pa
   PutDialEntryText(params.szPassword, ProfileText(profile.szPassword));
   PutDialEntryText(params.szDomain, ProfileText(profile.szDomain));
   HangUpAndWait(nullptr);
-  // The browser proxy of the profile: there is no proxy manager yet.
+  if (proxy_) {
+    if (proxy_->SetIEProxy(ProfileText(profile.szProxyAddress), profile.dwProxyPort, name)) proxyEntry_ = name;
+  }
   void* notifier = nullptr;
   if (parent != nullptr) {
     notifier = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent->GetSafeHwnd().value));
@@ -231,6 +234,7 @@ int CNUVGPRSApp::PrepareAndDial(const CONNPROFILE& profile, plat::ui::Window* pa
   currentConnection_ = connection;
   if (rc == 0) return 1;
   HangUpAndWait(nullptr);
+  PutProxyBack();
   if (host_ != nullptr) host_->ShowErrorRes(kDialFailed, rc);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "connect/device/DeviceIdentifier.h"
 #include "connect/device/GPRSGeneric.h"
 #include "connect/device/SerialChannel.h"
+#include "connect/network/ProxyMngr.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/messages/Messages.h"
@@ -455,7 +456,11 @@ bool CNUVGPRSApp::IsRASConnected(std::string* name, plat::ras::HRASCONN* handle,
 void CNUVGPRSApp::HangUpAndWait(plat::ras::HRASCONN connection) {
   connection = ConnectionToClose(connection);
   if (connection == nullptr) return;
-  if (GetRASConnectStatus(connection) == plat::ras::raserr::InvalidHandle) return;
+  if (GetRASConnectStatus(connection) == plat::ras::raserr::InvalidHandle) {
+    // The line dropped by itself: the user's own proxy comes back all the same.
+    PutProxyBack();
+    return;
+  }
   std::string name;
   (void)IsRASConnected(&name, nullptr, connection);
   LogTrace(log_, 'T', 1, "RAS profile connected: %s", name);
@@ -464,6 +469,7 @@ void CNUVGPRSApp::HangUpAndWait(plat::ras::HRASCONN connection) {
     LogTraceResError(log_, 'W', 2, apptext::kErrorMethod, rc, "CNUVGPRSApp::CloseRASConnection", "RasHangUp");
     return;
   }
+  PutProxyBack();
   plat::ui::Window* window = GetMainWindow();
   const bool disable = window != nullptr && window->IsWindowEnabled();
   if (disable) (void)window->EnableWindow(false);
@@ -479,6 +485,23 @@ void CNUVGPRSApp::HangUpAndWait(plat::ras::HRASCONN connection) {
   }
   LogTrace(log_, 'T', 2, "<<< Leave for loop");
   if (disable) (void)window->EnableWindow(true);
+}
+
+void CNUVGPRSApp::CreateProxyManager() {
+  proxy_ = std::make_unique<CProxyMngr>(
+      log_, GetComCtlVersion(true),
+      [this](std::string_view entry) {
+        RasEntryBuffer buffer{};
+        std::uint32_t size = sizeof buffer;
+        return GetRASConnection(entry, buffer, &size);
+      },
+      SettingsKeyPath());
+  (void)proxy_->RestoreSaved();
+}
+
+void CNUVGPRSApp::PutProxyBack() {
+  if (!proxy_ || proxyEntry_.empty()) return;
+  if (proxy_->UnsetIEProxy(proxyEntry_)) proxyEntry_.clear();
 }
 
 bool CNUVGPRSApp::RASGetConnectionStatistics(plat::ras::HRASCONN connection, RasStatisticsBlock& block) {

@@ -20,6 +20,7 @@
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/app/tracelog/LogSink.h"
 #include "connect/app/tracelog/LogSinkFlags.h"
+#include "connect/network/ProxyMngr.h"
 #include "connect/network/wifi/SetTCPIPConfig.h"
 #include "connect/network/wifi/WIFIDetect.h"
 #include "connect/network/wifi/WiFiHandOver.h"
@@ -236,6 +237,7 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
   }
 
   LogTraceRes(log_, 'T', 2, apptext::kRunningAsIcon);
+  CreateProxyManager();
   StartWiFi();
   if (!plat::RegisterClass(plat::WindowClass{std::string(kWindowClass), plat::ui::Window::ClassWindowProc, true})) {
     LogTraceResError(log_, 'E', 2, apptext::kErrorMethod, plat::LastError(), "CNUVGPRSApp::InitInstance",

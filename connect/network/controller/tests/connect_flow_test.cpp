@@ -3,6 +3,7 @@
 // string, the status window and the state are back as they were.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,10 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "connect/network/ProxyMngr.h"
 #include "connect/network/controller/tests/ConnectFlowFixture.h"
+#include "platform/net/WinInet.h"
 
 namespace nuvgprs::connecttest {
 namespace {
+
+// The proxy server a connection's per-connection options name.
+std::string EntryProxyServer(const char* entry) {
+  namespace inet = plat::net::inet;
+  inet::PerConnOption options[1] = {};
+  options[0].option = inet::kPerConnProxyServer;
+  std::string name = entry;
+  inet::PerConnOptionList list{sizeof list, name.data(), 1, 0, options};
+  std::uint32_t length = sizeof list;
+  if (!inet::InternetQueryOption(nullptr, inet::kOptionPerConnectionOption, &list, &length)) return "<error>";
+  std::string server = options[0].value.text != nullptr ? options[0].value.text : "";
+  std::free(options[0].value.text);
+  return server;
+}
 
 TEST_F(ConnectFlowTest, AnEmptyListReturnsAtOnce) {
   EXPECT_EQ(controller_->Connect(0), -1);
@@ -39,6 +56,28 @@ TEST_F(ConnectFlowTest, APacketDataProfileDialsThePhoneAndPutsTheModemStringBack
   EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }),
             (std::vector<std::string>{"*99***1#"}));
   EXPECT_EQ(app_->GetRASConnectStatus(app_->GetCurrentConnection()), plat::ras::RASCS_Connected);
+}
+
+TEST_F(ConnectFlowTest, TheProfilesBrowserProxyIsSetForTheDialAndPutBackAfter) {
+  root_->Provide(WININET_PROVIDER, "wininet.so");
+  std::vector<plat::net::inet::DesktopProxy> desktop;
+  plat::net::inet::SetDesktopProxyApplier([&](const plat::net::inet::DesktopProxy& p) { desktop.push_back(p); });
+  StartPhone();
+  CONNPROFILE& profile = app_->GetProfileByName(kFlowProfile);
+  SetProfileText(profile.szProxyAddress, "proxy.example");
+  profile.dwProxyPort = 8080;
+  app_->CreateProxyManager();
+  ASSERT_NE(app_->GetProxyManager(), nullptr);
+  ASSERT_TRUE(app_->GetProxyManager()->wininetUsable());
+
+  ASSERT_EQ(controller_->Connect(0), 1);
+  EXPECT_EQ(EntryProxyServer(kFlowProfile), "proxy.example:8080");
+  ASSERT_FALSE(desktop.empty());
+  EXPECT_EQ(desktop.back(), (plat::net::inet::DesktopProxy{"proxy.example:8080", true}))
+      << "the desktop follows the connection that is up";
+  app_->HangUpAndWait(nullptr);
+  EXPECT_EQ(EntryProxyServer(kFlowProfile), "") << "the connection's own setting is back";
+  plat::net::inet::SetDesktopProxyApplier(nullptr);
 }
 
 TEST_F(ConnectFlowTest, AProfileAlreadyOpenIsNotDialledAgain) {
