@@ -48,6 +48,11 @@ std::int32_t CConnectionManagerServices::CurrentLineType() { return app_.GetLine
 
 CLogClient* CConnectionManagerServices::ApplicationLog() { return app_.GetLog(); }
 
+std::uint32_t CConnectionManagerServices::WiFiSupervisionTimer() {
+  CGPRSUI* controller = controller_.load();
+  return controller != nullptr ? controller->WiFiSupervisionTimer() : 0;
+}
+
 std::uint32_t CConnectionManagerServices::WiFiDetectSetting() { return app_.Settings().wifiDetect; }
 
 bool CConnectionManagerServices::IsRASConnected() {

@@ -36,7 +36,7 @@ class CConnectionManagerServices : public IDeviceLayerServices {
   int FindSuiteWindow() override;
   std::string GetExplorerViewCommand() override;
   bool IsRASConnected() override;
-  std::uint32_t WiFiSupervisionTimer() override { return 0; }
+  std::uint32_t WiFiSupervisionTimer() override;
   // The DevType of the application's current line.
   std::int32_t CurrentLineType() override;
   CLogClient* ApplicationLog() override;

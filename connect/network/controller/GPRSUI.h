@@ -139,6 +139,9 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // ---- closing (GPRSUIClose.cpp) ----
   int CloseConnection();
   void SetWiFiFlow(IWiFiFlow* flow) { wifiFlow_ = flow; }
+  // The wireless flow's supervision timer (0 when no wireless link is
+  // watched); the status poller asks it from its thread.
+  [[nodiscard]] std::uint32_t WiFiSupervisionTimer() const;
   // The application's wireless link state (the flow sets it).
   void SetWiFiConnected(bool connected, std::string_view profileName = {});
   [[nodiscard]] bool IsWiFiConnected() const { return wifiConnected_; }
@@ -307,7 +310,7 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   std::unique_ptr<CTAPIModemChannel> tapiLine_;
   std::atomic<int> state_{kStateIdle};
   AddWizardRunner addWizard_;
-  IWiFiFlow* wifiFlow_ = nullptr;
+  std::atomic<IWiFiFlow*> wifiFlow_{nullptr};
   bool wifiConnected_ = false;
   std::string wifiProfileName_;
   std::vector<std::string> clearedMarks_;

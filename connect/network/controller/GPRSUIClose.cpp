@@ -25,7 +25,7 @@ int CGPRSUI::CloseConnection() {
     LogTraceRes(log_, 'L', 1, ctrltext::kProfileMustClose, wifiName);
     const std::string question = plat::Format(LoadAppText(ctrltext::kHangUpNow), wifiName);
     if (MessageBoxStr(DialogParent(), question, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) == plat::ui::IDYES) {
-      result = wifiFlow_ != nullptr ? wifiFlow_->Disconnect(wifiName) : 0;
+      result = wifiFlow_.load() != nullptr ? wifiFlow_.load()->Disconnect(wifiName) : 0;
       if (result != 0) {
         wifiConnected_ = false;
         ClearConnectedMark(wifiName);

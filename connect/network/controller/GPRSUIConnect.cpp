@@ -31,6 +31,7 @@
 #include "connect/network/controller/ControllerTexts.h"
 #include "connect/network/controller/GPRSUI.h"
 #include "connect/network/dialstatus/DialStatusDlg.h"
+#include "connect/network/ProxyMngr.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Format.h"
@@ -186,8 +187,8 @@ int CGPRSUI::Connect(int index) {
               : LoadAppText(ctrltext::kSearchingHotspot);
       ConnectStatusWindow searching(*this, DialogParent(), title);
       searching.EnableCancel(false);
-      if (wifiFlow_ != nullptr) {
-        result = wifiFlow_->Connect(index);
+      if (IWiFiFlow* flow = wifiFlow_.load(); flow != nullptr) {
+        result = flow->Connect(index);
       } else {
         // No wireless flow: nothing for a wireless profile, dial-up for the rest.
         result = profile.dwType == kWiFiKind ? -1 : 0;
@@ -357,6 +358,7 @@ int CGPRSUI::DialAttempts(CONNPROFILE& profile, int& index, const std::string& n
       }
       LogTrace(log_, 'L', 1, "Call SetConnected(%s, TRUE)", name);
       if (connectionsWindow_ != nullptr) connectionsWindow_->SetConnected(name, true);
+      if (CProxyMngr* proxy = app_.GetProxyManager(); proxy != nullptr) proxy->AnnounceConnected();
       if (statsWindow_ != nullptr && statsWindow_->Start(app_.GetCurrentConnection(), profile.dwType) &&
           settings.showStats != 0) {
         statsWindow_->ShowOnTop();

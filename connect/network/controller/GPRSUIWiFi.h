@@ -28,6 +28,7 @@
 // dispatched, so commands and ticks can arrive meanwhile.
 //
 // Threads: the user-interface thread only.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,6 +99,7 @@ class CGPRSUIWiFi : public IWiFiFlow {
   int Connect(int profileIndex) override;
   int Disconnect(std::string_view profileName) override { return WiFiDisconnect(profileName); }
   void OnLinkTimer() override;
+  [[nodiscard]] std::uint32_t SupervisionTimer() const override { return timer_ != 0 ? static_cast<std::uint32_t>(kTimerId) : 0; }
 
   // ---- the flow ----
   int WiFiProcessConnection(int& index, CONNPROFILE& profile, std::string_view name);
@@ -142,7 +144,7 @@ class CGPRSUIWiFi : public IWiFiFlow {
   plat::net::IpHelper* ipHelper_ = nullptr;
   bool linkUp_ = false;
   bool firstConnectionDone_ = false;
-  std::uintptr_t timer_ = 0;
+  std::atomic<std::uintptr_t> timer_{0};  // the status poller reads it
 };
 
 // The profile's SSID, bounded to its 32 characters.

@@ -88,6 +88,8 @@ class ControllerFixture : public devicetest::DeviceFixture {
     app_->Settings().manufacturer = std::move(manufacturer);
     app_->Settings().model = std::move(model);
   }
+  // The connection manager's answers to the device layer (the poller's).
+  CConnectionManagerServices& Services() { return *services_; }
   CGPRSUI& Controller() {
     if (!controller_) {
       controller_ = std::make_unique<CGPRSUI>(*app_, std::unique_ptr<plat::ui::TrayIcon>(), nullptr, "NUV");

@@ -395,10 +395,15 @@ TEST_F(WiFiFlowTest, ATickWithTheMediumLostStopsTheTimerTellsTheUserAndAsksTheFr
   flow_->OnLinkTimer();  // still connected: nothing
   EXPECT_TRUE(flow_->timerRunning());
   EXPECT_TRUE(BoxTexts().empty());
+  // The status poller sees the watched link through the controller.
+  Controller().SetWiFiFlow(&*flow_);
+  EXPECT_EQ(Services().WiFiSupervisionTimer(), CGPRSUIWiFi::kTimerId);
   Answer(oid::GenMediaConnectStatus, wifitest::DwordBytes(1));
   ui().AnswerNextMessageBox(plat::ui::IDOK);
   flow_->OnLinkTimer();
   EXPECT_FALSE(flow_->timerRunning());
+  EXPECT_EQ(Services().WiFiSupervisionTimer(), 0u);
+  Controller().SetWiFiFlow(nullptr);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The WiFi connection was lost."}));
   EXPECT_EQ(TraceCount("WiFi : Stop WiFi timer on connection lost."), 1u);
   (void)plat::ui::PumpWaitingMessages();
