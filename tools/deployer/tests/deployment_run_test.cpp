@@ -18,6 +18,7 @@
 #include "testing/TrustedDataRoot.h"
 #include "testing/VirtualTime.h"
 #include "tools/deployer/DeploymentRun.h"
+#include "tools/deployer/tests/StandInPcConnectionManager.h"
 
 namespace deployer {
 namespace {
@@ -39,33 +40,6 @@ class RecordingDeploymentUi : public IDeploymentUi {
   bool cancel = false;
   int retries = 0;
   int questions = 0;
-};
-
-// The PC connection manager's window in this process, answering WM_USER + 4.
-class StandInPcConnectionManager {
- public:
-  explicit StandInPcConnectionManager(plat::LResult answer) {
-    plat::WindowClass windowClass;
-    windowClass.name = "NUVGPRS";
-    windowClass.proc = [this, answer](plat::WindowHandle hwnd, plat::MessageId message, plat::WParam w,
-                                      plat::LParam l) -> plat::LResult {
-      if (message == 0x0400 + 4) {
-        ++imports;
-        return answer;
-      }
-      return plat::DefWindowProc(hwnd, message, w, l);
-    };
-    EXPECT_TRUE(plat::RegisterClass(windowClass));
-    window_ = plat::CreateWindow("NUVGPRS");
-  }
-  ~StandInPcConnectionManager() {
-    (void)plat::DestroyWindow(window_);
-    (void)plat::UnregisterClass("NUVGPRS");
-  }
-  int imports = 0;
-
- private:
-  plat::WindowHandle window_;
 };
 
 class DeploymentRunTest : public ::testing::Test {
