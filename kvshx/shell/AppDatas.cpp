@@ -1,10 +1,14 @@
 #include "kvshx/shell/AppDatas.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "kvshx/shell/CacheLookups.h"
+#include "kvshx/shell/Device.h"
+#include "kvshx/shell/DeviceUpdater.h"
 #include "kvshx/shell/Language.h"
 #include "kvshx/shell/RegistryAccess.h"
+#include "kvshx/shell/ShellMessages.h"
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellTrace.h"
 #include "kvshx/shell/TextHolders.h"
@@ -100,6 +104,7 @@ void CAppDatas::ChooseResourceModule() {
 
 bool CAppDatas::InitComm() {
   if (m_nSession != 0) return true;
+  if (!m_pDeviceUpdater) m_pDeviceUpdater = std::make_unique<CDeviceUpdater>();
   bool started = false;
   if (m_pComm != nullptr) {
     try {
@@ -172,6 +177,7 @@ bool CAppDatas::StartCacheRoot() {
     return false;
   }
   m_nCacheRoot = root;
+  LoadCacheDevices();
   return true;
 }
 
@@ -207,7 +213,7 @@ bool CAppDatas::InitCache() {
   return m_bCacheReady;
 }
 
-void CAppDatas::StopLibraryStack(const char* origin) {
+void CAppDatas::StopLibraryStack(const char* origin, bool stopDetection) {
   LogVerbose("%s - close the active cache root %d", origin, m_nCacheRoot);
   if (m_nCacheRoot != 0 && m_pCache != nullptr) {
     KvsErrorRecord error = NewKvsErrorRecord();
@@ -220,7 +226,7 @@ void CAppDatas::StopLibraryStack(const char* origin) {
   if (m_pComm != nullptr) {
     if (m_nSession != 0) {
       KvsErrorRecord error = NewKvsErrorRecord();
-      (void)m_pComm->KvsStopDetection(m_nSession, &error);
+      if (stopDetection) (void)m_pComm->KvsStopDetection(m_nSession, &error);
       (void)m_pComm->KvsTerminateSession(m_nSession, &error);
     }
     (void)m_pComm->KvsDispose();
@@ -240,6 +246,7 @@ void CAppDatas::StopLibrariesAfterFailure() {
 bool CAppDatas::StartDetection() {
   if (!m_bCacheReady || m_bDetectionStarted) return m_bDetectionStarted;
   KvsErrorRecord error = NewKvsErrorRecord();
+  if (m_pDeviceUpdater) (void)m_pDeviceUpdater->StartThread();
   if (m_pComm != nullptr && m_pComm->KvsStartDetection(m_nSession, &pfnSessionCallBack, this, &error)) {
     m_bDetectionStarted = true;
     LogVerbose("CAppDatas::StartDetection - Detection Started.");
@@ -253,8 +260,99 @@ bool CAppDatas::StartDetection() {
   return m_bDetectionStarted;
 }
 
-void pfnSessionCallBack(const void*, std::uint32_t code, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
-  LogVerbose("pfnSessionCallBack - event %u", code);
+void pfnSessionCallBack(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t a2,
+                        std::uintptr_t a3) {
+  const auto* context = static_cast<const CAppDatas*>(user);
+  if (context == nullptr) return;
+  LogVerbose("pfnSessionCallBack [Device]");
+  if (code >= kDeviceDetected && code <= kDeviceBusy) {
+    // a2: the serial number, at most 63 bytes; longer or unterminated counts as empty.
+    const char* text = reinterpret_cast<const char*>(a2);
+    const std::size_t length = text != nullptr ? strnlen(text, 64) : 64;
+    const std::string imei = length < 64 ? std::string(text, length) : std::string();
+    const bool supported = a3 == kDeviceSupportedFlag;
+    LogInfo("pfnSessionCallBack [Device] - device operation[%d]: %s, DevRef=%u, isSupported=%s", code,
+            MaskImei(imei), std::uint32_t(a1), supported ? "TRUE" : "FALSE");
+    const std::u16string wide = plat::Utf8ToWide(imei);
+    if (!IsAcceptedPhoneImei(wide)) {
+      LogWarning("pfnSessionCallBack [Device] - the serial number is refused (%d bytes).", int(imei.size()));
+      return;
+    }
+    CDeviceUpdater* updater = context->GetDeviceUpdater();
+    if (updater == nullptr) return;
+    auto event = std::make_shared<KvcDeviceEvent>();
+    event->DevRef = std::uint32_t(a1);
+    std::copy_n(wide.data(), std::min<std::size_t>(wide.size(), 259), event->IMEI.data());
+    event->Kind = kDetectionDeviceKind;
+    event->Code = code;
+    event->IsSupported = supported;
+    updater->NewDevice(std::move(event), false);
+  } else if (code == kChannelLost) {
+    const char* text = reinterpret_cast<const char*>(a3);
+    const std::size_t length = text != nullptr ? strnlen(text, 64) : 64;
+    LogInfo("pfnSessionCallBack [Channel] - device operation[%d]: DevRef=%u, ChanRef=%u, IMEI=%s", code,
+            std::uint32_t(a1), std::uint32_t(a2), length < 64 ? MaskImei(std::string(text, length)) : std::string());
+  }
+}
+
+void CAppDatas::ShowDetectionDialog() {
+  if (m_pDeviceUpdater) m_pDeviceUpdater->ShowDetectDlg();
+}
+
+void CAppDatas::OfferPendingDevices() {
+  if (m_nOpenViews.load() == 1 && m_pDeviceUpdater) m_pDeviceUpdater->PopNotInstalledOrCancelledDevices();
+}
+
+void CAppDatas::OnDeviceLost(std::u16string_view) {
+  // No synchronisation dialog is told yet: the dialog is not part of this build.
+}
+
+bool CAppDatas::NewDevice(const std::string& manufacturer, const std::string& model, const std::string& imei,
+                          const std::string& screenName, std::uint32_t devRef) {
+  LogVerbose("CAppDatas::NewDevice - Manu=%s * Model=%s * IMEI=%s * ScreenName=%s * ref=%d", manufacturer, model,
+             MaskImei(imei), screenName, devRef);
+  if (m_pCache == nullptr) return false;
+  const std::u16string wideName = plat::Utf8ToWide(screenName);
+  // The dialog refuses such names; a name from elsewhere is checked again
+  // before a folder is named after it.
+  if (!IsAcceptedPhoneImei(plat::Utf8ToWide(imei)) || wideName.empty() || wideName.size() > kMaxFieldChars ||
+      wideName.find_first_of(u"\\/:*?\"<>|") != std::u16string::npos) {
+    LogWarning("CAppDatas::NewDevice - refused: serial number or screen name not acceptable.");
+    return false;
+  }
+  std::shared_ptr<IRootRepositoryLink> root = m_pCache->KvcGetCachePtr(m_nCacheRoot);
+  if (!root) return false;
+  KvsDevInfoRecord info{};
+  info.cbSize = sizeof info;
+  KvsErrorRecord error = NewKvsErrorRecord();
+  if (m_pComm == nullptr || !m_pComm->KvsGetDeviceInfo(m_nSession, devRef, &info, &error)) return false;
+  const bool added = root->NewDevice(imei, manufacturer, model, screenName, m_nSession, info.DriverRef);
+  SetLastNewDeviceName(wideName);
+  BroadcastToViews(WM_SV_UPDATE_MOBILES, 0, kMobileAdded);
+  if (added && m_pDeviceUpdater) {
+    // The new phone's record, so that it is known as connected at once.
+    if (std::shared_ptr<IDeviceRepositoryLink> repository = m_pCache->KvcGetDevicePtr(m_nCacheRoot, screenName.c_str())) {
+      auto record = std::make_unique<CDevice>(*repository);
+      record->SetConnection(devRef, kDeviceConnected);
+      (void)m_pDeviceUpdater->AddDevice(record);
+    }
+  }
+  return added;
+}
+
+void CAppDatas::LoadCacheDevices() {
+  if (m_pCache == nullptr || !m_pDeviceUpdater) return;
+  std::shared_ptr<IRootRepositoryLink> root = m_pCache->KvcGetCachePtr(m_nCacheRoot);
+  if (!root) return;
+  const std::uint32_t count = root->GetDeviceCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::shared_ptr<IDeviceRepositoryLink> repository = root->GetDeviceAt(i);
+    if (!repository || !repository->IsValidObject()) continue;
+    const std::u16string name = repository->ScreenName();
+    if (name.empty() || m_pDeviceUpdater->GetDeviceByScreenName(name) != nullptr) continue;
+    auto record = std::make_unique<CDevice>(*repository);
+    (void)m_pDeviceUpdater->AddDevice(record);
+  }
 }
 
 void CAppDatas::InitDirectX() {
@@ -319,8 +417,17 @@ void CAppDatas::CloseTraceLog() {
 CAppDatas::~CAppDatas() {
   LogVerbose("Begin CAppDatas::~CAppDatas()");
   try {
+    // No report may reach the detection object once it is gone: detection
+    // stops first (kvcomml waits for the deliveries under way), then the
+    // detection thread ends.
+    const bool stopDetection = m_bDetectionStarted && m_pComm != nullptr && m_nSession != 0;
+    if (stopDetection) {
+      KvsErrorRecord error = NewKvsErrorRecord();
+      (void)m_pComm->KvsStopDetection(m_nSession, &error);
+    }
+    m_pDeviceUpdater.reset();
     // A failed start stopped the libraries already; they are stopped once.
-    if (m_bCacheReady) StopLibraryStack("CAppDatas::~CAppDatas()");
+    if (m_bCacheReady) StopLibraryStack("CAppDatas::~CAppDatas()", !stopDetection);
   } catch (...) {
     LogError("CAppDatas::~CAppDatas - Terminate Kvs fail.");
   }

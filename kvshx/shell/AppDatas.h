@@ -17,6 +17,7 @@
 // threads broadcast over while the user-interface thread registers views.
 // Everything else belongs to the user-interface thread.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,7 @@
 
 namespace kvshx {
 
+class CDeviceUpdater;
 using HWND = plat::WindowHandle;
 
 inline constexpr std::uint32_t kErrorInstallation = 9007;
@@ -103,6 +105,20 @@ class CAppDatas {
   [[nodiscard]] std::uint32_t get_LastErrorId() const { return m_nLastErrorId; }
   [[nodiscard]] bool IsDetectionStarted() const { return m_bDetectionStarted; }
 
+  // --- detection -------------------------------------------------------------
+  // The detection object (null before InitComm).
+  [[nodiscard]] CDeviceUpdater* GetDeviceUpdater() const { return m_pDeviceUpdater.get(); }
+  void ShowDetectionDialog();
+  // When exactly one view is open: the phones detected but not added are offered again.
+  void OfferPendingDevices();
+  // A new phone in the cache under `screenName` (texts in UTF-8); on
+  // success the phone's record joins the detection object's, connected.
+  bool NewDevice(const std::string& manufacturer, const std::string& model, const std::string& imei,
+                 const std::string& screenName, std::uint32_t devRef);
+  void LoadCacheDevices();
+  // A phone was lost: the synchronisation dialog, when one runs, is told.
+  void OnDeviceLost(std::u16string_view screenName);
+
   // --- settings --------------------------------------------------------------
   int Read_Registry();
   int Write_Registry();
@@ -152,14 +168,14 @@ class CAppDatas {
   [[nodiscard]] HWND get_ShellViewWindow();
   void SetBusy(bool busy);
   [[nodiscard]] bool IsBusy();
-  [[nodiscard]] bool get_SynchroRunning() const { return m_bSynchroRunning != 0; }
+  [[nodiscard]] bool get_SynchroRunning() const { return m_bSynchroRunning.load() != 0; }
   void put_SynchroRunning(bool running) { m_bSynchroRunning = running ? 1 : 0; }
   [[nodiscard]] std::uint32_t get_InterfaceState() const { return m_nInterfaceState; }
   void put_InterfaceState(std::uint32_t state) { m_nInterfaceState = state; }
   [[nodiscard]] bool IsImportWizardOpen() const { return m_bImportWizardOpen != 0; }
   void ViewOpened();
   void ViewClosed();
-  [[nodiscard]] int get_ShellViewOpen() const { return m_nOpenViews; }
+  [[nodiscard]] int get_ShellViewOpen() const { return m_nOpenViews.load(); }
   void SetCurrentFolderName(std::u16string_view text);
   [[nodiscard]] const std::u16string& GetCurrentFolderName() const { return m_szCurrentFolder; }
   void SetLastNewDeviceName(std::u16string_view text);
@@ -206,7 +222,7 @@ class CAppDatas {
 
  private:
   void StopLibrariesAfterFailure();
-  void StopLibraryStack(const char* origin);
+  void StopLibraryStack(const char* origin, bool stopDetection = true);
   void ChooseResourceModule();
   bool StartCacheRoot();
 
@@ -216,7 +232,8 @@ class CAppDatas {
   std::uint32_t m_nObjectCount = 0;
   const CResourceModule* m_hInstance = nullptr;
   std::int32_t m_bBusy = 0;
-  std::int32_t m_bSynchroRunning = 0;
+  // Read by the detection thread.
+  std::atomic<std::int32_t> m_bSynchroRunning{0};
   bool m_bCacheReady = false;
   bool m_bDetectionStarted = false;
   std::uint32_t m_nLastErrorId = 0;
@@ -232,7 +249,7 @@ class CAppDatas {
   std::u16string m_szCurrentFolder;
   std::uint32_t m_nInterfaceState = 0;
   std::int32_t m_bImportWizardOpen = 0;
-  std::int32_t m_nOpenViews = 0;
+  std::atomic<std::int32_t> m_nOpenViews{0};
   std::u16string m_szLastNewDevice;
   std::map<std::int64_t, ViewEntry> m_Views;  // under m_Monitor
   std::array<CViewSettings, kViewCategories> m_ViewSettings;
@@ -244,6 +261,7 @@ class CAppDatas {
   std::u16string m_szImportTarget;
   ICommLibrary* m_pComm = nullptr;
   ICacheClient* m_pCache = nullptr;
+  std::unique_ptr<CDeviceUpdater> m_pDeviceUpdater;
 
   static CAppDatas* s_pInstance;
 };

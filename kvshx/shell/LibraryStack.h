@@ -48,12 +48,25 @@ class ICommLibrary {
   }
 };
 
+class IDeviceRepositoryLink;
+
 // The root repository as the extension reads it.
 class IRootRepositoryLink {
  public:
   virtual ~IRootRepositoryLink() = default;
   // The cache's temporary folder; nothing when the property call fails.
   virtual std::optional<std::string> TempFullPath() = 0;
+  // The phones of the root (none by default).
+  virtual std::uint32_t GetDeviceCount() { return 0; }
+  // Null when the root gives no repository at that index.
+  virtual std::shared_ptr<IDeviceRepositoryLink> GetDeviceAt(std::uint32_t /*index*/) { return nullptr; }
+  // A new phone in the cache (texts in UTF-8), its categories from the
+  // model driver of `driver`; false when it was not added.
+  virtual bool NewDevice(const std::string& /*imei*/, const std::string& /*manufacturer*/,
+                         const std::string& /*phoneName*/, const std::string& /*screenName*/,
+                         std::uint32_t /*session*/, std::uint32_t /*driver*/) {
+    return false;
+  }
 };
 
 // The stored view of a picture in the editor (the cache's image
@@ -112,6 +125,8 @@ class IDeviceRepositoryLink {
   // Writes the phone's repository file; false when the call failed or the
   // cache says it could not be written.
   virtual bool UpdateConfig() { return false; }
+  // The repository still stands for a phone of the cache.
+  [[nodiscard]] virtual bool IsValidObject() const { return true; }
 };
 
 class ICacheClient {

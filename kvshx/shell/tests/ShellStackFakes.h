@@ -4,6 +4,7 @@
 // and answers as told, and a cache client over the real cache library (its
 // root file on disk, one root of reference 1).
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "cache/kvcachl/Cache.h"
 #include "cache/kvcachl/CacheManager.h"
+#include "cache/kvcachl/ICacheDevice.h"
 #include "cache/kvcachl/ICacheRoot.h"
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/LibraryStack.h"
@@ -68,13 +70,56 @@ class RecordingCommLibrary : public kvshx::ICommLibrary {
   StackCallLog& log_;
 };
 
+// One phone's repository of the cache library, as the extension reads it.
+class CacheLibraryDevice : public kvshx::IDeviceRepositoryLink {
+ public:
+  explicit CacheLibraryDevice(kvcache::ICacheDevice* device) : device_(device) {}
+  std::shared_ptr<kvshx::ICacheObjectLink> GetObjectByOID(std::u16string_view) override { return nullptr; }
+  std::u16string IMEI() const override { return plat::Utf8ToWide(device_->get_IMEI()); }
+  std::u16string Manufacturer() const override { return plat::Utf8ToWide(device_->get_Manufacturer()); }
+  std::u16string PhoneName() const override { return plat::Utf8ToWide(device_->get_Model()); }
+  std::u16string ScreenName() const override { return plat::Utf8ToWide(device_->get_ScreenName()); }
+  [[nodiscard]] kvcache::ICacheDevice* Device() const { return device_; }
+
+ private:
+  kvcache::ICacheDevice* device_;
+};
+
 class CacheLibraryRoot : public kvshx::IRootRepositoryLink {
  public:
+  explicit CacheLibraryRoot(kvshx::ICommLibrary* comm = nullptr) : comm_(comm) {}
   std::optional<std::string> TempFullPath() override {
-    kvcache::ICacheRoot* root = kvcache::CCacheManager::Instance()->GetActiveRoot();
+    kvcache::ICacheRoot* root = ActiveRoot();
     if (root == nullptr) return std::nullopt;
     return root->get_TempFullPath();
   }
+  std::uint32_t GetDeviceCount() override {
+    kvcache::ICacheRoot* root = ActiveRoot();
+    return root != nullptr ? root->GetDeviceCount() : 0;
+  }
+  std::shared_ptr<kvshx::IDeviceRepositoryLink> GetDeviceAt(std::uint32_t index) override {
+    kvcache::ICacheRoot* root = ActiveRoot();
+    kvcache::ICacheDevice* device = nullptr;
+    if (root == nullptr || !root->GetDeviceAt(index, device) || device == nullptr) return nullptr;
+    return std::make_shared<CacheLibraryDevice>(device);
+  }
+  // As the cache server adds a phone: its categories from the model driver.
+  bool NewDevice(const std::string& imei, const std::string& manufacturer, const std::string& phoneName,
+                 const std::string& screenName, std::uint32_t session, std::uint32_t driver) override {
+    kvcache::ICacheRoot* root = ActiveRoot();
+    if (root == nullptr || comm_ == nullptr) return false;
+    auto info = std::make_unique<KvsDrvInfoRecord>();
+    std::memset(info.get(), 0, sizeof *info);
+    info->cbSize = sizeof(KvsDrvInfoRecord);
+    KvsErrorRecord error = kvshx::NewKvsErrorRecord();
+    if (!comm_->KvsGetDriverInfo(session, driver, info.get(), &error)) return false;
+    kvcache::ICacheDevice* device = nullptr;
+    return root->AddDevice(imei, manufacturer, phoneName, screenName, info->Categories, device);
+  }
+
+ private:
+  static kvcache::ICacheRoot* ActiveRoot() { return kvcache::CCacheManager::Instance()->GetActiveRoot(); }
+  kvshx::ICommLibrary* comm_;
 };
 
 // The cache client's functions over the cache library itself: one root,
@@ -83,6 +128,8 @@ class CacheLibraryClient : public kvshx::ICacheClient {
  public:
   explicit CacheLibraryClient(StackCallLog& log) : log_(log) {}
   bool createOk = true;
+  // The library the root asks for a new phone's driver record.
+  kvshx::ICommLibrary* comm = nullptr;
 
   bool KvcInit(KvsErrorRecord* error) override {
     log_.Add("KvcInit");
@@ -107,10 +154,15 @@ class CacheLibraryClient : public kvshx::ICacheClient {
   }
   std::shared_ptr<kvshx::IRootRepositoryLink> KvcGetCachePtr(std::uint32_t root) override {
     if (root != 1 || !open_) return nullptr;
-    return std::make_shared<CacheLibraryRoot>();
+    return std::make_shared<CacheLibraryRoot>(comm);
   }
-  std::shared_ptr<kvshx::IDeviceRepositoryLink> KvcGetDevicePtr(std::uint32_t, const char*) override {
-    return nullptr;
+  std::shared_ptr<kvshx::IDeviceRepositoryLink> KvcGetDevicePtr(std::uint32_t root, const char* screenName) override {
+    kvcache::ICacheRoot* active = kvcache::CCacheManager::Instance()->GetActiveRoot();
+    kvcache::ICacheDevice* device = nullptr;
+    if (root != 1 || !open_ || active == nullptr || screenName == nullptr ||
+        !active->GetDeviceByScreenName(screenName, device) || device == nullptr)
+      return nullptr;
+    return std::make_shared<CacheLibraryDevice>(device);
   }
   bool KvcCloseCacheRoot(std::uint32_t, KvsErrorRecord*) override {
     log_.Add("KvcCloseCacheRoot");

@@ -67,7 +67,8 @@ TEST_F(AppStartTest, FirstStartMakesTheRootOnceAndRecordsIt) {
   ASSERT_TRUE(context->StartDetection());
   EXPECT_EQ(calls_.Take(), std::vector<std::string>{"KvsStartDetection"});
   kvshx::ModuleDetach();
-  EXPECT_EQ(calls_.Take(), (std::vector<std::string>{"KvcCloseCacheRoot", "KvcDispose", "KvsStopDetection",
+  // Detection stops before anything else: no report may reach the detection object once it is gone.
+  EXPECT_EQ(calls_.Take(), (std::vector<std::string>{"KvsStopDetection", "KvcCloseCacheRoot", "KvcDispose",
                                                      "KvsTerminateSession", "KvsDispose"}));
   EXPECT_EQ(RegisteredClasses().at(15), "-Splitter_NSClass");
 }

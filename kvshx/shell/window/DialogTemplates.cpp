@@ -6,6 +6,7 @@
 #include "ui_ConfirmMessageDlg.h"
 #include "ui_ConfirmQuestionDlg.h"
 #include "ui_ConfirmRetryDlg.h"
+#include "ui_DetectionDlg.h"
 #include "ui_LangueDlg.h"
 #include "ui_NewMobileDlg.h"
 #include "ui_PrefsDlg.h"
@@ -22,6 +23,7 @@ const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id) {
       {581, plat::ui::UiTemplate<Ui::ConfirmMessageDlg>(581)},
       {584, plat::ui::UiTemplate<Ui::AboutDlg>(584)},
       {585, plat::ui::UiTemplate<Ui::ConfirmRetryDlg>(585)},
+      {586, plat::ui::UiTemplate<Ui::DetectionDlg>(586)},
       {590, plat::ui::UiTemplate<Ui::SyncChoiceDlg>(590)},
       {544, plat::ui::UiTemplate<Ui::LangueDlg>(544)},
       {615, plat::ui::UiTemplate<Ui::PrefsDlg>(615)},

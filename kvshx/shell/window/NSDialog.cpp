@@ -7,8 +7,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTreeWidget>
 #include <algorithm>
 #include <unordered_map>
 #include <mutex>
@@ -112,6 +116,7 @@ class NSDialogHost final : public plat::ui::Dialog {
       return false;
     }
     NSDialogHosts()[hDlg_] = this;
+    WireListViews();
     (void)plat::SendMessage(hDlg_, WM_NS_INITDIALOG, 0, reinterpret_cast<plat::LParam>(&object_));
     return true;
   }
@@ -164,6 +169,46 @@ class NSDialogHost final : public plat::ui::Dialog {
     NSDialogHost& host_;
   };
 
+  // The template's list views tell the dialog of their rows as a list view
+  // tells its parent: WM_NOTIFY with the list's id.
+  void WireListViews() {
+    QWidget* dialog = widget();
+    if (dialog == nullptr) return;
+    for (QTreeWidget* list : dialog->findChildren<QTreeWidget*>()) {
+      const int id = list->property("ctrlId").toInt();
+      list->installEventFilter(&listKeys_);
+      QObject::connect(list, &QTreeWidget::itemSelectionChanged, dialog, [this, list, id] {
+        Notify(id, NS_LVN_ITEMCHANGED, list->indexOfTopLevelItem(list->currentItem()));
+      });
+      QObject::connect(list, &QTreeWidget::itemDoubleClicked, dialog, [this, list, id](QTreeWidgetItem* item, int) {
+        Notify(id, NS_NM_DBLCLK, list->indexOfTopLevelItem(item));
+      });
+    }
+  }
+  void Notify(int id, int code, int row) {
+    if (!hDlg_) return;
+    NSListNotify notify{id, code, row};
+    (void)plat::SendMessage(hDlg_, WM_NS_NOTIFY, static_cast<plat::WParam>(id), reinterpret_cast<plat::LParam>(&notify));
+  }
+  class ListKeys : public QObject {
+   public:
+    explicit ListKeys(NSDialogHost& host) : host_(host) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* list = qobject_cast<QTreeWidget*>(watched);
+        if (list != nullptr && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+          host_.Notify(list->property("ctrlId").toInt(), NS_NM_RETURN, list->indexOfTopLevelItem(list->currentItem()));
+          return true;  // the list's Enter is not the dialog's default button
+        }
+      }
+      return QObject::eventFilter(watched, event);
+    }
+
+   private:
+    NSDialogHost& host_;
+  };
+
   void CloseHandle() {
     if (!hDlg_) return;
     const NSWindowHandle hDlg = hDlg_;
@@ -180,6 +225,7 @@ class NSDialogHost final : public plat::ui::Dialog {
   bool endedByObject_ = false;
   QPointer<QWidget> initialFocus_;
   CloseFilter closeFilter_{*this};
+  ListKeys listKeys_{*this};
 };
 
 void NSDialogHandleGone(NSWindowHandle hDlg) {
@@ -458,5 +504,133 @@ bool NSIsTopmost(NSWindowHandle hDlg) {
 }
 
 plat::ui::Dialog* NSDialogOf(NSWindowHandle hDlg) { return NSHostOf(hDlg); }
+
+void NSEnableDlgItem(NSWindowHandle hDlg, int id, bool enable) {
+  if (QWidget* item = NSItem(hDlg, id); item != nullptr) item->setEnabled(enable);
+}
+
+bool NSIsDlgItemEnabled(NSWindowHandle hDlg, int id) {
+  QWidget* item = NSItem(hDlg, id);
+  return item != nullptr && item->isEnabled();
+}
+
+void NSShowDialog(NSWindowHandle hDlg, bool show) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  if (host == nullptr || host->widget() == nullptr) return;
+  host->widget()->setVisible(show);
+}
+
+void NSDestroyDialogSoon(NSWindowHandle hDlg) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  if (host == nullptr) return;
+  if (host->widget() != nullptr) host->widget()->hide();
+  // The widgets go after the click or key that asked for it has been handled.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [hDlg] {
+        if (NSHostOf(hDlg) != nullptr) (void)plat::DestroyWindow(hDlg);
+      },
+      Qt::QueuedConnection);
+}
+
+std::uintptr_t NSSetTimer(NSWindowHandle hDlg, std::uintptr_t id, std::uint32_t periodMs) {
+  return plat::SetTimer(hDlg, id, periodMs);
+}
+
+bool NSKillTimer(NSWindowHandle hDlg, std::uintptr_t id) { return plat::KillTimer(hDlg, id); }
+
+namespace {
+
+QTreeWidget* NSListOf(NSWindowHandle hDlg, int id) { return qobject_cast<QTreeWidget*>(NSItem(hDlg, id)); }
+
+QString NSQText(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+void NSListViewSetExtendedStyle(NSWindowHandle hDlg, int id, unsigned style) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  if (list == nullptr) return;
+  list->setProperty("nsExtendedStyle", style);
+  list->setAllColumnsShowFocus((style & NS_LVS_EX_FULLROWSELECT) != 0);
+  list->setSelectionBehavior((style & NS_LVS_EX_FULLROWSELECT) != 0 ? QAbstractItemView::SelectRows
+                                                                   : QAbstractItemView::SelectItems);
+  list->setStyleSheet((style & NS_LVS_EX_GRIDLINES) != 0
+                          ? QStringLiteral("QTreeView::item { border-right: 1px solid #c0c0c0; border-bottom: 1px solid #c0c0c0; }")
+                          : QString());
+}
+
+unsigned NSListViewGetExtendedStyle(NSWindowHandle hDlg, int id) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  return list != nullptr ? list->property("nsExtendedStyle").toUInt() : 0;
+}
+
+void NSListViewInsertColumn(NSWindowHandle hDlg, int id, int column, std::u16string_view title, int width) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  if (list == nullptr || column < 0) return;
+  QTreeWidgetItem* header = list->headerItem();
+  const int count = list->property("nsColumns").toInt();
+  if (column > count) column = count;
+  list->setColumnCount(count + 1);
+  for (int c = count; c > column; --c) header->setText(c, header->text(c - 1));
+  header->setText(column, NSQText(title));
+  header->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
+  list->setProperty("nsColumns", count + 1);
+  // Columns keep the widths they are given, as a report list's do.
+  list->header()->setStretchLastSection(false);
+  list->header()->resizeSection(column, width);
+}
+
+int NSListViewInsertItem(NSWindowHandle hDlg, int id, int row, std::u16string_view text, std::u16string_view data) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  if (list == nullptr) return -1;
+  row = std::clamp(row, 0, list->topLevelItemCount());
+  auto* item = new QTreeWidgetItem();
+  item->setText(0, NSQText(text));
+  item->setData(0, Qt::UserRole, NSQText(data));
+  list->insertTopLevelItem(row, item);
+  return row;
+}
+
+void NSListViewSetItemText(NSWindowHandle hDlg, int id, int row, int column, std::u16string_view text) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  if (list == nullptr || row < 0 || row >= list->topLevelItemCount() || column < 0 ||
+      column >= list->columnCount())
+    return;
+  list->topLevelItem(row)->setText(column, NSQText(text));
+}
+
+std::u16string NSListViewGetItemText(NSWindowHandle hDlg, int id, int row, int column) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  if (list == nullptr || row < 0 || row >= list->topLevelItemCount()) return {};
+  return list->topLevelItem(row)->text(column).toStdU16String();
+}
+
+std::u16string NSListViewGetItemData(NSWindowHandle hDlg, int id, int row) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  if (list == nullptr || row < 0 || row >= list->topLevelItemCount()) return {};
+  return list->topLevelItem(row)->data(0, Qt::UserRole).toString().toStdU16String();
+}
+
+void NSListViewDeleteAllItems(NSWindowHandle hDlg, int id) {
+  if (QTreeWidget* list = NSListOf(hDlg, id)) list->clear();
+}
+
+int NSListViewGetItemCount(NSWindowHandle hDlg, int id) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  return list != nullptr ? list->topLevelItemCount() : 0;
+}
+
+int NSListViewGetSelectedCount(NSWindowHandle hDlg, int id) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  return list != nullptr ? static_cast<int>(list->selectedItems().size()) : 0;
+}
+
+int NSListViewGetSelectedItem(NSWindowHandle hDlg, int id) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  if (list == nullptr) return -1;
+  for (int row = 0; row < list->topLevelItemCount(); ++row) {
+    if (list->topLevelItem(row)->isSelected()) return row;
+  }
+  return -1;
+}
 
 }  // namespace kvshx

@@ -48,6 +48,22 @@ inline constexpr plat::MessageId WM_NS_SIZE = 0x0005;
 inline constexpr plat::MessageId WM_NS_SYNCPAINT = 0x0088;
 inline constexpr plat::MessageId WM_NS_COMMAND = 0x0111;
 inline constexpr plat::MessageId WM_NS_CTLCOLORSTATIC = 0x0138;
+inline constexpr plat::MessageId WM_NS_NOTIFY = 0x004E;
+inline constexpr plat::MessageId WM_NS_TIMER = 0x0113;
+
+// What a dialog's list view tells it (WM_NOTIFY, lParam an NSListNotify*):
+// the current row changed (LVN_ITEMCHANGED), a row double-clicked
+// (NM_DBLCLK), Enter pressed in the list (NM_RETURN).
+inline constexpr int NS_LVN_ITEMCHANGED = -101;
+inline constexpr int NS_NM_DBLCLK = -3;
+inline constexpr int NS_NM_RETURN = -4;
+struct NSListNotify {
+  int idFrom = 0;
+  int code = 0;
+  int iItem = -1;
+};
+// List view extended styles the dialogs set.
+inline constexpr unsigned NS_LVS_EX_GRIDLINES = 0x01, NS_LVS_EX_FULLROWSELECT = 0x20;
 
 // Control messages the dialogs send to their items.
 inline constexpr plat::MessageId STM_SETICON = 0x0170;
@@ -157,6 +173,37 @@ int NSCheckListAddItem(NSWindowHandle hDlg, int id, std::u16string_view text, bo
 // SetWindowPos with HWND_TOPMOST or HWND_NOTOPMOST, no move, no size.
 void NSSetTopmost(NSWindowHandle hDlg, bool topmost);
 [[nodiscard]] bool NSIsTopmost(NSWindowHandle hDlg);
+
+// EnableWindow of an item, and whether it is enabled.
+void NSEnableDlgItem(NSWindowHandle hDlg, int id, bool enable);
+[[nodiscard]] bool NSIsDlgItemEnabled(NSWindowHandle hDlg, int id);
+// ShowWindow of a whole dialog.
+void NSShowDialog(NSWindowHandle hDlg, bool show);
+// DestroyWindow of a modeless dialog from inside one of its own handlers:
+// hidden now, destroyed once the handler has returned to the event loop (a
+// handle that is gone by then is left alone).
+void NSDestroyDialogSoon(NSWindowHandle hDlg);
+
+// Timers of a dialog: WM_TIMER (wParam the id) to its handle.
+std::uintptr_t NSSetTimer(NSWindowHandle hDlg, std::uintptr_t id, std::uint32_t periodMs);
+bool NSKillTimer(NSWindowHandle hDlg, std::uintptr_t id);
+
+// A report list view of a dialog (rows of texts; each row carries a text
+// of its owner's). Rows and columns count from 0; an index outside the
+// list does nothing (or answers -1 / empty).
+void NSListViewSetExtendedStyle(NSWindowHandle hDlg, int id, unsigned style);
+[[nodiscard]] unsigned NSListViewGetExtendedStyle(NSWindowHandle hDlg, int id);
+void NSListViewInsertColumn(NSWindowHandle hDlg, int id, int column, std::u16string_view title, int width);
+// The row's index, -1 when it was not inserted.
+int NSListViewInsertItem(NSWindowHandle hDlg, int id, int row, std::u16string_view text, std::u16string_view data);
+void NSListViewSetItemText(NSWindowHandle hDlg, int id, int row, int column, std::u16string_view text);
+[[nodiscard]] std::u16string NSListViewGetItemText(NSWindowHandle hDlg, int id, int row, int column);
+[[nodiscard]] std::u16string NSListViewGetItemData(NSWindowHandle hDlg, int id, int row);
+void NSListViewDeleteAllItems(NSWindowHandle hDlg, int id);
+[[nodiscard]] int NSListViewGetItemCount(NSWindowHandle hDlg, int id);
+[[nodiscard]] int NSListViewGetSelectedCount(NSWindowHandle hDlg, int id);
+// The first selected row, -1 when none.
+[[nodiscard]] int NSListViewGetSelectedItem(NSWindowHandle hDlg, int id);
 
 // The windowed layer's dialog behind a handle (the test driver's and the
 // screenshots' view); null when there is none.

@@ -1,0 +1,169 @@
+// The detection dialog over the detection object's list: the waiting bar
+// and its ticks, the rows of the three states in the reverse order of the
+// list, "Installer" enabled for a detected phone that is not installed
+// only, closing; screenshots of the waiting and the listing dialog.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kvshx/shell/tests/DetectionFixture.h"
+#include "kvshx/shell/window/DetectionDlg.h"
+#include "platform/text/Unicode.h"
+#include "platform/ui/QtConvert.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace {
+
+using kvshxtest::ScriptedPhone;
+
+std::filesystem::path DetectionShot(const std::string& name) {
+#ifdef NUV_SCREENSHOT_DIR
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+#else
+  return std::filesystem::temp_directory_path() / (name + ".png");
+#endif
+}
+
+class DetectionDialogTest : public kvshxtest::DetectionFixture {
+ protected:
+  // Three phones listed: one of the cache (installed), one new that waits
+  // for a view (not installed), one not supported.
+  void ListThreePhones() {
+    const ScriptedPhone cached{21, "MARVO", "M09 GPRS", "351234567890123", 3};
+    const ScriptedPhone waiting{22, "MARVO", "M12", "351234567890555", 4};
+    const ScriptedPhone foreign{23, "Nokia", "6230", "356938035643809", 0};
+    for (const ScriptedPhone& phone : {cached, waiting, foreign}) phones_.AddPhone(phone);
+    PutInCache(cached, "Mon M09");
+    context_->ViewClosed();
+    ReportAndWait(101, cached.devRef, cached.serial);
+    ReportAndWait(101, waiting.devRef, waiting.serial);
+    ReportAndWait(101, foreign.devRef, foreign.serial, false);
+    context_->ViewOpened();
+  }
+  kvshx::CDetectionDlg& OpenDialog() {
+    context_->ShowDetectionDialog();
+    kvshx::CDetectionDlg* dlg = updater_->GetDetectionDlg();
+    EXPECT_NE(dlg, nullptr);
+    plat::ui::PumpWaitingMessages();
+    return *dlg;
+  }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    auto& list = static_cast<QTreeWidget&>(ui_.Control(1127));
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = list.topLevelItem(i);
+      rows.push_back(plat::ui::ToUtf8(item->text(0)) + " | " + plat::ui::ToUtf8(item->text(1)) + " | " +
+                     plat::ui::ToUtf8(item->text(2)));
+    }
+    return rows;
+  }
+  int Position() {
+    return int(kvshx::NSSendDlgItemMessage(updater_->GetDetectionDlg()->Handle(), 1128, kvshx::PBM_GETPOS, 0, 0));
+  }
+  nuvtest::UiDriver ui_;
+};
+
+TEST_F(DetectionDialogTest, WaitsWhileNothingIsListedAndItsBarRestartsEveryElevenTicks) {
+  kvshx::CDetectionDlg& dlg = OpenDialog();
+  ASSERT_TRUE(dlg.IsOpen());
+  EXPECT_EQ(plat::ui::ToUtf8(ui_.Active().widget()->windowTitle()), "Liste des mobiles");
+  EXPECT_EQ(ui_.Text(1100), "Veuillez patienter pendant la détection des mobiles connectés.");
+  EXPECT_TRUE(ui_.IsVisible(1128));
+  EXPECT_FALSE(ui_.IsEnabled(1129));
+  auto& list = static_cast<QTreeWidget&>(ui_.Control(1127));
+  ASSERT_EQ(list.columnCount(), 3);
+  const std::vector<std::pair<std::string, int>> columns = {{"Nom", 120}, {"Modèle", 120}, {"Etat", 240}};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(plat::ui::ToUtf8(list.headerItem()->text(c)), columns[std::size_t(c)].first);
+    EXPECT_EQ(list.header()->sectionSize(c), columns[std::size_t(c)].second);
+  }
+  EXPECT_EQ(kvshx::NSListViewGetExtendedStyle(dlg.Handle(), 1127), 0x21u);
+  EXPECT_NE(dlg.m_nTimer, 0u);
+  EXPECT_EQ(Position(), 0);
+  std::filesystem::create_directories(DetectionShot("x").parent_path());
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui_.Active().widget(), DetectionShot("kvshx_detection_586_waiting")));
+
+  // Each tick of the 500 ms timer moves the bar one step of ten; the eleventh starts it again.
+  const std::vector<int> positions = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1};
+  for (std::size_t tick = 0; tick < positions.size(); ++tick) {
+    SCOPED_TRACE(tick);
+    (void)plat::SendMessage(dlg.Handle(), kvshx::WM_NS_TIMER, dlg.m_nTimer, 0);
+    EXPECT_EQ(Position(), positions[tick]);
+    EXPECT_EQ(dlg.m_nTick, positions[tick]);
+  }
+  // "Fermer" ends the window; the object stays until the detection object drops it.
+  ui_.Click(2);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_EQ(dlg.m_nTimer, 0u);
+  EXPECT_EQ(updater_->GetDetectionDlg(), &dlg);
+}
+
+TEST_F(DetectionDialogTest, RowsShowTheThreeStatesAndInstallerOnlyForADetectedPhoneNotInstalled) {
+  ListThreePhones();
+  kvshx::CDetectionDlg& dlg = OpenDialog();
+  EXPECT_EQ(ui_.Text(1100), "Status des mobiles détectés.");
+  EXPECT_FALSE(ui_.IsVisible(1128));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "Nokia | 6230 | Ce mobile n'est pas supporté.",
+                        "MARVO | M12 | Le mobile est détecté, mais pas installé.",
+                        "MARVO | M09 GPRS | Le mobile est détecté et installé.",
+                    }));
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui_.Active().widget(), DetectionShot("kvshx_detection_586_rows")));
+
+  struct SelectCase {
+    int row;
+    bool installer;
+  };
+  for (const SelectCase& c : {SelectCase{0, false}, SelectCase{1, true}, SelectCase{2, false}, SelectCase{1, true}}) {
+    SCOPED_TRACE(c.row);
+    ui_.SelectRow(1127, c.row);
+    EXPECT_EQ(ui_.IsEnabled(1129), c.installer);
+  }
+  // A double click on an installed phone does nothing: the dialog stays, nothing is queued.
+  ui_.SelectRow(1127, 2);
+  const std::uint64_t handled = updater_->HandledEvents();
+  auto& list = static_cast<QTreeWidget&>(ui_.Control(1127));
+  emit list.itemDoubleClicked(list.topLevelItem(2), 0);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_TRUE(dlg.IsOpen());
+  EXPECT_EQ(updater_->HandledEvents(), handled);
+
+  // A redraw after a change of the list keeps the rows in step.
+  ReportAndWait(102, 23, "356938035643809", false);
+  EXPECT_EQ(Rows().size(), 2u);
+  ui_.PressKey(Qt::Key_Escape);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_FALSE(dlg.IsOpen());
+}
+
+TEST_F(DetectionDialogTest, RowsNeedBothNamesAndClearingReturnsToWaiting) {
+  kvshx::CDetectionDlg& dlg = OpenDialog();
+  struct RowCase {
+    kvshx::DetectedPhoneRow row;
+    int rows;
+  };
+  const std::vector<RowCase> cases = {
+      {{u"1", u"MARVO", u"", true, false}, 0},
+      {{u"2", u"", u"M12", true, false}, 0},
+      {{u"3", u"MARVO", u"M12", true, false}, 1},
+      {{u"4", u"Nokia", u"6230", false, false}, 2},
+  };
+  for (const RowCase& c : cases) {
+    dlg.AddDevice(c.row);
+    EXPECT_EQ(kvshx::NSListViewGetItemCount(dlg.Handle(), 1127), c.rows);
+  }
+  EXPECT_EQ(kvshx::NSListViewGetItemData(dlg.Handle(), 1127, 0), u"4");
+  dlg.ClearList();
+  EXPECT_EQ(kvshx::NSListViewGetItemCount(dlg.Handle(), 1127), 0);
+  EXPECT_EQ(ui_.Text(1100), "Veuillez patienter pendant la détection des mobiles connectés.");
+  EXPECT_TRUE(ui_.IsVisible(1128));
+  // "Installer" with a phone no longer listed queues nothing.
+  EXPECT_FALSE(updater_->ForceInstall(u"4"));
+}
+
+}  // namespace
