@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,14 +43,14 @@ class ScriptedDetectionLibrary : public kvshx::ICommLibrary {
   bool KvsInit(KvsErrorRecord*) override { return true; }
   std::uint32_t KvsInitSession(KvsErrorRecord*) override { return 5; }
   bool KvsStartDetection(std::uint32_t, KvsCallbackProc callback, const void* user, KvsErrorRecord*) override {
-    std::lock_guard<std::mutex> guard(deliveryLock_);
+    std::unique_lock<std::shared_mutex> guard(deliveryLock_);
     callback_ = callback;
     user_ = user;
     return true;
   }
   // As kvcomml's: no report is delivered after it returns.
   bool KvsStopDetection(std::uint32_t, KvsErrorRecord*) override {
-    std::lock_guard<std::mutex> guard(deliveryLock_);
+    std::unique_lock<std::shared_mutex> guard(deliveryLock_);
     callback_ = nullptr;
     return true;
   }
@@ -105,12 +106,14 @@ class ScriptedDetectionLibrary : public kvshx::ICommLibrary {
   }
   // One report, delivered on a thread of its own; returns once delivered.
   void Report(std::uint32_t code, std::uint32_t devRef, const std::string& serial, bool supported) {
-    std::thread([&] {
-      std::lock_guard<std::mutex> guard(deliveryLock_);
-      if (callback_ == nullptr) return;
-      callback_(user_, code, devRef, reinterpret_cast<std::uintptr_t>(serial.c_str()),
-                supported ? kvshx::kDeviceSupportedFlag : kvshx::kDeviceSupportedFlag + 1);
-    }).join();
+    std::thread([&] { Deliver(code, devRef, serial, supported); }).join();
+  }
+  // One report on the calling thread; several threads may deliver at once.
+  void Deliver(std::uint32_t code, std::uint32_t devRef, const std::string& serial, bool supported) {
+    std::shared_lock<std::shared_mutex> guard(deliveryLock_);
+    if (callback_ == nullptr) return;
+    callback_(user_, code, devRef, reinterpret_cast<std::uintptr_t>(serial.c_str()),
+              supported ? kvshx::kDeviceSupportedFlag : kvshx::kDeviceSupportedFlag + 1);
   }
 
  private:
@@ -120,7 +123,7 @@ class ScriptedDetectionLibrary : public kvshx::ICommLibrary {
   }
   std::mutex phonesLock_;
   std::vector<ScriptedPhone> phones_;
-  std::mutex deliveryLock_;
+  std::shared_mutex deliveryLock_;
   KvsCallbackProc callback_ = nullptr;
   const void* user_ = nullptr;
 };
