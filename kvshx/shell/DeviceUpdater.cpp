@@ -12,7 +12,9 @@
 #include "kvshx/shell/window/DetectionDlg.h"
 #include "kvshx/shell/window/NewMobileDlg.h"
 #include "platform/messages/Messages.h"
+#include "platform/clock/Clock.h"
 #include "platform/sync/ThreadId.h"
+#include "platform/sync/Wait.h"
 
 namespace kvshx {
 
@@ -20,6 +22,7 @@ namespace kvshx {
 struct CDeviceUpdater::Question {
   std::u16string manufacturer, model, imei;
   std::uint32_t devRef = 0;
+  plat::Event answeredEvent{plat::EventReset::Manual};
   bool answered = false;
   bool confirmed = false;
   bool added = false;
@@ -131,7 +134,7 @@ bool CDeviceUpdater::Abort() {
     std::lock_guard<std::mutex> guard(m_QueueLock);
     m_bRunning = false;
   }
-  m_QueueWake.notify_all();
+  m_Wake.Set();
   return m_bFinished.load();
 }
 
@@ -141,11 +144,16 @@ void CDeviceUpdater::Run() {
   while (true) {
     DeviceEventPtr event;
     {
-      std::unique_lock<std::mutex> guard(m_QueueLock);
-      m_QueueWake.wait(guard, [this] { return !m_bRunning.load() || !m_Queue.empty(); });
+      std::lock_guard<std::mutex> guard(m_QueueLock);
       if (!m_bRunning.load()) break;
-      event = std::move(m_Queue.front());
-      m_Queue.pop_front();
+      if (!m_Queue.empty()) {
+        event = std::move(m_Queue.front());
+        m_Queue.pop_front();
+      }
+    }
+    if (!event) {
+      (void)plat::WaitOne(m_Wake, plat::kInfinite);
+      continue;
     }
     try {
       ProcessDeviceEvent(event);
@@ -170,7 +178,7 @@ void CDeviceUpdater::NewDevice(DeviceEventPtr event, bool forced) {
     m_Queue.push_back(std::move(event));
   }
   LogVerbose("CDeviceUpdater::NewDevice - Device's state change.");
-  m_QueueWake.notify_all();
+  m_Wake.Set();
 }
 
 bool CDeviceUpdater::ForceInstall(std::u16string_view imei) {
@@ -290,19 +298,24 @@ void CDeviceUpdater::AskNewDevice(const DeviceEventPtr& event) {
   if (OnUiThread()) {
     (void)AnswerQuestion(*question);
   } else {
-    std::unique_lock<std::mutex> guard(m_QueueLock);
-    m_pQuestion = question;
-    guard.unlock();
-    if (!plat::PostMessage(m_hHelper, kMsgAskNewDevice, 0, 0)) {
-      guard.lock();
-      m_pQuestion.reset();
-      ended = true;
-    } else {
-      guard.lock();
-      m_QueueWake.wait(guard, [&] { return question->answered || !m_bRunning.load(); });
-      ended = !question->answered;
-      m_pQuestion.reset();
+    {
+      std::lock_guard<std::mutex> guard(m_QueueLock);
+      m_pQuestion = question;
     }
+    if (plat::PostMessage(m_hHelper, kMsgAskNewDevice, 0, 0)) {
+      // Reports queued meanwhile wait; the end of detection does not.
+      plat::Waitable* const waits[] = {&question->answeredEvent, &m_Wake};
+      while (true) {
+        {
+          std::lock_guard<std::mutex> guard(m_QueueLock);
+          if (question->answered || !m_bRunning.load()) break;
+        }
+        (void)plat::WaitAny(waits, plat::kInfinite);
+      }
+    }
+    std::lock_guard<std::mutex> guard(m_QueueLock);
+    ended = !question->answered;
+    m_pQuestion.reset();
   }
 
   System::Threading::CMonitorLock lock(*this);
@@ -392,7 +405,7 @@ plat::LResult CDeviceUpdater::HelperProc(plat::WindowHandle hWnd, plat::MessageI
       std::lock_guard<std::mutex> guard(updater->m_QueueLock);
       question->answered = true;
     }
-    updater->m_QueueWake.notify_all();
+    question->answeredEvent.Set();
     return 0;
   }
   return plat::DefWindowProc(hWnd, message, wParam, lParam);

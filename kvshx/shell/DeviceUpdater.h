@@ -14,13 +14,12 @@
 // detection dialog is redrawn there too. The three lists and the fields of
 // their events are guarded by the monitor, which is never held while a
 // window is open or while the user-interface thread is waited for; the
-// queue has a lock of its own that wakes the thread.
+// queue has a lock of its own and an event that wakes the thread.
 //
 // A report whose serial number is not 1 to 63 of [0-9A-Za-z-] is traced
 // and dropped: nothing is named after it.
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -35,6 +34,7 @@
 #include "kvshx/shell/Device.h"
 #include "platform/messages/MessageTypes.h"
 #include "platform/messages/WindowHandle.h"
+#include "platform/sync/Event.h"
 
 namespace kvshx {
 
@@ -138,7 +138,9 @@ class CDeviceUpdater : public System::Threading::IRunnable, public System::Threa
   std::atomic<bool> m_bFinished{true};
   std::unique_ptr<System::Threading::CComThread> m_pThread;
   std::mutex m_QueueLock;
-  std::condition_variable m_QueueWake;
+  // Set when a report is queued or detection ends (a platform event, so
+  // that a thread waiting on it counts as waiting on virtual time too).
+  plat::Event m_Wake{plat::EventReset::Auto};
   std::deque<DeviceEventPtr> m_Queue;              // under m_QueueLock
   std::vector<DeviceEventPtr> m_Detected;          // under the monitor
   std::vector<std::unique_ptr<CDevice>> m_Devices;  // under the monitor

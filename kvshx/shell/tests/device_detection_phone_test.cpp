@@ -1,0 +1,163 @@
+// Detection end to end with the real device library: the phone simulator
+// behind a fake serial port is found by kvcomml, its report reaches the
+// detection thread, the new-phone dialog (answered by the test driver)
+// names it, and the cache library adds it — the root file read by xmllint,
+// the phone's folder made, its record connected with its model driver's
+// formats. On virtual time, as the device library's own tests run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "cache/kvcachl/CacheXml.h"
+#include "kvcomml/KvsExports.h"
+#include "kvcomml/tests/DeviceTestSupport.h"
+#include "kvcomml/tests/KvcommlTestSupport.h"
+#include "kvshx/shell/DeviceCaps.h"
+#include "kvshx/shell/DeviceUpdater.h"
+#include "kvshx/shell/Module.h"
+#include "kvshx/shell/tests/ShellStackFakes.h"
+#include "platform/clock/Clock.h"
+#include "platform/ui/MessagePump.h"
+#include "testing/OracleProcess.h"
+#include "testing/VirtualTime.h"
+#include "testing/phonesim/PhoneSim.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace {
+
+constexpr const char* kSimulatedImei = "351234567890123";
+
+// The session functions of the device library itself, through its exports.
+class KvsExportsLibrary : public kvshx::ICommLibrary {
+ public:
+  bool KvsInit(KvsErrorRecord* error) override { return ::KvsInit(nullptr, error); }
+  std::uint32_t KvsInitSession(KvsErrorRecord* error) override { return ::KvsInitSession(error); }
+  bool KvsStartDetection(std::uint32_t session, KvsCallbackProc callback, const void* user,
+                         KvsErrorRecord* error) override {
+    return ::KvsStartDetection(session, callback, user, error);
+  }
+  bool KvsStopDetection(std::uint32_t session, KvsErrorRecord* error) override {
+    return ::KvsStopDetection(session, error);
+  }
+  bool KvsTerminateSession(std::uint32_t session, KvsErrorRecord* error) override {
+    ::KvsTerminateSession(session, error);
+    return true;
+  }
+  bool KvsDispose() override {
+    ::KvsDispose();
+    return true;
+  }
+  std::uint32_t KvsDevicesCount(std::uint32_t session, KvsErrorRecord* error) override {
+    return ::KvsDevicesCount(session, error);
+  }
+  std::uint32_t KvsGetDevices(std::uint32_t session, std::uint32_t* refs, std::uint32_t max,
+                              KvsErrorRecord* error) override {
+    return ::KvsGetDevices(session, refs, max, error);
+  }
+  bool KvsGetDeviceInfo(std::uint32_t session, std::uint32_t device, KvsDevInfoRecord* info,
+                        KvsErrorRecord* error) override {
+    return ::KvsGetDeviceInfo(session, device, info, error);
+  }
+  std::uint32_t KvsFindDriver(std::uint32_t session, const char* manufacturer, const char* model,
+                              KvsErrorRecord* error) override {
+    return ::KvsFindDriver(session, manufacturer, model, error);
+  }
+  bool KvsGetDriverInfo(std::uint32_t session, std::uint32_t driver, KvsDrvInfoRecord* info,
+                        KvsErrorRecord* error) override {
+    return ::KvsGetDriverInfo(session, driver, info, error);
+  }
+};
+
+class DeviceDetectionPhoneTest : public kvcommltest::TransportFixture {
+ protected:
+  void SetUp() override {
+    TransportFixture::SetUp();
+    ProbeEveryKind();
+    plat::ui::EnsureQtApplication();
+    m_Clock.emplace();
+    ASSERT_TRUE(kvshxtest::WriteShellInstallation(dataRoot() / "install" / ""));
+    m_Phone = std::make_unique<nuvtest::PhoneSim>(kvcommltest::DevicePhoneState(kSimulatedImei),
+                                                  kvcommltest::DevicePhoneLine());
+    m_Port = std::make_unique<kvcommltest::FakePhonePort>(3);
+    m_Port->Attach(*m_Phone);
+    m_Cache.comm = &m_Library;
+    kvshx::ModuleHost host;
+    host.comm = &m_Library;
+    host.cache = &m_Cache;
+    ASSERT_TRUE(kvshx::ModuleAttach(host));
+    m_Context = kvshx::CAppDatas::PeekInstance();
+    ASSERT_TRUE(m_Context->InitCache());
+    ASSERT_TRUE(m_Context->InitGDIPlus());
+    m_Context->ViewOpened();
+    ASSERT_TRUE(m_Context->StartDetection());
+  }
+  void TearDown() override {
+    kvshx::ModuleDetach();
+    m_Port.reset();
+    m_Phone.reset();
+    m_Clock.reset();
+    TransportFixture::TearDown();
+  }
+
+  // Pumps the user-interface thread until the simulated phone is listed as
+  // installed (its new-phone dialog opens meanwhile); bounded so that a
+  // broken test cannot hang.
+  bool WaitInstalled() {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (std::chrono::steady_clock::now() < giveUp) {
+      for (const kvshx::DetectedPhoneRow& row : m_Context->GetDeviceUpdater()->DetectedPhones()) {
+        if (row.isAdded) return true;
+      }
+      plat::ui::PumpWaitingMessages();
+      plat::Sleep(2);  // a platform wait: virtual time goes on meanwhile
+    }
+    return false;
+  }
+
+  std::optional<nuvtest::VirtualTimeScope> m_Clock;
+  std::unique_ptr<nuvtest::PhoneSim> m_Phone;
+  std::unique_ptr<kvcommltest::FakePhonePort> m_Port;
+  kvshxtest::StackCallLog m_Calls;
+  KvsExportsLibrary m_Library;
+  kvshxtest::CacheLibraryClient m_Cache{m_Calls};
+  kvshx::CAppDatas* m_Context = nullptr;
+  nuvtest::UiDriver m_Ui;
+};
+
+TEST_F(DeviceDetectionPhoneTest, ASimulatedPhoneIsFoundNamedAndAddedToTheCache) {
+  bool installed = false;
+  m_Ui.RunModal([&] { return int(installed = WaitInstalled()); }, [&] {
+    EXPECT_EQ(m_Ui.Text(1103), "MARVO");
+    EXPECT_EQ(m_Ui.Text(1104), "M09 GPRS");
+    EXPECT_EQ(m_Ui.Text(1105), kSimulatedImei);
+    m_Ui.Retype(1106, "Mon Marvo");
+    m_Ui.Click(1);
+  });
+  ASSERT_TRUE(installed);
+
+  kvcache::ICacheRoot* root = kvcache::CCacheManager::Instance()->GetActiveRoot();
+  kvcache::ICacheDevice* device = nullptr;
+  ASSERT_TRUE(root->GetDeviceByScreenName("Mon Marvo", device));
+  EXPECT_EQ(device->get_IMEI(), kSimulatedImei);
+  EXPECT_TRUE(std::filesystem::is_directory(kvcache::xml::FileSystemPath(device->get_DeviceRepositoryFullPath())));
+  const std::filesystem::path rootFile = kvcache::xml::FileSystemPath(root->get_RootRepository()) / "CacheRoot.xml";
+  const nuvtest::OracleRun run =
+      nuvtest::RunOracle({NUV_XMLLINT, "--xpath", "string(//device/@screen-name)", rootFile.string()}, dataRoot());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Mon Marvo\n");
+
+  kvshx::CDevice* record = m_Context->GetDeviceUpdater()->GetDeviceByScreenName(u"Mon Marvo");
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(record->IsConnected());
+  EXPECT_NE(record->GetDeviceRef(), 0u);
+  const kvshx::CDeviceCaps caps(u"Mon Marvo", sizeof(u"Mon Marvo"));
+  ASSERT_TRUE(caps.HasDevice());
+  EXPECT_GT(caps.FormatCount(), 0);
+}
+
+}  // namespace
