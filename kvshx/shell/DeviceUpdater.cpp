@@ -34,18 +34,6 @@ constexpr char kUpdaterHelperClass[] = "DeviceUpdater_NSClass";
 constexpr plat::MessageId kMsgAskNewDevice = 0x8401;
 constexpr plat::MessageId kMsgRedrawDetection = 0x8402;
 
-template <std::size_t N>
-void SetUpdaterField(std::array<char16_t, N>& field, std::u16string_view text) {
-  field.fill(u'\0');
-  std::copy_n(text.data(), std::min(text.size(), N - 1), field.data());
-}
-
-template <std::size_t N>
-std::u16string_view UpdaterFieldOf(const std::array<char16_t, N>& field) {
-  const auto end = std::find(field.begin(), field.end(), u'\0');
-  return std::u16string_view(field.data(), static_cast<std::size_t>(end - field.begin()));
-}
-
 // A zero-terminated UTF-8 field of at most `limit` bytes, as UTF-16.
 std::u16string UpdaterWideOf(const char* text, std::size_t limit) {
   const std::size_t length = strnlen(text, limit);
@@ -204,7 +192,7 @@ void CDeviceUpdater::ProcessDeviceEvent(const DeviceEventPtr& event) {
     supported = event->IsSupported;
     code = event->Code;
     devRef = event->DevRef;
-    eventImei = std::u16string(UpdaterFieldOf(event->IMEI));
+    eventImei = std::u16string(NSFieldText(event->IMEI));
     forced = event->Forced;
   }
   auto readInfo = [&](KvsDevInfoRecord& info) {
@@ -232,8 +220,8 @@ void CDeviceUpdater::ProcessDeviceEvent(const DeviceEventPtr& event) {
       {
         System::Threading::CMonitorLock lock(*this);
         if (CDevice* device = GetDeviceByIMEI(imei)) {
-          SetUpdaterField(event->Manufacturer, device->GetManufacturer());
-          SetUpdaterField(event->Model, device->GetPhoneName());
+          CopyNSField(event->Manufacturer, device->GetManufacturer());
+          CopyNSField(event->Model, device->GetPhoneName());
           event->IsAdded = true;
           device->SetConnection(devRef, kDeviceConnected);
           LogVerbose("CDeviceUpdater::Run - Existing Device (%s, %s, %d)", UpdaterUtf8(device->GetManufacturer()),
@@ -242,8 +230,8 @@ void CDeviceUpdater::ProcessDeviceEvent(const DeviceEventPtr& event) {
           LogVerbose("CDeviceUpdater::Run - Existing Device not yet stored (%s, %s, %d)", UpdaterUtf8(imei),
                      UpdaterUtf8(manufacturer), devRef);
         } else {
-          SetUpdaterField(event->Manufacturer, manufacturer);
-          SetUpdaterField(event->Model, model);
+          CopyNSField(event->Manufacturer, manufacturer);
+          CopyNSField(event->Model, model);
           const bool cancelled = IsCancelled(imei);
           LogVerbose("CDeviceUpdater::ProcessDeviceEvent - get_ShellViewOpen : %d, HasUserCancelledInstallation : %d ",
                      app->get_ShellViewOpen(), cancelled ? 1 : 0);
@@ -274,9 +262,9 @@ void CDeviceUpdater::ProcessDeviceEvent(const DeviceEventPtr& event) {
     KvsDevInfoRecord info;
     if (readInfo(info)) {
       System::Threading::CMonitorLock lock(*this);
-      SetUpdaterField(event->Manufacturer, UpdaterWideOf(info.Manufacturer, 127));
-      SetUpdaterField(event->Model, UpdaterWideOf(info.Model, 127));
-      SetUpdaterField(event->IMEI, UpdaterWideOf(info.SerialNumber, 63));
+      CopyNSField(event->Manufacturer, UpdaterWideOf(info.Manufacturer, 127));
+      CopyNSField(event->Model, UpdaterWideOf(info.Model, 127));
+      CopyNSField(event->IMEI, UpdaterWideOf(info.SerialNumber, 63));
     }
   }
   UpdateDetectedDeviceList(event);
@@ -286,9 +274,9 @@ void CDeviceUpdater::AskNewDevice(const DeviceEventPtr& event) {
   auto question = std::make_shared<Question>();
   {
     System::Threading::CMonitorLock lock(*this);
-    question->manufacturer = std::u16string(UpdaterFieldOf(event->Manufacturer));
-    question->model = std::u16string(UpdaterFieldOf(event->Model));
-    question->imei = std::u16string(UpdaterFieldOf(event->IMEI));
+    question->manufacturer = std::u16string(NSFieldText(event->Manufacturer));
+    question->model = std::u16string(NSFieldText(event->Model));
+    question->imei = std::u16string(NSFieldText(event->IMEI));
     question->devRef = event->DevRef;
   }
   LogVerbose("CDeviceUpdater::Run - New Device in UTF8 [ Man:%s * Model:%s * IMEI:%s ]",
@@ -356,9 +344,9 @@ bool CDeviceUpdater::AnswerQuestion(Question& question) {
 void CDeviceUpdater::UpdateDetectedDeviceList(const DeviceEventPtr& event) {
   {
     System::Threading::CMonitorLock lock(*this);
-    const std::u16string imei(UpdaterFieldOf(event->IMEI));
+    const std::u16string imei(NSFieldText(event->IMEI));
     const auto listed = std::find_if(m_Detected.begin(), m_Detected.end(),
-                                     [&](const DeviceEventPtr& e) { return UpdaterFieldOf(e->IMEI) == imei; });
+                                     [&](const DeviceEventPtr& e) { return NSFieldText(e->IMEI) == imei; });
     if (listed == m_Detected.end() && (event->Code == kDeviceLost || event->Code == kDeviceBusyInUse)) {
       // A phone lost or in use is not listed: such a report only removes a listed phone.
       LogVerbose("CDeviceUpdater::UpdateDetectedDeviceList - Lost or used device not in the collection.");
@@ -416,7 +404,7 @@ plat::LResult CDeviceUpdater::HelperProc(plat::WindowHandle hWnd, plat::MessageI
 DeviceEventPtr CDeviceUpdater::FindDetected(std::u16string_view imei) {
   System::Threading::CMonitorLock lock(*this);
   for (const DeviceEventPtr& event : m_Detected) {
-    if (UpdaterFieldOf(event->IMEI) == imei) return event;
+    if (NSFieldText(event->IMEI) == imei) return event;
   }
   return nullptr;
 }
@@ -466,7 +454,7 @@ bool CDeviceUpdater::RemoveDevice(std::u16string_view screenName) {
     const std::u16string imei((*found)->GetIMEI());
     m_Devices.erase(found);
     for (const DeviceEventPtr& event : m_Detected) {
-      if (UpdaterFieldOf(event->IMEI) == imei) {
+      if (NSFieldText(event->IMEI) == imei) {
         event->IsAdded = false;
         break;
       }
@@ -486,9 +474,9 @@ std::vector<DetectedPhoneRow> CDeviceUpdater::DetectedPhones() {
   std::vector<DetectedPhoneRow> rows;
   rows.reserve(m_Detected.size());
   for (const DeviceEventPtr& event : m_Detected) {
-    rows.push_back(DetectedPhoneRow{std::u16string(UpdaterFieldOf(event->IMEI)),
-                                    std::u16string(UpdaterFieldOf(event->Manufacturer)),
-                                    std::u16string(UpdaterFieldOf(event->Model)), event->IsAdded, event->IsSupported});
+    rows.push_back(DetectedPhoneRow{std::u16string(NSFieldText(event->IMEI)),
+                                    std::u16string(NSFieldText(event->Manufacturer)),
+                                    std::u16string(NSFieldText(event->Model)), event->IsAdded, event->IsSupported});
   }
   return rows;
 }
@@ -544,7 +532,7 @@ void CDeviceUpdater::PopNotInstalledOrCancelledDevices() {
     {
       System::Threading::CMonitorLock lock(*this);
       if (std::find(m_Detected.begin(), m_Detected.end(), event) == m_Detected.end()) continue;
-      const bool cancelled = IsCancelled(UpdaterFieldOf(event->IMEI));
+      const bool cancelled = IsCancelled(NSFieldText(event->IMEI));
       LogVerbose(
           "CDeviceUpdater::PopNotInstalledOrCancelledDevices - IsAdded : %d, IsSupported : %d, "
           "HasUserCancelledInstallation : %d ",
