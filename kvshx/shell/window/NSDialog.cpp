@@ -505,15 +505,6 @@ bool NSIsTopmost(NSWindowHandle hDlg) {
 
 plat::ui::Dialog* NSDialogOf(NSWindowHandle hDlg) { return NSHostOf(hDlg); }
 
-void NSEnableDlgItem(NSWindowHandle hDlg, int id, bool enable) {
-  if (QWidget* item = NSItem(hDlg, id); item != nullptr) item->setEnabled(enable);
-}
-
-bool NSIsDlgItemEnabled(NSWindowHandle hDlg, int id) {
-  QWidget* item = NSItem(hDlg, id);
-  return item != nullptr && item->isEnabled();
-}
-
 void NSShowDialog(NSWindowHandle hDlg, bool show) {
   NSDialogHost* host = NSHostOf(hDlg);
   if (host == nullptr || host->widget() == nullptr) return;

@@ -174,9 +174,6 @@ int NSCheckListAddItem(NSWindowHandle hDlg, int id, std::u16string_view text, bo
 void NSSetTopmost(NSWindowHandle hDlg, bool topmost);
 [[nodiscard]] bool NSIsTopmost(NSWindowHandle hDlg);
 
-// EnableWindow of an item, and whether it is enabled.
-void NSEnableDlgItem(NSWindowHandle hDlg, int id, bool enable);
-[[nodiscard]] bool NSIsDlgItemEnabled(NSWindowHandle hDlg, int id);
 // ShowWindow of a whole dialog.
 void NSShowDialog(NSWindowHandle hDlg, bool show);
 // DestroyWindow of a modeless dialog from inside one of its own handlers:
