@@ -23,6 +23,7 @@ struct DroppedFileSummary {
   std::string initCommands;  // profile: as the file holds them
   std::string target;        // shortcut: what it starts
   bool replaces = false;     // a profile or shortcut of that name exists
+  std::string refusal;       // why the file will not be imported; empty: it will
 };
 
 // A file dialog the import and export commands open.
@@ -48,7 +49,7 @@ class IAppHost {
   virtual void RefreshConnections() {}
   virtual void RebuildShortCutButtons() {}
   // The files found in the drop folders, before any is imported: true
-  // imports those listed.
+  // imports those listed without a refusal (the others stay where they are).
   virtual bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) { return false; }
   // The file the user chose, or nothing when cancelled.
   virtual std::optional<std::filesystem::path> AskFileName(const FileDialogRequest& request) { return std::nullopt; }

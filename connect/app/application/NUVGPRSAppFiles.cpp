@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "connect/app/application/AppTexts.h"
 #include "connect/app/application/InitCommandSafety.h"
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/ini/IniFile.h"
@@ -15,6 +16,7 @@
 #include "platform/registry/RegKey.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/CaseMapping.h"
+#include "platform/text/Format.h"
 #include "platform/text/StringUtil.h"
 
 namespace nuvgprs {
@@ -22,6 +24,8 @@ namespace {
 
 constexpr std::uint32_t kProfileExistsText = 1517;
 constexpr std::uint32_t kProfileExistsReadOnlyText = 1521;
+constexpr std::uint32_t kUnsafeCommandsText = 1527;
+constexpr std::uint32_t kImportErrorTextForList = 1518;
 constexpr std::uint32_t kImportingFile = 20024;
 constexpr std::uintmax_t kLargestProfileFile = 5036;
 
@@ -268,7 +272,18 @@ std::vector<DroppedFileSummary> CNUVGPRSApp::SummariseDroppedFiles(const std::ve
         summary.proxy = std::string(ProfileText(p.szProxyAddress)) + ":" + std::to_string(p.dwProxyPort);
       }
       summary.initCommands = ProfileText(p.szInitCommands);
-      summary.replaces = FindProfileIndexNoCase(summary.name) >= 0;
+      const int existing = FindProfileIndexNoCase(summary.name);
+      summary.replaces = existing >= 0;
+      // What the import would refuse is said before the user decides; a
+      // file never replaces a profile.
+      if (!IsSafeInitCommandList(summary.initCommands)) {
+        summary.refusal = plat::Format(LoadAppText(kUnsafeCommandsText), summary.initCommands);
+      } else if (p.dwType == kProfileCdma) {
+        summary.refusal = LoadAppText(kImportErrorTextForList);
+      } else if (existing >= 0) {
+        const bool readOnly = profiles_[static_cast<std::size_t>(existing)].bReadOnly != 0;
+        summary.refusal = plat::Format(LoadAppText(readOnly ? kProfileExistsReadOnlyText : kProfileExistsText), summary.name);
+      }
     }
     list.push_back(std::move(summary));
   }
@@ -287,6 +302,7 @@ void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
   if (summaries.empty() || host_ == nullptr || !host_->ConfirmDroppedImport(summaries)) return;
   host_->BeginWaitCursor();
   for (const DroppedFileSummary& summary : summaries) {
+    if (!summary.refusal.empty()) continue;  // left where it is
     const fs::path file(summary.path);
     const bool taken = shortcuts ? ImportShortcutFile(file, false) : ImportProfileFile(file, false, false, nullptr);
     const bool fromTemp = std::find(dropped.begin(), dropped.end(), file) != dropped.end();

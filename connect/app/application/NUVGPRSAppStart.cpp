@@ -12,6 +12,7 @@
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/application/StandInFrame.h"
 #include "connect/app/application/VersionStatic.h"
+#include "connect/app/dialogs/DroppedFilesDlg.h"
 #include "connect/app/dialogs/FallbackDlg.h"
 #include "connect/app/dialogs/TaskbarHintDlg.h"
 #include "connect/app/dynalink/RasLink.h"
@@ -39,8 +40,6 @@
 namespace nuvgprs {
 namespace {
 
-constexpr std::size_t kMaxDroppedListed = 20;
-
 // The host of the running program: boxes over the main window, the drop
 // folders' files listed before anything is imported.
 class CProgramAppHost : public IAppHost {
@@ -58,21 +57,8 @@ class CProgramAppHost : public IAppHost {
     if (IMainFrameWindow* frame = app_.GetMainFrame()) frame->RefreshConnections();
   }
   bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) override {
-    std::string text = "Import these connection files?\n";
-    std::size_t listed = 0;
-    for (const DroppedFileSummary& file : files) {
-      if (++listed > kMaxDroppedListed) {
-        text += "\n...";
-        break;
-      }
-      text += "\n" + file.path + ": " + file.name;
-      if (!file.accessPoint.empty()) text += ", " + file.accessPoint;
-      if (!file.proxy.empty()) text += ", proxy " + file.proxy;
-      if (!file.initCommands.empty()) text += ", commands " + file.initCommands;
-      if (!file.target.empty()) text += ", starts " + file.target;
-      if (file.replaces) text += " (replaces the one of that name)";
-    }
-    return MessageBoxStr(app_.GetMainWindow(), text, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) == plat::ui::IDYES;
+    // Listed with what they would change; nothing without a desktop to ask.
+    return ConfirmDroppedFiles(files, app_.GetDialogParent(app_.GetMainWindow()));
   }
   int RunFallbackDialog(const std::string& failedProfile, std::string& fallback, bool mayChange) override {
     CFallbackDlg dialog(app_, app_.GetDialogParent(app_.GetMainWindow()));
