@@ -2,7 +2,11 @@
 // made, its description, and the modem driver's declaration and check.
 #include "connect/app/wizard/WizProfilePages.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -54,11 +58,34 @@ std::string Substituted(std::string_view text) { return nuvedition::GetEditionTe
 
 CWizProfile& CWizProfilePage::Sheet() const { return *static_cast<CWizProfile*>(GetSheet()); }
 
+class CWizProfilePage::EnterKeyWatch : public QObject {
+ public:
+  EnterKeyWatch(QObject* parent, CWizProfilePage& page) : QObject(parent), page_(page) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() != Qt::NoModifier) return false;
+    if (qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()) != nullptr) return false;
+    if (page_.GetSheet() == nullptr) return false;
+    page_.GetSheet()->PressDefault();
+    return true;
+  }
+
+ private:
+  CWizProfilePage& page_;
+};
+
 bool CWizProfilePage::OnInitDialog() {
   PropertyPage::OnInitDialog();
   if (QWidget* page = widget()) {
     m_strTitle = Substituted(page->windowTitle().toStdString());
     page->setWindowTitle(QString::fromStdString(m_strTitle));
+    page->installEventFilter(new EnterKeyWatch(page, *this));
+    // The page's own buttons never take Enter for themselves.
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+      button->setAutoDefault(false);
+      button->setDefault(false);
+    }
   }
   return true;
 }

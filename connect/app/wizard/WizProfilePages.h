@@ -52,6 +52,10 @@ class CWizProfilePage : public plat::ui::PropertyPage {
   void FocusFirst(int id);
 
   std::string m_strTitle;
+
+ private:
+  // Enter anywhere but in a multi-line field is the sheet's Next or Finish.
+  class EnterKeyWatch;
 };
 
 class CWiz1Profile : public CWizProfilePage {

@@ -666,3 +666,27 @@ TEST_F(ProfileWizardTest, TheAdvancedSettingsAreTheEntryEditorsAndWhatItChangesI
 
 }  // namespace
 }  // namespace nuvgprs
+
+namespace nuvgprs {
+namespace {
+
+TEST_F(ProfileWizardTest, EnterGoesOnEscapeCancelsAndEachPageStartsInItsFirstField) {
+  ProvideDialUp();
+  DeclareModem();
+  CWizProfile wizard(app(), "Wizard", nullptr, 0);
+  wizard.m_bNewConnection = true;
+  std::vector<std::string> seen;
+  const int result = RunWizard(wizard, [&] {
+    ui().Click(CWiz1Profile::kCreateNew);
+    ui().PressKey(Qt::Key_Return);
+    seen.push_back(std::to_string(Page()) + (ui().HasFocus(CWiz2Profile::kName) ? " name" : " ?"));
+    ui().PressKey(Qt::Key_Return);
+    seen.push_back(std::to_string(Page()) + (ui().HasFocus(CWiz7Profile::kApnBox) ? " apn" : " ?"));
+    ui().PressKey(Qt::Key_Escape);
+  });
+  EXPECT_EQ(result, plat::ui::IDCANCEL);
+  EXPECT_EQ(seen, (std::vector<std::string>{"140 name", "146 apn"}));
+}
+
+}  // namespace
+}  // namespace nuvgprs
