@@ -201,6 +201,8 @@ class CAppDatas {
   std::u16string m_szAppFolder, m_szTolviPath, m_szCommPath, m_szDriversConfigFile, m_szDriversPath, m_szAppPath,
       m_szAppRes, m_szAppResRoot, m_szCacheConfigFile, m_szLanguagesPath, m_szVersion, m_szAppDataFolder,
       m_szMyDocuments;
+  // The folders the last import and the last export dialog ended in.
+  std::u16string m_szLastImportFolder, m_szLastExportFolder;
   std::uint16_t m_wLangId = 0;
   std::uint16_t m_wInstallLang = 0;
   std::uint32_t m_nAudioEncoderId = 0;

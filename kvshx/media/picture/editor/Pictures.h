@@ -97,6 +97,23 @@ class CPictures : public CPreviewBase {
   int StoreInImportItem();
   void SetPendingScreenName(std::u16string_view name);
 
+  // --- out to the PC ---
+  static constexpr std::uint32_t kTextExportTitle = 9926;
+  static constexpr int kExportWhole = 1131, kExportSelection = 1132;
+  // "Enregistrer sous...": the picture in its own type (the crop of a
+  // modified picture, the shown file itself otherwise); false when
+  // cancelled or not written (the failure is shown).
+  bool SaveAs();
+  // "Exporter...": any of the five types, the whole picture or the frame's
+  // content; the folder view only.
+  bool Export();
+  // The name the export dialog shows after the user picks type
+  // `filterIndex` of `filter`; empty when it stays.
+  [[nodiscard]] static std::string ExportTypeChange(const std::u16string& filter, int filterIndex,
+                                                    const std::string& fileName);
+  [[nodiscard]] int GetExportChoice() const { return exportChoice_; }
+  [[nodiscard]] const std::filesystem::path& GetLastExportPath() const { return lastExportPath_; }
+
   // --- what opening a picture sets up ---
   // The phone's screen, its largest picture and the size of the screen area
   // in the phone's picture (the preview).
@@ -173,6 +190,7 @@ class CPictures : public CPreviewBase {
   [[nodiscard]] const plat::Bitmap* GetPreviewSurface() const { return previewSurface_.get(); }
 
  private:
+  class CExportDialog;
   [[nodiscard]] bool InImportWizard() const { return !InFolderView(); }
   void FocusHost();
   void DisableEverything();
@@ -200,6 +218,9 @@ class CPictures : public CPreviewBase {
   std::filesystem::path tempCopy_;
   std::u16string pendingScreenName_;
   bool lastWriteOverLimit_ = false;
+  std::u16string exportFilter_;
+  int exportChoice_ = 0;
+  std::filesystem::path lastExportPath_;
   bool editable_ = true;
   bool openElsewhere_ = false;
   bool readOnly_ = false;

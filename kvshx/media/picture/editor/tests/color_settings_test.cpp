@@ -16,6 +16,7 @@
 #include "platform/image/Encoders.h"
 #include "platform/text/tests/RunProcess.h"
 #include "testing/TempDir.h"
+#include "kvshx/media/picture/editor/tests/EditorTestUi.h"
 #include "testing/uidriver/UiDriver.h"
 
 namespace {
@@ -212,7 +213,7 @@ class ColorDialogTest : public ::testing::Test {
     ASSERT_NE(slider, nullptr);
     slider->setValue(position);
   }
-  nuvtest::UiDriver ui;
+  nuvtest::UiDriver& ui = kvshxtest::EditorTestUi();
 };
 
 TEST_F(ColorDialogTest, TrackbarsRecomputeThePreviewAndNeutralPutsTheDefaultsBack) {
