@@ -806,7 +806,7 @@ plat::LResult CMainFrame::WindowProc(plat::MessageId message, plat::WParam wPara
     case framemsg::kTrayNotify:
       return controller_ ? controller_->OnNotifyMessage(this, wParam, lParam) : 0;
     case framemsg::kPropertiesMenu:
-      return 0;
+      return controller_ ? controller_->ShowPropertiesMenu() : 0;
     case framemsg::kComeForward:
       BringForward();
       return 0;

@@ -14,7 +14,8 @@
 // (state 16) the list, the toolbar and the menu bar are disabled, and every
 // update rule starts from "disabled".
 //
-// Messages: WM_USER + 1 the tray icon's mouse (to the controller), + 3 come
+// Messages: WM_USER + 1 the tray icon's mouse (to the controller), + 2 the
+// controller's combined Properties menu, + 3 come
 // forward, + 4 the deployer's "new files placed" (answered 1 at once; the
 // files are imported once the controller is idle, after the user confirmed
 // them), 0x7E8 the status poller's reading (one of another poller is

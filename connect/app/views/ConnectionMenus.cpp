@@ -1,5 +1,6 @@
 // The connection manager's menu resources: the main frame's menu bar (128),
-// the list's context menu (142), "Establishing a connection" (191) and
+// the tray's context menu (130), its single-click menu (132), the empty
+// popup (136), the list's context menu (142), "Establishing a connection" (191) and
 // "Default connection" (192, filled with the profiles when shown).
 #include "connect/app/views/ChildView.h"
 #include "platform/ui/MenuTemplates.h"
@@ -88,6 +89,54 @@ void RegisterConnectionMenus() {
                          {"&Disconnect", viewcmd::kDisconnect, 0, {}},
                          separator,
                          {"De&fine as default connection", viewcmd::kDefineDefault, 0, {}}}}}});
+  // The tray's context menu; positions 2, 3, 6, 7 and 8 become the
+  // shortcut and profile popups when it is shown.
+  static const plat::ui::MenuTemplateRegistration contextMenu(MenuTemplate{
+      130,
+      {MenuTemplateItem{"Tray",
+                        0,
+                        0,
+                        {{"Create a new connection...", 32774, 0, {}},
+                         {"Create a new shortcut...", 32797, 0, {}},
+                         {"Modify a shortcut", 42002, 0, {}},
+                         {"Delete a shortcut", 42003, 0, {}},
+                         {"Import a shortcut", 32823, 0, {}},
+                         separator,
+                         {"Modify a connection", 42000, 0, {}},
+                         {"Delete a connection", 42001, 0, {}},
+                         {"Default connection", 32826, 0, {}},
+                         {"Import a connection", 32791, 0, {}},
+                         separator,
+                         {"Detect the mobile phone...", 32775, 0, {}},
+                         {"Operator selection...", 32830, 0, {}},
+                         {"Power up the card", 32831, 0, {}},
+                         {"Synchronisation of mobile clock", 32847, 0, {}},
+                         {"&Emergency call...", 32895, 0, {}},
+                         {"Enable &WiFi connection", 32841, 0, {}},
+                         separator,
+                         {"Display statistics on connection", 32786, 0, {}},
+                         {"Statistics always visible", 32789, 0, {}},
+                         {"Show connection statistics", 32787, 0, {}},
+                         {"Hide connection statistics", 32788, 0, {}},
+                         {"Connection history...", 32790, 0, {}},
+                         {"Start diagnostic tool...", 32792, 0, {}},
+                         separator,
+                         {"Automatic start-up", 32773, 0, {}},
+                         {"Help", 32825, 0, {}},
+                         {"About", 32772, 0, {}},
+                         separator,
+                         {"Exit", 32771, 0, {}}}}}});
+  // The single-click menu (the profiles and shortcuts come in front).
+  static const plat::ui::MenuTemplateRegistration clickMenu(MenuTemplate{
+      132,
+      {MenuTemplateItem{"Click",
+                        0,
+                        0,
+                        {{"Create a new connection...", 32774, 0, {}},
+                         {"Create a new shortcut...", 32797, 0, {}},
+                         {"Close", 32776, 0, {}}}}}});
+  static const plat::ui::MenuTemplateRegistration emptyMenu(
+      MenuTemplate{136, {MenuTemplateItem{"Empty", 0, 0, {{"< Empty >", 32778, 0, {}}}}}});
   static const plat::ui::MenuTemplateRegistration speedMenu(
       MenuTemplate{191, {MenuTemplateItem{"Speed", 0, 0, {{"&Reliable", 32820, 0, {}}, {"&Fast", 32819, 0, {}}}}}});
   static const plat::ui::MenuTemplateRegistration defaultMenu(

@@ -48,6 +48,10 @@ void CGPRSUI::Construct() {
 }
 
 CGPRSUI::~CGPRSUI() {
+  if (clickTimerWindow_) {
+    if (clickTimer_ != 0) (void)plat::KillTimer(clickTimerWindow_, clickTimer_);
+    (void)plat::DestroyWindow(clickTimerWindow_);
+  }
   if (poller_) poller_->Terminate();
   poller_.reset();
   dialogs_.clear();
@@ -77,15 +81,6 @@ void CGPRSUI::BringDialogToFront() {
   if (window->isMinimized()) window->showNormal();
   window->raise();
   window->activateWindow();
-}
-
-int CGPRSUI::OnTrayNotification(plat::LParam mouseMessage) {
-  // While a flow runs, a click on the icon brings its window forward.
-  if (!dialogs_.empty() && (mouseMessage == plat::WM_LBUTTONUP || mouseMessage == plat::WM_RBUTTONUP)) {
-    BringDialogToFront();
-    return 1;
-  }
-  return CTrayIcon::OnTrayNotification(mouseMessage);
 }
 
 plat::ui::Window* CGPRSUI::DialogParent() const { return app_.GetDialogParent(nullptr); }

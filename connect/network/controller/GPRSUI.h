@@ -23,6 +23,7 @@
 //
 // Threads: the user-interface thread only. The poller runs its own thread
 // and is reached only through its locked operations.
+#include <QImage>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,7 @@
 #include "connect/network/controller/CommandHooks.h"
 #include "connect/network/controller/MobileDescription.h"
 #include "platform/messages/MessageTypes.h"
+#include "platform/ui/UiTypes.h"
 
 namespace plat::ui {
 class Menu;
@@ -57,6 +59,7 @@ class IProfileWizardRuns;
 struct CONNPROFILE;
 union RasEntryBuffer;
 class CGSMInfo_Generic;
+class CIconMenu;
 class CLogClient;
 class CNUVGPRSApp;
 class CTAPIApp;
@@ -208,6 +211,34 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // answered OK.
   void SetBandMode(int mode);
 
+  // ---- the tray icon's menus (GPRSUIMenus.cpp) ----
+  static constexpr plat::MessageId kComeForwardMessage = plat::WM_USER + 3;
+  // The icon's mouse: the tip (at most once a second), the single-click
+  // menu once the double-click time passed, the window on a double click,
+  // the context menu on the right button; nothing while busy.
+  int OnTrayNotification(plat::LParam mouseMessage) override;
+  void TrayClickTimerProc();
+  void ShowTrayMenu();
+  // The frame's WM_USER + 2: the single-click menu with the context menu
+  // as its "Properties" popup; the dispatcher's answer.
+  int ShowPropertiesMenu();
+  // The menus as they are shown (built for one showing).
+  [[nodiscard]] std::unique_ptr<CIconMenu> BuildTrayMenu();
+  [[nodiscard]] std::unique_ptr<CIconMenu> BuildContextMenu();
+  [[nodiscard]] std::unique_ptr<CIconMenu> BuildPropertiesMenu();
+  // Checks, greyed and removed items and texts of any menu holding the ids.
+  void UpdateMenuStates(plat::ui::Menu& menu);
+  // Mode 0: shortcuts and profiles inserted at `position`; 0x2000 / 0x4000
+  // modify / delete profile, 0x8000 / 0xA000 modify / delete shortcut,
+  // 0xC000 the default connection: `submenu` filled and put at `position`.
+  void UpdateDynamicMenus(CIconMenu& menu, std::unique_ptr<CIconMenu> submenu, int position, unsigned mode, bool filter);
+  void AddShortCutItems(CIconMenu& menu, CIconMenu* submenu, int position, int& count, unsigned mode, bool filter);
+  // "Active connection : "name" (device)", "Running application : ...", or empty.
+  [[nodiscard]] std::string GetActiveText();
+  // How menu texts are measured (tests give a fixed measure).
+  void SetMenuTextMeasure(std::function<plat::ui::Size(std::string_view)> measure) { menuMeasure_ = std::move(measure); }
+  [[nodiscard]] bool ClickTimerRunning() const { return clickTimer_ != 0; }
+
   [[nodiscard]] CNUVGPRSApp& app() const { return app_; }
   [[nodiscard]] CLogClient* log() const { return log_; }
 
@@ -243,8 +274,6 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   void SetSkinnedWindowInUse(bool on) { skinnedWindow_ = on; }
 
  protected:
-  int OnTrayNotification(plat::LParam mouseMessage) override;
-
  private:
   void Construct();
   [[nodiscard]] plat::ui::Window* DialogParent() const;
@@ -297,6 +326,16 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // Suspends the poller, opens and identifies the recorded mobile, runs
   // `work` on it (not when it would not open), resumes the poller, idle.
   void WithRecordedMobile(const std::function<void(CGSMInfo_Generic& gsm)>& work);
+  // The menus' pieces.
+  void SortForMenus();
+  void StartClickTimer();
+  void KillClickTimer();
+  void AddProfileAndShortCutPopups(CIconMenu& menu);
+  int TrackAndDispatch(CIconMenu& menu, bool centreWhenUnknown);
+  [[nodiscard]] QImage ShortCutMenuIcon(const SHORTCUTINFO& shortcut) const;
+  std::function<plat::ui::Size(std::string_view)> menuMeasure_;
+  plat::WindowHandle clickTimerWindow_{};
+  std::uintptr_t clickTimer_ = 0;
 
   CNUVGPRSApp& app_;
   plat::ui::Window* owner_;

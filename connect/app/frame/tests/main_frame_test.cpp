@@ -6,6 +6,8 @@
 // stored and restored, the close box hiding the window, and a screenshot.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "platform/files/Locations.h"
 #include "platform/messages/Messages.h"
 #include "platform/ui/MessagePump.h"
+#include "platform/ui/PopupMenuWidget.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/DataRootFixture.h"
 #include "testing/uidriver/UiDriver.h"
@@ -251,6 +254,45 @@ TEST_F(MainFrameTest, TheDeployersReloadIsAnsweredAtOnceAndImportedWhenIdle) {
   bool listed = false;
   for (int i = 0; i < frame.GetListView().GetItemCount(); ++i) listed = listed || frame.GetListView().GetItemText(i) == "Deployed";
   EXPECT_TRUE(listed);
+}
+
+TEST_F(MainFrameTest, ASecondStartsPropertiesRequestShowsTheCombinedMenu) {
+  CMainFrame& frame = Frame();
+  app_->Settings().topStats = 0;
+  std::vector<std::string> top;
+  plat::LResult answer = 0;
+  // The top popup: read it, open "Properties" from the keyboard; the
+  // popup that opens: choose "Statistics always visible" there.
+  auto showMenu = [&] {
+    return ui_->RunModal(
+        [&] {
+          answer = plat::SendMessage(frame.GetSafeHwnd(), plat::WM_USER + 2, 0, 0);
+          return 0;
+        },
+        [&] {
+          plat::ui::PopupMenuWidget* popup = plat::ui::PopupMenuWidget::Active();
+          ASSERT_NE(popup, nullptr);
+          plat::ui::Menu& menu = popup->menu();
+          for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+            top.push_back(menu.GetSubMenu(i) != nullptr
+                              ? "[" + menu.GetMenuString(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION) + "]"
+                              : std::to_string(menu.GetMenuItemID(i)));
+          }
+          popup->HighlightItem(menu.GetMenuItemCount() - 1);
+          QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+          QCoreApplication::sendEvent(popup, &right);
+        });
+  };
+  ui_->RunModal(showMenu, [&] {
+    plat::ui::PopupMenuWidget* popup = plat::ui::PopupMenuWidget::Active();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->Choose(32789));
+  });
+  EXPECT_EQ(top, (std::vector<std::string>{"6500", "6501", "0", "6000", "6001", "0", "32774", "32797", "0",
+                                           "[Properties]"}))
+      << "the shortcuts (the built-in one too), the profiles, the fixed items and the Properties popup";
+  EXPECT_EQ(answer, 1) << "the dispatcher's answer";
+  EXPECT_EQ(app_->Settings().topStats, 1u);
 }
 
 TEST_F(MainFrameTest, ThePlacementIsStoredAndRestored) {
