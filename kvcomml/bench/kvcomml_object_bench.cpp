@@ -12,11 +12,16 @@
 // are the only limits). Targets: list within 1.3, read within 1.1.
 // "beyond_ms_per_command" is what the library adds to each command beyond
 // the wire, the phone and the analyzer's own pauses (a pass's and the one
-// before each command); target under 1 ms.
+// before each command); target under 1 ms. It also holds what the phone
+// side adds (its latency is met late by its own scheduling) and the pty's
+// delivery. "turnaround_beyond_ms" leaves the phone out: from the answer's
+// last bytes leaving the phone to the next command reaching it, less the
+// pauses (the pty both ways and the library).
 // Real time throughout (no virtual clock): these are measurements.
 #include <stdlib.h>
 
 #include <algorithm>
+#include <mutex>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -84,19 +89,44 @@ nuvtest::PhoneState BenchPhoneState(int pictures, std::size_t pictureBytes) {
   return state;
 }
 
-// Counts the bytes of both directions and the commands the host sent.
+// Counts the bytes of both directions and the commands the host sent, and
+// the host's turnarounds: from the phone's last answer bytes leaving it to
+// the next command's first bytes reaching it (the pty both ways, the
+// library and its pauses; not the phone's own time).
 struct BenchWireCount {
   void Attach(nuvtest::PhoneSim& phone) {
     phone.SetTrace([this](char direction, std::string_view bytes) {
       bytes_ += bytes.size();
-      if (direction == 'H') commands_ += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\r'));
+      const auto now = Clock::now();
+      std::lock_guard lock(turnLock_);
+      if (direction == 'H') {
+        commands_ += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\r'));
+        if (answered_) {
+          turnaround_ += std::chrono::duration<double>(now - lastAnswer_).count();
+          ++turns_;
+          answered_ = false;
+        }
+      } else {
+        lastAnswer_ = now;
+        answered_ = true;
+      }
     });
+  }
+  // The mean turnaround in ms less the analyzer's own pauses.
+  [[nodiscard]] double TurnaroundBeyondPausesMs(double pausesMs) {
+    std::lock_guard lock(turnLock_);
+    return turns_ == 0 ? 0 : turnaround_ * 1000.0 / turns_ - pausesMs;
   }
   [[nodiscard]] double WireSeconds(int commands) const {
     return static_cast<double>(bytes_.load()) / kBenchLineBytesPerSecond + commands * kBenchLatencyMs / 1000.0;
   }
   std::atomic<std::uint64_t> bytes_{0};
   std::atomic<int> commands_{0};
+  std::mutex turnLock_;
+  Clock::time_point lastAnswer_{};
+  bool answered_ = false;
+  double turnaround_ = 0;
+  int turns_ = 0;
 };
 
 void BM_ListFiveHundred(benchmark::State& state) {
@@ -153,6 +183,7 @@ void BM_InitSevenCommands(benchmark::State& state) {
   ObjectBenchEnvironment& environment = BenchEnvironment();
   double ratio = 0;
   double beyond = 0;
+  double turnBeyond = 0;
   for (auto _ : state) {
     state.PauseTiming();
     nuvtest::PhoneSim phone(BenchPhoneState(0, 0), BenchPhoneSettings());
@@ -173,9 +204,11 @@ void BM_InitSevenCommands(benchmark::State& state) {
     const double pauses = commands * (DeviceManagment::CATInputAnalyzer::kPassPauseMs +
                                       DeviceManagment::CATInputAnalyzer::kCommandPauseMs) / 1000.0;
     beyond = (seconds - wire.WireSeconds(commands) - pauses) * 1000.0 / commands;
+    turnBeyond = wire.TurnaroundBeyondPausesMs(pauses * 1000.0 / commands);
   }
   state.counters["ratio"] = ratio;
   state.counters["beyond_ms_per_command"] = beyond;
+  state.counters["turnaround_beyond_ms"] = turnBeyond;
 }
 BENCHMARK(BM_InitSevenCommands)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
