@@ -104,6 +104,9 @@ class ICacheObjectLink {
   virtual bool ChangeScreenName(std::u16string_view /*name*/) { return false; }
   // Null when the object carries no picture view properties (or the call failed).
   virtual std::shared_ptr<IImagePropertiesLink> GetImageProperties() { return nullptr; }
+  // The object's screen name with its extension, and its file's size.
+  [[nodiscard]] virtual std::u16string ScreenNameWithExt() const { return {}; }
+  [[nodiscard]] virtual std::uint32_t FileSize() const { return 0; }
 };
 
 // Cache states and sync states of an object (bits).
@@ -127,6 +130,13 @@ class IDeviceRepositoryLink {
   virtual bool UpdateConfig() { return false; }
   // The repository still stands for a phone of the cache.
   [[nodiscard]] virtual bool IsValidObject() const { return true; }
+  // The media categories of the phone (1 pictures, 2 sounds, 8 videos) and their objects.
+  [[nodiscard]] virtual bool IsCategorySupported(std::uint32_t /*category*/) const { return false; }
+  // Nothing when the repository cannot tell.
+  virtual std::optional<std::uint32_t> GetObjectsCount(std::uint32_t /*category*/) { return std::nullopt; }
+  virtual std::shared_ptr<ICacheObjectLink> GetObjectAt(std::uint32_t /*category*/, std::uint32_t /*index*/) {
+    return nullptr;
+  }
 };
 
 class ICacheClient {

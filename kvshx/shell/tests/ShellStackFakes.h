@@ -18,6 +18,7 @@
 #include "cache/kvcachl/CacheManager.h"
 #include "cache/kvcachl/ICacheDevice.h"
 #include "cache/kvcachl/ICacheRoot.h"
+#include "cache/kvcachl/ObjectItem.h"
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/LibraryStack.h"
 #include "kvshx/shell/RegistryAccess.h"
@@ -70,11 +71,34 @@ class RecordingCommLibrary : public kvshx::ICommLibrary {
   StackCallLog& log_;
 };
 
+// One media object of the cache library.
+class CacheLibraryObject : public kvshx::ICacheObjectLink {
+ public:
+  explicit CacheLibraryObject(kvcache::CObjectItem* item) : item_(item) {}
+  std::u16string ObjectId() const override { return plat::Utf8ToWide(item_->get_ObjectID()); }
+  std::u16string ScreenNameWithExt() const override { return plat::Utf8ToWide(item_->get_ScreenNameWithExtension()); }
+  std::uint32_t FileSize() const override { return item_->get_Size(); }
+
+ private:
+  kvcache::CObjectItem* item_;
+};
+
 // One phone's repository of the cache library, as the extension reads it.
 class CacheLibraryDevice : public kvshx::IDeviceRepositoryLink {
  public:
   explicit CacheLibraryDevice(kvcache::ICacheDevice* device) : device_(device) {}
   std::shared_ptr<kvshx::ICacheObjectLink> GetObjectByOID(std::u16string_view) override { return nullptr; }
+  bool IsCategorySupported(std::uint32_t category) const override { return device_->IsCategorySupported(category); }
+  std::optional<std::uint32_t> GetObjectsCount(std::uint32_t category) override {
+    std::uint32_t count = 0;
+    if (!device_->GetObjectsCount(category, count)) return std::nullopt;
+    return count;
+  }
+  std::shared_ptr<kvshx::ICacheObjectLink> GetObjectAt(std::uint32_t category, std::uint32_t index) override {
+    kvcache::CObjectItem* item = nullptr;
+    if (!device_->GetObjectAt(category, index, item) || item == nullptr) return nullptr;
+    return std::make_shared<CacheLibraryObject>(item);
+  }
   std::u16string IMEI() const override { return plat::Utf8ToWide(device_->get_IMEI()); }
   std::u16string Manufacturer() const override { return plat::Utf8ToWide(device_->get_Manufacturer()); }
   std::u16string PhoneName() const override { return plat::Utf8ToWide(device_->get_Model()); }
