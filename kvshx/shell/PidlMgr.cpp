@@ -87,7 +87,7 @@ CPidlMgr::~CPidlMgr() {
 }
 
 bool CPidlMgr::IsValidItem(plat::LPCITEMIDLIST item) {
-  if (IsPidlEnd(item) || IsPidlSentinel(item)) return false;
+  if (IsPidlSentinel(item) || IsPidlEnd(item)) return false;
   const std::uint8_t* bytes = PidlBytes(item);
   if (item->mkid.cb < kPidlFixedEnd) return false;
   const std::uint32_t kind = PidlU32(bytes + kPidlKindOffset);
