@@ -74,6 +74,15 @@ class KvcCacheObject : public ICacheObjectLink {
     if (!Succeeded(object_->get_ObjectID(&text))) return {};
     return TakeText(text);
   }
+  [[nodiscard]] std::u16string ScreenNameWithExt() const override {
+    plat::BSTR text = nullptr;
+    if (!Succeeded(object_->get_ScreenNameWithExt(&text))) return {};
+    return TakeText(text);
+  }
+  [[nodiscard]] std::uint32_t FileSize() const override {
+    std::uint32_t size = 0;
+    return Succeeded(object_->get_FileSize(&size)) ? size : 0;
+  }
   bool GetCacheState(std::uint32_t& state) override { return Succeeded(object_->get_CacheState(&state)); }
   bool SetCacheState(std::uint32_t state) override { return Succeeded(object_->put_CacheState(state)); }
   bool GetSyncState(std::uint32_t& state) override { return Succeeded(object_->get_SyncState(&state)); }
@@ -117,6 +126,24 @@ class KvcDeviceRepository : public IDeviceRepositoryLink {
     plat::VARIANT_BOOL saved = plat::VARIANT_FALSE;
     return Succeeded(device_->UpdateConfig(&saved)) && saved != plat::VARIANT_FALSE;
   }
+  [[nodiscard]] bool IsValidObject() const override {
+    plat::VARIANT_BOOL valid = plat::VARIANT_FALSE;
+    return Succeeded(device_->IsValidObject(&valid)) && valid != plat::VARIANT_FALSE;
+  }
+  [[nodiscard]] bool IsCategorySupported(std::uint32_t category) const override {
+    plat::VARIANT_BOOL supported = plat::VARIANT_FALSE;
+    return Succeeded(device_->IsCategorySupported(category, &supported)) && supported != plat::VARIANT_FALSE;
+  }
+  std::optional<std::uint32_t> GetObjectsCount(std::uint32_t category) override {
+    std::uint32_t count = 0;
+    if (!Succeeded(device_->GetObjectsCount(category, &count))) return std::nullopt;
+    return count;
+  }
+  std::shared_ptr<ICacheObjectLink> GetObjectAt(std::uint32_t category, std::uint32_t index) override {
+    plat::ComPtr<kvcache::IMultimediaObjectRepository> object;
+    if (!Succeeded(device_->GetObjectAt(category, index, object.Put())) || !object) return nullptr;
+    return std::make_shared<KvcCacheObject>(std::move(object));
+  }
 
  private:
   std::u16string Text(plat::HRESULT (kvcache::IDeviceRepository::*get)(plat::BSTR*)) const {
@@ -134,6 +161,25 @@ class KvcRootRepository : public IRootRepositoryLink {
     plat::BSTR text = nullptr;
     if (!Succeeded(root_->get_TempFullPath(&text))) return std::nullopt;
     return plat::WideToUtf8(TakeText(text));
+  }
+  std::uint32_t GetDeviceCount() override {
+    std::uint32_t count = 0;
+    return Succeeded(root_->GetDeviceCount(&count)) ? count : 0;
+  }
+  std::shared_ptr<IDeviceRepositoryLink> GetDeviceAt(std::uint32_t index) override {
+    plat::ComPtr<kvcache::IDeviceRepository> device;
+    plat::VARIANT_BOOL valid = plat::VARIANT_FALSE;
+    if (!Succeeded(root_->GetDeviceAt(index, device.Put(), &valid)) || !device || valid == plat::VARIANT_FALSE)
+      return nullptr;
+    return std::make_shared<KvcDeviceRepository>(std::move(device));
+  }
+  bool NewDevice(const std::string& imei, const std::string& manufacturer, const std::string& phoneName,
+                 const std::string& screenName, std::uint32_t session, std::uint32_t driver) override {
+    const CallText bImei(plat::Utf8ToWide(imei)), bMaker(plat::Utf8ToWide(manufacturer)),
+        bPhone(plat::Utf8ToWide(phoneName)), bName(plat::Utf8ToWide(screenName));
+    plat::VARIANT_BOOL added = plat::VARIANT_FALSE;
+    return Succeeded(root_->NewDevice(bImei.get(), bMaker.get(), bPhone.get(), bName.get(), session, driver, &added)) &&
+           added != plat::VARIANT_FALSE;
   }
 
  private:

@@ -1,9 +1,11 @@
-// Detection end to end with the real device library: the phone simulator
+// Detection end to end with the real library stack: the phone simulator
 // behind a fake serial port is found by kvcomml, its report reaches the
 // detection thread, the new-phone dialog (answered by the test driver)
-// names it, and the cache library adds it — the root file read by xmllint,
-// the phone's folder made, its record connected with its model driver's
-// formats. On virtual time, as the device library's own tests run.
+// names it, and the cache server (registered and made through the
+// component model, reached through the cache client) adds it — the root
+// file read by xmllint, the phone's folder made, its record connected with
+// its model driver's formats, the namespace listing the phone and its
+// folders. On virtual time, as the device library's own tests run.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cache/kvcachl/CacheXml.h"
 #include "kvcomml/KvsExports.h"
@@ -19,9 +22,13 @@
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "kvshx/shell/DeviceCaps.h"
 #include "kvshx/shell/DeviceUpdater.h"
+#include "kvshx/shell/EnumIDList.h"
+#include "kvshx/shell/KvcCacheClient.h"
 #include "kvshx/shell/Module.h"
 #include "kvshx/shell/tests/ShellStackFakes.h"
 #include "platform/clock/Clock.h"
+#include "platform/com/InprocServer.h"
+#include "platform/library/Library.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/OracleProcess.h"
 #include "testing/VirtualTime.h"
@@ -80,12 +87,16 @@ class DeviceDetectionPhoneTest : public kvcommltest::TransportFixture {
     ProbeEveryKind();
     plat::ui::EnsureQtApplication();
     m_Clock.emplace();
+    plat::Library server;
+    ASSERT_TRUE(server.Load(KVCACHS_LIBRARY_PATH));
+    const auto registerServer = server.EntryAs<plat::DllRegisterServerProc>("DllRegisterServer");
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_EQ(registerServer(), plat::S_OK);
     ASSERT_TRUE(kvshxtest::WriteShellInstallation(dataRoot() / "install" / ""));
     m_Phone = std::make_unique<nuvtest::PhoneSim>(kvcommltest::DevicePhoneState(kSimulatedImei),
                                                   kvcommltest::DevicePhoneLine());
     m_Port = std::make_unique<kvcommltest::FakePhonePort>(3);
     m_Port->Attach(*m_Phone);
-    m_Cache.comm = &m_Library;
     kvshx::ModuleHost host;
     host.comm = &m_Library;
     host.cache = &m_Cache;
@@ -122,9 +133,8 @@ class DeviceDetectionPhoneTest : public kvcommltest::TransportFixture {
   std::optional<nuvtest::VirtualTimeScope> m_Clock;
   std::unique_ptr<nuvtest::PhoneSim> m_Phone;
   std::unique_ptr<kvcommltest::FakePhonePort> m_Port;
-  kvshxtest::StackCallLog m_Calls;
   KvsExportsLibrary m_Library;
-  kvshxtest::CacheLibraryClient m_Cache{m_Calls};
+  kvshx::CKvcCacheClient m_Cache;
   kvshx::CAppDatas* m_Context = nullptr;
   nuvtest::UiDriver m_Ui;
 };
@@ -158,6 +168,27 @@ TEST_F(DeviceDetectionPhoneTest, ASimulatedPhoneIsFoundNamedAndAddedToTheCache) 
   const kvshx::CDeviceCaps caps(u"Mon Marvo", sizeof(u"Mon Marvo"));
   ASSERT_TRUE(caps.HasDevice());
   EXPECT_GT(caps.FormatCount(), 0);
+
+  // The namespace lists the phone, and below it a folder per category its driver gives.
+  kvshx::CPidlMgr pidl;
+  auto* phones = new kvshx::CEnumIDList(nullptr, plat::SHCONTF_FOLDERS);
+  plat::LPITEMIDLIST item = nullptr;
+  ASSERT_EQ(phones->Next(1, &item, nullptr), plat::S_OK);
+  EXPECT_EQ(kvshx::CPidlMgr::GetName(item), u"Mon Marvo");
+  EXPECT_EQ(kvshx::CPidlMgr::GetKind(item), kvshx::PT_ROOT);
+  EXPECT_EQ(phones->Next(1, &item, nullptr), plat::S_FALSE);
+  phones->Release();
+  auto* folders = new kvshx::CEnumIDList(item, plat::SHCONTF_FOLDERS);
+  std::vector<std::u16string> names;
+  plat::LPITEMIDLIST folder = nullptr;
+  while (folders->Next(1, &folder, nullptr) == plat::S_OK) {
+    names.push_back(kvshx::CPidlMgr::GetName(folder));
+    pidl.Delete(folder);
+  }
+  folders->Release();
+  pidl.Delete(item);
+  EXPECT_FALSE(names.empty());
+  for (const std::u16string& name : names) EXPECT_TRUE(name == u"Mes Images" || name == u"Mes Sons" || name == u"Mes Vidéos");
 }
 
 }  // namespace
