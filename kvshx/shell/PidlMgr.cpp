@@ -4,6 +4,8 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "kvshx/shell/AppDatas.h"
 
@@ -73,11 +75,18 @@ std::u16string PidlTypeText(std::uint32_t kind, std::u16string_view name) {
 
 std::u16string ShellTypeNameOf(std::u16string_view extension) {
   if (extension.size() < 2 || extension.front() != u'.') return {};
+  // A folder's objects share a few extensions: each is looked up once.
+  static std::mutex lock;
+  static std::map<std::u16string, std::u16string> known;
+  std::lock_guard<std::mutex> guard(lock);
+  const auto found = known.find(std::u16string(extension));
+  if (found != known.end()) return found->second;
   static const QMimeDatabase database;
   const QString probe = QStringLiteral("x") + QString::fromUtf16(extension.data(), qsizetype(extension.size()));
   const QMimeType type = database.mimeTypeForFile(probe, QMimeDatabase::MatchExtension);
-  if (!type.isValid() || type.isDefault()) return {};
-  return type.comment().toStdU16String();
+  std::u16string name = !type.isValid() || type.isDefault() ? std::u16string() : type.comment().toStdU16String();
+  if (known.size() < 1024) known.emplace(std::u16string(extension), name);
+  return name;
 }
 
 CPidlMgr::CPidlMgr() { (void)plat::SHGetMalloc(&m_pMalloc); }
