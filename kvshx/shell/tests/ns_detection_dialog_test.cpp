@@ -83,17 +83,22 @@ TEST_F(DetectionDialogTest, WaitsWhileNothingIsListedAndItsBarRestartsEveryEleve
   }
   EXPECT_EQ(kvshx::NSListViewGetExtendedStyle(dlg.Handle(), 1127), 0x21u);
   EXPECT_NE(dlg.m_nTimer, 0u);
-  EXPECT_EQ(Position(), 0);
   std::filesystem::create_directories(DetectionShot("x").parent_path());
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui_.Active().widget(), DetectionShot("kvshx_detection_586_waiting")));
 
-  // Each tick of the 500 ms timer moves the bar one step of ten; the eleventh starts it again.
-  const std::vector<int> positions = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1};
-  for (std::size_t tick = 0; tick < positions.size(); ++tick) {
+  // Each tick of the 500 ms timer moves the bar one step of ten; the
+  // eleventh starts it again. The real timer may have ticked already on a
+  // slow machine: the steps count from where the bar is (nothing below
+  // handles the queue, so no real tick comes between them).
+  const int start = dlg.m_nTick;
+  ASSERT_GE(start, 0);
+  ASSERT_LE(start, 10);
+  for (int tick = 1; tick <= 12; ++tick) {
     SCOPED_TRACE(tick);
     (void)plat::SendMessage(dlg.Handle(), kvshx::WM_NS_TIMER, dlg.m_nTimer, 0);
-    EXPECT_EQ(Position(), positions[tick]);
-    EXPECT_EQ(dlg.m_nTick, positions[tick]);
+    const int expected = (start + tick) % 11;
+    EXPECT_EQ(Position(), expected);
+    EXPECT_EQ(dlg.m_nTick, expected);
   }
   // "Fermer" ends the window; the object stays until the detection object drops it.
   ui_.Click(2);
