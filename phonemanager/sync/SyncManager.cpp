@@ -860,6 +860,16 @@ int CSyncManager::FreeMessagePlaces(int memory) const {
   return std::max(size - used, 0);
 }
 
+bool CSyncManager::ReloadPduFile(std::string_view text) {
+  emsParts_ = {};
+  emsParts_.text = std::string(text);
+  if (document_ == nullptr || !document_->BuildSendPdus(text)) return false;
+  for (const EmsUserData& block : document_->GetSendBuffers()) {
+    emsParts_.parts.push_back({document_->SendNeedsHeader(), document_->GetSendCoding(), block});
+  }
+  return !emsParts_.parts.empty();
+}
+
 void CSyncManager::AddMessage(const CMessageRecord& message) {
   if (document_ != nullptr) document_->AddMessage(std::make_unique<CMessageRecord>(message));
 }

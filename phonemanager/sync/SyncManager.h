@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "phonemanager/access/device/DeviceNameMaps.h"
+#include "phonemanager/access/actions/EmsPartList.h"
 #include "phonemanager/access/device/ISyncManager.h"
 #include "phonemanager/access/text/RawMessageRecord.h"
 #include "phonemanager/data/calendar/CalendarItem.h"
@@ -420,6 +421,11 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // The document's values of the insertion fields for the message's
   // recipient (CInsertionFieldValues); none without a document.
   [[nodiscard]] FieldValues InsertionFieldValues(const CMessageRecord& message) override;
+  // The EMS parts of `text` built anew by the document with its media (a
+  // new concatenation reference); kept until the next build, so that a
+  // stopped send resumes with the parts it began with.
+  bool ReloadPduFile(std::string_view text) override;
+  [[nodiscard]] EmsPartList* GetEmsParts() override { return &emsParts_; }
 
   // --- IDocumentSync -----------------------------------------------------------
   bool OpenProfile(bool emergencyMode) override { return OpenProfile(document_, emergencyMode); }
@@ -623,6 +629,7 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   std::vector<int> acceptedCalendarValues_[2];
   std::vector<MultipartGroup> multipartGroups_[2];
   CInsertionFieldTable insertionFields_;
+  EmsPartList emsParts_;
 
   // The parts of the profile file the running opening has read (a bit per
   // profilepart value), and whether one of them could not be read.

@@ -869,12 +869,15 @@ int CGSMSyncDoc::Decode(const PduArray& pdus, int memory, std::vector<std::uniqu
 
 bool CGSMSyncDoc::BuildSendPdus(std::string_view text) {
   sendBuffers_.clear();
+  sendNeedsHeader_ = false;
   bool needsHeader = false;
   // A text the GSM alphabet cannot carry goes as UCS-2, never as blanks.
   const EmsSendCoding coding = EmsCodingFor(text);
   sendCoding_ = coding == EmsSendCoding::Ucs2 ? EmsCoding::Ucs2 : EmsCoding::SevenBit;
-  return EmsEncodeText(text, coding, emsMedia_.animations, emsMedia_.pictures, emsMedia_.melodies, sendBuffers_,
-                       needsHeader);
+  const bool built = EmsEncodeText(text, coding, emsMedia_.animations, emsMedia_.pictures, emsMedia_.melodies,
+                                   sendBuffers_, needsHeader);
+  sendNeedsHeader_ = needsHeader;
+  return built;
 }
 
 // --- calls and calendar -----------------------------------------------------

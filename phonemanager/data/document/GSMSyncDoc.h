@@ -298,6 +298,9 @@ class CGSMSyncDoc {
   // The coding the send buffers were built in (UCS-2 for a text outside the
   // GSM alphabet).
   [[nodiscard]] EmsCoding GetSendCoding() const { return sendCoding_; }
+  // Whether the send buffers begin with a user-data header (media, or the
+  // parts of a concatenated message).
+  [[nodiscard]] bool SendNeedsHeader() const { return sendNeedsHeader_; }
 
   // Calls.
   [[nodiscard]] const CallList& calls() const { return calls_; }
@@ -428,6 +431,7 @@ class CGSMSyncDoc {
   PduArray phonePdus_;
   std::vector<EmsUserData> sendBuffers_;
   EmsCoding sendCoding_ = EmsCoding::SevenBit;
+  bool sendNeedsHeader_ = false;
   EmsMedia emsMedia_;
   // The groups of the last decoding of each memory: first part -> parts.
   std::vector<MessageGroup> simGroups_;

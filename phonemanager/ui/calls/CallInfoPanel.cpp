@@ -83,6 +83,13 @@ void DrawCallLine(plat::ui::DeviceContext& dc, const plat::ui::Rect& rect, const
               plat::ui::DT_SINGLELINE | plat::ui::DT_VCENTER | plat::ui::DT_NOPREFIX);
 }
 
+void EmbedPanelDialog(plat::ui::Dialog& dialog, plat::ui::Window& parent) {
+  QWidget* widget = dialog.widget();
+  widget->setWindowFlags(Qt::Widget);
+  widget->setParent(parent.widget());
+  widget->setAutoFillBackground(true);
+}
+
 void InstallCallButtonFace(plat::ui::Dialog& dialog, int id,
                            std::function<void(plat::ui::DeviceContext&, const plat::ui::Rect&)> draw) {
   QWidget& button = dialog.Control(id);
@@ -96,11 +103,7 @@ bool CCallInfoPanel::Create(plat::ui::Window& parent, IInfoPanelHost* host, CGSM
   host_ = host;
   document_ = document;
   if (!Dialog::Create(&parent)) return false;
-  QDialog* widget = dialogWidget();
-  // A child of the information panel, not a window of its own.
-  widget->setWindowFlags(Qt::Widget);
-  widget->setParent(parent.widget());
-  widget->setAutoFillBackground(true);
+  EmbedPanelDialog(*this, parent);
   return true;
 }
 

@@ -43,6 +43,9 @@ inline constexpr int kStatus = 1028;
 // (UTF-8).
 void DrawCallLine(plat::ui::DeviceContext& dc, const plat::ui::Rect& rect, const plat::ui::ImageList& icons, int icon,
                   const std::string& text);
+// Makes a created dialog a child of the information panel's window
+// `parent` instead of a window of its own.
+void EmbedPanelDialog(plat::ui::Dialog& dialog, plat::ui::Window& parent);
 // Has `draw` paint the face of the button with that id in the dialog.
 void InstallCallButtonFace(plat::ui::Dialog& dialog, int id,
                            std::function<void(plat::ui::DeviceContext&, const plat::ui::Rect&)> draw);

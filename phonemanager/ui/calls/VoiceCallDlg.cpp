@@ -1,5 +1,6 @@
 #include "phonemanager/ui/calls/VoiceCallDlg.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QWidget>
 
@@ -162,6 +163,14 @@ bool CVoiceCallDlg::OnInitDialog() {
   canListCalls_ = ReadCalls();
   if (canListCalls_) Tick();
   SetDlgItemText(kNumber, m_number);
+  // A right click on the call list opens the call menu where it was made.
+  if (auto* calls = qobject_cast<QAbstractScrollArea*>(&Control(kCallList))) {
+    calls->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(calls, &QWidget::customContextMenuRequested, widget(), [this, calls](const QPoint& at) {
+      const QPoint client = widget()->mapFromGlobal(calls->viewport()->mapToGlobal(at));
+      ShowCallMenu(client.x(), client.y());
+    });
+  }
   messageMap().OnControl(plat::ui::EN_CHANGE, kNumber, [this] {
     m_number = GetDlgItemText(kNumber);
     m_name.clear();

@@ -18,7 +18,12 @@
 // phone's call list: the durations run, the ring follows the incoming
 // call, and every call that ended becomes a journal record (received when
 // it rang here, completed when it was ever active), after which the
-// journal is saved. Once a minute without calls it looks for new messages.
+// journal is saved. While a call rings the ring sound ("RingFile", by
+// default the installed ringin.wav) plays every three seconds. Once a
+// minute without calls it reads the phone's new messages into the document
+// and lets the frame offer them (VoiceCallContext::newMessages). The call
+// menu offers the five recent numbers of the journal; the "..." key picks
+// a number from the address book.
 //
 // Numbers reach the phone as dial characters only (CleanDialString; an
 // empty result dials nothing). Call-control commands (D, A, +CHLD, +VTS)

@@ -124,11 +124,7 @@ bool CMessagePreview::Create(plat::ui::Window& parent, IInfoPanelHost* host, CGS
   document_ = document;
   media_ = media;
   if (!Dialog::Create(&parent)) return false;
-  QDialog* widget = dialogWidget();
-  // A child of the information panel, not a window of its own.
-  widget->setWindowFlags(Qt::Widget);
-  widget->setParent(parent.widget());
-  widget->setAutoFillBackground(true);
+  EmbedPanelDialog(*this, parent);
   return true;
 }
 

@@ -7,6 +7,10 @@
 // the phone as dial characters only.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QContextMenuEvent>
+
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/models/GSMGeneric.h"
 #include "phonemanager/access/tests/SimulatedPhoneLine.h"
@@ -349,6 +353,18 @@ TEST_F(VoiceCallTest, TheCallMenuOffersTheRecentNumbers) {
     });
     EXPECT_EQ(items, (std::vector<std::string>{"32832 0611", "32833 0622", "32834 +4917012341001 [Anna Berger]"}));
     EXPECT_EQ(images, (std::vector<int>{9, 7, 8}));
+    // A right click on the call list opens the same menu.
+    bool shown = false;
+    (void)ui.RunModal([&] {
+      auto& calls = static_cast<QAbstractScrollArea&>(ui.Control(voicecall::kCallList));
+      QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), calls.viewport()->mapToGlobal(QPoint(20, 20)));
+      QApplication::sendEvent(calls.viewport(), &click);
+      return 0;
+    }, [&] {
+      shown = ui.ActivePopup() != nullptr;
+      if (shown) ui.ActivePopup()->Dismiss();
+    });
+    EXPECT_TRUE(shown);
     ui.Active().SendMessage(plat::WM_COMMAND, 32834, 0);
     EXPECT_EQ(Count("ATD+4917012341001;"), 1u) << Host();
   });
