@@ -1,6 +1,5 @@
 #include "phonemanager/ui/calls/VoiceCallDlg.h"
 
-#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QWidget>
 
@@ -81,6 +80,15 @@ constexpr std::array<const char*, 16> kVoiceKeyLabels = {"1", "2", "3", "Opt", "
 
 QImage VoiceCallBitmap(std::uint32_t id) { return plat::ui::LoadBitmapResource(id); }
 
+// The call list, which hands its context-menu requests to the window.
+class VoiceCallList : public plat::ui::ReportList {
+ public:
+  void OnContextMenu(plat::ui::Point screen) override {
+    if (onMenu) onMenu(screen);
+  }
+  std::function<void(plat::ui::Point)> onMenu;
+};
+
 }  // namespace
 
 CVoiceCallDlg::CVoiceCallDlg(CBackGSMInfo* poll, CBackRIInfo* ring, CPhoneDevice* device, bool incoming,
@@ -152,7 +160,14 @@ bool CVoiceCallDlg::OnInitDialog() {
   WaitCallLock();
   (void)model_->PrepareAudio();
   if (hasVolume_) SendVolume(volume_);
-  auto& list = Item<plat::ui::ReportList>(kCallList);
+  auto& list = Item<VoiceCallList>(kCallList);
+  // A right click on the call list opens the call menu where it was made
+  // (the menu key's place for the keyboard's menu key).
+  list.onMenu = [this](plat::ui::Point screen) {
+    if (screen.x < 0 && screen.y < 0) return ShowCallMenu(215, 225);
+    const QPoint client = widget()->mapFromGlobal(QPoint(screen.x, screen.y));
+    ShowCallMenu(client.x(), client.y());
+  };
   (void)list.InsertColumn(0, Text(9940), plat::ui::LVCFMT_LEFT, 71);
   (void)list.InsertColumn(1, Text(9941), plat::ui::LVCFMT_LEFT, 60);
   (void)list.InsertColumn(2, Text(9942), plat::ui::LVCFMT_LEFT, 130);
@@ -163,14 +178,6 @@ bool CVoiceCallDlg::OnInitDialog() {
   canListCalls_ = ReadCalls();
   if (canListCalls_) Tick();
   SetDlgItemText(kNumber, m_number);
-  // A right click on the call list opens the call menu where it was made.
-  if (auto* calls = qobject_cast<QAbstractScrollArea*>(&Control(kCallList))) {
-    calls->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(calls, &QWidget::customContextMenuRequested, widget(), [this, calls](const QPoint& at) {
-      const QPoint client = widget()->mapFromGlobal(calls->viewport()->mapToGlobal(at));
-      ShowCallMenu(client.x(), client.y());
-    });
-  }
   messageMap().OnControl(plat::ui::EN_CHANGE, kNumber, [this] {
     m_number = GetDlgItemText(kNumber);
     m_name.clear();
