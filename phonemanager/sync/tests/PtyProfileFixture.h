@@ -133,6 +133,15 @@ class PtyProfileTest : public transporttest::TransportFixture {
     ASSERT_EQ(BoxTexts(ui_).size(), 1u);
     EXPECT_EQ(BoxTexts(ui_)[0].rfind("The phone is not connected", 0), 0u);
   }
+  // The messages the phone sent to the network, as hexadecimal TPDUs (without
+  // the service-centre part), in order.
+  [[nodiscard]] std::vector<std::string> SentTpdus() const {
+    return phone_->WithState([](nuvtest::PhoneState& s) {
+      std::vector<std::string> out;
+      for (const auto& m : s.sent) out.push_back(m.tpdu);
+      return out;
+    });
+  }
   // The object-store writes and deletions the phone received.
   [[nodiscard]] std::vector<std::string> ObjectStoreWrites() const {
     std::vector<std::string> writes;

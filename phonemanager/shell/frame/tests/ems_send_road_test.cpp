@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "phonemanager/access/text/HexText.h"
 #include "phonemanager/data/tests/PythonOracle.h"
 #include "phonemanager/sync/tests/PtyProfileFixture.h"
 #include "phonemanager/ui/ems/EMSAnimationList.h"
@@ -35,17 +36,17 @@ for [sms] in parts:
     at = 1
     while at + 1 < len(udh):
         ie, size = udh[at], udh[at + 1]
-        print('IE %02X' % ie, udh[at + 2:at + 2 + size].hex())
+        print('IE %02X' % ie, udh[at + 2:at + 2 + size].hex().upper())
         at += 2 + size
 for group in gammu.LinkSMS(parts):
     decoded = gammu.DecodeSMS(group)
     if decoded is None:
-        print('Text', ''.join(p['Text'] for p in group).encode('utf-8').hex())
+        print('Text', ''.join(p['Text'] for p in group).encode('utf-8').hex().upper())
         continue
     for entry in decoded['Entries']:
         detail = ''
         if entry.get('Buffer'):
-            detail = entry['Buffer'].encode('utf-8').hex() if isinstance(entry['Buffer'], str) else entry['Buffer'].hex()
+            detail = entry['Buffer'].encode('utf-8').hex().upper() if isinstance(entry['Buffer'], str) else entry['Buffer'].hex().upper()
         if entry.get('Bitmap'):
             bitmap = entry['Bitmap'][0]
             xpm = [line.decode() if isinstance(line, bytes) else line for line in (bitmap.get('XPM') or [''])]
@@ -63,14 +64,10 @@ for group in gammu.LinkSMS(parts):
   return lines;
 }
 
-std::string EmsRoadHexText(const std::string& text) {
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : text) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
+std::string EmsRoadHexText(std::string_view text) {
+  std::string out;
+  hex::AppendOctets(out, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  return out;
 }
 
 class EmsSendRoadTest : public PtyProfileTest {
@@ -97,13 +94,6 @@ class EmsSendRoadTest : public PtyProfileTest {
     services.centreFile.emplace(media_.path() / "program" / "csca.inf", media_.path() / "user" / "csca.inf");
     services.emsMedia = {&animations_, &pictures_, &melodies_, nullptr};
     return services;
-  }
-  std::vector<std::string> SentTpdus() {
-    return phone_->WithState([](nuvtest::PhoneState& s) {
-      std::vector<std::string> out;
-      for (const auto& m : s.sent) out.push_back(m.tpdu);
-      return out;
-    });
   }
 
   nuvtest::TempDir media_{"emsroad"};
@@ -149,7 +139,7 @@ TEST_F(EmsSendRoadTest, AnEmsWithAPictureAndATuneReachesThePhoneWithBoth) {
   // gammu's joining leaves user-defined sounds out: the tune is read from the
   // header elements gammu split off, the iMelody whole at text position 15.
   const std::string tune = "BEGIN:IMELODY\r\nVERSION:1.2\r\nFORMAT:CLASS1.0\r\nNAME:Tune\r\nMELODY:c2d2e2f2\r\nEND:IMELODY\r\n";
-  EXPECT_TRUE(has("IE 0C 0f" + EmsRoadHexText(tune))) << all;
+  EXPECT_TRUE(has("IE 0C 0F" + EmsRoadHexText(tune))) << all;
   EXPECT_NE(all.find(EmsRoadHexText("Look ")), std::string::npos) << all;
   EXPECT_NE(all.find(EmsRoadHexText(" and hear ")), std::string::npos) << all;
   const std::vector<CMessageRecord*> sent = [&] {

@@ -92,13 +92,6 @@ class SmsSendRoadTest : public PtyProfileTest {
     services.centreFile.emplace(centres_ / "program" / "csca.inf", centres_ / "user" / "csca.inf");
     return services;
   }
-  std::vector<std::string> SentTpdus() {
-    return phone_->WithState([](nuvtest::PhoneState& s) {
-      std::vector<std::string> out;
-      for (const auto& m : s.sent) out.push_back(m.tpdu);
-      return out;
-    });
-  }
   nuvtest::TempDir centres_{"sendroadcentres"};
 };
 
