@@ -377,6 +377,7 @@ void CMainFrame::BindCommands() {
   });
   BindMessageCommands();
   BindCalendarCommands();
+  BindImportCommands();
   BindFrameCommands();
 }
 

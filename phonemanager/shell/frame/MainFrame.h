@@ -88,6 +88,7 @@ inline constexpr std::uint32_t kMailUnavailable = 64102;
 inline constexpr std::uint32_t kSupportMailContents = 64103;
 inline constexpr std::uint32_t kPhoneStillRead = 64104;
 inline constexpr std::uint32_t kCloseForDiagnostic = 64105;
+inline constexpr std::uint32_t kRecordMigration = 17101;
 }  // namespace frametext
 
 // Commands the frame carries out itself or forwards to the shown list.
@@ -194,6 +195,11 @@ class CMainFrame : public plat::ui::Window,
   // hides it).
   [[nodiscard]] CPhonePanel* GetPhonePanel() const { return phonePanel_.get(); }
   [[nodiscard]] bool IsPhonePanelShown() const;
+  // File > Import (57601) and 32935: the "Change of mobile" wizard, its
+  // source preset when `sourceMode` is 0 or more; after Finish the data goes
+  // into the document and the user is reminded to synchronise (17101).
+  // Polling is paused meanwhile.
+  void OnFileImport(int sourceMode, const std::filesystem::path& path);
   [[nodiscard]] CTrayIcon* GetTrayIcon() const { return tray_.get(); }
   [[nodiscard]] plat::ui::Menu& GetMenuBar() { return menuBar_; }
   [[nodiscard]] QToolBar* GetToolBar() const { return toolBar_; }
@@ -267,6 +273,8 @@ class CMainFrame : public plat::ui::Window,
   bool RunAddDeviceWizard(CNUVLine& line) override;
   void OnProfileOpened(bool isVirtual) override;
   void ShowCodeStates(const CodeStateBlock& block) override;
+  // The import a new profile asked for.
+  void RunImport() override;
 
   // IDocumentPrompts
   PromptAnswer Ask(int stringId, std::string_view text) override;
@@ -323,6 +331,7 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] std::unique_ptr<plat::ui::Menu> MakeViewMenu(unsigned id, std::string& title);
   [[nodiscard]] plat::ui::Menu* ToolsMenu() const;
   void BindCalendarCommands();
+  void BindImportCommands();
 
   void LoadAccelerators();
   void UpdateToolBar();

@@ -17,14 +17,12 @@
 #include <cstddef>
 #include <filesystem>
 
+#include "phonemanager/data/document/MigrationImport.h"
+
 namespace dravinsel {
 
-namespace importflag {
-inline constexpr int kAddressBook = 1;
-inline constexpr int kMessages = 2;
-inline constexpr int kEvents = 4;
-inline constexpr int kTasks = 8;
-}  // namespace importflag
+// The wizard's read flags.
+namespace importflag = migrateflag;
 
 inline constexpr std::size_t kMaxScannedBytes = 64u << 20;
 

@@ -1,0 +1,219 @@
+// The migration wizard's data taken into the document: the data of another
+// phone, of another profile's data file or of a file, each category added to
+// the profile's data or replacing it.
+//
+// A category is replaced only once its new data is in hand: a file is read
+// whole first, and one that cannot be read changes nothing.
+#include <algorithm>
+
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/document/MigrationImport.h"
+#include "phonemanager/data/exportfile/ExportFileReader.h"
+#include "phonemanager/data/versit/CalendarVCalendar.h"
+#include "phonemanager/data/memory/MemorySlots.h"
+#include "phonemanager/data/versit/VersitObject.h"
+#include "platform/files/FileContent.h"
+
+namespace dravinsel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a file brings, by category: the program's own file through its
+// reader, a vCard or vCalendar file through the versit readers.
+struct MigrationFileData {
+  std::unique_ptr<CContact> unnamedNumbers;
+  std::vector<std::unique_ptr<CContact>> contacts;
+  std::vector<std::unique_ptr<CMessageRecord>> messages;
+  std::vector<std::unique_ptr<CCalendarItem>> calendar;
+};
+
+void ReadVersitFileInto(const std::string& text, MigrationFileData& data) {
+  CVersitObject reader(text);
+  while (!reader.AtEnd()) {
+    if (reader.Parse() != versitobject::kContact) continue;
+    if (std::unique_ptr<CContact> contact = reader.TakeContact()) data.contacts.push_back(std::move(contact));
+  }
+  CCalendarVCalendar::ReadResult calendar = CCalendarVCalendar::ReadVCalendar(text, false);
+  for (auto& item : calendar.items) data.calendar.push_back(std::move(item));
+}
+
+std::unique_ptr<CContact> MigrationCopyOf(const CContact& contact) {
+  auto copy = std::make_unique<CContact>();
+  copy->CopyFrom(contact);
+  return copy;
+}
+
+}  // namespace
+
+bool ImportFromWizard(CGSMSyncDoc& document, MigrationImport& import, std::string* error) {
+  const IDocumentSync* sync = document.GetSyncManager();
+  if (sync == nullptr) return false;
+  const DocumentDeviceCaps caps = sync->GetDeviceCaps();
+  const int flags = import.readFlags;
+  const bool contactsWanted = (flags & migrateflag::kAddressBook) != 0;
+  const bool messagesWanted = (flags & migrateflag::kMessages) != 0;
+  const bool eventsWanted = (flags & migrateflag::kEvents) != 0 && caps.vEventEnabled;
+  const bool tasksWanted = (flags & migrateflag::kTasks) != 0 && caps.vTodoEnabled;
+  const bool phoneSource = import.sourceMode == migratesource::kPhone;
+
+  // A file's data is read before anything of the document goes.
+  MigrationFileData file;
+  if (!phoneSource && (contactsWanted || messagesWanted || eventsWanted || tasksWanted)) {
+    if (CExportFileReader::IsExportFile(import.path)) {
+      ExportFileContent content;
+      // Another profile's file is not this profile's own: its messages come
+      // into the computer, without pending actions.
+      ExportReadOptions options;
+      options.type = readtype::kAll;
+      options.messagesIntoComputer = true;
+      options.ownFile = false;
+      options.current = sync->GetExportPositions();
+      options.device = sync->GetContactDevice();
+      options.isNumberTypeMapped = [sync](int type) { return sync->IsNumberTypeMapped(type); };
+      std::string why;
+      if (CExportFileReader::Read(import.path, options, content, &why) != ExportReadStatus::Read) {
+        if (error != nullptr) *error = why;
+        return false;
+      }
+      file.unnamedNumbers = std::move(content.unnamedNumbers);
+      file.contacts = std::move(content.contacts);
+      file.messages = std::move(content.messages);
+      file.calendar = std::move(content.calendar);
+    } else {
+      std::string text;
+      if (!plat::ReadWholeFile(import.path, text)) {
+        if (error != nullptr) *error = "The file \"" + import.path.string() + "\" could not be read.";
+        return false;
+      }
+      ReadVersitFileInto(text, file);
+    }
+  }
+
+  document.TakeUndoSnapshot(true);
+  const auto& replace = import.replaceFlags;
+  if (contactsWanted && replace[migratecategory::kAddressBook] != 0) {
+    std::vector<CContact*> gone;
+    for (const auto& contact : document.contacts()) {
+      contact->DeleteAllNumbers();
+      if (!contact->IsUnnamedGroup()) gone.push_back(contact.get());
+    }
+    for (CContact* contact : gone) (void)document.DeleteContact(contact);
+  }
+  if (messagesWanted && replace[migratecategory::kMessages] != 0) {
+    std::vector<const CMessageRecord*> gone;
+    for (const auto& message : document.messages()) gone.push_back(message.get());
+    for (const CMessageRecord* message : gone) (void)document.DeleteMessage(message);
+  }
+  const bool replaceEvents = eventsWanted && replace[migratecategory::kEvents] != 0;
+  const bool replaceTasks = tasksWanted && replace[migratecategory::kTasks] != 0;
+  if (replaceEvents || replaceTasks) {
+    std::vector<const CCalendarItem*> gone;
+    for (const auto& item : document.calendar()) {
+      if (item->kind == CCalendarItem::kEvent ? replaceEvents : replaceTasks) gone.push_back(item.get());
+    }
+    for (const CCalendarItem* item : gone) (void)document.DeleteCalendarItem(item);
+  }
+  for (const DocumentPart part : {DocumentPart::Contacts, DocumentPart::Messages, DocumentPart::Calendar}) {
+    document.RefreshViews(part);
+  }
+
+  if (contactsWanted) {
+    const bool replacing = replace[migratecategory::kAddressBook] != 0;
+    document.UpdateContactMemoryStatus();
+    if (phoneSource) {
+      // The source's positions are moved to this profile's first ones.
+      const ExportPositions here = sync->GetExportPositions();
+      CContact& group = document.GetUnassignedNumbersEntry();
+      for (const auto& read : import.phonebook) {
+        CContactNumber entry(*read);
+        const int sourceFirst = entry.GetStorage() == storage::kSim ? import.sourceSimFirst : import.sourcePhoneFirst;
+        const int currentFirst = entry.GetStorage() == storage::kSim ? here.simStart : here.phoneStart;
+        if (sourceFirst >= 0 && entry.GetPosition() >= 0) {
+          entry.SetPosition(entry.GetPosition() - sourceFirst + currentFirst);
+        }
+        if (entry.GetNumberType() < 0) {
+          (void)entry.SetNumberType(group.IsMobileNumber(entry.GetNumber()) ? numtype::kMobile : numtype::kMain);
+        }
+        if (replacing) {
+          (void)document.GetUnassignedNumbersEntry().AddCopyOfNumber(entry);
+        } else {
+          document.MergeNumberEntry(entry);
+        }
+      }
+      for (const auto& read : import.vCardContacts) {
+        std::unique_ptr<CContact> copy = MigrationCopyOf(*read);
+        if (replacing) {
+          (void)document.AddUser(std::move(copy));
+        } else {
+          (void)document.AddContact(std::move(copy));
+        }
+        document.AssignPhoneContactPositions(caps.vCardIndexed);
+      }
+    } else {
+      if (file.unnamedNumbers != nullptr && !file.unnamedNumbers->HasOnlyPlaceholder()) {
+        for (int i = 0; i < file.unnamedNumbers->GetNumberCount(); ++i) {
+          const CContactNumber& entry = file.unnamedNumbers->GetNumber(i);
+          if (replacing) {
+            (void)document.GetUnassignedNumbersEntry().AddCopyOfNumber(entry);
+          } else {
+            document.MergeNumberEntry(entry);
+          }
+        }
+      }
+      for (auto& contact : file.contacts) {
+        if (replacing) {
+          (void)document.AddUser(std::move(contact));
+        } else {
+          (void)document.AddContact(std::move(contact));
+        }
+      }
+      if (!file.contacts.empty()) document.AssignPhoneContactPositions(caps.vCardIndexed);
+    }
+    document.SetContactsModified(true);
+    document.RefreshViews(DocumentPart::Contacts);
+  }
+
+  if (messagesWanted) {
+    auto& incoming = phoneSource ? import.messages : file.messages;
+    for (const auto& message : incoming) {
+      auto copy = std::make_unique<CMessageRecord>(*message);
+      // Into the computer: nothing of it waits to be done on a phone.
+      copy->memory = 0;
+      copy->position = -1;
+      copy->pendingAction = 0;
+      (void)document.AddMessage(std::move(copy));
+    }
+    if (!incoming.empty()) document.SetMessagesModified(true);
+    document.RefreshViews(DocumentPart::Messages);
+  }
+
+  const auto takeCalendar = [&](int kind) {
+    auto& buffer = kind == CCalendarItem::kEvent ? import.events : import.tasks;
+    std::vector<std::unique_ptr<CCalendarItem>> copies;
+    if (phoneSource) {
+      for (const auto& item : buffer) copies.push_back(std::make_unique<CCalendarItem>(*item));
+    } else {
+      for (auto& item : file.calendar) {
+        if (item != nullptr && item->kind == kind) copies.push_back(std::move(item));
+      }
+    }
+    CMemorySlots& map = kind == CCalendarItem::kEvent ? document.GetEventMap() : document.GetTaskMap();
+    for (auto& item : copies) {
+      if (item->kind != kind) continue;
+      // Kept in the phone only while its memory has room.
+      if (item->inPhone && map.GetSlotCount() != 0 && map.Allocate(item.get()) < 0) item->inPhone = false;
+      if (document.AddCalendarItem(std::move(item)) != nullptr) document.SetCalendarModified(true);
+    }
+  };
+  if (eventsWanted) takeCalendar(CCalendarItem::kEvent);
+  if (tasksWanted) takeCalendar(CCalendarItem::kTask);
+  if (eventsWanted || tasksWanted) {
+    document.UpdateEventMemoryStatus();
+    document.UpdateTaskMemoryStatus();
+    document.RefreshViews(DocumentPart::Calendar);
+  }
+  return true;
+}
+
+}  // namespace dravinsel

@@ -1,0 +1,392 @@
+// The "Change of mobile" wizard run from File > Import in the running
+// program: a source phone swapped in on the profile's own cable (the
+// simulator behind the same COM port) read into the profile, the profile's
+// phone asked back at Finish; and the file and profile sources with their
+// page flows, on the demonstration profile.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/frame/tests/AppFixture.h"
+#include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
+#include "phonemanager/access/tests/sms_phone.h"
+#include "platform/registry/RegKey.h"
+#include "platform/secrets/SecretStore.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/UiTypes.h"
+#include "testing/TempDir.h"
+
+namespace dravinsel::frametest {
+namespace {
+
+namespace fs = std::filesystem;
+using plat::ui::ID_WIZBACK;
+using plat::ui::ID_WIZFINISH;
+using plat::ui::ID_WIZNEXT;
+
+constexpr unsigned kFileImport = 57601;
+
+std::string MigrationVCard(const std::string& last, const std::string& first, const std::string& number) {
+  return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + last + ";" + first + "\r\nTEL;CELL:" + number + "\r\nEND:VCARD\r\n";
+}
+std::string MigrationEvent(const std::string& summary) {
+  return "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:" + summary +
+         "\r\nDTSTART:20240310T090000\r\nDTEND:20240310T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// The phone the user brings: SIM entries from position 3 on, a SIM and a
+// phone message, and a contact memory with a vCard (its phone memory is
+// that contact memory).
+nuvtest::PhoneState MigrationSourcePhone() {
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "MARVO";
+  state.identity.model = "MX-301";
+  state.phoneBooks[0].first = 3;
+  state.phoneBooks[0].size = 10;
+  state.phoneBooks[0].entries[5] = {"+4917099990001", "Sim Sam"};
+  state.phoneBooks[0].entries[7] = {"+4917099990002", "Sim Sue"};
+  state.memories[0].messages[1] = smstest::Stored(smstest::Deliver("+4917099990001", "Moving to the new phone", 2),
+                                                    nuvtest::MessageStatus::ReceivedRead);
+  state.memories[1].messages[5] = smstest::Stored(smstest::Deliver("+4917099990002", "Welcome aboard", 3),
+                                                    nuvtest::MessageStatus::ReceivedUnread);
+  state.objectStore.version = "2.04";
+  (void)state.objectStore.Add(4, MigrationVCard("Engel", "Dora", "+4915100001111"));
+  state.objectStore.changes.clear();
+  return state;
+}
+
+// File > Import with the wizard driven by `script`.
+void RunMigration(nuvtest::UiDriver& ui, CMainFrame& frame, const std::function<void()>& script) {
+  (void)ui.RunModal(
+      [&] {
+        frame.SendCommand(kFileImport);
+        return 0;
+      },
+      [&] {
+        ui.Pump();
+        script();
+      });
+}
+
+// The wizard's page as the user sees it, kept for a person to look at.
+void MigrationShot(nuvtest::UiDriver& ui, const std::string& name) {
+  fs::create_directories(FrameScreenshotFolder());
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().GetParent()->widget(), FrameScreenshotFolder() / (name + ".png")));
+}
+
+class MigrationPhoneTest : public RealPhoneFixture {
+ protected:
+  [[nodiscard]] std::uint32_t Page() const { return ui.Active().templateId(); }
+};
+
+TEST_F(MigrationPhoneTest, APhoneOnTheProfilesCableIsReadIntoTheProfileAndTheProfilesPhoneIsAskedBack) {
+  PreparePhone();
+  Start();
+  CGSMSyncDoc& doc = *app_->GetDocument();
+  ASSERT_NE(doc.FindNumber("+4917012345"), nullptr) << "the profile's own SIM entry";
+  nuvtest::PhoneSim source(MigrationSourcePhone(), attest::QuietLine());
+  std::vector<std::string> boxes;
+  RunMigration(ui, Frame(), [&] {
+        ui.Pump();
+        ASSERT_EQ(Page(), 369u);
+        EXPECT_FALSE(ui.IsEnabled(1205)) << "no other profile";
+        EXPECT_TRUE(ui.IsChecked(1204));
+        EXPECT_FALSE(ui.IsEnabled(1306));
+        MigrationShot(ui, "migrate_369_source");
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 356u);
+        MigrationShot(ui, "migrate_356_detection");
+        EXPECT_EQ(ui.Text(1304),
+                  "This assistant makes it possible to transfer the data stored in a source mobile to the KALDRUN RB3 "
+                  "mobile (\"Mine\").");
+        // The user takes the profile's phone off the cable and plugs the
+        // other one in.
+        line_->Attach(source);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 358u);
+        MigrationShot(ui, "migrate_358_devices");
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 359u);
+        MigrationShot(ui, "migrate_359_data");
+        EXPECT_TRUE(ui.IsVisible(1115));
+        EXPECT_TRUE(ui.IsChecked(3010));
+        EXPECT_TRUE(ui.IsChecked(1116));
+        EXPECT_FALSE(ui.IsEnabled(3012)) << "the profile's phone keeps no events";
+        // Unticking both message memories unticks the category.
+        ui.SetCheck(1117, false);
+        ui.SetCheck(1118, false);
+        EXPECT_FALSE(ui.IsChecked(3011));
+        ui.Click(3011);
+        EXPECT_TRUE(ui.IsChecked(1117) && ui.IsChecked(1118)) << "the category ticks both memories again";
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 360u);
+        EXPECT_TRUE(ui.IsVisible(1282));
+        EXPECT_EQ(ui.Text(1282), "Please now reconnect your KALDRUN RB3 (\"Mine\") mobile to your computer.");
+        ui.ChooseRadio(1205);
+        ui.ChooseRadio(1294);  // replace the messages
+        MigrationShot(ui, "migrate_360_destination");
+        // The other phone is still on the cable: the wizard stays.
+        ui.AnswerNextMessageBox(plat::ui::IDOK);
+        ui.Click(ID_WIZFINISH);
+        ASSERT_EQ(Page(), 360u);
+        ASSERT_FALSE(ui.MessageBoxes().empty());
+        EXPECT_EQ(ui.MessageBoxes().back().text,
+                  "It has not been possible to find the KALDRUN RB3 mobile and/or the associated SIM card.   Please "
+                  "reconnect the peripheral precisely as it was before launching the migration wizard.");
+        line_->Attach(*phone_);
+        ui.AnswerNextMessageBox(plat::ui::IDOK);
+        ui.Click(ID_WIZFINISH);
+      });
+  ASSERT_FALSE(ui.MessageBoxes().empty());
+  EXPECT_EQ(ui.MessageBoxes().back().text.rfind("To record the modifications on your KALDRUN RB3 mobile", 0), 0u)
+      << ui.MessageBoxes().back().text;
+
+  // SIM entries moved from the source's first position 3 to the profile's 1.
+  const CContactNumber* sam = doc.FindNumber("+4917099990001");
+  ASSERT_NE(sam, nullptr);
+  EXPECT_EQ(sam->GetStorage(), storage::kSim);
+  EXPECT_EQ(sam->GetPosition(), 3);
+  EXPECT_EQ(sam->GetNumberType(), numtype::kMobile);
+  EXPECT_NE(doc.FindNumber("+4917099990002"), nullptr);
+  EXPECT_NE(doc.FindNumber("+4917012345"), nullptr) << "added, not replaced";
+  EXPECT_NE(doc.FindNumber("+4915100001111"), nullptr) << "the contact memory's vCard";
+  // The messages replaced, into the computer.
+  std::vector<std::string> texts;
+  for (const auto& message : doc.messages()) {
+    texts.push_back(message->text());
+    EXPECT_EQ(message->memory, 0);
+    EXPECT_EQ(message->pendingAction, 0);
+  }
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Moving to the new phone", "Welcome aboard"}));
+  // The profile's phone is the one connected again.
+  std::string model;
+  ASSERT_NE(Device(), nullptr);
+  EXPECT_EQ(Device()->GetModel(model), 1);
+  EXPECT_EQ(model, "RB3");
+  EXPECT_TRUE(doc.HasUndoSnapshot());
+}
+
+TEST_F(MigrationPhoneTest, CancelAfterTheSourceWasDetectedChangesNothingAndGivesThePortBack) {
+  PreparePhone();
+  Start();
+  CGSMSyncDoc& doc = *app_->GetDocument();
+  const std::size_t contacts = doc.contacts().size();
+  nuvtest::PhoneSim source(MigrationSourcePhone(), attest::QuietLine());
+  RunMigration(ui, Frame(), [&] {
+        ui.Pump();
+        ui.Click(ID_WIZNEXT);
+        line_->Attach(source);
+        // The expert parameters this time.
+        ui.ChooseRadio(3016);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 357u);
+        EXPECT_FALSE(ui.IsVisible(1003)) << "no infrared for a source phone";
+        MigrationShot(ui, "migrate_357_parameters");
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 358u);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 359u);
+        line_->Attach(*phone_);
+        ui.Click(plat::ui::IDCANCEL);
+      });
+  EXPECT_EQ(doc.contacts().size(), contacts);
+  EXPECT_EQ(doc.FindNumber("+4917099990001"), nullptr);
+  std::string model;
+  ASSERT_NE(Device(), nullptr);
+  EXPECT_EQ(Device()->GetModel(model), 1) << "the profile's phone is connected again";
+  EXPECT_EQ(model, "RB3");
+}
+
+TEST_F(MigrationPhoneTest, ASourceSimsCodeIsEnteredOnceAndRememberedNowhere) {
+  PreparePhone();
+  Start();
+  CGSMSyncDoc& doc = *app_->GetDocument();
+  nuvtest::PhoneState state = MigrationSourcePhone();
+  state.sim.state = nuvtest::SimState::PinNeeded;
+  state.sim.pinLock = true;
+  state.sim.pin = "4321";
+  nuvtest::PhoneSim source(std::move(state), attest::QuietLine());
+  int codeDialogs = 0;
+  RunMigration(ui, Frame(), [&] {
+        ui.Pump();
+        ui.Click(ID_WIZNEXT);
+        line_->Attach(source);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 358u);
+        // Opening the source phone asks its code; "Keep the code" ticked
+        // keeps nothing for a source phone.
+        (void)ui.RunModal(
+            [&] {
+              ui.Click(ID_WIZNEXT);
+              return 0;
+            },
+            [&] {
+              ++codeDialogs;
+              ASSERT_EQ(ui.Active().templateId(), 215u);
+              ui.Type(1177, "4321");
+              ui.SetCheck(1016, true);
+              ui.Click(plat::ui::IDOK);
+            });
+        ASSERT_EQ(Page(), 359u);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 360u);
+        line_->Attach(*phone_);
+        ui.AnswerNextMessageBox(plat::ui::IDOK);
+        ui.Click(ID_WIZFINISH);
+      });
+  EXPECT_EQ(codeDialogs, 1);
+  const auto sim = source.WithState([](nuvtest::PhoneState& s) { return s.sim; });
+  EXPECT_EQ(sim.state, nuvtest::SimState::Ready);
+  EXPECT_EQ(sim.pinAttempts, nuvtest::SimCard::kPinAttempts) << "the code went once, right";
+  EXPECT_NE(doc.FindNumber("+4917099990001"), nullptr) << "the SIM was read after the code";
+  // Neither the secret store nor the registry holds the source's code.
+  const plat::SecretStore secrets("Dravinsel");
+  EXPECT_FALSE(fs::exists(secrets.FilePath()) && secrets.Get("Software\\NUV\\Dravinsel\\Profile_0/SIM PIN").has_value());
+  const plat::RegKey profile = plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Profile_0");
+  EXPECT_EQ(profile.GetDword("CK_SIM PIN", 0), 0u);
+  EXPECT_FALSE(profile.HasValue("SIM PIN"));
+}
+
+// The demonstration profile with a second profile beside it, a phone that
+// keeps events and tasks, and import files of each kind.
+class MigrationFileTest : public AppFixture {
+ protected:
+  CGSMSyncDoc& StartWithTwoProfiles() {
+    PrepareDemonstration();
+    const std::string app = kAppKey;
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Settings");
+    (void)settings.SetDword("NumberProfile", 2);
+    (void)settings.SetDword("ProfileNumber", 2);
+    auto current = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Profile_0");
+    (void)current.SetDword("VEventEnabled", 1);
+    (void)current.SetDword("VTodoEnabled", 1);
+    auto other = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Profile_1");
+    (void)other.SetString("Name", "Old phone");
+    (void)other.SetDword("Virtual", 1);
+    (void)other.SetDword("ProfileNumber", 1);
+    (void)other.SetString("ProfileModel", "VX-9");
+    // The demonstration phone keeps no calendar: its reading fails and the
+    // program offers the computer's data.
+    ui.AnswerNextMessageBox(plat::ui::IDOK);
+    CGSMSync& app2 = Start();
+    EXPECT_TRUE(started_);
+    Pump();
+    ui.ClearRecords();
+    return *app2.GetDocument();
+  }
+  fs::path Write(const std::string& name, const std::string& text) {
+    const fs::path path = files_.path() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  [[nodiscard]] std::uint32_t Page() const { return ui.Active().templateId(); }
+
+  nuvtest::TempDir files_{"migration"};
+};
+
+TEST_F(MigrationFileTest, FileSourcesOfferWhatTheFileHoldsAndAMissingFileBeeps) {
+  CGSMSyncDoc& doc = StartWithTwoProfiles();
+  const fs::path events = Write("events.vcs", MigrationEvent("Dentist"));
+  const fs::path book = Write("book.vcf", MigrationVCard("Engel", "Dora", "+4915100001111") +
+                                              MigrationVCard("Fink", "Emil", "+4915100002222"));
+  const std::size_t eventsBefore = doc.calendar().size();
+  RunMigration(ui, Frame(), [&] {
+        ui.Pump();
+        ASSERT_EQ(Page(), 369u);
+        EXPECT_TRUE(ui.IsEnabled(1205)) << "another profile is there";
+        auto& list = ui.Active().Item<plat::ui::ListBox>(1305);
+        ASSERT_EQ(list.GetCount(), 1);
+        EXPECT_EQ(list.GetText(0), "Old phone [VX-9]") << "no data file yet: no date";
+        EXPECT_FALSE(ui.IsEnabled(1306));
+        ui.ChooseRadio(1206);
+        EXPECT_TRUE(ui.IsEnabled(1306) && ui.IsEnabled(1017));
+        EXPECT_FALSE(ui.IsEnabled(1305));
+        ui.Type(1306, (files_.path() / "missing.vcs").string());
+        ui.Click(ID_WIZNEXT);
+        EXPECT_EQ(Page(), 369u) << "a file that is not there";
+        EXPECT_EQ(ui.Beeps().size(), 1u);
+        EXPECT_TRUE(ui.HasFocus(1306));
+
+        ui.Retype(1306, events.string());
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 359u);
+        EXPECT_FALSE(ui.IsVisible(1115)) << "no memories for a file";
+        EXPECT_FALSE(ui.IsEnabled(3010));
+        EXPECT_FALSE(ui.IsEnabled(3011));
+        EXPECT_TRUE(ui.IsEnabled(3012) && ui.IsChecked(3012));
+        EXPECT_FALSE(ui.IsEnabled(3013)) << "no tasks in the file";
+        MigrationShot(ui, "migrate_359_file");
+        ui.Click(ID_WIZBACK);
+        ASSERT_EQ(Page(), 369u) << "Back from the data of a file goes to the source";
+
+        ui.Retype(1306, book.string());
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 359u);
+        EXPECT_TRUE(ui.IsEnabled(3010) && ui.IsChecked(3010));
+        EXPECT_FALSE(ui.IsEnabled(3012));
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 360u);
+        EXPECT_FALSE(ui.IsVisible(1282)) << "nothing to reconnect for a file";
+        EXPECT_FALSE(ui.IsEnabled(1292)) << "per category only with its choice";
+        ui.ChooseRadio(1205);
+        EXPECT_TRUE(ui.IsEnabled(1292));
+        ui.ChooseRadio(1292);  // replace the address book
+        ui.AnswerNextMessageBox(plat::ui::IDOK);
+        ui.Click(ID_WIZFINISH);
+      });
+  EXPECT_NE(doc.FindNumber("+4915100001111"), nullptr);
+  EXPECT_NE(doc.FindNumber("+4915100002222"), nullptr);
+  EXPECT_EQ(doc.FindNumber("+4917012341001"), nullptr) << "the demonstration's own book was replaced";
+  EXPECT_EQ(doc.messages().size(), 3u) << "the messages were not touched";
+  EXPECT_EQ(doc.calendar().size(), eventsBefore);
+  // Undo brings the book back.
+  ASSERT_TRUE(doc.Undo(true));
+  EXPECT_NE(doc.FindNumber("+4917012341001"), nullptr);
+}
+
+TEST_F(MigrationFileTest, AnotherProfilesFileBringsItsDataAndCancelChangesNothing) {
+  CGSMSyncDoc& doc = StartWithTwoProfiles();
+  // The other profile's data file: the demonstration's own data, written by
+  // the program's writer, plus an event.
+  const fs::path otherFile = DataFolder() / "Profile_1.dvz";
+  ASSERT_TRUE(doc.WriteExportFile(otherFile, 4, false));
+  const std::size_t messages = doc.messages().size();
+
+  // Cancel on the data page: nothing changes.
+  RunMigration(ui, Frame(), [&] {
+        ui.Pump();
+        ui.ChooseRadio(1205);
+        auto& list = ui.Active().Item<plat::ui::ListBox>(1305);
+        ASSERT_EQ(list.GetCount(), 1);
+        EXPECT_EQ(list.GetText(0).rfind("Old phone [VX-9] (", 0), 0u) << list.GetText(0);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 359u);
+        ui.Click(plat::ui::IDCANCEL);
+      });
+  EXPECT_EQ(doc.messages().size(), messages);
+
+  // Replace everything from the other profile: the same data again, once.
+  RunMigration(ui, Frame(), [&] {
+        ui.Pump();
+        ui.ChooseRadio(1205);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 359u);
+        EXPECT_TRUE(ui.IsEnabled(3010));
+        EXPECT_TRUE(ui.IsEnabled(3011));
+        ui.Click(ID_WIZNEXT);
+        ui.ChooseRadio(1204);  // replace all
+        ui.AnswerNextMessageBox(plat::ui::IDOK);
+        ui.Click(ID_WIZFINISH);
+      });
+  EXPECT_EQ(doc.messages().size(), messages) << "replaced by the same messages";
+  for (const auto& message : doc.messages()) EXPECT_EQ(message->memory, 0) << "into the computer";
+  EXPECT_NE(doc.FindNumber("+4917012341001"), nullptr);
+}
+
+}  // namespace
+}  // namespace dravinsel::frametest
