@@ -202,6 +202,33 @@ TEST_F(MigrationPhoneTest, CancelAfterTheSourceWasDetectedChangesNothingAndGives
   EXPECT_EQ(model, "RB3");
 }
 
+TEST_F(MigrationPhoneTest, AnEmptySimIsPassedOverAndThePhonesContactMemoryIsStillRead) {
+  PreparePhone();
+  Start();
+  CGSMSyncDoc& doc = *app_->GetDocument();
+  nuvtest::PhoneState state = MigrationSourcePhone();
+  state.phoneBooks[0].entries.clear();
+  state.memories[0].messages.clear();
+  nuvtest::PhoneSim source(std::move(state), attest::QuietLine());
+  RunMigration(ui, Frame(), [&] {
+    ui.Click(ID_WIZNEXT);
+    line_->Attach(source);
+    ui.Click(ID_WIZNEXT);
+    ui.Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), 359u);
+    ui.Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), 360u);
+    line_->Attach(*phone_);
+    ui.AnswerNextMessageBox(plat::ui::IDOK);
+    ui.Click(ID_WIZFINISH);
+  });
+  EXPECT_NE(doc.FindNumber("+4915100001111"), nullptr) << "the contact memory after the empty SIM";
+  EXPECT_NE(doc.FindNumber("+4917012345"), nullptr);
+  bool welcome = false;
+  for (const auto& message : doc.messages()) welcome = welcome || message->text() == "Welcome aboard";
+  EXPECT_TRUE(welcome) << "the phone's messages after the empty SIM memory";
+}
+
 TEST_F(MigrationPhoneTest, ASourceSimsCodeIsEnteredOnceAndRememberedNowhere) {
   PreparePhone();
   Start();
