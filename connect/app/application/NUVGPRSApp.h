@@ -253,6 +253,15 @@ class CNUVGPRSApp {
   // TRUE when the Windows modem of the kind is among the TAPI lines (a TAPI
   // line: the recorded permanent id), or was declared on the phone's port.
   bool CheckWindowsModem(std::uint32_t kind);
+  // The same look among the TAPI lines, without declaring anything.
+  [[nodiscard]] bool IsWindowsModemDeclared(std::uint32_t kind);
+  // The profile wizard's modem declaration on a record, which the main
+  // frame provides: 12325 when the user finished with the modem declared.
+  using ModemDeclarationRun = std::function<int(const CONNPROFILE& record)>;
+  void SetModemDeclarationRun(ModemDeclarationRun run) { modemDeclaration_ = std::move(run); }
+  // Runs it; when it does not end with Finish (or there is none), string
+  // 1032 with the exclamation icon. True on Finish.
+  bool RunModemDeclaration(const CONNPROFILE& record);
   // The modem's user init string saved and replaced by `initCommand`, the
   // entry brought up to date (written over itself) and the dial started,
   // its notifications to `parent`: 1 dialling; 0 failed or cancelled (the
@@ -428,6 +437,7 @@ class CNUVGPRSApp {
   CLogClient* log_;
   IAppHost* host_;
   std::unique_ptr<IAppHost> ownedHost_;
+  ModemDeclarationRun modemDeclaration_;
   std::unique_ptr<CSkinOptions> skinOptions_;
   std::unique_ptr<IMainFrameWindow> frame_;
   MainFrameMaker frameMaker_;

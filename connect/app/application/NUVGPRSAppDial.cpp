@@ -33,6 +33,9 @@ namespace nuvgprs {
 namespace {
 
 constexpr std::uint32_t kDriverByHand = 1026;
+constexpr std::uint32_t kModemNotShared = 1032;
+// The wizard's Finish.
+constexpr int kWizardFinish = 12325;
 constexpr std::uint32_t kDialFailed = 1037;
 constexpr std::uint32_t kEntryWriteFailed = 1023;
 constexpr std::uint32_t kDialRasMissing = 120;
@@ -102,6 +105,20 @@ int CNUVGPRSApp::DeclareModemOnPhonePort(std::string_view modemName) {
 }
 
 bool CNUVGPRSApp::CheckWindowsModem(std::uint32_t kind) {
+  if (IsWindowsModemDeclared(kind)) return true;
+  if (line_.devType() == nuvline::kTypeTapi || IsWinNT4()) return false;
+  HostWaitCursor cursor(host_);
+  return DeclareModemOnPhonePort(GetModemName(kind)) != 0;
+}
+
+bool CNUVGPRSApp::RunModemDeclaration(const CONNPROFILE& record) {
+  const int result = modemDeclaration_ ? modemDeclaration_(record) : 0;
+  if (result == kWizardFinish) return true;
+  (void)MessageBoxStr(GetDialogParent(GetMainWindow()), LoadAppText(kModemNotShared), plat::ui::MB_ICONEXCLAMATION);
+  return false;
+}
+
+bool CNUVGPRSApp::IsWindowsModemDeclared(std::uint32_t kind) {
   HostWaitCursor cursor(host_);
   const std::string modemName = GetModemName(kind);
   bool found = false;
@@ -119,9 +136,7 @@ bool CNUVGPRSApp::CheckWindowsModem(std::uint32_t kind) {
       }
     }
   }
-  if (found) return true;
-  if (line_.devType() == nuvline::kTypeTapi || IsWinNT4()) return false;
-  return DeclareModemOnPhonePort(modemName) != 0;
+  return found;
 }
 
 int CNUVGPRSApp::PrepareAndDial(const CONNPROFILE& profile, plat::ui::Window* parent, std::string_view initCommand,

@@ -40,6 +40,8 @@
 namespace nuvgprs {
 namespace {
 
+constexpr std::uint32_t kDeclareModemQuestion = 1031;
+
 // The host of the running program: boxes over the main window, the drop
 // folders' files listed before anything is imported.
 class CProgramAppHost : public IAppHost {
@@ -257,6 +259,15 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
     settings_.hidePreview = hint.m_bDoNotShowAgain ? 1 : 0;
     SetSettingsChanged();
     SaveSettings();
+  }
+
+  // An administrator declares the phone's modem once, for the users who may not.
+  if (IsWin2000OrLater() && administrator_ && line_.devType() == nuvline::kTypeCom && !IsWindowsModemDeclared(kProfileGprs) &&
+      MessageBoxStr(GetDialogParent(GetMainWindow()), LoadAppText(kDeclareModemQuestion),
+                    plat::ui::MB_OKCANCEL | plat::ui::MB_ICONQUESTION) == plat::ui::IDOK) {
+    CONNPROFILE record{};
+    InitProfile(record);
+    (void)RunModemDeclaration(record);
   }
 
   ImportDroppedProfiles();

@@ -164,6 +164,7 @@ CMainFrame::CMainFrame(CNUVGPRSApp& app) : app_(app), view_(app, this) {
 }
 
 CMainFrame::~CMainFrame() {
+  app_.SetModemDeclarationRun(nullptr);
   accelerators_.reset();
   if (controller_) controller_->SetListView(nullptr);
   controller_.reset();
@@ -215,6 +216,7 @@ bool CMainFrame::Create(const std::string& /*title*/) {
   // the connection's repair.
   profileWizard_ = std::make_unique<CProfileWizardRuns>(app_, *controller_, [this] { return app_.GetDialogParent(this); });
   profileWizard_->Install();
+  app_.SetModemDeclarationRun([this](const CONNPROFILE& record) { return profileWizard_->RunDriverOnly(record); });
   controller_->CommandHooks().shortCutDialog = [this](ShortCutDialogRequest& request) {
     CShortCutDlg dialog(app_, app_.GetDialogParent(this));
     dialog.SetShortCut(*request.shortcut);

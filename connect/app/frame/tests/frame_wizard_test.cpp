@@ -56,5 +56,25 @@ TEST_F(FrameWizardTest, ThePropertiesOfAProfileOpenTheProfileWizard) {
   EXPECT_EQ(ProfileText(app_->GetProfile(0).szAPN), "internet");
 }
 
+TEST_F(FrameWizardTest, TheModemDeclarationOfTheApplicationIsTheWizardsWhileTheFrameLives) {
+  frame_ = std::make_unique<CMainFrame>(*app_);
+  ASSERT_TRUE(frame_->Create("NUVGPRS"));
+  CONNPROFILE record{};
+  InitProfile(record);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_FALSE(app_->RunModemDeclaration(record));
+  ASSERT_EQ(ui_->MessageBoxes().size(), 2u);
+  EXPECT_EQ(ui_->MessageBoxes()[0].text.rfind("Remote access functions are not installed", 0), 0u) << "the wizard ran";
+  EXPECT_EQ(ui_->MessageBoxes()[1].text.rfind("Error sharing modem driver.", 0), 0u);
+  EXPECT_NE(ui_->MessageBoxes()[1].style & plat::ui::MB_ICONEXCLAMATION, 0u);
+
+  frame_.reset();
+  ui_->ClearRecords();
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_FALSE(app_->RunModemDeclaration(record)) << "no wizard without the frame";
+  EXPECT_EQ(ui_->MessageBoxes().size(), 1u);
+}
+
 }  // namespace
 }  // namespace nuvgprs

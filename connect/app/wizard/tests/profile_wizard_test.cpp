@@ -690,3 +690,18 @@ TEST_F(ProfileWizardTest, EnterGoesOnEscapeCancelsAndEachPageStartsInItsFirstFie
 
 }  // namespace
 }  // namespace nuvgprs
+
+namespace nuvgprs {
+namespace {
+
+TEST_F(ProfileWizardTest, TheModemIsFoundAmongTheLinesWithoutDeclaringOne) {
+  ModemMissing();
+  EXPECT_FALSE(app().IsWindowsModemDeclared(0));
+  EXPECT_FALSE(app().CheckWindowsModem(0)) << "a TAPI line of another machine is not declared again";
+  DeclareModem();
+  EXPECT_TRUE(app().IsWindowsModemDeclared(0));
+  EXPECT_TRUE(app().IsWindowsModemDeclared(1));
+}
+
+}  // namespace
+}  // namespace nuvgprs
