@@ -23,6 +23,7 @@
 #include "connect/network/controller/ConnectPeers.h"
 #include "connect/network/controller/ConnectionManagerServices.h"
 #include "connect/network/controller/GPRSUI.h"
+#include "connect/network/controller/GPRSUIWiFi.h"
 #include "connect/network/stats/ConnStatsHost.h"
 #include "connect/network/stats/ConnStatsWindow.h"
 #include "connect/network/stats/LogDlg.h"
@@ -166,6 +167,9 @@ CMainFrame::CMainFrame(CNUVGPRSApp& app) : app_(app), view_(app, this) {
 CMainFrame::~CMainFrame() {
   app_.SetModemDeclarationRun(nullptr);
   accelerators_.reset();
+  if (controller_) controller_->SetWiFiFlow(nullptr);
+  wifiFlow_ = nullptr;
+  wifi_.reset();
   if (controller_) controller_->SetListView(nullptr);
   controller_.reset();
   services_->SetController(nullptr);
@@ -206,6 +210,18 @@ bool CMainFrame::Create(const std::string& /*title*/) {
   statsHost_ = MakeAppConnStatsHost(app_);
   statsWindow_ = std::make_unique<CConnStatsWindow>(*statsHost_, this);
   controller_->SetStatsWindow(statsWindow_.get());
+  // The wireless side of the connections, its link timer on this window.
+  wifi_ = std::make_unique<CGPRSUIWiFi>(*controller_, GetSafeHwnd(), this);
+  CGPRSUIWiFi::Hooks& wifiHooks = wifi_->hooks();
+  wifiHooks.clearCommandInProgress = [this] {
+    if (controller_) controller_->SetCommandInProgress(false);
+  };
+  wifiHooks.markConnected = [this](const std::string& name, bool connected) { view_.SetConnected(name, connected); };
+  wifiHooks.statisticsStart = [this](const std::string& name) {
+    if (app_.Settings().showStats != 0) statsWindow_->StartWiFi(name);
+  };
+  controller_->SetWiFiFlow(wifi_.get());
+  wifiFlow_ = wifi_.get();
   controller_->CommandHooks().connectionsLog = [this] {
     CLogDlg dialog(*statsHost_, app_.GetDialogParent(this));
     controller_->PushDialog(&dialog);
@@ -335,6 +351,9 @@ bool CMainFrame::DestroyWindow() {
   // Only a frame that was shown has a placement of the user's.
   if (!firstActivation_) SavePlacement();
   accelerators_.reset();
+  if (controller_) controller_->SetWiFiFlow(nullptr);
+  wifiFlow_ = nullptr;
+  wifi_.reset();
   if (controller_) controller_->SetListView(nullptr);
   controller_.reset();
   services_->SetController(nullptr);
@@ -456,20 +475,21 @@ void CMainFrame::BuildToolBar() {
     unsigned id;
     int image;
     const char* text;
+    const char* prompt;
   };
   static constexpr Button kButtons[] = {
-      {fcmd::kConnect, CChildView::kImageConnected, "Connect"},
-      {fcmd::kDisconnect, CChildView::kImagePacketData, "Disconnect"},
-      {0, 0, nullptr},
-      {fcmd::kModify, CChildView::kImageNewShortcut, "Modify"},
-      {fcmd::kDelete, CChildView::kImageProgramMissing, "Delete"},
-      {0, 0, nullptr},
-      {fcmd::kDetect, CChildView::kImageNewConnection, "Detect"},
-      {fcmd::kHistory, CChildView::kImageNoIcon, "Connection history"},
-      {0, 0, nullptr},
-      {fcmd::kViewAll, CChildView::kImageDefaultPacketData, "Display all"},
-      {fcmd::kViewAll + 1, CChildView::kImageCircuitData, "Display connections"},
-      {fcmd::kViewShortCuts, CChildView::kImageNewShortcut, "Display shortcuts"},
+      {fcmd::kConnect, CChildView::kImageConnected, "Connect", "Opens the selected connection or runs the selected shortcut"},
+      {fcmd::kDisconnect, CChildView::kImagePacketData, "Disconnect", "Closes the open connection"},
+      {0, 0, nullptr, nullptr},
+      {fcmd::kModify, CChildView::kImageNewShortcut, "Modify", "Modifies the selected connection or shortcut"},
+      {fcmd::kDelete, CChildView::kImageProgramMissing, "Delete", "Deletes the selected connection or shortcut"},
+      {0, 0, nullptr, nullptr},
+      {fcmd::kDetect, CChildView::kImageNewConnection, "Detect", "Detects the mobile phone"},
+      {fcmd::kHistory, CChildView::kImageNoIcon, "Connection history", "Shows the connections made"},
+      {0, 0, nullptr, nullptr},
+      {fcmd::kViewAll, CChildView::kImageDefaultPacketData, "Display all", "Displays connections and shortcuts"},
+      {fcmd::kViewAll + 1, CChildView::kImageCircuitData, "Display connections", "Displays the connections only"},
+      {fcmd::kViewShortCuts, CChildView::kImageNewShortcut, "Display shortcuts", "Displays the shortcuts only"},
   };
   for (const Button& button : kButtons) {
     if (button.text == nullptr) {
@@ -479,6 +499,9 @@ void CMainFrame::BuildToolBar() {
     const QImage picture = plat::ui::LoadIconResource(CChildView::kImageResources[button.image]);
     QAction* action = toolBar_->addAction(QIcon(QPixmap::fromImage(picture)), QString::fromUtf8(button.text));
     action->setData(button.id);
+    // The tip over the button, and the fly-by prompt in the status bar.
+    action->setToolTip(QString::fromUtf8(button.text));
+    action->setStatusTip(QString::fromUtf8(button.prompt));
     QObject::connect(action, &QAction::triggered, action, [this, id = button.id] { (void)OnCommand(id, 0); });
   }
 }

@@ -55,6 +55,7 @@ class CConnectionManagerServices;
 class CConnStatsWindow;
 class IConnStatsHost;
 class CGPRSUI;
+class CGPRSUIWiFi;
 class CNUVGPRSApp;
 class CProfileWizardRuns;
 class IWiFiFlow;
@@ -105,7 +106,8 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] QMainWindow* mainWindow() const;
   [[nodiscard]] QToolBar* GetToolBar() const { return toolBar_; }
   [[nodiscard]] std::string GetStatusText() const;
-  // The wireless flow whose link timer the frame runs (none: no timer work).
+  // The wireless flow whose link timer the frame runs: the frame's own
+  // (made with the controller) unless one is given here (tests).
   void SetWiFiFlow(IWiFiFlow* flow) { wifiFlow_ = flow; }
 
   // The update pass over every popup of the menu bar (what a user opening
@@ -153,6 +155,7 @@ class CMainFrame : public plat::ui::Window,
   // gone after it.
   std::unique_ptr<CProfileWizardRuns> profileWizard_;
   std::unique_ptr<CGPRSUI> controller_;
+  std::unique_ptr<CGPRSUIWiFi> wifi_;
   CChildView view_;
   plat::ui::Menu menuBar_;
   plat::ui::Menu* defaultMenu_ = nullptr;

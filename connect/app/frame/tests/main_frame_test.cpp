@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QAction>
 #include <QMainWindow>
+#include <QToolBar>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -119,6 +121,11 @@ class MainFrameTest : public nuvtest::DataRootFixture {
 TEST_F(MainFrameTest, CreationMakesTheWindowOfTheClassWithItsMenusAndList) {
   CMainFrame& frame = Frame();
   EXPECT_EQ(plat::FindWindow(CNUVGPRSApp::kWindowClass), frame.GetSafeHwnd());
+  for (QAction* action : frame.GetToolBar()->actions()) {
+    if (action->isSeparator()) continue;
+    EXPECT_FALSE(action->toolTip().isEmpty()) << action->text().toStdString();
+    EXPECT_FALSE(action->statusTip().isEmpty()) << action->text().toStdString();
+  }
   plat::ui::Menu& bar = frame.GetMenuBar();
   ASSERT_EQ(bar.GetMenuItemCount(), 7);
   plat::ui::Menu* tools = bar.GetSubMenu(4);
