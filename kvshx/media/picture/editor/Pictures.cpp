@@ -45,6 +45,7 @@ CPictures::CPictures(CNSViewBase* host, int /*reserved*/) : CPreviewBase(host), 
   if (limits.found)
     SetPhone(limits.screenWidth, limits.screenHeight, limits.maxWidth, limits.maxHeight, limits.previewWidth,
              limits.previewHeight);
+  CreatePaneWindow();
   UpdateStatusTexts(-1, -1);
 }
 
@@ -57,6 +58,8 @@ CPictures::~CPictures() {
     (void)Save_Picture(false, true, true);
   }
   DeleteTemporaryCopy();
+  // While this object's window procedure is still the one in place.
+  DestroyWindowNow();
 }
 
 void CPictures::FocusHost() {

@@ -97,6 +97,27 @@ class CPictures : public CPreviewBase {
   int StoreInImportItem();
   void SetPendingScreenName(std::u16string_view name);
 
+  // --- the pane's window ---
+  static constexpr int kPaneWidth = 574, kPaneHeight = 320;
+  static constexpr std::uint32_t kPaneChildId = 501;
+  // Commands of the popup menu and the buttons.
+  static constexpr unsigned kCmdSaveAs = 2048, kCmdSave = 2049, kCmdRename = 2052, kCmdExport = 2053,
+                            kCmdStore = 2054, kCmdExportButton = 1013, kCmdClosePane = 2034;
+  // Messages the pane answers and sends.
+  static constexpr plat::MessageId kMsgSliderMoved = 0x4402, kMsgNudgeHorizontal = 0x4405,
+                                   kMsgNudgeVertical = 0x4406, kMsgSaveBeforeChange = 0x4414, kMsgClose = 0x4417,
+                                   kMsgRename = 0x4420, kMsgSaveAs = 0x4421, kMsgLanguageChanged = 0x4425,
+                                   kMsgLock = 0x4427;
+  // The title over the banner: "phone - folder"; the smaller font when
+  // it is longer than 30 characters.
+  [[nodiscard]] std::u16string GetTitleText() const;
+  [[nodiscard]] float GetTitleFontSize() const;
+  // A synchronisation's lock (true) and unlock of the eight controls:
+  // the first lock keeps their states, the unlock gives them back.
+  void Lock(bool lock);
+  [[nodiscard]] bool IsLocked() const { return locked_; }
+  [[nodiscard]] int GetTooltipBuilds() const { return tooltipBuilds_; }
+
   // --- out to the PC ---
   static constexpr std::uint32_t kTextExportTitle = 9926;
   static constexpr int kExportWhole = 1131, kExportSelection = 1132;
@@ -191,6 +212,9 @@ class CPictures : public CPreviewBase {
 
  private:
   class CExportDialog;
+  void CreatePaneWindow();
+  void OnCommand(unsigned id);
+  void PostToCommandWindow(plat::MessageId message, plat::WParam wParam);
   [[nodiscard]] bool InImportWizard() const { return !InFolderView(); }
   void FocusHost();
   void DisableEverything();
@@ -221,6 +245,9 @@ class CPictures : public CPreviewBase {
   std::u16string exportFilter_;
   int exportChoice_ = 0;
   std::filesystem::path lastExportPath_;
+  bool locked_ = false;
+  EnableStates lockedStates_;
+  int tooltipBuilds_ = 0;
   bool editable_ = true;
   bool openElsewhere_ = false;
   bool readOnly_ = false;

@@ -109,11 +109,6 @@ void CPictures::OnNotify(CNSNotifier* sender, CViewNotification notification) {
   }
 }
 
-plat::LResult CPictures::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
-                                    plat::LParam lParam) {
-  return plat::DefWindowProc(hWnd, message, wParam, lParam);
-}
-
 void CPictures::DisableEverything() { enabled_ = EnableStates{}; }
 
 void CPictures::EnableEditingControls(bool enable) {

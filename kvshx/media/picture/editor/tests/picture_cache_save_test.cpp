@@ -631,3 +631,115 @@ TEST_F(PictureCacheSaveTest, LeavingAModifiedPictureInTheWizardStoresItAndAnswer
 }
 
 }  // namespace
+
+namespace {
+
+class PicturePaneWindowTest : public PictureCacheSaveTest {
+ protected:
+  void SetUp() override {
+    PictureCacheSaveTest::SetUp();
+    plat::EnsureMessageQueue();
+    (void)plat::RegisterClass(plat::WindowClass{"PaneViewProbe", [](plat::WindowHandle, plat::MessageId, plat::WParam,
+                                                                     plat::LParam) -> plat::LResult { return 0; },
+                                                false});
+    host_.window = plat::CreateWindow("PaneViewProbe");
+  }
+  void TearDown() override {
+    pane_.reset();
+    plat::DestroyWindow(host_.window);
+    PictureCacheSaveTest::TearDown();
+  }
+  // The messages the view's window got, in order.
+  std::vector<std::pair<plat::MessageId, plat::WParam>> Posted() {
+    std::vector<std::pair<plat::MessageId, plat::WParam>> out;
+    plat::Message message;
+    while (plat::PeekMessage(message, host_.window, 0, 0, plat::PM_REMOVE)) out.push_back({message.message, message.wParam});
+    return out;
+  }
+  FakeViewHost host_;
+  std::unique_ptr<CPictures> pane_;
+};
+
+TEST_F(PicturePaneWindowTest, ThePaneAnswersItsHostsMessagesAndCommands) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  pane_ = MakePane(host_);
+  ASSERT_TRUE(pane_->m_hPane) << "the pane window is a child of the view";
+  host_.Notify(Select(work, u"OID1", "photo.jpg"));
+  const plat::WindowHandle pane = pane_->m_hPane;
+
+  // The slider and the arrow keys.
+  plat::SendMessage(pane, CPictures::kMsgSliderMoved, 6, 0);
+  EXPECT_FLOAT_EQ(pane_->GetZoomValue(), 0.5f);
+  const float x = pane_->GetCanvas().GetPicture().GetOffsetX();
+  plat::SendMessage(pane, CPictures::kMsgNudgeHorizontal, 1, 0);
+  EXPECT_NE(pane_->GetCanvas().GetPicture().GetOffsetX(), x);
+
+  // The save command writes a modified picture without asking.
+  const int updates = cache_.updateConfigCalls;
+  plat::SendMessage(pane, plat::WM_COMMAND, CPictures::kCmdSave, 0);
+  EXPECT_EQ(cache_.updateConfigCalls, updates + 1);
+  EXPECT_FALSE(pane_->IsModified());
+  plat::SendMessage(pane, plat::WM_COMMAND, CPictures::kCmdSave, 0);
+  EXPECT_EQ(cache_.updateConfigCalls, updates + 1) << "nothing to save";
+
+  // Before the view changes (no question asked: wParam 0).
+  plat::SendMessage(pane, plat::WM_COMMAND, CPictures::kRotateLeft, 0);
+  ASSERT_TRUE(pane_->IsModified());
+  plat::SendMessage(pane, CPictures::kMsgSaveBeforeChange, 0, 0);
+  EXPECT_EQ(cache_.updateConfigCalls, updates + 2);
+  EXPECT_FALSE(pane_->IsModified());
+
+  // A request to close: the view is told to close the pane.
+  plat::SendMessage(pane, CPictures::kMsgClose, 0, 0);
+  plat::SendMessage(pane, plat::WM_COMMAND, CPictures::kCmdStore, 0);
+  const auto posted = Posted();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0], (std::pair<plat::MessageId, plat::WParam>{plat::WM_COMMAND, CPictures::kCmdClosePane}));
+  EXPECT_EQ(posted[1], (std::pair<plat::MessageId, plat::WParam>{plat::WM_COMMAND, CPictures::kCmdStore}));
+
+  plat::SendMessage(pane, CPictures::kMsgLanguageChanged, 0, 0);
+  EXPECT_EQ(pane_->GetTooltipBuilds(), 1);
+}
+
+TEST_F(PicturePaneWindowTest, TwoLocksAndOneUnlockGiveBackTheStatesOfTheFirst) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  pane_ = MakePane(host_);
+  host_.Notify(Select(work, u"OID1", "photo.jpg"));
+  const CPictures::EnableStates before = pane_->GetEnableStates();
+  ASSERT_TRUE(before.rotateLeft && before.save && before.remove);
+  plat::SendMessage(pane_->m_hPane, CPictures::kMsgLock, 0, 0);
+  EXPECT_TRUE(pane_->IsLocked());
+  EXPECT_FALSE(pane_->GetEnableStates().rotateLeft);
+  EXPECT_FALSE(pane_->GetEnableStates().save);
+  plat::SendMessage(pane_->m_hPane, CPictures::kMsgLock, 0, 0);  // a second lock keeps the first one's states
+  plat::SendMessage(pane_->m_hPane, CPictures::kMsgLock, 1, 0);
+  EXPECT_FALSE(pane_->IsLocked());
+  const CPictures::EnableStates after = pane_->GetEnableStates();
+  EXPECT_EQ(after.rotateLeft, before.rotateLeft);
+  EXPECT_EQ(after.save, before.save);
+  EXPECT_EQ(after.remove, before.remove);
+  EXPECT_EQ(after.autoFit, before.autoFit);
+  plat::SendMessage(pane_->m_hPane, CPictures::kMsgLock, 1, 0);  // a second unlock changes nothing
+  EXPECT_EQ(pane_->GetEnableStates().rotateLeft, before.rotateLeft);
+}
+
+TEST_F(PicturePaneWindowTest, ALongTitleTakesTheSmallerFont) {
+  struct TitleCase {
+    std::u16string phone, folder;
+    std::u16string title;
+    float size;
+  };
+  const TitleCase cases[] = {
+      {u"My phone", u"Mes Images", u"My phone - Mes Images", 14.0f},
+      {u"My phone with a long name", u"Mes Images", u"My phone with a long name - Mes Images", 9.0f},
+  };
+  for (const TitleCase& c : cases) {
+    host_.phoneName = c.phone;
+    app_->SetCurrentFolderName(c.folder);
+    CPictures pane(&host_, 0);
+    EXPECT_EQ(pane.GetTitleText(), c.title);
+    EXPECT_FLOAT_EQ(pane.GetTitleFontSize(), c.size);
+  }
+}
+
+}  // namespace
