@@ -14,7 +14,7 @@ namespace kvshx {
 namespace {
 
 constexpr char kPaneClass[] = "Picture_NSClass";
-constexpr std::uint32_t kPaneStyle = plat::WS_CHILD | plat::WS_VISIBLE;
+constexpr std::uint32_t kPictureWindowStyle = plat::WS_CHILD | plat::WS_VISIBLE;
 constexpr int kLongTitle = 30;
 
 int NudgeStep(plat::WParam wParam) { return wParam == 0 ? -1 : wParam == 1 ? 1 : 0; }
@@ -26,7 +26,7 @@ void CPictures::CreatePaneWindow() {
   const NSWindowHandle parent = host != nullptr ? host->GetViewWindow() : NSWindowHandle{};
   if (!parent) return;
   (void)RegisterOwnWindowClass(kPaneClass, &NSWindowProc, kCursorArrow, 0, 0);
-  m_hPane = CreateAt(kPaneClass, 0, 0, kPaneWidth, kPaneHeight, kPaneChildId, parent, kPaneStyle);
+  m_hPane = CreateAt(kPaneClass, 0, 0, kPaneWidth, kPaneHeight, kPaneChildId, parent, kPictureWindowStyle);
 }
 
 std::u16string CPictures::GetTitleText() const {
