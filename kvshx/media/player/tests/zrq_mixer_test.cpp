@@ -266,6 +266,33 @@ TEST_F(ZrqMixerTest, DestroyingTheMixerClosesEveryHandle) {
   EXPECT_TRUE(Notices().empty());
 }
 
+// Another program's changes come from its own thread while the panel's
+// thread reads the volume and takes the notices (run under
+// ThreadSanitizer too).
+TEST_F(ZrqMixerTest, ChangesFromAnotherThreadReachThePanelsThread) {
+  UsualCard card = MakeUsualCard();
+  plat::SetMixerModel(card.model);
+  CZrqMixer mixer(window_, trace_.client());
+  constexpr int kChanges = 200;
+  std::thread other([&] {
+    for (int i = 1; i <= kChanges; ++i) card.model->ChangeFromOutside(0, card.volume, i);
+  });
+  int notices = 0;
+  std::int32_t value = 0;
+  while (value != kChanges) {
+    plat::Message msg;
+    if (plat::PeekMessage(msg, window_, plat::MM_MIXM_CONTROL_CHANGE, plat::MM_MIXM_CONTROL_CHANGE, plat::PM_REMOVE)) {
+      ++notices;
+      ASSERT_EQ(msg.lParam, std::int64_t(card.volume));
+    }
+    ASSERT_EQ(mixer.GetMasterVolume(&value), 1);
+  }
+  other.join();
+  while (!Notices().empty()) ++notices;
+  EXPECT_GE(notices, 1);
+  EXPECT_LE(notices, kChanges);
+}
+
 // The system's mixers: on a machine with an ALSA card, amixer changing
 // Master moves what the panel reads and tells the panel.
 TEST_F(ZrqMixerTest, AmixerMovesMasterOnAMachineWithAnAlsaMixer) {
