@@ -37,7 +37,7 @@ using plat::ui::PSWIZB_FINISH;
 using plat::ui::PSWIZB_NEXT;
 
 constexpr std::uint32_t kNoFallback = 8000;
-constexpr std::uint32_t kInstructions = 1040;
+constexpr std::uint32_t kInstructionsText = 1040;
 constexpr std::uint32_t kDriverMissing = 1041;
 constexpr std::uint32_t kNt4Hint = 1520;
 constexpr std::int32_t kComPortLine = 4;
@@ -330,7 +330,7 @@ std::string CWiz3Profile::Instructions() const {
   CNUVGPRSApp& app = Sheet().App();
   const CNUVLine& line = app.GetLine();
   const std::string port = line.devType() == kComPortLine ? plat::Format("COM%u", line.GetPort()) : std::string("COM");
-  return plat::Format(LoadAppText(kInstructions), app.GetModemName(Sheet().Type()), port);
+  return plat::Format(LoadAppText(kInstructionsText), app.GetModemName(Sheet().Type()), port);
 }
 
 bool CWiz3Profile::OnSetActive() {

@@ -705,3 +705,49 @@ TEST_F(ProfileWizardTest, TheModemIsFoundAmongTheLinesWithoutDeclaringOne) {
 
 }  // namespace
 }  // namespace nuvgprs
+
+namespace nuvgprs {
+namespace {
+
+TEST_F(ProfileWizardTest, TheModemPagesNameTheModemAndThePhonesPort) {
+  ProvideDialUp();
+  struct Case {
+    const char* what;
+    bool comLine;
+  } const cases[] = {{"a TAPI line", false}, {"a COM port", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app_ = std::make_unique<CNUVGPRSApp>();
+    if (c.comLine) {
+      DeclareModem();
+    } else {
+      ModemMissing();
+    }
+    const std::string port = c.comLine ? "COM" + std::to_string(app().GetLine().GetPort()) : "COM";
+    const std::string modem = app().GetModemName(0);
+    CWizProfile wizard(app(), "Wizard", nullptr, 3);
+    wizard.m_bDriverOnly = true;
+    std::string title, onThree, onFour;
+    (void)RunWizard(wizard, [&] {
+      title = ui().Text(CWiz3Profile::kTitleLine);
+      onThree = ui().Text(CWiz3Profile::kInstructions);
+      (void)ui().RunModal([&] {
+        Next();
+        return 0;
+      }, [&] { ui().Click(plat::ui::IDCANCEL); });
+      onFour = ui().Text(CWiz3Profile::kInstructions);
+      Cancel();
+    });
+    EXPECT_EQ(title, "The mobile driver is not installed.");
+    const std::string expected = "- In the list, select manufacturer : \t\t\"NUV\",\n\t\t\t  model : \t\"" + modem +
+                                 "\".\n\n- Select port " + port +
+                                 " on wich the mobile is connected.\n\n- Select \"Terminate\" and close the screen to continue from this wizard.";
+    EXPECT_EQ(onThree, expected);
+    EXPECT_EQ(onFour, expected);
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+}
+
+}  // namespace
+}  // namespace nuvgprs
