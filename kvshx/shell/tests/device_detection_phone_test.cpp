@@ -24,6 +24,7 @@
 #include "kvshx/shell/DeviceUpdater.h"
 #include "kvshx/shell/EnumIDList.h"
 #include "kvshx/shell/KvcCacheClient.h"
+#include "kvshx/shell/KvsCommLibrary.h"
 #include "kvshx/shell/Module.h"
 #include "kvshx/shell/tests/ShellStackFakes.h"
 #include "platform/clock/Clock.h"
@@ -38,47 +39,6 @@
 namespace {
 
 constexpr const char* kSimulatedImei = "351234567890123";
-
-// The session functions of the device library itself, through its exports.
-class KvsExportsLibrary : public kvshx::ICommLibrary {
- public:
-  bool KvsInit(KvsErrorRecord* error) override { return ::KvsInit(nullptr, error); }
-  std::uint32_t KvsInitSession(KvsErrorRecord* error) override { return ::KvsInitSession(error); }
-  bool KvsStartDetection(std::uint32_t session, KvsCallbackProc callback, const void* user,
-                         KvsErrorRecord* error) override {
-    return ::KvsStartDetection(session, callback, user, error);
-  }
-  bool KvsStopDetection(std::uint32_t session, KvsErrorRecord* error) override {
-    return ::KvsStopDetection(session, error);
-  }
-  bool KvsTerminateSession(std::uint32_t session, KvsErrorRecord* error) override {
-    ::KvsTerminateSession(session, error);
-    return true;
-  }
-  bool KvsDispose() override {
-    ::KvsDispose();
-    return true;
-  }
-  std::uint32_t KvsDevicesCount(std::uint32_t session, KvsErrorRecord* error) override {
-    return ::KvsDevicesCount(session, error);
-  }
-  std::uint32_t KvsGetDevices(std::uint32_t session, std::uint32_t* refs, std::uint32_t max,
-                              KvsErrorRecord* error) override {
-    return ::KvsGetDevices(session, refs, max, error);
-  }
-  bool KvsGetDeviceInfo(std::uint32_t session, std::uint32_t device, KvsDevInfoRecord* info,
-                        KvsErrorRecord* error) override {
-    return ::KvsGetDeviceInfo(session, device, info, error);
-  }
-  std::uint32_t KvsFindDriver(std::uint32_t session, const char* manufacturer, const char* model,
-                              KvsErrorRecord* error) override {
-    return ::KvsFindDriver(session, manufacturer, model, error);
-  }
-  bool KvsGetDriverInfo(std::uint32_t session, std::uint32_t driver, KvsDrvInfoRecord* info,
-                        KvsErrorRecord* error) override {
-    return ::KvsGetDriverInfo(session, driver, info, error);
-  }
-};
 
 class DeviceDetectionPhoneTest : public kvcommltest::TransportFixture {
  protected:
@@ -133,7 +93,7 @@ class DeviceDetectionPhoneTest : public kvcommltest::TransportFixture {
   std::optional<nuvtest::VirtualTimeScope> m_Clock;
   std::unique_ptr<nuvtest::PhoneSim> m_Phone;
   std::unique_ptr<kvcommltest::FakePhonePort> m_Port;
-  KvsExportsLibrary m_Library;
+  kvshx::CKvsCommLibrary m_Library;
   kvshx::CKvcCacheClient m_Cache;
   kvshx::CAppDatas* m_Context = nullptr;
   nuvtest::UiDriver m_Ui;
