@@ -26,6 +26,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/PopupMenuWidget.h"
+#include "platform/ui/StandInTray.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/DataRootFixture.h"
 #include "testing/uidriver/UiDriver.h"
@@ -300,6 +301,29 @@ TEST_F(MainFrameTest, ASecondStartsPropertiesRequestShowsTheCombinedMenu) {
       << "the shortcuts (the built-in one too), the profiles, the fixed items and the Properties popup";
   EXPECT_EQ(answer, 1) << "the dispatcher's answer";
   EXPECT_EQ(app_->Settings().topStats, 1u);
+}
+
+TEST_F(MainFrameTest, AClickOnTheTrayIconReachesTheControllersMenus) {
+  struct StandInArea {
+    StandInArea() { plat::ui::UseStandInTray(true); }
+    ~StandInArea() { plat::ui::UseStandInTray(false); }
+  } area;
+  CMainFrame& frame = Frame();
+  app_->Settings().autoStart = 0;
+  ASSERT_TRUE(frame.AddTrayIcon());
+  std::vector<std::string> shown;
+  ui_->RunModal(
+      [&] {
+        EXPECT_TRUE(plat::ui::ClickStandInTrayIcon(frame.GetSafeHwnd(), CGPRSUI::kTrayIconId, plat::WM_RBUTTONUP));
+        plat::ui::PumpWaitingMessages();
+        return 0;
+      },
+      [&] {
+        plat::ui::PopupMenuWidget* popup = plat::ui::PopupMenuWidget::Active();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->Choose(32773));  // "Automatic start-up"
+      });
+  EXPECT_EQ(app_->Settings().autoStart, 1u) << "the context menu's choice went through the dispatcher";
 }
 
 TEST_F(MainFrameTest, ThePlacementIsStoredAndRestored) {
