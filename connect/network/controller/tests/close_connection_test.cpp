@@ -13,6 +13,9 @@
 #include "connect/network/WiFiFlow.h"
 #include "connect/network/controller/ConnectionManagerServices.h"
 #include "connect/network/controller/GPRSUI.h"
+#include "connect/network/controller/tests/LaunchRecorder.h"
+#include "connect/app/records/ProfileRecord.h"
+#include "connect/app/views/IconMenu.h"
 #include "platform/clock/Clock.h"
 #include "platform/ras/RasConnections.h"
 #include "platform/registry/Registry.h"
@@ -21,6 +24,7 @@
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/TrayIcon.h"
 #include "testing/SuiteModem.h"
+#include "testing/TempDir.h"
 #include "testing/TraceCapture.h"
 #include "testing/TrustedDataRoot.h"
 #include "testing/VirtualTime.h"
@@ -207,6 +211,54 @@ TEST_F(CloseConnectionTest, ALineThatGoesAfterARetryIsClosed) {
   EXPECT_EQ(ui_->MessageBoxes().size(), 2u);
   EXPECT_EQ(controller_->ClearedConnectedMarks(), (std::vector<std::string>{"Simulated GPRS"}));
   connection_ = nullptr;
+}
+
+// An application shortcut while the program's own dial-up connection is
+// open: under its own profile nothing is asked; under another the user is
+// asked first, and No runs the program over the open connection. The
+// tip and the tray menu's close item name the open connection.
+TEST_F(CloseConnectionTest, AShortcutUsesTheOpenConnectionOrAsksToCloseIt) {
+  Dial();
+  for (const char* name : {"Other", "Simulated GPRS"}) {
+    CONNPROFILE profile{};
+    InitProfile(profile);
+    SetProfileText(profile.szName, name);
+    app_->AddProfile(profile);
+  }
+  std::vector<int> connected;
+  controller_->CommandHooks().connect = [&](int index) {
+    connected.push_back(index);
+    return 1;
+  };
+  // The tip and the tray menu's close item name it, with the device.
+  const std::string device(app_->GetLine().devName());
+  EXPECT_EQ(controller_->GetActiveText(), "Active connection : \"Simulated GPRS\" (" + device + ")");
+  {
+    std::unique_ptr<CIconMenu> tray = controller_->BuildTrayMenu();
+    const CIconMenu::ItemRecord* close = tray->RecordOf(32776);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text, "Close \"Simulated GPRS\" (" + device + ")");
+  }
+  nuvtest::TempDir programs("programs");
+  controllertest::LaunchRecorder recorder(programs.path(), "tool");
+  SHORTCUTINFO shortcut{};
+  SetProfileText(shortcut.szName, "Mail");
+  SetProfileText(shortcut.szTarget, "\"" + recorder.program().string() + "\" x");
+  shortcut.bUseProfile = 1;
+
+  SetProfileText(shortcut.szProfile, "Simulated GPRS");
+  controller_->RunShortCut(shortcut);
+  EXPECT_TRUE(ui_->MessageBoxes().empty());
+  EXPECT_EQ(recorder.WaitForArguments(), (std::vector<std::string>{"x"}));
+
+  SetProfileText(shortcut.szProfile, "Other");
+  ui_->AnswerNextMessageBox(plat::ui::IDNO);
+  controller_->RunShortCut(shortcut);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"The connection Other is allocated to this application. Do you want to go "
+                                               "ahead and disconnect the connection Simulated GPRS?"}));
+  EXPECT_EQ(recorder.WaitForArguments(), (std::vector<std::string>{"x"}));
+  EXPECT_TRUE(connected.empty()) << "the program ran over the open connection";
+  EXPECT_EQ(controller_->GetState(), CGPRSUI::kStateIdle);
 }
 
 }  // namespace
