@@ -552,17 +552,27 @@ std::int32_t& StoredValue(MixerModel::Control& control, std::uint32_t storedChan
   return control.values[std::size_t(item) * storedChannels + std::min(channel, storedChannels - 1)];
 }
 
+// The control a detail request names, checked against the request's
+// channels and items (under the state's lock).
+MMRESULT FindRequestedControl(MixerState& state, HMIXER mixer, std::uint32_t controlId, std::uint32_t channels,
+                              std::uint32_t items, ModelControlPlace& place) {
+  MixerModel::Device* device = DeviceOf(state, mixer);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  place = FindModelControl(*device, controlId);
+  if (!place.control) return MIXERR_INVALCONTROL;
+  if (!RequestFits(place, channels, items)) return MMSYSERR_INVALPARAM;
+  return MMSYSERR_NOERROR;
+}
+
 }  // namespace
 
 MMRESULT mixerGetControlDetails(HMIXER mixer, std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
                                 std::vector<std::int32_t>& values) {
   MixerState& state = Mixers();
   std::lock_guard<std::mutex> guard(state.mutex);
-  MixerModel::Device* device = DeviceOf(state, mixer);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  ModelControlPlace place = FindModelControl(*device, controlId);
-  if (!place.control) return MIXERR_INVALCONTROL;
-  if (!RequestFits(place, channels, items)) return MMSYSERR_INVALPARAM;
+  ModelControlPlace place;
+  if (const MMRESULT r = FindRequestedControl(state, mixer, controlId, channels, items, place); r != MMSYSERR_NOERROR)
+    return r;
   const std::uint32_t itemCount = std::max<std::uint32_t>(items, 1);
   const std::uint32_t stored = std::uint32_t(place.control->values.size() / itemCount);
   values.assign(std::size_t(itemCount) * channels, 0);
@@ -574,13 +584,12 @@ MMRESULT mixerGetControlDetails(HMIXER mixer, std::uint32_t controlId, std::uint
 
 MMRESULT mixerGetControlListTexts(HMIXER mixer, std::uint32_t controlId, std::uint32_t channels, std::uint32_t items,
                                   std::vector<MixerListText>& texts) {
+  if (items == 0) return MMSYSERR_INVALPARAM;
   MixerState& state = Mixers();
   std::lock_guard<std::mutex> guard(state.mutex);
-  MixerModel::Device* device = DeviceOf(state, mixer);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  ModelControlPlace place = FindModelControl(*device, controlId);
-  if (!place.control) return MIXERR_INVALCONTROL;
-  if (!RequestFits(place, channels, items) || items == 0) return MMSYSERR_INVALPARAM;
+  ModelControlPlace place;
+  if (const MMRESULT r = FindRequestedControl(state, mixer, controlId, channels, items, place); r != MMSYSERR_NOERROR)
+    return r;
   texts.clear();
   for (std::uint32_t ch = 0; ch < channels; ++ch)
     for (const MixerListText& item : place.control->items) texts.push_back(item);
@@ -591,11 +600,9 @@ MMRESULT mixerSetControlDetails(HMIXER mixer, std::uint32_t controlId, std::uint
                                 const std::vector<std::int32_t>& values) {
   MixerState& state = Mixers();
   std::lock_guard<std::mutex> guard(state.mutex);
-  MixerModel::Device* device = DeviceOf(state, mixer);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  ModelControlPlace place = FindModelControl(*device, controlId);
-  if (!place.control) return MIXERR_INVALCONTROL;
-  if (!RequestFits(place, channels, items)) return MMSYSERR_INVALPARAM;
+  ModelControlPlace place;
+  if (const MMRESULT r = FindRequestedControl(state, mixer, controlId, channels, items, place); r != MMSYSERR_NOERROR)
+    return r;
   const std::uint32_t itemCount = std::max<std::uint32_t>(items, 1);
   if (values.size() != std::size_t(itemCount) * channels) return MMSYSERR_INVALPARAM;
   const MixerControl& c = place.control->control;
