@@ -751,3 +751,71 @@ TEST_F(ProfileWizardTest, TheModemPagesNameTheModemAndThePhonesPort) {
 
 }  // namespace
 }  // namespace nuvgprs
+
+namespace nuvgprs {
+namespace {
+
+TEST_F(ProfileWizardTest, TheMobilesCommandsAndTheNameServersAreEditedFromThePage) {
+  ProvideDialUp();
+  DeclareModem();
+  auto profile = Profile("Office", 0);
+  SetProfileText(profile.szInitCommands, "AT+CMEE=1");
+  app().AddProfile(profile);
+  ASSERT_TRUE(app().CreateRASConnection(0, "Office"));
+  {
+    // The profile's entry names its own servers.
+    auto entry = plat::ras::ReadEntry("Office");
+    ASSERT_TRUE(entry);
+    entry->dwfOptions |= CWizProfile::kSpecificNameServers;
+    entry->ipaddrDns = {10, 0, 0, 1};
+    ASSERT_EQ(plat::ras::SetEntry("Office", *entry, sizeof *entry), 0u);
+  }
+  CWizProfile wizard(app(), "Wizard", nullptr, 1);
+  wizard.SetProfile(profile);
+  wizard.m_bEditing = true;
+  wizard.m_nExcludeIndex = 0;
+  std::string commandsShown, portShown, primaryShown;
+  const int result = RunWizard(wizard, [&] {
+    Next();
+    // Cancel keeps the commands, OK takes the edited text.
+    (void)ui().RunModal([&] {
+      ui().Click(CWizDialUpPage::kMobile);
+      return 0;
+    }, [&] {
+      commandsShown = ui().Text(1072);
+      ui().Retype(1072, "AT+CGQREQ=1");
+      ui().Click(plat::ui::IDCANCEL);
+    });
+    EXPECT_EQ(wizard.m_Page7.m_strInitCommands, "AT+CMEE=1");
+    (void)ui().RunModal([&] {
+      ui().Click(CWizDialUpPage::kMobile);
+      return 0;
+    }, [&] {
+      ui().Retype(1072, "AT+CGQREQ=1");
+      ui().Click(plat::ui::IDOK);
+    });
+    // Back to automatic name servers; a port of 0 shows empty.
+    (void)ui().RunModal([&] {
+      ui().Click(CWizDialUpPage::kDnsProxy);
+      return 0;
+    }, [&] {
+      portShown = ui().Text(1080);
+      primaryShown = ui().IsChecked(1039) ? "addresses" : "automatic";
+      ui().ChooseRadio(1038);
+      ui().Click(plat::ui::IDOK);
+    });
+    Finish();
+  });
+  ASSERT_EQ(result, plat::ui::ID_WIZFINISH);
+  EXPECT_EQ(commandsShown, "AT+CMEE=1");
+  EXPECT_EQ(portShown, "");
+  EXPECT_EQ(primaryShown, "addresses") << "the entry's servers were given to the dialog";
+  CONNPROFILE out{};
+  wizard.GetProfile(out);
+  EXPECT_EQ(ProfileText(out.szInitCommands), "AT+CGQREQ=1");
+  ASSERT_EQ(Entries(), (std::vector<std::string>{"Office"}));
+  EXPECT_EQ(plat::ras::ReadEntry("Office")->dwfOptions & CWizProfile::kSpecificNameServers, 0u);
+}
+
+}  // namespace
+}  // namespace nuvgprs
