@@ -25,6 +25,7 @@
 // to the user (9015 in the folder view).
 #include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,9 @@ class Window;
 }
 
 namespace kvshx {
+
+class CNSButton;
+class CNSToolTip;
 
 class CPictures : public CPreviewBase {
  public:
@@ -117,6 +121,12 @@ class CPictures : public CPreviewBase {
   void Lock(bool lock);
   [[nodiscard]] bool IsLocked() const { return locked_; }
   [[nodiscard]] int GetTooltipBuilds() const { return tooltipBuilds_; }
+  static constexpr int kInterfacePictures = 36;
+  static constexpr unsigned kColourButton = 1028, kCancelButton = 2050, kAutoFitButton = 2056;
+  // The pane's button of an id; null when the pane has none (the folder
+  // view's buttons in the wizard, or no window).
+  [[nodiscard]] CNSButton* GetButton(unsigned id) const;
+  [[nodiscard]] const CNSToolTip* GetTooltips() const { return tooltips_.get(); }
 
   // --- out to the PC ---
   static constexpr std::uint32_t kTextExportTitle = 9926;
@@ -214,6 +224,11 @@ class CPictures : public CPreviewBase {
   class CExportDialog;
   void CreatePaneWindow();
   void OnCommand(unsigned id);
+  void BuildTooltips();
+  void HandleNotification(const CViewNotification& notification);
+  // The buttons' enabling and the delete button's look from the states.
+  void ApplyControlStates();
+  int OnButtonClick(CNSWindow* control);
   void PostToCommandWindow(plat::MessageId message, plat::WParam wParam);
   [[nodiscard]] bool InImportWizard() const { return !InFolderView(); }
   void FocusHost();
@@ -248,6 +263,10 @@ class CPictures : public CPreviewBase {
   bool locked_ = false;
   EnableStates lockedStates_;
   int tooltipBuilds_ = 0;
+  std::array<std::unique_ptr<plat::Bitmap>, kInterfacePictures> interfacePictures_;
+  std::map<unsigned, std::unique_ptr<CNSButton>> buttons_;
+  std::unique_ptr<CNSToolTip> tooltips_;
+  bool shownDeleted_ = false;
   bool editable_ = true;
   bool openElsewhere_ = false;
   bool readOnly_ = false;

@@ -93,6 +93,11 @@ std::filesystem::path MakePrivateCopy(const std::filesystem::path& folder, const
 
 void CPictures::OnNotify(CNSNotifier* sender, CViewNotification notification) {
   if (sender == nullptr || sender != static_cast<CNSNotifier*>(GetHost())) return;
+  HandleNotification(notification);
+  ApplyControlStates();
+}
+
+void CPictures::HandleNotification(const CViewNotification& notification) {
   switch (notification.m_nCode) {
     case kNotifySelect:
     case kNotifySelectAgain:

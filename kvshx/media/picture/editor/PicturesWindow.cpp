@@ -2,11 +2,15 @@
 // the popup menu and the buttons, the private messages of the hosts and
 // the slider), the title, and the lock a synchronisation puts on the
 // controls.
+#include <array>
 #include <cstdio>
 
 #include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/ControlClasses.h"
+#include "kvshx/shell/window/NSButton.h"
+#include "kvshx/shell/window/NSControls.h"
+#include "platform/resources/ResourceTable.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
 
@@ -19,6 +23,39 @@ constexpr int kLongTitle = 30;
 
 int NudgeStep(plat::WParam wParam) { return wParam == 0 ? -1 : wParam == 1 ? 1 : 0; }
 
+// The 36 interface pictures, four a button (normal, pressed, disabled, hover).
+constexpr std::array<const char16_t*, CPictures::kInterfacePictures> kPaneInterfaceFiles = {
+    u"rotltnor.png", u"rotltdow.png", u"rotltdis.png", u"rotltove.png", u"rotrtnor.png", u"rotrtdow.png",
+    u"rotrtdis.png", u"rotrtove.png", u"lightnor.png", u"lightdow.png", u"lightdis.png", u"lightove.png",
+    u"save_nor.png", u"save_dow.png", u"save_dis.png", u"save_ove.png", u"saveasno.png", u"saveasdo.png",
+    u"saveasdi.png", u"saveasov.png", u"cancelno.png", u"canceldo.png", u"canceldi.png", u"cancelov.png",
+    u"btsuppno.png", u"btsuppdo.png", u"btsuppdi.png", u"btsuppov.png", u"btrestno.png", u"btrestdo.png",
+    u"btrestdi.png", u"btrestov.png", u"selautno.png", u"selautdo.png", u"selautdi.png", u"selautov.png"};
+
+// The buttons: id, first picture, tooltip text, folder view only.
+struct PaneButtonRow {
+  unsigned id;
+  int firstPicture;
+  std::uint32_t tooltip;
+  bool folderOnly;
+};
+constexpr PaneButtonRow kPaneButtons[] = {
+    {CPictures::kRotateLeft, 0, 5011, false},  {CPictures::kRotateRight, 4, 5012, false},
+    {CPictures::kColourButton, 8, 5022, false}, {CPictures::kCmdSave, 12, 5042, true},
+    {CPictures::kCancelButton, 20, 5043, true}, {CPictures::kDeleteButton, 24, 5048, true},
+    {CPictures::kAutoFitButton, 32, 5050, false},
+};
+constexpr int kRestorePictures = 28;
+constexpr std::uint32_t kRestoreTooltip = 5049;
+
+std::u16string PaneTooltipText(std::uint32_t id) {
+  std::u16string text = CAppDatas::GetInstance()->LoadString(id);
+  if (text.empty()) {
+    if (std::optional<std::string> own = plat::LoadResourceString(id)) text = plat::Utf8ToWide(*own);
+  }
+  return text;
+}
+
 }  // namespace
 
 void CPictures::CreatePaneWindow() {
@@ -27,6 +64,81 @@ void CPictures::CreatePaneWindow() {
   if (!parent) return;
   (void)RegisterOwnWindowClass(kPaneClass, &NSWindowProc, kCursorArrow, 0, 0);
   m_hPane = CreateAt(kPaneClass, 0, 0, kPaneWidth, kPaneHeight, kPaneChildId, parent, kPictureWindowStyle);
+  if (!m_hPane) return;
+  CAppDatas* context = CAppDatas::GetInstance();
+  for (int i = 0; i < kInterfacePictures; ++i) interfacePictures_[std::size_t(i)] = context->LoadInterfaceImage(kPaneInterfaceFiles[std::size_t(i)]);
+  (void)RegisterNSClass("Button_NSClass", kCursorHand, 5, 0);
+  int x = 5;
+  for (const PaneButtonRow& row : kPaneButtons) {
+    if (row.folderOnly && InImportWizard()) continue;
+    auto button = std::make_unique<CNSButton>();
+    if (!button->CreateAt("Button_NSClass", x, kPaneHeight - 30, 24, 24, row.id, m_hPane, kPictureWindowStyle)) continue;
+    x += 26;
+    button->Click().Bind(this, &CPictures::OnButtonClick);
+    buttons_[row.id] = std::move(button);
+  }
+  tooltips_ = std::make_unique<CNSToolTip>();
+  tooltips_->Create(m_hPane);
+  BuildTooltips();
+  ApplyControlStates();
+}
+
+CNSButton* CPictures::GetButton(unsigned id) const {
+  const auto found = buttons_.find(id);
+  return found == buttons_.end() ? nullptr : found->second.get();
+}
+
+void CPictures::BuildTooltips() {
+  if (!tooltips_) return;
+  ++tooltipBuilds_;
+  for (const PaneButtonRow& row : kPaneButtons) {
+    CNSButton* button = GetButton(row.id);
+    if (button == nullptr) continue;
+    tooltips_->DelTool(button->m_hWnd);
+    const std::uint32_t text = row.id == kDeleteButton && deleted_ ? kRestoreTooltip : row.tooltip;
+    tooltips_->AddTool(button->m_hWnd, PaneTooltipText(text), text);
+  }
+}
+
+void CPictures::ApplyControlStates() {
+  const std::pair<unsigned, bool> states[] = {
+      {kRotateLeft, enabled_.rotateLeft},     {kRotateRight, enabled_.rotateRight}, {kColourButton, enabled_.colourSettings},
+      {kCmdSave, enabled_.save},              {kCancelButton, enabled_.cancelAll},  {kDeleteButton, enabled_.remove},
+      {kAutoFitButton, enabled_.autoFit}};
+  for (const PaneButtonRow& row : kPaneButtons) {
+    CNSButton* button = GetButton(row.id);
+    if (button == nullptr) continue;
+    const int first = row.id == kDeleteButton && deleted_ ? kRestorePictures : row.firstPicture;
+    for (int i = 0; i < 4; ++i) button->m_pImages[std::size_t(i)] = interfacePictures_[std::size_t(first + i)].get();
+  }
+  for (const auto& [id, enable] : states) {
+    if (CNSButton* button = GetButton(id)) button->Enable(enable);
+  }
+  if (shownDeleted_ != deleted_) {
+    shownDeleted_ = deleted_;
+    BuildTooltips();  // the delete button's text follows its look
+  }
+}
+
+int CPictures::OnButtonClick(CNSWindow* control) {
+  for (const auto& [id, button] : buttons_) {
+    if (button.get() != control) continue;
+    switch (id) {
+      case kColourButton: AdjustColours(); break;
+      case kCmdSave: (void)ShowSaveMenu(m_hPane, 0, 0); break;
+      case kCancelButton:
+        if (GetHost() != nullptr) GetHost()->CancelAllChanges();
+        break;
+      case kDeleteButton:
+        if (GetHost() != nullptr) GetHost()->DeleteSelection();
+        break;
+      case kAutoFitButton: ToggleAutoFit(); break;
+      default: OnCommand(id); break;
+    }
+    ApplyControlStates();
+    return 1;
+  }
+  return 0;
 }
 
 std::u16string CPictures::GetTitleText() const {
@@ -43,11 +155,13 @@ void CPictures::Lock(bool lock) {
     lockedStates_ = enabled_;
     enabled_ = EnableStates{};
     locked_ = true;
+    ApplyControlStates();
     return;
   }
   if (!locked_) return;
   enabled_ = lockedStates_;
   locked_ = false;
+  ApplyControlStates();
 }
 
 void CPictures::PostToCommandWindow(plat::MessageId message, plat::WParam wParam) {
@@ -79,7 +193,10 @@ void CPictures::OnCommand(unsigned id) {
 plat::LResult CPictures::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
                                     plat::LParam lParam) {
   switch (message) {
-    case plat::WM_COMMAND: OnCommand(unsigned(wParam & 0xFFFF)); return 0;
+    case plat::WM_COMMAND:
+      OnCommand(unsigned(wParam & 0xFFFF));
+      ApplyControlStates();
+      return 0;
     case kMsgSliderMoved: SetZoomIndex(int(wParam), true); return 0;
     case kMsgNudgeHorizontal: NudgePicture(NudgeStep(wParam), 0); return 0;
     case kMsgNudgeVertical: NudgePicture(0, NudgeStep(wParam)); return 0;
@@ -98,7 +215,7 @@ plat::LResult CPictures::WindowProc(NSWindowHandle hWnd, plat::MessageId message
         (void)plat::PostMessage(GetHost()->GetViewWindow(), plat::WM_COMMAND, kCmdClosePane, 0);
       return 0;
     case kMsgSaveAs: (void)SaveAs(); return 0;
-    case kMsgLanguageChanged: ++tooltipBuilds_; return 0;
+    case kMsgLanguageChanged: BuildTooltips(); return 0;
     case kMsgLock: Lock(wParam == 0); return 0;
     default: return plat::DefWindowProc(hWnd, message, wParam, lParam);
   }

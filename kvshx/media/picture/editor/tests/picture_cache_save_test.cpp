@@ -23,6 +23,8 @@
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/DeviceCaps.h"
 #include "kvshx/shell/ResourceModule.h"
+#include "kvshx/shell/window/NSButton.h"
+#include "kvshx/shell/window/NSControls.h"
 #include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
@@ -697,8 +699,9 @@ TEST_F(PicturePaneWindowTest, ThePaneAnswersItsHostsMessagesAndCommands) {
   EXPECT_EQ(posted[0], (std::pair<plat::MessageId, plat::WParam>{plat::WM_COMMAND, CPictures::kCmdClosePane}));
   EXPECT_EQ(posted[1], (std::pair<plat::MessageId, plat::WParam>{plat::WM_COMMAND, CPictures::kCmdStore}));
 
+  const int builds = pane_->GetTooltipBuilds();
   plat::SendMessage(pane, CPictures::kMsgLanguageChanged, 0, 0);
-  EXPECT_EQ(pane_->GetTooltipBuilds(), 1);
+  EXPECT_EQ(pane_->GetTooltipBuilds(), builds + 1) << "the tooltips are made again";
 }
 
 TEST_F(PicturePaneWindowTest, TwoLocksAndOneUnlockGiveBackTheStatesOfTheFirst) {
@@ -740,6 +743,67 @@ TEST_F(PicturePaneWindowTest, ALongTitleTakesTheSmallerFont) {
     EXPECT_EQ(pane.GetTitleText(), c.title);
     EXPECT_FLOAT_EQ(pane.GetTitleFontSize(), c.size);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PicturePaneWindowTest, TheButtonsFollowTheStatesTheLockAndTheHost) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  pane_ = MakePane(host_);
+  host_.Notify(Select(work, u"OID1", "photo.jpg"));
+  struct ButtonCase {
+    unsigned id;
+    bool enabled;
+    const char* tooltip;
+  };
+  const ButtonCase opened[] = {
+      {CPictures::kRotateLeft, true, "Pivoter de 90° à gauche"},
+      {CPictures::kRotateRight, true, "Pivoter de 90° à droite"},
+      {CPictures::kColourButton, true, "Réglages des couleurs"},
+      {CPictures::kCmdSave, true, "Enregistrer, exporter"},
+      {CPictures::kCancelButton, false, "Annuler toutes les modifications"},
+      {CPictures::kDeleteButton, true, "Supprimer le fichier"},
+      {CPictures::kAutoFitButton, true, "Ajustement automatique de la sélection"},
+  };
+  for (const ButtonCase& c : opened) {
+    SCOPED_TRACE(c.id);
+    kvshx::CNSButton* button = pane_->GetButton(c.id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->m_nState != kvshx::CNSButton::kDisabled, c.enabled);
+    EXPECT_EQ(plat::WideToUtf8(kvshx::NSToolTipTextAt(button->m_hWnd)), c.tooltip);
+  }
+  // Locked: every button off; unlocked: as they were.
+  plat::SendMessage(pane_->m_hPane, CPictures::kMsgLock, 0, 0);
+  for (const ButtonCase& c : opened) EXPECT_EQ(pane_->GetButton(c.id)->m_nState, kvshx::CNSButton::kDisabled) << c.id;
+  plat::SendMessage(pane_->m_hPane, CPictures::kMsgLock, 1, 0);
+  EXPECT_NE(pane_->GetButton(CPictures::kRotateLeft)->m_nState, kvshx::CNSButton::kDisabled);
+
+  // Marked for deletion by the view: the delete button becomes the restore button.
+  kvshx::CViewNotification mark;
+  mark.m_nCode = CPictures::kNotifyDeleted;
+  mark.m_nValue2 = CPictures::kDeleteButton;
+  mark.m_nValue3 = 1;
+  host_.Notify(mark);
+  EXPECT_EQ(plat::WideToUtf8(kvshx::NSToolTipTextAt(pane_->GetButton(CPictures::kDeleteButton)->m_hWnd)),
+            "Annuler la suppression");
+
+  // A click on the delete button asks the view.
+  kvshx::CNSButton* remove = pane_->GetButton(CPictures::kDeleteButton);
+  EXPECT_EQ(remove->Click().Invoke(), 1);
+  EXPECT_EQ(host_.deleteCalls, 1);
+
+  // The wizard's pane has no save, cancel or delete button.
+  FakeViewHost wizard(kvshx::CNSViewBase::kImportWizard);
+  wizard.window = host_.window;
+  CPictures inWizard(&wizard, 0);
+  EXPECT_EQ(inWizard.GetButton(CPictures::kCmdSave), nullptr);
+  EXPECT_EQ(inWizard.GetButton(CPictures::kCancelButton), nullptr);
+  EXPECT_EQ(inWizard.GetButton(CPictures::kDeleteButton), nullptr);
+  EXPECT_NE(inWizard.GetButton(CPictures::kRotateLeft), nullptr);
+  plat::SendMessage(inWizard.m_hPane, CPictures::kMsgLock, 0, 0);  // skips the buttons it lacks
+  plat::SendMessage(inWizard.m_hPane, CPictures::kMsgLock, 1, 0);
 }
 
 }  // namespace
