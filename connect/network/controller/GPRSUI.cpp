@@ -9,7 +9,6 @@
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/device/BackGSMInfo.h"
 #include "connect/device/DeviceConnection.h"
-#include "connect/device/SerialChannel.h"
 #include "connect/device/TAPIApp.h"
 #include "connect/network/WiFiFlow.h"
 #include "connect/device/TAPIModemChannel.h"
@@ -137,17 +136,10 @@ void CGPRSUI::StartBackGSM() {
   if (!InitMobile(0, false, &device)) return;
   const CMobileDescription mobile = LoadMobileDescription(app_);
   const std::uint32_t port = device->GetPort();
-  // The check may have moved the phone to a faster speed (its driver's
-  // +IPR): the poller talks at the speed the phone is at now, or it would
-  // get no answer at all.
-  std::uint32_t speed = mobile.parameter2();
-  if (auto* serial = dynamic_cast<CSerialChannel*>(device->channel()); serial != nullptr) {
-    if (const std::uint32_t now = serial->GetDTESpeed(); now != 0) speed = now;
-  }
   // The port goes back before the poller may read: a reading started while
   // this check still held it would find it in use and empty the status.
   device.reset();
-  EnsurePoller(mobile, port, speed, mobile.manufacturer, mobile.model);
+  EnsurePoller(mobile, port, mobile.parameter2(), mobile.manufacturer, mobile.model);
   ResumeAndRead();
 }
 

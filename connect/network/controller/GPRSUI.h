@@ -127,6 +127,8 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   int OpenAndCheckMobile(std::uint32_t& speed, std::unique_ptr<CDeviceConnection>* connection);
   bool PrepareMobile(std::uint32_t speed, bool showWaitWindow, std::unique_ptr<CDeviceConnection>* connection);
   bool InitMobile(std::uint32_t speed, bool showWaitWindow, std::unique_ptr<CDeviceConnection>* connection);
+  // A COM line records the speed a successful check left the phone at.
+  void RecordCheckedSpeed(std::uint32_t speed);
   bool DetectMobile(CMobileDescription* mobile, CMobileInfo* wireless);
   void CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line);
   int ApplyRadioState(CGSMInfo_Generic& gsm, bool on);

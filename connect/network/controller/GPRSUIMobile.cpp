@@ -76,6 +76,10 @@ constexpr std::uint32_t kSimAnswerTimeoutMs = 20000;
 
 int CGPRSUI::OpenAndCheckMobile(std::uint32_t& speed, std::unique_ptr<CDeviceConnection>* connection) {
   if (connection != nullptr) connection->reset();
+  // A flow that checks the mobile on its way (Connect) stays busy after the
+  // check: an idle state would let the poller read while the flow goes on to
+  // the dial, which then finds the port taken.
+  const int before = GetState();
   bool resume = false;
   if (poller_) {
     resume = !poller_->IsSuspended();
@@ -96,7 +100,7 @@ int CGPRSUI::OpenAndCheckMobile(std::uint32_t& speed, std::unique_ptr<CDeviceCon
   // found (a suspended poller would freeze the status the windows show); a
   // caller that keeps the connection releases the poller when it is done.
   if (poller_ && resume && !handedOver) poller_->Release();
-  SetState(kStateIdle);
+  SetState(before == kStateBusy ? kStateBusy : kStateIdle);
   return result;
 }
 
@@ -188,10 +192,7 @@ bool CGPRSUI::PrepareMobile(std::uint32_t speed, bool showWaitWindow, std::uniqu
   }
   if (ready) {
     app_.SetSettingsChanged();
-    CNUVLine& line = app_.GetLine();
-    if (line.devType() == nuvline::kTypeCom && speed != 0 && speed != line.parameter2()) {
-      line.SetComDevice(line.GetPort(), speed);
-    }
+    RecordCheckedSpeed(speed);
     app_.SaveSettings();
   }
   return ready;
@@ -201,7 +202,20 @@ bool CGPRSUI::InitMobile(std::uint32_t speed, bool showWaitWindow, std::unique_p
   HostWaitCursor cursor(app_.GetHost());
   MobileInitWindow wait(*this, DialogParent(), showWaitWindow);
   if (!app_.GetLine().HoldsDevice()) return false;
-  return OpenAndCheckMobile(speed, connection) == 1;
+  if (OpenAndCheckMobile(speed, connection) != 1) return false;
+  // The check may have moved the phone to another speed (its driver's
+  // +IPR): the line records it, as after a check with questions, or the
+  // poller and the next check would talk at the old speed and get no answer.
+  RecordCheckedSpeed(speed);
+  return true;
+}
+
+void CGPRSUI::RecordCheckedSpeed(std::uint32_t speed) {
+  CNUVLine& line = app_.GetLine();
+  if (line.devType() != nuvline::kTypeCom || speed == 0 || speed == line.parameter2()) return;
+  line.SetComDevice(line.GetPort(), speed);
+  app_.SetSettingsChanged();
+  app_.SaveSettings();
 }
 
 bool CGPRSUI::DetectMobile(CMobileDescription* mobileOut, CMobileInfo* wireless) {
