@@ -87,7 +87,8 @@ void CWizDialUpPage::CaptureSecurity(std::uint32_t options, std::uint32_t option
     }
   }
   const plat::SystemVersion v = plat::SystemVersion::Current();
-  if (v.ntPlatform && v.major >= 5 && v.minor >= 1) {
+  // XP and every later version (6.0 included).
+  if (v.ntPlatform && (v.major > 5 || (v.major == 5 && v.minor >= 1))) {
     m_adwSecurity[10] = (options2 & kRaseo2DontNegotiateMultilink) == 0 ? 1 : 0;
   }
 }

@@ -606,6 +606,7 @@ TEST_F(ProfileWizardTest, TheAdvancedSettingsAreTheEntryEditorsAndWhatItChangesI
     Security captured;
   } const cases[] = {
       {"packet data on XP", plat::SystemVersion::WindowsXp(), false, edited},
+      {"packet data on NT 6.0", plat::SystemVersion{true, 6, 0}, false, edited},
       {"packet data on 2000", plat::SystemVersion{true, 5, 0}, false, editedNoMultilink},
       {"packet data on NT 4", plat::SystemVersion{true, 4, 0}, false, untouched},
       {"packet data on 98", plat::SystemVersion::Windows98(), false, untouched},
