@@ -246,6 +246,15 @@ void CPlayerCore::UpdateSelectionLength() {
   ShowLength(m_nSelectionEnd > m_nSelectionStart ? m_nSelectionEnd - m_nSelectionStart : 0);
 }
 
+SelectionHint CPlayerCore::SetSelectionHint(bool rangeEditing, bool noDecoder, bool extractable,
+                                           bool ownerIsImportWizard) {
+  const SelectionHint hint = ChooseSelectionHint(rangeEditing, noDecoder, extractable, ownerIsImportWizard);
+  m_Face.SetSelectionMode(hint.markers, hint.mode);
+  m_Face.SetMarkersActive(hint.markers);
+  m_Face.SetHintText(hint.textId);
+  return hint;
+}
+
 bool CPlayerCore::HandleMessage(plat::MessageId message, plat::WParam wParam, plat::LParam, plat::LResult& result) {
   result = 0;
   switch (message) {

@@ -70,6 +70,10 @@ class IPlayerFace {
   virtual void ShowMessage(std::uint32_t textId) = 0;
   // The object became modified by a marker (the save and cancel commands).
   virtual void MarkModified() = 0;
+  // The markers shown or hidden with the bar's mode, the bar repainted, and
+  // the hint control (hidden until the panel shows it) given its text.
+  virtual void SetSelectionMode(bool markersShown, int mode) = 0;
+  virtual void SetHintText(std::uint32_t textId) = 0;
 };
 
 class CPlayerCore {
@@ -106,6 +110,8 @@ class CPlayerCore {
   int OnSelectionEndMoving(int marker);
   void ApplySelection();
   void UpdateSelectionLength();
+  // Whether the markers are offered for the open media, and the hint.
+  SelectionHint SetSelectionHint(bool rangeEditing, bool noDecoder, bool extractable, bool ownerIsImportWizard);
 
   // The panel's messages the core handles; false for the others.
   bool HandleMessage(plat::MessageId message, plat::WParam wParam, plat::LParam lParam, plat::LResult& result);

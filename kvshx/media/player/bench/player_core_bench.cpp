@@ -52,6 +52,8 @@ class BenchPlayerFace : public kvshx::IPlayerFace {
   void EnableStop(bool) override {}
   void ShowMessage(std::uint32_t) override {}
   void MarkModified() override {}
+  void SetSelectionMode(bool, int) override {}
+  void SetHintText(std::uint32_t) override {}
   std::string position, length;
 };
 

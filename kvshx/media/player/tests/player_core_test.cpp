@@ -43,10 +43,15 @@ class RecordingPlayerFace : public kvshx::IPlayerFace {
   void EnableStop(bool enabled) override { stopEnabled = enabled; }
   void ShowMessage(std::uint32_t textId) override { messages.push_back(textId); }
   void MarkModified() override { ++modified; }
+  void SetSelectionMode(bool shown, int mode) override { markersShown = shown, barMode = mode; }
+  void SetHintText(std::uint32_t textId) override { hint = textId; }
 
   std::string position, length;
   bool barEnabled = false, markers = false, playImages = true, playEnabled = true, stopEnabled = false;
   int rangeLow = 0, rangeHigh = 0, thumb = -1, startMarker = 0, endMarker = 1000, modified = 0;
+  bool markersShown = false;
+  int barMode = -1;
+  std::uint32_t hint = 0;
   std::vector<std::uint32_t> messages;
 };
 
@@ -187,6 +192,30 @@ TEST_F(PlayerCoreTest, MarkersOnASixtySecondSound) {
   ASSERT_TRUE(core->HandleMessage(kvshx::WM_NS_POSITION_DRAGGED, 500, 0, result));
   EXPECT_EQ(Position(), 30 * kCoreSecond);
   EXPECT_EQ(face_.thumb, 500);
+}
+
+TEST_F(PlayerCoreTest, TheHintDecidesWhetherTheMarkersSelect) {
+  auto core = MakeCore("sixty.wav");
+  ASSERT_TRUE(core->OpenMedia(false));
+  struct CoreHintCase {
+    bool rangeEditing, noDecoder, extractable, wizard;
+    bool markers;
+    std::uint32_t text;
+  };
+  const CoreHintCase cases[] = {{true, false, true, false, true, 9924},   {true, false, false, false, false, 9925},
+                                {true, false, false, true, true, 9924},   {true, true, true, true, false, 9804},
+                                {false, false, true, false, false, 9016}};
+  for (const CoreHintCase& c : cases) {
+    (void)core->SetSelectionHint(c.rangeEditing, c.noDecoder, c.extractable, c.wizard);
+    EXPECT_EQ(face_.markersShown, c.markers) << c.text;
+    EXPECT_EQ(face_.markers, c.markers) << c.text;
+    EXPECT_EQ(face_.barMode, c.markers ? 1 : 0) << c.text;
+    EXPECT_EQ(face_.hint, c.text);
+  }
+  // With the markers off, a stop rewinds to the selection start, not to a marker.
+  face_.startMarker = 500;
+  core->OnStopButton();
+  EXPECT_EQ(Position(), 0);
 }
 
 TEST_F(PlayerCoreTest, AMarkerReleasedWhilePlayingStopsAtTheNewStart) {
