@@ -187,6 +187,46 @@ TEST_F(ShortCutRunTest, AFailedConnectionStartsNothing) {
   EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
 }
 
+TEST_F(ShortCutRunTest, TheProfilesFallbackDecidesAfterAFailedConnection) {
+  struct Case {
+    const char* name;
+    std::vector<int> results;     // the connection flow's answers, in order
+    const char* betaFallback;
+    std::vector<std::string> connected;
+    bool started;
+  } const cases[] = {
+      {"the fallback was chosen", {0, 1}, "", {"Alpha", "Beta"}, true},
+      {"a fallback that falls back on itself", {0}, "Beta", {"Alpha"}, true},
+      {"the fallback failed too", {0, -1}, "", {"Alpha", "Beta"}, false},
+      {"a dial error, no one to ask", {-2}, "", {"Alpha"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (app().GetProfileCount() > 0) app().RemoveProfileAt(0);
+    CONNPROFILE alpha = ShortCutRunProfile("Alpha");
+    SetProfileText(alpha.szFallback, "Beta");
+    CONNPROFILE beta = ShortCutRunProfile("Beta");
+    SetProfileText(beta.szFallback, c.betaFallback);
+    app().AddProfile(alpha);
+    app().AddProfile(beta);
+    connected_.clear();
+    std::size_t next = 0;
+    Controller().CommandHooks().connect = [&](int index) {
+      connected_.push_back(std::string(ProfileText(app().GetProfile(index).szName)));
+      return next < c.results.size() ? c.results[next++] : -1;
+    };
+    const std::size_t before = TraceCount("Running module");
+    Run(Tool("Alpha", true));
+    EXPECT_EQ(connected_, c.connected);
+    if (c.started) {
+      EXPECT_EQ(recorder_->WaitForArguments(), (std::vector<std::string>{"a"}));
+    } else {
+      EXPECT_EQ(TraceCount("Running module"), before);
+    }
+    EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
+  }
+}
+
 TEST_F(ShortCutRunTest, WordsReachTheProgramAsTypedAndAnUnclosedQuoteIsRefused) {
   Run(Tool("", false, "\"two words\" ;echo $(id) `x` 'q' a|b"));
   EXPECT_EQ(recorder_->WaitForArguments(),
