@@ -127,6 +127,7 @@ class CPictures : public CPreviewBase {
   // view's buttons in the wizard, or no window).
   [[nodiscard]] CNSButton* GetButton(unsigned id) const;
   [[nodiscard]] const CNSToolTip* GetTooltips() const { return tooltips_.get(); }
+  [[nodiscard]] NSWindowHandle GetEditWindow() const;
 
   // --- out to the PC ---
   static constexpr std::uint32_t kTextExportTitle = 9926;
@@ -222,6 +223,8 @@ class CPictures : public CPreviewBase {
 
  private:
   class CExportDialog;
+  class CEditWindow;
+  void LayoutPane();
   void CreatePaneWindow();
   void OnCommand(unsigned id);
   void BuildTooltips();
@@ -266,6 +269,7 @@ class CPictures : public CPreviewBase {
   std::array<std::unique_ptr<plat::Bitmap>, kInterfacePictures> interfacePictures_;
   std::map<unsigned, std::unique_ptr<CNSButton>> buttons_;
   std::unique_ptr<CNSToolTip> tooltips_;
+  std::unique_ptr<CEditWindow> editWindow_;
   bool shownDeleted_ = false;
   bool editable_ = true;
   bool openElsewhere_ = false;

@@ -10,6 +10,10 @@
 #include "kvshx/shell/ControlClasses.h"
 #include "kvshx/shell/window/NSButton.h"
 #include "kvshx/shell/window/NSControls.h"
+#include "kvshx/shell/window/NSDialog.h"
+#include "kvshx/shell/window/NSSurface.h"
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/Graphics.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
@@ -56,7 +60,64 @@ std::u16string PaneTooltipText(std::uint32_t id) {
   return text;
 }
 
+constexpr char kEditClass[] = "Picture_Edit";
+constexpr int kEditLeft = 15, kEditTopGap = 5, kEditSideGaps = 30, kEditHeightGaps = 25;
+constexpr std::uint32_t kCursorSizeAll = 32646;
+
+std::int32_t PointerX(plat::LParam lParam) { return std::int16_t(lParam & 0xFFFF); }
+std::int32_t PointerY(plat::LParam lParam) { return std::int16_t((lParam >> 16) & 0xFFFF); }
+
 }  // namespace
+
+// The canvas window (class Picture_Edit): paints the pane's canvas and
+// hands the mouse to the pane's handlers.
+class CPictures::CEditWindow : public CNSWindow {
+ public:
+  explicit CEditWindow(CPictures& pane) : pane_(pane) {}
+  ~CEditWindow() override { DestroyWindowNow(); }
+  plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                           plat::LParam lParam) override {
+    switch (message) {
+      case plat::WM_PAINT: {
+        plat::ui::DeviceContext* dc = NSBeginPaint(hWnd);
+        if (dc == nullptr) return 0;
+        const plat::WindowRect client = NSClientRect(hWnd);
+        plat::ui::Graphics g(dc->painter());
+        const plat::ui::RectF all{0, 0, float(client.width()), float(client.height())};
+        pane_.PaintCanvas();
+        if (const plat::Bitmap* canvas = pane_.GetCanvasSurface(); canvas != nullptr && pane_.IsPictureShown()) {
+          g.DrawImage(*canvas, all);
+        } else {
+          g.FillRectangle(0xFF000000u, all);
+        }
+        pane_.UpdateStatusTexts(-1, -1);
+        return 0;
+      }
+      case plat::WM_MOUSEMOVE: pane_.OnMouseMove(unsigned(wParam), PointerX(lParam), PointerY(lParam)); return 0;
+      case plat::WM_LBUTTONDOWN: pane_.OnLButtonDown(unsigned(wParam), PointerX(lParam), PointerY(lParam)); return 0;
+      case plat::WM_LBUTTONUP: pane_.OnLButtonUp(unsigned(wParam), PointerX(lParam), PointerY(lParam)); return 0;
+      default: return plat::DefWindowProc(hWnd, message, wParam, lParam);
+    }
+  }
+
+ private:
+  CPictures& pane_;
+};
+
+void CPictures::LayoutPane() {
+  if (!m_hPane) return;
+  const plat::WindowRect client = NSClientRect(m_hPane);
+  CAppDatas* context = CAppDatas::GetInstance();
+  const plat::Bitmap* banner = context->GetInterfaceImage(u"bandhaut.png");
+  const plat::Bitmap* bottom = context->GetInterfaceImage(u"bandbas.png");
+  const int hB = banner != nullptr ? int(banner->Height()) : 0;
+  const int hb = bottom != nullptr ? int(bottom->Height()) : 0;
+  const int width = std::max(0, client.width() - kEditSideGaps);
+  const int height = std::max(0, client.height() - hb - hB - kEditHeightGaps);
+  if (editWindow_ && editWindow_->m_hWnd) (void)plat::MoveWindow(editWindow_->m_hWnd, kEditLeft, hB + kEditTopGap, width, height, true);
+  SetEditWindowSize(width, height);
+  if (editWindow_ && editWindow_->m_hWnd) NSInvalidateRect(editWindow_->m_hWnd, nullptr, false);
+}
 
 void CPictures::CreatePaneWindow() {
   CNSViewBase* host = GetHost();
@@ -77,6 +138,10 @@ void CPictures::CreatePaneWindow() {
     button->Click().Bind(this, &CPictures::OnButtonClick);
     buttons_[row.id] = std::move(button);
   }
+  (void)RegisterOwnWindowClass(kEditClass, &NSWindowProc, kCursorSizeAll, 0, 0);
+  editWindow_ = std::make_unique<CEditWindow>(*this);
+  (void)editWindow_->CreateAt(kEditClass, 11, 29, 181, 181, 0, m_hPane, kPictureWindowStyle);
+  LayoutPane();
   tooltips_ = std::make_unique<CNSToolTip>();
   tooltips_->Create(m_hPane);
   BuildTooltips();
@@ -217,8 +282,16 @@ plat::LResult CPictures::WindowProc(NSWindowHandle hWnd, plat::MessageId message
     case kMsgSaveAs: (void)SaveAs(); return 0;
     case kMsgLanguageChanged: BuildTooltips(); return 0;
     case kMsgLock: Lock(wParam == 0); return 0;
+    case plat::WM_SIZE: LayoutPane(); return 0;
+    case plat::WM_PAINT: PaintBackground(hWnd, NSBeginPaint(hWnd)); return 0;
     default: return plat::DefWindowProc(hWnd, message, wParam, lParam);
   }
 }
+
+}  // namespace kvshx
+
+namespace kvshx {
+
+NSWindowHandle CPictures::GetEditWindow() const { return editWindow_ ? editWindow_->m_hWnd : NSWindowHandle{}; }
 
 }  // namespace kvshx

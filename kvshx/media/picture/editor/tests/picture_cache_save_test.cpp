@@ -25,7 +25,10 @@
 #include "kvshx/shell/ResourceModule.h"
 #include "kvshx/shell/window/NSButton.h"
 #include "kvshx/shell/window/NSControls.h"
+#include "kvshx/shell/window/NSSurface.h"
 #include "kvshx/shell/window/SmallDialogs.h"
+#include "platform/messages/WindowState.h"
+#include <QImage>
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/UiTypes.h"
@@ -804,6 +807,47 @@ TEST_F(PicturePaneWindowTest, TheButtonsFollowTheStatesTheLockAndTheHost) {
   EXPECT_NE(inWizard.GetButton(CPictures::kRotateLeft), nullptr);
   plat::SendMessage(inWizard.m_hPane, CPictures::kMsgLock, 0, 0);  // skips the buttons it lacks
   plat::SendMessage(inWizard.m_hPane, CPictures::kMsgLock, 1, 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::filesystem::path PaneShot(const std::string& name) {
+#ifdef NUV_SCREENSHOT_DIR
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+#else
+  return std::filesystem::temp_directory_path() / (name + ".png");
+#endif
+}
+
+TEST_F(PicturePaneWindowTest, ThePanePaintsItsCanvasAndABlackPreviewForAPictureHeldElsewhere) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  pane_ = std::make_unique<CPictures>(&host_, 0);
+  ASSERT_TRUE(pane_->GetEditWindow());
+  plat::WindowRect edit;
+  ASSERT_TRUE(plat::GetWindowRect(pane_->GetEditWindow(), edit));
+  EXPECT_EQ(edit.width(), CPictures::kPaneWidth - 30) << "laid out over the pane";
+  host_.Notify(Select(work, u"OID1", "photo.jpg"));
+  const QImage shown = kvshx::NSRenderWindow(pane_->m_hPane);
+  std::filesystem::create_directories(PaneShot("x").parent_path());
+  EXPECT_TRUE(shown.save(QString::fromStdString(PaneShot("picture_pane_folder_view").string())));
+  // The pane's background colour at its corner, the picture in the canvas.
+  EXPECT_EQ(shown.pixel(2, 2) & 0xFFFFFF, 0x8AB9D2u);
+  const QRgb middle = shown.pixel(15 + edit.width() / 2, 5 + edit.height() / 2);
+  EXPECT_NE(middle & 0xFFFFFF, 0u) << "the picture is drawn";
+
+  // Held by another program: shown, not editable, the phone-screen preview black.
+  const int holder = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  host_.Notify(Select(work, u"OID1", "photo.jpg", CPictures::kNotifyOpen));
+  ASSERT_TRUE(pane_->IsOpenElsewhere());
+  ::close(holder);
+  EXPECT_FALSE(pane_->GetEnableStates().rotateLeft);
+  ASSERT_NE(pane_->GetPreviewSurface(), nullptr);
+  EXPECT_EQ(pane_->GetPreviewSurface()->PixelArgb(10, 10), 0xFF000000u);
+  const QImage held = kvshx::NSRenderWindow(pane_->m_hPane);
+  EXPECT_TRUE(held.save(QString::fromStdString(PaneShot("picture_pane_open_elsewhere").string())));
 }
 
 }  // namespace
