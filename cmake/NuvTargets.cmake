@@ -154,8 +154,15 @@ function(nuv_add_test name dir)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   nuv_precompile_test_headers(${name} ${ARG_LIBS})
   # The code under test keeps the build's optimisation; the test cases
-  # themselves gain nothing from -O2 but a third more compile time.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # themselves gain nothing from it but compile time: unoptimised they
+  # compile in about two thirds of the time -O1 takes. Under a sanitizer,
+  # whose checks make unoptimised code several times slower, they keep -O1.
+  if(NUV_SANITIZE OR NUV_SANITIZE_THREAD)
+    set(test_opt -O1)
+  else()
+    set(test_opt -O0)
+  endif()
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${test_opt}>)
   if(NUV_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
       UNITY_BUILD_BATCH_SIZE ${NUV_UNITY_BATCH_SIZE})
