@@ -98,6 +98,38 @@ TEST_F(RealPhoneTest, ARingOpensTheCallWindowAndThePollThreadKeepsOffThePort) {
       << "closing the window ended the ringing call";
 }
 
+// The call window without calls reads new messages once a minute: the frame
+// shows the received messages and asks; Yes closes the window.
+TEST_F(RealPhoneTest, TheCallWindowOffersTheNewMessagesItRead) {
+  PreparePhone();
+  Start();
+  bool done = false;
+  std::vector<std::string> boxes;
+  (void)ui.RunModal([&] {
+    Frame().RunVoiceCallWindow(*Device(), "", "");
+    return 0;
+  }, [&] {
+    nuvtest::SmsMessage sms;
+    sms.address = "+4917099999";
+    sms.text = "Call me";
+    ASSERT_TRUE(phone_->IncomingMessage(sms).has_value());
+    ui.AnswerNextMessageBox(plat::ui::IDYES);
+    for (int second = 0; second < 62 && ui.MessageBoxes().empty(); ++second) {
+      plat::Sleep(1000);
+      ui.Pump();
+    }
+    for (const auto& box : ui.MessageBoxes()) boxes.push_back(box.text);
+    done = true;
+  });
+  ASSERT_TRUE(done);
+  EXPECT_EQ(boxes, std::vector<std::string>{"You have received 1 new message(s). Do you want to view them? "});
+  EXPECT_FALSE(Frame().IsCallWindowOpen()) << "Yes closed the call window";
+  EXPECT_EQ(Frame().Document()->GetCurrentTab(), tabkind::kReceived) << "the received messages are shown";
+  bool found = false;
+  for (const auto& m : Frame().Document()->messages()) found = found || m->text() == "Call me";
+  EXPECT_TRUE(found) << "the message is in the document";
+}
+
 // New messages with the reaction "tray icon": one icon whose tip counts the
 // messages of the last reading; its double click shows the received tab.
 TEST_F(RealPhoneTest, NewMessagesPutOneTrayIconWhoseDoubleClickShowsThem) {
