@@ -820,3 +820,34 @@ TEST_F(ProfileWizardTest, TheMobilesCommandsAndTheNameServersAreEditedFromThePag
 
 }  // namespace
 }  // namespace nuvgprs
+
+namespace nuvgprs {
+namespace {
+
+TEST_F(ProfileWizardTest, AnEntryThePhoneBookRefusesKeepsThePageWithMessage1023) {
+  ProvideDialUp();
+  DeclareModem();
+  CWizProfile wizard(app(), "Wizard", nullptr, 0);
+  wizard.m_bNewConnection = true;
+  int pageAfter = 0;
+  const int result = RunWizard(wizard, [&] {
+    ui().Click(CWiz1Profile::kCreateNew);
+    Next();
+    // The phone book takes no name that begins with a dot.
+    ui().Retype(CWiz2Profile::kName, ".Office");
+    Next();
+    ui().AnswerNextMessageBox(plat::ui::IDOK);
+    Finish();
+    pageAfter = Page();
+    Cancel();
+  });
+  EXPECT_EQ(result, plat::ui::IDCANCEL);
+  EXPECT_EQ(pageAfter, 146);
+  ASSERT_EQ(ui().MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui().MessageBoxes()[0].text, "Could not create or modify the RAS entry.");
+  EXPECT_EQ(ui().MessageBoxes()[0].style & 0xF0u, 0u) << "a plain box";
+  EXPECT_TRUE(Entries().empty());
+}
+
+}  // namespace
+}  // namespace nuvgprs
