@@ -330,6 +330,8 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] ViewMenuSet WantedViewMenus(int tab) const;
   [[nodiscard]] std::unique_ptr<plat::ui::Menu> MakeViewMenu(unsigned id, std::string& title);
   [[nodiscard]] plat::ui::Menu* ToolsMenu() const;
+  // The view menu a toolbar button's drop-down shows (none: nothing).
+  [[nodiscard]] plat::ui::Menu* ToolbarButtonMenu(unsigned button) const;
   void BindCalendarCommands();
   void BindImportCommands();
 

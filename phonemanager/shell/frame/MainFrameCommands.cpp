@@ -437,6 +437,25 @@ void CMainFrame::BuildToolBar() {
         tool->setPopupMode(QToolButton::InstantPopup);
       }
     }
+    if (button.id == framecmd::kNumbersButton || button.id == framecmd::kUsersButton ||
+        button.id == framecmd::kMessagesButton || button.id == framecmd::kEventsButton ||
+        button.id == framecmd::kTasksButton) {
+      // The view menu of the button, as the bar holds it now; the main part
+      // of the button does nothing.
+      auto* popup = new QMenu(toolBar_);
+      popup->setObjectName(QString("buttonMenu%1").arg(button.id));
+      QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup, id = button.id] {
+        popup->clear();
+        plat::ui::Menu* items = ToolbarButtonMenu(id);
+        if (items == nullptr) return;
+        UpdateMenuItems(*items, true);
+        FillMenu(*popup, *items);
+      });
+      action->setMenu(popup);
+      if (auto* tool = qobject_cast<QToolButton*>(toolBar_->widgetForAction(action))) {
+        tool->setPopupMode(QToolButton::MenuButtonPopup);
+      }
+    }
     if (button.id == framecmd::kHiddenButton) action->setVisible(false);
   }
   ShowToolbarButtonsFor(tabcmd::kAddressBook);

@@ -186,6 +186,29 @@ void CMainFrame::UpdateViewMenus(int tab) {
   RefreshMenuBar();
 }
 
+plat::ui::Menu* CMainFrame::ToolbarButtonMenu(unsigned button) const {
+  // The view menus stand from position 3 on: numbers, users, or the tab's other menu.
+  const auto at = [this](int index) { return index < viewMenuCount_ ? menuBar_.GetSubMenu(kFirstViewMenuPosition + index) : nullptr; };
+  const int numbers = viewMenus_.numbers != 0 ? 0 : -1;
+  const int users = viewMenus_.users != 0 ? numbers + 1 : -1;
+  const int other = viewMenus_.other != 0 ? 0 : -1;
+  const CGSMSyncDoc* document = app_.GetDocument();
+  switch (button) {
+    case framecmd::kNumbersButton: return numbers >= 0 ? at(numbers) : nullptr;
+    case framecmd::kUsersButton:
+      if (document != nullptr && document->GetVCardView() == viewmode::kContacts && numbers >= 0) return at(numbers);
+      return users >= 0 ? at(users) : nullptr;
+    case framecmd::kMessagesButton:
+      return other >= 0 && (viewMenus_.other == CMessageList::kReceivedMenu || viewMenus_.other == CMessageList::kSentMenu)
+                 ? at(other)
+                 : nullptr;
+    case framecmd::kEventsButton:
+    case framecmd::kTasksButton:
+      return other >= 0 && (viewMenus_.other == kEventMenu || viewMenus_.other == kTaskMenu) ? at(other) : nullptr;
+    default: return nullptr;
+  }
+}
+
 // Tools is the third menu of the bar; the view menus come after it.
 plat::ui::Menu* CMainFrame::ToolsMenu() const { return menuBar_.GetSubMenu(2); }
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QTreeView>
 
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -176,6 +178,33 @@ TEST_F(FrameMenusTest, ViewMenusLeaveTheEditCommandsToTheEditMenu) {
   ASSERT_NE(ViewMenu(0), nullptr);
   EXPECT_TRUE(MenuHolds(*ViewMenu(0), 57634));
   EXPECT_EQ(MenuItemsText(*ViewMenu(0)).find("&Type>"), std::string::npos) << "no number types to change";
+}
+
+// The items a toolbar button's drop-down shows when it opens.
+std::string ToolbarMenuItems(CMainFrame& frame, unsigned button) {
+  QMenu* menu = frame.GetToolBar()->findChild<QMenu*>(QString("buttonMenu%1").arg(button));
+  if (menu == nullptr) return "(no menu)";
+  Q_EMIT menu->aboutToShow();
+  std::string out;
+  for (QAction* action : menu->actions()) {
+    out += (out.empty() ? "" : "|") + (action->isSeparator() ? std::string("-") : action->text().toStdString());
+  }
+  return out;
+}
+
+TEST_F(FrameMenusTest, TheToolbarsViewButtonsDropDownTheirViewMenus) {
+  CGSMSyncDoc& doc = StartIn(MenuEdition::Demonstration);
+  Frame().SendCommand(tabcmd::kAddressBook);
+  if (!doc.IsManageUsers()) (void)doc.ToggleManageUsers();
+  Frame().SendCommand(tabcmd::kAddressBook);
+  EXPECT_EQ(ToolbarMenuItems(Frame(), 32782).rfind("&Type|-|Ne&w number...", 0), 0u) << ToolbarMenuItems(Frame(), 32782);
+  EXPECT_EQ(ToolbarMenuItems(Frame(), 32780).rfind("&New user...", 0), 0u) << ToolbarMenuItems(Frame(), 32780);
+  EXPECT_EQ(ToolbarMenuItems(Frame(), 32816), "") << "no message menu on the address book";
+  Frame().SendCommand(tabcmd::kReceived);
+  const std::string messages = ToolbarMenuItems(Frame(), 32816);
+  EXPECT_EQ(messages.rfind("New message (&SMS)...", 0), 0u) << messages;
+  EXPECT_EQ(messages.find("MMS"), std::string::npos) << messages;
+  EXPECT_EQ(ToolbarMenuItems(Frame(), 32782), "");
 }
 
 TEST_F(FrameMenusTest, AnotherTabTakesThePreviousViewMenusAway) {
