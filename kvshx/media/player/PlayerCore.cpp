@@ -38,7 +38,15 @@ void CPlayerCore::SetStoredSelection(std::int64_t start, std::int64_t end, std::
 }
 
 bool CPlayerCore::OpenMedia(bool keepSelection) {
+  m_MediaInfo = CEncoderSettings{};
   if (m_pProbe == nullptr) return false;
+  const bool success = OpenAndPrepare(keepSelection);
+  // Read whatever the open gave: an unplayable file still has its information.
+  m_pProbe->GetMediaInfo(m_MediaInfo, m_szWorkFile.empty() ? std::u16string_view(m_szFileToPlay) : m_szWorkFile);
+  return success;
+}
+
+bool CPlayerCore::OpenAndPrepare(bool keepSelection) {
   const plat::HRESULT hr = m_pProbe->OpenFile(m_szFileToPlay.c_str());
   m_nMediaKind = 0;
   bool success = false;

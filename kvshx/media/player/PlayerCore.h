@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "kvshx/media/engine/EncoderSettings.h"
 #include "kvshx/media/player/PlayerSelection.h"
 #include "platform/messages/MessageTypes.h"
 #include "platform/messages/WindowHandle.h"
@@ -88,6 +89,8 @@ class CPlayerCore {
   CPlayerCore& operator=(const CPlayerCore&) = delete;
 
   void SetFileToPlay(std::u16string path) { m_szFileToPlay = std::move(path); }
+  // The object's work file, whose media information each open reads.
+  void SetWorkFile(std::u16string path) { m_szWorkFile = std::move(path); }
   // A selection known before the file opens (the cache's stored one).
   void SetStoredSelection(std::int64_t start, std::int64_t end, std::int64_t duration);
 
@@ -123,9 +126,13 @@ class CPlayerCore {
   [[nodiscard]] std::int64_t SelectionEnd() const { return m_nSelectionEnd; }
   [[nodiscard]] bool TimerRunning() const { return m_nTimerId != 0; }
   [[nodiscard]] int MediaKind() const { return m_nMediaKind; }
+  // The work file's media information as of the last open (the save's
+  // target format too).
+  [[nodiscard]] const CEncoderSettings& MediaInfo() const { return m_MediaInfo; }
 
  private:
   void ShowLength(std::int64_t length);
+  bool OpenAndPrepare(bool keepSelection);
 
   CMediaProbe* m_pProbe;
   plat::WindowHandle m_hPanel;
@@ -138,6 +145,8 @@ class CPlayerCore {
   int m_nPlayState = kStopped;
   int m_nMediaKind = 0;
   std::u16string m_szFileToPlay;
+  std::u16string m_szWorkFile;
+  CEncoderSettings m_MediaInfo;
 };
 
 }  // namespace kvshx

@@ -14,6 +14,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/sound/WaveOut.h"
 #include "testing/DataRootFixture.h"
+#include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
 #include "testing/VirtualTime.h"
 
@@ -115,6 +116,7 @@ class PlayerCoreTest : public nuvtest::DataRootFixture {
 TEST_F(PlayerCoreTest, PlayPauseAndStopWhilePaused) {
   auto core = MakeCore("three.wav");
   ASSERT_TRUE(core->OpenMedia(false));
+  EXPECT_EQ(core->MediaInfo().audioCodec, kvshx::codec::kPcm);
   EXPECT_EQ(core->Duration(), 3 * kCoreSecond);
   EXPECT_EQ(core->SelectionStart(), 0);
   EXPECT_EQ(core->SelectionEnd(), 3 * kCoreSecond);
@@ -242,6 +244,12 @@ TEST_F(PlayerCoreTest, AMarkerReleasedWhilePlayingStopsAtTheNewStart) {
 }
 
 TEST_F(PlayerCoreTest, RunFailingLeavesThePlayerPausedAndBadFilesOpenNothing) {
+  // A file that is no sound: not opened, and its information says so.
+  nuvtest::WriteWholeFile(dir_ / "notes.wav", "not a sound", 11);
+  auto bad = MakeCore("notes.wav");
+  EXPECT_FALSE(bad->OpenMedia(false));
+  EXPECT_EQ(bad->MediaInfo().audioCodec, 0u);
+  bad.reset();
   auto core = MakeCore("missing.wav");
   EXPECT_FALSE(core->OpenMedia(false));
   core->TogglePlayPause();
