@@ -3,8 +3,10 @@
 // controller's checks, the mobile's set-up and the platform's dial through
 // the suite's modem, then a hang-up outside the timing. Set against the
 // phone's own answer time (20 ms and the wire time of every answer, from the
-// bytes the phone sent) plus the fixed waits of the flow (the model's port
-// release delay): the aim is within 1.5 times that.
+// bytes the phone sent) plus the fixed waits of the flow (the dial status
+// window stays five seconds after the connection is up; the generic model
+// has no port release delay): the aim is within 1.5 times that, the counter
+// "of_aim" (below 1 meets it).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,6 +28,8 @@ using namespace nuvgprs::connecttest;
 constexpr std::uint32_t kLineSpeed = 115200;
 constexpr std::uint32_t kLatencyMs = 20;
 constexpr double kBytesPerSecond = kLineSpeed / 10.0;
+// The dial status window closes itself five seconds after the connection.
+constexpr double kFixedWaitMs = 5000;
 
 void BM_ConnectToDial(benchmark::State& state) {
   nuvtest::TrustedDataRoot root(std::filesystem::path(RASAPI32_PROVIDER).parent_path(), "nuvbench-connect");
@@ -58,27 +62,37 @@ void BM_ConnectToDial(benchmark::State& state) {
     nuvtest::PhoneSettings settings = attest::QuietLine();
     settings.timing.latencyMs = kLatencyMs;
     settings.timing.bytesPerSecond = static_cast<std::uint32_t>(kBytesPerSecond);
-    nuvtest::PhoneSim phone(nuvtest::PhoneState{}, settings);
     std::mutex bytesLock;
     std::size_t phoneBytes = 0;
     std::size_t hostCommands = 0;
     bool counting = false;
-    phone.SetTrace([&](char direction, std::string_view bytes) {
-      std::lock_guard guard(bytesLock);
-      if (!counting) return;
-      if (direction == 'H') {
-        for (const char c : bytes) hostCommands += c == '\r' ? 1 : 0;
-      } else {
-        phoneBytes += bytes.size();
-      }
-    });
-    nuvtest::PhonePty pty(phone);
-    const std::uint16_t com = nuvtest::DeclareSuiteModem(pty.slavePath(), kFlowModemKey, kFlowModemInit);
-    if (com == 0) {
+    // A fresh phone for every run: a pty has no modem control lines, so the
+    // hang-up's DTR drop never reaches the simulator, which would stay in its
+    // data call and make the next run escape from it first.
+    std::optional<nuvtest::PhoneSim> phone;
+    std::optional<nuvtest::PhonePty> pty;
+    const auto freshPhone = [&]() -> bool {
+      pty.reset();
+      phone.emplace(nuvtest::PhoneState{}, settings);
+      phone->SetTrace([&](char direction, std::string_view bytes) {
+        std::lock_guard guard(bytesLock);
+        if (!counting) return;
+        if (direction == 'H') {
+          for (const char c : bytes) hostCommands += c == '\r' ? 1 : 0;
+        } else {
+          phoneBytes += bytes.size();
+        }
+      });
+      pty.emplace(*phone);
+      const std::uint16_t com = nuvtest::DeclareSuiteModem(pty->slavePath(), kFlowModemKey, kFlowModemInit);
+      if (com == 0) return false;
+      app.GetLine().SetComDevice(com, 57600);
+      return true;
+    };
+    app.GetLine().SetTypeAndName(4, "Phone");
+    if (!freshPhone()) {
       state.SkipWithError("the suite's modem could not be declared");
     } else {
-      app.GetLine().SetTypeAndName(4, "Phone");
-      app.GetLine().SetComDevice(com, 57600);
       CNUVGPRSSettings& s = app.Settings();
       s.manufacturer = "Velmoran";
       s.model = "VX-1";
@@ -95,7 +109,9 @@ void BM_ConnectToDial(benchmark::State& state) {
       (void)app.CreateRASConnection(0, kFlowProfile);
 
       double answerMs = 0;
+      double connectMs = 0;
       for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         {
           std::lock_guard guard(bytesLock);
           phoneBytes = 0;
@@ -103,6 +119,7 @@ void BM_ConnectToDial(benchmark::State& state) {
           counting = true;
         }
         const int result = controller.Connect(0);
+        connectMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         {
           std::lock_guard guard(bytesLock);
@@ -110,16 +127,20 @@ void BM_ConnectToDial(benchmark::State& state) {
           answerMs += static_cast<double>(hostCommands) * kLatencyMs + 1000.0 * static_cast<double>(phoneBytes) / kBytesPerSecond;
         }
         app.HangUpAndWait(nullptr);
+        const bool ready = freshPhone();
         state.ResumeTiming();
-        if (result != 1) {
+        if (result != 1 || !ready) {
           state.SkipWithError("the profile did not connect");
           break;
         }
       }
       const double n = state.iterations() != 0 ? static_cast<double>(state.iterations()) : 1.0;
       state.counters["phone_answer_ms"] = answerMs / n;
+      state.counters["fixed_wait_ms"] = kFixedWaitMs;
+      state.counters["of_aim"] = (connectMs / n) / (1.5 * (answerMs / n + kFixedWaitMs));
     }
-    phone.SetTrace({});
+    if (phone) phone->SetTrace({});
+    pty.reset();
     plat::ras::SetDialTimings(plat::ras::DialTimings{});
   }
   plat::SelectRegistryBackend(savedBackend);
