@@ -2,13 +2,21 @@
 // picture as JPEG, the frame's content as JPEG, the phone-screen preview
 // as a 256-colour GIF) against PIL writing the same three files from the
 // same picture. The editor's run reports "vs_pil", its median over PIL's.
+// And the pane opening the photo from the cache to its first painted
+// canvas (target: under 300 ms).
 #include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/media/picture/editor/PreviewBase.h"
+#include "kvshx/media/picture/editor/tests/PaneHostFakes.h"
+#include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/window/NSSurface.h"
+#include "platform/messages/Messages.h"
+#include "platform/text/Unicode.h"
 #include "kvshx/media/picture/editor/SelectionAdapter.h"
 #include "platform/image/Encoders.h"
 #include "testing/BenchmarkMain.h"
@@ -106,5 +114,40 @@ void BM_EditorWritesThreeFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorWritesThreeFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_PaneOpensToFirstPaint(benchmark::State& state) {
+  static nuvtest::UiDriver ui;
+  kvshxtest::FakePictureCache cache;
+  cache.tempFolder = SaveBenchDir() / "temp";
+  std::filesystem::create_directories(cache.tempFolder);
+  cache.objects[u"OID1"] = {};
+  kvshx::CAppDatas* app = kvshx::CAppDatas::GetInstance();
+  app->SetLibraries(nullptr, &cache);
+  plat::EnsureMessageQueue();
+  (void)plat::RegisterClass(plat::WindowClass{"PaneBenchView", [](plat::WindowHandle, plat::MessageId, plat::WParam,
+                                                                  plat::LParam) -> plat::LResult { return 0; },
+                                              false});
+  kvshxtest::FakeViewHost host;
+  host.window = plat::CreateWindow("PaneBenchView");
+  kvshx::CViewNotification open;
+  open.m_Texts = {plat::Utf8ToWide(SaveBenchPhoto().string()), u"T.jpg", u"", u"OID1", u"My phone", u"photo.jpg"};
+  open.m_nCode = kvshx::CPictures::kNotifyOpen;
+  for (auto _ : state) {
+    kvshx::CPictures pane(&host, 0);
+    const auto start = std::chrono::steady_clock::now();
+    host.Notify(open);
+    const QImage painted = kvshx::NSRenderWindow(pane.m_hPane);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!pane.IsPictureShown() || painted.isNull()) {
+      state.SkipWithError("the photo was not shown");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  plat::DestroyWindow(host.window);
+  app->SetLibraries(nullptr, nullptr);
+}
+BENCHMARK(BM_PaneOpensToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
+
 NUV_BENCHMARK_MAIN();
