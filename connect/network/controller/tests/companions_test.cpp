@@ -1,16 +1,23 @@
 // Closing the suite's companion programs before the mobile is used: a
 // program window that closes at once, one that closes after some polls, one
 // that never closes (Retry, then Cancel ends the wait), and No for the
-// first of two running programs, which asks nothing about the second.
+// first of two running programs, which asks nothing about the second; and
+// companions that are processes of their own.
 // The windows are findable windows of the suite's classes; on virtual time.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connect/network/controller/tests/ControllerFixture.h"
 #include "platform/messages/Messages.h"
+#include "connect/app/msgbox/MessageBoxes.h"
 #include "platform/messages/MessageTypes.h"
+#include "testing/ProgramProcess.h"
+#include "testing/TempDir.h"
 
 namespace nuvgprs::controllertest {
 namespace {
@@ -110,6 +117,52 @@ TEST_F(CompanionsTest, CloseAllOffersEveryRunningCompanionAndTheFirstRunningIsNa
   EXPECT_TRUE(plat::IsWindow(phone));
   EXPECT_FALSE(plat::IsWindow(photo));
   EXPECT_EQ(Controller().ClearedConnectedMarks(), (std::vector<std::string>{""})) << "the open connection closed too";
+}
+
+// The companion programs as processes of their own: found by class across
+// processes, closed after the user agreed (at once, or after a second
+// WM_CLOSE on Retry), and one that never closes kept after Cancel.
+TEST_F(CompanionsTest, CompanionsInOtherProcessesAreFoundAndClosed) {
+  // How many "could not be closed" questions come depends on the other
+  // process's pace: each is answered Retry until it has gone, or Cancel.
+  struct Case {
+    const char* closesAfter;
+    int retryAnswer;
+    bool result;
+  } const cases[] = {
+      {"1", plat::ui::IDRETRY, true},
+      {"2", plat::ui::IDRETRY, true},
+      {"0", plat::ui::IDCANCEL, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closesAfter);
+    nuvtest::TempDir folder("companion");
+    const std::filesystem::path ready = folder.path() / "ready";
+    const pid_t pid = nuvtest::StartProgram(COMPANION_WINDOW_PROGRAM, {"NUV_QUINDALE", c.closesAfter, ready.string()});
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 600 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(ready)) << "the companion did not come up";
+    EXPECT_EQ(CGPRSUI::FindRunningCompanion(), 2001u) << "found in the other process";
+    ui().ClearRecords();
+    const std::size_t queued = c.result ? 50 : 2;
+    ui().AnswerNextMessageBox(plat::ui::IDYES);
+    for (std::size_t i = 1; i < queued; ++i) ui().AnswerNextMessageBox(c.retryAnswer);
+    EXPECT_EQ(Controller().CloseCompanions(0), c.result);
+    const std::vector<std::string> boxes = BoxTexts();
+    // The answers no question took are used up here.
+    for (std::size_t i = boxes.size(); i < queued; ++i) (void)MessageBoxStr(nullptr, "unused answer", plat::ui::MB_RETRYCANCEL);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], "Application \"Fax\" is active, do you wish to close it now ?");
+    if (c.result) {
+      EXPECT_EQ(nuvtest::WaitForProgramEnd(pid, std::chrono::seconds(60)), 0) << "it ended on WM_CLOSE";
+      EXPECT_EQ(CGPRSUI::FindRunningCompanion(), 0u);
+    } else {
+      EXPECT_EQ(boxes.size(), 2u);
+      EXPECT_NE(CGPRSUI::FindRunningCompanion(), 0u) << "kept running after Cancel";
+      (void)::kill(pid, SIGTERM);
+      (void)nuvtest::WaitForProgramEnd(pid, std::chrono::seconds(60));
+    }
+  }
 }
 
 }  // namespace
