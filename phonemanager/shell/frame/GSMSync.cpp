@@ -213,6 +213,9 @@ int CGSMSync::ExitInstance() {
   if (manager_) manager_->ResetPhoneData();
   if (document_) document_->SetViews(nullptr);
   if (manager_) manager_->SetDocument(nullptr);
+  // The lists' rows are the document's records, and a list repaints while
+  // the panels beside it are taken down: they go while the records live.
+  if (frame_ && frame_->GetTabView()) frame_->GetTabView()->DestroyLists();
   document_.reset();
   manager_.reset();
   frame_.reset();
