@@ -1,8 +1,12 @@
 #include "platform/ui/FileDialog.h"
 
+#include <optional>
+#include <vector>
+
 #include <QFileDialog>
 
 #include "platform/text/StringUtil.h"
+#include "platform/ui/MultipleFileDialog.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/Window.h"
@@ -13,6 +17,25 @@ namespace {
 FileDialogHook& FileDialogHookSlot() {
   static FileDialogHook hook;
   return hook;
+}
+
+MultipleFileDialogHook& MultipleFileDialogHookSlot() {
+  static MultipleFileDialogHook hook;
+  return hook;
+}
+
+// Qt's own dialog (not the desktop's) for `request`, with its filters in
+// Qt's form (the list the chosen one is looked up in).
+QStringList SetUpQtFileDialog(QFileDialog& dialog, const FileDialogRequest& request, QFileDialog::FileMode mode) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(mode);
+  QStringList filters;
+  for (const std::string& f : FileDialogNameFilters(request.filter)) filters << ToQString(f);
+  dialog.setNameFilters(filters);
+  if (!request.folder.empty()) dialog.setDirectory(ToQString(request.folder.string()));
+  if (!request.fileName.empty()) dialog.selectFile(ToQString(request.fileName));
+  return filters;
 }
 
 }  // namespace
@@ -51,17 +74,33 @@ int FileDialog::DoModal() {
     return IDOK;
   }
   QFileDialog dialog(parent_ != nullptr ? parent_->widget() : nullptr, ToQString(request_.title));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(request_.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dialog.setFileMode(request_.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  QStringList filters;
-  for (const std::string& f : FileDialogNameFilters(request_.filter)) filters << ToQString(f);
-  dialog.setNameFilters(filters);
-  if (!request_.folder.empty()) dialog.setDirectory(ToQString(request_.folder.string()));
-  if (!request_.fileName.empty()) dialog.selectFile(ToQString(request_.fileName));
+  const QStringList filters =
+      SetUpQtFileDialog(dialog, request_, request_.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
   answer_.path = std::filesystem::path(ToUtf8(dialog.selectedFiles().front()));
   answer_.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return IDOK;
+}
+
+void SetMultipleFileDialogHook(MultipleFileDialogHook hook) { MultipleFileDialogHookSlot() = std::move(hook); }
+
+MultipleFileDialog::MultipleFileDialog(std::string_view filter, Window* parent) : parent_(parent) {
+  request_.open = true;
+  request_.filter = std::string(filter);
+}
+
+int MultipleFileDialog::DoModal() {
+  paths_.clear();
+  if (MultipleFileDialogHook& hook = MultipleFileDialogHookSlot()) {
+    std::optional<std::vector<std::filesystem::path>> answer = hook(request_);
+    if (!answer || answer->empty()) return IDCANCEL;
+    paths_ = std::move(*answer);
+    return IDOK;
+  }
+  QFileDialog dialog(parent_ != nullptr ? parent_->widget() : nullptr, ToQString(request_.title));
+  (void)SetUpQtFileDialog(dialog, request_, QFileDialog::ExistingFiles);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+  for (const QString& file : dialog.selectedFiles()) paths_.emplace_back(ToUtf8(file));
   return IDOK;
 }
 

@@ -4,8 +4,9 @@
 // no read-only box): the filter in the framework's form, DoModal gives IDOK
 // with every chosen path, or IDCANCEL.
 //
-// The dialog is Qt's own, as FileDialog's. A test answers it through the
-// hook, which also sees what the program asked for.
+// The dialog is Qt's own, made as FileDialog's (both in FileDialog.cpp). A
+// test answers it through the hook, which also sees what the program asked
+// for.
 #include <filesystem>
 #include <functional>
 #include <optional>

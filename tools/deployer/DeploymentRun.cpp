@@ -24,14 +24,7 @@ constexpr std::uint32_t kNotDeployed = 600;
 constexpr std::uint32_t kDeployedLater = 601;
 constexpr std::uint32_t kDeployed = 602;
 constexpr std::uint32_t kShortcutsOnly = 603;
-constexpr std::uint32_t kGroupName = 650;
-constexpr std::uint32_t kPocketPcName = 651;
-constexpr std::uint32_t kPcName = 652;
 constexpr plat::MessageId kImportDroppedFiles = 0x0400 + 4;  // WM_USER + 4
-
-std::string DeployerText(std::uint32_t id) {
-  return nuvedition::GetEditionTexts().SubstituteString(plat::LoadResourceString(id).value_or(""));
-}
 
 bool IsShortcutFile(const fs::path& file) {
   return plat::AnsiUpper(file.filename().string()).find(".NUVLNK") != std::string::npos;
@@ -47,6 +40,10 @@ std::string TargetLine(bool deployed, bool notified, bool shortcutsOnly, std::ui
 }
 
 }  // namespace
+
+std::string DeployerText(std::uint32_t id) {
+  return nuvedition::GetEditionTexts().SubstituteString(plat::LoadResourceString(id).value_or(""));
+}
 
 CDeploymentRun::CDeploymentRun(CCeRAPI& rapi, nuvgprs::CLogClient* log, DeviceBuilds builds)
     : rapi_(rapi), log_(log), builds_(std::move(builds)) {}

@@ -67,6 +67,13 @@ class CDeploymentRun {
 // "NUVGPRSApp" and "Dravinsel" are not looked for).
 [[nodiscard]] plat::WindowHandle FindPcConnectionManager();
 
+// The deployer's text `id` with the edition's names put in (%$GROUPE...).
+[[nodiscard]] std::string DeployerText(std::uint32_t id);
+// The group's name and the two targets' names.
+inline constexpr std::uint32_t kGroupName = 650;
+inline constexpr std::uint32_t kPocketPcName = 651;
+inline constexpr std::uint32_t kPcName = 652;
+
 // The report page's texts 1010 and 1011 (strings 600, 601, 602 and 603,
 // with the group name and the target's name).
 [[nodiscard]] std::pair<std::string, std::string> ReportLines(const DeploymentFlags& flags);

@@ -38,9 +38,6 @@ constexpr std::uint32_t kAllTypes = 107;         // "All"
 constexpr std::uint32_t kNameColumn = 200;
 constexpr std::uint32_t kPathColumn = 201;
 constexpr std::uint32_t kConnectionFailed = 250;
-constexpr std::uint32_t kGroupName = 650;
-constexpr std::uint32_t kPocketPcName = 651;
-constexpr std::uint32_t kPcName = 652;
 constexpr std::uint32_t kWelcomeText = 700;
 constexpr std::uint32_t kProfileIcon = 128;
 constexpr std::uint32_t kShortcutIcon = 129;
@@ -59,13 +56,9 @@ int TypeImage(const fs::path& file) {
   return 0;
 }
 
-std::string GroupName() { return DeployerWizardText(kGroupName); }
+std::string GroupName() { return DeployerText(kGroupName); }
 
 }  // namespace
-
-std::string DeployerWizardText(std::uint32_t id) {
-  return nuvedition::GetEditionTexts().SubstituteString(plat::LoadResourceString(id).value_or(""));
-}
 
 // ---------------------------------------------------------------------------
 // Progress dialog
@@ -92,7 +85,7 @@ void CDeployProgressDlg::ShowProgress(bool shown) {
 
 bool CDeployProgressDlg::AskRetryConnection() {
   const int answer =
-      plat::ui::MessageBox(owner_, DeployerWizardText(kConnectionFailed), DeployerWizardText(kSheetTitle),
+      plat::ui::MessageBox(owner_, DeployerText(kConnectionFailed), DeployerText(kSheetTitle),
                            plat::ui::MB_RETRYCANCEL | plat::ui::MB_ICONEXCLAMATION);
   return answer == plat::ui::IDRETRY;
 }
@@ -154,7 +147,7 @@ bool CChooseFilePage::OnInitDialog() {
   const plat::ui::Font font = GetFont();
   int column = 0;
   for (const std::uint32_t id : {kNameColumn, kPathColumn}) {
-    const std::string spec = DeployerWizardText(id);
+    const std::string spec = DeployerText(id);
     int format = plat::ui::LVCFMT_LEFT;
     if (!spec.empty() && spec.front() == '>') format = plat::ui::LVCFMT_RIGHT;
     if (!spec.empty() && spec.front() == '|') format = plat::ui::LVCFMT_CENTER;
@@ -163,8 +156,8 @@ bool CChooseFilePage::OnInitDialog() {
     list.InsertColumn(column++, plat::TrimRight(title, " "), format, font.TextWidth(title) + 8);
   }
   const std::string group = GroupName();
-  SetDlgItemText(kWelcome, plat::Format(DeployerWizardText(kWelcomeText), group.c_str(),
-                                        DeployerWizardText(kPocketPcName).c_str(), DeployerWizardText(kPcName).c_str()));
+  SetDlgItemText(kWelcome, plat::Format(DeployerText(kWelcomeText), group.c_str(),
+                                        DeployerText(kPocketPcName).c_str(), DeployerText(kPcName).c_str()));
   FillList();
   drop_ = std::make_unique<FileDropTarget>(*this);
   (void)drop_->Register(list);
@@ -208,9 +201,9 @@ bool CChooseFilePage::OnCommand(unsigned id, unsigned code) {
 }
 
 void CChooseFilePage::OnAdd() {
-  const std::string all = DeployerWizardText(kAllTypes);
-  const std::string filter = all + " (*.nuvgprs;*.nuvlnk)|*.nuvgprs; *.nuvlnk|" + DeployerWizardText(kProfileType) +
-                             " (*.nuvgprs)|*.nuvgprs|" + DeployerWizardText(kShortcutType) +
+  const std::string all = DeployerText(kAllTypes);
+  const std::string filter = all + " (*.nuvgprs;*.nuvlnk)|*.nuvgprs; *.nuvlnk|" + DeployerText(kProfileType) +
+                             " (*.nuvgprs)|*.nuvgprs|" + DeployerText(kShortcutType) +
                              " (*.nuvlnk)|*.nuvlnk||";
   plat::ui::MultipleFileDialog dialog(filter, this);
   if (dialog.DoModal() != plat::ui::IDOK) return;
@@ -252,7 +245,7 @@ CChooseTargetPage::CChooseTargetPage(CDeployerSheet& sheet)
 
 void CChooseTargetPage::FormatControl(int id, std::uint32_t targetName) {
   const std::string templ = std::string(nuvedition::CutText(GetDlgItemText(id), kControlTextLimit));
-  SetDlgItemText(id, plat::Format(templ, GroupName().c_str(), DeployerWizardText(targetName).c_str()));
+  SetDlgItemText(id, plat::Format(templ, GroupName().c_str(), DeployerText(targetName).c_str()));
 }
 
 bool CChooseTargetPage::OnInitDialog() {
@@ -339,7 +332,7 @@ bool CReportPage::OnSetActive() {
 // Sheet
 
 CDeployerSheet::CDeployerSheet(CDeployerApp& app)
-    : PropertySheet(DeployerWizardText(kSheetTitle)),
+    : PropertySheet(DeployerText(kSheetTitle)),
       app_(app),
       filePage_(*this),
       targetPage_(*this),
@@ -353,7 +346,7 @@ CDeployerSheet::CDeployerSheet(CDeployerApp& app)
 
 CDeployerSheet::~CDeployerSheet() { app_.files().SetHost(nullptr); }
 
-bool CDeployerSheet::WizardRunning() const { return const_cast<CDeployerSheet*>(this)->IsWindow(); }
+bool CDeployerSheet::WizardRunning() const { return IsWindow(); }
 
 bool CDeployerSheet::OnFilePage() const { return WizardRunning() && GetActivePage() == &filePage_; }
 

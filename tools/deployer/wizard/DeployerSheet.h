@@ -134,8 +134,8 @@ class CDeployerSheet : public plat::ui::PropertySheet, public IFilePageHost {
   static constexpr std::uint32_t kReportPage = 141;
   static constexpr std::uint32_t kProgressDialog = 139;
 
-  // The sheet over the application's list and Remote API client. `builds`
-  // are the device library builds the run hands to the handheld.
+  // The sheet over the application's list, its Remote API client and the
+  // device library builds beside the program.
   explicit CDeployerSheet(CDeployerApp& app);
   ~CDeployerSheet() override;
 
@@ -157,8 +157,5 @@ class CDeployerSheet : public plat::ui::PropertySheet, public IFilePageHost {
   CChooseTargetPage targetPage_;
   CReportPage reportPage_;
 };
-
-// The deployer's text `id` with the edition's names put in (%$GROUPE…).
-[[nodiscard]] std::string DeployerWizardText(std::uint32_t id);
 
 }  // namespace deployer
