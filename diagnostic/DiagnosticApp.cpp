@@ -2,14 +2,20 @@
 
 #include "connect/app/edition/EditionTexts.h"
 #include "connect/network/wifi/WIFIDetect.h"
+#include "diagnostic/DiagLayerServices.h"
 #include "diagnostic/PSheetWiz.h"
 #include "platform/registry/RegKey.h"
 #include "platform/ui/PropertySheet.h"
 
 namespace nuvdiag {
 
-CDiagnosticApp::CDiagnosticApp() = default;
-CDiagnosticApp::~CDiagnosticApp() = default;
+CDiagnosticApp::CDiagnosticApp() : services_(std::make_unique<CDiagLayerServices>()) {}
+
+CDiagnosticApp::~CDiagnosticApp() {
+  // The board objects go with the detector, before the layer's services.
+  detector_.reset();
+  services_.reset();
+}
 
 bool CDiagnosticApp::ReadWlanOption() {
   auto key = plat::RegKey::Open(plat::HKeyLocalMachine, "SOFTWARE\\NUV\\Dravinsel\\Install");
@@ -31,6 +37,7 @@ bool CDiagnosticApp::InitInstance() {
   int result = 0;
   {
     CPSheetWiz sheet(1, nullptr, 0, wlanOption_);
+    sheet.SetWlanHost(this);
     result = sheet.DoModal();
   }
   nuvedition::FreeEditionTexts();

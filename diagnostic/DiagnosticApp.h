@@ -9,6 +9,8 @@
 // "SOFTWARE\NUV\Dravinsel\Install" "WiFiOption" is the DWORD 1.
 #include <memory>
 
+#include "diagnostic/DiagDevice.h"
+
 namespace nuvgprs {
 class CNDIS_Generic;
 class CWIFIDetect;
@@ -16,20 +18,24 @@ class CWIFIDetect;
 
 namespace nuvdiag {
 
-class CDiagnosticApp {
+class CDiagLayerServices;
+
+class CDiagnosticApp : public IDiagWlanHost {
  public:
   CDiagnosticApp();
-  ~CDiagnosticApp();
+  ~CDiagnosticApp() override;
   CDiagnosticApp(const CDiagnosticApp&) = delete;
   CDiagnosticApp& operator=(const CDiagnosticApp&) = delete;
 
   // Runs the wizard; true when it ended with Finish.
   bool InitInstance();
-  bool EnsureWlanDetector();
+  bool EnsureWlanDetector() override;
+  [[nodiscard]] nuvgprs::CNDIS_Generic* wlanBoard() const override { return wlanBoard_; }
   [[nodiscard]] bool wlanOption() const { return wlanOption_; }
   [[nodiscard]] static bool ReadWlanOption();
 
  private:
+  std::unique_ptr<CDiagLayerServices> services_;
   std::unique_ptr<nuvgprs::CWIFIDetect> detector_;
   nuvgprs::CNDIS_Generic* wlanBoard_ = nullptr;
   bool wlanOption_ = false;

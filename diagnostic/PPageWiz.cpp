@@ -5,8 +5,11 @@
 
 #include "connect/app/edition/EditionTexts.h"
 #include "connect/app/tracelog/LogClient.h"
+#include "connect/device/DeviceConnection.h"
+#include "connect/device/DeviceIdentifier.h"
 #include "diagnostic/DiagArchive.h"
 #include "diagnostic/PSheetWiz.h"
+#include "diagnostic/Session.h"
 #include "platform/files/ProgramLauncher.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Beep.h"
@@ -44,8 +47,13 @@ int CPPageWiz1::OnWizardNext() {
   }
   (void)sheet->OpenReport();
   nuvgprs::LogTrace(sheet->GetLogClient(), 'T', 2, "Diagnostic started.");
-  // The device tests of the last line come with the test pages; the search
-  // is where every run goes for now.
+  // The connection manager's last phone, when it still answers, spares the
+  // search; with the wireless tests offered the user always chooses.
+  const std::int32_t type = sheet->m_line.devType();
+  if (!sheet->wlanOption() && type != -1 && type != 0 && sheet->DetectMobile(sheet->device, sheet->wlanText)) {
+    sheet->page3.backTarget = static_cast<int>(kPage1);
+    return static_cast<int>(kPage3);
+  }
   sheet->page21.backTarget = static_cast<int>(kPage1);
   return static_cast<int>(kPage21);
 }
@@ -81,6 +89,7 @@ int CPPageWiz22::OnWizardNext() {
   sheet->detectOk = false;
   const int r = CAddWizDevicePage::OnWizardNext();
   if (r == -1) return -1;
+  (void)sheet->DetectMobile(sheet->device, sheet->wlanText);
   sheet->page3.backTarget = static_cast<int>(kPage22);
   return static_cast<int>(kPage3);
 }
@@ -100,15 +109,61 @@ bool CPPageWiz3::OnInitDialog() {
   PropertyPage::OnInitDialog();
   sheet->SetDiagCaption();
   auto& list = Item<plat::ui::ReportList>(kResults);
-  (void)list.InsertColumn(0, "Test");
-  (void)list.InsertColumn(1, "Result");
-  GetDlgItem(kDetails)->EnableWindow(sheet->reportOpen());
+  const plat::ui::Rect client = list.GetClientRect();
+  const int half = (client.right - client.left) / 2 - 10;
+  (void)list.InsertColumn(0, DiagText(7021), plat::ui::LVCFMT_LEFT, half);
+  (void)list.InsertColumn(1, DiagText(7022), plat::ui::LVCFMT_LEFT, half);
+  (void)images_.Create(kTestImages, 16, 0, plat::ui::RGB(128, 0, 128));
+  list.SetImageList(&images_);
   return true;
 }
 
 bool CPPageWiz3::OnSetActive() {
-  sheet->SetWizardButtons(plat::ui::PSWIZB_BACK | plat::ui::PSWIZB_NEXT);
+  auto& list = Item<plat::ui::ReportList>(kResults);
+  (void)list.DeleteAllItems();
+  (void)list.InsertItem(0, DiagText(7004));
+  sheet->SetWizardButtons(0);
+  GetDlgItem(kDetails)->EnableWindow(false);
+  // The tests run from the timer, so the page is drawn first.
+  (void)SetTimer(kRunTimer, 10);
   return true;
+}
+
+void CPPageWiz3::OnTimer(std::uintptr_t id) {
+  if (id != kRunTimer) return;
+  // Stopped first: the port waits of the tests dispatch messages, and a
+  // second run inside the first would talk over it.
+  (void)KillTimer(kRunTimer);
+  RunTests();
+  sheet->SetWizardButtons(plat::ui::PSWIZB_BACK | plat::ui::PSWIZB_NEXT);
+  GetDlgItem(kDetails)->EnableWindow(sheet->reportOpen());
+}
+
+void CPPageWiz3::RunTests() {
+  auto& list = Item<plat::ui::ReportList>(kResults);
+  nuvgprs::CLogClient* log = sheet->GetLogClient();
+  IDiagWlanHost* host = sheet->wlanHost();
+  if (sheet->m_line.devType() == nuvgprs::CNUVLine::kTypeWirelessLan && host != nullptr &&
+      host->wlanBoard() != nullptr) {
+    CWiFiSession session(host->wlanBoard(), &list, &images_, log);
+    session.Run();
+    return;
+  }
+  DiagWaitCursor cursor;
+  const CDiagDevice device = sheet->device;
+  nuvgprs::CDeviceConnection connection(log, device.line);
+  std::uint32_t code = 0;
+  if (nuvgprs::IPortChannel* channel = connection.Open(&code); channel != nullptr) {
+    nuvgprs::CDeviceIdentifier identifier(channel);
+    nuvgprs::GPRS_Generic* model = identifier.Identify(device.manufacturer, device.model);
+    CSession session(model, &list, &images_, log, sheet->detectOk);
+    (void)session.Run();
+    (void)identifier.IdentifyAndCreateDevice(false);
+  } else {
+    CSession session(nullptr, &list, &images_, log, false);
+    (void)session.Run();
+  }
+  connection.Close();
 }
 
 int CPPageWiz3::OnWizardNext() {

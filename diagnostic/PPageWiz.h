@@ -5,6 +5,7 @@
 
 #include "connect/device/wizard/AddWizDevicePage.h"
 #include "connect/device/wizard/AddWizTypePage.h"
+#include "platform/ui/ImageList.h"
 #include "diagnostic/TrackingFiles.h"
 #include "platform/ui/PropertySheet.h"
 
@@ -60,11 +61,16 @@ class CPPageWiz22 : public nuvgprs::CAddWizDevicePage {
   int OnWizardBack() override;
 };
 
-// The test results (1008) and "Show details" (1005).
+// The test results (1008) and "Show details" (1005). Each activation runs
+// the tests anew, from timer 137 once the page is drawn, on a fresh
+// connection to the detected device (Session.h); the wizard's buttons are
+// off meanwhile.
 class CPPageWiz3 : public plat::ui::PropertyPage {
  public:
   static constexpr int kResults = 1008;
   static constexpr int kDetails = 1005;
+  static constexpr std::uintptr_t kRunTimer = 137;
+  static constexpr std::uint32_t kTestImages = 149;
   CPPageWiz3();
   CPSheetWiz* sheet = nullptr;
   int backTarget = static_cast<int>(kPage22);
@@ -72,8 +78,13 @@ class CPPageWiz3 : public plat::ui::PropertyPage {
  protected:
   bool OnInitDialog() override;
   bool OnSetActive() override;
+  void OnTimer(std::uintptr_t id) override;
   int OnWizardNext() override;
   int OnWizardBack() override;
+
+ private:
+  void RunTests();
+  plat::ui::ImageList images_;
 };
 
 // The tracking files found (1002), and whether to send them (250 / 251).

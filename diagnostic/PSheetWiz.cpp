@@ -11,6 +11,7 @@
 #include "connect/app/tracelog/LogSink.h"
 #include "connect/app/tracelog/LogSinkFlags.h"
 #include "diagnostic/DiagArchive.h"
+#include "diagnostic/DiagDialogs.h"
 #include "platform/files/Locations.h"
 #include "platform/registry/RegKey.h"
 #include "platform/resources/ResourceTable.h"
@@ -30,6 +31,8 @@ nuvgprs::AddWizardIds DiagnosticWizardIds() {
   ids.devicePage = kPage22;
   ids.deviceList = 1014;
   ids.diagnosisButton = 1513;
+  ids.wifiIcon = 1110;
+  ids.warnings = {1085, 1086};
   return ids;
 }
 
@@ -47,6 +50,8 @@ CPSheetWiz::CPSheetWiz(std::uint32_t captionId, plat::ui::Window* parent, int st
   page1.sheet = page21.sheet = page22.sheet = page3.sheet = page41.sheet = page42.sheet = page5.sheet = this;
   page21.SetSheet(this);
   page22.SetSheet(this);
+  device.Reset();
+  m_runDiagnosis = RunDiagDetectDiagnosis;
   SetWizardMode();
 }
 

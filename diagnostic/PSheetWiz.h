@@ -11,8 +11,23 @@
 // opened); 21 -> 22 through the device search; 22 -> 3; 3 -> 41; 41 -> 42
 // with "Yes" (the archive made) or -> 5 with "No"; 42 -> 5 after the mail
 // or the folder view. Back returns where the page was reached from; Back
-// to page 1 deletes the report. Pages 21, 22 and 3 do only the wizard's
-// search and list here (the device tests come with the test pages).
+// to page 1 deletes the report. With the connection manager's last line a
+// phone (and no wireless LAN tests offered), Next on page 1 detects it and
+// goes straight to page 3 when it answers.
+//
+// Mobile detection (DetectMobile): the line opened (under its port lock),
+// the phone identified, its SIM asked for the code it needs (CheckPin), and
+// GPRS, automatic speed and the two DTE speeds recorded in `device`; a line
+// that does not open leaves `device` without a device. A wireless LAN line
+// only has its adapter looked up by name (manufacturer and model into the
+// text area) and gives false, so the test page takes its branch by type.
+//
+// SIM codes (CheckPin): nothing when "+CPIN=?" is not answered OK or the
+// SIM is ready; otherwise the PIN dialog for each state the phone asks for
+// until it is ready, 1510 for an unreadable state (one more reading
+// decides), 1511 for a blocked SIM. Cancel in the dialog ends the check
+// (the tests then run without the SIM). After a code was entered, a model
+// still starting up gets message 328.
 //
 // Privacy: the report and the archive live in the user's private temporary
 // folder; the report is created exclusively (mode 0600, no link followed,
@@ -30,9 +45,11 @@
 #include <vector>
 
 #include "connect/device/wizard/AddWizardBase.h"
+#include "diagnostic/DiagDevice.h"
 #include "diagnostic/PPageWiz.h"
 
 namespace nuvgprs {
+class CGSMInfo_Generic;
 class CLogClient;
 class CLogSink;
 }  // namespace nuvgprs
@@ -73,6 +90,15 @@ class CPSheetWiz : public nuvgprs::CAddWizardBase {
   void SetDiagCaption();
 
   [[nodiscard]] bool wlanOption() const { return wlanOption_; }
+  // The program's wireless LAN detector (none: no board object ever).
+  void SetWlanHost(IDiagWlanHost* host) { wlanHost_ = host; }
+  [[nodiscard]] IDiagWlanHost* wlanHost() const { return wlanHost_; }
+
+  bool DetectMobile(CDiagDevice& out, CDiagText& text);
+  void CheckPin(nuvgprs::CGSMInfo_Generic& gsm);
+
+  CDiagDevice device;
+  CDiagText wlanText{};
   std::vector<std::filesystem::path> filesToSend;
   bool detectOk = false;
 
@@ -86,6 +112,7 @@ class CPSheetWiz : public nuvgprs::CAddWizardBase {
 
  private:
   bool wlanOption_;
+  IDiagWlanHost* wlanHost_ = nullptr;
   bool keepArchive_ = false;
   bool reportOpen_ = false;
   std::filesystem::path reportPath_;
@@ -98,5 +125,14 @@ class CPSheetWiz : public nuvgprs::CAddWizardBase {
 
 // The ids of the wizard's search and list pages (133 and 136).
 [[nodiscard]] nuvgprs::AddWizardIds DiagnosticWizardIds();
+
+// The wait cursor for the life of the scope.
+class DiagWaitCursor {
+ public:
+  DiagWaitCursor();
+  ~DiagWaitCursor();
+  DiagWaitCursor(const DiagWaitCursor&) = delete;
+  DiagWaitCursor& operator=(const DiagWaitCursor&) = delete;
+};
 
 }  // namespace nuvdiag

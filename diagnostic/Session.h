@@ -1,0 +1,109 @@
+#pragma once
+// The test runs of page 3, each made on the stack for one run.
+//
+// CSession: the phone tests (model, manufacturer, serial number, SIM
+// identity, revision, GPRS, battery, operator, signal, clock) on the model
+// object of the detected phone, then the system tests (operating system,
+// free disk space) under "Other". Without a ready device the list says
+// "Peripheral not detected or not selected" and only the system tests run.
+// A failing test marks its row (image 2, "Error") and the run goes on; a
+// phone that stops answering fails each row within the port's time-out.
+//
+// CWiFiSession: the adapter's manufacturer, adapter name, friendly name,
+// driver version and association, read from the current adapter record,
+// then the same system tests. The adapter rows never fail.
+//
+// Images of the list (bitmap 149): 0 device heading, 1 test, 2 failed
+// test, 3 heading of the other tests.
+//
+// Threads: the user-interface thread (the list is repainted row by row).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/core/SystemVersion.h"
+
+namespace nuvgprs {
+class CLogClient;
+class CNDIS_Generic;
+class GPRS_Generic;
+}  // namespace nuvgprs
+
+namespace plat::ui {
+class ImageList;
+class ReportList;
+}  // namespace plat::ui
+
+namespace nuvdiag {
+
+// The free-space text for a temporary folder path and a count of bytes:
+// the path's part before its first ":" (nothing without one), ": ", the
+// count in MB from 1048576 bytes on (in KB below), rounded at half a unit.
+[[nodiscard]] std::string FreeSpaceText(std::string_view tempPath, std::uint64_t freeBytes);
+// The operating-system row of the phone tests for a version record.
+[[nodiscard]] std::string PhoneSessionSystemName(const plat::SystemVersion& version);
+// The operating-system row of the wireless tests for the wireless layer's
+// classification of the system (0 Windows 95 ... 9 NT 32 bits).
+[[nodiscard]] std::string WiFiSessionSystemName(int windowsType);
+
+// What both runs share: the list, its pictures, the report channel and the
+// two system tests.
+class CTestRun {
+ public:
+  static constexpr int kDeviceImage = 0;
+  static constexpr int kTestImage = 1;
+  static constexpr int kErrorImage = 2;
+  static constexpr int kOtherImage = 3;
+
+  CTestRun(plat::ui::ReportList* list, plat::ui::ImageList* images, nuvgprs::CLogClient* log);
+  virtual ~CTestRun() = default;
+
+  bool FreeDiskSpace(std::string& result);
+
+ protected:
+  // A row named by string `nameId` with "Processing...", shown at once,
+  // then the test's result, or image 2 and "Error" when it fails.
+  template <class Test>
+  void Row(std::uint32_t nameId, Test test) {
+    const int row = Begin(nameId);
+    std::string result;
+    End(row, test(result), result);
+  }
+  void Heading();
+  void OtherTests();
+  virtual bool OperatingSystem(std::string& result) = 0;
+
+  plat::ui::ReportList* list_;
+  plat::ui::ImageList* images_;
+  nuvgprs::CLogClient* log_;
+
+ private:
+  int Begin(std::uint32_t nameId);
+  void End(int row, bool ok, const std::string& result);
+};
+
+class CSession : public CTestRun {
+ public:
+  CSession(nuvgprs::GPRS_Generic* model, plat::ui::ReportList* list, plat::ui::ImageList* images,
+           nuvgprs::CLogClient* log, bool deviceReady);
+  int Run();
+  bool OperatingSystem(std::string& result) override;
+
+ private:
+  nuvgprs::GPRS_Generic* model_;
+  bool deviceReady_;
+};
+
+class CWiFiSession : public CTestRun {
+ public:
+  CWiFiSession(nuvgprs::CNDIS_Generic* board, plat::ui::ReportList* list, plat::ui::ImageList* images,
+               nuvgprs::CLogClient* log);
+  void Run();
+  bool OperatingSystem(std::string& result) override;
+
+ private:
+  nuvgprs::CNDIS_Generic* board_;
+};
+
+}  // namespace nuvdiag
