@@ -20,7 +20,7 @@ namespace nuvdiag {
 namespace {
 
 constexpr std::uint32_t kMobileDetection = 20003;  // "Mobile detection :"
-constexpr std::uint32_t kErrorMethod = 10000;      // "Error Method %s / Function %s"
+constexpr std::uint32_t kDetectErrorMethod = 10000;      // "Error Method %s / Function %s"
 constexpr std::uint32_t kNoErrorCode = static_cast<std::uint32_t>(-1);
 constexpr std::uint32_t kSimUnreadable = 1510;
 constexpr std::uint32_t kSimBlocked = 1511;
@@ -93,7 +93,7 @@ bool CPSheetWiz::DetectMobile(CDiagDevice& out, CDiagText& text) {
       CopyText(model, text.data() + 128, 128);
       nuvgprs::LogTrace(log, 'T', 1, "WiFi : Manuf: %s - Model: %s", text.data(), text.data() + 128);
     } else {
-      nuvgprs::LogTraceResError(log, 'W', 2, kErrorMethod, kNoErrorCode, "CPSheetWiz::DetectMobile", "WiFiDetect");
+      nuvgprs::LogTraceResError(log, 'W', 2, kDetectErrorMethod, kNoErrorCode, "CPSheetWiz::DetectMobile", "WiFiDetect");
     }
     return false;
   }
