@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,7 @@ class CRasLink;
 class CProxyMngr;
 class CWIFIDetect;
 class CSetTCP_IPConfig;
+class CTAPISerialDev;
 class CWiFiHandOver;
 
 // The values of section "Settings" (their registry names in the comments).
@@ -259,6 +261,15 @@ class CNUVGPRSApp {
   // frame provides: 12325 when the user finished with the modem declared.
   using ModemDeclarationRun = std::function<int(const CONNPROFILE& record)>;
   void SetModemDeclarationRun(ModemDeclarationRun run) { modemDeclaration_ = std::move(run); }
+  // The connection controller's detection of the phone (the main frame
+  // sets it): true when a device was found and made the current one; the
+  // user has been told either way.
+  using DeviceDetectionRun = std::function<bool()>;
+  void SetDeviceDetectionRun(DeviceDetectionRun run) { deviceDetection_ = std::move(run); }
+  // The first start's detection by the controller (the phone recorded and
+  // its operator's profiles imported, or the wireless board's network).
+  using FirstStartDetectionRun = std::function<void()>;
+  void SetFirstStartDetectionRun(FirstStartDetectionRun run) { firstStartDetection_ = std::move(run); }
   // Runs it; when it does not end with Finish (or there is none), string
   // 1032 with the exclamation icon. True on Finish.
   bool RunModemDeclaration(const CONNPROFILE& record);
@@ -291,8 +302,39 @@ class CNUVGPRSApp {
   // The user may do what needs an administrator: here, an effective root.
   [[nodiscard]] static bool IsUserAdministrator();
   [[nodiscard]] bool IsAdministrator() const { return administrator_; }
+  // The program's constructor asks the system; a test chooses.
+  void SetAdministrator(bool administrator) { administrator_ = administrator; }
   // The common controls' version (major << 16 | minor): the UI layer's.
   [[nodiscard]] std::uint32_t GetComCtlVersion(bool reRead);
+  // Asks the machine to restart (the platform's request; only recorded
+  // under a test root); a refusal is traced.
+  void Reboot();
+  // The system's modem list, where the user removes or declares modems:
+  // false, after string 1021, when it cannot be started.
+  bool OpenModemControlPanel(plat::ui::Window* parent);
+  // The program that serves as the modem list, in place of the desktop's.
+  void SetModemControlPanel(std::string program, std::vector<std::string> arguments) {
+    modemPanel_ = {std::move(program), std::move(arguments)};
+  }
+  // A library's own registration entry ("DllRegisterServer" or
+  // "DllUnregisterServer") run: true only when it exists and answers 0.
+  bool RegisterServer(const std::filesystem::path& library, bool doRegister);
+  // The file-system folder of a shell folder identifier (kFolderDesktop,
+  // kFolderCommonDesktop, kFolderPersonal, kFolderAppData, ...): false and
+  // an empty path for one this desktop does not have.
+  static constexpr int kFolderDesktop = 0x0000;
+  static constexpr int kFolderPrograms = 0x0002;
+  static constexpr int kFolderPersonal = 0x0005;
+  static constexpr int kFolderStartup = 0x0007;
+  static constexpr int kFolderDesktopDirectory = 0x0010;
+  static constexpr int kFolderAppData = 0x001A;
+  static constexpr int kFolderCommonDesktopDirectory = 0x0019;
+  static constexpr int kFolderProgramFiles = 0x0026;
+  static bool GetSpecialFolder(std::string* path, int folder);
+  // The recorded mobile's radio state (counter 4; not stored) and PC-card flag.
+  [[nodiscard]] std::uint32_t GetRecordedRadioState() const { return mobileCounters_[3]; }
+  void SetRecordedRadioState(std::uint32_t on) { mobileCounters_[3] = on; }
+  [[nodiscard]] bool IsRecordedPCCard() const { return settings_.isPcmciaCard != 0; }
 
   // ---- companion programs (CompanionPrograms.h) ----
   [[nodiscard]] std::string GetPhoneSuiteCommand() const;
@@ -429,6 +471,13 @@ class CNUVGPRSApp {
   // Dialog 200 while the driver is installed and a modem declared on the
   // phone's port; the declaration's result.
   int DeclareModemOnPhonePort(std::string_view modemName);
+  // Dialog 149 on a system whose modem cannot change port under the dial-up
+  // networking: -2 to start again, 0 to stop.
+  // The set-up a profile file needs before Windows XP (the device, the
+  // modem of its kind): false ends the import.
+  bool PrepareImportEnvironment(const CONNPROFILE& record, bool interactive);
+  int AskPortMismatch(CTAPISerialDev& tapi, std::uint32_t device, std::uint32_t kind, const std::string& modemName,
+                      std::uint32_t modemPort, plat::ui::Window* parent);
 
   // The program's own marker and log (the program constructor only).
   InstanceLogFile instance_;
@@ -438,6 +487,11 @@ class CNUVGPRSApp {
   IAppHost* host_;
   std::unique_ptr<IAppHost> ownedHost_;
   ModemDeclarationRun modemDeclaration_;
+  DeviceDetectionRun deviceDetection_;
+  FirstStartDetectionRun firstStartDetection_;
+  // A non-interactive profile import is in its environment step.
+  bool importEnvironmentBusy_ = false;
+  std::optional<std::pair<std::string, std::vector<std::string>>> modemPanel_;
   std::unique_ptr<CSkinOptions> skinOptions_;
   std::unique_ptr<IMainFrameWindow> frame_;
   MainFrameMaker frameMaker_;

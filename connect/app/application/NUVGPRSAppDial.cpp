@@ -9,6 +9,7 @@
 
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/dialogs/PortMismatchDlg.h"
 #include "connect/app/dialogs/StatusLineDlgs.h"
 #include "connect/app/dynalink/RasLink.h"
 #include "connect/app/msgbox/MessageBoxes.h"
@@ -39,6 +40,8 @@ constexpr int kWizardFinish = 12325;
 constexpr std::uint32_t kDialFailed = 1037;
 constexpr std::uint32_t kEntryWriteFailed = 1023;
 constexpr std::uint32_t kDialRasMissing = 120;
+constexpr std::uint32_t kRestartQuestion = 1018;
+constexpr std::uint32_t kRemoveModemRequest = 1046;
 
 std::string DeviceCapsLineName(const TapiRecord& caps) {
   plat::tapi::LineDevCaps head{};
@@ -139,6 +142,40 @@ bool CNUVGPRSApp::IsWindowsModemDeclared(std::uint32_t kind) {
   return found;
 }
 
+int CNUVGPRSApp::AskPortMismatch(CTAPISerialDev& tapi, std::uint32_t device, std::uint32_t kind,
+                                 const std::string& modemName, std::uint32_t modemPort, plat::ui::Window* parent) {
+  // The dial-up networking of this system takes a modem's new port only
+  // after a restart: the user chooses how the two come together.
+  CPortMismatchDlg dialog(parent != nullptr ? parent : GetMainWindow());
+  dialog.m_dwProfileKind = kind;
+  dialog.m_dwModemPort = modemPort;
+  dialog.m_dwPhonePort = line_.GetPort();
+  dialog.m_strModemName = modemName;
+  if (dialog.DoModal() != plat::ui::IDOK) return 0;
+  switch (dialog.m_nChoice) {
+    case 0:
+      // The user plugs the phone on the modem's port.
+      line_.SetPort(modemPort);
+      SetSettingsChanged();
+      SaveSettings();
+      return -2;
+    case 1:
+      if (MessageBoxRes(GetMainWindow(), kRestartQuestion, plat::ui::MB_OKCANCEL | plat::ui::MB_ICONQUESTION) ==
+          plat::ui::IDOK) {
+        (void)tapi.ChangePort(device, line_.GetPort());
+        Reboot();
+      }
+      return 0;
+    case 2:
+      (void)OpenModemControlPanel(parent);
+      (void)MessageBoxStr(GetMainWindow(), plat::Format(LoadAppText(kRemoveModemRequest), modemName),
+                          plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+      return -2;
+    default:
+      return 0;
+  }
+}
+
 int CNUVGPRSApp::PrepareAndDial(const CONNPROFILE& profile, plat::ui::Window* parent, std::string_view initCommand,
                                 std::uint32_t contextId) {
   const std::string modemName = GetModemName(profile.dwType);
@@ -162,9 +199,7 @@ int CNUVGPRSApp::PrepareAndDial(const CONNPROFILE& profile, plat::ui::Window* pa
           if (!v.ntPlatform) {
             (void)tapi.ChangePort(device, line_.GetPort());
           } else if (v.major == 4) {
-            // The port dialog of NT 4.0 is not built here: nothing is changed.
-            LogTrace(log_, 'W', 1, "CNUVGPRSApp::PrepareAndDial : the modem's port cannot be changed on this system");
-            return 0;
+            return AskPortMismatch(tapi, device, profile.dwType, modemName, modemPort, parent);
           } else {
             return DeclareModemOnPhonePort(modemName) != 0 ? -2 : 0;
           }

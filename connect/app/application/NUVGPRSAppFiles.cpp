@@ -138,6 +138,27 @@ int CNUVGPRSApp::FindProfileIndexNoCase(std::string_view name) const {
   return -1;
 }
 
+bool CNUVGPRSApp::PrepareImportEnvironment(const CONNPROFILE& r, bool interactive) {
+  // From Windows XP on a user may create connections on any declared modem.
+  const plat::SystemVersion version = plat::SystemVersion::Current();
+  if (version.ntPlatform && (version.major > 5 || (version.major == 5 && version.minor >= 1))) return true;
+  if (!interactive && importEnvironmentBusy_) return false;
+  struct Mark {
+    bool& busy;
+    bool set;
+    ~Mark() {
+      if (set) busy = false;
+    }
+  } mark{importEnvironmentBusy_, !interactive};
+  if (!interactive) importEnvironmentBusy_ = true;
+  if (version.ntPlatform && !administrator_) return interactive;
+  if (line_.devType() == -1 || line_.devType() == 0) {
+    if (!deviceDetection_ || !deviceDetection_()) return false;
+  }
+  if (r.dwType != kProfileWlan && !IsWindowsModemDeclared(r.dwType)) (void)RunModemDeclaration(r);
+  return true;
+}
+
 bool CNUVGPRSApp::ImportProfileFile(const fs::path& path, bool interactive, bool markReadOnly, int* index) {
   if (index) *index = -1;
   auto content = ReadProfileFileContent(path);
@@ -171,6 +192,7 @@ bool CNUVGPRSApp::ImportProfileFile(const fs::path& path, bool interactive, bool
   } else if (markReadOnly) {
     r.bReadOnly = 1;
   }
+  if (!PrepareImportEnvironment(r, interactive)) return false;
 
   if (r.dwType != kProfileWlan) {
     if (dialUp_ == nullptr || !dialUp_->CreateOrUpdateEntry(r)) return false;
@@ -222,6 +244,8 @@ bool CNUVGPRSApp::ExportShortCut(int index, const fs::path& path) {
 }
 
 bool CNUVGPRSApp::ImportShortcutFile(const fs::path& path, bool interactive) {
+  // A dropped shortcut waits while a dropped profile sets up its modem.
+  if (!interactive && importEnvironmentBusy_) return false;
   const auto bytes = ReadSmallFile(path, kShortCutFileSize);
   if (!bytes) {
     if (host_) host_->Beep();

@@ -214,7 +214,6 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
   (void)LoadProfiles();
   SortProfiles(CompareProfilesForList);
   (void)LoadShortCuts();
-  RestoreUserInitString();
   (void)AddCompanionShortcuts();
 
   if (instance_.anotherInstance) {
@@ -223,6 +222,9 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
     if (first) (void)plat::PostMessage(first, CStandInFrame::kShowMessage, 0, 0);
     return false;
   }
+  // Only the first instance puts back the modem string a crash left: a
+  // second start would take it from under the first one's connection.
+  RestoreUserInitString();
 
   LogTraceRes(log_, 'T', 2, apptext::kRunningAsIcon);
   CreateProxyManager();
@@ -274,7 +276,12 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
   ImportDroppedShortCuts();
 
   if (settings_.isFirstLaunch != 0) {
-    if (!settings_.imsi.empty()) (void)ImportOperatorProfiles(settings_.imsi);
+    if (!settings_.imsi.empty()) {
+      (void)ImportOperatorProfiles(settings_.imsi);
+    } else if (!(plat::SystemVersion::Current().ntPlatform && !administrator_) &&
+               (line_.devType() == -1 || line_.devType() == 0) && firstStartDetection_) {
+      firstStartDetection_();
+    }
     settings_.isFirstLaunch = 0;
     SetSettingsChanged();
     SaveSettings();

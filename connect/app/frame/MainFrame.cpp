@@ -166,6 +166,8 @@ CMainFrame::CMainFrame(CNUVGPRSApp& app) : app_(app), view_(app, this) {
 
 CMainFrame::~CMainFrame() {
   app_.SetModemDeclarationRun(nullptr);
+  app_.SetDeviceDetectionRun(nullptr);
+  app_.SetFirstStartDetectionRun(nullptr);
   accelerators_.reset();
   if (controller_) controller_->SetWiFiFlow(nullptr);
   wifiFlow_ = nullptr;
@@ -233,6 +235,8 @@ bool CMainFrame::Create(const std::string& /*title*/) {
   profileWizard_ = std::make_unique<CProfileWizardRuns>(app_, *controller_, [this] { return app_.GetDialogParent(this); });
   profileWizard_->Install();
   app_.SetModemDeclarationRun([this](const CONNPROFILE& record) { return profileWizard_->RunDriverOnly(record); });
+  app_.SetDeviceDetectionRun([this] { return controller_->DetectAndRecordMobile(); });
+  app_.SetFirstStartDetectionRun([this] { controller_->DetectAndImport(false); });
   controller_->CommandHooks().shortCutDialog = [this](ShortCutDialogRequest& request) {
     CShortCutDlg dialog(app_, app_.GetDialogParent(this));
     dialog.SetShortCut(*request.shortcut);

@@ -130,6 +130,13 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // A COM line records the speed a successful check left the phone at.
   void RecordCheckedSpeed(std::uint32_t speed);
   bool DetectMobile(CMobileDescription* mobile, CMobileInfo* wireless);
+  // The detection a profile import needs: the device found becomes the
+  // current one and is saved; 1006 or 1007 tells the user. True when found.
+  bool DetectAndRecordMobile();
+  // The detection command's work (DetectPhone) without its refusal while
+  // the line is in use; `tell` adds 1006 / 1007 (the first start says
+  // nothing of them).
+  void DetectAndImport(bool tell);
   void CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line);
   int ApplyRadioState(CGSMInfo_Generic& gsm, bool on);
   void SetAddWizardRunner(AddWizardRunner runner) { addWizard_ = std::move(runner); }

@@ -374,10 +374,28 @@ void CGPRSUI::NewConnection() {
 
 void CGPRSUI::DetectPhone() {
   if (RefuseWhileLineInUse()) return;
+  DetectAndImport(true);
+}
+
+bool CGPRSUI::DetectAndRecordMobile() {
+  CMobileDescription mobile;
+  if (!DetectMobile(&mobile, nullptr)) {
+    (void)MessageBoxStr(DialogParent(), LoadAppText(cmdtext::kNoMobileDetected), plat::ui::MB_ICONEXCLAMATION);
+    return false;
+  }
+  app_.SetSettingsChanged();
+  StoreMobileDescription(app_, mobile);
+  app_.SaveSettings();
+  (void)MessageBoxStr(DialogParent(), plat::Format(LoadAppText(cmdtext::kMobileDetected), mobile.devName()),
+                      plat::ui::MB_ICONINFORMATION);
+  return true;
+}
+
+void CGPRSUI::DetectAndImport(bool tell) {
   CMobileDescription mobile;
   CMobileInfo wireless;
   if (!DetectMobile(&mobile, &wireless)) {
-    (void)MessageBoxStr(owner_, LoadAppText(cmdtext::kNoMobileDetected), plat::ui::MB_ICONEXCLAMATION);
+    if (tell) (void)MessageBoxStr(owner_, LoadAppText(cmdtext::kNoMobileDetected), plat::ui::MB_ICONEXCLAMATION);
     return;
   }
   if (!wireless.deviceName.empty()) {
@@ -402,6 +420,7 @@ void CGPRSUI::DetectPhone() {
     }
   }
   if (listView_ != nullptr) listView_->RefreshList();
+  if (!tell) return;
   (void)MessageBoxStr(owner_, plat::Format(LoadAppText(cmdtext::kMobileDetected), mobile.devName()),
                       plat::ui::MB_ICONINFORMATION);
 }

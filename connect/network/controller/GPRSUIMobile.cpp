@@ -249,6 +249,7 @@ bool CGPRSUI::DetectMobile(CMobileDescription* mobileOut, CMobileInfo* wireless)
   }
   CMobileDescription mobile;
   (void)mobile.CopyFrom(line);
+  ResetMobileIdentity(mobile);
   std::uint32_t port = 0;
   {
     CDeviceConnection device(log_, line);

@@ -80,4 +80,18 @@ void CMobileInfo::Reset() {
   (void)line.Reset();
 }
 
+void ResetMobileIdentity(CMobileDescription& mobile) {
+  mobile.packetData = 0;
+  mobile.umts = 0;
+  mobile.autoBauds = 0;
+  mobile.gsmSpeed = 0;
+  mobile.gprsSpeed = 0;
+  mobile.manufacturer.clear();
+  mobile.model.clear();
+  mobile.identity.clear();
+  mobile.imsi.clear();
+  mobile.counters = {0, 0, 4, 1};
+  mobile.pcCard = 0;
+}
+
 }  // namespace nuvgprs

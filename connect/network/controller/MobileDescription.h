@@ -57,6 +57,11 @@ class CMobileDescription : public CNUVLine {
   void CopyFields(const CMobileDescription& other);
 };
 
+// Clears what a detection fills (capabilities, speeds, identity, PC-card
+// flag; the counters to band mode 4 and radio on), keeping the line record
+// and the multiplexing flag.
+void ResetMobileIdentity(CMobileDescription& mobile);
+
 // The application's recorded mobile, and back (marking the settings changed).
 [[nodiscard]] CMobileDescription LoadMobileDescription(CNUVGPRSApp& app);
 void StoreMobileDescription(CNUVGPRSApp& app, const CMobileDescription& mobile);

@@ -57,9 +57,23 @@ TEST_F(NuvgprsInstanceTest, TheSecondStartBringsTheFirstForwardAndEndsWithItsOwn
   }
   ASSERT_TRUE(window) << "the first start has no window of class NUVGPRS";
 
+  // The first one's connection holds the modem with its own init string,
+  // the modem's saved to be put back after it.
+  const std::string modemKey = "System\\CurrentControlSet\\Control\\Class\\Modem\\0000";
+  (void)plat::RegKey::Create(plat::HKeyLocalMachine, modemKey).SetString("UserInit", "+CGDCONT=1,\"IP\",\"web\"");
+  {
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+    (void)settings.SetString("UserInitString", "&C1&D2");
+    (void)settings.SetString("UserInitKey", modemKey);
+  }
+
   const pid_t second = LaunchNuvgprs({"tray"});
   ASSERT_GT(second, 0);
   EXPECT_EQ(nuvtest::WaitForProgramEnd(second, std::chrono::seconds(60)), 0) << "the second start ends at once";
+  EXPECT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, modemKey).GetString("UserInit"), "+CGDCONT=1,\"IP\",\"web\"")
+      << "the second start leaves the first one's modem string alone";
+  EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").GetString("UserInitString"),
+            "&C1&D2");
   const fs::path temp = plat::LocationPath(plat::Location::Temp);
   const fs::path secondLog = temp / plat::Format("NUVGPRS%lX.rlg", static_cast<unsigned long>(second));
   ASSERT_TRUE(fs::exists(secondLog)) << "the second start's own log";

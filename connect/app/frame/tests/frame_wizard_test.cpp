@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/frame/MainFrame.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/network/controller/GPRSUI.h"
 #include "platform/messages/Messages.h"
+#include "platform/registry/RegKey.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/DataRootFixture.h"
@@ -74,6 +77,63 @@ TEST_F(FrameWizardTest, TheModemDeclarationOfTheApplicationIsTheWizardsWhileTheF
   ui_->AnswerNextMessageBox(plat::ui::IDOK);
   EXPECT_FALSE(app_->RunModemDeclaration(record)) << "no wizard without the frame";
   EXPECT_EQ(ui_->MessageBoxes().size(), 1u);
+}
+
+// At start-up an administrator whose phone is on a COM port without its
+// modem is asked to declare it (1031), for the users who may not; OK runs
+// the profile wizard in its driver mode (here without dial-up networking,
+// which the wizard says, so the sharing fails with 1032).
+TEST_F(FrameWizardTest, TheStartUpAsksAnAdministratorToDeclareTheMissingModem) {
+  struct Case {
+    const char* name;
+    bool administrator;
+    bool comLine;
+    std::vector<int> answers;
+    std::vector<std::string> boxes;  // prefixes
+  } const cases[] = {
+      {"an administrator declines", true, true, {plat::ui::IDCANCEL}, {"Internet Connections :\nThe modem driver"}},
+      {"an administrator accepts",
+       true,
+       true,
+       {plat::ui::IDOK, plat::ui::IDOK, plat::ui::IDOK},
+       {"Internet Connections :\nThe modem driver", "Remote access functions are not installed",
+        "Error sharing modem driver."}},
+      {"a user who is no administrator", false, true, {}, {}},
+      {"a phone that is no COM port", true, false, {}, {}},
+  };
+  (void)plat::UnregisterClass(CNUVGPRSApp::kWindowClass);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+      (void)settings.SetDword("IsFirstLaunch", 0);
+      (void)settings.SetDword("HidePreview", 1);
+      auto line = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Line");
+      (void)line.SetDword("DevType", c.comLine ? 4 : 0);
+      (void)line.SetString("Title", "Phone");
+      (void)line.SetDword("Functions", 0);
+      (void)line.SetString("DevName", "Phone");
+      (void)line.SetDword("DevPort", 7);
+      (void)line.SetDword("DevDTESpeed", 57600);
+    }
+    ui_->ClearRecords();
+    for (const int answer : c.answers) ui_->AnswerNextMessageBox(answer);
+    CNUVGPRSApp app;
+    app.SetAdministrator(c.administrator);
+    app.SetMainFrameMaker(MakeMainFrameMaker());
+    ASSERT_TRUE(app.InitInstance({"tray"}));
+    std::vector<std::string> boxes;
+    for (const nuvtest::MessageBoxRecord& box : ui_->MessageBoxes()) boxes.push_back(box.text);
+    ASSERT_EQ(boxes.size(), c.boxes.size()) << ::testing::PrintToString(boxes);
+    for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].rfind(c.boxes[i], 0), 0u) << boxes[i];
+    if (!boxes.empty()) {
+      EXPECT_NE(ui_->MessageBoxes()[0].style & plat::ui::MB_ICONQUESTION, 0u);
+      EXPECT_NE(ui_->MessageBoxes()[0].style & plat::ui::MB_OKCANCEL, 0u);
+    }
+    EXPECT_EQ(app.ExitInstance(), 0);
+  }
+  ASSERT_TRUE(plat::RegisterClass(
+      plat::WindowClass{std::string(CNUVGPRSApp::kWindowClass), plat::ui::Window::ClassWindowProc, true}));
 }
 
 }  // namespace

@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "connect/app/dialogs/PortMismatchDlg.h"
 #include "connect/network/ProxyMngr.h"
 #include "connect/network/controller/tests/ConnectFlowFixture.h"
+#include "platform/core/SystemVersion.h"
+#include "platform/files/MachineAdministrator.h"
 #include "platform/net/WinInet.h"
+#include "platform/text/Format.h"
 
 namespace nuvgprs::connecttest {
 namespace {
@@ -89,6 +93,133 @@ TEST_F(ConnectFlowTest, AProfileAlreadyOpenIsNotDialledAgain) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"Connection \"Simulated GPRS\" is already opened."}));
   EXPECT_EQ(HostBytes(), before) << "the mobile is not touched";
   EXPECT_EQ(controller_->GetState(), CGPRSUI::kStateIdle);
+}
+
+// The suite's modem sits on another port than the phone. Each pass
+// declares it again on the phone's port through the platform's device
+// installer, yet the first modem of that name stays where it was: the flow
+// restarts twice, then gives up with 1030 and never dials.
+TEST_F(ConnectFlowTest, AModemThatStaysOnAnotherPortRestartsTwiceThenGivesUp) {
+  root_->Provide(NEWDEV_PROVIDER, "NewDev.so");
+  StartPhone();
+  app_->SetModemDriverInf(NUV000_INF);
+  {
+    auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kFlowModemKey);
+    const std::uint16_t phonePort = app_->GetLine().GetPort();
+    ASSERT_EQ(modem.SetString("AttachedTo", "COM" + std::to_string(phonePort + 1)), plat::err::Success);
+  }
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(controller_->Connect(0), -1);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0].rfind("Some components need to proceed the remote connection", 0), 0u) << boxes[0];
+  EXPECT_EQ(trace_->Count("Modem Mobile 57600 is on COM"), 3u) << "the first pass and two restarts";
+  EXPECT_EQ(trace_->Count("the modem's port changed 3 times, given up"), 1u);
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }), std::vector<std::string>{});
+  EXPECT_TRUE(wizard_.runs.empty());
+  ExpectPutBack();
+}
+
+// On Windows NT 4.0 the modem cannot follow the phone: dialog 149 asks the
+// user how the two come to one port. The phone answers on two COM ports
+// (its pty under a second name), the modem sits on the second.
+class PortMismatchTest : public ConnectFlowTest {
+ protected:
+  void SetUp() override {
+    ConnectFlowTest::SetUp();
+    if (IsSkipped()) return;
+    plat::SystemVersion::SetCurrent(plat::SystemVersion::WindowsNt4());
+    // Dial-up networking as that system installs it.
+    (void)plat::RegKey::Create(plat::HKeyLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\RemoteAccess");
+    StartPhone();
+    alias_ = root_->root() / "phone-alias";
+    std::filesystem::create_symlink(pty_->slavePath(), alias_);
+    plat::ComPortMap map;
+    ASSERT_EQ(map.AddDevice(alias_.string(), &modemPort_), plat::err::Success);
+    ASSERT_NE(modemPort_, app_->GetLine().GetPort());
+    phonePort_ = app_->GetLine().GetPort();
+    auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kFlowModemKey);
+    ASSERT_EQ(modem.SetString("AttachedTo", "COM" + std::to_string(modemPort_)), plat::err::Success);
+  }
+  void TearDown() override {
+    plat::SystemVersion::SetCurrent(plat::SystemVersion::WindowsXp());
+    ConnectFlowTest::TearDown();
+  }
+  std::string ModemPort() {
+    return plat::RegKey::Open(plat::HKeyLocalMachine, kFlowModemKey).GetString("AttachedTo", "<none>");
+  }
+  // Connect with the port dialogs answered in turn (a radio button, or
+  // Cancel for -1); the dialogs' texts are kept.
+  int ConnectChoosing(const std::vector<int>& choices) {
+    std::vector<std::function<void()>> scripts;
+    for (const int choice : choices) {
+      scripts.emplace_back([this, choice] {
+        shown_.push_back(ui_->Text(CPortMismatchDlg::kText));
+        if (choice < 0) {
+          ui_->Click(plat::ui::IDCANCEL);
+          return;
+        }
+        ui_->ChooseRadio(CPortMismatchDlg::kFirstChoice + choice);
+        ui_->Click(plat::ui::IDOK);
+      });
+    }
+    return ConnectWithDialogs(scripts);
+  }
+  std::filesystem::path alias_;
+  std::uint16_t modemPort_ = 0;
+  std::uint32_t phonePort_ = 0;
+  std::vector<std::string> shown_;
+};
+
+TEST_F(PortMismatchTest, CancelChangesNothingAndDialsNothing) {
+  EXPECT_EQ(ConnectChoosing({-1}), -1);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], plat::Format("Your mobile is connect to < COM%u > port but Windows modem drivers used by RAS "
+                                    "are using port < COM%u >.",
+                                    phonePort_, static_cast<unsigned>(modemPort_)));
+  EXPECT_TRUE(ui_->MessageBoxes().empty()) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(app_->GetLine().GetPort(), phonePort_);
+  EXPECT_EQ(ModemPort(), "COM" + std::to_string(modemPort_));
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }), std::vector<std::string>{});
+  ExpectPutBack();
+}
+
+TEST_F(PortMismatchTest, ThePhonePluggedOnTheModemsPortIsRecordedAndTheConnectionStartsAgain) {
+  EXPECT_EQ(ConnectChoosing({0}), 1);
+  EXPECT_EQ(shown_.size(), 1u) << "the ports agree on the second pass";
+  EXPECT_EQ(app_->GetLine().GetPort(), modemPort_);
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }),
+            std::vector<std::string>{"*99***1#"});
+  ExpectPutBack();
+}
+
+TEST_F(PortMismatchTest, MovingTheModemAsksForTheRestartAndRestartsOnlyAfterOk) {
+  for (const int answer : {plat::ui::IDCANCEL, plat::ui::IDOK}) {
+    SCOPED_TRACE(answer);
+    ui_->ClearRecords();
+    const std::size_t restarts = plat::RestartRequestCount();
+    ui_->AnswerNextMessageBox(answer);
+    EXPECT_EQ(ConnectChoosing({1}), -1);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"The system is about to be restarted."}));
+    EXPECT_EQ(plat::RestartRequestCount(), restarts + (answer == plat::ui::IDOK ? 1u : 0u));
+    EXPECT_EQ(ModemPort(), "COM" + std::to_string(answer == plat::ui::IDOK ? phonePort_ : modemPort_));
+    EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }), std::vector<std::string>{});
+    ExpectPutBack();
+  }
+}
+
+TEST_F(PortMismatchTest, DeclaringTheModemAgainOpensTheModemListAndAsksOnTheNextPass) {
+  app_->SetModemControlPanel((root_->root() / "no-modem-list").string(), {});
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(ConnectChoosing({2, -1}), -1);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0].rfind("Could not start Windows modem manager.", 0), 0u) << "no modem list on this desktop";
+  EXPECT_EQ(boxes[1], "Please remove the modem \"Mobile 57600\" from the list of installed modems, then declare it "
+                      "again on the port of your mobile when the wizard asks for it.");
+  EXPECT_EQ(shown_.size(), 2u);
+  ExpectPutBack();
 }
 
 class ConnectWithoutDialUpTest : public ConnectFlowTest {
