@@ -166,6 +166,14 @@ std::unique_ptr<Bitmap> DecodeBmp(std::span<const std::uint8_t> b, const ImageHe
   }
   auto bitmap = Bitmap::Create(info.width, info.height, PixelFormat::Rgb24);
   if (!bitmap) return nullptr;
+  if (l->headerSize >= 40 && b.size() >= 46) {
+    const auto perMetre = [&](std::size_t at) {
+      return std::int32_t(std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+                          std::uint32_t(b[at + 3]) << 24);
+    };
+    const std::int32_t x = perMetre(38), y = perMetre(42);
+    if (x > 0 && y > 0) (void)bitmap->SetResolution(float(x * 0.0254), float(y * 0.0254));
+  }
   const bool topDown = l->height < 0;
   for (std::uint32_t y = 0; y < info.height; ++y) {
     const std::uint8_t* src = b.data() + l->offset + (topDown ? y : info.height - 1 - y) * stride;
@@ -216,6 +224,11 @@ bool PngDecodeInto(png_structp png, png_infop info, Bitmap& bitmap, png_bytep* r
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   if (width > limits.maxWidth || height > limits.maxHeight) return false;
+  png_uint_32 perMetreX = 0, perMetreY = 0;
+  int unit = PNG_RESOLUTION_UNKNOWN;
+  if (png_get_pHYs(png, info, &perMetreX, &perMetreY, &unit) != 0 && unit == PNG_RESOLUTION_METER && perMetreX > 0 &&
+      perMetreY > 0)
+    (void)bitmap.SetResolution(float(perMetreX * 0.0254), float(perMetreY * 0.0254));
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
@@ -272,6 +285,12 @@ bool JpegDecodeInto(jpeg_decompress_struct& cinfo, JpegDecodeError& error, std::
   jpeg_mem_src(&cinfo, b.data(), static_cast<unsigned long>(b.size()));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
   if (cinfo.image_width > limits.maxWidth || cinfo.image_height > limits.maxHeight) return false;
+  // A JFIF density in dots per inch (1) or per centimetre (2); 0 is an aspect ratio alone.
+  if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
+    if (cinfo.density_unit == 1) (void)bitmap.SetResolution(float(cinfo.X_density), float(cinfo.Y_density));
+    if (cinfo.density_unit == 2)
+      (void)bitmap.SetResolution(float(cinfo.X_density * 2.54), float(cinfo.Y_density * 2.54));
+  }
   if (cinfo.image_width != bitmap.Width() || cinfo.image_height != bitmap.Height()) return false;
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) return false;
   cinfo.out_color_space = JCS_RGB;

@@ -15,7 +15,9 @@
 //  - a stream cut short or never terminated fails at the end of the bytes.
 // Only the first frame of an animated GIF is decoded. JPEG pictures in
 // CMYK are refused. The result is 32-bit ARGB (24-bit RGB for JPEG, BMP
-// and WBMP).
+// and WBMP). The bitmap carries the file's resolution where the file states
+// one (a JFIF density in dots per inch or centimetre, PNG's pHYs in metres,
+// BMP's pixels per metre); 96 dots per inch otherwise.
 //
 // Failure modes: DecodeImage gives a status and no bitmap: TooLarge (bytes
 // or pixels past the limits), UnknownFormat, Corrupt (the decoder failed).

@@ -78,6 +78,18 @@ lying = bytearray(bmp)
 lying[18:22] = struct.pack('<i', 90)
 lying[10:14] = struct.pack('<I', 0xfffffff0)
 open(d + '/offset.bmp', 'wb').write(lying)
+# Resolutions as the files state them (PIL writes JFIF in dots per inch, pHYs
+# and BMP in pixels per metre); a JFIF density in centimetres; none at all.
+im.save(d + '/dpi300x150.jpg', dpi=(300, 150))
+im.save(d + '/dpi72.png', dpi=(72, 72))
+im.save(d + '/dpi200.bmp', dpi=(200, 200))
+cm = bytearray(open(d + '/dpi300x150.jpg', 'rb').read())
+assert cm[6:11] == b'JFIF\0'
+cm[13:18] = struct.pack('>BHH', 2, 100, 40)
+open(d + '/dpcm.jpg', 'wb').write(cm)
+aspect = bytearray(cm)
+aspect[13:18] = struct.pack('>BHH', 0, 1, 1)
+open(d + '/aspect.jpg', 'wb').write(aspect)
 # WBMP of 10 x 3.
 open(d + '/dots.wbmp', 'wb').write(bytes([0, 0, 10, 3, 0xaa, 0x80, 0x55, 0x40, 0xff, 0xc0]))
 open(d + '/huge.wbmp', 'wb').write(bytes([0, 0, 0x83, 0xd4, 0x60, 0x83, 0xd4, 0x60]) + b'\0' * 100)
@@ -229,6 +241,23 @@ TEST(ImageHeaderTest, HeadersAreReadFromTheBytesPresentOnly) {
   EXPECT_EQ(g->height, 2u);
   const std::uint8_t text[] = {'h', 'e', 'l', 'l', 'o'};
   EXPECT_FALSE(plat::ReadImageHeader(text, true));
+}
+
+TEST_F(DecoderTest, TheBitmapCarriesTheResolutionTheFileStates) {
+  struct Case {
+    const char* file;
+    float dpiX, dpiY;
+  };
+  for (const Case c : {Case{"dpi300x150.jpg", 300, 150}, Case{"dpi72.png", 72, 72}, Case{"dpi200.bmp", 200, 200},
+                       Case{"dpcm.jpg", 254, 101.6f}, Case{"aspect.jpg", 96, 96}, Case{"pic.gif", 96, 96}}) {
+    SCOPED_TRACE(c.file);
+    const auto bytes = ReadDecoderFixture(Fixture(c.file));
+    const plat::DecodedImage image = plat::DecodeImage(bytes, kPhotoDecodeLimits);
+    ASSERT_EQ(image.status, DecodeStatus::Ok);
+    // PIL stores whole pixels per metre, so a resolution comes back within a tenth.
+    EXPECT_NEAR(image.bitmap->HorizontalResolution(), c.dpiX, 0.1);
+    EXPECT_NEAR(image.bitmap->VerticalResolution(), c.dpiY, 0.1);
+  }
 }
 
 }  // namespace
