@@ -24,6 +24,47 @@ DeviceLookup& CurrentDeviceLookup() {
   static DeviceLookup lookup;
   return lookup;
 }
+MediaFileProbe& CurrentMediaFileProbe() {
+  static MediaFileProbe probe;
+  return probe;
+}
+
+bool AskMediaFileProbe(std::u16string_view path, CMediaFileFacts& facts) {
+  MediaFileProbe probe;
+  {
+    std::lock_guard<std::mutex> guard(DeviceLookupLock());
+    probe = CurrentMediaFileProbe();
+  }
+  return probe && probe(path, facts);
+}
+
+// Little-endian values of a media information block; 0 past its end.
+std::uint32_t BlockLe32(const std::vector<std::uint8_t>& block, std::size_t at) {
+  if (block.size() < at + 4) return 0;
+  return std::uint32_t(block[at]) | std::uint32_t(block[at + 1]) << 8 | std::uint32_t(block[at + 2]) << 16 |
+         std::uint32_t(block[at + 3]) << 24;
+}
+std::uint32_t BlockLe16(const std::vector<std::uint8_t>& block, std::size_t at) {
+  if (block.size() < at + 2) return 0;
+  return std::uint32_t(block[at]) | std::uint32_t(block[at + 1]) << 8;
+}
+
+template <std::size_t N>
+bool ListHolds(const std::array<std::int32_t, N>& list, std::int32_t count, std::int32_t value) {
+  const std::size_t n = std::size_t(std::clamp<std::int32_t>(count, 0, std::int32_t(N)));
+  return std::find(list.begin(), list.begin() + std::ptrdiff_t(n), value) != list.begin() + std::ptrdiff_t(n);
+}
+
+// A frame within the record's frame sizes (largest first, `count` of them).
+bool FrameFits(const CMediaFormat& f, std::uint32_t width, std::uint32_t height) {
+  const std::int32_t count = std::clamp<std::int32_t>(f.frameSizeCount, 0, 10);
+  if (count == 0) return false;
+  const auto within = [](std::uint32_t v, std::int32_t low, std::int32_t high) {
+    return std::int64_t(v) >= low && std::int64_t(v) <= high;
+  };
+  return within(width, f.frameWidths[std::size_t(count - 1)], f.frameWidths[0]) &&
+         within(height, f.frameHeights[std::size_t(count - 1)], f.frameHeights[0]);
+}
 
 std::u16string UpperExtension(std::u16string_view text) {
   std::u16string upper(text);
@@ -70,6 +111,11 @@ bool IndexGives(std::int32_t index, const std::uint32_t (&table)[N], std::uint32
 DeviceLookup SetDeviceLookup(DeviceLookup lookup) {
   std::lock_guard<std::mutex> guard(DeviceLookupLock());
   return std::exchange(CurrentDeviceLookup(), std::move(lookup));
+}
+
+MediaFileProbe SetMediaFileProbe(MediaFileProbe probe) {
+  std::lock_guard<std::mutex> guard(DeviceLookupLock());
+  return std::exchange(CurrentMediaFileProbe(), std::move(probe));
 }
 
 const CDevice* FindDetectedDevice(std::u16string_view screenName) {
@@ -208,11 +254,8 @@ bool CDeviceCaps::IsFormatSupported(std::u16string_view path, CFormatAnswer& out
   if (GetFormatByCode(out.format.category, byDefault)) SetCapsText(out.format.targetExtension, CapsTextOf(byDefault.format.extensions));
   switch (out.format.category) {
     case kCategoryPictures: JudgePicture(path, fileSize, toConvert, out); break;
-    case kCategoryVideos:
-    case kCategorySounds:
-      // Judged by the media engine's converter and probe; none here.
-      out.status = kFormatRefused;
-      break;
+    case kCategoryVideos: JudgeVideo(path, fileSize, out); break;
+    case kCategorySounds: JudgeSound(path, fileSize, out); break;
     default: break;
   }
   return true;
@@ -271,6 +314,117 @@ void CDeviceCaps::JudgePicture(std::u16string_view path, std::uint32_t fileSize,
     out.status = kFormatConvert;
     out.reason = kReasonMustConvert;
   }
+}
+
+void CDeviceCaps::JudgeSound(std::u16string_view path, std::uint32_t fileSize, CFormatAnswer& out) const {
+  out.status = kFormatRefused;
+  out.reason = kReasonNone;
+  CMediaFileFacts facts;
+  if (!AskMediaFileProbe(path, facts)) return;
+  const CMediaFormat& f = out.format;
+  const bool fits = fileSize < std::uint32_t(std::max(0, f.maxFileSize));
+  // Decodable files can still be converted to fit; the others go as they are or not at all.
+  const auto byDecoding = [&] {
+    if (facts.decodable) {
+      out.status = fits ? kFormatAccepted : kFormatConvert;
+    } else {
+      out.status = fits ? kFormatAcceptedAsIs : kFormatRefused;
+    }
+    out.reason = fits ? kReasonNone : kReasonTooLarge;
+  };
+  const auto asItIs = [&] {
+    out.status = fits ? kFormatAcceptedAsIs : kFormatRefused;
+    out.reason = fits ? kReasonNone : kReasonTooLarge;
+  };
+  const auto unlessConverted = [&](bool supported) {
+    if (supported) {
+      byDecoding();
+    } else if (facts.decodable) {
+      out.status = kFormatConvert;
+      out.reason = kReasonMustConvert;
+    }
+  };
+  const std::int32_t own = f.soundCodecs[0];
+  out.reason = kReasonNotSupported;
+  if (!facts.hasInfo) {
+    if ((f.formatCode == 23 && own == 40) || (f.formatCode == 24 && own == 41)) asItIs();
+    return;
+  }
+  const std::vector<std::uint8_t>& data = facts.audioData;
+  const std::int32_t codec = std::int32_t(facts.audioCodec);
+  switch (codec) {
+    case 20:
+      if (!data.empty() && own == 20) byDecoding();
+      break;
+    case 22:
+    case 24:
+      if (own == codec) byDecoding();
+      break;
+    case 26: case 27: case 28: case 29: case 30: case 31:
+      if (data.size() >= 8)
+        unlessConverted(IsSoundFormatSupported(1, codec, BlockLe32(data, 0), BlockLe16(data, 4), BlockLe16(data, 6)));
+      break;
+    case 32:
+      if (data.size() >= 8) unlessConverted(IsSoundFormatSupported(6, codec, BlockLe32(data, 4), 0, 0));
+      break;
+    case 33:
+      if (own == 33 && ListHolds(f.midiValues, f.midiValueCount, std::int32_t(BlockLe16(data, 0)))) asItIs();
+      break;
+    case 34:
+    case 37: {
+      const std::int32_t first = std::int32_t(BlockLe16(data, 0)), second = std::int32_t(BlockLe16(data, 2));
+      bool paired = false;
+      for (int i = 0; i < std::clamp(f.pairCount, 0, 10) && !paired; ++i)
+        paired = f.pairFirst[std::size_t(i)] == first && f.pairSecond[std::size_t(i)] == second;
+      if (own == codec && data.size() >= 4 && paired) asItIs();
+      break;
+    }
+    case 35: asItIs(); break;
+    default: break;
+  }
+}
+
+void CDeviceCaps::JudgeVideo(std::u16string_view path, std::uint32_t fileSize, CFormatAnswer& out) const {
+  out.status = kFormatRefused;
+  out.reason = kReasonNone;
+  CMediaFileFacts facts;
+  if (!AskMediaFileProbe(path, facts)) return;
+  const CMediaFormat& f = out.format;
+  if (fileSize >= std::uint32_t(std::max(0, f.maxFileSize))) {
+    out.reason = kReasonTooLarge;
+    return;
+  }
+  out.reason = kReasonNotSupported;
+  const auto asItIs = [&] {
+    out.status = kFormatAcceptedAsIs;
+    out.reason = kReasonNone;
+  };
+  if (facts.hasInfo) {
+    const std::int32_t sound = std::int32_t(facts.audioCodec), video = std::int32_t(facts.videoCodec);
+    const std::vector<std::uint8_t>& data = facts.videoData;
+    const bool soundTaken = sound >= 20 && sound <= 25 && ListHolds(f.soundCodecs, f.soundCodecCount, sound);
+    bool videoTaken = false;
+    if ((video == 16 || video == 18) && ListHolds(f.videoCodecs, f.videoCodecCount, video)) {
+      const std::size_t at = video == 16 ? 0 : 4;
+      videoTaken = data.size() >= at + 4 && FrameFits(f, BlockLe16(data, at + 2), BlockLe16(data, at));
+    }
+    if (soundTaken || videoTaken) asItIs();
+    return;
+  }
+  if (f.formatCode == 14 && f.videoCodecs[0] == 205) {
+    QImageReader reader(QString::fromUtf16(path.data(), qsizetype(path.size())));
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() <= f.frameWidths[0] && size.height() <= f.frameHeights[0]) {
+      asItIs();
+    } else {
+      out.reason = kReasonTooWideAndHigh;
+    }
+    return;
+  }
+  const std::int32_t first = f.videoCodecs[0];
+  if ((f.formatCode == 12 && first == 36) || (f.formatCode == 21 && first == 38) || (f.formatCode == 22 && first == 39) ||
+      (f.formatCode == 109 && first == 42))
+    asItIs();
 }
 
 bool CDeviceCaps::IsSoundFormatSupported(int kind, std::int32_t codec, std::uint32_t rate, std::uint32_t bits,

@@ -7,14 +7,15 @@
 //
 // Extensions are matched as whole tokens of a record's ";"-separated list,
 // upper case with their dot (".JP" is not ".JPG", an empty extension
-// matches nothing). Sounds and videos are judged through the media engine
-// objects of the application context; without its converter they are
-// refused (status 1).
+// matches nothing). Sounds and videos are judged through what the media
+// engine of the application context tells of the file (SetMediaFileProbe);
+// without its converter they are refused (status 1).
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kvshx/shell/Device.h"
 
@@ -46,6 +47,23 @@ DeviceLookup SetDeviceLookup(DeviceLookup lookup);
 // The detected-phone record of a screen name through that lookup; null for
 // an empty name or a phone that is not detected.
 [[nodiscard]] const CDevice* FindDetectedDevice(std::u16string_view screenName);
+
+// What the media engine tells of a sound or video file: whether its
+// converter can decode it, and the file's media information (codecs and
+// their data blocks; `hasInfo` false when the probe recognised nothing).
+struct CMediaFileFacts {
+  bool decodable = false;
+  bool hasInfo = false;
+  std::uint32_t audioCodec = 0;
+  std::uint32_t videoCodec = 0;
+  std::vector<std::uint8_t> audioData;
+  std::vector<std::uint8_t> videoData;
+};
+// The media engine's answer for one file; false when there is no converter.
+// The engine's side installs it when it makes the converter (the snapshot's
+// library sits below the engine's); none set: no converter.
+using MediaFileProbe = std::function<bool(std::u16string_view path, CMediaFileFacts& facts)>;
+MediaFileProbe SetMediaFileProbe(MediaFileProbe probe);
 
 // The picture limits of a phone that lists no resolutions: its screen and
 // its largest picture alike, for the picture editor and the import.
@@ -97,6 +115,8 @@ class CDeviceCaps {
   int NextFormat(std::int32_t category, int index, std::u16string& extensions) const;
   [[nodiscard]] const CMediaFormat* MatchExtension(std::u16string_view extension, bool animatedGif) const;
   void JudgePicture(std::u16string_view path, std::uint32_t fileSize, bool toConvert, CFormatAnswer& out) const;
+  void JudgeSound(std::u16string_view path, std::uint32_t fileSize, CFormatAnswer& out) const;
+  void JudgeVideo(std::u16string_view path, std::uint32_t fileSize, CFormatAnswer& out) const;
 
   std::array<char16_t, 260> m_szScreenName{};
   const CDevice* m_pDevice = nullptr;

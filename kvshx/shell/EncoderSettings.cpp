@@ -1,4 +1,4 @@
-#include "kvshx/media/engine/EncoderSettings.h"
+#include "kvshx/shell/EncoderSettings.h"
 
 #include <algorithm>
 #include <cstring>

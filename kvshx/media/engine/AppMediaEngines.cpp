@@ -8,6 +8,7 @@
 #include "kvshx/media/graph/DSSysDevEnum.h"
 #include "kvshx/media/graph/DirectXProbe.h"
 #include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/DeviceCaps.h"
 #include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/MessageBox.h"
@@ -18,15 +19,40 @@ namespace kvshx {
 
 namespace {
 
-// What a phone that is not among the detected ones offers: nothing.
-class UndetectedPhoneSound final : public ISoundCapabilities {
+// The catalogue's view of a phone's capability snapshot (a phone that is
+// not detected offers nothing).
+class PhoneSoundCapabilities final : public ISoundCapabilities {
  public:
-  [[nodiscard]] bool HasAdpcmSoundFormat() const override { return false; }
-  [[nodiscard]] bool IsFormatSoundSupported(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                            std::uint16_t, std::uint16_t) const override {
-    return false;
+  explicit PhoneSoundCapabilities(const std::u16string& screenName)
+      : caps_(screenName.c_str(), 2 * (screenName.size() + 1)) {}
+  [[nodiscard]] bool HasAdpcmSoundFormat() const override { return caps_.HasAdpcmSoundFormat(); }
+  [[nodiscard]] bool IsFormatSoundSupported(std::uint32_t encoderId, std::uint32_t, std::uint32_t sampleRate,
+                                            std::uint32_t, std::uint16_t bitsPerSample,
+                                            std::uint16_t channels) const override {
+    return caps_.IsFormatSoundSupported(encoderId, sampleRate, bitsPerSample, channels);
   }
+
+ private:
+  CDeviceCaps caps_;
 };
+
+// What the capability snapshot asks of a sound or video file: the
+// converter's decodability and the probe's media information.
+bool AppMediaFileFacts(std::u16string_view path, CMediaFileFacts& facts) {
+  const CMediaConverter* converter = AppMediaConverter();
+  if (converter == nullptr) return false;
+  facts.decodable = converter->IsDecodable(path, 0);
+  if (const CMediaProbe* probe = AppMediaProbe(); probe != nullptr) {
+    CEncoderSettings info;
+    probe->GetMediaInfo(info, path);
+    facts.hasInfo = info.kind != 0;
+    facts.audioCodec = info.audioCodec;
+    facts.videoCodec = info.videoCodec;
+    facts.audioData.assign(info.audioFormatBytes().begin(), info.audioFormatBytes().end());
+    facts.videoData.assign(info.videoFormatBytes().begin(), info.videoFormatBytes().end());
+  }
+  return true;
+}
 
 // The framework's wait dialog (template 577) with its bar and Cancel.
 class AppConversionWaitDialog final : public IConversionWaitDialog {
@@ -53,6 +79,9 @@ MediaEngineFactory MakeMediaEngineFactory() {
     return std::make_shared<CMediaProbe>(static_cast<CDSSysDevEnum*>(enumerator), log);
   };
   factory.makeMediaConverter = [](void* enumerator, nuvgprs::CLogClient* log) -> std::shared_ptr<void> {
+    // From now on the capability snapshots judge sounds and videos (while
+    // the context holds a converter).
+    (void)SetMediaFileProbe(&AppMediaFileFacts);
     return std::make_shared<CMediaConverter>(static_cast<CDSSysDevEnum*>(enumerator), log);
   };
   factory.directXVersion = [] {
@@ -89,10 +118,8 @@ MediaConvertContext MediaConvertContext::FromApplication() {
     CAppDatas* current = CAppDatas::PeekInstance();
     return current != nullptr ? current->LoadString(id) : std::u16string{};
   };
-  // Until the phones' capability snapshots exist in the extension, every
-  // phone is one that is not detected: its lists are empty.
-  context.makeCapabilities = [](std::u16string_view) -> std::unique_ptr<ISoundCapabilities> {
-    return std::make_unique<UndetectedPhoneSound>();
+  context.makeCapabilities = [](std::u16string_view screenName) -> std::unique_ptr<ISoundCapabilities> {
+    return std::make_unique<PhoneSoundCapabilities>(std::u16string(screenName));
   };
   context.makeWaitDialog = [](plat::ui::Window* parent) -> std::unique_ptr<IConversionWaitDialog> {
     auto dialog = std::make_unique<AppConversionWaitDialog>(parent);

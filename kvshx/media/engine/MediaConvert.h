@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kvshx/media/engine/EncoderSettings.h"
+#include "kvshx/shell/EncoderSettings.h"
 
 namespace plat::ui {
 class ComboBox;

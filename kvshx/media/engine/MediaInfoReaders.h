@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kvshx/media/engine/EncoderSettings.h"
+#include "kvshx/shell/EncoderSettings.h"
 
 namespace kvshx {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kvshx/media/engine/EncoderSettings.h"
+#include "kvshx/shell/EncoderSettings.h"
 #include "kvshx/media/graph/DSGraphHelper.h"
 
 namespace kvshx {

@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "kvshx/media/engine/EncoderSettings.h"
+#include "kvshx/shell/EncoderSettings.h"
 #include "kvshx/media/engine/FilterTables.h"
 #include "kvshx/media/engine/MediaObject.h"
 

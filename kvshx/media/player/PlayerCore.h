@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "kvshx/media/engine/EncoderSettings.h"
+#include "kvshx/shell/EncoderSettings.h"
 #include "kvshx/media/player/PlayerSelection.h"
 #include "platform/messages/MessageTypes.h"
 #include "platform/messages/WindowHandle.h"

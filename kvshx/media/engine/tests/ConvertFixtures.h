@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kvshx/media/engine/EncoderSettings.h"
+#include "kvshx/shell/EncoderSettings.h"
 #include "kvshx/media/engine/MediaConvert.h"
 #include "kvshx/shell/ResourceModule.h"
 #include "platform/clock/Clock.h"

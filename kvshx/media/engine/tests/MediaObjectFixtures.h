@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kvshx/media/engine/EncoderSettings.h"
+#include "kvshx/shell/EncoderSettings.h"
 #include "platform/messages/Messages.h"
 #include "testing/OracleProcess.h"
 

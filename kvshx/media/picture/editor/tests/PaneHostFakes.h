@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kvshx/media/engine/EncoderSettings.h"
+#include "kvshx/shell/EncoderSettings.h"
 #include "kvshx/shell/LibraryStack.h"
 #include "kvshx/shell/window/NSNotifier.h"
 #include "platform/text/Unicode.h"
