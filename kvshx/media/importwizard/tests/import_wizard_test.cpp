@@ -1,0 +1,404 @@
+// The import wizard on real files against a phone made from a model
+// driver's record, with the real media engines: the rows and buttons of the
+// classification, then the preparation pass with PIL and ffprobe reading
+// what it wrote into the cache's temporary folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kvshx/media/importwizard/tests/ImportWizardFixture.h"
+#include "platform/ui/UiTypes.h"
+
+namespace {
+
+using importtest::ImportWizardTest;
+namespace it = kvshx::importtext;
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A PNG whose header claims 30000 × 30000 pixels, with a few rows of data.
+void WriteHugePngHeader(const std::filesystem::path& file) {
+  const std::string script =
+      "import sys, struct, zlib\n"
+      "def chunk(t, d):\n"
+      "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)\n"
+      "ihdr = struct.pack('>IIBBBBB', 30000, 30000, 8, 0, 0, 0, 0)\n"
+      "idat = zlib.compress(b'\\0' * (30001 * 4))\n"
+      "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', idat) + "
+      "chunk(b'IEND', b''))\n";
+  const auto run = nuvtest::RunOracle({"/usr/bin/python3", "-c", script, file.string()}, file.parent_path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST_F(ImportWizardTest, EachFileBecomesARowWithItsStateSizeAndRemark) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakePicture(src / "vacances.jpeg", 100, 80);
+  MakePicture(src / "grand.jpg", 2000, 1900);
+  MakePicture(src / "logo.bmp", 64, 64);
+  std::ofstream(src / "lettre.jpg") << "Ceci n'est pas une image.\n";
+  std::ofstream(src / "vide.wav");
+  MakeTone(src / "bip.wav", 11025, 8, 0.2);
+  MakeTone(src / "studio.wav", 22050, 16, 0.2);
+  std::ofstream(src / "notes.txt") << "texte";
+  std::ofstream(src / "clip.3gp") << std::string(3000, 'x');
+  std::ofstream(src / "Un titre bien trop long pour ce mobile.png") << "x";
+
+  struct Row {
+    const char* file;
+    const char* shown;
+    std::uint32_t state;
+    std::uint32_t remark;  // 0: none
+    bool checked;
+  };
+  const std::vector<Row> rows = {
+      {"vacances.jpeg", "Vacances.jpg", it::kAllowed, 0, true},
+      {"grand.jpg", "Grand.jpg", it::kAllowed, it::kTooWideAndHigh, true},
+      {"logo.bmp", "Logo.bmp", it::kMustConvert, it::kMustBeChanged, true},
+      {"lettre.jpg", "Lettre.jpg", it::kForbidden, it::kNotValid, false},
+      {"vide.wav", "Vide.wav", it::kForbidden, it::kNotValid, false},
+      {"bip.wav", "Bip.wav", it::kAllowed, 0, true},
+      {"studio.wav", "Studio.wav", it::kMustConvert, it::kMustBeChanged, true},
+      {"notes.txt", "Notes.txt", it::kForbidden, it::kNotSupported, false},
+      {"clip.3gp", "Clip.3gp", it::kAllowed, it::kNotEditable, true},
+      // A title longer than the phone's limit (12) is cut to exactly it.
+      {"Un titre bien trop long pour ce mobile.png", "Un titre bie.png", it::kForbidden, it::kNotValid, false},
+  };
+  for (const Row& r : rows) AddFile(src / r.file);
+  kvshx::CDropWizard& wizard = Classify();
+
+  ASSERT_EQ(wizard.Rows().size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].file);
+    const kvshx::CImportRow& row = wizard.Rows()[i];
+    EXPECT_EQ(plat::WideToUtf8(row.file), rows[i].shown);
+    EXPECT_EQ(row.state, Text(rows[i].state));
+    EXPECT_EQ(row.remark, rows[i].remark != 0 ? Text(rows[i].remark) : u"");
+    EXPECT_EQ(row.checked, rows[i].checked);
+    EXPECT_EQ(list_[i]->m_bAccepted, rows[i].checked ? 1 : 0);
+  }
+  EXPECT_EQ(list_.back()->m_szTitle, u"Un titre bie");
+  EXPECT_EQ(list_.back()->m_nMaxTitleLength, 12);
+  // ".jpeg" becomes ".JPG" on both copies, the old names gone.
+  const kvshx::CImportItem& jpeg = *list_[0];
+  EXPECT_EQ(jpeg.m_szExtension, u".JPG");
+  EXPECT_TRUE(std::filesystem::exists(InFolder(jpeg.m_szWorkName)));
+  EXPECT_TRUE(std::filesystem::exists(InFolder(jpeg.m_szSourceName)));
+  EXPECT_EQ(jpeg.m_szWorkName, u"W001-43591C2A.JPG");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "W001-43591C2A.JPEG"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "O001-43591C2A.JPEG"));
+  // The phone's own PCM is kept with the file's media information; the other
+  // sound gets the phone's best PCM (11025 Hz, 8 bits, mono) to convert to.
+  EXPECT_EQ(list_[5]->m_bMustConvert, 0);
+  EXPECT_EQ(list_[5]->m_EncoderSettings.audioCodec, 26u);
+  EXPECT_EQ(list_[6]->m_bMustConvert, 1);
+  EXPECT_GT(list_[6]->m_EncoderSettings.audioFormatSize, 0u);
+  EXPECT_EQ(list_[6]->m_nAudioFormatId, 8);
+  EXPECT_EQ(list_[8]->m_bNotEditable, 1);
+
+  EXPECT_EQ(wizard.AcceptedCount(), 6);
+  EXPECT_EQ(wizard.NotEditableCount(), 1);
+  EXPECT_TRUE(wizard.IsInitialised());
+  EXPECT_FALSE(wizard.IsAdvancedVisible());
+  EXPECT_FALSE(wizard.IsAddAllEnabled());  // files must be converted first
+  EXPECT_TRUE(wizard.IsModifyEnabled());
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(ImportWizardTest, SizesAreShownInKilobytesAndNeverBelowOne) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  const std::vector<std::pair<std::size_t, std::string>> sizes = {
+      {0, "1 Ko"}, {1023, "1 Ko"}, {2047, "1 Ko"}, {2048, "2 Ko"}, {10 * 1024 + 1023, "10 Ko"}};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const auto file = src / ("f" + std::to_string(i) + ".txt");
+    std::ofstream(file) << std::string(sizes[i].first, 'a');
+    AddFile(file);
+  }
+  kvshx::CDropWizard& wizard = Classify();
+  ASSERT_EQ(wizard.Rows().size(), sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(plat::WideToUtf8(wizard.Rows()[i].size), sizes[i].second);
+  // Nothing accepted: neither button.
+  EXPECT_FALSE(wizard.IsAddAllEnabled());
+  EXPECT_FALSE(wizard.IsModifyEnabled());
+}
+
+TEST_F(ImportWizardTest, ButtonsFollowWhatTheAcceptedFilesNeed) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakePicture(src / "a.jpg", 50, 40);
+  std::ofstream(src / "clip.3gp") << std::string(500, 'x');
+  MakePicture(src / "b.bmp", 20, 20);
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;
+    bool addAll;
+    bool modify;
+  };
+  const std::vector<Case> cases = {
+      {"only files taken as they are", {"clip.3gp"}, true, false},
+      {"an editable file", {"a.jpg", "clip.3gp"}, true, true},
+      {"a file to convert", {"a.jpg", "b.bmp"}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list_.clear();
+    for (const char* f : c.files) AddFile(src / f);
+    const kvshx::CDropWizard& wizard = Classify();
+    EXPECT_EQ(wizard.IsAddAllEnabled(), c.addAll);
+    EXPECT_EQ(wizard.IsModifyEnabled(), c.modify);
+  }
+}
+
+TEST_F(ImportWizardTest, APhoneThatIsNotDetectedListsNothing) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakePicture(src / "a.jpg", 50, 40);
+  AddFile(src / "a.jpg");
+  phone_.reset();
+  const kvshx::CDropWizard& wizard = Classify();
+  EXPECT_TRUE(wizard.Rows().empty());
+  EXPECT_FALSE(wizard.IsAddAllEnabled());
+  EXPECT_FALSE(wizard.IsModifyEnabled());
+  EXPECT_EQ(list_[0]->m_bAccepted, 0);
+}
+
+TEST_F(ImportWizardTest, TheDirectXNoteComesOnceAndItsCheckBoxIsKept) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakeTone(src / "un.wav", 11025, 8, 0.1);
+  MakeTone(src / "deux.wav", 22050, 16, 0.1);
+  AddFile(src / "un.wav");
+  AddFile(src / "deux.wav");
+  app_->m_bDirectXUsable = 0;
+  app_->m_bNoDirectXWarning = 0;
+  ui_.noteChecked = true;
+  Classify();
+  EXPECT_EQ(ui_.notes, 1);
+  EXPECT_EQ(app_->m_bNoDirectXWarning, 1);
+  // Switched off: never again.
+  Classify();
+  EXPECT_EQ(ui_.notes, 1);
+  // With DirectX 8, none.
+  app_->m_bNoDirectXWarning = 0;
+  app_->m_bDirectXUsable = 1;
+  Classify();
+  EXPECT_EQ(ui_.notes, 1);
+}
+
+TEST_F(ImportWizardTest, OnlyTheFirstHundredFilesAreListedAndPrepared) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakePicture(src / "p.png", 8, 8);
+  for (int i = 0; i < 101; ++i) AddFile(src / "p.png");
+  kvshx::CDropWizard& wizard = Classify();
+  EXPECT_EQ(wizard.Rows().size(), 100u);
+  EXPECT_EQ(list_[100]->m_bAccepted, 0);
+  Prepare();
+  EXPECT_EQ(ui_.waitRange, 100);
+  EXPECT_EQ(ui_.waitSteps, 100);
+  EXPECT_TRUE(ui_.waitClosed);
+  EXPECT_EQ(closeCodes_, std::vector<int>{1});
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(list_[std::size_t(i)]->m_bPrepared, 1) << i;
+  EXPECT_EQ(list_[100]->m_bPrepared, 0);
+  // A second pass over prepared items changes nothing.
+  const std::u16string key = list_[0]->m_szKey;
+  wizard.PrepareItem(0);
+  EXPECT_EQ(list_[0]->m_szKey, key);
+}
+
+TEST_F(ImportWizardTest, PicturesAreFittedWithTheirAspectAndPreviewedAtTheSecondSize) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakePicture(src / "large.jpg", 2000, 1900, ", dpi=(300, 300), quality=95");
+  MakePicture(src / "wide.jpg", 3000, 1000, ", dpi=(300, 72)");
+  MakePicture(src / "small.jpg", 640, 480, ", dpi=(72, 72)");
+  MakePicture(src / "icon.bmp", 300, 200);
+  for (const char* f : {"large.jpg", "wide.jpg", "small.jpg", "icon.bmp"}) AddFile(src / f);
+  Classify();
+  Prepare();
+  EXPECT_TRUE(ui_.messages.empty());
+  struct Expect {
+    const char* work;
+    const char* preview;
+  };
+  // W H dpiX dpiY mode colours format; previews at 96 dpi only when both of the source's exceed it.
+  const std::vector<Expect> expected = {
+      {"1010 960 300 300 RGB", "240 228 96 96 RGB"},
+      {"1280 426 300 72 RGB", "240 79 300 72 RGB"},
+      {"640 480 72 72 RGB", "240 180 72 72 RGB"},
+      {"300 200 96 96 RGB", "240 160 96 96 RGB"},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const kvshx::CImportItem& item = *list_[i];
+    SCOPED_TRACE(plat::WideToUtf8(item.m_szTitle));
+    EXPECT_EQ(item.m_bPrepared, 1);
+    EXPECT_EQ(item.m_bEdited, 1);
+    EXPECT_EQ(item.m_szExtension, u".JPG");
+    EXPECT_EQ(item.m_szWorkName, u"W" + item.m_szKey + u".JPG");
+    EXPECT_EQ(item.m_nFileSize, std::int32_t(std::filesystem::file_size(FileOf(item, u'W'))));
+    EXPECT_EQ(Pil(FileOf(item, u'W')).substr(0, std::string(expected[i].work).size()), expected[i].work);
+    EXPECT_EQ(Pil(FileOf(item, u'M')).substr(0, std::string(expected[i].preview).size()), expected[i].preview);
+    EXPECT_EQ(ReadAll(FileOf(item, u'T')), ReadAll(FileOf(item, u'W')));
+    EXPECT_EQ(ReadAll(FileOf(item, u'O')), ReadAll(FileOf(item, u'W')));
+  }
+  // A picture that fits and needs nothing arrives byte for byte.
+  EXPECT_EQ(ReadAll(FileOf(*list_[2], u'T')), ReadAll(src / "small.jpg"));
+  EXPECT_NE(ReadAll(FileOf(*list_[0], u'T')), ReadAll(src / "large.jpg"));
+}
+
+TEST_F(ImportWizardTest, APhoneWhosePicturesAreGifGetsPalettePreviews) {
+  auto record = importtest::PhoneRecord();
+  record->Formats[0].IsDefault = 0;
+  record->Formats[2].IsDefault = 1;
+  UsePhone(*record);
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  const std::string script =
+      "import sys\nfrom PIL import Image\nim = Image.new('RGB', (600, 400))\npx = im.load()\n"
+      "for y in range(400):\n    for x in range(600):\n        px[x, y] = (x * 255 // 599, y * 255 // 399, (x * y) % 256)\n"
+      "im.save(sys.argv[1])\n";
+  ASSERT_EQ(nuvtest::RunOracle({"/usr/bin/python3", "-c", script, (src / "couleurs.bmp").string()}, dir_.path()).exitCode,
+            0);
+  AddFile(src / "couleurs.bmp");
+  Classify();
+  Prepare();
+  const kvshx::CImportItem& item = *list_[0];
+  ASSERT_EQ(item.m_bPrepared, 1);
+  EXPECT_EQ(item.m_szExtension, u".GIF");
+  EXPECT_EQ(item.m_nFormatId, 104);
+  for (char16_t letter : {u'W', u'M'}) {
+    std::istringstream fields(Pil(FileOf(item, letter)));
+    int w = 0, h = 0, dx = 0, dy = 0, colours = 0;
+    std::string mode, format;
+    fields >> w >> h >> dx >> dy >> mode >> colours >> format;
+    EXPECT_EQ(format, "GIF");
+    EXPECT_EQ(mode, "P");
+    EXPECT_GT(colours, 16);
+    EXPECT_LE(colours, 256);
+    EXPECT_EQ(w, letter == u'W' ? 600 : 240);
+    EXPECT_EQ(h, letter == u'W' ? 400 : 160);
+  }
+}
+
+TEST_F(ImportWizardTest, SoundsAreConvertedToTheChosenSettingsOrCopied) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakeTone(src / "studio.wav", 22050, 16, 1.0);
+  MakeTone(src / "bip.wav", 11025, 8, 0.5);
+  AddFile(src / "studio.wav");
+  AddFile(src / "bip.wav");
+  Classify();
+  const std::u16string oldKey = list_[0]->m_szKey;
+  Prepare();
+  EXPECT_TRUE(ui_.messages.empty());
+  const kvshx::CImportItem& converted = *list_[0];
+  ASSERT_EQ(converted.m_bPrepared, 1);
+  EXPECT_NE(converted.m_szKey, oldKey);
+  EXPECT_EQ(Probe(FileOf(converted, u'W')), "pcm_u8 11025 1 8");
+  EXPECT_EQ(ReadAll(FileOf(converted, u'T')), ReadAll(FileOf(converted, u'W')));
+  EXPECT_EQ(ReadAll(FileOf(converted, u'O')), ReadAll(FileOf(converted, u'W')));
+  EXPECT_EQ(converted.m_nFileSize, std::int32_t(std::filesystem::file_size(FileOf(converted, u'W'))));
+  const kvshx::CImportItem& copied = *list_[1];
+  ASSERT_EQ(copied.m_bPrepared, 1);
+  EXPECT_EQ(ReadAll(FileOf(copied, u'T')), ReadAll(src / "bip.wav"));
+}
+
+TEST_F(ImportWizardTest, AConvertedSoundOneByteOverTheLimitIsDroppedWithTheLimitInKilobytes) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakeTone(src / "studio.wav", 22050, 16, 2.0);
+  AddFile(src / "studio.wav");
+  Classify();
+  Prepare();
+  ASSERT_EQ(list_[0]->m_bPrepared, 1);
+  const std::uint32_t convertedSize = std::uint32_t(list_[0]->m_nFileSize);
+
+  auto record = importtest::PhoneRecord();
+  record->Formats[3].MaxBytes = convertedSize - 1;
+  UsePhone(*record);
+  list_.clear();
+  std::filesystem::remove_all(folder_);
+  std::filesystem::create_directories(folder_);
+  AddFile(src / "studio.wav");
+  Classify();
+  ASSERT_EQ(list_[0]->m_bAccepted, 1);
+  Prepare();
+  EXPECT_EQ(list_[0]->m_bAccepted, 0);
+  EXPECT_EQ(list_[0]->m_bPrepared, 0);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  std::u16string expected = Text(it::kTooLargeForPhone);
+  expected.replace(expected.find(u"%ld"), 3, plat::Utf8ToWide(std::to_string((convertedSize - 1) / 1024)));
+  EXPECT_EQ(ui_.messages[0].text, expected);
+  EXPECT_EQ(ui_.messages[0].icon, plat::ui::MB_ICONEXCLAMATION);
+  // Only the item's own two copies stay.
+  EXPECT_EQ(NamesIn(folder_).size(), 2u);
+}
+
+TEST_F(ImportWizardTest, BadFilesAreRefusedOrDroppedAndTheOthersGoOn) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  std::ofstream(src / "lettre.jpg") << "Ceci n'est pas une image.\n";
+  std::ofstream(src / "vide.wav");
+  WriteHugePngHeader(src / "immense.png");
+  MakePicture(src / "bon.jpg", 64, 48);
+  for (const char* f : {"lettre.jpg", "vide.wav", "immense.png", "bon.jpg"}) AddFile(src / f);
+  const std::set<std::string> outsideBefore = NamesIn(outside_);
+  const std::string keptBefore = ReadAll(outside_ / "keep.txt");
+  kvshx::CDropWizard& wizard = Classify();
+  EXPECT_EQ(wizard.Rows()[0].state, Text(it::kForbidden));
+  EXPECT_EQ(wizard.Rows()[1].state, Text(it::kForbidden));
+  // The huge picture is listed (its header is all that is read) with its remark.
+  EXPECT_EQ(wizard.Rows()[2].remark, Text(it::kTooWideAndHigh));
+  Prepare();
+  // It cannot be held: dropped with its message, the next one prepared.
+  EXPECT_EQ(list_[2]->m_bAccepted, 0);
+  EXPECT_EQ(list_[2]->m_bPrepared, 0);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_NE(ui_.messages[0].text.find(list_[2]->m_szWorkName), std::u16string::npos);
+  EXPECT_EQ(list_[3]->m_bPrepared, 1);
+  EXPECT_EQ(closeCodes_, std::vector<int>{1});
+  // Nothing outside the cache's temporary folder changed, and inside it only the wizard's names.
+  EXPECT_EQ(NamesIn(outside_), outsideBefore);
+  EXPECT_EQ(ReadAll(outside_ / "keep.txt"), keptBefore);
+  for (const std::string& name : NamesIn(folder_)) {
+    EXPECT_TRUE(name[0] == 'W' || name[0] == 'O' || name[0] == 'T' || name[0] == 'M') << name;
+  }
+}
+
+TEST(PictureFit, ReducesInProportionUntilBothSidesFit) {
+  struct Case {
+    kvshx::CResolution picture, limit, fitted;
+  };
+  const std::vector<Case> cases = {
+      {{2000, 1900}, {1280, 960}, {1010, 960}},   // the height decides, not the longer side
+      {{1900, 2000}, {960, 1280}, {960, 1010}},   // portrait: the width decides
+      {{3000, 2000}, {240, 320}, {240, 160}},
+      {{640, 480}, {640, 480}, {640, 480}},       // fits: kept
+      {{100, 50}, {1280, 960}, {100, 50}},        // never enlarged
+      {{10000, 1}, {240, 320}, {240, 1}},         // at least one pixel
+      {{1, 10000}, {240, 320}, {1, 320}},
+  };
+  for (const Case& c : cases) {
+    const kvshx::CResolution fitted = kvshx::FitPictureInto(c.picture, c.limit);
+    EXPECT_EQ(fitted, c.fitted) << c.picture.width << "x" << c.picture.height;
+    EXPECT_LE(fitted.width, std::max(c.limit.width, 1));
+    EXPECT_LE(fitted.height, std::max(c.limit.height, 1));
+  }
+}
+
+}  // namespace
