@@ -482,6 +482,22 @@ HWND CAppDatas::get_ShellViewWindow() {
   MonitorScope scope(m_Monitor);
   return m_hShellViewWindow;
 }
+HWND CAppDatas::get_ContentWindow() {
+  MonitorScope scope(m_Monitor);
+  return m_hContentWindow;
+}
+HWND CAppDatas::get_PanelWindow() {
+  MonitorScope scope(m_Monitor);
+  return m_hPanelWindow;
+}
+void CAppDatas::put_DragWindow(HWND hWnd) {
+  MonitorScope scope(m_Monitor);
+  m_hDragWindow = hWnd;
+}
+HWND CAppDatas::get_DragWindow() {
+  MonitorScope scope(m_Monitor);
+  return m_hDragWindow;
+}
 void CAppDatas::SetBusy(bool busy) {
   MonitorScope scope(m_Monitor);
   m_bBusy = busy ? 1 : 0;
@@ -503,6 +519,30 @@ void CAppDatas::ViewClosed() {
 void CAppDatas::SetCurrentFolderName(std::u16string_view text) { m_szCurrentFolder = CutField(text); }
 void CAppDatas::SetLastNewDeviceName(std::u16string_view text) { m_szLastNewDevice = CutField(text); }
 void CAppDatas::SetImportTargetName(std::u16string_view text) { m_szImportTarget = CutField(text); }
+
+int CAppDatas::OnImportListEvent(HWND parent, std::uint32_t code, std::unique_ptr<CImportItem> item) {
+  // An open wizard works on the pending list: emptying or growing it under
+  // the wizard would leave it with freed items.
+  if (m_bImportWizardOpen != 0) return 0;
+  switch (code) {
+    case kImportListBegin:
+    case kImportListClear:
+      m_ImportList.clear();
+      return 1;
+    case kImportListAddItem:
+      if (item) m_ImportList.push_back(std::move(item));
+      return 1;
+    case kImportListEnd:
+      if (m_ImportList.empty() || m_szImportTarget.empty()) return 0;
+      if (!m_ImportWizardOpener) {
+        LogWarning("CAppDatas::OnImportListEvent - no import wizard to open.");
+        return 0;
+      }
+      return m_ImportWizardOpener(parent, m_ImportList, m_szImportTarget);
+    default:
+      return 1;
+  }
+}
 
 std::u16string CAppDatas::GetResourceFolder() {
   std::u16string folder = m_szTolviPath;

@@ -32,6 +32,7 @@
 #include "connect/app/tracelog/LogSink.h"
 #include "kvshx/shell/CategoryNames.h"
 #include "kvshx/shell/ControlClasses.h"
+#include "kvshx/shell/ImportItem.h"
 #include "kvshx/shell/LibraryStack.h"
 #include "kvshx/shell/ResourceModule.h"
 #include "platform/image/Bitmap.h"
@@ -52,6 +53,10 @@ inline constexpr int kInterfaceImageCount = 36;
 inline constexpr int kViewCategories = 10;
 inline constexpr int kViewColumns = 10;
 inline constexpr std::string_view kMessageBoxCaption = "Dravinsel Multimedia";
+// Import list events (OnImportListEvent).
+inline constexpr std::uint32_t kImportListBegin = 1, kImportListClear = 2, kImportListAddItem = 4,
+                               kImportListEnd = 8;
+inline constexpr std::uint32_t IDS_IMPORT_TOO_MANY_FILES = 9034;
 
 // The list settings of one media category.
 struct CViewSettings {
@@ -166,6 +171,11 @@ class CAppDatas {
   void put_PanelWindow(HWND hWnd);
   void put_DisplayWindow(HWND hWnd);
   [[nodiscard]] HWND get_ShellViewWindow();
+  [[nodiscard]] HWND get_ContentWindow();
+  [[nodiscard]] HWND get_PanelWindow();
+  // The list window a drag of the view's own objects started from (null when none runs).
+  void put_DragWindow(HWND hWnd);
+  [[nodiscard]] HWND get_DragWindow();
   void SetBusy(bool busy);
   [[nodiscard]] bool IsBusy();
   [[nodiscard]] bool get_SynchroRunning() const { return m_bSynchroRunning.load() != 0; }
@@ -184,6 +194,18 @@ class CAppDatas {
   [[nodiscard]] const std::u16string& GetImportTargetName() const { return m_szImportTarget; }
   [[nodiscard]] std::u16string GetResourceFolder();
   [[nodiscard]] std::u16string GetDriversFolder();
+
+  // --- import list ------------------------------------------------------------
+  // Codes 1 and 2 empty the pending list, 4 appends `item` (the list owns
+  // it), 8 opens the import wizard on the list for the import target phone
+  // (0 when the list or the target is empty, or no wizard can be opened).
+  // While a wizard is open the list it works on is left alone: codes 1, 2
+  // and 4 are refused (0) and 8 only answers 0.
+  int OnImportListEvent(HWND parent, std::uint32_t code, std::unique_ptr<CImportItem> item = nullptr);
+  [[nodiscard]] const CImportList& GetImportList() const { return m_ImportList; }
+  // What opens the wizard (the media side's); it answers what code 8 returns.
+  using ImportWizardOpener = std::function<int(HWND parent, CImportList& list, const std::u16string& targetPhone)>;
+  void SetImportWizardOpener(ImportWizardOpener opener) { m_ImportWizardOpener = std::move(opener); }
 
   // --- views -----------------------------------------------------------------
   void RegisterViewWindow(std::int64_t key, HWND hWnd, const char16_t* name, std::uint32_t length);
@@ -229,7 +251,7 @@ class CAppDatas {
   bool StartCacheRoot();
 
   System::Threading::CMonitor m_Monitor;
-  HWND m_hContentWindow, m_hShellViewWindow, m_hDisplayWindow, m_hPanelWindow;
+  HWND m_hContentWindow, m_hShellViewWindow, m_hDisplayWindow, m_hPanelWindow, m_hDragWindow;
   std::u16string m_szResourceFolder, m_szDriversFolder;
   std::uint32_t m_nObjectCount = 0;
   const CResourceModule* m_hInstance = nullptr;
@@ -261,6 +283,8 @@ class CAppDatas {
   std::unique_ptr<nuvgprs::CLogClient> m_pLogClient;
   std::u16string m_szLogPath;
   std::u16string m_szImportTarget;
+  CImportList m_ImportList;
+  ImportWizardOpener m_ImportWizardOpener;
   ICommLibrary* m_pComm = nullptr;
   ICacheClient* m_pCache = nullptr;
   std::unique_ptr<CDeviceUpdater> m_pDeviceUpdater;

@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/com/Guid.h"
 #include "platform/com/HResult.h"
 
 namespace kvshx {
 
 inline constexpr std::string_view kExtensionClsid = "{F0DF372C-A026-46ee-91D6-3D54D2A59EBF}";
+inline constexpr plat::CLSID CLSID_DravinselMultimedia = plat::ParseGuid("{F0DF372C-A026-46ee-91D6-3D54D2A59EBF}");
 inline constexpr std::string_view kExtensionDisplayName = "Dravinsel Multimedia";
 inline constexpr char kApprovedExtensionsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
 inline constexpr char kMyComputerNamespaceKey[] =

@@ -1,13 +1,10 @@
 #include "kvshx/shell/PidlMgr.h"
 
-#include <QMimeDatabase>
-#include <QString>
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "kvshx/shell/AppDatas.h"
+#include "platform/shell/ShellApi.h"
 
 namespace kvshx {
 namespace {
@@ -73,21 +70,7 @@ std::u16string PidlTypeText(std::uint32_t kind, std::u16string_view name) {
 
 }  // namespace
 
-std::u16string ShellTypeNameOf(std::u16string_view extension) {
-  if (extension.size() < 2 || extension.front() != u'.') return {};
-  // A folder's objects share a few extensions: each is looked up once.
-  static std::mutex lock;
-  static std::map<std::u16string, std::u16string> known;
-  std::lock_guard<std::mutex> guard(lock);
-  const auto found = known.find(std::u16string(extension));
-  if (found != known.end()) return found->second;
-  static const QMimeDatabase database;
-  const QString probe = QStringLiteral("x") + QString::fromUtf16(extension.data(), qsizetype(extension.size()));
-  const QMimeType type = database.mimeTypeForFile(probe, QMimeDatabase::MatchExtension);
-  std::u16string name = !type.isValid() || type.isDefault() ? std::u16string() : type.comment().toStdU16String();
-  if (known.size() < 1024) known.emplace(std::u16string(extension), name);
-  return name;
-}
+std::u16string ShellTypeNameOf(std::u16string_view extension) { return plat::ShellTypeNameOfExtension(extension); }
 
 CPidlMgr::CPidlMgr() { (void)plat::SHGetMalloc(&m_pMalloc); }
 

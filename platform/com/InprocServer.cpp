@@ -23,6 +23,11 @@ LoadedServers& Servers() {
   return *servers;
 }
 
+// Stops a server library before it is unloaded (its DllMain, when it has one).
+void DetachServer(Library& library) {
+  if (const auto main = library.EntryAs<DllMainEntryProc>("DllMain")) (void)main(nullptr, kDllProcessDetach, nullptr);
+}
+
 std::string ClassKeyPath(const CLSID& clsid) { return "CLSID\\" + GuidToString(clsid); }
 
 // A ProgID names one key directly below the root: no separators.
@@ -52,6 +57,11 @@ Library* ServerLibrary(const std::filesystem::path& path, HRESULT& failure) {
   }
   if (!library->Entry("DllGetClassObject")) {
     failure = CO_E_ERRORINDLL;
+    return nullptr;
+  }
+  // The library's own start (its DllMain), before anything is asked of it.
+  if (const auto main = library->EntryAs<DllMainEntryProc>("DllMain"); main && main(nullptr, kDllProcessAttach, nullptr) == 0) {
+    failure = CO_E_DLLNOTFOUND;
     return nullptr;
   }
   Library* kept = library.get();
@@ -172,11 +182,20 @@ void CoFreeUnusedLibraries() {
   std::lock_guard lock(servers.mutex);
   for (auto it = servers.libraries.begin(); it != servers.libraries.end();) {
     const auto canUnload = it->second->EntryAs<DllCanUnloadNowProc>("DllCanUnloadNow");
-    if (canUnload && canUnload() == S_OK)
+    if (canUnload && canUnload() == S_OK) {
+      DetachServer(*it->second);
       it = servers.libraries.erase(it);
-    else
+    } else {
       ++it;
+    }
   }
+}
+
+void CoFreeAllLibraries() {
+  LoadedServers& servers = Servers();
+  std::lock_guard lock(servers.mutex);
+  for (auto& [path, library] : servers.libraries) DetachServer(*library);
+  servers.libraries.clear();
 }
 
 std::size_t LoadedInprocServerCount() {

@@ -16,7 +16,14 @@
 // full path only and only from a trusted place (platform/library), kept
 // loaded, asked for the class's IClassFactory through DllGetClassObject,
 // and the factory makes the object. CoFreeUnusedLibraries unloads the
-// libraries whose DllCanUnloadNow answers S_OK.
+// libraries whose DllCanUnloadNow answers S_OK; CoFreeAllLibraries unloads
+// every one (a program's end, once it released what it had of them).
+//
+// A library that exports DllMain is started with it (reason 1, attach)
+// right after loading, and stopped (reason 0, detach) right before
+// unloading: an explicit start and stop in place of static constructors
+// and destructors, so that its threads and libraries stop while what they
+// use still exists. An attach that answers 0 fails the load.
 //
 // Results: REGDB_E_CLASSNOTREG for a class without an InprocServer32 path,
 // CO_E_DLLNOTFOUND for a library that cannot be loaded (missing, or in a
@@ -24,6 +31,7 @@
 // DllGetClassObject, else the server's own answers. CLSIDFromProgID gives
 // CO_E_CLASSSTRING for an unknown or malformed ProgID.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,6 +51,8 @@ inline constexpr HRESULT SELFREG_E_CLASS = HResultOf(0x80040201);
 using DllGetClassObjectProc = HRESULT (*)(const CLSID* clsid, const IID* iid, void** out);
 using DllCanUnloadNowProc = HRESULT (*)();
 using DllRegisterServerProc = HRESULT (*)();
+using DllMainEntryProc = int (*)(void* module, std::uint32_t reason, void* reserved);
+inline constexpr std::uint32_t kDllProcessDetach = 0, kDllProcessAttach = 1;
 
 // One class as a server registers it.
 struct InprocServerClass {
@@ -69,6 +79,7 @@ struct InprocServerClass {
 
 [[nodiscard]] HRESULT CreateFromInprocServer(const CLSID& clsid, const IID& iid, void** out);
 void CoFreeUnusedLibraries();
+void CoFreeAllLibraries();
 // How many server libraries the process holds loaded.
 [[nodiscard]] std::size_t LoadedInprocServerCount();
 

@@ -114,6 +114,8 @@ TEST_F(InprocServerTest, CreatedByProgIdTheServerLoadsAndUnloadsWhenItMay) {
   }
   plat::CoFreeUnusedLibraries();
   EXPECT_EQ(plat::LoadedInprocServerCount(), 0u);
+  // Started once when loaded, stopped before it was unloaded.
+  EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, comstandin::kStandinLifeKey).GetString("Life"), "attach;detach;");
 
   // An interface the class does not have.
   void* none = reinterpret_cast<void*>(1);
@@ -121,7 +123,22 @@ TEST_F(InprocServerTest, CreatedByProgIdTheServerLoadsAndUnloadsWhenItMay) {
                                    &none),
             plat::E_NOINTERFACE);
   EXPECT_EQ(none, nullptr);
-  plat::CoFreeUnusedLibraries();
+  // The program's end: every server loaded is stopped and unloaded.
+  {
+    plat::ComPtr<comstandin::ICounterStandin> kept;
+    ASSERT_EQ(plat::CreateInstance(clsid, kept), plat::S_OK);
+  }
+  EXPECT_EQ(plat::LoadedInprocServerCount(), 1u);
+  plat::CoFreeAllLibraries();
+  EXPECT_EQ(plat::LoadedInprocServerCount(), 0u);
+  const std::string life = plat::RegKey::Open(plat::HKeyCurrentUser, comstandin::kStandinLifeKey).GetString("Life");
+  const auto count = [&](std::string_view word) {
+    std::size_t n = 0;
+    for (std::size_t at = life.find(word); at != std::string::npos; at = life.find(word, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("attach;"), count("detach;")) << life;
+  EXPECT_TRUE(life.ends_with("detach;")) << life;
 }
 
 TEST_F(InprocServerTest, ClassesWithoutAUsableServerLibrary) {

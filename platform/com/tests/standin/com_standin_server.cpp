@@ -9,6 +9,7 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/InprocServer.h"
 #include "platform/com/tests/standin/CounterStandin.h"
+#include "platform/registry/RegKey.h"
 
 namespace {
 
@@ -93,6 +94,14 @@ extern "C" __attribute__((visibility("default"))) plat::HRESULT DllGetClassObjec
   *out = nullptr;
   if (*clsid != comstandin::kCounterClsid) return plat::HResultOf(0x80040111);  // CLASS_E_CLASSNOTAVAILABLE
   return g_standinFactory.QueryInterface(*iid, out);
+}
+
+// Each start and stop is written where the test reads it: "attach" or "detach" appended.
+extern "C" __attribute__((visibility("default"))) int DllMain(void*, std::uint32_t reason, void*) {
+  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, comstandin::kStandinLifeKey);
+  const std::string before = key.GetString("Life");
+  (void)key.SetString("Life", before + (reason == plat::kDllProcessAttach ? "attach;" : "detach;"));
+  return 1;
 }
 
 extern "C" __attribute__((visibility("default"))) plat::HRESULT DllCanUnloadNow() {

@@ -1,0 +1,68 @@
+#include "kvshx/shell/module/KvshxModule.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "kvshx/shell/ClassFactory.h"
+#include "kvshx/shell/ExtensionRegistration.h"
+#include "kvshx/shell/KvcCacheClient.h"
+#include "kvshx/shell/KvsCommLibrary.h"
+#include "kvshx/shell/Module.h"
+#include "kvshx/shell/ShellTrace.h"
+
+namespace {
+
+constexpr plat::HRESULT kClassNotAvailable = plat::HResultOf(0x80040111);
+
+// The library stack the module runs on while it is attached.
+struct ModuleStack {
+  kvshx::CKvsCommLibrary comm;
+  kvshx::CKvcCacheClient cache;
+};
+std::unique_ptr<ModuleStack>& Stack() {
+  static std::unique_ptr<ModuleStack> stack;
+  return stack;
+}
+
+std::filesystem::path ModulePath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
+  return std::filesystem::absolute(info.dli_fname);
+}
+
+}  // namespace
+
+KVSHX_API int DllMain(void*, std::uint32_t reason, void*) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    if (kvshx::IsModuleAttached()) return 1;
+    Stack() = std::make_unique<ModuleStack>();
+    kvshx::ModuleHost host;
+    host.comm = &Stack()->comm;
+    host.cache = &Stack()->cache;
+    if (!kvshx::ModuleAttach(host)) {
+      Stack().reset();
+      return 0;
+    }
+  } else if (reason == DLL_PROCESS_DETACH) {
+    kvshx::LogVerbose("Begin DLL_PROCESS_DETACH");
+    kvshx::ModuleDetach();
+    kvshx::LogVerbose("End DLL_PROCESS_DETACH");
+    Stack().reset();
+  }
+  return 1;
+}
+
+KVSHX_API plat::HRESULT DllCanUnloadNow() { return kvshx::ExtensionCanUnloadNow(); }
+
+KVSHX_API plat::HRESULT DllGetClassObject(const plat::CLSID* clsid, const plat::IID* iid, void** out) {
+  if (out == nullptr || clsid == nullptr || iid == nullptr) return plat::E_POINTER;
+  *out = nullptr;
+  if (*clsid != kvshx::CLSID_DravinselMultimedia) return kClassNotAvailable;
+  plat::ComPtr<kvshx::CClassFactory> factory = plat::ComPtr<kvshx::CClassFactory>::Adopt(new kvshx::CClassFactory);
+  return factory->QueryInterface(*iid, out);
+}
+
+KVSHX_API plat::HRESULT DllRegisterServer() { return kvshx::RegisterExtension(ModulePath()); }
+
+KVSHX_API plat::HRESULT DllUnregisterServer() { return kvshx::UnregisterExtension(); }
