@@ -61,18 +61,24 @@ State& S() {
 thread_local std::uint64_t t_participantGeneration = 0;
 thread_local std::uint64_t t_idleScopeGeneration = 0;  // inside an IdleScope of that clock
 
-std::uint64_t SteadyMs() {
+// Real deadlines are kept in steady-clock microseconds: a millisecond
+// deadline rounded up ended a 5 ms sleep anywhere up to 6 ms later, a
+// fraction of a millisecond lost on every short pause of a serial
+// exchange. A real wait never ends before its time-out either way.
+constexpr std::uint64_t kUsPerMs = 1000;
+
+std::uint64_t SteadyUs() {
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch()).count());
 }
 
-// Rounded up, for deadlines: a real wait never ends before its time-out.
-std::uint64_t SteadyMsCeil() {
+// Rounded up, for deadlines.
+std::uint64_t SteadyUsCeil() {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
-  return static_cast<std::uint64_t>((ns + 999'999) / 1'000'000);
+  return static_cast<std::uint64_t>((ns + 999) / 1000);
 }
 
-std::uint64_t NowOn(bool isVirtual) { return isVirtual ? S().now.load() : SteadyMs(); }
+std::uint64_t NowOn(bool isVirtual) { return isVirtual ? S().now.load() : SteadyUs(); }
 
 bool Passed(const Deadline& d) { return !d.infinite && NowOn(d.isVirtual) >= d.at; }
 
@@ -202,10 +208,10 @@ void Rebase(Deadline& d) {
     d.isVirtual = isVirtual;
     return;
   }
-  const std::uint64_t oldNow = d.isVirtual ? S().lastVirtualNow : SteadyMs();
-  const std::uint64_t left = d.at > oldNow ? d.at - oldNow : 0;
+  const std::uint64_t oldNow = d.isVirtual ? S().lastVirtualNow : SteadyUs();
+  const std::uint64_t left = d.at > oldNow ? d.at - oldNow : 0;  // in the old clock's unit
   d.isVirtual = isVirtual;
-  d.at = (isVirtual ? S().now.load() : SteadyMsCeil()) + left;
+  d.at = isVirtual ? S().now.load() + (left + kUsPerMs - 1) / kUsPerMs : SteadyUsCeil() + left * kUsPerMs;
 }
 
 Deadline Earlier(const Deadline& d, std::uint64_t at, bool isVirtual) {
@@ -214,25 +220,31 @@ Deadline Earlier(const Deadline& d, std::uint64_t at, bool isVirtual) {
 }
 
 // Waits on the slot's condition variable (no descriptors) until `until`
-// (steady milliseconds; infinite when null), a wake, or a clock change.
+// (steady microseconds; infinite when null), a wake, or a clock change.
 void WaitCv(KernelLock& lock, WaitSlot& s, const std::uint64_t* until) {
   if (!until) {
     A::cv(s).wait(lock);
     return;
   }
-  const auto at = SteadyClock::time_point(std::chrono::milliseconds(*until));
+  const auto at = SteadyClock::time_point(std::chrono::microseconds(*until));
   A::cv(s).wait_until(lock, at);
 }
 
-// poll() on the descriptors and the slot's wake descriptor with the lock
-// released. Returns whether one of the caller's descriptors is ready.
-bool PollFds(KernelLock& lock, WaitSlot& s, std::span<pollfd> fds, int timeoutMs) {
+// ppoll() on the descriptors and the slot's wake descriptor with the lock
+// released, for at most `timeoutUs` (-1: no limit). Returns whether one of
+// the caller's descriptors is ready.
+bool PollFds(KernelLock& lock, WaitSlot& s, std::span<pollfd> fds, std::int64_t timeoutUs) {
   std::vector<pollfd> all(fds.begin(), fds.end());
   all.push_back(pollfd{A::wakeFd(s), POLLIN, 0});
   lock.unlock();
+  timespec limit{};
+  if (timeoutUs >= 0) {
+    limit.tv_sec = static_cast<time_t>(timeoutUs / 1'000'000);
+    limit.tv_nsec = static_cast<long>(timeoutUs % 1'000'000) * 1000;
+  }
   int n;
   do {
-    n = ::poll(all.data(), all.size(), timeoutMs);
+    n = ::ppoll(all.data(), all.size(), timeoutUs >= 0 ? &limit : nullptr, nullptr);
   } while (n < 0 && errno == EINTR);
   lock.lock();
   DrainWakeFd(s);
@@ -244,10 +256,10 @@ bool PollFds(KernelLock& lock, WaitSlot& s, std::span<pollfd> fds, int timeoutMs
   return ready;
 }
 
-int PollTimeout(const std::uint64_t* untilSteady) {
+std::int64_t PollTimeoutUs(const std::uint64_t* untilSteady) {
   if (!untilSteady) return -1;
-  const std::uint64_t now = SteadyMs();
-  return *untilSteady > now ? static_cast<int>(std::min<std::uint64_t>(*untilSteady - now, 1u << 30)) : 0;
+  const std::uint64_t now = SteadyUs();
+  return *untilSteady > now ? static_cast<std::int64_t>(std::min<std::uint64_t>(*untilSteady - now, 1ull << 40)) : 0;
 }
 
 BlockResult Outcome(WaitSlot& s, const Deadline& deadline) {
@@ -264,12 +276,12 @@ BlockResult BlockReal(KernelLock& lock, WaitSlot& s, Deadline& deadline, std::ui
                       std::span<pollfd> fds) {
   const std::uint64_t gen = S().generation.load();
   Deadline until = deadline;
-  if (pollMs > 0) until = Earlier(deadline, SteadyMs() + pollMs, false);
+  if (pollMs > 0) until = Earlier(deadline, SteadyUs() + pollMs * kUsPerMs, false);
   A::deadline(s) = until;
   Link(s);
   const std::uint64_t* at = until.infinite ? nullptr : &until.at;
   if (!fds.empty()) {
-    if (!A::woken(s) && !Passed(until)) PollFds(lock, s, fds, PollTimeout(at));
+    if (!A::woken(s) && !Passed(until)) PollFds(lock, s, fds, PollTimeoutUs(at));
   } else {
     while (!A::woken(s) && !Passed(until) && S().generation.load() == gen) WaitCv(lock, s, at);
   }
@@ -281,15 +293,15 @@ BlockResult BlockReal(KernelLock& lock, WaitSlot& s, Deadline& deadline, std::ui
 // counts as running, for the outside world to act. True when a descriptor
 // became ready or the slot was woken.
 bool RealSlice(KernelLock& lock, WaitSlot& s, std::span<pollfd> fds) {
-  const std::uint64_t until = SteadyMs() + VirtualClock::kPollSliceRealMs;
+  const std::uint64_t until = SteadyUs() + VirtualClock::kPollSliceRealMs * kUsPerMs;
   A::deadline(s) = Deadline{};  // no virtual deadline meanwhile
   Link(s);
   bool ready = false;
   if (!fds.empty()) {
-    ready = PollFds(lock, s, fds, VirtualClock::kPollSliceRealMs);
+    ready = PollFds(lock, s, fds, VirtualClock::kPollSliceRealMs * kUsPerMs);
   } else {
     const std::uint64_t gen = S().generation.load();
-    while (!A::woken(s) && SteadyMs() < until && S().generation.load() == gen) WaitCv(lock, s, &until);
+    while (!A::woken(s) && SteadyUs() < until && S().generation.load() == gen) WaitCv(lock, s, &until);
   }
   Unlink(s);
   return ready || A::woken(s);
@@ -318,13 +330,13 @@ BlockResult BlockVirtual(KernelLock& lock, WaitSlot& s, Deadline& deadline, std:
       continue;
     }
     // Outside changes are looked for even while time stands still.
-    const std::uint64_t cap = SteadyMs() + VirtualClock::kPollSliceRealMs;
+    const std::uint64_t cap = SteadyUs() + VirtualClock::kPollSliceRealMs * kUsPerMs;
     if (!fds.empty()) {
-      if (PollFds(lock, s, fds, VirtualClock::kPollSliceRealMs)) break;
+      if (PollFds(lock, s, fds, VirtualClock::kPollSliceRealMs * kUsPerMs)) break;
     } else {
       WaitCv(lock, s, &cap);
     }
-    if (SteadyMs() >= cap) break;
+    if (SteadyUs() >= cap) break;
   }
   if (watched) {
     auto& watches = ReadyWatches();
@@ -379,14 +391,15 @@ void AddForkChildHook(ForkChildHook hook) {
 Deadline DeadlineAfter(std::uint32_t timeoutMs) noexcept {
   if (timeoutMs == kInfinite) return Deadline{};
   const bool isVirtual = S().active.load();
-  return Deadline{false, isVirtual, (isVirtual ? S().now.load() : SteadyMsCeil()) + timeoutMs};
+  return Deadline{false, isVirtual, isVirtual ? S().now.load() + timeoutMs : SteadyUsCeil() + timeoutMs * kUsPerMs};
 }
 
 std::uint32_t RemainingMs(const Deadline& d) noexcept {
   if (d.infinite) return kInfinite;
   const std::uint64_t now = NowOn(d.isVirtual);
   if (now >= d.at) return 0;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(d.at - now, kInfinite - 1));
+  const std::uint64_t left = d.isVirtual ? d.at - now : (d.at - now + kUsPerMs - 1) / kUsPerMs;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kInfinite - 1));
 }
 
 WaitSlot::WaitSlot() = default;

@@ -31,7 +31,7 @@ using KernelLock = std::unique_lock<std::mutex>;
 
 struct Deadline {
   bool infinite = true;
-  bool isVirtual = false;  // `at` in virtual ticks, else steady-clock milliseconds
+  bool isVirtual = false;  // `at` in virtual ticks, else steady-clock microseconds
   std::uint64_t at = 0;
 };
 
