@@ -44,6 +44,16 @@ std::string AnalyzerPacketEnd(const CPacketBase& packet) {
   return text;
 }
 
+// A text line of nothing but line ends (a phone's stray empty line).
+bool IsBlankLine(const CPacketBase& packet) {
+  if (!packet.HasFormat(TransportLayer::PacketFormat_Text) || packet.GetLength() == 0) return false;
+  for (std::uint32_t i = 0; i < packet.GetLength(); ++i) {
+    unsigned char byte = 0;
+    if (!packet.GetAt(i, byte) || (byte != '\r' && byte != '\n')) return false;
+  }
+  return true;
+}
+
 std::string AnalyzerCommandText(const kvcomml::CMDCustMessage& message) {
   std::string text = message.GetText();
   if (text.empty()) {
@@ -120,6 +130,7 @@ bool CATInputAnalyzer::Abort() {
                   "IN CATInputAnalyzer::Abort - Thread is %s - processThread=%X", m_bRunning.load() ? "Running" : "Not running",
                   m_bThreadExists.load() ? 1u : 0u);
   m_bRunning.store(false);
+  m_LeftStop.Set();
   if (m_bThreadExists.load()) {
     IAnalyzerChannel* channel = get_Channel();
     TransportLayer::CInputBuffer* input = channel != nullptr ? channel->get_InputBuffer() : nullptr;
@@ -148,7 +159,11 @@ void CATInputAnalyzer::put_State(std::uint64_t state) {
                     "CATInputAnalyzer::put_State - state is Channel lost change state to %d fail.", static_cast<int>(state));
     return;
   }
+  const bool wasStopped = m_State.load() == States_Stop;
   CInputAnalyzerBase::put_State(state);
+  // A stopped worker waits for its next pass on this: a sequence queued or
+  // a detection begun meanwhile starts at once, not up to a pause later.
+  if (wasStopped && state != States_Stop) m_LeftStop.Set();
   if (state == States_ChannelLost) {
     if (OnWorker()) {
       // The worker cannot wait for itself: its loop ends at the next pass.
@@ -254,7 +269,7 @@ void CATInputAnalyzer::Pass() {
     if (!IsState(States_Stop)) {
       put_State(States_Stop);
     } else {
-      plat::Sleep(kStoppedPauseMs);
+      (void)m_LeftStop.WaitOne(static_cast<int>(kStoppedPauseMs));
     }
     return;
   }
@@ -567,6 +582,14 @@ std::uint64_t CATInputAnalyzer::ProcessUnSocPacket(CPacketBase* packet) {
       message->SetInputMask(0x20140);
       m_UnsolicitedSet->AddChild(message);
     }
+  }
+  // An empty line says nothing: it is passed over like an unsolicited
+  // result, so that a phone's stray line end never fails the command whose
+  // answer is still on its way.
+  if (packet != nullptr && IsBlankLine(*packet)) {
+    kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogAtAnal, Context().c_str(),
+                    "CATInputAnalyzer::ProcessUnSocPacket - empty line passed over");
+    return States_UnsolicitedCmdMode;
   }
   m_UnsolicitedSet->SetState(kvcomml::NodeState_Idle);
   kvcomml::CCmdNode* out = nullptr;

@@ -35,6 +35,7 @@
 
 #include "commserver/frameworklib/ComThread.h"
 #include "commserver/frameworklib/Monitor.h"
+#include "commserver/frameworklib/WaitHandle.h"
 #include "kvcomml/at/InputAnalyzerBase.h"
 
 namespace TransportLayer {
@@ -120,6 +121,8 @@ class CATInputAnalyzer : public CInputAnalyzerBase, public System::Threading::CM
   std::unique_ptr<kvcomml::CCmdAlternatives> m_UnsolicitedSet;
   std::unique_ptr<TransportLayer::CPacketBase> m_Continuation;
   std::atomic<IIdentificationTarget*> m_Target{nullptr};
+  // Set when the state leaves Stop (and by Abort): ends a stopped pass's pause.
+  System::Threading::CAutoResetEvent m_LeftStop{false};
   // The node whose answer is awaited and since when: unsolicited lines give
   // it a fresh time-out, but never past twice its response time-out.
   const void* m_WaitNode = nullptr;

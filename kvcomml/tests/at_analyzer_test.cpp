@@ -183,6 +183,11 @@ TEST_F(AtAnalyzerTest, ScriptedDialoguesEndInTheStateTheCallContextIsGiven) {
        "OUT_ERROR=10"},
       {"ERROR where the tree expects it", "PR_AT", "ERROR", {{0, "\r\nERROR\r\n"}}, DeviceManagment::States_ErrorUnsolicited,
        ""},
+      // Stray empty lines before the answer, as some phones send them,
+      // together and apart from it.
+      {"an empty line before the OK", "PR_AT", nullptr, {{0, "\r\n\r\n\r\nOK\r\n"}}, DeviceManagment::States_Succeed, ""},
+      {"empty lines, then the OK later", "PR_AT", nullptr, {{0, "\r\n\r\n"}, {300, "\r\n\r\n"}, {300, "\r\nOK\r\n"}},
+       DeviceManagment::States_Succeed, ""},
       {"a line no one takes", "PR_AT", nullptr, {{0, "\r\n+CSQ: 10,99\r\n"}}, DeviceManagment::States_Failed, ""},
       {"NO CARRIER is not unsolicited", "PR_AT", nullptr, {{0, "\r\nNO CARRIER\r\n"}}, DeviceManagment::States_Failed, ""},
       {"no answer", "PR_AT", nullptr, {}, DeviceManagment::States_Timeout, ""},
@@ -523,7 +528,7 @@ TEST(AtAnalyzerTables, StateNamesAndTheUnsolicitedSet) {
       {"RING", 0x30},           {"ring", 0x30},         {"+CRING: VOICE", 0x30}, {"+CREG: 1,\"00C3\",\"1A2B\"", 0x30},
       {"+CCCM: \"000123\"", 0x30}, {"+CCCM 1", 0x500},  {"NO ANSWER ", 0x30},    {"NO ANSWER", 0x500},
       {"NO DIALTONE", 0x30},    {"NO CARRIER", 0x500},  {"+CUSD: 0,\"Balance\",15", 0x30}, {"OK", 0x500},
-      {"", 0x500},
+      {"", 0x30},  // an empty line is passed over
   };
   (void)InitFramework();
   CATInputAnalyzer analyzer;
@@ -532,7 +537,7 @@ TEST(AtAnalyzerTables, StateNamesAndTheUnsolicitedSet) {
     const std::string bytes = "\r\n" + std::string(c.line) + "\r\n";
     std::uint64_t taken = 0;
     (void)packet->Add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), taken);
-    EXPECT_EQ(analyzer.ProcessUnSocPacket(packet.get()), c.result) << c.line;
+    EXPECT_EQ(analyzer.ProcessUnSocPacket(packet.get()), c.result) << "[" << c.line << "]";
   }
   EXPECT_EQ(CATInputAnalyzer::UnsolicitedTexts().size(), 15u);
   (void)ExitFramework();
