@@ -10,13 +10,14 @@
 // "ratio" is the time taken over the wire time of the bytes both sides
 // sent plus the phone's latency per command (1.0: the wire and the phone
 // are the only limits). Targets: list within 1.3, read within 1.1.
-// "beyond_ms_per_command" is what the library adds to each command beyond
-// the wire, the phone and the analyzer's own pauses (a pass's and the one
-// before each command); target under 1 ms. It also holds what the phone
-// side adds (its latency is met late by its own scheduling) and the pty's
-// delivery. "turnaround_beyond_ms" leaves the phone out: from the answer's
-// last bytes leaving the phone to the next command reaching it, less the
-// pauses (the pty both ways and the library).
+// "beyond_ms_per_command" is what the host adds to each command beyond the
+// phone's share (a command reaching it to its answer's last bytes leaving
+// it: latency, wire time and the simulator's own lateness) and the
+// analyzer's own pauses (2 ms a pass, one pass a line read, and 5 ms before
+// each command); target under 1 ms. It holds the pty's delivery both ways
+// and the library. "turnaround_beyond_ms" is the same for the turnarounds
+// alone (an answer leaving the phone to the next command reaching it),
+// without the start and the end of the init.
 // Real time throughout (no virtual clock): these are measurements.
 #include <stdlib.h>
 
@@ -90,9 +91,12 @@ nuvtest::PhoneState BenchPhoneState(int pictures, std::size_t pictureBytes) {
 }
 
 // Counts the bytes of both directions and the commands the host sent, and
-// the host's turnarounds: from the phone's last answer bytes leaving it to
-// the next command's first bytes reaching it (the pty both ways, the
-// library and its pauses; not the phone's own time).
+// splits the time of a dialogue into the phone's share and the host's: the
+// phone's runs from a command's first bytes reaching it to its answer's last
+// bytes leaving it (its latency, the answer's wire time and its own
+// lateness); the host's is the rest (the pty both ways, the library and the
+// analyzer's pauses). The answer lines are counted too: the analyzer reads
+// one line a pass, and every pass begins with its pause.
 struct BenchWireCount {
   void Attach(nuvtest::PhoneSim& phone) {
     phone.SetTrace([this](char direction, std::string_view bytes) {
@@ -101,21 +105,66 @@ struct BenchWireCount {
       std::lock_guard lock(turnLock_);
       if (direction == 'H') {
         commands_ += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\r'));
-        if (answered_) {
-          turnaround_ += std::chrono::duration<double>(now - lastAnswer_).count();
-          ++turns_;
+        if (!commanded_) {
+          commanded_ = true;
+          commandAt_ = now;
+          if (answered_) {
+            turnaround_ += std::chrono::duration<double>(now - lastAnswer_).count();
+            turnaroundPauses_ += AnalyzerPausesMs(answerLines_);
+            ++turns_;
+          }
           answered_ = false;
+          answerLines_ = 0;
+          partial_.clear();
         }
       } else {
+        if (commanded_) {
+          commanded_ = false;
+          answerStart_ = commandAt_;
+        }
         lastAnswer_ = now;
+        if (answerStart_ != Clock::time_point{}) {
+          phoneSeconds_ = settledPhone_ + std::chrono::duration<double>(now - answerStart_).count();
+        }
         answered_ = true;
+        CountLines(bytes);
       }
+      if (direction == 'H') settledPhone_ = phoneSeconds_;
     });
   }
-  // The mean turnaround in ms less the analyzer's own pauses.
-  [[nodiscard]] double TurnaroundBeyondPausesMs(double pausesMs) {
+  // The analyzer's own pauses from an answer of `lines` lines to the next
+  // command: the passes of the lines after the first, the pass that sends,
+  // and the pause before the command.
+  static double AnalyzerPausesMs(int lines) {
+    return std::max(lines, 1) * double(DeviceManagment::CATInputAnalyzer::kPassPauseMs) +
+           DeviceManagment::CATInputAnalyzer::kCommandPauseMs;
+  }
+  void CountLines(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c == '\r' || c == '\n') {
+        if (!partial_.empty()) ++answerLines_, ++allLines_;
+        partial_.clear();
+      } else {
+        partial_ += c;
+      }
+    }
+  }
+  // The mean turnaround in ms (the answer leaving the phone to the next
+  // command reaching it) less the analyzer's pauses.
+  [[nodiscard]] double TurnaroundBeyondPausesMs() {
     std::lock_guard lock(turnLock_);
-    return turns_ == 0 ? 0 : turnaround_ * 1000.0 / turns_ - pausesMs;
+    return turns_ == 0 ? 0 : (turnaround_ * 1000.0 - turnaroundPauses_) / turns_;
+  }
+  // The pauses of a whole dialogue of `commands` commands whose answers
+  // held allLines_ lines: one pass and one command pause a command, one
+  // pass a further line.
+  [[nodiscard]] double DialoguePausesMs(int commands) {
+    std::lock_guard lock(turnLock_);
+    return commands * AnalyzerPausesMs(1) + (allLines_ - commands) * double(DeviceManagment::CATInputAnalyzer::kPassPauseMs);
+  }
+  [[nodiscard]] double PhoneSeconds() {
+    std::lock_guard lock(turnLock_);
+    return phoneSeconds_;
   }
   [[nodiscard]] double WireSeconds(int commands) const {
     return static_cast<double>(bytes_.load()) / kBenchLineBytesPerSecond + commands * kBenchLatencyMs / 1000.0;
@@ -124,9 +173,18 @@ struct BenchWireCount {
   std::atomic<int> commands_{0};
   std::mutex turnLock_;
   Clock::time_point lastAnswer_{};
+  Clock::time_point commandAt_{};
+  Clock::time_point answerStart_{};
   bool answered_ = false;
+  bool commanded_ = false;
   double turnaround_ = 0;
+  double turnaroundPauses_ = 0;
   int turns_ = 0;
+  int answerLines_ = 0;
+  int allLines_ = 0;
+  std::string partial_;
+  double phoneSeconds_ = 0;
+  double settledPhone_ = 0;  // the phone's share of the commands answered before this one
 };
 
 void BM_ListFiveHundred(benchmark::State& state) {
@@ -198,17 +256,17 @@ void BM_InitSevenCommands(benchmark::State& state) {
       state.SkipWithError("the init did not run its seven commands");
       break;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Up to EndInit's report, not to the test channel's look at the task.
+    const double seconds = std::chrono::duration<double>(channel.finishedSteady.at(0) - start).count();
     const int commands = wire.commands_.load();
-    ratio = seconds / wire.WireSeconds(commands);
-    const double pauses = commands * (DeviceManagment::CATInputAnalyzer::kPassPauseMs +
-                                      DeviceManagment::CATInputAnalyzer::kCommandPauseMs) / 1000.0;
-    beyond = (seconds - wire.WireSeconds(commands) - pauses) * 1000.0 / commands;
-    turnBeyond = wire.TurnaroundBeyondPausesMs(pauses * 1000.0 / commands);
+    ratio += seconds / wire.WireSeconds(commands);
+    beyond += ((seconds - wire.PhoneSeconds()) * 1000.0 - wire.DialoguePausesMs(commands)) / commands;
+    turnBeyond += wire.TurnaroundBeyondPausesMs();
   }
-  state.counters["ratio"] = ratio;
-  state.counters["beyond_ms_per_command"] = beyond;
-  state.counters["turnaround_beyond_ms"] = turnBeyond;
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["ratio"] = ratio / runs;
+  state.counters["beyond_ms_per_command"] = beyond / runs;
+  state.counters["turnaround_beyond_ms"] = turnBeyond / runs;
 }
 BENCHMARK(BM_InitSevenCommands)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

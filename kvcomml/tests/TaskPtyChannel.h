@@ -7,6 +7,7 @@
 // change entries in the order they came.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -74,6 +75,7 @@ class TaskPtyChannel : public DeviceManagment::IAnalyzerChannel, public DeviceMa
     finished.push_back(error);
     anchors.push_back(a2 != 0 ? std::string(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(a2))) : std::string());
     finishedAt.push_back(plat::TickCount64());
+    finishedSteady.push_back(std::chrono::steady_clock::now());
     m_Finished.Set();
   }
   void NoteSerialNumber(const char* imei) override {
@@ -116,6 +118,7 @@ class TaskPtyChannel : public DeviceManagment::IAnalyzerChannel, public DeviceMa
   std::vector<KvsErrorRecord> finished;
   std::vector<std::string> anchors;  // a2 of each "finished" as a text (empty for 0)
   std::vector<std::uint64_t> finishedAt;
+  std::vector<std::chrono::steady_clock::time_point> finishedSteady;  // real time, for benchmarks
   std::vector<std::string> notedSerials;
   std::map<DeviceManagment::DeviceInfoField, std::string> info;
   // What the list operation handed over, and every progress report.
