@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "kvshx/shell/ShellMessages.h"
 #include "platform/messages/Messages.h"
 #include "testing/OracleProcess.h"
+#include "platform/text/Unicode.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -462,4 +465,116 @@ TEST_F(DeviceCapsTest, LookUpsByExtensionCodeAndTable) {
   EXPECT_TRUE(CDeviceCaps::IsStillImageOrWave(u"", 27));
 }
 
+// Sounds and videos are judged from what the media engine tells of the
+// file: here a probe that answers from a table, the files only giving sizes.
+TEST_F(DeviceCapsTest, SoundAndVideoDecisionsFromTheEnginesAnswers) {
+  comm_.driver = PhoneDriverRecord();
+  KvsDrvInfoRecord& d = *comm_.driver;
+  d.SoundFormatCount = 2;
+  d.SoundFormats[0] = KvsSoundFormat{26, 1, 2, 0};  // 11025 Hz, 16 bits, mono
+  d.SoundFormats[1] = KvsSoundFormat{32, 2, 0, 0};  // MP3 at 16000 Hz
+  d.FormatCount = 9;
+  const auto sound = [&](int i, std::uint32_t id, const char* extension, std::uint32_t own) {
+    SetDriverFormat(d.Formats[i], id, 2, extension, 1000, 0, 0, 0, i == 0 ? 1 : 0);
+    d.Formats[i].AudioCodecs[0] = own;
+    d.Formats[i].AudioCodecCount = 1;
+  };
+  sound(0, 25, ".AAC", 20);
+  sound(1, 26, ".AMR", 22);
+  sound(2, 20, ".WAV", 26);
+  sound(3, 21, ".MP3", 32);
+  sound(4, 33, ".MID", 33);
+  d.Formats[4].MidiFileTypes[0] = 0;
+  d.Formats[4].MidiFileTypes[1] = 1;
+  d.Formats[4].MidiFileTypeCount = 2;
+  sound(5, 34, ".IMY", 34);
+  d.Formats[5].VersionMajors[0] = 1;
+  d.Formats[5].VersionMinors[0] = 2;
+  d.Formats[5].VersionCount = 1;
+  sound(6, 35, ".MMF", 35);
+  sound(7, 23, ".SND", 40);
+  SetDriverFormat(d.Formats[8], 12, 8, ".3GP", 1000, 0, 0, 16, 1);
+  d.Formats[8].AudioCodecs[0] = 20;
+  d.Formats[8].AudioCodecCount = 1;
+  d.Formats[8].FrameWidths[0] = 176;
+  d.Formats[8].FrameWidths[1] = 128;
+  d.Formats[8].FrameHeights[0] = 144;
+  d.Formats[8].FrameHeights[1] = 96;
+  d.Formats[8].FrameSizeCount = 2;
+  CDevice device(repository_);
+  CDeviceCaps caps(&device);
+
+  const auto le = [](std::initializer_list<std::uint32_t> values, std::size_t width) {
+    std::vector<std::uint8_t> block;
+    for (std::uint32_t v : values)
+      for (std::size_t b = 0; b < width; ++b) block.push_back(std::uint8_t(v >> (8 * b)));
+    return block;
+  };
+  const auto wav = [&](std::uint32_t rate, std::uint32_t bits, std::uint32_t channels) {
+    std::vector<std::uint8_t> block = le({rate}, 4);
+    const std::vector<std::uint8_t> rest = le({bits, channels}, 2);
+    block.insert(block.end(), rest.begin(), rest.end());
+    return block;
+  };
+  struct Case {
+    const char* file;
+    std::size_t bytes;
+    kvshx::CMediaFileFacts facts;  // decodable, has information, codecs, blocks
+    std::int32_t status, reason;
+  };
+  const std::vector<Case> cases = {
+      {"a.aac", 100, {true, true, 20, 0, {1}, {}}, kvshx::kFormatAccepted, kvshx::kReasonNone},
+      {"b.aac", 2000, {true, true, 20, 0, {1}, {}}, kvshx::kFormatConvert, kvshx::kReasonTooLarge},
+      {"c.aac", 100, {false, true, 20, 0, {1}, {}}, kvshx::kFormatAcceptedAsIs, kvshx::kReasonNone},
+      {"d.aac", 2000, {false, true, 20, 0, {1}, {}}, kvshx::kFormatRefused, kvshx::kReasonTooLarge},
+      {"e.aac", 100, {true, true, 20, 0, {}, {}}, kvshx::kFormatRefused, kvshx::kReasonNotSupported},
+      {"f.amr", 100, {true, true, 22, 0, {}, {}}, kvshx::kFormatAccepted, kvshx::kReasonNone},
+      {"g.amr", 100, {true, true, 24, 0, {}, {}}, kvshx::kFormatRefused, kvshx::kReasonNotSupported},
+      {"h.wav", 100, {true, true, 26, 0, wav(11025, 16, 1), {}}, kvshx::kFormatAccepted, kvshx::kReasonNone},
+      {"i.wav", 100, {true, true, 26, 0, wav(8000, 8, 1), {}}, kvshx::kFormatConvert, kvshx::kReasonMustConvert},
+      {"j.wav", 100, {false, true, 26, 0, wav(8000, 8, 1), {}}, kvshx::kFormatRefused, kvshx::kReasonNotSupported},
+      {"k.wav", 100, {true, true, 26, 0, {1, 2}, {}}, kvshx::kFormatRefused, kvshx::kReasonNotSupported},
+      {"l.mp3", 100, {true, true, 32, 0, le({0x10001, 16000}, 4), {}}, kvshx::kFormatAccepted, kvshx::kReasonNone},
+      {"m.mp3", 100, {true, true, 32, 0, le({0x10001, 44100}, 4), {}}, kvshx::kFormatConvert, kvshx::kReasonMustConvert},
+      {"n.mid", 100, {true, true, 33, 0, le({1}, 2), {}}, kvshx::kFormatAcceptedAsIs, kvshx::kReasonNone},
+      {"o.mid", 100, {true, true, 33, 0, le({2}, 2), {}}, kvshx::kFormatRefused, kvshx::kReasonNotSupported},
+      {"p.imy", 100, {true, true, 34, 0, le({1, 2}, 2), {}}, kvshx::kFormatAcceptedAsIs, kvshx::kReasonNone},
+      {"q.imy", 100, {true, true, 34, 0, le({2, 1}, 2), {}}, kvshx::kFormatRefused, kvshx::kReasonNotSupported},
+      {"r.mmf", 100, {true, true, 35, 0, {}, {}}, kvshx::kFormatAcceptedAsIs, kvshx::kReasonNone},
+      {"s.snd", 100, {false, false, 0, 0, {}, {}}, kvshx::kFormatAcceptedAsIs, kvshx::kReasonNone},
+      {"t.wav", 0, {false, false, 0, 0, {}, {}}, kvshx::kFormatRefused, kvshx::kReasonNotSupported},
+      // Videos: a frame within the record's sizes (codec 16: width at 2, height at 0), a taken sound codec.
+      {"u.3gp", 100, {true, true, 0, 16, {}, le({120, 160}, 2)}, kvshx::kFormatAcceptedAsIs, kvshx::kReasonNone},
+      {"v.3gp", 100, {true, true, 0, 16, {}, le({288, 352}, 2)}, kvshx::kFormatRefused, kvshx::kReasonNotSupported},
+      {"w.3gp", 100, {true, true, 20, 0, {}, {}}, kvshx::kFormatAcceptedAsIs, kvshx::kReasonNone},
+      {"x.3gp", 1000, {true, true, 20, 0, {}, {}}, kvshx::kFormatRefused, kvshx::kReasonTooLarge},
+  };
+  nuvtest::TempDir dir("caps-sounds");
+  std::map<std::string, kvshx::CMediaFileFacts> answers;
+  for (const Case& c : cases) {
+    std::ofstream(dir / c.file) << std::string(c.bytes, 'x');
+    answers[(dir / c.file).string()] = c.facts;
+  }
+  const kvshx::MediaFileProbe before = kvshx::SetMediaFileProbe(
+      [&answers](std::u16string_view path, kvshx::CMediaFileFacts& facts) {
+        const auto found = answers.find(plat::WideToUtf8(path));
+        if (found != answers.end()) facts = found->second;
+        return true;
+      });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    CFormatAnswer answer;
+    EXPECT_TRUE(caps.IsFormatSupported(plat::Utf8ToWide((dir / c.file).string()), answer));
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.reason, c.reason);
+  }
+  // Without the media engine's converter nothing of the kind is taken.
+  (void)kvshx::SetMediaFileProbe({});
+  CFormatAnswer answer;
+  EXPECT_TRUE(caps.IsFormatSupported(plat::Utf8ToWide((dir / "h.wav").string()), answer));
+  EXPECT_EQ(answer.status, kvshx::kFormatRefused);
+  (void)kvshx::SetMediaFileProbe(before);
+}
+
 }  // namespace
+
