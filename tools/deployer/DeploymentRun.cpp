@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "connect/app/edition/EditionTexts.h"
+#include "connect/app/records/HandedFiles.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/Locations.h"
 #include "platform/messages/Messages.h"
@@ -107,6 +108,7 @@ CDeploymentRun::Outcome CDeploymentRun::DeployToPocketPc(const std::vector<fs::p
 
 void CDeploymentRun::DeployToPc(const std::vector<fs::path>& files, DeploymentFlags& flags) {
   flags.pcDeployed = true;
+  std::vector<std::string> handed;
   for (const fs::path& file : files) {
     fs::path inbox;
     try {
@@ -123,11 +125,26 @@ void CDeploymentRun::DeployToPc(const std::vector<fs::path>& files, DeploymentFl
                                 "CopyFile");
       flags.pcDeployed = false;
       flags.pcNotified = false;
+      continue;
     }
+    handed.push_back(target.filename().string());
   }
   nuvgprs::LogTraceRes(log_, 'T', 1, kWarningForImport);
   const plat::WindowHandle window = FindPcConnectionManager();
-  if (!window || plat::SendMessage(window, kImportDroppedFiles, 0, 0) != 1) flags.pcNotified = false;
+  if (!window) {
+    flags.pcNotified = false;
+    return;
+  }
+  // The files are named first, so the connection manager imports these and
+  // nothing else it finds in the folder; one that does not know the list
+  // answers 0 and still imports on the reload.
+  const std::vector<std::uint8_t> block = nuvgprs::EncodeHandedFiles(handed);
+  plat::CopyData list;
+  list.dwData = nuvgprs::kHandedFilesData;
+  list.cbData = static_cast<std::uint32_t>(block.size());
+  list.lpData = block.data();
+  (void)plat::SendMessage(window, plat::WM_COPYDATA, 0, reinterpret_cast<plat::LParam>(&list));
+  if (plat::SendMessage(window, kImportDroppedFiles, 0, 0) != 1) flags.pcNotified = false;
 }
 
 plat::WindowHandle FindPcConnectionManager() { return plat::FindWindow("NUVGPRS"); }

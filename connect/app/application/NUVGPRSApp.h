@@ -51,6 +51,7 @@
 #include "connect/network/DialStatusHost.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/device/NUVLine.h"
+#include "platform/messages/MessageTypes.h"
 
 namespace plat::ui {
 class Window;
@@ -442,10 +443,19 @@ class CNUVGPRSApp {
   // The ".nuvgprs" (or, with `shortcuts`, ".nuvlnk") files of the private
   // temporary folder and of the program's folder, listed to the user and
   // imported only when the host confirms; imported files of the temporary
-  // folder are deleted, the others stay for the next start.
+  // folder are deleted, the others stay for the next start. When the
+  // deployer named the files it handed over (TakeHandedFiles), only those of
+  // the temporary folder are taken, whatever else lies there.
   void ImportDroppedFiles(bool shortcuts);
   void ImportDroppedProfiles() { ImportDroppedFiles(false); }
   void ImportDroppedShortCuts() { ImportDroppedFiles(true); }
+  // A WM_COPYDATA the main window received: TRUE when it was the deployer's
+  // list of the files it copied into the temporary folder (names only,
+  // HandedFiles.h), FALSE for anything else, a malformed list included. The
+  // lists of the deployments received before the reload add up until
+  // ForgetHandedFiles; the reload imports both types from them.
+  bool TakeHandedFiles(const plat::CopyData& data);
+  void ForgetHandedFiles() { handedFiles_.reset(); }
 
   // ---- operator database ----
   // Imports the profiles "profiles.inf" lists for the SIM's country and
@@ -525,6 +535,7 @@ class CNUVGPRSApp {
   std::vector<CONNPROFILE> profiles_;
   std::vector<SHORTCUTINFO> shortcuts_;
   std::vector<std::string> autoOperatorNames_;
+  std::optional<std::vector<std::string>> handedFiles_;
   std::uint32_t wifiDetectOn_ = 1;
   int wlanCursor_ = -1;
   // The secret store entries the stored profiles point at.

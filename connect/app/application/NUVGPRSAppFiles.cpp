@@ -10,6 +10,7 @@
 #include "connect/app/application/InitCommandSafety.h"
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/ini/IniFile.h"
+#include "connect/app/records/HandedFiles.h"
 #include "connect/app/tracelog/LogClient.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/files/Locations.h"
@@ -100,6 +101,20 @@ std::vector<fs::path> FilesWithExtension(const fs::path& folder, std::string_vie
     if (plat::AsciiEqualNoCase(path.extension().string(), extension)) files.push_back(path);
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The handed files of one type that are still regular files of the folder.
+std::vector<fs::path> HandedFilesWithExtension(const fs::path& folder, const std::vector<std::string>& names,
+                                               std::string_view extension) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const std::string& name : names) {
+    const fs::path path = folder / name;
+    if (!plat::AsciiEqualNoCase(path.extension().string(), extension)) continue;
+    if (fs::is_symlink(path, ec) || !fs::is_regular_file(path, ec)) continue;
+    if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+  }
   return files;
 }
 
@@ -317,7 +332,9 @@ std::vector<DroppedFileSummary> CNUVGPRSApp::SummariseDroppedFiles(const std::ve
 void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
   const std::string_view extension = shortcuts ? ".nuvlnk" : ".nuvgprs";
   // The drop folder is the user's private temporary folder.
-  const std::vector<fs::path> dropped = FilesWithExtension(plat::LocationPath(plat::Location::Temp), extension);
+  const fs::path inbox = plat::LocationPath(plat::Location::Temp);
+  const std::vector<fs::path> dropped =
+      handedFiles_ ? HandedFilesWithExtension(inbox, *handedFiles_, extension) : FilesWithExtension(inbox, extension);
   const std::vector<fs::path> installed = FilesWithExtension(programPath_.parent_path(), extension);
   std::vector<fs::path> all = dropped;
   all.insert(all.end(), installed.begin(), installed.end());
@@ -334,6 +351,15 @@ void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
     if (taken && fromTemp) fs::remove(file, ec);
   }
   host_->EndWaitCursor();
+}
+
+bool CNUVGPRSApp::TakeHandedFiles(const plat::CopyData& data) {
+  if (data.dwData != kHandedFilesData || (data.cbData != 0 && data.lpData == nullptr)) return false;
+  auto names = DecodeHandedFiles({static_cast<const std::uint8_t*>(data.lpData), data.cbData});
+  if (!names) return false;
+  if (!handedFiles_) handedFiles_.emplace();
+  handedFiles_->insert(handedFiles_->end(), names->begin(), names->end());
+  return true;
 }
 
 std::string CNUVGPRSApp::GetProfilesFolder() const {

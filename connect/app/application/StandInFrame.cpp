@@ -100,9 +100,13 @@ plat::LResult CStandInFrame::WindowProc(plat::MessageId message, plat::WParam wP
   if (message == kTrayMessage) {
     return tray_ ? tray_->OnNotifyMessage(this, wParam, lParam) : 0;
   }
+  if (message == plat::WM_COPYDATA) {
+    return lParam != 0 && app_.TakeHandedFiles(*reinterpret_cast<const plat::CopyData*>(lParam)) ? 1 : 0;
+  }
   if (message == kImportMessage) {
     app_.ImportDroppedProfiles();
     app_.ImportDroppedShortCuts();
+    app_.ForgetHandedFiles();
     RefreshConnections();
     return 1;
   }

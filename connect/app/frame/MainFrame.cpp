@@ -816,6 +816,7 @@ void CMainFrame::ReloadWhenIdle() {
   (void)controller_->CloseConnection();
   app_.ImportDroppedProfiles();
   app_.ImportDroppedShortCuts();
+  app_.ForgetHandedFiles();
   app_.SortShortCuts();
   view_.RefreshList();
   if (controller_->CommandHooks().refreshSkinnedShortcuts) controller_->CommandHooks().refreshSkinnedShortcuts();
@@ -849,6 +850,9 @@ plat::LResult CMainFrame::WindowProc(plat::MessageId message, plat::WParam wPara
     case framemsg::kReloadWhenIdle:
       ReloadWhenIdle();
       return 0;
+    case plat::WM_COPYDATA:
+      // The deployer names the files it hands over before it asks for the reload.
+      return lParam != 0 && app_.TakeHandedFiles(*reinterpret_cast<const plat::CopyData*>(lParam)) ? 1 : 0;
     case framemsg::kPollerReading:
       // Only the skinned main window (not built) shows the readings; the
       // lParam is a poller's cookie, never followed.

@@ -1,8 +1,14 @@
 #pragma once
 // The PC connection manager's window for the deployer's tests, in the test's
 // own process: the class "NUVGPRS", answering WM_USER + 4 (import the
-// dropped files) with the answer given and counting the requests.
+// dropped files) with the answer given and counting the requests, and
+// keeping the file names the deployer's WM_COPYDATA lists, in order.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "connect/app/records/HandedFiles.h"
 
 #include "platform/messages/Messages.h"
 
@@ -19,6 +25,15 @@ class StandInPcConnectionManager {
         ++imports;
         return answer;
       }
+      if (message == plat::WM_COPYDATA) {
+        const auto& data = *reinterpret_cast<const plat::CopyData*>(l);
+        EXPECT_EQ(data.dwData, nuvgprs::kHandedFilesData);
+        const auto names = nuvgprs::DecodeHandedFiles({static_cast<const std::uint8_t*>(data.lpData), data.cbData});
+        EXPECT_TRUE(names.has_value());
+        if (names) handed.insert(handed.end(), names->begin(), names->end());
+        ++lists;
+        return 1;
+      }
       return plat::DefWindowProc(hwnd, message, w, l);
     };
     EXPECT_TRUE(plat::RegisterClass(windowClass));
@@ -29,6 +44,8 @@ class StandInPcConnectionManager {
     (void)plat::UnregisterClass("NUVGPRS");
   }
   int imports = 0;
+  int lists = 0;
+  std::vector<std::string> handed;
 
  private:
   plat::WindowHandle window_;

@@ -94,6 +94,9 @@ TEST_F(DeploymentRunTest, BothTargetsReachedPcLineFirst) {
   EXPECT_EQ(handheld.Received(ceWindow), 1);
   EXPECT_EQ(handheld.lastInvokedFamily(), 1);
   EXPECT_EQ(pcManager.imports, 1);
+  // The connection manager is told exactly which files are its to import.
+  EXPECT_EQ(pcManager.lists, 1);
+  EXPECT_EQ(pcManager.handed, (std::vector<std::string>{"Orange.nuvgprs", "Mail.nuvlnk", "Empty.nuvgprs"}));
   // Profiles on the device, every file for the PC, byte for byte.
   const fs::path scratch = root_.root();
   for (const char* name : {"Orange.nuvgprs", "Empty.nuvgprs"}) {

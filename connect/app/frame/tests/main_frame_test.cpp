@@ -19,6 +19,7 @@
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/frame/MainFrame.h"
+#include "connect/app/records/HandedFiles.h"
 #include "connect/app/records/ProfileFile.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/network/controller/GPRSUI.h"
@@ -52,14 +53,18 @@ SHORTCUTINFO FrameShortCut(const char* name, std::uint32_t builtIn = 0) {
   return s;
 }
 
-// Confirms every dropped-file list it is shown, and counts them.
+// Confirms every dropped-file list it is shown, and keeps their sizes and
+// file names.
 class ConfirmingFrameHost : public IAppHost {
  public:
   bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) override {
     lists.push_back(files.size());
+    names.emplace_back();
+    for (const DroppedFileSummary& file : files) names.back().push_back(std::filesystem::path(file.path).filename().string());
     return true;
   }
   std::vector<std::size_t> lists;
+  std::vector<std::vector<std::string>> names;
 };
 
 std::filesystem::path FrameShotPath(const std::string& name) {
@@ -262,6 +267,37 @@ TEST_F(MainFrameTest, TheDeployersReloadIsAnsweredAtOnceAndImportedWhenIdle) {
   bool listed = false;
   for (int i = 0; i < frame.GetListView().GetItemCount(); ++i) listed = listed || frame.GetListView().GetItemText(i) == "Deployed";
   EXPECT_TRUE(listed);
+}
+
+TEST_F(MainFrameTest, TheDeployersNamedFilesAreImportedAndNothingElseOfTheFolder) {
+  CMainFrame& frame = Frame();
+  const std::filesystem::path temp = plat::LocationPath(plat::Location::Temp);
+  auto write = [&](const std::string& name, const char* shortcut) {
+    const std::vector<std::uint8_t> file = FormatShortCutFile(FrameShortCut(shortcut));
+    std::ofstream(temp / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  };
+  write("handed.nuvlnk", "Handed");
+  write("stray.nuvlnk", "Stray");
+  // A malformed list is refused and keeps nothing; the deployer's list is taken.
+  const std::string bad = "stray.nuvlnk";
+  plat::CopyData list{kHandedFilesData, static_cast<std::uint32_t>(bad.size()), bad.data()};
+  EXPECT_EQ(plat::SendMessage(frame.GetSafeHwnd(), plat::WM_COPYDATA, 0, reinterpret_cast<plat::LParam>(&list)), 0);
+  const std::vector<std::uint8_t> block = EncodeHandedFiles({"handed.nuvlnk", "gone.nuvlnk"});
+  list = {kHandedFilesData, static_cast<std::uint32_t>(block.size()), block.data()};
+  EXPECT_EQ(plat::SendMessage(frame.GetSafeHwnd(), plat::WM_COPYDATA, 0, reinterpret_cast<plat::LParam>(&list)), 1);
+  EXPECT_EQ(plat::SendMessage(frame.GetSafeHwnd(), plat::WM_USER + 4, 0, 0), 1);
+  for (int i = 0; i < 20 && host_.lists.empty(); ++i) plat::ui::PumpWaitingMessages();
+  ASSERT_EQ(host_.lists.size(), 1u);
+  EXPECT_EQ(host_.names[0], std::vector<std::string>{"handed.nuvlnk"}) << "only the named file that exists";
+  EXPECT_FALSE(std::filesystem::exists(temp / "handed.nuvlnk"));
+  EXPECT_TRUE(std::filesystem::exists(temp / "stray.nuvlnk"));
+  // The list served that reload only: the next one looks at the folder again.
+  EXPECT_EQ(plat::SendMessage(frame.GetSafeHwnd(), plat::WM_USER + 4, 0, 0), 1);
+  for (int i = 0; i < 20 && host_.lists.size() < 2; ++i) plat::ui::PumpWaitingMessages();
+  ASSERT_EQ(host_.lists.size(), 2u);
+  EXPECT_EQ(host_.names[1], std::vector<std::string>{"stray.nuvlnk"});
+  EXPECT_FALSE(std::filesystem::exists(temp / "stray.nuvlnk"));
 }
 
 TEST_F(MainFrameTest, ASecondStartsPropertiesRequestShowsTheCombinedMenu) {
