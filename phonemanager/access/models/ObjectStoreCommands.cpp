@@ -56,6 +56,25 @@ std::string_view ValuesBehind(std::string_view line, std::size_t colon) {
 
 std::string Copy(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
 
+// Transfers, listings and the write's answers are judged after every read
+// and end at a mark of their own (NO CARRIER, the final result): while they
+// are read, a read hands over what came at once. Left to the line's
+// silence, every object would cost the read interval after its last byte.
+class ReadsEndWithData {
+ public:
+  explicit ReadsEndWithData(CATChannel& channel)
+      : transport_(channel.transport()), previous_(transport_ != nullptr && transport_->SetReadEndsWithData(true)) {}
+  ~ReadsEndWithData() {
+    if (transport_ != nullptr) (void)transport_->SetReadEndsWithData(previous_);
+  }
+  ReadsEndWithData(const ReadsEndWithData&) = delete;
+  ReadsEndWithData& operator=(const ReadsEndWithData&) = delete;
+
+ private:
+  IPortChannel* transport_;
+  bool previous_;
+};
+
 }  // namespace
 
 int DeleteProfileAlea(int profileNumber, int category) {
@@ -271,6 +290,7 @@ int CObjectStoreCommands::ExecuteObjectCommand(std::string_view command, bool ad
 int CObjectStoreCommands::ReadTransfer(std::string_view command, std::string_view prefix, int sends, std::string& out,
                                        std::uint64_t* size) {
   using objectstore::Transfer;
+  const ReadsEndWithData promptReads(*this);
   int result = 0;
   for (int attempt = 0; attempt < sends; ++attempt) {
     if (attempt > 0 && IsBusy(result)) plat::Sleep(kBusyPauseMs);
@@ -278,12 +298,18 @@ int CObjectStoreCommands::ReadTransfer(std::string_view command, std::string_vie
     if (Send(command, true) == 0) continue;
     std::string answer;
     char piece[kPiece + 1];
+    // Once the size is known, an answer shorter than it cannot be whole: it
+    // is not parsed again until it could be (the data may come in many
+    // small reads).
+    std::uint64_t announced = 0;
     for (;;) {
       std::uint32_t got = 0;
       if (ReadRaw(piece, sizeof piece, &got) == 0 || got == 0) break;
       answer.append(piece, got);
+      if (answer.size() < announced) continue;
       const Transfer t = objectstore::ParseTransfer(answer, prefix, kMaxTransferSize);
       if (size != nullptr && t.size != 0) *size = t.size;
+      if (t.status == Transfer::kIncomplete) announced = t.size;
       if (t.status == Transfer::kComplete) {
         out.assign(t.data);
         return 1;
@@ -307,6 +333,7 @@ int CObjectStoreCommands::ReadTransfer(std::string_view command, std::string_vie
 
 int CObjectStoreCommands::ReadListing(std::string_view command, std::string_view prefix,
                                       const std::function<void(std::string_view)>& line) {
+  const ReadsEndWithData promptReads(*this);
   int result = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (attempt > 0 && IsBusy(result)) plat::Sleep(kBusyPauseMs);
@@ -396,6 +423,7 @@ std::uint32_t CObjectStoreCommands::WriteTimeout() const {
 int CObjectStoreCommands::WriteObject(std::string_view data, int format, std::string& name, int outputSize) {
   if (format < 0 || format >= kFormatCount || data.empty()) return 2;
   ChannelTimeoutScope timeout(*this, WriteTimeout());
+  const ReadsEndWithData promptReads(*this);
   const std::string safeName = atcommand::QuoteText(name);
   std::string command = plat::Format("+KPSW=\"%s\",%u", kFormatNames[format], static_cast<unsigned>(data.size()));
   if (!safeName.empty()) command += ",\"" + safeName + "\"";

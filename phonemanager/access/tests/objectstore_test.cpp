@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <memory>
@@ -48,6 +49,7 @@ class StoreLine {
   }
 
   Store& store() { return *store_; }
+  CSerialChannel& serial() { return serial_; }
   [[nodiscard]] std::size_t Sent(std::string_view what) const { return host_.Count(what); }
   [[nodiscard]] std::string HostText() const { return host_.Text(); }
   template <class F>
@@ -473,6 +475,41 @@ TEST_F(ObjectStoreTest, CountsProbeAndWrites) {
     EXPECT_EQ(line.store().WriteObject("data", 14, refused, 30), WithErrorNumber(20));
     EXPECT_EQ(refused, "y");
   }
+}
+
+// Transfers are read with reads that hand over what came at once; whatever
+// their end, the line's own read interval is back afterwards for the AT
+// commands that judge an answer by the silence behind it.
+TEST_F(ObjectStoreTest, TransfersGiveTheLineItsReadIntervalBack) {
+  nuvtest::PhoneState state = StoreWith(2);
+  state.objectStore.answers["+KPSW"] = {20};
+  const std::string id = state.objectStore.objects[0].id;
+  StoreLine<> line(log(), state, 2.04f);
+  const plat::CommTimeouts before = line.serial().GetTimeouts();
+  ASSERT_EQ(before.readIntervalTimeout, line.serial().settings().readInterval);
+  std::vector<Delivered> got;
+  std::string out;
+  std::string name = "x";
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"an object read", [&] { EXPECT_EQ(line.store().ReadObject(out, id), 1); }},
+      {"a read of an object that is not there", [&] { EXPECT_NE(line.store().ReadObject(out, "00000000000000000099"), 1); }},
+      {"a full read", [&] { EXPECT_EQ(Read(line.store(), CObjectStore::kCategoryVCards, true, got), 1); }},
+      {"a refused write", [&] { EXPECT_NE(line.store().WriteObject("data", CObjectStore::kFormatVCard, name, 30), 1); }},
+  };
+  for (const auto& [what, step] : steps) {
+    step();
+    EXPECT_EQ(line.serial().GetTimeouts(), before) << what;
+  }
+  EXPECT_EQ(got.size(), 2u);
+  // A caller already reading so keeps it.
+  EXPECT_FALSE(line.serial().SetReadEndsWithData(true));
+  const plat::CommTimeouts prompt = line.serial().GetTimeouts();
+  EXPECT_EQ(prompt.readIntervalTimeout, plat::kMaxDword);
+  EXPECT_EQ(prompt.readTotalTimeoutConstant, line.serial().settings().readTimeout);
+  EXPECT_EQ(line.store().ReadObject(out, id), 1);
+  EXPECT_EQ(line.serial().GetTimeouts(), prompt);
+  EXPECT_TRUE(line.serial().SetReadEndsWithData(false));
+  EXPECT_EQ(line.serial().GetTimeouts(), before);
 }
 
 TEST_F(ObjectStoreTest, NamesNeverChangeACommand) {

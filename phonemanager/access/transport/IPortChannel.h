@@ -8,6 +8,14 @@
 //                             the implementations for text and byte reads)
 //   ResetDefaults             puts the channel's default timings in force
 //   SetReadTimeout            the new read time-out in ms; gives the old one
+//   SetReadEndsWithData       while on, a read hands over what has come as
+//                             soon as anything has (waiting at most the read
+//                             time-out for the first byte) instead of
+//                             waiting for the read interval's silence: for
+//                             readers that judge the answer after each read
+//                             and know where it ends. Gives the previous
+//                             state; a transport without the mode ignores it
+//                             and answers false
 //   IsIrDA / IsSerial         which kind it is (1 or 0)
 //   IsOpen                    1 while the port or socket is usable
 //   GetLogger                 the trace client of the port (not owned)
@@ -30,6 +38,10 @@ class IPortChannel {
   virtual int Read(char* buffer, std::uint32_t size, std::uint32_t* count) = 0;
   virtual void ResetDefaults() = 0;
   virtual std::uint16_t SetReadTimeout(std::uint16_t ms) = 0;
+  virtual bool SetReadEndsWithData(bool on) {
+    (void)on;
+    return false;
+  }
   virtual int IsIrDA() = 0;
   virtual int IsSerial() = 0;
   virtual int IsOpen() = 0;

@@ -18,7 +18,21 @@ CSerialChannel::CSerialChannel(nuvgprs::CLogClient* log, std::shared_ptr<plat::S
 }
 
 plat::CommTimeouts CSerialChannel::Timeouts() const {
+  // The port's "return on the first bytes" form: both interval and
+  // multiplier at their maximum, the read time-out as the wait for the first
+  // byte (a time-out of 0 would make it a wait without end).
+  if (readEndsWithData_ && settings_.readTimeout != 0) {
+    return plat::CommTimeouts{plat::kMaxDword, plat::kMaxDword, settings_.readTimeout, 2, settings_.writeTimeout};
+  }
   return plat::CommTimeouts{settings_.readInterval, 0, settings_.readTimeout, 2, settings_.writeTimeout};
+}
+
+bool CSerialChannel::SetReadEndsWithData(bool on) {
+  const bool previous = readEndsWithData_;
+  if (previous == on) return previous;
+  readEndsWithData_ = on;
+  (void)SetTimeouts(Timeouts());
+  return previous;
 }
 
 void CSerialChannel::ApplySettings() {
@@ -54,6 +68,7 @@ void CSerialChannel::ResetDefaults() {
   tapiFlag_ = 0;
   tapiComNumber_ = 0;
   settings_ = Settings{};
+  readEndsWithData_ = false;
   if (!IsHandleValid()) return;
   ApplySettings();
   WakeUp();

@@ -80,6 +80,7 @@ class CSerialChannel : public CSerialPort, public IPortChannel {
   int Read(char* buffer, std::uint32_t size, std::uint32_t* count) override;
   void ResetDefaults() override;
   std::uint16_t SetReadTimeout(std::uint16_t ms) override;
+  bool SetReadEndsWithData(bool on) override;
   int IsIrDA() override { return 0; }
   int IsSerial() override { return 1; }
   int IsOpen() override { return IsHandleValid() ? 1 : 0; }
@@ -90,6 +91,7 @@ class CSerialChannel : public CSerialPort, public IPortChannel {
   void WakeUp();
 
   Settings settings_;
+  bool readEndsWithData_ = false;
   int tapiFlag_ = 0;
   int tapiComNumber_ = 0;
 };
