@@ -1,5 +1,7 @@
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Button.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -95,6 +97,7 @@ bool Dialog::Build(Window* parent) {
     const int bitmap = label->property("bitmapResource").toInt(&ok);
     if (ok) label->setPixmap(QPixmap::fromImage(LoadBitmapResource(static_cast<std::uint32_t>(bitmap))));
   }
+  for (QAbstractButton* button : widget->findChildren<QAbstractButton*>()) WrapButtonText(*button);
   SetWindowForWidget(widget, this);
   Attach(widget);
   SetOwnsWidget(true);

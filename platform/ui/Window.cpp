@@ -23,6 +23,7 @@
 #include "platform/core/Errors.h"
 #include "platform/messages/Messages.h"
 #include "platform/messages/WindowGeometry.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/QtConvert.h"
@@ -186,7 +187,7 @@ void Window::SetDlgCtrlID(int id) {
 void Window::SetWindowText(std::string_view text) {
   if (!widget_) return;
   const QString q = ToQString(text);
-  if (auto* button = qobject_cast<QAbstractButton*>(widget_)) return button->setText(q);
+  if (auto* button = qobject_cast<QAbstractButton*>(widget_)) return SetButtonText(*button, q);
   if (auto* group = qobject_cast<QGroupBox*>(widget_)) return group->setTitle(q);
   if (auto* line = qobject_cast<QLineEdit*>(widget_)) return line->setText(q);
   if (auto* plain = qobject_cast<QPlainTextEdit*>(widget_)) return plain->setPlainText(QString(q).replace("\r\n", "\n"));
@@ -196,7 +197,7 @@ void Window::SetWindowText(std::string_view text) {
 
 std::string Window::GetWindowText() const {
   if (!widget_) return {};
-  if (auto* button = qobject_cast<QAbstractButton*>(widget_)) return ToUtf8(button->text());
+  if (auto* button = qobject_cast<QAbstractButton*>(widget_)) return ToUtf8(ButtonText(*button));
   if (auto* group = qobject_cast<QGroupBox*>(widget_)) return ToUtf8(group->title());
   if (auto* line = qobject_cast<QLineEdit*>(widget_)) return ToUtf8(line->text());
   if (auto* plain = qobject_cast<QPlainTextEdit*>(widget_)) return ToUtf8(plain->toPlainText().replace("\n", "\r\n"));

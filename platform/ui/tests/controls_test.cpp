@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
 
@@ -272,6 +273,41 @@ TEST_F(ControlsTest, AnimationPlaysTheFramesOfItsStrip) {
   EXPECT_TRUE(animation.IsPlaying());
   animation.Close();
   EXPECT_FALSE(animation.Open(65000));
+}
+
+// A multi-line button breaks its text at blanks to its width, from the
+// template on and when its text is set; its window text is the text given.
+TEST_F(ControlsTest, MultiLineButtonsBreakTheirTextToTheirWidth) {
+  auto* radio = qobject_cast<QRadioButton*>(dlg.GetDlgItem(1021)->widget());
+  ASSERT_NE(radio, nullptr);
+  const auto lines = [&] { return radio->text().split('\n'); };
+  const auto fits = [&] {
+    for (const QString& line : lines()) {
+      if (radio->fontMetrics().horizontalAdvance(QString(line).remove('&')) > radio->width()) return false;
+    }
+    return true;
+  };
+  const std::string given = "&Replace the data: all the information of the profile will be lost.";
+  EXPECT_GE(lines().size(), 3) << radio->text().toStdString();
+  EXPECT_TRUE(fits());
+  EXPECT_EQ(lines().join(' ').toStdString(), given) << "broken at blanks, nothing lost";
+  EXPECT_EQ(dlg.GetDlgItemText(1021), given);
+
+  const std::string word = "Averyveryveryveryveryveryverylongnamewithoutanyblankinit then more";
+  dlg.SetDlgItemText(1021, word);
+  EXPECT_EQ(dlg.GetDlgItemText(1021), word);
+  EXPECT_EQ(lines().front().toStdString(), "Averyveryveryveryveryveryverylongnamewithoutanyblankinit")
+      << "a word wider than the button stands alone";
+  dlg.SetDlgItemText(1021, "Short\nand two lines");
+  EXPECT_EQ(radio->text().toStdString(), "Short\nand two lines");
+  // Qt's own text set past the window is taken as it is.
+  radio->setText("Set by Qt");
+  EXPECT_EQ(dlg.GetDlgItemText(1021), "Set by Qt");
+
+  // A button without the property keeps its text on one line.
+  dlg.SetDlgItemText(1005, given);
+  EXPECT_FALSE(dlg.GetDlgItem(1005)->widget()->property("text").toString().contains('\n'));
+  EXPECT_EQ(dlg.GetDlgItemText(1005), given);
 }
 
 TEST_F(ControlsTest, TextWidthsCountTrailingBlanks) {
