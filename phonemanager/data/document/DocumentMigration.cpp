@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/document/MessageGrouping.h"
 #include "phonemanager/data/document/MigrationImport.h"
 #include "phonemanager/data/exportfile/ExportFileReader.h"
 #include "phonemanager/data/versit/CalendarVCalendar.h"
@@ -42,6 +43,22 @@ std::unique_ptr<CContact> MigrationCopyOf(const CContact& contact) {
   auto copy = std::make_unique<CContact>();
   copy->CopyFrom(contact);
   return copy;
+}
+
+// The parts of long messages read from a source phone become one message:
+// the first part takes the whole text, the others are hidden as further
+// parts and stay behind. A group the source phone did not hold whole keeps
+// each part's own text: in the computer no later part will ever complete it.
+void JoinSourceParts(const std::vector<RawMessageRecord>& raw, int memory, const EmsElementText& elementText,
+                     std::vector<std::unique_ptr<CMessageRecord>>& messages) {
+  std::vector<RawMessageRecord> parts;
+  for (const RawMessageRecord& record : raw) {
+    if (record.hasHeader && (record.memory == memory || record.memory == 0)) parts.push_back(record);
+  }
+  if (parts.empty()) return;
+  std::vector<MessageGroup> groups = CMessageGrouping::GroupRecords(parts, memory, elementText);
+  std::erase_if(groups, [](const MessageGroup& group) { return !group.complete; });
+  CMessageGrouping::Apply(groups, memory, messages);
 }
 
 }  // namespace
@@ -126,12 +143,16 @@ bool ImportFromWizard(CGSMSyncDoc& document, MigrationImport& import, std::strin
       const ExportPositions here = sync->GetExportPositions();
       CContact& group = document.GetUnassignedNumbersEntry();
       for (const auto& read : import.phonebook) {
+        const int sourceFirst = read->GetStorage() == storage::kSim ? import.sourceSimFirst : import.sourcePhoneFirst;
+        const int currentFirst = read->GetStorage() == storage::kSim ? here.simStart : here.phoneStart;
+        int position = read->GetPosition();
+        if (sourceFirst >= 0 && position >= 0) position = position - sourceFirst + currentFirst;
+        // The moved position is checked against this profile's ranges, not
+        // the source's one before the move.
         CContactNumber entry(*read);
-        const int sourceFirst = entry.GetStorage() == storage::kSim ? import.sourceSimFirst : import.sourcePhoneFirst;
-        const int currentFirst = entry.GetStorage() == storage::kSim ? here.simStart : here.phoneStart;
-        if (sourceFirst >= 0 && entry.GetPosition() >= 0) {
-          entry.SetPosition(entry.GetPosition() - sourceFirst + currentFirst);
-        }
+        entry.SetStorage(read->GetStorage());
+        entry.SetPosition(position);
+        (void)entry.ValidatePosition();
         if (entry.GetNumberType() < 0) {
           (void)entry.SetNumberType(group.IsMobileNumber(entry.GetNumber()) ? numtype::kMobile : numtype::kMain);
         }
@@ -175,8 +196,14 @@ bool ImportFromWizard(CGSMSyncDoc& document, MigrationImport& import, std::strin
   }
 
   if (messagesWanted) {
+    if (phoneSource) {
+      JoinSourceParts(import.rawSimMessages, storage::kSim, document.GetEmsElementText(), import.messages);
+      JoinSourceParts(import.rawPhoneMessages, storage::kPhone, document.GetEmsElementText(), import.messages);
+    }
     auto& incoming = phoneSource ? import.messages : file.messages;
     for (const auto& message : incoming) {
+      // A further part of a joined message: its text is in the first part.
+      if (phoneSource && message->status == 4) continue;
       auto copy = std::make_unique<CMessageRecord>(*message);
       // Into the computer: nothing of it waits to be done on a phone.
       copy->memory = 0;

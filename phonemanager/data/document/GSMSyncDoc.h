@@ -156,6 +156,7 @@ class CGSMSyncDoc {
     EmsElementText elementText;
   };
   void SetEmsMedia(EmsMedia media) { emsMedia_ = std::move(media); }
+  [[nodiscard]] const EmsElementText& GetEmsElementText() const { return emsMedia_.elementText; }
   // Calls older than this many days are not kept (setting DialListMaxDay).
   void SetDialListMaxDay(int days) { dialListMaxDay_ = days; }
 

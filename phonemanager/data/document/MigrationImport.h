@@ -78,8 +78,11 @@ class CGSMSyncDoc;
 // then each category read is added to the document's or replaces it
 // (events and tasks only where the profile's phone keeps them). Phone-book
 // entries of a source phone move by the difference between the source's
-// and the profile's first positions; an entry without a type becomes a
-// mobile or main number by its digits; messages come into the computer
+// and the profile's first positions and is then checked against the
+// profile's ranges (outside them it goes to the computer); an entry without
+// a type becomes a mobile or main number by its digits; the parts of a long
+// message of a source phone become one message (a group the phone did not
+// hold whole keeps each part's own text); messages come into the computer
 // without pending actions. A profile or file source is read whole before
 // anything of the document goes: false, with the reason in `error` and
 // the document unchanged, when it cannot be read, and without a

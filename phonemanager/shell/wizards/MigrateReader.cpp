@@ -11,6 +11,8 @@
 #include "phonemanager/access/models/ObjectStoreView.h"
 #include "phonemanager/access/phonebook/PhoneBookAnswers.h"
 #include "phonemanager/data/contacts/ContactField.h"
+#include "phonemanager/data/contacts/NumberEntryMode.h"
+#include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/versit/CalendarVCalendar.h"
 #include "phonemanager/data/versit/PhoneVersitObject.h"
 #include "phonemanager/shell/dialogs/MainFrameServices.h"
@@ -56,6 +58,29 @@ int TakeSourceEntry(const PhoneBookEntry& entry, void* context) {
   return 1;
 }
 
+// While the source's entries are built they are checked against the source
+// phone's own memory ranges (an entry the profile's phone could not hold at
+// that position still belongs to the source's memory); the profile's ranges
+// come back afterwards, so the move to the profile's positions is checked
+// against them.
+class SourceRangesScope {
+ public:
+  SourceRangesScope(const MigrateMemoryInfo& sim, const MigrateMemoryInfo& phone) : saved_(GetPhonebookLimits()) {
+    PhonebookLimits source = saved_;
+    source.simFirst = sim.first;
+    source.simLast = sim.last;
+    source.phoneFirst = phone.first;
+    source.phoneLast = phone.last;
+    SetPhonebookLimits(source);
+  }
+  ~SourceRangesScope() { SetPhonebookLimits(saved_); }
+  SourceRangesScope(const SourceRangesScope&) = delete;
+  SourceRangesScope& operator=(const SourceRangesScope&) = delete;
+
+ private:
+  PhonebookLimits saved_;
+};
+
 }  // namespace
 
 CMigrateReader::CMigrateReader(nuvgprs::CLogClient* log, MainFrameServices* frame) : log_(log), frame_(frame) {}
@@ -69,6 +94,8 @@ void CMigrateReader::Close() {
   connection_.reset();
   phoneBookStorage_ = -1;
   messageStorage_ = -1;
+  simBook_ = MigrateMemoryInfo{};
+  phoneBook_ = MigrateMemoryInfo{};
 }
 
 void CMigrateReader::Tell(std::uint32_t textId, unsigned type) const {
@@ -183,6 +210,7 @@ MigrateMemoryInfo CMigrateReader::GetPhoneBookInfo(int storage) {
   }
   info.capacity = total > 0 ? total : (info.last >= info.first && info.first >= 0 ? info.last - info.first + 1 : 0);
   info.used = used;
+  (storage == 1 ? simBook_ : phoneBook_) = info;
   return info;
 }
 
@@ -253,6 +281,9 @@ MigrateMemoryInfo CMigrateReader::GetTaskInfo() {
 bool CMigrateReader::ReadPhoneBook(int storage, int first, int last, MigrationImport& into) {
   if (!SelectPhoneBook(storage)) return false;
   SourceBookReading reading{&into, storage, this, &step_};
+  // Numbers as the source phone stored them, in the source's ranges.
+  const ScopedRawNumberEntry asStored;
+  const SourceRangesScope ranges(simBook_, phoneBook_);
   const int result = model_->ReadAll(&TakeSourceEntry, &reading, first, last);
   return devresult::IsReadSuccess(result);
 }

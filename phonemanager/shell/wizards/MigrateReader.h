@@ -5,7 +5,11 @@
 // object store for phones that have one, created without a profile), asks
 // the sizes of its memories, and reads the SIM and phone memories of the
 // phone book and of the messages, the contact memory as vCards, the events
-// and the tasks into the wizard's buffers.
+// and the tasks into the wizard's buffers. Phone-book entries are built
+// with the numbers as the phone stored them and checked against the
+// source's own memory ranges (GetPhoneBookInfo finds them); the raw
+// messages are kept beside their records, for the document to join long
+// messages.
 //
 // The source phone's codes are asked without remembering: a code typed for
 // it never reaches the secret store or the registry, so neither the current
@@ -111,6 +115,9 @@ class CMigrateReader {
   CObjectStoreView* objectStore_ = nullptr;  // owned by the identifier
   int phoneBookStorage_ = -1;
   int messageStorage_ = -1;
+  // The source's phone-book memories as GetPhoneBookInfo found them.
+  MigrateMemoryInfo simBook_;
+  MigrateMemoryInfo phoneBook_;
   std::function<void()> step_;
 };
 

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/tests/PythonOracle.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
 #include "phonemanager/access/tests/sms_phone.h"
@@ -59,6 +61,30 @@ nuvtest::PhoneState MigrationSourcePhone() {
   return state;
 }
 
+// The parts of a long message from `sender` as python3-gammu (an encoder of
+// its own, run as a process) makes them, as PDUs in hexadecimal.
+std::vector<std::string> GammuLongMessageParts(const std::string& text, const std::string& sender) {
+  const char* script = R"PY(
+import gammu, datetime, sys
+parts = gammu.EncodeSMS({'Class': -1, 'Unicode': False,
+                         'Entries': [{'ID': 'ConcatenatedTextLong', 'Buffer': sys.argv[1]}]})
+for p in parts:
+    p['SMSC'] = {'Location': 0, 'Number': '+491710760000'}
+    p['Number'] = sys.argv[2]
+    p['Type'] = 'Deliver'
+    p['DateTime'] = datetime.datetime(2024, 3, 1, 12, 0, 0)
+    print(gammu.EncodePDU(p, 'Deliver').hex().upper())
+)PY";
+  nuvtest::TempDir dir;
+  int status = 0;
+  const std::string out = test::RunPython(dir, script, "'" + text + "' '" + sender + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> parts;
+  std::istringstream in(out);
+  for (std::string hex; in >> hex;) parts.push_back(hex);
+  return parts;
+}
+
 // File > Import with the wizard driven by `script`.
 void RunMigration(nuvtest::UiDriver& ui, CMainFrame& frame, const std::function<void()>& script) {
   (void)ui.RunModal(
@@ -81,6 +107,23 @@ void MigrationShot(nuvtest::UiDriver& ui, const std::string& name) {
 class MigrationPhoneTest : public RealPhoneFixture {
  protected:
   [[nodiscard]] std::uint32_t Page() const { return ui.Active().templateId(); }
+  // The wizard through its pages with what they offer: `source` swapped in
+  // on the cable after the first page, the profile's phone back before
+  // Finish.
+  void MigrateEverything(nuvtest::PhoneSim& source) {
+    RunMigration(ui, Frame(), [&] {
+      ui.Click(ID_WIZNEXT);
+      line_->Attach(source);
+      ui.Click(ID_WIZNEXT);
+      ui.Click(ID_WIZNEXT);
+      ASSERT_EQ(Page(), 359u);
+      ui.Click(ID_WIZNEXT);
+      ASSERT_EQ(Page(), 360u);
+      line_->Attach(*phone_);
+      ui.AnswerNextMessageBox(plat::ui::IDOK);
+      ui.Click(ID_WIZFINISH);
+    });
+  }
 };
 
 TEST_F(MigrationPhoneTest, APhoneOnTheProfilesCableIsReadIntoTheProfileAndTheProfilesPhoneIsAskedBack) {
@@ -151,7 +194,12 @@ TEST_F(MigrationPhoneTest, APhoneOnTheProfilesCableIsReadIntoTheProfileAndThePro
   EXPECT_EQ(sam->GetStorage(), storage::kSim);
   EXPECT_EQ(sam->GetPosition(), 3);
   EXPECT_EQ(sam->GetNumberType(), numtype::kMobile);
-  EXPECT_NE(doc.FindNumber("+4917099990002"), nullptr);
+  // Position 7 of the source lies beyond the profile's SIM (1..5) but moves
+  // to 5, which it holds: it is a SIM entry there, not a computer one.
+  const CContactNumber* sue = doc.FindNumber("+4917099990002");
+  ASSERT_NE(sue, nullptr);
+  EXPECT_EQ(sue->GetStorage(), storage::kSim);
+  EXPECT_EQ(sue->GetPosition(), 5);
   EXPECT_NE(doc.FindNumber("+4917012345"), nullptr) << "added, not replaced";
   EXPECT_NE(doc.FindNumber("+4915100001111"), nullptr) << "the contact memory's vCard";
   // The messages replaced, into the computer.
@@ -210,23 +258,81 @@ TEST_F(MigrationPhoneTest, AnEmptySimIsPassedOverAndThePhonesContactMemoryIsStil
   state.phoneBooks[0].entries.clear();
   state.memories[0].messages.clear();
   nuvtest::PhoneSim source(std::move(state), attest::QuietLine());
-  RunMigration(ui, Frame(), [&] {
-    ui.Click(ID_WIZNEXT);
-    line_->Attach(source);
-    ui.Click(ID_WIZNEXT);
-    ui.Click(ID_WIZNEXT);
-    ASSERT_EQ(Page(), 359u);
-    ui.Click(ID_WIZNEXT);
-    ASSERT_EQ(Page(), 360u);
-    line_->Attach(*phone_);
-    ui.AnswerNextMessageBox(plat::ui::IDOK);
-    ui.Click(ID_WIZFINISH);
-  });
+  MigrateEverything(source);
   EXPECT_NE(doc.FindNumber("+4915100001111"), nullptr) << "the contact memory after the empty SIM";
   EXPECT_NE(doc.FindNumber("+4917012345"), nullptr);
   bool welcome = false;
   for (const auto& message : doc.messages()) welcome = welcome || message->text() == "Welcome aboard";
   EXPECT_TRUE(welcome) << "the phone's messages after the empty SIM memory";
+}
+
+// A phone without an object store: its own phone book memory beside the
+// SIM, numbered from 21, and long messages stored as their parts.
+TEST_F(MigrationPhoneTest, APhoneMemoryAndLongMessagesOfTheSourceArriveWhole) {
+  PreparePhone();
+  // The profile's phone memory holds 10 entries from 1.
+  phone_->WithState([](nuvtest::PhoneState& s) {
+    s.phoneBooks[1].size = 10;
+    return 0;
+  });
+  Start();
+  CGSMSyncDoc& doc = *app_->GetDocument();
+  const std::string whole = "The parts of this message were stored apart by the old phone, and the new one must "
+                            "show them as the one message the sender wrote: " + std::string(200, 'z') + " end.";
+  const std::vector<std::string> parts = GammuLongMessageParts(whole, "+4930123456");
+  ASSERT_EQ(parts.size(), 3u);
+  const std::vector<std::string> lonely = GammuLongMessageParts(std::string(150, 'q') + " second half lost", "+4940999888");
+  ASSERT_EQ(lonely.size(), 2u);
+
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "MARVO";
+  state.identity.model = "MX-100";
+  state.phoneBooks[0].size = 10;
+  state.phoneBooks[0].entries[2] = {"+4917099990003", "Sim Sid"};
+  state.phoneBooks[1].first = 21;
+  state.phoneBooks[1].size = 40;
+  state.phoneBooks[1].entries[25] = {"+4930555000111", "Office"};
+  state.phoneBooks[1].entries[60] = {"+4930555000222", "Last one"};
+  state.memories[0].size = 10;
+  // Stored out of order, as the parts arrived.
+  state.memories[0].messages[4] = {nuvtest::MessageStatus::ReceivedRead, parts[0]};
+  state.memories[0].messages[2] = {nuvtest::MessageStatus::ReceivedRead, parts[2]};
+  state.memories[0].messages[3] = {nuvtest::MessageStatus::ReceivedRead, parts[1]};
+  state.memories[0].messages[6] = smstest::Stored(smstest::Deliver("+4917099990003", "A short one", 2),
+                                                  nuvtest::MessageStatus::ReceivedRead);
+  // Only the first part of another long message reached the old phone.
+  state.memories[1].size = 10;
+  state.memories[1].messages[1] = {nuvtest::MessageStatus::ReceivedUnread, lonely[0]};
+  nuvtest::PhoneSim source(std::move(state), attest::QuietLine());
+  MigrateEverything(source);
+
+  const CContactNumber* sid = doc.FindNumber("+4917099990003");
+  ASSERT_NE(sid, nullptr);
+  EXPECT_EQ(sid->GetStorage(), storage::kSim);
+  EXPECT_EQ(sid->GetPosition(), 2);
+  // Position 25 of the source's memory (21..60) is 5 of the profile's.
+  const CContactNumber* office = doc.FindNumber("+4930555000111");
+  ASSERT_NE(office, nullptr);
+  EXPECT_EQ(office->GetStorage(), storage::kPhone);
+  EXPECT_EQ(office->GetPosition(), 5);
+  // 60 would be 40: the profile's memory has no such place.
+  const CContactNumber* last = doc.FindNumber("+4930555000222");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GetStorage(), storage::kComputer);
+
+  std::vector<std::string> texts;
+  for (const auto& message : doc.messages()) {
+    texts.push_back(message->text());
+    EXPECT_EQ(message->memory, 0);
+    EXPECT_NE(message->status, 4) << "no hidden part is brought into the computer";
+  }
+  ASSERT_EQ(texts.size(), 3u) << "three parts, a short message and a lone part";
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), whole), 1) << "the three parts as one message";
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "A short one"), 1);
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.rfind(std::string(150, 'q'), 0) == 0; }),
+            1)
+      << "the lone part keeps its own text";
 }
 
 TEST_F(MigrationPhoneTest, ASourceSimsCodeIsEnteredOnceAndRememberedNowhere) {
