@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,12 +22,15 @@
 #include <vector>
 
 #include "connect/device/tests/DeviceFixture.h"
+#include "connect/network/WirelessAdapterAccess.h"
 #include "connect/network/wifi/NDISGeneric.h"
 #include "connect/network/wifi/NDISInfos.h"
 #include "diagnostic/DiagDialogs.h"
 #include "diagnostic/DiagLayerServices.h"
 #include "diagnostic/PSheetWiz.h"
 #include "diagnostic/Session.h"
+#include "phonemanager/access/tests/ATTestLine.h"
+#include "phonemanager/access/tests/TapiTestLines.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/files/Locations.h"
@@ -464,6 +469,250 @@ TEST_F(DiagDeviceTest, ThePinFieldKeepsDigitsOnlyBeepsAtALetterAndTakesTenDigits
   EXPECT_EQ(beeps, 1u);
   EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.sim.pinAttempts; }), 3)
       << "no code the phone could count was sent";
+}
+
+struct RowCase {
+  const char* name;
+  std::function<void(nuvtest::PhoneState&)> setUp;
+  std::string row;
+  std::string shown;
+  bool failed;
+};
+
+TEST_F(DiagDeviceTest, SignalBatteryAndClockRowsReadWhatThePhoneReports) {
+  const RowCase cases[] = {
+      {"no signal measured", [](nuvtest::PhoneState& s) { s.network.signal = 99; }, "Signal level", "0/5", false},
+      {"the weakest signal", [](nuvtest::PhoneState& s) { s.network.signal = 0; }, "Signal level", "1/5", false},
+      {"the strongest signal", [](nuvtest::PhoneState& s) { s.network.signal = 31; }, "Signal level", "5/5", false},
+      {"on external power", [](nuvtest::PhoneState& s) { s.network.powerSource = 1; }, "Battery level", "Error", true},
+      {"no clock", [](nuvtest::PhoneState& s) { s.refusedCommands["+CCLK"] = 4; }, "Clock ", "Unavailable", false},
+      {"no operator", [](nuvtest::PhoneState& s) { s.network.registration = 0; s.network.operators.clear(); },
+       "Operator", "Error", true},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneState state = Velmoran();
+    c.setUp(state);
+    LastLineOn(PhoneOnPty(state));
+    CPSheetWiz sheet(1, nullptr, 0, false);
+    Rows rows;
+    std::vector<int> images;
+    (void)Run(sheet, [&] {
+      ui_->Click(ID_WIZNEXT);
+      rows = TestRows();
+      images = TestImages();
+      ui_->Click(plat::ui::IDCANCEL);
+    });
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == c.row; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->second, c.shown);
+    EXPECT_EQ(images.at(static_cast<std::size_t>(row - rows.begin())), c.failed ? CTestRun::kErrorImage : CTestRun::kTestImage);
+    pty_.reset();
+    phone_.reset();
+  }
+}
+
+TEST_F(DiagDeviceTest, APhoneThatFallsSilentAfterTheDetectionGivesErrorRowsWithinThePortsTimeOuts) {
+  nuvtest::PhoneSettings settings;
+  // Answers that come only after the test page is long done.
+  for (const char* command : {"+CGSN", "+CIMI", "+CGMR", "+CBC", "+COPS", "+CSQ", "+CCLK"})
+    settings.commandTiming[command].latencyMs = 3'600'000;
+  // On a fake COM port, so that the waits run on virtual time alone.
+  nuvtest::PhoneSim phone(Velmoran(), settings);
+  attest::PhoneOnCom port(9);
+  port.Attach(phone);
+  LastLineOn(9);
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  Rows rows;
+  std::uint64_t testsMs = 0;
+  (void)Run(sheet, [&] {
+    ui_->Click(ID_WIZNEXT);
+    const std::uint64_t start = plat::TickCount64();
+    rows = TestRows();
+    testsMs = plat::TickCount64() - start;
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  std::map<std::string, std::string> shown(rows.begin(), rows.end());
+  ASSERT_EQ(rows.size(), 15u) << (rows.size() > 1 ? rows[1].first : "");
+  EXPECT_EQ(shown.at("Model"), "VX-9") << "known from the detection";
+  EXPECT_EQ(shown.at("Manufacturer"), "Velmoran");
+  for (const char* row : {"Cell phone serial no.", "SIM serial no.", "Version no.", "Battery level", "Operator",
+                          "Signal level"})
+    EXPECT_EQ(shown.at(row), "Error") << row;
+  EXPECT_EQ(shown.at("GPRS capabilities"), "No");
+  EXPECT_EQ(shown.at("Clock "), "Unavailable");
+  EXPECT_EQ(shown.at("Operating system"), "Windows XP") << "the system rows still run";
+  // Each silent command waits out its read time-out, the operator's the
+  // longest (60 s), and nothing waits longer.
+  EXPECT_GT(testsMs, 60'000u) << testsMs;
+  EXPECT_LT(testsMs, 8 * 60'000u) << testsMs;
+}
+
+TEST_F(DiagDeviceTest, ASerialPortATapiModemUsesIsListedAndAsksFirstAndADoubleClickEndsTheWizard) {
+  dravinsel::tapitest::ScopedTapiLines tapi;
+  const std::uint16_t com = PhoneOnPty(Velmoran());
+  plat::tapi::TapiLineConfig line;
+  line.name = "Phone modem";
+  tapi.AddModem(0x77, com, line);
+  {
+    CPSheetWiz sheet(1, nullptr, 0, false);
+    (void)Run(sheet, [&] {
+      ui_->Click(ID_WIZNEXT);
+      ui_->SetCheck(kTapiBox, true);
+      ui_->SetCheck(kSerialBox, true);
+      ui_->Click(ID_WIZNEXT);
+      ASSERT_EQ(Page(), kPage22);
+      auto& list = ui_->Active().Item<plat::ui::ReportList>(kDeviceList);
+      ASSERT_EQ(list.GetItemCount(), 2) << "on XP too, the serial port stays listed";
+      ui_->SelectRow(kDeviceList, 1);
+      ui_->AnswerNextMessageBox(plat::ui::IDNO);
+      ui_->Click(ID_WIZNEXT);
+      ASSERT_EQ(ui_->MessageBoxes().size(), 1u);
+      EXPECT_EQ(ui_->MessageBoxes()[0].text.rfind("Serial port COM" + std::to_string(com) +
+                                                      " is also used by the TAPI device \"Phone modem\"", 0),
+                0u)
+          << ui_->MessageBoxes()[0].text;
+      EXPECT_EQ(ui_->MessageBoxes()[0].caption, "Diagnostic Wizard");
+      EXPECT_EQ(Page(), kPage22) << "No keeps the page";
+      ui_->AnswerNextMessageBox(plat::ui::IDYES);
+      ui_->Click(ID_WIZNEXT);
+      EXPECT_EQ(TestRows().at(1).second, "VX-9") << "Yes takes the serial port";
+      ui_->Click(plat::ui::IDCANCEL);
+    });
+  }
+  ui_->ClearRecords();
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  fs::path report;
+  const int result = Run(sheet, [&] {
+    SearchSerialPorts();
+    report = sheet.reportPath();
+    ui_->SelectRow(kDeviceList, 0);
+    auto* view = qobject_cast<QTreeView*>(&ui_->Control(kDeviceList));
+    ASSERT_NE(view, nullptr);
+    emit view->doubleClicked(view->model()->index(0, 0));
+  });
+  EXPECT_EQ(result, ID_WIZFINISH);
+  EXPECT_EQ(sheet.m_line.parameter1(), com);
+  EXPECT_FALSE(sheet.detectOk) << "no test ran";
+  EXPECT_FALSE(fs::exists(report)) << "the report goes with the wizard";
+}
+
+// The adapter the search found, as the wireless layer's list holds it.
+nuvgprs::CNDISInfos Adapter(std::uint32_t driverVersion, const std::string& network) {
+  nuvgprs::CNDISInfos adapter;
+  adapter.m_szFriendlyName = "Velmoran WLAN 11b";
+  adapter.m_szNdisName = "{5A1B}";
+  adapter.m_szDescription = "Velmoran Wireless";
+  adapter.m_ulDriverVersion = driverVersion;
+  adapter.m_Ssid = nuvgprs::MakeSsid(network);
+  return adapter;
+}
+
+// Found by the search under its friendly name.
+class OneAdapterKit : public nuvgprs::IWirelessAdapterAccess {
+ public:
+  int DetectMedium() override { return kDone; }
+  int GetMediumDetectionState() override { return 2; }
+  std::vector<nuvgprs::WirelessAdapterRecord> CopyAdapters() override {
+    nuvgprs::WirelessAdapterRecord a;
+    a.name = "Velmoran WLAN 11b";
+    a.address = {0x00, 0x0B, 0x6B, 0x01, 0x02, 0xA3, 0, 0};
+    a.deviceText.fill(0);
+    return {a};
+  }
+};
+
+TEST_F(DiagDeviceTest, AWirelessAdapterShowsItsFiveRowsAndWithoutABoardOnlyTheSystemRows) {
+  nuvgprs::SetWirelessAdapterAccessMaker([] { return std::make_unique<OneAdapterKit>(); });
+  nuvgprs::ReplaceWiFiDeviceList({Adapter(0x00050002, "")});
+  plat::SystemVersion::SetCurrent(plat::SystemVersion{true, 5, 2});
+  BoardHost host;
+  host.board = std::make_unique<nuvgprs::CNDIS_Generic>("no-such-kit.so");
+  const auto runWizard = [&](Rows& rows, std::string& text) {
+    CPSheetWiz sheet(1, nullptr, 0, true);
+    sheet.SetWlanHost(&host);
+    (void)Run(sheet, [&] {
+      ui_->Click(ID_WIZNEXT);
+      ASSERT_EQ(Page(), kPage21);
+      EXPECT_TRUE(ui_->IsVisible(1005)) << "the wireless row is offered";
+      EXPECT_FALSE(ui_->IsVisible(1003)) << "infrared never is";
+      for (const int box : {kTapiBox, kSerialBox}) ui_->SetCheck(box, false);
+      ui_->SetCheck(1005, true);
+      Shot("page21_wireless");
+      ui_->Click(ID_WIZNEXT);
+      ASSERT_EQ(Page(), kPage22);
+      ui_->Click(ID_WIZNEXT);
+      rows = TestRows();
+      ui_->Click(plat::ui::IDCANCEL);
+    });
+    text = std::string(sheet.wlanText.data()) + "|" + std::string(sheet.wlanText.data() + 128);
+    EXPECT_FALSE(sheet.detectOk);
+    EXPECT_EQ(sheet.m_line.devType(), nuvgprs::CNUVLine::kTypeWirelessLan);
+  };
+  Rows rows;
+  std::string text;
+  runWizard(rows, text);
+  EXPECT_EQ(text, "Velmoran Wireless|Velmoran WLAN 11b");
+  EXPECT_EQ(rows, (Rows{{"Peripheral", ""},
+                        {"Manufacturer", "Velmoran Wireless"},
+                        {"Adapter name", "{5A1B}"},
+                        {"Friendly adapter name", "Velmoran WLAN 11b"},
+                        {"Version no.", "5.2"},
+                        {"Current association", "No network was associated."},
+                        {" ", ""},
+                        {"Other", ""},
+                        {"Operating system", "Windows XP"},
+                        {"Free disk space", rows.back().second}}));
+  // Without a board object the line takes the phone branch, which cannot
+  // open a wireless adapter.
+  host.board.reset();
+  runWizard(rows, text);
+  EXPECT_EQ(text, "|");
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"Peripheral not detected or not selected", ""}));
+  EXPECT_EQ(rows[4].first, "Operating system");
+  EXPECT_EQ(rows[4].second, "?") << "NT 5.2 is none of the phone run's systems";
+  nuvgprs::SetWirelessAdapterAccessMaker({});
+}
+
+TEST(DiagSystemRowsTest, FreeSpaceIsKilobytesBelowAMegabyteAndTheDriveComesFromThePath) {
+  struct SpaceCase {
+    std::string path;
+    std::uint64_t bytes;
+    std::string shown;
+  };
+  const SpaceCase cases[] = {
+      {"/tmp/nuv", 1048575, ": 1024 KB"},
+      {"/tmp/nuv", 1048576, ": 1 MB"},
+      {"/tmp/nuv", 511, ": 0 KB"},
+      {"/tmp/nuv", 512, ": 1 KB"},
+      {"D:\\Temp\\", 1534ull << 20, "D: 1534 MB"},
+      {"\\\\server\\share\\temp", 5ull << 30, ": 5120 MB"},
+      {"/tmp/nuv", 1ull << 42, ": 4194304 MB"},
+  };
+  for (const SpaceCase& c : cases) EXPECT_EQ(FreeSpaceText(c.path, c.bytes), c.shown) << c.path << " " << c.bytes;
+}
+
+TEST(DiagSystemRowsTest, TheWirelessRunNamesTheSystemByTheWirelessLayersClassification) {
+  struct SystemCase {
+    plat::SystemVersion version;
+    std::string wifi;
+    std::string phone;
+  };
+  const SystemCase cases[] = {
+      {{true, 5, 1}, "Windows XP", "Windows XP"},      {{true, 5, 2}, "Windows XP", "?"},
+      {{true, 5, 0}, "Windows 2000", "Windows 2000"},  {{true, 4, 0}, "Windows NT 4", "Windows NT 4"},
+      {{true, 3, 51}, "Windows NT 3.51", "Windows NT 3.51"},
+      {{true, 6, 0}, "Unknown Windows version", "?"},  {{true, 7, 0}, "Windows NT 32 bits", "?"},
+      {{false, 4, 10}, "Windows 98", "Windows 98"},    {{false, 4, 90}, "Windows ME", "Windows ME"},
+      {{false, 4, 3}, "Windows 32 bits", "?"},         {{false, 5, 0}, "Unknown Windows version", "?"},
+  };
+  for (const SystemCase& c : cases) {
+    plat::SystemVersion::SetCurrent(c.version);
+    EXPECT_EQ(WiFiSessionSystemName(nuvgprs::GetWindowsVersionCode()), c.wifi) << c.version.major << "." << c.version.minor;
+    EXPECT_EQ(PhoneSessionSystemName(c.version), c.phone) << c.version.major << "." << c.version.minor;
+  }
+  plat::SystemVersion::SetCurrent(plat::SystemVersion::WindowsXp());
 }
 
 }  // namespace
