@@ -13,6 +13,7 @@
 
 #include "kvshx/media/importwizard/tests/ImportWizardFixture.h"
 #include "platform/ui/UiTypes.h"
+#include "testing/uidriver/UiDriver.h"
 
 namespace {
 
@@ -378,6 +379,65 @@ TEST_F(ImportWizardTest, BadFilesAreRefusedOrDroppedAndTheOthersGoOn) {
   for (const std::string& name : NamesIn(folder_)) {
     EXPECT_TRUE(name[0] == 'W' || name[0] == 'O' || name[0] == 'T' || name[0] == 'M') << name;
   }
+}
+
+TEST_F(ImportWizardTest, TheExtensionsOwnNoteAndBoxesAreShownAndAnswered) {
+  nuvtest::UiDriver ui;
+  auto record = importtest::PhoneRecord();
+  record->Formats[3].MaxBytes = 5000;  // less than a second at 11025 Hz
+  UsePhone(*record);
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakeTone(src / "studio.wav", 22050, 16, 2.0);
+  std::ofstream(src / "clip.3gp") << std::string(700, 'v');
+  AddFile(src / "studio.wav");
+  AddFile(src / "clip.3gp");
+  app_->m_bDirectXUsable = 0;
+  app_->m_bNoDirectXWarning = 0;
+  kvshx::CDropWizard wizard;  // the extension's own boxes and dialogs
+  wizard.SetImportList(&list_);
+  wizard.SetPhoneName(importtest::kPhone);
+  bool closed = false;
+  wizard.SetCloseHandler([&closed](int code) { closed = code == 1; });
+  std::string note;
+  ui.RunModal([&] { return wizard.Initialise(); },
+              [&] {
+                note = ui.Active().GetDlgItemText(1100);
+                ui.SetCheck(1101, true);
+                ui.Click(1);
+              });
+  EXPECT_NE(note.find("DirectX 8 minimum"), std::string::npos) << note;
+  EXPECT_EQ(app_->m_bNoDirectXWarning, 1);
+
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  wizard.StartPreparation();
+  for (int round = 0; round < 1000 && !closed; ++round) ui.Pump();
+  ASSERT_TRUE(closed);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const nuvtest::MessageBoxRecord& box = ui.MessageBoxes()[0];
+  EXPECT_EQ(box.caption, "Dravinsel Multimedia");
+  EXPECT_TRUE(box.topmost);
+  EXPECT_EQ(box.style & 0xF0u, plat::ui::MB_ICONEXCLAMATION);
+  EXPECT_NE(box.text.find("(4 Ko)"), std::string::npos) << box.text;
+  EXPECT_EQ(list_[0]->m_bAccepted, 0);
+  // The clip goes as it is: its transfer file is its work file.
+  ASSERT_EQ(list_[1]->m_bPrepared, 1);
+  EXPECT_EQ(ReadAll(FileOf(*list_[1], u'T')), std::string(700, 'v'));
+}
+
+TEST_F(ImportWizardTest, TheUsersOwnSoundSettingsComeBeforeThePhonesBest) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakeTone(src / "studio.wav", 22050, 16, 0.5);
+  AddFile(src / "studio.wav");
+  app_->m_nAudioEncoderId = 8;
+  app_->m_nAudioSamplesPerSec = 8000;
+  app_->m_wAudioBitsPerSample = 16;
+  app_->m_wAudioChannels = 1;
+  Classify();
+  Prepare();
+  ASSERT_EQ(list_[0]->m_bPrepared, 1);
+  EXPECT_EQ(Probe(FileOf(*list_[0], u'W')), "pcm_s16le 8000 1 16");
 }
 
 TEST(PictureFit, ReducesInProportionUntilBothSidesFit) {
