@@ -56,6 +56,10 @@ inline constexpr MessageId WM_CHAR = 0x0102;
 inline constexpr MessageId WM_INITDIALOG = 0x0110;
 inline constexpr MessageId WM_COMMAND = 0x0111;
 inline constexpr MessageId WM_SYSCOMMAND = 0x0112;
+// WM_SYSCOMMAND's request to restore a minimised window; posted to another
+// program's window, it asks that program to bring its window back and to
+// the front, as only the owner may.
+inline constexpr WParam SC_RESTORE = 0xF120;
 inline constexpr MessageId WM_TIMER = 0x0113;
 inline constexpr MessageId WM_HSCROLL = 0x0114;
 inline constexpr MessageId WM_VSCROLL = 0x0115;

@@ -227,6 +227,37 @@ int NetlinkDefaultRoute(bool add, unsigned index, std::uint32_t gateway) {
   return NetlinkRequest(&m, m.header.nlmsg_len);
 }
 
+// An address with a lifetime (IFA_CACHEINFO), which the tables read as the
+// DHCP client's.
+int NetlinkLeasedAddress(unsigned index, std::uint32_t address, int prefix, std::uint32_t lifetimeSeconds) {
+  struct {
+    nlmsghdr header;
+    ifaddrmsg address;
+    char attributes[96];
+  } m{};
+  m.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
+  m.header.nlmsg_type = RTM_NEWADDR;
+  m.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK | NLM_F_CREATE | NLM_F_REPLACE;
+  m.address.ifa_family = AF_INET;
+  m.address.ifa_prefixlen = static_cast<unsigned char>(prefix);
+  m.address.ifa_scope = RT_SCOPE_LINK;
+  m.address.ifa_index = index;
+  const auto add = [&m](unsigned short type, const void* data, std::size_t size) {
+    auto* a = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&m) + NLMSG_ALIGN(m.header.nlmsg_len));
+    a->rta_type = type;
+    a->rta_len = static_cast<unsigned short>(RTA_LENGTH(size));
+    std::memcpy(RTA_DATA(a), data, size);
+    m.header.nlmsg_len = NLMSG_ALIGN(m.header.nlmsg_len) + RTA_ALIGN(a->rta_len);
+  };
+  add(IFA_LOCAL, &address, sizeof address);
+  add(IFA_ADDRESS, &address, sizeof address);
+  ifa_cacheinfo lifetime{};
+  lifetime.ifa_prefered = lifetimeSeconds;
+  lifetime.ifa_valid = lifetimeSeconds;
+  add(IFA_CACHEINFO, &lifetime, sizeof lifetime);
+  return NetlinkRequest(&m, m.header.nlmsg_len);
+}
+
 // The prefix of a contiguous mask (first field lowest); -1 for another mask.
 int NetlinkPrefix(std::uint32_t mask) {
   const std::uint32_t host = ntohl(mask);
@@ -311,6 +342,28 @@ bool WriteResolverServer(const std::filesystem::path& file, std::uint32_t server
 }
 
 }  // namespace
+
+std::uint32_t LinkLocalAddressFor(const std::string& hardwareAddress) {
+  // A stable choice per adapter (FNV-1a of its hardware address) within
+  // 169.254.1.0 - 169.254.254.255, the range RFC 3927 gives hosts.
+  std::uint32_t hash = 2166136261u;
+  for (const char c : hardwareAddress) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  const std::uint32_t third = 1 + hash % 254;
+  const std::uint32_t fourth = (hash >> 8) % 256;
+  return htonl((169u << 24) | (254u << 16) | (third << 8) | fourth);
+}
+
+std::uint32_t AssignLinkLocalAddress(const std::string& kernelName) {
+  const unsigned index = ::if_nametoindex(kernelName.c_str());
+  if (index == 0) return 0;
+  std::string hardware;
+  std::ifstream(std::filesystem::path("/sys/class/net") / kernelName / "address") >> hardware;
+  const std::uint32_t address = LinkLocalAddressFor(hardware.empty() ? kernelName : hardware);
+  // Held until a DHCP server answers (the longest finite lifetime: an
+  // unending one would make it a static address).
+  if (NetlinkLeasedAddress(index, address, 16, 0xFFFFFFFEu) != 0) return 0;
+  return address;
+}
 
 bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interfaces, std::string& reason) {
   if (sys_ != "/sys" || proc_ != "/proc") {

@@ -260,7 +260,11 @@ std::uint32_t RunDhcpClient(const std::string& kernelName) {
   }
   const ProgramRunResult run = RunProgramToEnd(program, arguments, {}, 60000);
   if (!run.started) return run.error;
-  return run.timedOut || run.exitCode != 0 ? iperr::kGenFailure : iperr::kSuccess;
+  if (!run.timedOut && run.exitCode == 0) return iperr::kSuccess;
+  // NetworkManager configures its own devices; after dhclient the interface
+  // takes a link-local address of its own.
+  if (arguments.front() == "-1") (void)AssignLinkLocalAddress(kernelName);
+  return iperr::kGenFailure;
 }
 
 void StopDhcpClient(const std::string& kernelName) {

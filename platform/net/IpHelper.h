@@ -88,8 +88,16 @@ void SetIpHelper(IpHelper* helper);
 // (0, 50 without a client, 31 when it got no lease); and the stop of a
 // dhclient that keeps an interface's lease, before a static address
 // replaces it (nothing to stop is no failure).
+// When dhclient gets no answer, the interface configures itself an IPv4
+// link-local address (169.254/16, chosen from its hardware address, held as
+// a lease until a server answers), as a DHCP client does on the systems the
+// connection manager was made for; the run still fails (31).
 [[nodiscard]] bool HaveDhcpClient();
 [[nodiscard]] std::uint32_t RunDhcpClient(const std::string& kernelName);
+// The link-local address (first field lowest) an interface of that hardware
+// address takes, and its assignment: the address, or 0 when it failed.
+[[nodiscard]] std::uint32_t LinkLocalAddressFor(const std::string& hardwareAddress);
+std::uint32_t AssignLinkLocalAddress(const std::string& kernelName);
 void StopDhcpClient(const std::string& kernelName);
 // Whether the kernel holds an IPv4 address of the interface with a
 // lifetime, one a DHCP client obtained.

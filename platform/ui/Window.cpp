@@ -355,8 +355,19 @@ LResult Window::WindowProc(MessageId message, WParam wParam, LParam lParam) {
     }
     case WM_TIMER: OnTimer(static_cast<std::uintptr_t>(wParam)); return 0;
     case WM_CLOSE: OnClose(); return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_RESTORE) RestoreToFront();
+      return 0;
     default: return 0;
   }
+}
+
+void Window::RestoreToFront() {
+  QWidget* window = widget() != nullptr ? widget()->window() : nullptr;
+  if (window == nullptr) return;
+  if (window->isMinimized()) window->showNormal();
+  window->raise();
+  window->activateWindow();
 }
 
 bool Window::OnCommand(unsigned id, unsigned code) { return OnCmdMsg(id, code); }

@@ -62,6 +62,9 @@ class Window {
   void Attach(QWidget* widget);
   QWidget* Detach();
   [[nodiscard]] QWidget* widget() const { return widget_.data(); }
+  // A minimised window shown again, raised and activated (what WM_SYSCOMMAND
+  // SC_RESTORE does, also when another program posts it).
+  void RestoreToFront();
   [[nodiscard]] bool IsWindow() const { return !widget_.isNull(); }
   // Whether this wrapper can drive the widget (control classes narrow it).
   [[nodiscard]] virtual bool AcceptsWidget(const QWidget& widget) const;

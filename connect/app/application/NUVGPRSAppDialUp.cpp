@@ -6,6 +6,7 @@
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/dynalink/RasLink.h"
+#include "connect/app/dynalink/WinInetLink.h"
 #include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/records/ProfileFile.h"
 #include "connect/app/tracelog/LogClient.h"
@@ -27,6 +28,8 @@ namespace nuvgprs {
 namespace {
 
 constexpr std::uint32_t kRasMissing = 120;
+// InternetGetConnectedState: dial-up networking is installed.
+constexpr std::uint32_t kInternetRasInstalled = 0x10;
 constexpr std::uint32_t kClosingRas = 20015;
 constexpr std::uint32_t kSavingUserInit = 20025;
 constexpr std::uint32_t kReplacingUserInit = 20026;
@@ -263,6 +266,15 @@ std::uint32_t CNUVGPRSApp::GetRASConnectStatus(plat::ras::HRASCONN connection) {
 
 bool CNUVGPRSApp::IsRASInstalled() {
   if (!IsRASAvailable()) return false;
+  {
+    // The Internet options library knows, while a connection is up.
+    CWinInetLink wininet(log_);
+    std::uint32_t flags = 0;
+    if (wininet.pInternetGetConnectedState != nullptr && wininet.pInternetGetConnectedState(&flags, 0) != 0 &&
+        (flags & kInternetRasInstalled) != 0) {
+      return true;
+    }
+  }
   if (plat::RegKey::Open(plat::HKeyLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\RemoteAccess\\Authentication")) {
     return true;
   }

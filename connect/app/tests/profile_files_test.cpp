@@ -12,6 +12,7 @@
 
 #include "connect/app/application/InitCommandSafety.h"
 #include "connect/app/application/NUVGPRSApp.h"
+#include "platform/core/SystemVersion.h"
 #include "platform/files/Locations.h"
 #include "testing/DataRootFixture.h"
 #include "testing/OracleProcess.h"
@@ -341,6 +342,65 @@ TEST_F(ProfileFilesTest, ADialUpFileRecreatesItsEntry) {
   ASSERT_TRUE(app_->ExportProfile(1, scratch_ / "cdma.nuvgprs", false)) << "a CDMA profile can be exported";
   app_->RemoveProfileAt(1);
   EXPECT_FALSE(app_->ImportProfileFile(scratch_ / "cdma.nuvgprs", true, false, nullptr)) << "but not imported";
+}
+
+// Before Windows XP a profile file needs its device and its modem first:
+// a phone is detected when none is recorded, the modem of its kind is
+// declared; a user who is no administrator of an NT system imports only
+// interactively, and a dropped file waits while another sets up.
+TEST_F(ProfileFilesTest, BeforeWindowsXpAnImportSetsUpTheDeviceAndTheModemFirst) {
+  struct Case {
+    const char* name;
+    plat::SystemVersion system;
+    bool administrator;
+    bool interactive;
+    int lineType;       // the recorded line's type
+    bool detects;       // the controller's detection finds a phone
+    bool result;
+    int detections;
+    int declarations;
+  } const cases[] = {
+      {"Windows XP: nothing to set up", plat::SystemVersion::WindowsXp(), true, false, 0, false, true, 0, 0},
+      {"Windows 2000, no device, none found", {true, 5, 0}, true, false, 0, false, false, 1, 0},
+      {"Windows 2000, no device, one found", {true, 5, 0}, true, false, 0, true, true, 1, 1},
+      {"Windows 2000, a phone recorded", {true, 5, 0}, true, false, 4, false, true, 0, 1},
+      {"Windows 2000, no administrator, dropped", {true, 5, 0}, false, false, 0, true, false, 0, 0},
+      {"Windows 2000, no administrator, interactive", {true, 5, 0}, false, true, 0, true, true, 0, 0},
+      {"Windows 98, no administrator needed", plat::SystemVersion::Windows98(), false, false, 4, false, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::SystemVersion::SetCurrent(c.system);
+    app_.emplace(nullptr, &host_);
+    app_->SetProgramPath(programDir_ / "NUVGPRS");
+    app_->SetDialUpEntries(&phoneBook_);
+    app_->SetAdministrator(c.administrator);
+    app_->GetLine().SetTypeAndName(c.lineType, "Phone");
+    int detections = 0;
+    int declarations = 0;
+    bool nestedRefused = false;
+    app_->SetDeviceDetectionRun([&] {
+      ++detections;
+      // A file dropped meanwhile waits for this one.
+      nestedRefused = !app_->ImportProfileFile(scratch_ / "nested.nuvgprs", false, false, nullptr);
+      if (c.detects) app_->GetLine().SetTypeAndName(4, "Phone");
+      return c.detects;
+    });
+    app_->SetModemDeclarationRun([&](const CONNPROFILE& record) {
+      ++declarations;
+      EXPECT_EQ(ProfileText(record.szName), "Office");
+      return 12325;
+    });
+    (void)WriteProfileFile(scratch_ / "nested.nuvgprs", FileProfile(kProfileGprs, "Nested"));
+    const fs::path file = WriteProfileFile(scratch_ / "office.nuvgprs", FileProfile(kProfileGprs, "Office"));
+    EXPECT_EQ(app_->ImportProfileFile(file, c.interactive, false, nullptr), c.result);
+    EXPECT_EQ(detections, c.detections);
+    EXPECT_EQ(declarations, c.declarations);
+    if (detections > 0) EXPECT_TRUE(nestedRefused);
+    EXPECT_EQ(Names(), c.result ? std::vector<std::string>{"Office"} : std::vector<std::string>{});
+    phoneBook_.entries.clear();
+  }
+  plat::SystemVersion::SetCurrent(plat::SystemVersion::WindowsXp());
 }
 
 TEST_F(ProfileFilesTest, InitCommandsOutsideTheSafeSetKeepAFileOut) {

@@ -316,6 +316,8 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
     int fallbackChosen = 0;
   };
   bool HasDialUpProfile();
+  // Asks a running companion's program to restore and raise its window.
+  static void RaiseCompanion(plat::WindowHandle window);
   bool AskToCloseCompanion(const std::string& programName);
   int DialAttempts(CONNPROFILE& profile, int& index, const std::string& name, const std::string& operatorCode,
                    const std::string& recordedManufacturer, const std::string& recordedModel, CDialStatusDlg& status,

@@ -67,6 +67,8 @@ bool CGPRSUI::CloseCompanion(plat::WindowHandle window, std::string_view windowC
     if (MessageBoxStr(DialogParent(), plat::Format(LoadAppText(ctrltext::kCompanionNotClosing), programName),
                       plat::ui::MB_RETRYCANCEL | plat::ui::MB_ICONEXCLAMATION | plat::ui::MB_DEFBUTTON2) !=
         plat::ui::IDRETRY) {
+      // The user closes it: its program brings it back and to the front.
+      RaiseCompanion(found);
       result = false;
       break;
     }
@@ -85,6 +87,12 @@ void CGPRSUI::CloseAll() {
   }
   LogTrace(log_, 'L', 1, "WiFi : Call CloseConnection (%s:%d)", "GPRSUICompanions.cpp", __LINE__);
   (void)CloseConnection();
+}
+
+void CGPRSUI::RaiseCompanion(plat::WindowHandle window) {
+  // Only its own program may raise a window: it is asked to, as the
+  // system's restore command asks a program, across processes too.
+  (void)plat::PostMessage(window, plat::WM_SYSCOMMAND, plat::SC_RESTORE, 0);
 }
 
 std::uint32_t CGPRSUI::FindRunningCompanion() {

@@ -74,8 +74,8 @@ void CGPRSUI::RunApplication(std::uint32_t viewCode) {
     const plat::WindowHandle window = plat::FindWindow(program.windowClass);
     if (!window) continue;
     if (program.nameId == kPhoneManagerNameId) {
-      // Already running: it keeps its own view (the desktop does not let
-      // one program raise another's window).
+      // Already running: it comes to the front and keeps its own view.
+      RaiseCompanion(window);
       return;
     }
     const std::string name = LoadAppText(program.nameId);
@@ -169,6 +169,7 @@ void CGPRSUI::RunCompanion(std::uint32_t nameId) {
     const plat::WindowHandle window = plat::FindWindow(program.windowClass);
     if (!window) continue;
     if (program.nameId == target->nameId) {
+      RaiseCompanion(window);
       LogTraceRes(log_, 'L', 1, launchtext::kAlreadyRunning);
       return;
     }

@@ -3,6 +3,7 @@
 // and the scripted machine the connection manager's tests use.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,6 +90,23 @@ TEST(SystemIpHelperTest, TheAdapterTableHoldsWhatTheSystemsIpToolLists) {
 TEST(SystemIpHelperTest, ARenewalOfAnInterfaceThatIsNotThereFails) {
   SystemIpHelper helper;
   EXPECT_EQ(helper.IpRenewAddress({0x7FFFFFF0u, "\\DEVICE\\TCPIP_{NONE}"}), iperr::kNotFound);
+}
+
+// The self-assigned address stays inside the hosts' part of 169.254/16 and
+// is the same for one adapter every time, different across adapters.
+TEST(SystemIpHelperTest, TheLinkLocalAddressIsAStableHostAddressOf169254) {
+  std::set<std::uint32_t> seen;
+  for (const char* hardware : {"02:00:00:00:00:01", "02:00:00:00:00:02", "3a:9f:10:c4:7e:ff", "", "ff:ff:ff:ff:ff:ff"}) {
+    SCOPED_TRACE(hardware);
+    const std::uint32_t address = LinkLocalAddressFor(hardware);
+    EXPECT_EQ(address, LinkLocalAddressFor(hardware));
+    const std::uint32_t host = ntohl(address);
+    EXPECT_EQ(host >> 16, (169u << 8) | 254u);
+    EXPECT_GE((host >> 8) & 0xFF, 1u);
+    EXPECT_LE((host >> 8) & 0xFF, 254u);
+    seen.insert(address);
+  }
+  EXPECT_EQ(seen.size(), 5u);
 }
 
 TEST(SimulatedIpHelperTest, AnAddressComesAfterItsQueriesOrAfterARenewal) {

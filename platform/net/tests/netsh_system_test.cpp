@@ -4,7 +4,8 @@
 // judge of what the tool set and put back. The switch to DHCP runs the
 // system's dhclient against dnsmasq serving the other end of the pair (peers
 // we did not write), with /run, the lease folder and the resolver file
-// mounted privately inside the namespace.
+// mounted privately inside the namespace; with no server answering, the
+// interface takes a link-local address.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -114,9 +115,9 @@ TEST(NetshSystemTest, DhcpAndAStaticDnsServerGoThroughTheSystemsClientAndResolve
       {"static again: the client stops",
        {"rc=0\n", "10.9.0.40/24 static\n", "default via 10.9.0.1 dev v0 proto static", "clients=0\n"}, {"dynamic"},
        nullptr},
-      {"DHCP with no server answering",
+      {"DHCP with no server answering: a link-local address of its own",
        {"The configuration could not be changed: no DHCP server gave v0 an address\nrc=5\n", "clients=0\n"},
-       {"/24 ", "default via"}, nullptr},
+       {"/24 ", "default via"}, "(^|\n)169\\.254\\.([1-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-4])\\.[0-9]+/16 dynamic\n"},
   };
   for (std::size_t i = 0; i < kDhcpSteps.size(); ++i) {
     const DhcpStep& step = kDhcpSteps[i];

@@ -48,6 +48,29 @@ TEST_F(WindowMessagesTest, MessagesPostedByWorkersRunOnTheUiThread) {
   }
 }
 
+// What another program's restore request does to a minimised window: it is
+// shown again; a window that keeps its own handler is left to it.
+TEST_F(WindowMessagesTest, TheRestoreCommandShowsAMinimisedWindowAgain) {
+  widget->showMinimized();
+  ASSERT_TRUE(widget->isMinimized());
+  (void)plat::PostMessage(window.GetSafeHwnd(), plat::WM_SYSCOMMAND, plat::SC_RESTORE, 0);
+  (void)plat::DispatchPendingMessages();
+  QApplication::processEvents();
+  EXPECT_FALSE(widget->isMinimized());
+  EXPECT_TRUE(widget->isVisible());
+
+  int own = 0;
+  window.messageMap().OnMessage(plat::WM_SYSCOMMAND, [&](plat::WParam, plat::LParam) {
+    ++own;
+    return plat::LResult{0};
+  });
+  widget->showMinimized();
+  (void)plat::PostMessage(window.GetSafeHwnd(), plat::WM_SYSCOMMAND, plat::SC_RESTORE, 0);
+  (void)plat::DispatchPendingMessages();
+  EXPECT_EQ(own, 1);
+  EXPECT_TRUE(widget->isMinimized());
+}
+
 TEST_F(WindowMessagesTest, QuitPostedToTheQueueEndsTheEventLoop) {
   plat::PostQuitMessage(3);
   EXPECT_EQ(QApplication::exec(), 3);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/records/ProfileRecord.h"
@@ -43,6 +47,50 @@ class AppStartTest : public nuvtest::DataRootFixture {
     DataRootFixture::TearDown();
   }
 };
+
+// The shell folders as the desktop names them: the user folders file
+// ("$HOME/..." or a full path; a line of another form is passed over), the
+// XDG variables, the home folder's defaults; an unknown or missing folder
+// is false with an empty path.
+TEST_F(AppStartTest, ShellFoldersAreTheDesktopsUserFolders) {
+  const std::filesystem::path home = dataRoot() / "home";
+  const std::filesystem::path config = dataRoot() / "xdg-config";
+  for (const char* folder : {"Bureau", "Dokumente", "Documents", "Desktop"}) std::filesystem::create_directories(home / folder);
+  std::filesystem::create_directories(config / "autostart");
+  const char* savedHome = std::getenv("HOME");
+  const std::string oldHome = savedHome != nullptr ? savedHome : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  std::ofstream(config / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                           << "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                                           << "XDG_DOCUMENTS_DIR=" << (home / "Dokumente").string() << "\n"
+                                           << "XDG_DOCUMENTS_DIR=\"" << (home / "Dokumente").string() << "\"\n";
+  struct Case {
+    int folder;
+    std::string path;  // empty: not known
+  } const cases[] = {
+      {CNUVGPRSApp::kFolderDesktop, (home / "Bureau").string()},
+      {CNUVGPRSApp::kFolderCommonDesktopDirectory, (home / "Bureau").string()},
+      {CNUVGPRSApp::kFolderPersonal, (home / "Dokumente").string()},
+      {CNUVGPRSApp::kFolderAppData, config.string()},
+      {CNUVGPRSApp::kFolderStartup, (config / "autostart").string()},
+      {CNUVGPRSApp::kFolderPrograms, ""},  // ~/.local/share/applications does not exist
+      {0x7777, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::string path = "stale";
+    EXPECT_EQ(CNUVGPRSApp::GetSpecialFolder(&path, c.folder), !c.path.empty());
+    EXPECT_EQ(path, c.path);
+  }
+  // Without the file, the home folder's own names.
+  std::filesystem::remove(config / "user-dirs.dirs");
+  std::string path;
+  EXPECT_TRUE(CNUVGPRSApp::GetSpecialFolder(&path, CNUVGPRSApp::kFolderDesktop));
+  EXPECT_EQ(path, (home / "Desktop").string());
+  unsetenv("XDG_CONFIG_HOME");
+  if (savedHome != nullptr) setenv("HOME", oldHome.c_str(), 1);
+}
 
 TEST_F(AppStartTest, TheWindowShowsUnlessTrayIsGivenAndATrayIconCanReachIt) {
   struct Case {

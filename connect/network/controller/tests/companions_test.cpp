@@ -2,7 +2,8 @@
 // program window that closes at once, one that closes after some polls, one
 // that never closes (Retry, then Cancel ends the wait), and No for the
 // first of two running programs, which asks nothing about the second; and
-// companions that are processes of their own.
+// companions that are processes of their own, whose program is asked to
+// bring a window the user must close back to the front.
 // The windows are findable windows of the suite's classes; on virtual time.
 #include <gtest/gtest.h>
 
@@ -159,6 +160,12 @@ TEST_F(CompanionsTest, CompanionsInOtherProcessesAreFoundAndClosed) {
     } else {
       EXPECT_EQ(boxes.size(), 2u);
       EXPECT_NE(CGPRSUI::FindRunningCompanion(), 0u) << "kept running after Cancel";
+      // Its program was asked to bring its window back for the user to close.
+      const std::filesystem::path restored = ready.string() + ".restored";
+      for (int i = 0; i < 600 && !std::filesystem::exists(restored); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      EXPECT_TRUE(std::filesystem::exists(restored)) << "no restore request reached the other process";
       (void)::kill(pid, SIGTERM);
       (void)nuvtest::WaitForProgramEnd(pid, std::chrono::seconds(60));
     }

@@ -5,7 +5,9 @@
 //
 //   companion_window <class> <closes-after> <ready-file>
 //
-// The ready file is written once the window can be found.
+// The ready file is written once the window can be found; each request to
+// restore the window (WM_SYSCOMMAND SC_RESTORE) adds a line to
+// "<ready-file>.restored".
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -20,7 +22,10 @@ int main(int argc, char** argv) {
   plat::EnsureMessageQueue();
   const bool registered = plat::RegisterClass(plat::WindowClass{
       windowClass,
-      [&closesLeft](plat::WindowHandle hwnd, plat::MessageId message, plat::WParam wParam, plat::LParam) {
+      [&closesLeft, &argv](plat::WindowHandle hwnd, plat::MessageId message, plat::WParam wParam, plat::LParam) {
+        if (message == plat::WM_SYSCOMMAND && (wParam & 0xFFF0) == plat::SC_RESTORE) {
+          std::ofstream(std::string(argv[3]) + ".restored", std::ios::app) << "restore\n";
+        }
         if ((message == plat::WM_CLOSE && closesLeft != 0 && --closesLeft == 0) ||
             (message == plat::WM_TIMER && wParam == kLifeTimer)) {
           (void)plat::DestroyWindow(hwnd);
