@@ -46,10 +46,10 @@ plat::HRESULT CExtractIcon::IconLocation(std::uint32_t flags, int* index, std::u
       CDeviceUpdater* updater = context != nullptr ? context->GetDeviceUpdater() : nullptr;
       if (CDevice* device = updater != nullptr ? updater->GetDeviceByScreenName(phone) : nullptr) {
         const std::uint32_t state = device->GetState();
-        if ((state & 2) != 0)
-          *index = kIconPhoneInUse;
-        else if ((state & 1) != 0)
+        if ((state & kDeviceConnected) != 0)
           *index = kIconPhoneConnected;
+        else if ((state & kDeviceInUse) != 0)
+          *index = kIconPhoneInUse;
       }
       break;
     }

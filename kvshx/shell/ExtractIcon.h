@@ -2,7 +2,7 @@
 // CExtractIcon: the icons of one item of the extension's namespace, in a
 // wide (IExtractIconW) or an ANSI (IExtractIconA) face. Phones and category
 // folders take theirs from the application context's icon lists (a phone
-// by its connection state: 15 in use, 16 connected, 0 otherwise; a folder 2,
+// by its connection state: 15 connected, 16 in use, 0 otherwise; a folder 2,
 // open 3); media objects the desktop's icon of their extension, their index
 // from the extension table (20 when unknown). A damaged item reads as a
 // media object without extension.
@@ -15,8 +15,8 @@
 
 namespace kvshx {
 
-inline constexpr int kIconPhone = 0, kIconFolderClosed = 2, kIconFolderOpen = 3, kIconPhoneInUse = 15,
-                     kIconPhoneConnected = 16, kIconUnknownObject = 20;
+inline constexpr int kIconPhone = 0, kIconFolderClosed = 2, kIconFolderOpen = 3, kIconPhoneConnected = 15,
+                     kIconPhoneInUse = 16, kIconUnknownObject = 20;
 
 class CExtractIcon final : public plat::RefCounted<plat::IExtractIconW, plat::IExtractIconA> {
  public:
