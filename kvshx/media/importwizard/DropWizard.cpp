@@ -154,10 +154,19 @@ void CDropWizard::Message(std::uint32_t id, std::u16string_view value, unsigned 
   if (m_pUi) m_pUi->ShowMessage(text, icon);
 }
 
-std::u16string CDropWizard::MakeNewKey() {
-  char key[32];
-  std::snprintf(key, sizeof key, "%03X-%X", unsigned(++m_nKeyCounter), unsigned(std::time(nullptr)));
-  return plat::Utf8ToWide(key);
+std::u16string CDropWizard::MakeNewKey(const std::u16string& folder, const std::u16string& extension) {
+  const unsigned seconds = unsigned(std::time(nullptr));
+  for (;;) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%03X-%X", unsigned(++m_nKeyCounter), seconds);
+    const std::u16string key = plat::Utf8ToWide(text);
+    std::error_code ec;
+    bool taken = false;
+    for (char16_t letter : {u'W', u'O', u'T', u'M'})
+      taken = taken || std::filesystem::exists(ShellPath(folder + letter + key + extension), ec);
+    // The counter has more values than the folder can hold files.
+    if (!taken || m_nKeyCounter >= 0xFFFFFu) return key;
+  }
 }
 
 int CDropWizard::Initialise() {

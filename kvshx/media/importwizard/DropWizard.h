@@ -103,8 +103,11 @@ class CDropWizard {
   // One item of the pass, then the next posted, or the end.
   void PrepareItem(std::size_t index);
 
-  // A new key "%03X-%X" (the wizard's counter raised first, the time in seconds).
-  [[nodiscard]] std::u16string MakeNewKey();
+  // A new key "%03X-%X" (the wizard's counter raised first, the time in
+  // seconds). The drop target numbers its copies the same way, so within
+  // one second a key may already name files of the folder: the counter is
+  // raised on until no "W", "O", "T" or "M" file of the extension has it.
+  [[nodiscard]] std::u16string MakeNewKey(const std::u16string& folder, const std::u16string& extension);
 
   [[nodiscard]] plat::WindowHandle GetWindow() const { return m_hWnd; }
   [[nodiscard]] const std::vector<CImportRow>& Rows() const { return m_Rows; }

@@ -133,7 +133,7 @@ void CDropWizard::PrepareVideo(CImportItem& item) {
 void CDropWizard::PrepareSound(CImportItem& item) {
   const CDeviceCaps caps(m_szPhoneName.c_str(), 2 * (m_szPhoneName.size() + 1));
   const std::u16string extension = UsedExtension(item);
-  const std::u16string key = MakeNewKey();
+  const std::u16string key = MakeNewKey(item.m_szFolder, extension);
   const std::u16string work = item.m_szFolder + u"W" + key + extension;
   const std::u16string source = item.m_szFolder + u"O" + key + extension;
   const std::u16string transfer = item.m_szFolder + u"T" + key + extension;
@@ -197,7 +197,7 @@ void CDropWizard::PreparePicture(CImportItem& item) {
     }
   }
   const std::u16string extension = UsedExtension(item);
-  const std::u16string key = MakeNewKey();
+  const std::u16string key = MakeNewKey(item.m_szFolder, extension);
   const std::u16string work = item.m_szFolder + u"W" + key + extension;
   const std::u16string source = item.m_szFolder + u"O" + key + extension;
   const std::u16string transfer = item.m_szFolder + u"T" + key + extension;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -438,6 +439,24 @@ TEST_F(ImportWizardTest, TheUsersOwnSoundSettingsComeBeforeThePhonesBest) {
   Prepare();
   ASSERT_EQ(list_[0]->m_bPrepared, 1);
   EXPECT_EQ(Probe(FileOf(*list_[0], u'W')), "pcm_s16le 8000 1 16");
+}
+
+TEST_F(ImportWizardTest, NewKeysNeverNameFilesTheFolderAlreadyHolds) {
+  // The drop target's copies of this second (and the next few) hold keys 001 and 002.
+  const unsigned now = unsigned(std::time(nullptr));
+  for (unsigned t = now - 1; t <= now + 5; ++t) {
+    char name[32];
+    std::snprintf(name, sizeof name, "W001-%X.JPG", t);
+    std::ofstream(folder_ / name) << "drop";
+    std::snprintf(name, sizeof name, "M002-%X.JPG", t);
+    std::ofstream(folder_ / name) << "drop";
+  }
+  kvshx::CDropWizard wizard;
+  const std::u16string folder = plat::Utf8ToWide(folder_.string() + "/");
+  const std::u16string key = wizard.MakeNewKey(folder, u".JPG");
+  EXPECT_EQ(key.substr(0, 4), u"003-");
+  // Another extension does not meet them.
+  EXPECT_EQ(wizard.MakeNewKey(folder, u".WAV").substr(0, 4), u"004-");
 }
 
 TEST(PictureFit, ReducesInProportionUntilBothSidesFit) {
