@@ -1,6 +1,8 @@
 #include "diagnostic/DiagDialogs.h"
 
+#include <QLabel>
 #include <QWidget>
+#include <algorithm>
 
 #include "connect/device/GSMInfoGeneric.h"
 #include "diagnostic/PSheetWiz.h"
@@ -8,6 +10,7 @@
 #include "platform/ui/Beep.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ResourceImages.h"
 #include "ui_NuvDiagDetectDlg.h"
 #include "ui_NuvDiagInitDlg.h"
 #include "ui_NuvDiagPinDlg.h"
@@ -20,8 +23,19 @@ constexpr std::uint32_t kEnterThe = 307;      // "Enter the %s"
 constexpr std::uint32_t kWrongCodeWarning = 318;
 constexpr std::uint32_t kIncorrectPin = 327;
 constexpr std::uint32_t kNewPinsDiffer = 331;
+// The add-device wizard's pictures of the kinds.
+constexpr std::uint32_t kInfraredPicture = 152;
+constexpr std::uint32_t kWiFiPicture = 226;
 
 }  // namespace
+
+void ShowIcon(plat::ui::Window& dialog, int control, std::uint32_t icon) {
+  auto* label = qobject_cast<QLabel*>(dialog.FindControl(control));
+  if (label == nullptr) return;
+  const QImage image = plat::ui::LoadIconResource(icon);
+  if (!image.isNull()) label->setPixmap(QPixmap::fromImage(image.scaled(label->size(), Qt::KeepAspectRatio,
+                                                                        Qt::SmoothTransformation)));
+}
 
 // ---- the code ----
 
@@ -57,6 +71,15 @@ bool CPinCodeDlg::OnInitDialog() {
   const bool puk = IsPukKind(kind_);
   for (const int id : {kNewPin, kNewPinAgain, kNewPinLabel, kNewPinAgainLabel}) {
     GetDlgItem(id)->ShowWindow(puk ? plat::ui::SW_SHOW : plat::ui::SW_HIDE);
+  }
+  if (!puk) {
+    // The buttons take the place of the new PIN's rows.
+    QWidget* ok = FindControl(plat::ui::IDOK);
+    QWidget* cancel = FindControl(plat::ui::IDCANCEL);
+    QWidget* first = FindControl(kNewPinLabel);
+    const int distance = ok->y() - first->y();
+    for (QWidget* button : {ok, cancel}) button->move(button->x(), button->y() - distance);
+    widget()->resize(widget()->width(), widget()->height() - distance);
   }
   SetWindowText(DiagText(1));
   Fill();
@@ -124,6 +147,8 @@ bool CDetectDiagDlg::OnInitDialog() {
   SetDlgItemText(kComReport, request_.com);
   SetDlgItemText(kIrdaReport, request_.irda);
   SetDlgItemText(kWiFiReport, request_.wifi);
+  ShowIcon(*this, kIrdaIcon, kInfraredPicture);
+  ShowIcon(*this, kWiFiIcon, kWiFiPicture);
   QWidget* irda = FindControl(kIrdaReport);
   QWidget* wifi = FindControl(kWiFiReport);
   QWidget* close = FindControl(kClose);

@@ -89,6 +89,9 @@ class CDetectDiagDlg : public plat::ui::Dialog {
   nuvgprs::DetectDiagnosisRequest request_;
 };
 
+// Puts icon resource `icon` into the picture control of a dialog or page.
+void ShowIcon(plat::ui::Window& dialog, int control, std::uint32_t icon);
+
 // The Diagnostic button's dialog, as the sheet hands it to the list page.
 void RunDiagDetectDiagnosis(const nuvgprs::DetectDiagnosisRequest& request, plat::ui::Window* parent);
 

@@ -8,6 +8,7 @@
 #include "connect/device/DeviceConnection.h"
 #include "connect/device/DeviceIdentifier.h"
 #include "diagnostic/DiagArchive.h"
+#include "diagnostic/DiagDialogs.h"
 #include "diagnostic/PSheetWiz.h"
 #include "diagnostic/Session.h"
 #include "platform/files/ProgramLauncher.h"
@@ -62,6 +63,13 @@ int CPPageWiz1::OnWizardNext() {
 
 CPPageWiz21::CPPageWiz21()
     : CAddWizTypePage(plat::ui::UiTemplate<Ui::NuvDiagPage21>(kPage21), DiagnosticWizardIds()) {}
+
+bool CPPageWiz21::OnInitDialog() {
+  const bool result = CAddWizTypePage::OnInitDialog();
+  ShowIcon(*this, 1512, 152);
+  ShowIcon(*this, 1110, 226);
+  return result;
+}
 
 int CPPageWiz21::OnWizardNext() {
   sheet->page22.backTarget = static_cast<int>(kPage21);

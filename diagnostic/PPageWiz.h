@@ -44,6 +44,7 @@ class CPPageWiz21 : public nuvgprs::CAddWizTypePage {
   int backTarget = static_cast<int>(kPage1);
 
  protected:
+  bool OnInitDialog() override;
   int OnWizardNext() override;
   int OnWizardBack() override;
 };

@@ -597,6 +597,47 @@ TEST_F(DiagDeviceTest, ASerialPortATapiModemUsesIsListedAndAsksFirstAndADoubleCl
   EXPECT_FALSE(fs::exists(report)) << "the report goes with the wizard";
 }
 
+TEST_F(DiagDeviceTest, WithWirelessTestsTheLastPhoneStillGoesThroughTheSearchAndAnotherChoiceRerunsTheTests) {
+  nuvtest::PhoneState first = Velmoran();
+  first.identity.model = "VX-3";
+  const std::uint16_t firstCom = PhoneOnPty(first);
+  nuvtest::PhoneState second = Velmoran();
+  second.identity.model = "VX-7";
+  nuvtest::PhoneSim secondPhone(second);
+  nuvtest::PhonePty secondPty(secondPhone);
+  plat::ComPortMap map;
+  std::uint16_t secondCom = 0;
+  ASSERT_EQ(map.AddDevice(secondPty.slavePath(), &secondCom), plat::err::Success);
+  LastLineOn(firstCom);
+  CPSheetWiz sheet(1, nullptr, 0, true);
+  std::vector<std::string> models;
+  (void)Run(sheet, [&] {
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage21) << "the wireless tests are offered: the user chooses";
+    ui_->SetCheck(kTapiBox, false);
+    ui_->SetCheck(kSerialBox, true);
+    ui_->SetCheck(1005, false);
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage22);
+    auto rowOf = [&](std::uint16_t com) {
+      auto& list = ui_->Active().Item<plat::ui::ReportList>(kDeviceList);
+      for (int row = 0; row < list.GetItemCount(); ++row) {
+        if (list.GetItemText(row, 1) == "Serial COM" + std::to_string(com)) return row;
+      }
+      return -1;
+    };
+    for (const std::uint16_t com : {firstCom, secondCom}) {
+      ui_->SelectRow(kDeviceList, rowOf(com));
+      ui_->Click(ID_WIZNEXT);
+      models.push_back(TestRows().at(1).second);
+      ui_->Click(ID_WIZBACK);
+      ASSERT_EQ(Page(), kPage22);
+    }
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(models, (std::vector<std::string>{"VX-3", "VX-7"}));
+}
+
 // The adapter the search found, as the wireless layer's list holds it.
 nuvgprs::CNDISInfos Adapter(std::uint32_t driverVersion, const std::string& network) {
   nuvgprs::CNDISInfos adapter;
