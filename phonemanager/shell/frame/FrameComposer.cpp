@@ -23,6 +23,7 @@ SmsComposerServices CMainFrame::ComposerServices(CPhoneProfile* profile) {
   }
   services.fieldFlags = app_.InsertionFieldDisplayFlags();
   services.emsMedia = {&emsAnimations_, &emsPictures_, &emsMelodies_, midiOut_};
+  services.dropTargetHolder = this;
   return services;
 }
 

@@ -34,6 +34,7 @@
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
 #include "phonemanager/shell/frame/CallListFrameHost.h"
 #include "phonemanager/shell/frame/FrameApp.h"
+#include "phonemanager/shell/frame/FrameExchange.h"
 #include "phonemanager/shell/frame/GSMSync.h"
 #include "phonemanager/shell/frame/InfoView.h"
 #include "phonemanager/shell/frame/MainMenus.h"
@@ -134,6 +135,7 @@ CMainFrame::CMainFrame(FrameApp& app) : app_(app) {
   midiOut_ = InitEMSLibrary(emsPictures_, emsAnimations_, emsMelodies_, this);
   RegisterMainMenus();
   messageHost_ = std::make_unique<CFrameMessageHost>(*this, app_);
+  exchange_ = std::make_unique<CFrameExchange>(*this, app_);
   BindCommands();
 }
 
@@ -154,6 +156,7 @@ void CMainFrame::HandEmsMediaTo(CGSMSyncDoc& document) const {
 
 CMainFrame::~CMainFrame() {
   accelerators_.Detach();
+  exchange_.reset();
   // No tune may still be sending when the output goes.
   for (int i = 0; i < emsMelodies_.GetCount(); ++i) emsMelodies_.GetAt(i)->Stop();
   (void)CloseMidiOut(midiOut_, app_.GetLog());
@@ -201,6 +204,8 @@ bool CMainFrame::Create() {
   // the shown tab's list.
   SetCommandRoute(tabView_.get());
   if (CGSMSyncDoc* document = Document()) document->SetViews(tabView_.get());
+  // Data dropped on the window goes into the document by the tab shown.
+  (void)exchange_->Register();
 
   const std::string title = LoadText(frametext::kAppTitle);
   window->setWindowTitle(QString::fromStdString(title));
@@ -210,6 +215,27 @@ bool CMainFrame::Create() {
 
 void CMainFrame::BuildMenuBar() {
   (void)menuBar_.LoadMenu(kMainMenu);
+  // The messages-only edition keeps no backup, import or synchronisation
+  // in the File menu, nor the separators that stood between them.
+  if (plat::ui::Menu* file = IsMessagesOnly() ? menuBar_.GetSubMenu(0) : nullptr) {
+    for (const unsigned id : {framecmd::kBackup, framecmd::kRestore, framecmd::kFileImport, framecmd::kSynchronizeNow}) {
+      (void)file->DeleteMenu(id, plat::ui::MF_BYCOMMAND);
+    }
+    RemoveDuplicateSeparators(*file);
+  }
+  // Without its help file the program offers no help: the item and the
+  // separator after it go.
+  if (plat::ui::Menu* help = menuBar_.GetSubMenu(menuBar_.GetMenuItemCount() - 1); help != nullptr && !HelpFileReadable()) {
+    for (int i = 0; i < help->GetMenuItemCount(); ++i) {
+      if (help->GetMenuItemID(i) != framecmd::kHelp) continue;
+      (void)help->DeleteMenu(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION);
+      const unsigned next = help->GetMenuState(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION);
+      if (next != plat::ui::kNoMenuItem && (next & plat::ui::MF_SEPARATOR) != 0) {
+        (void)help->DeleteMenu(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION);
+      }
+      break;
+    }
+  }
   // The Tools menu (third from the end): one separator where several
   // follow each other, none at the end; then the edition's names.
   const int tools = menuBar_.GetMenuItemCount() - 3;
@@ -360,7 +386,7 @@ void CMainFrame::BindCommands() {
     (void)poll->ReadNow();
     statusBar_.SetPaneText(0, LoadText(frametext::kReady));
   });
-  map.OnUpdateCommand(kCmdReadNow, [this](plat::ui::CmdUI& ui) { ui.Enable(PollObject() != nullptr); });
+  map.OnUpdateCommand(kCmdReadNow, [this](plat::ui::CmdUI& ui) { ui.Enable(PollObject() != nullptr && !IsManagerBusy()); });
   map.OnCommand(kCmdPhonePanel, [this] {
     if (panelDock_ != nullptr) panelDock_->setVisible(!panelDock_->isVisible());
   });
@@ -827,6 +853,10 @@ std::optional<NumberDialogResult> CMainFrame::EditNumber(const NumberDialogReque
   result.undoTaken = dlg.m_occupantMoved;
   return result;
 }
+
+void CMainFrame::RevokeMainDropTarget() { exchange_->Revoke(); }
+
+bool CMainFrame::RegisterMainDropTarget() { return exchange_->IsRegistered() || exchange_->Register(); }
 
 // --- poll, ring, tray ------------------------------------------------------------
 

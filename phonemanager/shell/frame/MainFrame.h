@@ -45,6 +45,7 @@
 #include "phonemanager/ui/ems/EMSMelodyList.h"
 #include "phonemanager/ui/ems/EMSPictureList.h"
 #include "phonemanager/ui/messages/MessageComposer.h"
+#include "phonemanager/ui/messages/MessageEdit.h"
 #include "platform/sound/MidiOut.h"
 #include "platform/ui/Accelerators.h"
 #include "platform/ui/Menu.h"
@@ -55,6 +56,7 @@ class QToolBar;
 
 namespace dravinsel {
 
+class CFrameExchange;
 class CFrameMessageHost;
 class CPhonePanel;
 class CPhoneDevice;
@@ -101,6 +103,8 @@ inline constexpr unsigned kBackup = 32852;
 inline constexpr unsigned kRestore = 32851;
 inline constexpr unsigned kSynchronizeNow = 32783;
 inline constexpr unsigned kImport = 32935;
+inline constexpr unsigned kFileImport = 57601;
+inline constexpr unsigned kPaste = 57637;
 inline constexpr unsigned kUserManagement = 32811;
 inline constexpr unsigned kProfiles = 32815;
 inline constexpr unsigned kCallNumber = 32849;
@@ -161,6 +165,7 @@ class CMainFrame : public plat::ui::Window,
                    public ICallWindows,
                    public ISyncShell,
                    public IDocumentPrompts,
+                   public IMainDropTargetHolder,
                    public TabViewHost {
  public:
   explicit CMainFrame(FrameApp& app);
@@ -282,6 +287,13 @@ class CMainFrame : public plat::ui::Window,
   // The number dialog (161) on the document, for a number of a call or a message.
   [[nodiscard]] std::optional<NumberDialogResult> EditNumber(const NumberDialogRequest& request) override;
 
+  // IMainDropTargetHolder: the EMS composer's editor stands in for the
+  // window's drop target while its page lives.
+  void RevokeMainDropTarget() override;
+  bool RegisterMainDropTarget() override;
+  // What takes the data dropped on the window or pasted (Edit > Paste).
+  [[nodiscard]] CFrameExchange& Exchange() { return *exchange_; }
+
   // TabViewHost
   CGSMSyncDoc* Document() override;
   [[nodiscard]] AddressListServices AddressServices() override;
@@ -306,6 +318,8 @@ class CMainFrame : public plat::ui::Window,
   [[nodiscard]] bool IsToolbarButtonShown(unsigned id) const;
   // The help file (the program's name with .chm, in the program folder).
   [[nodiscard]] static std::filesystem::path HelpFilePath();
+  // Whether that file can be opened for reading.
+  [[nodiscard]] static bool HelpFileReadable();
   // How long the diagnostic command waits for a reading of the poll thread.
   static constexpr std::uint32_t kDiagnosticPollWaitMs = 10000;
   [[nodiscard]] bool IsClosed() const { return closed_; }
@@ -361,6 +375,9 @@ class CMainFrame : public plat::ui::Window,
   void ShowToolbarButtonsFor(unsigned id);
   [[nodiscard]] bool IsMessagesOnly() const;
   [[nodiscard]] bool IsVirtualProfile() const;
+  // The synchronisation manager works with the phone (a call window, a
+  // synchronisation): the phone commands wait.
+  [[nodiscard]] bool IsManagerBusy() const;
   [[nodiscard]] CPhoneDevice* Device() const;
   // The message lists' commands, File > Export (MainFrameMessages.cpp).
   void BindMessageCommands();
@@ -385,6 +402,7 @@ class CMainFrame : public plat::ui::Window,
   CMainStatusBar statusBar_;
   std::unique_ptr<CTabView> tabView_;
   std::unique_ptr<CFrameMessageHost> messageHost_;
+  std::unique_ptr<CFrameExchange> exchange_;
   std::unique_ptr<CTrayIcon> tray_;
   std::unique_ptr<ICallListHost> callListHost_;
   plat::ui::Menu menuBar_;

@@ -91,6 +91,11 @@ void RemoveItemFromMenu(plat::ui::CmdUI& ui) {
 
 bool CMainFrame::IsMessagesOnly() const { return app_.GetCommandLine().IsMessagesOnly(); }
 
+bool CMainFrame::IsManagerBusy() const {
+  const CSyncManager* manager = app_.GetSyncManager();
+  return manager != nullptr && manager->IsBusy();
+}
+
 bool CMainFrame::IsVirtualProfile() const {
   const CSyncManager* manager = app_.GetSyncManager();
   return manager != nullptr && manager->IsVirtualProfile(-1);
@@ -160,7 +165,9 @@ void CMainFrame::BindFrameCommands() {
     CGSMSyncDoc* document = Document();
     if (document != nullptr && !IsMessagesOnly()) (void)document->OnSynchronizeNow();
   });
-  map.OnUpdateCommand(framecmd::kSynchronizeNow, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
+  // Commands that work with the phone wait while the manager does (a call
+  // window, a synchronisation): they are disabled meanwhile.
+  map.OnUpdateCommand(framecmd::kSynchronizeNow, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsManagerBusy()); });
 
   // User grouping of the address book: only without a vCard memory, where
   // the phone's own contacts group the numbers.
@@ -198,19 +205,19 @@ void CMainFrame::BindFrameCommands() {
       mainWindow()->setWindowTitle(QString::fromStdString(document->GetTitle() + " - " + LoadText(frametext::kAppTitle)));
     }
   });
-  map.OnUpdateCommand(framecmd::kProfiles, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
+  map.OnUpdateCommand(framecmd::kProfiles, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsManagerBusy()); });
   map.OnCommand(framecmd::kOperator, [this] {
     CSyncManager* manager = app_.GetSyncManager();
     if (Document() != nullptr && manager != nullptr) manager->OnOperatorSelection();
   });
-  map.OnUpdateCommand(framecmd::kOperator, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
+  map.OnUpdateCommand(framecmd::kOperator, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsManagerBusy()); });
 
   for (const unsigned id : {framecmd::kCallNumber, framecmd::kCallButton}) {
     map.OnCommand(id, [this] { OnCallCommand(); });
     map.OnUpdateCommand(id, [this](plat::ui::CmdUI& ui) {
       CGSMSyncDoc* document = Document();
       const int tab = document != nullptr ? document->GetCurrentTab() : tabkind::kAddressBook;
-      ui.Enable(tab != tabkind::kEvents && tab != tabkind::kTasks && !IsVirtualProfile());
+      ui.Enable(tab != tabkind::kEvents && tab != tabkind::kTasks && !IsVirtualProfile() && !IsManagerBusy());
     });
   }
   // The call window offers the telephony options itself.
@@ -218,9 +225,9 @@ void CMainFrame::BindFrameCommands() {
 
   map.OnCommand(framecmd::kDiagnostic, [this] { OnDiagnostic(); });
   map.OnCommand(framecmd::kEmergencyCall, [this] { OnEmergencyCall(); });
-  for (const unsigned id : {framecmd::kDiagnostic, framecmd::kEmergencyCall}) {
-    map.OnUpdateCommand(id, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsVirtualProfile()); });
-  }
+  map.OnUpdateCommand(framecmd::kDiagnostic, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsVirtualProfile()); });
+  map.OnUpdateCommand(framecmd::kEmergencyCall,
+                      [this](plat::ui::CmdUI& ui) { ui.Enable(!IsVirtualProfile() && !IsManagerBusy()); });
 
   // The code menus: an item per code to change (40000 + the code's kind) or
   // to lock (45000 + kind); the bare 40000 and 45000 stand for a phone
@@ -238,7 +245,7 @@ void CMainFrame::BindFrameCommands() {
   for (const unsigned base : {framecmd::kChangeCodeBase, framecmd::kLockCodeBase}) {
     map.OnUpdateCommand(base, [](plat::ui::CmdUI& ui) { ui.Enable(false); });
     for (unsigned id = base + 1; id <= base + 10; ++id) {
-      map.OnUpdateCommand(id, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
+      map.OnUpdateCommand(id, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsManagerBusy()); });
     }
   }
 
@@ -353,13 +360,18 @@ void CMainFrame::OnContactViewMode(int mode) {
   ShowToolbarButtonsFor(tabcmd::kAddressBook);
 }
 
-void CMainFrame::OnHelp() {
+bool CMainFrame::HelpFileReadable() {
   const std::filesystem::path path = HelpFilePath();
-  if (path.empty()) return;
+  if (path.empty()) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return;
+  if (file == nullptr) return false;
   std::fclose(file);
-  if (!plat::OpenDocument(path.string())) {
+  return true;
+}
+
+void CMainFrame::OnHelp() {
+  if (!HelpFileReadable()) return;
+  if (!plat::OpenDocument(HelpFilePath().string())) {
     (void)MessageBoxRes(frametext::kHelpFailed, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
   }
 }

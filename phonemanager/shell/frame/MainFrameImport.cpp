@@ -1,9 +1,12 @@
 // File > Import and the import after a new profile: the "Change of mobile"
-// wizard over the current profile, then its data into the document.
+// wizard over the current profile, then its data into the document; and
+// Edit > Paste, the clipboard taken as if it had been dropped on the
+// window.
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/document/MigrationImport.h"
 #include "phonemanager/shell/frame/FrameApp.h"
+#include "phonemanager/shell/frame/FrameExchange.h"
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/shell/wizards/MigrateWizard.h"
 #include "phonemanager/sync/SyncManager.h"
@@ -11,23 +14,23 @@
 #include "platform/ui/UiTypes.h"
 
 namespace dravinsel {
-namespace {
-
-constexpr unsigned kCmdFileImport = 57601;
-
-}  // namespace
 
 void CMainFrame::BindImportCommands() {
   plat::ui::MessageMap& map = messageMap();
-  for (const unsigned id : {kCmdFileImport, framecmd::kImport}) {
+  for (const unsigned id : {framecmd::kFileImport, framecmd::kImport}) {
     map.OnCommand(id, [this] {
       const CSyncManager* manager = app_.GetSyncManager();
       // A phone command waits while the manager works with the phone.
       if (manager != nullptr && manager->IsBusy()) return;
       OnFileImport(-1, {});
     });
-    map.OnUpdateCommand(id, [this](plat::ui::CmdUI& ui) { ui.Enable(Document() != nullptr && !IsMessagesOnly()); });
+    map.OnUpdateCommand(id, [this](plat::ui::CmdUI& ui) {
+      ui.Enable(Document() != nullptr && !IsMessagesOnly() && !IsManagerBusy());
+    });
   }
+  map.OnCommand(framecmd::kPaste, [this] { (void)exchange_->Paste(); });
+  // Nothing is taken in while the manager works with the phone.
+  map.OnUpdateCommand(framecmd::kPaste, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsManagerBusy() && exchange_->CanPaste()); });
 }
 
 void CMainFrame::RunImport() { OnFileImport(-1, {}); }

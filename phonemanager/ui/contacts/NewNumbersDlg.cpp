@@ -365,7 +365,7 @@ void CNewNumbersDlg::CopyFields() {
 void CNewNumbersDlg::Apply() {
   if (document_ == nullptr) return;
   CopyFields();
-  document_->TakeUndoSnapshot(true);
+  if (!undoHeld_) document_->TakeUndoSnapshot(true);
   CContact& c = Current();
   std::vector<CContactNumber*> entries;
   for (int i = 0; i < c.GetNumberCount(); ++i) {

@@ -45,6 +45,10 @@ class CNewNumbersDlg : public plat::ui::Dialog {
   [[nodiscard]] std::unique_ptr<CContact> DetachContact();
   // Commits the review to the document (see above).
   void Apply();
+  // The caller took the document's undo snapshot for a run of reviews (an
+  // import of several objects): Apply takes none of its own, so Undo takes
+  // back the whole run.
+  void HoldUndo() { undoHeld_ = true; }
   // The list as it draws its rows (while the dialog is open).
   [[nodiscard]] CNumberRowList& NumberRows() { return numberRows_; }
 
@@ -71,6 +75,7 @@ class CNewNumbersDlg : public plat::ui::Dialog {
   std::unique_ptr<CContact> mobile_;
   bool inMobile_ = false;
   bool toContact_ = true;
+  bool undoHeld_ = false;
   std::array<PostalAddress, 2> addresses_;
   std::vector<CContactNumber*> rows_;
   plat::ui::ImageList images_;

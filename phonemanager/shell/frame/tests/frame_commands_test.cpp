@@ -204,17 +204,86 @@ TEST_F(FrameCommandsTest, EachCommandsStateOnEachTabAndEdition) {
   }
 }
 
+// A menu's items as texts, "-" for a separator.
+std::vector<std::string> FrameMenuTexts(const plat::ui::Menu& menu) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+    const unsigned state = menu.GetMenuState(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION);
+    texts.push_back((state & plat::ui::MF_SEPARATOR) != 0 ? "-"
+                                                           : menu.GetMenuString(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION));
+  }
+  return texts;
+}
+
 TEST_F(FrameCommandsTest, TheMenuBarLosesTheItemsTheEditionDoesNotOffer) {
   (void)StartIn(FrameSetting::MessagesOnly);
   plat::ui::Menu& bar = Frame().GetMenuBar();
   plat::ui::Menu* file = bar.GetSubMenu(0);
   ASSERT_NE(file, nullptr);
+  // No backup, import or synchronisation, and one separator between groups.
+  EXPECT_EQ(FrameMenuTexts(*file),
+            (std::vector<std::string>{"Ne&w", "-", "Change &Profile...\tCtrl+O", "-", "&Export...\tCtrl+E", "-",
+                                      "&Messages and modem status", "-", "Print...", "-", "E&xit"}));
   plat::ui::Menu* items = file->GetSubMenu(0);
   ASSERT_NE(items, nullptr) << "File > New";
   Frame().UpdateMenuItems(*items, true);
   std::vector<unsigned> left;
   for (int i = 0; i < items->GetMenuItemCount(); ++i) left.push_back(items->GetMenuItemID(i));
   EXPECT_EQ(left, (std::vector<unsigned>{32822, 32897})) << "only the messages";
+}
+
+TEST_F(FrameCommandsTest, TheHelpItemIsOfferedOnlyWithTheHelpFile) {
+  const fs::path helpFile = CMainFrame::HelpFilePath();
+  ASSERT_FALSE(helpFile.empty());
+  // The file lies beside the program; this test alone puts one there.
+  struct RemoveHelpFile {
+    fs::path path;
+    ~RemoveHelpFile() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  } remove{helpFile};
+  fs::remove(helpFile);
+  const auto helpMenu = [this] {
+    plat::ui::Menu& bar = Frame().GetMenuBar();
+    return FrameMenuTexts(*bar.GetSubMenu(bar.GetMenuItemCount() - 1));
+  };
+  (void)StartIn(FrameSetting::Demonstration);
+  EXPECT_EQ(helpMenu(), std::vector<std::string>{"&About NUV Phone Manager..."}) << "the item and its separator go";
+  Stop();
+  std::ofstream(helpFile) << "help";
+  (void)StartIn(FrameSetting::Demonstration);
+  EXPECT_EQ(helpMenu(), (std::vector<std::string>{"Help...\tF1", "-", "&About NUV Phone Manager..."}));
+}
+
+// Without a profile (the emergency view, which opens none): the document
+// is empty and no phone is there; the commands that need one do nothing.
+TEST_F(FrameCommandsTest, WithoutAProfileTheCommandsFindNoPhone) {
+  PrepareDemonstration();
+  ui.AnswerNextMessageBox(plat::ui::IDOK);  // no line to dial the emergency number on
+  CGSMSync& app = Start({"/View", "10"});
+  ASSERT_NE(app.GetMainFrame(), nullptr);
+  ASSERT_EQ(app.GetSyncManager()->GetDevice(), nullptr);
+  struct NoProfileRow {
+    unsigned id;
+    Shown shown;
+  };
+  static const NoProfileRow kRows[] = {
+      {32851, kGrey},       // no backup to restore
+      {32839, kGrey},       // no poll thread
+      {57643, kGrey},       // nothing to undo
+      {32772, kOnChecked},  // the address book is shown
+      {32910, kOn},         // every tab stays until a phone says what it keeps
+      {17026, kOn},
+      {40000, kGrey},
+      {32852, kOn},
+      {32815, kOn},
+  };
+  for (const NoProfileRow& row : kRows) EXPECT_EQ(ShownOf(Frame().CommandState(row.id)), row.shown) << row.id;
+  // A call, the operator and a synchronisation find no phone and ask nothing.
+  ui.ClearRecords();
+  for (const unsigned id : {32849u, 32896u, 32783u, 32839u}) Frame().SendCommand(id);
+  EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
 TEST_F(FrameCommandsTest, TheToolbarShowsTheButtonsOfEachView) {

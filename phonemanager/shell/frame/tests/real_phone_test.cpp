@@ -211,11 +211,36 @@ TEST_F(RealPhoneTest, TheCallCommandOpensTheCallWindowOnTheSelectedNumber) {
   (void)list->SetItemState(row, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED,
                            plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED);
   ASSERT_TRUE(Frame().CommandState(32849).enabled);
+  // The commands' states on the connected phone, and while the call
+  // window holds it (the manager is busy): what works with the phone waits.
+  struct BusyRow {
+    unsigned id;
+    bool connected;
+    bool busy;
+  };
+  static const BusyRow kBusyRows[] = {
+      {32783, true, false},  // synchronize now
+      {32839, true, false},  // messages and modem status
+      {32849, true, false},  // call a number
+      {32899, true, false},  // the toolbar's call
+      {32895, true, false},  // emergency call
+      {32896, true, false},  // operator selection
+      {32815, true, false},  // telephone profiles
+      {57601, true, false},  // import from another phone
+      {40002, true, false},  // change a code
+      {45002, true, false},  // lock a code
+      {32852, true, true},   // the backup is the computer's
+      {32832, true, true},   // options
+      {32886, true, true},   // the diagnostic tool waits for the phone itself
+  };
+  for (const BusyRow& row : kBusyRows) EXPECT_EQ(Frame().CommandState(row.id).enabled, row.connected) << row.id;
   const bool follows = Device()->GetModelObject()->SupportsCallProgress() == 1;
   std::uint32_t shown = 0;
   std::string number;
   bool portLeft = false;
   (void)ui.RunModal([&] { Frame().SendCommand(32849); return 0; }, [&] {
+    EXPECT_TRUE(app_->GetSyncManager()->IsBusy());
+    for (const BusyRow& row : kBusyRows) EXPECT_EQ(Frame().CommandState(row.id).enabled, row.busy) << row.id << " busy";
     shown = ui.Active().templateId();
     number = ui.Text(follows ? voicecall::kNumber : calldlg::kNumber);
     portLeft = Frame().IsCallWindowOpen();

@@ -1,0 +1,269 @@
+// What other programs hand the running program: files dragged onto the
+// main window and the clipboard pasted into it (Edit > Paste, Ctrl+V) land
+// in the document by the tab shown - vCard files of the forms phones, mail
+// clients and address books write as the address book's numbers, through
+// the new-numbers review when each item is to be confirmed; text on the
+// sent messages opens a new message with it; pictures and tunes are no
+// contacts and change nothing. While the EMS composer is open its editor
+// is the drop target instead of the window (dropped media tags go into the
+// message), and the window takes drops again once it closes.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <fstream>
+
+#include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/frame/FrameExchange.h"
+#include "phonemanager/shell/frame/TabView.h"
+#include "phonemanager/shell/frame/tests/AppFixture.h"
+#include "platform/files/DropFileList.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/DataObject.h"
+#include "platform/ui/UiTypes.h"
+#include "testing/TempDir.h"
+
+namespace dravinsel::frametest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A phone's own export: vCard 2.1, quoted-printable UTF-8 names, bare
+// type parameters, CRLF.
+constexpr char kPhoneExport[] =
+    "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+    "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+    "TEL;CELL;PREF:+491761234567\r\nTEL;HOME:+49301234567\r\nTEL;FAX:+49301234568\r\n"
+    "END:VCARD\r\n";
+// An address book's export of two contacts: vCard 3.0, TYPE= lists,
+// grouped properties, LF line ends, a folded note.
+constexpr char kAddressBookExport[] =
+    "BEGIN:VCARD\nVERSION:3.0\nFN:Sofia Rossi\nN:Rossi;Sofia;;;\n"
+    "TEL;TYPE=CELL:+393331234567\nitem1.EMAIL;type=INTERNET:sofia@example.org\n"
+    "NOTE:Met at the fair\n  in Milan\nEND:VCARD\n"
+    "BEGIN:VCARD\nVERSION:3.0\nFN:Piet de Vries\nN:de Vries;Piet;;;\n"
+    "TEL;TYPE=HOME,VOICE:+31201234567\nEND:VCARD\n";
+// A mail client's export in its ANSI code page (Windows-1252), no names
+// but the full one.
+constexpr char kAnsiExport[] =
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:H\xE9l\xE8ne Dubois\r\nTEL;WORK;VOICE:+33140000001\r\nEND:VCARD\r\n";
+
+class FrameExchangeTest : public AppFixture {
+ protected:
+  CGSMSyncDoc& StartWith(bool confirmEach) {
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Settings");
+    (void)settings.SetDword("ConfImport", confirmEach ? 1 : 0);
+    return StartDemonstration();
+  }
+  fs::path WriteFile(const std::string& name, std::string_view content) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  static std::unique_ptr<QMimeData> FilesOffer(const std::vector<fs::path>& files) {
+    auto mime = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const fs::path& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    mime->setUrls(urls);
+    return mime;
+  }
+  // A drag of the offer from another program onto the middle of the window.
+  nuvtest::UiDriver::DragResult DropOnWindow(const QMimeData& offer) {
+    QMainWindow& window = *Frame().mainWindow();
+    const QPoint middle(window.width() / 2, window.height() / 2);
+    const auto result = ui.Drag(window, offer, {middle}, Qt::NoModifier, Qt::CopyAction);
+    Pump();
+    return result;
+  }
+  static std::vector<std::string> SentTexts(CGSMSyncDoc& document) {
+    std::vector<std::string> texts;
+    for (const auto& message : document.messages()) texts.push_back(message->text());
+    return texts;
+  }
+
+  nuvtest::TempDir dir_{"frameexchange"};
+};
+
+TEST_F(FrameExchangeTest, DroppedVCardFilesBecomeTheAddressBooksNumbers) {
+  CGSMSyncDoc& document = StartWith(false);
+  Frame().SendCommand(tabcmd::kAddressBook);
+  const auto offer = FilesOffer({WriteFile("Jürgen.vcf", kPhoneExport), WriteFile("contacts.vcf", kAddressBookExport),
+                                 WriteFile("helene.vcf", kAnsiExport)});
+  const auto result = DropOnWindow(*offer);
+  EXPECT_TRUE(result.dropAccepted);
+  EXPECT_EQ(result.dropAction, Qt::CopyAction);
+  struct Landed {
+    const char* number;
+    int type;
+  };
+  for (const Landed& expected : {Landed{"+491761234567", numtype::kMobile}, Landed{"+49301234567", numtype::kHome},
+                                 Landed{"+393331234567", numtype::kMobile}, Landed{"+31201234567", numtype::kHome},
+                                 Landed{"+33140000001", numtype::kMain}}) {
+    const CContactNumber* entry = document.FindNumber(expected.number);
+    ASSERT_NE(entry, nullptr) << expected.number;
+    EXPECT_EQ(entry->GetNumberType(), expected.type) << expected.number;
+    // The demonstration SIM has room: the numbers go there, to be written
+    // at the next synchronisation.
+    EXPECT_EQ(entry->GetStorage(), storage::kSim) << expected.number;
+    EXPECT_GT(entry->GetPosition(), 3) << expected.number << ": past the SIM's three entries";
+  }
+  // A fax number is not synchronised unless the settings say so.
+  EXPECT_EQ(document.FindNumber("+49301234568"), nullptr);
+  EXPECT_NE(document.FindNumber("+4917012341001"), nullptr) << "what was there stays";
+  EXPECT_TRUE(document.AreContactsModified());
+  // The import is one step back.
+  ASSERT_TRUE(document.Undo(true));
+  EXPECT_EQ(document.FindNumber("+491761234567"), nullptr);
+  EXPECT_NE(document.FindNumber("+4917012341001"), nullptr);
+}
+
+TEST_F(FrameExchangeTest, EachDroppedContactIsReviewedWhenTheSettingsAskForIt) {
+  CGSMSyncDoc& document = StartWith(true);
+  Frame().SendCommand(tabcmd::kAddressBook);
+  const auto offer = FilesOffer({WriteFile("contacts.vcf", kAddressBookExport)});
+  // The first contact's review (dialog 170) is cancelled, the second one's
+  // taken: a watch answers each review as it comes up within the one drop.
+  std::vector<std::uint32_t> reviews;
+  plat::ui::Dialog* answered = nullptr;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    plat::ui::Dialog* review = ui.ActiveDialog();
+    if (review == nullptr || review == answered || review->templateId() != 170u) return;
+    answered = review;
+    reviews.push_back(review->templateId());
+    ui.Click(reviews.size() == 1 ? plat::ui::IDCANCEL : plat::ui::IDOK);
+  });
+  watch.start(0);
+  (void)DropOnWindow(*offer);
+  watch.stop();
+  EXPECT_EQ(reviews.size(), 2u);
+  EXPECT_EQ(document.FindNumber("+393331234567"), nullptr) << "the cancelled contact";
+  EXPECT_NE(document.FindNumber("+31201234567"), nullptr);
+}
+
+TEST_F(FrameExchangeTest, PasteTakesTheClipboardAsADropByTheTabShown) {
+  CGSMSyncDoc& document = StartWith(false);
+  const fs::path card = WriteFile("Jürgen.vcf", kPhoneExport);
+  plat::ui::DataObject files;
+  files.SetData(plat::ui::CF_HDROP, plat::BuildDropFileBlock(std::vector<std::string>{card.string()}));
+  ASSERT_TRUE(plat::ui::SetClipboardData(files));
+  struct PasteStateCase {
+    unsigned tab;
+    bool enabled;
+  };
+  // Files: the address book takes them (and the calendar tabs would); the
+  // message tabs do not.
+  for (const PasteStateCase c : {PasteStateCase{tabcmd::kAddressBook, true}, PasteStateCase{tabcmd::kReceived, false},
+                                 PasteStateCase{tabcmd::kSent, false}}) {
+    Frame().SendCommand(c.tab);
+    EXPECT_EQ(Frame().CommandState(framecmd::kPaste).enabled, c.enabled) << "tab " << c.tab;
+  }
+  // Ctrl+V on the received messages takes nothing in.
+  QWidget* list = Frame().GetTabView()->GetCurrentList()->widget();
+  Frame().SendCommand(tabcmd::kReceived);
+  list = Frame().GetTabView()->GetCurrentList()->widget();
+  QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+  Pump();
+  EXPECT_EQ(document.FindNumber("+491761234567"), nullptr);
+  Frame().SendCommand(tabcmd::kAddressBook);
+  list = Frame().GetTabView()->GetCurrentList()->widget();
+  QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+  Pump();
+  ASSERT_NE(document.FindNumber("+491761234567"), nullptr);
+
+  // vCard text copied from a text editor: allowed on the message tabs too
+  // (text holding a versit object) but taken by the address book only.
+  plat::ui::DataObject text;
+  text.SetText(kAddressBookExport);
+  ASSERT_TRUE(plat::ui::SetClipboardData(text));
+  Frame().SendCommand(tabcmd::kSent);
+  EXPECT_TRUE(Frame().CommandState(framecmd::kPaste).enabled);
+  Frame().SendCommand(tabcmd::kReceived);
+  EXPECT_FALSE(Frame().CommandState(framecmd::kPaste).enabled) << "the received messages take nothing";
+  Frame().SendCommand(tabcmd::kAddressBook);
+  Frame().SendCommand(framecmd::kPaste);
+  EXPECT_NE(document.FindNumber("+393331234567"), nullptr);
+  EXPECT_NE(document.FindNumber("+31201234567"), nullptr);
+
+  // Plain text on the address book: nothing to take.
+  plat::ui::DataObject plain;
+  plain.SetText("Call Anna back");
+  ASSERT_TRUE(plat::ui::SetClipboardData(plain));
+  EXPECT_FALSE(Frame().CommandState(framecmd::kPaste).enabled);
+}
+
+TEST_F(FrameExchangeTest, PicturesAndTunesDroppedOnTheAddressBookChangeNothing) {
+  CGSMSyncDoc& document = StartWith(false);
+  Frame().SendCommand(tabcmd::kAddressBook);
+  // A PNG signature with its header chunk, and an iMelody tune.
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33);
+  const auto offer = FilesOffer({WriteFile("logo.png", png),
+                                 WriteFile("tune.imy", "BEGIN:IMELODY\r\nVERSION:1.2\r\nFORMAT:CLASS1.0\r\n"
+                                                       "MELODY:c2d2e2f2\r\nEND:IMELODY\r\n")});
+  const std::size_t contacts = document.contacts().size();
+  const auto result = DropOnWindow(*offer);
+  EXPECT_FALSE(result.dropAccepted);
+  EXPECT_EQ(document.contacts().size(), contacts);
+  EXPECT_FALSE(document.AreContactsModified());
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+TEST_F(FrameExchangeTest, TextDroppedOnTheSentMessagesOpensANewMessageWithIt) {
+  CGSMSyncDoc& document = StartWith(false);
+  Frame().SendCommand(tabcmd::kSent);
+  QMimeData text;
+  text.setText("Meeting moved to 3 pm");
+  std::uint32_t shown = 0;
+  std::string written;
+  (void)ui.RunModal([&] { (void)DropOnWindow(text); return 0; }, [&] {
+    shown = ui.Active().templateId();
+    written = static_cast<QPlainTextEdit&>(ui.Control(1012)).toPlainText().toStdString();
+    ui.Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(shown, 191u);
+  EXPECT_EQ(written, "Meeting moved to 3 pm");
+  const std::vector<std::string> texts = SentTexts(document);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Meeting moved to 3 pm"), 0) << "cancelled";
+}
+
+TEST_F(FrameExchangeTest, TheEmsEditorIsTheDropTargetWhileTheComposerIsOpen) {
+  CGSMSyncDoc& document = StartWith(false);
+  Frame().SendCommand(tabcmd::kAddressBook);
+  ASSERT_TRUE(Frame().Exchange().IsRegistered());
+  const auto card = FilesOffer({WriteFile("Jürgen.vcf", kPhoneExport)});
+  bool windowTook = true;
+  bool registeredMeanwhile = true;
+  std::string written;
+  (void)ui.RunModal([&] { Frame().SendCommand(32897); return 0; }, [&] {
+    EXPECT_EQ(ui.Active().templateId(), 259u);
+    registeredMeanwhile = Frame().Exchange().IsRegistered();
+    windowTook = DropOnWindow(*card).dropAccepted;
+    // A tune's tag dragged from another composer goes in at the mouse.
+    auto& editor = static_cast<QPlainTextEdit&>(ui.Control(1012));
+    QMimeData tag;
+    tag.setText("<S>Ring1<!S>");
+    const auto dropped = ui.Drag(editor, tag, {QPoint(5, 5)});
+    EXPECT_TRUE(dropped.dropAccepted);
+    written = editor.toPlainText().toStdString();
+    ui.Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_FALSE(registeredMeanwhile);
+  EXPECT_FALSE(windowTook) << "the window takes nothing while the editor holds the target";
+  EXPECT_EQ(written, "<S>Ring1<!S>");
+  EXPECT_EQ(document.FindNumber("+491761234567"), nullptr);
+  // Closed: the window takes drops again (the new message showed the sent
+  // messages; the card goes to the address book).
+  EXPECT_TRUE(Frame().Exchange().IsRegistered());
+  Frame().SendCommand(tabcmd::kAddressBook);
+  EXPECT_TRUE(DropOnWindow(*card).dropAccepted);
+  EXPECT_NE(document.FindNumber("+491761234567"), nullptr);
+}
+
+}  // namespace
+}  // namespace dravinsel::frametest
