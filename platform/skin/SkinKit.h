@@ -103,6 +103,10 @@ int SkinObjectRect(SkinObject object, ui::Rect& rect, bool& set);
 [[nodiscard]] int SkinChildCount(SkinObject dialog, int kind);
 [[nodiscard]] std::vector<std::string> SkinChildNames(SkinObject dialog, int kind);
 
+// How a skinned push button places its text: Qt alignment flags in this
+// dynamic property of the button (centred when it has none).
+inline constexpr char kSkinTextAlignProperty[] = "nuvSkinTextAlign";
+
 // Shows `percent` on a skinned button in five steps of 20 (1-20 one step,
 // ... 81 and more five; 0 none lit); a negative value shows no level.
 int SkinSetLevel(ui::Window* control, int reserved, int percent);

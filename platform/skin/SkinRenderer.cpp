@@ -139,7 +139,11 @@ class SkinRendererFilter : public QObject {
       if (!button.isEnabled()) pen.setAlpha(128);
       painter.setPen(pen);
       painter.setFont(button.font());
-      painter.drawText(area, Qt::AlignCenter | Qt::TextShowMnemonic, text);
+      const QVariant align = button.property(plat::kSkinTextAlignProperty);
+      const int flags = align.isValid() ? align.toInt() : static_cast<int>(Qt::AlignCenter);
+      // Text set against an edge keeps a little room from it.
+      const bool centred = (flags & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter;
+      painter.drawText(centred ? area : area.adjusted(6, 0, -6, 0), flags | Qt::TextShowMnemonic, text);
     }
     return true;
   }

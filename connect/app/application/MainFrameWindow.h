@@ -27,6 +27,8 @@ class IMainFrameWindow {
   virtual bool AddTrayIcon() = 0;
   virtual void BringForward() = 0;
   virtual void RefreshConnections() = 0;
+  // The skinned main window, when the frame made one.
+  [[nodiscard]] virtual plat::ui::Window* skinnedWindow() { return nullptr; }
 };
 
 using MainFrameMaker = std::function<std::unique_ptr<IMainFrameWindow>(CNUVGPRSApp& app)>;

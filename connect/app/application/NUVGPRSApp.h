@@ -174,6 +174,8 @@ class CNUVGPRSApp {
   void SetMainFrameMaker(MainFrameMaker maker) { frameMaker_ = std::move(maker); }
   // The skinned main window when in use, else `window`.
   [[nodiscard]] plat::ui::Window* GetDialogParent(plat::ui::Window* window) const;
+  // The skinned main window whether or not it is the face now, or none.
+  [[nodiscard]] plat::ui::Window* GetSkinnedWindow() const;
   // The display depth the interface choice reads (the display's when unset).
   void SetDisplayDepthForStart(int bitsPerPixel) { displayDepth_ = bitsPerPixel; }
   // Wireless LAN support, from the install value WiFiOption (1 only).

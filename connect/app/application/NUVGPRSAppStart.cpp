@@ -140,9 +140,12 @@ std::filesystem::path CNUVGPRSApp::GetLogFilePath() const {
 plat::ui::Window* CNUVGPRSApp::GetMainWindow() const { return frame_ ? &frame_->window() : nullptr; }
 
 plat::ui::Window* CNUVGPRSApp::GetDialogParent(plat::ui::Window* window) const {
-  // The skinned main window is not built yet: every dialog takes the given parent.
+  plat::ui::Window* skinned = GetSkinnedWindow();
+  if (skinned != nullptr && skinOptions_ && skinOptions_->IsSkinnedWindow()) return skinned;
   return window;
 }
+
+plat::ui::Window* CNUVGPRSApp::GetSkinnedWindow() const { return frame_ ? frame_->skinnedWindow() : nullptr; }
 
 CNUVGPRSApp::CommandLine CNUVGPRSApp::ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
@@ -241,7 +244,13 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
                      "CreateWindow");
     return false;
   }
-  skinOptions_->SetWindows(&frame_->window(), nullptr);
+  skinOptions_->SetWindows(&frame_->window(), frame_->skinnedWindow(), [this] {
+    if (frame_) frame_->BringForward();
+  });
+  // The frame stays behind the skinned face.
+  if (frame_->skinnedWindow() != nullptr && skinOptions_->IsSkinnedWindow()) {
+    (void)frame_->window().ShowWindow(plat::ui::SW_HIDE);
+  }
 
   const CommandLine line = ParseCommandLine(arguments);
   trayStart_ = line.tray;

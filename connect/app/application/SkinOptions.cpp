@@ -67,9 +67,11 @@ void CSkinOptions::ChooseSkin(int bitsPerPixel, const plat::SystemVersion& versi
   }
 }
 
-void CSkinOptions::SetWindows(plat::ui::Window* frame, plat::ui::Window* skinnedWindow) {
+void CSkinOptions::SetWindows(plat::ui::Window* frame, plat::ui::Window* skinnedWindow,
+                              std::function<void()> showSkinned) {
   frame_ = frame;
   skinnedWindowObject_ = skinnedWindow;
+  showSkinned_ = std::move(showSkinned);
 }
 
 bool CSkinOptions::Apply() {
@@ -85,7 +87,10 @@ bool CSkinOptions::Apply() {
     if (frame_ != nullptr) (void)plat::SkinFrameWindow(frame_, "MainFrame");
     (void)plat::SkinDialogsDefault("Dialog");
   }
-  if (skinnedWindowObject_ != nullptr) (void)skinnedWindowObject_->ShowWindow(plat::ui::SW_SHOW);
+  if (skinnedWindowObject_ != nullptr) {
+    if (showSkinned_) showSkinned_();
+    else (void)skinnedWindowObject_->ShowWindow(plat::ui::SW_SHOW);
+  }
   return true;
 }
 

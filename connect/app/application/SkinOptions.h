@@ -45,7 +45,9 @@ class CSkinOptions {
 
   // The windows the flags apply to: the main frame and the skinned main
   // window (either may be missing).
-  void SetWindows(plat::ui::Window* frame, plat::ui::Window* skinnedWindow);
+  // `showSkinned` shows the skinned window at its placement (without it, a
+  // plain show).
+  void SetWindows(plat::ui::Window* frame, plat::ui::Window* skinnedWindow, std::function<void()> showSkinned = {});
   // Puts the windows into the flags' mode; the classic mode posts WM_USER+3
   // to the frame so that it shows itself. True.
   bool Apply();
@@ -73,6 +75,7 @@ class CSkinOptions {
   std::uint32_t unavailable_ = 0;
   plat::ui::Window* frame_ = nullptr;
   plat::ui::Window* skinnedWindowObject_ = nullptr;
+  std::function<void()> showSkinned_;
 };
 
 // Bits per pixel of the primary display (32 when there is none).

@@ -12,7 +12,10 @@
 
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
+#include "connect/app/dialogs/ChooseConnDlg.h"
 #include "connect/app/dialogs/ShortCutDlg.h"
+#include "connect/app/frame/MenuEditing.h"
+#include "connect/app/frame/SkinMainDlg.h"
 #include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/app/tracelog/LogClient.h"
@@ -28,6 +31,7 @@
 #include "connect/network/stats/ConnStatsWindow.h"
 #include "connect/network/stats/LogDlg.h"
 #include "platform/core/SystemVersion.h"
+#include "platform/skin/SkinKit.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Accelerators.h"
@@ -112,27 +116,9 @@ std::unique_ptr<plat::ui::Menu> LoadPopupOf(std::uint32_t id) {
   return popup;
 }
 
-int PositionOfCommand(const plat::ui::Menu& menu, unsigned id) {
-  for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
-    if (menu.GetMenuItemID(i) == id) return i;
-  }
-  return -1;
-}
-
-bool IsSeparatorAt(const plat::ui::Menu& menu, int position) {
-  return position >= 0 && position < menu.GetMenuItemCount() &&
-         (menu.GetMenuState(static_cast<unsigned>(position), plat::ui::MF_BYPOSITION) & plat::ui::MF_SEPARATOR) != 0;
-}
-
-// No separator first, last or after another.
-void TidySeparators(plat::ui::Menu& menu) {
-  for (int i = menu.GetMenuItemCount() - 1; i >= 0; --i) {
-    const bool separator = IsSeparatorAt(menu, i);
-    if (separator && (i == 0 || i == menu.GetMenuItemCount() - 1 || IsSeparatorAt(menu, i - 1))) {
-      (void)menu.RemoveMenu(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION);
-    }
-  }
-}
+using menuedit::IsSeparatorAt;
+using menuedit::PositionOfCommand;
+using menuedit::TidySeparators;
 
 }  // namespace
 
@@ -174,6 +160,7 @@ CMainFrame::~CMainFrame() {
   wifi_.reset();
   if (controller_) controller_->SetListView(nullptr);
   controller_.reset();
+  skinned_.reset();
   services_->SetController(nullptr);
   SetDeviceLayerServices(nullptr);
   if (auto* window = dynamic_cast<FrameWidget*>(mainWindow())) window->AllowClose();
@@ -277,10 +264,39 @@ bool CMainFrame::Create(const std::string& /*title*/) {
   view_.SetDisplayMode(viewCommand >= 32810 && viewCommand <= 32812 ? viewCommand - 32810 : 0);
   view_.RefreshList();
   SetStatusText(LoadAppText(viewtext::kDisconnected));
+  // The skinned face, where this display allows skins.
+  const CSkinOptions* skins = app_.GetSkinOptions();
+  if (skins != nullptr && !skins->IsSkinModeUnavailable() && !CreateSkinnedWindow()) {
+    (void)MessageBoxStr(this, "Error creating Dialog", plat::ui::MB_ICONEXCLAMATION);
+    return false;
+  }
   // The recorded mobile's status is read in the background from the start.
   if (app_.GetLine().HoldsDevice()) controller_->StartBackGSM();
   return true;
 }
+
+bool CMainFrame::CreateSkinnedWindow() {
+  if (skinned_ || !controller_) return skinned_ != nullptr;
+  auto skinned = std::make_unique<CSkinMainDlg>(app_, *this);
+  if (!skinned->Create(nullptr)) return false;
+  skinned->SetWindowText(LoadAppText(kTitle));
+  (void)plat::SkinDialogWindow(skinned.get(), kWelcomeSkin);
+  (void)skinned->ShowWindow(plat::ui::SW_HIDE);
+  skinned_ = std::move(skinned);
+  controller_->AddObserver(skinned_.get());
+  controller_->SetSkinnedWindowInUse(true);
+  controller_->CommandHooks().refreshSkinnedShortcuts = [this] {
+    if (skinned_) skinned_->RefreshShortcutSlots();
+  };
+  return true;
+}
+
+bool CMainFrame::SkinnedInUse() const {
+  const CSkinOptions* skins = app_.GetSkinOptions();
+  return skinned_ != nullptr && skins != nullptr && skins->IsSkinnedWindow();
+}
+
+plat::ui::Window* CMainFrame::skinnedWindow() { return skinned_.get(); }
 
 bool CMainFrame::AddTrayIcon() { return controller_ && !controller_->IsRemoved(); }
 
@@ -302,9 +318,13 @@ void CMainFrame::ApplyPlacement() {
 }
 
 void CMainFrame::BringForward() {
+  LogTrace(app_.GetLog(), 'T', 2, "Asked to come to the front (WM_USER+3)");
+  if (SkinnedInUse()) {
+    skinned_->ShowWindowAtPlacement();
+    return;
+  }
   QMainWindow* window = mainWindow();
   if (window == nullptr) return;
-  LogTrace(app_.GetLog(), 'T', 2, "Asked to come to the front (WM_USER+3)");
   if (firstActivation_) {
     firstActivation_ = false;
     ApplyPlacement();
@@ -360,6 +380,9 @@ bool CMainFrame::DestroyWindow() {
   wifi_.reset();
   if (controller_) controller_->SetListView(nullptr);
   controller_.reset();
+  // The skinned window keeps its own placement.
+  if (skinned_) (void)skinned_->DestroyWindow();
+  skinned_.reset();
   services_->SetController(nullptr);
   if (auto* window = dynamic_cast<FrameWidget*>(mainWindow())) window->AllowClose();
   return Window::DestroyWindow();
@@ -647,9 +670,14 @@ void CMainFrame::BindCommands() {
   map.OnUpdateCommand(fcmd::kDelete, [this](plat::ui::CmdUI& ui) {
     ui.Enable(!IsBusy() && SelectionEditable() && !IsDialUpConnected());
   });
-  map.OnCommand(fcmd::kConnect, [this] { ConnectSelected(); });
+  map.OnCommand(fcmd::kConnect, [this] {
+    if (SkinnedInUse()) ConnectDefaultAsked();
+    else ConnectSelected();
+  });
   map.OnUpdateCommand(fcmd::kConnect, [this](plat::ui::CmdUI& ui) {
-    ui.Enable(!IsBusy() && view_.HasProfileOrShortcutSelected() && !IsConnected());
+    // The skinned face connects the default connection, busy or not.
+    if (SkinnedInUse()) ui.Enable(!IsConnected());
+    else ui.Enable(!IsBusy() && view_.HasProfileOrShortcutSelected() && !IsConnected());
   });
   map.OnCommand(fcmd::kDisconnect, [this] {
     if (controller_) (void)controller_->OnCmde(32776);
@@ -790,6 +818,39 @@ void CMainFrame::ConnectDefault() {
   controller_->SetState(CGPRSUI::kStateIdle);
 }
 
+void CMainFrame::ConnectDefaultAsked() {
+  if (!controller_ || controller_->IsCommandInProgress()) return;
+  const bool suspended = controller_->SuspendBackGSM() != 0;
+  if (suspended) controller_->SetState(CGPRSUI::kStateBusy);
+  controller_->SetCommandInProgress(true);
+  app_.SetSettingsChanged();
+  auto valid = [this] {
+    const int d = app_.Settings().defaultConn;
+    return d >= 0 && d < app_.GetProfileCount();
+  };
+  if (!valid() && app_.GetProfileCount() == 0) {
+    (void)MessageBoxStr(app_.GetMainWindow(), LoadAppText(kNoProfile), plat::ui::MB_ICONEXCLAMATION);
+    (void)controller_->OnCmde(32775);
+  }
+  if (!valid() && app_.GetProfileCount() == 1) {
+    app_.Settings().defaultConn = 0;
+  } else if (!valid() && app_.GetProfileCount() > 1) {
+    std::string title = LoadAppText(kDefaultConnection);
+    if (const std::size_t tab = title.find('\t'); tab != std::string::npos) title.resize(tab);
+    CDefaultConnDlg dialog(app_, title, app_.GetDialogParent(this));
+    controller_->PushDialog(&dialog);
+    if (dialog.DoModal() == plat::ui::IDOK && dialog.m_nResult >= 0 && dialog.m_nResult < app_.GetProfileCount()) {
+      app_.Settings().defaultConn = dialog.m_nResult;
+    }
+    controller_->PopDialog();
+  }
+  app_.SaveSettings();
+  if (valid()) (void)controller_->ConnectWithFallback(app_.Settings().defaultConn, true);
+  controller_->SetCommandInProgress(false);
+  if (suspended) controller_->ReleaseBackGSM();
+  controller_->SetState(CGPRSUI::kStateIdle);
+}
+
 void CMainFrame::OnUIStateChanged(CUISubject* subject) {
   const bool busy = subject != nullptr && subject->GetState() == CGPRSUI::kStateBusy;
   (void)view_.EnableWindow(!busy);
@@ -854,8 +915,9 @@ plat::LResult CMainFrame::WindowProc(plat::MessageId message, plat::WParam wPara
       // The deployer names the files it hands over before it asks for the reload.
       return lParam != 0 && app_.TakeHandedFiles(*reinterpret_cast<const plat::CopyData*>(lParam)) ? 1 : 0;
     case framemsg::kPollerReading:
-      // Only the skinned main window (not built) shows the readings; the
-      // lParam is a poller's cookie, never followed.
+      // The skinned main window shows the readings; the lParam is a
+      // poller's cookie, never followed.
+      if (skinned_ && lParam != 0) (void)skinned_->SendMessage(skinmsg::kStatusReading, 0, lParam);
       return 0;
     case plat::WM_TIMER:
       OnTimer(static_cast<std::uintptr_t>(wParam));

@@ -14,6 +14,10 @@
 // (state 16) the list, the toolbar and the menu bar are disabled, and every
 // update rule starts from "disabled".
 //
+// In the skinned interface the frame stays hidden behind CSkinMainDlg:
+// "come forward" shows that window, the poller's readings go on to it as
+// 0x7E9, and its commands and menu updates it does not handle come here.
+//
 // Messages: WM_USER + 1 the tray icon's mouse (to the controller), + 2 the
 // controller's combined Properties menu, + 3 come
 // forward, + 4 the deployer's "new files placed" (answered 1 at once; the
@@ -58,6 +62,7 @@ class CGPRSUI;
 class CGPRSUIWiFi;
 class CNUVGPRSApp;
 class CProfileWizardRuns;
+class CSkinMainDlg;
 class IWiFiFlow;
 
 namespace framemsg {
@@ -91,6 +96,7 @@ class CMainFrame : public plat::ui::Window,
   bool AddTrayIcon() override;
   void BringForward() override;
   void RefreshConnections() override;
+  [[nodiscard]] plat::ui::Window* skinnedWindow() override;
 
   // IChildViewHost
   void SetStatusText(const std::string& text) override;
@@ -101,6 +107,15 @@ class CMainFrame : public plat::ui::Window,
   void DetectDevices() override;
 
   [[nodiscard]] CGPRSUI* GetController() const { return controller_.get(); }
+  // The skinned main window (made at creation when this display allows
+  // skins; hidden in the classic interface), or none.
+  [[nodiscard]] CSkinMainDlg* GetSkinnedWindow() const { return skinned_.get(); }
+  // Makes it now (the frame and its controller exist): its elements from the
+  // skin the kit holds, drawn by "WelcomeSkin2", hidden. False when the
+  // dialog cannot be made.
+  bool CreateSkinnedWindow();
+  // Whether the skinned main window is the program's face.
+  [[nodiscard]] bool SkinnedInUse() const;
   [[nodiscard]] CChildView& GetListView() { return view_; }
   [[nodiscard]] plat::ui::Menu& GetMenuBar() { return menuBar_; }
   [[nodiscard]] QMainWindow* mainWindow() const;
@@ -134,6 +149,9 @@ class CMainFrame : public plat::ui::Window,
   void ApplyPlacement();
   void ConnectSelected();
   void ConnectDefault();
+  // The skinned face's Connect: the default connection, chosen first when
+  // there is none yet.
+  void ConnectDefaultAsked();
   void ModifyOrDeleteSelected(bool modify);
   void ExportSelected();
   void SetDefaultConnection(int index);
@@ -156,6 +174,7 @@ class CMainFrame : public plat::ui::Window,
   std::unique_ptr<CProfileWizardRuns> profileWizard_;
   std::unique_ptr<CGPRSUI> controller_;
   std::unique_ptr<CGPRSUIWiFi> wifi_;
+  std::unique_ptr<CSkinMainDlg> skinned_;
   CChildView view_;
   plat::ui::Menu menuBar_;
   plat::ui::Menu* defaultMenu_ = nullptr;

@@ -192,6 +192,10 @@ bool CSkinPopupMenu::SetItemIcon(unsigned id, unsigned flags, int icon, int list
   return true;
 }
 
+CIconList& CSkinPopupMenu::GetItemIconList() {
+  return parent_ != nullptr ? parent_->GetItemIconList() : COwnerDrawMenu::GetItemIconList();
+}
+
 std::vector<plat::SkinIconItem> CSkinPopupMenu::IconTable() const {
   std::vector<plat::SkinIconItem> table;
   for (const IconRecord& record : records_) {

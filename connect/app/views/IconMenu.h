@@ -134,6 +134,9 @@ class CSkinPopupMenu : public COwnerDrawMenu {
   CSkinPopupMenu(std::uint32_t menuId, int submenu, CSkinPopupMenu* parent = nullptr);
 
   bool SetItemIcon(unsigned id, unsigned flags, int icon, int list) override;
+  // A popup's added icons go to the list of the menu that is shown, so the
+  // indexes its records carry there are right.
+  CIconList& GetItemIconList() override;
   [[nodiscard]] const std::vector<IconRecord>& Records() const { return records_; }
   // The kit's (command, image) table: the added icons first, the strip's after.
   [[nodiscard]] std::vector<plat::SkinIconItem> IconTable() const;

@@ -12,6 +12,7 @@
 // every command.
 //
 // UI thread only.
+#include <cstdint>
 #include <functional>
 
 #include "connect/app/records/ProfileRecord.h"
@@ -55,6 +56,8 @@ struct ControllerCommandHooks {
   std::function<void()> closeAll;
   // A wireless LAN board the detection found.
   std::function<void()> wirelessBoardDetection;
+  // In place of the phone manager's start on a view (CGPRSUI::RunApplication).
+  std::function<void(std::uint32_t viewCode)> runApplication;
   // The skinned main window's shortcut buttons, refreshed.
   std::function<void()> refreshSkinnedShortcuts;
   // Whether a companion program holds the line (its window exists).

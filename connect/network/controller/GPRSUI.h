@@ -60,6 +60,7 @@ struct CONNPROFILE;
 union RasEntryBuffer;
 class CGSMInfo_Generic;
 class CIconMenu;
+class COwnerDrawMenu;
 class CLogClient;
 class CNUVGPRSApp;
 class CTAPIApp;
@@ -157,6 +158,8 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // The application's wireless link state (the flow sets it).
   void SetWiFiConnected(bool connected, std::string_view profileName = {});
   [[nodiscard]] bool IsWiFiConnected() const { return wifiConnected_; }
+  // The profile of the wireless link that is up (empty when none).
+  [[nodiscard]] const std::string& WiFiProfileName() const { return wifiProfileName_; }
   // The profiles whose connected mark was cleared, in order (the list view's).
   [[nodiscard]] const std::vector<std::string>& ClearedConnectedMarks() const { return clearedMarks_; }
 
@@ -240,8 +243,11 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // Mode 0: shortcuts and profiles inserted at `position`; 0x2000 / 0x4000
   // modify / delete profile, 0x8000 / 0xA000 modify / delete shortcut,
   // 0xC000 the default connection: `submenu` filled and put at `position`.
-  void UpdateDynamicMenus(CIconMenu& menu, std::unique_ptr<CIconMenu> submenu, int position, unsigned mode, bool filter);
-  void AddShortCutItems(CIconMenu& menu, CIconMenu* submenu, int position, int& count, unsigned mode, bool filter);
+  // Any icon menu: the tray's (CIconMenu) and the skinned window's (CSkinPopupMenu).
+  void UpdateDynamicMenus(COwnerDrawMenu& menu, std::unique_ptr<COwnerDrawMenu> submenu, int position, unsigned mode,
+                          bool filter);
+  void AddShortCutItems(COwnerDrawMenu& menu, COwnerDrawMenu* submenu, int position, int& count, unsigned mode,
+                        bool filter);
   // "Active connection : "name" (device)", "Running application : ...", or empty.
   [[nodiscard]] std::string GetActiveText();
   // How menu texts are measured (tests give a fixed measure).

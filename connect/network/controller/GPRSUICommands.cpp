@@ -220,7 +220,7 @@ bool CGPRSUI::DispatchFixed(unsigned id) {
         (void)MessageBoxStr(owner_, LoadAppText(cmdtext::kSkinsUnavailable), plat::ui::MB_ICONEXCLAMATION);
         return true;
       }
-      if (plat::ui::Window* skinned = app_.GetDialogParent(nullptr)) {
+      if (plat::ui::Window* skinned = app_.GetSkinnedWindow()) {
         (void)skinned->PostMessage(plat::WM_COMMAND, id == cmdid::kCustomSkin ? 60098u : 60097u, 0);
       }
       return true;

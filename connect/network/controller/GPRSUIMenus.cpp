@@ -357,8 +357,8 @@ int CGPRSUI::TrackAndDispatch(CIconMenu& menu, bool centreWhenUnknown) {
 
 // ---- dynamic items ----------------------------------------------------------------
 
-void CGPRSUI::UpdateDynamicMenus(CIconMenu& menu, std::unique_ptr<CIconMenu> submenu, int position, unsigned mode,
-                                 bool filter) {
+void CGPRSUI::UpdateDynamicMenus(COwnerDrawMenu& menu, std::unique_ptr<COwnerDrawMenu> submenu, int position,
+                                 unsigned mode, bool filter) {
   const int profiles = std::min(app_.GetProfileCount(), kMaxCommandProfiles);
   switch (mode) {
     case 0: {
@@ -422,14 +422,14 @@ void CGPRSUI::UpdateDynamicMenus(CIconMenu& menu, std::unique_ptr<CIconMenu> sub
   }
 }
 
-void CGPRSUI::AddShortCutItems(CIconMenu& menu, CIconMenu* submenu, int position, int& count, unsigned mode,
-                               bool filter) {
+void CGPRSUI::AddShortCutItems(COwnerDrawMenu& menu, COwnerDrawMenu* submenu, int position, int& count,
+                               unsigned mode, bool filter) {
   const std::vector<SHORTCUTINFO>& shortcuts = app_.ShortCuts();
   const int total = std::min(static_cast<int>(shortcuts.size()), kMaxCommandShortCuts);
   for (int i = 0; i < total; ++i) {
     const SHORTCUTINFO& shortcut = shortcuts[static_cast<std::size_t>(i)];
     if (shortcut.bBuiltIn != 0 && !(mode == 0 && !filter)) continue;
-    CIconMenu* target = &menu;
+    COwnerDrawMenu* target = &menu;
     unsigned id = 0;
     const std::string text = MenuItemTextAsTyped(ProfileText(shortcut.szName));
     if (mode == 0) {
