@@ -107,6 +107,11 @@ struct CNUVGPRSSettings {
   std::uint32_t wifiDetect = 1;     // WiFi_Detect
 };
 
+class CNUVGPRSApp;
+// The running program's host: its boxes and dialogs (the fallback choice,
+// the dropped files' list) over the application's windows.
+[[nodiscard]] std::unique_ptr<IAppHost> MakeProgramHost(CNUVGPRSApp& app);
+
 class CNUVGPRSApp {
  public:
   static constexpr std::string_view kAppKey = "Software\\NUV\\NUVGPRS";

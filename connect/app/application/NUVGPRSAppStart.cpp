@@ -81,6 +81,12 @@ class CProgramAppHost : public IAppHost {
   CNUVGPRSApp& app_;
 };
 
+}  // namespace
+
+std::unique_ptr<IAppHost> MakeProgramHost(CNUVGPRSApp& app) { return std::make_unique<CProgramAppHost>(app); }
+
+namespace {
+
 const char* WindowsTypeName(const plat::SystemVersion& v) {
   if (v.ntPlatform) return "Windows NT/2000/XP";
   if (v.major != 4) return "?";

@@ -14,6 +14,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/registry/RegKey.h"
 #include "platform/ui/MessagePump.h"
+#include "platform/ui/StandInTray.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/DataRootFixture.h"
 #include "testing/uidriver/UiDriver.h"
@@ -132,6 +133,43 @@ TEST_F(FrameWizardTest, TheStartUpAsksAnAdministratorToDeclareTheMissingModem) {
     }
     EXPECT_EQ(app.ExitInstance(), 0);
   }
+  ASSERT_TRUE(plat::RegisterClass(
+      plat::WindowClass{std::string(CNUVGPRSApp::kWindowClass), plat::ui::Window::ClassWindowProc, true}));
+}
+
+// The first start with no phone recorded and no IMSI detects the device
+// through the controller (the add-device wizard, cancelled here), unless a
+// user who is no administrator runs it; the start is then no first start.
+TEST_F(FrameWizardTest, TheFirstStartWithoutAPhoneRunsTheDetection) {
+  (void)plat::UnregisterClass(CNUVGPRSApp::kWindowClass);
+  // A notification area, so that the "tray" start keeps the frame hidden.
+  plat::ui::UseStandInTray(true);
+  for (const bool administrator : {true, false}) {
+    SCOPED_TRACE(administrator);
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+    (void)settings.SetDword("IsFirstLaunch", 1);
+    (void)settings.SetDword("HidePreview", 1);
+    std::string shown;
+    {
+      CNUVGPRSApp app;
+      app.SetAdministrator(administrator);
+      app.SetMainFrameMaker(MakeMainFrameMaker());
+      const auto start = [&] { return app.InitInstance({"tray"}) ? 1 : 0; };
+      if (administrator) {
+        EXPECT_EQ(ui_->RunModal(start, [&] {
+          shown = ui_->Active().GetWindowText();
+          ui_->Click(plat::ui::IDCANCEL);
+        }), 1);
+        EXPECT_FALSE(shown.empty()) << "the detection's wizard came";
+      } else {
+        EXPECT_EQ(start(), 1);
+      }
+      EXPECT_EQ(app.ExitInstance(), 0);
+    }
+    EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").GetDword("IsFirstLaunch", 7), 0u);
+    EXPECT_TRUE(ui_->MessageBoxes().empty()) << ui_->MessageBoxes().front().text;
+  }
+  plat::ui::UseStandInTray(false);
   ASSERT_TRUE(plat::RegisterClass(
       plat::WindowClass{std::string(CNUVGPRSApp::kWindowClass), plat::ui::Window::ClassWindowProc, true}));
 }

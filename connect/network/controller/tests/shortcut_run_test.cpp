@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "connect/app/dialogs/ChooseConnDlg.h"
+#include "connect/app/dialogs/FallbackDlg.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/network/controller/tests/ControllerFixture.h"
 #include "connect/network/controller/tests/LaunchRecorder.h"
@@ -225,6 +227,46 @@ TEST_F(ShortCutRunTest, TheProfilesFallbackDecidesAfterAFailedConnection) {
     }
     EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
   }
+}
+
+// After a dial error the program's own fallback dialog asks; the choice it
+// keeps is connected and the program starts, Cancel starts nothing.
+TEST_F(ShortCutRunTest, ADialErrorOffersTheFallbackDialogAndItsChoiceIsConnected) {
+  const std::unique_ptr<IAppHost> host = MakeProgramHost(app());
+  app().SetHost(host.get());
+  for (const int button : {plat::ui::IDOK, plat::ui::IDCANCEL}) {
+    SCOPED_TRACE(button);
+    while (app().GetProfileCount() > 0) app().RemoveProfileAt(0);
+    CONNPROFILE alpha = ShortCutRunProfile("Alpha");
+    SetProfileText(alpha.szFallback, "Beta");
+    CONNPROFILE beta = ShortCutRunProfile("Beta");
+    beta.dwType = kProfileGsmData;
+    app().AddProfile(alpha);
+    app().AddProfile(beta);
+    connected_.clear();
+    std::size_t next = 0;
+    const std::vector<int> results{-2, 1};
+    Controller().CommandHooks().connect = [&](int index) {
+      connected_.push_back(std::string(ProfileText(app().GetProfile(index).szName)));
+      return next < results.size() ? results[next++] : -1;
+    };
+    const std::size_t before = TraceCount("Running module");
+    std::string offered;
+    Run(Tool("Alpha", true), [&] {
+      offered = ui().Text(CFallbackDlg::kList);
+      ui().Click(button);
+    });
+    EXPECT_EQ(offered, "Beta") << "the profile's fallback is proposed";
+    if (button == plat::ui::IDOK) {
+      EXPECT_EQ(connected_, (std::vector<std::string>{"Alpha", "Beta"}));
+      EXPECT_EQ(recorder_->WaitForArguments(), (std::vector<std::string>{"a"}));
+    } else {
+      EXPECT_EQ(connected_, (std::vector<std::string>{"Alpha"}));
+      EXPECT_EQ(TraceCount("Running module"), before);
+    }
+    EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
+  }
+  app().SetHost(nullptr);
 }
 
 TEST_F(ShortCutRunTest, WordsReachTheProgramAsTypedAndAnUnclosedQuoteIsRefused) {
