@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/clock/Clock.h"
 #include "platform/clock/IdleScope.h"
 #include "platform/sync/DescriptorReady.h"
 #include "platform/sync/Wait.h"
@@ -40,7 +41,7 @@ std::uint32_t BitRate(speed_t speed) {
 
 }  // namespace
 
-PhonePty::PhonePty(PhoneSim& phone) : phone_(phone) {
+PhonePty::PhonePty(PhoneSim& phone) : phone_(&phone) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (master_ < 0) throw std::system_error(errno, std::generic_category(), "posix_openpt");
   char name[128];
@@ -63,6 +64,23 @@ PhonePty::~PhonePty() {
   ::close(master_);
 }
 
+void PhonePty::Attach(PhoneSim& phone) {
+  const std::lock_guard one(attachMutex_);
+  next_.store(&phone);
+  attachAsked_.Set();
+  (void)plat::WaitOne(attachDone_, plat::kInfinite);
+}
+
+void PhonePty::TakeNextPhone(std::string& pending) {
+  PhoneSim* next = next_.exchange(nullptr);
+  if (next == nullptr) return;
+  // The cable leaves the phone before: what it still had to say is lost.
+  pending.clear();
+  phone_->DiscardOutput();
+  phone_ = next;
+  attachDone_.Set();
+}
+
 void PhonePty::MakeRaw() const {
   // Termios calls on the master act on the slave's settings.
   termios t{};
@@ -82,10 +100,11 @@ void PhonePty::Serve(const plat::StopToken& stop) {
   bool hungUp = false;
   char buffer[4096];
   while (!stop.StopRequested()) {
+    TakeNextPhone(pending);
     if (HungUp(master_)) {
       // No client: drop what it did not read and wait for the next one.
       pending.clear();
-      phone_.DiscardOutput();  // nobody listens: what the phone says now is lost
+      phone_->DiscardOutput();  // nobody listens: what the phone says now is lost
       if (!hungUp) {
         (void)::tcflush(master_, TCIOFLUSH);  // on a master: both directions of the pty's buffers
         MakeRaw();
@@ -101,19 +120,19 @@ void PhonePty::Serve(const plat::StopToken& stop) {
       continue;
     }
     hungUp = false;
-    pending += phone_.ReadAvailable();
+    pending += phone_->ReadAvailable();
     while (!pending.empty()) {
       const ssize_t n = ::write(master_, pending.data(), pending.size());
       if (n <= 0) break;  // full (EAGAIN) or gone (the hang-up check above sees it)
       pending.erase(0, static_cast<std::size_t>(n));
     }
     plat::DescriptorReady ready(master_, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)));
-    const std::uint32_t due = phone_.output().MsUntilArrival();
-    (void)plat::WaitAny({&stop.StopEvent(), &ready, &phone_.output().QueuedEvent()}, due);
+    const std::uint32_t due = phone_->output().MsUntilArrival();
+    (void)plat::WaitAny({&stop.StopEvent(), &ready, &phone_->output().QueuedEvent(), &attachAsked_}, due);
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n > 0) {
-      phone_.SetHostLineSpeed(ClientBitRate());
-      phone_.Receive(std::string_view(buffer, static_cast<std::size_t>(n)));
+      phone_->SetHostLineSpeed(ClientBitRate());
+      phone_->Receive(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
   }
 }

@@ -15,13 +15,20 @@
 // keeps (its state, its line settings) stay, as a real phone's do when a
 // cable is pulled and plugged again.
 //
+// Attach puts another phone on the line while a client keeps the slave
+// open (one phone unplugged, another plugged into the same cable): what the
+// phone before had not yet sent is dropped, and the call returns once the
+// server talks to the new phone only, so the one before may go.
+//
 // Failure modes: the constructor throws std::system_error when no pty can be
 // made. Write errors other than "try again" end the current client as a
 // hang-up does. The destructor stops and joins the thread and closes the
 // master.
 #include <atomic>
+#include <mutex>
 #include <string>
 
+#include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -38,13 +45,22 @@ class PhonePty {
   // How many clients have closed the slave so far (each one counted once
   // the server has dropped what was left for it).
   [[nodiscard]] int HangUps() const noexcept { return hangUps_.load(); }
+  // The phone behind the line from now on (the one given stays the caller's).
+  void Attach(PhoneSim& phone);
 
  private:
   void Serve(const plat::StopToken& stop);
   void MakeRaw() const;
   [[nodiscard]] std::uint32_t ClientBitRate() const;
 
-  PhoneSim& phone_;
+  // Takes the phone Attach asked for, on the server's thread.
+  void TakeNextPhone(std::string& pending);
+
+  PhoneSim* phone_;  // the server thread's
+  std::mutex attachMutex_;  // one Attach at a time
+  std::atomic<PhoneSim*> next_{nullptr};
+  plat::Event attachAsked_{plat::EventReset::Auto};
+  plat::Event attachDone_{plat::EventReset::Auto};
   int master_ = -1;
   std::string slavePath_;
   std::atomic<int> hangUps_{0};

@@ -17,7 +17,9 @@
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/messages/Messages.h"
 #include "platform/registry/RegKey.h"
+#include "platform/serial/ComPortMap.h"
 #include "platform/ui/MessagePump.h"
+#include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/uidriver/UiDriver.h"
 
@@ -34,14 +36,19 @@ class RealPhoneFixture : public transporttest::TransportFixture {
   void TearDown() override {
     if (app_) app_->ExitInstance();
     app_.reset();
+    pty_.reset();
     line_.reset();
     phone_.reset();
     TransportFixture::TearDown();
   }
 
+  // Where the phone hangs: a fake COM port, or a pty reached through
+  // termios.
+  enum class Cable { FakePort, Pty };
+
   // A phone that rings (its model reports incoming calls) with a SIM
   // message, and the profile whose device record names its port.
-  void PreparePhone() {
+  void PreparePhone(Cable cable = Cable::FakePort) {
     nuvtest::PhoneState state;
     state.identity.manufacturer = "KALDRUN";
     state.identity.model = "RB3";
@@ -49,8 +56,15 @@ class RealPhoneFixture : public transporttest::TransportFixture {
     state.phoneBooks[0].size = 5;
     state.phoneBooks[0].entries[1] = {"+4917012345", "Anna"};
     phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), attest::QuietLine());
-    line_ = std::make_unique<attest::PhoneOnCom>(kRealPhonePort);
-    line_->Attach(*phone_);
+    std::uint16_t port = kRealPhonePort;
+    if (cable == Cable::Pty) {
+      pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
+      plat::ComPortMap map;
+      ASSERT_EQ(map.AddDevice(pty_->slavePath(), &port), plat::err::Success);
+    } else {
+      line_ = std::make_unique<attest::PhoneOnCom>(kRealPhonePort);
+      line_->Attach(*phone_);
+    }
     const std::string app = "Software\\NUV\\Dravinsel";
     auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Settings");
     (void)settings.SetDword("NumberProfile", 1);
@@ -63,13 +77,21 @@ class RealPhoneFixture : public transporttest::TransportFixture {
     (void)profile.SetDword("Virtual", 0);
     (void)profile.SetDword("ProfileNumber", 0);
     CNUVLine line;
-    line.SetTypeAndName(nuvline::kTypeCom, "Phone on COM4");
-    line.SetParameters(kRealPhonePort, 115200);
+    line.SetTypeAndName(nuvline::kTypeCom, "Phone on COM" + std::to_string(port));
+    line.SetParameters(port, 115200);
     ASSERT_EQ(line.Save(profile.handle()), 0u);
   }
   void Start() {
     app_ = std::make_unique<CGSMSync>();
     ASSERT_TRUE(app_->InitInstance());
+  }
+  // Another phone on the profile's cable (or its own phone back).
+  void PlugIn(nuvtest::PhoneSim& phone) {
+    if (pty_) {
+      pty_->Attach(phone);
+    } else {
+      line_->Attach(phone);
+    }
   }
   CMainFrame& Frame() { return *app_->GetMainFrame(); }
   CPhoneDevice* Device() { return app_->GetSyncManager()->GetDevice(); }
@@ -87,6 +109,7 @@ class RealPhoneFixture : public transporttest::TransportFixture {
   nuvtest::UiDriver ui;
   std::unique_ptr<nuvtest::PhoneSim> phone_;
   std::unique_ptr<attest::PhoneOnCom> line_;
+  std::unique_ptr<nuvtest::PhonePty> pty_;
   std::unique_ptr<CGSMSync> app_;
 };
 

@@ -113,13 +113,14 @@ class MigrationPhoneTest : public RealPhoneFixture {
   void MigrateEverything(nuvtest::PhoneSim& source) {
     RunMigration(ui, Frame(), [&] {
       ui.Click(ID_WIZNEXT);
-      line_->Attach(source);
+      PlugIn(source);
       ui.Click(ID_WIZNEXT);
+      ASSERT_EQ(Page(), 358u);
       ui.Click(ID_WIZNEXT);
       ASSERT_EQ(Page(), 359u);
       ui.Click(ID_WIZNEXT);
       ASSERT_EQ(Page(), 360u);
-      line_->Attach(*phone_);
+      PlugIn(*phone_);
       ui.AnswerNextMessageBox(plat::ui::IDOK);
       ui.Click(ID_WIZFINISH);
     });
@@ -148,7 +149,7 @@ TEST_F(MigrationPhoneTest, APhoneOnTheProfilesCableIsReadIntoTheProfileAndThePro
                   "mobile (\"Mine\").");
         // The user takes the profile's phone off the cable and plugs the
         // other one in.
-        line_->Attach(source);
+        PlugIn(source);
         ui.Click(ID_WIZNEXT);
         ASSERT_EQ(Page(), 358u);
         MigrationShot(ui, "migrate_358_devices");
@@ -180,7 +181,7 @@ TEST_F(MigrationPhoneTest, APhoneOnTheProfilesCableIsReadIntoTheProfileAndThePro
         EXPECT_EQ(ui.MessageBoxes().back().text,
                   "It has not been possible to find the KALDRUN RB3 mobile and/or the associated SIM card.   Please "
                   "reconnect the peripheral precisely as it was before launching the migration wizard.");
-        line_->Attach(*phone_);
+        PlugIn(*phone_);
         ui.AnswerNextMessageBox(plat::ui::IDOK);
         ui.Click(ID_WIZFINISH);
       });
@@ -228,7 +229,7 @@ TEST_F(MigrationPhoneTest, CancelAfterTheSourceWasDetectedChangesNothingAndGives
   RunMigration(ui, Frame(), [&] {
         ui.Pump();
         ui.Click(ID_WIZNEXT);
-        line_->Attach(source);
+        PlugIn(source);
         // The expert parameters this time.
         ui.ChooseRadio(3016);
         ui.Click(ID_WIZNEXT);
@@ -239,7 +240,7 @@ TEST_F(MigrationPhoneTest, CancelAfterTheSourceWasDetectedChangesNothingAndGives
         ASSERT_EQ(Page(), 358u);
         ui.Click(ID_WIZNEXT);
         ASSERT_EQ(Page(), 359u);
-        line_->Attach(*phone_);
+        PlugIn(*phone_);
         ui.Click(plat::ui::IDCANCEL);
       });
   EXPECT_EQ(doc.contacts().size(), contacts);
@@ -267,9 +268,10 @@ TEST_F(MigrationPhoneTest, AnEmptySimIsPassedOverAndThePhonesContactMemoryIsStil
 }
 
 // A phone without an object store: its own phone book memory beside the
-// SIM, numbered from 21, and long messages stored as their parts.
+// SIM, numbered from 21, and long messages stored as their parts; both
+// phones behind a pty, read through termios.
 TEST_F(MigrationPhoneTest, APhoneMemoryAndLongMessagesOfTheSourceArriveWhole) {
-  PreparePhone();
+  PreparePhone(Cable::Pty);
   // The profile's phone memory holds 10 entries from 1.
   phone_->WithState([](nuvtest::PhoneState& s) {
     s.phoneBooks[1].size = 10;
@@ -348,7 +350,7 @@ TEST_F(MigrationPhoneTest, ASourceSimsCodeIsEnteredOnceAndRememberedNowhere) {
   RunMigration(ui, Frame(), [&] {
         ui.Pump();
         ui.Click(ID_WIZNEXT);
-        line_->Attach(source);
+        PlugIn(source);
         ui.Click(ID_WIZNEXT);
         ASSERT_EQ(Page(), 358u);
         // Opening the source phone asks its code; "Keep the code" ticked
@@ -368,7 +370,7 @@ TEST_F(MigrationPhoneTest, ASourceSimsCodeIsEnteredOnceAndRememberedNowhere) {
         ASSERT_EQ(Page(), 359u);
         ui.Click(ID_WIZNEXT);
         ASSERT_EQ(Page(), 360u);
-        line_->Attach(*phone_);
+        PlugIn(*phone_);
         ui.AnswerNextMessageBox(plat::ui::IDOK);
         ui.Click(ID_WIZFINISH);
       });
