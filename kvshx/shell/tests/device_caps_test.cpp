@@ -17,6 +17,7 @@
 #include "kvshx/shell/DeviceCaps.h"
 #include "kvshx/shell/LibraryStack.h"
 #include "kvshx/shell/ResourceModule.h"
+#include "kvshx/shell/tests/DriverRecordFixtures.h"
 #include "kvshx/shell/ShellMessages.h"
 #include "platform/messages/Messages.h"
 #include "testing/OracleProcess.h"
@@ -86,23 +87,7 @@ class ScriptedDetectionComm : public kvshx::ICommLibrary {
   }
 };
 
-void SetDriverFormat(KvsFormatRecord& f, std::uint32_t id, std::uint32_t category, const char* extensions,
-                     std::uint32_t maxBytes, std::uint32_t maxWidth, std::uint32_t maxHeight, std::uint32_t codec = 0,
-                     std::uint32_t isDefault = 0) {
-  std::memset(&f, 0, sizeof f);
-  f.FormatId = id;
-  f.Category = category;
-  std::strncpy(f.Extension, extensions, sizeof f.Extension - 1);
-  f.MaxBytes = maxBytes;
-  f.MaxWidth = maxWidth;
-  f.MaxHeight = maxHeight;
-  f.IsDefault = isDefault;
-  f.Convertible = 1;
-  if (codec != 0) {
-    f.ImageCodecs[0] = codec;
-    f.ImageCodecCount = 1;
-  }
-}
+using shelltest::SetDriverFormat;
 
 // A model driver's record: JPEG (.JPG 100 and .JPEG 101 apart), PNG, still GIF,
 // a sound and a video record, and sound formats.

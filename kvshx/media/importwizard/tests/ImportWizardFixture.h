@@ -21,6 +21,7 @@
 #include "kvshx/shell/Device.h"
 #include "kvshx/shell/DeviceCaps.h"
 #include "kvshx/shell/ResourceModule.h"
+#include "kvshx/shell/tests/DriverRecordFixtures.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Unicode.h"
@@ -66,25 +67,14 @@ class RecordingUi final : public kvshx::IDropWizardUi {
   UiRecord& record_;
 };
 
+// A format record whose first sound codec is the record's own.
 inline void SetFormat(KvsFormatRecord& f, std::uint32_t id, std::uint32_t category, const char* extensions,
                       std::uint32_t maxBytes, std::uint32_t maxWidth, std::uint32_t maxHeight, std::uint32_t isDefault,
                       std::uint32_t ownCodec = 0, std::uint32_t imageCodec = 0) {
-  std::memset(&f, 0, sizeof f);
-  f.FormatId = id;
-  f.Category = category;
-  std::strncpy(f.Extension, extensions, sizeof f.Extension - 1);
-  f.MaxBytes = maxBytes;
-  f.MaxWidth = maxWidth;
-  f.MaxHeight = maxHeight;
-  f.IsDefault = isDefault;
-  f.Convertible = 1;
+  shelltest::SetDriverFormat(f, id, category, extensions, maxBytes, maxWidth, maxHeight, imageCodec, isDefault);
   if (ownCodec != 0) {
     f.AudioCodecs[0] = ownCodec;
     f.AudioCodecCount = 1;
-  }
-  if (imageCodec != 0) {
-    f.ImageCodecs[0] = imageCodec;
-    f.ImageCodecCount = 1;
   }
 }
 
