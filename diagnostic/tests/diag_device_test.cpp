@@ -11,6 +11,9 @@
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -276,6 +279,23 @@ TEST_F(DiagDeviceTest, ThePhoneFoundOnAPtyIsDetectedAndItsTenRowsAgreeWithGammu)
     rows = TestRows();
     Shot("page3");
     freeAfter = FreeSpaceByPython();
+    // "Show details": the report handed to the desktop's opener as one
+    // argument, no shell in between.
+    nuvtest::TempDir bin("diag-opener");
+    const fs::path seen = bin / "argv";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > " << seen.string() << "\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.path().string() + ":" + savedPath).c_str(), 1);
+    ui_->Click(CPPageWiz3::kDetails);
+    // A process outside virtual time: waited for in real time.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(fs::exists(seen) && nuvtest::ReadWholeFile(seen).ends_with("|")) && std::chrono::steady_clock::now() < end) {
+      ui_->Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(nuvtest::ReadWholeFile(seen), "1|" + sheet.reportPath().string() + "|");
     // What the detection found, in the report.
     EXPECT_TRUE(PumpUntil([&] {
       return nuvtest::ReadWholeFile(sheet.reportPath()).find("Mobile : GSM DTE Speed  = 19200 bps") != std::string::npos;
@@ -370,7 +390,7 @@ TEST_F(DiagDeviceTest, TheSimCheckAsksForEachCodeThePhoneWantsAndCancelEndsIt) {
       {"a wrong then the right PIN", SimState::PinNeeded, {{pinCaption, "1111", ""}, {pinCaption, "0000", ""}}, {},
        SimState::Ready, true},
       {"Cancel ends the check", SimState::PinNeeded, {{pinCaption, "", ""}}, {}, SimState::PinNeeded, false},
-      {"the PUK with a new PIN", SimState::PukNeeded, {{"Enter the PUK code for SIM card", "12345678", "4321"}}, {},
+      {"the PUK with a new PIN", SimState::PukNeeded, {{"Enter the PUK code for SIM card", "12345678", "5858"}}, {},
        SimState::Ready, true},
       {"blocked", SimState::Blocked, {}, {blocked}, SimState::Blocked, false},
       {"unreadable, then ready", SimState::Ready, {}, {unreadable}, SimState::Ready, true, {},
@@ -421,6 +441,17 @@ TEST_F(DiagDeviceTest, TheSimCheckAsksForEachCodeThePhoneWantsAndCancelEndsIt) {
       ClickThrough(ID_WIZNEXT, scripts);
       ASSERT_EQ(Page(), kPage3) << "the last line answered: no search";
       rows = TestRows();
+      // The codes sent stay out of the report, which support receives.
+      if (!c.entries.empty() && !c.entries.front().code.empty()) {
+        EXPECT_TRUE(PumpUntil([&] {
+          return nuvtest::ReadWholeFile(sheet.reportPath()).find("+CPIN=***") != std::string::npos;
+        })) << "the code's command is traced, masked";
+      }
+      const std::string report = nuvtest::ReadWholeFile(sheet.reportPath());
+      for (const PinEntry& entry : c.entries) {
+        if (!entry.code.empty()) EXPECT_EQ(report.find("\"" + entry.code + "\""), std::string::npos) << entry.code;
+        if (!entry.newPin.empty()) EXPECT_EQ(report.find(entry.newPin), std::string::npos) << entry.newPin;
+      }
       ui_->Click(ID_WIZBACK);
       EXPECT_EQ(Page(), kPage1);
       EXPECT_FALSE(sheet.reportOpen()) << "back to the welcome from the tests: the report goes";
@@ -432,7 +463,7 @@ TEST_F(DiagDeviceTest, TheSimCheckAsksForEachCodeThePhoneWantsAndCancelEndsIt) {
     EXPECT_EQ(Boxes(), c.boxes);
     EXPECT_TRUE(sheet.detectOk);
     EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.sim.state; }), c.after);
-    if (c.sim == SimState::PukNeeded) EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.sim.pin; }), "4321");
+    if (c.sim == SimState::PukNeeded) EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.sim.pin; }), "5858");
     std::map<std::string, std::string> shown(rows.begin(), rows.end());
     EXPECT_EQ(shown["SIM serial no."], c.imsiShown ? "262019876543210" : "Error");
     ui_->ClearRecords();
