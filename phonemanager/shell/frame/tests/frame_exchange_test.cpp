@@ -23,6 +23,7 @@
 #include "phonemanager/shell/frame/FrameExchange.h"
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
+#include "phonemanager/ui/contacts/ContactDlg.h"
 #include "platform/files/DropFileList.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DataObject.h"
@@ -263,6 +264,44 @@ TEST_F(FrameExchangeTest, TheEmsEditorIsTheDropTargetWhileTheComposerIsOpen) {
   Frame().SendCommand(tabcmd::kAddressBook);
   EXPECT_TRUE(DropOnWindow(*card).dropAccepted);
   EXPECT_NE(document.FindNumber("+491761234567"), nullptr);
+}
+
+// A phone with a contact memory: each contact arriving goes through the
+// contact editor (dialog 164); "Accept the following" takes the rest
+// without asking, and they join the document as contacts with their names
+// (in the records' ANSI code page, whatever charset the card named).
+TEST_F(FrameExchangeTest, APhoneWithAContactMemoryTakesContactsThroughTheEditor) {
+  auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
+  (void)profile.SetDword("VCardEnabled", 1);
+  CGSMSyncDoc& document = StartWith(true);
+  Frame().SendCommand(tabcmd::kAddressBook);
+  const auto offer = FilesOffer({WriteFile("contacts.vcf", kAddressBookExport), WriteFile("Jürgen.vcf", kPhoneExport)});
+  int editors = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    plat::ui::Dialog* editor = ui.ActiveDialog();
+    if (editor == nullptr || editor->templateId() != 164u) return;
+    ++editors;
+    ui.Click(CContactDlg::kAcceptFollowing);
+  });
+  watch.start(0);
+  (void)DropOnWindow(*offer);
+  watch.stop();
+  EXPECT_EQ(editors, 1) << "the following ones are taken without asking";
+  struct Arrived {
+    const char* number;
+    const char* lastName;
+    const char* firstName;
+  };
+  for (const Arrived& a : {Arrived{"+393331234567", "Rossi", "Sofia"}, Arrived{"+31201234567", "de Vries", "Piet"},
+                           Arrived{"+491761234567", "M\xFCller", "J\xFCrgen"}}) {
+    const CContactNumber* entry = document.FindNumber(a.number);
+    ASSERT_NE(entry, nullptr) << a.number;
+    ASSERT_FALSE(entry->IsUnassigned()) << a.number;
+    EXPECT_EQ(entry->GetOwner()->GetLastName(), a.lastName);
+    EXPECT_EQ(entry->GetOwner()->GetFirstName(), a.firstName);
+  }
+  EXPECT_EQ(document.FindNumber("+393331234567")->GetOwner()->GetEmail(), "sofia@example.org");
 }
 
 }  // namespace
