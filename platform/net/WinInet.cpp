@@ -1,14 +1,18 @@
 #include "platform/net/WinInet.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/files/DesktopApplications.h"
+#include "platform/files/FileContent.h"
 #include "platform/files/ProgramRun.h"
 #include "platform/ras/RasConnections.h"
 #include "platform/registry/RegKey.h"
@@ -75,6 +79,35 @@ void ApplyToGnome(const DesktopProxy& proxy) {
     (void)RunProgramToEnd(gsettings->string(), {"set", scheme, "port", port}, {}, 10000);
   }
   (void)RunProgramToEnd(gsettings->string(), {"set", "org.gnome.system.proxy", "mode", "manual"}, {}, 10000);
+}
+
+bool OnKdeDesktop() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  if (desktop == nullptr) return false;
+  std::string names = desktop;
+  for (char& c : names) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return (":" + names + ":").find(":KDE:") != std::string::npos;
+}
+
+std::filesystem::path KdeProxyFile() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config == '/') return std::filesystem::path(config) / "kioslaverc";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') return {};
+  return std::filesystem::path(home) / ".config" / "kioslaverc";
+}
+
+// The desktop's proxy on KDE: its KIO settings file, then the signal that
+// has running programs read it again (no shell reads the words).
+void ApplyToKde(const DesktopProxy& proxy) {
+  const std::filesystem::path file = KdeProxyFile();
+  if (file.empty() || !WriteKdeProxySettings(file, proxy)) return;
+  if (const auto dbusSend = plat::FindProgramOnPath("dbus-send")) {
+    (void)RunProgramToEnd(dbusSend->string(),
+                          {"--type=signal", "/KIO/Scheduler", "org.kde.KIO.Scheduler.reparseSlaveConfiguration",
+                           "string:"},
+                          {}, 10000);
+  }
 }
 
 // The name of the dial-up connection that is up, else empty.
@@ -183,6 +216,8 @@ void ApplyToDesktop() {
   }
   if (applier) {
     applier(proxy);
+  } else if (OnKdeDesktop()) {
+    ApplyToKde(proxy);
   } else {
     ApplyToGnome(proxy);
   }
@@ -230,6 +265,69 @@ bool InternetGetConnectedState(std::uint32_t* flags, std::uint32_t reserved) {
 }
 
 std::uint32_t InternetLastError() { return t_lastError; }
+
+bool WriteKdeProxySettings(const std::filesystem::path& file, const DesktopProxy& proxy) {
+  // KIO's form: manual proxies (type 1) as "http://host port", or none (0).
+  std::string host = proxy.server;
+  std::string port = "8080";
+  if (const std::size_t colon = host.rfind(':'); colon != std::string::npos) {
+    port = host.substr(colon + 1);
+    host.resize(colon);
+  }
+  if (host.find_first_of("\r\n[]=") != std::string::npos || port.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const bool manual = proxy.enabled && !host.empty();
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"ProxyType", manual ? "1" : "0"},
+      {"httpProxy", manual ? "http://" + host + " " + port : ""},
+      {"httpsProxy", manual ? "http://" + host + " " + port : ""},
+  };
+  std::string old;
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !ReadWholeFile(file, old)) return false;
+  // The other groups and keys stay as they are; the group's three keys are
+  // written where they stood, or added at the group's end.
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < old.size();) {
+    const std::size_t end = old.find('\n', from);
+    lines.push_back(old.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    from = end == std::string::npos ? old.size() : end + 1;
+  }
+  std::vector<bool> written(values.size(), false);
+  bool inGroup = false;
+  std::ptrdiff_t groupEnd = -1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (!line.empty() && line.front() == '[') {
+      inGroup = line == "[Proxy Settings]";
+      if (inGroup) groupEnd = static_cast<std::ptrdiff_t>(i) + 1;
+      continue;
+    }
+    if (!inGroup) continue;
+    if (!line.empty()) groupEnd = static_cast<std::ptrdiff_t>(i) + 1;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (line.rfind(values[k].first + "=", 0) == 0) {
+        lines[i] = values[k].first + "=" + values[k].second;
+        written[k] = true;
+      }
+    }
+  }
+  std::vector<std::string> missing;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (!written[k]) missing.push_back(values[k].first + "=" + values[k].second);
+  }
+  if (groupEnd < 0) {
+    if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
+    lines.emplace_back("[Proxy Settings]");
+    groupEnd = static_cast<std::ptrdiff_t>(lines.size());
+  }
+  lines.insert(lines.begin() + groupEnd, missing.begin(), missing.end());
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  std::filesystem::create_directories(file.parent_path(), ec);
+  return WriteWholeFile(file, text);
+}
 
 void SetDesktopProxyApplier(DesktopProxyApplier applier) {
   std::lock_guard guard(g_applierLock);

@@ -18,8 +18,11 @@
 // "Settings changed" applies the proxy of the dial-up connection that is up
 // (else the LAN settings') to the desktop where it has a proxy setting: a
 // GNOME desktop's gsettings "org.gnome.system.proxy", run directly, when
-// gsettings is installed and the desktop's schema is there; other desktops
-// have none (the option still succeeds). Tests set a recorder instead.
+// gsettings is installed and the desktop's schema is there; a KDE desktop
+// (XDG_CURRENT_DESKTOP) its KIO settings file "kioslaverc" in the user's
+// config folder, other keys and groups kept, then KIO's reparse signal
+// through dbus-send; other desktops have none (the option still succeeds).
+// Tests set a recorder instead.
 //
 // Results: TRUE/FALSE with the error of the calling thread
 // (InternetLastError): 87 a bad argument, 122 a buffer too small (length
@@ -28,6 +31,7 @@
 //
 // Any thread.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -94,5 +98,8 @@ struct DesktopProxy {
 using DesktopProxyApplier = std::function<void(const DesktopProxy&)>;
 // Null puts the desktop's own (gsettings) back.
 void SetDesktopProxyApplier(DesktopProxyApplier applier);
+// KDE's proxy keys in its KIO settings file; false (the file unchanged)
+// for a server that cannot be written there or a file that cannot be read.
+bool WriteKdeProxySettings(const std::filesystem::path& file, const DesktopProxy& proxy);
 
 }  // namespace plat::net::inet

@@ -6,12 +6,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/files/FileContent.h"
 #include "platform/net/WinInet.h"
 #include "platform/registry/RegKey.h"
 #include "testing/DataRootFixture.h"
+#include "testing/OracleProcess.h"
 
 namespace plat::net::inet {
 namespace {
@@ -140,6 +144,61 @@ TEST_F(WinInetTest, SettingsChangedHandsTheDesktopTheProxyInForce) {
   EXPECT_EQ(told, (std::vector<DesktopProxy>{{"", false}, {"lan.example:3128", true}}));
   EXPECT_TRUE(InternetSetOption(nullptr, kOptionRefresh, nullptr, 0));
   EXPECT_EQ(told.size(), 2u) << "a refresh tells nothing";
+}
+
+// KDE's KIO settings file, read back by Python's configparser: the
+// proxy's keys set in their group (a file of KDE's own, with its other
+// groups and keys, keeps them), none again; a server that would break the
+// file's form is refused and the file stays as it was.
+TEST_F(WinInetTest, AKdeDesktopsProxyKeysGoIntoItsKioSettingsFile) {
+  const std::filesystem::path file = dataRoot() / "config" / "kioslaverc";
+  std::filesystem::create_directories(file.parent_path());
+  {
+    std::ofstream(file) << "[$Version]\nupdate_info=kioslave.upd:kde4.2\n\n[Proxy Settings]\nAuthMode=0\n"
+                           "NoProxyFor=localhost,127.0.0.1\nProxyType=4\n\n[Cookie Policy]\nCookieGlobalAdvice=Accept\n";
+  }
+  const auto read = [&] {
+    const std::string script =
+        "import configparser,sys\n"
+        "c=configparser.RawConfigParser(strict=True,interpolation=None)\nc.optionxform=str\n"
+        "c.read(sys.argv[1])\n"
+        "p=c['Proxy Settings']\n"
+        "print(p.get('ProxyType'),'|',p.get('httpProxy'),'|',p.get('httpsProxy'),'|',p.get('NoProxyFor'),'|',"
+        "c['Cookie Policy'].get('CookieGlobalAdvice'),'|',c['$Version'].get('update_info'))\n";
+    const nuvtest::OracleRun run = nuvtest::RunOracle({"/usr/bin/python3", "-c", script, file.string()}, dataRoot());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.out;
+  };
+  ASSERT_TRUE(WriteKdeProxySettings(file, {"proxy.example:3128", true}));
+  EXPECT_EQ(read(), "1 | http://proxy.example 3128 | http://proxy.example 3128 | localhost,127.0.0.1 | Accept | "
+                    "kioslave.upd:kde4.2\n");
+  ASSERT_TRUE(WriteKdeProxySettings(file, {"", false}));
+  EXPECT_EQ(read(), "0 |  |  | localhost,127.0.0.1 | Accept | kioslave.upd:kde4.2\n");
+  std::string before;
+  ASSERT_TRUE(ReadWholeFile(file, before));
+  for (const char* bad : {"evil\n[Other]\nx=1:80", "host:80a", "a=b:80"}) {
+    EXPECT_FALSE(WriteKdeProxySettings(file, {bad, true})) << bad;
+  }
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(file, after));
+  EXPECT_EQ(after, before);
+  // On a KDE desktop "settings changed" writes the proxy in force there.
+  setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+  setenv("XDG_CONFIG_HOME", file.parent_path().c_str(), 1);
+  SetDesktopProxyApplier(nullptr);
+  ASSERT_TRUE(SetProxy("", "lan.example:3128", kProxyTypeProxy));
+  ASSERT_TRUE(InternetSetOption(nullptr, kOptionSettingsChanged, nullptr, 0));
+  unsetenv("XDG_CURRENT_DESKTOP");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(read(), "1 | http://lan.example 3128 | http://lan.example 3128 | localhost,127.0.0.1 | Accept | "
+                    "kioslave.upd:kde4.2\n");
+  // A desktop that never wrote the file gets one of the group alone.
+  const std::filesystem::path fresh = dataRoot() / "config" / "fresh" / "kioslaverc";
+  ASSERT_TRUE(WriteKdeProxySettings(fresh, {"proxy.example:8080", true}));
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(fresh, text));
+  EXPECT_EQ(text, "[Proxy Settings]\nProxyType=1\nhttpProxy=http://proxy.example 8080\n"
+                  "httpsProxy=http://proxy.example 8080\n");
 }
 
 TEST_F(WinInetTest, TheConnectedStateSaysDialUpIsInstalled) {
