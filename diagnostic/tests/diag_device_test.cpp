@@ -747,6 +747,76 @@ TEST_F(DiagDeviceTest, AWirelessAdapterShowsItsFiveRowsAndWithoutABoardOnlyTheSy
   nuvgprs::SetWirelessAdapterAccessMaker({});
 }
 
+TEST_F(DiagDeviceTest, TheDetailsDialogClosesTheInfraredGapAndTheLayerReadsTheWizardsOwnSearchTexts) {
+  nuvgprs::DetectDiagnosisRequest request;
+  request.tapi = "TAPI report";
+  request.com = "COM report";
+  request.wifi = "WiFi report";
+  request.wifiShown = true;
+  struct Geometry {
+    int irdaY = 0, wifiY = 0, closeY = 0, height = 0;
+  };
+  const auto shown = [&](const nuvgprs::DetectDiagnosisRequest& r) {
+    CDetectDiagDlg dialog(r);
+    Geometry g;
+    (void)ui_->RunModal([&] { return dialog.DoModal(); }, [&] {
+      g.irdaY = dialog.FindControl(CDetectDiagDlg::kIrdaReport)->y();
+      g.wifiY = dialog.FindControl(CDetectDiagDlg::kWiFiReport)->y();
+      g.closeY = dialog.FindControl(CDetectDiagDlg::kClose)->y();
+      g.height = dialog.widget()->height();
+      EXPECT_EQ(ui_->Text(CDetectDiagDlg::kWiFiReport), "WiFi report");
+      EXPECT_EQ(ui_->IsVisible(CDetectDiagDlg::kWiFiReport), r.wifiShown);
+      ui_->Click(CDetectDiagDlg::kClose);
+    });
+    return g;
+  };
+  nuvgprs::DetectDiagnosisRequest all = request;
+  all.irdaShown = true;
+  const Geometry full = shown(all);
+  const Geometry noIrda = shown(request);
+  EXPECT_EQ(noIrda.wifiY, full.irdaY) << "the wireless row takes the infrared row's place";
+  EXPECT_EQ(full.height - noIrda.height, full.wifiY - full.irdaY);
+  nuvgprs::DetectDiagnosisRequest neither = request;
+  neither.wifiShown = false;
+  const Geometry none = shown(neither);
+  EXPECT_EQ(none.closeY, full.irdaY) << "Close where the first hidden field began";
+  EXPECT_EQ(full.height - none.height, 2 * (full.wifiY - full.irdaY));
+
+  struct TextCase {
+    std::uint32_t layerId;
+    std::string start;
+  };
+  const TextCase texts[] = {
+      {1519, "No peripheral has been detected but there are %d port(s) currently in use"},
+      {20019, "The infrared drivers are not installed"},
+      {20020, "No device has been detected on the infrared port"},
+      {169, "Searching for devices"},
+      {57344, "Diagnostic Wizard"},
+  };
+  for (const TextCase& t : texts) {
+    EXPECT_TRUE(nuvgprs::DeviceLayerServices().LoadString(t.layerId).starts_with(t.start)) << t.layerId;
+  }
+}
+
+TEST_F(DiagDeviceTest, AWirelessLastLineNeverSkipsTheSearch) {
+  nuvgprs::CNUVLine line;
+  line.SetTypeAndName(nuvgprs::CNUVLine::kTypeWirelessLan, "Velmoran WLAN 11b");
+  auto key = plat::RegKey::Create(plat::HKeyCurrentUser, "SOFTWARE\\NUV\\NUVGPRS\\Line");
+  ASSERT_EQ(line >> key.handle(), plat::err::Success);
+  nuvgprs::ReplaceWiFiDeviceList({Adapter(0x00050002, "Home")});
+  BoardHost host;
+  host.board = std::make_unique<nuvgprs::CNDIS_Generic>("no-such-kit.so");
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  sheet.SetWlanHost(&host);
+  (void)Run(sheet, [&] {
+    ui_->Click(ID_WIZNEXT);
+    EXPECT_EQ(Page(), kPage21);
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(std::string(sheet.wlanText.data()), "Velmoran Wireless") << "looked up by the line's name";
+  EXPECT_FALSE(sheet.detectOk);
+}
+
 TEST(DiagSystemRowsTest, FreeSpaceIsKilobytesBelowAMegabyteAndTheDriveComesFromThePath) {
   struct SpaceCase {
     std::string path;
