@@ -317,6 +317,8 @@ bool CMigrateReader::ReadVCardContacts(int first, int last, MigrationImport& int
   if (model_ != nullptr) (void)SourceBookOf(*model_).SelectStorage(2);
   phoneBookStorage_ = -1;
   if (objectStore_ == nullptr) return false;
+  // Numbers as the phone stored them, as for its phone book.
+  const ScopedRawNumberEntry asStored;
   // The source's number types are not known here: the phone's vCard types
   // are read as they are named.
   const NumberTypeMap types{-1, -1, -1, -1, -1, -1, -1};

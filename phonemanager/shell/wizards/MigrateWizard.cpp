@@ -549,6 +549,9 @@ CMigrateWiz5Dlg::CMigrateWiz5Dlg(CMigrateWizard* sheet)
 
 bool CMigrateWiz5Dlg::OnInitDialog() {
   plat::ui::PropertyPage::OnInitDialog();
+  // Beside the words that ask for the profile's phone back.
+  const QImage picture = plat::ui::LoadBitmapResource(kMigrateWizardBitmap);
+  if (!picture.isNull()) Item<plat::ui::StaticControl>(kPhonePicture).SetBitmap(picture);
   const std::string phone = sheet_->ProfilePhoneText();
   const std::string name = sheet_->ProfileName();
   CheckRadioButton(kAddAll, kEachCategory, kAddAll);

@@ -1,7 +1,8 @@
 # Draws the pictures of the profile dialogs, the add-device wizard and the
 # phone status panel as palette PNGs with magenta as the transparent colour:
 # bitmap 140 (the built-in phone picture), 142 (the SIM card), 174 (the
-# profile wizard's picture), 138 (the add-device wizard's picture) and the
+# profile wizard's picture), 138 (the add-device wizard's picture), 320 (the
+# migration wizard's picture: data going from one phone to another) and the
 # 32-pixel icons 130 (serial port), 131 (TAPI modem), 133 (infrared) and
 # 136 (an empty device slot).
 # Run from this folder: /usr/bin/python3 make_device_pictures.py (python3-pil)
@@ -49,6 +50,21 @@ def wizard(name, colour, w=96, h=220):
     save(img, name)
 
 
+def migrate(name, colour=(150, 100, 60), w=96, h=220):
+    img = Image.new("RGB", (w, h), colour)
+    d = ImageDraw.Draw(img)
+    for y in range(h):
+        shade = int(40 * y / h)
+        d.line((0, y, w, y), fill=tuple(max(c - shade, 0) for c in colour))
+    # The old phone above, the new one below, an arrow between them.
+    for top, screen in ((22, (170, 170, 150)), (128, (150, 200, 150))):
+        d.rounded_rectangle((30, top, 66, top + 70), radius=7, fill=(60, 60, 70), outline=(20, 20, 20))
+        d.rectangle((35, top + 8, 61, top + 30), fill=screen)
+    d.rectangle((44, 96, 52, 114), fill=(240, 230, 200))
+    d.polygon([(36, 114), (60, 114), (48, 126)], fill=(240, 230, 200))
+    save(img, name)
+
+
 def icon(name, draw):
     img = Image.new("RGB", (32, 32), MAG)
     draw(ImageDraw.Draw(img))
@@ -85,6 +101,7 @@ phone()
 sim()
 wizard("wizard_profile.png", (70, 110, 180))
 wizard("wizard_device.png", (60, 140, 120))
+migrate("wizard_migrate.png")
 icon("icon_serial.png", serial)
 icon("icon_tapi.png", tapi)
 icon("icon_infrared.png", infrared)
