@@ -76,6 +76,10 @@ echo "run: the phone simulator is on $pty (COM9) under $NUV_ROOT"
 "Path"=sz:"$build/bin"
 "CommonPath"=sz:"$build/bin"
 
+[$app\\Settings]
+"Manufacturer"=sz:"Velmoran"
+"Model"=sz:"VX-1"
+
 [$app\\Line]
 "Changes"=dword:0
 "DevType"=dword:4

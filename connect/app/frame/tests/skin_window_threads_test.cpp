@@ -12,11 +12,21 @@
 #include "connect/device/tests/DeviceFixture.h"
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "platform/clock/Clock.h"
+#include "platform/registry/RegKey.h"
 
 namespace nuvgprs::skinwintest {
 namespace {
 
 constexpr std::uint32_t kPhoneCom = 6;
+
+std::filesystem::path ReadingsShotPath() {
+#ifdef NUV_SCREENSHOT_DIR
+  std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / "skinned-readings.png";
+#else
+  return std::filesystem::temp_directory_path() / "skinned-readings.png";
+#endif
+}
 
 class SkinWindowThreadsTest : public devicetest::DeviceFixture {
  protected:
@@ -114,6 +124,56 @@ TEST_F(SkinWindowThreadsTest, ThePhonesReadingsLightTheIndicators) {
   for (CSkinIndicator* indicator : parts_.Window().Indicators()) {
     EXPECT_FALSE(indicator->IsEnabled()) << indicator->id();
   }
+}
+
+// The program as it starts with the built-in skin and a recorded phone: the
+// face shows the phone's readings (and a screenshot of it).
+TEST_F(SkinWindowThreadsTest, TheStartedProgramShowsThePhonesReadingsOnItsFace) {
+  com_ = std::make_unique<attest::PhoneOnCom>(kPhoneCom);
+  nuvtest::PhoneState state;
+  state.network.signal = 22;
+  state.network.charge = 55;
+  phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), attest::QuietLine());
+  com_->Attach(*phone_);
+  auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+  (void)settings.SetDword("IsFirstLaunch", 0);
+  (void)settings.SetDword("HidePreview", 1);
+  (void)settings.SetDword("SkinInUse", 1);
+  (void)settings.SetString("Manufacturer", "Velmoran");
+  (void)settings.SetString("Model", "VX-1");
+  auto line = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Line");
+  (void)line.SetDword("DevType", 4);
+  (void)line.SetDword("DevPort", kPhoneCom);
+  (void)line.SetDword("DevDTESpeed", 115200);
+  (void)line.SetString("DevName", "Simulated phone");
+  (void)line.SetDword("Functions", 3);
+  (void)line.SetString("Title", "Simulated phone (COM6)");
+  (void)line.SetDword("Changes", 0);
+  (void)plat::UnregisterClass(CNUVGPRSApp::kWindowClass);  // the program registers it itself
+  CNUVGPRSApp app(log(), nullptr);
+  app.SetMainFrameMaker(MakeMainFrameMaker());
+  app.SetDisplayDepthForStart(32);
+  // An administrator is offered the modem's declaration; not now.
+  ui_->AnswerNextMessageBox(plat::ui::IDCANCEL);
+  ASSERT_TRUE(app.InitInstance({}));
+  auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
+  ASSERT_NE(frame, nullptr);
+  CSkinMainDlg* face = frame->GetSkinnedWindow();
+  ASSERT_NE(face, nullptr);
+  CBackGSMInfo* poller = frame->GetController()->poller();
+  ASSERT_NE(poller, nullptr) << "the recorded phone answered\n" << Trace();
+  for (int i = 0; i < 1200 && poller->readings() < 1; ++i) plat::Sleep(100);
+  for (int i = 0; i < 5; ++i) (void)plat::DispatchPendingMessages();
+  ui_->Pump();
+  auto& signal = dynamic_cast<CSkinIndicator&>(*face->ElementOf(60180));
+  auto& battery = dynamic_cast<CSkinIndicator&>(*face->ElementOf(60187));
+  EXPECT_EQ(signal.level, 80) << "+CSQ 22 is four bars";
+  EXPECT_EQ(battery.level, 55);
+  EXPECT_TRUE(face->ElementOf(60188)->IsEnabled()) << "registered";
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*face->widget(), ReadingsShotPath()));
+  (void)app.ExitInstance();
+  ASSERT_TRUE(plat::RegisterClass(
+      plat::WindowClass{std::string(CNUVGPRSApp::kWindowClass), plat::ui::Window::ClassWindowProc, true}));
 }
 
 }  // namespace
