@@ -585,7 +585,11 @@ void CMainFrame::BindCommands() {
   Forward(fcmd::kDiagnostic, 32792, true);
   map.OnUpdateCommand(fcmd::kDiagnostic, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
   Forward(fcmd::kHelp, 32825);
-  Forward(fcmd::kSystemHelp, 32825);
+  // The skinned face answers F1 itself.
+  map.OnCommand(fcmd::kSystemHelp, [this] {
+    if (controller_ && !SkinnedInUse()) (void)controller_->OnCmde(32825);
+  });
+  map.OnUpdateCommand(fcmd::kSystemHelp, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsBusy()); });
   Forward(fcmd::kDetect, 32775, true);
   map.OnUpdateCommand(fcmd::kDetect, [this](plat::ui::CmdUI& ui) { ui.Enable(!IsBusy() && !IsDialUpConnected()); });
   Forward(fcmd::kImportConnection, 32791, true);

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -44,6 +45,7 @@ constexpr std::uint32_t kSkinPowerDown = 981;
 constexpr std::uint32_t kAskTarget = 7220;
 constexpr std::uint32_t kNoIconResource = 137;
 constexpr unsigned kEmptyMenu = 136;
+constexpr plat::MessageId kHelpMessage = 0x0053;  // WM_HELP
 // Shortcut kinds (SHORTCUTINFO::dwType).
 constexpr std::uint32_t kShortCutProgram = 0;
 constexpr std::uint32_t kShortCutBrowser = 1;
@@ -215,6 +217,8 @@ bool CSkinMainDlg::OnInitDialog() {
     w->setWindowFlag(Qt::Tool, false);
     w->setWindowFlag(Qt::WindowStaysOnTopHint, topMost_);
     w->setWindowIcon(QIcon(QPixmap::fromImage(plat::ui::LoadIconResource(128))));
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), w);
+    QObject::connect(help, &QShortcut::activated, w, [this] { (void)SendMessage(kHelpMessage); });
   }
   BuildElements(false);
   UpdateState();
@@ -563,6 +567,10 @@ plat::LResult CSkinMainDlg::WindowProc(plat::MessageId message, plat::WParam wPa
   switch (message) {
     case skinmsg::kStatusReading:
       OnStatusReading(lParam);
+      return 0;
+    case kHelpMessage:
+      // F1 on the window: the help, as its help button opens it.
+      RunVirtual(VirtualShortCut(kShortCutHelp));
       return 0;
     case plat::WM_INITMENUPOPUP:
       // The frame's update rules decide for the ids it knows; the others

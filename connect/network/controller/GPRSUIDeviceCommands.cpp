@@ -22,6 +22,7 @@
 #include "connect/device/GPRSGeneric.h"
 #include "connect/network/controller/GPRSUI.h"
 #include "connect/network/controller/MobileDescription.h"
+#include "platform/skin/SkinKit.h"
 #include "platform/text/Format.h"
 #include "platform/ui/UiTypes.h"
 
@@ -104,6 +105,11 @@ void CGPRSUI::SelectOperator() {
   if (wait.Show(false)) {
     (void)wait.Step(LoadAppText(kReadingNetworks), -1);
     wait.EnableCancel(false);
+    // In the skinned face this wait has a skin of its own.
+    if (const CSkinOptions* skins = app_.GetSkinOptions(); skins != nullptr && skins->IsSkinnedPopup()) {
+      if (plat::SkinIsWindowSkinned(&wait)) (void)plat::SkinChangeWindowSkin(&wait, "DialogCLose", 0);
+      else (void)plat::SkinDialogWindow(&wait, "DialogCLose");
+    }
     WithRecordedMobile([&](CGSMInfo_Generic& gsm) {
       if (gsm.NeedsRadioOn() != 0) (void)ApplyRadioState(gsm, true);
       std::vector<OperatorRecord> entries(kMaxOperators);

@@ -182,6 +182,14 @@ TEST_F(SkinWindowTest, EachButtonDoesWhatItsFunctionSays) {
   ASSERT_EQ(parts_.handed.shortcuts.size(), 1u);
   EXPECT_EQ(ProfileText(parts_.handed.shortcuts[0].szName), "Web tool");
 
+  // F1 opens the help.
+  parts_.handed = Handed{};
+  window.widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.widget()));
+  QTest::keyClick(window.widget(), Qt::Key_F1);
+  ASSERT_EQ(parts_.handed.shortcuts.size(), 1u);
+  EXPECT_EQ(parts_.handed.shortcuts[0].dwType, 3u);
+
   // A button named 32803 is the menu command: the frame's Connect.
   parts_.handed = Handed{};
   parts_.Press(32803);
