@@ -169,7 +169,13 @@ void CShortCutDlg::OnNameChange() {
 
 void CShortCutDlg::OnBrowse() {
   plat::ui::FileDialog dialog(true, LoadAppText(kBrowseFilter), app_.GetDialogParent(this));
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') dialog.SetFolder(home);
+  // The desktop's folder, where programs' launchers lie; else the home folder.
+  std::string desktop;
+  if (CNUVGPRSApp::GetSpecialFolder(&desktop, CNUVGPRSApp::kFolderCommonDesktopDirectory)) {
+    dialog.SetFolder(desktop);
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+    dialog.SetFolder(home);
+  }
   if (dialog.DoModal() != plat::ui::IDOK) return;
   ReadControls();
   const std::string path = dialog.GetPathName().string();

@@ -6,6 +6,9 @@
 // lists per kind of the failed profile and OK only for a real choice.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +129,34 @@ TEST_F(ShortCutFallbackTest, OkRefusesAnEmptyCommandLineAndATakenName) {
   edit.SetExcludedIndex(1);
   EXPECT_EQ(ui().RunModal([&] { return edit.DoModal(); }, [&] { ui().Click(plat::ui::IDOK); }), plat::ui::IDOK);
   EXPECT_EQ(ui().MessageBoxes().size(), 2u);
+}
+
+// Browse starts in the desktop folder (the user folders file names it) and
+// puts the chosen program in quotes.
+TEST_F(ShortCutFallbackTest, BrowseStartsOnTheDesktopAndQuotesTheChosenProgram) {
+  const std::filesystem::path home = dataRoot() / "home";
+  std::filesystem::create_directories(home / "Schreibtisch");
+  std::filesystem::create_directories(dataRoot() / "xdg");
+  std::ofstream(dataRoot() / "xdg" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+  const char* savedHome = std::getenv("HOME");
+  const std::string oldHome = savedHome != nullptr ? savedHome : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dataRoot() / "xdg").c_str(), 1);
+  ui().AnswerNextFileDialog(home / "Schreibtisch" / "my tool");
+  CShortCutDlg dialog(app_);
+  std::string target;
+  EXPECT_EQ(ui().RunModal([&] { return dialog.DoModal(); },
+                          [&] {
+                            ui().Click(CShortCutDlg::kBrowse);
+                            target = ui().Text(CShortCutDlg::kTarget);
+                            ui().Click(plat::ui::IDCANCEL);
+                          }),
+            plat::ui::IDCANCEL);
+  unsetenv("XDG_CONFIG_HOME");
+  if (savedHome != nullptr) setenv("HOME", oldHome.c_str(), 1);
+  ASSERT_EQ(ui().FileDialogs().size(), 1u);
+  EXPECT_EQ(ui().FileDialogs()[0].folder, home / "Schreibtisch");
+  EXPECT_EQ(target, "\"" + (home / "Schreibtisch" / "my tool").string() + "\"");
 }
 
 TEST_F(ShortCutFallbackTest, TheTypeRuleAndTheProfileChoice) {
