@@ -301,6 +301,18 @@ TEST_F(DiagDeviceTest, ThePhoneFoundOnAPtyIsDetectedAndItsTenRowsAgreeWithGammu)
       return nuvtest::ReadWholeFile(sheet.reportPath()).find("Mobile : GSM DTE Speed  = 19200 bps") != std::string::npos;
     })) << nuvtest::ReadWholeFile(sheet.reportPath());
     EXPECT_EQ(TestImages(), (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, 3, 1, 1}));
+    // On to the tracking files, where the report is one, and back: the
+    // tests run again on a fresh connection.
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage41);
+    auto& files = ui_->Active().Item<plat::ui::ReportList>(CPPageWiz41::kFileList);
+    ASSERT_GE(files.GetItemCount(), 1);
+    EXPECT_EQ(files.GetItemText(0, 0), "nuvwdiag.rlg");
+    ui_->Click(ID_WIZBACK);
+    const Rows again = TestRows();
+    ASSERT_EQ(again.size(), rows.size());
+    // The same but for the clock and the free space, which move on.
+    EXPECT_EQ(Rows(again.begin(), again.begin() + 10), Rows(rows.begin(), rows.begin() + 10));
     ui_->Click(plat::ui::IDCANCEL);
   });
   EXPECT_EQ(result, plat::ui::IDCANCEL);
