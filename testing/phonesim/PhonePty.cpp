@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -41,7 +42,8 @@ std::uint32_t BitRate(speed_t speed) {
 
 }  // namespace
 
-PhonePty::PhonePty(PhoneSim& phone) : phone_(&phone) {
+PhonePty::PhonePty(PhoneSim& phone, std::uint32_t hostBytesPerSecond)
+    : phone_(&phone), hostBytesPerSecond_(hostBytesPerSecond) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (master_ < 0) throw std::system_error(errno, std::generic_category(), "posix_openpt");
   char name[128];
@@ -95,18 +97,48 @@ std::uint32_t PhonePty::ClientBitRate() const {
   return BitRate(::cfgetispeed(&t));
 }
 
+std::size_t PhonePty::HostChunk() const {
+  // About a millisecond of the line a read, at least a byte: the phone gets
+  // the host's bytes as they come off the wire, not a buffer at a time.
+  return hostBytesPerSecond_ == 0 ? 4096 : std::clamp<std::size_t>(hostBytesPerSecond_ / 1000, 1, 4096);
+}
+
 void PhonePty::Serve(const plat::StopToken& stop) {
   std::string pending;  // phone to client, not written yet
-  bool hungUp = false;
+  // Client to phone on a throttled line: the bytes on the wire, the moment
+  // (microseconds of the platform clock) their last byte reaches the phone,
+  // and whether the line has been busy without a break since.
+  std::string onWire;
+  std::uint64_t arrivalUs = 0;
+  std::uint64_t runStartUs = 0;  // the busy run: its start and the bytes it carried
+  std::uint64_t runBytes = 0;
+  bool lineBusy = false;
+  // No client yet counts as hung up already: the pty reports a hang-up until
+  // the slave is first opened, and that is no client's close (counting it
+  // let a test take it for its client's and open the next client before the
+  // server had dropped what was left).
+  bool hungUp = true;
   char buffer[4096];
+  const std::size_t chunk = HostChunk();
   while (!stop.StopRequested()) {
     TakeNextPhone(pending);
     if (HungUp(master_)) {
       // No client: drop what it did not read and wait for the next one.
       pending.clear();
+      onWire.clear();
+      lineBusy = false;
       phone_->DiscardOutput();  // nobody listens: what the phone says now is lost
       if (!hungUp) {
-        (void)::tcflush(master_, TCIOFLUSH);  // on a master: both directions of the pty's buffers
+        // What the phone said that the client did not read waits in the
+        // slave's input, which outlives the slave's close and goes to the
+        // next client; a flush on the master does not reach it, one on the
+        // slave does.
+        const int slave = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (slave >= 0) {
+          (void)::tcflush(slave, TCIFLUSH);
+          ::close(slave);
+        }
+        (void)::tcflush(master_, TCIOFLUSH);  // the client's unread bytes, and the rest on the master's side
         MakeRaw();
         hungUp = true;
         ++hangUps_;
@@ -126,13 +158,46 @@ void PhonePty::Serve(const plat::StopToken& stop) {
       if (n <= 0) break;  // full (EAGAIN) or gone (the hang-up check above sees it)
       pending.erase(0, static_cast<std::size_t>(n));
     }
-    plat::DescriptorReady ready(master_, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)));
-    const std::uint32_t due = phone_->output().MsUntilArrival();
-    (void)plat::WaitAny({&stop.StopEvent(), &ready, &phone_->output().QueuedEvent(), &attachAsked_}, due);
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n > 0) {
+    const std::uint64_t nowUs = plat::TickCount64() * 1000;
+    if (!onWire.empty() && nowUs >= arrivalUs) {
       phone_->SetHostLineSpeed(ClientBitRate());
-      phone_->Receive(std::string_view(buffer, static_cast<std::size_t>(n)));
+      phone_->Receive(std::exchange(onWire, {}));
+    }
+    if (onWire.empty()) {
+      const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, chunk));
+      if (n > 0 && hostBytesPerSecond_ == 0) {
+        phone_->SetHostLineSpeed(ClientBitRate());
+        phone_->Receive(std::string_view(buffer, static_cast<std::size_t>(n)));
+      } else if (n > 0) {
+        // A line kept busy goes on from the last byte's arrival, so a late
+        // wake-up loses no line time (what would have arrived meanwhile
+        // arrives at once); an idle line starts now. Counted from the start
+        // of the run, so that no rounding adds up over a long one.
+        if (!lineBusy) {
+          runStartUs = nowUs;
+          runBytes = 0;
+        }
+        runBytes += static_cast<std::uint64_t>(n);
+        arrivalUs = runStartUs + runBytes * 1'000'000 / hostBytesPerSecond_;
+        onWire.assign(buffer, static_cast<std::size_t>(n));
+        lineBusy = true;
+        continue;  // it may have arrived already
+      } else {
+        lineBusy = false;
+      }
+    }
+    std::uint32_t due = phone_->output().MsUntilArrival();
+    if (!onWire.empty()) {
+      const std::uint64_t wireMs = arrivalUs > nowUs ? (arrivalUs - nowUs + 999) / 1000 : 0;
+      due = static_cast<std::uint32_t>(std::min<std::uint64_t>(due, wireMs));
+    }
+    // The client's bytes are looked at only while the line can take them.
+    const short events = static_cast<short>((onWire.empty() ? POLLIN : 0) | (pending.empty() ? 0 : POLLOUT));
+    plat::DescriptorReady ready(master_, events);
+    if (events != 0) {
+      (void)plat::WaitAny({&stop.StopEvent(), &ready, &phone_->output().QueuedEvent(), &attachAsked_}, due);
+    } else {
+      (void)plat::WaitAny({&stop.StopEvent(), &phone_->output().QueuedEvent(), &attachAsked_}, due);
     }
   }
 }

@@ -36,7 +36,11 @@ namespace nuvtest {
 
 class PhonePty {
  public:
-  explicit PhonePty(PhoneSim& phone);
+  // `hostBytesPerSecond` paces the client's bytes to the phone as a serial
+  // line at that rate would (0: handed over as soon as they are written).
+  // The server then reads the pty only as fast as the line carries, so a
+  // client writing more than the pty holds is held back as by a real port.
+  explicit PhonePty(PhoneSim& phone, std::uint32_t hostBytesPerSecond = 0);
   ~PhonePty();
   PhonePty(const PhonePty&) = delete;
   PhonePty& operator=(const PhonePty&) = delete;
@@ -52,11 +56,13 @@ class PhonePty {
   void Serve(const plat::StopToken& stop);
   void MakeRaw() const;
   [[nodiscard]] std::uint32_t ClientBitRate() const;
+  [[nodiscard]] std::size_t HostChunk() const;
 
   // Takes the phone Attach asked for, on the server's thread.
   void TakeNextPhone(std::string& pending);
 
   PhoneSim* phone_;  // the server thread's
+  const std::uint32_t hostBytesPerSecond_;
   std::mutex attachMutex_;  // one Attach at a time
   std::atomic<PhoneSim*> next_{nullptr};
   plat::Event attachAsked_{plat::EventReset::Auto};

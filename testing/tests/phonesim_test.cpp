@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -950,6 +951,35 @@ TEST_F(PhonePtyVirtualTest, AServerWithoutClientLeavesVirtualTimeStill) {
     ::usleep(100'000);
   }
   EXPECT_VIRTUAL_ELAPSED(watch, 0);
+}
+
+// A line of 1000 bytes a second (a byte a millisecond): the phone gets a
+// long line no faster than that, and no slower either (a late wake-up of
+// the server loses no line time), and answers only once it has come whole.
+TEST_F(PhonePtyVirtualTest, AThrottledLineHandsTheHostsBytesOverAtItsRate) {
+  PhoneSim phone(SampleState(), NoEcho());
+  std::mutex mutex;
+  std::vector<std::pair<std::uint64_t, std::size_t>> arrivals;  // virtual tick, bytes so far
+  std::size_t total = 0;
+  phone.SetTrace([&](char direction, std::string_view bytes) {
+    if (direction != 'H') return;
+    std::lock_guard lock(mutex);
+    total += bytes.size();
+    arrivals.emplace_back(plat::TickCount64(), total);
+  });
+  PhonePty pty(phone, 1000);
+  PtyClient client(pty.slavePath(), B115200);
+  ASSERT_TRUE(client.ok());
+  const std::string line = "AT" + std::string(397, 'Z') + "\r";  // 400 bytes: resets, one after another
+  const std::uint64_t start = plat::TickCount64();
+  client.Write(line);
+  EXPECT_EQ(client.ReadUntil("OK\r\n", 30'000), Answer({}));
+  EXPECT_GE(plat::TickCount64() - start, line.size());
+  std::lock_guard lock(mutex);
+  ASSERT_FALSE(arrivals.empty());
+  EXPECT_EQ(total, line.size());
+  for (const auto& [tick, sofar] : arrivals) EXPECT_LE(sofar, tick - start) << "at " << tick - start << " ms";
+  EXPECT_LE(arrivals.back().first - start, line.size() + 20);
 }
 
 // --- The standalone program -------------------------------------------------------
