@@ -4,12 +4,15 @@
 //   ListFiveHundred   the list of a category of 500 pictures (lock and
 //                     listing: two commands);
 //   ReadTwoHundredKB  the read of a 200 KB picture into a file.
+//   WriteOneMegabyte  a 1 MB picture written ("+KPSW" and its body), the
+//                     host's bytes also paced at 115200 bit/s;
 //   InitSevenCommands the channel's init, first command to its end: the
 //                     reset, echo and error modes, identity, flow control,
 //                     character set and object-protocol version.
 // "ratio" is the time taken over the wire time of the bytes both sides
 // sent plus the phone's latency per command (1.0: the wire and the phone
-// are the only limits). Targets: list within 1.3, read within 1.1.
+// are the only limits). Targets: list within 1.3, read within 1.1, the
+// megabyte's write within 1.02.
 // "beyond_ms_per_command" is what the host adds to each command beyond the
 // phone's share (a command reaching it to its answer's last bytes leaving
 // it: latency, wire time and the simulator's own lateness) and the
@@ -25,6 +28,7 @@
 #include <mutex>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -121,6 +125,7 @@ struct BenchWireCount {
         if (commanded_) {
           commanded_ = false;
           answerStart_ = commandAt_;
+          ++answers_;
         }
         lastAnswer_ = now;
         if (answerStart_ != Clock::time_point{}) {
@@ -162,6 +167,10 @@ struct BenchWireCount {
     std::lock_guard lock(turnLock_);
     return commands * AnalyzerPausesMs(1) + (allLines_ - commands) * double(DeviceManagment::CATInputAnalyzer::kPassPauseMs);
   }
+  [[nodiscard]] int Answers() {
+    std::lock_guard lock(turnLock_);
+    return answers_;
+  }
   [[nodiscard]] double PhoneSeconds() {
     std::lock_guard lock(turnLock_);
     return phoneSeconds_;
@@ -180,6 +189,7 @@ struct BenchWireCount {
   double turnaround_ = 0;
   double turnaroundPauses_ = 0;
   int turns_ = 0;
+  int answers_ = 0;  // the host's bytes answered (each after the phone's latency)
   int answerLines_ = 0;
   int allLines_ = 0;
   std::string partial_;
@@ -187,15 +197,23 @@ struct BenchWireCount {
   double settledPhone_ = 0;  // the phone's share of the commands answered before this one
 };
 
+// One benchmark run: a phone of `state`, its wire count, and the channel
+// to it (the host's bytes paced at `hostBytesPerSecond`, 0: at once).
+struct BenchDialogue {
+  BenchDialogue(kvcomml::CPhoneDriver* driver, nuvtest::PhoneState state, std::uint32_t hostBytesPerSecond = 0)
+      : phone(std::move(state), BenchPhoneSettings()), channel((wire.Attach(phone), phone), driver, hostBytesPerSecond) {}
+  nuvtest::PhoneSim phone;
+  BenchWireCount wire;
+  kvcommltest::TaskPtyChannel channel;
+};
+
 void BM_ListFiveHundred(benchmark::State& state) {
   ObjectBenchEnvironment& environment = BenchEnvironment();
   double ratio = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    nuvtest::PhoneSim phone(BenchPhoneState(500, 100), BenchPhoneSettings());
-    BenchWireCount wire;
-    wire.Attach(phone);
-    kvcommltest::TaskPtyChannel channel(phone, environment.drivers.At(8));
+    auto run = std::make_unique<BenchDialogue>(environment.drivers.At(8), BenchPhoneState(500, 100));
+    auto& [phone, wire, channel] = *run;
     state.ResumeTiming();
     KvsErrorRecord error{};
     const auto start = Clock::now();
@@ -217,10 +235,8 @@ void BM_ReadTwoHundredKB(benchmark::State& state) {
   double ratio = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    nuvtest::PhoneSim phone(BenchPhoneState(1, 200 * 1024), BenchPhoneSettings());
-    BenchWireCount wire;
-    wire.Attach(phone);
-    kvcommltest::TaskPtyChannel channel(phone, environment.drivers.At(8));
+    auto run = std::make_unique<BenchDialogue>(environment.drivers.At(8), BenchPhoneState(1, 200 * 1024));
+    auto& [phone, wire, channel] = *run;
     const std::string id = phone.WithState([](nuvtest::PhoneState& s) { return s.objectStore.objects.at(0).id; });
     state.ResumeTiming();
     KvsErrorRecord error{};
@@ -237,6 +253,50 @@ void BM_ReadTwoHundredKB(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTwoHundredKB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The host's bytes reach the phone at the line's rate here too, so that the
+// body takes its wire time and the output waits for the line as on a port.
+void BM_WriteOneMegabyte(benchmark::State& state) {
+  ObjectBenchEnvironment& environment = BenchEnvironment();
+  const std::filesystem::path file = std::filesystem::path(std::getenv("NUV_ROOT")) / "write.M";
+  {
+    std::string data(1024 * 1024, '\0');
+    for (std::size_t b = 0; b < data.size(); ++b) data[b] = static_cast<char>((b * 131 + b / 977) & 0xFF);
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr || std::fwrite(data.data(), 1, data.size(), out) != data.size()) {
+      state.SkipWithError("no file to write");
+      if (out != nullptr) std::fclose(out);
+      return;
+    }
+    std::fclose(out);
+  }
+  double ratio = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto run = std::make_unique<BenchDialogue>(environment.drivers.At(8), BenchPhoneState(0, 0), kBenchLineBytesPerSecond);
+    auto& [phone, wire, channel] = *run;
+    state.ResumeTiming();
+    KvsErrorRecord error{};
+    const auto start = Clock::now();
+    if (channel.task.BeginWriteObject(&error, "", "PICTURES", "Big", "JPEG", file.c_str(), "") == 0 ||
+        !channel.WaitFinished() || channel.finished.at(0).Error != 0) {
+      state.SkipWithError("the write did not end well");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(channel.finishedSteady.at(0) - start).count();
+    const std::size_t stored = phone.WithState([&](nuvtest::PhoneState& s) {
+      const nuvtest::StoredObject* object = s.objectStore.Find(channel.anchors.at(0));
+      return object != nullptr ? object->data.size() : 0;
+    });
+    if (stored != 1024 * 1024) {
+      state.SkipWithError("the phone did not store the megabyte");
+      break;
+    }
+    ratio = seconds / wire.WireSeconds(wire.Answers());
+  }
+  state.counters["ratio"] = ratio;
+}
+BENCHMARK(BM_WriteOneMegabyte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_InitSevenCommands(benchmark::State& state) {
   ObjectBenchEnvironment& environment = BenchEnvironment();
   double ratio = 0;
@@ -244,10 +304,8 @@ void BM_InitSevenCommands(benchmark::State& state) {
   double turnBeyond = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    nuvtest::PhoneSim phone(BenchPhoneState(0, 0), BenchPhoneSettings());
-    BenchWireCount wire;
-    wire.Attach(phone);
-    kvcommltest::TaskPtyChannel channel(phone, environment.drivers.At(8));
+    auto run = std::make_unique<BenchDialogue>(environment.drivers.At(8), BenchPhoneState(0, 0));
+    auto& [phone, wire, channel] = *run;
     state.ResumeTiming();
     KvsErrorRecord error{};
     const auto start = Clock::now();

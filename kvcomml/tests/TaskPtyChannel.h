@@ -32,7 +32,10 @@ namespace kvcommltest {
 
 class TaskPtyChannel : public DeviceManagment::IAnalyzerChannel, public DeviceManagment::ITaskChannel {
  public:
-  TaskPtyChannel(nuvtest::PhoneSim& phone, kvcomml::CPhoneDriver* driver) : m_Server(phone), m_Driver(driver) {
+  // `hostBytesPerSecond`: the pty carries the host's bytes to the phone at
+  // that rate (0: at once).
+  TaskPtyChannel(nuvtest::PhoneSim& phone, kvcomml::CPhoneDriver* driver, std::uint32_t hostBytesPerSecond = 0)
+      : m_Server(phone, hostBytesPerSecond), m_Driver(driver) {
     kvcommltest::FillPtyPortDescriptor(m_Descriptor, kvcommltest::MapPtyPort(m_Server.slavePath()));
     EXPECT_TRUE(m_Port.Init(115200, &m_Descriptor));
     EXPECT_TRUE(m_Port.Open());
