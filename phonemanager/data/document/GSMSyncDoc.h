@@ -283,8 +283,9 @@ class CGSMSyncDoc {
   // Groups the memory's parts; the number of complete groups handed to the
   // synchronisation manager. Without an element text, the EMS media's.
   int DecodePdus(int memory, const EmsElementText& elementText = {});
-  // The same for raw PDUs the document does not keep (the migration
-  // wizard's), whose records are in the document ...
+  // The same for raw PDUs the document does not keep, whose records are in
+  // the document (the migration wizard joins its source phone's parts apart,
+  // in ImportFromWizard, so that no group reaches the profile's state) ...
   int DecodePdusInto(const PduArray& pdus, int memory, const EmsElementText& elementText = {});
   // ... and for the memory's raw PDUs whose records are in another list
   // (the messages the synchronisation just read).
