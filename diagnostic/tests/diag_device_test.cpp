@@ -331,14 +331,15 @@ TEST_F(DiagDeviceTest, ThePhoneFoundOnAPtyIsDetectedAndItsTenRowsAgreeWithGammu)
   EXPECT_EQ(rows[11].first, " ");
   EXPECT_EQ(rows[12].first, "Other");
   // Megabytes rounded at half a megabyte, on a path without a drive; the
-  // disk is shared, so Python's readings before and after bound ours.
+  // disk is shared with other tests that write, so Python's readings
+  // before and after bound ours, give or take what those may write meanwhile.
   const std::string space = shown.at("Free disk space");
   ASSERT_TRUE(space.starts_with(": ") && space.ends_with(" MB")) << space;
   const std::uint64_t ours = std::stoull(space.substr(2));
   const std::uint64_t before = (std::stoull(freeBefore) + 512) >> 20;
   const std::uint64_t after = (std::stoull(freeAfter) + 512) >> 20;
-  EXPECT_GE(ours + 8, std::min(before, after)) << space;
-  EXPECT_LE(ours, std::max(before, after) + 8) << space;
+  EXPECT_GE(ours + 64, std::min(before, after)) << space;
+  EXPECT_LE(ours, std::max(before, after) + 64) << space;
 
   // gammu on the same phone, after the wizard closed its port.
   nuvtest::TempDir dir("diag-gammu");
