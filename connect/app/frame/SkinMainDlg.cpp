@@ -43,6 +43,7 @@ constexpr std::uint32_t kSkinEstablishing = 950;
 constexpr std::uint32_t kSkinPowerUp = 980;
 constexpr std::uint32_t kSkinPowerDown = 981;
 constexpr std::uint32_t kAskTarget = 7220;
+constexpr std::uint32_t kSkinNotRead = 7221;
 constexpr std::uint32_t kNoIconResource = 137;
 constexpr unsigned kEmptyMenu = 136;
 constexpr plat::MessageId kHelpMessage = 0x0053;  // WM_HELP
@@ -606,15 +607,21 @@ void CSkinMainDlg::ChooseCustomSkin() {
   const std::filesystem::path chosen = dialog.GetPathName();
   SwitchToSkinnedMode();
   ClearElements();
-  // A file the kit refuses leaves the skin it holds; the buttons follow that.
-  (void)plat::SkinLoadFromFile(chosen);
+  // A file the kit refuses leaves the skin it holds (the buttons follow
+  // that) and the stored choice as it was; the user is told why.
+  const bool loaded = plat::SkinLoadFromFile(chosen) != 0;
   BuildElements(true);
   UpdateState();
-  app_.Settings().skinPath = chosen.string().substr(0, 259);
-  app_.Settings().skinInUse = 2;
-  app_.SetSettingsChanged();
-  app_.SaveSettings();
+  if (loaded) {
+    app_.Settings().skinPath = chosen.string().substr(0, 259);
+    app_.Settings().skinInUse = 2;
+    app_.SetSettingsChanged();
+    app_.SaveSettings();
+  }
   ShowWindowAtPlacement();
+  if (!loaded) {
+    (void)MessageBoxStr(this, plat::Format(LoadAppText(kSkinNotRead), plat::SkinLastError()), plat::ui::MB_ICONEXCLAMATION);
+  }
 }
 
 void CSkinMainDlg::UseDefaultSkin() {

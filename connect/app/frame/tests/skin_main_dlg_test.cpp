@@ -674,6 +674,69 @@ TEST_F(SkinFacesTest, TheSkinOptionChoosesTheFaceAndTheCommandsSwitchIt) {
   (void)app.ExitInstance();
 }
 
+TEST_F(SkinFacesTest, ASkinFileOfTheUsersRebuildsTheFaceAndIsRemembered) {
+  const std::unique_ptr<CNUVGPRSApp> started = Start(1);
+  ASSERT_NE(frame_, nullptr);
+  CSkinMainDlg* skinned = frame_->GetSkinnedWindow();
+  ASSERT_NE(skinned, nullptr);
+  nuvtest::TempDir folder("userskin");
+  WriteFixtureSkin(folder.path(), "/nowhere/tool");
+  // The built-in skin's "Custom skin" button (function 51).
+  ui_->AnswerNextFileDialog(folder.path() / "skin.smf");
+  (void)skinned->SendMessage(plat::WM_COMMAND, 60160, 0);
+  ASSERT_EQ(ui_->FileDialogs().size(), 1u);
+  EXPECT_TRUE(ui_->FileDialogs()[0].open);
+  EXPECT_NE(ui_->FileDialogs()[0].filter.find("Skin (*.sm2;*.smf)|*.sm2; *.smf||"), std::string::npos);
+  EXPECT_FALSE(plat::SkinCurrentIsBuiltIn());
+  EXPECT_NE(skinned->ElementOf(60133), nullptr) << "the elements are the file's";
+  EXPECT_EQ(skinned->ElementOf(60180), nullptr);
+  EXPECT_EQ(started->Settings().skinInUse, 2u);
+  EXPECT_EQ(started->Settings().skinPath, (folder.path() / "skin.smf").string());
+  EXPECT_TRUE(skinned->IsWindowVisible());
+
+  // A file the kit refuses: the skin it holds stays, and so do the buttons
+  // and the stored choice; the user reads why.
+  std::ofstream(folder.path() / "broken.smf") << "NUVSKIN 1\n[WelcomeSkin2]\nkind = buton\n";
+  ui_->AnswerNextFileDialog(folder.path() / "broken.smf");
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  (void)skinned->SendMessage(plat::WM_COMMAND, 60098, 0);
+  EXPECT_NE(skinned->ElementOf(60133), nullptr);
+  EXPECT_EQ(started->Settings().skinPath, (folder.path() / "skin.smf").string());
+  ASSERT_EQ(ui_->MessageBoxes().size(), 1u);
+  EXPECT_NE(ui_->MessageBoxes()[0].text.find("broken.smf:3"), std::string::npos) << ui_->MessageBoxes()[0].text;
+  ASSERT_EQ(ui_->FileDialogs().size(), 2u);
+  EXPECT_EQ(ui_->FileDialogs()[1].folder, folder.path()) << "it opens where the last skin was";
+  // Cancel changes nothing.
+  (void)skinned->SendMessage(plat::WM_COMMAND, 60098, 0);
+  EXPECT_NE(skinned->ElementOf(60133), nullptr);
+
+  // The default skin again (the file's menu item 60097).
+  (void)skinned->SendMessage(plat::WM_COMMAND, 60097, 0);
+  EXPECT_TRUE(plat::SkinCurrentIsBuiltIn());
+  EXPECT_NE(skinned->ElementOf(60180), nullptr);
+  EXPECT_EQ(started->Settings().skinInUse, 1u);
+  EXPECT_EQ(started->Settings().skinPath, (folder.path() / "skin.smf").string()) << "the path is kept";
+  (void)started->ExitInstance();
+}
+
+TEST_F(SkinFacesTest, ConnectOnTheSkinnedFaceConnectsTheDefaultConnection) {
+  const std::unique_ptr<CNUVGPRSApp> started = Start(1);
+  ASSERT_NE(frame_, nullptr);
+  std::vector<int> connected;
+  frame_->GetController()->CommandHooks().connect = [&](int index) {
+    connected.push_back(index);
+    return 1;
+  };
+  // One profile and no default yet: it becomes the default without asking.
+  started->AddProfile(SkinProfile("Office", kProfileGprs));
+  started->Settings().defaultConn = -1;
+  (void)frame_->SendMessage(plat::WM_COMMAND, 32803, 0);
+  EXPECT_EQ(connected, std::vector<int>{0});
+  EXPECT_EQ(started->Settings().defaultConn, 0);
+  EXPECT_EQ(frame_->GetController()->StateValue(), CGPRSUI::kStateIdle);
+  (void)started->ExitInstance();
+}
+
 TEST_F(SkinFacesTest, TheClassicSettingShowsTheFrameWithTheSkinnedWindowHidden) {
   const std::unique_ptr<CNUVGPRSApp> started = Start(0);
   CNUVGPRSApp& app = *started;
