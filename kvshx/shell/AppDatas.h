@@ -157,6 +157,9 @@ class CAppDatas {
   [[nodiscard]] plat::Bitmap* GetInterfaceImage(std::u16string_view file) const;
   [[nodiscard]] plat::Bitmap* GetInterfaceImageAt(int slot) const;
   [[nodiscard]] bool AreImagesLoaded() const { return m_bImagesLoaded; }
+  // The pictures were asked for (InitGDIPlus) and some are missing: the
+  // installation is broken and the namespace lists nothing.
+  [[nodiscard]] bool ArePicturesMissing() const { return m_nGdiplusToken != 0 && !m_bImagesLoaded; }
   [[nodiscard]] const plat::BitmapList& SmallIcons() const { return m_hSmallIcons; }
   [[nodiscard]] const plat::BitmapList& LargeIcons() const { return m_hLargeIcons; }
   [[nodiscard]] const plat::BitmapList& StateImages() const { return m_hStateImages; }

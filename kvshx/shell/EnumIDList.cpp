@@ -33,7 +33,7 @@ void CEnumIDList::Append(plat::LPITEMIDLIST item) {
 
 void CEnumIDList::Fill(plat::LPCITEMIDLIST folder, std::uint32_t flags) {
   CAppDatas* context = CAppDatas::PeekInstance();
-  if (context == nullptr || context->IsImportWizardOpen() || !context->IsCacheReady() || !context->AreImagesLoaded())
+  if (context == nullptr || context->IsImportWizardOpen() || !context->IsCacheReady() || context->ArePicturesMissing())
     return;
   ICacheClient* cache = context->GetCacheClient();
   if (cache == nullptr) return;

@@ -177,25 +177,36 @@ HRESULT CreateFromInprocServer(const CLSID& clsid, const IID& iid, void** out) {
   return hr;
 }
 
+// Libraries are taken out of the list under its lock and stopped and
+// unloaded outside it: a library's stop may release objects of other
+// servers and ask for unused libraries itself.
 void CoFreeUnusedLibraries() {
-  LoadedServers& servers = Servers();
-  std::lock_guard lock(servers.mutex);
-  for (auto it = servers.libraries.begin(); it != servers.libraries.end();) {
-    const auto canUnload = it->second->EntryAs<DllCanUnloadNowProc>("DllCanUnloadNow");
-    if (canUnload && canUnload() == S_OK) {
-      DetachServer(*it->second);
-      it = servers.libraries.erase(it);
-    } else {
-      ++it;
+  std::vector<std::unique_ptr<Library>> unused;
+  {
+    LoadedServers& servers = Servers();
+    std::lock_guard lock(servers.mutex);
+    for (auto it = servers.libraries.begin(); it != servers.libraries.end();) {
+      const auto canUnload = it->second->EntryAs<DllCanUnloadNowProc>("DllCanUnloadNow");
+      if (canUnload && canUnload() == S_OK) {
+        unused.push_back(std::move(it->second));
+        it = servers.libraries.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
+  for (auto& library : unused) DetachServer(*library);
 }
 
 void CoFreeAllLibraries() {
-  LoadedServers& servers = Servers();
-  std::lock_guard lock(servers.mutex);
-  for (auto& [path, library] : servers.libraries) DetachServer(*library);
-  servers.libraries.clear();
+  std::map<std::filesystem::path, std::unique_ptr<Library>> all;
+  {
+    LoadedServers& servers = Servers();
+    std::lock_guard lock(servers.mutex);
+    all.swap(servers.libraries);
+  }
+  // Every one stops before any is unloaded: a stop may still call into another.
+  for (auto& [path, library] : all) DetachServer(*library);
 }
 
 std::size_t LoadedInprocServerCount() {

@@ -1,0 +1,962 @@
+#include "platform/shell/ShellHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/InprocServer.h"
+#include "platform/com/Malloc.h"
+#include "platform/files/DropFileList.h"
+#include "platform/messages/Messages.h"
+#include "platform/registry/RegKey.h"
+#include "platform/shell/ShellApi.h"
+#include "platform/text/CaseMapping.h"
+#include "platform/text/Unicode.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/DataObject.h"
+#include "platform/ui/DropTarget.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessagePump.h"
+#include "platform/ui/UiTypes.h"
+#include "platform/ui/Window.h"
+
+namespace plat::shell {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Host command identifiers (the shared menu's own items).
+constexpr unsigned kCmdClose = 0xA001, kCmdCopy = 0xA041, kCmdPaste = 0xA042, kCmdSelectAll = 0xA043,
+                   kCmdRefresh = 0xA081, kCmdUp = 0xA082, kCmdAbout = 0xA101;
+constexpr int kNodeRole = Qt::UserRole + 1;
+constexpr std::size_t kMaxListBytes = 1 << 20;
+
+// The bytes of a list with its terminator (items read by their cb; a list
+// that runs past what a list may hold is cut there).
+Bytes ListBytes(LPCITEMIDLIST list) {
+  Bytes bytes;
+  if (list == nullptr) return {0, 0};
+  const auto* at = reinterpret_cast<const std::uint8_t*>(list);
+  for (;;) {
+    const std::uint16_t cb = std::uint16_t(at[0] | (at[1] << 8));
+    if (cb == 0 || cb < 2 || bytes.size() + cb > kMaxListBytes) break;
+    bytes.insert(bytes.end(), at, at + cb);
+    at += cb;
+  }
+  bytes.insert(bytes.end(), {0, 0});
+  return bytes;
+}
+
+Bytes Concat(const Bytes& first, const Bytes& second) {
+  Bytes out(first.begin(), first.end() - 2);
+  out.insert(out.end(), second.begin(), second.end());
+  return out;
+}
+
+// The list without its last item (the parent's list); the list itself when it has none.
+Bytes ParentOf(const Bytes& list) {
+  std::size_t at = 0, last = 0;
+  while (at + 2 <= list.size()) {
+    const std::size_t cb = list[at] | (list[at + 1] << 8);
+    if (cb == 0) break;
+    last = at;
+    at += cb;
+  }
+  Bytes out(list.begin(), list.begin() + std::ptrdiff_t(last));
+  out.insert(out.end(), {0, 0});
+  return out;
+}
+
+bool StartsWith(const Bytes& list, const Bytes& prefix) {
+  return prefix.size() <= list.size() && std::equal(prefix.begin(), prefix.end() - 2, list.begin());
+}
+
+LPCITEMIDLIST AsList(const Bytes& bytes) { return reinterpret_cast<LPCITEMIDLIST>(bytes.data()); }
+
+// The junction's item: the host's own ("NUVJ" and the class).
+Bytes JunctionItem(const CLSID& clsid) {
+  Bytes bytes = {22, 0, 'N', 'U', 'V', 'J'};
+  const auto* raw = reinterpret_cast<const std::uint8_t*>(&clsid);
+  bytes.insert(bytes.end(), raw, raw + sizeof(CLSID));
+  bytes.resize(22);
+  bytes.insert(bytes.end(), {0, 0});
+  return bytes;
+}
+
+std::string TakeStrret(STRRET& name) {
+  std::string text;
+  if (name.uType == STRRET_WSTR && name.pOleStr != nullptr) {
+    text = WideToUtf8(name.pOleStr);
+    CoTaskMemFree(name.pOleStr);
+  } else if (name.uType == STRRET_CSTR) {
+    text = name.cStr;
+  }
+  return text;
+}
+
+std::string DisplayName(IShellFolder* folder, const Bytes& item, std::uint32_t flags = SHGDN_INFOLDER) {
+  STRRET name;
+  if (folder == nullptr || Failed(folder->GetDisplayNameOf(AsList(item), flags, &name))) return {};
+  return TakeStrret(name);
+}
+
+std::uint32_t AttributesOf(IShellFolder* folder, const Bytes& item) {
+  std::uint32_t attributes = 0xFFFFFFFFu;
+  LPCITEMIDLIST items[] = {AsList(item)};
+  if (folder == nullptr || Failed(folder->GetAttributesOf(1, items, &attributes))) return 0;
+  return attributes;
+}
+
+QIcon IconOf(IShellFolder* folder, const Bytes& item, bool open = false) {
+  ComPtr<IExtractIconW> extractor;
+  LPCITEMIDLIST items[] = {AsList(item)};
+  if (folder == nullptr ||
+      Failed(folder->GetUIObjectOf({}, 1, items, IExtractIconW::kIid, nullptr, extractor.PutVoid())) || !extractor)
+    return {};
+  int index = 0;
+  std::uint32_t flags = 0;
+  if (Failed(extractor->GetIconLocation(open ? GIL_OPENICON : 0, nullptr, 0, &index, &flags))) return {};
+  HICON large = nullptr, small = nullptr;
+  if (Failed(extractor->Extract(nullptr, std::uint32_t(index), &large, &small, (32 << 16) | 16))) return {};
+  QIcon icon;
+  for (HICON picture : {small, large})
+    if (picture != nullptr) icon.addPixmap(QPixmap::fromImage(ui::BitmapImage(picture).copy()));
+  DestroyIcon(large);
+  DestroyIcon(small);
+  return icon;
+}
+
+std::string TypeNameOf(const std::string& name, std::uint32_t attributes) {
+  if ((attributes & SFGAO_FOLDER) != 0) return "File folder";
+  const std::size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  const std::u16string desktop = ShellTypeNameOfExtension(Utf8ToWide(extension));
+  if (!desktop.empty()) return WideToUtf8(desktop);
+  return WideToUtf8(WideUpper(Utf8ToWide(extension))) + " File";
+}
+
+// Files another program offers, as a data object the extension reads.
+class HostDataObject final : public RefCounted<IDataObject> {
+ public:
+  explicit HostDataObject(Bytes block) : block_(std::move(block)) {}
+  HRESULT QueryInterface(const IID& iid, void** out) override { return QueryOneOf<IDataObject>(iid, out); }
+  HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
+    if (format == nullptr || medium == nullptr) return E_INVALIDARG;
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    medium->hGlobal = GlobalAlloc(GMEM_MOVEABLE, block_.size());
+    std::uint8_t* bytes = GlobalLock(medium->hGlobal);
+    if (bytes == nullptr) return E_OUTOFMEMORY;
+    std::copy(block_.begin(), block_.end(), bytes);
+    medium->tymed = TYMED_HGLOBAL;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT QueryGetData(const FORMATETC* format) override {
+    if (format == nullptr) return E_INVALIDARG;
+    if ((format->tymed & TYMED_HGLOBAL) == 0) return DV_E_TYMED;
+    return format->cfFormat == CF_HDROP && !block_.empty() ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC* out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    out->ptd = nullptr;
+    return DATA_S_SAMEFORMATETC;
+  }
+  HRESULT SetData(const FORMATETC*, STGMEDIUM*, bool) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(std::uint32_t, IEnumFORMATETC** out) override {
+    if (out != nullptr) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT DAdvise(const FORMATETC*, std::uint32_t, IUnknown*, std::uint32_t*) override { return E_NOTIMPL; }
+  HRESULT DUnadvise(std::uint32_t) override { return E_NOTIMPL; }
+  HRESULT EnumDAdvise(IUnknown** out) override {
+    if (out != nullptr) *out = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  ~HostDataObject() override = default;
+  Bytes block_;
+};
+
+// The CF_HDROP block of a data object (empty when it has none).
+Bytes DropBlockOf(IDataObject* data) {
+  const FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium;
+  if (data == nullptr || Failed(data->GetData(&format, &medium))) return {};
+  const std::uint8_t* bytes = GlobalLock(medium.hGlobal);
+  Bytes block(bytes, bytes + GlobalSize(medium.hGlobal));
+  ReleaseStgMedium(&medium);
+  return block;
+}
+
+POINTL ScreenPoint(QWidget* widget, QPoint local) {
+  const QPoint global = widget->mapToGlobal(local);
+  return {global.x(), global.y()};
+}
+
+}  // namespace
+
+// One folder of the tree.
+struct ShellHostWindow::Node {
+  Bytes absolute;         // from the host's root
+  Bytes relative;         // the item in its parent's folder (the junction's for a root)
+  Node* parent = nullptr;
+  ComPtr<IShellFolder> folder;  // bound when first needed
+  bool filled = false;
+};
+
+// The browser the view lives in.
+class ShellHostWindow::Browser final : public RefCounted<IShellBrowser> {
+ public:
+  explicit Browser(ShellHostWindow* host) : host_(host) {}
+  HRESULT QueryInterface(const IID& iid, void** out) override { return QueryOneOf<IShellBrowser>(iid, out); }
+  void Detach() { host_ = nullptr; }
+
+  HRESULT GetWindow(WindowHandle* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = host_ != nullptr ? host_->viewHostWindow_->GetSafeHwnd() : WindowHandle{};
+    return *out ? S_OK : E_FAIL;
+  }
+  HRESULT ContextSensitiveHelp(bool) override { return E_NOTIMPL; }
+  HRESULT InsertMenusSB(ui::Menu* shared, OLEMENUGROUPWIDTHS* widths) override {
+    if (shared == nullptr) return E_INVALIDARG;
+    const auto popup = [](std::initializer_list<std::pair<unsigned, const char*>> items) {
+      auto menu = std::make_unique<ui::Menu>();
+      (void)menu->CreatePopupMenu();
+      for (const auto& [id, text] : items) (void)menu->AppendMenu(id == 0 ? ui::MF_SEPARATOR : ui::MF_STRING, id, text);
+      return menu;
+    };
+    (void)shared->AppendPopup(popup({{kCmdClose, "&Close"}}), "&File", 0);
+    (void)shared->AppendPopup(popup({{kCmdCopy, "&Copy\tCtrl+C"}, {kCmdPaste, "&Paste\tCtrl+V"}, {0, ""},
+                                     {kCmdSelectAll, "Select &all\tCtrl+A"}}),
+                              "&Edit", 0);
+    (void)shared->AppendPopup(popup({{kCmdUp, "&Up one level"}, {kCmdRefresh, "&Refresh\tF5"}}), "&View", 0);
+    (void)shared->AppendPopup(popup({{kCmdAbout, "&About the shell"}}), "&Help", 0);
+    if (widths != nullptr) *widths = OLEMENUGROUPWIDTHS{{1, 1, 1, 0, 0, 1}};
+    return S_OK;
+  }
+  HRESULT SetMenuSB(ui::Menu* shared, void*, WindowHandle) override {
+    if (host_ == nullptr) return E_FAIL;
+    host_->SetMenuBarFrom(shared);
+    return S_OK;
+  }
+  HRESULT RemoveMenusSB(ui::Menu* shared) override {
+    if (shared == nullptr) return E_INVALIDARG;
+    // The host's popups are the ones whose commands are the host's.
+    for (int i = shared->GetMenuItemCount() - 1; i >= 0; --i) {
+      const std::string text = shared->GetMenuString(unsigned(i), ui::MF_BYPOSITION);
+      if (text == "&File" || text == "&Edit" || text == "&View" || text == "&Help") (void)shared->RemoveMenu(unsigned(i), ui::MF_BYPOSITION);
+    }
+    return S_OK;
+  }
+  HRESULT SetStatusTextSB(const char16_t* text) override {
+    if (host_ == nullptr) return E_FAIL;
+    host_->status_->setText(text != nullptr ? QString::fromUtf16(text) : QString());
+    return S_OK;
+  }
+  HRESULT EnableModelessSB(bool) override { return S_OK; }
+  HRESULT TranslateAcceleratorSB(MessageId, WParam, LParam, std::uint16_t) override { return S_FALSE; }
+  HRESULT BrowseObject(LPCITEMIDLIST pidl, std::uint32_t flags) override {
+    if (host_ == nullptr) return E_FAIL;
+    Bytes target;
+    if ((flags & SBSP_PARENT) != 0)
+      target = ParentOf(host_->currentList_);
+    else if ((flags & SBSP_RELATIVE) != 0)
+      target = Concat(host_->currentList_, ListBytes(pidl));
+    else
+      target = ListBytes(pidl);
+    return host_->OpenFolder(target) ? S_OK : E_FAIL;
+  }
+  HRESULT GetViewStateStream(std::uint32_t, IUnknown** out) override {
+    if (out != nullptr) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetControlWindow(std::uint32_t id, WindowHandle* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = {};
+    if (host_ == nullptr) return E_FAIL;
+    if (id == FCW_TREE) *out = host_->treeWindow_->GetSafeHwnd();
+    return *out ? S_OK : E_NOTIMPL;
+  }
+  HRESULT SendControlMsg(std::uint32_t id, MessageId message, WParam, LParam lParam, LResult* result) override {
+    if (result != nullptr) *result = 0;
+    if (host_ == nullptr) return E_FAIL;
+    if (id == FCW_STATUS && message == SB_SETTEXTW) {
+      host_->status_->setText(lParam != 0 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(lParam)) : QString());
+      return S_OK;
+    }
+    return E_NOTIMPL;
+  }
+  HRESULT QueryActiveShellView(IShellView** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = host_ != nullptr ? host_->view_.Get() : nullptr;
+    if (*out == nullptr) return E_FAIL;
+    (*out)->AddRef();
+    return S_OK;
+  }
+  HRESULT OnViewWindowActive(IShellView*) override { return S_OK; }
+  HRESULT SetToolbarItems(const TBBUTTON* buttons, std::uint32_t count, std::uint32_t) override {
+    if (host_ == nullptr) return E_FAIL;
+    host_->SetViewToolbar(buttons, count);
+    return S_OK;
+  }
+
+ private:
+  ~Browser() override = default;
+  ShellHostWindow* host_;
+};
+
+// Drops from other programs onto the tree or the list.
+class HostDropTarget : public ui::DropTarget {
+ public:
+  HostDropTarget(ShellHostWindow* host, bool list) : host_(host), list_(list) {}
+
+  ui::DropEffect OnDragEnter(ui::Window* window, const ui::DataObject& data, std::uint32_t keys, ui::Point point) override {
+    return Enter(window, data, keys, point, ui::DROPEFFECT_COPY | ui::DROPEFFECT_MOVE);
+  }
+  ui::DropEffect OnDragOver(ui::Window* window, const ui::DataObject& data, std::uint32_t keys, ui::Point point) override {
+    const int row = RowAt(point);
+    if (row != row_ || !target_) {
+      Leave();
+      return Enter(window, data, keys, point, ui::DROPEFFECT_COPY | ui::DROPEFFECT_MOVE);
+    }
+    std::uint32_t effect = ui::DROPEFFECT_COPY | ui::DROPEFFECT_MOVE;
+    if (Failed(target_->DragOver(keys, ScreenPoint(window->widget(), {point.x, point.y}), &effect))) return ui::DROPEFFECT_NONE;
+    return effect;
+  }
+  void OnDragLeave(ui::Window*) override { Leave(); }
+  ui::DropEffect OnDropEx(ui::Window* window, const ui::DataObject& data, ui::DropEffect, ui::DropEffect allowed,
+                          ui::Point point) override {
+    if (!target_) (void)Enter(window, data, 0, point, allowed);
+    if (!target_ || !data_) return ui::DROPEFFECT_NONE;
+    std::uint32_t effect = allowed;
+    const HRESULT hr = target_->Drop(data_.Get(), 0, ScreenPoint(window->widget(), {point.x, point.y}), &effect);
+    Leave(false);
+    return Succeeded(hr) ? effect : ui::DROPEFFECT_NONE;
+  }
+
+ private:
+  int RowAt(ui::Point point) const {
+    QTreeWidget* widget = list_ ? host_->list_ : host_->tree_;
+    QTreeWidgetItem* item = widget->itemAt(QPoint(point.x, point.y));
+    if (item == nullptr) return -1;
+    return list_ ? widget->indexOfTopLevelItem(item) : int(reinterpret_cast<std::intptr_t>(item));
+  }
+  ui::DropEffect Enter(ui::Window* window, const ui::DataObject& data, std::uint32_t keys, ui::Point point,
+                       std::uint32_t offered) {
+    row_ = RowAt(point);
+    if (list_) {
+      target_ = host_->DropTargetAt(row_);
+    } else {
+      QTreeWidgetItem* item = host_->tree_->itemAt(QPoint(point.x, point.y));
+      target_ = host_->TreeDropTarget(item);
+    }
+    const std::optional<ui::DataBlock> block = data.GetData(ui::CF_HDROP);
+    data_ = block ? ComPtr<IDataObject>::Adopt(new HostDataObject(*block)) : ComPtr<IDataObject>();
+    if (!target_) return ui::DROPEFFECT_NONE;
+    std::uint32_t effect = offered;
+    const ComPtr<IDataObject> none = ComPtr<IDataObject>::Adopt(new HostDataObject({}));
+    if (Failed(target_->DragEnter(data_ ? data_.Get() : none.Get(), keys, ScreenPoint(window->widget(), {point.x, point.y}),
+                                  &effect)))
+      return ui::DROPEFFECT_NONE;
+    return effect;
+  }
+  void Leave(bool tell = true) {
+    if (target_ && tell) (void)target_->DragLeave();
+    target_.Reset();
+    data_.Reset();
+    row_ = -2;
+  }
+
+  ShellHostWindow* host_;
+  bool list_;
+  int row_ = -2;
+  ComPtr<IDropTarget> target_;
+  ComPtr<IDataObject> data_;
+};
+
+// The list: its drags hand the folder's data object on.
+class HostItemList : public QTreeWidget {
+ public:
+  explicit HostItemList(ShellHostWindow* host) : host_(host) {}
+
+ protected:
+  void startDrag(Qt::DropActions) override {
+    const std::vector<std::string> files = host_->SelectionFiles();
+    if (files.empty()) return;
+    ui::DataObject data;
+    data.SetData(ui::CF_HDROP, BuildDropFileBlock(files));
+    ui::Window source(this);
+    (void)ui::DoDragDrop(source, data, ui::DROPEFFECT_COPY);
+  }
+
+ private:
+  ShellHostWindow* host_;
+};
+
+ShellHostWindow::ShellHostWindow() {
+  setWindowTitle(QStringLiteral("Poste de travail"));
+  browser_ = new Browser(this);
+  auto* splitter = new QSplitter(this);
+  tree_ = new QTreeWidget(splitter);
+  tree_->setHeaderHidden(true);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  pane_ = new QStackedWidget(splitter);
+  viewHost_ = new QWidget(pane_);
+  list_ = new HostItemList(this);
+  list_->setParent(pane_);
+  list_->setRootIsDecorated(false);
+  list_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type")});
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  list_->setDragEnabled(true);
+  list_->header()->resizeSection(0, 260);
+  pane_->addWidget(list_);
+  pane_->addWidget(viewHost_);
+  splitter->setStretchFactor(1, 3);
+  setCentralWidget(splitter);
+  status_ = new QLabel(this);
+  statusBar()->addWidget(status_, 1);
+  selfWindow_ = std::make_unique<ui::Window>(this);
+  listWindow_ = std::make_unique<ui::Window>(list_);
+  treeWindow_ = std::make_unique<ui::Window>(tree_);
+  viewHostWindow_ = std::make_unique<ui::Window>(viewHost_);
+  listDrop_ = std::make_unique<HostDropTarget>(this, true);
+  treeDrop_ = std::make_unique<HostDropTarget>(this, false);
+  (void)listDrop_->Register(*listWindow_);
+  (void)treeDrop_->Register(*treeWindow_);
+  BuildMenus();
+  toolbar_ = addToolBar(QStringLiteral("Standard"));
+  toolbar_->addAction(style()->standardIcon(QStyle::SP_FileDialogToParent), QStringLiteral("Up"), [this] { Command(kCmdUp); });
+  toolbar_->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Refresh"), [this] { Command(kCmdRefresh); });
+
+  connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { FillChildren(item); });
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+    if (item != nullptr && item != current_) ShowFolder(item);
+  });
+  connect(tree_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (QTreeWidgetItem* item = tree_->itemAt(at)) ShowContextMenu(item, -1, tree_->viewport()->mapToGlobal(at));
+  });
+  connect(list_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QTreeWidgetItem* item = list_->itemAt(at);
+    if (item != nullptr) ShowContextMenu(nullptr, list_->indexOfTopLevelItem(item), list_->viewport()->mapToGlobal(at));
+  });
+  connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) {
+    const int row = list_->indexOfTopLevelItem(item);
+    if (row >= 0 && std::size_t(row) < rows_.size()) (void)OpenFolder(Concat(currentList_, rows_[std::size_t(row)]));
+  });
+  (void)SetShellChangeReceiver([this](const ShellChange& change) { OnChange(change); });
+  (void)SetShellNavigator([this](std::u16string_view, LPCITEMIDLIST list) { return Navigate(list); });
+  resize(860, 560);
+}
+
+ShellHostWindow::~ShellHostWindow() {
+  (void)SetShellChangeReceiver({});
+  (void)SetShellNavigator({});
+  if (view_) {
+    (void)view_->UIActivate(SVUIA_DEACTIVATE);
+    (void)view_->DestroyViewWindow();
+    view_.Reset();
+  }
+  listDrop_->Revoke();
+  treeDrop_->Revoke();
+  tree_->clear();
+  nodes_.clear();
+  browser_->Detach();
+  browser_->Release();
+}
+
+void ShellHostWindow::closeEvent(QCloseEvent* event) {
+  KeepCurrentFolder();
+  QMainWindow::closeEvent(event);
+}
+
+void ShellHostWindow::BuildMenus() {
+  ui::Menu own;
+  (void)own.CreatePopupMenu();
+  (void)browser_->InsertMenusSB(&own, nullptr);
+  SetMenuBarFrom(&own);
+}
+
+void ShellHostWindow::SetMenuBarFrom(ui::Menu* shared) {
+  if (shared == nullptr) {
+    BuildMenus();
+    return;
+  }
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  const std::function<void(ui::Menu*, QMenu*)> fill = [&](ui::Menu* from, QMenu* into) {
+    for (int i = 0; i < from->GetMenuItemCount(); ++i) {
+      const unsigned state = from->GetMenuState(unsigned(i), ui::MF_BYPOSITION);
+      const QString text = QString::fromStdString(from->GetMenuString(unsigned(i), ui::MF_BYPOSITION)).replace('\t', "\t");
+      if ((state & ui::MF_SEPARATOR) != 0) {
+        into->addSeparator();
+      } else if (ui::Menu* sub = from->GetSubMenu(i)) {
+        fill(sub, into->addMenu(text));
+      } else {
+        const unsigned id = from->GetMenuItemID(i);
+        QAction* action = into->addAction(text, [this, id] { Command(id); });
+        action->setEnabled((state & (ui::MF_GRAYED | ui::MF_DISABLED)) == 0);
+        action->setCheckable((state & ui::MF_CHECKED) != 0);
+        action->setChecked((state & ui::MF_CHECKED) != 0);
+        if (id == kCmdCopy) action->setShortcut(QKeySequence::Copy);
+        if (id == kCmdPaste) action->setShortcut(QKeySequence::Paste);
+        if (id == kCmdSelectAll) action->setShortcut(QKeySequence::SelectAll);
+        if (id == kCmdRefresh) action->setShortcut(QKeySequence::Refresh);
+      }
+    }
+  };
+  for (int i = 0; i < shared->GetMenuItemCount(); ++i) {
+    ui::Menu* popup = shared->GetSubMenu(i);
+    if (popup == nullptr) continue;
+    fill(popup, bar->addMenu(QString::fromStdString(shared->GetMenuString(unsigned(i), ui::MF_BYPOSITION))));
+  }
+}
+
+void ShellHostWindow::SetViewToolbar(const TBBUTTON* buttons, std::uint32_t count) {
+  for (QAction* action : viewActions_) {
+    toolbar_->removeAction(action);
+    delete action;
+  }
+  viewActions_.clear();
+  for (std::uint32_t i = 0; i < count && buttons != nullptr; ++i) {
+    QAction* action = nullptr;
+    if (buttons[i].fsStyle == 1) {
+      action = toolbar_->addSeparator();
+    } else {
+      const unsigned id = unsigned(buttons[i].idCommand);
+      action = toolbar_->addAction(buttons[i].text != nullptr ? QString::fromUtf16(buttons[i].text) : QString::number(id),
+                                   [this, id] { Command(id); });
+      action->setEnabled((buttons[i].fsState & 0x04) != 0);
+    }
+    viewActions_.push_back(action);
+  }
+}
+
+void ShellHostWindow::Command(unsigned id) {
+  switch (id) {
+    case kCmdClose: close(); return;
+    case kCmdCopy: CopySelection(); return;
+    case kCmdPaste: PasteFiles(); return;
+    case kCmdSelectAll: list_->selectAll(); return;
+    case kCmdRefresh: Refresh(); return;
+    case kCmdUp:
+      if (current_ != nullptr && current_->parent() != nullptr) tree_->setCurrentItem(current_->parent());
+      return;
+    case kCmdAbout:
+      QMessageBox::about(this, windowTitle(), QStringLiteral("The shell of this platform: the namespace extensions under My Computer."));
+      return;
+    default:
+      // The view's own commands go to its window.
+      if (view_ && id <= FCIDM_SHVIEWLAST) {
+        WindowHandle hwnd;
+        if (Succeeded(view_->GetWindow(&hwnd)) && hwnd) (void)PostMessage(hwnd, WM_COMMAND, id, 0);
+      }
+      return;
+  }
+}
+
+bool ShellHostWindow::LoadNamespaces() {
+  RegKey key = RegKey::Open(HKeyLocalMachine, kMyComputerNamespace);
+  if (!key) return false;
+  char name[260];
+  for (std::uint32_t index = 0;; ++index) {
+    std::uint32_t size = sizeof name;
+    if (RegEnumKey(key.handle(), index, name, &size) != err::Success) break;
+    const std::optional<GUID> clsid = GuidFromString(name);
+    if (!clsid) continue;
+    ComPtr<IShellFolder> folder;
+    if (Failed(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IShellFolder::kIid, folder.PutVoid())) || !folder)
+      continue;
+    auto node = std::make_unique<Node>();
+    node->relative = JunctionItem(*clsid);
+    node->absolute = node->relative;
+    node->folder = folder;
+    ComPtr<IPersistFolder> persist;
+    if (Succeeded(folder.As(persist))) (void)persist->Initialize(AsList(node->absolute));
+    std::string title = RegKey::Open(HKeyLocalMachine, std::string(kMyComputerNamespace) + "\\" + name).GetString("");
+    if (title.empty()) title = name;
+    auto* item = new QTreeWidgetItem(tree_, {QString::fromStdString(title)});
+    item->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
+    item->setData(0, kNodeRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(node.get())));
+    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    nodes_.push_back(std::move(node));
+  }
+  return tree_->topLevelItemCount() > 0;
+}
+
+ShellHostWindow::Node* ShellHostWindow::NodeOf(QTreeWidgetItem* item) const {
+  return item == nullptr ? nullptr : reinterpret_cast<Node*>(item->data(0, kNodeRole).value<quintptr>());
+}
+
+// The folder of a node, bound from its parent on first use.
+static IShellFolder* FolderOfNode(ShellHostWindow::Node* node);
+
+void ShellHostWindow::FillChildren(QTreeWidgetItem* item) {
+  Node* node = NodeOf(item);
+  if (node == nullptr || node->filled) return;
+  node->filled = true;
+  while (item->childCount() > 0) delete item->takeChild(0);
+  IShellFolder* folder = FolderOfNode(node);
+  ComPtr<IEnumIDList> list;
+  if (folder == nullptr || Failed(folder->EnumObjects({}, SHCONTF_FOLDERS, list.Put())) || !list) return;
+  std::vector<Bytes> children;
+  LPITEMIDLIST child = nullptr;
+  while (list->Next(1, &child, nullptr) == S_OK) {
+    children.push_back(ListBytes(child));
+    CoTaskMemFree(child);
+  }
+  std::stable_sort(children.begin(), children.end(), [&](const Bytes& a, const Bytes& b) {
+    return CompareResultOf(folder->CompareIDs(0, AsList(a), AsList(b))) < 0;
+  });
+  for (const Bytes& relative : children) {
+    auto childNode = std::make_unique<Node>();
+    childNode->relative = relative;
+    childNode->absolute = Concat(node->absolute, relative);
+    childNode->parent = node;
+    auto* childItem = new QTreeWidgetItem(item, {QString::fromStdString(DisplayName(folder, relative))});
+    childItem->setIcon(0, IconOf(folder, relative));
+    childItem->setData(0, kNodeRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(childNode.get())));
+    const std::uint32_t attributes = AttributesOf(folder, relative);
+    childItem->setChildIndicatorPolicy((attributes & SFGAO_HASSUBFOLDER) != 0 ? QTreeWidgetItem::ShowIndicator
+                                                                              : QTreeWidgetItem::DontShowIndicator);
+    nodes_.push_back(std::move(childNode));
+  }
+}
+
+static IShellFolder* FolderOfNode(ShellHostWindow::Node* node) {
+  if (node == nullptr) return nullptr;
+  if (!node->folder && node->parent != nullptr) {
+    IShellFolder* parent = FolderOfNode(node->parent);
+    if (parent != nullptr)
+      (void)parent->BindToObject(AsList(node->relative), nullptr, IShellFolder::kIid, node->folder.PutVoid());
+  }
+  return node->folder.Get();
+}
+
+void ShellHostWindow::ShowFolder(QTreeWidgetItem* item) {
+  Node* node = NodeOf(item);
+  IShellFolder* folder = FolderOfNode(node);
+  if (folder == nullptr) return;
+  ComPtr<IShellView> previous = view_;
+  if (view_) {
+    (void)view_->UIActivate(SVUIA_DEACTIVATE);
+    (void)view_->DestroyViewWindow();
+    view_.Reset();
+    BuildMenus();
+    SetViewToolbar(nullptr, 0);
+  }
+  current_ = item;
+  currentList_ = node->absolute;
+  if (tree_->currentItem() != item) tree_->setCurrentItem(item);
+  // The open folder's sub-folders are known in the tree.
+  FillChildren(item);
+  ComPtr<IShellView> view;
+  if (Succeeded(folder->CreateViewObject(selfWindow_->GetSafeHwnd(), IShellView::kIid, view.PutVoid())) && view) {
+    const FOLDERSETTINGS settings;
+    const QRect area = pane_->rect();
+    const ShellRect rect{0, 0, area.width(), area.height()};
+    WindowHandle hwnd;
+    if (Succeeded(view->CreateViewWindow(previous.Get(), &settings, browser_, &rect, &hwnd))) {
+      view_ = view;
+      pane_->setCurrentWidget(viewHost_);
+      (void)view_->UIActivate(SVUIA_ACTIVATE_FOCUS);
+      KeepCurrentFolder();
+      return;
+    }
+  }
+  pane_->setCurrentWidget(list_);
+  FillOwnList();
+  KeepCurrentFolder();
+}
+
+void ShellHostWindow::FillOwnList() {
+  list_->clear();
+  rows_.clear();
+  IShellFolder* folder = FolderOfNode(NodeOf(current_));
+  ComPtr<IEnumIDList> items;
+  if (folder == nullptr || Failed(folder->EnumObjects({}, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, items.Put())) || !items) {
+    status_->setText(QStringLiteral("0 object(s)"));
+    return;
+  }
+  LPITEMIDLIST item = nullptr;
+  while (items->Next(1, &item, nullptr) == S_OK) {
+    rows_.push_back(ListBytes(item));
+    CoTaskMemFree(item);
+  }
+  std::stable_sort(rows_.begin(), rows_.end(), [&](const Bytes& a, const Bytes& b) {
+    return CompareResultOf(folder->CompareIDs(0, AsList(a), AsList(b))) < 0;
+  });
+  for (const Bytes& row : rows_) {
+    const std::string name = DisplayName(folder, row);
+    auto* line = new QTreeWidgetItem(list_, {QString::fromStdString(name),
+                                             QString::fromStdString(TypeNameOf(name, AttributesOf(folder, row)))});
+    line->setIcon(0, IconOf(folder, row));
+  }
+  status_->setText(QStringLiteral("%1 object(s)").arg(rows_.size()));
+}
+
+void ShellHostWindow::Refresh() {
+  if (view_) {
+    (void)view_->Refresh();
+    return;
+  }
+  if (Node* node = NodeOf(current_)) {
+    node->filled = false;
+    const bool expanded = current_->isExpanded();
+    FillChildren(current_);
+    current_->setExpanded(expanded);
+  }
+  FillOwnList();
+}
+
+std::string ShellHostWindow::StatusText() const { return status_->text().toStdString(); }
+
+std::vector<std::string> ShellHostWindow::ListedNames() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < list_->topLevelItemCount(); ++i) names.push_back(list_->topLevelItem(i)->text(0).toStdString());
+  return names;
+}
+
+QTreeWidgetItem* ShellHostWindow::FindTreeItem(const Bytes& absoluteList, bool expand) {
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = tree_->topLevelItem(i);
+    while (item != nullptr) {
+      Node* node = NodeOf(item);
+      if (node->absolute == absoluteList) return item;
+      if (!StartsWith(absoluteList, node->absolute)) break;
+      FillChildren(item);
+      if (expand) item->setExpanded(true);
+      QTreeWidgetItem* next = nullptr;
+      for (int c = 0; c < item->childCount() && next == nullptr; ++c)
+        if (StartsWith(absoluteList, NodeOf(item->child(c))->absolute)) next = item->child(c);
+      item = next;
+    }
+  }
+  return nullptr;
+}
+
+bool ShellHostWindow::OpenFolder(const Bytes& absoluteList) {
+  QTreeWidgetItem* item = FindTreeItem(absoluteList, true);
+  if (item == nullptr) return false;
+  if (item == current_) {
+    Refresh();
+    return true;
+  }
+  tree_->setCurrentItem(item);
+  if (current_ != item) ShowFolder(item);
+  return true;
+}
+
+bool ShellHostWindow::Navigate(LPCITEMIDLIST absoluteList) { return OpenFolder(ListBytes(absoluteList)); }
+
+void ShellHostWindow::OpenLastFolder() {
+  const RegBytes kept = RegKey::Open(HKeyCurrentUser, kShellHostKey).GetBinary("LastFolder");
+  if (kept.size() >= 2 && kept[kept.size() - 1] == 0 && kept[kept.size() - 2] == 0 &&
+      OpenFolder(ListBytes(reinterpret_cast<LPCITEMIDLIST>(kept.data()))))
+    return;
+  if (tree_->topLevelItemCount() > 0) {
+    tree_->topLevelItem(0)->setExpanded(true);
+    ShowFolder(tree_->topLevelItem(0));
+  }
+}
+
+void ShellHostWindow::KeepCurrentFolder() {
+  if (currentList_.empty()) return;
+  RegKey key = RegKey::Create(HKeyCurrentUser, kShellHostKey);
+  if (key) (void)key.SetBinary("LastFolder", RegBytes(currentList_.begin(), currentList_.end()));
+}
+
+void ShellHostWindow::OnChange(const ShellChange& change) {
+  if (change.item1 == nullptr) return;
+  const Bytes list = ListBytes(change.item1);
+  // A folder appeared or went: its parent's children are read again.
+  const Bytes parent = (change.event & (SHCNE_MKDIR | SHCNE_RMDIR | SHCNE_CREATE | SHCNE_DELETE)) != 0 ? ParentOf(list) : list;
+  QTreeWidgetItem* item = FindTreeItem(parent, false);
+  if (item == nullptr) return;
+  if (Node* node = NodeOf(item)) {
+    if ((change.event & SHCNE_RMDIR) != 0 && current_ != nullptr && StartsWith(currentList_, list)) {
+      // The open folder went: its parent opens.
+      current_ = nullptr;
+      tree_->setCurrentItem(item);
+    }
+    node->filled = false;
+    const bool expanded = item->isExpanded();
+    FillChildren(item);
+    item->setExpanded(expanded);
+  }
+  if (item == current_ && !view_) FillOwnList();
+}
+
+void ShellHostWindow::ShowContextMenu(QTreeWidgetItem* treeItem, int row, const QPoint& global) {
+  IShellFolder* folder = nullptr;
+  Bytes relative;
+  std::uint32_t flags = CMF_NORMAL;
+  if (treeItem != nullptr) {
+    Node* node = NodeOf(treeItem);
+    if (node == nullptr || node->parent == nullptr) return;  // the junction's menu is the host's
+    folder = FolderOfNode(node->parent);
+    relative = node->relative;
+    flags = CMF_EXPLORE;
+  } else {
+    if (row < 0 || std::size_t(row) >= rows_.size()) return;
+    folder = FolderOfNode(NodeOf(current_));
+    relative = rows_[std::size_t(row)];
+  }
+  LPCITEMIDLIST items[] = {AsList(relative)};
+  ComPtr<IContextMenu> menu;
+  if (folder == nullptr || Failed(folder->GetUIObjectOf({}, 1, items, IContextMenu::kIid, nullptr, menu.PutVoid())) || !menu)
+    return;
+  ui::Menu popup;
+  (void)popup.CreatePopupMenu();
+  const HRESULT used = menu->QueryContextMenu(&popup, 0, 1, 0x7FFF, flags);
+  if (Failed(used) || popup.GetMenuItemCount() == 0) return;
+  const int chosen = popup.TrackPopupMenu(ui::TPM_RETURNCMD | ui::TPM_NONOTIFY, global.x(), global.y(), selfWindow_.get());
+  if (chosen <= 0) return;
+  CMINVOKECOMMANDINFO info;
+  info.hwnd = (treeItem != nullptr ? treeWindow_ : listWindow_)->GetSafeHwnd();
+  info.lpVerb = MakeIntVerb(std::uint32_t(chosen - 1));
+  (void)menu->InvokeCommand(&info);
+}
+
+HRESULT ShellHostWindow::InvokeRowCommand(int row, const char* verb) {
+  if (row < 0 || std::size_t(row) >= rows_.size()) return E_INVALIDARG;
+  IShellFolder* folder = FolderOfNode(NodeOf(current_));
+  LPCITEMIDLIST items[] = {AsList(rows_[std::size_t(row)])};
+  ComPtr<IContextMenu> menu;
+  if (folder == nullptr || Failed(folder->GetUIObjectOf({}, 1, items, IContextMenu::kIid, nullptr, menu.PutVoid())))
+    return E_FAIL;
+  ui::Menu popup;
+  (void)popup.CreatePopupMenu();
+  (void)menu->QueryContextMenu(&popup, 0, 1, 0x7FFF, CMF_NORMAL);
+  CMINVOKECOMMANDINFO info;
+  info.hwnd = listWindow_->GetSafeHwnd();
+  info.lpVerb = verb;
+  return menu->InvokeCommand(&info);
+}
+
+ComPtr<IDropTarget> ShellHostWindow::DropTargetAt(int row) {
+  IShellFolder* folder = FolderOfNode(NodeOf(current_));
+  ComPtr<IDropTarget> target;
+  if (folder == nullptr) return target;
+  if (row >= 0 && std::size_t(row) < rows_.size() && (AttributesOf(folder, rows_[std::size_t(row)]) & SFGAO_DROPTARGET) != 0 &&
+      (AttributesOf(folder, rows_[std::size_t(row)]) & SFGAO_FOLDER) != 0) {
+    LPCITEMIDLIST items[] = {AsList(rows_[std::size_t(row)])};
+    if (Succeeded(folder->GetUIObjectOf({}, 1, items, IDropTarget::kIid, nullptr, target.PutVoid()))) return target;
+    target.Reset();
+  }
+  (void)folder->CreateViewObject(listWindow_->GetSafeHwnd(), IDropTarget::kIid, target.PutVoid());
+  return target;
+}
+
+ComPtr<IDropTarget> ShellHostWindow::TreeDropTarget(QTreeWidgetItem* item) {
+  ComPtr<IDropTarget> target;
+  Node* node = NodeOf(item);
+  if (node == nullptr) return target;
+  if (node->parent == nullptr) {
+    if (IShellFolder* folder = FolderOfNode(node)) (void)folder->CreateViewObject({}, IDropTarget::kIid, target.PutVoid());
+    return target;
+  }
+  IShellFolder* parent = FolderOfNode(node->parent);
+  LPCITEMIDLIST items[] = {AsList(node->relative)};
+  if (parent != nullptr) (void)parent->GetUIObjectOf({}, 1, items, IDropTarget::kIid, nullptr, target.PutVoid());
+  return target;
+}
+
+std::uint32_t ShellHostWindow::DropFiles(const std::vector<std::string>& paths, int row, std::uint32_t offered) {
+  ComPtr<IDropTarget> target = DropTargetAt(row);
+  if (!target) return DROPEFFECT_NONE;
+  const ComPtr<IDataObject> data = ComPtr<IDataObject>::Adopt(new HostDataObject(BuildDropFileBlock(paths)));
+  const QPoint local = row >= 0 && row < list_->topLevelItemCount()
+                           ? list_->visualItemRect(list_->topLevelItem(row)).center()
+                           : QPoint(list_->viewport()->width() / 2, list_->viewport()->height() - 4);
+  const POINTL point = ScreenPoint(list_->viewport(), local);
+  std::uint32_t effect = offered;
+  if (Failed(target->DragEnter(data.Get(), MK_LBUTTON, point, &effect)) || effect == DROPEFFECT_NONE) {
+    (void)target->DragLeave();
+    return DROPEFFECT_NONE;
+  }
+  effect = offered;
+  if (Failed(target->DragOver(MK_LBUTTON, point, &effect)) || effect == DROPEFFECT_NONE) {
+    (void)target->DragLeave();
+    return DROPEFFECT_NONE;
+  }
+  effect = offered;
+  return Succeeded(target->Drop(data.Get(), 0, point, &effect)) ? effect : DROPEFFECT_NONE;
+}
+
+ComPtr<IDataObject> ShellHostWindow::SelectionData() {
+  ComPtr<IDataObject> data;
+  IShellFolder* folder = FolderOfNode(NodeOf(current_));
+  std::vector<LPCITEMIDLIST> items;
+  for (QTreeWidgetItem* item : list_->selectedItems()) {
+    const int row = list_->indexOfTopLevelItem(item);
+    if (row >= 0 && std::size_t(row) < rows_.size()) items.push_back(AsList(rows_[std::size_t(row)]));
+  }
+  if (folder != nullptr && !items.empty())
+    (void)folder->GetUIObjectOf({}, std::uint32_t(items.size()), items.data(), IDataObject::kIid, nullptr, data.PutVoid());
+  return data;
+}
+
+std::vector<std::string> ShellHostWindow::SelectionFiles() {
+  const ComPtr<IDataObject> data = SelectionData();
+  const Bytes block = DropBlockOf(data.Get());
+  const std::optional<DropFileList> files = ParseDropFileBlock(block);
+  return files ? files->paths : std::vector<std::string>{};
+}
+
+void ShellHostWindow::CopySelection() {
+  const std::vector<std::string> files = SelectionFiles();
+  if (files.empty()) return;
+  ui::DataObject data;
+  data.SetData(ui::CF_HDROP, BuildDropFileBlock(files));
+  (void)ui::SetClipboardData(data);
+}
+
+void ShellHostWindow::PasteFiles() {
+  const ui::DataObject clipboard = ui::GetClipboardData();
+  const std::optional<ui::DataBlock> block = clipboard.GetData(ui::CF_HDROP);
+  if (!block) return;
+  const std::optional<DropFileList> files = ParseDropFileBlock(*block);
+  if (files && !files->paths.empty()) (void)DropFiles(files->paths, -1, DROPEFFECT_COPY);
+}
+
+int RunShellHost(int argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  QApplication& application = ui::EnsureQtApplication();
+  int code = 0;
+  {
+    ShellHostWindow window;
+    if (!window.LoadNamespaces()) {
+      QMessageBox::warning(&window, window.windowTitle(),
+                           QStringLiteral("No namespace extension is registered under My Computer."));
+    }
+    window.OpenLastFolder();
+    window.show();
+    code = application.exec();
+  }
+  // Every extension stopped (its DllMain) and unloaded while the platform still runs.
+  CoFreeAllLibraries();
+  return code;
+}
+
+}  // namespace plat::shell
