@@ -82,6 +82,12 @@ DataBlock TextBlockOf(std::string_view ansi) {
   return block;
 }
 
+// Text offered as text: Qt's hasText() also counts a list of URLs, which a
+// file manager's drag of files is, and those are no text the user wrote.
+bool HasPlainText(const QMimeData& mime) {
+  return mime.hasFormat(kTextMime) || mime.hasFormat("text/plain;charset=utf-8");
+}
+
 }  // namespace
 
 ClipFormat RegisterClipboardFormat(std::string_view name) {
@@ -128,7 +134,7 @@ DataObject DataObject::View(const QMimeData* mime) {
 
 bool DataObject::IsDataAvailable(ClipFormat format) const {
   if (mime_ == nullptr) return blocks_.count(format) != 0;
-  if (format == CF_TEXT) return mime_->hasText();
+  if (format == CF_TEXT) return HasPlainText(*mime_);
   if (format == CF_HDROP) {
     if (!mime_->hasUrls()) return false;
     for (const QUrl& url : mime_->urls()) {
@@ -149,7 +155,7 @@ std::optional<DataBlock> DataObject::GetData(ClipFormat format) const {
     return it->second;
   }
   if (format == CF_TEXT) {
-    if (!mime_->hasText()) return std::nullopt;
+    if (!HasPlainText(*mime_)) return std::nullopt;
     return TextBlockOf(Utf8ToAnsi(mime_->text().toStdString()));
   }
   if (format == CF_HDROP) {

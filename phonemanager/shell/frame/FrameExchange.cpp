@@ -5,9 +5,11 @@
 
 #include "phonemanager/data/calendarui/CalendarImportDialog.h"
 #include "phonemanager/data/calendarui/CalendarList.h"
+#include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/exchange/ExchangeFormats.h"
 #include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/shell/frame/FrameApp.h"
 #include "phonemanager/shell/frame/MainFrame.h"
@@ -38,7 +40,12 @@ CGSMSyncDoc* CFrameExchange::ActiveDocument() { return app_.GetDocument(); }
 
 int CFrameExchange::CurrentTab() const {
   CGSMSyncDoc* document = app_.GetDocument();
-  return document != nullptr ? document->GetCurrentTab() : -1;
+  if (document == nullptr) return -1;
+  const int tab = document->GetCurrentTab();
+  // The messages-only edition keeps the address book and the calendar as
+  // they are: there nothing is taken in, as on the received messages.
+  if (app_.GetCommandLine().IsMessagesOnly() && tab != tabkind::kSent) return exchangetab::kReceived;
+  return tab;
 }
 
 // A phone operation runs (the synchronisation manager's flag): nothing is

@@ -9,6 +9,9 @@
 // dialog, the progress window, message 154, a new message for dropped
 // text on the sent messages).
 //
+// In the messages-only edition only the sent messages take anything (text
+// for a new message): the address book and the calendar stay as they are.
+//
 // The EMS composer's editor takes the window's place as the drop target
 // while its page lives (Revoke, then Register again).
 #include <memory>

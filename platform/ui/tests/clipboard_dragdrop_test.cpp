@@ -114,6 +114,19 @@ TEST(Clipboard, WhatOtherProgramsOfferIsReadByFormat) {
   QGuiApplication::clipboard()->setMimeData(web);
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_HDROP));
   EXPECT_FALSE(GetClipboardData().GetData(CF_HDROP).has_value());
+  // A list of files or addresses is no text either (Qt would give the
+  // addresses as text).
+  auto* files = new QMimeData;
+  files->setUrls({QUrl::fromLocalFile("/tmp/a.vcf")});
+  QGuiApplication::clipboard()->setMimeData(files);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_HDROP));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_FALSE(GetClipboardData().GetData(CF_TEXT).has_value());
+  // Text another program offers in UTF-8 under the charset name.
+  auto* utf8 = new QMimeData;
+  utf8->setData("text/plain;charset=utf-8", "Gr\xc3\xbc\xc3\x9f" "e");
+  QGuiApplication::clipboard()->setMimeData(utf8);
+  ASSERT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
 }
 
 // A target that writes down every call.

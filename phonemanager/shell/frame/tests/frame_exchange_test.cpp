@@ -229,6 +229,20 @@ TEST_F(FrameExchangeTest, TextDroppedOnTheSentMessagesOpensANewMessageWithIt) {
   });
   EXPECT_EQ(shown, 191u);
   EXPECT_EQ(written, "Meeting moved to 3 pm");
+  // A file dragged from a file manager is no text: no message opens (a
+  // watch would close one).
+  const auto file = FilesOffer({WriteFile("notes.txt", "Meeting moved")});
+  int composers = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (ui.ActiveDialog() == nullptr || ui.ActiveDialog()->templateId() != 191u) return;
+    ++composers;
+    ui.Click(plat::ui::IDCANCEL);
+  });
+  watch.start(0);
+  EXPECT_FALSE(DropOnWindow(*file).dropAccepted);
+  watch.stop();
+  EXPECT_EQ(composers, 0);
   const std::vector<std::string> texts = SentTexts(document);
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "Meeting moved to 3 pm"), 0) << "cancelled";
 }
@@ -302,6 +316,31 @@ TEST_F(FrameExchangeTest, APhoneWithAContactMemoryTakesContactsThroughTheEditor)
     EXPECT_EQ(entry->GetOwner()->GetFirstName(), a.firstName);
   }
   EXPECT_EQ(document.FindNumber("+393331234567")->GetOwner()->GetEmail(), "sofia@example.org");
+}
+
+// The messages-only edition's address book is read-only: dropped cards and
+// pasted ones are refused there; the sent messages still take text.
+TEST_F(FrameExchangeTest, TheMessagesOnlyEditionTakesNothingIntoTheAddressBook) {
+  PrepareDemonstration();
+  auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Settings");
+  (void)settings.SetDword("ConfImport", 0);
+  CGSMSync& app = Start({"/SMSEMSOnly", "1"});
+  ASSERT_TRUE(started_);
+  Pump();
+  CGSMSyncDoc& document = *app.GetDocument();
+  Frame().SendCommand(tabcmd::kAddressBook);
+  const auto card = FilesOffer({WriteFile("J\xC3\xBCrgen.vcf", kPhoneExport)});
+  EXPECT_FALSE(DropOnWindow(*card).dropAccepted);
+  EXPECT_EQ(document.FindNumber("+491761234567"), nullptr);
+  plat::ui::DataObject text;
+  text.SetText(kPhoneExport);
+  ASSERT_TRUE(plat::ui::SetClipboardData(text));
+  EXPECT_FALSE(Frame().CommandState(framecmd::kPaste).enabled);
+  Frame().SendCommand(framecmd::kPaste);
+  EXPECT_EQ(document.FindNumber("+491761234567"), nullptr);
+  EXPECT_FALSE(document.AreContactsModified());
+  Frame().SendCommand(tabcmd::kSent);
+  EXPECT_TRUE(Frame().CommandState(framecmd::kPaste).enabled) << "text for a new message";
 }
 
 }  // namespace
