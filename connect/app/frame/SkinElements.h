@@ -11,7 +11,7 @@
 //                       TEXT/ICON/SICON/BICON, later words winning)
 //   CSkinIndicator      "EDGE;WIFI": the network type of the last token
 //                       (its first of GSM, GPRS, CDMA, UMTS, EDGE, WIFI)
-//   CSkinLaunchElement  "%NUV%\NUVDiag.exe": a program path with %NAME%
+//   CSkinLaunchElement  "%NUV%\NUVDiag": a program path with %NAME%
 //                       expanded (environment, then DRAVINSEL and NUV for
 //                       the suite's install folders); the target only when
 //                       it is an executable file. "<MULTIMEDIA>": the

@@ -616,6 +616,11 @@ class SkinFacesTest : public nuvtest::DataRootFixture {
 };
 
 TEST_F(SkinFacesTest, TheSkinOptionChoosesTheFaceAndTheCommandsSwitchIt) {
+  // The diagnostic tool installed where the suite keeps it.
+  nuvtest::TempDir common("common");
+  const std::filesystem::path diag = SkinWindowParts::MakeProgram(common.path(), "NUVDiag", common.path() / "ran");
+  auto install = plat::RegKey::Create(plat::HKeyLocalMachine, CNUVGPRSApp::kSuiteInstallKey);
+  (void)install.SetString("CommonPath", common.path().string());
   const std::unique_ptr<CNUVGPRSApp> started = Start(1);
   CNUVGPRSApp& app = *started;
   CMainFrame* frame = frame_;
@@ -632,6 +637,10 @@ TEST_F(SkinFacesTest, TheSkinOptionChoosesTheFaceAndTheCommandsSwitchIt) {
   EXPECT_EQ(app.GetDialogParent(frame), skinned);
   EXPECT_EQ(skinned->widget()->size(), QSize(432, 276)) << "the built-in skin's size";
   EXPECT_FALSE(skinned->Elements().empty());
+  // The built-in skin's launcher of the diagnostic tool finds it.
+  ASSERT_NE(skinned->ElementOf(60133), nullptr);
+  EXPECT_TRUE(skinned->ElementOf(60133)->IsShown());
+  EXPECT_EQ(dynamic_cast<CSkinLaunchElement&>(*skinned->ElementOf(60133)).target, diag.string());
 
   // Hidden by its close button, back with "come forward".
   (void)skinned->ShowWindow(plat::ui::SW_HIDE);
