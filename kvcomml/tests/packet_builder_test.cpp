@@ -1,8 +1,15 @@
 // The packets of an object write on an output buffer over a recording port:
 // the "+KPSW" header and body (each body built a second time by a Python
-// struct script), the "+KDOBJ" packets, and the result codes, with every
-// refused value refused before a byte is written.
+// struct script), the "+KDOBJ" packets, and the result codes (20 in a child
+// held short of memory), with every refused value refused before a byte is
+// written.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -160,6 +167,54 @@ TEST_F(PacketBuilderTest, ResultCodesAndRefusalsBeforeAnyByte) {
       {ParamKey_InExtension, "JPEG"}, {ParamKey_InMainPath, mainFile_.c_str()}, {ParamKey_InMainLength, "1000"}};
   EXPECT_EQ(Build("KPSW_BODY", good), 1006);
   port_.failAfter = -1;
+}
+
+// With no memory for the file's content the body ends with 20 after its
+// leading bytes and the part's, before any content: run in a child whose
+// address space is held to a little more than it has, so that the buffer
+// of a 64 MiB part cannot be had.
+TEST_F(PacketBuilderTest, NoMemoryForTheContentGives20AfterTheLeadingBytes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own mappings do not fit under an address-space limit";
+#endif
+  const std::string length = std::to_string(64 * 1024 * 1024);
+  const std::vector<DriverParameter> params = {{ParamKey_InExtension, "JPEG"},
+                                               {ParamKey_InMainPath, mainFile_.c_str()},
+                                               {ParamKey_InMainLength, length.c_str()},
+                                               {nullptr, nullptr}};
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(channel[0]);
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + 16 * 1024 * 1024;
+    const rlimit limit{room, room};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    port_.bytes.clear();
+    const int result = driver_.BuildPacket(&output_, "KPSW_BODY", params.data(), nullptr);
+    const std::string report = std::to_string(result) + "\n" + port_.bytes;
+    const bool sent = ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(sent && !output_.IsSending() ? 0 : 3);
+  }
+  ::close(channel[1]);
+  std::string report;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::size_t end = report.find('\n');
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(report.substr(0, end), "20");
+  EXPECT_EQ(report.substr(end + 1),
+            PythonBytes("struct.pack('<IIHHI', 64 * 1024 * 1024 + 12, 0x00010001, 104, 1, 64 * 1024 * 1024)", scratch_));
 }
 
 TEST_F(PacketBuilderTest, SecondWriteCommandPackets) {
