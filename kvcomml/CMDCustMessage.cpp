@@ -85,6 +85,11 @@ void CMDCustMessage::BindProcessor(CNodeProcessorTable* table, CNodeProcessorTab
 int CMDCustMessage::MatchText(TransportLayer::CPacketBase* input, CCmdNode** out) {
   if (out != nullptr) *out = nullptr;
   if (m_Flags == MessageFlags_Binary || input == nullptr) return 2;
+  // The echo goes first: a line without the answer's header that repeats
+  // the command just sent is its echo, also for a node that takes any line
+  // (an identity's bare value), which would otherwise keep the echo as its
+  // value on a phone that goes on echoing after E0.
+  if (IsEcho(*input)) return 3;
   int result = 2;
   if (m_Field != nullptr) {
     auto* field = m_Field->TypeIs(FieldType_Text, 0) ? static_cast<CATField*>(m_Field.get()) : nullptr;
@@ -99,12 +104,14 @@ int CMDCustMessage::MatchText(TransportLayer::CPacketBase* input, CCmdNode** out
     if (out != nullptr) *out = this;
     return 1;
   }
-  if (m_bEcho && input->HasFormat(TransportLayer::PacketFormat_CrLine)) {
-    std::string line;
-    (void)input->GetText(line);
-    if (TextBeginsUpper(line, m_EchoText)) return 3;
-  }
   return 2;
+}
+
+bool CMDCustMessage::IsEcho(const TransportLayer::CPacketBase& input) const {
+  if (!m_bEcho || !input.HasFormat(TransportLayer::PacketFormat_CrLine)) return false;
+  std::string line;
+  (void)input.GetText(line);
+  return TextBeginsUpper(line, m_EchoText);
 }
 
 bool CMDCustMessage::CreateTextField(std::uint32_t typeLow, std::uint32_t typeHigh, CCmdField** out) {

@@ -132,6 +132,8 @@ class CMDCustMessage : public CCmdNode {
  protected:
   // The AT text match shared by the two text messages.
   int MatchText(TransportLayer::CPacketBase* input, CCmdNode** out);
+  // A CR line (no answer header) that begins with the command just sent.
+  [[nodiscard]] bool IsEcho(const TransportLayer::CPacketBase& input) const;
   bool CreateTextField(std::uint32_t typeLow, std::uint32_t typeHigh, CCmdField** out);
 
   CNodeProcessor m_Processor;

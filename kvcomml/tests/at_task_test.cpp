@@ -68,13 +68,29 @@ TEST_F(AtTaskTest, TheInitSpeaksItsCommandsInOrderAndStoresWhatThePhoneSaid) {
     bool refuseFlowControl;
     std::uint32_t error;
     std::uint32_t extError;
+    void (*settings)(nuvtest::PhoneSettings&);
   };
-  for (const InitCase c : {InitCase{"a phone taking everything", false, 0, 0},
-                           InitCase{"a phone refusing AT&K3", true, 2002, 3}}) {
+  const InitCase cases[] = {
+      {"a phone taking everything", false, 0, 0, [](nuvtest::PhoneSettings&) {}},
+      {"a phone refusing AT&K3", true, 2002, 3, [](nuvtest::PhoneSettings&) {}},
+      // The echo of every command, cut with the answers into pieces of three
+      // bytes that come 5 ms apart: each echo still reads as one CR line.
+      {"a phone that keeps echoing, in pieces", false, 0, 0,
+       [](nuvtest::PhoneSettings& s) {
+         s.quirks.echoAlwaysOn = true;
+         s.timing.chunkSize = 3;
+         s.timing.chunkGapMs = 5;
+       }},
+      {"a phone with empty lines before each final result", false, 0, 0,
+       [](nuvtest::PhoneSettings& s) { s.quirks.extraBlankLines = 2; }},
+  };
+  for (const InitCase& c : cases) {
     SCOPED_TRACE(c.name);
     nuvtest::PhoneState state = TaskModelState();
     if (c.refuseFlowControl) state.refusedCommands["&K"] = 3;
-    nuvtest::PhoneSim phone(state, nuvtest::PhoneSettings{});
+    nuvtest::PhoneSettings settings;
+    c.settings(settings);
+    nuvtest::PhoneSim phone(state, settings);
     kvcommltest::PhoneWireTrace trace;
     trace.Attach(phone);
     TaskPtyChannel channel(phone, m_Table.At(8));

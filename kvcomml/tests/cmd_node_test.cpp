@@ -123,6 +123,27 @@ TEST_F(CmdNodeTest, TheEchoIsOnlyRecognisedInTheCrLineFormat) {
   EXPECT_EQ(root.Match(echo.get(), &out), 2);
 }
 
+// A node that takes any line (an identity's bare value) still leaves the
+// echo aside and takes the answer after it; the answer itself, framed as an
+// answer, is the value even when it repeats the command's text.
+TEST_F(CmdNodeTest, TheEchoGoesBeforeANodeThatTakesAnyLine) {
+  CCmdSequence root(nullptr);
+  AddText(root, "AT+CGSN", true);
+  CATCmdMessage* value = AddText(root, "");
+  value->SetAnyLine(true);
+  ASSERT_TRUE(root.ExpectEcho("AT+CGSN"));
+  ASSERT_EQ(root.MoveNext(), 1);
+  CCmdNode* out = nullptr;
+  auto echo = NodeLine("AT+CGSN\r", 0x120);
+  EXPECT_EQ(root.Match(echo.get(), &out), 3);
+  EXPECT_EQ(out, nullptr);
+  auto answer = NodeLine("\r\n351234567890123\r\n");
+  EXPECT_EQ(root.Match(answer.get(), &out), 1);
+  EXPECT_EQ(out, value);
+  auto framedLikeTheCommand = NodeLine("\r\nAT+CGSN\r\n");
+  EXPECT_EQ(root.Match(framedLikeTheCommand.get(), &out), 1);
+}
+
 TEST_F(CmdNodeTest, ARepeatMessageTakesListLinesUntilTheFinalResult) {
   CCmdSequence root(nullptr);
   AddText(root, "AT+KPSL", true);
