@@ -1,10 +1,12 @@
 #!/bin/sh
 # Sets everything up and starts the suite's main program, the phone manager,
 # on the demonstration phone; or, given the name NUVGPRS first, the
-# connection manager on the phone simulator:
+# connection manager on the phone simulator; or, given kvshx, the media
+# explorer (the shell host on the extension) on the phone simulator:
 #
 #   ./scripts/run.sh                 the phone manager
 #   ./scripts/run.sh NUVGPRS [tray]  the connection manager
+#   ./scripts/run.sh kvshx           the media explorer (see run-kvshx.sh)
 #
 # The connection manager's NUV_ROOT (by default <build>/demo-root-nuvgprs)
 # gets, at every run, the phone simulator (testing/phonesim) on a pty mapped
@@ -25,14 +27,16 @@
 # program is not started.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
+args="$*"
 name=Dravinsel
-if [ "${1:-}" = NUVGPRS ]; then
-  name=NUVGPRS
+if [ "${1:-}" = NUVGPRS ] || [ "${1:-}" = kvshx ]; then
+  name=$1
   shift
 fi
 "$here/scripts/setup.sh"
 build="${NUV_BUILD_DIR:-$here/build}"
 program="$build/bin/$name"
+[ "$name" = kvshx ] && program="$build/bin/explorer"
 regtool="$build/bin/regtool"
 if [ ! -x "$program" ] || [ ! -x "$regtool" ]; then
   echo "run: $program or $regtool is missing: the build did not make them." >&2
@@ -43,13 +47,16 @@ if [ "${RUN_PREPARE_ONLY:-0}" != 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND
    [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the" >&2
   echo "     program's window cannot be shown. Run it under a virtual display:" >&2
-  echo "       sudo apt-get install xvfb && xvfb-run -a $0" >&2
-  echo "     or from a desktop session, or without any window: QT_QPA_PLATFORM=offscreen $0" >&2
+  echo "       sudo apt-get install xvfb && xvfb-run -a $0 $args" >&2
+  echo "     or from a desktop session, or without any window: QT_QPA_PLATFORM=offscreen $0 $args" >&2
   exit 2
 fi
 
 if [ "$name" = NUVGPRS ]; then
   exec "$here/scripts/run-nuvgprs.sh" "$build" "$@"
+fi
+if [ "$name" = kvshx ]; then
+  exec "$here/scripts/run-kvshx.sh" "$build" "$@"
 fi
 
 NUV_ROOT="${NUV_ROOT:-$build/demo-root}"

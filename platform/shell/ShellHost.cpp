@@ -939,20 +939,58 @@ void ShellHostWindow::PasteFiles() {
   if (files && !files->paths.empty()) (void)DropFiles(files->paths, -1, DROPEFFECT_COPY);
 }
 
+bool ShellHostWindow::OpenFolderByNames(const std::vector<std::string>& names) {
+  QTreeWidgetItem* item = nullptr;
+  for (const std::string& name : names) {
+    QTreeWidgetItem* next = nullptr;
+    if (item != nullptr) FillChildren(item);
+    const int count = item == nullptr ? tree_->topLevelItemCount() : item->childCount();
+    for (int i = 0; i < count && next == nullptr; ++i) {
+      QTreeWidgetItem* child = item == nullptr ? tree_->topLevelItem(i) : item->child(i);
+      if (child->text(0).toStdString() == name) next = child;
+    }
+    if (next == nullptr) return false;
+    if (item != nullptr) item->setExpanded(true);
+    item = next;
+  }
+  if (item == nullptr) return false;
+  tree_->setCurrentItem(item);
+  if (current_ != item) ShowFolder(item);
+  return true;
+}
+
 int RunShellHost(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
+  // --open "A/B/C": the folder of those names (from the tree's root) instead
+  // of the last one; --screenshot FILE: a picture of the window once it is
+  // shown, then the end (for demonstrations without a screen).
+  std::string open, screenshot;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--open") == 0) open = argv[++i];
+    else if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = argv[++i];
+  }
   QApplication& application = ui::EnsureQtApplication();
   int code = 0;
   {
     ShellHostWindow window;
-    if (!window.LoadNamespaces()) {
+    if (!window.LoadNamespaces() && screenshot.empty()) {
       QMessageBox::warning(&window, window.windowTitle(),
                            QStringLiteral("No namespace extension is registered under My Computer."));
     }
-    window.OpenLastFolder();
+    std::vector<std::string> names;
+    for (std::size_t from = 0; !open.empty() && from <= open.size();) {
+      const std::size_t slash = std::min(open.find('/', from), open.size());
+      names.push_back(open.substr(from, slash - from));
+      from = slash + 1;
+    }
+    if (names.empty() || !window.OpenFolderByNames(names)) window.OpenLastFolder();
     window.show();
-    code = application.exec();
+    if (!screenshot.empty()) {
+      ui::PumpWaitingMessages();
+      application.processEvents();
+      code = window.grab().save(QString::fromStdString(screenshot), "PNG") ? 0 : 1;
+    } else {
+      code = application.exec();
+    }
   }
   // Every extension stopped (its DllMain) and unloaded while the platform still runs.
   CoFreeAllLibraries();

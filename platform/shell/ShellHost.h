@@ -53,6 +53,8 @@ class ShellHostWindow : public QMainWindow {
   bool LoadNamespaces();
   // Opens the folder of that absolute list (the tree follows); false when no folder of the tree has it.
   bool OpenFolder(const std::vector<std::uint8_t>& absoluteList);
+  // Opens the folder of those display names from the tree's root ("Dravinsel Multimedia", a phone, ...).
+  bool OpenFolderByNames(const std::vector<std::string>& names);
   // Opens the kept folder, or the first extension's root.
   void OpenLastFolder();
   // Reads the open folder's items again.

@@ -1,0 +1,84 @@
+#!/bin/sh
+# The media explorer on the phone simulator, started by scripts/run.sh kvshx
+# (which sets up and builds first): run-kvshx.sh BUILD [ARGS...].
+#
+# Under NUV_ROOT (by default <build>/demo-root-kvshx, kept between runs):
+# the phone simulator with pictures, sounds and videos
+# (testing/phonesim/scenarios/media.phone) on a pty mapped as COM9, the
+# cache server kvcachs and the extension kvshx registered from the build's
+# libraries, the installation's values, and, once, that phone with its
+# objects in the media cache (as a synchronisation leaves them); then the
+# shell host, the explorer, opens "Dravinsel Multimedia" under My Computer.
+# The simulator ends with the program. ARGS go to the explorer
+# (--open "Dravinsel Multimedia/Mon MX-301/Mes Images" opens that folder,
+# --screenshot FILE saves a picture of the window and ends).
+set -eu
+build="$1"
+shift
+here=$(cd "$(dirname "$0")/.." && pwd)
+program="$build/bin/explorer"
+for tool in "$program" "$build/bin/regtool" "$build/bin/regsvr" "$build/bin/phonesim" "$build/bin/kvshx_demo_cache" \
+            "$build/lib/libkvshx.so" "$build/lib/libkvcachs.so"; do
+  if [ ! -e "$tool" ]; then
+    echo "run: $tool is missing: the build did not make it." >&2
+    exit 1
+  fi
+done
+
+NUV_ROOT="${NUV_ROOT:-$build/demo-root-kvshx}"
+export NUV_ROOT
+mkdir -p "$NUV_ROOT/run" "$NUV_ROOT/install/Multimedia/Res/Default" "$NUV_ROOT/install/Multimedia/Languages"
+
+# The simulated phone on its pty, its input kept open through a FIFO.
+fifo="$NUV_ROOT/run/phonesim.in"
+out="$NUV_ROOT/run/phonesim.out"
+rm -f "$fifo" "$out"
+mkfifo "$fifo"
+"$build/bin/phonesim" --log "$NUV_ROOT/run/phonesim.log" "$here/testing/phonesim/scenarios/media.phone" <"$fifo" >"$out" &
+sim=$!
+exec 3>"$fifo"
+stop_sim() {
+  exec 3>&-
+  kill "$sim" 2>/dev/null || true
+  wait "$sim" 2>/dev/null || true
+  rm -f "$fifo"
+}
+trap stop_sim EXIT INT TERM
+pty=""
+for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+  pty=$(head -n 1 "$out" 2>/dev/null || true)
+  [ -n "$pty" ] && break
+  sleep 0.25
+done
+if [ -z "$pty" ]; then
+  echo "run: the phone simulator did not start (see $NUV_ROOT/run/phonesim.log)." >&2
+  exit 1
+fi
+echo "run: the phone simulator is on $pty (COM9) under $NUV_ROOT"
+
+# The installation as the installer leaves it.
+"$build/bin/regtool" import - <<REG
+[HKEY_LOCAL_MACHINE\\Software\\NUV\\Platform\\SerialPorts]
+"COM9"=sz:"$pty"
+
+[HKEY_LOCAL_MACHINE\\Software\\Velmoran]
+"TolviPath"=sz:"$NUV_ROOT/install/"
+
+[HKEY_LOCAL_MACHINE\\Software\\Velmoran\\DVMultimedia]
+"AppPath"=sz:"Multimedia\\\\"
+"AppResRoot"=sz:"Res\\\\"
+"AppRes"=sz:"Default\\\\"
+"CacheConfigFile"=sz:"CacheRoot.xml"
+"LanguagesPath"=sz:"Languages\\\\"
+"Version"=sz:"2.1.0.7"
+REG
+"$build/bin/regsvr" "$build/lib/libkvcachs.so"
+"$build/bin/regsvr" "$build/lib/libkvshx.so"
+
+# The simulated phone's objects in the cache, once.
+cache="$NUV_ROOT/user/data/Velmoran/Multimedia/"
+mkdir -p "$cache"
+"$build/bin/kvshx_demo_cache" "$cache" 354321098765432 "Mon MX-301" \
+  1:Plage.gif 1:Anniversaire.png 1:"Coucher de soleil.jpg" 2:Sonnerie.wav 2:Alarme.mid 8:Vacances.3gp
+
+"$program" "$@"
