@@ -66,6 +66,24 @@ class KvcImageProperties : public IImagePropertiesLink {
   plat::ComPtr<kvcache::IImageObjectProperties> properties_;
 };
 
+class KvcRangeProperties : public IRangePropertiesLink {
+ public:
+  explicit KvcRangeProperties(plat::ComPtr<kvcache::IRangeObjectProperties> properties)
+      : properties_(std::move(properties)) {}
+  bool GetSelection(std::int64_t& start, std::int64_t& end, std::int64_t& trackLength) override {
+    return Succeeded(properties_->get_SelectionStartPos(&start)) &&
+           Succeeded(properties_->get_SelectionEndPos(&end)) && Succeeded(properties_->get_TrackLength(&trackLength));
+  }
+  bool SetSelection(std::int64_t start, std::int64_t end, std::int64_t trackLength) override {
+    return Succeeded(properties_->put_SelectionStartPos(start)) && Succeeded(properties_->put_SelectionEndPos(end)) &&
+           Succeeded(properties_->put_TrackLength(trackLength));
+  }
+  bool EnableExtraInfos() override { return Succeeded(properties_->EnableExtraInfos()); }
+
+ private:
+  plat::ComPtr<kvcache::IRangeObjectProperties> properties_;
+};
+
 class KvcCacheObject : public ICacheObjectLink {
  public:
   explicit KvcCacheObject(plat::ComPtr<kvcache::IMultimediaObjectRepository> object) : object_(std::move(object)) {}
@@ -99,6 +117,29 @@ class KvcCacheObject : public ICacheObjectLink {
     plat::ComPtr<kvcache::IImageObjectProperties> properties;
     if (!Succeeded(object_->GetImageProperties(properties.Put())) || !properties) return nullptr;
     return std::make_shared<KvcImageProperties>(std::move(properties));
+  }
+  std::shared_ptr<IRangePropertiesLink> GetRangeProperties(bool video) override {
+    plat::VARIANT_BOOL has = plat::VARIANT_FALSE;
+    if (video) {
+      plat::ComPtr<kvcache::IVideoObjectProperties> properties;
+      if (!Succeeded(object_->IsVideoProperties(&has)) || has == plat::VARIANT_FALSE ||
+          !Succeeded(object_->GetVideoProperties(properties.Put())) || !properties)
+        return nullptr;
+      return std::make_shared<KvcRangeProperties>(plat::ComPtr<kvcache::IRangeObjectProperties>(properties.Get()));
+    }
+    plat::ComPtr<kvcache::ISoundObjectProperties> properties;
+    if (!Succeeded(object_->IsSoundProperties(&has)) || has == plat::VARIANT_FALSE ||
+        !Succeeded(object_->GetSoundProperties(properties.Put())) || !properties)
+      return nullptr;
+    return std::make_shared<KvcRangeProperties>(plat::ComPtr<kvcache::IRangeObjectProperties>(properties.Get()));
+  }
+  bool GetMediaAttributes(CachedMediaAttributes& a) override {
+    return Succeeded(object_->get_IsConvertible(&a.convertible)) && Succeeded(object_->get_MediaType(&a.mediaType)) &&
+           Succeeded(object_->get_IsVideo(&a.isVideo)) && Succeeded(object_->get_AudioSubType(&a.audioSubType));
+  }
+  bool SetMediaAttributes(const CachedMediaAttributes& a) override {
+    return Succeeded(object_->put_IsConvertible(a.convertible)) && Succeeded(object_->put_MediaType(a.mediaType)) &&
+           Succeeded(object_->put_IsVideo(a.isVideo)) && Succeeded(object_->put_AudioSubType(a.audioSubType));
   }
 
  private:

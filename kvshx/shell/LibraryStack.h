@@ -87,6 +87,25 @@ class IImagePropertiesLink {
   virtual bool EnableExtraInfos() = 0;
 };
 
+// The stored range of a sound or a video (the cache's sound and video
+// properties): the selection the player kept and the track's length, in
+// 100-nanosecond units.
+class IRangePropertiesLink {
+ public:
+  virtual ~IRangePropertiesLink() = default;
+  virtual bool GetSelection(std::int64_t& start, std::int64_t& end, std::int64_t& trackLength) = 0;
+  virtual bool SetSelection(std::int64_t start, std::int64_t end, std::int64_t trackLength) = 0;
+  virtual bool EnableExtraInfos() = 0;
+};
+
+// What the player records of a sound or a video once it opened it.
+struct CachedMediaAttributes {
+  std::int32_t convertible = 0;
+  std::uint32_t mediaType = 0;  // the media-type manager's kind: 1 video, 2 sound, 0 none
+  std::int32_t isVideo = 0;
+  std::uint32_t audioSubType = 0;  // the audio codec code
+};
+
 // One cached object, as far as the extension's lookups hand it on. Each
 // call is one property call of the cache; false when it failed (a link
 // that carries only the identifier fails them all).
@@ -104,6 +123,10 @@ class ICacheObjectLink {
   virtual bool ChangeScreenName(std::u16string_view /*name*/) { return false; }
   // Null when the object carries no picture view properties (or the call failed).
   virtual std::shared_ptr<IImagePropertiesLink> GetImageProperties() { return nullptr; }
+  // Null when the object carries no sound (video: no video) properties.
+  virtual std::shared_ptr<IRangePropertiesLink> GetRangeProperties(bool /*video*/) { return nullptr; }
+  virtual bool GetMediaAttributes(CachedMediaAttributes& /*attributes*/) { return false; }
+  virtual bool SetMediaAttributes(const CachedMediaAttributes& /*attributes*/) { return false; }
   // The object's screen name with its extension, and its file's size.
   [[nodiscard]] virtual std::u16string ScreenNameWithExt() const { return {}; }
   [[nodiscard]] virtual std::uint32_t FileSize() const { return 0; }

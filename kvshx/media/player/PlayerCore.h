@@ -95,6 +95,9 @@ class CPlayerCore {
   void SetStoredSelection(std::int64_t start, std::int64_t end, std::int64_t duration);
 
   bool OpenMedia(bool keepSelection);
+  // Whether the file counts as opened for this object (the panel sets it
+  // after its own open, and clears it for the next object).
+  void SetOpened(bool opened) { m_bOpened = opened ? 1 : 0; }
   void TogglePlayPause();
   void TogglePlayStop();
   void OnStopButton() { OnPlaybackEnded(); }

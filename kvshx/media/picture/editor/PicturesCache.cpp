@@ -58,37 +58,6 @@ std::u16string UpperExtension(std::u16string_view path) {
 
 bool HasState(std::uint32_t state, std::uint32_t flag) { return (state & flag) == flag; }
 
-// A private copy of `source` in `folder` under a name no other pane can
-// take; empty when none could be made.
-std::filesystem::path MakePrivateCopy(const std::filesystem::path& folder, const std::filesystem::path& source) {
-  std::string pattern = (folder / "XXXXXX.Tmp").string();
-  const int out = ::mkstemps(pattern.data(), 4);
-  if (out < 0) return {};
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = in >= 0;
-  char buffer[1 << 16];
-  while (ok) {
-    const ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    for (ssize_t done = 0; ok && done < got;) {
-      const ssize_t wrote = ::write(out, buffer + done, std::size_t(got - done));
-      ok = wrote > 0;
-      if (ok) done += wrote;
-    }
-  }
-  if (in >= 0) ::close(in);
-  ok = ::close(out) == 0 && ok;
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(pattern, ec);
-    return {};
-  }
-  return pattern;
-}
-
 }  // namespace
 
 void CPictures::OnNotify(CNSNotifier* sender, CViewNotification notification) {
@@ -173,7 +142,7 @@ void CPictures::OpenPicture(const std::array<std::u16string, 6>& texts) {
     // A file another program holds is read where it is, so that the hold
     // is seen; any other is read from a private copy.
     bool held = false;
-    if (FileExists(m_szWorkPath, &held) && !held) tempCopy_ = MakePrivateCopy(ShellPath(temp), work);
+    if (FileExists(m_szWorkPath, &held) && !held) tempCopy_ = MakePrivateCopy(ShellPath(temp), work, ".Tmp");
     path = tempCopy_.empty() ? work : tempCopy_;
   }
   openElsewhere_ = false;

@@ -203,4 +203,36 @@ CopyOpenResult CopyAndOpen(std::u16string_view objectScreenName, const std::file
   return opened ? CopyOpenResult::Opened : CopyOpenResult::OpenFailed;
 }
 
+std::filesystem::path MakePrivateCopy(const std::filesystem::path& folder, const std::filesystem::path& source,
+                                      std::string_view suffix) {
+  std::string pattern = (folder / "XXXXXX").string();
+  pattern += suffix;
+  const int out = ::mkstemps(pattern.data(), int(suffix.size()));
+  if (out < 0) return {};
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = in >= 0;
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      const ssize_t wrote = ::write(out, buffer + done, std::size_t(got - done));
+      ok = wrote > 0;
+      if (ok) done += wrote;
+    }
+  }
+  if (in >= 0) ::close(in);
+  ok = ::close(out) == 0 && ok;
+  if (!ok) {
+    std::error_code ec;
+    std::filesystem::remove(pattern, ec);
+    return {};
+  }
+  return pattern;
+}
+
+
 }  // namespace kvshx

@@ -92,4 +92,10 @@ using DocumentOpener = std::function<bool(const std::string& path)>;
 CopyOpenResult CopyAndOpen(std::u16string_view objectScreenName, const std::filesystem::path& source,
                            const std::filesystem::path& targetFolder, const DocumentOpener& opener = {});
 
+// A private copy of `source` in `folder` under a name no other pane can
+// take ("XXXXXX" made unique, then `suffix`), 0600; empty when none could
+// be made (a partial copy is removed).
+std::filesystem::path MakePrivateCopy(const std::filesystem::path& folder, const std::filesystem::path& source,
+                                      std::string_view suffix);
+
 }  // namespace kvshx

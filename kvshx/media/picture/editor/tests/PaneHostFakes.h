@@ -132,6 +132,26 @@ struct FakeCachedPicture {
   std::int32_t offsetX = 0, offsetY = 0, selectionX = -1, selectionY = -1;
   std::uint32_t selectionWidth = 0, selectionHeight = 0;
   int modifiedCalls = 0;
+  // A sound's or a video's stored range and the player's attributes.
+  bool hasSoundProperties = false, hasVideoProperties = false;
+  std::int64_t selectionStart = 0, selectionEnd = 0, trackLength = 0;
+  bool rangeExtraInfos = false;
+  kvshx::CachedMediaAttributes media;
+};
+
+class FakeRangeProperties : public kvshx::IRangePropertiesLink {
+ public:
+  explicit FakeRangeProperties(FakeCachedPicture& record) : r_(record) {}
+  bool GetSelection(std::int64_t& start, std::int64_t& end, std::int64_t& length) override {
+    return start = r_.selectionStart, end = r_.selectionEnd, length = r_.trackLength, true;
+  }
+  bool SetSelection(std::int64_t start, std::int64_t end, std::int64_t length) override {
+    return r_.selectionStart = start, r_.selectionEnd = end, r_.trackLength = length, true;
+  }
+  bool EnableExtraInfos() override { return r_.rangeExtraInfos = true, true; }
+
+ private:
+  FakeCachedPicture& r_;
 };
 
 class FakePictureProperties : public kvshx::IImagePropertiesLink {
@@ -175,6 +195,12 @@ class FakeCacheObject : public kvshx::ICacheObjectLink {
     if (!r_.hasImageProperties) return nullptr;
     return std::make_shared<FakePictureProperties>(r_);
   }
+  std::shared_ptr<kvshx::IRangePropertiesLink> GetRangeProperties(bool video) override {
+    if (!(video ? r_.hasVideoProperties : r_.hasSoundProperties)) return nullptr;
+    return std::make_shared<FakeRangeProperties>(r_);
+  }
+  bool GetMediaAttributes(kvshx::CachedMediaAttributes& a) override { return a = r_.media, true; }
+  bool SetMediaAttributes(const kvshx::CachedMediaAttributes& a) override { return r_.media = a, true; }
 
  private:
   std::u16string id_;

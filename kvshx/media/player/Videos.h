@@ -1,0 +1,202 @@
+#pragma once
+// CVideos: the sound (mode 1) and video (mode 2) pane of the folder view
+// and the import wizard. It shows the object its host selects through a
+// private read-only copy, plays it through its playback core, records what
+// the open told about the file in the cache, follows the object's cache
+// states (ready, unplayable, empty, marked for deletion) and, in the
+// folder view, saves the selected part back into the cache for the next
+// synchronisation.
+//
+// A save converts the played copy into a new file beside the work file;
+// only when that conversion succeeded and the transfer file's copy is
+// written too are both put in place (renamed over the old ones) and the
+// record changed. A failed conversion or copy leaves the cached object,
+// its files and its record as they were and is shown to the user.
+//
+// The pane's controls are kept as the window shows them (PlayerControls);
+// the core drives them through IPlayerFace.
+//
+// Everything runs on the host's window thread.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "kvshx/media/engine/MediaConvert.h"
+#include "kvshx/media/picture/editor/PreviewBase.h"
+#include "kvshx/media/player/PlayerCore.h"
+#include "kvshx/shell/ViewNotification.h"
+
+namespace kvshx {
+
+class CZrqMixer;
+class ICacheObjectLink;
+
+// What the pane's controls show, as the window draws them.
+struct PlayerControls {
+  std::string position, length;
+  bool barEnabled = false, barShown = true, markersActive = false, markersShown = false;
+  int barLow = 0, barHigh = kPositionBarRange, thumb = 0, startMarker = 0, endMarker = kPositionBarRange, barMode = 0;
+  bool playImages = true, playEnabled = false, stopEnabled = false;
+  bool saveEnabled = false, cancelEnabled = false, deleteEnabled = false, muteEnabled = false, volumeEnabled = false;
+  bool hintShown = false;
+  std::uint32_t hintText = 0;
+  bool videoHostShown = false;
+  bool muted = false;
+  int volume = 0, volumeMin = 0, volumeMax = 0;
+  bool restoreLook = false;  // the delete button shows its restore images
+  bool checkBoxShown = false, checkBoxTicked = false;
+};
+
+// A text of the context's language, the application's, or the pane's own.
+[[nodiscard]] std::u16string PlayerPaneText(const MediaConvertContext& context, std::uint32_t id);
+
+class CVideos : public CPreviewBase, public IPlayerFace {
+ public:
+  static constexpr int kModeSound = 1, kModeVideo = 2;
+  static constexpr int kPaneWidth = 574, kPaneHeight = 180;
+  static constexpr std::uint32_t kPaneChildId = 513;
+  // Notification codes the pane answers.
+  static constexpr std::uint32_t kNotifySelect = 1, kNotifySelectAgain = 2, kNotifyOpen = 7, kNotifyClose = 8,
+                                 kNotifyPause = 9, kNotifyCacheState = 10, kNotifyRestored = 11, kNotifyDeleted = 12,
+                                 kNotifyWizardLeave = 50;
+  // Buttons and commands.
+  static constexpr unsigned kPlayButton = 1051, kStopButton = 1052, kMuteButton = 1093, kVolumeSlider = 1092,
+                            kPositionBar = 1096, kCheckBox = 1131, kSaveButton = 2049, kCancelButton = 2050,
+                            kDeleteButton = 2051;
+  static constexpr unsigned kCmdVolumeUp = 1004, kCmdVolumeDown = 1005, kCmdExportButton = 1013,
+                            kCmdPlayStop = 1051, kCmdSaveAs = 2048, kCmdSave = 2049, kCmdRename = 2052,
+                            kCmdExport = 2053, kCmdStore = 2054, kCmdClosePane = 2034;
+  static constexpr plat::MessageId kMsgVolumeMoved = 0x4401, kMsgRepaintFlag = 0x4407, kMsgPaneAnswered = 0x440A,
+                                   kMsgPaneLeft = 0x440B, kMsgSaveBeforeChange = 0x4414, kMsgClose = 0x4417,
+                                   kMsgRename = 0x4420, kMsgSaveAs = 0x4421, kMsgLanguageChanged = 0x4425,
+                                   kMsgEnableAll = 0x4427, kMixerControlChange = 0x3D1;
+  static constexpr std::uint32_t kTextAskSave = 9011, kTextConversionFailed = 9032, kTextYes = 9921,
+                                 kTextNo = 9922, kTextNotSupportedOldDirectX = 9044;
+  // How long the pane lets a stopped graph settle before the next open.
+  static constexpr std::uint32_t kReopenPauseMs = 200;
+  static constexpr int kInterfaceImages = 40;
+
+  // A message the pane shows: its text and the box's flags (icon, topmost).
+  using MessageSink = std::function<void(std::u16string_view text, unsigned flags)>;
+
+  // Built for its host and mode; the engines come from the application.
+  CVideos(CNSViewBase* host, int mode);
+  // The engines, the range editing flag and the texts from `context`
+  // (tests hand in their own).
+  CVideos(CNSViewBase* host, int mode, MediaConvertContext context);
+  ~CVideos() override;
+  CVideos(const CVideos&) = delete;
+  CVideos& operator=(const CVideos&) = delete;
+
+  void OnNotify(CNSNotifier* sender, CViewNotification notification) override;
+  plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                           plat::LParam lParam) override;
+
+  // --- showing objects ---
+  void ShowObject(const CViewNotification& notification, bool openAtOnce);
+  void ClearObject();
+  bool StoreMediaAttributes(std::int64_t duration, std::int64_t start, std::int64_t end, bool convertible,
+                            int mediaKind, std::uint32_t audioCodec, bool hasVideo);
+  void RecheckDeleteState();
+  void SetDeleteState(const CViewNotification& notification, bool marked);
+  void OnWizardLeave(const CViewNotification& notification);
+
+  // --- saving ---
+  void SetModifiedState(bool modified, bool notifyWizard, bool saveEnabled);
+  // 1 when the object was saved into the cache, else 0.
+  int Save_AudioVideo(bool redraw, bool askConfirm, bool notifyOwner);
+  // The played file, limited to the selection, converted into `target`
+  // with `settings` (encoder parameters set only with `useSettings`).
+  bool OnConvert(const std::u16string& target, bool showProgress, bool useSettings, const CEncoderSettings& settings);
+  void SetPendingScreenName(std::u16string_view name) { pendingScreenName_ = name; }
+
+  // --- controls ---
+  void EnableAllControls(bool enable);
+  void OnMuteButton();
+  void OnVolumeMoved(int value);
+  void OnMixerChange(std::uint32_t controlId);
+  void OnCommand(unsigned id);
+
+  // --- for the host and tests ---
+  void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
+  [[nodiscard]] CPlayerCore& Core() { return *core_; }
+  [[nodiscard]] const PlayerControls& Controls() const { return controls_; }
+  [[nodiscard]] int Mode() const { return mode_; }
+  [[nodiscard]] bool PlayerAvailable() const { return playerAvailable_ != 0; }
+  [[nodiscard]] bool IsModified() const { return modified_ != 0; }
+  [[nodiscard]] bool IsDeleted() const { return deleted_ != 0; }
+  [[nodiscard]] bool IsOpened() const { return core_ && core_->Opened(); }
+  [[nodiscard]] const std::u16string& FileToPlay() const { return fileToPlay_; }
+  [[nodiscard]] const std::filesystem::path& TemporaryCopy() const { return tempCopy_; }
+  [[nodiscard]] bool AllDisabled() const { return allDisabled_; }
+  // The control under a point of the pane (0 for none), as the window lays them out.
+  [[nodiscard]] unsigned ControlAt(int x, int y) const;
+
+ private:
+  // IPlayerFace: the core's view of the controls.
+  void SetPositionText(std::string_view text) override { controls_.position = text; }
+  [[nodiscard]] std::string PositionText() const override { return controls_.position; }
+  void SetLengthText(std::string_view text) override { controls_.length = text; }
+  [[nodiscard]] std::string LengthText() const override { return controls_.length; }
+  void EnableBar(bool enabled) override { controls_.barEnabled = enabled; }
+  void SetBarRange(int low, int high) override { controls_.barLow = low, controls_.barHigh = high; }
+  void SetThumb(int value) override { controls_.thumb = value; }
+  [[nodiscard]] bool MarkersActive() const override { return controls_.markersActive; }
+  void SetMarkersActive(bool active) override { controls_.markersActive = active; }
+  [[nodiscard]] int StartMarker() const override { return controls_.startMarker; }
+  void SetMarkers(int start, int end) override { controls_.startMarker = start, controls_.endMarker = end; }
+  void ShowPlayImages(bool play) override { controls_.playImages = play; }
+  void EnablePlay(bool enabled) override { controls_.playEnabled = enabled; }
+  [[nodiscard]] bool PlayEnabled() const override { return controls_.playEnabled; }
+  void EnableStop(bool enabled) override { controls_.stopEnabled = enabled; }
+  void ShowMessage(std::uint32_t textId) override;
+  void MarkModified() override { SetModifiedState(true, true, true); }
+  void SetSelectionMode(bool markersShown, int mode) override {
+    controls_.markersShown = markersShown, controls_.barMode = mode;
+  }
+  void SetHintText(std::uint32_t textId) override { controls_.hintText = textId; }
+
+  struct CacheFlags {
+    bool found = false, notDownloaded = false, modifiedInCache = false, toDelete = false, archived = false;
+  };
+  void Construct();
+  void CreatePaneWindow();
+  void LayoutPane();
+  void ApplyControls();
+  void Paint(NSWindowHandle hWnd);
+  void OnClick(unsigned id);
+  void ShowReady(bool previousDeleted, const CacheFlags& flags, bool exportable, bool saveable);
+  void ShowUnplayable(bool previousDeleted, const CacheFlags& flags);
+  void ShowEmpty(const CacheFlags& flags);
+  void FollowCacheFlags(const CacheFlags& flags);
+  void SetDeleteButton(bool deleted);
+  void DeleteTemporaryCopy();
+  void FocusHost();
+  void Show(std::u16string_view text, unsigned flags);
+  [[nodiscard]] bool InImportWizard() const { return !InFolderView(); }
+  [[nodiscard]] std::shared_ptr<ICacheObjectLink> FindCacheObject() const;
+  bool WriteSavedFiles(const std::filesystem::path& converted);
+  bool UpdateSavedRecord(ICacheObjectLink& object);
+
+  int mode_;
+  MediaConvertContext context_;
+  std::unique_ptr<CPlayerCore> core_;
+  std::unique_ptr<CZrqMixer> mixer_;
+  int playerAvailable_ = 1;
+  int modified_ = 0;
+  int deleted_ = 0;
+  int repaintFlag_ = 1;
+  std::u16string fileToPlay_;
+  std::filesystem::path tempCopy_;
+  std::u16string pendingScreenName_;
+  PlayerControls controls_;
+  PlayerControls savedControls_;
+  bool allDisabled_ = false;
+  MessageSink messageSink_;
+  std::array<std::unique_ptr<plat::Bitmap>, kInterfaceImages> images_;
+};
+
+}  // namespace kvshx

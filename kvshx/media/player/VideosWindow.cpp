@@ -1,0 +1,377 @@
+// The sound and video pane's window: its class, its window procedure (the
+// playback core's messages, the hosts' private messages, the commands of
+// the save menu), the controls it draws and their layout, the volume and
+// mute following the PC's mixer, and the switch that disables every
+// control at once.
+#include <array>
+
+#include "kvshx/media/engine/MediaEngine.h"
+#include "kvshx/media/player/Videos.h"
+#include "kvshx/media/player/ZrqMixer.h"
+#include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/window/NSSurface.h"
+#include "platform/messages/Messages.h"
+#include "platform/text/Unicode.h"
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/Graphics.h"
+
+namespace kvshx {
+namespace {
+
+constexpr char kPaneClass[] = "Video_NSClass";
+constexpr std::uint32_t kPaneStyle = plat::WS_CHILD | plat::WS_VISIBLE;
+
+// The forty interface pictures, four a button (normal, pressed, disabled, hover).
+constexpr std::array<const char16_t*, CVideos::kInterfaceImages> kVideoInterfaceFiles = {
+    u"play_nor.png", u"play_dow.png", u"play_dis.png", u"play_ove.png", u"pause_no.png", u"pause_do.png",
+    u"pause_di.png", u"pause_ov.png", u"stop_nor.png", u"stop_dow.png", u"stop_dis.png", u"stop_ove.png",
+    u"muteofno.png", u"muteofdo.png", u"muteofdi.png", u"muteofov.png", u"muteonno.png", u"muteondo.png",
+    u"muteondi.png", u"muteonov.png", u"save_nor.png", u"save_dow.png", u"save_dis.png", u"save_ove.png",
+    u"saveasno.png", u"saveasdo.png", u"saveasdi.png", u"saveasov.png", u"cancelno.png", u"canceldo.png",
+    u"canceldi.png", u"cancelov.png", u"btsuppno.png", u"btsuppdo.png", u"btsuppdi.png", u"btsuppov.png",
+    u"btrestno.png", u"btrestdo.png", u"btrestdi.png", u"btrestov.png"};
+
+// The layout's sizes where the pictures give none.
+constexpr int kBandHeight = 24, kBottomHeight = 64, kButton = 28, kBarWidth = 250, kBarHeight = 14;
+
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  [[nodiscard]] bool Holds(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+  [[nodiscard]] plat::ui::RectF F() const { return {float(x), float(y), float(w), float(h)}; }
+};
+
+struct PaneLayout {
+  Box band, bottom, play, stop, mute, volume, display, lengthLabel, lengthValue, positionLabel, positionValue, bar,
+      hint, videoHost, save, cancel, remove, checkBox;
+};
+
+PaneLayout LayOut(int width, int height, bool folderView, bool player, bool video) {
+  PaneLayout l;
+  const int B = height;
+  l.band = {0, 0, width, kBandHeight};
+  l.bottom = {0, B - kBottomHeight, width, kBottomHeight};
+  const int yb = B - kBottomHeight / 2 - kButton / 2;
+  l.play = {75, yb, kButton, kButton};
+  l.stop = {115, yb, kButton, kButton};
+  l.mute = {395, yb, kButton - 4, kButton - 4};
+  l.volume = {430, yb + 4, 110, 16};
+  l.display = {160, B - 34, 225, 30};
+  l.lengthLabel = {190 - 25, B - 33, 80, 12};
+  l.lengthValue = {255, B - 33, 130, 12};
+  l.positionLabel = {190 - 25, B - 19, 80, 12};
+  l.positionValue = {255, B - 19, 130, 12};
+  l.bar = {156, B - kBottomHeight - kBarHeight - 4, kBarWidth + 14, kBarHeight};
+  l.videoHost = {10, kBandHeight, width - 20, std::max(50, B - kBandHeight - kBottomHeight - 10)};
+  if (video) l.hint = {20, kBandHeight + 5, width - 40, B - kBottomHeight - kBandHeight - 20};
+  else l.hint = {5, kBandHeight, width - 5, B - kBottomHeight - kBandHeight - kBarHeight - 8};
+  if (folderView) {
+    if (player) {
+      const int y0 = B - kBottomHeight / 2 - kButton / 2 - 14;
+      l.cancel = {5, y0, kButton - 4, kButton - 4};
+      l.save = {5, y0 + kButton - 2, kButton - 4, kButton - 4};
+      l.remove = {5 + kButton - 2, y0 + kButton - 2, kButton - 4, kButton - 4};
+    } else {
+      const int y0 = B - kBottomHeight / 2 - kButton / 2;
+      l.cancel = {5, y0, kButton - 4, kButton - 4};
+      l.save = {5 + kButton, y0, kButton - 4, kButton - 4};
+      l.remove = {5 + 2 * kButton, y0, kButton - 4, kButton - 4};
+    }
+  }
+  l.checkBox = {5, B - kBottomHeight - 18 - kBarHeight - 8, 150, 18};
+  return l;
+}
+
+constexpr std::uint32_t kValueColour = 0xFF05FBCA, kDisplayColour = 0xFF0C3D59, kBandColour = 0xFF5E9FC1,
+                        kLineColour = 0xFF578EA9, kSoundHintBack = 0xFF8AB9D2;
+
+void DrawButton(plat::ui::Graphics& g, const Box& box, bool enabled, std::u16string_view glyph) {
+  if (box.w == 0) return;
+  g.FillRectangle(enabled ? 0xFF2B6F94 : 0xFF7C97A6, box.F());
+  plat::ui::StringFormat centred{plat::ui::StringAlignment::Center, plat::ui::StringAlignment::Center, true, false};
+  g.DrawString(glyph, u"Verdana", 9.0f, plat::ui::kFontStyleBold, enabled ? 0xFFFFFFFF : 0xFFB8C6CE, box.F(), centred);
+}
+
+}  // namespace
+
+void CVideos::CreatePaneWindow() {
+  CNSViewBase* host = GetHost();
+  CAppDatas* app = CAppDatas::GetInstance();
+  for (int i = 0; i < kInterfaceImages; ++i)
+    images_[std::size_t(i)] = app->LoadInterfaceImage(kVideoInterfaceFiles[std::size_t(i)]);
+  const NSWindowHandle parent = host != nullptr ? host->GetViewWindow() : NSWindowHandle{};
+  if (!parent) return;
+  (void)RegisterOwnWindowClass(kPaneClass, &NSWindowProc, kCursorArrow, 0, 0);
+  const bool small = m_nPreviewHeight == 180 || !InFolderView();
+  m_hPane = CreateAt(kPaneClass, 0, 0, kPaneWidth, small ? kPaneHeight : 320, kPaneChildId, parent, kPaneStyle);
+  if (!m_hPane) return;
+  // The volume follows the PC's mixer; its notices come to this window.
+  mixer_ = std::make_unique<CZrqMixer>(m_hPane, app->GetLogClient());
+  if (mixer_->GetMixerCount() != 0) {
+    std::int32_t muted = 0, volume = 0;
+    (void)mixer_->GetMasterMute(&muted);
+    controls_.muted = muted != 0;
+    controls_.muteEnabled = true;
+    controls_.volumeMin = mixer_->GetMasterVolumeMin();
+    controls_.volumeMax = mixer_->GetMasterVolumeMax();
+    controls_.volume = mixer_->GetMasterVolume(&volume) != 0 ? volume : 0;
+    controls_.volumeEnabled = true;
+  }
+  if (InImportWizard() && host->GetItemCount() > 1) controls_.checkBoxShown = true;
+  controls_.hintText = IDS_HINT_SELECT_PART;
+  controls_.barMode = 1;
+}
+
+unsigned CVideos::ControlAt(int x, int y) const {
+  if (!m_hPane) return 0;
+  const plat::WindowRect client = NSClientRect(m_hPane);
+  const PaneLayout l = LayOut(client.width(), client.height(), InFolderView(), playerAvailable_ != 0, mode_ == kModeVideo);
+  const std::pair<unsigned, Box> boxes[] = {
+      {kPlayButton, l.play},     {kStopButton, l.stop},     {kMuteButton, l.mute},      {kSaveButton, l.save},
+      {kCancelButton, l.cancel}, {kDeleteButton, l.remove}, {kVolumeSlider, l.volume}, {kPositionBar, l.bar},
+      {kCheckBox, controls_.checkBoxShown ? l.checkBox : Box{}}};
+  for (const auto& [id, box] : boxes) {
+    if (box.w == 0) continue;
+    if (!playerAvailable_ && id != kSaveButton && id != kCancelButton && id != kDeleteButton) continue;
+    if (box.Holds(x, y)) return id;
+  }
+  return 0;
+}
+
+void CVideos::LayoutPane() {
+  if (m_hPane) NSInvalidateRect(m_hPane, nullptr, false);
+}
+
+void CVideos::ApplyControls() {
+  if (m_hPane) NSInvalidateRect(m_hPane, nullptr, false);
+}
+
+void CVideos::Paint(NSWindowHandle hWnd) {
+  plat::ui::DeviceContext* dc = NSBeginPaint(hWnd);
+  if (dc == nullptr) return;
+  PaintBackground(hWnd, dc);
+  const plat::WindowRect client = NSClientRect(hWnd);
+  const bool player = playerAvailable_ != 0;
+  const PaneLayout l = LayOut(client.width(), client.height(), InFolderView(), player, mode_ == kModeVideo);
+  plat::ui::Graphics g(dc->painter());
+  plat::ui::StringFormat left{plat::ui::StringAlignment::Near, plat::ui::StringAlignment::Center, true, true};
+  plat::ui::StringFormat centred{plat::ui::StringAlignment::Center, plat::ui::StringAlignment::Center, false, false};
+  // The title band with "phone - folder" (the folder view only).
+  g.FillRectangle(kBandColour, l.band.F());
+  if (InFolderView()) {
+    std::u16string phone;
+    if (GetHost() != nullptr) GetHost()->GetCurrentMobileName(phone, 520);
+    const std::u16string title = phone + u" - " + CAppDatas::GetInstance()->GetCurrentFolderName();
+    g.DrawString(title, u"Verdana", title.size() > 30 ? 9.0f : 14.0f, plat::ui::kFontStyleBold, 0xFFFFFFFF,
+                 {5, 0, float(l.band.w - 10), float(l.band.h)}, left);
+  }
+  // The video host: black while no file is open.
+  if (mode_ == kModeVideo && player && !core_->Opened()) g.FillRectangle(0xFF000000, l.videoHost.F());
+  if (controls_.hintShown && controls_.hintText != 0) {
+    const bool video = mode_ == kModeVideo;
+    g.FillRectangle(video ? 0xFF000000 : kSoundHintBack, l.hint.F());
+    g.DrawString(PlayerPaneText(context_, controls_.hintText), u"Verdana", 9.0f, 0, video ? 0xFFFFFFFF : 0xFF000000,
+                 l.hint.F(), centred);
+  }
+  // The bottom band and its line.
+  g.FillRectangle(0xFF1F5877, l.bottom.F());
+  g.FillRectangle(kLineColour, {0, float(l.bottom.y - 2), float(l.bottom.w), 2});
+  if (player) {
+    // The position bar with its thumb and, when shown, the two markers.
+    g.FillRectangle(controls_.barEnabled ? 0xFF0C3D59 : 0xFF6D8A99, l.bar.F());
+    const auto at = [&](int value) {
+      const int range = std::max(1, controls_.barHigh - controls_.barLow);
+      return float(l.bar.x + 7) + float(kBarWidth) * float(value - controls_.barLow) / float(range);
+    };
+    if (controls_.markersShown && controls_.markersActive) {
+      g.FillRectangle(0x8005FBCA, {at(controls_.startMarker), float(l.bar.y + 3),
+                                   std::max(1.0f, at(controls_.endMarker) - at(controls_.startMarker)), float(kBarHeight - 6)});
+      g.FillRectangle(0xFFFFD000, {at(controls_.startMarker) - 2, float(l.bar.y - 3), 4, float(kBarHeight + 6)});
+      g.FillRectangle(0xFFFFD000, {at(controls_.endMarker) - 2, float(l.bar.y - 3), 4, float(kBarHeight + 6)});
+    }
+    g.FillRectangle(controls_.barEnabled ? 0xFFFFFFFF : 0xFFB8C6CE, {at(controls_.thumb) - 3, float(l.bar.y), 6, float(kBarHeight)});
+    DrawButton(g, l.play, controls_.playEnabled, controls_.playImages ? u"\u25B6" : u"II");
+    DrawButton(g, l.stop, controls_.stopEnabled, u"\u25A0");
+    DrawButton(g, l.mute, controls_.muteEnabled, controls_.muted ? u"x" : u"\u266A");
+    g.FillRectangle(controls_.volumeEnabled ? 0xFF0C3D59 : 0xFF6D8A99, l.volume.F());
+    if (controls_.volumeMax > controls_.volumeMin) {
+      const float share = float(controls_.volume - controls_.volumeMin) / float(controls_.volumeMax - controls_.volumeMin);
+      g.FillRectangle(kValueColour, {float(l.volume.x), float(l.volume.y + 4), float(l.volume.w) * share, 8});
+    }
+    g.FillRectangle(kDisplayColour, l.display.F());
+    g.DrawString(PlayerPaneText(context_, 5032), u"Verdana", 7.0f, 0, kValueColour, l.lengthLabel.F(), left);
+    g.DrawString(plat::Utf8ToWide(controls_.length), u"Verdana", 7.0f, 0, kValueColour, l.lengthValue.F(), left);
+    g.DrawString(PlayerPaneText(context_, 5036), u"Verdana", 7.0f, 0, kValueColour, l.positionLabel.F(), left);
+    g.DrawString(plat::Utf8ToWide(controls_.position), u"Verdana", 7.0f, 0, kValueColour, l.positionValue.F(), left);
+  }
+  if (InFolderView()) {
+    DrawButton(g, l.cancel, controls_.cancelEnabled, u"\u21B6");
+    DrawButton(g, l.save, controls_.saveEnabled, u"\u2193");
+    DrawButton(g, l.remove, controls_.deleteEnabled, controls_.restoreLook ? u"\u21BB" : u"\u2715");
+  }
+  if (controls_.checkBoxShown) {
+    g.FillRectangle(kSoundHintBack, l.checkBox.F());
+    g.FillRectangle(0xFFFFFFFF, {float(l.checkBox.x + 2), float(l.checkBox.y + 3), 12, 12});
+    if (controls_.checkBoxTicked) g.FillRectangle(0xFF000000, {float(l.checkBox.x + 5), float(l.checkBox.y + 6), 6, 6});
+    g.DrawString(PlayerPaneText(context_, 9923), u"Verdana", 8.0f, 0, 0xFF000000,
+                 {float(l.checkBox.x + 18), float(l.checkBox.y), float(l.checkBox.w - 18), float(l.checkBox.h)}, left);
+  }
+  repaintFlag_ = 1;
+}
+
+void CVideos::OnClick(unsigned id) {
+  CNSViewBase* host = GetHost();
+  switch (id) {
+    case kPlayButton:
+      if (!controls_.playEnabled) return;
+      core_->TogglePlayPause();
+      FocusHost();
+      break;
+    case kStopButton:
+      if (controls_.stopEnabled) core_->OnStopButton();
+      break;
+    case kMuteButton:
+      if (controls_.muteEnabled) OnMuteButton();
+      break;
+    case kSaveButton:
+      if (controls_.saveEnabled || m_bSaveAsAllowed) (void)ShowSaveMenu(m_hPane, 0, 0);
+      break;
+    case kCancelButton:
+      if (controls_.cancelEnabled && host != nullptr) host->CancelAllChanges();
+      break;
+    case kDeleteButton:
+      if (controls_.deleteEnabled && host != nullptr) host->DeleteSelection();
+      break;
+    case kCheckBox:
+      controls_.checkBoxTicked = !controls_.checkBoxTicked;
+      OnCommand(kCheckBox);
+      break;
+    default: break;
+  }
+  ApplyControls();
+}
+
+void CVideos::OnMuteButton() {
+  controls_.muted = !controls_.muted;
+  if (mixer_) (void)mixer_->SetMasterMute(controls_.muted ? 1 : 0);
+  FocusHost();
+  ApplyControls();
+}
+
+void CVideos::OnVolumeMoved(int value) {
+  controls_.volume = value;
+  if (mixer_) (void)mixer_->SetMasterVolume(value);
+}
+
+void CVideos::OnMixerChange(std::uint32_t controlId) {
+  if (!mixer_) return;
+  if (std::int32_t(controlId) == mixer_->GetMasterMuteControlId()) {
+    std::int32_t muted = 0;
+    if (mixer_->GetMasterMute(&muted) != 0) controls_.muted = muted != 0;
+  }
+  if (std::int32_t(controlId) == mixer_->GetMasterVolumeControlId()) {
+    std::int32_t volume = 0;
+    if (mixer_->GetMasterVolume(&volume) != 0) controls_.volume = volume;
+  }
+  ApplyControls();
+}
+
+void CVideos::EnableAllControls(bool enable) {
+  if (!enable) {
+    if (allDisabled_) return;
+    savedControls_ = controls_;
+    controls_.playEnabled = controls_.stopEnabled = controls_.muteEnabled = controls_.saveEnabled =
+        controls_.cancelEnabled = controls_.deleteEnabled = controls_.volumeEnabled = false;
+    controls_.markersShown = false;
+    controls_.barEnabled = false;
+    allDisabled_ = true;
+  } else {
+    if (!allDisabled_) return;
+    controls_.playEnabled = savedControls_.playEnabled;
+    controls_.stopEnabled = savedControls_.stopEnabled;
+    controls_.muteEnabled = savedControls_.muteEnabled;
+    controls_.saveEnabled = savedControls_.saveEnabled;
+    controls_.cancelEnabled = savedControls_.cancelEnabled;
+    controls_.deleteEnabled = savedControls_.deleteEnabled;
+    controls_.volumeEnabled = savedControls_.volumeEnabled;
+    controls_.barEnabled = savedControls_.barEnabled;
+    controls_.markersShown = savedControls_.barEnabled && savedControls_.markersShown;
+    allDisabled_ = false;
+  }
+  ApplyControls();
+}
+
+void CVideos::OnCommand(unsigned id) {
+  const NSWindowHandle target = m_hViewWindow ? m_hViewWindow : (GetHost() ? GetHost()->GetViewWindow() : NSWindowHandle{});
+  switch (id) {
+    case kCmdVolumeUp:
+    case kCmdVolumeDown: {
+      const int step = (controls_.volumeMax - controls_.volumeMin) / 100;
+      const int value = id == kCmdVolumeUp ? std::min(controls_.volume + step, controls_.volumeMax)
+                                           : std::max(controls_.volume - step, controls_.volumeMin);
+      if (m_hPane) (void)plat::PostMessage(m_hPane, kMsgVolumeMoved, plat::WParam(value), 0);
+      return;
+    }
+    case kCmdPlayStop: core_->TogglePlayStop(); return;
+    case kCheckBox:
+      if (GetHost() != nullptr) GetHost()->SetItemAdded(controls_.checkBoxTicked ? 0 : 1);
+      return;
+    case kCmdSave:
+      if (modified_ != 0) {
+        (void)Save_AudioVideo(true, false, false);
+        if (GetHost() != nullptr) GetHost()->RefreshAfterChange();
+        SetModifiedState(false, false, true);
+      }
+      return;
+    case kCmdRename:
+      if (target) (void)plat::PostMessage(target, kMsgRename, 0, 0);
+      return;
+    case kCmdStore:
+      if (target) (void)plat::PostMessage(target, plat::WM_COMMAND, kCmdStore, 0);
+      return;
+    default: return;
+  }
+}
+
+plat::LResult CVideos::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                                  plat::LParam lParam) {
+  if (core_) {
+    plat::LResult result = 0;
+    if (core_->HandleMessage(message, wParam, lParam, result)) {
+      ApplyControls();
+      return result;
+    }
+  }
+  switch (message) {
+    case plat::WM_COMMAND:
+      OnCommand(unsigned(wParam & 0xFFFF));
+      ApplyControls();
+      return 0;
+    case plat::WM_LBUTTONUP:
+      OnClick(ControlAt(std::int16_t(lParam & 0xFFFF), std::int16_t((lParam >> 16) & 0xFFFF)));
+      return 0;
+    case kMsgVolumeMoved: OnVolumeMoved(int(wParam)); ApplyControls(); return 0;
+    case kMixerControlChange: OnMixerChange(std::uint32_t(lParam)); return 0;
+    case kMsgRepaintFlag: repaintFlag_ = int(wParam); return 0;
+    case kMsgSaveBeforeChange:
+      if (modified_ != 0) {
+        (void)Save_AudioVideo(true, wParam != 0, true);
+        SetModifiedState(false, true, true);
+      }
+      return 0;
+    case kMsgClose:
+      if (InFolderView() && modified_ != 0) {
+        SetModifiedState(false, true, true);
+        (void)Save_AudioVideo(true, true, false);
+        if (GetHost() != nullptr) GetHost()->RefreshAfterChange();
+      }
+      if (GetHost() != nullptr && GetHost()->GetViewWindow())
+        (void)plat::PostMessage(GetHost()->GetViewWindow(), plat::WM_COMMAND, kCmdClosePane, 0);
+      return 0;
+    case kMsgEnableAll: EnableAllControls(wParam != 0); return 0;
+    case plat::WM_SIZE: LayoutPane(); return 0;
+    case plat::WM_PAINT: Paint(hWnd); return 0;
+    default: return plat::DefWindowProc(hWnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace kvshx

@@ -1,0 +1,329 @@
+// The sound and video pane with its host and the media cache, on virtual
+// time with the system's filters: showing the object the host selects
+// through a private read-only copy, the states it shows, the attributes it
+// records, and the selected part saved into the cache — the work file read
+// back by ffprobe, the transfer file equal to it, the record's states and
+// stored selection — and what a failed save leaves. The host is a fake
+// folder view or import wizard, the cache a phone held in memory.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "kvshx/media/engine/MediaConverter.h"
+#include "kvshx/media/engine/MediaEngine.h"
+#include "kvshx/media/engine/MediaTypeManagers.h"
+#include "kvshx/media/engine/tests/ConvertFixtures.h"
+#include "kvshx/media/engine/tests/MediaObjectFixtures.h"
+#include "kvshx/media/graph/DSSysDevEnum.h"
+#include "kvshx/media/picture/editor/tests/PaneHostFakes.h"
+#include "kvshx/media/player/Videos.h"
+#include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/ResourceModule.h"
+#include "platform/messages/Messages.h"
+#include "platform/messages/WindowState.h"
+#include "platform/registry/RegKey.h"
+#include "platform/text/Unicode.h"
+#include "platform/ui/MessageBox.h"
+#include "testing/DataRootFixture.h"
+#include "testing/OracleProcess.h"
+#include "testing/VirtualTime.h"
+
+namespace {
+
+using kvshx::CVideos;
+using kvshxtest::FakeCachedPicture;
+using kvshxtest::FakeViewHost;
+
+constexpr std::int64_t kPaneSecond = 10'000'000;
+
+struct ProbedClip {
+  std::string codec;
+  int rate = 0, channels = 0;
+  double seconds = 0;
+};
+
+ProbedClip FfprobeOf(const std::filesystem::path& file, const std::filesystem::path& scratch) {
+  const auto run = nuvtest::RunOracle({NUV_FFPROBE, "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                       "stream=codec_name,sample_rate,channels,duration", "-of",
+                                       "default=noprint_wrappers=1", file.string()},
+                                      scratch);
+  ProbedClip probed;
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "codec_name") probed.codec = value;
+    if (key == "sample_rate") probed.rate = std::stoi(value);
+    if (key == "channels") probed.channels = std::stoi(value);
+    if (key == "duration" && value != "N/A") probed.seconds = std::stod(value);
+  }
+  return probed;
+}
+
+class VideosPaneTest : public nuvtest::DataRootFixture {
+ protected:
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    clock_.emplace();
+    own_ = kvshx::CResourceModule::LoadOwn();
+    app_ = kvshx::CAppDatas::GetInstance();
+    app_->SetModuleInstance(own_.get());
+    app_->SetLibraries(nullptr, &cache_);
+    plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, kvshx::kMultimediaSettingsKey);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key.SetBinary(kvshx::kEnableDXCodecsValue, plat::RegBytes{1, 0, 0, 0}), plat::err::Success);
+    std::filesystem::create_directories(Folder() / "temp");
+    std::filesystem::create_directories(Sounds());
+    cache_.tempFolder = Folder() / "temp";
+    snapshot_ = std::make_unique<kvshx::CDSSysDevEnum>(nullptr);
+    ASSERT_TRUE(snapshot_->valid());
+    probe_ = std::make_unique<kvshx::CMediaProbe>(snapshot_.get(), nullptr);
+    converter_ = std::make_unique<kvshx::CMediaConverter>(snapshot_.get(), nullptr);
+    (void)plat::RegisterClass(plat::WindowClass{"VideosPaneTestView", &plat::DefWindowProc, false});
+    host_.window = plat::CreateWindow("VideosPaneTestView");
+    ASSERT_TRUE(host_.window);
+  }
+  void TearDown() override {
+    pane_.reset();
+    (void)plat::DestroyWindow(host_.window);
+    converter_.reset();
+    probe_.reset();
+    snapshot_.reset();
+    kvshx::CAppDatas::DeleteInstance();
+    clock_.reset();
+    DataRootFixture::TearDown();
+  }
+
+  [[nodiscard]] std::filesystem::path Folder() const { return dataRoot() / "cache"; }
+  [[nodiscard]] std::filesystem::path Sounds() const { return Folder() / "Sounds"; }
+
+  kvshx::MediaConvertContext Context(bool withConverter = true) {
+    auto context = converttest::ConvertContext(probe_.get(), withConverter ? converter_.get() : nullptr, {{26, 0, 2, 0}});
+    context.rangeEditing = true;
+    return context;
+  }
+  CVideos& MakePane(int mode = CVideos::kModeSound, bool withConverter = true) {
+    pane_ = std::make_unique<CVideos>(&host_, mode, Context(withConverter));
+    pane_->SetMessageSink([this](std::u16string_view text, unsigned flags) {
+      messages_.emplace_back(plat::WideToUtf8(text));
+      flags_.push_back(flags);
+    });
+    return *pane_;
+  }
+  // A cached sound of the phone: its work file (a sox tone) and its record.
+  std::filesystem::path AddSound(const std::u16string& id, const std::string& name, double seconds,
+                                 FakeCachedPicture record = {}) {
+    const std::filesystem::path work = Sounds() / ("W" + name);
+    mediaobjecttest::MakeTone(work, 8000, 16, 1, seconds, dataRoot());
+    std::filesystem::copy_file(work, Sounds() / ("T" + name));
+    record.screenName = plat::Utf8ToWide(name);
+    record.hasSoundProperties = true;
+    cache_.objects[id] = record;
+    return work;
+  }
+  static kvshx::CViewNotification Select(const std::filesystem::path& work, const std::u16string& id,
+                                         const std::string& name, std::uint32_t code = CVideos::kNotifySelect,
+                                         std::uint32_t flag = 0) {
+    kvshx::CViewNotification n;
+    const std::string stem = work.empty() ? std::string() : work.filename().string().substr(1);
+    n.m_Texts = {plat::Utf8ToWide(work.string()),
+                 work.empty() ? std::u16string() : plat::Utf8ToWide((work.parent_path() / ("T" + stem)).string()),
+                 u"", id, u"My phone", plat::Utf8ToWide(name)};
+    n.m_nCode = code;
+    n.m_nValue3 = flag;
+    return n;
+  }
+  void Notify(const kvshx::CViewNotification& n) { pane_->OnNotify(&host_, n); }
+
+  std::optional<nuvtest::VirtualTimeScope> clock_;
+  std::unique_ptr<kvshx::CResourceModule> own_;
+  kvshx::CAppDatas* app_ = nullptr;
+  kvshxtest::FakePictureCache cache_;
+  FakeViewHost host_;
+  std::unique_ptr<kvshx::CDSSysDevEnum> snapshot_;
+  std::unique_ptr<kvshx::CMediaProbe> probe_;
+  std::unique_ptr<kvshx::CMediaConverter> converter_;
+  std::unique_ptr<CVideos> pane_;
+  std::vector<std::string> messages_;
+  std::vector<unsigned> flags_;
+};
+
+TEST_F(VideosPaneTest, ThePaneIsTheHostsChildOfItsClassAndSize) {
+  CVideos& pane = MakePane();
+  ASSERT_TRUE(pane.m_hPane);
+  EXPECT_EQ(plat::GetClassName(pane.m_hPane), "Video_NSClass");
+  EXPECT_EQ(plat::GetDlgCtrlID(pane.m_hPane), CVideos::kPaneChildId);
+  plat::WindowRect r;
+  ASSERT_TRUE(plat::GetWindowRect(pane.m_hPane, r));
+  EXPECT_EQ(r.width(), 574);
+  EXPECT_EQ(r.height(), 180);
+  EXPECT_EQ(pane.m_nPreviewWidth, 180);
+  EXPECT_FALSE(pane.m_Splitter.m_bResizable);
+}
+
+TEST_F(VideosPaneTest, ShowingASoundUsesAReadOnlyPrivateCopyAndRecordsWhatTheOpenTold) {
+  const auto work = AddSound(u"s1", "tone.wav", 3);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s1", "tone.wav"));
+  ASSERT_FALSE(pane.TemporaryCopy().empty());
+  EXPECT_NE(pane.TemporaryCopy(), work);
+  EXPECT_EQ(pane.TemporaryCopy().parent_path(), Folder() / "temp");
+  EXPECT_EQ(pane.TemporaryCopy().extension(), ".wav");
+  struct stat st {};
+  ASSERT_EQ(::stat(pane.TemporaryCopy().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0400u);
+  EXPECT_EQ(nuvtest::ReadWholeFile(pane.TemporaryCopy()), nuvtest::ReadWholeFile(work));
+  EXPECT_TRUE(pane.IsOpened());
+  EXPECT_EQ(pane.Core().Duration(), 3 * kPaneSecond);
+  EXPECT_TRUE(pane.Controls().playEnabled);
+  EXPECT_TRUE(pane.Controls().saveEnabled);
+  EXPECT_EQ(pane.Controls().length, "00h 00mn 03s 000ms");
+  const FakeCachedPicture& r = cache_.objects[u"s1"];
+  EXPECT_EQ(r.media.audioSubType, kvshx::codec::kPcm);
+  EXPECT_EQ(r.media.mediaType, 2u);
+  EXPECT_EQ(r.media.isVideo, 0);
+  EXPECT_EQ(r.selectionStart, 0);
+  EXPECT_EQ(r.selectionEnd, 3 * kPaneSecond);
+  EXPECT_EQ(r.trackLength, 3 * kPaneSecond);
+  EXPECT_TRUE(r.rangeExtraInfos);
+  EXPECT_GE(cache_.updateConfigCalls, 1);
+
+  // The same object selected again does nothing; with the flag it is shown afresh.
+  const auto copy = pane.TemporaryCopy();
+  const int lookups = cache_.lookups;
+  Notify(Select(work, u"s1", "tone.wav"));
+  EXPECT_EQ(cache_.lookups, lookups);
+  EXPECT_EQ(pane.TemporaryCopy(), copy);
+  Notify(Select(work, u"s1", "tone.wav", CVideos::kNotifySelectAgain, 1));
+  EXPECT_GT(cache_.lookups, lookups);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+
+  // Closing empties the pane and removes the copy.
+  const auto last = pane.TemporaryCopy();
+  Notify(Select({}, u"", "", CVideos::kNotifyClose));
+  EXPECT_FALSE(std::filesystem::exists(last));
+  EXPECT_FALSE(pane.Controls().playEnabled);
+  EXPECT_FALSE(pane.IsOpened());
+  EXPECT_EQ(nuvtest::ReadWholeFile(work).size(), std::filesystem::file_size(Sounds() / "Ttone.wav"));
+}
+
+TEST_F(VideosPaneTest, AStoredSelectionWaitsForTheFirstPlayAndAMissingFileShowsAnEmptyPane) {
+  FakeCachedPicture stored;
+  stored.selectionStart = 1 * kPaneSecond;
+  stored.selectionEnd = 2 * kPaneSecond;
+  stored.trackLength = 3 * kPaneSecond;
+  stored.media = {1, 2, 0, kvshx::codec::kPcm};
+  const auto work = AddSound(u"s2", "kept.wav", 3, stored);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s2", "kept.wav"));
+  EXPECT_FALSE(pane.IsOpened());
+  EXPECT_TRUE(pane.Controls().playEnabled);
+  EXPECT_EQ(pane.Core().SelectionStart(), 1 * kPaneSecond);
+  EXPECT_EQ(pane.Core().SelectionEnd(), 2 * kPaneSecond);
+  EXPECT_EQ(pane.Controls().length, "00h 00mn 01s 000ms");
+
+  // A double click opens it at once and plays.
+  Notify(Select(work, u"s2", "kept.wav", CVideos::kNotifyOpen));
+  EXPECT_TRUE(pane.IsOpened());
+  EXPECT_EQ(pane.Core().PlayState(), kvshx::CPlayerCore::kPlaying);
+
+  // An object whose file is gone: an empty pane, nothing to play or save.
+  FakeCachedPicture gone;
+  gone.cacheState = kvshx::kCacheStateToDelete;
+  cache_.objects[u"s3"] = gone;
+  Notify(Select(Sounds() / "Wgone.wav", u"s3", "gone.wav"));
+  EXPECT_EQ(pane.Core().PlayState(), kvshx::CPlayerCore::kStopped);
+  EXPECT_FALSE(pane.Controls().playEnabled);
+  EXPECT_FALSE(pane.Controls().saveEnabled);
+  EXPECT_EQ(pane.m_bSaveAsAllowed, 0);
+  EXPECT_TRUE(pane.IsDeleted());
+  EXPECT_TRUE(pane.Controls().restoreLook);
+  EXPECT_TRUE(pane.Controls().deleteEnabled);
+}
+
+TEST_F(VideosPaneTest, ThirtySecondsOfAThreeMinuteSoundSavedIntoTheCache) {
+  const auto work = AddSound(u"s4", "song.wav", 180);
+  const ProbedClip before = FfprobeOf(work, dataRoot());
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s4", "song.wav"));
+  ASSERT_TRUE(pane.IsOpened());
+  pane.Core().SetStoredSelection(60 * kPaneSecond, 90 * kPaneSecond, pane.Core().Duration());
+  pane.SetModifiedState(true, true, true);
+  pane.OnCommand(CVideos::kCmdSave);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  const ProbedClip after = FfprobeOf(work, dataRoot());
+  EXPECT_NEAR(after.seconds, 30.0, 1.0 / 8000);
+  EXPECT_EQ(after.codec, before.codec);
+  EXPECT_EQ(after.rate, before.rate);
+  EXPECT_EQ(after.channels, before.channels);
+  EXPECT_EQ(nuvtest::ReadWholeFile(Sounds() / "Tsong.wav"), nuvtest::ReadWholeFile(work));
+  const FakeCachedPicture& r = cache_.objects[u"s4"];
+  EXPECT_NE(r.cacheState & kvshx::kCacheStateModified, 0u);
+  EXPECT_EQ(r.fileSize, std::filesystem::file_size(work));
+  EXPECT_EQ(r.selectionStart, 0);
+  EXPECT_EQ(r.selectionEnd, 0);
+  EXPECT_EQ(r.trackLength, 0);
+  EXPECT_FALSE(pane.IsModified());
+  EXPECT_EQ(host_.cacheErrors, 0);
+  // Nothing is left beside the files.
+  for (const auto& e : std::filesystem::directory_iterator(Sounds()))
+    EXPECT_TRUE(e.path().filename() == "Wsong.wav" || e.path().filename() == "Tsong.wav") << e.path();
+}
+
+TEST_F(VideosPaneTest, AnArchivedSoundSavedBecomesANewObjectToSend) {
+  FakeCachedPicture archived;
+  archived.syncState = kvshx::kSyncStateArchived;
+  const auto work = AddSound(u"s5", "kept.wav", 4, archived);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s5", "kept.wav"));
+  pane.Core().SetStoredSelection(1 * kPaneSecond, 3 * kPaneSecond, pane.Core().Duration());
+  ASSERT_EQ(pane.Save_AudioVideo(false, false, true), 1);
+  const FakeCachedPicture& r = cache_.objects[u"s5"];
+  EXPECT_EQ(r.syncState, kvshx::kSyncStateToSync);
+  EXPECT_EQ(r.cacheState, kvshx::kCacheStateNew);
+  EXPECT_EQ(r.modifiedCalls, 0);
+  EXPECT_EQ(host_.refreshCalls, 1);
+  EXPECT_NEAR(FfprobeOf(work, dataRoot()).seconds, 2.0, 1.0 / 8000);
+}
+
+TEST_F(VideosPaneTest, AFailedSaveLeavesTheObjectItsFilesAndItsRecord) {
+  struct Case {
+    const char* what;
+    bool converter;
+    bool transferFolderMissing;
+  };
+  for (const Case& c : {Case{"no encoder", false, false}, Case{"transfer folder gone", true, true}}) {
+    SCOPED_TRACE(c.what);
+    messages_.clear();
+    flags_.clear();
+    const auto work = AddSound(u"s6", "keep.wav", 3);
+    const std::string workBytes = nuvtest::ReadWholeFile(work);
+    CVideos& pane = MakePane(CVideos::kModeSound, c.converter);
+    auto n = Select(work, u"s6", "keep.wav");
+    if (c.transferFolderMissing) n.m_Texts[1] = plat::Utf8ToWide((Folder() / "nowhere" / "Tkeep.wav").string());
+    Notify(n);
+    pane.Core().SetStoredSelection(1 * kPaneSecond, 2 * kPaneSecond, pane.Core().Duration());
+    EXPECT_EQ(pane.Save_AudioVideo(false, false, true), 0);
+    EXPECT_EQ(nuvtest::ReadWholeFile(work), workBytes);
+    EXPECT_EQ(nuvtest::ReadWholeFile(Sounds() / "Tkeep.wav"), workBytes);
+    const FakeCachedPicture& r = cache_.objects[u"s6"];
+    EXPECT_EQ(r.cacheState, 0u);
+    EXPECT_EQ(r.modifiedCalls, 0);
+    EXPECT_EQ(r.selectionEnd, 3 * kPaneSecond);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("keep.wav"), std::string::npos) << messages_[0];
+    EXPECT_NE(flags_[0] & plat::ui::MB_ICONHAND, 0u);
+    for (const auto& e : std::filesystem::directory_iterator(Sounds()))
+      EXPECT_EQ(e.path().filename().string().front() == '.', false) << e.path();
+    pane_.reset();
+    std::filesystem::remove(work);
+    std::filesystem::remove(Sounds() / "Tkeep.wav");
+  }
+}
+
+}  // namespace
