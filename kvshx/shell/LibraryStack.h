@@ -160,6 +160,9 @@ class IDeviceRepositoryLink {
   virtual std::shared_ptr<ICacheObjectLink> GetObjectAt(std::uint32_t /*category*/, std::uint32_t /*index*/) {
     return nullptr;
   }
+  // The date of the category's last synchronisation, 0 when it never ran;
+  // nothing when the repository cannot tell.
+  virtual std::optional<std::int64_t> GetLastSyncDate(std::uint32_t /*category*/) { return std::nullopt; }
 };
 
 class ICacheClient {

@@ -9,7 +9,9 @@
 #include "kvshx/shell/KvcCacheClient.h"
 #include "kvshx/shell/KvsCommLibrary.h"
 #include "kvshx/shell/Module.h"
+#include "kvshx/shell/ShellFolder.h"
 #include "kvshx/shell/ShellTrace.h"
+#include "kvshx/shell/view/ShellView.h"
 
 namespace {
 
@@ -44,8 +46,11 @@ KVSHX_API int DllMain(void*, std::uint32_t reason, void*) {
       Stack().reset();
       return 0;
     }
+    // The folders hand out the extension's own view.
+    (void)kvshx::SetShellViewMaker(&kvshx::CShellView::Make);
   } else if (reason == DLL_PROCESS_DETACH) {
     kvshx::LogVerbose("Begin DLL_PROCESS_DETACH");
+    (void)kvshx::SetShellViewMaker({});
     kvshx::ModuleDetach();
     kvshx::LogVerbose("End DLL_PROCESS_DETACH");
     Stack().reset();

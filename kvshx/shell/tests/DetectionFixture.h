@@ -91,8 +91,13 @@ class ScriptedDetectionLibrary : public kvshx::ICommLibrary {
     if (driver == 0) return false;
     info->Categories = 0x0B;
     info->ModelValue = driver;
+    const std::size_t n = std::min(pictureFile.size(), sizeof info->PictureFile - 1);
+    std::copy_n(pictureFile.begin(), n, info->PictureFile);
+    info->PictureFile[n] = '\0';
     return true;
   }
+  // The picture file the model drivers name (in the resource folder); none when empty.
+  std::string pictureFile;
 
   void AddPhone(ScriptedPhone phone) {
     std::lock_guard<std::mutex> guard(phonesLock_);

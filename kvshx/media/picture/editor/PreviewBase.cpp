@@ -176,9 +176,10 @@ CPreviewBase::CPreviewBase(CNSViewBase* host) : m_pHost(host) {
     m_nPreviewHeight = area.height;
   }
   if (InFolderView()) {
+    // The splitter lies between the pane and the list, both children of the
+    // view window, and reports its drags to that window.
     const NSWindowHandle view = m_pHost->GetViewWindow();
-    const NSWindowHandle parent = view ? plat::GetParent(view) : NSWindowHandle{};
-    if (parent) (void)m_Splitter.Create("Splitter_NSClass", kPreviewSplitterId, parent, kPaneStyle);
+    if (view) (void)m_Splitter.Create("Splitter_NSClass", kPreviewSplitterId, view, kPaneStyle);
   }
 }
 

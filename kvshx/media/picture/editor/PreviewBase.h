@@ -122,6 +122,12 @@ class CPreviewBase : public CNSWindow, public CNSListener {
   int m_bSaveAllowed = 0, m_bSaveAsAllowed = 0, m_bExportAllowed = 0, m_bBusy = 0, m_bStoreFlag = 0;
   std::int32_t m_ItemState[7] = {};
   int m_nHeightShare = 50, m_nMinHeight = 0, m_nMaxHeight = -1;
+  // The splitter's height in the view, and the pane's title (the view
+  // puts the phone's screen name there once the pane exists).
+  int m_nSplitterThickness = 6;
+  std::u16string m_szTitle;
+  // The info panel's: the remove-phone button is enabled; a phone is selected.
+  int m_bRemovePhone = 0, m_bPhoneSelected = 0;
 
  protected:
   CPictureFileSet::FileWriter m_FileWriter;
