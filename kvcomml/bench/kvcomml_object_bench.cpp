@@ -37,6 +37,10 @@
 #include "commserver/frameworklib/FrameworkLib.h"
 #include "kvcomml/ATInputAnalyzer.h"
 #include "kvcomml/ATTask.h"
+#include "kvcomml/CallContext.h"
+#include "kvcomml/at/CmdNode.h"
+#include "kvcomml/at/CmdParam.h"
+#include "kvcomml/at/ParamKeys.h"
 #include "kvcomml/drivers/DriverTable.h"
 #include "kvcomml/tests/TaskPtyChannel.h"
 #include "testing/BenchmarkMain.h"
@@ -327,6 +331,55 @@ void BM_InitSevenCommands(benchmark::State& state) {
   state.counters["turnaround_beyond_ms"] = turnBeyond / runs;
 }
 BENCHMARK(BM_InitSevenCommands)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The analyzer alone, to a phone that answers at once (no latency, no line
+// rate): the revision read ("+CGMR", a value line and OK) queued again as
+// soon as the last one is done, from the tree queued to the value collected
+// in the call context. "answers_per_second" counts the exchanges;
+// "beyond_ms" is an exchange's time less the analyzer's own pauses (the
+// pass that takes the tree, the one before the command, one pass for the
+// OK after the value line: 9 ms), so the pty both ways and the library.
+void BM_AnswersAnalysed(benchmark::State& state) {
+  ObjectBenchEnvironment& environment = BenchEnvironment();
+  nuvtest::PhoneSettings settings;
+  settings.line.echo = false;
+  settings.line.errorMode = 1;
+  settings.quirks.identityPrefix = true;  // "+CGMR: V1.20", as the maker's phones answer
+  nuvtest::PhoneState phoneState = BenchPhoneState(0, 0);
+  phoneState.identity.revision = "V1.20";
+  nuvtest::PhoneSim phone(phoneState, settings);
+  kvcomml::CPhoneDriver* driver = environment.drivers.At(8);
+  kvcommltest::TaskPtyChannel channel(phone, driver);
+  kvcomml::CallContext context;
+  channel.task.get_Processors().put_CallContext(&context);
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    context.Outputs().Clear();
+    context.Requests().Clear();
+    context.Requests().Add(new kvcomml::CParamString(kvcomml::ParamKey_Revision));
+    context.SetStatus(0);
+    context.Event().Reset();
+    kvcomml::CCmdSequence* root = nullptr;
+    if (!driver->BuildProcedure(&channel.task.get_Processors(), kvcomml::Procedure_Revision, &root, 0) ||
+        !channel.analyzer.AddSequence(root, &context) || !context.Event().WaitOne(10'000)) {
+      state.SkipWithError("the revision was not read");
+      break;
+    }
+    kvcomml::CCmdParam* found = nullptr;
+    std::string revision;
+    if (context.GetStatus() != DeviceManagment::States_Succeed || !context.Outputs().Find(kvcomml::ParamKey_Revision, &found) ||
+        found == nullptr || !found->GetString(revision) || revision != "V1.20") {
+      state.SkipWithError("the revision did not reach the call context");
+      break;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double pausesMs = 2.0 * DeviceManagment::CATInputAnalyzer::kPassPauseMs + DeviceManagment::CATInputAnalyzer::kCommandPauseMs;
+  state.counters["answers_per_second"] = runs / seconds;
+  state.counters["beyond_ms"] = seconds * 1000.0 / runs - pausesMs;
+}
+BENCHMARK(BM_AnswersAnalysed)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
