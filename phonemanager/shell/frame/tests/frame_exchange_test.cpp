@@ -15,8 +15,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <fstream>
 
+#include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -341,6 +343,56 @@ TEST_F(FrameExchangeTest, TheMessagesOnlyEditionTakesNothingIntoTheAddressBook) 
   EXPECT_FALSE(document.AreContactsModified());
   Frame().SendCommand(tabcmd::kSent);
   EXPECT_TRUE(Frame().CommandState(framecmd::kPaste).enabled) << "text for a new message";
+}
+
+// A phone that keeps events and tasks: vCalendar text pasted on the events
+// tab becomes events, a ".vcs" file dropped on the tasks tab tasks (as a
+// calendar program writes them: vCalendar 1.0, CRLF, a quoted-printable
+// description).
+TEST_F(FrameExchangeTest, PastedAndDroppedCalendarsBecomeEventsAndTasks) {
+  PrepareDemonstration();
+  auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
+  (void)profile.SetDword("VCardEnabled", 1);
+  (void)profile.SetDword("VEventEnabled", 1);
+  (void)profile.SetDword("VTodoEnabled", 1);
+  auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Settings");
+  (void)settings.SetDword("ConfImport", 0);
+  // The demonstration phone keeps no calendar: its reading fails, and the
+  // program offers to go on with the computer's data.
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  CGSMSync& app = Start();
+  ASSERT_TRUE(started_);
+  Pump();
+  CGSMSyncDoc& document = *app.GetDocument();
+  const auto summaries = [&](int kind) {
+    std::vector<std::string> found;
+    for (const auto& item : document.calendar()) {
+      if (item->kind == kind) found.push_back(item->GetSummary());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  Frame().SendCommand(tabcmd::kEvents);
+  plat::ui::DataObject text;
+  text.SetText(
+      "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"
+      "BEGIN:VEVENT\r\nDTSTART:20240312T090000Z\r\nDTEND:20240312T100000Z\r\nSUMMARY:Dentist\r\n"
+      "DESCRIPTION;ENCODING=QUOTED-PRINTABLE:Bring the=0D=0Acard\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nDTSTART:20240315T180000Z\r\nDTEND:20240315T200000Z\r\nSUMMARY:Choir\r\nEND:VEVENT\r\n"
+      "END:VCALENDAR\r\n");
+  ASSERT_TRUE(plat::ui::SetClipboardData(text));
+  ASSERT_TRUE(Frame().CommandState(framecmd::kPaste).enabled);
+  Frame().SendCommand(framecmd::kPaste);
+  EXPECT_EQ(summaries(CCalendarItem::kEvent), (std::vector<std::string>{"Choir", "Dentist"}));
+  EXPECT_TRUE(document.IsCalendarModified());
+
+  Frame().SendCommand(tabcmd::kTasks);
+  const auto tasks = FilesOffer({WriteFile("todo.vcs",
+                                           "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VTODO\r\nDUE:20240320T170000Z\r\n"
+                                           "SUMMARY:Tax return\r\nPRIORITY:1\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")});
+  EXPECT_TRUE(DropOnWindow(*tasks).dropAccepted);
+  EXPECT_EQ(summaries(CCalendarItem::kTask), std::vector<std::string>{"Tax return"});
+  EXPECT_EQ(summaries(CCalendarItem::kEvent).size(), 2u) << "the tasks tab takes no events";
 }
 
 }  // namespace
