@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace plat {
 
@@ -110,6 +113,26 @@ const ColorPalette& HalftonePalette() {
   return palette;
 }
 
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kHugeFrom = 4 * kHugePage;
+}  // namespace
+
+void* AllocatePixels(std::size_t bytes) {
+  if (bytes >= kHugeFrom) {
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (void* p = std::aligned_alloc(kHugePage, rounded)) {
+      (void)madvise(p, rounded, MADV_HUGEPAGE);
+      return p;
+    }
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(bytes == 0 ? 1 : bytes)) return p;
+  throw std::bad_alloc();
+}
+
+void FreePixels(void* pixels, std::size_t) noexcept { std::free(pixels); }
+
 void SetBitmapAllocationLimit(std::size_t bytes) { g_allocationLimit = bytes; }
 std::size_t BitmapAllocationLimit() { return g_allocationLimit; }
 
@@ -117,6 +140,14 @@ Bitmap::Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format, st
     : width_(width), height_(height), format_(format), stride_(stride) {}
 
 std::unique_ptr<Bitmap> Bitmap::Create(std::uint32_t width, std::uint32_t height, PixelFormat format) {
+  return Allocate(width, height, format, true);
+}
+
+std::unique_ptr<Bitmap> Bitmap::CreateForOverwrite(std::uint32_t width, std::uint32_t height, PixelFormat format) {
+  return Allocate(width, height, format, false);
+}
+
+std::unique_ptr<Bitmap> Bitmap::Allocate(std::uint32_t width, std::uint32_t height, PixelFormat format, bool zero) {
   if (width == 0 || height == 0 || !KnownFormat(format) || width > 0x7FFFFFF || height > 0x7FFFFFF) return nullptr;
   const std::uint64_t stride = std::uint64_t(StrideOf(width, format));
   if (stride > std::uint64_t(std::numeric_limits<std::int32_t>::max())) return nullptr;
@@ -125,10 +156,18 @@ std::unique_ptr<Bitmap> Bitmap::Create(std::uint32_t width, std::uint32_t height
   std::unique_ptr<Bitmap> bitmap(new (std::nothrow) Bitmap(width, height, format, std::int32_t(stride)));
   if (!bitmap) return nullptr;
   try {
-    bitmap->pixels_.assign(std::size_t(bytes), 0);
+    if (zero)
+      bitmap->pixels_.assign(std::size_t(bytes), 0);
+    else
+      bitmap->pixels_.resize(std::size_t(bytes));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  // The padding is written out by encoders that copy whole rows.
+  const std::size_t used = std::size_t(width) * BytesPerPixel(format);
+  if (!zero && used < std::size_t(stride))
+    for (std::uint32_t y = 0; y < height; ++y)
+      std::memset(bitmap->Row(y) + used, 0, std::size_t(stride) - used);
   if (format == PixelFormat::Indexed8) bitmap->palette_ = HalftonePalette();
   return bitmap;
 }
@@ -217,7 +256,7 @@ ImageStatus Bitmap::Rotate(RotateFlip how) {
   const bool turns = how == RotateFlip::Rotate90 || how == RotateFlip::Rotate270;
   const std::uint32_t w = turns ? height_ : width_, h = turns ? width_ : height_;
   const std::int32_t stride = StrideOf(w, format_);
-  std::vector<std::uint8_t> out;
+  PixelBuffer out;
   try {
     out.assign(std::size_t(stride) * h, 0);
   } catch (const std::bad_alloc&) {
@@ -272,12 +311,38 @@ void Bitmap::SetPixelArgb(std::uint32_t x, std::uint32_t y, std::uint32_t argb) 
 }
 
 std::unique_ptr<Bitmap> Bitmap::Clone() const {
-  std::unique_ptr<Bitmap> copy = Create(width_, height_, format_);
+  std::unique_ptr<Bitmap> copy = CreateForOverwrite(width_, height_, format_);
   if (!copy) return nullptr;
-  copy->pixels_ = pixels_;
+  std::memcpy(copy->pixels_.data(), pixels_.data(), pixels_.size());
   copy->palette_ = palette_;
   copy->dpiX_ = dpiX_;
   copy->dpiY_ = dpiY_;
+  return copy;
+}
+
+std::unique_ptr<Bitmap> Bitmap::ConvertedTo(PixelFormat format) const {
+  if (format == format_) return Clone();
+  std::unique_ptr<Bitmap> copy = CreateForOverwrite(width_, height_, format);
+  if (!copy) return nullptr;
+  copy->dpiX_ = dpiX_;
+  copy->dpiY_ = dpiY_;
+  const int inBpp = BytesPerPixel(format_), outBpp = BytesPerPixel(format);
+  for (std::uint32_t y = 0; y < height_; ++y) {
+    const std::uint8_t* in = Row(y);
+    std::uint8_t* out = copy->Row(y);
+    if (format_ == PixelFormat::Rgb24 && format == PixelFormat::Argb32) {
+      // The decoders' usual hand-over, kept to a plain loop the compiler widens.
+      for (std::uint32_t x = 0; x < width_; ++x) {
+        out[4 * x] = in[3 * x];
+        out[4 * x + 1] = in[3 * x + 1];
+        out[4 * x + 2] = in[3 * x + 2];
+        out[4 * x + 3] = 0xFF;
+      }
+      continue;
+    }
+    for (std::uint32_t x = 0; x < width_; ++x)
+      WritePixel(out + std::size_t(x) * outBpp, format, copy->palette_, ReadPixel(in + std::size_t(x) * inBpp, format_, palette_));
+  }
   return copy;
 }
 

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -95,10 +97,45 @@ enum class RotateFlip {
   FlipY,
 };
 
+// Pixel memory: large buffers on huge pages where the system gives them
+// (a 12-megapixel picture is 48 MB; its first touch page by page costs
+// more than decoding it).
+void* AllocatePixels(std::size_t bytes);
+void FreePixels(void* pixels, std::size_t bytes) noexcept;
+
+// An allocator whose resize leaves new bytes as they come (a bitmap's
+// pixels are set by whoever asked for the bitmap; zeroing tens of
+// megabytes first costs more than decoding them).
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  static_assert(sizeof(T) == 1);
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixels(n)); }
+  void deallocate(T* p, std::size_t n) noexcept { FreePixels(p, n); }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 class Bitmap {
  public:
   // Null when a side is zero or the pixels would pass the allocation limit.
+  // Every pixel starts at zero (transparent black; index 0).
   static std::unique_ptr<Bitmap> Create(std::uint32_t width, std::uint32_t height, PixelFormat format);
+  // As Create, but the pixels start undefined (the rows' padding is zero):
+  // for a writer that sets every pixel before any is read (a decoder, a
+  // conversion, a copy).
+  static std::unique_ptr<Bitmap> CreateForOverwrite(std::uint32_t width, std::uint32_t height, PixelFormat format);
 
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;
@@ -145,6 +182,10 @@ class Bitmap {
   }
 
   [[nodiscard]] std::unique_ptr<Bitmap> Clone() const;
+  // A copy in another format (Clone for its own), with the resolution;
+  // pixels go through ARGB, into Indexed8 as the nearest entry of the
+  // halftone palette. Null past the allocation limit.
+  [[nodiscard]] std::unique_ptr<Bitmap> ConvertedTo(PixelFormat format) const;
 
  private:
   Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format, std::int32_t stride);
@@ -153,7 +194,10 @@ class Bitmap {
   std::uint32_t height_;
   PixelFormat format_;
   std::int32_t stride_;
-  std::vector<std::uint8_t> pixels_;
+  using PixelBuffer = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+  static std::unique_ptr<Bitmap> Allocate(std::uint32_t width, std::uint32_t height, PixelFormat format, bool zero);
+
+  PixelBuffer pixels_;
   ColorPalette palette_;
   float dpiX_ = 96.0f;
   float dpiY_ = 96.0f;

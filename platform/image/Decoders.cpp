@@ -256,7 +256,8 @@ std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> b, const ImageHe
   png_set_read_fn(png, &source, PngReadBytes);
   // The bitmap is made at the size the header gave, already checked; the
   // decoder refuses any other size libpng reads.
-  std::unique_ptr<Bitmap> bitmap = Bitmap::Create(info.width, info.height, PixelFormat::Argb32);
+  // png_read_image fills every row or the picture is refused.
+  std::unique_ptr<Bitmap> bitmap = Bitmap::CreateForOverwrite(info.width, info.height, PixelFormat::Argb32);
   std::vector<png_bytep> rows;
   if (bitmap) {
     rows.resize(info.height);
@@ -293,19 +294,30 @@ bool JpegDecodeInto(jpeg_decompress_struct& cinfo, JpegDecodeError& error, std::
   }
   if (cinfo.image_width != bitmap.Width() || cinfo.image_height != bitmap.Height()) return false;
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) return false;
+#ifdef JCS_EXTENSIONS
+  // The bitmap's own byte order: the rows are decoded in place.
+  cinfo.out_color_space = JCS_EXT_BGR;
+#else
   cinfo.out_color_space = JCS_RGB;
+#endif
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != 3 || cinfo.output_width != bitmap.Width()) return false;
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION y = cinfo.output_scanline;
+    std::uint8_t* dst = bitmap.Row(y);
+#ifdef JCS_EXTENSIONS
+    JSAMPROW row = dst;
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
+    (void)rowBuffer;
+#else
     JSAMPROW row = rowBuffer;
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
-    std::uint8_t* dst = bitmap.Row(y);
     for (std::uint32_t x = 0; x < bitmap.Width(); ++x) {
       dst[3 * x] = rowBuffer[3 * x + 2];
       dst[3 * x + 1] = rowBuffer[3 * x + 1];
       dst[3 * x + 2] = rowBuffer[3 * x];
     }
+#endif
   }
   jpeg_finish_decompress(&cinfo);
   return true;
@@ -313,7 +325,8 @@ bool JpegDecodeInto(jpeg_decompress_struct& cinfo, JpegDecodeError& error, std::
 
 std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> b, const ImageHeaderInfo& info,
                                    const DecodeLimits& limits) {
-  auto bitmap = Bitmap::Create(info.width, info.height, PixelFormat::Rgb24);
+  // Every row is decoded or the picture is refused.
+  auto bitmap = Bitmap::CreateForOverwrite(info.width, info.height, PixelFormat::Rgb24);
   if (!bitmap) return nullptr;
   std::vector<std::uint8_t> row(std::size_t(info.width) * 3);
   jpeg_decompress_struct cinfo{};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "platform/image/Bitmap.h"
@@ -53,6 +54,29 @@ TEST_P(BitmapLockTest, AReadLockShowsThePixelsInItsOwnFormat) {
   EXPECT_EQ(data.stride % 4, 0);
   EXPECT_GE(data.stride, int(5 * plat::BytesPerPixel(c.lockFormat)));
   EXPECT_EQ(LockedPixel(data, 4, 2), c.expected);
+  EXPECT_EQ(bitmap->UnlockBits(data), ImageStatus::Ok);
+}
+
+// A converted copy holds, byte for byte, what a read lock in its format shows.
+TEST_P(BitmapLockTest, AConvertedCopyHoldsWhatAReadLockShows) {
+  const LockCase& c = GetParam();
+  auto bitmap = Bitmap::Create(5, 3, c.bitmapFormat);
+  ASSERT_TRUE(bitmap);
+  ASSERT_EQ(bitmap->SetResolution(300, 150), ImageStatus::Ok);
+  bitmap->SetPixelArgb(4, 2, c.written);
+  bitmap->SetPixelArgb(0, 0, 0xFFFFFFFF);
+  auto copy = bitmap->ConvertedTo(c.lockFormat);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->Format(), c.lockFormat);
+  EXPECT_EQ(copy->HorizontalResolution(), 300.0f);
+  EXPECT_EQ(copy->VerticalResolution(), 150.0f);
+  BitmapData data;
+  ASSERT_EQ(bitmap->LockBits(nullptr, plat::kImageLockRead, c.lockFormat, data), ImageStatus::Ok);
+  ASSERT_EQ(copy->Stride(), data.stride);
+  for (std::uint32_t y = 0; y < 3; ++y)
+    EXPECT_EQ(0, std::memcmp(copy->Row(y), data.scan0 + std::ptrdiff_t(y) * data.stride,
+                             5 * std::size_t(plat::BytesPerPixel(c.lockFormat))))
+        << "row " << y;
   EXPECT_EQ(bitmap->UnlockBits(data), ImageStatus::Ok);
 }
 
@@ -109,6 +133,38 @@ TEST(BitmapCreate, EmptyAndOversizedBitmapsAreRefused) {
   EXPECT_EQ(bitmap->HorizontalResolution(), 96.0f);
   EXPECT_EQ(bitmap->SetResolution(0, 72), ImageStatus::InvalidParameter);
   EXPECT_EQ(bitmap->SetPalette(plat::HalftonePalette()), ImageStatus::InvalidParameter);
+}
+
+// Pictures of many megabytes take the large-buffer path: a new bitmap is
+// still all zero, one made for overwriting has zero row padding (encoders
+// write whole rows), and a clone is the same bytes.
+TEST(BitmapCreate, LargeBitmapsStartZeroAndCloneExactly) {
+  constexpr std::uint32_t kWidth = 3001, kHeight = 1000;  // 9 MB, rows padded by one byte
+  auto zero = Bitmap::Create(kWidth, kHeight, PixelFormat::Rgb24);
+  ASSERT_TRUE(zero);
+  ASSERT_EQ(zero->Stride(), 9004);
+  bool allZero = true;
+  for (std::uint32_t y = 0; y < kHeight && allZero; ++y)
+    for (int i = 0; i < zero->Stride(); ++i) allZero = allZero && zero->Row(y)[i] == 0;
+  EXPECT_TRUE(allZero);
+  auto filled = Bitmap::CreateForOverwrite(kWidth, kHeight, PixelFormat::Rgb24);
+  ASSERT_TRUE(filled);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    EXPECT_EQ(filled->Row(y)[kWidth * 3], 0) << "padding of row " << y;
+    for (std::uint32_t i = 0; i < kWidth * 3; ++i) filled->Row(y)[i] = std::uint8_t(i * 7 + y);
+  }
+  auto clone = filled->Clone();
+  ASSERT_TRUE(clone);
+  for (std::uint32_t y = 0; y < kHeight; ++y)
+    ASSERT_EQ(0, std::memcmp(clone->Row(y), filled->Row(y), std::size_t(filled->Stride()))) << "row " << y;
+  auto argb = filled->ConvertedTo(PixelFormat::Argb32);
+  ASSERT_TRUE(argb);
+  EXPECT_EQ(argb->PixelArgb(kWidth - 1, kHeight - 1), filled->PixelArgb(kWidth - 1, kHeight - 1));
+  const std::size_t old = plat::BitmapAllocationLimit();
+  plat::SetBitmapAllocationLimit(1000);
+  EXPECT_FALSE(Bitmap::CreateForOverwrite(100, 100, PixelFormat::Rgb24));
+  EXPECT_FALSE(filled->ConvertedTo(PixelFormat::Argb32));
+  plat::SetBitmapAllocationLimit(old);
 }
 
 TEST(BitmapPalette, ANewIndexedBitmapHoldsTheColourCubeFrom40) {

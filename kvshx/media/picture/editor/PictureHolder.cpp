@@ -21,11 +21,10 @@ std::unique_ptr<plat::Bitmap> ReadPictureFile(const std::filesystem::path& path)
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec || size == 0 || size > kMaxPictureFileBytes) return nullptr;
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return nullptr;
   }  // closed here: the file is not held while the picture is edited
   plat::DecodeLimits limits;
   limits.maxBytes = kMaxPictureFileBytes;
@@ -33,17 +32,14 @@ std::unique_ptr<plat::Bitmap> ReadPictureFile(const std::filesystem::path& path)
   limits.maxHeight = kMaxPictureSide;
   plat::DecodedImage decoded = plat::DecodeImage(bytes, limits);
   if (decoded.status != plat::DecodeStatus::Ok || !decoded.bitmap) return nullptr;
-  const plat::Bitmap& file = *decoded.bitmap;
-  // The picture as 32-bit ARGB. A same-size draw copies every pixel as it
-  // is, so the conversion is the lock's own.
-  auto argb = plat::Bitmap::Create(file.Width(), file.Height(), plat::PixelFormat::Argb32);
+  // The picture as 32-bit ARGB: the decoder's own bitmap when it is one
+  // already (a second copy of a 12-megapixel photo is 48 MB written for
+  // nothing), a converted copy otherwise.
+  std::unique_ptr<plat::Bitmap> argb = std::move(decoded.bitmap);
+  if (argb->Format() != plat::PixelFormat::Argb32) argb = argb->ConvertedTo(plat::PixelFormat::Argb32);
   if (!argb) return nullptr;
-  plat::BitmapData data;
-  if (decoded.bitmap->LockBits(nullptr, plat::kImageLockRead, plat::PixelFormat::Argb32, data) != plat::ImageStatus::Ok)
-    return nullptr;
-  for (std::uint32_t y = 0; y < data.height; ++y)
-    std::copy_n(data.scan0 + std::ptrdiff_t(y) * data.stride, std::size_t(data.width) * 4, argb->Row(y));
-  decoded.bitmap->UnlockBits(data);
+  // The in-memory copy's resolution is a new bitmap's, not the file's.
+  (void)argb->SetResolution(96.0f, 96.0f);
   return argb;
 }
 
