@@ -24,7 +24,9 @@
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Unicode.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTypes.h"
 
 namespace kvshx {
 namespace {
@@ -592,6 +594,80 @@ int CVideos::Save_AudioVideo(bool redraw, bool askConfirm, bool notifyOwner) {
   }
   if (notifyOwner && host != nullptr) host->RefreshAfterChange();
   return finish(1);
+}
+
+bool CVideos::OnSaveAs() {
+  const std::filesystem::path work = ShellPath(m_szWorkPath);
+  if (m_szWorkPath.empty()) return false;
+  std::string ext = ExtensionOf(work);
+  if (!ext.empty()) ext = plat::WideToUtf8(plat::WideUpper(plat::Utf8ToWide(ext.substr(1))));
+  std::string filter;
+  for (int i = 0; i < 3; ++i) filter += ext + " (*." + ext + ")|*." + ext + "|";
+  std::u16string name;
+  (void)CleanFileName(m_szScreenName, name, 260);
+  plat::ui::FileDialog dialog(false, filter);
+  CAppDatas* app = CAppDatas::GetInstance();
+  dialog.SetFolder(ShellPath(app->m_szLastExportFolder));
+  dialog.SetFileName(plat::WideToUtf8(name));
+  if (dialog.DoModal() != plat::ui::IDOK) return false;
+  return SaveAsTo(dialog.GetPathName());
+}
+
+bool CVideos::SaveAsTo(std::filesystem::path target) {
+  const std::filesystem::path work = ShellPath(m_szWorkPath);
+  if (m_szWorkPath.empty() || target.empty()) return false;
+  if (target.extension().string().size() < 2) target += ExtensionOf(work);
+  const std::u16string targetName = plat::Utf8ToWide(target.filename().string());
+  if (!core_->Opened() && context_.probe != nullptr) core_->SetOpened(core_->OpenMedia(true));
+  const CEncoderSettings& info = core_->MediaInfo();
+  const bool needsConverting = info.kind == 2 && info.type != 0 && info.audioCodec == kAudioCodecPhoneAdpcm &&
+                               context_.converter != nullptr && context_.probe != nullptr &&
+                               context_.probe->IsDecodable(fileToPlay_, 1);
+  if (needsConverting) {
+    const std::u16string extension = plat::WideUpper(plat::Utf8ToWide(ExtensionOf(target)));
+    const std::u16string question = FormatOne(PlayerPaneText(context_, kTextConvertQuestion), extension);
+    bool yes = false;
+    if (questionSink_) {
+      yes = questionSink_(question);
+    } else {
+      CConfirmDlg ask(0);
+      ask.m_bShowCheck = 0;
+      CopyNSText(ask.m_szButton1, PlayerPaneText(context_, kTextYes));
+      CopyNSText(ask.m_szButton2, PlayerPaneText(context_, kTextNo));
+      yes = ask.DoModal(m_hPane, IDD_NS_CONFIRM, question) == 1;
+    }
+    if (yes) {
+      // The phone's best PCM format, from 11025 Hz, 8 bits, mono.
+      std::uint32_t rate = 11025, bits = 8, channels = 1;
+      const std::u16string phone = m_szPhoneName;
+      const CDeviceCaps caps(phone.c_str(), 2 * (phone.size() + 1));
+      (void)caps.Get_Best_FormatSound(8, rate, bits, channels);
+      CMediaConvert catalogue(context_);
+      catalogue.deviceKey = m_szPhoneName;
+      if (catalogue.Get_Encoder_Parameters(2, extension, 8, rate, 0, std::uint16_t(bits), std::uint16_t(channels))) {
+        const CEncoderSettings settings = catalogue.selectedSettings;
+        LogVerbose("OnConvert %s to %s", plat::WideToUtf8(fileToPlay_), target.string());
+        if (!OnConvert(plat::Utf8ToWide(target.string()), true, true, settings)) {
+          LogError("La conversion a échouée.");
+          Show(FormatOne(PlayerPaneText(context_, kTextConversionFailed), targetName),
+               plat::ui::MB_ICONHAND | plat::ui::MB_TOPMOST);
+          return false;
+        }
+        CAppDatas::GetInstance()->m_szLastExportFolder = plat::Utf8ToWide(target.parent_path().string());
+        return true;
+      }
+    }
+  }
+  std::error_code ec;
+  const bool copied = std::filesystem::copy_file(work, target, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!copied) {
+    LogError("CVideos::OnSaveAs - %s could not be written", target.string());
+    Show(FormatOne(PlayerPaneText(context_, kTextConversionFailed), targetName),
+         plat::ui::MB_ICONHAND | plat::ui::MB_TOPMOST);
+    return false;
+  }
+  CAppDatas::GetInstance()->m_szLastExportFolder = plat::Utf8ToWide(target.parent_path().string());
+  return true;
 }
 
 }  // namespace kvshx

@@ -73,7 +73,7 @@ class CVideos : public CPreviewBase, public IPlayerFace {
                                    kMsgPaneLeft = 0x440B, kMsgSaveBeforeChange = 0x4414, kMsgClose = 0x4417,
                                    kMsgRename = 0x4420, kMsgSaveAs = 0x4421, kMsgLanguageChanged = 0x4425,
                                    kMsgEnableAll = 0x4427, kMixerControlChange = 0x3D1;
-  static constexpr std::uint32_t kTextAskSave = 9011, kTextConversionFailed = 9032, kTextYes = 9921,
+  static constexpr std::uint32_t kTextConvertQuestion = 9935, kTextAskSave = 9011, kTextConversionFailed = 9032, kTextYes = 9921,
                                  kTextNo = 9922, kTextNotSupportedOldDirectX = 9044;
   // How long the pane lets a stopped graph settle before the next open.
   static constexpr std::uint32_t kReopenPauseMs = 200;
@@ -81,6 +81,8 @@ class CVideos : public CPreviewBase, public IPlayerFace {
 
   // A message the pane shows: its text and the box's flags (icon, topmost).
   using MessageSink = std::function<void(std::u16string_view text, unsigned flags)>;
+  // A question with "Oui" and "Non"; true for "Oui".
+  using QuestionSink = std::function<bool(std::u16string_view text)>;
 
   // Built for its host and mode; the engines come from the application.
   CVideos(CNSViewBase* host, int mode);
@@ -112,6 +114,13 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   // with `settings` (encoder parameters set only with `useSettings`).
   bool OnConvert(const std::u16string& target, bool showProgress, bool useSettings, const CEncoderSettings& settings);
   void SetPendingScreenName(std::u16string_view name) { pendingScreenName_ = name; }
+  // "Enregistrer sous...": the save dialog, then SaveAsTo.
+  bool OnSaveAs();
+  // The object's file written to `target` (the work file's extension added
+  // to a name without one): a byte copy, or, for the phone's ADPCM sound
+  // that the PC can decode and the user agreeing (9935), a PCM WAV at the
+  // phone's best PCM settings. False when nothing was written (shown).
+  bool SaveAsTo(std::filesystem::path target);
 
   // --- controls ---
   void EnableAllControls(bool enable);
@@ -122,6 +131,7 @@ class CVideos : public CPreviewBase, public IPlayerFace {
 
   // --- for the host and tests ---
   void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
+  void SetQuestionSink(QuestionSink sink) { questionSink_ = std::move(sink); }
   [[nodiscard]] CPlayerCore& Core() { return *core_; }
   [[nodiscard]] const PlayerControls& Controls() const { return controls_; }
   [[nodiscard]] int Mode() const { return mode_; }
@@ -196,6 +206,7 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   PlayerControls savedControls_;
   bool allDisabled_ = false;
   MessageSink messageSink_;
+  QuestionSink questionSink_;
   std::array<std::unique_ptr<plat::Bitmap>, kInterfaceImages> images_;
 };
 

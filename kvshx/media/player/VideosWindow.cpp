@@ -312,6 +312,7 @@ void CVideos::OnCommand(unsigned id) {
       return;
     }
     case kCmdPlayStop: core_->TogglePlayStop(); return;
+    case kCmdSaveAs: (void)OnSaveAs(); return;
     case kCheckBox:
       if (GetHost() != nullptr) GetHost()->SetItemAdded(controls_.checkBoxTicked ? 0 : 1);
       return;
@@ -367,6 +368,7 @@ plat::LResult CVideos::WindowProc(NSWindowHandle hWnd, plat::MessageId message, 
       if (GetHost() != nullptr && GetHost()->GetViewWindow())
         (void)plat::PostMessage(GetHost()->GetViewWindow(), plat::WM_COMMAND, kCmdClosePane, 0);
       return 0;
+    case kMsgSaveAs: (void)OnSaveAs(); return 0;
     case kMsgEnableAll: EnableAllControls(wParam != 0); return 0;
     case plat::WM_SIZE: LayoutPane(); return 0;
     case plat::WM_PAINT: Paint(hWnd); return 0;

@@ -25,6 +25,9 @@
 #include "platform/messages/Messages.h"
 #include "platform/messages/WindowState.h"
 #include "platform/registry/RegKey.h"
+#include "platform/sound/Mixer.h"
+#include "kvshx/shell/window/NSSurface.h"
+#include <QImage>
 #include "platform/text/Unicode.h"
 #include "platform/ui/MessageBox.h"
 #include "testing/DataRootFixture.h"
@@ -40,14 +43,14 @@ using kvshxtest::FakeViewHost;
 constexpr std::int64_t kPaneSecond = 10'000'000;
 
 struct ProbedClip {
-  std::string codec;
-  int rate = 0, channels = 0;
+  std::string codec, tag;
+  int rate = 0, channels = 0, bits = 0;
   double seconds = 0;
 };
 
 ProbedClip FfprobeOf(const std::filesystem::path& file, const std::filesystem::path& scratch) {
   const auto run = nuvtest::RunOracle({NUV_FFPROBE, "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                       "stream=codec_name,sample_rate,channels,duration", "-of",
+                                       "stream=codec_name,codec_tag,sample_rate,channels,bits_per_sample,duration", "-of",
                                        "default=noprint_wrappers=1", file.string()},
                                       scratch);
   ProbedClip probed;
@@ -58,6 +61,8 @@ ProbedClip FfprobeOf(const std::filesystem::path& file, const std::filesystem::p
     if (eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "codec_name") probed.codec = value;
+    if (key == "codec_tag") probed.tag = value;
+    if (key == "bits_per_sample") probed.bits = std::stoi(value);
     if (key == "sample_rate") probed.rate = std::stoi(value);
     if (key == "channels") probed.channels = std::stoi(value);
     if (key == "duration" && value != "N/A") probed.seconds = std::stod(value);
@@ -90,6 +95,7 @@ class VideosPaneTest : public nuvtest::DataRootFixture {
   }
   void TearDown() override {
     pane_.reset();
+    plat::SetMixerModel(nullptr);
     (void)plat::DestroyWindow(host_.window);
     converter_.reset();
     probe_.reset();
@@ -103,12 +109,16 @@ class VideosPaneTest : public nuvtest::DataRootFixture {
   [[nodiscard]] std::filesystem::path Sounds() const { return Folder() / "Sounds"; }
 
   kvshx::MediaConvertContext Context(bool withConverter = true) {
-    auto context = converttest::ConvertContext(probe_.get(), withConverter ? converter_.get() : nullptr, {{26, 0, 2, 0}});
+    auto context = converttest::ConvertContext(probe_.get(), withConverter ? converter_.get() : nullptr, {{26, 0, 2, 0}, {26, 1, 1, 0}, {27, 0, 0, 0}});
     context.rangeEditing = true;
     return context;
   }
   CVideos& MakePane(int mode = CVideos::kModeSound, bool withConverter = true) {
     pane_ = std::make_unique<CVideos>(&host_, mode, Context(withConverter));
+    pane_->SetQuestionSink([this](std::u16string_view text) {
+      questions_.emplace_back(plat::WideToUtf8(text));
+      return answerYes_;
+    });
     pane_->SetMessageSink([this](std::u16string_view text, unsigned flags) {
       messages_.emplace_back(plat::WideToUtf8(text));
       flags_.push_back(flags);
@@ -151,6 +161,8 @@ class VideosPaneTest : public nuvtest::DataRootFixture {
   std::unique_ptr<CVideos> pane_;
   std::vector<std::string> messages_;
   std::vector<unsigned> flags_;
+  std::vector<std::string> questions_;
+  bool answerYes_ = true;
 };
 
 TEST_F(VideosPaneTest, ThePaneIsTheHostsChildOfItsClassAndSize) {
@@ -324,6 +336,189 @@ TEST_F(VideosPaneTest, AFailedSaveLeavesTheObjectItsFilesAndItsRecord) {
     std::filesystem::remove(work);
     std::filesystem::remove(Sounds() / "Tkeep.wav");
   }
+}
+
+TEST_F(VideosPaneTest, SaveAsCopiesOrTurnsThePhonesAdpcmIntoPcmWhenTheUserAgrees) {
+  // A phone-ADPCM sound made by the converter itself.
+  const auto pcm = dataRoot() / "source.wav";
+  mediaobjecttest::MakeTone(pcm, 8000, 16, 1, 2, dataRoot());
+  const auto work = Sounds() / "Wphone.wav";
+  {
+    kvshx::CMediaConvert convert(Context());
+    ASSERT_EQ(convert.Convert(nullptr, false, mediaobjecttest::WidePath(pcm).c_str(),
+                              mediaobjecttest::WidePath(work).c_str(), mediaobjecttest::WavSettings(27, 8000, 4, 1), -1,
+                              -1, 0),
+              1);
+  }
+  ASSERT_EQ(FfprobeOf(work, dataRoot()).tag, "0x0101");
+  FakeCachedPicture record;
+  record.hasSoundProperties = true;
+  cache_.objects[u"s7"] = record;
+  std::filesystem::copy_file(work, Sounds() / "Tphone.wav");
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s7", "phone.wav"));
+  ASSERT_TRUE(pane.IsOpened());
+  ASSERT_EQ(pane.Core().MediaInfo().audioCodec, kvshx::codec::kPhoneAdpcm);
+
+  // "Oui": a PCM WAV at the phone's best PCM settings, read by ffprobe and sox.
+  const auto converted = dataRoot() / "out" / "converted";
+  std::filesystem::create_directories(converted.parent_path());
+  ASSERT_TRUE(pane.SaveAsTo(converted));
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_NE(questions_[0].find(".WAV"), std::string::npos) << questions_[0];
+  const auto written = dataRoot() / "out" / "converted.wav";
+  const ProbedClip probed = FfprobeOf(written, dataRoot());
+  EXPECT_EQ(probed.codec, "pcm_u8");
+  EXPECT_EQ(probed.rate, 11025);
+  EXPECT_EQ(probed.channels, 1);
+  EXPECT_NEAR(probed.seconds, 2.0, 0.01);
+  const auto sox = nuvtest::RunOracle({NUV_SOX, "--i", "-r", written.string()}, dataRoot());
+  EXPECT_EQ(sox.exitCode, 0) << sox.err;
+  EXPECT_EQ(sox.out, "11025\n");
+
+  // "Non": the file as it is.
+  answerYes_ = false;
+  const auto copied = dataRoot() / "out" / "copied.wav";
+  ASSERT_TRUE(pane.SaveAsTo(copied));
+  EXPECT_EQ(questions_.size(), 2u);
+  EXPECT_EQ(nuvtest::ReadWholeFile(copied), nuvtest::ReadWholeFile(work));
+
+  // A place that cannot be written is reported.
+  EXPECT_FALSE(pane.SaveAsTo(dataRoot() / "missing" / "x.wav"));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("x.wav"), std::string::npos);
+}
+
+TEST_F(VideosPaneTest, SaveAsOfAPcmSoundIsAByteCopyWithoutAQuestion) {
+  const auto work = AddSound(u"s8", "plain.wav", 1);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s8", "plain.wav"));
+  const auto target = dataRoot() / "plain-copy.wav";
+  ASSERT_TRUE(pane.SaveAsTo(target));
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(nuvtest::ReadWholeFile(target), nuvtest::ReadWholeFile(work));
+}
+
+// A sound card of the usual kind: speakers with volume 0 to 65535 and mute.
+struct PaneCard {
+  std::shared_ptr<plat::MixerModel> model = std::make_shared<plat::MixerModel>();
+  std::uint32_t volume = 0, mute = 0;
+};
+PaneCard MakePaneCard() {
+  PaneCard c;
+  const std::uint32_t d = c.model->AddDevice(u"Pane card");
+  const std::uint32_t speakers = c.model->AddDestination(d, plat::MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, u"Volume Control",
+                                                         2, plat::MIXERLINE_TARGETTYPE_WAVEOUT);
+  c.volume = c.model->AddControl(d, speakers, plat::MIXERCONTROL_CONTROLTYPE_VOLUME, u"Volume", 0, 65535, 40000);
+  c.mute = c.model->AddControl(d, speakers, plat::MIXERCONTROL_CONTROLTYPE_MUTE, u"Mute", 0, 1, 0, {}, true);
+  return c;
+}
+
+TEST_F(VideosPaneTest, VolumeAndMuteFollowTheMixerBothWays) {
+  PaneCard card = MakePaneCard();
+  plat::SetMixerModel(card.model);
+  CVideos& pane = MakePane();
+  EXPECT_TRUE(pane.Controls().volumeEnabled);
+  EXPECT_EQ(pane.Controls().volumeMin, 0);
+  EXPECT_EQ(pane.Controls().volumeMax, 65535);
+  EXPECT_EQ(pane.Controls().volume, 40000);
+  // One step up is a hundredth of the range, posted as the slider's move.
+  pane.OnCommand(CVideos::kCmdVolumeUp);
+  ASSERT_TRUE(mediaobjecttest::PumpUntil([&] { return pane.Controls().volume == 40655; }, 50));
+  EXPECT_EQ(card.model->Values(0, card.volume), (std::vector<std::int32_t>{40655, 40655}));
+  // At the top it stays at the maximum.
+  plat::SendMessage(pane.m_hPane, CVideos::kMsgVolumeMoved, 65500, 0);
+  pane.OnCommand(CVideos::kCmdVolumeUp);
+  ASSERT_TRUE(mediaobjecttest::PumpUntil([&] { return pane.Controls().volume == 65535; }, 50));
+  // Mute from the pane, and another program's change shown in it.
+  pane.OnMuteButton();
+  EXPECT_EQ(card.model->Values(0, card.mute).front(), 1);
+  card.model->ChangeFromOutside(0, card.mute, 0);
+  card.model->ChangeFromOutside(0, card.volume, 1000);
+  ASSERT_TRUE(mediaobjecttest::PumpUntil([&] { return !pane.Controls().muted && pane.Controls().volume == 1000; }, 50));
+}
+
+TEST_F(VideosPaneTest, WithoutAMixerTheVolumeIsDisabledAndTwoDisablesNeedOneEnable) {
+  const auto work = AddSound(u"s9", "tone.wav", 2);
+  CVideos& pane = MakePane();
+  EXPECT_FALSE(pane.Controls().volumeEnabled);
+  EXPECT_FALSE(pane.Controls().muteEnabled);
+  Notify(Select(work, u"s9", "tone.wav"));
+  const kvshx::PlayerControls before = pane.Controls();
+  ASSERT_TRUE(before.playEnabled);
+  plat::SendMessage(pane.m_hPane, CVideos::kMsgEnableAll, 0, 0);
+  plat::SendMessage(pane.m_hPane, CVideos::kMsgEnableAll, 0, 0);
+  EXPECT_TRUE(pane.AllDisabled());
+  EXPECT_FALSE(pane.Controls().playEnabled);
+  EXPECT_FALSE(pane.Controls().saveEnabled);
+  EXPECT_FALSE(pane.Controls().barEnabled);
+  plat::SendMessage(pane.m_hPane, CVideos::kMsgEnableAll, 1, 0);
+  EXPECT_FALSE(pane.AllDisabled());
+  EXPECT_EQ(pane.Controls().playEnabled, before.playEnabled);
+  EXPECT_EQ(pane.Controls().saveEnabled, before.saveEnabled);
+  EXPECT_EQ(pane.Controls().deleteEnabled, before.deleteEnabled);
+  EXPECT_EQ(pane.Controls().barEnabled, before.barEnabled);
+}
+
+std::filesystem::path VideoPaneShot(const std::string& name) {
+#ifdef NUV_SCREENSHOT_DIR
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+#else
+  return std::filesystem::temp_directory_path() / (name + ".png");
+#endif
+}
+
+class WizardHost : public FakeViewHost {
+ public:
+  WizardHost() : FakeViewHost(kImportWizard) {}
+  int GetItemCount() override { return 3; }
+  // An item seen the first time: nothing stored yet.
+  std::int64_t GetSelectionStart() override { return 0; }
+  std::int64_t GetSelectionEnd() override { return 0; }
+  void SetSelection(std::int64_t start, std::int64_t end, std::int64_t length) override {
+    recorded = {start, end, length};
+  }
+  std::array<std::int64_t, 3> recorded{-1, -1, -1};
+};
+
+TEST_F(VideosPaneTest, ScreenshotsOfTheSoundPaneTheWizardPaneAndAVideoPaneWithoutPlayer) {
+  plat::ui::EnsureQtApplication();
+  PaneCard card = MakePaneCard();
+  plat::SetMixerModel(card.model);
+  const auto work = AddSound(u"s10", "melody.wav", 60);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s10", "melody.wav"));
+  pane.Core().OnSelectionStartSet(250, true);
+  std::filesystem::create_directories(VideoPaneShot("x").parent_path());
+  const QImage sound = kvshx::NSRenderWindow(pane.m_hPane);
+  ASSERT_EQ(sound.width(), CVideos::kPaneWidth);
+  ASSERT_EQ(sound.height(), CVideos::kPaneHeight);
+  EXPECT_TRUE(sound.save(QString::fromStdString(VideoPaneShot("player_pane_sound").string())));
+  EXPECT_EQ(sound.pixel(2, 2) & 0xFFFFFF, 0x5E9FC1u) << "the title band";
+  EXPECT_EQ(pane.Controls().length, "00h 00mn 45s 000ms");
+
+  // The wizard's pane of a sound with its check box.
+  pane_.reset();
+  WizardHost wizard;
+  wizard.window = host_.window;
+  pane_ = std::make_unique<CVideos>(&wizard, CVideos::kModeSound, Context());
+  pane_->OnNotify(&wizard, Select(work, u"w1", "melody.wav"));
+  ASSERT_TRUE(pane_->Controls().checkBoxShown);
+  ASSERT_TRUE(pane_->IsOpened());
+  EXPECT_EQ(wizard.recorded, (std::array<std::int64_t, 3>{0, 60 * kPaneSecond, 60 * kPaneSecond}));
+  EXPECT_EQ(pane_->Controls().length, "00h 01mn 00s 000ms");
+  const QImage inWizard = kvshx::NSRenderWindow(pane_->m_hPane);
+  EXPECT_TRUE(inWizard.save(QString::fromStdString(VideoPaneShot("player_pane_wizard").string())));
+  pane_.reset();
+
+  // A video for a phone that takes no video: no player, three buttons.
+  CVideos& video = MakePane(CVideos::kModeVideo);
+  EXPECT_FALSE(video.PlayerAvailable());
+  EXPECT_EQ(video.m_nPreviewWidth, 180);
+  const QImage noPlayer = kvshx::NSRenderWindow(video.m_hPane);
+  EXPECT_TRUE(noPlayer.save(QString::fromStdString(VideoPaneShot("player_pane_without_player").string())));
+  EXPECT_EQ(video.ControlAt(95, CVideos::kPaneHeight - 32), 0u) << "no play button";
+  EXPECT_EQ(video.ControlAt(70, CVideos::kPaneHeight - 32), CVideos::kDeleteButton);
 }
 
 }  // namespace
