@@ -117,8 +117,9 @@ void PaintList(plat::WindowHandle list, ListState& s) {
       draw.hDC = dc;
       draw.rcItem = rect;
       draw.itemData = r.data;
-      (void)plat::SendMessage(plat::GetParent(list), WM_DRAWITEM, draw.CtlID, reinterpret_cast<plat::LParam>(&draw));
-      continue;
+      // A parent that draws no row (answers 0) leaves it to the list.
+      if (plat::SendMessage(plat::GetParent(list), WM_DRAWITEM, draw.CtlID, reinterpret_cast<plat::LParam>(&draw)) != 0)
+        continue;
     }
     if ((r.state & LVIS_SELECTED) != 0)
       g.FillRectangle(enabled ? 0xFF3875D7u : 0xFFC0C0C0u,

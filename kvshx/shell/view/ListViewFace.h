@@ -6,7 +6,8 @@
 // an image of the list's small image list, a state (LVIS_SELECTED,
 // LVIS_FOCUSED) and item data. A list made with LVS_OWNERDRAWFIXED paints
 // only its background and header and asks its parent to draw each row
-// (WM_DRAWITEM); its row height comes from the parent's WM_MEASUREITEM.
+// (WM_DRAWITEM; a row the parent does not draw, answering 0, the list
+// draws itself); its row height comes from the parent's WM_MEASUREITEM.
 // Every change of a row's state is told to the parent as WM_NOTIFY
 // LVN_ITEMCHANGED; a click selects the row under the pointer (nothing
 // when it falls below the rows), as a list view does. A disabled list

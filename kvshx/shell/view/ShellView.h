@@ -30,6 +30,7 @@
 #include "kvshx/shell/EncoderSettings.h"
 #include "kvshx/shell/ObjectCounter.h"
 #include "kvshx/shell/PidlMgr.h"
+#include "kvshx/shell/ShellFolder.h"
 #include "kvshx/shell/view/TitlePanel.h"
 #include "kvshx/shell/view/ViewMessages.h"
 #include "kvshx/shell/window/NSNotifier.h"
@@ -39,7 +40,6 @@
 
 namespace kvshx {
 
-class CShellFolder;
 class CPreviewBase;
 class CNSSurfaceWidget;
 
@@ -195,6 +195,8 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   void RevokeDropTargets();
   void ShowOnScreen(const plat::ShellRect& rect);
   void RefreshPhoneIcons(plat::WindowHandle tree);
+  // The namespace root, bound afresh at the junction's absolute list.
+  [[nodiscard]] plat::ComPtr<CShellFolder> RootFolder();
 
   CObjectCounter m_Counter;
   std::int32_t m_nIconSize = 32;
@@ -206,7 +208,9 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   plat::IShellBrowser* m_pShellBrowser = nullptr;
   plat::LPITEMIDLIST m_pidl = nullptr;
   std::unique_ptr<CPidlMgr> m_pPidlMgr;
-  CShellFolder* m_pFolder = nullptr;
+  // The folder that made the view, held while the view lives (its drop
+  // target and the tree's refresh use it after the host let it go).
+  plat::ComPtr<CShellFolder> m_pFolder;
   std::int32_t m_nMaxNameLength = 0;
   std::int32_t m_nMobileListBusy = 0;
   std::int32_t m_bClickRename = 0;

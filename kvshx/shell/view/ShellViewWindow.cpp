@@ -2,7 +2,9 @@
 // browser's tree.
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "kvshx/media/picture/editor/PreviewBase.h"
 #include "kvshx/shell/AppDatas.h"
@@ -276,7 +278,7 @@ plat::LResult CShellView::onCreate() {
 }
 
 void CShellView::RegisterDropTargets() {
-  if (m_pFolder == nullptr) return;
+  if (!m_pFolder) return;
   void* target = nullptr;
   if (plat::Failed(m_pFolder->CreateViewObject(m_hWndList, plat::IDropTarget::kIid, &target)) || target == nullptr) return;
   m_pDropTarget = plat::ComPtr<plat::IDropTarget>::Adopt(static_cast<plat::IDropTarget*>(target));
@@ -395,12 +397,10 @@ void CShellView::RefreshShellTree(plat::LParam action) {
   CAppDatas* context = CAppDatas::GetInstance();
   switch (action) {
     case kMobileAdded:
-      if (!context->GetLastNewDeviceName().empty() && m_pFolder != nullptr) {
-        CShellFolder* root = m_pFolder;
-        while (root->Parent() != nullptr) root = root->Parent();
+      if (const plat::ComPtr<CShellFolder> root = RootFolder(); root && !context->GetLastNewDeviceName().empty()) {
         (void)root->NotifyPhoneAdded(context->GetLastNewDeviceName());
       } else {
-        plat::SHChangeNotify(plat::SHCNE_UPDATEDIR, plat::SHCNF_IDLIST, m_pFolder != nullptr ? m_pFolder->AbsoluteList() : nullptr, nullptr);
+        plat::SHChangeNotify(plat::SHCNE_UPDATEDIR, plat::SHCNF_IDLIST, m_pFolder ? m_pFolder->AbsoluteList() : nullptr, nullptr);
       }
       context->SetLastNewDeviceName(u"");
       break;
@@ -408,7 +408,7 @@ void CShellView::RefreshShellTree(plat::LParam action) {
       RefreshPhoneIcons(tree);
       break;
     case kMobileTreeReset:
-      plat::SHChangeNotify(plat::SHCNE_UPDATEDIR, plat::SHCNF_IDLIST, m_pFolder != nullptr ? m_pFolder->AbsoluteList() : nullptr, nullptr);
+      plat::SHChangeNotify(plat::SHCNE_UPDATEDIR, plat::SHCNF_IDLIST, m_pFolder ? m_pFolder->AbsoluteList() : nullptr, nullptr);
       break;
     default: break;
   }
@@ -417,16 +417,38 @@ void CShellView::RefreshShellTree(plat::LParam action) {
 // The phones' icons are asked for again: the host redraws the images of
 // the namespace's items (never the user's icon settings).
 void CShellView::RefreshPhoneIcons(plat::WindowHandle) {
-  CShellFolder* root = m_pFolder;
-  while (root != nullptr && root->Parent() != nullptr) root = root->Parent();
-  plat::SHChangeNotify(plat::SHCNE_UPDATEIMAGE, plat::SHCNF_IDLIST, root != nullptr ? root->AbsoluteList() : nullptr, nullptr);
+  const plat::ComPtr<CShellFolder> root = RootFolder();
+  plat::SHChangeNotify(plat::SHCNE_UPDATEIMAGE, plat::SHCNF_IDLIST, root ? root->AbsoluteList() : nullptr, nullptr);
+}
+
+plat::ComPtr<CShellFolder> CShellView::RootFolder() {
+  if (!m_pFolder) return {};
+  // The folder's absolute list without the items of its own list.
+  std::vector<plat::LPCITEMIDLIST> items;
+  for (plat::LPCITEMIDLIST at = m_pFolder->AbsoluteList(); at != nullptr && at->mkid.cb != 0;
+       at = reinterpret_cast<plat::LPCITEMIDLIST>(reinterpret_cast<const std::uint8_t*>(at) + at->mkid.cb))
+    items.push_back(at);
+  std::size_t own = 0;
+  for (plat::LPCITEMIDLIST at = m_pidl; at != nullptr && at->mkid.cb != 0;
+       at = reinterpret_cast<plat::LPCITEMIDLIST>(reinterpret_cast<const std::uint8_t*>(at) + at->mkid.cb))
+    ++own;
+  if (own > items.size()) return {};
+  const std::size_t keep = items.size() - own;
+  const std::size_t bytes = keep == 0 ? 0
+                                      : std::size_t(reinterpret_cast<const std::uint8_t*>(items[keep - 1]) +
+                                                    items[keep - 1]->mkid.cb -
+                                                    reinterpret_cast<const std::uint8_t*>(items[0]));
+  std::vector<std::uint8_t> junction(bytes + 2, 0);
+  if (bytes > 0) std::memcpy(junction.data(), items[0], bytes);
+  auto root = plat::ComPtr<CShellFolder>::Adopt(new CShellFolder(nullptr, nullptr));
+  (void)root->Initialize(reinterpret_cast<plat::LPCITEMIDLIST>(junction.data()));
+  return root;
 }
 
 void CShellView::SelectFirstTreeChild() {
   // The namespace root's first phone: the host opens it.
-  if (m_pShellBrowser == nullptr || m_pFolder == nullptr) return;
-  CShellFolder* root = m_pFolder;
-  while (root->Parent() != nullptr) root = root->Parent();
+  const plat::ComPtr<CShellFolder> root = RootFolder();
+  if (m_pShellBrowser == nullptr || !root) return;
   plat::ComPtr<plat::IEnumIDList> items;
   if (plat::Failed(root->EnumObjects({}, plat::SHCONTF_FOLDERS, items.Put())) || !items) return;
   plat::LPITEMIDLIST first = nullptr;

@@ -1,0 +1,218 @@
+// The panes of the view and what they show: the info panel's remove button
+// following the list's selection (never with two views), the phone panel's
+// name and identity from the detected record, the side panel's buttons,
+// and screenshots of the root, a phone and a category folder.
+#include <gtest/gtest.h>
+
+#include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/view/ListViewFace.h"
+#include "kvshx/shell/view/Panes.h"
+#include "kvshx/shell/view/tests/ViewFixture.h"
+
+namespace {
+
+using kvshx::CShellView;
+
+class ViewPanesTest : public kvshxtest::ViewFixture {
+ protected:
+  // A row of the list, as the list code inserts one.
+  static void AddRow(plat::WindowHandle list, const std::u16string& text) {
+    kvshx::LVITEMW item;
+    item.mask = kvshx::LVIF_TEXT;
+    item.iItem = int(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0));
+    item.pszText = const_cast<char16_t*>(text.c_str());
+    ASSERT_GE(plat::SendMessage(list, kvshx::LVM_INSERTITEMW, 0, reinterpret_cast<plat::LParam>(&item)), 0);
+  }
+  static void AddColumn(plat::WindowHandle list, const std::u16string& text, int width) {
+    kvshx::LVCOLUMNW column;
+    column.cx = width;
+    column.pszText = text.c_str();
+    (void)plat::SendMessage(list, kvshx::LVM_INSERTCOLUMNW, 9, reinterpret_cast<plat::LParam>(&column));
+  }
+  static void Select(plat::WindowHandle list, int row, bool selected) {
+    kvshx::LVITEMW item;
+    item.stateMask = kvshx::LVIS_SELECTED;
+    item.state = selected ? kvshx::LVIS_SELECTED : 0;
+    (void)plat::SendMessage(list, kvshx::LVM_SETITEMSTATE, plat::WParam(row), reinterpret_cast<plat::LParam>(&item));
+  }
+  static kvshx::CViewNotification Selection(std::uint32_t code, const std::u16string& phone) {
+    kvshx::CViewNotification n;
+    n.m_nCode = code;
+    n.m_Texts[4] = phone;
+    return n;
+  }
+};
+
+TEST_F(ViewPanesTest, RemoveButtonFollowsTheSelectionWithOneViewOnly) {
+  AddConnectedPhone("Mon M09");
+  CShellView* view = Open(nullptr, 800, 600);
+  ASSERT_NE(view, nullptr);
+  auto* infos = dynamic_cast<kvshx::CInfos*>(view->Pane());
+  ASSERT_NE(infos, nullptr);
+  kvshx::CNSButton& remove = infos->Button(1);
+  EXPECT_FALSE(plat::IsWindowEnabled(remove.m_hWnd));  // disabled at creation
+  EXPECT_TRUE(plat::IsWindowEnabled(infos->Button(0).m_hWnd));
+  EXPECT_TRUE(plat::IsWindowEnabled(infos->Button(2).m_hWnd));
+  // The panel keeps its 320 pixels.
+  EXPECT_EQ(Placement(infos->m_hPane).height(), kvshx::kInfoPaneHeight);
+
+  struct Step {
+    const char* what;
+    std::uint32_t code;
+    std::u16string phone;
+    bool enabled;
+  };
+  const Step steps[] = {
+      {"a phone selected", 1, u"Mon M09", true},
+      {"nothing selected", 8, u"", false},
+      {"a phone opened", 7, u"Mon M09", true},
+      {"a selection without a phone", 1, u"", false},
+      {"another code", 3, u"Mon M09", false},
+  };
+  for (const Step& s : steps) {
+    view->Notify(Selection(s.code, s.phone));
+    EXPECT_EQ(plat::IsWindowEnabled(remove.m_hWnd), s.enabled) << s.what;
+    EXPECT_EQ(infos->m_bRemovePhone, s.enabled ? 1 : 0) << s.what;
+  }
+  EXPECT_EQ(infos->SelectedMobile(), u"Mon M09");
+  // Several phones selected.
+  view->Notify(Selection(1, u"Mon M09"));
+  const std::int32_t several[7] = {0, 0, 0, 0, 0, 0, 2};
+  infos->SetItemState(several);
+  view->Notify(Selection(14, u""));
+  EXPECT_FALSE(plat::IsWindowEnabled(remove.m_hWnd));
+
+  // Painting follows the list: a selected row enables it, none disables it.
+  AddColumn(view->ListWindow(), u"Mobile", 200);
+  AddRow(view->ListWindow(), u"Mon M09");
+  Select(view->ListWindow(), 0, true);
+  (void)kvshx::NSRenderWindow(view->GetViewWindow());
+  EXPECT_TRUE(plat::IsWindowEnabled(remove.m_hWnd));
+  Screenshot(view->GetViewWindow(), "view_root");
+  Select(view->ListWindow(), 0, false);
+  (void)kvshx::NSRenderWindow(view->GetViewWindow());
+  EXPECT_FALSE(plat::IsWindowEnabled(remove.m_hWnd));
+
+  // A second view open: never enabled, whatever is selected.
+  CShellView* second = Open(nullptr, 800, 600);
+  ASSERT_NE(second, nullptr);
+  view->Notify(Selection(1, u"Mon M09"));
+  EXPECT_FALSE(plat::IsWindowEnabled(remove.m_hWnd));
+  Select(view->ListWindow(), 0, true);
+  (void)kvshx::NSRenderWindow(view->GetViewWindow());
+  EXPECT_FALSE(plat::IsWindowEnabled(remove.m_hWnd));
+  // The other view closed: the selection counts again.
+  Close(second);
+  (void)kvshx::NSRenderWindow(view->GetViewWindow());
+  EXPECT_TRUE(plat::IsWindowEnabled(remove.m_hWnd));
+}
+
+TEST_F(ViewPanesTest, InfoButtonsPostTheirCommandsToTheView) {
+  CShellView* view = Open(nullptr, 800, 600);
+  ASSERT_NE(view, nullptr);
+  auto* infos = dynamic_cast<kvshx::CInfos*>(view->Pane());
+  ASSERT_NE(infos, nullptr);
+  std::vector<plat::WParam> commands;
+  const plat::WindowProc previous = plat::SetWindowProc(
+      view->GetViewWindow(), [&](plat::WindowHandle h, plat::MessageId m, plat::WParam w, plat::LParam l) -> plat::LResult {
+        if (m == plat::WM_COMMAND) commands.push_back(w);
+        return CShellView::nameSpaceWndProc(h, m, w, l);
+      });
+  EXPECT_EQ(infos->OnRemoveMobile(nullptr), 1);
+  EXPECT_EQ(infos->OnSettings(nullptr), 1);
+  plat::ui::PumpWaitingMessages();
+  (void)plat::SetWindowProc(view->GetViewWindow(), previous);
+  EXPECT_EQ(commands, (std::vector<plat::WParam>{kvshx::kCmdRemoveMobile, kvshx::kCmdPreferences}));
+  // Each button has its tooltip once the panel was sized.
+  EXPECT_EQ(plat::WideToUtf8(infos->ToolTip().ToolText(infos->Button(0).m_hWnd)), "Afficher les mobiles détectés");
+  EXPECT_EQ(plat::WideToUtf8(infos->ToolTip().ToolText(infos->Button(1).m_hWnd)), "Supprimer le mobile sélectionné");
+  EXPECT_EQ(plat::WideToUtf8(infos->ToolTip().ToolText(infos->Button(2).m_hWnd)), "Réglages");
+  // The descriptions name the product.
+  EXPECT_NE(std::u16string(infos->Description(0).m_szText.data()).find(u"Dravinsel Multimedia"), std::u16string::npos);
+}
+
+TEST_F(ViewPanesTest, PhonePanelShowsTheNameAndTheDetectedIdentity) {
+  struct Case {
+    std::string screenName;
+    float fontSize;
+  };
+  const Case cases[] = {{std::string(30, 'A'), 14.0f}, {std::string(31, 'B'), 9.0f}};
+  std::uint32_t devRef = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenName.size());
+    kvshxtest::ScriptedPhone phone{devRef, "MARVO", "M09 GPRS", "35123456789" + std::to_string(devRef) + "00", 3};
+    ++devRef;
+    AddConnectedPhone(c.screenName, phone);
+    CShellView* view = Open(PhoneList(plat::Utf8ToWide(c.screenName)), 800, 600);
+    ASSERT_NE(view, nullptr);
+    auto* mobile = dynamic_cast<kvshx::CMobile*>(view->Pane());
+    ASSERT_NE(mobile, nullptr);
+    EXPECT_EQ(plat::WideToUtf8(std::u16string(mobile->NameLabel().m_szText.data())), c.screenName);
+    EXPECT_EQ(mobile->NameLabel().m_fFontSize, c.fontSize);
+    // The identity lines come from the detected record.
+    EXPECT_EQ(plat::WideToUtf8(mobile->Manufacturer()), phone.manufacturer);
+    EXPECT_EQ(plat::WideToUtf8(mobile->Model()), phone.model);
+    EXPECT_EQ(plat::WideToUtf8(mobile->Imei()), phone.serial);
+    EXPECT_EQ(Placement(mobile->m_hPane).height(), kvshx::kMobilePaneHeight);
+    // The logo stays 5 pixels from the right edge whatever the width.
+    for (int width : {800, 1000}) {
+      (void)plat::SendMessage(view->GetViewWindow(), plat::WM_SIZE, 0, plat::LParam((600 << 16) | width));
+      const plat::WindowRect logo = Placement(mobile->Logo().m_hWnd);
+      EXPECT_EQ(Placement(mobile->m_hPane).width() - logo.right, 5) << width;
+    }
+    if (c.fontSize == 14.0f) Screenshot(view->GetViewWindow(), "view_phone");
+    Close(view);
+  }
+  // A phone that is not detected: empty lines.
+  kvcache::ICacheDevice* device = nullptr;
+  ASSERT_TRUE(CacheRoot()->AddDevice("351999999999999", "MARVO", "M12", "Absent", 0x0B, device));
+  CShellView* view = Open(PhoneList(u"Absent"), 800, 600);
+  ASSERT_NE(view, nullptr);
+  auto* mobile = dynamic_cast<kvshx::CMobile*>(view->Pane());
+  ASSERT_NE(mobile, nullptr);
+  EXPECT_TRUE(mobile->Manufacturer().empty());
+  EXPECT_TRUE(mobile->Imei().empty());
+  // No phone picture: no side panel, the list starts at the left edge.
+  EXPECT_FALSE(bool(view->SidePanel().m_hWnd));
+  EXPECT_EQ(Placement(view->ListWindow()).left, 0);
+}
+
+TEST_F(ViewPanesTest, SynchronisationRequestOfThePhonePanel) {
+  AddConnectedPhone("Mon M09");
+  CShellView* view = Open(PhoneList(u"Mon M09"), 800, 600);
+  ASSERT_NE(view, nullptr);
+  std::vector<std::u16string> asked;
+  bool starts = false;
+  const auto previous = kvshx::CMobile::SetPhoneSynchronizer([&](std::u16string_view name) {
+    asked.emplace_back(name);
+    if (starts) kvshx::CAppDatas::GetInstance()->put_SynchroRunning(true);
+    return starts;
+  });
+  // The side panel's button asks the view, which hands it to the phone panel.
+  EXPECT_EQ(view->SidePanel().OnSyncClicked(nullptr), 1);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(asked, (std::vector<std::u16string>{u"Mon M09"}));
+  EXPECT_FALSE(context_->get_SynchroRunning());  // not started: the flag stays
+  starts = true;
+  EXPECT_EQ(view->SidePanel().OnSyncClicked(nullptr), 1);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(context_->get_SynchroRunning());
+  // While it runs the button asks nothing more.
+  EXPECT_EQ(view->SidePanel().OnSyncClicked(nullptr), 0);
+  (void)kvshx::CMobile::SetPhoneSynchronizer(previous);
+  context_->put_SynchroRunning(false);
+}
+
+TEST_F(ViewPanesTest, CategoryFolderScreenshot) {
+  AddConnectedPhone("Mon M09");
+  CShellView* view = Open(FolderList(u"Mon M09", u"Mes Images"), 800, 600);
+  ASSERT_NE(view, nullptr);
+  AddColumn(view->ListWindow(), u"Fichier", 220);
+  AddColumn(view->ListWindow(), u"Etat", 120);
+  for (const char16_t* name : {u"Plage.jpg", u"Zèbre.png"}) AddRow(view->ListWindow(), name);
+  EXPECT_EQ(plat::SendMessage(view->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0), 2);
+  Screenshot(view->GetViewWindow(), "view_pictures");
+}
+
+}  // namespace
