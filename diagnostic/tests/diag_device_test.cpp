@@ -20,7 +20,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +47,7 @@
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/tests/ChildProcess.h"
+#include "testing/tests/GammuOutput.h"
 #include "testing/uidriver/UiDriver.h"
 
 namespace nuvdiag {
@@ -65,21 +65,6 @@ constexpr int kSerialBox = 1006;
 constexpr int kTapiBox = 1026;
 constexpr int kDeviceList = 1014;
 constexpr int kDiagnosisButton = 1513;
-
-// "Key    : value" lines of gammu's output.
-std::map<std::string, std::string> GammuFields(const std::string& output) {
-  std::map<std::string, std::string> fields;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t colon = line.find(" : ");
-    if (colon == std::string::npos) continue;
-    std::string value = line.substr(colon + 3);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    fields[line.substr(0, line.find_last_not_of(' ', colon) + 1)] = value;
-  }
-  return fields;
-}
 
 // Answers the first `unreadable` "+CPIN?" as a phone without a readable
 // SIM, then lets the phone answer; counts the reads.
@@ -354,14 +339,14 @@ TEST_F(DiagDeviceTest, ThePhoneFoundOnAPtyIsDetectedAndItsTenRowsAgreeWithGammu)
     return output;
   };
   const std::string identify = gammu({"--identify"});
-  const std::map<std::string, std::string> id = GammuFields(identify);
+  const std::map<std::string, std::string> id = gammuout::Fields(identify);
   EXPECT_EQ(id.at("Manufacturer"), shown.at("Manufacturer")) << identify;
   EXPECT_EQ(id.at("Model"), "unknown (" + shown.at("Model") + ")") << identify;
   EXPECT_EQ(id.at("Firmware"), shown.at("Version no."));
   EXPECT_EQ(id.at("IMEI"), shown.at("Cell phone serial no."));
   EXPECT_EQ(id.at("SIM IMSI"), shown.at("SIM serial no."));
   const std::string monitor = gammu({"--monitor", "1"});
-  const std::map<std::string, std::string> mon = GammuFields(monitor);
+  const std::map<std::string, std::string> mon = gammuout::Fields(monitor);
   EXPECT_EQ(mon.at("Battery level"), "63 percent") << monitor;
   EXPECT_EQ(shown.at("Battery level"), "63 %");
   // gammu gives the level in dBm (-113 + 2 rssi); 16 to 30 are four bars.

@@ -22,6 +22,7 @@
 #include "testing/TempDir.h"
 #include "testing/phonesim/PhoneScenario.h"
 #include "testing/tests/ChildProcess.h"
+#include "testing/tests/GammuOutput.h"
 
 namespace nuvtest {
 namespace {
@@ -30,53 +31,6 @@ using namespace std::string_literals;
 
 constexpr const char* kGammu = "/usr/bin/gammu";
 constexpr int kGammuTimeoutMs = 60'000;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// The output of one command of the batch, by the command's text.
-std::map<std::string, std::vector<std::string>> BatchSections(const std::string& output) {
-  std::map<std::string, std::vector<std::string>> sections;
-  std::vector<std::string>* current = nullptr;
-  for (const std::string& line : Lines(output)) {
-    const std::size_t command = line.find("\" - command ");
-    if (line.starts_with("Executing batch") && command != std::string::npos) {
-      current = &sections[line.substr(line.find(": ", command) + 2)];
-    } else if (line.starts_with("------")) {
-      current = nullptr;
-    } else if (current) {
-      current->push_back(line);
-    }
-  }
-  return sections;
-}
-
-// "Key        : value" (value with its quotes removed).
-bool Field(const std::string& line, std::string& key, std::string& value) {
-  const std::size_t colon = line.find(" : ");
-  if (colon == std::string::npos) return false;
-  key = line.substr(0, line.find_last_not_of(' ', colon) + 1);
-  value = line.substr(colon + 3);
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-  return true;
-}
-
-std::map<std::string, std::string> Fields(const std::vector<std::string>& lines) {
-  std::map<std::string, std::string> fields;
-  std::string key;
-  std::string value;
-  for (const std::string& line : lines) {
-    if (Field(line, key, value)) fields[key] = value;
-  }
-  return fields;
-}
 
 // "Memory SM, Location 3" blocks: position -> entry.
 std::map<int, PhoneBookEntry> Memory(const std::vector<std::string>& lines) {
@@ -87,7 +41,7 @@ std::map<int, PhoneBookEntry> Memory(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (line.starts_with("Memory ")) {
       current = &entries[std::stoi(line.substr(line.find("Location ") + 9))];
-    } else if (current && Field(line, key, value)) {
+    } else if (current && gammuout::Field(line, key, value)) {
       if (key == "General number") current->number = value;
       if (key == "Name") current->text = value;
     }
@@ -121,7 +75,7 @@ std::map<int, GammuMessage> Messages(const std::vector<std::string>& lines, std:
       current->kind = line;
     } else if (!inText && line.empty()) {
       inText = true;
-    } else if (!inText && Field(line, key, value)) {
+    } else if (!inText && gammuout::Field(line, key, value)) {
       current->fields[key] = value;
     } else if (inText) {
       current->text += (current->text.empty() ? "" : "\n") + line;
@@ -229,9 +183,9 @@ TEST(GammuProof, ReadsBackWhatThePhoneHolds) {
     return text.str();
   };
   SCOPED_TRACE("gammu said:\n" + output);
-  auto sections = BatchSections(output);
+  auto sections = gammuout::BatchSections(output);
 
-  const std::map<std::string, std::string> id = Fields(sections["identify"]);
+  const std::map<std::string, std::string> id = gammuout::Fields(sections["identify"]);
   EXPECT_EQ(id.count("Manufacturer") ? id.at("Manufacturer") : "", phone.identity.manufacturer);
   EXPECT_NE((id.count("Model") ? id.at("Model") : "").find("(" + phone.identity.model + ")"), std::string::npos);
   EXPECT_EQ(id.count("Firmware") ? id.at("Firmware") : "", phone.identity.revision);

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,44 +25,13 @@
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/tests/ChildProcess.h"
+#include "testing/tests/GammuOutput.h"
 
 namespace nuvgprs {
 namespace {
 
 constexpr const char* kGammu = "/usr/bin/gammu";
 constexpr int kGammuTimeoutMs = 60'000;
-
-// gammu's batch output: the lines of each command, by the command's text.
-std::map<std::string, std::vector<std::string>> BatchSections(const std::string& output) {
-  std::map<std::string, std::vector<std::string>> sections;
-  std::vector<std::string>* current = nullptr;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t command = line.find("\" - command ");
-    if (line.starts_with("Executing batch") && command != std::string::npos) {
-      current = &sections[line.substr(line.find(": ", command) + 2)];
-    } else if (line.starts_with("------")) {
-      current = nullptr;
-    } else if (current != nullptr) {
-      current->push_back(line);
-    }
-  }
-  return sections;
-}
-
-// "Key        : value" lines.
-std::map<std::string, std::string> Fields(const std::vector<std::string>& lines) {
-  std::map<std::string, std::string> fields;
-  for (const std::string& line : lines) {
-    const std::size_t colon = line.find(" : ");
-    if (colon == std::string::npos) continue;
-    std::string value = line.substr(colon + 3);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    fields[line.substr(0, line.find_last_not_of(' ', colon) + 1)] = value;
-  }
-  return fields;
-}
 
 class GsmInfoGammuTest : public nuvtest::DataRootFixture {
  protected:
@@ -138,22 +106,22 @@ TEST_F(GsmInfoGammuTest, GammuAndTheDriverReadTheSameValues) {
   gammu.CloseInput();
   const std::string output = gammu.ReadAll(kGammuTimeoutMs);
   EXPECT_EQ(gammu.Wait(5000), 0) << output;
-  std::map<std::string, std::vector<std::string>> sections = BatchSections(output);
+  std::map<std::string, std::vector<std::string>> sections = gammuout::BatchSections(output);
 
-  const std::map<std::string, std::string> identity = Fields(sections["identify"]);
+  const std::map<std::string, std::string> identity = gammuout::Fields(sections["identify"]);
   EXPECT_EQ(identity.at("Manufacturer"), ours.manufacturer) << output;
   EXPECT_EQ(identity.at("Model"), "unknown (" + ours.model + ")") << output;
   EXPECT_EQ(identity.at("Firmware"), ours.revision);
   EXPECT_EQ(identity.at("IMEI"), ours.serial);
   EXPECT_EQ(identity.at("SIM IMSI"), ours.imsi);
 
-  const std::map<std::string, std::string> network = Fields(sections["networkinfo"]);
+  const std::map<std::string, std::string> network = gammuout::Fields(sections["networkinfo"]);
   EXPECT_EQ(network.at("Network state"), ours.roaming == 1 ? "roaming network" : "home network") << output;
   // gammu writes the code as "262 01"; we name it from the shared table.
   EXPECT_EQ(network.at("Network").substr(0, 6), "262 01") << output;
   EXPECT_EQ(ours.op, "T-Mobile(Telekom)") << "the operator table's name for 26201";
 
-  const std::map<std::string, std::string> battery = Fields(sections["battery"]);
+  const std::map<std::string, std::string> battery = gammuout::Fields(sections["battery"]);
   EXPECT_EQ(battery.at("Battery level"), std::to_string(ours.charge) + " percent") << output;
   EXPECT_EQ(battery.at("Charge state"), "powered from battery");
 
