@@ -188,11 +188,13 @@ class ImportWizardTest : public nuvtest::VirtualTimeTest {
     return InFolder(std::u16string(1, letter) + item.m_szKey + item.m_szExtension);
   }
 
-  // Python's imaging library on a picture: "W H dpiX dpiY mode colours format".
+  // Python's imaging library on a picture: "W H dpiX dpiY mode colours format",
+  // colours counted for palette pictures only (-1 for the others): counting a
+  // true-colour picture's costs PIL seconds whatever its size.
   [[nodiscard]] std::string Pil(const std::filesystem::path& file) const {
     const std::string script =
         "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nd = im.info.get('dpi', (0, 0))\n"
-        "c = im.getcolors(1 << 24)\n"
+        "c = im.getcolors(256) if im.mode == 'P' else None\n"
         "print(im.size[0], im.size[1], round(float(d[0])), round(float(d[1])), im.mode, len(c) if c else -1, "
         "im.format)\n";
     auto run = nuvtest::RunOracle({"/usr/bin/python3", "-c", script, file.string()}, dir_.path());

@@ -91,7 +91,7 @@ std::string PilOf(const std::filesystem::path& file, const std::filesystem::path
        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
        "dpi = im.info.get('dpi')\n"
        "d = '-' if dpi is None else str(int(round(float(dpi[0]))))\n"
-       "c = '' if im.mode != 'P' else ' ' + str(len(im.getcolors(1 << 24)))\n"
+       "c = '' if im.mode != 'P' else ' ' + str(len(im.getcolors(256)))\n"
        "print(im.format, im.mode, im.size[0], im.size[1], d + c)",
        file.string()},
       scratch);

@@ -39,7 +39,7 @@ std::string ServerPil(const std::filesystem::path& file, const std::filesystem::
   const auto run = nuvtest::RunOracle(
       {"/usr/bin/python3", "-c",
        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-       "c = '' if im.mode != 'P' else ' ' + str(len(im.getcolors(1 << 24)) <= 256)\n"
+       "c = '' if im.mode != 'P' else ' ' + str(len(im.getcolors(256)) <= 256)\n"
        "print(im.format, im.mode, im.size[0], im.size[1], str(im.info.get('dpi', ('-',))[0]) + c)",
        file.string()},
       scratch);
