@@ -33,11 +33,6 @@ namespace {
 
 bool HasState(std::uint32_t state, std::uint32_t flag) { return (state & flag) == flag; }
 
-std::u16string FormatOne(std::u16string text, std::u16string_view value) {
-  if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, value);
-  return text;
-}
-
 std::u16string FileNameOf(std::u16string_view path) {
   const std::size_t slash = path.find_last_of(u"\\/");
   return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
@@ -69,6 +64,11 @@ std::u16string PlayerPaneText(const MediaConvertContext& context, std::uint32_t 
   if (text.empty()) {
     if (std::optional<std::string> own = plat::LoadResourceString(id)) text = plat::Utf8ToWide(*own);
   }
+  return text;
+}
+
+std::u16string PlayerPaneFormat(std::u16string text, std::u16string_view value) {
+  if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, value);
   return text;
 }
 
@@ -563,7 +563,7 @@ int CVideos::Save_AudioVideo(bool redraw, bool askConfirm, bool notifyOwner) {
     CConfirmDlg question(0);
     CopyNSText(question.m_szButton1, PlayerPaneText(context_, kTextYes));
     CopyNSText(question.m_szButton2, PlayerPaneText(context_, kTextNo));
-    const std::u16string text = FormatOne(PlayerPaneText(context_, kTextAskSave), m_szScreenName);
+    const std::u16string text = PlayerPaneFormat(PlayerPaneText(context_, kTextAskSave), m_szScreenName);
     const std::intptr_t answer =
         question.DoModal(host != nullptr ? host->GetViewWindow() : NSWindowHandle{}, IDD_NS_CONFIRM, text);
     app->m_bNoSaveConfirmation = question.m_bDontAsk;
@@ -583,7 +583,7 @@ int CVideos::Save_AudioVideo(bool redraw, bool askConfirm, bool notifyOwner) {
   if (!convertedOk || std::filesystem::file_size(converted, ec) == 0 || ec || !WriteSavedFiles(converted)) {
     RemoveQuietly(converted);
     LogError("CVideos::Save_AudioVideo() La sauvegarde a échouée.");
-    Show(FormatOne(PlayerPaneText(context_, kTextConversionFailed), m_szScreenName),
+    Show(PlayerPaneFormat(PlayerPaneText(context_, kTextConversionFailed), m_szScreenName),
          plat::ui::MB_ICONHAND | plat::ui::MB_TOPMOST);
     return finish(0);
   }
@@ -625,7 +625,7 @@ bool CVideos::SaveAsTo(std::filesystem::path target) {
                                context_.probe->IsDecodable(fileToPlay_, 1);
   if (needsConverting) {
     const std::u16string extension = plat::WideUpper(plat::Utf8ToWide(ExtensionOf(target)));
-    const std::u16string question = FormatOne(PlayerPaneText(context_, kTextConvertQuestion), extension);
+    const std::u16string question = PlayerPaneFormat(PlayerPaneText(context_, kTextConvertQuestion), extension);
     bool yes = false;
     if (questionSink_) {
       yes = questionSink_(question);
@@ -649,7 +649,7 @@ bool CVideos::SaveAsTo(std::filesystem::path target) {
         LogVerbose("OnConvert %s to %s", plat::WideToUtf8(fileToPlay_), target.string());
         if (!OnConvert(plat::Utf8ToWide(target.string()), true, true, settings)) {
           LogError("La conversion a échouée.");
-          Show(FormatOne(PlayerPaneText(context_, kTextConversionFailed), targetName),
+          Show(PlayerPaneFormat(PlayerPaneText(context_, kTextConversionFailed), targetName),
                plat::ui::MB_ICONHAND | plat::ui::MB_TOPMOST);
           return false;
         }
@@ -662,7 +662,7 @@ bool CVideos::SaveAsTo(std::filesystem::path target) {
   const bool copied = std::filesystem::copy_file(work, target, std::filesystem::copy_options::overwrite_existing, ec);
   if (!copied) {
     LogError("CVideos::OnSaveAs - %s could not be written", target.string());
-    Show(FormatOne(PlayerPaneText(context_, kTextConversionFailed), targetName),
+    Show(PlayerPaneFormat(PlayerPaneText(context_, kTextConversionFailed), targetName),
          plat::ui::MB_ICONHAND | plat::ui::MB_TOPMOST);
     return false;
   }

@@ -52,6 +52,8 @@ struct PlayerControls {
 
 // A text of the context's language, the application's, or the pane's own.
 [[nodiscard]] std::u16string PlayerPaneText(const MediaConvertContext& context, std::uint32_t id);
+// The text with its "%s" replaced by `value`.
+[[nodiscard]] std::u16string PlayerPaneFormat(std::u16string text, std::u16string_view value);
 
 class CVideos : public CPreviewBase, public IPlayerFace {
  public:
@@ -73,6 +75,8 @@ class CVideos : public CPreviewBase, public IPlayerFace {
                                    kMsgPaneLeft = 0x440B, kMsgSaveBeforeChange = 0x4414, kMsgClose = 0x4417,
                                    kMsgRename = 0x4420, kMsgSaveAs = 0x4421, kMsgLanguageChanged = 0x4425,
                                    kMsgEnableAll = 0x4427, kMixerControlChange = 0x3D1;
+  static constexpr int kExportTemplate = 579;
+  static constexpr std::uint32_t kTextExportTitle = 9926;
   static constexpr std::uint32_t kTextConvertQuestion = 9935, kTextAskSave = 9011, kTextConversionFailed = 9032, kTextYes = 9921,
                                  kTextNo = 9922, kTextNotSupportedOldDirectX = 9044;
   // How long the pane lets a stopped graph settle before the next open.
@@ -121,6 +125,18 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   // that the PC can decode and the user agreeing (9935), a PCM WAV at the
   // phone's best PCM settings. False when nothing was written (shown).
   bool SaveAsTo(std::filesystem::path target);
+  // "Exporter...": the save dialog with template 579 (the encoders and
+  // their settings), then ExportTo; the folder view only. Falls back to
+  // OnSaveAs when the file cannot be opened or exported.
+  bool OnExport();
+  // The export types of the open media: a filter of `catalogue` for each
+  // format type of the media's kind the converter can write it to, the
+  // dialog's filter text ("WAV (*.WAV)|*.WAV|" a type) in `filter`; the
+  // index of the work file's own type (0 when none).
+  int FillExportFilters(CMediaConvert& catalogue, std::u16string& filter);
+  // The played file (its selection) converted into `target` with
+  // `settings`; an empty result or a failed conversion shows 9032.
+  bool ExportTo(const std::filesystem::path& target, const CEncoderSettings& settings);
 
   // --- controls ---
   void EnableAllControls(bool enable);
@@ -169,6 +185,7 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   }
   void SetHintText(std::uint32_t textId) override { controls_.hintText = textId; }
 
+  class CExportDialog;
   struct CacheFlags {
     bool found = false, notDownloaded = false, modifiedInCache = false, toDelete = false, archived = false;
   };

@@ -313,6 +313,8 @@ void CVideos::OnCommand(unsigned id) {
     }
     case kCmdPlayStop: core_->TogglePlayStop(); return;
     case kCmdSaveAs: (void)OnSaveAs(); return;
+    case kCmdExport:
+    case kCmdExportButton: (void)OnExport(); return;
     case kCheckBox:
       if (GetHost() != nullptr) GetHost()->SetItemAdded(controls_.checkBoxTicked ? 0 : 1);
       return;

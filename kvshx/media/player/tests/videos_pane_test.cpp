@@ -521,4 +521,53 @@ TEST_F(VideosPaneTest, ScreenshotsOfTheSoundPaneTheWizardPaneAndAVideoPaneWithou
   EXPECT_EQ(video.ControlAt(70, CVideos::kPaneHeight - 32), CVideos::kDeleteButton);
 }
 
+TEST_F(VideosPaneTest, ExportToEveryOfferedTypeIsReadByFfprobeWithTheChosenSettings) {
+  const auto work = AddSound(u"s11", "tone.wav", 2);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s11", "tone.wav"));
+  ASSERT_TRUE(pane.IsOpened());
+  converttest::ConvertLists lists;
+  kvshx::CMediaConvert catalogue(Context());
+  lists.BindTo(catalogue);
+  std::u16string filter;
+  const int own = pane.FillExportFilters(catalogue, filter);
+  ASSERT_FALSE(catalogue.filters().empty());
+  EXPECT_EQ(catalogue.GetFilterAt(own).keyText, u".WAV");
+  EXPECT_NE(filter.find(u"WAV (*.WAV)|*.WAV|"), std::u16string::npos) << plat::WideToUtf8(filter);
+  int exported = 0;
+  for (std::size_t i = 0; i < catalogue.filters().size(); ++i) {
+    const auto& entry = catalogue.GetFilterAt(int(i));
+    SCOPED_TRACE(plat::WideToUtf8(entry.keyText));
+    catalogue.formatType = entry.formatType;
+    catalogue.storedSelection = int(i);
+    catalogue.FillAudioEncoderList();
+    for (int e = 0; e < lists.audioEncoders.GetCount(); ++e) {
+      catalogue.SetAudioEncoder(e);
+      catalogue.RefreshAudioAttributs();
+      if (lists.attributes.GetCount() == 0) continue;
+      catalogue.SetAttribute(lists.attributes.GetCount() - 1);
+      catalogue.UpdateSelectedSettings();
+      ASSERT_EQ(catalogue.selectedValid, 1);
+      const kvshx::CEncoderSettings settings = catalogue.selectedSettings;
+      const auto target = dataRoot() / ("export" + std::to_string(exported++) + plat::WideToUtf8(entry.keyText));
+      ASSERT_TRUE(pane.ExportTo(target, settings)) << (messages_.empty() ? "" : messages_.back());
+      const ProbedClip probed = FfprobeOf(target, dataRoot());
+      EXPECT_EQ(std::uint32_t(probed.rate), converttest::BlockRate(settings));
+      std::uint16_t channels = 0;
+      std::memcpy(&channels, settings.audioFormat.get() + 6, 2);
+      EXPECT_EQ(probed.channels, channels);
+      EXPECT_NEAR(probed.seconds, 2.0, 0.1);
+    }
+  }
+  EXPECT_GE(exported, 2);
+  EXPECT_TRUE(messages_.empty());
+
+  // Without an encoder the export fails and says so.
+  CVideos& bare = MakePane(CVideos::kModeSound, false);
+  Notify(Select(work, u"s11", "tone.wav"));
+  EXPECT_FALSE(bare.ExportTo(dataRoot() / "none.wav", catalogue.selectedSettings));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(flags_[0] & plat::ui::MB_ICONHAND, 0u);
+}
+
 }  // namespace
