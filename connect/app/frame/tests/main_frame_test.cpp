@@ -19,6 +19,7 @@
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/frame/MainFrame.h"
+#include "connect/app/frame/tests/SkinWindowFixture.h"
 #include "connect/app/records/HandedFiles.h"
 #include "connect/app/records/ProfileFile.h"
 #include "connect/app/records/ProfileRecord.h"
@@ -36,21 +37,9 @@ namespace nuvgprs {
 namespace {
 
 CONNPROFILE FrameProfile(const char* name, std::uint32_t readOnly = 0) {
-  CONNPROFILE p{};
-  InitProfile(p);
-  p.dwType = kProfileGprs;
+  CONNPROFILE p = skinwintest::SkinProfile(name, kProfileGprs);
   p.bReadOnly = readOnly;
-  SetProfileText(p.szName, name);
   return p;
-}
-
-SHORTCUTINFO FrameShortCut(const char* name, std::uint32_t builtIn = 0) {
-  SHORTCUTINFO s{};
-  SetProfileText(s.szName, name);
-  SetProfileText(s.szTarget, "/nowhere/tool");
-  s.bBuiltIn = builtIn;
-  s.nSortKey = 1000;
-  return s;
 }
 
 // Confirms every dropped-file list it is shown, and keeps their sizes and
@@ -87,8 +76,8 @@ class MainFrameTest : public nuvtest::DataRootFixture {
     app_ = std::make_unique<CNUVGPRSApp>(nullptr, &host_);
     app_->AddProfile(FrameProfile("Mine"));
     app_->AddProfile(FrameProfile("Locked", 1));
-    app_->AddShortCut(FrameShortCut("Built in", 1));
-    app_->AddShortCut(FrameShortCut("Tool"));
+    app_->AddShortCut(skinwintest::SkinShortCut("Built in", 1));
+    app_->AddShortCut(skinwintest::SkinShortCut("Tool"));
   }
   void TearDown() override {
     frame_.reset();
@@ -247,7 +236,7 @@ TEST_F(MainFrameTest, CommandsGoToTheDispatcherOrAreTheFramesOwn) {
 
 TEST_F(MainFrameTest, TheDeployersReloadIsAnsweredAtOnceAndImportedWhenIdle) {
   CMainFrame& frame = Frame();
-  const std::vector<std::uint8_t> file = FormatShortCutFile(FrameShortCut("Deployed"));
+  const std::vector<std::uint8_t> file = FormatShortCutFile(skinwintest::SkinShortCut("Deployed"));
   const std::filesystem::path dropped = plat::LocationPath(plat::Location::Temp) / "deployed.nuvlnk";
   std::ofstream(dropped, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                  static_cast<std::streamsize>(file.size()));
@@ -273,7 +262,7 @@ TEST_F(MainFrameTest, TheDeployersNamedFilesAreImportedAndNothingElseOfTheFolder
   CMainFrame& frame = Frame();
   const std::filesystem::path temp = plat::LocationPath(plat::Location::Temp);
   auto write = [&](const std::string& name, const char* shortcut) {
-    const std::vector<std::uint8_t> file = FormatShortCutFile(FrameShortCut(shortcut));
+    const std::vector<std::uint8_t> file = FormatShortCutFile(skinwintest::SkinShortCut(shortcut));
     std::ofstream(temp / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   };
