@@ -17,72 +17,12 @@
 #include "kvshx/shell/ShellFolder.h"
 #include "kvshx/shell/tests/DetectionFixture.h"
 #include "kvshx/shell/view/ShellView.h"
+#include "kvshx/shell/view/tests/TestBrowser.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/com/Unknown.h"
 #include "platform/messages/Messages.h"
 
 namespace kvshxtest {
-
-// The browser: its window, its toolbar messages and its navigations.
-class TestBrowser final : public plat::RefCounted<plat::IShellBrowser> {
- public:
-  TestBrowser() {
-    static const bool registered = plat::RegisterClass(plat::WindowClass{"ViewTestBrowser", {}, false});
-    (void)registered;
-    window = plat::CreateWindow("ViewTestBrowser");
-  }
-  plat::HRESULT QueryInterface(const plat::IID& iid, void** out) override { return QueryOneOf<plat::IShellBrowser>(iid, out); }
-  plat::HRESULT GetWindow(plat::WindowHandle* out) override {
-    *out = window;
-    return plat::S_OK;
-  }
-  plat::HRESULT ContextSensitiveHelp(bool) override { return plat::E_NOTIMPL; }
-  plat::HRESULT InsertMenusSB(plat::ui::Menu*, plat::OLEMENUGROUPWIDTHS*) override { return plat::S_OK; }
-  plat::HRESULT SetMenuSB(plat::ui::Menu*, void*, plat::WindowHandle) override { return plat::S_OK; }
-  plat::HRESULT RemoveMenusSB(plat::ui::Menu*) override { return plat::S_OK; }
-  plat::HRESULT SetStatusTextSB(const char16_t*) override { return plat::S_OK; }
-  plat::HRESULT EnableModelessSB(bool) override { return plat::S_OK; }
-  plat::HRESULT TranslateAcceleratorSB(plat::MessageId, plat::WParam, plat::LParam, std::uint16_t) override {
-    return plat::S_FALSE;
-  }
-  plat::HRESULT BrowseObject(plat::LPCITEMIDLIST pidl, std::uint32_t) override {
-    browsed.push_back(kvshx::CPidlMgr::GetFullPath(pidl));
-    return plat::S_OK;
-  }
-  plat::HRESULT GetViewStateStream(std::uint32_t, plat::IUnknown** out) override {
-    *out = nullptr;
-    return plat::E_NOTIMPL;
-  }
-  plat::HRESULT GetControlWindow(std::uint32_t, plat::WindowHandle* out) override {
-    *out = {};
-    return plat::E_NOTIMPL;
-  }
-  plat::HRESULT SendControlMsg(std::uint32_t id, plat::MessageId message, plat::WParam wParam, plat::LParam lParam,
-                               plat::LResult* result) override {
-    controlMessages.push_back({id, message, wParam, lParam});
-    if (result != nullptr) *result = 0;
-    return plat::S_OK;
-  }
-  plat::HRESULT QueryActiveShellView(plat::IShellView** out) override {
-    *out = nullptr;
-    return plat::E_FAIL;
-  }
-  plat::HRESULT OnViewWindowActive(plat::IShellView*) override { return plat::S_OK; }
-  plat::HRESULT SetToolbarItems(const plat::TBBUTTON*, std::uint32_t, std::uint32_t) override { return plat::S_OK; }
-
-  struct ControlMessage {
-    std::uint32_t control;
-    plat::MessageId message;
-    plat::WParam wParam;
-    plat::LParam lParam;
-  };
-  plat::WindowHandle window;
-  std::vector<ControlMessage> controlMessages;
-  std::vector<std::u16string> browsed;
-
- private:
-  ~TestBrowser() override { (void)plat::DestroyWindow(window); }
-};
 
 inline const ScriptedPhone kViewPhone{21, "MARVO", "M09 GPRS", "351234567890123", 3};
 
