@@ -167,8 +167,34 @@ function(nuv_add_test name dir)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
       UNITY_BUILD_BATCH_SIZE ${NUV_UNITY_BATCH_SIZE})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "NUV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  nuv_discover_suites(${name} "NUV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# nuv_discover_suites(<test program> <environment>): one ctest test per
+# GoogleTest suite of the program (cmake/NuvSuiteTests.cmake), listed when
+# ctest starts and listed again only when the program was rebuilt.
+set(NUV_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/NuvSuiteTests.cmake)
+function(nuv_discover_suites target environment)
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(NOT EXISTS [==[${tests_file}]==] OR [==[$<TARGET_FILE:${target}>]==] IS_NEWER_THAN [==[${tests_file}]==])
+  execute_process(COMMAND [==[${CMAKE_COMMAND}]==] [==[-DEXE=$<TARGET_FILE:${target}>]==]
+    [==[-DOUT=${tests_file}]==] [==[-DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}]==]
+    [==[-DENVIRONMENT=${environment}]==] -P [==[${NUV_SUITE_TESTS_SCRIPT}]==] RESULT_VARIABLE listed
+    OUTPUT_VARIABLE listing ERROR_VARIABLE listing)
+  # A program that is not built, or cannot list its cases, is one failing
+  # test (a developer's folder may build only some programs: ask for them
+  # with -R).
+  if(NOT listed EQUAL 0)
+    file(REMOVE [==[${tests_file}]==])
+    add_test([==[${target}_NOT_LISTED]==] [==[$<TARGET_FILE:${target}>]==] --gtest_list_tests)
+    return()
+  endif()
+endif()
+include([==[${tests_file}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
