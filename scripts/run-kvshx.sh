@@ -6,8 +6,8 @@
 # the phone simulator with pictures, sounds and videos
 # (testing/phonesim/scenarios/media.phone) on a pty mapped as COM9, the
 # cache server kvcachs and the extension kvshx registered from the build's
-# libraries, the installation's values, and, once, that phone with its
-# objects in the media cache (as a synchronisation leaves them); then the
+# libraries, the installation's values and pictures, and, once, that phone
+# with its objects in the media cache (as a synchronisation leaves them); then the
 # shell host, the explorer, opens "Dravinsel Multimedia" under My Computer.
 # The simulator ends with the program. ARGS go to the explorer
 # (--open "Dravinsel Multimedia/Mon MX-301/Mes Images" opens that folder,
@@ -74,6 +74,10 @@ echo "run: the phone simulator is on $pty (COM9) under $NUV_ROOT"
 REG
 "$build/bin/regsvr" "$build/lib/libkvcachs.so"
 "$build/bin/regsvr" "$build/lib/libkvshx.so"
+
+# The interface pictures the installer would bring, drawn once.
+pictures="$NUV_ROOT/install/Multimedia/Res/Default"
+[ -n "$(ls -A "$pictures" 2>/dev/null)" ] || "$build/bin/kvshx_demo_cache" --pictures "$pictures"
 
 # The simulated phone's objects in the cache, once.
 cache="$NUV_ROOT/user/data/Velmoran/Multimedia/"

@@ -670,7 +670,8 @@ void ShellHostWindow::ShowFolder(QTreeWidgetItem* item) {
   // The open folder's sub-folders are known in the tree.
   FillChildren(item);
   ComPtr<IShellView> view;
-  if (Succeeded(folder->CreateViewObject(selfWindow_->GetSafeHwnd(), IShellView::kIid, view.PutVoid())) && view) {
+  if (folderViews_ && Succeeded(folder->CreateViewObject(selfWindow_->GetSafeHwnd(), IShellView::kIid, view.PutVoid())) &&
+      view) {
     const FOLDERSETTINGS settings;
     const QRect area = pane_->rect();
     const ShellRect rect{0, 0, area.width(), area.height()};
@@ -715,17 +716,16 @@ void ShellHostWindow::FillOwnList() {
 }
 
 void ShellHostWindow::Refresh() {
-  if (view_) {
-    (void)view_->Refresh();
-    return;
-  }
   if (Node* node = NodeOf(current_)) {
     node->filled = false;
     const bool expanded = current_->isExpanded();
     FillChildren(current_);
     current_->setExpanded(expanded);
   }
-  FillOwnList();
+  if (view_)
+    (void)view_->Refresh();
+  else
+    FillOwnList();
 }
 
 std::string ShellHostWindow::StatusText() const { return status_->text().toStdString(); }

@@ -59,6 +59,9 @@ class ShellHostWindow : public QMainWindow {
   void OpenLastFolder();
   // Reads the open folder's items again.
   void Refresh();
+  // Whether a folder's own view is asked for (true) or the host's list is
+  // always shown (a classic list of the namespace).
+  void SetFolderViews(bool use) { folderViews_ = use; }
 
   // --- what tests look at ---
   [[nodiscard]] QTreeWidget* Tree() const { return tree_; }
@@ -119,6 +122,7 @@ class ShellHostWindow : public QMainWindow {
   // The open folder's items, in list order (relative lists).
   std::vector<std::vector<std::uint8_t>> rows_;
   ComPtr<IShellView> view_;
+  bool folderViews_ = true;
   Browser* browser_ = nullptr;
   std::unique_ptr<class HostDropTarget> listDrop_, treeDrop_;
   std::unique_ptr<ui::Window> listWindow_, treeWindow_, viewHostWindow_, selfWindow_;

@@ -3,11 +3,15 @@
 // the host finds the extension under My Computer, shows the cache's phones,
 // their folders and objects, opens what the extension's menu opens, takes
 // files dropped as another program drops them (a text/uri-list), and opens
-// at the next start the folder the last run ended in. Screenshots of each
-// folder go to the build's screenshot folder.
+// at the next start the folder the last run ended in, and hands the folder's
+// view the right pane. Screenshots of each folder go to the build's
+// screenshot folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -28,6 +32,7 @@
 #include "platform/shell/ShellHost.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
+#include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
 #include "testing/uidriver/UiDriver.h"
 
@@ -70,8 +75,10 @@ class ExplorerHostTest : public nuvtest::DataRootFixture {
     DataRootFixture::TearDown();
   }
 
-  void StartHost() {
+  // `views`: the extension's own views in the right pane, else the host's list.
+  void StartHost(bool views = false) {
     window_ = std::make_unique<plat::shell::ShellHostWindow>();
+    window_->SetFolderViews(views);
     ASSERT_TRUE(window_->LoadNamespaces());
     window_->OpenLastFolder();
     window_->show();
@@ -115,10 +122,9 @@ class ExplorerHostTest : public nuvtest::DataRootFixture {
     return item;
   }
   void Open(const std::vector<std::string>& path) {
-    QTreeWidgetItem* item = TreeItem(path);
-    ASSERT_NE(item, nullptr) << path.back();
-    window_->Tree()->setCurrentItem(item);
+    ASSERT_TRUE(window_->OpenFolderByNames(path)) << path.back();
     ui_.Pump();
+    ASSERT_EQ(window_->Tree()->currentItem(), TreeItem(path));
   }
   std::string CurrentName() const {
     QTreeWidgetItem* item = window_->Tree()->currentItem();
@@ -232,6 +238,61 @@ TEST_F(ExplorerHostTest, FilesDroppedByAnotherProgramBecomeCopiesInTheCache) {
   EXPECT_EQ(made[0][0], 'O');
   EXPECT_EQ(made[1][0], 'W');
   EXPECT_EQ(made[0].substr(1), made[1].substr(1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExplorerHostTest, EditCopyPutsTheObjectsWorkingCopiesOnTheClipboard) {
+  StartHost();
+  FillCache();
+  window_->Refresh();
+  Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
+  // The working copy the view writes before a copy (the data object only names it).
+  const std::filesystem::path temp = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia" / "temp";
+  std::filesystem::create_directories(temp);
+  std::ofstream(temp / "Plage.jpg") << "jpeg";
+  ASSERT_EQ(window_->ListedNames(), (std::vector<std::string>{"Anniversaire.png", "Plage.jpg"}));
+  window_->ItemList()->topLevelItem(1)->setSelected(true);
+  EXPECT_EQ(window_->SelectionFiles(), (std::vector<std::string>{(temp / "Plage.jpg").string()}));
+  QAction* copy = nullptr;
+  for (QAction* menu : window_->menuBar()->actions())
+    if (menu->text() == "&Edit")
+      for (QAction* item : menu->menu()->actions())
+        if (item->text().startsWith("&Copy")) copy = item;
+  ASSERT_NE(copy, nullptr);
+  copy->trigger();
+  // Other programs read a text/uri-list of the file.
+  const QMimeData* offered = QApplication::clipboard()->mimeData();
+  ASSERT_NE(offered, nullptr);
+  ASSERT_TRUE(offered->hasUrls());
+  ASSERT_EQ(offered->urls().size(), 1);
+  EXPECT_EQ(offered->urls()[0].toLocalFile().toStdString(), (temp / "Plage.jpg").string());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExplorerHostTest, TheFoldersOwnViewFillsTheRightPane) {
+  // The installation's pictures, drawn by the demonstration tool (a peer process).
+  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  const nuvtest::OracleRun run =
+      nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, sources_.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  StartHost(true);
+  FillCache();
+  window_->Refresh();
+  Open({"Dravinsel Multimedia", "Mon M09"});
+  ASSERT_NE(window_->ActiveView(), nullptr);
+  plat::WindowHandle viewWindow;
+  EXPECT_EQ(window_->ActiveView()->GetWindow(&viewWindow), plat::S_OK);
+  EXPECT_TRUE(bool(viewWindow));
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_phone_view")));
+  Open({"Dravinsel Multimedia"});
+  EXPECT_NE(window_->ActiveView(), nullptr);  // the previous view gave way to the root's
+  EXPECT_TRUE(ui_.MessageBoxes().empty());
 }
 
 }  // namespace
