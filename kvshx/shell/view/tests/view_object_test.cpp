@@ -342,3 +342,31 @@ TEST_F(ShellViewTest, UnregisteringOneViewLeavesTheOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShellViewTest, AViewOfAContextMissingItsPicturesPaintsTheErrorAndHasNoChildren) {
+  context_->UnLoadBitmapsInterface();
+  CShellView* view = Open(nullptr, 600, 400);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(plat::IsWindow(view->GetViewWindow()));
+  EXPECT_EQ(view->Pane(), nullptr);
+  EXPECT_FALSE(bool(view->ListWindow()));
+  EXPECT_TRUE(plat::GetChildWindows(view->GetViewWindow()).empty());
+  const QImage painted = kvshx::NSRenderWindow(view->GetViewWindow());
+  ASSERT_FALSE(painted.isNull());
+  EXPECT_EQ(painted.pixelColor(2, 2), QColor(199, 221, 232));
+  // The text of 9013 in its band from y 50 to 100: dark pixels there, none below.
+  const auto darkIn = [&](int top, int bottom) {
+    int dark = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < painted.width(); ++x) dark += painted.pixelColor(x, y).lightness() < 80 ? 1 : 0;
+    return dark;
+  };
+  EXPECT_GT(darkIn(50, 100), 50);
+  EXPECT_EQ(darkIn(110, 400), 0);
+  Screenshot(view->GetViewWindow(), "view_startup_error");
+  Close(view);
+}
+
+}  // namespace
