@@ -2,7 +2,10 @@
 // the file shown and ready to play (OpenMedia: open in the probe, duration,
 // rewind, displays; target under 100 ms), and one position update as the
 // 500 ms timer makes it while the sound plays ("core_percent": the share of
-// one core that two updates a second take; target under 1 %).
+// one core that two updates a second take; target under 1 %); and the sound
+// pane saving 30 s of a 3-minute phone sound (8 kHz, 16 bits, mono WAV) into
+// the cache — the part converted, the work and transfer files replaced, the
+// record changed (target under 0.5 s).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +14,16 @@
 
 #include "kvshx/media/engine/MediaEngine.h"
 #include "kvshx/media/graph/DSSysDevEnum.h"
+#include "kvshx/media/engine/MediaConverter.h"
+#include "kvshx/media/engine/MediaTypeManagers.h"
+#include "kvshx/media/picture/editor/tests/PaneHostFakes.h"
 #include "kvshx/media/player/PlayerCore.h"
+#include "kvshx/media/player/Videos.h"
+#include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/ResourceModule.h"
+#include "platform/registry/RegKey.h"
+#include "platform/text/Unicode.h"
+#include "testing/DataRootFixture.h"
 #include "platform/clock/VirtualClock.h"
 #include "platform/messages/Messages.h"
 #include "testing/BenchmarkMain.h"
@@ -101,6 +113,65 @@ void BM_PositionUpdateWhilePlaying(benchmark::State& state) {
   (void)plat::DestroyWindow(panel);
 }
 BENCHMARK(BM_PositionUpdateWhilePlaying)->Unit(benchmark::kMicrosecond);
+
+void BM_ThirtySecondsOfAPhoneSoundSavedIntoTheCache(benchmark::State& state) {
+  nuvtest::ScopedDataRoot root;
+  const std::filesystem::path cache = root.root() / "cache";
+  std::filesystem::create_directories(cache / "temp");
+  std::filesystem::create_directories(cache / "Sounds");
+  const auto pristine = root.root() / "song.wav";
+  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:duration=180:sample_rate=8000", "-ac", "1", "-c:a",
+                                        "pcm_s16le", pristine.string()},
+                                       root.root());
+  if (made.exitCode != 0) return state.SkipWithError("ffmpeg could not make the sound");
+  plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, kvshx::kMultimediaSettingsKey);
+  (void)key.SetBinary(kvshx::kEnableDXCodecsValue, plat::RegBytes{1, 0, 0, 0});
+  plat::VirtualClock clock{plat::VirtualClock::Options{}};
+  auto own = kvshx::CResourceModule::LoadOwn();
+  kvshx::CAppDatas* app = kvshx::CAppDatas::GetInstance();
+  app->SetModuleInstance(own.get());
+  kvshxtest::FakePictureCache fakeCache;
+  fakeCache.tempFolder = cache / "temp";
+  app->SetLibraries(nullptr, &fakeCache);
+  {
+    kvshx::CDSSysDevEnum snapshot(nullptr);
+    kvshx::CMediaProbe probe(&snapshot, nullptr);
+    kvshx::CMediaConverter converter(&snapshot, nullptr);
+    kvshx::MediaConvertContext context;
+    context.probe = &probe;
+    context.converter = &converter;
+    context.rangeEditing = true;
+    (void)plat::RegisterClass(plat::WindowClass{"PlayerBenchView", {}, false});
+    kvshxtest::FakeViewHost host;
+    host.window = plat::CreateWindow("PlayerBenchView");
+    const auto work = cache / "Sounds" / "Wsong.wav";
+    const auto transfer = cache / "Sounds" / "Tsong.wav";
+    kvshx::CViewNotification show;
+    show.m_Texts = {plat::Utf8ToWide(work.string()), plat::Utf8ToWide(transfer.string()), u"", u"s1", u"My phone",
+                    u"song.wav"};
+    show.m_nCode = 2;
+    show.m_nValue3 = 1;
+    std::unique_ptr<kvshx::CVideos> pane;
+    for (auto _ : state) {
+      state.PauseTiming();
+      pane.reset();
+      std::filesystem::copy_file(pristine, work, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(pristine, transfer, std::filesystem::copy_options::overwrite_existing);
+      fakeCache.objects[u"s1"] = kvshxtest::FakeCachedPicture{};
+      fakeCache.objects[u"s1"].hasSoundProperties = true;
+      pane = std::make_unique<kvshx::CVideos>(&host, kvshx::CVideos::kModeSound, context);
+      pane->OnNotify(&host, show);
+      pane->Core().SetStoredSelection(60 * 10'000'000LL, 90 * 10'000'000LL, pane->Core().Duration());
+      state.ResumeTiming();
+      if (pane->Save_AudioVideo(false, false, false) != 1) state.SkipWithError("not saved");
+    }
+    pane.reset();
+    (void)plat::DestroyWindow(host.window);
+  }
+  kvshx::CAppDatas::DeleteInstance();
+}
+BENCHMARK(BM_ThirtySecondsOfAPhoneSoundSavedIntoTheCache)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "kvshx/shell/window/NSSurface.h"
 #include <QImage>
 #include "platform/text/Unicode.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "testing/DataRootFixture.h"
 #include "testing/OracleProcess.h"
@@ -568,6 +569,22 @@ TEST_F(VideosPaneTest, ExportToEveryOfferedTypeIsReadByFfprobeWithTheChosenSetti
   EXPECT_FALSE(bare.ExportTo(dataRoot() / "none.wav", catalogue.selectedSettings));
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_NE(flags_[0] & plat::ui::MB_ICONHAND, 0u);
+}
+
+TEST_F(VideosPaneTest, ANewObjectWhilePlayingStopsTheSoundWaitsAndOpensTheNewOne) {
+  const auto first = AddSound(u"a1", "first.wav", 3);
+  const auto second = AddSound(u"a2", "second.wav", 5);
+  CVideos& pane = MakePane();
+  Notify(Select(first, u"a1", "first.wav", CVideos::kNotifyOpen));
+  ASSERT_EQ(pane.Core().PlayState(), kvshx::CPlayerCore::kPlaying);
+  const std::uint64_t before = plat::TickCount64();
+  Notify(Select(second, u"a2", "second.wav"));
+  EXPECT_GE(plat::TickCount64() - before, std::uint64_t(CVideos::kReopenPauseMs));
+  EXPECT_EQ(pane.Core().PlayState(), kvshx::CPlayerCore::kStopped);
+  EXPECT_FALSE(pane.Core().TimerRunning());
+  EXPECT_TRUE(pane.IsOpened());
+  EXPECT_EQ(pane.Core().Duration(), 5 * kPaneSecond);
+  EXPECT_EQ(nuvtest::ReadWholeFile(pane.TemporaryCopy()), nuvtest::ReadWholeFile(second));
 }
 
 }  // namespace
