@@ -6,6 +6,7 @@
 // ffprobe reading what the wizard wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "kvshx/media/engine/AppMediaEngines.h"
+#include "kvshx/media/engine/tests/MediaObjectFixtures.h"
 #include "kvshx/media/importwizard/DropWizard.h"
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/Device.h"
@@ -214,22 +216,16 @@ class ImportWizardTest : public nuvtest::VirtualTimeTest {
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
 
+  // A mono sine tone.
   void MakeTone(const std::filesystem::path& file, int rate, int bits, double seconds) const {
-    const auto run = nuvtest::RunOracle({NUV_SOX, "-n", "-D", "-r", std::to_string(rate), "-b", std::to_string(bits),
-                                         "-c", "1", file.string(), "synth", std::to_string(seconds), "sine", "440",
-                                         "vol", "0.5"},
-                                        dir_.path());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    mediaobjecttest::MakeTone(file, rate, bits, 1, seconds, dir_.path());
   }
 
+  // "codec rate channels bits" of the first audio stream.
   [[nodiscard]] std::string Probe(const std::filesystem::path& file) const {
-    auto run = nuvtest::RunOracle({NUV_FFPROBE, "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                   "stream=codec_name,sample_rate,channels,bits_per_sample", "-of",
-                                   "default=noprint_wrappers=1:nokey=1", file.string()},
-                                  dir_.path());
-    std::string out;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) out += (out.empty() ? "" : " ") + line;
+    std::string out =
+        mediaobjecttest::ProbeField(file, "codec_name,sample_rate,channels,bits_per_sample", dir_.path());
+    std::replace(out.begin(), out.end(), '\n', ' ');
     return out;
   }
 
