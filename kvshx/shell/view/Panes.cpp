@@ -131,12 +131,13 @@ void CInfos::OnSize(std::int32_t width, std::int32_t height) {
   y += 14;
   for (int row = 0; row < 3; ++row) {
     const plat::Bitmap* picture = m_Images[std::size_t(row * 3)].get();
-    const std::uint32_t pw = picture != nullptr ? picture->Width() : 0, ph = picture != nullptr ? picture->Height() : 0;
+    // A missing picture leaves its button undrawn; its texts keep a row of their own.
+    const std::uint32_t pw = picture != nullptr ? picture->Width() : 0, ph = picture != nullptr ? picture->Height() : 40;
     CNSButton& button = m_Buttons[std::size_t(row)];
     button.m_pBackImage = m_pButtonBack.get();
     button.SetBackgroundColour(0xFF428EB6u);
     button.SetBottomColour(0xFFC7DDE8u);
-    if (button.m_hWnd) button.Move(30, y, Scaled(pw), Scaled(ph), y);
+    if (button.m_hWnd) button.Move(30, y, Scaled(pw), picture != nullptr ? Scaled(ph) : 0, y);
     const std::int32_t x = std::int32_t(pw) + 60;
     for (CNSLabel* label : {&m_Labels[std::size_t(row)], &m_Labels[std::size_t(row) + 3]}) {
       const bool isTitle = label == &m_Labels[std::size_t(row)];

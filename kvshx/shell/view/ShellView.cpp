@@ -25,7 +25,8 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowFromHandle.h"
 
-#include <QLayout>
+#include <QEvent>
+#include <QResizeEvent>
 
 namespace kvshx {
 namespace {
@@ -214,15 +215,22 @@ plat::HRESULT CShellView::CreateViewWindow(plat::IShellView*, const plat::FOLDER
 }
 
 // In a browser whose window is on screen, the view's tree stands in a
-// surface widget inside it and follows its size.
+// surface widget that fills the browser's widget and follows its size (as
+// a browser moves its view window).
 void CShellView::ShowOnScreen(const plat::ShellRect& rect) {
   plat::ui::Window* host = plat::ui::WindowFromUiHandle(m_hWndParent);
   if (host == nullptr || host->widget() == nullptr) return;
   class ViewSurface final : public CNSSurfaceWidget {
    public:
-    ViewSurface(CShellView* view, plat::WindowHandle root, QWidget* parent) : CNSSurfaceWidget(root, parent), view_(view) {}
+    ViewSurface(CShellView* view, plat::WindowHandle root, QWidget* parent) : CNSSurfaceWidget(root, parent), view_(view) {
+      parent->installEventFilter(this);
+    }
 
    protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+      return CNSSurfaceWidget::eventFilter(watched, event);
+    }
     void resizeEvent(QResizeEvent*) override {
       (void)plat::MoveWindow(Root(), 0, 0, width(), height(), true);
       view_->OnSize(width(), height());
@@ -233,9 +241,9 @@ void CShellView::ShowOnScreen(const plat::ShellRect& rect) {
     CShellView* view_;
   };
   auto surface = std::make_unique<ViewSurface>(this, m_hWnd, host->widget());
-  surface->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  // Filled by the parent's layout when it has one, else by the rectangle given.
-  if (QLayout* layout = host->widget()->layout()) layout->addWidget(surface.get());
+  const QRect parentArea = host->widget()->rect();
+  const QRect given(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  surface->setGeometry(parentArea.width() > 0 && parentArea.height() > 0 ? parentArea : given);
   surface->show();
   m_pSurface = std::move(surface);
 }
