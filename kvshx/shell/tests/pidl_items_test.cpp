@@ -16,6 +16,7 @@
 #include "kvshx/shell/EnumIDList.h"
 #include "kvshx/shell/PidlMgr.h"
 #include "kvshx/shell/tests/DetectionFixture.h"
+#include "kvshx/shell/tests/PidlTestList.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
 
@@ -23,22 +24,7 @@ namespace {
 
 using kvshx::CPidlMgr;
 
-// A list of items (each given by the manager, freed here) joined into one block with its terminator.
-class PidlList {
- public:
-  explicit PidlList(const std::vector<plat::LPITEMIDLIST>& items) {
-    for (plat::LPITEMIDLIST item : items) {
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(item);
-      bytes_.insert(bytes_.end(), bytes, bytes + item->mkid.cb);
-      plat::CoTaskMemFree(item);
-    }
-    bytes_.insert(bytes_.end(), {0, 0, 0});
-  }
-  [[nodiscard]] plat::LPCITEMIDLIST get() const { return reinterpret_cast<plat::LPCITEMIDLIST>(bytes_.data()); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
+using PidlList = kvshxtest::PidlTestList;
 
 std::string PidlHex(const std::u16string& text) { return plat::WideToUtf8(text); }
 

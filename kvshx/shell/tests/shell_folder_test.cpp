@@ -19,6 +19,7 @@
 #include "kvshx/shell/PidlMgr.h"
 #include "kvshx/shell/ShellFolder.h"
 #include "kvshx/shell/tests/DetectionFixture.h"
+#include "kvshx/shell/tests/PidlTestList.h"
 #include "platform/image/Bitmap.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/ui/Menu.h"
@@ -29,23 +30,7 @@ namespace {
 
 using kvshx::CPidlMgr;
 
-// One list made of the manager's items (freed here), with its terminator.
-class ItemList {
- public:
-  ItemList() { bytes_ = {0, 0}; }
-  explicit ItemList(const std::vector<plat::LPITEMIDLIST>& items) {
-    for (plat::LPITEMIDLIST item : items) {
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(item);
-      bytes_.insert(bytes_.end(), bytes, bytes + item->mkid.cb);
-      plat::CoTaskMemFree(item);
-    }
-    bytes_.insert(bytes_.end(), {0, 0, 0});
-  }
-  [[nodiscard]] plat::LPCITEMIDLIST get() const { return reinterpret_cast<plat::LPCITEMIDLIST>(bytes_.data()); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
+using ItemList = kvshxtest::PidlTestList;
 
 // The junction's absolute list as the host gives it: one item of the host's own.
 ItemList JunctionList() {
