@@ -216,3 +216,32 @@ TEST_F(ViewPanesTest, CategoryFolderScreenshot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewPanesTest, MessagesThatClearTheSelectionTellThePane) {
+  CShellView* view = Open(nullptr, 800, 600);
+  ASSERT_NE(view, nullptr);
+  auto* infos = dynamic_cast<kvshx::CInfos*>(view->Pane());
+  ASSERT_NE(infos, nullptr);
+  // Each clears the pane's item state and tells it that nothing is selected.
+  for (plat::MessageId message : {kvshx::WM_SV_CLEAR_SELECTION, kvshx::WM_SV_REFRESH_LIST}) {
+    view->Notify(Selection(1, u"Mon M09"));
+    const std::int32_t one[7] = {0, 0, 1, 0, 0, 0, 1};
+    infos->SetItemState(one);
+    ASSERT_TRUE(plat::IsWindowEnabled(infos->Button(1).m_hWnd));
+    (void)plat::PostMessage(view->GetViewWindow(), message, 1, 0);
+    plat::ui::PumpWaitingMessages();
+    EXPECT_FALSE(plat::IsWindowEnabled(infos->Button(1).m_hWnd)) << message;
+    EXPECT_EQ(infos->m_ItemState[6], 0) << message;
+  }
+  // A refresh of a list that holds rows leaves the selection alone.
+  AddColumn(view->ListWindow(), u"Mobile", 200);
+  AddRow(view->ListWindow(), u"Mon M09");
+  view->Notify(Selection(1, u"Mon M09"));
+  (void)plat::PostMessage(view->GetViewWindow(), kvshx::WM_SV_REFRESH_LIST, 1, 0);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_TRUE(plat::IsWindowEnabled(infos->Button(1).m_hWnd));
+}
+
+}  // namespace
