@@ -27,6 +27,33 @@ def icon(colour, letter):
 for ident, (colour, letter) in ICONS.items():
     icon(colour, letter).save(f"icons/{ident}.png", optimize=True)
 
+# The picture editor's status icons: mouse position, frame size, zoom
+# level, picture size (drawn at 32 x 32 like the others, shown at 16 x 16).
+def status_icon(ident):
+    img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    ink = (5, 251, 202, 255)
+    if ident == 566:  # an arrow pointer
+        d.polygon([(8, 3), (8, 27), (14, 21), (19, 30), (23, 28), (18, 19), (26, 19)], fill=ink)
+    elif ident == 567:  # a dashed selection frame
+        for x in range(3, 29, 6):
+            d.line((x, 4, x + 3, 4), fill=ink, width=3)
+            d.line((x, 27, x + 3, 27), fill=ink, width=3)
+        for y in range(3, 29, 6):
+            d.line((4, y, 4, y + 3), fill=ink, width=3)
+            d.line((27, y, 27, y + 3), fill=ink, width=3)
+    elif ident == 568:  # a magnifying glass
+        d.ellipse((3, 3, 21, 21), outline=ink, width=4)
+        d.line((18, 18, 28, 28), fill=ink, width=6)
+    elif ident == 569:  # a picture: a frame, a mountain, a sun
+        d.rectangle((2, 5, 29, 26), outline=ink, width=3)
+        d.polygon([(5, 23), (13, 12), (19, 19), (22, 16), (27, 23)], fill=ink)
+        d.ellipse((20, 8, 25, 13), fill=ink)
+    return img
+
+for ident in (566, 567, 568, 569):
+    status_icon(ident).save(f"icons/{ident}.png", optimize=True)
+
 strip = Image.new("RGB", (16, 8), (255, 0, 255))
 d = ImageDraw.Draw(strip)
 d.polygon([(1, 6), (6, 6), (3, 1)], fill=(64, 64, 64))   # sorted up

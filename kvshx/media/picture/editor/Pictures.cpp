@@ -387,7 +387,10 @@ void CPictures::NudgePicture(int dx, int dy) {
 }
 
 void CPictures::UpdateStatusTexts(int mouseX, int mouseY) {
-  if (!IsEditingAllowed()) return;
+  if (!IsEditingAllowed()) {
+    ShowPaneState();
+    return;
+  }
   const CPictureHolder& picture = canvas_.GetPicture();
   auto set = [](std::string& field, std::string text) {
     if (field != text) field = std::move(text);
@@ -397,6 +400,7 @@ void CPictures::UpdateStatusTexts(int mouseX, int mouseY) {
   set(frameSizeText_, FormatStatus(": %d x %d ", TruncatedSide(canvas_.GetFrame().GetWidth()),
                                    TruncatedSide(canvas_.GetFrame().GetHeight())));
   set(zoomText_, FormatStatus(": %d %%", TruncatedSide(double(picture.GetZoom()) * 100.0), 0));
+  ShowPaneState();
 }
 
 void CPictures::PaintCanvas() {

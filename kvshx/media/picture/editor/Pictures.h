@@ -128,6 +128,12 @@ class CPictures : public CPreviewBase {
   [[nodiscard]] CNSButton* GetButton(unsigned id) const;
   [[nodiscard]] const CNSToolTip* GetTooltips() const { return tooltips_.get(); }
   [[nodiscard]] NSWindowHandle GetEditWindow() const;
+  // The window of the pane's control `id` (the table's images, texts,
+  // frame, slider and buttons); null when the pane has none.
+  [[nodiscard]] NSWindowHandle GetControlWindow(unsigned id) const;
+  // The text a text or label control of the pane shows; empty without one.
+  [[nodiscard]] std::u16string GetControlText(unsigned id) const;
+  static constexpr unsigned kMessageText = 1022, kZoomSlider = 1106;
 
   // --- out to the PC ---
   static constexpr std::uint32_t kTextExportTitle = 9926;
@@ -224,6 +230,15 @@ class CPictures : public CPreviewBase {
  private:
   class CExportDialog;
   class CEditWindow;
+  struct PaneControls;
+  struct PaneControlsDeleter {
+    void operator()(PaneControls* controls) const noexcept;
+  };
+  void CreatePaneControls();
+  void LayoutPaneControls(int width, int height, int bannerHeight, int bottomHeight);
+  // The status texts, the zoom slider and icon and the message over the
+  // preview as the model has them.
+  void ShowPaneState();
   void LayoutPane();
   void CreatePaneWindow();
   void OnCommand(unsigned id);
@@ -270,6 +285,7 @@ class CPictures : public CPreviewBase {
   std::map<unsigned, std::unique_ptr<CNSButton>> buttons_;
   std::unique_ptr<CNSToolTip> tooltips_;
   std::unique_ptr<CEditWindow> editWindow_;
+  std::unique_ptr<PaneControls, PaneControlsDeleter> controls_;
   bool shownDeleted_ = false;
   bool editable_ = true;
   bool openElsewhere_ = false;

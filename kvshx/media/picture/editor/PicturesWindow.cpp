@@ -4,12 +4,17 @@
 // controls.
 #include <array>
 #include <cstdio>
+#include <tuple>
 
 #include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/ControlClasses.h"
 #include "kvshx/shell/window/NSButton.h"
 #include "kvshx/shell/window/NSControls.h"
+#include "kvshx/shell/window/NSCursor.h"
+#include "kvshx/shell/ResourceModule.h"
+#include "platform/image/Decoders.h"
+#include "platform/image/Draw.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/ui/DeviceContext.h"
@@ -24,6 +29,7 @@ namespace {
 constexpr char kPaneClass[] = "Picture_NSClass";
 constexpr std::uint32_t kPictureWindowStyle = plat::WS_CHILD | plat::WS_VISIBLE;
 constexpr int kLongTitle = 30;
+constexpr std::uint32_t kNSWordBreakFormat = 0x0010;
 
 int NudgeStep(plat::WParam wParam) { return wParam == 0 ? -1 : wParam == 1 ? 1 : 0; }
 
@@ -58,6 +64,63 @@ std::u16string PaneTooltipText(std::uint32_t id) {
     if (std::optional<std::string> own = plat::LoadResourceString(id)) text = plat::Utf8ToWide(*own);
   }
   return text;
+}
+
+// The pane's other controls.
+constexpr unsigned kBannerId = 1084, kBottomBarId = 1082, kTitleId = 1101, kSliderBackId = 1075, kLogoId = 1072,
+                   kLineId = 1131, kZoomTextId = 1057, kMouseTextId = 1066, kSizeTextId = 1098,
+                   kFrameTextId = 1100, kMouseIconId = 1104, kFrameIconId = 1099, kSizeIconId = 1105,
+                   kZoomTextIconId = 1056, kMinusId = 1129, kPlusId = 1130, kZoomIconId = 1107;
+constexpr plat::ui::Color kStatusInk = plat::ui::RGB(5, 251, 202), kStatusBack = plat::ui::RGB(12, 61, 89);
+constexpr plat::ui::Color kLineColour = plat::ui::RGB(87, 142, 169);
+constexpr std::uint32_t kOpenElsewhereText = 9005;
+// Without its picture (an installation missing it) a band keeps this
+// height, so the controls under it still clear the canvas.
+constexpr int kBannerFallback = 24, kBottomFallback = 56;
+constexpr int kButtonSide = 24;
+constexpr int kStatusIconSide = 16;
+
+// The status icons: control, the extension's icon, the text beside it.
+struct StatusRow {
+  unsigned icon;
+  std::uint32_t resource;
+  std::uint32_t tooltip;
+  unsigned text;
+  int x;
+  bool upper;
+  int textWidth;
+};
+constexpr StatusRow kStatusRows[] = {
+    {kMouseIconId, 566, 5044, kMouseTextId, 220, true, 50},
+    {kFrameIconId, 567, 5047, kFrameTextId, 220, false, 80},
+    {kSizeIconId, 569, 5046, kSizeTextId, 320, true, 80},
+    {kZoomTextIconId, 568, 5045, kZoomTextId, 320, false, 50},
+};
+constexpr std::uint32_t kSliderTooltip = 5039;
+
+std::unique_ptr<plat::Bitmap> LoadOwnIcon(std::uint32_t id) {
+  const CResourceModule* module = CAppDatas::GetInstance()->GetModuleInstance();
+  if (module == nullptr) return nullptr;
+  const std::optional<std::string> bytes = module->LoadPicture(id);
+  if (!bytes) return nullptr;
+  plat::DecodeLimits limits;
+  limits.maxBytes = 1u << 20;
+  limits.maxWidth = limits.maxHeight = 256;
+  plat::DecodedImage decoded =
+      plat::DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, limits);
+  return decoded.status == plat::DecodeStatus::Ok ? std::move(decoded.bitmap) : nullptr;
+}
+
+// A band of one colour, for an installation without the band's picture.
+std::unique_ptr<plat::Bitmap> SolidBand(int width, int height, std::uint32_t argb) {
+  auto band = plat::Bitmap::CreateForOverwrite(std::uint32_t(std::max(width, 1)), std::uint32_t(std::max(height, 1)),
+                                               plat::PixelFormat::Argb32);
+  if (band) plat::FillRect(*band, {0, 0, int(band->Width()), int(band->Height())}, argb);
+  return band;
+}
+
+int HeightOf(const plat::Bitmap* picture, int fallback) {
+  return picture != nullptr && picture->Height() > 0 ? int(picture->Height()) : fallback;
 }
 
 constexpr char kEditClass[] = "Picture_Edit";
@@ -104,14 +167,243 @@ class CPictures::CEditWindow : public CNSWindow {
   CPictures& pane_;
 };
 
+// The controls of the pane besides its buttons and the edit window.
+struct CPictures::PaneControls {
+  CNSImage banner, bottomBar, sliderBack, logo, zoomIcon;
+  CNSLabel title;
+  CNSFrame line;
+  CNSText message, minus, plus;
+  CNSCursor slider;
+  std::map<unsigned, CNSText> statusTexts;
+  std::map<unsigned, CNSImage> statusIcons;
+  std::map<unsigned, std::unique_ptr<plat::Bitmap>> statusPictures;
+  std::unique_ptr<plat::Bitmap> logoPicture, sliderBar, sliderBarOff, sliderThumb, sliderThumbOff, sliderBackPicture,
+      zoomStrip, solidBanner, solidBar, solidSliderBack;
+
+  CNSWindow* Find(unsigned id) {
+    switch (id) {
+      case kBannerId: return &banner;
+      case kBottomBarId: return &bottomBar;
+      case kSliderBackId: return &sliderBack;
+      case kLogoId: return &logo;
+      case kZoomIconId: return &zoomIcon;
+      case kTitleId: return &title;
+      case kLineId: return &line;
+      case CPictures::kMessageText: return &message;
+      case kMinusId: return &minus;
+      case kPlusId: return &plus;
+      case CPictures::kZoomSlider: return &slider;
+      default: break;
+    }
+    if (auto text = statusTexts.find(id); text != statusTexts.end()) return &text->second;
+    if (auto icon = statusIcons.find(id); icon != statusIcons.end()) return &icon->second;
+    return nullptr;
+  }
+};
+
+void CPictures::PaneControlsDeleter::operator()(PaneControls* controls) const noexcept { delete controls; }
+
+void CPictures::CreatePaneControls() {
+  controls_.reset(new PaneControls);
+  PaneControls& c = *controls_;
+  CAppDatas* context = CAppDatas::GetInstance();
+  for (const char* name : {"Image_NSClass", "Label_NSClass", "Text_NSClass", "Frame_NSClass", "Cursor_NSClass"})
+    (void)RegisterNSClass(name, kCursorArrow, 0, 0);
+  const NSWindowHandle pane = m_hPane;
+  // The banner is the pane base's band (its picture tiled), with the
+  // pane's own colour where it has none.
+  (void)c.banner.CreateAt("Image_NSClass", 0, 0, 1, 1, kBannerId, pane, kPictureWindowStyle);
+  c.banner.m_pImage = GetBand();
+  c.banner.m_hBackBrush = std::make_unique<CNSBrush>(CNSBrush{plat::ui::RGB(94, 159, 193)});
+  (void)c.logo.CreateAt("Image_NSClass", 0, 0, 1, 1, kLogoId, pane, kPictureWindowStyle);
+  c.logoPicture = context->LoadInterfaceImage(u"oem.png");
+  c.logo.m_pImage = c.logoPicture.get();
+  (void)c.title.CreateAt("Label_NSClass", 0, 0, 1, 1, kTitleId, pane, kPictureWindowStyle);
+  c.title.m_clrText = 0xFFFFFFFFu;
+  c.title.m_nBackMode = CNSLabel::kSolid;
+  c.title.m_clrBack1 = 0xFF5E9FC1u;
+  c.title.m_bCenterVert = 1;
+  c.title.m_bWrap = 0;
+  c.title.m_nFontStyle = 1;
+  if (InImportWizard()) (void)plat::ShowWindow(c.title.m_hWnd, false);
+  (void)c.bottomBar.CreateAt("Image_NSClass", 0, 0, 1, 1, kBottomBarId, pane, kPictureWindowStyle);
+  c.bottomBar.m_pImage = context->GetInterfaceImage(u"bandbas.png");
+  c.bottomBar.m_hBackBrush = std::make_unique<CNSBrush>(CNSBrush{plat::ui::RGB(138, 185, 210)});
+  (void)c.line.CreateAt("Frame_NSClass", 0, 0, 1, 1, kLineId, pane, kPictureWindowStyle);
+  c.line.m_clrFill = kLineColour;
+  (void)c.sliderBack.CreateAt("Image_NSClass", 0, 0, 1, 1, kSliderBackId, pane, kPictureWindowStyle);
+  c.sliderBackPicture = context->LoadInterfaceImage(u"fdaffimg.png");
+  c.sliderBack.m_pImage = c.sliderBackPicture.get();
+  c.sliderBack.m_hBackBrush = std::make_unique<CNSBrush>(CNSBrush{plat::ui::RGB(138, 185, 210)});
+  (void)plat::EnableWindow(c.sliderBack.m_hWnd, false);
+  for (const StatusRow& row : kStatusRows) {
+    CNSImage& icon = c.statusIcons[row.icon];
+    (void)icon.CreateAt("Image_NSClass", 0, 0, 1, 1, row.icon, pane, kPictureWindowStyle);
+    c.statusPictures[row.icon] = LoadOwnIcon(row.resource);
+    icon.m_hIcon = c.statusPictures[row.icon].get();
+    icon.m_nMode = 1;
+    icon.m_hBackBrush = std::make_unique<CNSBrush>(CNSBrush{kStatusBack});
+    CNSText& text = c.statusTexts[row.text];
+    (void)text.CreateAt("Text_NSClass", 0, 0, 1, 1, row.text, pane, kPictureWindowStyle);
+    text.m_clrText = kStatusInk;
+    text.m_clrBack = kStatusBack;
+    text.m_uFormat = plat::ui::DT_SINGLELINE | plat::ui::DT_VCENTER;
+    text.SetText(row.text == kZoomTextId ? u"100%" : u"0 x 0", false);
+  }
+  const std::tuple<CNSText*, unsigned, const char16_t*> ends[] = {{&c.minus, kMinusId, u"-"}, {&c.plus, kPlusId, u"+"}};
+  for (const auto& [text, id, label] : ends) {
+    (void)text->CreateAt("Text_NSClass", 0, 0, 1, 1, id, pane, kPictureWindowStyle);
+    text->SetFont(u"", true, false, 12);
+    text->m_nBkMode = plat::ui::TRANSPARENT;
+    text->m_clrText = kStatusInk;
+    text->m_uFormat = plat::ui::DT_CENTER | plat::ui::DT_SINGLELINE | plat::ui::DT_VCENTER;
+    text->SetText(label, false);
+  }
+  c.sliderBar = context->LoadInterfaceImage(u"fdvolume.png");
+  c.sliderBarOff = context->LoadInterfaceImage(u"fdvolumd.png");
+  c.sliderThumb = context->LoadInterfaceImage(u"cur_volu.png");
+  c.sliderThumbOff = context->LoadInterfaceImage(u"cur_vold.png");
+  // Without the installation's pictures: a plain bar and thumb.
+  if (!c.sliderBar) c.sliderBar = SolidBand(100, 6, 0xFF0C3D59u);
+  if (!c.sliderThumb) c.sliderThumb = SolidBand(8, 16, 0xFF05FBCAu);
+  if (!c.sliderThumbOff) c.sliderThumbOff = SolidBand(8, 16, 0xFF808080u);
+  (void)c.slider.CreateAt("Cursor_NSClass", 0, 0, 1, 1, kZoomSlider, pane, kPictureWindowStyle);
+  c.slider.m_pBarImage = c.sliderBar.get();
+  c.slider.m_pThumbImage = c.sliderThumb.get();
+  c.slider.m_nMin = 0;
+  c.slider.m_nMax = kZoomLevelCount - 1;
+  c.slider.SetPosition(0);
+  (void)c.zoomIcon.CreateAt("Image_NSClass", 0, 0, 1, 1, kZoomIconId, pane, kPictureWindowStyle);
+  c.zoomIcon.m_hBackBrush = std::make_unique<CNSBrush>(CNSBrush{plat::ui::RGB(138, 185, 210)});
+  c.zoomStrip = context->LoadInterfaceImage(u"loupes.png");
+  if (c.zoomStrip) SetZoomStrip(c.zoomStrip.get());
+  else (void)plat::ShowWindow(c.zoomIcon.m_hWnd, false);  // no strip, no icon to show
+  (void)c.message.CreateAt("Text_NSClass", 0, 0, 1, 1, kMessageText, pane, kPictureWindowStyle);
+  c.message.m_clrText = plat::ui::RGB(255, 0, 0);
+  c.message.m_clrBack = plat::ui::RGB(0, 0, 0);
+  c.message.m_uFormat = plat::ui::DT_CENTER | kNSWordBreakFormat;
+  c.message.m_bCenterVert = 1;
+  (void)plat::ShowWindow(c.message.m_hWnd, false);
+}
+
+void CPictures::LayoutPaneControls(int width, int height, int hB, int hb) {
+  if (!controls_) return;
+  PaneControls& c = *controls_;
+  if (GetBand() == nullptr) {
+    c.solidBanner = SolidBand(width, hB, 0xFF5E9FC1u);
+    c.banner.m_pImage = c.solidBanner.get();
+  }
+  if (CAppDatas::GetInstance()->GetInterfaceImage(u"bandbas.png") == nullptr) {
+    c.solidBar = SolidBand(width, hb, 0xFF3C7EA2u);
+    c.bottomBar.m_pImage = c.solidBar.get();
+  }
+  c.banner.Move(0, 0, width, hB);
+  const int logoWidth = c.logoPicture ? int(c.logoPicture->Width()) : 0;
+  const int logoHeight = c.logoPicture ? int(c.logoPicture->Height()) : 0;
+  c.logo.Move(width - logoWidth - 5, std::max(0, (hB - logoHeight) / 2), logoWidth, logoHeight);
+  c.title.m_fFontSize = GetTitleFontSize();
+  c.title.m_rcLayout = {10.0f, 0.0f, float(std::max(0, width - logoWidth - 20)), float(hB)};
+  CopyNSField(c.title.m_szText, GetTitleText());
+  c.title.Move();
+  const int barTop = height - hb;
+  c.bottomBar.Move(0, barTop, width, hb);
+  c.line.Move(0, barTop - 2, width, 2);
+  // Two rows around the bar's middle.
+  const int middle = barTop + hb / 2;
+  const int upper = middle - kButtonSide - 1, lower = middle + 1;
+  const auto place = [&](unsigned id, int x, int y) {
+    if (CNSButton* button = GetButton(id)) (void)plat::MoveWindow(button->m_hWnd, x, y, kButtonSide, kButtonSide, true);
+  };
+  place(kRotateLeft, 85, upper);
+  place(kRotateRight, 85 + kButtonSide, upper);
+  place(kColourButton, 85 + 2 * kButtonSide, upper);
+  place(kCancelButton, 5, upper);
+  place(kCmdSave, 5, lower);
+  place(kDeleteButton, 5 + kButtonSide, lower);
+  place(kAutoFitButton, 85 + 2 * kButtonSide, lower);
+  for (const StatusRow& row : kStatusRows) {
+    const int top = (row.upper ? upper : lower) + (kButtonSide - kStatusIconSide) / 2;
+    c.statusIcons[row.icon].Move(row.x, top, kStatusIconSide, kStatusIconSide);
+    c.statusTexts[row.text].Move(row.x + 18, top + 2, row.textWidth, 12);
+  }
+  // The zoom row: "-", the slider, "+" and the zoom icon, right of the status.
+  const int sliderWidth = c.sliderBar ? int(c.sliderBar->Width()) + (c.sliderThumb ? int(c.sliderThumb->Width()) : 0) : 100;
+  const int sliderHeight = c.sliderThumb ? int(c.sliderThumb->Height()) : 16;
+  const int sliderX = 420, iconSide = 32;
+  const int sliderY = middle - sliderHeight / 2;
+  if (!c.sliderBackPicture) {
+    c.solidSliderBack = SolidBand(sliderWidth + 28 + iconSide + 4, iconSide + 4, 0xFF0C3D59u);
+    c.sliderBack.m_pImage = c.solidSliderBack.get();
+  }
+  c.sliderBack.Move(sliderX - 14, middle - iconSide / 2 - 2, sliderWidth + 28 + iconSide + 4, iconSide + 4);
+  c.minus.Move(sliderX - 12, middle - 5, 10, 10);
+  c.slider.Move(sliderX, sliderY, sliderWidth, sliderHeight, sliderY - (middle - iconSide / 2 - 2));
+  c.plus.Move(sliderX + sliderWidth + 2, middle - 5, 10, 10);
+  c.zoomIcon.Move(sliderX + sliderWidth + 14, middle - iconSide / 2, iconSide, iconSide);
+  // The message over the phone-screen preview; without one, over the canvas's middle.
+  c.message.Move(kEditLeft + 10, hB + kEditTopGap + 10, std::max(0, width - kEditSideGaps - 20), 40);
+}
+
+void CPictures::ShowPaneState() {
+  if (!controls_) return;
+  PaneControls& c = *controls_;
+  const auto setText = [](CNSText& text, std::u16string_view value) {
+    if (NSFieldText(text.m_szText) != value) text.SetText(value, false);
+  };
+  const auto shown = [](const std::string& status) {
+    // The model keeps ": 320 x 240 " as the window framework writes it.
+    std::string text = status;
+    while (!text.empty() && (text.front() == ':' || text.front() == ' ')) text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return plat::Utf8ToWide(text);
+  };
+  if (!mouseText_.empty()) setText(c.statusTexts[kMouseTextId], shown(mouseText_));
+  if (!frameSizeText_.empty()) setText(c.statusTexts[kFrameTextId], shown(frameSizeText_));
+  if (!pictureSizeText_.empty()) setText(c.statusTexts[kSizeTextId], shown(pictureSizeText_));
+  if (!zoomText_.empty()) setText(c.statusTexts[kZoomTextId], shown(zoomText_));
+  if (c.slider.GetValue() != std::uint32_t(sliderPosition_)) c.slider.SetPosition(std::uint32_t(sliderPosition_));
+  const bool sliderOn = enabled_.zoomSlider;
+  c.slider.m_pBarImage = sliderOn || !c.sliderBarOff ? c.sliderBar.get() : c.sliderBarOff.get();
+  c.slider.m_pThumbImage = sliderOn || !c.sliderThumbOff ? c.sliderThumb.get() : c.sliderThumbOff.get();
+  if (plat::IsWindowEnabled(c.slider.m_hWnd) != sliderOn) c.slider.Enable(sliderOn);
+  if (c.zoomIcon.m_pImage != GetZoomIconBitmap()) {
+    c.zoomIcon.m_pImage = GetZoomIconBitmap();
+    c.zoomIcon.Redraw();
+  }
+  // A picture another program holds: the preview is black, this text says why.
+  const bool warn = IsPictureShown() && openElsewhere_;
+  if (warn) {
+    std::u16string text = PaneTooltipText(kOpenElsewhereText);
+    if (text.size() > 255) text.resize(255);
+    setText(c.message, text);
+  }
+  if (plat::IsWindowVisible(c.message.m_hWnd) != warn) {
+    (void)plat::ShowWindow(c.message.m_hWnd, warn);
+  }
+}
+
+NSWindowHandle CPictures::GetControlWindow(unsigned id) const {
+  if (CNSButton* button = GetButton(id)) return button->m_hWnd;
+  if (id == 0 || !controls_) return {};
+  CNSWindow* control = controls_->Find(id);
+  return control != nullptr ? control->m_hWnd : NSWindowHandle{};
+}
+
+std::u16string CPictures::GetControlText(unsigned id) const {
+  if (!controls_) return {};
+  CNSWindow* control = controls_->Find(id);
+  if (auto* text = dynamic_cast<CNSText*>(control)) return std::u16string(NSFieldText(text->m_szText));
+  if (auto* label = dynamic_cast<CNSLabel*>(control)) return std::u16string(NSFieldText(label->m_szText));
+  return {};
+}
+
 void CPictures::LayoutPane() {
   if (!m_hPane) return;
   const plat::WindowRect client = NSClientRect(m_hPane);
   CAppDatas* context = CAppDatas::GetInstance();
-  const plat::Bitmap* banner = context->GetInterfaceImage(u"bandhaut.png");
-  const plat::Bitmap* bottom = context->GetInterfaceImage(u"bandbas.png");
-  const int hB = banner != nullptr ? int(banner->Height()) : 0;
-  const int hb = bottom != nullptr ? int(bottom->Height()) : 0;
+  const int hB = HeightOf(context->GetInterfaceImage(u"bandhaut.png"), kBannerFallback);
+  const int hb = HeightOf(context->GetInterfaceImage(u"bandbas.png"), kBottomFallback);
+  LayoutPaneControls(client.width(), client.height(), hB, hb);
   const int width = std::max(0, client.width() - kEditSideGaps);
   const int height = std::max(0, client.height() - hb - hB - kEditHeightGaps);
   if (editWindow_ && editWindow_->m_hWnd) (void)plat::MoveWindow(editWindow_->m_hWnd, kEditLeft, hB + kEditTopGap, width, height, true);
@@ -129,18 +421,18 @@ void CPictures::CreatePaneWindow() {
   CAppDatas* context = CAppDatas::GetInstance();
   for (int i = 0; i < kInterfacePictures; ++i) interfacePictures_[std::size_t(i)] = context->LoadInterfaceImage(kPaneInterfaceFiles[std::size_t(i)]);
   (void)RegisterNSClass("Button_NSClass", kCursorHand, 5, 0);
-  int x = 5;
   for (const PaneButtonRow& row : kPaneButtons) {
     if (row.folderOnly && InImportWizard()) continue;
     auto button = std::make_unique<CNSButton>();
-    if (!button->CreateAt("Button_NSClass", x, kPaneHeight - 30, 24, 24, row.id, m_hPane, kPictureWindowStyle)) continue;
-    x += 26;
+    if (!button->CreateAt("Button_NSClass", 0, 0, kButtonSide, kButtonSide, row.id, m_hPane, kPictureWindowStyle))
+      continue;
     button->Click().Bind(this, &CPictures::OnButtonClick);
     buttons_[row.id] = std::move(button);
   }
   (void)RegisterOwnWindowClass(kEditClass, &NSWindowProc, kCursorSizeAll, 0, 0);
   editWindow_ = std::make_unique<CEditWindow>(*this);
   (void)editWindow_->CreateAt(kEditClass, 11, 29, 181, 181, 0, m_hPane, kPictureWindowStyle);
+  CreatePaneControls();  // after the edit window: the message text lies over it
   LayoutPane();
   tooltips_ = std::make_unique<CNSToolTip>();
   tooltips_->Create(m_hPane);
@@ -163,6 +455,16 @@ void CPictures::BuildTooltips() {
     const std::uint32_t text = row.id == kDeleteButton && deleted_ ? kRestoreTooltip : row.tooltip;
     tooltips_->AddTool(button->m_hWnd, PaneTooltipText(text), text);
   }
+  if (!controls_) return;
+  std::pair<NSWindowHandle, std::uint32_t> others[std::size(kStatusRows) + 1];
+  std::size_t n = 0;
+  for (const StatusRow& row : kStatusRows) others[n++] = {controls_->statusIcons[row.icon].m_hWnd, row.tooltip};
+  others[n++] = {controls_->slider.m_hWnd, kSliderTooltip};
+  for (const auto& [window, text] : others) {
+    if (!window) continue;
+    tooltips_->DelTool(window);
+    tooltips_->AddTool(window, PaneTooltipText(text), text);
+  }
 }
 
 void CPictures::ApplyControlStates() {
@@ -183,6 +485,7 @@ void CPictures::ApplyControlStates() {
     shownDeleted_ = deleted_;
     BuildTooltips();  // the delete button's text follows its look
   }
+  ShowPaneState();
 }
 
 int CPictures::OnButtonClick(CNSWindow* control) {
@@ -262,7 +565,11 @@ plat::LResult CPictures::WindowProc(NSWindowHandle hWnd, plat::MessageId message
       OnCommand(unsigned(wParam & 0xFFFF));
       ApplyControlStates();
       return 0;
-    case kMsgSliderMoved: SetZoomIndex(int(wParam), true); return 0;
+    case kMsgSliderMoved:
+    case WM_NS_VALUE:  // the slider's own report while it is dragged
+      SetZoomIndex(int(wParam), true);
+      ShowPaneState();
+      return 0;
     case kMsgNudgeHorizontal: NudgePicture(NudgeStep(wParam), 0); return 0;
     case kMsgNudgeVertical: NudgePicture(0, NudgeStep(wParam)); return 0;
     case kMsgSaveBeforeChange:

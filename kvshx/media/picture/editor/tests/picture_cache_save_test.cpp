@@ -832,8 +832,8 @@ TEST_F(PicturePaneWindowTest, ThePanePaintsItsCanvasAndABlackPreviewForAPictureH
   const QImage shown = kvshx::NSRenderWindow(pane_->m_hPane);
   std::filesystem::create_directories(PaneShot("x").parent_path());
   EXPECT_TRUE(shown.save(QString::fromStdString(PaneShot("picture_pane_folder_view").string())));
-  // The pane's background colour at its corner, the picture in the canvas.
-  EXPECT_EQ(shown.pixel(2, 2) & 0xFFFFFF, 0x8AB9D2u);
+  // The pane's background colour beside the canvas, the picture in the canvas.
+  EXPECT_EQ(shown.pixel(5, 40) & 0xFFFFFF, 0x8AB9D2u);
   const QRgb middle = shown.pixel(15 + edit.width() / 2, 5 + edit.height() / 2);
   EXPECT_NE(middle & 0xFFFFFF, 0u) << "the picture is drawn";
 
@@ -848,6 +848,102 @@ TEST_F(PicturePaneWindowTest, ThePanePaintsItsCanvasAndABlackPreviewForAPictureH
   EXPECT_EQ(pane_->GetPreviewSurface()->PixelArgb(10, 10), 0xFF000000u);
   const QImage held = kvshx::NSRenderWindow(pane_->m_hPane);
   EXPECT_TRUE(held.save(QString::fromStdString(PaneShot("picture_pane_open_elsewhere").string())));
+  EXPECT_TRUE(plat::IsWindowVisible(pane_->GetControlWindow(CPictures::kMessageText)));
+  EXPECT_EQ(plat::WideToUtf8(pane_->GetControlText(CPictures::kMessageText)),
+            "Attention !\r\nLe fichier est déjà ouvert dans une autre fenêtre de l'Explorateur.");
+  host_.Notify(Select(work, u"OID1", "photo.jpg", CPictures::kNotifyOpen));
+  EXPECT_FALSE(plat::IsWindowVisible(pane_->GetControlWindow(CPictures::kMessageText))) << "no longer held";
+}
+
+// Where the controls stand in the folder view and what they say, and what
+// the wizard's pane leaves out.
+TEST_F(PicturePaneWindowTest, TheControlsStandInTheirRowsAndShowThePicturesState) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  pane_ = MakePane(host_);
+  host_.Notify(Select(work, u"OID1", "photo.jpg"));
+  const auto rect = [&](unsigned id) {
+    plat::WindowRect r;
+    EXPECT_TRUE(plat::GetWindowRect(pane_->GetControlWindow(id), r)) << id;
+    return r;
+  };
+  const plat::WindowRect banner = rect(1084), bar = rect(1082), line = rect(1131), edit = [&] {
+    plat::WindowRect r;
+    EXPECT_TRUE(plat::GetWindowRect(pane_->GetEditWindow(), r));
+    return r;
+  }();
+  EXPECT_EQ(banner.top, 0);
+  EXPECT_EQ(banner.width(), CPictures::kPaneWidth);
+  EXPECT_EQ(bar.bottom, CPictures::kPaneHeight);
+  EXPECT_EQ(line.height(), 2);
+  EXPECT_EQ(line.bottom, bar.top) << "the line stands on the bottom bar";
+  EXPECT_EQ(edit.left, 15);
+  EXPECT_EQ(edit.top, banner.bottom + 5);
+  EXPECT_LE(edit.bottom, line.top) << "the canvas clears the bar";
+  struct Place {
+    unsigned id;
+    int x;
+    bool upperRow;
+  };
+  const Place places[] = {{CPictures::kRotateLeft, 85, true},     {CPictures::kRotateRight, 109, true},
+                          {CPictures::kColourButton, 133, true},  {CPictures::kCancelButton, 5, true},
+                          {CPictures::kCmdSave, 5, false},        {CPictures::kDeleteButton, 29, false},
+                          {CPictures::kAutoFitButton, 133, false}, {1104, 220, true},
+                          {1099, 220, false},                     {1105, 320, true},
+                          {1056, 320, false}};
+  const int middle = bar.top + bar.height() / 2;
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.id);
+    const plat::WindowRect r = rect(p.id);
+    EXPECT_EQ(r.left, p.x);
+    EXPECT_EQ(r.bottom <= middle, p.upperRow);
+    EXPECT_GE(r.top, bar.top);
+  }
+  // Each status text 18 pixels after its icon, saying what the picture is.
+  struct Status {
+    unsigned icon, text;
+    const char* shown;
+    const char* tooltip;
+  };
+  const Status statuses[] = {{1105, 1098, "320 x 240", "Taille de l'image"},
+                             {1056, 1057, "100 %", "Niveau du zoom"},
+                             {1104, 1066, "0 x 0", "Position de la souris"},
+                             {1099, 1100, nullptr, "Taille de la sélection"}};
+  for (const Status& st : statuses) {
+    SCOPED_TRACE(st.text);
+    EXPECT_EQ(rect(st.text).left, rect(st.icon).left + 18);
+    if (st.shown != nullptr) EXPECT_EQ(plat::WideToUtf8(pane_->GetControlText(st.text)), st.shown);
+    EXPECT_EQ(plat::WideToUtf8(kvshx::NSToolTipTextAt(pane_->GetControlWindow(st.icon))), st.tooltip);
+  }
+  EXPECT_EQ(plat::WideToUtf8(kvshx::NSToolTipTextAt(pane_->GetControlWindow(CPictures::kZoomSlider))),
+            "Réglage du niveau de zoom");
+  EXPECT_EQ(plat::WideToUtf8(pane_->GetControlText(1129)), "-");
+  EXPECT_EQ(plat::WideToUtf8(pane_->GetControlText(1130)), "+");
+  EXPECT_LT(rect(1129).right, rect(CPictures::kZoomSlider).left + 1);
+  EXPECT_GE(rect(1130).left, rect(CPictures::kZoomSlider).right);
+  EXPECT_TRUE(plat::IsWindowEnabled(pane_->GetControlWindow(CPictures::kZoomSlider)));
+  EXPECT_TRUE(plat::IsWindowVisible(pane_->GetControlWindow(1101)));
+  EXPECT_EQ(plat::WideToUtf8(pane_->GetControlText(1101)), plat::WideToUtf8(pane_->GetTitleText()));
+  // Zooming in moves the slider and the zoom text; the lock turns the slider off.
+  plat::SendMessage(pane_->m_hPane, plat::WM_COMMAND, CPictures::kZoomIn, 0);
+  (void)kvshx::NSRenderWindow(pane_->m_hPane);  // the canvas's paint refreshes the texts
+  EXPECT_EQ(plat::WideToUtf8(pane_->GetControlText(1057)), "200 %");
+  plat::SendMessage(pane_->m_hPane, CPictures::kMsgLock, 0, 0);
+  EXPECT_FALSE(plat::IsWindowEnabled(pane_->GetControlWindow(CPictures::kZoomSlider)));
+  plat::SendMessage(pane_->m_hPane, CPictures::kMsgLock, 1, 0);
+  EXPECT_TRUE(plat::IsWindowEnabled(pane_->GetControlWindow(CPictures::kZoomSlider)));
+  const QImage shown = kvshx::NSRenderWindow(pane_->m_hPane);
+  EXPECT_TRUE(shown.save(QString::fromStdString(PaneShot("picture_pane_controls").string())));
+  pane_->SetModified(false, false);  // the zoom is no change to ask about when the pane goes
+
+  // The wizard's pane: no title, no folder-view buttons, the rest in place.
+  FakeViewHost wizard(kvshx::CNSViewBase::kImportWizard);
+  wizard.window = host_.window;
+  CPictures inWizard(&wizard, 0);
+  EXPECT_FALSE(plat::IsWindowVisible(inWizard.GetControlWindow(1101)));
+  EXPECT_FALSE(inWizard.GetControlWindow(CPictures::kCmdSave));
+  EXPECT_TRUE(inWizard.GetControlWindow(CPictures::kZoomSlider));
+  const QImage wizardShot = kvshx::NSRenderWindow(inWizard.m_hPane);
+  EXPECT_TRUE(wizardShot.save(QString::fromStdString(PaneShot("picture_pane_wizard").string())));
 }
 
 }  // namespace
