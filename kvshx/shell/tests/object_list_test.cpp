@@ -5,15 +5,21 @@
 // one by one, the start of a label edit and a text cut to its cell.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cache/kvcachl/ICacheDevice.h"
+#include "cache/kvcachl/ObjectItem.h"
 #include "kvshx/shell/CategoryNames.h"
 #include "kvshx/shell/ObjectList.h"
 #include "kvshx/shell/PidlMgr.h"
 #include "kvshx/shell/ResourceModule.h"
+#include "kvshx/shell/tests/DetectionFixture.h"
 #include "platform/text/Unicode.h"
 
 namespace {
@@ -535,6 +541,90 @@ TEST_F(ObjectListTest, TextsCutToTheirCells) {
   const ListTextMeasure failing = [](std::u16string_view) { return std::optional<int>(); };
   EXPECT_FALSE(FitTextToWidth(failing, text, 260, 10));
   EXPECT_EQ(U8(text), "une mesure échoue");
+}
+
+}  // namespace
+
+namespace {
+
+// An object of the cache library itself, as the view reads and would write it.
+class LibraryStateObject : public kvshx::ICacheObjectLink {
+ public:
+  explicit LibraryStateObject(kvcache::CObjectItem* item) : item_(item) {}
+  std::u16string ObjectId() const override { return plat::Utf8ToWide(item_->get_ObjectID()); }
+  bool GetCacheState(std::uint32_t& state) override { return state = item_->get_CacheState(), true; }
+  bool GetSyncState(std::uint32_t& state) override { return state = item_->get_SyncState(), true; }
+  bool SetCacheState(std::uint32_t state) override { return item_->put_CacheState(state), true; }
+  bool SetSyncState(std::uint32_t state) override { return item_->put_SyncState(state), true; }
+
+ private:
+  kvcache::CObjectItem* item_;
+};
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ObjectListCacheTest : public kvshxtest::DetectionFixture {};
+
+// Showing objects whose states the texts do not know (a device file with
+// empty state fields) leaves them in the cache as they were: the phone's
+// file the cache writes afterwards is the same to the byte.
+TEST_F(ObjectListCacheTest, DisplayingUnknownStatesWritesNothing) {
+  kvcache::ICacheDevice* device = nullptr;
+  ASSERT_TRUE(CacheRoot()->AddDevice("351234567890123", "MARVO", "M09 GPRS", "Anna", 0x0B, device));
+  const struct {
+    const char* id;
+    std::uint32_t sync, cache;
+  } states[] = {{"OBJ1", 0, 0}, {"OBJ2", 3, 0x40}, {"OBJ3", 4, 0x8}};
+  for (const auto& s : states) {
+    kvcache::CObjectItem* item = nullptr;
+    ASSERT_TRUE(device->AddObject(s.id, std::string("photo ") + s.id, ".jpg", 1, 1000, 0, item));
+    item->put_SyncState(s.sync);
+    item->put_CacheState(s.cache);
+  }
+  ASSERT_TRUE(device->UpdateConfig());
+  // The repository's path is the cache's own (with "\\"): the file is found under the data root.
+  std::filesystem::path file;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot()))
+    if (entry.path().filename() == device->get_ConfigFileName()) file = entry.path();
+  const std::string before = FileBytes(file);
+  ASSERT_FALSE(before.empty()) << file;
+
+  const std::unique_ptr<kvshx::CResourceModule> module = kvshx::CResourceModule::LoadOwn();
+  const kvshx::CCategoryNames names(module.get());
+  kvshx::CListCellSources sources;
+  sources.module = module.get();
+  sources.names = &names;
+  sources.objects = [device](std::u16string_view id) -> std::shared_ptr<kvshx::ICacheObjectLink> {
+    kvcache::CObjectItem* item = nullptr;
+    if (!device->GetObjectByOID(plat::WideToUtf8(id), item) || item == nullptr) return nullptr;
+    return std::make_shared<LibraryStateObject>(item);
+  };
+  kvshx::CPidlMgr pidl;
+  std::vector<std::string> cells;
+  for (const auto& s : states) {
+    kvshx::CPidlFindData data;
+    data.dwFileAttributes = kvshx::kPidlNormalFile;
+    plat::LPITEMIDLIST item = pidl.CreateItem(kvshx::PT_FILE, u"photo.jpg", data, plat::Utf8ToWide(s.id));
+    ASSERT_NE(item, nullptr);
+    for (int column = 3; column <= 4; ++column)
+      cells.push_back(plat::WideToUtf8(kvshx::ListCellText(sources, item, column)));
+    std::vector<kvshx::CListSortRow> rows = {kvshx::ListSortRowOf(item, 4, sources.objects)};
+    (void)kvshx::SortListRows(rows, 4, true);
+    pidl.Delete(item);
+  }
+  EXPECT_EQ(cells, (std::vector<std::string>{"Inconnu:0", "Inconnu:0", "Inconnu:3", "Inconnu:64", "Synchronisé:4",
+                                             "Téléchargé:8"}));
+  for (const auto& s : states) {
+    kvcache::CObjectItem* item = nullptr;
+    ASSERT_TRUE(device->GetObjectByOID(s.id, item));
+    EXPECT_EQ(item->get_SyncState(), s.sync) << s.id;
+    EXPECT_EQ(item->get_CacheState(), s.cache) << s.id;
+  }
+  ASSERT_TRUE(device->UpdateConfig());
+  EXPECT_EQ(FileBytes(file), before);
 }
 
 }  // namespace
