@@ -339,10 +339,6 @@ class CNUVGPRSApp {
   static constexpr int kFolderCommonDesktopDirectory = 0x0019;
   static constexpr int kFolderProgramFiles = 0x0026;
   static bool GetSpecialFolder(std::string* path, int folder);
-  // The recorded mobile's radio state (counter 4; not stored) and PC-card flag.
-  [[nodiscard]] std::uint32_t GetRecordedRadioState() const { return mobileCounters_[3]; }
-  void SetRecordedRadioState(std::uint32_t on) { mobileCounters_[3] = on; }
-  [[nodiscard]] bool IsRecordedPCCard() const { return settings_.isPcmciaCard != 0; }
 
   // ---- companion programs (CompanionPrograms.h) ----
   [[nodiscard]] std::string GetPhoneSuiteCommand() const;

@@ -118,8 +118,6 @@ class CSkinMainDlg : public plat::ui::Dialog, public CUIObserver {
   // The multimedia explorer view's command (by default the application's).
   void SetExplorerViewCommand(std::function<std::string()> command) { explorerCommand_ = std::move(command); }
   [[nodiscard]] bool ExplorerViewAvailable() const;
-  // Where launch paths find their names (by default the system's).
-  void SetLaunchPathNames(LaunchPathNames names) { launchNames_ = std::move(names); }
   // The shortcut every button starting a program runs with (the shortcut
   // runner's copy).
   [[nodiscard]] static SHORTCUTINFO VirtualShortCut(std::uint32_t type);
