@@ -134,6 +134,10 @@ class CPictures : public CPreviewBase {
   // The text a text or label control of the pane shows; empty without one.
   [[nodiscard]] std::u16string GetControlText(unsigned id) const;
   static constexpr unsigned kMessageText = 1022, kZoomSlider = 1106;
+  // The import wizard's "Ne pas ajouter le fichier" (with more than one item).
+  static constexpr unsigned kWizardCheck = 1131;
+  [[nodiscard]] NSWindowHandle GetWizardCheckWindow() const;
+  [[nodiscard]] bool IsWizardCheckChecked() const;
 
   // --- out to the PC ---
   static constexpr std::uint32_t kTextExportTitle = 9926;
@@ -239,6 +243,8 @@ class CPictures : public CPreviewBase {
   // The status texts, the zoom slider and icon and the message over the
   // preview as the model has them.
   void ShowPaneState();
+  // The wizard's check box from the import item (IsItemExcluded).
+  void ShowWizardCheck();
   void LayoutPane();
   void CreatePaneWindow();
   void OnCommand(unsigned id);

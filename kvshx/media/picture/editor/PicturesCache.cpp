@@ -212,6 +212,7 @@ void CPictures::OpenPicture(const std::array<std::u16string, 6>& texts) {
         enabled_.remove = true;
         enabled_.save = true;
       } else {
+        ShowWizardCheck();
         m_bSaveAllowed = m_bSaveAsAllowed = m_bExportAllowed = 0;
         enabled_.remove = false;
       }

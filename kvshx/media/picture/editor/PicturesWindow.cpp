@@ -123,6 +123,54 @@ int HeightOf(const plat::Bitmap* picture, int fallback) {
   return picture != nullptr && picture->Height() > 0 ? int(picture->Height()) : fallback;
 }
 
+// The wizard's check box: a box and its text on the pane's colour; a
+// click turns it and tells the pane (WM_COMMAND with its id).
+constexpr char kCheckClass[] = "Picture_Check";
+constexpr std::uint32_t kCheckText = 9923;
+class PaneCheckBox : public CNSWindow {
+ public:
+  ~PaneCheckBox() override { DestroyWindowNow(); }
+  void SetChecked(bool checked) {
+    if (checked_ == checked) return;
+    checked_ = checked;
+    if (m_hWnd) NSInvalidateRect(m_hWnd, nullptr, false);
+  }
+  [[nodiscard]] bool IsChecked() const { return checked_; }
+  plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                           plat::LParam lParam) override {
+    switch (message) {
+      case plat::WM_PAINT: {
+        plat::ui::DeviceContext* dc = NSBeginPaint(hWnd);
+        if (dc == nullptr) return 0;
+        const plat::WindowRect client = NSClientRect(hWnd);
+        dc->FillSolidRect({0, 0, client.width(), client.height()}, plat::ui::RGB(138, 185, 210));
+        const int top = (client.height() - 13) / 2;
+        dc->FillSolidRect({0, top, 13, top + 13}, plat::ui::RGB(0, 0, 0));
+        dc->FillSolidRect({1, top + 1, 12, top + 12}, plat::ui::RGB(255, 255, 255));
+        if (checked_) dc->FillSolidRect({3, top + 3, 10, top + 10}, plat::ui::RGB(0, 0, 0));
+        plat::ui::Font font;
+        (void)font.CreateFont(12, 400, false, "MS Sans Serif");
+        const plat::ui::Font previous = dc->SelectFont(font);
+        dc->SetBkMode(plat::ui::TRANSPARENT);
+        dc->SetTextColor(plat::ui::RGB(0, 0, 0));
+        dc->DrawText(plat::WideToUtf8(text_), {18, 0, client.width(), client.height()},
+                     plat::ui::DT_SINGLELINE | plat::ui::DT_VCENTER);
+        dc->SelectFont(previous);
+        return 0;
+      }
+      case plat::WM_LBUTTONUP:
+        SetChecked(!checked_);
+        (void)plat::SendMessage(plat::GetParent(hWnd), plat::WM_COMMAND, plat::WParam(CPictures::kWizardCheck), 0);
+        return 0;
+      default: return plat::DefWindowProc(hWnd, message, wParam, lParam);
+    }
+  }
+  std::u16string text_;
+
+ private:
+  bool checked_ = false;
+};
+
 constexpr char kEditClass[] = "Picture_Edit";
 constexpr int kEditLeft = 15, kEditTopGap = 5, kEditSideGaps = 30, kEditHeightGaps = 25;
 constexpr std::uint32_t kCursorSizeAll = 32646;
@@ -174,6 +222,7 @@ struct CPictures::PaneControls {
   CNSFrame line;
   CNSText message, minus, plus;
   CNSCursor slider;
+  std::unique_ptr<PaneCheckBox> wizardCheck;
   std::map<unsigned, CNSText> statusTexts;
   std::map<unsigned, CNSImage> statusIcons;
   std::map<unsigned, std::unique_ptr<plat::Bitmap>> statusPictures;
@@ -278,6 +327,13 @@ void CPictures::CreatePaneControls() {
   c.zoomStrip = context->LoadInterfaceImage(u"loupes.png");
   if (c.zoomStrip) SetZoomStrip(c.zoomStrip.get());
   else (void)plat::ShowWindow(c.zoomIcon.m_hWnd, false);  // no strip, no icon to show
+  CNSViewBase* host = GetHost();
+  if (InImportWizard() && host != nullptr && host->GetItemCount() > 1) {
+    (void)RegisterOwnWindowClass(kCheckClass, &NSWindowProc, kCursorArrow, 0, 0);
+    c.wizardCheck = std::make_unique<PaneCheckBox>();
+    c.wizardCheck->text_ = PaneTooltipText(kCheckText);
+    (void)c.wizardCheck->CreateAt(kCheckClass, 5, 0, 170, 16, kWizardCheck, pane, kPictureWindowStyle);
+  }
   (void)c.message.CreateAt("Text_NSClass", 0, 0, 1, 1, kMessageText, pane, kPictureWindowStyle);
   c.message.m_clrText = plat::ui::RGB(255, 0, 0);
   c.message.m_clrBack = plat::ui::RGB(0, 0, 0);
@@ -321,6 +377,8 @@ void CPictures::LayoutPaneControls(int width, int height, int hB, int hb) {
   place(kCmdSave, 5, lower);
   place(kDeleteButton, 5 + kButtonSide, lower);
   place(kAutoFitButton, 85 + 2 * kButtonSide, lower);
+  // On the pane's colour between the canvas and the line.
+  if (c.wizardCheck) (void)plat::MoveWindow(c.wizardCheck->m_hWnd, 5, barTop - 2 - 17, 200, 16, true);
   for (const StatusRow& row : kStatusRows) {
     const int top = (row.upper ? upper : lower) + (kButtonSide - kStatusIconSide) / 2;
     c.statusIcons[row.icon].Move(row.x, top, kStatusIconSide, kStatusIconSide);
@@ -381,6 +439,17 @@ void CPictures::ShowPaneState() {
     (void)plat::ShowWindow(c.message.m_hWnd, warn);
   }
 }
+
+void CPictures::ShowWizardCheck() {
+  if (controls_ && controls_->wizardCheck && GetHost() != nullptr)
+    controls_->wizardCheck->SetChecked(GetHost()->IsItemExcluded() != 0);
+}
+
+NSWindowHandle CPictures::GetWizardCheckWindow() const {
+  return controls_ && controls_->wizardCheck ? controls_->wizardCheck->m_hWnd : NSWindowHandle{};
+}
+
+bool CPictures::IsWizardCheckChecked() const { return controls_ && controls_->wizardCheck && controls_->wizardCheck->IsChecked(); }
 
 NSWindowHandle CPictures::GetControlWindow(unsigned id) const {
   if (CNSButton* button = GetButton(id)) return button->m_hWnd;
@@ -554,6 +623,9 @@ void CPictures::OnCommand(unsigned id) {
     case kRotateRight: RotateRight(); return;
     case kZoomIn: ZoomIn(); return;
     case kZoomOut: ZoomOut(); return;
+    case kWizardCheck:
+      if (GetHost() != nullptr && InImportWizard()) GetHost()->SetItemAdded(IsWizardCheckChecked() ? 0 : 1);
+      return;
     default: return;
   }
 }

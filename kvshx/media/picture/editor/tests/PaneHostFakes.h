@@ -26,7 +26,7 @@ class FakeViewHost : public kvshx::CNSViewBase {
   // --- what the host answers ---
   std::u16string phoneName = u"My phone";
   plat::WindowHandle window;
-  int storeSuppressed = 0, itemStored = 0, itemPending = 0, itemExcluded = 0;
+  int storeSuppressed = 0, itemStored = 0, itemPending = 0, itemExcluded = 0, itemCount = 0, itemAdded = -1;
   int maxFileSize = 0;
   std::u16string newBaseName = u"001-5F00";
   std::u16string itemSourcePath;  // the item's path; its folder receives the new files
@@ -116,8 +116,8 @@ class FakeViewHost : public kvshx::CNSViewBase {
   void GetItemName(std::u16string&) override {}
   void CancelAllChanges() override {}
   void DeleteSelection() override { ++deleteCalls; }
-  void SetItemAdded(int) override {}
-  int GetItemCount() override { return 0; }
+  void SetItemAdded(int value) override { itemAdded = value; }
+  int GetItemCount() override { return itemCount; }
   int IsItemExcluded() override { return itemExcluded; }
   void RefreshList() override {}
 };

@@ -942,8 +942,31 @@ TEST_F(PicturePaneWindowTest, TheControlsStandInTheirRowsAndShowThePicturesState
   EXPECT_FALSE(plat::IsWindowVisible(inWizard.GetControlWindow(1101)));
   EXPECT_FALSE(inWizard.GetControlWindow(CPictures::kCmdSave));
   EXPECT_TRUE(inWizard.GetControlWindow(CPictures::kZoomSlider));
-  const QImage wizardShot = kvshx::NSRenderWindow(inWizard.m_hPane);
+  EXPECT_FALSE(inWizard.GetWizardCheckWindow()) << "one item: nothing to leave out";
+
+  // With several items the check box follows the item and tells it back.
+  wizard.itemCount = 3;
+  wizard.itemExcluded = 1;
+  CPictures several(&wizard, 0);
+  ASSERT_TRUE(several.GetWizardCheckWindow());
+  wizard.Notify(Select(work, u"", "photo.jpg", CPictures::kNotifyOpen));
+  ASSERT_TRUE(several.IsPictureShown());
+  EXPECT_TRUE(several.IsWizardCheckChecked()) << "the item is left out";
+  plat::WindowRect check;
+  ASSERT_TRUE(plat::GetWindowRect(several.GetWizardCheckWindow(), check));
+  EXPECT_EQ(check.left, 5);
+  plat::WindowRect wizardEdit;
+  ASSERT_TRUE(plat::GetWindowRect(several.GetEditWindow(), wizardEdit));
+  EXPECT_GE(check.top, wizardEdit.bottom) << "below the canvas";
+  EXPECT_LE(check.bottom, line.top) << "above the bottom bar's line";
+  const QImage wizardShot = kvshx::NSRenderWindow(several.m_hPane);
   EXPECT_TRUE(wizardShot.save(QString::fromStdString(PaneShot("picture_pane_wizard").string())));
+  plat::SendMessage(several.GetWizardCheckWindow(), plat::WM_LBUTTONUP, 0, 0);
+  EXPECT_FALSE(several.IsWizardCheckChecked());
+  EXPECT_EQ(wizard.itemAdded, 1) << "unchecked: the item is added";
+  plat::SendMessage(several.GetWizardCheckWindow(), plat::WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(wizard.itemAdded, 0);
+  several.SetModified(false, false);
 }
 
 }  // namespace
