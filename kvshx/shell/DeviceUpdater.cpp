@@ -44,12 +44,16 @@ std::string UpdaterUtf8(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
 
+// Registered by each updater (a second registration fails and changes
+// nothing), so that the class comes back after the module's detach took it
+// away (UnRegisterUpdaterHelperClass).
 void RegisterUpdaterHelperClass(plat::WindowProc proc) {
-  static std::once_flag once;
-  std::call_once(once, [&] { (void)plat::RegisterClass(plat::WindowClass{kUpdaterHelperClass, proc, false}); });
+  (void)plat::RegisterClass(plat::WindowClass{kUpdaterHelperClass, std::move(proc), false});
 }
 
 }  // namespace
+
+void UnRegisterUpdaterHelperClass() { (void)plat::UnregisterClass(kUpdaterHelperClass); }
 
 bool IsAcceptedPhoneImei(std::u16string_view imei) {
   if (imei.empty() || imei.size() > 63) return false;

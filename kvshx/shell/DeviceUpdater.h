@@ -78,6 +78,13 @@ struct DetectedPhoneRow {
 // Whether a serial number reported by a phone may name anything of the cache.
 [[nodiscard]] bool IsAcceptedPhoneImei(std::u16string_view imei);
 
+// Takes away the window class of the updaters' helper windows, whose window
+// procedure is this library's: the module's detach calls it once the last
+// updater is gone, so that a later load of the library (a host that unloads
+// and loads the extension again) registers its own procedure instead of
+// finding the unloaded one's.
+void UnRegisterUpdaterHelperClass();
+
 class CDetectionDlg;
 
 class CDeviceUpdater : public System::Threading::IRunnable, public System::Threading::CMonitor {

@@ -1,6 +1,8 @@
 #include "kvshx/shell/Module.h"
 
+#include "kvshx/shell/DeviceUpdater.h"
 #include "kvshx/shell/ShellTrace.h"
+#include "kvshx/shell/window/NSDialog.h"
 
 namespace kvshx {
 namespace {
@@ -34,6 +36,10 @@ void ModuleDetach() {
     context->DestroyStateImageList();
   }
   CAppDatas::DeleteInstance();
+  // Classes registered by this library keep pointers into it in the
+  // platform's class table, which outlives the library when a host unloads it.
+  UnRegisterUpdaterHelperClass();
+  UnRegisterNSDialogClasses();
   OwnModule().reset();
 }
 

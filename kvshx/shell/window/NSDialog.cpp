@@ -67,12 +67,12 @@ plat::LResult NSPlainDialogClassProc(NSWindowHandle hWnd, plat::MessageId messag
   return result;
 }
 
+// Registered again by each dialog (a second registration fails and changes
+// nothing), so that the classes come back after the module's detach took
+// them away (UnRegisterNSDialogClasses).
 void RegisterNSDialogClasses() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    (void)plat::RegisterClass(plat::WindowClass{kNSFilterDialogClass, &NSFilterDialogClassProc, false});
-    (void)plat::RegisterClass(plat::WindowClass{kNSPlainDialogClass, &NSPlainDialogClassProc, false});
-  });
+  (void)plat::RegisterClass(plat::WindowClass{kNSFilterDialogClass, &NSFilterDialogClassProc, false});
+  (void)plat::RegisterClass(plat::WindowClass{kNSPlainDialogClass, &NSPlainDialogClassProc, false});
 }
 
 QWidget* NSParentWidget(NSWindowHandle parent);
@@ -622,6 +622,11 @@ int NSListViewGetSelectedItem(NSWindowHandle hDlg, int id) {
     if (list->topLevelItem(row)->isSelected()) return row;
   }
   return -1;
+}
+
+void UnRegisterNSDialogClasses() {
+  (void)plat::UnregisterClass(kNSFilterDialogClass);
+  (void)plat::UnregisterClass(kNSPlainDialogClass);
 }
 
 }  // namespace kvshx

@@ -138,6 +138,10 @@ void NSRedrawNow(NSWindowHandle hWnd);
 
 // Ends a modal dialog with `result` (DoModal returns it) or hides a modeless one.
 bool NSEndDialog(NSWindowHandle hDlg, plat::LResult result);
+// Takes away the dialogs' window classes, whose procedures are this
+// library's (the module's detach, once no dialog is open); the next dialog
+// registers them again.
+void UnRegisterNSDialogClasses();
 void NSSetWindowText(NSWindowHandle hDlg, std::u16string_view text);
 [[nodiscard]] std::u16string NSGetWindowText(NSWindowHandle hDlg);
 void NSSetDlgItemText(NSWindowHandle hDlg, int id, std::u16string_view text);
