@@ -17,6 +17,7 @@
 #include "platform/image/Draw.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSSurface.h"
+#include "platform/ui/BitmapText.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Graphics.h"
 #include "platform/resources/ResourceTable.h"
@@ -109,6 +110,25 @@ std::unique_ptr<plat::Bitmap> LoadOwnIcon(std::uint32_t id) {
   plat::DecodedImage decoded =
       plat::DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, limits);
   return decoded.status == plat::DecodeStatus::Ok ? std::move(decoded.bitmap) : nullptr;
+}
+
+// A button's picture of our own drawing, for an installation without the
+// file: a rounded-off square in the state's colour with the button's mark.
+std::unique_ptr<plat::Bitmap> DrawnButtonPicture(int index) {
+  static constexpr const char* kMarks[] = {"<", ">", "*", "S", "S+", "X", "-", "+", "[ ]"};
+  static constexpr std::uint32_t kStateFill[] = {0xFF1F5A7Cu, 0xFF0C3D59u, 0xFF8A9BA5u, 0xFF2F7AA0u};
+  auto picture = plat::Bitmap::Create(kButtonSide, kButtonSide, plat::PixelFormat::Argb32);
+  if (!picture) return nullptr;
+  const int state = index % 4;
+  (void)plat::FillRect(*picture, {1, 0, kButtonSide - 2, kButtonSide}, kStateFill[state]);
+  (void)plat::FillRect(*picture, {0, 1, kButtonSide, kButtonSide - 2}, kStateFill[state]);
+  plat::ui::Font font;
+  if (!font.CreateFont(12, 700, false, "Verdana")) return picture;
+  const char* mark = kMarks[std::size_t(index / 4)];
+  const plat::ui::Size size = plat::ui::MeasureBitmapText(mark, font);
+  const std::uint32_t ink = state == 2 ? 0xFFC8D0D4u : 0xFF05FBCAu;
+  (void)plat::ui::DrawBitmapText(*picture, mark, (kButtonSide - size.cx) / 2, (kButtonSide - size.cy) / 2, font, ink);
+  return picture;
 }
 
 // A band of one colour, for an installation without the band's picture.
@@ -334,12 +354,6 @@ void CPictures::CreatePaneControls() {
     c.wizardCheck->text_ = PaneTooltipText(kCheckText);
     (void)c.wizardCheck->CreateAt(kCheckClass, 5, 0, 170, 16, kWizardCheck, pane, kPictureWindowStyle);
   }
-  (void)c.message.CreateAt("Text_NSClass", 0, 0, 1, 1, kMessageText, pane, kPictureWindowStyle);
-  c.message.m_clrText = plat::ui::RGB(255, 0, 0);
-  c.message.m_clrBack = plat::ui::RGB(0, 0, 0);
-  c.message.m_uFormat = plat::ui::DT_CENTER | kNSWordBreakFormat;
-  c.message.m_bCenterVert = 1;
-  (void)plat::ShowWindow(c.message.m_hWnd, false);
 }
 
 void CPictures::LayoutPaneControls(int width, int height, int hB, int hb) {
@@ -488,7 +502,11 @@ void CPictures::CreatePaneWindow() {
   m_hPane = CreateAt(kPaneClass, 0, 0, kPaneWidth, kPaneHeight, kPaneChildId, parent, kPictureWindowStyle);
   if (!m_hPane) return;
   CAppDatas* context = CAppDatas::GetInstance();
-  for (int i = 0; i < kInterfacePictures; ++i) interfacePictures_[std::size_t(i)] = context->LoadInterfaceImage(kPaneInterfaceFiles[std::size_t(i)]);
+  for (int i = 0; i < kInterfacePictures; ++i) {
+    interfacePictures_[std::size_t(i)] = context->LoadInterfaceImage(kPaneInterfaceFiles[std::size_t(i)]);
+    if (!interfacePictures_[std::size_t(i)]) interfacePictures_[std::size_t(i)] = DrawnButtonPicture(i);
+  }
+  CreatePaneControls();  // first: the buttons stand on the bottom bar
   (void)RegisterNSClass("Button_NSClass", kCursorHand, 5, 0);
   for (const PaneButtonRow& row : kPaneButtons) {
     if (row.folderOnly && InImportWizard()) continue;
@@ -501,7 +519,17 @@ void CPictures::CreatePaneWindow() {
   (void)RegisterOwnWindowClass(kEditClass, &NSWindowProc, kCursorSizeAll, 0, 0);
   editWindow_ = std::make_unique<CEditWindow>(*this);
   (void)editWindow_->CreateAt(kEditClass, 11, 29, 181, 181, 0, m_hPane, kPictureWindowStyle);
-  CreatePaneControls();  // after the edit window: the message text lies over it
+  // Over the edit window.
+  if (controls_) {
+    PaneControls& c = *controls_;
+    const NSWindowHandle pane = m_hPane;
+    (void)c.message.CreateAt("Text_NSClass", 0, 0, 1, 1, kMessageText, pane, kPictureWindowStyle);
+    c.message.m_clrText = plat::ui::RGB(255, 0, 0);
+    c.message.m_clrBack = plat::ui::RGB(0, 0, 0);
+    c.message.m_uFormat = plat::ui::DT_CENTER | kNSWordBreakFormat;
+    c.message.m_bCenterVert = 1;
+    (void)plat::ShowWindow(c.message.m_hWnd, false);
+  }
   LayoutPane();
   tooltips_ = std::make_unique<CNSToolTip>();
   tooltips_->Create(m_hPane);
