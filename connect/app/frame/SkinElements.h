@@ -23,6 +23,7 @@
 //
 // UI thread only.
 #include <QPointer>
+#include <QPushButton>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,7 +35,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/UiTypes.h"
 
-class QPushButton;
 class QImage;
 
 namespace plat::ui {
