@@ -30,31 +30,8 @@ export NUV_ROOT
 mkdir -p "$NUV_ROOT/run" "$NUV_ROOT/install/Multimedia/Res/Default" "$NUV_ROOT/install/Multimedia/Languages"
 
 # The simulated phone on its pty, its input kept open through a FIFO.
-fifo="$NUV_ROOT/run/phonesim.in"
-out="$NUV_ROOT/run/phonesim.out"
-rm -f "$fifo" "$out"
-mkfifo "$fifo"
-"$build/bin/phonesim" --log "$NUV_ROOT/run/phonesim.log" "$here/testing/phonesim/scenarios/media.phone" <"$fifo" >"$out" &
-sim=$!
-exec 3>"$fifo"
-stop_sim() {
-  exec 3>&-
-  kill "$sim" 2>/dev/null || true
-  wait "$sim" 2>/dev/null || true
-  rm -f "$fifo"
-}
-trap stop_sim EXIT INT TERM
-pty=""
-for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-  pty=$(head -n 1 "$out" 2>/dev/null || true)
-  [ -n "$pty" ] && break
-  sleep 0.25
-done
-if [ -z "$pty" ]; then
-  echo "run: the phone simulator did not start (see $NUV_ROOT/run/phonesim.log)." >&2
-  exit 1
-fi
-echo "run: the phone simulator is on $pty (COM9) under $NUV_ROOT"
+. "$here/scripts/phonesim-pty.sh"
+start_phone_simulator "$build/bin/phonesim" "$here/testing/phonesim/scenarios/media.phone"
 
 # The installation as the installer leaves it.
 "$build/bin/regtool" import - <<REG
