@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/media/picture/editor/PreviewBase.h"
+#include "kvshx/media/player/Videos.h"
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/DeviceCaps.h"
 #include "kvshx/shell/ShellFiles.h"
@@ -175,11 +177,21 @@ void CShellView::CreatePane(std::uint32_t kind) {
       m_pPane = new CInfos(this);
       m_nPaneKind = PANE_INFO;
       break;
+    case 1:
+      m_pPane = new CPictures(this, 0);
+      m_nPaneKind = PANE_PICTURES;
+      break;
+    case 2:
+      m_pPane = new CVideos(this, CPreviewBase::kModeSound);
+      m_nPaneKind = PANE_SOUNDS;
+      break;
+    case 8:
+      m_pPane = new CVideos(this, CPreviewBase::kModeVideo);
+      m_nPaneKind = PANE_VIDEOS;
+      break;
     default:
-      // The media folders' editor and players come with their own panes;
-      // until then they show the blank pane beside the side panel.
       m_pPane = new CBlankPane(this);
-      m_nPaneKind = kind == 1 ? PANE_PICTURES : kind == 2 ? PANE_SOUNDS : kind == 8 ? PANE_VIDEOS : PANE_OTHER;
+      m_nPaneKind = PANE_OTHER;
       break;
   }
 }

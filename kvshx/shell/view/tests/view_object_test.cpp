@@ -34,9 +34,9 @@ TEST_F(ShellViewTest, EachFolderKindGetsItsPaneAndSidePanel) {
   const Case cases[] = {
       {"root", [] { return nullptr; }, kvshx::PANE_INFO, "Info_NSClass", false},
       {"phone", [&] { return PhoneList(u"Mon M09"); }, kvshx::PANE_PHONE, "Mobile_NSClass", true},
-      {"pictures", [&] { return FolderList(u"Mon M09", u"Mes Images"); }, kvshx::PANE_PICTURES, "Blank_NSClass", true},
-      {"sounds", [&] { return FolderList(u"Mon M09", u"Mes Sons"); }, kvshx::PANE_SOUNDS, "Blank_NSClass", true},
-      {"videos", [&] { return FolderList(u"Mon M09", u"Mes Vidéos"); }, kvshx::PANE_VIDEOS, "Blank_NSClass", true},
+      {"pictures", [&] { return FolderList(u"Mon M09", u"Mes Images"); }, kvshx::PANE_PICTURES, "Picture_NSClass", true},
+      {"sounds", [&] { return FolderList(u"Mon M09", u"Mes Sons"); }, kvshx::PANE_SOUNDS, "Video_NSClass", true},
+      {"videos", [&] { return FolderList(u"Mon M09", u"Mes Vidéos"); }, kvshx::PANE_VIDEOS, "Video_NSClass", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
