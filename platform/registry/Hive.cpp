@@ -1,6 +1,7 @@
 #include "platform/registry/Hive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -112,21 +113,34 @@ ErrorCode Hive::EnsureOpen() {
 }
 
 ErrorCode Hive::OpenFile() {
-  // Make the file ourselves so that it gets its mode; never truncate.
-  const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode_);
-  if (fd < 0) {
-    const int e = errno;
-    SetRegistryErrorText("registry database " + file_.string() + ": cannot open: " + std::strerror(e) + " (" +
-                         ErrorText(err::RegistryIoFailed) + ")");
-    return err::RegistryIoFailed;
+  // A file without any write permission bit is only read, whoever we are.
+  struct stat info {};
+  readOnly_ = ::stat(file_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+  if (!readOnly_) {
+    // Make the file ourselves so that it gets its mode; never truncate.
+    const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode_);
+    if (fd >= 0) {
+      ::close(fd);
+    } else {
+      const int e = errno;
+      // Another user's hive (the machine's, for a program not run by its
+      // administrator) can still be read.
+      const int reader = (e == EACCES || e == EROFS || e == EPERM) ? ::open(file_.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      if (reader < 0) {
+        SetRegistryErrorText("registry database " + file_.string() + ": cannot open: " + std::strerror(e) + " (" +
+                             ErrorText(err::RegistryIoFailed) + ")");
+        return err::RegistryIoFailed;
+      }
+      ::close(reader);
+      readOnly_ = true;
+    }
   }
-  ::close(fd);
-  ErrorCode rc = SqliteDb::Open(file_.string(), kBusyTimeoutMs, db_);
+  ErrorCode rc = SqliteDb::Open(file_.string(), kBusyTimeoutMs, db_, readOnly_);
   if (rc != err::Success) return rc;
   // Everything up to the schema check only reads: a file that is not ours
   // or is damaged is left exactly as it was found.
   rc = CheckFile();
-  if (rc != err::Success) return rc;
+  if (rc != err::Success || readOnly_) return rc;
   rc = UseWal();
   if (rc != err::Success) return rc;
   return CreateSchemaIfNew();
@@ -191,6 +205,13 @@ ErrorCode Hive::CreateSchemaIfNew() {
   if (made == err::Success) made = db_->ExecScript(SchemaMarks().c_str());
   if (made != err::Success) return made;
   return txn.Commit();
+}
+
+ErrorCode Hive::CheckWritable() {
+  std::lock_guard lock(mutex_);
+  const ErrorCode rc = EnsureOpen();
+  if (rc != err::Success) return rc;
+  return readOnly_ ? err::AccessDenied : err::Success;
 }
 
 // ---- caches ---------------------------------------------------------------

@@ -81,6 +81,14 @@ class Hive {
   // Moves committed changes from the write-ahead log into the file.
   [[nodiscard]] ErrorCode Flush();
 
+  // Success when this program may change the hive; err::AccessDenied for a
+  // hive file it may only read: one the system will not open for writing,
+  // or one with no write permission bit at all (which holds even for the
+  // superuser, so a machine hive can be frozen with chmod a-w). Such a hive
+  // is read as usual and every change to it is refused with
+  // err::AccessDenied.
+  [[nodiscard]] ErrorCode CheckWritable();
+
  private:
   [[nodiscard]] ErrorCode EnsureOpen();
   [[nodiscard]] ErrorCode OpenFile();
@@ -115,6 +123,7 @@ class Hive {
   const mode_t fileMode_;
   std::unique_ptr<SqliteDb> db_;
   std::uint64_t owner_ = 0;  // fork generation that opened db_
+  bool readOnly_ = false;
   std::int64_t dataVersion_ = -1;
   std::unordered_map<std::string, RegKeyId> paths_;
   std::unordered_map<RegKeyId, std::vector<std::string>> subKeyNames_;

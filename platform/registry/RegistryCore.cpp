@@ -101,6 +101,13 @@ ErrorCode Resolve(HKey key, RegAccess needed, Target* target) {
 
 ErrorCode Levels(std::string_view path, Hive::Levels* levels) { return keyname::SplitKeyPath(path, *levels); }
 
+// A handle that may change a key is refused on a hive this program may
+// only read, as the system refuses it to a user without the right.
+ErrorCode CheckRights(const Target& t, RegAccess access) {
+  constexpr RegAccess kChanging = regaccess::SetValue | regaccess::CreateSubKey | regaccess::CreateLink;
+  return (access & kChanging) != 0 ? t.hive->CheckWritable() : err::Success;
+}
+
 HKey NewHandle(const Target& parent, RegKeyId id, RegAccess access) {
   return Handles().Add(RegKeyObject{parent.object.hive, id, access, RegistryHives::Instance().generation(), false});
 }
@@ -116,6 +123,7 @@ ErrorCode Open(HKey key, std::string_view subKey, RegAccess access, HKey* result
   if (rc == err::Success) rc = Levels(subKey, &levels);
   RegKeyId id = 0;
   if (rc == err::Success) rc = t.hive->FindKey(t.object.id, levels, &id);
+  if (rc == err::Success) rc = CheckRights(t, access);
   if (rc == err::Success) *result = NewHandle(t, id, access);
   return Note(rc);
 }
@@ -130,6 +138,7 @@ ErrorCode Create(HKey key, std::string_view subKey, RegAccess access, HKey* resu
   if (rc == err::Success) rc = Levels(subKey, &levels);
   RegKeyId id = 0;
   const bool mayCreate = (t.object.access & regaccess::CreateSubKey) != 0;
+  if (rc == err::Success) rc = CheckRights(t, access);
   if (rc == err::Success) rc = t.hive->CreateKey(t.object.id, levels, mayCreate, &id, &made);
   if (rc == err::Success) *result = NewHandle(t, id, access);
   if (created) *created = made;

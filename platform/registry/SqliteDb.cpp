@@ -11,6 +11,8 @@ ErrorCode ErrorFromSqlite(int rc) {
     case SQLITE_OK: case SQLITE_ROW: case SQLITE_DONE: return err::Success;
     case SQLITE_CORRUPT: case SQLITE_NOTADB: case SQLITE_FORMAT: return err::BadDbFormat;
     case SQLITE_NOMEM: return err::OutOfMemory;
+    // A database this program may read but not change: the caller lacks the right.
+    case SQLITE_READONLY: case SQLITE_PERM: case SQLITE_AUTH: return err::AccessDenied;
     default: return err::RegistryIoFailed;
   }
 }
@@ -20,10 +22,11 @@ ErrorCode ErrorFromSqlite(int rc) {
 const std::string& RegistryErrorText() { return t_errorText; }
 void SetRegistryErrorText(std::string text) { t_errorText = std::move(text); }
 
-ErrorCode SqliteDb::Open(const std::string& path, int busyTimeoutMs, std::unique_ptr<SqliteDb>& out) {
+ErrorCode SqliteDb::Open(const std::string& path, int busyTimeoutMs, std::unique_ptr<SqliteDb>& out, bool readOnly) {
   out.reset();
   sqlite3* raw = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int flags =
+      (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &raw, flags, nullptr);
   auto db = std::unique_ptr<SqliteDb>(new SqliteDb(raw, path.empty() ? std::string("(memory)") : path));
   if (rc != SQLITE_OK) return db->Fail(rc, "cannot open");

@@ -32,8 +32,10 @@ void SetRegistryErrorText(std::string text);
 class SqliteDb {
  public:
   // `path` empty opens a private in-memory database; the path names the
-  // database in error texts.
-  [[nodiscard]] static ErrorCode Open(const std::string& path, int busyTimeoutMs, std::unique_ptr<SqliteDb>& out);
+  // database in error texts. A read-only connection fails every change
+  // with err::AccessDenied.
+  [[nodiscard]] static ErrorCode Open(const std::string& path, int busyTimeoutMs, std::unique_ptr<SqliteDb>& out,
+                                      bool readOnly = false);
   ~SqliteDb();
   SqliteDb(const SqliteDb&) = delete;
   SqliteDb& operator=(const SqliteDb&) = delete;

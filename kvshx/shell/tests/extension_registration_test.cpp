@@ -1,7 +1,8 @@
 // The extension's registration on hive files: every key and value as a
 // table read back, the same export by `regtool` (a separate process) after
 // a second registration, unregistration removing them, a module path too
-// long to register, a machine hive that cannot be written, and the unload
+// long to register, a machine hive that cannot be opened, one that may only
+// be read (the privileges box), and the unload
 // answer following the module's live objects.
 #include <gtest/gtest.h>
 
@@ -105,6 +106,36 @@ TEST_F(ExtensionRegistrationTest, AMachineHiveThatCannotBeOpenedFailsTheRegistra
   EXPECT_EQ(kvshx::RegisterExtension(Module()), plat::E_UNEXPECTED);
   EXPECT_TRUE(plat::RegKey::Open(plat::HKeyClassesRoot, kClassKey + "\\InprocServer32").valid());
   EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+TEST_F(ExtensionRegistrationTest, AReadOnlyMachineHiveGivesThePrivilegesBox) {
+  // Registered once by the administrator; then the machine hive may only be
+  // read (as for any other user): registering again and unregistering are
+  // refused the approval, the box says why, and both calls fail. The
+  // machine's keys stay as they were.
+  ASSERT_EQ(kvshx::RegisterExtension(Module()), plat::S_OK);
+  const std::filesystem::path machine = plat::LocationPath(plat::Location::MachineConfig) / "machine.hive.db";
+  plat::SelectRegistryBackend(plat::RegistryBackend::Files);
+  std::filesystem::permissions(machine, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+  plat::SelectRegistryBackend(plat::RegistryBackend::Files);
+  const std::string box =
+      "Unable to add ClassId {F0DF372C-A026-46ee-91D6-3D54D2A59EBF} to Registry\nAdministrative Privileges Needed";
+  nuvtest::UiDriver ui;
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(kvshx::RegisterExtension(Module()), plat::E_UNEXPECTED);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].text, box);
+  EXPECT_EQ(ui.MessageBoxes()[0].caption, "Error");
+  EXPECT_EQ(kvshx::UnregisterExtension(), plat::E_UNEXPECTED);
+  ASSERT_EQ(ui.MessageBoxes().size(), 2u);
+  EXPECT_EQ(ui.MessageBoxes()[1].text, box);
+  EXPECT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, kvshx::kApprovedExtensionsKey)
+                .GetString("{F0DF372C-A026-46ee-91D6-3D54D2A59EBF}"),
+            "Dravinsel Multimedia");
+  std::filesystem::permissions(machine, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  plat::SelectRegistryBackend(plat::RegistryBackend::Files);
 }
 
 TEST_F(ExtensionRegistrationTest, TheModuleMayUnloadOnlyWithoutLiveObjects) {

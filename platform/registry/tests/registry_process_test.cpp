@@ -224,3 +224,33 @@ TEST_F(RegistryProcessTest, DamagedOrForeignHiveFileGivesAClearErrorAndIsLeftAlo
 }
 
 }  // namespace
+
+// A hive file this program may only read (no write bit, which the check
+// honours even for the superuser the tests run as; or another user's file):
+// it is read as before, and every change is refused as a user without the
+// right is refused, with the file left as it was.
+TEST_F(RegistryProcessTest, AHiveFileWithoutWriteRightsIsReadAndRefusesChanges) {
+  const auto file = plat::RegistryHiveFile(plat::HKeyLocalMachine);
+  ASSERT_EQ(RegKey::Create(plat::HKeyLocalMachine, "Software\\Kept").SetString("v", "1"), err::Success);
+  plat::SelectRegistryBackend(plat::RegistryBackend::Files);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  const std::string before = FileBytes(file);
+
+  EXPECT_EQ(RegKey::Open(plat::HKeyLocalMachine, "Software\\Kept").GetString("v"), "1");
+  EXPECT_EQ(RegKey::Create(plat::HKeyLocalMachine, "Software\\Kept").error(), err::AccessDenied)
+      << "a handle with every right is refused even on an existing key";
+  EXPECT_EQ(RegKey::Open(plat::HKeyLocalMachine, "Software\\Kept", plat::regaccess::Write).error(), err::AccessDenied);
+  plat::HKey key = nullptr;
+  EXPECT_EQ(plat::RegCreateKey(plat::HKeyLocalMachine, "Software\\New", plat::regaccess::Read, &key), err::AccessDenied)
+      << "a missing key cannot be made";
+  EXPECT_EQ(plat::RegDeleteKey(plat::HKeyLocalMachine, "Software\\Kept"), err::AccessDenied);
+  EXPECT_EQ(RegKey::Open(plat::HKeyLocalMachine, "Software\\Kept").GetString("v"), "1");
+  EXPECT_TRUE(RegKey::Create(plat::HKeyCurrentUser, "Software\\Fine")) << "the other hives are not affected";
+  EXPECT_EQ(FileBytes(file), before);
+
+  // Writable again once its mode is.
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  plat::SelectRegistryBackend(plat::RegistryBackend::Files);
+  EXPECT_EQ(RegKey::Create(plat::HKeyLocalMachine, "Software\\Kept").SetString("v", "2"), err::Success);
+}
