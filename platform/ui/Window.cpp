@@ -299,6 +299,13 @@ Window* WindowFromUiHandle(WindowHandle hwnd) {
   return it == t.windows.end() ? nullptr : it->second;
 }
 
+// The handle's title follows the widget's, as other programs find a window
+// by its class and its current title.
+void Window::FollowTitle() {
+  QObject::connect(widget_, &QWidget::windowTitleChanged, widget_,
+                   [hwnd = hwnd_](const QString& title) { (void)plat::SetWindowText(hwnd, ToUtf8(title)); });
+}
+
 WindowHandle Window::GetSafeHwnd() {
   if (hwnd_ || !widget_) return hwnd_;
   RegisterUiClass();
@@ -306,6 +313,7 @@ WindowHandle Window::GetSafeHwnd() {
   if (hwnd_) {
     SetWindowUserData(hwnd_, reinterpret_cast<LParam>(this));
     RememberUiHandle(hwnd_, this);
+    FollowTitle();
   }
   return hwnd_;
 }
@@ -319,6 +327,7 @@ bool Window::CreateHandleOfClass(std::string_view className) {
   if (!hwnd_) return false;
   SetWindowUserData(hwnd_, reinterpret_cast<LParam>(this));
   RememberUiHandle(hwnd_, this);
+  FollowTitle();
   return true;
 }
 

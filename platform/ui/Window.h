@@ -105,7 +105,7 @@ class Window {
   [[nodiscard]] WindowHandle GetSafeHwnd();
   // Makes the window's handle of the program's class `className` instead of
   // the platform's own, so that other programs find it by that class
-  // (FindWindow). The class must be registered with ClassWindowProc as its
+  // (FindWindow) and its title, which follows the widget's. The class must be registered with ClassWindowProc as its
   // procedure. False when the window has a handle already or the class
   // does not exist (LastError() tells).
   bool CreateHandleOfClass(std::string_view className);
@@ -170,6 +170,7 @@ class Window {
  private:
   friend class WindowAccess;
   void ConnectOne(QWidget* widget, unsigned id);
+  void FollowTitle();
   [[nodiscard]] bool UpdateOneItem(CmdUI& cmdUI);
 
   QPointer<QWidget> widget_;

@@ -21,6 +21,9 @@ namespace devicetest {
 
 class DeviceFixture : public nuvtest::DataRootFixture {
  protected:
+  // Files: hive databases under the root, for tests whose other processes
+  // read the same registry.
+  explicit DeviceFixture(nuvtest::RegistryKind registry = nuvtest::RegistryKind::Memory) : DataRootFixture(registry) {}
   void SetUp() override {
     DataRootFixture::SetUp();
     setenv("NUV_SYSFS_ROOT", noDevices_.path().c_str(), 1);

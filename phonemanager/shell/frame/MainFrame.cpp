@@ -471,6 +471,11 @@ void CMainFrame::SetTab(int tab) {
   if (tabView_) tabView_->ShowCurrentTab();
   // After the tab's list exists: its menus are registered with it.
   UpdateViewMenus(tab);
+  // The log tells support which list the user (or the program that started
+  // this one on a view) had in front.
+  if (nuvgprs::CLogClient* log = app_.GetLog()) {
+    log->Write('I', 0, plat::Format("Tab %d shown%s", tab, IsMessagesOnly() ? " (SMS/EMS only)" : ""));
+  }
 }
 
 void CMainFrame::ShowCallCounts(int completed, int missed, int total) {

@@ -71,6 +71,29 @@ TEST_F(WindowMessagesTest, TheRestoreCommandShowsAMinimisedWindowAgain) {
   EXPECT_TRUE(widget->isMinimized());
 }
 
+// Other programs find a program's window by its class and its current
+// title: the handle's title follows every change of the widget's.
+TEST_F(WindowMessagesTest, TheHandleOfAProgramClassCarriesTheWidgetsCurrentTitle) {
+  ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{"WindowMessagesTestFrame", Window::ClassWindowProc, true}));
+  {
+    QWidget frame;
+    frame.setWindowTitle("No profile selected");
+    Window frameWindow(&frame);
+    ASSERT_TRUE(frameWindow.CreateHandleOfClass("WindowMessagesTestFrame"));
+    const plat::WindowHandle hwnd = frameWindow.GetSafeHwnd();
+    EXPECT_EQ(plat::GetWindowText(hwnd), "No profile selected");
+    frame.setWindowTitle(QString::fromUtf8("Mine - Phone Manager \u00e9"));
+    EXPECT_EQ(plat::GetWindowText(hwnd), "Mine - Phone Manager \u00e9");
+    EXPECT_EQ(plat::FindWindow("WindowMessagesTestFrame", std::string_view("Mine - Phone Manager \u00e9")), hwnd);
+    EXPECT_FALSE(plat::FindWindow("WindowMessagesTestFrame", std::string_view("No profile selected")));
+  }
+  (void)plat::UnregisterClass("WindowMessagesTestFrame");
+  widget->setWindowTitle("Plain");
+  EXPECT_EQ(plat::GetWindowText(window.GetSafeHwnd()), "Plain");
+  widget->setWindowTitle("Changed");
+  EXPECT_EQ(plat::GetWindowText(window.GetSafeHwnd()), "Changed");
+}
+
 TEST_F(WindowMessagesTest, QuitPostedToTheQueueEndsTheEventLoop) {
   plat::PostQuitMessage(3);
   EXPECT_EQ(QApplication::exec(), 3);

@@ -27,6 +27,7 @@ namespace nuvgprs::controllertest {
 
 class ControllerFixture : public devicetest::DeviceFixture {
  protected:
+  explicit ControllerFixture(nuvtest::RegistryKind registry = nuvtest::RegistryKind::Memory) : DeviceFixture(registry) {}
   void SetUp() override {
     DeviceFixture::SetUp();
     (void)plat::ui::EnsureQtApplication();
@@ -137,7 +138,7 @@ class ControllerFixture : public devicetest::DeviceFixture {
   AddWizardOutcome wizardOutcome_;
   std::vector<plat::LParam> pollerCookies_;
 
- private:
+  // Starts the record of what the host sends to the phone afresh.
   void TraceHostBytes() {
     {
       std::lock_guard guard(sentLock_);
@@ -150,6 +151,7 @@ class ControllerFixture : public devicetest::DeviceFixture {
     });
   }
 
+ private:
   std::unique_ptr<nuvtest::UiDriver> ui_;
   plat::WindowHandle window_{};
   std::unique_ptr<CNUVGPRSApp> app_;
