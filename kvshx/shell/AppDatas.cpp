@@ -12,6 +12,7 @@
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellTrace.h"
 #include "kvshx/shell/TextHolders.h"
+#include "kvshx/shell/sync/SynchroDlg.h"
 #include "connect/app/tracelog/LogSinkFlags.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/Locations.h"
@@ -303,8 +304,49 @@ void CAppDatas::OfferPendingDevices() {
   if (m_nOpenViews.load() == 1 && m_pDeviceUpdater) m_pDeviceUpdater->PopNotInstalledOrCancelledDevices();
 }
 
-void CAppDatas::OnDeviceLost(std::u16string_view) {
-  // No synchronisation dialog is told yet: the dialog is not part of this build.
+void CAppDatas::OnDeviceLost(std::u16string_view screenName) {
+  std::lock_guard<std::mutex> hold(m_SynchroLock);
+  if (m_pSynchroDlg) m_pSynchroDlg->OnDeviceLost(screenName);
+}
+
+bool CAppDatas::Synchronize(std::u16string_view screenName, const std::uint32_t* categories, std::uint32_t count) {
+  LogVerbose("CAppDatas::Synchronize - %s, %d categories", plat::WideToUtf8(screenName), count);
+  if (!m_pSynchroDlg) {
+    auto dialog = std::make_unique<CSynchroDlg>(*this, GetInterfaceImage(u"deg.png"), GetInterfaceImage(u"bandhaut.png"),
+                                                GetInterfaceImage(u"teskor.png"));
+    std::lock_guard<std::mutex> hold(m_SynchroLock);
+    m_pSynchroDlg = std::move(dialog);
+  }
+  if (count == 0 || categories == nullptr || m_pSynchroDlg->IsActive()) return false;
+  put_SynchroRunning(true);
+  BroadcastToViews(MSG_NOTIFY_DISABLE_SHELLVIEW, 0, 0);
+  if (!m_pSynchroDlg->StartSynchronization(screenName, categories, count)) {
+    put_SynchroRunning(false);
+    BroadcastToViews(MSG_NOTIFY_ENABLE_SHELLVIEW, 0, 0);
+    return false;
+  }
+  return true;
+}
+
+bool CAppDatas::SynchronizeAll(std::u16string_view screenName) {
+  if (m_pCache == nullptr) return false;
+  const std::string name = plat::WideToUtf8(screenName);
+  std::shared_ptr<IDeviceRepositoryLink> repository = m_pCache->KvcGetDevicePtr(m_nCacheRoot, name.c_str());
+  if (!repository) {
+    LogWarning("CAppDatas::SynchronizeAll - no repository for %s", name);
+    return false;
+  }
+  std::vector<std::uint32_t> categories;
+  for (const std::uint32_t category : {1u, 2u, 8u}) {
+    if (repository->IsCategorySupported(category)) categories.push_back(category);
+  }
+  repository.reset();
+  return Synchronize(screenName, categories.data(), std::uint32_t(categories.size()));
+}
+
+bool CAppDatas::SynchronizeCategory(std::u16string_view screenName, std::uint32_t category) {
+  if (category != 1 && category != 2 && category != 8) return SynchronizeAll(screenName);
+  return Synchronize(screenName, &category, 1);
 }
 
 bool CAppDatas::NewDevice(const std::string& manufacturer, const std::string& model, const std::string& imei,
@@ -417,6 +459,14 @@ void CAppDatas::CloseTraceLog() {
 CAppDatas::~CAppDatas() {
   LogVerbose("Begin CAppDatas::~CAppDatas()");
   try {
+    // The synchronisation goes first: its channel released, its synchroniser ended.
+    {
+      std::unique_ptr<CSynchroDlg> dialog;
+      {
+        std::lock_guard<std::mutex> hold(m_SynchroLock);
+        dialog = std::move(m_pSynchroDlg);
+      }
+    }
     // No report may reach the detection object once it is gone: detection
     // stops first (kvcomml waits for the deliveries under way), then the
     // detection thread ends.

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,7 @@
 namespace kvshx {
 
 class CDeviceUpdater;
+class CSynchroDlg;
 using HWND = plat::WindowHandle;
 
 inline constexpr std::uint32_t kErrorInstallation = 9007;
@@ -121,8 +123,25 @@ class CAppDatas {
   bool NewDevice(const std::string& manufacturer, const std::string& model, const std::string& imei,
                  const std::string& screenName, std::uint32_t devRef);
   void LoadCacheDevices();
-  // A phone was lost: the synchronisation dialog, when one runs, is told.
+  // A phone was lost: the synchronisation dialog, when one runs for it, is told.
   void OnDeviceLost(std::u16string_view screenName);
+
+  // --- synchronisation (user-interface thread) ---------------------------------
+  // The one path of the view's command 2034 and of the phone panel: the
+  // running flag is set and every view locked (MSG_NOTIFY_DISABLE_SHELLVIEW)
+  // before the dialog's worker starts; a start that fails undoes both
+  // (MSG_NOTIFY_ENABLE_SHELLVIEW). False when no synchronisation started:
+  // no categories, one already under way, or no dialog. The dialog unlocks
+  // the views when it closes.
+  bool Synchronize(std::u16string_view screenName, const std::uint32_t* categories, std::uint32_t count);
+  // The phone's categories its repository supports, of 1 (pictures), 2
+  // (sounds) and 8 (videos) in that order; false without a repository.
+  bool SynchronizeAll(std::u16string_view screenName);
+  // One category (a view's folder kind); a kind that is no media category
+  // (the phone's own folder) synchronises all of them.
+  bool SynchronizeCategory(std::u16string_view screenName, std::uint32_t category);
+  // The dialog (null before the first synchronisation).
+  [[nodiscard]] CSynchroDlg* GetSynchroDlg() const { return m_pSynchroDlg.get(); }
 
   // --- settings --------------------------------------------------------------
   int Read_Registry();
@@ -291,6 +310,10 @@ class CAppDatas {
   ICommLibrary* m_pComm = nullptr;
   ICacheClient* m_pCache = nullptr;
   std::unique_ptr<CDeviceUpdater> m_pDeviceUpdater;
+  // Made by the first synchronisation; under m_SynchroLock for the detection
+  // thread's OnDeviceLost.
+  std::mutex m_SynchroLock;
+  std::unique_ptr<CSynchroDlg> m_pSynchroDlg;
 
   static CAppDatas* s_pInstance;
 };

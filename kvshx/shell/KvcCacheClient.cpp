@@ -185,6 +185,25 @@ class KvcDeviceRepository : public IDeviceRepositoryLink {
     if (!Succeeded(device_->GetObjectAt(category, index, object.Put())) || !object) return nullptr;
     return std::make_shared<KvcCacheObject>(std::move(object));
   }
+  bool RemoveMultimediaObject(std::u16string_view objectId) override {
+    const CallText id(objectId);
+    plat::VARIANT_BOOL removed = plat::VARIANT_FALSE;
+    return Succeeded(device_->RemoveMultimediaObject(id.get(), &removed)) && removed != plat::VARIANT_FALSE;
+  }
+  bool ConfigureSynchronization(std::uint32_t flag) override {
+    return Succeeded(device_->ConfigureSynchronization(flag));
+  }
+  bool BeginSynchronization(std::uint32_t category, std::uint32_t channel, std::uint32_t userData,
+                            std::uint32_t& syncRef) override {
+    plat::VARIANT_BOOL begun = plat::VARIANT_FALSE;
+    return Succeeded(device_->BeginSynchronization(category, channel, userData, &syncRef, &begun)) &&
+           begun != plat::VARIANT_FALSE;
+  }
+  bool ResumeSynchronization(std::uint32_t action, std::uint32_t syncRef) override {
+    plat::VARIANT_BOOL resumed = plat::VARIANT_FALSE;
+    return Succeeded(device_->ResumeSynchronization(action, syncRef, &resumed)) && resumed != plat::VARIANT_FALSE;
+  }
+  void EndSynchronization(std::uint32_t syncRef) override { (void)device_->EndSynchronization(syncRef); }
 
  private:
   std::u16string Text(plat::HRESULT (kvcache::IDeviceRepository::*get)(plat::BSTR*)) const {
@@ -256,6 +275,12 @@ std::shared_ptr<IDeviceRepositoryLink> CKvcCacheClient::KvcGetDevicePtr(std::uin
 bool CKvcCacheClient::KvcCloseCacheRoot(std::uint32_t root, KvsErrorRecord* error) {
   return ::KvcCloseCacheRoot(root, error);
 }
+
+std::uint32_t CKvcCacheClient::KvcAddEventRoute(SyncEventHandler handler, void* receiver) {
+  return ::KvcAddEventRoute(handler, receiver);
+}
+
+void CKvcCacheClient::KvcRemoveEventRoute(std::uint32_t handle) { ::KvcRemoveEventRoute(handle); }
 
 void CKvcCacheClient::KvcDispose() { ::KvcDispose(); }
 

@@ -22,6 +22,8 @@ class CKvcCacheClient : public ICacheClient {
   std::shared_ptr<IDeviceRepositoryLink> KvcGetDevicePtr(std::uint32_t root, const char* screenName) override;
   bool KvcCloseCacheRoot(std::uint32_t root, KvsErrorRecord* error) override;
   void KvcDispose() override;
+  std::uint32_t KvcAddEventRoute(SyncEventHandler handler, void* receiver) override;
+  void KvcRemoveEventRoute(std::uint32_t handle) override;
 };
 
 }  // namespace kvshx

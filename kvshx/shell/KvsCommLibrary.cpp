@@ -49,4 +49,14 @@ bool CKvsCommLibrary::KvsGetDriverInfo(std::uint32_t session, std::uint32_t driv
   return ::KvsGetDriverInfo(session, driver, info, error);
 }
 
+std::uint32_t CKvsCommLibrary::KvsGetFreeChannel(std::uint32_t session, std::uint32_t device, KvsErrorRecord* error) {
+  return ::KvsGetFreeChannel(session, device, error);
+}
+
+bool CKvsCommLibrary::KvsIsChannelBusy(std::uint32_t channel) { return ::KvsIsChannelBusy(channel); }
+
+bool CKvsCommLibrary::KvsReleaseChannel(std::uint32_t channel, KvsErrorRecord* error) {
+  return ::KvsReleaseChannel(channel, error);
+}
+
 }  // namespace kvshx

@@ -24,6 +24,9 @@ class CKvsCommLibrary : public ICommLibrary {
                               KvsErrorRecord* error) override;
   bool KvsGetDriverInfo(std::uint32_t session, std::uint32_t driver, KvsDrvInfoRecord* info,
                         KvsErrorRecord* error) override;
+  std::uint32_t KvsGetFreeChannel(std::uint32_t session, std::uint32_t device, KvsErrorRecord* error) override;
+  bool KvsIsChannelBusy(std::uint32_t channel) override;
+  bool KvsReleaseChannel(std::uint32_t channel, KvsErrorRecord* error) override;
 };
 
 }  // namespace kvshx

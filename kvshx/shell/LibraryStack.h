@@ -46,6 +46,20 @@ class ICommLibrary {
                                 KvsErrorRecord* /*error*/) {
     return false;
   }
+  // The phone channels a synchronisation holds: a channel reference, 0 with
+  // the reason in the error record (2022 busy, 2024 none free: try again;
+  // others: none can be had); busy while not ready and for an unknown
+  // reference; released, false with 2010 for an unknown reference. By
+  // default no channel can be had.
+  virtual std::uint32_t KvsGetFreeChannel(std::uint32_t /*session*/, std::uint32_t /*device*/, KvsErrorRecord* error) {
+    if (error != nullptr) error->Error = 2011;
+    return 0;
+  }
+  virtual bool KvsIsChannelBusy(std::uint32_t /*channel*/) { return true; }
+  virtual bool KvsReleaseChannel(std::uint32_t /*channel*/, KvsErrorRecord* error) {
+    if (error != nullptr) error->Error = 2010;
+    return false;
+  }
 };
 
 class IDeviceRepositoryLink;
@@ -163,7 +177,31 @@ class IDeviceRepositoryLink {
   // The date of the category's last synchronisation, 0 when it never ran;
   // nothing when the repository cannot tell.
   virtual std::optional<std::int64_t> GetLastSyncDate(std::uint32_t /*category*/) { return std::nullopt; }
+  // Removes the object and its files from the repository; false when it
+  // was not removed.
+  virtual bool RemoveMultimediaObject(std::u16string_view /*objectId*/) { return false; }
+
+  // Synchronisation of one category over a held channel. Begin: false when
+  // no synchroniser was made or it did not start (a reference written is
+  // then still ended with EndSynchronization); `userData` comes back with
+  // every event (the cache client's route handle). Resume: false when no
+  // synchroniser of that reference waits for an answer. The delete mode
+  // (1) applies to the synchronisations begun after it.
+  virtual bool ConfigureSynchronization(std::uint32_t /*flag*/) { return false; }
+  virtual bool BeginSynchronization(std::uint32_t /*category*/, std::uint32_t /*channel*/, std::uint32_t /*userData*/,
+                                    std::uint32_t& /*syncRef*/) {
+    return false;
+  }
+  virtual bool ResumeSynchronization(std::uint32_t /*action*/, std::uint32_t /*syncRef*/) { return false; }
+  virtual void EndSynchronization(std::uint32_t /*syncRef*/) {}
 };
+
+// What the cache client calls for each event of a synchronisation (on its
+// delivery thread, one at a time, in the order the synchroniser sent them;
+// texts are UTF-8 and valid during the call only; a failure's a1 points to
+// a KvsErrorRecord).
+using SyncEventHandler = void (*)(void* receiver, std::uint32_t code, std::uintptr_t a1, std::uintptr_t a2,
+                                  std::uintptr_t a3, std::uintptr_t a4);
 
 class ICacheClient {
  public:
@@ -180,6 +218,11 @@ class ICacheClient {
   virtual std::shared_ptr<IDeviceRepositoryLink> KvcGetDevicePtr(std::uint32_t root, const char* screenName) = 0;
   virtual bool KvcCloseCacheRoot(std::uint32_t root, KvsErrorRecord* error) = 0;
   virtual void KvcDispose() = 0;
+  // A route for a synchronisation's events: the handle given as
+  // BeginSynchronization's user value (0 when none can be had). A removed
+  // handle calls nothing again once the delivery under way has returned.
+  virtual std::uint32_t KvcAddEventRoute(SyncEventHandler /*handler*/, void* /*receiver*/) { return 0; }
+  virtual void KvcRemoveEventRoute(std::uint32_t /*handle*/) {}
 };
 
 // A fresh error record as the stack expects it from its callers.

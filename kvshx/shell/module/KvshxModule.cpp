@@ -9,8 +9,10 @@
 #include "kvshx/shell/KvcCacheClient.h"
 #include "kvshx/shell/KvsCommLibrary.h"
 #include "kvshx/shell/Module.h"
+#include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/ShellFolder.h"
 #include "kvshx/shell/ShellTrace.h"
+#include "kvshx/shell/view/Panes.h"
 #include "kvshx/shell/view/ShellView.h"
 
 namespace {
@@ -48,9 +50,15 @@ KVSHX_API int DllMain(void*, std::uint32_t reason, void*) {
     }
     // The folders hand out the extension's own view.
     (void)kvshx::SetShellViewMaker(&kvshx::CShellView::Make);
+    // The phone panel's synchronise button takes the context's one path.
+    (void)kvshx::CMobile::SetPhoneSynchronizer([](std::u16string_view name) {
+      kvshx::CAppDatas* context = kvshx::CAppDatas::PeekInstance();
+      return context != nullptr && context->SynchronizeAll(name);
+    });
   } else if (reason == DLL_PROCESS_DETACH) {
     kvshx::LogVerbose("Begin DLL_PROCESS_DETACH");
     (void)kvshx::SetShellViewMaker({});
+    (void)kvshx::CMobile::SetPhoneSynchronizer({});
     kvshx::ModuleDetach();
     kvshx::LogVerbose("End DLL_PROCESS_DETACH");
     Stack().reset();

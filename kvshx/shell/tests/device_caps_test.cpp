@@ -250,7 +250,7 @@ TEST_F(DeviceCapsTest, ConnectionChangesArePostedToTheViews) {
 TEST_F(DeviceCapsTest, PhoneErrorTexts) {
   const std::vector<std::pair<std::uint32_t, std::u16string>> cases = {
       {11, u"SIM-PIN requis"},           {20, u"Mémoire pleine"},       {100, u"Erreur inconnue"},
-      {999, u"Erreur du mobile"},        {1008, u"Annulé par l'utilisateur"}, {1009, u"Le mobile est occupé"},
+      {999, u"Echec du mobile"},        {1008, u"Annulé par l'utilisateur"}, {1009, u"Le mobile est occupé"},
       {1025, u"La catégorie n'est pas supportée"}, {19, u""}, {0, u""}, {8, u""}, {1011, u""}, {1023, u""}, {1026, u""}};
   for (const auto& [number, text] : cases) EXPECT_EQ(kvshx::PhoneErrorText(number), text) << number;
   int inTable = 0;

@@ -18,8 +18,6 @@ namespace kvshx {
 inline constexpr plat::MessageId WM_SV_SELECT_TREE_CHILD = 0x440C;
 inline constexpr plat::MessageId WM_SV_PANEL_ENABLE = 0x4416;
 inline constexpr plat::MessageId WM_SV_SYNC_REQUEST = 0x4417;
-inline constexpr plat::MessageId MSG_NOTIFY_DISABLE_SHELLVIEW = 0x4418;
-inline constexpr plat::MessageId MSG_NOTIFY_ENABLE_SHELLVIEW = 0x4419;
 inline constexpr plat::MessageId WM_SV_RENAME_SELECTED = 0x4420;
 inline constexpr plat::MessageId WM_SV_ASK_SYNC = 0x4422;
 inline constexpr plat::MessageId WM_SV_CLEAR_SELECTION = 0x4423;

@@ -11,6 +11,9 @@
 #include "ui_NewMobileDlg.h"
 #include "ui_PrefsDlg.h"
 #include "ui_SyncChoiceDlg.h"
+#include "ui_SyncErrorsPage.h"
+#include "ui_SyncTasksPage.h"
+#include "ui_SynchroDlg.h"
 #include "ui_WaitDlg.h"
 
 namespace kvshx {
@@ -27,6 +30,9 @@ const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id) {
       {590, plat::ui::UiTemplate<Ui::SyncChoiceDlg>(590)},
       {544, plat::ui::UiTemplate<Ui::LangueDlg>(544)},
       {615, plat::ui::UiTemplate<Ui::PrefsDlg>(615)},
+      {619, plat::ui::UiTemplate<Ui::SynchroDlg>(619)},
+      {620, plat::ui::UiTemplate<Ui::SyncTasksPage>(620)},
+      {621, plat::ui::UiTemplate<Ui::SyncErrorsPage>(621)},
   };
   const auto found = templates.find(id);
   return found != templates.end() ? &found->second : nullptr;
