@@ -26,12 +26,6 @@ namespace {
 constexpr char kPassWindowClass[] = "DropWizardPass_NSClass";
 constexpr std::uint32_t kEncoderPcm = 8, kEncoderAdpcm = 16;
 
-plat::LResult PassWindowProc(plat::WindowHandle hWnd, plat::MessageId message, plat::WParam wParam, plat::LParam) {
-  if (message != WM_DW_PREPARE_ITEM) return 0;
-  if (auto* wizard = reinterpret_cast<CDropWizard*>(plat::GetWindowUserData(hWnd)); wizard != nullptr)
-    wizard->PrepareItem(std::size_t(wParam));
-  return 0;
-}
 
 // "Title.ext" in lower case with its first character upper case.
 std::u16string RowFileText(const CImportItem& item) {
@@ -92,6 +86,16 @@ class ApplicationDropWizardUi final : public IDropWizardUi {
 
 }  // namespace
 
+// The pass and the end arrive on the wizard's own hidden window, never inside a handler of its dialog.
+plat::LResult DropWizardPassProc(plat::WindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                                 plat::LParam) {
+  auto* wizard = reinterpret_cast<CDropWizard*>(plat::GetWindowUserData(hWnd));
+  if (wizard == nullptr) return 0;
+  if (message == WM_DW_PREPARE_ITEM) wizard->PrepareItem(std::size_t(wParam));
+  if (message == CDropWizard::kMsgEnd) wizard->EndWizard(int(wParam));  // the wizard may be gone after it
+  return 0;
+}
+
 std::unique_ptr<IDropWizardUi> MakeApplicationDropWizardUi() { return std::make_unique<ApplicationDropWizardUi>(); }
 
 CResolution FitPictureInto(CResolution picture, CResolution limit) {
@@ -112,22 +116,13 @@ CResolution FitPictureInto(CResolution picture, CResolution limit) {
   return fitted;
 }
 
-CDropWizard::CDropWizard() : m_pUi(MakeApplicationDropWizardUi()) { CreatePassWindow(); }
-
-CDropWizard::~CDropWizard() {
-  if (m_hWnd) {
-    (void)plat::SetWindowUserData(m_hWnd, 0);
-    (void)plat::DestroyWindow(m_hWnd);
-  }
-}
-
 void CDropWizard::CreatePassWindow() {
   plat::WindowClass windowClass;
   windowClass.name = kPassWindowClass;
-  windowClass.proc = &PassWindowProc;
+  windowClass.proc = &DropWizardPassProc;
   (void)plat::RegisterClass(windowClass);  // another wizard may have registered it
-  m_hWnd = plat::CreateWindow(kPassWindowClass);
-  if (m_hWnd) (void)plat::SetWindowUserData(m_hWnd, reinterpret_cast<plat::LParam>(this));
+  m_hPassWnd = plat::CreateWindow(kPassWindowClass);
+  if (m_hPassWnd) (void)plat::SetWindowUserData(m_hPassWnd, reinterpret_cast<plat::LParam>(this));
 }
 
 void CDropWizard::SetPhoneName(std::u16string_view screenName) {
@@ -351,8 +346,9 @@ void CDropWizard::ClassifyItem(CImportItem& item, CImportRow& row, bool& mustCon
 
 void CDropWizard::StartPreparation() {
   if (m_pUi) m_pUi->OpenWaitDialog(int(FileCount()));
+  m_bWaitShown = true;
   m_bAddAllEnabled = false;
-  (void)plat::PostMessage(m_hWnd, WM_DW_PREPARE_ITEM, 0, 0);
+  (void)plat::PostMessage(m_hPassWnd, WM_DW_PREPARE_ITEM, 0, 0);
 }
 
 }  // namespace kvshx

@@ -23,6 +23,18 @@
 // wizard: "W", "O", "T" or "M", the key, the extension. At the end the close
 // handler gets code 1 (the application context's end of wizard).
 //
+// The window (Show): the modeless, topmost dialog 525 "Assistant
+// d'importation" over those rows — check boxes the user may clear (a row
+// "Interdit" never stays checked), "Ajouter tout" (1), "Annuler" (2),
+// "Modifier..." (1093) for the edit mode, where each checked, editable file
+// gets a tab and is shown in the picture editor or the player, and
+// "Avancé..." (1106) for the shown file's name or encoding dialog. The
+// wizard is the panes' host there (CNSViewBase, kind 64): its operations
+// work on the shown edit copy and the import item it stands for. At least
+// 400 × 400 pixels. It ends by its close handler: 1 after the pass, 2 for
+// "Annuler", the close box, or nothing to edit; the handler may delete the
+// wizard.
+//
 // One wizard per import, on the user-interface thread.
 #include <cstdint>
 #include <functional>
@@ -33,15 +45,37 @@
 
 #include "kvshx/shell/DeviceCaps.h"
 #include "kvshx/shell/ImportItem.h"
+#include "kvshx/shell/window/NSNotifier.h"
+#include "kvshx/shell/window/NSWindow.h"
+#include "platform/image/Bitmap.h"
 #include "platform/messages/MessageTypes.h"
 #include "platform/messages/WindowHandle.h"
+
+class QWidget;
 
 namespace kvshx {
 
 class CMediaProbe;
+class CPreviewBase;
+struct CNSBrush;
 
 // Posted to the wizard's window: prepare the file of that index (wParam).
 inline constexpr plat::MessageId WM_DW_PREPARE_ITEM = 0x4412;
+// The wizard's own messages: show the edit copy wParam; open it in the new
+// panel; the panel's answer (wParam 1 or a close code); create the panel.
+inline constexpr plat::MessageId WM_DW_SHOW_ITEM = 0x4408, WM_DW_OPEN_IN_PANEL = 0x4409, WM_DW_PANEL_ANSWER = 0x440A,
+                                 WM_DW_CREATE_PANEL = 0x440B;
+
+// The dialog and its controls.
+inline constexpr std::uint16_t IDD_DROP_WIZARD = 525, IDD_IMPORT_ENCODING = 582, IDD_IMPORT_NAME = 588;
+inline constexpr int IDC_DW_ADD_ALL = 1, IDC_DW_CANCEL = 2, IDC_DW_EXPLANATION = 1046, IDC_DW_LIST = 1048,
+                     IDC_DW_LABEL = 1049, IDC_DW_MODIFY = 1093, IDC_DW_TABS = 1095, IDC_DW_FORMAT = 1096,
+                     IDC_DW_AUDIO_ENCODER = 1097, IDC_DW_ATTRIBUTES = 1098, IDC_DW_VIDEO_ENCODER = 1099,
+                     IDC_DW_ADVANCED = 1106;
+// The smallest the dialog gets.
+inline constexpr std::int32_t kDropWizardMinSize = 400;
+// Registers the templates 525, 582 and 588 with the framework (once is enough; again changes nothing).
+void RegisterImportWizardTemplates();
 
 // Language texts of the wizard.
 namespace importtext {
@@ -82,10 +116,10 @@ class IDropWizardUi {
 // reduced in proportion until both sides fit (never enlarged, at least 1).
 [[nodiscard]] CResolution FitPictureInto(CResolution picture, CResolution limit);
 
-class CDropWizard {
+class CDropWizard : public CNSWindow, public CNSViewBase {
  public:
   CDropWizard();
-  ~CDropWizard();
+  ~CDropWizard() override;
   CDropWizard(const CDropWizard&) = delete;
   CDropWizard& operator=(const CDropWizard&) = delete;
 
@@ -95,6 +129,19 @@ class CDropWizard {
   void SetUi(std::unique_ptr<IDropWizardUi> ui) { m_pUi = std::move(ui); }
   // Called once with the close code when the wizard ends (1 after the pass).
   void SetCloseHandler(std::function<void(int code)> onClose) { m_OnClose = std::move(onClose); }
+
+  // The modeless dialog 525 on `parent`, topmost, classified and filled
+  // (Initialise runs at its WM_INITDIALOG); null when it could not be made.
+  NSWindowHandle Show(NSWindowHandle parent);
+  plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                           plat::LParam lParam) override;
+  // The images of the application context the dialog paints with: two for
+  // the dialog (band, texture) and the parameter dialogs' header.
+  void SetImages(const plat::Bitmap* band, const plat::Bitmap* texture, const plat::Bitmap* header) {
+    m_pBand = band;
+    m_pTexture = texture;
+    m_pHeader = header;
+  }
 
   // The classification; always handled.
   int Initialise();
@@ -109,7 +156,85 @@ class CDropWizard {
   // raised on until no "W", "O", "T" or "M" file of the extension has it.
   [[nodiscard]] std::u16string MakeNewKey(const std::u16string& folder, const std::u16string& extension);
 
-  [[nodiscard]] plat::WindowHandle GetWindow() const { return m_hWnd; }
+  // The dialog (null before Show and after its end).
+  [[nodiscard]] NSWindowHandle GetDialog() const { return m_hWnd; }
+  [[nodiscard]] bool IsEditMode() const { return m_bEditMode; }
+  [[nodiscard]] const std::vector<std::unique_ptr<CImportItem>>& EditList() const { return m_EditList; }
+  [[nodiscard]] int ShownIndex() const { return m_nShownIndex; }
+  [[nodiscard]] CPreviewBase* Panel() const { return m_pPanel.get(); }
+  [[nodiscard]] std::int32_t PanelCategory() const { return m_nPanelCategory; }
+
+  // --- the panes' host (CNSViewBase), on the shown edit copy ---
+  int IsStoreSuppressed() override;
+  int IsItemStored() override;
+  int IsItemPending() override;
+  void OnPictureModified() override;
+  void GetNewFileNames(int index, std::u16string& baseName, std::size_t baseBytes, std::u16string& sourcePath,
+                       std::size_t pathBytes) override;
+  void UpdateItemFiles(const char16_t* baseName, const char16_t* workName, const char16_t* sourceName,
+                       std::int32_t size, const char16_t* extension, float zoom, std::int32_t v1, std::int32_t v2,
+                       std::int32_t v3, std::int32_t v4, std::int32_t v5, std::int32_t v6) override;
+  void SetSelection(std::int64_t start, std::int64_t end, std::int64_t length) override;
+  std::int64_t GetSelectionStart() override;
+  std::int64_t GetSelectionEnd() override;
+  void OnItemNotStored() override;
+  plat::WindowHandle GetViewWindow() override;
+  void EnableToolbarButton2026(int) override {}
+  void EnableToolbarButton2027(int) override {}
+  void EnableExportButton(int) override {}
+  int IsPhoneConnected() override { return 0; }
+  int IsValidItemNumber(int size) override;
+  int GetMaxFileSize() override;
+  void GetCurrentMobileName(std::u16string& name, std::size_t bytes) override;
+  void RefreshAfterChange() override {}
+  void SetFocusToList() override {}
+  void ResetTypeCombo() override;
+  void TypeComboAddString(const char16_t* text) override;
+  int TypeComboFindExact(const char16_t* text) override;
+  void TypeComboSetSelection(int index) override;
+  int TypeComboGetSelection() override;
+  void TypeComboGetText(int index, std::u16string& text) override;
+  int TypeComboGetCount() override;
+  void TypeComboEnable(int enable) override;
+  void ResetAudioCombo() override;
+  void AudioComboAddString(const char16_t* text, std::uint32_t data) override;
+  void AudioComboSetSelection(int index) override;
+  int AudioComboGetSelection() override;
+  void AudioComboGetText(int index, std::u16string& text) override;
+  int AudioComboGetCount() override;
+  int AudioComboGetItemData(int index) override;
+  int AudioComboFindExact(const char16_t* text) override;
+  void AudioComboEnable(int enable) override;
+  void ResetAttributesCombo() override;
+  void AttributesComboAddString(const char16_t* text, std::uint32_t data) override;
+  void AttributesComboSetSelection(int index) override;
+  int AttributesComboGetSelection() override;
+  void AttributesComboGetText(int index, std::u16string& text) override;
+  int AttributesComboGetCount() override;
+  int AttributesComboGetItemData(int index) override;
+  int AttributesComboFindExact(const char16_t* text) override;
+  void AttributesComboEnable(int enable) override;
+  void ResetVideoCombo() override;
+  void VideoComboAddString(const char16_t* text, std::uint32_t data) override;
+  void VideoComboSetSelection(int index) override;
+  int VideoComboGetSelection() override;
+  void VideoComboGetText(int index, std::u16string& text) override;
+  int VideoComboGetCount() override;
+  int VideoComboGetItemData(int index) override;
+  int VideoComboFindExact(const char16_t* text) override;
+  void VideoComboEnable(int enable) override;
+  void ShowCacheWriteError() override {}
+  int GetItemWidth() override;
+  int GetItemHeight() override;
+  CEncoderSettings GetEncoderSettings() override;
+  int GetItemAccepted() override;
+  void GetItemName(std::u16string& name) override;
+  void CancelAllChanges() override {}
+  void DeleteSelection() override {}
+  void SetItemAdded(int value) override;
+  int GetItemCount() override;
+  int IsItemExcluded() override;
+  void RefreshList() override {}
   [[nodiscard]] const std::vector<CImportRow>& Rows() const { return m_Rows; }
   [[nodiscard]] std::size_t FileCount() const;
   [[nodiscard]] int AcceptedCount() const { return m_nAccepted; }
@@ -132,6 +257,41 @@ class CDropWizard {
   [[nodiscard]] std::u16string Text(std::uint32_t id) const;
   void Message(std::uint32_t id, std::u16string_view value, unsigned icon);
   void CreatePassWindow();
+  // The window side.
+  void OnInitDialog(NSWindowHandle hDlg);
+  void OnCommand(NSWindowHandle hDlg, unsigned id, unsigned code);
+  void OnListNotify(NSWindowHandle hDlg, const struct NSListNotify& notify);
+  void OnSize(NSWindowHandle hDlg, std::int32_t width, std::int32_t height);
+  void OnPaint(NSWindowHandle hDlg);
+  void LayOutControls(NSWindowHandle hDlg);
+  void LayOutPanel(NSWindowHandle hDlg);
+  void ApplyButtonStates(NSWindowHandle hDlg);
+  void OnAddAll(NSWindowHandle hDlg);
+  void OnCancel(NSWindowHandle hDlg);
+  void OnModify(NSWindowHandle hDlg);
+  void OnAdvanced(NSWindowHandle hDlg);
+  void ShowEditItem(int index);
+  void CreatePanel();
+  void OpenInPanel(int index);
+  void OnPanelAnswer(int code);
+  void DeletePanel();
+  void Close(int code);
+  // Notification 50 to the panel: finish (1 add all, 2 cancel, 99 leave this file) and answer.
+  void SendFinish(std::uint32_t value);
+  void EndWizard(int code);
+  void RunEncodingDialog(NSWindowHandle hDlg, CImportItem& copy, CImportItem& item);
+  // Posted to the pass window: the wizard ends with the code (wParam).
+  static constexpr plat::MessageId kMsgEnd = 0x4430;
+  friend plat::LResult DropWizardPassProc(plat::WindowHandle, plat::MessageId, plat::WParam, plat::LParam);
+  void SetTabText(int index, const CImportItem& copy);
+  [[nodiscard]] CImportItem* Current() const;
+  [[nodiscard]] CImportItem* ItemOf(const CImportItem* copy) const;
+  [[nodiscard]] CImportItem* ItemAt(int index) const;
+  // The panels' window: a window of the framework's table inside the
+  // dialog, shown through a surface widget; what the panes post to their
+  // host's window arrives there and is handed to the dialog's procedure.
+  class CPanelHost;
+  friend class CPanelHost;
 
   CImportList* m_pImportList = nullptr;
   std::u16string m_szPhoneName;
@@ -148,7 +308,26 @@ class CDropWizard {
   bool m_bAdvancedVisible = true;
   bool m_bClosed = false;
   std::uint32_t m_nKeyCounter = 0;
-  plat::WindowHandle m_hWnd;
+  plat::WindowHandle m_hPassWnd;
+
+  const plat::Bitmap* m_pBand = nullptr;
+  const plat::Bitmap* m_pTexture = nullptr;
+  const plat::Bitmap* m_pHeader = nullptr;
+  std::unique_ptr<CNSBrush> m_pBrush;
+  bool m_bCancelRequested = false;
+  bool m_bEditMode = false;
+  bool m_bWaitShown = false;
+  bool m_bInAdvanced = false;
+  bool m_bFilling = false;
+  std::int32_t m_nComboBottom[4] = {};
+  int m_nInitialAccepted = 0;
+  int m_nShownIndex = -1;
+  int m_nSelectedIndex = -1;
+  std::int32_t m_nPanelCategory = 0;
+  std::unique_ptr<CPreviewBase> m_pPanel;
+  std::unique_ptr<CPanelHost> m_pPanelHost;
+  QWidget* m_pPanelSurface = nullptr;
+  std::vector<std::unique_ptr<CImportItem>> m_EditList;
 };
 
 }  // namespace kvshx

@@ -111,16 +111,15 @@ void CDropWizard::PrepareItem(std::size_t index) {
     }
   }
   if (index + 1 < n) {
-    (void)plat::PostMessage(m_hWnd, WM_DW_PREPARE_ITEM, plat::WParam(index + 1), 0);
+    (void)plat::PostMessage(m_hPassWnd, WM_DW_PREPARE_ITEM, plat::WParam(index + 1), 0);
   } else {
     EndPass();
   }
 }
 
 void CDropWizard::EndPass() {
-  if (m_pUi) m_pUi->CloseWaitDialog();
   m_bClosed = true;
-  if (m_OnClose) m_OnClose(1);
+  EndWizard(1);
 }
 
 void CDropWizard::PrepareVideo(CImportItem& item) {

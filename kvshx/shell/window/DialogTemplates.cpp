@@ -18,6 +18,21 @@
 
 namespace kvshx {
 
+namespace {
+
+// Templates of the libraries above (UI thread only).
+std::map<std::uint32_t, plat::ui::DialogTemplate>& RegisteredTemplates() {
+  static std::map<std::uint32_t, plat::ui::DialogTemplate> templates;
+  return templates;
+}
+
+}  // namespace
+
+void RegisterNSDialogTemplate(plat::ui::DialogTemplate dialogTemplate) {
+  const std::uint32_t id = dialogTemplate.id;
+  if (FindNSDialogTemplate(id) == nullptr) RegisteredTemplates().emplace(id, std::move(dialogTemplate));
+}
+
 const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id) {
   static const std::map<std::uint32_t, plat::ui::DialogTemplate> templates = {
       {577, plat::ui::UiTemplate<Ui::WaitDlg>(577)},
@@ -34,8 +49,9 @@ const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id) {
       {620, plat::ui::UiTemplate<Ui::SyncTasksPage>(620)},
       {621, plat::ui::UiTemplate<Ui::SyncErrorsPage>(621)},
   };
-  const auto found = templates.find(id);
-  return found != templates.end() ? &found->second : nullptr;
+  if (const auto found = templates.find(id); found != templates.end()) return &found->second;
+  const auto registered = RegisteredTemplates().find(id);
+  return registered != RegisteredTemplates().end() ? &registered->second : nullptr;
 }
 
 }  // namespace kvshx

@@ -11,7 +11,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QSlider>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <unordered_map>
@@ -151,6 +153,12 @@ class NSDialogHost final : public plat::ui::Dialog {
    public:
     explicit CloseFilter(NSDialogHost& host) : host_(host) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Resize && host_.hDlg_) {
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        (void)plat::SendMessage(host_.hDlg_, WM_NS_SIZE, 0,
+                                plat::LParam((std::uint32_t(size.width()) & 0xFFFF) |
+                                             ((std::uint32_t(size.height()) & 0xFFFF) << 16)));
+      }
       if (event->type() == QEvent::Show && host_.initialFocus_) {
         // The focus the object gave at WM_INITDIALOG, once the dialog is on screen.
         host_.initialFocus_->setFocus(Qt::OtherFocusReason);
@@ -183,11 +191,28 @@ class NSDialogHost final : public plat::ui::Dialog {
       QObject::connect(list, &QTreeWidget::itemDoubleClicked, dialog, [this, list, id](QTreeWidgetItem* item, int) {
         Notify(id, NS_NM_DBLCLK, list->indexOfTopLevelItem(item));
       });
+      // A row's check box: the state it had is kept in the row, so the
+      // notice carries both, as a list view's does.
+      QObject::connect(list, &QTreeWidget::itemChanged, dialog, [this, list, id](QTreeWidgetItem* item, int column) {
+        if (column != 0 || (item->flags() & Qt::ItemIsUserCheckable) == 0) return;
+        const bool checked = item->checkState(0) == Qt::Checked;
+        const bool was = item->data(0, Qt::UserRole + 1).toBool();
+        if (checked == was) return;
+        item->setData(0, Qt::UserRole + 1, checked);
+        Notify(id, NS_LVN_ITEMCHANGED, list->indexOfTopLevelItem(item), NS_LVIF_STATE, NSCheckStateImage(checked),
+               NSCheckStateImage(was));
+      });
+    }
+    for (QTabBar* tabs : dialog->findChildren<QTabBar*>()) {
+      const int id = tabs->property("ctrlId").toInt();
+      QObject::connect(tabs, &QTabBar::currentChanged, dialog, [this, tabs, id](int index) {
+        if (!tabs->property("nsQuiet").toBool()) Notify(id, NS_TCN_SELCHANGE, index);
+      });
     }
   }
-  void Notify(int id, int code, int row) {
+  void Notify(int id, int code, int row, unsigned changed = 0, unsigned newState = 0, unsigned oldState = 0) {
     if (!hDlg_) return;
-    NSListNotify notify{id, code, row};
+    NSListNotify notify{id, code, row, changed, newState, oldState};
     (void)plat::SendMessage(hDlg_, WM_NS_NOTIFY, static_cast<plat::WParam>(id), reinterpret_cast<plat::LParam>(&notify));
   }
   class ListKeys : public QObject {
@@ -577,6 +602,11 @@ int NSListViewInsertItem(NSWindowHandle hDlg, int id, int row, std::u16string_vi
   auto* item = new QTreeWidgetItem();
   item->setText(0, NSQText(text));
   item->setData(0, Qt::UserRole, NSQText(data));
+  if ((list->property("nsExtendedStyle").toUInt() & NS_LVS_EX_CHECKBOXES) != 0) {
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    item->setData(0, Qt::UserRole + 1, false);
+  }
   list->insertTopLevelItem(row, item);
   return row;
 }
@@ -622,6 +652,97 @@ int NSListViewGetSelectedItem(NSWindowHandle hDlg, int id) {
     if (list->topLevelItem(row)->isSelected()) return row;
   }
   return -1;
+}
+
+void NSListViewSetCheckState(NSWindowHandle hDlg, int id, int row, bool checked) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  if (list == nullptr || row < 0 || row >= list->topLevelItemCount()) return;
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  if ((item->flags() & Qt::ItemIsUserCheckable) == 0) return;
+  item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool NSListViewGetCheckState(NSWindowHandle hDlg, int id, int row) {
+  QTreeWidget* list = NSListOf(hDlg, id);
+  if (list == nullptr || row < 0 || row >= list->topLevelItemCount()) return false;
+  return list->topLevelItem(row)->checkState(0) == Qt::Checked;
+}
+
+namespace {
+
+QTabBar* NSTabsOf(NSWindowHandle hDlg, int id) { return qobject_cast<QTabBar*>(NSItem(hDlg, id)); }
+
+// Changes made by code tell the dialog nothing, as TCM_* messages do not.
+class NSQuietTabs {
+ public:
+  explicit NSQuietTabs(QTabBar* tabs) : tabs_(tabs) { tabs_->setProperty("nsQuiet", true); }
+  ~NSQuietTabs() { tabs_->setProperty("nsQuiet", false); }
+  NSQuietTabs(const NSQuietTabs&) = delete;
+  NSQuietTabs& operator=(const NSQuietTabs&) = delete;
+
+ private:
+  QTabBar* tabs_;
+};
+
+}  // namespace
+
+int NSTabInsertItem(NSWindowHandle hDlg, int id, int index, std::u16string_view text) {
+  QTabBar* tabs = NSTabsOf(hDlg, id);
+  if (tabs == nullptr) return -1;
+  NSQuietTabs quiet(tabs);
+  return tabs->insertTab(std::clamp(index, 0, tabs->count()), NSQText(text));
+}
+
+void NSTabDeleteAllItems(NSWindowHandle hDlg, int id) {
+  QTabBar* tabs = NSTabsOf(hDlg, id);
+  if (tabs == nullptr) return;
+  NSQuietTabs quiet(tabs);
+  while (tabs->count() > 0) tabs->removeTab(tabs->count() - 1);
+}
+
+void NSTabSetItemText(NSWindowHandle hDlg, int id, int index, std::u16string_view text) {
+  QTabBar* tabs = NSTabsOf(hDlg, id);
+  if (tabs != nullptr && index >= 0 && index < tabs->count()) tabs->setTabText(index, NSQText(text));
+}
+
+std::u16string NSTabGetItemText(NSWindowHandle hDlg, int id, int index) {
+  QTabBar* tabs = NSTabsOf(hDlg, id);
+  if (tabs == nullptr || index < 0 || index >= tabs->count()) return {};
+  return tabs->tabText(index).toStdU16String();
+}
+
+int NSTabGetItemCount(NSWindowHandle hDlg, int id) {
+  QTabBar* tabs = NSTabsOf(hDlg, id);
+  return tabs != nullptr ? tabs->count() : 0;
+}
+
+int NSTabGetCurSel(NSWindowHandle hDlg, int id) {
+  QTabBar* tabs = NSTabsOf(hDlg, id);
+  return tabs != nullptr ? tabs->currentIndex() : -1;
+}
+
+void NSTabSetCurSel(NSWindowHandle hDlg, int id, int index) {
+  QTabBar* tabs = NSTabsOf(hDlg, id);
+  if (tabs == nullptr || index < 0 || index >= tabs->count()) return;
+  NSQuietTabs quiet(tabs);
+  tabs->setCurrentIndex(index);
+}
+
+plat::WindowRect NSGetDlgItemRect(NSWindowHandle hDlg, int id) {
+  QWidget* item = NSItem(hDlg, id);
+  if (item == nullptr) return {};
+  const QRect g = item->geometry();
+  return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+}
+
+void NSMoveDlgItem(NSWindowHandle hDlg, int id, const plat::WindowRect& rect) {
+  if (QWidget* item = NSItem(hDlg, id)) item->setGeometry(rect.left, rect.top, rect.width(), rect.height());
+}
+
+void NSSetDialogClientSize(NSWindowHandle hDlg, std::int32_t width, std::int32_t height) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  QWidget* dialog = host != nullptr ? host->widget() : nullptr;
+  if (dialog != nullptr) dialog->resize(width, height);
 }
 
 void UnRegisterNSDialogClasses() {

@@ -57,13 +57,23 @@ inline constexpr plat::MessageId WM_NS_TIMER = 0x0113;
 inline constexpr int NS_LVN_ITEMCHANGED = -101;
 inline constexpr int NS_NM_DBLCLK = -3;
 inline constexpr int NS_NM_RETURN = -4;
+// A row's check box changed (a list with NS_LVS_EX_CHECKBOXES) comes as
+// LVN_ITEMCHANGED with uChanged LVIF_STATE and the state image in the
+// states: 1 unchecked, 2 checked (uNewState / uOldState & LVIS_STATEIMAGEMASK).
 struct NSListNotify {
   int idFrom = 0;
   int code = 0;
   int iItem = -1;
+  unsigned uChanged = 0;
+  unsigned uNewState = 0;
+  unsigned uOldState = 0;
 };
+inline constexpr unsigned NS_LVIF_STATE = 0x08, NS_LVIS_STATEIMAGEMASK = 0xF000;
+[[nodiscard]] inline unsigned NSCheckStateImage(bool checked) { return (checked ? 2u : 1u) << 12; }
+// A tab strip's current tab changed (WM_NOTIFY, lParam an NSListNotify*, iItem the new tab).
+inline constexpr int NS_TCN_SELCHANGE = -551;
 // List view extended styles the dialogs set.
-inline constexpr unsigned NS_LVS_EX_GRIDLINES = 0x01, NS_LVS_EX_FULLROWSELECT = 0x20;
+inline constexpr unsigned NS_LVS_EX_GRIDLINES = 0x01, NS_LVS_EX_CHECKBOXES = 0x04, NS_LVS_EX_FULLROWSELECT = 0x20;
 
 // Control messages the dialogs send to their items.
 inline constexpr plat::MessageId STM_SETICON = 0x0170;
@@ -102,6 +112,10 @@ template <std::size_t N>
 
 // The dialog templates of the extension's own module; null for an id it has none of.
 [[nodiscard]] const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id);
+// A template of a library above this one (the media side's dialogs),
+// found by FindNSDialogTemplate from then on; an id already known keeps its
+// template.
+void RegisterNSDialogTemplate(plat::ui::DialogTemplate dialogTemplate);
 
 // A brush of the dialogs' painting; its address is what WM_CTLCOLORSTATIC answers.
 struct CNSBrush {
@@ -205,6 +219,30 @@ void NSListViewDeleteAllItems(NSWindowHandle hDlg, int id);
 [[nodiscard]] int NSListViewGetSelectedCount(NSWindowHandle hDlg, int id);
 // The first selected row, -1 when none.
 [[nodiscard]] int NSListViewGetSelectedItem(NSWindowHandle hDlg, int id);
+
+// A list view's row check box (NS_LVS_EX_CHECKBOXES): setting it from code
+// notifies the dialog as a click does; false for a row it has not.
+void NSListViewSetCheckState(NSWindowHandle hDlg, int id, int row, bool checked);
+[[nodiscard]] bool NSListViewGetCheckState(NSWindowHandle hDlg, int id, int row);
+
+// A tab strip (a tab bar of the template): tabs inserted, counted, chosen.
+int NSTabInsertItem(NSWindowHandle hDlg, int id, int index, std::u16string_view text);
+void NSTabDeleteAllItems(NSWindowHandle hDlg, int id);
+void NSTabSetItemText(NSWindowHandle hDlg, int id, int index, std::u16string_view text);
+[[nodiscard]] std::u16string NSTabGetItemText(NSWindowHandle hDlg, int id, int index);
+[[nodiscard]] int NSTabGetItemCount(NSWindowHandle hDlg, int id);
+[[nodiscard]] int NSTabGetCurSel(NSWindowHandle hDlg, int id);
+// Without a notification, as TCM_SETCURSEL.
+void NSTabSetCurSel(NSWindowHandle hDlg, int id, int index);
+
+// An item's place in the dialog's client area, and MoveWindow of it.
+[[nodiscard]] plat::WindowRect NSGetDlgItemRect(NSWindowHandle hDlg, int id);
+void NSMoveDlgItem(NSWindowHandle hDlg, int id, const plat::WindowRect& rect);
+// The dialog's client size changed to (width, height) (SetWindowPos of the
+// whole dialog; WM_SIZE follows, as for a user's resize).
+void NSSetDialogClientSize(NSWindowHandle hDlg, std::int32_t width, std::int32_t height);
+// Every resize of a dialog, by the user or by code, comes as WM_SIZE
+// (wParam 0, lParam MAKELPARAM(client width, client height)).
 
 // The windowed layer's dialog behind a handle (the test driver's and the
 // screenshots' view); null when there is none.

@@ -1,0 +1,227 @@
+// The import wizard as a person uses it: its dialog driven through the UI
+// test driver on real files, the edit mode with the real picture editor and
+// player panes, the parameter dialogs, and screenshots of each.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <filesystem>
+#include <string>
+
+#include "kvshx/media/importwizard/ImportParamDlgs.h"
+#include "kvshx/media/importwizard/tests/ImportWizardFixture.h"
+#include "kvshx/media/picture/editor/Pictures.h"
+#include "kvshx/shell/window/NSDialog.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessagePump.h"
+#include "platform/ui/QtConvert.h"
+#include "platform/ui/UiTypes.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace {
+
+using importtest::ImportWizardTest;
+namespace it = kvshx::importtext;
+
+std::filesystem::path Shot(const std::string& name) {
+#ifdef NUV_SCREENSHOT_DIR
+  std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+#else
+  return std::filesystem::temp_directory_path() / (name + ".png");
+#endif
+}
+
+class ImportWizardWindowTest : public ImportWizardTest {
+ protected:
+  void SetUp() override {
+    ImportWizardTest::SetUp();
+    plat::ui::EnsureQtApplication();
+  }
+  void TearDown() override {
+    wizard_.reset();
+    ui_.Pump();
+    kvshx::CNSWindow::s_bHookInstalled = false;
+    kvshx::CNSWindow::s_hCurrentDialog = {};
+    ImportWizardTest::TearDown();
+  }
+
+  // The wizard's dialog shown on the list.
+  kvshx::NSWindowHandle Open() {
+    wizard_ = std::make_unique<kvshx::CDropWizard>();
+    wizard_->SetUi(std::make_unique<importtest::RecordingUi>(ui_record_));
+    wizard_->SetImportList(&list_);
+    wizard_->SetPhoneName(importtest::kPhone);
+    wizard_->SetImages(app_->GetInterfaceImage(u"bandhaut.png"), app_->GetInterfaceImage(u"mat_fond.jpg"),
+                       app_->GetInterfaceImage(u"teskor.png"));
+    wizard_->SetCloseHandler([this](int code) { closeCodes_.push_back(code); });
+    const kvshx::NSWindowHandle hDlg = wizard_->Show({});
+    EXPECT_TRUE(hDlg);
+    ui_.Pump();
+    return hDlg;
+  }
+  QWidget& DialogWidget() const { return *kvshx::NSDialogOf(wizard_->GetDialog())->widget(); }
+  QTreeWidget& List() const { return *qobject_cast<QTreeWidget*>(&ui_.Control(kvshx::IDC_DW_LIST)); }
+  void SetRowCheck(int row, bool checked) {
+    List().topLevelItem(row)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    ui_.Pump();
+  }
+  bool RowChecked(int row) { return List().topLevelItem(row)->checkState(0) == Qt::Checked; }
+  // Runs posted messages and Qt events until the wizard ended or nothing is left.
+  void RunUntilClosed() {
+    for (int round = 0; round < 2000 && closeCodes_.empty(); ++round) {
+      ui_.Pump();
+      if (plat::DispatchPendingMessages().dispatched == 0) ui_.Pump();
+    }
+  }
+  std::filesystem::path Picture(const std::string& name, int w, int h) {
+    const std::filesystem::path file = dir_ / name;
+    MakePicture(file, w, h);
+    return file;
+  }
+  std::filesystem::path TextFile(const std::string& name) {
+    const std::filesystem::path file = dir_ / name;
+    std::ofstream(file) << "not a picture\n";
+    return file;
+  }
+
+  importtest::UiRecord ui_record_;
+  nuvtest::UiDriver ui_;
+};
+
+TEST_F(ImportWizardWindowTest, TheListShowsEachFileWithItsStateAndAForbiddenRowNeverStaysChecked) {
+  AddFile(Picture("beach.jpg", 320, 240));
+  AddFile(TextFile("notes.txt"));
+  AddFile(Picture("big.bmp", 200, 150));
+  ASSERT_TRUE(Open());
+  ASSERT_EQ(List().topLevelItemCount(), 3);
+  EXPECT_EQ(plat::ui::ToUtf8(List().topLevelItem(0)->text(0)), "Beach.jpg");
+  EXPECT_EQ(List().topLevelItem(0)->text(1).toStdU16String(), Text(it::kAllowed));
+  EXPECT_EQ(List().topLevelItem(1)->text(1).toStdU16String(), Text(it::kForbidden));
+  EXPECT_EQ(List().topLevelItem(2)->text(1).toStdU16String(), Text(it::kMustConvert));
+  EXPECT_EQ(List().headerItem()->text(3).toStdU16String(), Text(it::kColumnRemarks));
+  EXPECT_TRUE(RowChecked(0));
+  EXPECT_FALSE(RowChecked(1));
+  EXPECT_TRUE(RowChecked(2));
+  EXPECT_FALSE(ui_.IsVisible(kvshx::IDC_DW_ADVANCED));
+  EXPECT_FALSE(ui_.IsVisible(kvshx::IDC_DW_TABS));
+  EXPECT_TRUE(ui_.IsEnabled(kvshx::IDC_DW_MODIFY));
+  EXPECT_FALSE(ui_.IsEnabled(kvshx::IDC_DW_ADD_ALL));  // a file must be converted: edit first
+  EXPECT_TRUE(kvshx::NSIsTopmost(wizard_->GetDialog()));
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(DialogWidget(), Shot("import_wizard_list")));
+
+  SetRowCheck(1, true);
+  EXPECT_FALSE(RowChecked(1));
+  EXPECT_EQ(list_[1]->m_bAccepted, 0);
+
+  // Unchecking the file to convert: what is left is added as it is.
+  SetRowCheck(2, false);
+  EXPECT_EQ(list_[2]->m_bAccepted, 0);
+  EXPECT_TRUE(ui_.IsEnabled(kvshx::IDC_DW_ADD_ALL));
+  SetRowCheck(0, false);
+  EXPECT_FALSE(ui_.IsEnabled(kvshx::IDC_DW_ADD_ALL));
+  EXPECT_FALSE(ui_.IsEnabled(kvshx::IDC_DW_MODIFY));
+}
+
+TEST_F(ImportWizardWindowTest, ItKeepsAtLeastFourHundredPixelsAndLaysItsButtonsOutFromTheCorner) {
+  AddFile(Picture("beach.jpg", 320, 240));
+  const kvshx::NSWindowHandle hDlg = Open();
+  ASSERT_TRUE(hDlg);
+  DialogWidget().resize(300, 500);
+  ui_.Pump();
+  EXPECT_EQ(DialogWidget().width(), 400);
+  EXPECT_EQ(DialogWidget().height(), 500);
+  DialogWidget().resize(700, 380);
+  ui_.Pump();
+  EXPECT_EQ(DialogWidget().width(), 700);
+  EXPECT_EQ(DialogWidget().height(), 400);
+  DialogWidget().resize(720, 520);
+  ui_.Pump();
+  const plat::WindowRect cancel = kvshx::NSGetDlgItemRect(hDlg, kvshx::IDC_DW_CANCEL);
+  const plat::WindowRect modify = kvshx::NSGetDlgItemRect(hDlg, kvshx::IDC_DW_MODIFY);
+  const plat::WindowRect addAll = kvshx::NSGetDlgItemRect(hDlg, kvshx::IDC_DW_ADD_ALL);
+  const plat::WindowRect list = kvshx::NSGetDlgItemRect(hDlg, kvshx::IDC_DW_LIST);
+  EXPECT_EQ(cancel.right, 720 - 10);
+  EXPECT_EQ(cancel.bottom, 520 - 5);
+  EXPECT_EQ(modify.right, cancel.left - 10);
+  EXPECT_EQ(addAll.right, modify.left - 10);
+  EXPECT_EQ(addAll.top, cancel.top);
+  EXPECT_EQ(list.right, 720 - list.left);
+  EXPECT_EQ(list.bottom, cancel.top - 10);
+}
+
+TEST_F(ImportWizardWindowTest, ModifyWithNoCheckedRowClosesWithCodeTwoAndCancelToo) {
+  AddFile(Picture("beach.jpg", 320, 240));
+  ASSERT_TRUE(Open());
+  SetRowCheck(0, false);
+  // "Modifier..." stays usable only while a row is checked; pressed anyway (as
+  // its command may come before its state changes), nothing is left to edit.
+  kvshx::NSEnableDlgItem(wizard_->GetDialog(), kvshx::IDC_DW_MODIFY, true);
+  ui_.Click(kvshx::IDC_DW_MODIFY);
+  RunUntilClosed();
+  EXPECT_EQ(closeCodes_, std::vector<int>{2});
+  EXPECT_FALSE(wizard_->GetDialog());
+
+  closeCodes_.clear();
+  ASSERT_TRUE(Open());
+  ui_.Click(kvshx::IDC_DW_CANCEL);
+  RunUntilClosed();
+  EXPECT_EQ(closeCodes_, std::vector<int>{2});
+  EXPECT_EQ(list_[0]->m_bPrepared, 0);
+}
+
+TEST_F(ImportWizardWindowTest, AddAllWithoutEditingPreparesTheCheckedFilesAndClosesWithCodeOne) {
+  AddFile(Picture("beach.jpg", 320, 240));
+  AddFile(Picture("sea.jpg", 200, 100));
+  ASSERT_TRUE(Open());
+  SetRowCheck(1, false);
+  ui_.Click(kvshx::IDC_DW_ADD_ALL);
+  RunUntilClosed();
+  EXPECT_EQ(closeCodes_, std::vector<int>{1});
+  EXPECT_EQ(list_[0]->m_bPrepared, 1);
+  EXPECT_EQ(list_[1]->m_bPrepared, 0);
+  EXPECT_TRUE(ui_record_.waitClosed);
+  EXPECT_FALSE(wizard_->GetDialog());
+}
+
+TEST_F(ImportWizardWindowTest, TheEditModeGivesEachEditableFileATabAndThePanelsAnswerDecidesThePass) {
+  struct Case {
+    int button;
+    int code;
+    int prepared;
+  };
+  for (const Case c : {Case{kvshx::IDC_DW_ADD_ALL, 1, 1}, Case{kvshx::IDC_DW_CANCEL, 2, 0}}) {
+    SCOPED_TRACE(c.button);
+    list_.clear();
+    closeCodes_.clear();
+    AddFile(Picture("beach" + std::to_string(c.button) + ".jpg", 320, 240));
+    AddFile(TextFile("notes.txt"));
+    AddFile(Picture("big" + std::to_string(c.button) + ".bmp", 200, 150));
+    ASSERT_TRUE(Open());
+    ui_.Click(kvshx::IDC_DW_MODIFY);
+    ui_.Pump();
+    (void)plat::DispatchPendingMessages();
+    ui_.Pump();
+    ASSERT_TRUE(wizard_->IsEditMode());
+    EXPECT_FALSE(ui_.IsVisible(kvshx::IDC_DW_LIST));
+    EXPECT_TRUE(ui_.IsVisible(kvshx::IDC_DW_TABS));
+    EXPECT_TRUE(ui_.IsVisible(kvshx::IDC_DW_ADVANCED));
+    auto* tabs = qobject_cast<QTabBar*>(&ui_.Control(kvshx::IDC_DW_TABS));
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(plat::ui::ToUtf8(tabs->tabText(1)), "Big" + std::to_string(c.button) + ".bmp");
+    ASSERT_NE(wizard_->Panel(), nullptr);
+    EXPECT_EQ(wizard_->PanelCategory(), kvshx::kImportPicture);
+    EXPECT_EQ(wizard_->EditList().at(1)->m_nSourceIndex, 2);
+    EXPECT_EQ(wizard_->GetItemCount(), 2);
+    EXPECT_EQ(wizard_->IsItemExcluded(), 0);
+    EXPECT_TRUE(ui_.IsEnabled(kvshx::IDC_DW_ADD_ALL));
+    ui_.Click(c.button);
+    RunUntilClosed();
+    EXPECT_EQ(closeCodes_, std::vector<int>{c.code});
+    EXPECT_EQ(list_[2]->m_bPrepared, c.prepared);
+  }
+}
+
+}  // namespace
