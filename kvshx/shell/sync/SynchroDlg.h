@@ -62,8 +62,7 @@ inline constexpr int IDC_SYNC_PHONE_NAME = 1101, IDC_SYNC_OPERATION = 1111, IDC_
                      IDC_SYNC_OBJECT = 1114, IDC_SYNC_PROGRESS = 1115, IDC_SYNC_FILE_LABEL = 1116,
                      IDC_SYNC_RESULT_ICON = 1135, IDC_SYNC_RESULT_TEXT = 1136, IDC_SYNC_TABS = 1155,
                      IDC_SYNC_DELETE_UNSENT = 1156;
-// The dialog's tab control tells its selection (WM_NOTIFY, NSListNotify::code).
-inline constexpr int NS_TCN_SELCHANGE = -551;
+// The dialog's tab control tells its selection (WM_NOTIFY, NSListNotify::code NS_TCN_SELCHANGE of NSDialog.h).
 // The channel budget and the pause between two categories, in milliseconds.
 inline constexpr std::uint32_t kSyncChannelBudgetMs = 120000;
 inline constexpr std::uint32_t kSyncNextCategoryMs = 3000;
