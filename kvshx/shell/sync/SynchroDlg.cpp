@@ -786,7 +786,7 @@ void CSynchroDlg::HandleEvent(Event& event) {
       if (event.n1 == 2) {
         m_bWaiting = false;
         m_bFlashing = false;
-        TaskProgress(m_nTaskTotal, m_nTaskTotal);
+        TaskProgress(std::max(m_nTaskTotal, m_nTaskBytes), m_nTaskTotal);
       } else if (event.n1 <= 1) {
         if (event.n3 == 0 && m_pRowProgress) m_pRowProgress->hide();
         TaskProgress(event.n2, event.n3);
@@ -1105,7 +1105,7 @@ void CSynchroDlg::DeleteUnsentObjects() {
 void CSynchroDlg::ResetCurrentTask() {
   m_pTaskList = nullptr;
   m_nTaskRow = -1;
-  m_nTaskKb = m_nTaskTotal = m_nTaskTotalKb = 0;
+  m_nTaskKb = m_nTaskTotal = m_nTaskTotalKb = m_nTaskBytes = 0;
   m_szTaskObjectId.clear();
 }
 
@@ -1130,7 +1130,7 @@ void CSynchroDlg::BeginTask(std::uint32_t operation) {
   record->nError = 0;
   m_pTaskList = m_pTasksPage.get();
   m_nTaskRow = row;
-  m_nTaskKb = m_nTaskTotal = m_nTaskTotalKb = 0;
+  m_nTaskKb = m_nTaskTotal = m_nTaskTotalKb = m_nTaskBytes = 0;
   m_szTaskObjectId = m_szObjectId.substr(0, 255);
   m_pTasksPage->RedrawRow(row);
   if (m_pRowProgress) {
@@ -1143,6 +1143,7 @@ void CSynchroDlg::BeginTask(std::uint32_t operation) {
 void CSynchroDlg::TaskProgress(std::uint32_t amount, std::uint32_t total) {
   if (m_pTaskList == nullptr || m_nTaskRow < 0 || !m_pTasksPage) return;
   m_nTaskKb = amount / 1024;
+  m_nTaskBytes = std::max(m_nTaskBytes, amount);
   if (m_nTaskTotal == 0 && total > 0) {
     m_nTaskTotal = total;
     m_nTaskTotalKb = total / 1024;
@@ -1158,7 +1159,8 @@ void CSynchroDlg::Terminate_Progress(std::int32_t error) {
   if (record == nullptr) return;
   LogVerbose("Terminate_Progress( Err=%d,  Value=%d   Max=%d  )", error, m_nTaskKb, m_nTaskTotalKb);
   record->nError = std::uint32_t(error);
-  record->nSize = m_nTaskTotal;
+  // A transfer whose total the phone never told has the size it moved.
+  record->nSize = m_nTaskTotal != 0 ? m_nTaskTotal : m_nTaskBytes;
   if (error == 0) {
     record->nState = kTaskDone;
   } else {

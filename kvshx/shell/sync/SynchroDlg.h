@@ -214,7 +214,7 @@ class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
   // The current task.
   CSyncListPage* m_pTaskList = nullptr;
   int m_nTaskRow = -1;
-  std::uint32_t m_nTaskKb = 0, m_nTaskTotal = 0, m_nTaskTotalKb = 0;
+  std::uint32_t m_nTaskKb = 0, m_nTaskTotal = 0, m_nTaskTotalKb = 0, m_nTaskBytes = 0;
   std::u16string m_szTaskObjectId;
   QPointer<QProgressBar> m_pRowProgress;
   std::unique_ptr<CSyncTasksPage> m_pTasksPage;

@@ -1,0 +1,180 @@
+// The synchronisation end to end with the real library stack: a simulated
+// phone with pictures, found by kvcomml behind a fake serial port and named
+// through the new-phone dialog, then synchronised from the context's one
+// path (the view's command 2034 calls it): the wait, the channel, the
+// cache server's synchroniser, its events through the cache client's
+// stream to the dialog's task rows, the cache files, the result, and the
+// close that unlocks the views. On virtual time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cache/kvcachl/CacheManager.h"
+#include "cache/kvcachl/CacheXml.h"
+#include "cache/kvcachl/ICacheDevice.h"
+#include "cache/kvcachl/ICacheRoot.h"
+#include "cache/kvcachl/ObjectItem.h"
+#include "kvcomml/KvsExports.h"
+#include "kvcomml/tests/DeviceTestSupport.h"
+#include "kvcomml/tests/KvcommlTestSupport.h"
+#include "kvshx/shell/DeviceUpdater.h"
+#include "kvshx/shell/KvcCacheClient.h"
+#include "kvshx/shell/KvsCommLibrary.h"
+#include "kvshx/shell/Module.h"
+#include "kvshx/shell/sync/SynchroDlg.h"
+#include "kvshx/shell/tests/ShellStackFakes.h"
+#include "platform/clock/Clock.h"
+#include "platform/com/InprocServer.h"
+#include "platform/library/Library.h"
+#include "platform/messages/Messages.h"
+#include "platform/ui/MessagePump.h"
+#include "testing/OracleProcess.h"
+#include "testing/VirtualTime.h"
+#include "testing/phonesim/PhoneSim.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace {
+
+constexpr const char* kSyncPhoneImei = "351234567890123";
+constexpr int kSyncPictures = 5;
+
+std::string SyncPictureBytes(int i) { return "picture bytes " + std::to_string(i) + std::string(3000 + 700 * i, 'p'); }
+
+class SynchroDialogPhoneTest : public kvcommltest::TransportFixture {
+ protected:
+  void SetUp() override {
+    TransportFixture::SetUp();
+    ProbeEveryKind();
+    plat::ui::EnsureQtApplication();
+    m_Clock.emplace();
+    plat::Library server;
+    ASSERT_TRUE(server.Load(KVCACHS_LIBRARY_PATH));
+    const auto registerServer = server.EntryAs<plat::DllRegisterServerProc>("DllRegisterServer");
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_EQ(registerServer(), plat::S_OK);
+    ASSERT_TRUE(kvshxtest::WriteShellInstallation(dataRoot() / "install" / ""));
+    nuvtest::PhoneState state = kvcommltest::DevicePhoneState(kSyncPhoneImei);
+    for (int i = 0; i < kSyncPictures; ++i)
+      (void)state.objectStore.Add(0, SyncPictureBytes(i), "Photo " + std::to_string(i), "JPEG");
+    state.objectStore.changes.clear();
+    m_Phone = std::make_unique<nuvtest::PhoneSim>(std::move(state), kvcommltest::DevicePhoneLine());
+    m_Port = std::make_unique<kvcommltest::FakePhonePort>(3);
+    m_Port->Attach(*m_Phone);
+    kvshx::ModuleHost host;
+    host.comm = &m_Library;
+    host.cache = &m_Cache;
+    ASSERT_TRUE(kvshx::ModuleAttach(host));
+    m_Context = kvshx::CAppDatas::PeekInstance();
+    ASSERT_TRUE(m_Context->InitCache());
+    ASSERT_TRUE(m_Context->InitGDIPlus());
+    m_Context->ViewOpened();
+    ASSERT_TRUE(m_Context->StartDetection());
+    bool installed = false;
+    m_Ui.RunModal([&] { return int(installed = PumpUntil([&] { return Installed(); })); }, [&] {
+      m_Ui.Retype(1106, "Mon Marvo");
+      m_Ui.Click(1);
+    });
+    ASSERT_TRUE(installed);
+    m_Ui.PassOver(kvshx::IDD_SYNCHRO);
+    m_Ui.PassOver(kvshx::IDD_SYNC_TASKS);
+    m_Ui.PassOver(kvshx::IDD_SYNC_ERRORS);
+    m_Ui.PassOver(577);  // the wait dialog
+  }
+  void TearDown() override {
+    kvshx::ModuleDetach();
+    m_Port.reset();
+    m_Phone.reset();
+    m_Clock.reset();
+    TransportFixture::TearDown();
+  }
+
+  bool Installed() {
+    for (const kvshx::DetectedPhoneRow& row : m_Context->GetDeviceUpdater()->DetectedPhones())
+      if (row.isAdded) return true;
+    return false;
+  }
+  // Pumps the user-interface thread until `done`; bounded so that a broken test cannot hang.
+  static bool PumpUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (std::chrono::steady_clock::now() < giveUp) {
+      if (done()) return true;
+      plat::ui::PumpWaitingMessages();
+      plat::Sleep(2);  // a platform wait: virtual time goes on meanwhile
+    }
+    return done();
+  }
+  kvshx::CSynchroDlg* Dialog() const { return m_Context->GetSynchroDlg(); }
+  bool Finished() const { return Dialog() != nullptr && Dialog()->IsFinished(); }
+  std::vector<std::u16string> Row(int row) const { return Dialog()->TasksPage()->RowTexts(row); }
+  void Close() {
+    ASSERT_TRUE(Dialog()->m_hWnd);
+    (void)plat::SendMessage(Dialog()->m_hWnd, kvshx::WM_NS_COMMAND, 1, 1);
+    EXPECT_TRUE(PumpUntil([&] { return !Dialog()->IsActive(); }));
+  }
+  kvcache::ICacheDevice* CacheDevice() {
+    kvcache::ICacheDevice* device = nullptr;
+    EXPECT_TRUE(kvcache::CCacheManager::Instance()->GetActiveRoot()->GetDeviceByScreenName("Mon Marvo", device));
+    return device;
+  }
+
+  std::optional<nuvtest::VirtualTimeScope> m_Clock;
+  std::unique_ptr<nuvtest::PhoneSim> m_Phone;
+  std::unique_ptr<kvcommltest::FakePhonePort> m_Port;
+  kvshx::CKvsCommLibrary m_Library;
+  kvshx::CKvcCacheClient m_Cache;
+  kvshx::CAppDatas* m_Context = nullptr;
+  nuvtest::UiDriver m_Ui;
+};
+
+TEST_F(SynchroDialogPhoneTest, PicturesAreReadIntoTheCacheWithATaskRowEachThenNothingIsLeftToDo) {
+  const std::uint32_t pictures = 1;
+  ASSERT_TRUE(m_Context->SynchronizeCategory(u"Mon Marvo", pictures));
+  EXPECT_TRUE(m_Context->get_SynchroRunning());
+  // A second start while one runs is refused and changes nothing.
+  EXPECT_FALSE(m_Context->SynchronizeCategory(u"Mon Marvo", pictures));
+  EXPECT_TRUE(m_Context->get_SynchroRunning());
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }));
+  EXPECT_TRUE(Dialog()->IsSucceeded());
+  EXPECT_EQ(Dialog()->HeldChannel(), 0u) << "the channel is released once the last category ended";
+  EXPECT_EQ(Dialog()->ErrorsPage()->RowCount(), 0);
+
+  // One row per picture, each received with its size.
+  const std::vector<std::string> ids = m_Phone->WithState([](nuvtest::PhoneState& s) {
+    std::vector<std::string> found;
+    for (const auto& o : s.objectStore.objects) found.push_back(o.id);
+    return found;
+  });
+  ASSERT_EQ(Dialog()->TasksPage()->RowCount(), kSyncPictures);
+  kvcache::ICacheDevice* device = CacheDevice();
+  ASSERT_NE(device, nullptr);
+  for (int i = 0; i < kSyncPictures; ++i) {
+    const std::vector<std::u16string> cells = Row(i);
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[0], u"Reçu");
+    // The simulator tells no transfer progress: the size is the kilobyte a finished row shows at least.
+    EXPECT_EQ(cells[3], u"1 Ko");
+    const kvshx::SyncTaskRecord* record = Dialog()->TasksPage()->Record(i);
+    EXPECT_EQ(plat::WideToUtf8(kvshx::NSFieldText(record->szObjectId)), ids[std::size_t(i)]);
+    kvcache::CObjectItem* item = nullptr;
+    ASSERT_TRUE(device->GetObjectByOID(ids[std::size_t(i)], item));
+    EXPECT_EQ(nuvtest::ReadWholeFile(kvcache::xml::FileSystemPath(device->get_DeviceRepositoryFullPath()) / item->get_TransferedFileName()), SyncPictureBytes(i));
+  }
+  Close();
+  EXPECT_FALSE(m_Context->get_SynchroRunning());
+
+  // Nothing changed since: one row telling so, and success.
+  ASSERT_TRUE(m_Context->SynchronizeCategory(u"Mon Marvo", pictures));
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }));
+  EXPECT_TRUE(Dialog()->IsSucceeded());
+  ASSERT_EQ(Dialog()->TasksPage()->RowCount(), 1);
+  EXPECT_EQ(Row(0)[1], u"Aucune opération à effectuer");
+  Close();
+}
+
+}  // namespace
