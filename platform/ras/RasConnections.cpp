@@ -7,14 +7,20 @@
 #include <memory>
 #include <mutex>
 
+#include <poll.h>
+
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
 #include "platform/messages/RegisteredMessages.h"
+#include "platform/ras/PppEndpoint.h"
 #include "platform/ras/RasPhoneBook.h"
+#include "platform/ras/TunInterface.h"
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPorts.h"
 #include "platform/serial/SerialPort.h"
+#include "platform/sync/DescriptorReady.h"
 #include "platform/sync/Thread.h"
+#include "platform/sync/Wait.h"
 #include "platform/tapi/TapiProvider.h"
 #include "platform/tapi/TapiRecords.h"
 #include "platform/text/CaseMapping.h"
@@ -30,16 +36,28 @@ struct RasLink {
   std::string deviceType;
   std::string deviceName;
   std::string number;
+  std::string user;
+  std::string password;  // moved into the PPP end at the dial, wiped there
   WindowHandle notifier;
   std::atomic<std::uint32_t> state{RASCS_OpenPort};
   std::atomic<std::uint32_t> error{0};
   std::atomic<bool> connected{false};
+  // The IP traffic of the link: packets (and their bytes) the interface
+  // gave to be sent, and those the link received.
   std::atomic<std::uint32_t> bytesSent{0}, bytesReceived{0}, framesSent{0}, framesReceived{0};
   std::atomic<std::uint64_t> connectedTick{0};
   std::atomic<std::uint32_t> bps{0};
-  std::mutex portLock;  // the port while it is open; writes from SendOnLink
+  std::mutex portLock;  // the port while it is open; writes
   std::unique_ptr<SerialPort> port;
   std::atomic<bool> stopRequested{false};
+  // The PPP end, used by the dial's thread and the interface's reader.
+  // Taken before portLock.
+  std::mutex pppLock;
+  std::unique_ptr<ppp::PppEndpoint> ppp;
+  std::unique_ptr<TunInterface> tun;  // set before the reader starts, kept until it stopped
+  std::mutex addressLock;
+  std::string interfaceName;
+  std::uint32_t localAddress = 0, peerAddress = 0;
 };
 
 struct RasLinkTable {
@@ -170,7 +188,9 @@ ChatAnswer ClassifyLine(std::string_view line) {
   return ChatAnswer::Silent;  // an echo, an information line
 }
 
-ChatAnswer AwaitAnswer(RasLink& link, std::uint32_t timeoutMs) {
+// `rest`: what followed the answer line in the same read (after CONNECT,
+// the far end's first PPP frame may come with it).
+ChatAnswer AwaitAnswer(RasLink& link, std::uint32_t timeoutMs, std::string* rest = nullptr) {
   const RasLink& stopper = link;
   const std::uint64_t end = TickCount64() + timeoutMs;
   std::string pending;
@@ -186,7 +206,10 @@ ChatAnswer AwaitAnswer(RasLink& link, std::uint32_t timeoutMs) {
       pending.erase(0, eol + 1);
       if (line.empty()) continue;
       const ChatAnswer answer = ClassifyLine(line);
-      if (answer != ChatAnswer::Silent) return answer;
+      if (answer != ChatAnswer::Silent) {
+        if (rest != nullptr) *rest = pending;
+        return answer;
+      }
     }
     if (pending.size() > 4096) pending.erase(0, pending.size() - 64);
     if (TickCount64() >= end) return ChatAnswer::Silent;
@@ -205,42 +228,172 @@ std::uint32_t AnswerError(ChatAnswer answer) {
   }
 }
 
-// Counts the PPP frames (closing flags 0x7E after data) in a block.
-std::uint32_t CountFrames(std::string_view bytes, bool& inFrame) {
-  std::uint32_t frames = 0;
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) == 0x7E) {
-      if (inFrame) ++frames;
-      inFrame = false;
-    } else {
-      inFrame = true;
-    }
-  }
-  return frames;
+// Where the machine's own settings of the dial-up links are.
+constexpr const char* kRasSettingsKey = "Software\\NUV\\Platform\\Ras";
+
+// Whether a connected link gets a network interface of the machine (on
+// this machine's simulated link an opt-in: "LinkInterface" = 1 in the
+// machine's dial-up settings), so that the machine's IP traffic crosses it.
+bool LinkInterfaceWanted() {
+  const RegKey settings = RegKey::Open(HKeyLocalMachine, kRasSettingsKey);
+  return settings && settings.GetDword("LinkInterface") == 1;
 }
 
-void RunLink(RasLink& link) {
+void WriteLineBytes(RasLink& link, std::string_view bytes) {
+  const std::lock_guard guard(link.portLock);
+  std::uint32_t written = 0;
+  if (link.port) (void)link.port->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written);
+}
+
+// The modem's own words on the line: the far end went.
+bool CarrierLost(std::string& tail, std::string_view block) {
+  tail.append(block);
+  if (tail.size() > 32) tail.erase(0, tail.size() - 32);
+  return tail.find("NO CARRIER") != std::string::npos;
+}
+
+// Feeds the line's bytes to the PPP end and runs its timers.
+void FeedPpp(RasLink& link, std::string_view block) {
+  const std::lock_guard guard(link.pppLock);
+  if (!block.empty()) link.ppp->Receive(block, TickCount64());
+  link.ppp->Tick(TickCount64());
+}
+
+std::uint32_t PppError(ppp::PppEnd end) {
+  switch (end) {
+    case ppp::PppEnd::LcpTimeout: return raserr::PppTimeout;
+    case ppp::PppEnd::AuthFailed: return raserr::AuthenticationFailure;
+    case ppp::PppEnd::IpcpFailed:
+    case ppp::PppEnd::NetworkClosed: return raserr::PppNoProtocols;
+    default: return raserr::PppLcpTerminated;
+  }
+}
+
+// PPP after CONNECT: LCP, PAP when the network asks, IPCP. Posts 5 when
+// authentication starts (or is not needed) and 14 once done; 0 once IPCP is
+// open, else the error (the state it happened in is posted with it).
+std::uint32_t NegotiatePpp(RasLink& link, const DialTimings& timings, std::string_view first) {
   const RasLink& stopper = link;
-  char buffer[512];
-  bool inFrame = false;
+  ppp::PppConfig config;
+  config.user = link.user;
+  config.password = std::exchange(link.password, {});
+  std::fill(link.password.begin(), link.password.end(), '\0');
+  config.restartMs = timings.pppRestartMs;
+  {
+    const std::lock_guard guard(link.pppLock);
+    link.ppp = std::make_unique<ppp::PppEndpoint>(
+        std::move(config), [&link](std::string bytes) { WriteLineBytes(link, bytes); },
+        [&link](std::string_view packet) {
+          link.framesReceived.fetch_add(1);
+          link.bytesReceived.fetch_add(static_cast<std::uint32_t>(packet.size()));
+          if (link.tun) (void)link.tun->Write(packet);
+        });
+    link.ppp->Start(TickCount64());
+  }
+  // The LF of the CONNECT line's CR LF may still lead.
+  while (!first.empty() && (first.front() == '\n' || first.front() == '\r')) first.remove_prefix(1);
+  if (!first.empty()) FeedPpp(link, first);
+  std::fill(config.password.begin(), config.password.end(), '\0');
+  bool authenticating = false, authenticated = false;
   std::string tail;
-  while (!Stopping(stopper)) {
+  char buffer[2048];
+  while (true) {
+    if (Stopping(stopper)) return raserr::UserDisconnection;
     const long got = ReadSlice(link, buffer, sizeof buffer);
     if (got < 0) {
-      Notify(link, RASCS_Disconnected, raserr::Disconnection);
-      return;
+      Notify(link, link.state.load(), raserr::Disconnection);
+      return raserr::Disconnection;
     }
-    if (got == 0) continue;
     const std::string_view block(buffer, static_cast<std::size_t>(got));
-    link.bytesReceived.fetch_add(static_cast<std::uint32_t>(got));
-    link.framesReceived.fetch_add(CountFrames(block, inFrame));
-    // The modem says the far end went: the link is over.
-    tail = (tail + std::string(block)).substr(tail.size() + block.size() > 32 ? tail.size() + block.size() - 32 : 0);
-    if (tail.find("NO CARRIER") != std::string::npos) {
-      Notify(link, RASCS_Disconnected, raserr::Disconnection);
-      return;
+    FeedPpp(link, block);
+    ppp::PppPhase phase;
+    ppp::PppEnd end;
+    {
+      const std::lock_guard guard(link.pppLock);
+      phase = link.ppp->phase();
+      end = link.ppp->end();
+    }
+    if (phase == ppp::PppPhase::Ended) {
+      const std::uint32_t error = PppError(end);
+      Notify(link, link.state.load(), error);
+      return error;
+    }
+    if (CarrierLost(tail, block)) {
+      Notify(link, link.state.load(), raserr::Disconnection);
+      return raserr::Disconnection;
+    }
+    if (!authenticating && phase != ppp::PppPhase::Establish) {
+      authenticating = true;
+      Notify(link, RASCS_Authenticate, 0);
+    }
+    if (!authenticated && (phase == ppp::PppPhase::Network || phase == ppp::PppPhase::Opened)) {
+      authenticated = true;
+      Notify(link, RASCS_Authenticated, 0);
+    }
+    if (phase == ppp::PppPhase::Opened) return 0;
+  }
+}
+
+// The interface's packets to the line, until stopped.
+void ReadInterface(RasLink& link, const StopToken& stop) {
+  DescriptorReady ready(link.tun->fd(), POLLIN);
+  std::vector<char> packet(65536);
+  while (!stop.StopRequested()) {
+    if (WaitAny({&stop.StopEvent(), &ready}, kInfinite) != kWaitObject0 + 1) continue;
+    while (!stop.StopRequested()) {
+      const long n = link.tun->Read(packet.data(), packet.size());
+      if (n <= 0) break;
+      link.framesSent.fetch_add(1);
+      link.bytesSent.fetch_add(static_cast<std::uint32_t>(n));
+      const std::lock_guard guard(link.pppLock);
+      (void)link.ppp->SendIp(std::string_view(packet.data(), static_cast<std::size_t>(n)));
     }
   }
+}
+
+// The connected link: the line's frames to the interface (the reader
+// thread does the other way) until hang-up, the far end's terminate
+// request or the modem's NO CARRIER (8193 with 668). A hang-up first ends
+// PPP (LCP terminate, the peer's answer awaited for its retries).
+void RunLink(RasLink& link) {
+  const RasLink& stopper = link;
+  Thread reader;
+  if (link.tun && !reader.Start([&link](StopToken stop) { ReadInterface(link, stop); }, "ras-interface")) {
+    Notify(link, RASCS_Disconnected, raserr::Disconnection);
+    return;
+  }
+  char buffer[2048];
+  std::string tail;
+  bool closing = false;
+  while (true) {
+    if (!closing && Stopping(stopper)) {
+      closing = true;
+      const std::lock_guard guard(link.pppLock);
+      link.ppp->Close(TickCount64());
+    }
+    const long got = ReadSlice(link, buffer, sizeof buffer);
+    if (got < 0) {
+      if (!closing) Notify(link, RASCS_Disconnected, raserr::Disconnection);
+      break;
+    }
+    const std::string_view block(buffer, static_cast<std::size_t>(got));
+    FeedPpp(link, block);
+    ppp::PppPhase phase;
+    {
+      const std::lock_guard guard(link.pppLock);
+      phase = link.ppp->phase();
+    }
+    if (phase == ppp::PppPhase::Ended) {
+      if (!closing) Notify(link, RASCS_Disconnected, raserr::Disconnection);
+      break;
+    }
+    if (CarrierLost(tail, block)) {
+      if (!closing) Notify(link, RASCS_Disconnected, raserr::Disconnection);
+      break;
+    }
+  }
+  reader.RequestStop();
+  (void)reader.Join();
 }
 
 void CloseLine(RasLink& link) {
@@ -309,23 +462,50 @@ std::uint32_t RunDial(RasLink& link) {
     Notify(link, RASCS_ConnectDevice, 630);
     return 630;
   }
-  const ChatAnswer answer = AwaitAnswer(link, timings.connectMs);
+  std::string afterConnect;
+  const ChatAnswer answer = AwaitAnswer(link, timings.connectMs, &afterConnect);
   if (answer == ChatAnswer::Stopped) return raserr::UserDisconnection;
   if (answer != ChatAnswer::Connect) {
     const std::uint32_t error = answer == ChatAnswer::Silent ? raserr::NoAnswer : AnswerError(answer);
     Notify(link, RASCS_ConnectDevice, error);
     return error;
   }
-  for (const std::uint32_t state : {RASCS_DeviceConnected, RASCS_AllDevicesConnected, RASCS_Authenticate,
-                                    RASCS_Authenticated}) {
+  for (const std::uint32_t state : {RASCS_DeviceConnected, RASCS_AllDevicesConnected}) {
     if (Stopping(stopper)) return raserr::UserDisconnection;
     Notify(link, state, 0);
+  }
+  if (const std::uint32_t error = NegotiatePpp(link, timings, afterConnect); error != 0) return error;
+  std::uint32_t local = 0, peer = 0;
+  std::uint16_t mtu = 1500;
+  {
+    const std::lock_guard guard(link.pppLock);
+    local = link.ppp->localAddress();
+    peer = link.ppp->peerAddress();
+    mtu = link.ppp->peerMru();
+  }
+  if (LinkInterfaceWanted()) {
+    int why = 0;
+    std::unique_ptr<TunInterface> tun = TunInterface::Create("nuvppp%d", local, peer, mtu, &why);
+    if (!tun) {
+      Notify(link, RASCS_Authenticated, raserr::PppNoProtocols);
+      return raserr::PppNoProtocols;
+    }
+    const std::lock_guard guard(link.pppLock);
+    link.tun = std::move(tun);
+  }
+  {
+    const std::lock_guard guard(link.addressLock);
+    link.localAddress = local;
+    link.peerAddress = peer;
+    if (link.tun) link.interfaceName = link.tun->name();
   }
   link.connectedTick.store(TickCount64());
   link.connected.store(true);
   Notify(link, RASCS_Connected, 0);
   RunLink(link);
   link.connected.store(false);
+  const std::lock_guard guard(link.pppLock);
+  link.tun.reset();  // the interface goes with the link
   return 0;
 }
 
@@ -364,6 +544,8 @@ std::uint32_t Dial(const RASDIALPARAMSA& params, WindowHandle notifier, HRASCONN
   link->deviceType = FieldText(entry->szDeviceType);
   link->deviceName = FieldText(entry->szDeviceName);
   link->number = number;
+  link->user = FieldText(params.szUserName);
+  link->password = FieldText(params.szPassword);
   link->notifier = notifier;
   {
     RasLinkTable& t = Links();
@@ -383,6 +565,7 @@ std::uint32_t Dial(const RASDIALPARAMSA& params, WindowHandle notifier, HRASCONN
         const std::uint32_t linger = GetDialTimings().hangUpLingerMs;
         if (Stopping(*link) && linger > 0) plat::Sleep(linger);
         CloseLine(*link);
+        std::fill(link->password.begin(), link->password.end(), '\0');
         link->state.store(RASCS_Disconnected);
         ForgetLink(link->id);
         return result;
@@ -463,17 +646,11 @@ std::uint32_t GetConnectionStatistics(HRASCONN connection, RAS_STATS* statistics
   return 0;
 }
 
-bool SendOnLink(HRASCONN connection, std::string_view bytes) {
+std::optional<LinkAddresses> GetLinkAddresses(HRASCONN connection) {
   const std::shared_ptr<RasLink> link = FindLink(connection);
-  if (!link || !link->connected.load()) return false;
-  const std::lock_guard guard(link->portLock);
-  if (!link->port) return false;
-  std::uint32_t written = 0;
-  if (!link->port->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written)) return false;
-  link->bytesSent.fetch_add(written);
-  bool inFrame = false;
-  link->framesSent.fetch_add(CountFrames(bytes.substr(0, written), inFrame));
-  return written == bytes.size();
+  if (!link || !link->connected.load()) return std::nullopt;
+  const std::lock_guard guard(link->addressLock);
+  return LinkAddresses{link->localAddress, link->peerAddress, link->interfaceName};
 }
 
 }  // namespace plat::ras

@@ -18,10 +18,26 @@
 // 14 authenticated, 8192 connected; an error ends the dial and is posted
 // with the state it happened in.
 //
-// Once connected, the link carries the line's data (the simulated link of
-// this machine: it counts what the phone sends and what is sent to it, in
-// bytes and in PPP frames) until it is hung up or the far end goes (no
-// carrier: message 8193 with error 668, and the connection is gone).
+// After CONNECT the line speaks PPP (PppEndpoint.h): LCP, PAP with the
+// dial parameters' user name and password when the network asks (5 when
+// authentication starts or is not needed, 14 once done), IPCP for the
+// link's addresses; 8192 once IPCP is open. A peer that never agrees ends
+// the dial with 718, refused authentication with 691, no address or IP
+// refused with 720, the peer's terminate request with 734; the modem's NO
+// CARRIER with 668.
+//
+// The connected link carries IP packets. When the machine's dial-up
+// settings ask for it (HKLM "Software\NUV\Platform\Ras", "LinkInterface"
+// = 1) it makes a point-to-point network interface (TunInterface.h, named
+// "nuvppp<n>") with the agreed addresses in the dialling thread's network
+// namespace: what the machine routes there goes over the line, what comes
+// over the line the machine receives. Without it, what arrives is counted
+// and dropped. The statistics count the IP packets and their bytes each way
+// (on the interface: what it gave to be sent, what was handed to it), the
+// numbers its own counters show. The link lasts until it is hung up (LCP
+// terminate, then the line closed), the far end terminates, or the modem
+// says NO CARRIER (message 8193 with error 668), and the interface goes
+// with it.
 //
 // Hang-up stops the dial or the link: DTR is dropped, the modem is told
 // "ATH", the port is closed. Until the connection's thread has done that,
@@ -31,6 +47,7 @@
 //
 // Any thread. Messages go to the notifier through the platform's queues.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,18 +69,25 @@ namespace plat::ras {
 [[nodiscard]] std::uint32_t DialEventMessage();
 
 // For tests: how long a modem may stay silent before the dial gives up
-// (3000 ms) and how long the dial waits for CONNECT (60000 ms), on the
-// platform clock; and a link that goes on for `ms` after a hang-up.
+// (3000 ms), how long the dial waits for CONNECT (60000 ms) and PPP's
+// restart timer (3000 ms), on the platform clock; and a link that goes on
+// for `ms` after a hang-up.
 struct DialTimings {
   std::uint32_t answerMs = 3000;
   std::uint32_t connectMs = 60000;
   std::uint32_t hangUpLingerMs = 0;
+  std::uint32_t pppRestartMs = 3000;
 };
 void SetDialTimings(const DialTimings& timings);
 [[nodiscard]] DialTimings GetDialTimings();
 
-// For tests: sends bytes on a connected link (as the link's peer would get
-// them from this side); false when the connection is not connected.
-bool SendOnLink(HRASCONN connection, std::string_view bytes);
+// A connected link's addresses (host order) and its interface's name (""
+// without one); nothing when the connection is not connected.
+struct LinkAddresses {
+  std::uint32_t local = 0;
+  std::uint32_t peer = 0;
+  std::string interfaceName;
+};
+[[nodiscard]] std::optional<LinkAddresses> GetLinkAddresses(HRASCONN connection);
 
 }  // namespace plat::ras

@@ -43,6 +43,7 @@ constexpr RasErrorRow kRasErrorTexts[] = {
     {raserr::DeviceNotResponding, "The modem is not responding."},
     {raserr::CannotFindDevice, "The modem of the entry cannot be found."},
     {718, "The remote computer did not answer in time."},
+    {720, "No network protocol could be agreed with the remote computer."},
     {734, "The PPP link control protocol was terminated."},
     {777, "The connection attempt failed because the modem on the remote computer is out of order."},
 };

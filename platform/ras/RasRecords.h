@@ -188,6 +188,10 @@ inline constexpr std::uint32_t NoCarrier = 679;
 inline constexpr std::uint32_t NoDialTone = 680;
 inline constexpr std::uint32_t DeviceNotResponding = 692;
 inline constexpr std::uint32_t CannotFindDevice = 707;
+inline constexpr std::uint32_t AuthenticationFailure = 691;
+inline constexpr std::uint32_t PppTimeout = 718;
+inline constexpr std::uint32_t PppNoProtocols = 720;
+inline constexpr std::uint32_t PppLcpTerminated = 734;
 }  // namespace raserr
 
 }  // namespace plat::ras

@@ -113,7 +113,13 @@ void CallCommands::Dial(const AtCommand& c, CommandContext& ctx, Reply& reply) {
   const std::string_view dialled = c.args.ends_with(";") ? std::string_view(c.args).substr(0, c.args.size() - 1) : c.args;
   const std::optional<std::string> number = DialNumber(dialled);
   if (!number || number->empty()) return reply.Error();
-  if (!voice) return reply.Result(ctx.quirks().dataCallAnswer);
+  if (!voice) {
+    // A data call that connects reaches the far end's modem, which speaks
+    // PPP as the packet calls' network does.
+    reply.Result(ctx.quirks().dataCallAnswer);
+    if (ctx.quirks().dataCallAnswer.starts_with("CONNECT")) ctx.session.dataModeRequested = true;
+    return;
+  }
   PhoneState& s = ctx.state;
   if (const std::optional<int> problem = ctx.SimProblem()) return reply.Cme(*problem);
   if (!s.network.Current() || s.network.functionality != 1) return reply.Result("NO CARRIER");

@@ -178,6 +178,7 @@ bool PacketDataCommands::Dial(const AtCommand& c, CommandContext& ctx, Reply& re
   // A model's own answer to data calls holds for these too.
   if (ctx.quirks().dataCallAnswer != PhoneQuirks{}.dataCallAnswer) {
     reply.Result(ctx.quirks().dataCallAnswer);
+    if (ctx.quirks().dataCallAnswer.starts_with("CONNECT")) ctx.session.dataModeRequested = true;
     return true;
   }
   int cid = 1;

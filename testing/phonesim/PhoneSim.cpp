@@ -5,11 +5,14 @@
 #include <utility>
 
 #include "platform/clock/Clock.h"
+#include "testing/phonesim/PppNetwork.h"
 
 namespace nuvtest {
 
 PhoneSim::PhoneSim(PhoneState state, PhoneSettings settings)
-    : stateful_(std::make_unique<StatefulPhone>(std::move(state), std::move(settings), output_)), engine_(stateful_.get()) {}
+    : stateful_(std::make_unique<StatefulPhone>(std::move(state), std::move(settings), output_)),
+      engine_(stateful_.get()),
+      dataPeer_(std::make_shared<PppNetwork>()) {}
 
 PhoneSim::PhoneSim(DialogueScript script, ScriptedPhone::Reporter reporter)
     : scripted_(std::make_unique<ScriptedPhone>(std::move(script), std::move(reporter), output_)), engine_(scripted_.get()) {}
@@ -59,6 +62,8 @@ void PhoneSim::Take(char c, std::string& echo) {
       dataMode_ = true;
       honoursEscape_ = true;
       plusRun_ = 0;
+      peerCall_ = dataPeer_;
+      if (peerCall_) peerCall_->CallStarted([this](std::string data) { output_.Push(std::move(data)); });
     }
     return;
   }
@@ -95,11 +100,33 @@ void PhoneSim::SetHostLineSpeed(std::uint32_t bitsPerSecond) {
   hostSpeed_ = bitsPerSecond;
 }
 
+void PhoneSim::EndPeerCall() {
+  if (const std::shared_ptr<DataCallPeer> peer = std::exchange(peerCall_, nullptr)) peer->CallEnded();
+}
+
 void PhoneSim::TakeData(std::string_view bytes) {
+  if (peerCall_) {
+    // With a far end "+++" escapes only when it comes alone: the guard
+    // times around it, as far as a byte stream shows them. Inside the
+    // far end's data the same bytes are data.
+    if (bytes == "+++" && honoursEscape_) {
+      dataMode_ = false;
+      EndPeerCall();
+      output_.Push("\r\nOK\r\n");
+      return;
+    }
+    if (!peerCall_->Received(bytes)) {
+      peerCall_ = nullptr;
+      dataMode_ = false;
+      output_.Push("\r\nNO CARRIER\r\n");
+    }
+    return;
+  }
   for (char c : bytes) {
     plusRun_ = c == '+' ? plusRun_ + 1 : 0;
     if (plusRun_ == 3 && honoursEscape_) {
       dataMode_ = false;
+      EndPeerCall();
       plusRun_ = 0;
       output_.Push("\r\nOK\r\n");
       return;
@@ -109,6 +136,7 @@ void PhoneSim::TakeData(std::string_view bytes) {
 
 void PhoneSim::EnterDataMode(bool honoursEscape) {
   std::lock_guard lock(mutex_);
+  EndPeerCall();
   dataMode_ = true;
   honoursEscape_ = honoursEscape;
   plusRun_ = 0;
@@ -123,6 +151,7 @@ bool PhoneSim::InDataMode() const {
 void PhoneSim::DropDtr() {
   std::lock_guard lock(mutex_);
   if (std::exchange(dataMode_, false)) output_.Push("\r\nNO CARRIER\r\n");
+  EndPeerCall();
   line_.clear();
   engine_->OnDtrDrop();
 }
@@ -152,6 +181,16 @@ std::string PhoneSim::ReadUntil(std::string_view marker, std::uint32_t timeoutMs
 }
 
 void PhoneSim::DiscardOutput() { output_.Clear(); }
+
+void PhoneSim::SetDataCallPeer(std::shared_ptr<DataCallPeer> peer) {
+  std::lock_guard lock(mutex_);
+  dataPeer_ = std::move(peer);
+}
+
+std::shared_ptr<DataCallPeer> PhoneSim::dataCallPeer() const {
+  std::lock_guard lock(mutex_);
+  return dataPeer_;
+}
 
 void PhoneSim::SendRaw(std::string bytes) { output_.Push(std::move(bytes)); }
 

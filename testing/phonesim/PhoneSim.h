@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 
+#include "testing/phonesim/DataCallPeer.h"
 #include "testing/phonesim/DialogueScript.h"
 #include "testing/phonesim/OutputQueue.h"
 #include "testing/phonesim/ScriptedPhone.h"
@@ -66,6 +67,12 @@ class PhoneSim {
   // CARRIER.
   void EnterDataMode(bool honoursEscape = true);
   [[nodiscard]] bool InDataMode() const;
+  // The far end of the packet-data calls the phone connects (a stateful
+  // phone starts with the network's PPP end, PppNetwork.h; null: the call's
+  // data goes nowhere and nothing answers). EnterDataMode() calls have none.
+  // While it carries a call, three '+' escape only when they come alone.
+  void SetDataCallPeer(std::shared_ptr<DataCallPeer> peer);
+  [[nodiscard]] std::shared_ptr<DataCallPeer> dataCallPeer() const;
 
   // Phone to host.
   [[nodiscard]] std::size_t Read(char* buffer, std::size_t max, std::uint32_t timeoutMs);
@@ -110,6 +117,7 @@ class PhoneSim {
   [[nodiscard]] const ScriptedPhone& Scripted() const;
   void Take(char c, std::string& echo);
   void TakeData(std::string_view bytes);
+  void EndPeerCall();
   void TraceOut(std::string_view bytes);
 
   mutable std::mutex mutex_;
@@ -121,6 +129,8 @@ class PhoneSim {
   std::uint32_t hostSpeed_ = 0;
   bool dataMode_ = false;
   bool honoursEscape_ = true;
+  std::shared_ptr<DataCallPeer> dataPeer_;
+  std::shared_ptr<DataCallPeer> peerCall_;  // the peer carrying the call in progress
   int plusRun_ = 0;
   Trace trace_;
 };
