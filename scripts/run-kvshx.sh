@@ -52,9 +52,10 @@ REG
 "$build/bin/regsvr" "$build/lib/libkvcachs.so"
 "$build/bin/regsvr" "$build/lib/libkvshx.so"
 
-# The interface pictures the installer would bring, drawn once.
+# The interface pictures the installer would bring, drawn at every start
+# (so a kept root shows the current ones).
 pictures="$NUV_ROOT/install/Multimedia/Res/Default"
-[ -n "$(ls -A "$pictures" 2>/dev/null)" ] || "$build/bin/kvshx_demo_cache" --pictures "$pictures"
+"$build/bin/kvshx_demo_cache" --pictures "$pictures"
 
 # The simulated phone's objects in the cache, once.
 cache="$NUV_ROOT/user/data/Velmoran/Multimedia/"

@@ -63,6 +63,10 @@ inline constexpr WParam SC_RESTORE = 0xF120;
 inline constexpr MessageId WM_TIMER = 0x0113;
 inline constexpr MessageId WM_HSCROLL = 0x0114;
 inline constexpr MessageId WM_VSCROLL = 0x0115;
+// Asks a window to paint itself at once (sent where windows are uncovered).
+inline constexpr MessageId WM_SYNCPAINT = 0x0088;
+// Asks a dialog's parent for the brush of the dialog's background.
+inline constexpr MessageId WM_CTLCOLORDLG = 0x0136;
 inline constexpr MessageId WM_CTLCOLORSTATIC = 0x0138;
 inline constexpr MessageId WM_MOUSEMOVE = 0x0200;
 inline constexpr MessageId WM_LBUTTONDOWN = 0x0201;

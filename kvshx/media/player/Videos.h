@@ -225,6 +225,10 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   MessageSink messageSink_;
   QuestionSink questionSink_;
   std::array<std::unique_ptr<plat::Bitmap>, kInterfaceImages> images_;
+  // The shared pictures the application context has not loaded, drawn once.
+  std::map<std::u16string, std::unique_ptr<plat::Bitmap>> drawnPictures_;
+  [[nodiscard]] const plat::Bitmap* ButtonPicture(int group, bool enabled) const;
+  const plat::Bitmap* SharedPicture(std::u16string_view file);
 };
 
 }  // namespace kvshx

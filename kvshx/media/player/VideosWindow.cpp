@@ -9,6 +9,8 @@
 #include "kvshx/media/player/Videos.h"
 #include "kvshx/media/player/ZrqMixer.h"
 #include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/InterfaceArt.h"
+#include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
@@ -84,8 +86,17 @@ PaneLayout LayOut(int width, int height, bool folderView, bool player, bool vide
 constexpr std::uint32_t kValueColour = 0xFF05FBCA, kDisplayColour = 0xFF0C3D59, kBandColour = 0xFF5E9FC1,
                         kLineColour = 0xFF578EA9, kSoundHintBack = 0xFF8AB9D2;
 
-void DrawButton(plat::ui::Graphics& g, const Box& box, bool enabled, std::u16string_view glyph) {
+// The groups of the forty pictures (four looks each).
+enum PictureGroup { kPlayGroup, kPauseGroup, kStopGroup, kSoundOnGroup, kSoundOffGroup, kSaveGroup, kSaveAsGroup,
+                    kCancelGroup, kDeleteGroup, kRestoreGroup };
+
+void DrawButton(plat::ui::Graphics& g, const Box& box, bool enabled, std::u16string_view glyph,
+                const plat::Bitmap* picture = nullptr) {
   if (box.w == 0) return;
+  if (picture != nullptr) {
+    g.DrawImage(*picture, box.F());
+    return;
+  }
   g.FillRectangle(enabled ? 0xFF2B6F94 : 0xFF7C97A6, box.F());
   plat::ui::StringFormat centred{plat::ui::StringAlignment::Center, plat::ui::StringAlignment::Center, true, false};
   g.DrawString(glyph, u"Verdana", 9.0f, plat::ui::kFontStyleBold, enabled ? 0xFFFFFFFF : 0xFFB8C6CE, box.F(), centred);
@@ -96,8 +107,11 @@ void DrawButton(plat::ui::Graphics& g, const Box& box, bool enabled, std::u16str
 void CVideos::CreatePaneWindow() {
   CNSViewBase* host = GetHost();
   CAppDatas* app = CAppDatas::GetInstance();
-  for (int i = 0; i < kInterfaceImages; ++i)
+  // A picture the installation lacks is drawn as the installation's own is.
+  for (int i = 0; i < kInterfaceImages; ++i) {
     images_[std::size_t(i)] = app->LoadInterfaceImage(kVideoInterfaceFiles[std::size_t(i)]);
+    if (!images_[std::size_t(i)]) images_[std::size_t(i)] = DrawInterfacePicture(kVideoInterfaceFiles[std::size_t(i)]);
+  }
   const NSWindowHandle parent = host != nullptr ? host->GetViewWindow() : NSWindowHandle{};
   if (!parent) return;
   (void)RegisterOwnWindowClass(kPaneClass, &NSWindowProc, kCursorArrow, 0, 0);
@@ -141,6 +155,17 @@ void CVideos::LayoutPane() {
   if (m_hPane) NSInvalidateRect(m_hPane, nullptr, false);
 }
 
+const plat::Bitmap* CVideos::ButtonPicture(int group, bool enabled) const {
+  return images_[std::size_t(group * 4 + (enabled ? 0 : 2))].get();
+}
+
+const plat::Bitmap* CVideos::SharedPicture(std::u16string_view file) {
+  if (const plat::Bitmap* installed = CAppDatas::GetInstance()->GetInterfaceImage(file)) return installed;
+  std::unique_ptr<plat::Bitmap>& drawn = drawnPictures_[std::u16string(file)];
+  if (!drawn) drawn = DrawInterfacePicture(file);
+  return drawn.get();
+}
+
 void CVideos::ApplyControls() {
   if (m_hPane) NSInvalidateRect(m_hPane, nullptr, false);
 }
@@ -155,16 +180,21 @@ void CVideos::Paint(NSWindowHandle hWnd) {
   plat::ui::Graphics g(dc->painter());
   plat::ui::StringFormat left{plat::ui::StringAlignment::Near, plat::ui::StringAlignment::Center, true, true};
   plat::ui::StringFormat centred{plat::ui::StringAlignment::Center, plat::ui::StringAlignment::Center, false, false};
-  // The title band with "phone - folder" (the folder view only).
+  // The title band with "phone - folder" (the folder view only) and the logo.
   g.FillRectangle(kBandColour, l.band.F());
+  if (const plat::Bitmap* band = GetBand()) g.FillTiled(l.band.F(), *band);
+  const plat::Bitmap* logo = SharedPicture(u"oem.png");
+  const int logoWidth = logo != nullptr ? int(logo->Width()) : 0;
+  if (logo != nullptr)
+    g.DrawImageAt(*logo, float(l.band.w - logoWidth - 5), float(std::max(0, (l.band.h - int(logo->Height())) / 2)));
   if (InFolderView()) {
     std::u16string phone;
     if (GetHost() != nullptr) GetHost()->GetCurrentMobileName(phone, 520);
     const std::u16string title = phone + u" - " + CAppDatas::GetInstance()->GetCurrentFolderName();
     g.DrawString(title, u"Verdana", title.size() > 30 ? 9.0f : 14.0f, plat::ui::kFontStyleBold, 0xFFFFFFFF,
-                 {5, 0, float(l.band.w - 10), float(l.band.h)}, left);
+                 {5, 0, float(std::max(0, l.band.w - logoWidth - 15)), float(l.band.h)}, left);
   }
-  // The video host: black while no file is open.
+  // The video host: black while no file is open; the video window covers it while one plays.
   if (mode_ == kModeVideo && player && !core_->Opened()) g.FillRectangle(0xFF000000, l.videoHost.F());
   if (controls_.hintShown && controls_.hintText != 0) {
     const bool video = mode_ == kModeVideo;
@@ -174,10 +204,13 @@ void CVideos::Paint(NSWindowHandle hWnd) {
   }
   // The bottom band and its line.
   g.FillRectangle(0xFF1F5877, l.bottom.F());
+  if (const plat::Bitmap* bottom = SharedPicture(u"bandbas.png")) g.DrawImage(*bottom, l.bottom.F());
   g.FillRectangle(kLineColour, {0, float(l.bottom.y - 2), float(l.bottom.w), 2});
   if (player) {
     // The position bar with its thumb and, when shown, the two markers.
-    g.FillRectangle(controls_.barEnabled ? 0xFF0C3D59 : 0xFF6D8A99, l.bar.F());
+    const plat::Bitmap* bar = SharedPicture(controls_.barEnabled ? u"barlect2.png" : u"barlct2d.png");
+    if (bar != nullptr) g.DrawImage(*bar, {float(l.bar.x + 3), float(l.bar.y + 2), float(l.bar.w - 6), float(l.bar.h - 4)});
+    else g.FillRectangle(controls_.barEnabled ? 0xFF0C3D59 : 0xFF6D8A99, l.bar.F());
     const auto at = [&](int value) {
       const int range = std::max(1, controls_.barHigh - controls_.barLow);
       return float(l.bar.x + 7) + float(kBarWidth) * float(value - controls_.barLow) / float(range);
@@ -185,31 +218,58 @@ void CVideos::Paint(NSWindowHandle hWnd) {
     if (controls_.markersShown && controls_.markersActive) {
       g.FillRectangle(0x8005FBCA, {at(controls_.startMarker), float(l.bar.y + 3),
                                    std::max(1.0f, at(controls_.endMarker) - at(controls_.startMarker)), float(kBarHeight - 6)});
-      g.FillRectangle(0xFFFFD000, {at(controls_.startMarker) - 2, float(l.bar.y - 3), 4, float(kBarHeight + 6)});
-      g.FillRectangle(0xFFFFD000, {at(controls_.endMarker) - 2, float(l.bar.y - 3), 4, float(kBarHeight + 6)});
+      const plat::Bitmap* marker = SharedPicture(u"cur_sele.png");
+      for (const int value : {controls_.startMarker, controls_.endMarker}) {
+        const plat::ui::RectF place{at(value) - 4.5f, float(l.bar.y - 8), 9, 14};
+        if (marker != nullptr) g.DrawImage(*marker, place);
+        else g.FillRectangle(0xFFFFD000, {at(value) - 2, float(l.bar.y - 3), 4, float(kBarHeight + 6)});
+      }
     }
-    g.FillRectangle(controls_.barEnabled ? 0xFFFFFFFF : 0xFFB8C6CE, {at(controls_.thumb) - 3, float(l.bar.y), 6, float(kBarHeight)});
-    DrawButton(g, l.play, controls_.playEnabled, controls_.playImages ? u"\u25B6" : u"II");
-    DrawButton(g, l.stop, controls_.stopEnabled, u"\u25A0");
-    DrawButton(g, l.mute, controls_.muteEnabled, controls_.muted ? u"x" : u"\u266A");
-    g.FillRectangle(controls_.volumeEnabled ? 0xFF0C3D59 : 0xFF6D8A99, l.volume.F());
+    const plat::Bitmap* thumb = SharedPicture(controls_.barEnabled ? u"cur_lect.png" : u"cur_lctd.png");
+    const plat::ui::RectF thumbPlace{at(controls_.thumb) - 4, float(l.bar.y), 8, float(kBarHeight)};
+    if (thumb != nullptr) g.DrawImage(*thumb, thumbPlace);
+    else g.FillRectangle(controls_.barEnabled ? 0xFFFFFFFF : 0xFFB8C6CE, thumbPlace);
+    DrawButton(g, l.play, controls_.playEnabled, controls_.playImages ? u"\u25B6" : u"II",
+               ButtonPicture(controls_.playImages ? kPlayGroup : kPauseGroup, controls_.playEnabled));
+    DrawButton(g, l.stop, controls_.stopEnabled, u"\u25A0", ButtonPicture(kStopGroup, controls_.stopEnabled));
+    DrawButton(g, l.mute, controls_.muteEnabled, controls_.muted ? u"x" : u"\u266A",
+               ButtonPicture(controls_.muted ? kSoundOffGroup : kSoundOnGroup, controls_.muteEnabled));
+    // The volume: its groove, the part up to the value, its thumb, the loudspeaker after it.
+    const plat::Bitmap* groove = SharedPicture(controls_.volumeEnabled ? u"fdvolume.png" : u"fdvolumd.png");
+    const plat::ui::RectF grooveBox{float(l.volume.x + 4), float(l.volume.y + 5), float(l.volume.w - 8), 6};
+    if (groove != nullptr) g.DrawImage(*groove, grooveBox);
+    else g.FillRectangle(controls_.volumeEnabled ? 0xFF0C3D59 : 0xFF6D8A99, l.volume.F());
     if (controls_.volumeMax > controls_.volumeMin) {
       const float share = float(controls_.volume - controls_.volumeMin) / float(controls_.volumeMax - controls_.volumeMin);
-      g.FillRectangle(kValueColour, {float(l.volume.x), float(l.volume.y + 4), float(l.volume.w) * share, 8});
+      g.FillRectangle(controls_.volumeEnabled ? kValueColour : 0xFFB8C6CE,
+                      {grooveBox.x + 1, grooveBox.y + 2, (grooveBox.width - 2) * share, 2});
+      const plat::Bitmap* knob = SharedPicture(controls_.volumeEnabled ? u"cur_volu.png" : u"cur_vold.png");
+      if (knob != nullptr) g.DrawImage(*knob, {grooveBox.x + (grooveBox.width - 8) * share, float(l.volume.y), 8, 16});
     }
-    g.FillRectangle(kDisplayColour, l.display.F());
+    if (const plat::Bitmap* speaker = SharedPicture(u"speaker.png"))
+      g.DrawImageAt(*speaker, float(l.volume.x + l.volume.w + 4), float(l.volume.y));
+    if (const plat::Bitmap* display = SharedPicture(u"fdaffich.png")) g.DrawImage(*display, l.display.F());
+    else g.FillRectangle(kDisplayColour, l.display.F());
     g.DrawString(PlayerPaneText(context_, 5032), u"Verdana", 7.0f, 0, kValueColour, l.lengthLabel.F(), left);
     g.DrawString(plat::Utf8ToWide(controls_.length), u"Verdana", 7.0f, 0, kValueColour, l.lengthValue.F(), left);
     g.DrawString(PlayerPaneText(context_, 5036), u"Verdana", 7.0f, 0, kValueColour, l.positionLabel.F(), left);
     g.DrawString(plat::Utf8ToWide(controls_.position), u"Verdana", 7.0f, 0, kValueColour, l.positionValue.F(), left);
   }
   if (InFolderView()) {
-    DrawButton(g, l.cancel, controls_.cancelEnabled, u"\u21B6");
-    DrawButton(g, l.save, controls_.saveEnabled, u"\u2193");
-    DrawButton(g, l.remove, controls_.deleteEnabled, controls_.restoreLook ? u"\u21BB" : u"\u2715");
+    DrawButton(g, l.cancel, controls_.cancelEnabled, u"\u21B6", ButtonPicture(kCancelGroup, controls_.cancelEnabled));
+    DrawButton(g, l.save, controls_.saveEnabled, u"\u2193", ButtonPicture(kSaveGroup, controls_.saveEnabled));
+    DrawButton(g, l.remove, controls_.deleteEnabled, controls_.restoreLook ? u"\u21BB" : u"\u2715",
+               ButtonPicture(controls_.restoreLook ? kRestoreGroup : kDeleteGroup, controls_.deleteEnabled));
   }
   if (controls_.checkBoxShown) {
-    g.FillRectangle(kSoundHintBack, l.checkBox.F());
+    // Its background is what the pane answers for it, as for a static control.
+    NSStaticDC look;
+    const auto* brush = reinterpret_cast<const CNSBrush*>(plat::SendMessage(
+        hWnd, plat::WM_CTLCOLORSTATIC, reinterpret_cast<plat::WParam>(&look), plat::LParam(kCheckBox)));
+    if (brush != nullptr && !brush->hollow)
+      g.FillRectangle(0xFF000000u | plat::ui::GetRValue(brush->color) << 16 | plat::ui::GetGValue(brush->color) << 8 |
+                          plat::ui::GetBValue(brush->color),
+                      l.checkBox.F());
     g.FillRectangle(0xFFFFFFFF, {float(l.checkBox.x + 2), float(l.checkBox.y + 3), 12, 12});
     if (controls_.checkBoxTicked) g.FillRectangle(0xFF000000, {float(l.checkBox.x + 5), float(l.checkBox.y + 6), 6, 6});
     g.DrawString(PlayerPaneText(context_, 9923), u"Verdana", 8.0f, 0, 0xFF000000,
@@ -374,6 +434,8 @@ plat::LResult CVideos::WindowProc(NSWindowHandle hWnd, plat::MessageId message, 
     case kMsgEnableAll: EnableAllControls(wParam != 0); return 0;
     case plat::WM_SIZE: LayoutPane(); return 0;
     case plat::WM_PAINT: Paint(hWnd); return 0;
+    case plat::WM_SYNCPAINT:
+    case plat::WM_CTLCOLORSTATIC: return AnswerPaneLook(hWnd, message, wParam, lParam, kCheckBox);
     default: return plat::DefWindowProc(hWnd, message, wParam, lParam);
   }
 }

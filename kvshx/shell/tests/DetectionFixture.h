@@ -5,6 +5,7 @@
 // client over the real cache library, an open view window that records
 // what the context broadcasts, and waits for the detection thread that pump
 // the user-interface thread meanwhile.
+#include <array>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -94,10 +95,16 @@ class ScriptedDetectionLibrary : public kvshx::ICommLibrary {
     const std::size_t n = std::min(pictureFile.size(), sizeof info->PictureFile - 1);
     std::copy_n(pictureFile.begin(), n, info->PictureFile);
     info->PictureFile[n] = '\0';
+    info->ScreenLeft = screenArea[0];
+    info->ScreenTop = screenArea[1];
+    info->ScreenRight = screenArea[2];
+    info->ScreenBottom = screenArea[3];
     return true;
   }
   // The picture file the model drivers name (in the resource folder); none when empty.
   std::string pictureFile;
+  // The screen in that picture: left, top, right, bottom (none by default).
+  std::array<std::int32_t, 4> screenArea{};
 
   void AddPhone(ScriptedPhone phone) {
     std::lock_guard<std::mutex> guard(phonesLock_);

@@ -225,8 +225,14 @@ plat::LResult CShellView::onCreate() {
     m_SidePanel.m_nFolderKind = kind;
     if (m_SidePanel.CreatePanel(m_hWnd, kSidePanelId)) {
       context->put_PanelWindow(m_SidePanel.m_hWnd);
-      if (const CDevice* device = FindDetectedDevice(m_szMobile); device != nullptr && m_nPaneKind != PANE_PHONE)
+      if (const CDevice* device = FindDetectedDevice(m_szMobile); device != nullptr && m_nPaneKind != PANE_PHONE) {
         m_nMaxNameLength = device->GetDriverValue();
+        // The picture editor's phone-screen preview over the screen of the phone's picture.
+        const CResolution screen = device->GetScreenOrigin();
+        if (m_nPaneKind == PANE_PICTURES)
+          m_pPane->CreatePanelPreview(m_SidePanel.m_hWnd, m_SidePanel.PaneImageLeft() + screen.width,
+                                      m_SidePanel.PaneImageTop() + screen.height);
+      }
     }
   }
   const plat::WindowRect client = NSClientRect(m_hWnd);

@@ -116,9 +116,10 @@ void CTitlePanel::OnPaint(NSWindowHandle hWnd) {
   g.FillVerticalGradient(all, 0xFF428EB6u, 0xFFC7DDE8u, NSPanelBlend());
   if (m_pBanner != nullptr && m_pBanner->Height() > 0)
     g.FillTiled({0, 0, float(client.width()), float(m_pBanner->Height())}, *m_pBanner);
-  if (m_pPaneImage != nullptr)
-    g.DrawImageAt(*m_pPaneImage, 5, float(HeightOf(m_pBanner) + 5));
+  if (m_pPaneImage != nullptr) g.DrawImageAt(*m_pPaneImage, float(PaneImageLeft()), float(PaneImageTop()));
 }
+
+std::int32_t CTitlePanel::PaneImageTop() const { return HeightOf(m_pBanner) + 5; }
 
 int CTitlePanel::OnSyncClicked(CNSWindow*) {
   CAppDatas* context = CAppDatas::GetInstance();

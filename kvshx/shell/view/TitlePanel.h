@@ -55,6 +55,9 @@ class CTitlePanel : public CNSWindow {
   [[nodiscard]] CNSButton& AddFilesButton() { return m_AddFiles; }
   [[nodiscard]] CNSButton& AboutButton() { return m_About; }
   [[nodiscard]] const CNSToolTip& ToolTip() const { return m_ToolTip; }
+  // Where the phone's picture is drawn, in the panel's client coordinates.
+  [[nodiscard]] std::int32_t PaneImageLeft() const { return 5; }
+  [[nodiscard]] std::int32_t PaneImageTop() const;
 
   // Set by the owner before CreatePanel.
   int m_bShowSync = 0;

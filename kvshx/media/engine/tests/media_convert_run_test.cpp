@@ -16,6 +16,7 @@
 #include "kvshx/media/engine/MediaTypeManagers.h"
 #include "kvshx/media/engine/tests/ConvertFixtures.h"
 #include "kvshx/media/engine/tests/MediaObjectFixtures.h"
+#include "kvshx/media/engine/tests/WavDestFakes.h"
 #include "kvshx/media/graph/DSSysDevEnum.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/media/FilterBase.h"
@@ -32,55 +33,6 @@ using converttest::ListLines;
 using mediaobjecttest::WidePath;
 
 constexpr std::int64_t kRunSecond = 10'000'000;
-
-// A WAV destination that takes the sound and never ends its stream: the
-// graph runs on and nothing posts the end of the conversion.
-class StuckWavDestInput final : public plat::BasePin {
- public:
-  explicit StuckWavDestInput(plat::BaseFilter& filter) : BasePin(filter, plat::PINDIR_INPUT, u"In") {}
-  plat::HRESULT CheckMediaType(const plat::MediaType& mt) override {
-    return plat::IsPcmAudio(mt) ? plat::S_OK : plat::S_FALSE;
-  }
-  plat::HRESULT Receive(const plat::MediaSample&) override { return plat::S_OK; }
-  plat::HRESULT EndOfStream() override { return plat::S_OK; }
-  plat::HRESULT BeginFlush() override { return plat::S_OK; }
-  plat::HRESULT EndFlush() override { return plat::S_OK; }
-};
-
-class StuckWavDestOutput final : public plat::BasePin {
- public:
-  explicit StuckWavDestOutput(plat::BaseFilter& filter) : BasePin(filter, plat::PINDIR_OUTPUT, u"Out") {}
-  plat::HRESULT GetMediaType(int index, plat::MediaType* mt) override {
-    if (index != 0) return plat::VFW_S_NO_MORE_ITEMS;
-    *mt = plat::MediaType{};
-    mt->majortype = plat::kMediaTypeStream;
-    mt->subtype = plat::kMediaSubtypeWave;
-    mt->formattype = plat::kFormatNone;
-    return plat::S_OK;
-  }
-  plat::HRESULT CheckMediaType(const plat::MediaType& mt) override {
-    return mt.majortype == plat::kMediaTypeStream ? plat::S_OK : plat::S_FALSE;
-  }
-};
-
-class StuckWavDest final : public plat::RefCounted<plat::BaseFilter> {
- public:
-  StuckWavDest() {
-    SetClassId(kvshx::CLSID_ZRQ_ZRQWavDest);
-    AddPin(std::make_unique<StuckWavDestInput>(*this));
-    AddPin(std::make_unique<StuckWavDestOutput>(*this));
-  }
-  plat::HRESULT QueryInterface(const plat::IID& iid, void** out) override {
-    return QueryOneOf<plat::IBaseFilter, plat::IMediaFilter, plat::IMediaSeeking>(iid, out);
-  }
-};
-
-plat::ClassRegistration InstallStuckWavDest() {
-  return plat::ClassRegistration(kvshx::CLSID_ZRQ_ZRQWavDest, [](const plat::IID& iid, void** out) {
-    const auto f = plat::ComPtr<StuckWavDest>::Adopt(new StuckWavDest());
-    return f->QueryInterface(iid, out);
-  });
-}
 
 struct ProbedSound {
   std::string codecTag;
@@ -324,7 +276,7 @@ TEST_F(MediaConvertRunTest, SettingsTheEncoderRefusesShowTheMessageAndConvertNot
 }
 
 TEST_F(MediaConvertRunTest, AConversionThatNeverEndsIsStoppedAndLeavesNoTarget) {
-  const auto stuck = InstallStuckWavDest();
+  const auto stuck = converttest::InstallWavDestFake(converttest::WavDestFake::Stuck);
   kvshx::CMediaConvert& convert = MakeConvert();
   const auto target = dir_ / "never.wav";
   const auto before = FilesIn(dir_.path());
@@ -343,7 +295,7 @@ TEST_F(MediaConvertRunTest, AConversionThatNeverEndsIsStoppedAndLeavesNoTarget) 
 }
 
 TEST_F(MediaConvertRunTest, CancelInTheWaitDialogStopsTheConversionAndKeepsThePreviousTarget) {
-  const auto stuck = InstallStuckWavDest();
+  const auto stuck = converttest::InstallWavDestFake(converttest::WavDestFake::Stuck);
   kvshx::CMediaConvert& convert = MakeConvert();
   const auto target = dir_ / "kept.wav";
   nuvtest::WriteWholeFile(target, "previous", 8);

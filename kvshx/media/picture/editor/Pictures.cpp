@@ -58,6 +58,8 @@ CPictures::~CPictures() {
     (void)Save_Picture(false, true, true);
   }
   DeleteTemporaryCopy();
+  previewWindow_.reset();
+  m_hPreview = {};
   // While this object's window procedure is still the one in place.
   DestroyWindowNow();
 }
@@ -407,7 +409,7 @@ void CPictures::PaintCanvas() {
   if (canvasSurface_) canvas_.Paint(*canvasSurface_);
 }
 
-void CPictures::PaintPreview() {
+void CPictures::PaintPreviewSurface() {
   if (!previewSurface_) return;
   if (!openElsewhere_ && editable_) {
     canvas_.PaintPreview(*previewSurface_, 0, 0, float(previewWidth_), float(previewHeight_));

@@ -172,7 +172,12 @@ class CPictures : public CPreviewBase {
   void SetOpenElsewhere(bool openElsewhere) { openElsewhere_ = openElsewhere; }
   void SetEditable(bool editable) { editable_ = editable; }
   // The zoom icons: nine 32 × 32 cells side by side (not owned; may be null).
-  void SetZoomStrip(const plat::Bitmap* strip) { zoomStrip_ = strip; }
+  // The zoom icon is cut from it at once, for the slider's position.
+  void SetZoomStrip(const plat::Bitmap* strip) {
+    zoomStrip_ = strip;
+    zoomIcon_ = -1;
+    ShowZoomIndex(sliderPosition_);
+  }
 
   [[nodiscard]] bool IsEditingAllowed() const;
 
@@ -230,10 +235,18 @@ class CPictures : public CPreviewBase {
   [[nodiscard]] CSelectionAdapter& GetCanvas() { return canvas_; }
   [[nodiscard]] const plat::Bitmap* GetCanvasSurface() const { return canvasSurface_.get(); }
   [[nodiscard]] const plat::Bitmap* GetPreviewSurface() const { return previewSurface_.get(); }
+  // The phone-screen preview (class Picture_Preview) in the view's side
+  // panel, of the phone's screen size; none without a screen size.
+  void CreatePanelPreview(NSWindowHandle panel, int left, int top) override;
+  [[nodiscard]] NSWindowHandle GetPreviewWindow() const;
 
  private:
   class CExportDialog;
   class CEditWindow;
+  class CPreviewWindow;
+  struct PreviewWindowDeleter {
+    void operator()(CPreviewWindow* window) const noexcept;
+  };
   struct PaneControls;
   struct PaneControlsDeleter {
     void operator()(PaneControls* controls) const noexcept;
@@ -270,7 +283,9 @@ class CPictures : public CPreviewBase {
   void DragTo(int x, int y);
   void ApplyDrag(int dx, int dy);
   void PaintCanvas();
+  // The preview's picture, then its window asked to show it.
   void PaintPreview();
+  void PaintPreviewSurface();
   void ResetView();
 
   bool pictureShown_ = false;
@@ -292,6 +307,7 @@ class CPictures : public CPreviewBase {
   std::unique_ptr<CNSToolTip> tooltips_;
   std::unique_ptr<CEditWindow> editWindow_;
   std::unique_ptr<PaneControls, PaneControlsDeleter> controls_;
+  std::unique_ptr<CPreviewWindow, PreviewWindowDeleter> previewWindow_;
   bool shownDeleted_ = false;
   bool editable_ = true;
   bool openElsewhere_ = false;

@@ -8,6 +8,7 @@
 
 #include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/InterfaceArt.h"
 #include "kvshx/shell/ControlClasses.h"
 #include "kvshx/shell/window/NSButton.h"
 #include "kvshx/shell/window/NSControls.h"
@@ -112,25 +113,6 @@ std::unique_ptr<plat::Bitmap> LoadOwnIcon(std::uint32_t id) {
   return decoded.status == plat::DecodeStatus::Ok ? std::move(decoded.bitmap) : nullptr;
 }
 
-// A button's picture of our own drawing, for an installation without the
-// file: a rounded-off square in the state's colour with the button's mark.
-std::unique_ptr<plat::Bitmap> DrawnButtonPicture(int index) {
-  static constexpr const char* kMarks[] = {"<", ">", "*", "S", "S+", "X", "-", "+", "[ ]"};
-  static constexpr std::uint32_t kStateFill[] = {0xFF1F5A7Cu, 0xFF0C3D59u, 0xFF8A9BA5u, 0xFF2F7AA0u};
-  auto picture = plat::Bitmap::Create(kButtonSide, kButtonSide, plat::PixelFormat::Argb32);
-  if (!picture) return nullptr;
-  const int state = index % 4;
-  (void)plat::FillRect(*picture, {1, 0, kButtonSide - 2, kButtonSide}, kStateFill[state]);
-  (void)plat::FillRect(*picture, {0, 1, kButtonSide, kButtonSide - 2}, kStateFill[state]);
-  plat::ui::Font font;
-  if (!font.CreateFont(12, 700, false, "Verdana")) return picture;
-  const char* mark = kMarks[std::size_t(index / 4)];
-  const plat::ui::Size size = plat::ui::MeasureBitmapText(mark, font);
-  const std::uint32_t ink = state == 2 ? 0xFFC8D0D4u : 0xFF05FBCAu;
-  (void)plat::ui::DrawBitmapText(*picture, mark, (kButtonSide - size.cx) / 2, (kButtonSide - size.cy) / 2, font, ink);
-  return picture;
-}
-
 // A band of one colour, for an installation without the band's picture.
 std::unique_ptr<plat::Bitmap> SolidBand(int width, int height, std::uint32_t argb) {
   auto band = plat::Bitmap::CreateForOverwrite(std::uint32_t(std::max(width, 1)), std::uint32_t(std::max(height, 1)),
@@ -163,7 +145,16 @@ class PaneCheckBox : public CNSWindow {
         plat::ui::DeviceContext* dc = NSBeginPaint(hWnd);
         if (dc == nullptr) return 0;
         const plat::WindowRect client = NSClientRect(hWnd);
-        dc->FillSolidRect({0, 0, client.width(), client.height()}, plat::ui::RGB(138, 185, 210));
+        // The pane chooses the box's background, as a dialog's parent does
+        // for its static controls.
+        NSStaticDC look;
+        const auto* brush = reinterpret_cast<const CNSBrush*>(
+            plat::SendMessage(plat::GetParent(hWnd), plat::WM_CTLCOLORSTATIC, reinterpret_cast<plat::WParam>(&look),
+                              plat::LParam(plat::GetDlgCtrlID(hWnd))));
+        if (brush != nullptr && !brush->hollow)
+          dc->FillSolidRect({0, 0, client.width(), client.height()}, brush->color);
+        else if (look.bkMode != plat::ui::TRANSPARENT)
+          dc->FillSolidRect({0, 0, client.width(), client.height()}, plat::ui::RGB(255, 255, 255));
         const int top = (client.height() - 13) / 2;
         dc->FillSolidRect({0, top, 13, top + 13}, plat::ui::RGB(0, 0, 0));
         dc->FillSolidRect({1, top + 1, 12, top + 12}, plat::ui::RGB(255, 255, 255));
@@ -235,6 +226,65 @@ class CPictures::CEditWindow : public CNSWindow {
   CPictures& pane_;
 };
 
+// The phone-screen preview (class Picture_Preview) in the view's side
+// panel: shows the pane's preview picture at the screen's size.
+class CPictures::CPreviewWindow : public CNSWindow {
+ public:
+  CPreviewWindow(CPictures& pane, int width, int height) : pane_(pane), width_(width), height_(height) {}
+  ~CPreviewWindow() override { DestroyWindowNow(); }
+  plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                           plat::LParam lParam) override {
+    switch (message) {
+      case plat::WM_SIZE: {
+        // It keeps its place and the phone screen's size.
+        plat::WindowRect place;
+        if (plat::GetWindowRect(hWnd, place) && (place.width() != width_ || place.height() != height_))
+          (void)plat::MoveWindow(hWnd, place.left, place.top, width_, height_, false);
+        return 0;
+      }
+      case plat::WM_PAINT: {
+        plat::ui::DeviceContext* dc = NSBeginPaint(hWnd);
+        if (dc == nullptr) return 0;
+        plat::ui::Graphics g(dc->painter());
+        const plat::ui::RectF all{0, 0, float(width_), float(height_)};
+        if (const plat::Bitmap* preview = pane_.GetPreviewSurface(); preview != nullptr && pane_.IsPictureShown())
+          g.DrawImage(*preview, all);
+        else
+          g.FillRectangle(0xFF000000u, all);
+        return 0;
+      }
+      default: return plat::DefWindowProc(hWnd, message, wParam, lParam);
+    }
+  }
+
+ private:
+  CPictures& pane_;
+  int width_, height_;
+};
+
+void CPictures::PreviewWindowDeleter::operator()(CPreviewWindow* window) const noexcept { delete window; }
+
+constexpr char kPreviewClass[] = "Picture_Preview";
+
+void CPictures::CreatePanelPreview(NSWindowHandle panel, int left, int top) {
+  if (!panel || previewWidth_ <= 0 || previewHeight_ <= 0) return;
+  (void)RegisterOwnWindowClass(kPreviewClass, &NSWindowProc, kCursorArrow, 0, 0);
+  previewWindow_.reset(new CPreviewWindow(*this, previewWidth_, previewHeight_));
+  if (!previewWindow_->CreateAt(kPreviewClass, left, top, previewWidth_, previewHeight_, 0, panel, kPictureWindowStyle)) {
+    previewWindow_.reset();
+    return;
+  }
+  m_hPreview = previewWindow_->m_hWnd;
+  PaintPreview();
+}
+
+NSWindowHandle CPictures::GetPreviewWindow() const { return previewWindow_ ? previewWindow_->m_hWnd : NSWindowHandle{}; }
+
+void CPictures::PaintPreview() {
+  PaintPreviewSurface();
+  if (const NSWindowHandle preview = GetPreviewWindow()) NSInvalidateRect(preview, nullptr, false);
+}
+
 // The controls of the pane besides its buttons and the edit window.
 struct CPictures::PaneControls {
   CNSImage banner, bottomBar, sliderBack, logo, zoomIcon;
@@ -287,6 +337,7 @@ void CPictures::CreatePaneControls() {
   (void)c.logo.CreateAt("Image_NSClass", 0, 0, 1, 1, kLogoId, pane, kPictureWindowStyle);
   c.logoPicture = context->LoadInterfaceImage(u"oem.png");
   c.logo.m_pImage = c.logoPicture.get();
+  c.logo.m_hBackBrush = std::make_unique<CNSBrush>(CNSBrush{plat::ui::RGB(94, 159, 193)});
   (void)c.title.CreateAt("Label_NSClass", 0, 0, 1, 1, kTitleId, pane, kPictureWindowStyle);
   c.title.m_clrText = 0xFFFFFFFFu;
   c.title.m_nBackMode = CNSLabel::kSolid;
@@ -332,10 +383,13 @@ void CPictures::CreatePaneControls() {
   c.sliderBarOff = context->LoadInterfaceImage(u"fdvolumd.png");
   c.sliderThumb = context->LoadInterfaceImage(u"cur_volu.png");
   c.sliderThumbOff = context->LoadInterfaceImage(u"cur_vold.png");
-  // Without the installation's pictures: a plain bar and thumb.
-  if (!c.sliderBar) c.sliderBar = SolidBand(100, 6, 0xFF0C3D59u);
-  if (!c.sliderThumb) c.sliderThumb = SolidBand(8, 16, 0xFF05FBCAu);
-  if (!c.sliderThumbOff) c.sliderThumbOff = SolidBand(8, 16, 0xFF808080u);
+  // Without the installation's pictures: the same pictures drawn here.
+  for (auto& [picture, file] : {std::pair{&c.sliderBar, u"fdvolume.png"}, {&c.sliderBarOff, u"fdvolumd.png"},
+                                {&c.sliderThumb, u"cur_volu.png"}, {&c.sliderThumbOff, u"cur_vold.png"},
+                                {&c.sliderBackPicture, u"fdaffimg.png"}, {&c.logoPicture, u"oem.png"}})
+    if (!*picture) *picture = DrawInterfacePicture(file);
+  c.sliderBack.m_pImage = c.sliderBackPicture.get();
+  c.logo.m_pImage = c.logoPicture.get();
   (void)c.slider.CreateAt("Cursor_NSClass", 0, 0, 1, 1, kZoomSlider, pane, kPictureWindowStyle);
   c.slider.m_pBarImage = c.sliderBar.get();
   c.slider.m_pThumbImage = c.sliderThumb.get();
@@ -345,6 +399,7 @@ void CPictures::CreatePaneControls() {
   (void)c.zoomIcon.CreateAt("Image_NSClass", 0, 0, 1, 1, kZoomIconId, pane, kPictureWindowStyle);
   c.zoomIcon.m_hBackBrush = std::make_unique<CNSBrush>(CNSBrush{plat::ui::RGB(138, 185, 210)});
   c.zoomStrip = context->LoadInterfaceImage(u"loupes.png");
+  if (!c.zoomStrip) c.zoomStrip = DrawInterfacePicture(u"loupes.png");
   if (c.zoomStrip) SetZoomStrip(c.zoomStrip.get());
   else (void)plat::ShowWindow(c.zoomIcon.m_hWnd, false);  // no strip, no icon to show
   CNSViewBase* host = GetHost();
@@ -504,7 +559,9 @@ void CPictures::CreatePaneWindow() {
   CAppDatas* context = CAppDatas::GetInstance();
   for (int i = 0; i < kInterfacePictures; ++i) {
     interfacePictures_[std::size_t(i)] = context->LoadInterfaceImage(kPaneInterfaceFiles[std::size_t(i)]);
-    if (!interfacePictures_[std::size_t(i)]) interfacePictures_[std::size_t(i)] = DrawnButtonPicture(i);
+    // One the installation lacks is drawn as the installation's own is.
+    if (!interfacePictures_[std::size_t(i)])
+      interfacePictures_[std::size_t(i)] = DrawInterfacePicture(kPaneInterfaceFiles[std::size_t(i)]);
   }
   CreatePaneControls();  // first: the buttons stand on the bottom bar
   (void)RegisterNSClass("Button_NSClass", kCursorHand, 5, 0);
@@ -691,6 +748,9 @@ plat::LResult CPictures::WindowProc(NSWindowHandle hWnd, plat::MessageId message
     case kMsgLock: Lock(wParam == 0); return 0;
     case plat::WM_SIZE: LayoutPane(); return 0;
     case plat::WM_PAINT: PaintBackground(hWnd, NSBeginPaint(hWnd)); return 0;
+    case plat::WM_SYNCPAINT:
+    case plat::WM_CTLCOLORSTATIC: return AnswerPaneLook(hWnd, message, wParam, lParam, kWizardCheck);
+    case plat::WM_CTLCOLORDLG: return NSBrushResult(NSHollowBrush());
     default: return plat::DefWindowProc(hWnd, message, wParam, lParam);
   }
 }

@@ -226,6 +226,19 @@ NSWindowHandle CPreviewBase::CreatePreviewChild(NSWindowHandle parent, int left,
   return m_hPreview;
 }
 
+plat::LResult CPreviewBase::AnswerPaneLook(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                                           plat::LParam lParam, unsigned checkBoxId) {
+  if (message == plat::WM_SYNCPAINT) {
+    NSInvalidateRect(hWnd, nullptr, true);
+    NSUpdateWindow(hWnd);
+    return 0;
+  }
+  if (message != plat::WM_CTLCOLORSTATIC || NSCtlColorId(lParam) != int(checkBoxId)) return 0;
+  (void)NSSetBkMode(wParam, plat::ui::TRANSPARENT);
+  if (!m_pPaneBrush) m_pPaneBrush = NSCreateSolidBrush(plat::ui::RGB(138, 185, 210));
+  return NSBrushResult(m_pPaneBrush.get());
+}
+
 void CPreviewBase::PaintBackground(NSWindowHandle hWnd, plat::ui::DeviceContext* dc) {
   if (dc == nullptr) return;
   const plat::WindowRect client = NSClientRect(hWnd);

@@ -25,6 +25,7 @@
 
 #include "kvshx/media/picture/editor/PictureFileWriter.h"
 #include "kvshx/media/picture/editor/PreviewFiles.h"
+#include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSNotifier.h"
 #include "kvshx/shell/window/NSSplitter.h"
 #include "kvshx/shell/window/NSWindow.h"
@@ -81,8 +82,16 @@ class CPreviewBase : public CNSWindow, public CNSListener {
 
   NSWindowHandle CreatePaneDialog(NSWindowHandle parent, std::uint16_t templateId);
   NSWindowHandle CreatePreviewChild(NSWindowHandle parent, int left, int topOffset);
+  // The view asks a pane showing the phone's screen to put that preview
+  // at (left, top) of the side panel; panes without one ignore it.
+  virtual void CreatePanelPreview(NSWindowHandle /*panel*/, int /*left*/, int /*top*/) {}
   // Pane mode 2: the vertical gradient; otherwise solid 138, 185, 210.
   void PaintBackground(NSWindowHandle hWnd, plat::ui::DeviceContext* dc);
+  // WM_SYNCPAINT (the pane painted again at once) and WM_CTLCOLORSTATIC
+  // (the wizard's check box `checkBoxId` transparent on the pane's brush,
+  // other controls 0) as every pane answers them.
+  plat::LResult AnswerPaneLook(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam, plat::LParam lParam,
+                               unsigned checkBoxId);
   // The items of the save menu as they stand now.
   [[nodiscard]] std::vector<PreviewMenuItem> SaveMenuItems() const;
   // Shows the menu at a screen point; a chosen command is posted to the
@@ -138,6 +147,7 @@ class CPreviewBase : public CNSWindow, public CNSListener {
   const CDevice* m_pDevice = nullptr;
   std::unique_ptr<plat::Bitmap> m_pPhoneImage;
   std::unique_ptr<plat::Bitmap> m_pBand;
+  std::unique_ptr<CNSBrush> m_pPaneBrush;
 };
 
 // The resolution limits of a phone for the editor: (screen width, screen

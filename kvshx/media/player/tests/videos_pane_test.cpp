@@ -17,11 +17,14 @@
 #include "kvshx/media/engine/MediaTypeManagers.h"
 #include "kvshx/media/engine/tests/ConvertFixtures.h"
 #include "kvshx/media/engine/tests/MediaObjectFixtures.h"
+#include "kvshx/media/engine/tests/WavDestFakes.h"
 #include "kvshx/media/graph/DSSysDevEnum.h"
+#include "kvshx/media/picture/editor/tests/EditorTestUi.h"
 #include "kvshx/media/picture/editor/tests/PaneHostFakes.h"
 #include "kvshx/media/player/Videos.h"
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/ResourceModule.h"
+#include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/messages/Messages.h"
 #include "platform/messages/WindowState.h"
 #include "platform/registry/RegKey.h"
@@ -569,6 +572,91 @@ TEST_F(VideosPaneTest, ExportToEveryOfferedTypeIsReadByFfprobeWithTheChosenSetti
   EXPECT_FALSE(bare.ExportTo(dataRoot() / "none.wav", catalogue.selectedSettings));
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_NE(flags_[0] & plat::ui::MB_ICONHAND, 0u);
+}
+
+// What a save that cannot finish, a close answered "Non" and an export
+// that comes out empty leave: the object, its files and its record as
+// they were, and the user told.
+struct KeptObject {
+  std::string work, transfer;
+  kvshxtest::FakeCachedPicture record;
+};
+
+TEST_F(VideosPaneTest, ASaveWhoseGraphNeverEndsIsStoppedAndLeavesTheObjectAsItWas) {
+  const auto stuck = converttest::InstallWavDestFake(converttest::WavDestFake::Stuck);
+  const auto work = AddSound(u"g1", "stuck.wav", 3);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"g1", "stuck.wav"));
+  ASSERT_TRUE(pane.IsOpened());
+  const KeptObject before{nuvtest::ReadWholeFile(work), nuvtest::ReadWholeFile(Sounds() / "Tstuck.wav"), cache_.objects[u"g1"]};
+  pane.Core().SetStoredSelection(1 * kPaneSecond, 2 * kPaneSecond, pane.Core().Duration());
+  const std::uint64_t start = plat::TickCount64();
+  EXPECT_EQ(pane.Save_AudioVideo(false, false, true), 0);
+  EXPECT_GE(plat::TickCount64() - start, std::uint64_t(kvshx::kConvertStallMs)) << "stopped by the watchdog";
+  EXPECT_EQ(nuvtest::ReadWholeFile(work), before.work);
+  EXPECT_EQ(nuvtest::ReadWholeFile(Sounds() / "Tstuck.wav"), before.transfer);
+  const FakeCachedPicture& r = cache_.objects[u"g1"];
+  EXPECT_EQ(r.cacheState, before.record.cacheState);
+  EXPECT_EQ(r.modifiedCalls, 0);
+  EXPECT_EQ(r.selectionEnd, before.record.selectionEnd);
+  EXPECT_EQ(r.fileSize, before.record.fileSize);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("stuck.wav"), std::string::npos) << messages_[0];
+  EXPECT_NE(flags_[0] & plat::ui::MB_ICONHAND, 0u);
+  for (const auto& e : std::filesystem::directory_iterator(Sounds()))
+    EXPECT_NE(e.path().filename().string().front(), '.') << "no half-written file left: " << e.path();
+}
+
+TEST_F(VideosPaneTest, NonOnCloseSavesNothingAndStillClosesThePane) {
+  nuvtest::UiDriver& ui = kvshxtest::EditorTestUi();
+  const auto work = AddSound(u"n1", "close.wav", 4);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"n1", "close.wav"));
+  ASSERT_TRUE(pane.IsOpened());
+  pane.Core().SetStoredSelection(1 * kPaneSecond, 3 * kPaneSecond, pane.Core().Duration());
+  pane.SetModifiedState(true, true, true);
+  const KeptObject before{nuvtest::ReadWholeFile(work), nuvtest::ReadWholeFile(Sounds() / "Tclose.wav"), cache_.objects[u"n1"]};
+  app_->m_bNoSaveConfirmation = 0;
+  std::string question;
+  ui.RunModal(
+      [&] {
+        (void)plat::SendMessage(pane.m_hPane, CVideos::kMsgClose, 0, 0);
+        return 0;
+      },
+      [&] {
+        question = ui.Text(kvshx::IDC_NS_MESSAGE);
+        EXPECT_EQ(ui.Text(2), "Non");
+        ui.Click(2);
+      });
+  EXPECT_NE(question.find("close.wav"), std::string::npos) << question;
+  EXPECT_EQ(nuvtest::ReadWholeFile(work), before.work);
+  EXPECT_EQ(nuvtest::ReadWholeFile(Sounds() / "Tclose.wav"), before.transfer);
+  const FakeCachedPicture& r = cache_.objects[u"n1"];
+  EXPECT_EQ(r.cacheState, before.record.cacheState);
+  EXPECT_EQ(r.modifiedCalls, before.record.modifiedCalls);
+  EXPECT_EQ(r.selectionStart, before.record.selectionStart);
+  EXPECT_EQ(r.selectionEnd, before.record.selectionEnd);
+  EXPECT_FALSE(pane.IsModified()) << "the change is given up";
+  EXPECT_TRUE(messages_.empty());
+  // The view is still told to close the pane.
+  plat::Message posted;
+  bool closeAsked = false;
+  while (plat::PeekMessage(posted, host_.window, 0, 0, plat::PM_REMOVE))
+    closeAsked = closeAsked || (posted.message == plat::WM_COMMAND && posted.wParam == CVideos::kCmdClosePane);
+  EXPECT_TRUE(closeAsked);
+}
+
+TEST_F(VideosPaneTest, AnExportThatComesOutEmptyIsReportedWithTheExclamationIcon) {
+  const auto work = AddSound(u"e1", "tone.wav", 2);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"e1", "tone.wav"));
+  ASSERT_TRUE(pane.IsOpened());
+  const auto empty = converttest::InstallWavDestFake(converttest::WavDestFake::Empty);
+  const auto target = dataRoot() / "empty.wav";
+  EXPECT_FALSE(pane.ExportTo(target, mediaobjecttest::WavSettings(26, 11025, 16, 1)));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("empty.wav"), std::string::npos) << messages_[0];
+  EXPECT_EQ(flags_[0] & 0xF0u, unsigned(plat::ui::MB_ICONEXCLAMATION)) << "an empty result, not a failed conversion";
 }
 
 TEST_F(VideosPaneTest, ANewObjectWhilePlayingStopsTheSoundWaitsAndOpensTheNewOne) {

@@ -5,9 +5,9 @@
 //   kvshx_demo_cache <cache root folder> <IMEI> <screen name> <category>:<name.ext>...
 //   kvshx_demo_cache --pictures <folder>
 //
-// The second form draws the 36 interface pictures the installation puts in
-// its picture folder (plain gradients, under their own names), for a
-// machine without the installer's files.
+// The second form draws the interface pictures the installation puts in
+// its picture folder (InterfaceArt.h), for a machine without the
+// installer's files.
 //
 // The root (CacheRoot.xml, temporary folder "temp") is made when it is
 // missing; a phone of that IMEI already there is left as it is. Exit code
@@ -21,30 +21,10 @@
 #include "cache/kvcachl/ICacheDevice.h"
 #include "cache/kvcachl/ICacheRoot.h"
 #include "cache/kvcachl/ObjectItem.h"
-#include "kvshx/shell/AppDatas.h"
-#include "platform/image/Bitmap.h"
-#include "platform/image/Encoders.h"
-#include "platform/text/Unicode.h"
-
-namespace {
-
-int WritePictures(const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder);
-  auto picture = plat::Bitmap::Create(48, 24, plat::PixelFormat::Argb32);
-  for (std::uint32_t y = 0; y < 24; ++y)
-    for (std::uint32_t x = 0; x < 48; ++x) picture->SetPixelArgb(x, y, 0xFF000000u | (94 + x) << 16 | (159 + y) << 8 | 193);
-  for (std::u16string_view file : kvshx::InterfaceImageFiles()) {
-    const std::string name = plat::WideToUtf8(file);
-    if (plat::SaveToFile(*picture, folder / name, name.ends_with(".jpg") ? "image/jpeg" : "image/png") != plat::ImageStatus::Ok)
-      return 1;
-  }
-  return 0;
-}
-
-}  // namespace
+#include "kvshx/shell/InterfaceArt.h"
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--pictures") return WritePictures(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--pictures") return kvshx::WriteInterfacePictures(argv[2]) ? 0 : 1;
   if (argc < 4) {
     std::fprintf(stderr, "usage: kvshx_demo_cache <root folder> <IMEI> <screen name> <category>:<name.ext>...\n");
     return 2;

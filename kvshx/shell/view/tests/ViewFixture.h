@@ -16,6 +16,7 @@
 #include "kvshx/shell/PidlMgr.h"
 #include "kvshx/shell/ShellFolder.h"
 #include "kvshx/shell/tests/DetectionFixture.h"
+#include "kvshx/shell/InterfaceArt.h"
 #include "kvshx/shell/view/ShellView.h"
 #include "kvshx/shell/view/tests/TestBrowser.h"
 #include "kvshx/shell/window/NSSurface.h"
@@ -38,6 +39,7 @@ class ViewFixture : public DetectionFixture {
     kvshx::RegisterControls();
     WritePictures();
     phones_.pictureFile = "m09.png";
+    phones_.screenArea = {kScreenLeft, kScreenTop, kScreenLeft + kScreenWidth, kScreenTop + kScreenHeight};
     previousMaker_ = kvshx::SetShellViewMaker(&kvshx::CShellView::Make);
     root_ = plat::ComPtr<kvshx::CShellFolder>::Adopt(new kvshx::CShellFolder(nullptr, nullptr));
     browser_ = plat::ComPtr<TestBrowser>::Adopt(new TestBrowser);
@@ -51,9 +53,14 @@ class ViewFixture : public DetectionFixture {
     DetectionFixture::TearDown();
   }
 
-  // The phone picture and the info panel's buttons and logo, drawn here.
+  // The screen of the phone's picture (m09.png, 120 × 170).
+  static constexpr int kScreenLeft = 15, kScreenTop = 25, kScreenWidth = 90, kScreenHeight = 72;
+
+  // The installation's interface pictures (our own drawing) and the phone
+  // picture, drawn here.
   void WritePictures() {
     const std::filesystem::path folder = PictureFolder();
+    ASSERT_TRUE(kvshx::WriteInterfacePictures(folder));
     const auto draw = [&](const char* name, int w, int h, QColor colour) {
       QImage image(w, h, QImage::Format_ARGB32);
       image.fill(colour);
@@ -63,11 +70,8 @@ class ViewFixture : public DetectionFixture {
       painter.end();
       ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string())));
     };
-    draw("m09.png", 120, 170, QColor(40, 40, 60));
-    for (const char* name : {"btconnno.png", "btsuptel.png", "btpara.png"}) draw(name, 60, 60, QColor(30, 100, 160));
-    for (const char* name : {"btconnov.png", "btsupov.png", "btparaov.png"}) draw(name, 60, 60, QColor(60, 140, 200));
-    for (const char* name : {"btconndi.png", "btsuptdi.png", "btparadi.png"}) draw(name, 60, 60, QColor(150, 150, 150));
-    draw("dv_mm.png", 200, 60, QColor(250, 250, 250));
+    draw("m09.png", 120, 170, QColor(170, 176, 186));
+    context_->LoadBitmapsInterface();  // the context's own, drawn at its start, give way to these
   }
 
   // A phone of the cache, connected (detected by the scripted library).

@@ -6,6 +6,7 @@
 
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/view/ListViewFace.h"
+#include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/shell/view/Panes.h"
 #include "kvshx/shell/view/tests/ViewFixture.h"
 
@@ -212,6 +213,27 @@ TEST_F(ViewPanesTest, CategoryFolderScreenshot) {
   AddColumn(view->ListWindow(), u"Etat", 120);
   for (const char16_t* name : {u"Plage.jpg", u"Zèbre.png"}) AddRow(view->ListWindow(), name);
   EXPECT_EQ(plat::SendMessage(view->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0), 2);
+  // The picture editor's phone-screen preview lies in the side panel over
+  // the screen of the phone's picture, at the screen's size.
+  auto* pictures = dynamic_cast<kvshx::CPictures*>(view->Pane());
+  ASSERT_NE(pictures, nullptr);
+  const plat::WindowHandle preview = pictures->GetPreviewWindow();
+  ASSERT_TRUE(bool(preview));
+  EXPECT_EQ(plat::GetClassName(preview), "Picture_Preview");
+  EXPECT_EQ(plat::GetParent(preview), view->SidePanel().m_hWnd);
+  plat::WindowRect place;
+  ASSERT_TRUE(plat::GetWindowRect(preview, place));
+  EXPECT_EQ(place.left, view->SidePanel().PaneImageLeft() + kScreenLeft);
+  EXPECT_EQ(place.top, view->SidePanel().PaneImageTop() + kScreenTop);
+  EXPECT_EQ(place.width(), kScreenWidth);
+  EXPECT_EQ(place.height(), kScreenHeight);
+  // A size asked of it keeps the screen's.
+  plat::SendMessage(preview, plat::WM_SIZE, 0, (40 << 16) | 40);
+  ASSERT_TRUE(plat::GetWindowRect(preview, place));
+  EXPECT_EQ(place.width(), kScreenWidth);
+  // Nothing open yet: the screen is black.
+  const QImage shot = kvshx::NSRenderWindow(view->GetViewWindow());
+  EXPECT_EQ(shot.pixel(place.left + kScreenWidth / 2, place.top + kScreenHeight / 2) & 0xFFFFFF, 0u);
   Screenshot(view->GetViewWindow(), "view_pictures");
 }
 

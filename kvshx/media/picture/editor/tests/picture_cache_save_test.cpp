@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kvshx/media/picture/editor/Pictures.h"
+#include "kvshx/shell/InterfaceArt.h"
 #include "kvshx/media/picture/editor/tests/EditorTestUi.h"
 #include "kvshx/media/picture/editor/tests/PaneHostFakes.h"
 #include "kvshx/shell/AppDatas.h"
@@ -752,6 +753,65 @@ TEST_F(PicturePaneWindowTest, ALongTitleTakesTheSmallerFont) {
 
 namespace {
 
+bool SamePixels(const plat::Bitmap& a, const plat::Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (std::uint32_t y = 0; y < a.Height(); ++y)
+    for (std::uint32_t x = 0; x < a.Width(); ++x)
+      if (a.PixelArgb(x, y) != b.PixelArgb(x, y)) return false;
+  return true;
+}
+
+std::filesystem::path PaneShot(const std::string& name) {
+#ifdef NUV_SCREENSHOT_DIR
+  std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+#else
+  return std::filesystem::temp_directory_path() / (name + ".png");
+#endif
+}
+
+// Without the installation's files each button shows, in its four looks,
+// the pictures of our own drawing under the names it would load.
+TEST_F(PicturePaneWindowTest, WithoutTheInstallationsPicturesTheButtonsShowOurOwnDrawing) {
+  pane_ = MakePane(host_);
+  const std::pair<unsigned, const char16_t*> firsts[] = {
+      {CPictures::kRotateLeft, u"rotlt"}, {CPictures::kRotateRight, u"rotrt"}, {CPictures::kColourButton, u"light"},
+      {CPictures::kCmdSave, u"save_"},    {CPictures::kCancelButton, u"cancel"}, {CPictures::kDeleteButton, u"btsupp"},
+      {CPictures::kAutoFitButton, u"selaut"}};
+  for (const auto& [id, stem] : firsts) {
+    SCOPED_TRACE(id);
+    kvshx::CNSButton* button = pane_->GetButton(id);
+    ASSERT_NE(button, nullptr);
+    for (const plat::Bitmap* look : button->m_pImages) ASSERT_NE(look, nullptr);
+    EXPECT_FALSE(SamePixels(*button->m_pImages[0], *button->m_pImages[2])) << "the disabled look differs";
+    // The normal look is the one drawn under its file name.
+    std::u16string normal;
+    for (std::u16string_view file : kvshx::InterfaceArtFiles())
+      if (file.starts_with(stem) && normal.empty()) normal = std::u16string(file);
+    ASSERT_FALSE(normal.empty());
+    EXPECT_TRUE(SamePixels(*button->m_pImages[0], *kvshx::DrawInterfacePicture(normal))) << plat::WideToUtf8(normal);
+  }
+}
+
+// The messages a pane answers as a window of the desktop would.
+TEST_F(PicturePaneWindowTest, ThePaneRepaintsAtOnceAndGivesItsCheckBoxThePanesColour) {
+  pane_ = MakePane(host_);
+  const std::uint64_t before = kvshx::NSInvalidationCount();
+  EXPECT_EQ(plat::SendMessage(pane_->m_hPane, plat::WM_SYNCPAINT, 0, 0), 0);
+  EXPECT_GT(kvshx::NSInvalidationCount(), before) << "the whole pane is painted again";
+  EXPECT_EQ(plat::SendMessage(pane_->m_hPane, plat::WM_CTLCOLORDLG, 0, 0), kvshx::NSBrushResult(kvshx::NSHollowBrush()));
+  kvshx::NSStaticDC look;
+  const auto* brush = reinterpret_cast<const kvshx::CNSBrush*>(plat::SendMessage(
+      pane_->m_hPane, plat::WM_CTLCOLORSTATIC, reinterpret_cast<plat::WParam>(&look), CPictures::kWizardCheck));
+  ASSERT_NE(brush, nullptr);
+  EXPECT_EQ(brush->color, plat::ui::RGB(138, 185, 210));
+  EXPECT_EQ(look.bkMode, plat::ui::TRANSPARENT);
+  kvshx::NSStaticDC other;
+  EXPECT_EQ(plat::SendMessage(pane_->m_hPane, plat::WM_CTLCOLORSTATIC, reinterpret_cast<plat::WParam>(&other), 1057), 0)
+      << "other controls keep their own";
+  EXPECT_EQ(other.bkMode, plat::ui::OPAQUE);
+}
+
 TEST_F(PicturePaneWindowTest, TheButtonsFollowTheStatesTheLockAndTheHost) {
   const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
   pane_ = MakePane(host_);
@@ -791,6 +851,14 @@ TEST_F(PicturePaneWindowTest, TheButtonsFollowTheStatesTheLockAndTheHost) {
   host_.Notify(mark);
   EXPECT_EQ(plat::WideToUtf8(kvshx::NSToolTipTextAt(pane_->GetButton(CPictures::kDeleteButton)->m_hWnd)),
             "Annuler la suppression");
+  // The restore look: the pictures of our own drawing for the restore button.
+  const std::unique_ptr<plat::Bitmap> restore = kvshx::DrawInterfacePicture(u"btrestno.png");
+  ASSERT_NE(restore, nullptr);
+  const plat::Bitmap* shownLook = pane_->GetButton(CPictures::kDeleteButton)->m_pImages[0];
+  ASSERT_NE(shownLook, nullptr);
+  EXPECT_TRUE(SamePixels(*shownLook, *restore));
+  const QImage restored = kvshx::NSRenderWindow(pane_->m_hPane);
+  EXPECT_TRUE(restored.save(QString::fromStdString(PaneShot("picture_pane_restore").string())));
 
   // A click on the delete button asks the view.
   kvshx::CNSButton* remove = pane_->GetButton(CPictures::kDeleteButton);
@@ -812,14 +880,6 @@ TEST_F(PicturePaneWindowTest, TheButtonsFollowTheStatesTheLockAndTheHost) {
 }  // namespace
 
 namespace {
-
-std::filesystem::path PaneShot(const std::string& name) {
-#ifdef NUV_SCREENSHOT_DIR
-  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
-#else
-  return std::filesystem::temp_directory_path() / (name + ".png");
-#endif
-}
 
 TEST_F(PicturePaneWindowTest, ThePanePaintsItsCanvasAndABlackPreviewForAPictureHeldElsewhere) {
   const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
