@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/if.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -9,7 +11,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 #include <thread>
+
+#include "testing/OracleProcess.h"
 
 namespace nuvtest {
 namespace {
@@ -24,6 +29,11 @@ void BringLoopbackUp() {
     (void)::ioctl(s, SIOCSIFFLAGS, &ifr);
   }
   ::close(s);
+}
+
+std::uint64_t Fnv1a(const char* data, std::size_t size, std::uint64_t h = 1469598103934665603ULL) {
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(data[i])) * 1099511628211ULL;
+  return h;
 }
 
 }  // namespace
@@ -65,6 +75,99 @@ NetNamespace::Entered::~Entered() {
   if (saved_ < 0) return;
   if (ok_) (void)::setns(saved_, CLONE_NEWNET);
   ::close(saved_);
+}
+
+std::optional<InterfaceCounters> ParseIpLinkStatistics(const std::string& text) {
+  // "RX:  bytes packets errors ..." then a line of numbers; the same for TX.
+  InterfaceCounters c;
+  int found = 0;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const bool rx = line.find("RX:") != std::string::npos;
+    const bool tx = line.find("TX:") != std::string::npos;
+    if (!rx && !tx) continue;
+    std::string numbers;
+    if (!std::getline(in, numbers)) break;
+    std::istringstream values(numbers);
+    std::uint64_t bytes = 0, packets = 0;
+    if (!(values >> bytes >> packets)) return std::nullopt;
+    (rx ? c.rxBytes : c.txBytes) = bytes;
+    (rx ? c.rxPackets : c.txPackets) = packets;
+    ++found;
+  }
+  return found == 2 ? std::optional(c) : std::nullopt;
+}
+
+std::optional<InterfaceCounters> ReadInterfaceCounters(const std::string& name, const std::filesystem::path& scratch) {
+  const OracleRun run = RunOracle({"/usr/sbin/ip", "-s", "link", "show", "dev", name}, scratch);
+  if (run.exitCode != 0) return std::nullopt;
+  return ParseIpLinkStatistics(run.out);
+}
+
+bool InterfaceExists(const std::string& name, const std::filesystem::path& scratch) {
+  return RunOracle({"/usr/sbin/ip", "link", "show", "dev", name}, scratch).exitCode == 0;
+}
+
+std::string TransferOverTcp(const NetNamespace& server, std::uint32_t address, std::size_t bytes) {
+  int listener = -1;
+  server.Run([&] {
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    if (listener >= 0 && (::bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 || ::listen(listener, 1) != 0)) {
+      ::close(listener);
+      listener = -1;
+    }
+  });
+  if (listener < 0) return "no listener on the server's side";
+  sockaddr_in bound{};
+  socklen_t boundSize = sizeof bound;
+  (void)::getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &boundSize);
+  std::thread serving([listener] {
+    pollfd p{listener, POLLIN, 0};
+    if (::poll(&p, 1, 20000) != 1) return;
+    const int s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (s < 0) return;
+    timeval limit{20, 0};
+    (void)::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::uint64_t h = Fnv1a(nullptr, 0);
+    char buffer[8192];
+    for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) h = Fnv1a(buffer, static_cast<std::size_t>(n), h);
+    (void)::send(s, &h, sizeof h, MSG_NOSIGNAL);
+    ::close(s);
+  });
+  std::string data(bytes, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 3);
+  std::string problem;
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval limit{20, 0};
+  (void)::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  (void)::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = bound.sin_port;
+  to.sin_addr.s_addr = htonl(address);
+  if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    problem = std::string("no connection: ") + std::strerror(errno);
+  }
+  std::size_t sent = 0;
+  while (problem.empty() && sent < data.size()) {
+    const ssize_t n = ::send(client, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) problem = "sent " + std::to_string(sent) + " of " + std::to_string(data.size()) + " bytes";
+    else sent += static_cast<std::size_t>(n);
+  }
+  std::uint64_t answer = 0;
+  if (problem.empty()) {
+    (void)::shutdown(client, SHUT_WR);
+    if (::recv(client, &answer, sizeof answer, MSG_WAITALL) != static_cast<ssize_t>(sizeof answer)) problem = "no answer";
+    else if (answer != Fnv1a(data.data(), data.size())) problem = "the bytes arrived changed";
+  }
+  if (client >= 0) ::close(client);
+  // A client that never connected: the server gives up on its own.
+  serving.join();
+  ::close(listener);
+  return problem;
 }
 
 }  // namespace nuvtest

@@ -12,8 +12,11 @@
 // A new namespace has only its loopback interface, brought up here.
 // Descriptors made inside (sockets, TUN devices) keep working from any
 // thread. Creating one needs the right to (root); Create() says why not.
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace nuvtest {
@@ -46,5 +49,23 @@ class NetNamespace {
   explicit NetNamespace(int fd) : fd_(fd) {}
   int fd_;
 };
+
+// An interface's counters as `ip -s link show dev <name>` prints them, run
+// in the calling thread's namespace (`scratch`: a folder for its output);
+// nothing when it failed or printed something else.
+struct InterfaceCounters {
+  std::uint64_t rxBytes = 0, rxPackets = 0, txBytes = 0, txPackets = 0;
+};
+[[nodiscard]] std::optional<InterfaceCounters> ParseIpLinkStatistics(const std::string& text);
+[[nodiscard]] std::optional<InterfaceCounters> ReadInterfaceCounters(const std::string& name,
+                                                                     const std::filesystem::path& scratch);
+// Whether the interface exists for `ip link show`.
+[[nodiscard]] bool InterfaceExists(const std::string& name, const std::filesystem::path& scratch);
+
+// A TCP transfer of `bytes` from the calling thread's namespace to a
+// listener in `server`'s at `address` (host order): the server reads all
+// and answers with a hash of what it got, which must be the hash of what
+// was sent. "" when it was, else what went wrong. Bounded by 20 s each way.
+[[nodiscard]] std::string TransferOverTcp(const NetNamespace& server, std::uint32_t address, std::size_t bytes);
 
 }  // namespace nuvtest

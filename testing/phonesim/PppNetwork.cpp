@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <cstring>
 #include <utility>
 
 #include "platform/clock/Clock.h"
@@ -79,6 +80,18 @@ void PppNetwork::AttachInterface(std::unique_ptr<plat::ras::TunInterface> tun) {
     tun_ = std::move(tun);
   }
   if (!thread_.Started()) (void)thread_.Start([this](plat::StopToken stop) { Serve(stop); }, "phonesim ppp");
+}
+
+bool PppNetwork::AttachInterfaceIn(const NetNamespace& ns, std::string* why) {
+  std::unique_ptr<plat::ras::TunInterface> tun;
+  int error = 0;
+  ns.Run([&] { tun = plat::ras::TunInterface::Create("nuvnet%d", settings_.networkAddress, settings_.phoneAddress, 1500, &error); });
+  if (!tun) {
+    if (why != nullptr) *why = std::string("no interface for the network: ") + std::strerror(error);
+    return false;
+  }
+  AttachInterface(std::move(tun));
+  return true;
 }
 
 void PppNetwork::Serve(const plat::StopToken& stop) {

@@ -26,6 +26,7 @@
 #include "platform/ras/TunInterface.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
+#include "testing/NetNamespace.h"
 #include "testing/phonesim/DataCallPeer.h"
 
 namespace nuvtest {
@@ -54,6 +55,9 @@ class PppNetwork : public DataCallPeer {
   void CallEnded() override;
 
   void AttachInterface(std::unique_ptr<plat::ras::TunInterface> tun);
+  // The same with an interface made inside `ns` with the network's and the
+  // phone's addresses; false (and why) when it cannot be made.
+  bool AttachInterfaceIn(const NetNamespace& ns, std::string* why);
   // To the host; false unless IPCP is open.
   bool SendPacket(std::string_view packet);
   [[nodiscard]] std::vector<std::string> ReceivedPackets() const;

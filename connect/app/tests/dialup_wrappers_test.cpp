@@ -1,7 +1,8 @@
 // The application's dial-up wrappers bound to the platform's dial-up
 // provider by name, as the program binds it: the entries the profiles get,
 // the modem's user init string across restarts and failed restores, the
-// connection lookup, a hang-up the line survives, and the quiet failures
+// connection lookup, a hang-up the line survives, the statistics of a link
+// carrying TCP against its interface's own counters, and the quiet failures
 // without a provider.
 #include <gtest/gtest.h>
 
@@ -21,12 +22,14 @@
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/tapi/TapiProvider.h"
+#include "testing/NetNamespace.h"
 #include "testing/SuiteModem.h"
 #include "testing/TraceCapture.h"
 #include "testing/TrustedDataRoot.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
+#include "testing/phonesim/PppNetwork.h"
 
 namespace nuvgprs {
 namespace {
@@ -222,13 +225,8 @@ TEST_F(DialUpWrappersTest, ASuiteModemsConnectionIsFoundAndHungUp) {
   CNUVGPRSApp app(log());
   StoreComLine(app, com, 57600);
   ASSERT_TRUE(app.CreateRASConnection(0, "Simulated GPRS"));
-  plat::ras::RASDIALPARAMSA params{};
-  params.dwSize = sizeof params;
-  std::strcpy(params.szEntryName, "Simulated GPRS");
-  plat::ras::HRASCONN connection = nullptr;
-  ASSERT_EQ(plat::ras::Dial(params, {}, &connection), 0u);
-  const std::uint64_t end = plat::TickCount64() + 10000;
-  while (app.GetRASConnectStatus(connection) != plat::ras::RASCS_Connected && plat::TickCount64() < end) plat::Sleep(10);
+  const plat::ras::HRASCONN connection = nuvtest::DialConnected("Simulated GPRS");
+  ASSERT_NE(connection, nullptr);
   ASSERT_EQ(app.GetRASConnectStatus(connection), plat::ras::RASCS_Connected);
 
   std::string name;
@@ -256,6 +254,61 @@ TEST_F(DialUpWrappersTest, ASuiteModemsConnectionIsFoundAndHungUp) {
   EXPECT_EQ(app.GetRASConnectStatus(connection), 6u);
   EXPECT_FALSE(app.IsRASConnected(&name, &found, nullptr));
   plat::ras::SetDialTimings(plat::ras::DialTimings{});
+}
+
+TEST_F(DialUpWrappersTest, TheStatisticsOfALinkCarryingTcpAreItsInterfacesCounters) {
+  if (::access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no TUN driver here (/dev/net/tun)";
+  std::string why;
+  const std::unique_ptr<nuvtest::NetNamespace> host = nuvtest::NetNamespace::Create(&why);
+  const std::unique_ptr<nuvtest::NetNamespace> net = host ? nuvtest::NetNamespace::Create(&why) : nullptr;
+  if (!net) GTEST_SKIP() << why;
+  ProvideDialUp();
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\Ras").SetDword("LinkInterface", 1),
+            plat::err::Success);
+  nuvtest::PhoneSim phone;
+  auto network = std::make_shared<nuvtest::PppNetwork>();
+  ASSERT_TRUE(network->AttachInterfaceIn(*net, &why)) << why;
+  phone.SetDataCallPeer(network);
+  nuvtest::PhonePty pty(phone);
+  const std::uint16_t com = nuvtest::DeclareSuiteModem(pty.slavePath(), kDialUpModemKey, "+CGDCONT=1,\"IP\",\"internet\"");
+  ASSERT_NE(com, 0u);
+  CNUVGPRSApp app(log());
+  StoreComLine(app, com, 57600);
+  ASSERT_TRUE(app.CreateRASConnection(0, "Simulated GPRS"));
+
+  // The dial (and so the link's interface) in the test's own network.
+  const nuvtest::NetNamespace::Entered inside(*host);
+  ASSERT_TRUE(inside.ok());
+  const plat::ras::HRASCONN connection = nuvtest::DialConnected("Simulated GPRS");
+  ASSERT_NE(connection, nullptr);
+  ASSERT_EQ(app.GetRASConnectStatus(connection), plat::ras::RASCS_Connected);
+  const std::optional<plat::ras::LinkAddresses> link = plat::ras::GetLinkAddresses(connection);
+  ASSERT_TRUE(link);
+  ASSERT_NE(link->interfaceName, "");
+
+  EXPECT_EQ(nuvtest::TransferOverTcp(*net, 0x0A400001, 64 * 1024), "");
+  RasStatisticsBlock block{};
+  std::optional<nuvtest::InterfaceCounters> counters;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    ASSERT_TRUE(app.RASGetConnectionStatistics(connection, block));
+    counters = nuvtest::ReadInterfaceCounters(link->interfaceName, root_->root());
+    ASSERT_TRUE(counters);
+    if (counters->txBytes == block.stats.dwBytesXmited && counters->rxBytes == block.stats.dwBytesRcved &&
+        counters->txPackets == block.stats.dwFramesXmited && counters->rxPackets == block.stats.dwFramesRcved) {
+      break;
+    }
+    plat::Sleep(100);
+  }
+  EXPECT_EQ(block.source, 1u);
+  EXPECT_EQ(block.stats.dwBytesXmited, counters->txBytes);
+  EXPECT_EQ(block.stats.dwBytesRcved, counters->rxBytes);
+  EXPECT_EQ(block.stats.dwFramesXmited, counters->txPackets);
+  EXPECT_EQ(block.stats.dwFramesRcved, counters->rxPackets);
+  EXPECT_GT(block.stats.dwBytesXmited, 64u * 1024u);
+
+  app.SetCurrentConnection(connection);
+  app.HangUpAndWait(nullptr);
+  EXPECT_EQ(app.GetRASConnectStatus(connection), 6u);
 }
 
 }  // namespace

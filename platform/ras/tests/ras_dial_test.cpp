@@ -9,13 +9,7 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <cstring>
-#include <sstream>
-#include <thread>
 
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
@@ -25,10 +19,8 @@
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/tapi/TapiProvider.h"
-#include "platform/ras/TunInterface.h"
 #include "testing/DataRootFixture.h"
 #include "testing/NetNamespace.h"
-#include "testing/OracleProcess.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/phonesim/PppNetwork.h"
@@ -244,39 +236,6 @@ TEST_F(RasDialTest, PppThatFailsEndsTheDialWithItsError) {
   }
 }
 
-// The statistics of a link carrying real IP, against the kernel's own
-// counters of the link's interface.
-struct InterfaceCounters {
-  std::uint64_t rxBytes = 0, rxPackets = 0, txBytes = 0, txPackets = 0;
-};
-
-std::optional<InterfaceCounters> ParseIpStatistics(const std::string& text) {
-  // "RX:  bytes packets errors ..." then a line of numbers; the same for TX.
-  InterfaceCounters c;
-  int found = 0;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    const bool rx = line.find("RX:") != std::string::npos;
-    const bool tx = line.find("TX:") != std::string::npos;
-    if (!rx && !tx) continue;
-    std::string numbers;
-    if (!std::getline(in, numbers)) break;
-    std::istringstream values(numbers);
-    std::uint64_t bytes = 0, packets = 0;
-    if (!(values >> bytes >> packets)) return std::nullopt;
-    (rx ? c.rxBytes : c.txBytes) = bytes;
-    (rx ? c.rxPackets : c.txPackets) = packets;
-    ++found;
-  }
-  return found == 2 ? std::optional(c) : std::nullopt;
-}
-
-std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t h = 1469598103934665603ULL) {
-  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-  return h;
-}
-
 TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
   if (::access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no TUN driver here (/dev/net/tun)";
   std::string why;
@@ -288,25 +247,7 @@ TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
 
   auto network = std::make_shared<nuvtest::PppNetwork>();
   phone_->SetDataCallPeer(network);
-  std::unique_ptr<TunInterface> networkSide;
-  int listener = -1;
-  net->Run([&] {
-    int error = 0;
-    networkSide = TunInterface::Create("nuvnet%d", 0x0A400001, 0x0A400002, 1500, &error);
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    if (listener >= 0 && (::bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 || ::listen(listener, 1) != 0)) {
-      ::close(listener);
-      listener = -1;
-    }
-  });
-  ASSERT_TRUE(networkSide) << "the network's interface";
-  ASSERT_GE(listener, 0);
-  network->AttachInterface(std::move(networkSide));
-  sockaddr_in bound{};
-  socklen_t boundSize = sizeof bound;
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &boundSize), 0);
+  ASSERT_TRUE(network->AttachInterfaceIn(*net, &why)) << why;
 
   const nuvtest::NetNamespace::Entered inside(*host);
   ASSERT_TRUE(inside.ok());
@@ -320,60 +261,19 @@ TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
   ASSERT_NE(addresses->interfaceName, "");
   EXPECT_EQ(addresses->local, 0x0A400002u);
 
-  // The network's side: takes everything, answers with its hash.
-  std::thread server([listener] {
-    pollfd p{listener, POLLIN, 0};
-    if (::poll(&p, 1, 20000) != 1) return;
-    const int s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (s < 0) return;
-    std::uint64_t h = 1469598103934665603ULL;
-    char buffer[8192];
-    for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) h = Fnv1a(std::string_view(buffer, static_cast<std::size_t>(n)), h);
-    (void)::send(s, &h, sizeof h, MSG_NOSIGNAL);
-    ::close(s);
-  });
-  std::string data(256 * 1024, '\0');
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 3);
-  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(client, 0);
-  timeval limit{20, 0};
-  (void)::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  (void)::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = bound.sin_port;
-  to.sin_addr.s_addr = htonl(0x0A400001);
-  const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-  std::size_t sent = 0;
-  while (connected && sent < data.size()) {
-    const ssize_t n = ::send(client, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
-  (void)::shutdown(client, SHUT_WR);
-  std::uint64_t answer = 0;
-  const ssize_t got = connected ? ::recv(client, &answer, sizeof answer, MSG_WAITALL) : -1;
-  ::close(client);
-  server.join();
-  ::close(listener);
-  ASSERT_TRUE(connected) << "TCP through the link";
-  EXPECT_EQ(sent, data.size());
-  ASSERT_EQ(got, static_cast<ssize_t>(sizeof answer));
-  EXPECT_EQ(answer, Fnv1a(data)) << "the bytes crossed unchanged";
+  constexpr std::size_t kTransfer = 256 * 1024;
+  EXPECT_EQ(nuvtest::TransferOverTcp(*net, 0x0A400001, kTransfer), "") << "TCP through the link";
 
   // Once the link is quiet, the statistics are the interface's counters.
   RAS_STATS stats{};
   stats.dwSize = sizeof stats;
-  std::optional<InterfaceCounters> counters;
+  std::optional<nuvtest::InterfaceCounters> counters;
   const nuvtest::TempDir scratch("ipstat");
   const std::uint64_t end = TickCount64() + 10000;
   while (TickCount64() < end) {
     ASSERT_EQ(GetConnectionStatistics(connection, &stats), 0u);
-    const nuvtest::OracleRun run =
-        nuvtest::RunOracle({"/usr/sbin/ip", "-s", "link", "show", "dev", addresses->interfaceName}, scratch.path());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    counters = ParseIpStatistics(run.out);
-    ASSERT_TRUE(counters) << run.out;
+    counters = nuvtest::ReadInterfaceCounters(addresses->interfaceName, scratch.path());
+    ASSERT_TRUE(counters) << "ip -s link show dev " << addresses->interfaceName;
     if (counters->txBytes == stats.dwBytesXmited && counters->rxBytes == stats.dwBytesRcved &&
         counters->txPackets == stats.dwFramesXmited && counters->rxPackets == stats.dwFramesRcved) {
       break;
@@ -384,14 +284,13 @@ TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
   EXPECT_EQ(stats.dwFramesXmited, counters->txPackets);
   EXPECT_EQ(stats.dwBytesRcved, counters->rxBytes);
   EXPECT_EQ(stats.dwFramesRcved, counters->rxPackets);
-  EXPECT_GT(stats.dwBytesXmited, data.size()) << "the transfer with its headers";
+  EXPECT_GT(stats.dwBytesXmited, kTransfer) << "the transfer with its headers";
   EXPECT_GT(stats.dwFramesRcved, 10u) << "the acknowledgements came back";
 
   // The interface goes with the link.
   ASSERT_EQ(HangUp(connection), 0u);
   WaitGone(connection);
-  const nuvtest::OracleRun after = nuvtest::RunOracle({"/usr/sbin/ip", "link", "show", "dev", addresses->interfaceName}, scratch.path());
-  EXPECT_NE(after.exitCode, 0) << after.out;
+  EXPECT_FALSE(nuvtest::InterfaceExists(addresses->interfaceName, scratch.path()));
   EXPECT_FALSE(phone_->InDataMode()) << "the hang-up terminated PPP and the call";
 }
 

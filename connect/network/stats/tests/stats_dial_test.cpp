@@ -46,13 +46,8 @@ TEST(StatsDialTest, TheWindowShowsTheProvidersCountsAndLogsTheConnectionWhenItGo
     app.GetLine().SetTypeAndName(4, "Phone");
     app.GetLine().SetComDevice(com, 57600);
     ASSERT_TRUE(app.CreateRASConnection(0, "Simulated GPRS"));
-    plat::ras::RASDIALPARAMSA params{};
-    params.dwSize = sizeof params;
-    std::strcpy(params.szEntryName, "Simulated GPRS");
-    plat::ras::HRASCONN connection = nullptr;
-    ASSERT_EQ(plat::ras::Dial(params, {}, &connection), 0u);
-    const std::uint64_t end = plat::TickCount64() + 10000;
-    while (app.GetRASConnectStatus(connection) != plat::ras::RASCS_Connected && plat::TickCount64() < end) plat::Sleep(10);
+    const plat::ras::HRASCONN connection = nuvtest::DialConnected("Simulated GPRS");
+    ASSERT_NE(connection, nullptr);
     ASSERT_EQ(app.GetRASConnectStatus(connection), plat::ras::RASCS_Connected);
 
     const std::unique_ptr<IConnStatsHost> host = MakeAppConnStatsHost(app);
@@ -77,7 +72,8 @@ TEST(StatsDialTest, TheWindowShowsTheProvidersCountsAndLogsTheConnectionWhenItGo
 
     app.SetCurrentConnection(connection);
     app.HangUpAndWait(nullptr);
-    while (app.GetRASConnectStatus(connection) != 6u && plat::TickCount64() < end + 20000) plat::Sleep(20);
+    const std::uint64_t end = plat::TickCount64() + 20000;
+    while (app.GetRASConnectStatus(connection) != 6u && plat::TickCount64() < end) plat::Sleep(20);
     dlg.Refresh();
     EXPECT_FALSE(dlg.HasConnectionToShow());
     EXPECT_FALSE(dlg.IsVisible());
