@@ -1,5 +1,6 @@
 #include "platform/shell/ShellHost.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +25,7 @@
 #include "platform/com/Malloc.h"
 #include "platform/files/DropFileList.h"
 #include "platform/messages/Messages.h"
+#include "platform/messages/WindowState.h"
 #include "platform/registry/RegKey.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/text/CaseMapping.h"
@@ -214,6 +216,35 @@ POINTL ScreenPoint(QWidget* widget, QPoint local) {
 
 }  // namespace
 
+// The platform rectangle of a widget's handle kept at the widget's place
+// on the screen: the extension's view places its windows inside the view
+// host's handle and finds the window under a drop by screen points, so
+// that handle must stand where the pane is, whatever moves it.
+class ScreenRectFollower : public QObject {
+ public:
+  ScreenRectFollower(QWidget* widget, WindowHandle hwnd) : QObject(widget), widget_(widget), hwnd_(hwnd) {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) w->installEventFilter(this);
+    Sync();
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show: Sync(); break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  void Sync() {
+    const QPoint at = widget_->mapToGlobal(QPoint(0, 0));
+    (void)MoveWindow(hwnd_, at.x(), at.y(), widget_->width(), widget_->height(), false);
+  }
+  QWidget* widget_;
+  WindowHandle hwnd_;
+};
+
 // One folder of the tree.
 struct ShellHostWindow::Node {
   Bytes absolute;         // from the host's root
@@ -342,7 +373,6 @@ class HostDropTarget : public ui::DropTarget {
     if (Failed(target_->DragOver(keys, ScreenPoint(window->widget(), {point.x, point.y}), &effect))) return ui::DROPEFFECT_NONE;
     return effect;
   }
-  void OnDragLeave(ui::Window*) override { Leave(); }
   ui::DropEffect OnDropEx(ui::Window* window, const ui::DataObject& data, ui::DropEffect, ui::DropEffect allowed,
                           ui::Point point) override {
     if (!target_) (void)Enter(window, data, 0, point, allowed);
@@ -439,6 +469,7 @@ ShellHostWindow::ShellHostWindow() {
   listWindow_ = std::make_unique<ui::Window>(list_);
   treeWindow_ = std::make_unique<ui::Window>(tree_);
   viewHostWindow_ = std::make_unique<ui::Window>(viewHost_);
+  new ScreenRectFollower(viewHost_, viewHostWindow_->GetSafeHwnd());
   listDrop_ = std::make_unique<HostDropTarget>(this, true);
   treeDrop_ = std::make_unique<HostDropTarget>(this, false);
   (void)listDrop_->Register(*listWindow_);

@@ -4,9 +4,16 @@
 // their folders and objects, opens what the extension's menu opens, takes
 // files dropped as another program drops them (a text/uri-list), and opens
 // at the next start the folder the last run ended in, and hands the folder's
-// view the right pane. Screenshots of each folder go to the build's
-// screenshot folder.
+// view the right pane; and, under Xvfb, the host program taking files a
+// second X client drags onto it. Screenshots of each folder go to the
+// build's screenshot folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,14 +26,21 @@
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "cache/kvcachl/CacheManager.h"
 #include "cache/kvcachl/ICacheDevice.h"
 #include "cache/kvcachl/ICacheRoot.h"
 #include "cache/kvcachl/ObjectItem.h"
 #include "platform/com/InprocServer.h"
+#include "platform/files/Locations.h"
+#include "platform/messages/WindowState.h"
 #include "platform/library/Library.h"
 #include "platform/registry/RegKey.h"
 #include "platform/shell/ShellHost.h"
@@ -289,10 +303,257 @@ TEST_F(ExplorerHostTest, TheFoldersOwnViewFillsTheRightPane) {
   plat::WindowHandle viewWindow;
   EXPECT_EQ(window_->ActiveView()->GetWindow(&viewWindow), plat::S_OK);
   EXPECT_TRUE(bool(viewWindow));
+  // The view's windows stand where the right pane is on the screen (drops
+  // are tested against them by screen points), right of the tree.
+  plat::WindowRect placed;
+  ASSERT_TRUE(plat::GetWindowRect(viewWindow, placed));
+  const QPoint treeEnd = window_->Tree()->mapToGlobal(QPoint(window_->Tree()->width(), 0));
+  EXPECT_GE(placed.left, treeEnd.x());
+  EXPECT_GT(placed.top, 0) << "below the menu and tool bars";
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_phone_view")));
   Open({"Dravinsel Multimedia"});
   EXPECT_NE(window_->ActiveView(), nullptr);  // the previous view gave way to the root's
   EXPECT_TRUE(ui_.MessageBoxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+extern "C" char** environ;
+
+// A program of the X session: started with the session's display (and Qt on
+// it), its output kept in a file; ended, if it still runs, when it goes.
+class XClient {
+ public:
+  XClient(const std::vector<std::string>& argv, const std::string& display, const std::filesystem::path& out)
+      : out_(out) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry(*e);
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words = argv;
+    std::vector<char*> args;
+    for (std::string& word : words) args.push_back(word.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~XClient() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  // Its exit status once it ended within the bound, else -1.
+  int Wait(std::chrono::seconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!ended_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > end) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_;
+  }
+  [[nodiscard]] std::string Output() const { return nuvtest::ReadWholeFile(out_); }
+  [[nodiscard]] std::string Errors() const { return nuvtest::ReadWholeFile(out_.string() + ".err"); }
+
+ private:
+  std::filesystem::path out_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+};
+
+// A display of its own: Xvfb on the first free number, which it tells
+// through a pipe; ended with the object.
+class XvfbDisplay {
+ public:
+  XvfbDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> words{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    std::vector<char*> args;
+    for (std::string& word : words) args.push_back(word.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+      if (poll(&wait, 1, 200) <= 0) continue;
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1) break;
+      number += c;
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~XvfbDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  // Empty when no display came up.
+  [[nodiscard]] const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class ExplorerDragTest : public ExplorerHostTest {
+ protected:
+  // xdotool's words, run on the display; its output.
+  std::string XDo(const std::vector<std::string>& words) {
+    std::vector<std::string> argv{"/usr/bin/xdotool"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    XClient run(argv, display_.name(), sources_.path() / ("xdotool" + std::to_string(++runs_)));
+    EXPECT_EQ(run.Wait(std::chrono::seconds(60)), 0) << words.front() << ": " << run.Errors();
+    return run.Output();
+  }
+  // The first visible window of a process, once it has one.
+  std::string WindowOf(pid_t pid) {
+    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)}));
+    std::string id;
+    ids >> id;
+    return id;
+  }
+  // The window's "X", "Y", "WIDTH" and "HEIGHT".
+  std::map<std::string, int> Geometry(const std::string& window) {
+    std::map<std::string, int> values;
+    std::istringstream lines(XDo({"getwindowgeometry", "--shell", window}));
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t equals = line.find('=');
+      if (equals != std::string::npos && line.substr(0, equals) != "SCREEN" && line.substr(0, equals) != "WINDOW")
+        values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+    }
+    return values;
+  }
+  // Drags `files` from a second X client to (x, y) and lets go there; what
+  // the drag's source was told the target did.
+  std::string DragTo(const std::vector<std::filesystem::path>& files, int x, int y) {
+    std::vector<std::string> argv{URI_DRAG_SOURCE_PROGRAM};
+    for (const auto& file : files) argv.push_back(file.string());
+    XClient source(argv, display_.name(), sources_.path() / ("source" + std::to_string(++runs_)));
+    const std::map<std::string, int> from = Geometry(WindowOf(source.pid()));
+    const int fromX = from.at("X") + 40;
+    const int fromY = from.at("Y") + 40;
+    // The pointer moves in steps, as a hand moves it, so that both programs
+    // see the drag pass over their windows.
+    (void)XDo({"mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1", "sleep", "0.3", "mousemove",
+               std::to_string(fromX - 60), std::to_string(fromY + 20), "sleep", "0.3", "mousemove", std::to_string(x),
+               std::to_string(y), "sleep", "0.3", "mousemove", std::to_string(x + 3), std::to_string(y + 1), "sleep",
+               "0.3", "mousemove", std::to_string(x + 6), std::to_string(y + 2), "sleep", "0.3", "mousemove",
+               std::to_string(x + 9), std::to_string(y + 3), "sleep", "0.6", "mouseup", "1"});
+    EXPECT_EQ(source.Wait(std::chrono::seconds(60)), 0) << source.Errors();
+    std::string said = source.Output();
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    return said;
+  }
+  // The working copies in the cache, and the copying lines of the
+  // extension's log.
+  std::vector<std::string> Copies() const {
+    std::vector<std::string> names;
+    const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && (name.front() == 'O' || name.front() == 'W') && entry.path().extension() == ".JPG")
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<std::string> ImportLines() const {
+    std::vector<std::string> lines;
+    const std::filesystem::path folder = plat::LocationPath(plat::Location::Temp) / "Velmoran" / "Log";
+    if (!std::filesystem::exists(folder)) return lines;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::istringstream text(nuvtest::ReadWholeFile(entry.path()));
+      for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        for (const char* event : {"ADD_LIST_ITEM", "END_LIST_ITEMS"}) {
+          const std::size_t at = line.find(event);
+          if (at != std::string::npos) lines.push_back(line.substr(at));
+        }
+      }
+    }
+    return lines;
+  }
+
+  XvfbDisplay display_;
+  int runs_ = 0;
+};
+
+TEST_F(ExplorerDragTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportEvents) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
+  // A phone in the cache, as the demonstration tool (a peer process) leaves it.
+  const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
+  std::filesystem::create_directories(cache);
+  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  const nuvtest::OracleRun drawn = nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, sources_.path());
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+  const nuvtest::OracleRun filled = nuvtest::RunOracle(
+      {KVSHX_DEMO_CACHE_PATH, cache.string() + "/", "354321098765432", "Mon MX-301", "1:Plage.gif"}, sources_.path());
+  ASSERT_EQ(filled.exitCode, 0) << filled.err;
+  const std::filesystem::path photo = sources_.path() / "Coucher de soleil.JPG";
+  std::ofstream(photo, std::ios::binary) << "jpeg bytes";
+  std::filesystem::create_directories(sources_.path() / "album");
+
+  // The host program, showing the phone's folder.
+  XClient explorer({EXPLORER_PROGRAM, "--open", "Dravinsel Multimedia/Mon MX-301"}, display_.name(),
+                   sources_.path() / "explorer");
+  const std::string hostWindow = WindowOf(explorer.pid());
+
+  const std::map<std::string, int> host = Geometry(hostWindow);
+  // The phone's node in the tree, the second row below the menu and tool bars.
+  const int x = host.at("X") + 90;
+  const int y = host.at("Y") + 85;
+
+  (void)DragTo({sources_.path() / "album"}, x, y);
+  EXPECT_TRUE(Copies().empty()) << "a folder makes nothing";
+  EXPECT_EQ(DragTo({photo}, x, y), "copy");
+
+  const std::vector<std::string> made = Copies();
+  ASSERT_EQ(made.size(), 2u) << explorer.Errors();
+  EXPECT_EQ(made[0][0], 'O');
+  EXPECT_EQ(made[1][0], 'W');
+  EXPECT_EQ(made[0].substr(1), made[1].substr(1));
+  // The import lists: the folder's ends empty, the file's holds it.
+  std::vector<std::string> events;
+  for (int i = 0; i < 100 && events.size() < 3; ++i) {
+    events = ImportLines();
+    if (events.size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"END_LIST_ITEMS", "ADD_LIST_ITEM Coucher de soleil", "END_LIST_ITEMS"}));
+  EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
+
 }
 
 }  // namespace
