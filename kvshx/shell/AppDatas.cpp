@@ -1,5 +1,7 @@
 #include "kvshx/shell/AppDatas.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -570,29 +572,6 @@ void CAppDatas::SetCurrentFolderName(std::u16string_view text) { m_szCurrentFold
 void CAppDatas::SetLastNewDeviceName(std::u16string_view text) { m_szLastNewDevice = CutField(text); }
 void CAppDatas::SetImportTargetName(std::u16string_view text) { m_szImportTarget = CutField(text); }
 
-int CAppDatas::OnImportListEvent(HWND parent, std::uint32_t code, std::unique_ptr<CImportItem> item) {
-  // An open wizard works on the pending list: emptying or growing it under
-  // the wizard would leave it with freed items.
-  if (m_bImportWizardOpen != 0) return 0;
-  switch (code) {
-    case kImportListBegin:
-    case kImportListClear:
-      m_ImportList.clear();
-      return 1;
-    case kImportListAddItem:
-      if (item) m_ImportList.push_back(std::move(item));
-      return 1;
-    case kImportListEnd:
-      if (m_ImportList.empty() || m_szImportTarget.empty()) return 0;
-      if (!m_ImportWizardOpener) {
-        LogWarning("CAppDatas::OnImportListEvent - no import wizard to open.");
-        return 0;
-      }
-      return m_ImportWizardOpener(parent, m_ImportList, m_szImportTarget);
-    default:
-      return 1;
-  }
-}
 
 std::u16string CAppDatas::GetResourceFolder() {
   std::u16string folder = m_szTolviPath;
@@ -647,6 +626,13 @@ bool CAppDatas::GetViewPhoneName(HWND hWnd, std::u16string& name, std::size_t by
     return true;
   }
   return false;
+}
+
+int CAppDatas::CountViewsOfPhone(std::u16string_view screenName) {
+  if (screenName.empty()) return 0;
+  MonitorScope scope(m_Monitor);
+  return int(std::count_if(m_Views.begin(), m_Views.end(),
+                           [&](const auto& view) { return view.second.name == screenName; }));
 }
 
 // --- list settings -----------------------------------------------------------

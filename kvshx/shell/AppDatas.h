@@ -34,6 +34,7 @@
 #include "kvshx/shell/CategoryNames.h"
 #include "kvshx/shell/ControlClasses.h"
 #include "kvshx/shell/ImportItem.h"
+#include "kvshx/shell/ImportWizardHost.h"
 #include "kvshx/shell/LibraryStack.h"
 #include "kvshx/shell/ResourceModule.h"
 #include "platform/image/Bitmap.h"
@@ -222,18 +223,24 @@ class CAppDatas {
   // it), 8 opens the import wizard on the list for the import target phone
   // (0 when the list or the target is empty, or no wizard can be opened).
   // While a wizard is open the list it works on is left alone: codes 1, 2
-  // and 4 are refused (0) and 8 only answers 0.
+  // and 4 are refused (0) and 8 only brings the wizard to the top (0).
   int OnImportListEvent(HWND parent, std::uint32_t code, std::unique_ptr<CImportItem> item = nullptr);
   [[nodiscard]] const CImportList& GetImportList() const { return m_ImportList; }
-  // What opens the wizard (the media side's); it answers what code 8 returns.
-  using ImportWizardOpener = std::function<int(HWND parent, CImportList& list, const std::u16string& targetPhone)>;
-  void SetImportWizardOpener(ImportWizardOpener opener) { m_ImportWizardOpener = std::move(opener); }
+  // The end of the wizard (it calls this): reason 2, nothing to store;
+  // otherwise the accepted items become objects of the target phone. 1 after
+  // a hand-over, else 0. The wizard is deleted once its call has returned.
+  int onCloseWizard(HWND parent, int reason);
+  // What makes the wizard (the media side's); none set: the stand-in.
+  void SetImportWizardMaker(ImportWizardMaker maker) { m_ImportWizardMaker = std::move(maker); }
+  [[nodiscard]] IImportWizard* GetImportWizard() const { return m_pImportWizard.get(); }
 
   // --- views -----------------------------------------------------------------
   void RegisterViewWindow(std::int64_t key, HWND hWnd, const char16_t* name, std::uint32_t length);
   void UnregisterViewWindow(std::int64_t key);
   void BroadcastToViews(plat::MessageId message, plat::WParam wParam, plat::LParam lParam);
   bool GetViewPhoneName(HWND hWnd, std::u16string& name, std::size_t bytes);
+  // How many registered views show that phone (its folder or a category of it).
+  [[nodiscard]] int CountViewsOfPhone(std::u16string_view screenName);
 
   // --- list settings ---------------------------------------------------------
   bool GetViewSettings(std::uint32_t category, CViewSettings* record) const;
@@ -306,7 +313,10 @@ class CAppDatas {
   std::u16string m_szLogPath;
   std::u16string m_szImportTarget;
   CImportList m_ImportList;
-  ImportWizardOpener m_ImportWizardOpener;
+  ImportWizardMaker m_ImportWizardMaker;
+  std::unique_ptr<IImportWizard> m_pImportWizard;
+  // A wizard that ended: deleted after the call it ended in has returned.
+  std::unique_ptr<IImportWizard> m_pEndedWizard;
   ICommLibrary* m_pComm = nullptr;
   ICacheClient* m_pCache = nullptr;
   std::unique_ptr<CDeviceUpdater> m_pDeviceUpdater;

@@ -113,6 +113,8 @@ DeviceLookup SetDeviceLookup(DeviceLookup lookup) {
   return std::exchange(CurrentDeviceLookup(), std::move(lookup));
 }
 
+bool ProbeMediaFile(std::u16string_view path, CMediaFileFacts& facts) { return AskMediaFileProbe(path, facts); }
+
 MediaFileProbe SetMediaFileProbe(MediaFileProbe probe) {
   std::lock_guard<std::mutex> guard(DeviceLookupLock());
   return std::exchange(CurrentMediaFileProbe(), std::move(probe));

@@ -64,6 +64,8 @@ struct CMediaFileFacts {
 // library sits below the engine's); none set: no converter.
 using MediaFileProbe = std::function<bool(std::u16string_view path, CMediaFileFacts& facts)>;
 MediaFileProbe SetMediaFileProbe(MediaFileProbe probe);
+// The installed probe's answer; false without one.
+bool ProbeMediaFile(std::u16string_view path, CMediaFileFacts& facts);
 
 // The picture limits of a phone that lists no resolutions: its screen and
 // its largest picture alike, for the picture editor and the import.

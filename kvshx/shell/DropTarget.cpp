@@ -110,7 +110,9 @@ plat::HRESULT CDropTarget::DragOver(std::uint32_t, plat::POINTL point, std::uint
   if (effect == nullptr) return plat::E_INVALIDARG;
   *effect = m_bAcceptFmt ? plat::DROPEFFECT_COPY : plat::DROPEFFECT_NONE;
   CAppDatas* context = CAppDatas::PeekInstance();
-  if ((context != nullptr && context->get_SynchroRunning()) || plat::Failed(IsDropForbiddenAt(point))) {
+  // An open import wizard works on the pending list: a second import waits until it ends.
+  if ((context != nullptr && (context->get_SynchroRunning() || context->IsImportWizardOpen())) ||
+      plat::Failed(IsDropForbiddenAt(point))) {
     *effect = plat::DROPEFFECT_NONE;
     m_bAcceptFmt = false;
     return plat::E_FAIL;
@@ -145,7 +147,7 @@ plat::HRESULT CDropTarget::Drop(plat::IDataObject* data, std::uint32_t, plat::PO
   *effect = plat::DROPEFFECT_NONE;
   if (!m_bAcceptFmt || data == nullptr) return plat::E_FAIL;
   CAppDatas* context = CAppDatas::PeekInstance();
-  if (context == nullptr) return plat::E_FAIL;
+  if (context == nullptr || context->IsImportWizardOpen()) return plat::E_FAIL;
   *effect = plat::DROPEFFECT_COPY;
   if ((offered & plat::DROPEFFECT_COPY) == 0 || plat::Failed(IsDropForbiddenAt(point))) {
     *effect = plat::DROPEFFECT_NONE;
@@ -221,7 +223,9 @@ int CDropTarget::DoHDrop(plat::HGLOBAL block, bool) {
   return result;
 }
 
-int CDropTarget::doCopyFile(const std::u16string& path) {
+int CDropTarget::doCopyFile(const std::u16string& path) { return CopyFileForImport(path); }
+
+int CopyFileForImport(const std::u16string& path) {
   if (path.empty()) return 0;
   const std::filesystem::path source = ShellPath(path);
   const std::u16string extension = UpperExtensionOf(source);

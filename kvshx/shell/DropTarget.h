@@ -7,7 +7,8 @@
 // for the target phone.
 //
 // Refused (no-drop cursor, E_FAIL): data without a file list, a drop while
-// a synchronisation runs, a source that does not offer a copy, and drops on
+// a synchronisation runs or an import wizard is open, a source that does
+// not offer a copy, and drops on
 // the window the view's own drag started from, its header and the view's
 // panes. Folders among the files are skipped; at most 100 files are taken
 // from one drop (the user is told when there were more); a file whose
@@ -33,6 +34,12 @@ inline constexpr std::uint16_t IDD_WAIT_IMPORT = 577;
 // "%03X-%X" of the next value of the process's counter and the time in
 // seconds since 1970: the key of a file entering the cache.
 [[nodiscard]] std::u16string GenerateUniqueKey();
+
+// One file entering the cache (a drop, a paste): its "O" and "W" copies in
+// the cache's temporary folder under a new key and its item handed to the
+// context's import list; 1 when it was, 0 for a folder, a missing file, a
+// copy that failed (nothing left behind) or an overwrite the user refused.
+int CopyFileForImport(const std::u16string& path);
 
 class CDropTarget final : public plat::RefCounted<plat::IDropTarget> {
  public:

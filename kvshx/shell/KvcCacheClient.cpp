@@ -85,6 +85,13 @@ class KvcRangeProperties : public IRangePropertiesLink {
 };
 
 class KvcCacheObject : public ICacheObjectLink {
+  bool Get(plat::HRESULT (kvcache::IMultimediaObjectRepository::*get)(plat::BSTR*), std::u16string& out) const {
+    plat::BSTR text = nullptr;
+    if (!Succeeded((object_.Get()->*get)(&text))) return false;
+    out = TakeText(text);
+    return true;
+  }
+
  public:
   explicit KvcCacheObject(plat::ComPtr<kvcache::IMultimediaObjectRepository> object) : object_(std::move(object)) {}
   [[nodiscard]] std::u16string ObjectId() const override {
@@ -141,6 +148,23 @@ class KvcCacheObject : public ICacheObjectLink {
     return Succeeded(object_->put_IsConvertible(a.convertible)) && Succeeded(object_->put_MediaType(a.mediaType)) &&
            Succeeded(object_->put_IsVideo(a.isVideo)) && Succeeded(object_->put_AudioSubType(a.audioSubType));
   }
+  bool SetToDelete(std::uint32_t& cacheState) override { return Succeeded(object_->SetToDelete(&cacheState)); }
+  bool UnsetToDelete(std::uint32_t& cacheState) override { return Succeeded(object_->UnsetToDelete(&cacheState)); }
+  bool UnsetModified(std::uint32_t& cacheState) override { return Succeeded(object_->UnsetModified(&cacheState)); }
+  bool GetFilePaths(CObjectFilePaths& paths) override {
+    return Get(&kvcache::IMultimediaObjectRepository::get_OriginalFileFullPath, paths.original) &&
+           Get(&kvcache::IMultimediaObjectRepository::get_WorkFileFullPath, paths.work) &&
+           Get(&kvcache::IMultimediaObjectRepository::get_TransferedFileFullPath, paths.transferred) &&
+           Get(&kvcache::IMultimediaObjectRepository::get_TransferedPreviewFileFullPath, paths.preview);
+  }
+  bool SetFileNames(const CObjectFilePaths& names) override {
+    const CallText original(names.original), work(names.work), transferred(names.transferred),
+        preview(names.preview);
+    return Succeeded(object_->put_OriginalFileName(original.get())) &&
+           Succeeded(object_->put_WorkFileName(work.get())) &&
+           Succeeded(object_->put_TransferedFileName(transferred.get())) &&
+           Succeeded(object_->put_TransferedPreviewFileName(preview.get()));
+  }
 
  private:
   plat::ComPtr<kvcache::IMultimediaObjectRepository> object_;
@@ -183,6 +207,19 @@ class KvcDeviceRepository : public IDeviceRepositoryLink {
   std::shared_ptr<ICacheObjectLink> GetObjectAt(std::uint32_t category, std::uint32_t index) override {
     plat::ComPtr<kvcache::IMultimediaObjectRepository> object;
     if (!Succeeded(device_->GetObjectAt(category, index, object.Put())) || !object) return nullptr;
+    return std::make_shared<KvcCacheObject>(std::move(object));
+  }
+  [[nodiscard]] std::u16string RepositoryFullPath() const override {
+    return Text(&kvcache::IDeviceRepository::get_RepositoryFullPath);
+  }
+  std::shared_ptr<ICacheObjectLink> AddMultimediaObject(std::u16string_view objectId, std::u16string_view screenName,
+                                                        std::u16string_view extension, std::uint32_t category,
+                                                        std::uint32_t size) override {
+    const CallText id(objectId), name(screenName), ext(extension);
+    plat::ComPtr<kvcache::IMultimediaObjectRepository> object;
+    if (!Succeeded(device_->AddMultimediaObject(id.get(), name.get(), ext.get(), category, size, object.Put())) ||
+        !object)
+      return nullptr;
     return std::make_shared<KvcCacheObject>(std::move(object));
   }
   bool RemoveMultimediaObject(std::u16string_view objectId) override {
@@ -240,6 +277,15 @@ class KvcRootRepository : public IRootRepositoryLink {
     plat::VARIANT_BOOL added = plat::VARIANT_FALSE;
     return Succeeded(root_->NewDevice(bImei.get(), bMaker.get(), bPhone.get(), bName.get(), session, driver, &added)) &&
            added != plat::VARIANT_FALSE;
+  }
+  bool RemoveDevice(std::u16string_view screenName) override {
+    const CallText name(screenName);
+    plat::VARIANT_BOOL removed = plat::VARIANT_FALSE;
+    return Succeeded(root_->RemoveDevice(name.get(), &removed)) && removed != plat::VARIANT_FALSE;
+  }
+  bool UpdateConfig() override {
+    plat::VARIANT_BOOL saved = plat::VARIANT_FALSE;
+    return Succeeded(root_->UpdateConfig(&saved)) && saved != plat::VARIANT_FALSE;
   }
 
  private:

@@ -81,6 +81,10 @@ class IRootRepositoryLink {
                          std::uint32_t /*session*/, std::uint32_t /*driver*/) {
     return false;
   }
+  // Takes the phone of that screen name out of the cache, its folder with it.
+  virtual bool RemoveDevice(std::u16string_view /*screenName*/) { return false; }
+  // Writes the root file; false when the call failed or the cache could not write it.
+  virtual bool UpdateConfig() { return false; }
 };
 
 // The stored view of a picture in the editor (the cache's image
@@ -120,6 +124,12 @@ struct CachedMediaAttributes {
   std::uint32_t audioSubType = 0;  // the audio codec code
 };
 
+// The four files of a cached object: the file as it came, the file the
+// user works on, the file written to the phone and its preview.
+struct CObjectFilePaths {
+  std::u16string original, work, transferred, preview;
+};
+
 // One cached object, as far as the extension's lookups hand it on. Each
 // call is one property call of the cache; false when it failed (a link
 // that carries only the identifier fails them all).
@@ -144,6 +154,14 @@ class ICacheObjectLink {
   // The object's screen name with its extension, and its file's size.
   [[nodiscard]] virtual std::u16string ScreenNameWithExt() const { return {}; }
   [[nodiscard]] virtual std::uint32_t FileSize() const { return 0; }
+  // The deletion mark and the modified mark; the cache state afterwards.
+  virtual bool SetToDelete(std::uint32_t& /*cacheState*/) { return false; }
+  virtual bool UnsetToDelete(std::uint32_t& /*cacheState*/) { return false; }
+  virtual bool UnsetModified(std::uint32_t& /*cacheState*/) { return false; }
+  // The object's four files (full paths); false when a property call failed.
+  virtual bool GetFilePaths(CObjectFilePaths& /*paths*/) { return false; }
+  // The names of the four files inside the phone's folder.
+  virtual bool SetFileNames(const CObjectFilePaths& /*names*/) { return false; }
 };
 
 // Cache states and sync states of an object (bits).
@@ -194,6 +212,15 @@ class IDeviceRepositoryLink {
   }
   virtual bool ResumeSynchronization(std::uint32_t /*action*/, std::uint32_t /*syncRef*/) { return false; }
   virtual void EndSynchronization(std::uint32_t /*syncRef*/) {}
+  // The phone's folder (where its objects' files lie); empty when the call failed.
+  [[nodiscard]] virtual std::u16string RepositoryFullPath() const { return {}; }
+  // A new object of the phone (extension with its dot); null when it was not added.
+  virtual std::shared_ptr<ICacheObjectLink> AddMultimediaObject(std::u16string_view /*objectId*/,
+                                                                std::u16string_view /*screenName*/,
+                                                                std::u16string_view /*extension*/,
+                                                                std::uint32_t /*category*/, std::uint32_t /*size*/) {
+    return nullptr;
+  }
 };
 
 // What the cache client calls for each event of a synchronisation (on its

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
@@ -27,6 +28,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/messages/WindowState.h"
 #include "platform/registry/RegKey.h"
+#include "platform/shell/FileListData.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Unicode.h"
@@ -48,6 +50,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr unsigned kCmdClose = 0xA001, kCmdCopy = 0xA041, kCmdPaste = 0xA042, kCmdSelectAll = 0xA043,
                    kCmdRefresh = 0xA081, kCmdUp = 0xA082, kCmdAbout = 0xA101;
 constexpr int kNodeRole = Qt::UserRole + 1;
+constexpr MessageId kInitMenuPopup = 0x0117;  // WM_INITMENUPOPUP: wParam the popup (a ui::Menu*), lParam its position
 constexpr std::size_t kMaxListBytes = 1 << 20;
 
 // The bytes of a list with its terminator (items read by their cb; a list
@@ -154,60 +157,6 @@ std::string TypeNameOf(const std::string& name, std::uint32_t attributes) {
   return WideToUtf8(WideUpper(Utf8ToWide(extension))) + " File";
 }
 
-// Files another program offers, as a data object the extension reads.
-class HostDataObject final : public RefCounted<IDataObject> {
- public:
-  explicit HostDataObject(Bytes block) : block_(std::move(block)) {}
-  HRESULT QueryInterface(const IID& iid, void** out) override { return QueryOneOf<IDataObject>(iid, out); }
-  HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override {
-    if (format == nullptr || medium == nullptr) return E_INVALIDARG;
-    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
-    medium->hGlobal = GlobalAlloc(GMEM_MOVEABLE, block_.size());
-    std::uint8_t* bytes = GlobalLock(medium->hGlobal);
-    if (bytes == nullptr) return E_OUTOFMEMORY;
-    std::copy(block_.begin(), block_.end(), bytes);
-    medium->tymed = TYMED_HGLOBAL;
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  HRESULT QueryGetData(const FORMATETC* format) override {
-    if (format == nullptr) return E_INVALIDARG;
-    if ((format->tymed & TYMED_HGLOBAL) == 0) return DV_E_TYMED;
-    return format->cfFormat == CF_HDROP && !block_.empty() ? S_OK : DV_E_FORMATETC;
-  }
-  HRESULT GetDataHere(const FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT GetCanonicalFormatEtc(const FORMATETC*, FORMATETC* out) override {
-    if (out == nullptr) return E_INVALIDARG;
-    out->ptd = nullptr;
-    return DATA_S_SAMEFORMATETC;
-  }
-  HRESULT SetData(const FORMATETC*, STGMEDIUM*, bool) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(std::uint32_t, IEnumFORMATETC** out) override {
-    if (out != nullptr) *out = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT DAdvise(const FORMATETC*, std::uint32_t, IUnknown*, std::uint32_t*) override { return E_NOTIMPL; }
-  HRESULT DUnadvise(std::uint32_t) override { return E_NOTIMPL; }
-  HRESULT EnumDAdvise(IUnknown** out) override {
-    if (out != nullptr) *out = nullptr;
-    return E_NOTIMPL;
-  }
-
- private:
-  ~HostDataObject() override = default;
-  Bytes block_;
-};
-
-// The CF_HDROP block of a data object (empty when it has none).
-Bytes DropBlockOf(IDataObject* data) {
-  const FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-  STGMEDIUM medium;
-  if (data == nullptr || Failed(data->GetData(&format, &medium))) return {};
-  const std::uint8_t* bytes = GlobalLock(medium.hGlobal);
-  Bytes block(bytes, bytes + GlobalSize(medium.hGlobal));
-  ReleaseStgMedium(&medium);
-  return block;
-}
 
 POINTL ScreenPoint(QWidget* widget, QPoint local) {
   const QPoint global = widget->mapToGlobal(local);
@@ -400,10 +349,10 @@ class HostDropTarget : public ui::DropTarget {
       target_ = host_->TreeDropTarget(item);
     }
     const std::optional<ui::DataBlock> block = data.GetData(ui::CF_HDROP);
-    data_ = block ? ComPtr<IDataObject>::Adopt(new HostDataObject(*block)) : ComPtr<IDataObject>();
+    data_ = block ? MakeFileListDataObject(*block) : ComPtr<IDataObject>();
     if (!target_) return ui::DROPEFFECT_NONE;
     std::uint32_t effect = offered;
-    const ComPtr<IDataObject> none = ComPtr<IDataObject>::Adopt(new HostDataObject({}));
+    const ComPtr<IDataObject> none = MakeFileListDataObject({});
     if (Failed(target_->DragEnter(data_ ? data_.Get() : none.Get(), keys, ScreenPoint(window->widget(), {point.x, point.y}),
                                   &effect)))
       return ui::DROPEFFECT_NONE;
@@ -534,31 +483,78 @@ void ShellHostWindow::SetMenuBarFrom(ui::Menu* shared) {
   }
   QMenuBar* bar = menuBar();
   bar->clear();
-  const std::function<void(ui::Menu*, QMenu*)> fill = [&](ui::Menu* from, QMenu* into) {
+  // A view's items keep the keys their texts name ("Copier\tCtrl+C"); the
+  // host's own items give theirs up to them.
+  std::vector<QKeySequence> viewKeys;
+  const std::function<void(ui::Menu*)> collect = [&](ui::Menu* from) {
+    for (int i = 0; i < from->GetMenuItemCount(); ++i) {
+      if (ui::Menu* sub = from->GetSubMenu(i)) {
+        collect(sub);
+        continue;
+      }
+      const unsigned id = from->GetMenuItemID(i);
+      const std::string text = from->GetMenuString(unsigned(i), ui::MF_BYPOSITION);
+      const std::size_t tab = text.find('\t');
+      if (id != 0 && id <= FCIDM_SHVIEWLAST && tab != std::string::npos)
+        viewKeys.push_back(QKeySequence::fromString(QString::fromStdString(text.substr(tab + 1))));
+    }
+  };
+  collect(shared);
+  const auto hostKey = [&](QAction* action, QKeySequence::StandardKey key) {
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    for (const QKeySequence& taken : viewKeys)
+      if (keys.contains(taken)) return;
+    action->setShortcut(key);
+  };
+  const auto applyStates = [](ui::Menu* from, QMenu* into) {
+    const QList<QAction*> actions = into->actions();
+    for (int i = 0; i < from->GetMenuItemCount() && i < actions.size(); ++i) {
+      const unsigned state = from->GetMenuState(unsigned(i), ui::MF_BYPOSITION);
+      if ((state & ui::MF_SEPARATOR) != 0 || from->GetSubMenu(i) != nullptr) continue;
+      actions[i]->setEnabled((state & (ui::MF_GRAYED | ui::MF_DISABLED)) == 0);
+      actions[i]->setChecked((state & ui::MF_CHECKED) != 0);
+    }
+  };
+  const std::function<void(ui::Menu*, QMenu*, int)> fill = [&](ui::Menu* from, QMenu* into, int index) {
     for (int i = 0; i < from->GetMenuItemCount(); ++i) {
       const unsigned state = from->GetMenuState(unsigned(i), ui::MF_BYPOSITION);
-      const QString text = QString::fromStdString(from->GetMenuString(unsigned(i), ui::MF_BYPOSITION)).replace('\t', "\t");
+      const std::string itemText = from->GetMenuString(unsigned(i), ui::MF_BYPOSITION);
+      const std::size_t tab = itemText.find('\t');
+      const QString text = QString::fromStdString(itemText.substr(0, tab));
       if ((state & ui::MF_SEPARATOR) != 0) {
         into->addSeparator();
       } else if (ui::Menu* sub = from->GetSubMenu(i)) {
-        fill(sub, into->addMenu(text));
+        fill(sub, into->addMenu(text), i);
       } else {
         const unsigned id = from->GetMenuItemID(i);
         QAction* action = into->addAction(text, [this, id] { Command(id); });
-        action->setEnabled((state & (ui::MF_GRAYED | ui::MF_DISABLED)) == 0);
         action->setCheckable((state & ui::MF_CHECKED) != 0);
-        action->setChecked((state & ui::MF_CHECKED) != 0);
-        if (id == kCmdCopy) action->setShortcut(QKeySequence::Copy);
-        if (id == kCmdPaste) action->setShortcut(QKeySequence::Paste);
-        if (id == kCmdSelectAll) action->setShortcut(QKeySequence::SelectAll);
-        if (id == kCmdRefresh) action->setShortcut(QKeySequence::Refresh);
+        if (id <= FCIDM_SHVIEWLAST && tab != std::string::npos) {
+          action->setShortcut(QKeySequence::fromString(QString::fromStdString(itemText.substr(tab + 1))));
+        }
+        if (id == kCmdCopy) hostKey(action, QKeySequence::Copy);
+        if (id == kCmdPaste) hostKey(action, QKeySequence::Paste);
+        if (id == kCmdSelectAll) hostKey(action, QKeySequence::SelectAll);
+        if (id == kCmdRefresh) hostKey(action, QKeySequence::Refresh);
       }
     }
+    applyStates(from, into);
+    // Before it opens, the view sets its items' states (WM_INITMENUPOPUP).
+    connect(into, &QMenu::aboutToShow, this, [this, from, into, index, applyStates] {
+      if (view_) {
+        WindowHandle hwnd;
+        if (Succeeded(view_->GetWindow(&hwnd)) && hwnd)
+          (void)SendMessage(hwnd, kInitMenuPopup, reinterpret_cast<WParam>(from), LParam(index));
+      }
+      applyStates(from, into);
+    });
   };
   for (int i = 0; i < shared->GetMenuItemCount(); ++i) {
     ui::Menu* popup = shared->GetSubMenu(i);
     if (popup == nullptr) continue;
-    fill(popup, bar->addMenu(QString::fromStdString(shared->GetMenuString(unsigned(i), ui::MF_BYPOSITION))));
+    const std::string title = shared->GetMenuString(unsigned(i), ui::MF_BYPOSITION);
+    QMenu* menu = bar->addMenu(QString::fromStdString(title));
+    fill(popup, menu, i);
   }
 }
 
@@ -915,7 +911,7 @@ ComPtr<IDropTarget> ShellHostWindow::TreeDropTarget(QTreeWidgetItem* item) {
 std::uint32_t ShellHostWindow::DropFiles(const std::vector<std::string>& paths, int row, std::uint32_t offered) {
   ComPtr<IDropTarget> target = DropTargetAt(row);
   if (!target) return DROPEFFECT_NONE;
-  const ComPtr<IDataObject> data = ComPtr<IDataObject>::Adopt(new HostDataObject(BuildDropFileBlock(paths)));
+  const ComPtr<IDataObject> data = MakeFileListDataObject(BuildDropFileBlock(paths));
   const QPoint local = row >= 0 && row < list_->topLevelItemCount()
                            ? list_->visualItemRect(list_->topLevelItem(row)).center()
                            : QPoint(list_->viewport()->width() / 2, list_->viewport()->height() - 4);
@@ -949,7 +945,7 @@ ComPtr<IDataObject> ShellHostWindow::SelectionData() {
 
 std::vector<std::string> ShellHostWindow::SelectionFiles() {
   const ComPtr<IDataObject> data = SelectionData();
-  const Bytes block = DropBlockOf(data.Get());
+  const Bytes block = FileListBlockOf(data.Get());
   const std::optional<DropFileList> files = ParseDropFileBlock(block);
   return files ? files->paths : std::vector<std::string>{};
 }

@@ -78,6 +78,33 @@ class CacheLibraryObject : public kvshx::ICacheObjectLink {
   std::u16string ObjectId() const override { return plat::Utf8ToWide(item_->get_ObjectID()); }
   std::u16string ScreenNameWithExt() const override { return plat::Utf8ToWide(item_->get_ScreenNameWithExtension()); }
   std::uint32_t FileSize() const override { return item_->get_Size(); }
+  bool GetCacheState(std::uint32_t& state) override { return (state = item_->get_CacheState(), true); }
+  bool SetCacheState(std::uint32_t state) override { return (item_->put_CacheState(state), true); }
+  bool GetSyncState(std::uint32_t& state) override { return (state = item_->get_SyncState(), true); }
+  bool SetSyncState(std::uint32_t state) override { return (item_->put_SyncState(state), true); }
+  bool SetFileSize(std::uint32_t size) override { return (item_->put_Size(size), true); }
+  bool SetToDelete(std::uint32_t& state) override { return (state = item_->SetToDelete(), true); }
+  bool UnsetToDelete(std::uint32_t& state) override { return (state = item_->UnsetToDelete(), true); }
+  bool UnsetModified(std::uint32_t& state) override { return (state = item_->UnsetModified(), true); }
+  bool ChangeScreenName(std::u16string_view name) override {
+    return (item_->put_ScreenName(plat::WideToUtf8(name), true), true);
+  }
+  bool GetFilePaths(kvshx::CObjectFilePaths& paths) override {
+    const std::string folder = item_->get_RepositoryFullPath();
+    paths.original = plat::Utf8ToWide(folder + item_->get_OriginalFileName());
+    paths.work = plat::Utf8ToWide(folder + item_->get_WorkFileName());
+    paths.transferred = plat::Utf8ToWide(folder + item_->get_TransferedFileName());
+    paths.preview = plat::Utf8ToWide(folder + item_->get_TransferedPreviewFileName());
+    return true;
+  }
+  bool SetFileNames(const kvshx::CObjectFilePaths& names) override {
+    item_->put_OriginalFileName(plat::WideToUtf8(names.original));
+    item_->put_WorkFileName(plat::WideToUtf8(names.work));
+    item_->put_TransferedFileName(plat::WideToUtf8(names.transferred));
+    item_->put_TransferedPreviewFileName(plat::WideToUtf8(names.preview));
+    return true;
+  }
+  [[nodiscard]] kvcache::CObjectItem* Item() const { return item_; }
 
  private:
   kvcache::CObjectItem* item_;
@@ -87,7 +114,28 @@ class CacheLibraryObject : public kvshx::ICacheObjectLink {
 class CacheLibraryDevice : public kvshx::IDeviceRepositoryLink {
  public:
   explicit CacheLibraryDevice(kvcache::ICacheDevice* device) : device_(device) {}
-  std::shared_ptr<kvshx::ICacheObjectLink> GetObjectByOID(std::u16string_view) override { return nullptr; }
+  std::shared_ptr<kvshx::ICacheObjectLink> GetObjectByOID(std::u16string_view id) override {
+    kvcache::CObjectItem* item = nullptr;
+    if (!device_->GetObjectByOID(plat::WideToUtf8(id), item) || item == nullptr) return nullptr;
+    return std::make_shared<CacheLibraryObject>(item);
+  }
+  bool UpdateConfig() override { return saveOk && device_->UpdateConfig(); }
+  std::u16string RepositoryFullPath() const override {
+    return plat::Utf8ToWide(device_->get_DeviceRepositoryFullPath());
+  }
+  std::shared_ptr<kvshx::ICacheObjectLink> AddMultimediaObject(std::u16string_view id, std::u16string_view name,
+                                                               std::u16string_view extension, std::uint32_t category,
+                                                               std::uint32_t size) override {
+    kvcache::CObjectItem* item = nullptr;
+    if (!device_->AddObject(plat::WideToUtf8(id), plat::WideToUtf8(name), plat::WideToUtf8(extension), category, size,
+                            0, item) ||
+        item == nullptr)
+      return nullptr;
+    return std::make_shared<CacheLibraryObject>(item);
+  }
+  bool RemoveMultimediaObject(std::u16string_view id) override { return device_->RemoveObject(plat::WideToUtf8(id), true); }
+  // False: UpdateConfig answers that the file could not be written (a full disk).
+  static inline bool saveOk = true;
   bool IsCategorySupported(std::uint32_t category) const override { return device_->IsCategorySupported(category); }
   std::optional<std::uint32_t> GetObjectsCount(std::uint32_t category) override {
     std::uint32_t count = 0;
@@ -139,6 +187,14 @@ class CacheLibraryRoot : public kvshx::IRootRepositoryLink {
     if (!comm_->KvsGetDriverInfo(session, driver, info.get(), &error)) return false;
     kvcache::ICacheDevice* device = nullptr;
     return root->AddDevice(imei, manufacturer, phoneName, screenName, info->Categories, device);
+  }
+  bool RemoveDevice(std::u16string_view screenName) override {
+    kvcache::ICacheRoot* root = ActiveRoot();
+    return root != nullptr && root->RemoveDevice(plat::WideToUtf8(screenName));
+  }
+  bool UpdateConfig() override {
+    kvcache::ICacheRoot* root = ActiveRoot();
+    return root != nullptr && root->UpdateConfig();
   }
 
  private:

@@ -60,6 +60,25 @@ class DroppedFiles final : public plat::RefCounted<plat::IDataObject> {
   bool files_;
 };
 
+class NotingWizard final : public kvshx::IImportWizard {
+ public:
+  explicit NotingWizard(std::vector<std::string>& opened) : opened_(opened) {}
+  void SetImportList(kvshx::CImportList* list) override { list_ = list; }
+  void SetPictures(plat::Bitmap*, plat::Bitmap*, plat::Bitmap*) override {}
+  void SetPhoneName(std::u16string_view name) override { phone_ = name; }
+  bool Show(plat::WindowHandle) override {
+    opened_.push_back(plat::WideToUtf8(phone_) + ":" + std::to_string(list_ != nullptr ? list_->size() : 0));
+    return false;
+  }
+  plat::WindowHandle GetWindow() const override { return {}; }
+  std::u16string GetPhoneName() const override { return phone_; }
+
+ private:
+  std::vector<std::string>& opened_;
+  kvshx::CImportList* list_ = nullptr;
+  std::u16string phone_;
+};
+
 class ShellTransferTest : public kvshxtest::DetectionFixture {
  protected:
   void SetUp() override {
@@ -73,10 +92,9 @@ class ShellTransferTest : public kvshxtest::DetectionFixture {
     ASSERT_TRUE(kvshx::GetCacheTempPath(temp, 520));
     temp_ = kvshx::ShellPath(temp);
     std::filesystem::create_directories(temp_);
-    context_->SetImportWizardOpener([this](plat::WindowHandle, kvshx::CImportList& list, const std::u16string& phone) {
-      opened_.push_back(plat::WideToUtf8(phone) + ":" + std::to_string(list.size()));
-      return 1;
-    });
+    // The wizard notes what it was opened on and does not stay open, so
+    // that each drop of a test finds the context idle again.
+    context_->SetImportWizardMaker([this] { return std::make_unique<NotingWizard>(opened_); });
   }
   void TearDown() override {
     root_.Reset();

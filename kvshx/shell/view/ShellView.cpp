@@ -12,7 +12,9 @@
 #include "kvshx/shell/ShellTrace.h"
 #include "kvshx/shell/view/ListViewFace.h"
 #include "kvshx/shell/view/Panes.h"
+#include "kvshx/shell/view/ViewDropTarget.h"
 #include "kvshx/shell/view/ViewLayout.h"
+#include "kvshx/shell/view/ViewMenus.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include "kvshx/shell/window/SmallDialogs.h"
@@ -21,6 +23,7 @@
 #include "platform/text/Unicode.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowFromHandle.h"
@@ -148,7 +151,7 @@ plat::HRESULT CShellView::TranslateAccelerator(plat::MessageId message, plat::WP
 }
 
 plat::HRESULT CShellView::UIActivate(std::uint32_t state) {
-  if (state != m_uState) m_uState = state;
+  if (state != m_uState) ActivateUI(state);
   if (state == plat::SVUIA_ACTIVATE_FOCUS) SetFocusToList();
   return plat::S_OK;
 }
@@ -246,6 +249,11 @@ void CShellView::ShowOnScreen(const plat::ShellRect& rect) {
   surface->setGeometry(parentArea.width() > 0 && parentArea.height() > 0 ? parentArea : given);
   surface->show();
   m_pSurface = std::move(surface);
+  // Files dropped on the view's windows reach the folder's drop target.
+  if (m_pDropTarget) {
+    m_pViewDrop = std::make_unique<CViewDropTarget>(m_hWnd, m_pDropTarget);
+    if (!m_pViewDrop->Attach(m_pSurface.get())) m_pViewDrop.reset();
+  }
 }
 
 plat::HRESULT CShellView::DestroyViewWindow() {
@@ -316,8 +324,8 @@ void CShellView::ShowCacheWriteError() {
                              plat::ui::MB_ICONEXCLAMATION | plat::ui::MB_TOPMOST);
 }
 
-void CShellView::CancelAllChanges() {}
-void CShellView::DeleteSelection() {}
+void CShellView::CancelAllChanges() { (void)ModifyStateObjects(2); }
+void CShellView::DeleteSelection() { (void)ModifyStateObjects(0); }
 
 void CShellView::RefreshList() {
   if (!m_hWndList) return;

@@ -23,8 +23,11 @@
 // When the context could not start (its start-up error text), the window
 // has no children and paints that text.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kvshx/shell/EncoderSettings.h"
@@ -38,10 +41,16 @@
 #include "platform/messages/WindowProc.h"
 #include "platform/shell/ShellInterfaces.h"
 
+namespace plat::ui {
+class Menu;
+}
+
 namespace kvshx {
 
 class CPreviewBase;
 class CNSSurfaceWidget;
+class CViewDropTarget;
+struct ObjectMenuFacts;
 
 // The view identifier: one more than the last one handed out in the
 // process, starting from the framework's boot time in milliseconds + 1.
@@ -166,6 +175,69 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   // The folder kind of the view's own list: root, phone, or the category of a folder.
   [[nodiscard]] std::uint32_t GetFolderKind() const;
 
+  // --- menus and commands (ShellViewCommands.cpp) ---
+  // The browser's shared menu with the view's Edit items, and the status bar.
+  void ActivateUI(std::uint32_t state);
+  void DeactivateUI();
+  plat::LResult OnSetFocus();
+  // Copy (9) and Paste (11) at the end of the browser's Edit menu.
+  void AddEditMenuItems(plat::ui::Menu* menu);
+  // The Edit items' states before a popup of the view's menus shows.
+  plat::LResult OnInitMenuPopup(plat::ui::Menu* menu);
+  // The folder's own menu for the selected phones or folders; with
+  // defaultOnly, its default command without showing it.
+  void ShowShellContextMenu(int x, int y, bool defaultOnly);
+  // The folder's menu command `id` on the selected items, without a menu.
+  void InvokeShellCommand(std::uint32_t id);
+  // The folder's menu for the selected items (null when none); `count` their number.
+  plat::ComPtr<plat::IContextMenu> SelectionContextMenu(std::size_t* count);
+  plat::LResult OnCommand(plat::LParam control, std::uint32_t code, std::uint32_t id);
+  void Change_Current_Language(std::uint16_t language);
+  int ShowPreferences();
+  // A column's new width (at least 20), kept in the settings of the view's kind.
+  plat::LResult OnColumnResized(plat::WindowHandle header, int column);
+  void EditSelectedLabel(plat::WindowHandle list, bool wait);
+  // The list's own popup: mode 0 the phones' menu, 2 the objects' menu;
+  // the command chosen (posted to the owner), 0 for none.
+  std::uint32_t ShowContextMenu(plat::WindowHandle owner, int x, int y, int mode);
+  // What the objects' menu is built from (the selection's states, the pane, the phone, the clipboard).
+  [[nodiscard]] ObjectMenuFacts GatherObjectMenuFacts();
+  // Modes 0 delete, 1 undo the deletion, 2 undo all changes, 3 store in
+  // the phone; 1 when the selection was handled.
+  int ModifyStateObjects(int mode);
+  // The end of a label edit: true keeps the typed text in the list.
+  bool OnEndEditLabel(int item, const char16_t* text);
+  int OnClick_RemoveMobile();
+  // The selected rows, in list order, and the item list of a row.
+  [[nodiscard]] std::vector<int> SelectedRows() const;
+  [[nodiscard]] plat::LPCITEMIDLIST RowList(int row) const;
+
+  // --- objects leaving and entering (ShellViewTransfer.cpp) ---
+  bool CopyObjects();
+  void beginDrag(int item);
+  void PasteFiles();
+  // One file of a paste into the temporary folder as an import item; 1 when handed on.
+  int doCopyFile(const std::u16string& path, std::uint32_t* counter);
+  // A drag's files: the selection's checks and export copies (empty: no drag).
+  std::vector<std::u16string> PrepareDrag();
+  // The selected rows' objects copied out into the temporary folder: the files written.
+  std::vector<std::u16string> ExportSelection(const std::vector<int>& rows, bool drag);
+  // One object's export copy (its work file to `exportPath`, a phone ADPCM
+  // sound converted to a ".WAV" beside it); the path written, "" when it failed.
+  std::u16string ExportObjectFile(const std::u16string& phone, const std::u16string& source,
+                                  const std::u16string& exportPath, bool drag);
+  // How a phone's own ADPCM sound becomes PCM on its way out (the media
+  // engine's converter, with its wait dialog); none set: copied as it is.
+  using ExportSoundConverter =
+      std::function<bool(plat::WindowHandle owner, const std::filesystem::path& source,
+                         const std::filesystem::path& target, std::uint32_t rate, std::uint32_t bits,
+                         std::uint32_t channels)>;
+  static ExportSoundConverter SetExportSoundConverter(ExportSoundConverter converter);
+
+  // How the view shows a popup menu and returns the command (tests replace it).
+  using MenuTracker = std::function<std::uint32_t(plat::ui::Menu& menu, plat::WindowHandle owner, int x, int y)>;
+  static MenuTracker SetMenuTracker(MenuTracker tracker);
+
   // --- what the tests and the host read ---
   [[nodiscard]] std::uint64_t ViewId() const { return m_nViewId; }
   [[nodiscard]] CPreviewBase* Pane() const { return m_pPane; }
@@ -178,6 +250,11 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   // How many phone-list updates ran (Update_Mobile_List, filled by the list code).
   [[nodiscard]] int MobileListUpdates() const { return m_nMobileListUpdates; }
   [[nodiscard]] bool IsLocked() const;
+  [[nodiscard]] std::uint32_t UiState() const { return m_uState; }
+  [[nodiscard]] plat::ui::Menu* SharedMenu() const { return m_hMenuShared.get(); }
+  [[nodiscard]] plat::ui::Menu* LastContextMenu() const { return m_hContextMenu.get(); }
+  [[nodiscard]] bool IsEditingLabel() const { return m_bEditingLabel != 0; }
+  void SetEditingLabel(bool editing) { m_bEditingLabel = editing ? 1 : 0; }
 
   // The list's phone update (the list code's): refills the phones and
   // refreshes the tree for `action`; the view counts re-entries around it.
@@ -233,6 +310,9 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   plat::ComPtr<plat::IDropTarget> m_pDropTarget;
   std::vector<plat::WindowHandle> m_DropWindows;
   std::unique_ptr<CNSSurfaceWidget> m_pSurface;
+  std::unique_ptr<plat::ui::Menu> m_hMenuShared;
+  std::unique_ptr<plat::ui::Menu> m_hContextMenu;
+  std::unique_ptr<CViewDropTarget> m_pViewDrop;
   int m_nMobileListUpdates = 0;
   bool m_bRegistered = false;
 };

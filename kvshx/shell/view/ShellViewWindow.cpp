@@ -17,6 +17,7 @@
 #include "kvshx/shell/view/ListViewFace.h"
 #include "kvshx/shell/view/Panes.h"
 #include "kvshx/shell/view/ShellView.h"
+#include "kvshx/shell/view/ViewDropTarget.h"
 #include "kvshx/shell/view/ViewLayout.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSSurface.h"
@@ -55,7 +56,7 @@ plat::LResult CShellView::nameSpaceWndProc(plat::WindowHandle hwnd, plat::Messag
   switch (message) {
     case plat::WM_CREATE: return view->onCreate();
     case plat::WM_SIZE: view->OnSize(std::int32_t(lParam & 0xFFFF), std::int32_t((lParam >> 16) & 0xFFFF)); return 0;
-    case plat::WM_SETFOCUS: view->SetFocusToList(); return 0;
+    case plat::WM_SETFOCUS: return view->OnSetFocus();
     case plat::WM_PAINT: view->OnPaint(); return 0;
     case plat::WM_ERASEBKGND: return 1;
     case WM_DRAWITEM: return 0;
@@ -67,8 +68,9 @@ plat::LResult CShellView::nameSpaceWndProc(plat::WindowHandle hwnd, plat::Messag
       return 1;
     }
     case WM_NOTIFY: return 0;
-    case plat::WM_COMMAND: return 0;
-    case WM_NS_INITMENUPOPUP: return 0;
+    case plat::WM_COMMAND:
+      return view->OnCommand(lParam, std::uint32_t((wParam >> 16) & 0xFFFF), std::uint32_t(wParam & 0xFFFF));
+    case WM_NS_INITMENUPOPUP: return view->OnInitMenuPopup(reinterpret_cast<plat::ui::Menu*>(wParam));
     case WM_SV_SPLITTER_MOVED: view->OnSplitterMoved(std::int32_t(wParam)); return 0;
     case WM_SV_SELECT_TREE_CHILD: view->SelectFirstTreeChild(); return 0;
     case WM_SV_UPDATE_MOBILES: view->UpdateMobileList(wParam, lParam); return 0;
@@ -87,7 +89,7 @@ plat::LResult CShellView::nameSpaceWndProc(plat::WindowHandle hwnd, plat::Messag
       return 0;
     case MSG_NOTIFY_DISABLE_SHELLVIEW: view->Lock(true); return 0;
     case MSG_NOTIFY_ENABLE_SHELLVIEW: view->Lock(false); return 0;
-    case WM_SV_RENAME_SELECTED: return 0;
+    case WM_SV_RENAME_SELECTED: view->EditSelectedLabel(view->m_hWndList, true); return 0;
     case WM_SV_ASK_SYNC: {
       CConfirmDlg question(0);
       question.m_bShowCheck = 0;
@@ -106,7 +108,8 @@ plat::LResult CShellView::nameSpaceWndProc(plat::WindowHandle hwnd, plat::Messag
       else
         view->UpdateSidePanel(plat::WParam(view->m_bConnected), context->get_SynchroRunning() ? 1 : 0);
       return 0;
-    case WM_SV_COLUMN_RESIZED: return 0;
+    case WM_SV_COLUMN_RESIZED:
+      return view->OnColumnResized(plat::WindowHandle{std::uint64_t(wParam)}, int(lParam));
     case WM_SV_OPEN_SELECTED: return 0;
     case plat::WM_NCDESTROY:
       (void)plat::SetWindowUserData(hwnd, 0);
@@ -316,6 +319,7 @@ void CShellView::RegisterDropTargets() {
 }
 
 void CShellView::RevokeDropTargets() {
+  m_pViewDrop.reset();
   m_DropWindows.clear();
   m_pDropTarget.Reset();
 }

@@ -16,9 +16,11 @@
 namespace kvshx {
 
 inline constexpr plat::MessageId WM_SV_SELECT_TREE_CHILD = 0x440C;
+inline constexpr plat::MessageId WM_SV_PANE_SAVE = 0x4414;
 inline constexpr plat::MessageId WM_SV_PANEL_ENABLE = 0x4416;
 inline constexpr plat::MessageId WM_SV_SYNC_REQUEST = 0x4417;
 inline constexpr plat::MessageId WM_SV_RENAME_SELECTED = 0x4420;
+inline constexpr plat::MessageId WM_SV_PANE_SAVE_AS = 0x4421;
 inline constexpr plat::MessageId WM_SV_ASK_SYNC = 0x4422;
 inline constexpr plat::MessageId WM_SV_CLEAR_SELECTION = 0x4423;
 inline constexpr plat::MessageId WM_SV_PANEL_CONNECTED = 0x4424;

@@ -137,6 +137,11 @@ class CPreviewBase : public CNSWindow, public CNSListener {
   std::u16string m_szTitle;
   // The info panel's: the remove-phone button is enabled; a phone is selected.
   int m_bRemovePhone = 0, m_bPhoneSelected = 0;
+  // An edit of the picture editor or of the player in progress (the view
+  // offers no copy meanwhile), changes not saved yet, and the name the
+  // next save gives the object (a rename while changes are pending).
+  int m_bEditorEditing = 0, m_bPlayerEditing = 0, m_bUnsavedChanges = 0;
+  std::u16string m_szSaveName;
 
  protected:
   CPictureFileSet::FileWriter m_FileWriter;

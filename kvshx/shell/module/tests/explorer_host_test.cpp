@@ -239,7 +239,7 @@ TEST_F(ExplorerHostTest, FilesDroppedByAnotherProgramBecomeCopiesInTheCache) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(temp))
       if (entry.is_regular_file() && (entry.path().filename().string().front() == 'O' || entry.path().filename().string().front() == 'W') &&
-          entry.path().extension() == ".JPG")
+          (entry.path().extension() == ".JPG" || entry.path().extension() == ".jpg"))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -247,6 +247,8 @@ TEST_F(ExplorerHostTest, FilesDroppedByAnotherProgramBecomeCopiesInTheCache) {
   EXPECT_TRUE(drop({sources_.path() / "album"}));  // a folder: nothing made
   EXPECT_TRUE(copies().empty());
   EXPECT_TRUE(drop({photo}));
+  // The import runs to its end (the extension's wizard accepts the file):
+  // the copies are the phone's object files now, "O" and "W" of one key.
   const std::vector<std::string> made = copies();
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(made[0][0], 'O');

@@ -2,13 +2,16 @@
 // A browser of the tests' own for the folder view: a window of the
 // platform's table as the browser's window, the toolbar messages and the
 // navigations the view asks for, recorded; no tree.
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvshx/shell/PidlMgr.h"
 #include "platform/com/Unknown.h"
 #include "platform/messages/Messages.h"
 #include "platform/shell/ShellInterfaces.h"
+#include "platform/ui/Menu.h"
 
 namespace kvshxtest {
 
@@ -26,8 +29,20 @@ class TestBrowser final : public plat::RefCounted<plat::IShellBrowser> {
     return plat::S_OK;
   }
   plat::HRESULT ContextSensitiveHelp(bool) override { return plat::E_NOTIMPL; }
-  plat::HRESULT InsertMenusSB(plat::ui::Menu*, plat::OLEMENUGROUPWIDTHS*) override { return plat::S_OK; }
-  plat::HRESULT SetMenuSB(plat::ui::Menu*, void*, plat::WindowHandle) override { return plat::S_OK; }
+  // A File and an Edit popup, as a browser numbers them (the Edit menu's commands from 0xA040).
+  plat::HRESULT InsertMenusSB(plat::ui::Menu* shared, plat::OLEMENUGROUPWIDTHS*) override {
+    for (const auto& [text, id] : {std::pair<const char*, unsigned>{"&File", 0xA001}, {"&Edit", 0xA041}}) {
+      auto popup = std::make_unique<plat::ui::Menu>();
+      (void)popup->CreatePopupMenu();
+      (void)popup->AppendMenu(0, id, text);
+      (void)shared->AppendPopup(std::move(popup), text);
+    }
+    return plat::S_OK;
+  }
+  plat::HRESULT SetMenuSB(plat::ui::Menu* shared, void*, plat::WindowHandle) override {
+    menuShown = shared;
+    return plat::S_OK;
+  }
   plat::HRESULT RemoveMenusSB(plat::ui::Menu*) override { return plat::S_OK; }
   plat::HRESULT SetStatusTextSB(const char16_t*) override { return plat::S_OK; }
   plat::HRESULT EnableModelessSB(bool) override { return plat::S_OK; }
@@ -68,6 +83,7 @@ class TestBrowser final : public plat::RefCounted<plat::IShellBrowser> {
   plat::WindowHandle window;
   std::vector<ControlMessage> controlMessages;
   std::vector<std::u16string> browsed;
+  plat::ui::Menu* menuShown = nullptr;
 
  private:
   ~TestBrowser() override { (void)plat::DestroyWindow(window); }

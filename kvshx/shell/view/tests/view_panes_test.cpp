@@ -116,7 +116,11 @@ TEST_F(ViewPanesTest, InfoButtonsPostTheirCommandsToTheView) {
   std::vector<plat::WParam> commands;
   const plat::WindowProc previous = plat::SetWindowProc(
       view->GetViewWindow(), [&](plat::WindowHandle h, plat::MessageId m, plat::WParam w, plat::LParam l) -> plat::LResult {
-        if (m == plat::WM_COMMAND) commands.push_back(w);
+        // Only noted: the commands themselves open the preferences and a question.
+        if (m == plat::WM_COMMAND) {
+          commands.push_back(w);
+          return 0;
+        }
         return CShellView::nameSpaceWndProc(h, m, w, l);
       });
   EXPECT_EQ(infos->OnRemoveMobile(nullptr), 1);

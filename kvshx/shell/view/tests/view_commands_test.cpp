@@ -1,0 +1,451 @@
+// The view's menus and commands: the menus' rules as tables, then the
+// commands on a phone's objects in the real cache (the device file read
+// back by Python's xml.etree after each change), renaming, removing a
+// phone, the column widths and the browser's Edit menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cache/kvcachl/ICacheDevice.h"
+#include "cache/kvcachl/ObjectItem.h"
+#include "kvshx/media/picture/editor/PreviewBase.h"
+#include "kvshx/shell/ShellFiles.h"
+#include "kvshx/shell/view/ListViewFace.h"
+#include "kvshx/shell/view/ViewMenus.h"
+#include "kvshx/shell/view/tests/ViewFixture.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Menu.h"
+#include "testing/OracleProcess.h"
+#include "testing/uidriver/UiDriver.h"
+
+namespace {
+
+using kvshx::CShellView;
+using kvshx::ObjectMenuFacts;
+using kvshx::ViewMenuEntry;
+
+// --- the rules -------------------------------------------------------------------
+
+// The entries as "text+" (enabled), "text-" (greyed) and "|" (separator).
+std::string Shape(const std::vector<ViewMenuEntry>& entries) {
+  std::string out;
+  for (const ViewMenuEntry& e : entries) {
+    if (!out.empty()) out += ' ';
+    out += e.IsSeparator() ? "|" : std::to_string(e.text) + (e.enabled ? "+" : "-");
+  }
+  return out;
+}
+
+TEST(ViewMenuRules, TheObjectMenuFollowsTheSelection) {
+  struct Case {
+    const char* what;
+    ObjectMenuFacts facts;
+    std::string shape;
+  };
+  const auto facts = [](int selected, int items, kvshx::SelectionCounts counts) {
+    ObjectMenuFacts f;
+    f.selected = selected;
+    f.items = items;
+    f.counts = counts;
+    f.hasPane = true;
+    f.paneSave = f.paneSaveAs = f.paneExport = true;
+    f.connected = true;
+    return f;
+  };
+  std::vector<Case> cases;
+  {
+    ObjectMenuFacts f = facts(0, 3, {});
+    cases.push_back({"background, nothing selected, no file list", f,
+                     "3302- 3303- | 3160- | 3305- 3306- | 3100- 3301- 3130- | 3140- | 3120+"});
+    f.clipboardHasFiles = true;
+    cases.push_back({"background with a file list", f,
+                     "3302- 3303- | 3160- | 3305- 3306+ | 3100- 3301- 3130- | 3140- | 3120+"});
+  }
+  cases.push_back({"two objects both to delete", facts(2, 3, {.toDelete = 2, .downloaded = 2}),
+                   "3302- 3303- | 3160- | 3305- 3306- | 3100- 3301- 3130+ | 3140- | 3120+"});
+  cases.push_back({"one archived downloaded object", facts(1, 3, {.downloaded = 1, .archived = 1}),
+                   "3302+ 3303+ | 3160+ | 3305+ 3306- | 3100+ 3301+ 3130- | 3140- | 3175+ | 3120+"});
+  cases.push_back({"and a new one beside it", facts(2, 3, {.downloaded = 1, .isNew = 1, .archived = 1}),
+                   "3302+ 3303+ | 3160+ | 3305+ 3306- | 3100+ 3301+ 3130- | 3140- | 3120+"});
+  {
+    ObjectMenuFacts f = facts(1, 3, {.downloaded = 1});
+    f.canSave = false;  // an MP3 in the selection: not saved as it stands, but exported
+    cases.push_back({"an MP3 among the selection", f,
+                     "3302- 3303+ | 3160+ | 3305+ 3306- | 3100+ 3301+ 3130- | 3140- | 3120+"});
+    f.connected = false;
+    f.counts.modified = 1;
+    cases.push_back({"phone not detected, a modified object", f,
+                     "3302- 3303+ | 3160+ | 3305+ 3306- | 3100+ 3301+ 3130- | 3140+ | 3120-"});
+  }
+  cases.push_back({"an object not downloaded", facts(1, 1, {.notDownloaded = 1}),
+                   "3302+ 3303+ | 3160+ | 3305- 3306- | 3100+ 3301+ 3130- | 3140- | 3120+"});
+  {
+    ObjectMenuFacts f = facts(1, 1, {.downloaded = 1});
+    f.hasPane = false;
+    cases.push_back({"no pane: no save items, no export", f, "3160- | 3305+ 3306- | 3100+ 3301- 3130- | 3140- | 3120+"});
+  }
+  for (const Case& c : cases) EXPECT_EQ(Shape(kvshx::ObjectMenuEntries(c.facts)), c.shape) << c.what;
+}
+
+TEST(ViewMenuRules, ThePhoneMenuAndTheEditMenu) {
+  struct PhoneCase {
+    kvshx::PhoneMenuFacts facts;
+    bool remove;
+  };
+  const PhoneCase phones[] = {{{0, true, true}, false}, {{2, true, false}, false}, {{2, true, true}, true}, {{2, false, false}, true}};
+  for (const PhoneCase& c : phones) {
+    const std::vector<ViewMenuEntry> menu = kvshx::PhoneMenuEntries(c.facts);
+    EXPECT_EQ(Shape(menu), std::string("3050+ 3055") + (c.remove ? "+" : "-") + " | 3012+ 2900+");
+  }
+  struct EditCase {
+    const char* what;
+    kvshx::EditMenuFacts facts;
+    kvshx::EditMenuState state;
+  };
+  const EditCase edits[] = {
+      {"root or phone view", {false, 1, true, false, true}, {false, false}},
+      {"media view, one selected", {true, 1, true, false, false}, {true, false}},
+      {"media view, the editor editing", {true, 1, true, true, true}, {false, true}},
+      {"media view without a pane", {true, 1, false, false, true}, {false, true}},
+      {"media view, nothing selected, text on the clipboard", {true, 0, true, false, false}, {false, false}},
+  };
+  for (const EditCase& c : edits) EXPECT_EQ(kvshx::EditMenuStateOf(c.facts), c.state) << c.what;
+}
+
+TEST(ViewMenuRules, TheCommandTable) {
+  using kvshx::ViewCommand;
+  const std::map<std::uint32_t, ViewCommand> table = {
+      {9, ViewCommand::Copy},           {10, ViewCommand::None},           {11, ViewCommand::Paste},
+      {2026, ViewCommand::Pane1014},    {2027, ViewCommand::Pane1025},     {2029, ViewCommand::PaneExport},
+      {2030, ViewCommand::Language},    {2031, ViewCommand::AddMobile},    {2032, ViewCommand::RemoveMobile},
+      {2033, ViewCommand::Delete},      {2034, ViewCommand::Synchronize},  {2035, ViewCommand::ExploreOrOpen},
+      {2036, ViewCommand::ExploreOrOpen}, {2037, ViewCommand::UndoDelete}, {2038, ViewCommand::UndoAll},
+      {2040, ViewCommand::PaneExport},  {2046, ViewCommand::PaneSave},     {2048, ViewCommand::PaneSaveAs},
+      {2052, ViewCommand::Rename},      {2054, ViewCommand::StoreInPhone}, {2055, ViewCommand::Preferences},
+      {2039, ViewCommand::None},        {0xA041, ViewCommand::None},
+  };
+  for (const auto& [id, command] : table) EXPECT_EQ(kvshx::ViewCommandOf(id), command) << id;
+}
+
+// --- the commands on the cache -------------------------------------------------------
+
+struct CachedObject {
+  std::string id, name, extension;
+  std::uint32_t cacheState, syncState;
+};
+
+class ViewCommandsTest : public kvshxtest::ViewFixture {
+ protected:
+  void SetUp() override {
+    ViewFixture::SetUp();
+    AddConnectedPhone("Mon M09");
+    ASSERT_TRUE(CacheRoot()->GetDeviceByScreenName("Mon M09", device_));
+    kvshxtest::CacheLibraryDevice::saveOk = true;
+    context_->m_bNoDeleteConfirmation = 1;
+  }
+  void TearDown() override {
+    kvshxtest::CacheLibraryDevice::saveOk = true;
+    (void)CShellView::SetMenuTracker({});
+    for (plat::LPITEMIDLIST list : rows_) pidl_.Delete(list);
+    rows_.clear();
+    ViewFixture::TearDown();
+  }
+
+  // An object of the phone with its four files ("work" and "original" differ).
+  void AddObject(const CachedObject& o) {
+    kvcache::CObjectItem* item = nullptr;
+    ASSERT_TRUE(device_->AddObject(o.id, o.name, o.extension, o.extension == "mp3" ? 2 : 1, 4, 0, item));
+    item->put_CacheState(o.cacheState);
+    item->put_SyncState(o.syncState);
+    const std::filesystem::path folder = kvshx::ShellPath(plat::Utf8ToWide(item->get_RepositoryFullPath()));
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : {item->get_WorkFileName(), item->get_TransferedFileName(),
+                                    item->get_TransferedPreviewFileName()})
+      std::ofstream(folder / name, std::ios::binary) << "work of " << o.id;
+    std::ofstream(folder / item->get_OriginalFileName(), std::ios::binary) << "original of " << o.id;
+    ASSERT_TRUE(device_->UpdateConfig());
+  }
+  std::filesystem::path FileOf(const std::string& id, char letter) {
+    kvcache::CObjectItem* item = nullptr;
+    if (!device_->GetObjectByOID(id, item)) return {};
+    const std::string name = letter == 'O'   ? item->get_OriginalFileName()
+                             : letter == 'W' ? item->get_WorkFileName()
+                             : letter == 'T' ? item->get_TransferedFileName()
+                                             : item->get_TransferedPreviewFileName();
+    return kvshx::ShellPath(plat::Utf8ToWide(item->get_RepositoryFullPath())) / name;
+  }
+  static std::string Content(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // The device file as Python reads it: id → "cache|sync|screen name".
+  std::map<std::string, std::string> DeviceFile() {
+    const std::filesystem::path file =
+        kvshx::ShellPath(plat::Utf8ToWide(device_->get_DeviceRepositoryFullPath() + device_->get_ConfigFileName()));
+    const auto run = nuvtest::RunOracle(
+        {"/usr/bin/python3", "-c",
+         "import sys, xml.etree.ElementTree as ET\n"
+         "for o in ET.parse(sys.argv[1]).getroot().iter('object'):\n"
+         "  c = o.find('cache-state'); s = o.find('sync-state'); f = o.find('file-info')\n"
+         "  print(o.get('ID') + '=' + c.get('value') + '|' + s.get('value') + '|' + f.get('screen-name'))",
+         file.string()},
+        dataRoot());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::map<std::string, std::string> objects;
+    std::size_t at = 0;
+    while (at < run.out.size()) {
+      const std::size_t end = run.out.find('\n', at);
+      const std::string line = run.out.substr(at, end - at);
+      if (const std::size_t eq = line.find('='); eq != std::string::npos) objects[line.substr(0, eq)] = line.substr(eq + 1);
+      at = end == std::string::npos ? run.out.size() : end + 1;
+    }
+    return objects;
+  }
+
+  // The row of an object in the view's list (added when the list has none for it).
+  int RowOf(CShellView* view, const std::string& id, const std::string& name) {
+    const plat::WindowHandle list = view->ListWindow();
+    const int count = int(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+      const plat::LPCITEMIDLIST at = view->RowList(row);
+      if (at != nullptr && kvshx::CPidlMgr::GetObjectId(kvshx::CPidlMgr::GetLastItem(at)) == plat::Utf8ToWide(id))
+        return row;
+    }
+    plat::LPITEMIDLIST item = pidl_.CreateItem(kvshx::PT_FILE, plat::Utf8ToWide(name), {}, plat::Utf8ToWide(id));
+    rows_.push_back(item);
+    kvshx::LVITEMW row;
+    row.mask = kvshx::LVIF_TEXT | kvshx::LVIF_PARAM;
+    row.iItem = count;
+    std::u16string text = plat::Utf8ToWide(name);
+    row.pszText = text.data();
+    row.lParam = reinterpret_cast<plat::LParam>(item);
+    return int(plat::SendMessage(list, kvshx::LVM_INSERTITEMW, 0, reinterpret_cast<plat::LParam>(&row)));
+  }
+  // Selects exactly those rows.
+  static void Select(CShellView* view, const std::vector<int>& rows) {
+    const plat::WindowHandle list = view->ListWindow();
+    const int count = int(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+      kvshx::LVITEMW state;
+      state.stateMask = kvshx::LVIS_SELECTED;
+      state.state = std::find(rows.begin(), rows.end(), row) != rows.end() ? kvshx::LVIS_SELECTED : 0;
+      (void)plat::SendMessage(list, kvshx::LVM_SETITEMSTATE, plat::WParam(row), reinterpret_cast<plat::LParam>(&state));
+    }
+  }
+  CShellView* OpenPictures() { return Open(FolderList(u"Mon M09", u"Mes Images"), 800, 600); }
+
+  kvcache::ICacheDevice* device_ = nullptr;
+  std::vector<plat::LPITEMIDLIST> rows_;
+  nuvtest::UiDriver ui_;
+};
+
+TEST_F(ViewCommandsTest, EachStateChangeIsRecordedInTheDeviceFile) {
+  const CachedObject objects[] = {
+      {"N1", "nouveau", "jpg", kvshx::kCacheStateNew, kvshx::kSyncStateToSync},
+      {"D1", "plage", "jpg", 8, 4},
+      {"M1", "retouche", "jpg", 8 | kvshx::kCacheStateModified, 2},
+      {"A1", "ancien", "jpg", 8, kvshx::kSyncStateArchived},
+      {"A2", "archive", "jpg", 8, kvshx::kSyncStateArchived},
+  };
+  for (const CachedObject& o : objects) AddObject(o);
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  std::map<std::string, int> row;
+  for (const CachedObject& o : objects) row[o.id] = RowOf(view, o.id, o.name + "." + o.extension);
+  const std::vector<std::filesystem::path> newFiles = {FileOf("N1", 'O'), FileOf("N1", 'W'), FileOf("N1", 'T'), FileOf("N1", 'M')};
+  const std::vector<std::filesystem::path> archivedFiles = {FileOf("A2", 'O'), FileOf("A2", 'W'), FileOf("A2", 'T'),
+                                                            FileOf("A2", 'M')};
+  struct Step {
+    const char* what;
+    int mode;
+    std::vector<std::string> selected;
+    std::map<std::string, std::string> after;  // "" : gone
+  };
+  const Step steps[] = {
+      {"delete a new and a synchronised object", 0, {"N1", "D1"},
+       {{"N1", ""}, {"D1", "To Delete|Sync|plage"}}},
+      {"undo the deletion", 1, {"D1"}, {{"D1", "Downloaded|Sync|plage"}}},
+      {"store an archived object in the phone", 3, {"A1"}, {{"A1", "New|To Sync|ancien"}}},
+      {"delete an archived object", 0, {"A2"}, {{"A2", ""}}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    std::vector<int> rows;
+    for (const std::string& id : s.selected) rows.push_back(RowOf(view, id, id));
+    Select(view, rows);
+    EXPECT_EQ(view->ModifyStateObjects(s.mode), 1);
+    const std::map<std::string, std::string> file = DeviceFile();
+    for (const auto& [id, expected] : s.after) {
+      if (expected.empty()) {
+        EXPECT_EQ(file.count(id), 0u) << id;
+      } else {
+        ASSERT_EQ(file.count(id), 1u) << id;
+        std::string shown = file.at(id);
+        EXPECT_EQ(shown, expected) << id;
+      }
+    }
+  }
+  for (const std::filesystem::path& gone : newFiles) EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+  for (const std::filesystem::path& gone : archivedFiles) EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+
+  // Undo all changes asks first (answered Yes): the work file is the original again.
+  Select(view, {RowOf(view, "M1", "retouche.jpg")});
+  const int result = ui_.RunModal([&] { return view->ModifyStateObjects(2); }, [&] { ui_.Click(1); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(Content(FileOf("M1", 'W')), "original of M1");
+  EXPECT_EQ(Content(FileOf("M1", 'T')), "original of M1");
+  EXPECT_EQ(DeviceFile().at("M1"), "Downloaded|Sync|retouche");
+}
+
+TEST_F(ViewCommandsTest, QuestionsAnsweredNoAndAFailedSaveChangeNothing) {
+  AddObject({"D1", "plage", "jpg", 8, 4});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  Select(view, {RowOf(view, "D1", "plage.jpg")});
+  const std::string before = DeviceFile().at("D1");
+  context_->m_bNoDeleteConfirmation = 0;
+  EXPECT_EQ(ui_.RunModal([&] { return view->ModifyStateObjects(0); }, [&] { ui_.Click(2); }), 0);
+  EXPECT_EQ(ui_.RunModal([&] { return view->ModifyStateObjects(2); }, [&] { ui_.Click(2); }), 0);
+  EXPECT_EQ(DeviceFile().at("D1"), before);
+
+  // A device file that cannot be written: the box 9015.
+  kvshxtest::CacheLibraryDevice::saveOk = false;
+  context_->m_bNoDeleteConfirmation = 1;
+  ui_.AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(view->ModifyStateObjects(0), 1);
+  ASSERT_EQ(ui_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui_.MessageBoxes()[0].text, "Attention !\nUne erreur est survenue lors de l'écriture dans le cache.");
+  EXPECT_TRUE(ui_.MessageBoxes()[0].topmost);
+  EXPECT_EQ(DeviceFile().at("D1"), before);  // nothing reached the file
+
+  // A command while a label is edited is dropped.
+  kvshxtest::CacheLibraryDevice::saveOk = true;
+  view->SetEditingLabel(true);
+  EXPECT_EQ(view->OnCommand(0, 0, kvshx::kCmdStoreInPhone), 0);
+  view->SetEditingLabel(false);
+  EXPECT_EQ(DeviceFile().at("D1"), before);
+}
+
+TEST_F(ViewCommandsTest, RenamingStoresTheScreenNameOrRefusesTheName) {
+  AddObject({"D1", "plage", "jpg", 8, 4});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  const int row = RowOf(view, "D1", "plage.jpg");
+  ui_.AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_FALSE(view->OnEndEditLabel(row, u"holiday.jpg"));
+  ASSERT_EQ(ui_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui_.MessageBoxes()[0].text.rfind("Un nom de fichier ne peut pas contenir", 0), 0u);
+  EXPECT_FALSE(view->OnEndEditLabel(row, u""));
+  EXPECT_FALSE(view->OnEndEditLabel(row, nullptr));
+  EXPECT_FALSE(view->OnEndEditLabel(-1, u"holiday"));
+  EXPECT_TRUE(view->OnEndEditLabel(row, u"holiday"));
+  EXPECT_EQ(DeviceFile().at("D1"), "Downloaded;Modified;Renamed|To Sync|holiday");
+
+  // With changes the pane has not saved: the name is stored first, the pane saves after.
+  view->Pane()->m_bUnsavedChanges = 1;
+  EXPECT_TRUE(view->OnEndEditLabel(row, u"vacances"));
+  EXPECT_EQ(view->Pane()->m_szSaveName, u"vacances");
+  EXPECT_NE(DeviceFile().at("D1").find("|vacances"), std::string::npos);
+  // When the cache cannot store it, the list puts the old label back.
+  kvshxtest::CacheLibraryDevice::saveOk = false;
+  ui_.AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_FALSE(view->OnEndEditLabel(row, u"ete"));
+  EXPECT_EQ(view->Pane()->m_szSaveName, u"vacances");
+}
+
+TEST_F(ViewCommandsTest, RemovingAPhone) {
+  AddConnectedPhone("Autre", kvshxtest::ScriptedPhone{22, "MARVO", "M09 GPRS", "351234567890999", 3});
+  CShellView* root = Open(nullptr, 800, 600);
+  ASSERT_NE(root, nullptr);
+  plat::LPITEMIDLIST phone = pidl_.CreatePhoneItem(u"Autre");
+  rows_.push_back(phone);
+  kvshx::LVITEMW item;
+  item.mask = kvshx::LVIF_PARAM;
+  item.iItem = int(plat::SendMessage(root->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0));
+  item.lParam = reinterpret_cast<plat::LParam>(phone);
+  const int row = int(plat::SendMessage(root->ListWindow(), kvshx::LVM_INSERTITEMW, 0, reinterpret_cast<plat::LParam>(&item)));
+  Select(root, {row});
+  kvcache::ICacheDevice* found = nullptr;
+
+  // Refused while a synchronisation runs and while another view shows the phone.
+  context_->put_SynchroRunning(true);
+  EXPECT_EQ(root->OnClick_RemoveMobile(), 0);
+  context_->put_SynchroRunning(false);
+  CShellView* other = Open(PhoneList(u"Autre"), 800, 600);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(root->OnClick_RemoveMobile(), 0);
+  Close(other);
+  EXPECT_TRUE(ui_.MessageBoxes().empty());
+  EXPECT_TRUE(CacheRoot()->GetDeviceByScreenName("Autre", found));
+
+  // Answered No, then Yes.
+  ui_.AnswerNextMessageBox(plat::ui::IDNO);
+  EXPECT_EQ(root->OnClick_RemoveMobile(), 0);
+  EXPECT_TRUE(CacheRoot()->GetDeviceByScreenName("Autre", found));
+  ui_.AnswerNextMessageBox(plat::ui::IDYES);
+  EXPECT_EQ(root->OnClick_RemoveMobile(), 1);
+  ASSERT_EQ(ui_.MessageBoxes().size(), 2u);
+  EXPECT_EQ(ui_.MessageBoxes()[1].text,
+            "Voulez-vous vraiment supprimer les données du mobile Autre de cet ordinateur ?");
+  EXPECT_FALSE(CacheRoot()->GetDeviceByScreenName("Autre", found));
+  EXPECT_TRUE(CacheRoot()->GetDeviceByScreenName("Mon M09", found));
+}
+
+TEST_F(ViewCommandsTest, TheContextMenuTheEditMenuAndTheColumns) {
+  AddObject({"J1", "photo", "jpg", 8, 4});
+  AddObject({"S1", "air", "mp3", 8, 4});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  view->Pane()->m_bSaveAllowed = view->Pane()->m_bSaveAsAllowed = view->Pane()->m_bExportAllowed = 1;
+  context_->m_bDirectXUsable = 1;
+  Select(view, {RowOf(view, "J1", "photo.jpg"), RowOf(view, "S1", "air.mp3")});
+  (void)plat::ui::EmptyClipboard();
+  std::string shown;
+  (void)CShellView::SetMenuTracker([&](plat::ui::Menu& menu, plat::WindowHandle, int, int) -> std::uint32_t {
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+      const unsigned state = menu.GetMenuState(unsigned(i), plat::ui::MF_BYPOSITION);
+      if (!shown.empty()) shown += ' ';
+      shown += (state & plat::ui::MF_SEPARATOR) != 0 ? "|" : std::to_string(menu.GetMenuItemID(i)) +
+                                                                ((state & plat::ui::MF_GRAYED) != 0 ? "-" : "+");
+    }
+    return kvshx::kCmdStoreInPhone;
+  });
+  // The MP3 cannot be saved as it stands: save is grey for the whole selection, export is offered.
+  EXPECT_EQ(view->ShowContextMenu(view->GetViewWindow(), 10, 10, 2), kvshx::kCmdStoreInPhone);
+  EXPECT_EQ(shown, "2046- 2048+ | 2040+ | 9+ 11- | 2033+ 2052+ 2037- | 2038- | 2034+");
+  EXPECT_EQ(std::string(view->LastContextMenu()->GetMenuString(0, plat::ui::MF_BYPOSITION)), "&Enregistrer\tCtrl+S");
+
+  // The browser's Edit menu gets Copy and Paste; Copy follows the selection.
+  EXPECT_EQ(view->UIActivate(plat::SVUIA_ACTIVATE_FOCUS), plat::S_OK);
+  plat::ui::Menu* shared = view->SharedMenu();
+  EXPECT_EQ(browser_->menuShown, shared);
+  ASSERT_NE(shared, nullptr);
+  plat::ui::Menu* edit = shared->GetSubMenu(1);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->GetMenuItemCount(), 3);
+  EXPECT_EQ(edit->GetMenuItemID(1), kvshx::kCmdCopy);
+  EXPECT_EQ(edit->GetMenuString(2, plat::ui::MF_BYPOSITION), "Coller\tCtrl+V");
+  (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_NS_INITMENUPOPUP, reinterpret_cast<plat::WParam>(edit), 1);
+  EXPECT_EQ(edit->GetMenuState(kvshx::kCmdCopy, 0) & plat::ui::MF_GRAYED, 0u);
+  view->Pane()->m_bEditorEditing = 1;
+  (void)view->OnInitMenuPopup(edit);
+  EXPECT_NE(edit->GetMenuState(kvshx::kCmdCopy, 0) & plat::ui::MF_GRAYED, 0u);
+
+  // A column dragged below 20 pixels comes back to 20, which the settings keep.
+  kvshx::LVCOLUMNW column;
+  column.cx = 120;
+  (void)plat::SendMessage(view->ListWindow(), kvshx::LVM_INSERTCOLUMNW, 0, reinterpret_cast<plat::LParam>(&column));
+  (void)plat::SendMessage(view->ListWindow(), kvshx::LVM_SETCOLUMNWIDTH, 0, 7);
+  (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_SV_COLUMN_RESIZED, 0, 0);
+  EXPECT_EQ(plat::SendMessage(view->ListWindow(), kvshx::LVM_GETCOLUMNWIDTH, 0, 0), 20);
+  kvshx::CViewSettings settings;
+  ASSERT_TRUE(context_->GetViewSettings(view->PaneKind(), &settings));
+  EXPECT_EQ(settings.m_nColumnWidths[0], 20);
+}
+
+}  // namespace
