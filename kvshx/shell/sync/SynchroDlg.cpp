@@ -954,9 +954,10 @@ void CSynchroDlg::Update_Config(std::uint32_t result) {
   NSShowDlgItem(m_hWnd, IDC_SYNC_FILE_LABEL, false);
   NSShowDlgItem(m_hWnd, IDC_SYNC_OBJECT, false);
   if (result == kSycResult_Done) {
-    EndCurrent();
     ++m_nCategoryIndex;
     if (m_nCategoryIndex < m_Categories.size()) {
+      // The next category goes on the same channel, after a pause.
+      EndCurrent();
       if (m_hHelper && plat::SetTimer(m_hHelper, kTimerNextCategory, kSyncNextCategoryMs) != 0) return;
       StartNextCategory();
       return;

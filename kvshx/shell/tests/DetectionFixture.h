@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "cache/kvcachl/CacheManager.h"
 #include "cache/kvcachl/ICacheDevice.h"
 #include "cache/kvcachl/ICacheRoot.h"
+#include "platform/clock/Clock.h"
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/DeviceUpdater.h"
 #include "kvshx/shell/ShellMessages.h"
@@ -105,6 +107,25 @@ class ScriptedDetectionLibrary : public kvshx::ICommLibrary {
   std::string pictureFile;
   // The screen in that picture: left, top, right, bottom (none by default).
   std::array<std::int32_t, 4> screenArea{};
+
+  // Phone channels: channel 77, busy (2022) until that tick of the platform
+  // clock; reservations and releases noted in `channelLog` when set.
+  std::atomic<std::uint64_t> channelBusyUntil{0};
+  StackCallLog* channelLog = nullptr;
+  std::uint32_t KvsGetFreeChannel(std::uint32_t, std::uint32_t, KvsErrorRecord* error) override {
+    if (plat::TickCount64() < channelBusyUntil.load()) {
+      error->Error = 2022;
+      return 0;
+    }
+    error->Error = 0;
+    if (channelLog != nullptr) channelLog->Add("channel 77");
+    return 77;
+  }
+  bool KvsIsChannelBusy(std::uint32_t channel) override { return channel != 77; }
+  bool KvsReleaseChannel(std::uint32_t channel, KvsErrorRecord*) override {
+    if (channelLog != nullptr) channelLog->Add("release " + std::to_string(channel));
+    return channel == 77;
+  }
 
   void AddPhone(ScriptedPhone phone) {
     std::lock_guard<std::mutex> guard(phonesLock_);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -242,7 +244,35 @@ class CacheLibraryClient : public kvshx::ICacheClient {
     if (root != 1 || !open_ || active == nullptr || screenName == nullptr ||
         !active->GetDeviceByScreenName(screenName, device) || device == nullptr)
       return nullptr;
-    return std::make_shared<CacheLibraryDevice>(device);
+    auto link = std::make_shared<CacheLibraryDevice>(device);
+    return wrapDevice ? wrapDevice(std::move(link), device) : link;
+  }
+  // What a test puts around the repositories it hands out (a synchroniser of its own).
+  std::function<std::shared_ptr<kvshx::IDeviceRepositoryLink>(std::shared_ptr<kvshx::IDeviceRepositoryLink>,
+                                                              kvcache::ICacheDevice*)>
+      wrapDevice;
+  // Event routes as the cache client keeps them.
+  std::uint32_t KvcAddEventRoute(kvshx::SyncEventHandler handler, void* receiver) override {
+    std::lock_guard<std::mutex> hold(routesLock_);
+    routes_[++lastRoute_] = {handler, receiver};
+    return lastRoute_;
+  }
+  void KvcRemoveEventRoute(std::uint32_t handle) override {
+    std::lock_guard<std::mutex> hold(routesLock_);
+    routes_.erase(handle);
+  }
+  // Calls the route's handler as the delivery thread does; false when the route is gone.
+  bool DeliverToRoute(std::uint32_t handle, std::uint32_t code, std::uintptr_t a1, std::uintptr_t a2,
+                      std::uintptr_t a3, std::uintptr_t a4) {
+    std::pair<kvshx::SyncEventHandler, void*> route{};
+    {
+      std::lock_guard<std::mutex> hold(routesLock_);
+      const auto found = routes_.find(handle);
+      if (found == routes_.end()) return false;
+      route = found->second;
+    }
+    route.first(route.second, code, a1, a2, a3, a4);
+    return true;
   }
   bool KvcCloseCacheRoot(std::uint32_t, KvsErrorRecord*) override {
     log_.Add("KvcCloseCacheRoot");
@@ -258,6 +288,9 @@ class CacheLibraryClient : public kvshx::ICacheClient {
  private:
   StackCallLog& log_;
   bool open_ = false;
+  std::mutex routesLock_;
+  std::map<std::uint32_t, std::pair<kvshx::SyncEventHandler, void*>> routes_;
+  std::uint32_t lastRoute_ = 0;
 };
 
 inline std::filesystem::path ShellPictureFolder(const std::filesystem::path& installFolder) {
