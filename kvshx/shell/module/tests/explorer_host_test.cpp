@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -42,6 +43,8 @@
 #include "platform/files/Locations.h"
 #include "platform/messages/WindowState.h"
 #include "platform/library/Library.h"
+#include "platform/messages/Messages.h"
+#include "platform/messages/WindowState.h"
 #include "platform/registry/RegKey.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/ui/MessagePump.h"
@@ -313,6 +316,27 @@ TEST_F(ExplorerHostTest, TheFoldersOwnViewFillsTheRightPane) {
   EXPECT_GE(placed.left, treeEnd.x());
   EXPECT_GT(placed.top, 0) << "below the menu and tool bars";
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_phone_view")));
+  // Each media folder's view shows its own pane: the picture editor, the
+  // player for sounds and for videos.
+  struct PaneCase {
+    const char* folder;
+    const char* paneClass;
+    const char* shot;
+  };
+  for (const PaneCase& c : {PaneCase{"Mes Images", "Picture_NSClass", "explorer_pictures_view"},
+                            PaneCase{"Mes Sons", "Video_NSClass", "explorer_sounds_view"},
+                            PaneCase{"Mes Vidéos", "Video_NSClass", "explorer_videos_view"}}) {
+    SCOPED_TRACE(c.folder);
+    Open({"Dravinsel Multimedia", "Mon M09", c.folder});
+    ASSERT_NE(window_->ActiveView(), nullptr);
+    plat::WindowHandle folderView;
+    ASSERT_EQ(window_->ActiveView()->GetWindow(&folderView), plat::S_OK);
+    std::vector<std::string> classes;
+    for (plat::WindowHandle child : plat::GetChildWindows(folderView)) classes.push_back(plat::GetClassName(child));
+    EXPECT_NE(std::find(classes.begin(), classes.end(), c.paneClass), classes.end());
+    EXPECT_EQ(std::find(classes.begin(), classes.end(), "Blank_NSClass"), classes.end());
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot(c.shot)));
+  }
   Open({"Dravinsel Multimedia"});
   EXPECT_NE(window_->ActiveView(), nullptr);  // the previous view gave way to the root's
   EXPECT_TRUE(ui_.MessageBoxes().empty());
