@@ -509,7 +509,9 @@ class ExplorerDragTest : public ExplorerHostTest {
     const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
       const std::string name = entry.path().filename().string();
-      if (entry.is_regular_file() && (name.front() == 'O' || name.front() == 'W') && entry.path().extension() == ".JPG")
+      const std::string extension = entry.path().extension().string();
+      if (entry.is_regular_file() && (name.front() == 'O' || name.front() == 'W') &&
+          (extension == ".JPG" || extension == ".jpg"))
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -566,7 +568,20 @@ TEST_F(ExplorerDragTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportEven
   EXPECT_TRUE(Copies().empty()) << "a folder makes nothing";
   EXPECT_EQ(DragTo({photo}, x, y), "copy");
 
-  const std::vector<std::string> made = Copies();
+  // The import runs to its end in the host (the extension's wizard accepts
+  // the file): the copies become the phone's object files, named with the
+  // lower-case extension, and the temporary folder is emptied.
+  const auto handedOver = [&] {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
+      if (entry.path().filename().string().front() == 'T' && entry.path().extension() == ".jpg") return true;
+    return false;
+  };
+  std::vector<std::string> made;
+  for (int i = 0; i < 100; ++i) {
+    made = Copies();
+    if (handedOver() && made.size() == 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   ASSERT_EQ(made.size(), 2u) << explorer.Errors();
   EXPECT_EQ(made[0][0], 'O');
   EXPECT_EQ(made[1][0], 'W');
