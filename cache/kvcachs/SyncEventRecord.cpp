@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cache/kvsyncl/SyncCodes.h"
 #include "commserver/frameworklib/MemStream.h"
 #include "kvcomml/KvsExports.h"
 
@@ -54,7 +55,9 @@ std::vector<unsigned char> BuildSyncEventRecord(std::int32_t user, std::uint32_t
     out.WriteInt32(record ? static_cast<std::int32_t>(record->Error) : 0);
     out.WriteInt32(record ? static_cast<std::int32_t>(record->ExtError) : 0);
     out.WriteStr(text);
-    out.WriteInt32(static_cast<std::int32_t>(a2));
+    // The record has no a4: "no answer awaited" travels in the flag's high bits.
+    const std::uint32_t flag = std::uint32_t(a2) | (a4 == kSycFail_NoAnswer ? kSycFail_NoAnswerRecordFlag : 0);
+    out.WriteInt32(static_cast<std::int32_t>(flag));
   }
   unsigned length = 0;
   const void* data = out.GetData(&length);

@@ -53,6 +53,9 @@ inline constexpr std::uint32_t kKvcProgType_Delete = 2;
 // a4 of a SyncFail event.
 inline constexpr std::uint32_t kSycFail_AnswerAwaited = 0;
 inline constexpr std::uint32_t kSycFail_NoAnswer = 1;
+// The cache server's event record has no field for a4: a failure awaiting
+// no answer is carried as this bit of the record's phone-error flag.
+inline constexpr std::uint32_t kSycFail_NoAnswerRecordFlag = 0x100;
 
 // Results (a1 of SyncDone; also a1 of FileSyncDone).
 inline constexpr std::uint32_t kSycResult_Done = 16;

@@ -50,6 +50,8 @@ TEST(SyncEventRecordTest, RecordsOfEachGroupByteForByte) {
        "1600000005000000" "02100000" "00" "03000000" "09000000" "00"},
       {"failure with an empty text", 0x200000, reinterpret_cast<std::uintptr_t>(&empty), 1, 0, 0,
        "1900000005000000" "00002000" "e6070000" "07000000" "00" "01000000"},
+      {"failure awaiting no answer", 0x200000, reinterpret_cast<std::uintptr_t>(&empty), 0, 0, 1,
+       "1900000005000000" "00002000" "e6070000" "07000000" "00" "00010000"},
       {"conflict", 0x1000000, text("P1"), 0, 0, 0, "0f00000005000000" "00000001" "503100"},
       {"write progress", 0x4400, 1, 2, 3, 0, "1800000005000000" "00440000" "01000000" "02000000" "03000000"},
       {"write done", 0x8002, 16, 1, text("W1"), 0, "1700000005000000" "02800000" "10000000" "01000000" "573100"},

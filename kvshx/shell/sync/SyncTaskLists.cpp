@@ -206,15 +206,7 @@ void CSyncListPage::InitList() {
 
 void CSyncListPage::DeleteRows() {
   if (m_pList != nullptr) {
-    if (m_pProgress != nullptr && m_nProgressRow >= 0) {
-      if (QTreeWidgetItem* item = m_pList->topLevelItem(m_nProgressRow); item != nullptr) {
-        QWidget* shown = m_pList->itemWidget(item, 2);
-        if (shown == m_pProgress) {
-          m_pProgress->hide();
-          m_pProgress->setParent(nullptr);
-        }
-      }
-    }
+    TakeProgressBack();
     m_pList->setUpdatesEnabled(false);
     m_pList->clear();
   }
@@ -292,16 +284,20 @@ std::vector<std::u16string> CSyncListPage::RowTexts(int row) const {
   return texts;
 }
 
+// The progress control leaves its row's cell (whose widget the list then
+// deletes) and waits hidden in the list.
+void CSyncListPage::TakeProgressBack() {
+  if (m_pList == nullptr || m_pProgress == nullptr || m_nProgressRow < 0 || m_nProgressRow >= RowCount()) return;
+  QTreeWidgetItem* item = m_pList->topLevelItem(m_nProgressRow);
+  if (m_pList->itemWidget(item, 2) == nullptr) return;
+  m_pProgress->hide();
+  m_pProgress->setParent(m_pList);
+  m_pList->removeItemWidget(item, 2);
+}
+
 void CSyncListPage::PlaceProgress(QProgressBar* progress, int row) {
   if (m_pList == nullptr) return;
-  if (m_pProgress != nullptr && m_nProgressRow >= 0 && m_nProgressRow < RowCount()) {
-    QTreeWidgetItem* old = m_pList->topLevelItem(m_nProgressRow);
-    if (m_pList->itemWidget(old, 2) == m_pProgress) {
-      m_pProgress->hide();
-      m_pProgress->setParent(m_pList);  // keeps it alive: the list would delete a widget it loses
-      m_pList->setItemWidget(old, 2, nullptr);
-    }
-  }
+  TakeProgressBack();
   m_pProgress = progress;
   m_nProgressRow = -1;
   if (progress == nullptr || row < 0 || row >= RowCount()) {

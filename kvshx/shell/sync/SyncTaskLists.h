@@ -115,6 +115,7 @@ class CSyncListPage : public CNSWindow {
   class Item;
   void InitList();
   void DeleteRows();
+  void TakeProgressBack();
 
   std::uint16_t m_nTemplate;
   int m_nListId;

@@ -35,6 +35,7 @@
 
 #include <QPointer>
 
+#include "cache/kvsyncl/SyncCodes.h"
 #include "commserver/frameworklib/ComThread.h"
 #include "commserver/frameworklib/IRunnable.h"
 #include "commserver/frameworklib/Monitor.h"
@@ -71,7 +72,7 @@ inline constexpr int kSyncMaxRememberedRetries = 3;
 // The synchroniser's own error that aborts without a question.
 inline constexpr std::uint32_t kSyncErrorAbortAtOnce = 2032;
 // Set in the phone-error flag of a failure the synchroniser awaits no answer for.
-inline constexpr std::uint32_t kSyncFailNoAnswer = 0x100;
+inline constexpr std::uint32_t kSyncFailNoAnswer = kvcache::kSycFail_NoAnswerRecordFlag;
 
 class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
  public:

@@ -6,6 +6,8 @@
 // cache is the real cache library.
 #include <gtest/gtest.h>
 
+#include <QTreeWidget>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -349,6 +351,9 @@ TEST_F(SynchroDialogTest, ThreeCategoriesThreeSecondsApartThenSuccess) {
   Deliver({Item(kbKvcCmd_Progress_FullUpdateCache, "a.jpg", 0, 1, "OID-1"), Start(0, "OID-1"), Progress(1, 2048, 4096),
            Progress(1, 4096, 4096), Done(0, "OID-1"), SyncDone()});
   EXPECT_EQ(Cell(Dialog()->TasksPage(), 0, 3), u"4 Ko");
+  // A finished row no longer shows the progress bar.
+  EXPECT_EQ(Dialog()->TasksPage()->ProgressRow(), -1);
+  EXPECT_EQ(Dialog()->TasksPage()->List()->itemWidget(Dialog()->TasksPage()->List()->topLevelItem(0), 2), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return m_Routes.size() == 2; }));
   Deliver({SyncDone()});
   ASSERT_TRUE(PumpUntil([&] { return m_Routes.size() == 3; }));
@@ -386,6 +391,9 @@ TEST_F(SynchroDialogTest, ALostPhoneReleasesTheChannelFirstAndEndsInTheErrorsTab
   Begin();
   (void)Calls();
   Deliver({Item(kbKvcCmd_Progress_FullUpdateCache, "photo.jpg", 0, 1, "OID-9"), Start(0, "OID-9"), Progress(1, 1024, 8192)});
+  EXPECT_EQ(Cell(Dialog()->TasksPage(), 0, 3), u"1 Ko / 8 Ko");
+  (void)nuvtest::UiDriver::Screenshot(*kvshx::NSDialogOf(Dialog()->m_hWnd)->widget(),
+                                      std::filesystem::path(NUV_SCREENSHOT_DIR) / "synchro_running.png");
   // Another phone's loss changes nothing.
   context_->OnDeviceLost(u"Other phone");
   EXPECT_TRUE(Calls().empty());
