@@ -36,6 +36,7 @@ struct RasLink {
   std::string deviceType;
   std::string deviceName;
   std::string number;
+  std::uint32_t options = 0;  // the entry's RASEO_ flags
   std::string user;
   std::string password;  // moved into the PPP end at the dial, wiped there
   WindowHandle notifier;
@@ -490,6 +491,9 @@ std::uint32_t RunDial(RasLink& link) {
       Notify(link, RASCS_Authenticated, raserr::PppNoProtocols);
       return raserr::PppNoProtocols;
     }
+    // "Use the remote network's gateway": the link becomes the default
+    // route, where the machine has none (one already there is kept).
+    if ((link.options & RASEO_RemoteDefaultGateway) != 0) (void)tun->AddDefaultRoute(&why);
     const std::lock_guard guard(link.pppLock);
     link.tun = std::move(tun);
   }
@@ -544,6 +548,7 @@ std::uint32_t Dial(const RASDIALPARAMSA& params, WindowHandle notifier, HRASCONN
   link->deviceType = FieldText(entry->szDeviceType);
   link->deviceName = FieldText(entry->szDeviceName);
   link->number = number;
+  link->options = entry->dwfOptions;
   link->user = FieldText(params.szUserName);
   link->password = FieldText(params.szPassword);
   link->notifier = notifier;

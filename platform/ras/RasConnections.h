@@ -31,7 +31,9 @@
 // = 1) it makes a point-to-point network interface (TunInterface.h, named
 // "nuvppp<n>") with the agreed addresses in the dialling thread's network
 // namespace: what the machine routes there goes over the line, what comes
-// over the line the machine receives. Without it, what arrives is counted
+// over the line the machine receives. An entry with
+// RASEO_RemoteDefaultGateway makes it the default route, unless the
+// namespace has one already (kept as it is). Without it, what arrives is counted
 // and dropped. The statistics count the IP packets and their bytes each way
 // (on the interface: what it gave to be sent, what was handed to it), the
 // numbers its own counters show. The link lasts until it is hung up (LCP

@@ -1,15 +1,16 @@
 #include "platform/ras/TunInterface.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if.h>
 #include <linux/if_tun.h>
+#include <linux/route.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -71,6 +72,44 @@ std::unique_ptr<TunInterface> TunInterface::Create(std::string_view pattern, std
   ::close(s);
   if (!ok) return fail(e);
   return tun;
+}
+
+bool TunInterface::HasDefaultRoute() {
+  // The thread's own view: /proc/net is the process's first thread's.
+  std::ifstream routes("/proc/thread-self/net/route");
+  std::string line;
+  std::getline(routes, line);  // the heading
+  while (std::getline(routes, line)) {
+    // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+    char iface[64] = {};
+    unsigned destination = 1, gateway = 0, flags = 0, refs = 0, use = 0, metric = 0, mask = 1;
+    if (std::sscanf(line.c_str(), "%63s %x %x %x %u %u %u %x", iface, &destination, &gateway, &flags, &refs, &use,
+                    &metric, &mask) == 8 &&
+        destination == 0 && mask == 0 && (flags & RTF_UP) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TunInterface::AddDefaultRoute(int* error) {
+  if (HasDefaultRoute()) {
+    if (error != nullptr) *error = 0;
+    return false;
+  }
+  rtentry route{};
+  auto* destination = reinterpret_cast<sockaddr_in*>(&route.rt_dst);
+  destination->sin_family = AF_INET;
+  auto* mask = reinterpret_cast<sockaddr_in*>(&route.rt_genmask);
+  mask->sin_family = AF_INET;
+  route.rt_flags = RTF_UP;
+  std::string device = name_;
+  route.rt_dev = device.data();
+  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const bool ok = s >= 0 && ::ioctl(s, SIOCADDRT, &route) == 0;
+  if (!ok && error != nullptr) *error = errno;
+  if (s >= 0) ::close(s);
+  return ok;
 }
 
 TunInterface::~TunInterface() { ::close(fd_); }

@@ -36,6 +36,14 @@ class TunInterface {
   [[nodiscard]] long Read(char* buffer, std::size_t size);
   [[nodiscard]] bool Write(std::string_view packet);
 
+  // Makes the interface the way to every address the machine has no
+  // better route for - unless it has a default route already, which is
+  // kept (another connection's, or the machine's own network). false with
+  // the errno, or with 0 when a default route was there.
+  [[nodiscard]] bool AddDefaultRoute(int* error);
+  // Whether the calling thread's network has a default route.
+  [[nodiscard]] static bool HasDefaultRoute();
+
   // "10.64.64.1" for host-order 0x0A404001.
   [[nodiscard]] static std::string AddressText(std::uint32_t address);
 

@@ -120,6 +120,11 @@ void PppNetwork::Serve(const plat::StopToken& stop) {
   }
 }
 
+void PppNetwork::Terminate() {
+  const std::lock_guard lock(mutex_);
+  if (ppp_) ppp_->Close(plat::TickCount64());
+}
+
 bool PppNetwork::SendPacket(std::string_view packet) {
   const std::lock_guard lock(mutex_);
   return ppp_ && ppp_->SendIp(packet);

@@ -58,6 +58,9 @@ class PppNetwork : public DataCallPeer {
   // The same with an interface made inside `ns` with the network's and the
   // phone's addresses; false (and why) when it cannot be made.
   bool AttachInterfaceIn(const NetNamespace& ns, std::string* why);
+  // The network ends the call: LCP terminate request to the host (the
+  // phone leaves data mode once the host has answered).
+  void Terminate();
   // To the host; false unless IPCP is open.
   bool SendPacket(std::string_view packet);
   [[nodiscard]] std::vector<std::string> ReceivedPackets() const;

@@ -23,6 +23,7 @@
 #include "platform/serial/ComPortMap.h"
 #include "platform/tapi/TapiProvider.h"
 #include "testing/NetNamespace.h"
+#include "testing/OracleProcess.h"
 #include "testing/SuiteModem.h"
 #include "testing/TraceCapture.h"
 #include "testing/TrustedDataRoot.h"
@@ -276,9 +277,11 @@ TEST_F(DialUpWrappersTest, TheStatisticsOfALinkCarryingTcpAreItsInterfacesCounte
   StoreComLine(app, com, 57600);
   ASSERT_TRUE(app.CreateRASConnection(0, "Simulated GPRS"));
 
-  // The dial (and so the link's interface) in the test's own network.
+  // The dial (and so the link's interface) in the test's own network, which
+  // has a default route of its own: the link leaves it.
   const nuvtest::NetNamespace::Entered inside(*host);
   ASSERT_TRUE(inside.ok());
+  ASSERT_EQ(nuvtest::RunOracle({"/usr/sbin/ip", "route", "add", "default", "dev", "lo"}, root_->root()).exitCode, 0);
   const plat::ras::HRASCONN connection = nuvtest::DialConnected("Simulated GPRS");
   ASSERT_NE(connection, nullptr);
   ASSERT_EQ(app.GetRASConnectStatus(connection), plat::ras::RASCS_Connected);
@@ -287,6 +290,9 @@ TEST_F(DialUpWrappersTest, TheStatisticsOfALinkCarryingTcpAreItsInterfacesCounte
   ASSERT_NE(link->interfaceName, "");
 
   EXPECT_EQ(nuvtest::TransferOverTcp(*net, 0x0A400001, 64 * 1024), "");
+  const nuvtest::OracleRun routes = nuvtest::RunOracle({"/usr/sbin/ip", "route", "show", "default"}, root_->root());
+  EXPECT_EQ(routes.out.find(link->interfaceName), std::string::npos) << routes.out;
+  EXPECT_NE(routes.out.find("dev lo"), std::string::npos) << routes.out;
   RasStatisticsBlock block{};
   std::optional<nuvtest::InterfaceCounters> counters;
   for (int attempt = 0; attempt < 50; ++attempt) {

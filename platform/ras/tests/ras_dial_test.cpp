@@ -21,6 +21,7 @@
 #include "platform/tapi/TapiProvider.h"
 #include "testing/DataRootFixture.h"
 #include "testing/NetNamespace.h"
+#include "testing/OracleProcess.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/phonesim/PppNetwork.h"
@@ -236,6 +237,28 @@ TEST_F(RasDialTest, PppThatFailsEndsTheDialWithItsError) {
   }
 }
 
+TEST_F(RasDialTest, TheNetworkEndingTheCallEndsTheConnectionWithAnError) {
+  ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
+  const HRASCONN connection = DialRas("Simulated GPRS");
+  PumpRasUntilSettled();
+  ASSERT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0}));
+  auto network = std::dynamic_pointer_cast<nuvtest::PppNetwork>(phone_->dataCallPeer());
+  ASSERT_TRUE(network);
+  network->Terminate();
+  const std::uint64_t end = TickCount64() + 5000;
+  while (events_.back().state != RASCS_Disconnected && TickCount64() < end) {
+    Message message;
+    while (PeekMessage(message, {}, 0, 0, PM_REMOVE)) (void)DispatchMessage(message);
+    Sleep(10);
+  }
+  EXPECT_EQ(events_.back(), (RasEvent{RASCS_Disconnected, raserr::Disconnection}));
+  WaitGone(connection);
+  RASCONNSTATUSA status{};
+  status.dwSize = sizeof status;
+  EXPECT_EQ(GetConnectStatus(connection, &status), raserr::InvalidHandle) << "gone without a hang-up";
+  EXPECT_FALSE(phone_->InDataMode());
+}
+
 TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
   if (::access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no TUN driver here (/dev/net/tun)";
   std::string why;
@@ -263,12 +286,18 @@ TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
 
   constexpr std::size_t kTransfer = 256 * 1024;
   EXPECT_EQ(nuvtest::TransferOverTcp(*net, 0x0A400001, kTransfer), "") << "TCP through the link";
+  // The entry uses the remote network's gateway: an address beyond the
+  // link's peer goes over it too.
+  const nuvtest::TempDir scratch("ipstat");
+  net->Run([&] { (void)nuvtest::RunOracle({"/usr/sbin/ip", "address", "add", "10.99.0.1/32", "dev", "lo"}, scratch.path()); });
+  const nuvtest::OracleRun routes = nuvtest::RunOracle({"/usr/sbin/ip", "route", "show", "default"}, scratch.path());
+  EXPECT_NE(routes.out.find("dev " + addresses->interfaceName), std::string::npos) << routes.out;
+  EXPECT_EQ(nuvtest::TransferOverTcp(*net, 0x0A630001, 4096), "") << "TCP by the default route";
 
   // Once the link is quiet, the statistics are the interface's counters.
   RAS_STATS stats{};
   stats.dwSize = sizeof stats;
   std::optional<nuvtest::InterfaceCounters> counters;
-  const nuvtest::TempDir scratch("ipstat");
   const std::uint64_t end = TickCount64() + 10000;
   while (TickCount64() < end) {
     ASSERT_EQ(GetConnectionStatistics(connection, &stats), 0u);
