@@ -77,8 +77,13 @@ class RasDialTest : public nuvtest::DataRootFixture {
     std::uint16_t com = 0;
     ASSERT_EQ(map.AddDevice(pty_->slavePath(), &com), err::Success);
     DeclareRasModem(com, "+CGDCONT=1,\"IP\",\"internet\"");
-    ASSERT_TRUE(RegisterClass(WindowClass{"RasDialTestWindow", [this](WindowHandle, MessageId message, WParam w, LParam l) -> LResult {
-      if (message == DialEventMessage()) events_.push_back({static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(l)});
+    // The class outlives this test (registered once per process): its
+    // procedure finds the running test's fixture.
+    current_ = this;
+    ASSERT_TRUE(RegisterClass(WindowClass{"RasDialTestWindow", [](WindowHandle, MessageId message, WParam w, LParam l) -> LResult {
+      if (message == DialEventMessage() && current_ != nullptr) {
+        current_->events_.push_back({static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(l)});
+      }
       return 0;
     }}) || LastError() == 1410);
     window_ = CreateWindow("RasDialTestWindow");
@@ -89,6 +94,7 @@ class RasDialTest : public nuvtest::DataRootFixture {
     for (const HRASCONN c : dialled_) (void)HangUp(c);
     for (const HRASCONN c : dialled_) WaitGone(c);
     DestroyWindow(window_);
+    current_ = nullptr;
     pty_.reset();
     phone_.reset();
     SetDialTimings(DialTimings{});
@@ -129,6 +135,7 @@ class RasDialTest : public nuvtest::DataRootFixture {
     while (GetConnectStatus(connection, &status) == 0 && TickCount64() < end) Sleep(10);
   }
 
+  static inline RasDialTest* current_ = nullptr;
   std::unique_ptr<nuvtest::PhoneSim> phone_;
   std::unique_ptr<nuvtest::PhonePty> pty_;
   WindowHandle window_;
