@@ -241,6 +241,13 @@ class KvcDeviceRepository : public IDeviceRepositoryLink {
     return Succeeded(device_->ResumeSynchronization(action, syncRef, &resumed)) && resumed != plat::VARIANT_FALSE;
   }
   void EndSynchronization(std::uint32_t syncRef) override { (void)device_->EndSynchronization(syncRef); }
+  // The server's flag says whether the phone has the category.
+  std::optional<std::int64_t> GetLastSyncDate(std::uint32_t category) override {
+    std::int64_t date = 0;
+    plat::VARIANT_BOOL known = plat::VARIANT_FALSE;
+    if (!Succeeded(device_->GetLastSyncDate(category, &date, &known)) || known == plat::VARIANT_FALSE) return std::nullopt;
+    return date;
+  }
 
  private:
   std::u16string Text(plat::HRESULT (kvcache::IDeviceRepository::*get)(plat::BSTR*)) const {

@@ -193,6 +193,12 @@ bool IsWindowEnabled(WindowHandle hwnd) {
   return enabled;
 }
 
+std::uint32_t GetWindowStyleBits(WindowHandle hwnd) {
+  std::uint32_t style = 0;
+  WithWindowState(hwnd, [&](WindowRecord& w) { style = w.style; });
+  return style;
+}
+
 WindowHandle SetCapture(WindowHandle hwnd) { return std::exchange(t_capture, hwnd); }
 
 bool ReleaseCapture() {

@@ -69,6 +69,9 @@ bool ShowWindow(WindowHandle hwnd, bool show);
 [[nodiscard]] bool IsWindowVisible(WindowHandle hwnd);
 bool EnableWindow(WindowHandle hwnd, bool enable);
 [[nodiscard]] bool IsWindowEnabled(WindowHandle hwnd);
+// The style the window was made with, as ShowWindow and EnableWindow
+// changed it (GetWindowLong GWL_STYLE); 0 for no such window.
+[[nodiscard]] std::uint32_t GetWindowStyleBits(WindowHandle hwnd);
 
 // The calling thread's capture: the window mouse messages go to.
 WindowHandle SetCapture(WindowHandle hwnd);

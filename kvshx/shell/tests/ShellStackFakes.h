@@ -138,6 +138,11 @@ class CacheLibraryDevice : public kvshx::IDeviceRepositoryLink {
   bool RemoveMultimediaObject(std::u16string_view id) override { return device_->RemoveObject(plat::WideToUtf8(id), true); }
   // False: UpdateConfig answers that the file could not be written (a full disk).
   static inline bool saveOk = true;
+  std::optional<std::int64_t> GetLastSyncDate(std::uint32_t category) override {
+    std::int64_t date = 0;
+    if (!device_->GetLastSyncDate(category, date)) return std::nullopt;
+    return date;
+  }
   bool IsCategorySupported(std::uint32_t category) const override { return device_->IsCategorySupported(category); }
   std::optional<std::uint32_t> GetObjectsCount(std::uint32_t category) override {
     std::uint32_t count = 0;

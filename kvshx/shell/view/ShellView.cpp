@@ -310,10 +310,10 @@ void CShellView::GetCurrentMobileName(std::u16string& name, std::size_t bytes) {
   name = path.substr(0, path.find(u'\\')).substr(0, bytes / 2 - 1);
 }
 
-void CShellView::RefreshAfterChange() { RefreshList(); }
 
 void CShellView::SetFocusToList() {
   // The list is the view's keyboard target; the host's focus follows its surface.
+  if (m_hWndList) NSSetFocus(m_hWndList);
   if (m_pSurface) m_pSurface->setFocus();
 }
 
@@ -327,23 +327,7 @@ void CShellView::ShowCacheWriteError() {
 void CShellView::CancelAllChanges() { (void)ModifyStateObjects(2); }
 void CShellView::DeleteSelection() { (void)ModifyStateObjects(0); }
 
-void CShellView::RefreshList() {
-  if (!m_hWndList) return;
-  NSInvalidateRect(m_hWndList, nullptr, true);
-}
 
-std::uint32_t CShellView::GetFolderKind() const {
-  if (m_pidl == nullptr) return FOLDER_KIND_ROOT;
-  const plat::LPCITEMIDLIST last = CPidlMgr::GetLastItem(m_pidl);
-  switch (CPidlMgr::GetKind(last)) {
-    case PT_ROOT: return FOLDER_KIND_PHONE;
-    case PT_FOLDER: {
-      const CCategoryNames* names = CAppDatas::GetInstance()->GetCategoryNames();
-      return names != nullptr ? names->CategoryOfPath(CPidlMgr::GetFullPath(m_pidl, kViewNameBytes)) : 0;
-    }
-    default: return 0;
-  }
-}
 
 bool CShellView::IsLocked() const {
   return m_hWndList && !plat::IsWindowEnabled(m_hWndList);

@@ -28,12 +28,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kvshx/shell/EncoderSettings.h"
 #include "kvshx/shell/ObjectCounter.h"
 #include "kvshx/shell/PidlMgr.h"
 #include "kvshx/shell/ShellFolder.h"
+#include "kvshx/shell/ObjectList.h"
+#include "kvshx/shell/view/ListViewFace.h"
 #include "kvshx/shell/view/TitlePanel.h"
 #include "kvshx/shell/view/ViewMessages.h"
 #include "kvshx/shell/window/NSNotifier.h"
@@ -172,8 +175,32 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   void SelectFirstTreeChild();
   static plat::LResult ListSubclassProc(plat::WindowHandle hwnd, plat::MessageId message, plat::WParam wParam,
                                         plat::LParam lParam);
-  // The folder kind of the view's own list: root, phone, or the category of a folder.
-  [[nodiscard]] std::uint32_t GetFolderKind() const;
+  // The folder kind of the view's own list: root, phone, or the category
+  // of a folder; also the view's phone (m_szMobile) and whether it is connected.
+  std::uint32_t GetFolderKind();
+
+  // --- the object list (ShellViewList.cpp) ---
+  void InitListColumns();
+  void SetColumnTitles();
+  void FillList(bool keepOrder);
+  void RefreshList(bool keepFocused, bool matchById, bool keepSelection);
+  void OnGetDispInfo(NMLVDISPINFOW* info);
+  // LVM_SORTITEMS's comparison; `view` is the view. The rows it compares
+  // were read once before the sort (SortList).
+  static int CompareItems(plat::LParam item1, plat::LParam item2, plat::LParam view);
+  void SortList();
+  void OnColumnClick(int column);
+  void ShowSortIndicator();
+  plat::LResult OnDrawItem(DRAWITEMSTRUCT* dis);
+  void Update_Mobile_List(plat::WParam afterSync, plat::LParam reason);
+  plat::LResult onNotify(std::uintptr_t idCtrl, plat::ui::NotifyHeader* header);
+  void OnItemChanged(const NMLISTVIEW* change);
+  void OnListKeyDown(const NMLVKEYDOWN* key);
+  void NotifySelection(int index, bool open, std::uint32_t flag);
+  void NotifyMultiSelection();
+  void RefreshAfterChange(bool flag);
+  void SelectAllItems();
+  plat::LResult OnBeginLabelEdit(NMLVDISPINFOW* info);
 
   // --- menus and commands (ShellViewCommands.cpp) ---
   // The browser's shared menu with the view's Edit items, and the status bar.
@@ -255,6 +282,12 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   [[nodiscard]] plat::ui::Menu* LastContextMenu() const { return m_hContextMenu.get(); }
   [[nodiscard]] bool IsEditingLabel() const { return m_bEditingLabel != 0; }
   void SetEditingLabel(bool editing) { m_bEditingLabel = editing ? 1 : 0; }
+  [[nodiscard]] std::uint32_t FolderKind() const { return m_nCategory; }
+  [[nodiscard]] const std::u16string& Mobile() const { return m_szMobile; }
+  [[nodiscard]] CListSortState SortState() const {
+    return {m_nSortColumn, m_nSortOrder != 0, m_nLastSortColumn};
+  }
+  [[nodiscard]] std::int32_t MaxNameLength() const { return m_nMaxNameLength; }
 
   // The list's phone update (the list code's): refills the phones and
   // refreshes the tree for `action`; the view counts re-entries around it.
@@ -267,6 +300,11 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   void Lock(bool lock);
   void UpdateMobileList(plat::WParam wParam, plat::LParam lParam);
   void NotifyNothingSelected();
+  void ShowListContextMenu(std::int32_t x, std::int32_t y);
+  [[nodiscard]] EListLevel ListLevel() const;
+  [[nodiscard]] CListCellSources CellSources() const;
+  [[nodiscard]] std::shared_ptr<ICacheObjectLink> CacheObjectOf(plat::LPCITEMIDLIST item) const;
+  void SetStatusText(int part, const std::u16string& text);
   void CreatePane(std::uint32_t kind);
   void RegisterDropTargets();
   void RevokeDropTargets();
@@ -315,6 +353,8 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   std::unique_ptr<CViewDropTarget> m_pViewDrop;
   int m_nMobileListUpdates = 0;
   bool m_bRegistered = false;
+  // The rows of the sort that runs (read once for it), by item.
+  std::unordered_map<plat::LParam, CListSortRow> m_SortRows;
 };
 
 }  // namespace kvshx

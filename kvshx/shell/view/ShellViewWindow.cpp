@@ -34,7 +34,9 @@ namespace {
 
 CShellView* ViewOf(plat::WindowHandle hwnd) { return reinterpret_cast<CShellView*>(plat::GetWindowUserData(hwnd)); }
 
-bool ControlHeld() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; }
+bool ControlHeld() {
+  return NSAsyncKeyState().ctrl || (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
+}
 
 }  // namespace
 
@@ -59,7 +61,7 @@ plat::LResult CShellView::nameSpaceWndProc(plat::WindowHandle hwnd, plat::Messag
     case plat::WM_SETFOCUS: return view->OnSetFocus();
     case plat::WM_PAINT: view->OnPaint(); return 0;
     case plat::WM_ERASEBKGND: return 1;
-    case WM_DRAWITEM: return 0;
+    case WM_DRAWITEM: return view->OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
     case WM_MEASUREITEM: {
       auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       if (measure == nullptr) return 0;
@@ -67,7 +69,7 @@ plat::LResult CShellView::nameSpaceWndProc(plat::WindowHandle hwnd, plat::Messag
       measure->itemHeight = icons.valid() ? icons.height() : 16;
       return 1;
     }
-    case WM_NOTIFY: return 0;
+    case WM_NOTIFY: return view->onNotify(std::uintptr_t(wParam), reinterpret_cast<plat::ui::NotifyHeader*>(lParam));
     case plat::WM_COMMAND:
       return view->OnCommand(lParam, std::uint32_t((wParam >> 16) & 0xFFFF), std::uint32_t(wParam & 0xFFFF));
     case WM_NS_INITMENUPOPUP: return view->OnInitMenuPopup(reinterpret_cast<plat::ui::Menu*>(wParam));
@@ -76,7 +78,7 @@ plat::LResult CShellView::nameSpaceWndProc(plat::WindowHandle hwnd, plat::Messag
     case WM_SV_UPDATE_MOBILES: view->UpdateMobileList(wParam, lParam); return 0;
     case WM_SV_REFRESH_LIST:
       LogVerbose("CShellView::nameSpaceWndProc - Begin refresh list view.");
-      view->RefreshList();
+      view->RefreshList(true, true, wParam != 0);
       if (view->m_hWndList && plat::SendMessage(view->m_hWndList, LVM_GETITEMCOUNT, 0, 0) == 0) view->NotifyNothingSelected();
       LogVerbose("CShellView::nameSpaceWndProc - End refresh list view.");
       return 0;
@@ -110,7 +112,11 @@ plat::LResult CShellView::nameSpaceWndProc(plat::WindowHandle hwnd, plat::Messag
       return 0;
     case WM_SV_COLUMN_RESIZED:
       return view->OnColumnResized(plat::WindowHandle{std::uint64_t(wParam)}, int(lParam));
-    case WM_SV_OPEN_SELECTED: return 0;
+    case WM_SV_OPEN_SELECTED:
+      if (view->m_hWndList)
+        view->NotifySelection(int(plat::SendMessage(view->m_hWndList, LVM_GETNEXTITEM, plat::WParam(-1), LVNI_SELECTED)),
+                              false, 1);
+      return 0;
     case plat::WM_NCDESTROY:
       (void)plat::SetWindowUserData(hwnd, 0);
       return plat::DefWindowProc(hwnd, message, wParam, lParam);
@@ -140,9 +146,11 @@ void CShellView::UpdateMobileList(plat::WParam wParam, plat::LParam lParam) {
   do {
     m_nMobileListBusy = 1;
     ++m_nMobileListUpdates;
-    if (const MobileListUpdater updater = MobileUpdater()) updater(*this, w, l);
-    RefreshShellTree(l);
-    if (plat::IsWindow(m_hWnd)) (void)plat::PostMessage(m_hWnd, MSG_NOTIFY_ENABLE_SHELLVIEW, 0, 0);
+    if (const MobileListUpdater updater = MobileUpdater()) {
+      updater(*this, w, l);
+    } else {
+      Update_Mobile_List(w, l);
+    }
     const bool again = m_nMobileListBusy > 1;
     m_nMobileListBusy = 0;
     if (!again) break;
@@ -257,12 +265,15 @@ plat::LResult CShellView::onCreate() {
     (void)plat::SetWindowUserData(m_hWndList, plat::GetWindowUserData(m_hWndList));
     m_pfnListProc = plat::SetWindowProc(m_hWndList, &CShellView::ListSubclassProc);
     context->put_ContentWindow(m_hWndList);
-    (void)plat::SendMessage(m_hWndList, LVM_SETIMAGELIST, LVSIL_SMALL,
-                            reinterpret_cast<plat::LParam>(&context->SmallIcons()));
-    const plat::WindowHandle header{plat::WindowHandle{std::uint64_t(plat::SendMessage(m_hWndList, LVM_GETHEADER, 0, 0))}};
-    if (header) (void)plat::SendMessage(header, HDM_SETIMAGELIST, 0, reinterpret_cast<plat::LParam>(&context->StateImages()));
   }
   m_pPane->SetViewHandles(m_hWndList, m_SidePanel.m_hWnd, m_hWnd);
+  if (m_hWndList) {
+    InitListColumns();
+    FillList(false);
+    const plat::WindowHandle header{plat::WindowHandle{std::uint64_t(plat::SendMessage(m_hWndList, LVM_GETHEADER, 0, 0))}};
+    if (header) (void)plat::SendMessage(header, HDM_SETIMAGELIST, 0, reinterpret_cast<plat::LParam>(&context->StateImages()));
+    ShowSortIndicator();
+  }
   RegisterDropTargets();
   if (m_hWndList) {
     LVITEMW first;

@@ -1,6 +1,7 @@
 #include "kvshx/shell/window/NSSurface.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QPaintEvent>
@@ -25,7 +26,20 @@ constexpr plat::MessageId kNSPaintMessage = 0x000F;
 constexpr plat::MessageId kNSMouseMove = 0x0200;
 constexpr plat::MessageId kNSLeftDown = 0x0201;
 constexpr plat::MessageId kNSLeftUp = 0x0202;
+constexpr plat::MessageId kNSLeftDouble = 0x0203, kNSRightDown = 0x0204, kNSRightUp = 0x0205;
+constexpr plat::MessageId kNSKeyDown = 0x0100, kNSChar = 0x0102;
 constexpr plat::WParam kNSLeftKey = 0x0001;  // MK_LBUTTON
+constexpr plat::WParam kNSRightKey = 0x0002;  // MK_RBUTTON
+
+NSWindowHandle& NSFocusWindow() {
+  thread_local NSWindowHandle focus;
+  return focus;
+}
+
+NSKeyModifiers& NSModifiers() {
+  thread_local NSKeyModifiers modifiers;
+  return modifiers;
+}
 
 // One window of the tree being painted.
 struct NSTreePaintEntry {
@@ -297,6 +311,7 @@ QImage NSRenderWindow(NSWindowHandle root, qreal scale) {
 CNSSurfaceWidget::CNSSurfaceWidget(NSWindowHandle root, QWidget* parent) : QWidget(parent), m_hRoot(root) {
   NSSurfaceWidgets()[root] = this;
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
   plat::WindowRect placed;
   if (plat::GetWindowPlacementRect(root, placed)) resize(placed.width(), placed.height());
 }
@@ -352,7 +367,9 @@ void CNSSurfaceWidget::SendMouse(plat::MessageId message, QMouseEvent* event, pl
 }
 
 void CNSSurfaceWidget::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
   if (event->button() == Qt::LeftButton) SendMouse(kNSLeftDown, event, kNSLeftKey);
+  if (event->button() == Qt::RightButton) SendMouse(kNSRightDown, event, kNSRightKey);
 }
 
 void CNSSurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -361,6 +378,70 @@ void CNSSurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void CNSSurfaceWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) SendMouse(kNSLeftUp, event, 0);
+  if (event->button() == Qt::RightButton) SendMouse(kNSRightUp, event, 0);
+}
+
+void CNSSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) SendMouse(kNSLeftDouble, event, kNSLeftKey);
+}
+
+void CNSSurfaceWidget::keyPressEvent(QKeyEvent* event) {
+  NSSetAsyncKeyState({(event->modifiers() & Qt::ControlModifier) != 0, (event->modifiers() & Qt::ShiftModifier) != 0});
+  const NSWindowHandle target = NSGetFocus();
+  if (!NSInTree(target, m_hRoot) || !plat::IsWindowEnabled(target)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (const std::uint32_t vk = NSVirtualKeyOf(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0); vk != 0)
+    (void)plat::SendMessage(target, kNSKeyDown, vk, 0);
+  // What the key types, Ctrl combinations apart (they are commands).
+  if ((event->modifiers() & Qt::ControlModifier) == 0 && plat::IsWindow(target)) {
+    for (const QChar c : event->text()) (void)plat::SendMessage(target, kNSChar, c.unicode(), 0);
+  }
+}
+
+void CNSSurfaceWidget::keyReleaseEvent(QKeyEvent* event) {
+  NSSetAsyncKeyState({(event->modifiers() & Qt::ControlModifier) != 0, (event->modifiers() & Qt::ShiftModifier) != 0});
+  QWidget::keyReleaseEvent(event);
+}
+
+void NSSetFocus(NSWindowHandle hWnd) { NSFocusWindow() = hWnd; }
+NSWindowHandle NSGetFocus() {
+  NSWindowHandle& focus = NSFocusWindow();
+  if (focus && !plat::IsWindow(focus)) focus = {};
+  return focus;
+}
+NSKeyModifiers NSAsyncKeyState() { return NSModifiers(); }
+void NSSetAsyncKeyState(NSKeyModifiers modifiers) { NSModifiers() = modifiers; }
+
+std::uint32_t NSVirtualKeyOf(int qtKey, bool keypad) {
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return std::uint32_t('A' + (qtKey - Qt::Key_A));
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return keypad ? std::uint32_t(0x60 + (qtKey - Qt::Key_0))
+                                                              : std::uint32_t('0' + (qtKey - Qt::Key_0));
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return std::uint32_t(0x70 + (qtKey - Qt::Key_F1));
+  switch (qtKey) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Menu: return 0x5D;
+    case Qt::Key_Plus: return keypad ? 0x6B : 0xBB;
+    case Qt::Key_Minus: return keypad ? 0x6D : 0xBD;
+    case Qt::Key_Equal: return 0xBB;
+    default: return 0;
+  }
 }
 
 }  // namespace kvshx

@@ -73,6 +73,22 @@ void NSHideDragLine(NSWindowHandle window);
 // The panels' gradient: factors 0, 0.4, 0.6, 1 at positions 0, 0.3, 0.7, 1.
 [[nodiscard]] const plat::ui::GradientBlend& NSPanelBlend();
 
+// The keyboard focus of the windowed layer (the thread's): the window the
+// keys of a surface go to (WM_KEYDOWN, then WM_CHAR for what the key types).
+// A click gives it to the window under the pointer.
+void NSSetFocus(NSWindowHandle hWnd);
+[[nodiscard]] NSWindowHandle NSGetFocus();
+// Ctrl and Shift as the last key event of a surface left them (the
+// desktop's GetAsyncKeyState); the tests set them as a keyboard would.
+struct NSKeyModifiers {
+  bool ctrl = false;
+  bool shift = false;
+};
+[[nodiscard]] NSKeyModifiers NSAsyncKeyState();
+void NSSetAsyncKeyState(NSKeyModifiers modifiers);
+// The desktop's virtual-key code of a key of Qt (0 for none it knows).
+[[nodiscard]] std::uint32_t NSVirtualKeyOf(int qtKey, bool keypad);
+
 class CNSSurfaceWidget : public QWidget {
  public:
   explicit CNSSurfaceWidget(NSWindowHandle root, QWidget* parent = nullptr);
@@ -85,6 +101,9 @@ class CNSSurfaceWidget : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void SendMouse(plat::MessageId message, QMouseEvent* event, plat::WParam keys);

@@ -2,6 +2,7 @@
 // A browser of the tests' own for the folder view: a window of the
 // platform's table as the browser's window, the toolbar messages and the
 // navigations the view asks for, recorded; no tree.
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,6 +65,8 @@ class TestBrowser final : public plat::RefCounted<plat::IShellBrowser> {
   plat::HRESULT SendControlMsg(std::uint32_t id, plat::MessageId message, plat::WParam wParam, plat::LParam lParam,
                                plat::LResult* result) override {
     controlMessages.push_back({id, message, wParam, lParam});
+    if (id == plat::FCW_STATUS && message == plat::SB_SETTEXTW && lParam != 0)
+      statusTexts[int(wParam)] = reinterpret_cast<const char16_t*>(lParam);
     if (result != nullptr) *result = 0;
     return plat::S_OK;
   }
@@ -82,6 +85,8 @@ class TestBrowser final : public plat::RefCounted<plat::IShellBrowser> {
   };
   plat::WindowHandle window;
   std::vector<ControlMessage> controlMessages;
+  // The status bar's parts as the view last set them.
+  std::map<int, std::u16string> statusTexts;
   std::vector<std::u16string> browsed;
   plat::ui::Menu* menuShown = nullptr;
 

@@ -74,10 +74,16 @@ class ViewFixture : public DetectionFixture {
     context_->LoadBitmapsInterface();  // the context's own, drawn at its start, give way to these
   }
 
-  // A phone of the cache, connected (detected by the scripted library).
-  void AddConnectedPhone(const std::string& screenName, const ScriptedPhone& phone = kViewPhone) {
+  // A phone of the cache, connected (detected by the scripted library). Its
+  // categories were synchronised once unless `neverSynchronised` (a view of
+  // a connected phone never synchronised asks whether to synchronise now).
+  void AddConnectedPhone(const std::string& screenName, const ScriptedPhone& phone = kViewPhone,
+                         bool neverSynchronised = false) {
     phones_.AddPhone(phone);
     PutInCache(phone, screenName);
+    kvcache::ICacheDevice* device = nullptr;
+    if (neverSynchronised || !CacheRoot()->GetDeviceByScreenName(screenName, device) || device == nullptr) return;
+    for (std::uint32_t category : {1u, 2u, 8u}) (void)device->PutLastSyncDate(category, 1165000000);
   }
 
   plat::LPITEMIDLIST PhoneList(std::u16string_view name) { return pidl_.CreatePhoneItem(name); }

@@ -51,7 +51,8 @@ TEST_F(ViewPanesTest, RemoveButtonFollowsTheSelectionWithOneViewOnly) {
   auto* infos = dynamic_cast<kvshx::CInfos*>(view->Pane());
   ASSERT_NE(infos, nullptr);
   kvshx::CNSButton& remove = infos->Button(1);
-  EXPECT_FALSE(plat::IsWindowEnabled(remove.m_hWnd));  // disabled at creation
+  // The list's first phone is selected at creation.
+  EXPECT_TRUE(plat::IsWindowEnabled(remove.m_hWnd));
   EXPECT_TRUE(plat::IsWindowEnabled(infos->Button(0).m_hWnd));
   EXPECT_TRUE(plat::IsWindowEnabled(infos->Button(2).m_hWnd));
   // The panel keeps its 320 pixels.
@@ -84,8 +85,7 @@ TEST_F(ViewPanesTest, RemoveButtonFollowsTheSelectionWithOneViewOnly) {
   EXPECT_FALSE(plat::IsWindowEnabled(remove.m_hWnd));
 
   // Painting follows the list: a selected row enables it, none disables it.
-  AddColumn(view->ListWindow(), u"Mobile", 200);
-  AddRow(view->ListWindow(), u"Mon M09");
+  ASSERT_EQ(plat::SendMessage(view->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0), 1);
   Select(view->ListWindow(), 0, true);
   (void)kvshx::NSRenderWindow(view->GetViewWindow());
   EXPECT_TRUE(plat::IsWindowEnabled(remove.m_hWnd));
@@ -168,15 +168,17 @@ TEST_F(ViewPanesTest, PhonePanelShowsTheNameAndTheDetectedIdentity) {
     if (c.fontSize == 14.0f) Screenshot(view->GetViewWindow(), "view_phone");
     Close(view);
   }
-  // A phone that is not detected: empty lines.
+  // A phone of the cache that is not connected: its record (made at the
+  // start) gives the lines the cache holds.
   kvcache::ICacheDevice* device = nullptr;
   ASSERT_TRUE(CacheRoot()->AddDevice("351999999999999", "MARVO", "M12", "Absent", 0x0B, device));
+  context_->LoadCacheDevices();
   CShellView* view = Open(PhoneList(u"Absent"), 800, 600);
   ASSERT_NE(view, nullptr);
   auto* mobile = dynamic_cast<kvshx::CMobile*>(view->Pane());
   ASSERT_NE(mobile, nullptr);
-  EXPECT_TRUE(mobile->Manufacturer().empty());
-  EXPECT_TRUE(mobile->Imei().empty());
+  EXPECT_EQ(plat::WideToUtf8(mobile->Manufacturer()), "MARVO");
+  EXPECT_EQ(plat::WideToUtf8(mobile->Imei()), "351999999999999");
   // No phone picture: no side panel, the list starts at the left edge.
   EXPECT_FALSE(bool(view->SidePanel().m_hWnd));
   EXPECT_EQ(Placement(view->ListWindow()).left, 0);
@@ -262,8 +264,9 @@ TEST_F(ViewPanesTest, MessagesThatClearTheSelectionTellThePane) {
     EXPECT_EQ(infos->m_ItemState[6], 0) << message;
   }
   // A refresh of a list that holds rows leaves the selection alone.
-  AddColumn(view->ListWindow(), u"Mobile", 200);
-  AddRow(view->ListWindow(), u"Mon M09");
+  AddConnectedPhone("Mon M09");
+  (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_SV_REFRESH_LIST, 0, 0);
+  ASSERT_EQ(plat::SendMessage(view->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0), 1);
   view->Notify(Selection(1, u"Mon M09"));
   (void)plat::PostMessage(view->GetViewWindow(), kvshx::WM_SV_REFRESH_LIST, 1, 0);
   plat::ui::PumpWaitingMessages();
