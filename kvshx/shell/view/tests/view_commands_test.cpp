@@ -4,6 +4,11 @@
 // phone, the column widths and the browser's Edit menu.
 #include <gtest/gtest.h>
 
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,11 +18,19 @@
 #include "cache/kvcachl/ICacheDevice.h"
 #include "cache/kvcachl/ObjectItem.h"
 #include "kvshx/media/picture/editor/PreviewBase.h"
+#include "kvshx/shell/CacheLookups.h"
+#include "kvshx/shell/Device.h"
+#include "kvshx/shell/DeviceCaps.h"
+#include "kvshx/shell/ImportWizardHost.h"
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/view/ListViewFace.h"
+#include "kvshx/shell/view/ViewDropTarget.h"
 #include "kvshx/shell/view/ViewMenus.h"
 #include "kvshx/shell/view/tests/ViewFixture.h"
+#include "platform/files/DropFileList.h"
+#include "platform/shell/FileListData.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/DataObject.h"
 #include "platform/ui/Menu.h"
 #include "testing/OracleProcess.h"
 #include "testing/uidriver/UiDriver.h"
@@ -446,6 +459,265 @@ TEST_F(ViewCommandsTest, TheContextMenuTheEditMenuAndTheColumns) {
   kvshx::CViewSettings settings;
   ASSERT_TRUE(context_->GetViewSettings(view->PaneKind(), &settings));
   EXPECT_EQ(settings.m_nColumnWidths[0], 20);
+}
+
+// --- objects leaving and files entering ------------------------------------------------
+
+class ViewTransferTest : public ViewCommandsTest {
+ protected:
+  void SetUp() override {
+    ViewCommandsTest::SetUp();
+    std::u16string temp;
+    ASSERT_TRUE(kvshx::GetCacheTempPath(temp, 520));
+    temp_ = kvshx::ShellPath(temp);
+    std::filesystem::create_directories(temp_);
+    // The wizard accepts everything and stays open until the test ends it.
+    context_->SetImportWizardMaker([] { return std::make_unique<kvshx::CStandInImportWizard>(false); });
+  }
+  void TearDown() override {
+    context_->SetImportWizardMaker({});
+    ViewCommandsTest::TearDown();
+  }
+  std::vector<std::filesystem::path> ClipboardFiles() {
+    const std::optional<plat::ui::DataBlock> block = plat::ui::GetClipboardData().GetData(plat::ui::CF_HDROP);
+    std::vector<std::filesystem::path> files;
+    if (!block) return files;
+    const std::optional<plat::DropFileList> list = plat::ParseDropFileBlock(*block);
+    if (list)
+      for (const std::string& path : list->paths) files.emplace_back(path);
+    return files;
+  }
+  static void PutFilesOnClipboard(const std::vector<std::filesystem::path>& files) {
+    plat::DropFileList list;
+    for (const auto& file : files) list.paths.push_back(file.string());
+    plat::ui::DataObject data;
+    data.SetData(plat::ui::CF_HDROP, plat::BuildDropFileBlock(list));
+    ASSERT_TRUE(plat::ui::SetClipboardData(data));
+  }
+  std::filesystem::path Source(const std::string& name, const std::string& content) {
+    const std::filesystem::path folder = dataRoot() / "sources";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << content;
+    return folder / name;
+  }
+  std::size_t TempFileCount() const {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_)) n += entry.is_regular_file() ? 1 : 0;
+    return n;
+  }
+  std::filesystem::path temp_;
+};
+
+TEST_F(ViewTransferTest, ACopyPutsTheObjectsWorkFilesOnTheClipboard) {
+  AddObject({"J1", "photo", "jpg", 8, 4});
+  AddObject({"X1", "x:y?", "jpg", 8, 4});
+  AddObject({"N1", "absent", "jpg", kvshx::kCacheStateNotDownloaded, 4});
+  AddObject({"X2", "XY", "jpg", 8, 4});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  Select(view, {RowOf(view, "J1", "photo.jpg"), RowOf(view, "X1", "x:y?.jpg"), RowOf(view, "N1", "absent.jpg")});
+  ASSERT_TRUE(view->CopyObjects());
+  const std::vector<std::filesystem::path> files = ClipboardFiles();
+  ASSERT_EQ(files.size(), 2u);  // the object not downloaded is left out
+  EXPECT_EQ(files[0].filename(), "photo.jpg");
+  EXPECT_EQ(files[1].filename(), "xy.jpg");
+  EXPECT_EQ(Content(files[0]), Content(FileOf("J1", 'W')));
+  EXPECT_EQ(Content(files[1]), Content(FileOf("X1", 'W')));
+  EXPECT_TRUE(std::filesystem::equivalent(files[0].parent_path(), temp_));
+
+  // "x:y?.jpg" and "XY.jpg" would be one file: refused, with 9004.
+  Select(view, {RowOf(view, "X1", "x:y?.jpg"), RowOf(view, "X2", "XY.jpg")});
+  ui_.AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_FALSE(view->CopyObjects());
+  ASSERT_EQ(ui_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui_.MessageBoxes()[0].text, "Cette opération n'est pas autorisée.\nPlusieurs fichiers ont le même nom !");
+  EXPECT_EQ(ClipboardFiles().size(), 2u) << "the clipboard kept the last copy";
+  // A drag checks the same, and refuses a selection with an object not downloaded silently.
+  Select(view, {RowOf(view, "N1", "absent.jpg")});
+  EXPECT_TRUE(view->PrepareDrag().empty());
+  EXPECT_EQ(ui_.MessageBoxes().size(), 1u);
+  Select(view, {RowOf(view, "J1", "photo.jpg")});
+  const std::vector<std::u16string> dragged = view->PrepareDrag();
+  ASSERT_EQ(dragged.size(), 1u);
+  EXPECT_EQ(kvshx::ShellPath(dragged[0]).filename(), "photo.jpg");
+}
+
+TEST_F(ViewTransferTest, APhoneSoundInItsOwnCodecLeavesAsAWave) {
+  AddObject({"S1", "sonnerie", "amr", 8, 4});
+  // The phone takes AMR sounds; the media engine says this one is in the phones' ADPCM.
+  KvsDrvInfoRecord driver{};
+  driver.cbSize = sizeof driver;
+  driver.FormatCount = 1;
+  driver.Formats[0].FormatId = 200;
+  driver.Formats[0].Category = 2;
+  std::strncpy(driver.Formats[0].Extension, ".AMR", sizeof driver.Formats[0].Extension - 1);
+  kvshx::CDevice phone;
+  phone.FillFromDriver(driver);
+  const kvshx::DeviceLookup previousLookup = kvshx::SetDeviceLookup(
+      [&](std::u16string_view name) -> const kvshx::CDevice* { return name == u"Mon M09" ? &phone : nullptr; });
+  const kvshx::MediaFileProbe previousProbe = kvshx::SetMediaFileProbe([](std::u16string_view, kvshx::CMediaFileFacts& facts) {
+    facts.decodable = facts.hasInfo = true;
+    facts.audioCodec = 27;
+    return true;
+  });
+  std::vector<std::string> conversions;
+  (void)CShellView::SetExportSoundConverter([&](plat::WindowHandle, const std::filesystem::path& from,
+                                                const std::filesystem::path& to, std::uint32_t rate, std::uint32_t bits,
+                                                std::uint32_t channels) {
+    conversions.push_back(to.filename().string() + " " + std::to_string(rate) + "/" + std::to_string(bits) + "/" +
+                          std::to_string(channels));
+    std::filesystem::copy_file(from, to);
+    return true;
+  });
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  Select(view, {RowOf(view, "S1", "sonnerie.amr")});
+  EXPECT_TRUE(view->CopyObjects());
+  (void)CShellView::SetExportSoundConverter({});
+  (void)kvshx::SetMediaFileProbe(previousProbe);
+  (void)kvshx::SetDeviceLookup(previousLookup);
+  EXPECT_EQ(conversions, (std::vector<std::string>{"sonnerie.WAV 11025/8/1"}));
+  const std::vector<std::filesystem::path> files = ClipboardFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename(), "sonnerie.WAV");
+}
+
+TEST_F(ViewTransferTest, PastedFilesBecomeObjectsUnderTheNamesRegistered) {
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  const std::filesystem::path photo = Source("Plage.JPG", "jpeg bytes");
+  const std::filesystem::path other = Source("Soir.png", "png bytes");
+  const std::filesystem::path album = dataRoot() / "sources" / "album";
+  std::filesystem::create_directories(album);
+  PutFilesOnClipboard({photo, album, other});
+  view->PasteFiles();
+  ASSERT_TRUE(context_->IsImportWizardOpen());
+  EXPECT_EQ(context_->GetImportTargetName(), u"Mon M09");
+  ASSERT_EQ(context_->GetImportList().size(), 2u);  // the folder is left out
+  std::vector<std::u16string> keys;
+  for (const auto& item : context_->GetImportList()) keys.push_back(item->m_szKey);
+
+  // While the wizard is open nothing touches its list or the temporary folder.
+  const std::size_t tempFiles = TempFileCount();
+  view->PasteFiles();
+  EXPECT_EQ(context_->GetImportList().size(), 2u);
+  EXPECT_EQ(context_->GetImportList()[0]->m_szKey, keys[0]);
+  AddObject({"J1", "photo", "jpg", 8, 4});
+  Select(view, {RowOf(view, "J1", "photo.jpg")});
+  EXPECT_FALSE(view->CopyObjects());
+  plat::ComPtr<plat::IDropTarget> target;
+  ASSERT_EQ(root_->CreateViewObject({}, plat::IDropTarget::kIid, target.PutVoid()), plat::S_OK);
+  const plat::ComPtr<plat::IDataObject> dropped = plat::MakeFileListDataObject(plat::BuildDropFileBlock(plat::DropFileList{{photo.string()}}));
+  std::uint32_t effect = plat::DROPEFFECT_COPY;
+  (void)target->DragEnter(dropped.Get(), plat::MK_LBUTTON, {1, 1}, &effect);
+  effect = plat::DROPEFFECT_COPY;
+  EXPECT_EQ(target->DragOver(plat::MK_LBUTTON, {1, 1}, &effect), plat::E_FAIL);
+  EXPECT_EQ(effect, plat::DROPEFFECT_NONE);
+  effect = plat::DROPEFFECT_COPY;
+  EXPECT_EQ(target->Drop(dropped.Get(), 0, {1, 1}, &effect), plat::E_FAIL);
+  EXPECT_EQ(TempFileCount(), tempFiles);
+
+  // The wizard ends: each item is an object of the phone, its four files under the names registered.
+  EXPECT_EQ(context_->onCloseWizard(view->GetViewWindow(), 1), 1);
+  EXPECT_FALSE(context_->IsImportWizardOpen());
+  EXPECT_EQ(TempFileCount(), 0u);
+  const std::map<std::string, std::string> file = DeviceFile();
+  const std::string titles[] = {"Plage", "Soir"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string key = plat::WideToUtf8(keys[i]);
+    SCOPED_TRACE(key);
+    ASSERT_EQ(file.count(key), 1u);
+    EXPECT_NE(file.at(key).find("|" + titles[i]), std::string::npos) << file.at(key);
+    for (char letter : {'O', 'W', 'T', 'M'}) {
+      const std::filesystem::path registered = FileOf(key, letter);
+      EXPECT_EQ(registered.filename().string(), letter + key + (i == 0 ? ".jpg" : ".png"));
+      EXPECT_TRUE(std::filesystem::exists(registered)) << registered;
+    }
+    EXPECT_EQ(Content(FileOf(key, 'W')), i == 0 ? "jpeg bytes" : "png bytes");
+  }
+}
+
+TEST_F(ViewTransferTest, AHundredAndOneFilesGiveOneWarningAndAHundredObjects) {
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < 101; ++i) files.push_back(Source("f" + std::to_string(i) + ".jpg", "x"));
+  PutFilesOnClipboard(files);
+  ui_.AnswerNextMessageBox(plat::ui::IDOK);
+  view->PasteFiles();
+  ASSERT_EQ(ui_.MessageBoxes().size(), 1u);
+  EXPECT_NE(ui_.MessageBoxes()[0].text.find("plus de 100 fichiers"), std::string::npos);
+  EXPECT_EQ(context_->GetImportList().size(), 100u);
+  EXPECT_EQ(context_->onCloseWizard(view->GetViewWindow(), 1), 1);
+  EXPECT_EQ(DeviceFile().size(), 100u);
+  EXPECT_EQ(ui_.MessageBoxes().size(), 1u);
+}
+
+TEST_F(ViewTransferTest, AnItemWhoseFilesCannotBeCopiedLeavesNoObject) {
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  PutFilesOnClipboard({Source("a.jpg", "a"), Source("b.jpg", "b")});
+  view->PasteFiles();
+  ASSERT_EQ(context_->GetImportList().size(), 2u);
+  const kvshx::CImportItem& broken = *context_->GetImportList()[0];
+  const std::string brokenKey = plat::WideToUtf8(broken.m_szKey), goodKey = plat::WideToUtf8(context_->GetImportList()[1]->m_szKey);
+  std::filesystem::remove(temp_ / ("T" + brokenKey + ".JPG"));
+  ui_.AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(context_->onCloseWizard(view->GetViewWindow(), 1), 1);
+  ASSERT_EQ(ui_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui_.MessageBoxes()[0].text, "Attention !\nUne erreur est survenue lors de l'écriture dans le cache.");
+  const std::map<std::string, std::string> file = DeviceFile();
+  EXPECT_EQ(file.count(brokenKey), 0u);
+  EXPECT_EQ(file.count(goodKey), 1u);
+  const std::filesystem::path folder = kvshx::ShellPath(plat::Utf8ToWide(device_->get_DeviceRepositoryFullPath()));
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().find(brokenKey), std::string::npos) << entry.path();
+  // Closing with nothing to store (reason 2) only ends it.
+  PutFilesOnClipboard({Source("c.jpg", "c")});
+  view->PasteFiles();
+  EXPECT_EQ(context_->onCloseWizard(view->GetViewWindow(), 2), 0);
+  EXPECT_EQ(DeviceFile().size(), 1u);
+  EXPECT_EQ(context_->onCloseWizard(view->GetViewWindow(), 1), 0) << "no wizard is open";
+}
+
+TEST_F(ViewTransferTest, FilesDroppedOnTheViewBecomeAnImportForItsPhone) {
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  plat::ComPtr<plat::IDropTarget> folderTarget;
+  ASSERT_EQ(root_->CreateViewObject({}, plat::IDropTarget::kIid, folderTarget.PutVoid()), plat::S_OK);
+  // The surface a host shows the view's windows on, with the view's drop
+  // target, and the browser's window shown (drops are judged by the windows seen).
+  (void)plat::ShowWindow(browser_->window, true);
+  QWidget surface;
+  surface.resize(800, 600);
+  kvshx::CViewDropTarget drop(view->GetViewWindow(), folderTarget);
+  ASSERT_TRUE(drop.Attach(&surface));
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QString::fromStdString(Source("Plage.jpg", "jpeg").string()))});
+  // Over the list: the phone's import, the wizard opens.
+  const plat::WindowRect list = Placement(view->ListWindow());
+  const QPoint overList((list.left + list.right) / 2, list.bottom - 10);
+  const nuvtest::UiDriver::DragResult first = ui_.Drag(surface, files, {overList, overList + QPoint(2, 2)});
+  EXPECT_TRUE(first.enterAccepted) << int(first.lastAction);
+  EXPECT_TRUE(first.dropAccepted);
+  EXPECT_TRUE(context_->IsImportWizardOpen());
+  EXPECT_EQ(context_->GetImportTargetName(), u"Mon M09");
+  ASSERT_EQ(context_->GetImportList().size(), 1u);
+  // A second drop while the wizard is open is refused and changes nothing.
+  const std::u16string key = context_->GetImportList()[0]->m_szKey;
+  const std::size_t tempFiles = TempFileCount();
+  const nuvtest::UiDriver::DragResult second = ui_.Drag(surface, files, {overList, overList + QPoint(2, 2)});
+  EXPECT_FALSE(second.dropAccepted);
+  EXPECT_EQ(second.lastAction, Qt::IgnoreAction);
+  ASSERT_EQ(context_->GetImportList().size(), 1u);
+  EXPECT_EQ(context_->GetImportList()[0]->m_szKey, key);
+  EXPECT_EQ(TempFileCount(), tempFiles);
+  EXPECT_EQ(context_->onCloseWizard(view->GetViewWindow(), 2), 0);
+  // Over the side panel (a pane of the view): refused.
+  const plat::WindowRect pane = Placement(view->SidePanel().m_hWnd);
+  const QPoint overPane((pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2);
+  EXPECT_FALSE(ui_.Drag(surface, files, {overPane, overPane + QPoint(1, 1)}).dropAccepted);
+  EXPECT_FALSE(context_->IsImportWizardOpen());
 }
 
 }  // namespace
