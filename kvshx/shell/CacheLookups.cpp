@@ -34,6 +34,19 @@ bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& o
   return true;
 }
 
+// True when a folder between `outer` (excluded) and `inner` (included) is a link.
+bool LinkBelow(const std::filesystem::path& outer, const std::filesystem::path& inner) {
+  std::filesystem::path at = outer;
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o) ++i;
+  std::error_code ec;
+  for (; i != inner.end(); ++i) {
+    at /= *i;
+    if (std::filesystem::is_symlink(at, ec)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool GetCacheTempPath(std::u16string& path, std::size_t bytes) {
@@ -87,7 +100,11 @@ void CleanCacheTempFolder(bool clearReadOnly) {
   const std::filesystem::path folder = NormalFolder(temp);
   const std::filesystem::path rootFolder =
       NormalFolder(context->m_szAppDataFolder + u"Velmoran\\" + context->m_szAppPath);
-  if (folder.empty() || ClimbsOut(ShellPath(temp)) || (!rootFolder.empty() && IsWithin(rootFolder, folder))) {
+  // Only a folder of the product's own: strictly below the cache's root
+  // folder, reached without a link. A root file naming any other folder
+  // (the user's home, a document folder) never has that folder emptied.
+  if (folder.empty() || ClimbsOut(ShellPath(temp)) || rootFolder.empty() || !IsWithin(folder, rootFolder) ||
+      folder == rootFolder || LinkBelow(rootFolder, folder)) {
     LogError("CleanCacheTempFolder - the temporary folder %s is not below the cache root: left alone",
              folder.string());
     return;

@@ -5,9 +5,10 @@
 // Each fails with false (and an empty or untouched text) when the client
 // gives no root or no such phone; nothing is shown to the user here.
 // CleanCacheTempFolder empties the cache's temporary folder of its files;
-// a temporary folder that is the cache's root folder (or above it, or
-// climbs with "..") is left alone, and the root's own file is never
-// deleted, whatever the root repository says.
+// only a folder strictly below the cache's root folder, reached without a
+// link, is emptied: any other (the root itself, a folder above or beside
+// it, one that climbs with "..") is left alone with an error trace, and the
+// root's own file is never deleted, whatever the root repository says.
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -33,6 +33,7 @@ QStringList SetUpQtFileDialog(QFileDialog& dialog, const FileDialogRequest& requ
   QStringList filters;
   for (const std::string& f : FileDialogNameFilters(request.filter)) filters << ToQString(f);
   dialog.setNameFilters(filters);
+  if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) dialog.selectNameFilter(filters[request.filterIndex - 1]);
   if (!request.folder.empty()) dialog.setDirectory(ToQString(request.folder.string()));
   if (!request.fileName.empty()) dialog.selectFile(ToQString(request.fileName));
   return filters;

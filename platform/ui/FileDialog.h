@@ -24,6 +24,7 @@ struct FileDialogRequest {
   std::string filter;  // the framework's form
   std::filesystem::path folder;
   std::string fileName;
+  int filterIndex = 1;  // the filter shown first, from 1
 };
 
 struct FileDialogAnswer {

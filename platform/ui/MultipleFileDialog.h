@@ -27,6 +27,7 @@ class MultipleFileDialog {
   explicit MultipleFileDialog(std::string_view filter, Window* parent = nullptr);
   void SetTitle(std::string_view title) { request_.title = std::string(title); }
   void SetFolder(const std::filesystem::path& folder) { request_.folder = folder; }
+  void SetFilterIndex(int index) { request_.filterIndex = index; }
   int DoModal();
   [[nodiscard]] const std::vector<std::filesystem::path>& GetPathNames() const { return paths_; }
 

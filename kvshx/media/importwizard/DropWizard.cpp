@@ -23,7 +23,6 @@
 namespace kvshx {
 namespace {
 
-constexpr char kPassWindowClass[] = "DropWizardPass_NSClass";
 constexpr std::uint32_t kEncoderPcm = 8, kEncoderAdpcm = 16;
 
 
@@ -118,10 +117,10 @@ CResolution FitPictureInto(CResolution picture, CResolution limit) {
 
 void CDropWizard::CreatePassWindow() {
   plat::WindowClass windowClass;
-  windowClass.name = kPassWindowClass;
+  windowClass.name = kDropWizardPassClass;
   windowClass.proc = &DropWizardPassProc;
   (void)plat::RegisterClass(windowClass);  // another wizard may have registered it
-  m_hPassWnd = plat::CreateWindow(kPassWindowClass);
+  m_hPassWnd = plat::CreateWindow(kDropWizardPassClass);
   if (m_hPassWnd) (void)plat::SetWindowUserData(m_hPassWnd, reinterpret_cast<plat::LParam>(this));
 }
 

@@ -72,10 +72,15 @@ inline constexpr int IDC_DW_ADD_ALL = 1, IDC_DW_CANCEL = 2, IDC_DW_EXPLANATION =
                      IDC_DW_LABEL = 1049, IDC_DW_MODIFY = 1093, IDC_DW_TABS = 1095, IDC_DW_FORMAT = 1096,
                      IDC_DW_AUDIO_ENCODER = 1097, IDC_DW_ATTRIBUTES = 1098, IDC_DW_VIDEO_ENCODER = 1099,
                      IDC_DW_ADVANCED = 1106;
+// The wizard's hidden window, on which the pass and the end arrive.
+inline constexpr char kDropWizardPassClass[] = "DropWizardPass_NSClass";
 // The smallest the dialog gets.
 inline constexpr std::int32_t kDropWizardMinSize = 400;
 // Registers the templates 525, 582 and 588 with the framework (once is enough; again changes nothing).
 void RegisterImportWizardTemplates();
+// Takes away the window classes whose procedures are the wizard's (the
+// module's detach, once no wizard is open); the next wizard registers them again.
+void UnregisterImportWizardClasses();
 
 // Language texts of the wizard.
 namespace importtext {

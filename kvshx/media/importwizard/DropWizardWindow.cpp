@@ -51,6 +51,11 @@ void RegisterImportWizardTemplates() {
   RegisterNSDialogTemplate(plat::ui::UiTemplate<Ui::ImportNameDlg>(IDD_IMPORT_NAME));
 }
 
+void UnregisterImportWizardClasses() {
+  (void)plat::UnregisterClass(kPanelHostClass);
+  (void)plat::UnregisterClass(kDropWizardPassClass);
+}
+
 class CDropWizard::CPanelHost final : public CNSWindow {
  public:
   explicit CPanelHost(CDropWizard& wizard) : wizard_(wizard) {}

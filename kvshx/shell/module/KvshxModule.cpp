@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "kvshx/media/importwizard/DropWizard.h"
+#include "kvshx/media/importwizard/ImportFiles.h"
 #include "kvshx/shell/ClassFactory.h"
 #include "kvshx/shell/ExtensionRegistration.h"
 #include "kvshx/shell/KvcCacheClient.h"
@@ -14,6 +16,7 @@
 #include "kvshx/shell/ShellTrace.h"
 #include "kvshx/shell/view/Panes.h"
 #include "kvshx/shell/view/ShellView.h"
+#include "kvshx/shell/view/TitlePanel.h"
 
 namespace {
 
@@ -50,6 +53,8 @@ KVSHX_API int DllMain(void*, std::uint32_t reason, void*) {
     }
     // The folders hand out the extension's own view.
     (void)kvshx::SetShellViewMaker(&kvshx::CShellView::Make);
+    // The import wizard's dialogs, and the title bar's add button.
+    kvshx::InstallImportFlow();
     // The phone panel's synchronise button takes the context's one path.
     (void)kvshx::CMobile::SetPhoneSynchronizer([](std::u16string_view name) {
       kvshx::CAppDatas* context = kvshx::CAppDatas::PeekInstance();
@@ -59,6 +64,8 @@ KVSHX_API int DllMain(void*, std::uint32_t reason, void*) {
     kvshx::LogVerbose("Begin DLL_PROCESS_DETACH");
     (void)kvshx::SetShellViewMaker({});
     (void)kvshx::CMobile::SetPhoneSynchronizer({});
+    (void)kvshx::CTitlePanel::SetAddFilesHandler({});
+    kvshx::UnregisterImportWizardClasses();
     kvshx::ModuleDetach();
     kvshx::LogVerbose("End DLL_PROCESS_DETACH");
     Stack().reset();

@@ -190,4 +190,28 @@ TEST_F(CacheTempFolderTest, NeverTheRootFolderNorItsFile) {
   EXPECT_TRUE(std::filesystem::exists(CacheFolder() / "keep.jpg"));
 }
 
+TEST_F(CacheTempFolderTest, AFolderOutsideTheCacheRootIsNeverEmptied) {
+  Start();
+  kvshx::ModuleDetach();
+  // The user's home, named by a root file edited by hand: as an absolute
+  // path, climbing out of the root, and as the cache's parent.
+  const std::filesystem::path home = dataRoot() / "user" / "home";
+  std::filesystem::create_directories(home);
+  const std::filesystem::path rootFile = CacheFolder() / "CacheRoot.xml";
+  const std::string relative = std::filesystem::relative(home, CacheFolder()).string();
+  for (const std::string& temp : {home.string(), relative, std::string("..")}) {
+    SCOPED_TRACE(temp);
+    Put(home / "holiday.jpg");
+    Put(CacheFolder().parent_path() / "letter.txt");
+    std::ofstream(rootFile, std::ios::trunc) << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+                                             << "<root protocol-ver=\"0.1\" temp-relpath=\"" << temp << "\" />";
+    ASSERT_TRUE(Attach()->InitCache());
+    kvshx::CleanCacheTempFolder(true);
+    EXPECT_TRUE(std::filesystem::exists(home / "holiday.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(CacheFolder().parent_path() / "letter.txt"));
+    EXPECT_TRUE(std::filesystem::exists(rootFile));
+    kvshx::ModuleDetach();
+  }
+}
+
 }  // namespace

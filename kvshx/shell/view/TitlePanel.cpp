@@ -10,11 +10,23 @@
 #include "platform/messages/Messages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/SystemColors.h"
+#include "platform/text/Unicode.h"
 
 namespace kvshx {
 namespace {
 
-constexpr std::int32_t kButtonGap = 6;
+constexpr std::int32_t kFallbackButtonWidth = 120, kFallbackButtonHeight = 24, kFallbackBand = 40;
+// The system colours of the frame.
+constexpr int kColor3DLight = 22, kColorHighlight = 20, kColorShadow = 16, kColor3DDarkShadow = 21;
+
+std::uint32_t ArgbOf(plat::ui::Color c) {
+  return 0xFF000000u | (plat::ui::GetRValue(c) << 16) | (plat::ui::GetGValue(c) << 8) | plat::ui::GetBValue(c);
+}
+
+std::int32_t WidthOf(const plat::Bitmap* picture, std::int32_t fallback) {
+  return picture != nullptr ? std::int32_t(picture->Width()) : fallback;
+}
 
 CTitlePanel::AddFilesHandler& AddFiles() {
   static CTitlePanel::AddFilesHandler handler;
@@ -22,6 +34,9 @@ CTitlePanel::AddFilesHandler& AddFiles() {
 }
 
 std::int32_t HeightOf(const plat::Bitmap* picture) { return picture != nullptr ? std::int32_t(picture->Height()) : 0; }
+std::int32_t HeightOr(const plat::Bitmap* picture, std::int32_t fallback) {
+  return picture != nullptr ? std::int32_t(picture->Height()) : fallback;
+}
 
 void SetPictures(CNSButton& button, std::u16string_view normal, std::u16string_view pressed,
                  std::u16string_view disabled, std::u16string_view hover) {
@@ -31,6 +46,23 @@ void SetPictures(CNSButton& button, std::u16string_view normal, std::u16string_v
 }
 
 }  // namespace
+
+TitlePanelLayout LayOutTitlePanel(std::int32_t width, std::int32_t bandHeight, std::int32_t logoWidth,
+                                  std::int32_t syncWidth, std::int32_t syncHeight, std::int32_t addWidth,
+                                  std::int32_t addHeight, std::int32_t aboutWidth, std::int32_t aboutHeight) {
+  TitlePanelLayout l;
+  l.bandHeight = bandHeight;
+  // Beside the logo, centred in the band and raised by 3 pixels.
+  const std::int32_t aboutLeft = logoWidth > 0 ? logoWidth + 15 : 25;
+  const std::int32_t aboutTop = (bandHeight - aboutHeight) / 2 - 3;
+  l.about = {aboutLeft, aboutTop, aboutLeft + aboutWidth, aboutTop + aboutHeight};
+  // 10 pixels under the band, 5 pixels on either side of the centre.
+  const std::int32_t top = bandHeight + 10, centre = width / 2;
+  l.sync = {centre - 5 - syncWidth, top, centre - 5, top + syncHeight};
+  l.addFiles = {centre + 5, top, centre + 5 + addWidth, top + addHeight};
+  l.pictureTop = top + std::max(syncHeight, addHeight) + 10;
+  return l;
+}
 
 CTitlePanel::AddFilesHandler CTitlePanel::SetAddFilesHandler(AddFilesHandler handler) {
   return std::exchange(AddFiles(), std::move(handler));
@@ -86,7 +118,12 @@ void CTitlePanel::CreateToolTips() {
   if (!m_ToolTip.HasWindow()) m_ToolTip.Create(m_hWnd);
   if (m_Sync.m_hWnd) m_ToolTip.AddTool(m_Sync.m_hWnd, {}, kTextSyncTip);
   if (m_AddFiles.m_hWnd) m_ToolTip.AddTool(m_AddFiles.m_hWnd, {}, kTextAddFilesTip);
-  if (m_About.m_hWnd) m_ToolTip.AddTool(m_About.m_hWnd, {}, kTextAboutTip);
+  if (m_About.m_hWnd) {
+    std::u16string about = CAppDatas::GetInstance()->LoadString(kTextAboutTip);
+    if (const std::size_t at = about.find(u"%s"); at != std::u16string::npos)
+      about.replace(at, 2, plat::Utf8ToWide(kMessageBoxCaption));
+    m_ToolTip.AddTool(m_About.m_hWnd, about, kTextAboutTip);
+  }
 }
 
 void CTitlePanel::RemoveToolTips() {
@@ -95,16 +132,17 @@ void CTitlePanel::RemoveToolTips() {
 }
 
 void CTitlePanel::OnSize(std::int32_t width, std::int32_t) {
-  // The band, the phone's picture, then the buttons one under the other, centred.
-  std::int32_t y = HeightOf(m_pBanner) + 5 + HeightOf(m_pPaneImage) + 10;
-  for (CNSButton* button : {&m_Sync, &m_AddFiles, &m_About}) {
-    if (!button->m_hWnd) continue;
-    const plat::Bitmap* picture = button->m_pImages[0];
-    const std::int32_t w = picture != nullptr ? std::int32_t(picture->Width()) : 120;
-    const std::int32_t h = picture != nullptr ? std::int32_t(picture->Height()) : 24;
-    button->Move(std::max(0, (width - w) / 2), y, w, h, 0);
-    y += h + kButtonGap;
-  }
+  const auto size = [](const CNSButton& button, bool height) {
+    const plat::Bitmap* picture = button.m_pImages[0];
+    return height ? HeightOr(picture, kFallbackButtonHeight) : WidthOf(picture, kFallbackButtonWidth);
+  };
+  const TitlePanelLayout l =
+      LayOutTitlePanel(width, HeightOr(m_pBanner, kFallbackBand), HeightOf(m_pLogo) > 0 ? WidthOf(m_pLogo, 0) : 0,
+                       size(m_Sync, false), size(m_Sync, true), size(m_AddFiles, false), size(m_AddFiles, true),
+                       size(m_About, false), size(m_About, true));
+  const std::pair<CNSButton*, plat::WindowRect> places[] = {{&m_Sync, l.sync}, {&m_AddFiles, l.addFiles}, {&m_About, l.about}};
+  for (const auto& [button, r] : places)
+    if (button->m_hWnd) button->Move(r.left, r.top, r.width(), r.height(), 0);
 }
 
 void CTitlePanel::OnPaint(NSWindowHandle hWnd) {
@@ -112,14 +150,36 @@ void CTitlePanel::OnPaint(NSWindowHandle hWnd) {
   if (dc == nullptr) return;
   const plat::WindowRect client = NSClientRect(hWnd);
   plat::ui::Graphics g(dc->painter());
-  const plat::ui::RectF all{0, 0, float(client.width()), float(client.height())};
-  g.FillVerticalGradient(all, 0xFF428EB6u, 0xFFC7DDE8u, NSPanelBlend());
-  if (m_pBanner != nullptr && m_pBanner->Height() > 0)
-    g.FillTiled({0, 0, float(client.width()), float(m_pBanner->Height())}, *m_pBanner);
+  const float w = float(client.width()), h = float(client.height());
+  g.FillVerticalGradient({0, 0, w, h}, 0xFF428EB6u, 0xFFC7DDE8u, NSPanelBlend());
+  if (m_pBanner != nullptr && m_pBanner->Height() > 0) g.FillTiled({0, 0, w, float(m_pBanner->Height())}, *m_pBanner);
+  if (m_pLogo != nullptr && m_pLogo->Height() > 0) {
+    const float band = float(HeightOr(m_pBanner, kFallbackBand));
+    g.DrawImageAt(*m_pLogo, 5, std::max(0.0f, (band - float(m_pLogo->Height())) / 2));
+  }
   if (m_pPaneImage != nullptr) g.DrawImageAt(*m_pPaneImage, float(PaneImageLeft()), float(PaneImageTop()));
+  // The frame: light and highlight outside and inside at the top left,
+  // dark shadow and shadow at the bottom right.
+  if (w >= 4 && h >= 4) {
+    const auto line = [&](int colour, float x, float y, float lw, float lh) {
+      g.FillRectangle(ArgbOf(plat::ui::GetSysColor(colour)), {x, y, lw, lh});
+    };
+    line(kColor3DLight, 0, 0, w - 1, 1);
+    line(kColor3DLight, 0, 0, 1, h - 1);
+    line(kColorHighlight, 1, 1, w - 3, 1);
+    line(kColorHighlight, 1, 1, 1, h - 3);
+    line(kColor3DDarkShadow, 0, h - 1, w, 1);
+    line(kColor3DDarkShadow, w - 1, 0, 1, h);
+    line(kColorShadow, 1, h - 2, w - 2, 1);
+    line(kColorShadow, w - 2, 1, 1, h - 2);
+  }
 }
 
-std::int32_t CTitlePanel::PaneImageTop() const { return HeightOf(m_pBanner) + 5; }
+std::int32_t CTitlePanel::PaneImageTop() const {
+  // Under the synchronise and add buttons, as LayOutTitlePanel puts them.
+  const auto height = [](const CNSButton& button) { return HeightOr(button.m_pImages[0], kFallbackButtonHeight); };
+  return HeightOr(m_pBanner, kFallbackBand) + 10 + std::max(height(m_Sync), height(m_AddFiles)) + 10;
+}
 
 int CTitlePanel::OnSyncClicked(CNSWindow*) {
   CAppDatas* context = CAppDatas::GetInstance();
@@ -131,7 +191,7 @@ int CTitlePanel::OnSyncClicked(CNSWindow*) {
 int CTitlePanel::OnAddFilesClicked(CNSWindow*) {
   const AddFilesHandler handler = AddFiles();
   if (!handler) return 0;
-  handler(m_hWnd);
+  handler(*this);
   return 1;
 }
 

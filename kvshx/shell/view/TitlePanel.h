@@ -1,8 +1,9 @@
 #pragma once
-// CTitlePanel: the side panel on the left of a phone's and a media
-// folder's view ("Panel_NSClass"): the band, the phone's picture on the
-// panels' gradient, and three picture buttons under it — synchronise
-// (2047), add files (1120) and about (1001). The view sets the show flags,
+// CTitlePanel: the title bar of a phone's and a media folder's view
+// ("Panel_NSClass"): the band with the about button (1001) beside the logo,
+// the synchronise (2047) and add files (1120) buttons under the band on
+// either side of the centre, the phone's picture under them, on the
+// panels' vertical gradient with a three-dimensional frame. The view sets the show flags,
 // the pane and the pictures before it creates the window; the buttons'
 // states then follow the view's messages:
 //   WM_SV_PANEL_ENABLE (0x4416)     wParam 1: synchronise and add files enabled, 0: both disabled
@@ -12,7 +13,8 @@
 // The synchronise button asks the view (WM_SV_SYNC_REQUEST to the parent)
 // unless a synchronisation runs or the import wizard is open; the about
 // button shows the about box; the add-files button calls the import
-// flow's handler (SetAddFilesHandler; none: nothing happens).
+// flow's handler (SetAddFilesHandler; none: nothing happens). Tooltips:
+// 5020, 5021 and 3180 with the product's name.
 //
 // Another window (the import wizard's) may embed the panel the same way:
 // it needs nothing of the view but its window as the parent.
@@ -30,12 +32,23 @@ class CPreviewBase;
 
 inline constexpr char kTitlePanelClass[] = "Panel_NSClass";
 inline constexpr std::uint32_t kSyncButtonId = 2047, kAddFilesButtonId = 1120, kAboutButtonId = 1001;
-inline constexpr std::uint32_t kTextSyncTip = 5002, kTextAddFilesTip = 5003, kTextAboutTip = 5004;
+inline constexpr std::uint32_t kTextSyncTip = 5020, kTextAddFilesTip = 5021, kTextAboutTip = 3180;
+// Where the panel's parts stand, from its size and its pictures' sizes.
+struct TitlePanelLayout {
+  plat::WindowRect sync, addFiles, about;
+  std::int32_t bandHeight = 0;
+  std::int32_t pictureTop = 0;
+};
+[[nodiscard]] TitlePanelLayout LayOutTitlePanel(std::int32_t width, std::int32_t bandHeight, std::int32_t logoWidth,
+                                                std::int32_t syncWidth, std::int32_t syncHeight,
+                                                std::int32_t addWidth, std::int32_t addHeight,
+                                                std::int32_t aboutWidth, std::int32_t aboutHeight);
 
 class CTitlePanel : public CNSWindow {
  public:
-  // The import flow's answer to the add-files button (the panel's window as the owner).
-  using AddFilesHandler = std::function<void(NSWindowHandle panel)>;
+  // The import flow's answer to the add-files button (the panel: its window
+  // as the owner, its folder kind for the filter shown first).
+  using AddFilesHandler = std::function<void(CTitlePanel& panel)>;
   static AddFilesHandler SetAddFilesHandler(AddFilesHandler handler);
 
   CTitlePanel();

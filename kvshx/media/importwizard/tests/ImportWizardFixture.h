@@ -36,6 +36,16 @@ namespace importtest {
 
 inline constexpr char16_t kPhone[] = u"Mon V600";
 
+// Where the tests' screenshots go.
+inline std::filesystem::path Shot(const std::string& name) {
+#ifdef NUV_SCREENSHOT_DIR
+  std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
+  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
+#else
+  return std::filesystem::temp_directory_path() / (name + ".png");
+#endif
+}
+
 struct Shown {
   std::u16string text;
   unsigned icon = 0;

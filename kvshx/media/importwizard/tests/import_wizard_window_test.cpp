@@ -25,14 +25,6 @@ namespace {
 using importtest::ImportWizardTest;
 namespace it = kvshx::importtext;
 
-std::filesystem::path Shot(const std::string& name) {
-#ifdef NUV_SCREENSHOT_DIR
-  std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
-  return std::filesystem::path(NUV_SCREENSHOT_DIR) / (name + ".png");
-#else
-  return std::filesystem::temp_directory_path() / (name + ".png");
-#endif
-}
 
 class ImportWizardWindowTest : public ImportWizardTest {
  protected:
@@ -110,7 +102,7 @@ TEST_F(ImportWizardWindowTest, TheListShowsEachFileWithItsStateAndAForbiddenRowN
   EXPECT_TRUE(ui_.IsEnabled(kvshx::IDC_DW_MODIFY));
   EXPECT_FALSE(ui_.IsEnabled(kvshx::IDC_DW_ADD_ALL));  // a file must be converted: edit first
   EXPECT_TRUE(kvshx::NSIsTopmost(wizard_->GetDialog()));
-  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(DialogWidget(), Shot("import_wizard_list")));
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(DialogWidget(), importtest::Shot("import_wizard_list")));
 
   SetRowCheck(1, true);
   EXPECT_FALSE(RowChecked(1));
