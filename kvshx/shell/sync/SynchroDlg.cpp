@@ -186,6 +186,8 @@ CSynchroDlg::~CSynchroDlg() {
     ReleaseAndEnd();
     StopWorker();
     if (m_hWnd) DoOnClose(false);
+    // Now, not soon: the window must not outlive the object its messages reach.
+    (void)DestroyWindowNow();
     m_pWaitDlg.reset();
     if (m_hHelper) {
       (void)plat::KillTimer(m_hHelper, kTimerAnimation);

@@ -40,8 +40,8 @@ const kvshxtest::ScriptedPhone kSyncPhone{kPhoneRef, "MARVO", "M09 GPRS", "35100
 class ScriptedSyncDevice : public kvshx::IDeviceRepositoryLink {
  public:
   ScriptedSyncDevice(std::shared_ptr<kvshx::IDeviceRepositoryLink> inner, kvcache::ICacheDevice* device,
-                     kvshxtest::StackCallLog& log, std::vector<std::uint32_t>& routes)
-      : inner_(std::move(inner)), device_(device), log_(log), routes_(routes) {}
+                     kvshxtest::StackCallLog& log, std::vector<std::uint32_t>& routes, std::mutex& routesLock)
+      : inner_(std::move(inner)), device_(device), log_(log), routes_(routes), routesLock_(routesLock) {}
   std::shared_ptr<kvshx::ICacheObjectLink> GetObjectByOID(std::u16string_view id) override {
     kvcache::CObjectItem* item = nullptr;
     if (!device_->GetObjectByOID(plat::WideToUtf8(id), item) || item == nullptr) return nullptr;
@@ -60,6 +60,7 @@ class ScriptedSyncDevice : public kvshx::IDeviceRepositoryLink {
   bool BeginSynchronization(std::uint32_t category, std::uint32_t channel, std::uint32_t user,
                             std::uint32_t& reference) override {
     log_.Add("begin " + std::to_string(category) + " on " + std::to_string(channel));
+    std::lock_guard<std::mutex> hold(routesLock_);
     routes_.push_back(user);
     reference = 500 + std::uint32_t(routes_.size());
     return true;
@@ -88,6 +89,7 @@ class ScriptedSyncDevice : public kvshx::IDeviceRepositoryLink {
   kvcache::ICacheDevice* device_;
   kvshxtest::StackCallLog& log_;
   std::vector<std::uint32_t>& routes_;
+  std::mutex& routesLock_;
 };
 
 // One event the test's synchroniser sends.
@@ -141,7 +143,7 @@ class SynchroDialogTest : public kvshxtest::DetectionFixture {
     DetectionFixture::SetUp();
     phones_.channelLog = &m_Log;
     cache_.wrapDevice = [this](std::shared_ptr<kvshx::IDeviceRepositoryLink> inner, kvcache::ICacheDevice* device) {
-      return std::make_shared<ScriptedSyncDevice>(std::move(inner), device, m_Log, m_Routes);
+      return std::make_shared<ScriptedSyncDevice>(std::move(inner), device, m_Log, m_Routes, m_RoutesLock);
     };
     phones_.AddPhone(kSyncPhone);
     PutInCache(kSyncPhone, "Phone");
@@ -169,15 +171,15 @@ class SynchroDialogTest : public kvshxtest::DetectionFixture {
 
   // Starts the pictures' synchronisation and waits for the dialog.
   void Begin(std::vector<std::uint32_t> categories = {1}) {
-    const std::size_t begun = m_Routes.size();
+    const std::size_t begun = Routes();
     ASSERT_TRUE(context_->Synchronize(u"Phone", categories.data(), std::uint32_t(categories.size())));
-    ASSERT_TRUE(PumpUntil([&] { return m_Routes.size() > begun && Dialog()->m_hWnd && Dialog()->TasksPage() != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Routes() > begun && Dialog()->m_hWnd && Dialog()->TasksPage() != nullptr; }));
   }
   // Sends events on a delivery thread of the test's (the route of the latest begin).
   void Send(std::vector<Ev> events) {
     if (m_Delivery.joinable()) m_Delivery.join();
     m_Sent = false;
-    const std::uint32_t route = m_Routes.back();
+    const std::uint32_t route = LastRoute();
     m_Delivery = std::thread([this, route, events = std::move(events)] {
       for (const Ev& e : events) {
         std::uintptr_t a1 = e.number1, a2 = e.n2, a3 = e.n3, a4 = 0;
@@ -235,6 +237,16 @@ class SynchroDialogTest : public kvshxtest::DetectionFixture {
 
   std::optional<nuvtest::VirtualTimeScope> m_Clock;
   kvshxtest::StackCallLog m_Log;
+  // The begins' routes (the first begin runs on the dialog's worker).
+  std::size_t Routes() {
+    std::lock_guard<std::mutex> hold(m_RoutesLock);
+    return m_Routes.size();
+  }
+  std::uint32_t LastRoute() {
+    std::lock_guard<std::mutex> hold(m_RoutesLock);
+    return m_Routes.back();
+  }
+  std::mutex m_RoutesLock;
   std::vector<std::uint32_t> m_Routes;
   std::thread m_Delivery;
   std::atomic<bool> m_Sent{false};
@@ -253,7 +265,7 @@ TEST_F(SynchroDialogTest, ConflictsFollowTheArbitrationSettingAndARememberedChoi
     (void)Calls();
     Deliver({Conflict("OID-1"), SyncDone()});
     EXPECT_EQ(Dialog()->QuestionsAsked(), 0u);
-    const std::string reference = std::to_string(500 + m_Routes.size());
+    const std::string reference = std::to_string(500 + Routes());
     EXPECT_EQ(Calls(), (std::vector<std::string>{"resume " + std::to_string(c.action) + " of " + reference,
                                                  "release 77", "end " + reference}));
     Close();
@@ -354,9 +366,9 @@ TEST_F(SynchroDialogTest, ThreeCategoriesThreeSecondsApartThenSuccess) {
   // A finished row no longer shows the progress bar.
   EXPECT_EQ(Dialog()->TasksPage()->ProgressRow(), -1);
   EXPECT_EQ(Dialog()->TasksPage()->List()->itemWidget(Dialog()->TasksPage()->List()->topLevelItem(0), 2), nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return m_Routes.size() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return Routes() == 2; }));
   Deliver({SyncDone()});
-  ASSERT_TRUE(PumpUntil([&] { return m_Routes.size() == 3; }));
+  ASSERT_TRUE(PumpUntil([&] { return Routes() == 3; }));
   Deliver({SyncDone()});
   ASSERT_TRUE(Dialog()->IsFinished());
   EXPECT_TRUE(Dialog()->IsSucceeded());
@@ -383,7 +395,7 @@ TEST_F(SynchroDialogTest, APhoneBusyForTheWholeBudgetFailsAfterTheWaitBarReached
   ASSERT_EQ(m_Ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(m_Ui.MessageBoxes()[0].text, "La synchronisation a échoué.");
   EXPECT_EQ(m_Ui.MessageBoxes()[0].caption, "Dravinsel Multimedia");
-  EXPECT_TRUE(m_Routes.empty());
+  EXPECT_EQ(Routes(), 0u);
   EXPECT_FALSE(context_->get_SynchroRunning());
 }
 
@@ -437,6 +449,19 @@ TEST_F(SynchroDialogTest, ClosingWithTheBoxCheckedRemovesANewObjectThatWasNotSen
   EXPECT_FALSE(device->GetObjectByOID("NEW-1", item));
   EXPECT_FALSE(std::filesystem::exists(folder / "NEW-1_O.jpg"));
   EXPECT_FALSE(std::filesystem::exists(folder / "NEW-1_W.jpg"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SynchroDialogTest, UnloadingWithTheDialogOpenReleasesTheChannelThenEndsTheSynchronisation) {
+  Begin();
+  (void)Calls();
+  Deliver({Item(kbKvcCmd_Progress_FullUpdateCache, "a.jpg", 0, 1, "OID-1"), Start(0, "OID-1")});
+  kvshx::ModuleDetach();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"release 77", "end 501"}));
+  plat::ui::PumpWaitingMessages();  // what the dialog left behind finds nothing
 }
 
 }  // namespace
