@@ -81,6 +81,7 @@ bool CPlayerCore::OpenAndPrepare(bool keepSelection) {
   }
   (void)m_pProbe->Stop(false);
   (void)m_pProbe->SetCurrentPosition(m_nSelectionStart);
+  m_Face.AttachVideo(!m_pProbe->IsAudioOnly());
   UpdateDisplays();
   return true;
 }

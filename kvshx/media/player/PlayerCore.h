@@ -75,6 +75,8 @@ class IPlayerFace {
   // the hint control (hidden until the panel shows it) given its text.
   virtual void SetSelectionMode(bool markersShown, int mode) = 0;
   virtual void SetHintText(std::uint32_t textId) = 0;
+  // After a successful open: the media has pictures to show (or not).
+  virtual void AttachVideo(bool /*hasVideo*/) {}
 };
 
 class CPlayerCore {

@@ -106,7 +106,8 @@ void CVideos::Construct() {
 }
 
 CVideos::~CVideos() {
-  core_.reset();  // ends the playback and its timer
+  core_.reset();  // ends the playback and its timer, and lets go of the video host
+  videoHost_.reset();
   mixer_.reset();
   DeleteTemporaryCopy();
   DestroyWindowNow();
@@ -340,7 +341,7 @@ void CVideos::ShowReady(bool previousDeleted, const CacheFlags& flags, bool expo
 }
 
 void CVideos::ShowUnplayable(bool previousDeleted, const CacheFlags& flags) {
-  controls_.videoHostShown = false;
+  ShowVideoHost(false);
   controls_.barLow = 0, controls_.barHigh = kPositionBarRange;
   controls_.playEnabled = false;
   controls_.barShown = true;

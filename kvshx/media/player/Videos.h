@@ -27,6 +27,7 @@
 #include "kvshx/media/engine/MediaConvert.h"
 #include "kvshx/media/picture/editor/PreviewBase.h"
 #include "kvshx/media/player/PlayerCore.h"
+#include "kvshx/media/player/VideoHost.h"
 #include "kvshx/shell/ViewNotification.h"
 
 namespace kvshx {
@@ -82,6 +83,7 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   // How long the pane lets a stopped graph settle before the next open.
   static constexpr std::uint32_t kReopenPauseMs = 200;
   static constexpr int kInterfaceImages = 40;
+  static constexpr std::uint32_t kVideoHostId = 1053;
 
   // A message the pane shows: its text and the box's flags (icon, topmost).
   using MessageSink = std::function<void(std::u16string_view text, unsigned flags)>;
@@ -184,6 +186,15 @@ class CVideos : public CPreviewBase, public IPlayerFace {
     controls_.markersShown = markersShown, controls_.barMode = mode;
   }
   void SetHintText(std::uint32_t textId) override { controls_.hintText = textId; }
+  void AttachVideo(bool hasVideo) override;
+
+ public:
+  // The video window's host (control 1053, video mode with a player only).
+  [[nodiscard]] NSWindowHandle VideoHostWindow() const;
+  [[nodiscard]] const CVideoHost* VideoHost() const { return videoHost_.get(); }
+
+ private:
+  void ShowVideoHost(bool shown);
 
   class CExportDialog;
   struct CacheFlags {
@@ -224,6 +235,7 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   bool allDisabled_ = false;
   MessageSink messageSink_;
   QuestionSink questionSink_;
+  std::unique_ptr<CVideoHost> videoHost_;
   std::array<std::unique_ptr<plat::Bitmap>, kInterfaceImages> images_;
   // The shared pictures the application context has not loaded, drawn once.
   std::map<std::u16string, std::unique_ptr<plat::Bitmap>> drawnPictures_;

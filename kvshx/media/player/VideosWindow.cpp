@@ -63,7 +63,10 @@ PaneLayout LayOut(int width, int height, bool folderView, bool player, bool vide
   l.positionLabel = {190 - 25, B - 19, 80, 12};
   l.positionValue = {255, B - 19, 130, 12};
   l.bar = {156, B - kBottomHeight - kBarHeight - 4, kBarWidth + 14, kBarHeight};
-  l.videoHost = {10, kBandHeight, width - 20, std::max(50, B - kBandHeight - kBottomHeight - 10)};
+  // The video's host ends above the position bar, in the wizard above its
+  // check box (both stay in sight and within reach while a video plays).
+  l.checkBox = {5, B - kBottomHeight - 18 - kBarHeight - 8, 150, 18};
+  l.videoHost = {10, kBandHeight, width - 20, std::max(50, (folderView ? l.bar.y : l.checkBox.y) - 2 - kBandHeight)};
   if (video) l.hint = {20, kBandHeight + 5, width - 40, B - kBottomHeight - kBandHeight - 20};
   else l.hint = {5, kBandHeight, width - 5, B - kBottomHeight - kBandHeight - kBarHeight - 8};
   if (folderView) {
@@ -79,7 +82,6 @@ PaneLayout LayOut(int width, int height, bool folderView, bool player, bool vide
       l.remove = {5 + 2 * kButton, y0, kButton - 4, kButton - 4};
     }
   }
-  l.checkBox = {5, B - kBottomHeight - 18 - kBarHeight - 8, 150, 18};
   return l;
 }
 
@@ -118,6 +120,13 @@ void CVideos::CreatePaneWindow() {
   const bool small = m_nPreviewHeight == 180 || !InFolderView();
   m_hPane = CreateAt(kPaneClass, 0, 0, kPaneWidth, small ? kPaneHeight : 320, kPaneChildId, parent, kPaneStyle);
   if (!m_hPane) return;
+  if (mode_ == kModeVideo && playerAvailable_) {
+    // Hidden until a video is open; the graph's video window is shown in it.
+    const plat::WindowRect client = NSClientRect(m_hPane);
+    const Box box = LayOut(client.width(), client.height(), InFolderView(), true, true).videoHost;
+    videoHost_ = std::make_unique<CVideoHost>();
+    (void)videoHost_->CreateHost(m_hPane, kVideoHostId, box.x, box.y, box.w, box.h);
+  }
   // The volume follows the PC's mixer; its notices come to this window.
   mixer_ = std::make_unique<CZrqMixer>(m_hPane, app->GetLogClient());
   if (mixer_->GetMixerCount() != 0) {
@@ -152,7 +161,34 @@ unsigned CVideos::ControlAt(int x, int y) const {
 }
 
 void CVideos::LayoutPane() {
-  if (m_hPane) NSInvalidateRect(m_hPane, nullptr, false);
+  if (!m_hPane) return;
+  if (videoHost_ && videoHost_->m_hWnd) {
+    const plat::WindowRect client = NSClientRect(m_hPane);
+    const Box box = LayOut(client.width(), client.height(), InFolderView(), true, true).videoHost;
+    (void)plat::MoveWindow(videoHost_->m_hWnd, box.x, box.y, box.w, box.h, false);
+    // The video window takes the host's new size.
+    if (controls_.videoHostShown && context_.probe != nullptr) (void)context_.probe->SetVideoWindow(videoHost_->m_hWnd);
+  }
+  NSInvalidateRect(m_hPane, nullptr, false);
+}
+
+NSWindowHandle CVideos::VideoHostWindow() const { return videoHost_ ? videoHost_->m_hWnd : NSWindowHandle{}; }
+
+void CVideos::ShowVideoHost(bool shown) {
+  controls_.videoHostShown = shown;
+  if (!videoHost_ || !videoHost_->m_hWnd) return;
+  if (!shown && context_.probe != nullptr) (void)context_.probe->ShowVideoWindow(false);
+  (void)plat::ShowWindow(videoHost_->m_hWnd, shown);
+}
+
+void CVideos::AttachVideo(bool hasVideo) {
+  if (hasVideo && playerAvailable_ && videoHost_ && videoHost_->m_hWnd && context_.probe != nullptr &&
+      context_.probe->SetVideoWindow(videoHost_->m_hWnd) == plat::S_OK) {
+    (void)context_.probe->ShowVideoWindow(true);
+    ShowVideoHost(true);
+    return;
+  }
+  ShowVideoHost(false);
 }
 
 const plat::Bitmap* CVideos::ButtonPicture(int group, bool enabled) const {
@@ -196,7 +232,8 @@ void CVideos::Paint(NSWindowHandle hWnd) {
   }
   // The video host: black while no file is open; the video window covers it while one plays.
   if (mode_ == kModeVideo && player && !core_->Opened()) g.FillRectangle(0xFF000000, l.videoHost.F());
-  if (controls_.hintShown && controls_.hintText != 0) {
+  // The video window, when shown, stands where a video's hint would.
+  if (controls_.hintShown && controls_.hintText != 0 && !controls_.videoHostShown) {
     const bool video = mode_ == kModeVideo;
     g.FillRectangle(video ? 0xFF000000 : kSoundHintBack, l.hint.F());
     g.DrawString(PlayerPaneText(context_, controls_.hintText), u"Verdana", 9.0f, 0, video ? 0xFFFFFFFF : 0xFF000000,

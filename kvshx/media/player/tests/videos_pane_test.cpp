@@ -34,6 +34,7 @@
 #include "platform/text/Unicode.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
 #include "testing/OracleProcess.h"
 #include "testing/VirtualTime.h"
@@ -523,6 +524,63 @@ TEST_F(VideosPaneTest, ScreenshotsOfTheSoundPaneTheWizardPaneAndAVideoPaneWithou
   EXPECT_TRUE(noPlayer.save(QString::fromStdString(VideoPaneShot("player_pane_without_player").string())));
   EXPECT_EQ(video.ControlAt(95, CVideos::kPaneHeight - 32), 0u) << "no play button";
   EXPECT_EQ(video.ControlAt(70, CVideos::kPaneHeight - 32), CVideos::kDeleteButton);
+}
+
+// A video plays in its window inside the pane: the graph's video renderer
+// shows its pictures in the host (control 1053), which the pane keeps
+// hidden while no video is open.
+TEST_F(VideosPaneTest, AVideoPlaysInItsWindowInsideThePane) {
+  plat::ui::EnsureQtApplication();
+  const auto work = Sounds() / "Wclip.avi";
+  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-v", "error", "-f", "lavfi", "-i",
+                                        "testsrc=size=176x144:rate=10:duration=2", "-c:v", "mjpeg", "-q:v", "3",
+                                        work.string()},
+                                       dataRoot());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::filesystem::copy_file(work, Sounds() / "Tclip.avi");
+  FakeCachedPicture record;
+  record.screenName = u"clip.avi";
+  record.hasVideoProperties = true;
+  cache_.objects[u"v1"] = record;
+  WizardHost wizard;
+  wizard.window = host_.window;
+  pane_ = std::make_unique<CVideos>(&wizard, CVideos::kModeVideo, Context());
+  CVideos& pane = *pane_;
+  ASSERT_TRUE(pane.PlayerAvailable());
+  const plat::WindowHandle host = pane.VideoHostWindow();
+  ASSERT_TRUE(bool(host));
+  EXPECT_EQ(plat::GetClassName(host), "Video_Host");
+  EXPECT_EQ(plat::GetParent(host), pane.m_hPane);
+  EXPECT_EQ(plat::GetDlgCtrlID(host), int(CVideos::kVideoHostId));
+  EXPECT_FALSE(plat::IsWindowVisible(host)) << "nothing open yet";
+
+  pane.OnNotify(&wizard, Select(work, u"v1", "clip.avi"));
+  ASSERT_TRUE(pane.IsOpened());
+  EXPECT_TRUE(plat::IsWindowVisible(host));
+  plat::WindowRect place;
+  ASSERT_TRUE(plat::GetWindowRect(host, place));
+  EXPECT_EQ(place.left, 10);
+  EXPECT_EQ(place.top, 24);
+  EXPECT_EQ(place.width(), CVideos::kPaneWidth - 20);
+  pane.Core().TogglePlayPause();
+  ASSERT_EQ(pane.Core().PlayState(), kvshx::CPlayerCore::kPlaying);
+  ASSERT_TRUE(mediaobjecttest::PumpUntil([&] { return pane.VideoHost()->HasPicture(); }));
+  plat::ui::PumpWaitingMessages();
+  const QImage shown = kvshx::NSRenderWindow(pane.m_hPane);
+  std::filesystem::create_directories(VideoPaneShot("x").parent_path());
+  EXPECT_TRUE(shown.save(QString::fromStdString(VideoPaneShot("player_pane_video_playing").string())));
+  // The picture stands in the host's middle, kept in proportion: colour
+  // there, black at the host's sides.
+  const QRgb middle = shown.pixel(place.left + place.width() / 2, place.top + place.height() / 2) & 0xFFFFFF;
+  EXPECT_NE(middle, 0u) << "a picture of the video is shown";
+  EXPECT_EQ(shown.pixel(place.left + 2, place.top + place.height() / 2) & 0xFFFFFF, 0u);
+
+  // An unplayable file hides the host again.
+  const auto broken = Sounds() / "Wbroken.avi";
+  nuvtest::WriteWholeFile(broken, "not a video", 11);
+  pane.OnNotify(&wizard, Select(broken, u"v2", "broken.avi"));
+  EXPECT_FALSE(plat::IsWindowVisible(host));
+  pane_.reset();  // before its host goes
 }
 
 TEST_F(VideosPaneTest, ExportToEveryOfferedTypeIsReadByFfprobeWithTheChosenSettings) {
