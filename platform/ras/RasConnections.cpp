@@ -58,7 +58,7 @@ struct RasLink {
   std::unique_ptr<TunInterface> tun;  // set before the reader starts, kept until it stopped
   std::mutex addressLock;
   std::string interfaceName;
-  std::uint32_t localAddress = 0, peerAddress = 0;
+  std::uint32_t localAddress = 0, peerAddress = 0, primaryDns = 0, secondaryDns = 0;
 };
 
 struct RasLinkTable {
@@ -285,9 +285,11 @@ std::uint32_t NegotiatePpp(RasLink& link, const DialTimings& timings, std::strin
     link.ppp = std::make_unique<ppp::PppEndpoint>(
         std::move(config), [&link](std::string bytes) { WriteLineBytes(link, bytes); },
         [&link](std::string_view packet) {
+          // With an interface, what it took (a packet the kernel refuses
+          // is not received, as its own counters say).
+          if (link.tun && !link.tun->Write(packet)) return;
           link.framesReceived.fetch_add(1);
           link.bytesReceived.fetch_add(static_cast<std::uint32_t>(packet.size()));
-          if (link.tun) (void)link.tun->Write(packet);
         });
     link.ppp->Start(TickCount64());
   }
@@ -476,12 +478,14 @@ std::uint32_t RunDial(RasLink& link) {
     Notify(link, state, 0);
   }
   if (const std::uint32_t error = NegotiatePpp(link, timings, afterConnect); error != 0) return error;
-  std::uint32_t local = 0, peer = 0;
+  std::uint32_t local = 0, peer = 0, dns1 = 0, dns2 = 0;
   std::uint16_t mtu = 1500;
   {
     const std::lock_guard guard(link.pppLock);
     local = link.ppp->localAddress();
     peer = link.ppp->peerAddress();
+    dns1 = link.ppp->primaryDns();
+    dns2 = link.ppp->secondaryDns();
     mtu = link.ppp->peerMru();
   }
   if (LinkInterfaceWanted()) {
@@ -501,6 +505,8 @@ std::uint32_t RunDial(RasLink& link) {
     const std::lock_guard guard(link.addressLock);
     link.localAddress = local;
     link.peerAddress = peer;
+    link.primaryDns = dns1;
+    link.secondaryDns = dns2;
     if (link.tun) link.interfaceName = link.tun->name();
   }
   link.connectedTick.store(TickCount64());
@@ -655,7 +661,7 @@ std::optional<LinkAddresses> GetLinkAddresses(HRASCONN connection) {
   const std::shared_ptr<RasLink> link = FindLink(connection);
   if (!link || !link->connected.load()) return std::nullopt;
   const std::lock_guard guard(link->addressLock);
-  return LinkAddresses{link->localAddress, link->peerAddress, link->interfaceName};
+  return LinkAddresses{link->localAddress, link->peerAddress, link->primaryDns, link->secondaryDns, link->interfaceName};
 }
 
 }  // namespace plat::ras

@@ -83,11 +83,14 @@ struct DialTimings {
 void SetDialTimings(const DialTimings& timings);
 [[nodiscard]] DialTimings GetDialTimings();
 
-// A connected link's addresses (host order) and its interface's name (""
-// without one); nothing when the connection is not connected.
+// A connected link's addresses (host order), the name servers the network
+// gave (0: none; the machine's resolver is not changed), and its
+// interface's name ("" without one); nothing when not connected.
 struct LinkAddresses {
   std::uint32_t local = 0;
   std::uint32_t peer = 0;
+  std::uint32_t primaryDns = 0;
+  std::uint32_t secondaryDns = 0;
   std::string interfaceName;
 };
 [[nodiscard]] std::optional<LinkAddresses> GetLinkAddresses(HRASCONN connection);

@@ -177,6 +177,7 @@ TEST_F(RasDialTest, ADialReportsEveryStateInOrderUpToConnected) {
   ASSERT_TRUE(addresses);
   EXPECT_EQ(addresses->local, 0x0A400002u);
   EXPECT_EQ(addresses->peer, 0x0A400001u);
+  EXPECT_EQ(addresses->primaryDns, 0x0A400035u);
   EXPECT_EQ(addresses->interfaceName, "");
   auto network = std::dynamic_pointer_cast<nuvtest::PppNetwork>(phone_->dataCallPeer());
   ASSERT_TRUE(network);
