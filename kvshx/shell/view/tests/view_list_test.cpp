@@ -59,7 +59,8 @@ class ViewListTest : public kvshxtest::ViewFixture {
       ASSERT_TRUE(device->AddObject(o.id, o.name, o.extension, category, o.size, 0, item));
       item->put_CacheState(o.cacheState);
       item->put_SyncState(o.syncState);
-      if (!o.workFile.empty()) item->put_WorkFileName(o.workFile);
+      // "-": an object whose work file the cache does not name.
+      if (!o.workFile.empty()) item->put_WorkFileName(o.workFile == "-" ? std::string() : o.workFile);
     }
   }
   CShellView* OpenPictures(int width = 900, int height = 700) {
@@ -177,6 +178,437 @@ TEST_F(ViewListTest, TheThreeLevelsColumnsAndCells) {
   EXPECT_EQ(Column(objects, 2).size(), 2u);
   EXPECT_FALSE(Column(objects, 2)[0].empty());
   Screenshot(folder->GetViewWindow(), "view_list_pictures");
+}
+
+}  // namespace
+
+namespace {
+
+int HeaderImage(plat::WindowHandle list, int column) {
+  const plat::WindowHandle header{std::uint64_t(plat::SendMessage(list, kvshx::LVM_GETHEADER, 0, 0))};
+  kvshx::HDITEMW item;
+  item.mask = kvshx::HDI_IMAGE;
+  (void)plat::SendMessage(header, kvshx::HDM_GETITEMW, plat::WParam(column), reinterpret_cast<plat::LParam>(&item));
+  return item.iImage;
+}
+
+// Clicks on the headers: the same column flips, another sorts ascending;
+// the marks follow; objects the cache lost go first both ways on the
+// state columns; the settings keep the last sort.
+TEST_F(ViewListTest, SortingByTheHeaders) {
+  AddConnectedPhone(kPhone);
+  AddObjects({{"OB", "b", ".jpg", 300, 0x8, 4}, {"OA", "A", ".jpg", 100, 0x10, 2}, {"OC", "c", ".jpg", 200, 0x2, 8}});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  const plat::WindowHandle list = view->ListWindow();
+  // Column x positions of the headers (widths 160, 80, 80, 160, 120).
+  const int at[] = {40, 200, 260, 340, 500};
+  struct Step {
+    int click;  // -1: as opened
+    std::vector<std::string> names;
+    int column;
+    bool ascending;
+  };
+  const Step steps[] = {
+      {-1, {"A.jpg", "b.jpg", "c.jpg"}, 0, true},  {0, {"c.jpg", "b.jpg", "A.jpg"}, 0, false},
+      {1, {"A.jpg", "c.jpg", "b.jpg"}, 1, true},   {1, {"b.jpg", "c.jpg", "A.jpg"}, 1, false},
+      {3, {"A.jpg", "b.jpg", "c.jpg"}, 3, true},   {4, {"c.jpg", "b.jpg", "A.jpg"}, 4, true},
+      {4, {"A.jpg", "b.jpg", "c.jpg"}, 4, false},
+  };
+  for (const Step& s : steps) {
+    if (s.click >= 0) ClickHeader(list, at[s.click]);
+    SCOPED_TRACE(s.click);
+    EXPECT_EQ(Column(list, 0), s.names);
+    EXPECT_EQ(view->SortState().column, s.column);
+    EXPECT_EQ(view->SortState().ascending, s.ascending);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(HeaderImage(list, c), c == s.column ? (s.ascending ? 1 : 0) : 2) << c;
+  }
+  kvshx::CViewSettings settings;
+  ASSERT_TRUE(context_->GetViewSettings(kvshx::PANE_PICTURES, &settings));
+  EXPECT_EQ(settings.m_nSortColumn, 4);
+  EXPECT_EQ(settings.m_nSortDirection, 0);
+  // "b" leaves the cache after the fill: it goes first both ways.
+  ASSERT_TRUE(Device()->RemoveObject("OB", true));
+  ClickHeader(list, at[3]);
+  EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"b.jpg", "A.jpg", "c.jpg"}));
+  ClickHeader(list, at[3]);
+  EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"b.jpg", "c.jpg", "A.jpg"}));
+  // The next view of the kind starts with the stored sort.
+  Close(view);
+  view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->SortState().column, 3);
+  EXPECT_FALSE(view->SortState().ascending);
+}
+
+// Refills: two objects added select exactly the two new ones (focus on the
+// first); a renamed object is selected again by its identifier; a list
+// emptied by a change tells the pane with code 8.
+TEST_F(ViewListTest, RefillsKeepTheSelection) {
+  AddConnectedPhone(kPhone);
+  AddObjects({{"O1", "a", ".jpg", 1}, {"O2", "b", ".jpg", 2}, {"O3", "c", ".jpg", 3}});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  const plat::WindowHandle list = view->ListWindow();
+  RecordingListener listener;
+  view->SetListener(&listener);
+  Select(list, {1});
+  AddObjects({{"O4", "0", ".jpg", 4}, {"O5", "1", ".jpg", 5}});
+  (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_SV_REFRESH_LIST, 1, 0);
+  EXPECT_EQ(Count(list), 5);
+  EXPECT_EQ(Selected(list), (std::vector<int>{3, 4}));
+  EXPECT_EQ(Focused(list), 3);
+  EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "0.jpg", "1.jpg"}));
+
+  // "b" renamed "z": the sorted refill finds it again by its identifier.
+  (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_SV_REFRESH_LIST, 0, 0);
+  const std::vector<std::string> names = Column(list, 0);
+  Select(list, {int(std::find(names.begin(), names.end(), "b.jpg") - names.begin())});
+  ASSERT_EQ(Text(list, Selected(list).front(), 0), "b.jpg");
+  kvcache::CObjectItem* item = nullptr;
+  ASSERT_TRUE(Device()->GetObjectByOID("O2", item));
+  item->put_ScreenName("z", true);
+  (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_SV_REFRESH_LIST, 0, 0);
+  ASSERT_EQ(Selected(list).size(), 1u);
+  EXPECT_EQ(Text(list, Selected(list).front(), 0), "z.jpg");
+  EXPECT_EQ(Focused(list), Selected(list).front());
+
+  // Every object gone: the change's refresh tells the pane nothing is left.
+  for (const char* id : {"O1", "O2", "O3", "O4", "O5"}) ASSERT_TRUE(Device()->RemoveObject(id, true));
+  listener.seen.clear();
+  view->RefreshAfterChange();
+  EXPECT_EQ(Count(list), 0);
+  ASSERT_FALSE(listener.seen.empty());
+  EXPECT_EQ(listener.seen.back().m_nCode, kvshx::kNotifyCleared);
+  for (const std::u16string& text : listener.seen.back().m_Texts) EXPECT_EQ(text, u"");
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(view->Pane()->m_ItemState[i], 0);
+  view->SetListener(view->Pane());
+}
+
+}  // namespace
+
+namespace {
+
+// What the view tells its pane (and the status bar) for each selection.
+TEST_F(ViewListTest, TheNotificationTable) {
+  AddConnectedPhone(kPhone);
+  AddObjects({{"O1", "a", ".jpg", 1000, 0x8, 4, "a_w.jpg"},
+              {"O2", "b", ".jpg", 2000, 0x20, 8, "b_w.jpg"},
+              {"O3", "c", ".jpg", 3000, 0x20, 4, "c_w.jpg"},
+              {"O4", "d", ".jpg", 4000, 0x4, 2, "-"}});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  const plat::WindowHandle list = view->ListWindow();
+  RecordingListener listener;
+  view->SetListener(&listener);
+  const auto last = [&]() -> const kvshx::CViewNotification& { return listener.seen.back(); };
+  const auto state = [&] { return std::vector<int>(view->Pane()->m_ItemState, view->Pane()->m_ItemState + 7); };
+
+  // One object: code 1, its three files, identifier, phone and name; its states.
+  Select(list, {0});
+  ASSERT_FALSE(listener.seen.empty());
+  EXPECT_EQ(last().m_nCode, kvshx::kNotifySelected);
+  EXPECT_TRUE(U8(last().m_Texts[0]).ends_with("a_w.jpg")) << U8(last().m_Texts[0]);
+  EXPECT_EQ(U8(last().m_Texts[3]), "O1");
+  EXPECT_EQ(U8(last().m_Texts[4]), kPhone);
+  EXPECT_EQ(U8(last().m_Texts[5]), "a.jpg");
+  EXPECT_EQ(last().m_nValue3, 0u);
+  EXPECT_EQ(state(), (std::vector<int>{0, 0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(U8(browser_->statusTexts[0]), "1 élément(s) sélectionné(s).");
+  EXPECT_EQ(U8(browser_->statusTexts[1]), "1000 bytes");
+  // An object without a work file: its states only, no notification.
+  listener.seen.clear();
+  Select(list, {3});
+  EXPECT_TRUE(std::none_of(listener.seen.begin(), listener.seen.end(),
+                           [](const kvshx::CViewNotification& n) { return n.m_nCode == kvshx::kNotifySelected; }));
+  EXPECT_EQ(state(), (std::vector<int>{0, 0, 0, 1, 0, 0, 1}));
+  // The open request and the one the phones' update posts: code 7, and code 1 with the flag.
+  view->NotifySelection(0, true, 0);
+  EXPECT_EQ(last().m_nCode, kvshx::kNotifyOpened);
+  Select(list, {0});
+  (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_SV_OPEN_SELECTED, 0, 0);
+  EXPECT_EQ(last().m_nCode, kvshx::kNotifySelected);
+  EXPECT_EQ(last().m_nValue3, 1u);
+
+  // Several: one of three marked to delete is code 11, two of three code 12.
+  struct Multi {
+    std::vector<int> rows;
+    std::uint32_t code;
+    std::vector<int> state;
+  };
+  const Multi multis[] = {{{0, 1, 3}, kvshx::kNotifyObjects, {1, 0, 1, 1, 0, 1, 3}},
+                          {{0, 1, 2}, kvshx::kNotifyObjectsMostlyDeleted, {2, 0, 1, 0, 0, 1, 3}}};
+  for (const Multi& m : multis) {
+    Select(list, m.rows);
+    EXPECT_EQ(last().m_nCode, m.code);
+    EXPECT_EQ(last().m_nValue2, kvshx::kNotifyObjectsValue);
+    EXPECT_EQ(last().m_nValue3, 1u);
+    for (const std::u16string& text : last().m_Texts) EXPECT_EQ(text, u"");
+    EXPECT_EQ(state(), m.state);
+  }
+  EXPECT_EQ(U8(browser_->statusTexts[0]), "3 élément(s) sélectionné(s).");
+  EXPECT_EQ(U8(browser_->statusTexts[1]), "5.85 KB");
+  // Nothing left selected: code 9 and the object count.
+  Select(list, {});
+  EXPECT_EQ(last().m_nCode, kvshx::kNotifyNoSelection);
+  for (const std::u16string& text : last().m_Texts) EXPECT_EQ(text, u" ");
+  EXPECT_EQ(U8(browser_->statusTexts[0]), "4 objet(s)");
+  EXPECT_EQ(U8(browser_->statusTexts[1]), "");
+  // A click below the rows with nothing selected: code 8, the pane's state cleared.
+  (void)plat::SendMessage(list, plat::WM_LBUTTONDOWN, 1, plat::LParam((600 << 16) | 50));
+  (void)plat::SendMessage(list, plat::WM_LBUTTONUP, 0, plat::LParam((600 << 16) | 50));
+  EXPECT_EQ(last().m_nCode, kvshx::kNotifyCleared);
+  for (const std::u16string& text : last().m_Texts) EXPECT_EQ(text, u" ");
+  EXPECT_EQ(state(), (std::vector<int>(7, 0)));
+  view->SetListener(view->Pane());
+  Close(view);
+
+  // The phones: one is code 1 naming it, two are code 14; a category folder is code 1 with spaces.
+  kvshxtest::ScriptedPhone other{22, "MARVO", "M09 GPRS", "351234567890999", 3};
+  AddConnectedPhone("Autre", other);
+  CShellView* root = Open(nullptr, 900, 700);
+  ASSERT_NE(root, nullptr);
+  root->SetListener(&listener);
+  Select(root->ListWindow(), {1});
+  EXPECT_EQ(last().m_nCode, kvshx::kNotifySelected);
+  EXPECT_EQ(U8(last().m_Texts[4]), kPhone);
+  EXPECT_EQ(U8(last().m_Texts[0]), " ");
+  Select(root->ListWindow(), {0, 1});
+  EXPECT_EQ(last().m_nCode, kvshx::kNotifyPhones);
+  root->SetListener(root->Pane());
+  Close(root);
+  CShellView* phone = Open(PhoneList(u"Mon M09"), 900, 700);
+  ASSERT_NE(phone, nullptr);
+  phone->SetListener(&listener);
+  Select(phone->ListWindow(), {1});
+  EXPECT_EQ(last().m_nCode, kvshx::kNotifySelected);
+  for (const std::u16string& text : last().m_Texts) EXPECT_EQ(text, u" ");
+  phone->SetListener(phone->Pane());
+}
+
+// The keys, one by one, as the view hands them on: the commands to the
+// view window, the pane's own commands to the pane window.
+TEST_F(ViewListTest, TheKeyboardTable) {
+  AddConnectedPhone(kPhone);
+  AddObjects({{"O1", "a", ".jpg", 1}, {"O2", "b", ".jpg", 2}, {"O3", "c", ".mp3", 3}});
+  AddObjects({{"S1", "s", ".mp3", 1}}, 2);
+  static std::vector<std::pair<std::string, plat::WParam>>* commands = nullptr;
+  std::vector<std::pair<std::string, plat::WParam>> seen;
+  commands = &seen;
+  static plat::WindowProc viewProc, paneProc;
+  struct Case {
+    const char* folder;  // "" root, "phone", or a category folder
+    std::uint32_t vk;
+    bool ctrl, shift;
+    std::vector<std::pair<std::string, plat::WParam>> expected;
+  };
+  const Case cases[] = {
+      {"Mes Images", 0x2E, false, false, {{"view", 2033}}},
+      {"", 0x2E, false, false, {{"view", 2032}}},
+      {"phone", 0x2E, false, false, {}},
+      {"Mes Images", 'C', true, false, {{"view", 9}}},
+      {"Mes Images", 'V', true, false, {{"view", 11}}},
+      {"phone", 'V', true, false, {{"view", 11}}},
+      {"", 'V', true, false, {}},
+      {"Mes Images", 'L', true, true, {{"pane", 1011}}},
+      {"Mes Images", 'R', true, true, {{"pane", 1012}}},
+      {"Mes Sons", 'L', true, true, {}},
+      {"Mes Sons", 0x0D, false, false, {{"pane", 1051}}},
+      {"Mes Images", 0x6B, false, false, {{"pane", 1023}}},
+      {"Mes Images", 0x6D, false, false, {{"pane", 1024}}},
+      {"Mes Sons", 0x6B, false, false, {{"pane", 1004}}},
+      {"Mes Sons", 0xBD, false, false, {{"pane", 1005}}},
+      {"Mes Sons", 0xBD, false, true, {}},
+      {"Mes Images", 0xBB, false, true, {{"pane", 1023}}},
+      {"Mes Images", 0xBB, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.vk));
+    const std::string folder = c.folder;
+    CShellView* view = folder.empty()          ? Open(nullptr, 900, 700)
+                       : folder == "phone"     ? Open(PhoneList(plat::Utf8ToWide(kPhone)), 900, 700)
+                                               : Open(FolderList(plat::Utf8ToWide(kPhone), plat::Utf8ToWide(folder)), 900, 700);
+    ASSERT_NE(view, nullptr);
+    viewProc = plat::SetWindowProc(view->GetViewWindow(), [](plat::WindowHandle h, plat::MessageId m, plat::WParam w, plat::LParam l) {
+      if (m == plat::WM_COMMAND) {
+        commands->emplace_back("view", w);
+        return plat::LResult(0);
+      }
+      return plat::CallWindowProc(viewProc, h, m, w, l);
+    });
+    paneProc = plat::SetWindowProc(view->Pane()->m_hPane, [](plat::WindowHandle h, plat::MessageId m, plat::WParam w, plat::LParam l) {
+      if (m == plat::WM_COMMAND) {
+        commands->emplace_back("pane", w);
+        return plat::LResult(0);
+      }
+      return plat::CallWindowProc(paneProc, h, m, w, l);
+    });
+    seen.clear();
+    kvshx::NSSetAsyncKeyState({c.ctrl, c.shift});
+    (void)plat::SendMessage(view->ListWindow(), plat::WM_KEYDOWN, c.vk, 0);
+    kvshx::NSSetAsyncKeyState({});
+    // Enter also opens through the list's activation (posted, not pumped here).
+    EXPECT_EQ(seen, c.expected);
+    (void)plat::SetWindowProc(view->Pane()->m_hPane, paneProc);
+    (void)plat::SetWindowProc(view->GetViewWindow(), viewProc);
+    Close(view);
+  }
+  commands = nullptr;
+
+  // Ctrl+A selects every object of a media folder (the pane hears of the
+  // whole selection once), and nothing in a phone's folder list.
+  CShellView* pictures = OpenPictures();
+  ASSERT_NE(pictures, nullptr);
+  RecordingListener listener;
+  pictures->SetListener(&listener);
+  kvshx::NSSetAsyncKeyState({true, false});
+  (void)plat::SendMessage(pictures->ListWindow(), plat::WM_KEYDOWN, 'A', 0);
+  kvshx::NSSetAsyncKeyState({});
+  EXPECT_EQ(Selected(pictures->ListWindow()), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(Focused(pictures->ListWindow()), 0);
+  ASSERT_FALSE(listener.seen.empty());
+  EXPECT_EQ(listener.seen.back().m_nCode, kvshx::kNotifyObjects);
+  EXPECT_EQ(pictures->Pane()->m_ItemState[6], 3);
+  pictures->SetListener(pictures->Pane());
+  Close(pictures);
+  CShellView* phone = Open(PhoneList(plat::Utf8ToWide(kPhone)), 900, 700);
+  ASSERT_NE(phone, nullptr);
+  Select(phone->ListWindow(), {0});
+  kvshx::NSSetAsyncKeyState({true, false});
+  (void)plat::SendMessage(phone->ListWindow(), plat::WM_KEYDOWN, 'A', 0);
+  kvshx::NSSetAsyncKeyState({});
+  EXPECT_EQ(Selected(phone->ListWindow()), (std::vector<int>{0}));
+}
+
+}  // namespace
+
+namespace {
+
+std::string EditText(plat::WindowHandle edit) {
+  std::u16string text(100, u'\0');
+  text.resize(std::size_t(plat::SendMessage(edit, plat::WM_GETTEXT, 100, reinterpret_cast<plat::LParam>(text.data()))));
+  return U8(text);
+}
+
+// The rename's start: refused for an object not downloaded or marked to
+// delete, and after a click on another column than the name; the edit
+// shows the name without its extension and takes at most the phone's
+// title length; a rename the commands refuse shows the old name again.
+TEST_F(ViewListTest, TheLabelEditStart) {
+  kvshxtest::ScriptedPhone titled{23, "MARVO", "M09 GPRS", "351234567890777", 12};
+  AddConnectedPhone(kPhone, titled);
+  AddObjects({{"O1", "vacances", ".jpg", 1, 0x8, 4}, {"O2", "nd", ".jpg", 2, 0x4, 2}, {"O3", "del", ".jpg", 3, 0x20, 4}});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  const plat::WindowHandle list = view->ListWindow();
+  ASSERT_EQ(Column(list, 0), (std::vector<std::string>{"del.jpg", "nd.jpg", "vacances.jpg"}));
+  const auto f2 = [&] { (void)plat::SendMessage(list, plat::WM_KEYDOWN, 0x71, 0); };
+  const auto edit = [&] {
+    return plat::WindowHandle{std::uint64_t(plat::SendMessage(list, kvshx::LVM_GETEDITCONTROL, 0, 0))};
+  };
+  for (int refused : {0, 1}) {
+    Select(list, {refused});
+    f2();
+    EXPECT_FALSE(bool(edit())) << refused;
+    EXPECT_FALSE(view->IsEditingLabel());
+  }
+  Select(list, {2});
+  f2();
+  ASSERT_TRUE(bool(edit()));
+  EXPECT_TRUE(view->IsEditingLabel());
+  EXPECT_EQ(EditText(edit()), "vacances");
+  EXPECT_EQ(Text(list, 2, 0), "");  // the name is not shown under the edit
+  EXPECT_EQ(view->MaxNameLength(), 12);
+  for (char16_t c : std::u16string(u"_ete_2006")) (void)plat::SendMessage(edit(), plat::WM_CHAR, c, 0);
+  EXPECT_EQ(EditText(edit()), "vacances_ete");
+  Screenshot(view->GetViewWindow(), "view_list_label_edit");
+  // Escape: no new name, the old one comes back.
+  (void)plat::SendMessage(edit(), plat::WM_KEYDOWN, 0x1B, 0);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_FALSE(bool(edit()));
+  EXPECT_FALSE(view->IsEditingLabel());
+  EXPECT_EQ(Text(list, 2, 0), "vacances.jpg");
+
+  // After a click the pointer must be over the name: a click on the size
+  // column of the selected object starts none, one on its name does.
+  const plat::WindowRect row = kvshx::ListViewRowRect(list, 2);
+  const auto click = [&](int x) {
+    const plat::LParam at = plat::LParam(((row.top + 2) << 16) | x);
+    (void)plat::SendMessage(list, plat::WM_LBUTTONDOWN, 1, at);
+    (void)plat::SendMessage(list, plat::WM_LBUTTONUP, 0, at);
+  };
+  click(200);
+  (void)plat::SendMessage(list, kvshx::LVM_EDITLABELW, 2, 0);
+  EXPECT_FALSE(bool(edit()));
+  click(60);
+  (void)plat::SendMessage(list, kvshx::LVM_EDITLABELW, 2, 0);
+  EXPECT_TRUE(bool(edit()));
+  EXPECT_EQ(EditText(edit()), "vacances");
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Displaying and sorting objects whose states the texts do not know leaves
+// them as the cache has them: the phone's file is the same to the byte.
+TEST_F(ViewListTest, DisplayingUnknownStatesLeavesTheDeviceFileAsItWas) {
+  AddConnectedPhone(kPhone);
+  AddObjects({{"O1", "zero", ".jpg", 1, 0, 0}, {"O2", "odd", ".jpg", 2, 0x40, 3}, {"O3", "known", ".jpg", 3, 0x8, 4}});
+  kvcache::ICacheDevice* device = Device();
+  ASSERT_TRUE(device->UpdateConfig());
+  std::filesystem::path file;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot()))
+    if (entry.path().filename() == device->get_ConfigFileName()) file = entry.path();
+  const std::string before = FileBytes(file);
+  ASSERT_FALSE(before.empty()) << file;
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(Column(view->ListWindow(), 3), (std::vector<std::string>{"Synchronisé:4", "Inconnu:3", "Inconnu:0"}));
+  EXPECT_EQ(Column(view->ListWindow(), 4), (std::vector<std::string>{"Téléchargé:8", "Inconnu:64", "Inconnu:0"}));
+  (void)kvshx::NSRenderWindow(view->GetViewWindow());
+  for (int x : {340, 340, 500, 500}) ClickHeader(view->ListWindow(), x);
+  Close(view);
+  ASSERT_TRUE(device->UpdateConfig());
+  EXPECT_EQ(FileBytes(file), before);
+}
+
+// A connected phone never synchronised in the view's category is asked
+// about once its view is open; one synchronised before, or one that is
+// not connected, is not.
+TEST_F(ViewListTest, AViewOfAPhoneNeverSynchronisedAsksToSynchronise) {
+  AddConnectedPhone(kPhone, kvshxtest::kViewPhone, true);
+  kvshxtest::ScriptedPhone away{22, "MARVO", "M09 GPRS", "351234567890999", 3, false};
+  AddConnectedPhone("Absent", away, true);
+  ASSERT_TRUE(Device()->PutLastSyncDate(2, 1165000000));
+  static int asked = 0;
+  static plat::WindowProc previous;
+  struct Case {
+    const char* phone;
+    const char16_t* folder;
+    int asked;
+  };
+  const Case cases[] = {{kPhone, u"Mes Images", 1}, {kPhone, u"Mes Sons", 0}, {"Absent", u"Mes Images", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.phone) + " " + U8(c.folder));
+    asked = 0;
+    plat::ComPtr<plat::IShellView> shellView = ViewOf(FolderList(plat::Utf8ToWide(c.phone), c.folder));
+    ASSERT_TRUE(shellView);
+    plat::FOLDERSETTINGS settings;
+    const plat::ShellRect rect{0, 0, 800, 600};
+    plat::WindowHandle hwnd;
+    ASSERT_EQ(shellView->CreateViewWindow(nullptr, &settings, browser_.Get(), &rect, &hwnd), plat::S_OK);
+    // The question is posted: it is caught before its dialog would open.
+    previous = plat::SetWindowProc(hwnd, [](plat::WindowHandle h, plat::MessageId m, plat::WParam w, plat::LParam l) {
+      if (m == kvshx::WM_SV_ASK_SYNC) return plat::LResult(++asked);
+      return plat::CallWindowProc(previous, h, m, w, l);
+    });
+    plat::ui::PumpWaitingMessages();
+    EXPECT_EQ(asked, c.asked);
+    (void)plat::SetWindowProc(hwnd, previous);
+    EXPECT_EQ(shellView->DestroyViewWindow(), plat::S_OK);
+  }
 }
 
 }  // namespace
