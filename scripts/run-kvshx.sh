@@ -10,11 +10,24 @@
 # with its objects in the media cache (as a synchronisation leaves them); then the
 # shell host, the explorer, opens "Dravinsel Multimedia" under My Computer.
 # The simulator ends with the program. ARGS go to the explorer
-# (--open "Dravinsel Multimedia/Mon MX-301/Mes Images" opens that folder,
+# (--open "Dravinsel Multimedia/Mon M09/Mes Images" opens that folder,
 # --screenshot FILE saves a picture of the window and ends).
+#
+# With --detect first among ARGS the phone is not put into the cache: the
+# explorer's detection finds it on COM9 and offers it in the new-phone
+# dialog ("Ajouter un mobile"), as a user meets a phone plugged in for the
+# first time; OK adds it to the cache under the name typed there. Such a
+# run keeps its own NUV_ROOT, <build>/demo-root-kvshx-detect, made afresh
+# at each start so that the dialog comes every time (a NUV_ROOT given by
+# the caller is used as it is).
 set -eu
 build="$1"
 shift
+detect=""
+if [ "${1:-}" = --detect ]; then
+  detect=1
+  shift
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 program="$build/bin/explorer"
 for tool in "$program" "$build/bin/regtool" "$build/bin/regsvr" "$build/bin/phonesim" "$build/bin/kvshx_demo_cache" \
@@ -25,7 +38,14 @@ for tool in "$program" "$build/bin/regtool" "$build/bin/regsvr" "$build/bin/phon
   fi
 done
 
-NUV_ROOT="${NUV_ROOT:-$build/demo-root-kvshx}"
+if [ -n "$detect" ] && [ -z "${NUV_ROOT:-}" ]; then
+  NUV_ROOT="$build/demo-root-kvshx-detect"
+  rm -rf "$NUV_ROOT"
+elif [ -n "$detect" ]; then
+  :
+else
+  NUV_ROOT="${NUV_ROOT:-$build/demo-root-kvshx}"
+fi
 export NUV_ROOT
 mkdir -p "$NUV_ROOT/run" "$NUV_ROOT/install/Multimedia/Res/Default" "$NUV_ROOT/install/Multimedia/Languages"
 
@@ -49,6 +69,15 @@ start_phone_simulator "$build/bin/phonesim" "$here/testing/phonesim/scenarios/me
 "LanguagesPath"=sz:"Languages\\\\"
 "Version"=sz:"2.1.0.7"
 REG
+# Detection probes only USB and Bluetooth ports unless told otherwise; the
+# simulator's pty is a port of the "other" kind (0x1), added here, while
+# the machine's built-in serial ports stay unprobed.
+if [ -n "$detect" ]; then
+  "$build/bin/regtool" import - <<REG
+[HKEY_LOCAL_MACHINE\\Software\\Velmoran]
+"ProbedPortKinds"=dword:0x1000011
+REG
+fi
 "$build/bin/regsvr" "$build/lib/libkvcachs.so"
 "$build/bin/regsvr" "$build/lib/libkvshx.so"
 
@@ -57,10 +86,13 @@ REG
 pictures="$NUV_ROOT/install/Multimedia/Res/Default"
 "$build/bin/kvshx_demo_cache" --pictures "$pictures"
 
-# The simulated phone's objects in the cache, once.
+# The simulated phone's objects in the cache, once; with --detect an empty
+# cache, which detection fills.
 cache="$NUV_ROOT/user/data/Velmoran/Multimedia/"
 mkdir -p "$cache"
-"$build/bin/kvshx_demo_cache" "$cache" 354321098765432 "Mon MX-301" \
-  1:Plage.gif 1:Anniversaire.png 1:"Coucher de soleil.jpg" 2:Sonnerie.wav 2:Alarme.mid 8:Vacances.3gp
+if [ -z "$detect" ]; then
+  "$build/bin/kvshx_demo_cache" "$cache" 354321098765432 "Mon M09" \
+    1:Plage.gif 1:Anniversaire.png 1:"Coucher de soleil.jpg" 2:Sonnerie.wav 2:Alarme.mid 8:Vacances.3gp
+fi
 
 "$program" "$@"

@@ -421,6 +421,21 @@ class CMultimediaObjectRepository final : public CacheServerObject<IMultimediaOb
 
 // --- root and device repositories ------------------------------------------------------
 
+
+// The device library's driver record reader. The library is loaded with
+// the extension that drives it, often in a scope of its own (a plug-in
+// opened without global symbols), so it is asked for by name among the
+// libraries already loaded before the process's global scope is tried.
+using DriverInfoProc = bool (*)(unsigned int, unsigned int, KvsDrvInfoRecord*, KvsErrorRecord*);
+DriverInfoProc FindDriverInfo() {
+  if (void* library = dlopen("libkvcomml.so", RTLD_LAZY | RTLD_NOLOAD)) {
+    auto proc = reinterpret_cast<DriverInfoProc>(dlsym(library, "KvsGetDriverInfo"));
+    dlclose(library);  // only the reference NOLOAD added; the library stays
+    if (proc) return proc;
+  }
+  return reinterpret_cast<DriverInfoProc>(dlsym(RTLD_DEFAULT, "KvsGetDriverInfo"));
+}
+
 class CRootRepository final : public CacheServerObject<IRootRepository> {
  public:
   // Wraps the active root (none when there is no active root).
@@ -442,8 +457,7 @@ class CRootRepository final : public CacheServerObject<IRootRepository> {
     *added = plat::VARIANT_FALSE;
     if (!m_root) return plat::E_FAIL;
     // The phone's categories come from its driver's capability record.
-    using DriverInfoProc = bool (*)(unsigned int, unsigned int, KvsDrvInfoRecord*, KvsErrorRecord*);
-    auto driverInfo = reinterpret_cast<DriverInfoProc>(dlsym(RTLD_DEFAULT, "KvsGetDriverInfo"));
+    const DriverInfoProc driverInfo = FindDriverInfo();
     if (!driverInfo) return plat::S_OK;
     auto info = std::make_unique<KvsDrvInfoRecord>();
     std::memset(info.get(), 0, sizeof *info);

@@ -365,12 +365,19 @@ bool CAppDatas::NewDevice(const std::string& manufacturer, const std::string& mo
     return false;
   }
   std::shared_ptr<IRootRepositoryLink> root = m_pCache->KvcGetCachePtr(m_nCacheRoot);
-  if (!root) return false;
+  if (!root) {
+    LogError("CAppDatas::NewDevice - no cache root (%d).", m_nCacheRoot);
+    return false;
+  }
   KvsDevInfoRecord info{};
   info.cbSize = sizeof info;
   KvsErrorRecord error = NewKvsErrorRecord();
-  if (m_pComm == nullptr || !m_pComm->KvsGetDeviceInfo(m_nSession, devRef, &info, &error)) return false;
+  if (m_pComm == nullptr || !m_pComm->KvsGetDeviceInfo(m_nSession, devRef, &info, &error)) {
+    LogError("CAppDatas::NewDevice - the device library does not know device %d.", devRef);
+    return false;
+  }
   const bool added = root->NewDevice(imei, manufacturer, model, screenName, m_nSession, info.DriverRef);
+  if (!added) LogError("CAppDatas::NewDevice - the cache refused the phone %s.", screenName);
   SetLastNewDeviceName(wideName);
   BroadcastToViews(WM_SV_UPDATE_MOBILES, 0, kMobileAdded);
   if (added && m_pDeviceUpdater) {

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     if (root->GetDeviceAt(i, existing) && existing != nullptr && existing->get_IMEI() == argv[2]) known = true;
   }
   if (code == 0 && !known) {
-    if (!root->AddDevice(argv[2], "MARVO", "MX-301", argv[3], 0x0B, device) || device == nullptr) code = 1;
+    if (!root->AddDevice(argv[2], "MARVO", "M09 GPRS", argv[3], 0x0B, device) || device == nullptr) code = 1;
     for (int i = 4; code == 0 && i < argc; ++i) {
       const std::string spec = argv[i];
       const std::size_t colon = spec.find(':'), dot = spec.rfind('.');

@@ -49,8 +49,11 @@
 #include "platform/shell/ShellHost.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
+#include "platform/serial/ComPortMap.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
+#include "testing/phonesim/PhonePty.h"
+#include "testing/phonesim/PhoneSim.h"
 #include "testing/uidriver/UiDriver.h"
 
 namespace {
@@ -453,7 +456,7 @@ class XvfbDisplay {
   std::string name_;
 };
 
-class ExplorerDragTest : public ExplorerHostTest {
+class ExplorerDisplayTest : public ExplorerHostTest {
  protected:
   // xdotool's words, run on the display; its output.
   std::string XDo(const std::vector<std::string>& words) {
@@ -469,6 +472,21 @@ class ExplorerDragTest : public ExplorerHostTest {
     std::string id;
     ids >> id;
     return id;
+  }
+  // A visible window of the process other than `known`, once one comes
+  // (empty after the bound).
+  std::string OtherWindowOf(pid_t pid, const std::string& known, std::chrono::seconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+      std::vector<std::string> argv{"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)};
+      XClient run(argv, display_.name(), sources_.path() / ("search" + std::to_string(++runs_)));
+      (void)run.Wait(std::chrono::seconds(30));
+      std::istringstream ids(run.Output());
+      for (std::string id; ids >> id;)
+        if (id != known) return id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return {};
   }
   // The window's "X", "Y", "WIDTH" and "HEIGHT".
   std::map<std::string, int> Geometry(const std::string& window) {
@@ -538,7 +556,7 @@ class ExplorerDragTest : public ExplorerHostTest {
   int runs_ = 0;
 };
 
-TEST_F(ExplorerDragTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportEvents) {
+TEST_F(ExplorerDisplayTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportEvents) {
   ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
   // A phone in the cache, as the demonstration tool (a peer process) leaves it.
@@ -595,6 +613,49 @@ TEST_F(ExplorerDragTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportEven
   EXPECT_EQ(events, (std::vector<std::string>{"END_LIST_ITEMS", "ADD_LIST_ITEM Coucher de soleil", "END_LIST_ITEMS"}));
   EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
 
+}
+
+// A phone plugged in for the first time, as the user meets it: the host
+// program's detection finds the simulated phone on its pty, the new-phone
+// dialog offers it with its own name selected, the user types another and
+// presses Enter, and the phone is in the cache and in the tree. The cache
+// server reaches the device library loaded by the extension (not in the
+// program's global scope) for the phone's driver record.
+TEST_F(ExplorerDisplayTest, APhoneDetectedIsOfferedInTheNewPhoneDialogAndAdded) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  const nuvtest::OracleRun drawn = nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, sources_.path());
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "MARVO";
+  state.identity.model = "M09 GPRS";
+  state.identity.serialNumber = "354321098765432";
+  nuvtest::PhoneSim phone(std::move(state), nuvtest::PhoneSettings{});
+  nuvtest::PhonePty pty(phone);
+  plat::ComPortMap map;
+  std::uint16_t port = 0;
+  ASSERT_EQ(map.AddDevice(pty.slavePath(), &port), plat::err::Success);
+  // The pty is a port of the "other" kind, probed only when allowed.
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0x1000011),
+            plat::err::Success);
+
+  XClient explorer({EXPLORER_PROGRAM}, display_.name(), sources_.path() / "explorer");
+  const std::string main = WindowOf(explorer.pid());
+  const std::string dialog = OtherWindowOf(explorer.pid(), main, std::chrono::seconds(120));
+  ASSERT_FALSE(dialog.empty()) << "no new-phone dialog came";
+  (void)XDo({"windowfocus", "--sync", dialog});
+  (void)XDo({"type", "--delay", "20", "Mon M09"});
+  (void)XDo({"key", "Return"});
+
+  const std::filesystem::path rootFile = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia" / "CacheRoot.xml";
+  std::string root;
+  for (int i = 0; i < 300 && root.find("screen-name=\"Mon M09\"") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    root = nuvtest::ReadWholeFile(rootFile);
+  }
+  EXPECT_NE(root.find("screen-name=\"Mon M09\""), std::string::npos) << root;
+  EXPECT_NE(root.find("354321098765432"), std::string::npos);
+  EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
 }
 
 }  // namespace
