@@ -38,8 +38,6 @@
 namespace kvshx {
 namespace {
 
-constexpr plat::MessageId kSetRedraw = 0x000B;   // WM_SETREDRAW
-constexpr plat::MessageId kEditLabel = 0x1076;   // LVM_EDITLABELW
 constexpr plat::MessageId kSetStatusParts = 0x0404;  // SB_SETPARTS
 constexpr std::uint32_t kMenuReturnCommand = 0x100;  // TPM_RETURNCMD
 constexpr std::uint32_t kMfString = 0, kMfGrayed = 0x1, kMfSeparator = 0x800, kMfDefault = 0x1000;
@@ -392,7 +390,7 @@ void CShellView::EditSelectedLabel(plat::WindowHandle list, bool wait) {
   if (wait) WaitPumping(200, true);
   if (!list) return;
   const int row = int(plat::SendMessage(list, LVM_GETNEXTITEM, plat::WParam(std::intptr_t(-1)), LVNI_SELECTED));
-  if (row >= 0) (void)plat::SendMessage(list, kEditLabel, plat::WParam(row), 0);
+  if (row >= 0) (void)plat::SendMessage(list, LVM_EDITLABELW, plat::WParam(row), 0);
 }
 
 // --- the list's popups ---------------------------------------------------------------
@@ -519,7 +517,7 @@ int CShellView::ModifyStateObjects(int mode) {
 
   if (m_hWndList) {
     (void)plat::SetCapture(m_hWndList);
-    (void)plat::SendMessage(m_hWndList, kSetRedraw, 0, 0);
+    (void)plat::SendMessage(m_hWndList, WM_SETREDRAW, 0, 0);
   }
   bool marked = false;
   for (const std::u16string& id : ids) {
@@ -588,7 +586,7 @@ int CShellView::ModifyStateObjects(int mode) {
     }
   }
   if (m_hWndList) {
-    (void)plat::SendMessage(m_hWndList, kSetRedraw, 1, 0);
+    (void)plat::SendMessage(m_hWndList, WM_SETREDRAW, 1, 0);
     (void)plat::ReleaseCapture();
   }
   if (!device->UpdateConfig()) {

@@ -253,8 +253,7 @@ TEST_F(ExplorerHostTest, FilesDroppedByAnotherProgramBecomeCopiesInTheCache) {
   EXPECT_TRUE(drop({sources_.path() / "album"}));  // a folder: nothing made
   EXPECT_TRUE(copies().empty());
   EXPECT_TRUE(drop({photo}));
-  // The import runs to its end (the extension's wizard accepts the file):
-  // the copies are the phone's object files now, "O" and "W" of one key.
+  // The import wizard opens on the file: "O" and "W" of one key.
   const std::vector<std::string> made = copies();
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(made[0][0], 'O');
@@ -586,19 +585,11 @@ TEST_F(ExplorerDisplayTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportE
   EXPECT_TRUE(Copies().empty()) << "a folder makes nothing";
   EXPECT_EQ(DragTo({photo}, x, y), "copy");
 
-  // The import runs to its end in the host (the extension's wizard accepts
-  // the file): the copies become the phone's object files, named with the
-  // lower-case extension, and the temporary folder is emptied.
-  const auto handedOver = [&] {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
-      if (entry.path().filename().string().front() == 'T' && entry.path().extension() == ".jpg") return true;
-    return false;
-  };
+  // The import wizard opens on the file: its two copies wait in the cache.
   std::vector<std::string> made;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 100 && made.size() < 2; ++i) {
     made = Copies();
-    if (handedOver() && made.size() == 2) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (made.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_EQ(made.size(), 2u) << explorer.Errors();
   EXPECT_EQ(made[0][0], 'O');

@@ -163,8 +163,6 @@ class ViewCommandsTest : public kvshxtest::ViewFixture {
   void TearDown() override {
     kvshxtest::CacheLibraryDevice::saveOk = true;
     (void)CShellView::SetMenuTracker({});
-    for (plat::LPITEMIDLIST list : rows_) pidl_.Delete(list);
-    rows_.clear();
     ViewFixture::TearDown();
   }
 
@@ -220,17 +218,23 @@ class ViewCommandsTest : public kvshxtest::ViewFixture {
     return objects;
   }
 
-  // The row of an object in the view's list (added when the list has none for it).
-  int RowOf(CShellView* view, const std::string& id, const std::string& name) {
+  // The row of an object (or, kind PT_ROOT, a phone) in the view's list;
+  // added, the list owning its item, when the list has none for it (an
+  // object put into the cache after the list was filled).
+  int RowOf(CShellView* view, const std::string& id, const std::string& name, std::uint32_t kind = kvshx::PT_FILE) {
     const plat::WindowHandle list = view->ListWindow();
     const int count = int(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row) {
       const plat::LPCITEMIDLIST at = view->RowList(row);
-      if (at != nullptr && kvshx::CPidlMgr::GetObjectId(kvshx::CPidlMgr::GetLastItem(at)) == plat::Utf8ToWide(id))
+      if (at == nullptr) continue;
+      const plat::LPCITEMIDLIST last = kvshx::CPidlMgr::GetLastItem(at);
+      if (kind == kvshx::PT_ROOT ? kvshx::CPidlMgr::GetName(last) == plat::Utf8ToWide(name)
+                                 : kvshx::CPidlMgr::GetObjectId(last) == plat::Utf8ToWide(id))
         return row;
     }
-    plat::LPITEMIDLIST item = pidl_.CreateItem(kvshx::PT_FILE, plat::Utf8ToWide(name), {}, plat::Utf8ToWide(id));
-    rows_.push_back(item);
+    plat::LPITEMIDLIST item = kind == kvshx::PT_ROOT
+                                  ? pidl_.CreatePhoneItem(plat::Utf8ToWide(name))
+                                  : pidl_.CreateItem(kvshx::PT_FILE, plat::Utf8ToWide(name), {}, plat::Utf8ToWide(id));
     kvshx::LVITEMW row;
     row.mask = kvshx::LVIF_TEXT | kvshx::LVIF_PARAM;
     row.iItem = count;
@@ -253,7 +257,6 @@ class ViewCommandsTest : public kvshxtest::ViewFixture {
   CShellView* OpenPictures() { return Open(FolderList(u"Mon M09", u"Mes Images"), 800, 600); }
 
   kvcache::ICacheDevice* device_ = nullptr;
-  std::vector<plat::LPITEMIDLIST> rows_;
   nuvtest::UiDriver ui_;
 };
 
@@ -375,13 +378,7 @@ TEST_F(ViewCommandsTest, RemovingAPhone) {
   AddConnectedPhone("Autre", kvshxtest::ScriptedPhone{22, "MARVO", "M09 GPRS", "351234567890999", 3});
   CShellView* root = Open(nullptr, 800, 600);
   ASSERT_NE(root, nullptr);
-  plat::LPITEMIDLIST phone = pidl_.CreatePhoneItem(u"Autre");
-  rows_.push_back(phone);
-  kvshx::LVITEMW item;
-  item.mask = kvshx::LVIF_PARAM;
-  item.iItem = int(plat::SendMessage(root->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0));
-  item.lParam = reinterpret_cast<plat::LParam>(phone);
-  const int row = int(plat::SendMessage(root->ListWindow(), kvshx::LVM_INSERTITEMW, 0, reinterpret_cast<plat::LParam>(&item)));
+  const int row = RowOf(root, "", "Autre", kvshx::PT_ROOT);
   Select(root, {row});
   kvcache::ICacheDevice* found = nullptr;
 
