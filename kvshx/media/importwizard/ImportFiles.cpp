@@ -139,6 +139,8 @@ int CImportFiles::AddOneFile(std::u16string_view path) {
 
   std::u16string temp;
   if (!GetCacheTempPath(temp, 2 * 260) || temp.empty()) return 0;
+  // In this system's own form: the picture readers take a path as it stands.
+  temp = WideOf(ShellPath(temp));
   while (!temp.empty() && (temp.back() == u'\\' || temp.back() == u'/')) temp.pop_back();
   if (temp.empty()) return 0;
 
@@ -146,7 +148,7 @@ int CImportFiles::AddOneFile(std::u16string_view path) {
   std::snprintf(key, sizeof key, "%03X-%X", unsigned(++m_nKeyCounter), unsigned(std::time(nullptr)));
   const std::u16string baseKey = plat::Utf8ToWide(key);
   const std::u16string base = baseKey + extension;
-  const std::u16string source = temp + u"\\O" + base, work = temp + u"\\W" + base;
+  const std::u16string source = temp + u"/O" + base, work = temp + u"/W" + base;
 
   if (std::filesystem::exists(ShellPath(source), ec)) {
     CAppDatas* app = CAppDatas::GetInstance();
@@ -176,7 +178,7 @@ int CImportFiles::AddOneFile(std::u16string_view path) {
   item->m_nFileSize = std::int32_t(size);
   item->m_szKey = baseKey;
   item->m_fZoom = 1.0f;
-  item->m_szFolder = temp + u"\\";
+  item->m_szFolder = temp + u"/";
   (void)CAppDatas::GetInstance()->OnImportListEvent(NSWindowHandle{}, kImportListAddItem, std::move(item));
   return 1;
 }

@@ -2,7 +2,9 @@
 // wizard's classification and preparation pass (work, source copy,
 // transfer and preview files of each) against PIL resizing the same
 // pictures to the same two sizes and saving them as JPEG at quality 90.
-// Target: the wizard under 8 s and within 1.5 times PIL ("vs_pil").
+// Target: the wizard under 8 s and within 1.5 times PIL ("vs_pil"). And
+// the same 100 photos from the drop to the wizard's list (dialog made,
+// every photo classified and listed): target under 1 s.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include "kvshx/media/importwizard/DropWizard.h"
 #include "kvshx/shell/Device.h"
 #include "kvshx/shell/DeviceCaps.h"
+#include "kvshx/shell/window/NSDialog.h"
+#include "platform/ui/MessagePump.h"
 #include "platform/image/Encoders.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
@@ -79,6 +83,28 @@ std::unique_ptr<kvshx::CDevice> BenchPhone() {
   return device;
 }
 
+// The 100 photos as the drop target leaves them: "O" and "W" copies, one item each.
+kvshx::CImportList BenchItems(const std::filesystem::path& folder) {
+  kvshx::CImportList list;
+  for (int i = 0; i < kPhotos; ++i) {
+    auto item = std::make_unique<kvshx::CImportItem>();
+    char key[16];
+    std::snprintf(key, sizeof key, "%03X-%X", unsigned(i + 1), 0x5F00u);
+    item->m_szFolder = plat::Utf8ToWide(folder.string() + "/");
+    item->m_szTitle = u"photo";
+    item->m_szExtension = u".JPG";
+    item->m_szKey = plat::Utf8ToWide(key);
+    item->m_szSourceName = u"O" + item->m_szKey + u".JPG";
+    item->m_szWorkName = u"W" + item->m_szKey + u".JPG";
+    const auto& photo = BenchPhotos()[std::size_t(i % 4)];
+    std::filesystem::copy_file(photo, folder / plat::WideToUtf8(item->m_szSourceName));
+    std::filesystem::copy_file(photo, folder / plat::WideToUtf8(item->m_szWorkName));
+    item->m_nFileSize = std::int32_t(std::filesystem::file_size(photo));
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
 double g_pilSeconds = 0;
 
 void BM_PilResizesAndSaves(benchmark::State& state) {
@@ -121,23 +147,7 @@ void BM_WizardPreparesHundredPhotos(benchmark::State& state) {
   for (auto _ : state) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    kvshx::CImportList list;
-    for (int i = 0; i < kPhotos; ++i) {
-      auto item = std::make_unique<kvshx::CImportItem>();
-      char key[16];
-      std::snprintf(key, sizeof key, "%03X-%X", unsigned(i + 1), 0x5F00u);
-      item->m_szFolder = plat::Utf8ToWide(folder.string() + "/");
-      item->m_szTitle = u"photo";
-      item->m_szExtension = u".JPG";
-      item->m_szKey = plat::Utf8ToWide(key);
-      item->m_szSourceName = u"O" + item->m_szKey + u".JPG";
-      item->m_szWorkName = u"W" + item->m_szKey + u".JPG";
-      const auto& photo = BenchPhotos()[std::size_t(i % 4)];
-      std::filesystem::copy_file(photo, folder / plat::WideToUtf8(item->m_szSourceName));
-      std::filesystem::copy_file(photo, folder / plat::WideToUtf8(item->m_szWorkName));
-      item->m_nFileSize = std::int32_t(std::filesystem::file_size(photo));
-      list.push_back(std::move(item));
-    }
+    kvshx::CImportList list = BenchItems(folder);
     const auto start = std::chrono::steady_clock::now();
     kvshx::CDropWizard wizard;
     wizard.SetUi(nullptr);
@@ -161,6 +171,41 @@ void BM_WizardPreparesHundredPhotos(benchmark::State& state) {
   kvshx::SetDeviceLookup({});
 }
 BENCHMARK(BM_WizardPreparesHundredPhotos)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+
+// From the drop to the wizard's list: the dialog made, the 100 photos
+// classified against the phone and listed with their states. Target: under 1 s.
+void BM_WizardListsHundredDroppedPhotos(benchmark::State& state) {
+  plat::ui::EnsureQtApplication();
+  kvshx::RegisterImportWizardTemplates();
+  const std::unique_ptr<kvshx::CDevice> phone = BenchPhone();
+  kvshx::SetDeviceLookup([&phone](std::u16string_view name) -> const kvshx::CDevice* {
+    return name == kBenchPhone ? phone.get() : nullptr;
+  });
+  const std::filesystem::path folder = BenchDir() / "drop";
+  int listed = 0;
+  for (auto _ : state) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    kvshx::CImportList list = BenchItems(folder);
+    const auto start = std::chrono::steady_clock::now();
+    kvshx::CDropWizard wizard;
+    wizard.SetUi(nullptr);
+    wizard.SetImportList(&list);
+    wizard.SetPhoneName(kBenchPhone);
+    const kvshx::NSWindowHandle dialog = wizard.Show({});
+    plat::ui::PumpWaitingMessages();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    listed = dialog ? kvshx::NSListViewGetItemCount(dialog, kvshx::IDC_DW_LIST) : 0;
+    if (listed != kPhotos || wizard.AcceptedCount() != kPhotos) {
+      state.SkipWithError("not every photo was listed and accepted");
+      break;
+    }
+  }
+  state.counters["listed"] = listed;
+  kvshx::SetDeviceLookup({});
+}
+BENCHMARK(BM_WizardListsHundredDroppedPhotos)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -85,6 +86,15 @@ class ImportFilesTest : public kvshxtest::ShellHostFixture {
     kvshx::SetDeviceLookup({});
     ShellHostFixture::TearDown();
   }
+  // The phone detected, the module's import flow in place (the title bar's handler kept aside).
+  kvshx::CTitlePanel::AddFilesHandler UseTheRealWizard() {
+    phone_.FillFromDriver(*importtest::PhoneRecord());
+    kvshx::SetDeviceLookup([this](std::u16string_view name) -> const kvshx::CDevice* {
+      return name == importtest::kPhone ? &phone_ : nullptr;
+    });
+    kvshx::InstallImportFlow();
+    return kvshx::CTitlePanel::SetAddFilesHandler({});
+  }
   std::filesystem::path TempFolder() const { return CacheFolder() / "temp"; }
   std::filesystem::path Put(const std::filesystem::path& file, const std::string& bytes = "0123456789") {
     std::filesystem::create_directories(file.parent_path());
@@ -98,6 +108,7 @@ class ImportFilesTest : public kvshxtest::ShellHostFixture {
   std::vector<plat::ui::FileDialogRequest> requests_;
   std::vector<Opened> opened_;
   kvshx::CImportFiles files_;
+  kvshx::CDevice phone_;
 };
 
 TEST_F(ImportFilesTest, OneChosenFileBecomesItemOneAndItsFolderTheNextInitialFolder) {
@@ -142,13 +153,7 @@ TEST_F(ImportFilesTest, OneChosenFileBecomesItemOneAndItsFolderTheNextInitialFol
 
 TEST_F(ImportFilesTest, TheAddedFilesOpenTheWizardWhoseEndTheContextHandles) {
   nuvtest::UiDriver ui;
-  kvshx::CDevice phone;
-  phone.FillFromDriver(*importtest::PhoneRecord());
-  kvshx::SetDeviceLookup([&](std::u16string_view name) -> const kvshx::CDevice* {
-    return name == importtest::kPhone ? &phone : nullptr;
-  });
-  kvshx::InstallImportFlow();
-  const auto previous = kvshx::CTitlePanel::SetAddFilesHandler({});
+  const auto previous = UseTheRealWizard();
   answers_.push_back({Put(pictures_ / "Notes.txt")});
   EXPECT_EQ(files_.AddFiles({}, 1), 1);
   plat::ui::PumpWaitingMessages();
@@ -162,6 +167,34 @@ TEST_F(ImportFilesTest, TheAddedFilesOpenTheWizardWhoseEndTheContextHandles) {
   for (int round = 0; round < 50 && app_->IsImportWizardOpen(); ++round) plat::ui::PumpWaitingMessages();
   EXPECT_FALSE(app_->IsImportWizardOpen());
   EXPECT_EQ(app_->GetImportWizard(), nullptr);
+  (void)kvshx::CTitlePanel::SetAddFilesHandler(previous);
+}
+
+TEST_F(ImportFilesTest, AnAddedPictureOpensInTheWizardsPictureEditor) {
+  nuvtest::UiDriver ui;
+  const auto previous = UseTheRealWizard();
+  QImage picture(480, 320, QImage::Format_RGB32);
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 480; ++x) picture.setPixel(x, y, qRgb(40 + x / 3, 90 + y / 3, 200 - x / 4));
+  ASSERT_TRUE(picture.save(QString::fromStdString((pictures_ / "Sunset.jpg").string())));
+  answers_.push_back({pictures_ / "Sunset.jpg"});
+  EXPECT_EQ(files_.AddFiles({}, 1), 1);
+  plat::ui::PumpWaitingMessages();
+  ASSERT_TRUE(app_->IsImportWizardOpen());
+  ASSERT_TRUE(ui.IsEnabled(kvshx::IDC_DW_MODIFY))
+      << plat::ui::ToUtf8(static_cast<QTreeWidget*>(&ui.Control(kvshx::IDC_DW_LIST))->topLevelItem(0)->text(1)) << " "
+      << plat::ui::ToUtf8(static_cast<QTreeWidget*>(&ui.Control(kvshx::IDC_DW_LIST))->topLevelItem(0)->text(3)) << " "
+      << plat::WideToUtf8(app_->GetImportList()[0]->m_szFolder + app_->GetImportList()[0]->m_szWorkName);
+  ui.Click(kvshx::IDC_DW_MODIFY);
+  QWidget& dialog = *ui.Active().widget();
+  dialog.resize(760, 560);
+  for (int i = 0; i < 6; ++i) plat::ui::PumpWaitingMessages();
+  EXPECT_FALSE(ui.IsVisible(kvshx::IDC_DW_LIST));
+  EXPECT_TRUE(ui.IsVisible(kvshx::IDC_DW_ADVANCED));
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(dialog, importtest::Shot("import_wizard_edit_picture")));
+  ui.Click(kvshx::IDC_DW_CANCEL);
+  for (int round = 0; round < 50 && app_->IsImportWizardOpen(); ++round) plat::ui::PumpWaitingMessages();
+  EXPECT_FALSE(app_->IsImportWizardOpen());
   (void)kvshx::CTitlePanel::SetAddFilesHandler(previous);
 }
 

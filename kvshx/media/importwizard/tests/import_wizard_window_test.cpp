@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kvshx/media/engine/MediaConvert.h"
 #include "kvshx/media/importwizard/ImportParamDlgs.h"
 #include "kvshx/media/importwizard/tests/ImportWizardFixture.h"
 #include "kvshx/media/picture/editor/Pictures.h"
@@ -214,6 +215,128 @@ TEST_F(ImportWizardWindowTest, TheEditModeGivesEachEditableFileATabAndThePanelsA
     EXPECT_EQ(closeCodes_, std::vector<int>{c.code});
     EXPECT_EQ(list_[2]->m_bPrepared, c.prepared);
   }
+}
+
+TEST_F(ImportWizardWindowTest, TheNameDialogRefusesEveryForbiddenCharacterAndStaysOpen) {
+  kvshx::RegisterImportWizardTemplates();
+  for (const char* name : {"a<b", "a>b", "a|b", "a\\b", "a/b", "a:b", "a;b", "a*b", "a?b", "a\"b"}) {
+    SCOPED_TRACE(name);
+    ui_.ClearRecords();
+    kvshx::CImportNameDlg dialog;
+    dialog.SetName(u"Beach", 30);
+    const int result = ui_.RunModal([&] { return int(dialog.DoModal({}, kvshx::IDD_IMPORT_NAME)); }, [&] {
+      EXPECT_EQ(ui_.Text(kvshx::IDC_PARAM_NAME), "Beach");
+      ui_.Retype(kvshx::IDC_PARAM_NAME, name);
+      ui_.AnswerNextMessageBox(plat::ui::IDOK);
+      ui_.Click(1);
+      ASSERT_EQ(ui_.MessageBoxes().size(), 1u);
+      EXPECT_EQ(ui_.MessageBoxes()[0].text,
+                "Un nom de fichier ne peut pas contenir les caractères suivants :\n/ : * ? \" < > |");
+      EXPECT_EQ(ui_.MessageBoxes()[0].caption, "Dravinsel Multimedia");
+      EXPECT_TRUE(ui_.MessageBoxes()[0].topmost);
+      EXPECT_EQ(ui_.MessageBoxes()[0].style & 0xF0u, plat::ui::MB_ICONERROR);
+      EXPECT_EQ(ui_.Active().templateId(), kvshx::IDD_IMPORT_NAME);  // still open, the name to correct
+      ui_.Click(2);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dialog.Name(), u"Beach");
+  }
+}
+
+TEST_F(ImportWizardWindowTest, TheNameDialogDropsATypedExtensionAndNeedsAName) {
+  kvshx::RegisterImportWizardTemplates();
+  kvshx::CImportNameDlg dialog;
+  dialog.SetName(u"Beach", 12);
+  const int result = ui_.RunModal([&] { return int(dialog.DoModal({}, kvshx::IDD_IMPORT_NAME)); }, [&] {
+    ui_.Retype(kvshx::IDC_PARAM_NAME, "");
+    EXPECT_FALSE(ui_.IsEnabled(1));
+    ui_.Retype(kvshx::IDC_PARAM_NAME, "my.holiday.png");
+    EXPECT_TRUE(ui_.IsEnabled(1));
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui_.Active().widget(), importtest::Shot("import_name_588")));
+    ui_.Click(1);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(dialog.Name(), u"my.holiday");
+  EXPECT_TRUE(ui_.MessageBoxes().empty());
+}
+
+TEST_F(ImportWizardWindowTest, EditModeShowsAPictureTabThenASoundTabAndTheirParameterDialogs) {
+  AddFile(Picture("beach.bmp", 320, 240));
+  const std::filesystem::path tone = dir_ / "tone.wav";
+  MakeTone(tone, 22050, 16, 0.5);
+  AddFile(tone);
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(ui_.IsEnabled(kvshx::IDC_DW_MODIFY));
+  ui_.Click(kvshx::IDC_DW_MODIFY);
+  const auto settle = [&] {
+    for (int i = 0; i < 5; ++i) {
+      ui_.Pump();
+      (void)plat::DispatchPendingMessages();
+    }
+    ui_.Pump();
+  };
+  settle();
+  ASSERT_EQ(wizard_->PanelCategory(), kvshx::kImportPicture);
+  DialogWidget().resize(760, 560);
+  settle();
+
+  // The picture's name dialog: a new name, the tab follows with the item's extension.
+  ui_.RunModal([&] { ui_.Click(kvshx::IDC_DW_ADVANCED); return 0; }, [&] {
+    EXPECT_EQ(ui_.Active().templateId(), kvshx::IDD_IMPORT_NAME);
+    ui_.Retype(kvshx::IDC_PARAM_NAME, "Plage.jpeg");
+    ui_.Click(1);
+  });
+  auto* tabs = qobject_cast<QTabBar*>(&ui_.Control(kvshx::IDC_DW_TABS));
+  EXPECT_EQ(plat::ui::ToUtf8(tabs->tabText(0)), "Plage.bmp");
+  EXPECT_EQ(list_[0]->m_szTitle, u"Plage");
+  EXPECT_TRUE(ui_.IsEnabled(kvshx::IDC_DW_ADVANCED));
+
+  // The sound's tab: the picture editor leaves, the player comes.
+  tabs->setCurrentIndex(1);
+  settle();
+  ASSERT_EQ(wizard_->PanelCategory(), kvshx::kImportSound);
+  EXPECT_EQ(wizard_->ShownIndex(), 1);
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(DialogWidget(), importtest::Shot("import_wizard_edit_sound")));
+  app_->m_nAudioEncoderId = 0;
+  ui_.RunModal([&] { ui_.Click(kvshx::IDC_DW_ADVANCED); return 0; }, [&] {
+    EXPECT_EQ(ui_.Active().templateId(), kvshx::IDD_IMPORT_ENCODING);
+    EXPECT_FALSE(ui_.IsVisible(kvshx::IDC_DW_FORMAT));
+    auto* encoders = qobject_cast<QComboBox*>(&ui_.Control(kvshx::IDC_DW_AUDIO_ENCODER));
+    auto* attributes = qobject_cast<QComboBox*>(&ui_.Control(kvshx::IDC_DW_ATTRIBUTES));
+    EXPECT_GT(encoders->count(), 0);
+    EXPECT_GT(attributes->count(), 0);
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui_.Active().widget(), importtest::Shot("import_encoding_582")));
+    ui_.Retype(kvshx::IDC_PARAM_NAME, "Bip");
+    ui_.Click(1);
+  });
+  EXPECT_EQ(list_[1]->m_szTitle, u"Bip");
+  EXPECT_EQ(plat::ui::ToUtf8(tabs->tabText(1)), "Bip.wav");
+  EXPECT_NE(app_->m_nAudioEncoderId, 0u);  // the choice became the user's default
+  EXPECT_TRUE(ui_.MessageBoxes().empty());
+  ui_.Click(kvshx::IDC_DW_CANCEL);
+  RunUntilClosed();
+  EXPECT_EQ(closeCodes_, std::vector<int>{2});
+}
+
+TEST_F(ImportWizardWindowTest, TheEncodingDialogOfAVideoWithoutAVideoEncoderSays9805AndStays) {
+  kvshx::RegisterImportWizardTemplates();
+  const std::filesystem::path tone = dir_ / "tone.wav";
+  MakeTone(tone, 8000, 16, 0.3);
+  kvshx::CMediaConvert convert(kvshx::MediaConvertContext::FromApplication());
+  convert.deviceKey = importtest::kPhone;
+  convert.sourcePath = plat::Utf8ToWide(tone.string());
+  kvshx::CImportEncodingDlg dialog(convert, kvshx::kImportVideo);
+  dialog.SetName(u"clip", 30);
+  const int result = ui_.RunModal([&] { return int(dialog.DoModal({}, kvshx::IDD_IMPORT_ENCODING)); }, [&] {
+    EXPECT_EQ(qobject_cast<QComboBox*>(&ui_.Control(kvshx::IDC_DW_VIDEO_ENCODER))->currentIndex(), -1);
+    ui_.AnswerNextMessageBox(plat::ui::IDOK);
+    ui_.Click(1);
+    ASSERT_EQ(ui_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui_.MessageBoxes()[0].text, "Paramètres d'encodage incorrects. Réessayez avec d'autres paramètres.");
+    EXPECT_EQ(ui_.MessageBoxes()[0].style & 0xF0u, plat::ui::MB_ICONERROR);
+    ui_.Click(2);
+  });
+  EXPECT_EQ(result, 0);
 }
 
 }  // namespace
