@@ -5,6 +5,8 @@
 #include <random>
 #include <utility>
 
+#include "platform/ras/Md5.h"
+
 namespace plat::ras::ppp {
 namespace {
 
@@ -92,7 +94,8 @@ std::vector<PppEndpoint::Option> PppEndpoint::OwnOptions(const Automaton& a) con
   if (a.protocol == kProtocolLcp) {
     if (ourMru_ != 1500) add(kLcpMru, Be16(ourMru_));
     add(kLcpAccm, Be32(ourAccm_));
-    if (config_.network && config_.requirePap) options.push_back({kLcpAuth, Be16(kProtocolPap)});
+    if (config_.network && config_.requireChap) options.push_back({kLcpAuth, Be16(kProtocolChap) + std::string(1, static_cast<char>(kChapMd5))});
+    else if (config_.network && config_.requirePap) options.push_back({kLcpAuth, Be16(kProtocolPap)});
     add(kLcpMagic, Be32(magic_));
   } else {
     options.push_back({kIpcpAddress, Be32(local_)});
@@ -170,7 +173,8 @@ void PppEndpoint::OnFrame(std::uint16_t protocol, std::string_view info) {
     if (ipcp_.opened && phase_ == PppPhase::Opened && ip_) ip_(info);
     return;
   }
-  const bool control = protocol == kProtocolLcp || protocol == kProtocolIpcp || protocol == kProtocolPap;
+  const bool control =
+      protocol == kProtocolLcp || protocol == kProtocolIpcp || protocol == kProtocolPap || protocol == kProtocolChap;
   if (control) {
     if (info.size() < 4) return;
     const std::uint16_t length = ReadBe16(info.substr(2));
@@ -181,6 +185,7 @@ void PppEndpoint::OnFrame(std::uint16_t protocol, std::string_view info) {
     if (protocol == kProtocolLcp) return OnControl(lcp_, code, id, data);
     if (!lcp_.opened) return;  // nothing but LCP before LCP is open
     if (protocol == kProtocolPap) return OnPap(code, id, data);
+    if (protocol == kProtocolChap) return OnChap(code, id, data);
     // IPCP waits for authentication.
     if (phase_ == PppPhase::Network || phase_ == PppPhase::Opened) OnControl(ipcp_, code, id, data);
     return;
@@ -200,6 +205,7 @@ void PppEndpoint::AnswerRequest(Automaton& a, std::uint8_t id, const std::vector
   std::uint16_t mru = 1500;
   std::uint32_t accm = 0xFFFFFFFF;
   bool pap = false;
+  bool chap = false;
   std::uint32_t peerAddress = peer_;
   for (const Option& o : options) {
     const std::size_t n = o.data.size();
@@ -217,6 +223,8 @@ void PppEndpoint::AnswerRequest(Automaton& a, std::uint8_t id, const std::vector
         case kLcpAuth:
           if (n < 2 || config_.network) rejects.push_back(o);  // the network's end does not prove itself
           else if (ReadBe16(o.data) == kProtocolPap && n == 2) pap = true;
+          else if (ReadBe16(o.data) == kProtocolChap && n == 3 && static_cast<std::uint8_t>(o.data[2]) == kChapMd5) chap = true;
+          else if (ReadBe16(o.data) == kProtocolChap) naks.push_back({kLcpAuth, Be16(kProtocolChap) + std::string(1, static_cast<char>(kChapMd5))});
           else naks.push_back({kLcpAuth, Be16(kProtocolPap)});
           break;
         case kLcpMagic:
@@ -287,6 +295,7 @@ void PppEndpoint::AnswerRequest(Automaton& a, std::uint8_t id, const std::vector
     peerMru_ = mru;
     peerAccm_ = accm;
     peerWantsPap_ = pap;
+    peerWantsChap_ = chap;
   } else {
     peer_ = peerAddress;
   }
@@ -316,8 +325,12 @@ void PppEndpoint::CheckOpened(Automaton& a) {
   a.sends = 0;
   if (a.protocol == kProtocolLcp) {
     sendAccm_ = peerAccm_;
-    if (config_.network && config_.requirePap && !papDone_) {
+    if (config_.network && NetworkAuthenticates() && !papDone_) {
       phase_ = PppPhase::Authenticate;
+      papSends_ = 0;
+      if (config_.requireChap) SendChapChallenge();
+    } else if (!config_.network && peerWantsChap_ && !papDone_) {
+      phase_ = PppPhase::Authenticate;  // the network sends its challenge
     } else if (!config_.network && peerWantsPap_ && !papDone_) {
       phase_ = PppPhase::Authenticate;
       papSends_ = 0;
@@ -355,9 +368,18 @@ void PppEndpoint::SendPapRequest() {
   std::fill(data.begin(), data.end(), '\0');
 }
 
+void PppEndpoint::Authenticated(bool good, std::string_view user) {
+  if (!good) return Finish(PppEnd::AuthFailed);
+  papUser_ = std::string(user);
+  if (!papDone_) {
+    papDone_ = true;
+    StartNetwork();
+  }
+}
+
 void PppEndpoint::OnPap(std::uint8_t code, std::uint8_t id, std::string_view data) {
   if (config_.network) {
-    if (code != 1 || !config_.requirePap) return;
+    if (code != 1 || !config_.requirePap || config_.requireChap) return;
     // Authenticate-Request: peer-id length, peer-id, password length, password.
     if (data.empty()) return;
     const std::size_t userLength = static_cast<unsigned char>(data[0]);
@@ -370,13 +392,7 @@ void PppEndpoint::OnPap(std::uint8_t code, std::uint8_t id, std::string_view dat
     const bool good = any || (user == config_.user && password == config_.password);
     const std::string message = good ? "Welcome" : "Access denied";
     Packet(kProtocolPap, good ? 2 : 3, id, std::string(1, static_cast<char>(message.size())) + message);
-    if (!good) return Finish(PppEnd::AuthFailed);
-    papUser_ = std::string(user);
-    if (!papDone_) {
-      papDone_ = true;
-      StartNetwork();
-    }
-    return;
+    return Authenticated(good, user);
   }
   if (phase_ != PppPhase::Authenticate || id != papId_) return;
   if (code == 2) {
@@ -385,6 +401,55 @@ void PppEndpoint::OnPap(std::uint8_t code, std::uint8_t id, std::string_view dat
     std::fill(config_.password.begin(), config_.password.end(), '\0');
     StartNetwork();
   } else if (code == 3) {
+    Finish(PppEnd::AuthFailed);
+  }
+}
+
+void PppEndpoint::SendChapChallenge() {
+  chapChallenge_.clear();
+  const std::uint32_t a = MakeMagic(), b = MakeMagic(), c = MakeMagic(), d = MakeMagic();
+  for (const std::uint32_t v : {a, b, c, d}) chapChallenge_ += Be32(v);
+  const std::string name = "network";
+  ++papSends_;
+  papDeadline_ = now_ + config_.restartMs;
+  Packet(kProtocolChap, 1, ++papId_, std::string(1, static_cast<char>(chapChallenge_.size())) + chapChallenge_ + name);
+}
+
+void PppEndpoint::OnChap(std::uint8_t code, std::uint8_t id, std::string_view data) {
+  if (config_.network) {
+    // Response: value size, value (MD5 of id, secret, challenge), name.
+    if (code != 2 || !config_.requireChap || id != papId_ || data.empty()) return;
+    const std::size_t size = static_cast<unsigned char>(data[0]);
+    if (size != 16 || data.size() < 1 + size) return;
+    const std::string_view value = data.substr(1, size);
+    const std::string_view user = data.substr(1 + size);
+    const auto expected = Md5(std::string(1, static_cast<char>(id)) + config_.password + chapChallenge_);
+    const bool any = config_.user.empty() && config_.password.empty();
+    const bool good = any || (user == config_.user && value == std::string_view(reinterpret_cast<const char*>(expected.data()), 16));
+    Packet(kProtocolChap, good ? 3 : 4, id, good ? "Welcome" : "Access denied");
+    papDeadline_.reset();
+    return Authenticated(good, user);
+  }
+  if (!peerWantsChap_) return;
+  if (code == 1) {
+    // Challenge: value size, value, name. Answered at any time (the network
+    // may challenge again while the link is open).
+    if (data.empty()) return;
+    const std::size_t size = static_cast<unsigned char>(data[0]);
+    if (size == 0 || data.size() < 1 + size) return;
+    const std::string_view challenge = data.substr(1, size);
+    std::string secret = std::string(1, static_cast<char>(id)) + config_.password;
+    secret.append(challenge);
+    const auto digest = Md5(secret);
+    std::fill(secret.begin(), secret.end(), '\0');
+    std::string response(1, static_cast<char>(digest.size()));
+    response.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+    response += config_.user;
+    Packet(kProtocolChap, 2, id, response);
+  } else if (code == 3 && phase_ == PppPhase::Authenticate) {
+    papDone_ = true;
+    StartNetwork();
+  } else if (code == 4) {
     Finish(PppEnd::AuthFailed);
   }
 }
@@ -502,7 +567,8 @@ void PppEndpoint::Tick(std::uint64_t nowMs) {
   }
   if (papDeadline_ && now_ >= *papDeadline_) {
     if (papSends_ >= config_.maxConfigure) return Finish(PppEnd::AuthFailed);
-    SendPapRequest();
+    if (config_.network) SendChapChallenge();
+    else SendPapRequest();
   }
 }
 

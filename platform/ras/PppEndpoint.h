@@ -1,12 +1,12 @@
 #pragma once
 // One end of a PPP link over an asynchronous line: the link control protocol
-// (LCP) agrees on the line's options, PAP authenticates when the network
-// asks for it, the IP control protocol (IPCP) agrees on the addresses, and
+// (LCP) agrees on the line's options, PAP or CHAP authenticates when the
+// network asks for it, the IP control protocol (IPCP) agrees on the addresses, and
 // then IP packets cross in frames.
 //
 // Either end can be played: the dialling end (it asks for an address and
 // the name servers, and authenticates when asked) or the network's end (it
-// gives those, and may insist on PAP). The endpoint is pure code on a clock
+// gives those, and may insist on PAP or CHAP). The endpoint is pure code on a clock
 // the caller passes in: bytes from the line go to Receive(), the bytes to
 // send come out through the output callback, and Tick() runs the restart
 // timer (a request unanswered for `restartMs` is sent again, at most
@@ -14,10 +14,11 @@
 //
 // LCP: the async control character map (ours asks for none escaped), the
 // magic number (a peer with ours is a looped-back line: it is asked for
-// another), the peer's MRU, PAP, protocol and address-field compression
-// (accepted for what we receive; we always send the full fields). Other
-// options are rejected, as are IPCP's header compression and old address
-// pair. CHAP is answered with a request for PAP.
+// another), the peer's MRU, PAP or CHAP with MD5 (RFC 1994; other CHAP
+// algorithms are answered with a request for MD5, other protocols with one
+// for PAP), protocol and address-field compression (accepted for what we
+// receive; we always send the full fields). Other options are rejected, as
+// are IPCP's header compression and old address pair.
 //
 // How it ends (`end()`): the peer's terminate request, our own Close(), a
 // peer that never answers, failed authentication, IPCP refused or its
@@ -40,6 +41,7 @@ inline constexpr std::uint16_t kProtocolIpcp = 0x8021;
 inline constexpr std::uint16_t kProtocolLcp = 0xC021;
 inline constexpr std::uint16_t kProtocolPap = 0xC023;
 inline constexpr std::uint16_t kProtocolChap = 0xC223;
+inline constexpr std::uint8_t kChapMd5 = 5;
 
 struct PppConfig {
   bool network = false;          // the network's end: gives the addresses
@@ -49,10 +51,11 @@ struct PppConfig {
   std::uint32_t peerAddress = 0;
   std::uint32_t primaryDns = 0;
   std::uint32_t secondaryDns = 0;
-  // The network's end: PAP required, and the accepted name and password
-  // (both empty: any).
+  // The network's end: PAP or CHAP required, and the accepted name and
+  // password (both empty: any).
   bool requirePap = false;
-  // The dialling end: what PAP sends when the network asks.
+  bool requireChap = false;
+  // The dialling end: what PAP or CHAP sends when the network asks.
   std::string user;
   std::string password;
   std::uint16_t mru = 1500;
@@ -131,6 +134,11 @@ class PppEndpoint {
   void OnFrame(std::uint16_t protocol, std::string_view information);
   void OnControl(Automaton& a, std::uint8_t code, std::uint8_t id, std::string_view data);
   void OnPap(std::uint8_t code, std::uint8_t id, std::string_view data);
+  void OnChap(std::uint8_t code, std::uint8_t id, std::string_view data);
+  void SendChapChallenge();
+  // The network's end: the peer's credentials checked.
+  void Authenticated(bool good, std::string_view user);
+  [[nodiscard]] bool NetworkAuthenticates() const noexcept { return config_.requirePap || config_.requireChap; }
   [[nodiscard]] std::vector<Option> OwnOptions(const Automaton& a) const;
   void SendRequest(Automaton& a);
   void AnswerRequest(Automaton& a, std::uint8_t id, const std::vector<Option>& options);
@@ -157,6 +165,8 @@ class PppEndpoint {
   std::uint16_t peerMru_ = 1500;
   std::uint16_t ourMru_ = 1500;
   bool peerWantsPap_ = false;
+  bool peerWantsChap_ = false;
+  std::string chapChallenge_;  // the network's end: the challenge sent
   bool papDone_ = false;
   std::uint8_t papId_ = 0;
   int papSends_ = 0;

@@ -18,8 +18,8 @@
 // 14 authenticated, 8192 connected; an error ends the dial and is posted
 // with the state it happened in.
 //
-// After CONNECT the line speaks PPP (PppEndpoint.h): LCP, PAP with the
-// dial parameters' user name and password when the network asks (5 when
+// After CONNECT the line speaks PPP (PppEndpoint.h): LCP, PAP or CHAP (MD5)
+// with the dial parameters' user name and password when the network asks (5 when
 // authentication starts or is not needed, 14 once done), IPCP for the
 // link's addresses; 8192 once IPCP is open. A peer that never agrees ends
 // the dial with 718, refused authentication with 691, no address or IP

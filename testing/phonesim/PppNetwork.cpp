@@ -35,6 +35,7 @@ void PppNetwork::CallStarted(Send send) {
   config.primaryDns = settings_.primaryDns;
   config.secondaryDns = settings_.secondaryDns;
   config.requirePap = settings_.requirePap;
+  config.requireChap = settings_.requireChap;
   config.user = settings_.user;
   config.password = settings_.password;
   config.restartMs = settings_.restartMs;

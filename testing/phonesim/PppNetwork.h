@@ -1,6 +1,6 @@
 #pragma once
 // The mobile network's end of a packet-data call: PPP as a phone speaks it
-// after "ATD*99#" and CONNECT (LCP, PAP when asked for, IPCP giving the
+// after "ATD*99#" and CONNECT (LCP, PAP or CHAP when asked for, IPCP giving the
 // dialling end its address and name servers), then IP packets.
 //
 // Without an interface the packets the host sends are kept for the test
@@ -37,7 +37,8 @@ struct PppNetworkSettings {
   std::uint32_t primaryDns = 0x0A400035;      // 10.64.0.53
   std::uint32_t secondaryDns = 0;
   bool requirePap = false;
-  std::string user;      // PAP: the accepted name and password (both empty: any)
+  bool requireChap = false;  // CHAP with MD5
+  std::string user;      // the accepted name and password (both empty: any)
   std::string password;
   bool speaksPpp = true;
   std::uint32_t restartMs = 3000;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <sstream>
 
+#include "platform/ras/Md5.h"
 #include "platform/ras/PppEndpoint.h"
 #include "platform/ras/PppFraming.h"
 #include "testing/OracleProcess.h"
@@ -16,6 +17,8 @@
 
 namespace plat::ras::ppp {
 namespace {
+
+using plat::ras::Md5;
 
 using std::string_literals::operator""s;
 
@@ -278,28 +281,67 @@ TEST(PppEndpoint, TwoEndsAgreeOnAddressesAndCarryPackets) {
   EXPECT_EQ(answers[1].substr(4), "8057");
 }
 
-TEST(PppEndpoint, PapIsSentWhenTheNetworkAsksAndItsAnswerDecides) {
+TEST(PppEndpoint, PapOrChapIsAnsweredWhenTheNetworkAsksAndItsAnswerDecides) {
   struct Case {
+    const char* name;
+    bool chap;
     const char* password;
-    PppPhase phase;
     PppEnd end;
-  } const cases[] = {{"secret", PppPhase::Opened, PppEnd::None}, {"wrong", PppPhase::Ended, PppEnd::AuthFailed}};
+  } const cases[] = {
+      {"PAP, right password", false, "secret", PppEnd::None},
+      {"PAP, wrong password", false, "wrong", PppEnd::AuthFailed},
+      {"CHAP, right password", true, "secret", PppEnd::None},
+      {"CHAP, wrong password", true, "wrong", PppEnd::AuthFailed},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.password);
+    SCOPED_TRACE(c.name);
     PppConfig client;
     client.user = "web";
     client.password = c.password;
     PppConfig network = NetworkConfig();
-    network.requirePap = true;
+    network.requirePap = !c.chap;
+    network.requireChap = c.chap;
     network.user = "web";
     network.password = "secret";
     PppPair pair(client, network);
     pair.Pump();
-    EXPECT_EQ(pair.client_.phase(), c.phase);
+    EXPECT_EQ(pair.client_.phase(), c.end == PppEnd::None ? PppPhase::Opened : PppPhase::Ended);
     EXPECT_EQ(pair.client_.end(), c.end);
     EXPECT_EQ(pair.network_.end(), c.end);
-    if (c.end == PppEnd::None) EXPECT_EQ(pair.network_.authenticatedUser(), "web");
+    if (c.end == PppEnd::None) {
+      EXPECT_EQ(pair.network_.authenticatedUser(), "web");
+    }
   }
+}
+
+TEST(PppChap, TheMd5DigestMatchesTheStandardsVectorsAndPython) {
+  const std::pair<std::string, std::string> vectors[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const auto& [text, digest] : vectors) {
+    const auto d = Md5(text);
+    EXPECT_EQ(Hex(std::string_view(reinterpret_cast<const char*>(d.data()), d.size())), digest) << text;
+  }
+  // Lengths around the 64-byte block and its padding, against hashlib.
+  nuvtest::TempDir dir("md5");
+  std::string expected;
+  for (const std::size_t n : {55u, 56u, 63u, 64u, 65u, 1000u}) {
+    std::string data;
+    for (std::size_t i = 0; i < n; ++i) data.push_back(static_cast<char>(i * 31 + 7));
+    const auto d = Md5(data);
+    expected += Hex(std::string_view(reinterpret_cast<const char*>(d.data()), d.size())) + "\n";
+  }
+  const nuvtest::OracleRun run = nuvtest::RunOracle(
+      {"/usr/bin/python3", "-c",
+       "import hashlib\nfor n in (55, 56, 63, 64, 65, 1000):\n"
+       "    print(hashlib.md5(bytes((i * 31 + 7) & 255 for i in range(n))).hexdigest())\n"},
+      dir.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, expected);
 }
 
 TEST(PppEndpoint, ASilentPeerIsAskedAgainUntilTheRetriesRunOut) {
@@ -394,22 +436,28 @@ TEST(PppEndpoint, MalformedPacketsAreDroppedWithoutHarm) {
   EXPECT_EQ(end.phase(), PppPhase::Establish);
 }
 
-TEST(PppEndpoint, UnknownOptionsAreRejectedAndChapIsAnsweredWithPap) {
+TEST(PppEndpoint, UnknownOptionsAreRejectedAndOtherAuthenticationIsAnsweredWithOurs) {
   std::vector<std::string> sent;
   PppEndpoint end(PppConfig{}, [&](std::string b) { sent.push_back(std::move(b)); }, nullptr);
   end.Start(0);
   sent.clear();
-  // The peer asks for CHAP with MD5 and a callback (option 13).
-  end.Receive(EncodeFrame(kProtocolLcp, "\x01\x05\x00\x0C\x03\x05\xC2\x23\x05\x0D\x03\x06"s, 0), 0);
+  // The peer asks for MS-CHAP and a callback (option 13).
+  end.Receive(EncodeFrame(kProtocolLcp, "\x01\x05\x00\x0C\x03\x05\xC2\x23\x80\x0D\x03\x06"s, 0), 0);
   FrameDecoder decoder;
   std::vector<std::string> answers;
   for (const std::string& bytes : sent) decoder.Feed(bytes, [&](std::uint16_t, std::string_view info) { answers.push_back(Hex(info)); });
   EXPECT_EQ(answers, std::vector<std::string>{"0405000" "70d0306"}) << "the callback rejected first";
   sent.clear();
   answers.clear();
-  end.Receive(EncodeFrame(kProtocolLcp, "\x01\x06\x00\x09\x03\x05\xC2\x23\x05"s, 0), 0);
+  end.Receive(EncodeFrame(kProtocolLcp, "\x01\x06\x00\x09\x03\x05\xC2\x23\x80"s, 0), 0);
   for (const std::string& bytes : sent) decoder.Feed(bytes, [&](std::uint16_t, std::string_view info) { answers.push_back(Hex(info)); });
-  EXPECT_EQ(answers, std::vector<std::string>{"0306000803" "04c023"}) << "PAP asked for instead of CHAP";
+  EXPECT_EQ(answers, std::vector<std::string>{"030600090305c22305"}) << "CHAP with MD5 asked for instead";
+  sent.clear();
+  answers.clear();
+  // An authentication protocol we do not know at all: PAP asked for.
+  end.Receive(EncodeFrame(kProtocolLcp, "\x01\x07\x00\x08\x03\x04\xC0\x27"s, 0), 0);
+  for (const std::string& bytes : sent) decoder.Feed(bytes, [&](std::uint16_t, std::string_view info) { answers.push_back(Hex(info)); });
+  EXPECT_EQ(answers, std::vector<std::string>{"0307000803" "04c023"});
 }
 
 }  // namespace

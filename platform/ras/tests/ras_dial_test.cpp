@@ -218,10 +218,17 @@ TEST_F(RasDialTest, PppThatFailsEndsTheDialWithItsError) {
   nuvtest::PppNetworkSettings accepting;
   accepting.requirePap = true;
   accepting.password = "secret";
+  nuvtest::PppNetworkSettings challenging = accepting;
+  challenging.requirePap = false;
+  challenging.requireChap = true;
+  nuvtest::PppNetworkSettings challengingOther = challenging;
+  challengingOther.password = "other";
   const Case cases[] = {
       {"a phone that never speaks PPP", silent, {RASCS_AllDevicesConnected, raserr::PppTimeout}},
       {"a password the network refuses", refusing, {RASCS_Authenticate, raserr::AuthenticationFailure}},
       {"the password the network wants", accepting, {RASCS_Connected, 0}},
+      {"CHAP with the password the network wants", challenging, {RASCS_Connected, 0}},
+      {"CHAP with another password", challengingOther, {RASCS_Authenticate, raserr::AuthenticationFailure}},
   };
   SetDialTimings(DialTimings{.answerMs = 1000, .connectMs = 3000, .hangUpLingerMs = 0, .pppRestartMs = 100});
   ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
@@ -418,7 +425,9 @@ TEST_F(RasDialTest, ThePhoneBookRefusesWhatWouldChangeTheDial) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SetEntry(c.name, MakeRasEntry(c.number), kEntrySizeXp), c.result);
-    if (c.result != 0) EXPECT_FALSE(ReadEntry(c.name).has_value()) << "nothing half-written";
+    if (c.result != 0) {
+      EXPECT_FALSE(ReadEntry(c.name).has_value()) << "nothing half-written";
+    }
   }
   EXPECT_EQ(ValidateEntryName("good"), raserr::AlreadyExists) << "names compare without case";
   EXPECT_EQ(ValidateEntryName("Free"), 0u);

@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   network.peerAddress = 0x0A400002;
   network.primaryDns = 0x0A400035;
   network.requirePap = (data[0] & 0x40) != 0;
+  network.requireChap = (data[0] & 0x80) != 0;
   ppp::PppEndpoint client(ppp::PppConfig{}, CheckSent, [](std::string_view) {});
   ppp::PppEndpoint server(network, CheckSent, [](std::string_view) {});
   client.Start(0);
