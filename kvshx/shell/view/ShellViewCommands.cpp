@@ -342,7 +342,8 @@ void CShellView::Change_Current_Language(std::uint16_t language) {
   // The tree's names change with the language: the host reads the
   // namespace again under the root and the view opens the first phone.
   RefreshShellTree(kMobileTreeReset);
-  RefreshList();
+  SetColumnTitles();
+  FillList(false);
   if (m_hWnd) (void)plat::PostMessage(m_hWnd, WM_SV_SELECT_TREE_CHILD, 0, 0);
 }
 

@@ -458,6 +458,43 @@ TEST_F(ViewCommandsTest, TheContextMenuTheEditMenuAndTheColumns) {
   EXPECT_EQ(settings.m_nColumnWidths[0], 20);
 }
 
+TEST_F(ViewCommandsTest, ALanguageChangeShowsTheSecondBundlesTexts) {
+  std::filesystem::create_directories(LanguageFolder());
+  {
+    std::ofstream out(LanguageFolder() / "shx_1033.Dll", std::ios::binary);
+    out << "SHXLANG 1\nversion 2.1.0.7 2.1.0.7\n"
+        << "3502 \"My Pictures\"\n3503 \"My Sounds\"\n3505 \"My Videos\"\n5260 \"Name\"\n5261 \"Type\"\n"
+        << "5262 \"Phone\"\n5263 \"Folder\"\n3305 \"Copy\\tCtrl+C\"\n3306 \"Paste\\tCtrl+V\"\n";
+  }
+  CShellView* view = Open(PhoneList(u"Mon M09"), 800, 600);
+  ASSERT_NE(view, nullptr);
+  const auto names = [&] {
+    std::vector<std::string> shown;
+    const int count = int(plat::SendMessage(view->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row)
+      if (const plat::LPCITEMIDLIST list = view->RowList(row))
+        shown.push_back(plat::WideToUtf8(kvshx::CPidlMgr::GetName(kvshx::CPidlMgr::GetLastItem(list))));
+    return shown;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"Mes Images", "Mes Sons", "Mes Vidéos"}));
+  view->Change_Current_Language(1033);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(names(), (std::vector<std::string>{"My Pictures", "My Sounds", "My Videos"}));
+  EXPECT_EQ(plat::WideToUtf8(context_->LoadString(kvshx::kTextCopy)), "Copy\tCtrl+C");
+  const plat::WindowHandle header{std::uint64_t(plat::SendMessage(view->ListWindow(), kvshx::LVM_GETHEADER, 0, 0))};
+  char16_t title[64] = {};
+  kvshx::HDITEMW column;
+  column.mask = kvshx::HDI_TEXT;
+  column.pszText = title;
+  column.cchTextMax = 64;
+  ASSERT_NE(plat::SendMessage(header, kvshx::HDM_GETITEMW, 0, reinterpret_cast<plat::LParam>(&column)), 0);
+  EXPECT_EQ(plat::WideToUtf8(title), "Name");
+  Screenshot(view->GetViewWindow(), "view_language_en");
+  // Back to the extension's own texts.
+  view->Change_Current_Language(1036);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Mes Images", "Mes Sons", "Mes Vidéos"}));
+}
+
 // --- objects leaving and files entering ------------------------------------------------
 
 class ViewTransferTest : public ViewCommandsTest {
