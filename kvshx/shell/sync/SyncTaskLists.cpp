@@ -255,10 +255,17 @@ void CSyncListPage::RedrawRow(int row) {
                                        Qt::AlignVCenter);
   }
   if (context != nullptr) {
-    item->setIcon(0, TaskIcon(context->SmallIcons(), StateIconOf(record.nState)));
+    item->setIcon(0, Icon(context->SmallIcons(), StateIconOf(record.nState)));
     const std::u16string_view name = NSFieldText(record.szName);
-    item->setIcon(1, TaskIcon(context->SmallIcons(), record.nKind == kTaskKindNothing ? 0 : TaskIconOf(name)));
+    item->setIcon(1, Icon(context->SmallIcons(), record.nKind == kTaskKindNothing ? 0 : TaskIconOf(name)));
   }
+}
+
+// The icons are made once a page: a row is redrawn at every step of its transfer.
+const QIcon& CSyncListPage::Icon(const plat::BitmapList& list, int index) {
+  auto found = m_Icons.find(index);
+  if (found == m_Icons.end()) found = m_Icons.emplace(index, TaskIcon(list, index)).first;
+  return found->second;
 }
 
 void CSyncListPage::RedrawAll() {
@@ -322,7 +329,7 @@ std::vector<CSyncListPage::Column> CSyncTasksPage::Columns() const {
 }
 
 void CSyncTasksPage::SetTransfer(int row, std::uint32_t kilobytes, std::uint32_t totalKilobytes) {
-  m_nTransferRow = row;
+  m_pTransferRecord = Record(row);
   m_nTransferKb = kilobytes;
   m_nTransferTotalKb = totalKilobytes;
   RedrawRow(row);
@@ -336,8 +343,7 @@ std::u16string CSyncTasksPage::CellText(const SyncTaskRecord& record, int column
       return std::u16string(NSFieldText(record.szName));
     case 3: {
       if (record.nState == 0 || record.nKind == kTaskKindNothing) return {};
-      const int row = FindRow(NSFieldText(record.szObjectId));
-      if (record.nFinished == kTaskRunning && row == m_nTransferRow && m_nTransferTotalKb > 0) {
+      if (record.nFinished == kTaskRunning && &record == m_pTransferRecord && m_nTransferTotalKb > 0) {
         return plat::FormatWide(TaskString(4035), std::min(m_nTransferKb, m_nTransferTotalKb), m_nTransferTotalKb);
       }
       if (record.nFinished == kTaskRunning) return {};

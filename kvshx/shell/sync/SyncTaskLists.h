@@ -7,8 +7,10 @@
 // Each row carries a SyncTaskRecord the page owns. The pages are modeless
 // dialogs of their templates embedded in the dialog's tab control; they
 // live on the user-interface thread, as the dialog does.
+#include <QIcon>
 #include <array>
 #include <cstddef>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +18,10 @@
 #include <vector>
 
 #include "kvshx/shell/window/NSWindow.h"
+
+namespace plat {
+class BitmapList;
+}
 
 class QProgressBar;
 class QTreeWidget;
@@ -116,6 +122,7 @@ class CSyncListPage : public CNSWindow {
   void InitList();
   void DeleteRows();
   void TakeProgressBack();
+  const QIcon& Icon(const plat::BitmapList& list, int index);
 
   std::uint16_t m_nTemplate;
   int m_nListId;
@@ -126,6 +133,7 @@ class CSyncListPage : public CNSWindow {
   int m_nSortColumn = -1;
   bool m_bSortAscending = true;
   std::vector<std::unique_ptr<SyncTaskRecord>> m_Records;
+  std::map<int, QIcon> m_Icons;
 };
 
 class CSyncTasksPage : public CSyncListPage {
@@ -141,7 +149,7 @@ class CSyncTasksPage : public CSyncListPage {
   [[nodiscard]] int Compare(const SyncTaskRecord& a, const SyncTaskRecord& b, int column) const override;
 
  private:
-  int m_nTransferRow = -1;
+  const SyncTaskRecord* m_pTransferRecord = nullptr;
   std::uint32_t m_nTransferKb = 0, m_nTransferTotalKb = 0;
 };
 

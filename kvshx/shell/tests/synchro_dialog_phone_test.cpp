@@ -28,6 +28,7 @@
 #include "kvshx/shell/KvsCommLibrary.h"
 #include "kvshx/shell/Module.h"
 #include "kvshx/shell/sync/SynchroDlg.h"
+#include "kvshx/shell/tests/PumpUntil.h"
 #include "kvshx/shell/tests/ShellStackFakes.h"
 #include "platform/clock/Clock.h"
 #include "platform/com/InprocServer.h"
@@ -40,6 +41,8 @@
 #include "testing/uidriver/UiDriver.h"
 
 namespace {
+
+using kvshxtest::PumpUntil;
 
 constexpr const char* kSyncPhoneImei = "351234567890123";
 constexpr int kSyncPictures = 5;
@@ -98,16 +101,6 @@ class SynchroDialogPhoneTest : public kvcommltest::TransportFixture {
     for (const kvshx::DetectedPhoneRow& row : m_Context->GetDeviceUpdater()->DetectedPhones())
       if (row.isAdded) return true;
     return false;
-  }
-  // Pumps the user-interface thread until `done`; bounded so that a broken test cannot hang.
-  static bool PumpUntil(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (std::chrono::steady_clock::now() < giveUp) {
-      if (done()) return true;
-      plat::ui::PumpWaitingMessages();
-      plat::Sleep(2);  // a platform wait: virtual time goes on meanwhile
-    }
-    return done();
   }
   kvshx::CSynchroDlg* Dialog() const { return m_Context->GetSynchroDlg(); }
   bool Finished() const { return Dialog() != nullptr && Dialog()->IsFinished(); }

@@ -21,6 +21,7 @@
 #include "cache/kvsyncl/SyncCodes.h"
 #include "kvshx/shell/sync/SynchroDlg.h"
 #include "kvshx/shell/tests/DetectionFixture.h"
+#include "kvshx/shell/tests/PumpUntil.h"
 #include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
@@ -29,6 +30,8 @@
 #include "testing/uidriver/UiDriver.h"
 
 namespace {
+
+using kvshxtest::PumpUntil;
 
 using namespace kvcache;
 
@@ -158,15 +161,6 @@ class SynchroDialogTest : public kvshxtest::DetectionFixture {
     m_Clock.reset();
   }
 
-  static bool PumpUntil(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (std::chrono::steady_clock::now() < giveUp) {
-      if (done()) return true;
-      plat::ui::PumpWaitingMessages();
-      plat::Sleep(2);
-    }
-    return done();
-  }
   kvshx::CSynchroDlg* Dialog() const { return context_->GetSynchroDlg(); }
 
   // Starts the pictures' synchronisation and waits for the dialog.
