@@ -650,3 +650,93 @@ TEST_F(ExplorerDisplayTest, APhoneDetectedIsOfferedInTheNewPhoneDialogAndAdded) 
 }
 
 }  // namespace
+
+#include "kvshx/shell/view/ListViewFace.h"
+#include "platform/serial/ComPortMap.h"
+#include "platform/text/Unicode.h"
+#include "testing/phonesim/PhonePty.h"
+#include "testing/phonesim/PhoneScenario.h"
+
+namespace {
+
+// The host with the extension's views on the phone simulator (behind a pty
+// as a COM port, the media scenario) and its objects in the cache as a
+// synchronisation leaves them: the root lists the phone with its state,
+// the phone its folders, the pictures folder its objects with their cells;
+// screenshots of the three.
+class ExplorerPhoneViewTest : public ExplorerHostTest {
+ protected:
+  static plat::WindowHandle ListOf(plat::IShellView* view) {
+    plat::WindowHandle window;
+    if (view == nullptr || plat::Failed(view->GetWindow(&window))) return {};
+    for (plat::WindowHandle child : plat::GetChildWindows(window))
+      if (plat::GetClassName(child) == kvshx::kListViewClass) return child;
+    return {};
+  }
+  static std::vector<std::string> Row(plat::WindowHandle list, int row, int columns) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < columns; ++column) {
+      std::u16string text(260, u'\0');
+      kvshx::LVITEMW item;
+      item.iSubItem = column;
+      item.pszText = text.data();
+      item.cchTextMax = 260;
+      text.resize(std::size_t(plat::SendMessage(list, kvshx::LVM_GETITEMTEXTW, plat::WParam(row),
+                                                reinterpret_cast<plat::LParam>(&item))));
+      cells.push_back(plat::WideToUtf8(text));
+    }
+    return cells;
+  }
+};
+
+TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
+  std::string error;
+  std::optional<nuvtest::PhoneScenario> scenario =
+      nuvtest::PhoneScenario::Load(std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone", &error);
+  ASSERT_TRUE(scenario) << error;
+  nuvtest::PhoneSim phone(scenario->state, scenario->settings);
+  nuvtest::PhonePty line(phone);
+  // The pty as a serial port of the machine (its COM number and the system's port list).
+  std::uint16_t number = 0;
+  ASSERT_EQ(plat::ComPortMap().AddDevice(line.slavePath(), &number), plat::err::Success);
+  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia" / "";
+  std::filesystem::create_directories(cache);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()},
+        std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, cache.string(), "354321098765432", "Mon MX-301", "1:Plage.gif",
+                                 "1:Anniversaire.png", "1:Coucher de soleil.jpg", "2:Sonnerie.wav"}}) {
+    const nuvtest::OracleRun run = nuvtest::RunOracle(args, sources_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  StartHost(true);
+  Open({"Dravinsel Multimedia"});
+  plat::WindowHandle list = ListOf(window_->ActiveView());
+  ASSERT_TRUE(bool(list));
+  // The phone's row with its state as the detection has it at that moment.
+  const std::vector<std::string> phoneRow = Row(list, 0, 3);
+  EXPECT_EQ(phoneRow[0], "Mon MX-301");
+  EXPECT_EQ(phoneRow[1], "Mobile");
+  EXPECT_TRUE(phoneRow[2] == "Le mobile est connecté et en service." ||
+              phoneRow[2] == "Le mobile est déconnecté ou hors service.")
+      << phoneRow[2];
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_list_root")));
+  Open({"Dravinsel Multimedia", "Mon MX-301"});
+  list = ListOf(window_->ActiveView());
+  ASSERT_TRUE(bool(list));
+  ASSERT_EQ(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(Row(list, 0, 2), (std::vector<std::string>{"Mes Images", "Dossier"}));
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_list_phone")));
+  Open({"Dravinsel Multimedia", "Mon MX-301", "Mes Images"});
+  list = ListOf(window_->ActiveView());
+  ASSERT_TRUE(bool(list));
+  ASSERT_EQ(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0), 3);
+  const std::vector<std::string> first = Row(list, 0, 5);
+  EXPECT_EQ(first[0], "Anniversaire.png");
+  EXPECT_TRUE(first[3].starts_with("A Synchroniser:")) << first[3];
+  EXPECT_TRUE(first[4].starts_with("Nouveau:")) << first[4];
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_list_pictures")));
+  StopHost();
+}
+
+}  // namespace
