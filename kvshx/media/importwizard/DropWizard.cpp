@@ -293,7 +293,9 @@ void CDropWizard::ClassifyItem(CImportItem& item, CImportRow& row, bool& mustCon
     checked = true;
   }
 
-  item.m_nMaxTitleLength = m_pCaps->DriverValue();
+  // A phone record without a title limit (0) keeps the default one: a limit
+  // of nothing would leave every file without a name.
+  item.m_nMaxTitleLength = m_pCaps->DriverValue() > 0 ? m_pCaps->DriverValue() : 30;
   if (item.m_nMaxTitleLength >= 0 && item.m_szTitle.size() > std::size_t(item.m_nMaxTitleLength))
     item.m_szTitle.resize(std::size_t(item.m_nMaxTitleLength));
 

@@ -96,10 +96,14 @@ void CDropWizard::OnPictureModified() {
 
 void CDropWizard::GetNewFileNames(int index, std::u16string& baseName, std::size_t baseBytes,
                                   std::u16string& sourcePath, std::size_t pathBytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%03X-%X", unsigned(++m_nKeyCounter), unsigned(std::time(nullptr)));
-  baseName = plat::Utf8ToWide(text).substr(0, baseBytes / 2 > 0 ? baseBytes / 2 - 1 : 0);
   const CImportItem* item = ItemAt(index);
+  // A key no file of the folder has yet (the pass and the drop target number theirs in the same second).
+  const std::u16string key = item != nullptr ? MakeNewKey(item->m_szFolder, item->m_szExtension) : [this] {
+    char text[32];
+    std::snprintf(text, sizeof text, "%03X-%X", unsigned(++m_nKeyCounter), unsigned(std::time(nullptr)));
+    return plat::Utf8ToWide(text);
+  }();
+  baseName = key.substr(0, baseBytes / 2 > 0 ? baseBytes / 2 - 1 : 0);
   sourcePath = item != nullptr ? item->m_szFolder.substr(0, pathBytes / 2 > 0 ? pathBytes / 2 - 1 : 0) : u"";
 }
 

@@ -459,6 +459,19 @@ TEST_F(ImportWizardTest, NewKeysNeverNameFilesTheFolderAlreadyHolds) {
   EXPECT_EQ(wizard.MakeNewKey(folder, u".WAV").substr(0, 4), u"004-");
 }
 
+TEST_F(ImportWizardTest, APhoneRecordWithoutATitleLimitKeepsThirtyCharactersOfEachName) {
+  auto record = importtest::PhoneRecord();
+  record->ModelValue = 0;
+  UsePhone(*record);
+  const std::filesystem::path photo = dir_ / "Coucher de soleil sur la plage de Biarritz.jpg";
+  MakePicture(photo, 64, 48);
+  AddFile(photo);
+  kvshx::CDropWizard& wizard = Classify();
+  EXPECT_EQ(list_[0]->m_nMaxTitleLength, 30);
+  EXPECT_EQ(list_[0]->m_szTitle, u"Coucher de soleil sur la plage");
+  EXPECT_EQ(wizard.Rows().at(0).file, u"Coucher de soleil sur la plage.jpg");
+}
+
 TEST(PictureFit, ReducesInProportionUntilBothSidesFit) {
   struct Case {
     kvshx::CResolution picture, limit, fitted;

@@ -339,4 +339,86 @@ TEST_F(ImportWizardWindowTest, TheEncodingDialogOfAVideoWithoutAVideoEncoderSays
   EXPECT_EQ(result, 0);
 }
 
+TEST_F(ImportWizardWindowTest, TheHostOperationsWorkOnTheShownCopyAndItsItem) {
+  AddFile(TextFile("notes.txt"));
+  AddFile(Picture("beach.jpg", 320, 240));
+  ASSERT_TRUE(Open());
+  ui_.Click(kvshx::IDC_DW_MODIFY);
+  ui_.Pump();
+  (void)plat::DispatchPendingMessages();
+  ASSERT_EQ(wizard_->ShownIndex(), 0);
+  kvshx::CNSViewBase& host = *wizard_;
+  EXPECT_EQ(host.m_nKind, kvshx::CNSViewBase::kImportWizard);
+  kvshx::CImportItem& item = *list_[1];
+  const kvshx::CImportItem& copy = *wizard_->EditList().at(0);
+  EXPECT_EQ(copy.m_nSourceIndex, 1);
+
+  std::u16string key, folder;
+  host.GetNewFileNames(-1, key, 64, folder, 520);
+  EXPECT_EQ(key.size(), 12u);
+  EXPECT_EQ(key[3], u'-');
+  EXPECT_EQ(folder, item.m_szFolder);
+  host.UpdateItemFiles(key.c_str(), (u"W" + key + u".JPG").c_str(), (u"O" + key + u".JPG").c_str(), 1234, u".JPG",
+                       2.0f, 1, 2, 3, 4, 5, 6);
+  for (const kvshx::CImportItem* target : {static_cast<const kvshx::CImportItem*>(&item), &copy}) {
+    EXPECT_EQ(target->m_szKey, key);
+    EXPECT_EQ(target->m_szWorkName, u"W" + key + u".JPG");
+    EXPECT_EQ(target->m_nFileSize, 1234);
+    EXPECT_FLOAT_EQ(target->m_fZoom, 2.0f);
+    EXPECT_EQ(target->m_PictureValues[5], 6);
+    EXPECT_EQ(target->m_bEdited, 1);
+    EXPECT_EQ(target->m_bPrepared, 1);
+  }
+  EXPECT_EQ(host.IsItemStored(), 1);
+  host.OnPictureModified();
+  EXPECT_EQ(host.IsItemStored(), 0);
+  host.SetSelection(10, 20, 30);
+  EXPECT_EQ(host.GetSelectionStart(), 10);
+  EXPECT_EQ(host.GetSelectionEnd(), 20);
+  EXPECT_EQ(item.m_llLength, 30);
+  EXPECT_EQ(item.m_bMustConvert, 1);
+  EXPECT_EQ(host.IsItemPending(), 1);
+  const int max = host.GetMaxFileSize();
+  EXPECT_EQ(max, item.m_nMaxSize);
+  EXPECT_EQ(host.IsValidItemNumber(0), 0);
+  EXPECT_EQ(host.IsValidItemNumber(1), 1);
+  EXPECT_EQ(host.IsValidItemNumber(max), 1);
+  EXPECT_EQ(host.IsValidItemNumber(max + 1), 0);
+  std::u16string phone;
+  host.GetCurrentMobileName(phone, 520);
+  EXPECT_EQ(phone, importtest::kPhone);
+  std::u16string name;
+  host.GetItemName(name);
+  EXPECT_EQ(name, u"beach.JPG");
+  EXPECT_EQ(host.GetViewWindow(), host.GetViewWindow());
+  EXPECT_TRUE(host.GetViewWindow());
+
+  // The hidden combo boxes: a reset disables, an added line enables.
+  host.ResetAudioCombo();
+  EXPECT_EQ(host.AudioComboGetCount(), 0);
+  EXPECT_FALSE(ui_.IsEnabled(kvshx::IDC_DW_AUDIO_ENCODER));
+  host.AudioComboAddString(u"PCM", 8);
+  host.AudioComboAddString(u"ADPCM MARVO", 16);
+  EXPECT_TRUE(ui_.IsEnabled(kvshx::IDC_DW_AUDIO_ENCODER));
+  EXPECT_EQ(host.AudioComboFindExact(u"adpcm marvo"), 1);
+  EXPECT_EQ(host.AudioComboGetItemData(1), 16);
+  EXPECT_EQ(host.AudioComboGetItemData(7), -1);
+  host.AudioComboSetSelection(1);
+  EXPECT_EQ(host.AudioComboGetSelection(), 1);
+  std::u16string line;
+  host.AudioComboGetText(0, line);
+  EXPECT_EQ(line, u"PCM");
+  EXPECT_FALSE(ui_.IsVisible(kvshx::IDC_DW_AUDIO_ENCODER));
+
+  host.SetItemAdded(0);
+  EXPECT_EQ(item.m_bAccepted, 0);
+  EXPECT_EQ(host.IsItemExcluded(), 1);
+  host.SetItemAdded(1);
+  host.OnItemNotStored();
+  EXPECT_EQ(item.m_bAccepted, 0);
+  EXPECT_EQ(item.m_bPrepared, 0);
+  EXPECT_EQ(copy.m_bPrepared, 1);
+  EXPECT_EQ(host.IsItemStored(), 1);  // a copy no longer accepted needs nothing more
+}
+
 }  // namespace

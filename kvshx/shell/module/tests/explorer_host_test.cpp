@@ -259,6 +259,14 @@ TEST_F(ExplorerHostTest, FilesDroppedByAnotherProgramBecomeCopiesInTheCache) {
   EXPECT_EQ(made[0][0], 'O');
   EXPECT_EQ(made[1][0], 'W');
   EXPECT_EQ(made[0].substr(1), made[1].substr(1));
+  // The extension's own wizard (template 525) is up on the dropped file; Annuler ends it.
+  plat::ui::Dialog* wizard = ui_.ActiveDialog();
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_EQ(wizard->templateId(), 525u);
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*wizard->widget(), HostShot("explorer_drop_wizard")));
+  ui_.Click(2);
+  for (int round = 0; round < 20; ++round) ui_.Pump();
+  EXPECT_EQ(ui_.ActiveDialog(), nullptr);
 }
 
 }  // namespace
