@@ -915,6 +915,42 @@ TEST_F(PicturePaneWindowTest, ThePanePaintsItsCanvasAndABlackPreviewForAPictureH
   EXPECT_FALSE(plat::IsWindowVisible(pane_->GetControlWindow(CPictures::kMessageText))) << "no longer held";
 }
 
+// The phone-screen preview the view puts in its side panel shows the crop
+// as the phone's screen would, black while the picture is held elsewhere.
+TEST_F(PicturePaneWindowTest, ThePhoneScreenPreviewShowsTheCropAndGoesBlackForAPictureHeldElsewhere) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  pane_ = MakePane(host_);
+  const plat::WindowHandle panel = plat::CreateWindow("PaneViewProbe");  // the side panel
+  ASSERT_TRUE(plat::MoveWindow(panel, 0, 0, 300, 400, false));
+  (void)plat::ShowWindow(panel, true);
+  pane_->CreatePanelPreview(panel, 12, 40);
+  const plat::WindowHandle preview = pane_->GetPreviewWindow();
+  ASSERT_TRUE(bool(preview));
+  EXPECT_EQ(plat::GetClassName(preview), "Picture_Preview");
+  plat::WindowRect place;
+  ASSERT_TRUE(plat::GetWindowRect(preview, place));
+  EXPECT_EQ(place.left, 12);
+  EXPECT_EQ(place.top, 40);
+  EXPECT_EQ(place.width(), 240) << "the phone's screen";
+  EXPECT_EQ(place.height(), 320);
+  host_.Notify(Select(work, u"OID1", "photo.jpg"));
+  const QImage shown = kvshx::NSRenderWindow(panel);
+  const QRgb middle = shown.pixel(place.left + 120, place.top + 160) & 0xFFFFFF;
+  EXPECT_NE(middle, 0u) << "the crop is drawn";
+  EXPECT_NE(middle, 0xADD8E6u) << "not only the preview's background";
+  EXPECT_TRUE(shown.save(QString::fromStdString(PaneShot("picture_pane_phone_preview").string())));
+  const int holder = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  host_.Notify(Select(work, u"OID1", "photo.jpg", CPictures::kNotifyOpen));
+  ::close(holder);
+  ASSERT_TRUE(pane_->IsOpenElsewhere());
+  const QImage held = kvshx::NSRenderWindow(panel);
+  EXPECT_EQ(held.pixel(place.left + 120, place.top + 160) & 0xFFFFFF, 0u);
+  pane_.reset();
+  EXPECT_FALSE(plat::IsWindow(preview)) << "the preview goes with the pane";
+  plat::DestroyWindow(panel);
+}
+
 // Where the controls stand in the folder view and what they say, and what
 // the wizard's pane leaves out.
 TEST_F(PicturePaneWindowTest, TheControlsStandInTheirRowsAndShowThePicturesState) {
