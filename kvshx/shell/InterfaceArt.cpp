@@ -35,7 +35,7 @@ struct ArtFile {
   int width, height;
 };
 
-constexpr int kPane = 24, kPlayer = 28, kSide = 120, kSideH = 26, kInfo = 60;
+constexpr int kPane = 24, kPlayer = 28, kSide = 48, kSideH = 30, kAbout = 20, kInfo = 60;
 
 // The buttons' files: the four looks in the order normal, pressed, disabled, hover.
 #define NUV_ART_BUTTON(n, p, d, h, art, w, ht) \
@@ -58,7 +58,7 @@ const ArtFile kArtFiles[] = {
     NUV_ART_BUTTON(u"muteonno.png", u"muteondo.png", u"muteondi.png", u"muteonov.png", Art::SoundOff, kPane, kPane),
     NUV_ART_BUTTON(u"btsync.png", u"btsyncdo.png", u"btsyncdi.png", u"btsyncov.png", Art::Sync, kSide, kSideH),
     NUV_ART_BUTTON(u"btmul.png", u"btmuldow.png", u"btmuldis.png", u"btmulove.png", Art::AddFiles, kSide, kSideH),
-    NUV_ART_BUTTON(u"btabouno.png", u"btaboudo.png", u"btaboudi.png", u"btabouov.png", Art::About, kSide, kSideH),
+    NUV_ART_BUTTON(u"btabouno.png", u"btaboudo.png", u"btaboudi.png", u"btabouov.png", Art::About, kAbout, kAbout),
     // The info panel's buttons have three looks: normal, hover, disabled.
     {u"btconnno.png", Art::Connect, Look::Normal, kInfo, kInfo},
     {u"btconnov.png", Art::Connect, Look::Hover, kInfo, kInfo},
@@ -76,7 +76,7 @@ const ArtFile kArtFiles[] = {
     {u"bandhaut.png", Art::TopBand, Look::Normal, 64, 24},
     {u"bandbas.png", Art::BottomBand, Look::Normal, 1280, 56},  // wide: shown at its own width
     {u"speaker.png", Art::Speaker, Look::Normal, 16, 16},
-    {u"teskor.png", Art::SideLogo, Look::Normal, 96, 20},
+    {u"teskor.png", Art::SideLogo, Look::Normal, 56, 20},
     {u"oem.png", Art::PaneLogo, Look::Normal, 56, 20},
     {u"dv_mm.png", Art::InfoLogo, Look::Normal, 200, 60},
     {u"fdvolume.png", Art::VolumeBar, Look::Normal, 100, 6},

@@ -101,12 +101,16 @@ class ScriptedDetectionLibrary : public kvshx::ICommLibrary {
     info->ScreenTop = screenArea[1];
     info->ScreenRight = screenArea[2];
     info->ScreenBottom = screenArea[3];
+    info->FormatCount = std::uint32_t(std::min<std::size_t>(formats.size(), 50));
+    std::copy_n(formats.begin(), info->FormatCount, info->Formats);
     return true;
   }
   // The picture file the model drivers name (in the resource folder); none when empty.
   std::string pictureFile;
   // The screen in that picture: left, top, right, bottom (none by default).
   std::array<std::int32_t, 4> screenArea{};
+  // The model's format records (none by default).
+  std::vector<KvsFormatRecord> formats;
 
   // Phone channels: channel 77, busy (2022) until that tick of the platform
   // clock; reservations and releases noted in `channelLog` when set.

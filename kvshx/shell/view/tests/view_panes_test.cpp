@@ -4,7 +4,14 @@
 // and screenshots of the root, a phone and a category folder.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "cache/kvcachl/ICacheDevice.h"
+#include "cache/kvcachl/ObjectItem.h"
+#include "platform/text/Unicode.h"
+#include <QImage>
 #include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/view/ListViewFace.h"
 #include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/shell/view/Panes.h"
@@ -241,6 +248,55 @@ TEST_F(ViewPanesTest, CategoryFolderScreenshot) {
   const QImage shot = kvshx::NSRenderWindow(view->GetViewWindow());
   EXPECT_EQ(shot.pixel(place.left + kScreenWidth / 2, place.top + kScreenHeight / 2) & 0xFFFFFF, 0u);
   Screenshot(view->GetViewWindow(), "view_pictures");
+}
+
+// The view's selection of a cached picture reaches the picture editor: the
+// picture on its canvas, the crop on the phone's screen in the side panel.
+TEST_F(ViewPanesTest, APictureSelectedInThePicturesFolderShowsInTheEditorAndOnThePhonesScreen) {
+  KvsFormatRecord jpeg{};
+  jpeg.FormatId = 100;
+  jpeg.Category = 1;
+  std::strcpy(jpeg.Extension, ".JPG;.JPEG");
+  jpeg.MaxBytes = 400000;
+  jpeg.MaxWidth = 1280;
+  jpeg.MaxHeight = 1024;
+  jpeg.IsDefault = 1;
+  jpeg.Convertible = 1;
+  phones_.formats = {jpeg};  // the model takes JPEG pictures
+  AddConnectedPhone("Mon M09");
+  kvcache::ICacheDevice* device = nullptr;
+  ASSERT_TRUE(CacheRoot()->GetDeviceByScreenName("Mon M09", device));
+  kvcache::CObjectItem* item = nullptr;
+  ASSERT_TRUE(device->AddObject("OBJ1", "Plage", ".jpg", 1, 1000, 0, item));
+  // The cache keeps the repository's path in the desktop's form.
+  const std::filesystem::path folder = kvshx::ShellPath(plat::Utf8ToWide(item->get_RepositoryFullPath()));
+  const std::filesystem::path work = folder / item->get_WorkFileName();
+  std::filesystem::create_directories(folder);
+  QImage photo(320, 240, QImage::Format_RGB32);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) photo.setPixel(x, y, qRgb(x * 255 / 320, y * 255 / 240, 128));
+  ASSERT_TRUE(photo.save(QString::fromStdString(work.string()), "JPG"));
+  ASSERT_TRUE(device->UpdateConfig());
+
+  CShellView* view = Open(FolderList(u"Mon M09", u"Mes Images"), 800, 600);
+  ASSERT_NE(view, nullptr);
+  auto* pictures = dynamic_cast<kvshx::CPictures*>(view->Pane());
+  ASSERT_NE(pictures, nullptr);
+  kvshx::CViewNotification select;
+  select.m_nCode = 1;
+  select.m_Texts = {plat::Utf8ToWide(work.string()),
+                    plat::Utf8ToWide((folder / item->get_TransferedFileName()).string()),
+                    plat::Utf8ToWide((folder / item->get_TransferedPreviewFileName()).string()),
+                    u"OBJ1", u"Mon M09", u"Plage.jpg"};
+  view->Notify(select);
+  ASSERT_TRUE(pictures->IsPictureShown());
+  EXPECT_EQ(pictures->GetPictureSizeText(), ": 320 x 240 ");
+  const QImage shot = kvshx::NSRenderWindow(view->GetViewWindow());
+  plat::WindowRect screen;
+  ASSERT_TRUE(plat::GetWindowRect(pictures->GetPreviewWindow(), screen));
+  const QRgb onPhone = shot.pixel(screen.left + kScreenWidth / 2, screen.top + kScreenHeight / 2) & 0xFFFFFF;
+  EXPECT_NE(onPhone, 0u) << "the crop on the phone's screen";
+  Screenshot(view->GetViewWindow(), "view_pictures_selected");
 }
 
 }  // namespace
