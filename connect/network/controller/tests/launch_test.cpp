@@ -311,5 +311,25 @@ TEST_F(RealPhoneManagerTest, ItOpensOnTheViewWeAskOnThePhoneOfOurLine) {
   }
 }
 
+TEST_F(RealPhoneManagerTest, TheEmergencyCallDialsOnOurLineAndEnds) {
+  ASSERT_TRUE(std::filesystem::exists(DRAVINSEL_PROGRAM)) << DRAVINSEL_PROGRAM;
+  TraceHostBytes();
+  Controller().RunEmergencyCall();
+  const pid_t pid = StartedChild();
+  ASSERT_GT(pid, 0) << "no phone manager was started";
+  // The phone on the line we handed over is asked for the emergency number.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (HostBytes().find("ATD112;") == std::string::npos && std::chrono::steady_clock::now() < end &&
+         !nuvtest::ProgramEnded(pid)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(HostBytes().find("ATD112;"), std::string::npos) << "a voice call to 112\n" << HostBytes();
+  // The call ends on the network's side (should a call window wait for
+  // it); the program ends by itself, having opened no profile.
+  Phone([](nuvtest::PhoneState& state) { state.calls.clear(); });
+  EXPECT_EQ(nuvtest::WaitForProgramEnd(pid, std::chrono::seconds(90)), 0);
+  EXPECT_FALSE(plat::FindWindow("NUV_DRAVINSEL"));
+}
+
 }  // namespace
 }  // namespace nuvgprs::controllertest
