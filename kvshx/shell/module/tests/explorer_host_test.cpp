@@ -668,10 +668,11 @@ TEST_F(ExplorerDisplayTest, APhoneDetectedIsOfferedInTheNewPhoneDialogAndAdded) 
 namespace {
 
 // The host with the extension's views on the phone simulator (behind a pty
-// as a COM port, the media scenario) and its objects in the cache as a
-// synchronisation leaves them: the root lists the phone with its state,
-// the phone its folders, the pictures folder its objects with their cells;
-// screenshots of the three.
+// as a COM port, the media scenario) and its objects in the cache: the
+// root lists the phone connected once detection found it, the phone its
+// folders, the pictures folder (which asks whether to synchronise the
+// phone never synchronised) its objects with their cells; screenshots of
+// the three.
 class ExplorerPhoneViewTest : public ExplorerHostTest {
  protected:
   static plat::WindowHandle ListOf(plat::IShellView* view) {
@@ -707,6 +708,9 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
   // The pty as a serial port of the machine (its COM number and the system's port list).
   std::uint16_t number = 0;
   ASSERT_EQ(plat::ComPortMap().AddDevice(line.slavePath(), &number), plat::err::Success);
+  // A pty is no kind of port the device library probes unless told to.
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0xFFFFFFFFu),
+            plat::err::Success);
   const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
   const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia" / "";
   std::filesystem::create_directories(cache);
@@ -721,13 +725,17 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
   Open({"Dravinsel Multimedia"});
   plat::WindowHandle list = ListOf(window_->ActiveView());
   ASSERT_TRUE(bool(list));
-  // The phone's row with its state as the detection has it at that moment.
-  const std::vector<std::string> phoneRow = Row(list, 0, 3);
-  EXPECT_EQ(phoneRow[0], "Mon MX-301");
-  EXPECT_EQ(phoneRow[1], "Mobile");
-  EXPECT_TRUE(phoneRow[2] == "Le mobile est connecté et en service." ||
-              phoneRow[2] == "Le mobile est déconnecté ou hors service.")
-      << phoneRow[2];
+  // Detection finds the phone on its line and the view's list is refilled:
+  // the root's row says so (a bounded wait: the device library's threads
+  // run on real time here).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Row(list, 0, 3)[2] != "Le mobile est connecté et en service." && std::chrono::steady_clock::now() < giveUp) {
+    ui_.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    list = ListOf(window_->ActiveView());
+    ASSERT_TRUE(bool(list));
+  }
+  EXPECT_EQ(Row(list, 0, 3), (std::vector<std::string>{"Mon MX-301", "Mobile", "Le mobile est connecté et en service."}));
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_list_root")));
   Open({"Dravinsel Multimedia", "Mon MX-301"});
   list = ListOf(window_->ActiveView());
@@ -735,7 +743,19 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
   ASSERT_EQ(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0), 3);
   EXPECT_EQ(Row(list, 0, 2), (std::vector<std::string>{"Mes Images", "Dossier"}));
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_list_phone")));
-  Open({"Dravinsel Multimedia", "Mon MX-301", "Mes Images"});
+  // The connected phone was never synchronised: its pictures' view asks
+  // whether to now, and "Non" (the dialog's cancel button) is answered.
+  bool asked = false;
+  (void)ui_.RunModal(
+      [&] {
+        Open({"Dravinsel Multimedia", "Mon MX-301", "Mes Images"});
+        return 0;
+      },
+      [&] {
+        asked = true;
+        ui_.Click(plat::ui::IDCANCEL);
+      });
+  EXPECT_TRUE(asked);
   list = ListOf(window_->ActiveView());
   ASSERT_TRUE(bool(list));
   ASSERT_EQ(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0), 3);
