@@ -5,6 +5,9 @@
 //   kvshx_demo_cache <cache root folder> <IMEI> <screen name> <category>:<name.ext>...
 //   kvshx_demo_cache --pictures <folder>
 //
+// Pictures and WAV sounds get working and transfer files of our own
+// drawing (a landscape, a tone); other objects none.
+//
 // The second form draws the interface pictures the installation puts in
 // its picture folder (InterfaceArt.h), for a machine without the
 // installer's files.
@@ -12,7 +15,10 @@
 // The root (CacheRoot.xml, temporary folder "temp") is made when it is
 // missing; a phone of that IMEI already there is left as it is. Exit code
 // 0 on success, 1 when the cache refused something, 2 for a bad command line.
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +28,88 @@
 #include "cache/kvcachl/ICacheRoot.h"
 #include "cache/kvcachl/ObjectItem.h"
 #include "kvshx/shell/InterfaceArt.h"
+#include "platform/files/PathNames.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Encoders.h"
+
+namespace {
+
+// A landscape of our own drawing for a demonstration picture: a sky, a sea
+// and a sun whose place follows `seed`, 320 × 240.
+std::unique_ptr<plat::Bitmap> DemoPicture(int seed) {
+  auto picture = plat::Bitmap::Create(320, 240, plat::PixelFormat::Argb32);
+  if (!picture) return nullptr;
+  const int sunX = 60 + (seed * 70) % 200, sunY = 60 + (seed * 23) % 50;
+  for (std::uint32_t y = 0; y < 240; ++y)
+    for (std::uint32_t x = 0; x < 320; ++x) {
+      std::uint32_t r = 0, g = 0, b = 0;
+      if (y < 150) {  // the sky, lighter towards the horizon
+        r = 70 + y, g = 130 + y / 2, b = 220;
+      } else {  // the sea, darker towards the shore
+        r = 20, g = 90 - (y - 150) / 3, b = 160 - (y - 150) / 2;
+      }
+      const int dx = int(x) - sunX, dy = int(y) - sunY;
+      if (dx * dx + dy * dy < 26 * 26) r = 255, g = 210, b = 60;
+      picture->SetPixelArgb(x, y, 0xFF000000u | r << 16 | g << 8 | b);
+    }
+  return picture;
+}
+
+void PutLe(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+// Three seconds of a 440 Hz tone as 8 kHz 16-bit mono PCM.
+std::string DemoSound() {
+  constexpr std::uint32_t rate = 8000, samples = 3 * rate;
+  std::string wav = "RIFF";
+  PutLe(wav, 36 + samples * 2, 4);
+  wav += "WAVEfmt ";
+  PutLe(wav, 16, 4);
+  PutLe(wav, 1, 2);
+  PutLe(wav, 1, 2);
+  PutLe(wav, rate, 4);
+  PutLe(wav, rate * 2, 4);
+  PutLe(wav, 2, 2);
+  PutLe(wav, 16, 2);
+  wav += "data";
+  PutLe(wav, samples * 2, 4);
+  for (std::uint32_t i = 0; i < samples; ++i)
+    PutLe(wav, std::uint32_t(std::int16_t(8000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / rate))) & 0xFFFF, 2);
+  return wav;
+}
+
+// The object's working and transfer files, for the types drawn here
+// (pictures and WAV sounds); others keep none, as an object not yet read
+// from the phone.
+bool WriteDemoFiles(const kvcache::CObjectItem& item, const std::string& extension, int seed) {
+  const std::filesystem::path folder = plat::ToSlashes(item.get_RepositoryFullPath());
+  std::string ext = extension;
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::pair<const char*, const char*> pictures[] = {
+      {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"}, {".gif", "image/gif"}, {".bmp", "image/bmp"}};
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  for (const auto& [type, mime] : pictures) {
+    if (ext != type) continue;
+    const std::unique_ptr<plat::Bitmap> picture = DemoPicture(seed);
+    if (!picture) return false;
+    for (const std::string& name : {item.get_WorkFileName(), item.get_TransferedFileName()})
+      if (plat::SaveToFile(*picture, folder / name, mime) != plat::ImageStatus::Ok) return false;
+    return true;
+  }
+  if (ext == ".wav") {
+    const std::string sound = DemoSound();
+    for (const std::string& name : {item.get_WorkFileName(), item.get_TransferedFileName()}) {
+      std::ofstream out(folder / name, std::ios::binary);
+      out.write(sound.data(), std::streamsize(sound.size()));
+      if (!out) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--pictures") return kvshx::WriteInterfacePictures(argv[2]) ? 0 : 1;
@@ -58,7 +146,8 @@ int main(int argc, char** argv) {
       }
       kvcache::CObjectItem* item = nullptr;
       if (!device->AddObject("DEMO" + std::to_string(i - 3), spec.substr(colon + 1, dot - colon - 1), spec.substr(dot),
-                             std::uint32_t(std::stoul(spec.substr(0, colon))), 1024u * std::uint32_t(i), 0, item))
+                             std::uint32_t(std::stoul(spec.substr(0, colon))), 1024u * std::uint32_t(i), 0, item) ||
+          item == nullptr || !WriteDemoFiles(*item, spec.substr(dot), i))
         code = 1;
     }
     if (code == 0 && !device->UpdateConfig()) code = 1;

@@ -764,6 +764,33 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
   EXPECT_TRUE(first[3].starts_with("A Synchroniser:")) << first[3];
   EXPECT_TRUE(first[4].starts_with("Nouveau:")) << first[4];
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_list_pictures")));
+  // The selected picture shows in the picture editor above the list: the
+  // demonstration's landscape (the tool draws the objects' files), whose
+  // yellow sun stands elsewhere in each picture. The view selects its first
+  // row when it opens; another row selected shows that one.
+  const auto sunCentre = [&] {
+    const QImage shown = window_->grab().toImage();
+    long sum = 0, count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QRgb p = shown.pixel(x, y);
+        if (qRed(p) > 235 && std::abs(qGreen(p) - 210) < 25 && qBlue(p) < 110) sum += x, ++count;
+      }
+    return count > 100 ? sum / count : -1;
+  };
+  const long firstSun = sunCentre();
+  EXPECT_GE(firstSun, 0) << "the first row's picture is on the editor's canvas";
+  kvshx::LVITEMW left, selected;
+  left.stateMask = selected.stateMask = kvshx::LVIS_SELECTED | kvshx::LVIS_FOCUSED;
+  selected.state = selected.stateMask;
+  EXPECT_EQ(Row(list, 1, 1)[0], "Coucher de soleil.jpg");
+  (void)plat::SendMessage(list, kvshx::LVM_SETITEMSTATE, 0, reinterpret_cast<plat::LParam>(&left));
+  (void)plat::SendMessage(list, kvshx::LVM_SETITEMSTATE, 1, reinterpret_cast<plat::LParam>(&selected));
+  ui_.Pump();
+  const long secondSun = sunCentre();
+  EXPECT_GE(secondSun, 0) << "the selected picture is on the editor's canvas";
+  EXPECT_NE(secondSun, firstSun) << "another picture";
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_picture_selected")));
   StopHost();
 }
 
