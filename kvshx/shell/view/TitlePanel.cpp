@@ -16,7 +16,7 @@
 namespace kvshx {
 namespace {
 
-constexpr std::int32_t kFallbackButtonWidth = 120, kFallbackButtonHeight = 24, kFallbackBand = 40;
+constexpr std::int32_t kFallbackButtonWidth = 120, kFallbackButtonHeight = 24, kFallbackBand = 40, kStackGap = 6;
 // The system colours of the frame.
 constexpr int kColor3DLight = 22, kColorHighlight = 20, kColorShadow = 16, kColor3DDarkShadow = 21;
 
@@ -131,18 +131,41 @@ void CTitlePanel::RemoveToolTips() {
     if (button->m_hWnd) m_ToolTip.DelTool(button->m_hWnd);
 }
 
+std::int32_t CTitlePanel::ButtonWidth(const CNSButton& button) {
+  return WidthOf(button.m_pImages[0], kFallbackButtonWidth);
+}
+std::int32_t CTitlePanel::ButtonHeight(const CNSButton& button) {
+  return HeightOr(button.m_pImages[0], kFallbackButtonHeight);
+}
+
+bool CTitlePanel::IsTitleBar(std::int32_t) const {
+  // With the phone's picture the panel is the view's column beside its
+  // pane, the buttons stacked under the picture (the pane's preview lies
+  // over that picture from the panel's creation on); without it the panel
+  // is a title bar.
+  return m_pPaneImage == nullptr;
+}
+
 void CTitlePanel::OnSize(std::int32_t width, std::int32_t) {
-  const auto size = [](const CNSButton& button, bool height) {
-    const plat::Bitmap* picture = button.m_pImages[0];
-    return height ? HeightOr(picture, kFallbackButtonHeight) : WidthOf(picture, kFallbackButtonWidth);
-  };
-  const TitlePanelLayout l =
-      LayOutTitlePanel(width, HeightOr(m_pBanner, kFallbackBand), HeightOf(m_pLogo) > 0 ? WidthOf(m_pLogo, 0) : 0,
-                       size(m_Sync, false), size(m_Sync, true), size(m_AddFiles, false), size(m_AddFiles, true),
-                       size(m_About, false), size(m_About, true));
-  const std::pair<CNSButton*, plat::WindowRect> places[] = {{&m_Sync, l.sync}, {&m_AddFiles, l.addFiles}, {&m_About, l.about}};
-  for (const auto& [button, r] : places)
-    if (button->m_hWnd) button->Move(r.left, r.top, r.width(), r.height(), 0);
+  if (IsTitleBar(width)) {
+    const TitlePanelLayout l = LayOutTitlePanel(
+        width, HeightOr(m_pBanner, kFallbackBand), HeightOf(m_pLogo) > 0 ? WidthOf(m_pLogo, 0) : 0,
+        ButtonWidth(m_Sync), ButtonHeight(m_Sync), ButtonWidth(m_AddFiles), ButtonHeight(m_AddFiles),
+        ButtonWidth(m_About), ButtonHeight(m_About));
+    const std::pair<CNSButton*, plat::WindowRect> places[] = {
+        {&m_Sync, l.sync}, {&m_AddFiles, l.addFiles}, {&m_About, l.about}};
+    for (const auto& [button, r] : places)
+      if (button->m_hWnd) button->Move(r.left, r.top, r.width(), r.height(), 0);
+    return;
+  }
+  // The band, the phone's picture, then the buttons one under the other, centred.
+  std::int32_t y = HeightOf(m_pBanner) + 5 + HeightOf(m_pPaneImage) + 10;
+  for (CNSButton* button : {&m_Sync, &m_AddFiles, &m_About}) {
+    if (!button->m_hWnd) continue;
+    const std::int32_t w = ButtonWidth(*button), h = ButtonHeight(*button);
+    button->Move(std::max(0, (width - w) / 2), y, w, h, 0);
+    y += h + kStackGap;
+  }
 }
 
 void CTitlePanel::OnPaint(NSWindowHandle hWnd) {
@@ -153,7 +176,7 @@ void CTitlePanel::OnPaint(NSWindowHandle hWnd) {
   const float w = float(client.width()), h = float(client.height());
   g.FillVerticalGradient({0, 0, w, h}, 0xFF428EB6u, 0xFFC7DDE8u, NSPanelBlend());
   if (m_pBanner != nullptr && m_pBanner->Height() > 0) g.FillTiled({0, 0, w, float(m_pBanner->Height())}, *m_pBanner);
-  if (m_pLogo != nullptr && m_pLogo->Height() > 0) {
+  if (m_pLogo != nullptr && m_pLogo->Height() > 0 && IsTitleBar(client.width())) {
     const float band = float(HeightOr(m_pBanner, kFallbackBand));
     g.DrawImageAt(*m_pLogo, 5, std::max(0.0f, (band - float(m_pLogo->Height())) / 2));
   }
@@ -176,9 +199,9 @@ void CTitlePanel::OnPaint(NSWindowHandle hWnd) {
 }
 
 std::int32_t CTitlePanel::PaneImageTop() const {
+  if (!IsTitleBar(NSClientRect(m_hWnd).width())) return HeightOf(m_pBanner) + 5;
   // Under the synchronise and add buttons, as LayOutTitlePanel puts them.
-  const auto height = [](const CNSButton& button) { return HeightOr(button.m_pImages[0], kFallbackButtonHeight); };
-  return HeightOr(m_pBanner, kFallbackBand) + 10 + std::max(height(m_Sync), height(m_AddFiles)) + 10;
+  return HeightOr(m_pBanner, kFallbackBand) + 10 + std::max(ButtonHeight(m_Sync), ButtonHeight(m_AddFiles)) + 10;
 }
 
 int CTitlePanel::OnSyncClicked(CNSWindow*) {

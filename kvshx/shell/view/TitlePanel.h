@@ -3,7 +3,9 @@
 // ("Panel_NSClass"): the band with the about button (1001) beside the logo,
 // the synchronise (2047) and add files (1120) buttons under the band on
 // either side of the centre, the phone's picture under them, on the
-// panels' vertical gradient with a three-dimensional frame. The view sets the show flags,
+// panels' vertical gradient with a three-dimensional frame. Given the
+// phone's picture (the view's column beside its pane), the buttons stand
+// one under the other under the band and that picture instead. The view sets the show flags,
 // the pane and the pictures before it creates the window; the buttons'
 // states then follow the view's messages:
 //   WM_SV_PANEL_ENABLE (0x4416)     wParam 1: synchronise and add files enabled, 0: both disabled
@@ -84,6 +86,10 @@ class CTitlePanel : public CNSWindow {
 
  private:
   void OnCreate(NSWindowHandle hWnd);
+  // Laid out as the title bar (else as the view's column, buttons stacked).
+  [[nodiscard]] bool IsTitleBar(std::int32_t width) const;
+  [[nodiscard]] static std::int32_t ButtonWidth(const CNSButton& button);
+  [[nodiscard]] static std::int32_t ButtonHeight(const CNSButton& button);
   void OnSize(std::int32_t width, std::int32_t height);
   void OnPaint(NSWindowHandle hWnd);
   void CreateToolTips();

@@ -369,6 +369,22 @@ TEST_F(ImportFilesTest, TheTitleBarsButtonsTooltipsAndAddButtonAsShown) {
     }
     painter.end();
     EXPECT_TRUE(shot.save(QString::fromStdString(importtest::Shot("title_bar_tooltips").string())));
+
+    // As the view's column, with the phone's picture: the buttons one under
+    // the other under it, none outside the panel.
+    panel.m_pPaneImage = app_->GetInterfaceImage(u"teskor.png");
+    panel.MoveTo(0, 0, 130, 300);
+    EXPECT_EQ(panel.PaneImageTop(), int(panel.m_pBanner->Height()) + 5);
+    plat::WindowRect sync, add, about;
+    ASSERT_TRUE(plat::GetWindowPlacementRect(panel.SyncButton().m_hWnd, sync));
+    ASSERT_TRUE(plat::GetWindowPlacementRect(panel.AddFilesButton().m_hWnd, add));
+    ASSERT_TRUE(plat::GetWindowPlacementRect(panel.AboutButton().m_hWnd, about));
+    EXPECT_LT(sync.bottom, add.top);
+    EXPECT_LT(add.bottom, about.top);
+    for (const plat::WindowRect& r : {sync, add, about}) {
+      EXPECT_GE(r.left, 0);
+      EXPECT_LE(r.right, 130);
+    }
   }
   (void)kvshx::CTitlePanel::SetAddFilesHandler(previous);
   (void)plat::DestroyWindow(host);
