@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "kvshx/media/engine/FilterTables.h"
@@ -61,6 +62,49 @@ ProbedSound ProbeConvertedSound(const std::filesystem::path& file, const std::fi
     if (key == "channels") probed.channels = static_cast<std::uint32_t>(std::stoul(value));
     if (key == "bits_per_sample") probed.bits = static_cast<std::uint32_t>(std::stoul(value));
     if (key == "duration" && value != "N/A") probed.seconds = std::stod(value);
+  }
+  return probed;
+}
+
+// The first audio stream of each of `files`, as ffmpeg's demuxers read them,
+// in one run: ffmpeg opens every input and lists its streams before it
+// finds no output to write (its only complaint, which ends the run).
+// Starting an ffprobe for each file cost far more than the conversions
+// themselves. A file ffmpeg cannot open ends the listing there, so it and
+// those after it come back unread (an empty codec tag). Durations are left
+// out: the listing rounds them to a hundredth of a second.
+std::vector<ProbedSound> ProbeConvertedSounds(const std::vector<std::filesystem::path>& files,
+                                              const std::filesystem::path& scratch, std::string& listing) {
+  std::vector<std::string> argv{NUV_FFMPEG, "-nostdin", "-hide_banner", "-loglevel", "info"};
+  for (const auto& file : files) argv.insert(argv.end(), {"-i", file.string()});
+  listing = nuvtest::RunOracle(argv, scratch).err;
+  std::vector<ProbedSound> probed(files.size());
+  std::vector<bool> seen(files.size(), false);
+  // "  Stream #3:0: Audio: pcm_u8 ([1][0][0][0] / 0x0001), 11025 Hz, stereo, u8, 176 kb/s"
+  const std::regex stream(R"(^ *Stream #(\d+):\d+.*: Audio: (\S+) \(.*/ (0x[0-9a-f]{4})\), (\d+) Hz, ([^,]+))");
+  const std::regex pcmBits(R"(^pcm_[suf](\d+))");
+  std::istringstream lines(listing);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, stream)) continue;
+    const std::size_t index = std::stoul(m[1].str());
+    if (index >= files.size() || seen[index]) continue;
+    seen[index] = true;
+    ProbedSound& sound = probed[index];
+    sound.codecTag = m[3].str();
+    sound.rate = static_cast<std::uint32_t>(std::stoul(m[4].str()));
+    const std::string layout = m[5].str();
+    if (layout == "mono") {
+      sound.channels = 1;
+    } else if (layout == "stereo") {
+      sound.channels = 2;
+    } else if (layout.find(" channels") != std::string::npos) {
+      sound.channels = static_cast<std::uint32_t>(std::stoul(layout));
+    }
+    const std::string codec = m[2].str();
+    std::smatch bits;
+    if (std::regex_search(codec, bits, pcmBits)) sound.bits = static_cast<std::uint32_t>(std::stoul(bits[1].str()));
   }
   return probed;
 }
@@ -177,38 +221,50 @@ TEST_F(MediaConvertOracleTest, RealSoundsBecomeExactlyTheSettingsTheListsOffer) 
   // in turn from source to source; every phone-format setting for each.
   std::map<std::uint32_t, std::vector<const kvshx::CEncoderSettings*>> pcmByRate;
   for (const kvshx::CEncoderSettings& s : pcm) pcmByRate[converttest::BlockRate(s)].push_back(&s);
+  struct Made {
+    std::string name;
+    std::filesystem::path target;
+    std::uint32_t codec, rate, bits, channels;
+  };
+  std::vector<Made> made;
   std::size_t sourceIndex = 0;
   for (const RunSource& source : sources) {
-    int n = 0;
     std::vector<const kvshx::CEncoderSettings*> chosen;
     for (const auto& [rate, group] : pcmByRate) chosen.push_back(group[sourceIndex % group.size()]);
     for (const kvshx::CEncoderSettings& s : phone) chosen.push_back(&s);
     ++sourceIndex;
-    {
-      for (const kvshx::CEncoderSettings* chosenSettings : chosen) {
-        const kvshx::CEncoderSettings& settings = *chosenSettings;
-        std::uint16_t bits = 0, channels = 0;
-        std::memcpy(&bits, settings.audioFormat.get() + 4, 2);
-        std::memcpy(&channels, settings.audioFormat.get() + 6, 2);
-        const std::uint32_t rate = converttest::BlockRate(settings);
-        SCOPED_TRACE(std::string(source.name) + " to codec " + std::to_string(settings.audioCodec) + " " +
-                     std::to_string(rate) + " Hz " + std::to_string(bits) + " bits " + std::to_string(channels) +
-                     " ch");
-        const auto target = dir_ / ("out" + std::to_string(n++) + ".wav");
-        ASSERT_EQ(convert.Convert(nullptr, false, WidePath(source.path).c_str(), WidePath(target).c_str(), settings,
-                                  -1, -1, 0),
-                  1);
-        const ProbedSound probed = ProbeConvertedSound(target, dir_.path());
-        EXPECT_EQ(probed.rate, rate);
-        EXPECT_EQ(probed.channels, channels);
-        if (settings.audioCodec == kvshx::codec::kPcm) {
-          EXPECT_EQ(probed.bits, bits);
-          EXPECT_EQ(probed.codecTag, "0x0001");
-        } else {
-          EXPECT_EQ(probed.codecTag, "0x0101");
-        }
-        std::filesystem::remove(target);
-      }
+    for (const kvshx::CEncoderSettings* chosenSettings : chosen) {
+      const kvshx::CEncoderSettings& settings = *chosenSettings;
+      std::uint16_t bits = 0, channels = 0;
+      std::memcpy(&bits, settings.audioFormat.get() + 4, 2);
+      std::memcpy(&channels, settings.audioFormat.get() + 6, 2);
+      const std::uint32_t rate = converttest::BlockRate(settings);
+      Made m{std::string(source.name) + " to codec " + std::to_string(settings.audioCodec) + " " +
+                 std::to_string(rate) + " Hz " + std::to_string(bits) + " bits " + std::to_string(channels) + " ch",
+             dir_ / ("out" + std::to_string(made.size()) + ".wav"), settings.audioCodec, rate, bits, channels};
+      SCOPED_TRACE(m.name);
+      ASSERT_EQ(convert.Convert(nullptr, false, WidePath(source.path).c_str(), WidePath(m.target).c_str(), settings,
+                                -1, -1, 0),
+                1);
+      made.push_back(std::move(m));
+    }
+  }
+  // Every target read back at once (see ProbeConvertedSounds).
+  std::vector<std::filesystem::path> targets;
+  for (const Made& m : made) targets.push_back(m.target);
+  std::string listing;
+  const std::vector<ProbedSound> probed = ProbeConvertedSounds(targets, dir_.path(), listing);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const Made& m = made[i];
+    SCOPED_TRACE(m.name);
+    ASSERT_FALSE(probed[i].codecTag.empty()) << "ffmpeg did not read " << m.target << ":\n" << listing;
+    EXPECT_EQ(probed[i].rate, m.rate);
+    EXPECT_EQ(probed[i].channels, m.channels);
+    if (m.codec == kvshx::codec::kPcm) {
+      EXPECT_EQ(probed[i].bits, m.bits);
+      EXPECT_EQ(probed[i].codecTag, "0x0001");
+    } else {
+      EXPECT_EQ(probed[i].codecTag, "0x0101");
     }
   }
   EXPECT_TRUE(messages_.empty());
