@@ -14,6 +14,7 @@
 #include "cache/kvcachl/ObjectItem.h"
 #include "kvshx/media/picture/editor/PreviewBase.h"
 #include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/DeviceUpdater.h"
 #include "kvshx/shell/ObjectList.h"
 #include "kvshx/shell/view/ListViewFace.h"
 #include "kvshx/shell/view/Panes.h"
@@ -609,6 +610,62 @@ TEST_F(ViewListTest, AViewOfAPhoneNeverSynchronisedAsksToSynchronise) {
     (void)plat::SetWindowProc(hwnd, previous);
     EXPECT_EQ(shellView->DestroyViewWindow(), plat::S_OK);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A divider dragged in the header: the column's new width, kept in the
+// settings of the view's kind; double-clicked: the column's default width
+// back, not kept.
+TEST_F(ViewListTest, DividersOfTheHeader) {
+  AddConnectedPhone(kPhone);
+  AddObjects({{"O1", "a", ".jpg", 1}});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  const plat::WindowHandle list = view->ListWindow();
+  const plat::WindowHandle header{std::uint64_t(plat::SendMessage(list, kvshx::LVM_GETHEADER, 0, 0))};
+  // The divider after the size column stands at 160 + 80.
+  (void)plat::SendMessage(header, plat::WM_LBUTTONDOWN, 1, plat::LParam((5 << 16) | 240));
+  (void)plat::SendMessage(header, plat::WM_MOUSEMOVE, 1, plat::LParam((5 << 16) | 270));
+  (void)plat::SendMessage(header, plat::WM_LBUTTONUP, 0, plat::LParam((5 << 16) | 270));
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(Widths(list, 5), (std::vector<int>{160, 110, 80, 160, 120}));
+  kvshx::CViewSettings settings;
+  ASSERT_TRUE(context_->GetViewSettings(kvshx::PANE_PICTURES, &settings));
+  EXPECT_EQ(settings.m_nColumnWidths[1], 110);
+  // The sort did not change: a divider is no title.
+  EXPECT_EQ(view->SortState().column, 0);
+  (void)plat::SendMessage(header, plat::WM_LBUTTONDBLCLK, 1, plat::LParam((5 << 16) | 270));
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(Widths(list, 5), (std::vector<int>{160, 80, 80, 160, 120}));
+  ASSERT_TRUE(context_->GetViewSettings(kvshx::PANE_PICTURES, &settings));
+  EXPECT_EQ(settings.m_nColumnWidths[1], 110);
+}
+
+// The phones' update at the end of a synchronisation unlocks the views,
+// also when the phone went away meanwhile; one from detection refills the
+// list, so a phone's new state shows.
+TEST_F(ViewListTest, ThePhonesUpdate) {
+  AddConnectedPhone(kPhone);
+  CShellView* root = Open(nullptr, 900, 700);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Text(root->ListWindow(), 0, 2), "Le mobile est connecté et en service.");
+  CShellView* pictures = OpenPictures();
+  ASSERT_NE(pictures, nullptr);
+  (void)plat::SendMessage(pictures->GetViewWindow(), kvshx::MSG_NOTIFY_DISABLE_SHELLVIEW, 0, 0);
+  ASSERT_TRUE(pictures->IsLocked());
+  // Another program takes the phone: the root's row says so after the update.
+  ReportAndWait(kvshx::kDeviceBusyInUse, kvshxtest::kViewPhone.devRef, kvshxtest::kViewPhone.serial);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(Text(root->ListWindow(), 0, 2), "Le mobile est occupé par une autre application.");
+  // It goes away; the synchronisation's end still unlocks the view.
+  phones_.SetConnected(kvshxtest::kViewPhone.devRef, false);
+  ReportAndWait(kvshx::kDeviceLost, kvshxtest::kViewPhone.devRef, kvshxtest::kViewPhone.serial);
+  (void)plat::SendMessage(pictures->GetViewWindow(), kvshx::WM_SV_UPDATE_MOBILES, 1, kvshx::kMobileStateChanged);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_FALSE(pictures->IsLocked());
 }
 
 }  // namespace
