@@ -547,20 +547,6 @@ TEST_F(ObjectListTest, TextsCutToTheirCells) {
 
 namespace {
 
-// An object of the cache library itself, as the view reads and would write it.
-class LibraryStateObject : public kvshx::ICacheObjectLink {
- public:
-  explicit LibraryStateObject(kvcache::CObjectItem* item) : item_(item) {}
-  std::u16string ObjectId() const override { return plat::Utf8ToWide(item_->get_ObjectID()); }
-  bool GetCacheState(std::uint32_t& state) override { return state = item_->get_CacheState(), true; }
-  bool GetSyncState(std::uint32_t& state) override { return state = item_->get_SyncState(), true; }
-  bool SetCacheState(std::uint32_t state) override { return item_->put_CacheState(state), true; }
-  bool SetSyncState(std::uint32_t state) override { return item_->put_SyncState(state), true; }
-
- private:
-  kvcache::CObjectItem* item_;
-};
-
 std::string FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -600,7 +586,7 @@ TEST_F(ObjectListCacheTest, DisplayingUnknownStatesWritesNothing) {
   sources.objects = [device](std::u16string_view id) -> std::shared_ptr<kvshx::ICacheObjectLink> {
     kvcache::CObjectItem* item = nullptr;
     if (!device->GetObjectByOID(plat::WideToUtf8(id), item) || item == nullptr) return nullptr;
-    return std::make_shared<LibraryStateObject>(item);
+    return std::make_shared<kvshxtest::CacheLibraryObject>(item);
   };
   kvshx::CPidlMgr pidl;
   std::vector<std::string> cells;
