@@ -189,8 +189,9 @@ void CShellView::AddEditMenuItems(plat::ui::Menu* menu) {
 plat::LResult CShellView::OnInitMenuPopup(plat::ui::Menu* menu) {
   if (menu == nullptr) return 0;
   EditMenuFacts facts;
-  facts.mediaView = m_SidePanel.m_hWnd && (m_SidePanel.m_nFolderKind == 1 || m_SidePanel.m_nFolderKind == 2 ||
-                                            m_SidePanel.m_nFolderKind == 8);
+  // A folder of pictures, sounds or videos (whether or not its phone's
+  // picture gave it a side panel).
+  facts.mediaView = m_nCategory == 1 || m_nCategory == 2 || m_nCategory == 8;
   facts.selected = int(SelectedRows().size());
   facts.hasPane = m_pPane != nullptr;
   facts.paneEditing = m_pPane != nullptr && (m_pPane->m_bEditorEditing != 0 || m_pPane->m_bPlayerEditing != 0);

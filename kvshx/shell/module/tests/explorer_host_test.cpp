@@ -304,6 +304,95 @@ TEST_F(ExplorerHostTest, EditCopyPutsTheObjectsWorkingCopiesOnTheClipboard) {
 
 namespace {
 
+TEST_F(ExplorerHostTest, TheViewsCopyInTheBrowsersEditMenu) {
+  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, sources_.path()).exitCode, 0);
+  StartHost(true);
+  FillCache();
+  // The work file of the phone's first picture.
+  kvcache::ICacheDevice* phone = nullptr;
+  ASSERT_TRUE(kvcache::CCacheManager::Instance()->GetActiveRoot()->GetDeviceByScreenName("Mon M09", phone));
+  kvcache::CObjectItem* plage = nullptr;
+  ASSERT_TRUE(phone->GetObjectByOID("OBJ1", plage));
+  plage->put_CacheState(8);
+  ASSERT_TRUE(phone->UpdateConfig());
+  std::string repository = plage->get_RepositoryFullPath();
+  std::replace(repository.begin(), repository.end(), '\\', '/');
+  const std::filesystem::path folder = repository;
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / plage->get_WorkFileName(), std::ios::binary) << "the work file of Plage";
+  window_->Refresh();
+  Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
+  ASSERT_NE(window_->ActiveView(), nullptr);
+  plat::WindowHandle viewWindow;
+  ASSERT_EQ(window_->ActiveView()->GetWindow(&viewWindow), plat::S_OK);
+  plat::WindowHandle list;
+  for (const plat::WindowHandle child : plat::GetChildWindows(viewWindow))
+    if (plat::GetClassName(child) == "SysListView32") list = child;
+  ASSERT_TRUE(bool(list));
+  // The view's items in the browser's Edit menu, greyed until an object is selected.
+  QMenu* edit = nullptr;
+  for (QAction* menu : window_->menuBar()->actions())
+    if (menu->text() == "&Edit") edit = menu->menu();
+  ASSERT_NE(edit, nullptr);
+  QAction* copy = nullptr;
+  QAction* paste = nullptr;
+  for (QAction* item : edit->actions()) {
+    if (item->text() == "Copier") copy = item;
+    if (item->text() == "Coller") paste = item;
+  }
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(paste, nullptr);
+  EXPECT_EQ(copy->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+  struct ListItem {
+    std::uint32_t mask = 0;
+    int iItem = 0, iSubItem = 0;
+    std::uint32_t state = 0, stateMask = 2;  // LVIS_SELECTED
+    char16_t* pszText = nullptr;
+    int cchTextMax = 0, iImage = -1;
+    plat::LParam lParam = 0;
+  };
+  const int rows = int(plat::SendMessage(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0));
+  const auto select = [&](int row) {
+    for (int i = 0; i < rows; ++i) {
+      ListItem state;
+      state.state = i == row ? 2 : 0;
+      (void)plat::SendMessage(list, 0x102B /* LVM_SETITEMSTATE */, plat::WParam(i), reinterpret_cast<plat::LParam>(&state));
+    }
+  };
+  int row = -1;
+  for (int i = 0; i < rows && row < 0; ++i) {
+    char16_t text[64] = {};
+    ListItem item;
+    item.mask = 1;
+    item.iItem = i;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    (void)plat::SendMessage(list, 0x1073 /* LVM_GETITEMTEXTW */, plat::WParam(i), reinterpret_cast<plat::LParam>(&item));
+    if (QString::fromUtf16(text).toStdString() == "Plage.jpg") row = i;
+  }
+  ASSERT_GE(row, 0);
+  QApplication::clipboard()->clear();
+  select(-1);
+  emit edit->aboutToShow();
+  EXPECT_FALSE(copy->isEnabled());
+  EXPECT_FALSE(paste->isEnabled());  // no file list on the clipboard
+  select(row);
+  emit edit->aboutToShow();
+  EXPECT_TRUE(copy->isEnabled());
+  copy->trigger();
+  ui_.Pump();
+  const QMimeData* offered = QApplication::clipboard()->mimeData();
+  ASSERT_NE(offered, nullptr);
+  ASSERT_EQ(offered->urls().size(), 1);
+  const std::filesystem::path exported = offered->urls()[0].toLocalFile().toStdString();
+  EXPECT_EQ(exported.filename(), "Plage.jpg");
+  EXPECT_EQ(nuvtest::ReadWholeFile(exported), "the work file of Plage");
+  // Now the clipboard holds a file list: Paste is offered.
+  emit edit->aboutToShow();
+  EXPECT_TRUE(paste->isEnabled());
+}
+
 TEST_F(ExplorerHostTest, TheFoldersOwnViewFillsTheRightPane) {
   // The installation's pictures, drawn by the demonstration tool (a peer process).
   const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
@@ -663,6 +752,7 @@ TEST_F(ExplorerDisplayTest, APhoneDetectedIsOfferedInTheNewPhoneDialogAndAdded) 
   EXPECT_NE(root.find("354321098765432"), std::string::npos);
   EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
 }
+
 
 }  // namespace
 
