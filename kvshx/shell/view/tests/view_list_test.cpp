@@ -47,6 +47,12 @@ class ViewListTest : public kvshxtest::ViewFixture {
  protected:
   static constexpr const char* kPhone = "Mon M09";
 
+  void TearDown() override {
+    (void)CShellView::SetMenuTracker({});
+    kvshx::NSSetAsyncKeyState({});
+    ViewFixture::TearDown();
+  }
+
   kvcache::ICacheDevice* Device(const std::string& screenName = kPhone) {
     kvcache::ICacheDevice* device = nullptr;
     EXPECT_TRUE(CacheRoot()->GetDeviceByScreenName(screenName, device));
@@ -666,6 +672,45 @@ TEST_F(ViewListTest, ThePhonesUpdate) {
   (void)plat::SendMessage(pictures->GetViewWindow(), kvshx::WM_SV_UPDATE_MOBILES, 1, kvshx::kMobileStateChanged);
   plat::ui::PumpWaitingMessages();
   EXPECT_FALSE(pictures->IsLocked());
+}
+
+}  // namespace
+
+namespace {
+
+// The list's context menus: a right click on the objects shows theirs,
+// the Apps key too, nothing while a synchronisation runs; on the root the
+// phones' menu for one selected phone.
+TEST_F(ViewListTest, ContextMenusOfTheList) {
+  AddConnectedPhone(kPhone);
+  AddObjects({{"O1", "a", ".jpg", 1}});
+  std::vector<int> shown;
+  (void)CShellView::SetMenuTracker([&](plat::ui::Menu& menu, plat::WindowHandle, int, int) -> std::uint32_t {
+    shown.push_back(menu.GetMenuItemCount());
+    return 0;
+  });
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  const plat::WindowHandle list = view->ListWindow();
+  const plat::WindowRect row = kvshx::ListViewRowRect(list, 0);
+  const plat::LParam at = plat::LParam(((row.top + 2) << 16) | 40);
+  (void)plat::SendMessage(list, plat::WM_RBUTTONDOWN, 2, at);
+  (void)plat::SendMessage(list, plat::WM_RBUTTONUP, 0, at);
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(Selected(list), (std::vector<int>{0}));
+  (void)plat::SendMessage(list, plat::WM_KEYDOWN, 0x5D, 0);
+  EXPECT_EQ(shown.size(), 2u);
+  context_->put_SynchroRunning(true);
+  (void)plat::SendMessage(list, plat::WM_RBUTTONDOWN, 2, at);
+  (void)plat::SendMessage(list, plat::WM_RBUTTONUP, 0, at);
+  context_->put_SynchroRunning(false);
+  EXPECT_EQ(shown.size(), 2u);
+  Close(view);
+  CShellView* root = Open(nullptr, 900, 700);
+  ASSERT_NE(root, nullptr);
+  Select(root->ListWindow(), {0});
+  (void)plat::SendMessage(root->ListWindow(), plat::WM_KEYDOWN, 0x5D, 0);
+  EXPECT_EQ(shown.size(), 3u);
 }
 
 }  // namespace
