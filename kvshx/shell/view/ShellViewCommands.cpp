@@ -253,10 +253,11 @@ void CShellView::ShowShellContextMenu(int x, int y, bool defaultOnly) {
 void CShellView::InvokeShellCommand(std::uint32_t id) {
   const plat::ComPtr<plat::IContextMenu> menu = SelectionContextMenu(nullptr);
   if (!menu) return;
-  // The folder's menu maps its identifiers without a built menu.
+  // Without a built menu the folder's menu has no offsets to map: its
+  // explore (3000) and open (3001) commands go by their verbs.
   plat::CMINVOKECOMMANDINFO info;
   info.hwnd = m_hWnd;
-  info.lpVerb = plat::MakeIntVerb(id);
+  info.lpVerb = id == 3000 ? "explore" : id == 3001 ? "open" : plat::MakeIntVerb(id);
   (void)menu->InvokeCommand(&info);
 }
 

@@ -29,6 +29,7 @@
 #include "kvshx/shell/view/tests/ViewFixture.h"
 #include "platform/files/DropFileList.h"
 #include "platform/shell/FileListData.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DataObject.h"
 #include "platform/ui/Menu.h"
@@ -493,6 +494,28 @@ TEST_F(ViewCommandsTest, ALanguageChangeShowsTheSecondBundlesTexts) {
   // Back to the extension's own texts.
   view->Change_Current_Language(1036);
   EXPECT_EQ(names(), (std::vector<std::string>{"Mes Images", "Mes Sons", "Mes Vidéos"}));
+}
+
+TEST_F(ViewCommandsTest, ExploreAndOpenGoThroughTheFoldersMenu) {
+  CShellView* root = Open(nullptr, 800, 600);
+  ASSERT_NE(root, nullptr);
+  std::vector<std::string> navigated;
+  const plat::ShellNavigator previous = plat::SetShellNavigator([&](std::u16string_view verb, plat::LPCITEMIDLIST list) {
+    navigated.push_back(plat::WideToUtf8(verb) + " " + plat::WideToUtf8(kvshx::CPidlMgr::GetFullPath(list)));
+    return true;
+  });
+  Select(root, {RowOf(root, "", "Mon M09", kvshx::PT_ROOT)});
+  (void)root->OnCommand(0, 0, kvshx::kCmdOpen);
+  (void)root->OnCommand(0, 0, kvshx::kCmdExplore);
+  // With two phones selected neither does anything.
+  AddConnectedPhone("Autre", kvshxtest::ScriptedPhone{23, "MARVO", "M09 GPRS", "351234567890777", 3});
+  Select(root, {RowOf(root, "", "Mon M09", kvshx::PT_ROOT), RowOf(root, "", "Autre", kvshx::PT_ROOT)});
+  (void)root->OnCommand(0, 0, kvshx::kCmdOpen);
+  (void)plat::SetShellNavigator(previous);
+  ASSERT_EQ(navigated.size(), 2u);
+  EXPECT_EQ(navigated[0].substr(0, 5), "open ");
+  EXPECT_EQ(navigated[1].substr(0, 8), "explore ");
+  EXPECT_NE(navigated[0].find("Mon M09"), std::string::npos) << navigated[0];
 }
 
 // --- objects leaving and files entering ------------------------------------------------
