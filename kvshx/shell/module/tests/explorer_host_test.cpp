@@ -891,4 +891,50 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
   StopHost();
 }
 
+TEST_F(ExplorerDisplayTest, ACopyInTheHostIsReadByAnotherXClient) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xclip")) << "scripts/setup.sh installs xclip";
+  const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
+  std::filesystem::create_directories(cache);
+  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, sources_.path()).exitCode, 0);
+  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, cache.string() + "/", "354321098765432", "Mon MX-301", "1:Plage.gif"},
+                               sources_.path())
+                .exitCode,
+            0);
+  XClient explorer({EXPLORER_PROGRAM, "--open", "Dravinsel Multimedia/Mon MX-301/Mes Images"}, display_.name(),
+                   sources_.path() / "explorer");
+  const std::string hostWindow = WindowOf(explorer.pid());
+  ASSERT_FALSE(hostWindow.empty()) << explorer.Errors();
+  const std::map<std::string, int> host = Geometry(hostWindow);
+  const auto click = [&](int x, int y) {
+    (void)XDo({"mousemove", std::to_string(host.at("X") + x), std::to_string(host.at("Y") + y), "sleep", "0.3", "click",
+               "1", "sleep", "0.5"});
+  };
+  // The folder opens with its first object selected: Edit > Copier, then
+  // another program reads the clipboard.
+  click(56, 8);   // Edit
+  click(88, 97);  // Copier (after the host's Copy, Paste and Select all)
+  std::string uris;
+  for (int i = 0; i < 50 && uris.find("file://") == std::string::npos; ++i) {
+    XClient read({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"}, display_.name(),
+                 sources_.path() / ("xclip" + std::to_string(i)));
+    (void)read.Wait(std::chrono::seconds(20));
+    uris = read.Output();
+    if (uris.find("file://") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(uris.find("file://"), std::string::npos) << uris;
+  const std::size_t from = uris.find("file://");
+  const std::string uri = uris.substr(from, uris.find_first_of("\r\n", from) - from);
+  const std::filesystem::path exported = QUrl(QString::fromStdString(uri)).toLocalFile().toStdString();
+  EXPECT_EQ(exported.filename(), "Plage.gif");
+  std::string work;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
+    if (entry.path().filename().string().front() == 'W' && entry.path().extension() == ".gif") work = entry.path().string();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EQ(nuvtest::ReadWholeFile(exported), nuvtest::ReadWholeFile(work));
+
+  EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
+}
+
 }  // namespace
