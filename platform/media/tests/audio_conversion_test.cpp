@@ -11,6 +11,7 @@
 
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/sound/WaveOut.h"
+#include "testing/MediaProbe.h"
 #include "testing/TempDir.h"
 #include "testing/VirtualTime.h"
 
@@ -94,14 +95,17 @@ TEST_P(AudioConversionTest, WritesTheFormatSetOnTheWrapperAsTheOraclesRead) {
   format.Take(raw);
   ASSERT_EQ(ConvertThroughWrapper(in, out, format.get()), plat::S_OK);
 
-  EXPECT_EQ(mediatest::ProbeStream(out, "codec_name", dir_.path()), c.codec);
-  EXPECT_EQ(mediatest::ProbeStream(out, "sample_rate", dir_.path()), std::to_string(c.outRate));
-  EXPECT_EQ(mediatest::ProbeStream(out, "channels", dir_.path()), std::to_string(c.outChannels));
-  EXPECT_EQ(mediatest::SoxInfo(out, "Sample Rate", dir_.path()), std::to_string(c.outRate));
-  EXPECT_EQ(mediatest::SoxInfo(out, "Channels", dir_.path()), std::to_string(c.outChannels));
-  EXPECT_EQ(mediatest::SoxInfo(out, "Precision", dir_.path()), std::to_string(c.outBits) + "-bit");
+  const auto probed = nuvtest::ProbeAudioStream(out, {"codec_name", "sample_rate", "channels", "duration"},
+                                                dir_.path());
+  EXPECT_EQ(probed["codec_name"], c.codec);
+  EXPECT_EQ(probed["sample_rate"], std::to_string(c.outRate));
+  EXPECT_EQ(probed["channels"], std::to_string(c.outChannels));
+  const auto sox = nuvtest::SoxInfoFields(out, dir_.path());
+  EXPECT_EQ(sox["Sample Rate"], std::to_string(c.outRate));
+  EXPECT_EQ(sox["Channels"], std::to_string(c.outChannels));
+  EXPECT_EQ(sox["Precision"], std::to_string(c.outBits) + "-bit");
   const double inDuration = std::atof(mediatest::ProbeStream(in, "duration", dir_.path()).c_str());
-  const double outDuration = std::atof(mediatest::ProbeStream(out, "duration", dir_.path()).c_str());
+  const double outDuration = std::atof(probed["duration"].c_str());
   EXPECT_NEAR(outDuration, inDuration, 0.001);
 
   if (c.outBits == 16) {

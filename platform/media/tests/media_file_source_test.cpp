@@ -18,6 +18,7 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/sound/WaveOut.h"
 #include "testing/CachedOracle.h"
+#include "testing/MediaProbe.h"
 #include "testing/TempDir.h"
 #include "testing/VirtualTime.h"
 
@@ -307,8 +308,9 @@ TEST_F(MediaFileSourceTest, ARangeIsCutToTheSampleAndMovedToItsPlace) {
                                    FirstPin(writer.Get(), plat::PINDIR_INPUT).Get(), nullptr),
               plat::S_OK);
     ASSERT_EQ(mediatest::RunGraphToEnd(graph.Get()), plat::EC_COMPLETE);
-    EXPECT_EQ(mediatest::ProbeStream(out, "sample_rate", dir_->path()), std::to_string(c.rate));
-    EXPECT_EQ(mediatest::ProbeStream(out, "channels", dir_->path()), std::to_string(c.channels));
+    const auto probed = nuvtest::ProbeAudioStream(out, {"sample_rate", "channels"}, dir_->path());
+    EXPECT_EQ(probed["sample_rate"], std::to_string(c.rate));
+    EXPECT_EQ(probed["channels"], std::to_string(c.channels));
     const std::vector<std::int16_t> cut = mediatest::ReadPcm16Samples(out);
     EXPECT_NEAR(static_cast<double>(cut.size()) / c.channels / c.rate, c.seconds, 1.0 / c.rate);
     if (c.rate == 8000) {

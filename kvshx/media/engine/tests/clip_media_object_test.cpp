@@ -17,6 +17,7 @@
 #include "platform/media/PhoneClipFilters.h"
 #include "platform/sound/WaveOut.h"
 #include "testing/CachedOracle.h"
+#include "testing/MediaProbe.h"
 #include "testing/TempDir.h"
 #include "testing/TraceCapture.h"
 #include "testing/VirtualTime.h"
@@ -288,10 +289,12 @@ TEST_F(ClipMediaObjectTest, AWavBecomesAnAacClipThroughThePlatformsEncoderMultip
   ASSERT_EQ(clip.WaitForCompletion(-1, &code), plat::S_OK);
   EXPECT_EQ(code, plat::EC_COMPLETE);
   ASSERT_EQ(clip.Stop(true), plat::S_OK);
-  EXPECT_EQ(mediaobjecttest::ProbeField(target, "codec_name", scratch_.path()), "aac");
-  EXPECT_EQ(mediaobjecttest::ProbeField(target, "sample_rate", scratch_.path()), "16000");
-  EXPECT_EQ(mediaobjecttest::ProbeField(target, "channels", scratch_.path()), "1");
-  EXPECT_NEAR(mediaobjecttest::ProbeDuration(target, scratch_.path()), 2.0, 0.1);
+  const auto probed = nuvtest::ProbeAudioStream(target, {"codec_name", "sample_rate", "channels", "duration"},
+                                                scratch_.path());
+  EXPECT_EQ(probed["codec_name"], "aac");
+  EXPECT_EQ(probed["sample_rate"], "16000");
+  EXPECT_EQ(probed["channels"], "1");
+  EXPECT_NEAR(std::atof(probed["duration"].c_str()), 2.0, 0.1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "kvshx/media/engine/WavMediaObject.h"
 #include "kvshx/media/engine/tests/MediaObjectFixtures.h"
 #include "kvshx/media/graph/DSSysDevEnum.h"
+#include "testing/MediaProbe.h"
 #include "testing/TempDir.h"
 #include "testing/TraceCapture.h"
 #include "testing/VirtualTime.h"
@@ -72,9 +73,10 @@ TEST_P(MediaConverterPhoneRates, APcmWavBecomesAPhoneFileThatFfmpegDecodesAsWeDo
 
   kvshx::CMediaConverter converter(&snapshot_, trace_.client());
   ASSERT_EQ(Convert(converter, source, target, mediaobjecttest::WavSettings(27, rate, 4, 1)), 1);
-  EXPECT_EQ(ProbeField(target, "codec_tag", dir_.path()), "0x0101");
-  EXPECT_EQ(ProbeField(target, "sample_rate", dir_.path()), std::to_string(rate));
-  EXPECT_EQ(ProbeField(target, "channels", dir_.path()), "1");
+  const auto probed = nuvtest::ProbeAudioStream(target, {"codec_tag", "sample_rate", "channels"}, dir_.path());
+  EXPECT_EQ(probed["codec_tag"], "0x0101");
+  EXPECT_EQ(probed["sample_rate"], std::to_string(rate));
+  EXPECT_EQ(probed["channels"], "1");
 
   const std::string phone = nuvtest::ReadWholeFile(target);
   const auto* p = reinterpret_cast<const std::uint8_t*>(phone.data());
@@ -138,12 +140,14 @@ TEST_F(MediaConverterTest, APhoneFileBecomesAPcmWavThatFfprobeAndSoxRead) {
     EXPECT_TRUE(std::filesystem::exists(temp));  // read by the conversion until the next one
   }
   EXPECT_FALSE(std::filesystem::exists(temp));
-  EXPECT_EQ(ProbeField(target, "codec_name", dir_.path()), "pcm_s16le");
-  EXPECT_EQ(ProbeField(target, "sample_rate", dir_.path()), "11025");
-  EXPECT_EQ(nuvtest::RunOracle({NUV_SOX, "--i", "-r", target.string()}, dir_.path()).out, "11025\n");
-  EXPECT_EQ(nuvtest::RunOracle({NUV_SOX, "--i", "-c", target.string()}, dir_.path()).out, "1\n");
-  EXPECT_EQ(nuvtest::RunOracle({NUV_SOX, "--i", "-b", target.string()}, dir_.path()).out, "16\n");
-  EXPECT_NEAR(mediaobjecttest::ProbeDuration(target, dir_.path()), 2.0, 0.02);
+  const auto probed = nuvtest::ProbeAudioStream(target, {"codec_name", "sample_rate", "duration"}, dir_.path());
+  EXPECT_EQ(probed["codec_name"], "pcm_s16le");
+  EXPECT_EQ(probed["sample_rate"], "11025");
+  const auto sox = nuvtest::SoxInfoFields(target, dir_.path());
+  EXPECT_EQ(sox["Sample Rate"], "11025");
+  EXPECT_EQ(sox["Channels"], "1");
+  EXPECT_EQ(sox["Sample Encoding"], "16-bit Signed Integer PCM");
+  EXPECT_NEAR(std::atof(probed["duration"].c_str()), 2.0, 0.02);
 }
 
 TEST_F(MediaConverterTest, RefusedPreparationsLoseNothing) {
@@ -219,9 +223,10 @@ TEST_F(MediaConverterTest, ARangeAndAnMp3BecomePcmOfTheLengthsOraclesRead) {
     const auto target = dir_ / "part.wav";
     kvshx::CMediaConverter converter(&snapshot_, trace_.client());
     ASSERT_EQ(Convert(converter, c.source, target, mediaobjecttest::WavSettings(26, 8000, 16, 1), c.start, c.stop), 1);
-    EXPECT_EQ(ProbeField(target, "sample_rate", dir_.path()), "8000");
-    EXPECT_EQ(ProbeField(target, "channels", dir_.path()), "1");
-    EXPECT_NEAR(mediaobjecttest::ProbeDuration(target, dir_.path()), c.seconds, c.within);
+    const auto probed = nuvtest::ProbeAudioStream(target, {"sample_rate", "channels", "duration"}, dir_.path());
+    EXPECT_EQ(probed["sample_rate"], "8000");
+    EXPECT_EQ(probed["channels"], "1");
+    EXPECT_NEAR(std::atof(probed["duration"].c_str()), c.seconds, c.within);
   }
   EXPECT_EQ(trace_.Count("DirectShow : Setting DES Graph for output file"), 2u);
   EXPECT_EQ(trace_.Count("Error Method"), 0u);
@@ -265,8 +270,9 @@ TEST_F(MediaConverterTest, AFailedFinalEncodingKeepsThePreviousTargetAndIsReport
   EXPECT_EQ(nuvtest::ReadWholeFile(target), "previous");
   // The same converter then converts at a rate the phone takes.
   EXPECT_EQ(Convert(converter, tone_, target, mediaobjecttest::WavSettings(27, 11025, 4, 1)), 1);
-  EXPECT_EQ(ProbeField(target, "codec_tag", dir_.path()), "0x0101");
-  EXPECT_EQ(ProbeField(target, "sample_rate", dir_.path()), "11025");
+  const auto probed = nuvtest::ProbeAudioStream(target, {"codec_tag", "sample_rate"}, dir_.path());
+  EXPECT_EQ(probed["codec_tag"], "0x0101");
+  EXPECT_EQ(probed["sample_rate"], "11025");
   // Run once more as prepared: the intermediate file is written and encoded again.
   auto* wav = dynamic_cast<kvshx::CZRQ_WAVManager*>(converter.openObject());
   ASSERT_NE(wav, nullptr);
@@ -286,10 +292,12 @@ TEST_F(MediaConverterTest, StereoAt44kBecomesMonoAtThePhonesRate) {
   const auto target = dir_ / "phone.wav";
   kvshx::CMediaConverter converter(&snapshot_, trace_.client());
   ASSERT_EQ(Convert(converter, stereo, target, mediaobjecttest::WavSettings(27, 8000, 4, 1)), 1);
-  EXPECT_EQ(ProbeField(target, "codec_tag", dir_.path()), "0x0101");
-  EXPECT_EQ(ProbeField(target, "sample_rate", dir_.path()), "8000");
-  EXPECT_EQ(ProbeField(target, "channels", dir_.path()), "1");
-  EXPECT_NEAR(mediaobjecttest::ProbeDuration(target, dir_.path()), 3.0, 0.05);
+  const auto probed = nuvtest::ProbeAudioStream(target, {"codec_tag", "sample_rate", "channels", "duration"},
+                                                dir_.path());
+  EXPECT_EQ(probed["codec_tag"], "0x0101");
+  EXPECT_EQ(probed["sample_rate"], "8000");
+  EXPECT_EQ(probed["channels"], "1");
+  EXPECT_NEAR(std::atof(probed["duration"].c_str()), 3.0, 0.05);
 }
 
 }  // namespace

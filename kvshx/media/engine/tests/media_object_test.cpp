@@ -20,6 +20,7 @@
 #include "platform/media/PhoneClipFilters.h"
 #include "platform/media/SystemFilters.h"
 #include "platform/sound/WaveOut.h"
+#include "testing/MediaProbe.h"
 #include "testing/TempDir.h"
 #include "testing/TraceCapture.h"
 #include "testing/VirtualTime.h"
@@ -27,7 +28,6 @@
 namespace {
 
 using mediaobjecttest::MakeTone;
-using mediaobjecttest::ProbeField;
 using mediaobjecttest::WidePath;
 
 // The wave format the wrapper's output pin is set to.
@@ -172,16 +172,18 @@ TEST_F(MediaObjectTest, ConvertsWholeFilesBetweenPcmAndThePhoneFormat) {
   const auto phone = dir_ / "phone.wav";
   ASSERT_TRUE(wav.ConvertADPCMMarvoPCM(WidePath(tone_).c_str(), WidePath(phone).c_str(), 0));
   EXPECT_EQ(trace_.Count("Converting PCM file " + tone_.string() + " to ADPCM MARVO file " + phone.string()), 1u);
-  EXPECT_EQ(ProbeField(phone, "codec_tag", dir_.path()), "0x0101");
-  EXPECT_EQ(ProbeField(phone, "sample_rate", dir_.path()), "22050");
+  const auto probed = nuvtest::ProbeAudioStream(phone, {"codec_tag", "sample_rate"}, dir_.path());
+  EXPECT_EQ(probed["codec_tag"], "0x0101");
+  EXPECT_EQ(probed["sample_rate"], "22050");
   EXPECT_EQ(kvshx::GetWaveCodec(WidePath(phone)), 27u);
 
   const auto back = dir_ / "back.wav";
   ASSERT_TRUE(wav.ConvertADPCMMarvoPCM(WidePath(phone).c_str(), WidePath(back).c_str(), 1));
-  EXPECT_EQ(ProbeField(back, "codec_name", dir_.path()), "pcm_s16le");
+  const auto probedBack = nuvtest::ProbeAudioStream(back, {"codec_name", "duration"}, dir_.path());
+  EXPECT_EQ(probedBack["codec_name"], "pcm_s16le");
   const auto sox = nuvtest::RunOracle({NUV_SOX, "--i", "-r", back.string()}, dir_.path());
   EXPECT_EQ(sox.out, "22050\n");
-  EXPECT_NEAR(mediaobjecttest::ProbeDuration(back, dir_.path()), 2.0, 0.02);
+  EXPECT_NEAR(std::atof(probedBack["duration"].c_str()), 2.0, 0.02);
   // Nothing is left beside the targets.
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(entry.path().extension(), entry.path().extension() == ".part" ? ".none" : entry.path().extension())
@@ -288,9 +290,10 @@ TEST_F(MediaObjectTest, ConvertsToPcmThroughTheWrapperAtTheChosenFormat) {
     ASSERT_EQ(wav.SetEncodingParameters(c.settings), plat::S_OK) << c.name;
     EXPECT_EQ(RunToEnd(wav), plat::EC_COMPLETE) << c.name;
     ASSERT_EQ(wav.Stop(true), plat::S_OK);
-    EXPECT_EQ(ProbeField(target, "sample_rate", dir_.path()), c.rate) << c.name;
-    EXPECT_EQ(ProbeField(target, "channels", dir_.path()), c.channels) << c.name;
-    EXPECT_NEAR(mediaobjecttest::ProbeDuration(target, dir_.path()), 1.0, 0.001) << c.name;
+    const auto probed = nuvtest::ProbeAudioStream(target, {"sample_rate", "channels", "duration"}, dir_.path());
+    EXPECT_EQ(probed["sample_rate"], c.rate) << c.name;
+    EXPECT_EQ(probed["channels"], c.channels) << c.name;
+    EXPECT_NEAR(std::atof(probed["duration"].c_str()), 1.0, 0.001) << c.name;
   }
   EXPECT_EQ(trace_.Count("L1 DirectShow : Setting ACM wrapper ZRQ_ACMWrapper encoding parameters (1 channels, "
                          "11025 Hz, 16 bits)"),
@@ -383,9 +386,10 @@ TEST_F(MediaObjectTest, AConversionToThePhoneFormatEndsOnTheWindowItTookOver) {
       EXPECT_TRUE(wav.phoneFormatPending());  // until the next preparation
     }
     if (c.written) {
-      EXPECT_EQ(ProbeField(target, "codec_tag", dir_.path()), "0x0101") << c.name;
-      EXPECT_EQ(ProbeField(target, "sample_rate", dir_.path()), std::to_string(c.rate)) << c.name;
-      EXPECT_NEAR(mediaobjecttest::ProbeDuration(target, dir_.path()), 2.0, 0.05) << c.name;
+      const auto probed = nuvtest::ProbeAudioStream(target, {"codec_tag", "sample_rate", "duration"}, dir_.path());
+      EXPECT_EQ(probed["codec_tag"], "0x0101") << c.name;
+      EXPECT_EQ(probed["sample_rate"], std::to_string(c.rate)) << c.name;
+      EXPECT_NEAR(std::atof(probed["duration"].c_str()), 2.0, 0.05) << c.name;
     } else {
       EXPECT_EQ(nuvtest::ReadWholeFile(target), "previous") << c.name;
     }
