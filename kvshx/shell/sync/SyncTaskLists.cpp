@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <charconv>
 
 #include "kvshx/shell/AppDatas.h"
@@ -237,8 +238,17 @@ int CSyncListPage::AddRecord(std::unique_ptr<SyncTaskRecord> record) {
   m_pList->addTopLevelItem(item);
   const int row = m_pList->indexOfTopLevelItem(item);
   RedrawRow(row);
-  m_pList->scrollToItem(item);
+  if (m_nBatch > 0)
+    m_bScrollToEnd = true;
+  else
+    m_pList->scrollToItem(item);
   return row;
+}
+
+void CSyncListPage::EndBatch() {
+  if (m_nBatch > 0) --m_nBatch;
+  if (m_nBatch > 0 || !std::exchange(m_bScrollToEnd, false) || m_pList == nullptr) return;
+  if (QTreeWidgetItem* last = m_pList->topLevelItem(RowCount() - 1); last != nullptr) m_pList->scrollToItem(last);
 }
 
 void CSyncListPage::RedrawRow(int row) {

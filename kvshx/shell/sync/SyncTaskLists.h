@@ -88,8 +88,12 @@ class CSyncListPage : public CNSWindow {
   [[nodiscard]] SyncTaskRecord* Record(int row) const;
   // The first row of that object id exactly; -1 when none or the id is empty.
   [[nodiscard]] int FindRow(std::u16string_view objectId) const;
-  // Appended, made visible; the row's index.
+  // Appended, made visible (in a batch: at its end); the row's index.
   int AddRecord(std::unique_ptr<SyncTaskRecord> record);
+  // Rows added between the two are scrolled to once, at the end: the list
+  // lays its rows out again for each scroll.
+  void BeginBatch() { ++m_nBatch; }
+  void EndBatch();
   // Writes the row's cells again from its record.
   void RedrawRow(int row);
   void RedrawAll();
@@ -130,6 +134,8 @@ class CSyncListPage : public CNSWindow {
   QWidget* m_pHost = nullptr;
   QProgressBar* m_pProgress = nullptr;
   int m_nProgressRow = -1;
+  int m_nBatch = 0;
+  bool m_bScrollToEnd = false;
   int m_nSortColumn = -1;
   bool m_bSortAscending = true;
   std::vector<std::unique_ptr<SyncTaskRecord>> m_Records;

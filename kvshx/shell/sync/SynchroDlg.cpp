@@ -47,6 +47,7 @@ constexpr plat::MessageId kMsgEvents = 0x8414;
 constexpr plat::MessageId kMsgDeviceLost = 0x8415;
 constexpr std::uintptr_t kTimerAnimation = 1;
 constexpr std::uintptr_t kTimerNextCategory = 2;
+constexpr std::uintptr_t kTimerFrame = 3;
 constexpr std::uint32_t kSettingNoArchive = 0;
 constexpr int kWaitEnd = 500;
 constexpr std::uint32_t kWaitMsPerStep = kSyncChannelBudgetMs / kWaitEnd;  // 240
@@ -192,6 +193,7 @@ CSynchroDlg::~CSynchroDlg() {
     if (m_hHelper) {
       (void)plat::KillTimer(m_hHelper, kTimerAnimation);
       (void)plat::KillTimer(m_hHelper, kTimerNextCategory);
+      (void)plat::KillTimer(m_hHelper, kTimerFrame);
       (void)plat::SetWindowUserData(m_hHelper, 0);
       (void)plat::DestroyWindow(m_hHelper);
     }
@@ -407,6 +409,11 @@ void CSynchroDlg::StopWorker() {
   m_bRunning = false;
 }
 
+std::size_t CSynchroDlg::QueuedEvents() const {
+  std::lock_guard<std::mutex> hold(m_Lock);
+  return m_Events.size();
+}
+
 std::uint32_t CSynchroDlg::HeldChannel() const {
   std::lock_guard<std::mutex> hold(m_Lock);
   return m_nChannel;
@@ -480,11 +487,14 @@ void CSynchroDlg::OnSyncEvent(void* receiver, std::uint32_t code, std::uintptr_t
       event->n3 = std::uint32_t(a3);
       break;
   }
+  bool wake = false;
   {
     std::lock_guard<std::mutex> hold(dialog->m_Lock);
+    // A queue that holds events already has its drain coming.
+    wake = dialog->m_Events.empty();
     dialog->m_Events.push_back(event);
   }
-  dialog->PostToUi(kMsgEvents);
+  if (wake) dialog->PostToUi(kMsgEvents);
   // The synchroniser waits for the answer: so does its delivery.
   if (event->awaitsAnswer) (void)plat::WaitOne(event->answered, plat::kInfinite);
   std::lock_guard<std::mutex> hold(sink->lock);
@@ -514,7 +524,7 @@ plat::LResult CSynchroDlg::HelperProc(plat::WindowHandle hWnd, plat::MessageId m
       self->OnWorkerDone(wParam != 0);
       return 0;
     case kMsgEvents:
-      self->DrainEvents();
+      self->ScheduleDrain();
       return 0;
     case kMsgDeviceLost:
       self->OnDeviceLostUi();
@@ -547,7 +557,7 @@ void CSynchroDlg::OnWorkerDone(bool started) {
     CloseWaitDialog();
     m_CategoryStarts.push_back(plat::TickCount64());
     OpenDialog();
-    DrainEvents();
+    DrainFrame();
     return;
   }
   ReleaseAndEnd();
@@ -706,6 +716,12 @@ void CSynchroDlg::Paint(NSWindowHandle hWnd) {
 }
 
 void CSynchroDlg::Timer(std::uintptr_t id) {
+  if (id == kTimerFrame) {
+    (void)plat::KillTimer(m_hHelper, kTimerFrame);
+    m_bDrainPending = false;
+    DrainFrame();
+    return;
+  }
   if (id == kTimerNextCategory) {
     (void)plat::KillTimer(m_hHelper, kTimerNextCategory);
     StartNextCategory();
@@ -725,6 +741,49 @@ void CSynchroDlg::Timer(std::uintptr_t id) {
   }
 }
 
+void CSynchroDlg::ScheduleDrain() {
+  if (m_bDrainPending) return;
+  const std::uint64_t since = plat::TickCount64() - m_nLastDrainTick;
+  if (since < kSyncFrameMs && m_hHelper &&
+      plat::SetTimer(m_hHelper, kTimerFrame, std::uint32_t(kSyncFrameMs - since)) != 0) {
+    m_bDrainPending = true;
+    return;
+  }
+  DrainFrame();
+}
+
+void CSynchroDlg::DrainFrame() {
+  m_nLastDrainTick = plat::TickCount64();
+  HoldPainting();
+  DrainEvents();
+  ResumePainting();
+}
+
+QWidget* CSynchroDlg::DialogItem(int id) const {
+  plat::ui::Dialog* dialog = m_hWnd ? NSDialogOf(m_hWnd) : nullptr;
+  return dialog != nullptr ? dialog->FindControl(id) : nullptr;
+}
+
+// The progress bars repaint themselves at once at each new position; the
+// other controls' changes wait for the next paint anyway.
+void CSynchroDlg::HoldPainting() {
+  if (m_bPaintingHeld || !m_hWnd) return;
+  m_bPaintingHeld = true;
+  for (QWidget* bar : {DialogItem(IDC_SYNC_PROGRESS), static_cast<QWidget*>(m_pRowProgress.data())})
+    if (bar != nullptr) bar->setUpdatesEnabled(false);
+  if (m_pTasksPage) m_pTasksPage->BeginBatch();
+  if (m_pErrorsPage) m_pErrorsPage->BeginBatch();
+}
+
+void CSynchroDlg::ResumePainting() {
+  if (!std::exchange(m_bPaintingHeld, false)) return;
+  if (m_pTasksPage) m_pTasksPage->EndBatch();
+  if (m_pErrorsPage) m_pErrorsPage->EndBatch();
+  if (!m_hWnd) return;
+  for (QWidget* bar : {DialogItem(IDC_SYNC_PROGRESS), static_cast<QWidget*>(m_pRowProgress.data())})
+    if (bar != nullptr) bar->setUpdatesEnabled(true);
+}
+
 void CSynchroDlg::DrainEvents() {
   static thread_local bool draining = false;
   if (draining || !m_bDialogOpen) return;
@@ -737,6 +796,8 @@ void CSynchroDlg::DrainEvents() {
       event = m_Events.front();
       m_Events.pop_front();
     }
+    // A question or a message box shows the dialog as it stands.
+    if (event->code == kbKvcCmd_SyncFail || event->code == kbKvcCmd_Conflict) ResumePainting();
     try {
       HandleEvent(*event);
     } catch (...) {
@@ -1036,6 +1097,7 @@ void CSynchroDlg::CloseSynchronization() {
 
 void CSynchroDlg::DoOnClose(bool refresh) {
   LogVerbose("CSynchroDlg::DoOnClose");
+  ResumePainting();
   m_bClosing = true;
   if (m_hWnd) NSShowDialog(m_hWnd, false);
   if (m_pTasksPage) m_pTasksPage->PlaceProgress(nullptr, -1);
@@ -1046,7 +1108,9 @@ void CSynchroDlg::DoOnClose(bool refresh) {
   if (m_hHelper) {
     (void)plat::KillTimer(m_hHelper, kTimerAnimation);
     (void)plat::KillTimer(m_hHelper, kTimerNextCategory);
+    (void)plat::KillTimer(m_hHelper, kTimerFrame);
   }
+  m_bDrainPending = false;
   m_bDialogOpen = false;
   if (m_hWnd) NSDestroyDialogSoon(m_hWnd);
   // Events still waiting are answered (Abort): nobody shows them any more.

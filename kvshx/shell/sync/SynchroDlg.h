@@ -46,6 +46,7 @@
 #include "platform/sync/Event.h"
 
 class QProgressBar;
+class QWidget;
 class QTabBar;
 
 namespace plat {
@@ -67,6 +68,9 @@ inline constexpr int IDC_SYNC_PHONE_NAME = 1101, IDC_SYNC_OPERATION = 1111, IDC_
 // The channel budget and the pause between two categories, in milliseconds.
 inline constexpr std::uint32_t kSyncChannelBudgetMs = 120000;
 inline constexpr std::uint32_t kSyncNextCategoryMs = 3000;
+// The synchroniser's events are shown at most once a frame, all those that
+// came meanwhile at once and painted once: a picture makes half a dozen.
+inline constexpr std::uint32_t kSyncFrameMs = 40;
 // A remembered Retry is given this many times in a row, then the user is asked.
 inline constexpr int kSyncMaxRememberedRetries = 3;
 // The synchroniser's own error that aborts without a question.
@@ -119,6 +123,8 @@ class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
   [[nodiscard]] std::uint32_t QuestionsAsked() const { return m_nQuestionsAsked.load(); }
   [[nodiscard]] std::uint32_t AnswersGiven() const { return m_nAnswersGiven.load(); }
   [[nodiscard]] std::uint32_t HeldChannel() const;
+  // Events delivered and not shown yet (they wait for the next frame).
+  [[nodiscard]] std::size_t QueuedEvents() const;
 
  private:
   struct Event;
@@ -137,6 +143,14 @@ class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
   void OpenDialog();
   void InitDialog(NSWindowHandle hWnd);
   void DrainEvents();
+  // kMsgEvents: the events drained now, or at the next frame when the last
+  // drain was less than a frame ago.
+  void ScheduleDrain();
+  void DrainFrame();
+  // The dialog's painting held while a frame's events change it, then one repaint.
+  void HoldPainting();
+  void ResumePainting();
+  [[nodiscard]] QWidget* DialogItem(int id) const;
   void HandleEvent(Event& event);
   void OnFailure(Event& event);
   std::uint32_t UserChoiceFailure(const Event& event);
@@ -211,6 +225,9 @@ class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
   bool m_bSucceeded = false;
   bool m_bClosing = false;
   bool m_bDialogOpen = false;
+  bool m_bDrainPending = false;
+  bool m_bPaintingHeld = false;
+  std::uint64_t m_nLastDrainTick = 0;
   std::u16string m_szObjectId, m_szObjectName;
   // The current task.
   CSyncListPage* m_pTaskList = nullptr;

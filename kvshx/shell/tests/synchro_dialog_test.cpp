@@ -194,10 +194,11 @@ class SynchroDialogTest : public kvshxtest::DetectionFixture {
       m_Sent = true;
     });
   }
-  // Pumps until the events were all delivered and handled.
+  // Pumps until the events were all delivered and shown (the dialog shows
+  // them at most once a frame).
   void Deliver(std::vector<Ev> events) {
     Send(std::move(events));
-    ASSERT_TRUE(PumpUntil([&] { return m_Sent.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return m_Sent.load() && Dialog()->QueuedEvents() == 0; }));
     m_Delivery.join();
     plat::ui::PumpWaitingMessages();
   }
@@ -210,7 +211,7 @@ class SynchroDialogTest : public kvshxtest::DetectionFixture {
           return int(PumpUntil([&] { return Dialog()->QuestionsAsked() > asked && Dialog()->AnswersGiven() > asked; }));
         },
         script);
-    ASSERT_TRUE(PumpUntil([&] { return m_Sent.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return m_Sent.load() && Dialog()->QueuedEvents() == 0; }));
     m_Delivery.join();
     plat::ui::PumpWaitingMessages();
   }
