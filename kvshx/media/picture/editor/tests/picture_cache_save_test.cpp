@@ -33,6 +33,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/UiTypes.h"
+#include "testing/CachedOracle.h"
 #include "testing/DataRootFixture.h"
 #include "testing/OracleProcess.h"
 
@@ -101,18 +102,21 @@ std::string PilOf(const std::filesystem::path& file, const std::filesystem::path
   return run.exitCode == 0 ? out : "error: " + run.err;
 }
 
-// A photo-like picture written by PIL: gradients with some noise.
+// A photo-like picture written by PIL: gradients with some noise, the same
+// for the same size, quality and dpi, so it is drawn once a run and copied
+// after (testing/CachedOracle.h; PIL's start-up and its pixel loop were most
+// of this suite's time).
 void MakePilPhoto(const std::filesystem::path& file, int width, int height, int quality, int dpi,
                   const std::filesystem::path& scratch) {
-  const auto run = nuvtest::RunOracle(
+  const auto run = nuvtest::RunOracleCached(
       {"/usr/bin/python3", "-c",
        "import sys, random\nfrom PIL import Image\n"
-       "w, h, q, d = (int(v) for v in sys.argv[2:6])\nrandom.seed(5)\n"
+       "w, h, q, d = (int(v) for v in sys.argv[1:5])\nrandom.seed(5)\n"
        "im = Image.new('RGB', (w, h))\n"
        "im.putdata([((x * 255 // w + random.randint(0, 8)) % 256, (y * 255 // h) % 256, "
        "(x + y + random.randint(0, 8)) % 256) for y in range(h) for x in range(w)])\n"
-       "im.save(sys.argv[1], quality=q, dpi=(d, d))",
-       file.string(), std::to_string(width), std::to_string(height), std::to_string(quality), std::to_string(dpi)},
+       "im.save(sys.argv[5], quality=q, dpi=(d, d))",
+       std::to_string(width), std::to_string(height), std::to_string(quality), std::to_string(dpi), file.string()},
       scratch);
   ASSERT_EQ(run.exitCode, 0) << run.err;
 }
