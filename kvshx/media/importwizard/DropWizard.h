@@ -50,6 +50,7 @@
 #include "platform/image/Bitmap.h"
 #include "platform/messages/MessageTypes.h"
 #include "platform/messages/WindowHandle.h"
+#include "platform/ui/Cursor.h"
 
 class QWidget;
 
@@ -284,6 +285,11 @@ class CDropWizard : public CNSWindow, public CNSViewBase {
   // Notification 50 to the panel: finish (1 add all, 2 cancel, 99 leave this file) and answer.
   void SendFinish(std::uint32_t value);
   void EndWizard(int code);
+  // The wait cursor and the mouse capture of the pass: taken once by "Ajouter
+  // tout", given back however the wizard ends (pass done, panel's cancel,
+  // destruction).
+  void BeginWait(NSWindowHandle hDlg);
+  void EndWait();
   void RunEncodingDialog(NSWindowHandle hDlg, CImportItem& copy, CImportItem& item);
   // Posted to the pass window: the wizard ends with the code (wParam).
   static constexpr plat::MessageId kMsgEnd = 0x4430;
@@ -322,6 +328,8 @@ class CDropWizard : public CNSWindow, public CNSViewBase {
   bool m_bCancelRequested = false;
   bool m_bEditMode = false;
   bool m_bWaitShown = false;
+  bool m_bWaitCursor = false;
+  plat::ui::CursorShape m_nRestoreCursor = plat::ui::CursorShape::Arrow;
   bool m_bInAdvanced = false;
   bool m_bFilling = false;
   std::int32_t m_nComboBottom[4] = {};

@@ -93,6 +93,7 @@ CDropWizard::CDropWizard() : m_pUi(MakeApplicationDropWizardUi()) {
 }
 
 CDropWizard::~CDropWizard() {
+  EndWait();
   DeletePanel();
   m_pPanelSurface = nullptr;
   m_pPanelHost.reset();
@@ -215,6 +216,7 @@ void CDropWizard::OnAddAll(NSWindowHandle hDlg) {
   NSShowDialog(hDlg, false);
   WaitPumping(500, true);
   if (m_bClosed || !m_hWnd) return;
+  BeginWait(hDlg);
   NSEnableDlgItem(hDlg, IDC_DW_ADD_ALL, false);
   m_bAddAllEnabled = false;
   if (m_pPanel) {
@@ -225,6 +227,20 @@ void CDropWizard::OnAddAll(NSWindowHandle hDlg) {
   }
   m_bWaitShown = true;
   StartPreparation();
+}
+
+void CDropWizard::BeginWait(NSWindowHandle hDlg) {
+  if (m_bWaitCursor) return;
+  m_bWaitCursor = true;
+  m_nRestoreCursor = plat::ui::SetCursor(plat::ui::CursorShape::Wait);
+  (void)plat::SetCapture(hDlg);
+}
+
+void CDropWizard::EndWait() {
+  if (!m_bWaitCursor) return;
+  m_bWaitCursor = false;
+  (void)plat::ui::SetCursor(m_nRestoreCursor);
+  if (m_hWnd && plat::GetCapture() == m_hWnd) (void)plat::ReleaseCapture();
 }
 
 void CDropWizard::OnCancel(NSWindowHandle hDlg) {
@@ -376,6 +392,7 @@ void CDropWizard::Close(int code) {
 }
 
 void CDropWizard::EndWizard(int code) {
+  EndWait();
   DeletePanel();
   if (m_pUi && m_bWaitShown) m_pUi->CloseWaitDialog();
   m_bWaitShown = false;

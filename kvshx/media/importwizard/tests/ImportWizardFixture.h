@@ -4,6 +4,7 @@
 // driver's record, files copied into a cache temporary folder as the drop
 // target copies them, a recording stand-in for the boxes, and PIL and
 // ffprobe reading what the wizard wrote.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +60,8 @@ struct UiRecord {
   int waitRange = -1;
   int waitSteps = 0;
   bool waitClosed = false;
+  // Called at each step of the pass, before the file is prepared.
+  std::function<void()> onStep;
 };
 
 class RecordingUi final : public kvshx::IDropWizardUi {
@@ -72,7 +75,10 @@ class RecordingUi final : public kvshx::IDropWizardUi {
     return record_.noteChecked;
   }
   void OpenWaitDialog(int range) override { record_.waitRange = range; }
-  void StepWaitDialog() override { ++record_.waitSteps; }
+  void StepWaitDialog() override {
+    ++record_.waitSteps;
+    if (record_.onStep) record_.onStep();
+  }
   void CloseWaitDialog() override { record_.waitClosed = true; }
 
  private:

@@ -3,9 +3,12 @@
 // player panes, the parameter dialogs, and screenshots of each.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <string>
@@ -15,6 +18,7 @@
 #include "kvshx/media/importwizard/tests/ImportWizardFixture.h"
 #include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/shell/window/NSDialog.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/QtConvert.h"
@@ -177,6 +181,57 @@ TEST_F(ImportWizardWindowTest, AddAllWithoutEditingPreparesTheCheckedFilesAndClo
   EXPECT_EQ(list_[1]->m_bPrepared, 0);
   EXPECT_TRUE(ui_record_.waitClosed);
   EXPECT_FALSE(wizard_->GetDialog());
+}
+
+// "Ajouter tout" puts up the wait cursor and takes the mouse for the whole
+// pass, and gives both back however the pass ends: done, a file that
+// cannot be prepared, or the wizard deleted in the middle of it.
+TEST_F(ImportWizardWindowTest, AddAllHoldsTheWaitCursorAndTheMouseUntilThePassEndsHoweverItEnds) {
+  enum class End { Done, FileGone, WizardDeleted };
+  for (const End end : {End::Done, End::FileGone, End::WizardDeleted}) {
+    SCOPED_TRACE(int(end));
+    list_.clear();
+    closeCodes_.clear();
+    ui_record_ = {};
+    const std::string tag = std::to_string(int(end));
+    AddFile(Picture("beach" + tag + ".jpg", 320, 240));
+    AddFile(Picture("sea" + tag + ".jpg", 200, 100));
+    const kvshx::NSWindowHandle hDlg = Open();
+    ASSERT_TRUE(hDlg);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    if (end == End::FileGone) std::filesystem::remove(folder_ / plat::WideToUtf8(list_[0]->m_szWorkName));
+    std::vector<std::pair<int, bool>> seen;  // cursor shape and whether the dialog holds the mouse, per step
+    ui_record_.onStep = [&] {
+      const QCursor* cursor = QApplication::overrideCursor();
+      seen.emplace_back(cursor != nullptr ? int(cursor->shape()) : -1, plat::GetCapture() == hDlg);
+    };
+    if (end == End::WizardDeleted) {
+      // The wizard goes (its owner closing) after the first file, before the second.
+      QWidget& addAll = ui_.Control(kvshx::IDC_DW_ADD_ALL);
+      QTest::mouseClick(&addAll, Qt::LeftButton, Qt::NoModifier, addAll.rect().center());
+      for (int round = 0; round < 2000 && seen.empty(); ++round) (void)plat::DispatchPendingMessages(1);
+      wizard_.reset();
+    } else {
+      ui_.Click(kvshx::IDC_DW_ADD_ALL);
+    }
+    RunUntilClosed();
+    ASSERT_FALSE(seen.empty());
+    for (const auto& [shape, captured] : seen) {
+      EXPECT_EQ(shape, int(Qt::WaitCursor));
+      EXPECT_TRUE(captured);
+    }
+    EXPECT_EQ(seen.size(), end == End::WizardDeleted ? 1u : 2u);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(plat::ui::GetCursor(), plat::ui::CursorShape::Arrow);
+    EXPECT_FALSE(plat::GetCapture());
+    if (end == End::WizardDeleted) {
+      EXPECT_TRUE(closeCodes_.empty());
+      continue;
+    }
+    EXPECT_EQ(closeCodes_, std::vector<int>{1});
+    EXPECT_EQ(list_[0]->m_bPrepared, end == End::Done ? 1 : 0);
+    EXPECT_EQ(ui_record_.messages.size(), end == End::Done ? 0u : 1u);
+  }
 }
 
 TEST_F(ImportWizardWindowTest, TheEditModeGivesEachEditableFileATabAndThePanelsAnswerDecidesThePass) {
