@@ -71,13 +71,13 @@ start_phone_simulator "$build/bin/phonesim" "$here/testing/phonesim/scenarios/me
 REG
 # Detection probes only USB and Bluetooth ports unless told otherwise; the
 # simulator's pty is a port of the "other" kind (0x1), added here, while
-# the machine's built-in serial ports stay unprobed.
-if [ -n "$detect" ]; then
-  "$build/bin/regtool" import - <<REG
+# the machine's built-in serial ports stay unprobed. In both modes: the
+# phone already in the cache shows as connected only once detection has
+# found it on its port.
+"$build/bin/regtool" import - <<REG
 [HKEY_LOCAL_MACHINE\\Software\\Velmoran]
 "ProbedPortKinds"=dword:0x1000011
 REG
-fi
 "$build/bin/regsvr" "$build/lib/libkvcachs.so"
 "$build/bin/regsvr" "$build/lib/libkvshx.so"
 
