@@ -95,7 +95,11 @@ endfunction()
 # scripts/check-unity-names (a ctest test) refuses file-local names and
 # macros that two files of one program share.
 option(NUV_UNITY_TESTS "Compile each test program's files in unity batches" OFF)
-set(NUV_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
+# Sixteen files a batch: joining two batches of eight cut their processor
+# time by about a quarter, for the libraries (optimised) and for the test
+# programs (unoptimised) alike; what is left per batch is mostly the code
+# itself.
+set(NUV_UNITY_BATCH_SIZE 16 CACHE STRING "Files per unity batch")
 # The libraries too: their files include the same platform, Qt and standard
 # headers over and over. The same check covers them (a library is the .cpp
 # files below the folder of its CMakeLists.txt, less tests/, bench/, tools/

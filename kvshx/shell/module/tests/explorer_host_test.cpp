@@ -119,7 +119,8 @@ class ExplorerHostTest : public nuvtest::DataRootFixture {
     for (const auto& [name, extension, category] :
          {std::tuple{"Plage", ".jpg", 1u}, {"Anniversaire", ".png", 1u}, {"Sonnerie", ".wav", 2u}, {"Vacances", ".3gp", 8u}}) {
       kvcache::CObjectItem* item = nullptr;
-      ASSERT_TRUE(anna->AddObject("OBJ" + std::to_string(++n), name, extension, category, 1000u * n, 0, item));
+      ++n;
+      ASSERT_TRUE(anna->AddObject("OBJ" + std::to_string(n), name, extension, category, 1000u * n, 0, item));
     }
     ASSERT_TRUE(anna->UpdateConfig());  // as a synchronisation leaves the phone's file
     kvcache::ICacheDevice* bert = nullptr;
