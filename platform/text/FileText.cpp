@@ -25,4 +25,9 @@ std::string FileTextToAnsi(std::string_view fileBytes) {
   return std::string(fileBytes);
 }
 
+std::string AnsiToFileText(std::string_view ansi) {
+  if (IsUtf8FileForThisPage(ansi)) return AnsiToUtf8(ansi);
+  return std::string(ansi);
+}
+
 }  // namespace plat

@@ -25,6 +25,13 @@ namespace plat {
 // The file's bytes as ANSI text of the process's page.
 [[nodiscard]] std::string FileTextToAnsi(std::string_view fileBytes);
 
+// The bytes to write for ANSI text of the process's page, so that
+// FileTextToAnsi gives the same text back: the text as it stands, except
+// on a page other than UTF-8 when its bytes would be taken for a file of a
+// UTF-8 locale (a "Â°" of 1252 is the UTF-8 bytes of "°"): then it is
+// written as UTF-8, which reads back as the page's text.
+[[nodiscard]] std::string AnsiToFileText(std::string_view ansi);
+
 // True when FileTextToAnsi would read the bytes as Windows-1252 (the file
 // came from the Windows programs).
 [[nodiscard]] bool IsWindowsAnsiFile(std::string_view fileBytes);

@@ -192,7 +192,7 @@ bool CIniFile::Close(bool keepOpen) {
     return deleted;
   }
   if (modified_) {
-    if (!KeepDamagedOriginal() || !plat::WriteWholeFile(path_, GetText())) return false;
+    if (!KeepDamagedOriginal() || !plat::WriteWholeFile(path_, plat::AnsiToFileText(GetText()))) return false;
     modified_ = false;
   }
   file_.Close();

@@ -545,7 +545,7 @@ std::string CMessageRecord::WriteSideFile(int n, const std::filesystem::path& ex
   if (text_.size() <= kMaxLineText) return {};
   const std::string name = SideFileName(exportPath, n);
   const plat::ConfinedPath target = plat::ConfineToFolder(exportPath.parent_path(), name);
-  if (!target || !plat::WriteWholeFile(target.path, text_)) return {};
+  if (!target || !plat::WriteWholeFile(target.path, plat::AnsiToFileText(text_))) return {};
   return name;
 }
 

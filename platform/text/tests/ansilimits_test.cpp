@@ -99,3 +99,24 @@ TEST(FileText, AUtf8FileOnASingleBytePageIsConvertedOnlyWhenThePageHoldsItAll) {
 }
 
 }  // namespace
+
+// What we write must read back as written, also where page text happens to
+// be valid UTF-8 ("Â°" of 1252 is the bytes of "°").
+TEST(FileText, TextWrittenForAFileReadsBackOnEveryPage) {
+  struct Case {
+    plat::CodePageId page;
+    const char* ansi;
+    const char* bytes;
+  } const cases[] = {
+      {plat::kCodePageWestern, "\xC2\xB0 = 1", "\xC3\x82\xC2\xB0 = 1"},
+      {plat::kCodePageWestern, "caf\xE9", "caf\xE9"},  // not UTF-8: as it stands, as the Windows programs wrote it
+      {plat::kCodePageWestern, "plain", "plain"},
+      {plat::kCodePageUtf8, "caf\xC3\xA9", "caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ansi);
+    const PageScope page(c.page);
+    EXPECT_EQ(plat::AnsiToFileText(c.ansi), c.bytes);
+    EXPECT_EQ(plat::FileTextToAnsi(plat::AnsiToFileText(c.ansi)), c.ansi);
+  }
+}
