@@ -26,6 +26,11 @@ struct ListViewNotify {
 
 inline constexpr unsigned LVIF_STATE = 0x8;
 
+// A tooltip about to show (hwndFrom the tooltip, idFrom the tool window):
+// a holder that placed the tooltip window itself answers nonzero, and the
+// tooltip shows where its window stands instead of at the pointer.
+inline constexpr int TTN_SHOW = -521;
+
 // LVN_KEYDOWN of a report list: a key pressed while the list has the focus
 // (the list still handles the key itself, unless the holder answers
 // nonzero: then the key has been dealt with, and neither the list nor the

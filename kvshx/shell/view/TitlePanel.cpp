@@ -10,6 +10,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Notify.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/text/Unicode.h"
 
@@ -232,7 +233,14 @@ plat::LResult CTitlePanel::WindowProc(NSWindowHandle hWnd, plat::MessageId messa
   switch (message) {
     case plat::WM_CREATE: OnCreate(hWnd); return 0;
     case plat::WM_DESTROY: RemoveToolTips(); return 0;
-    case plat::WM_NOTIFY: return 0;
+    case plat::WM_NOTIFY: {
+      // Each tooltip stands over its own button, not wherever the pointer came in.
+      const auto* header = reinterpret_cast<const plat::ui::NotifyHeader*>(lParam);
+      if (header == nullptr || header->code != plat::ui::TTN_SHOW || header->hwndFrom != m_ToolTip.m_hWnd) return 0;
+      plat::WindowRect button;
+      if (!plat::GetWindowRect(NSWindowHandle(std::uint64_t(header->idFrom)), button)) return 0;
+      return plat::MoveWindow(m_ToolTip.m_hWnd, button.left, button.top, button.width(), button.height(), false) ? 1 : 0;
+    }
     case WM_NS_SYNCPAINT:
       NSInvalidateRect(hWnd, nullptr, true);
       NSUpdateWindow(hWnd);

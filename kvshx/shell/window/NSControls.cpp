@@ -10,6 +10,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Notify.h"
 
 namespace kvshx {
 namespace {
@@ -251,7 +252,8 @@ void CNSToolTip::Create(NSWindowHandle parent) {
   if (m_hWnd) return;
   RegisterNSToolTipClass();
   m_hWnd = plat::CreateWindow("tooltips_class32", {}, {}, 0);
-  (void)parent;  // the tooltip is a top-level popup owned by the panel; it goes with this holder
+  // A top-level popup owned by the panel (it goes with this holder); the panel hears of its showing.
+  m_hParent = parent;
 }
 
 void CNSToolTip::AddTool(NSWindowHandle tool, std::u16string_view text, std::uint32_t stringId) {
@@ -283,6 +285,21 @@ std::u16string NSToolTipTextAt(NSWindowHandle window) {
   std::lock_guard<std::mutex> guard(NSToolTipLock());
   const auto found = NSToolTipOwners().find(window.value);
   return found != NSToolTipOwners().end() ? found->second->ToolText(window) : std::u16string();
+}
+
+bool NSToolTipShowing(NSWindowHandle tool, plat::WindowRect& placed) {
+  NSWindowHandle tip, parent;
+  {
+    std::lock_guard<std::mutex> guard(NSToolTipLock());
+    const auto found = NSToolTipOwners().find(tool.value);
+    if (found == NSToolTipOwners().end()) return false;
+    tip = found->second->m_hWnd;
+    parent = found->second->m_hParent;
+  }
+  if (!parent || !plat::IsWindow(parent)) return false;
+  plat::ui::NotifyHeader header{tip, std::uintptr_t(tool.value), plat::ui::TTN_SHOW};
+  if (plat::SendMessage(parent, plat::WM_NOTIFY, header.idFrom, plat::LParam(&header)) == 0) return false;
+  return plat::GetWindowRect(tip, placed);
 }
 
 // --- Track bars --------------------------------------------------------------------------------

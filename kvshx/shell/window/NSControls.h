@@ -134,6 +134,8 @@ class CNSToolTip {
   [[nodiscard]] std::u16string ToolText(NSWindowHandle tool) const;
 
   NSWindowHandle m_hWnd;
+  // The window told (TTN_SHOW) when one of the tooltip's texts is about to show.
+  NSWindowHandle m_hParent;
 
  private:
   std::map<std::uint64_t, std::u16string> m_Tools;
@@ -141,6 +143,12 @@ class CNSToolTip {
 
 // The tooltip text of a window, of whichever tooltip holds it; empty when none does.
 [[nodiscard]] std::u16string NSToolTipTextAt(NSWindowHandle window);
+
+// A tooltip about to show for `tool`: its holder's parent gets TTN_SHOW;
+// when it answers nonzero, `placed` is the tooltip window's rectangle
+// (screen coordinates of the window table) and the answer is true. False
+// (nothing sent) for a window no tooltip holds.
+[[nodiscard]] bool NSToolTipShowing(NSWindowHandle tool, plat::WindowRect& placed);
 
 // Track bars of a dialog.
 plat::LResult SetTrackBarRange(NSWindowHandle hDlg, int id, int minimum, int maximum);

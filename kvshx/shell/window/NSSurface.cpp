@@ -340,12 +340,18 @@ void CNSSurfaceWidget::paintEvent(QPaintEvent* event) {
 bool CNSSurfaceWidget::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
-    const std::u16string text = NSToolTipTextAt(NSWindowAt(m_hRoot, help->pos(), QPoint(0, 0)));
+    const NSWindowHandle tool = NSWindowAt(m_hRoot, help->pos(), QPoint(0, 0));
+    const std::u16string text = NSToolTipTextAt(tool);
     if (text.empty()) {
       QToolTip::hideText();
-    } else {
-      QToolTip::showText(help->globalPos(), QString::fromStdU16String(text), this);
+      return true;
     }
+    // At the pointer, unless the tooltip's holder placed it (TTN_SHOW).
+    QPoint at = help->globalPos();
+    plat::WindowRect placed, root;
+    if (NSToolTipShowing(tool, placed) && plat::GetWindowRect(m_hRoot, root))
+      at = mapToGlobal(QPoint(placed.left - root.left, placed.top - root.top));
+    QToolTip::showText(at, QString::fromStdU16String(text), this);
     return true;
   }
   return QWidget::event(event);

@@ -347,6 +347,42 @@ TEST_F(ImportFilesTest, TheTitleBarsButtonsTooltipsAndAddButtonAsShown) {
     EXPECT_EQ(panel.OnAddFilesClicked(nullptr), 1);
     EXPECT_EQ(asked, 1);
 
+    // Each tooltip, about to show, stands on its own button's rectangle,
+    // wherever the pointer came in over the button.
+    {
+      kvshx::CNSSurfaceWidget surface(panel.m_hWnd);
+      surface.resize(480, 110);
+      surface.show();
+      plat::WindowRect root;
+      ASSERT_TRUE(plat::GetWindowRect(panel.m_hWnd, root));
+      for (kvshx::CNSButton* button : {&panel.SyncButton(), &panel.AddFilesButton(), &panel.AboutButton()}) {
+        plat::WindowRect r, placed;
+        ASSERT_TRUE(plat::GetWindowRect(button->m_hWnd, r));
+        ASSERT_TRUE(kvshx::NSToolTipShowing(button->m_hWnd, placed));
+        EXPECT_EQ(placed, r);
+        QToolTip::hideText();
+        const QPoint in(r.right - root.left - 2, r.bottom - root.top - 2);  // the button's far corner
+        QHelpEvent help(QEvent::ToolTip, in, surface.mapToGlobal(in));
+        QApplication::sendEvent(&surface, &help);
+        ASSERT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text().toStdU16String(), panel.ToolTip().ToolText(button->m_hWnd));
+        QWidget* tip = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->inherits("QTipLabel")) tip = w;
+        ASSERT_NE(tip, nullptr);
+        // Qt puts a tip a few pixels right of and below the point it is given: the button's own corner.
+        const QPoint corner = surface.mapToGlobal(QPoint(r.left - root.left, r.top - root.top));
+        EXPECT_GE(tip->x(), corner.x());
+        EXPECT_LE(tip->x(), corner.x() + 4);
+        EXPECT_GE(tip->y(), corner.y());
+        EXPECT_LE(tip->y(), corner.y() + 24);
+        QToolTip::hideText();
+      }
+      // A window no tooltip holds is left alone.
+      plat::WindowRect untouched;
+      EXPECT_FALSE(kvshx::NSToolTipShowing(panel.m_hWnd, untouched));
+    }
+
     // The panel as it stands, with each tooltip drawn under its button.
     QImage image = kvshx::NSRenderWindow(panel.m_hWnd);
     QImage shot(image.width(), image.height() + 3 * 26 + 10, QImage::Format_ARGB32);
