@@ -167,6 +167,8 @@ class CAppDatas {
 
   // --- interface resources ---------------------------------------------------
   void CreateIconLists();
+  // A picture of the extension's own resources (its icons by number); null when missing.
+  [[nodiscard]] std::unique_ptr<plat::Bitmap> LoadResourcePicture(std::uint32_t id) const;
   void DestroyIconLists();
   void CreateStateImageList();
   void DestroyStateImageList();

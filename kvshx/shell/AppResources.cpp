@@ -68,6 +68,10 @@ const std::array<std::u16string_view, kInterfaceImageCount>& InterfaceImageFiles
   return files;
 }
 
+std::unique_ptr<plat::Bitmap> CAppDatas::LoadResourcePicture(std::uint32_t id) const {
+  return DecodeResourcePicture(m_hInstance, id);
+}
+
 void CAppDatas::CreateIconLists() {
   DestroyIconLists();
   m_hSmallIcons.Create(kSmallIconSide, kSmallIconSide, kIconResources.size(), 0);

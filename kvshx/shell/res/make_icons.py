@@ -54,6 +54,24 @@ def status_icon(ident):
 for ident in (566, 567, 568, 569):
     status_icon(ident).save(f"icons/{ident}.png", optimize=True)
 
+# The synchronisation's result: a red disc crossed out (608, failure) and a
+# green disc with a tick (609, success), shown at the small-icon size.
+def result_icon(ident):
+    img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    disc = (200, 40, 40, 255) if ident == 608 else (40, 150, 60, 255)
+    d.ellipse((1, 1, 30, 30), fill=disc, outline=(30, 30, 30, 255), width=2)
+    white = (255, 255, 255, 255)
+    if ident == 608:
+        d.line((10, 10, 21, 21), fill=white, width=5)
+        d.line((21, 10, 10, 21), fill=white, width=5)
+    else:
+        d.line([(8, 16), (14, 22), (24, 10)], fill=white, width=5, joint="curve")
+    return img
+
+for ident in (608, 609):
+    result_icon(ident).save(f"icons/{ident}.png", optimize=True)
+
 strip = Image.new("RGB", (16, 8), (255, 0, 255))
 d = ImageDraw.Draw(strip)
 d.polygon([(1, 6), (6, 6), (3, 1)], fill=(64, 64, 64))   # sorted up

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QTabBar>
 #include <algorithm>
@@ -48,6 +49,8 @@ constexpr plat::MessageId kMsgDeviceLost = 0x8415;
 constexpr std::uintptr_t kTimerAnimation = 1;
 constexpr std::uintptr_t kTimerNextCategory = 2;
 constexpr std::uintptr_t kTimerFrame = 3;
+constexpr std::uint32_t kSyncIconFailure = 608, kSyncIconSuccess = 609;
+constexpr int kSyncResultIconSide = 16;
 constexpr std::uint32_t kSettingNoArchive = 0;
 constexpr int kWaitEnd = 500;
 constexpr std::uint32_t kWaitMsPerStep = kSyncChannelBudgetMs / kWaitEnd;  // 240
@@ -1074,8 +1077,18 @@ void CSynchroDlg::ShowResult(bool success) {
   NSShowDlgItem(m_hWnd, IDC_SYNC_RESULT_ICON, true);
   NSShowDlgItem(m_hWnd, IDC_SYNC_RESULT_TEXT, true);
   plat::ui::MessageBeep(success ? 0 : plat::ui::MB_ICONHAND);
-  (void)NSSendDlgItemMessage(m_hWnd, IDC_SYNC_RESULT_ICON, STM_SETICON, 0,
-                             success ? plat::ui::IDI_INFORMATION : plat::ui::IDI_ERROR);
+  // The extension's own result icons at the small-icon size; the system's
+  // when the resources lack them.
+  auto* icon = qobject_cast<QLabel*>(DialogItem(IDC_SYNC_RESULT_ICON));
+  std::unique_ptr<plat::Bitmap> picture = m_Context.LoadResourcePicture(success ? kSyncIconSuccess : kSyncIconFailure);
+  if (icon != nullptr && picture) {
+    icon->setPixmap(QPixmap::fromImage(NSPictureImage(*picture))
+                        .scaled(kSyncResultIconSide, kSyncResultIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setProperty("nsIcon", int(success ? kSyncIconSuccess : kSyncIconFailure));
+  } else {
+    (void)NSSendDlgItemMessage(m_hWnd, IDC_SYNC_RESULT_ICON, STM_SETICON, 0,
+                               success ? plat::ui::IDI_INFORMATION : plat::ui::IDI_ERROR);
+  }
   NSSetDlgItemText(m_hWnd, IDC_SYNC_RESULT_TEXT, SyncString(m_Context, success ? 9916 : 9917));
   NSShowDlgItem(m_hWnd, 2, false);
   NSShowDlgItem(m_hWnd, 1, true);

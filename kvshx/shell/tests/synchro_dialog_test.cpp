@@ -6,6 +6,7 @@
 // cache is the real cache library.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -224,6 +225,14 @@ class SynchroDialogTest : public kvshxtest::DetectionFixture {
         calls.push_back(call);
     return calls;
   }
+  // The result's icon is the extension's own, of that number, at the small-icon size.
+  void ExpectResultIcon(int id) {
+    auto* icon = qobject_cast<QLabel*>(kvshx::NSDialogOf(Dialog()->m_hWnd)->FindControl(kvshx::IDC_SYNC_RESULT_ICON));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->property("nsIcon").toInt(), id);
+    EXPECT_EQ(icon->pixmap().size(), QSize(16, 16));
+  }
   std::u16string Cell(kvshx::CSyncListPage* page, int row, int column) { return page->RowTexts(row).at(std::size_t(column)); }
   void Close() {
     (void)plat::SendMessage(Dialog()->m_hWnd, kvshx::WM_NS_COMMAND, 1, 1);
@@ -320,6 +329,7 @@ TEST_F(SynchroDialogTest, FailuresAnsweredRetrySkipAndAbort) {
   EXPECT_FALSE(Dialog()->IsSucceeded());
   EXPECT_EQ(Dialog()->SelectedTab(), 1);
   EXPECT_TRUE(kvshx::NSDialogOf(Dialog()->m_hWnd)->FindControl(kvshx::IDC_SYNC_DELETE_UNSENT)->isVisible());
+  ExpectResultIcon(608);
   (void)nuvtest::UiDriver::Screenshot(*kvshx::NSDialogOf(Dialog()->m_hWnd)->widget(),
                                       std::filesystem::path(NUV_SCREENSHOT_DIR) / "synchro_failed.png");
   Close();
@@ -373,6 +383,9 @@ TEST_F(SynchroDialogTest, ThreeCategoriesThreeSecondsApartThenSuccess) {
   EXPECT_GE(starts[2] - starts[1], 3000u);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"channel 77", "begin 1 on 77", "end 501", "begin 2 on 77", "end 502",
                                                "begin 8 on 77", "release 77", "end 503"}));
+  ExpectResultIcon(609);
+  // The phone's name in the banner.
+  EXPECT_EQ(kvshx::NSGetDlgItemText(Dialog()->m_hWnd, kvshx::IDC_SYNC_PHONE_NAME), u"Phone");
   (void)nuvtest::UiDriver::Screenshot(*kvshx::NSDialogOf(Dialog()->m_hWnd)->widget(),
                                       std::filesystem::path(NUV_SCREENSHOT_DIR) / "synchro_success.png");
   Close();
