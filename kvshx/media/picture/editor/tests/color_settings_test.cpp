@@ -8,6 +8,8 @@
 #include <QSlider>
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "kvshx/media/picture/editor/ColorMatrixBuilder.h"
 #include "kvshx/media/picture/editor/ColorSettingsDlg.h"
@@ -131,30 +133,38 @@ TEST(ColorAdjustment, APictureAdjustedEqualsNumpysMatrixAndGammaWithinTwoLevels)
   // The reference builds the matrix from the formula itself: each component
   // gains the (tweaked) brightness, is multiplied by the contrast, then the
   // three are mixed by the saturation weights; then clamped, then gamma.
+  // One run makes every case's reference (a reference file, then brightness,
+  // contrast, saturation and gamma, a case after another): starting Python
+  // with numpy cost far more than the arithmetic.
   const char* script = R"PY(
 import sys
 import numpy as np
 from PIL import Image
-b, c, s, g = map(float, sys.argv[3:7])
-if c != 1.0 and b == 0.0:
-    b = 0.05
 im = np.asarray(Image.open(sys.argv[1]).convert('RGBA')).astype(np.float64) / 255.0
 rgb = im[..., :3]
 w = np.array([0.3086, 0.6094, 0.082])
-sat = np.outer(w * (1 - s), np.ones(3)) + np.eye(3) * s
-out = np.clip(((rgb + b) * c) @ sat, 0.0, 1.0) ** g
-res = np.concatenate([out, im[..., 3:]], axis=2)
-open(sys.argv[2], 'wb').write(np.rint(res * 255).astype(np.uint8).tobytes())
+args = sys.argv[2:]
+for at in range(0, len(args), 5):
+    b, c, s, g = map(float, args[at + 1:at + 5])
+    if c != 1.0 and b == 0.0:
+        b = 0.05
+    sat = np.outer(w * (1 - s), np.ones(3)) + np.eye(3) * s
+    out = np.clip(((rgb + b) * c) @ sat, 0.0, 1.0) ** g
+    res = np.concatenate([out, im[..., 3:]], axis=2)
+    open(args[at], 'wb').write(np.rint(res * 255).astype(np.uint8).tobytes())
 )PY";
-  for (const TransformCase& c : cases) {
+  std::vector<std::string> argv{"/usr/bin/python3", "-c", script, (dir / "in.png").string()};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TransformCase& c = cases[i];
+    argv.insert(argv.end(), {(dir / ("ref" + std::to_string(i) + ".rgba")).string(), std::to_string(c.brightness),
+                             std::to_string(c.contrast), std::to_string(c.saturation), std::to_string(c.gamma)});
+  }
+  const auto run = texttest::RunProcess(argv, "");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TransformCase& c = cases[i];
     SCOPED_TRACE(testing::Message() << c.brightness << " " << c.contrast << " " << c.saturation << " " << c.gamma);
-    const auto ref = dir / "ref.rgba";
-    const auto run = texttest::RunProcess({"/usr/bin/python3", "-c", script, (dir / "in.png").string(), ref.string(),
-                                           std::to_string(c.brightness), std::to_string(c.contrast),
-                                           std::to_string(c.saturation), std::to_string(c.gamma)},
-                                          "");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::ifstream in(ref, std::ios::binary);
+    std::ifstream in(dir / ("ref" + std::to_string(i) + ".rgba"), std::ios::binary);
     const std::vector<std::uint8_t> want{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_EQ(want.size(), std::size_t(96) * 64 * 4);
     auto out = Bitmap::Create(96, 64, PixelFormat::Argb32);
