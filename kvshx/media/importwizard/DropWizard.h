@@ -36,6 +36,8 @@
 // wizard.
 //
 // One wizard per import, on the user-interface thread.
+#include <QFontMetrics>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -289,6 +291,18 @@ class CDropWizard : public CNSWindow, public CNSViewBase {
   // tout", given back however the wizard ends (pass done, panel's cancel,
   // destruction).
   void BeginWait(NSWindowHandle hDlg);
+ public:
+  // Owner-drawn rows for the list (its template's owner-drawn fixed style):
+  // set before Show. Each cell's text at 2 pixels from the column's left
+  // and 1 from the row's top, cut with "..." to the column's width less 4
+  // pixels; highlight colours for a selected row, a focus rectangle round
+  // the focused one; rows as high as the font plus its descent, leading and 1.
+  void SetOwnerDrawnRows(bool ownerDrawn) { m_bOwnerDrawnRows = ownerDrawn; }
+  // A cell's text as an owner-drawn row shows it in `width` pixels.
+  [[nodiscard]] static QString FitCellText(const QString& text, const QFontMetrics& metrics, int width);
+  [[nodiscard]] static int OwnerDrawnRowHeight(const QFontMetrics& metrics);
+
+ private:
   void EndWait();
   void RunEncodingDialog(NSWindowHandle hDlg, CImportItem& copy, CImportItem& item);
   // Posted to the pass window: the wizard ends with the code (wParam).
@@ -329,6 +343,7 @@ class CDropWizard : public CNSWindow, public CNSViewBase {
   bool m_bEditMode = false;
   bool m_bWaitShown = false;
   bool m_bWaitCursor = false;
+  bool m_bOwnerDrawnRows = false;
   plat::ui::CursorShape m_nRestoreCursor = plat::ui::CursorShape::Arrow;
   bool m_bInAdvanced = false;
   bool m_bFilling = false;

@@ -2,6 +2,9 @@
 // with its tabs and the editor panel it hosts.
 #include <QComboBox>
 #include <QDialog>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
 #include <algorithm>
 
 #include "kvshx/media/importwizard/DropWizard.h"
@@ -104,6 +107,59 @@ CDropWizard::~CDropWizard() {
   }
 }
 
+namespace {
+
+// The list's rows drawn by the wizard rather than by the list's style.
+class CDropWizardRowDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const QTreeView*>(option.widget);
+    const QRect cell = option.rect;
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    const QPalette& palette = option.palette;
+    painter->save();
+    painter->setClipRect(cell);
+    painter->fillRect(cell, selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base));
+    painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
+    painter->setFont(option.font);
+    const QFontMetrics metrics(option.font);
+    const QString text = CDropWizard::FitCellText(index.data(Qt::DisplayRole).toString(), metrics, cell.width() - 4);
+    painter->drawText(QPoint(cell.left() + 2, cell.top() + 1 + metrics.ascent()), text);
+    if (view != nullptr && view->currentIndex().row() == index.row() && view->hasFocus()) {
+      // The focus rectangle goes round the whole row: each cell draws its part.
+      const int columns = index.model()->columnCount(index.parent());
+      const QRect first = view->visualRect(index.siblingAtColumn(0));
+      const QRect last = view->visualRect(index.siblingAtColumn(columns - 1));
+      QPen pen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
+      pen.setStyle(Qt::DotLine);
+      painter->setPen(pen);
+      painter->drawRect(QRect(QPoint(first.left(), cell.top()), QPoint(last.right(), cell.bottom())));
+    }
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(CDropWizard::OwnerDrawnRowHeight(QFontMetrics(option.font)));
+    return size;
+  }
+};
+
+}  // namespace
+
+QString CDropWizard::FitCellText(const QString& text, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  // Characters taken off the end until the rest and "..." fit.
+  QString kept = text;
+  while (!kept.isEmpty() && metrics.horizontalAdvance(kept + QStringLiteral("...")) > width) kept.chop(1);
+  return kept + QStringLiteral("...");
+}
+
+int CDropWizard::OwnerDrawnRowHeight(const QFontMetrics& metrics) {
+  return metrics.height() + metrics.descent() + metrics.leading() + 1;
+}
+
 NSWindowHandle CDropWizard::Show(NSWindowHandle parent) {
   if (m_hWnd) return m_hWnd;
   RegisterImportWizardTemplates();
@@ -124,6 +180,12 @@ void CDropWizard::OnInitDialog(NSWindowHandle hDlg) {
     dialog->widget()->setMinimumSize(kDropWizardMinSize, kDropWizardMinSize);
   m_bFilling = true;
   NSListViewSetExtendedStyle(hDlg, IDC_DW_LIST, NS_LVS_EX_FULLROWSELECT | NS_LVS_EX_CHECKBOXES);
+  if (plat::ui::Dialog* dialog = NSDialogOf(hDlg); m_bOwnerDrawnRows && dialog != nullptr) {
+    if (auto* list = qobject_cast<QTreeWidget*>(dialog->FindControl(IDC_DW_LIST))) {
+      list->setItemDelegate(new CDropWizardRowDelegate(list));
+      list->setUniformRowHeights(true);
+    }
+  }
   const std::pair<std::uint32_t, int> columns[] = {{importtext::kColumnFile, 220},
                                                    {importtext::kColumnState, 120},
                                                    {importtext::kColumnSize, 70},

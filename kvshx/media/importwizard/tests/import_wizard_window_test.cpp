@@ -234,6 +234,53 @@ TEST_F(ImportWizardWindowTest, AddAllHoldsTheWaitCursorAndTheMouseUntilThePassEn
   }
 }
 
+// A list with owner-drawn rows: its rows as high as the font asks, every
+// cell cut with "..." to its column less 4 pixels, the states as before.
+TEST_F(ImportWizardWindowTest, OwnerDrawnRowsCutEachCellToItsColumnAndKeepTheirStates) {
+  AddFile(Picture("une_tres_longue_photo_de_vacances_a_la_plage_de_bretagne.jpg", 320, 240));
+  AddFile(TextFile("notes.txt"));
+  AddFile(Picture("sea.bmp", 200, 100));
+  wizard_ = std::make_unique<kvshx::CDropWizard>();
+  wizard_->SetOwnerDrawnRows(true);
+  wizard_->SetUi(std::make_unique<importtest::RecordingUi>(ui_record_));
+  wizard_->SetImportList(&list_);
+  wizard_->SetPhoneName(importtest::kPhone);
+  wizard_->SetImages(app_->GetInterfaceImage(u"bandhaut.png"), app_->GetInterfaceImage(u"mat_fond.jpg"),
+                     app_->GetInterfaceImage(u"teskor.png"));
+  wizard_->SetCloseHandler([this](int code) { closeCodes_.push_back(code); });
+  ASSERT_TRUE(wizard_->Show({}));
+  ui_.Pump();
+  QTreeWidget& list = List();
+  list.setFocus();
+  list.setCurrentItem(list.topLevelItem(2));
+  ui_.Pump();
+  const QFontMetrics metrics(list.font());
+  EXPECT_EQ(list.visualItemRect(list.topLevelItem(0)).height(), kvshx::CDropWizard::OwnerDrawnRowHeight(metrics));
+  EXPECT_EQ(list.visualItemRect(list.topLevelItem(0)).height(),
+            metrics.height() + metrics.descent() + metrics.leading() + 1);
+
+  // The cutting itself: a text that fits stays whole; one too wide loses
+  // characters at its end until it and "..." fit the width.
+  list.setColumnWidth(0, 90);  // narrower than the kept name
+  ui_.Pump();
+  const QString name = list.topLevelItem(0)->text(0);
+  const int column = list.columnWidth(0);
+  ASSERT_GT(metrics.horizontalAdvance(name), column - 4);
+  const QString cut = kvshx::CDropWizard::FitCellText(name, metrics, column - 4);
+  EXPECT_TRUE(cut.endsWith(QStringLiteral("...")));
+  EXPECT_TRUE(name.startsWith(cut.chopped(3)));
+  EXPECT_LE(metrics.horizontalAdvance(cut), column - 4);
+  EXPECT_GT(metrics.horizontalAdvance(name.left(cut.size() - 2) + QStringLiteral("...")), column - 4);
+  EXPECT_EQ(kvshx::CDropWizard::FitCellText(QStringLiteral("Sea.bmp"), metrics, column - 4), QStringLiteral("Sea.bmp"));
+  EXPECT_EQ(kvshx::CDropWizard::FitCellText(QStringLiteral("abc"), metrics, 0), QStringLiteral("..."));
+
+  // The forbidden row still never stays checked.
+  EXPECT_EQ(plat::ui::ToUtf8(list.topLevelItem(1)->text(1)), "Interdit");
+  SetRowCheck(1, true);
+  EXPECT_FALSE(RowChecked(1));
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(DialogWidget(), importtest::Shot("import_wizard_owner_drawn_rows")));
+}
+
 TEST_F(ImportWizardWindowTest, TheEditModeGivesEachEditableFileATabAndThePanelsAnswerDecidesThePass) {
   struct Case {
     int button;
