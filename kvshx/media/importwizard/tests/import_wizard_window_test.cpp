@@ -45,9 +45,10 @@ class ImportWizardWindowTest : public ImportWizardTest {
     ImportWizardTest::TearDown();
   }
 
-  // The wizard's dialog shown on the list.
-  kvshx::NSWindowHandle Open() {
+  // The wizard's dialog shown on the list (its rows owner-drawn when asked).
+  kvshx::NSWindowHandle Open(bool ownerDrawnRows = false) {
     wizard_ = std::make_unique<kvshx::CDropWizard>();
+    wizard_->SetOwnerDrawnRows(ownerDrawnRows);
     wizard_->SetUi(std::make_unique<importtest::RecordingUi>(ui_record_));
     wizard_->SetImportList(&list_);
     wizard_->SetPhoneName(importtest::kPhone);
@@ -240,16 +241,7 @@ TEST_F(ImportWizardWindowTest, OwnerDrawnRowsCutEachCellToItsColumnAndKeepTheirS
   AddFile(Picture("une_tres_longue_photo_de_vacances_a_la_plage_de_bretagne.jpg", 320, 240));
   AddFile(TextFile("notes.txt"));
   AddFile(Picture("sea.bmp", 200, 100));
-  wizard_ = std::make_unique<kvshx::CDropWizard>();
-  wizard_->SetOwnerDrawnRows(true);
-  wizard_->SetUi(std::make_unique<importtest::RecordingUi>(ui_record_));
-  wizard_->SetImportList(&list_);
-  wizard_->SetPhoneName(importtest::kPhone);
-  wizard_->SetImages(app_->GetInterfaceImage(u"bandhaut.png"), app_->GetInterfaceImage(u"mat_fond.jpg"),
-                     app_->GetInterfaceImage(u"teskor.png"));
-  wizard_->SetCloseHandler([this](int code) { closeCodes_.push_back(code); });
-  ASSERT_TRUE(wizard_->Show({}));
-  ui_.Pump();
+  ASSERT_TRUE(Open(true));
   QTreeWidget& list = List();
   list.setFocus();
   list.setCurrentItem(list.topLevelItem(2));
