@@ -4,6 +4,8 @@
 // phone, the column widths and the browser's Edit menu.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QListWidget>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -27,6 +29,7 @@
 #include "kvshx/shell/view/ViewDropTarget.h"
 #include "kvshx/shell/view/ViewMenus.h"
 #include "kvshx/shell/view/tests/ViewFixture.h"
+#include "kvshx/shell/window/LanguageDialogs.h"
 #include "platform/files/DropFileList.h"
 #include "platform/shell/FileListData.h"
 #include "platform/shell/ShellApi.h"
@@ -494,6 +497,80 @@ TEST_F(ViewCommandsTest, ALanguageChangeShowsTheSecondBundlesTexts) {
   // Back to the extension's own texts.
   view->Change_Current_Language(1036);
   EXPECT_EQ(names(), (std::vector<std::string>{"Mes Images", "Mes Sons", "Mes Vidéos"}));
+}
+
+// The preferences command: the dialog shows the context's values; Annuler
+// keeps them; OK takes the user's choices back into the context, and a
+// second language chosen there is the view's at once.
+TEST_F(ViewCommandsTest, ThePreferencesCommandShowsAndTakesBackTheSettings) {
+  std::filesystem::create_directories(LanguageFolder());
+  {
+    std::ofstream out(LanguageFolder() / "shx_1033.Dll", std::ios::binary);
+    out << "SHXLANG 1\nversion 2.1.0.7 2.1.0.7\n"
+        << "3502 \"My Pictures\"\n3503 \"My Sounds\"\n3505 \"My Videos\"\n5260 \"Name\"\n";
+  }
+  context_->m_wLangId = 1036;  // the extension's own French texts
+  CShellView* view = Open(PhoneList(u"Mon M09"), 800, 600);
+  ASSERT_NE(view, nullptr);
+  const auto names = [&] {
+    std::vector<std::string> shown;
+    const int count = int(plat::SendMessage(view->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row)
+      if (const plat::LPCITEMIDLIST list = view->RowList(row))
+        shown.push_back(plat::WideToUtf8(kvshx::CPidlMgr::GetName(kvshx::CPidlMgr::GetLastItem(list))));
+    return shown;
+  };
+  context_->m_bNoSaveConfirmation = 0;
+  context_->m_bNoDeleteConfirmation = 1;
+  context_->m_nArbitration = 2;
+  context_->m_bArchive = 1;
+  const std::uint16_t language = context_->m_wLangId;
+  QListWidget* confirmations = nullptr;
+  // Annuler: the dialog showed the values, nothing changes.
+  EXPECT_EQ(ui_.RunModal([&] { return view->ShowPreferences(); },
+                         [&] {
+                           ASSERT_NE(ui_.ActiveDialog(), nullptr);
+                           EXPECT_EQ(ui_.ActiveDialog()->templateId(), kvshx::IDD_NS_PREFERENCES);
+                           confirmations = qobject_cast<QListWidget*>(&ui_.Control(kvshx::IDC_NS_PREFS_CONFIRMATIONS));
+                           ASSERT_NE(confirmations, nullptr);
+                           ASSERT_EQ(confirmations->count(), 2);
+                           EXPECT_EQ(confirmations->item(0)->checkState(), Qt::Checked);
+                           EXPECT_EQ(confirmations->item(1)->checkState(), Qt::Unchecked);
+                           EXPECT_EQ(ui_.SelectedRow(kvshx::IDC_NS_PREFS_ARBITRATION), 2);
+                           EXPECT_TRUE(ui_.IsChecked(kvshx::IDC_NS_PREFS_ARCHIVE));
+                           ui_.SelectRow(kvshx::IDC_NS_PREFS_ARBITRATION, 0);
+                           ui_.Click(2);
+                         }),
+            1);
+  EXPECT_EQ(context_->m_nArbitration, 2);
+  EXPECT_EQ(context_->m_wLangId, language);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Mes Images", "Mes Sons", "Mes Vidéos"}));
+
+  // OK with the other language, the PC's version in a conflict, no archive
+  // and no question before a save.
+  EXPECT_EQ(ui_.RunModal([&] { return view->ShowPreferences(); },
+                         [&] {
+                           confirmations = qobject_cast<QListWidget*>(&ui_.Control(kvshx::IDC_NS_PREFS_CONFIRMATIONS));
+                           ASSERT_NE(confirmations, nullptr);
+                           confirmations->item(0)->setCheckState(Qt::Unchecked);
+                           ui_.SelectRow(kvshx::IDC_NS_PREFS_ARBITRATION, 0);
+                           ui_.SetCheck(kvshx::IDC_NS_PREFS_ARCHIVE, false);
+                           auto* languages = qobject_cast<QComboBox*>(&ui_.Control(kvshx::IDC_NS_LANGUAGE_LIST));
+                           ASSERT_NE(languages, nullptr);
+                           // The English bundle is the one listed (French is the extension's own).
+                           ASSERT_EQ(languages->count(), 1);
+                           ui_.SelectRow(kvshx::IDC_NS_LANGUAGE_LIST, 0);
+                           ui_.Click(1);
+                         }),
+            1);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(context_->m_bNoSaveConfirmation, 1);
+  EXPECT_EQ(context_->m_bNoDeleteConfirmation, 1);
+  EXPECT_EQ(context_->m_nArbitration, 0);
+  EXPECT_EQ(context_->m_bArchive, 0);
+  EXPECT_EQ(context_->m_wLangId, 1033);
+  EXPECT_EQ(names(), (std::vector<std::string>{"My Pictures", "My Sounds", "My Videos"}));
+  view->Change_Current_Language(1036);
 }
 
 TEST_F(ViewCommandsTest, ExploreAndOpenGoThroughTheFoldersMenu) {
