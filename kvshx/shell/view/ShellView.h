@@ -242,6 +242,9 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   // --- objects leaving and entering (ShellViewTransfer.cpp) ---
   bool CopyObjects();
   void beginDrag(int item);
+  // A drag from the list may start: false when the pane asked to skip it
+  // (the request then used up) or its unsaved changes could not be saved.
+  bool PaneAllowsDrag();
   void PasteFiles();
   // One file of a paste into the temporary folder as an import item; 1 when handed on.
   int doCopyFile(const std::u16string& path, std::uint32_t* counter);

@@ -389,6 +389,17 @@ plat::LResult CShellView::OnDrawItem(DRAWITEMSTRUCT* dis) {
   return 1;
 }
 
+bool CShellView::PaneAllowsDrag() {
+  if (m_pPane == nullptr) return true;
+  if (m_pPane->m_bSkipDrag != 0) {
+    m_pPane->m_bSkipDrag = 0;
+    return false;
+  }
+  // The drag takes the object's files as the cache has them: the pane's
+  // changes go there first, and a failed save leaves them unshared.
+  return m_pPane->m_bUnsavedChanges == 0 || m_pPane->SaveBeforeDrag();
+}
+
 // --- the phones' update -----------------------------------------------------------------
 
 void CShellView::Update_Mobile_List(plat::WParam afterSync, plat::LParam reason) {
@@ -556,8 +567,8 @@ plat::LResult CShellView::onNotify(std::uintptr_t idCtrl, plat::ui::NotifyHeader
     }
     case LVN_COLUMNCLICK: OnColumnClick(reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem); return 0;
     case LVN_BEGINDRAG: {
-      int reselect = -1;
-      if (m_pPane != nullptr) reselect = NextSelected(m_hWndList, -1);
+      if (!PaneAllowsDrag()) return 0;
+      const int reselect = m_pPane != nullptr ? NextSelected(m_hWndList, -1) : -1;
       context->put_DragWindow(context->get_ContentWindow());
       beginDrag(reselect);
       context->put_DragWindow({});

@@ -93,6 +93,7 @@ class CPictures : public CPreviewBase {
   // --- saving ---
   // 1 when the cache record was updated, else 0.
   int Save_Picture(bool redraw, bool ask, bool updateCache);
+  bool SaveBeforeDrag() override;
   // True when the work file was written (with the others asked for).
   bool SavePictureFiles(const std::filesystem::path& folder, std::u16string_view workName,
                         std::u16string_view transferredName, std::u16string_view previewName, bool showWait,

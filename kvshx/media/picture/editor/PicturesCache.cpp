@@ -308,6 +308,13 @@ void CPictures::SetPendingScreenName(std::u16string_view name) {
   pendingScreenName_.assign(name.substr(0, std::min<std::size_t>(name.size(), 259)));
 }
 
+bool CPictures::SaveBeforeDrag() {
+  if (Save_Picture(true, false, true) == 0) return false;
+  SetModified(false, true);
+  m_bUnsavedChanges = 0;
+  return true;
+}
+
 int CPictures::Save_Picture(bool redraw, bool ask, bool updateCache) {
   if (m_szWorkPath.empty()) return 0;
   CAppDatas* context = CAppDatas::GetInstance();

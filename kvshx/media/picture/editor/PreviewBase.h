@@ -142,6 +142,14 @@ class CPreviewBase : public CNSWindow, public CNSListener {
   // next save gives the object (a rename while changes are pending).
   int m_bEditorEditing = 0, m_bPlayerEditing = 0, m_bUnsavedChanges = 0;
   std::u16string m_szSaveName;
+  // Set by the pane: the view's next drag from the list only clears it and
+  // starts none.
+  int m_bSkipDrag = 0;
+
+  // The pending changes saved before a drag from the view's list takes the
+  // object's files; false when they could not be (the drag does not start).
+  // Panes without a save of their own have nothing to write.
+  virtual bool SaveBeforeDrag() { return true; }
 
  protected:
   CPictureFileSet::FileWriter m_FileWriter;

@@ -21,6 +21,7 @@
 #include "kvshx/shell/view/tests/ViewFixture.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/text/Unicode.h"
+#include "testing/uidriver/UiDriver.h"
 
 namespace {
 
@@ -711,6 +712,60 @@ TEST_F(ViewListTest, ContextMenusOfTheList) {
   Select(root->ListWindow(), {0});
   (void)plat::SendMessage(root->ListWindow(), plat::WM_KEYDOWN, 0x5D, 0);
   EXPECT_EQ(shown.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A drag from the list: the pane's skip request is used up by the next
+// drag, which starts none; unsaved changes that cannot be saved (the
+// picture pane has no picture open) stop it too; otherwise it may start.
+TEST_F(ViewListTest, TheDragAsksThePaneFirst) {
+  nuvtest::UiDriver ui_;
+  AddConnectedPhone(kPhone);
+  AddObjects({{"O1", "a", ".jpg", 1}});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  kvshx::CPreviewBase* pane = view->Pane();
+  ASSERT_NE(pane, nullptr);
+  struct Case {
+    int skip, unsaved;
+    bool allowed;
+    int skipAfter, unsavedAfter;
+  };
+  const Case cases[] = {{1, 0, false, 0, 0}, {1, 1, false, 0, 1}, {0, 1, false, 0, 1}, {0, 0, true, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.skip) + " " + std::to_string(c.unsaved));
+    pane->m_bSkipDrag = c.skip;
+    pane->m_bUnsavedChanges = c.unsaved;
+    // The failed save says so (answered OK) before the drag is given up.
+    const bool saving = c.skip == 0 && c.unsaved != 0;
+    const std::size_t boxes = ui_.MessageBoxes().size();
+    if (saving) ui_.AnswerNextMessageBox(plat::ui::IDOK);
+    EXPECT_EQ(view->PaneAllowsDrag(), c.allowed);
+    EXPECT_EQ(ui_.MessageBoxes().size(), boxes + (saving ? 1 : 0));
+    EXPECT_EQ(pane->m_bSkipDrag, c.skipAfter);
+    EXPECT_EQ(pane->m_bUnsavedChanges, c.unsavedAfter);
+  }
+  // Through the list's notification: the skip request is used up there.
+  Select(view->ListWindow(), {0});
+  pane->m_bSkipDrag = 1;
+  pane->m_bUnsavedChanges = 0;
+  kvshx::NMLISTVIEW drag{};
+  drag.hdr.hwndFrom = view->ListWindow();
+  drag.hdr.code = kvshx::LVN_BEGINDRAG;
+  drag.iItem = 0;
+  (void)plat::SendMessage(view->GetViewWindow(), plat::WM_NOTIFY, 0, reinterpret_cast<plat::LParam>(&drag));
+  EXPECT_EQ(pane->m_bSkipDrag, 0);
+  EXPECT_EQ(Selected(view->ListWindow()), (std::vector<int>{0}));
+  // The changes whose save failed are still pending: closing asks again ("Non").
+  (void)ui_.RunModal(
+      [&] {
+        Close(view);
+        return 0;
+      },
+      [&] { ui_.Click(plat::ui::IDCANCEL); });
 }
 
 }  // namespace
