@@ -769,3 +769,49 @@ TEST_F(ViewListTest, TheDragAsksThePaneFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl+S in a media folder asks the pane to save only when it has changes
+// (posted to the pane window); a phone whose record gives no title length
+// renames with at most 30 characters.
+TEST_F(ViewListTest, CtrlSAndTheDefaultRenameLimit) {
+  kvshxtest::ScriptedPhone untitled{24, "MARVO", "M09 GPRS", "351234567890555", 0};
+  AddConnectedPhone(kPhone, untitled);
+  AddObjects({{"O1", "vacances", ".jpg", 1, 0x8, 4}});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  static int saves = 0;
+  static plat::WindowProc paneProc;
+  saves = 0;
+  paneProc = plat::SetWindowProc(view->Pane()->m_hPane, [](plat::WindowHandle h, plat::MessageId m, plat::WParam w, plat::LParam l) {
+    if (m == kvshx::kPaneSaveMessage) {
+      ++saves;
+      return plat::LResult(0);
+    }
+    return plat::CallWindowProc(paneProc, h, m, w, l);
+  });
+  for (int unsaved : {0, 1}) {
+    view->Pane()->m_bUnsavedChanges = unsaved;
+    kvshx::NSSetAsyncKeyState({true, false});
+    (void)plat::SendMessage(view->ListWindow(), plat::WM_KEYDOWN, 'S', 0);
+    kvshx::NSSetAsyncKeyState({});
+    plat::ui::PumpWaitingMessages();
+    EXPECT_EQ(saves, unsaved) << unsaved;
+  }
+  view->Pane()->m_bUnsavedChanges = 0;
+  (void)plat::SetWindowProc(view->Pane()->m_hPane, paneProc);
+
+  const plat::WindowHandle list = view->ListWindow();
+  Select(list, {0});
+  (void)plat::SendMessage(list, plat::WM_KEYDOWN, 0x71, 0);
+  const plat::WindowHandle edit{std::uint64_t(plat::SendMessage(list, kvshx::LVM_GETEDITCONTROL, 0, 0))};
+  ASSERT_TRUE(bool(edit));
+  EXPECT_EQ(view->MaxNameLength(), 30);
+  for (char16_t c : std::u16string(u"_au_bord_de_la_mer_2006_x")) (void)plat::SendMessage(edit, plat::WM_CHAR, c, 0);
+  EXPECT_EQ(EditText(edit), "vacances_au_bord_de_la_mer_200");
+  (void)plat::SendMessage(edit, plat::WM_KEYDOWN, 0x1B, 0);
+  plat::ui::PumpWaitingMessages();
+}
+
+}  // namespace
