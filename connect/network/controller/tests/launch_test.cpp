@@ -216,8 +216,15 @@ class RealPhoneManagerTest : public LaunchTest {
       for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string statText((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // A process may end while it is read: its file then fails to read
+        // (ESRCH), and it is not ours anyway.
+        std::string statText;
+        try {
+          std::ifstream stat(entry.path() / "stat");
+          statText.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+          continue;
+        }
         const std::size_t close = statText.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream rest(statText.substr(close + 2));
