@@ -53,6 +53,10 @@ using Color = std::uint32_t;
 [[nodiscard]] constexpr unsigned LoWord(std::uint64_t v) { return static_cast<unsigned>(v & 0xFFFF); }
 [[nodiscard]] constexpr unsigned HiWord(std::uint64_t v) { return static_cast<unsigned>((v >> 16) & 0xFFFF); }
 [[nodiscard]] constexpr WParam MakeWParam(unsigned lo, unsigned hi) { return (lo & 0xFFFF) | ((hi & 0xFFFF) << 16); }
+// A mouse message's client point: signed, since a captured pointer may
+// stand left of or above the window.
+[[nodiscard]] constexpr std::int32_t PointXOf(std::uint64_t lParam) { return static_cast<std::int16_t>(LoWord(lParam)); }
+[[nodiscard]] constexpr std::int32_t PointYOf(std::uint64_t lParam) { return static_cast<std::int16_t>(HiWord(lParam)); }
 
 // Show commands.
 inline constexpr int SW_HIDE = 0;

@@ -447,7 +447,7 @@ plat::LResult CVideos::WindowProc(NSWindowHandle hWnd, plat::MessageId message, 
       ApplyControls();
       return 0;
     case plat::WM_LBUTTONUP:
-      OnClick(ControlAt(std::int16_t(lParam & 0xFFFF), std::int16_t((lParam >> 16) & 0xFFFF)));
+      OnClick(ControlAt(plat::ui::PointXOf(lParam), plat::ui::PointYOf(lParam)));
       return 0;
     case kMsgVolumeMoved: OnVolumeMoved(int(wParam)); ApplyControls(); return 0;
     case kMixerControlChange: OnMixerChange(std::uint32_t(lParam)); return 0;

@@ -221,8 +221,7 @@ void HitTest(const ListState& s, std::int32_t x, std::int32_t y, int& row, int& 
 }
 
 ListPoint PointOf(plat::LParam lParam) {
-  return {std::int16_t(std::uint16_t(std::uint64_t(lParam) & 0xFFFF)),
-          std::int16_t(std::uint16_t(std::uint64_t(lParam) >> 16))};
+  return {plat::ui::PointXOf(lParam), plat::ui::PointYOf(lParam)};
 }
 
 plat::LResult NotifyActivate(plat::WindowHandle list, const ListState& s, int code, ListPoint point) {

@@ -15,13 +15,10 @@ namespace {
 constexpr plat::WParam kLeftButtonOnly = 0x0001;  // MK_LBUTTON
 
 // The pointer's client x of a mouse message, 0 when left of the control.
-std::int32_t PointerX(plat::LParam lParam) {
-  const auto x = static_cast<std::int16_t>(static_cast<std::uint32_t>(lParam) & 0xFFFF);
-  return std::max<std::int32_t>(x, 0);
-}
+std::int32_t PointerX(plat::LParam lParam) { return std::max<std::int32_t>(plat::ui::PointXOf(lParam), 0); }
 
 std::int32_t PointerY(plat::LParam lParam) {
-  return static_cast<std::int16_t>((static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF);
+  return plat::ui::PointYOf(lParam);
 }
 
 bool OnlyLeftButton(plat::WParam wParam) { return (wParam & 0xFFFF) == kLeftButtonOnly; }

@@ -9,9 +9,7 @@
 namespace kvshx {
 namespace {
 
-std::int32_t SplitterMouseY(plat::LParam lParam) {
-  return static_cast<std::int16_t>((static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF);
-}
+std::int32_t SplitterMouseY(plat::LParam lParam) { return plat::ui::PointYOf(lParam); }
 
 std::int32_t ScreenTop(NSWindowHandle hWnd) {
   plat::WindowRect rect;

@@ -186,8 +186,8 @@ constexpr char kEditClass[] = "Picture_Edit";
 constexpr int kEditLeft = 15, kEditTopGap = 5, kEditSideGaps = 30, kEditHeightGaps = 25;
 constexpr std::uint32_t kCursorSizeAll = 32646;
 
-std::int32_t PointerX(plat::LParam lParam) { return std::int16_t(lParam & 0xFFFF); }
-std::int32_t PointerY(plat::LParam lParam) { return std::int16_t((lParam >> 16) & 0xFFFF); }
+std::int32_t PointerX(plat::LParam lParam) { return plat::ui::PointXOf(lParam); }
+std::int32_t PointerY(plat::LParam lParam) { return plat::ui::PointYOf(lParam); }
 
 }  // namespace
 
