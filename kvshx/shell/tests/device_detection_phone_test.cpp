@@ -26,6 +26,7 @@
 #include "kvshx/shell/KvcCacheClient.h"
 #include "kvshx/shell/KvsCommLibrary.h"
 #include "kvshx/shell/Module.h"
+#include "kvshx/shell/tests/PhoneStackFixture.h"
 #include "kvshx/shell/tests/ShellStackFakes.h"
 #include "platform/clock/Clock.h"
 #include "platform/com/InprocServer.h"
@@ -40,40 +41,9 @@ namespace {
 
 constexpr const char* kSimulatedImei = "351234567890123";
 
-class DeviceDetectionPhoneTest : public kvcommltest::TransportFixture {
+class DeviceDetectionPhoneTest : public kvshxtest::PhoneStackFixture {
  protected:
-  void SetUp() override {
-    TransportFixture::SetUp();
-    ProbeEveryKind();
-    plat::ui::EnsureQtApplication();
-    m_Clock.emplace();
-    plat::Library server;
-    ASSERT_TRUE(server.Load(KVCACHS_LIBRARY_PATH));
-    const auto registerServer = server.EntryAs<plat::DllRegisterServerProc>("DllRegisterServer");
-    ASSERT_NE(registerServer, nullptr);
-    ASSERT_EQ(registerServer(), plat::S_OK);
-    ASSERT_TRUE(kvshxtest::WriteShellInstallation(dataRoot() / "install" / ""));
-    m_Phone = std::make_unique<nuvtest::PhoneSim>(kvcommltest::DevicePhoneState(kSimulatedImei),
-                                                  kvcommltest::DevicePhoneLine());
-    m_Port = std::make_unique<kvcommltest::FakePhonePort>(3);
-    m_Port->Attach(*m_Phone);
-    kvshx::ModuleHost host;
-    host.comm = &m_Library;
-    host.cache = &m_Cache;
-    ASSERT_TRUE(kvshx::ModuleAttach(host));
-    m_Context = kvshx::CAppDatas::PeekInstance();
-    ASSERT_TRUE(m_Context->InitCache());
-    ASSERT_TRUE(m_Context->InitGDIPlus());
-    m_Context->ViewOpened();
-    ASSERT_TRUE(m_Context->StartDetection());
-  }
-  void TearDown() override {
-    kvshx::ModuleDetach();
-    m_Port.reset();
-    m_Phone.reset();
-    m_Clock.reset();
-    TransportFixture::TearDown();
-  }
+  void SetUp() override { StartStack(kvcommltest::DevicePhoneState(kSimulatedImei)); }
 
   // Pumps the user-interface thread until the simulated phone is listed as
   // installed (its new-phone dialog opens meanwhile); bounded so that a
@@ -89,14 +59,6 @@ class DeviceDetectionPhoneTest : public kvcommltest::TransportFixture {
     }
     return false;
   }
-
-  std::optional<nuvtest::VirtualTimeScope> m_Clock;
-  std::unique_ptr<nuvtest::PhoneSim> m_Phone;
-  std::unique_ptr<kvcommltest::FakePhonePort> m_Port;
-  kvshx::CKvsCommLibrary m_Library;
-  kvshx::CKvcCacheClient m_Cache;
-  kvshx::CAppDatas* m_Context = nullptr;
-  nuvtest::UiDriver m_Ui;
 };
 
 TEST_F(DeviceDetectionPhoneTest, ASimulatedPhoneIsFoundNamedAndAddedToTheCache) {

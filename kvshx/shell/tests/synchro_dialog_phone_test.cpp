@@ -28,6 +28,7 @@
 #include "kvshx/shell/KvsCommLibrary.h"
 #include "kvshx/shell/Module.h"
 #include "kvshx/shell/sync/SynchroDlg.h"
+#include "kvshx/shell/tests/PhoneStackFixture.h"
 #include "kvshx/shell/tests/PumpUntil.h"
 #include "kvshx/shell/tests/ShellStackFakes.h"
 #include "platform/clock/Clock.h"
@@ -49,35 +50,15 @@ constexpr int kSyncPictures = 5;
 
 std::string SyncPictureBytes(int i) { return "picture bytes " + std::to_string(i) + std::string(3000 + 700 * i, 'p'); }
 
-class SynchroDialogPhoneTest : public kvcommltest::TransportFixture {
+class SynchroDialogPhoneTest : public kvshxtest::PhoneStackFixture {
  protected:
   void SetUp() override {
-    TransportFixture::SetUp();
-    ProbeEveryKind();
-    plat::ui::EnsureQtApplication();
-    m_Clock.emplace();
-    plat::Library server;
-    ASSERT_TRUE(server.Load(KVCACHS_LIBRARY_PATH));
-    const auto registerServer = server.EntryAs<plat::DllRegisterServerProc>("DllRegisterServer");
-    ASSERT_NE(registerServer, nullptr);
-    ASSERT_EQ(registerServer(), plat::S_OK);
-    ASSERT_TRUE(kvshxtest::WriteShellInstallation(dataRoot() / "install" / ""));
     nuvtest::PhoneState state = kvcommltest::DevicePhoneState(kSyncPhoneImei);
     for (int i = 0; i < kSyncPictures; ++i)
       (void)state.objectStore.Add(0, SyncPictureBytes(i), "Photo " + std::to_string(i), "JPEG");
     state.objectStore.changes.clear();
-    m_Phone = std::make_unique<nuvtest::PhoneSim>(std::move(state), kvcommltest::DevicePhoneLine());
-    m_Port = std::make_unique<kvcommltest::FakePhonePort>(3);
-    m_Port->Attach(*m_Phone);
-    kvshx::ModuleHost host;
-    host.comm = &m_Library;
-    host.cache = &m_Cache;
-    ASSERT_TRUE(kvshx::ModuleAttach(host));
-    m_Context = kvshx::CAppDatas::PeekInstance();
-    ASSERT_TRUE(m_Context->InitCache());
-    ASSERT_TRUE(m_Context->InitGDIPlus());
-    m_Context->ViewOpened();
-    ASSERT_TRUE(m_Context->StartDetection());
+    StartStack(std::move(state));
+    if (HasFatalFailure()) return;
     bool installed = false;
     m_Ui.RunModal([&] { return int(installed = PumpUntil([&] { return Installed(); })); }, [&] {
       m_Ui.Retype(1106, "Mon Marvo");
@@ -88,13 +69,6 @@ class SynchroDialogPhoneTest : public kvcommltest::TransportFixture {
     m_Ui.PassOver(kvshx::IDD_SYNC_TASKS);
     m_Ui.PassOver(kvshx::IDD_SYNC_ERRORS);
     m_Ui.PassOver(577);  // the wait dialog
-  }
-  void TearDown() override {
-    kvshx::ModuleDetach();
-    m_Port.reset();
-    m_Phone.reset();
-    m_Clock.reset();
-    TransportFixture::TearDown();
   }
 
   bool Installed() {
@@ -115,14 +89,6 @@ class SynchroDialogPhoneTest : public kvcommltest::TransportFixture {
     EXPECT_TRUE(kvcache::CCacheManager::Instance()->GetActiveRoot()->GetDeviceByScreenName("Mon Marvo", device));
     return device;
   }
-
-  std::optional<nuvtest::VirtualTimeScope> m_Clock;
-  std::unique_ptr<nuvtest::PhoneSim> m_Phone;
-  std::unique_ptr<kvcommltest::FakePhonePort> m_Port;
-  kvshx::CKvsCommLibrary m_Library;
-  kvshx::CKvcCacheClient m_Cache;
-  kvshx::CAppDatas* m_Context = nullptr;
-  nuvtest::UiDriver m_Ui;
 };
 
 TEST_F(SynchroDialogPhoneTest, PicturesAreReadIntoTheCacheWithATaskRowEachThenNothingIsLeftToDo) {
