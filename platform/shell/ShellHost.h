@@ -2,9 +2,9 @@
 // The shell host: this platform's Explorer window for the namespace
 // extensions registered under My Computer.
 //
-// It finds each extension as Explorer does: a class under
-// HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\
-// MyComputer\Namespace, created through its InprocServer32 (the library
+// It finds each extension as Explorer does: a class under the key
+// HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\MyComputer\Namespace
+// (kMyComputerNamespace), created through its InprocServer32 (the library
 // loaded, started by its DllMain, stopped at the end), initialised with the
 // junction's item list. The window shows the namespace tree on the left
 // (each folder's sub-folders enumerated when it opens) and the open
@@ -37,6 +37,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QStackedWidget;
 class QLabel;
+
+namespace plat {
+struct ShellChange;
+}
 
 namespace plat::shell {
 
@@ -99,7 +103,7 @@ class ShellHostWindow : public QMainWindow {
   void ShowFolder(QTreeWidgetItem* item);
   void FillOwnList();
   void ShowContextMenu(QTreeWidgetItem* treeItem, int row, const QPoint& global);
-  void OnChange(const struct ShellChange& change);
+  void OnChange(const plat::ShellChange& change);
   bool Navigate(LPCITEMIDLIST absoluteList);
   [[nodiscard]] Node* NodeOf(QTreeWidgetItem* item) const;
   [[nodiscard]] QTreeWidgetItem* FindTreeItem(const std::vector<std::uint8_t>& absoluteList, bool expand);

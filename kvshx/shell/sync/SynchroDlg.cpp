@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>

@@ -55,17 +55,6 @@ CShellView::MobileListUpdater& MobileUpdater() {
 
 bool IsEmptyList(plat::LPCITEMIDLIST list) { return list == nullptr || list->mkid.cb == 0; }
 
-plat::LParam SizeParam(std::int32_t width, std::int32_t height) {
-  return plat::LParam((std::uint32_t(std::uint16_t(height)) << 16) | std::uint16_t(width));
-}
-
-// Moves a child and tells it its new size, as MoveWindow does on the desktop.
-void MoveChild(plat::WindowHandle child, const plat::WindowRect& rect) {
-  if (!child) return;
-  (void)plat::MoveWindow(child, rect.left, rect.top, rect.width(), rect.height(), true);
-  (void)plat::SendMessage(child, plat::WM_SIZE, 0, SizeParam(std::max(rect.width(), 0), std::max(rect.height(), 0)));
-}
-
 }  // namespace
 
 std::uint64_t NewViewId() {
@@ -77,6 +66,30 @@ std::uint64_t NewViewId() {
 
 CShellView::MobileListUpdater CShellView::SetMobileListUpdater(MobileListUpdater updater) {
   return std::exchange(MobileUpdater(), std::move(updater));
+}
+
+void CShellView::UpdateMobileList(plat::WParam wParam, plat::LParam lParam) {
+  if (m_nMobileListBusy != 0) {
+    // An update runs (its tree refresh waits): this one is done after it.
+    ++m_nMobileListBusy;
+    return;
+  }
+  // An update asked for while one ran is carried out once more at its end,
+  // so that the last change of a phone's state is always shown.
+  plat::WParam w = wParam;
+  plat::LParam l = lParam;
+  do {
+    m_nMobileListBusy = 1;
+    ++m_nMobileListUpdates;
+    if (const MobileListUpdater updater = MobileUpdater()) {
+      updater(*this, w, l);
+    } else {
+      Update_Mobile_List(w, l);
+    }
+    const bool again = m_nMobileListBusy > 1;
+    m_nMobileListBusy = 0;
+    if (!again) break;
+  } while (true);
 }
 
 plat::HRESULT CShellView::Make(CShellFolder* folder, plat::LPCITEMIDLIST ownList, const plat::IID& iid, void** out) {

@@ -34,6 +34,17 @@ namespace {
 
 CShellView* ViewOf(plat::WindowHandle hwnd) { return reinterpret_cast<CShellView*>(plat::GetWindowUserData(hwnd)); }
 
+plat::LParam SizeParam(std::int32_t width, std::int32_t height) {
+  return plat::LParam((std::uint32_t(std::uint16_t(height)) << 16) | std::uint16_t(width));
+}
+
+// Moves a child and tells it its new size, as MoveWindow does on the desktop.
+void MoveChild(plat::WindowHandle child, const plat::WindowRect& rect) {
+  if (!child) return;
+  (void)plat::MoveWindow(child, rect.left, rect.top, rect.width(), rect.height(), true);
+  (void)plat::SendMessage(child, plat::WM_SIZE, 0, SizeParam(std::max(rect.width(), 0), std::max(rect.height(), 0)));
+}
+
 bool ControlHeld() {
   return NSAsyncKeyState().ctrl || (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
 }
@@ -131,30 +142,6 @@ void CShellView::NotifyNothingSelected() {
   CViewNotification notification;
   notification.m_nCode = 8;
   Notify(std::move(notification));
-}
-
-void CShellView::UpdateMobileList(plat::WParam wParam, plat::LParam lParam) {
-  if (m_nMobileListBusy != 0) {
-    // An update runs (its tree refresh waits): this one is done after it.
-    ++m_nMobileListBusy;
-    return;
-  }
-  // An update asked for while one ran is carried out once more at its end,
-  // so that the last change of a phone's state is always shown.
-  plat::WParam w = wParam;
-  plat::LParam l = lParam;
-  do {
-    m_nMobileListBusy = 1;
-    ++m_nMobileListUpdates;
-    if (const MobileListUpdater updater = MobileUpdater()) {
-      updater(*this, w, l);
-    } else {
-      Update_Mobile_List(w, l);
-    }
-    const bool again = m_nMobileListBusy > 1;
-    m_nMobileListBusy = 0;
-    if (!again) break;
-  } while (true);
 }
 
 void CShellView::UpdateSidePanel(plat::WParam state, plat::LParam mode) {

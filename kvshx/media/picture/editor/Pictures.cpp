@@ -38,31 +38,7 @@ int TruncatedSide(double side) {
 
 }  // namespace
 
-CPictures::CPictures(CNSViewBase* host, int /*reserved*/) : CPreviewBase(host), colours_(ColourDefaults()) {
-  m_nPaneMode = kModePicture;
-  SetSelectionAdapter(&canvas_);
-  const EditorPhoneLimits limits = EditorLimitsOf(GetDevice());
-  if (limits.found)
-    SetPhone(limits.screenWidth, limits.screenHeight, limits.maxWidth, limits.maxHeight, limits.previewWidth,
-             limits.previewHeight);
-  CreatePaneWindow();
-  UpdateStatusTexts(-1, -1);
-}
-
 std::array<float, 4> CPictures::DefaultColourSettings() { return ColourDefaults(); }
-
-CPictures::~CPictures() {
-  if (InFolderView() && modified_) {
-    modified_ = false;
-    enabled_.cancelAll = true;
-    (void)Save_Picture(false, true, true);
-  }
-  DeleteTemporaryCopy();
-  previewWindow_.reset();
-  m_hPreview = {};
-  // While this object's window procedure is still the one in place.
-  DestroyWindowNow();
-}
 
 void CPictures::FocusHost() {
   if (GetHost() != nullptr) GetHost()->SetFocusToList();

@@ -759,6 +759,32 @@ plat::LResult CPictures::WindowProc(NSWindowHandle hWnd, plat::MessageId message
 
 namespace kvshx {
 
+// Made and ended here, where the edit window, the buttons and the tooltip
+// the pane owns are complete types.
+CPictures::CPictures(CNSViewBase* host, int /*reserved*/) : CPreviewBase(host), colours_(DefaultColourSettings()) {
+  m_nPaneMode = kModePicture;
+  SetSelectionAdapter(&canvas_);
+  const EditorPhoneLimits limits = EditorLimitsOf(GetDevice());
+  if (limits.found)
+    SetPhone(limits.screenWidth, limits.screenHeight, limits.maxWidth, limits.maxHeight, limits.previewWidth,
+             limits.previewHeight);
+  CreatePaneWindow();
+  UpdateStatusTexts(-1, -1);
+}
+
+CPictures::~CPictures() {
+  if (InFolderView() && modified_) {
+    modified_ = false;
+    enabled_.cancelAll = true;
+    (void)Save_Picture(false, true, true);
+  }
+  DeleteTemporaryCopy();
+  previewWindow_.reset();
+  m_hPreview = {};
+  // While this object's window procedure is still the one in place.
+  DestroyWindowNow();
+}
+
 NSWindowHandle CPictures::GetEditWindow() const { return editWindow_ ? editWindow_->m_hWnd : NSWindowHandle{}; }
 
 }  // namespace kvshx
