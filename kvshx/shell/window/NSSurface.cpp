@@ -86,9 +86,16 @@ std::atomic<std::uint64_t>& NSInvalidations() {
   return count;
 }
 
+// The root of the tree a window is painted in: the nearest of the window
+// and its parents that stands in a surface widget, else the topmost. A
+// view's tree stands in a widget of its own while its window is a child of
+// the browser's, so the topmost window is not the one on the screen.
 NSWindowHandle NSRootOf(NSWindowHandle hWnd) {
   NSWindowHandle root = hWnd;
-  for (NSWindowHandle parent = plat::GetParent(root); parent; parent = plat::GetParent(parent)) root = parent;
+  for (NSWindowHandle at = hWnd; at; at = plat::GetParent(at)) {
+    if (NSSurfaceWidgets().contains(at)) return at;
+    root = at;
+  }
   return root;
 }
 

@@ -16,7 +16,11 @@
 // null, and a control paints nothing.
 //
 // Invalidation: NSInvalidateRect marks a part of a window for painting
-// (the widget showing its tree repaints it at the next turn of the loop);
+// (the widget showing its tree repaints it at the next turn of the loop:
+// the widget of the nearest of the window and its parents that stands in
+// one, so a tree whose root is a child of another program window, as a
+// folder view is of its browser's, is repainted in its own widget; keys
+// and the mouse capture reach the windows of that tree the same way);
 // NSUpdateWindow paints what is marked at once. Without a widget (a panel
 // rendered offscreen) they only count (NSInvalidationCount).
 #include <QImage>

@@ -24,6 +24,9 @@ class TestBrowser final : public plat::RefCounted<plat::IShellBrowser> {
     (void)registered;
     window = plat::CreateWindow("ViewTestBrowser");
   }
+  // A browser whose window is another's (a window of the program on the
+  // screen, as a host's browser window is): not destroyed with it.
+  explicit TestBrowser(plat::WindowHandle shown) : window(shown), ownsWindow_(false) {}
   plat::HRESULT QueryInterface(const plat::IID& iid, void** out) override { return QueryOneOf<plat::IShellBrowser>(iid, out); }
   plat::HRESULT GetWindow(plat::WindowHandle* out) override {
     *out = window;
@@ -91,7 +94,10 @@ class TestBrowser final : public plat::RefCounted<plat::IShellBrowser> {
   plat::ui::Menu* menuShown = nullptr;
 
  private:
-  ~TestBrowser() override { (void)plat::DestroyWindow(window); }
+  ~TestBrowser() override {
+    if (ownsWindow_) (void)plat::DestroyWindow(window);
+  }
+  bool ownsWindow_ = true;
 };
 
 }  // namespace kvshxtest

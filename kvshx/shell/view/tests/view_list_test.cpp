@@ -4,11 +4,19 @@
 // start, and a device file left as it was by displaying unknown states.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cache/kvcachl/ObjectItem.h"
@@ -21,6 +29,9 @@
 #include "kvshx/shell/view/tests/ViewFixture.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/text/Unicode.h"
+#include "platform/ui/SystemColors.h"
+#include "platform/ui/Window.h"
+#include "testing/OracleProcess.h"
 #include "testing/uidriver/UiDriver.h"
 
 namespace {
@@ -28,6 +39,39 @@ namespace {
 using kvshx::CShellView;
 
 std::string U8(const std::u16string& text) { return plat::WideToUtf8(text); }
+
+// The screen as a host shows the view: its tree stands in a widget inside
+// the browser's window; what the screen holds is the window's backing
+// store, which only the paints that invalidation brings change.
+QImage ViewListScreen(QWidget& window) {
+  for (int i = 0; i < 3; ++i) {
+    plat::ui::PumpWaitingMessages();
+    QCoreApplication::processEvents();
+  }
+  return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void SaveViewListScreen(QWidget& window, const std::string& name) {
+#ifdef NUV_SCREENSHOT_DIR
+  std::filesystem::create_directories(NUV_SCREENSHOT_DIR);
+  EXPECT_TRUE(ViewListScreen(window).save(QString::fromStdString(std::string(NUV_SCREENSHOT_DIR) + "/" + name + ".png")));
+#else
+  (void)window;
+  (void)name;
+#endif
+}
+
+// A row of the list (its rectangle in the list's client coordinates) in
+// an image of the view's tree.
+QImage ViewListRow(const QImage& tree, plat::WindowHandle view, plat::WindowHandle list, int row) {
+  plat::WindowRect viewRect, listRect;
+  EXPECT_TRUE(plat::GetWindowRect(view, viewRect));
+  EXPECT_TRUE(plat::GetWindowRect(list, listRect));
+  const plat::WindowRect cells = kvshx::ListViewRowRect(list, row);
+  return tree.copy(listRect.left - viewRect.left + cells.left, listRect.top - viewRect.top + cells.top, cells.width(),
+                   cells.height());
+}
+
 
 // The pane's place as the view's listener: every notification kept.
 class RecordingListener : public kvshx::CNSListener {
@@ -39,8 +83,12 @@ class RecordingListener : public kvshx::CNSListener {
 };
 
 struct Object {
+  Object(std::string id_, std::string name_, std::string extension_, std::uint32_t size_ = 0,
+         std::uint32_t cacheState_ = 8, std::uint32_t syncState_ = 4, std::string workFile_ = {})
+      : id(std::move(id_)), name(std::move(name_)), extension(std::move(extension_)), size(size_),
+        cacheState(cacheState_), syncState(syncState_), workFile(std::move(workFile_)) {}
   std::string id, name, extension;
-  std::uint32_t size = 0, cacheState = 8, syncState = 4;
+  std::uint32_t size, cacheState, syncState;
   std::string workFile;
 };
 
@@ -186,6 +234,57 @@ TEST_F(ViewListTest, TheThreeLevelsColumnsAndCells) {
   EXPECT_EQ(Column(objects, 2).size(), 2u);
   EXPECT_FALSE(Column(objects, 2)[0].empty());
   Screenshot(folder->GetViewWindow(), "view_list_pictures");
+}
+
+// The rows as the view paints them: a picture not downloaded in red, one
+// marked to delete struck out, the selected one highlighted, a name too
+// long for its column cut with "..." (the screenshot is to be looked at).
+TEST_F(ViewListTest, TheRowsAsTheViewPaintsThem) {
+  AddConnectedPhone(kPhone);
+  AddObjects({{"O1", "Absente", ".jpg", 1000, 0x4, 2},
+              {"O2", "Effacee", ".jpg", 2000, 0x20, 4},
+              {"O3", "Plage", ".jpg", 3000, 0x8, 4},
+              {"O4", "un nom bien trop long pour sa colonne", ".jpg", 4000, 0x8, 4}});
+  CShellView* view = OpenPictures();
+  ASSERT_NE(view, nullptr);
+  const plat::WindowHandle list = view->ListWindow();
+  ASSERT_EQ(Column(list, 0), (std::vector<std::string>{"Absente.jpg", "Effacee.jpg", "Plage.jpg",
+                                                       "un nom bien trop long pour sa colonne.jpg"}));
+  Select(list, {2});
+  const QImage tree = kvshx::NSRenderWindow(view->GetViewWindow()).convertToFormat(QImage::Format_RGB32);
+  // The name cells, past the row's icon.
+  const auto nameCell = [&](int row) {
+    const QImage cells = ViewListRow(tree, view->GetViewWindow(), list, row);
+    return cells.copy(20, 0, 136, cells.height());
+  };
+  const auto has = [](const QImage& cell, QColor colour) {
+    for (int y = 0; y < cell.height(); ++y)
+      for (int x = 0; x < cell.width(); ++x)
+        if (cell.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  // The longest run of dark pixels along one line of a cell.
+  const auto longestLine = [](const QImage& cell) {
+    int longest = 0;
+    for (int y = 0; y < cell.height(); ++y) {
+      int run = 0;
+      for (int x = 0; x < cell.width(); ++x) {
+        run = qGray(cell.pixel(x, y)) < 128 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    }
+    return longest;
+  };
+  const QColor highlight(plat::ui::GetRValue(plat::ui::GetSysColor(plat::ui::COLOR_HIGHLIGHT)),
+                         plat::ui::GetGValue(plat::ui::GetSysColor(plat::ui::COLOR_HIGHLIGHT)),
+                         plat::ui::GetBValue(plat::ui::GetSysColor(plat::ui::COLOR_HIGHLIGHT)));
+  EXPECT_TRUE(has(nameCell(0), QColor(255, 0, 0))) << "not downloaded: red";
+  EXPECT_FALSE(has(nameCell(3), QColor(255, 0, 0)));
+  EXPECT_GE(longestLine(nameCell(1)), 30) << "marked to delete: a line through the name";
+  EXPECT_LT(longestLine(nameCell(3)), 30);
+  EXPECT_TRUE(has(nameCell(2), highlight)) << "selected";
+  EXPECT_FALSE(has(nameCell(3), highlight));
+  Screenshot(view->GetViewWindow(), "view_list_rows");
 }
 
 }  // namespace
@@ -571,6 +670,8 @@ TEST_F(ViewListTest, DisplayingUnknownStatesLeavesTheDeviceFileAsItWas) {
     if (entry.path().filename() == device->get_ConfigFileName()) file = entry.path();
   const std::string before = FileBytes(file);
   ASSERT_FALSE(before.empty()) << file;
+  const std::filesystem::path kept = dataRoot() / "device-before.xml";
+  std::filesystem::copy_file(file, kept);
   CShellView* view = OpenPictures();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(Column(view->ListWindow(), 3), (std::vector<std::string>{"Synchronisé:4", "Inconnu:3", "Inconnu:0"}));
@@ -580,6 +681,7 @@ TEST_F(ViewListTest, DisplayingUnknownStatesLeavesTheDeviceFileAsItWas) {
   Close(view);
   ASSERT_TRUE(device->UpdateConfig());
   EXPECT_EQ(FileBytes(file), before);
+  EXPECT_EQ(nuvtest::RunOracle({"/usr/bin/cmp", kept.string(), file.string()}, dataRoot()).exitCode, 0);
 }
 
 // A connected phone never synchronised in the view's category is asked
@@ -673,6 +775,57 @@ TEST_F(ViewListTest, ThePhonesUpdate) {
   (void)plat::SendMessage(pictures->GetViewWindow(), kvshx::WM_SV_UPDATE_MOBILES, 1, kvshx::kMobileStateChanged);
   plat::ui::PumpWaitingMessages();
   EXPECT_FALSE(pictures->IsLocked());
+}
+
+// A phone's row that turns connected is repainted on the screen by the
+// update itself, without a click: the view shown in a browser window on
+// the screen, the row's pixels there before and after the phone is
+// detected, against the row as the view paints it now. Keys typed on the
+// screen reach the list of that view.
+TEST_F(ViewListTest, APhoneThatTurnsConnectedIsRepaintedOnTheScreen) {
+  kvshxtest::ScriptedPhone away = kvshxtest::kViewPhone;
+  away.connected = false;
+  AddConnectedPhone(kPhone, away);
+  kvshxtest::ScriptedPhone other{22, "MARVO", "M09 GPRS", "351234567890999", 3, false};
+  AddConnectedPhone("Autre", other);
+  QWidget window;
+  window.resize(900, 700);
+  plat::ui::Window host(&window);
+  browser_ = plat::ComPtr<kvshxtest::TestBrowser>::Adopt(new kvshxtest::TestBrowser(host.GetSafeHwnd()));
+  window.show();
+  CShellView* root = Open(nullptr, 900, 700);
+  ASSERT_NE(root, nullptr);
+  // The view goes before the window that holds its widget, also when a check stops the test.
+  const std::unique_ptr<CShellView, std::function<void(CShellView*)>> closeFirst(root, [this](CShellView* view) {
+    Close(view);
+  });
+  const plat::WindowHandle list = root->ListWindow();
+  ASSERT_EQ(Column(list, 0), (std::vector<std::string>{"Autre", "Mon M09"}));
+  ASSERT_EQ(Text(list, 1, 2), "Le mobile est déconnecté ou hors service.");
+  const QImage before = ViewListRow(ViewListScreen(window), root->GetViewWindow(), list, 1);
+  ASSERT_EQ(before, ViewListRow(kvshx::NSRenderWindow(root->GetViewWindow()).convertToFormat(QImage::Format_RGB32),
+                                root->GetViewWindow(), list, 1))
+      << "the screen shows the list as opened";
+  SaveViewListScreen(window, "view_list_screen_away");
+
+  phones_.SetConnected(away.devRef, true);
+  ReportAndWait(kvshx::kDeviceDetected, away.devRef, away.serial);
+  ASSERT_EQ(Text(list, 1, 2), "Le mobile est connecté et en service.");
+  const QImage after = ViewListRow(ViewListScreen(window), root->GetViewWindow(), list, 1);
+  const QImage painted = ViewListRow(kvshx::NSRenderWindow(root->GetViewWindow()).convertToFormat(QImage::Format_RGB32),
+                                     root->GetViewWindow(), list, 1);
+  EXPECT_NE(painted, before) << "the two states look different";
+  EXPECT_EQ(after, painted) << "the screen shows the phone connected";
+  SaveViewListScreen(window, "view_list_screen_connected");
+
+  // Down typed on the screen moves the list's selection from the first phone.
+  Select(list, {0});
+  (void)ViewListScreen(window);
+  auto* surface = window.findChild<kvshx::CNSSurfaceWidget*>();
+  ASSERT_NE(surface, nullptr);
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(surface, &down);
+  EXPECT_EQ(Selected(list), (std::vector<int>{1}));
 }
 
 }  // namespace
