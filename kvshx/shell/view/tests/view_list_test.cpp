@@ -1,7 +1,9 @@
 // The view's object list over the real cache: the three levels with their
 // columns and cells, the sort, the refills that keep the selection, what
 // the pane and the status bar are told, the keys and the label edit's
-// start, and a device file left as it was by displaying unknown states.
+// start, a device file left as it was by displaying unknown states, the
+// rows as painted, and the list on the screen of a browser window (a
+// phone's row repainted there when the phone turns connected).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
