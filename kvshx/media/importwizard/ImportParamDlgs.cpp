@@ -12,6 +12,7 @@
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellTrace.h"
 #include "kvshx/shell/window/NSDialog.h"
+#include "kvshx/shell/window/NSSurface.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/DeviceContext.h"
