@@ -74,6 +74,8 @@ class ShellHostWindow : public QMainWindow {
   [[nodiscard]] std::string StatusText() const;
   [[nodiscard]] const std::vector<std::uint8_t>& CurrentFolder() const { return currentList_; }
   [[nodiscard]] IShellView* ActiveView() const { return view_.Get(); }
+  // The widget the folder's view stands in (its window's widget).
+  [[nodiscard]] QWidget* ViewHost() const { return viewHost_; }
   // The names of the open folder's items as the list shows them.
   [[nodiscard]] std::vector<std::string> ListedNames() const;
   // Drops `paths` (local files) at a list row (-1: the list's background) as another program would.

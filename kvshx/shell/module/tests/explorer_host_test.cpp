@@ -22,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
@@ -780,6 +781,40 @@ class ExplorerPhoneViewTest : public ExplorerHostTest {
       if (plat::GetClassName(child) == kvshx::kListViewClass) return child;
     return {};
   }
+  // The view's list as the screen holds it (the window's backing store:
+  // what the paints that invalidation brought left there) and as the
+  // view's tree paints it now.
+  std::pair<QImage, QImage> ScreenAndPaintedList(plat::WindowHandle list) {
+    ui_.Pump();
+    plat::WindowHandle view;
+    if (window_->ActiveView() == nullptr || plat::Failed(window_->ActiveView()->GetWindow(&view))) return {};
+    const QList<QWidget*> surfaces = window_->ViewHost()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (surfaces.isEmpty()) return {};
+    QWidget* surface = surfaces.front();
+    plat::WindowRect viewRect, listRect;
+    if (!plat::GetWindowRect(view, viewRect) || !plat::GetWindowRect(list, listRect)) return {};
+    const QRect inView(listRect.left - viewRect.left, listRect.top - viewRect.top, listRect.width(), listRect.height());
+    const QImage screen =
+        window_->screen()->grabWindow(window_->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage painted = surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return {screen.copy(inView.translated(surface->mapTo(window_.get(), QPoint(0, 0)))), painted.copy(inView)};
+  }
+  // The list's columns as "title:width".
+  static std::vector<std::string> Columns(plat::WindowHandle list) {
+    const plat::WindowHandle header{std::uint64_t(plat::SendMessage(list, kvshx::LVM_GETHEADER, 0, 0))};
+    std::vector<std::string> columns;
+    const int n = int(plat::SendMessage(header, kvshx::HDM_GETITEMCOUNT, 0, 0));
+    for (int c = 0; c < n; ++c) {
+      std::u16string text(100, u'\0');
+      kvshx::HDITEMW item;
+      item.mask = kvshx::HDI_TEXT | kvshx::HDI_WIDTH;
+      item.pszText = text.data();
+      item.cchTextMax = 100;
+      (void)plat::SendMessage(header, kvshx::HDM_GETITEMW, plat::WParam(c), reinterpret_cast<plat::LParam>(&item));
+      columns.push_back(plat::WideToUtf8(text.c_str()) + ":" + std::to_string(item.cxy));
+    }
+    return columns;
+  }
   static std::vector<std::string> Row(plat::WindowHandle list, int row, int columns) {
     std::vector<std::string> cells;
     for (int column = 0; column < columns; ++column) {
@@ -834,12 +869,20 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
     ASSERT_TRUE(bool(list));
   }
   EXPECT_EQ(Row(list, 0, 3), (std::vector<std::string>{"Mon MX-301", "Mobile", "Le mobile est connecté et en service."}));
+  EXPECT_EQ(Columns(list), (std::vector<std::string>{"Nom:160", "Type:80", "Mobile:220"}));
+  // The screen shows the row connected too, without a click in the list.
+  const auto [screenList, paintedList] = ScreenAndPaintedList(list);
+  ASSERT_FALSE(paintedList.isNull());
+  EXPECT_EQ(screenList, paintedList) << "the list on the screen is the list painted now";
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_list_root")));
   Open({"Dravinsel Multimedia", "Mon MX-301"});
   list = ListOf(window_->ActiveView());
   ASSERT_TRUE(bool(list));
   ASSERT_EQ(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(Columns(list), (std::vector<std::string>{"Nom:160", "Type:80"}));
   EXPECT_EQ(Row(list, 0, 2), (std::vector<std::string>{"Mes Images", "Dossier"}));
+  EXPECT_EQ(Row(list, 1, 2), (std::vector<std::string>{"Mes Sons", "Dossier"}));
+  EXPECT_EQ(Row(list, 2, 2), (std::vector<std::string>{"Mes Vidéos", "Dossier"}));
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_list_phone")));
   // The connected phone was never synchronised: its pictures' view asks
   // whether to now, and "Non" (the dialog's cancel button) is answered.
@@ -857,10 +900,20 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
   list = ListOf(window_->ActiveView());
   ASSERT_TRUE(bool(list));
   ASSERT_EQ(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0), 3);
+  // The stored widths of the pictures' columns (none stored yet: the defaults, now stored).
+  EXPECT_EQ(Columns(list), (std::vector<std::string>{"Nom:160", "Taille:80", "Type:80", "Etat de la synchronisation:160",
+                                                     "Statut:120"}));
   const std::vector<std::string> first = Row(list, 0, 5);
   EXPECT_EQ(first[0], "Anniversaire.png");
   EXPECT_TRUE(first[3].starts_with("A Synchroniser:")) << first[3];
   EXPECT_TRUE(first[4].starts_with("Nouveau:")) << first[4];
+  for (int row = 0; row < 3; ++row) {
+    const std::vector<std::string> cells = Row(list, row, 5);
+    SCOPED_TRACE(cells[0]);
+    EXPECT_EQ(cells[0], (std::vector<std::string>{"Anniversaire.png", "Coucher de soleil.jpg", "Plage.gif"})[row]);
+    for (const std::string& cell : cells) EXPECT_FALSE(cell.empty());
+    EXPECT_TRUE(cells[1].ends_with("bytes") || cells[1].ends_with("KB")) << cells[1];
+  }
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_list_pictures")));
   // The selected picture shows in the picture editor above the list: the
   // demonstration's landscape (the tool draws the objects' files), whose
