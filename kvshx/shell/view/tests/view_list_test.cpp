@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -188,6 +189,17 @@ class ViewListTest : public kvshxtest::ViewFixture {
   }
 };
 
+// The desktop's own name of an image type (the untranslated comment of
+// its shared MIME-info file), or "<EXTENSION> File" on a desktop without one.
+std::string ViewListDesktopTypeName(const std::string& subtype, const std::string& extension) {
+  std::ifstream in("/usr/share/mime/image/" + subtype + ".xml");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t at = text.find("<comment>");
+  if (at == std::string::npos) return "." + extension + " File";
+  const std::size_t from = at + std::strlen("<comment>");
+  return text.substr(from, text.find("</comment>", from) - from);
+}
+
 // The root lists the phones, a phone its category folders, a folder its
 // objects: the columns' titles and widths (stored object widths, a stored
 // 0 replaced by the default and stored) and every cell's text.
@@ -233,8 +245,8 @@ TEST_F(ViewListTest, TheThreeLevelsColumnsAndCells) {
   EXPECT_EQ(Column(objects, 1), (std::vector<std::string>{"1.50 KB", "1.90 MB"}));
   EXPECT_EQ(Column(objects, 3), (std::vector<std::string>{"Synchronisé:4", "A Synchroniser:2"}));
   EXPECT_EQ(Column(objects, 4), (std::vector<std::string>{"Téléchargé:8", "Non Téléchargé:4"}));
-  EXPECT_EQ(Column(objects, 2).size(), 2u);
-  EXPECT_FALSE(Column(objects, 2)[0].empty());
+  EXPECT_EQ(Column(objects, 2), (std::vector<std::string>{ViewListDesktopTypeName("jpeg", "JPG"),
+                                                         ViewListDesktopTypeName("png", "PNG")}));
   Screenshot(folder->GetViewWindow(), "view_list_pictures");
 }
 
@@ -484,6 +496,13 @@ TEST_F(ViewListTest, TheNotificationTable) {
   EXPECT_EQ(U8(last().m_Texts[0]), " ");
   Select(root->ListWindow(), {0, 1});
   EXPECT_EQ(last().m_nCode, kvshx::kNotifyPhones);
+  for (const std::u16string& text : last().m_Texts) EXPECT_EQ(text, u"");
+  EXPECT_EQ(last().m_nValue2, 0u);
+  EXPECT_EQ(last().m_nValue3, 0u);
+  EXPECT_EQ(std::vector<int>(root->Pane()->m_ItemState, root->Pane()->m_ItemState + 7),
+            (std::vector<int>{0, 0, 0, 0, 0, 0, 2}));
+  EXPECT_EQ(U8(browser_->statusTexts[0]), "2 élément(s) sélectionné(s).");
+  EXPECT_EQ(U8(browser_->statusTexts[1]), "") << "phones have no size";
   root->SetListener(root->Pane());
   Close(root);
   CShellView* phone = Open(PhoneList(u"Mon M09"), 900, 700);
