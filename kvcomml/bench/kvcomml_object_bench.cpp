@@ -277,7 +277,10 @@ void BM_WriteOneMegabyte(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto run = std::make_unique<BenchDialogue>(environment.drivers.At(8), BenchPhoneState(0, 0), kBenchLineBytesPerSecond);
-    auto& [phone, wire, channel] = *run;
+    // Plain references: a lambda below captures them.
+    auto& phone = run->phone;
+    auto& wire = run->wire;
+    auto& channel = run->channel;
     state.ResumeTiming();
     KvsErrorRecord error{};
     const auto start = Clock::now();

@@ -257,7 +257,11 @@ ImageStatus DrawImageAt(Bitmap& target, const ImageRectF& destination, const Bit
   } catch (const std::bad_alloc&) {
     return target.Fail(ImageStatus::OutOfMemory);
   }
-  const auto [fromX, toX] = TapSpan(tx);
+  // Plain names, not a structured binding: the lambda below captures them,
+  // which clang 14 (the sanitizer build's compiler) does not allow of bindings.
+  const auto span = TapSpan(tx);
+  const int fromX = span.first;
+  const int toX = span.second;
 
   // Each target line sums the horizontally filtered source rows its taps
   // name. Filtered rows are kept in a ring as long as the lines that follow

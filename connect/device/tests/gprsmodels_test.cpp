@@ -681,7 +681,8 @@ TEST_F(DriverTableTest, EveryDriverAnswersWhatItsPartsReplaceAndTheGenericRest) 
 
   for (const DriverParts& p : kDriverParts) {
     const std::map<std::string, std::string>& replaced = kReplaced.at(p.driver);
-    for (const auto& [name, unused] : replaced) {
+    for (const auto& entry : replaced) {
+      const std::string& name = entry.first;
       const bool known = std::any_of(probes.begin(), probes.end(), [&](const Probe& q) { return q.name == name; });
       EXPECT_TRUE(known) << "no probe " << name;
     }

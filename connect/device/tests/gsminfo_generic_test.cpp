@@ -200,7 +200,8 @@ TEST_F(GsmInfoTest, FacilityLocksAndPasswordFacilities) {
 TEST_F(GsmInfoTest, RoamingFollowsTheRegistration) {
   nuvtest::PhoneSim& sim = Phone();
   const std::pair<int, int> cases[] = {{1, 0}, {5, 1}, {2, 0}, {0, 0}};
-  for (const auto& [registration, roaming] : cases) {
+  for (const auto& [registrationValue, roaming] : cases) {
+    const int registration = registrationValue;
     sim.WithState([&](nuvtest::PhoneState& s) { s.network.registration = registration; });
     int out = 7;
     EXPECT_EQ(driver().IsRoaming(&out), 1);

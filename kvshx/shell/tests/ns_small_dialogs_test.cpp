@@ -149,7 +149,9 @@ TEST_F(NSSmallDialogsTest, ConfirmationTextsFromTemplatesAndOwners) {
 
   // The owner's replacements, the icon of each value, and a message cut at 259 characters.
   const std::vector<std::pair<int, int>> icons = {{0, 32514}, {1, 32515}, {2, 32516}};
-  for (const auto& [icon, system] : icons) {
+  for (const auto& iconCase : icons) {
+    const int icon = iconCase.first;
+    const int system = iconCase.second;
     SCOPED_TRACE(icon);
     CConfirmDlg dlg(0);
     dlg.m_nIcon = icon;
@@ -310,7 +312,9 @@ TEST_F(NSSmallDialogsTest, DialogsPaintTheBlueGreyAndAreShot) {
   const QRgb blueGrey = qRgb(94, 159, 193);
   const std::vector<std::pair<std::uint16_t, std::string>> confirms = {
       {578, "kvshx_confirm_578"}, {581, "kvshx_message_581"}, {585, "kvshx_retry_585"}};
-  for (const auto& [id, name] : confirms) {
+  for (const auto& confirm : confirms) {
+    const std::uint16_t id = confirm.first;
+    const std::string& name = confirm.second;
     SCOPED_TRACE(id);
     CConfirmDlg dlg(0);
     dlg.m_nIcon = id == 581 ? 1 : 0;

@@ -53,6 +53,7 @@ class CContactInfoPanel : public plat::ui::Dialog {
   CContactInfoPanel();
   ~CContactInfoPanel() override;
 
+  using plat::ui::Dialog::Create;
   // Builds the panel as a child of `parent` (shown with it) and remembers
   // the host and the document it selects entries in.
   bool Create(plat::ui::Window& parent, IInfoPanelHost* host, CGSMSyncDoc* document);

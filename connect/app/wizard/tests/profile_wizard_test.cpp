@@ -565,7 +565,9 @@ TEST_F(ProfileWizardTest, EveryPageIsShownOffscreen) {
   const std::pair<int, const char*> pages[] = {{0, "wizard-139.png"}, {1, "wizard-140.png"}, {2, "wizard-218.png"},
                                                {3, "wizard-141.png"}, {4, "wizard-142.png"}, {5, "wizard-144.png"},
                                                {6, "wizard-146.png"}, {7, "wizard-225.png"}};
-  for (const auto& [index, file] : pages) {
+  for (const auto& page : pages) {
+    const int index = page.first;
+    const auto& file = page.second;
     CWizProfile wizard(app(), "Wizard", nullptr, index);
     wizard.m_bNewConnection = true;
     (void)RunWizard(wizard, [&] {
