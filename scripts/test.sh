@@ -23,11 +23,17 @@ if [ -z "${NUV_ORACLE_CACHE:-}" ]; then
 fi
 export NUV_ORACLE_CACHE
 export QT_QPA_PLATFORM=offscreen
+# Twice as many tests at once as there are processors: a good part of the
+# suite's time is spent waiting (on a pty's line speed, another process, a
+# window system), during which another test can run; measured on this suite,
+# the tests' summed durations are about one and a half times their processor
+# time. NUV_TEST_JOBS overrides it.
+test_jobs=${NUV_TEST_JOBS:-$(( jobs * 2 ))}
 # (errexit would end the group at a failing ctest before its status is kept)
 # A test that fails runs once more (--repeat until-pass:2): a failure that
 # comes back is a failure; one that does not is named at the end of the run
 # as a race to mend, so it is seen without one unlucky run voiding the rest.
-{ rc=0; ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 2>&1 || rc=$?; echo $rc >"$build/ctest.rc"; } | tee "$build/ctest.log"
+{ rc=0; ctest --test-dir "$build" -j "$test_jobs" --output-on-failure --timeout 300 --repeat until-pass:2 2>&1 || rc=$?; echo $rc >"$build/ctest.rc"; } | tee "$build/ctest.log"
 status=$(cat "$build/ctest.rc")
 echo "tests took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$build/ctest.log" | tail -1
@@ -42,13 +48,16 @@ tsan_tests='midi_filters_|ds_timeline_|at_analyzer_|at_task_|kvs_host_|device_ma
 start=$(date +%s)
 # -O1, as ThreadSanitizer's own guide suggests: it compiles about a quarter
 # faster than -O2; line tables only (-g1), which is all a report's stacks need.
-cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SANITIZE_THREAD=ON \
+# clang compiles this folder (its libraries too: one sanitizer runtime a
+# process), in less processor time than GCC; a folder configured before
+# keeps the compiler it was configured with.
+CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SANITIZE_THREAD=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
   -DNUV_BENCHMARKS=OFF -DNUV_UNITY_LIBRARIES=ON -DNUV_UNITY_TESTS=ON "-DNUV_TEST_ONLY=$tsan_tests" >"$tsan.configure.log" 2>&1 || { cat "$tsan.configure.log"; exit 1; }
 cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test plat_sound_test kvfrmkl_test plat_media_test kvshx_graph_test kvshx_engine_test dravinsel_frame_test kvcomml_test kvcomml_host_test nuvgprs_device_test kvsyncl_test kvcachs_test kvcachc_test plat_ras_test nuvgprs_wifi_test deployer_test kvshx_shell_test kvshx_view_test nuvgprs_controller_test kvshx_player_test nuvdiag_test nuvgprs_frame_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
 echo "ThreadSanitizer build took $(( $(date +%s) - start )) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp"
-{ rc=0; ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 -R '^(MidiFiltersTest|DSTimeLineTest|AtAnalyzerTest|AtTaskTest|KvsHostTest|DeviceManagerTest|DeviceThreadsTest|BackThreads|GsmDevice|MsgActions|ComThread|Monitor|LogConcurrency|CollectionThreads|SharedThreads|Names/ThreadName|FilterGraphTest|VideoRendererTest|DSGraphHelperTest|RealPhoneTest|MigrationPhoneTest|TransportPty|TapiMessageThread|DetectThreadsTest|DetectJobsTest|BackGSMInfoTest|InputBuffer|MediaConverterTest|MediaConvertRunTest|SyncThreadsTest|SyncEventStreamTest|SyncEventReaderThreadsTest|CacheClientTest|RasDialTest|WiFiThreadsTest|CeRapiTest|ViewBroadcastThreadsTest|ViewOpenCloseThreadsTest|DetectionThreadsTest|SynchroDialogTest|SynchroDialogPhoneTest|ControllerThreadsTest|PlayerCoreTest|VideosPaneTest|ZrqMixerTest|WaveFileTest|ConnectThreadsTest|DiagThreadsTest|SkinWindowThreadsTest)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
+{ rc=0; ctest --test-dir "$tsan" -j "$test_jobs" --output-on-failure --timeout 300 --repeat until-pass:2 -R '^(MidiFiltersTest|DSTimeLineTest|AtAnalyzerTest|AtTaskTest|KvsHostTest|DeviceManagerTest|DeviceThreadsTest|BackThreads|GsmDevice|MsgActions|ComThread|Monitor|LogConcurrency|CollectionThreads|SharedThreads|Names/ThreadName|FilterGraphTest|VideoRendererTest|DSGraphHelperTest|RealPhoneTest|MigrationPhoneTest|TransportPty|TapiMessageThread|DetectThreadsTest|DetectJobsTest|BackGSMInfoTest|InputBuffer|MediaConverterTest|MediaConvertRunTest|SyncThreadsTest|SyncEventStreamTest|SyncEventReaderThreadsTest|CacheClientTest|RasDialTest|WiFiThreadsTest|CeRapiTest|ViewBroadcastThreadsTest|ViewOpenCloseThreadsTest|DetectionThreadsTest|SynchroDialogTest|SynchroDialogPhoneTest|ControllerThreadsTest|PlayerCoreTest|VideosPaneTest|ZrqMixerTest|WaveFileTest|ConnectThreadsTest|DiagThreadsTest|SkinWindowThreadsTest)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
 tsan_status=$(cat "$tsan/ctest.rc")
 echo "ThreadSanitizer pass took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$tsan/ctest.log" | tail -1
