@@ -27,6 +27,7 @@
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/DeviceContext.h"
 
 namespace kvshx {
@@ -413,9 +414,14 @@ void CShellView::Update_Mobile_List(plat::WParam afterSync, plat::LParam reason)
     context->BroadcastToViews(MSG_NOTIFY_ENABLE_SHELLVIEW, 0, 0);
     if (device != nullptr && m_bConnected != 0) return;
   }
-  RefreshShellTree(reason);
-  SetColumnTitles();
-  RefreshList(true, true, false);
+  {
+    // The tree and the list are read again: the wait cursor meanwhile.
+    const plat::ui::CursorShape previous = plat::ui::SetCursor(plat::ui::CursorShape::Wait);
+    RefreshShellTree(reason);
+    SetColumnTitles();
+    RefreshList(true, true, false);
+    (void)plat::ui::SetCursor(previous);
+  }
   if (m_pPane != nullptr && !m_szMobile.empty()) {
     if (const CDevice* device = FindDetectedDevice(m_szMobile)) m_bConnected = device->IsConnected() ? 1 : 0;
     UpdateSidePanel(plat::WParam(m_bConnected), context->get_SynchroRunning() ? 1 : 0);

@@ -32,6 +32,7 @@
 #include "kvshx/shell/view/tests/ViewFixture.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/text/Unicode.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/Window.h"
 #include "testing/OracleProcess.h"
@@ -786,10 +787,22 @@ TEST_F(ViewListTest, ThePhonesUpdate) {
   ASSERT_NE(pictures, nullptr);
   (void)plat::SendMessage(pictures->GetViewWindow(), kvshx::MSG_NOTIFY_DISABLE_SHELLVIEW, 0, 0);
   ASSERT_TRUE(pictures->IsLocked());
-  // Another program takes the phone: the root's row says so after the update.
+  // Another program takes the phone: the root's row says so after the
+  // update, which refills the list under the wait cursor.
+  static std::vector<plat::ui::CursorShape> cursors;
+  static plat::WindowProc listProc;
+  cursors.clear();
+  listProc = plat::SetWindowProc(root->ListWindow(), [](plat::WindowHandle h, plat::MessageId m, plat::WParam w, plat::LParam l) {
+    if (m == kvshx::LVM_DELETEALLITEMS) cursors.push_back(plat::ui::GetCursor());
+    return plat::CallWindowProc(listProc, h, m, w, l);
+  });
+  const plat::ui::CursorShape before = plat::ui::GetCursor();
   ReportAndWait(kvshx::kDeviceBusyInUse, kvshxtest::kViewPhone.devRef, kvshxtest::kViewPhone.serial);
   plat::ui::PumpWaitingMessages();
+  (void)plat::SetWindowProc(root->ListWindow(), listProc);
   EXPECT_EQ(Text(root->ListWindow(), 0, 2), "Le mobile est occupé par une autre application.");
+  EXPECT_EQ(cursors, (std::vector<plat::ui::CursorShape>{plat::ui::CursorShape::Wait}));
+  EXPECT_EQ(plat::ui::GetCursor(), before);
   // It goes away; the synchronisation's end still unlocks the view.
   phones_.SetConnected(kvshxtest::kViewPhone.devRef, false);
   ReportAndWait(kvshx::kDeviceLost, kvshxtest::kViewPhone.devRef, kvshxtest::kViewPhone.serial);
