@@ -231,6 +231,10 @@ int CopyFileForImport(const std::u16string& path) {
   const std::u16string extension = UpperExtensionOf(source);
   std::u16string folder;
   if (!GetCacheTempPath(folder, 520)) return 0;
+  // In this system's own form: the import wizard's picture and sound
+  // readers open the item's files by the folder as it stands, and the
+  // cache gives its folders with the backslashes it stores.
+  folder = plat::Utf8ToWide(ShellPath(folder).string());
   while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
   const std::u16string key = GenerateUniqueKey();
   const std::u16string unique = key + extension;

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -819,17 +820,46 @@ void ShellHostWindow::OnChange(const ShellChange& change) {
   const Bytes parent = (change.event & (SHCNE_MKDIR | SHCNE_RMDIR | SHCNE_CREATE | SHCNE_DELETE)) != 0 ? ParentOf(list) : list;
   QTreeWidgetItem* item = FindTreeItem(parent, false);
   if (item == nullptr) return;
+  if (change.event == SHCNE_UPDATEIMAGE) {
+    // Only the pictures changed (a phone connected or gone): the items
+    // stay, and so do the open folder and its view.
+    RefreshIcons(item);
+    return;
+  }
   if (Node* node = NodeOf(item)) {
     if ((change.event & SHCNE_RMDIR) != 0 && current_ != nullptr && StartsWith(currentList_, list)) {
       // The open folder went: its parent opens.
       current_ = nullptr;
       tree_->setCurrentItem(item);
     }
+    // The refill makes new items for the children: an open folder below
+    // them is found again among the new ones and stays open with its view,
+    // instead of the tree making the refilled folder current when the
+    // open one's item goes.
+    const bool openBelow = current_ != nullptr && current_ != item && StartsWith(currentList_, node->absolute);
     node->filled = false;
     const bool expanded = item->isExpanded();
-    FillChildren(item);
-    item->setExpanded(expanded);
+    {
+      const QSignalBlocker quiet(tree_);
+      FillChildren(item);
+      item->setExpanded(expanded);
+      if (openBelow) {
+        QTreeWidgetItem* again = FindTreeItem(currentList_, true);
+        current_ = again;
+        tree_->setCurrentItem(again != nullptr ? again : item);
+      }
+    }
+    if (openBelow && current_ == nullptr) ShowFolder(item);  // the open folder is gone
   }
+  if (item == current_ && !view_) FillOwnList();
+}
+
+void ShellHostWindow::RefreshIcons(QTreeWidgetItem* item) {
+  Node* node = NodeOf(item);
+  if (node == nullptr) return;
+  if (node->parent != nullptr)
+    if (IShellFolder* folder = FolderOfNode(node->parent)) item->setIcon(0, IconOf(folder, node->relative));
+  for (int i = 0; i < item->childCount(); ++i) RefreshIcons(item->child(i));
   if (item == current_ && !view_) FillOwnList();
 }
 

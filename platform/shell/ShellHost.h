@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/ShellApi.h"
 #include "platform/shell/ShellInterfaces.h"
 #include "platform/ui/Window.h"
 
@@ -106,6 +107,7 @@ class ShellHostWindow : public QMainWindow {
   void FillOwnList();
   void ShowContextMenu(QTreeWidgetItem* treeItem, int row, const QPoint& global);
   void OnChange(const plat::ShellChange& change);
+  void RefreshIcons(QTreeWidgetItem* item);
   bool Navigate(LPCITEMIDLIST absoluteList);
   [[nodiscard]] Node* NodeOf(QTreeWidgetItem* item) const;
   [[nodiscard]] QTreeWidgetItem* FindTreeItem(const std::vector<std::uint8_t>& absoluteList, bool expand);

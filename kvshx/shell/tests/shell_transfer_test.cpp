@@ -270,9 +270,11 @@ TEST_F(ShellTransferTest, DroppedFilesBecomeCopiesAndImportItemsForThePhone) {
     EXPECT_EQ(item.m_bAccepted, 0);
     EXPECT_EQ(item.m_nCategory, 0);
     EXPECT_EQ(item.m_fZoom, 1.0f);
-    EXPECT_EQ(kvshx::ShellPath(item.m_szFolder), temp_ / "");
+    // The folder as it stands is a path of this system: the import
+    // wizard's readers open the item's files by it.
+    EXPECT_EQ(std::filesystem::path(plat::WideToUtf8(item.m_szFolder)), temp_ / "");
     for (const std::u16string& name : {item.m_szSourceName, item.m_szWorkName}) {
-      std::ifstream in(temp_ / plat::WideToUtf8(name), std::ios::binary);
+      std::ifstream in(plat::WideToUtf8(item.m_szFolder + name), std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected[i].content);
     }
     keys.insert(item.m_szKey);

@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QColor>
 #include <QMenu>
 #include <QMenuBar>
 #include <QDragEnterEvent>
@@ -32,6 +34,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,6 +50,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/messages/WindowState.h"
 #include "platform/registry/RegKey.h"
+#include "platform/shell/ShellApi.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
@@ -218,6 +222,42 @@ TEST_F(ExplorerHostTest, TheExtensionsMenuOpensAndTheLastFolderIsOpenedAgain) {
   EXPECT_EQ(window_->ListedNames(), (std::vector<std::string>{"Anniversaire.png", "Plage.jpg"}));
 }
 
+// The extension's notices about the tree above the open folder (a phone
+// connected: its picture; a phone added or removed: the root's children)
+// refill the tree: the open folder stays open with its own view, unless it
+// is gone, when the refilled folder opens.
+TEST_F(ExplorerHostTest, TheOpenFolderStaysOpenWhenTheTreeAboveItIsRefilled) {
+  const std::filesystem::path drawn = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", drawn.string()}, sources_.path()).exitCode, 0);
+  StartHost(true);
+  FillCache();
+  window_->Refresh();
+  Open({"Dravinsel Multimedia"});
+  const std::vector<std::uint8_t> root = window_->CurrentFolder();
+  Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
+  const std::vector<std::uint8_t> pictures = window_->CurrentFolder();
+  plat::IShellView* const view = window_->ActiveView();
+  ASSERT_NE(view, nullptr);
+  for (const std::uint32_t event : {plat::SHCNE_UPDATEIMAGE, plat::SHCNE_UPDATEDIR}) {
+    SCOPED_TRACE(event);
+    plat::SHChangeNotify(event, plat::SHCNF_IDLIST, reinterpret_cast<plat::LPCITEMIDLIST>(root.data()), nullptr);
+    ui_.Pump();
+    EXPECT_EQ(window_->CurrentFolder(), pictures);
+    EXPECT_EQ(CurrentName(), "Mes Images");
+    EXPECT_EQ(window_->Tree()->currentItem(), TreeItem({"Dravinsel Multimedia", "Mon M09", "Mes Images"}));
+    EXPECT_EQ(window_->ActiveView(), view) << "the folder's view was not made again";
+  }
+  // The open folder's phone removed: the root opens.
+  Open({"Dravinsel Multimedia", "Sons de Bert", "Mes Sons"});
+  ASSERT_TRUE(kvcache::CCacheManager::Instance()->GetActiveRoot()->RemoveDevice("Sons de Bert"));
+  plat::SHChangeNotify(plat::SHCNE_UPDATEDIR, plat::SHCNF_IDLIST, reinterpret_cast<plat::LPCITEMIDLIST>(root.data()), nullptr);
+  ui_.Pump();
+  EXPECT_EQ(window_->CurrentFolder(), root);
+  EXPECT_EQ(CurrentName(), "Dravinsel Multimedia");
+  EXPECT_EQ(TreeItem({"Dravinsel Multimedia", "Sons de Bert"}), nullptr);
+  EXPECT_NE(TreeItem({"Dravinsel Multimedia", "Mon M09"}), nullptr);
+}
+
 TEST_F(ExplorerHostTest, FilesDroppedByAnotherProgramBecomeCopiesInTheCache) {
   StartHost();
   FillCache();
@@ -307,8 +347,8 @@ TEST_F(ExplorerHostTest, EditCopyPutsTheObjectsWorkingCopiesOnTheClipboard) {
 namespace {
 
 TEST_F(ExplorerHostTest, TheViewsCopyInTheBrowsersEditMenu) {
-  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
-  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, sources_.path()).exitCode, 0);
+  const std::filesystem::path drawn = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", drawn.string()}, sources_.path()).exitCode, 0);
   StartHost(true);
   FillCache();
   // The work file of the phone's first picture.
@@ -573,7 +613,8 @@ class ExplorerDisplayTest : public ExplorerHostTest {
   }
   // A visible window of the process other than `known`, once one comes
   // (empty after the bound).
-  std::string OtherWindowOf(pid_t pid, const std::string& known, std::chrono::seconds bound) {
+  std::string OtherWindowOf(pid_t pid, const std::string& known, std::chrono::seconds bound,
+                            const std::string& alsoKnown = {}) {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < end) {
       std::vector<std::string> argv{"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)};
@@ -581,7 +622,7 @@ class ExplorerDisplayTest : public ExplorerHostTest {
       (void)run.Wait(std::chrono::seconds(30));
       std::istringstream ids(run.Output());
       for (std::string id; ids >> id;)
-        if (id != known) return id;
+        if (id != known && id != alsoKnown) return id;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     return {};
@@ -650,6 +691,40 @@ class ExplorerDisplayTest : public ExplorerHostTest {
     return lines;
   }
 
+  // The installation's pictures and the demonstration phone "Mon MX-301"
+  // with one picture in the cache, as the demonstration tool (a peer
+  // process) leaves them; the cache's folder.
+  std::filesystem::path PutDemonstrationPhone() {
+    const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
+    std::filesystem::create_directories(cache);
+    const std::filesystem::path drawn = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, "--pictures", drawn.string()},
+          std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, cache.string() + "/", "354321098765432", "Mon MX-301",
+                                   "1:Plage.gif"}}) {
+      const nuvtest::OracleRun run = nuvtest::RunOracle(args, sources_.path());
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+    return cache;
+  }
+  // The whole screen, into the build's screenshot folder.
+  void ScreenShot(const std::string& name) {
+    XClient shot({X_SCREEN_SHOT_PROGRAM, HostShot(name).string()}, display_.name(), sources_.path() / "shot");
+    EXPECT_EQ(shot.Wait(std::chrono::seconds(30)), 0) << shot.Errors();
+  }
+  // Whether the extension's log came to hold `text` within the bound.
+  bool WaitForTrace(const std::string& text, std::chrono::seconds bound) const {
+    const std::filesystem::path folder = plat::LocationPath(plat::Location::Temp) / "Velmoran" / "Log";
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+      if (std::filesystem::exists(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+          if (nuvtest::ReadWholeFile(entry.path()).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
   XvfbDisplay display_;
   int runs_ = 0;
 };
@@ -657,15 +732,7 @@ class ExplorerDisplayTest : public ExplorerHostTest {
 TEST_F(ExplorerDisplayTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportEvents) {
   ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
-  // A phone in the cache, as the demonstration tool (a peer process) leaves it.
-  const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
-  std::filesystem::create_directories(cache);
-  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
-  const nuvtest::OracleRun drawn = nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, sources_.path());
-  ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
-  const nuvtest::OracleRun filled = nuvtest::RunOracle(
-      {KVSHX_DEMO_CACHE_PATH, cache.string() + "/", "354321098765432", "Mon MX-301", "1:Plage.gif"}, sources_.path());
-  ASSERT_EQ(filled.exitCode, 0) << filled.err;
+  PutDemonstrationPhone();
   const std::filesystem::path photo = sources_.path() / "Coucher de soleil.JPG";
   std::ofstream(photo, std::ios::binary) << "jpeg bytes";
   std::filesystem::create_directories(sources_.path() / "album");
@@ -948,14 +1015,7 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
 TEST_F(ExplorerDisplayTest, ACopyInTheHostIsReadByAnotherXClient) {
   ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/xclip")) << "scripts/setup.sh installs xclip";
-  const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
-  std::filesystem::create_directories(cache);
-  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
-  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, sources_.path()).exitCode, 0);
-  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, cache.string() + "/", "354321098765432", "Mon MX-301", "1:Plage.gif"},
-                               sources_.path())
-                .exitCode,
-            0);
+  const std::filesystem::path cache = PutDemonstrationPhone();
   XClient explorer({EXPLORER_PROGRAM, "--open", "Dravinsel Multimedia/Mon MX-301/Mes Images"}, display_.name(),
                    sources_.path() / "explorer");
   const std::string hostWindow = WindowOf(explorer.pid());
@@ -988,6 +1048,146 @@ TEST_F(ExplorerDisplayTest, ACopyInTheHostIsReadByAnotherXClient) {
   ASSERT_FALSE(work.empty());
   EXPECT_EQ(nuvtest::ReadWholeFile(exported), nuvtest::ReadWholeFile(work));
 
+  EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
+}
+
+}  // namespace
+
+namespace {
+
+// Files that another program put on the clipboard, pasted into the phone's
+// folder of the host program: the simulated phone detected on its pty (the
+// import wizard classifies for a detected phone only), 101 pictures offered
+// by xclip as a text/uri-list. The first 100 are copied, the one warning
+// says so, "Ajouter tout" in the wizard adds them, and the phone's file
+// then lists 100 new objects whose four files are in the phone's folder
+// under the names it registers. Twice in one run: Ctrl+V (the view's
+// paste) and the host's Edit > Paste (through the folder's drop target).
+TEST_F(ExplorerDisplayTest, AFileListPutByAnotherXClientIsPastedAsAtMostAHundredObjects) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xclip")) << "scripts/setup.sh installs xclip";
+  std::string error;
+  std::optional<nuvtest::PhoneScenario> scenario =
+      nuvtest::PhoneScenario::Load(std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone", &error);
+  ASSERT_TRUE(scenario) << error;
+  nuvtest::PhoneSim phone(scenario->state, scenario->settings);
+  nuvtest::PhonePty line(phone);
+  std::uint16_t number = 0;
+  ASSERT_EQ(plat::ComPortMap().AddDevice(line.slavePath(), &number), plat::err::Success);
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0xFFFFFFFFu),
+            plat::err::Success);
+  // The extension's verbose traces (category bit 40) tell when the phone is detected.
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran\\DVMultimedia")
+                .SetString("LogMask", std::string(40, 'I') + "V"),
+            plat::err::Success);
+  const std::filesystem::path cache = PutDemonstrationPhone();
+
+  XClient explorer({EXPLORER_PROGRAM, "--open", "Dravinsel Multimedia/Mon MX-301"}, display_.name(),
+                   sources_.path() / "explorer");
+  const std::string hostWindow = WindowOf(explorer.pid());
+  ASSERT_FALSE(hostWindow.empty()) << explorer.Errors();
+  const std::map<std::string, int> host = Geometry(hostWindow);
+  ASSERT_TRUE(WaitForTrace("CDeviceUpdater::Run - Existing Device (", std::chrono::seconds(120)))
+      << "the phone was not detected";
+
+  // The phone's file, read by Python: title and the paths of the four files of each object.
+  const auto objects = [&] {
+    std::vector<std::vector<std::string>> found;
+    const nuvtest::OracleRun read = nuvtest::RunOracle(
+        {"/usr/bin/python3", "-c",
+         "import sys, os, xml.etree.ElementTree as ET\n"
+         "d = ET.parse(sys.argv[1]).getroot().find('device')\n"
+         "folder = os.path.join(os.path.dirname(sys.argv[1]), d.get('repository-path').rstrip('\\\\'))\n"
+         "for o in ET.parse(os.path.join(folder, d.get('config-file'))).getroot().iter('object'):\n"
+         "  f = o.find('file-info')\n"
+         "  print('|'.join([f.get('screen-name')] + [os.path.join(folder, f.get(a)) for a in\n"
+         "    ('orginal-filename', 'work-filename', 'transfered-filename', 'transfered-preview-filename')]))",
+         (cache / "CacheRoot.xml").string()},
+        sources_.path());
+    std::istringstream lines(read.exitCode == 0 ? read.out : std::string());
+    for (std::string text; std::getline(lines, text);) {
+      std::vector<std::string> fields;
+      std::istringstream cells(text);
+      for (std::string cell; std::getline(cells, cell, '|');) fields.push_back(cell);
+      found.push_back(fields);
+    }
+    return found;
+  };
+
+  struct PasteCase {
+    const char* prefix;
+    bool byMenu;
+  };
+  std::set<std::string> expected{"Plage"};
+  for (const PasteCase c : {PasteCase{"Image", false}, PasteCase{"Photo", true}}) {
+    SCOPED_TRACE(c.prefix);
+    // 101 small pictures (JPEG, which the phone takes as they are), each of
+    // its own colour, and their list on the clipboard, put by xclip.
+    const std::filesystem::path offered = sources_.path() / c.prefix;
+    std::filesystem::create_directories(offered);
+    std::string uris;
+    for (int i = 1; i <= 101; ++i) {
+      char title[32];
+      std::snprintf(title, sizeof title, "%s %03d", c.prefix, i);
+      const std::filesystem::path file = offered / (std::string(title) + ".jpg");
+      QImage picture(64, 48, QImage::Format_RGB32);
+      picture.fill(QColor::fromHsv(i * 3, 200, c.byMenu ? 120 : 220));
+      ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "JPEG"));
+      uris += QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded).toStdString() + "\r\n";
+      if (i <= 100) expected.insert(title);
+    }
+    std::ofstream(offered / "uris.txt", std::ios::binary) << uris;
+    XClient put({"/usr/bin/xclip", "-i", "-selection", "clipboard", "-t", "text/uri-list", (offered / "uris.txt").string()},
+                display_.name(), offered / "xclip-in");
+    ASSERT_EQ(put.Wait(std::chrono::seconds(30)), 0) << put.Errors();
+
+    if (c.byMenu) {
+      // Edit, then the host's own Paste (above Select all and the view's items).
+      for (const int y : {8, 53})
+        (void)XDo({"mousemove", std::to_string(host.at("X") + (y == 8 ? 56 : 88)), std::to_string(host.at("Y") + y),
+                   "sleep", "0.3", "click", "1", "sleep", "0.5"});
+    } else {
+      (void)XDo({"windowfocus", "--sync", hostWindow});
+      (void)XDo({"key", "ctrl+v"});
+    }
+    // The one warning, answered; then the import wizard, not a second one.
+    const std::string box = OtherWindowOf(explorer.pid(), hostWindow, std::chrono::seconds(60));
+    ASSERT_FALSE(box.empty()) << "no warning came";
+    EXPECT_EQ(XDo({"getwindowname", box}), "Dravinsel Multimedia\n");
+    ScreenShot(std::string("explorer_paste_warning_") + c.prefix);
+    (void)XDo({"windowfocus", "--sync", box});
+    (void)XDo({"key", "Return"});
+    const std::string wizard = OtherWindowOf(explorer.pid(), hostWindow, std::chrono::seconds(60), box);
+    ASSERT_FALSE(wizard.empty()) << "no import wizard came";
+    EXPECT_EQ(XDo({"getwindowname", wizard}), "Assistant d'importation\n") << "a second warning?";
+    ScreenShot(std::string("explorer_paste_wizard_") + c.prefix);
+    // "Ajouter tout", the third button from the wizard's right edge.
+    const std::map<std::string, int> area = Geometry(wizard);
+    (void)XDo({"mousemove", std::to_string(area.at("X") + area.at("WIDTH") - 281),
+               std::to_string(area.at("Y") + area.at("HEIGHT") - 20), "sleep", "0.3", "click", "1"});
+
+    std::vector<std::vector<std::string>> listed;
+    for (int i = 0; i < 300 && listed.size() < expected.size(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      listed = objects();
+    }
+    ASSERT_EQ(listed.size(), expected.size()) << explorer.Errors();
+    std::set<std::string> titles;
+    for (const std::vector<std::string>& object : listed) {
+      ASSERT_EQ(object.size(), 5u);
+      titles.insert(object[0]);
+      if (!object[0].starts_with(c.prefix)) continue;
+      SCOPED_TRACE(object[0]);
+      // The original as it was offered; the working, phone and preview
+      // files pictures of its size, each under the name registered.
+      EXPECT_EQ(nuvtest::ReadWholeFile(object[1]), nuvtest::ReadWholeFile(offered / (object[0] + ".jpg")));
+      for (std::size_t f = 1; f < 5; ++f) {
+        SCOPED_TRACE(object[f]);
+        EXPECT_EQ(QImage(QString::fromStdString(object[f])).size(), QSize(64, 48));
+      }
+    }
+    EXPECT_EQ(titles, expected) << "the first 100 files, not the 101st";
+  }
   EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
 }
 
