@@ -784,8 +784,13 @@ void CSynchroDlg::ResumePainting() {
   if (m_pTasksPage) m_pTasksPage->EndBatch();
   if (m_pErrorsPage) m_pErrorsPage->EndBatch();
   if (!m_hWnd) return;
-  for (QWidget* bar : {DialogItem(IDC_SYNC_PROGRESS), static_cast<QWidget*>(m_pRowProgress.data())})
-    if (bar != nullptr) bar->setUpdatesEnabled(true);
+  for (QWidget* bar : {DialogItem(IDC_SYNC_PROGRESS), static_cast<QWidget*>(m_pRowProgress.data())}) {
+    if (bar == nullptr) continue;
+    bar->setUpdatesEnabled(true);
+    // A bar hidden while held left its last picture on the screen: what
+    // lies under it is painted again.
+    if (bar->isHidden() && bar->parentWidget() != nullptr) bar->parentWidget()->update(bar->geometry());
+  }
 }
 
 void CSynchroDlg::DrainEvents() {
