@@ -11,8 +11,17 @@ std::mutex g_functionsLock;
 bool g_functionsSet = false;
 KvsObjectFunctions g_functions;
 
+// The device library comes with the extension that drives it, often
+// loaded in a scope of its own (a plug-in opened without global symbols,
+// as the shell host opens the extension): it is asked for by name among
+// the libraries already loaded before the process's global scope is tried.
 template <class Proc>
 Proc LookUpKvsFunction(const char* name) {
+  if (void* library = dlopen("libkvcomml.so", RTLD_LAZY | RTLD_NOLOAD)) {
+    void* entry = dlsym(library, name);
+    dlclose(library);  // only the reference NOLOAD added; the library stays
+    if (entry != nullptr) return reinterpret_cast<Proc>(entry);
+  }
   return reinterpret_cast<Proc>(dlsym(RTLD_DEFAULT, name));
 }
 
