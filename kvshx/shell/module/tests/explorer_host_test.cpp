@@ -15,10 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QColor>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QDragEnterEvent>
@@ -29,6 +31,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <algorithm>
 #include <chrono>
@@ -52,6 +55,7 @@
 #include "platform/registry/RegKey.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/shell/ShellHost.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
 #include "platform/serial/ComPortMap.h"
@@ -841,6 +845,55 @@ namespace {
 // the three.
 class ExplorerPhoneViewTest : public ExplorerHostTest {
  protected:
+  // The media scenario's phone on its pty as a COM port of the machine,
+  // and in the cache as `name` with the demonstration tool's `objects`
+  // ("category:file name"); the interface pictures installed.
+  void StartPhone(const std::string& name, const std::vector<std::string>& objects) {
+    std::string error;
+    std::optional<nuvtest::PhoneScenario> scenario =
+        nuvtest::PhoneScenario::Load(std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone", &error);
+    ASSERT_TRUE(scenario) << error;
+    phone_ = std::make_unique<nuvtest::PhoneSim>(scenario->state, scenario->settings);
+    line_ = std::make_unique<nuvtest::PhonePty>(*phone_);
+    std::uint16_t number = 0;
+    ASSERT_EQ(plat::ComPortMap().AddDevice(line_->slavePath(), &number), plat::err::Success);
+    // A pty is no kind of port the device library probes unless told to.
+    ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0xFFFFFFFFu),
+              plat::err::Success);
+    const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+    std::filesystem::create_directories(CacheFolder());
+    std::vector<std::string> fill{KVSHX_DEMO_CACHE_PATH, CacheFolder().string(), "354321098765432", name};
+    fill.insert(fill.end(), objects.begin(), objects.end());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, fill}) {
+      const nuvtest::OracleRun run = nuvtest::RunOracle(args, sources_.path());
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+  }
+  std::filesystem::path CacheFolder() const { return dataRoot() / "user" / "data" / "Velmoran" / "Multimedia" / ""; }
+  // The root's list once detection found the phone on its line and the
+  // view's list was refilled (a bounded wait: the device library's threads
+  // run on real time here).
+  plat::WindowHandle WaitConnected() {
+    Open({"Dravinsel Multimedia"});
+    plat::WindowHandle list = ListOf(window_->ActiveView());
+    EXPECT_TRUE(bool(list));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (list && Row(list, 0, 3)[2] != "Le mobile est connecté et en service." &&
+           std::chrono::steady_clock::now() < giveUp) {
+      ui_.Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      list = ListOf(window_->ActiveView());
+    }
+    EXPECT_TRUE(bool(list));
+    return list;
+  }
+  void TearDown() override {
+    ExplorerHostTest::TearDown();
+    line_.reset();
+    phone_.reset();
+  }
+
   static plat::WindowHandle ListOf(plat::IShellView* view) {
     plat::WindowHandle window;
     if (view == nullptr || plat::Failed(view->GetWindow(&window))) return {};
@@ -896,45 +949,92 @@ class ExplorerPhoneViewTest : public ExplorerHostTest {
     }
     return cells;
   }
+  // An open dialog of the extension by its template (the synchronisation
+  // dialog 619, its tasks page 620), none when it is not open.
+  static plat::ui::Dialog* OpenDialog(std::uint32_t templateId) {
+    for (plat::ui::Dialog* dialog : plat::ui::Dialog::OpenDialogs())
+      if (dialog->templateId() == templateId) return dialog;
+    return nullptr;
+  }
+  static std::string DialogText(std::uint32_t templateId, int id) {
+    plat::ui::Dialog* dialog = OpenDialog(templateId);
+    auto* label = dialog != nullptr ? qobject_cast<QLabel*>(dialog->FindControl(id)) : nullptr;
+    return label != nullptr && label->isVisible() ? label->text().toStdString() : std::string();
+  }
+  // The rows of the synchronisation's tasks list, cell by cell.
+  static std::vector<std::vector<std::string>> TaskRows() {
+    std::vector<std::vector<std::string>> rows;
+    plat::ui::Dialog* page = OpenDialog(620);
+    auto* list = page != nullptr ? qobject_cast<QTreeWidget*>(page->FindControl(1158)) : nullptr;
+    for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i) {
+      std::vector<std::string> cells;
+      for (int column = 0; column < list->columnCount(); ++column)
+        cells.push_back(list->topLevelItem(i)->text(column).toStdString());
+      rows.push_back(std::move(cells));
+    }
+    return rows;
+  }
+  // Pumps the host's messages until `done` or the bound (real time: the
+  // device library's and the synchroniser's threads run on it here).
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= giveUp) return false;
+      ui_.Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  // "Fermer" of the synchronisation dialog.
+  static void ClickClose() {
+    plat::ui::Dialog* dialog = OpenDialog(619);
+    auto* button = dialog != nullptr ? qobject_cast<QAbstractButton*>(dialog->FindControl(1)) : nullptr;
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    button->click();
+  }
+  // The open folder's view window.
+  plat::WindowHandle ViewWindow() const {
+    plat::WindowHandle window;
+    if (window_->ActiveView() == nullptr || plat::Failed(window_->ActiveView()->GetWindow(&window))) return {};
+    return window;
+  }
+  // The phone's objects in the cache, read from the phone's file by an
+  // independent reader: id, cache state, synchronisation state, transferred
+  // file name.
+  std::map<std::string, std::vector<std::string>> CacheObjects() const {
+    std::map<std::string, std::vector<std::string>> objects;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(CacheFolder())) {
+      if (entry.path().extension() != ".dev") continue;
+      static const char* const script =
+          "import sys, xml.etree.ElementTree as ET\n"
+          "for o in ET.parse(sys.argv[1]).getroot().iter('object'):\n"
+          "    c = o.find('cache-state'); s = o.find('sync-state'); f = o.find('file-info')\n"
+          "    v = lambda e, a: (e.get(a) if e is not None else None) or ''\n"
+          "    print('\\t'.join([o.get('ID'), v(c, 'value'), v(s, 'value'), v(f, 'transfered-filename')]))\n";
+      const nuvtest::OracleRun run = nuvtest::RunOracle({"/usr/bin/python3", "-c", script, entry.path().string()}, sources_.path());
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      std::istringstream in(run.out);
+      for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cut(line);
+        for (std::string field; std::getline(cut, field, '\t');) fields.push_back(field);
+        if (fields.size() == 4) objects[fields[0]] = {fields[1], fields[2], (entry.path().parent_path() / fields[3]).string()};
+      }
+    }
+    return objects;
+  }
+
+  std::unique_ptr<nuvtest::PhoneSim> phone_;
+  std::unique_ptr<nuvtest::PhonePty> line_;
 };
 
 TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
-  std::string error;
-  std::optional<nuvtest::PhoneScenario> scenario =
-      nuvtest::PhoneScenario::Load(std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone", &error);
-  ASSERT_TRUE(scenario) << error;
-  nuvtest::PhoneSim phone(scenario->state, scenario->settings);
-  nuvtest::PhonePty line(phone);
-  // The pty as a serial port of the machine (its COM number and the system's port list).
-  std::uint16_t number = 0;
-  ASSERT_EQ(plat::ComPortMap().AddDevice(line.slavePath(), &number), plat::err::Success);
-  // A pty is no kind of port the device library probes unless told to.
-  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0xFFFFFFFFu),
-            plat::err::Success);
-  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
-  const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia" / "";
-  std::filesystem::create_directories(cache);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()},
-        std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, cache.string(), "354321098765432", "Mon MX-301", "1:Plage.gif",
-                                 "1:Anniversaire.png", "1:Coucher de soleil.jpg", "2:Sonnerie.wav"}}) {
-    const nuvtest::OracleRun run = nuvtest::RunOracle(args, sources_.path());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-  }
+  ASSERT_NO_FATAL_FAILURE(StartPhone("Mon MX-301", {"1:Plage.gif", "1:Anniversaire.png", "1:Coucher de soleil.jpg",
+                                                    "2:Sonnerie.wav"}));
   StartHost(true);
-  Open({"Dravinsel Multimedia"});
-  plat::WindowHandle list = ListOf(window_->ActiveView());
-  ASSERT_TRUE(bool(list));
-  // Detection finds the phone on its line and the view's list is refilled:
-  // the root's row says so (a bounded wait: the device library's threads
-  // run on real time here).
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Row(list, 0, 3)[2] != "Le mobile est connecté et en service." && std::chrono::steady_clock::now() < giveUp) {
-    ui_.Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    list = ListOf(window_->ActiveView());
-    ASSERT_TRUE(bool(list));
-  }
+  plat::WindowHandle list;
+  ASSERT_NO_FATAL_FAILURE(list = WaitConnected());
   EXPECT_EQ(Row(list, 0, 3), (std::vector<std::string>{"Mon MX-301", "Mobile", "Le mobile est connecté et en service."}));
   EXPECT_EQ(Columns(list), (std::vector<std::string>{"Nom:160", "Type:80", "Mobile:220"}));
   // The screen shows the row connected too, without a click in the list.
@@ -1009,6 +1109,92 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
   EXPECT_GE(secondSun, 0) << "the selected picture is on the editor's canvas";
   EXPECT_NE(secondSun, firstSun) << "another picture";
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_picture_selected")));
+  StopHost();
+}
+
+// Command 2034 in the host's pictures folder synchronises the phone's
+// pictures: the wait for the channel ends as soon as the detection lets go
+// of the line, the dialog shows a row per picture received, the cache holds
+// each picture's bytes as the phone has them, "Fermer" refills the folder's
+// list, and a second run finds nothing to do. Screenshots of the dialog
+// running and at its end.
+TEST_F(ExplorerPhoneViewTest, TheSynchroniseCommandOfThePicturesFolderReadsThePhonesPictures) {
+  ASSERT_NO_FATAL_FAILURE(StartPhone("Mon M09", {}));
+  StartHost(true);
+  ASSERT_NO_FATAL_FAILURE((void)WaitConnected());
+  // The pictures of a phone never synchronised: "Non" to the view's offer.
+  (void)ui_.RunModal(
+      [&] {
+        Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
+        return 0;
+      },
+      [&] { ui_.Click(plat::ui::IDCANCEL); });
+  ui_.PassOver(577);  // the wait for the channel
+  for (std::uint32_t page : {619u, 620u, 621u}) ui_.PassOver(page);
+  const auto started = std::chrono::steady_clock::now();
+  (void)plat::SendMessage(ViewWindow(), plat::WM_COMMAND, 2034, 0);
+  ASSERT_TRUE(PumpUntil([] { return !TaskRows().empty(); }, std::chrono::seconds(150))) << "no task row came";
+  const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_LT(waited.count(), 60) << "the channel was waited for";
+  ASSERT_NE(OpenDialog(619), nullptr);
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*OpenDialog(619)->widget(), HostShot("explorer_synchro_running")));
+  ASSERT_TRUE(PumpUntil([] { return !DialogText(619, 1136).empty(); }, std::chrono::seconds(120)));
+  EXPECT_EQ(DialogText(619, 1136), "La synchronisation s'est terminée avec succès.");
+  EXPECT_TRUE(ui_.MessageBoxes().empty());
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*OpenDialog(619)->widget(), HostShot("explorer_synchro_success")));
+
+  // A row per picture of the phone, each
+  // received; each in the cache, downloaded and synchronised, its bytes the
+  // phone's.
+  std::map<std::string, std::string> phonePictures;
+  phone_->WithState([&](nuvtest::PhoneState& s) {
+    for (const nuvtest::StoredObject& o : s.objectStore.objects)
+      if (o.category == 0) phonePictures[o.id] = o.data;
+  });
+  ASSERT_EQ(phonePictures.size(), 3u);
+  const std::vector<std::vector<std::string>> rows = TaskRows();
+  ASSERT_EQ(rows.size(), 3u);
+  std::vector<std::string> names;
+  for (const std::vector<std::string>& row : rows) {
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[0], "Reçu");
+    names.push_back(row[1]);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Anniversaire.png", "Coucher de soleil.jpg", "Plage.gif"}));
+  const std::map<std::string, std::vector<std::string>> cache = CacheObjects();
+  for (const auto& [id, bytes] : phonePictures) {
+    SCOPED_TRACE(id);
+    const auto found = cache.find(id);
+    ASSERT_NE(found, cache.end());
+    EXPECT_EQ(found->second[0], "Downloaded");
+    EXPECT_EQ(found->second[1], "Sync");
+    EXPECT_EQ(nuvtest::ReadWholeFile(found->second[2]), bytes);
+  }
+  EXPECT_EQ(cache.size(), 3u) << "the sounds and videos are not this folder's";
+
+  // "Fermer": the dialog goes and the folder's list shows the pictures.
+  ClickClose();
+  ASSERT_TRUE(PumpUntil([] { return OpenDialog(619) == nullptr || !OpenDialog(619)->IsWindowVisible(); },
+                        std::chrono::seconds(30)));
+  plat::WindowHandle list;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        list = ListOf(window_->ActiveView());
+        return list && plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0) == 3;
+      },
+      std::chrono::seconds(30)));
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_synchro_after")));
+
+  // Again: nothing left to do.
+  (void)plat::SendMessage(ViewWindow(), plat::WM_COMMAND, 2034, 0);
+  ASSERT_TRUE(PumpUntil([] { return !DialogText(619, 1136).empty(); }, std::chrono::seconds(150)));
+  EXPECT_EQ(DialogText(619, 1136), "La synchronisation s'est terminée avec succès.");
+  ASSERT_EQ(TaskRows().size(), 1u);
+  EXPECT_EQ(TaskRows()[0][1], "Aucune opération à effectuer");
+  ClickClose();
+  ASSERT_TRUE(PumpUntil([] { return OpenDialog(619) == nullptr || !OpenDialog(619)->IsWindowVisible(); },
+                        std::chrono::seconds(30)));
   StopHost();
 }
 
