@@ -778,7 +778,15 @@ TEST_F(ExplorerDisplayTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportE
                                               "END_LIST_ITEMS"}));
   // The import list's end hands the file to the import wizard, a window of
   // its own.
-  EXPECT_FALSE(OtherWindowOf(explorer.pid(), WindowOf(explorer.pid()), std::chrono::seconds(30)).empty());
+  EXPECT_FALSE(OtherWindowOf(explorer.pid(), hostWindow, std::chrono::seconds(30)).empty());
+  // While it is open a second drop is refused: the source is told so, and
+  // no copy and no import event is made.
+  const std::filesystem::path second = sources_.path() / "Lever de soleil.JPG";
+  std::ofstream(second, std::ios::binary) << "more jpeg bytes";
+  EXPECT_EQ(DragTo({second}, x, y), "none");
+  ScreenShot("explorer_drop_refused_wizard_open");
+  EXPECT_EQ(Copies(), made);
+  EXPECT_EQ(ImportLines(), events);
   EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
 
 }
