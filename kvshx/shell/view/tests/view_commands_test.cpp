@@ -468,7 +468,8 @@ TEST_F(ViewCommandsTest, ALanguageChangeShowsTheSecondBundlesTexts) {
     std::ofstream out(LanguageFolder() / "shx_1033.Dll", std::ios::binary);
     out << "SHXLANG 1\nversion 2.1.0.7 2.1.0.7\n"
         << "3502 \"My Pictures\"\n3503 \"My Sounds\"\n3505 \"My Videos\"\n5260 \"Name\"\n5261 \"Type\"\n"
-        << "5262 \"Phone\"\n5263 \"Folder\"\n3305 \"Copy\\tCtrl+C\"\n3306 \"Paste\\tCtrl+V\"\n";
+        << "5262 \"Phone\"\n5263 \"Folder\"\n3305 \"Copy\\tCtrl+C\"\n3306 \"Paste\\tCtrl+V\"\n"
+        << "5017 \"Maker:\"\n5018 \"Model:\"\n5019 \"IMEI:\"\n";
   }
   CShellView* view = Open(PhoneList(u"Mon M09"), 800, 600);
   ASSERT_NE(view, nullptr);
