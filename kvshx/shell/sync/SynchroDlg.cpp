@@ -54,6 +54,9 @@ constexpr std::uint32_t kSyncIconFailure = 608, kSyncIconSuccess = 609;
 constexpr int kSyncResultIconSide = 16;
 constexpr std::uint32_t kSettingNoArchive = 0;
 constexpr int kWaitEnd = 500;
+// The phone's name, in the banner right of the logo.
+constexpr std::int32_t kSyncNameLeft = 70, kSyncNameTop = 14, kSyncNameWidth = 556, kSyncNameHeight = 32;
+constexpr std::int32_t kSyncNameBold = plat::ui::kFontStyleBold;
 constexpr std::uint32_t kWaitMsPerStep = kSyncChannelBudgetMs / kWaitEnd;  // 240
 
 std::u16string SyncString(const CAppDatas& context, std::uint32_t id) { return context.LoadString(id); }
@@ -635,15 +638,15 @@ void CSynchroDlg::InitDialog(NSWindowHandle hWnd) {
   NSShowDlgItem(hWnd, IDC_SYNC_DELETE_UNSENT, false);
   // The phone's name in the banner: 14 points, 8 for a name of 19 characters or more.
   m_nNameFontPoints = m_szScreenName.size() >= 19 ? 8 : 14;
-  NSSetDlgItemText(hWnd, IDC_SYNC_PHONE_NAME, m_szScreenName);
-  if (dialog != nullptr) {
-    if (auto* label = qobject_cast<QLabel*>(dialog->FindControl(IDC_SYNC_PHONE_NAME)); label != nullptr) {
-      QFont font = label->font();
-      font.setPointSize(m_nNameFontPoints);
-      font.setBold(true);
-      label->setFont(font);
-    }
-  }
+  m_NameLabel.m_rcLayout = NSRectF{float(kSyncNameLeft), float(kSyncNameTop), float(kSyncNameWidth), float(kSyncNameHeight)};
+  m_NameLabel.m_fFontSize = float(m_nNameFontPoints);
+  m_NameLabel.m_nFontStyle = kSyncNameBold;
+  m_NameLabel.m_bCenterVert = 1;
+  m_NameLabel.m_bWrap = 0;
+  m_NameLabel.SetText(m_szScreenName);
+  if (!m_NameLabel.m_hWnd)
+    (void)m_NameLabel.CreateAt("Label_NSClass", kSyncNameLeft, kSyncNameTop, kSyncNameWidth, kSyncNameHeight,
+                               IDC_SYNC_PHONE_NAME, hWnd, plat::WS_CHILD | plat::WS_VISIBLE);
   NSSetDlgItemText(hWnd, IDC_SYNC_DELETE_UNSENT, plat::FormatWide(SyncString(m_Context, 4022), kNSProductCaption));
   NSShowDlgItem(hWnd, 1, false);
   NSShowDlgItem(hWnd, 2, true);
@@ -697,6 +700,7 @@ plat::LResult CSynchroDlg::WindowProc(NSWindowHandle hWnd, plat::MessageId messa
       return 0;
     case WM_NS_DESTROY:
       if (m_hHelper) (void)plat::KillTimer(m_hHelper, kTimerAnimation);
+      (void)m_NameLabel.DestroyWindowNow();
       m_bDialogOpen = false;
       return 0;
     default:

@@ -41,6 +41,7 @@
 #include "commserver/frameworklib/Monitor.h"
 #include "kvcomml/KvsExports.h"
 #include "kvshx/shell/sync/SyncTaskLists.h"
+#include "kvshx/shell/window/NSControls.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSWindow.h"
 #include "platform/sync/Event.h"
@@ -123,6 +124,7 @@ class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
   [[nodiscard]] std::uint32_t QuestionsAsked() const { return m_nQuestionsAsked.load(); }
   [[nodiscard]] std::uint32_t AnswersGiven() const { return m_nAnswersGiven.load(); }
   [[nodiscard]] std::uint32_t HeldChannel() const;
+  [[nodiscard]] const CNSLabel& NameLabel() const { return m_NameLabel; }
   // Events delivered and not shown yet (they wait for the next frame).
   [[nodiscard]] std::size_t QueuedEvents() const;
 
@@ -240,6 +242,8 @@ class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
   QPointer<TabBar> m_pTabBar;
   std::unique_ptr<CNSBrush> m_hBrush;
   int m_nNameFontPoints = 14;
+  // The phone's name in the banner, drawn on the dialog's surface.
+  CNSLabel m_NameLabel;
 };
 
 }  // namespace kvshx

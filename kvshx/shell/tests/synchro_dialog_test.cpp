@@ -6,6 +6,7 @@
 // cache is the real cache library.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -26,6 +27,7 @@
 #include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
+#include "platform/messages/WindowState.h"
 #include "testing/OracleProcess.h"
 #include "testing/VirtualTime.h"
 #include "testing/uidriver/UiDriver.h"
@@ -151,6 +153,8 @@ class SynchroDialogTest : public kvshxtest::DetectionFixture {
     };
     phones_.AddPhone(kSyncPhone);
     PutInCache(kSyncPhone, "Phone");
+    // This fixture only records the control classes; the banner's label is one.
+    (void)kvshx::RegisterNSClass("Label_NSClass", kvshx::kCursorArrow, 5, 0);
     m_Ui.PassOver(kvshx::IDD_SYNCHRO);
     m_Ui.PassOver(kvshx::IDD_SYNC_TASKS);
     m_Ui.PassOver(kvshx::IDD_SYNC_ERRORS);
@@ -384,8 +388,25 @@ TEST_F(SynchroDialogTest, ThreeCategoriesThreeSecondsApartThenSuccess) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"channel 77", "begin 1 on 77", "end 501", "begin 2 on 77", "end 502",
                                                "begin 8 on 77", "release 77", "end 503"}));
   ExpectResultIcon(609);
-  // The phone's name in the banner.
-  EXPECT_EQ(kvshx::NSGetDlgItemText(Dialog()->m_hWnd, kvshx::IDC_SYNC_PHONE_NAME), u"Phone");
+  // The phone's name in the banner: the framework's label, drawn in black
+  // on the dialog, centred in its place.
+  EXPECT_EQ(kvshx::NSFieldText(Dialog()->NameLabel().m_szText), u"Phone");
+  EXPECT_EQ(Dialog()->NameLabel().m_fFontSize, 14.0f);
+  {
+    const QImage shown = kvshx::NSDialogOf(Dialog()->m_hWnd)->widget()->grab().toImage();
+    plat::WindowRect place;
+    ASSERT_TRUE(plat::GetWindowPlacementRect(Dialog()->NameLabel().m_hWnd, place));
+    long black = 0, sumX = 0, sumY = 0;
+    for (int y = place.top; y < std::min(place.bottom, shown.height()); ++y)
+      for (int x = place.left; x < std::min(place.right, shown.width()); ++x) {
+        const QRgb p = shown.pixel(x, y);
+        if (qRed(p) > 60 || qGreen(p) > 60 || qBlue(p) > 60) continue;
+        ++black, sumX += x, sumY += y;
+      }
+    ASSERT_GT(black, 40) << "the name is drawn";
+    EXPECT_NEAR(double(sumX) / double(black), (place.left + place.right) / 2.0, 12.0);
+    EXPECT_NEAR(double(sumY) / double(black), (place.top + place.bottom) / 2.0, 6.0);
+  }
   (void)nuvtest::UiDriver::Screenshot(*kvshx::NSDialogOf(Dialog()->m_hWnd)->widget(),
                                       std::filesystem::path(NUV_SCREENSHOT_DIR) / "synchro_success.png");
   Close();

@@ -8,6 +8,7 @@
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/messages/Messages.h"
+#include "platform/messages/WindowState.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Notify.h"
@@ -60,10 +61,23 @@ void CNSLabel::Move() {
 
 void CNSLabel::PaintOnParent() {
   const NSWindowHandle parent = plat::GetParent(m_hWnd);
-  plat::ui::DeviceContext* dc = NSGetDC(parent ? parent : m_hWnd);
+  NSWindowHandle surface = parent ? parent : m_hWnd;
+  plat::ui::DeviceContext* dc = NSGetDC(surface);
+  const plat::ui::RectF inParent{m_rcLayout.x, m_rcLayout.y, m_rcLayout.width, m_rcLayout.height};
+  plat::ui::RectF layout = inParent;
+  plat::WindowRect placed;
+  if (dc == nullptr && parent && plat::GetWindowPlacementRect(m_hWnd, placed)) {
+    // A parent that is no window of the painted tree (a dialog of a
+    // template, which paints its framework controls after its own
+    // background): the label draws on its own surface, where the parent's
+    // lies under it.
+    surface = m_hWnd;
+    dc = NSGetDC(surface);
+    layout.x -= float(placed.left);
+    layout.y -= float(placed.top);
+  }
   if (dc == nullptr) return;
   plat::ui::Graphics g(dc->painter());
-  const plat::ui::RectF layout{m_rcLayout.x, m_rcLayout.y, m_rcLayout.width, m_rcLayout.height};
   switch (m_nBackMode) {
     case kSolid: g.FillRectangle(m_clrBack1, layout); break;
     case kPicture:
@@ -74,7 +88,7 @@ void CNSLabel::PaintOnParent() {
       break;
     case kTexture:
       // The piece of the parent's picture under the label, so the picture shows through.
-      if (m_pBackImage != nullptr) g.FillTexture(layout, *m_pBackImage, layout);
+      if (m_pBackImage != nullptr) g.FillTexture(layout, *m_pBackImage, inParent);
       break;
     case kGradient: {
       plat::ui::RectF band = layout;
@@ -102,7 +116,7 @@ void CNSLabel::PaintOnParent() {
     format.ellipsis = true;
     g.DrawString(shown, u"Verdana", m_fFontSize, m_nFontStyle, m_clrText, text, format);
   }
-  NSReleaseDC(parent ? parent : m_hWnd, dc);
+  NSReleaseDC(surface, dc);
 }
 
 plat::LResult CNSLabel::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,

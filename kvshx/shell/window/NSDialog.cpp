@@ -23,6 +23,7 @@
 
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/messages/Messages.h"
+#include "platform/messages/WindowState.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtConvert.h"
@@ -133,6 +134,17 @@ class NSDialogHost final : public plat::ui::Dialog {
     paintDc_ = &dc;
     (void)plat::SendMessage(hDlg_, WM_NS_PAINT, 0, 0);
     paintDc_ = nullptr;
+    // The framework's own controls on the dialog (the banner's label) draw
+    // over its background, each painted as a tree of its own at its place.
+    for (NSWindowHandle child : plat::GetChildWindows(hDlg_)) {
+      plat::WindowRect placed;
+      if (NSHostOf(child) != nullptr || !plat::IsWindowVisible(child) || !plat::GetWindowPlacementRect(child, placed))
+        continue;
+      dc.painter().save();
+      dc.painter().translate(placed.left, placed.top);
+      NSPaintWindowTree(child, dc.painter());
+      dc.painter().restore();
+    }
     return true;
   }
 

@@ -52,6 +52,7 @@ struct NSTreePaintEntry {
 
 struct NSTreePaint {
   QPainter* painter = nullptr;
+  QTransform base;  // the painter's at the start: the root's origin (a dialog paints its controls' trees at their places)
   std::vector<NSTreePaintEntry*> stack;
   std::vector<std::unique_ptr<plat::ui::DeviceContext>> borrowed;
 };
@@ -191,7 +192,9 @@ plat::ui::DeviceContext* NSGetDC(NSWindowHandle hWnd) {
   if (paint == nullptr || entry == nullptr) return nullptr;
   paint->painter->save();
   paint->painter->setTransform(entry->transform);
-  paint->painter->setClipRect(entry->clip.translated(-entry->transform.map(QPoint(0, 0))));
+  // The clip is in root coordinates; the window's origin in them is its
+  // transform's less the root's.
+  paint->painter->setClipRect(entry->clip.translated(paint->base.map(QPoint(0, 0)) - entry->transform.map(QPoint(0, 0))));
   paint->borrowed.push_back(std::make_unique<plat::ui::DeviceContext>(*paint->painter));
   return paint->borrowed.back().get();
 }
@@ -286,6 +289,7 @@ void NSPaintWindowTree(NSWindowHandle root, QPainter& painter, const plat::Windo
   if (!plat::GetWindowPlacementRect(root, placed)) return;
   NSTreePaint paint;
   paint.painter = &painter;
+  paint.base = painter.transform();
   NSTreePaint* outer = std::exchange(CurrentNSTreePaint(), &paint);
   QRect limit(0, 0, placed.width(), placed.height());
   if (clip != nullptr) limit &= QRect(clip->left, clip->top, clip->width(), clip->height());
