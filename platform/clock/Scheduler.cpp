@@ -418,6 +418,12 @@ namespace {
 
 BlockResult BlockWith(KernelLock& lock, WaitSlot& slot, Deadline& deadline, std::uint32_t pollMs,
                       std::span<pollfd> fds, bool anyFdEnds) {
+  // A wake sent while the thread was not polling (its own step timing out
+  // as it made time jump, a signal between two blocks) is already told by
+  // the slot's flags; left in the counter it would end the next poll at
+  // once, and every real slice after it, so virtual time would race ahead
+  // of a peer process that never got its real time to answer.
+  if (A::wakeFd(slot) >= 0) DrainWakeFd(slot);
   if (A::woken(slot)) {
     A::woken(slot) = false;
     return BlockResult::Woken;

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "platform/clock/VirtualClock.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
@@ -48,6 +50,22 @@ TEST_F(DescriptorTest, SilenceTimesOutInSmallSteps) {
   Pipe p;
   EXPECT_EQ(WaitForDescriptor(p.reader(), POLLIN, 1000), kWaitTimeout);
   EXPECT_VIRTUAL_ELAPSED_WITHIN(*this, 1000, 1000 + VirtualClock::kPollStepMs);
+}
+
+// Each polling step gives the outside world its real slice first, so
+// virtual time runs at most kPollStepMs / kPollSliceRealMs times faster than
+// real time: a peer process cannot be outrun however fast the steps go.
+// Alone with its own waits the clock had let a whole minute pass in a
+// fraction of a second, and a child answering after 30 ms was timed out.
+TEST_F(DescriptorTest, PollingStepsGiveTheOutsideWorldRealTime) {
+  Pipe p;
+  constexpr std::uint32_t kWaitMs = 500;
+  const auto realStart = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForDescriptor(p.reader(), POLLIN, kWaitMs), kWaitTimeout);
+  const auto realMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart).count();
+  EXPECT_GE(realMs, kWaitMs / VirtualClock::kPollStepMs * VirtualClock::kPollSliceRealMs);
+  EXPECT_VIRTUAL_ELAPSED_WITHIN(*this, kWaitMs, kWaitMs + VirtualClock::kPollStepMs);
 }
 
 // The real child gets real time to answer although the wait is virtual.
