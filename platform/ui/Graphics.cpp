@@ -116,9 +116,9 @@ void Graphics::DrawImageAt(const plat::Bitmap& picture, float x, float y) {
   painter_.drawImage(QPointF(x, y), BitmapImage(&picture));
 }
 
-void Graphics::DrawString(std::u16string_view text, std::u16string_view face, float points, int style,
-                          std::uint32_t argb, const RectF& layout, const StringFormat& format) {
-  if (text.empty() || layout.width <= 0 || layout.height <= 0) return;
+namespace {
+
+QFont TextFont(std::u16string_view face, float points, int style) {
   const QString family = QString::fromUtf16(face.data(), qsizetype(face.size()));
   QFont font(family);
   if (!QFontDatabase::hasFamily(family)) font = QFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
@@ -127,6 +127,19 @@ void Graphics::DrawString(std::u16string_view text, std::u16string_view face, fl
   font.setItalic((style & kFontStyleItalic) != 0);
   font.setUnderline((style & kFontStyleUnderline) != 0);
   font.setStrikeOut((style & kFontStyleStrikeout) != 0);
+  return font;
+}
+
+}  // namespace
+
+float TextLineSpacing(std::u16string_view face, float points, int style) {
+  return float(QFontMetricsF(TextFont(face, points, style)).lineSpacing());
+}
+
+void Graphics::DrawString(std::u16string_view text, std::u16string_view face, float points, int style,
+                          std::uint32_t argb, const RectF& layout, const StringFormat& format) {
+  if (text.empty() || layout.width <= 0 || layout.height <= 0) return;
+  const QFont font = TextFont(face, points, style);
   painter_.save();
   painter_.setFont(font);
   painter_.setPen(ArgbColor(argb));

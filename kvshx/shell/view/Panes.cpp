@@ -145,7 +145,13 @@ void CInfos::OnSize(std::int32_t width, std::int32_t height) {
       label->m_nBackMode = isTitle ? CNSLabel::kGradient : CNSLabel::kNoBackground;
       label->m_clrBack1 = 0xFF428EB6u;
       label->m_clrBack2 = 0xFFC7DDE8u;
-      if (!isTitle) label->m_fFontSize = 8;
+      if (!isTitle) {
+        label->m_fFontSize = 8;
+        // The description's label starts 15 pixels below the title's, less
+        // than one line of the title's larger text: its text begins under
+        // that line, so the two never draw over each other.
+        label->m_fPadY = std::max(0.0f, m_Labels[std::size_t(row)].LineSpacing() - 15);
+      }
       label->Move();
     }
     y += 2 + Scaled(ph);

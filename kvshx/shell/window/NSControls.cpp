@@ -47,6 +47,10 @@ void RegisterNSToolTipClass() {
 
 // --- Label -----------------------------------------------------------------------
 
+namespace {
+constexpr std::u16string_view kLabelFace = u"Verdana";
+}  // namespace
+
 void CNSLabel::SetText(std::u16string_view text) {
   CopyNSField(m_szText, text);
   if (m_hWnd) NSRedrawThroughParent(m_hWnd, true);
@@ -58,6 +62,8 @@ void CNSLabel::Move() {
                          std::int32_t(m_rcLayout.width), std::int32_t(m_rcLayout.height), true);
   NSRedrawThroughParent(m_hWnd, true);
 }
+
+float CNSLabel::LineSpacing() const { return plat::ui::TextLineSpacing(kLabelFace, m_fFontSize, m_nFontStyle); }
 
 void CNSLabel::PaintOnParent() {
   const NSWindowHandle parent = plat::GetParent(m_hWnd);
@@ -114,7 +120,7 @@ void CNSLabel::PaintOnParent() {
     format.vertical = m_bCenterVert != 0 ? plat::ui::StringAlignment::Center : plat::ui::StringAlignment::Near;
     format.noWrap = m_bWrap == 0;
     format.ellipsis = true;
-    g.DrawString(shown, u"Verdana", m_fFontSize, m_nFontStyle, m_clrText, text, format);
+    g.DrawString(shown, kLabelFace, m_fFontSize, m_nFontStyle, m_clrText, text, format);
   }
   NSReleaseDC(surface, dc);
 }

@@ -44,6 +44,8 @@ class CNSLabel : public CNSWindow {
 
   void SetText(std::u16string_view text);
   void Move();
+  // Pixels of one line of the label's text, in its face, size and style.
+  [[nodiscard]] float LineSpacing() const;
   [[nodiscard]] CNSMemberClick& Click() { return m_Click; }
   plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
                            plat::LParam lParam) override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "cache/kvcachl/ICacheDevice.h"
 #include "cache/kvcachl/ObjectItem.h"
@@ -113,6 +114,54 @@ TEST_F(ViewPanesTest, RemoveButtonFollowsTheSelectionWithOneViewOnly) {
   Close(second);
   (void)kvshx::NSRenderWindow(view->GetViewWindow());
   EXPECT_TRUE(plat::IsWindowEnabled(remove.m_hWnd));
+}
+
+// Rows of the shot, inside a label's columns between `top` and `bottom`,
+// that hold text (dark pixels on the panel's blue gradient).
+std::vector<int> ViewPanesInkRows(const QImage& shot, const kvshx::NSRectF& columns, int top, int bottom) {
+  std::vector<int> rows;
+  for (int y = top; y < bottom && y < shot.height(); ++y) {
+    bool ink = false;
+    for (int x = int(columns.x); x < int(columns.x + columns.width) && x < shot.width() && !ink; ++x)
+      ink = shot.pixelColor(x, y).lightness() < 80;
+    if (ink) rows.push_back(y);
+  }
+  return rows;
+}
+
+// Each title reads on its own line with its description under it: drawn
+// alone, the title's text ends above the first line of the description's.
+TEST_F(ViewPanesTest, InfoTitlesStandAboveTheirDescriptions) {
+  CShellView* view = Open(nullptr, 800, 600);
+  ASSERT_NE(view, nullptr);
+  auto* infos = dynamic_cast<kvshx::CInfos*>(view->Pane());
+  ASSERT_NE(infos, nullptr);
+  const plat::WindowRect pane = Placement(infos->m_hPane);
+  for (int row = 0; row < 3; ++row) {
+    kvshx::CNSLabel& title = infos->Title(row);
+    kvshx::CNSLabel& description = infos->Description(row);
+    const std::u16string titleText(title.m_szText.data()), descriptionText(description.m_szText.data());
+    ASSERT_FALSE(titleText.empty());
+    ASSERT_FALSE(descriptionText.empty());
+    kvshx::NSRectF columns = title.m_rcLayout;
+    columns.x += float(pane.left);
+    // The row reaches down to the next title (the panel's bottom after the last).
+    const int top = pane.top + int(title.m_rcLayout.y);
+    const int bottom = row < 2 ? pane.top + int(infos->Title(row + 1).m_rcLayout.y) : pane.bottom;
+
+    description.SetText(u"");
+    const std::vector<int> titleInk = ViewPanesInkRows(kvshx::NSRenderWindow(view->GetViewWindow()), columns, top, bottom);
+    description.SetText(descriptionText);
+    title.SetText(u"");
+    const std::vector<int> descriptionInk =
+        ViewPanesInkRows(kvshx::NSRenderWindow(view->GetViewWindow()), columns, top, bottom);
+    title.SetText(titleText);
+
+    ASSERT_FALSE(titleInk.empty()) << "row " << row;
+    ASSERT_FALSE(descriptionInk.empty()) << "row " << row;
+    EXPECT_LT(titleInk.back(), descriptionInk.front()) << "row " << row;
+  }
+  Screenshot(view->GetViewWindow(), "view_info_texts");
 }
 
 TEST_F(ViewPanesTest, InfoButtonsPostTheirCommandsToTheView) {
