@@ -1192,6 +1192,14 @@ TEST_F(ExplorerPhoneViewTest, TheSynchroniseCommandOfThePicturesFolderReadsThePh
         return list && plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0) == 3;
       },
       std::chrono::seconds(30)));
+  // The screen shows the refilled list too, without a click in it.
+  const auto [screenList, paintedList] = ScreenAndPaintedList(list);
+  ASSERT_FALSE(paintedList.isNull());
+  if (screenList != paintedList) {
+    (void)screenList.save(QString::fromStdString(HostShot("explorer_synchro_after_screen").string()));
+    (void)paintedList.save(QString::fromStdString(HostShot("explorer_synchro_after_painted").string()));
+  }
+  EXPECT_EQ(screenList, paintedList) << "the list on the screen is the list painted now";
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_synchro_after")));
 
   // Again: nothing left to do.
