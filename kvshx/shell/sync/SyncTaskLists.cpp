@@ -1,9 +1,12 @@
 #include "kvshx/shell/sync/SyncTaskLists.h"
 
 #include <QHeaderView>
+#include <QApplication>
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -72,6 +75,28 @@ int StateIconOf(std::uint32_t state) {
     default: return 0;
   }
 }
+
+// The "Status" cell draws its state's icon alone, centred in the column:
+// the state's text ("Reçu", "Envoyé", ...) is the cell's text for whoever
+// asks and its tip, as beside the icon it would not fit the narrow column.
+class SyncStateIconDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QIcon icon = cell.icon;
+    cell.text.clear();
+    cell.icon = QIcon();
+    cell.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    if (icon.isNull()) return;
+    const QRect place = QStyle::alignedRect(cell.direction, Qt::AlignCenter, cell.decorationSize, cell.rect);
+    icon.paint(painter, place, Qt::AlignCenter, (cell.state & QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled);
+  }
+};
 
 }  // namespace
 
@@ -196,6 +221,7 @@ void CSyncListPage::InitList() {
                                                                          : Qt::AlignLeft;
     m_pList->headerItem()->setTextAlignment(i, align | Qt::AlignVCenter);
   }
+  m_pList->setItemDelegateForColumn(0, new SyncStateIconDelegate(m_pList));
   QObject::connect(header, &QHeaderView::sectionClicked, m_pList, [this](int column) { SortBy(column); });
   // A double click on a divider gives the column its first width back.
   QObject::connect(header, &QHeaderView::sectionHandleDoubleClicked, m_pList, [this](int column) {
@@ -260,6 +286,7 @@ void CSyncListPage::RedrawRow(int row) {
   const CAppDatas* context = CAppDatas::PeekInstance();
   for (int column = 0; column < int(columns.size()); ++column) {
     item->setText(column, TaskQText(CellText(record, column)));
+    if (column == 0) item->setToolTip(column, item->text(column));
     const int align = columns[std::size_t(column)].alignment;
     item->setTextAlignment(column, (align == 1 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft) |
                                        Qt::AlignVCenter);

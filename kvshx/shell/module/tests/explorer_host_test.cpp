@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QScreen>
 #include <QTreeWidget>
@@ -1180,6 +1181,31 @@ TEST_F(ExplorerPhoneViewTest, TheSynchroniseCommandOfThePicturesFolderReadsThePh
     EXPECT_EQ(nuvtest::ReadWholeFile(found->second[2]), bytes);
   }
   EXPECT_EQ(cache.size(), 3u) << "the sounds and videos are not this folder's";
+  // The 70 pixels of "Status" show the state's icon alone, centred, whatever
+  // the state's text (beside the icon "Envoyé" was cut to "Envo..."); the
+  // text is the cell's for whoever asks, and its tip.
+  auto* tasks = qobject_cast<QTreeWidget*>(OpenDialog(620)->FindControl(1158));
+  ASSERT_NE(tasks, nullptr);
+  EXPECT_EQ(tasks->columnWidth(0), 70);
+  QTreeWidgetItem* first = tasks->topLevelItem(0);
+  EXPECT_EQ(first->toolTip(0).toStdString(), "Reçu");
+  const QRect rowRect = tasks->visualItemRect(first);
+  const QRect statusCell(tasks->header()->sectionViewportPosition(0), rowRect.top(), tasks->columnWidth(0), rowRect.height());
+  for (const char* text : {"Reçu", "Envoyé", "Supprimé", "Echec"}) {
+    SCOPED_TRACE(text);
+    first->setText(0, QString::fromUtf8(text));
+    const QImage cell = tasks->viewport()->grab(statusCell).toImage().convertToFormat(QImage::Format_RGB32);
+    // What differs from the cell's background: the icon's box.
+    const QRgb background = cell.pixel(0, cell.height() / 2);
+    int left = cell.width(), right = -1;
+    for (int y = 0; y < cell.height(); ++y)
+      for (int x = 0; x < cell.width(); ++x)
+        if (cell.pixel(x, y) != background) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, left) << "the state's icon is drawn";
+    EXPECT_LE(right - left + 1, 16) << "nothing beside the icon";
+    EXPECT_LE(std::abs(left - (cell.width() - 1 - right)), 1) << "centred in the column";
+  }
+  first->setText(0, QString::fromUtf8("Reçu"));
 
   // "Fermer": the dialog goes and the folder's list shows the pictures.
   ClickClose();
