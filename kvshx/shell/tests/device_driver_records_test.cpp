@@ -2,11 +2,18 @@
 // seventeen models' records, as KvsGetDriverInfo gives them, copied whole
 // into a CDevice (formats, sounds, the resolution of each kind from an
 // index checked against the model's sizes) and judged by a capability
-// snapshot; and a record with indexes outside the table and more formats
-// than a phone record holds.
+// snapshot; how two models judge picture files by their own records; and a
+// record with indexes outside the table and more formats than a phone
+// record holds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QColor>
+#include <QImage>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -92,6 +99,70 @@ TEST_F(DeviceDriverRecordsTest, EveryModelDriverGivesAWholeRecord) {
       kvshx::CFormatAnswer answer;
       EXPECT_TRUE(caps.GetFormatByExtension(plat::Utf8ToWide(first), answer)) << first;
     }
+  }
+}
+
+// Small picture files of each kind the import wizard is offered.
+class DeviceDriverRecordsPictures {
+ public:
+  DeviceDriverRecordsPictures() : folder_(std::filesystem::temp_directory_path() / ("drv_pictures_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(folder_);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    for (const char* kind : {"JPG", "PNG", "BMP"})
+      EXPECT_TRUE(picture.save(QString::fromStdString(Path(kind)), kind)) << kind;
+    // Qt writes no GIF: a one-pixel still GIF89a, byte for byte.
+    static constexpr unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                             0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00,
+                                             0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
+                                             0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    std::ofstream(Path("GIF"), std::ios::binary).write(reinterpret_cast<const char*>(kGif), sizeof kGif);
+  }
+  ~DeviceDriverRecordsPictures() { std::filesystem::remove_all(folder_); }
+  [[nodiscard]] std::string Path(const std::string& kind) const { return (folder_ / ("picture." + kind)).string(); }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// How each model judges a picture file by its own format records: a
+// picture of a kind the model has a record for goes as it is, any other
+// still picture is converted to the model's default kind (JPEG). M09 GPRS
+// has neither a BMP nor a PNG nor a still GIF record, so all three are
+// converted there; M10 GPRS, with all three records, takes them as they are.
+TEST_F(DeviceDriverRecordsTest, EachModelJudgesPicturesByItsOwnRecords) {
+  const DeviceDriverRecordsPictures pictures;
+  struct PictureCase {
+    const char* model;
+    const char* kind;
+    std::int32_t status;
+    std::int32_t reason;
+  };
+  const PictureCase cases[] = {
+      {"M09 GPRS", "JPG", kvshx::kFormatAccepted, kvshx::kReasonNone},
+      {"M09 GPRS", "PNG", kvshx::kFormatConvert, kvshx::kReasonMustConvert},
+      {"M09 GPRS", "BMP", kvshx::kFormatConvert, kvshx::kReasonMustConvert},
+      {"M09 GPRS", "GIF", kvshx::kFormatConvert, kvshx::kReasonMustConvert},
+      {"M10 GPRS", "JPG", kvshx::kFormatAccepted, kvshx::kReasonNone},
+      {"M10 GPRS", "PNG", kvshx::kFormatAccepted, kvshx::kReasonNone},
+      {"M10 GPRS", "BMP", kvshx::kFormatAccepted, kvshx::kReasonNone},
+      {"M10 GPRS", "GIF", kvshx::kFormatAccepted, kvshx::kReasonNone},
+  };
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.kind);
+    KvsErrorRecord error{};
+    auto record = EmptyDriverRecord();
+    ASSERT_TRUE(KvsGetDriverInfo(m_Session, KvsFindDriver(m_Session, "MARVO", c.model, &error), record.get(), &error));
+    kvshx::CDevice device;
+    device.FillFromDriver(*record);
+    const kvshx::CDeviceCaps caps(&device);
+    kvshx::CFormatAnswer answer;
+    ASSERT_TRUE(caps.IsFormatSupported(plat::Utf8ToWide(pictures.Path(c.kind)), answer));
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.reason, c.reason);
+    EXPECT_EQ(answer.format.category, 1);
+    // Converted or not, the picture goes to the phone as the model's default kind's extension.
+    EXPECT_EQ(plat::WideToUtf8(std::u16string_view(answer.format.targetExtension.data())), ".JPG");
   }
 }
 
