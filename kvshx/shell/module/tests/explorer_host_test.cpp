@@ -1419,4 +1419,84 @@ TEST_F(ExplorerDisplayTest, AFileListPutByAnotherXClientIsPastedAsAtMostAHundred
   EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
 }
 
+// The host program on the phone simulator: the pictures folder's menu
+// synchronises the phone, and after "Fermer" the screen shows the pictures
+// in the folder's list at once, without a click in it (the list's pixels in
+// a shot of the whole screen are no longer all the list's background).
+TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWithoutAClick) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  std::string error;
+  std::optional<nuvtest::PhoneScenario> scenario =
+      nuvtest::PhoneScenario::Load(std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone", &error);
+  ASSERT_TRUE(scenario) << error;
+  nuvtest::PhoneSim phone(scenario->state, scenario->settings);
+  nuvtest::PhonePty line(phone);
+  std::uint16_t number = 0;
+  ASSERT_EQ(plat::ComPortMap().AddDevice(line.slavePath(), &number), plat::err::Success);
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0xFFFFFFFFu),
+            plat::err::Success);
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran\\DVMultimedia")
+                .SetString("LogMask", std::string(40, 'I') + "V"),
+            plat::err::Success);
+  // The phone in the cache without objects; the interface pictures.
+  const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
+  std::filesystem::create_directories(cache);
+  const std::filesystem::path drawn = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, "--pictures", drawn.string()},
+        std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, cache.string() + "/", "354321098765432", "Mon M09"}}) {
+    const nuvtest::OracleRun run = nuvtest::RunOracle(args, sources_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+
+  XClient explorer({EXPLORER_PROGRAM, "--open", "Dravinsel Multimedia/Mon M09/Mes Images"}, display_.name(),
+                   sources_.path() / "explorer");
+  const std::string hostWindow = WindowOf(explorer.pid());
+  ASSERT_FALSE(hostWindow.empty()) << explorer.Errors();
+  const std::map<std::string, int> host = Geometry(hostWindow);
+  ASSERT_TRUE(WaitForTrace("CDeviceUpdater::Run - Existing Device (", std::chrono::seconds(120)))
+      << "the phone was not detected";
+  // The list's own menu (low in the right pane); its one command enabled,
+  // "Synchroniser les données avec celles du mobile", by the keys.
+  const int listX = host.at("X") + 560;
+  const int listY = host.at("Y") + 420;
+  (void)XDo({"mousemove", std::to_string(listX), std::to_string(listY), "sleep", "0.3", "click", "3", "sleep", "1",
+             "key", "Down", "sleep", "0.3", "key", "Return"});
+  // The synchronisation's dialog at its end: "Fermer" holds the focus.
+  const auto synchronised = [&] {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
+      if (entry.path().extension() == ".dev") {
+        const std::string text = nuvtest::ReadWholeFile(entry.path());
+        for (std::size_t at = text.find("<object "); at != std::string::npos; at = text.find("<object ", at + 1)) ++n;
+      }
+    return n;
+  };
+  for (int i = 0; i < 600 && synchronised() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(synchronised(), 3u) << explorer.Errors();
+  const std::string dialog = OtherWindowOf(explorer.pid(), hostWindow, std::chrono::seconds(30));
+  ASSERT_FALSE(dialog.empty()) << "no synchronisation dialog";
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const std::map<std::string, int> at = Geometry(dialog);
+  // "Fermer", low at the right of the dialog; the pointer stays there,
+  // off the host's list.
+  (void)XDo({"mousemove", std::to_string(at.at("X") + at.at("WIDTH") - 60), std::to_string(at.at("Y") + at.at("HEIGHT") - 26),
+             "sleep", "0.3", "click", "1", "sleep", "3"});
+  ScreenShot("explorer_synchro_after_x");
+  const QImage screen = QImage(QString::fromStdString(HostShot("explorer_synchro_after_x").string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(screen.isNull());
+  // The list's rows below its header: lines that hold more than the list's
+  // background, as its empty part low in the pane shows it (the list left
+  // as it was during the synchronisation is that background throughout).
+  const QRgb background = screen.pixel(host.at("X") + 400, host.at("Y") + 480);
+  int drawnLines = 0;
+  for (int y = host.at("Y") + 322; y < host.at("Y") + 420; ++y) {
+    bool any = false;
+    for (int x = host.at("X") + 262; x < host.at("X") + 560 && !any; ++x) any = screen.pixel(x, y) != background;
+    drawnLines += any ? 1 : 0;
+  }
+  EXPECT_GE(drawnLines, 30) << "three rows on the screen";
+  EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
+}
+
 }  // namespace
