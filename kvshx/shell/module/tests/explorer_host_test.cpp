@@ -1291,23 +1291,31 @@ namespace {
 // then lists 100 new objects whose four files are in the phone's folder
 // under the names it registers. Twice in one run: Ctrl+V (the view's
 // paste) and the host's Edit > Paste (through the folder's drop target).
-TEST_F(ExplorerDisplayTest, AFileListPutByAnotherXClientIsPastedAsAtMostAHundredObjects) {
-  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
-  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xclip")) << "scripts/setup.sh installs xclip";
+// The media scenario's phone on a pty as a COM port that detection
+// probes; the extension's verbose traces (category bit 40) tell when the
+// phone is detected.
+void ExplorerMediaPhoneOnAPort(std::unique_ptr<nuvtest::PhoneSim>& phone, std::unique_ptr<nuvtest::PhonePty>& line) {
   std::string error;
   std::optional<nuvtest::PhoneScenario> scenario =
       nuvtest::PhoneScenario::Load(std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone", &error);
   ASSERT_TRUE(scenario) << error;
-  nuvtest::PhoneSim phone(scenario->state, scenario->settings);
-  nuvtest::PhonePty line(phone);
+  phone = std::make_unique<nuvtest::PhoneSim>(scenario->state, scenario->settings);
+  line = std::make_unique<nuvtest::PhonePty>(*phone);
   std::uint16_t number = 0;
-  ASSERT_EQ(plat::ComPortMap().AddDevice(line.slavePath(), &number), plat::err::Success);
+  ASSERT_EQ(plat::ComPortMap().AddDevice(line->slavePath(), &number), plat::err::Success);
   ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0xFFFFFFFFu),
             plat::err::Success);
-  // The extension's verbose traces (category bit 40) tell when the phone is detected.
   ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran\\DVMultimedia")
                 .SetString("LogMask", std::string(40, 'I') + "V"),
             plat::err::Success);
+}
+
+TEST_F(ExplorerDisplayTest, AFileListPutByAnotherXClientIsPastedAsAtMostAHundredObjects) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xclip")) << "scripts/setup.sh installs xclip";
+  std::unique_ptr<nuvtest::PhoneSim> phone;
+  std::unique_ptr<nuvtest::PhonePty> line;
+  ASSERT_NO_FATAL_FAILURE(ExplorerMediaPhoneOnAPort(phone, line));
   const std::filesystem::path cache = PutDemonstrationPhone();
 
   XClient explorer({EXPLORER_PROGRAM, "--open", "Dravinsel Multimedia/Mon MX-301"}, display_.name(),
@@ -1425,19 +1433,9 @@ TEST_F(ExplorerDisplayTest, AFileListPutByAnotherXClientIsPastedAsAtMostAHundred
 // a shot of the whole screen are no longer all the list's background).
 TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWithoutAClick) {
   ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
-  std::string error;
-  std::optional<nuvtest::PhoneScenario> scenario =
-      nuvtest::PhoneScenario::Load(std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone", &error);
-  ASSERT_TRUE(scenario) << error;
-  nuvtest::PhoneSim phone(scenario->state, scenario->settings);
-  nuvtest::PhonePty line(phone);
-  std::uint16_t number = 0;
-  ASSERT_EQ(plat::ComPortMap().AddDevice(line.slavePath(), &number), plat::err::Success);
-  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0xFFFFFFFFu),
-            plat::err::Success);
-  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran\\DVMultimedia")
-                .SetString("LogMask", std::string(40, 'I') + "V"),
-            plat::err::Success);
+  std::unique_ptr<nuvtest::PhoneSim> phone;
+  std::unique_ptr<nuvtest::PhonePty> line;
+  ASSERT_NO_FATAL_FAILURE(ExplorerMediaPhoneOnAPort(phone, line));
   // The phone in the cache without objects; the interface pictures.
   const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
   std::filesystem::create_directories(cache);
