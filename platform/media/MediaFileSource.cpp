@@ -8,6 +8,7 @@
 #include "platform/media/MediaFileSource.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -100,6 +101,9 @@ struct MfsStream {
   MfsOutputFormat out;
   clip::Codec codec;
   std::int64_t nextSample = AV_NOPTS_VALUE;  // sound: output-rate position of the next sample
+  // Pictures: where the next picture starts when it carries no time of its
+  // own (the last ones of some MPEG files); negative until a picture had one.
+  ReferenceTime nextPicture = -1;
   // Sound: the decoded frames' form the converter was made for. A stream
   // whose frames change it midway (a damaged or spliced file) gets a new
   // converter; the old one would read planes the new frames do not have.
@@ -195,6 +199,10 @@ HRESULT MfsOpen(const std::u16string& file, const std::vector<std::pair<int, Mfs
   if (Succeeded(hr)) opened = std::move(f);
   return hr;
 }
+
+// The end of a part that runs to the end of its file: far beyond any media
+// time, and small enough to be rescaled to samples without overflowing.
+constexpr ReferenceTime kMfsToTheEnd = std::numeric_limits<ReferenceTime>::max() / 4;
 
 ReferenceTime MfsDurationOf(const AVFormatContext& format, int stream) {
   if (stream >= 0) {
@@ -333,7 +341,11 @@ class MediaFileSourceFilter final : public RefCounted<FileSourceBase, IFileSourc
     positions_.Range(start, stop);
     std::vector<MfsPart> parts;
     if (!range_) {
-      parts.push_back({file_, start, stop, -start, 0});
+      // A range that runs to the end plays the file to its last sample: the
+      // duration is the container's estimate, which reads short when the
+      // last pictures carry no presentation time (they still belong to it).
+      const ReferenceTime to = stop >= positions_.duration() ? kMfsToTheEnd : stop;
+      parts.push_back({file_, start, to, -start, 0});
     } else {
       for (std::size_t i = 0; i < segments_.size(); ++i) {
         const MediaFileSegment& seg = segments_[i];
@@ -478,11 +490,12 @@ class MediaFileSourceFilter final : public RefCounted<FileSourceBase, IFileSourc
   HRESULT DeliverPicture(MfsStream& s, MfsOutputPin& pin, const MfsPart& part, ReferenceTime origin,
                          const AVStream& stream, const AVFrame& frame) {
     const std::int64_t pts = frame.best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE) return S_OK;
-    const ReferenceTime at = av_rescale_q(pts, stream.time_base, kMfsTimeBase) - origin;
+    if (pts == AV_NOPTS_VALUE && s.nextPicture < 0) return S_OK;
+    const ReferenceTime at = pts != AV_NOPTS_VALUE ? av_rescale_q(pts, stream.time_base, kMfsTimeBase) - origin : s.nextPicture;
     const std::int64_t ticks = frame.pkt_duration > 0 ? frame.pkt_duration : 0;
     ReferenceTime length = ticks > 0 ? av_rescale_q(ticks, stream.time_base, kMfsTimeBase) : s.out.frameTime;
     if (length <= 0) length = 1;
+    s.nextPicture = at + length;
     if (at >= part.to) {
       pin.ended = true;
       return S_FALSE;

@@ -35,6 +35,8 @@ struct SourceFileCase {
   std::vector<std::string> encode;  // ffmpeg's arguments after the inputs
   bool sound;
   int width, height;  // 0: no pictures
+  // A file of the tests' data folder instead of one ffmpeg makes.
+  const char* fixture = nullptr;
 };
 
 std::vector<SourceFileCase> SourceFileCases() {
@@ -44,6 +46,10 @@ std::vector<SourceFileCase> SourceFileCases() {
       {"clip.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2", "-ac", "2", "-ar", "44100", "-f", "mpeg"}, true, 176, 144},
       {"clip.wmv", {"-c:v", "wmv2", "-c:a", "wmav2", "-ac", "1", "-ar", "22050"}, true, 160, 120},
       {"anim.gif", {"-c:v", "gif"}, false, 64, 48},
+      // ffmpeg's MPEG muxer sometimes leaves the last pictures without a
+      // presentation time: the container's duration then reads 35 ms short
+      // of what the file holds, and the whole file must still play.
+      {"untimed-tail.mpg", {}, true, 176, 144, "clip-untimed-tail.mpg"},
   };
 }
 
@@ -54,6 +60,10 @@ class MediaFileSourceTest : public nuvtest::VirtualTimeTest {
   static std::filesystem::path SourceFile(const SourceFileCase& c) {
     const auto path = dir_->path() / c.name;
     if (std::filesystem::exists(path)) return path;
+    if (c.fixture != nullptr) {
+      std::filesystem::copy_file(std::filesystem::path(NUV_MEDIA_TEST_DATA) / c.fixture, path);
+      return path;
+    }
     std::vector<std::string> args = {NUV_FFMPEG, "-nostdin", "-v", "error", "-y"};
     if (c.width > 0) {
       const std::string name = c.name;
