@@ -44,7 +44,14 @@ class TaskPtyChannel : public DeviceManagment::IAnalyzerChannel, public DeviceMa
     EXPECT_TRUE(analyzer.StartThread());
     EXPECT_TRUE(task.StartProcessing());
   }
-  ~TaskPtyChannel() override {
+  ~TaskPtyChannel() override { Stop(); }
+
+  // Ends the task's and the analyzer's threads (once). They call this
+  // object's virtual functions, so a channel derived from this one calls
+  // Stop in its own destructor, before any part of the object is gone.
+  void Stop() {
+    if (m_Stopped) return;
+    m_Stopped = true;
     task.StopProcessing();
     analyzer.StopProcessing();
     m_Input.Stop();
@@ -141,6 +148,7 @@ class TaskPtyChannel : public DeviceManagment::IAnalyzerChannel, public DeviceMa
   TransportLayer::CInputBuffer m_Input{&m_Port, &m_Output};
   std::mutex m_Mutex;
   System::Threading::CAutoResetEvent m_Finished{false};
+  bool m_Stopped = false;
 
  public:
   DeviceManagment::CATTask task{this};

@@ -220,6 +220,7 @@ TEST_F(AtTaskTest, StartsAreRefusedWhileBusyInitialisingOrLost) {
 class ChainingTaskChannel : public TaskPtyChannel {
  public:
   using TaskPtyChannel::TaskPtyChannel;
+  ~ChainingTaskChannel() override { Stop(); }
   void EndOfCommand(const KvsErrorRecord& error, std::uint64_t a2, std::uint64_t a3) override {
     KvsErrorRecord refused{};
     const std::uint32_t id = task.BeginUnlockMobile(&refused);
