@@ -523,7 +523,9 @@ void CShellView::OnItemChanged(const NMLISTVIEW* change) {
   SetStatusText(1, total != 0 ? FormatByteSize(total) : u"");
 }
 
+// (x, y): a point of the list's client area; the menus open at screen points.
 void CShellView::ShowListContextMenu(std::int32_t x, std::int32_t y) {
+  (void)NSClientToScreen(m_hWndList, x, y);
   const int selected = SelectedCount(m_hWndList);
   const std::uint32_t level = m_pidl != nullptr ? CPidlMgr::GetKind(CPidlMgr::GetLastItem(m_pidl)) : PT_NONE;
   if (level == PT_ROOT && selected == 1) {

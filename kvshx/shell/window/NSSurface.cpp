@@ -215,6 +215,22 @@ plat::WindowRect NSClientRect(NSWindowHandle hWnd) {
   return plat::WindowRect{0, 0, placed.width(), placed.height()};
 }
 
+bool NSClientToScreen(NSWindowHandle hWnd, std::int32_t& x, std::int32_t& y) {
+  plat::WindowRect window;
+  if (!hWnd || !plat::GetWindowRect(hWnd, window)) return false;
+  const NSWindowHandle root = NSRootOf(hWnd);
+  const auto found = NSSurfaceWidgets().find(root);
+  if (found == NSSurfaceWidgets().end()) {
+    x += window.left;
+    y += window.top;
+    return true;
+  }
+  const QPoint at = found->second->mapToGlobal(NSOriginInRoot(hWnd, root) + QPoint(x, y));
+  x = at.x();
+  y = at.y();
+  return true;
+}
+
 void NSInvalidateRect(NSWindowHandle hWnd, const plat::WindowRect* rect, bool) {
   if (!hWnd || !plat::IsWindow(hWnd)) return;
   ++NSInvalidations();

@@ -60,6 +60,13 @@ void NSRedrawItself(NSWindowHandle hWnd);
 // The client size of a framework window (its placement's size).
 [[nodiscard]] plat::WindowRect NSClientRect(NSWindowHandle hWnd);
 
+// A point of a window's client area (x, y) in the coordinates of the real
+// screen, for a popup opened at it: through the widget its tree stands in
+// (the window table's screen rectangles only place windows within their
+// root, not where that widget is on the screen). A tree shown in no widget
+// keeps the table's coordinates. False for no window.
+bool NSClientToScreen(NSWindowHandle hWnd, std::int32_t& x, std::int32_t& y);
+
 // Paints the tree of `root` with the root's top-left corner at the
 // painter's origin; `clip` (root coordinates) limits what is painted.
 void NSPaintWindowTree(NSWindowHandle root, QPainter& painter, const plat::WindowRect* clip = nullptr);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/PopupMenuWidget.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/Window.h"
 #include "testing/OracleProcess.h"
@@ -899,6 +901,73 @@ TEST_F(ViewListTest, ContextMenusOfTheList) {
   Select(root->ListWindow(), {0});
   (void)plat::SendMessage(root->ListWindow(), plat::WM_KEYDOWN, 0x5D, 0);
   EXPECT_EQ(shown.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The list's context menus open where the pointer is on the screen: the
+// view shown in a browser window placed away from the screen's corner, a
+// right click at a point of the list gives the menu that point on the
+// screen (the list's screen origin plus the point), the Apps key the
+// list's origin plus (50, 20); and the real popup stands there. (The
+// phones' menu of the root goes the same way as the objects' menu.)
+TEST_F(ViewListTest, TheListsContextMenuOpensAtTheScreenPoint) {
+  AddConnectedPhone(kPhone);
+  const QPoint place(140, 90);
+  QWidget window;
+  window.setGeometry(QRect(place, QSize(700, 500)));  // the client area, inside any frame
+  plat::ui::Window host(&window);
+  browser_ = plat::ComPtr<kvshxtest::TestBrowser>::Adopt(new kvshxtest::TestBrowser(host.GetSafeHwnd()));
+  window.show();
+  (void)ViewListScreen(window);
+  ASSERT_EQ(window.mapToGlobal(QPoint(0, 0)), place) << "the browser's window stands where it was put";
+  CShellView* view = Open(nullptr, 700, 500);
+  ASSERT_NE(view, nullptr);
+  const std::unique_ptr<CShellView, std::function<void(CShellView*)>> closeFirst(view, [this](CShellView* shown) {
+    Close(shown);
+  });
+  (void)ViewListScreen(window);
+  const plat::WindowHandle list = view->ListWindow();
+  plat::WindowRect viewRect, listRect;
+  ASSERT_TRUE(plat::GetWindowRect(view->GetViewWindow(), viewRect));
+  ASSERT_TRUE(plat::GetWindowRect(list, listRect));
+  // The view's tree fills the browser's window.
+  const QPoint listOrigin = place + QPoint(listRect.left - viewRect.left, listRect.top - viewRect.top);
+  ASSERT_NE(listOrigin, QPoint(0, 0));
+
+  std::vector<QPoint> shown;
+  (void)CShellView::SetMenuTracker([&](plat::ui::Menu&, plat::WindowHandle, int x, int y) -> std::uint32_t {
+    shown.emplace_back(x, y);
+    return 0;
+  });
+  const plat::WindowRect row = kvshx::ListViewRowRect(list, 0);
+  const QPoint click(40, row.top + 2);
+  const plat::LParam at = plat::LParam((click.y() << 16) | click.x());
+  (void)plat::SendMessage(list, plat::WM_RBUTTONDOWN, 2, at);
+  (void)plat::SendMessage(list, plat::WM_RBUTTONUP, 0, at);
+  ASSERT_EQ(Selected(list), (std::vector<int>{0}));
+  (void)plat::SendMessage(list, plat::WM_KEYDOWN, 0x5D, 0);
+  EXPECT_EQ(shown, (std::vector<QPoint>{listOrigin + click, listOrigin + QPoint(50, 20)}));
+
+  // Without the tracker the menu's own popup opens, at that point.
+  (void)CShellView::SetMenuTracker({});
+  QPoint opened(-1, -1);
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    plat::ui::PopupMenuWidget* popup = plat::ui::PopupMenuWidget::Active();
+    if (popup == nullptr) return;
+    opened = popup->geometry().topLeft();
+    watch.stop();
+    popup->Dismiss();
+  });
+  watch.start();
+  (void)plat::SendMessage(list, plat::WM_RBUTTONDOWN, 2, at);
+  (void)plat::SendMessage(list, plat::WM_RBUTTONUP, 0, at);
+  watch.stop();
+  EXPECT_EQ(opened, listOrigin + click);
 }
 
 }  // namespace
