@@ -846,6 +846,22 @@ TEST_F(ExplorerDisplayTest, APhoneDetectedIsOfferedInTheNewPhoneDialogAndAdded) 
 
 namespace {
 
+// The media scenario's phone on a pty as a COM port of the machine that
+// detection probes (a pty is no kind of port the device library probes
+// unless told to).
+void ExplorerMediaPhoneOnAPort(std::unique_ptr<nuvtest::PhoneSim>& phone, std::unique_ptr<nuvtest::PhonePty>& line) {
+  std::string error;
+  std::optional<nuvtest::PhoneScenario> scenario =
+      nuvtest::PhoneScenario::Load(std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone", &error);
+  ASSERT_TRUE(scenario) << error;
+  phone = std::make_unique<nuvtest::PhoneSim>(scenario->state, scenario->settings);
+  line = std::make_unique<nuvtest::PhonePty>(*phone);
+  std::uint16_t number = 0;
+  ASSERT_EQ(plat::ComPortMap().AddDevice(line->slavePath(), &number), plat::err::Success);
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0xFFFFFFFFu),
+            plat::err::Success);
+}
+
 // The host with the extension's views on the phone simulator (behind a pty
 // as a COM port, the media scenario) and its objects in the cache: the
 // root lists the phone connected once detection found it, the phone its
@@ -858,17 +874,7 @@ class ExplorerPhoneViewTest : public ExplorerHostTest {
   // and in the cache as `name` with the demonstration tool's `objects`
   // ("category:file name"); the interface pictures installed.
   void StartPhone(const std::string& name, const std::vector<std::string>& objects) {
-    std::string error;
-    std::optional<nuvtest::PhoneScenario> scenario =
-        nuvtest::PhoneScenario::Load(std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone", &error);
-    ASSERT_TRUE(scenario) << error;
-    phone_ = std::make_unique<nuvtest::PhoneSim>(scenario->state, scenario->settings);
-    line_ = std::make_unique<nuvtest::PhonePty>(*phone_);
-    std::uint16_t number = 0;
-    ASSERT_EQ(plat::ComPortMap().AddDevice(line_->slavePath(), &number), plat::err::Success);
-    // A pty is no kind of port the device library probes unless told to.
-    ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0xFFFFFFFFu),
-              plat::err::Success);
+    ASSERT_NO_FATAL_FAILURE(ExplorerMediaPhoneOnAPort(phone_, line_));
     const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
     std::filesystem::create_directories(CacheFolder());
     std::vector<std::string> fill{KVSHX_DEMO_CACHE_PATH, CacheFolder().string(), "354321098765432", name};
@@ -1291,20 +1297,10 @@ namespace {
 // then lists 100 new objects whose four files are in the phone's folder
 // under the names it registers. Twice in one run: Ctrl+V (the view's
 // paste) and the host's Edit > Paste (through the folder's drop target).
-// The media scenario's phone on a pty as a COM port that detection
-// probes; the extension's verbose traces (category bit 40) tell when the
-// phone is detected.
-void ExplorerMediaPhoneOnAPort(std::unique_ptr<nuvtest::PhoneSim>& phone, std::unique_ptr<nuvtest::PhonePty>& line) {
-  std::string error;
-  std::optional<nuvtest::PhoneScenario> scenario =
-      nuvtest::PhoneScenario::Load(std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone", &error);
-  ASSERT_TRUE(scenario) << error;
-  phone = std::make_unique<nuvtest::PhoneSim>(scenario->state, scenario->settings);
-  line = std::make_unique<nuvtest::PhonePty>(*phone);
-  std::uint16_t number = 0;
-  ASSERT_EQ(plat::ComPortMap().AddDevice(line->slavePath(), &number), plat::err::Success);
-  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0xFFFFFFFFu),
-            plat::err::Success);
+// The media phone on its port, and the extension's verbose traces
+// (category bit 40), which tell when the phone is detected.
+void ExplorerTracedMediaPhoneOnAPort(std::unique_ptr<nuvtest::PhoneSim>& phone, std::unique_ptr<nuvtest::PhonePty>& line) {
+  ASSERT_NO_FATAL_FAILURE(ExplorerMediaPhoneOnAPort(phone, line));
   ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran\\DVMultimedia")
                 .SetString("LogMask", std::string(40, 'I') + "V"),
             plat::err::Success);
@@ -1315,7 +1311,7 @@ TEST_F(ExplorerDisplayTest, AFileListPutByAnotherXClientIsPastedAsAtMostAHundred
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/xclip")) << "scripts/setup.sh installs xclip";
   std::unique_ptr<nuvtest::PhoneSim> phone;
   std::unique_ptr<nuvtest::PhonePty> line;
-  ASSERT_NO_FATAL_FAILURE(ExplorerMediaPhoneOnAPort(phone, line));
+  ASSERT_NO_FATAL_FAILURE(ExplorerTracedMediaPhoneOnAPort(phone, line));
   const std::filesystem::path cache = PutDemonstrationPhone();
 
   XClient explorer({EXPLORER_PROGRAM, "--open", "Dravinsel Multimedia/Mon MX-301"}, display_.name(),
@@ -1435,7 +1431,7 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
   ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
   std::unique_ptr<nuvtest::PhoneSim> phone;
   std::unique_ptr<nuvtest::PhonePty> line;
-  ASSERT_NO_FATAL_FAILURE(ExplorerMediaPhoneOnAPort(phone, line));
+  ASSERT_NO_FATAL_FAILURE(ExplorerTracedMediaPhoneOnAPort(phone, line));
   // The phone in the cache without objects; the interface pictures.
   const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
   std::filesystem::create_directories(cache);

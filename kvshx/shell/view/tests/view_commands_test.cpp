@@ -462,6 +462,16 @@ TEST_F(ViewCommandsTest, TheContextMenuTheEditMenuAndTheColumns) {
   EXPECT_EQ(settings.m_nColumnWidths[0], 20);
 }
 
+// The names of the list's rows, top to bottom.
+std::vector<std::string> ViewCommandsShownNames(CShellView& view) {
+  std::vector<std::string> shown;
+  const int count = int(plat::SendMessage(view.ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row)
+    if (const plat::LPCITEMIDLIST list = view.RowList(row))
+      shown.push_back(plat::WideToUtf8(kvshx::CPidlMgr::GetName(kvshx::CPidlMgr::GetLastItem(list))));
+  return shown;
+}
+
 TEST_F(ViewCommandsTest, ALanguageChangeShowsTheSecondBundlesTexts) {
   std::filesystem::create_directories(LanguageFolder());
   {
@@ -473,14 +483,7 @@ TEST_F(ViewCommandsTest, ALanguageChangeShowsTheSecondBundlesTexts) {
   }
   CShellView* view = Open(PhoneList(u"Mon M09"), 800, 600);
   ASSERT_NE(view, nullptr);
-  const auto names = [&] {
-    std::vector<std::string> shown;
-    const int count = int(plat::SendMessage(view->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0));
-    for (int row = 0; row < count; ++row)
-      if (const plat::LPCITEMIDLIST list = view->RowList(row))
-        shown.push_back(plat::WideToUtf8(kvshx::CPidlMgr::GetName(kvshx::CPidlMgr::GetLastItem(list))));
-    return shown;
-  };
+  const auto names = [&] { return ViewCommandsShownNames(*view); };
   EXPECT_EQ(names(), (std::vector<std::string>{"Mes Images", "Mes Sons", "Mes Vidéos"}));
   view->Change_Current_Language(1033);
   plat::ui::PumpWaitingMessages();
@@ -513,14 +516,7 @@ TEST_F(ViewCommandsTest, ThePreferencesCommandShowsAndTakesBackTheSettings) {
   context_->m_wLangId = 1036;  // the extension's own French texts
   CShellView* view = Open(PhoneList(u"Mon M09"), 800, 600);
   ASSERT_NE(view, nullptr);
-  const auto names = [&] {
-    std::vector<std::string> shown;
-    const int count = int(plat::SendMessage(view->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0));
-    for (int row = 0; row < count; ++row)
-      if (const plat::LPCITEMIDLIST list = view->RowList(row))
-        shown.push_back(plat::WideToUtf8(kvshx::CPidlMgr::GetName(kvshx::CPidlMgr::GetLastItem(list))));
-    return shown;
-  };
+  const auto names = [&] { return ViewCommandsShownNames(*view); };
   context_->m_bNoSaveConfirmation = 0;
   context_->m_bNoDeleteConfirmation = 1;
   context_->m_nArbitration = 2;
