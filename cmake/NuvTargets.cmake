@@ -235,20 +235,19 @@ function(nuv_folder_library target)
   endif()
 endfunction()
 
-# nuv_use_test_compiler(<dir> <launcher> <compiler> <cache>): every test
-# program (<name>_test) and benchmark (<name>_bench) defined in <dir> and
-# below compiles through <launcher> with <compiler> (CMakeLists.txt,
-# NUV_TEST_COMPILER).
-function(nuv_use_test_compiler dir launcher compiler cache)
+# nuv_use_test_compiler(<dir> <launcher command>...): every test program
+# (<name>_test) and benchmark (<name>_bench) defined in <dir> and below
+# compiles through the launcher command (CMakeLists.txt, NUV_TEST_COMPILER).
+function(nuv_use_test_compiler dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE" AND target MATCHES "_(test|bench)$")
-      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher};${compiler};${cache}")
+      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${ARGN}")
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    nuv_use_test_compiler(${sub} ${launcher} ${compiler} ${cache})
+    nuv_use_test_compiler(${sub} ${ARGN})
   endforeach()
 endfunction()
