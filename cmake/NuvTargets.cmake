@@ -30,18 +30,26 @@ function(nuv_glob_sources var dir)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# Precompiled headers of GoogleTest, GoogleMock, the common standard headers
-# and Qt, one per target. Off by default: measured with GCC 12 on this
-# suite, a target's header image is 120 to 190 MB, and loading it costs each
-# file about as much system time as it saves in parsing, before the images
-# themselves are compiled; a whole test program built with them took 15 %
-# more processor time. NUV_PRECOMPILED_HEADERS=ON brings them back (worth
-# measuring again with another compiler).
-option(NUV_PRECOMPILED_HEADERS "Precompile the GoogleTest, Qt and standard headers" OFF)
+# Precompiled headers, shared: the standard headers, and Qt's for targets
+# with windows, GoogleTest's and GoogleMock's for test programs, are parsed
+# once into a header image per kind of target (nuv_share_precompiled_headers,
+# called once the whole tree is defined), and every target of that kind
+# compiles on the image. A kind is what the compiler requires of a target
+# that reads an image: the same optimisation, position-independent code
+# (-fPIC or -fPIE), visibility and per-target options; the image's macros
+# must be defined alike in the target (a target may define more).
+# Measured with clang 14 on this suite: a test batch compiles in two thirds
+# of its time without the image, a library batch in about 70 %, a benchmark
+# in 60 %, and an image takes 2 to 5 s to make. (GCC's images are 120 to 190
+# MB read whole by every compile, which costs about as much as it saves.)
+# A developer's folder keeps them off, so that a file that forgets one of
+# those includes fails there too; scripts/setup.sh turns them on.
+option(NUV_PRECOMPILED_HEADERS "Compile every target on shared header images (for clang)" OFF)
 set(NUV_STD_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem>
     <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view> <thread> <utility> <vector>)
 set(NUV_QT_PCH_HEADERS <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtGui/QPainter>
     <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QDialog>)
+set(NUV_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
 
 # A target links Qt when it names plat_ui or nuvtesting_ui, or a library that
 # nuv_folder_library() made with plat_ui among its DEPS (NUV_WINDOWED).
@@ -63,26 +71,183 @@ function(nuv_links_windows var)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-function(nuv_precompile_test_headers target)
-  if(NUV_PRECOMPILED_HEADERS)
-    nuv_links_windows(windowed ${ARGN})
-    set(qt)
-    if(windowed)
-      set(qt ${NUV_QT_PCH_HEADERS})
-    endif()
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${NUV_STD_PCH_HEADERS} ${qt})
+# _nuv_interface_closure(<target> <var>): the target and every target whose
+# compile requirements (definitions, include folders, options) reach a
+# target that links it.
+function(_nuv_interface_closure target var)
+  get_property(known GLOBAL PROPERTY _nuv_closure_${target} SET)
+  if(known)
+    get_property(closure GLOBAL PROPERTY _nuv_closure_${target})
+    set(${var} ${closure} PARENT_SCOPE)
+    return()
   endif()
-endfunction()
-
-# nuv_qt_precompiled_headers(<target>...): for targets with windows.
-function(nuv_qt_precompiled_headers)
-  if(NUV_PRECOMPILED_HEADERS)
-    foreach(target ${ARGN})
-      if(TARGET ${target})
-        target_precompile_headers(${target} PRIVATE ${NUV_STD_PCH_HEADERS} ${NUV_QT_PCH_HEADERS})
+  set(closure ${target})
+  get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  if(links)
+    foreach(dep ${links})
+      # $<LINK_ONLY:...> and other expressions carry no compile requirements
+      # that matter here. Qt's targets are seen only in the folders that
+      # looked for Qt: their names are enough.
+      if(dep MATCHES "^Qt6?::")
+        list(APPEND closure ${dep})
+        continue()
       endif()
+      if(dep MATCHES "\\$<" OR NOT TARGET ${dep})
+        continue()
+      endif()
+      get_target_property(aliased ${dep} ALIASED_TARGET)
+      if(aliased)
+        set(dep ${aliased})
+      endif()
+      _nuv_interface_closure(${dep} sub)
+      list(APPEND closure ${sub})
     endforeach()
   endif()
+  list(REMOVE_DUPLICATES closure)
+  set_property(GLOBAL PROPERTY _nuv_closure_${target} ${closure})
+  set(${var} ${closure} PARENT_SCOPE)
+endfunction()
+
+# _nuv_pch_kind(<target> <var>): the target's kind of header image, empty
+# for a target that compiles without one.
+function(_nuv_pch_kind target var)
+  set(${var} "" PARENT_SCOPE)
+  get_target_property(type ${target} TYPE)
+  get_target_property(imported ${target} IMPORTED)
+  if(imported OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+    return()
+  endif()
+  get_target_property(own ${target} PRECOMPILE_HEADERS)
+  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  get_target_property(skip ${target} DISABLE_PRECOMPILE_HEADERS)
+  if(own OR reused OR skip)
+    return()
+  endif()
+  set(gui OFF)
+  set(qt OFF)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if(links)
+    foreach(dep ${links})
+      if(dep MATCHES "^Qt6?::")
+        set(closure ${dep})
+      elseif(dep MATCHES "\\$<" OR NOT TARGET ${dep})
+        continue()
+      else()
+        get_target_property(aliased ${dep} ALIASED_TARGET)
+        if(aliased)
+          set(dep ${aliased})
+        endif()
+        _nuv_interface_closure(${dep} closure)
+      endif()
+      foreach(t ${closure})
+        if(t MATCHES "^Qt6?::Widgets$")
+          set(gui ON)
+        elseif(t MATCHES "^Qt6?::")
+          set(qt ON)
+        endif()
+      endforeach()
+    endforeach()
+  endif()
+  # Qt without its widgets defines less than the windowed image expects.
+  if(qt AND NOT gui)
+    return()
+  endif()
+  get_target_property(test ${target} NUV_TEST_PROGRAM)
+  if(gui OR NOT type STREQUAL "EXECUTABLE")
+    set(pic PIC)
+  else()
+    set(pic PIE)
+  endif()
+  get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+  get_target_property(inlines ${target} VISIBILITY_INLINES_HIDDEN)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  if(NOT options)
+    set(options "")
+  endif()
+  if(NOT visibility)
+    set(visibility default)
+  endif()
+  if(NOT inlines)
+    set(inlines OFF)
+  endif()
+  if(test)
+    set(test ON)
+  else()
+    set(test OFF)
+  endif()
+  string(JOIN " " options ${options})
+  set(${var} "${test}|${gui}|${pic}|${visibility}|${inlines}|${options}" PARENT_SCOPE)
+endfunction()
+
+# _nuv_targets_below(<dir> <var>): every target defined in <dir> and below.
+function(_nuv_targets_below dir var)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _nuv_targets_below(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# nuv_share_precompiled_headers(): one header image per kind of target of
+# the whole tree, made by a target of its own (nuv_pch_<n>), and every
+# target compiling on the image of its kind.
+function(nuv_share_precompiled_headers)
+  if(NOT NUV_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  _nuv_targets_below(${CMAKE_SOURCE_DIR} targets)
+  # The windowed images are made in this folder, which has not looked for Qt.
+  find_package(Qt6 QUIET COMPONENTS Widgets)
+  set(empty ${CMAKE_BINARY_DIR}/nuv_pch_empty.cpp)
+  if(NOT EXISTS ${empty})
+    file(WRITE ${empty} "// Compiled only so that its target makes a header image.\n")
+  endif()
+  foreach(target ${targets})
+    _nuv_pch_kind(${target} kind)
+    if(kind STREQUAL "")
+      continue()
+    endif()
+    string(MD5 digest "${kind}")
+    string(SUBSTRING ${digest} 0 8 digest)
+    set(donor nuv_pch_${digest})
+    if(NOT TARGET ${donor})
+      string(REPLACE "|" ";" fields "${kind}")
+      list(POP_FRONT fields test gui pic visibility inlines)
+      add_library(${donor} OBJECT ${empty})
+      set(headers ${NUV_STD_PCH_HEADERS})
+      if(gui)
+        list(APPEND headers ${NUV_QT_PCH_HEADERS})
+        target_link_libraries(${donor} PRIVATE Qt6::Widgets)
+      endif()
+      if(test)
+        list(APPEND headers ${NUV_TEST_PCH_HEADERS})
+        target_link_libraries(${donor} PRIVATE GTest::gmock GTest::gtest Threads::Threads)
+      endif()
+      if(pic STREQUAL "PIE")
+        set_target_properties(${donor} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+        target_compile_options(${donor} PRIVATE -fPIE)
+      endif()
+      if(NOT visibility STREQUAL "default")
+        set_target_properties(${donor} PROPERTIES CXX_VISIBILITY_PRESET ${visibility})
+      endif()
+      if(inlines)
+        set_target_properties(${donor} PROPERTIES VISIBILITY_INLINES_HIDDEN ON)
+      endif()
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      if(options)
+        target_compile_options(${donor} PRIVATE ${options})
+      endif()
+      # No time stamps in the image: one the compiler cache hands back must
+      # still match the header list a fresh configuration wrote anew.
+      if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${donor} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+      endif()
+      target_precompile_headers(${donor} PRIVATE ${headers})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endforeach()
 endfunction()
 
 # Test programs compiled as unity builds: CMake joins each program's test
@@ -156,7 +321,7 @@ function(nuv_add_test name dir)
   list(APPEND tests ${ansi_page})
   add_executable(${name} ${tests})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
-  nuv_precompile_test_headers(${name} ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES NUV_TEST_PROGRAM ON)
   # The code under test keeps the build's optimisation; the test cases
   # themselves gain nothing from it but compile time: unoptimised they
   # compile in about two thirds of the time -O1 takes. Under a sanitizer,
@@ -222,7 +387,6 @@ function(nuv_folder_library target)
   nuv_links_windows(windowed ${ARG_DEPS})
   if(windowed)
     set_target_properties(${target} PROPERTIES NUV_WINDOWED ON)
-    nuv_qt_precompiled_headers(${target})
   endif()
   nuv_add_test(${target}_test ${dir}/tests LIBS ${target} ${ARG_TEST_LIBS})
   if(NUV_BENCHMARKS)
@@ -233,21 +397,4 @@ function(nuv_folder_library target)
       target_link_libraries(${bench} PRIVATE ${target} benchmark::benchmark)
     endforeach()
   endif()
-endfunction()
-
-# nuv_use_test_compiler(<dir> <launcher command>...): every test program
-# (<name>_test) and benchmark (<name>_bench) defined in <dir> and below
-# compiles through the launcher command (CMakeLists.txt, NUV_TEST_COMPILER).
-function(nuv_use_test_compiler dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target ${targets})
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE" AND target MATCHES "_(test|bench)$")
-      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${ARGN}")
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    nuv_use_test_compiler(${sub} ${ARGN})
-  endforeach()
 endfunction()

@@ -43,9 +43,14 @@ if [ ! -f "$build/build.ninja" ]; then
   # Optimised without debug information: it is a sixth of the compile time
   # and most of what the linker reads, and neither the programs nor the
   # tests' reports use it (NUV_CMAKE_ARGS can bring -g back).
+  # Compiled by clang 14: measured on this suite, it takes about a fifth
+  # less processor time than GCC 12 for the optimised libraries and half for
+  # the unoptimised test programs, and its header images load lazily
+  # (NUV_PRECOMPILED_HEADERS), which cut another third.
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
-    -DNUV_UNITY_TESTS=ON -DNUV_UNITY_LIBRARIES=ON ${NUV_CMAKE_ARGS:-}
+    -DNUV_UNITY_TESTS=ON -DNUV_UNITY_LIBRARIES=ON -DNUV_PRECOMPILED_HEADERS=ON ${NUV_CMAKE_ARGS:-}
 fi
 cmake --build "$build" -j "$jobs"
 echo "setup: build took $(( $(date +%s) - start )) s"

@@ -48,12 +48,11 @@ tsan_tests='midi_filters_|ds_timeline_|at_analyzer_|at_task_|kvs_host_|device_ma
 start=$(date +%s)
 # -O1, as ThreadSanitizer's own guide suggests: it compiles about a quarter
 # faster than -O2; line tables only (-g1), which is all a report's stacks need.
-# clang compiles this folder (its libraries too: one sanitizer runtime a
-# process), in less processor time than GCC; a folder configured before
-# keeps the compiler it was configured with.
+# clang compiles this folder as it compiles the main one, on the same kinds
+# of header images.
 CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUV_SANITIZE_THREAD=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-  -DNUV_BENCHMARKS=OFF -DNUV_UNITY_LIBRARIES=ON -DNUV_UNITY_TESTS=ON "-DNUV_TEST_ONLY=$tsan_tests" >"$tsan.configure.log" 2>&1 || { cat "$tsan.configure.log"; exit 1; }
+  -DNUV_BENCHMARKS=OFF -DNUV_UNITY_LIBRARIES=ON -DNUV_UNITY_TESTS=ON -DNUV_PRECOMPILED_HEADERS=ON "-DNUV_TEST_ONLY=$tsan_tests" >"$tsan.configure.log" 2>&1 || { cat "$tsan.configure.log"; exit 1; }
 cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test plat_sound_test kvfrmkl_test plat_media_test kvshx_graph_test kvshx_engine_test dravinsel_frame_test kvcomml_test kvcomml_host_test nuvgprs_device_test kvsyncl_test kvcachs_test kvcachc_test plat_ras_test nuvgprs_wifi_test deployer_test kvshx_shell_test kvshx_view_test nuvgprs_controller_test kvshx_player_test nuvdiag_test nuvgprs_frame_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
 echo "ThreadSanitizer build took $(( $(date +%s) - start )) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp"
