@@ -534,7 +534,7 @@ int ObjectStoreVersionOnce(CATChannel& channel, int& read, float& stored, float*
   stored = -1.0f;
   if (result == 1) {
     float parsed = 0.0f;
-    const std::string_view text = atanswer::StripQuotes(std::string_view(value));
+    const std::string text = atanswer::StripQuotes(std::string_view(value));
     const char* begin = text.data();
     while (begin < text.data() + text.size() && *begin == ' ') ++begin;
     const std::from_chars_result r = std::from_chars(begin, text.data() + text.size(), parsed);

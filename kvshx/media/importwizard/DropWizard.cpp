@@ -33,8 +33,6 @@ std::u16string RowFileText(const CImportItem& item) {
   return text;
 }
 
-std::u16string UpperText(std::u16string_view text) { return plat::WideUpper(text); }
-
 std::uint32_t Le32(std::span<const std::uint8_t> block, std::size_t at) {
   if (block.size() < at + 4) return 0;
   return std::uint32_t(block[at]) | std::uint32_t(block[at + 1]) << 8 | std::uint32_t(block[at + 2]) << 16 |

@@ -33,11 +33,6 @@ namespace {
 
 bool HasState(std::uint32_t state, std::uint32_t flag) { return (state & flag) == flag; }
 
-std::u16string FileNameOf(std::u16string_view path) {
-  const std::size_t slash = path.find_last_of(u"\\/");
-  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::string ExtensionOf(const std::filesystem::path& path) { return path.extension().string(); }
 
 // A new empty file beside `target` with its extension (so the writers

@@ -61,7 +61,8 @@ class ShellFolderTest : public kvshxtest::DetectionFixture {
     for (const auto& [name, extension] : objects) {
       kvcache::CObjectItem* item = nullptr;
       const std::uint32_t category = extension == ".wav" ? 2 : extension == ".3gp" ? 8 : 1;
-      ASSERT_TRUE(device->AddObject("OBJ" + std::to_string(++n), name, extension, category, 1000u * n, 0, item));
+      ++n;
+      ASSERT_TRUE(device->AddObject("OBJ" + std::to_string(n), name, extension, category, 1000u * n, 0, item));
     }
   }
   // The names of what `folder` lists with those flags, in the folder's own order (CompareIDs).
