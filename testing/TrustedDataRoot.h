@@ -7,7 +7,7 @@
 // end.
 //
 //   nuvtest::TrustedDataRoot root(fs::path(BUILT_PROVIDER).parent_path(), "nuvtest-dialup");
-//   if (!root.trusted()) GTEST_SKIP() << root.why();
+//   if (!root.trusted()) GTEST_FAIL() << root.why();
 //   root.Provide(BUILT_PROVIDER, "Rasapi32.so");
 #include <sys/stat.h>
 

@@ -43,7 +43,7 @@ class DiagWizardTest : public ::testing::Test {
   void SetUp() override {
     (void)plat::ui::EnsureQtApplication();
     root_.emplace(std::filesystem::path(DZIP_PROVIDER).parent_path(), "nuvtest-diag");
-    if (!root_->trusted()) GTEST_SKIP() << root_->why();
+    if (!root_->trusted()) GTEST_FAIL() << root_->why();
     plat::ResetLocations();
     temp_ = plat::LocationPath(plat::Location::Temp);
     ui_.emplace();

@@ -210,7 +210,7 @@ class PortExclusionEnumTest : public EnumPortsTest {
     std::string why;
     const fs::path probe = fs::path(KVBTEXCL_FULL_PATH);
     if (plat::CheckTrustedCodePath(probe, resolved, why) != plat::err::Success) {
-      GTEST_SKIP() << "the build tree is not a trusted place for code: " << why;
+      GTEST_FAIL() << "the build tree is not a trusted place for code: " << why;
     }
     ProbeEveryKind();
     for (int n : {1, 2, 3, 4, 5, 6}) SetSerialComm("\\Device\\Serial" + std::to_string(n), "COM" + std::to_string(n));

@@ -6,9 +6,11 @@
 // replace, and their code then runs with our rights. So the file and every
 // folder from it up to "/" (after symbolic links are resolved) must belong to
 // root or to the user running us, and must not be writable by group or
-// others. World-writable sticky folders such as /tmp are refused as well:
-// the sticky bit keeps others from deleting our files, not from planting
-// theirs under the name we look for.
+// others. A sticky folder others may write (/tmp) is the one exception, as
+// the kernel's protected links take it: it is passed when the component
+// below it on our path belongs to root or to us. Someone planting the name
+// we look for there owns what they planted, which the owner check refuses,
+// and the sticky bit keeps them from renaming or replacing what is ours.
 #include <filesystem>
 #include <string>
 

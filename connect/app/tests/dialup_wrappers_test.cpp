@@ -57,7 +57,7 @@ class DialUpWrappersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.emplace(fs::path(RASAPI32_PROVIDER).parent_path(), "nuvtest-dialup");
-    if (!root_->trusted()) GTEST_SKIP() << "the build folder is not a trusted place for code: " << root_->why();
+    if (!root_->trusted()) GTEST_FAIL() << "the build folder is not a trusted place for code: " << root_->why();
     savedBackend_ = plat::SelectedRegistryBackend();
     plat::SelectRegistryBackend(plat::RegistryBackend::Memory);
     trace_.emplace(root_->root());

@@ -62,7 +62,7 @@ class InstModemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.emplace(fs::path(NEWDEV_PROVIDER).parent_path(), "nuvtest-instmodem");
-    if (!root_->trusted()) GTEST_SKIP() << "the build folder is not a trusted place for code: " << root_->why();
+    if (!root_->trusted()) GTEST_FAIL() << "the build folder is not a trusted place for code: " << root_->why();
     savedBackend_ = plat::SelectedRegistryBackend();
     plat::SelectRegistryBackend(plat::RegistryBackend::Memory);
     setenv("NUV_SYSFS_ROOT", noDevices_.path().c_str(), 1);

@@ -54,7 +54,7 @@ class PortExclusionTest : public devicetest::DeviceFixture {
     std::string why;
     const bool trusted = plat::CheckTrustedCodePath(probe, resolved, why) == plat::err::Success;
     fs::remove(probe);
-    if (!trusted) GTEST_SKIP() << "the build tree is not a trusted place for code: " << why;
+    if (!trusted) GTEST_FAIL() << "the build tree is not a trusted place for code: " << why;
   }
   void TearDown() override {
     fs::current_path(savedFolder_);

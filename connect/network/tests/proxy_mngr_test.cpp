@@ -43,7 +43,7 @@ class ProxyMngrTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.emplace(std::filesystem::path(WININET_PROVIDER).parent_path(), "nuvtest-proxy");
-    if (!root_->trusted()) GTEST_SKIP() << "the build folder is not a trusted place for code: " << root_->why();
+    if (!root_->trusted()) GTEST_FAIL() << "the build folder is not a trusted place for code: " << root_->why();
     savedBackend_ = plat::SelectedRegistryBackend();
     plat::SelectRegistryBackend(plat::RegistryBackend::Memory);
     if (ProvidesWinInet()) root_->Provide(WININET_PROVIDER, "wininet.so");

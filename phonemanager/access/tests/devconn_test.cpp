@@ -257,7 +257,7 @@ class PortExclusionTest : public nuvtest::DataRootFixture {
     const bool trusted = plat::CheckTrustedCodePath(probe, resolved, why) == plat::err::Success;
     fs::remove(probe);
     if (!trusted)
-      GTEST_SKIP() << "the build tree is not a trusted place for code: " << why;
+      GTEST_FAIL() << "the build tree is not a trusted place for code: " << why;
   }
   void TearDown() override {
     std::error_code error;

@@ -54,7 +54,7 @@ class TrustedScratch {
 class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (scratch_.path().empty()) GTEST_SKIP() << "no trusted folder to copy the library into";
+    ASSERT_FALSE(scratch_.path().empty()) << "no trusted folder to copy the library into";
     lib_ = Copy("main");
   }
   // A copy of the library in its own subfolder (0755) of the scratch folder.
@@ -144,8 +144,21 @@ TEST_F(LibraryTest, CopiesThatOthersCanChangeAreRefused) {
       {"group-writable file", [](const fs::path& c) { chmod(c.c_str(), 0775); return c; }, "its group", false},
       {"world-writable folder",
        [](const fs::path& c) { chmod(c.parent_path().c_str(), 0777); return c; }, "every user", false},
-      {"sticky folder like /tmp",
-       [](const fs::path& c) { chmod(c.parent_path().c_str(), 01777); return c; }, "every user", false},
+      // Under a sticky folder only the owner may rename or replace a name,
+      // so our own file there stays ours (a clone or install under /tmp).
+      {"our file in a sticky folder like /tmp",
+       [](const fs::path& c) { chmod(c.parent_path().c_str(), 01777); return c; }, nullptr, false},
+      {"our folder in a sticky folder like /tmp",
+       [](const fs::path& c) { chmod(c.parent_path().parent_path().c_str(), 01777); return c; }, nullptr, false},
+      {"group-writable file in a sticky folder",
+       [](const fs::path& c) {
+         chmod(c.parent_path().c_str(), 01777);
+         chmod(c.c_str(), 0775);
+         return c;
+       },
+       "its group", false},
+      {"sticky folder others may write is no exception for a folder without the bit",
+       [](const fs::path& c) { chmod(c.parent_path().c_str(), 0777); return c; }, "every user", false},
       {"link to a world-writable file",
        [](const fs::path& c) {
          chmod(c.c_str(), 0777);
@@ -154,6 +167,14 @@ TEST_F(LibraryTest, CopiesThatOthersCanChangeAreRefused) {
        },
        "libcopy.so can be written by every user", false},
       {"file of another user", [](const fs::path& c) { chown(c.c_str(), 65534, 65534); return c; }, "another user", true},
+      // The name we look for, planted in a sticky folder by someone else.
+      {"file of another user in a sticky folder",
+       [](const fs::path& c) {
+         chmod(c.parent_path().c_str(), 01777);
+         chown(c.c_str(), 65534, 65534);
+         return c;
+       },
+       "another user", true},
       {"folder of another user",
        [](const fs::path& c) { chown(c.parent_path().c_str(), 65534, 65534); return c; }, "another user", true},
   };
@@ -163,6 +184,7 @@ TEST_F(LibraryTest, CopiesThatOthersCanChangeAreRefused) {
     const fs::path path = c.tamper(Copy("case" + std::to_string(n++)));
     plat::Library lib;
     const bool loaded = lib.Load(path);
+    chmod(scratch_.path().c_str(), 0755);  // a case may have made it sticky
     if (!c.reason) {
       EXPECT_TRUE(loaded) << c.name << ": " << lib.errorText();
       continue;

@@ -41,7 +41,7 @@ class CeRapiTest : public ::testing::Test {
  protected:
   CeRapiTest() : root_(fs::path(RAPI_PROVIDER).parent_path(), "nuvtest-rapi") {}
   void SetUp() override {
-    if (!root_.trusted()) GTEST_SKIP() << root_.why();
+    if (!root_.trusted()) GTEST_FAIL() << root_.why();
     root_.Provide(RAPI_PROVIDER, "rapi.so");
     device_ = root_.root() / "device";
     fs::create_directories(device_ / "windows");

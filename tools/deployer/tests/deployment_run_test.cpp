@@ -46,7 +46,7 @@ class DeploymentRunTest : public ::testing::Test {
  protected:
   DeploymentRunTest() : root_(fs::path(RAPI_PROVIDER).parent_path(), "nuvtest-deploy") {}
   void SetUp() override {
-    if (!root_.trusted()) GTEST_SKIP() << root_.why();
+    if (!root_.trusted()) GTEST_FAIL() << root_.why();
     root_.Provide(RAPI_PROVIDER, "rapi.so");
     device_ = root_.root() / "device";
     fs::create_directories(device_ / "windows");

@@ -166,7 +166,7 @@ class UninstallRootFixture : public ::testing::Test {
   UninstallRootFixture() : root_(fs::path(RASAPI32_PROVIDER).parent_path(), "nuvtest-uninstall") {}
 
   void SetUp() override {
-    if (!root_.trusted()) GTEST_SKIP() << root_.why();
+    if (!root_.trusted()) GTEST_FAIL() << root_.why();
     savedBackend_ = plat::SelectedRegistryBackend();
     plat::SelectRegistryBackend(plat::RegistryBackend::Files);
     root_.Provide(RASAPI32_PROVIDER, "Rasapi32.so");

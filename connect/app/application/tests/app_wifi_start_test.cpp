@@ -38,7 +38,7 @@ class AppWiFiStartTest : public nuvtest::DataRootFixture {
     DataRootFixture::SetUp();
     (void)plat::ui::EnsureQtApplication();
     trusted_.emplace(std::filesystem::path(W32N55_PROVIDER).parent_path(), "nuvtest-wifi-start");
-    if (!trusted_->trusted()) GTEST_SKIP() << trusted_->why();
+    if (!trusted_->trusted()) GTEST_FAIL() << trusted_->why();
     trusted_->Provide(W32N55_PROVIDER, "W32N55.so");
     const auto bin = plat::LocationPath(plat::Location::Install) / "bin";
     std::filesystem::create_directories(bin);

@@ -34,7 +34,7 @@ class DynaLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.emplace(fs::path(TEST_RAS_ANSI).parent_path(), "nuvtest-dynalink");
-    if (!root_->trusted()) GTEST_SKIP() << "the build folder is not a trusted place for code: " << root_->why();
+    if (!root_->trusted()) GTEST_FAIL() << "the build folder is not a trusted place for code: " << root_->why();
     providers_ = root_->providers();
     trace_.emplace(root_->root());
   }

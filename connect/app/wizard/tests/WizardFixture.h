@@ -37,7 +37,7 @@ class WizardFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.emplace(std::filesystem::path(RASAPI32_PROVIDER).parent_path(), "nuvtest-wizard");
-    if (!root_->trusted()) GTEST_SKIP() << "the build folder is not a trusted place for code: " << root_->why();
+    if (!root_->trusted()) GTEST_FAIL() << "the build folder is not a trusted place for code: " << root_->why();
     savedBackend_ = plat::SelectedRegistryBackend();
     plat::SelectRegistryBackend(plat::RegistryBackend::Files);
     (void)plat::ui::EnsureQtApplication();

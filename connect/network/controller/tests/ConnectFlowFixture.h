@@ -96,7 +96,7 @@ class ConnectFlowTest : public ::testing::Test {
   void SetUp() override {
     provideDialUp_ = ProvidesDialUp();
     root_.emplace(std::filesystem::path(RASAPI32_PROVIDER).parent_path(), "nuvtest-connect");
-    if (!root_->trusted()) GTEST_SKIP() << "the build folder is not a trusted place for code: " << root_->why();
+    if (!root_->trusted()) GTEST_FAIL() << "the build folder is not a trusted place for code: " << root_->why();
     savedBackend_ = plat::SelectedRegistryBackend();
     plat::SelectRegistryBackend(plat::RegistryBackend::Memory);
     if (provideDialUp_) root_->Provide(RASAPI32_PROVIDER, "Rasapi32.so");

@@ -31,7 +31,7 @@ constexpr const char* kStatsDialModemKey =
 
 TEST(StatsDialTest, TheWindowShowsTheProvidersCountsAndLogsTheConnectionWhenItGoes) {
   nuvtest::TrustedDataRoot root(std::filesystem::path(RASAPI32_PROVIDER).parent_path(), "nuvtest-statsdial");
-  if (!root.trusted()) GTEST_SKIP() << "the build folder is not a trusted place for code: " << root.why();
+  if (!root.trusted()) GTEST_FAIL() << "the build folder is not a trusted place for code: " << root.why();
   const plat::RegistryBackend savedBackend = plat::SelectedRegistryBackend();
   plat::SelectRegistryBackend(plat::RegistryBackend::Memory);
   root.Provide(RASAPI32_PROVIDER, "Rasapi32.so");

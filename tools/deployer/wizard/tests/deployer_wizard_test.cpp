@@ -50,7 +50,7 @@ class DeployerWizardTest : public ::testing::Test {
   DeployerWizardTest() : root_(fs::path(RAPI_PROVIDER).parent_path(), "nuvtest-deploywiz") {}
   void SetUp() override {
     (void)plat::ui::EnsureQtApplication();
-    if (!root_.trusted()) GTEST_SKIP() << root_.why();
+    if (!root_.trusted()) GTEST_FAIL() << root_.why();
     device_ = root_.root() / "device";
     fs::create_directories(device_ / "windows");
     ::chmod(device_.c_str(), 0755);
