@@ -7,6 +7,9 @@
 // the phone as dial characters only.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -101,6 +104,18 @@ class VoiceCallTest : public transporttest::TransportFixture {
     for (int i = 0; i < seconds; ++i) {
       plat::Sleep(1000);
       ui.Pump();
+    }
+  }
+  // The null device's records once `n` rings have been played through: an
+  // asynchronous sound opens its output and writes it on a thread of its
+  // own, so its record may still be filling when the window's second ends.
+  static std::vector<plat::WaveOutRecord> PlayedRings(std::size_t n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      auto played = plat::NullWaveOutHistory();
+      const bool done = played.size() >= n && played[n - 1].closed;
+      if (done || std::chrono::steady_clock::now() > until) return played;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
   [[nodiscard]] std::size_t Count(const char* what) const { return line_->host().Count(what); }
@@ -300,12 +315,12 @@ TEST_F(VoiceCallTest, ARingingCallRingsUntilItIsAnswered) {
     EXPECT_EQ(dlg.GetRingFile(), ring);
     Second();
     ASSERT_TRUE(dlg.IsRinging());
-    auto played = plat::NullWaveOutHistory();
+    auto played = PlayedRings(1);
     ASSERT_EQ(played.size(), 1u) << "the ring starts with the incoming call";
     EXPECT_EQ(played[0].format.nSamplesPerSec, 11025u);
     EXPECT_EQ(played[0].bytes, 5512u);
     Second(3);
-    EXPECT_EQ(plat::NullWaveOutHistory().size(), 2u) << "and comes again every three seconds";
+    EXPECT_EQ(PlayedRings(2).size(), 2u) << "and comes again every three seconds";
     ui.Click(voicecall::kCallKey);
     EXPECT_FALSE(plat::IsWaveSoundPlaying());
     Second(4);

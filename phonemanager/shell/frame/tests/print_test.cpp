@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "phonemanager/data/contacts/Contact.h"
@@ -190,7 +191,9 @@ TEST_F(PrintTest, AddressBookNotepadWrapsTheLongNameAndKeepsEveryItemOnOnePage) 
   // The heading prints the entry's name whole; the full name's line wraps.
   EXPECT_EQ(all.find(kLongName), std::string::npos) << "the full name's line wraps";
   EXPECT_EQ(all.find("..."), std::string::npos);
-  EXPECT_NE(all.find("Full name :   Maximilian Alexander Ferdinand"), std::string::npos) << all;
+  // How many blanks pdftotext puts between label and value follows the
+  // widths of the font the machine gives for the face; the order does not.
+  EXPECT_TRUE(std::regex_search(all, std::regex("Full name : +Maximilian Alexander Ferdinand"))) << all;
   EXPECT_NE(all.find("Wittelsbach"), std::string::npos);
   for (int page = 1; page <= pages; ++page) {
     const std::string text = PdfText(pdf, page);
