@@ -37,6 +37,9 @@ test_jobs=${NUV_TEST_JOBS:-$(( jobs * 2 ))}
 status=$(cat "$build/ctest.rc")
 echo "tests took $(( $(date +%s) - start )) s"
 grep -E "tests passed|tests failed" "$build/ctest.log" | tail -1
+# Every case that skipped, with its reason: a skip is for what the machine
+# lacks, never for where the clone sits, and this list shows which.
+python3 "$here/scripts/skipped-tests" "$build" || true
 
 # The threads that share one phone (poll and ring threads, the device object,
 # the message workers), the main frame's handling of them on screen, and the
