@@ -1,6 +1,9 @@
 #include "platform/ui/PopupMenuWidget.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -83,7 +86,27 @@ Rect PopupMenuWidget::ItemRect(int index) const {
   return rects_[static_cast<std::size_t>(index)];
 }
 
-unsigned PopupMenuWidget::Run(int x, int y) {
+Point PopupMenuOrigin(const Rect& screen, int x, int y, int width, int height, int flipX) {
+  Point at{x, y};
+  if (x + width > screen.right) at.x = flipX - width;
+  if (y + height > screen.bottom) at.y = y - height;
+  at.x = std::max(screen.left, std::min(at.x, screen.right - width));
+  at.y = std::max(screen.top, std::min(at.y, screen.bottom - height));
+  return at;
+}
+
+unsigned PopupMenuWidget::Run(int x, int y) { return Run(x, y, x); }
+
+unsigned PopupMenuWidget::Run(int x, int y, int flipX) {
+  const QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    const QRect area = screen->availableGeometry();
+    const Point at = PopupMenuOrigin(Rect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
+                                     x, y, width(), height(), flipX);
+    x = at.x;
+    y = at.y;
+  }
   move(x, y);
   QEventLoop loop;
   loop_ = &loop;
@@ -150,7 +173,7 @@ void PopupMenuWidget::OpenPopup(int index) {
   childPopup_ = &child;
   const Rect r = ItemRect(index);
   const QPoint at = mapToGlobal(QPoint(r.right, r.top));
-  const unsigned chosen = child.Run(at.x(), at.y());
+  const unsigned chosen = child.Run(at.x(), at.y(), mapToGlobal(QPoint(0, 0)).x());
   childPopup_ = nullptr;
   if (chosen != 0 && isVisible()) Finish(chosen);
 }

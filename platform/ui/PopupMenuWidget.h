@@ -20,13 +20,24 @@ namespace plat::ui {
 
 class Menu;
 
+// Where a popup of `width` x `height` opened at (x, y) goes on `screen`
+// (the work area of the screen holding the point): right of and below the
+// point where it fits; else its right edge at `flipX` and its bottom at y;
+// and never past the screen's edges, whatever its size.
+[[nodiscard]] Point PopupMenuOrigin(const Rect& screen, int x, int y, int width, int height, int flipX);
+
 class PopupMenuWidget : public QWidget {
  public:
   PopupMenuWidget(Menu& menu, QWidget* owner, PopupMenuWidget* parentPopup = nullptr);
   ~PopupMenuWidget() override;
 
-  // Shows the popup with its top-left corner at the screen point and waits.
+  // Shows the popup at the screen point and waits: its top-left corner at
+  // the point where it fits on the screen that holds the point, else it
+  // opens to the left of `flipX` (the point itself, or a submenu's parent's
+  // left edge) and above the point, as a menu opened near a panel at the
+  // screen's edge must (see PopupMenuOrigin).
   unsigned Run(int x, int y);
+  unsigned Run(int x, int y, int flipX);
 
   [[nodiscard]] static PopupMenuWidget* Active();
   [[nodiscard]] Menu& menu() { return menu_; }

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "platform/sync/ThreadId.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/PopupMenuWidget.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/Window.h"
@@ -174,6 +177,51 @@ TEST_F(WindowMessagesTest, ChosenMenuCommandIsPostedToTheOwner) {
   const int none = ui.RunModal([&] { return menu.TrackPopupMenu(TPM_RETURNCMD, 20, 20, &window); },
                                [&] { ui.ActivePopup()->Dismiss(); });
   EXPECT_EQ(none, 0);
+}
+
+// A tray icon sits in a panel at an edge of the screen: its menu must open
+// towards the inside, as every tray menu does.
+TEST(PopupMenuPlacementTest, AMenuStaysOnTheScreenThatHoldsThePoint) {
+  const Rect screen{0, 0, 1280, 1024};
+  struct Case {
+    const char* name;
+    int x, y, flipX;
+    Point expected;
+    int height = 529;
+  };
+  const Case cases[] = {
+      {"room right and below", 100, 100, 100, {100, 100}},
+      {"panel at the bottom: above the point", 1000, 1008, 1000, {1000, 1008 - 529}},
+      {"panel at the right: left of the point", 1270, 300, 1270, {1270 - 234, 300}},
+      {"bottom-right corner: above and to the left", 1275, 1020, 1275, {1275 - 234, 1020 - 529}},
+      {"panel at the top: below", 640, 4, 640, {640, 4}},
+      {"submenu at the right edge: left of its parent", 1200, 200, 1000, {1000 - 234, 200}},
+      {"as tall as the screen: held at the top", 100, 300, 100, {100, 0}, 1024},
+  };
+  for (const Case& c : cases) {
+    const Point at = PopupMenuOrigin(screen, c.x, c.y, 234, c.height, c.flipX);
+    EXPECT_EQ(at.x, c.expected.x) << c.name;
+    EXPECT_EQ(at.y, c.expected.y) << c.name;
+    EXPECT_GE(at.x, screen.left) << c.name;
+    EXPECT_LE(at.x + 234, screen.right) << c.name;
+  }
+}
+
+TEST_F(WindowMessagesTest, APopupOpenedAtTheScreensCornerIsShownInsideIt) {
+  Menu menu;
+  for (unsigned id = 100; id < 120; ++id) menu.AppendMenu(MF_STRING, id, "An item of the tray's menu " + std::to_string(id));
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QRect shown;
+  (void)ui.RunModal([&] { return menu.TrackPopupMenu(TPM_RETURNCMD, area.right() - 2, area.bottom() - 2, &window); },
+                    [&] {
+                      PopupMenuWidget* popup = ui.ActivePopup();
+                      ASSERT_NE(popup, nullptr);
+                      shown = popup->frameGeometry();
+                      popup->Dismiss();
+                    });
+  EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
+                                    << " on " << area.width() << "x" << area.height();
+  EXPECT_LT(shown.bottom(), area.bottom() - 2) << "above the point";
 }
 
 TEST_F(WindowMessagesTest, MenuItemsByCommandAndPosition) {
