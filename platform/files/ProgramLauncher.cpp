@@ -1,10 +1,12 @@
 #include "platform/files/ProgramLauncher.h"
 
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/core/Errors.h"
 
@@ -46,7 +48,16 @@ bool Spawn(const std::string& program, const std::vector<std::string>& arguments
     SetLastError(rc == ENOENT ? err::FileNotFound : rc == EACCES ? err::AccessDenied : err::GenFailure);
     return false;
   }
-  if (started != nullptr) *started = pid;
+  if (started != nullptr) {
+    *started = pid;
+  } else {
+    // Nobody else waits for it: its end is collected here, so a program
+    // that ran and quit does not stay a zombie of ours for our lifetime.
+    std::thread([pid] {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
   SetLastError(err::Success);
   return true;
 }

@@ -13,7 +13,9 @@
 // program that is not there, err::AccessDenied (5) for one that may not be
 // run, err::InvalidParameter (87) for an empty program or a word with a
 // NUL byte, err::GenFailure (31) when the system refuses the process.
-// Nothing waits for the program.
+// Nothing waits for the program to end. A caller that asks for its process
+// id (`started`) collects its end itself (waitpid); otherwise the end is
+// collected in the background, so a program that quit leaves no zombie.
 #include <string>
 #include <sys/types.h>
 #include <vector>

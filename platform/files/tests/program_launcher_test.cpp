@@ -3,6 +3,9 @@
 // documents handed to the desktop's opener (a stand-in opener on PATH).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -39,6 +42,31 @@ TEST(ProgramLauncher, WordsReachTheProgramAsGivenWithoutAShell) {
   EXPECT_TRUE(std::filesystem::exists(tricky));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
   EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+// A companion program started and forgotten (the caller keeps no process
+// id) must not stay a zombie of ours once it quits.
+TEST(ProgramLauncher, AProgramNobodyWaitsForLeavesNoZombie) {
+  nuvtest::TempDir dir("launch");
+  const std::filesystem::path pidFile = dir.path() / "pid";
+  ASSERT_TRUE(LaunchProgram("/bin/sh", {"-c", "echo $$ > '" + pidFile.string() + "'"}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string pid;
+  bool gone = false;
+  while (std::chrono::steady_clock::now() < until) {
+    if (pid.empty()) {
+      pid = LauncherFileText(pidFile);
+      while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    }
+    // A zombie keeps its /proc entry (state Z) until it is collected.
+    if (!pid.empty() && !std::filesystem::exists("/proc/" + pid)) {
+      gone = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(pid.empty()) << "the program ran";
+  EXPECT_TRUE(gone) << "process " << pid << " still there: " << LauncherFileText("/proc/" + pid + "/stat");
 }
 
 TEST(ProgramLauncher, MissingAndRefusedProgramsFailWithTheirError) {
