@@ -32,6 +32,7 @@
 #include "platform/resources/ResourceTable.h"
 #include "platform/skin/SkinKit.h"
 #include "platform/text/Format.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/text/StringUtil.h"
 #include "platform/ui/Beep.h"
 #include "platform/ui/UiTypes.h"
@@ -75,6 +76,25 @@ class CProgramAppHost : public IAppHost {
   bool ConfirmMissingProgram(const std::string& target) override {
     return MessageBoxStr(app_.GetMainWindow(), plat::Format(LoadAppText(7030), target),
                          plat::ui::MB_OKCANCEL | plat::ui::MB_ICONEXCLAMATION) == plat::ui::IDOK;
+  }
+  // The platform's file dialogs, over the program's window.
+  std::optional<std::filesystem::path> AskFileName(const FileDialogRequest& request) override {
+    plat::ui::FileDialog dialog(!request.save, request.filter, app_.GetDialogParent(app_.GetMainWindow()));
+    if (!request.initialFolder.empty()) dialog.SetFolder(request.initialFolder);
+    if (!request.initialName.empty()) dialog.SetFileName(request.initialName);
+    if (dialog.DoModal() != plat::ui::IDOK || dialog.GetPathName().empty()) return std::nullopt;
+    std::filesystem::path path = dialog.GetPathName();
+    // A name typed without its extension gets the one of the file's kind,
+    // as the framework's save dialog gives it.
+    if (request.save && !request.defaultExtension.empty() && !path.has_extension()) path += request.defaultExtension;
+    return path;
+  }
+  bool ConfirmExportSecrets(const std::string& profileName) override {
+    const std::string text = "The connection \"" + profileName +
+                             "\" holds a password or keys. Put them in the exported file too?\n\n"
+                             "Anyone who gets the file can read them.";
+    return MessageBoxStr(app_.GetMainWindow(), text, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION | plat::ui::MB_DEFBUTTON2) ==
+           plat::ui::IDYES;
   }
 
  private:
