@@ -212,6 +212,14 @@ int CGSMInfo_Generic::ChangePassword(std::string_view facility, std::string_view
 
 int CGSMInfo_Generic::TestPin() { return Execute("+CPIN=?"); }
 
+int CGSMInfo_Generic::GetPinAttemptsLeft(int simState) {
+  const std::string_view name = info::PinCounterName(simState);
+  if (name.empty()) return -1;
+  std::string answer;
+  if (SendOnce(plat::Format("+CPINR=\"%s\"", name), &answer) != 1) return -1;
+  return info::PinAttemptsFromAnswer(answer, name).value_or(-1);
+}
+
 int CGSMInfo_Generic::IsPinAnswerComplete(std::string_view answer) {
   if (CheckResult(answer) != 0) return 1;
   return info::HasLineWithText(answer, "+CPIN:") ? 1 : 0;

@@ -116,6 +116,10 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   virtual int ChangePassword(std::string_view facility, std::string_view oldCode,
                              std::string_view newCode);      // 26 +CPWD="%s","%s","%s"
   virtual int TestPin();                                     // 27 "+CPIN=?"
+  // The tries left for the code a SIM state asks ("+CPINR", 3GPP TS 27.007
+  // 8.65), so that a refused code can say how many remain; -1 when the
+  // phone does not tell (many phones answer ERROR) or the state has no code.
+  virtual int GetPinAttemptsLeft(int simState);
   virtual int ModelValueA();                                 // 28 1
   virtual int IsPinAnswerComplete(std::string_view answer);  // 29
   virtual int UpdateFacilityBlock(void* block);              // 30 0, nothing sent

@@ -39,6 +39,34 @@ int PinStateFromValue(std::string_view value) {
   return kSimUnknown;
 }
 
+std::string_view PinCounterName(int simState) {
+  switch (simState) {
+    case kSimPin: return "SIM PIN";
+    case kSimPuk: return "SIM PUK";
+    case kSimPin2: return "SIM PIN2";
+    case kSimPuk2: return "SIM PUK2";
+    case kSimPhonePin: return "PH-SIM PIN";
+    default: return {};
+  }
+}
+
+std::optional<int> PinAttemptsFromAnswer(std::string_view answer, std::string_view name) {
+  static constexpr std::string_view kTag = "+CPINR:";
+  if (name.empty()) return std::nullopt;
+  for (std::size_t at = answer.find(kTag); at != std::string_view::npos; at = answer.find(kTag, at + 1)) {
+    const std::string_view line = answer.substr(at, LineEnd(answer, at) - at);
+    const AnswerFields f = SplitAnswerFields(AnswerValue(line));
+    const AnswerField* code = TextAt(f, 0);
+    const AnswerField* left = NumberAt(f, 1);
+    if (code == nullptr || !plat::AsciiEqualNoCase(code->text, name)) continue;
+    // A counter is a handful of tries (3 for a PIN, 10 for a PUK); anything
+    // else is not a count a user could be told.
+    if (left == nullptr || left->number < 0 || left->number > 99) return std::nullopt;
+    return static_cast<int>(left->number);
+  }
+  return std::nullopt;
+}
+
 std::optional<int> SignalLevelFromValue(std::string_view value) {
   const AnswerFields f = SplitAnswerFields(value);
   const AnswerField* rssi = NumberAt(f, 0);

@@ -75,6 +75,14 @@ inline constexpr int kCharSetCdma = 3;
 // shorter ones they contain. An empty value is 7.
 [[nodiscard]] int PinStateFromValue(std::string_view value);
 
+// The code name +CPINR asks about for a SIM state ("SIM PIN", "SIM PUK",
+// "SIM PIN2", "SIM PUK2", "PH-SIM PIN"); empty for a state without a code.
+[[nodiscard]] std::string_view PinCounterName(int simState);
+// The attempts left for `name` in a +CPINR answer ("+CPINR: SIM PIN,2,3";
+// some phones quote the name, some leave out the default count); nullopt
+// when no line names the code or its count is not a small number.
+[[nodiscard]] std::optional<int> PinAttemptsFromAnswer(std::string_view answer, std::string_view name);
+
 // +CSQ value -> signal level 0-5 (1 for rssi 0, 2 for 1, 3 for 2-15, 4 for
 // 16-30, 5 for 31, 0 for anything else such as 99 "not known").
 [[nodiscard]] std::optional<int> SignalLevelFromValue(std::string_view value);

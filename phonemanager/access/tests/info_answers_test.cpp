@@ -120,6 +120,33 @@ TEST(InfoAnswersTest, PasswordFacilitiesAndLocks) {
   EXPECT_FALSE(HasLineWithText("\r\n+CLCK:", "+CLCK:"));
 }
 
+TEST(InfoAnswersTest, PinAttemptsLeftAsPhonesAnswer) {
+  struct Case {
+    const char* answer;
+    const char* name;
+    std::optional<int> left;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"\r\n+CPINR: SIM PIN,2,3\r\n\r\nOK\r\n", "SIM PIN", 2, "the standard form"},
+      {"\r\n+CPINR: \"SIM PIN\",1,3\r\n\r\nOK\r\n", "SIM PIN", 1, "the name in quotes"},
+      {"\r\n+CPINR: SIM PIN,3\r\nOK\r\n", "SIM PIN", 3, "without the default count"},
+      {"\r\n+CPINR: SIM PIN,3,3\r\n+CPINR: SIM PUK,10,10\r\n+CPINR: SIM PIN2,0,3\r\nOK\r\n", "SIM PUK", 10,
+       "every counter at once; the one asked is taken"},
+      {"\r\n+CPINR: SIM PIN2,1,3\r\n+CPINR: SIM PIN,3,3\r\nOK\r\n", "SIM PIN", 3, "PIN2 is not the PIN"},
+      {"\r\n+CPINR: sim pin,2,3\r\nOK\r\n", "SIM PIN", 2, "names in small letters"},
+      {"\r\n+CPINR: SIM PIN,,3\r\nOK\r\n", "SIM PIN", std::nullopt, "no count"},
+      {"\r\n+CPINR: SIM PIN,255,3\r\nOK\r\n", "SIM PIN", std::nullopt, "not a count of tries"},
+      {"\r\n+CME ERROR: 4\r\n", "SIM PIN", std::nullopt, "a phone without the command"},
+      {"\r\nOK\r\n", "SIM PIN", std::nullopt, "nothing listed"},
+      {"\r\n+CPINR: SIM PIN,2,3\r\nOK\r\n", "", std::nullopt, "a state without a code"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PinAttemptsFromAnswer(c.answer, c.name), c.left) << c.why;
+  EXPECT_EQ(PinCounterName(kSimPin), "SIM PIN");
+  EXPECT_EQ(PinCounterName(kSimPuk2), "SIM PUK2");
+  EXPECT_EQ(PinCounterName(kSimReady), "");
+}
+
 TEST(InfoAnswersTest, CharacterSets) {
   EXPECT_EQ(CharSetCodeOf("ucs2"), kCharSetUcs2);
   EXPECT_EQ(CharSetCodeOf("UTF-8"), kCharSetUtf8);

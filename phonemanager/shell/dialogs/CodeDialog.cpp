@@ -48,6 +48,7 @@ void CodeDialog::RunCodeOperation(std::string_view status, const std::function<i
   SyncManagerServices* manager = sync();
   PhoneDeviceServices* device = manager != nullptr ? manager->Device() : nullptr;
   if (device == nullptr) return EndDialog(plat::ui::IDCANCEL);
+  int result = 0;
   {
     CSyncProgressDlg progress(&frame_, false);
     progress.m_nAnimationId = CSyncProgressDlg::kPhoneAnimation;
@@ -57,19 +58,20 @@ void CodeDialog::RunCodeOperation(std::string_view status, const std::function<i
       (void)progress.Step(status);
     }
     device->PausePolling();
-    const int result = operation(*device);
+    result = operation(*device);
     std::string remembered;
     bool remember = false;
     manager->GetProfileField(kind_, remembered, remember);
     if (result == 1) {
       manager->SetProfileField(kind_, remember, newCode);
       manager->ReadCodeStates();
-    } else {
-      ShowMessage(GetCodeErrorMessageId(static_cast<std::uint32_t>(result)));
-      if (forgetOnFailure && remember) manager->SetProfileField(kind_, false, remembered);
+    } else if (forgetOnFailure && remember) {
+      manager->SetProfileField(kind_, false, remembered);
     }
     device->ResumePolling();
   }
+  // Told once the progress window is gone and the main window usable again.
+  if (result != 1) ShowMessage(GetCodeErrorMessageId(static_cast<std::uint32_t>(result)));
   EndDialog(plat::ui::IDOK);
 }
 

@@ -65,6 +65,9 @@ CSyncProgressDlg::CSyncProgressDlg(MainFrameServices* parent, bool details)
 }
 
 CSyncProgressDlg::~CSyncProgressDlg() {
+  // A window that goes without Close must not leave the main window it
+  // disabled behind it disabled.
+  if (IsWindow()) (void)Close();
   if (parent_ != nullptr) {
     parent_->Settings().keepLOOpened = keepOpen_ ? 1 : 0;
     parent_->SaveSettings();

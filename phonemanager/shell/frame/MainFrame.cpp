@@ -25,8 +25,6 @@
 #include "phonemanager/data/messages/MessageRecord.h"
 #include "phonemanager/shell/dialogs/CodeKinds.h"
 #include "phonemanager/shell/dialogs/MenuEditionAdapter.h"
-#include "phonemanager/shell/dialogs/OperatorDlg.h"
-#include "phonemanager/shell/dialogs/PinCodeDlg.h"
 #include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/calendarui/EventList.h"
 #include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"
@@ -734,23 +732,9 @@ std::string CMainFrame::PresetNewPin() {
   return ValidPresetNewPin(profile.GetProfileString(kSettingsSection, kPresetNewPinValue, kDefaultPresetNewPin));
 }
 
-int CMainFrame::ShowPinCodeDialog(int simState, CGSMInfo_Generic& model) {
-  (void)simState;
-  (void)model;
-  // The code dialog needs the device's code entry; until the device hands
-  // it one, nothing can be entered (the connection reports the locked SIM).
-  return 0;
-}
-
 void CMainFrame::ShowCallOptions(CGSMInfo_Generic* model) {
   CCallOptionSheet sheet(callsheet::kCaption, model, CallOptionContext{this, Document(), nullptr}, this);
   (void)sheet.DoModal();
-}
-
-int CMainFrame::ShowOperatorDialog(const std::vector<OperatorEntry>& operators, OperatorEntry* chosen) {
-  (void)operators;
-  (void)chosen;
-  return 0;
 }
 
 CGSMSyncDoc* CMainFrame::Document() { return app_.GetDocument(); }

@@ -334,6 +334,9 @@ class CMainFrame : public plat::ui::Window,
 
  private:
   class FrameWidget;
+  // The message for a code the phone refused: its error text and, when
+  // the phone tells, the tries left (FrameSimDialogs.cpp).
+  void ShowRefusedCode(int simState, int enterResult, CGSMInfo_Generic& model);
   void BuildMenuBar();
   void BuildToolBar();
   void BuildPhonePanel();

@@ -268,6 +268,32 @@ TEST_F(CodeDialogsTest, LockDialogSwitchesTheRequest) {
   }
 }
 
+// The progress window of a code operation disables the shown main window;
+// whatever the phone answers, the main window is usable again afterwards.
+TEST_F(CodeDialogsTest, CodeOperationNeverLeavesTheMainWindowDisabled) {
+  struct Case {
+    int phoneResult;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {1, {}},
+      {(16 << 16) | 2, {"Wrong password"}},
+  };
+  frame.MainWindow()->ShowWindow(plat::ui::SW_SHOW);
+  for (const Case& c : cases) {
+    device().result = c.phoneResult;
+    ui.ClearRecords();
+    if (!c.messages.empty()) ui.AnswerNextMessageBox(IDOK);
+    CLockCodeDlg dlg(kCodeSimPin, frame);
+    ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+      ui.Type(1177, "1234");
+      ui.Click(IDOK);
+    });
+    EXPECT_EQ(Texts(), c.messages);
+    EXPECT_TRUE(frame.MainWindow()->IsWindowEnabled()) << c.phoneResult;
+  }
+}
+
 TEST_F(CodeDialogsTest, LockDialogRefusesABadOrDifferentCode) {
   Remember(kCodeSimPin, "1234");
   CLockCodeDlg dlg(kCodeSimPin, frame);

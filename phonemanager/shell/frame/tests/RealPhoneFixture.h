@@ -27,6 +27,26 @@ namespace dravinsel::frametest {
 
 inline constexpr std::uint32_t kRealPhonePort = 4;
 
+// The one profile "Mine", opened at start without asking, whose device
+// record is the real phone on COM `port`.
+inline void WriteRealPhoneProfile(std::uint16_t port) {
+  const std::string app = "Software\\NUV\\Dravinsel";
+  auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Settings");
+  (void)settings.SetDword("NumberProfile", 1);
+  (void)settings.SetDword("DefaultProfile", 0);
+  (void)settings.SetDword("ManualSelectProfile", 0);
+  (void)settings.SetDword("ProfileNumber", 1);
+  (void)settings.SetDword("SyncClock", 0);
+  auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Profile_0");
+  (void)profile.SetString("Name", "Mine");
+  (void)profile.SetDword("Virtual", 0);
+  (void)profile.SetDword("ProfileNumber", 0);
+  CNUVLine line;
+  line.SetTypeAndName(nuvline::kTypeCom, "Phone on COM" + std::to_string(port));
+  line.SetParameters(port, 115200);
+  ASSERT_EQ(line.Save(profile.handle()), 0u);
+}
+
 class RealPhoneFixture : public transporttest::TransportFixture {
  protected:
   void SetUp() override {
@@ -65,21 +85,7 @@ class RealPhoneFixture : public transporttest::TransportFixture {
       line_ = std::make_unique<attest::PhoneOnCom>(kRealPhonePort);
       line_->Attach(*phone_);
     }
-    const std::string app = "Software\\NUV\\Dravinsel";
-    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Settings");
-    (void)settings.SetDword("NumberProfile", 1);
-    (void)settings.SetDword("DefaultProfile", 0);
-    (void)settings.SetDword("ManualSelectProfile", 0);
-    (void)settings.SetDword("ProfileNumber", 1);
-    (void)settings.SetDword("SyncClock", 0);
-    auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Profile_0");
-    (void)profile.SetString("Name", "Mine");
-    (void)profile.SetDword("Virtual", 0);
-    (void)profile.SetDword("ProfileNumber", 0);
-    CNUVLine line;
-    line.SetTypeAndName(nuvline::kTypeCom, "Phone on COM" + std::to_string(port));
-    line.SetParameters(port, 115200);
-    ASSERT_EQ(line.Save(profile.handle()), 0u);
+    ASSERT_NO_FATAL_FAILURE(WriteRealPhoneProfile(port));
   }
   void Start() {
     app_ = std::make_unique<CGSMSync>();
