@@ -7,20 +7,31 @@
 // Files and folders: a path must be absolute and canonical (no ".", "..",
 // empty names or link on the way to it: the folder holding it resolves to
 // itself) and lie inside one of the product's folders: the install folder
-// (the folder itself included), the suite's data, configuration and
-// temporary folders (strictly inside). The last name may be a link: the
-// removal takes the link away, never what it points to.
+// recorded at installation (the folder itself included, never its parent:
+// installed in ".../bin", the rest of the prefix belongs to others), the
+// suite's data, configuration and temporary folders (strictly inside).
+// Never the registry's hive files nor the list of restart moves, which
+// live in the configuration folders but hold every product's data. An
+// existing file or folder must belong to the machine's administrator or to
+// the user running the removal: the temporary folder may hold another
+// user's files, the install folder another product's. The last name may be
+// a link: the removal takes the link away, never what it points to.
 //
 // Registry keys: HKCU or HKLM "Software\NUV\<product>..." and
-// "Software\Velmoran\<product>..." (the maker keys themselves only as an
-// empty key, kind 4); HKLM the product's uninstall entry
-// ("SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Dravinsel...") and
-// values of the shared-library counts ("...\CurrentVersion\SharedDLLs");
-// HKCR the two file types and their ProgIDs. Names compare without case, name by name;
-// empty names, leading or trailing separators are refused. HKEY_USERS and
-// every other root are refused.
+// "Software\Velmoran\<product>..." for the suite's own products only
+// (Dravinsel, NUVGPRS, NUVDiag, ZORAREVUrirazuv; DVMultimedia, Comm), the
+// maker keys themselves only as an empty key (kind 4); HKLM the product's
+// uninstall entry ("SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\
+// Dravinsel...") and the shared-library count of a path that is itself in
+// scope ("...\CurrentVersion\SharedDLLs", value named by the path); HKCR
+// the two file types, as long as their ProgID is ours or none, and our two
+// ProgIDs. Names compare without case, name by name; empty names, leading
+// or trailing separators are refused. HKEY_USERS and every other root are
+// refused.
 //
 // A refusal carries a short reason for the trace line.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -40,22 +51,39 @@ class CRemovalScope {
  public:
   // `installFolder`: the install folder recorded at installation, where
   // the script lives; `insideFolders`: folders whose content (never the
-  // folder itself) belongs to the product.
-  CRemovalScope(std::filesystem::path installFolder, std::vector<std::filesystem::path> insideFolders);
-  // This machine's: the install folder given, the suite's install,
-  // user data, common data, user and machine configuration and temporary
-  // folders.
+  // folder itself) belongs to the product; `keptFiles`: files in them that
+  // are never the product's (a name with "-" and anything after it too,
+  // for a database's side files); `owners`: who may own what is removed
+  // (empty: anybody).
+  CRemovalScope(std::filesystem::path installFolder, std::vector<std::filesystem::path> insideFolders,
+                std::vector<std::filesystem::path> keptFiles = {}, std::vector<uid_t> owners = {});
+  // This machine's: the install folder given; the suite's user data,
+  // common data, user and machine configuration and temporary folders; the
+  // three hive files and the restart list kept; the administrator and the
+  // running user as owners.
   [[nodiscard]] static CRemovalScope ForSuite(const std::filesystem::path& installFolder);
 
   [[nodiscard]] ScopeVerdict CheckPath(std::string_view path) const;
-  // kind: the record kind asking (4 key, 5 value, 7 tree).
-  [[nodiscard]] ScopeVerdict CheckKey(std::uint32_t root, std::string_view subKey, std::uint16_t kind) const;
+  // kind: the record kind asking (4 key, 5 value, 7 tree); valueName: the
+  // value a kind 5 record deletes.
+  [[nodiscard]] ScopeVerdict CheckKey(std::uint32_t root, std::string_view subKey, std::uint16_t kind,
+                                      std::string_view valueName = {}) const;
+
+  // The folder of the scope a path allowed by CheckPath lies in (the
+  // install folder or one of the inside folders); empty for none.
+  [[nodiscard]] std::filesystem::path FolderOf(const std::filesystem::path& path) const;
+  [[nodiscard]] bool OwnerAllowed(uid_t uid) const;
 
   [[nodiscard]] const std::filesystem::path& installFolder() const { return installFolder_; }
+  [[nodiscard]] const std::vector<uid_t>& owners() const { return owners_; }
 
  private:
+  [[nodiscard]] bool IsKeptFile(const std::filesystem::path& path) const;
+
   std::filesystem::path installFolder_;  // canonical, may be empty
   std::vector<std::filesystem::path> insideFolders_;  // canonical
+  std::vector<std::filesystem::path> keptFiles_;  // canonical folder, name as given
+  std::vector<uid_t> owners_;
 };
 
 // A path is canonical when it is absolute, has no ".", ".." or empty name,

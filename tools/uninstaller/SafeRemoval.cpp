@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -55,23 +56,24 @@ bool FileHeldOpen(int folderFd, const char* name) {
   return errno == EWOULDBLOCK;
 }
 
-std::uint32_t RemoveEntryAt(int folderFd, const char* name, bool folder) {
+std::uint32_t RemoveEntryAt(int folderFd, const char* name, bool folder, std::span<const uid_t> owners = {}) {
   struct stat st {};
   if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return RemovalError(errno);
   if (S_ISDIR(st.st_mode) != folder) return folder ? plat::err::PathNotFound : plat::err::AccessDenied;
+  if (!owners.empty() && std::find(owners.begin(), owners.end(), st.st_uid) == owners.end()) return kErrorNotOurs;
   if (!folder && S_ISREG(st.st_mode) && FileHeldOpen(folderFd, name)) return plat::err::SharingViolation;
   if (::unlinkat(folderFd, name, folder ? AT_REMOVEDIR : 0) != 0) return RemovalError(errno);
   return plat::err::Success;
 }
 
-std::uint32_t RemovePathNoFollow(const fs::path& path, bool folder) {
+std::uint32_t RemovePathNoFollow(const fs::path& path, bool folder, std::span<const uid_t> owners) {
   if (!path.is_absolute() || !path.has_filename()) return plat::err::PathNotFound;
   const fs::path name = path.filename();
   if (name == "." || name == "..") return plat::err::AccessDenied;
   int error = 0;
   plat::UniqueFd parent = OpenFolderNoFollow(path.parent_path(), error);
   if (!parent) return error == ENOENT ? plat::err::PathNotFound : RemovalError(error);
-  return RemoveEntryAt(parent.get(), name.c_str(), folder);
+  return RemoveEntryAt(parent.get(), name.c_str(), folder, owners);
 }
 
 bool IsReadOnlyEntry(const struct stat& st) {
@@ -143,8 +145,12 @@ bool RemoveContentAt(int fd, const fs::path& folder, bool recursive, const TreeW
 
 }  // namespace
 
-std::uint32_t RemoveFileNoFollow(const fs::path& path) { return RemovePathNoFollow(path, false); }
-std::uint32_t RemoveFolderNoFollow(const fs::path& path) { return RemovePathNoFollow(path, true); }
+std::uint32_t RemoveFileNoFollow(const fs::path& path, std::span<const uid_t> owners) {
+  return RemovePathNoFollow(path, false, owners);
+}
+std::uint32_t RemoveFolderNoFollow(const fs::path& path, std::span<const uid_t> owners) {
+  return RemovePathNoFollow(path, true, owners);
+}
 
 bool RemoveTreeNoFollow(const fs::path& folder, bool recursive, const TreeWalkEvents& events) {
   if (folder.empty()) {

@@ -12,18 +12,24 @@
 // keep their open files under flock), 145 a folder that is not empty.
 //
 // RemoveTreeNoFollow walks a folder the same way, through descriptors only.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace uninstaller {
 
 // ERROR_DIR_NOT_EMPTY: a folder that still holds something.
 inline constexpr std::uint32_t kErrorFolderNotEmpty = 145;
+// ERROR_INVALID_OWNER: the entry belongs to somebody else.
+inline constexpr std::uint32_t kErrorNotOurs = 1307;
 
-[[nodiscard]] std::uint32_t RemoveFileNoFollow(const std::filesystem::path& path);
-[[nodiscard]] std::uint32_t RemoveFolderNoFollow(const std::filesystem::path& path);
+// `owners`: who may own the entry (empty: anybody).
+[[nodiscard]] std::uint32_t RemoveFileNoFollow(const std::filesystem::path& path, std::span<const uid_t> owners = {});
+[[nodiscard]] std::uint32_t RemoveFolderNoFollow(const std::filesystem::path& path, std::span<const uid_t> owners = {});
 
 // What the tree walk meets, for its caller's trace and scheduling.
 struct TreeWalkEvents {

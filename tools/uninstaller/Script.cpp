@@ -50,6 +50,16 @@ bool ScheduleAfterFailure(std::uint32_t error) {
   return error == plat::err::AccessDenied || error == plat::err::SharingViolation;
 }
 
+const char* RootName(std::uint32_t root) {
+  switch (root) {
+    case kScriptRootClasses: return "HKEY_CLASSES_ROOT";
+    case kScriptRootUser: return "HKEY_CURRENT_USER";
+    case kScriptRootMachine: return "HKEY_LOCAL_MACHINE";
+    case kScriptRootUsers: return "HKEY_USERS";
+    default: return "?";
+  }
+}
+
 std::string ReadScriptFile(int fd, std::uint64_t limit, bool& ok) {
   std::string bytes;
   char buffer[65536];
@@ -76,6 +86,16 @@ bool OwnedByAdministratorAlone(const struct stat& st) {
 }
 
 }  // namespace
+
+std::string LeftInPlaceText(const SCRIPTRECORD& record) {
+  switch (record.Kind()) {
+    case kScriptCreateRegKey:
+    case kScriptCreateRegTree: return std::string(RootName(record.Root())) + "\\" + record.SubKey();
+    case kScriptCreateRegValue:
+      return std::string(RootName(record.Root())) + "\\" + record.SubKey() + " : " + record.ValueName();
+    default: return record.Path();
+  }
+}
 
 CScript::CScript(nuvgprs::CLogSink* sink, const UninstallSystem& system) : log_(kComponentId, sink), system_(system) {
   log_.WriteControl(nuvgprs::CLogClient::kControlTitle, 0, "Script");
@@ -191,6 +211,7 @@ std::size_t CScript::Unify() {
 
 bool CScript::Undo(int& restart) {
   failures_ = 0;
+  leftInPlace_.clear();
   for (std::size_t i = records_.size(); i-- > 0;) UndoRecord(records_[i], restart);
   return failures_ == 0;
 }
@@ -226,6 +247,12 @@ void CScript::RegistryFailed(std::uint32_t error, const char* function) {
 }
 
 void CScript::UndoRecord(const SCRIPTRECORD& record, int& restart) {
+  const std::size_t failuresBefore = failures_;
+  UndoOneRecord(record, restart);
+  if (failures_ != failuresBefore) leftInPlace_.push_back(LeftInPlaceText(record));
+}
+
+void CScript::UndoOneRecord(const SCRIPTRECORD& record, int& restart) {
   const std::uint16_t kind = record.Kind();
   nuvgprs::LogTraceRes(&log_, 'T', 1, text::kUndo, std::string(ScriptKindName(kind)), ScriptRecordDetail(record));
   switch (kind) {
@@ -237,14 +264,7 @@ void CScript::UndoRecord(const SCRIPTRECORD& record, int& restart) {
         (void)Refused(record, verdict.reason);
         return;
       }
-      const std::uint32_t error = RemoveFolderNoFollow(path);
-      if (error == plat::err::Success) return;
-      nuvgprs::LogTraceResError(&log_, 'E', 2, text::kErrorInFunction, error, "RemoveDirectory", "CScript::Undo");
-      if (ScheduleAfterFailure(error) || error == kErrorFolderNotEmpty) {
-        (void)Schedule(path, restart);
-      } else if (!GoneAlready(error)) {
-        ++failures_;
-      }
+      UndoFolder(path, restart);
       return;
     }
     case kScriptCreateFile: {
@@ -264,7 +284,8 @@ void CScript::UndoRecord(const SCRIPTRECORD& record, int& restart) {
   }
   const std::string subKey = record.SubKey();
   const plat::HKey root = ScriptRootKey(record.Root());
-  if (const ScopeVerdict verdict = system_.scope.CheckKey(record.Root(), subKey, kind); !verdict || root == nullptr) {
+  if (const ScopeVerdict verdict = system_.scope.CheckKey(record.Root(), subKey, kind, record.ValueName());
+      !verdict || root == nullptr) {
     (void)Refused(record, verdict ? "no such root" : verdict.reason);
     return;
   }
@@ -281,6 +302,17 @@ void CScript::UndoRecord(const SCRIPTRECORD& record, int& restart) {
   }
 }
 
+void CScript::UndoFolder(const std::string& path, int& restart) {
+  const std::uint32_t error = RemoveFolderNoFollow(path, system_.scope.owners());
+  if (error == plat::err::Success) return;
+  nuvgprs::LogTraceResError(&log_, 'E', 2, text::kErrorInFunction, error, "RemoveDirectory", "CScript::Undo");
+  if (ScheduleAfterFailure(error) || error == kErrorFolderNotEmpty) {
+    (void)Schedule(path, restart);
+  } else if (!GoneAlready(error)) {
+    ++failures_;
+  }
+}
+
 bool CScript::UndoFile(const std::string& path, std::uint32_t flags, int& restart) {
   if ((flags & scriptflag::NoUnInstall) != 0) {
     nuvgprs::LogTraceRes(&log_, 'W', 1, text::kNoUnInstall, path);
@@ -294,7 +326,17 @@ bool CScript::UndoFile(const std::string& path, std::uint32_t flags, int& restar
     const bool done = ServiceCommand(path, false);
     nuvgprs::LogTraceRes(&log_, done ? 'T' : 'W', 1, text::kUninstallingService, path);
   }
-  const std::uint32_t error = RemoveFileNoFollow(path);
+  // Installers journal folders as files too: such a record removes the
+  // folder (rmdir would have been refused as "access denied", then put off
+  // to a restart it never needed).
+  struct stat st {};
+  if ((flags & (scriptflag::SelfRegister | scriptflag::SelfRegisterToo | scriptflag::Service)) == 0 &&
+      ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const std::size_t failuresBefore = failures_;
+    UndoFolder(path, restart);
+    return failures_ == failuresBefore;
+  }
+  const std::uint32_t error = RemoveFileNoFollow(path, system_.scope.owners());
   if (error == plat::err::Success) return true;
   if (ScheduleAfterFailure(error) && (flags & scriptflag::DelayIfInUse) != 0) return Schedule(path, restart);
   nuvgprs::LogTraceResError(&log_, 'E', 2, text::kErrorInFunction, error, "DeleteFile", "CScript::Undo");
@@ -305,6 +347,11 @@ bool CScript::UndoFile(const std::string& path, std::uint32_t flags, int& restar
 
 void CScript::UndoSharedFile(const SCRIPTRECORD& record, int& restart) {
   const std::string path = record.Path();
+  // Another product's library: neither its count nor the file is ours.
+  if (const ScopeVerdict verdict = system_.scope.CheckPath(path); !verdict) {
+    (void)Refused(record, verdict.reason);
+    return;
+  }
   plat::RegKey shared = plat::RegKey::Open(plat::HKeyLocalMachine, kSharedDlls,
                                            plat::regaccess::QueryValue | plat::regaccess::SetValue |
                                                plat::regaccess::CreateSubKey);
@@ -326,10 +373,6 @@ void CScript::UndoSharedFile(const SCRIPTRECORD& record, int& restart) {
   }
   if (const plat::ErrorCode error = shared.SetDword(path, 0); error != plat::err::Success)
     nuvgprs::LogTraceResError(&log_, 'E', 2, text::kErrorInFunction, error, "RegSetValueEx", "CScript::Undo");
-  if (const ScopeVerdict verdict = system_.scope.CheckPath(path); !verdict) {
-    Kept(record, verdict.reason);  // a system library outside the product stays
-    return;
-  }
   if (!UndoFile(path, record.Flags(), restart)) return;
   if (const plat::ErrorCode error = shared.DeleteValue(path); error != plat::err::Success)
     nuvgprs::LogTraceResError(&log_, 'E', 2, text::kErrorInFunction, error, "RegDeleteValue", "CScript::Undo");
@@ -339,7 +382,17 @@ bool CScript::Mv(const fs::path& existing, const std::optional<fs::path>& newNam
   const bool replace = (flags & kMoveReplaceExisting) != 0;
   const bool delay = (flags & kMoveDelayUntilReboot) != 0;
   if (!system_.version.Is9x()) {
-    if (delay) return plat::ScheduleRestartMove(existing, newName.value_or(fs::path()), replace);
+    if (delay && !newName) {
+      // Carried out at the start as removed now: within the folder of the
+      // scope it lies in, never through a link, only while it is the same.
+      const fs::path within = system_.scope.FolderOf(existing);
+      if (within.empty()) {
+        plat::SetLastError(plat::err::AccessDenied);
+        return false;
+      }
+      return plat::ScheduleGuardedRestartDeletion(existing, within);
+    }
+    if (delay) return plat::ScheduleRestartMove(existing, *newName, replace);
     if (!newName) {
       plat::SetLastError(plat::err::InvalidParameter);
       return false;

@@ -18,7 +18,13 @@
 //   - service programs are run only from inside the install folder, with
 //     an argument vector ("-d"), never through a shell;
 //   - a shared library whose machine-wide count is missing is kept: only a
-//     count going from 1 to 0 removes the file.
+//     count going from 1 to 0 removes the file; a library outside the scope
+//     keeps its count too (another product's);
+//   - a file or folder is removed only while its owner is the
+//     administrator or the running user, looked at again in its open
+//     folder just before it goes; a deletion put off until the next start
+//     is guarded the same way (RestartMoves.h: its scope folder, owner and
+//     kind recorded, no link followed when it is carried out).
 // Files and folders are removed through SafeRemoval.h: a link is removed
 // as a link, never followed.
 //
@@ -27,7 +33,8 @@
 // (a refused record, a file that could neither go nor be scheduled, a key
 // that could not be deleted), so the user is told that data stays. What is
 // already gone, a file kept on purpose (CF_NoUnInstall) and an uncounted
-// shared library are no failure. Every scheduling for the next start sets the restart flag
+// shared library are no failure. What was left is listed (leftInPlace) for
+// the final box. Every scheduling for the next start sets the restart flag
 // and traces 1015.
 #include <cstdint>
 #include <filesystem>
@@ -75,15 +82,22 @@ class CScript {
   [[nodiscard]] bool ServiceCommand(const std::filesystem::path& program, bool install);
 
   [[nodiscard]] const std::vector<SCRIPTRECORD>& records() const { return records_; }
+  // What the last Undo left in place (refused, or failed), as the user
+  // reads it: a path, or a key with its root's name.
+  [[nodiscard]] const std::vector<std::string>& leftInPlace() const { return leftInPlace_; }
   [[nodiscard]] nuvgprs::CLogClient* log() { return &log_; }
 
  private:
   void Append(const SCRIPTRECORD& record);
   void UndoRecord(const SCRIPTRECORD& record, int& restart);
+  void UndoOneRecord(const SCRIPTRECORD& record, int& restart);
   // Deletes a file of a CreateFile or SharedFile record, honouring its
   // flags; true when it is gone (deleted or scheduled).
   bool UndoFile(const std::string& path, std::uint32_t flags, int& restart);
   void UndoSharedFile(const SCRIPTRECORD& record, int& restart);
+  // Removes a folder; put off to the next start when it is in use or not
+  // empty yet.
+  void UndoFolder(const std::string& path, int& restart);
   bool Schedule(const std::string& path, int& restart);
   // A record refused by the scope (counts as a failure), or one whose file
   // is kept on purpose (no failure).
@@ -97,6 +111,10 @@ class CScript {
   const UninstallSystem& system_;
   std::vector<SCRIPTRECORD> records_;
   std::size_t failures_ = 0;
+  std::vector<std::string> leftInPlace_;
 };
+
+// A record's target as the final box lists it.
+[[nodiscard]] std::string LeftInPlaceText(const SCRIPTRECORD& record);
 
 }  // namespace uninstaller

@@ -1,5 +1,6 @@
 #include "tools/uninstaller/UnInstall.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -25,6 +26,8 @@ constexpr char kMultimediaKey[] = "Software\\Velmoran\\DVMultimedia";
 constexpr std::uint32_t kProfileBufferStep = 4096;
 constexpr std::size_t kProfileNameOffset = 4;
 constexpr std::uint32_t kMaxDataFolderBytes = 260;
+// The final box lists what stayed up to this many lines, then a count.
+constexpr std::size_t kMaxListedLeft = 20;
 
 std::vector<fs::path> SuiteDataRoots() {
   std::vector<fs::path> roots;
@@ -55,6 +58,16 @@ bool IsRemovableDataFolder(const fs::path& folder, const std::vector<fs::path>& 
     if (!ec && IsStrictlyInside(folder, canonicalRoot)) return true;
   }
   return false;
+}
+
+std::string SomeDataLeftText(const std::string& message, const std::vector<std::string>& left) {
+  std::string text = message;
+  if (left.empty()) return text;
+  text += "\n";
+  const std::size_t shown = std::min(left.size(), kMaxListedLeft);
+  for (std::size_t i = 0; i < shown; ++i) text += "\n" + left[i];
+  if (left.size() > shown) text += plat::Format("\n(+%u)", static_cast<unsigned>(left.size() - shown));
+  return text;
 }
 
 CUnInstall::CUnInstall(CWin32App& app)
@@ -111,7 +124,13 @@ bool CUnInstall::Prepare(const fs::path& scriptFolder) {
   if (const plat::ErrorCode error = plat::RegDeleteKey(plat::HKeyLocalMachine, entry.c_str()); error != plat::err::Success)
     nuvgprs::LogTraceResError(&log_, 'E', 2, text::kErrorInFunction, error, "RegDeleteKey", "CUnInstall::Prepare");
   // The running program goes at the next start (its folder too, when it is
-  // the private copy's); that alone needs no restart now.
+  // the private copy's); that alone needs no restart now. A program run
+  // from anywhere else (a build folder) is nothing the product installed.
+  const bool installed = IsStrictlyInside(fs::weakly_canonical(app_.modulePath(), ec), recorded);
+  if (!installed && !app_.runsFromPrivateCopy()) {
+    nuvgprs::LogTraceRes(&log_, 'W', 1, text::kRefused, app_.modulePath().string(), "not in the install folder");
+    return true;
+  }
   if (!script_.Mv(app_.modulePath(), std::nullopt, kMoveDelayUntilReboot))
     nuvgprs::LogTraceResError(&log_, 'E', 2, text::kErrorInFunction, plat::LastError(), "MoveFileEx",
                               "CUnInstall::Prepare");
@@ -195,7 +214,7 @@ bool CUnInstall::Undo() {
     script_.Clear();
     return true;
   }
-  ErrorBox(text::kSomeDataLeft);
+  app_.ErrorBox(SomeDataLeftText(app_.LoadString(text::kSomeDataLeft), script_.leftInPlace()));
   return false;
 }
 

@@ -7,7 +7,9 @@
 // script undone) and the restart question.
 //
 // What comes from the registry is checked before it is used: the script
-// folder must be the install folder recorded at installation; a data
+// folder must be the install folder recorded at installation; the running
+// program is scheduled for deletion only when it lies in that folder (or is
+// the private copy); a data
 // folder must be canonical, hold no link on its way and lie strictly
 // inside the suite's data folders; the connection manager's log must be a
 // ".rlg" file directly in the temporary or install folder. What fails a
@@ -65,6 +67,10 @@ class CUnInstall {
 // value is larger; `size` the value's size.
 [[nodiscard]] std::uint32_t ReadProfileValue(plat::HKey key, const std::string& name, std::vector<std::uint8_t>& buffer,
                                              std::uint32_t& size);
+
+// The box telling that some data stayed: the message, then what stayed, one
+// line each (the first 20, then how many more).
+[[nodiscard]] std::string SomeDataLeftText(const std::string& message, const std::vector<std::string>& left);
 
 // The profile's name in a stored connection profile: the text at offset 4,
 // up to its NUL or the end of the value.

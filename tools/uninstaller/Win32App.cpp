@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/clock/Clock.h"
+#include "platform/core/Errors.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/Locations.h"
 #include "platform/files/MachineAdministrator.h"
@@ -313,7 +314,9 @@ bool CWin32App::RemoveTree(const fs::path& folder, bool recursive) {
     nuvgprs::LogTraceRes(log_.get(), 'T', 1, text::kRemovingDirectory, path.string());
   };
   events.schedule = [this](const fs::path& path) {
-    if (plat::ScheduleRestartMove(path)) return true;
+    const fs::path within = system_.scope.FolderOf(path);
+    if (!within.empty() && plat::ScheduleGuardedRestartDeletion(path, within)) return true;
+    if (within.empty()) plat::SetLastError(plat::err::AccessDenied);
     LogError(plat::LastError(), "MoveFileEx", "CWin32App::RemoveTree");
     return false;
   };

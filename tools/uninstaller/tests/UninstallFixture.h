@@ -78,6 +78,8 @@ class RecordingUninstallUi : public IUninstallUi {
 class TestInstaller {
  public:
   TestInstaller() : install_(plat::LocationPath(plat::Location::Install) / "bin") {}
+  // An installation elsewhere (a "bin" folder of some prefix).
+  explicit TestInstaller(fs::path install) : install_(std::move(install)) {}
 
   [[nodiscard]] const fs::path& install() const { return install_; }
   [[nodiscard]] std::vector<SCRIPTRECORD>& journal() { return journal_; }

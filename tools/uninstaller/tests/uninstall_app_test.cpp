@@ -403,6 +403,178 @@ TEST_F(UninstallAppTest, HostileRecordsAreRefusedAndNothingOutsideIsTouched) {
   EXPECT_TRUE(ui_.Showed("Some data could not be uninstalled"));
 }
 
+TEST_F(UninstallAppTest, AFolderRecordWithFlagOneGoesAtOnceWithoutARestart) {
+  InstallSuite();
+  const fs::path bin = installer_.install();
+  installer_.Folder(bin / "lib", scriptflag::DelayIfInUse);
+  installer_.File(bin / "lib" / "kvcomml.so", "library", scriptflag::DelayIfInUse);
+  fs::create_directory(bin / "plugins");
+  installer_.RawPath(kScriptCreateFile, (bin / "plugins").string(), scriptflag::DelayIfInUse);
+  installer_.WriteJournal();
+  const std::size_t restarts = plat::RestartRequestCount();
+  EXPECT_EQ(RunSecond({"/q"}), kExitDone);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(bin / "lib")));
+  EXPECT_EQ(plat::RestartRequestCount(), restarts);
+  EXPECT_EQ(plat::PendingRestartMoves().size(), 1u);  // the running program alone
+}
+
+// A file in use is put off to the next start. Whoever may write its folder
+// in between and swaps that folder for a link, or the file for another
+// owner's or for a folder, must not choose what the start deletes.
+TEST_F(UninstallAppTest, ARestartMoveRefusesWhatChangedAfterTheScheduling) {
+  struct Tamper {
+    const char* name;
+    void (*apply)(const fs::path& folder, const fs::path& outside);
+    bool goes;  // whether the start still deletes the scheduled entry
+  };
+  const std::vector<Tamper> cases = {
+      {"nothing", [](const fs::path&, const fs::path&) {}, true},
+      {"its folder swapped for a link",
+       [](const fs::path& folder, const fs::path& outside) {
+         fs::rename(folder, folder.string() + ".moved");
+         fs::create_directory_symlink(outside, folder);
+       },
+       false},
+      {"the file given to another owner",
+       [](const fs::path& folder, const fs::path&) { ASSERT_EQ(::chown((folder / "kvcomml.so").c_str(), 65534, 65534), 0); },
+       false},
+      {"the file swapped for a link",
+       [](const fs::path& folder, const fs::path& outside) {
+         fs::remove(folder / "kvcomml.so");
+         fs::create_symlink(outside / "kvcomml.so", folder / "kvcomml.so");
+       },
+       false},
+  };
+  const fs::path outside = scratch_ / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "kvcomml.so") << "someone else's";
+  for (const Tamper& tamper : cases) {
+    SCOPED_TRACE(tamper.name);
+    InstallSuite();
+    const fs::path lib = installer_.install() / "lib";
+    installer_.Folder(lib);
+    installer_.File(lib / "kvcomml.so", "library", scriptflag::DelayIfInUse);
+    installer_.WriteJournal();
+    const int fd = ::open((lib / "kvcomml.so").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    EXPECT_EQ(RunSecond({"/q"}), kExitRestart);
+    ::close(fd);
+    tamper.apply(lib, outside);
+    (void)plat::ApplyRestartMoves();
+    EXPECT_EQ(nuvtest::ReadWholeFile(outside / "kvcomml.so"), "someone else's");
+    EXPECT_EQ(fs::exists(fs::symlink_status(lib / "kvcomml.so")), !tamper.goes);
+    std::error_code ec;
+    fs::remove_all(lib, ec);
+    fs::remove_all(lib.string() + ".moved", ec);
+    installer_ = TestInstaller();
+  }
+}
+
+// Journals that name, inside the suite's own folders and keys, what is not
+// the product's: each record refused and listed in the final box, the rest
+// of the journal done. Once for the usual installation and once for one in
+// the "bin" folder of a prefix the product shares with others.
+class HostileJournalTest : public UninstallAppTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HostileJournalTest, RefusesWhatIsNotTheProductsAndListsIt) {
+  const bool inPrefix = GetParam();
+  if (inPrefix) {
+    const fs::path bin = scratch_ / "prefix" / "bin";
+    fs::create_directories(bin);
+    for (const fs::path& folder : {scratch_, scratch_ / "prefix", bin}) ::chmod(folder.c_str(), 0755);
+    installer_ = TestInstaller(bin);
+  }
+  const fs::path bin = installer_.install();
+  const fs::path prefix = bin.parent_path();
+  // What others keep in the same folders and keys, there before the suite.
+  const fs::path otherProduct = prefix / "other" / "app.conf";
+  fs::create_directories(otherProduct.parent_path());
+  std::ofstream(otherProduct) << "[Other]";
+  const fs::path theirs = plat::LocationPath(plat::Location::Temp) / "theirs.txt";
+  std::ofstream(theirs) << "another user's";
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  const fs::path otherLibrary = scratch_ / "lib" / "other.so";
+  fs::create_directories(otherLibrary.parent_path());
+  std::ofstream(otherLibrary) << "library";
+  auto shared = plat::RegKey::Create(plat::HKeyLocalMachine, TestInstaller::kSharedDllsKey);
+  ASSERT_EQ(shared.SetDword(otherLibrary.string(), 1), plat::err::Success);
+  (void)plat::RegKey::Create(plat::HKeyClassesRoot, ".nuvlnk").SetString("", "OtherApp.Link");
+  (void)plat::RegKey::Create(plat::HKeyLocalMachine, "SOFTWARE\NUV\Platform\PhoneBook").SetString("Keep", "1");
+  (void)plat::RegKey::Create(plat::HKeyLocalMachine, "SOFTWARE\NUV\Other").SetString("Keep", "1");
+  const std::string treeBefore = TreeSnapshot();
+  const std::string keysBefore = RegistrySnapshot();
+
+  InstallSuite();
+  const fs::path machineHive = plat::RegistryHiveFile(plat::HKeyLocalMachine);
+  const fs::path ownedByOther = bin / "theirs.dat";
+  std::ofstream(ownedByOther) << "not ours";
+  ASSERT_EQ(::chown(ownedByOther.c_str(), 65534, 65534), 0);
+  struct Hostile {
+    std::uint16_t kind;
+    std::uint32_t root;
+    std::string target;  // a path, or a subkey
+    std::string valueName;
+    std::string listed;  // how the final box names it
+  };
+  const std::vector<Hostile> hostile = {
+      {kScriptCreateFile, 0, machineHive.string(), "", machineHive.string()},
+      {kScriptCreateFile, 0, machineHive.string() + "-wal", "", machineHive.string() + "-wal"},
+      {kScriptCreateFile, 0, otherProduct.string(), "", otherProduct.string()},
+      {kScriptCreateDir, 0, prefix.string(), "", prefix.string()},
+      {kScriptCreateFile, 0, ownedByOther.string(), "", ownedByOther.string()},
+      {kScriptCreateFile, 0, theirs.string(), "", theirs.string()},
+      {kScriptCreateRegTree, kScriptRootClasses, ".nuvlnk", "", "HKEY_CLASSES_ROOT\\.nuvlnk"},
+      {kScriptCreateRegTree, kScriptRootMachine, "SOFTWARE\\NUV\\Other", "", "HKEY_LOCAL_MACHINE\\SOFTWARE\\NUV\\Other"},
+      {kScriptCreateRegTree, kScriptRootMachine, "SOFTWARE\\NUV\\Platform", "",
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\NUV\\Platform"},
+      {kScriptSharedFile, 0, otherLibrary.string(), "", otherLibrary.string()},
+      {kScriptCreateRegValue, kScriptRootMachine, TestInstaller::kSharedDllsKey, otherLibrary.string(),
+       // the record's value name holds 63 characters
+       std::string("HKEY_LOCAL_MACHINE\\") + TestInstaller::kSharedDllsKey + " : " + otherLibrary.string().substr(0, 63)},
+  };
+  for (const Hostile& h : hostile) {
+    SCRIPTRECORD record;
+    record.SetKind(h.kind);
+    if (h.root != 0) {
+      record.SetRoot(h.root);
+      record.SetSubKey(h.target);
+      record.SetValueName(h.valueName);
+    } else {
+      record.SetPath(h.target, 327);
+      if (h.kind == kScriptSharedFile) record.SetCount(1);
+    }
+    installer_.Raw(record);
+  }
+  installer_.WriteJournal();
+
+  ui_.answers = {plat::ui::IDYES};
+  EXPECT_EQ(RunSecond(), kExitRemovalFailed);
+  (void)plat::ApplyRestartMoves();
+  fs::remove(ownedByOther);  // the one hostile thing the test itself made after the snapshot
+  EXPECT_EQ(TreeSnapshot(), treeBefore);
+  EXPECT_EQ(RegistrySnapshot(), keysBefore);
+  EXPECT_EQ(nuvtest::ReadWholeFile(otherProduct), "[Other]");
+  EXPECT_EQ(nuvtest::ReadWholeFile(theirs), "another user's");
+  EXPECT_EQ(nuvtest::ReadWholeFile(otherLibrary), "library");
+  EXPECT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, TestInstaller::kSharedDllsKey).GetDword(otherLibrary.string(), 0),
+            1u);
+  EXPECT_FALSE(fs::exists(bin / "Dravinsel"));
+  EXPECT_FALSE(fs::exists(bin / "help"));
+  EXPECT_FALSE(plat::RegKey::Open(plat::HKeyLocalMachine, "SOFTWARE\\NUV\\Dravinsel"));
+  ASSERT_FALSE(ui_.boxes.empty());
+  const std::string box = ui_.boxes.back().text + "\n";
+  EXPECT_EQ(box.rfind("Some data could not be uninstalled", 0), 0u) << box;
+  for (const Hostile& h : hostile) EXPECT_NE(box.find("\n" + h.listed + "\n"), std::string::npos) << h.listed << " in\n" << box;
+  const std::string log = Log();
+  EXPECT_NE(log.find("(the system's own file)"), std::string::npos);
+  EXPECT_NE(log.find("(another owner's file)"), std::string::npos);
+  EXPECT_NE(log.find("(the file type belongs to OtherApp.Link)"), std::string::npos);
+  EXPECT_NE(log.find("(another product's key)"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Installations, HostileJournalTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InABinFolderOfAPrefix" : "InTheSuitesFolder"; });
+
 TEST_F(UninstallAppTest, AReadOnlyFileOfTheUsersDataKeepsItsFolderUntilTheRestart) {
   InstallSuite();
   const fs::path userData = plat::LocationPath(plat::Location::UserData) / "NUV" / "Dravinsel";

@@ -2,7 +2,8 @@
 // starts its private copy and ends with 11; the copy, a process of its own
 // (reaped here as this process is made the reaper of orphans), removes the
 // installation in quiet mode and ends with 0, and schedules its own file
-// and folder for the next start.
+// and folder for the next start; a run from elsewhere queues nothing of its
+// own.
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
@@ -68,6 +69,22 @@ TEST_F(UninstallProgramTest, TheFirstRunHandsOverToItsPrivateCopy) {
   const std::string log = nuvtest::ReadWholeFile(plat::LocationPath(plat::Location::Temp) / "DravinselUnInst.rlg");
   EXPECT_NE(log.find("Launching uninstaller from " + (copyFolder / "Dezinst32").string()), std::string::npos);
   EXPECT_NE(log.find("Uninstallation completed."), std::string::npos);
+}
+
+// A second run started from anywhere but the install folder (here the build's
+// own program) removes the installation but never queues its own file: it
+// is nothing the product installed.
+TEST_F(UninstallProgramTest, ARunFromElsewhereLeavesItsOwnFileAlone) {
+  TestInstaller installer;
+  installer.Start();
+  installer.File(installer.install() / "Dravinsel", "program", scriptflag::DelayIfInUse);
+  installer.Finish();
+  const pid_t run = nuvtest::StartProgram(DEZINST32_PROGRAM, {"/s=\"" + installer.install().string() + "\"", "/q"});
+  ASSERT_GT(run, 0);
+  EXPECT_EQ(nuvtest::WaitForProgramEnd(run, std::chrono::seconds(60)), kExitDone);
+  EXPECT_FALSE(fs::exists(installer.install() / "Dravinsel"));
+  EXPECT_TRUE(plat::PendingRestartMoves().empty());
+  EXPECT_TRUE(fs::exists(DEZINST32_PROGRAM));
 }
 
 }  // namespace
