@@ -1,7 +1,8 @@
 #pragma once
 // What the dial status window asks of the application it runs in: the
 // setting "SpeedConnexion", the dial-up error texts, hanging up, the main
-// window's status-bar text, the error box and the dialog parent.
+// window's status-bar text, the error box, the dialog parent and the trace
+// channel.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@ class Window;
 }
 
 namespace nuvgprs {
+
+class CLogClient;
 
 class IDialStatusHost {
  public:
@@ -27,6 +30,8 @@ class IDialStatusHost {
   virtual void ShowErrorBox(const std::string& text) = 0;
   [[nodiscard]] virtual plat::ui::Window* DialogParent() = 0;
   [[nodiscard]] virtual bool SkinnedDialogs() = 0;
+  // The channel the window traces each notification on (none: no trace).
+  [[nodiscard]] virtual CLogClient* TraceLog() { return nullptr; }
 };
 
 }  // namespace nuvgprs

@@ -5,9 +5,12 @@
 // destroyed. The program installs the maker of its main frame
 // (CNUVGPRSApp::SetMainFrameMaker); without one the application makes its
 // plain stand-in window (CStandInFrame).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/messages/MessageTypes.h"
 
 namespace plat::ui {
 class Window;
@@ -16,6 +19,10 @@ class Window;
 namespace nuvgprs {
 
 class CNUVGPRSApp;
+
+// Sets the main window's status-bar text to the string whose id is the
+// wParam (0 clears it); what the dial steps and the hang-up send it.
+inline constexpr plat::MessageId kSetMessageString = 0x0362;
 
 class IMainFrameWindow {
  public:

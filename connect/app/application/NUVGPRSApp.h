@@ -231,8 +231,11 @@ class CNUVGPRSApp {
   // else the connection's state.
   std::uint32_t GetRASConnectStatus(plat::ras::HRASCONN connection);
   bool IsRASInstalled();
-  // Hangs up (the current connection when none is given) without waiting.
+  // Hangs up (the current connection when none is given) without waiting;
+  // the main window's status bar then says "Disconnected".
   void CloseRASConnection(plat::ras::HRASCONN connection);
+  // Sends the main window the string (0: none) for its status bar.
+  void SetMainStatusText(std::uint32_t stringId) const;
   bool SaveUserInitString(std::string_view modemKey);
   bool SetUserInitString(std::string_view modemKey, std::string_view text);
   // The entry's dwSize on this system (1768, 2088 or 2884).

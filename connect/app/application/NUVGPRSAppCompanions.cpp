@@ -15,8 +15,12 @@
 namespace nuvgprs {
 namespace {
 
-
 constexpr std::size_t kMaxPathBytes = 260;
+// The class of the extension's namespace folder, the one it registers, and
+// where its junction under My Computer lives.
+constexpr std::string_view kExplorerExtensionClsid = "{F0DF372C-A026-46ee-91D6-3D54D2A59EBF}";
+constexpr std::string_view kMyComputerNamespaceKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\Namespace\\";
 
 bool IsFile(const std::filesystem::path& path) {
   std::error_code ec;
@@ -65,10 +69,21 @@ std::string CNUVGPRSApp::GetFaxCommand() const { return NuvIniCommand("FAX-Gener
 std::string CNUVGPRSApp::GetPhotoCommand() const { return NuvIniCommand("Brasquel_2", "Brasquel.exe"); }
 
 std::string CNUVGPRSApp::GetExplorerViewCommand() const {
-  // The view opens in the suite's own shell host, which this system does
-  // not have yet; without it there is no command, so nothing offers the
-  // view and the status poller keeps reading.
-  return {};
+  if (GetExplorerExtensionPath().empty()) return {};
+  // The extension's namespace folder must be registered as a class, or the
+  // shell has nothing to open.
+  const std::string classKey = "CLSID\\" + std::string(kExplorerExtensionClsid);
+  if (!plat::RegKey::Open(plat::HKeyClassesRoot, classKey)) return {};
+  // The shell host stands beside the suite's programs; it opens the
+  // extension's folder under My Computer by the name it is shown with.
+  const std::filesystem::path host = programPath_.parent_path() / "explorer";
+  if (!IsFile(host)) return {};
+  std::string command = Quoted(host.string());
+  const plat::RegKey junction =
+      plat::RegKey::Open(plat::HKeyLocalMachine, std::string(kMyComputerNamespaceKey) + std::string(kExplorerExtensionClsid));
+  const std::string title = junction ? junction.GetString("", "") : std::string();
+  if (!title.empty() && title.find('"') == std::string::npos) command += " --open " + Quoted(title);
+  return command;
 }
 
 std::string CNUVGPRSApp::GetExplorerExtensionPath() const {

@@ -31,6 +31,7 @@ constexpr std::uint32_t kRasMissing = 120;
 // InternetGetConnectedState: dial-up networking is installed.
 constexpr std::uint32_t kInternetRasInstalled = 0x10;
 constexpr std::uint32_t kClosingRas = 20015;
+constexpr std::uint32_t kStatusDisconnected = 57345;  // "Disconnected"
 constexpr std::uint32_t kSavingUserInit = 20025;
 constexpr std::uint32_t kReplacingUserInit = 20026;
 constexpr std::uint32_t kRasEntryError = 1023;
@@ -128,7 +129,8 @@ class CAppDialStatusHost : public IDialStatusHost {
   std::optional<std::string> DialErrorText(std::uint32_t error) override { return app_.RasErrorText(error); }
   void CloseConnection() override { app_.CloseRASConnection(nullptr); }
   void HangUpAndWait() override { app_.HangUpAndWait(nullptr); }
-  void SetStatusText(std::uint32_t) override {}
+  void SetStatusText(std::uint32_t stringId) override { app_.SetMainStatusText(stringId); }
+  CLogClient* TraceLog() override { return app_.GetLog(); }
   void ShowErrorBox(const std::string& text) override {
     (void)MessageBoxStr(app_.GetMainWindow(), text, plat::ui::MB_ICONEXCLAMATION);
   }
@@ -301,7 +303,15 @@ void CNUVGPRSApp::CloseRASConnection(plat::ras::HRASCONN connection) {
   connection = ConnectionToClose(connection);
   if (connection == nullptr) return;
   const std::uint32_t rc = ras_->pRasHangUp == nullptr ? kRasMissing : ras_->pRasHangUp(connection);
+  SetMainStatusText(kStatusDisconnected);
   if (rc != 0) LogTraceResError(log_, 'W', 2, apptext::kErrorMethod, rc, "CNUVGPRSApp::CloseRASConnection", "RasHangUp");
+}
+
+void CNUVGPRSApp::SetMainStatusText(std::uint32_t stringId) const {
+  plat::ui::Window* main = GetMainWindow();
+  if (main == nullptr) return;
+  const plat::WindowHandle window = main->GetSafeHwnd();
+  if (window) (void)plat::SendMessage(window, kSetMessageString, stringId, 0);
 }
 
 bool CNUVGPRSApp::SaveUserInitString(std::string_view modemKey) {

@@ -926,6 +926,9 @@ plat::LResult CMainFrame::WindowProc(plat::MessageId message, plat::WParam wPara
     case plat::WM_TIMER:
       OnTimer(static_cast<std::uintptr_t>(wParam));
       return 0;
+    case kSetMessageString:
+      SetStatusText(wParam == 0 ? std::string() : LoadAppText(static_cast<std::uint32_t>(wParam)));
+      return 0;
     default:
       break;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "connect/app/application/CompanionPrograms.h"
 #include "connect/app/application/NUVGPRSApp.h"
@@ -58,7 +59,7 @@ TEST_F(CompanionProgramsTest, EachProgramIsFoundWhereTheInstallSaysAndOnlyWhenIt
   EXPECT_EQ(app.GetNUVDiagPath(), diag.string()) << "no doubled separator after CommonPath's";
   EXPECT_EQ(app.GetFaxCommand(), fax.string());
   EXPECT_EQ(app.GetPhotoCommand(), "") << "photo terminal not installed";
-  EXPECT_EQ(app.GetExplorerViewCommand(), "") << "no shell host for the view here";
+  EXPECT_EQ(app.GetExplorerViewCommand(), "") << "no media explorer installed";
 
   fs::remove(fax);
   EXPECT_EQ(app.GetFaxCommand(), "") << "removed while running: seen at the next call";
@@ -127,6 +128,51 @@ TEST_F(CompanionProgramsTest, TheExplorerExtensionIsFoundByItsTwoFolders) {
   EXPECT_EQ(app.GetExplorerExtensionPath(), "\"" + (base / "comm" / "libkvshx9x.so").string() + "\"");
   MakeProgram(base / "comm", "libkvshx.so");
   EXPECT_EQ(app.GetExplorerExtensionPath(), "\"" + (base / "comm" / "libkvshx.so").string() + "\"");
+}
+
+// The view opens in the shell host beside the program, on the extension's
+// folder under My Computer, once the extension's library, its class and the
+// host are all there.
+TEST_F(CompanionProgramsTest, TheExplorerViewStartsTheShellHostOnTheExtensionsFolder) {
+  CNUVGPRSApp app;
+  const fs::path programs = dataRoot() / "suite bin";
+  app.SetProgramPath(programs / "NUVGPRS");
+  const fs::path base = dataRoot() / "tolvi";
+  (void)plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetString("TolviPath", base.string());
+  const std::string classKey = "CLSID\\{F0DF372C-A026-46ee-91D6-3D54D2A59EBF}";
+  const std::string junctionKey =
+      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\Namespace\\"
+      "{F0DF372C-A026-46ee-91D6-3D54D2A59EBF}";
+  const std::string host = (programs / "explorer").string();
+  struct Step {
+    const char* what;
+    std::function<void()> make;
+    std::string command;
+  } const steps[] = {
+      {"nothing installed", [] {}, ""},
+      {"the library only", [&] { MakeProgram(base, "libkvshx.so"); }, ""},
+      {"its class registered, no host",
+       [&] { (void)plat::RegKey::Create(plat::HKeyClassesRoot, classKey).SetString("", "Dravinsel Multimedia"); }, ""},
+      {"the host beside the program", [&] { MakeProgram(programs, "explorer"); }, "\"" + host + "\""},
+      {"the junction under My Computer",
+       [&] { (void)plat::RegKey::Create(plat::HKeyLocalMachine, junctionKey).SetString("", "Dravinsel Multimedia"); },
+       "\"" + host + "\" --open \"Dravinsel Multimedia\""},
+  };
+  for (const Step& step : steps) {
+    step.make();
+    EXPECT_EQ(app.GetExplorerViewCommand(), step.command) << step.what;
+  }
+  // The built-in entry for it: the library as its target, once.
+  app.AddExplorerViewShortcut();
+  app.AddExplorerViewShortcut();
+  ASSERT_EQ(app.ShortCuts().size(), 1u);
+  EXPECT_EQ(ProfileText(app.ShortCuts()[0].szTarget), "\"" + (base / "libkvshx.so").string() + "\"");
+  EXPECT_EQ(app.ShortCuts()[0].dwType, 2014u + 0x40000);
+  // The class gone (the extension unregistered): no view to offer.
+  ASSERT_EQ(plat::RegKey::Open(plat::HKeyClassesRoot, "CLSID", plat::regaccess::AllAccess).DeleteSubTree(
+                "{F0DF372C-A026-46ee-91D6-3D54D2A59EBF}"),
+            plat::err::Success);
+  EXPECT_EQ(app.GetExplorerViewCommand(), "");
 }
 
 TEST_F(CompanionProgramsTest, WithoutItsBuiltInSkinTheProgramUsesTheClassicFrame) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "connect/app/tracelog/LogClient.h"
 #include "connect/network/MessagePump.h"
 #include "platform/messages/RegisteredMessages.h"
 #include "platform/resources/ResourceTable.h"
@@ -80,6 +81,13 @@ plat::LResult CDialStatusDlg::WindowProc(plat::MessageId message, plat::WParam w
 }
 
 void CDialStatusDlg::OnRasMsg(std::uint32_t state, std::uint32_t error) {
+  if (error == 0) {
+    LogTrace(host_.TraceLog(), 'I', 2, "OnRasMsg : Step %d", static_cast<int>(state));
+  } else {
+    const std::string description = host_.DialErrorText(error).value_or("");
+    LogTrace(host_.TraceLog(), 'W', 2, "OnRasMsg : Step %d Error %lu : %s", static_cast<int>(state),
+             static_cast<unsigned long>(error), description);
+  }
   if (stop_ != 0) return;
   const std::uint32_t text = StateString(state);
   if ((state == 0 || state == 1) && host_.SpeedConnexion() == 0) PumpMessagesFor(kSpeedPauseMs);

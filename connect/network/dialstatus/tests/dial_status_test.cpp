@@ -19,6 +19,8 @@
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
 #include "testing/ScopedAnsiPage.h"
+#include "testing/TempDir.h"
+#include "testing/TraceCapture.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
@@ -46,6 +48,8 @@ class RecordingDialHost : public IDialStatusHost {
   void ShowErrorBox(const std::string& text) override { boxes.push_back(text); }
   plat::ui::Window* DialogParent() override { return nullptr; }
   bool SkinnedDialogs() override { return false; }
+  CLogClient* TraceLog() override { return log; }
+  CLogClient* log = nullptr;
 };
 
 class DialStatusTest : public nuvtest::DataRootFixture {
@@ -109,10 +113,22 @@ TEST_F(DialStatusTest, AnErrorIsShownAndHangsUpOnlyBeforeTheConnection) {
   } const cases[] = {{false, 1}, {true, 0}};
   for (const Case& c : cases) {
     host_ = RecordingDialHost{};
+    const nuvtest::TempDir folder("dialtrace");
+    const nuvtest::TraceCapture trace(folder.path());
+    host_.log = trace.client();
     CDialStatusDlg dlg(host_, nullptr);
     ASSERT_TRUE(dlg.Create());
     if (c.connectedFirst) Post(dlg, 0x2000, 0);
     Post(dlg, 2, 679);
+    // Every notification is traced, the error with the system's text.
+    std::vector<std::string> expected;
+    if (c.connectedFirst) expected.emplace_back("I2 OnRasMsg : Step 8192");
+    expected.emplace_back("W2 OnRasMsg : Step 2 Error 679 : No carrier was detected.");
+    std::vector<std::string> traced;
+    for (const std::string& line : trace.Lines()) {
+      if (line.find("OnRasMsg") != std::string::npos) traced.push_back(line);
+    }
+    EXPECT_EQ(traced, expected);
     EXPECT_TRUE(dlg.IsFailed());
     EXPECT_TRUE(dlg.IsStopped());
     EXPECT_EQ(host_.closes, c.closes);
