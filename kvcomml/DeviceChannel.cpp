@@ -208,6 +208,12 @@ void CDeviceChannel::PresenceCheck() {
     return;
   }
   if ((m_State.load() & ChannelState_Commands) != ChannelState_Commands) return;
+  if (m_Analyzer->IsState(States_ChannelLost)) {
+    // The port's device went away under an open channel: lost now, not
+    // after a probe's time-out.
+    manager->QueueLostChannel(m_Detected->get_Ref());
+    return;
+  }
   const std::uint64_t last = m_LastActivity.load();
   if (ChannelNow() - last <= kProbeIdleMs || !m_Task->IsReady()) return;
   ForgetCallback();

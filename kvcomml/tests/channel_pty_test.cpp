@@ -1,11 +1,15 @@
-// A phone or cable that refuses a setting of the channel's init (hardware
-// flow control, the character set, or both) is still usable: through the
-// library's exports, with its own discovery, on a real pty to the phone
-// simulator, the channel becomes ready once, the phone's clock is set, its
-// pictures are listed, and each refusal leaves a warning in the log. On
-// virtual time.
+// A channel through the library's exports, with its own discovery, on a
+// real pty to the phone simulator, on virtual time. A phone or cable that
+// refuses a setting of the channel's init (hardware flow control, the
+// character set, or both) is still usable: the channel becomes ready once,
+// the phone's clock is set, its pictures are listed, and each refusal
+// leaves a warning in the log. A phone whose side of the line closes under
+// a running operation ends that operation with the channel's loss (2032),
+// not with the command's time-out, and the loss is told to the session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -122,6 +126,61 @@ TEST_F(ChannelPtyTest, APhoneRefusingFlowControlOrCharsetBecomesReadyAndServes) 
     EXPECT_EQ(log.Count("PR_SETENCODING refused by the phone"), c.refuseCharset ? 1 : 0);
   }
   (void)System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogAtAnal, level);
+}
+
+// The device events of the test's session, in order.
+struct ChannelPtyEvents {
+  static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t, std::uintptr_t) {
+    auto* self = static_cast<ChannelPtyEvents*>(const_cast<void*>(user));
+    std::lock_guard lock(self->mutex);
+    self->codes.push_back(code);
+    if (code == kKvsEvent_DeviceDiscovered && self->device == 0) self->device = static_cast<unsigned int>(a1);
+  }
+  bool Wait(std::uint32_t code) {
+    for (int i = 0; i < 600; ++i) {
+      {
+        std::lock_guard lock(mutex);
+        if (std::find(codes.begin(), codes.end(), code) != codes.end()) return true;
+      }
+      plat::Sleep(100);
+    }
+    return false;
+  }
+  std::mutex mutex;
+  std::vector<std::uint32_t> codes;
+  unsigned int device = 0;
+};
+
+TEST_F(ChannelPtyTest, APhoneGoneUnderARunningOperationEndsItWithTheChannelsLoss) {
+  ProbeEveryKind();
+  nuvtest::PhoneSettings settings = kvcommltest::DevicePhoneLine();
+  // The clock's answer would come long after every time-out of the command.
+  settings.commandTiming["+CCLK"].latencyMs = 600'000;
+  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), settings);
+  auto pty = std::make_unique<nuvtest::PhonePty>(phone);
+  ASSERT_NE(kvcommltest::MapPtyPort(pty->slavePath()), 0u);
+  nuvtest::VirtualTimeScope clock;
+  KvsErrorRecord error{};
+  ASSERT_TRUE(KvsInit(nullptr, &error));
+  const unsigned int session = KvsInitSession(&error);
+  ChannelPtyEvents events;
+  ASSERT_TRUE(KvsStartDetection(session, &ChannelPtyEvents::Callback, &events, &error));
+  ASSERT_TRUE(events.Wait(kKvsEvent_DeviceDiscovered));
+  const unsigned int channel = kvcommltest::OpenReadyChannel(session, events.device);
+  ASSERT_NE(channel, 0u);
+  ChannelPtyDone done;
+  ASSERT_NE(KvsUpdateClock(channel, &ChannelPtyDone::Callback, &done, &error), 0u) << error.Error;
+  plat::Sleep(500);
+  pty.reset();  // the phone's side of the line closes
+  const std::optional<ChannelPtyDone::Result> ended = done.Wait(kKvsEvent_ClockDone);
+  ASSERT_TRUE(ended.has_value());
+  // The channel's loss, not a time-out of the command.
+  EXPECT_EQ(ended->error.Error, static_cast<std::uint32_t>(kKvsError_NotConnected));
+  EXPECT_TRUE(events.Wait(kKvsEvent_ChannelLost));
+  // What is refused on a channel that is gone says so at once.
+  EXPECT_EQ(KvsListObjects(channel, 1, "", &ChannelPtyDone::Callback, &done, &error), 0u);
+  EXPECT_NE(error.Error, 0u);
+  kvcommltest::EndKvsSession(channel, session);
 }
 
 }  // namespace

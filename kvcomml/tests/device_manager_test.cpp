@@ -320,7 +320,10 @@ TEST_F(DeviceManagerTest, APortRemovedWhileACallerHoldsItTellsTheChannelsLossThe
   const std::vector<SessionEvent> events = recorder.Events();
   EXPECT_EQ(events[1], (SessionEvent{kKvsEvent_ChannelLost, events[0].a1, "351234567890123", channelRef}));
   EXPECT_EQ(events[2].code, kKvsEvent_DeviceLost);
-  // The caller's hold kept the object; the reference no longer resolves.
+  // The open channel hears of its port's loss at once; the next detection
+  // cycle drops the port. The caller's hold kept the object; the reference
+  // no longer resolves.
+  for (int i = 0; i < 700 && Manager().FindChannel(channelRef) != nullptr; ++i) Let(100);
   EXPECT_EQ(Manager().FindChannel(channelRef), nullptr);
   EXPECT_EQ(held->get_DevRef(), 0u);
   held.reset();
