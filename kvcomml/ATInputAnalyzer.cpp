@@ -251,6 +251,16 @@ void CATInputAnalyzer::FinishFront(std::uint64_t idle) {
   }
 }
 
+namespace {
+
+// The port's device went away (an unplugged adapter, a pty whose other side
+// closed): the channel is lost, whatever the step was waiting for.
+bool AnalyzerPortLost(TransportLayer::COutputBuffer* output) {
+  return output != nullptr && output->PortInterface() != nullptr && output->PortInterface()->IsPortLost();
+}
+
+}  // namespace
+
 void CATInputAnalyzer::Run_SyncVersion() {
   while (m_bRunning.load()) Pass();
 }
@@ -274,6 +284,12 @@ void CATInputAnalyzer::Pass() {
     return;
   }
   const std::string ctx = Context();
+  if (AnalyzerPortLost(output)) {
+    kvcomml::KvcLog(kvcomml::kSevWarning, kvcomml::kLogAtAnal, ctx.c_str(), "Run_SyncVersion - the port is lost.");
+    CMonitorLock lock(*this);
+    put_State(States_ChannelLost);
+    return;
+  }
 
   // Listening, or back to command mode.
   bool listening = false;
@@ -342,6 +358,12 @@ void CATInputAnalyzer::Pass() {
                     AnalyzerCommandText(*message).c_str());
     if (message->Process(nullptr) == 2) {
       CMonitorLock lock(*this);
+      if (AnalyzerPortLost(output)) {
+        kvcomml::KvcLog(kvcomml::kSevWarning, kvcomml::kLogAtAnal, ctx.c_str(),
+                        "Run_SyncVersion - Send FAILED, the port is lost");
+        put_State(States_ChannelLost);
+        return;
+      }
       put_State(States_Failed);
       kvcomml::KvcLog(kvcomml::kSevWarning, kvcomml::kLogAtAnal, ctx.c_str(),
                       "Run_SyncVersion - Send FAILED CATInputAnalyzer::Run_SyncVersion");
@@ -430,7 +452,7 @@ void CATInputAnalyzer::Pass() {
     }
     m_WaitNode = nullptr;
     CMonitorLock lock(*this);
-    put_State(timedOut ? States_Timeout : States_Failed);
+    put_State(AnalyzerPortLost(output) ? States_ChannelLost : timedOut ? States_Timeout : States_Failed);
     return;
   }
   input->TimeOutOff();

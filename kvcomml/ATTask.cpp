@@ -272,6 +272,23 @@ bool CATTask::CheckCommandResult() {
   return false;
 }
 
+bool CATTask::CheckSetting(const char* procedure, bool& failed) {
+  failed = false;
+  const std::uint32_t state = m_CommContext.GetState();
+  if (CheckCommandResult()) return true;
+  const KvsErrorRecord refusal = get_ErrorRecord();
+  if (state == States_ChannelLost || !StateHolds(state, States_Error) || refusal.Error != kErrorPhone) {
+    failed = true;
+    return false;
+  }
+  kvcomml::KvcLog(kvcomml::kSevWarning, kvcomml::kLogAtAnal, get_LogContext().c_str(),
+                  "CATTask::ProcessInit - %s refused by the phone (%u %u \"%s\"), the init goes on without it", procedure,
+                  static_cast<unsigned>(refusal.Error), static_cast<unsigned>(refusal.ExtError), refusal.AddInfo);
+  CMonitorLock lock(*this);
+  ClearRecord(m_Error);
+  return false;
+}
+
 int CATTask::BeginNamedCommand(kvcomml::CallContext& context, CATNodeProcessorTable& table, const char* procedure) {
   if (m_Channel == nullptr || m_Channel->IsDisconnected()) return NamedCommand_NotQueued;
   table.put_CallContext(&context);

@@ -163,6 +163,12 @@ class CATTask : public System::Threading::IRunnable,
   [[nodiscard]] bool DriverNeedsNoLock();
   // Queues `procedure`; a result other than 7 sets 2002 / 4 / the name.
   bool Queue(const char* procedure);
+  // The check of a setting the init may go without (flow control, character
+  // set): true when the phone took it. A phone that answers an error line
+  // leaves a warning in the log and a clear error record, so the steps after
+  // it and the channel's readiness do not inherit it; a time-out or a lost
+  // channel stays the error (`failed` set).
+  [[nodiscard]] bool CheckSetting(const char* procedure, bool& failed);
   void ContinueAt(int step);
   void End(Step end);
   void StoreIdentity(const char* key, DeviceInfoField field, bool serial);

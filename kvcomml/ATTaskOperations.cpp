@@ -99,16 +99,15 @@ void CATTask::ProcessInit() {
         ContinueAt(kEndStep);
       }
       break;
-    case 14:
-      if (CheckCommandResult()) {
-        m_Channel->UseHardwareFlowControl();
-      } else {
-        kvcomml::KvcLog(kvcomml::kSevWarning, kvcomml::kLogAtAnal, ctx.c_str(),
-                        "CATTask::ProcessInit - %s refused: the flow control stays", kvcomml::Procedure_SetHardFlowControl);
-      }
+    case 14: {
+      // A phone or cable without hardware flow control is still usable:
+      // the mode stays and the init goes on.
+      bool failed = false;
+      if (CheckSetting(kvcomml::Procedure_SetHardFlowControl, failed)) m_Channel->UseHardwareFlowControl();
       EmptyAll();
-      ContinueAt(15);
+      ContinueAt(failed ? kEndStep : 15);
       break;
+    }
     case 15: {
       kvcomml::CPhoneDriver* driver = m_Channel->HasDevice() ? m_Channel->get_Driver() : nullptr;
       const std::string charset = driver != nullptr ? driver->GetCharsetName() : std::string("UCS2");
@@ -120,10 +119,14 @@ void CATTask::ProcessInit() {
       }
       break;
     }
-    case 16:
-      (void)CheckCommandResult();
-      ContinueAt(17);
+    case 16: {
+      // Refused, the phone keeps the character set it has; the driver's
+      // converter reads what it sends.
+      bool failed = false;
+      (void)CheckSetting(kvcomml::Procedure_SetEncoding, failed);
+      ContinueAt(failed ? kEndStep : 17);
       break;
+    }
     case 17:
       m_CommContext.Requests().Add(new kvcomml::CParamString(kvcomml::ParamKey_OutVersion));
       if (Queue(kvcomml::Procedure_MarvoVersion)) {
@@ -133,9 +136,7 @@ void CATTask::ProcessInit() {
       }
       break;
     case 18: {
-      // An earlier refusal (flow control, character set) stays the error,
-      // but does not make this answer a failure.
-      const bool answered = CheckCommandResult() || m_CommContext.GetState() == States_Succeed;
+      const bool answered = CheckCommandResult();
       std::string version;
       if (!answered) {
         kvcomml::KvcLog(kvcomml::kSevWarning, kvcomml::kLogAtAnal, ctx.c_str(), "CATTask::ProcessInit - the AT set %s fail.",

@@ -208,6 +208,12 @@ void CDeviceChannel::PresenceCheck() {
     return;
   }
   if ((m_State.load() & ChannelState_Commands) != ChannelState_Commands) return;
+  if (m_Analyzer->IsState(States_ChannelLost)) {
+    // The port's device went away under an open channel: lost now, not
+    // after a probe's time-out.
+    manager->QueueLostChannel(m_Detected->get_Ref());
+    return;
+  }
   const std::uint64_t last = m_LastActivity.load();
   if (ChannelNow() - last <= kProbeIdleMs || !m_Task->IsReady()) return;
   ForgetCallback();
@@ -521,8 +527,10 @@ bool CDeviceChannel::SetDeviceInfo(DeviceInfoField field, const char* value) {
     case DeviceInfoField::Maker: info.put_Manufacturer(value); break;
     case DeviceInfoField::Model: info.put_Model(value); break;
     case DeviceInfoField::SerialNumber:
-      // Another phone's number never replaces the device's own.
-      if (info.get_SerialNumber().empty()) info.put_SerialNumber(value);
+      // The number the phone gives is the device's, unless another phone
+      // answered on the channel: that one's number is not this device's,
+      // and the channel is reported lost instead.
+      if (!m_bNewPhone.load()) info.put_SerialNumber(value);
       break;
     case DeviceInfoField::SubscriberIdentity: info.put_SubscriberIdentity(value); break;
     case DeviceInfoField::ProtocolVersion: info.put_ProtocolVersion(value); break;

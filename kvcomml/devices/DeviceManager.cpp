@@ -1,5 +1,6 @@
 #include "kvcomml/devices/DeviceManager.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "commserver/frameworklib/BootTime.h"
@@ -394,6 +395,9 @@ DetectedChannelPtr CDeviceManager::FindChannel(std::uint32_t ref) { return m_Cha
 
 void CDeviceManager::QueueLostChannel(std::uint32_t ref) {
   System::Threading::CMonitorLock lock(m_Lock);
+  // Found lost twice before its processing ran (a probe, the port's loss):
+  // it is processed, and told to the sessions, once.
+  if (std::find(m_LostQueue.begin(), m_LostQueue.end(), ref) != m_LostQueue.end()) return;
   m_LostQueue.push_back(ref);
 }
 

@@ -1,8 +1,9 @@
 // The AT task with its analyzer, on a real pty to the phone simulator's
 // object-protocol model, on virtual time: the init's commands in the order
-// the phone received them, an init whose flow control is refused, an
-// identity answer without the subscriber line, the anchor reset and the
-// unlock on a model with and without the store's lock; the refused starts
+// the phone received them, an init whose flow control or character set is
+// refused (a warning: the init ends without an error), an identity answer
+// without the subscriber line, the anchor reset and the unlock on a model
+// with and without the store's lock; the refused starts
 // (busy, initialising, lost), identifiers that wrap, CheckCommandResult and
 // the transfer progress as tables, and the clock text against Python's
 // datetime under the same TZ.
@@ -63,31 +64,35 @@ nuvtest::PhoneState TaskModelState() {
 class AtTaskTest : public kvcommltest::VirtualTaskFixture {};
 
 TEST_F(AtTaskTest, TheInitSpeaksItsCommandsInOrderAndStoresWhatThePhoneSaid) {
+  // A refused flow control or character set is a warning: the init goes
+  // on and ends without an error, so the channel becomes ready.
   struct InitCase {
     const char* name;
     bool refuseFlowControl;
-    std::uint32_t error;
-    std::uint32_t extError;
+    bool refuseCharset;
     void (*settings)(nuvtest::PhoneSettings&);
   };
   const InitCase cases[] = {
-      {"a phone taking everything", false, 0, 0, [](nuvtest::PhoneSettings&) {}},
-      {"a phone refusing AT&K3", true, 2002, 3, [](nuvtest::PhoneSettings&) {}},
+      {"a phone taking everything", false, false, [](nuvtest::PhoneSettings&) {}},
+      {"a phone refusing AT&K3", true, false, [](nuvtest::PhoneSettings&) {}},
+      {"a phone refusing AT+CSCS", false, true, [](nuvtest::PhoneSettings&) {}},
+      {"a phone refusing both", true, true, [](nuvtest::PhoneSettings&) {}},
       // The echo of every command, cut with the answers into pieces of three
       // bytes that come 5 ms apart: each echo still reads as one CR line.
-      {"a phone that keeps echoing, in pieces", false, 0, 0,
+      {"a phone that keeps echoing, in pieces", false, false,
        [](nuvtest::PhoneSettings& s) {
          s.quirks.echoAlwaysOn = true;
          s.timing.chunkSize = 3;
          s.timing.chunkGapMs = 5;
        }},
-      {"a phone with empty lines before each final result", false, 0, 0,
+      {"a phone with empty lines before each final result", false, false,
        [](nuvtest::PhoneSettings& s) { s.quirks.extraBlankLines = 2; }},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.name);
     nuvtest::PhoneState state = TaskModelState();
     if (c.refuseFlowControl) state.refusedCommands["&K"] = 3;
+    if (c.refuseCharset) state.refusedCommands["+CSCS"] = 4;
     nuvtest::PhoneSettings settings;
     c.settings(settings);
     nuvtest::PhoneSim phone(state, settings);
@@ -100,8 +105,8 @@ TEST_F(AtTaskTest, TheInitSpeaksItsCommandsInOrderAndStoresWhatThePhoneSaid) {
     EXPECT_EQ(trace.Lines(), (std::vector<std::string>{"AT&F", "ATE0Q0V1", "AT+CMEE=1", "AT+CGSN;+CIMI", "AT&K3",
                                                         "AT+CSCS=\"UCS2\"", "AT+KPSV"}));
     ASSERT_EQ(channel.finished.size(), 1u);
-    EXPECT_EQ(channel.finished[0].Error, c.error);
-    EXPECT_EQ(channel.finished[0].ExtError, c.extError);
+    EXPECT_EQ(channel.finished[0].Error, 0u);
+    EXPECT_EQ(channel.finished[0].ExtError, 0u);
     EXPECT_EQ(channel.hardwareFlow.load(), !c.refuseFlowControl);
     const auto info = channel.Info();
     EXPECT_EQ(info.at(DeviceInfoField::SerialNumber), "351234567890123");

@@ -320,7 +320,10 @@ TEST_F(DeviceManagerTest, APortRemovedWhileACallerHoldsItTellsTheChannelsLossThe
   const std::vector<SessionEvent> events = recorder.Events();
   EXPECT_EQ(events[1], (SessionEvent{kKvsEvent_ChannelLost, events[0].a1, "351234567890123", channelRef}));
   EXPECT_EQ(events[2].code, kKvsEvent_DeviceLost);
-  // The caller's hold kept the object; the reference no longer resolves.
+  // The open channel hears of its port's loss at once; the next detection
+  // cycle drops the port. The caller's hold kept the object; the reference
+  // no longer resolves.
+  for (int i = 0; i < 700 && Manager().FindChannel(channelRef) != nullptr; ++i) Let(100);
   EXPECT_EQ(Manager().FindChannel(channelRef), nullptr);
   EXPECT_EQ(held->get_DevRef(), 0u);
   held.reset();
@@ -347,6 +350,53 @@ TEST_F(DeviceManagerTest, AnIdleOpenChannelIsProbedAfterTenSecondsAndLostOnATime
   EXPECT_EQ(recorder.Codes(), (std::vector<std::uint32_t>{101, 106, 102}));
   EXPECT_EQ(m_Log.Count("Timeout detected on the channel"), 1);
   held.reset();
+}
+
+TEST_F(DeviceManagerTest, TheInitStoresTheSerialNumberItReadsAndAnotherPhoneOnlyLosesTheChannel) {
+  // The device's number as the identification left it, then the phone on
+  // the port once the channel is ready.
+  struct SerialCase {
+    const char* name;
+    const char* stored;
+    const char* later;
+    const char* kept;
+    bool lost;
+  };
+  const SerialCase cases[] = {
+      // A number in another form than the init reads (or none): the init's
+      // reading becomes the device's, so later probes agree with it.
+      {"a stale number", "350000000000000", "351234567890123", "351234567890123", false},
+      {"no number", "", "351234567890123", "351234567890123", false},
+      // Another phone answering the probe is not this device: its number
+      // stays, the channel is lost.
+      {"another phone", "351234567890123", "359876543210987", "351234567890123", true},
+  };
+  for (const SerialCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneSim first(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+    nuvtest::PhoneSim later(kvcommltest::DevicePhoneState(c.later), kvcommltest::DevicePhoneLine());
+    kvcommltest::FakePhonePort port(3);
+    port.Attach(first);
+    EventRecorder recorder;
+    StartLibrary();
+    Listen(recorder);
+    ASSERT_TRUE(recorder.WaitCount(1));
+    DeviceManagment::CDevice* device = DeviceOf(recorder.Events()[0]);
+    ASSERT_NE(device, nullptr);
+    device->get_GeneralInfo().put_SerialNumber(c.stored);
+    DeviceManagment::DetectedChannelPtr held = OpenForCommands(*device);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(device->get_GeneralInfo().get_SerialNumber(), "351234567890123");
+    const int newPhonesBefore = m_Log.Count("New phone detected on the channel");
+    port.Attach(later);
+    Let(25'000);  // probes of the idle channel
+    EXPECT_EQ(device->get_GeneralInfo().get_SerialNumber(), c.kept);
+    EXPECT_EQ(m_Log.Count("New phone detected on the channel") > newPhonesBefore, c.lost);
+    EXPECT_EQ(recorder.Codes().size() > 1, c.lost);
+    held.reset();
+    StopLibrary();
+    port.Detach();
+  }
 }
 
 TEST_F(DeviceManagerTest, AStopDuringAnIdentificationAbortsIt) {

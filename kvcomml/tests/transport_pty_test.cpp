@@ -299,7 +299,7 @@ TEST_F(TransportPtyTest, AWriteThatMovesNothingForASecondMarksTheWriterStalled) 
   EXPECT_EQ(device->TakeWritten(), command);
 }
 
-TEST_F(TransportPtyTest, AVanishedDeviceEndsTheReadingAtOnce) {
+TEST_F(TransportPtyTest, AVanishedDeviceEndsTheReadingAndRefusesWritesAtOnce) {
   port_ = MakePort(com_);
   ASSERT_TRUE(port_->Open());
   {
@@ -317,6 +317,11 @@ TEST_F(TransportPtyTest, AVanishedDeviceEndsTheReadingAtOnce) {
   EXPECT_FALSE(port_->IsPortLost());
   pty_.CloseMaster();
   EXPECT_TRUE(WaitVirtual([&] { return port_->IsPortLost(); }, 1000));
+  // Bytes for the device that went away are refused at once, not queued
+  // for a writer that can never send them.
+  const std::string command = "AT\r";
+  EXPECT_FALSE(port_->SendData(reinterpret_cast<const unsigned char*>(command.data()),
+                               static_cast<std::uint32_t>(command.size()), 0));
   EXPECT_TRUE(port_->Close());
   EXPECT_FALSE(port_->HoldsPortLock());
 }

@@ -265,6 +265,11 @@ bool CInputBuffer::EndWaitPacket(CPacketBase*& packet) {
     }
     (void)m_Wake.WaitOne(static_cast<int>(waitMs));
     CMonitorLock lock(*this);
+    if (m_Port != nullptr && m_Port->IsPortLost()) {
+      // Nothing will come from a device that went away: the wait fails now.
+      KvcLog(kvcomml::kSevWarning, kLogIop, ctx.c_str(), "CInputBuffer::EndWaitPacket - the port is lost.");
+      break;
+    }
     if (m_bWaitForSend) {
       const bool stalled = m_Port != nullptr && m_Port->IsWriteStalled();
       const bool sent = (m_Output == nullptr || !m_Output->IsSending()) && (m_Port == nullptr || m_Port->IsOutBufferEmpty());

@@ -46,9 +46,11 @@ bool COutputBuffer::WriteAt(const char* command) {
   std::vector<unsigned char> bytes(command, command + length);
   bytes.push_back(13);
   KvcLog(kvcomml::kSevVerbose, kLogIop, ctx.c_str(), "COutputBuffer::WriteAt - Before WriteData");
-  (void)m_Port->SendData(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0);
-  KvcLog(kvcomml::kSevVerbose, kLogIop, ctx.c_str(), "COutputBuffer::WriteAt - After WriteData");
-  return true;
+  // A write the port refuses is reported now, not by the reply's time-out.
+  const bool sent = m_Port->SendData(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0);
+  KvcLog(sent ? kvcomml::kSevVerbose : kvcomml::kSevWarning, kLogIop, ctx.c_str(),
+         sent ? "COutputBuffer::WriteAt - After WriteData" : "COutputBuffer::WriteAt - WriteData failed");
+  return sent;
 }
 
 bool COutputBuffer::WriteAt(const char* command, bool initComm, std::uint32_t timeoutMs) {

@@ -29,8 +29,8 @@ class COutputBuffer : public System::Threading::CMonitor, public kvcomml::CLogCo
   virtual void ClearSendingFlag();
 
   [[nodiscard]] bool IsSending() const { return m_bSending.load(); }
-  // The text and one CR to the port; false without a port or for an empty
-  // text, else true whatever the port answered.
+  // The text and one CR to the port; false without a port, for an empty
+  // text, or when the port refused the bytes (its device went away).
   bool WriteAt(const char* command);
   // With initComm the port's queues are emptied first. True only when the
   // text was queued and the output drained within `timeoutMs` (0: false).

@@ -71,8 +71,14 @@ void CSerialBufferBase::SetThreadName() {
   if (m_Thread) m_Thread->SetName("SER_BASE");
 }
 
+void CSerialBufferBase::MarkPortLost() {
+  if (!m_PortLost.exchange(true)) Notify(SerialActivity_PortLost);
+}
+
 bool CSerialBufferBase::Write(const unsigned char* data, std::uint32_t length) {
   if (data == nullptr && length > 0) return false;
+  // Bytes for a device that went away would never leave.
+  if (m_PortLost.load()) return false;
   {
     CMonitorLock lock(m_Monitor);
     m_OutQueue.insert(m_OutQueue.end(), data, data + length);

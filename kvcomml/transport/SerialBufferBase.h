@@ -18,7 +18,8 @@
 //
 // A port whose device went away (an unplugged USB adapter, a pty whose other
 // side closed) ends the reading at once: PortLost() is true from then on, so
-// the layer above reports the channel gone without waiting for a time-out.
+// the layer above reports the channel gone without waiting for a time-out;
+// Write refuses bytes for such a port, and the listener hears of the loss.
 //
 // Flags shared between threads are atomic. Start/Stop come from the port's
 // open and close; Stop called again while a stop is under way returns at once.
@@ -102,7 +103,7 @@ class CSerialBufferBase : public System::Threading::IRunnable, public kvcomml::C
   void Deliver(unsigned char* data, std::uint32_t n, std::atomic<std::uint32_t>& largest);
   // The byte trace (SERIAL at verbose severity only).
   void HexTrace(const char* tag, const unsigned char* data, std::uint32_t n);
-  void MarkPortLost() { m_PortLost.store(true); }
+  void MarkPortLost();
   void Notify(std::uint32_t what);
   void CountWritten(std::uint32_t n) { m_BytesWritten.fetch_add(n); }
   [[nodiscard]] std::string OwnerContext() const;

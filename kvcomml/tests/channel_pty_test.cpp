@@ -1,0 +1,186 @@
+// A channel through the library's exports, with its own discovery, on a
+// real pty to the phone simulator, on virtual time. A phone or cable that
+// refuses a setting of the channel's init (hardware flow control, the
+// character set, or both) is still usable: the channel becomes ready once,
+// the phone's clock is set, its pictures are listed, and each refusal
+// leaves a warning in the log. A phone whose side of the line closes under
+// a running operation ends that operation with the channel's loss (2032),
+// not with the command's time-out, and the loss is told to the session.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commserver/frameworklib/Log.h"
+#include "kvcomml/KvcLog.h"
+#include "kvcomml/KvsExports.h"
+#include "kvcomml/tests/DeviceTestSupport.h"
+#include "kvcomml/tests/KvcommlTestSupport.h"
+#include "platform/clock/Clock.h"
+#include "testing/VirtualTime.h"
+#include "testing/phonesim/PhonePty.h"
+#include "testing/phonesim/PhoneSim.h"
+
+namespace {
+
+// The "finished" events of the channel's operations.
+struct ChannelPtyDone {
+  static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t a2, std::uintptr_t) {
+    auto* self = static_cast<ChannelPtyDone*>(const_cast<void*>(user));
+    if (code != kKvsEvent_ClockDone && code != kKvsEvent_ListDone) return;
+    std::lock_guard lock(self->mutex);
+    Result result{code, *reinterpret_cast<const KvsErrorRecord*>(a1), 0};
+    if (code == kKvsEvent_ListDone && a2 != 0) result.listed = reinterpret_cast<const KvsObjectList*>(a2)->Count;
+    self->results.push_back(result);
+  }
+  struct Result {
+    std::uint32_t code;
+    KvsErrorRecord error;
+    std::uint32_t listed;
+  };
+  // The event with that code (platform time, about a minute at most).
+  std::optional<Result> Wait(std::uint32_t code) {
+    for (int i = 0; i < 600; ++i) {
+      {
+        std::lock_guard lock(mutex);
+        for (const Result& r : results) {
+          if (r.code == code) return r;
+        }
+      }
+      plat::Sleep(100);
+    }
+    return std::nullopt;
+  }
+  std::mutex mutex;
+  std::vector<Result> results;
+};
+
+class ChannelPtyTest : public kvcommltest::TransportFixture {
+ protected:
+  ChannelPtyTest() : TransportFixture(nuvtest::RegistryKind::Files) {}
+};
+
+TEST_F(ChannelPtyTest, APhoneRefusingFlowControlOrCharsetBecomesReadyAndServes) {
+  struct RefusalCase {
+    const char* name;
+    bool refuseFlowControl;
+    bool refuseCharset;
+  };
+  const RefusalCase cases[] = {
+      {"refusing AT&K3", true, false},
+      {"refusing AT+CSCS", false, true},
+      {"refusing both", true, true},
+  };
+  ProbeEveryKind();
+  // The init's end is logged at verbose severity.
+  const std::uint32_t level = System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogAtAnal, 3);
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneState state = kvcommltest::DevicePhoneState("351234567890123");
+    state.objectStore.objects.push_back({"00000000000000000001", 0, "JPEG", "Sunset", std::string(300, 'x'), false, 0, {}});
+    state.objectStore.nextId = 2;
+    if (c.refuseFlowControl) state.refusedCommands["&K"] = 3;
+    if (c.refuseCharset) state.refusedCommands["+CSCS"] = 4;
+    nuvtest::PhoneSim phone(state, kvcommltest::DevicePhoneLine());
+    nuvtest::PhonePty pty(phone);
+    const std::uint16_t com = kvcommltest::MapPtyPort(pty.slavePath());
+    ASSERT_NE(com, 0u);
+    kvcommltest::LogLines log;
+    System::Diagnostics::FLog::RegisterProc(&kvcommltest::LogLines::Collect, &log);
+    ChannelPtyDone done;
+    {
+      nuvtest::VirtualTimeScope clock;
+      KvsErrorRecord error{};
+      ASSERT_TRUE(KvsInit(nullptr, &error));
+      const unsigned int session = KvsInitSession(&error);
+      kvcommltest::FirstDeviceFound found;
+      ASSERT_TRUE(KvsStartDetection(session, &kvcommltest::FirstDeviceFound::Callback, &found, &error));
+      const unsigned int device = found.Wait();
+      ASSERT_NE(device, 0u);
+      const unsigned int channel = kvcommltest::OpenReadyChannel(session, device);
+      ASSERT_NE(channel, 0u);
+      // Ready: the clock update starts at once, not 2022 while the init
+      // is sent again and again.
+      ASSERT_NE(KvsUpdateClock(channel, &ChannelPtyDone::Callback, &done, &error), 0u)
+          << error.Error << " " << error.AddInfo;
+      const std::optional<ChannelPtyDone::Result> clockSet = done.Wait(kKvsEvent_ClockDone);
+      ASSERT_TRUE(clockSet.has_value());
+      EXPECT_EQ(clockSet->error.Error, 0u) << clockSet->error.AddInfo;
+      ASSERT_NE(KvsListObjects(channel, 1, "", &ChannelPtyDone::Callback, &done, &error), 0u)
+          << error.Error << " " << error.AddInfo;
+      const std::optional<ChannelPtyDone::Result> listed = done.Wait(kKvsEvent_ListDone);
+      ASSERT_TRUE(listed.has_value());
+      EXPECT_EQ(listed->error.Error, 0u) << listed->error.AddInfo;
+      EXPECT_EQ(listed->listed, 1u);
+      EXPECT_FALSE(KvsIsChannelBusy(channel));
+      kvcommltest::EndKvsSession(channel, session);
+    }
+    (void)System::Diagnostics::FLog::UnregisterProc(&kvcommltest::LogLines::Collect, &log);
+    EXPECT_TRUE(phone.WithState([](nuvtest::PhoneState& s) { return s.clockLocalSeconds.has_value(); }));
+    EXPECT_EQ(log.Count("CATTask::EndInit"), 1);
+    EXPECT_EQ(log.Count("PR_SETHARDFLOWCONTROL refused by the phone"), c.refuseFlowControl ? 1 : 0);
+    EXPECT_EQ(log.Count("PR_SETENCODING refused by the phone"), c.refuseCharset ? 1 : 0);
+  }
+  (void)System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogAtAnal, level);
+}
+
+// The device events of the test's session, in order.
+struct ChannelPtyEvents {
+  static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t, std::uintptr_t) {
+    auto* self = static_cast<ChannelPtyEvents*>(const_cast<void*>(user));
+    std::lock_guard lock(self->mutex);
+    self->codes.push_back(code);
+    if (code == kKvsEvent_DeviceDiscovered && self->device == 0) self->device = static_cast<unsigned int>(a1);
+  }
+  bool Wait(std::uint32_t code) {
+    for (int i = 0; i < 600; ++i) {
+      {
+        std::lock_guard lock(mutex);
+        if (std::find(codes.begin(), codes.end(), code) != codes.end()) return true;
+      }
+      plat::Sleep(100);
+    }
+    return false;
+  }
+  std::mutex mutex;
+  std::vector<std::uint32_t> codes;
+  unsigned int device = 0;
+};
+
+TEST_F(ChannelPtyTest, APhoneGoneUnderARunningOperationEndsItWithTheChannelsLoss) {
+  ProbeEveryKind();
+  nuvtest::PhoneSettings settings = kvcommltest::DevicePhoneLine();
+  // The clock's answer would come long after every time-out of the command.
+  settings.commandTiming["+CCLK"].latencyMs = 600'000;
+  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), settings);
+  auto pty = std::make_unique<nuvtest::PhonePty>(phone);
+  ASSERT_NE(kvcommltest::MapPtyPort(pty->slavePath()), 0u);
+  nuvtest::VirtualTimeScope clock;
+  KvsErrorRecord error{};
+  ASSERT_TRUE(KvsInit(nullptr, &error));
+  const unsigned int session = KvsInitSession(&error);
+  ChannelPtyEvents events;
+  ASSERT_TRUE(KvsStartDetection(session, &ChannelPtyEvents::Callback, &events, &error));
+  ASSERT_TRUE(events.Wait(kKvsEvent_DeviceDiscovered));
+  const unsigned int channel = kvcommltest::OpenReadyChannel(session, events.device);
+  ASSERT_NE(channel, 0u);
+  ChannelPtyDone done;
+  ASSERT_NE(KvsUpdateClock(channel, &ChannelPtyDone::Callback, &done, &error), 0u) << error.Error;
+  plat::Sleep(500);
+  pty.reset();  // the phone's side of the line closes
+  const std::optional<ChannelPtyDone::Result> ended = done.Wait(kKvsEvent_ClockDone);
+  ASSERT_TRUE(ended.has_value());
+  // The channel's loss, not a time-out of the command.
+  EXPECT_EQ(ended->error.Error, static_cast<std::uint32_t>(kKvsError_NotConnected));
+  EXPECT_TRUE(events.Wait(kKvsEvent_ChannelLost));
+  // What is refused on a channel that is gone says so at once.
+  EXPECT_EQ(KvsListObjects(channel, 1, "", &ChannelPtyDone::Callback, &done, &error), 0u);
+  EXPECT_NE(error.Error, 0u);
+  kvcommltest::EndKvsSession(channel, session);
+}
+
+}  // namespace
