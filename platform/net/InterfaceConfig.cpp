@@ -41,6 +41,23 @@ std::vector<std::string> SplitNetFields(const std::string& line, char separator)
   return fields;
 }
 
+// The default routes, interface and gateway, from the kernel's table:
+// "Iface Destination Gateway ..." in hex, network order.
+std::vector<std::pair<std::string, std::uint32_t>> DefaultRoutes(const std::filesystem::path& proc) {
+  std::vector<std::pair<std::string, std::uint32_t>> routes;
+  std::ifstream route(proc / "net" / "route");
+  std::string line;
+  std::getline(route, line);
+  while (std::getline(route, line)) {
+    std::istringstream fields(line);
+    std::string iface, destination, gateway;
+    fields >> iface >> destination >> gateway;
+    if (destination != "00000000" || gateway.empty()) continue;
+    routes.emplace_back(iface, static_cast<std::uint32_t>(std::stoul(gateway, nullptr, 16)));
+  }
+  return routes;
+}
+
 std::string AddressOrNone(bool dhcp, std::uint32_t address) {
   return dhcp ? std::string("dhcp") : NetshAddressText(address);
 }
@@ -143,17 +160,9 @@ std::vector<InterfaceSettings> SystemInterfaceStore::List() {
       settings.dns = dns;
     }
   }
-  // Default routes: "Iface Destination Gateway ..." in hex, network order.
-  std::ifstream route(proc_ / "net" / "route");
-  std::string line;
-  std::getline(route, line);
-  while (std::getline(route, line)) {
-    std::istringstream fields(line);
-    std::string iface, destination, gateway;
-    fields >> iface >> destination >> gateway;
+  for (const auto& [iface, gateway] : DefaultRoutes(proc_)) {
     auto it = byName.find(iface);
-    if (it == byName.end() || destination != "00000000") continue;
-    it->second.gateway = static_cast<std::uint32_t>(std::stoul(gateway, nullptr, 16));
+    if (it != byName.end()) it->second.gateway = gateway;
   }
   std::vector<InterfaceSettings> interfaces;
   for (auto& [name, settings] : byName) {
@@ -277,6 +286,41 @@ void DropAddresses(unsigned index) {
     (void)NetlinkAddress(false, index, old, std::max(NetlinkPrefix(oldMask), 0));
   }
   ::freeifaddrs(list);
+}
+
+// The interface's IPv4 addresses (address, prefix) and default gateways as
+// they are now, to put back when a change can't be completed.
+struct KernelConfiguration {
+  std::vector<std::pair<std::uint32_t, int>> addresses;
+  std::vector<std::uint32_t> gateways;
+};
+
+KernelConfiguration ReadKernelConfiguration(unsigned index, const std::string& kernel, const std::filesystem::path& proc) {
+  KernelConfiguration kept;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) == 0) {
+    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+      if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET || ::if_nametoindex(a->ifa_name) != index) continue;
+      const std::uint32_t mask =
+          a->ifa_netmask != nullptr ? reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr : 0;
+      kept.addresses.emplace_back(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr,
+                                  std::max(NetlinkPrefix(mask), 0));
+    }
+    ::freeifaddrs(list);
+  }
+  for (const auto& [iface, gateway] : DefaultRoutes(proc))
+    if (iface == kernel) kept.gateways.push_back(gateway);
+  return kept;
+}
+
+// Whatever the interface holds now (a link-local address the client took,
+// say) gives way to the configuration read before.
+void PutBackKernelConfiguration(unsigned index, const KernelConfiguration& kept) {
+  DropAddresses(index);
+  while (NetlinkDefaultRoute(false, index, 0) == 0) {
+  }
+  for (const auto& [address, prefix] : kept.addresses) (void)NetlinkAddress(true, index, address, prefix);
+  for (const std::uint32_t gateway : kept.gateways) (void)NetlinkDefaultRoute(true, index, gateway);
 }
 
 struct Change {
@@ -409,12 +453,15 @@ bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interface
   }
   for (const Change& c : changes) {
     if (c.toDhcp) {
-      // The static addresses and the default route go; the DHCP client
-      // brings its own.
+      // The static addresses and the default route make way for the DHCP
+      // client's own; when it gets no lease they are put back, so a machine
+      // without a server keeps the configuration its user gave it.
+      const KernelConfiguration kept = ReadKernelConfiguration(c.index, c.kernel, proc_);
       DropAddresses(c.index);
       while (NetlinkDefaultRoute(false, c.index, 0) == 0) {
       }
       if (const std::uint32_t e = RunDhcpClient(c.kernel); e != iperr::kSuccess) {
+        PutBackKernelConfiguration(c.index, kept);
         reason = e == iperr::kGenFailure ? "no DHCP server gave " + c.kernel + " an address"
                                          : "the DHCP client could not be started for " + c.kernel;
         return false;

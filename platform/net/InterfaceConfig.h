@@ -14,7 +14,8 @@
 // the mask must be contiguous; a dhclient keeping a lease is stopped) and
 // the default gateway over rtnetlink; a switch to DHCP drops the static
 // addresses and the default route and runs the system's DHCP client once
-// (IpHelper.h), failing (5) when none is installed or no server answers; a
+// (IpHelper.h), failing (5) when none is installed or no server answers,
+// and then the addresses and default routes the interface had are back; a
 // static DNS server becomes the resolver file's only "nameserver" line (its
 // other lines stay; refused when systemd-resolved owns the file). A store
 // over another /sys or /proc is refused.

@@ -258,7 +258,7 @@ std::uint32_t RunDhcpClient(const std::string& kernelName) {
   } else {
     return iperr::kNotSupported;
   }
-  const ProgramRunResult run = RunProgramToEnd(program, arguments, {}, 60000);
+  const ProgramRunResult run = RunProgramToEnd(program, arguments, {}, kDhcpClientWaitMs);
   if (!run.started) return run.error;
   if (!run.timedOut && run.exitCode == 0) return iperr::kSuccess;
   // NetworkManager configures its own devices; after dhclient the interface

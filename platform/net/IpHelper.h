@@ -92,6 +92,7 @@ void SetIpHelper(IpHelper* helper);
 // link-local address (169.254/16, chosen from its hardware address, held as
 // a lease until a server answers), as a DHCP client does on the systems the
 // connection manager was made for; the run still fails (31).
+inline constexpr std::uint32_t kDhcpClientWaitMs = 60000;
 [[nodiscard]] bool HaveDhcpClient();
 [[nodiscard]] std::uint32_t RunDhcpClient(const std::string& kernelName);
 // The link-local address (first field lowest) an interface of that hardware

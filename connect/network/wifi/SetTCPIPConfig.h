@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/net/InterfaceConfig.h"
+#include "platform/net/IpHelper.h"
 
 namespace nuvgprs {
 
@@ -52,7 +53,10 @@ inline constexpr std::uint32_t kSetStatic = 62149;
 
 class CSetTCP_IPConfig {
  public:
-  static constexpr std::uint32_t kNetshBoundMs = 30000;
+  // Longer than the DHCP client's own wait, so that NETSH is never stopped
+  // halfway through a switch to DHCP, before it could put the interface's
+  // old configuration back.
+  static constexpr std::uint32_t kNetshBoundMs = plat::net::kDhcpClientWaitMs + 15000;
 
   // `netshPath` empty: the program's own "netsh" beside it (<install>/bin).
   explicit CSetTCP_IPConfig(CLogClient* log, std::filesystem::path netshPath = {});

@@ -124,11 +124,11 @@ bool CWiFiHandOver::WiFiDetect(std::string_view adapterName, bool wifiOption) {
   // reaches its exit leaves it for the next start.
   Persist();
   LogTrace(log_, 'T', 2, "WiFi : In WinXP, we use interface %s", *name);
+  // A switch that failed keeps what was remembered: the tool may have
+  // stopped halfway, and only a restore tells that the settings are back.
   if (const int r = config_->SetInterfaceConfig(true, "0.0.0.0", "", "", "", ""); r != 0) {
     LogTraceResError(log_, 'W', 2, wifi_strings::kErrorMethod, static_cast<std::uint32_t>(r),
                      "CNUVGPRSApp::WiFiDetect", "SetInterfaceConfig");
-    saved_.saved = false;
-    Persist();
   }
   return true;
 }
@@ -142,8 +142,8 @@ void CWiFiHandOver::RestoreNetworkConfiguration() {
   saved_.saved = false;  // put back at most once
   const std::string failed = plat::LoadResourceString(kRestoreFailedText).value_or("");
   if (config_ == nullptr || !config_->usable()) {
+    // Kept in the settings for a start that has the tool again.
     LogTrace(log_, 'T', 2, "WiFi : %s.", failed);
-    Persist();
     return;
   }
   config_->SetInterfaceName(restore.interfaceName);

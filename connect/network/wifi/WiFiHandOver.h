@@ -9,7 +9,9 @@
 // (HKCU Software\NUV\NUVGPRS\Settings, values "WiFi_Saved*"), so that a run
 // that ends without its exit (a crash, a kill) leaves it behind and the
 // next start puts it back (RestoreSavedConfiguration) before anything else
-// touches the adapter.
+// touches the adapter. It is forgotten only once a restore put it back:
+// a switch to DHCP that failed, or a restore that failed or had no network
+// tool, leaves it in the settings.
 //
 //   CWiFiHandOver handOver(log, &detect, &config, chooser);
 //   handOver.RestoreSavedConfiguration();          // at start

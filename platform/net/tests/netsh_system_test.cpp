@@ -5,7 +5,7 @@
 // system's dhclient against dnsmasq serving the other end of the pair (peers
 // we did not write), with /run, the lease folder and the resolver file
 // mounted privately inside the namespace; with no server answering, the
-// interface takes a link-local address.
+// interface keeps the static configuration it had.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +21,11 @@ namespace plat::net {
 namespace {
 
 std::string NetshSystemScript(const std::string& body) { return "pushd interface ip\r\n" + body + "popd\r\n"; }
+
+// The dhclient processes that run: one on its way out (stopped by "-x",
+// its memory already gone) has an empty command line and is not counted.
+const std::string kRunningClients =
+    "for p in $(pgrep -x dhclient); do grep -qa . /proc/$p/cmdline && echo $p; done | wc -l";
 
 TEST(NetshSystemTest, TheToolSetsAndPutsBackARealInterfacesAddressAndGateway) {
   nuvtest::TempDir dir("netsh-system");
@@ -72,7 +77,7 @@ TEST(NetshSystemTest, DhcpAndAStaticDnsServerGoThroughTheSystemsClientAndResolve
   const std::string netsh = NETSH_TOOL;
   const std::string look =
       "ip -4 -o addr show dev v0 | awk '{print $4, (/dynamic/ ? \"dynamic\" : \"static\")}'; ip route show default; "
-      "echo --; cat /etc/resolv.conf; echo clients=$(pgrep -c -x dhclient); echo @@";
+      "echo --; cat /etc/resolv.conf; echo clients=$(" + kRunningClients + "); echo @@";
   const std::string steps =
       "mount -t sysfs sysfs /sys || exit 77; mount -t tmpfs tmpfs /run || exit 77; mkdir -p /var/lib/dhcp; "
       "mount -t tmpfs tmpfs /var/lib/dhcp || exit 77; mount --bind " + resolv + " /etc/resolv.conf || exit 77; "
@@ -115,9 +120,10 @@ TEST(NetshSystemTest, DhcpAndAStaticDnsServerGoThroughTheSystemsClientAndResolve
       {"static again: the client stops",
        {"rc=0\n", "10.9.0.40/24 static\n", "default via 10.9.0.1 dev v0 proto static", "clients=0\n"}, {"dynamic"},
        nullptr},
-      {"DHCP with no server answering: a link-local address of its own",
-       {"The configuration could not be changed: no DHCP server gave v0 an address\nrc=5\n", "clients=0\n"},
-       {"/24 ", "default via"}, "(^|\n)169\\.254\\.([1-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-4])\\.[0-9]+/16 dynamic\n"},
+      {"DHCP with no server answering: the static address and gateway are back",
+       {"The configuration could not be changed: no DHCP server gave v0 an address\nrc=5\n", "10.9.0.40/24 static\n",
+        "default via 10.9.0.1 dev v0", "clients=0\n"},
+       {"169.254.", "dynamic"}, nullptr},
   };
   for (std::size_t i = 0; i < kDhcpSteps.size(); ++i) {
     const DhcpStep& step = kDhcpSteps[i];
