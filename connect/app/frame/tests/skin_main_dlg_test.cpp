@@ -500,13 +500,24 @@ TEST_F(SkinWindowTest, AMenuOpensBelowItsButtonAndNotWhileBusy) {
     QPushButton* button = Element(c.id).button();
     const QPoint edge = button->mapToGlobal(QPoint(0, button->height()));
     QPoint at;
+    QSize size;
     (void)ui_->RunModal([&] { parts_.Press(c.id); return 0; }, [&] {
       plat::ui::PopupMenuWidget* popup = ui_->ActivePopup();
       ASSERT_NE(popup, nullptr);
       at = popup->pos();
+      size = popup->size();
       popup->Dismiss();
     });
-    EXPECT_EQ(at, QPoint(edge.x(), edge.y() + c.below)) << c.id;
+    // Below the button where the screen has room for it, else above it.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const plat::ui::Point expected =
+        plat::ui::PopupMenuOrigin({area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
+                                  edge.x(), edge.y() + c.below, size.width(), size.height(), edge.x());
+    EXPECT_EQ(at, QPoint(expected.x, expected.y)) << c.id;
+    if (edge.y() + c.below + size.height() <= area.top() + area.height() &&
+        edge.x() + size.width() <= area.left() + area.width()) {
+      EXPECT_EQ(at, QPoint(edge.x(), edge.y() + c.below)) << c.id;
+    }
   }
   // A choice comes back as a command: "Always on top" from OPTIONS toggles
   // the setting (the dispatcher) and the window (its own table).
