@@ -8,15 +8,30 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/files/ProgramLauncher.h"
+
 extern char** environ;
 
 namespace nuvtest {
+
+// How `pid` ended, once it has: collected here, or already collected by
+// the program launcher of the code under test (a program it started and
+// does not wait for).
+inline std::optional<int> EndedStatus(pid_t pid) {
+  int status = 0;
+  const pid_t got = waitpid(pid, &status, WNOHANG);
+  if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (got < 0 && errno == ECHILD) return plat::LaunchedProgramExitStatus(pid);
+  return std::nullopt;
+}
 
 // The pid, or -1 when the program could not be started.
 inline pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments = {}) {
@@ -37,8 +52,7 @@ inline pid_t StartProgram(const std::filesystem::path& program, const std::vecto
 inline int WaitForProgramEnd(pid_t pid, std::chrono::seconds bound, bool killLate = true) {
   const auto end = std::chrono::steady_clock::now() + bound;
   do {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (const std::optional<int> status = EndedStatus(pid)) return *status;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } while (std::chrono::steady_clock::now() < end);
   if (!killLate) return -1;
@@ -48,9 +62,6 @@ inline int WaitForProgramEnd(pid_t pid, std::chrono::seconds bound, bool killLat
 }
 
 // Whether the process has ended (and is reaped) already.
-inline bool ProgramEnded(pid_t pid) {
-  int status = 0;
-  return waitpid(pid, &status, WNOHANG) == pid;
-}
+inline bool ProgramEnded(pid_t pid) { return EndedStatus(pid).has_value(); }
 
 }  // namespace nuvtest

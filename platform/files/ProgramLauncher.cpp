@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/core/Errors.h"
 
@@ -14,6 +17,31 @@ extern char** environ;
 
 namespace plat {
 namespace {
+
+// How the programs collected in the background ended, by process id; a
+// few hundred at most (the oldest go first).
+struct EndedPrograms {
+  std::mutex mutex;
+  std::deque<std::pair<pid_t, int>> statuses;
+};
+EndedPrograms& Ended() {
+  static auto* ended = new EndedPrograms;  // lives until the process ends
+  return *ended;
+}
+
+void CollectInBackground(pid_t pid) {
+  std::thread([pid] {
+    int status = 0;
+    pid_t got = -1;
+    while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != pid) return;
+    EndedPrograms& ended = Ended();
+    const std::lock_guard lock(ended.mutex);
+    ended.statuses.emplace_back(pid, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    if (ended.statuses.size() > 256) ended.statuses.pop_front();
+  }).detach();
+}
 
 bool HasNul(const std::string& word) { return word.find('\0') != std::string::npos; }
 
@@ -53,10 +81,7 @@ bool Spawn(const std::string& program, const std::vector<std::string>& arguments
   } else {
     // Nobody else waits for it: its end is collected here, so a program
     // that ran and quit does not stay a zombie of ours for our lifetime.
-    std::thread([pid] {
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
+    CollectInBackground(pid);
   }
   SetLastError(err::Success);
   return true;
@@ -66,6 +91,15 @@ bool Spawn(const std::string& program, const std::vector<std::string>& arguments
 
 bool LaunchProgram(const std::string& program, const std::vector<std::string>& arguments, pid_t* started) {
   return Spawn(program, arguments, false, started);
+}
+
+std::optional<int> LaunchedProgramExitStatus(pid_t pid) {
+  EndedPrograms& ended = Ended();
+  const std::lock_guard lock(ended.mutex);
+  for (auto it = ended.statuses.rbegin(); it != ended.statuses.rend(); ++it) {
+    if (it->first == pid) return it->second;
+  }
+  return std::nullopt;
 }
 
 bool OpenDocument(const std::string& target, pid_t* started) {

@@ -15,7 +15,10 @@
 // NUL byte, err::GenFailure (31) when the system refuses the process.
 // Nothing waits for the program to end. A caller that asks for its process
 // id (`started`) collects its end itself (waitpid); otherwise the end is
-// collected in the background, so a program that quit leaves no zombie.
+// collected in the background, so a program that quit leaves no zombie,
+// and LaunchedProgramExitStatus tells how it ended (its exit code, or 128
+// plus the signal that ended it), once it has.
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,5 +28,6 @@ namespace plat {
 [[nodiscard]] bool LaunchProgram(const std::string& program, const std::vector<std::string>& arguments,
                                  pid_t* started = nullptr);
 [[nodiscard]] bool OpenDocument(const std::string& target, pid_t* started = nullptr);
+[[nodiscard]] std::optional<int> LaunchedProgramExitStatus(pid_t pid);
 
 }  // namespace plat

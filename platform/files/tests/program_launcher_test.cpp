@@ -59,14 +59,16 @@ TEST(ProgramLauncher, AProgramNobodyWaitsForLeavesNoZombie) {
       while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
     }
     // A zombie keeps its /proc entry (state Z) until it is collected.
-    if (!pid.empty() && !std::filesystem::exists("/proc/" + pid)) {
-      gone = true;
+    if (!pid.empty() && LaunchedProgramExitStatus(std::stoi(pid)).has_value()) {
+      gone = !std::filesystem::exists("/proc/" + pid);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_FALSE(pid.empty()) << "the program ran";
   EXPECT_TRUE(gone) << "process " << pid << " still there: " << LauncherFileText("/proc/" + pid + "/stat");
+  EXPECT_EQ(LaunchedProgramExitStatus(std::stoi(pid)), 0) << "how it ended is kept";
+  EXPECT_FALSE(LaunchedProgramExitStatus(::getpid()).has_value()) << "a process it never started";
 }
 
 TEST(ProgramLauncher, MissingAndRefusedProgramsFailWithTheirError) {

@@ -6,6 +6,9 @@
 // ones are) with the log file this instance writes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,9 +71,12 @@ class DiagnosticCommandTest : public RealPhoneFixture {
     ASSERT_TRUE(PumpUntil([&] { return app_->GetSyncManager()->IsPhoneDataAvailable(); }));
     ASSERT_FALSE(app_->GetSyncManager()->IsVirtualProfile(-1));
   }
-  // Waits for the programs the frame started (they end at once).
-  static void ReapStartedPrograms() {
-    while (waitpid(-1, nullptr, 0) > 0) {
+  // Waits, within a bound, until the program the frame started (it ends
+  // at once, and the program launcher collects its end) wrote `record`.
+  static void WaitForRecord(const fs::path& record) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end && DiagnosticRecordLines(record).empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   std::vector<std::string> BoxTexts() const {
@@ -98,7 +104,7 @@ TEST_F(DiagnosticCommandTest, WithTheToolTheProgramClosesAndThenStartsIt) {
   EXPECT_TRUE(question.ends_with(", you must close the current application.\nContinue?")) << question;
   EXPECT_EQ(question.find("%$"), std::string::npos) << "the tool's name is put in";
   EXPECT_TRUE(Frame().IsClosed());
-  ReapStartedPrograms();
+  WaitForRecord(toolRecord_);
   EXPECT_EQ(DiagnosticRecordLines(toolRecord_), std::vector<std::string>{"started"});
 }
 
