@@ -237,7 +237,10 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   bool PausePolling();
   void ResumePolling();
   [[nodiscard]] bool IsAutoProfileSelection() const;
-  [[nodiscard]] bool IsPhoneDataAvailable() const override { return phoneDataAvailable_; }
+  [[nodiscard]] bool IsPhoneDataAvailable() const { return phoneDataAvailable_; }
+  [[nodiscard]] bool NeedsConnectionRetry() const override {
+    return connectFailed_ && device_ != nullptr && !portHandedOver_;
+  }
   [[nodiscard]] bool IsIdentityRefused() const { return identityRefused_; }
   [[nodiscard]] bool WasSwitchedToVirtual() const { return switchedToVirtual_; }
   [[nodiscard]] int GetMemoryInfo(int index) const override;
