@@ -80,7 +80,10 @@ void CDetectThreadCOM::Detect() {
         }
       }
     } else if (error == plat::err::AccessDenied) {
-      portInUse_ = 1;
+      // A port this user may not open is refused like one in use; only
+      // the second is for closing another program.
+      refusal_ = plat::DiagnoseComPortRefusal(port);
+      if (refusal_.reason != plat::PortRefusal::Reason::NoPermission) portInUse_ = 1;
     }
   }
   ReleasePort(port);

@@ -28,6 +28,7 @@
 
 #include "connect/device/DetectResults.h"
 #include "connect/device/DetectThread.h"
+#include "platform/serial/PortRefusal.h"
 
 namespace nuvgprs {
 
@@ -38,11 +39,15 @@ class CDetectThreadCOM : public CDetectThread {
   void Detect() override;
   // 1 when the port could not be opened because another program holds it.
   [[nodiscard]] int IsPortInUse() const noexcept { return portInUse_; }
+  // Why an open that was refused was refused (this user may not open it,
+  // or it is in use); Reason::None otherwise.
+  [[nodiscard]] const plat::PortRefusal& refusal() const noexcept { return refusal_; }
   [[nodiscard]] const ComDetectResult& GetResult() const noexcept { return result_; }
 
  private:
   ComDetectResult result_;
   int portInUse_ = 0;
+  plat::PortRefusal refusal_;
 };
 
 class CDetectThreadTAPI : public CDetectThread {

@@ -126,6 +126,8 @@ void CDeviceDetector::DetectDevices(std::string* tapiReport, std::string* comRep
   wifi_.clear();
   passes_.clear();
   portsInUse_ = 0;
+  portsNotPermitted_ = 0;
+  permittedGroup_.clear();
   {
     Jobs jobs;
     for (std::size_t i = 0; i < kinds_.size(); ++i) {
@@ -162,7 +164,20 @@ void CDeviceDetector::DetectDevices(std::string* tapiReport, std::string* comRep
   const std::string comCount = countText(TextIds::kComCount, com_.size());
   if (page_ != nullptr) page_->SetItemText(captions[kKindCom], comCount);
   if (com == ignored) com = comCount;
-  if (com_.empty() && portsInUse_ != 0) com = plat::Format(Text(TextIds::kPortsInUse), static_cast<int>(portsInUse_));
+  if (com_.empty() && (portsInUse_ != 0 || portsNotPermitted_ != 0)) {
+    // A user outside the port's group is told which group to join, not to
+    // close programs that do not exist.
+    std::string text;
+    if (portsNotPermitted_ != 0) {
+      const std::string group = permittedGroup_.empty() ? std::string("dialout") : permittedGroup_;
+      text = plat::Format(Text(TextIds::kPortsNotPermitted), static_cast<int>(portsNotPermitted_), group, group);
+    }
+    if (portsInUse_ != 0) {
+      const std::string inUse = plat::Format(Text(TextIds::kPortsInUse), static_cast<int>(portsInUse_));
+      text += (text.empty() ? "" : " ") + inUse;
+    }
+    com = text;
+  }
   const std::string tapiCount = countText(TextIds::kTapiCount, tapi_.size());
   if (page_ != nullptr) page_->SetItemText(captions[kKindTapi], tapiCount);
   if (tapi == ignored) tapi = tapiCount;
@@ -311,6 +326,9 @@ void CDeviceDetector::RunPasses(Jobs& jobs) {
     for (CDetectThreadCOM* job : com) {
       if (job->found()) {
         com_.push_back(job->GetResult());
+      } else if (job->refusal().reason == plat::PortRefusal::Reason::NoPermission) {
+        ++portsNotPermitted_;
+        if (permittedGroup_.empty()) permittedGroup_ = job->refusal().group;
       } else if (job->IsPortInUse() != 0) {
         ++portsInUse_;
       }

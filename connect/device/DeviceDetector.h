@@ -35,7 +35,8 @@
 // its string table: the reports start "Detection ignored." (188) and end
 // with the kind's count text (172, 175, 173, 192) unless a failure text
 // replaced them (20000, 20017, 20018, 20019, 20020, 20021; 1519 with the
-// count of ports another program holds when no COM device was found).
+// count of ports another program holds when no COM device was found, 1529
+// before it with the count of ports this user may not open and their group).
 //
 // Threads: DetectDevices on the user-interface thread; Stop from the same
 // thread (the wizard's Cancel handler, which runs inside the message
@@ -79,6 +80,7 @@ class CDeviceDetector {
     static constexpr std::uint32_t kWiFiCount = 192;       // "%u WiFi devices detected."
     static constexpr std::uint32_t kMobileLine = 1056;     // "Mobile %lu"
     static constexpr std::uint32_t kPortsInUse = 1519;     // "No peripherals detected but there are %d port(s) in use ..."
+    static constexpr std::uint32_t kPortsNotPermitted = 1529;  // "No peripherals detected: %d port(s) may not be opened ... group \"%s\" ..."
     static constexpr std::uint32_t kNoTapi = 20000;        // "Initialization of TAPI functions failed."
     static constexpr std::uint32_t kNoTapiModem = 20017;   // "No suitable communication device ... among the TAPI devices ..."
     static constexpr std::uint32_t kNoTapiDevice = 20018;  // "No TAPI device detected on the machine ..."
@@ -147,6 +149,9 @@ class CDeviceDetector {
   CLogClient* log_;
   DetectCounters counters_;
   std::uint32_t portsInUse_ = 0;
+  // Ports this user may not open, and the group that may (the first seen).
+  std::uint32_t portsNotPermitted_ = 0;
+  std::string permittedGroup_;
   std::vector<Pass> passes_;
 };
 

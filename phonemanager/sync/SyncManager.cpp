@@ -588,6 +588,7 @@ bool CSyncManager::DoConnectAndRead(bool connect) {
   if (connect) {
     connected = device_->ConnectProfile(nullptr) != 0;
   }
+  connectFailed_ = connect && !connected;
   ShowCodeStates();
   const bool canDial = device_->IsDialEnabled() != 0;
   if (shell_ != nullptr) shell_->SetDialEnabled(canDial);
@@ -711,6 +712,14 @@ SyncOutcome CSyncManager::Synchronize(bool ask, int category) {
 
 SyncOutcome CSyncManager::DoSynchronize(bool ask, int category) {
   if (document_ == nullptr) return SyncOutcome::Failed;
+  if (connectFailed_ && device_ != nullptr && !portHandedOver_ && !document_->IsModified()) {
+    // Nothing to write, and the phone was never reached: the command is the
+    // user's retry of the connection, which reads the phone as the opening
+    // would have.
+    if (DoConnectDevice(-1, true)) return SyncOutcome::Synchronized;
+    if (!identityRefused_) Inform(synctext::kCannotConnect, kIconInformation);
+    return SyncOutcome::Failed;
+  }
   enum class Failure { None, Interrupted, DifferentPhone, NoDevice } failure = Failure::None;
   if (device_ == nullptr || portHandedOver_) {
     failure = Failure::NoDevice;

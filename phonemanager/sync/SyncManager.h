@@ -238,6 +238,9 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   void ResumePolling();
   [[nodiscard]] bool IsAutoProfileSelection() const;
   [[nodiscard]] bool IsPhoneDataAvailable() const { return phoneDataAvailable_; }
+  [[nodiscard]] bool NeedsConnectionRetry() const override {
+    return connectFailed_ && device_ != nullptr && !portHandedOver_;
+  }
   [[nodiscard]] bool IsIdentityRefused() const { return identityRefused_; }
   [[nodiscard]] bool WasSwitchedToVirtual() const { return switchedToVirtual_; }
   [[nodiscard]] int GetMemoryInfo(int index) const override;
@@ -641,6 +644,9 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   bool openedOnce_ = false;
   bool phoneDataAvailable_ = false;
   bool identityRefused_ = false;
+  // The last connection of the opening did not reach the phone (a PIN not
+  // given, a phone not plugged in): the next synchronisation connects again.
+  bool connectFailed_ = false;
   bool switchedToVirtual_ = false;
   bool portHandedOver_ = false;
   bool readPhonebook_ = false;

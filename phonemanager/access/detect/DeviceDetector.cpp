@@ -112,6 +112,7 @@ void CDeviceDetector::DetectDevices(std::string* tapiText, std::string* comText,
   serial_.clear();
   batches_.clear();
   portsInUse_ = 0;
+  passedOver_.clear();
 
   {
     Probes probes;
@@ -130,7 +131,7 @@ void CDeviceDetector::DetectDevices(std::string* tapiText, std::string* comText,
   const std::string comCount = plat::Format(Text(ids::kComCount), static_cast<unsigned>(serial_.size()));
   if (view_ != nullptr) view_->SetItemText(kindBoxes[kComKind], comCount);
   if (com == ignored) com = comCount;
-  if (serial_.empty() && portsInUse_ != 0) com = plat::Format(Text(ids::kPortsInUse), static_cast<int>(portsInUse_));
+  if (serial_.empty() && !passedOver_.empty()) com = PassedOverReport();
   const std::string tapiCount = plat::Format(Text(ids::kTapiCount), static_cast<unsigned>(tapi_.size()));
   if (view_ != nullptr) view_->SetItemText(kindBoxes[kTapiKind], tapiCount);
   if (tapi == ignored) tapi = tapiCount;
@@ -266,8 +267,18 @@ void CDeviceDetector::RunBatches(Probes& probes) {
       for (CSerialDetectThread* p : serial) {
         if (p->found()) {
           serial_.push_back(p->GetResult());
-        } else if (p->IsPortInUse() != 0) {
-          ++portsInUse_;
+        } else {
+          const plat::PortRefusal& why = p->refusal();
+          const auto port = static_cast<unsigned>(p->GetResult().comPort);
+          if (why.reason == plat::PortRefusal::Reason::NoPermission) {
+            nuvgprs::LogTraceRes(log_, 'W', 1, ids::kPassedOverNoPermission, port, why.device, why.group);
+          } else if (p->IsPortInUse() != 0) {
+            ++portsInUse_;
+            nuvgprs::LogTraceRes(log_, 'W', 1, ids::kPassedOverInUse, port, why.device, why.holder);
+          } else {
+            continue;
+          }
+          passedOver_.emplace_back(static_cast<std::uint16_t>(port), why);
         }
       }
       for (CIrDADetectThread* p : irda)
@@ -277,6 +288,38 @@ void CDeviceDetector::RunBatches(Probes& probes) {
       break;
     }
   }
+}
+
+std::string CDeviceDetector::PassedOverReport() const {
+  int notPermitted = 0;
+  std::string group;
+  bool needsLogin = false;
+  std::string holders;
+  for (const auto& [port, why] : passedOver_) {
+    if (why.reason == plat::PortRefusal::Reason::NoPermission) {
+      ++notPermitted;
+      if (group.empty()) group = why.group;
+      needsLogin = needsLogin || why.memberNotInSession;
+    } else if (!why.holder.empty() && holders.find(why.holder) == std::string::npos) {
+      holders += (holders.empty() ? "" : ", ") + why.holder;
+    }
+  }
+  std::string report;
+  if (notPermitted != 0) {
+    if (group.empty()) {
+      report = plat::Format(Text(ids::kPortsNotPermittedNoGroup), notPermitted);
+    } else if (needsLogin) {
+      report = plat::Format(Text(ids::kPortsGroupNeedsLogin), group);
+    } else {
+      report = plat::Format(Text(ids::kPortsNotPermitted), notPermitted, group, group);
+    }
+  }
+  if (portsInUse_ != 0) {
+    std::string inUse = plat::Format(Text(ids::kPortsInUse), static_cast<int>(portsInUse_));
+    if (!holders.empty()) inUse += " " + plat::Format(Text(ids::kPortsHeldBy), holders);
+    report += (report.empty() ? "" : " ") + inUse;
+  }
+  return report;
 }
 
 }  // namespace dravinsel

@@ -51,6 +51,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial/PortRefusal.h"
+
 #include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/connection/PortExclusion.h"
 #include "phonemanager/access/detect/DetectResults.h"
@@ -116,6 +118,11 @@ class CDeviceDetector {
   void ListCom(Probes& probes, std::string* text);
   void ListIrda(Probes& probes, std::string* text);
   void RunBatches(Probes& probes);
+  // The COM report when no device was found but ports were passed over:
+  // those this user may not open (with the group to join), then those in
+  // use (with the programs that hold them, where they can be seen); empty
+  // when none was passed over.
+  [[nodiscard]] std::string PassedOverReport() const;
   // Handles the thread's messages, the page's first; a quit request is
   // kept for the thread's own loop.
   void PumpWizardMessages();
@@ -136,6 +143,8 @@ class CDeviceDetector {
   std::string appTitle_ = "Dravinsel";
   DetectCounters counters_;
   std::uint32_t portsInUse_ = 0;
+  // The ports passed over, with why.
+  std::vector<std::pair<std::uint16_t, plat::PortRefusal>> passedOver_;
   std::vector<Batch> batches_;
   std::optional<int> quit_;
 };

@@ -42,7 +42,10 @@ void CSerialDetectThread::Run() {
         }
       }
     } else if (error == plat::err::AccessDenied) {
-      portInUse_ = 1;
+      // Linux refuses a port the user may not open the same way as one in
+      // use; only the second is for closing another program.
+      refusal_ = plat::DiagnoseComPortRefusal(port);
+      if (refusal_.reason != plat::PortRefusal::Reason::NoPermission) portInUse_ = 1;
     }
   }
   CPortClaims::ReleasePort(port);

@@ -4,12 +4,14 @@
 // programs, opens the port by number, synchronises (speed search allowed)
 // and reads the identity, once more with flow control reset when the first
 // read named nothing. An identified device gives the port's speed and its
-// label (DeviceLabel.h). A port that another program holds (the open failed
-// with "access denied") is reported by IsPortInUse.
+// label (DeviceLabel.h). A port that could not be opened ("access denied")
+// is told apart (PortRefusal.h): one that another program holds is
+// reported by IsPortInUse, one this user may not open by refusal().
 #include <cstdint>
 
 #include "phonemanager/access/detect/DetectResults.h"
 #include "phonemanager/access/detect/DetectThread.h"
+#include "platform/serial/PortRefusal.h"
 
 namespace dravinsel {
 
@@ -21,10 +23,13 @@ class CSerialDetectThread : public CDetectThread {
   void Run() override;
   [[nodiscard]] virtual int IsPortInUse() const { return portInUse_; }
   [[nodiscard]] virtual SerialDetectResult GetResult() const { return result_; }
+  // Why an open that was refused was refused (Reason::None otherwise).
+  [[nodiscard]] const plat::PortRefusal& refusal() const { return refusal_; }
 
  private:
   SerialDetectResult result_;
   int portInUse_ = 0;
+  plat::PortRefusal refusal_;
 };
 
 }  // namespace dravinsel

@@ -3,6 +3,7 @@
 // reads, flow control, ring tracking of both kinds, the error report, stalled
 // writes, a device that goes away, opening failures and the port list.
 #include "phonemanager/access/transport/SerialChannel.h"
+#include "phonemanager/access/transport/SerialPort.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,28 @@ class SerialChannelTest : public transporttest::TransportFixture {
   std::unique_ptr<CSerialChannel> channel_;
   std::unique_ptr<plat::Thread> later_;
 };
+
+// The unsolicited rings of phones without a ring-indicator line, as they
+// come: alone, among other lines, with the call type, and not yet ended.
+TEST(SerialPortRingLineTest, RingLinesAsPhonesSendThem) {
+  struct Case {
+    const char* text;
+    bool ring;
+  };
+  const Case cases[] = {
+      {"\r\nRING\r\n", true},
+      {"RING\r", true},
+      {"\r\n+CRING: VOICE\r\n", true},
+      {"\r\n+CRING: REL ASYNC\r\n", true},
+      {"\r\n+CMTI: \"SM\",3\r\n\r\nRING\r\n\r\n+CLIP: \"+4917012345\",145\r\n", true},
+      {"\r\nRING", false},             // not ended: the next read ends it
+      {"\r\nRINGTONE: 3\r\n", false},   // another line that starts alike
+      {"\r\n+CPBR: 1,\"RING\",129,\"RING\"\r\n", false},
+      {"\r\nOK\r\n", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dravinsel::CSerialPort::HasRingLine(c.text), c.ring) << c.text;
+}
 
 TEST_F(SerialChannelTest, OpeningPutsTheDefaultsInForceAndWakesThePhone) {
   Connect();

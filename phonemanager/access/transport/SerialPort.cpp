@@ -1,5 +1,8 @@
 #include "phonemanager/access/transport/SerialPort.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <array>
 #include <optional>
 #include <utility>
@@ -151,6 +154,10 @@ void CSerialPort::SetDTR(bool on) {
 
 void CSerialPort::PurgeComm(std::uint32_t flags) {
   LogTraceRes(log_, 'D', 1, ids::kPurge, flags);
+  if (flags & plat::purge::RxClear) {
+    std::lock_guard io(ioMutex_);
+    pending_.clear();
+  }
   if (port_ && port_->PurgeComm(flags)) return;
   LogFailure("CSerialPort::PurgeComm", "PurgeComm", port_ ? plat::LastError() : plat::err::InvalidHandle);
 }
@@ -166,6 +173,7 @@ void CSerialPort::SetFlowControl(std::uint32_t mode, bool input, bool output) {
 // --- reads and writes ---------------------------------------------------------
 
 int CSerialPort::WriteSync(const void* bytes, std::uint32_t length) {
+  std::lock_guard io(ioMutex_);
   std::uint32_t written = 0;
   if (!port_ || !port_->Write(bytes, length, &written)) {
     LogFailure("CSerialPort::WriteSync", "WriteFile", port_ ? plat::LastError() : plat::err::InvalidHandle);
@@ -181,9 +189,18 @@ int CSerialPort::WriteSync(const void* bytes, std::uint32_t length) {
 }
 
 int CSerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read) {
+  std::lock_guard io(ioMutex_);
+  if (!pending_.empty() && count > 0) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, pending_.size()));
+    std::memcpy(buffer, pending_.data(), n);
+    pending_.erase(0, n);
+    if (read != nullptr) *read = n;
+    return 1;
+  }
   std::uint32_t got = 0;
   const bool ok = port_ && port_->Read(buffer, count, &got);
   if (read != nullptr) *read = got;
+  if (ok && got > 0) ScanForRingLine(std::string_view(static_cast<const char*>(buffer), got));
   if (!ok) {
     LogFailure("CSerialPort::Read", "ReadFile", port_ ? plat::LastError() : plat::err::InvalidHandle);
     ReportErrors();
@@ -240,6 +257,11 @@ int CSerialPort::StartRITrack() {
       (void)StopRITrack();
       return 0;
     }
+    auto watch = std::make_unique<plat::Thread>();
+    if (watch->Start([this](plat::StopToken stop) { RingLineWatch(stop); }, "RingLine")) {
+      std::lock_guard lock(ringMutex_);
+      ringLineThread_ = std::move(watch);
+    }
     std::lock_guard lock(ringMutex_);
     ringWait_ = true;
     return 1;
@@ -258,12 +280,18 @@ int CSerialPort::StartRITrack() {
 
 int CSerialPort::StopRITrack() {
   std::unique_ptr<plat::Thread> thread;
+  std::unique_ptr<plat::Thread> watch;
   bool wait = false;
   {
     std::lock_guard lock(ringMutex_);
     if (!ringEvent_) return 0;
     thread = std::move(ringThread_);
+    watch = std::move(ringLineThread_);
     wait = std::exchange(ringWait_, false);
+  }
+  if (watch) {
+    watch->RequestStop();
+    (void)watch->Join();
   }
   if (thread) {
     thread->RequestStop();
@@ -287,6 +315,46 @@ void CSerialPort::RITrack(const plat::StopToken& stop, std::shared_ptr<plat::Eve
     }
   } while (!stop.WaitForStop(kRingPollMs));
   LogTraceRes(log_, 'T', 1, ids::kThreadEnd, "CSerialPort::RITrack", plat::CurrentThreadId());
+}
+
+bool CSerialPort::HasRingLine(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) break;  // not ended yet
+    const std::string_view line = text.substr(start, end - start);
+    if (line == "RING" || line.starts_with("+CRING:")) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void CSerialPort::ScanForRingLine(std::string_view bytes) {
+  const std::shared_ptr<plat::Event> ring = GetRIEvent();
+  if (!ring) return;
+  std::string text = ringCarry_;
+  text.append(bytes);
+  if (HasRingLine(text)) ring->Set();
+  // Keep the unended last line (bounded: a ring line is short).
+  const std::size_t lastEnd = text.find_last_of("\r\n");
+  ringCarry_ = lastEnd == std::string::npos ? text : text.substr(lastEnd + 1);
+  if (ringCarry_.size() > 64) ringCarry_.erase(0, ringCarry_.size() - 64);
+}
+
+void CSerialPort::RingLineWatch(const plat::StopToken& stop) {
+  while (!stop.WaitForStop(kRingPollMs)) {
+    std::unique_lock io(ioMutex_, std::try_to_lock);
+    if (!io.owns_lock() || !port_) continue;  // a command is being exchanged
+    std::uint32_t errors = 0;
+    plat::ComStat stat;
+    if (!port_->ClearCommError(&errors, &stat) || stat.inQueue == 0) continue;
+    std::string bytes(std::min<std::uint32_t>(stat.inQueue, 512), '\0');
+    std::uint32_t got = 0;
+    if (!port_->Read(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &got) || got == 0) continue;
+    bytes.resize(got);
+    pending_.append(bytes);
+    ScanForRingLine(bytes);
+  }
 }
 
 // --- the ports present ------------------------------------------------------------

@@ -23,6 +23,13 @@
 // of the event mask or by the loss of the device does not. The event is
 // shared (GetRIEvent), so a waiter keeps it alive across StopRITrack.
 //
+// Phones on USB (CDC-ACM) have no ring indicator: they say "RING" or
+// "+CRING: VOICE" on the line instead. While rings are tracked, every read
+// of the port is looked through for such a line, and a watcher takes up
+// what arrives while no command is exchanged (every 333 ms, only when no
+// read or write is in progress); what it took is handed to the next Read
+// first, so no answer is lost.
+//
 // Threads: one thread at a time uses the port for commands; the ring thread
 // only waits on the ring event and restarts tracking. CancelIo() may come
 // from any thread and ends a read or write in progress (so that a thread
@@ -104,6 +111,9 @@ class CSerialPort {
 
   // Pure: the text of trace 10011 for error bits ("None", "FRAME RXPARITY ", "?").
   [[nodiscard]] static std::string ErrorNames(std::uint32_t errors);
+  // Pure: whether the text holds a whole line "RING" or "+CRING: ..." (the
+  // unsolicited ring of a phone without a ring-indicator line).
+  [[nodiscard]] static bool HasRingLine(std::string_view text);
 
  protected:
   // Traces a failed call: string 10000 with the method, the call and the error.
@@ -115,6 +125,10 @@ class CSerialPort {
   void Initialize();
   [[nodiscard]] bool ArmRingWait();
   void RITrack(const plat::StopToken& stop, std::shared_ptr<plat::Event> ring);
+  // Takes up what came while the port is idle (see the ring notes above).
+  void RingLineWatch(const plat::StopToken& stop);
+  // Sets the ring event when `bytes`, with what came before, end a ring line.
+  void ScanForRingLine(std::string_view bytes);
 
   std::uint32_t flowControl_ = kFlowHard;
   nuvgprs::CLogClient* const log_;
@@ -127,6 +141,11 @@ class CSerialPort {
   std::shared_ptr<plat::Event> ringEvent_;
   bool ringWait_ = false;  // the event-wait kind is armed
   std::unique_ptr<plat::Thread> ringThread_;
+  std::unique_ptr<plat::Thread> ringLineThread_;
+
+  std::mutex ioMutex_;   // one read or write at a time, and the members below
+  std::string pending_;  // taken up by the watcher, not read yet
+  std::string ringCarry_;  // the last unended line seen, for a ring split across reads
 };
 
 }  // namespace dravinsel

@@ -54,6 +54,10 @@ class IDocumentSync {
   // Writes the document's pending changes to the phone and saves the
   // profile file; false when that did not fully happen.
   [[nodiscard]] virtual bool SynchronizeAllAndSave(bool ask) = 0;
+  // True when the open profile's connection did not reach its phone (a PIN
+  // not given, a phone not plugged in): a synchronisation is then the
+  // user's retry, even with nothing to write.
+  [[nodiscard]] virtual bool NeedsConnectionRetry() const { return false; }
   // Saves the profile file only; false when it was not saved.
   [[nodiscard]] virtual bool SaveProfileFile() = 0;
   // Forgets the phone's change counter of a storage (4 vCard contacts,

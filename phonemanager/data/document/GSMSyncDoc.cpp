@@ -274,7 +274,9 @@ bool CGSMSyncDoc::AskToSave() {
 }
 
 bool CGSMSyncDoc::OnSynchronizeNow() {
-  if (!modified_ || sync_ == nullptr) return true;
+  // Unmodified, there is nothing to write; but after a connection that
+  // failed the phone was never read, and the command is the user's retry.
+  if (sync_ == nullptr || (!modified_ && !sync_->NeedsConnectionRetry())) return true;
   if (!sync_->SynchronizeAllAndSave(false)) return false;
   ClearModified();
   undo_.Drop();

@@ -98,6 +98,24 @@ TEST_F(RealPhoneTest, ARingOpensTheCallWindowAndThePollThreadKeepsOffThePort) {
       << "closing the window ended the ringing call";
 }
 
+// A phone on USB has no ring-indicator line: on a pty (which has none
+// either) its unsolicited "RING" alone opens the call window.
+TEST_F(RealPhoneTest, AnUnsolicitedRingOnALineWithoutRingIndicatorOpensTheCallWindow) {
+  PreparePhone(Cable::Pty);
+  Start();
+  ASSERT_NE(Device()->GetRingThread(), nullptr);
+  phone_->IncomingCall("+4917012345");
+  std::uint32_t shown = 0;
+  bool done = false;
+  (void)ui.RunModal([&] { return PumpUntil([&] { return done; }) ? 1 : 0; }, [&] {
+    shown = ui.Active().templateId();
+    done = true;
+    ui.Click(plat::ui::IDCANCEL);
+  });
+  ASSERT_TRUE(done) << "no ring reached the frame";
+  EXPECT_EQ(shown, voicecall::kTemplate) << "the voice call window";
+}
+
 // The call window without calls reads new messages once a minute: the frame
 // shows the received messages and asks; Yes closes the window.
 TEST_F(RealPhoneTest, TheCallWindowOffersTheNewMessagesItRead) {

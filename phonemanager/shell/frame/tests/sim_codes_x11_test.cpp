@@ -179,6 +179,30 @@ TEST_F(SimCodesX11Test, WrongPinIsToldWithTheTriesLeftTheRightOneConnectsAndAKep
   Shot("sim_pin_kept");
 }
 
+// A PIN dialog given up leaves the program ready for a retry: Synchronize
+// connects again and asks once more.
+TEST_F(SimCodesX11Test, ACancelledPinLeavesSynchronizeUsableForARetry) {
+  ASSERT_NO_FATAL_FAILURE(PlugInPhone(true));
+  StartProgram();
+  std::string dialog = desktop_->WaitForWindow(kPinDialog);
+  ASSERT_FALSE(dialog.empty()) << line_.Host();
+  desktop_->Keys(dialog, "Escape");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("sim_pin_cancelled");
+  (void)desktop_->Xdotool("key --delay 60 Return");  // OK on "not connected"
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::string main = desktop_->WaitForWindow("Mine");
+  ASSERT_FALSE(main.empty());
+  line_.Clear();
+  desktop_->Keys(main, "alt+f s");
+  dialog = desktop_->WaitForWindow(kPinDialog, std::chrono::seconds(20));
+  Shot("sim_pin_retry");
+  ASSERT_FALSE(dialog.empty()) << "Synchronize did not connect again:\n" << line_.Host();
+  desktop_->Type(dialog, "1234");
+  desktop_->Keys(dialog, "Return");
+  EXPECT_TRUE(line_.WaitFor("AT+CPBR=")) << line_.Host();
+}
+
 // Tools > Lock codes with a code the phone refuses, then Tools > Operator
 // selection: the refusal leaves the main window usable (its menu opens the
 // operator choice), the choice lists the phone's operators and the one
