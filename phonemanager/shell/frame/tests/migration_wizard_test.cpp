@@ -109,8 +109,10 @@ class MigrationPhoneTest : public RealPhoneFixture {
   [[nodiscard]] std::uint32_t Page() const { return ui.Active().templateId(); }
   // The wizard through its pages with what they offer: `source` swapped in
   // on the cable after the first page, the profile's phone back before
-  // Finish.
-  void MigrateEverything(nuvtest::PhoneSim& source) {
+  // Finish. `beforeReading` runs on the data page before Next reads the
+  // source, `atDestination` on the last page.
+  void MigrateEverything(nuvtest::PhoneSim& source, const std::function<void()>& beforeReading = {},
+                         const std::function<void()>& atDestination = {}) {
     RunMigration(ui, Frame(), [&] {
       ui.Click(ID_WIZNEXT);
       PlugIn(source);
@@ -118,8 +120,10 @@ class MigrationPhoneTest : public RealPhoneFixture {
       ASSERT_EQ(Page(), 358u);
       ui.Click(ID_WIZNEXT);
       ASSERT_EQ(Page(), 359u);
+      if (beforeReading) beforeReading();
       ui.Click(ID_WIZNEXT);
       ASSERT_EQ(Page(), 360u);
+      if (atDestination) atDestination();
       PlugIn(*phone_);
       ui.AnswerNextMessageBox(plat::ui::IDOK);
       ui.Click(ID_WIZFINISH);
@@ -265,6 +269,37 @@ TEST_F(MigrationPhoneTest, AnEmptySimIsPassedOverAndThePhonesContactMemoryIsStil
   bool welcome = false;
   for (const auto& message : doc.messages()) welcome = welcome || message->text() == "Welcome aboard";
   EXPECT_TRUE(welcome) << "the phone's messages after the empty SIM memory";
+}
+
+// A source phone whose SIM phone book cannot be read: with "Replace
+// existing data" the profile's address book stays as it was and the user is
+// told which data were not read; the messages, read whole, replace the
+// profile's.
+TEST_F(MigrationPhoneTest, ASourceReadThatFailsKeepsThatCategoryOnReplace) {
+  PreparePhone();
+  Start();
+  CGSMSyncDoc& doc = *app_->GetDocument();
+  ASSERT_NE(doc.FindNumber("+4917012345"), nullptr) << "the profile's own SIM entry";
+  const std::size_t contacts = doc.contacts().size();
+  nuvtest::PhoneState state = MigrationSourcePhone();
+  state.refusedCommands["+CPBR"] = 3;
+  nuvtest::PhoneSim source(std::move(state), attest::QuietLine());
+  MigrateEverything(
+      source, [&] { ui.AnswerNextMessageBox(plat::ui::IDOK); },
+      [&] {
+        ASSERT_FALSE(ui.MessageBoxes().empty());
+        EXPECT_EQ(ui.MessageBoxes().back().text,
+                  "These data could not be read from the source mobile:\nAddress book\n\nThey are left as they are "
+                  "in the profile.");
+        ui.ChooseRadio(1204);  // replace everything
+      });
+  EXPECT_NE(doc.FindNumber("+4917012345"), nullptr) << "the address book was not replaced by nothing";
+  EXPECT_EQ(doc.contacts().size(), contacts);
+  EXPECT_EQ(doc.FindNumber("+4917099990001"), nullptr);
+  std::vector<std::string> texts;
+  for (const auto& message : doc.messages()) texts.push_back(message->text());
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Moving to the new phone", "Welcome aboard"}));
 }
 
 // A phone without an object store: its own phone book memory beside the
