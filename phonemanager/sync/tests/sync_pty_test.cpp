@@ -6,6 +6,8 @@
 // is refused, and the port lent to another program and taken back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QTimer>
 #include <atomic>
@@ -22,6 +24,7 @@
 #include "phonemanager/shell/dialogs/CodeKinds.h"
 #include "phonemanager/shell/dialogs/tests/FakeShell.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/sync/tests/KilledSaves.h"
 #include "phonemanager/sync/tests/SyncTestSupport.h"
 #include "platform/files/Locations.h"
 #include "platform/serial/ComPortMap.h"
@@ -412,8 +415,17 @@ TEST_F(SyncPtyTest, APhoneBookMemoryRefusedAtOpeningIsAFailedReadThatKeepsEveryE
       SCOPED_TRACE(position);
       EXPECT_NE(DocumentEntry(storage::kSim, position), nullptr) << "the SIM entry stays a SIM entry";
     }
-    const std::string saved = ReadText(manager().GetProfileFilePath(0));
-    EXPECT_NE(saved.find("0301234"), std::string::npos);
+    // The file keeps them, whole, through saves killed at any point.
+    const fs::path file = manager().GetProfileFilePath(0);
+    KillSavesAtAnyPoint([&] { return manager().SaveProfileFile(); }, [&] {
+      const auto numbers = NumbersInFile(file);
+      ASSERT_TRUE(numbers.has_value()) << "the file reads whole";
+      for (const char* number : {"+4917012345", "0301234"}) {
+        EXPECT_NE(std::find(numbers->begin(), numbers->end(), std::pair<int, std::string>(storage::kSim, number)),
+                  numbers->end())
+            << number;
+      }
+    });
 
     // The phone answers again: its entries are where they were.
     refused->armed_ = false;

@@ -7,14 +7,18 @@
 // position by position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/data/document/DocumentViews.h"
+#include "phonemanager/sync/tests/KilledSaves.h"
 #include "phonemanager/sync/tests/PtyProfileFixture.h"
 
 namespace dravinsel::synctest {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string MarvoVCard(std::string_view last, std::string_view number) {
   return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + std::string(last) + ";\r\nTEL;CELL:" + std::string(number) +
@@ -174,7 +178,15 @@ TEST_F(VCardPtyTest, AContactTakenOffTheVCardMemoryIsDeletedOnThePhone) {
   EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
   EXPECT_EQ(ObjectStoreWrites(), std::vector<std::string>{});
 
-  ASSERT_TRUE(manager_->SaveProfileFile());
+  // The file keeps Bernd's number as the computer's, whole, through saves
+  // killed at any point.
+  const fs::path file = manager_->GetProfileFilePath(-1);
+  KillSavesAtAnyPoint([&] { return manager_->SaveProfileFile(); }, [&] {
+    const auto numbers = NumbersInFile(file);
+    ASSERT_TRUE(numbers.has_value()) << "the file reads whole";
+    EXPECT_NE(std::find(numbers->begin(), numbers->end(), std::pair<int, std::string>(storage::kComputer, "+4917022222")),
+              numbers->end());
+  });
   ASSERT_NO_FATAL_FAILURE(Reopen());
   const auto held = InVCardMemory();
   ASSERT_EQ(held.size(), 1u);

@@ -15,6 +15,7 @@
 #include "phonemanager/data/tests/PythonOracle.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
+#include "phonemanager/sync/tests/KilledSaves.h"
 #include "phonemanager/access/tests/sms_phone.h"
 #include "platform/registry/RegKey.h"
 #include "platform/secrets/SecretStore.h"
@@ -295,6 +296,17 @@ TEST_F(MigrationPhoneTest, ASourceReadThatFailsKeepsThatCategoryOnReplace) {
       });
   EXPECT_NE(doc.FindNumber("+4917012345"), nullptr) << "the address book was not replaced by nothing";
   EXPECT_EQ(doc.contacts().size(), contacts);
+  // The profile file keeps the entry, whole, through saves killed at any
+  // point.
+  CSyncManager* manager = app_->GetSyncManager();
+  ASSERT_NE(manager, nullptr);
+  const std::filesystem::path file = manager->GetProfileFilePath(-1);
+  synctest::KillSavesAtAnyPoint([&] { return manager->SaveProfileFile(); }, [&] {
+    const auto numbers = synctest::NumbersInFile(file);
+    ASSERT_TRUE(numbers.has_value()) << "the file reads whole";
+    EXPECT_NE(std::find(numbers->begin(), numbers->end(), std::pair<int, std::string>(storage::kSim, "+4917012345")),
+              numbers->end());
+  });
   EXPECT_EQ(doc.FindNumber("+4917099990001"), nullptr);
   std::vector<std::string> texts;
   for (const auto& message : doc.messages()) texts.push_back(message->text());
