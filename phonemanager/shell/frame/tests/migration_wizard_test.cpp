@@ -5,6 +5,8 @@
 // page flows, on the demonstration profile.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -177,6 +179,14 @@ TEST_F(MigrationPhoneTest, APhoneOnTheProfilesCableIsReadIntoTheProfileAndThePro
         EXPECT_EQ(ui.Text(1282), "Please now reconnect your KALDRUN RB3 (\"Mine\") mobile to your computer.");
         ui.ChooseRadio(1205);
         ui.ChooseRadio(1294);  // replace the messages
+        // The question holds the longest texts the page can be given (a
+        // phone cut to 20 characters, a long profile name) whole.
+        auto& question = static_cast<QLabel&>(ui.Control(1258));
+        const QString shown = question.text();
+        question.setText(QString::fromUtf8("On your ABCDEFGHIJKLMNOPQRST. (\"My profile of the old phone\") mobile, do you want to:"));
+        EXPECT_LE(question.heightForWidth(question.width()), question.height());
+        question.setText(shown);
+        EXPECT_LE(question.heightForWidth(question.width()), question.height());
         MigrationShot(ui, "migrate_360_destination");
         // The other phone is still on the cable: the wizard stays.
         ui.AnswerNextMessageBox(plat::ui::IDOK);
