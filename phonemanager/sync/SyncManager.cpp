@@ -184,6 +184,10 @@ void CSyncManager::ResetPhoneData() {
   InitCodeStateBlock(codeStates_);
   codeListRead_ = lockStatesRead_ = false;
   portHandedOver_ = false;
+  // The next phone's memories are not this one's: until they are read,
+  // nothing of them is known.
+  std::fill(memory_.begin(), memory_.end(), -1);
+  std::fill(std::begin(numberTypeMap_), std::end(numberTypeMap_), -1);
   if (document_ != nullptr) {
     document_->ClearPdus(1);
     document_->ClearPdus(2);
@@ -244,7 +248,7 @@ void CSyncManager::SetMemoryUsed(int index, int used) {
   if (index >= 0 && index < kMemoryCount) memory_[index] = used;
 }
 
-void CSyncManager::ReadMemoryBlock() {
+void CSyncManager::ReadMemoryBlock(bool connected) {
   for (int i = 0; i < kMemoryCount; ++i) memory_[i] = device_ != nullptr ? device_->GetMemoryInfo(i) : -1;
   const auto range = [this](int sizeIndex, int firstIndex, int lastIndex) {
     if (memory_[firstIndex] < 0) memory_[firstIndex] = 1;
@@ -287,7 +291,8 @@ void CSyncManager::ReadMemoryBlock() {
   limits.vCardLast = vCardPositional ? memory_[kVCardLast] : -1;
   limits.vCardMaxName = memory_[kVCardMaxName];
   limits.vCardMaxNumber = memory_[kVCardMaxNumber];
-  limits.phoneUsesUcs2 = device_ != nullptr ? device_->IsUnicodeCapable() : -1;
+  // Asked of a phone not reached, the device would try to reach it again.
+  limits.phoneUsesUcs2 = device_ != nullptr && connected ? device_->IsUnicodeCapable() : -1;
   SetPhonebookLimits(limits);
   LoadInsertionFields();
 
@@ -509,6 +514,7 @@ bool CSyncManager::OpenProfile(CGSMSyncDoc* document, bool emergencyMode) {
     document_->SetContactsModified(false);
     document_->SetMessagesModified(false);
   }
+  GroupNumbersByContacts();
   document_->SetVCardView(device_ != nullptr && device_->IsVCardEnabled() != 0 ? 1 : -1);
   if (changed && (fileRead || !fileExists)) (void)SaveProfileFile();
 
@@ -525,6 +531,13 @@ bool CSyncManager::OpenProfile(CGSMSyncDoc* document, bool emergencyMode) {
   document_->UpdateContactMemoryStatus();
   if (importAtEnd && shell_ != nullptr) shell_->RunImport();
   return true;
+}
+
+// A phone with a vCard contact memory keeps its numbers by contact: the
+// address book shows them grouped as the phone does.
+void CSyncManager::GroupNumbersByContacts() {
+  if (document_ == nullptr || device_ == nullptr || device_->IsVCardEnabled() == 0) return;
+  if (!document_->IsManageUsers()) (void)document_->ToggleManageUsers();
 }
 
 bool CSyncManager::ConnectDevice(int index, bool connect) {
@@ -602,12 +615,12 @@ bool CSyncManager::DoConnectAndRead(bool connect) {
     if (progress_ != nullptr) progress_->AddDetail("");
     identityOk = CheckIdentity();
   }
-  if (connected) {
-    ReadMemoryBlock();
-    ReadNumberTypeMap();
-    LoadProfileInfo();
-    if (document_ != nullptr) document_->UpdateContactMemoryStatus();
-  }
+  // Also after a failed connection: the device answers from the profile,
+  // so the saved data are worked on with this phone's places and limits.
+  ReadMemoryBlock(connected);
+  ReadNumberTypeMap();
+  LoadProfileInfo();
+  if (document_ != nullptr) document_->UpdateContactMemoryStatus();
   if (progress_ != nullptr) progress_->EnableCancel(true);
 
   bool ok = false;
@@ -762,6 +775,12 @@ SyncOutcome CSyncManager::DoSynchronize(bool ask, int category) {
     }
     RestorePolling();
     if (progress_ != nullptr) progress_->EnableCancel(true);
+  }
+  // Contacts of the vCard memory took identifiers and positions of the
+  // phone: the address list shows them anew.
+  const auto& contacts = document_->contacts();
+  if (std::any_of(contacts.begin(), contacts.end(), [](const auto& c) { return c->GetStoredInVCardMemory() != 0; })) {
+    document_->RefreshViews(DocumentPart::Contacts);
   }
   if (failure == Failure::None) return SyncOutcome::Synchronized;
   if (ask) {

@@ -524,7 +524,10 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   [[nodiscard]] std::string SectionPath(int index) const;
   [[nodiscard]] std::string LoadText(std::uint32_t id) const;
   bool ReadIdentityAndMemory();
-  void ReadMemoryBlock();
+  // The memory information block from the device (from the profile when
+  // `connected` is false) into the document's maps and the published limits.
+  void ReadMemoryBlock(bool connected);
+  void GroupNumbersByContacts();
   void ReadNumberTypeMap();
   bool CheckIdentity();
   void DecideReadChoices(bool connected);

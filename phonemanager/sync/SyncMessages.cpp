@@ -175,6 +175,9 @@ bool CSyncManager::MergeMessages() {
   const auto place = [&](CMessageRecord& held, CMessageRecord& read) {
     const int memory = held.memory, position = held.position, action = held.pendingAction, status = held.status;
     held.MarkPlaced(read);
+    // Still where the phone holds it: a deletion asked for while the phone
+    // was away has not been done yet and waits for the next synchronisation.
+    if (IsDeletion(action)) held.pendingAction = action;
     changed = changed || memory != held.memory || position != held.position || action != held.pendingAction ||
               status != held.status;
     read.placed = true;

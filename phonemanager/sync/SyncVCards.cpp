@@ -398,7 +398,9 @@ int CSyncManager::DescribeVCardChangeById(std::string_view identifier, std::stri
   CContact* held = FindDocumentContactById(identifier);
   const CContact* read = FindReadVCardContactById(identifier);
   if (readSide) {
-    if (read == nullptr || held != nullptr) return objectchange::kNothing;
+    // A contact taken off the vCard memory keeps its identifier; the phone's
+    // copy goes all the same, as an event or task no longer kept does.
+    if (read == nullptr || (held != nullptr && held->GetStoredInVCardMemory() != 0)) return objectchange::kNothing;
     status = plat::Format(LoadText(synctext::kDeletingContact).c_str(), std::string(identifier).c_str());
     return objectchange::kDelete;
   }

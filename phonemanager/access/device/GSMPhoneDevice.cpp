@@ -696,9 +696,21 @@ int CGSMPhoneDevice::StoreProfileIdentity() {
   return 1;
 }
 
-int CGSMPhoneDevice::PhoneBookTotal(int memory) {
+bool CGSMPhoneDevice::PhoneBookMemoryAbsent(int memory) {
+  if (memory != 1 && memory != 2) return true;
   const int mask = model_->GetStorages();
-  if (mask == -1 || (mask & memory) == 0 || PhoneBookOf(*model_).SelectStorage(memory) != 1) return 0;
+  return mask != -1 && (mask & memory) == 0;
+}
+
+bool CGSMPhoneDevice::MessageMemoryAbsent(int memory) {
+  if (memory != 1 && memory != 2) return true;
+  const int mask = model_->GetSupportedStorages();
+  return mask != -1 && (mask & memory) == 0;
+}
+
+int CGSMPhoneDevice::PhoneBookTotal(int memory) {
+  if (PhoneBookMemoryAbsent(memory)) return 0;
+  if (PhoneBookOf(*model_).SelectStorage(memory) != 1) return -1;
   int used = -1;
   int total = -1;
   (void)model_->GetStorage(&used, &total);
@@ -706,17 +718,16 @@ int CGSMPhoneDevice::PhoneBookTotal(int memory) {
 }
 
 int CGSMPhoneDevice::MessageTotal(int memory) {
-  const int mask = model_->GetSupportedStorages();
-  if (mask == -1 || (mask & memory) == 0) return 0;
+  if (MessageMemoryAbsent(memory)) return 0;
   int used = -1;
   int total = -1;
-  if (model_->SelectStorageByMask(memory, &used, &total) != 1) return 0;
+  if (model_->SelectStorageByMask(memory, &used, &total) != 1) return -1;
   return total < 0 ? 0 : total;
 }
 
 void CGSMPhoneDevice::StoreMemorySizes() {
   for (const PhoneBookKeys& keys : kPhoneBookKeys) {
-    (void)WriteProfileInt(keys.size->name, PhoneBookTotal(keys.memory));
+    (void)WriteProfileInt(keys.size->name, std::max(PhoneBookTotal(keys.memory), 0));
     int first = 0;
     int last = 0;
     int text = 0;
@@ -730,8 +741,8 @@ void CGSMPhoneDevice::StoreMemorySizes() {
   (void)WriteProfileInt(key::kEmsAbility.name, model_->GetEMSAbility());
   (void)WriteProfileInt(key::kIncomingCallEnabled.name, model_->SupportsIncomingCalls());
   StoreObjectStoreValues();
-  (void)WriteProfileInt(key::kPmsSimSize.name, MessageTotal(1));
-  (void)WriteProfileInt(key::kPmsPhoneSize.name, MessageTotal(2));
+  (void)WriteProfileInt(key::kPmsSimSize.name, std::max(MessageTotal(1), 0));
+  (void)WriteProfileInt(key::kPmsPhoneSize.name, std::max(MessageTotal(2), 0));
   // The selections above are not the cached ones.
   selectedPhoneBookMemory_ = -1;
   selectedMessageMemory_ = -1;
@@ -747,10 +758,18 @@ bool CGSMPhoneDevice::CheckText(std::string_view what, std::string_view storedNa
   return false;
 }
 
+// A memory the phone refuses to select now tells nothing of which phone it
+// is: its sizes are not compared (the read of that memory then fails and
+// says so), so a phone that refuses +CPBS is not taken for another phone.
 bool CGSMPhoneDevice::CheckStoredSizes() {
   bool same = true;
   for (const PhoneBookKeys& keys : kPhoneBookKeys) {
-    same = CompareParam(keys.size->name, PhoneBookTotal(keys.memory)) == 0 && same;
+    const int total = PhoneBookTotal(keys.memory);
+    if (total < 0) {
+      nuvgprs::LogTrace(GetLog(), 'W', 1, "CheckStoredSizes: phonebook memory %d refused, not compared", keys.memory);
+      continue;
+    }
+    same = CompareParam(keys.size->name, total) == 0 && same;
     int first = 0;
     int last = 0;
     int text = 0;
@@ -762,7 +781,12 @@ bool CGSMPhoneDevice::CheckStoredSizes() {
     same = CompareParam(keys.maxNumber->name, number) == 0 && same;
   }
   if (IsVCardIndexed() != 0) same = CheckVCardSizes() && same;
-  same = CompareParam(key::kPmsSimSize.name, MessageTotal(1)) == 0 && same;
+  const int simMessages = MessageTotal(1);
+  if (simMessages < 0) {
+    nuvgprs::LogTrace(GetLog(), 'W', 1, "CheckStoredSizes: SIM message memory refused, not compared");
+  } else {
+    same = CompareParam(key::kPmsSimSize.name, simMessages) == 0 && same;
+  }
   selectedPhoneBookMemory_ = -1;
   selectedMessageMemory_ = -1;
   return same;
@@ -971,8 +995,16 @@ int CGSMPhoneDevice::DeletePhoneBookEntry(int storage, int index) {
   return 1;
 }
 
+// A memory the phone does not have holds nothing to read; one it has (or
+// will not list) but refuses to select is a read that failed: taken for an
+// empty memory, it would have the manager drop every entry it holds there.
 int CGSMPhoneDevice::ReadPhoneBook(int storage, int first, int last) {
-  if (SelectPhoneBookMemory(storage) != 1) return 1;
+  if (model_ == nullptr) return 0;
+  if (SelectPhoneBookMemory(storage) != 1) {
+    if (PhoneBookMemoryAbsent(storage)) return 1;
+    nuvgprs::LogTrace(GetLog(), 'E', 0, "Phonebook memory %d could not be selected: not read", storage);
+    return 0;
+  }
   PhoneBookReading context{GetOwner(), selectedPhoneBookMemory_, &lossyPositions_};
   const int result = model_->ReadAll(&EntryToManager, &context, first, last);
   if (PhoneBookOf(*model_).LossyNameCount() > 0) TellTextsNotShown();
@@ -990,7 +1022,12 @@ int CGSMPhoneDevice::GetVoiceMailNumber(std::string& number) {
 // --- messages ----------------------------------------------------------------
 
 int CGSMPhoneDevice::ReadMessages(int storage) {
-  if (SelectMessageMemoryForReading(storage) != 1) return 1;
+  if (model_ == nullptr) return 0;
+  if (SelectMessageMemoryForReading(storage) != 1) {
+    if (MessageMemoryAbsent(storage)) return 1;
+    nuvgprs::LogTrace(GetLog(), 'E', 0, "Message memory %d could not be selected: not read", storage);
+    return 0;
+  }
   ISyncManager* manager = GetOwner();
   const int memory = selectedMessageMemory_;
   bool lossy = false;

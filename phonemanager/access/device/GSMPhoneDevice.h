@@ -268,8 +268,14 @@ class CGSMPhoneDevice : public CPhoneDevice {
   void StoreMemorySizes();
   bool CheckText(std::string_view what, std::string_view storedName, int (CGSMPhoneDevice::*read)(std::string&));
   bool CheckStoredSizes();
+  // Capacities for the identity: 0 for a memory the phone does not have,
+  // -1 for one it refuses to select.
   int PhoneBookTotal(int memory);
   int MessageTotal(int memory);
+  // True for a memory the phone's list of memories leaves out (a list the
+  // phone refuses leaves nothing out).
+  bool PhoneBookMemoryAbsent(int memory);
+  bool MessageMemoryAbsent(int memory);
   // Tells the user (once a connection, 64110) that texts of the phone came
   // with '?' for characters the ANSI page lacks.
   void TellTextsNotShown();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "phonemanager/access/tests/GsmDeviceTestSupport.h"
+#include "phonemanager/access/tests/sms_phone.h"
 
 namespace dravinsel::gsmtest {
 namespace {
@@ -110,8 +111,9 @@ TEST_F(GsmDeviceReadTest, WithoutAConnectionEveryReadAnswersItsNotAvailableValue
   std::string text;
   std::string number;
   EXPECT_EQ(device.ReadPhoneBookEntry(1, 1, text, number), 0);
-  EXPECT_EQ(device.ReadPhoneBook(1, 1, 10), 1);
-  EXPECT_EQ(device.ReadMessages(1), 1);
+  // Nothing was read: no read of a whole memory may pass for an empty one.
+  EXPECT_EQ(device.ReadPhoneBook(1, 1, 10), 0);
+  EXPECT_EQ(device.ReadMessages(1), 0);
   EXPECT_EQ(device.GetVoiceMailNumber(number), 0);
   EXPECT_EQ(device.CheckProfileIdentity(), 0);
   EXPECT_EQ(device.SuspendPolling(), 0);
@@ -148,6 +150,40 @@ TEST_F(GsmDeviceReadTest, DialAndUnicodeQuestionsConnectOnDemand) {
   device.Disconnect();
   EXPECT_EQ(device.IsDialEnabled(), 1);
   EXPECT_EQ(device.IsUnicodeCapable(), 0);
+}
+
+// A phone that passed the identity check and then refuses to select a
+// memory ("+CME ERROR: 3") has not been read: the read fails, nothing
+// reaches the manager, and the refusal alone does not make it another phone.
+TEST_F(GsmDeviceReadTest, AMemoryThePhoneRefusesToSelectIsAFailedReadNotAnEmptyOne) {
+  struct Case {
+    const char* refused;
+    bool phoneBook;
+  };
+  const Case cases[] = {{"+CPBS", true}, {"+CPMS", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    nuvtest::PhoneState state = WithContacts();
+    state.memories[0].messages[1] =
+        smstest::Stored(smstest::Deliver("+4917099887", "Kept"), nuvtest::MessageStatus::ReceivedRead);
+    CGSMPhoneDevice& device = Connected(std::move(state));
+    manager_.entries.clear();
+    manager_.messages.clear();
+    manager_.document = true;
+    phone_->WithState([&](nuvtest::PhoneState& s) { s.refusedCommands[c.refused] = 3; });
+    EXPECT_EQ(device.CheckProfileIdentity(), 1) << trace().All();
+    if (c.phoneBook) {
+      EXPECT_EQ(device.ReadPhoneBook(1, 1, 250), 0);
+      EXPECT_EQ(device.ReadPhoneBook(2, 1, 500), 0);
+      EXPECT_TRUE(manager_.entries.empty());
+    } else {
+      EXPECT_EQ(device.ReadMessages(1), 0);
+      EXPECT_TRUE(manager_.messages.empty());
+      EXPECT_TRUE(manager_.pdus.empty());
+    }
+    phone_->WithState([&](nuvtest::PhoneState& s) { s.refusedCommands.clear(); });
+    device.Disconnect();
+  }
 }
 
 }  // namespace

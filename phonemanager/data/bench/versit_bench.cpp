@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "phonemanager/data/versit/CalendarVCalendar.h"
 #include "phonemanager/data/versit/PhoneVersitObject.h"
 #include "phonemanager/data/versit/VersitObject.h"
 #include "testing/BenchmarkMain.h"
@@ -67,6 +68,30 @@ void BM_ReadVersit(benchmark::State& state) {
                                               benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadVersit)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// A file of `levels` vCards each holding the next as its AGENT (20 000
+// levels are under 1 MB), read as a file of the computer is: its contacts,
+// then its calendar items. Reading is one pass: twice the levels, twice
+// the time.
+void BM_ReadNestedAgentFile(benchmark::State& state) {
+  const std::string text = Repeat("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Level\r\nAGENT:\r\n",
+                                  static_cast<std::size_t>(state.range(0)));
+  const bool calendar = state.range(1) != 0;
+  std::size_t read = 0;
+  for (auto _ : state) {
+    if (calendar) {
+      read += CCalendarVCalendar::ReadVCalendar(text, false).items.size();
+      continue;
+    }
+    CVersitObject reader(text);
+    while (!reader.AtEnd()) {
+      if (reader.Parse() == versitobject::kContact && reader.TakeContact()) ++read;
+    }
+  }
+  benchmark::DoNotOptimize(read);
+  state.SetLabel(std::to_string(text.size() / 1024) + " KB, " + (calendar ? "calendar reader" : "contact reader"));
+}
+BENCHMARK(BM_ReadNestedAgentFile)->ArgsProduct({{10000, 20000, 40000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "phonemanager/data/calendarui/VCalendarDlg.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/exchange/ExchangeFiles.h"
+#include "phonemanager/data/exchange/OwnDrag.h"
 #include "phonemanager/data/exchangeui/ExchangeClipboard.h"
 #include "phonemanager/data/versit/CalendarVCalendar.h"
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
@@ -496,11 +497,15 @@ plat::LResult CCalendarList::OnBeginDrag(const plat::ui::ListViewNotify&) {
   if (GetDocument() == nullptr || GetSelectedCount() == 0) return 0;
   const plat::ui::DataObject data = MakeDragData();
   if (data.IsEmpty()) return 0;
+  // While it runs the drag is the program's own: the main window does not
+  // import its items again from the files it offers.
+  (void)COwnDrag::Instance().Begin({});
   if (environment_.startDrag) {
     environment_.startDrag(*this, data);
   } else {
     (void)plat::ui::DoDragDrop(*this, data, plat::ui::DROPEFFECT_COPY);
   }
+  COwnDrag::Instance().End();
   return 0;
 }
 

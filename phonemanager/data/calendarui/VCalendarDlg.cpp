@@ -197,6 +197,12 @@ bool CVCalendarDlg::OnInitDialog() {
   CheckRadioButton(kExpires, kNoExpiry, m_noExpiry ? kNoExpiry : kExpires);
   SetRepeatText(m_repeatCount);
   (void)Item<SpinButton>(kRepeatSpin);  // attached, so its arrows report
+  if (!m_editing) {
+    // The pickers show minutes: a new item starts (and falls due) on the
+    // minute the user sees, not on the seconds of its creation.
+    m_start = WithoutSeconds(m_start);
+    m_due = WithoutSeconds(m_due);
+  }
   ShowPair(kCreatedDate, kCreatedTime, m_created);
   ShowPair(kStartDate, kStartTime, m_start);
   ShowPair(eventdlg::kEndDate, kEndTime, m_end);

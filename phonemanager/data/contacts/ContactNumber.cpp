@@ -166,11 +166,8 @@ int CContactNumber::ValidatePosition() {
 
 int CContactNumber::SetNumberType(int type) {
   if (type_ == type) return 0;
-  if (owner_ == nullptr) {
-    type_ = type;
-    typeCounter_ = 0;
-    return 1;
-  }
+  // A type counts within its contact: an entry of none keeps its type.
+  if (owner_ == nullptr) return 1;
   const bool hadDefaultName = HasDefaultName() != 0;
   typeCounter_ = owner_->NextFreeCounter(type);
   type_ = type;
@@ -325,9 +322,11 @@ const std::string& CContactNumber::BuildVCardTelLine() {
 }
 
 std::string CContactNumber::GetVCardText() {
-  const std::string text = EncodeVersitPlainText(name_.empty() ? number_ : name_, false);
-  return plat::Format("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:%s\r\nN:%s\r\n%s\r\nEND:VCARD\r\n", text, text,
-                      BuildVCardTelLine());
+  const std::string& shown = name_.empty() ? number_ : name_;
+  const std::string text = EncodeVersitPlainText(shown, false);
+  const std::string label = PortableCharsetParameter(shown);
+  return plat::Format("BEGIN:VCARD\r\nVERSION:2.1\r\nFN%s:%s\r\nN%s:%s\r\n%s\r\nEND:VCARD\r\n", label, text, label,
+                      text, BuildVCardTelLine());
 }
 
 std::string CContactNumber::GetPhonebookLine() const {

@@ -99,9 +99,10 @@ class CContactNumber {
   // range (when the range is set; a range 0..0 counts as outside) moves to
   // the computer (storage 0, position -1) and the result is 0; else 1.
   int ValidatePosition();
-  // 0 when the type is already that; else sets it, takes the owner's next
-  // free counter for the type and, when the entry had its default phone
-  // name, gives it the default name of the new type; 1.
+  // 0 when the type is already that; 1 and nothing changed for an entry
+  // without owner; else sets it, takes the owner's next free counter for
+  // the type and, when the entry had its default phone name, gives it the
+  // default name of the new type; 1.
   int SetNumberType(int type);
   // 1 when the entry has an owner and its name is the owner's phone entry
   // name for its type and counter.

@@ -42,4 +42,12 @@ std::string EncodeVersitPlainText(std::string_view text, bool escapeSemicolon) {
   return out;
 }
 
+std::string PortableCharsetParameter(std::string_view value) {
+  if (plat::AnsiCodePage() != plat::kCodePageUtf8) return {};
+  for (const char ch : value) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return ";CHARSET=UTF-8";
+  }
+  return {};
+}
+
 }  // namespace dravinsel

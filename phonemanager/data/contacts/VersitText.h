@@ -14,4 +14,11 @@ inline constexpr std::size_t kVersitFoldAfter = 74;
 
 [[nodiscard]] std::string EncodeVersitPlainText(std::string_view text, bool escapeSemicolon);
 
+// The parameter a portable (ANSI) value needs: on a UTF-8 page a value
+// holding a byte of 0x80 or above is UTF-8 and says so (";CHARSET=UTF-8"),
+// as vCard readers take an unlabelled value for ASCII or Latin-1; on the
+// other pages values go unlabelled, as the files of the Windows programs
+// are. Empty when no label is needed.
+[[nodiscard]] std::string PortableCharsetParameter(std::string_view value);
+
 }  // namespace dravinsel

@@ -219,14 +219,22 @@ void CGSMSyncDoc::DeleteContents() {
 
 bool CGSMSyncDoc::ReopenProfile(int /*unused*/) { return OnNewDocument(true, false); }
 
+void CGSMSyncDoc::RefreshTitle() {
+  if (sync_ == nullptr || !profileOpened_) return;
+  const std::string name = sync_->GetProfileName();
+  if (!name.empty()) title_ = name;
+}
+
 bool CGSMSyncDoc::OnNewDocument(bool applicationInitialised, bool emergencyMode) {
   title_ = "No profile selected";
+  profileOpened_ = false;
   undo_.Drop();
   DeleteContents();
   ClearModified();
   if (!applicationInitialised || sync_ == nullptr) return true;
   (void)sync_->OpenProfile(emergencyMode);
   title_ = sync_->GetProfileName();
+  profileOpened_ = true;
   return true;
 }
 

@@ -177,6 +177,9 @@ class CGSMSyncDoc {
   // the current profile. The title is the profile's name then.
   bool OnNewDocument(bool applicationInitialised, bool emergencyMode);
   [[nodiscard]] const std::string& GetTitle() const { return title_; }
+  // The title follows the open profile's name (after a renaming); nothing
+  // changes while no profile is open.
+  void RefreshTitle();
   // The same after the profile management changed the profile: the
   // document is emptied and the current profile opened (the argument is
   // not used).
@@ -446,6 +449,7 @@ class CGSMSyncDoc {
   bool showAddress_ = false;
   int dialListMaxDay_ = 100;
   std::string title_;
+  bool profileOpened_ = false;  // a profile was opened by the last new-document pass
   ContactList contacts_;
   MessageList messages_;
   CallList calls_;

@@ -233,7 +233,8 @@ TEST_F(ContactNumberTest, TypeChangesRenameEntriesThatCarryTheirDefaultName) {
 
   CContactNumber loose("x", "1", storage::kComputer, -1, numtype::kMain);
   EXPECT_EQ(loose.SetNumberType(numtype::kMobile), 1);
-  EXPECT_EQ(loose.GetNumberType(), numtype::kMobile) << "an entry without owner takes the type too";
+  EXPECT_EQ(loose.GetNumberType(), numtype::kMain) << "an entry without owner keeps its type";
+  EXPECT_EQ(loose.GetTypeCounter(), 0);
 }
 
 TEST_F(ContactNumberTest, OwnerAccessorsAnswerForTheOwnerOrEmpty) {

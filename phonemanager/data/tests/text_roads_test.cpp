@@ -158,6 +158,30 @@ TEST_F(TextRoads, GammuReadsEveryScriptInOurVCards) {
   }
 }
 
+// The vCard of a number kept without contact is labelled as a contact's
+// portable form is: gammu reads its name with every script's characters.
+TEST_F(TextRoads, GammuReadsEveryScriptInTheVCardOfANumberWithoutContact) {
+  for (const plat::CodePageId id : kPages) {
+    const nuvtest::ScopedAnsiPage page(id);
+    ASSERT_TRUE(page.ok());
+    for (const ScriptText& c : ScriptsOfThePage()) {
+      if (id == plat::kCodePageWestern && c.utf8.find("\xE2\x82\xAC") != std::string::npos) continue;
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(id));
+      const std::string text = Ansi(c.utf8);
+      CContactNumber entry(text, "+33612345678", storage::kComputer, -1, numtype::kMobile);
+      const std::string card = entry.GetVCardText();
+      const bool windowsBytes = id == plat::kCodePageWestern;
+      std::string raw;
+      const std::vector<test::GammuEntry> e = test::RunGammuDecode(
+          dir_, "vcard", card, windowsBytes ? "ansi" : "utf-8", &raw, windowsBytes ? "latin-1" : "utf-8");
+      const std::string seen = windowsBytes ? text : c.utf8;
+      EXPECT_EQ(test::GammuValues(e, "Text_FormalName"), std::vector<std::string>{seen}) << card << raw;
+      EXPECT_EQ(test::GammuValues(e, "Text_Name"), std::vector<std::string>{seen}) << card << raw;
+      EXPECT_EQ(test::GammuValues(e, "Number_Mobile"), std::vector<std::string>{"+33612345678"}) << raw;
+    }
+  }
+}
+
 // An INI file of the phone manager holds every script as section, key and
 // value; a copy of it made section by section into a second file reads the
 // same.

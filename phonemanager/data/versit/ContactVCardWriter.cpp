@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "phonemanager/data/contacts/VersitText.h"
 #include "phonemanager/data/text/ByteBuffer.h"
 #include "phonemanager/data/versit/VersitEncoding.h"
 #include "platform/text/CodePage.h"
@@ -58,16 +59,11 @@ std::string NameValue(const CContact& c, bool utf8) {
   return EncodeVersitText(value, versitkind::kPlain, false);
 }
 
-// The portable form is ANSI text. On a UTF-8 page that is UTF-8, which a
-// value holding a byte of 0x80 or above says (";CHARSET=UTF-8"), as vCard
-// readers take an unlabelled value for Latin-1; on the other pages values
-// go unlabelled, as the files of the Windows programs are.
+// The portable form is ANSI text, labelled when one of the line's values
+// needs it (PortableCharsetParameter).
 std::string PortableCharset(std::span<const std::string* const> values) {
-  if (plat::AnsiCodePage() != plat::kCodePageUtf8) return {};
   for (const std::string* value : values) {
-    for (const char ch : *value) {
-      if (static_cast<unsigned char>(ch) >= 0x80) return ";CHARSET=UTF-8";
-    }
+    if (std::string label = PortableCharsetParameter(*value); !label.empty()) return label;
   }
   return {};
 }

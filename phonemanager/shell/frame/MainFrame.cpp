@@ -375,7 +375,10 @@ void CMainFrame::BindCommands() {
     if (undoable()) (void)Document()->OnUndoAll();
   });
   map.OnUpdateCommand(kCmdUndoAll, [undoable](plat::ui::CmdUI& ui) { ui.Enable(undoable()); });
-  map.OnUpdateCommand(kCmdPrint, [this](plat::ui::CmdUI& ui) { ui.Enable(tabView_ != nullptr && tabView_->CanPrint()); });
+  // An empty list has nothing to print.
+  map.OnUpdateCommand(kCmdPrint, [this](plat::ui::CmdUI& ui) {
+    ui.Enable(tabView_ != nullptr && tabView_->CanPrint() && tabView_->GetCurrentList()->GetItemCount() > 0);
+  });
   map.OnCommand(kCmdFileNew, [this] { app_.OnFileNew(); });
   map.OnCommand(kCmdReadNow, [this] {
     CBackGSMInfo* poll = PollObject();
@@ -784,7 +787,7 @@ void CMainFrame::OnProfileOpened(bool isVirtual) {
   CSyncManager* manager = app_.GetSyncManager();
   CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
   if (tabView_ && device != nullptr) {
-    tabView_->ShowCalendarTabs(device->IsVEventEnabled() != 0 && device->IsVTodoEnabled() != 0);
+    tabView_->ShowCalendarTabs(device->IsVEventEnabled() != 0 || device->IsVTodoEnabled() != 0);
     // The phone's call lists give both call tabs.
     const bool calls = device->IsIncomingCallEnabled() != 0;
     tabView_->ShowReceivedCallsTab(calls);

@@ -58,6 +58,7 @@ namespace dravinsel {
 
 class CFrameExchange;
 class CFrameMessageHost;
+class CMessageList;
 class CPhonePanel;
 class CPhoneDevice;
 class CTrayIcon;
@@ -385,6 +386,10 @@ class CMainFrame : public plat::ui::Window,
   // The message lists' commands, File > Export (MainFrameMessages.cpp).
   void BindMessageCommands();
   bool RouteToMessageList(unsigned id);
+  // The enabling of "Delete from phone" and "Store in the phone" over the
+  // message list's selection.
+  bool AnySelectedInPhone(const CMessageList& list);
+  bool CanStoreSelected(const CMessageList& list);
   // A list command to the shown tab's list (its CReportList operations, or
   // the list's own command map).
   bool RouteToShownList(unsigned id, unsigned code);

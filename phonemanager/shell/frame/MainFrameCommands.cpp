@@ -198,9 +198,13 @@ void CMainFrame::BindFrameCommands() {
     CGSMSyncDoc* document = Document();
     CSyncManager* manager = app_.GetSyncManager();
     if (document == nullptr || manager == nullptr) return;
-    if (!manager->ManageProfiles()) return;
-    OnProfileOpening();
-    (void)document->ReopenProfile();
+    if (manager->ManageProfiles()) {
+      OnProfileOpening();
+      (void)document->ReopenProfile();
+    } else {
+      // The open profile stays, perhaps under a new name.
+      document->RefreshTitle();
+    }
     if (mainWindow() != nullptr) {
       mainWindow()->setWindowTitle(QString::fromStdString(document->GetTitle() + " - " + LoadText(frametext::kAppTitle)));
     }

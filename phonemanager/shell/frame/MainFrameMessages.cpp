@@ -1,6 +1,7 @@
 // The main window's message commands: the lists' commands go to the list
 // of the current message tab (a new message first shows the sent
 // messages), File > Export runs the export dialog on the document.
+#include "phonemanager/access/device/MessageCodes.h"
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/FrameApp.h"
@@ -27,6 +28,29 @@ constexpr unsigned kFrameMessageListCommands[] = {
 }  // namespace
 
 IMessageListHost* CMainFrame::MessageListHost() { return messageHost_.get(); }
+
+// Removing from the phone needs a selected message the phone holds.
+bool CMainFrame::AnySelectedInPhone(const CMessageList& list) {
+  for (const CMessageRecord* message : list.GetSelectedMessages()) {
+    if (message->memory == msgmemory::kSim || message->memory == msgmemory::kPhone) return true;
+  }
+  return false;
+}
+
+// Storing takes messages kept only on the computer, and, on a phone that
+// takes EMS, only those whose text fits their parts.
+bool CMainFrame::CanStoreSelected(const CMessageList& list) {
+  CSyncManager* manager = app_.GetSyncManager();
+  CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
+  const bool ems = device != nullptr && device->GetEMSAbility() != 0;
+  const std::vector<CMessageRecord*> selected = list.GetSelectedMessages();
+  if (selected.empty()) return false;
+  for (const CMessageRecord* message : selected) {
+    if (message->memory == msgmemory::kSim || message->memory == msgmemory::kPhone) return false;
+    if (ems && message->GetPartLimit() < message->GetMeasuredLength()) return false;
+  }
+  return true;
+}
 
 bool CMainFrame::RouteToMessageList(unsigned id) {
   if (!tabView_) return false;
@@ -74,6 +98,9 @@ void CMainFrame::BindMessageCommands() {
         return;
       }
       bool enable = list != nullptr && list->GetSelectedCount() > 0;
+      if (enable && (id == msgcmd::kRemoveFromPhone || id == msgcmd::kStoreInPhone)) {
+        enable = id == msgcmd::kRemoveFromPhone ? AnySelectedInPhone(*list) : CanStoreSelected(*list);
+      }
       if (id == msgcmd::kReply || id == msgcmd::kForward) enable = enable && list->IsReceivedList();
       if (id == msgcmd::kResend || id == msgcmd::kNewSmsForSelection || id == msgcmd::kNewEmsForSelection) {
         enable = enable && !list->IsReceivedList();

@@ -504,38 +504,58 @@ void CMigrateWiz4Dlg::ReadSource() {
   int position = 0;
   reader_->SetStep([&] { (void)bar.SetPos(++position); });
 
+  // A category counts as read only when every memory of it was read: one
+  // taken as read after a failure would let "Replace" empty it.
   int read = 0;
+  int failed = 0;
   bool objects = false;
+  const auto take = [&](int flag, bool ok) { (ok ? read : failed) |= flag; };
   if (book) {
     bool ok = true;
     if (bookSim && !simBook.Empty()) ok = reader_->ReadPhoneBook(1, simBook.first, simBook.last, import);
     if (ok && bookPhone && !phoneBook.Empty()) ok = reader_->ReadPhoneBook(2, phoneBook.first, phoneBook.last, import);
     if (ok && bookPhone && vCards && (!reader_->IsVCardIndexed() || !vCardBook.Empty())) {
-      (void)reader_->ReadVCardContacts(vCardBook.first, vCardBook.last, import);
+      ok = reader_->ReadVCardContacts(vCardBook.first, vCardBook.last, import);
     }
-    read |= migrateflag::kAddressBook;
+    take(migrateflag::kAddressBook, ok);
     objects = true;
   }
   if (messages) {
     bool ok = true;
     if (messagesSim && !simMessages.Empty()) ok = reader_->ReadMessages(1, import);
-    if (ok && messagesPhone && !phoneMessages.Empty()) (void)reader_->ReadMessages(2, import);
-    read |= migrateflag::kMessages;
+    if (ok && messagesPhone && !phoneMessages.Empty()) ok = reader_->ReadMessages(2, import);
+    take(migrateflag::kMessages, ok);
   }
   if (events) {
-    (void)reader_->ReadEvents(import);
-    read |= migrateflag::kEvents;
+    take(migrateflag::kEvents, reader_->ReadEvents(import));
     objects = true;
   }
   if (tasks) {
-    (void)reader_->ReadTasks(import);
-    read |= migrateflag::kTasks;
+    take(migrateflag::kTasks, reader_->ReadTasks(import));
     objects = true;
   }
+  if (failed != 0) TellUnreadCategories(failed);
   if (objects) reader_->EndObjectSession();
   reader_->SetStep({});
   import.readFlags = read;
   reader_.reset();
+}
+
+// Names the categories the source phone did not give whole; the profile
+// keeps what it holds of them.
+void CMigrateWiz4Dlg::TellUnreadCategories(int failed) {
+  std::string names;
+  for (const auto& [flag, box] : {std::pair(migrateflag::kAddressBook, kBoxBook), std::pair(migrateflag::kMessages, kBoxMessages),
+                                  std::pair(migrateflag::kEvents, kBoxEvents), std::pair(migrateflag::kTasks, kBoxTasks)}) {
+    if ((failed & flag) == 0) continue;
+    std::string label = GetDlgItemText(box);
+    std::erase(label, '&');
+    names += "\n" + label;
+  }
+  const std::string text = plat::Format(MigrateText(migratetext::kNotRead).c_str(), names.c_str());
+  if (MainFrameServices* frame = sheet_->Frame()) {
+    (void)frame->MessageBoxStr(text, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+  }
 }
 
 // --- page 6: the destination ------------------------------------------------------------------

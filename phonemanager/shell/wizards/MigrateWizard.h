@@ -51,6 +51,7 @@ inline constexpr std::uint32_t kCaption = 17102;
 inline constexpr std::uint32_t kFilterWithCalendar = 17042;
 inline constexpr std::uint32_t kFilter = 207;
 inline constexpr std::uint32_t kPhoneNotBack = 17100;
+inline constexpr std::uint32_t kNotRead = 17105;
 }  // namespace migratetext
 
 // Page 1: where the data comes from.
@@ -116,6 +117,7 @@ class CMigrateWiz4Dlg : public plat::ui::PropertyPage {
   [[nodiscard]] bool Checked(int id);
   [[nodiscard]] bool OpenSource();
   void ReadSource();
+  void TellUnreadCategories(int failedFlags);
 
   CMigrateWizard* sheet_;
   std::unique_ptr<CMigrateReader> reader_;

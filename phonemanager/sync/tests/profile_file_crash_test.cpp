@@ -4,14 +4,10 @@
 // as they were before or as the child last wrote them.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/exportfile/ExportFileReader.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/sync/tests/KilledSaves.h"
 #include "phonemanager/sync/tests/SyncTestSupport.h"
 #include "testing/DataRootFixture.h"
 
@@ -54,41 +50,14 @@ TEST_F(ProfileFileCrashTest, ASaveKilledAtAnyPointLeavesAWholeFile) {
   Fill(after, 800, "new");
   manager.SetDocument(&after);
   bool sawNew = false;
-  int round = 0;
-  for (const long delayUs : {0L, 150L, 500L, 1000L, 2500L, 5000L, 9000L, 15000L, 30000L}) {
-    // Odd rounds kill a save after the first one completed (the child says
-    // so through a pipe), even rounds the very first save.
-    const bool afterOneSave = ++round % 2 == 0;
-    SCOPED_TRACE("killed after " + std::to_string(delayUs) + " us" + (afterOneSave ? " of a later save" : ""));
-    int done[2];
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(done[0]);
-      for (;;) {
-        if (!manager.SaveProfileFile() || !manager.SaveBackupFile()) ::_exit(3);
-        (void)!::write(done[1], "s", 1);
-      }
-    }
-    ::close(done[1]);
-    if (afterOneSave) {
-      char byte = 0;
-      ASSERT_EQ(::read(done[0], &byte, 1), 1);
-    }
-    const timespec pause{0, delayUs * 1000};
-    ::nanosleep(&pause, nullptr);
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(done[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was still saving";
-    for (const fs::path& file : {profile, backup}) {
-      const int count = ContactsIn(file);
-      EXPECT_TRUE(count == 300 || count == 800) << file << " holds " << count << " contacts";
-      sawNew = sawNew || count == 800;
-    }
-  }
+  KillSavesAtAnyPoint([&] { return manager.SaveProfileFile() && manager.SaveBackupFile(); },
+                      [&] {
+                        for (const fs::path& file : {profile, backup}) {
+                          const int count = ContactsIn(file);
+                          EXPECT_TRUE(count == 300 || count == 800) << file << " holds " << count << " contacts";
+                          sawNew = sawNew || count == 800;
+                        }
+                      });
   EXPECT_TRUE(sawNew);
   manager.SetDocument(nullptr);
 }

@@ -6,8 +6,11 @@
 // is refused, and the port lent to another program and taken back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QTimer>
+#include <atomic>
 
 #include "phonemanager/access/device/MessageCodes.h"
 #include "phonemanager/access/device/PhoneDevice.h"
@@ -16,15 +19,18 @@
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/contacts/PhonebookLimits.h"
 #include "phonemanager/data/tests/DocumentFakes.h"
 #include "phonemanager/shell/dialogs/CodeKinds.h"
 #include "phonemanager/shell/dialogs/tests/FakeShell.h"
 #include "phonemanager/sync/SyncManager.h"
+#include "phonemanager/sync/tests/KilledSaves.h"
 #include "phonemanager/sync/tests/SyncTestSupport.h"
 #include "platform/files/Locations.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/ComPorts.h"
 #include "platform/ui/UiTypes.h"
+#include "testing/phonesim/CommandFamily.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/uidriver/UiDriver.h"
@@ -312,6 +318,174 @@ TEST_F(SyncPtyTest, ThePortLentToAnotherProgramIsTakenBack) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "The phone was used by another program.\nConnect to it again now?");
   EXPECT_EQ(manager().Synchronize(false, synccat::kAll), SyncOutcome::Synchronized);
+}
+
+// Working with the saved data of a phone not reached: the memory places and
+// limits are that profile's (kept from its last connection), not those of
+// the profile opened before it.
+TEST_F(SyncPtyTest, AfterAFailedConnectionTheMemoriesAreThoseOfTheProfileOpened) {
+  // Profile 0: a phone of 250 SIM places.
+  const std::uint16_t first = StartPhone(nuvtest::PhoneState{});
+  ui.AnswerNextMessageBox(IDNO);
+  OpenNewProfile(first);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable());
+  ASSERT_EQ(manager().GetMemoryInfo(0), 250);
+  // Profile 1: a phone of 5; the first phone goes away meanwhile (its
+  // profile names a port with no device behind it).
+  const std::uint16_t second = StartPhone(SmallPhone());
+  {
+    plat::RegKey section = plat::RegKey::Create(plat::HKeyCurrentUser, ProfileKey(0));
+    ASSERT_EQ(section.SetDword("DevPort", 9), plat::err::Success);
+  }
+  ui.ClearRecords();
+  ui.AnswerNextMessageBox(IDNO);
+  OpenNewProfile(second);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable());
+  ASSERT_EQ(manager().GetMemoryInfo(0), 5);
+
+  ui.ClearRecords();
+  ui.AnswerNextMessageBox(IDOK);  // work with the saved data
+  Reopen(0);
+  ASSERT_FALSE(manager().IsPhoneDataAvailable());
+  ASSERT_EQ(Boxes().size(), 1u);
+  struct Case {
+    int code;
+    int expected;
+  };
+  // SIM size, first and last position, name and number lengths; the phone
+  // memory's size; the live counts are not known.
+  const Case cases[] = {{0, 250}, {8, 1}, {9, 250}, {10, 14}, {11, 20}, {2, 500}, {1, -1}, {3, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(manager().GetMemoryInfo(c.code), c.expected);
+  }
+  const PhonebookLimits limits = GetPhonebookLimits();
+  EXPECT_EQ(limits.simLast, 250);
+  EXPECT_EQ(limits.simMaxName, 14);
+}
+
+// A phone that answers its identity and then will not select a memory.
+// `which` names the memory; `everyForm` refuses the memory's command
+// altogether (its list and its query too), as some firmwares do.
+class RefusedSelection : public nuvtest::CommandFamily {
+ public:
+  RefusedSelection(std::string command, std::string memory, bool everyForm)
+      : command_(std::move(command)), memory_(std::move(memory)), everyForm_(everyForm) {}
+  bool Execute(const nuvtest::AtCommand& command, nuvtest::CommandContext&, nuvtest::Reply& reply) override {
+    if (!armed_ || command.name != command_) return false;
+    const bool selects = command.form == nuvtest::AtForm::Set && command.args.find(memory_) != std::string::npos;
+    if (!everyForm_ && !selects) return false;
+    reply.Cme(3);
+    return true;
+  }
+  std::atomic<bool> armed_{false};
+
+ private:
+  std::string command_, memory_;
+  bool everyForm_;
+};
+
+// The phone refuses to select its SIM phone book once the profile exists:
+// the opening tells the user (160) and, on OK, every SIM entry stays in the
+// document and in the profile file; nothing was taken for an empty SIM.
+TEST_F(SyncPtyTest, APhoneBookMemoryRefusedAtOpeningIsAFailedReadThatKeepsEveryEntry) {
+  for (const bool everyForm : {false, true}) {
+    SCOPED_TRACE(everyForm ? "+CPBS refused altogether" : "AT+CPBS=\"SM\" refused");
+    nuvtest::PhoneState state = SmallPhone();
+    state.phoneBooks[0].entries[2] = {"0301234", "Bernd"};
+    const std::uint16_t com = StartPhone(state);
+    auto refusal = std::make_unique<RefusedSelection>("+CPBS", "SM", everyForm);
+    RefusedSelection* refused = refusal.get();
+    phone_->AddFamily(std::move(refusal));
+    ui.ClearRecords();
+    ui.AnswerNextMessageBox(IDNO);
+    OpenNewProfile(com);
+    ASSERT_TRUE(manager().IsPhoneDataAvailable());
+    ASSERT_NE(DocumentEntry(storage::kSim, 2), nullptr);
+
+    refused->armed_ = true;
+    ui.ClearRecords();
+    ui.AnswerNextMessageBox(IDOK);  // go on with the saved data
+    Reopen(0);
+    ASSERT_EQ(Boxes().size(), 1u) << "told once, and not of another phone";
+    EXPECT_EQ(Boxes()[0].rfind("The phone is not connected", 0), 0u) << Boxes()[0];
+    EXPECT_FALSE(manager().IsPhoneDataAvailable());
+    EXPECT_FALSE(manager().WasSwitchedToVirtual());
+    for (const int position : {1, 2}) {
+      SCOPED_TRACE(position);
+      EXPECT_NE(DocumentEntry(storage::kSim, position), nullptr) << "the SIM entry stays a SIM entry";
+    }
+    // The file keeps them, whole, through saves killed at any point.
+    const fs::path file = manager().GetProfileFilePath(0);
+    KillSavesAtAnyPoint([&] { return manager().SaveProfileFile(); }, [&] {
+      const auto numbers = NumbersInFile(file);
+      ASSERT_TRUE(numbers.has_value()) << "the file reads whole";
+      for (const char* number : {"+4917012345", "0301234"}) {
+        EXPECT_NE(std::find(numbers->begin(), numbers->end(), std::pair<int, std::string>(storage::kSim, number)),
+                  numbers->end())
+            << number;
+      }
+    });
+
+    // The phone answers again: its entries are where they were.
+    refused->armed_ = false;
+    ui.ClearRecords();
+    Reopen(0);
+    EXPECT_TRUE(manager().IsPhoneDataAvailable());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_NE(DocumentEntry(storage::kSim, 1), nullptr);
+    EXPECT_NE(DocumentEntry(storage::kSim, 2), nullptr);
+    manager().ResetPhoneData();
+  }
+}
+
+// A message deletion waiting for the phone is not taken for done when the
+// phone refuses to select its message memory; it is carried out once the
+// phone answers again.
+TEST_F(SyncPtyTest, AMessageMemoryRefusedAtOpeningKeepsThePendingDeletion) {
+  const std::uint16_t com = StartPhone(SmallPhone());
+  nuvtest::SmsMessage sms;
+  sms.smsc = "+491710760000";
+  sms.address = "+4917099887";
+  sms.text = "Delete me";
+  ASSERT_TRUE(phone_->IncomingMessage(sms).has_value());
+  auto refusal = std::make_unique<RefusedSelection>("+CPMS", "SM", false);
+  RefusedSelection* refused = refusal.get();
+  phone_->AddFamily(std::move(refusal));
+  ui.AnswerNextMessageBox(IDNO);
+  OpenNewProfile(com);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable());
+  const auto find = [this]() -> CMessageRecord* {
+    for (const auto& m : document().messages()) {
+      if (m->text() == "Delete me") return m.get();
+    }
+    return nullptr;
+  };
+  ASSERT_NE(find(), nullptr);
+  find()->pendingAction = msgaction::kDelete;
+  document().SetMessagesModified(true);
+  ASSERT_TRUE(manager().SaveProfileFile());
+
+  refused->armed_ = true;
+  ui.ClearRecords();
+  ui.AnswerNextMessageBox(IDOK);
+  Reopen(0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].rfind("The phone is not connected", 0), 0u) << Boxes()[0];
+  ASSERT_NE(find(), nullptr);
+  EXPECT_EQ(find()->pendingAction, msgaction::kDelete) << "the deletion still waits for the phone";
+  EXPECT_EQ(find()->memory, msgmemory::kSim);
+
+  refused->armed_ = false;
+  ui.ClearRecords();
+  Reopen(0);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable());
+  ASSERT_NE(find(), nullptr);
+  EXPECT_EQ(find()->pendingAction, msgaction::kDelete) << "found on the phone, the deletion still waits";
+  EXPECT_EQ(manager().Synchronize(false, synccat::kMessages), SyncOutcome::Synchronized);
+  EXPECT_TRUE(phone_->WithState([](nuvtest::PhoneState& s) { return s.memories[0].messages.empty(); }))
+      << "the phone no longer holds it";
+  EXPECT_EQ(find(), nullptr);
 }
 
 }  // namespace

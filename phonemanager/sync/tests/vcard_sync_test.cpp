@@ -7,11 +7,18 @@
 // position by position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/data/document/DocumentViews.h"
+#include "phonemanager/sync/tests/KilledSaves.h"
 #include "phonemanager/sync/tests/PtyProfileFixture.h"
 
 namespace dravinsel::synctest {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string MarvoVCard(std::string_view last, std::string_view number) {
   return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + std::string(last) + ";\r\nTEL;CELL:" + std::string(number) +
@@ -116,6 +123,76 @@ TEST_F(VCardPtyTest, ContactsByIdentifierAreReadWrittenAndDeletedAndASecondSynch
   commands_.Clear();
   EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
   EXPECT_EQ(ObjectStoreWrites(), std::vector<std::string>{}) << "the second synchronisation finds no change";
+}
+
+// What the document tells its views: the grouping of the address book and
+// the refills of the contacts.
+class CountingViews : public IDocumentViews {
+ public:
+  void Refresh(DocumentPart part) override {
+    if (part == DocumentPart::Contacts) ++contactRefreshes;
+  }
+  void SetAddressGrouping(bool users) override { grouping = users; }
+  int contactRefreshes = 0;
+  std::optional<bool> grouping;
+};
+
+// The phone keeps its numbers by contact: the opened profile shows the
+// address book grouped so, and a synchronisation, which gives contacts the
+// phone's identifiers, refills the address list.
+TEST_F(VCardPtyTest, AVCardPhoneGroupsTheAddressBookAndASynchronisationRefillsIt) {
+  CountingViews views;
+  document_->SetViews(&views);
+  ASSERT_FALSE(document_->IsManageUsers());
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(MarvoStorePhone()));
+  EXPECT_TRUE(document_->IsManageUsers());
+  EXPECT_EQ(views.grouping, std::optional<bool>(true));
+  views.contactRefreshes = 0;
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  EXPECT_GE(views.contactRefreshes, 1);
+  document_->SetViews(nullptr);
+}
+
+// A contact the user takes off the vCard memory (it stays on the computer,
+// its identifier with it) is deleted on the phone by the next
+// synchronisation, and comes back neither then nor at the next opening.
+TEST_F(VCardPtyTest, AContactTakenOffTheVCardMemoryIsDeletedOnThePhone) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(MarvoStorePhone()));
+  CContact* bernd = ContactNamed("Bernd");
+  ASSERT_NE(bernd, nullptr);
+  const std::string identifier = manager_->IdentifierOf(*bernd);
+  ASSERT_FALSE(identifier.empty());
+  ASSERT_EQ(document_->GetContactMemoryRules().DetachFromVCardMemory(*bernd, true), 1);
+  document_->SetContactsModified(true);
+  commands_.Clear();
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  const std::vector<std::string> deletions = commands_.Starting("AT+KPSD");
+  ASSERT_EQ(deletions.size(), 1u);
+  EXPECT_NE(deletions[0].find(identifier), std::string::npos) << deletions[0];
+  EXPECT_TRUE(commands_.Starting("AT+KPSW").empty());
+  EXPECT_EQ(ObjectsOnPhone(), 1u) << "the phone no longer holds it";
+  ASSERT_EQ(ContactNamed("Bernd"), bernd) << "the computer keeps the contact";
+  EXPECT_EQ(bernd->GetStoredInVCardMemory(), 0);
+
+  commands_.Clear();
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  EXPECT_EQ(ObjectStoreWrites(), std::vector<std::string>{});
+
+  // The file keeps Bernd's number as the computer's, whole, through saves
+  // killed at any point.
+  const fs::path file = manager_->GetProfileFilePath(-1);
+  KillSavesAtAnyPoint([&] { return manager_->SaveProfileFile(); }, [&] {
+    const auto numbers = NumbersInFile(file);
+    ASSERT_TRUE(numbers.has_value()) << "the file reads whole";
+    EXPECT_NE(std::find(numbers->begin(), numbers->end(), std::pair<int, std::string>(storage::kComputer, "+4917022222")),
+              numbers->end());
+  });
+  ASSERT_NO_FATAL_FAILURE(Reopen());
+  const auto held = InVCardMemory();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0]->GetLastName(), "Anna");
+  ASSERT_NE(ContactNamed("Bernd"), nullptr);
+  EXPECT_EQ(ContactNamed("Bernd")->GetStoredInVCardMemory(), 0);
 }
 
 // After a synchronisation the phone reports its changes only: a contact

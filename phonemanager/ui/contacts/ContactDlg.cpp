@@ -1,6 +1,7 @@
 #include "phonemanager/ui/contacts/ContactDlg.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "connect/app/edition/EditionTexts.h"
 #include "phonemanager/data/contacts/Contact.h"
@@ -463,11 +464,15 @@ void CContactDlg::FollowFullName() {
   SetDlgItemText(kEditorFullName, contactrules::FollowingFullName(GetDlgItemText(kEditorLastName), GetDlgItemText(kEditorFirstName)));
 }
 
-void CContactDlg::MarkChanged() {
+void CContactDlg::TakeSnapshotOnce() {
   if (!snapshotTaken_ && document_ != nullptr) {
     document_->TakeUndoSnapshot(true);
     snapshotTaken_ = true;
   }
+}
+
+void CContactDlg::MarkChanged() {
+  TakeSnapshotOnce();
   changed_ = true;
 }
 
@@ -586,9 +591,18 @@ void CContactDlg::OnAddress() {
 }
 
 void CContactDlg::OnPhoto() {
-  MarkChanged();
+  // The photo dialog sets the contact itself on OK: the undo copy is taken
+  // first, the contact counts as changed only when its photo did change.
+  TakeSnapshotOnce();
+  const auto photoOf = [this] {
+    return std::tuple(contact_->GetPhoto(), contact_->GetPhotoType(), contact_->GetText(ContactField::PhotoReference),
+                      contact_->GetText(ContactField::PhonePicture));
+  };
+  const auto before = photoOf();
   CContactPhotoDlg dlg(*contact_, phone_, this);
-  if (dlg.DoModal() == IDOK) ShowPhoto();
+  if (dlg.DoModal() != IDOK) return;
+  if (photoOf() != before) changed_ = true;
+  ShowPhoto();
 }
 
 void CContactDlg::SaveFields() {

@@ -90,6 +90,8 @@ class CContactDlg : public plat::ui::Dialog {
   void ShowPhoto();
   void RestoreDocument();
   void FollowFullName();
+  // The undo copy of the document, once per editing.
+  void TakeSnapshotOnce();
   void MarkChanged();
   void OnStoreInMobile();
   void OnAddNumber();

@@ -4,6 +4,7 @@
 
 #include "connect/app/edition/EditionTexts.h"
 #include "phonemanager/access/text/EmsCodec.h"
+#include "phonemanager/access/text/GsmAlphabet.h"
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
 #include "phonemanager/ui/ems/EMSAnimation.h"
 #include "phonemanager/ui/ems/EMSAnimationList.h"
@@ -41,6 +42,14 @@ std::string EmsMediaTag(int kind, const std::string& name) {
   return plat::Format("<%c>%s<!%c>", letter, name, letter);
 }
 
+// The characters of a text that the GSM alphabet (with its extension)
+// lacks.
+std::size_t OutsideGsmAlphabet(std::string_view ansi) {
+  std::size_t outside = 0;
+  for (const char16_t c : plat::AnsiToWide(ansi)) outside += gsm::FitsGsmAlphabet(std::u16string_view(&c, 1)) ? 0 : 1;
+  return outside;
+}
+
 }  // namespace
 
 CEMSPageMain::CEMSPageMain(CEMSSendProp& sheet)
@@ -66,6 +75,10 @@ CEMSMediaList& CEMSPageMain::Illustrations() { return Item<CEMSMediaList>(kEmsIl
 CEMSMediaList& CEMSPageMain::Sounds() { return Item<CEMSMediaList>(kEmsSounds); }
 
 bool CEMSPageMain::OnInitDialog() {
+  // The text the composer was given (a reply's, a forwarded or resent
+  // message's) is the one accepted first, whatever it holds: showing it is
+  // the editor's first change.
+  lastAccepted_ = m_text;
   CMessagePageMain::OnInitDialog();
   editor().SetEmsMode(true);
   GetDlgItem(kEmsHidden)->ShowWindow(plat::ui::SW_HIDE);
@@ -121,8 +134,9 @@ void CEMSPageMain::Recount() {
   const std::string typed = editor().GetWindowText();
   const std::string text = plat::Utf8ToAnsi(typed);
   // A character the ANSI page lacks would reach the phone as '?'.
-  if (EmsCodingFor(text) == EmsSendCoding::Ucs2 || plat::AnsiToUtf8(text) != typed) {
-    // Only the GSM alphabet: the change is undone.
+  if (OutsideGsmAlphabet(text) > OutsideGsmAlphabet(lastAccepted_) || plat::AnsiToUtf8(text) != typed) {
+    // Only the GSM alphabet: a change that brings another character is
+    // undone (those of the given text stay).
     editor().SetWindowText(plat::AnsiToUtf8(lastAccepted_));
     return;
   }
@@ -135,7 +149,7 @@ void CEMSPageMain::Recount() {
   bool header = false;
   EmsReferenceCounters counters;  // counting only: the message's own references are given when it is sent
   const bool encoded = !text.empty() &&
-                       EmsEncodeText(text, EmsSendCoding::SevenBit,
+                       EmsEncodeText(text, EmsCodingFor(text),
                                      media.animations != nullptr ? &media.animations->Codec() : nullptr,
                                      media.pictures != nullptr ? &media.pictures->Codec() : nullptr,
                                      media.melodies != nullptr ? &media.melodies->Codec() : nullptr, blocks, header,

@@ -286,6 +286,26 @@ TEST_F(ContactEditorTest, CancelAfterPropertiesMovedAnOccupantPutsItBack) {
   EXPECT_EQ(document->FindNumber("+3302")->GetStorage(), storage::kComputer);
 }
 
+// The photo button's dialog closed without a new photo leaves the contact
+// unchanged: OK of the editor then has nothing to save.
+TEST_F(ContactEditorTest, ThePhotoDialogClosedWithoutAChangeChangesNothing) {
+  for (const int photoButton : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(photoButton == IDOK ? "photo dialog OK" : "photo dialog Cancel");
+    document = std::make_unique<CGSMSyncDoc>();
+    CContact& dupont = AddDupont();
+    document->SetContactsModified(false);
+    CContactDlg dlg(document.get(), phone);
+    bool changed = true;
+    const int result = ui.RunModal([&] { return dlg.RunEdit(changed, dupont); }, [&] {
+      ui.RunModal([&] { ui.Click(1255); return 0; }, [&] { ui.Click(photoButton); });
+      ui.Click(IDOK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(document->AreContactsModified()) << "nothing to save";
+  }
+}
+
 TEST_F(ContactEditorTest, SetContactAnswersZeroToThree) {
   struct Case {
     bool force;

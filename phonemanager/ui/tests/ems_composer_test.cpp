@@ -25,6 +25,7 @@
 #include "phonemanager/ui/messages/EMSSendProp.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/DataRootFixture.h"
+#include "testing/ScopedAnsiPage.h"
 #include "testing/TempDir.h"
 #include "testing/uidriver/UiDriver.h"
 
@@ -102,6 +103,31 @@ TEST_F(EmsComposerTest, TheTextKeepsToTheGsmAlphabetAndCountsItsParts) {
     EXPECT_EQ(ui.Text(1134), "3") << "a long text takes concatenated parts";
     ui.Click(IDCANCEL);
   }), 2);
+}
+
+// A text given to the composer (a reply's, a forwarded or resent message)
+// stays whole even with characters outside the GSM alphabet; the user's
+// changes are still kept to the alphabet.
+TEST_F(EmsComposerTest, AGivenTextStaysWholeAndOnlyNewCharactersAreKeptToTheAlphabet) {
+  const char* const given[] = {"Stra\xC3\x9F" "e 12", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+                               "Tr\xC3\xA8s bien, \xC3\xA2ge"};
+  for (const char* text : given) {
+    SCOPED_TRACE(text);
+    const nuvtest::ScopedAnsiPage page(plat::kCodePageUtf8);
+    ASSERT_TRUE(page.ok());
+    CEMSSendProp sheet("Forward", EmsServices());
+    sheet.mainPage().m_text = text;
+    (void)RunEms(sheet, [&] {
+      EXPECT_EQ(Editor().toPlainText().toStdString(), text) << "shown as given";
+      EXPECT_NE(ui.Text(1134), "0") << "its parts are counted";
+      Editor().moveCursor(QTextCursor::End);
+      InsertAtCaret("!");
+      EXPECT_EQ(Editor().toPlainText().toStdString(), std::string(text) + "!");
+      InsertAtCaret("\xE4\xB8\xAD");
+      EXPECT_EQ(Editor().toPlainText().toStdString(), std::string(text) + "!") << "a new outside character: undone";
+      ui.Click(IDCANCEL);
+    });
+  }
 }
 
 TEST_F(EmsComposerTest, MediaGoInAsTagsAndTheEmsIsQueued) {

@@ -244,6 +244,12 @@ TEST_F(SmsComposerTest, SendCaptionRecipientsAndTheQueuedMessage) {
     EXPECT_EQ(ui.Text(1014), "11");
     EXPECT_EQ(ui.Text(1134), "1");
     EXPECT_FALSE(ui.IsVisible(1007)) << "a title only for several parts";
+    // The disposition boxes show their whole text.
+    for (const int box : {1159, 1016, 1022}) {
+      const QWidget& check = ui.Control(box);
+      EXPECT_LE(check.sizeHint().width(), check.width()) << box;
+      EXPECT_LE(check.geometry().right(), check.parentWidget()->width()) << box;
+    }
     EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*sheet.widget(), ComposerScreenshot("sms_composer_main")));
     ui.Click(IDOK);
   }), 1);

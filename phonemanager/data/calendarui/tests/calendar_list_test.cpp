@@ -15,6 +15,7 @@
 #include "phonemanager/data/calendarui/EventDetailDlg.h"
 #include "phonemanager/data/calendarui/EventList.h"
 #include "phonemanager/data/calendarui/TaskDetailDlg.h"
+#include "phonemanager/data/exchange/OwnDrag.h"
 #include "phonemanager/data/calendarui/TaskList.h"
 #include "phonemanager/data/calendarui/tests/CalendarUiTestSupport.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -413,6 +414,24 @@ TEST_F(CalendarListTest, DragOffersVcsFilesThatGammuReads) {
   Select(t, {"wash"});
   (void)t.MakeDragData();
   for (const std::string& path : files->paths) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+}
+
+// While the list's drag runs it is marked as the program's own, so the
+// main window's drop target leaves it alone; the mark goes with the drag.
+TEST_F(CalendarListTest, ADragIsMarkedAsTheProgramsOwnWhileItRuns) {
+  CTaskList& t = Make(tasks);
+  std::optional<bool> ownWhileDragging;
+  CalendarUiEnvironment environment = t.GetEnvironment();
+  environment.startDrag = [&](plat::ui::Window&, const DataObject& data) {
+    EXPECT_TRUE(data.GetData(CF_HDROP).has_value());
+    ownWhileDragging = COwnDrag::Instance().IsActive();
+  };
+  t.SetEnvironment(environment);
+  Select(t, {"pay"});
+  (void)t.OnBeginDrag(plat::ui::ListViewNotify{});
+  ASSERT_TRUE(ownWhileDragging.has_value()) << "the drag ran";
+  EXPECT_TRUE(*ownWhileDragging);
+  EXPECT_FALSE(COwnDrag::Instance().IsActive());
 }
 
 TEST_F(CalendarListTest, RowsDrawPlacesOverdueGreyAndOneLineSummaries) {

@@ -127,6 +127,30 @@ TEST_F(EventDialogTest, NewEventTakesTheHourAndKeepsEndAndAlarmWithTheStart) {
   EXPECT_EQ(item.snoozeInterval.minute, 9);
 }
 
+// A new item taken as the dialog offers it starts, ends and falls due on
+// the minutes the pickers show: the vCalendar times carry no seconds of the
+// moment the dialog opened.
+TEST_F(EventDialogTest, ANewItemTakenAsOfferedHasNoSecondsOfItsCreation) {
+  for (const int kind : {CCalendarItem::kEvent, CCalendarItem::kTask}) {
+    SCOPED_TRACE(kind);
+    document->DeleteContents();
+    CVCalendarDlg dlg(kind, *document, environment);
+    ui.RunModal([&] { return dlg.DoModalEx(0, nullptr); }, [&] {
+      ui.Type(kSummary, "As offered");
+      ui.Click(IDOK);
+    });
+    ASSERT_EQ(CalendarCount(), 1u);
+    const CCalendarItem& item = *document->calendar().front();
+    if (kind == CCalendarItem::kEvent) {
+      EXPECT_EQ(CCalendarItem::FormatCalendarTime(item.start, false), "20261216T143700");
+      EXPECT_EQ(CCalendarItem::FormatCalendarTime(item.end, false), "20261216T153700");
+    } else {
+      EXPECT_EQ(CCalendarItem::FormatCalendarTime(item.due, false), "20261216T143700");
+    }
+    EXPECT_EQ(CCalendarItem::FormatCalendarTime(item.created, false), "20261216T143725") << "the creation keeps its time";
+  }
+}
+
 TEST_F(EventDialogTest, MovingAnExistingEventMovesItsEndAndAlarm) {
   CCalendarItem* item = AddEvent("Review", true);
   CVCalendarDlg dlg(CCalendarItem::kEvent, *document, environment);

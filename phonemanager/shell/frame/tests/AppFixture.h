@@ -15,6 +15,7 @@
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "platform/registry/RegKey.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
 #include "testing/VirtualTime.h"
@@ -99,6 +100,17 @@ class AppFixture : public nuvtest::DataRootFixture {
   CMainFrame& Frame() { return *app_->GetMainFrame(); }
   void Pump() {
     for (int i = 0; i < 5; ++i) ui.Pump();
+  }
+  // A command's state after the frame's update pass over a menu that holds
+  // it, as the user finds it on opening the menu bar or a list's menu.
+  bool MenuCommandEnabled(unsigned id) {
+    plat::ui::Menu menu;
+    EXPECT_TRUE(menu.CreatePopupMenu());
+    EXPECT_TRUE(menu.AppendMenu(plat::ui::MF_STRING, id, "command"));
+    Frame().UpdateMenuItems(menu, true);
+    const unsigned state = menu.GetMenuState(id, plat::ui::MF_BYCOMMAND);
+    EXPECT_NE(state, 0xFFFFFFFFu) << id;
+    return (state & plat::ui::MF_GRAYED) == 0;
   }
 
   nuvtest::UiDriver ui;

@@ -68,6 +68,32 @@ class CallTabsTest : public AppFixture {
   }
 };
 
+// The calendar tabs come with a phone that keeps events or tasks, one of
+// the two being enough; the call tabs follow them.
+TEST_F(CallTabsTest, TheCalendarTabsShowForAPhoneWithEventsOrTasks) {
+  struct Case {
+    int events, tasks;
+    bool tabs;
+  };
+  for (const Case& c : {Case{0, 0, false}, Case{1, 0, true}, Case{0, 1, true}, Case{1, 1, true}}) {
+    SCOPED_TRACE(std::to_string(c.events) + " events, " + std::to_string(c.tasks) + " tasks");
+    PrepareDemonstration();
+    auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
+    (void)profile.SetDword("VEventEnabled", static_cast<std::uint32_t>(c.events));
+    (void)profile.SetDword("VTodoEnabled", static_cast<std::uint32_t>(c.tasks));
+    // The demonstration phone keeps no calendar to read: the opening offers
+    // the saved data, which is taken.
+    if (c.tabs) ui.AnswerNextMessageBox(plat::ui::IDOK);
+    (void)Start();
+    ASSERT_TRUE(started_);
+    Pump();
+    EXPECT_EQ(Frame().GetTabView()->HasCalendarTabs(), c.tabs);
+    EXPECT_EQ(Frame().GetTabView()->HasTab(tabkind::kEvents), c.tabs);
+    EXPECT_EQ(Frame().GetTabView()->HasTab(tabkind::kTasks), c.tabs);
+    Stop();
+  }
+}
+
 TEST_F(CallTabsTest, EachCallTabHasItsListAndItsPanel) {
   StartWithCalls();
   CTabView& view = *Frame().GetTabView();

@@ -163,7 +163,8 @@ TEST_F(FrameCommandsTest, EachCommandsStateOnEachTabAndEdition) {
       {57643, S::Demonstration, {kGrey, kGrey, kGrey}},
       // User grouping: the address book of a phone without vCard memory.
       {32811, S::Demonstration, {kOn, kGrey, kGrey}},
-      {32811, S::VCardPhone, {kGrey, kGrey, kGrey}},
+      // A vCard phone groups its numbers by contact: on, and not the user's to switch.
+      {32811, S::VCardPhone, {kGreyChecked, kGreyChecked, kGreyChecked}},
       // Calls: never on a virtual profile.
       {32849, S::Demonstration, {kGrey, kGrey, kGrey}},
       {32899, S::Demonstration, {kGrey, kGrey, kGrey}},
@@ -322,7 +323,8 @@ TEST_F(FrameCommandsTest, TheContactViewModeFollowsThePhonesContactMemory) {
   Frame().SendCommand(17028);
   EXPECT_EQ(doc.GetVCardView(), 2);
   EXPECT_EQ(ShownOf(Frame().CommandState(17028)), kOnChecked);
-  EXPECT_FALSE(Frame().IsToolbarButtonShown(32780)) << "users shown in the mixed view only with grouping";
+  EXPECT_TRUE(doc.IsManageUsers()) << "a vCard phone's numbers are grouped by contact";
+  EXPECT_TRUE(Frame().IsToolbarButtonShown(32780)) << "with the grouping the mixed view shows the users";
   Stop();
 
   CGSMSyncDoc& plain = StartIn(FrameSetting::Demonstration);
@@ -531,6 +533,20 @@ TEST_F(FrameCommandsTest, EachAcceleratorKeyRunsItsCommand) {
   EXPECT_TRUE(ran.empty());
   EXPECT_EQ(field->text().toStdString(), "") << "Delete and Ctrl+A were the field's";
   delete field;
+}
+
+// Tools > Telephone profiles: the open profile renamed and the dialog
+// closed with OK (no other profile loaded) names the window anew.
+TEST_F(FrameCommandsTest, RenamingTheOpenProfileRenamesTheWindow) {
+  CGSMSyncDoc& document = StartIn(FrameSetting::Demonstration);
+  ASSERT_EQ(Frame().mainWindow()->windowTitle().toStdString(), "Demonstration - NUV Phone Manager");
+  constexpr int kNameEdit = 1096;
+  ui.RunModal([&] { Frame().SendCommand(32815); return 0; }, [&] {
+    ui.Retype(kNameEdit, "My old phone");
+    ui.Click(plat::ui::IDOK);
+  });
+  EXPECT_EQ(document.GetTitle(), "My old phone");
+  EXPECT_EQ(Frame().mainWindow()->windowTitle().toStdString(), "My old phone - NUV Phone Manager");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "phonemanager/access/device/MessageCodes.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
@@ -51,6 +52,57 @@ TEST_F(MessageCommandsTest, TheFramesReplyOpensTheComposerOnTheSelectedMessage) 
   ASSERT_NE(sent, nullptr);
   EXPECT_FALSE(sent->IsReceivedList());
   EXPECT_EQ(sent->GetItemCount(), 1) << "the message of the phone memory that was sent";
+}
+
+// "Delete from phone" (32821) needs a selected message the phone holds;
+// "Store in the phone" (32825) only messages kept on the computer; Print
+// (57607) a list that holds something.
+TEST_F(MessageCommandsTest, RemoveStoreAndPrintAreEnabledByWhatTheSelectionHolds) {
+  CGSMSyncDoc& document = StartDemonstration();
+  CMessageList* received = ShowTab(tabcmd::kReceived);
+  ASSERT_NE(received, nullptr);
+  ASSERT_EQ(received->GetItemCount(), 2);
+  // One of the two is kept only on the computer.
+  CMessageRecord* onComputer = received->GetMessage(1);
+  onComputer->memory = msgmemory::kNone;
+  onComputer->position = -1;
+  received->Refresh();
+  const int phoneRow = received->FindRow(received->GetMessage(0) == onComputer ? received->GetMessage(1)
+                                                                                : received->GetMessage(0));
+  const int computerRow = received->FindRow(onComputer);
+  ASSERT_GE(phoneRow, 0);
+  ASSERT_GE(computerRow, 0);
+  ASSERT_NE(received->GetMessage(phoneRow)->memory, msgmemory::kNone);
+  struct Case {
+    const char* what;
+    std::vector<int> rows;
+    bool remove, store;
+  };
+  const Case cases[] = {
+      {"nothing selected", {}, false, false},
+      {"a message of the phone", {phoneRow}, true, false},
+      {"a message of the computer", {computerRow}, false, true},
+      {"both", {phoneRow, computerRow}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int row = 0; row < received->GetItemCount(); ++row) {
+      (void)received->SetItemState(row, 0, plat::ui::LVIS_SELECTED);
+    }
+    for (const int row : c.rows) (void)received->SetItemState(row, plat::ui::LVIS_SELECTED, plat::ui::LVIS_SELECTED);
+    Pump();
+    EXPECT_EQ(MenuCommandEnabled(msgcmd::kRemoveFromPhone), c.remove);
+    EXPECT_EQ(MenuCommandEnabled(msgcmd::kStoreInPhone), c.store);
+  }
+  EXPECT_TRUE(MenuCommandEnabled(57607)) << "a list with messages prints";
+  // An empty list has nothing to print.
+  std::vector<const CMessageRecord*> all;
+  for (const auto& m : document.messages()) all.push_back(m.get());
+  for (const CMessageRecord* m : all) (void)document.DeleteMessage(m);
+  received->Refresh();
+  Pump();
+  ASSERT_EQ(received->GetItemCount(), 0);
+  EXPECT_FALSE(MenuCommandEnabled(57607));
 }
 
 TEST_F(MessageCommandsTest, FileExportWritesTheMessagesAsText) {

@@ -5,6 +5,8 @@
 // page flows, on the demonstration profile.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "phonemanager/data/tests/PythonOracle.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
+#include "phonemanager/sync/tests/KilledSaves.h"
 #include "phonemanager/access/tests/sms_phone.h"
 #include "platform/registry/RegKey.h"
 #include "platform/secrets/SecretStore.h"
@@ -109,8 +112,10 @@ class MigrationPhoneTest : public RealPhoneFixture {
   [[nodiscard]] std::uint32_t Page() const { return ui.Active().templateId(); }
   // The wizard through its pages with what they offer: `source` swapped in
   // on the cable after the first page, the profile's phone back before
-  // Finish.
-  void MigrateEverything(nuvtest::PhoneSim& source) {
+  // Finish. `beforeReading` runs on the data page before Next reads the
+  // source, `atDestination` on the last page.
+  void MigrateEverything(nuvtest::PhoneSim& source, const std::function<void()>& beforeReading = {},
+                         const std::function<void()>& atDestination = {}) {
     RunMigration(ui, Frame(), [&] {
       ui.Click(ID_WIZNEXT);
       PlugIn(source);
@@ -118,8 +123,10 @@ class MigrationPhoneTest : public RealPhoneFixture {
       ASSERT_EQ(Page(), 358u);
       ui.Click(ID_WIZNEXT);
       ASSERT_EQ(Page(), 359u);
+      if (beforeReading) beforeReading();
       ui.Click(ID_WIZNEXT);
       ASSERT_EQ(Page(), 360u);
+      if (atDestination) atDestination();
       PlugIn(*phone_);
       ui.AnswerNextMessageBox(plat::ui::IDOK);
       ui.Click(ID_WIZFINISH);
@@ -172,6 +179,14 @@ TEST_F(MigrationPhoneTest, APhoneOnTheProfilesCableIsReadIntoTheProfileAndThePro
         EXPECT_EQ(ui.Text(1282), "Please now reconnect your KALDRUN RB3 (\"Mine\") mobile to your computer.");
         ui.ChooseRadio(1205);
         ui.ChooseRadio(1294);  // replace the messages
+        // The question holds the longest texts the page can be given (a
+        // phone cut to 20 characters, a long profile name) whole.
+        auto& question = static_cast<QLabel&>(ui.Control(1258));
+        const QString shown = question.text();
+        question.setText(QString::fromUtf8("On your ABCDEFGHIJKLMNOPQRST. (\"My profile of the old phone\") mobile, do you want to:"));
+        EXPECT_LE(question.heightForWidth(question.width()), question.height());
+        question.setText(shown);
+        EXPECT_LE(question.heightForWidth(question.width()), question.height());
         MigrationShot(ui, "migrate_360_destination");
         // The other phone is still on the cable: the wizard stays.
         ui.AnswerNextMessageBox(plat::ui::IDOK);
@@ -265,6 +280,48 @@ TEST_F(MigrationPhoneTest, AnEmptySimIsPassedOverAndThePhonesContactMemoryIsStil
   bool welcome = false;
   for (const auto& message : doc.messages()) welcome = welcome || message->text() == "Welcome aboard";
   EXPECT_TRUE(welcome) << "the phone's messages after the empty SIM memory";
+}
+
+// A source phone whose SIM phone book cannot be read: with "Replace
+// existing data" the profile's address book stays as it was and the user is
+// told which data were not read; the messages, read whole, replace the
+// profile's.
+TEST_F(MigrationPhoneTest, ASourceReadThatFailsKeepsThatCategoryOnReplace) {
+  PreparePhone();
+  Start();
+  CGSMSyncDoc& doc = *app_->GetDocument();
+  ASSERT_NE(doc.FindNumber("+4917012345"), nullptr) << "the profile's own SIM entry";
+  const std::size_t contacts = doc.contacts().size();
+  nuvtest::PhoneState state = MigrationSourcePhone();
+  state.refusedCommands["+CPBR"] = 3;
+  nuvtest::PhoneSim source(std::move(state), attest::QuietLine());
+  MigrateEverything(
+      source, [&] { ui.AnswerNextMessageBox(plat::ui::IDOK); },
+      [&] {
+        ASSERT_FALSE(ui.MessageBoxes().empty());
+        EXPECT_EQ(ui.MessageBoxes().back().text,
+                  "These data could not be read from the source mobile:\nAddress book\n\nThey are left as they are "
+                  "in the profile.");
+        ui.ChooseRadio(1204);  // replace everything
+      });
+  EXPECT_NE(doc.FindNumber("+4917012345"), nullptr) << "the address book was not replaced by nothing";
+  EXPECT_EQ(doc.contacts().size(), contacts);
+  // The profile file keeps the entry, whole, through saves killed at any
+  // point.
+  CSyncManager* manager = app_->GetSyncManager();
+  ASSERT_NE(manager, nullptr);
+  const std::filesystem::path file = manager->GetProfileFilePath(-1);
+  synctest::KillSavesAtAnyPoint([&] { return manager->SaveProfileFile(); }, [&] {
+    const auto numbers = synctest::NumbersInFile(file);
+    ASSERT_TRUE(numbers.has_value()) << "the file reads whole";
+    EXPECT_NE(std::find(numbers->begin(), numbers->end(), std::pair<int, std::string>(storage::kSim, "+4917012345")),
+              numbers->end());
+  });
+  EXPECT_EQ(doc.FindNumber("+4917099990001"), nullptr);
+  std::vector<std::string> texts;
+  for (const auto& message : doc.messages()) texts.push_back(message->text());
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Moving to the new phone", "Welcome aboard"}));
 }
 
 // A phone without an object store: its own phone book memory beside the

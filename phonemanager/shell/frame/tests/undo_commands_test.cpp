@@ -15,16 +15,7 @@ namespace {
 
 class UndoCommandsTest : public AppFixture {
  protected:
-  // The command's state after the frame's update pass over the menu bar.
-  bool Enabled(unsigned id) {
-    plat::ui::Menu& bar = Frame().GetMenuBar();
-    for (int i = 0; i < bar.GetMenuItemCount(); ++i) {
-      if (plat::ui::Menu* popup = bar.GetSubMenu(i)) Frame().UpdateMenuItems(*popup, true);
-    }
-    const unsigned state = bar.GetMenuState(id, plat::ui::MF_BYCOMMAND);
-    EXPECT_NE(state, 0xFFFFFFFFu) << id;
-    return (state & plat::ui::MF_GRAYED) == 0;
-  }
+  bool Enabled(unsigned id) { return MenuCommandEnabled(id); }
 };
 
 TEST_F(UndoCommandsTest, UndoTakesBackTheAddressBookChangeOnItsTabOnly) {
