@@ -95,6 +95,12 @@ PppEndpoint::PppEndpoint(PppConfig config, Output output, IpSink ip)
   if (config_.network) {
     local_ = config_.localAddress;
     peer_ = config_.peerAddress;
+  } else {
+    local_ = config_.localAddress;
+    if (config_.staticNameServers) {
+      dns1_ = config_.primaryDns;
+      dns2_ = config_.secondaryDns;
+    }
   }
 }
 
@@ -131,7 +137,7 @@ std::vector<PppEndpoint::Option> PppEndpoint::OwnOptions(const Automaton& a) con
     add(kLcpMagic, Be32(magic_));
   } else {
     options.push_back({kIpcpAddress, Be32(local_)});
-    if (!config_.network) {
+    if (!config_.network && !config_.staticNameServers) {
       add(kIpcpDns1, Be32(dns1_));
       add(kIpcpDns2, Be32(dns2_));
     }
@@ -374,7 +380,11 @@ void PppEndpoint::TakeNak(Automaton& a, const std::vector<Option>& options) {
       }
     } else if (o.data.size() == 4) {
       const std::uint32_t value = ReadBe32(o.data);
-      if (o.type == kIpcpAddress && !config_.network) local_ = value;
+      if (o.type == kIpcpAddress && !config_.network) {
+        // A static address is the entry's; the network's other one is not taken.
+        if (config_.localAddress != 0 && value != config_.localAddress) return Finish(PppEnd::IpcpFailed);
+        local_ = value;
+      }
       else if (o.type == kIpcpDns1) dns1_ = value;
       else if (o.type == kIpcpDns2) dns2_ = value;
     }

@@ -48,8 +48,12 @@ inline constexpr std::uint8_t kChapMsV2 = 0x81;
 
 struct PppConfig {
   bool network = false;          // the network's end: gives the addresses
+  bool staticNameServers = false;  // the dialling end: primaryDns/secondaryDns are its own
   // IPv4 addresses in host order. The network's end: its own, the one it
-  // gives the peer, the name servers it gives when asked (0: none).
+  // gives the peer, the name servers it gives when asked (0: none). The
+  // dialling end: a static address of its own to ask for (0: the network
+  // chooses; a network that gives another one ends IPCP, IpcpFailed), and
+  // static name servers (then none are asked of the network).
   std::uint32_t localAddress = 0;
   std::uint32_t peerAddress = 0;
   std::uint32_t primaryDns = 0;

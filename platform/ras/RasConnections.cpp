@@ -39,6 +39,8 @@ struct RasLink {
   std::string number;
   std::uint32_t options = 0;  // the entry's RASEO_ flags
   std::uint32_t encryptionType = 0;
+  // The entry's own addresses (host order; 0: the network's).
+  std::uint32_t staticAddress = 0, staticDns1 = 0, staticDns2 = 0;
   std::string user;
   std::string password;  // moved into the PPP end at the dial, wiped there
   WindowHandle notifier;
@@ -310,6 +312,10 @@ std::uint32_t NegotiatePpp(RasLink& link, const DialTimings& timings, std::strin
   std::fill(link.password.begin(), link.password.end(), '\0');
   config.restartMs = timings.pppRestartMs;
   AllowedAuthentication(link, config);
+  config.localAddress = link.staticAddress;
+  config.staticNameServers = link.staticDns1 != 0 || link.staticDns2 != 0;
+  config.primaryDns = link.staticDns1;
+  config.secondaryDns = link.staticDns2;
   config.echoIntervalMs = timings.echoIntervalMs;
   config.echoFailures = timings.echoFailures;
   if (const RegKey settings = RegKey::Open(HKeyLocalMachine, kRasSettingsKey)) {
@@ -605,6 +611,15 @@ std::uint32_t Dial(const RASDIALPARAMSA& params, WindowHandle notifier, HRASCONN
   link->number = number;
   link->options = entry->dwfOptions;
   link->encryptionType = entry->dwEncryptionType;
+  const auto host = [](const RasIpAddr& a) {
+    return static_cast<std::uint32_t>(a.a) << 24 | static_cast<std::uint32_t>(a.b) << 16 |
+           static_cast<std::uint32_t>(a.c) << 8 | a.d;
+  };
+  if ((entry->dwfOptions & RASEO_SpecificIpAddr) != 0) link->staticAddress = host(entry->ipaddr);
+  if ((entry->dwfOptions & RASEO_SpecificNameServers) != 0) {
+    link->staticDns1 = host(entry->ipaddrDns);
+    link->staticDns2 = host(entry->ipaddrDnsAlt);
+  }
   link->user = FieldText(params.szUserName);
   link->password = FieldText(params.szPassword);
   link->notifier = notifier;

@@ -101,9 +101,12 @@ struct DialTimings {
 void SetDialTimings(const DialTimings& timings);
 [[nodiscard]] DialTimings GetDialTimings();
 
-// A connected link's addresses (host order), the name servers the network
-// gave (0: none; the machine's resolver is not changed), and its
-// interface's name ("" without one); nothing when not connected.
+// A connected link's addresses (host order), its name servers (0: none; the
+// machine's resolver is not changed) and its interface's name ("" without
+// one); nothing when not connected. An entry with RASEO_SpecificIpAddr asks
+// for its own address (a network giving another ends the dial with 720);
+// one with RASEO_SpecificNameServers uses its own name servers and asks
+// the network for none.
 struct LinkAddresses {
   std::uint32_t local = 0;
   std::uint32_t peer = 0;

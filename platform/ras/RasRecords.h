@@ -83,6 +83,8 @@ static_assert(offsetof(RASENTRYA, dwfOptions2) == kEntrySize2000);
 static_assert(sizeof(RASENTRYA) == kEntrySizeXp);
 
 // dwfOptions
+inline constexpr std::uint32_t RASEO_SpecificIpAddr = 0x2;
+inline constexpr std::uint32_t RASEO_SpecificNameServers = 0x4;
 inline constexpr std::uint32_t RASEO_IpHeaderCompression = 0x8;
 inline constexpr std::uint32_t RASEO_RemoteDefaultGateway = 0x10;
 inline constexpr std::uint32_t RASEO_ModemLights = 0x100;

@@ -160,6 +160,19 @@ class RasDialTest : public nuvtest::DataRootFixture {
     return network;
   }
 
+  // Hangs the connection up and waits until the next dial can start from
+  // the phone's command mode: the line's server has seen the port close
+  // (`hangUps` was its count before the dial; what the phone says
+  // meanwhile is lost).
+  void HangUpForTheNextDial(HRASCONN connection, int hangUps) {
+    (void)HangUp(connection);
+    WaitGone(connection);
+    const std::uint64_t end = TickCount64() + 5000;
+    while (pty_->HangUps() == hangUps && TickCount64() < end) Sleep(10);
+    phone_->DropDtr();
+    phone_->DiscardOutput();
+  }
+
   static void WaitGone(HRASCONN connection, std::uint32_t boundMs = 10000) {
     const std::uint64_t end = TickCount64() + boundMs;
     RASCONNSTATUSA status{};
@@ -273,14 +286,7 @@ TEST_F(RasDialTest, PppThatFailsEndsTheDialWithItsError) {
     PumpRasUntilSettled();
     ASSERT_FALSE(events_.empty());
     EXPECT_EQ(events_.back(), c.last) << ::testing::PrintToString(events_);
-    (void)HangUp(connection);
-    WaitGone(connection);
-    // The next dial starts from the phone's command mode, once the line's
-    // server has seen the port close (what the phone says meanwhile is lost).
-    const std::uint64_t end = TickCount64() + 5000;
-    while (pty_->HangUps() == hangUps && TickCount64() < end) Sleep(10);
-    phone_->DropDtr();
-    phone_->DiscardOutput();
+    HangUpForTheNextDial(connection, hangUps);
   }
 }
 
@@ -353,14 +359,63 @@ TEST_F(RasDialTest, TheEntrysSecurityOptionsChooseTheAuthentication) {
       const bool papSent = std::find(sent.begin(), sent.end(), ppp::kProtocolPap) != sent.end();
       EXPECT_EQ(papSent, c.last.state == RASCS_Connected && c.network.requirePap) << "PAP only where the entry allows it";
     }
-    (void)HangUp(connection);
-    WaitGone(connection);
-    const std::uint64_t end = TickCount64() + 5000;
-    while (c.last.state != RASCS_OpenPort && pty_->HangUps() == hangUps && TickCount64() < end) Sleep(10);
-    phone_->DropDtr();
-    phone_->DiscardOutput();
+    if (c.last.state != RASCS_OpenPort) {
+      HangUpForTheNextDial(connection, hangUps);
+    } else {
+      (void)HangUp(connection);
+      WaitGone(connection);
+    }
   }
   phone_->SetTrace({});
+}
+
+// The entry's own address and name servers, when it has them, are the
+// link's: a network that gives that address (a fixed-address access point)
+// connects with the entry's name servers, one that gives another ends the
+// dial; without them the network's are used.
+TEST_F(RasDialTest, TheEntrysStaticAddressAndNameServersAreTheLinks) {
+  struct Case {
+    const char* name;
+    std::uint32_t options;
+    std::uint32_t networkGives;
+    RasEvent last;
+    std::uint32_t local, dns1, dns2;
+  } const cases[] = {
+      {"the network's", 0, 0x0A400002, {RASCS_Connected, 0}, 0x0A400002, 0x0A400035, 0},
+      {"the entry's address and name servers", RASEO_SpecificIpAddr | RASEO_SpecificNameServers, 0x0A4000C8,
+       {RASCS_Connected, 0}, 0x0A4000C8, 0xC0A80135, 0xC0A80136},
+      {"the entry's name servers alone", RASEO_SpecificNameServers, 0x0A400002, {RASCS_Connected, 0}, 0x0A400002,
+       0xC0A80135, 0xC0A80136},
+      {"an address the network does not give", RASEO_SpecificIpAddr, 0x0A400002,
+       {RASCS_Authenticated, raserr::PppNoProtocols}, 0, 0, 0},
+  };
+  SetDialTimings(DialTimings{.answerMs = 1000, .connectMs = 3000, .hangUpLingerMs = 0, .pppRestartMs = 100});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RASENTRYA entry = MakeRasEntry("*99***1#");
+    entry.dwfOptions |= c.options;
+    entry.ipaddr = RasIpAddr{10, 64, 0, 200};
+    entry.ipaddrDns = RasIpAddr{192, 168, 1, 53};
+    entry.ipaddrDnsAlt = RasIpAddr{192, 168, 1, 54};
+    ASSERT_EQ(SetEntry("Simulated GPRS", entry, kEntrySizeXp), 0u);
+    nuvtest::PppNetworkSettings network;
+    network.phoneAddress = c.networkGives;
+    phone_->SetDataCallPeer(std::make_shared<nuvtest::PppNetwork>(network));
+    events_.clear();
+    const int hangUps = pty_->HangUps();
+    const HRASCONN connection = DialRas("Simulated GPRS");
+    PumpRasUntilSettled();
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back(), c.last) << ::testing::PrintToString(events_);
+    if (c.last.state == RASCS_Connected) {
+      const std::optional<LinkAddresses> addresses = GetLinkAddresses(connection);
+      ASSERT_TRUE(addresses);
+      EXPECT_EQ(addresses->local, c.local);
+      EXPECT_EQ(addresses->primaryDns, c.dns1);
+      EXPECT_EQ(addresses->secondaryDns, c.dns2);
+    }
+    HangUpForTheNextDial(connection, hangUps);
+  }
 }
 
 TEST_F(RasDialTest, TheNetworkEndingTheCallEndsTheConnectionWithAnError) {
