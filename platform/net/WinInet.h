@@ -33,7 +33,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plat::net::inet {
 
@@ -95,11 +98,22 @@ struct DesktopProxy {
   bool enabled = false;
   friend bool operator==(const DesktopProxy&, const DesktopProxy&) = default;
 };
+// The desktop is given a connection's proxy, and "no proxy" gives it back
+// the setting it had before the suite first changed it (GNOME's keys
+// through gsettings, KDE's in kioslaverc), kept in the user's settings in
+// between; with nothing kept, "no proxy" changes nothing.
 using DesktopProxyApplier = std::function<void(const DesktopProxy&)>;
 // Null puts the desktop's own (gsettings) back.
 void SetDesktopProxyApplier(DesktopProxyApplier applier);
 // KDE's proxy keys in its KIO settings file; false (the file unchanged)
 // for a server that cannot be written there or a file that cannot be read.
 bool WriteKdeProxySettings(const std::filesystem::path& file, const DesktopProxy& proxy);
+// The group's proxy keys (ProxyType, httpProxy, httpsProxy) as the file
+// holds them (none: absent), and the same written back (none: removed);
+// false for a key or value that would break the file's form.
+[[nodiscard]] std::vector<std::pair<std::string, std::optional<std::string>>> ReadKdeProxyKeys(
+    const std::filesystem::path& file);
+bool WriteKdeProxyKeys(const std::filesystem::path& file,
+                       const std::vector<std::pair<std::string, std::optional<std::string>>>& values);
 
 }  // namespace plat::net::inet

@@ -1,11 +1,14 @@
 #include "platform/ras/PppEndpoint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <random>
 #include <utility>
 
 #include "platform/ras/Md5.h"
+#include "platform/ras/MsChapV2.h"
+#include "platform/text/Conversion.h"
 
 namespace plat::ras::ppp {
 namespace {
@@ -47,6 +50,35 @@ std::uint16_t ReadBe16(std::string_view d) {
   return d.size() < 2 ? 0 : static_cast<std::uint16_t>(static_cast<unsigned char>(d[0]) << 8 | static_cast<unsigned char>(d[1]));
 }
 
+constexpr int kMaxAuthRefusals = 3;
+
+std::string AuthOption(std::uint16_t protocol, std::uint8_t algorithm = 0) {
+  std::string data = Be16(protocol);
+  if (protocol == 0xC223) data.push_back(static_cast<char>(algorithm));
+  return data;
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    text.push_back(kDigits[static_cast<unsigned char>(c) >> 4]);
+    text.push_back(kDigits[static_cast<unsigned char>(c) & 0xF]);
+  }
+  return text;
+}
+
+mschap::Challenge16 Challenge(std::string_view bytes) {
+  mschap::Challenge16 c{};
+  for (std::size_t i = 0; i < c.size() && i < bytes.size(); ++i) c[i] = static_cast<std::uint8_t>(bytes[i]);
+  return c;
+}
+
+// The password as MS-CHAP hashes it: its UTF-16 form.
+std::u16string WidePassword(std::string_view password) { return plat::AnsiToWide(password); }
+
+void WipeWide(std::u16string& text) { std::fill(text.begin(), text.end(), u'\0'); }
+
 std::uint32_t MakeMagic() {
   std::random_device device;
   std::uint32_t v = 0;
@@ -63,6 +95,12 @@ PppEndpoint::PppEndpoint(PppConfig config, Output output, IpSink ip)
   if (config_.network) {
     local_ = config_.localAddress;
     peer_ = config_.peerAddress;
+  } else {
+    local_ = config_.localAddress;
+    if (config_.staticNameServers) {
+      dns1_ = config_.primaryDns;
+      dns2_ = config_.secondaryDns;
+    }
   }
 }
 
@@ -94,12 +132,12 @@ std::vector<PppEndpoint::Option> PppEndpoint::OwnOptions(const Automaton& a) con
   if (a.protocol == kProtocolLcp) {
     if (ourMru_ != 1500) add(kLcpMru, Be16(ourMru_));
     add(kLcpAccm, Be32(ourAccm_));
-    if (config_.network && config_.requireChap) options.push_back({kLcpAuth, Be16(kProtocolChap) + std::string(1, static_cast<char>(kChapMd5))});
+    if (config_.network && NetworkChapAlgorithm() != 0) options.push_back({kLcpAuth, AuthOption(kProtocolChap, NetworkChapAlgorithm())});
     else if (config_.network && config_.requirePap) options.push_back({kLcpAuth, Be16(kProtocolPap)});
     add(kLcpMagic, Be32(magic_));
   } else {
     options.push_back({kIpcpAddress, Be32(local_)});
-    if (!config_.network) {
+    if (!config_.network && !config_.staticNameServers) {
       add(kIpcpDns1, Be32(dns1_));
       add(kIpcpDns2, Be32(dns2_));
     }
@@ -136,12 +174,18 @@ void PppEndpoint::Reset(Automaton& a) {
 
 void PppEndpoint::Finish(PppEnd end) {
   if (phase_ == PppPhase::Ended) return;
+  // A network that went away after this end refused its authentication
+  // ended over that refusal.
+  if (!config_.network && authNaks_ > 0 && !lcp_.opened && (end == PppEnd::LcpTimeout || end == PppEnd::PeerTerminated)) {
+    end = PppEnd::AuthFailed;
+  }
   phase_ = PppPhase::Ended;
   end_ = end;
   lcp_.deadline.reset();
   ipcp_.deadline.reset();
   papDeadline_.reset();
   terminateDeadline_.reset();
+  echoDeadline_.reset();
   lcp_.opened = ipcp_.opened = false;
   std::fill(config_.password.begin(), config_.password.end(), '\0');
 }
@@ -156,6 +200,7 @@ void PppEndpoint::Close(std::uint64_t nowMs) {
   lcp_.deadline.reset();
   ipcp_.deadline.reset();
   papDeadline_.reset();
+  echoDeadline_.reset();
   terminateSends_ = 1;
   terminateDeadline_ = now_ + config_.restartMs;
   Packet(kProtocolLcp, kTerminateRequest, ++terminateId_, {});
@@ -206,6 +251,8 @@ void PppEndpoint::AnswerRequest(Automaton& a, std::uint8_t id, const std::vector
   std::uint32_t accm = 0xFFFFFFFF;
   bool pap = false;
   bool chap = false;
+  std::uint8_t algorithm = 0;
+  bool authRefused = false;
   std::uint32_t peerAddress = peer_;
   for (const Option& o : options) {
     const std::size_t n = o.data.size();
@@ -220,13 +267,27 @@ void PppEndpoint::AnswerRequest(Automaton& a, std::uint8_t id, const std::vector
           if (n != 4) rejects.push_back(o);
           else accm = ReadBe32(o.data);
           break;
-        case kLcpAuth:
-          if (n < 2 || config_.network) rejects.push_back(o);  // the network's end does not prove itself
-          else if (ReadBe16(o.data) == kProtocolPap && n == 2) pap = true;
-          else if (ReadBe16(o.data) == kProtocolChap && n == 3 && static_cast<std::uint8_t>(o.data[2]) == kChapMd5) chap = true;
-          else if (ReadBe16(o.data) == kProtocolChap) naks.push_back({kLcpAuth, Be16(kProtocolChap) + std::string(1, static_cast<char>(kChapMd5))});
-          else naks.push_back({kLcpAuth, Be16(kProtocolPap)});
+        case kLcpAuth: {
+          if (n < 2 || config_.network) {
+            rejects.push_back(o);  // the network's end does not prove itself
+            break;
+          }
+          const std::uint16_t protocol = ReadBe16(o.data);
+          const std::uint8_t asked = n == 3 ? static_cast<std::uint8_t>(o.data[2]) : 0;
+          if (protocol == kProtocolPap && n == 2 && config_.allowPap) {
+            pap = true;
+          } else if (protocol == kProtocolChap && n == 3 &&
+                     ((asked == kChapMd5 && config_.allowChapMd5) || (asked == kChapMsV2 && config_.allowMsChapV2))) {
+            chap = true;
+            algorithm = asked;
+          } else if (const std::string preferred = PreferredAuth(); preferred.empty()) {
+            rejects.push_back(o);  // nothing this end may answer with
+          } else {
+            authRefused = true;
+            naks.push_back({kLcpAuth, preferred});
+          }
           break;
+        }
         case kLcpMagic:
           if (n != 4) rejects.push_back(o);
           else if (ReadBe32(o.data) == magic_) {
@@ -285,6 +346,9 @@ void PppEndpoint::AnswerRequest(Automaton& a, std::uint8_t id, const std::vector
     return;
   }
   if (!naks.empty()) {
+    // A network that keeps asking for what this end may not answer with
+    // will not take another: the link ends before any secret is sent.
+    if (authRefused && ++authNaks_ > kMaxAuthRefusals) return Finish(PppEnd::AuthFailed);
     Packet(a.protocol, kConfigureNak, id, encode(naks));
     a.ackSent = false;
     return;
@@ -296,6 +360,7 @@ void PppEndpoint::AnswerRequest(Automaton& a, std::uint8_t id, const std::vector
     peerAccm_ = accm;
     peerWantsPap_ = pap;
     peerWantsChap_ = chap;
+    chapAlgorithm_ = algorithm;
   } else {
     peer_ = peerAddress;
   }
@@ -308,10 +373,18 @@ void PppEndpoint::TakeNak(Automaton& a, const std::vector<Option>& options) {
       if (o.type == kLcpMagic) magic_ = MakeMagic();
       else if (o.type == kLcpAccm && o.data.size() == 4) ourAccm_ |= ReadBe32(o.data);
       else if (o.type == kLcpMru && o.data.size() == 2) ourMru_ = std::clamp<std::uint16_t>(ReadBe16(o.data), 128, 1500);
-      else if (o.type == kLcpAuth) return Finish(PppEnd::AuthFailed);  // the peer will not do PAP
+      else if (o.type == kLcpAuth) {
+        // The peer will not authenticate as required: told so, then the end.
+        if (config_.network) Packet(kProtocolLcp, kTerminateRequest, ++terminateId_, {});
+        return Finish(PppEnd::AuthFailed);
+      }
     } else if (o.data.size() == 4) {
       const std::uint32_t value = ReadBe32(o.data);
-      if (o.type == kIpcpAddress && !config_.network) local_ = value;
+      if (o.type == kIpcpAddress && !config_.network) {
+        // A static address is the entry's; the network's other one is not taken.
+        if (config_.localAddress != 0 && value != config_.localAddress) return Finish(PppEnd::IpcpFailed);
+        local_ = value;
+      }
       else if (o.type == kIpcpDns1) dns1_ = value;
       else if (o.type == kIpcpDns2) dns2_ = value;
     }
@@ -328,7 +401,7 @@ void PppEndpoint::CheckOpened(Automaton& a) {
     if (config_.network && NetworkAuthenticates() && !papDone_) {
       phase_ = PppPhase::Authenticate;
       papSends_ = 0;
-      if (config_.requireChap) SendChapChallenge();
+      if (NetworkChapAlgorithm() != 0) SendChapChallenge();
     } else if (!config_.network && peerWantsChap_ && !papDone_) {
       phase_ = PppPhase::Authenticate;  // the network sends its challenge
     } else if (!config_.network && peerWantsPap_ && !papDone_) {
@@ -345,6 +418,14 @@ void PppEndpoint::CheckOpened(Automaton& a) {
   // next to ours, as every point-to-point interface needs one.
   if (peer_ == 0) peer_ = local_ ^ 1;
   phase_ = PppPhase::Opened;
+  echoesUnanswered_ = 0;
+  if (config_.echoIntervalMs != 0) echoDeadline_ = now_ + config_.echoIntervalMs;
+}
+
+void PppEndpoint::SendEchoRequest() {
+  ++echoesUnanswered_;
+  echoDeadline_ = now_ + config_.echoIntervalMs;
+  Packet(kProtocolLcp, kEchoRequest, ++echoId_, Be32(magic_));
 }
 
 void PppEndpoint::StartNetwork() {
@@ -379,7 +460,7 @@ void PppEndpoint::Authenticated(bool good, std::string_view user) {
 
 void PppEndpoint::OnPap(std::uint8_t code, std::uint8_t id, std::string_view data) {
   if (config_.network) {
-    if (code != 1 || !config_.requirePap || config_.requireChap) return;
+    if (code != 1 || !config_.requirePap || NetworkChapAlgorithm() != 0) return;
     // Authenticate-Request: peer-id length, peer-id, password length, password.
     if (data.empty()) return;
     const std::size_t userLength = static_cast<unsigned char>(data[0]);
@@ -407,22 +488,91 @@ void PppEndpoint::OnPap(std::uint8_t code, std::uint8_t id, std::string_view dat
 
 void PppEndpoint::SendChapChallenge() {
   chapChallenge_.clear();
-  const std::uint32_t a = MakeMagic(), b = MakeMagic(), c = MakeMagic(), d = MakeMagic();
-  for (const std::uint32_t v : {a, b, c, d}) chapChallenge_ += Be32(v);
+  if (config_.chapChallenge.size() == 16) {
+    chapChallenge_ = config_.chapChallenge;
+  } else {
+    const std::uint32_t a = MakeMagic(), b = MakeMagic(), c = MakeMagic(), d = MakeMagic();
+    for (const std::uint32_t v : {a, b, c, d}) chapChallenge_ += Be32(v);
+  }
   const std::string name = "network";
   ++papSends_;
   papDeadline_ = now_ + config_.restartMs;
   Packet(kProtocolChap, 1, ++papId_, std::string(1, static_cast<char>(chapChallenge_.size())) + chapChallenge_ + name);
 }
 
+std::string PppEndpoint::PreferredAuth() const {
+  if (config_.allowMsChapV2) return AuthOption(kProtocolChap, kChapMsV2);
+  if (config_.allowChapMd5) return AuthOption(kProtocolChap, kChapMd5);
+  if (config_.allowPap) return AuthOption(kProtocolPap);
+  return {};
+}
+
+void PppEndpoint::CheckMsChapResponse(std::uint8_t id, std::string_view value, std::string_view user) {
+  // Peer challenge (16), 8 reserved bytes, the NT response (24), flags.
+  const mschap::Challenge16 peer = Challenge(value.substr(0, 16));
+  const mschap::Challenge16 ours = Challenge(chapChallenge_);
+  std::u16string password = WidePassword(config_.password);
+  const mschap::NtResponse24 expected = mschap::GenerateNtResponse(ours, peer, user, password);
+  const std::string_view got = value.substr(24, 24);
+  const bool any = config_.user.empty() && config_.password.empty();
+  const bool good =
+      any || (user == config_.user && got == std::string_view(reinterpret_cast<const char*>(expected.data()), 24));
+  if (good) {
+    mschap::NtResponse24 response{};
+    for (std::size_t i = 0; i < response.size(); ++i) response[i] = static_cast<std::uint8_t>(got[i]);
+    const std::string proof = mschap::GenerateAuthenticatorResponse(password, response, peer, ours, user);
+    Packet(kProtocolChap, 3, id, proof + " M=Welcome");
+  } else {
+    Packet(kProtocolChap, 4, id, "E=691 R=0 C=" + Hex(chapChallenge_) + " V=3 M=Access denied");
+  }
+  WipeWide(password);
+  papDeadline_.reset();
+  Authenticated(good, user);
+}
+
+void PppEndpoint::AnswerChallenge(std::uint8_t id, std::string_view challenge) {
+  std::string response;
+  if (chapAlgorithm_ == kChapMsV2) {
+    if (challenge.size() != 16) return;  // not a challenge of that protocol
+    std::string peerChallenge = config_.peerChallenge;
+    if (peerChallenge.size() != 16) {
+      peerChallenge.clear();
+      for (int i = 0; i < 4; ++i) peerChallenge += Be32(MakeMagic());
+    }
+    const mschap::Challenge16 peer = Challenge(peerChallenge);
+    const mschap::Challenge16 network = Challenge(challenge);
+    std::u16string password = WidePassword(config_.password);
+    const mschap::NtResponse24 nt = mschap::GenerateNtResponse(network, peer, config_.user, password);
+    msChapProof_ = mschap::GenerateAuthenticatorResponse(password, nt, peer, network, config_.user);
+    WipeWide(password);
+    response.push_back(static_cast<char>(49));
+    response += peerChallenge;
+    response.append(8, '\0');
+    response.append(reinterpret_cast<const char*>(nt.data()), nt.size());
+    response.push_back('\0');
+  } else {
+    std::string secret = std::string(1, static_cast<char>(id)) + config_.password;
+    secret.append(challenge);
+    const auto digest = Md5(secret);
+    std::fill(secret.begin(), secret.end(), '\0');
+    response.push_back(static_cast<char>(digest.size()));
+    response.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+  }
+  response += config_.user;
+  Packet(kProtocolChap, 2, id, response);
+}
+
 void PppEndpoint::OnChap(std::uint8_t code, std::uint8_t id, std::string_view data) {
   if (config_.network) {
-    // Response: value size, value (MD5 of id, secret, challenge), name.
-    if (code != 2 || !config_.requireChap || id != papId_ || data.empty()) return;
+    // Response: value size, value, name.
+    if (code != 2 || NetworkChapAlgorithm() == 0 || id != papId_ || data.empty()) return;
     const std::size_t size = static_cast<unsigned char>(data[0]);
-    if (size != 16 || data.size() < 1 + size) return;
+    const std::size_t wanted = config_.requireMsChapV2 ? 49 : 16;
+    if (size != wanted || data.size() < 1 + size) return;
     const std::string_view value = data.substr(1, size);
     const std::string_view user = data.substr(1 + size);
+    if (config_.requireMsChapV2) return CheckMsChapResponse(id, value, user);
+    // MD5 of id, secret, challenge.
     const auto expected = Md5(std::string(1, static_cast<char>(id)) + config_.password + chapChallenge_);
     const bool any = config_.user.empty() && config_.password.empty();
     const bool good = any || (user == config_.user && value == std::string_view(reinterpret_cast<const char*>(expected.data()), 16));
@@ -437,16 +587,17 @@ void PppEndpoint::OnChap(std::uint8_t code, std::uint8_t id, std::string_view da
     if (data.empty()) return;
     const std::size_t size = static_cast<unsigned char>(data[0]);
     if (size == 0 || data.size() < 1 + size) return;
-    const std::string_view challenge = data.substr(1, size);
-    std::string secret = std::string(1, static_cast<char>(id)) + config_.password;
-    secret.append(challenge);
-    const auto digest = Md5(secret);
-    std::fill(secret.begin(), secret.end(), '\0');
-    std::string response(1, static_cast<char>(digest.size()));
-    response.append(reinterpret_cast<const char*>(digest.data()), digest.size());
-    response += config_.user;
-    Packet(kProtocolChap, 2, id, response);
+    AnswerChallenge(id, data.substr(1, size));
   } else if (code == 3 && phase_ == PppPhase::Authenticate) {
+    if (chapAlgorithm_ == kChapMsV2) {
+      // The network proves it knew the password; a success without that
+      // proof is a network pretending.
+      const std::string message(data);
+      const std::size_t at = message.find("S=");
+      std::string proof = at == std::string::npos ? std::string() : message.substr(at, 42);
+      std::transform(proof.begin(), proof.end(), proof.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      if (msChapProof_.empty() || proof != msChapProof_) return Finish(PppEnd::AuthFailed);
+    }
     papDone_ = true;
     StartNetwork();
   } else if (code == 4) {
@@ -487,6 +638,7 @@ void PppEndpoint::OnControl(Automaton& a, std::uint8_t code, std::uint8_t id, st
           papDeadline_.reset();
           phase_ = PppPhase::Establish;
           sendAccm_ = kDefaultAccm;
+          echoDeadline_.reset();
         } else {
           phase_ = PppPhase::Network;
         }
@@ -536,6 +688,10 @@ void PppEndpoint::OnControl(Automaton& a, std::uint8_t code, std::uint8_t id, st
       if (lcp && lcp_.opened) Packet(kProtocolLcp, kEchoReply, id, Be32(magic_) + std::string(data.substr(std::min<std::size_t>(4, data.size()))));
       return;
     case kEchoReply:
+      // Any reply of the peer (not our own request looped back) shows it is there.
+      if (lcp && ReadBe32(data) != magic_) echoesUnanswered_ = 0;
+      if (lcp) return;
+      [[fallthrough]];
     case kDiscardRequest:
       if (lcp) return;
       [[fallthrough]];
@@ -570,13 +726,17 @@ void PppEndpoint::Tick(std::uint64_t nowMs) {
     if (config_.network) SendChapChallenge();
     else SendPapRequest();
   }
+  if (echoDeadline_ && now_ >= *echoDeadline_ && phase_ == PppPhase::Opened) {
+    if (echoesUnanswered_ >= config_.echoFailures) return Finish(PppEnd::EchoTimeout);
+    SendEchoRequest();
+  }
 }
 
 std::optional<std::uint64_t> PppEndpoint::NextTimerMs() const {
   std::optional<std::uint64_t> next;
   for (const std::optional<std::uint64_t>& d :
        {lcp_.opened ? std::nullopt : lcp_.deadline, ipcp_.opened ? std::nullopt : ipcp_.deadline, papDeadline_,
-        terminateDeadline_}) {
+        terminateDeadline_, echoDeadline_}) {
     if (d && (!next || *d < *next)) next = d;
   }
   return phase_ == PppPhase::Ended ? std::nullopt : next;

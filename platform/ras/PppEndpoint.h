@@ -14,15 +14,17 @@
 //
 // LCP: the async control character map (ours asks for none escaped), the
 // magic number (a peer with ours is a looped-back line: it is asked for
-// another), the peer's MRU, PAP or CHAP with MD5 (RFC 1994; other CHAP
-// algorithms are answered with a request for MD5, other protocols with one
-// for PAP), protocol and address-field compression (accepted for what we
-// receive; we always send the full fields). Other options are rejected, as
-// are IPCP's header compression and old address pair.
+// another), the peer's MRU, the authentication protocol (PAP, CHAP with MD5
+// of RFC 1994, or MS-CHAP v2 of RFC 2759, whose success message must prove
+// the network knew the password; another one is answered with the best the
+// configuration allows), protocol and address-field compression (accepted
+// for what we receive; we always send the full fields). Other options are
+// rejected, as are IPCP's header compression and old address pair.
 //
 // How it ends (`end()`): the peer's terminate request, our own Close(), a
 // peer that never answers, failed authentication, IPCP refused or its
-// address missing, or the peer rejecting IP altogether.
+// address missing, the peer rejecting IP altogether, or (with echo
+// requests on) an open link whose peer stopped answering them.
 //
 // Not thread-safe: one thread (or one lock) drives an endpoint.
 #include <cstdint>
@@ -42,27 +44,51 @@ inline constexpr std::uint16_t kProtocolLcp = 0xC021;
 inline constexpr std::uint16_t kProtocolPap = 0xC023;
 inline constexpr std::uint16_t kProtocolChap = 0xC223;
 inline constexpr std::uint8_t kChapMd5 = 5;
+inline constexpr std::uint8_t kChapMsV2 = 0x81;
 
 struct PppConfig {
   bool network = false;          // the network's end: gives the addresses
+  bool staticNameServers = false;  // the dialling end: primaryDns/secondaryDns are its own
   // IPv4 addresses in host order. The network's end: its own, the one it
-  // gives the peer, the name servers it gives when asked (0: none).
+  // gives the peer, the name servers it gives when asked (0: none). The
+  // dialling end: a static address of its own to ask for (0: the network
+  // chooses; a network that gives another one ends IPCP, IpcpFailed), and
+  // static name servers (then none are asked of the network).
   std::uint32_t localAddress = 0;
   std::uint32_t peerAddress = 0;
   std::uint32_t primaryDns = 0;
   std::uint32_t secondaryDns = 0;
-  // The network's end: PAP or CHAP required, and the accepted name and
-  // password (both empty: any).
+  // The network's end: PAP, CHAP with MD5 or MS-CHAP v2 required, and the
+  // accepted name and password (both empty: any).
   bool requirePap = false;
   bool requireChap = false;
+  bool requireMsChapV2 = false;
   // The dialling end: what PAP or CHAP sends when the network asks.
   std::string user;
   std::string password;
+  // The dialling end: the protocols it may answer with (the entry's
+  // security options). One the network asks for that is not allowed is
+  // refused with the best allowed one, and a network that insists ends the
+  // link (AuthFailed) before any secret crossed the line; PAP, which sends
+  // the password in clear, only when allowed.
+  bool allowPap = true;
+  bool allowChapMd5 = true;
+  bool allowMsChapV2 = true;
+  // Fixed challenges for the known test vectors (empty: random ones): the
+  // network's CHAP challenge, the dialling end's MS-CHAP v2 peer challenge
+  // (16 bytes each).
+  std::string chapChallenge;
+  std::string peerChallenge;
   std::uint16_t mru = 1500;
   std::uint32_t restartMs = 3000;
   int maxConfigure = 10;
   int maxTerminate = 2;
   std::uint32_t magic = 0;  // 0: one is made up
+  // Once the link is open, an LCP echo request every `echoIntervalMs` (0:
+  // none); `echoFailures` requests in a row without a reply end the link
+  // (EchoTimeout), as a network that went silent would never say so.
+  std::uint32_t echoIntervalMs = 0;
+  int echoFailures = 4;
 };
 
 enum class PppPhase { Dead, Establish, Authenticate, Network, Opened, Terminating, Ended };
@@ -75,6 +101,7 @@ enum class PppEnd {
   AuthFailed,       // PAP refused or unanswered, or the peer insists on another protocol
   IpcpFailed,       // no address agreed, IPCP unanswered or refused
   NetworkClosed,    // the peer's IPCP terminate request
+  EchoTimeout,      // the open link's echo requests went unanswered
 };
 
 class PppEndpoint {
@@ -138,7 +165,18 @@ class PppEndpoint {
   void SendChapChallenge();
   // The network's end: the peer's credentials checked.
   void Authenticated(bool good, std::string_view user);
-  [[nodiscard]] bool NetworkAuthenticates() const noexcept { return config_.requirePap || config_.requireChap; }
+  [[nodiscard]] bool NetworkAuthenticates() const noexcept {
+    return config_.requirePap || config_.requireChap || config_.requireMsChapV2;
+  }
+  // The network's challenge algorithm (0: none).
+  [[nodiscard]] std::uint8_t NetworkChapAlgorithm() const noexcept {
+    return config_.requireMsChapV2 ? kChapMsV2 : config_.requireChap ? kChapMd5 : 0;
+  }
+  // The dialling end: the option that asks for the best allowed protocol
+  // (empty: none allowed).
+  [[nodiscard]] std::string PreferredAuth() const;
+  void AnswerChallenge(std::uint8_t id, std::string_view challenge);
+  void CheckMsChapResponse(std::uint8_t id, std::string_view value, std::string_view user);
   [[nodiscard]] std::vector<Option> OwnOptions(const Automaton& a) const;
   void SendRequest(Automaton& a);
   void AnswerRequest(Automaton& a, std::uint8_t id, const std::vector<Option>& options);
@@ -146,6 +184,7 @@ class PppEndpoint {
   void CheckOpened(Automaton& a);
   void Reset(Automaton& a);
   void SendPapRequest();
+  void SendEchoRequest();
   void StartNetwork();
   void Finish(PppEnd end);
   [[nodiscard]] bool Rejected(const Automaton& a, std::uint8_t type) const;
@@ -166,6 +205,9 @@ class PppEndpoint {
   std::uint16_t ourMru_ = 1500;
   bool peerWantsPap_ = false;
   bool peerWantsChap_ = false;
+  std::uint8_t chapAlgorithm_ = 0;  // the dialling end: what the network agreed to challenge with
+  int authNaks_ = 0;                // refusals of the network's protocol so far
+  std::string msChapProof_;         // the authenticator response the network must send
   std::string chapChallenge_;  // the network's end: the challenge sent
   bool papDone_ = false;
   std::uint8_t papId_ = 0;
@@ -176,6 +218,9 @@ class PppEndpoint {
   std::uint32_t peer_ = 0;
   std::uint32_t dns1_ = 0;
   std::uint32_t dns2_ = 0;
+  std::optional<std::uint64_t> echoDeadline_;
+  int echoesUnanswered_ = 0;
+  std::uint8_t echoId_ = 0;
   std::uint8_t terminateId_ = 0;
   int terminateSends_ = 0;
   std::optional<std::uint64_t> terminateDeadline_;

@@ -12,6 +12,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
 #include "platform/messages/RegisteredMessages.h"
+#include "platform/ras/CarrierWatch.h"
 #include "platform/ras/PppEndpoint.h"
 #include "platform/ras/RasPhoneBook.h"
 #include "platform/ras/TunInterface.h"
@@ -37,6 +38,9 @@ struct RasLink {
   std::string deviceName;
   std::string number;
   std::uint32_t options = 0;  // the entry's RASEO_ flags
+  std::uint32_t encryptionType = 0;
+  // The entry's own addresses (host order; 0: the network's).
+  std::uint32_t staticAddress = 0, staticDns1 = 0, staticDns2 = 0;
   std::string user;
   std::string password;  // moved into the PPP end at the dial, wiped there
   WindowHandle notifier;
@@ -56,6 +60,8 @@ struct RasLink {
   std::mutex pppLock;
   std::unique_ptr<ppp::PppEndpoint> ppp;
   std::unique_ptr<TunInterface> tun;  // set before the reader starts, kept until it stopped
+  // How the call's end shows, chosen at CONNECT (the dial's thread only).
+  std::optional<CarrierWatch> carrier;
   std::mutex addressLock;
   std::string interfaceName;
   std::uint32_t localAddress = 0, peerAddress = 0, primaryDns = 0, secondaryDns = 0;
@@ -246,11 +252,13 @@ void WriteLineBytes(RasLink& link, std::string_view bytes) {
   if (link.port) (void)link.port->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written);
 }
 
-// The modem's own words on the line: the far end went.
-bool CarrierLost(std::string& tail, std::string_view block) {
-  tail.append(block);
-  if (tail.size() > 32) tail.erase(0, tail.size() - 32);
-  return tail.find("NO CARRIER") != std::string::npos;
+// The call went: DCD off on a port with modem lines, else the modem's own
+// "NO CARRIER" between frames. The dial's thread only.
+bool CarrierLost(RasLink& link, std::string_view block) {
+  if (!link.carrier) return false;
+  if (!link.carrier->UsesDcd()) return link.carrier->LostByText(block);
+  std::uint32_t status = 0;
+  return link.port && link.port->GetCommModemStatus(&status) && link.carrier->LostByLines(status);
 }
 
 // Feeds the line's bytes to the PPP end and runs its timers.
@@ -270,6 +278,29 @@ std::uint32_t PppError(ppp::PppEnd end) {
   }
 }
 
+// Whether the entry asks for data encryption, which needs keys this link
+// cannot agree on (no MPPE): such a dial is refused before the line.
+bool EncryptionRequired(const RasLink& link) {
+  return (link.options & RASEO_RequireDataEncryption) != 0 || link.encryptionType == ET_Require ||
+         link.encryptionType == ET_RequireMax;
+}
+
+// The protocols the entry lets the dial answer with. Custom security: the
+// ones it names; else the typical choices (an encrypted password: no PAP;
+// Microsoft's encrypted one: MS-CHAP v2 alone).
+void AllowedAuthentication(const RasLink& link, ppp::PppConfig& config) {
+  const std::uint32_t o = link.options;
+  if ((o & RASEO_Custom) != 0) {
+    config.allowPap = (o & RASEO_RequirePAP) != 0;
+    config.allowChapMd5 = (o & RASEO_RequireCHAP) != 0;
+    config.allowMsChapV2 = (o & RASEO_RequireMsCHAP2) != 0;
+  } else {
+    config.allowPap = (o & (RASEO_RequireEncryptedPw | RASEO_RequireMsEncryptedPw)) == 0;
+    config.allowChapMd5 = (o & RASEO_RequireMsEncryptedPw) == 0;
+    config.allowMsChapV2 = true;
+  }
+}
+
 // PPP after CONNECT: LCP, PAP when the network asks, IPCP. Posts 5 when
 // authentication starts (or is not needed) and 14 once done; 0 once IPCP is
 // open, else the error (the state it happened in is posted with it).
@@ -280,6 +311,22 @@ std::uint32_t NegotiatePpp(RasLink& link, const DialTimings& timings, std::strin
   config.password = std::exchange(link.password, {});
   std::fill(link.password.begin(), link.password.end(), '\0');
   config.restartMs = timings.pppRestartMs;
+  AllowedAuthentication(link, config);
+  config.localAddress = link.staticAddress;
+  config.staticNameServers = link.staticDns1 != 0 || link.staticDns2 != 0;
+  config.primaryDns = link.staticDns1;
+  config.secondaryDns = link.staticDns2;
+  config.echoIntervalMs = timings.echoIntervalMs;
+  config.echoFailures = timings.echoFailures;
+  if (const RegKey settings = RegKey::Open(HKeyLocalMachine, kRasSettingsKey)) {
+    // Values a machine's administrator set, kept within sane bounds.
+    if (settings.HasValue("LcpEchoInterval")) {
+      config.echoIntervalMs = std::min<std::uint32_t>(settings.GetDword("LcpEchoInterval"), 3600) * 1000;
+    }
+    if (settings.HasValue("LcpEchoFailure")) {
+      config.echoFailures = static_cast<int>(std::clamp<std::uint32_t>(settings.GetDword("LcpEchoFailure"), 1, 100));
+    }
+  }
   {
     const std::lock_guard guard(link.pppLock);
     link.ppp = std::make_unique<ppp::PppEndpoint>(
@@ -298,7 +345,6 @@ std::uint32_t NegotiatePpp(RasLink& link, const DialTimings& timings, std::strin
   if (!first.empty()) FeedPpp(link, first);
   std::fill(config.password.begin(), config.password.end(), '\0');
   bool authenticating = false, authenticated = false;
-  std::string tail;
   char buffer[2048];
   while (true) {
     if (Stopping(stopper)) return raserr::UserDisconnection;
@@ -321,7 +367,7 @@ std::uint32_t NegotiatePpp(RasLink& link, const DialTimings& timings, std::strin
       Notify(link, link.state.load(), error);
       return error;
     }
-    if (CarrierLost(tail, block)) {
+    if (CarrierLost(link, block)) {
       Notify(link, link.state.load(), raserr::Disconnection);
       return raserr::Disconnection;
     }
@@ -366,7 +412,6 @@ void RunLink(RasLink& link) {
     return;
   }
   char buffer[2048];
-  std::string tail;
   bool closing = false;
   while (true) {
     if (!closing && Stopping(stopper)) {
@@ -390,7 +435,7 @@ void RunLink(RasLink& link) {
       if (!closing) Notify(link, RASCS_Disconnected, raserr::Disconnection);
       break;
     }
-    if (CarrierLost(tail, block)) {
+    if (CarrierLost(link, block)) {
       if (!closing) Notify(link, RASCS_Disconnected, raserr::Disconnection);
       break;
     }
@@ -416,6 +461,10 @@ std::uint32_t RunDial(RasLink& link) {
   const RasLink& stopper = link;
   const DialTimings timings = GetDialTimings();
   Notify(link, RASCS_OpenPort, 0);
+  if (EncryptionRequired(link)) {
+    Notify(link, RASCS_OpenPort, raserr::NoRequiredEncryption);
+    return raserr::NoRequiredEncryption;
+  }
   const std::optional<RasModem> modem = FindModem(link.deviceName);
   if (!modem) {
     Notify(link, RASCS_OpenPort, raserr::CannotFindDevice);
@@ -472,6 +521,12 @@ std::uint32_t RunDial(RasLink& link) {
     const std::uint32_t error = answer == ChatAnswer::Silent ? raserr::NoAnswer : AnswerError(answer);
     Notify(link, RASCS_ConnectDevice, error);
     return error;
+  }
+  {
+    // A modem that raised DCD for the call drops it when the call goes.
+    std::uint32_t lines = 0;
+    const bool dcd = link.port->GetCommModemStatus(&lines) && (lines & modem::RlsdOn) != 0;
+    link.carrier.emplace(dcd);
   }
   for (const std::uint32_t state : {RASCS_DeviceConnected, RASCS_AllDevicesConnected}) {
     if (Stopping(stopper)) return raserr::UserDisconnection;
@@ -555,6 +610,16 @@ std::uint32_t Dial(const RASDIALPARAMSA& params, WindowHandle notifier, HRASCONN
   link->deviceName = FieldText(entry->szDeviceName);
   link->number = number;
   link->options = entry->dwfOptions;
+  link->encryptionType = entry->dwEncryptionType;
+  const auto host = [](const RasIpAddr& a) {
+    return static_cast<std::uint32_t>(a.a) << 24 | static_cast<std::uint32_t>(a.b) << 16 |
+           static_cast<std::uint32_t>(a.c) << 8 | a.d;
+  };
+  if ((entry->dwfOptions & RASEO_SpecificIpAddr) != 0) link->staticAddress = host(entry->ipaddr);
+  if ((entry->dwfOptions & RASEO_SpecificNameServers) != 0) {
+    link->staticDns1 = host(entry->ipaddrDns);
+    link->staticDns2 = host(entry->ipaddrDnsAlt);
+  }
   link->user = FieldText(params.szUserName);
   link->password = FieldText(params.szPassword);
   link->notifier = notifier;

@@ -18,8 +18,21 @@
 // 14 authenticated, 8192 connected; an error ends the dial and is posted
 // with the state it happened in.
 //
-// After CONNECT the line speaks PPP (PppEndpoint.h): LCP, PAP or CHAP (MD5)
-// with the dial parameters' user name and password when the network asks (5 when
+// The call's end: on a port with modem lines (DCD on at CONNECT) DCD going
+// off; on one without, the modem's own "NO CARRIER" between PPP frames
+// (never the same words inside the data); and an open link whose network
+// stops answering LCP echo requests (DialTimings). Each ends the link with
+// 8193 and 668.
+//
+// After CONNECT the line speaks PPP (PppEndpoint.h): LCP, then PAP, CHAP
+// (MD5) or MS-CHAP v2 with the dial parameters' user name and password when
+// the network asks - only a protocol the entry's security options allow
+// (with RASEO_Custom the RASEO_Require* protocols it names, else no PAP
+// under RASEO_RequireEncryptedPw and MS-CHAP v2 alone under
+// RASEO_RequireMsEncryptedPw); a network insisting on another ends the dial
+// with 691 and the password never crossed the line. An entry that requires
+// data encryption (RASEO_RequireDataEncryption, dwEncryptionType 1 or 2) is
+// refused at once with 742: this link has no encryption to agree on (5 when
 // authentication starts or is not needed, 14 once done), IPCP for the
 // link's addresses; 8192 once IPCP is open. A peer that never agrees ends
 // the dial with 718, refused authentication with 691, no address or IP
@@ -73,19 +86,27 @@ namespace plat::ras {
 // For tests: how long a modem may stay silent before the dial gives up
 // (3000 ms), how long the dial waits for CONNECT (60000 ms) and PPP's
 // restart timer (3000 ms), on the platform clock; and a link that goes on
-// for `ms` after a hang-up.
+// for `ms` after a hang-up. The open link's LCP echo requests (every 30 s;
+// 4 unanswered in a row end it) are the machine's to choose: HKLM
+// "Software\NUV\Platform\Ras", "LcpEchoInterval" (seconds, 0: none) and
+// "LcpEchoFailure" take the place of these two when set.
 struct DialTimings {
   std::uint32_t answerMs = 3000;
   std::uint32_t connectMs = 60000;
   std::uint32_t hangUpLingerMs = 0;
   std::uint32_t pppRestartMs = 3000;
+  std::uint32_t echoIntervalMs = 30000;
+  int echoFailures = 4;
 };
 void SetDialTimings(const DialTimings& timings);
 [[nodiscard]] DialTimings GetDialTimings();
 
-// A connected link's addresses (host order), the name servers the network
-// gave (0: none; the machine's resolver is not changed), and its
-// interface's name ("" without one); nothing when not connected.
+// A connected link's addresses (host order), its name servers (0: none; the
+// machine's resolver is not changed) and its interface's name ("" without
+// one); nothing when not connected. An entry with RASEO_SpecificIpAddr asks
+// for its own address (a network giving another ends the dial with 720);
+// one with RASEO_SpecificNameServers uses its own name servers and asks
+// the network for none.
 struct LinkAddresses {
   std::uint32_t local = 0;
   std::uint32_t peer = 0;

@@ -45,6 +45,7 @@ constexpr RasErrorRow kRasErrorTexts[] = {
     {718, "The remote computer did not answer in time."},
     {720, "No network protocol could be agreed with the remote computer."},
     {734, "The PPP link control protocol was terminated."},
+    {raserr::NoRequiredEncryption, "The remote computer does not support the required data encryption type."},
     {777, "The connection attempt failed because the modem on the remote computer is out of order."},
 };
 

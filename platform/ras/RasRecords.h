@@ -83,10 +83,28 @@ static_assert(offsetof(RASENTRYA, dwfOptions2) == kEntrySize2000);
 static_assert(sizeof(RASENTRYA) == kEntrySizeXp);
 
 // dwfOptions
+inline constexpr std::uint32_t RASEO_SpecificIpAddr = 0x2;
+inline constexpr std::uint32_t RASEO_SpecificNameServers = 0x4;
 inline constexpr std::uint32_t RASEO_IpHeaderCompression = 0x8;
 inline constexpr std::uint32_t RASEO_RemoteDefaultGateway = 0x10;
 inline constexpr std::uint32_t RASEO_ModemLights = 0x100;
 inline constexpr std::uint32_t RASEO_SwCompression = 0x200;
+inline constexpr std::uint32_t RASEO_RequireEncryptedPw = 0x400;
+inline constexpr std::uint32_t RASEO_RequireMsEncryptedPw = 0x800;
+inline constexpr std::uint32_t RASEO_RequireDataEncryption = 0x1000;
+inline constexpr std::uint32_t RASEO_RequireEAP = 0x20000;
+inline constexpr std::uint32_t RASEO_RequirePAP = 0x40000;
+inline constexpr std::uint32_t RASEO_RequireSPAP = 0x80000;
+inline constexpr std::uint32_t RASEO_Custom = 0x100000;
+inline constexpr std::uint32_t RASEO_RequireCHAP = 0x8000000;
+inline constexpr std::uint32_t RASEO_RequireMsCHAP = 0x10000000;
+inline constexpr std::uint32_t RASEO_RequireMsCHAP2 = 0x20000000;
+inline constexpr std::uint32_t RASEO_RequireW95MSCHAP = 0x40000000;
+// dwEncryptionType
+inline constexpr std::uint32_t ET_None = 0;
+inline constexpr std::uint32_t ET_Require = 1;
+inline constexpr std::uint32_t ET_RequireMax = 2;
+inline constexpr std::uint32_t ET_Optional = 3;
 // dwfOptions2
 inline constexpr std::uint32_t RASEO2_DontNegotiateMultilink = 0x4;
 inline constexpr std::uint32_t RASEO2_Internet = 0x20;
@@ -192,6 +210,7 @@ inline constexpr std::uint32_t AuthenticationFailure = 691;
 inline constexpr std::uint32_t PppTimeout = 718;
 inline constexpr std::uint32_t PppNoProtocols = 720;
 inline constexpr std::uint32_t PppLcpTerminated = 734;
+inline constexpr std::uint32_t NoRequiredEncryption = 742;
 }  // namespace raserr
 
 }  // namespace plat::ras

@@ -36,6 +36,8 @@ void PppNetwork::CallStarted(Send send) {
   config.secondaryDns = settings_.secondaryDns;
   config.requirePap = settings_.requirePap;
   config.requireChap = settings_.requireChap;
+  config.requireMsChapV2 = settings_.requireMsChapV2;
+  config.chapChallenge = settings_.chapChallenge;
   config.user = settings_.user;
   config.password = settings_.password;
   config.restartMs = settings_.restartMs;
@@ -55,7 +57,7 @@ void PppNetwork::CallStarted(Send send) {
 
 bool PppNetwork::Received(std::string_view bytes) {
   const std::lock_guard lock(mutex_);
-  if (!ppp_) return true;
+  if (!ppp_ || silent_) return true;
   ppp_->Receive(bytes, plat::TickCount64());
   ppp_->Tick(plat::TickCount64());
   if (ppp_->phase() == plat::ras::ppp::PppPhase::Ended) {
@@ -119,6 +121,11 @@ void PppNetwork::Serve(const plat::StopToken& stop) {
       if (ppp_) (void)ppp_->SendIp(std::string_view(packet.data(), static_cast<std::size_t>(n)));
     }
   }
+}
+
+void PppNetwork::StopAnswering() {
+  const std::lock_guard lock(mutex_);
+  silent_ = true;
 }
 
 void PppNetwork::Terminate() {

@@ -38,6 +38,8 @@ struct PppNetworkSettings {
   std::uint32_t secondaryDns = 0;
   bool requirePap = false;
   bool requireChap = false;  // CHAP with MD5
+  bool requireMsChapV2 = false;
+  std::string chapChallenge;  // a fixed challenge (16 bytes; empty: random ones)
   std::string user;      // the accepted name and password (both empty: any)
   std::string password;
   bool speaksPpp = true;
@@ -62,6 +64,9 @@ class PppNetwork : public DataCallPeer {
   // The network ends the call: LCP terminate request to the host (the
   // phone leaves data mode once the host has answered).
   void Terminate();
+  // The network goes silent: the host's bytes are dropped unanswered from
+  // now on, as a network whose far side went away (the call stays up).
+  void StopAnswering();
   // To the host; false unless IPCP is open.
   bool SendPacket(std::string_view packet);
   [[nodiscard]] std::vector<std::string> ReceivedPackets() const;
@@ -78,6 +83,7 @@ class PppNetwork : public DataCallPeer {
   std::unique_ptr<plat::ras::ppp::PppEndpoint> ppp_;
   std::vector<std::string> received_;
   std::string lastUser_;
+  bool silent_ = false;
   int calls_ = 0;
   std::unique_ptr<plat::ras::TunInterface> tun_;
   plat::Event timerChanged_{plat::EventReset::Auto};

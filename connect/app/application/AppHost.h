@@ -24,6 +24,9 @@ struct DroppedFileSummary {
   std::string target;        // shortcut: what it starts
   bool replaces = false;     // a profile or shortcut of that name exists
   std::string refusal;       // why the file will not be imported; empty: it will
+  // Refused because a profile of that name exists: that stays so, so a file
+  // of the drop folder goes once the user answered Import.
+  bool refusedByName = false;
 };
 
 // A file dialog the import and export commands open.
@@ -49,7 +52,8 @@ class IAppHost {
   virtual void RefreshConnections() {}
   virtual void RebuildShortCutButtons() {}
   // The files found in the drop folders, before any is imported: true
-  // imports those listed without a refusal (the others stay where they are).
+  // imports those listed without a refusal and removes from the drop folder
+  // those refused by name (the others stay where they are).
   virtual bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) { return false; }
   // The file the user chose, or nothing when cancelled.
   virtual std::optional<std::filesystem::path> AskFileName(const FileDialogRequest& request) { return std::nullopt; }

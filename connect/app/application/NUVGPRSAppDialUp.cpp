@@ -492,6 +492,9 @@ void CNUVGPRSApp::HangUpAndWait(plat::ras::HRASCONN connection) {
     return;
   }
   PutProxyBack();
+  // The dial status window that showed the steps is gone by now: the end
+  // of the connection is said here.
+  SetMainStatusText(kStatusDisconnected);
   plat::ui::Window* window = GetMainWindow();
   const bool disable = window != nullptr && window->IsWindowEnabled();
   if (disable) (void)window->EnableWindow(false);

@@ -322,6 +322,7 @@ std::vector<DroppedFileSummary> CNUVGPRSApp::SummariseDroppedFiles(const std::ve
       } else if (existing >= 0) {
         const bool readOnly = profiles_[static_cast<std::size_t>(existing)].bReadOnly != 0;
         summary.refusal = plat::Format(LoadAppText(readOnly ? kProfileExistsReadOnlyText : kProfileExistsText), summary.name);
+        summary.refusedByName = true;
       }
     }
     list.push_back(std::move(summary));
@@ -343,11 +344,14 @@ void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
   if (summaries.empty() || host_ == nullptr || !host_->ConfirmDroppedImport(summaries)) return;
   host_->BeginWaitCursor();
   for (const DroppedFileSummary& summary : summaries) {
-    if (!summary.refusal.empty()) continue;  // left where it is
     const fs::path file(summary.path);
-    const bool taken = shortcuts ? ImportShortcutFile(file, false) : ImportProfileFile(file, false, false, nullptr);
     const bool fromTemp = std::find(dropped.begin(), dropped.end(), file) != dropped.end();
     std::error_code ec;
+    // A name that exists stays refused: the file would come back at every
+    // start with the same answer.
+    if (summary.refusedByName && fromTemp) fs::remove(file, ec);
+    if (!summary.refusal.empty()) continue;  // left where it is
+    const bool taken = shortcuts ? ImportShortcutFile(file, false) : ImportProfileFile(file, false, false, nullptr);
     if (taken && fromTemp) fs::remove(file, ec);
   }
   host_->EndWaitCursor();

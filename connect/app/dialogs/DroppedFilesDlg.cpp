@@ -51,7 +51,8 @@ bool CDroppedFilesDlg::OnInitDialog() {
       row->setText(kStatusColumn, Shown(file.refusal.empty() ? LoadAppText(kWillImport) : file.refusal));
       row->setToolTip(kStatusColumn, row->text(kStatusColumn));
       row->setToolTip(kCommandsColumn, row->text(kCommandsColumn));
-      importable = importable || file.refusal.empty();
+      // Import also takes away what is refused by name.
+      importable = importable || file.refusal.empty() || file.refusedByName;
     }
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   }

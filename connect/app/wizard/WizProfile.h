@@ -49,7 +49,7 @@ class CWizProfile : public plat::ui::PropertySheet {
   static constexpr int kMessageEntryFailed = 1023;
   static constexpr int kMessageNoDialUp = 1027;
   // The RASEO_SpecificNameServers option of a phone-book entry.
-  static constexpr std::uint32_t kSpecificNameServers = 0x00000002;
+  static constexpr std::uint32_t kSpecificNameServers = 0x00000004;
 
   CWizProfile(CNUVGPRSApp& app, std::string_view caption, plat::ui::Window* parent = nullptr, int startPage = 0);
   ~CWizProfile() override;

@@ -64,8 +64,10 @@ bool CDialStatusDlg::OnInitDialog() {
       const QWidget& cancel = Control(plat::ui::IDCANCEL);
       self->setFixedHeight(cancel.y() + cancel.height() + 6);
     }
-    Control(kAutoClose).hide();
   }
+  // Either way the check box waits, hidden, for the countdown's text: an
+  // empty box under the button would mean nothing to the user.
+  Control(kAutoClose).hide();
   return true;
 }
 

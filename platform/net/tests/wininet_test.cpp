@@ -146,6 +146,71 @@ TEST_F(WinInetTest, SettingsChangedHandsTheDesktopTheProxyInForce) {
   EXPECT_EQ(told.size(), 2u) << "a refresh tells nothing";
 }
 
+// A user's own manual proxy, on GNOME (the real gsettings, on a settings
+// file of the test's own) and on KDE (its kioslaverc): a connection's proxy
+// is put in force over it, and "no proxy" afterwards gives back exactly
+// what the user had; with nothing changed before, "no proxy" touches
+// nothing.
+TEST_F(WinInetTest, TheDesktopsOwnProxyIsTheSameAfterAConnectionAsBefore) {
+  const std::filesystem::path config = dataRoot() / "desktop-config";
+  std::filesystem::create_directories(config);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const auto connect = [&](bool withProxy) {
+    ASSERT_TRUE(SetProxy("", withProxy ? "link.example:8080" : "", withProxy ? kProxyTypeProxy : kProxyTypeDirect));
+    ASSERT_TRUE(InternetSetOption(nullptr, kOptionSettingsChanged, nullptr, 0));
+  };
+  // KDE.
+  setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+  const std::filesystem::path kio = config / "kioslaverc";
+  const std::string own = "[Proxy Settings]\nNoProxyFor=.corp\nProxyType=1\nhttpProxy=http://corp.example 3128\n\n"
+                          "[Cookie Policy]\nCookieGlobalAdvice=Accept\n";
+  { std::ofstream(kio) << own; }
+  connect(false);
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(kio, text));
+  EXPECT_EQ(text, own) << "nothing was changed, so nothing is put back";
+  connect(true);
+  ASSERT_TRUE(ReadWholeFile(kio, text));
+  EXPECT_NE(text.find("httpProxy=http://link.example 8080"), std::string::npos) << text;
+  EXPECT_NE(text.find("httpsProxy=http://link.example 8080"), std::string::npos) << text;
+  connect(false);
+  ASSERT_TRUE(ReadWholeFile(kio, text));
+  EXPECT_EQ(text, own) << "the user's keys as they were, the one they did not have removed";
+  unsetenv("XDG_CURRENT_DESKTOP");
+
+  // GNOME, through the real gsettings on a settings file of the test's own.
+  if (!std::filesystem::exists("/usr/bin/gsettings")) {
+    unsetenv("XDG_CONFIG_HOME");
+    GTEST_SKIP() << "no gsettings here";
+  }
+  setenv("GSETTINGS_BACKEND", "keyfile", 1);
+  const auto gsettings = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), "/usr/bin/gsettings");
+    const nuvtest::OracleRun run = nuvtest::RunOracle(words, dataRoot());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.out;
+  };
+  const auto state = [&] {
+    return gsettings({"get", "org.gnome.system.proxy", "mode"}) + gsettings({"get", "org.gnome.system.proxy.http", "host"}) +
+           gsettings({"get", "org.gnome.system.proxy.http", "port"}) +
+           gsettings({"get", "org.gnome.system.proxy.https", "host"});
+  };
+  (void)gsettings({"set", "org.gnome.system.proxy", "mode", "manual"});
+  (void)gsettings({"set", "org.gnome.system.proxy.http", "host", "corp.example"});
+  (void)gsettings({"set", "org.gnome.system.proxy.http", "port", "3128"});
+  const std::string before = state();
+  ASSERT_EQ(before, "'manual'\n'corp.example'\n3128\n''\n");
+  connect(false);
+  EXPECT_EQ(state(), before) << "never forced to \"none\"";
+  connect(true);
+  EXPECT_EQ(state(), "'manual'\n'link.example'\n8080\n'link.example'\n");
+  connect(true);  // a second change keeps the first saved state
+  connect(false);
+  EXPECT_EQ(state(), before);
+  unsetenv("GSETTINGS_BACKEND");
+  unsetenv("XDG_CONFIG_HOME");
+}
+
 // KDE's KIO settings file, read back by Python's configparser: the
 // proxy's keys set in their group (a file of KDE's own, with its other
 // groups and keys, keeps them), none again; a server that would break the

@@ -5,11 +5,13 @@
 // packets).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <sstream>
 
 #include "platform/ras/Md5.h"
+#include "platform/ras/MsChapV2.h"
 #include "platform/ras/PppEndpoint.h"
 #include "platform/ras/PppFraming.h"
 #include "testing/OracleProcess.h"
@@ -217,7 +219,10 @@ class PppPair {
     if (toNetwork_.empty() && toClient_.empty()) return false;
     std::deque<std::string> a = std::exchange(toNetwork_, {});
     std::deque<std::string> b = std::exchange(toClient_, {});
-    for (const std::string& bytes : a) network_.Receive(bytes, now_);
+    for (const std::string& bytes : a) {
+      clientDecoder_.Feed(bytes, [this](std::uint16_t protocol, std::string_view) { clientSent_.push_back(protocol); });
+      network_.Receive(bytes, now_);
+    }
     for (const std::string& bytes : b) client_.Receive(bytes, now_);
     return true;
   }
@@ -236,6 +241,9 @@ class PppPair {
   std::deque<std::string> toNetwork_, toClient_;
   std::vector<std::string> clientGot_, networkGot_;
   std::uint64_t now_ = 1000;
+  // The protocols of every frame the dialling end sent.
+  FrameDecoder clientDecoder_;
+  std::vector<std::uint16_t> clientSent_;
 };
 
 PppConfig NetworkConfig() {
@@ -342,6 +350,124 @@ TEST(PppChap, TheMd5DigestMatchesTheStandardsVectorsAndPython) {
       dir.path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, expected);
+}
+
+// RFC 2759 section 9.2's worked example.
+constexpr std::string_view kVectorUser = "User";
+constexpr std::u16string_view kVectorPassword = u"clientPass";
+const std::string kVectorAuthChallenge = "5b5d7c7d7b3f2f3e3c2c602132262628";
+const std::string kVectorPeerChallenge = "21402324255e262a28295f2b3a337c7e";
+
+mschap::Challenge16 Challenge16Of(const std::string& hex) {
+  mschap::Challenge16 c{};
+  const std::string bytes = Unhex(hex);
+  std::copy(bytes.begin(), bytes.end(), c.begin());
+  return c;
+}
+
+TEST(PppMsChapV2, TheStandardsWorkedExampleComesOut) {
+  const mschap::Challenge16 authenticator = Challenge16Of(kVectorAuthChallenge);
+  const mschap::Challenge16 peer = Challenge16Of(kVectorPeerChallenge);
+  const auto challenge = mschap::ChallengeHash(peer, authenticator, kVectorUser);
+  EXPECT_EQ(Hex(std::string_view(reinterpret_cast<const char*>(challenge.data()), challenge.size())), "d02e4386bce91226");
+  const auto hash = mschap::NtPasswordHash(kVectorPassword);
+  EXPECT_EQ(Hex(std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size())), "44ebba8d5312b8d611474411f56989ae");
+  const mschap::NtResponse24 response = mschap::GenerateNtResponse(authenticator, peer, kVectorUser, kVectorPassword);
+  EXPECT_EQ(Hex(std::string_view(reinterpret_cast<const char*>(response.data()), response.size())),
+            "82309ecd8d708b5ea08faa3981cd83544233114a3d85d6df");
+  EXPECT_EQ(mschap::GenerateAuthenticatorResponse(kVectorPassword, response, peer, authenticator, kVectorUser),
+            "S=407A5589115FD0D6209F510FE9C04566932CDA56");
+}
+
+// What the dialling end answers with is what its configuration allows:
+// a network asking for another protocol is offered the best allowed one,
+// and one insisting ends the link before a password crossed the line.
+TEST(PppEndpoint, OnlyAnAllowedAuthenticationIsAnsweredAndMsChapV2ProvesBothEnds) {
+  struct Allow {
+    bool pap, chap, msChap;
+  };
+  struct Case {
+    const char* name;
+    Allow allow;
+    int network;  // 0 none, 1 PAP, 2 CHAP-MD5, 3 MS-CHAP v2
+    std::string networkPassword;
+    PppEnd end;
+  } const cases[] = {
+      {"PAP allowed and asked for", {true, true, true}, 1, "clientPass", PppEnd::None},
+      {"PAP asked for, CHAP alone allowed", {false, true, false}, 1, "clientPass", PppEnd::AuthFailed},
+      {"PAP asked for, MS-CHAP v2 alone allowed", {false, false, true}, 1, "clientPass", PppEnd::AuthFailed},
+      {"CHAP asked for, MS-CHAP v2 alone allowed", {false, false, true}, 2, "clientPass", PppEnd::AuthFailed},
+      {"MS-CHAP v2 asked for and allowed", {false, false, true}, 3, "clientPass", PppEnd::None},
+      {"MS-CHAP v2 with another password", {true, true, true}, 3, "other", PppEnd::AuthFailed},
+      {"MS-CHAP v2 from a network that cannot prove the password", {true, true, true}, 3, "", PppEnd::AuthFailed},
+      {"no authentication asked for", {false, true, false}, 0, "", PppEnd::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PppConfig client;
+    client.user = std::string(kVectorUser);
+    client.password = "clientPass";
+    client.allowPap = c.allow.pap;
+    client.allowChapMd5 = c.allow.chap;
+    client.allowMsChapV2 = c.allow.msChap;
+    client.peerChallenge = Unhex(kVectorPeerChallenge);
+    PppConfig network = NetworkConfig();
+    network.requirePap = c.network == 1;
+    network.requireChap = c.network == 2;
+    network.requireMsChapV2 = c.network == 3;
+    network.chapChallenge = Unhex(kVectorAuthChallenge);
+    // No name and no password: a network that lets anyone in, and so
+    // cannot prove that it knew the password.
+    network.user = c.networkPassword.empty() ? "" : std::string(kVectorUser);
+    network.password = c.networkPassword;
+    PppPair pair(client, network);
+    pair.Pump();
+    EXPECT_EQ(pair.client_.end(), c.end);
+    EXPECT_EQ(pair.client_.phase(), c.end == PppEnd::None ? PppPhase::Opened : PppPhase::Ended);
+    const bool papSent =
+        std::find(pair.clientSent_.begin(), pair.clientSent_.end(), kProtocolPap) != pair.clientSent_.end();
+    EXPECT_EQ(papSent, c.allow.pap && c.network == 1) << "PAP only where allowed and asked for";
+  }
+}
+
+// The network's end of MS-CHAP v2 checks the response against the
+// standard's example, and its success message carries the proof.
+TEST(PppEndpoint, TheNetworksMsChapV2EndAnswersTheStandardsResponseWithItsProof) {
+  std::vector<std::string> sent;
+  PppConfig network = NetworkConfig();
+  network.requireMsChapV2 = true;
+  network.chapChallenge = Unhex(kVectorAuthChallenge);
+  network.user = std::string(kVectorUser);
+  network.password = "clientPass";
+  PppConfig client;
+  client.user = std::string(kVectorUser);
+  client.password = "clientPass";
+  client.peerChallenge = Unhex(kVectorPeerChallenge);
+  PppPair pair(client, network);
+  std::vector<std::string> chap;
+  for (int round = 0; round < 100 && pair.Step(); ++round) {
+    FrameDecoder decoder;
+    for (const std::string& bytes : pair.toNetwork_) {
+      decoder.Feed(bytes, [&](std::uint16_t protocol, std::string_view info) {
+        if (protocol == kProtocolChap) chap.push_back(Hex(info));
+      });
+    }
+    for (const std::string& bytes : pair.toClient_) {
+      decoder.Feed(bytes, [&](std::uint16_t protocol, std::string_view info) {
+        if (protocol == kProtocolChap) chap.push_back(Hex(info));
+      });
+    }
+  }
+  ASSERT_EQ(pair.client_.phase(), PppPhase::Opened);
+  // Challenge, response (peer challenge, 8 zeros, the NT response, flags, name), success.
+  ASSERT_EQ(chap.size(), 3u) << ::testing::PrintToString(chap);
+  EXPECT_EQ(chap[0].substr(0, 2), "01");
+  EXPECT_EQ(chap[0].substr(8, 34), "10" + kVectorAuthChallenge);
+  EXPECT_EQ(chap[1].substr(0, 2), "02");
+  EXPECT_EQ(chap[1].substr(8), "31" + kVectorPeerChallenge + std::string(16, '0') +
+                                   "82309ecd8d708b5ea08faa3981cd83544233114a3d85d6df" + "00" + Hex(kVectorUser));
+  EXPECT_EQ(chap[2].substr(0, 2), "03");
+  EXPECT_EQ(Unhex(chap[2].substr(8)).substr(0, 42), "S=407A5589115FD0D6209F510FE9C04566932CDA56");
 }
 
 TEST(PppEndpoint, ASilentPeerIsAskedAgainUntilTheRetriesRunOut) {
@@ -451,13 +577,13 @@ TEST(PppEndpoint, UnknownOptionsAreRejectedAndOtherAuthenticationIsAnsweredWithO
   answers.clear();
   end.Receive(EncodeFrame(kProtocolLcp, "\x01\x06\x00\x09\x03\x05\xC2\x23\x80"s, 0), 0);
   for (const std::string& bytes : sent) decoder.Feed(bytes, [&](std::uint16_t, std::string_view info) { answers.push_back(Hex(info)); });
-  EXPECT_EQ(answers, std::vector<std::string>{"030600090305c22305"}) << "CHAP with MD5 asked for instead";
+  EXPECT_EQ(answers, std::vector<std::string>{"030600090305c22381"}) << "MS-CHAP v2 asked for instead";
   sent.clear();
   answers.clear();
-  // An authentication protocol we do not know at all: PAP asked for.
+  // An authentication protocol we do not know at all: the best we have.
   end.Receive(EncodeFrame(kProtocolLcp, "\x01\x07\x00\x08\x03\x04\xC0\x27"s, 0), 0);
   for (const std::string& bytes : sent) decoder.Feed(bytes, [&](std::uint16_t, std::string_view info) { answers.push_back(Hex(info)); });
-  EXPECT_EQ(answers, std::vector<std::string>{"0307000803" "04c023"});
+  EXPECT_EQ(answers, std::vector<std::string>{"0307000903" "05c22381"});
 }
 
 }  // namespace

@@ -9,13 +9,19 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
 #include "platform/ras/RasConnections.h"
 #include "platform/ras/RasErrors.h"
+#include "platform/ras/PppFraming.h"
 #include "platform/ras/RasPhoneBook.h"
+#include "platform/serial/FakeComPortRegistration.h"
+#include "platform/serial/FakeSerialDevice.h"
+#include "platform/serial/SerialTypes.h"
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/tapi/TapiProvider.h"
@@ -25,6 +31,7 @@
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/phonesim/PppNetwork.h"
+#include "phonemanager/access/tests/ATTestLine.h"
 
 namespace plat::ras {
 namespace {
@@ -126,6 +133,44 @@ class RasDialTest : public nuvtest::DataRootFixture {
       if (!events_.empty() && (events_.back().state == RASCS_Connected || events_.back().error != 0)) return;
       Sleep(10);
     }
+  }
+
+  // Until the link reports its end, or the bound passes.
+  void PumpUntilDisconnected(std::uint32_t boundMs = 10000) {
+    const std::uint64_t end = TickCount64() + boundMs;
+    while ((events_.empty() || events_.back().state != RASCS_Disconnected) && TickCount64() < end) {
+      Message message;
+      while (PeekMessage(message, {}, 0, 0, PM_REMOVE)) (void)DispatchMessage(message);
+      Sleep(10);
+    }
+  }
+
+  // The simulator's packet-data entry dialled up to "connected"; the
+  // network's end of the call (none, with a failure, when it did not connect).
+  std::shared_ptr<nuvtest::PppNetwork> DialToConnected(HRASCONN* connection) {
+    EXPECT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
+    *connection = DialRas("Simulated GPRS");
+    PumpRasUntilSettled();
+    if (events_.empty() || !(events_.back() == RasEvent{RASCS_Connected, 0})) {
+      ADD_FAILURE() << "not connected: " << ::testing::PrintToString(events_);
+      return nullptr;
+    }
+    auto network = std::dynamic_pointer_cast<nuvtest::PppNetwork>(phone_->dataCallPeer());
+    EXPECT_TRUE(network);
+    return network;
+  }
+
+  // Hangs the connection up and waits until the next dial can start from
+  // the phone's command mode: the line's server has seen the port close
+  // (`hangUps` was its count before the dial; what the phone says
+  // meanwhile is lost).
+  void HangUpForTheNextDial(HRASCONN connection, int hangUps) {
+    (void)HangUp(connection);
+    WaitGone(connection);
+    const std::uint64_t end = TickCount64() + 5000;
+    while (pty_->HangUps() == hangUps && TickCount64() < end) Sleep(10);
+    phone_->DropDtr();
+    phone_->DiscardOutput();
   }
 
   static void WaitGone(HRASCONN connection, std::uint32_t boundMs = 10000) {
@@ -241,37 +286,235 @@ TEST_F(RasDialTest, PppThatFailsEndsTheDialWithItsError) {
     PumpRasUntilSettled();
     ASSERT_FALSE(events_.empty());
     EXPECT_EQ(events_.back(), c.last) << ::testing::PrintToString(events_);
-    (void)HangUp(connection);
-    WaitGone(connection);
-    // The next dial starts from the phone's command mode, once the line's
-    // server has seen the port close (what the phone says meanwhile is lost).
-    const std::uint64_t end = TickCount64() + 5000;
-    while (pty_->HangUps() == hangUps && TickCount64() < end) Sleep(10);
-    phone_->DropDtr();
-    phone_->DiscardOutput();
+    HangUpForTheNextDial(connection, hangUps);
+  }
+}
+
+// The entry's security options choose what the dial may answer: a network
+// asking for PAP from an entry that requires CHAP never gets the password
+// in clear; MS-CHAP v2 connects where the network asks for it; an entry
+// requiring data encryption, which this link cannot agree on, is refused
+// before the line is opened.
+TEST_F(RasDialTest, TheEntrysSecurityOptionsChooseTheAuthentication) {
+  struct Case {
+    const char* name;
+    std::uint32_t options;
+    std::uint32_t encryption;
+    nuvtest::PppNetworkSettings network;
+    RasEvent last;
+  };
+  nuvtest::PppNetworkSettings pap;
+  pap.requirePap = true;
+  pap.user = "web";
+  pap.password = "secret";
+  nuvtest::PppNetworkSettings msChap;
+  msChap.requireMsChapV2 = true;
+  msChap.user = "web";
+  msChap.password = "secret";
+  const std::uint32_t chapOnly = RASEO_Custom | RASEO_RequireCHAP;
+  const std::uint32_t msChapOnly = RASEO_Custom | RASEO_RequireMsCHAP2;
+  const Case cases[] = {
+      // Refused while LCP agrees on the protocol, before authentication.
+      {"PAP asked of an entry that requires CHAP", chapOnly, ET_Optional, pap,
+       {RASCS_AllDevicesConnected, raserr::AuthenticationFailure}},
+      {"PAP asked of an entry that requires encrypted passwords", RASEO_RequireEncryptedPw, ET_Optional, pap,
+       {RASCS_AllDevicesConnected, raserr::AuthenticationFailure}},
+      {"PAP asked of an entry that allows it", RASEO_Custom | RASEO_RequirePAP, ET_None, pap, {RASCS_Connected, 0}},
+      {"MS-CHAP v2 asked of an entry that requires it", msChapOnly, ET_Optional, msChap, {RASCS_Connected, 0}},
+      {"an entry that requires data encryption", msChapOnly | RASEO_RequireDataEncryption, ET_Require, msChap,
+       {RASCS_OpenPort, raserr::NoRequiredEncryption}},
+  };
+  SetDialTimings(DialTimings{.answerMs = 1000, .connectMs = 3000, .hangUpLingerMs = 0, .pppRestartMs = 100});
+  std::mutex lock;
+  std::vector<std::uint16_t> sent;
+  ppp::FrameDecoder decoder;
+  phone_->SetTrace([&](char direction, std::string_view bytes) {
+    if (direction != 'H') return;
+    const std::lock_guard guard(lock);
+    decoder.Feed(bytes, [&](std::uint16_t protocol, std::string_view) { sent.push_back(protocol); });
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RASENTRYA entry = MakeRasEntry("*99***1#");
+    entry.dwfOptions |= c.options;
+    entry.dwEncryptionType = c.encryption;
+    ASSERT_EQ(SetEntry("Simulated GPRS", entry, kEntrySizeXp), 0u);
+    events_.clear();
+    {
+      const std::lock_guard guard(lock);
+      sent.clear();
+    }
+    const int hangUps = pty_->HangUps();
+    phone_->SetDataCallPeer(std::make_shared<nuvtest::PppNetwork>(c.network));
+    HRASCONN connection = nullptr;
+    RASDIALPARAMSA params = MakeRasParams("Simulated GPRS");
+    PutRasText(params.szUserName, "web");
+    ASSERT_EQ(Dial(params, window_, &connection), 0u);
+    dialled_.push_back(connection);
+    PumpRasUntilSettled();
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back(), c.last) << ::testing::PrintToString(events_);
+    {
+      const std::lock_guard guard(lock);
+      const bool papSent = std::find(sent.begin(), sent.end(), ppp::kProtocolPap) != sent.end();
+      EXPECT_EQ(papSent, c.last.state == RASCS_Connected && c.network.requirePap) << "PAP only where the entry allows it";
+    }
+    if (c.last.state != RASCS_OpenPort) {
+      HangUpForTheNextDial(connection, hangUps);
+    } else {
+      (void)HangUp(connection);
+      WaitGone(connection);
+    }
+  }
+  phone_->SetTrace({});
+}
+
+// The entry's own address and name servers, when it has them, are the
+// link's: a network that gives that address (a fixed-address access point)
+// connects with the entry's name servers, one that gives another ends the
+// dial; without them the network's are used.
+TEST_F(RasDialTest, TheEntrysStaticAddressAndNameServersAreTheLinks) {
+  struct Case {
+    const char* name;
+    std::uint32_t options;
+    std::uint32_t networkGives;
+    RasEvent last;
+    std::uint32_t local, dns1, dns2;
+  } const cases[] = {
+      {"the network's", 0, 0x0A400002, {RASCS_Connected, 0}, 0x0A400002, 0x0A400035, 0},
+      {"the entry's address and name servers", RASEO_SpecificIpAddr | RASEO_SpecificNameServers, 0x0A4000C8,
+       {RASCS_Connected, 0}, 0x0A4000C8, 0xC0A80135, 0xC0A80136},
+      {"the entry's name servers alone", RASEO_SpecificNameServers, 0x0A400002, {RASCS_Connected, 0}, 0x0A400002,
+       0xC0A80135, 0xC0A80136},
+      {"an address the network does not give", RASEO_SpecificIpAddr, 0x0A400002,
+       {RASCS_Authenticated, raserr::PppNoProtocols}, 0, 0, 0},
+  };
+  SetDialTimings(DialTimings{.answerMs = 1000, .connectMs = 3000, .hangUpLingerMs = 0, .pppRestartMs = 100});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RASENTRYA entry = MakeRasEntry("*99***1#");
+    entry.dwfOptions |= c.options;
+    entry.ipaddr = RasIpAddr{10, 64, 0, 200};
+    entry.ipaddrDns = RasIpAddr{192, 168, 1, 53};
+    entry.ipaddrDnsAlt = RasIpAddr{192, 168, 1, 54};
+    ASSERT_EQ(SetEntry("Simulated GPRS", entry, kEntrySizeXp), 0u);
+    nuvtest::PppNetworkSettings network;
+    network.phoneAddress = c.networkGives;
+    phone_->SetDataCallPeer(std::make_shared<nuvtest::PppNetwork>(network));
+    events_.clear();
+    const int hangUps = pty_->HangUps();
+    const HRASCONN connection = DialRas("Simulated GPRS");
+    PumpRasUntilSettled();
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back(), c.last) << ::testing::PrintToString(events_);
+    if (c.last.state == RASCS_Connected) {
+      const std::optional<LinkAddresses> addresses = GetLinkAddresses(connection);
+      ASSERT_TRUE(addresses);
+      EXPECT_EQ(addresses->local, c.local);
+      EXPECT_EQ(addresses->primaryDns, c.dns1);
+      EXPECT_EQ(addresses->secondaryDns, c.dns2);
+    }
+    HangUpForTheNextDial(connection, hangUps);
   }
 }
 
 TEST_F(RasDialTest, TheNetworkEndingTheCallEndsTheConnectionWithAnError) {
-  ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
-  const HRASCONN connection = DialRas("Simulated GPRS");
-  PumpRasUntilSettled();
-  ASSERT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0}));
-  auto network = std::dynamic_pointer_cast<nuvtest::PppNetwork>(phone_->dataCallPeer());
+  HRASCONN connection = nullptr;
+  const std::shared_ptr<nuvtest::PppNetwork> network = DialToConnected(&connection);
   ASSERT_TRUE(network);
   network->Terminate();
-  const std::uint64_t end = TickCount64() + 5000;
-  while (events_.back().state != RASCS_Disconnected && TickCount64() < end) {
-    Message message;
-    while (PeekMessage(message, {}, 0, 0, PM_REMOVE)) (void)DispatchMessage(message);
-    Sleep(10);
-  }
+  PumpUntilDisconnected(5000);
   EXPECT_EQ(events_.back(), (RasEvent{RASCS_Disconnected, raserr::Disconnection}));
   WaitGone(connection);
   RASCONNSTATUSA status{};
   status.dwSize = sizeof status;
   EXPECT_EQ(GetConnectStatus(connection, &status), raserr::InvalidHandle) << "gone without a hang-up";
   EXPECT_FALSE(phone_->InDataMode());
+}
+
+// Until the link has received `frames` packets, or the bound passes.
+std::uint32_t WaitFramesReceived(HRASCONN connection, std::uint32_t frames) {
+  RAS_STATS stats{};
+  stats.dwSize = sizeof stats;
+  const std::uint64_t end = TickCount64() + 5000;
+  do {
+    Sleep(10);
+    if (GetConnectionStatistics(connection, &stats) != 0) return 0;
+  } while (stats.dwFramesRcved < frames && TickCount64() < end);
+  return stats.dwFramesRcved;
+}
+
+// A port without modem lines (the pty): what the user receives may hold the
+// modem's words, and only the modem's own line between frames ends the link.
+TEST_F(RasDialTest, TheModemsWordsInsideTheDataKeepTheLinkUpAndItsOwnNoCarrierEndsIt) {
+  HRASCONN connection = nullptr;
+  const std::shared_ptr<nuvtest::PppNetwork> network = DialToConnected(&connection);
+  ASSERT_TRUE(network);
+  // A UDP datagram whose text a chat or a web page could hold, line ends
+  // and all; sent unescaped, as the link agreed.
+  const std::string words = "\r\nNO CARRIER\r\n\r\nOK\r\n\r\nRING\r\nNO CARRIER";
+  const std::string datagram = "\x45\x00\x00"s + static_cast<char>(28 + words.size()) +
+                               "\x00\x00\x00\x00\x40\x11\x00\x00\x0A\x40\x00\x01\x0A\x40\x00\x02"s +
+                               "\x00\x35\x04\x00\x00"s + static_cast<char>(8 + words.size()) + "\x00\x00"s + words;
+  ASSERT_TRUE(network->SendPacket(datagram));
+  ASSERT_TRUE(network->SendPacket(datagram.substr(0, 20)));
+  EXPECT_EQ(WaitFramesReceived(connection, 2), 2u) << "both packets arrived";
+  RASCONNSTATUSA status{};
+  status.dwSize = sizeof status;
+  ASSERT_EQ(GetConnectStatus(connection, &status), 0u);
+  EXPECT_EQ(status.rasconnstate, RASCS_Connected) << ::testing::PrintToString(events_);
+
+  // The call drops: the phone, back in command mode, says so on its own line.
+  phone_->SendRaw("\r\nNO CARRIER\r\n");
+  PumpUntilDisconnected();
+  EXPECT_EQ(events_.back(), (RasEvent{RASCS_Disconnected, raserr::Disconnection}));
+  WaitGone(connection);
+}
+
+TEST_F(RasDialTest, ANetworkThatStopsAnsweringEchoRequestsEndsTheLink) {
+  SetDialTimings(DialTimings{.answerMs = 1000, .connectMs = 3000, .echoIntervalMs = 200, .echoFailures = 3});
+  HRASCONN connection = nullptr;
+  const std::shared_ptr<nuvtest::PppNetwork> network = DialToConnected(&connection);
+  ASSERT_TRUE(network);
+  // While the network answers, echo after echo keeps the link.
+  for (int round = 0; round < 3; ++round) {
+    Sleep(250);
+    ASSERT_TRUE(network->SendPacket("\x45\x00\x00\x14"s + std::string(16, '\0')));
+  }
+  EXPECT_EQ(WaitFramesReceived(connection, 3), 3u);
+  EXPECT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << "answered echoes keep the link";
+  network->StopAnswering();
+  PumpUntilDisconnected();
+  EXPECT_EQ(events_.back(), (RasEvent{RASCS_Disconnected, raserr::Disconnection}));
+  WaitGone(connection);
+}
+
+// A port with modem lines: DCD is the call. The modem's words, even between
+// frames, do not end the link; DCD going off does.
+TEST_F(RasDialTest, OnAPortWithModemLinesDcdGoingOffEndsTheLink) {
+  constexpr std::uint32_t kCom = 41;
+  attest::PhoneOnCom line(kCom);
+  nuvtest::PhoneSim phone;
+  line.Attach(phone);
+  DeclareRasModem(kCom, "+CGDCONT=1,\"IP\",\"internet\"");
+  line.device().SetModemStatus(modem::CtsOn | modem::DsrOn | modem::RlsdOn);
+  ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
+  const HRASCONN connection = DialRas("Simulated GPRS");
+  PumpRasUntilSettled();
+  ASSERT_FALSE(events_.empty());
+  ASSERT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << ::testing::PrintToString(events_);
+  phone.SendRaw("\r\nNO CARRIER\r\n");
+  auto network = std::dynamic_pointer_cast<nuvtest::PppNetwork>(phone.dataCallPeer());
+  ASSERT_TRUE(network);
+  ASSERT_TRUE(network->SendPacket("\x45\x00\x00\x14"s + std::string(16, '\0')));
+  EXPECT_EQ(WaitFramesReceived(connection, 1), 1u);
+  EXPECT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << "DCD still on";
+
+  line.device().SetModemStatus(modem::CtsOn | modem::DsrOn);  // the cable pulled
+  PumpUntilDisconnected();
+  EXPECT_EQ(events_.back(), (RasEvent{RASCS_Disconnected, raserr::Disconnection}));
+  WaitGone(connection);
+  line.Detach();
 }
 
 TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {

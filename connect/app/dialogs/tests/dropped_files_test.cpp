@@ -201,14 +201,14 @@ TEST_F(DroppedFilesTest, AClashWithAReadOnlyProfileAndForbiddenCommandsAreRefuse
   const fs::path forward = Drop(dropDir_, "forward.nuvgprs", forwarding);
   const fs::path lock = Drop(dropDir_, "pin.nuvgprs", pin);
   std::vector<std::string> rows;
-  bool importOffered = true;
+  bool importOffered = false;
   ui_->RunModal([&] {
     app_->ImportDroppedProfiles();
     return 0;
   }, [&] {
     rows = Rows();
     importOffered = ui_->IsEnabled(CDroppedFilesDlg::kImport);
-    ui_->Click(CDroppedFilesDlg::kLeave);
+    ui_->Click(CDroppedFilesDlg::kImport);
   });
   ASSERT_EQ(rows.size(), 3u);
   std::sort(rows.begin(), rows.end());
@@ -216,10 +216,22 @@ TEST_F(DroppedFilesTest, AClashWithAReadOnlyProfileAndForbiddenCommandsAreRefuse
   EXPECT_EQ(rows[1], "forward.nuvgprs | Forward |  |  | AT+CCFC=0,3,\"+339012345\" |  | The initialisation commands \"AT+CCFC=0,3,\"+339012345\"\" of this file are not allowed: the file is not imported.");
   EXPECT_NE(rows[2].find("pin.nuvgprs | Pin"), std::string::npos);
   EXPECT_NE(rows[2].find("not allowed"), std::string::npos);
-  EXPECT_FALSE(importOffered) << "nothing here can be imported";
+  EXPECT_TRUE(importOffered) << "the clash can be taken away";
   EXPECT_EQ(Names(), std::vector<std::string>{"Office"});
   EXPECT_EQ(app_->GetProfile(0).bReadOnly, 1u);
-  for (const fs::path& file : {clash, forward, lock}) EXPECT_TRUE(fs::exists(file)) << file;
+  // The name stays taken: that file is gone, so the question does not come
+  // back at the next start; the refused commands stay for the user to see.
+  EXPECT_FALSE(fs::exists(clash));
+  for (const fs::path& file : {forward, lock}) EXPECT_TRUE(fs::exists(file)) << file;
+  std::size_t listedAgain = 0;
+  ui_->RunModal([&] {
+    app_->ImportDroppedProfiles();
+    return 0;
+  }, [&] {
+    listedAgain = Rows().size();
+    ui_->Click(CDroppedFilesDlg::kLeave);
+  });
+  EXPECT_EQ(listedAgain, 2u) << "asked again for the other two only";
 }
 
 TEST_F(DroppedFilesTest, WithoutADesktopNothingIsAskedNorImported) {

@@ -24,8 +24,10 @@
 #include "connect/app/records/ProfileFile.h"
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/network/controller/GPRSUI.h"
+#include "connect/network/dialstatus/DialStatusDlg.h"
 #include "platform/files/Locations.h"
 #include "platform/messages/Messages.h"
+#include "platform/registry/RegKey.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/PopupMenuWidget.h"
 #include "platform/ui/StandInTray.h"
@@ -381,6 +383,53 @@ TEST_F(MainFrameTest, TheCloseBoxHidesTheWindowAndAShotShowsIt) {
   EXPECT_FALSE(frame.IsWindowVisible());
   EXPECT_TRUE(frame.IsWindow());
   EXPECT_TRUE(plat::FindWindow(CNUVGPRSApp::kWindowClass));
+}
+
+// The program's own start-up makes the frame; the dial status window's
+// steps and the end of the line reach its status bar through the
+// application, and a shot shows both windows during the dial.
+TEST_F(MainFrameTest, TheDialStepsAndTheEndShowInTheStatusBar) {
+  (void)plat::UnregisterClass(CNUVGPRSApp::kWindowClass);
+  {
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+    (void)settings.SetDword("IsFirstLaunch", 0);
+    (void)settings.SetDword("HidePreview", 1);
+    CNUVGPRSApp app;
+    app.SetMainFrameMaker(MakeMainFrameMaker());
+    ASSERT_TRUE(app.InitInstance({}));
+    auto* frame = dynamic_cast<CMainFrame*>(app.GetMainFrame());
+    ASSERT_NE(frame, nullptr);
+    frame->BringForward();
+    CDialStatusDlg dlg(app.DialStatusHost(), app.GetMainWindow());
+    ASSERT_TRUE(dlg.Create());
+    dlg.SetWindowText("Connecting to \"Simulated GPRS\"...");
+    (void)dlg.ShowWindow(plat::ui::SW_SHOW);
+    const auto post = [&](std::uint32_t state) {
+      (void)dlg.PostMessage(dlg.DialEventMessage(), state, 0);
+      (void)plat::DispatchPendingMessages();
+    };
+    struct Step {
+      std::uint32_t state;
+      const char* statusBar;
+    } const steps[] = {{0, "Opening communication port..."}, {2, "Dialing..."}, {5, "Authenticating to server..."},
+                       {6, ""},  {0x2000, "Connected to remote site."}};
+    for (const Step& step : steps) {
+      post(step.state);
+      EXPECT_EQ(frame->GetStatusText(), step.statusBar) << step.state;
+      if (step.state == 2) {
+        EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*frame->mainWindow(), FrameShotPath("nuvgprs_dialing_status_bar")));
+        EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*dlg.widget(), FrameShotPath("nuvgprs_dialing_status_window")));
+      }
+    }
+    // The line hung up from elsewhere (the statistics window, the tray):
+    // the status bar says so.
+    (void)plat::SendMessage(frame->GetSafeHwnd(), kSetMessageString, 57345, 0);
+    EXPECT_EQ(frame->GetStatusText(), "Disconnected");
+    dlg.DestroyWindow();
+    EXPECT_EQ(app.ExitInstance(), 0);
+  }
+  ASSERT_TRUE(plat::RegisterClass(
+      plat::WindowClass{std::string(CNUVGPRSApp::kWindowClass), plat::ui::Window::ClassWindowProc, true}));
 }
 
 }  // namespace
