@@ -144,7 +144,7 @@ class DeviceManagerTest : public kvcommltest::TransportFixture {
     if (m_Session == 0) m_Session = ref;
     return ref;
   }
-  static CDeviceManager& Manager() { return *CDeviceManager::Existing(); }
+  static CDeviceManager& Manager() { return *CDeviceManager::Existing().get(); }
   static DeviceManagment::CDevice* DeviceOf(const SessionEvent& event) {
     DeviceManagment::CDevice* device = nullptr;
     return Manager().FindDevice(static_cast<std::uint32_t>(event.a1), device) ? device : nullptr;

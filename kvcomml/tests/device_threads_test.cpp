@@ -3,7 +3,8 @@
 // the library (device look-ups, information, a channel opened and closed, a
 // session stopping itself), and sessions made, started, stopped and ended
 // on another thread while the discovery delivers; no event reaches a
-// session once its stop has returned.
+// session once its stop has returned; the final dispose, a thousand times,
+// while a channel's init or operation runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kvcomml/KvsExports.h"
 #include "kvcomml/KvsSession.h"
 #include "kvcomml/devices/DetectedChannel.h"
 #include "kvcomml/devices/Device.h"
@@ -54,7 +56,7 @@ struct ThreadsListener {
     auto* self = const_cast<ThreadsListener*>(static_cast<const ThreadsListener*>(user));
     if (self->stopped.load()) self->lateEvents.fetch_add(1);
     self->events.fetch_add(1);
-    CDeviceManager* manager = CDeviceManager::Existing();
+    CDeviceManager::Ref manager = CDeviceManager::Existing();
     if (manager == nullptr || code == kKvsEvent_ChannelLost) return;
     DeviceManagment::CDevice* device = nullptr;
     if (manager->FindDevice(static_cast<std::uint32_t>(a1), device)) {
@@ -145,6 +147,58 @@ TEST_F(DeviceThreadsTest, CallbacksCallBackAndSessionsComeAndGoWhileTheDiscovery
   EXPECT_EQ(busy.lateEvents.load(), 0);
   KvsSession::TerminateSession(selfStopping.session, nullptr);
   KvsSession::LibraryStop();
+}
+
+// The device events of a session of the exports: the first device found.
+struct DisposeListener {
+  static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t, std::uintptr_t) {
+    auto* self = const_cast<DisposeListener*>(static_cast<const DisposeListener*>(user));
+    if (code == kKvsEvent_DeviceDiscovered) self->device.store(static_cast<unsigned int>(a1));
+  }
+  static void Done(const void*, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) {}
+  std::atomic<unsigned int> device{0};
+};
+
+TEST_F(DeviceThreadsTest, TheFinalDisposeWhileAChannelWorks) {
+  ThreadsPhonePort phone(3, "351234567890123");
+  // The library started and ended again and again, its last session and
+  // an open channel left to the dispose, while another thread keeps asking
+  // it: at a different moment of the channel's init or of an operation
+  // each time.
+  constexpr int kRounds = 1000;
+  int disposedWorking = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    KvsErrorRecord error{};
+    ASSERT_TRUE(KvsInit(nullptr, &error));
+    const unsigned int session = KvsInitSession(&error);
+    DisposeListener listener;
+    ASSERT_TRUE(KvsStartDetection(session, &DisposeListener::Callback, &listener, &error));
+    for (int i = 0; i < 600 && listener.device.load() == 0; ++i) plat::Sleep(10);
+    ASSERT_NE(listener.device.load(), 0u) << "round " << round;
+    const unsigned int channel = KvsGetFreeChannel(session, listener.device.load(), &error);
+    // Another thread of the host still asks the library while it ends.
+    plat::Thread asking([&](plat::StopToken stop) -> std::uint32_t {
+      while (!stop.StopRequested()) {
+        KvsErrorRecord askError{};
+        (void)KvsDevicesCount(session, &askError);
+        (void)KvsIsChannelBusy(channel);
+        plat::Sleep(1);
+      }
+      return 0;
+    });
+    if (channel != 0) {
+      plat::Sleep(static_cast<std::uint32_t>(round % 17) * 10);
+      (void)KvsUpdateClock(channel, &DisposeListener::Done, nullptr, &error);
+      plat::Sleep(static_cast<std::uint32_t>(round % 5));
+      disposedWorking += KvsIsChannelBusy(channel) ? 1 : 0;
+    }
+    KvsDispose();
+    asking.RequestStop();
+    EXPECT_TRUE(asking.Join());
+    EXPECT_EQ(DeviceManagment::CDeviceManager::Existing().get(), nullptr);
+  }
+  // The dispose met the channel at work (its init or the clock update).
+  EXPECT_GT(disposedWorking, 0);
 }
 
 }  // namespace
