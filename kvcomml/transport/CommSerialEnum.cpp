@@ -63,12 +63,19 @@ void ApplyPortExclusion(CPortDescriptorList& list) {
   }
 }
 
+// The detection's trace says which ports the setting leaves out, so that a
+// phone on a built-in serial port or IrDA that is never found can be told
+// from one that does not answer.
 void KeepProbedKinds(CPortDescriptorList& list) {
   const std::uint32_t allowed = CCommSerial::ProbedPortKinds();
   std::size_t i = 0;
   while (i < list.Count()) {
     CPortDescriptor* port = list.At(i);
     if ((port->get_Kind() & allowed) == 0) {
+      KvcLog(kvcomml::kSevInfo, kLogDetect, "-",
+             "CCommSerial::EnumPorts - %s not probed: its kind 0x%X is not in ProbedPortKinds 0x%X",
+             plat::WideToUtf8(port->get_PortName()).c_str(), static_cast<unsigned>(port->get_Kind()),
+             static_cast<unsigned>(allowed));
       (void)list.Remove(port);
     } else {
       ++i;
