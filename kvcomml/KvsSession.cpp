@@ -278,6 +278,7 @@ void KvsSession::DeviceStateChange(DeviceManagment::CDevice* device, std::uint32
   KvcLog(kSevInfo, kLogDetect, "-", "KvsSession::DeviceStateChange - %s Device is %s (DevRef=%d - %s - %s - %s)",
          supported ? "Supported" : "Unsupported", name, static_cast<int>(device->get_DevRef()), manufacturer.c_str(),
          model.c_str(), MaskedSerialNumber(serial).c_str());
+  device->put_ReportedState(state);
   Deliver(code, device->get_DevRef(), reinterpret_cast<std::uintptr_t>(serial.c_str()),
           supported ? kKvsDevice_Supported : kKvsDevice_NotSupported);
 }

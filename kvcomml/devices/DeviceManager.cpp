@@ -257,7 +257,16 @@ void CDeviceManager::DeviceIdentification(const DetectedChannelPtr& channel) {
                         device->get_DevRef());
         const std::string current = device->get_GeneralInfo().get_IdentifiedSerialNumber();
         if (current == serial) {
-          kvcomml::KvsSession::DeviceStateChange(device, device->get_State());
+          // The phone the port had: told again only when its state changed
+          // since, not announced as new every cycle.
+          const std::uint32_t state = device->get_State();
+          if (state != device->get_ReportedState()) {
+            kvcomml::KvsSession::DeviceStateChange(device, state);
+          } else {
+            kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, "-",
+                            "CDeviceManager::DeviceIdentification - Device %u unchanged (state 0x%X)", device->get_DevRef(),
+                            static_cast<unsigned>(state));
+          }
           done = true;
         } else {
           kvcomml::KvcLog(kvcomml::kSevInfo, kvcomml::kLogDetect, "-",

@@ -193,6 +193,27 @@ TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriver) {
   EXPECT_NE(info.DriverRef, 0u);
 }
 
+TEST_F(DeviceManagerTest, APhoneIdentifiedAgainOnItsPortIsNotAnnouncedAgain) {
+  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  kvcommltest::FakePhonePort port(3);
+  port.Attach(phone);
+  EventRecorder recorder;
+  StartLibrary();
+  Listen(recorder);
+  ASSERT_TRUE(recorder.WaitCount(1));
+  // Three more detection cycles identify it again, unchanged.
+  Let(95'000);
+  EXPECT_GE(m_Log.Count("CDeviceManager::DeviceIdentification - Device " + std::to_string(recorder.Events()[0].a1) +
+                        " unchanged"),
+            3);
+  EXPECT_EQ(recorder.Codes(), std::vector<std::uint32_t>{kKvsEvent_DeviceDiscovered});
+  // A session that comes now still hears of it.
+  EventRecorder later;
+  const std::uint32_t laterSession = Listen(later);
+  EXPECT_EQ(later.Codes(), std::vector<std::uint32_t>{kKvsEvent_DeviceDiscovered});
+  EndSession(laterSession);
+}
+
 TEST_F(DeviceManagerTest, OnePhoneOnTwoPortsIsOneDeviceWithTwoChannels) {
   nuvtest::PhoneSim first(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
   nuvtest::PhoneSim second(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
