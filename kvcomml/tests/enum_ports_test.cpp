@@ -165,6 +165,20 @@ TEST_F(EnumPortsTest, NamesAreCompletedFromWhatThePortHas) {
   EXPECT_EQ(EnumeratedPorts(), (std::vector<ListedPort>{{"\\\\.\\COM9", "COM9", "COM9", "COM9", 0x1}}));
 }
 
+// A device mapped by hand in the COM map only (as the run scripts import a
+// simulated phone's pty), on a data root whose serial-port list was never
+// written: the first enumeration lists it already.
+TEST_F(EnumPortsTest, APortMappedByHandIsListedByTheFirstEnumeration) {
+  ProbeEveryKind();
+  const fs::path device = dataRoot() / "pts-9";
+  std::ofstream(device).put('\n');
+  plat::RegKey map = plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\SerialPorts");
+  ASSERT_EQ(map.SetString("COM9", device.string()), plat::err::Success);
+  std::vector<std::string> got;
+  for (const ListedPort& p : EnumeratedPorts()) got.push_back(p.port);
+  EXPECT_EQ(got, std::vector<std::string>{"COM9"});
+}
+
 TEST_F(EnumPortsTest, OnlyTheAllowedKindsAreKeptForProbing) {
   sysfs_.AddUart("ttyS0");
   sysfs_.AddUsbSerial("ttyACM0", {});

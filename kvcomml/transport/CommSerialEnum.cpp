@@ -7,6 +7,7 @@
 #include "kvcomml/KvcLog.h"
 #include "kvcomml/transport/CommSerial.h"
 #include "platform/registry/RegKey.h"
+#include "platform/serial/ComPortMap.h"
 #include "platform/setup/ComPortInterfaces.h"
 #include "platform/text/Unicode.h"
 
@@ -169,6 +170,10 @@ bool CCommSerial::EnumPortsWdm(CPortDescriptorList* list) {
 bool CCommSerial::EnumPorts(CPortDescriptorList* list) {
   if (list == nullptr) return false;
   list->RemoveAll();
+  // The system's serial-port list follows the COM map only when the map is
+  // refreshed: a port mapped by hand (a pty, a device sysfs does not list)
+  // is read from it in this very cycle, not only in the next one.
+  (void)plat::ComPortMap().Refresh();
   (void)EnumPortsRegistry(list, 0);
   // The system counts as NT 5.1: the device-interface pass always runs.
   const bool result = EnumPortsWdm(list);
