@@ -170,7 +170,7 @@ class DeviceManagerTest : public kvcommltest::TransportFixture {
   std::uint32_t m_Session = 0;
 };
 
-TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriver) {
+TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriverAndNotAgainWhileUnchanged) {
   nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
   kvcommltest::FakePhonePort port(3);
   port.Attach(phone);
@@ -191,21 +191,10 @@ TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriver) {
   EXPECT_STREQ(info.Manufacturer, "MARVO");
   EXPECT_STREQ(info.Model, "M09 GPRS");
   EXPECT_NE(info.DriverRef, 0u);
-}
-
-TEST_F(DeviceManagerTest, APhoneIdentifiedAgainOnItsPortIsNotAnnouncedAgain) {
-  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
-  kvcommltest::FakePhonePort port(3);
-  port.Attach(phone);
-  EventRecorder recorder;
-  StartLibrary();
-  Listen(recorder);
-  ASSERT_TRUE(recorder.WaitCount(1));
-  // Three more detection cycles identify it again, unchanged.
+  // Three more detection cycles identify it again, unchanged: it is not
+  // announced again.
   Let(95'000);
-  EXPECT_GE(m_Log.Count("CDeviceManager::DeviceIdentification - Device " + std::to_string(recorder.Events()[0].a1) +
-                        " unchanged"),
-            3);
+  EXPECT_GE(m_Log.Count("CDeviceManager::DeviceIdentification - Device " + std::to_string(events[0].a1) + " unchanged"), 3);
   EXPECT_EQ(recorder.Codes(), std::vector<std::uint32_t>{kKvsEvent_DeviceDiscovered});
   // A session that comes now still hears of it.
   EventRecorder later;
