@@ -3,7 +3,8 @@
 // the library (device look-ups, information, a channel opened and closed, a
 // session stopping itself), and sessions made, started, stopped and ended
 // on another thread while the discovery delivers; no event reaches a
-// session once its stop has returned; the final dispose, a thousand times,
+// session once its stop has returned, also from the listing of the known
+// devices on the caller's thread; the final dispose, a thousand times,
 // while a channel's init or operation runs.
 #include <gtest/gtest.h>
 
@@ -22,7 +23,9 @@
 #include "kvcomml/tests/DeviceTestSupport.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "platform/clock/Clock.h"
+#include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
+#include "platform/sync/Wait.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -146,6 +149,61 @@ TEST_F(DeviceThreadsTest, CallbacksCallBackAndSessionsComeAndGoWhileTheDiscovery
   EndListening(busy);
   EXPECT_EQ(busy.lateEvents.load(), 0);
   KvsSession::TerminateSession(selfStopping.session, nullptr);
+  KvsSession::LibraryStop();
+}
+
+// A callback that stays inside the listing of the known devices until it
+// is let go.
+struct HeldListing {
+  static void Callback(const void* user, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+    auto* self = const_cast<HeldListing*>(static_cast<const HeldListing*>(user));
+    self->inside.Set();
+    (void)plat::WaitOne(self->release, plat::kInfinite);
+    self->returned.store(true);
+  }
+  plat::Event inside{plat::EventReset::Manual};
+  plat::Event release{plat::EventReset::Manual};
+  std::atomic<bool> returned{false};
+};
+
+TEST_F(DeviceThreadsTest, AStopOnAnotherThreadWaitsForTheListingOfTheKnownDevices) {
+  ThreadsPhonePort phone(3, "351234567890123");
+  KvsSession::LibraryStart();
+  ThreadsListener first;
+  ListenOn(first);
+  for (int i = 0; i < 600 && first.events.load() == 0; ++i) plat::Sleep(100);
+  ASSERT_GT(first.events.load(), 0);
+  // A second session starts its detection on one thread: the known phone
+  // is listed to its callback there, which stays inside; another thread
+  // stops the detection meanwhile.
+  KvsErrorRecord error{};
+  const std::uint32_t ref = KvsSession::InitSession(&error);
+  HeldListing held;
+  plat::Thread starting([&](plat::StopToken) -> std::uint32_t {
+    if (KvsSession* session = KvsSession::Find(ref)) {
+      session->StartDetection(&HeldListing::Callback, &held, &error);
+      session->Release();
+    }
+    return 0;
+  });
+  ASSERT_EQ(plat::WaitOne(held.inside, plat::kInfinite), plat::kWaitObject0);
+  std::atomic<bool> callbackEndedFirst{false};
+  plat::Thread stopping([&](plat::StopToken) -> std::uint32_t {
+    if (KvsSession* session = KvsSession::Find(ref)) {
+      session->StopDetection();
+      callbackEndedFirst.store(held.returned.load());
+      session->Release();
+    }
+    return 0;
+  });
+  plat::Sleep(200);
+  held.release.Set();
+  EXPECT_TRUE(stopping.Join());
+  EXPECT_TRUE(starting.Join());
+  // The stop returned only once no call of the callback was running.
+  EXPECT_TRUE(callbackEndedFirst.load());
+  KvsSession::TerminateSession(ref, nullptr);
+  EndListening(first);
   KvsSession::LibraryStop();
 }
 
