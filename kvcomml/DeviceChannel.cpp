@@ -182,7 +182,7 @@ void CDeviceChannel::WaitLost(std::uint64_t limitMs) {
 // --- presence ---------------------------------------------------------------
 
 void CDeviceChannel::EnsureInitialised() {
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   if (manager == nullptr) return;
   System::Threading::CMonitorLock lock(manager->get_Lock());
   if (m_bReady.load() || !m_Task->IsReady()) return;
@@ -198,7 +198,7 @@ void CDeviceChannel::EnsureInitialised() {
 
 void CDeviceChannel::PresenceCheck() {
   EnsureInitialised();
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   if (manager == nullptr) return;
   System::Threading::CMonitorLock lock(manager->get_Lock());
   if ((m_State.load() & ChannelState_Lost) == ChannelState_Lost && (m_State.load() & ChannelState_Connected) == 0) {
@@ -236,7 +236,7 @@ void CDeviceChannel::ForgetCallback() {
 
 std::uint32_t CDeviceChannel::StartOperation(const OperationCodes& codes, KvsCallbackProc callback, const void* user,
                                              KvsErrorRecord* error, const TaskBegin& begin) {
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   if (manager == nullptr) {
     SetKvsError(error, kKvsError_NotConnected);
     return 0;
@@ -294,7 +294,7 @@ std::uint32_t CDeviceChannel::UnlockMobile(KvsCallbackProc callback, const void*
 }
 
 bool CDeviceChannel::Cancel(std::uint32_t /*commandId*/) {
-  if (CDeviceManager* manager = CDeviceManager::Existing()) {
+  if (CDeviceManager::Ref manager = CDeviceManager::Existing()) {
     System::Threading::CMonitorLock lock(manager->get_Lock());
     System::Threading::CMonitorLock task(*m_Task);
   }
@@ -302,7 +302,7 @@ bool CDeviceChannel::Cancel(std::uint32_t /*commandId*/) {
 }
 
 bool CDeviceChannel::IsCommandRunning(std::uint32_t commandId) {
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   if (manager == nullptr || commandId == 0) return false;
   System::Threading::CMonitorLock lock(manager->get_Lock());
   return m_Task->get_CmdStatus() == CmdStatus_Busy && m_Task->get_CommandId() == commandId;
@@ -375,7 +375,7 @@ void CDeviceChannel::EndOfCommand(const KvsErrorRecord& error, std::uint64_t a2,
     }
     ForgetCallback();
   }
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   if (manager == nullptr) return;
   System::Threading::CMonitorLock lock(manager->get_Lock());
   if (callback == nullptr && finished == kFinished_Probe) {
@@ -472,7 +472,7 @@ void CDeviceChannel::put_SyncPoint(const char* text) {
 // --- what the task and the analyzer ask -------------------------------------
 
 CDevice* CDeviceChannel::get_Device() {
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   CDevice* device = nullptr;
   if (manager == nullptr || m_Detected->get_DevRef() == 0) return nullptr;
   return manager->FindDevice(m_Detected->get_DevRef(), device) ? device : nullptr;

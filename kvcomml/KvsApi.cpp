@@ -62,7 +62,7 @@ class KvsSessionHold {
 // The detected channel `ref`, held for the call; null (and 2010 when a
 // record is given) without one.
 DetectedChannelPtr FindKvsChannel(std::uint32_t ref, KvsErrorRecord* error) {
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   DetectedChannelPtr channel = manager != nullptr && ref != 0 ? manager->FindChannel(ref) : nullptr;
   if (!channel) SetKvsError(error, kKvsError_UnknownChannel);
   return channel;
@@ -123,7 +123,7 @@ KVCOMML_API unsigned int KvsDevicesCount(unsigned int session, KvsErrorRecord* e
   BeginKvsCall("KvsDevicesCount", error);
   KvsSessionHold held(session, error);
   if (!held) return 0;
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   return manager != nullptr ? static_cast<unsigned int>(manager->DeviceCount()) : 0;
 }
 
@@ -134,7 +134,7 @@ KVCOMML_API unsigned int KvsGetDevices(unsigned int session, unsigned int* refs,
   if (!held) return 0;
   if (max == 0) return 0;
   if (KvsArgumentMissing(refs, "refs", error)) return 0;
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   return manager != nullptr ? manager->GetDeviceRefs(refs, max) : 0;
 }
 
@@ -147,7 +147,7 @@ KVCOMML_API bool KvsGetDeviceInfo(unsigned int /*session*/, unsigned int devRef,
     if (error != nullptr) System::strlcpy(error->AddInfo, "info->cbSize is below 4", sizeof error->AddInfo);
     return false;
   }
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   DeviceManagment::CDevice* device = nullptr;
   if (manager == nullptr || !manager->FindDevice(devRef, device) || device == nullptr) return false;
   device->get_GeneralInfo().FillKvsInfo(info);
@@ -160,7 +160,7 @@ KVCOMML_API unsigned int KvsFindDriver(unsigned int session, const char* manufac
   KvsSessionHold held(session, error);
   if (!held) return 0;
   if (KvsArgumentMissing(manufacturer, "manufacturer", error) || KvsArgumentMissing(model, "model", error)) return 0;
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   std::uint32_t reference = 0;
   if (manager == nullptr || !manager->get_DriverTable().FindDriver(manufacturer, model, reference)) return 0;
   return reference;
@@ -169,7 +169,7 @@ KVCOMML_API unsigned int KvsFindDriver(unsigned int session, const char* manufac
 KVCOMML_API bool KvsGetDriverInfo(unsigned int /*session*/, unsigned int drvRef, KvsDrvInfoRecord* info,
                                   KvsErrorRecord* error) {
   BeginKvsCall("KvsGetDriverInfo", error);
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   kvcomml::CPhoneDriver* driver = nullptr;
   if (manager == nullptr || !manager->get_DriverTable().GetDriver(drvRef, driver) || driver == nullptr) {
     SetKvsError(error, kKvsError_UnknownDriver);
@@ -196,7 +196,7 @@ KVCOMML_API unsigned int KvsGetFreeChannel(unsigned int session, unsigned int de
   BeginKvsCall("KvsGetFreeChannel", error);
   KvsSessionHold held(session, error);
   if (!held) return 0;
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   DeviceManagment::CDevice* device = nullptr;
   if (manager == nullptr || !manager->FindDevice(devRef, device) || device == nullptr) {
     SetKvsError(error, kKvsError_UnknownDevice);

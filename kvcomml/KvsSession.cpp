@@ -96,7 +96,7 @@ void KvsSession::LibraryStop() {
     return;
   }
   KvcLog(kSevInfo, kLogKvsApi, "-", "Begin final KvsDispose");
-  if (DeviceManagment::CDeviceManager* manager = DeviceManagment::CDeviceManager::Existing()) {
+  if (DeviceManagment::CDeviceManager::Ref manager = DeviceManagment::CDeviceManager::Existing()) {
     manager->StopDiscovery();
   }
   // No event reaches a caller from here on: the channels' losses while the
@@ -215,26 +215,29 @@ std::vector<KvsSession::Delivery> KvsSession::Snapshot() {
     // A reference keeps it alive while its callback runs.
     KvsObj* held = KvsObj::Find(session->get_Ref(), kSessionTag);
     if (held == nullptr) continue;
-    {
-      std::lock_guard guard(list.deliveryMutex);
-      session->m_Delivering.push_back(self);
-    }
+    session->BeginDelivering(self);
     deliveries.push_back({session, session->m_CallBackProc, session->m_User});
   }
   return deliveries;
 }
 
 void KvsSession::Finish(const std::vector<Delivery>& deliveries) {
-  KvsSessionList& list = SessionList();
   const std::thread::id self = std::this_thread::get_id();
   for (const Delivery& d : deliveries) {
-    {
-      std::lock_guard guard(list.deliveryMutex);
-      auto it = std::find(d.session->m_Delivering.begin(), d.session->m_Delivering.end(), self);
-      if (it != d.session->m_Delivering.end()) d.session->m_Delivering.erase(it);
-    }
+    d.session->EndDelivering(self);
     d.session->Release();
   }
+}
+
+void KvsSession::BeginDelivering(std::thread::id self) {
+  std::lock_guard guard(SessionList().deliveryMutex);
+  m_Delivering.push_back(self);
+}
+
+void KvsSession::EndDelivering(std::thread::id self) {
+  std::lock_guard guard(SessionList().deliveryMutex);
+  auto it = std::find(m_Delivering.begin(), m_Delivering.end(), self);
+  if (it != m_Delivering.end()) m_Delivering.erase(it);
 }
 
 void KvsSession::Deliver(std::uint32_t code, std::uintptr_t a1, std::uintptr_t a2, std::uintptr_t a3) {
@@ -275,6 +278,7 @@ void KvsSession::DeviceStateChange(DeviceManagment::CDevice* device, std::uint32
   KvcLog(kSevInfo, kLogDetect, "-", "KvsSession::DeviceStateChange - %s Device is %s (DevRef=%d - %s - %s - %s)",
          supported ? "Supported" : "Unsupported", name, static_cast<int>(device->get_DevRef()), manufacturer.c_str(),
          model.c_str(), MaskedSerialNumber(serial).c_str());
+  device->put_ReportedState(state);
   Deliver(code, device->get_DevRef(), reinterpret_cast<std::uintptr_t>(serial.c_str()),
           supported ? kKvsDevice_Supported : kKvsDevice_NotSupported);
 }
@@ -292,21 +296,30 @@ void KvsSession::ChannelLost(DeviceManagment::CDetectedChannel* channel) {
 void KvsSession::ListDevices(KvsErrorRecord* error) {
   KvsCallbackProc callback = nullptr;
   const void* user = nullptr;
+  const std::thread::id self = std::this_thread::get_id();
   {
+    // Marked as a delivery together with taking the callback, so that a
+    // stop on another thread waits until this listing has called it for
+    // the last time.
     SessionListLock lock;
     callback = m_CallBackProc;
     user = m_User;
+    if (callback != nullptr) BeginDelivering(self);
   }
   if (callback == nullptr) {
     KvcLog(kSevError, kLogCallback, "-", "KvsSession::ListDevices - Cannot List devices because m_CallBackProc is NULL.");
     DeviceManagment::SetKvsError(error, kKvsError_General);
     return;
   }
-  DeviceManagment::CDeviceManager* manager = DeviceManagment::CDeviceManager::Existing();
-  if (manager == nullptr) return;
+  struct DeliveryMark {
+    KvsSession* session;
+    std::thread::id self;
+    ~DeliveryMark() { session->EndDelivering(self); }
+  } mark{this, self};
   // The devices' states are taken under the device-manager lock, the
-  // callback called without it: a callback that closes a channel waits for
-  // that channel's task thread, which takes the lock to report its end.
+  // callback called without it (and without a hold on the manager): a
+  // callback that closes a channel waits for that channel's task thread,
+  // which takes the lock to report its end.
   struct ListedDevice {
     std::uint32_t code;
     std::uint32_t devRef;
@@ -315,6 +328,8 @@ void KvsSession::ListDevices(KvsErrorRecord* error) {
   };
   std::vector<ListedDevice> listed;
   {
+    DeviceManagment::CDeviceManager::Ref manager = DeviceManagment::CDeviceManager::Existing();
+    if (manager == nullptr) return;
     System::Threading::CMonitorLock lock(manager->get_Lock());
     const std::size_t count = manager->DeviceCount();
     for (std::size_t i = 0; i < count; ++i) {

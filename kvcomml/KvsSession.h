@@ -88,6 +88,10 @@ class KvsSession : public KvsObj {
   // marked; Finish gives each back.
   static std::vector<Delivery> Snapshot();
   static void Finish(const std::vector<Delivery>& deliveries);
+  // Marks (under the delivery mutex) this thread as delivering to this
+  // session, and takes the mark back.
+  void BeginDelivering(std::thread::id self);
+  void EndDelivering(std::thread::id self);
   static void Deliver(std::uint32_t code, std::uintptr_t a1, std::uintptr_t a2, std::uintptr_t a3);
   // Clears the callback and waits until no delivery to this session runs on
   // another thread.

@@ -193,7 +193,7 @@ void CDetectedChannel::OnLost() {
   kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, ctx.c_str(),
                   "IN CDetectedChannel::OnLost ChanRef=%u detach channel from device Ref=%u", m_Ref, devRef);
   CDevice* device = nullptr;
-  if (CDeviceManager* manager = CDeviceManager::Existing(); manager != nullptr && devRef != 0 &&
+  if (CDeviceManager::Ref manager = CDeviceManager::Existing(); manager != nullptr && devRef != 0 &&
                                                             manager->FindDevice(devRef, device)) {
     (void)device->DetachDetectedChannel(m_Ref);
   }

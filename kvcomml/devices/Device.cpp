@@ -113,7 +113,7 @@ CDevice::CDevice(std::uint32_t driverRef) : m_DevRef(NextDevRef()), m_DriverRef(
 CDevice::~CDevice() = default;
 
 kvcomml::CPhoneDriver* CDevice::get_Driver() const {
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   if (manager == nullptr || m_DriverRef == 0) return nullptr;
   kvcomml::CPhoneDriver* driver = nullptr;
   return manager->get_DriverTable().GetDriver(m_DriverRef, driver) ? driver : nullptr;
@@ -128,7 +128,7 @@ std::string CDevice::CategoryName(std::uint32_t category) const {
 
 void CDevice::CheckState(std::uint32_t& inUse, std::uint32_t& busy, std::uint32_t& total) {
   inUse = busy = total = 0;
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   {
     System::Threading::CMonitorLock lock(m_Lock);
     for (const std::uint32_t ref : m_Channels) {
@@ -190,7 +190,7 @@ bool CDevice::GetFreeChannel(std::uint32_t& channelRef, KvsErrorRecord* error) {
   if (!CanGetChannel(error)) return false;
   KvsErrorRecord last{};
   SetKvsError(&last, kKvsError_NoFreeChannel);
-  CDeviceManager* manager = CDeviceManager::Existing();
+  CDeviceManager::Ref manager = CDeviceManager::Existing();
   {
     System::Threading::CMonitorLock lock(m_Lock);
     for (const std::uint32_t ref : m_Channels) {

@@ -104,6 +104,10 @@ class CDevice {
   [[nodiscard]] std::uint32_t get_DriverRef() const { return m_DriverRef; }
   [[nodiscard]] bool get_Supported() const { return m_Supported.load(); }
   void put_Supported(bool supported) { m_Supported.store(supported); }
+  // The state last told to the sessions (0: none yet), so that a phone
+  // identified again on its port is announced only when its state changed.
+  [[nodiscard]] std::uint32_t get_ReportedState() const { return m_ReportedState.load(); }
+  void put_ReportedState(std::uint32_t state) { m_ReportedState.store(state); }
   [[nodiscard]] CDeviceGeneralInfo& get_GeneralInfo() { return m_GeneralInfo; }
   [[nodiscard]] const CDeviceGeneralInfo& get_GeneralInfo() const { return m_GeneralInfo; }
 
@@ -117,6 +121,7 @@ class CDevice {
   const std::uint32_t m_DevRef;
   const std::uint32_t m_DriverRef;
   std::atomic<bool> m_Supported{false};
+  std::atomic<std::uint32_t> m_ReportedState{0};
   std::vector<std::uint32_t> m_Channels;
   std::vector<std::pair<std::uint32_t, std::string>> m_Categories;
   bool m_Flag = false;

@@ -30,6 +30,13 @@ std::atomic<CDeviceManager*>& ManagerInstance() {
   return instance;
 }
 
+// Holds on the published manager, of all threads and of this one.
+std::atomic<int>& ManagerHolds() {
+  static std::atomic<int> holds{0};
+  return holds;
+}
+thread_local int t_ManagerHolds = 0;
+
 struct IdentificationPassRow {
   std::uint32_t kindMask;
   std::uint32_t stateMask;
@@ -60,16 +67,37 @@ CDeviceManager* CDeviceManager::Instance() {
   return manager;
 }
 
-CDeviceManager* CDeviceManager::Existing() { return ManagerInstance().load(); }
+CDeviceManager::Ref::Ref() {
+  // Counted before the pointer is read: a destroyer that unpublished it
+  // after this read sees the hold and waits for it.
+  ManagerHolds().fetch_add(1);
+  m_Manager = ManagerInstance().load();
+  if (m_Manager == nullptr) {
+    ManagerHolds().fetch_sub(1);
+    return;
+  }
+  ++t_ManagerHolds;
+}
+
+CDeviceManager::Ref::~Ref() {
+  if (m_Manager == nullptr) return;
+  --t_ManagerHolds;
+  ManagerHolds().fetch_sub(1);
+}
+
+CDeviceManager::Ref CDeviceManager::Existing() { return Ref(); }
 
 void CDeviceManager::DestroyInstance() {
   CDeviceManager* manager = nullptr;
   {
     std::lock_guard lock(ManagerInstanceMutex());
-    manager = ManagerInstance().load();
+    manager = ManagerInstance().exchange(nullptr);
   }
+  if (manager == nullptr) return;
+  // No hold begins on it from here on; those begun before end soon (none
+  // waits for this thread), the ones of this thread only after it returns.
+  while (ManagerHolds().load() > t_ManagerHolds) plat::Sleep(1);
   delete manager;
-  ManagerInstance().store(nullptr);
 }
 
 CDeviceManager::CDeviceManager() : m_DriverTable(std::make_unique<kvcomml::CDriverTable>()) {
@@ -229,7 +257,16 @@ void CDeviceManager::DeviceIdentification(const DetectedChannelPtr& channel) {
                         device->get_DevRef());
         const std::string current = device->get_GeneralInfo().get_IdentifiedSerialNumber();
         if (current == serial) {
-          kvcomml::KvsSession::DeviceStateChange(device, device->get_State());
+          // The phone the port had: told again only when its state changed
+          // since, not announced as new every cycle.
+          const std::uint32_t state = device->get_State();
+          if (state != device->get_ReportedState()) {
+            kvcomml::KvsSession::DeviceStateChange(device, state);
+          } else {
+            kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, "-",
+                            "CDeviceManager::DeviceIdentification - Device %u unchanged (state 0x%X)", device->get_DevRef(),
+                            static_cast<unsigned>(state));
+          }
           done = true;
         } else {
           kvcomml::KvcLog(kvcomml::kSevInfo, kvcomml::kLogDetect, "-",

@@ -17,6 +17,7 @@
 // detected channel's own lock, then the session-list lock or the
 // object-table lock.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -45,10 +46,31 @@ class CDeviceManager : public System::Threading::IRunnable, public kvcomml::CLog
   static constexpr std::uint32_t kPauseSliceMs = 100;
   static constexpr std::uint32_t kStopGraceMs = 300;
 
+  // A hold on the published manager, for the threads that reach it without
+  // a lock (callers' exports, channel and task threads): null when there is
+  // none, or once DestroyInstance has begun. DestroyInstance unpublishes the
+  // manager first, then waits until every hold taken before has ended
+  // (except the destroying thread's own, a caller inside a callback), and
+  // only then deletes it; threads the destruction joins find it null.
+  class Ref {
+   public:
+    Ref();
+    ~Ref();
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    [[nodiscard]] CDeviceManager* get() const { return m_Manager; }
+    CDeviceManager* operator->() const { return m_Manager; }
+    explicit operator bool() const { return m_Manager != nullptr; }
+    friend bool operator==(const Ref& ref, std::nullptr_t) { return ref.m_Manager == nullptr; }
+
+   private:
+    CDeviceManager* m_Manager;
+  };
+
   // The single manager, made on first call.
   static CDeviceManager* Instance();
-  // The manager, or null when none exists.
-  static CDeviceManager* Existing();
+  // The manager, or null when none exists (or it is being destroyed).
+  static Ref Existing();
   static void DestroyInstance();
 
   ~CDeviceManager() override;

@@ -5,7 +5,8 @@
 // the phone's clock is set, its pictures are listed, and each refusal
 // leaves a warning in the log. A phone whose side of the line closes under
 // a running operation ends that operation with the channel's loss (2032),
-// not with the command's time-out, and the loss is told to the session.
+// not with the command's time-out, and the loss is told to the session. A
+// phone on a pty mapped by hand is found by the first detection cycle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "kvcomml/tests/DeviceTestSupport.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "platform/clock/Clock.h"
+#include "platform/registry/RegKey.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
@@ -151,6 +153,44 @@ struct ChannelPtyEvents {
   unsigned int device = 0;
 };
 
+// The library started with a session whose events go to `events`, once it
+// heard of a phone; 0 when none came.
+unsigned int StartListening(ChannelPtyEvents& events) {
+  KvsErrorRecord error{};
+  if (!KvsInit(nullptr, &error)) return 0;
+  const unsigned int session = KvsInitSession(&error);
+  if (!KvsStartDetection(session, &ChannelPtyEvents::Callback, &events, &error) ||
+      !events.Wait(kKvsEvent_DeviceDiscovered)) {
+    kvcommltest::EndKvsSession(0, session);
+    return 0;
+  }
+  return session;
+}
+
+// A fresh data root whose COM map names the simulated phone's pty, as the
+// run scripts import it (the map only, no serial-port list yet): the first
+// detection cycle finds the phone.
+TEST_F(ChannelPtyTest, APhoneMappedAsTheRunScriptsMapItIsFoundByTheFirstDetection) {
+  ProbeEveryKind();
+  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  nuvtest::PhonePty pty(phone);
+  plat::RegKey map = plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\SerialPorts");
+  ASSERT_EQ(map.SetString("COM9", pty.slavePath()), plat::err::Success);
+  const std::uint32_t level = System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogDetect, 3);
+  kvcommltest::LogLines log;
+  System::Diagnostics::FLog::RegisterProc(&kvcommltest::LogLines::Collect, &log);
+  {
+    nuvtest::VirtualTimeScope clock;
+    ChannelPtyEvents events;
+    const unsigned int session = StartListening(events);
+    ASSERT_NE(session, 0u);
+    EXPECT_EQ(log.Count("IN CDeviceManager::DetectDevices"), 1);
+    kvcommltest::EndKvsSession(0, session);
+  }
+  (void)System::Diagnostics::FLog::UnregisterProc(&kvcommltest::LogLines::Collect, &log);
+  (void)System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogDetect, level);
+}
+
 TEST_F(ChannelPtyTest, APhoneGoneUnderARunningOperationEndsItWithTheChannelsLoss) {
   ProbeEveryKind();
   nuvtest::PhoneSettings settings = kvcommltest::DevicePhoneLine();
@@ -160,12 +200,10 @@ TEST_F(ChannelPtyTest, APhoneGoneUnderARunningOperationEndsItWithTheChannelsLoss
   auto pty = std::make_unique<nuvtest::PhonePty>(phone);
   ASSERT_NE(kvcommltest::MapPtyPort(pty->slavePath()), 0u);
   nuvtest::VirtualTimeScope clock;
-  KvsErrorRecord error{};
-  ASSERT_TRUE(KvsInit(nullptr, &error));
-  const unsigned int session = KvsInitSession(&error);
   ChannelPtyEvents events;
-  ASSERT_TRUE(KvsStartDetection(session, &ChannelPtyEvents::Callback, &events, &error));
-  ASSERT_TRUE(events.Wait(kKvsEvent_DeviceDiscovered));
+  const unsigned int session = StartListening(events);
+  ASSERT_NE(session, 0u);
+  KvsErrorRecord error{};
   const unsigned int channel = kvcommltest::OpenReadyChannel(session, events.device);
   ASSERT_NE(channel, 0u);
   ChannelPtyDone done;

@@ -144,7 +144,7 @@ class DeviceManagerTest : public kvcommltest::TransportFixture {
     if (m_Session == 0) m_Session = ref;
     return ref;
   }
-  static CDeviceManager& Manager() { return *CDeviceManager::Existing(); }
+  static CDeviceManager& Manager() { return *CDeviceManager::Existing().get(); }
   static DeviceManagment::CDevice* DeviceOf(const SessionEvent& event) {
     DeviceManagment::CDevice* device = nullptr;
     return Manager().FindDevice(static_cast<std::uint32_t>(event.a1), device) ? device : nullptr;
@@ -170,7 +170,7 @@ class DeviceManagerTest : public kvcommltest::TransportFixture {
   std::uint32_t m_Session = 0;
 };
 
-TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriver) {
+TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriverAndNotAgainWhileUnchanged) {
   nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
   kvcommltest::FakePhonePort port(3);
   port.Attach(phone);
@@ -191,6 +191,16 @@ TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriver) {
   EXPECT_STREQ(info.Manufacturer, "MARVO");
   EXPECT_STREQ(info.Model, "M09 GPRS");
   EXPECT_NE(info.DriverRef, 0u);
+  // Three more detection cycles identify it again, unchanged: it is not
+  // announced again.
+  Let(95'000);
+  EXPECT_GE(m_Log.Count("CDeviceManager::DeviceIdentification - Device " + std::to_string(events[0].a1) + " unchanged"), 3);
+  EXPECT_EQ(recorder.Codes(), std::vector<std::uint32_t>{kKvsEvent_DeviceDiscovered});
+  // A session that comes now still hears of it.
+  EventRecorder later;
+  const std::uint32_t laterSession = Listen(later);
+  EXPECT_EQ(later.Codes(), std::vector<std::uint32_t>{kKvsEvent_DeviceDiscovered});
+  EndSession(laterSession);
 }
 
 TEST_F(DeviceManagerTest, OnePhoneOnTwoPortsIsOneDeviceWithTwoChannels) {

@@ -206,10 +206,11 @@ TEST_F(DevicePtyTest, ThePhoneManagersWaiterGetsThePortAfterTheIdentificationAnd
   const int exit = hook.waiterStarted ? hook.waiter.End() : -1;
   EXPECT_EQ(exit, 1);
   const std::vector<std::uint32_t> codes = events.Codes();
-  ASSERT_GE(codes.size(), 3u);
+  // The second identification finds the same phone in the same state: it
+  // is not announced again.
+  ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(codes[0], kKvsEvent_DeviceDiscovered);
-  EXPECT_EQ(codes[1], kKvsEvent_DeviceDiscovered);  // the second identification
-  EXPECT_EQ(codes[2], kKvsEvent_DeviceInUse);
+  EXPECT_EQ(codes[1], kKvsEvent_DeviceInUse);
 }
 
 }  // namespace

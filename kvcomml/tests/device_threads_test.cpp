@@ -3,7 +3,9 @@
 // the library (device look-ups, information, a channel opened and closed, a
 // session stopping itself), and sessions made, started, stopped and ended
 // on another thread while the discovery delivers; no event reaches a
-// session once its stop has returned.
+// session once its stop has returned, also from the listing of the known
+// devices on the caller's thread; the final dispose, a thousand times,
+// while a channel's init or operation runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kvcomml/KvsExports.h"
 #include "kvcomml/KvsSession.h"
 #include "kvcomml/devices/DetectedChannel.h"
 #include "kvcomml/devices/Device.h"
@@ -20,7 +23,9 @@
 #include "kvcomml/tests/DeviceTestSupport.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "platform/clock/Clock.h"
+#include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
+#include "platform/sync/Wait.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -54,7 +59,7 @@ struct ThreadsListener {
     auto* self = const_cast<ThreadsListener*>(static_cast<const ThreadsListener*>(user));
     if (self->stopped.load()) self->lateEvents.fetch_add(1);
     self->events.fetch_add(1);
-    CDeviceManager* manager = CDeviceManager::Existing();
+    CDeviceManager::Ref manager = CDeviceManager::Existing();
     if (manager == nullptr || code == kKvsEvent_ChannelLost) return;
     DeviceManagment::CDevice* device = nullptr;
     if (manager->FindDevice(static_cast<std::uint32_t>(a1), device)) {
@@ -145,6 +150,113 @@ TEST_F(DeviceThreadsTest, CallbacksCallBackAndSessionsComeAndGoWhileTheDiscovery
   EXPECT_EQ(busy.lateEvents.load(), 0);
   KvsSession::TerminateSession(selfStopping.session, nullptr);
   KvsSession::LibraryStop();
+}
+
+// A callback that stays inside the listing of the known devices until it
+// is let go.
+struct HeldListing {
+  static void Callback(const void* user, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+    auto* self = const_cast<HeldListing*>(static_cast<const HeldListing*>(user));
+    self->inside.Set();
+    (void)plat::WaitOne(self->release, plat::kInfinite);
+    self->returned.store(true);
+  }
+  plat::Event inside{plat::EventReset::Manual};
+  plat::Event release{plat::EventReset::Manual};
+  std::atomic<bool> returned{false};
+};
+
+TEST_F(DeviceThreadsTest, AStopOnAnotherThreadWaitsForTheListingOfTheKnownDevices) {
+  ThreadsPhonePort phone(3, "351234567890123");
+  KvsSession::LibraryStart();
+  ThreadsListener first;
+  ListenOn(first);
+  for (int i = 0; i < 600 && first.events.load() == 0; ++i) plat::Sleep(100);
+  ASSERT_GT(first.events.load(), 0);
+  // A second session starts its detection on one thread: the known phone
+  // is listed to its callback there, which stays inside; another thread
+  // stops the detection meanwhile.
+  KvsErrorRecord error{};
+  const std::uint32_t ref = KvsSession::InitSession(&error);
+  HeldListing held;
+  plat::Thread starting([&](plat::StopToken) -> std::uint32_t {
+    if (KvsSession* session = KvsSession::Find(ref)) {
+      session->StartDetection(&HeldListing::Callback, &held, &error);
+      session->Release();
+    }
+    return 0;
+  });
+  ASSERT_EQ(plat::WaitOne(held.inside, plat::kInfinite), plat::kWaitObject0);
+  std::atomic<bool> callbackEndedFirst{false};
+  plat::Thread stopping([&](plat::StopToken) -> std::uint32_t {
+    if (KvsSession* session = KvsSession::Find(ref)) {
+      session->StopDetection();
+      callbackEndedFirst.store(held.returned.load());
+      session->Release();
+    }
+    return 0;
+  });
+  plat::Sleep(200);
+  held.release.Set();
+  EXPECT_TRUE(stopping.Join());
+  EXPECT_TRUE(starting.Join());
+  // The stop returned only once no call of the callback was running.
+  EXPECT_TRUE(callbackEndedFirst.load());
+  KvsSession::TerminateSession(ref, nullptr);
+  EndListening(first);
+  KvsSession::LibraryStop();
+}
+
+// The device events of a session of the exports: the first device found.
+struct DisposeListener {
+  static void Callback(const void* user, std::uint32_t code, std::uintptr_t a1, std::uintptr_t, std::uintptr_t) {
+    auto* self = const_cast<DisposeListener*>(static_cast<const DisposeListener*>(user));
+    if (code == kKvsEvent_DeviceDiscovered) self->device.store(static_cast<unsigned int>(a1));
+  }
+  static void Done(const void*, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) {}
+  std::atomic<unsigned int> device{0};
+};
+
+TEST_F(DeviceThreadsTest, TheFinalDisposeWhileAChannelWorks) {
+  ThreadsPhonePort phone(3, "351234567890123");
+  // The library started and ended again and again, its last session and
+  // an open channel left to the dispose, while another thread keeps asking
+  // it: at a different moment of the channel's init or of an operation
+  // each time.
+  constexpr int kRounds = 1000;
+  int disposedWorking = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    KvsErrorRecord error{};
+    ASSERT_TRUE(KvsInit(nullptr, &error));
+    const unsigned int session = KvsInitSession(&error);
+    DisposeListener listener;
+    ASSERT_TRUE(KvsStartDetection(session, &DisposeListener::Callback, &listener, &error));
+    for (int i = 0; i < 600 && listener.device.load() == 0; ++i) plat::Sleep(10);
+    ASSERT_NE(listener.device.load(), 0u) << "round " << round;
+    const unsigned int channel = KvsGetFreeChannel(session, listener.device.load(), &error);
+    // Another thread of the host still asks the library while it ends.
+    plat::Thread asking([&](plat::StopToken stop) -> std::uint32_t {
+      while (!stop.StopRequested()) {
+        KvsErrorRecord askError{};
+        (void)KvsDevicesCount(session, &askError);
+        (void)KvsIsChannelBusy(channel);
+        plat::Sleep(1);
+      }
+      return 0;
+    });
+    if (channel != 0) {
+      plat::Sleep(static_cast<std::uint32_t>(round % 17) * 10);
+      (void)KvsUpdateClock(channel, &DisposeListener::Done, nullptr, &error);
+      plat::Sleep(static_cast<std::uint32_t>(round % 5));
+      disposedWorking += KvsIsChannelBusy(channel) ? 1 : 0;
+    }
+    KvsDispose();
+    asking.RequestStop();
+    EXPECT_TRUE(asking.Join());
+    EXPECT_EQ(DeviceManagment::CDeviceManager::Existing().get(), nullptr);
+  }
+  // The dispose met the channel at work (its init or the clock update).
+  EXPECT_GT(disposedWorking, 0);
 }
 
 }  // namespace

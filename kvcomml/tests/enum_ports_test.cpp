@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "commserver/frameworklib/Log.h"
+#include "kvcomml/KvcLog.h"
+#include "kvcomml/tests/DeviceTestSupport.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "kvcomml/transport/CommSerial.h"
 #include "platform/files/Locations.h"
@@ -161,22 +165,45 @@ TEST_F(EnumPortsTest, NamesAreCompletedFromWhatThePortHas) {
   EXPECT_EQ(EnumeratedPorts(), (std::vector<ListedPort>{{"\\\\.\\COM9", "COM9", "COM9", "COM9", 0x1}}));
 }
 
+// A device mapped by hand in the COM map only (as the run scripts import a
+// simulated phone's pty), on a data root whose serial-port list was never
+// written: the first enumeration lists it already.
+TEST_F(EnumPortsTest, APortMappedByHandIsListedByTheFirstEnumeration) {
+  ProbeEveryKind();
+  const fs::path device = dataRoot() / "pts-9";
+  std::ofstream(device).put('\n');
+  plat::RegKey map = plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\SerialPorts");
+  ASSERT_EQ(map.SetString("COM9", device.string()), plat::err::Success);
+  std::vector<std::string> got;
+  for (const ListedPort& p : EnumeratedPorts()) got.push_back(p.port);
+  EXPECT_EQ(got, std::vector<std::string>{"COM9"});
+}
+
 TEST_F(EnumPortsTest, OnlyTheAllowedKindsAreKeptForProbing) {
   sysfs_.AddUart("ttyS0");
   sysfs_.AddUsbSerial("ttyACM0", {});
   sysfs_.AddRfcomm("rfcomm0");
   SetSerialComm("\\Device\\pts_4", "COM9");
+  // The ports left out, each named in the detection's trace with its kind.
   struct KindsCase {
     std::optional<std::uint32_t> setting;
     std::vector<std::string> ports;
+    std::vector<std::string> leftOut;
   };
   const std::vector<KindsCase> cases = {
-      {std::nullopt, {"COM2", "COM3"}},  // USB and Bluetooth by default
-      {0x1000010u | 0x2u, {"COM1", "COM2", "COM3"}},
-      {0x1u, {"COM9"}},
-      {0x0u, {}},
+      // USB and Bluetooth by default
+      {std::nullopt, {"COM2", "COM3"}, {"COM1 not probed: its kind 0x2 is not in ProbedPortKinds 0x1000010",
+                                        "COM9 not probed: its kind 0x1 is not in ProbedPortKinds 0x1000010"}},
+      {0x1000010u | 0x2u, {"COM1", "COM2", "COM3"}, {"COM9 not probed: its kind 0x1 is not in ProbedPortKinds 0x1000012"}},
+      {0x1u, {"COM9"}, {"COM1 not probed: its kind 0x2 is not in ProbedPortKinds 0x1",
+                        "COM2 not probed: its kind 0x30 is not in ProbedPortKinds 0x1",
+                        "COM3 not probed: its kind 0x3000000 is not in ProbedPortKinds 0x1"}},
+      {0xFFFFFFFFu, {"COM9", "COM1", "COM2", "COM3"}, {}},
   };
+  const std::uint32_t level = System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogDetect, 2);
   for (const KindsCase& c : cases) {
+    kvcommltest::LogLines log;
+    System::Diagnostics::FLog::RegisterProc(&kvcommltest::LogLines::Collect, &log);
     plat::RegKey key = plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran");
     if (c.setting) {
       ASSERT_EQ(key.SetDword("ProbedPortKinds", *c.setting), plat::err::Success);
@@ -185,8 +212,17 @@ TEST_F(EnumPortsTest, OnlyTheAllowedKindsAreKeptForProbing) {
     }
     std::vector<std::string> got;
     for (const ListedPort& p : EnumeratedPorts()) got.push_back(p.port);
+    (void)System::Diagnostics::FLog::UnregisterProc(&kvcommltest::LogLines::Collect, &log);
     EXPECT_EQ(got, c.ports) << (c.setting ? *c.setting : 0xDEAD);
+    std::vector<std::string> traced;
+    for (const std::string& line : log.Lines()) {
+      const std::size_t at = line.find("CCommSerial::EnumPorts - ");
+      if (at != std::string::npos && line.find("not probed") != std::string::npos) traced.push_back(line.substr(at + 25));
+    }
+    std::sort(traced.begin(), traced.end());
+    EXPECT_EQ(traced, c.leftOut) << (c.setting ? *c.setting : 0xDEAD);
   }
+  (void)System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogDetect, level);
 }
 
 // The exclusion library, installed where code may be loaded from (the build

@@ -7,6 +7,7 @@
 #include "kvcomml/KvcLog.h"
 #include "kvcomml/transport/CommSerial.h"
 #include "platform/registry/RegKey.h"
+#include "platform/serial/ComPortMap.h"
 #include "platform/setup/ComPortInterfaces.h"
 #include "platform/text/Unicode.h"
 
@@ -63,12 +64,19 @@ void ApplyPortExclusion(CPortDescriptorList& list) {
   }
 }
 
+// The detection's trace says which ports the setting leaves out, so that a
+// phone on a built-in serial port or IrDA that is never found can be told
+// from one that does not answer.
 void KeepProbedKinds(CPortDescriptorList& list) {
   const std::uint32_t allowed = CCommSerial::ProbedPortKinds();
   std::size_t i = 0;
   while (i < list.Count()) {
     CPortDescriptor* port = list.At(i);
     if ((port->get_Kind() & allowed) == 0) {
+      KvcLog(kvcomml::kSevInfo, kLogDetect, "-",
+             "CCommSerial::EnumPorts - %s not probed: its kind 0x%X is not in ProbedPortKinds 0x%X",
+             plat::WideToUtf8(port->get_PortName()).c_str(), static_cast<unsigned>(port->get_Kind()),
+             static_cast<unsigned>(allowed));
       (void)list.Remove(port);
     } else {
       ++i;
@@ -162,6 +170,10 @@ bool CCommSerial::EnumPortsWdm(CPortDescriptorList* list) {
 bool CCommSerial::EnumPorts(CPortDescriptorList* list) {
   if (list == nullptr) return false;
   list->RemoveAll();
+  // The system's serial-port list follows the COM map only when the map is
+  // refreshed: a port mapped by hand (a pty, a device sysfs does not list)
+  // is read from it in this very cycle, not only in the next one.
+  (void)plat::ComPortMap().Refresh();
   (void)EnumPortsRegistry(list, 0);
   // The system counts as NT 5.1: the device-interface pass always runs.
   const bool result = EnumPortsWdm(list);

@@ -93,4 +93,22 @@ bool RegWriteBinary(plat::HKey root, const char* key, const char* value, std::sp
   return SetBytes(root, key, value, plat::regtype::Binary, bytes.data(), bytes.size());
 }
 
+namespace {
+
+std::uint32_t ProbedPortKinds() {
+  std::uint32_t kinds = kProbedKindsDefault;
+  (void)RegReadDword(plat::HKeyLocalMachine, kMachineSuiteKey, kProbedKindsValue, kinds);
+  return kinds;
+}
+
+}  // namespace
+
+bool ProbesBuiltInPorts() { return (ProbedPortKinds() & kProbedKindsBuiltIn) == kProbedKindsBuiltIn; }
+
+bool SetProbesBuiltInPorts(bool probe) {
+  const std::uint32_t kinds = ProbedPortKinds();
+  const std::uint32_t wanted = probe ? kinds | kProbedKindsBuiltIn : kinds & ~kProbedKindsBuiltIn;
+  return wanted == kinds || RegWriteDword(plat::HKeyLocalMachine, kMachineSuiteKey, kProbedKindsValue, wanted);
+}
+
 }  // namespace kvshx

@@ -40,4 +40,17 @@ bool RegWriteDword(plat::HKey root, const char* key, const char* value, std::uin
 bool RegWriteString(plat::HKey root, const char* key, const char* value, std::u16string_view text);
 bool RegWriteBinary(plat::HKey root, const char* key, const char* value, std::span<const std::uint8_t> bytes);
 
+// The kinds of port the device library looks for phones on: machine value
+// "ProbedPortKinds" under kMachineSuiteKey, a mask of its port kinds, by
+// default USB and Bluetooth ports (so unrelated serial devices are never
+// sent AT commands). The user may add the built-in serial ports and IrDA;
+// the library reads the value at each detection cycle.
+inline constexpr const char* kProbedKindsValue = "ProbedPortKinds";
+inline constexpr std::uint32_t kProbedKindsDefault = 0x1000010;
+inline constexpr std::uint32_t kProbedKindsBuiltIn = 0x10002;  // built-in serial 0x2, IrDA 0x10000
+[[nodiscard]] bool ProbesBuiltInPorts();
+// Adds or removes the built-in kinds, keeping the mask's other bits; false
+// when the value cannot be written.
+bool SetProbesBuiltInPorts(bool probe);
+
 }  // namespace kvshx

@@ -110,6 +110,7 @@ void MessageEndpoint::Serve(const UnixSocket& client) {
 ErrorCode MessageEndpoint::Publish(std::string_view className) {
   std::unique_lock lock(mutex_);
   const std::string folded = EndpointNames::FoldCase(className);
+  if (const ErrorCode e = FollowRootLocked(lock); e != err::Success) return e;
   if (published_.count(folded) != 0) return err::Success;
   if (!listener_) {
     if (const ErrorCode e = StartLocked(); e != err::Success) return e;
@@ -119,17 +120,44 @@ ErrorCode MessageEndpoint::Publish(std::string_view className) {
   if (e == err::Success) {
     const auto entry = folder / EndpointNames::ProcessEntry(WindowTable::ProcessTag());
     e = WriteEntry(entry, className);
-    if (e == err::Success) published_.emplace(folded, entry);
+    if (e == err::Success) published_.emplace(folded, Published{std::string(className), entry});
   }
   if (e != err::Success && published_.empty()) StopLocked(lock);
   return e;
+}
+
+ErrorCode MessageEndpoint::FollowRootLocked(std::unique_lock<std::mutex>& lock) {
+  if (!listener_) return err::Success;
+  ErrorCode e = err::Success;
+  const auto socketPath = MessagesFolder::SocketPath(WindowTable::ProcessTag(), e);
+  if (socketPath.empty() || socketPath == socketPath_) return err::Success;
+  // Another data root: peers started under it look for this process there.
+  for (const auto& [folded, p] : published_) ::unlink(p.entry.c_str());
+  StopLocked(lock);
+  // The stop let go of the lock: another publish may have started it anew.
+  if (!listener_) {
+    if (e = StartLocked(); e != err::Success) {
+      published_.clear();
+      return e;
+    }
+  }
+  for (auto it = published_.begin(); it != published_.end();) {
+    ErrorCode entryError = err::Success;
+    const auto folder = MessagesFolder::ClassPath(it->second.className, true, entryError);
+    if (entryError == err::Success) {
+      it->second.entry = folder / EndpointNames::ProcessEntry(WindowTable::ProcessTag());
+      entryError = WriteEntry(it->second.entry, it->second.className);
+    }
+    it = entryError == err::Success ? std::next(it) : published_.erase(it);
+  }
+  return err::Success;
 }
 
 void MessageEndpoint::Withdraw(std::string_view className) {
   std::unique_lock lock(mutex_);
   const auto it = published_.find(EndpointNames::FoldCase(className));
   if (it == published_.end()) return;
-  ::unlink(it->second.c_str());
+  ::unlink(it->second.entry.c_str());
   published_.erase(it);
   if (published_.empty()) StopLocked(lock);
 }
@@ -153,7 +181,7 @@ ErrorCode MessageEndpoint::StartLocked() {
     std::atexit([] {
       MessageEndpoint& self = Instance();
       std::lock_guard exitLock(self.mutex_);
-      for (const auto& [name, entry] : self.published_) ::unlink(entry.c_str());
+      for (const auto& [name, published] : self.published_) ::unlink(published.entry.c_str());
       if (self.listener_) ::unlink(self.socketPath_.c_str());
     });
     return true;

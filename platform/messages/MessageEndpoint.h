@@ -25,9 +25,10 @@
 // another process, or a null one, err::InvalidWindowHandle. These threads are
 // not participants of a virtual clock: they block in real I/O.
 //
-// The runtime folder is the one in force when the listener starts (the first
-// findable class); a change of NUV_ROOT takes effect once every findable
-// class has been unregistered.
+// The runtime folder follows NUV_ROOT: the listener starts in the one in
+// force at the first findable class, and when a class is published after
+// NUV_ROOT changed, the socket and every class entry move to the new one
+// (requests under way in the old one are ended as by a stop).
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -66,12 +67,18 @@ class MessageEndpoint {
 
   MessageEndpoint() = default;
   [[nodiscard]] ErrorCode StartLocked();
+  // Moves a running listener and the entries to the runtime folder in force.
+  [[nodiscard]] ErrorCode FollowRootLocked(std::unique_lock<std::mutex>& lock);
   void StopLocked(std::unique_lock<std::mutex>& lock);
   void Listen(std::shared_ptr<UnixSocket> listener, int stopFd);
   void ReapLocked();
 
   std::mutex mutex_;
-  std::map<std::string, std::filesystem::path> published_;  // by folded name: its entry
+  struct Published {
+    std::string className;
+    std::filesystem::path entry;
+  };
+  std::map<std::string, Published> published_;  // by folded name
   std::shared_ptr<UnixSocket> listener_;
   std::filesystem::path socketPath_;
   int stopPipe_[2] = {-1, -1};

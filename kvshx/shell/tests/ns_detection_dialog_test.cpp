@@ -1,17 +1,21 @@
 // The detection dialog over the detection object's list: the waiting bar
 // and its ticks, the rows of the three states in the reverse order of the
 // list, "Installer" enabled for a detected phone that is not installed
-// only, closing; screenshots of the waiting and the listing dialog.
+// only, closing; the check box of the built-in ports; screenshots of the
+// waiting and the listing dialog.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kvshx/shell/RegistryAccess.h"
 #include "kvshx/shell/tests/DetectionFixture.h"
 #include "kvshx/shell/window/DetectionDlg.h"
+#include "platform/registry/RegKey.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/QtConvert.h"
 #include "testing/uidriver/UiDriver.h"
@@ -106,6 +110,50 @@ TEST_F(DetectionDialogTest, WaitsWhileNothingIsListedAndItsBarRestartsEveryEleve
   EXPECT_FALSE(dlg.IsOpen());
   EXPECT_EQ(dlg.m_nTimer, 0u);
   EXPECT_EQ(updater_->GetDetectionDlg(), &dlg);
+}
+
+// A phone on a built-in serial port or IrDA is found once the user asks:
+// the check box shows the library's machine value and changes it at once,
+// keeping the value's other kinds.
+TEST_F(DetectionDialogTest, TheBuiltInPortsCheckBoxAddsAndRemovesThoseKindsOfTheSearch) {
+  const auto kinds = [] {
+    std::uint32_t value = 0;
+    return kvshx::RegReadDword(plat::HKeyLocalMachine, kvshx::kMachineSuiteKey, kvshx::kProbedKindsValue, value)
+               ? value
+               : 0xFFFFFFFFu;
+  };
+  struct KindsCase {
+    const char* name;
+    std::optional<std::uint32_t> stored;
+    bool shown;
+    std::uint32_t checked;
+    std::uint32_t unchecked;
+  };
+  const KindsCase cases[] = {
+      {"the default", std::nullopt, false, 0x1010012u, 0x1000010u},
+      {"USB only, set by hand", 0x10u, false, 0x10012u, 0x10u},
+      {"every kind", 0xFFFFFFFFu, true, 0xFFFFFFFFu, 0xFFFEFFFDu},
+  };
+  for (const KindsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.stored) {
+      ASSERT_TRUE(kvshx::RegWriteDword(plat::HKeyLocalMachine, kvshx::kMachineSuiteKey, kvshx::kProbedKindsValue, *c.stored));
+    } else {
+      plat::RegKey key = plat::RegKey::Create(plat::HKeyLocalMachine, kvshx::kMachineSuiteKey);
+      (void)key.DeleteValue(kvshx::kProbedKindsValue);
+    }
+    kvshx::CDetectionDlg& dlg = OpenDialog();
+    ASSERT_TRUE(dlg.IsOpen());
+    EXPECT_EQ(ui_.IsChecked(kvshx::IDC_NS_DETECT_BUILTIN_PORTS), c.shown);
+    ui_.SetCheck(kvshx::IDC_NS_DETECT_BUILTIN_PORTS, true);
+    plat::ui::PumpWaitingMessages();
+    EXPECT_EQ(kinds(), c.checked);
+    ui_.SetCheck(kvshx::IDC_NS_DETECT_BUILTIN_PORTS, false);
+    plat::ui::PumpWaitingMessages();
+    EXPECT_EQ(kinds(), c.unchecked);
+    ui_.Click(2);
+    plat::ui::PumpWaitingMessages();
+  }
 }
 
 TEST_F(DetectionDialogTest, RowsShowTheThreeStatesAndInstallerOnlyForADetectedPhoneNotInstalled) {

@@ -15,6 +15,7 @@
 #include "kvshx/shell/Device.h"
 #include "kvshx/shell/DeviceCaps.h"
 #include "kvshx/shell/DeviceUpdater.h"
+#include "kvshx/shell/RegistryAccess.h"
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellFolder.h"
 #include "kvshx/shell/ShellTrace.h"
@@ -358,6 +359,7 @@ int CShellView::ShowPreferences() {
   dialog->m_bNoDeleteConfirmation = context->m_bNoDeleteConfirmation;
   dialog->m_nArbitration = context->m_nArbitration;
   dialog->m_bArchive = context->m_bArchive;
+  dialog->m_bProbeBuiltInPorts = ProbesBuiltInPorts() ? 1 : 0;
   if (dialog->DoModal(m_hWndList) == 1) {
     const bool languageChanged = dialog->m_wLangId != context->m_wLangId;
     context->m_wLangId = dialog->m_wLangId;
@@ -366,6 +368,8 @@ int CShellView::ShowPreferences() {
     context->m_nArbitration = dialog->m_nArbitration;
     context->m_bArchive = dialog->m_bArchive;
     (void)context->Write_Registry();
+    // The device library takes it at its next detection cycle.
+    (void)SetProbesBuiltInPorts(dialog->m_bProbeBuiltInPorts != 0);
     if (languageChanged) {
       Change_Current_Language(context->m_wLangId);
       if (m_SidePanel.m_hWnd) (void)plat::PostMessage(m_SidePanel.m_hWnd, WM_SV_LANGUAGE_CHANGED, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/DeviceUpdater.h"
+#include "kvshx/shell/RegistryAccess.h"
 #include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/image/Bitmap.h"
 #include "platform/messages/Messages.h"
@@ -150,6 +151,7 @@ plat::LResult CDetectionDlg::WindowProc(NSWindowHandle hWnd, plat::MessageId mes
         m_nTick = 0;
         m_nTimer = NSSetTimer(hWnd, kDetectionTimerId, kNSDetectionTimerPeriodMs);
       }
+      NSCheckDlgButton(hWnd, IDC_NS_DETECT_BUILTIN_PORTS, ProbesBuiltInPorts() ? 1 : 0);
       return 0;
     case WM_NS_TIMER:
       m_nTick = m_nTick + 1 > 10 ? 0 : m_nTick + 1;
@@ -165,6 +167,10 @@ plat::LResult CDetectionDlg::WindowProc(NSWindowHandle hWnd, plat::MessageId mes
         EndWindow(hWnd);
       } else if (plat::ui::LoWord(wParam) == IDC_NS_DETECT_INSTALL) {
         Install(hWnd);
+      } else if (plat::ui::LoWord(wParam) == IDC_NS_DETECT_BUILTIN_PORTS) {
+        // A phone on a built-in serial port or IrDA is looked for from the
+        // library's next detection cycle on.
+        (void)SetProbesBuiltInPorts(NSIsDlgButtonChecked(hWnd, IDC_NS_DETECT_BUILTIN_PORTS) != 0);
       }
       return 0;
     case WM_NS_CLOSE:

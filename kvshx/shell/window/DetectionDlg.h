@@ -3,7 +3,8 @@
 // the phones detected since the extension was loaded, with their state
 // (detected but not installed, detected and installed, not supported); a
 // moving bar while nothing is listed; "Installer" forces the installation
-// of a supported phone that is not installed.
+// of a supported phone that is not installed; a check box adds the built-in
+// serial ports and IrDA to the ports searched (RegistryAccess.h).
 //
 // Each row keeps its phone's serial number, never a pointer to the
 // detection thread's event: "Installer" and the selection look the phone
@@ -27,7 +28,7 @@ struct DetectedPhoneRow;
 
 inline constexpr std::uint16_t IDD_NS_DETECTION = 586;
 inline constexpr int IDC_NS_DETECT_STATUS = 1100, IDC_NS_DETECT_LIST = 1127, IDC_NS_DETECT_PROGRESS = 1128,
-                     IDC_NS_DETECT_INSTALL = 1129;
+                     IDC_NS_DETECT_INSTALL = 1129, IDC_NS_DETECT_BUILTIN_PORTS = 1130;
 inline constexpr std::uint32_t IDS_NS_DETECT_WAITING = 9020, IDS_NS_DETECT_NOT_INSTALLED = 9022,
                                IDS_NS_DETECT_INSTALLED = 9023, IDS_NS_DETECT_COLUMN_NAME = 9024,
                                IDS_NS_DETECT_COLUMN_MODEL = 9025, IDS_NS_DETECT_COLUMN_STATE = 9026,

@@ -189,6 +189,7 @@ plat::LResult CPrefs::WindowProc(NSWindowHandle hWnd, plat::MessageId message, p
       }
       (void)NSSendDlgItemMessage(hWnd, IDC_NS_PREFS_ARBITRATION, CB_SETCURSEL, plat::WParam(m_nArbitration), 0);
       NSCheckDlgButton(hWnd, IDC_NS_PREFS_ARCHIVE, m_bArchive != 0 ? 1 : 0);
+      NSCheckDlgButton(hWnd, IDC_NS_PREFS_BUILTIN_PORTS, m_bProbeBuiltInPorts != 0 ? 1 : 0);
       NSEnableDlgItem(hWnd, IDC_NS_PREFS_APPLY, false);
       return 0;
     }
@@ -209,6 +210,8 @@ plat::LResult CPrefs::WindowProc(NSWindowHandle hWnd, plat::MessageId message, p
         if (index != CB_ERR) m_nArbitration = std::int32_t(index);
       } else if (id == IDC_NS_PREFS_ARCHIVE) {
         m_bArchive = NSIsDlgButtonChecked(hWnd, IDC_NS_PREFS_ARCHIVE) != 0 ? 1 : 0;
+      } else if (id == IDC_NS_PREFS_BUILTIN_PORTS) {
+        m_bProbeBuiltInPorts = NSIsDlgButtonChecked(hWnd, IDC_NS_PREFS_BUILTIN_PORTS) != 0 ? 1 : 0;
       } else if (id == kLanguageIdOk) {
         if (NSCheckListCount(hWnd, IDC_NS_PREFS_CONFIRMATIONS) >= 2) {
           m_bNoSaveConfirmation = NSCheckListIsChecked(hWnd, IDC_NS_PREFS_CONFIRMATIONS, 0) ? 0 : 1;
@@ -226,7 +229,7 @@ plat::LResult CPrefs::WindowProc(NSWindowHandle hWnd, plat::MessageId message, p
     }
     case WM_NS_CTLCOLORSTATIC: {
       switch (NSCtlColorId(lParam)) {
-        case 1091: case 1147: case 1148: case 1149: case 1150: case 1151: case 1153: case 1107: case 550:
+        case 1091: case 1147: case 1148: case 1149: case 1150: case 1151: case 1153: case 1154: case 1107: case 550:
           NSSetBkMode(wParam, plat::ui::TRANSPARENT);
           return NSBrushResult(m_hBrush.get());
         default:

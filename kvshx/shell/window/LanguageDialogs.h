@@ -39,6 +39,7 @@ inline constexpr int IDC_NS_PREFS_APPLY = 3;
 inline constexpr int IDC_NS_PREFS_ARBITRATION = 1142;
 inline constexpr int IDC_NS_PREFS_CONFIRMATIONS = 1146;
 inline constexpr int IDC_NS_PREFS_ARCHIVE = 1153;
+inline constexpr int IDC_NS_PREFS_BUILTIN_PORTS = 1154;
 
 inline constexpr std::uint32_t IDS_NS_ASK_SAVE = 7001;
 inline constexpr std::uint32_t IDS_NS_ASK_DELETE = 7002;
@@ -73,6 +74,8 @@ class CPrefs : public CNSWindow {
   std::int32_t m_bNoDeleteConfirmation = 0;
   std::int32_t m_nArbitration = 2;
   std::int32_t m_bArchive = 1;
+  // Phones are looked for on the built-in serial ports and IrDA too.
+  std::int32_t m_bProbeBuiltInPorts = 0;
   plat::Bitmap* m_pBand;
   plat::Bitmap* m_pLogo;
 

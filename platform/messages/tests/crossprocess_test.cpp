@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/messages/EndpointNames.h"
 #include "platform/messages/MessageEndpoint.h"
@@ -154,6 +155,33 @@ TEST_F(BetweenPrograms, FindPostSendAndCloseAnotherProgramsWindow) {
   EXPECT_EQ(LastError(), err::InvalidWindowHandle);
   EXPECT_TRUE(fs::is_empty(ClassFolder(peerClass_))) << "the peer withdrew its class";
   DestroyWindow(ownWindow);
+}
+
+TEST_F(BetweenPrograms, AProgramThatPublishedUnderAnEarlierDataRootIsReachedUnderTheNewOne) {
+  // Made findable while another data root was in force (an earlier test
+  // of the same process, a host that moved its root)...
+  std::optional<RecordingClass> early;
+  {
+    ScopedRuntimeRoot earlier;
+    early.emplace("NUV_EARLY", [](WindowHandle h, MessageId m, WParam w, LParam l) -> LResult {
+      return m == kParentAnswer ? 41 : DefWindowProc(h, m, w, l);
+    }, true);
+  }
+  const WindowHandle earlyWindow = CreateWindow(early->name(), "parent");
+  // ...then one more class under this root: the listener and both entries
+  // move here, where a program started under this root looks.
+  RecordingClass later("NUV_LATER", {}, true);
+  EXPECT_FALSE(fs::is_empty(ClassFolder(early->name())));
+  EXPECT_FALSE(fs::is_empty(ClassFolder(later.name())));
+
+  PeerProcess peer("window", peerClass_);
+  const WindowHandle announced = Ready(peer);
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(SendMessage(announced, kPeerAskBack, earlyWindow.value, 0), 42);
+  ASSERT_TRUE(PostMessage(announced, WM_CLOSE, 0, 0)) << LastError();
+  EXPECT_EQ(peer.ReadLine(), "quit 5");
+  (void)peer.Wait();
+  DestroyWindow(earlyWindow);
 }
 
 TEST_F(BetweenPrograms, RegistrationsOfAKilledProgramAreIgnoredAndRemoved) {

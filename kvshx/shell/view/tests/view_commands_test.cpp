@@ -29,6 +29,7 @@
 #include "kvshx/shell/view/ViewDropTarget.h"
 #include "kvshx/shell/view/ViewMenus.h"
 #include "kvshx/shell/view/tests/ViewFixture.h"
+#include "kvshx/shell/RegistryAccess.h"
 #include "kvshx/shell/window/LanguageDialogs.h"
 #include "platform/files/DropFileList.h"
 #include "platform/shell/FileListData.h"
@@ -535,12 +536,16 @@ TEST_F(ViewCommandsTest, ThePreferencesCommandShowsAndTakesBackTheSettings) {
                            EXPECT_EQ(confirmations->item(1)->checkState(), Qt::Unchecked);
                            EXPECT_EQ(ui_.SelectedRow(kvshx::IDC_NS_PREFS_ARBITRATION), 2);
                            EXPECT_TRUE(ui_.IsChecked(kvshx::IDC_NS_PREFS_ARCHIVE));
+                           // Built-in serial ports are not searched by default.
+                           EXPECT_FALSE(ui_.IsChecked(kvshx::IDC_NS_PREFS_BUILTIN_PORTS));
                            ui_.SelectRow(kvshx::IDC_NS_PREFS_ARBITRATION, 0);
+                           ui_.SetCheck(kvshx::IDC_NS_PREFS_BUILTIN_PORTS, true);
                            ui_.Click(2);
                          }),
             1);
   EXPECT_EQ(context_->m_nArbitration, 2);
   EXPECT_EQ(context_->m_wLangId, language);
+  EXPECT_FALSE(kvshx::ProbesBuiltInPorts());
   EXPECT_EQ(names(), (std::vector<std::string>{"Mes Images", "Mes Sons", "Mes Vidéos"}));
 
   // OK with the other language, the PC's version in a conflict, no archive
@@ -552,6 +557,7 @@ TEST_F(ViewCommandsTest, ThePreferencesCommandShowsAndTakesBackTheSettings) {
                            confirmations->item(0)->setCheckState(Qt::Unchecked);
                            ui_.SelectRow(kvshx::IDC_NS_PREFS_ARBITRATION, 0);
                            ui_.SetCheck(kvshx::IDC_NS_PREFS_ARCHIVE, false);
+                           ui_.SetCheck(kvshx::IDC_NS_PREFS_BUILTIN_PORTS, true);
                            auto* languages = qobject_cast<QComboBox*>(&ui_.Control(kvshx::IDC_NS_LANGUAGE_LIST));
                            ASSERT_NE(languages, nullptr);
                            // The English bundle is the one listed (French is the extension's own).
@@ -566,6 +572,10 @@ TEST_F(ViewCommandsTest, ThePreferencesCommandShowsAndTakesBackTheSettings) {
   EXPECT_EQ(context_->m_nArbitration, 0);
   EXPECT_EQ(context_->m_bArchive, 0);
   EXPECT_EQ(context_->m_wLangId, 1033);
+  // The device library's machine value: USB, Bluetooth, built-in and IrDA.
+  std::uint32_t kinds = 0;
+  EXPECT_TRUE(kvshx::RegReadDword(plat::HKeyLocalMachine, kvshx::kMachineSuiteKey, kvshx::kProbedKindsValue, kinds));
+  EXPECT_EQ(kinds, 0x1010012u);
   EXPECT_EQ(names(), (std::vector<std::string>{"My Pictures", "My Sounds", "My Videos"}));
   view->Change_Current_Language(1036);
 }
