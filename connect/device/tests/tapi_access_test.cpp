@@ -54,7 +54,7 @@ class TapiAccessTest : public devicetest::DeviceFixture {
   ScopedTapiLines tapi_;
 };
 
-TEST_F(TapiAccessTest, InitialisationRetriesAndFallsBackToTheOldForm) {
+TEST_F(TapiAccessTest, TheStartTracesItsVersionItsThreadAndItsError) {
   struct TapiStartCase {
     const char* what;
     std::vector<tapi::LineResult> script;
@@ -66,14 +66,11 @@ TEST_F(TapiAccessTest, InitialisationRetriesAndFallsBackToTheOldForm) {
     std::uint64_t elapsedMs;
     int calls;
   };
+  // The retries, the fall-back and the parameters' growth are the shared
+  // start's (connect/app/tapicall/tests); here what this program makes of it.
   const std::vector<TapiStartCase> cases = {
       {"at once", {}, true, 0, 1, 0x00020001, true, 0, 1},
-      {"two re-initialisations, then success", {tapi::kLineErrReinit, tapi::kLineErrReinit}, true, 0, 1, 0x00020001,
-       true, 2000, 3},
       {"no event form: version 1.4, no thread", {}, false, 0, 1, 0x00010004, false, 0, 2},
-      {"parameters too small", {}, true, 96, 1, 0x00020001, true, 0, 2},
-      {"re-initialisation every time", std::vector<tapi::LineResult>(16, tapi::kLineErrReinit), true, 0, 0, 0, false,
-       16000, 16},
       {"another error", {tapi::kLineErrNoMem}, true, 0, 0, 0, false, 0, 1},
   };
   for (const TapiStartCase& c : cases) {
@@ -94,11 +91,10 @@ TEST_F(TapiAccessTest, InitialisationRetriesAndFallsBackToTheOldForm) {
       EXPECT_EQ(app.lineDevices(), 1u);
     }
   }
-  EXPECT_EQ(TraceCount("E2 TAPI Error method CTAPIApp::Initialize API lineInitializeEx $80000052 : "), 1u);
   EXPECT_EQ(TraceCount("E2 TAPI Error method CTAPIApp::Initialize API lineInitializeEx $80000044 : "), 1u);
   EXPECT_GE(TraceCount("D1 TAPI version : 00010004"), 1u);
-  EXPECT_EQ(TraceCount("D2 Starting threadfor function CTAPIApp::BackTAPI"), 3u);
-  EXPECT_EQ(TraceCount("D2 Ending thread for function CTAPIApp::BackTAPI"), 3u);
+  EXPECT_EQ(TraceCount("D2 Starting threadfor function CTAPIApp::BackTAPI"), 1u);
+  EXPECT_EQ(TraceCount("D2 Ending thread for function CTAPIApp::BackTAPI"), 1u);
 }
 
 TEST_F(TapiAccessTest, CapabilitiesGrowToWhatTheProviderNeedsAndAreTraced) {

@@ -66,7 +66,7 @@ TEST(TapiParseTest, RecordsGrowToWhatTheOldOneNeeded) {
   EXPECT_EQ(CTAPIApp::MediaModeNames(tapi::kMediaDataModem | tapi::kMediaUnknown), "DataModem Unknown ");
 }
 
-TEST_F(TapiLayerTest, InitialisationRetriesFallsBackAndGrowsItsParameters) {
+TEST_F(TapiLayerTest, TheStartTracesItsVersionAndItsError) {
   struct TapiInitCase {
     const char* name;
     std::vector<tapi::LineResult> script;
@@ -78,15 +78,13 @@ TEST_F(TapiLayerTest, InitialisationRetriesFallsBackAndGrowsItsParameters) {
     std::uint64_t elapsedMs;
     int calls;
   };
+  // The retries, the fall-back and the parameters' growth are the shared
+  // start's (connect/app/tapicall/tests); here what this program makes of it.
   const std::vector<TapiInitCase> cases = {
       {"plain", {}, true, 0, 1, 0x00020001, true, 0, 1},
-      {"re-initialisation twice, then success", {tapi::kLineErrReinit, tapi::kLineErrReinit}, true, 0, 1, 0x00020001,
-       true, 2000, 3},
       {"no event form: the callback form with 1.4", {}, false, 0, 1, 0x00010004, false, 0, 2},
-      {"parameters too small", {}, true, 64, 1, 0x00020001, true, 0, 2},
       {"re-initialisation every time", std::vector<tapi::LineResult>(16, tapi::kLineErrReinit), true, 0, 0, 0, false,
        16000, 16},
-      {"any other error", {tapi::kLineErrNoMem}, true, 0, 0, 0, false, 0, 1},
   };
   for (const TapiInitCase& c : cases) {
     SCOPED_TRACE(c.name);
