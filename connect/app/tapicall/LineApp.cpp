@@ -76,4 +76,23 @@ tapi::LineResult GetLineDevCaps(tapi::HLineApp app, std::uint32_t device, std::u
   return 0;
 }
 
+tapi::LineResult GetLineID(tapi::HLine line, const char* deviceClass, std::uint32_t call, std::uint32_t select,
+                           tapi::TapiRecord* id) {
+  id->clear();
+  const bool ofLine = call == kNoCall;
+  const std::uint32_t selector = ofLine ? tapi::kSelectLine : select == kNoCall ? tapi::kSelectCall : select;
+  tapi::TapiRecord record = tapi::ReallocTapiStruct(nullptr, kIdRecordSize, kIdRecordExtra);
+  for (int round = 0; round < kDevCapsGrowthRounds; ++round) {
+    auto* head = reinterpret_cast<tapi::VarString*>(record.data());
+    const tapi::LineResult result = tapi::lineGetID(line, 0, ofLine ? 0 : call, selector, head, deviceClass);
+    if (result != 0) return result;
+    if (head->neededSize <= head->totalSize) {
+      *id = std::move(record);
+      return 0;
+    }
+    record = tapi::ReallocTapiStruct(&record, head->neededSize, 0);
+  }
+  return 0;
+}
+
 }  // namespace nuvtapi

@@ -16,7 +16,8 @@
 //
 // GetLineDevCaps reads a line's capability record, grown to the size the
 // provider asks for (first 2300 bytes, at most 8 rounds: a provider whose
-// wish keeps growing is not followed for ever).
+// wish keeps growing is not followed for ever); GetLineID an identifier of
+// the line or of one of its calls the same way (first 24 + 1024 bytes).
 //
 // Failure modes: the TAPI result is returned, never traced here.
 #include <cstdint>
@@ -35,6 +36,10 @@ inline constexpr int kInitializeAttempts = 16;
 inline constexpr std::uint32_t kReinitWaitMs = 1000;
 inline constexpr std::uint32_t kDevCapsFirstSize = 2300;
 inline constexpr int kDevCapsGrowthRounds = 8;
+inline constexpr std::uint32_t kIdRecordSize = 24;
+inline constexpr std::uint32_t kIdRecordExtra = 1024;
+// GetLineID's call and selector for the line itself.
+inline constexpr std::uint32_t kNoCall = 0xFFFFFFFFu;
 
 struct LineAppStart {
   plat::tapi::LineResult result = plat::tapi::kLineErrOperationFailed;
@@ -58,5 +63,10 @@ void RunLineMessages(const plat::StopToken& stop, plat::Waitable* messageEvent, 
 // and is empty otherwise (also when the rounds ran out, with result 0).
 plat::tapi::LineResult GetLineDevCaps(plat::tapi::HLineApp app, std::uint32_t device, std::uint32_t apiVersion,
                                       plat::tapi::TapiRecord* caps);
+
+// An identifier (a VarString record) of the line (call kNoCall) or of a
+// call (selector kSelectCall unless another is given); the same results.
+plat::tapi::LineResult GetLineID(plat::tapi::HLine line, const char* deviceClass, std::uint32_t call,
+                                 std::uint32_t select, plat::tapi::TapiRecord* id);
 
 }  // namespace nuvtapi

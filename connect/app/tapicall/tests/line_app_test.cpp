@@ -1,7 +1,8 @@
 // How a TAPI application starts, takes its messages and reads capabilities,
 // against the platform's line provider on virtual time: the retries after
 // "re-initialise", the fall-back to the callback form, parameters grown to
-// the provider's size, capability records that grow, and the message loop that goes on after a failed read
+// the provider's size, capability and identifier records that grow, and
+// the message loop that goes on after a failed read
 // and ends with its stop or its application.
 #include "connect/app/tapicall/LineApp.h"
 
@@ -10,10 +11,14 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/clock/Clock.h"
+#include "platform/serial/FakeComPortRegistration.h"
+#include "platform/serial/FakeSerialDevice.h"
 #include "platform/sync/Thread.h"
+#include "platform/tapi/CommHandles.h"
 #include "platform/tapi/TapiProvider.h"
 #include "testing/DataRootFixture.h"
 #include "testing/VirtualTime.h"
@@ -127,6 +132,59 @@ TEST_F(LineAppTest, CapabilitiesGrowToTheProvidersSizeAndAFailureLeavesNone) {
   EXPECT_EQ(GetLineDevCaps(start.app, 9, start.apiVersion, &caps), tapi::kLineErrBadDeviceId);
   EXPECT_TRUE(caps.empty());
   EXPECT_EQ(tapi::lineShutdown(start.app), 0);
+}
+
+TEST_F(LineAppTest, IdentifiersOfTheLineAndOfItsCallGrowToTheProvidersSize) {
+  for (const std::size_t nameLength : {std::size_t{4}, std::size_t{3000}}) {
+    SCOPED_TRACE(nameLength);
+    Provider().Reset();
+    const auto device = plat::FakeSerialDevice::Create("card");
+    const plat::FakeComPortRegistration com3(3, device);
+    tapi::TapiLineConfig config;
+    config.name = "Modem";
+    config.comPort = 3;
+    config.portName = "COM3" + std::string(nameLength - 4, ' ');
+    (void)Provider().AddLine(config);
+    const LineAppStart start = StartLineApp("test", &NoCallback);
+    ASSERT_EQ(start.result, 0);
+    tapi::HLine line = 0;
+    ASSERT_EQ(tapi::lineOpen(start.app, 0, &line, start.apiVersion, 0, 5, tapi::kPrivilegeNone,
+                             tapi::kMediaDataModem, nullptr),
+              0);
+    tapi::TapiRecord id;
+    ASSERT_EQ(GetLineID(line, "comm/datamodem/portname", kNoCall, kNoCall, &id), 0);
+    ASSERT_GE(id.size(), sizeof(tapi::VarString));
+    tapi::VarString head{};
+    std::memcpy(&head, id.data(), sizeof head);
+    EXPECT_EQ(tapi::RecordText(id, head.stringOffset, head.stringSize).substr(0, 4), "COM3");
+    EXPECT_GE(head.stringSize, nameLength);
+    EXPECT_LE(head.neededSize, id.size());
+    // A call's identifier, selected as a call when no selector is given.
+    const tapi::TapiRecord params = [] {
+      tapi::TapiRecord record(176, 0);
+      tapi::LineCallParams call{};
+      call.totalSize = 176;
+      call.bearerMode = tapi::kBearerPassThrough;
+      call.mediaMode = tapi::kMediaDataModem;
+      std::memcpy(record.data(), &call, sizeof call);
+      return record;
+    }();
+    tapi::HCall placed = 0;
+    ASSERT_GE(tapi::lineMakeCall(line, &placed, "", 0, reinterpret_cast<const tapi::LineCallParams*>(params.data())), 0);
+    EXPECT_EQ(GetLineID(line, "comm/datamodem", placed, kNoCall, &id), 0);
+    EXPECT_FALSE(id.empty());
+    std::memcpy(&head, id.data(), sizeof head);
+    std::uint32_t handle = tapi::kInvalidCommHandle;
+    ASSERT_GE(head.stringSize, 4u);
+    std::memcpy(&handle, id.data() + head.stringOffset, 4);
+    EXPECT_NE(handle, tapi::kInvalidCommHandle);
+    EXPECT_TRUE(tapi::CloseCommHandle(handle));
+    EXPECT_EQ(GetLineID(line, "no/such/class", kNoCall, kNoCall, &id), tapi::kLineErrInvalDeviceClass);
+    EXPECT_TRUE(id.empty());
+    (void)tapi::lineDrop(placed, nullptr, 0);
+    (void)tapi::lineClose(line);
+    EXPECT_EQ(tapi::lineShutdown(start.app), 0);
+  }
 }
 
 TEST_F(LineAppTest, TheMessageLoopGoesOnAfterAFailedReadAndEndsWithItsStopOrItsApplication) {
