@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "connect/device/DeviceStrings.h"
-#include "platform/clock/Clock.h"
 #include "platform/core/Errors.h"
 #include "platform/sync/ThreadId.h"
 #include "platform/sync/Wait.h"
@@ -32,40 +31,20 @@ void CTAPIApp::LogTapiError(char level, const char* method, const char* api, tap
 
 int CTAPIApp::Initialize() {
   LogTraceRes(log_, 'D', 1, ids::kTapiInit);
-  TapiRecord params = ReallocTapiStruct(nullptr, sizeof(tapi::LineInitializeExParams), 0);
-  auto* init = reinterpret_cast<tapi::LineInitializeExParams*>(params.data());
-  init->options = tapi::kInitUseEvent;
-  apiVersion_ = kApiVersion;
-  bool oldForm = false;
-  tapi::LineResult result = tapi::kLineErrOperationFailed;
-  for (int attempt = 0; attempt < kInitializeAttempts; ++attempt) {
-    result = oldForm ? tapi::lineInitialize(&lineApp_, 0, &CTAPIApp::LineCallback, appName_.c_str(), &lineDevices_)
-                     : tapi::lineInitializeEx(&lineApp_, 0, nullptr, appName_.c_str(), &lineDevices_, &apiVersion_, init);
-    if (result == 0) break;
-    if (result == tapi::kLineErrReinit) {
-      plat::Sleep(kReinitWaitMs);
-      continue;
-    }
-    if (result == tapi::kLineErrOperationUnavail && !oldForm) {
-      oldForm = true;
-      apiVersion_ = kFallbackApiVersion;
-      continue;
-    }
-    if (oldForm || init->neededSize <= init->totalSize) break;
-    params = ReallocTapiStruct(&params, init->neededSize, 0);
-    init = reinterpret_cast<tapi::LineInitializeExParams*>(params.data());
-    init->options = tapi::kInitUseEvent;
-  }
-  if (result != 0) {
-    LogTapiError('E', "CTAPIApp::Initialize", "lineInitializeEx", result);
+  const nuvtapi::LineAppStart start = nuvtapi::StartLineApp(appName_.c_str(), &CTAPIApp::LineCallback);
+  apiVersion_ = start.apiVersion;
+  if (start.result != 0) {
+    LogTapiError('E', "CTAPIApp::Initialize", "lineInitializeEx", start.result);
     lineApp_ = 0;
     lineDevices_ = 0;
     return 0;
   }
+  lineApp_ = start.app;
+  lineDevices_ = start.devices;
   LogTraceRes(log_, 'D', 1, ids::kTapiDevices, lineDevices_);
   LogTraceRes(log_, 'D', 1, ids::kTapiVersion, apiVersion_);
-  if (oldForm) return 1;
-  tapiEvent_ = reinterpret_cast<plat::Waitable*>(init->eventHandle);
+  if (start.callbackForm) return 1;
+  tapiEvent_ = start.messageEvent;
   thread_ = std::make_unique<plat::Thread>();
   // The thread keeps its own copy of the handle: ShutDown clears the member
   // while the thread may still be reading the provider's last answer.
@@ -84,17 +63,9 @@ void CTAPIApp::BackTAPI(const plat::StopToken& stop, tapi::HLineApp app) {
 }
 
 void CTAPIApp::BackTAPIMessage(const plat::StopToken& stop, tapi::HLineApp app) {
-  while (plat::WaitAny({&stop.StopEvent(), tapiEvent_}, plat::kInfinite) == plat::kWaitObject0 + 1) {
-    tapi::LineMessage message{};
-    const tapi::LineResult result = tapi::lineGetMessage(app, &message, 0);
-    // Only an application that is gone ends the loop; it cannot spin on it.
-    if (result == tapi::kLineErrInvalAppHandle) break;
-    if (result != 0) {
-      LogTapiError('W', "CTAPIApp::BackTAPIMessage", "lineGetMessage", result);
-      continue;
-    }
-    DispatchLineMessage(message);
-  }
+  nuvtapi::RunLineMessages(
+      stop, tapiEvent_, app, [this](const tapi::LineMessage& message) { DispatchLineMessage(message); },
+      [this](tapi::LineResult result) { LogTapiError('W', "CTAPIApp::BackTAPIMessage", "lineGetMessage", result); });
 }
 
 void CTAPIApp::DispatchLineMessage(const tapi::LineMessage& message) const {
@@ -139,21 +110,12 @@ int CTAPIApp::GetDevCaps(std::uint32_t device, TapiRecord* caps) {
   caps->clear();
   std::uint32_t version = 0;
   if (!NegociateAPIVersion(device, &version)) return 0;
-  TapiRecord record = ReallocTapiStruct(nullptr, kDevCapsFirstSize, 0);
-  for (int round = 0; round < kGrowthRounds; ++round) {
-    auto* head = reinterpret_cast<tapi::LineDevCaps*>(record.data());
-    const tapi::LineResult result = tapi::lineGetDevCaps(lineApp_, device, version, 0, head);
-    if (result != 0) {
-      LogTapiError('W', "CTAPIApp::GetDevCaps", "lineGetDevCaps", result);
-      return 0;
-    }
-    if (head->neededSize <= head->totalSize) {
-      *caps = std::move(record);
-      return 1;
-    }
-    record = ReallocTapiStruct(&record, std::max(head->neededSize, kDevCapsMinimum), 0);
+  const tapi::LineResult result = nuvtapi::GetLineDevCaps(lineApp_, device, version, caps);
+  if (result != 0) {
+    LogTapiError('W', "CTAPIApp::GetDevCaps", "lineGetDevCaps", result);
+    return 0;
   }
-  return 0;
+  return caps->empty() ? 0 : 1;
 }
 
 void CTAPIApp::LogDevCaps(std::uint32_t device, const TapiRecord& caps) {

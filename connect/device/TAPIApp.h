@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/app/tapicall/LineApp.h"
 #include "connect/app/tracelog/LogClient.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/sync/Thread.h"
@@ -45,15 +46,14 @@ using plat::tapi::TapiRecord;
 
 class CTAPIApp {
  public:
-  static constexpr std::uint32_t kApiVersion = 0x00020001;
-  static constexpr std::uint32_t kFallbackApiVersion = 0x00010004;
-  static constexpr int kInitializeAttempts = 16;
-  static constexpr std::uint32_t kReinitWaitMs = 1000;
-  static constexpr std::uint32_t kDevCapsFirstSize = 2300;
-  static constexpr std::uint32_t kDevCapsMinimum = 252;
-  // Rounds of growth a capability or identifier record gets at most, so a
-  // provider whose stated need keeps growing is not followed for ever.
-  static constexpr int kGrowthRounds = 8;
+  // The start, message and capability rules both programs share
+  // (connect/app/tapicall/LineApp.h).
+  static constexpr std::uint32_t kApiVersion = nuvtapi::kApiVersion;
+  static constexpr std::uint32_t kFallbackApiVersion = nuvtapi::kFallbackApiVersion;
+  static constexpr std::uint32_t kDevCapsFirstSize = nuvtapi::kDevCapsFirstSize;
+  // Rounds of growth an identifier record gets at most, so a provider whose
+  // stated need keeps growing is not followed for ever.
+  static constexpr int kGrowthRounds = nuvtapi::kDevCapsGrowthRounds;
 
   explicit CTAPIApp(CLogClient* log, const char* appName = nullptr);
   virtual ~CTAPIApp();

@@ -73,24 +73,12 @@ tapi::LineResult CTAPILine::MakeCall(tapi::HCall* call, const char* destination,
 }
 
 int CTAPILine::GetID(TapiRecord* out, const char* deviceClass, std::uint32_t call, std::uint32_t select) {
-  out->clear();
-  const bool ofLine = call == kNoCall;
-  const std::uint32_t selector = ofLine || select == kNoCall ? (ofLine ? tapi::kSelectLine : tapi::kSelectCall) : select;
-  TapiRecord record = CTAPIApp::ReallocTapiStruct(nullptr, kIdRecordSize, kIdRecordExtra);
-  for (int round = 0; round < CTAPIApp::kGrowthRounds; ++round) {
-    auto* head = reinterpret_cast<tapi::VarString*>(record.data());
-    const tapi::LineResult result = tapi::lineGetID(line_, 0, ofLine ? 0 : call, selector, head, deviceClass);
-    if (result != 0) {
-      app_->LogTapiError('W', "CTAPILine::GetID", "lineGetID", result);
-      return 0;
-    }
-    if (head->neededSize <= head->totalSize) {
-      *out = std::move(record);
-      return 1;
-    }
-    record = CTAPIApp::ReallocTapiStruct(&record, head->neededSize, 0);
+  const tapi::LineResult result = nuvtapi::GetLineID(line_, deviceClass, call, select, out);
+  if (result != 0) {
+    app_->LogTapiError('W', "CTAPILine::GetID", "lineGetID", result);
+    return 0;
   }
-  return 0;
+  return out->empty() ? 0 : 1;
 }
 
 void CTAPILine::TraceLineMessage(std::string_view text) const { LogTrace(log_, 'I', 2, messageFormat_, std::string(text)); }

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "connect/app/tapicall/LineApp.h"
 #include "connect/device/TAPIApp.h"
 #include "platform/tapi/TapiTypes.h"
 
@@ -26,9 +27,9 @@ namespace nuvgprs {
 
 class CTAPILine {
  public:
-  static constexpr std::uint32_t kIdRecordSize = 24;
-  static constexpr std::uint32_t kIdRecordExtra = 1024;
-  static constexpr std::uint32_t kNoCall = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kIdRecordSize = nuvtapi::kIdRecordSize;
+  static constexpr std::uint32_t kIdRecordExtra = nuvtapi::kIdRecordExtra;
+  static constexpr std::uint32_t kNoCall = nuvtapi::kNoCall;
 
   CTAPILine(CLogClient* log, CTAPIApp* app, std::uint32_t device);
   virtual ~CTAPILine();

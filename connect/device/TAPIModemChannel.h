@@ -23,39 +23,35 @@
 // Threads: OnLineMessage runs on the message thread (or the pumping thread);
 // the ring handling and Close's drop take the line's lock; the ready event
 // hands the handle over.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
 
+#include "connect/app/tapicall/PassThroughCall.h"
 #include "connect/device/TAPIModem.h"
 #include "platform/serial/SerialPort.h"
-#include "platform/sync/Event.h"
 
 namespace nuvgprs {
 
-class CTAPIModemChannel : public CTAPIModem {
+class CTAPIModemChannel : public CTAPIModem, private nuvtapi::IPassThroughLine {
  public:
-  static constexpr std::uint32_t kDefaultDteSpeed = 57600;
-  static constexpr std::uint32_t kRingsBeforeAccepting = 2;
-  static constexpr std::uint32_t kCallParamsSize = 176;
+  static constexpr std::uint32_t kDefaultDteSpeed = nuvtapi::CPassThroughCall::kDefaultDteSpeed;
+  static constexpr std::uint32_t kRingsBeforeAccepting = nuvtapi::CPassThroughCall::kRingsBeforeAccepting;
+  static constexpr std::uint32_t kCallParamsSize = nuvtapi::CPassThroughCall::kCallParamsSize;
 
   // The window a wait in the callback form disables.
-  class IWaitWindow {
-   public:
-    virtual ~IWaitWindow() = default;
-    [[nodiscard]] virtual bool IsWindowEnabled() const = 0;
-    virtual void EnableWindow(bool enable) = 0;
-  };
+  using IWaitWindow = nuvtapi::IWaitWindow;
   // The program's active window for waits given none (none: nothing is disabled).
-  static void SetActiveWindowSource(std::function<IWaitWindow*()> source);
+  static void SetActiveWindowSource(std::function<IWaitWindow*()> source) {
+    IWaitWindow::SetActiveWindowSource(std::move(source));
+  }
 
   CTAPIModemChannel(CLogClient* log, CTAPIApp* app, std::uint32_t device);
   ~CTAPIModemChannel() override;
 
-  void OnLineMessage(const plat::tapi::LineMessage& message) override;
-  virtual void OnCommHandle(std::uint32_t handle);
+  void OnLineMessage(const plat::tapi::LineMessage& message) override { passThrough_.OnLineMessage(message); }
+  void OnCommHandle(std::uint32_t handle) override { passThrough_.AcceptCommHandle(handle); }
 
   // Opens the line for data and places the pass-through call; TAPI's result
   // (a request id, or negative; 0 when the line does not open).
@@ -65,27 +61,24 @@ class CTAPIModemChannel : public CTAPIModem {
   // comm handle closed.
   void Close();
   // A text through the line's format, level I 2.
-  void TraceIn(std::string_view text) const { TraceLineMessage(text); }
+  void TraceIn(std::string_view text) const { CTAPILine::TraceLineMessage(text); }
 
-  [[nodiscard]] std::uint32_t commHandle() const noexcept { return commHandle_.load(); }
+  [[nodiscard]] std::uint32_t commHandle() const noexcept { return passThrough_.commHandle(); }
   // The serial port of the comm handle (null before the call connected).
   [[nodiscard]] std::shared_ptr<plat::SerialPort> commPort() const;
-  [[nodiscard]] std::uint32_t dteSpeed() const noexcept { return dteSpeed_.load(); }
-  [[nodiscard]] bool lineClosed() const noexcept { return lineClosed_.load(); }
-  [[nodiscard]] plat::tapi::HCall call() const noexcept { return call_.load(); }
-  [[nodiscard]] std::uint32_t ringsCounted() const noexcept { return rings_.load(); }
+  [[nodiscard]] std::uint32_t dteSpeed() const noexcept { return passThrough_.dteSpeed(); }
+  [[nodiscard]] bool lineClosed() const noexcept { return passThrough_.lineClosed(); }
+  [[nodiscard]] plat::tapi::HCall call() const noexcept { return passThrough_.call(); }
+  [[nodiscard]] std::uint32_t ringsCounted() const noexcept { return passThrough_.rings(); }
 
  private:
-  void OnCallState(const plat::tapi::LineMessage& message);
-  void OnDeviceState(const plat::tapi::LineMessage& message);
+  void TraceLineMessage(std::string_view text) const override { CTAPILine::TraceLineMessage(text); }
+  void ForgetLine() noexcept override { ForgetLineHandle(); }
+  bool GetCallCommId(plat::tapi::HCall call, TapiRecord* id) override;
+  bool GetDriverDcb(plat::RegBytes* dcb) override;
+  void SwitchToPassThrough(plat::tapi::HCall call) override;
 
-  std::atomic<plat::tapi::HCall> call_{0};
-  std::atomic<std::uint32_t> commHandle_;
-  std::atomic<std::uint32_t> rings_{0};
-  const std::uint32_t ringsBeforeAccepting_ = kRingsBeforeAccepting;
-  plat::Event ready_{plat::EventReset::Manual};
-  std::atomic<std::uint32_t> dteSpeed_{kDefaultDteSpeed};
-  std::atomic<bool> lineClosed_{false};
+  nuvtapi::CPassThroughCall passThrough_;
 };
 
 }  // namespace nuvgprs

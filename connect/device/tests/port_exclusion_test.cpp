@@ -19,8 +19,8 @@
 #include "connect/device/PortExclusion.h"
 #include "connect/device/tests/DeviceFixture.h"
 #include "platform/files/Locations.h"
-#include "platform/library/TrustedPath.h"
 #include "platform/registry/RegKey.h"
+#include "testing/TrustedDataRoot.h"
 
 namespace nuvgprs {
 namespace {
@@ -36,32 +36,17 @@ class PortExclusionTest : public devicetest::DeviceFixture {
  public:
   void SetUp() override {
     DeviceFixture::SetUp();
-    std::string templ = (kExcludingCom3.parent_path() / "nuvgprs-portexcl.XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-    chmod(root_.c_str(), 0755);
-    const char* saved = std::getenv("NUV_ROOT");
-    savedRoot_ = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
-    setenv("NUV_ROOT", root_.c_str(), 1);
-    plat::ResetLocations();
+    savedFolder_ = fs::current_path();
+    trustedRoot_.emplace(kExcludingCom3.parent_path(), "nuvgprs-portexcl");
+    if (!trustedRoot_->trusted()) GTEST_FAIL() << "the build tree is not a trusted place for code: " << trustedRoot_->why();
+    root_ = trustedRoot_->root();
     install_ = plat::LocationPath(plat::Location::Install);
     fs::create_directories(install_ / "lib");
     chmod((install_ / "lib").c_str(), 0755);
-    savedFolder_ = fs::current_path();
-    const fs::path probe = install_ / "lib" / "probe";
-    std::ofstream(probe) << "x";
-    fs::path resolved;
-    std::string why;
-    const bool trusted = plat::CheckTrustedCodePath(probe, resolved, why) == plat::err::Success;
-    fs::remove(probe);
-    if (!trusted) GTEST_FAIL() << "the build tree is not a trusted place for code: " << why;
   }
   void TearDown() override {
     fs::current_path(savedFolder_);
-    std::error_code error;
-    fs::remove_all(root_, error);
-    if (savedRoot_) setenv("NUV_ROOT", savedRoot_->c_str(), 1);
-    plat::ResetLocations();
+    trustedRoot_.reset();
     DeviceFixture::TearDown();
   }
   void Install(const fs::path& library) {
@@ -85,10 +70,10 @@ class PortExclusionTest : public devicetest::DeviceFixture {
     return here;
   }
 
+  std::optional<nuvtest::TrustedDataRoot> trustedRoot_;
   fs::path root_;
   fs::path install_;
   fs::path savedFolder_;
-  std::optional<std::string> savedRoot_;
 };
 
 TEST_F(PortExclusionTest, OnlyTheLibraryOfTheInstallFolderIsAsked) {

@@ -3,8 +3,10 @@
 // records that grow, no devices at all, the COM port behind a line (its port
 // name in any case, the driver's AttachedTo, the Enum instance of its
 // driver), the data modems listed, a modem moved, rings on an offered call,
-// messages for lines that are gone or for none, and a pass-through data call
-// to the phone simulator whose port the driver then talks to.
+// messages for lines that are gone or for none, the speed of the modem's
+// driver, the pumping wait of the callback form, and a pass-through data
+// call to the phone simulator whose port the driver then talks to (what the
+// pass-through call does itself is tested once, in connect/app/tapicall).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/app/tapicall/tests/RememberingWaitWindow.h"
 #include "connect/device/GPRSInfoGeneric.h"
 #include "connect/device/NUVLine.h"
 #include "connect/device/SerialChannel.h"
@@ -24,6 +27,7 @@
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "phonemanager/access/tests/TapiTestLines.h"
 #include "platform/clock/Clock.h"
+#include "platform/messages/Messages.h"
 #include "platform/registry/RegKey.h"
 #include "platform/serial/FakeComPortRegistration.h"
 #include "platform/serial/FakeSerialDevice.h"
@@ -50,7 +54,7 @@ class TapiAccessTest : public devicetest::DeviceFixture {
   ScopedTapiLines tapi_;
 };
 
-TEST_F(TapiAccessTest, InitialisationRetriesAndFallsBackToTheOldForm) {
+TEST_F(TapiAccessTest, TheStartTracesItsVersionItsThreadAndItsError) {
   struct TapiStartCase {
     const char* what;
     std::vector<tapi::LineResult> script;
@@ -62,14 +66,11 @@ TEST_F(TapiAccessTest, InitialisationRetriesAndFallsBackToTheOldForm) {
     std::uint64_t elapsedMs;
     int calls;
   };
+  // The retries, the fall-back and the parameters' growth are the shared
+  // start's (connect/app/tapicall/tests); here what this program makes of it.
   const std::vector<TapiStartCase> cases = {
       {"at once", {}, true, 0, 1, 0x00020001, true, 0, 1},
-      {"two re-initialisations, then success", {tapi::kLineErrReinit, tapi::kLineErrReinit}, true, 0, 1, 0x00020001,
-       true, 2000, 3},
       {"no event form: version 1.4, no thread", {}, false, 0, 1, 0x00010004, false, 0, 2},
-      {"parameters too small", {}, true, 96, 1, 0x00020001, true, 0, 2},
-      {"re-initialisation every time", std::vector<tapi::LineResult>(16, tapi::kLineErrReinit), true, 0, 0, 0, false,
-       16000, 16},
       {"another error", {tapi::kLineErrNoMem}, true, 0, 0, 0, false, 0, 1},
   };
   for (const TapiStartCase& c : cases) {
@@ -90,11 +91,10 @@ TEST_F(TapiAccessTest, InitialisationRetriesAndFallsBackToTheOldForm) {
       EXPECT_EQ(app.lineDevices(), 1u);
     }
   }
-  EXPECT_EQ(TraceCount("E2 TAPI Error method CTAPIApp::Initialize API lineInitializeEx $80000052 : "), 1u);
   EXPECT_EQ(TraceCount("E2 TAPI Error method CTAPIApp::Initialize API lineInitializeEx $80000044 : "), 1u);
   EXPECT_GE(TraceCount("D1 TAPI version : 00010004"), 1u);
-  EXPECT_EQ(TraceCount("D2 Starting threadfor function CTAPIApp::BackTAPI"), 3u);
-  EXPECT_EQ(TraceCount("D2 Ending thread for function CTAPIApp::BackTAPI"), 3u);
+  EXPECT_EQ(TraceCount("D2 Starting threadfor function CTAPIApp::BackTAPI"), 1u);
+  EXPECT_EQ(TraceCount("D2 Ending thread for function CTAPIApp::BackTAPI"), 1u);
 }
 
 TEST_F(TapiAccessTest, CapabilitiesGrowToWhatTheProviderNeedsAndAreTraced) {
@@ -247,6 +247,8 @@ TEST_F(TapiAccessTest, ChangePortMovesAModemThatIsAttachedToAPort) {
   EXPECT_FALSE(plat::RegKey::Open(plat::HKeyLocalMachine, ScopedTapiLines::DriverKeyOf(1)).HasValue("AttachedTo"));
 }
 
+// The line switches an offered call on the second ring (what the rings
+// count and trace is the shared pass-through call's).
 TEST_F(TapiAccessTest, TheSecondRingOnAnOfferedCallSwitchesItToPassThrough) {
   auto card = plat::FakeSerialDevice::Create("card");
   plat::FakeComPortRegistration com5(5, card);
@@ -257,20 +259,11 @@ TEST_F(TapiAccessTest, TheSecondRingOnAnOfferedCallSwitchesItToPassThrough) {
   ASSERT_EQ(line.Open(tapi::kPrivilegeOwner, tapi::kMediaDataModem), 1);
   const tapi::HCall offered = tapi_->OfferCall(0);
   ASSERT_NE(offered, 0u);
-  LetTapiMessagesRun();
-  EXPECT_EQ(line.call(), offered);
   tapi_->Ring(0);
-  LetTapiMessagesRun();
-  EXPECT_EQ(tapi_->CallBearerMode(offered), tapi::kBearerVoice) << "the first ring does not";
-  EXPECT_EQ(line.ringsCounted(), 1u);
   tapi_->Ring(0);
   ASSERT_EQ(line.WaitConnected(1000, nullptr), 1);
   EXPECT_EQ(tapi_->CallBearerMode(offered), tapi::kBearerPassThrough);
-  EXPECT_EQ(line.ringsCounted(), 0u);
-  EXPECT_TRUE(card->IsOpen());
-  EXPECT_EQ(TraceCount("I2 TAPI Message : LINEDEVSTATE_RINGING (1/2)"), 1u);
-  EXPECT_EQ(TraceCount("I2 TAPI Message : LINEDEVSTATE_RINGING (2/2)"), 1u);
-  EXPECT_EQ(TraceCount("I2 TAPI Message : LINECALLSTATE_OFFERING\\LINEOFFERINGMODE_ACTIVE"), 1u);
+  EXPECT_EQ(TraceCount("I2 TAPI Message : LINEDEVSTATE_RINGING (2/2)"), 1u) << "through the line's format";
 }
 
 // A line whose handler throws.
@@ -342,72 +335,44 @@ TEST_F(TapiAccessTest, LineMessagesAreTracedAndLineCloseForgetsTheLine) {
   EXPECT_EQ(TraceCount("D2 Deleting TAPI line object $"), 1u);
 }
 
-TEST_F(TapiAccessTest, TheCallsHandleGivesTheDriversSpeedOrThePortsOwn) {
-  struct DteSpeedCase {
-    const char* what;
-    std::uint32_t length, field, speed;
-    const char* traced;
-    std::uint32_t dteSpeed;
-  };
-  const std::vector<DteSpeedCase> cases = {
-      {"a 28-byte block", 28, 28, 115200, "D2 TAPI::Serial::DC.BaudRate = 115200", 115200},
-      {"no block", 0, 0, 0, "D2 Serial::DC.BaudRate = 9600", 9600},
-      {"a short block", 24, 28, 115200, "D2 Serial::DC.BaudRate = 9600", 9600},
-      {"a block that says another length", 28, 80, 115200, "D2 Serial::DC.BaudRate = 9600", 9600},
-  };
-  for (const DteSpeedCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    tapi_.Reset();
-    auto card = plat::FakeSerialDevice::Create("card");
-    plat::FakeComPortRegistration com5(5, card);
-    tapi_.AddModem(0x99, 5);
-    if (c.length != 0) tapi_.SetDriverDcb(0, c.length, c.field, c.speed);
-    const std::size_t before = TraceCount(c.traced);
-    CTAPISerialDev app(log());
-    ASSERT_EQ(app.Initialize(), 1);
-    CTAPIModemChannel line(log(), &app, 0);
-    EXPECT_GT(line.MakeDataCall(), 0);
-    ASSERT_EQ(line.WaitConnected(6000, nullptr), 1);
-    ASSERT_NE(line.commPort(), nullptr);
-    EXPECT_EQ(line.dteSpeed(), c.dteSpeed);
-    EXPECT_EQ(TraceCount(c.traced), before + 1);
-    line.Close();
-    EXPECT_EQ(line.commPort(), nullptr);
-    EXPECT_FALSE(card->IsOpen()) << "closing the call closes its port";
-    EXPECT_EQ(tapi_->drops(), 1);
-  }
+// The speed read from the modem's own driver key (the table of blocks is the
+// shared pass-through call's, connect/app/tapicall/tests).
+TEST_F(TapiAccessTest, TheCallsHandleGivesTheSpeedOfTheModemsDriver) {
+  auto card = plat::FakeSerialDevice::Create("card");
+  plat::FakeComPortRegistration com5(5, card);
+  tapi_.AddModem(0x99, 5);
+  tapi_.SetDriverDcb(0, 28, 28, 115200);
+  CTAPISerialDev app(log());
+  ASSERT_EQ(app.Initialize(), 1);
+  CTAPIModemChannel line(log(), &app, 0);
+  EXPECT_GT(line.MakeDataCall(), 0);
+  ASSERT_EQ(line.WaitConnected(6000, nullptr), 1);
+  ASSERT_NE(line.commPort(), nullptr);
+  EXPECT_EQ(line.dteSpeed(), 115200u);
+  EXPECT_EQ(TraceCount("D2 TAPI::Serial::DC.BaudRate = 115200"), 1u);
+  line.Close();
+  EXPECT_EQ(line.commPort(), nullptr);
+  EXPECT_FALSE(card->IsOpen()) << "closing the call closes its port";
+  EXPECT_EQ(tapi_->drops(), 1);
 }
 
-// A window that remembers what it was told.
-class RememberingWaitWindow : public CTAPIModemChannel::IWaitWindow {
- public:
-  explicit RememberingWaitWindow(bool enabled) : enabled_(enabled) {}
-  [[nodiscard]] bool IsWindowEnabled() const override { return enabled_; }
-  void EnableWindow(bool enable) override {
-    enabled_ = enable;
-    changes.push_back(enable);
-  }
-  std::vector<bool> changes;
+using nuvtapi::test::RememberingWaitWindow;
 
- private:
-  bool enabled_;
-};
-
+// After the fall-back to the callback form the wait pumps this thread's
+// messages with the window disabled (the cases of the pumping wait are the
+// shared pass-through call's); a quit request taken on the way is the
+// program's own again after the wait, and the wait still sleeps till its end.
 TEST_F(TapiAccessTest, AfterTheFallBackTheWaitPumpsWithTheWindowDisabled) {
   struct PumpedWaitCase {
     const char* what;
     tapi::CallScript script;
-    bool enabledBefore;
-    bool activeWindow;
+    bool quitPosted;
     int result;
     std::uint64_t elapsedMs;
-    std::vector<bool> changes;
   };
   const std::vector<PumpedWaitCase> cases = {
-      {"a call that connects", tapi::CallScript::Connects, true, false, 1, 0, {false, true}},
-      {"a call that never connects", tapi::CallScript::NeverConnects, true, false, 0, 6000, {false, true}},
-      {"a window disabled already stays so", tapi::CallScript::NeverConnects, false, false, 0, 6000, {false}},
-      {"the program's active window", tapi::CallScript::Connects, true, true, 1, 0, {false, true}},
+      {"a call that connects", tapi::CallScript::Connects, false, 1, 0},
+      {"a quit request and a call that never connects", tapi::CallScript::NeverConnects, true, 0, 6000},
   };
   for (const PumpedWaitCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -421,15 +386,18 @@ TEST_F(TapiAccessTest, AfterTheFallBackTheWaitPumpsWithTheWindowDisabled) {
     CTAPISerialDev app(log());
     ASSERT_EQ(app.Initialize(), 1);
     ASSERT_FALSE(app.HasMessageThread());
-    RememberingWaitWindow window(c.enabledBefore);
-    if (c.activeWindow) CTAPIModemChannel::SetActiveWindowSource([&window] { return &window; });
+    RememberingWaitWindow window(true);
     CTAPIModemChannel line(log(), &app, 0);
     EXPECT_GT(line.MakeDataCall(), 0);
+    if (c.quitPosted) plat::PostQuitMessage(4);
     nuvtest::VirtualStopwatch watch;
-    EXPECT_EQ(line.WaitConnected(6000, c.activeWindow ? nullptr : &window), c.result);
+    EXPECT_EQ(line.WaitConnected(6000, &window), c.result);
     EXPECT_VIRTUAL_ELAPSED(watch, c.elapsedMs);
-    EXPECT_EQ(window.changes, c.changes);
-    CTAPIModemChannel::SetActiveWindowSource(nullptr);
+    EXPECT_EQ(window.changes, (std::vector<bool>{false, true}));
+    int quits = 0;
+    plat::Message msg;
+    while (plat::PeekMessage(msg, {}, 0, 0, plat::PM_REMOVE)) quits += msg.message == plat::WM_QUIT ? 1 : 0;
+    EXPECT_EQ(quits, c.quitPosted ? 1 : 0);
   }
 }
 

@@ -23,8 +23,8 @@
 #include "platform/files/Locations.h"
 #include "platform/ipc/tests/ChildProcess.h"
 #include "platform/irda/SimulatedIrda.h"
-#include "platform/library/TrustedPath.h"
 #include "platform/registry/RegKey.h"
+#include "testing/TrustedDataRoot.h"
 #include "testing/phonesim/PhoneSim.h"
 
 namespace dravinsel {
@@ -239,31 +239,15 @@ class PortExclusionTest : public nuvtest::DataRootFixture {
  public:
   void SetUp() override {
     DataRootFixture::SetUp();
-    std::string templ = (kAnswering.parent_path() / "portexcl-root.XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-    chmod(root_.c_str(), 0755);
-    const char* saved = std::getenv("NUV_ROOT");
-    savedRoot_ = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
-    setenv("NUV_ROOT", root_.c_str(), 1);
-    plat::ResetLocations();
+    trustedRoot_.emplace(kAnswering.parent_path(), "portexcl-root");
+    if (!trustedRoot_->trusted()) GTEST_FAIL() << "the build tree is not a trusted place for code: " << trustedRoot_->why();
+    root_ = trustedRoot_->root();
     install_ = plat::LocationPath(plat::Location::Install);
     fs::create_directories(install_ / "lib");
     chmod((install_ / "lib").c_str(), 0755);
-    const fs::path probe = install_ / "lib" / "probe";
-    std::ofstream(probe) << "x";
-    fs::path resolved;
-    std::string why;
-    const bool trusted = plat::CheckTrustedCodePath(probe, resolved, why) == plat::err::Success;
-    fs::remove(probe);
-    if (!trusted)
-      GTEST_FAIL() << "the build tree is not a trusted place for code: " << why;
   }
   void TearDown() override {
-    std::error_code error;
-    fs::remove_all(root_, error);
-    if (savedRoot_) setenv("NUV_ROOT", savedRoot_->c_str(), 1);
-    plat::ResetLocations();
+    trustedRoot_.reset();
     DataRootFixture::TearDown();
   }
   void Install(const fs::path& library) {
@@ -276,9 +260,9 @@ class PortExclusionTest : public nuvtest::DataRootFixture {
     ASSERT_EQ(key.SetString(CPortExclusion::kFolderValue, folder), 0u);
   }
 
+  std::optional<nuvtest::TrustedDataRoot> trustedRoot_;
   fs::path root_;
   fs::path install_;
-  std::optional<std::string> savedRoot_;
 };
 
 TEST_F(PortExclusionTest, AnswersOnlyFromTheInstallFolder) {

@@ -1,8 +1,10 @@
 // The TAPI line layer against the platform's line provider, with modems on
 // fake COM ports, on virtual time: initialisation with its retries and
 // fall-back, capabilities that grow, the COM port behind a line, the
-// pass-through call in both message forms, rings, and messages for line
-// objects that are gone (run under AddressSanitizer too).
+// pass-through call on the modem's driver and in both message forms, rings,
+// and messages for line objects that are gone (run under AddressSanitizer
+// too). What the pass-through call does itself is tested once, in
+// connect/app/tapicall.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/app/tapicall/tests/RememberingWaitWindow.h"
 #include "phonemanager/access/tests/TapiTestLines.h"
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "phonemanager/access/transport/TAPIApp.h"
@@ -35,20 +38,7 @@ class TapiLayerTest : public transporttest::TransportFixture {
   tapitest::ScopedTapiLines tapi_;
 };
 
-// A window that remembers what it was told.
-class RecordingWaitWindow : public ITAPIWaitWindow {
- public:
-  explicit RecordingWaitWindow(bool enabled) : enabled_(enabled) {}
-  [[nodiscard]] bool IsWindowEnabled() const override { return enabled_; }
-  void EnableWindow(bool enable) override {
-    enabled_ = enable;
-    changes.push_back(enable);
-  }
-  std::vector<bool> changes;
-
- private:
-  bool enabled_;
-};
+using nuvtapi::test::RememberingWaitWindow;
 
 TEST(TapiParseTest, ComNumbersAreReadFromPortNames) {
   struct ComNumberCase {
@@ -76,7 +66,7 @@ TEST(TapiParseTest, RecordsGrowToWhatTheOldOneNeeded) {
   EXPECT_EQ(CTAPIApp::MediaModeNames(tapi::kMediaDataModem | tapi::kMediaUnknown), "DataModem Unknown ");
 }
 
-TEST_F(TapiLayerTest, InitialisationRetriesFallsBackAndGrowsItsParameters) {
+TEST_F(TapiLayerTest, TheStartTracesItsVersionAndItsError) {
   struct TapiInitCase {
     const char* name;
     std::vector<tapi::LineResult> script;
@@ -88,15 +78,13 @@ TEST_F(TapiLayerTest, InitialisationRetriesFallsBackAndGrowsItsParameters) {
     std::uint64_t elapsedMs;
     int calls;
   };
+  // The retries, the fall-back and the parameters' growth are the shared
+  // start's (connect/app/tapicall/tests); here what this program makes of it.
   const std::vector<TapiInitCase> cases = {
       {"plain", {}, true, 0, 1, 0x00020001, true, 0, 1},
-      {"re-initialisation twice, then success", {tapi::kLineErrReinit, tapi::kLineErrReinit}, true, 0, 1, 0x00020001,
-       true, 2000, 3},
       {"no event form: the callback form with 1.4", {}, false, 0, 1, 0x00010004, false, 0, 2},
-      {"parameters too small", {}, true, 64, 1, 0x00020001, true, 0, 2},
       {"re-initialisation every time", std::vector<tapi::LineResult>(16, tapi::kLineErrReinit), true, 0, 0, 0, false,
        16000, 16},
-      {"any other error", {tapi::kLineErrNoMem}, true, 0, 0, 0, false, 0, 1},
   };
   for (const TapiInitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,117 +218,53 @@ TEST_F(TapiLayerTest, IconsComeFromTheLine) {
   EXPECT_EQ(icon, nullptr);
 }
 
-struct DcbCase {
-  const char* name;
-  std::uint32_t length;  // 0: no value
-  std::uint32_t field;
-  std::uint32_t speed;
-  bool fromDriver;
-};
-
-// Speeds from the driver's 28-byte block, else from the handle's own (9600).
-TEST_F(TapiLayerTest, APassThroughCallGivesItsHandleAndTheDriversSpeed) {
-  const std::vector<DcbCase> cases = {
-      {"a 28-byte block", 28, 28, 115200, true},
-      {"no block", 0, 0, 0, false},
-      {"a short block", 27, 28, 115200, false},
-      {"a block whose length field is wrong", 28, 30, 115200, false},
-  };
-  for (const DcbCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    tapi_.Reset();
-    auto device = plat::FakeSerialDevice::Create("card");
-    plat::FakeComPortRegistration com5(5, device);
-    tapi_.AddModem(0x99, 5);
-    if (c.length != 0) tapi_.SetDriverDcb(0, c.length, c.field, c.speed);
-    const char* const speedLine = c.fromDriver ? "TAPI::Serial::DC.BaudRate = 115200" : " Serial::DC.BaudRate = 9600";
-    const std::size_t before = trace().Count(speedLine);
-    CTAPIApp app(log());
-    ASSERT_EQ(app.Initialize(), 1);
-    CTAPIModemChannel line(log(), &app, 0);
-    ASSERT_EQ(line.OpenPassThrough(), 1);
-    ASSERT_EQ(line.WaitConnectedPumping(6000, nullptr), 1);
-    ASSERT_NE(line.commPort(), nullptr);
-    EXPECT_TRUE(device->IsOpen());
-    EXPECT_EQ(line.dteSpeed(), c.fromDriver ? c.speed : 9600u);
-    EXPECT_EQ(trace().Count(speedLine), before + 1);
-    line.Hangup();
-    EXPECT_EQ(line.commPort(), nullptr);
-    EXPECT_FALSE(device->IsOpen()) << "the hang-up closes the handle";
-    EXPECT_EQ(tapi_->drops(), 1);
-  }
-}
-
-TEST_F(TapiLayerTest, ACallThatNeverConnectsGivesZeroAfterSixSecondsInBothForms) {
-  for (const bool eventForm : {true, false}) {
-    SCOPED_TRACE(eventForm ? "event form" : "callback form");
-    tapi_.Reset();
-    tapi::TapiLineConfig config;
-    config.callScript = tapi::CallScript::NeverConnects;
-    tapi_.AddModem(1, 5, config);
-    tapi_->SetExtendedInitialization(eventForm);
-    CTAPIApp app(log());
-    ASSERT_EQ(app.Initialize(), 1);
-    CTAPIModemChannel line(log(), &app, 0);
-    ASSERT_EQ(line.OpenPassThrough(), 1);
-    nuvtest::VirtualStopwatch watch;
-    EXPECT_EQ(line.WaitConnectedPumping(6000, nullptr), 0);
-    EXPECT_VIRTUAL_ELAPSED(watch, 6000);
-    EXPECT_EQ(line.commHandle(), tapi::kInvalidCommHandle);
-  }
-}
-
-// The callback form disables the window while it pumps and gives it back
-// as it was, also when the call never connects.
-TEST_F(TapiLayerTest, TheCallbackFormDisablesTheWindowWhileItWaits) {
-  struct WaitWindowCase {
-    const char* name;
-    bool enabledBefore;
-    tapi::CallScript script;
-    bool activeWindowOnly;
-    int connected;
-    std::vector<bool> changes;
-  };
-  const std::vector<WaitWindowCase> cases = {
-      {"connects, window enabled", true, tapi::CallScript::Connects, false, 1, {false, true}},
-      {"times out, window enabled", true, tapi::CallScript::NeverConnects, false, 0, {false, true}},
-      {"window already disabled", false, tapi::CallScript::Connects, false, 1, {false}},
-      {"disabled and timing out", false, tapi::CallScript::NeverConnects, false, 0, {false}},
-      {"no window given: the active one", true, tapi::CallScript::Connects, true, 1, {false, true}},
-  };
-  for (const WaitWindowCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    tapi_.Reset();
-    auto device = plat::FakeSerialDevice::Create("card");
-    plat::FakeComPortRegistration com5(5, device);
-    tapi::TapiLineConfig config;
-    config.callScript = c.script;
-    tapi_.AddModem(1, 5, config);
-    tapi_->SetExtendedInitialization(false);
-    CTAPIApp app(log());
-    ASSERT_EQ(app.Initialize(), 1);
-    ASSERT_FALSE(app.MessagesOnThread());
-    CTAPIModemChannel line(log(), &app, 0);
-    RecordingWaitWindow window(c.enabledBefore);
-    if (c.activeWindowOnly) ITAPIWaitWindow::SetActiveWindowSource([&window] { return &window; });
-    ASSERT_EQ(line.OpenPassThrough(), 1);
-    EXPECT_EQ(line.WaitConnectedPumping(6000, c.activeWindowOnly ? nullptr : &window), c.connected);
-    ITAPIWaitWindow::SetActiveWindowSource({});
-    EXPECT_EQ(window.changes, c.changes);
-    EXPECT_EQ(window.IsWindowEnabled(), c.enabledBefore);
-  }
-  // The event form leaves windows alone.
-  tapi_.Reset();
-  tapi_.AddModem(1, 6);
+// The speed read from the modem's own driver key (the table of blocks, the
+// time-outs and the pumping wait's cases are the shared pass-through call's,
+// connect/app/tapicall/tests).
+TEST_F(TapiLayerTest, APassThroughCallGivesItsHandleAndTheSpeedOfTheModemsDriver) {
+  auto device = plat::FakeSerialDevice::Create("card");
+  plat::FakeComPortRegistration com5(5, device);
+  tapi_.AddModem(0x99, 5);
+  tapi_.SetDriverDcb(0, 28, 28, 115200);
   CTAPIApp app(log());
   ASSERT_EQ(app.Initialize(), 1);
   CTAPIModemChannel line(log(), &app, 0);
-  RecordingWaitWindow window(true);
   ASSERT_EQ(line.OpenPassThrough(), 1);
-  (void)line.WaitConnectedPumping(100, &window);
-  EXPECT_TRUE(window.changes.empty());
+  ASSERT_EQ(line.WaitConnectedPumping(6000, nullptr), 1);
+  ASSERT_NE(line.commPort(), nullptr);
+  EXPECT_TRUE(device->IsOpen());
+  EXPECT_EQ(line.dteSpeed(), 115200u);
+  EXPECT_EQ(trace().Count("TAPI::Serial::DC.BaudRate = 115200"), 1u);
+  line.Hangup();
+  EXPECT_EQ(line.commPort(), nullptr);
+  EXPECT_FALSE(device->IsOpen()) << "the hang-up closes the handle";
+  EXPECT_EQ(tapi_->drops(), 1);
 }
 
+// Only the callback form pumps, with the window disabled meanwhile; the
+// event form leaves windows alone.
+TEST_F(TapiLayerTest, OnlyTheCallbackFormDisablesTheWindowWhileItWaits) {
+  for (const bool eventForm : {false, true}) {
+    SCOPED_TRACE(eventForm ? "event form" : "callback form");
+    tapi_.Reset();
+    auto device = plat::FakeSerialDevice::Create("card");
+    plat::FakeComPortRegistration com5(5, device);
+    tapi_.AddModem(1, 5);
+    tapi_->SetExtendedInitialization(eventForm);
+    CTAPIApp app(log());
+    ASSERT_EQ(app.Initialize(), 1);
+    ASSERT_EQ(app.MessagesOnThread(), eventForm);
+    CTAPIModemChannel line(log(), &app, 0);
+    RememberingWaitWindow window(true);
+    ASSERT_EQ(line.OpenPassThrough(), 1);
+    EXPECT_EQ(line.WaitConnectedPumping(6000, &window), 1);
+    const std::vector<bool> expected = eventForm ? std::vector<bool>{} : std::vector<bool>{false, true};
+    EXPECT_EQ(window.changes, expected);
+  }
+}
+
+// The line switches an offered call on the second ring (what the rings
+// count and trace is the shared pass-through call's).
 TEST_F(TapiLayerTest, TheSecondRingSwitchesAnOfferedCallToPassThrough) {
   auto device = plat::FakeSerialDevice::Create("card");
   plat::FakeComPortRegistration com5(5, device);
@@ -351,20 +275,12 @@ TEST_F(TapiLayerTest, TheSecondRingSwitchesAnOfferedCallToPassThrough) {
   ASSERT_EQ(line.Open(tapi::kPrivilegeOwner, tapi::kMediaDataModem), 1);
   const tapi::HCall offered = tapi_->OfferCall(0);
   ASSERT_NE(offered, 0u);
-  SettleTapi();
-  EXPECT_EQ(line.call(), offered);
   tapi_->Ring(0);
-  SettleTapi();
-  EXPECT_EQ(tapi_->CallBearerMode(offered), tapi::kBearerVoice) << "one ring is not enough";
-  EXPECT_EQ(line.ringCount(), 1u);
   tapi_->Ring(0);
   ASSERT_EQ(line.WaitConnected(1000), 1);
   EXPECT_EQ(tapi_->CallBearerMode(offered), tapi::kBearerPassThrough);
-  EXPECT_EQ(line.ringCount(), 0u);
+  EXPECT_EQ(line.call(), offered);
   EXPECT_TRUE(device->IsOpen());
-  EXPECT_EQ(trace().Count("LINEDEVSTATE_RINGING (1/2)"), 1u);
-  EXPECT_EQ(trace().Count("LINEDEVSTATE_RINGING (2/2)"), 1u);
-  EXPECT_EQ(trace().Count("LINECALLSTATE_OFFERING\\LINEOFFERINGMODE_ACTIVE"), 1u);
 }
 
 // A line that throws from its handler.

@@ -7,7 +7,6 @@
 #include "phonemanager/access/transport/TAPILine.h"
 #include "phonemanager/access/transport/TAPIModem.h"
 #include "phonemanager/access/transport/TransportStrings.h"
-#include "platform/clock/Clock.h"
 #include "platform/registry/RegKey.h"
 #include "platform/sync/Wait.h"
 #include "platform/tapi/Tapi.h"
@@ -59,39 +58,19 @@ void CTAPIApp::LogTapiError(char level, const char* method, const char* api, tap
 
 int CTAPIApp::Initialize() {
   nuvgprs::LogTraceRes(log_, 'D', 1, ids::kTapiInit);
-  TapiRecord params = ReallocTapiStruct(nullptr, sizeof(tapi::LineInitializeExParams), 0);
-  auto* init = reinterpret_cast<tapi::LineInitializeExParams*>(params.data());
-  init->options = tapi::kInitUseEvent;
-  apiVersion_ = kApiVersion;
-  bool callbackForm = false;
-  tapi::LineResult result = tapi::kLineErrOperationFailed;
-  for (int attempt = 0; attempt < kInitializeAttempts; ++attempt) {
-    result = callbackForm ? tapi::lineInitialize(&lineApp_, 0, &CTAPIApp::LineCallback, appName_.c_str(), &devices_)
-                          : tapi::lineInitializeEx(&lineApp_, 0, nullptr, appName_.c_str(), &devices_, &apiVersion_, init);
-    if (result == 0) break;
-    if (result == tapi::kLineErrReinit) {
-      plat::Sleep(kReinitWaitMs);
-      continue;
-    }
-    if (result == tapi::kLineErrOperationUnavail && !callbackForm) {
-      callbackForm = true;
-      apiVersion_ = kFallbackApiVersion;
-      continue;
-    }
-    if (callbackForm || init->neededSize <= init->totalSize) break;
-    params = ReallocTapiStruct(&params, init->neededSize, 0);
-    init = reinterpret_cast<tapi::LineInitializeExParams*>(params.data());
-    init->options = tapi::kInitUseEvent;
-  }
-  if (result != 0) {
-    LogTapiError('E', "CTAPIApp::Initialize", "lineInitializeEx", result);
+  const nuvtapi::LineAppStart start = nuvtapi::StartLineApp(appName_.c_str(), &CTAPIApp::LineCallback);
+  apiVersion_ = start.apiVersion;
+  devices_ = start.devices;
+  if (start.result != 0) {
+    LogTapiError('E', "CTAPIApp::Initialize", "lineInitializeEx", start.result);
     lineApp_ = 0;
     return 0;
   }
+  lineApp_ = start.app;
   nuvgprs::LogTraceRes(log_, 'D', 1, ids::kTapiDevices, devices_);
   nuvgprs::LogTraceRes(log_, 'D', 1, ids::kTapiVersion, apiVersion_);
-  if (callbackForm) return 1;
-  messageEvent_ = reinterpret_cast<plat::Waitable*>(init->eventHandle);
+  if (start.callbackForm) return 1;
+  messageEvent_ = start.messageEvent;
   thread_ = std::make_unique<plat::Thread>();
   // The thread keeps its own copy of the handle: ShutDown may clear the
   // member while the thread still waits for the provider's last answer.
@@ -106,16 +85,9 @@ int CTAPIApp::Initialize() {
 void CTAPIApp::BackTAPI(const plat::StopToken& stop, tapi::HLineApp app) {
   const char* const name = "CTAPIApp::BackTAPI";
   nuvgprs::LogTraceRes(log_, 'D', 2, ids::kThreadStart, name, static_cast<std::uint32_t>(plat::CurrentThreadId()));
-  while (plat::WaitAny({&stop.StopEvent(), messageEvent_}, plat::kInfinite) == plat::kWaitObject0 + 1) {
-    tapi::LineMessage message{};
-    const tapi::LineResult result = tapi::lineGetMessage(app, &message, 0);
-    if (result == tapi::kLineErrInvalAppHandle) break;
-    if (result != 0) {
-      LogTapiError('W', "CTAPIApp::BackTAPIMessage", "lineGetMessage", result);
-      continue;
-    }
-    DispatchLineMessage(message);
-  }
+  nuvtapi::RunLineMessages(
+      stop, messageEvent_, app, [this](const tapi::LineMessage& message) { DispatchLineMessage(message); },
+      [this](tapi::LineResult result) { LogTapiError('W', "CTAPIApp::BackTAPIMessage", "lineGetMessage", result); });
   nuvgprs::LogTraceRes(log_, 'D', 2, ids::kThreadEnd, name, static_cast<std::uint32_t>(plat::CurrentThreadId()));
 }
 
@@ -163,23 +135,12 @@ int CTAPIApp::GetDevCaps(std::uint32_t device, TapiRecord* caps) {
   caps->clear();
   std::uint32_t version = 0;
   if (!NegociateAPIVersion(device, &version)) return 0;
-  TapiRecord record = ReallocTapiStruct(nullptr, kDevCapsSize, kDevCapsExtra);
-  // Each round gives the provider the size it asked for; a provider whose
-  // wish keeps growing is not followed for ever.
-  for (int round = 0; round < 8; ++round) {
-    auto* head = reinterpret_cast<tapi::LineDevCaps*>(record.data());
-    const tapi::LineResult result = tapi::lineGetDevCaps(lineApp_, device, version, 0, head);
-    if (result != 0) {
-      LogTapiError('W', "CTAPIApp::GetDevCaps", "lineGetDevCaps", result);
-      return 0;
-    }
-    if (head->neededSize <= head->totalSize) {
-      *caps = std::move(record);
-      return 1;
-    }
-    record = ReallocTapiStruct(&record, head->neededSize, 0);
+  const tapi::LineResult result = nuvtapi::GetLineDevCaps(lineApp_, device, version, caps);
+  if (result != 0) {
+    LogTapiError('W', "CTAPIApp::GetDevCaps", "lineGetDevCaps", result);
+    return 0;
   }
-  return 0;
+  return caps->empty() ? 0 : 1;
 }
 
 std::string CTAPIApp::BearerModeNames(std::uint32_t modes) { return tapi::BearerModeNames(modes); }

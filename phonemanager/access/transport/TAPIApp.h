@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "connect/app/tapicall/LineApp.h"
 #include "connect/app/tracelog/LogClient.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/sync/Thread.h"
@@ -45,12 +46,10 @@ using TapiRecord = std::vector<std::uint8_t>;
 
 class CTAPIApp {
  public:
-  static constexpr std::uint32_t kApiVersion = 0x00020001;
-  static constexpr std::uint32_t kFallbackApiVersion = 0x00010004;
-  static constexpr int kInitializeAttempts = 16;
-  static constexpr std::uint32_t kReinitWaitMs = 1000;
-  static constexpr std::uint32_t kDevCapsSize = 252;
-  static constexpr std::uint32_t kDevCapsExtra = 2048;
+  // The start, message and capability rules both programs share
+  // (connect/app/tapicall/LineApp.h).
+  static constexpr std::uint32_t kApiVersion = nuvtapi::kApiVersion;
+  static constexpr std::uint32_t kFallbackApiVersion = nuvtapi::kFallbackApiVersion;
 
   explicit CTAPIApp(nuvgprs::CLogClient* log, const char* appName = nullptr);
   virtual ~CTAPIApp();

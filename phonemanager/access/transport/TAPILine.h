@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "connect/app/tapicall/LineApp.h"
 #include "phonemanager/access/transport/TAPIApp.h"
 #include "platform/tapi/TapiTypes.h"
 
@@ -27,9 +28,9 @@ namespace dravinsel {
 
 class CTAPILine {
  public:
-  static constexpr std::uint32_t kIdRecordSize = 24;
-  static constexpr std::uint32_t kIdRecordExtra = 1024;
-  static constexpr std::uint32_t kNoCall = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kIdRecordSize = nuvtapi::kIdRecordSize;
+  static constexpr std::uint32_t kIdRecordExtra = nuvtapi::kIdRecordExtra;
+  static constexpr std::uint32_t kNoCall = nuvtapi::kNoCall;
 
   CTAPILine(nuvgprs::CLogClient* log, CTAPIApp* app, std::uint32_t device);
   virtual ~CTAPILine();

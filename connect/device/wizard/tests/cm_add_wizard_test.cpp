@@ -26,6 +26,7 @@
 #include "platform/serial/ComPortMap.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/ReportList.h"
+#include "testing/uidriver/OneShotTimer.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/uidriver/UiDriver.h"
@@ -54,35 +55,7 @@ constexpr int kWizDevices = 1012;
 constexpr int kWizDiagnosis = 1013;
 constexpr const char* kWizSection = "Software\\NUV\\NUVGPRS\\AddWizard";
 
-fs::path WizardShotPath(const std::string& name) {
-#ifdef NUV_SCREENSHOT_DIR
-  fs::create_directories(NUV_SCREENSHOT_DIR);
-  return fs::path(NUV_SCREENSHOT_DIR) / (name + ".png");
-#else
-  return fs::temp_directory_path() / (name + ".png");
-#endif
-}
-
-// A window whose platform timer runs an action once, on the thread's
-// message pump (the search's own pump included).
-class WizardTimer : public plat::ui::Window {
- public:
-  WizardTimer() : widget_(new QWidget()) { Attach(widget_.get()); }
-  void After(std::uint32_t ms, std::function<void()> action) {
-    action_ = std::move(action);
-    (void)SetTimer(7, ms);
-  }
-  void OnTimer(std::uintptr_t) override {
-    if (!action_) return;
-    auto action = std::move(action_);
-    action_ = nullptr;
-    action();
-  }
-
- private:
-  std::unique_ptr<QWidget> widget_;
-  std::function<void()> action_;
-};
+using WizardTimer = nuvtest::OneShotTimerWindow;
 
 // Two wireless LAN adapters, found at once.
 class WizardAdapterKit : public IWirelessAdapterAccess {
@@ -147,7 +120,7 @@ class AddWizardRunTest : public devicetest::DeviceFixture {
     return column;
   }
   void Shot(const std::string& name) {
-    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().GetParent()->widget(), WizardShotPath(name)));
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().GetParent()->widget(), nuvtest::ScreenshotPath(name)));
   }
   static std::int64_t Stored(const char* name) {
     const plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, kWizSection);

@@ -21,6 +21,7 @@
 #include "platform/serial/ComPortMap.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/ReportList.h"
+#include "testing/uidriver/OneShotTimer.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/uidriver/UiDriver.h"
@@ -44,35 +45,7 @@ constexpr int kRangeTo = 1012;
 constexpr int kDevices = 1012;
 constexpr int kDiagnosis = 1013;
 
-fs::path AddWizardShot(const std::string& name) {
-#ifdef NUV_SCREENSHOT_DIR
-  fs::create_directories(NUV_SCREENSHOT_DIR);
-  return fs::path(NUV_SCREENSHOT_DIR) / (name + ".png");
-#else
-  return fs::temp_directory_path() / (name + ".png");
-#endif
-}
-
-// A window whose platform timer runs an action once, on the thread's
-// message pump (the detection's own pump included).
-class WizardTimerWindow : public plat::ui::Window {
- public:
-  WizardTimerWindow() : widget_(new QWidget()) { Attach(widget_.get()); }
-  void After(std::uint32_t ms, std::function<void()> action) {
-    action_ = std::move(action);
-    (void)SetTimer(7, ms);
-  }
-  void OnTimer(std::uintptr_t) override {
-    if (!action_) return;
-    auto action = std::move(action_);
-    action_ = nullptr;
-    action();
-  }
-
- private:
-  std::unique_ptr<QWidget> widget_;
-  std::function<void()> action_;
-};
+using WizardTimerWindow = nuvtest::OneShotTimerWindow;
 
 // A shell whose add-device wizard is the real one.
 class AddWizardShell : public ISyncShell {
@@ -111,7 +84,7 @@ class AddWizardTest : public transporttest::TransportFixture {
     return {Devices().GetItemText(row, 0), Devices().GetItemText(row, 1), Devices().GetItemText(row, 2)};
   }
   void Shot(const std::string& name) {
-    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().GetParent()->widget(), AddWizardShot(name)));
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().GetParent()->widget(), nuvtest::ScreenshotPath(name)));
   }
   static int Stored(const char* name) { return CAppProfile().GetProfileInt("AddWizard", name, -1); }
   int Run(CAddWizard& wizard, const std::function<void()>& script) {
@@ -298,7 +271,7 @@ TEST_F(AddWizardTest, NoDeviceGivesTheMessageAndTheDiagnosisAndKeepsTheStartPage
           EXPECT_EQ(ui.Active().templateId(), 142u);
           diagnosis = {ui.Text(1001), ui.Text(1004), ui.Text(1003)};
           EXPECT_TRUE(ui.IsVisible(1003));
-          EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().widget(), AddWizardShot("detect_diag_142")));
+          EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui.Active().widget(), nuvtest::ScreenshotPath("detect_diag_142")));
           ui.Click(plat::ui::IDCANCEL);
         });
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
@@ -366,7 +339,7 @@ TEST_F(AddWizardTest, TheDiagnosisWithoutInfraredHidesItsRowAndIsShorter) {
       } else {
         EXPECT_LT(window.height(), fullHeight);
         EXPECT_EQ(ui.Control(plat::ui::IDCANCEL).y(), ui.Control(1003).y());
-        EXPECT_TRUE(nuvtest::UiDriver::Screenshot(window, AddWizardShot("detect_diag_142_no_infrared")));
+        EXPECT_TRUE(nuvtest::UiDriver::Screenshot(window, nuvtest::ScreenshotPath("detect_diag_142_no_infrared")));
       }
       ui.Click(plat::ui::IDCANCEL);
     });
