@@ -461,6 +461,24 @@ TEST_F(DiagWizardTest, TheTrackingFilesTheProgramsWroteAreListedAndZipped) {
   EXPECT_NE(zipped.out.find(" NUVGPRS.rlg\n"), std::string::npos) << zipped.out;
 }
 
+// The run and test scripts put the build's providers under the data root,
+// where the wizard binds the zip library.
+TEST_F(DiagWizardTest, TheScriptsInstallTheZipLibraryWhereTheWizardLoadsIt) {
+  const std::filesystem::path build = std::filesystem::path(DZIP_PROVIDER).parent_path().parent_path();
+  const nuvtest::OracleRun installed = Tool({"/bin/sh", INSTALL_PROVIDERS_SCRIPT, build.string()});
+  ASSERT_EQ(installed.exitCode, 0) << installed.err;
+  Log("NUVGPRS.rlg", "connection manager");
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  (void)Run(sheet, [&] {
+    SendOnly(1);
+    EXPECT_EQ(Page(), kPage42);
+    sheet.KeepArchive(true);
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", (temp_ / "NUVDIAG.ZIP").string()}).exitCode, 0);
+}
+
 TEST_F(DiagWizardTest, OnlyTheValueOneOfWiFiOptionOffersTheWirelessTests) {
   struct WlanOptionCase {
     std::optional<std::uint32_t> value;
