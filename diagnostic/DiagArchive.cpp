@@ -4,12 +4,18 @@
 
 #include "connect/app/dynalink/DynaLink.h"
 #include "connect/app/tracelog/LogClient.h"
-#include "platform/files/ProgramLauncher.h"
+#include "platform/files/DesktopApplications.h"
+#include "platform/files/ProgramRun.h"
 #include "platform/mapi/MailSend.h"
 #include "platform/registry/RegKey.h"
 #include "platform/zip/ZipArchive.h"
 
 namespace nuvdiag {
+namespace {
+
+constexpr std::uint32_t kOpenerBoundMs = 5000;
+
+}  // namespace
 
 ArchiveResult MakeDiagArchive(const std::filesystem::path& archive, const std::vector<std::filesystem::path>& files,
                               nuvgprs::CLogClient* log) {
@@ -40,14 +46,31 @@ std::string SupportAddress() {
 
 bool MailAvailable() { return !SupportAddress().empty() && plat::mapi::CurrentMailSender().Available(); }
 
-std::uint32_t SendDiagMail(const std::filesystem::path& archive) {
+DiagMailOutcome SendDiagMail(const std::filesystem::path& archive) {
   plat::mapi::MailSendRequest request;
   request.recipient = SupportAddress();
   request.subject = kArchiveName;
   request.attachments = {archive};
-  return plat::mapi::CurrentMailSender().Send(request);
+  plat::mapi::MailSender& sender = plat::mapi::CurrentMailSender();
+  DiagMailOutcome outcome;
+  outcome.result = sender.Send(request);
+  // The desktop's sender without a mail program only writes the message.
+  if (const auto* desktop = dynamic_cast<const plat::mapi::DesktopMailSender*>(&sender);
+      desktop != nullptr && outcome.result == plat::mapi::mapierr::kSuccess)
+    outcome.savedMessage = desktop->lastMimeFile();
+  return outcome;
 }
 
-bool OpenDiagFolder(const std::filesystem::path& folder) { return plat::OpenDocument(folder.string()); }
+bool CanOpenDiagFolder() { return plat::FindProgramOnPath("xdg-open").has_value(); }
+
+bool OpenDiagFolder(const std::filesystem::path& folder) {
+  const std::optional<std::filesystem::path> opener = plat::FindProgramOnPath("xdg-open");
+  if (!opener) return false;
+  // xdg-open ends once the file manager has the folder (0), or at once with
+  // 3 or 4 when there is none; some openers wait for the program they
+  // started: still running at the bound, it is showing the folder.
+  const plat::ProgramRunResult run = plat::RunProgramToEnd(opener->string(), {folder.string()}, {}, kOpenerBoundMs);
+  return run.started && (run.timedOut || run.exitCode == 0);
+}
 
 }  // namespace nuvdiag

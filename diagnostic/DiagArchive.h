@@ -36,10 +36,21 @@ enum class ArchiveResult { kMade, kLibraryMissing, kFailed };
 // no built-in value) and whether a mail can go to it.
 [[nodiscard]] std::string SupportAddress();
 [[nodiscard]] bool MailAvailable();
-// 0 handed over, 1 the user cancelled, another value a failure (Simple
-// MAPI's numbers, platform/mapi/MailSend.h).
-[[nodiscard]] std::uint32_t SendDiagMail(const std::filesystem::path& archive);
-// Opens the folder in the desktop's file manager.
+// What became of the mail: `result` 0 handed over, 1 the user cancelled,
+// another value a failure (Simple MAPI's numbers, platform/mapi/MailSend.h);
+// `savedMessage` set when no mail program took it and the message was only
+// written to a file, which the user must then send.
+struct DiagMailOutcome {
+  std::uint32_t result = 0;
+  std::filesystem::path savedMessage;
+};
+[[nodiscard]] DiagMailOutcome SendDiagMail(const std::filesystem::path& archive);
+// Opens the folder in the desktop's file manager: true when the opener
+// ("xdg-open") said it did, or is still busy opening it after a few
+// seconds; false when there is no opener or it reported a failure (no
+// file manager).
 [[nodiscard]] bool OpenDiagFolder(const std::filesystem::path& folder);
+// Whether the desktop has an opener that may show a folder.
+[[nodiscard]] bool CanOpenDiagFolder();
 
 }  // namespace nuvdiag

@@ -253,6 +253,11 @@ int CPPageWiz41::OnWizardNext() {
     return -1;
   }
   if (!sheet->MakeArchive()) {
+    if (sheet->zipMissing()) {
+      // Said already; the user may still choose "No" or go back.
+      sheet->filesToSend.clear();
+      return -1;
+    }
     (void)sheet->MessageBoxId(7031, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
     sheet->filesToSend.clear();
     sheet->EndDialog(plat::ui::ID_WIZFINISH);
@@ -295,15 +300,17 @@ int CPPageWiz42::OnWizardNext() {
   if (GetCheckedRadioButton(kByMail, kOtherMethod) == kByMail) {
     if (!sheet->SendMail()) {
       // A cancelled mail leaves the choice open; a failed one says so.
+      if (!sheet->mailCancelled()) (void)sheet->MessageBoxId(7032, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
       return -1;
     }
-    sheet->KeepArchive(false);
   } else {
+    // Whether or not a file manager shows it, the archive is the user's to send.
+    sheet->KeepArchive(true);
     if (!sheet->OpenTempFolder()) {
-      (void)sheet->MessageBoxId(7033, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+      (void)sheet->MessageBoxText(DiagText(7033) + "\n" + plat::Format(DiagText(7045), sheet->ArchivePath().string()),
+                                  plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
       return -1;
     }
-    sheet->KeepArchive(true);
   }
   sheet->page5.backTarget = static_cast<int>(kPage42);
   return static_cast<int>(kPage5);

@@ -15,10 +15,19 @@
 #include "platform/files/Locations.h"
 #include "platform/registry/RegKey.h"
 #include "platform/resources/ResourceTable.h"
+#include "platform/text/Format.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTypes.h"
 
 namespace nuvdiag {
+namespace {
+
+// Texts telling where what could not be sent is (diagnostic.strings).
+constexpr std::uint32_t kZipMissingText = 7042;
+constexpr std::uint32_t kMessageSavedText = 7043;
+constexpr std::uint32_t kOpenTheFolderText = 7044;
+
+}  // namespace
 
 nuvgprs::AddWizardIds DiagnosticWizardIds() {
   nuvgprs::AddWizardIds ids;
@@ -94,7 +103,7 @@ int CPSheetWiz::CloseReport() {
   reportLog_.reset();
   reportSink_->Stop();
   reportSink_.reset();
-  (void)::unlink(reportPath_.c_str());
+  if (!keepReport_) (void)::unlink(reportPath_.c_str());
   reportOpen_ = false;
   return 1;
 }
@@ -109,8 +118,13 @@ void CPSheetWiz::ReopenReportFile() {
 
 bool CPSheetWiz::MakeArchive() {
   const ArchiveResult result = MakeDiagArchive(ArchivePath(), filesToSend, reportLog_.get());
-  if (result == ArchiveResult::kLibraryMissing) {
-    (void)MessageBoxId(7030, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+  zipMissing_ = result == ArchiveResult::kLibraryMissing;
+  if (zipMissing_) {
+    // The wizard goes on: the files stay where they are, the report too,
+    // so the user can still send them.
+    keepReport_ = reportOpen_;
+    (void)MessageBoxText(plat::Format(DiagText(kZipMissingText), TempFolder().string()),
+                         plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
     return false;
   }
   return result == ArchiveResult::kMade;
@@ -119,10 +133,28 @@ bool CPSheetWiz::MakeArchive() {
 bool CPSheetWiz::MailAvailable() const { return nuvdiag::MailAvailable(); }
 
 bool CPSheetWiz::SendMail() {
-  const std::uint32_t r = SendDiagMail(ArchivePath());
-  if (r == 0) return true;
-  if (r != 1) (void)MessageBoxId(7039, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+  mailCancelled_ = false;
+  const DiagMailOutcome outcome = SendDiagMail(ArchivePath());
+  if (outcome.result == 0) {
+    keepArchive_ = !outcome.savedMessage.empty();
+    if (!outcome.savedMessage.empty()) TellWhereTheMessageIs(outcome.savedMessage);
+    return true;
+  }
+  mailCancelled_ = outcome.result == 1;
+  if (!mailCancelled_) (void)MessageBoxId(7039, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
   return false;
+}
+
+void CPSheetWiz::TellWhereTheMessageIs(const std::filesystem::path& message) {
+  std::string where = plat::Format(DiagText(kMessageSavedText), message.string(), ArchivePath().string());
+  if (!CanOpenDiagFolder()) {
+    (void)MessageBoxText(where, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+    return;
+  }
+  where += "\n\n" + DiagText(kOpenTheFolderText);
+  if (MessageBoxText(where, plat::ui::MB_YESNO | plat::ui::MB_ICONINFORMATION) == plat::ui::IDYES &&
+      !OpenDiagFolder(message.parent_path()))
+    (void)MessageBoxId(7033, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
 }
 
 bool CPSheetWiz::OpenTempFolder() { return OpenDiagFolder(TempFolder()); }

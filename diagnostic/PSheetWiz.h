@@ -29,6 +29,13 @@
 // (the tests then run without the SIM). After a code was entered, a model
 // still starting up gets message 328.
 //
+// Telling the truth: a mail that no mail program took is saved as a file
+// and the user is told where it and the archive are (with a button that
+// opens the folder when the desktop can); a failing mail program gives
+// 7039 and 7032 and the page stays; a folder that no file manager opened
+// gives 7033 with the archive's path. A zip library that cannot be loaded
+// is said (with where the files are) and the wizard goes on.
+//
 // Privacy: the report and the archive live in the user's private temporary
 // folder; the report is created exclusively (mode 0600, no link followed,
 // a left-over or planted one removed first) and deleted when the wizard
@@ -75,8 +82,16 @@ class CPSheetWiz : public nuvgprs::CAddWizardBase {
   void CloseReportFile();
   void ReopenReportFile();
 
+  // False when no archive was made; zipMissing() tells that the zip
+  // library is not there (said to the user, the wizard goes on, the report
+  // kept after the end).
   bool MakeArchive();
+  [[nodiscard]] bool zipMissing() const { return zipMissing_; }
+  // True when the message went to the mail program, or was saved for the
+  // user to send (told where, and the archive then kept); false when the
+  // user cancelled (mailCancelled()) or the mail program failed (7039 said).
   bool SendMail();
+  [[nodiscard]] bool mailCancelled() const { return mailCancelled_; }
   bool OpenTempFolder();
   [[nodiscard]] bool MailAvailable() const;
   [[nodiscard]] std::filesystem::path TempFolder() const;
@@ -113,7 +128,12 @@ class CPSheetWiz : public nuvgprs::CAddWizardBase {
  private:
   bool wlanOption_;
   IDiagWlanHost* wlanHost_ = nullptr;
+  void TellWhereTheMessageIs(const std::filesystem::path& message);
+
   bool keepArchive_ = false;
+  bool keepReport_ = false;
+  bool zipMissing_ = false;
+  bool mailCancelled_ = false;
   bool reportOpen_ = false;
   std::filesystem::path reportPath_;
   std::unique_ptr<nuvgprs::CLogSink> reportSink_;

@@ -1,11 +1,14 @@
 #include "diagnostic/Session.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 
 #include <cerrno>
 #include <clocale>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "connect/app/tracelog/LogClient.h"
@@ -78,14 +81,82 @@ std::string ClockText(const plat::SystemTime& t) {
 
 }  // namespace
 
-std::string FreeSpaceText(std::string_view tempPath, std::uint64_t freeBytes) {
+std::string VolumeFreeSpaceText(std::string_view volume, std::uint64_t freeBytes) {
   const std::uint64_t rounded = freeBytes + 512;
   const bool megabytes = freeBytes >= 1048576;
   const std::uint64_t amount = megabytes ? rounded >> 20 : rounded >> 10;
+  return std::string(volume) + ": " + std::to_string(amount) + " " +
+         DiagText(megabytes ? text::kMegabytes : text::kKilobytes);
+}
+
+std::string FreeSpaceText(std::string_view tempPath, std::uint64_t freeBytes) {
   const std::size_t colon = tempPath.find(':');
   const std::string_view drive = colon == std::string_view::npos ? std::string_view() : tempPath.substr(0, colon);
-  return std::string(drive) + ": " + std::to_string(amount) + " " +
-         DiagText(megabytes ? text::kMegabytes : text::kKilobytes);
+  return VolumeFreeSpaceText(drive, freeBytes);
+}
+
+std::filesystem::path MountPointOf(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path at = std::filesystem::weakly_canonical(path, ec);
+  if (ec || !at.is_absolute()) return {};
+  struct stat here {};
+  if (::stat(at.c_str(), &here) != 0) return {};
+  while (at.has_relative_path()) {
+    const std::filesystem::path up = at.parent_path();
+    struct stat above {};
+    if (::stat(up.c_str(), &above) != 0 || above.st_dev != here.st_dev) break;
+    at = up;
+  }
+  return at;
+}
+
+std::string OsReleaseName(std::string_view text) {
+  std::string pretty;
+  std::string name;
+  std::string version;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = line.substr(0, equals);
+    std::string_view raw = line.substr(equals + 1);
+    std::string value;
+    if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'')) {
+      // A quoted value, with the shell's backslash escapes inside double quotes.
+      const char quote = raw.front();
+      for (std::size_t i = 1; i < raw.size() && raw[i] != quote; ++i) {
+        if (quote == '"' && raw[i] == '\\' && i + 1 < raw.size()) ++i;
+        value.push_back(raw[i]);
+      }
+    } else {
+      value = std::string(raw);
+    }
+    if (key == "PRETTY_NAME") pretty = value;
+    if (key == "NAME") name = value;
+    if (key == "VERSION_ID") version = value;
+  }
+  if (!pretty.empty()) return pretty;
+  if (name.empty()) return {};
+  return version.empty() ? name : name + " " + version;
+}
+
+std::string SystemNameText(std::string_view osRelease, std::string_view kernel) {
+  const std::string name = OsReleaseName(osRelease);
+  if (name.empty()) return kernel.empty() ? "?" : std::string(kernel);
+  return kernel.empty() ? name : name + ", " + std::string(kernel);
+}
+
+std::string RunningSystemName() {
+  std::string release;
+  for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) continue;
+    release.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    break;
+  }
+  return SystemNameText(release, KernelText());
 }
 
 std::string PhoneSessionSystemName(const plat::SystemVersion& v) {
@@ -161,7 +232,8 @@ bool CTestRun::FreeDiskSpace(std::string& result) {
     nuvgprs::LogTraceResError(log_, 'W', 2, text::kErrorMethod, static_cast<std::uint32_t>(errno),
                               "CSession::FreeDiskSpace", "GetDiskFreeSpaceEx");
   }
-  result = FreeSpaceText(temp, free);
+  // The volume the folder is on, as the drive letter was on Windows.
+  result = VolumeFreeSpaceText(MountPointOf(temp).string(), free);
   nuvgprs::LogTrace(log_, 'L', 1, "%s %s", DiagText(text::kFreeDiskSpace), result);
   return true;
 }
@@ -225,7 +297,9 @@ int CSession::Run() {
 
 bool CSession::OperatingSystem(std::string& result) {
   const plat::SystemVersion v = plat::SystemVersion::Current();
-  result = PhoneSessionSystemName(v);
+  // The row shows the system the computer really runs; the traces keep the
+  // version the suite behaves as.
+  result = RunningSystemName();
   std::string type = v.ntPlatform ? "Windows NT/2000/XP" : PhoneSessionSystemName(v);
   nuvgprs::LogTrace(log_, 'L', 1, "WindowsType            : %s", type);
   nuvgprs::LogTrace(log_, 'L', 1, "WindowsVersion         : %u.%u build %u (%s)", v.major, v.minor, 0u, KernelText());
@@ -269,8 +343,10 @@ void CWiFiSession::Run() {
 }
 
 bool CWiFiSession::OperatingSystem(std::string& result) {
-  result = WiFiSessionSystemName(nuvgprs::GetWindowsVersionCode());
-  if (log_ != nullptr) nuvgprs::LogTrace(log_, 'L', 1, "WiFi : WindowsType            : %s", result);
+  result = RunningSystemName();
+  if (log_ != nullptr)
+    nuvgprs::LogTrace(log_, 'L', 1, "WiFi : WindowsType            : %s",
+                      WiFiSessionSystemName(nuvgprs::GetWindowsVersionCode()));
   return true;
 }
 

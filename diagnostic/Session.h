@@ -4,7 +4,9 @@
 // CSession: the phone tests (model, manufacturer, serial number, SIM
 // identity, revision, GPRS, battery, operator, signal, clock) on the model
 // object of the detected phone, then the system tests (operating system,
-// free disk space) under "Other". Without a ready device the list says
+// free disk space) under "Other": the system's own name and version, and
+// the free space of the temporary folder's volume ("/: 75562 MB"). Without
+// a ready device the list says
 // "Peripheral not detected or not selected" and only the system tests run.
 // A failing test marks its row (image 2, "Error") and the run goes on; a
 // phone that stops answering fails each row within the port's time-out.
@@ -41,6 +43,19 @@ namespace nuvdiag {
 // the path's part before its first ":" (nothing without one), ": ", the
 // count in MB from 1048576 bytes on (in KB below), rounded at half a unit.
 [[nodiscard]] std::string FreeSpaceText(std::string_view tempPath, std::uint64_t freeBytes);
+// The free-space text on a volume (its mount point): "<volume>: N MB".
+[[nodiscard]] std::string VolumeFreeSpaceText(std::string_view volume, std::uint64_t freeBytes);
+// The mount point of the file system holding `path` (empty when it can't
+// be looked at).
+[[nodiscard]] std::filesystem::path MountPointOf(const std::filesystem::path& path);
+// The system's own name in an os-release text: PRETTY_NAME, else NAME and
+// VERSION_ID (quotes and escapes as the file's shell syntax has them).
+[[nodiscard]] std::string OsReleaseName(std::string_view osRelease);
+// The "Operating system" row: that name and the kernel ("Linux 6.1.0"),
+// whichever are known.
+[[nodiscard]] std::string SystemNameText(std::string_view osRelease, std::string_view kernel);
+[[nodiscard]] std::string RunningSystemName();
+// The version the suite behaves as, by the Windows names (for the traces).
 // The operating-system row of the phone tests for a version record.
 [[nodiscard]] std::string PhoneSessionSystemName(const plat::SystemVersion& version);
 // The operating-system row of the wireless tests for the wireless layer's

@@ -1,5 +1,6 @@
 #include "diagnostic/TrackingFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace nuvdiag {
 namespace {
@@ -17,14 +20,53 @@ bool TrackingExists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+// The entry of `folder` named `name` whatever its letter case: the exact
+// name first, else the first of the others in name order (so the choice
+// does not depend on the directory's order).
+std::optional<std::string> FindNameNoCase(const std::filesystem::path& folder, const std::string& name) {
+  if (TrackingExists(folder / name)) return name;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string candidate = entry->d_name;
+    if (SameNameNoCase(candidate, name) && (!found || candidate < *found)) found = candidate;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// `relative` (names separated by "/") found in `temp` name by name without
+// regard to case, the folders on the way real folders (never links); the
+// path as written in the table when nothing matches.
+std::filesystem::path ResolveNoCase(const std::filesystem::path& temp, std::string_view relative) {
+  std::filesystem::path path = temp;
+  const std::filesystem::path wanted{std::string(relative)};
+  for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+    const bool last = std::next(it) == wanted.end();
+    const std::optional<std::string> name = FindNameNoCase(path, it->string());
+    if (!name) return temp / wanted;
+    path /= *name;
+    struct stat info {};
+    if (!last && (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) return temp / wanted;
+  }
+  return path;
+}
+
 }  // namespace
 
 std::filesystem::path TrackingMainFile(const std::filesystem::path& temp, int row) {
-  return temp / (std::string(kTrackingFiles.at(static_cast<std::size_t>(row)).baseName) + ".rlg");
+  return ResolveNoCase(temp, std::string(kTrackingFiles.at(static_cast<std::size_t>(row)).baseName) + ".rlg");
 }
 
 std::filesystem::path TrackingPreviousFile(const std::filesystem::path& temp, int row) {
-  return temp / (std::string(kTrackingFiles.at(static_cast<std::size_t>(row)).baseName) + "_.rlg");
+  return ResolveNoCase(temp, std::string(kTrackingFiles.at(static_cast<std::size_t>(row)).baseName) + "_.rlg");
 }
 
 std::string TrackingSizeText(std::uint64_t bytes, std::string_view kbText) {

@@ -6,7 +6,11 @@
 //   std::vector<std::filesystem::path> files = nuvdiag::FilesToSend(temp, {0, 3});
 //
 // Seven rows, each a base name (relative to the temporary folder, without
-// ".rlg") and its description's string id; a row is listed when its main
+// ".rlg") and its description's string id. The names are matched without
+// regard to letter case, name by name, as on the system the table was
+// written for: the programs write "Dravinsel.rlg", "NUVGPRS.rlg",
+// "Pelxan.rlg" and "Velmoran/Log/kv_dvm.rlg" (the exact name wins when two
+// differ only in case). A row is listed when its main
 // file exists, and its previous generation ("<base>_.rlg") goes with it when
 // that exists too (remembered for the run). The size is (s + 512) >> 10 KB,
 // at least 1; a file that exists but can't be read is listed with the size
@@ -51,7 +55,7 @@ struct TrackingListing {
 // "N KB" for a file of `bytes`.
 [[nodiscard]] std::string TrackingSizeText(std::uint64_t bytes, std::string_view kbText = "KB");
 // The main file and, with `withPrevious`, the previous generation of each
-// row given, in that order.
+// row given, in that order, under the names found in `temp`.
 [[nodiscard]] std::vector<std::filesystem::path> FilesToSend(const std::filesystem::path& temp,
                                                              const std::vector<TrackingListing>& chosen);
 [[nodiscard]] std::filesystem::path TrackingMainFile(const std::filesystem::path& temp, int row);

@@ -23,6 +23,9 @@ done
 NUV_ROOT="${NUV_ROOT:-$build/demo-root}"
 export NUV_ROOT
 mkdir -p "$NUV_ROOT"
+# The providers the phone manager and the programs it starts bind (the
+# diagnostic wizard's zip library among them).
+"$here/scripts/install-providers.sh" "$build"
 data="$NUV_ROOT/user/data/NUV/Dravinsel"
 common="$NUV_ROOT/common/NUV/Dravinsel"
 app='HKEY_CURRENT_USER\Software\NUV\Dravinsel'

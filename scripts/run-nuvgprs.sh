@@ -19,12 +19,8 @@ done
 NUV_ROOT="${NUV_ROOT:-$build/demo-root-nuvgprs}"
 export NUV_ROOT
 mkdir -p "$NUV_ROOT/run"
-# The dial-up provider, where the program binds it (its install folder).
-if [ -f "$build/providers/Rasapi32.so" ]; then
-  mkdir -p "$NUV_ROOT/install/providers"
-  chmod 755 "$NUV_ROOT" "$NUV_ROOT/install" "$NUV_ROOT/install/providers"
-  cp "$build/providers/Rasapi32.so" "$NUV_ROOT/install/providers/Rasapi32.so"
-fi
+# The providers (the dial-up one among them), where the program binds them.
+"$here/scripts/install-providers.sh" "$build"
 # The help page, as the install ships it.
 mkdir -p "$NUV_ROOT/install/help"
 cp "$here/connect/app/help/NUVGPRS.html" "$NUV_ROOT/install/help/NUVGPRS.html"

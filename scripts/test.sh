@@ -15,6 +15,8 @@ if [ -z "${NUV_ROOT:-}" ]; then
   rm -rf "$NUV_ROOT"
 fi
 export NUV_ROOT
+# A program started there finds the providers it binds, as an install has them.
+"$here/scripts/install-providers.sh" "$build"
 # Corpus files the media tests make with ffmpeg are made once per run and
 # shared by the test processes (testing/CachedOracle.h); fresh every run.
 if [ -z "${NUV_ORACLE_CACHE:-}" ]; then

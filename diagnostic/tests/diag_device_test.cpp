@@ -31,6 +31,7 @@
 #include "diagnostic/DiagLayerServices.h"
 #include "diagnostic/PSheetWiz.h"
 #include "diagnostic/Session.h"
+#include "diagnostic/TrackingFiles.h"
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "phonemanager/access/tests/TapiTestLines.h"
 #include "platform/clock/Clock.h"
@@ -219,6 +220,18 @@ class DiagDeviceTest : public devicetest::DeviceFixture {
     for (const auto& box : ui_->MessageBoxes()) texts.push_back(box.text);
     return texts;
   }
+  // What the system says it is ("Linux 6.1.0-18-amd64"), and the mount
+  // point of the temporary folder, from coreutils.
+  static std::string Oracle(std::vector<std::string> argv) {
+    nuvtest::TempDir scratch("diag-oracle");
+    const nuvtest::OracleRun run = nuvtest::RunOracle(argv, scratch.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.out.substr(0, run.out.find('\n'));
+  }
+  static std::string KernelByUname() { return Oracle({"/usr/bin/uname", "-sr"}); }
+  static std::string TempVolumeByStat() {
+    return Oracle({"/usr/bin/stat", "-c", "%m", plat::LocationPath(plat::Location::Temp).string()});
+  }
   static std::string FreeSpaceByPython() {
     nuvtest::TempDir scratch("diag-free");
     const std::string temp = plat::LocationPath(plat::Location::Temp).string();
@@ -311,16 +324,17 @@ TEST_F(DiagDeviceTest, ThePhoneFoundOnAPtyIsDetectedAndItsTenRowsAgreeWithGammu)
   EXPECT_EQ(rows[0].first, "Peripheral");
   EXPECT_EQ(shown.at("GPRS capabilities"), "Yes");
   EXPECT_EQ(shown.at("Operator"), "Velnet Mobile");
-  EXPECT_EQ(shown.at("Operating system"), "Windows XP");
+  EXPECT_NE(shown.at("Operating system").find(KernelByUname()), std::string::npos) << shown.at("Operating system");
   EXPECT_NE(shown.at("Clock "), "Unavailable");
   EXPECT_EQ(rows[11].first, " ");
   EXPECT_EQ(rows[12].first, "Other");
-  // Megabytes rounded at half a megabyte, on a path without a drive; the
-  // disk is shared with other tests that write, so Python's readings
+  // Megabytes rounded at half a megabyte, on the temporary folder's volume;
+  // the disk is shared with other tests that write, so Python's readings
   // before and after bound ours, give or take what those may write meanwhile.
   const std::string space = shown.at("Free disk space");
-  ASSERT_TRUE(space.starts_with(": ") && space.ends_with(" MB")) << space;
-  const std::uint64_t ours = std::stoull(space.substr(2));
+  const std::string volume = TempVolumeByStat() + ": ";
+  ASSERT_TRUE(space.starts_with(volume) && space.ends_with(" MB")) << space;
+  const std::uint64_t ours = std::stoull(space.substr(volume.size()));
   const std::uint64_t before = (std::stoull(freeBefore) + 512) >> 20;
   const std::uint64_t after = (std::stoull(freeAfter) + 512) >> 20;
   EXPECT_GE(ours + 64, std::min(before, after)) << space;
@@ -570,7 +584,7 @@ TEST_F(DiagDeviceTest, APhoneThatFallsSilentAfterTheDetectionGivesErrorRowsWithi
     EXPECT_EQ(shown.at(row), "Error") << row;
   EXPECT_EQ(shown.at("GPRS capabilities"), "No");
   EXPECT_EQ(shown.at("Clock "), "Unavailable");
-  EXPECT_EQ(shown.at("Operating system"), "Windows XP") << "the system rows still run";
+  EXPECT_NE(shown.at("Operating system").find(KernelByUname()), std::string::npos) << "the system rows still run";
   // Each silent command waits out its read time-out, the operator's the
   // longest (60 s), and nothing waits longer.
   EXPECT_GT(testsMs, 60'000u) << testsMs;
@@ -731,8 +745,9 @@ TEST_F(DiagDeviceTest, AWirelessAdapterShowsItsFiveRowsAndWithoutABoardOnlyTheSy
                         {"Current association", "No network was associated."},
                         {" ", ""},
                         {"Other", ""},
-                        {"Operating system", "Windows XP"},
+                        {"Operating system", rows[rows.size() - 2].second},
                         {"Free disk space", rows.back().second}}));
+  EXPECT_NE(rows[rows.size() - 2].second.find(KernelByUname()), std::string::npos) << rows[rows.size() - 2].second;
   // Without a board object the line takes the phone branch, which cannot
   // open a wireless adapter.
   host.board.reset();
@@ -741,7 +756,7 @@ TEST_F(DiagDeviceTest, AWirelessAdapterShowsItsFiveRowsAndWithoutABoardOnlyTheSy
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"Peripheral not detected or not selected", ""}));
   EXPECT_EQ(rows[4].first, "Operating system");
-  EXPECT_EQ(rows[4].second, "?") << "NT 5.2 is none of the phone run's systems";
+  EXPECT_NE(rows[4].second.find(KernelByUname()), std::string::npos) << "the system's own name, whatever the suite behaves as";
   nuvgprs::SetWirelessAdapterAccessMaker({});
 }
 
@@ -831,6 +846,63 @@ TEST(DiagSystemRowsTest, FreeSpaceIsKilobytesBelowAMegabyteAndTheDriveComesFromT
       {"/tmp/nuv", 1ull << 42, ": 4194304 MB"},
   };
   for (const SpaceCase& c : cases) EXPECT_EQ(FreeSpaceText(c.path, c.bytes), c.shown) << c.path << " " << c.bytes;
+}
+
+TEST(DiagSystemRowsTest, FreeSpaceIsTheTemporaryFoldersVolumeAsTheSystemNamesIt) {
+  EXPECT_EQ(VolumeFreeSpaceText("/", 75562ull << 20), "/: 75562 MB");
+  nuvtest::TempDir dir("diag-volume");
+  const nuvtest::OracleRun mount = nuvtest::RunOracle({"/usr/bin/stat", "-c", "%m", dir.path().string()}, dir.path());
+  ASSERT_EQ(mount.exitCode, 0) << mount.err;
+  EXPECT_EQ(MountPointOf(dir.path()).string() + "\n", mount.out);
+  EXPECT_EQ(MountPointOf("/").string(), "/");
+}
+
+TEST(DiagSystemRowsTest, TheOperatingSystemIsTheSystemsOwnNameAndVersion) {
+  struct ReleaseCase {
+    std::string text;
+    std::string name;
+  };
+  const ReleaseCase cases[] = {
+      {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n",
+       "Debian GNU/Linux 12 (bookworm)"},
+      {"NAME=Fedora\nVERSION_ID=39\n", "Fedora 39"},
+      {"NAME='Arch Linux'\n", "Arch Linux"},
+      {"PRETTY_NAME=\"Quote \\\"here\\\"\"\r\n", "Quote \"here\""},
+      {"# a comment\nID=alpine\n", ""},
+      {"", ""},
+  };
+  for (const ReleaseCase& c : cases) EXPECT_EQ(OsReleaseName(c.text), c.name) << c.text;
+  EXPECT_EQ(SystemNameText("NAME=Fedora\nVERSION_ID=39\n", "Linux 6.5.6"), "Fedora 39, Linux 6.5.6");
+  EXPECT_EQ(SystemNameText("", "Linux 6.5.6"), "Linux 6.5.6");
+  // On this machine: the kernel as uname reports it, never a Windows name.
+  nuvtest::TempDir dir("diag-uname");
+  const nuvtest::OracleRun uname = nuvtest::RunOracle({"/usr/bin/uname", "-sr"}, dir.path());
+  ASSERT_EQ(uname.exitCode, 0) << uname.err;
+  const std::string running = RunningSystemName();
+  EXPECT_NE(running.find(uname.out.substr(0, uname.out.find('\n'))), std::string::npos) << running;
+  EXPECT_EQ(running.find("Windows"), std::string::npos) << running;
+}
+
+TEST(DiagTrackingFilesTest, TheNamesTheProgramsWriteAreFoundWhateverTheirCase) {
+  nuvtest::TempDir temp("diag-tracking");
+  const auto write = [&](const std::string& name) {
+    std::filesystem::create_directories((temp.path() / name).parent_path());
+    std::ofstream(temp.path() / name) << name;
+  };
+  // As the phone manager, the connection manager and the shell host name them.
+  for (const char* name : {"Dravinsel.rlg", "NUVGPRS.rlg", "NUVGPRS_.rlg", "Pelxan.rlg", "Velmoran/Log/kv_dvm.rlg",
+                           "WiFiStartup.rlg", "wifistartup.rlg"})
+    write(name);
+  const std::vector<TrackingListing> rows = ListTrackingFiles(temp.path());
+  std::vector<std::string> shown;
+  for (const TrackingListing& row : rows) shown.push_back(row.fileText);
+  EXPECT_EQ(shown, (std::vector<std::string>{"dravinsel.rlg", "nuvgprs.rlg", "wifistartup.rlg",
+                                             "velmoran/log/kv_dvm.rlg", "pelxan.rlg"}));
+  std::vector<std::string> sent;
+  for (const std::filesystem::path& file : FilesToSend(temp.path(), rows))
+    sent.push_back(file.lexically_relative(temp.path()).string());
+  EXPECT_EQ(sent, (std::vector<std::string>{"Dravinsel.rlg", "NUVGPRS.rlg", "NUVGPRS_.rlg", "WiFiStartup.rlg",
+                                            "Velmoran/Log/kv_dvm.rlg", "Pelxan.rlg"}));
 }
 
 TEST(DiagSystemRowsTest, TheWirelessRunNamesTheSystemByTheWirelessLayersClassification) {

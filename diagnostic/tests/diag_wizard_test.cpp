@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -26,7 +28,10 @@
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/ReportList.h"
+#include "platform/messages/Messages.h"
+#include "platform/registry/Registry.h"
 #include "testing/OracleProcess.h"
+#include "testing/ProgramProcess.h"
 #include "testing/TempDir.h"
 #include "testing/TrustedDataRoot.h"
 #include "testing/uidriver/UiDriver.h"
@@ -65,6 +70,12 @@ class DiagWizardTest : public ::testing::Test {
     return path;
   }
   std::uint32_t Page() const { return ui_->Active().templateId(); }
+  // From the welcome page with "only send my tracking files" to the
+  // tracking files, and with `pages` more Next presses beyond.
+  void SendOnly(int pages = 0) {
+    ui_->Click(CPPageWiz1::kSendOnly);
+    for (int i = 0; i <= pages; ++i) ui_->Click(ID_WIZNEXT);
+  }
   int Run(CPSheetWiz& sheet, const std::function<void()>& script) {
     return ui_->RunModal([&] { return sheet.DoModal(); }, [&] {
       ui_->Pump();
@@ -189,6 +200,7 @@ TEST_F(DiagWizardTest, TheTrackingFilesAndTheirPreviousGenerationsAreArchivedByt
   plat::mapi::SetMailSender(&mail);
   (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVDiag").SetString("SupportAddress", "support@example.org");
   nuvtest::TempDir copy("diag-copy");
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);  // where the saved message is
   CPSheetWiz sheet(1, nullptr, 0, false);
   const int result = Run(sheet, [&] {
     ui_->Click(CPPageWiz1::kSendOnly);
@@ -219,7 +231,11 @@ TEST_F(DiagWizardTest, TheTrackingFilesAndTheirPreviousGenerationsAreArchivedByt
                                              "nuvgprs_.rlg"}));
   EXPECT_EQ(Tool({"/usr/bin/unzip", "-p", archive.string(), "nuvgprs_.rlg"}).out, "older generation");
   EXPECT_EQ(Tool({"/usr/bin/unzip", "-p", archive.string(), "WiFiStartup.rlg"}).out, big);
-  EXPECT_FALSE(std::filesystem::exists(planted)) << "a mailed archive goes at the end";
+  // No mail program took it: the user was told where the message and the
+  // archive are, and the archive stays for it.
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find(mail.lastMimeFile().string()), std::string::npos) << Boxes()[0];
+  EXPECT_EQ(nuvtest::ReadWholeFile(planted), nuvtest::ReadWholeFile(archive));
   // The mail as the mail program would get it.
   ASSERT_FALSE(mail.lastMimeFile().empty());
   const std::string script =
@@ -267,19 +283,200 @@ TEST_F(DiagWizardTest, NoTrackingFileLeavesOnlyNoAndAnUnreadableOneIsListedWitho
   });
 }
 
-TEST_F(DiagWizardTest, WithoutTheZipLibraryTheWizardSaysSoAndEnds) {
-  Log("nuvgprs.rlg", "x");
+TEST_F(DiagWizardTest, WithoutTheZipLibraryTheWizardSaysWhereTheFilesAreAndGoesOn) {
+  Log("NUVGPRS.rlg", "x");
   CPSheetWiz sheet(1, nullptr, 0, false);
   ui_->AnswerNextMessageBox(plat::ui::IDOK);
-  ui_->AnswerNextMessageBox(plat::ui::IDOK);
   const int result = Run(sheet, [&] {
-    ui_->Click(CPPageWiz1::kSendOnly);
+    (void)sheet.OpenReport();  // as a diagnostics run has it
+    SendOnly();
+    ASSERT_EQ(Page(), kPage41);
     ui_->Click(ID_WIZNEXT);
+    EXPECT_EQ(Page(), kPage41);  // the wizard goes on: "No" or Back are still there
+    ui_->Click(CPPageWiz41::kNo);
     ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage5);
+    ui_->Click(ID_WIZFINISH);
   });
   EXPECT_EQ(result, ID_WIZFINISH);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"dzip32.dll file not found. The program will now terminate.",
-                                               "Cannot create the compressed file containing the results. The program will now terminate."}));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"dzip32.dll file not found: the tracking files could not be compressed. "
+                                               "They are in the folder " + temp_.string() + "."}));
+  EXPECT_TRUE(std::filesystem::exists(sheet.reportPath())) << "the report stays for the user to send";
+  EXPECT_TRUE(std::filesystem::exists(temp_ / "NUVGPRS.rlg"));
+}
+
+// A stand-in for a desktop program on PATH: a shell script ending with `code`.
+void FakeDesktopProgram(const std::filesystem::path& folder, const std::string& name, int code) {
+  const auto path = folder / name;
+  std::ofstream(path) << "#!/bin/sh\nexit " << code << "\n";
+  ::chmod(path.c_str(), 0755);
+}
+
+TEST_F(DiagWizardTest, AMailNoProgramTookShowsWhereItIsAndAFailingOneSaysSo) {
+  ProvideZip();
+  Log("NUVGPRS.rlg", "connection manager");
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVDiag").SetString("SupportAddress", "support@example.org");
+  nuvtest::TempDir bin("diag-bin");
+  ::setenv("PATH", bin.path().c_str(), 1);
+  nuvtest::TempDir outbox("diag-outbox");
+  plat::mapi::DesktopMailSender mail(outbox.path());
+  plat::mapi::SetMailSender(&mail);
+
+  // A mail program that fails: 7039, then 7032, and the page stays.
+  FakeDesktopProgram(bin.path(), "xdg-email", 4);
+  CPSheetWiz failing(1, nullptr, 0, false);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  (void)Run(failing, [&] {
+    SendOnly(1);
+    ASSERT_EQ(Page(), kPage42);
+    ui_->Click(ID_WIZNEXT);
+    EXPECT_EQ(Page(), kPage42);
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "There is no e-mail client defined by default or the client is not configured.\nPlease check.",
+                         "Cannot create the email message."}));
+  EXPECT_TRUE(mail.lastMimeFile().empty());
+
+  // No mail program: the message is saved, and the user told where it and
+  // the archive are, with the folder opened on request.
+  std::filesystem::remove(bin.path() / "xdg-email");
+  FakeDesktopProgram(bin.path(), "xdg-open", 0);
+  ui_->ClearRecords();
+  CPSheetWiz saving(1, nullptr, 0, false);
+  ui_->AnswerNextMessageBox(plat::ui::IDYES);
+  (void)Run(saving, [&] {
+    SendOnly(2);
+    ASSERT_EQ(Page(), kPage5);
+    ui_->Click(ID_WIZFINISH);
+  });
+  ASSERT_FALSE(mail.lastMimeFile().empty());
+  const std::filesystem::path archive = temp_ / "NUVDIAG.ZIP";
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"No e-mail program took the message to support. It was saved as\n" +
+                                               mail.lastMimeFile().string() + "\nwith the diagnostic file\n" +
+                                               archive.string() +
+                                               "\nattached: send it from your e-mail program.\n\n"
+                                               "Open the folder containing it?"}));
+  EXPECT_TRUE(std::filesystem::exists(mail.lastMimeFile()));
+  EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", archive.string()}).exitCode, 0) << "the archive the box names stays";
+}
+
+TEST_F(DiagWizardTest, AFolderNoFileManagerOpenedSaysWhereTheArchiveIs) {
+  ProvideZip();
+  Log("NUVGPRS.rlg", "connection manager");
+  nuvtest::TempDir bin("diag-bin");
+  ::setenv("PATH", bin.path().c_str(), 1);
+  FakeDesktopProgram(bin.path(), "xdg-open", 3);  // xdg-open: no file manager for folders
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVDiag").DeleteValue("SupportAddress");
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  (void)Run(sheet, [&] {
+    SendOnly(1);
+    ASSERT_EQ(Page(), kPage42);
+    EXPECT_TRUE(ui_->IsChecked(CPPageWiz42::kOtherMethod));
+    ui_->Click(ID_WIZNEXT);
+    EXPECT_EQ(Page(), kPage42);
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  const std::filesystem::path archive = temp_ / "NUVDIAG.ZIP";
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Cannot open the temporary file.\nThe diagnostic file is " +
+                                               archive.string() + "."}));
+  EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", archive.string()}).exitCode, 0) << "the archive the box names stays";
+}
+
+// The phone and connection managers run on the data root and write their
+// tracking files under their own names; the wizard lists and zips them.
+TEST_F(DiagWizardTest, TheTrackingFilesTheProgramsWroteAreListedAndZipped) {
+  ProvideZip();
+  const plat::RegistryBackend savedBackend = plat::SelectedRegistryBackend();
+  plat::SelectRegistryBackend(plat::RegistryBackend::Files);  // the programs' hives
+  // The phone manager opens its demonstration profile without asking; the
+  // connection manager starts in the tray.
+  struct Setting {
+    const char* key;
+    const char* name;
+    std::uint32_t value;
+  };
+  const Setting settings[] = {
+      {"Software\\NUV\\Dravinsel\\Settings", "NumberProfile", 1},  {"Software\\NUV\\Dravinsel\\Settings", "DefaultProfile", 0},
+      {"Software\\NUV\\Dravinsel\\Settings", "ManualSelectProfile", 0},
+      {"Software\\NUV\\Dravinsel\\Settings", "ProfileNumber", 1},  {"Software\\NUV\\Dravinsel\\Profile_0", "Virtual", 1},
+      {"Software\\NUV\\Dravinsel\\Profile_0", "ProfileNumber", 0}, {"Software\\NUV\\NUVGPRS\\Settings", "IsFirstLaunch", 0},
+      {"Software\\NUV\\NUVGPRS\\Settings", "HidePreview", 1},
+  };
+  for (const Setting& setting : settings)
+    ASSERT_EQ(plat::RegKey::Create(plat::HKeyCurrentUser, setting.key).SetDword(setting.name, setting.value), plat::err::Success);
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Profile_0").SetString("Name", "Demonstration");
+  // How the suite's other programs end each: the phone manager closes (a
+  // close its opening still ignores is asked again), the connection
+  // manager's close only hides it in the tray, WM_QUIT ends it.
+  struct Program {
+    std::filesystem::path path;
+    std::vector<std::string> arguments;
+    const char* windowClass;
+    plat::MessageId end;
+  };
+  const Program programs[] = {{DRAVINSEL_PROGRAM, {}, "NUV_DRAVINSEL", plat::WM_CLOSE},
+                              {NUVGPRS_PROGRAM, {"tray"}, "NUVGPRS", plat::WM_QUIT}};
+  ::setenv("NUV_STANDIN_TRAY", "1", 1);  // the offscreen platform has no tray of its own
+  for (const Program& program : programs) {
+    const pid_t pid = nuvtest::StartProgram(program.path, program.arguments);
+    ASSERT_GT(pid, 0) << program.path;
+    plat::WindowHandle window;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!window && std::chrono::steady_clock::now() < end && !nuvtest::ProgramEnded(pid)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      window = plat::FindWindow(program.windowClass);
+    }
+    ASSERT_TRUE(window) << program.path << " showed no window";
+    int ended = -1;
+    const auto closeBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ended < 0 && std::chrono::steady_clock::now() < closeBy) {
+      if (plat::IsWindow(window)) (void)plat::PostMessage(window, program.end, 0, 0);
+      ended = nuvtest::WaitForProgramEnd(pid, std::chrono::seconds(1), false);
+    }
+    if (ended < 0) ended = nuvtest::WaitForProgramEnd(pid, std::chrono::seconds(0));
+    EXPECT_EQ(ended, 0) << program.path << " did not end cleanly";
+  }
+  ::unsetenv("NUV_STANDIN_TRAY");
+  plat::SelectRegistryBackend(savedBackend);
+
+  std::vector<std::string> listed;
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  (void)Run(sheet, [&] {
+    SendOnly();
+    ASSERT_EQ(Page(), kPage41);
+    listed = Column(0);
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage42);
+    sheet.KeepArchive(true);
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "dravinsel.rlg"), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "nuvgprs.rlg"), listed.end());
+  const nuvtest::OracleRun zipped = Tool({"/usr/bin/unzip", "-l", (temp_ / "NUVDIAG.ZIP").string()});
+  ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+  EXPECT_NE(zipped.out.find(" Dravinsel.rlg\n"), std::string::npos) << zipped.out;
+  EXPECT_NE(zipped.out.find(" NUVGPRS.rlg\n"), std::string::npos) << zipped.out;
+}
+
+// The run and test scripts put the build's providers under the data root,
+// where the wizard binds the zip library.
+TEST_F(DiagWizardTest, TheScriptsInstallTheZipLibraryWhereTheWizardLoadsIt) {
+  const std::filesystem::path build = std::filesystem::path(DZIP_PROVIDER).parent_path().parent_path();
+  const nuvtest::OracleRun installed = Tool({"/bin/sh", INSTALL_PROVIDERS_SCRIPT, build.string()});
+  ASSERT_EQ(installed.exitCode, 0) << installed.err;
+  Log("NUVGPRS.rlg", "connection manager");
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  (void)Run(sheet, [&] {
+    SendOnly(1);
+    EXPECT_EQ(Page(), kPage42);
+    sheet.KeepArchive(true);
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", (temp_ / "NUVDIAG.ZIP").string()}).exitCode, 0);
 }
 
 TEST_F(DiagWizardTest, OnlyTheValueOneOfWiFiOptionOffersTheWirelessTests) {

@@ -266,10 +266,11 @@ ThreadId GetWindowThreadId(WindowHandle hwnd) {
 }
 
 WindowHandle FindLocalWindow(std::string_view className, std::optional<std::string_view> title, bool findableOnly) {
+  if (className.empty() && !title) return {};  // by title alone, or not at all
   auto lock = Waitable::LockKernel();
   for (const auto& window : Table().TopLevelLocked()) {
     if (window->destroying || (findableOnly && !window->cls->findable)) continue;
-    if (EndpointNames::EqualNoCase(window->cls->name, className) && TitleMatches(*window, title)) {
+    if ((className.empty() || EndpointNames::EqualNoCase(window->cls->name, className)) && TitleMatches(*window, title)) {
       return window->handle;
     }
   }

@@ -110,6 +110,8 @@ LParam SetWindowUserData(WindowHandle hwnd, LParam value);
 // A top-level window of the class (compared without regard to ASCII case)
 // and, when given, that title (compared exactly): first among this process's
 // windows, then among the findable windows of the user's other processes.
+// An empty class with a title finds a window of any class by its title
+// alone, as Windows' FindWindow with no class does.
 // Null when there is none (LastError() = Success); processes that have
 // ended meanwhile are skipped and their registrations removed.
 [[nodiscard]] WindowHandle FindWindow(std::string_view className,

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <vector>
 
 #include "platform/clock/Clock.h"
 #include "platform/clock/IdleScope.h"
@@ -80,26 +82,41 @@ ErrorCode RemoteWindows::Exchange(std::uint32_t tag, const WireRequest& request,
 }
 
 WindowHandle RemoteWindows::Find(std::string_view className, std::optional<std::string_view> title) {
-  if (className.empty() || className.size() > EndpointNames::kMaxClassName) return {};
+  if (className.size() > EndpointNames::kMaxClassName) return {};
+  if (className.empty() && !title) return {};  // by title alone, or not at all
   if (title && title->size() > WireFormat::kMaxTitle) return {};
   ErrorCode e = err::Success;
-  const fs::path folder = MessagesFolder::ClassPath(className, false, e);
-  if (folder.empty()) return {};
+  // The class's folder lists the processes that have a window of it; by
+  // title alone, every class's folder is asked.
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  if (!className.empty()) {
+    const fs::path folder = MessagesFolder::ClassPath(className, false, e);
+    if (folder.empty()) return {};
+    for (const auto& entry : fs::directory_iterator(folder, ec)) entries.push_back(entry.path());
+  } else {
+    const fs::path root = MessagesFolder::Root(e, false);
+    if (root.empty()) return {};
+    for (const auto& folder : fs::directory_iterator(root / "classes", ec)) {
+      std::error_code inner;
+      for (const auto& entry : fs::directory_iterator(folder.path(), inner)) entries.push_back(entry.path());
+    }
+  }
   WireRequest request;
   request.kind = WireKind::Find;
   request.className = std::string(className);
   request.hasTitle = title.has_value();
   if (title) request.title = std::string(*title);
 
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const auto tag = EndpointNames::TagFromEntry(entry.path().filename().string());
-    if (!tag || *tag == WindowTable::ProcessTag()) continue;
+  std::set<std::uint32_t> asked;
+  for (const fs::path& entryPath : entries) {
+    const auto tag = EndpointNames::TagFromEntry(entryPath.filename().string());
+    if (!tag || *tag == WindowTable::ProcessTag() || !asked.insert(*tag).second) continue;
     WireReply reply;
     const ErrorCode x = Exchange(*tag, request, UnixSocket::kIoTimeoutMs, false, reply);
     if (x == err::InvalidWindowHandle) {
       std::error_code ignored;
-      fs::remove(entry.path(), ignored);
+      fs::remove(entryPath, ignored);
       continue;
     }
     const WindowHandle found(static_cast<std::uint64_t>(reply.value));

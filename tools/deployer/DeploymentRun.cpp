@@ -147,7 +147,13 @@ void CDeploymentRun::DeployToPc(const std::vector<fs::path>& files, DeploymentFl
   if (plat::SendMessage(window, kImportDroppedFiles, 0, 0) != 1) flags.pcNotified = false;
 }
 
-plat::WindowHandle FindPcConnectionManager() { return plat::FindWindow("NUVGPRS"); }
+plat::WindowHandle FindPcConnectionManager() {
+  if (const plat::WindowHandle byClass = plat::FindWindow("NUVGPRS")) return byClass;
+  for (std::string_view title : {"NUVGPRSApp", "Dravinsel"}) {
+    if (const plat::WindowHandle byTitle = plat::FindWindow({}, title)) return byTitle;
+  }
+  return {};
+}
 
 std::pair<std::string, std::string> ReportLines(const DeploymentFlags& flags) {
   std::vector<std::string> lines;

@@ -62,9 +62,9 @@ class CDeploymentRun {
   DeviceBuilds builds_;
 };
 
-// The PC connection manager's window: its class "NUVGPRS" (the platform
-// finds another program's windows by class; the older editions' titles
-// "NUVGPRSApp" and "Dravinsel" are not looked for).
+// The PC connection manager's window: its class "NUVGPRS", else a window of
+// any class titled "NUVGPRSApp", else one titled "Dravinsel" (the older
+// editions' windows).
 [[nodiscard]] plat::WindowHandle FindPcConnectionManager();
 
 // The deployer's text `id` with the edition's names put in (%$GROUPE...).

@@ -1,9 +1,12 @@
 // Moves and deletions put off until the next start: the list kept in the
 // machine folder in order, paths with blanks and line breaks kept whole,
-// relative paths refused; the start removing files, links (never their
-// targets) and empty folders, renaming with and without replace, counting
-// what failed, and leaving an empty list.
+// relative paths refused; guarded deletions keeping their folder, owner
+// and kind; the start removing files, links (never their targets) and
+// empty folders, renaming with and without replace, counting what failed,
+// and leaving an empty list.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "platform/core/Errors.h"
 #include "platform/files/RestartMoves.h"
@@ -27,6 +30,27 @@ TEST_F(RestartMovesTest, TheListKeepsEveryEntryInOrder) {
                                              {root() / "from", root() / "to", true},
                                          }));
   EXPECT_EQ(ModeOf(plat::RestartMovesListPath()), static_cast<mode_t>(0600));
+}
+
+TEST_F(RestartMovesTest, AGuardedDeletionKeepsItsFolderOwnerAndKind) {
+  const fs::path data = root() / "data";
+  fs::create_directories(data / "sub");
+  const fs::path within = fs::canonical(data);
+  Write(within / "sub" / "file", "x");
+  EXPECT_TRUE(plat::ScheduleGuardedRestartDeletion(within / "sub" / "file", within));
+  EXPECT_TRUE(plat::ScheduleGuardedRestartDeletion(within / "sub", within));
+  EXPECT_FALSE(plat::ScheduleGuardedRestartDeletion(root() / "elsewhere", within));
+  EXPECT_EQ(plat::LastError(), plat::err::InvalidParameter);
+  EXPECT_FALSE(plat::ScheduleGuardedRestartDeletion(within / "missing", within));
+  EXPECT_EQ(plat::LastError(), plat::err::FileNotFound);
+  const std::vector<plat::RestartMove> pending = plat::PendingRestartMoves();
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_EQ(pending[0].within, within);
+  EXPECT_EQ(pending[0].owner, ::geteuid());
+  EXPECT_EQ(pending[0].kind, 'f');
+  EXPECT_EQ(pending[1].kind, 'd');
+  EXPECT_EQ(plat::ApplyRestartMoves().done, 2u);
+  EXPECT_FALSE(fs::exists(within / "sub"));
 }
 
 TEST_F(RestartMovesTest, TheNextStartCarriesThemOut) {

@@ -128,6 +128,9 @@ TEST_F(BetweenPrograms, FindPostSendAndCloseAnotherProgramsWindow) {
   EXPECT_TRUE(IsWindow(found));
   EXPECT_EQ(FindWindow(peerClass_, "peer"), found);
   EXPECT_FALSE(FindWindow(peerClass_, "other title"));
+  EXPECT_EQ(FindWindow("", "peer"), found) << "by its title alone, whatever its class";
+  EXPECT_FALSE(FindWindow("", "other title"));
+  EXPECT_FALSE(FindWindow("")) << "neither class nor title finds nothing";
 
   ASSERT_TRUE(PostMessage(found, kPeerPosted, 7, -3)) << LastError();
   EXPECT_EQ(peer.ReadLine(), "posted 7 -3");

@@ -176,5 +176,28 @@ TEST_F(DeploymentRunTest, WithoutARunningPcConnectionManagerTheFilesWait) {
   EXPECT_EQ(ReportLines(flags).second, "");
 }
 
+// Older editions of the connection manager are found by their window's
+// title, whatever its class: "NUVGPRSApp" before "Dravinsel".
+TEST_F(DeploymentRunTest, AConnectionManagerWithoutItsClassIsFoundByItsTitles) {
+  int told = 0;
+  const auto answering = [&told](plat::WindowHandle hwnd, plat::MessageId message, plat::WParam w,
+                                 plat::LParam l) -> plat::LResult {
+    if (message == plat::WM_USER + 4) return ++told, 1;
+    return plat::DefWindowProc(hwnd, message, w, l);
+  };
+  ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{"OldEditionFrame", answering, true}));
+  EXPECT_FALSE(FindPcConnectionManager());
+  const plat::WindowHandle phoneManager = plat::CreateWindow("OldEditionFrame", "Dravinsel");
+  EXPECT_EQ(FindPcConnectionManager(), phoneManager);
+  const plat::WindowHandle connectionManager = plat::CreateWindow("OldEditionFrame", "NUVGPRSApp");
+  EXPECT_EQ(FindPcConnectionManager(), connectionManager);
+  const DeploymentFlags flags = RunDeployment({Export("Orange.nuvgprs", "NUVG")}, false, true);
+  EXPECT_TRUE(flags.pcNotified);
+  EXPECT_EQ(told, 1);
+  (void)plat::DestroyWindow(connectionManager);
+  (void)plat::DestroyWindow(phoneManager);
+  (void)plat::UnregisterClass("OldEditionFrame");
+}
+
 }  // namespace
 }  // namespace deployer

@@ -1,9 +1,11 @@
 #include "tools/deployer/wizard/DeployerSheet.h"
 
+
 #include <algorithm>
 #include <vector>
 
 #include <QImage>
+#include <QWidget>
 #include <QPainter>
 
 #include "connect/app/edition/EditionTexts.h"
@@ -78,6 +80,11 @@ void CDeployProgressDlg::ShowProgress(bool shown) {
   if (shown) {
     cancelled_ = false;
     CenterWindow();
+    // Shown over the modal sheet, a window of its own would be blocked
+    // with the sheet: modal itself (and never waiting in a loop of its
+    // own), its Cancel takes the user's click.
+    if (QWidget* window = widget(); window != nullptr && !window->isVisible())
+      window->setWindowModality(Qt::ApplicationModal);
   }
   ShowWindow(shown ? plat::ui::SW_SHOW : plat::ui::SW_HIDE);
   Pump();

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <QMimeData>
+#include <QTest>
+#include <QWindow>
 #include <QUrl>
 
 #include "platform/files/Locations.h"
@@ -30,6 +32,7 @@
 #include "testing/OracleProcess.h"
 #include "testing/ProgramProcess.h"
 #include "testing/TrustedDataRoot.h"
+#include "testing/VirtualTime.h"
 #include "testing/uidriver/UiDriver.h"
 #include "tools/deployer/DeployerApp.h"
 #include "tools/deployer/tests/StandInPcConnectionManager.h"
@@ -293,6 +296,41 @@ TEST_F(DeployerWizardTest, AFailedConnectionAsksRetryOrCancelAndCancelStaysOnThe
               "ActiveSync.");
     EXPECT_EQ(box.style, plat::ui::MB_RETRYCANCEL | plat::ui::MB_ICONEXCLAMATION);
   }
+}
+
+TEST_F(DeployerWizardTest, CancelWhileConnectingEndsTheAttemptAtOnce) {
+  ProvideRapi();
+  plat::rapi::SimulatedHandheld handheld(device_, plat::rapi::kProcessorStrongArm);
+  handheld.SetLink(plat::rapi::SimulatedHandheld::Link::Silent);  // ActiveSync never answers
+  const fs::path orange = Export("Orange.nuvgprs", "NUVG");
+  CDeployerApp app(program_);
+  nuvtest::VirtualTimeScope time;
+  std::uint64_t waited = 0;
+  std::string report;
+  RunWizard(app, {orange.string()}, [&](CDeployerSheet&) {
+    ui_->Click(ID_WIZNEXT);
+    ui_->SetCheck(CChooseTargetPage::kPocketPc, true);
+    const std::uint64_t start = time.ElapsedMs();
+    (void)ui_->RunModal([&] {
+      ui_->Click(ID_WIZNEXT);
+      return 0;
+    }, [&] {
+      EXPECT_EQ(ui_->Active().GetWindowText(), "Pocket PC Connection");
+      // Clicked as the window system delivers a user's click, so that a
+      // window the modal sheet blocks would not get it.
+      QWidget& cancel = ui_->Control(plat::ui::IDCANCEL);
+      QTest::mouseClick(cancel.window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        cancel.mapTo(cancel.window(), cancel.rect().center()));
+      ui_->Pump();
+    });
+    waited = time.ElapsedMs() - start;
+    ASSERT_EQ(Page(), CDeployerSheet::kReportPage);
+    report = ui_->Text(CReportPage::kFirstLine);
+    ui_->Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_LT(waited, CCeRAPI::kConnectTimeoutMs) << "the attempt did not wait out its time-out";
+  EXPECT_TRUE(ui_->MessageBoxes().empty()) << "no Retry question after a Cancel";
+  EXPECT_NE(report.find("has failed"), std::string::npos) << report;
 }
 
 TEST_F(DeployerWizardTest, TheProgressDialogShowsTheCopy) {
