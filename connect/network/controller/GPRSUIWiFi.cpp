@@ -65,12 +65,14 @@ std::string WiFiFieldText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-// The desktop's web browser: the system's choice of browser program.
+// The desktop's web browser (the user's default for web pages), else the
+// system's choice of browser program; started without an address, so that
+// it opens its own start page.
 bool LaunchDesktopBrowser() {
+  std::optional<std::filesystem::path> browser = plat::DefaultWebBrowser();
   for (const char* name : {"x-www-browser", "sensible-browser"})
-    if (const std::optional<std::filesystem::path> browser = plat::FindProgramOnPath(name))
-      return plat::LaunchProgram(browser->string(), {});
-  return false;
+    if (!browser) browser = plat::FindProgramOnPath(name);
+  return browser && plat::LaunchProgram(browser->string(), {});
 }
 
 }  // namespace
@@ -568,10 +570,9 @@ int CGPRSUIWiFi::WiFiCreateUpdateProfile(bool create, CONNPROFILE& profile) {
 }
 
 int CGPRSUIWiFi::WiFiConnect(CONNPROFILE profile, int& index) {
-  if (WiFiLaunchIE() == 0) {
-    Warn("WiFiLaunchIE");
-    return 0;
-  }
+  // The network is joined whether or not a browser comes up: a desktop
+  // without one still has the connection.
+  if (WiFiLaunchIE() == 0) Warn("WiFiLaunchIE");
   const std::string name = WiFiFieldText(profile.szName);
   LogTrace(log_, 'T', 2, "WiFi : Update index %d for profile '%s'.", index, name);
   const int found = app_.FindProfileIndex(name);
@@ -718,8 +719,11 @@ void CGPRSUIWiFi::OnLinkTimer() {
   CNDIS_Generic* board = Board();
   if (!adapter || board == nullptr) return;
   CNDISInfos record = *adapter;
-  (void)board->RefreshWiFiStatus(record.m_szNdisName, record);
-  if (record.m_lConnectStatus == 0) return;
+  // An adapter that no longer answers (unplugged, its driver gone) has lost
+  // the link as surely as one that says so.
+  const int refreshed = board->RefreshWiFiStatus(record.m_szNdisName, record);
+  if (refreshed == wifierr::Success && record.m_lConnectStatus == 0) return;
+  if (refreshed != wifierr::Success) Warn("RefreshWiFiStatus", static_cast<std::uint32_t>(refreshed));
   LogTrace(log_, 'T', 2, "WiFi : Stop WiFi timer on connection lost.");
   if (frame_ != plat::WindowHandle{}) (void)plat::KillTimer(frame_, kTimerId);
   timer_ = 0;

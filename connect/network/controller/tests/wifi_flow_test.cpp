@@ -4,7 +4,10 @@
 // obtained from a scripted TCP/IP machine, on virtual time.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "connect/network/controller/GPRSUIWiFi.h"
 #include "connect/network/controller/tests/ControllerFixture.h"
+#include "connect/network/controller/tests/LaunchRecorder.h"
 #include "connect/network/wifi/NDISGeneric.h"
 #include "connect/network/wifi/NDISInfos.h"
 #include "connect/network/wifi/WIFIDetect.h"
@@ -81,10 +85,11 @@ class WiFiFlowTest : public controllertest::ControllerFixture {
       return detect_->Instanciate("", true) != nullptr;
     };
     hooks.board = [this]() -> CNDIS_Generic* { return detect_->board(); };
-    hooks.launchBrowser = [this] {
-      ++browsers_;
-      return true;
-    };
+    if (!desktopBrowser_)
+      hooks.launchBrowser = [this] {
+        ++browsers_;
+        return true;
+      };
     hooks.clearCommandInProgress = [this] { ++commandClears_; };
     hooks.markConnected = [this](const std::string& name, bool on) { marks_.push_back(name + (on ? "+" : "-")); };
     hooks.status = [this](std::uint32_t id) { statuses_.push_back(id); };
@@ -166,6 +171,7 @@ class WiFiFlowTest : public controllertest::ControllerFixture {
   std::vector<unsigned> frameCommands_;
   int detections_ = 0;
   int browsers_ = 0;
+  bool desktopBrowser_ = false;  // the flow's own browser start, not the count above
   int commandClears_ = 0;
   std::vector<std::string> marks_;
   std::vector<std::uint32_t> statuses_;
@@ -387,7 +393,85 @@ TEST_F(WiFiFlowTest, TheSameProfileAgainTakesTheReEstablishedPathAndASecondReque
   EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateConnected);
 }
 
-TEST_F(WiFiFlowTest, ATickWithTheMediumLostStopsTheTimerTellsTheUserAndAsksTheFrameToDisconnect) {
+// The desktop's settings (XDG folders and PATH) of one test, put back after it.
+class ScopedDesktop {
+ public:
+  ScopedDesktop(const std::filesystem::path& root, const std::string& path) {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "PATH"}) {
+      const char* old = std::getenv(name);
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", (root / "etc").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (root / "share").c_str(), 1);
+    ::setenv("PATH", path.c_str(), 1);
+  }
+  ~ScopedDesktop() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// With the user's default for web pages set, or with no browser at all.
+class WiFiDesktopBrowserTest : public WiFiFlowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WiFiDesktopBrowserTest, TheDefaultBrowserOpensItsStartPageAndWithoutOneTheNetworkStaysJoined) {
+  const bool defaultSet = GetParam();
+  const std::filesystem::path root = scratch_.path() / "desktop";
+  std::filesystem::create_directories(root / "bin");
+  controllertest::LaunchRecorder browser(root / "bin", "webview");
+  if (defaultSet) {
+    std::filesystem::create_directories(root / "config");
+    std::filesystem::create_directories(root / "data" / "applications");
+    std::ofstream(root / "config" / "mimeapps.list") << "[Default Applications]\ntext/html=webview.desktop\n";
+    std::ofstream(root / "data" / "applications" / "webview.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Web view\nExec=webview %u\n";
+  }
+  // Without a default, PATH holds no browser of any name either.
+  ScopedDesktop desktop(root, defaultSet ? (root / "bin").string() + ":/usr/bin:/bin" : (root / "none").string());
+  desktopBrowser_ = true;
+  MakeFlow();
+  BindDriver();
+  app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
+  EXPECT_EQ(ConnectWith(0, {}), 1);
+  EXPECT_TRUE(Controller().IsWiFiConnected());
+  EXPECT_TRUE(flow_->timerRunning());
+  if (defaultSet) {
+    const std::optional<std::vector<std::string>> arguments = browser.WaitForArguments();
+    ASSERT_TRUE(arguments.has_value()) << "the browser was not started";
+    EXPECT_TRUE(arguments->empty());  // its own start page
+    EXPECT_EQ(TraceCount("ShellExecute"), 0u);
+  } else {
+    EXPECT_EQ(TraceCount("ShellExecute"), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultOrNone, WiFiDesktopBrowserTest, ::testing::Bool());
+
+// The ways a link goes: the medium says so, the adapter no longer gives
+// its state, the adapter is gone (unplugged).
+enum class LinkLoss { MediumDisconnected, StateNotAnswered, AdapterUnplugged };
+
+class WiFiLinkLossTest : public WiFiFlowTest, public ::testing::WithParamInterface<LinkLoss> {
+ protected:
+  void Lose() {
+    switch (GetParam()) {
+      case LinkLoss::MediumDisconnected: Answer(oid::GenMediaConnectStatus, wifitest::DwordBytes(1)); break;
+      case LinkLoss::StateNotAnswered:
+        wlan_.Answer(kFlowBoard, oid::GenMediaConnectStatus, plat::wlan::StatusAnswer(plat::wlan::ndis::Failure));
+        break;
+      case LinkLoss::AdapterUnplugged: wlan_.RemoveAdapter(kFlowBoard); break;
+    }
+  }
+};
+
+TEST_P(WiFiLinkLossTest, ATickWithTheLinkLostStopsTheTimerTellsTheUserAndAsksTheFrameToDisconnect) {
   BindDriver();
   app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
   ASSERT_EQ(ConnectWith(0, {}), 1);
@@ -398,7 +482,7 @@ TEST_F(WiFiFlowTest, ATickWithTheMediumLostStopsTheTimerTellsTheUserAndAsksTheFr
   // The status poller sees the watched link through the controller.
   Controller().SetWiFiFlow(&*flow_);
   EXPECT_EQ(Services().WiFiSupervisionTimer(), CGPRSUIWiFi::kTimerId);
-  Answer(oid::GenMediaConnectStatus, wifitest::DwordBytes(1));
+  Lose();
   ui().AnswerNextMessageBox(plat::ui::IDOK);
   flow_->OnLinkTimer();
   EXPECT_FALSE(flow_->timerRunning());
@@ -409,6 +493,10 @@ TEST_F(WiFiFlowTest, ATickWithTheMediumLostStopsTheTimerTellsTheUserAndAsksTheFr
   (void)plat::ui::PumpWaitingMessages();
   EXPECT_EQ(frameCommands_, (std::vector<unsigned>{CGPRSUIWiFi::kDisconnectCommand}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Losses, WiFiLinkLossTest,
+                         ::testing::Values(LinkLoss::MediumDisconnected, LinkLoss::StateNotAnswered,
+                                           LinkLoss::AdapterUnplugged));
 
 TEST_F(WiFiFlowTest, WithoutTheOptionOrDetectionNothingIsScanned) {
   app().AddProfile(FlowDialUpProfile("Operator"));
