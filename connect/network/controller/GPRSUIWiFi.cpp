@@ -103,6 +103,7 @@ void CGPRSUIWiFi::SetHooks(Hooks hooks) {
       CNDISDlg dlg(log_, host, dialogParent_);
       dlg.m_pcWiFiNetworkList = &board.networks();
       dlg.m_pcWiFiNetworkListEx = &board.networksEx();
+      dlg.m_pcWiFiNetworkSecurity = &board.networksSecurity();
       controller_.PushDialog(&dlg);
       const int result = dlg.DoModal();
       controller_.PopDialog();
@@ -472,6 +473,13 @@ int CGPRSUIWiFi::WiFiSelectNetwork(CNDIS_Generic* board) {
   LogTrace(log_, 'T', 2, "WiFi : User select item %d.", item);
   if (item < 0) {
     LogTrace(log_, 'T', 2, "WiFi : No AP/Hotspots selected (%s:%d).", "GPRSUIWiFi.cpp", __LINE__);
+    return 0;
+  }
+  // A WEP key can't open a WPA network: the user is told so rather than asked one.
+  if (const NetworkSecurity security = board->networkSecurity(static_cast<std::size_t>(item));
+      security == NetworkSecurity::Wpa || security == NetworkSecurity::Wpa2) {
+    LogTrace(log_, 'W', 2, "WiFi : Item %d is protected by WPA, not joined.", item);
+    (void)MessageBoxRes(dialogParent_, ctrltext::kWiFiWpaNotJoined, plat::ui::MB_OK | plat::ui::MB_ICONSTOP);
     return 0;
   }
   const std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos();

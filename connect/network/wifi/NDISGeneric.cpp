@@ -949,6 +949,7 @@ int CNDIS_Generic::DetectMac(std::string_view ndisName) {
     rawListSize_ = 0;
     networks_.clear();
     networksEx_.clear();
+    networksSecurity_.clear();
     if (GetOID_802_11_BSSID_LIST(h, rawList_, rawListSize_) != 0) {
       Warn("CNDIS_Generic::DetectMac", "GetOID_802_11_BSSID_LIST");
       return wifierr::NoNetworkList;
@@ -982,7 +983,10 @@ int CNDIS_Generic::DetectMac(std::string_view ndisName) {
     if (GetOID_802_11_BSSID(h, mac) == 0) std::memcpy(entry.MacAddress, mac, 6);
     LogTrace(log_, 'T', 2, "WiFi : %s-%d is an AP/hotspot (BSSID : %s).", ssid, static_cast<int>(entry.Ssid.SsidLength),
              MacText(entry.MacAddress));
-    if (HasNonBlank(ssid)) networks_.push_back(entry);
+    if (HasNonBlank(ssid)) {
+      networks_.push_back(entry);
+      networksSecurity_.push_back(NetworkSecurity::Open);
+    }
     listFormat_ = 0;
     if (networks_.empty()) {
       LogTrace(log_, 'T', 2, "WiFi : There aren't any Infrastructure mode (%s:%d).", kNdisSourceFile, __LINE__);
@@ -1022,6 +1026,7 @@ int CNDIS_Generic::DetectMac(std::string_view ndisName) {
   }
   networks_ = reading.networks;
   networksEx_ = reading.networksEx;
+  networksSecurity_ = reading.security;
   if (networks_.empty() && networksEx_.empty()) {
     LogTrace(log_, 'T', 2, "WiFi : There aren't any Infrastructure mode (%s:%d).", kNdisSourceFile, __LINE__);
     return wifierr::NoInfrastructure;

@@ -1,58 +1,21 @@
 // The NetworkManager backend against NetworkManager's D-Bus API as GNOME's
-// own tests serve it (python-dbusmock's NetworkManager template, on a
-// private bus of its own): one Wi-Fi device and three networks, open, WEP
-// and WPA2 (tests/tools/nm_wifi_template.py).
-#include <fcntl.h>
+// own tests serve it (testing/NetworkManagerStandIn.h): one Wi-Fi device
+// and three networks, open, WEP and WPA2.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/wlan/LinuxWlan.h"
 #include "platform/wlan/NetworkManagerWlan.h"
 #include "platform/wlan/Oids.h"
-#include "testing/OracleProcess.h"
+#include "testing/NetworkManagerStandIn.h"
 #include "testing/TempDir.h"
-
-extern char** environ;
 
 namespace plat::wlan {
 namespace {
-
-// A process of the test's own, ended (by its id) with the object.
-class Peer {
- public:
-  // Its output goes to `log`.
-  Peer(const std::vector<std::string>& argv, const std::filesystem::path& log) {
-    std::vector<char*> words;
-    for (const std::string& a : argv) words.push_back(const_cast<char*>(a.c_str()));
-    words.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (::posix_spawn(&pid_, words[0], &actions, nullptr, words.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Peer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  [[nodiscard]] bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 std::uint32_t Dword(const std::string& bytes, std::size_t at = 0) {
   std::uint32_t v = 0;
@@ -98,24 +61,10 @@ std::vector<ListedNetwork> ReadList(const std::string& list) {
 class NetworkManagerWlanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"/usr/bin/dbus-daemon", "/usr/bin/python3"})
-      if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
-    if (nuvtest::RunOracle({"/usr/bin/python3", "-c", "import dbusmock"}, dir_.path()).exitCode != 0)
-      GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup.sh installs it)";
-    const std::string address = "unix:path=" + (dir_.path() / "bus").string();
-    if (const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) saved_ = old;
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
-    bus_.emplace(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                          "--address=" + address},
-                 dir_.path() / "bus.log");
-    for (int i = 0; i < 400 && !std::filesystem::exists(dir_.path() / "bus"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    mock_.emplace(std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--system", "--template",
-                                           NM_WIFI_TEMPLATE},
-                  dir_.path() / "networkmanager.log");
+    nm_.emplace(dir_.path());
+    if (!nm_->ready()) GTEST_SKIP() << nm_->why();
     backend_.emplace(dir_.path() / "sys");
-    for (int i = 0; i < 1000 && !backend_->Available(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(backend_->Available()) << "the NetworkManager stand-in did not come up";
+    ASSERT_TRUE(backend_->Available());
     std::uint32_t error = 0;
     const auto list = backend_->ListAdapters(error);
     ASSERT_TRUE(list);
@@ -127,10 +76,7 @@ class NetworkManagerWlanTest : public ::testing::Test {
   void TearDown() override {
     if (backend_ && handle_ != kInvalidHandle) (void)backend_->CloseAdapter(handle_);
     backend_.reset();
-    mock_.reset();
-    bus_.reset();
-    if (saved_) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_->c_str(), 1);
-    else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    nm_.reset();
   }
 
   std::string Query(std::uint32_t oidValue) {
@@ -159,26 +105,8 @@ class NetworkManagerWlanTest : public ::testing::Test {
   }
   // The state NetworkManager gives the device: connected (0) or not (1).
   std::uint32_t ConnectState() { return Dword(Query(oid::GenMediaConnectStatus)); }
-  std::vector<std::string> Joins() {
-    const nuvtest::OracleRun run = nuvtest::RunOracle(
-        {"/usr/bin/busctl", "--address=" + std::string(std::getenv("DBUS_SYSTEM_BUS_ADDRESS")), "call",
-         "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager",
-         "TestJoins"},
-        dir_.path());
-    std::vector<std::string> joins;
-    for (std::size_t at = run.out.find('"'); at != std::string::npos; at = run.out.find('"', at + 1)) {
-      const std::size_t end = run.out.find('"', at + 1);
-      if (end == std::string::npos) break;
-      joins.push_back(run.out.substr(at + 1, end - at - 1));
-      at = end;
-    }
-    return joins;
-  }
-
   nuvtest::TempDir dir_{"nm-wlan"};
-  std::optional<std::string> saved_;
-  std::optional<Peer> bus_;
-  std::optional<Peer> mock_;
+  std::optional<nuvtest::NetworkManagerStandIn> nm_;
   std::optional<NetworkManagerWlan> backend_;
   AdapterIdentity adapter_;
   std::intptr_t handle_ = kInvalidHandle;
@@ -240,7 +168,7 @@ TEST_F(NetworkManagerWlanTest, OpenAndWepNetworksAreJoinedInMemoryAndWpaIsRefuse
     EXPECT_EQ(Set(oid::Dot11Ssid, SsidBytes(c.ssid)), c.status);
     EXPECT_EQ(ConnectState(), c.connectState);
     if (c.join != nullptr) joins.emplace_back(c.join);
-    EXPECT_EQ(Joins(), joins);
+    EXPECT_EQ(nm_->Joins(), joins);
     if (c.connectState == 0) EXPECT_EQ(Query(oid::Dot11Ssid).substr(4, std::strlen(c.ssid)), c.ssid);
   }
 }
@@ -252,12 +180,7 @@ TEST_F(NetworkManagerWlanTest, ALinkLostIsSeenAndTheVolumesAreTheDevicesByteCoun
   EXPECT_EQ(Query(oid::Dot11Bssid), std::string("\x00\x11\x22\x33\x44\x55", 6));
   EXPECT_EQ(static_cast<std::int32_t>(Dword(Query(oid::Dot11Rssi))), -59);
   // NetworkManager drops the link (an access point gone, the adapter out).
-  const nuvtest::OracleRun drop = nuvtest::RunOracle(
-      {"/usr/bin/busctl", "--address=" + std::string(std::getenv("DBUS_SYSTEM_BUS_ADDRESS")), "call",
-       "org.freedesktop.NetworkManager", "/org/freedesktop", "org.freedesktop.DBus.Mock",
-       "SetDeviceDisconnected", "s", "/org/freedesktop/NetworkManager/Devices/wlan0"},
-      dir_.path());
-  ASSERT_EQ(drop.exitCode, 0) << drop.err;
+  ASSERT_TRUE(nm_->Mock("SetDeviceDisconnected", {"s", nuvtest::NetworkManagerStandIn::kDevice}));
   EXPECT_EQ(ConnectState(), 1u);
 
   std::uint32_t error = 0;

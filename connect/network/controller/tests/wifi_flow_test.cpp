@@ -313,6 +313,28 @@ TEST_F(WiFiFlowTest, ANetworkFoundForADialUpRequestBecomesAReadOnlyPublicDhcpPro
   EXPECT_TRUE(Controller().IsWiFiConnected());
 }
 
+TEST_F(WiFiFlowTest, AWpaNetworkChosenIsExplainedNotAskedAWepKey) {
+  BindDriver();
+  SetScan("ex_security");  // Open, Wep, Wpa, Wpa2, Cut
+  app().AddProfile(FlowDialUpProfile("Operator"));
+  for (const int row : {2, 3}) {
+    SCOPED_TRACE(row);
+    const std::size_t boxes = BoxTexts().size();
+    ui().AnswerNextMessageBox(plat::ui::IDOK);
+    EXPECT_NE(ConnectWith(0, {ChooseNetwork(row)}), 1);
+    ASSERT_EQ(BoxTexts().size(), boxes + 1);
+    EXPECT_EQ(BoxTexts().back(),
+              "This WiFi network is protected by WPA. Only open networks and networks protected by WEP can be joined "
+              "here: join it with the network settings of your desktop.");
+    EXPECT_TRUE(WepKeysSent().empty());
+    EXPECT_FALSE(Controller().IsWiFiConnected());
+    for (const plat::wlan::RecordedSet& set : wlan_.Sets()) {
+      if (set.oid != oid::Dot11Ssid) continue;
+      EXPECT_EQ(set.bytes.find("Wpa"), std::string::npos) << "a WPA network was joined";
+    }
+  }
+}
+
 TEST_F(WiFiFlowTest, ANameTakenByAnotherProfileIsNotGivenToTheNetworksProfile) {
   BindDriver();
   app().AddProfile(FlowDialUpProfile("HomeNet"));  // a dial-up profile holds the network's name
