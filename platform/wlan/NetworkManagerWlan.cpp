@@ -428,9 +428,13 @@ std::uint32_t NetworkManagerWlan::QueryLocked(const Device& device, const Settin
         e += Dword(U32(bus_, ap, kApIface, "Frequency") > 4000 ? 2 : 1);  // OFDM5 or DS
         e += ConfigurationRecord(U32(bus_, ap, kApIface, "Frequency"));
         e += Dword(U32(bus_, ap, kApIface, "Mode") == kNmModeAdhoc ? 0 : 1);
-        std::string rates(16, '\0');
-        const char basic[] = {'\x82', '\x84', '\x8B', '\x96', '\x0C', '\x12', '\x18', '\x24'};
-        std::memcpy(rates.data(), basic, sizeof basic);
+        // The 802.11b and g rates (units of 500 kbit/s) up to the network's
+        // highest, the b ones marked basic.
+        std::string rates;
+        const std::uint32_t maxKbits = U32(bus_, ap, kApIface, "MaxBitrate");
+        for (const std::uint8_t rate : {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108})
+          if (rate * 500u <= maxKbits) rates.push_back(static_cast<char>(rate | (rate == 2 || rate == 4 || rate == 11 || rate == 22 ? 0x80 : 0)));
+        rates.resize(16, '\0');
         e += rates + Dword(static_cast<std::uint32_t>(ies.size())) + ies;
         e.resize((e.size() + 3) & ~std::size_t{3}, '\0');
         PutDword(e, 0, static_cast<std::uint32_t>(e.size()));

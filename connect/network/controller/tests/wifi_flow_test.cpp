@@ -24,7 +24,11 @@
 #include "connect/network/wifidlg/WEPKeysDlg.h"
 #include "platform/net/IpHelper.h"
 #include "platform/wlan/Oids.h"
+#include "platform/wlan/LinuxWlan.h"
 #include "platform/wlan/SimulatedWlan.h"
+#include "platform/ui/ReportList.h"
+#include "testing/NetworkManagerStandIn.h"
+#include "testing/uidriver/UiDriver.h"
 
 namespace nuvgprs {
 namespace {
@@ -53,6 +57,7 @@ CONNPROFILE FlowDialUpProfile(const char* name) {
 
 class WiFiFlowTest : public controllertest::ControllerFixture {
  protected:
+  explicit WiFiFlowTest(nuvtest::RegistryKind registry = nuvtest::RegistryKind::Memory) : ControllerFixture(registry) {}
   void SetUp() override {
     ControllerFixture::SetUp();
     ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{
@@ -475,6 +480,98 @@ TEST_P(WiFiDesktopBrowserTest, TheDefaultBrowserOpensItsStartPageAndWithoutOneTh
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultOrNone, WiFiDesktopBrowserTest, ::testing::Bool());
+
+// The flow on the machine's own backend as the program chooses it, with
+// NetworkManager (its stand-in, testing/NetworkManagerStandIn.h) on the
+// bus: HomeNet open, Office WEP with the key "12345", Campus WPA2. The
+// address the adapter gets is the simulated machine's.
+class WiFiNetworkManagerFlowTest : public WiFiFlowTest {
+ protected:
+  // The registry in its database files, which the run's files are read from too.
+  WiFiNetworkManagerFlowTest() : WiFiFlowTest(nuvtest::RegistryKind::Files) {}
+  void SetUp() override {
+    WiFiFlowTest::SetUp();
+    std::filesystem::create_directories(scratch_.path() / "nm");
+    nm_.emplace(scratch_.path() / "nm");
+    if (!nm_->ready()) GTEST_SKIP() << nm_->why();
+    plat::wlan::InstallProvider(nullptr);  // the program's own choice from here on
+    const std::string ndis = plat::wlan::NdisNameForAddress("11:22:33:44:55:66");
+    machine_.AddAdapter({.adapterName = ndis.substr(ndis.find('{')), .description = "iwlwifi", .index = 3,
+                         .queriesBeforeAddress = 1, .address = "10.20.0.7", .gateway = "10.20.0.1"});
+    detect_.emplace(wifitest::kKit);
+    MakeFlow();
+  }
+  void TearDown() override {
+    flow_.reset();
+    detect_.reset();
+    nm_.reset();
+    plat::wlan::InstallProvider(nullptr);
+    WiFiFlowTest::TearDown();
+  }
+  std::optional<nuvtest::NetworkManagerStandIn> nm_;
+};
+
+TEST_F(WiFiNetworkManagerFlowTest, TheNetworksOfTheMachineAreListedJoinedRefusedAndWatched) {
+  BindDriver();
+  app().AddProfile(FlowDialUpProfile("Operator"));
+  const std::filesystem::path shots(NUV_SCREENSHOT_DIR);
+  std::filesystem::create_directories(shots);
+  // The adapter dialog lists the machine's networks with their security.
+  const auto look = [&] {
+    auto& list = current_->Active().Item<plat::ui::ReportList>(CNDISDlg::kNetworkList);
+    ASSERT_EQ(list.GetItemCount(), 3);
+    const char* const rows[3][2] = {{"HomeNet", "No"}, {"Office", "Yes"}, {"Campus", "WPA2"}};
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(list.GetItemText(row, 0), rows[row][0]);
+      EXPECT_EQ(list.GetItemText(row, 2), "54 MBPS");
+      EXPECT_EQ(list.GetItemText(row, 3), rows[row][1]);
+    }
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*current_->Active().widget()->window(),
+                                              shots / "wifi-networkmanager-networks.png"));
+  };
+  // WPA2: explained, nothing joined.
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_NE(ConnectWith(0, {[&] {
+                               look();
+                               ChooseNetwork(2)();
+                             }}),
+            1);
+  EXPECT_NE(BoxTexts().back().find("protected by WPA"), std::string::npos);
+  EXPECT_TRUE(nm_->Joins().empty());
+
+  // Office with a wrong key: NetworkManager refuses it, no link, and the
+  // request goes on as the dial-up it was.
+  EXPECT_EQ(ConnectWith(0, {ChooseNetwork(1), GiveKey("54321", 0)}), 0);
+  EXPECT_EQ(nm_->Joins(), (std::vector<std::string>{"Office volatile none False"}));
+  EXPECT_FALSE(Controller().IsWiFiConnected());
+  EXPECT_NE(Trace().find("WiFi : Current WiFi network isn't connected"), std::string::npos);
+
+  // Office with its key: joined, then the link is lost.
+  EXPECT_EQ(ConnectWith(0, {ChooseNetwork(1), GiveKey("12345", 0)}), 1);
+  EXPECT_EQ(nm_->Joins(), (std::vector<std::string>{"Office volatile none False", "Office volatile none True"}));
+  EXPECT_TRUE(Controller().IsWiFiConnected());
+  WiFiStatistics stats;
+  ASSERT_NE(detect_->board(), nullptr);
+  EXPECT_EQ(detect_->board()->GetOID_802_11_STATISTICS(plat::wlan::NdisNameForAddress("11:22:33:44:55:66"), stats), 0);
+  EXPECT_EQ(stats.received(), 0xFFFFFFFFu);  // 5000000123 bytes, beyond the window's 32 bits
+  EXPECT_EQ(stats.transmitted(), 45678u);
+  ASSERT_TRUE(nm_->Mock("SetDeviceDisconnected", {"s", nuvtest::NetworkManagerStandIn::kDevice}));
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  flow_->OnLinkTimer();
+  EXPECT_FALSE(flow_->timerRunning());
+  EXPECT_EQ(BoxTexts().back(), "The WiFi connection was lost.");
+
+  // No key in anything the run wrote: traces, settings, registry, pictures.
+  for (const std::filesystem::path& folder : {dataRoot(), shots}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string bytes = nuvtest::ReadWholeFile(entry.path());
+      EXPECT_EQ(bytes.find("12345"), std::string::npos) << entry.path();
+      EXPECT_EQ(bytes.find("54321"), std::string::npos) << entry.path();
+      EXPECT_EQ(bytes.find("3132333435"), std::string::npos) << entry.path();
+    }
+  }
+}
 
 // The ways a link goes: the medium says so, the adapter no longer gives
 // its state, the adapter is gone (unplugged).
