@@ -9,7 +9,11 @@
 
 namespace nuvdiag {
 
-CDiagnosticApp::CDiagnosticApp() : services_(std::make_unique<CDiagLayerServices>()) {}
+// The detector is made with the program: it loads the access library,
+// opens its start-up log and runs the adapter detection once before the
+// wizard shows.
+CDiagnosticApp::CDiagnosticApp()
+    : services_(std::make_unique<CDiagLayerServices>()), detector_(std::make_unique<nuvgprs::CWIFIDetect>()) {}
 
 CDiagnosticApp::~CDiagnosticApp() {
   // The board objects go with the detector, before the layer's services.
@@ -24,7 +28,6 @@ bool CDiagnosticApp::ReadWlanOption() {
 }
 
 bool CDiagnosticApp::EnsureWlanDetector() {
-  if (!detector_) detector_ = std::make_unique<nuvgprs::CWIFIDetect>();
   if (!detector_->IsLinked()) return false;
   if (wlanBoard_ != nullptr) return true;
   wlanBoard_ = detector_->Instanciate("", true);

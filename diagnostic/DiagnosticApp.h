@@ -1,6 +1,8 @@
 #pragma once
 // CDiagnosticApp: the diagnostic wizard's program object: its wireless LAN
-// detector and the one modal wizard the program runs.
+// detector, made with it (its start-up log "WiFiStartup.rlg" in the
+// temporary folder and one adapter detection), and the one modal wizard
+// the program runs.
 //
 //   nuvdiag::CDiagnosticApp app;
 //   return app.InitInstance() ? 0 : 1;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diagnostic/DiagArchive.h"
@@ -491,6 +492,25 @@ TEST_F(DiagWizardTest, OnlyTheValueOneOfWiFiOptionOffersTheWirelessTests) {
     if (c.value) (void)install.SetDword("WiFiOption", *c.value);
     EXPECT_EQ(CDiagnosticApp::ReadWlanOption(), c.offered) << (c.value ? *c.value : 99);
   }
+}
+
+// The program as a user starts it, on a fresh data root: before the wizard
+// shows, its wireless LAN detector has its start-up log in the temporary
+// folder and has loaded the access library into it.
+TEST_F(DiagWizardTest, TheProgramStartedOnAFreshRootWritesTheWirelessStartUpLog) {
+  root_->Provide(W32N55_PROVIDER, "W32N55.so");
+  const std::filesystem::path log = temp_ / "WiFiStartup.rlg";
+  ASSERT_FALSE(std::filesystem::exists(log));
+  const pid_t program = nuvtest::StartProgram(NUVDIAG_PROGRAM);
+  ASSERT_GT(program, 0);
+  std::string text;
+  for (int i = 0; i < 1200 && text.find("WiFi : Loading functions.") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    text = nuvtest::ReadWholeFile(log);
+  }
+  const bool running = nuvtest::WaitForProgramEnd(program, std::chrono::seconds(0)) < 0;  // killed now
+  EXPECT_TRUE(running) << "the wizard should still be waiting for the user";
+  EXPECT_NE(text.find("WiFi : Loading functions."), std::string::npos) << log << ":\n" << text;
 }
 
 }  // namespace

@@ -384,6 +384,14 @@ bool IsExecutableFile(const std::filesystem::path& path) {
   return ::access(path.c_str(), X_OK) == 0;
 }
 
+std::optional<std::filesystem::path> DefaultWebBrowser() {
+  const std::optional<DesktopEntry> entry = FindDesktopEntry(DefaultApplicationFor("text/html"));
+  if (!entry) return std::nullopt;
+  const std::vector<std::string> words = SplitDesktopExec(entry->exec);
+  if (words.empty()) return std::nullopt;
+  return FindProgramOnPath(words.front());
+}
+
 std::optional<std::filesystem::path> FindProgramOnPath(std::string_view program) {
   if (program.empty()) return std::nullopt;
   if (program.find('/') != std::string_view::npos) return std::filesystem::path(program);

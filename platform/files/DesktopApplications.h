@@ -54,6 +54,11 @@ struct DesktopEntry {
 // case-sensitive patterns first), empty when none.
 [[nodiscard]] std::string MimeTypeOfFileName(std::string_view fileName);
 
+// The desktop's web browser as xdg-open chooses it: the program of the
+// default application for web pages ("text/html"); none when no default is
+// set or its program is not there.
+[[nodiscard]] std::optional<std::filesystem::path> DefaultWebBrowser();
+
 // `program` itself when it holds a slash, else the first executable file of
 // that name in PATH's folders.
 [[nodiscard]] std::optional<std::filesystem::path> FindProgramOnPath(std::string_view program);

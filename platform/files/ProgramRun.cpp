@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <utility>
 #include <thread>
 
 #include "platform/core/Errors.h"
@@ -27,7 +29,14 @@ std::uint32_t SpawnErrorNumber(int error) {
   }
 }
 
+std::function<void()>& ThreadWaitPump() {
+  thread_local std::function<void()> pump;
+  return pump;
+}
+
 }  // namespace
+
+void SetProgramWaitPump(std::function<void()> pump) { ThreadWaitPump() = std::move(pump); }
 
 ProgramRunResult RunProgramToEnd(const std::string& program, const std::vector<std::string>& arguments,
                                  const std::filesystem::path& outputFile, std::uint32_t boundMs) {
@@ -74,7 +83,12 @@ ProgramRunResult RunProgramToEnd(const std::string& program, const std::vector<s
       result.timedOut = true;
       return result;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (const std::function<void()>& pump = ThreadWaitPump()) {
+      pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/clock/Clock.h"
+#include "platform/files/ProgramRun.h"
 #include "platform/messages/Messages.h"
 
 namespace plat::ui {
@@ -76,6 +77,8 @@ void AttachMessagePump() {
   g_pump = new PumpObject();  // lives until the process ends, with the application
   PumpObject* pump = g_pump;
   SetMessageWakeHook([pump] { pump->Wake(); });
+  // A wait for another program on this thread keeps the windows alive.
+  SetProgramWaitPump([] { PumpWaitingMessages(); });
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, pump, [pump] { pump->BeforeSleep(); });
   }

@@ -4,7 +4,8 @@
 // and timers fire while Qt runs: the queue's wake hook posts a Qt event to
 // the UI thread, which then dispatches what is waiting; a Qt timer looks
 // again when the next platform timer is due. WM_QUIT taken from the queue
-// ends the Qt event loop with its exit code.
+// ends the Qt event loop with its exit code. The thread's waits for another
+// program (RunProgramToEnd) pump its events the same way.
 //
 // EnsureQtApplication creates the process's QApplication when there is none
 // yet (on the calling thread, which becomes the UI thread) and attaches the

@@ -195,11 +195,21 @@ std::uint32_t LinuxWlan::Query(const std::string& interfaceName, std::uint32_t o
       if (!count) return ndis::NotSupported;
       return CopyAnswer(LinuxDword(*count), buffer, length, written, needed);
     }
+    case oid::GenBytesXmit:
+    case oid::GenBytesRcv: {
+      const auto bytes =
+          ReadSysNumber(dir / "statistics" / (oidValue == oid::GenBytesXmit ? "tx_bytes" : "rx_bytes"));
+      if (!bytes) return ndis::NotSupported;
+      std::string answer(8, '\0');
+      for (int i = 0; i < 8; ++i) answer[static_cast<std::size_t>(i)] = static_cast<char>((*bytes >> (8 * i)) & 0xFF);
+      return CopyAnswer(answer, buffer, length, written, needed);
+    }
     case oid::GenSupportedList: {
       std::string list;
       for (std::uint32_t o : {oid::GenPhysicalMedium, oid::GenHardwareStatus, oid::GenMediaConnectStatus,
                               oid::GenVendorDescription, oid::Dot3CurrentAddress, oid::Dot3PermanentAddress,
-                              oid::GenTransmitBlockSize, oid::GenReceiveBlockSize, oid::GenXmitOk, oid::GenRcvOk})
+                              oid::GenTransmitBlockSize, oid::GenReceiveBlockSize, oid::GenXmitOk, oid::GenRcvOk,
+                              oid::GenBytesXmit, oid::GenBytesRcv})
         list += LinuxDword(o);
       return CopyAnswer(list, buffer, length, written, needed);
     }

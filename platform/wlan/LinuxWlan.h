@@ -2,8 +2,8 @@
 // The machine's own wireless adapters for platform/wlan/Wlan.h: every
 // interface under <root>/class/net that has a "wireless" or "phy80211"
 // entry. Read only: it answers the queries the kernel's files answer
-// (physical medium, description, addresses, connect status, frame counters,
-// block sizes from the MTU) and refuses every set with NotSupported, so it
+// (physical medium, description, addresses, connect status, frame and byte
+// counters, block sizes from the MTU) and refuses every set with NotSupported, so it
 // never needs root and never changes the machine.
 //
 // Names: the NDIS name is "\DEVICE\{GUID}" with a GUID made from the

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/wlan/LinuxWlan.h"
+#include "platform/wlan/NetworkManagerWlan.h"
 
 namespace plat::wlan {
 namespace {
@@ -21,7 +21,7 @@ std::shared_ptr<Provider>& InstalledWlanProvider() {
 std::shared_ptr<Provider> ActiveWlanProvider() {
   std::lock_guard guard(WlanProviderLock());
   std::shared_ptr<Provider>& installed = InstalledWlanProvider();
-  if (!installed) installed = std::make_shared<LinuxWlan>();
+  if (!installed) installed = MachineProvider();
   return installed;
 }
 

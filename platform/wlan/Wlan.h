@@ -14,9 +14,11 @@
 //   plat::wlan::Request(h, RequestKind::Query, 0x00010107, &speed, 4, written, needed);
 //
 // Who answers: the simulation (SimulatedWlan.h) once a test or a
-// demonstration puts it in place, else the Linux backend (LinuxWlan.h),
-// which reads the adapters under /sys/class/net and answers queries
-// only: it changes nothing on the machine, so nothing needs root.
+// demonstration puts it in place, else NetworkManager over D-Bus
+// (NetworkManagerWlan.h: scans, joins and leaves networks as the desktop
+// user), else, when NetworkManager is not running, the sysfs reader
+// (LinuxWlan.h), which reads the adapters under /sys/class/net and answers
+// queries only: it changes nothing on the machine, so nothing needs root.
 //
 // Results: Request gives an NDIS status (the ndis:: values below); the
 // others give the invalid handle or false with a Win32 error in `error`.

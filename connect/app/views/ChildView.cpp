@@ -479,11 +479,7 @@ bool CChildView::IsInternetLink(std::string_view text) {
 bool CChildView::GetDefaultExplorerPath(std::string& path) {
   path.clear();
   // The program that opens a web page (a ".htm" file).
-  const auto entry = plat::FindDesktopEntry(plat::DefaultApplicationFor("text/html"));
-  if (!entry) return false;
-  const std::vector<std::string> words = plat::SplitDesktopExec(entry->exec);
-  if (words.empty()) return false;
-  const auto program = plat::FindProgramOnPath(words.front());
+  const auto program = plat::DefaultWebBrowser();
   if (!program) return false;
   path = "\"" + program->string() + "\"";
   return true;

@@ -65,12 +65,14 @@ std::string WiFiFieldText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-// The desktop's web browser: the system's choice of browser program.
+// The desktop's web browser (the user's default for web pages), else the
+// system's choice of browser program; started without an address, so that
+// it opens its own start page.
 bool LaunchDesktopBrowser() {
+  std::optional<std::filesystem::path> browser = plat::DefaultWebBrowser();
   for (const char* name : {"x-www-browser", "sensible-browser"})
-    if (const std::optional<std::filesystem::path> browser = plat::FindProgramOnPath(name))
-      return plat::LaunchProgram(browser->string(), {});
-  return false;
+    if (!browser) browser = plat::FindProgramOnPath(name);
+  return browser && plat::LaunchProgram(browser->string(), {});
 }
 
 }  // namespace
@@ -101,6 +103,7 @@ void CGPRSUIWiFi::SetHooks(Hooks hooks) {
       CNDISDlg dlg(log_, host, dialogParent_);
       dlg.m_pcWiFiNetworkList = &board.networks();
       dlg.m_pcWiFiNetworkListEx = &board.networksEx();
+      dlg.m_pcWiFiNetworkSecurity = &board.networksSecurity();
       controller_.PushDialog(&dlg);
       const int result = dlg.DoModal();
       controller_.PopDialog();
@@ -472,6 +475,13 @@ int CGPRSUIWiFi::WiFiSelectNetwork(CNDIS_Generic* board) {
     LogTrace(log_, 'T', 2, "WiFi : No AP/Hotspots selected (%s:%d).", "GPRSUIWiFi.cpp", __LINE__);
     return 0;
   }
+  // A WEP key can't open a WPA network: the user is told so rather than asked one.
+  if (const NetworkSecurity security = board->networkSecurity(static_cast<std::size_t>(item));
+      security == NetworkSecurity::Wpa || security == NetworkSecurity::Wpa2) {
+    LogTrace(log_, 'W', 2, "WiFi : Item %d is protected by WPA, not joined.", item);
+    (void)MessageBoxRes(dialogParent_, ctrltext::kWiFiWpaNotJoined, plat::ui::MB_OK | plat::ui::MB_ICONSTOP);
+    return 0;
+  }
   const std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos();
   if (!adapter) {
     Warn("GetWiFiDeviceInfos");
@@ -568,10 +578,9 @@ int CGPRSUIWiFi::WiFiCreateUpdateProfile(bool create, CONNPROFILE& profile) {
 }
 
 int CGPRSUIWiFi::WiFiConnect(CONNPROFILE profile, int& index) {
-  if (WiFiLaunchIE() == 0) {
-    Warn("WiFiLaunchIE");
-    return 0;
-  }
+  // The network is joined whether or not a browser comes up: a desktop
+  // without one still has the connection.
+  if (WiFiLaunchIE() == 0) Warn("WiFiLaunchIE");
   const std::string name = WiFiFieldText(profile.szName);
   LogTrace(log_, 'T', 2, "WiFi : Update index %d for profile '%s'.", index, name);
   const int found = app_.FindProfileIndex(name);
@@ -718,8 +727,11 @@ void CGPRSUIWiFi::OnLinkTimer() {
   CNDIS_Generic* board = Board();
   if (!adapter || board == nullptr) return;
   CNDISInfos record = *adapter;
-  (void)board->RefreshWiFiStatus(record.m_szNdisName, record);
-  if (record.m_lConnectStatus == 0) return;
+  // An adapter that no longer answers (unplugged, its driver gone) has lost
+  // the link as surely as one that says so.
+  const int refreshed = board->RefreshWiFiStatus(record.m_szNdisName, record);
+  if (refreshed == wifierr::Success && record.m_lConnectStatus == 0) return;
+  if (refreshed != wifierr::Success) Warn("RefreshWiFiStatus", static_cast<std::uint32_t>(refreshed));
   LogTrace(log_, 'T', 2, "WiFi : Stop WiFi timer on connection lost.");
   if (frame_ != plat::WindowHandle{}) (void)plat::KillTimer(frame_, kTimerId);
   timer_ = 0;

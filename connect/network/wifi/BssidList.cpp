@@ -1,6 +1,9 @@
 #include "connect/network/wifi/BssidList.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace nuvgprs {
 namespace {
@@ -12,6 +15,27 @@ std::uint32_t ReadListDword(std::span<const std::uint8_t> bytes, std::size_t at)
   std::uint32_t value = 0;
   std::memcpy(&value, bytes.data() + at, 4);
   return value;
+}
+
+// The elements follow the 12 fixed bytes (time stamp, beacon interval,
+// capabilities) at offset 116 of an extended entry, IELength bytes long.
+NetworkSecurity EntrySecurity(std::span<const std::uint8_t> entry, bool extended, std::uint32_t privacy) {
+  NetworkSecurity security = privacy != 0 ? NetworkSecurity::Wep : NetworkSecurity::Open;
+  constexpr std::size_t kIeLengthAt = offsetof(NDIS_WLAN_BSSID_EX, IELength);
+  constexpr std::size_t kIesAt = offsetof(NDIS_WLAN_BSSID_EX, IEs);
+  if (!extended || entry.size() < kIesAt) return security;
+  const std::size_t ieLength = std::min<std::size_t>(ReadListDword(entry, kIeLengthAt), entry.size() - kIesAt);
+  const std::span<const std::uint8_t> ies = entry.subspan(kIesAt, ieLength);
+  static constexpr std::uint8_t kWpaOui[4] = {0x00, 0x50, 0xF2, 0x01};
+  for (std::size_t at = 12; at + 2 <= ies.size();) {
+    const std::uint8_t id = ies[at];
+    const std::size_t size = ies[at + 1];
+    if (at + 2 + size > ies.size()) break;
+    if (id == 48) return NetworkSecurity::Wpa2;
+    if (id == 221 && size >= 4 && std::memcmp(&ies[at + 2], kWpaOui, 4) == 0) security = NetworkSecurity::Wpa;
+    at += 2 + size;
+  }
+  return security;
 }
 
 template <class Entry>
@@ -44,6 +68,8 @@ void ReadBssidEntries(std::span<const std::uint8_t> list, BssidListReading& read
       if (entry.Rssi > 0) entry.Rssi = -entry.Rssi;
       if (HasNonBlank(report.ssid)) {
         kept.push_back(entry);
+        reading.security.push_back(EntrySecurity(list.subspan(at - length, length),
+                                                 std::is_same_v<Entry, NDIS_WLAN_BSSID_EX>, entry.Privacy));
         report.kept = true;
       }
     } else if (entry.InfrastructureMode == kAdHocMode) {
@@ -82,6 +108,7 @@ BssidListReading ReadBssidList(std::span<const std::uint8_t> list) {
   if (reading.result == wifierr::ListIncoherent) {
     reading.networks.clear();
     reading.networksEx.clear();
+    reading.security.clear();
     return reading;
   }
   if (reading.networks.empty() && reading.networksEx.empty()) reading.result = wifierr::NoInfrastructure;

@@ -13,7 +13,9 @@
 // network is kept. Infrastructure networks whose SSID holds a non-blank
 // character are kept; ad hoc and unknown ones are reported and dropped, and
 // so is an entry whose SSID length is above 32. A positive RSSI is stored
-// negated.
+// negated. Each kept network's security is read from its privacy bit and
+// its information elements (NetworkSecurity); a malformed element ends the
+// reading of the elements, not of the list.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,6 +27,11 @@
 namespace nuvgprs {
 
 enum class BssidEntryKind { Infrastructure, AdHoc, Unknown, BadSsid };
+
+// A network's security: the privacy bit gives WEP, unless the entry's
+// information elements (extended entries) announce WPA (the vendor element
+// 00:50:F2 type 1) or WPA2 (the RSN element, 48).
+enum class NetworkSecurity { Open, Wep, Wpa, Wpa2 };
 
 struct BssidEntryReport {
   BssidEntryKind kind = BssidEntryKind::Unknown;
@@ -42,6 +49,7 @@ struct BssidListReading {
   bool extended = false;          // 1: NDIS_WLAN_BSSID_EX entries
   std::vector<NDIS_WLAN_BSSID> networks;
   std::vector<NDIS_WLAN_BSSID_EX> networksEx;
+  std::vector<NetworkSecurity> security;  // one per kept network, in order
   std::vector<BssidEntryReport> reports;
 };
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/app/tracelog/LogSink.h"
@@ -565,7 +566,10 @@ int CNDIS_Generic::RefreshAdapterRecord(NdisHandle h, CNDISInfos& record) {
   }
   NDIS_802_11_SSID ssid{};
   if (GetOID_802_11_SSID(h, ssid) == 0) LogTrace(log_, 'T', 2, "WiFi : Refresh SSID : %s.", SsidText(ssid));
-  if (GetOID_GEN_MEDIA_CONNECT_STATUS(h, value) == 0) {
+  // A connect state the adapter no longer gives is no state: the caller
+  // must not go on with the one it had.
+  const bool connectKnown = GetOID_GEN_MEDIA_CONNECT_STATUS(h, value) == 0;
+  if (connectKnown) {
     record.m_lConnectStatus = value;
     LogTrace(log_, 'T', 2, "WiFi : Refresh hw connect : %lu.", static_cast<std::uint32_t>(value));
   }
@@ -577,15 +581,15 @@ int CNDIS_Generic::RefreshAdapterRecord(NdisHandle h, CNDISInfos& record) {
     record.m_lRssi = value;
     LogTrace(log_, 'T', 2, "WiFi : Refresh RSSI : %ld.", static_cast<long>(value));
   }
-  return wifierr::Success;
+  return connectKnown ? wifierr::Success : wifierr::RequestFailed;
 }
 
 int CNDIS_Generic::RefreshWiFiStatus(std::string_view ndisName, CNDISInfos& record) {
   const NdisHandle h = OpenAdapter(ndisName);
   if (h == kInvalidNdisHandle) return wifierr::InvalidArgument;
-  RefreshAdapterRecord(h, record);
+  const int refreshed = RefreshAdapterRecord(h, record);
   CloseAdapter(h);
-  return wifierr::Success;
+  return refreshed;
 }
 
 bool CNDIS_Generic::DeviceFileQuery(NdisHandle h, std::uint32_t oidValue, std::uint32_t& value,
@@ -631,12 +635,28 @@ int CNDIS_Generic::GetOID_802_11_STATISTICS(std::string_view ndisName, WiFiStati
     const std::uint64_t product = static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(blockSize > 0 ? blockSize : 1);
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(product, 0xFFFFFFFFu));
   };
+  // An adapter that counts bytes gives the volumes themselves; frames times
+  // the block size is only an estimate (every frame counted full).
+  const auto bytes = [h](std::uint32_t oidValue) -> std::optional<std::uint32_t> {
+    std::uint64_t v = 0;
+    std::uint32_t written = 0;
+    std::uint32_t error = 0;
+    if (!plat::wlan::QueryDeviceFile(h, oidValue, &v, sizeof v, written, error) || written != sizeof v)
+      return std::nullopt;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFFu));
+  };
   std::uint32_t count = 0;
-  if (DeviceFileQuery(h, oid::GenRcvOk, count, "OID_GEN_RCV_OK")) {
+  if (const std::optional<std::uint32_t> received = bytes(oid::GenBytesRcv)) {
+    LogTrace(log_, 'T', 2, "WiFi : OID_GEN_BYTES_RCV %lu.", *received);
+    stats.field[3] = *received;
+  } else if (DeviceFileQuery(h, oid::GenRcvOk, count, "OID_GEN_RCV_OK")) {
     LogTrace(log_, 'T', 2, "WiFi : OID_GEN_RCV_OK %lu.", count);
     stats.field[3] = scaled(count, receiveBlockSize_);
   }
-  if (DeviceFileQuery(h, oid::GenXmitOk, count, "OID_GEN_XMIT_OK")) {
+  if (const std::optional<std::uint32_t> sent = bytes(oid::GenBytesXmit)) {
+    LogTrace(log_, 'T', 2, "WiFi : OID_GEN_BYTES_XMIT %lu.", *sent);
+    stats.field[4] = *sent;
+  } else if (DeviceFileQuery(h, oid::GenXmitOk, count, "OID_GEN_XMIT_OK")) {
     LogTrace(log_, 'T', 2, "WiFi : OID_GEN_XMIT_OK %lu.", count);
     stats.field[4] = scaled(count, transmitBlockSize_);
   }
@@ -929,6 +949,7 @@ int CNDIS_Generic::DetectMac(std::string_view ndisName) {
     rawListSize_ = 0;
     networks_.clear();
     networksEx_.clear();
+    networksSecurity_.clear();
     if (GetOID_802_11_BSSID_LIST(h, rawList_, rawListSize_) != 0) {
       Warn("CNDIS_Generic::DetectMac", "GetOID_802_11_BSSID_LIST");
       return wifierr::NoNetworkList;
@@ -962,7 +983,10 @@ int CNDIS_Generic::DetectMac(std::string_view ndisName) {
     if (GetOID_802_11_BSSID(h, mac) == 0) std::memcpy(entry.MacAddress, mac, 6);
     LogTrace(log_, 'T', 2, "WiFi : %s-%d is an AP/hotspot (BSSID : %s).", ssid, static_cast<int>(entry.Ssid.SsidLength),
              MacText(entry.MacAddress));
-    if (HasNonBlank(ssid)) networks_.push_back(entry);
+    if (HasNonBlank(ssid)) {
+      networks_.push_back(entry);
+      networksSecurity_.push_back(NetworkSecurity::Open);
+    }
     listFormat_ = 0;
     if (networks_.empty()) {
       LogTrace(log_, 'T', 2, "WiFi : There aren't any Infrastructure mode (%s:%d).", kNdisSourceFile, __LINE__);
@@ -1002,6 +1026,7 @@ int CNDIS_Generic::DetectMac(std::string_view ndisName) {
   }
   networks_ = reading.networks;
   networksEx_ = reading.networksEx;
+  networksSecurity_ = reading.security;
   if (networks_.empty() && networksEx_.empty()) {
     LogTrace(log_, 'T', 2, "WiFi : There aren't any Infrastructure mode (%s:%d).", kNdisSourceFile, __LINE__);
     return wifierr::NoInfrastructure;

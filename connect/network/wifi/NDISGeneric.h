@@ -146,6 +146,11 @@ class CNDIS_Generic {
 
   [[nodiscard]] const std::vector<NDIS_WLAN_BSSID>& networks() const { return networks_; }
   [[nodiscard]] const std::vector<NDIS_WLAN_BSSID_EX>& networksEx() const { return networksEx_; }
+  // The security of each network of the list in use, in its order.
+  [[nodiscard]] const std::vector<NetworkSecurity>& networksSecurity() const { return networksSecurity_; }
+  [[nodiscard]] NetworkSecurity networkSecurity(std::size_t index) const {
+    return index < networksSecurity_.size() ? networksSecurity_[index] : NetworkSecurity::Open;
+  }
   [[nodiscard]] int listFormat() const { return listFormat_; }
   [[nodiscard]] bool probeLaunched() const { return probeLaunched_; }
   [[nodiscard]] bool probeDone() const { return probeDone_; }
@@ -182,6 +187,7 @@ class CNDIS_Generic {
   std::uint32_t rawListSize_ = 0;
   std::vector<NDIS_WLAN_BSSID> networks_;
   std::vector<NDIS_WLAN_BSSID_EX> networksEx_;
+  std::vector<NetworkSecurity> networksSecurity_;
   int listFormat_ = 0;
   bool deviceFile_ = false;
   std::int64_t transmitBlockSize_ = -1;

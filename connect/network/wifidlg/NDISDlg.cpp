@@ -41,6 +41,19 @@ CNDISDlg::CNDISDlg(CLogClient* log, IWiFiDialogHost& host, plat::ui::Window* par
   messageMap().OnCommand(kNoAutomatic, [this] { OnNoAutomaticClicked(); });
 }
 
+// "Yes" and "No" for WEP as the column has it; WPA and WPA2 by their names.
+std::uint32_t CNDISDlg::SecurityTextId(std::uint32_t privacy, std::size_t index) const {
+  const NetworkSecurity security = m_pcWiFiNetworkSecurity != nullptr && index < m_pcWiFiNetworkSecurity->size()
+                                       ? (*m_pcWiFiNetworkSecurity)[index]
+                                       : (privacy != 0 ? NetworkSecurity::Wep : NetworkSecurity::Open);
+  switch (security) {
+    case NetworkSecurity::Wep: return 62151;
+    case NetworkSecurity::Wpa: return 62153;
+    case NetworkSecurity::Wpa2: return 62154;
+    default: return 62152;
+  }
+}
+
 template <class Entry>
 void CNDISDlg::AddRows(const std::vector<Entry>& networks) {
   auto& list = Item<plat::ui::ReportList>(kNetworkList);
@@ -50,7 +63,7 @@ void CNDISDlg::AddRows(const std::vector<Entry>& networks) {
     (void)list.SetItemData(row, i);
     (void)list.SetItemText(row, 1, std::to_string(static_cast<long>(network.Rssi)));
     (void)list.SetItemText(row, 2, NetworkSpeedText(network.SupportedRates, sizeof network.SupportedRates));
-    (void)list.SetItemText(row, 3, NetworkDlgText(network.Privacy != 0 ? 62151 : 62152));
+    (void)list.SetItemText(row, 3, NetworkDlgText(SecurityTextId(network.Privacy, i)));
     LogTrace(log_, 'T', 2, "WiFi : Add Access Point %s to the list.", NetworkMacText(network.MacAddress));
   }
 }

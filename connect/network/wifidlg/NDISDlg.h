@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/network/wifi/BssidList.h"
 #include "connect/network/wifi/NDISTypes.h"
 #include "connect/network/wifidlg/WiFiDialogHost.h"
 #include "platform/ui/Dialog.h"
@@ -36,6 +37,8 @@ class CNDISDlg : public plat::ui::Dialog {
 
   const std::vector<NDIS_WLAN_BSSID>* m_pcWiFiNetworkList = nullptr;
   const std::vector<NDIS_WLAN_BSSID_EX>* m_pcWiFiNetworkListEx = nullptr;
+  // Each network's security, in the list's order (none: from the privacy bit).
+  const std::vector<NetworkSecurity>* m_pcWiFiNetworkSecurity = nullptr;
 
   [[nodiscard]] int selectedIndex() const { return m_iSelectedItem; }
 
@@ -46,6 +49,7 @@ class CNDISDlg : public plat::ui::Dialog {
  private:
   template <class Entry>
   void AddRows(const std::vector<Entry>& networks);
+  [[nodiscard]] std::uint32_t SecurityTextId(std::uint32_t privacy, std::size_t index) const;
   void OnNoAutomaticClicked();
 
   CLogClient* log_;

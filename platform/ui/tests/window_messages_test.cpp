@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "platform/files/ProgramRun.h"
 #include "platform/messages/Messages.h"
 #include "platform/sync/Thread.h"
 #include "platform/sync/ThreadId.h"
@@ -53,6 +55,39 @@ TEST_F(WindowMessagesTest, MessagesPostedByWorkersRunOnTheUiThread) {
 
 // What another program's restore request does to a minimised window: it is
 // shown again; a window that keeps its own handler is left to it.
+// A window that counts its paints.
+class PaintCounter : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// The user-interface thread waits for another program (the network tool may
+// take a minute): its windows go on painting and its messages on coming.
+TEST_F(WindowMessagesTest, AWaitForAnotherProgramKeepsTheWindowsPaintingAndTheirMessagesComing) {
+  PaintCounter painted;
+  painted.resize(160, 90);
+  painted.show();
+  QTimer repaint;
+  QObject::connect(&repaint, &QTimer::timeout, &painted, [&painted] { painted.update(); });
+  repaint.start(100);
+  int handled = 0;
+  window.messageMap().OnMessage(plat::WM_USER + 1001, [&](plat::WParam, plat::LParam) {
+    ++handled;
+    return plat::LResult{0};
+  });
+  ASSERT_TRUE(plat::PostMessage(window.GetSafeHwnd(), plat::WM_USER + 1001, 0, 0));
+  const int before = painted.paints;
+  const plat::ProgramRunResult run = plat::RunProgramToEnd("/bin/sleep", {"10"}, {}, 60000);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  // About a hundred repaints were asked for; a frozen window has none.
+  EXPECT_GE(painted.paints - before, 10);
+  EXPECT_EQ(handled, 1);
+}
+
 TEST_F(WindowMessagesTest, TheRestoreCommandShowsAMinimisedWindowAgain) {
   widget->showMinimized();
   ASSERT_TRUE(widget->isMinimized());

@@ -66,6 +66,8 @@ class LinuxWlanTest : public ::testing::Test {
     Write(dir / "mtu", "1500\n");
     Write(dir / "statistics" / "rx_packets", "1234\n");
     Write(dir / "statistics" / "tx_packets", "567\n");
+    Write(dir / "statistics" / "rx_bytes", "5000000123\n");
+    Write(dir / "statistics" / "tx_bytes", "45678\n");
   }
   static void Write(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
 
@@ -120,6 +122,12 @@ TEST_F(LinuxWlanTest, WirelessInterfacesAreListedWithNamesThatFollowTheirAddress
   EXPECT_EQ(count, 567u);
   EXPECT_TRUE(backend.QueryDeviceFile(file, oid::GenTransmitBlockSize, &count, 4, written, error));
   EXPECT_EQ(count, 1500u);
+  // The volumes are the kernel's byte counters, whole.
+  std::uint64_t bytes = 0;
+  EXPECT_TRUE(backend.QueryDeviceFile(file, oid::GenBytesRcv, &bytes, 8, written, error));
+  EXPECT_EQ(bytes, 5000000123ULL);
+  EXPECT_TRUE(backend.QueryDeviceFile(file, oid::GenBytesXmit, &bytes, 8, written, error));
+  EXPECT_EQ(bytes, 45678u);
   EXPECT_TRUE(backend.CloseDeviceFile(file));
   EXPECT_EQ(backend.OpenDeviceFile("\\\\.\\{nothing}", error), kInvalidHandle);
   EXPECT_FALSE(backend.StopService("WZCSVC", error));

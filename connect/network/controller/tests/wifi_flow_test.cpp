@@ -4,7 +4,10 @@
 // obtained from a scripted TCP/IP machine, on virtual time.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "connect/network/controller/GPRSUIWiFi.h"
 #include "connect/network/controller/tests/ControllerFixture.h"
+#include "connect/network/controller/tests/LaunchRecorder.h"
 #include "connect/network/wifi/NDISGeneric.h"
 #include "connect/network/wifi/NDISInfos.h"
 #include "connect/network/wifi/WIFIDetect.h"
@@ -20,7 +24,11 @@
 #include "connect/network/wifidlg/WEPKeysDlg.h"
 #include "platform/net/IpHelper.h"
 #include "platform/wlan/Oids.h"
+#include "platform/wlan/LinuxWlan.h"
 #include "platform/wlan/SimulatedWlan.h"
+#include "platform/ui/ReportList.h"
+#include "testing/NetworkManagerStandIn.h"
+#include "testing/uidriver/UiDriver.h"
 
 namespace nuvgprs {
 namespace {
@@ -49,6 +57,7 @@ CONNPROFILE FlowDialUpProfile(const char* name) {
 
 class WiFiFlowTest : public controllertest::ControllerFixture {
  protected:
+  explicit WiFiFlowTest(nuvtest::RegistryKind registry = nuvtest::RegistryKind::Memory) : ControllerFixture(registry) {}
   void SetUp() override {
     ControllerFixture::SetUp();
     ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{
@@ -81,10 +90,11 @@ class WiFiFlowTest : public controllertest::ControllerFixture {
       return detect_->Instanciate("", true) != nullptr;
     };
     hooks.board = [this]() -> CNDIS_Generic* { return detect_->board(); };
-    hooks.launchBrowser = [this] {
-      ++browsers_;
-      return true;
-    };
+    if (!desktopBrowser_)
+      hooks.launchBrowser = [this] {
+        ++browsers_;
+        return true;
+      };
     hooks.clearCommandInProgress = [this] { ++commandClears_; };
     hooks.markConnected = [this](const std::string& name, bool on) { marks_.push_back(name + (on ? "+" : "-")); };
     hooks.status = [this](std::uint32_t id) { statuses_.push_back(id); };
@@ -166,6 +176,7 @@ class WiFiFlowTest : public controllertest::ControllerFixture {
   std::vector<unsigned> frameCommands_;
   int detections_ = 0;
   int browsers_ = 0;
+  bool desktopBrowser_ = false;  // the flow's own browser start, not the count above
   int commandClears_ = 0;
   std::vector<std::string> marks_;
   std::vector<std::uint32_t> statuses_;
@@ -307,6 +318,28 @@ TEST_F(WiFiFlowTest, ANetworkFoundForADialUpRequestBecomesAReadOnlyPublicDhcpPro
   EXPECT_TRUE(Controller().IsWiFiConnected());
 }
 
+TEST_F(WiFiFlowTest, AWpaNetworkChosenIsExplainedNotAskedAWepKey) {
+  BindDriver();
+  SetScan("ex_security");  // Open, Wep, Wpa, Wpa2, Cut
+  app().AddProfile(FlowDialUpProfile("Operator"));
+  for (const int row : {2, 3}) {
+    SCOPED_TRACE(row);
+    const std::size_t boxes = BoxTexts().size();
+    ui().AnswerNextMessageBox(plat::ui::IDOK);
+    EXPECT_NE(ConnectWith(0, {ChooseNetwork(row)}), 1);
+    ASSERT_EQ(BoxTexts().size(), boxes + 1);
+    EXPECT_EQ(BoxTexts().back(),
+              "This WiFi network is protected by WPA. Only open networks and networks protected by WEP can be joined "
+              "here: join it with the network settings of your desktop.");
+    EXPECT_TRUE(WepKeysSent().empty());
+    EXPECT_FALSE(Controller().IsWiFiConnected());
+    for (const plat::wlan::RecordedSet& set : wlan_.Sets()) {
+      if (set.oid != oid::Dot11Ssid) continue;
+      EXPECT_EQ(set.bytes.find("Wpa"), std::string::npos) << "a WPA network was joined";
+    }
+  }
+}
+
 TEST_F(WiFiFlowTest, ANameTakenByAnotherProfileIsNotGivenToTheNetworksProfile) {
   BindDriver();
   app().AddProfile(FlowDialUpProfile("HomeNet"));  // a dial-up profile holds the network's name
@@ -387,7 +420,177 @@ TEST_F(WiFiFlowTest, TheSameProfileAgainTakesTheReEstablishedPathAndASecondReque
   EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateConnected);
 }
 
-TEST_F(WiFiFlowTest, ATickWithTheMediumLostStopsTheTimerTellsTheUserAndAsksTheFrameToDisconnect) {
+// The desktop's settings (XDG folders and PATH) of one test, put back after it.
+class ScopedDesktop {
+ public:
+  ScopedDesktop(const std::filesystem::path& root, const std::string& path) {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "PATH"}) {
+      const char* old = std::getenv(name);
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", (root / "etc").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (root / "share").c_str(), 1);
+    ::setenv("PATH", path.c_str(), 1);
+  }
+  ~ScopedDesktop() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// With the user's default for web pages set, or with no browser at all.
+class WiFiDesktopBrowserTest : public WiFiFlowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WiFiDesktopBrowserTest, TheDefaultBrowserOpensItsStartPageAndWithoutOneTheNetworkStaysJoined) {
+  const bool defaultSet = GetParam();
+  const std::filesystem::path root = scratch_.path() / "desktop";
+  std::filesystem::create_directories(root / "bin");
+  controllertest::LaunchRecorder browser(root / "bin", "webview");
+  if (defaultSet) {
+    std::filesystem::create_directories(root / "config");
+    std::filesystem::create_directories(root / "data" / "applications");
+    std::ofstream(root / "config" / "mimeapps.list") << "[Default Applications]\ntext/html=webview.desktop\n";
+    std::ofstream(root / "data" / "applications" / "webview.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Web view\nExec=webview %u\n";
+  }
+  // Without a default, PATH holds no browser of any name either.
+  ScopedDesktop desktop(root, defaultSet ? (root / "bin").string() + ":/usr/bin:/bin" : (root / "none").string());
+  desktopBrowser_ = true;
+  MakeFlow();
+  BindDriver();
+  app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
+  EXPECT_EQ(ConnectWith(0, {}), 1);
+  EXPECT_TRUE(Controller().IsWiFiConnected());
+  EXPECT_TRUE(flow_->timerRunning());
+  if (defaultSet) {
+    const std::optional<std::vector<std::string>> arguments = browser.WaitForArguments();
+    ASSERT_TRUE(arguments.has_value()) << "the browser was not started";
+    EXPECT_TRUE(arguments->empty());  // its own start page
+    EXPECT_EQ(TraceCount("ShellExecute"), 0u);
+  } else {
+    EXPECT_EQ(TraceCount("ShellExecute"), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultOrNone, WiFiDesktopBrowserTest, ::testing::Bool());
+
+// The flow on the machine's own backend as the program chooses it, with
+// NetworkManager (its stand-in, testing/NetworkManagerStandIn.h) on the
+// bus: HomeNet open, Office WEP with the key "12345", Campus WPA2. The
+// address the adapter gets is the simulated machine's.
+class WiFiNetworkManagerFlowTest : public WiFiFlowTest {
+ protected:
+  // The registry in its database files, which the run's files are read from too.
+  WiFiNetworkManagerFlowTest() : WiFiFlowTest(nuvtest::RegistryKind::Files) {}
+  void SetUp() override {
+    WiFiFlowTest::SetUp();
+    std::filesystem::create_directories(scratch_.path() / "nm");
+    nm_.emplace(scratch_.path() / "nm");
+    if (!nm_->ready()) GTEST_SKIP() << nm_->why();
+    plat::wlan::InstallProvider(nullptr);  // the program's own choice from here on
+    const std::string ndis = plat::wlan::NdisNameForAddress("11:22:33:44:55:66");
+    machine_.AddAdapter({.adapterName = ndis.substr(ndis.find('{')), .description = "iwlwifi", .index = 3,
+                         .queriesBeforeAddress = 1, .address = "10.20.0.7", .gateway = "10.20.0.1"});
+    detect_.emplace(wifitest::kKit);
+    MakeFlow();
+  }
+  void TearDown() override {
+    flow_.reset();
+    detect_.reset();
+    nm_.reset();
+    plat::wlan::InstallProvider(nullptr);
+    WiFiFlowTest::TearDown();
+  }
+  std::optional<nuvtest::NetworkManagerStandIn> nm_;
+};
+
+TEST_F(WiFiNetworkManagerFlowTest, TheNetworksOfTheMachineAreListedJoinedRefusedAndWatched) {
+  BindDriver();
+  app().AddProfile(FlowDialUpProfile("Operator"));
+  const std::filesystem::path shots(NUV_SCREENSHOT_DIR);
+  std::filesystem::create_directories(shots);
+  // The adapter dialog lists the machine's networks with their security.
+  const auto look = [&] {
+    auto& list = current_->Active().Item<plat::ui::ReportList>(CNDISDlg::kNetworkList);
+    ASSERT_EQ(list.GetItemCount(), 3);
+    const char* const rows[3][2] = {{"HomeNet", "No"}, {"Office", "Yes"}, {"Campus", "WPA2"}};
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(list.GetItemText(row, 0), rows[row][0]);
+      EXPECT_EQ(list.GetItemText(row, 2), "54 MBPS");
+      EXPECT_EQ(list.GetItemText(row, 3), rows[row][1]);
+    }
+    EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*current_->Active().widget()->window(),
+                                              shots / "wifi-networkmanager-networks.png"));
+  };
+  // WPA2: explained, nothing joined.
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_NE(ConnectWith(0, {[&] {
+                               look();
+                               ChooseNetwork(2)();
+                             }}),
+            1);
+  EXPECT_NE(BoxTexts().back().find("protected by WPA"), std::string::npos);
+  EXPECT_TRUE(nm_->Joins().empty());
+
+  // Office with a wrong key: NetworkManager refuses it, no link, and the
+  // request goes on as the dial-up it was.
+  EXPECT_EQ(ConnectWith(0, {ChooseNetwork(1), GiveKey("54321", 0)}), 0);
+  EXPECT_EQ(nm_->Joins(), (std::vector<std::string>{"Office volatile none False"}));
+  EXPECT_FALSE(Controller().IsWiFiConnected());
+  EXPECT_NE(Trace().find("WiFi : Current WiFi network isn't connected"), std::string::npos);
+
+  // Office with its key: joined, then the link is lost.
+  EXPECT_EQ(ConnectWith(0, {ChooseNetwork(1), GiveKey("12345", 0)}), 1);
+  EXPECT_EQ(nm_->Joins(), (std::vector<std::string>{"Office volatile none False", "Office volatile none True"}));
+  EXPECT_TRUE(Controller().IsWiFiConnected());
+  WiFiStatistics stats;
+  ASSERT_NE(detect_->board(), nullptr);
+  EXPECT_EQ(detect_->board()->GetOID_802_11_STATISTICS(plat::wlan::NdisNameForAddress("11:22:33:44:55:66"), stats), 0);
+  EXPECT_EQ(stats.received(), 0xFFFFFFFFu);  // 5000000123 bytes, beyond the window's 32 bits
+  EXPECT_EQ(stats.transmitted(), 45678u);
+  ASSERT_TRUE(nm_->Mock("SetDeviceDisconnected", {"s", nuvtest::NetworkManagerStandIn::kDevice}));
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  flow_->OnLinkTimer();
+  EXPECT_FALSE(flow_->timerRunning());
+  EXPECT_EQ(BoxTexts().back(), "The WiFi connection was lost.");
+
+  // No key in anything the run wrote: traces, settings, registry, pictures.
+  for (const std::filesystem::path& folder : {dataRoot(), shots}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string bytes = nuvtest::ReadWholeFile(entry.path());
+      EXPECT_EQ(bytes.find("12345"), std::string::npos) << entry.path();
+      EXPECT_EQ(bytes.find("54321"), std::string::npos) << entry.path();
+      EXPECT_EQ(bytes.find("3132333435"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+// The ways a link goes: the medium says so, the adapter no longer gives
+// its state, the adapter is gone (unplugged).
+enum class LinkLoss { MediumDisconnected, StateNotAnswered, AdapterUnplugged };
+
+class WiFiLinkLossTest : public WiFiFlowTest, public ::testing::WithParamInterface<LinkLoss> {
+ protected:
+  void Lose() {
+    switch (GetParam()) {
+      case LinkLoss::MediumDisconnected: Answer(oid::GenMediaConnectStatus, wifitest::DwordBytes(1)); break;
+      case LinkLoss::StateNotAnswered:
+        wlan_.Answer(kFlowBoard, oid::GenMediaConnectStatus, plat::wlan::StatusAnswer(plat::wlan::ndis::Failure));
+        break;
+      case LinkLoss::AdapterUnplugged: wlan_.RemoveAdapter(kFlowBoard); break;
+    }
+  }
+};
+
+TEST_P(WiFiLinkLossTest, ATickWithTheLinkLostStopsTheTimerTellsTheUserAndAsksTheFrameToDisconnect) {
   BindDriver();
   app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
   ASSERT_EQ(ConnectWith(0, {}), 1);
@@ -398,7 +601,7 @@ TEST_F(WiFiFlowTest, ATickWithTheMediumLostStopsTheTimerTellsTheUserAndAsksTheFr
   // The status poller sees the watched link through the controller.
   Controller().SetWiFiFlow(&*flow_);
   EXPECT_EQ(Services().WiFiSupervisionTimer(), CGPRSUIWiFi::kTimerId);
-  Answer(oid::GenMediaConnectStatus, wifitest::DwordBytes(1));
+  Lose();
   ui().AnswerNextMessageBox(plat::ui::IDOK);
   flow_->OnLinkTimer();
   EXPECT_FALSE(flow_->timerRunning());
@@ -409,6 +612,10 @@ TEST_F(WiFiFlowTest, ATickWithTheMediumLostStopsTheTimerTellsTheUserAndAsksTheFr
   (void)plat::ui::PumpWaitingMessages();
   EXPECT_EQ(frameCommands_, (std::vector<unsigned>{CGPRSUIWiFi::kDisconnectCommand}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Losses, WiFiLinkLossTest,
+                         ::testing::Values(LinkLoss::MediumDisconnected, LinkLoss::StateNotAnswered,
+                                           LinkLoss::AdapterUnplugged));
 
 TEST_F(WiFiFlowTest, WithoutTheOptionOrDetectionNothingIsScanned) {
   app().AddProfile(FlowDialUpProfile("Operator"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "connect/network/wifi/tests/WiFiFixture.h"
 
@@ -267,22 +268,36 @@ TEST_F(NdisRequestsTest, RefreshingTheStatusStoresWhatTheAdapterAnswered) {
   EXPECT_EQ(wlan_.OpenHandles(), 0);
 }
 
-TEST_F(NdisRequestsTest, StatisticsAreCountedInBlocksOfTheAdapter) {
+TEST_F(NdisRequestsTest, StatisticsAreTheAdaptersByteCountsOrElseCountedInItsBlocks) {
   struct StatsCase {
     std::uint32_t transmitBlock;
     std::uint32_t receiveBlock;
+    std::optional<std::uint64_t> bytesReceived;  // the adapter's byte counters, when it keeps them
+    std::optional<std::uint64_t> bytesSent;
     std::uint32_t received;
     std::uint32_t transmitted;
   };
-  const StatsCase cases[] = {{1500, 1400, 10 * 1400, 7 * 1500}, {0, 1400, 10 * 1400, 7 * 1400}};
+  const StatsCase cases[] = {
+      {1500, 1400, std::nullopt, std::nullopt, 10 * 1400, 7 * 1500},
+      {0, 1400, std::nullopt, std::nullopt, 10 * 1400, 7 * 1400},
+      {1500, 1500, 4321, 987, 4321, 987},
+      {1500, 1500, 5000000000ULL, std::nullopt, 0xFFFFFFFFu, 7 * 1500},  // beyond the window's 32 bits
+  };
+  const auto qword = [](std::uint64_t v) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+  };
   for (const StatsCase& c : cases) {
-    SCOPED_TRACE(c.transmitBlock);
+    SCOPED_TRACE(c.received);
     wlan_.Clear();
     AddBoard("Board", kGuidName);
     Answer(kGuidName, oid::GenTransmitBlockSize, DwordBytes(c.transmitBlock));
     Answer(kGuidName, oid::GenReceiveBlockSize, DwordBytes(c.receiveBlock));
     Answer(kGuidName, oid::GenRcvOk, DwordBytes(10));
     Answer(kGuidName, oid::GenXmitOk, DwordBytes(7));
+    if (c.bytesReceived) Answer(kGuidName, oid::GenBytesRcv, qword(*c.bytesReceived));
+    if (c.bytesSent) Answer(kGuidName, oid::GenBytesXmit, qword(*c.bytesSent));
     TracedNdis ndis(trace());
     WiFiStatistics stats;
     ASSERT_EQ(ndis.GetOID_802_11_STATISTICS(kGuidName, stats), 0);

@@ -288,6 +288,28 @@ TEST_F(NdisScanTest, TheBoardIsConfiguredForTheChosenNetworkWithOrWithoutItsKey)
   EXPECT_EQ(wlan_.OpenHandles(), 0);
 }
 
+TEST_F(NdisScanTest, EachNetworksSecurityIsReadFromItsPrivacyAndItsInformationElements) {
+  struct SecurityCase {
+    const char* list;
+    std::vector<NetworkSecurity> security;
+  };
+  const SecurityCase kCases[] = {
+      {"mixed", {NetworkSecurity::Open, NetworkSecurity::Wep}},
+      // Open, WEP, WPA after another vendor's element, WPA2 with WPA too, a
+      // WPA2 element cut short (the privacy bit is all that is left).
+      {"ex_security",
+       {NetworkSecurity::Open, NetworkSecurity::Wep, NetworkSecurity::Wpa, NetworkSecurity::Wpa2, NetworkSecurity::Wep}},
+  };
+  for (const SecurityCase& c : kCases) {
+    SCOPED_TRACE(c.list);
+    const std::string bytes = ScriptBssidList(c.list, scratch());
+    const BssidListReading reading =
+        ReadBssidList(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(reading.security, c.security);
+    EXPECT_EQ(reading.security.size(), reading.networks.size() + reading.networksEx.size());
+  }
+}
+
 TEST(BssidListReaderTest, ListsShorterThanTheirHeaderOrCountAreRejected) {
   const std::uint8_t tiny[3] = {1, 0, 0};
   EXPECT_EQ(ReadBssidList(tiny).result, wifierr::ListIncoherent);

@@ -36,6 +36,23 @@ def entry(mac, name, privacy=0, rssi=-50, mode=1, khz=2437000, ex=False, ies=b""
     return struct.pack("<I", size if length is None else length) + body
 
 
+def fixed(privacy):
+    # NDIS_802_11_FIXED_IEs: time stamp, beacon interval, capabilities (ESS, privacy)
+    return struct.pack("<QHH", 0, 100, 0x01 | (0x10 if privacy else 0))
+
+
+def element(kind, body):
+    return bytes([kind, len(body)]) + body
+
+
+WPA_IE = element(0xDD, bytes([0x00, 0x50, 0xF2, 0x01, 0x01, 0x00]) + bytes([0x00, 0x50, 0xF2, 0x02]) +
+                 struct.pack("<H", 1) + bytes([0x00, 0x50, 0xF2, 0x02]) + struct.pack("<H", 1) + bytes([0x00, 0x50, 0xF2, 0x02]))
+RSN_IE = element(0x30, struct.pack("<H", 1) + bytes([0x00, 0x0F, 0xAC, 0x04]) + struct.pack("<H", 1) +
+                 bytes([0x00, 0x0F, 0xAC, 0x04]) + struct.pack("<H", 1) + bytes([0x00, 0x0F, 0xAC, 0x02]) + b"\0\0")
+# Another vendor's element (WMM) before the WPA one, and a last element cut short.
+WMM_IE = element(0xDD, bytes([0x00, 0x50, 0xF2, 0x02, 0x00, 0x01, 0x00]))
+
+
 def build(entries, count=None):
     data = struct.pack("<I", len(entries) if count is None else count) + b"".join(entries)
     if len(data) > LIST_SIZE:
@@ -64,6 +81,16 @@ def cases():
         "past_end": build([entry(MAC_A, "First"), entry(MAC_B, "Second", length=LIST_SIZE)]),
         "short_length": build([entry(MAC_A, "First", length=60), entry(MAC_B, "Second")]),
         "count_above": build([entry(MAC_A, "Only")], count=3),
+        # Security as drivers announce it in the information elements.
+        "ex_security": build([
+            entry(MAC_A, "Open", ex=True, ies=fixed(False) + element(0, b"Open")),
+            entry(MAC_B, "Wep", privacy=1, ex=True, ies=fixed(True) + element(0, b"Wep")),
+            entry(MAC_C, "Wpa", privacy=1, ex=True, ies=fixed(True) + element(0, b"Wpa") + WMM_IE + WPA_IE),
+            entry([0, 1, 2, 3, 4, 5], "Wpa2", privacy=1, ex=True,
+                  ies=fixed(True) + element(0, b"Wpa2") + WPA_IE + RSN_IE),
+            entry([0, 1, 2, 3, 4, 6], "Cut", privacy=1, ex=True,
+                  ies=fixed(True) + element(0, b"Cut") + bytes([0x30, 40, 1, 0])),
+        ]),
         "ex_68": build(many(68)),
         # 69 entries of 120 bytes do not fit: the count claims them, the buffer holds 68.
         "ex_69": build(many(68), count=69),

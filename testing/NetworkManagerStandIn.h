@@ -1,0 +1,55 @@
+#pragma once
+// NetworkManager as GNOME's own tests serve it: python-dbusmock's
+// NetworkManager template (testing/networkmanager/wifi_template.py: one
+// Wi-Fi device "wlan0", the networks "HomeNet" open, "Office" WEP with the
+// key "12345", "Campus" WPA2) on a private bus of the test's own, which
+// DBUS_SYSTEM_BUS_ADDRESS names for the test's life, so that the product's
+// own choice of backend finds it as it would find the machine's.
+//
+//   nuvtest::NetworkManagerStandIn nm(scratch);
+//   if (!nm.ready()) GTEST_SKIP() << nm.why();
+//   ... nm.Call("SetDeviceDisconnected", "s", {device}) ...
+//
+// Both processes are the test's own and end, by their ids, with the object.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuvtest {
+
+class NetworkManagerStandIn {
+ public:
+  static constexpr const char* kDevice = "/org/freedesktop/NetworkManager/Devices/wlan0";
+
+  explicit NetworkManagerStandIn(const std::filesystem::path& scratch);
+  ~NetworkManagerStandIn();
+  NetworkManagerStandIn(const NetworkManagerStandIn&) = delete;
+  NetworkManagerStandIn& operator=(const NetworkManagerStandIn&) = delete;
+
+  [[nodiscard]] bool ready() const { return ready_; }
+  [[nodiscard]] const std::string& why() const { return why_; }
+  [[nodiscard]] const std::string& address() const { return address_; }
+
+  // A call of the stand-in's own (the template's methods on
+  // "org.freedesktop.DBus.Mock", or the joins NetworkManager was asked,
+  // "TestJoins"): busctl's answer, or none when it failed.
+  std::optional<std::string> Mock(const std::string& method, const std::vector<std::string>& signatureAndArguments = {});
+  // The joins asked so far: "<ssid> <persist> <key-mgmt> <whether the key was right>".
+  std::vector<std::string> Joins();
+
+ private:
+  std::optional<std::string> Busctl(const std::vector<std::string>& arguments);
+
+  std::filesystem::path scratch_;
+  std::string address_;
+  std::optional<std::string> savedAddress_;
+  pid_t bus_ = -1;
+  pid_t mock_ = -1;
+  bool ready_ = false;
+  std::string why_;
+};
+
+}  // namespace nuvtest
