@@ -690,7 +690,8 @@ TEST_F(ExplorerDisplayTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportE
 }
 
 // A phone plugged in for the first time, as the user meets it: the host
-// program's detection finds the simulated phone on its pty, the new-phone
+// program's detection finds the simulated phone on its pty (mapped as the
+// run script maps it) in its first cycle, the new-phone
 // dialog offers it with its own name selected, the user types another and
 // presses Enter, and the phone is in the cache and in the tree. The cache
 // server reaches the device library loaded by the extension (not in the
@@ -706,17 +707,38 @@ TEST_F(ExplorerDisplayTest, APhoneDetectedIsOfferedInTheNewPhoneDialogAndAdded) 
   state.identity.serialNumber = "354321098765432";
   nuvtest::PhoneSim phone(std::move(state), nuvtest::PhoneSettings{});
   nuvtest::PhonePty pty(phone);
-  plat::ComPortMap map;
-  std::uint16_t port = 0;
-  ASSERT_EQ(map.AddDevice(pty.slavePath(), &port), plat::err::Success);
+  // Mapped as the run script maps it: in the COM map only, on a data root
+  // whose serial-port list was never written.
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\SerialPorts").SetString("COM9", pty.slavePath()),
+            plat::err::Success);
   // The pty is a port of the "other" kind, probed only when allowed.
   ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0x1000011),
+            plat::err::Success);
+  // The detection's cycles in the framework log (verbose for its category).
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran\\DVMultimedia")
+                .SetString("LogMask", std::string(18, '-') + "v"),
             plat::err::Success);
 
   XClient explorer({EXPLORER_PROGRAM}, display_.name(), sources_.path() / "explorer");
   const std::string main = WindowOf(explorer.pid());
   const std::string dialog = OtherWindowOf(explorer.pid(), main, std::chrono::seconds(120));
   ASSERT_FALSE(dialog.empty()) << "no new-phone dialog came";
+  // The first detection cycle found the phone: it was announced before a
+  // second cycle began.
+  {
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(plat::LocationPath(plat::Location::Temp) / "Velmoran" / "Log")) {
+      if (entry.path().filename().string().rfind("kv_dvm", 0) == 0) log += nuvtest::ReadWholeFile(entry.path());
+    }
+    const std::size_t announced = log.find("Supported Device is New");
+    ASSERT_NE(announced, std::string::npos) << log.substr(0, 2000);
+    std::size_t cycles = 0;
+    for (std::size_t at = log.find("IN CDeviceManager::DetectDevices"); at != std::string::npos && at < announced;
+         at = log.find("IN CDeviceManager::DetectDevices", at + 1)) {
+      ++cycles;
+    }
+    EXPECT_EQ(cycles, 1u);
+  }
   (void)XDo({"windowfocus", "--sync", dialog});
   (void)XDo({"type", "--delay", "20", "Mon M09"});
   (void)XDo({"key", "Return"});
