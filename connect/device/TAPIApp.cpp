@@ -6,7 +6,6 @@
 #include "platform/core/Errors.h"
 #include "platform/sync/ThreadId.h"
 #include "platform/sync/Wait.h"
-#include "platform/tapi/LineTargets.h"
 #include "platform/tapi/Tapi.h"
 
 namespace nuvgprs {
@@ -69,24 +68,12 @@ void CTAPIApp::BackTAPIMessage(const plat::StopToken& stop, tapi::HLineApp app) 
 }
 
 void CTAPIApp::DispatchLineMessage(const tapi::LineMessage& message) const {
-  // A message that names no line (a reply to a request) is no reason to stop:
-  // the call's own messages follow and carry the comm handle.
-  if (message.callbackInstance == 0) {
-    LogTraceRes(log_, 'W', 2, ids::kTapiHandlerFailed, 0u);
-    return;
-  }
-  const auto id = static_cast<std::uint32_t>(message.callbackInstance);
-  switch (tapi::LineTargets::Deliver(message.callbackInstance, message)) {
-    case tapi::LineTargets::Delivery::Delivered: return;
-    case tapi::LineTargets::Delivery::NoTarget: LogTraceRes(log_, 'W', 2, ids::kLineUnknown, id); return;
-    case tapi::LineTargets::Delivery::HandlerThrew: LogTraceRes(log_, 'E', 2, ids::kTapiHandlerFailed, id); return;
-  }
+  nuvtapi::DeliverLineMessage(log_, message, {ids::kTapiHandlerFailed, ids::kLineUnknown});
 }
 
 void CTAPIApp::LineCallback(std::uint32_t device, std::uint32_t message, std::uintptr_t instance, std::uintptr_t p1,
                             std::uintptr_t p2, std::uintptr_t p3) {
-  if (instance == 0) return;
-  (void)tapi::LineTargets::Deliver(instance, {device, message, instance, p1, p2, p3});
+  nuvtapi::DeliverLineCallback(device, message, instance, p1, p2, p3);
 }
 
 void CTAPIApp::ShutDown() {

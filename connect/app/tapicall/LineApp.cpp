@@ -4,6 +4,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/sync/Wait.h"
+#include "platform/tapi/LineTargets.h"
 
 namespace nuvtapi {
 
@@ -74,6 +75,27 @@ tapi::LineResult GetLineDevCaps(tapi::HLineApp app, std::uint32_t device, std::u
     record = tapi::ReallocTapiStruct(&record, head->neededSize, 0);
   }
   return 0;
+}
+
+void DeliverLineMessage(nuvgprs::CLogClient* log, const tapi::LineMessage& message, const LineDeliveryTexts& texts) {
+  // A message that names no line (a reply to a request, an application
+  // message) is no reason to stop: later messages carry the call's handle.
+  if (message.callbackInstance == 0) {
+    nuvgprs::LogTraceRes(log, 'W', 2, texts.handlerFailed, 0u);
+    return;
+  }
+  const auto id = static_cast<std::uint32_t>(message.callbackInstance);
+  switch (tapi::LineTargets::Deliver(message.callbackInstance, message)) {
+    case tapi::LineTargets::Delivery::Delivered: return;
+    case tapi::LineTargets::Delivery::NoTarget: nuvgprs::LogTraceRes(log, 'W', 2, texts.lineGone, id); return;
+    case tapi::LineTargets::Delivery::HandlerThrew: nuvgprs::LogTraceRes(log, 'E', 2, texts.handlerFailed, id); return;
+  }
+}
+
+void DeliverLineCallback(std::uint32_t device, std::uint32_t message, std::uintptr_t instance, std::uintptr_t p1,
+                         std::uintptr_t p2, std::uintptr_t p3) {
+  if (instance == 0) return;
+  (void)tapi::LineTargets::Deliver(instance, {device, message, instance, p1, p2, p3});
 }
 
 tapi::LineResult GetLineID(tapi::HLine line, const char* deviceClass, std::uint32_t call, std::uint32_t select,

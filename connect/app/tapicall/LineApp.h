@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "connect/app/tracelog/LogClient.h"
 #include "platform/sync/StopToken.h"
 #include "platform/sync/Waitable.h"
 #include "platform/tapi/Tapi.h"
@@ -63,6 +64,21 @@ void RunLineMessages(const plat::StopToken& stop, plat::Waitable* messageEvent, 
 // and is empty otherwise (also when the rounds ran out, with result 0).
 plat::tapi::LineResult GetLineDevCaps(plat::tapi::HLineApp app, std::uint32_t device, std::uint32_t apiVersion,
                                       plat::tapi::TapiRecord* caps);
+
+// The program's traces of a message that reached no line object: the ids of
+// its string table (the texts are each program's own).
+struct LineDeliveryTexts {
+  std::uint32_t handlerFailed;  // a handler that threw, or a message naming no line (level W, id 0)
+  std::uint32_t lineGone;       // a message for a line object that is gone
+};
+// Hands a message of the event form to its line object (platform/tapi/
+// LineTargets.h); one that names no line, or a line that is gone, is traced
+// and skipped, as is a handler that threw: the caller's loop goes on.
+void DeliverLineMessage(nuvgprs::CLogClient* log, const plat::tapi::LineMessage& message,
+                        const LineDeliveryTexts& texts);
+// The callback form's: the same delivery, without traces.
+void DeliverLineCallback(std::uint32_t device, std::uint32_t message, std::uintptr_t instance, std::uintptr_t p1,
+                         std::uintptr_t p2, std::uintptr_t p3);
 
 // An identifier (a VarString record) of the line (call kNoCall) or of a
 // call (selector kSelectCall unless another is given); the same results.

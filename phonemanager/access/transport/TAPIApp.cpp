@@ -92,26 +92,12 @@ void CTAPIApp::BackTAPI(const plat::StopToken& stop, tapi::HLineApp app) {
 }
 
 void CTAPIApp::DispatchLineMessage(const tapi::LineMessage& message) const {
-  // A message that names no line (a reply to a request, an application
-  // message) is no reason to stop: later messages carry the call's handle.
-  if (message.callbackInstance == 0) {
-    nuvgprs::LogTraceRes(log_, 'W', 2, ids::kTapiMessageFailed, 0u);
-    return;
-  }
-  bool threw = false;
-  const auto id = static_cast<std::uint32_t>(message.callbackInstance);
-  if (!CTAPILine::Deliver(message.callbackInstance, message, &threw)) {
-    nuvgprs::LogTraceRes(log_, 'W', 2, ids::kLineGone, id);
-  } else if (threw) {
-    nuvgprs::LogTraceRes(log_, 'E', 2, ids::kTapiMessageFailed, id);
-  }
+  nuvtapi::DeliverLineMessage(log_, message, {ids::kTapiMessageFailed, ids::kLineGone});
 }
 
 void CTAPIApp::LineCallback(std::uint32_t device, std::uint32_t message, std::uintptr_t instance, std::uintptr_t p1,
                             std::uintptr_t p2, std::uintptr_t p3) {
-  if (instance == 0) return;
-  bool threw = false;
-  (void)CTAPILine::Deliver(instance, {device, message, instance, p1, p2, p3}, &threw);
+  nuvtapi::DeliverLineCallback(device, message, instance, p1, p2, p3);
 }
 
 void CTAPIApp::ShutDown() {

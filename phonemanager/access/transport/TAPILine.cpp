@@ -26,12 +26,6 @@ CTAPILine::~CTAPILine() {
 
 void CTAPILine::Unregister() { tapi::LineTargets::Unregister(id_); }
 
-bool CTAPILine::Deliver(std::uintptr_t id, const tapi::LineMessage& message, bool* threw) {
-  const tapi::LineTargets::Delivery delivery = tapi::LineTargets::Deliver(id, message);
-  if (delivery == tapi::LineTargets::Delivery::HandlerThrew && threw != nullptr) *threw = true;
-  return delivery != tapi::LineTargets::Delivery::NoTarget;
-}
-
 int CTAPILine::Open(std::uint32_t privileges, std::uint32_t mediaModes) {
   line_ = 0;
   nuvgprs::LogTraceRes(log_, 'T', 1, ids::kLineOpening, static_cast<std::uint16_t>(device_ + 1));

@@ -54,10 +54,6 @@ class CTAPILine {
   [[nodiscard]] plat::tapi::HLine lineHandle() const noexcept { return line_.load(); }
   [[nodiscard]] std::uintptr_t id() const noexcept { return id_; }
 
-  // For the message thread and the callback: hands the message to the live
-  // object of that id; false when there is none.
-  static bool Deliver(std::uintptr_t id, const plat::tapi::LineMessage& message, bool* threw);
-
  protected:
   void Unregister();
   // TAPI closed the line (on the message thread).

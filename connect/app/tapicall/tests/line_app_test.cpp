@@ -1,9 +1,9 @@
 // How a TAPI application starts, takes its messages and reads capabilities,
 // against the platform's line provider on virtual time: the retries after
 // "re-initialise", the fall-back to the callback form, parameters grown to
-// the provider's size, capability and identifier records that grow, and
-// the message loop that goes on after a failed read
-// and ends with its stop or its application.
+// the provider's size, capability and identifier records that grow, the
+// delivery to live line objects only, and the message loop that goes on
+// after a failed read and ends with its stop or its application.
 #include "connect/app/tapicall/LineApp.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,11 @@
 #include "platform/serial/FakeSerialDevice.h"
 #include "platform/sync/Thread.h"
 #include "platform/tapi/CommHandles.h"
+#include "platform/tapi/LineTargets.h"
+#include "platform/text/Format.h"
 #include "platform/tapi/TapiProvider.h"
 #include "testing/DataRootFixture.h"
+#include "testing/TraceCapture.h"
 #include "testing/VirtualTime.h"
 
 namespace nuvtapi {
@@ -185,6 +189,34 @@ TEST_F(LineAppTest, IdentifiersOfTheLineAndOfItsCallGrowToTheProvidersSize) {
     (void)tapi::lineClose(line);
     EXPECT_EQ(tapi::lineShutdown(start.app), 0);
   }
+}
+
+TEST_F(LineAppTest, AMessageReachesOnlyALiveLineAndEveryOtherIsTracedAndSkipped) {
+  nuvtest::TraceCapture trace(dataRoot());
+  std::vector<std::uint32_t> seen;
+  const std::uintptr_t live = tapi::LineTargets::Register([&](const tapi::LineMessage& m) { seen.push_back(m.messageId); });
+  const std::uintptr_t throwing = tapi::LineTargets::Register([](const tapi::LineMessage&) { throw std::runtime_error("x"); });
+  const std::uintptr_t gone = tapi::LineTargets::Register([](const tapi::LineMessage&) {});
+  tapi::LineTargets::Unregister(gone);
+  const LineDeliveryTexts texts{10040, 10044};
+  DeliverLineMessage(trace.client(), {0, tapi::kLineReply, live, 0, 0, 0}, texts);
+  DeliverLineMessage(trace.client(), {0, tapi::kLineReply, 0, 0, 0, 0}, texts);
+  DeliverLineMessage(trace.client(), {0, tapi::kLineReply, gone, 0, 0, 0}, texts);
+  DeliverLineMessage(trace.client(), {0, tapi::kLineReply, throwing, 0, 0, 0}, texts);
+  DeliverLineCallback(0, tapi::kLineClose, live, 0, 0, 0);
+  DeliverLineCallback(0, tapi::kLineClose, 0, 0, 0, 0);
+  DeliverLineCallback(0, tapi::kLineClose, gone, 0, 0, 0);
+  DeliverLineCallback(0, tapi::kLineClose, throwing, 0, 0, 0);
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{tapi::kLineReply, tapi::kLineClose}));
+  const auto hex = [](std::uintptr_t id) { return plat::Format("%lx", static_cast<std::uint32_t>(id)); };
+  for (const std::string& line : {std::string("W2 handler of line object $0 failed"),
+                                  "W2 line object $" + hex(gone) + " is gone",
+                                  "E2 handler of line object $" + hex(throwing) + " failed"}) {
+    EXPECT_EQ(trace.Count(line), 1u) << line;
+  }
+  EXPECT_EQ(trace.Count("line object"), 3u) << "the callback form traces nothing";
+  tapi::LineTargets::Unregister(live);
+  tapi::LineTargets::Unregister(throwing);
 }
 
 TEST_F(LineAppTest, TheMessageLoopGoesOnAfterAFailedReadAndEndsWithItsStopOrItsApplication) {
