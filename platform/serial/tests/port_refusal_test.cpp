@@ -99,9 +99,10 @@ TEST(PortRefusalTest, APortAnotherProgramHoldsNamesThatProgram) {
     const pid_t holder = Spawn(c.holder);
     ASSERT_GT(holder, 0);
     PortRefusal why;
+    // The shell opens the port before it becomes the program it names.
     EXPECT_TRUE(Eventually([&] {
       why = DiagnosePortRefusal(path);
-      return why.reason == PortRefusal::Reason::InUse;
+      return why.reason == PortRefusal::Reason::InUse && why.holder == c.name;
     })) << c.name;
     EXPECT_EQ(why.holder, c.name);
     Stop(holder);
