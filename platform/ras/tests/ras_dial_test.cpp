@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "platform/clock/Clock.h"
@@ -28,6 +29,7 @@
 #include "testing/DataRootFixture.h"
 #include "testing/NetNamespace.h"
 #include "testing/OracleProcess.h"
+#include "testing/TempDir.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/phonesim/PppNetwork.h"
@@ -515,6 +517,108 @@ TEST_F(RasDialTest, OnAPortWithModemLinesDcdGoingOffEndsTheLink) {
   EXPECT_EQ(events_.back(), (RasEvent{RASCS_Disconnected, raserr::Disconnection}));
   WaitGone(connection);
   line.Detach();
+}
+
+// The PPP frames of one direction of a line as a capture file: each frame
+// between its flags, escapes and check as they crossed the line (what came
+// before the first flag and after the last, the modem's words, left out).
+void WriteRawHdlcCapture(const std::filesystem::path& file, const std::string& line) {
+  std::ofstream out(file, std::ios::binary);
+  const auto put32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto put16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  put32(0xA1B2C3D4);
+  put16(2);
+  put16(4);
+  put32(0);
+  put32(0);
+  put32(65535);
+  put32(147);  // the first link type of the user's own
+  const std::size_t first = line.find('\x7E');
+  const std::size_t last = line.rfind('\x7E');
+  if (first == std::string::npos || last == first) return;
+  std::size_t at = first;
+  while (at < last) {
+    const std::size_t next = line.find('\x7E', at + 1);
+    if (next - at > 1) {
+      const std::string frame = line.substr(at, next - at + 1);
+      put32(0);
+      put32(0);
+      put32(static_cast<std::uint32_t>(frame.size()));
+      put32(static_cast<std::uint32_t>(frame.size()));
+      out.write(frame.data(), static_cast<std::streamsize>(frame.size()));
+    }
+    at = next;
+  }
+}
+
+// A whole dial (LCP, PAP, IPCP, IP packets both ways, the terminate) as
+// Wireshark's PPP dissectors read it from the line's bytes: every frame
+// decoded, with a good frame check and nothing malformed.
+TEST_F(RasDialTest, AnIndependentDecoderReadsEveryFrameOfADial) {
+  if (::access("/usr/bin/tshark", X_OK) != 0) GTEST_SKIP() << "no tshark here";
+  std::mutex lock;
+  std::string fromHost, fromPhone;
+  phone_->SetTrace([&](char direction, std::string_view bytes) {
+    const std::lock_guard guard(lock);
+    (direction == 'H' ? fromHost : fromPhone).append(bytes);
+  });
+  nuvtest::PppNetworkSettings papNetwork;
+  papNetwork.requirePap = true;
+  phone_->SetDataCallPeer(std::make_shared<nuvtest::PppNetwork>(papNetwork));
+  HRASCONN connection = nullptr;
+  const std::shared_ptr<nuvtest::PppNetwork> network = DialToConnected(&connection);
+  ASSERT_TRUE(network);
+  const std::string datagram = "\x45\x00\x00\x1D\x00\x01\x00\x00\x40\x11\x00\x00\x0A\x40\x00\x01\x0A\x40\x00\x02"s +
+                               "\x9C\x40\x9C\x41\x00\x09\x00\x00\x7E"s;  // UDP from 40000 to 40001
+  ASSERT_TRUE(network->SendPacket(datagram));
+  EXPECT_EQ(WaitFramesReceived(connection, 1), 1u);
+  ASSERT_EQ(HangUp(connection), 0u);
+  WaitGone(connection);
+  phone_->SetTrace({});
+
+  const nuvtest::TempDir scratch("ppp-capture");
+  struct Direction {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> protocols;
+  };
+  std::vector<Direction> directions;
+  {
+    const std::lock_guard guard(lock);
+    directions.push_back({"host", fromHost, {"lcp", "pap", "ipcp"}});
+    directions.push_back({"network", fromPhone, {"lcp", "pap", "ipcp", "ip"}});
+  }
+  for (const Direction& d : directions) {
+    SCOPED_TRACE(d.name);
+    const std::filesystem::path capture = scratch.path() / (std::string(d.name) + ".pcap");
+    WriteRawHdlcCapture(capture, d.bytes);
+    const nuvtest::OracleRun run = nuvtest::RunOracle(
+        {"/usr/bin/tshark", "-n", "-r", capture.string(), "-o",
+         "uat:user_dlts:\"User 0 (DLT=147)\",\"ppp_raw_hdlc\",\"0\",\"\",\"0\",\"\"", "-o", "ppp.fcs_type:16-Bit",
+         "-T", "fields", "-e", "frame.protocols", "-e", "_ws.malformed", "-e", "_ws.expert.severity"},
+        scratch.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::size_t frames = 0;
+    std::string all;
+    for (std::size_t from = 0; from < run.out.size();) {
+      const std::size_t end = run.out.find('\n', from);
+      const std::string line = run.out.substr(from, end == std::string::npos ? std::string::npos : end - from);
+      from = end == std::string::npos ? run.out.size() : end + 1;
+      if (line.empty()) continue;
+      ++frames;
+      all += line + "\n";
+      const std::size_t tab = line.find('\t');
+      const std::string protocols = line.substr(0, tab);
+      EXPECT_NE(protocols.find("ppp"), std::string::npos) << line;
+      // No malformed frame, no error of the dissectors (a bad check is one).
+      const std::string rest = tab == std::string::npos ? "" : line.substr(tab + 1);
+      EXPECT_EQ(rest.find_first_not_of('\t'), std::string::npos) << "an error in: " << line;
+    }
+    EXPECT_GT(frames, 5u) << all;
+    for (const std::string& protocol : d.protocols) {
+      EXPECT_NE(all.find(":" + protocol), std::string::npos) << protocol << " in\n" << all;
+    }
+  }
 }
 
 TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
