@@ -1062,6 +1062,20 @@ class ExplorerPhoneViewTest : public ExplorerHostTest {
     }
     return true;
   }
+  // The pictures folder of "Mon M09" opened ("Non" to the offer to
+  // synchronise a phone never synchronised) and its synchronise command
+  // (2034) sent; the dialog's wait and pages left to run.
+  void SynchronisePictures() {
+    (void)ui_.RunModal(
+        [&] {
+          Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
+          return 0;
+        },
+        [&] { ui_.Click(plat::ui::IDCANCEL); });
+    ui_.PassOver(577);  // the wait for the channel
+    for (std::uint32_t page : {619u, 620u, 621u}) ui_.PassOver(page);
+    (void)plat::SendMessage(ViewWindow(), plat::WM_COMMAND, 2034, 0);
+  }
   // "Fermer" of the synchronisation dialog.
   static void ClickClose() {
     plat::ui::Dialog* dialog = OpenDialog(619);
@@ -1189,6 +1203,60 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
   StopHost();
 }
 
+// The run command's own phone, put into the cache by the demonstration
+// tool from the simulator's scenario: each of the phone's objects once,
+// under the phone's id, downloaded and synchronised, its files the phone's
+// bytes; a synchronisation of the pictures then leaves exactly the phone's
+// pictures, each once, and ends in success.
+TEST_F(ExplorerPhoneViewTest, TheRunCommandsPhoneIsSeededAsASynchronisationLeavesIt) {
+  ASSERT_NO_FATAL_FAILURE(ExplorerMediaPhoneOnAPort(phone_, line_));
+  std::filesystem::create_directories(CacheFolder());
+  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, sources_.path()).exitCode, 0);
+  const nuvtest::OracleRun seeded = nuvtest::RunOracle(
+      {KVSHX_DEMO_CACHE_PATH, "--from-phone", (std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone").string(),
+       CacheFolder().string(), "Mon M09"},
+      sources_.path());
+  ASSERT_EQ(seeded.exitCode, 0) << seeded.err;
+  std::map<std::string, std::string> phoneObjects;
+  phone_->WithState([&](nuvtest::PhoneState& s) {
+    for (const nuvtest::StoredObject& o : s.objectStore.objects) phoneObjects[o.id] = o.data;
+  });
+  ASSERT_EQ(phoneObjects.size(), 6u);
+  const auto expectCacheIsThePhone = [&] {
+    const std::map<std::string, std::vector<std::string>> cache = CacheObjects();
+    EXPECT_EQ(cache.size(), phoneObjects.size());
+    for (const auto& [id, bytes] : phoneObjects) {
+      SCOPED_TRACE(id);
+      const auto found = cache.find(id);
+      ASSERT_NE(found, cache.end());
+      EXPECT_EQ(found->second[0], "Downloaded");
+      EXPECT_EQ(found->second[1], "Sync");
+      EXPECT_TRUE(nuvtest::ReadWholeFile(found->second[2]) == bytes) << "the phone's bytes";
+    }
+  };
+  expectCacheIsThePhone();
+
+  StartHost(true);
+  ASSERT_NO_FATAL_FAILURE((void)WaitConnected());
+  ASSERT_NO_FATAL_FAILURE(SynchronisePictures());
+  ASSERT_TRUE(PumpUntil([] { return !DialogText(619, 1136).empty(); }, std::chrono::seconds(150)));
+  EXPECT_EQ(DialogText(619, 1136), "La synchronisation s'est terminée avec succès.");
+  EXPECT_TRUE(ui_.MessageBoxes().empty());
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*OpenDialog(619)->widget(), HostShot("explorer_seeded_synchronised")));
+  ASSERT_NO_FATAL_FAILURE(ClickClose());
+  ASSERT_TRUE(PumpUntil([] { return OpenDialog(619) == nullptr; }, std::chrono::seconds(30)));
+  expectCacheIsThePhone();
+  const plat::WindowHandle list = ListOf(window_->ActiveView());
+  ASSERT_TRUE(bool(list));
+  std::vector<std::string> names;
+  for (int row = 0; row < int(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0)); ++row)
+    names.push_back(Row(list, row, 1)[0]);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Anniversaire.png", "Coucher de soleil.jpg", "Plage.gif"}));
+  StopHost();
+}
+
 // The shipped extension has its media engine: a phone sound kept in the
 // phone's own ADPCM format leaves the sounds folder by the browser's Copy
 // as a PCM WAVE (ffprobe reads it), not as the phone's bytes.
@@ -1261,17 +1329,8 @@ TEST_F(ExplorerPhoneViewTest, TheSynchroniseCommandOfThePicturesFolderReadsThePh
   ASSERT_NO_FATAL_FAILURE(StartPhone("Mon M09", {}));
   StartHost(true);
   ASSERT_NO_FATAL_FAILURE((void)WaitConnected());
-  // The pictures of a phone never synchronised: "Non" to the view's offer.
-  (void)ui_.RunModal(
-      [&] {
-        Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
-        return 0;
-      },
-      [&] { ui_.Click(plat::ui::IDCANCEL); });
-  ui_.PassOver(577);  // the wait for the channel
-  for (std::uint32_t page : {619u, 620u, 621u}) ui_.PassOver(page);
   const auto started = std::chrono::steady_clock::now();
-  (void)plat::SendMessage(ViewWindow(), plat::WM_COMMAND, 2034, 0);
+  ASSERT_NO_FATAL_FAILURE(SynchronisePictures());
   ASSERT_TRUE(PumpUntil([] { return !TaskRows().empty(); }, std::chrono::seconds(150))) << "no task row came";
   const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   EXPECT_LT(waited.count(), 60) << "the channel was waited for";
