@@ -91,8 +91,7 @@ pictures="$NUV_ROOT/install/Multimedia/Res/Default"
 cache="$NUV_ROOT/user/data/Velmoran/Multimedia/"
 mkdir -p "$cache"
 if [ -z "$detect" ]; then
-  "$build/bin/kvshx_demo_cache" "$cache" 354321098765432 "Mon M09" \
-    1:Plage.gif 1:Anniversaire.png 1:"Coucher de soleil.jpg" 2:Sonnerie.wav 2:Alarme.mid 8:Vacances.3gp
+  "$build/bin/kvshx_demo_cache" --from-phone "$here/testing/phonesim/scenarios/media.phone" "$cache" "Mon M09"
 fi
 
 "$program" "$@"

@@ -1,6 +1,8 @@
 #include "cache/kvcachl/CacheRoot.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "cache/kvcachl/CacheNames.h"
 #include "cache/kvcachl/CacheTrace.h"
@@ -77,9 +79,11 @@ bool CCacheRoot::AddDevice(const std::string& imei, const std::string& manufactu
   }
   ICacheDevice* existing = nullptr;
   if (GetDeviceByIMEI(imei, existing)) return false;
+  // The phone comes back while its old device file cannot be read: that
+  // file is set aside and the phone starts afresh, so the user can go on.
+  SetAsideUnloadable(imei);
   if (IsImeiKnown(imei)) {
-    CacheLogWarning("CCacheRoot::AddDevice - IMEI %s has an entry already (its device file did not load)",
-                    imei.c_str());
+    CacheLogWarning("CCacheRoot::AddDevice - IMEI %s has an entry already", imei.c_str());
     return false;
   }
   auto made = std::make_shared<CCacheDevice>();
@@ -119,13 +123,51 @@ bool CCacheRoot::AddDeviceEntry(CCacheDevice* device, std::uint32_t categories) 
   return xml::AppendChild(element.Get(), dispCategories.Get()) && xml::AppendChild(root.Get(), element.Get());
 }
 
+void CCacheRoot::SetAsideUnloadable(const std::string& imei) {
+  const auto found = std::find_if(m_unloadable.begin(), m_unloadable.end(),
+                                  [&imei](const auto& d) { return d->get_IMEI() == imei; });
+  if (found == m_unloadable.end()) return;
+  const std::shared_ptr<CCacheDevice> device = *found;
+  // Only a device file inside the root folder is touched; an entry naming
+  // a place outside it only loses its entry.
+  if (names::IsRelativeInside(device->get_DeviceRepositoryPath()) && names::IsPlainFileName(device->get_ConfigFileName())) {
+    const std::filesystem::path file =
+        xml::FileSystemPath(m_rootRepository + device->get_DeviceRepositoryPath() + device->get_ConfigFileName());
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) {
+      const std::filesystem::path aside = xml::SetFileAside(file);
+      if (aside.empty())
+        CacheLogWarning("CCacheRoot::AddDevice - the unreadable device file %s could not be set aside",
+                        file.string().c_str());
+      else
+        CacheLogWarning("CCacheRoot::AddDevice - the unreadable device file %s is set aside as %s",
+                        file.string().c_str(), aside.filename().string().c_str());
+    }
+  }
+  while (RemoveDeviceEntry(imei)) {
+  }
+  m_unloadable.erase(found);
+  device->Invalidate();
+}
+
 bool CCacheRoot::RemoveDevice(const std::string& screenName) {
   std::string folder;
   bool removedEntry = false;
   const auto found = std::find_if(m_devices.begin(), m_devices.end(), [&screenName](const auto& d) {
     return d->get_ScreenName() == screenName;
   });
-  if (found != m_devices.end()) {
+  const auto unloadable = std::find_if(m_unloadable.begin(), m_unloadable.end(), [&screenName](const auto& d) {
+    return d->get_ScreenName() == screenName;
+  });
+  if (found == m_devices.end() && unloadable != m_unloadable.end()) {
+    // A phone whose device file cannot be read is removed as any other:
+    // its entry and, when it lies below the root folder, its folder.
+    const std::shared_ptr<CCacheDevice> device = *unloadable;
+    while (RemoveDeviceEntry(device->get_IMEI())) removedEntry = true;
+    folder = device->get_DeviceRepositoryPath();
+    m_unloadable.erase(unloadable);
+    device->Invalidate();
+  } else if (found != m_devices.end()) {
     const std::shared_ptr<CCacheDevice> device = *found;
     // The folder goes only with the device's entry: a device still listed
     // keeps its files.

@@ -7,9 +7,12 @@
 // comparing "imei", never by an XPath made of an IMEI. An IMEI must be 1 to
 // 63 of [0-9A-Za-z-] (it names the device file), or AddDevice refuses it.
 // A device whose device file does not load is kept aside as unloadable:
-// it is not listed, its entry stays in the root file, and its IMEI can't be
-// added a second time. A device entry naming a folder outside the root or
-// a device file outside its folder is treated the same way. RemoveDevice
+// it is not listed and its entry stays in the root file. When the phone is
+// added again, that device file is set aside (renamed, traced), the old
+// entry goes and the phone starts afresh in a new folder; RemoveDevice
+// removes it by its screen name as a listed one. A device entry naming a
+// folder outside the root or a device file outside its folder is treated
+// the same way, but no file outside the root is ever touched. RemoveDevice
 // deletes a device's folder only when it lies strictly below the root
 // folder. A "temp-relpath" that is empty, absolute or climbs out of the
 // root loads as "temp\".
@@ -74,6 +77,9 @@ class KVCACHL_API CCacheRoot : public ICacheRoot {
  private:
   plat::XmlPtr<plat::XmlNode> FindDeviceElement(const std::string& imei) const;
   bool IsImeiKnown(const std::string& imei) const;
+  // The unloadable device of that IMEI given up: its device file renamed
+  // aside (inside the root only), its entries removed.
+  void SetAsideUnloadable(const std::string& imei);
 
   plat::XmlPtr<plat::XmlDocument> m_document;
   std::vector<std::shared_ptr<CCacheDevice>> m_devices;

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string>
+#include <system_error>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -265,23 +268,71 @@ double ParseDouble(std::string_view text) {
 
 std::filesystem::path FileSystemPath(std::string_view stored) { return std::filesystem::path(plat::ToSlashes(stored)); }
 
-bool WriteNewFile(const std::filesystem::path& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return false;
-  bool written = true;
+namespace {
+
+bool WriteAllOf(int fd, std::string_view content) {
   std::size_t done = 0;
   while (done < content.size()) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      written = false;
-      break;
-    }
+    if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+// A new name in a folder reaches the disk only with the folder itself.
+void SyncFolderOf(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  (void)::close(fd);
+}
+
+}  // namespace
+
+bool WriteNewFile(const std::filesystem::path& path, std::string_view content) {
+  // Written whole under a private name and synced, then given its name
+  // with link(), which never replaces a file or follows a link: after a
+  // power cut the name holds the whole content or does not exist.
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path temp =
+      path.parent_path() / ("." + path.filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(counter.fetch_add(1)));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  bool written = WriteAllOf(fd, content) && ::fsync(fd) == 0;
   if (::close(fd) != 0) written = false;
-  if (!written) (void)::unlink(path.c_str());
-  return written;
+  written = written && ::link(temp.c_str(), path.c_str()) == 0;
+  const int error = errno;
+  (void)::unlink(temp.c_str());
+  if (!written) {
+    errno = error;
+    return false;
+  }
+  SyncFolderOf(path);
+  return true;
+}
+
+std::filesystem::path SetFileAside(const std::filesystem::path& path) {
+  for (int n = 0; n < 1000; ++n) {
+    std::filesystem::path aside = path;
+    aside += n == 0 ? std::string(".unreadable") : ".unreadable-" + std::to_string(n);
+    if (::link(path.c_str(), aside.c_str()) == 0) {
+      (void)::unlink(path.c_str());
+      SyncFolderOf(path);
+      return aside;
+    }
+    if (errno == EEXIST) continue;
+    // A file system without hard links: a rename onto a free name.
+    std::error_code ec;
+    if (std::filesystem::exists(aside, ec)) continue;
+    if (::rename(path.c_str(), aside.c_str()) != 0) return {};
+    SyncFolderOf(path);
+    return aside;
+  }
+  return {};
 }
 
 std::size_t WideLength(std::string_view utf8) { return plat::Utf8ToWide(utf8).size(); }

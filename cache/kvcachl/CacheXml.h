@@ -77,6 +77,11 @@ KVCACHL_API bool RemoveChild(XmlNode* parent, XmlNode* child);
 // following a link); a failed write leaves no file behind.
 [[nodiscard]] KVCACHL_API bool WriteNewFile(const std::filesystem::path& path, std::string_view content);
 
+// An unreadable file renamed beside itself as "<name>.unreadable" (or
+// "<name>.unreadable-N" when that is taken), so that nothing is lost and a
+// fresh file can take its name; the new path, empty when it failed.
+[[nodiscard]] KVCACHL_API std::filesystem::path SetFileAside(const std::filesystem::path& path);
+
 // The number of UTF-16 units of a UTF-8 text (for the 259-character limit
 // of the stored paths).
 [[nodiscard]] KVCACHL_API std::size_t WideLength(std::string_view utf8);

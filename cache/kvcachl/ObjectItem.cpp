@@ -179,6 +179,8 @@ void CObjectItem::put_AudioSubType(std::uint32_t value) {
 }
 
 void CObjectItem::put_ScreenName(const std::string& name, bool track) {
+  // A rename to the name it has changes nothing: nothing to send again.
+  if (track && name == m_screenName) return;
   const bool startsRename = track && !IsRenamed();
   if (startsRename) m_undoScreenName = m_screenName;
   m_screenName = name;

@@ -1,6 +1,7 @@
 #include "cache/kvsyncl/MarvoBinarySync.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -276,6 +277,7 @@ void CMarvoBinarySync::ApplyAnswer(std::uint32_t action) {
                m_indexDevice);
   if (state != RS_FAILED && state != RS_WAIT_QUERY) return;
   m_action = action;
+  const std::string failedReplace = std::exchange(m_failedReplaceId, std::string());
   if (action == kSycAction_Abort) {
     m_result = kSycResult_Aborted;
     m_prevAutomatState = m_automatState;
@@ -291,6 +293,16 @@ void CMarvoBinarySync::ApplyAnswer(std::uint32_t action) {
         m_skip = true;
         m_replaceCode = 0;
       }
+      if (action == kSycAction_Retry && !failedReplace.empty()) {
+        // The same replace once more, not "leave both": the object as it
+        // was before the write, and a conflict's answer taken again.
+        if (CObjectItem* item = CacheObjectById(failedReplace)) {
+          item->put_CacheState(m_failedReplaceCache);
+          item->put_SyncState(m_failedReplaceSync);
+        }
+        if (ActivePhase() == (m_partial ? PSA_RESUME_MTC : FSA_RESUME_MTC)) m_action = m_conflictAction;
+        SyncLogTrace("CMarvoBinarySync::ResumeOnQuery - the replace of %s is tried again", failedReplace.c_str());
+      }
       std::swap(m_automatState, m_prevAutomatState);
     } else {
       m_prevAutomatState = m_automatState;
@@ -300,6 +312,7 @@ void CMarvoBinarySync::ApplyAnswer(std::uint32_t action) {
     return;
   }
   // A conflict of the phone-list phase.
+  m_conflictAction = action;
   ActivePhase() = m_partial ? PSA_RESUME_MTC : FSA_RESUME_MTC;
   SetRunState(RS_STEP);
 }
@@ -474,6 +487,7 @@ void CMarvoBinarySync::FullSync_ProcessDeviceList() {
     CObjectItem* item = CacheObjectById(entry.objectId);
     if (!item) {  // F1
       ReportItem(entry.name, m_indexDevice, count, entry.objectId);
+      if (AdoptInterruptedWrite(entry)) continue;
       if (!CreateObjectItem(entry)) return;
       continue;
     }
@@ -798,6 +812,9 @@ bool CMarvoBinarySync::StartReplaceDelete() {
 void CMarvoBinarySync::ReplaceWriteFailed() {
   // The phone still holds its copy; the PC copy is written again later.
   if (CObjectItem* item = CacheObjectById(m_replaceOldId)) {
+    m_failedReplaceId = m_replaceOldId;
+    m_failedReplaceCache = item->get_CacheState();
+    m_failedReplaceSync = item->get_SyncState();
     item->put_CacheState(CCommonDefs::CacheState_NEW);
     item->put_SyncState(CCommonDefs::SyncState_TO_SYNC);
   }
@@ -810,8 +827,12 @@ void CMarvoBinarySync::ReplaceWriteFailed() {
 void CMarvoBinarySync::ListDone(bool full, std::vector<PhoneEntry>& list) {
   m_listReceived = true;
   m_list = std::move(list);
+  // The old anchor leaves the root file on disk before the cache changes:
+  // a run cut off from here on is followed by a full synchronisation,
+  // which compares both lists, never by a partial one from that anchor.
   (void)m_device->PutSyncPoint(m_category, "");
-  (void)m_device->UpdateConfig();
+  SaveRootFile("ListDone");
+  SaveDeviceFile("ListDone");
   m_indexDevice = 0;
   m_indexCache = 0;
   m_partial = !full;
@@ -838,6 +859,7 @@ void CMarvoBinarySync::EndRead() {
   }
   item->put_SyncState(CCommonDefs::SyncState_SYNC);
   item->put_CacheState(CCommonDefs::CacheState_DL);
+  SaveDeviceFile("EndRead");
   const std::string id = item->get_ObjectID();
   Send(kbKvcCmd_Progress_FileSyncDone, kSycResult_Done, kKvcProgType_Read, reinterpret_cast<std::uintptr_t>(id.c_str()),
        0);
@@ -862,6 +884,9 @@ void CMarvoBinarySync::EndWrite(const std::string& newId) {
   item->put_CacheState(CCommonDefs::CacheState_DL);
   const std::string oldId = item->get_ObjectID();
   item->put_ObjectID(newId);
+  // The phone's id of the object is on disk at once: a run cut off later
+  // finds it and never writes the object a second time.
+  SaveDeviceFile("EndWrite");
   m_currentObjectId.clear();
   SyncLogTrace("CMarvoBinarySync::EndWrite - Sync+DL - OID old %s -> new %s", oldId.c_str(), newId.c_str());
   Send(kbKvcCmd_Progress_FileSyncDone, kSycResult_Done, kKvcProgType_Write,
@@ -884,6 +909,7 @@ void CMarvoBinarySync::EndDelete() {
     Send(kbKvcCmd_Progress_FileSyncDone, kSycResult_Done, kKvcProgType_Delete,
          reinterpret_cast<std::uintptr_t>(id.c_str()), 0);
     (void)m_device->RemoveObject(id, true);
+    SaveDeviceFile("EndDelete");
     if (!phoneList) --m_indexCache;
   } else {
     SyncLogWarning("CMarvoBinarySync::EndDelete - don't find object to delete.");
@@ -893,12 +919,24 @@ void CMarvoBinarySync::EndDelete() {
 }
 
 void CMarvoBinarySync::AleaDone(const std::string& syncPoint) {
+  // The device file first, then the anchor that speaks for it.
+  SaveDeviceFile("AleaDone");
   (void)m_device->PutSyncPoint(m_category, syncPoint);
-  if (ICacheRoot* root = m_device->get_Parent()) (void)root->UpdateConfig();
+  SaveRootFile("AleaDone");
   m_prevAutomatState = m_automatState;
   m_result = kSycResult_Done;
   m_automatState = SA_BEGINSYNC_DONE;
   SetRunState(RS_STEP);
+}
+
+void CMarvoBinarySync::SaveDeviceFile(const char* step) {
+  if (!m_device->UpdateConfig()) SyncLogWarning("CMarvoBinarySync::%s - the device file was not saved", step);
+}
+
+void CMarvoBinarySync::SaveRootFile(const char* step) {
+  ICacheRoot* root = m_device->get_Parent();
+  if (root == nullptr || !root->UpdateConfig())
+    SyncLogWarning("CMarvoBinarySync::%s - the root file was not saved", step);
 }
 
 void CMarvoBinarySync::ResumeOnIO() {
@@ -971,6 +1009,36 @@ void CMarvoBinarySync::ReportItem(const std::string& name, std::uint32_t index, 
   char copy[128];
   std::snprintf(copy, sizeof copy, "%s", name.c_str());
   Send(code, reinterpret_cast<std::uintptr_t>(copy), index, count, reinterpret_cast<std::uintptr_t>(id.c_str()));
+}
+
+bool CMarvoBinarySync::AdoptInterruptedWrite(const PhoneEntry& entry) {
+  if (entry.size == KVS_NO_VALUE || entry.name.empty()) return false;
+  const std::uint32_t count = CacheCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    CObjectItem* item = CacheObjectAt(i);
+    if (!item || !HasBits(item->get_CacheState(), CCommonDefs::CacheState_NEW) ||
+        !HasBits(item->get_SyncState(), CCommonDefs::SyncState_TO_SYNC))
+      continue;
+    const std::string extension = item->get_FileExtension();
+    const bool sameExtension =
+        extension.size() == entry.extension.size() &&
+        std::equal(extension.begin(), extension.end(), entry.extension.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+    if (item->get_ScreenName() != entry.name || item->get_Size() != entry.size || !sameExtension) continue;
+    // A write the last run saw reach the phone but could not record (cut
+    // off before the device file took the phone's id): the phone's object
+    // is that one, so it is neither written again nor listed twice.
+    SyncLogWarning("CMarvoBinarySync::FullSync_ProcessDeviceList - %s is the phone's %s, written by a run cut off",
+                   item->get_ObjectID().c_str(), entry.objectId.c_str());
+    item->put_ObjectID(entry.objectId);
+    item->put_CacheState(CCommonDefs::CacheState_DL);
+    item->put_SyncState(CCommonDefs::SyncState_SYNC);
+    if (HasSyncValue(entry.checksum)) item->put_Checksum(entry.checksum);
+    SaveDeviceFile("FullSync_ProcessDeviceList");
+    return true;
+  }
+  return false;
 }
 
 bool CMarvoBinarySync::CreateObjectItem(const PhoneEntry& entry) {

@@ -116,6 +116,14 @@ class CMarvoBinarySync : public CSyncBase {
   void EndDelete();
   void AleaDone(const std::string& syncPoint);
   void ResumeOnIO();
+  // The device file or the root file written now; a failure is traced
+  // (the run goes on: the next one reconciles from the files on disk).
+  void SaveDeviceFile(const char* step);
+  // A phone entry unknown to the cache that is the cache's own new object
+  // written by a run cut off before it stored the phone's id (same name,
+  // extension and size): that object takes the id. False when none is.
+  bool AdoptInterruptedWrite(const PhoneEntry& entry);
+  void SaveRootFile(const char* step);
   void SwitchToFailMode(const KvsErrorRecord& record);
   void ReportFailure(const KvsErrorRecord& record, std::uint32_t answer);
   void FailWith(std::uint32_t error, const char* text);
@@ -151,6 +159,11 @@ class CMarvoBinarySync : public CSyncBase {
   std::uint32_t m_result = 0;
   std::uint32_t m_replaceCode = 0;  // 0 none, 2 the PC copy is being written, 4 the old phone copy is deleted
   std::string m_replaceOldId;
+  // The replace whose write failed, as it stood before: Retry runs it
+  // again (the object's states back, a conflict's answer again).
+  std::string m_failedReplaceId;
+  std::uint32_t m_failedReplaceCache = 0, m_failedReplaceSync = 0;
+  std::uint32_t m_conflictAction = 0;  // the last answer to a conflict
   std::string m_currentObjectId;
   std::uint32_t m_category = 0;
 

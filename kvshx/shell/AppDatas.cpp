@@ -130,6 +130,35 @@ bool CAppDatas::InitComm() {
   return false;
 }
 
+// A root file that exists but does not open would stop the extension at
+// every start: it is set aside beside itself (renamed, traced) and a fresh
+// root is made, so the user can go on; the phones' folders stay. When the
+// fresh root cannot be made either, the file takes its name back: nothing
+// is lost to a failure that is not the file's.
+bool CAppDatas::SetUnreadableRootAside(const std::u16string& configPath, const std::function<bool()>& createRoot) {
+  const std::filesystem::path file = ShellPath(configPath);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  std::filesystem::path aside;
+  for (int n = 0; n < 1000 && aside.empty(); ++n) {
+    std::filesystem::path candidate = file;
+    candidate += n == 0 ? std::string(".unreadable") : ".unreadable-" + std::to_string(n);
+    if (!std::filesystem::exists(candidate, ec)) aside = candidate;
+  }
+  if (aside.empty()) return false;
+  std::filesystem::rename(file, aside, ec);
+  if (ec) {
+    LogError("CAppDatas::InitCache - the unreadable root file %s could not be set aside", file.string());
+    return false;
+  }
+  LogWarning("CAppDatas::InitCache - the root file %s could not be opened: set aside as %s, a new one is made",
+             file.string(), aside.filename().string());
+  if (createRoot()) return true;
+  std::filesystem::remove(file, ec);
+  std::filesystem::rename(aside, file, ec);
+  return false;
+}
+
 bool CAppDatas::StartCacheRoot() {
   KvsErrorRecord error = NewKvsErrorRecord();
   if (m_pCache == nullptr || !m_pCache->KvcInit(&error) || error.Error != 0) return false;
@@ -152,21 +181,27 @@ bool CAppDatas::StartCacheRoot() {
   LogInfo("CAppDatas::InitCache (VelmoranPath): %s", Utf8Of(makerFolder));
   LogInfo("CAppDatas::InitCache (RootRepositoryPath): %s", Utf8Of(rootPath));
 
-  if (!FileExists(configPath, nullptr)) {
-    LogInfo("CAppDatas::InitCache - The config file %s doesn't exist.", Utf8Of(configPath));
+  const auto createRoot = [&] {
     const std::string rootUtf8 = Utf8Of(rootPath);
     const std::string fileUtf8 = Utf8Of(m_szCacheConfigFile);
     LogInfo("CAppDatas::InitCache - KvcCreateRoot [UTF8]: Root=%s, CacheFileName=%s, Temp=%s", rootUtf8, fileUtf8,
             "temp\\");
     if (!m_pCache->KvcCreateRoot(rootUtf8.c_str(), fileUtf8.c_str(), "temp\\", &error)) {
       LogError("CAppDatas::InitCache - Cache creation failed.");
-      LogError("CAppDatas::InitCache - Fail in InitComm - Err: %s ", Utf8Of(LoadString(kErrorCacheFolder)));
-      m_nLastErrorId = kErrorCacheFolder;
       return false;
     }
     LogInfo("CAppDatas::InitCache - Cache creation succeed.");
     if (!initExisted) (void)RegWriteDword(plat::HKeyCurrentUser, kUserPathKey, "Init", 1);
     (void)RegWriteString(plat::HKeyCurrentUser, kUserPathKey, "AppData", rootPath);
+    return true;
+  };
+  if (!FileExists(configPath, nullptr)) {
+    LogInfo("CAppDatas::InitCache - The config file %s doesn't exist.", Utf8Of(configPath));
+    if (!createRoot()) {
+      LogError("CAppDatas::InitCache - Fail in InitComm - Err: %s ", Utf8Of(LoadString(kErrorCacheFolder)));
+      m_nLastErrorId = kErrorCacheFolder;
+      return false;
+    }
   }
 
   LogVerbose("bCanContinue before open cache");
@@ -174,7 +209,11 @@ bool CAppDatas::StartCacheRoot() {
   const std::string configUtf8 = Utf8Of(configPath);
   const std::string rootUtf8 = Utf8Of(rootPath);
   std::uint32_t root = 0;
-  if (!m_pCache->KvcOpenCacheRoot(configUtf8.c_str(), rootUtf8.c_str(), &root, &error) || root == 0) {
+  const auto openRoot = [&] {
+    root = 0;
+    return m_pCache->KvcOpenCacheRoot(configUtf8.c_str(), rootUtf8.c_str(), &root, &error) && root != 0;
+  };
+  if (!openRoot() && !(SetUnreadableRootAside(configPath, createRoot) && openRoot())) {
     LogError("CAppDatas::InitCache - Open Cache Root fail - Err: %s ", Utf8Of(LoadString(kErrorCacheFolder)));
     m_nLastErrorId = kErrorCacheFolder;
     return false;

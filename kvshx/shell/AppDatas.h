@@ -280,6 +280,7 @@ class CAppDatas {
   void StopLibraryStack(const char* origin, bool stopDetection = true);
   void ChooseResourceModule();
   bool StartCacheRoot();
+  bool SetUnreadableRootAside(const std::u16string& configPath, const std::function<bool()>& createRoot);
 
   System::Threading::CMonitor m_Monitor;
   HWND m_hContentWindow, m_hShellViewWindow, m_hDisplayWindow, m_hPanelWindow, m_hDragWindow;

@@ -231,7 +231,8 @@ void CDeviceUpdater::ProcessDeviceEvent(const DeviceEventPtr& event) {
           LogVerbose("CDeviceUpdater::Run - Existing Device (%s, %s, %d)", UpdaterUtf8(device->GetManufacturer()),
                      UpdaterUtf8(device->GetPhoneName()), devRef);
         } else if (alreadyListed) {
-          LogVerbose("CDeviceUpdater::Run - Existing Device not yet stored (%s, %s, %d)", UpdaterUtf8(imei),
+          // Masked as in every other trace: the logs go to support.
+          LogVerbose("CDeviceUpdater::Run - Existing Device not yet stored (%s, %s, %d)", MaskImei(UpdaterUtf8(imei)),
                      UpdaterUtf8(manufacturer), devRef);
         } else {
           CopyNSField(event->Manufacturer, manufacturer);

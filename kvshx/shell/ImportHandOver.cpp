@@ -181,9 +181,16 @@ int CAppDatas::onCloseWizard(HWND, int reason) {
                                           u"T" + item->m_szKey + ExtensionOf(item->m_szWorkName),
                                           u"M" + item->m_szKey + ExtensionOf(item->m_szWorkName)};
         const std::u16string* targets[] = {&names.original, &names.work, &names.transferred, &names.preview};
+        // Every item carries its source copy, work and transfer files; only a
+        // picture whose phone format is enabled has a preview beside them
+        // (sounds and videos never do), so a missing preview is no failure.
         bool copied = true;
-        for (int f = 0; f < 4 && copied; ++f)
-          copied = CopyInto(folder / plat::WideToUtf8(sources[f]), destination / plat::WideToUtf8(*targets[f]));
+        for (int f = 0; f < 4 && copied; ++f) {
+          const std::filesystem::path from = folder / plat::WideToUtf8(sources[f]);
+          std::error_code missing;
+          if (targets[f] == &names.preview && !std::filesystem::exists(from, missing)) continue;
+          copied = CopyInto(from, destination / plat::WideToUtf8(*targets[f]));
+        }
         if (!copied) {
           // A file that could not be copied leaves no object and no file behind.
           LogError("CAppDatas::onCloseWizard - the files of %s could not be copied", plat::WideToUtf8(item->m_szKey).c_str());

@@ -91,21 +91,6 @@ void RemoveStaleTemps(const fs::path& folder, const fs::path& path) {
   }
 }
 
-// The mode a new file gets from open(2) with 0666: the process's umask
-// applied. Read from the kernel, as umask(2) can only be read by changing it.
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    unsigned value = 0;
-    if (std::sscanf(line.c_str(), "Umask: %o", &value) == 1) {
-      mask = static_cast<mode_t>(value);
-      break;
-    }
-  }
-  return 0666 & ~mask;
-}
-
 // A new temporary beside `path`, locked, still named as made: a remover of
 // stale temporaries may take a just-made one before its lock is on, and
 // then a fresh name is tried.
@@ -126,6 +111,21 @@ UniqueFd CreateLockedTemp(const fs::path& folder, const fs::path& path, fs::path
 }
 
 }  // namespace
+
+// The mode a new file gets from open(2) with 0666: the process's umask
+// applied. Read from the kernel, as umask(2) can only be read by changing it.
+unsigned NewFileMode() {
+  mode_t mask = 022;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    unsigned value = 0;
+    if (std::sscanf(line.c_str(), "Umask: %o", &value) == 1) {
+      mask = static_cast<mode_t>(value);
+      break;
+    }
+  }
+  return 0666 & ~mask;
+}
 
 bool ReadWholeFile(const fs::path& path, std::string& content) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -28,4 +28,9 @@ namespace plat {
 
 [[nodiscard]] bool WriteWholeFile(const std::filesystem::path& path, std::string_view content);
 
+// The mode bits a new file gets from open(2) with 0666: the process's
+// umask applied (read from the kernel, as umask(2) can only be read by
+// changing it), for files first made private under another name.
+[[nodiscard]] unsigned NewFileMode();
+
 }  // namespace plat

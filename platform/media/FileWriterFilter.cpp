@@ -13,7 +13,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include "platform/clock/Clock.h"
+#include "platform/files/FileContent.h"
 #include "platform/media/FilterBase.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Wait.h"
@@ -198,7 +201,11 @@ class FileWriterFilter final : public RefCounted<BaseFilter, IFileSinkFilter> {
       if (::pwrite(fd_, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
         return Discard(), HResultFromWin32(29);
     }
-    if (::fsync(fd_) != 0) return Discard(), HResultFromWin32(29);
+    // Private while it is written; the whole file takes the mode a new file
+    // gets (the user's umask), or the mode of the file it replaces.
+    struct stat old {};
+    const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 0777) : mode_t(NewFileMode());
+    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return Discard(), HResultFromWin32(29);
     ::close(fd_);
     fd_ = -1;
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {

@@ -251,8 +251,13 @@ class WaveParserFilter final : public RefCounted<FileSourceBase, IFileSourceFilt
           av_packet_unref(d.packet);
           continue;
         } else {
+          const int packetBytes = d.packet->size;
           const int sent_packet = avcodec_send_packet(d.codec, d.packet);
           av_packet_unref(d.packet);
+          // A file whose data ends within its last sample plays: that
+          // piece of a sample is left out, not the whole conversion.
+          if (sent_packet == AVERROR_INVALIDDATA && d.codec->block_align > 0 && packetBytes < d.codec->block_align)
+            continue;
           if (sent_packet < 0 && sent_packet != AVERROR(EAGAIN)) {
             failed = true;
             break;

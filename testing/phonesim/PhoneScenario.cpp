@@ -30,7 +30,8 @@ std::string Lower(std::string text) {
 }
 
 // Comma-separated items, each trimmed; an item in double quotes keeps its
-// blanks and commas; \n, \r, \t, \\ and \" are escapes everywhere.
+// blanks and commas; \n, \r, \t, \\, \" and \xHH (any byte) are escapes
+// everywhere.
 std::optional<std::vector<std::string>> Items(std::string_view value, bool split = true) {
   std::vector<std::string> items;
   std::string current;
@@ -45,7 +46,11 @@ std::optional<std::vector<std::string>> Items(std::string_view value, bool split
       else if (e == 'r') current.push_back('\r');
       else if (e == 't') current.push_back('\t');
       else if (e == '\\' || e == '"') current.push_back(e);
-      else return std::nullopt;
+      else if (e == 'x' && i + 2 < value.size() && std::isxdigit(static_cast<unsigned char>(value[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
+        current.push_back(static_cast<char>(std::stoi(std::string(value.substr(i + 1, 2)), nullptr, 16)));
+        i += 2;
+      } else return std::nullopt;
     } else if (c == '"') {
       if (!quoted && !wasQuoted) current = Trim(current);  // blanks before the opening quote
       quoted = !quoted;

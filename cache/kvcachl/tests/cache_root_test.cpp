@@ -9,6 +9,7 @@
 #include "cache/kvcachl/CacheManager.h"
 #include "cache/kvcachl/CommonDefs.h"
 #include "cache/kvcachl/tests/CacheTestSupport.h"
+#include "platform/files/PathNames.h"
 
 namespace {
 
@@ -205,13 +206,50 @@ TEST_F(CacheRootTest, RootFilesWrittenByHand) {
   EXPECT_EQ(date, 77);
   EXPECT_EQ(kvcachetest::CacheTreeSnapshot(dir_.path()), before);  // reading changed nothing on disk
 
-  // A phone kept aside is never added a second time.
-  ICacheDevice* added = nullptr;
-  EXPECT_FALSE(root->AddDevice("222", "F", "M", "Two again", 1, added));
-  EXPECT_FALSE(root->AddDevice("333", "F", "M", "Three again", 1, added));
-  // Removing by the name of an unlisted phone deletes nothing.
+  // A phone whose entry names a place outside the root is removed by its
+  // name: its entry goes, the file outside the root stays untouched.
+  const std::string outside = kvcachetest::CacheFileBytes(dir_.path() / "333.dev");
   EXPECT_TRUE(root->RemoveDevice("Three"));
-  EXPECT_TRUE(fs::exists(dir_.path() / "333.dev"));
+  EXPECT_EQ(root->GetUnloadableCount(), 1u);
+  EXPECT_EQ(kvcachetest::CacheFileBytes(dir_.path() / "333.dev"), outside);
+  // A phone whose device file cannot be read comes back: the file is set
+  // aside (nothing lost), its old entry goes and it starts afresh.
+  const std::string unreadable = kvcachetest::CacheFileBytes(RootFolder() / "BBB" / "222.dev");
+  ICacheDevice* added = nullptr;
+  ASSERT_TRUE(root->AddDevice("222", "F", "M", "Two again", 1, added));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(root->GetUnloadableCount(), 0u);
+  EXPECT_FALSE(fs::exists(RootFolder() / "BBB" / "222.dev"));
+  EXPECT_EQ(kvcachetest::CacheFileBytes(RootFolder() / "BBB" / "222.dev.unreadable"), unreadable);
+  EXPECT_NE(added->get_DeviceRepositoryPath(), "BBB\\");
+  EXPECT_GE(TraceCount(1, "set aside"), 1) << AllTraces();
+  ASSERT_TRUE(root->AddDevice("333", "F", "M", "Three again", 1, added));
+  EXPECT_EQ(kvcachetest::CacheFileBytes(dir_.path() / "333.dev"), outside);
+  // The next start lists all three, each once, and keeps nothing aside.
+  root = OpenRoot();
+  EXPECT_EQ(root->GetDeviceCount(), 3u);
+  EXPECT_EQ(root->GetUnloadableCount(), 0u);
+  ASSERT_TRUE(root->GetDeviceByIMEI("222", added));
+  EXPECT_EQ(added->get_ScreenName(), "Two again");
+  EXPECT_EQ(kvcachetest::CacheFileBytes(RootFolder() / "BBB" / "222.dev.unreadable"), unreadable);
+}
+
+TEST_F(CacheRootTest, APhoneWhoseDeviceFileCannotBeReadIsRemovedByItsName) {
+  auto* root = OpenNewRoot();
+  AddPhone(root, "356938035643809", "Anna's phone", 0x45);
+  ICacheDevice* anna = nullptr;
+  ASSERT_TRUE(root->GetDeviceByIMEI("356938035643809", anna));
+  const fs::path folder = RootFolder() / plat::ToSlashes(anna->get_DeviceRepositoryPath());
+  kvcachetest::WriteCacheFile(folder / anna->get_ConfigFileName(), "<object-list");  // cut off
+  root = OpenRoot();
+  ASSERT_EQ(root->GetDeviceCount(), 0u);
+  ASSERT_EQ(root->GetUnloadableCount(), 1u);
+  EXPECT_TRUE(root->RemoveDevice("Anna's phone"));
+  EXPECT_EQ(root->GetUnloadableCount(), 0u);
+  EXPECT_FALSE(fs::exists(folder));
+  root = OpenRoot();
+  EXPECT_EQ(root->GetDeviceCount(), 0u);
+  EXPECT_EQ(root->GetUnloadableCount(), 0u);
 }
 
 TEST_F(CacheRootTest, TemporaryFolderOfTheRootFile) {

@@ -3,6 +3,7 @@
 // write hand to the channel library.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,19 @@ using nuvtest::KvsAnswer;
 using nuvtest::KvsOp;
 using nuvtest::KvsPhoneObject;
 
-class SyncAutomatonTest : public kvsynctest::SyncFixture {};
+class SyncAutomatonTest : public kvsynctest::SyncFixture {
+ protected:
+  // A fresh phone, and the cache without the objects of those ids.
+  void FreshPhoneWithout(std::initializer_list<const char*> ids) {
+    phone_.reset();
+    phone_.emplace(kvsynctest::kSyncTestChannel);
+    kvcache::SetKvsObjectFunctions(&phone_->Functions());
+    for (const char* id : ids) {
+      kvcache::CObjectItem* stale = nullptr;
+      if (device_->GetObjectByOID(id, stale)) (void)device_->RemoveObject(id, true);
+    }
+  }
+};
 
 TEST_F(SyncAutomatonTest, BusyAnswersAreRetriedFortyMillisecondsApartThreeHundredTimesInAll) {
   struct BusyCase {
@@ -112,17 +125,7 @@ TEST_F(SyncAutomatonTest, AnswersToAFailedStep) {
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    phone_.reset();
-    phone_.emplace(kvsynctest::kSyncTestChannel);
-    kvcache::SetKvsObjectFunctions(&phone_->Functions());
-    for (const char* id : {"N1", "N2"}) {
-      kvcache::CObjectItem* stale = nullptr;
-      if (device_->GetObjectByOID(id, stale)) (void)device_->RemoveObject(id, true);
-    }
-    for (const char* id : {"W1", "W2"}) {
-      kvcache::CObjectItem* stale = nullptr;
-      if (device_->GetObjectByOID(id, stale)) (void)device_->RemoveObject(id, true);
-    }
+    FreshPhoneWithout({"N1", "N2", "W1", "W2"});
     ASSERT_TRUE(device_->PutSyncPoint(kvsynctest::kPictures, ""));
     ASSERT_NE(AddCacheObject({"N1", 0x2, 0x2, 6, 0, 0, "pc-new-1"}), nullptr);
     ASSERT_NE(AddCacheObject({"N2", 0x2, 0x2, 6, 0, 0, "pc-new-2"}), nullptr);
@@ -180,6 +183,41 @@ TEST_F(SyncAutomatonTest, AReplaceWhoseWriteFailsKeepsThePhoneCopyAndWritesThePc
   EXPECT_EQ(phone_->ObjectIds(), (std::vector<std::string>{"P1", "W1"}));
   EXPECT_EQ(phone_->Object("P1")->content, "phone-1");
   EXPECT_EQ(phone_->Object("W1")->content, "pc-edit");
+}
+
+// Retry after the write of a replace failed runs that replace again: the
+// PC copy written, the phone's old copy deleted, one object left. Reached
+// by itself (the phone's copy unchanged) or by a conflict answered "copy
+// the PC's".
+TEST_F(SyncAutomatonTest, RetryAfterAFailedReplaceWriteReplacesTheSameObject) {
+  struct RetryCase {
+    const char* name;
+    std::uint32_t phoneChecksum;
+    std::vector<std::uint32_t> answers;
+  };
+  const RetryCase cases[] = {
+      {"a replace of its own", 0x77, {kvcache::kSycAction_Retry}},
+      {"a conflict answered with the PC's copy", 0x78,
+       {kvcache::kSycAction_CopyTE2ME, kvcache::kSycAction_Retry}},
+  };
+  for (const RetryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshPhoneWithout({"P1", "W1"});
+    ASSERT_TRUE(device_->PutSyncPoint(kvsynctest::kPictures, ""));
+    ASSERT_NE(AddCacheObject({"P1", 0x18, 0x4, 9, 7, 0x77, "pc-edit"}), nullptr);
+    phone_->AddObject({"P1", "sunset", "jpg", "phone-1", "", c.phoneChecksum, std::nullopt});
+    phone_->Script(KvsOp::Write, KvsAnswer{0, 0, 2002, 1010});
+    EXPECT_EQ(RunToEnd(0, c.answers), "SyncDone 16");
+    EXPECT_EQ(phone_->Calls(), (std::vector<std::string>{"list 1 ''", "write jpg name-P1", "write jpg name-P1",
+                                                         "delete P1", "alea", "unlock"}));
+    EXPECT_EQ(phone_->ObjectIds(), (std::vector<std::string>{"W1"}));
+    EXPECT_EQ(phone_->Object("W1")->content, "pc-edit");
+    kvcache::CObjectItem* item = nullptr;
+    ASSERT_TRUE(device_->GetObjectByOID("W1", item));
+    std::uint32_t count = 0;
+    ASSERT_TRUE(device_->GetObjectsCount(kvsynctest::kPictures, count));
+    EXPECT_EQ(count, 1u);
+  }
 }
 
 TEST_F(SyncAutomatonTest, ReadAndWriteGiveTheSmallFileFirstAndTheMainPartLandsInTheTransferredFile) {

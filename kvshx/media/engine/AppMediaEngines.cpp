@@ -9,11 +9,14 @@
 #include "kvshx/media/graph/DirectXProbe.h"
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/DeviceCaps.h"
+#include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/window/SmallDialogs.h"
+#include "platform/text/CaseMapping.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowFromHandle.h"
 
 namespace kvshx {
 
@@ -38,9 +41,11 @@ class PhoneSoundCapabilities final : public ISoundCapabilities {
 
 // What the capability snapshot asks of a sound or video file: the
 // converter's decodability and the probe's media information.
-bool AppMediaFileFacts(std::u16string_view path, CMediaFileFacts& facts) {
+bool AppMediaFileFacts(std::u16string_view shellPath, CMediaFileFacts& facts) {
   const CMediaConverter* converter = AppMediaConverter();
   if (converter == nullptr) return false;
+  // The cache names its files as the shell does, with backslashes.
+  const std::u16string path = plat::Utf8ToWide(ShellPath(shellPath).string());
   facts.decodable = converter->IsDecodable(path, 0);
   if (const CMediaProbe* probe = AppMediaProbe(); probe != nullptr) {
     CEncoderSettings info;
@@ -104,6 +109,40 @@ CMediaProbe* AppMediaProbe() {
 CMediaConverter* AppMediaConverter() {
   CAppDatas* app = CAppDatas::PeekInstance();
   return app != nullptr ? static_cast<CMediaConverter*>(app->GetMediaConverter()) : nullptr;
+}
+
+bool ConvertSoundForExport(plat::WindowHandle owner, std::u16string_view phone, const std::filesystem::path& source,
+                           const std::filesystem::path& target, std::uint32_t rate, std::uint32_t bits,
+                           std::uint32_t channels) {
+  MediaConvertContext context = MediaConvertContext::FromApplication();
+  CAppDatas* app = CAppDatas::PeekInstance();
+  if (app == nullptr || context.converter == nullptr || context.filterEnumerator == nullptr) return false;
+  const std::u16string from = plat::Utf8ToWide(source.string()), to = plat::Utf8ToWide(target.string());
+  // The length comes from a probe of its own: the context's probe holds
+  // the file the player shows, which an export must not close.
+  std::int64_t duration = 0;
+  {
+    CMediaProbe probe(context.filterEnumerator, app->GetLogClient());
+    if (plat::Failed(probe.OpenFile(from.c_str()))) return false;
+    if (plat::Failed(probe.GetDuration(&duration))) duration = 0;
+  }
+  CMediaConvert convert(std::move(context));
+  convert.deviceKey = std::u16string(phone);
+  std::u16string extension = plat::Utf8ToWide(target.extension().string());
+  extension = plat::WideUpper(extension);
+  constexpr std::uint32_t kPcm = 8;  // the encoding-format bit of PCM
+  if (!convert.Get_Encoder_Parameters(2, extension, kPcm, rate, 0, std::uint16_t(bits),
+                                      std::uint16_t(channels)))
+    return false;
+  const CEncoderSettings settings = convert.selectedSettings;
+  const bool converted = convert.Convert(plat::ui::WindowFromUiHandle(owner), true, from.c_str(), to.c_str(),
+                                         settings, 0, duration, duration) == 1;
+  convert.RemoveAllFilters();
+  if (!converted) {
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
+  }
+  return converted;
 }
 
 MediaConvertContext MediaConvertContext::FromApplication() {

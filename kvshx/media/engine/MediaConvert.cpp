@@ -363,7 +363,6 @@ bool CMediaConvert::FindAudioEncoderFromID(std::uint32_t kind, std::uint32_t for
   const auto caps = MakeCapabilities();
   if (!caps || kind != 2 || context_.converter == nullptr) return false;
   const auto settings = EngineSettings(formatType, formatId);
-  const bool flagged = context_.converter->NeedsEncoderSettings(formatType, formatId) != 0;
   ConvertAudioParameters want;
   // The wanted record's layout is that of its own codec.
   if (wanted.audioFormatSize == 0 || !ReadConvertParameters(wanted, want)) return false;
@@ -373,21 +372,16 @@ bool CMediaConvert::FindAudioEncoderFromID(std::uint32_t kind, std::uint32_t for
     ConvertAudioParameters p;
     (void)ReadConvertParameters(setting, p);
     bool match = false;
-    int at = -1;
     if (IsPcmLayoutCodec(setting.audioCodec)) {
-      if (p.sampleRate == want.sampleRate && p.bitsPerSample == want.bitsPerSample && p.channels == want.channels) {
-        const int found = FindFormat(p.sampleRate, p.bitrate, p.bitsPerSample, p.channels);
-        if (found >= 0) {
-          match = true;
-          at = found + (flagged ? 1 : 0);
-        }
-      }
+      match = p.sampleRate == want.sampleRate && p.bitsPerSample == want.bitsPerSample && p.channels == want.channels;
     } else if (setting.audioCodec == codec::kAac) {
-      if (p.sampleRate == want.sampleRate && p.bitrate == want.bitrate && p.channels == want.channels) {
-        match = true;
-        at = count;
-      }
+      match = p.sampleRate == want.sampleRate && p.bitrate == want.bitrate && p.channels == want.channels;
     }
+    // The position is the line of the attributes list that shows the
+    // setting: the list holds the format entries in their sorted order
+    // and nothing else, whatever the engine's order or flags.
+    const int at = match ? FindFormat(p.sampleRate, p.bitrate, p.bitsPerSample, p.channels) : -1;
+    if (match && at < 0) match = false;
     if (match) {
       position = at;
       LogVerbose("CMediaConvert::FindAudioEncoderFromID   dwSelectedEncoderID=%ld   IndexAttributs=%d",

@@ -238,7 +238,7 @@ class CDropWizard : public CNSWindow, public CNSViewBase {
   int GetItemAccepted() override;
   void GetItemName(std::u16string& name) override;
   void CancelAllChanges() override {}
-  void DeleteSelection() override {}
+  void DeleteSelection(int) override {}
   void SetItemAdded(int value) override;
   int GetItemCount() override;
   int IsItemExcluded() override;

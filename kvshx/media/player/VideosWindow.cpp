@@ -330,13 +330,14 @@ void CVideos::OnClick(unsigned id) {
       if (controls_.muteEnabled) OnMuteButton();
       break;
     case kSaveButton:
-      if (controls_.saveEnabled || m_bSaveAsAllowed) (void)ShowSaveMenu(m_hPane, 0, 0);
+      if (controls_.saveEnabled || m_bSaveAsAllowed) (void)ShowSaveMenuAtPointer(m_hPane);
       break;
     case kCancelButton:
       if (controls_.cancelEnabled && host != nullptr) host->CancelAllChanges();
       break;
     case kDeleteButton:
-      if (controls_.deleteEnabled && host != nullptr) host->DeleteSelection();
+      // The restore look takes the deletion mark back.
+      if (controls_.deleteEnabled && host != nullptr) host->DeleteSelection(deleted_ != 0 ? 1 : 0);
       break;
     case kCheckBox:
       controls_.checkBoxTicked = !controls_.checkBoxTicked;

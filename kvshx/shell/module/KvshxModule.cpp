@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "kvshx/media/engine/AppMediaEngines.h"
 #include "kvshx/media/importwizard/DropWizard.h"
 #include "kvshx/media/importwizard/ImportFiles.h"
 #include "kvshx/shell/ClassFactory.h"
@@ -47,12 +48,17 @@ KVSHX_API int DllMain(void*, std::uint32_t reason, void*) {
     kvshx::ModuleHost host;
     host.comm = &Stack()->comm;
     host.cache = &Stack()->cache;
+    // The filter enumerator, probe and converter the views and the import
+    // wizard share, made when the first view opens.
+    host.media = kvshx::MakeMediaEngineFactory();
     if (!kvshx::ModuleAttach(host)) {
       Stack().reset();
       return 0;
     }
     // The folders hand out the extension's own view.
     (void)kvshx::SetShellViewMaker(&kvshx::CShellView::Make);
+    // A phone's own ADPCM sounds leave the explorer as PCM.
+    (void)kvshx::CShellView::SetExportSoundConverter(&kvshx::ConvertSoundForExport);
     // The import wizard's dialogs, and the title bar's add button.
     kvshx::InstallImportFlow();
     // The phone panel's synchronise button takes the context's one path.
@@ -63,6 +69,7 @@ KVSHX_API int DllMain(void*, std::uint32_t reason, void*) {
   } else if (reason == DLL_PROCESS_DETACH) {
     kvshx::LogVerbose("Begin DLL_PROCESS_DETACH");
     (void)kvshx::SetShellViewMaker({});
+    (void)kvshx::CShellView::SetExportSoundConverter({});
     (void)kvshx::CMobile::SetPhoneSynchronizer({});
     (void)kvshx::CTitlePanel::SetAddFilesHandler({});
     kvshx::UnregisterImportWizardClasses();

@@ -151,6 +151,36 @@ TEST_F(AppStartTest, UnwritableCacheFolderGives9014) {
   EXPECT_EQ(context->get_LastErrorId(), 0u);
 }
 
+// A root file that is there but cannot be read (cut off by a power cut,
+// damaged, of another version) is set aside and a fresh root made: the
+// extension starts, and the old file is kept beside it.
+TEST_F(AppStartTest, AnUnreadableRootFileIsSetAsideAndTheCacheStartsAfresh) {
+  const std::string cases[] = {"<root protocol-ver=\"0.1\"", "", "<root protocol-ver=\"9.9\"/>"};
+  for (const std::string& content : cases) {
+    SCOPED_TRACE(content);
+    Install();
+    const std::filesystem::path rootFile = CacheFolder() / "CacheRoot.xml";
+    std::filesystem::remove_all(CacheFolder());
+    std::filesystem::create_directories(CacheFolder());
+    std::ofstream(rootFile, std::ios::binary) << content;
+    kvshx::CAppDatas* context = Attach();
+    ASSERT_TRUE(context->InitCache()) << context->get_LastErrorId();
+    EXPECT_EQ(context->get_LastErrorId(), 0u);
+    EXPECT_NE(context->get_CacheRoot(), 0u);
+    EXPECT_EQ(nuvtest::ReadWholeFile(CacheFolder() / "CacheRoot.xml.unreadable"), content);
+    const auto lint = nuvtest::RunOracle({NUV_XMLLINT, "--xpath", "string(/root/@protocol-ver)", rootFile.string()},
+                                         scratch_.path());
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_EQ(lint.out, "0.1\n");
+    kvshx::ModuleDetach();
+    // The next start opens the new root at once.
+    ASSERT_TRUE(Attach()->InitCache());
+    EXPECT_FALSE(std::filesystem::exists(CacheFolder() / "CacheRoot.xml.unreadable-1"));
+    kvshx::ModuleDetach();
+    calls_.Take();
+  }
+}
+
 TEST_F(AppStartTest, DetectionThatCannotStartGives9007AndStaysReady) {
   Install();
   comm_.detectionOk = false;

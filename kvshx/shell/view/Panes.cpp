@@ -177,8 +177,10 @@ void CInfos::OnPaint(NSWindowHandle hWnd) {
   const bool enabled = plat::IsWindowEnabled(remove.m_hWnd);
   const NSWindowHandle list = m_hListWindow;
   const bool hasItems = list && plat::SendMessage(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0) > 0;
+  const bool selected = hasItems && plat::SendMessage(list, 0x1032 /* LVM_GETSELECTEDCOUNT */, 0, 0) > 0;
+  // The phone menu's "Supprimer un mobile" reads whether a phone is selected.
+  m_bPhoneSelected = selected ? 1 : 0;
   if (CAppDatas::GetInstance()->get_ShellViewOpen() <= 1 && hasItems) {
-    const bool selected = plat::SendMessage(list, 0x1032 /* LVM_GETSELECTEDCOUNT */, 0, 0) > 0;
     if (selected != enabled) remove.Enable(selected);
   } else if (enabled) {
     remove.Enable(false);
@@ -190,6 +192,7 @@ void CInfos::EnableRemoveButton(bool enable) {
   const bool allowed = enable && CAppDatas::GetInstance()->get_ShellViewOpen() <= 1;
   if (m_Buttons[1].m_hWnd) m_Buttons[1].Enable(allowed);
   m_bRemovePhone = enable ? 1 : 0;
+  m_bPhoneSelected = enable ? 1 : 0;
 }
 
 void CInfos::SetSelectedMobile(std::u16string_view name) { m_szSelected = std::u16string(name.substr(0, 259)); }

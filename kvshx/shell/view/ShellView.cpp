@@ -338,7 +338,7 @@ void CShellView::ShowCacheWriteError() {
 }
 
 void CShellView::CancelAllChanges() { (void)ModifyStateObjects(2); }
-void CShellView::DeleteSelection() { (void)ModifyStateObjects(0); }
+void CShellView::DeleteSelection(int restore) { (void)ModifyStateObjects(restore != 0 ? 1 : 0); }
 
 
 

@@ -157,7 +157,7 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   int GetItemAccepted() override { return 0; }
   void GetItemName(std::u16string& name) override { name.clear(); }
   void CancelAllChanges() override;
-  void DeleteSelection() override;
+  void DeleteSelection(int restore) override;
   void SetItemAdded(int) override {}
   int GetItemCount() override { return 0; }
   int IsItemExcluded() override { return 0; }
@@ -248,7 +248,8 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   void PasteFiles();
   // One file of a paste into the temporary folder as an import item; 1 when handed on.
   int doCopyFile(const std::u16string& path, std::uint32_t* counter);
-  // A drag's files: the selection's checks and export copies (empty: no drag).
+  // A drag's files: the selection's checks and export copies (empty: no
+  // drag); called by beginDrag once it holds the context's busy flag.
   std::vector<std::u16string> PrepareDrag();
   // The selected rows' objects copied out into the temporary folder: the files written.
   std::vector<std::u16string> ExportSelection(const std::vector<int>& rows, bool drag);
@@ -257,9 +258,10 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   std::u16string ExportObjectFile(const std::u16string& phone, const std::u16string& source,
                                   const std::u16string& exportPath, bool drag);
   // How a phone's own ADPCM sound becomes PCM on its way out (the media
-  // engine's converter, with its wait dialog); none set: copied as it is.
+  // engine's converter for that phone, with its wait dialog); none set:
+  // copied as it is.
   using ExportSoundConverter =
-      std::function<bool(plat::WindowHandle owner, const std::filesystem::path& source,
+      std::function<bool(plat::WindowHandle owner, std::u16string_view phone, const std::filesystem::path& source,
                          const std::filesystem::path& target, std::uint32_t rate, std::uint32_t bits,
                          std::uint32_t channels)>;
   static ExportSoundConverter SetExportSoundConverter(ExportSoundConverter converter);

@@ -109,7 +109,7 @@ std::u16string CShellView::ExportObjectFile(const std::u16string& phone, const s
       (void)caps.Get_Best_FormatSound(kPcmEncoder, rate, bits, channels);
       const std::size_t dot = exportPath.rfind(u'.');
       const std::u16string wave = (dot == std::u16string::npos ? exportPath : exportPath.substr(0, dot)) + u".WAV";
-      if (!convert(m_hWnd, from, ShellPath(wave), rate, bits, channels)) return {};
+      if (!convert(m_hWnd, phone, from, ShellPath(wave), rate, bits, channels)) return {};
       return wave;
     }
     return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error) ? exportPath
@@ -187,7 +187,9 @@ bool CShellView::CopyObjects() {
 std::vector<std::u16string> CShellView::PrepareDrag() {
   CAppDatas* context = CAppDatas::GetInstance();
   const std::vector<int> rows = SelectedRows();
-  if (rows.empty() || context->IsBusy() || context->IsImportWizardOpen()) return {};
+  // The busy flag is the drag's own by now (beginDrag sets it before it
+  // comes here and refuses a drag while another task holds it).
+  if (rows.empty() || context->IsImportWizardOpen()) return {};
   std::u16string phone;
   GetCurrentMobileName(phone, kViewNameBytes);
   std::vector<std::u16string> names;

@@ -134,7 +134,8 @@ class CNSViewBase : public CNSNotifier {
   virtual int GetItemAccepted() = 0;
   virtual void GetItemName(std::u16string& name) = 0;
   virtual void CancelAllChanges() = 0;
-  virtual void DeleteSelection() = 0;
+  // Marks the selected objects for deletion (restore 0) or takes the mark back (restore 1).
+  virtual void DeleteSelection(int restore) = 0;
   virtual void SetItemAdded(int value) = 0;
   virtual int GetItemCount() = 0;
   virtual int IsItemExcluded() = 0;

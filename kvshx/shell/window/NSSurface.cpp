@@ -1,5 +1,6 @@
 #include "kvshx/shell/window/NSSurface.h"
 
+#include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kvshx/shell/window/NSControls.h"
@@ -160,12 +162,17 @@ NSWindowHandle NSWindowAt(NSWindowHandle hWnd, const QPoint& point, const QPoint
 
 bool NSInTree(NSWindowHandle hWnd, NSWindowHandle root) { return hWnd && NSRootOf(hWnd) == root; }
 
+// The desktop's cursor numbers (IDC_*) and the shapes that show them.
+constexpr std::pair<std::uint32_t, Qt::CursorShape> kNSCursorShapes[] = {
+    {32512, Qt::ArrowCursor},   {32513, Qt::IBeamCursor},    {32514, Qt::WaitCursor},
+    {32642, Qt::SizeFDiagCursor}, {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor},
+    {32645, Qt::SizeVerCursor}, {32646, Qt::SizeAllCursor},  {32649, Qt::PointingHandCursor},
+};
+
 Qt::CursorShape NSCursorShape(std::uint32_t cursor) {
-  switch (cursor) {
-    case 32649: return Qt::PointingHandCursor;
-    case 32645: return Qt::SizeVerCursor;
-    default: return Qt::ArrowCursor;
-  }
+  for (const auto& [id, shape] : kNSCursorShapes)
+    if (id == cursor) return shape;
+  return Qt::ArrowCursor;
 }
 
 }  // namespace
@@ -229,6 +236,30 @@ bool NSClientToScreen(NSWindowHandle hWnd, std::int32_t& x, std::int32_t& y) {
   x = at.x();
   y = at.y();
   return true;
+}
+
+void NSPointerPosition(std::int32_t& x, std::int32_t& y) {
+  const QPoint at = QCursor::pos();
+  x = at.x();
+  y = at.y();
+}
+
+bool NSSetWindowCursor(NSWindowHandle hWnd, std::uint32_t cursor) {
+  if (!hWnd) return false;
+  const auto found = NSSurfaceWidgets().find(NSRootOf(hWnd));
+  if (found == NSSurfaceWidgets().end()) return false;
+  found->second->setCursor(NSCursorShape(cursor));
+  return true;
+}
+
+std::uint32_t NSWindowCursor(NSWindowHandle hWnd) {
+  if (!hWnd) return 0;
+  const auto found = NSSurfaceWidgets().find(NSRootOf(hWnd));
+  if (found == NSSurfaceWidgets().end()) return 0;
+  const Qt::CursorShape shown = found->second->cursor().shape();
+  for (const auto& [id, shape] : kNSCursorShapes)
+    if (shape == shown) return id;
+  return 0;
 }
 
 void NSInvalidateRect(NSWindowHandle hWnd, const plat::WindowRect* rect, bool) {

@@ -66,6 +66,15 @@ void NSRedrawItself(NSWindowHandle hWnd);
 // root, not where that widget is on the screen). A tree shown in no widget
 // keeps the table's coordinates. False for no window.
 bool NSClientToScreen(NSWindowHandle hWnd, std::int32_t& x, std::int32_t& y);
+// The pointer's place on the real screen (the desktop's GetCursorPos).
+void NSPointerPosition(std::int32_t& x, std::int32_t& y);
+// The desktop's SetCursor from a window's WM_MOUSEMOVE: the surface widget
+// its tree stands in shows that cursor (an IDC_* number) until the pointer
+// next moves, when the class cursor of the window under it comes first
+// and the window may set its own again. False when the tree stands in no
+// widget. NSWindowCursor: the IDC_* number that widget shows (0: none).
+bool NSSetWindowCursor(NSWindowHandle hWnd, std::uint32_t cursor);
+[[nodiscard]] std::uint32_t NSWindowCursor(NSWindowHandle hWnd);
 
 // Paints the tree of `root` with the root's top-left corner at the
 // painter's origin; `clip` (root coordinates) limits what is painted.

@@ -4,6 +4,8 @@
 // show, in which order, and how a stored preference is resolved.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QComboBox>
 #include <QWidget>
 #include <memory>
@@ -324,12 +326,13 @@ TEST_F(MediaConvertListsTest, AWantedPcmSettingIsFoundAtTheLineThatShowsIt) {
   const auto lines = ListLines(lists_->attributes);
   const auto shown = std::find(lines.begin(), lines.end(), "11 Khz, 16 bits, Mono");
   ASSERT_NE(shown, lines.end());
-  const int flag = converter_->NeedsEncoderSettings(convert.formatType, kvshx::encodingformat::kPcm) != 0 ? 1 : 0;
 
+  // The position is that line, whether or not the format carries the
+  // engine's settings flag; selected, it gives that setting.
   int position = -1;
   ASSERT_TRUE(convert.FindAudioEncoderFromID(2, kvshx::encodingformat::kPcm,
                                              mediaobjecttest::WavSettings(26, 11025, 16, 1), position));
-  EXPECT_EQ(position, static_cast<int>(shown - lines.begin()) + flag);
+  EXPECT_EQ(position, static_cast<int>(shown - lines.begin()));
 
   // Not offered, wrong kind, or a record without its block: not found.
   EXPECT_FALSE(convert.FindAudioEncoderFromID(2, kvshx::encodingformat::kPcm,
@@ -341,7 +344,7 @@ TEST_F(MediaConvertListsTest, AWantedPcmSettingIsFoundAtTheLineThatShowsIt) {
   EXPECT_FALSE(convert.FindAudioEncoderFromID(2, kvshx::encodingformat::kPcm, noBlock, position));
 }
 
-TEST_F(MediaConvertListsTest, AWantedAacSettingIsCountedInTheEnginesOrder) {
+TEST_F(MediaConvertListsTest, AWantedAacSettingIsFoundAtTheLineThatShowsIt) {
   InstallContainerFilters();
   kvshx::CMediaConvert& convert = MakeConvert({});
   convert.formatType = TypeOf(u"x.aac");
@@ -350,24 +353,41 @@ TEST_F(MediaConvertListsTest, AWantedAacSettingIsCountedInTheEnginesOrder) {
     std::uint32_t bitrate, rate;
     std::uint16_t channels;
     bool skip8kHz;
-    int position;
+    bool found;
   };
-  // The engine lists bitrates, then rates 9600 ... 48000, then mono and
-  // stereo: 32000 bit/s at 16000 Hz mono is its 37th setting.
+  // The engine lists bitrates, then rates, then mono and stereo; the
+  // dialog's lines go by descending rate: the two orders differ.
   const AacWanted cases[] = {
-      {32000, 16000, 1, false, 36},
-      {32000, 16000, 2, true, 37},
-      {16000, 9600, 1, false, 0},
-      {96000, 48000, 2, false, 127},
-      {32000, 12345, 1, false, -1},
+      {32000, 16000, 1, false, true},  {32000, 16000, 2, true, true}, {16000, 9600, 1, false, true},
+      {96000, 48000, 2, false, true},  {32000, 12345, 1, false, false},
   };
   for (const AacWanted& c : cases) {
     SCOPED_TRACE(std::to_string(c.bitrate) + " " + std::to_string(c.rate));
     convert.skip8kHz = c.skip8kHz ? 1 : 0;
+    // The lines as the parameters dialog shows them for AAC.
+    convert.FillAudioEncoderList();
+    int encoder = -1;
+    ASSERT_TRUE(convert.FindEncoderIndex(2, kvshx::encodingformat::kAac, encoder));
+    convert.SetAudioEncoder(encoder);
+    convert.RefreshAudioAttributs();
     const kvshx::CEncoderSettings wanted = converttest::AacSettings(c.bitrate, c.rate, c.channels);
     int position = -1;
-    EXPECT_EQ(convert.FindAudioEncoderFromID(2, kvshx::encodingformat::kAac, wanted, position), c.position >= 0);
-    if (c.position >= 0) EXPECT_EQ(position, c.position);
+    EXPECT_EQ(convert.FindAudioEncoderFromID(2, kvshx::encodingformat::kAac, wanted, position), c.found);
+    if (!c.found) continue;
+    // The line found is the one whose setting is the wanted one.
+    convert.SetAttribute(position);
+    convert.UpdateSelectedSettings();
+    ASSERT_EQ(convert.selectedValid, 1);
+    const auto block = convert.selectedSettings.audioFormatBytes();
+    ASSERT_GE(block.size(), 14u);
+    std::uint32_t bitrate = 0, rate = 0;
+    std::uint16_t channels = 0;
+    std::memcpy(&bitrate, block.data() + 4, 4);
+    std::memcpy(&rate, block.data() + 8, 4);
+    std::memcpy(&channels, block.data() + 12, 2);
+    EXPECT_EQ(bitrate, c.bitrate);
+    EXPECT_EQ(rate, c.rate);
+    EXPECT_EQ(channels, c.channels);
   }
 }
 

@@ -5,6 +5,10 @@
 // that swallows the end of the stream), none of which may leave a target.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -266,6 +270,60 @@ TEST_F(MediaConvertOracleTest, RealSoundsBecomeExactlyTheSettingsTheListsOffer) 
     } else {
       EXPECT_EQ(probed[i].codecTag, "0x0101");
     }
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
+// A WAVE file whose data ends within its last sample (as a cut-off copy or
+// a careless writer leaves it) plays, so it converts; the converted file
+// gets the mode a new file of the user gets (the umask), not a private one.
+TEST_F(MediaConvertOracleTest, AWaveEndingMidSampleConvertsAndTheTargetFollowsTheUmask) {
+  // 8192 samples of 16-bit mono: four whole packets of the WAVE reader, so
+  // that a stray byte comes as a packet of its own, smaller than a sample.
+  std::string whole = "RIFF....WAVEfmt ";
+  const auto put = [&whole](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) whole.push_back(char((value >> (8 * i)) & 0xFF));
+  };
+  put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+  whole += "data";
+  put(16384, 4);
+  for (int i = 0; i < 8192; ++i) put(std::uint32_t(std::int16_t(8000.0 * std::sin(i * 0.3454))) & 0xFFFF, 2);
+  struct CutCase {
+    const char* name;
+    std::size_t extraBytes;  // bytes of a sample after the last whole one
+    mode_t umask;
+  };
+  const CutCase cases[] = {{"one byte of a 16-bit sample", 1, 022}, {"whole samples", 0, 077}, {"umask 002", 1, 002}};
+  kvshx::CMediaConvert& convert = MakeConvert();
+  const auto pcm = ListedSettings(convert, kvshx::encodingformat::kPcm);
+  ASSERT_FALSE(pcm.empty());
+  int n = 0;
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The tone with a stray byte after its samples, the sizes saying so.
+    std::string bytes = whole + std::string(c.extraBytes, '\x7f');
+    const std::uint32_t riff = std::uint32_t(bytes.size() - 8);
+    std::memcpy(bytes.data() + 4, &riff, 4);
+    const std::size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const std::uint32_t dataSize = std::uint32_t(bytes.size() - data - 8);
+    std::memcpy(bytes.data() + data + 4, &dataSize, 4);
+    const auto source = dir_ / ("cut" + std::to_string(n) + ".wav");
+    nuvtest::WriteWholeFile(source, bytes.data(), bytes.size());
+    const auto target = dir_ / ("converted" + std::to_string(n++) + ".wav");
+    const mode_t previous = ::umask(c.umask);
+    const int converted =
+        convert.Convert(nullptr, false, WidePath(source).c_str(), WidePath(target).c_str(), pcm.front(), -1, -1, 0);
+    ::umask(previous);
+    ASSERT_EQ(converted, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~c.umask);
+    const auto run = nuvtest::RunOracle({NUV_FFPROBE, "-v", "error", "-show_entries", "format=duration", "-of",
+                                         "default=noprint_wrappers=1:nokey=1", target.string()},
+                                        dir_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(std::stod(run.out), 0.5) << "the whole tone, not a piece of it";
   }
   EXPECT_TRUE(messages_.empty());
 }

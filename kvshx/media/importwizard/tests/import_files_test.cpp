@@ -12,10 +12,14 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cache/kvcachl/CacheManager.h"
+#include "cache/kvcachl/ICacheDevice.h"
+#include "cache/kvcachl/ICacheRoot.h"
 #include "kvshx/media/importwizard/DropWizard.h"
 #include "kvshx/media/importwizard/ImportFiles.h"
 #include "kvshx/media/importwizard/tests/ImportWizardFixture.h"
@@ -93,6 +97,10 @@ class ImportFilesTest : public kvshxtest::ShellHostFixture {
       return name == importtest::kPhone ? &phone_ : nullptr;
     });
     kvshx::InstallImportFlow();
+    // The media engine the module installs at attach, started as the
+    // folder view starts it when it opens; the wizard's sound checks read it.
+    app_->SetMediaEngineFactory(kvshx::MakeMediaEngineFactory());
+    app_->InitDirectX();
     return kvshx::CTitlePanel::SetAddFilesHandler({});
   }
   std::filesystem::path TempFolder() const { return CacheFolder() / "temp"; }
@@ -195,6 +203,58 @@ TEST_F(ImportFilesTest, AnAddedPictureOpensInTheWizardsPictureEditor) {
   ui.Click(kvshx::IDC_DW_CANCEL);
   for (int round = 0; round < 50 && app_->IsImportWizardOpen(); ++round) plat::ui::PumpWaitingMessages();
   EXPECT_FALSE(app_->IsImportWizardOpen());
+  (void)kvshx::CTitlePanel::SetAddFilesHandler(previous);
+}
+
+// "Ajouter tout" of the real wizard on a sound and on a video the phone
+// takes as they are: each becomes an object of the phone whose source copy,
+// work and transfer files are in the phone's folder, the work file the bytes
+// that were added; no error box (a sound or a video has no preview).
+TEST_F(ImportFilesTest, AddedSoundsAndVideosBecomeObjectsOfThePhoneWithTheirFiles) {
+  nuvtest::UiDriver ui;
+  const auto previous = UseTheRealWizard();
+  kvcache::ICacheDevice* device = nullptr;
+  ASSERT_TRUE(kvcache::CCacheManager::Instance()->GetActiveRoot()->AddDevice(
+      "351000000000001", "MARVO", "V600", plat::WideToUtf8(importtest::kPhone), 0x0B, device));
+  const std::filesystem::path sounds = dataRoot() / "user" / "Music";
+  std::filesystem::create_directories(sounds);
+  mediaobjecttest::MakeTone(sounds / "Bip.wav", 11025, 8, 1, 0.2, sounds);
+  Put(sounds / "Clip.3gp", std::string(3000, 'v'));
+  struct AddCase {
+    const char* file;
+    std::uint32_t kind;
+    const char* extension;
+    std::uint32_t category;
+  };
+  for (const AddCase c : {AddCase{"Bip.wav", 2, ".wav", 2}, AddCase{"Clip.3gp", 3, ".3gp", 8}}) {
+    SCOPED_TRACE(c.file);
+    answers_.push_back({sounds / c.file});
+    ASSERT_EQ(files_.AddFiles({}, c.kind), 1);
+    plat::ui::PumpWaitingMessages();
+    ASSERT_TRUE(app_->IsImportWizardOpen());
+    ASSERT_TRUE(ui.IsEnabled(kvshx::IDC_DW_ADD_ALL))
+        << plat::ui::ToUtf8(static_cast<QTreeWidget*>(&ui.Control(kvshx::IDC_DW_LIST))->topLevelItem(0)->text(1)) << " "
+        << plat::ui::ToUtf8(static_cast<QTreeWidget*>(&ui.Control(kvshx::IDC_DW_LIST))->topLevelItem(0)->text(3));
+    ui.Click(kvshx::IDC_DW_ADD_ALL);
+    for (int round = 0; round < 400 && app_->IsImportWizardOpen(); ++round) plat::ui::PumpWaitingMessages();
+    ASSERT_FALSE(app_->IsImportWizardOpen());
+    EXPECT_TRUE(ui.MessageBoxes().empty()) << ui.MessageBoxes().front().text;
+    std::uint32_t count = 0;
+    EXPECT_TRUE(device->GetObjectsCount(c.category, count));
+    EXPECT_EQ(count, 1u);
+    // The phone's folder: one file of each letter with the extension, for every object so far.
+    std::map<char, std::vector<std::filesystem::path>> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(CacheFolder()))
+      if (entry.is_regular_file() && entry.path().extension() == c.extension &&
+          entry.path().parent_path().filename() != "temp")
+        found[entry.path().filename().string().front()].push_back(entry.path());
+    for (const char letter : {'O', 'W', 'T'}) {
+      SCOPED_TRACE(letter);
+      ASSERT_EQ(found[letter].size(), 1u);
+      EXPECT_EQ(nuvtest::ReadWholeFile(found[letter][0]), nuvtest::ReadWholeFile(sounds / c.file));
+    }
+    EXPECT_TRUE(found['M'].empty());
+  }
   (void)kvshx::CTitlePanel::SetAddFilesHandler(previous);
 }
 

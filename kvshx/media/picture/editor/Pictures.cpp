@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "kvshx/media/picture/editor/ColorMatrixBuilder.h"
 #include "kvshx/media/picture/editor/ColorSettingsDlg.h"
+#include "kvshx/shell/window/NSSurface.h"
 #include "platform/image/Draw.h"
+#include "platform/ui/Cursor.h"
 
 namespace kvshx {
 
@@ -264,7 +267,17 @@ void CPictures::ToggleAutoFit() {
 }
 
 void CPictures::SetCursor(Cursor cursor) {
-  if (cursor != cursor_) cursor_ = cursor;
+  // The desktop's cursor numbers of the pane's cursors, in their order.
+  static constexpr std::uint32_t kCursorIds[] = {32512, 32642, 32645, 32643, 32644, 32646, 32514};
+  const Cursor previous = std::exchange(cursor_, cursor);
+  // Waiting shows over every window while the work lasts; the shapes of
+  // the hover show over the edit window until the pointer moves on.
+  if (cursor == Cursor::Wait && previous != Cursor::Wait)
+    waitRestore_ = std::uint32_t(plat::ui::SetCursor(plat::ui::CursorShape::Wait));
+  if (cursor != Cursor::Wait && previous == Cursor::Wait)
+    (void)plat::ui::SetCursor(plat::ui::CursorShape(waitRestore_));
+  if (const NSWindowHandle edit = GetEditWindow())
+    (void)NSSetWindowCursor(edit, kCursorIds[static_cast<std::size_t>(cursor)]);
 }
 
 void CPictures::OnLButtonDown(unsigned keys, int x, int y) {

@@ -322,6 +322,7 @@ class CPictures : public CPreviewBase {
   int dragObject_ = kNothing;
   int dragMode_ = kModeNone;
   Cursor cursor_ = Cursor::Arrow;
+  std::uint32_t waitRestore_ = 32512;  // the process's cursor before a wait
   bool captured_ = false;
   EnableStates enabled_;
   int previewWidth_ = 0, previewHeight_ = 0;

@@ -647,12 +647,13 @@ int CPictures::OnButtonClick(CNSWindow* control) {
     if (button.get() != control) continue;
     switch (id) {
       case kColourButton: AdjustColours(); break;
-      case kCmdSave: (void)ShowSaveMenu(m_hPane, 0, 0); break;
+      case kCmdSave: (void)ShowSaveMenuAtPointer(m_hPane); break;
       case kCancelButton:
         if (GetHost() != nullptr) GetHost()->CancelAllChanges();
         break;
       case kDeleteButton:
-        if (GetHost() != nullptr) GetHost()->DeleteSelection();
+        // The restore look takes the deletion mark back.
+        if (GetHost() != nullptr) GetHost()->DeleteSelection(deleted_ ? 1 : 0);
         break;
       case kAutoFitButton: ToggleAutoFit(); break;
       default: OnCommand(id); break;

@@ -284,6 +284,12 @@ unsigned CPreviewBase::ShowSaveMenu(NSWindowHandle hWnd, int x, int y) {
   return 0;
 }
 
+unsigned CPreviewBase::ShowSaveMenuAtPointer(NSWindowHandle hWnd) {
+  std::int32_t x = 0, y = 0;
+  NSPointerPosition(x, y);
+  return ShowSaveMenu(hWnd, x, y);
+}
+
 int CPreviewBase::SavePictureToCache(int flag) {
   if (m_pAdapter == nullptr || m_nPaneMode != kModePicture || m_szWorkPath.empty()) return 0;
   std::shared_ptr<ICacheObjectLink> object;

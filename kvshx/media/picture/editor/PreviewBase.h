@@ -97,6 +97,8 @@ class CPreviewBase : public CNSWindow, public CNSListener {
   // Shows the menu at a screen point; a chosen command is posted to the
   // window as WM_COMMAND; the command, 0 for none.
   unsigned ShowSaveMenu(NSWindowHandle hWnd, int x, int y);
+  // The save menu where the pointer is, as the save button opens it.
+  unsigned ShowSaveMenuAtPointer(NSWindowHandle hWnd);
   // The picture editor's files and view into the cache; 1 when the record
   // was changed (flag set) or the files written (flag clear), else 0.
   int SavePictureToCache(int flag);

@@ -526,6 +526,36 @@ TEST_F(VideosPaneTest, ScreenshotsOfTheSoundPaneTheWizardPaneAndAVideoPaneWithou
   EXPECT_EQ(video.ControlAt(70, CVideos::kPaneHeight - 32), CVideos::kDeleteButton);
 }
 
+// The delete button asks the folder view to mark the object, and in its
+// restore look (the object marked) to take the mark back.
+TEST_F(VideosPaneTest, TheDeleteButtonDeletesAndItsRestoreLookRestores) {
+  const auto work = AddSound(u"s1", "tone.wav", 2);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s1", "tone.wav"));
+  int x = -1, y = -1;
+  for (int yy = 0; yy < CVideos::kPaneHeight && x < 0; ++yy)
+    for (int xx = 0; xx < 574 && x < 0; ++xx)
+      if (pane.ControlAt(xx, yy) == CVideos::kDeleteButton) x = xx, y = yy;
+  ASSERT_GE(x, 0) << "the pane has a delete button";
+  struct MarkCase {
+    std::uint32_t code;
+    int restore;
+  };
+  for (const MarkCase& c : {MarkCase{CVideos::kNotifyDeleted, 1}, MarkCase{CVideos::kNotifyRestored, 0},
+                            MarkCase{CVideos::kNotifyDeleted, 1}}) {
+    SCOPED_TRACE(c.code);
+    kvshx::CViewNotification mark;
+    mark.m_nCode = c.code;
+    mark.m_nValue2 = CVideos::kDeleteButton;
+    mark.m_nValue3 = 1;  // enabled
+    Notify(mark);
+    EXPECT_EQ(pane.Controls().restoreLook, c.restore == 1);
+    host_.deleteRequests.clear();
+    (void)plat::SendMessage(pane.m_hPane, plat::WM_LBUTTONUP, 0, plat::LParam(plat::ui::MakeWParam(unsigned(x), unsigned(y))));
+    EXPECT_EQ(host_.deleteRequests, (std::vector<int>{c.restore}));
+  }
+}
+
 // A video plays in its window inside the pane: the graph's video renderer
 // shows its pictures in the host (control 1053), which the pane keeps
 // hidden while no video is open.

@@ -3,7 +3,14 @@
 // explorer shows something on a fresh machine (scripts/run.sh kvshx).
 //
 //   kvshx_demo_cache <cache root folder> <IMEI> <screen name> <category>:<name.ext>...
+//   kvshx_demo_cache --from-phone <scenario> <cache root folder> <screen name>
 //   kvshx_demo_cache --pictures <folder>
+//
+// The --from-phone form puts in the phone of a phone simulator scenario
+// (testing/phonesim) exactly as a first synchronisation of all its
+// categories leaves it: each of its pictures, sounds and videos under the
+// phone's own id, name and type, downloaded and synchronised, its files
+// holding the phone's bytes; the next synchronisation finds nothing to do.
 //
 // Pictures and WAV sounds get working and transfer files of our own
 // drawing (a landscape, a tone); other objects none.
@@ -20,10 +27,12 @@
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cache/kvcachl/Cache.h"
 #include "cache/kvcachl/CacheManager.h"
+#include "cache/kvcachl/CommonDefs.h"
 #include "cache/kvcachl/ICacheDevice.h"
 #include "cache/kvcachl/ICacheRoot.h"
 #include "cache/kvcachl/ObjectItem.h"
@@ -31,6 +40,7 @@
 #include "platform/files/PathNames.h"
 #include "platform/image/Bitmap.h"
 #include "platform/image/Encoders.h"
+#include "testing/phonesim/PhoneScenario.h"
 
 namespace {
 
@@ -109,26 +119,101 @@ bool WriteDemoFiles(const kvcache::CObjectItem& item, const std::string& extensi
   return true;
 }
 
+// The root under `rootFolder` (CacheRoot.xml, temporary folder "temp"),
+// made when it is missing, loaded; null when the cache refused it.
+kvcache::ICacheRoot* OpenDemoRoot(const std::string& rootFolder) {
+  const std::string config = (std::filesystem::path(rootFolder) / "CacheRoot.xml").string();
+  kvcache::CCacheManager* manager = kvcache::CCacheManager::Instance();
+  if (!std::filesystem::exists(config) && !manager->CreateRoot(rootFolder, "CacheRoot.xml", "temp\\")) return nullptr;
+  kvcache::ICacheRoot* root = manager->GetActiveRoot();
+  if (root == nullptr) return nullptr;
+  root->put_ConfigFileName(config);
+  root->put_RootRepository(rootFolder);
+  return root->LoadConfig() ? root : nullptr;
+}
+
+// The cache's category and extension of a phone object (the maker's
+// category and type tag), false for objects the explorer does not show.
+bool CacheKindOf(const nuvtest::StoredObject& object, std::uint32_t& category, std::string& extension) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"FGIF", ".gif"}, {"AGIF", ".gif"}, {"PNG", ".png"}, {"JPEG", ".jpg"}, {"BMP", ".bmp"},  {"WAV", ".wav"},
+      {"MIDI", ".mid"}, {"AMR", ".amr"},  {"MP3", ".mp3"}, {"3GPP", ".3gp"}, {"MPG4", ".mp4"},
+  };
+  // PICTURES and PHOTO, SOUND and RINGTONES, ANIMATIONS (ObjectStoreState::kCategories).
+  switch (object.category) {
+    case 0: case 7: category = 1; break;
+    case 1: case 8: category = 2; break;
+    case 2: category = 8; break;
+    default: return false;
+  }
+  for (const auto& [tag, ext] : kTypes)
+    if (object.format == tag) {
+      extension = ext;
+      return true;
+    }
+  return false;
+}
+
+// The --from-phone form (see the top of the file).
+int SeedFromPhone(const std::string& scenarioFile, const std::string& rootFolder, const std::string& screenName) {
+  std::string error;
+  const std::optional<nuvtest::PhoneScenario> scenario = nuvtest::PhoneScenario::Load(scenarioFile, &error);
+  if (!scenario) {
+    std::fprintf(stderr, "kvshx_demo_cache: %s: %s\n", scenarioFile.c_str(), error.c_str());
+    return 2;
+  }
+  const nuvtest::PhoneState& phone = scenario->state;
+  if (!InitCache()) return 1;
+  kvcache::ICacheRoot* root = OpenDemoRoot(rootFolder);
+  int code = root != nullptr ? 0 : 1;
+  kvcache::ICacheDevice* device = nullptr;
+  if (code == 0 && !root->GetDeviceByIMEI(phone.identity.serialNumber, device)) {
+    if (!root->AddDevice(phone.identity.serialNumber, phone.identity.manufacturer, phone.identity.model, screenName,
+                         0x0B, device) ||
+        device == nullptr)
+      code = 1;
+    for (const nuvtest::StoredObject& object : phone.objectStore.objects) {
+      std::uint32_t category = 0;
+      std::string extension;
+      if (code != 0 || !CacheKindOf(object, category, extension)) continue;
+      kvcache::CObjectItem* item = nullptr;
+      if (!device->AddObject(object.id, object.name, extension, category, std::uint32_t(object.data.size()), 0, item) ||
+          item == nullptr) {
+        code = 1;
+        break;
+      }
+      item->put_CacheState(kvcache::CCommonDefs::CacheState_DL);
+      item->put_SyncState(kvcache::CCommonDefs::SyncState_SYNC);
+      const std::filesystem::path folder = plat::ToSlashes(item->get_RepositoryFullPath());
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      for (const std::string& name :
+           {item->get_TransferedFileName(), item->get_OriginalFileName(), item->get_WorkFileName()}) {
+        std::ofstream out(folder / name, std::ios::binary);
+        out.write(object.data.data(), std::streamsize(object.data.size()));
+        if (!out) code = 1;
+      }
+    }
+    if (code == 0 && !device->UpdateConfig()) code = 1;
+  }
+  ExitCache();
+  if (code != 0) std::fprintf(stderr, "kvshx_demo_cache: the cache under %s refused the phone\n", rootFolder.c_str());
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--pictures") return kvshx::WriteInterfacePictures(argv[2]) ? 0 : 1;
+  if (argc == 5 && std::string(argv[1]) == "--from-phone") return SeedFromPhone(argv[2], argv[3], argv[4]);
   if (argc < 4) {
     std::fprintf(stderr, "usage: kvshx_demo_cache <root folder> <IMEI> <screen name> <category>:<name.ext>...\n");
     return 2;
   }
   const std::string rootFolder = argv[1];
-  const std::string config = (std::filesystem::path(rootFolder) / "CacheRoot.xml").string();
   if (!InitCache()) return 1;
-  kvcache::CCacheManager* manager = kvcache::CCacheManager::Instance();
-  int code = 0;
-  if (!std::filesystem::exists(config) && !manager->CreateRoot(rootFolder, "CacheRoot.xml", "temp\\")) code = 1;
-  kvcache::ICacheRoot* root = manager->GetActiveRoot();
-  if (code == 0 && root != nullptr) {
-    root->put_ConfigFileName(config);
-    root->put_RootRepository(rootFolder);
-    if (!root->LoadConfig()) code = 1;
-  }
+  kvcache::ICacheRoot* root = OpenDemoRoot(rootFolder);
+  int code = root != nullptr ? 0 : 1;
   kvcache::ICacheDevice* device = nullptr;
   bool known = false;
   for (std::uint32_t i = 0; code == 0 && i < root->GetDeviceCount(); ++i) {

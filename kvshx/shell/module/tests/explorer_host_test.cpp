@@ -23,7 +23,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -44,6 +48,8 @@
 #include <thread>
 
 #include "cache/kvcachl/CacheManager.h"
+#include "kvshx/media/codec/PhoneSound.h"
+#include "kvshx/shell/view/ListViewFace.h"
 #include "cache/kvcachl/ICacheDevice.h"
 #include "cache/kvcachl/ICacheRoot.h"
 #include "cache/kvcachl/ObjectItem.h"
@@ -136,6 +142,41 @@ class ExplorerHostTest : public nuvtest::DataRootFixture {
     ASSERT_TRUE(anna->UpdateConfig());  // as a synchronisation leaves the phone's file
     kvcache::ICacheDevice* bert = nullptr;
     ASSERT_TRUE(root->AddDevice("351000000000002", "MARVO", "MX-301", "Sons de Bert", 0x02, bert));
+  }
+  // The host with the extension's views on the filled cache, the phone's
+  // first picture downloaded with the work file "the work file of Plage",
+  // its pictures folder open: the view's list.
+  plat::WindowHandle OpenPicturesWithAWorkFile() {
+    const std::filesystem::path drawn = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+    EXPECT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", drawn.string()}, sources_.path()).exitCode, 0);
+    StartHost(true);
+    FillCache();
+    kvcache::ICacheDevice* phone = nullptr;
+    kvcache::CObjectItem* plage = nullptr;
+    if (!kvcache::CCacheManager::Instance()->GetActiveRoot()->GetDeviceByScreenName("Mon M09", phone) ||
+        !phone->GetObjectByOID("OBJ1", plage)) {
+      ADD_FAILURE() << "no first picture";
+      return {};
+    }
+    plage->put_CacheState(8);
+    EXPECT_TRUE(phone->UpdateConfig());
+    std::string repository = plage->get_RepositoryFullPath();
+    std::replace(repository.begin(), repository.end(), '\\', '/');
+    std::filesystem::create_directories(repository);
+    std::ofstream(std::filesystem::path(repository) / plage->get_WorkFileName(), std::ios::binary)
+        << "the work file of Plage";
+    window_->Refresh();
+    Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
+    plat::WindowHandle viewWindow;
+    if (window_->ActiveView() == nullptr || window_->ActiveView()->GetWindow(&viewWindow) != plat::S_OK) {
+      ADD_FAILURE() << "no view";
+      return {};
+    }
+    plat::WindowHandle list;
+    for (const plat::WindowHandle child : plat::GetChildWindows(viewWindow))
+      if (plat::GetClassName(child) == "SysListView32") list = child;
+    EXPECT_TRUE(bool(list));
+    return list;
   }
   QTreeWidgetItem* TreeItem(const std::vector<std::string>& path) {
     QTreeWidget* tree = window_->Tree();
@@ -353,31 +394,8 @@ TEST_F(ExplorerHostTest, EditCopyPutsTheObjectsWorkingCopiesOnTheClipboard) {
 namespace {
 
 TEST_F(ExplorerHostTest, TheViewsCopyInTheBrowsersEditMenu) {
-  const std::filesystem::path drawn = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
-  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", drawn.string()}, sources_.path()).exitCode, 0);
-  StartHost(true);
-  FillCache();
-  // The work file of the phone's first picture.
-  kvcache::ICacheDevice* phone = nullptr;
-  ASSERT_TRUE(kvcache::CCacheManager::Instance()->GetActiveRoot()->GetDeviceByScreenName("Mon M09", phone));
-  kvcache::CObjectItem* plage = nullptr;
-  ASSERT_TRUE(phone->GetObjectByOID("OBJ1", plage));
-  plage->put_CacheState(8);
-  ASSERT_TRUE(phone->UpdateConfig());
-  std::string repository = plage->get_RepositoryFullPath();
-  std::replace(repository.begin(), repository.end(), '\\', '/');
-  const std::filesystem::path folder = repository;
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / plage->get_WorkFileName(), std::ios::binary) << "the work file of Plage";
-  window_->Refresh();
-  Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
-  ASSERT_NE(window_->ActiveView(), nullptr);
-  plat::WindowHandle viewWindow;
-  ASSERT_EQ(window_->ActiveView()->GetWindow(&viewWindow), plat::S_OK);
   plat::WindowHandle list;
-  for (const plat::WindowHandle child : plat::GetChildWindows(viewWindow))
-    if (plat::GetClassName(child) == "SysListView32") list = child;
-  ASSERT_TRUE(bool(list));
+  ASSERT_NO_FATAL_FAILURE(list = OpenPicturesWithAWorkFile());
   // The view's items in the browser's Edit menu, greyed until an object is selected.
   QMenu* edit = nullptr;
   for (QAction* menu : window_->menuBar()->actions())
@@ -439,6 +457,50 @@ TEST_F(ExplorerHostTest, TheViewsCopyInTheBrowsersEditMenu) {
   // Now the clipboard holds a file list: Paste is offered.
   emit edit->aboutToShow();
   EXPECT_TRUE(paste->isEnabled());
+}
+
+// An object dragged out of the extension's own list: the press and the
+// move the list turns into a drag start one, carrying the object's export
+// copy (Esc then ends it, as a user who lets go nowhere).
+TEST_F(ExplorerHostTest, AnObjectDraggedOutOfTheViewsListCarriesItsExportCopy) {
+  plat::WindowHandle list;
+  ASSERT_NO_FATAL_FAILURE(list = OpenPicturesWithAWorkFile());
+  // A point of Plage's row.
+  int x = 40, y = -1;
+  for (int at = 0; at < 400 && y < 0; ++at) {
+    kvshx::LVHITTESTINFO hit;
+    hit.x = x;
+    hit.y = at;
+    (void)plat::SendMessage(list, kvshx::LVM_HITTEST, 0, reinterpret_cast<plat::LParam>(&hit));
+    if (hit.iItem < 0) continue;
+    char16_t text[64] = {};
+    kvshx::LVITEMW item;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    (void)plat::SendMessage(list, kvshx::LVM_GETITEMTEXTW, plat::WParam(hit.iItem), reinterpret_cast<plat::LParam>(&item));
+    if (QString::fromUtf16(text).toStdString() == "Plage.jpg") y = at;
+  }
+  ASSERT_GE(y, 0);
+  const auto point = [](int px, int py) { return plat::LParam((std::uint32_t(py) << 16) | std::uint32_t(px)); };
+  std::vector<std::string> carried;
+  bool ran = false;
+  QTimer::singleShot(0, window_.get(), [&] {
+    for (QWidget* widget : QApplication::allWidgets())
+      for (QDrag* drag : widget->findChildren<QDrag*>(Qt::FindDirectChildrenOnly))
+        if (drag->mimeData() != nullptr)
+          for (const QUrl& url : drag->mimeData()->urls()) carried.push_back(url.toLocalFile().toStdString());
+    ran = true;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window_->windowHandle(), &escape);
+  });
+  (void)plat::SendMessage(list, plat::WM_LBUTTONDOWN, 1, point(x, y));
+  (void)plat::SendMessage(list, plat::WM_MOUSEMOVE, 1, point(x + 40, y + 40));
+  (void)plat::SendMessage(list, plat::WM_LBUTTONUP, 0, point(x + 40, y + 40));
+  for (int round = 0; round < 10 && !ran; ++round) ui_.Pump();
+  ASSERT_EQ(carried.size(), 1u) << "a drag of the one object started";
+  EXPECT_EQ(std::filesystem::path(carried[0]).filename(), "Plage.jpg");
+  EXPECT_EQ(nuvtest::ReadWholeFile(carried[0]), "the work file of Plage");
+  EXPECT_TRUE(ui_.MessageBoxes().empty());
 }
 
 TEST_F(ExplorerHostTest, TheFoldersOwnViewFillsTheRightPane) {
@@ -919,6 +981,20 @@ class ExplorerPhoneViewTest : public ExplorerHostTest {
     }
     return true;
   }
+  // The pictures folder of "Mon M09" opened ("Non" to the offer to
+  // synchronise a phone never synchronised) and its synchronise command
+  // (2034) sent; the dialog's wait and pages left to run.
+  void SynchronisePictures() {
+    (void)ui_.RunModal(
+        [&] {
+          Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
+          return 0;
+        },
+        [&] { ui_.Click(plat::ui::IDCANCEL); });
+    ui_.PassOver(577);  // the wait for the channel
+    for (std::uint32_t page : {619u, 620u, 621u}) ui_.PassOver(page);
+    (void)plat::SendMessage(ViewWindow(), plat::WM_COMMAND, 2034, 0);
+  }
   // "Fermer" of the synchronisation dialog.
   static void ClickClose() {
     plat::ui::Dialog* dialog = OpenDialog(619);
@@ -1046,6 +1122,122 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
   StopHost();
 }
 
+// The run command's own phone, put into the cache by the demonstration
+// tool from the simulator's scenario: each of the phone's objects once,
+// under the phone's id, downloaded and synchronised, its files the phone's
+// bytes; a synchronisation of the pictures then leaves exactly the phone's
+// pictures, each once, and ends in success.
+TEST_F(ExplorerPhoneViewTest, TheRunCommandsPhoneIsSeededAsASynchronisationLeavesIt) {
+  ASSERT_NO_FATAL_FAILURE(ExplorerMediaPhoneOnAPort(phone_, line_));
+  std::filesystem::create_directories(CacheFolder());
+  const std::filesystem::path pictures = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+  ASSERT_EQ(nuvtest::RunOracle({KVSHX_DEMO_CACHE_PATH, "--pictures", pictures.string()}, sources_.path()).exitCode, 0);
+  const nuvtest::OracleRun seeded = nuvtest::RunOracle(
+      {KVSHX_DEMO_CACHE_PATH, "--from-phone", (std::filesystem::path(NUVTEST_PHONESIM_SCENARIOS) / "media.phone").string(),
+       CacheFolder().string(), "Mon M09"},
+      sources_.path());
+  ASSERT_EQ(seeded.exitCode, 0) << seeded.err;
+  std::map<std::string, std::string> phoneObjects;
+  phone_->WithState([&](nuvtest::PhoneState& s) {
+    for (const nuvtest::StoredObject& o : s.objectStore.objects) phoneObjects[o.id] = o.data;
+  });
+  ASSERT_EQ(phoneObjects.size(), 6u);
+  const auto expectCacheIsThePhone = [&] {
+    const std::map<std::string, std::vector<std::string>> cache = CacheObjects();
+    EXPECT_EQ(cache.size(), phoneObjects.size());
+    for (const auto& [id, bytes] : phoneObjects) {
+      SCOPED_TRACE(id);
+      const auto found = cache.find(id);
+      ASSERT_NE(found, cache.end());
+      EXPECT_EQ(found->second[0], "Downloaded");
+      EXPECT_EQ(found->second[1], "Sync");
+      EXPECT_TRUE(nuvtest::ReadWholeFile(found->second[2]) == bytes) << "the phone's bytes";
+    }
+  };
+  expectCacheIsThePhone();
+
+  StartHost(true);
+  ASSERT_NO_FATAL_FAILURE((void)WaitConnected());
+  ASSERT_NO_FATAL_FAILURE(SynchronisePictures());
+  ASSERT_TRUE(PumpUntil([] { return !DialogText(619, 1136).empty(); }, std::chrono::seconds(150)));
+  EXPECT_EQ(DialogText(619, 1136), "La synchronisation s'est terminée avec succès.");
+  EXPECT_TRUE(ui_.MessageBoxes().empty());
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*OpenDialog(619)->widget(), HostShot("explorer_seeded_synchronised")));
+  ASSERT_NO_FATAL_FAILURE(ClickClose());
+  ASSERT_TRUE(PumpUntil([] { return OpenDialog(619) == nullptr; }, std::chrono::seconds(30)));
+  expectCacheIsThePhone();
+  const plat::WindowHandle list = ListOf(window_->ActiveView());
+  ASSERT_TRUE(bool(list));
+  std::vector<std::string> names;
+  for (int row = 0; row < int(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0)); ++row)
+    names.push_back(Row(list, row, 1)[0]);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Anniversaire.png", "Coucher de soleil.jpg", "Plage.gif"}));
+  StopHost();
+}
+
+// The shipped extension has its media engine: a phone sound kept in the
+// phone's own ADPCM format leaves the sounds folder by the browser's Copy
+// as a PCM WAVE (ffprobe reads it), not as the phone's bytes.
+TEST_F(ExplorerPhoneViewTest, APhoneSoundCopiedOutOfTheHostIsPcm) {
+  ASSERT_NO_FATAL_FAILURE(StartPhone("Mon M09", {"2:Sonnerie.wav"}));
+  // The demonstration's tone as the phone keeps its sounds.
+  std::filesystem::path work;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(CacheFolder()))
+    if (entry.is_regular_file() && entry.path().filename().string().front() == 'W' && entry.path().extension() == ".wav")
+      work = entry.path();
+  ASSERT_FALSE(work.empty());
+  const std::string pcm = nuvtest::ReadWholeFile(work);
+  kvshx::SoundBuffer phoneSound;
+  const std::size_t size =
+      kvshx::EncodePhoneSound(reinterpret_cast<const std::uint8_t*>(pcm.data()), pcm.size(), phoneSound);
+  ASSERT_GT(size, 0u);
+  std::ofstream(work, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(phoneSound.get()),
+                                                                 std::streamsize(size));
+  StartHost(true);
+  ASSERT_NO_FATAL_FAILURE((void)WaitConnected());
+  (void)ui_.RunModal(
+      [&] {
+        Open({"Dravinsel Multimedia", "Mon M09", "Mes Sons"});
+        return 0;
+      },
+      [&] { ui_.Click(plat::ui::IDCANCEL); });
+  const plat::WindowHandle list = ListOf(window_->ActiveView());
+  ASSERT_TRUE(bool(list));
+  ASSERT_EQ(plat::SendMessage(list, kvshx::LVM_GETITEMCOUNT, 0, 0), 1);
+  kvshx::LVITEMW selected;
+  selected.stateMask = selected.state = kvshx::LVIS_SELECTED | kvshx::LVIS_FOCUSED;
+  (void)plat::SendMessage(list, kvshx::LVM_SETITEMSTATE, 0, reinterpret_cast<plat::LParam>(&selected));
+  ui_.Pump();
+  QMenu* edit = nullptr;
+  for (QAction* menu : window_->menuBar()->actions())
+    if (menu->text() == "&Edit") edit = menu->menu();
+  ASSERT_NE(edit, nullptr);
+  emit edit->aboutToShow();
+  QAction* copy = nullptr;
+  for (QAction* item : edit->actions())
+    if (item->text() == "Copier") copy = item;
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(copy->isEnabled());
+  QApplication::clipboard()->clear();
+  copy->trigger();
+  for (int round = 0; round < 20; ++round) ui_.Pump();
+  const QMimeData* offered = QApplication::clipboard()->mimeData();
+  ASSERT_NE(offered, nullptr);
+  ASSERT_EQ(offered->urls().size(), 1);
+  const std::filesystem::path exported = offered->urls()[0].toLocalFile().toStdString();
+  EXPECT_EQ(exported.filename(), "Sonnerie.WAV");
+  const nuvtest::OracleRun probe =
+      nuvtest::RunOracle({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                          "stream=codec_name", "-of", "default=noprint_wrappers=1:nokey=1", exported.string()},
+                         sources_.path());
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_TRUE(probe.out.starts_with("pcm_")) << probe.out;
+  EXPECT_TRUE(nuvtest::ReadWholeFile(exported) != nuvtest::ReadWholeFile(work)) << "not the phone's bytes";
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_sound_copied")));
+  StopHost();
+}
+
 // Command 2034 in the host's pictures folder synchronises the phone's
 // pictures: the wait for the channel ends as soon as the detection lets go
 // of the line, the dialog shows a row per picture received, the cache holds
@@ -1056,17 +1248,8 @@ TEST_F(ExplorerPhoneViewTest, TheSynchroniseCommandOfThePicturesFolderReadsThePh
   ASSERT_NO_FATAL_FAILURE(StartPhone("Mon M09", {}));
   StartHost(true);
   ASSERT_NO_FATAL_FAILURE((void)WaitConnected());
-  // The pictures of a phone never synchronised: "Non" to the view's offer.
-  (void)ui_.RunModal(
-      [&] {
-        Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
-        return 0;
-      },
-      [&] { ui_.Click(plat::ui::IDCANCEL); });
-  ui_.PassOver(577);  // the wait for the channel
-  for (std::uint32_t page : {619u, 620u, 621u}) ui_.PassOver(page);
   const auto started = std::chrono::steady_clock::now();
-  (void)plat::SendMessage(ViewWindow(), plat::WM_COMMAND, 2034, 0);
+  ASSERT_NO_FATAL_FAILURE(SynchronisePictures());
   ASSERT_TRUE(PumpUntil([] { return !TaskRows().empty(); }, std::chrono::seconds(150))) << "no task row came";
   const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   EXPECT_LT(waited.count(), 60) << "the channel was waited for";

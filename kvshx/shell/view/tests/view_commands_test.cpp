@@ -364,6 +364,10 @@ TEST_F(ViewCommandsTest, RenamingStoresTheScreenNameOrRefusesTheName) {
   EXPECT_FALSE(view->OnEndEditLabel(row, u""));
   EXPECT_FALSE(view->OnEndEditLabel(row, nullptr));
   EXPECT_FALSE(view->OnEndEditLabel(-1, u"holiday"));
+  // The name it has: accepted, and nothing to send again.
+  const std::string unchanged = DeviceFile().at("D1");
+  EXPECT_TRUE(view->OnEndEditLabel(row, u"plage"));
+  EXPECT_EQ(DeviceFile().at("D1"), unchanged);
   EXPECT_TRUE(view->OnEndEditLabel(row, u"holiday"));
   EXPECT_EQ(DeviceFile().at("D1"), "Downloaded;Modified;Renamed|To Sync|holiday");
 
@@ -702,7 +706,7 @@ TEST_F(ViewTransferTest, APhoneSoundInItsOwnCodecLeavesAsAWave) {
     return true;
   });
   std::vector<std::string> conversions;
-  (void)CShellView::SetExportSoundConverter([&](plat::WindowHandle, const std::filesystem::path& from,
+  (void)CShellView::SetExportSoundConverter([&](plat::WindowHandle, std::u16string_view, const std::filesystem::path& from,
                                                 const std::filesystem::path& to, std::uint32_t rate, std::uint32_t bits,
                                                 std::uint32_t channels) {
     conversions.push_back(to.filename().string() + " " + std::to_string(rate) + "/" + std::to_string(bits) + "/" +

@@ -16,6 +16,8 @@
 #include "kvshx/shell/view/ListViewFace.h"
 #include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/shell/view/Panes.h"
+#include "kvshx/shell/view/ViewMessages.h"
+#include "platform/ui/Menu.h"
 #include "kvshx/shell/view/tests/ViewFixture.h"
 
 namespace {
@@ -79,10 +81,23 @@ TEST_F(ViewPanesTest, RemoveButtonFollowsTheSelectionWithOneViewOnly) {
       {"a selection without a phone", 1, u"", false},
       {"another code", 3, u"Mon M09", false},
   };
+  // The phone menu's "Supprimer un mobile" (2032) follows the same selection.
+  const auto removeOffered = [&] {
+    bool offered = false;
+    const CShellView::MenuTracker previous =
+        CShellView::SetMenuTracker([&](plat::ui::Menu& menu, plat::WindowHandle, int, int) -> std::uint32_t {
+          offered = (menu.GetMenuState(kvshx::kCmdRemoveMobile, plat::ui::MF_BYCOMMAND) & plat::ui::MF_GRAYED) == 0;
+          return 0;
+        });
+    (void)view->ShowContextMenu(view->GetViewWindow(), 0, 0, 0);
+    (void)CShellView::SetMenuTracker(previous);
+    return offered;
+  };
   for (const Step& s : steps) {
     view->Notify(Selection(s.code, s.phone));
     EXPECT_EQ(plat::IsWindowEnabled(remove.m_hWnd), s.enabled) << s.what;
     EXPECT_EQ(infos->m_bRemovePhone, s.enabled ? 1 : 0) << s.what;
+    EXPECT_EQ(removeOffered(), s.enabled) << s.what;
   }
   EXPECT_EQ(infos->SelectedMobile(), u"Mon M09");
   // Several phones selected.

@@ -32,7 +32,9 @@ class FakeViewHost : public kvshx::CNSViewBase {
   std::u16string itemSourcePath;  // the item's path; its folder receives the new files
 
   // --- what the pane asked ---
-  int modifiedCalls = 0, focusCalls = 0, notStoredCalls = 0, cacheErrors = 0, refreshCalls = 0, deleteCalls = 0;
+  int modifiedCalls = 0, focusCalls = 0, notStoredCalls = 0, cacheErrors = 0, refreshCalls = 0;
+  // The restore flag of each delete-or-restore request, in order.
+  std::vector<int> deleteRequests;
   struct ItemFiles {
     std::u16string base, work, source, extension;
     std::int32_t size = 0;
@@ -115,7 +117,7 @@ class FakeViewHost : public kvshx::CNSViewBase {
   int GetItemAccepted() override { return 0; }
   void GetItemName(std::u16string&) override {}
   void CancelAllChanges() override {}
-  void DeleteSelection() override { ++deleteCalls; }
+  void DeleteSelection(int restore) override { deleteRequests.push_back(restore); }
   void SetItemAdded(int value) override { itemAdded = value; }
   int GetItemCount() override { return itemCount; }
   int IsItemExcluded() override { return itemExcluded; }

@@ -7,6 +7,8 @@
 // memory; the phone's capabilities come from a model driver's record.
 #include <gtest/gtest.h>
 
+#include <QCursor>
+
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@
 #include <QImage>
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
+#include "platform/ui/PopupMenuWidget.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/CachedOracle.h"
 #include "testing/DataRootFixture.h"
@@ -864,10 +867,16 @@ TEST_F(PicturePaneWindowTest, TheButtonsFollowTheStatesTheLockAndTheHost) {
   const QImage restored = kvshx::NSRenderWindow(pane_->m_hPane);
   EXPECT_TRUE(restored.save(QString::fromStdString(PaneShot("picture_pane_restore").string())));
 
-  // A click on the delete button asks the view.
+  // A click on the button in its restore look asks the view to take the
+  // mark back; once the view says the mark is gone, a click asks to delete.
   kvshx::CNSButton* remove = pane_->GetButton(CPictures::kDeleteButton);
   EXPECT_EQ(remove->Click().Invoke(), 1);
-  EXPECT_EQ(host_.deleteCalls, 1);
+  kvshx::CViewNotification unmark = mark;
+  unmark.m_nCode = CPictures::kNotifyRestored;
+  host_.Notify(unmark);
+  EXPECT_EQ(plat::WideToUtf8(kvshx::NSToolTipTextAt(remove->m_hWnd)), "Supprimer le fichier");
+  EXPECT_EQ(remove->Click().Invoke(), 1);
+  EXPECT_EQ(host_.deleteRequests, (std::vector<int>{1, 0}));
 
   // The wizard's pane has no save, cancel or delete button.
   FakeViewHost wizard(kvshx::CNSViewBase::kImportWizard);
@@ -884,6 +893,60 @@ TEST_F(PicturePaneWindowTest, TheButtonsFollowTheStatesTheLockAndTheHost) {
 }  // namespace
 
 namespace {
+
+// The save button opens its menu where the pointer is, as the desktop's
+// popup menus open, not at the screen's corner.
+TEST_F(PicturePaneWindowTest, TheSaveMenuOpensAtThePointer) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  pane_ = MakePane(host_);
+  host_.Notify(Select(work, u"OID1", "photo.jpg"));
+  kvshx::CNSButton* save = pane_->GetButton(CPictures::kCmdSave);
+  ASSERT_NE(save, nullptr);
+  nuvtest::UiDriver& ui = kvshxtest::EditorTestUi();
+  for (const QPoint pointer : {QPoint(300, 240), QPoint(520, 410)}) {
+    QCursor::setPos(pointer);
+    QPoint shownAt(-1, -1);
+    (void)ui.RunModal([&] { return save->Click().Invoke(); },
+                      [&] {
+                        plat::ui::PopupMenuWidget* popup = ui.ActivePopup();
+                        ASSERT_NE(popup, nullptr);
+                        shownAt = popup->pos();
+                        popup->close();
+                      });
+    EXPECT_EQ(shownAt, pointer);
+  }
+}
+
+// The edit window's hover cursors reach the screen: over a handle of the
+// crop frame the resize arrow of that handle, over the picture the move
+// cross, elsewhere the arrow, in the widget the pane stands in.
+TEST_F(PicturePaneWindowTest, TheHoverCursorsReachTheSurfaceThePaneStandsIn) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  pane_ = MakePane(host_);
+  host_.Notify(Select(work, u"OID1", "photo.jpg"));
+  kvshx::CNSSurfaceWidget surface(pane_->m_hPane);
+  const kvshx::NSWindowHandle edit = pane_->GetEditWindow();
+  ASSERT_TRUE(bool(edit));
+  const kvshx::CSelectionFrame& frame = pane_->GetCanvas().GetFrame();
+  const auto middle = [](const plat::ImageRectF& r) {
+    return std::pair{int(r.x + r.width / 2), int(r.y + r.height / 2)};
+  };
+  const auto [leftX, leftY] = middle(frame.GetLeftStrip());
+  struct CursorCase {
+    const char* where;
+    int x, y;
+    std::uint32_t cursor;
+  };
+  const CursorCase cases[] = {
+      {"the left handle", leftX, leftY, 32644},
+      {"outside everything", 1, 1, 32512},
+  };
+  for (const CursorCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    (void)plat::SendMessage(edit, plat::WM_MOUSEMOVE, 0, plat::LParam(plat::ui::MakeWParam(unsigned(c.x), unsigned(c.y))));
+    EXPECT_EQ(kvshx::NSWindowCursor(edit), c.cursor);
+  }
+}
 
 TEST_F(PicturePaneWindowTest, ThePanePaintsItsCanvasAndABlackPreviewForAPictureHeldElsewhere) {
   const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
