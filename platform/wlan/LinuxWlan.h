@@ -1,5 +1,7 @@
 #pragma once
-// The machine's own wireless adapters for platform/wlan/Wlan.h: every
+// What answers for the machine's wireless adapters when NetworkManager is
+// not running (NetworkManagerWlan.h answers when it is), for
+// platform/wlan/Wlan.h: every
 // interface under <root>/class/net that has a "wireless" or "phy80211"
 // entry. Read only: it answers the queries the kernel's files answer
 // (physical medium, description, addresses, connect status, frame and byte
@@ -38,6 +40,7 @@ class LinuxWlan : public Provider {
   bool StartService(std::string_view name, std::uint32_t& error) override;
   bool StopService(std::string_view name, std::uint32_t& error) override;
   bool QueryService(std::string_view name, std::uint32_t& state, std::uint32_t& error) override;
+  [[nodiscard]] bool CanScanAndJoin() const override { return false; }
 
  private:
   // The interface of an NDIS name, or empty.

@@ -72,4 +72,6 @@ bool QueryService(std::string_view name, std::uint32_t& state, std::uint32_t& er
   return ActiveWlanProvider()->QueryService(name, state, error);
 }
 
+bool CanScanAndJoin() { return ActiveWlanProvider()->CanScanAndJoin(); }
+
 }  // namespace plat::wlan

@@ -77,6 +77,8 @@ class Provider {
   virtual bool StartService(std::string_view name, std::uint32_t& error) = 0;
   virtual bool StopService(std::string_view name, std::uint32_t& error) = 0;
   virtual bool QueryService(std::string_view name, std::uint32_t& state, std::uint32_t& error) = 0;
+  // False for a backend that can only read the adapters (no scan, no join).
+  [[nodiscard]] virtual bool CanScanAndJoin() const { return true; }
 };
 
 // The provider that answers now (see above).
@@ -96,5 +98,8 @@ bool CloseDeviceFile(std::intptr_t handle);
 [[nodiscard]] bool StartService(std::string_view name, std::uint32_t& error);
 [[nodiscard]] bool StopService(std::string_view name, std::uint32_t& error);
 [[nodiscard]] bool QueryService(std::string_view name, std::uint32_t& state, std::uint32_t& error);
+// Whether the backend that answers can scan for and join networks (not so
+// the sysfs reader, which answers when NetworkManager is not running).
+[[nodiscard]] bool CanScanAndJoin();
 
 }  // namespace plat::wlan

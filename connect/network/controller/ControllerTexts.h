@@ -18,6 +18,7 @@ inline constexpr std::uint32_t kDetectionCaption = 169;
 inline constexpr std::uint32_t kWiFiAlreadyInitiated = 62133;
 inline constexpr std::uint32_t kWiFiLost = 62148;
 inline constexpr std::uint32_t kWiFiWpaNotJoined = 62155;
+inline constexpr std::uint32_t kWiFiWithoutNetworkManager = 62156;
 inline constexpr std::uint32_t kWiFiInitializing = 62515;
 inline constexpr std::uint32_t kWiFiSearching = 62516;
 inline constexpr std::uint32_t kWiFiSetting = 62517;

@@ -26,6 +26,7 @@
 #include "platform/files/ProgramLauncher.h"
 #include "platform/messages/Messages.h"
 #include "platform/ui/UiTypes.h"
+#include "platform/wlan/Wlan.h"
 
 namespace nuvgprs {
 namespace {
@@ -322,7 +323,14 @@ int CGPRSUIWiFi::WiFiProcessConnection(int& index, CONNPROFILE& profile, std::st
   LogTrace(log_, 'T', 2, "WiFi : Launch mac detection for %s.", adapter->m_szNdisName);
   if (const int r = board->DetectMac(adapter->m_szNdisName); r != 0) {
     Warn("DetectMac", static_cast<std::uint32_t>(r));
-    return FinishExit(failure, index, profile);
+    const int result = FinishExit(failure, index, profile);
+    // Without NetworkManager the adapters can only be read: the user is told
+    // why no network came, not only that the connection failed.
+    if (!plat::wlan::CanScanAndJoin()) {
+      LogTrace(log_, 'W', 2, "WiFi : NetworkManager is not running: no network list, no join.");
+      Status(ctrltext::kWiFiWithoutNetworkManager);
+    }
+    return result;
   }
 
   if (!wireless) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "connect/app/application/AppTexts.h"
+#include "connect/network/controller/ControllerTexts.h"
 #include "connect/network/controller/GPRSUIWiFi.h"
 #include "connect/network/controller/tests/ControllerFixture.h"
 #include "connect/network/controller/tests/LaunchRecorder.h"
@@ -571,6 +573,27 @@ TEST_F(WiFiNetworkManagerFlowTest, TheNetworksOfTheMachineAreListedJoinedRefused
       EXPECT_EQ(bytes.find("3132333435"), std::string::npos) << entry.path();
     }
   }
+}
+
+TEST_F(WiFiFlowTest, WithoutNetworkManagerTheFailureSaysWhyNoNetworkCame) {
+  // The reader of the machine's /sys that answers when NetworkManager is
+  // not running: it sees the adapter, it can't scan.
+  const std::filesystem::path sys = scratch_.path() / "sys";
+  const std::filesystem::path net = sys / "class" / "net" / "wlp2s0";
+  std::filesystem::create_directories(net / "wireless");
+  std::ofstream(net / "address") << "00:21:6a:01:02:03\n";
+  std::ofstream(net / "carrier") << "0\n";
+  plat::wlan::InstallProvider(std::make_shared<plat::wlan::LinuxWlan>(sys));
+  detect_.emplace(wifitest::kKit);
+  MakeFlow();
+  app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
+  EXPECT_LT(ConnectWith(0, {}), 0);
+  plat::wlan::InstallProvider(nullptr);
+  ASSERT_FALSE(statuses_.empty());
+  EXPECT_EQ(statuses_.back(), ctrltext::kWiFiWithoutNetworkManager);
+  EXPECT_EQ(LoadAppText(ctrltext::kWiFiWithoutNetworkManager),
+            "WiFi connection failed: NetworkManager is not running, so wireless networks can be neither listed nor "
+            "joined.");
 }
 
 // The ways a link goes: the medium says so, the adapter no longer gives
