@@ -256,6 +256,25 @@ TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
   }
 }
 
+// A CDMA handset that refuses the 3GPP identity queries and names itself
+// only in its ATI block: the block is asked once and its labelled lines
+// give the identity; the phone book's model class follows from them.
+TEST_F(PhoneBookCorpusTest, IdentityOnlyInTheInfoBlock) {
+  const std::string script =
+      "> AT+CGMI\n< \\r\\nERROR\\r\\n\n"
+      "> ATI\n< \\r\\nManufacturer: Velmoran Wireless\\r\\nModel: VX-C2 CDMA 1X\\r\\nRevision: C2.01.07  "
+      "2008-03-12\\r\\nESN: 0x8F2A11C4\\r\\n+GCAP: +CIS707-A, +MS, +ES, +DS, +FCLASS\\r\\n\\r\\nOK\\r\\n\n"
+      "> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
+      "> AT+CGMR\n< \\r\\n+CME ERROR: 4\\r\\n\n"
+      "> AT+CGSN\n< \\r\\nERROR\\r\\n\n";
+  auto line = infotest::ScriptedLine<CGSMInfo_Generic>(log(), script);
+  CGSMInfo_Generic& info = line->part();
+  const std::vector<std::string> got{info.GetManufacturer(), info.GetModel(), info.GetRevision(), info.GetSerialNumber()};
+  EXPECT_EQ(got, (std::vector<std::string>{"Velmoran Wireless", "VX-C2 CDMA 1X", "C2.01.07  2008-03-12", "0x8F2A11C4"}));
+  EXPECT_FALSE(info.IdentityReadFailed());
+  EXPECT_TRUE(line->phone().ScriptFinished()) << line->phone().ScriptReport();
+}
+
 // The same forms line by line through the pure readers: each line alone is
 // one entry (or none), whatever the fields around it.
 TEST(PhoneBookCorpusLines, EntryFormsOfRealPhones) {
