@@ -1,9 +1,11 @@
 #include "phonemanager/access/identify/DeviceIdentifier.h"
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "phonemanager/access/channel/ATResponse.h"
+#include "phonemanager/access/info/InfoAnswers.h"
 #include "phonemanager/access/models/ModelFactory.h"
 #include "phonemanager/access/models/PhoneObjectStore.h"
 #include "phonemanager/access/transport/SerialChannel.h"
@@ -63,6 +65,18 @@ void CDeviceIdentifier::ReadIdentity() {
   (void)QueryIfMissing("+GMM", model_);
   QueryWithoutFlowControl("+CGMI", manufacturer_);
   QueryWithoutFlowControl("+CGMM", model_);
+  // CDMA handsets that refuse all of these name themselves in the ATI
+  // identity block ("Manufacturer: ...", "Model: ...").
+  if (!manufacturer_.empty() && !model_.empty()) return;
+  std::vector<char> buffer(kAnswerBuffer, '\0');
+  if (ExecuteCollect("I", buffer.data(), static_cast<std::uint32_t>(buffer.size())) != 1) return;
+  const std::vector<std::string> lines = Lines(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  const auto fill = [&lines](std::string& text, std::string_view command) {
+    if (!text.empty()) return;
+    if (const std::optional<std::string> value = info::InfoBlockValue(lines, command)) text = value->substr(0, kIdentityMax);
+  };
+  fill(manufacturer_, "+CGMI");
+  fill(model_, "+CGMM");
 }
 
 void CDeviceIdentifier::ReleaseDevice() {

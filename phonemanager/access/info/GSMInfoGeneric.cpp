@@ -80,10 +80,24 @@ std::string CGSMInfo_Generic::CachedIdentity(std::string& cache, std::string_vie
   std::string value;
   if (Query(command, &value, kResponseBufferSize) == 1) {
     cache = GSMInfoGenericCut(value, width);
+  } else if (const std::optional<std::string> block = InfoBlockIdentity(command)) {
+    cache = GSMInfoGenericCut(*block, width);
   } else {
     identityReadFailed_ = true;
   }
   return cache;
+}
+
+std::optional<std::string> CGSMInfo_Generic::InfoBlockIdentity(std::string_view command) {
+  if (info::InfoBlockLabels(command).empty()) return std::nullopt;
+  if (!infoBlock_) {
+    infoBlock_.emplace();
+    std::vector<char> buffer(kResponseBufferSize, '\0');
+    if (ExecuteCollect("I", buffer.data(), static_cast<std::uint32_t>(buffer.size())) == 1) {
+      *infoBlock_ = Lines(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    }
+  }
+  return info::InfoBlockValue(*infoBlock_, command);
 }
 
 // --- identity, error format, model flags -----------------------------------

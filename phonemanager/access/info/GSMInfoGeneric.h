@@ -319,8 +319,11 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
 
   // The trace line every class of the family writes when it is built.
   void TraceInstantiation(std::string_view className, char level = 'D');
-  // Identity read into a cache (when empty): query with 1024 bytes.
+  // Identity read into a cache (when empty): query with 1024 bytes; a phone
+  // that refuses the query (CDMA handsets refuse +CGMI and +CGMM) is asked
+  // its ATI identity block once, and the labelled line is taken.
   std::string CachedIdentity(std::string& cache, std::string_view command, std::size_t width);
+  [[nodiscard]] std::optional<std::string> InfoBlockIdentity(std::string_view command);
   void SetCurrentCharSet(int code) noexcept { currentCharSet_ = code; }
 
   std::string manufacturer_;
@@ -334,6 +337,8 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   int bestPlainCharSet_ = -1;
   // Set by an identity read whose query got no OK (see IdentityReadFailed).
   bool identityReadFailed_ = false;
+  // The lines of the ATI answer, once asked (empty when it failed).
+  std::optional<std::vector<std::string>> infoBlock_;
 
  private:
   // The port set to the speed and the phone answering there.

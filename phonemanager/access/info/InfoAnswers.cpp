@@ -39,6 +39,27 @@ int PinStateFromValue(std::string_view value) {
   return kSimUnknown;
 }
 
+std::vector<std::string_view> InfoBlockLabels(std::string_view command) {
+  if (command == "+CGMI") return {"Manufacturer"};
+  if (command == "+CGMM") return {"Model"};
+  if (command == "+CGMR") return {"Revision"};
+  if (command == "+CGSN") return {"IMEI", "ESN", "MEID"};
+  return {};
+}
+
+std::optional<std::string> InfoBlockValue(const std::vector<std::string>& lines, std::string_view command) {
+  for (const std::string_view label : InfoBlockLabels(command)) {
+    for (const std::string& line : lines) {
+      const std::size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      if (!plat::AsciiEqualNoCase(plat::Trim(std::string_view(line).substr(0, colon)), label)) continue;
+      std::string value = plat::Trim(std::string_view(line).substr(colon + 1));
+      if (!value.empty()) return value;
+    }
+  }
+  return std::nullopt;
+}
+
 std::string_view PinCounterName(int simState) {
   switch (simState) {
     case kSimPin: return "SIM PIN";

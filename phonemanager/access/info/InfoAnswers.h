@@ -75,6 +75,17 @@ inline constexpr int kCharSetCdma = 3;
 // shorter ones they contain. An empty value is 7.
 [[nodiscard]] int PinStateFromValue(std::string_view value);
 
+// The value of a labelled line of the identity block some handsets give
+// only to ATI ("Manufacturer: Velmoran", "Model: VX-C2", "Revision: 1.2"):
+// the text behind the first label of `labels` found (compared without
+// case), blanks trimmed; nullopt when no line has one or its value is empty.
+[[nodiscard]] std::optional<std::string> InfoBlockValue(const std::vector<std::string>& lines,
+                                                        std::string_view command);
+// The labels of an identity command in such a block ("+CGMI":
+// Manufacturer; "+CGMM": Model; "+CGMR": Revision; "+CGSN": IMEI, ESN,
+// MEID); none for any other command.
+[[nodiscard]] std::vector<std::string_view> InfoBlockLabels(std::string_view command);
+
 // The code name +CPINR asks about for a SIM state ("SIM PIN", "SIM PUK",
 // "SIM PIN2", "SIM PUK2", "PH-SIM PIN"); empty for a state without a code.
 [[nodiscard]] std::string_view PinCounterName(int simState);

@@ -229,7 +229,8 @@ std::optional<PhoneBookEntry> GSMPhoneBook_Generic::DecodeEntry(const phonebook:
                                                                 const CGSMCharset& charset) {
   PhoneBookEntry entry;
   entry.index = fields.index;
-  entry.number = phonebook::DeliveredNumber(fields.number, fields.type).substr(0, PhoneBookEntry::kNumberMax);
+  entry.number =
+      phonebook::DeliveredNumber(phonebook::KeptNumber(fields.number), fields.type).substr(0, PhoneBookEntry::kNumberMax);
   const std::string raw = RawNameBytes(fields.text);
   std::optional<std::string> eightBit;
   if (charset.GetMode() == CGSMCharset::kModeUcs2) eightBit = phonebook::EightBitNameOfHex(raw);

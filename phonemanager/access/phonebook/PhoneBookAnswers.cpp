@@ -168,6 +168,18 @@ std::optional<std::string> EightBitNameOfHex(std::string_view hex) {
   return InAnsiPage(latin1);
 }
 
+std::string KeptNumber(std::string_view number) {
+  std::string kept;
+  kept.reserve(number.size());
+  for (const char c : number) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b >= 0x7F) continue;
+    if (c == '(' || c == ')' || c == '-' || c == '.' || c == '/') continue;
+    kept += c;
+  }
+  return kept;
+}
+
 std::string DeliveredNumber(std::string_view number, int type) {
   if (type != kTypeInternational || (!number.empty() && number.front() == '+')) return std::string(number);
   static constexpr std::string_view kHidden = "#31#";

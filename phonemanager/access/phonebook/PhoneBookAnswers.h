@@ -111,6 +111,12 @@ struct EntryFields {
 };
 [[nodiscard]] std::optional<EntryFields> EntryFromValue(std::string_view value, bool textMayBeNumber = false);
 
+// A number field as the phone manager keeps it: control bytes, bytes
+// outside ASCII and the blanks, brackets, dashes, dots and slashes some
+// handsets store for show are dropped; dial characters (digits, "+*#",
+// A to D, the pauses p and w) and anything else printable stay.
+[[nodiscard]] std::string KeptNumber(std::string_view number);
+
 // The number as delivered: type 145 without a "+" gets one in front, behind
 // a leading "#31#" (calling line identity suppression) when there is one.
 [[nodiscard]] std::string DeliveredNumber(std::string_view number, int type);

@@ -300,7 +300,8 @@ std::optional<PhoneBookEntry> GSMPhoneBook_WavecomCDMA::DecodeEntry(const phoneb
                                                                     const CGSMCharset& /*charset*/) {
   PhoneBookEntry entry;
   entry.index = fields.index;
-  entry.number = phonebook::DeliveredNumber(fields.number, fields.type).substr(0, PhoneBookEntry::kNumberMax);
+  entry.number =
+      phonebook::DeliveredNumber(phonebook::KeptNumber(fields.number), fields.type).substr(0, PhoneBookEntry::kNumberMax);
   entry.text = fields.text.starts_with("80")
                    ? PhoneBookModelsCutTo(CGSMCharset(CGSMCharset::kModeUcs2)
                                .DecodeToAnsi(fields.text.substr(2), 4 * PhoneBookEntry::kTextMax, true, &entry.lossy),

@@ -295,14 +295,19 @@ TEST_F(IdentifierTest, FallsBackToTheShortQueries) {
   EXPECT_TRUE(line->sim().ScriptFinished()) << line->sim().ScriptReport();
 }
 
-TEST_F(IdentifierTest, ASilentDeviceIsAskedOnceMoreWithoutFlowControlAndEndsWithHardwareFlow) {
-  auto line = Script(
+// What a device that answers no identity query at all says to the
+// identifier's queries (with and without flow control).
+constexpr const char* kEveryIdentityQueryRefused =
       "> AT+CGMI\n< \\r\\nERROR\\r\\n\n"
       "> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
       "> AT+GMI\n< \\r\\nERROR\\r\\n\n"
       "> AT+GMM\n< \\r\\nERROR\\r\\n\n"
       "> AT+CGMI\n< \\r\\nERROR\\r\\n\n"
-      "> AT+CGMM\n< \\r\\nERROR\\r\\n\n");
+      "> AT+CGMM\n< \\r\\nERROR\\r\\n\n";
+
+TEST_F(IdentifierTest, ASilentDeviceIsAskedOnceMoreWithoutFlowControlAndEndsWithHardwareFlow) {
+  // Last, the ATI identity block: this device has none either.
+  auto line = Script(std::string(kEveryIdentityQueryRefused) + "> ATI\n< \\r\\nERROR\\r\\n\n");
   line->serial.SetFlowControl(CSerialPort::kFlowSoft, true, true);
   CDeviceIdentifier identifier(&line->serial);
   GSM_Generic* device = identifier.IdentifyAndCreateDevice(true);
@@ -387,11 +392,24 @@ TEST_F(IdentifierTest, TheConnectionsAnswersStandForTheIdentifiersQuestions) {
   }
 }
 
+// A CDMA handset refuses every identity query but names itself in its ATI
+// block: the identifier takes manufacturer and model from there.
+TEST_F(IdentifierTest, AHandsetThatNamesItselfOnlyInItsAtiBlockIsIdentified) {
+  auto line = Script(std::string(kEveryIdentityQueryRefused) +
+      "> ATI\n< \\r\\nManufacturer: Velmoran Wireless\\r\\nModel: VX-C2\\r\\nRevision: C2.01\\r\\n\\r\\nOK\\r\\n\n");
+  CDeviceIdentifier identifier(&line->serial);
+  ASSERT_NE(identifier.IdentifyAndCreateDevice(true), nullptr);
+  EXPECT_EQ(identifier.manufacturer(), "Velmoran Wireless");
+  EXPECT_EQ(identifier.model(), "VX-C2");
+  EXPECT_TRUE(line->sim().ScriptFinished()) << line->sim().ScriptReport();
+}
+
 TEST_F(IdentifierTest, AnEmptyModelIsAskedForAlone) {
   auto line = Script(
       "> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
       "> AT+GMM\n< \\r\\nERROR\\r\\n\n"
-      "> AT+CGMM\n< \\r\\nERROR\\r\\n\n");
+      "> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
+      "> ATI\n< \\r\\nERROR\\r\\n\n");
   CDeviceIdentifier identifier(&line->serial);
   ASSERT_NE(identifier.CreateDeviceForModel("Nokia", ""), nullptr);
   EXPECT_EQ(identifier.selectedClass(), ModelClass::NOKIA8210);

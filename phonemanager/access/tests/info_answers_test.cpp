@@ -147,6 +147,24 @@ TEST(InfoAnswersTest, PinAttemptsLeftAsPhonesAnswer) {
   EXPECT_EQ(PinCounterName(kSimReady), "");
 }
 
+TEST(InfoAnswersTest, IdentityBlockLinesAsHandsetsAnswerAti) {
+  const std::vector<std::string> block{"Manufacturer: Velmoran", "MODEL:VX-C2", "Revision : 1.2 12:30",
+                                       "ESN: 0x8F2A11C4", "IMEI:", "Model: second"};
+  struct Case {
+    const char* command;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {"+CGMI", "Velmoran"},
+      {"+CGMM", "VX-C2"},              // labels without case; the first line wins
+      {"+CGMR", "1.2 12:30"},          // a colon inside the value stays
+      {"+CGSN", "0x8F2A11C4"},         // an empty IMEI line gives way to the ESN
+      {"+CIMI", std::nullopt},         // no label for it
+  };
+  for (const Case& c : cases) EXPECT_EQ(InfoBlockValue(block, c.command), c.value) << c.command;
+  EXPECT_EQ(InfoBlockValue({"Velmoran VX-C2", "OK"}, "+CGMI"), std::nullopt) << "an unlabelled block names nothing";
+}
+
 TEST(InfoAnswersTest, CharacterSets) {
   EXPECT_EQ(CharSetCodeOf("ucs2"), kCharSetUcs2);
   EXPECT_EQ(CharSetCodeOf("UTF-8"), kCharSetUtf8);

@@ -38,6 +38,8 @@ class InfoTest : public transporttest::TransportFixture {
 TEST_F(InfoTest, IdentityIsReadOnceAndAFailedReadIsTriedAgain) {
   auto line = Scripted(
       "> AT+CGMI\n< \\r\\nERROR\\r\\n\n"
+      // a refused query asks the ATI block, once: this phone has none
+      "> ATI\n< \\r\\nERROR\\r\\n\n"
       "> AT+CGMI\n< \\r\\nVelmoran\\r\\n\\r\\nOK\\r\\n\n"
       "> AT+CGMM\n< \\r\\nVX-1\\r\\n\\r\\nOK\\r\\n\n");
   CGSMInfo_Generic& info = line->part();

@@ -136,6 +136,16 @@ const std::vector<ListingCase>& Corpus() {
        "\r\nOK\r\n",
        1,
        {{1, "0301", "Office"}, {2, "0302", "Pizza Roma"}, {5, "+4930555", "Dr. Who"}}},
+      {"A handset that leaves bytes outside the dial characters in its numbers",
+       "+CSCS: (\"GSM\",\"IRA\")",
+       "> AT+CSCS=\"GSM\"\n< \\r\\nOK\\r\\n\n",
+       1, 3,
+       std::string("\r\n+CPBR: 1,\"+49\x01" "30\x7F" "123 456\",145,\"Desk\"\r\n"
+                   "+CPBR: 2,\"(030) 555-12\x1B" "34\",129,\"Front\"\r\n"
+                   "+CPBR: 3,\"*#06#p123w45\",129,\"Codes\"\r\n"
+                   "\r\nOK\r\n"),
+       1,
+       {{1, "+4930123456", "Desk"}, {2, "0305551234", "Front"}, {3, "*#06#p123w45", "Codes"}}},
       {"Samsung-style: PCCP437 listed, GSM chosen, an empty range answered as not found",
        "+CSCS: (\"IRA\",\"GSM\",\"PCCP437\")",
        "> AT+CSCS=\"GSM\"\n< \\r\\nOK\\r\\n\n",
@@ -180,6 +190,13 @@ TEST_F(PhoneBookCorpusTest, ListingsOfRealPhonesCutAtEveryByte) {
   }
 }
 
+// A model answer of 320 characters.
+const std::string kLongModel = [] {
+  std::string text;
+  for (int i = 0; text.size() < 320; ++i) text += "VX-" + std::to_string(i) + " GSM900/1800/1900 EDGE ";
+  return text.substr(0, 320);
+}();
+
 // The identity answers of real phones: what each query gives and the model
 // class the two first texts select.
 TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
@@ -214,6 +231,10 @@ TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
        ModelClass::WavecomX50},
       {"Siemens", "SIEMENS", "S55", "21", "351234567890124", "262071234567890",
        {"SIEMENS", "S55", "21", "351234567890124", "262071234567890"}, ModelClass::Generic},
+      // A module whose model answer runs on for hundreds of characters (its
+      // whole feature list): a bounded prefix, never the lines behind it.
+      {"Long model answer", "Velmoran", kLongModel.c_str(), "R1", "351234567890125", "262071234567891",
+       {"Velmoran", kLongModel.substr(0, 127), "R1", "351234567890125", "262071234567891"}, ModelClass::Generic},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phone);
@@ -233,6 +254,25 @@ TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
     EXPECT_EQ(ModelClassName(SelectModelClass(got[0], got[1])), ModelClassName(c.selected));
     EXPECT_TRUE(line->phone().ScriptFinished()) << line->phone().ScriptReport();
   }
+}
+
+// A CDMA handset that refuses the 3GPP identity queries and names itself
+// only in its ATI block: the block is asked once and its labelled lines
+// give the identity; the phone book's model class follows from them.
+TEST_F(PhoneBookCorpusTest, IdentityOnlyInTheInfoBlock) {
+  const std::string script =
+      "> AT+CGMI\n< \\r\\nERROR\\r\\n\n"
+      "> ATI\n< \\r\\nManufacturer: Velmoran Wireless\\r\\nModel: VX-C2 CDMA 1X\\r\\nRevision: C2.01.07  "
+      "2008-03-12\\r\\nESN: 0x8F2A11C4\\r\\n+GCAP: +CIS707-A, +MS, +ES, +DS, +FCLASS\\r\\n\\r\\nOK\\r\\n\n"
+      "> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
+      "> AT+CGMR\n< \\r\\n+CME ERROR: 4\\r\\n\n"
+      "> AT+CGSN\n< \\r\\nERROR\\r\\n\n";
+  auto line = infotest::ScriptedLine<CGSMInfo_Generic>(log(), script);
+  CGSMInfo_Generic& info = line->part();
+  const std::vector<std::string> got{info.GetManufacturer(), info.GetModel(), info.GetRevision(), info.GetSerialNumber()};
+  EXPECT_EQ(got, (std::vector<std::string>{"Velmoran Wireless", "VX-C2 CDMA 1X", "C2.01.07  2008-03-12", "0x8F2A11C4"}));
+  EXPECT_FALSE(info.IdentityReadFailed());
+  EXPECT_TRUE(line->phone().ScriptFinished()) << line->phone().ScriptReport();
 }
 
 // The same forms line by line through the pure readers: each line alone is

@@ -1,7 +1,9 @@
+#include <QIntValidator>
 #include <QLineEdit>
 #include <cstdlib>
 
 #include "phonemanager/shell/frame/OptionsPages.h"
+#include "platform/ui/Beep.h"
 #include "platform/ui/ComboBox.h"
 #include "ui_OptionsSyncPage.h"
 
@@ -30,6 +32,10 @@ bool COptionsSyncPage::OnInitDialog() {
   CheckDlgButton(kSyncPollBox, polling ? 1 : 0);
   SetDlgItemText(kSyncPollSeconds, std::to_string(polling ? (m_pollPeriod + 500) / 1000 : kSyncUncheckedSeconds));
   GetDlgItem(kSyncPollSeconds)->EnableWindow(polling);
+  // Seconds are digits only, as the field of a number style took them.
+  if (auto* edit = qobject_cast<QLineEdit*>(FindControl(kSyncPollSeconds))) {
+    edit->setValidator(new QIntValidator(0, 99999, edit));
+  }
   auto& speeds = Item<plat::ui::ComboBox>(kSyncSpeed);
   int speedRow = 0;
   for (int row = 1; row < speeds.GetCount() && m_forceSpeed != 0; ++row) {
@@ -62,8 +68,18 @@ bool COptionsSyncPage::OnApply() {
   // The number at the start of the entry ("< Automatic >" reads as 0).
   m_forceSpeed = speedRow >= 0 ? std::atoi(speeds.GetLBText(speedRow).c_str()) : 0;
   if (IsDlgButtonChecked(kSyncPollBox) != 0) {
-    // A period of less than a second (an emptied field) polls every second.
-    m_pollPeriod = std::max(1, std::atoi(GetDlgItemText(kSyncPollSeconds).c_str())) * 1000;
+    // An emptied field or 0 is no period: said with a beep on the field,
+    // rather than taken as a poll every second the user never asked for.
+    const int seconds = std::atoi(GetDlgItemText(kSyncPollSeconds).c_str());
+    if (seconds < 1) {
+      plat::ui::MessageBeep(plat::ui::MB_ICONEXCLAMATION);
+      if (auto* edit = qobject_cast<QLineEdit*>(FindControl(kSyncPollSeconds))) {
+        edit->selectAll();
+        edit->setFocus();
+      }
+      return false;
+    }
+    m_pollPeriod = seconds * 1000;
   } else {
     m_pollPeriod = -1;
   }

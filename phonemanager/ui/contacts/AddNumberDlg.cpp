@@ -474,7 +474,10 @@ void CAddNumberDlg::UpdateCounters() {
 bool CAddNumberDlg::Validate() {
   std::string number = GetDlgItemText(kNumDlgNumber);
   if (number.size() > kNumDlgMaxNumberChars) number.resize(kNumDlgMaxNumberChars);
-  if (number.empty()) {
+  // A number without a single dial character ("abc") is no number a phone
+  // can hold: it would be written to the phone as an empty entry.
+  std::string dialable = number;
+  if (!CleanDialString(dialable)) {
     BeepNumberDlg();
     GetDlgItem(kNumDlgNumber)->SetFocus();
     return false;

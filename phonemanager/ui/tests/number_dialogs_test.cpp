@@ -193,6 +193,33 @@ TEST_F(NumberDialogTest, TheArrowsStepThroughPositionsSkippingUsedOnesWhenAsked)
   });
 }
 
+// A number with no dial character is as empty as no number: a beep, the
+// focus on it, and nothing stored; one with dial characters among others
+// is taken.
+TEST_F(NumberDialogTest, OkRefusesANumberWithoutDialCharacters) {
+  struct Case {
+    const char* number;
+    bool refused;
+  };
+  const Case cases[] = {{"abc", true}, {" - / ", true}, {"abc 123", false}, {"*100#", false}};
+  for (const Case& c : cases) {
+    CAddNumberDlg dlg(document.get(), phone);
+    ui.ClearRecords();
+    const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+      ui.Type(1025, c.number);
+      ui.Type(1026, "Bureau");
+      ui.Retype(1001, "2");
+      ui.Click(IDOK);
+      if (c.refused) {
+        EXPECT_EQ(ui.Beeps().size(), 1u) << c.number;
+        EXPECT_TRUE(ui.HasFocus(1025)) << c.number;
+        ui.Click(IDCANCEL);
+      }
+    });
+    EXPECT_EQ(result, c.refused ? IDCANCEL : IDOK) << c.number;
+  }
+}
+
 TEST_F(NumberDialogTest, OkRefusesAnEmptyNumberNameOrPosition) {
   CAddNumberDlg dlg(document.get(), phone);
   const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {

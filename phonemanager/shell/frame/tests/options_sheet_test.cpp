@@ -135,6 +135,28 @@ TEST_F(OptionsSheetTest, PreferencesPageShowsAndStoresThePollPeriodAndSpeed) {
   });
 }
 
+// The poll field takes digits only; an emptied field or 0 is refused on OK
+// with a beep and the focus on it, and the stored period stays.
+TEST_F(OptionsSheetTest, ThePollFieldTakesDigitsAndRefusesNoPeriod) {
+  StartProfile(false);
+  app_->GetSettings().backInfoTimeout = 20000;
+  const int result = RunSheet([&](COptionsSheet&) {
+    ui.Retype(1151, "abc");
+    EXPECT_EQ(ui.Text(1151), "") << "letters are not taken";
+    for (const char* none : {"", "0"}) {
+      ui.ClearRecords();
+      ui.Retype(1151, none);
+      ui.Click(plat::ui::IDOK);
+      EXPECT_EQ(ui.Beeps().size(), 1u) << none;
+      EXPECT_TRUE(ui.HasFocus(1151)) << none;
+    }
+    ui.Retype(1151, "15");
+    ui.Click(plat::ui::IDOK);
+  });
+  ASSERT_EQ(result, plat::ui::IDOK);
+  EXPECT_EQ(SettingInt("BackInfoTimeout"), 15000);
+}
+
 TEST_F(OptionsSheetTest, NamesPageEditsSuffixesInPlaceAndStoresAnEmptiedOneEmpty) {
   StartProfile(false);
   const int result = RunSheet([&](COptionsSheet& sheet) {
