@@ -6,7 +6,7 @@ namespace dravinsel {
 
 namespace {
 
-constexpr std::string_view kEllipsis = "...";
+constexpr std::string_view kFitEllipsis = "...";
 
 // The byte where the character before `end` starts.
 std::size_t PreviousCharacter(std::string_view text, std::size_t end) {
@@ -23,10 +23,10 @@ std::string FitTextWithEllipsis(const plat::ui::DeviceContext& dc, std::string_v
   while (end > 0) {
     end = PreviousCharacter(text, end);
     std::string cut(text.substr(0, end));
-    cut += kEllipsis;
+    cut += kFitEllipsis;
     if (dc.GetTextExtent(cut).cx + extra <= width) return cut;
   }
-  return std::string(kEllipsis);
+  return std::string(kFitEllipsis);
 }
 
 }  // namespace dravinsel

@@ -17,10 +17,6 @@
 #include "phonemanager/ui/lists/ContactInfoPanel.h"
 #include "platform/ui/Dialog.h"
 
-#ifndef NUV_SCREENSHOT_DIR
-#define NUV_SCREENSHOT_DIR "screenshots"
-#endif
-
 namespace dravinsel::frametest {
 namespace {
 

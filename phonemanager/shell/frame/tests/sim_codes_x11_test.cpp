@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using x11test::X11Desktop;
 
-fs::path ProgramPath() {
+fs::path DravinselProgramPath() {
   if (const char* dir = std::getenv("NUV_TEST_BIN_DIR")) return fs::path(dir) / "Dravinsel";
   return fs::read_symlink("/proc/self/exe").parent_path() / "Dravinsel";
 }
@@ -83,7 +83,7 @@ class SimCodesX11Test : public nuvtest::DataRootFixture {
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/ffmpeg"}) {
       if (!x11test::HaveTool(tool)) GTEST_SKIP() << tool << " missing";
     }
-    ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
+    ASSERT_TRUE(fs::exists(DravinselProgramPath())) << DravinselProgramPath();
     desktop_.emplace();
     ASSERT_TRUE(desktop_->Ready()) << "Xvfb did not start";
   }
@@ -121,7 +121,7 @@ class SimCodesX11Test : public nuvtest::DataRootFixture {
   void StartProgram() {
     auto env = desktop_->Environment();
     env["NUV_ROOT"] = dataRoot().string();
-    program_ = x11test::ChildProcess({ProgramPath().string()}, env);
+    program_ = x11test::ChildProcess({DravinselProgramPath().string()}, env);
     ASSERT_TRUE(program_.Started());
   }
   // The SIM asks for its PIN again, as after the phone was switched off.
