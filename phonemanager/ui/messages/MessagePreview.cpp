@@ -14,8 +14,8 @@
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
 #include "phonemanager/ui/calls/CallInfoPanel.h"
 #include "phonemanager/ui/lists/ContactInfoPanel.h"
+#include "phonemanager/ui/lists/ReportList.h"
 #include "phonemanager/ui/messages/EMSViewer.h"
-#include "phonemanager/ui/messages/FitText.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
@@ -70,7 +70,7 @@ void DrawPreviewLine(plat::ui::DeviceContext& dc, const plat::ui::Rect& rect, co
   (void)dc.SetTextColor(plat::ui::GetSysColor(plat::ui::COLOR_BTNTEXT));
   // A long text ends with "..." inside its line, short of the label beside it.
   const plat::ui::Rect textRect{rect.left + 20, rect.top, rect.right, rect.bottom};
-  dc.DrawText(FitTextWithEllipsis(dc, line.text, textRect.right - textRect.left, 0), textRect,
+  dc.DrawText(FitTextToWidth(dc, line.text, textRect.right - textRect.left, 0), textRect,
               plat::ui::DT_SINGLELINE | plat::ui::DT_VCENTER | plat::ui::DT_NOPREFIX);
 }
 

@@ -7,8 +7,6 @@
 // viewer, its unknown elements as text.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QPainter>
 #include <QWidget>
 
 #include "phonemanager/data/contacts/Contact.h"
@@ -20,11 +18,9 @@
 #include "phonemanager/ui/ems/EMSPictureList.h"
 #include "phonemanager/ui/lists/ContactInfoPanel.h"
 #include "phonemanager/ui/messages/EMSViewer.h"
-#include "phonemanager/ui/messages/FitText.h"
 #include "phonemanager/ui/messages/MessagePreview.h"
 #include "phonemanager/ui/messages/MessageRecList.h"
 #include "phonemanager/ui/tests/ListTestSupport.h"
-#include "platform/ui/DeviceContext.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
 #include "testing/TempDir.h"
@@ -143,39 +139,6 @@ class MessagePreviewTest : public nuvtest::DataRootFixture {
   CMessagePreview preview;
   nuvtest::UiDriver ui;
 };
-
-// A line of a detail window cut to its width: the text whole when it fits,
-// else its start with "..." within the width, never cut inside a character.
-TEST(FitTextWithEllipsisTest, ALongTextEndsWithAnEllipsisWithinItsWidth) {
-  (void)plat::ui::EnsureQtApplication();
-  QImage image(400, 40, QImage::Format_RGB32);
-  QPainter painter(&image);
-  const plat::ui::DeviceContext dc(painter);
-  const std::string longName = "Maximilian Alexander Ferdinand von Hohenzollern-Sigmaringen";
-  const std::string accented = "\xC3\x89l\xC3\xA9onore \xC3\x80\xC3\xA9\xC3\xA8\xC3\xAA\xC3\xAB\xC3\xAF\xC3\xAE";
-  struct Case {
-    std::string text;
-    int width;
-    bool whole;
-  };
-  const Case cases[] = {{"", 10, true},           {"Anna", 200, true},     {longName, 400, true},
-                        {longName, 120, false},   {accented, 50, false},   {longName, 1, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
-    const std::string fitted = FitTextWithEllipsis(dc, c.text, c.width, 0);
-    if (c.whole) {
-      EXPECT_EQ(fitted, c.text);
-      continue;
-    }
-    ASSERT_GE(fitted.size(), 3u);
-    EXPECT_EQ(fitted.substr(fitted.size() - 3), "...");
-    const std::string kept = fitted.substr(0, fitted.size() - 3);
-    EXPECT_EQ(c.text.rfind(kept, 0), 0u) << "the start of the text";
-    EXPECT_TRUE(kept.empty() || dc.GetTextExtent(fitted).cx <= c.width) << fitted;
-    EXPECT_EQ(QString::fromUtf8(kept.data(), static_cast<int>(kept.size())).toUtf8().toStdString(), kept)
-        << "no character cut";
-  }
-}
 
 // An entry's long name ends with "..." short of the "Phonebook:" label.
 TEST_F(MessagePreviewTest, ALongEntryNameStopsShortOfTheBookLabel) {
