@@ -22,6 +22,7 @@ class DeviceServicesAdapter : public PhoneDeviceServices, public RingWatcherServ
   int SetCodeLock(std::string_view facility, bool on, std::string_view code) override {
     return device_.SetFacilityLock(facility, on ? 1 : 0, code);
   }
+  [[nodiscard]] int GetCodeAttemptsLeft(int kind) override { return device_.GetPinAttemptsLeft(kind); }
   bool PausePolling() override { return device_.SuspendPolling() != 0; }
   void ResumePolling() override { device_.ResumePolling(); }
   [[nodiscard]] bool IsVCardEnabled() override { return device_.IsVCardEnabled() != 0; }

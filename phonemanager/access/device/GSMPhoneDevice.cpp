@@ -393,6 +393,10 @@ int CGSMPhoneDevice::ChangePassword(std::string_view facility, std::string_view 
   return model_ != nullptr ? model_->ChangePassword(facility, oldCode, newCode) : 0;
 }
 
+int CGSMPhoneDevice::GetPinAttemptsLeft(int simState) {
+  return model_ != nullptr ? model_->GetPinAttemptsLeft(simState) : -1;
+}
+
 int CGSMPhoneDevice::SetFacilityLock(std::string_view facility, int mode, std::string_view code) {
   return model_ != nullptr ? model_->SetFacilityLock(facility, mode != 0, code, nullptr) : 0;
 }

@@ -141,6 +141,7 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int WaitSimReady() override;
   int ChangePassword(std::string_view facility, std::string_view oldCode, std::string_view newCode) override;
   int SetFacilityLock(std::string_view facility, int mode, std::string_view code) override;
+  int GetPinAttemptsLeft(int simState) override;
   int GetPasswordFacilities(PasswordFacilities& facilities) override;
   int GetFacilityLock(std::string_view facility) override;
   int SetMessageIndication(int mode, int mt, int bm, int ds, int bfr) override;

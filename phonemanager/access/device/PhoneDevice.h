@@ -105,6 +105,12 @@ class CPhoneDevice {
   // SIM codes and locks.
   virtual int ChangePassword(std::string_view facility, std::string_view oldCode, std::string_view newCode);
   virtual int SetFacilityLock(std::string_view facility, int mode, std::string_view code);
+  // The tries left for the code a SIM state (kinds 2 to 6) asks; -1 when
+  // the phone does not tell.
+  virtual int GetPinAttemptsLeft(int simState) {
+    (void)simState;
+    return -1;
+  }
   virtual int UpdateFacilityBlock(FacilityBlock* block);
   virtual int GetPasswordFacilities(PasswordFacilities& facilities);
   virtual int GetFacilityLock(std::string_view facility);

@@ -7,6 +7,7 @@
 #include "phonemanager/shell/dialogs/SyncManagerServices.h"
 #include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "platform/ui/Beep.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Edit.h"
 
 namespace dravinsel {
@@ -49,6 +50,7 @@ void CodeDialog::RunCodeOperation(std::string_view status, const std::function<i
   PhoneDeviceServices* device = manager != nullptr ? manager->Device() : nullptr;
   if (device == nullptr) return EndDialog(plat::ui::IDCANCEL);
   int result = 0;
+  int attemptsLeft = -1;
   {
     CSyncProgressDlg progress(&frame_, false);
     progress.m_nAnimationId = CSyncProgressDlg::kPhoneAnimation;
@@ -65,13 +67,20 @@ void CodeDialog::RunCodeOperation(std::string_view status, const std::function<i
     if (result == 1) {
       manager->SetProfileField(kind_, remember, newCode);
       manager->ReadCodeStates();
-    } else if (forgetOnFailure && remember) {
-      manager->SetProfileField(kind_, false, remembered);
+    } else {
+      if (forgetOnFailure && remember) manager->SetProfileField(kind_, false, remembered);
+      attemptsLeft = device->GetCodeAttemptsLeft(kind_);
     }
     device->ResumePolling();
   }
   // Told once the progress window is gone and the main window usable again.
-  if (result != 1) ShowMessage(GetCodeErrorMessageId(static_cast<std::uint32_t>(result)));
+  if (result != 1) {
+    std::string text = frame_.EditionTexts().LoadString(GetCodeErrorMessageId(static_cast<std::uint32_t>(result)));
+    if (attemptsLeft >= 0) {
+      text += "\n" + plat::Format(frame_.EditionTexts().LoadString(kAttemptsLeftTextId).c_str(), attemptsLeft);
+    }
+    (void)frame_.MessageBoxStr(text, plat::ui::MB_OK);
+  }
   EndDialog(plat::ui::IDOK);
 }
 

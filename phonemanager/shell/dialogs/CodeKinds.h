@@ -58,6 +58,9 @@ inline constexpr std::string_view kPresetNewPinValue = "PresetNewPin";
 // well; removing the offending characters keeps what the user typed right.
 [[nodiscard]] std::string FilterCodeText(std::string_view text);
 
+// "%d attempt(s) left.": said under a refused code when the phone tells.
+inline constexpr std::uint32_t kAttemptsLeftTextId = 22030;
+
 // The string id of the message for a failed code operation: the device
 // reports a "+CME ERROR: n" as n << 16 | 2.
 [[nodiscard]] std::uint32_t GetCodeErrorMessageId(std::uint32_t deviceResult);

@@ -14,6 +14,12 @@ class PhoneDeviceServices {
   virtual ~PhoneDeviceServices() = default;
   virtual int ChangeCode(std::string_view facility, std::string_view previousCode, std::string_view newCode) = 0;
   virtual int SetCodeLock(std::string_view facility, bool on, std::string_view code) = 0;
+  // The tries left for the code of a kind (CodeKinds.h) after a refusal;
+  // -1 when the phone does not tell.
+  [[nodiscard]] virtual int GetCodeAttemptsLeft(int kind) {
+    (void)kind;
+    return -1;
+  }
   // True when the poll thread ran and is now paused.
   virtual bool PausePolling() = 0;
   virtual void ResumePolling() = 0;

@@ -22,9 +22,6 @@
 namespace dravinsel {
 namespace {
 
-// "%d attempt(s) left.", said under a refused code when the phone tells.
-constexpr std::uint32_t kAttemptsLeftText = 22030;
-
 // The model's information part as the PIN dialog's code entry.
 class ModelCodeEntry final : public CodeEntryTarget {
  public:
@@ -70,7 +67,7 @@ void CMainFrame::ShowRefusedCode(int simState, int enterResult, CGSMInfo_Generic
   int state = model.GetPinState();
   if (state == kCodeReady || state == kCodeBlocked || state == info::kSimUnknown) state = simState;
   const int left = model.GetPinAttemptsLeft(state);
-  if (left >= 0) text += "\n" + plat::Format(EditionTexts().LoadString(kAttemptsLeftText).c_str(), left);
+  if (left >= 0) text += "\n" + plat::Format(EditionTexts().LoadString(kAttemptsLeftTextId).c_str(), left);
   (void)MessageBoxStr(text, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
 }
 

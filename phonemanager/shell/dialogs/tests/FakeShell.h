@@ -53,6 +53,7 @@ class FakeDevice : public dravinsel::PhoneDeviceServices, public dravinsel::Code
     return true;
   }
   void ResumePolling() override { calls.push_back("ResumePolling"); }
+  int GetCodeAttemptsLeft(int /*kind*/) override { return attemptsLeft; }
   bool IsVCardEnabled() override { return vcard; }
   dravinsel::RingWatcherServices* GetRingWatcher() override { return &watcher; }
   int EnterPin(std::string_view code, const std::string_view* puk) override {
@@ -62,6 +63,7 @@ class FakeDevice : public dravinsel::PhoneDeviceServices, public dravinsel::Code
   }
 
   int result = 1;
+  int attemptsLeft = -1;  // what the phone tells after a refusal
   bool vcard = false;
   std::vector<std::string> calls;
   FakeRingWatcher watcher;

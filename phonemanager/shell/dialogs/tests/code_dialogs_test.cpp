@@ -269,19 +269,23 @@ TEST_F(CodeDialogsTest, LockDialogSwitchesTheRequest) {
 }
 
 // The progress window of a code operation disables the shown main window;
-// whatever the phone answers, the main window is usable again afterwards.
+// whatever the phone answers, the main window is usable again afterwards,
+// and a refusal says how many tries are left when the phone tells.
 TEST_F(CodeDialogsTest, CodeOperationNeverLeavesTheMainWindowDisabled) {
   struct Case {
     int phoneResult;
+    int attemptsLeft;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {1, {}},
-      {(16 << 16) | 2, {"Wrong password"}},
+      {1, 3, {}},
+      {(16 << 16) | 2, -1, {"Wrong password"}},
+      {(16 << 16) | 2, 2, {"Wrong password\n2 attempt(s) left."}},
   };
   frame.MainWindow()->ShowWindow(plat::ui::SW_SHOW);
   for (const Case& c : cases) {
     device().result = c.phoneResult;
+    device().attemptsLeft = c.attemptsLeft;
     ui.ClearRecords();
     if (!c.messages.empty()) ui.AnswerNextMessageBox(IDOK);
     CLockCodeDlg dlg(kCodeSimPin, frame);
