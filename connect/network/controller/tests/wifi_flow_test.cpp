@@ -547,10 +547,26 @@ TEST_F(WiFiNetworkManagerFlowTest, TheNetworksOfTheMachineAreListedJoinedRefused
   EXPECT_EQ(nm_->Joins(), (std::vector<std::string>{"Office volatile none False"}));
   EXPECT_FALSE(Controller().IsWiFiConnected());
   EXPECT_NE(Trace().find("WiFi : Current WiFi network isn't connected"), std::string::npos);
+  // A wireless profile with that wrong key fails with the connection's own words.
+  CONNPROFILE office = FlowWlanProfile("Office", "Office", true);
+  office.wlan.bWepEnabled = 1;
+  office.wlan.dwWepKeyLength = 5;
+  std::strcpy(office.wlan.szWepKey1, "54321");
+  app().AddProfile(office);
+  statuses_.clear();
+  EXPECT_LT(ConnectWith(1, {}), 0);
+  EXPECT_EQ(nm_->Joins().size(), 2u);
+  EXPECT_EQ(nm_->Joins().back(), "Office volatile none False");
+  ASSERT_FALSE(statuses_.empty());
+  EXPECT_EQ(statuses_.back(), ctrltext::kWiFiFailed);
+  EXPECT_EQ(LoadAppText(ctrltext::kWiFiFailed), "WiFi connection failed");
+  EXPECT_FALSE(Controller().IsWiFiConnected());
 
   // Office with its key: joined, then the link is lost.
   EXPECT_EQ(ConnectWith(0, {ChooseNetwork(1), GiveKey("12345", 0)}), 1);
-  EXPECT_EQ(nm_->Joins(), (std::vector<std::string>{"Office volatile none False", "Office volatile none True"}));
+  const std::vector<std::string> joins = nm_->Joins();
+  ASSERT_EQ(joins.size(), 3u);
+  EXPECT_EQ(joins.back(), "Office volatile none True");
   EXPECT_TRUE(Controller().IsWiFiConnected());
   WiFiStatistics stats;
   ASSERT_NE(detect_->board(), nullptr);
