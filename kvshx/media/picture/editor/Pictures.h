@@ -294,6 +294,9 @@ class CPictures : public CPreviewBase {
   bool archived_ = false;
   int deleteLookChanges_ = 0;
   std::filesystem::path readPath_;
+  // The work file as the last save into the cache wrote it: the picture
+  // the user has from then on, which "Enregistrer sous..." copies.
+  std::filesystem::path savedPath_;
   std::filesystem::path tempCopy_;
   std::u16string pendingScreenName_;
   bool lastWriteOverLimit_ = false;

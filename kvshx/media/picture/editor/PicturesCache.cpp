@@ -114,6 +114,7 @@ void CPictures::OpenPicture(const std::array<std::u16string, 6>& texts) {
   }
   modified_ = false;
   readPath_.clear();
+  savedPath_.clear();
   m_szWorkPath = texts[0];
   m_szTransferPath = texts[1];
   m_szPreviewPath = texts[2];
@@ -258,6 +259,7 @@ void CPictures::ClosePicture() {
   m_szPhoneName.clear();
   m_szObjectId.clear();
   readPath_.clear();
+  savedPath_.clear();
   canvas_.GetPicture().Unload();
   pictureShown_ = false;
   DisableEverything();
@@ -360,7 +362,9 @@ int CPictures::Save_Picture(bool redraw, bool ask, bool updateCache) {
     files.writePreview = formatEnabled;
     files.maxBytes = maxBytes;
     std::uint32_t size = 0;
-    if (!WriteEditedPicture(canvas_, files, m_FileWriter, size)) {
+    const bool written = WriteEditedPicture(canvas_, files, m_FileWriter, size);
+    if (written) savedPath_ = work;
+    if (!written) {
       // Nothing was replaced and the record stays as it was.
       LogError("CPictures::Save_Picture - the files of %s could not be written", plat::WideToUtf8(m_szWorkPath));
       if (host != nullptr) host->ShowCacheWriteError();

@@ -160,10 +160,12 @@ bool CPictures::SaveAs() {
     written = SavePictureFiles(folder, plat::Utf8ToWide(chosen.filename().string()), {}, {}, true, -1);
     error = errno;
   } else {
-    // The file shown, byte for byte.
+    // The file shown, byte for byte: once the edits were saved into the
+    // cache, the work file they were written to.
+    const std::filesystem::path& shown = savedPath_.empty() ? readPath_ : savedPath_;
     std::error_code ec;
-    written = !readPath_.empty() &&
-              std::filesystem::copy_file(readPath_, chosen, std::filesystem::copy_options::overwrite_existing, ec);
+    written = !shown.empty() &&
+              std::filesystem::copy_file(shown, chosen, std::filesystem::copy_options::overwrite_existing, ec);
     error = ec.value();
   }
   if (!written) {

@@ -186,6 +186,27 @@ TEST_F(PictureExportTest, SaveAsKeepsThePicturesTypeAndAddsItsExtensionToANameWi
   pane_->SetModified(false, false);
 }
 
+// Edits saved into the cache are the picture the user has: "Enregistrer
+// sous..." then writes the saved work file, not the picture as it was opened.
+TEST_F(PictureExportTest, SaveAsAfterTheEditsWereSavedIntoTheCacheWritesTheEditedPicture) {
+  nuvtest::UiDriver& ui = kvshxtest::EditorTestUi();
+  Show(u"photo.jpeg", host_);
+  const auto out = dataRoot() / "out";
+  std::filesystem::create_directories(out);
+  const std::string opened = nuvtest::ReadWholeFile(dataRoot() / "Wphoto.jpg");
+  pane_->RotateRight();
+  // As the save menu's "Enregistrer" does.
+  ASSERT_EQ(pane_->Save_Picture(true, false, true), 1);
+  pane_->SetModified(false, true);
+  const std::string saved = nuvtest::ReadWholeFile(dataRoot() / "Wphoto.jpg");
+  ASSERT_NE(saved, opened);
+  ASSERT_FALSE(pane_->IsModified());
+  ui.AnswerNextFileDialog(out / "saved.jpeg");
+  ASSERT_TRUE(pane_->SaveAs());
+  EXPECT_EQ(nuvtest::ReadWholeFile(out / "saved.jpeg"), saved);
+  EXPECT_EQ(ExportPil(out / "saved.jpeg", dataRoot()), "JPEG RGB 240 320") << "the 320 x 240 picture turned";
+}
+
 TEST_F(PictureExportTest, ExportProposesTheMainTypeAndWritesEachTypeOfTheTable) {
   Show(u"photo.jpeg", host_);
   const auto out = dataRoot() / "out";
