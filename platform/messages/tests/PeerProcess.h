@@ -1,7 +1,8 @@
 #pragma once
 // A second process for the tests between programs: this test program run
 // again (fork and exec of /proc/self/exe) with only MessagePeer.Child
-// selected and its role in the environment. The child reports on descriptor
+// selected (disabled in a plain run, where it has nothing to do) and its
+// role in the environment. The child reports on descriptor
 // 3, one line per event; its standard input is a pipe the parent can close.
 #include <fcntl.h>
 #include <poll.h>
@@ -34,7 +35,7 @@ class PeerProcess {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const char* argv[] = {"plat_messages_test", "--gtest_filter=MessagePeer.Child", nullptr};
+    const char* argv[] = {"plat_messages_test", "--gtest_filter=MessagePeer.DISABLED_Child", "--gtest_also_run_disabled_tests", nullptr};
     int report[2];
     int input[2];
     if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(input, O_CLOEXEC) != 0) return;

@@ -64,7 +64,7 @@ LResult PeerProc(WindowHandle h, MessageId m, WParam w, LParam l) {
 // Role "window" runs until WM_QUIT; role "stall" never looks at its queue
 // until its standard input closes; role "register" reports the numbers of
 // two registered messages.
-TEST(MessagePeer, Child) {
+TEST(MessagePeer, DISABLED_Child) {
   const char* role = std::getenv(testsupport::kPeerRoleVariable);
   if (role == nullptr) GTEST_SKIP() << "the peer process of the tests between programs";
   const std::string className = std::getenv(testsupport::kPeerClassVariable);
