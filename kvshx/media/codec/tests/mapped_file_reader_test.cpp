@@ -154,13 +154,34 @@ TEST(MappedFileOpen, AWidePathWithAccentsOpensTheFile) {
 }
 
 TEST(MappedFileOpen, AFileWithoutReadPermissionIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   nuvtest::TempDir dir("mapperm");
   const fs::path path = WriteReaderFile(dir, "locked.wav", "RIFF");
+  // 1: refused with access denied, 2: opened, 3: refused with another error.
+  const auto attempt = [&path] {
+    CMappedFileReader reader(path);
+    if (reader.IsOpen()) return 2;
+    return plat::LastError() == plat::err::AccessDenied ? 1 : 3;
+  };
+  // Root reads every file: then the attempt is made as an ordinary user, in
+  // a child that gives up root, with the folder open to it.
+  const bool root = ::geteuid() == 0;
+  if (root) fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const auto asUser = [&]() -> int {
+    if (!root) return attempt();
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(4);
+      ::_exit(attempt());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(asUser(), 2) << "readable, it opens (4: no ordinary user to try as)";
   fs::permissions(path, fs::perms::none);
-  CMappedFileReader reader(path);
-  EXPECT_FALSE(reader.IsOpen());
-  EXPECT_EQ(plat::LastError(), plat::err::AccessDenied);
+  EXPECT_EQ(asUser(), 1) << "1 refused as access denied, 2 opened, 3 another error";
 }
 
 TEST(MappedFileChanges, AFileThatGrowsKeepsItsSizeAndAReplacedOneItsBytes) {
