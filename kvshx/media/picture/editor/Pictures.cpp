@@ -112,7 +112,7 @@ bool CPictures::IsEditingAllowed() const { return pictureShown_ && !openElsewher
 
 void CPictures::SetModified(bool modified, bool notifyHost) {
   modified_ = modified;
-  enabled_.cancelAll = true;
+  EnableCancelAll();
   if (notifyHost && InImportWizard() && GetHost() != nullptr) GetHost()->OnPictureModified();
 }
 
@@ -125,7 +125,7 @@ int CPictures::FindZoomIndex(float value) {
 void CPictures::SetZoomLevel(int index) {
   if (index < 0 || index >= kZoomLevelCount || kZoomLevels[std::size_t(index)] == zoom_) return;
   modified_ = true;
-  enabled_.cancelAll = true;
+  EnableCancelAll();
   zoom_ = kZoomLevels[std::size_t(index)];
   canvas_.GetPicture().SetZoom(zoom_);
   ResetView();

@@ -264,6 +264,9 @@ class CPictures : public CPreviewBase {
   void OnCommand(unsigned id);
   void BuildTooltips();
   void HandleNotification(const CViewNotification& notification);
+  // Marks the changes as cancellable, the button too: a zoom or a pan comes
+  // through no command of the pane, after which the states are applied.
+  void EnableCancelAll();
   // The buttons' enabling and the delete button's look from the states.
   void ApplyControlStates();
   int OnButtonClick(CNSWindow* control);

@@ -621,6 +621,12 @@ void CPictures::BuildTooltips() {
   }
 }
 
+void CPictures::EnableCancelAll() {
+  enabled_.cancelAll = true;
+  if (locked_) return;
+  if (CNSButton* button = GetButton(kCancelButton)) button->Enable(true);
+}
+
 void CPictures::ApplyControlStates() {
   const std::pair<unsigned, bool> states[] = {
       {kRotateLeft, enabled_.rotateLeft},     {kRotateRight, enabled_.rotateRight}, {kColourButton, enabled_.colourSettings},

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -713,6 +714,43 @@ TEST_F(PicturePaneWindowTest, ThePaneAnswersItsHostsMessagesAndCommands) {
   const int builds = pane_->GetTooltipBuilds();
   plat::SendMessage(pane, CPictures::kMsgLanguageChanged, 0, 0);
   EXPECT_EQ(pane_->GetTooltipBuilds(), builds + 1) << "the tooltips are made again";
+}
+
+// A zoom by the slider, a pan by the arrow keys or by the mouse, each on a
+// picture just opened: "Annuler toutes les modifications" can be clicked
+// at once, as after a rotation.
+TEST_F(PicturePaneWindowTest, AZoomOrAPanEnablesTheCancelAllButtonAtOnce) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  struct EditCase {
+    const char* edit;
+    std::function<void(CPictures&)> make;
+  };
+  const auto mouse = [](CPictures& pane, plat::MessageId message, unsigned keys, int x, int y) {
+    (void)plat::SendMessage(pane.GetEditWindow(), message, keys, plat::LParam(plat::ui::MakeWParam(unsigned(x), unsigned(y))));
+  };
+  const EditCase cases[] = {
+      {"the zoom slider", [](CPictures& pane) { plat::SendMessage(pane.m_hPane, CPictures::kMsgSliderMoved, 6, 0); }},
+      {"an arrow key", [](CPictures& pane) { plat::SendMessage(pane.m_hPane, CPictures::kMsgNudgeHorizontal, 1, 0); }},
+      {"a drag of the picture",
+       [&](CPictures& pane) {
+         mouse(pane, plat::WM_LBUTTONDOWN, CPictures::kLeftButton, 40, 40);
+         mouse(pane, plat::WM_MOUSEMOVE, CPictures::kLeftButton, 60, 50);
+         mouse(pane, plat::WM_LBUTTONUP, 0, 60, 50);
+       }},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    pane_ = MakePane(host_);
+    host_.Notify(Select(work, u"OID1", "photo.jpg"));
+    const plat::WindowHandle cancel = pane_->GetControlWindow(CPictures::kCancelButton);
+    ASSERT_TRUE(bool(cancel));
+    ASSERT_FALSE(plat::IsWindowEnabled(cancel)) << "nothing to cancel yet";
+    c.make(*pane_);
+    EXPECT_TRUE(pane_->IsModified());
+    EXPECT_TRUE(plat::IsWindowEnabled(cancel));
+    pane_->SetModified(false, false);
+    pane_.reset();
+  }
 }
 
 TEST_F(PicturePaneWindowTest, TwoLocksAndOneUnlockGiveBackTheStatesOfTheFirst) {
