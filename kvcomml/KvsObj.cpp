@@ -83,7 +83,9 @@ KvsObj* KvsObj::Find(std::uint32_t ref, std::uint32_t tag) {
 
 void KvsObj::Release() {
   bool destroy = false;
-  if (System::Threading::CMonitor* monitor = TableMonitor()) {
+  // A hold taken by an export on another thread may be given back after the
+  // final dispose stopped the table: the monitor outlives it for that.
+  if (System::Threading::CMonitor* monitor = ObjectTable().monitor.get()) {
     System::Threading::CMonitorLock lock(*monitor);
     AssertKvsObj(m_RefCount > 0, "m_RefCount > 0", __LINE__);
     if (m_RefCount > 0) --m_RefCount;
@@ -114,7 +116,7 @@ void KvsObj::InitTable() {
   if (table.initCount++ == 0) {
     table.buckets.fill(nullptr);
     table.nextRef = KvsObj::kFirstRef;
-    table.monitor = std::make_unique<System::Threading::CMonitor>();
+    if (!table.monitor) table.monitor = std::make_unique<System::Threading::CMonitor>();
   }
 }
 
@@ -122,7 +124,10 @@ void KvsObj::TerminateTable() {
   KvsObjectTable& table = ObjectTable();
   AssertKvsObj(table.initCount > 0, "s_InitCount > 0", __LINE__);
   if (table.initCount <= 0) return;
-  if (--table.initCount == 0) table.monitor.reset();
+  // The monitor stays: exports still running on other threads hold it
+  // while they give their objects back (destroying it under them crashed
+  // a release racing the final dispose).
+  --table.initCount;
 }
 
 bool KvsObj::TableStarted() { return ObjectTable().initCount > 0; }
