@@ -90,11 +90,11 @@ class XClient {
 // through a pipe; ended with the object.
 class XvfbDisplay {
  public:
-  XvfbDisplay() {
+  explicit XvfbDisplay(const std::string& screen = "1600x1000x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> words{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    std::vector<std::string> words{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
     std::vector<char*> args;
     for (std::string& word : words) args.push_back(word.data());
     args.push_back(nullptr);

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "testing/XSession.h"
 
 extern char** environ;
 
@@ -96,18 +97,8 @@ class ChildProcess {
 
 class X11Desktop {
  public:
-  X11Desktop() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    server_ = ChildProcess({"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {},
-                           fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
+  // The server is the tests' shared one, at the screen the screenshots grab.
+  X11Desktop() : server_("1024x768x24"), display_(server_.name()) {}
 
   [[nodiscard]] bool Ready() const { return !display_.empty(); }
   [[nodiscard]] const std::string& display() const { return display_; }
@@ -180,7 +171,7 @@ class X11Desktop {
     return out;
   }
 
-  ChildProcess server_;
+  nuvtest::XvfbDisplay server_;
   std::string display_;
 };
 
