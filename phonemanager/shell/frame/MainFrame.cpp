@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include "connect/app/edition/EditionTexts.h"
 #include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/device/PhoneDevice.h"
+#include "phonemanager/access/device/PhoneProfileKeys.h"
 #include "phonemanager/access/info/CallAnswers.h"
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/data/contacts/Contact.h"
@@ -70,6 +72,25 @@ constexpr unsigned kSelectAll = 57642;
 
 constexpr char kPlacementSection[] = "MainFrame";
 constexpr char kToolbarSection[] = "Toolbar";
+constexpr char kPanelWidthValue[] = "PanelWidth";
+
+// Reports the dock's width whenever it changes under a pressed mouse
+// button: the user dragging the panel's edge.
+class PanelWidthWatcher final : public QObject {
+ public:
+  PanelWidthWatcher(QWidget& dock, std::function<void(int)> chosen) : QObject(&dock), chosen_(std::move(chosen)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && QGuiApplication::mouseButtons() != Qt::NoButton) {
+      chosen_(static_cast<QWidget*>(watched)->width());
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(int)> chosen_;
+};
 constexpr std::uint32_t kTrayIconResource = 170;
 constexpr std::uint32_t kTrayIconId = 1;
 constexpr unsigned kCmdAbout = 57664;
@@ -590,6 +611,23 @@ void CMainFrame::BuildPhonePanel() {
   window->addDockWidget(Qt::RightDockWidgetArea, panelDock_);
   CAppProfile profile;
   panelDock_->setVisible(profile.GetProfileInt(kToolbarSection, "Panel", 1) != 0);
+  panelUserWidth_ = std::max(profile.GetProfileInt(kToolbarSection, kPanelWidthValue, 0), 0);
+  // A width the user gives by dragging the panel's edge is kept; the
+  // program's own fitting happens with no mouse button down.
+  panelDock_->installEventFilter(new PanelWidthWatcher(*panelDock_, [this](int width) { panelUserWidth_ = width; }));
+  FitPhonePanel();
+}
+
+void CMainFrame::FitPhonePanel() {
+  QMainWindow* window = mainWindow();
+  if (window == nullptr || panelDock_ == nullptr || !phonePanel_ || panelDock_->isFloating()) return;
+  const int frame = std::max(panelDock_->width() - phonePanel_->widget()->width(), 0);
+  int wanted = panelUserWidth_;
+  if (wanted <= 0) {
+    wanted = phonePanel_->PreferredWidth() + frame;
+    if (wanted <= panelDock_->width()) return;
+  }
+  window->resizeDocks({panelDock_}, {wanted}, Qt::Horizontal);
 }
 
 bool CMainFrame::IsPhonePanelShown() const { return panelDock_ != nullptr && !panelDock_->isHidden(); }
@@ -602,15 +640,22 @@ void CMainFrame::FeedPhonePanel() {
   const std::string sim = manager->GetSIMText(-1);
   const std::string comment = manager->GetProfileComment(-1);
   phonePanel_->SetProfileInfo(name, phone, sim, comment);
+  // The identity the connection read (the profile keeps it), and the
+  // device of the profile's line.
   const std::string manufacturer = manager->GetProfileManufacturer(-1);
   const std::string model = manager->GetProfileModel(-1);
-  phonePanel_->SetDeviceInfo(std::nullopt, manufacturer, model, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  const std::string version = manager->GetProfileString(profilekey::kProfileRevision, -1);
+  const std::string serial = manager->GetProfileString(profilekey::kProfileSerial, -1);
+  const std::string subscriber = manager->GetProfileString(profilekey::kProfileSubscriber, -1);
+  const std::string device = manager->GetProfileString("DevName", -1);
+  phonePanel_->SetDeviceInfo(device, manufacturer, model, version, std::nullopt, serial, subscriber);
   phonePanel_->SetContactCounts(manager->GetMemoryInfo(kSimUsed), manager->GetMemoryInfo(kSimSize),
                                 manager->GetMemoryInfo(kPhoneUsed), manager->GetMemoryInfo(kPhoneSize));
   phonePanel_->SetMessageCounts(manager->GetMemoryInfo(kSimMsgUsed), manager->GetMemoryInfo(kSimMsgSize),
                                 manager->GetMemoryInfo(kPhoneMsgUsed), manager->GetMemoryInfo(kPhoneMsgSize));
   phonePanel_->SetVCardContactCount(manager->GetMemoryInfo(kVCardUsed), manager->GetMemoryInfo(kVCardSize));
   phonePanel_->RedrawIndicators();
+  FitPhonePanel();
 }
 
 // --- placement ------------------------------------------------------------------
@@ -674,6 +719,7 @@ void CMainFrame::SaveWindowPlacement() {
   write("NormalBottom", normal.top() + normal.height());
   (void)profile.WriteProfileInt(kToolbarSection, "Visible", toolBar_ != nullptr && toolBar_->isVisible() ? 1 : 0);
   (void)profile.WriteProfileInt(kToolbarSection, "Panel", IsPhonePanelShown() ? 1 : 0);
+  (void)profile.WriteProfileInt(kToolbarSection, kPanelWidthValue, panelUserWidth_);
 }
 
 void CMainFrame::ActivateFrame() {
@@ -778,7 +824,12 @@ bool CMainFrame::RunAddDeviceWizard(CNUVLine& line) {
 
 void CMainFrame::OnProfileOpened(bool isVirtual) {
   OnProfileOpening();
+  // Nothing the previous phone's poll said holds for this one.
+  snapshot_ = GSMInfoSnapshot{};
+  snapshotValid_ = false;
+  statusBar_.SetPhoneState(0, 0, -1, -1);
   if (phonePanel_) {
+    phonePanel_->ForgetPhoneStatus();
     phonePanel_->m_connected = true;
     phonePanel_->m_phoneDataValid = !isVirtual;
   }
@@ -865,9 +916,15 @@ plat::LResult CMainFrame::OnGSMInfo(plat::WParam, plat::LParam lParam) {
   const bool own = poll != nullptr && poll->Cookie() == lParam;
   if (own) {
     GSMInfoSnapshot fresh;
+    // A reading that reached no phone shows unknown, never the last
+    // phone's values as if they were read now.
     const int valid = poll->GetGSMInfo(&fresh);
     snapshotValid_ = valid != 0;
-    if (snapshotValid_) snapshot_ = std::move(fresh);
+    if (!snapshotValid_) {
+      fresh.manufacturer = snapshot_.manufacturer;
+      fresh.model = snapshot_.model;
+    }
+    snapshot_ = std::move(fresh);
   }
   ApplySnapshot(snapshot_, snapshotValid_, own);
   if (own) {

@@ -343,6 +343,8 @@ class CMainFrame : public plat::ui::Window,
   void BuildPhonePanel();
   // The panel's profile, device and counter texts from the manager.
   void FeedPhonePanel();
+  // The docked panel at the user's width, or as wide as its texts need.
+  void FitPhonePanel();
   // The Qt bar made again from menuBar_ (after a view or code menu change).
   void RefreshMenuBar();
   [[nodiscard]] ViewMenuSet WantedViewMenus(int tab) const;
@@ -429,6 +431,9 @@ class CMainFrame : public plat::ui::Window,
   int viewMenuCount_ = 0;
   std::unique_ptr<CPhonePanel> phonePanel_;
   QDockWidget* panelDock_ = nullptr;
+  // The panel's width the user chose by dragging its edge (0: none yet;
+  // the panel then opens as wide as its texts need).
+  int panelUserWidth_ = 0;
   // While set, the document's own notices are kept here instead of shown
   // (a command reports the failure in its own words).
   bool holdDocumentNotices_ = false;

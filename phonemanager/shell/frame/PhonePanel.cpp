@@ -1,8 +1,11 @@
 #include "phonemanager/shell/frame/PhonePanel.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QWidget>
 
 #include "phonemanager/access/threads/BackGSMInfo.h"
@@ -71,6 +74,26 @@ class PanelButtonPainter final : public QObject {
   std::function<void(plat::ui::DeviceContext&, const plat::ui::Rect&)> draw_;
 };
 
+// Controls whose right edge lies this near the template's grow with the
+// panel; the profile button beside the information text moves instead.
+constexpr int kPanelStretchMargin = 50;
+constexpr int kPanelMaxWidth = 480;
+
+// Lays the panel out again at every change of its width.
+class PanelResizeWatcher final : public QObject {
+ public:
+  PanelResizeWatcher(QWidget& panel, std::function<void(int)> layOut) : QObject(&panel), layOut_(std::move(layOut)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) layOut_(static_cast<QWidget*>(watched)->width());
+    return false;
+  }
+
+ private:
+  std::function<void(int)> layOut_;
+};
+
 }  // namespace
 
 namespace phonepanel {
@@ -136,8 +159,45 @@ bool CPhonePanel::OnInitDialog() {
         button, [this, id](plat::ui::DeviceContext& dc, const plat::ui::Rect& rect) { DrawButton(id, dc, rect); }));
   }
   SetWindowText(title_);
+  // The template places its controls for one width; a panel made wider by
+  // its dock gives the extra room to the texts, so that long names,
+  // versions and serial numbers are read in full.
+  QWidget& panel = *widget();
+  templateWidth_ = panel.width();
+  for (QWidget* child : panel.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    templateGeometry_[child] = child->geometry();
+  }
+  panel.setMinimumWidth(templateWidth_ / 2);
+  panel.installEventFilter(new PanelResizeWatcher(panel, [this](int width) { LayOut(width); }));
   ShowAll();
   return true;
+}
+
+void CPhonePanel::LayOut(int width) {
+  const int extra = width - templateWidth_;
+  for (const auto& [child, place] : templateGeometry_) {
+    if (place.right() + 1 < templateWidth_ - kPanelStretchMargin) continue;
+    QRect moved = place;
+    if (child == FindControl(kPanelProfileButton)) {
+      moved.translate(std::max(extra, 0), 0);
+    } else {
+      moved.setWidth(std::max(place.width() + extra, place.width() / 2));
+    }
+    child->setGeometry(moved);
+  }
+}
+
+int CPhonePanel::PreferredWidth() const {
+  if (widget() == nullptr) return 0;
+  int extra = 0;
+  for (const auto& [child, place] : templateGeometry_) {
+    auto* label = qobject_cast<QLabel*>(child);
+    if (label == nullptr || place.right() + 1 < templateWidth_ - kPanelStretchMargin) continue;
+    if (label->wordWrap()) continue;
+    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    extra = std::max(extra, needed + 4 - place.width());
+  }
+  return std::min(templateWidth_ + extra, std::max(kPanelMaxWidth, templateWidth_));
 }
 
 int CPhonePanel::ButtonImage(int id) const {
@@ -247,7 +307,10 @@ void CPhonePanel::SetTaskCount(int used, int total) { (void)SetText(1125, phonep
 void CPhonePanel::UpdateStatus(const GSMInfoSnapshot& snapshot, bool phoneDataValid) {
   const std::string maker = WithoutQuotes(snapshot.manufacturer);
   const std::string model = WithoutQuotes(snapshot.model);
-  SetDeviceInfo(std::nullopt, maker, model, std::nullopt, snapshot.operatorName, std::nullopt, std::nullopt);
+  // A reading without the identity leaves the one the profile gave.
+  const auto given = [](const std::string& text) { return text.empty() ? Text() : Text(text); };
+  SetDeviceInfo(std::nullopt, given(maker), given(model), std::nullopt, snapshot.operatorName, std::nullopt,
+                std::nullopt);
   const int signal = snapshot.signal >= 0 ? snapshot.signal : -1;
   const int battery = snapshot.battery;
   if (signal == signal_ && battery == battery_ && phoneDataValid == m_phoneDataValid) return;
@@ -255,6 +318,15 @@ void CPhonePanel::UpdateStatus(const GSMInfoSnapshot& snapshot, bool phoneDataVa
   battery_ = battery;
   m_phoneDataValid = phoneDataValid;
   (void)SetText(kPanelBatteryText, battery >= 0 ? plat::Format("%d%%", battery) : std::string());
+  RedrawIndicators();
+}
+
+void CPhonePanel::ForgetPhoneStatus() {
+  battery_ = -1;
+  signal_ = -1;
+  (void)SetText(kPanelBatteryText, std::string());
+  (void)SetText(1119, kPanelUnknown);
+  SetMessageCounts(-1, -1, -1, -1);
   RedrawIndicators();
 }
 

@@ -69,6 +69,12 @@ class CPhonePanel : public plat::ui::Dialog {
   // All texts into the controls and the indicators redrawn (after a profile
   // was opened and the flags below set).
   void RedrawIndicators();
+  // Forgets what the last phone's poll said (battery, signal, operator,
+  // message counters): another profile's phone is not known yet.
+  void ForgetPhoneStatus();
+
+  // The width that shows every text in full (never below the template's).
+  [[nodiscard]] int PreferredWidth() const;
 
   // The picture of the owner-drawn button with that id (-1: none).
   [[nodiscard]] int ButtonImage(int id) const;
@@ -92,6 +98,7 @@ class CPhonePanel : public plat::ui::Dialog {
   void ShowAll();
   void DrawButton(int id, plat::ui::DeviceContext& dc, const plat::ui::Rect& rect);
   bool SetText(int id, std::string value);
+  void LayOut(int width);
 
   std::map<int, std::string> texts_;
   std::string title_;
@@ -103,6 +110,9 @@ class CPhonePanel : public plat::ui::Dialog {
   std::string pictureMaker_;
   std::string pictureModel_;
   std::string pictureDevice_;
+  // The template's place of every control, for the stretched layout.
+  std::map<QWidget*, QRect> templateGeometry_;
+  int templateWidth_ = 0;
 };
 
 }  // namespace dravinsel
