@@ -143,8 +143,19 @@ ComPortMap::Assignments ComPortMap::AssignNumbers(const Assignments& existing, c
 std::optional<std::uint16_t> ComPortMap::AssignedNumber(std::string_view device) const {
   Assignments assignments;
   if (ReadAssignments(&assignments) != err::Success) return std::nullopt;
-  for (const auto& [number, path] : assignments) {
-    if (path == device) return number;
+  const Assignments identities = ReadIdentities();
+  // The number of the device now at that name: by its identity when it has
+  // one, else the number kept for the name alone.
+  const std::filesystem::path path(device);
+  const std::string identity =
+      path.parent_path() == options_.devRoot ? SerialTtyIdentity(options_.sysfsRoot, path.filename().string()) : "";
+  if (!identity.empty()) {
+    for (const auto& [number, id] : identities) {
+      if (id == identity) return number;
+    }
+  }
+  for (const auto& [number, held] : assignments) {
+    if (held == device && (identity.empty() || !identities.contains(number))) return number;
   }
   return std::nullopt;
 }
@@ -176,35 +187,94 @@ ErrorCode ComPortMap::Refresh(std::vector<Entry>* entries) {
   return RefreshLocked(entries);
 }
 
+ComPortMap::Assignments ComPortMap::ReadIdentities() const {
+  Assignments identities;
+  const RegKey key = RegKey::Open(HKeyLocalMachine, kIdentityKeyPath, regaccess::Read);
+  if (!key) return identities;
+  for (const std::string& name : key.ValueNames()) {
+    const auto number = ParseComName(name);
+    std::string identity;
+    if (!number || key.QueryString(name, &identity) != err::Success || identity.empty()) continue;
+    identities.emplace(*number, std::move(identity));
+  }
+  return identities;
+}
+
 ErrorCode ComPortMap::RefreshLocked(std::vector<Entry>* entries) {
   std::vector<Entry> local;
   std::vector<Entry>& out = entries != nullptr ? *entries : local;
   out.clear();
   Assignments existing;
   if (const ErrorCode e = ReadAssignments(&existing)) return e;
+  Assignments identities = ReadIdentities();
+  const auto identityOf = [&](std::uint16_t number) {
+    const auto it = identities.find(number);
+    return it != identities.end() ? std::string_view(it->second) : std::string_view();
+  };
 
   const std::vector<std::string> scanned = ScannedDevices();
-  std::set<std::string> known;
-  for (const auto& [number, device] : existing) known.insert(device);
+  // Which number stands for each device found now.
+  std::map<std::string, std::uint16_t> owner;
+  Assignments movedPaths;
+  Assignments newIdentities;
   std::vector<std::string> unmapped;
   for (const std::string& device : scanned) {
-    if (!known.contains(device)) unmapped.push_back(device);
+    const std::string identity = SerialTtyIdentity(options_.sysfsRoot, std::filesystem::path(device).filename().string());
+    std::optional<std::uint16_t> number;
+    if (!identity.empty()) {
+      // The number of this device, wherever the kernel put it now; else
+      // a number kept for its name alone, from before identities were kept.
+      for (const auto& [n, id] : identities) {
+        if (id == identity) number = n;
+      }
+      if (!number) {
+        for (const auto& [n, path] : existing) {
+          if (path == device && identityOf(n).empty() && !number) number = n;
+        }
+        if (number) newIdentities.emplace(*number, identity);
+      }
+      if (number && existing[*number] != device) movedPaths.emplace(*number, device);
+    } else {
+      for (const auto& [n, path] : existing) {
+        if (path == device && identityOf(n).empty() && !number) number = n;
+      }
+    }
+    if (number) {
+      existing[*number] = device;
+      owner[device] = *number;
+    } else {
+      unmapped.push_back(device);
+    }
   }
+  // Numbers for the devices seen for the first time, with their identities.
   const Assignments added = AssignNumbers(existing, unmapped);
-  if (!added.empty()) {
+  for (const auto& [number, device] : added) {
+    existing.emplace(number, device);
+    owner[device] = number;
+    movedPaths.emplace(number, device);
+    const std::string identity = SerialTtyIdentity(options_.sysfsRoot, std::filesystem::path(device).filename().string());
+    if (!identity.empty()) newIdentities.emplace(number, identity);
+  }
+  if (!movedPaths.empty()) {
     RegKey key = RegKey::Create(HKeyLocalMachine, kKeyPath);
-    for (const auto& [number, device] : added) {
+    for (const auto& [number, device] : movedPaths) {
       if (const ErrorCode e = key.SetString(ComName(number), device)) return e;
-      existing.emplace(number, device);
+    }
+  }
+  if (!newIdentities.empty()) {
+    RegKey key = RegKey::Create(HKeyLocalMachine, kIdentityKeyPath);
+    for (const auto& [number, identity] : newIdentities) {
+      if (const ErrorCode e = key.SetString(ComName(number), identity)) return e;
+      identities[number] = identity;
     }
   }
 
-  const std::set<std::string> seen(scanned.begin(), scanned.end());
   for (const auto& [number, device] : existing) {
     const std::filesystem::path path(device);
     const bool scannedKind = path.parent_path() == options_.devRoot && IsSerialTtyName(path.filename().string());
     std::error_code ec;
-    const bool present = seen.contains(device) || (!scannedKind && std::filesystem::exists(path, ec));
+    const auto held = owner.find(device);
+    const bool present = scannedKind ? held != owner.end() && held->second == number : std::filesystem::exists(path, ec);
     out.push_back(Entry{number, device, present});
   }
   return WriteDeviceMap(out);
@@ -253,6 +323,9 @@ ErrorCode ComPortMap::RemoveNumber(std::uint32_t number) {
   if (!key) return key.error();
   const std::string port = ComName(static_cast<std::uint16_t>(number));
   if (const ErrorCode e = key.DeleteValue(port)) return e;
+  if (RegKey identities = RegKey::Open(HKeyLocalMachine, kIdentityKeyPath, regaccess::AllAccess)) {
+    (void)identities.DeleteValue(port);
+  }
   // The port leaves the system's list too.
   RegKey list = RegKey::Open(HKeyLocalMachine, kDeviceMapPath, regaccess::AllAccess);
   if (list) {

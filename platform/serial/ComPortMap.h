@@ -15,6 +15,17 @@
 // a test or a simulated phone, a device sysfs does not list) is present while
 // its path exists. Numbers of absent devices stay taken.
 //
+// A USB port is known by what stays of it when it is plugged in again
+// (SerialTtyIdentity: vendor, product, serial number or USB port, and
+// interface), kept in the subkey "Identities" as a string value per number
+// ("COM5" = "usb:22b8:2a64:serial=0123:if=1"). When the kernel gives the
+// device another name (a phone plugged back while its old node was still
+// open comes back as ttyACM1), its number follows it there; another device
+// taking the old name gets a number of its own, and the absent device's
+// number is not present meanwhile. Built-in ports and Bluetooth links are
+// known by their kernel name. A map written before identities were kept
+// gives each number the identity of the device now at its name.
+//
 // The sysfs and /dev roots are /sys and /dev, or the folders named by the
 // environment variables NUV_SYSFS_ROOT and NUV_DEV_ROOT (tests fake devices
 // appearing and vanishing that way); a map can also be made with roots of
@@ -53,6 +64,7 @@ class ComPortMap {
  public:
   static constexpr std::string_view kKeyPath = "Software\\NUV\\Platform\\SerialPorts";
   static constexpr std::string_view kDeviceMapPath = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
+  static constexpr std::string_view kIdentityKeyPath = "Software\\NUV\\Platform\\SerialPorts\\Identities";
 
   struct Options {
     std::filesystem::path sysfsRoot;
@@ -92,6 +104,7 @@ class ComPortMap {
 
  private:
   [[nodiscard]] ErrorCode ReadAssignments(Assignments* out) const;
+  [[nodiscard]] Assignments ReadIdentities() const;
   [[nodiscard]] std::vector<std::string> ScannedDevices() const;
   // Refresh with the map's lock held: numbers new devices, gives every entry
   // and rewrites the system's serial-port list.

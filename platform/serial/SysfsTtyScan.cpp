@@ -64,4 +64,47 @@ std::vector<std::string> ScanSerialTtys(const std::filesystem::path& sysfsRoot) 
   return names;
 }
 
+std::optional<std::string> ReadSysfsAttribute(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+std::optional<UsbFolders> FindUsbFolders(const std::filesystem::path& from, const std::filesystem::path& root) {
+  UsbFolders found;
+  std::error_code ec;
+  for (std::filesystem::path at = from; !at.empty() && at != root && at != at.root_path(); at = at.parent_path()) {
+    if (found.interface.empty() && std::filesystem::exists(at / "bInterfaceNumber", ec)) found.interface = at;
+    if (std::filesystem::exists(at / "idVendor", ec)) {
+      found.device = at;
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string SerialTtyIdentity(const std::filesystem::path& sysfsRoot, std::string_view ttyName) {
+  if (!IsSerialTtyName(ttyName)) return {};
+  std::error_code ec;
+  const std::filesystem::path link = sysfsRoot / "class" / "tty" / std::string(ttyName) / "device";
+  const std::filesystem::path device = std::filesystem::canonical(link, ec);
+  if (ec) return {};
+  const std::filesystem::path root = std::filesystem::canonical(sysfsRoot, ec);
+  const std::optional<UsbFolders> usb = FindUsbFolders(device, root);
+  if (!usb) return {};
+  const std::string vendor = ReadSysfsAttribute(usb->device / "idVendor").value_or("");
+  const std::string product = ReadSysfsAttribute(usb->device / "idProduct").value_or("");
+  const std::string serial = ReadSysfsAttribute(usb->device / "serial").value_or("");
+  const std::string interface =
+      usb->interface.empty() ? std::string() : ReadSysfsAttribute(usb->interface / "bInterfaceNumber").value_or("");
+  // A serial number names the device wherever it is plugged in; without one
+  // the USB port it hangs on ("1-2.4", bus and hubs' ports) does.
+  std::string identity = "usb:" + vendor + ":" + product + ":";
+  identity += serial.empty() ? "port=" + usb->device.filename().string() : "serial=" + serial;
+  return identity + ":if=" + interface;
+}
+
 }  // namespace plat

@@ -14,6 +14,7 @@
 // Failure modes: a root without class/tty gives an empty list; entries that
 // cannot be read are skipped.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,26 @@ namespace plat {
 
 // The serial ttys present under `sysfsRoot`, by name ("ttyUSB0").
 [[nodiscard]] std::vector<std::string> ScanSerialTtys(const std::filesystem::path& sysfsRoot);
+
+// The first line of a sysfs attribute, without its line end; none when the
+// file cannot be read.
+[[nodiscard]] std::optional<std::string> ReadSysfsAttribute(const std::filesystem::path& file);
+
+// The USB device (the folder with idVendor) at or above `from`, and the USB
+// interface (the folder with bInterfaceNumber) on the way, below `root`.
+struct UsbFolders {
+  std::filesystem::path device;
+  std::filesystem::path interface;
+};
+[[nodiscard]] std::optional<UsbFolders> FindUsbFolders(const std::filesystem::path& from,
+                                                       const std::filesystem::path& root);
+
+// What stays of a serial tty when it is plugged in again, whatever name the
+// kernel gives it then: for a USB port its vendor and product, its serial
+// number (or, for a device without one, the USB port it hangs on) and its
+// interface ("usb:22b8:2a64:serial=0123:if=1", "usb:22b8:2a64:port=1-2.4:if=0");
+// empty for a built-in UART or a Bluetooth link, which the kernel name
+// keeps apart.
+[[nodiscard]] std::string SerialTtyIdentity(const std::filesystem::path& sysfsRoot, std::string_view ttyName);
 
 }  // namespace plat

@@ -12,17 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first line of a sysfs attribute, without its line end; none when the
-// file cannot be read.
-std::optional<std::string> ReadSysfsAttribute(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
-  return line;
-}
-
 std::string SysfsLinkName(const fs::path& link) {
   std::error_code ec;
   const fs::path target = fs::read_symlink(link, ec);
@@ -34,26 +23,6 @@ std::uint16_t ParseHexId(const std::optional<std::string>& text) {
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value, 16);
   return ec == std::errc() && value <= 0xFFFF ? static_cast<std::uint16_t>(value) : 0;
-}
-
-// The USB device (the folder with idVendor) at or above `from`, and the USB
-// interface (the folder with bInterfaceNumber) on the way, below `root`.
-struct UsbFolders {
-  fs::path device;
-  fs::path interface;
-};
-
-std::optional<UsbFolders> FindUsbFolders(const fs::path& from, const fs::path& root) {
-  UsbFolders found;
-  std::error_code ec;
-  for (fs::path at = from; !at.empty() && at != root && at != at.root_path(); at = at.parent_path()) {
-    if (found.interface.empty() && fs::exists(at / "bInterfaceNumber", ec)) found.interface = at;
-    if (fs::exists(at / "idVendor", ec)) {
-      found.device = at;
-      return found;
-    }
-  }
-  return std::nullopt;
 }
 
 void FillUsbInterface(ComPortInterface& port, const UsbFolders& usb) {

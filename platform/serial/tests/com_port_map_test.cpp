@@ -16,6 +16,7 @@
 #include "platform/serial/ComPorts.h"
 #include "platform/serial/SysfsTtyScan.h"
 #include "testing/DataRootFixture.h"
+#include "testing/FakeSysfsTree.h"
 #include "testing/TempDir.h"
 
 namespace plat {
@@ -189,6 +190,88 @@ TEST_F(ComPortMapTest, TheSystemPortListFollowsThePresentPorts) {
   ASSERT_EQ(map.RemoveNumber(5), err::Success);
   EXPECT_FALSE(SerialCommValues().contains(ComPortMap::DeviceMapName(device)));
   EXPECT_EQ(SerialCommValues().at("\\Device\\IrDA0"), "COM9");
+}
+
+// USB ports keep their numbers by what stays of them when they are plugged
+// in again (vendor, product, serial number or USB port, interface), whatever
+// kernel name they come back under; ports known before identities were
+// kept take theirs on the first refresh.
+TEST_F(ComPortMapTest, UsbPortsKeepTheirNumbersUnderAnotherKernelName) {
+  struct Step {
+    std::vector<std::pair<std::string, nuvtest::FakeUsbDevice>> plugged;  // all that is plugged in
+    std::vector<Entry> expected;                                          // dev paths relative to the tree
+  };
+  const nuvtest::FakeUsbDevice phoneA{.serial = "A1", .devicePath = "2"};
+  const nuvtest::FakeUsbDevice phoneB{.serial = "B2", .devicePath = "3"};
+  const nuvtest::FakeUsbDevice modemC{.vendorId = 0x22b8, .serial = "C3", .devicePath = "4"};
+  const nuvtest::FakeUsbDevice noSerial2{.productId = 0x0002, .devicePath = "2"};
+  const nuvtest::FakeUsbDevice noSerial3{.productId = 0x0002, .devicePath = "3"};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> before;  // the map as an earlier version kept it
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"plugged back while the old node was open: ttyACM1",
+       {},
+       {{{{"ttyACM0", phoneA}}, {{1, "ttyACM0", true}}},
+        {{{"ttyACM1", phoneA}}, {{1, "ttyACM1", true}}},
+        {{{"ttyACM0", phoneA}}, {{1, "ttyACM0", true}}}}},
+      {"two phones plugged in the other order",
+       {},
+       {{{{"ttyACM0", phoneA}, {"ttyACM1", phoneB}}, {{1, "ttyACM0", true}, {2, "ttyACM1", true}}},
+        {{{"ttyACM0", phoneB}, {"ttyACM1", phoneA}}, {{1, "ttyACM1", true}, {2, "ttyACM0", true}}}}},
+      {"devices without serial numbers, by their USB port",
+       {},
+       {{{{"ttyUSB0", noSerial2}, {"ttyUSB1", noSerial3}}, {{1, "ttyUSB0", true}, {2, "ttyUSB1", true}}},
+        {{{"ttyUSB0", noSerial3}, {"ttyUSB1", noSerial2}}, {{1, "ttyUSB1", true}, {2, "ttyUSB0", true}}}}},
+      {"another device under the old name has a number of its own",
+       {},
+       {{{{"ttyACM0", phoneA}}, {{1, "ttyACM0", true}}},
+        {{{"ttyACM0", modemC}}, {{1, "ttyACM0", false}, {2, "ttyACM0", true}}},
+        {{{"ttyACM0", modemC}, {"ttyACM1", phoneA}}, {{1, "ttyACM1", true}, {2, "ttyACM0", true}}}}},
+      {"a map kept by kernel names alone",
+       {{"COM3", "ttyACM0"}},
+       {{{{"ttyACM0", phoneA}}, {{3, "ttyACM0", true}}},
+        {{{"ttyACM2", phoneA}}, {{3, "ttyACM2", true}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    nuvtest::FakeSysfsTree tree;
+    const fs::path dev = tree.Options().devRoot;
+    if (!c.before.empty()) {
+      auto key = RegKey::Create(HKeyLocalMachine, ComPortMap::kKeyPath);
+      for (const auto& [port, tty] : c.before) ASSERT_EQ(key.SetString(port, (dev / tty).string()), err::Success);
+    }
+    std::vector<std::string> present;
+    for (const Step& step : c.steps) {
+      for (const std::string& tty : present) tree.Remove(tty);
+      present.clear();
+      for (const auto& [tty, usb] : step.plugged) {
+        tree.AddUsbSerial(tty, usb);
+        present.push_back(tty);
+      }
+      std::vector<Entry> expected;
+      for (Entry e : step.expected) {
+        e.device = (dev / e.device).string();
+        expected.push_back(e);
+      }
+      ComPortMap map(tree.Options());
+      std::vector<Entry> entries;
+      ASSERT_EQ(map.Refresh(&entries), err::Success);
+      EXPECT_EQ(entries, expected) << "with " << step.plugged.front().first << " first";
+      // The port a program opens is the device now under that number.
+      for (const Entry& e : expected) {
+        std::string device;
+        if (!e.present) continue;
+        EXPECT_EQ(map.PresentDevice(e.number, &device), err::Success);
+        EXPECT_EQ(device, e.device);
+        EXPECT_EQ(map.AssignedNumber(e.device), e.number) << e.device;
+      }
+    }
+  }
 }
 
 TEST(ComPortMapNames, DeviceMapNamesFollowTheKindOfDevice) {
