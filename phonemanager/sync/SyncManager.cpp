@@ -719,8 +719,13 @@ bool CSyncManager::MergeAll() {
 
 SyncOutcome CSyncManager::Synchronize(bool ask, int category) {
   if (RefuseWhenBusy()) return SyncOutcome::Busy;
-  OperationScope operation(*this);
-  return DoSynchronize(ask, category);
+  SyncOutcome outcome;
+  {
+    OperationScope operation(*this);
+    outcome = DoSynchronize(ask, category);
+  }
+  TellShortenedNames();
+  return outcome;
 }
 
 SyncOutcome CSyncManager::DoSynchronize(bool ask, int category) {
@@ -857,6 +862,7 @@ bool CSyncManager::SynchronizeAllAndSave(bool ask) {
     OperationScope operation(*this);
     outcome = DoSynchronize(ask, synccat::kAll);
   }
+  TellShortenedNames();
   const bool saved = SaveProfileFile();
   if (outcome == SyncOutcome::Synchronized) return saved;
   return outcome == SyncOutcome::ContinuedWithoutSync;

@@ -136,6 +136,8 @@ inline constexpr std::uint32_t kSyncEnded = 17083;
 inline constexpr std::uint32_t kBusy = 17099;
 // "The phone was handed to another program. Connect it again now?"
 inline constexpr std::uint32_t kReconnect = 17091;
+// The names a phone-book pass wrote shortened to the memory's length.
+inline constexpr std::uint32_t kNamesShortened = 17110;
 }  // namespace synctext
 
 // Categories of Synchronize.
@@ -483,6 +485,9 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // The SIM and phone write-back; true when every position is as the
   // document holds it.
   bool WritePositionalPhonebook();
+  // Tells the user, once the operation has ended, which names the phone
+  // got shortened to the length its memory keeps.
+  void TellShortenedNames();
   // What the write-back does at a position, with its status text.
   [[nodiscard]] int DescribePhonebookChange(int storageCode, int position, std::string& status);
   bool WritePhonebookEntry(int storageCode, int position);
@@ -582,6 +587,7 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   std::unique_ptr<CPhoneDevice> MakeDevice(bool isVirtual);
 
   MainFrameServices* frame_;
+  std::vector<std::string> shortenedNames_;
   ISyncShell* shell_;
   IMainFrame* deviceFrame_;
   nuvgprs::CLogClient* log_;

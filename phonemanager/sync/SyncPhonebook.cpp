@@ -13,6 +13,7 @@
 #include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/text/Format.h"
+#include "platform/ui/UiTypes.h"
 
 namespace dravinsel {
 
@@ -310,11 +311,28 @@ bool CSyncManager::WritePositionalPhonebook() {
       ok = ProgressStep(status.empty() ? std::nullopt : std::optional<std::string_view>(status), -1, false);
       if (!ok) break;
       if (action == phonebookchange::kDelete) ok = DeletePhonebookEntry(storageCode, position);
-      if (action == phonebookchange::kWrite) ok = WritePhonebookEntry(storageCode, position);
+      if (action != phonebookchange::kWrite) continue;
+      const CContactNumber* wanted = FindDocumentEntry(storageCode, position);
+      const bool tooLong = wanted != nullptr && wanted->GetNameOverflow() > 0;
+      ok = WritePhonebookEntry(storageCode, position);
+      // The phone keeps only as much of a name as its memory holds.
+      if (ok && tooLong) shortenedNames_.push_back(wanted->GetName());
     }
   }
   document_->UpdateContactMemoryStatus();
   return ok;
+}
+
+void CSyncManager::TellShortenedNames() {
+  std::vector<std::string> names;
+  names.swap(shortenedNames_);
+  if (names.empty() || frame_ == nullptr) return;
+  constexpr std::size_t kNamesShown = 10;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i) list += "\n" + names[i];
+  if (names.size() > kNamesShown) list += "\n...";
+  (void)frame_->MessageBoxStr(plat::Format(LoadText(synctext::kNamesShortened).c_str(), list.c_str()),
+                              plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
 }
 
 bool CSyncManager::DeletePhonebookEntry(int storageCode, int position) {

@@ -222,5 +222,40 @@ TEST_F(PhonebookPtyTest, TheFileStandsForAPhoneBookNotReadWithinTheMemorysRange)
   EXPECT_TRUE(commands_.Starting("AT+CPBR").empty());
 }
 
+
+// A name longer than the SIM keeps is written as much as fits, and the user
+// is told which names the phone got shortened; the computer keeps the whole
+// name and the next synchronisation neither writes it again nor tells it
+// again.
+TEST_F(PhonebookPtyTest, ANameLongerThanTheMemoryKeepsIsToldWhenItIsWrittenShortened) {
+  ASSERT_NO_FATAL_FAILURE(StartPhonebookPhone(kStartingSim));
+  const int keeps = phone_->WithState([](nuvtest::PhoneState& s) { return s.phoneBooks[0].textLength; });
+  const std::string whole = "Bartholomew Featherstonehaugh";
+  ASSERT_GT(static_cast<int>(whole.size()), keeps);
+  document_->GetUnassignedNumbersEntry().AddNumber(whole, "0145454545", kSim, 3, numtype::kMain);
+  document_->GetUnassignedNumbersEntry().AddNumber("Taxi", "0611", kSim, 4, numtype::kMain);
+  document_->SetContactsModified(true);
+  ui_.AnswerNextMessageBox(plat::ui::IDOK);
+  ASSERT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  EXPECT_EQ(SimOfPhone().at(3).first, whole.substr(0, static_cast<std::size_t>(keeps)));
+  EXPECT_EQ(SimOfPhone().at(4).first, "Taxi");
+  const std::vector<std::string> boxes = BoxTexts(ui_);
+  ASSERT_EQ(boxes.size(), 1u) << "one message for the pass";
+  EXPECT_NE(boxes[0].find("shortened"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("\n" + whole), std::string::npos) << "the name is named: " << boxes[0];
+  EXPECT_EQ(boxes[0].find("Taxi"), std::string::npos) << "a name that fits is not: " << boxes[0];
+  ASSERT_NE(MutableEntry(kSim, 3), nullptr);
+  EXPECT_EQ(MutableEntry(kSim, 3)->GetName(), whole) << "the computer keeps the whole name";
+
+  ASSERT_TRUE(manager_->SaveProfileFile());
+  ASSERT_NO_FATAL_FAILURE(ReopenPhonebookProfile());
+  ui_.ClearRecords();
+  commands_.Clear();
+  ASSERT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  EXPECT_EQ(PhonebookWrites(commands_), std::vector<std::string>{});
+  EXPECT_TRUE(BoxTexts(ui_).empty());
+  EXPECT_EQ(MutableEntry(kSim, 3)->GetName(), whole);
+}
+
 }  // namespace
 }  // namespace dravinsel::synctest
