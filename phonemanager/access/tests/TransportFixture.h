@@ -67,6 +67,9 @@ class TransportFixture : public nuvtest::DataRootFixture {
     clock_.emplace(options);
     trace_.emplace(dataRoot());
   }
+  // The trace log on the machine's own time, for a test that watches what
+  // a user sees while the phone takes real seconds.
+  void BeginOnRealTime() { trace_.emplace(dataRoot()); }
 
   [[nodiscard]] nuvgprs::CLogClient* log() const { return trace_->client(); }
   [[nodiscard]] TraceCapture& trace() { return *trace_; }

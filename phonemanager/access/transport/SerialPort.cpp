@@ -1,5 +1,7 @@
 #include "phonemanager/access/transport/SerialPort.h"
 
+#include "phonemanager/access/transport/PhoneWaitPump.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +14,7 @@
 #include "platform/serial/ComPorts.h"
 #include "platform/serial/LineModes.h"
 #include "platform/sync/ThreadId.h"
+#include "platform/sync/Wait.h"
 
 namespace dravinsel {
 namespace {
@@ -198,7 +201,8 @@ int CSerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read) {
     return 1;
   }
   std::uint32_t got = 0;
-  const bool ok = port_ && port_->Read(buffer, count, &got);
+  const PhoneWaitPump* pump = CurrentPhoneWaitPump();
+  const bool ok = port_ && (pump != nullptr ? ReadPumping(*pump, buffer, count, &got) : port_->Read(buffer, count, &got));
   if (read != nullptr) *read = got;
   if (ok && got > 0) ScanForRingLine(std::string_view(static_cast<const char*>(buffer), got));
   if (!ok) {
@@ -207,6 +211,38 @@ int CSerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read) {
     return 0;
   }
   return got > 0 ? 1 : 0;
+}
+
+bool CSerialPort::ReadPumping(const PhoneWaitPump& pump, void* buffer, std::uint32_t count, std::uint32_t* got) {
+  // Bytes already here are read at once, without a thread.
+  std::uint32_t errors = 0;
+  plat::ComStat stat;
+  if (port_->ClearCommError(&errors, &stat)) {
+    if (errors != 0) LogTraceRes(log_, 'W', 1, ids::kSerialErrors, ErrorNames(errors));
+    if (stat.inQueue > 0) return port_->Read(buffer, count, got);
+  }
+  // Else the read waits on a thread of its own, up to the port's time-outs,
+  // while this thread pumps; a pump that says stop cancels the read.
+  const std::shared_ptr<plat::SerialPort> port = port_;
+  bool ok = false;
+  plat::ErrorCode error = plat::err::Success;
+  plat::Thread reader(plat::Thread::Body([&, port](const plat::StopToken&) -> std::uint32_t {
+                        ok = port->Read(buffer, count, got);
+                        error = ok ? plat::err::Success : plat::LastError();
+                        return 0;
+                      }),
+                      "phone read");
+  bool cancelled = false;
+  plat::Waitable* const waits[] = {&reader};
+  while (plat::WaitAny(waits, kPumpSliceMs) != plat::kWaitObject0) {
+    if (!cancelled && !pump()) {
+      cancelled = true;
+      port->CancelIo();
+    }
+  }
+  (void)reader.Join();
+  if (!ok) plat::SetLastError(error);
+  return ok;
 }
 
 void CSerialPort::CancelIo() {

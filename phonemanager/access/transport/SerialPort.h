@@ -129,6 +129,9 @@ class CSerialPort {
   void RingLineWatch(const plat::StopToken& stop);
   // Sets the ring event when `bytes`, with what came before, end a ring line.
   void ScanForRingLine(std::string_view bytes);
+  // A read of the thread that waits with a pump (PhoneWaitPump.h).
+  bool ReadPumping(const std::function<bool()>& pump, void* buffer, std::uint32_t count, std::uint32_t* got);
+  static constexpr std::uint32_t kPumpSliceMs = 30;
 
   std::uint32_t flowControl_ = kFlowHard;
   nuvgprs::CLogClient* const log_;

@@ -68,6 +68,7 @@ CSyncProgressDlg::~CSyncProgressDlg() {
   // A window that goes without Close must not leave the main window it
   // disabled behind it disabled.
   if (IsWindow()) (void)Close();
+  if (current_ == this) current_ = previous_;
   if (parent_ != nullptr) {
     parent_->Settings().keepLOOpened = keepOpen_ ? 1 : 0;
     parent_->SaveSettings();
@@ -103,8 +104,14 @@ bool CSyncProgressDlg::Create(bool disableParent) {
     parentDisabled_ = true;
   }
   running_ = true;
+  if (current_ != this) previous_ = current_;
+  current_ = this;
   return IsWindow();
 }
+
+CSyncProgressDlg* CSyncProgressDlg::current_ = nullptr;
+
+CSyncProgressDlg* CSyncProgressDlg::Current() { return current_ != nullptr && current_->IsWindow() ? current_ : nullptr; }
 
 bool CSyncProgressDlg::OnInitDialog() {
   Dialog::OnInitDialog();
@@ -231,6 +238,7 @@ void CSyncProgressDlg::WaitUntilClosed() {
 }
 
 bool CSyncProgressDlg::Close() {
+  if (current_ == this) current_ = previous_;
   if (!IsWindow()) return false;
   if (parentDisabled_ && parent_ != nullptr && parent_->MainWindow() != nullptr) parent_->MainWindow()->EnableWindow(true);
   parentDisabled_ = false;

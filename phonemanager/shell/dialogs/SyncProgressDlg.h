@@ -39,6 +39,9 @@ class CSyncProgressDlg : public plat::ui::Dialog {
   std::string m_strTitle;
 
   bool Create(bool disableParent);
+  // The progress window shown last and not closed yet, or null: the one
+  // whose Cancel a wait on the phone answers to (main thread only).
+  [[nodiscard]] static CSyncProgressDlg* Current();
   bool Step(std::optional<std::string_view> status = std::nullopt, int position = -1);
   [[nodiscard]] int GetPosition();
   void SetRange(int low, int high);
@@ -81,6 +84,8 @@ class CSyncProgressDlg : public plat::ui::Dialog {
   std::string details_;
   plat::ui::ProgressBar progress_;
   plat::ui::Animation animation_;
+  CSyncProgressDlg* previous_ = nullptr;  // the one shown before this one
+  static CSyncProgressDlg* current_;
 };
 
 }  // namespace dravinsel

@@ -21,6 +21,8 @@
 #include "phonemanager/access/device/PhoneProfileKeys.h"
 #include "phonemanager/access/info/CallAnswers.h"
 #include "phonemanager/access/threads/BackGSMInfo.h"
+#include "phonemanager/access/transport/PhoneWaitPump.h"
+#include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -156,6 +158,15 @@ CMainFrame::CMainFrame(FrameApp& app) : app_(app) {
   messageHost_ = std::make_unique<CFrameMessageHost>(*this, app_);
   exchange_ = std::make_unique<CFrameExchange>(*this, app_);
   BindCommands();
+  // While this thread waits for the phone's answer the windows keep being
+  // painted; inside an operation's progress window Cancel can be pressed
+  // and ends the wait. Without one, no command may start under the wait:
+  // only painting and timers are handled then.
+  SetPhoneWaitPump([] {
+    if (CSyncProgressDlg* progress = CSyncProgressDlg::Current()) return progress->Step();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
+  });
 }
 
 void CMainFrame::HandEmsMediaTo(CGSMSyncDoc& document) const {
@@ -174,6 +185,7 @@ void CMainFrame::HandEmsMediaTo(CGSMSyncDoc& document) const {
 }
 
 CMainFrame::~CMainFrame() {
+  SetPhoneWaitPump({});
   accelerators_.Detach();
   exchange_.reset();
   // No tune may still be sending when the output goes.

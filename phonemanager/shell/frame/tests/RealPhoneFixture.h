@@ -49,8 +49,11 @@ inline void WriteRealPhoneProfile(std::uint16_t port) {
 
 class RealPhoneFixture : public transporttest::TransportFixture {
  protected:
+  enum class Time { Virtual, Real };
+  explicit RealPhoneFixture(Time time = Time::Virtual) : TransportFixture(time == Time::Real), time_(time) {}
   void SetUp() override {
     TransportFixture::SetUp();
+    if (time_ == Time::Real) BeginOnRealTime();
     (void)plat::ui::EnsureQtApplication();
   }
   void TearDown() override {
@@ -117,6 +120,9 @@ class RealPhoneFixture : public transporttest::TransportFixture {
   std::unique_ptr<attest::PhoneOnCom> line_;
   std::unique_ptr<nuvtest::PhonePty> pty_;
   std::unique_ptr<CGSMSync> app_;
+
+ private:
+  Time time_;
 };
 
 }  // namespace dravinsel::frametest
