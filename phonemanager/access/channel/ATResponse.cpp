@@ -157,25 +157,42 @@ UnsolicitedScan::UnsolicitedScan(std::string_view command, std::string_view line
 std::size_t UnsolicitedScan::Take(char* text, std::size_t used) {
   if (text == nullptr || lineEnd_.empty()) return used;
   const std::size_t before = used;
+  // Where a search that found no line end may go on: a long line arriving
+  // in small reads is searched once, not again from its start each time.
+  const auto searchedTo = [this](std::size_t length, std::size_t floor) {
+    const std::size_t back = length >= lineEnd_.size() - 1 ? length - (lineEnd_.size() - 1) : 0;
+    return std::max(back, floor);
+  };
   while (next_ < used) {
     const std::string_view all(text, used);
-    const std::size_t end = plat::AnsiFindNoCase(all, lineEnd_, next_);
-    if (end == std::string_view::npos) break;  // the line is not complete yet
+    const std::size_t end = plat::AnsiFindNoCase(all, lineEnd_, std::max(next_, searched_));
+    if (end == std::string_view::npos) {  // the line is not complete yet
+      searched_ = searchedTo(used, next_);
+      break;
+    }
     const std::string_view line = all.substr(next_, end - next_);
     const UnsolicitedKind* kind = UnsolicitedKindOf(line, command_);
     if (kind == nullptr) {
       next_ = end + lineEnd_.size();
+      searched_ = next_;
       continue;
     }
     std::size_t codeEnd = end;
     if (kind->lines == CodeLines::Two || (kind->lines == CodeLines::TwoWhenOnlyALength && OnlyALength(line))) {
-      codeEnd = plat::AnsiFindNoCase(all, lineEnd_, end + lineEnd_.size());
-      if (codeEnd == std::string_view::npos) break;  // its second line is still coming
+      const std::size_t second = end + lineEnd_.size();
+      codeEnd = plat::AnsiFindNoCase(all, lineEnd_, std::max(second, searchedSecond_));
+      if (codeEnd == std::string_view::npos) {  // its second line is still coming
+        searched_ = end;
+        searchedSecond_ = searchedTo(used, second);
+        break;
+      }
     }
     taken_.emplace_back(all.substr(next_, codeEnd - next_));
     const std::size_t cut = codeEnd + lineEnd_.size() - next_;
     std::memmove(text + next_, text + next_ + cut, used - next_ - cut);
     used -= cut;
+    searched_ = next_;
+    searchedSecond_ = 0;
   }
   if (used != before) text[used] = '\0';
   return used;

@@ -124,7 +124,9 @@ class UnsolicitedScan {
  private:
   std::string command_;
   std::string_view lineEnd_;
-  std::size_t next_ = 0;  // start of the first line not judged yet
+  std::size_t next_ = 0;            // start of the first line not judged yet
+  std::size_t searched_ = 0;        // no line end before here behind next_
+  std::size_t searchedSecond_ = 0;  // the same for the second line of a two-line code
   std::vector<std::string> taken_;
 };
 // The command's name as UnsolicitedScan compares it: behind the "AT"
