@@ -94,6 +94,8 @@ fi
 # The ring sound of the voice call window (setting "RingFile" by default).
 mkdir -p "$NUV_ROOT/install"
 [ -f "$NUV_ROOT/install/ringin.wav" ] || cp "$here/phonemanager/ui/res/ringin.wav" "$NUV_ROOT/install/"
+# The new-message sound (the "MailBeep" event of the sound scheme by default).
+[ -f "$NUV_ROOT/install/newmail.wav" ] || cp "$here/phonemanager/ui/res/newmail.wav" "$NUV_ROOT/install/"
 
 [ "${RUN_PREPARE_ONLY:-0}" = 1 ] && exit 0
 exec "$program" "$@"

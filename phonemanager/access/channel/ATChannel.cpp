@@ -76,7 +76,8 @@ int CATChannel::Send(std::string_view command, bool addSyntax) {
     if (EndsWithTerminator(body)) body.remove_suffix(syntax_.terminator.size());
     if (std::any_of(body.begin(), body.end(), BreaksLine)) return 0;
   }
-  return transport_->WriteString(Frame(command, addSyntax)) != 0 ? 1 : 0;
+  lastCommand_ = Frame(command, addSyntax);
+  return transport_->WriteString(lastCommand_) != 0 ? 1 : 0;
 }
 
 std::uint32_t CATChannel::ReadMore(char* buffer, std::uint32_t size, std::uint32_t used) {
@@ -110,11 +111,27 @@ int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, b
   // again only when a final result may have come.
   const atresponse::ResultTexts texts = ResultTexts();
   atresponse::FinalResultScan scan(texts);
+  // An unsolicited code between the answer's lines (a new message announced
+  // in the middle of the IMSI) is taken out before the answer is judged, and
+  // handed to whoever acts on it, whatever becomes of this read.
+  atresponse::UnsolicitedScan unsolicited(lastCommand_, syntax_.lineEnd);
+  struct HandOver {
+    atresponse::UnsolicitedScan& scan;
+    IPortChannel* transport;
+    ~HandOver() {
+      for (const std::string& code : scan.TakeCodes())
+        if (transport != nullptr) transport->Unsolicited(code);
+    }
+  } handOver{unsolicited, transport_};
   for (std::uint32_t read = 1;; ++read) {
     const std::uint32_t got = ReadMore(buffer, size, used);
     if (got == 0) return 0;
     used += got;
     if (!waitFinal) break;
+    if (const std::size_t kept = unsolicited.Take(buffer, used); kept != used) {
+      used = static_cast<std::uint32_t>(kept);
+      scan.Reset();
+    }
     const std::string_view text(buffer, used);
     if (scan.Check(text) != 0 && scan.LineEnds() >= 2 && CheckResult(text) != 0) break;
     if (used + 1 >= size) return 0;  // full without a final result
@@ -221,6 +238,7 @@ int CATChannel::ReadUntilResult(char* buffer, std::uint32_t size, int reads) {
 
 int CATChannel::SendBinary(std::string_view command, bool addSyntax) {
   std::string line = Frame(command, addSyntax);
+  lastCommand_ = line;
   std::replace(line.begin(), line.end(), static_cast<char>(0xFF), '\0');
   return WriteBytes(line.data(), static_cast<std::uint32_t>(line.size()));
 }

@@ -42,6 +42,13 @@
 // endless listing) cannot hold a command.
 // The transport's text read turns zero bytes into 255 and keeps the text
 // terminated.
+// Unsolicited result codes: a read that waits for a final result takes the
+// phone's unsolicited codes out of the answer as they complete (a "+CMTI"
+// between the lines of the IMSI, a "+CREG" behind the OK) and hands each to
+// the transport's unsolicited handler (IPortChannel.h), so that they are
+// neither read as the answer nor hide its final result. Reads without a wait
+// for the final result (the call and listing loops, which look for RING,
+// BUSY or a report among the lines themselves) keep everything.
 //
 // Failure modes: a failed write or read is not reported separately: the
 // operation gives 0 after the sends allowed (the transport traces the
@@ -201,6 +208,7 @@ class CATChannel {
 
   IPortChannel* transport_;
   ATSyntax syntax_;
+  std::string lastCommand_;  // as last written: whose answer the next read is
   std::uint32_t readTimeoutMs_ = 3000;  // the last read time-out set (the serial channel's default before)
 };
 

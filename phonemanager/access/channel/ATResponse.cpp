@@ -88,7 +88,125 @@ std::size_t LastCompleteLine(const Segments& segments) {
   return 0;
 }
 
+// How many lines an unsolicited code takes.
+enum class CodeLines { One, Two, TwoWhenOnlyALength };
+
+struct UnsolicitedKind {
+  std::string_view name;
+  CodeLines lines;
+  std::string_view owners;  // commands that wait for it in their own answer, ' '-separated
+};
+
+constexpr UnsolicitedKind kUnsolicited[] = {
+    {"RING", CodeLines::One, ""},          {"+CRING", CodeLines::One, ""},
+    {"+CLIP", CodeLines::One, "+CLCC"},    {"+CCWA", CodeLines::One, ""},
+    {"+CMTI", CodeLines::One, ""},         {"+CDSI", CodeLines::One, ""},
+    {"+CMT", CodeLines::Two, ""},          {"+CBM", CodeLines::Two, ""},
+    {"+CDS", CodeLines::TwoWhenOnlyALength, "+CMGS +CMSS"},
+    {"+CREG", CodeLines::One, ""},         {"+CGREG", CodeLines::One, ""},
+    {"+CEREG", CodeLines::One, ""},        {"+CIEV", CodeLines::One, ""},
+    {"+CUSD", CodeLines::One, ""},         {"+CSSI", CodeLines::One, ""},
+    {"+CSSU", CodeLines::One, ""},         {"+CGEV", CodeLines::One, ""},
+    {"+WIND", CodeLines::One, ""},
+    // Modems of the data-card families report signal, mode and flow unasked.
+    {"^RSSI", CodeLines::One, ""},         {"^MODE", CodeLines::One, ""},
+    {"^BOOT", CodeLines::One, ""},         {"^DSFLOWRPT", CodeLines::One, ""},
+    {"^SRVST", CodeLines::One, ""},        {"^SIMST", CodeLines::One, ""},
+};
+
+bool ListHolds(std::string_view list, std::string_view word) {
+  while (!list.empty()) {
+    const std::size_t blank = list.find(' ');
+    if (plat::AnsiEqualNoCase(list.substr(0, blank), word)) return true;
+    if (blank == std::string_view::npos) break;
+    list.remove_prefix(blank + 1);
+  }
+  return false;
+}
+
+// The kind of an unsolicited line that is not part of `command`'s answer.
+const UnsolicitedKind* UnsolicitedKindOf(std::string_view line, std::string_view command) {
+  const std::size_t colon = line.find(':');
+  const std::string_view name = colon == std::string_view::npos ? line : line.substr(0, colon);
+  for (const UnsolicitedKind& kind : kUnsolicited) {
+    if (!plat::AnsiEqualNoCase(name, kind.name)) continue;
+    // RING alone is a code; "RING" followed by text is not.
+    if (colon == std::string_view::npos && kind.name.front() != 'R') return nullptr;
+    if (plat::AnsiEqualNoCase(command, kind.name) || ListHolds(kind.owners, command)) return nullptr;
+    return &kind;
+  }
+  return nullptr;
+}
+
+bool OnlyALength(std::string_view line) {
+  std::string_view value = line.substr(line.find(':') + 1);
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  return !value.empty() && std::all_of(value.begin(), value.end(), ATResponseIsDigit);
+}
+
 }  // namespace
+
+std::string_view CommandName(std::string_view command) {
+  if (StartsWithNoCase(command, "AT")) command.remove_prefix(2);
+  return command.substr(0, std::min(command.find_first_of("=?;\r\n"), command.size()));
+}
+
+UnsolicitedScan::UnsolicitedScan(std::string_view command, std::string_view lineEnd)
+    : command_(CommandName(command)), lineEnd_(lineEnd) {}
+
+std::size_t UnsolicitedScan::Take(char* text, std::size_t used) {
+  if (text == nullptr || lineEnd_.empty()) return used;
+  const std::size_t before = used;
+  // Where a search that found no line end may go on: a long line arriving
+  // in small reads is searched once, not again from its start each time.
+  const auto searchedTo = [this](std::size_t length, std::size_t floor) {
+    const std::size_t back = length >= lineEnd_.size() - 1 ? length - (lineEnd_.size() - 1) : 0;
+    return std::max(back, floor);
+  };
+  while (next_ < used) {
+    const std::string_view all(text, used);
+    const std::size_t end = plat::AnsiFindNoCase(all, lineEnd_, std::max(next_, searched_));
+    if (end == std::string_view::npos) {  // the line is not complete yet
+      searched_ = searchedTo(used, next_);
+      break;
+    }
+    const std::string_view line = all.substr(next_, end - next_);
+    const UnsolicitedKind* kind = UnsolicitedKindOf(line, command_);
+    if (kind == nullptr) {
+      next_ = end + lineEnd_.size();
+      searched_ = next_;
+      continue;
+    }
+    std::size_t codeEnd = end;
+    if (kind->lines == CodeLines::Two || (kind->lines == CodeLines::TwoWhenOnlyALength && OnlyALength(line))) {
+      const std::size_t second = end + lineEnd_.size();
+      codeEnd = plat::AnsiFindNoCase(all, lineEnd_, std::max(second, searchedSecond_));
+      if (codeEnd == std::string_view::npos) {  // its second line is still coming
+        searched_ = end;
+        searchedSecond_ = searchedTo(used, second);
+        break;
+      }
+    }
+    taken_.emplace_back(all.substr(next_, codeEnd - next_));
+    const std::size_t cut = codeEnd + lineEnd_.size() - next_;
+    std::memmove(text + next_, text + next_ + cut, used - next_ - cut);
+    used -= cut;
+    searched_ = next_;
+    searchedSecond_ = 0;
+  }
+  if (used != before) text[used] = '\0';
+  return used;
+}
+
+WithoutUnsolicited TakeUnsolicited(std::string_view response, std::string_view command, std::string_view lineEnd) {
+  WithoutUnsolicited out;
+  std::string text(response);
+  UnsolicitedScan scan(command, lineEnd);
+  text.resize(scan.Take(text.data(), text.size()));
+  out.response = std::move(text);
+  out.codes = scan.TakeCodes();
+  return out;
+}
 
 std::size_t FindAfter(std::string_view text, std::string_view pattern, std::size_t from) {
   if (text.empty() || pattern.empty() || from > text.size()) return kNoMatch;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dravinsel::atresponse {
@@ -81,13 +82,63 @@ class FinalResultScan {
 // echo of the command (or noise) and is skipped; every non-empty line after
 // it up to the final result is an information line, whether lines are
 // separated by one or two line ends. Unsolicited lines (RING, +CMTI: ...)
-// that arrive inside an answer are information lines too: the channel has
-// no notion of them.
+// are information lines here: the channel takes them out while it reads
+// (UnsolicitedScan), before an answer reaches this.
 struct CollectedLines {
   std::vector<std::string> lines;  // the information lines, in order
   int result = 0;                  // the final result code (0: none)
 };
 [[nodiscard]] CollectedLines CollectLines(std::string_view response, const ResultTexts& texts);
+
+// Unsolicited result codes. A phone announces a new message, a ring, a
+// registration change and the like whenever it happens, also between the
+// lines of the answer to a command ("\r\n+CMTI: \"SM\",3\r\n" in the middle of
+// the answer to +CIMI): such a line is not the answer and must never be read
+// as its value. UnsolicitedScan takes them out of a response as it grows and
+// keeps them, in order, for the caller to act on.
+//
+// Recognised by their name (the text before the colon, or the whole line):
+// RING, +CRING, +CLIP, +CCWA, +CMTI, +CDSI, +CMT, +CBM, +CDS, +CREG, +CGREG,
+// +CEREG, +CIEV, +CUSD, +CSSI, +CSSU, +CGEV, +WIND and the data cards'
+// ^RSSI, ^MODE, ^BOOT, ^DSFLOWRPT, ^SRVST, ^SIMST. +CMT and +CBM carry one
+// more line (the text or PDU); so does a +CDS that holds only a length (PDU
+// mode). A code is taken only when all its lines are complete; a name that
+// is the command's own ("+CREG: 0,1" answering AT+CREG?) is the answer, and
+// so is a code the command waits for as part of its answer (+CDS behind
+// +CMGS or +CMSS, the caller's +CLIP of a CDMA call list behind +CLCC).
+// Each code is kept as its lines joined by the line end, without the line
+// ends around it.
+class UnsolicitedScan {
+ public:
+  // `command` as sent ("AT+CIMI\r", "+CREG?"); the views must outlive the scan.
+  UnsolicitedScan(std::string_view command, std::string_view lineEnd);
+  // Takes every complete code out of text[0, used), moving what follows
+  // down, from the first line not judged before; gives the new length (a
+  // zero is written behind it when it shrank). Work is proportional to
+  // what was added since the last call.
+  std::size_t Take(char* text, std::size_t used);
+  [[nodiscard]] const std::vector<std::string>& taken() const noexcept { return taken_; }
+  // The codes taken so far, handed over; the scan goes on where it was.
+  [[nodiscard]] std::vector<std::string> TakeCodes() { return std::exchange(taken_, {}); }
+
+ private:
+  std::string command_;
+  std::string_view lineEnd_;
+  std::size_t next_ = 0;            // start of the first line not judged yet
+  std::size_t searched_ = 0;        // no line end before here behind next_
+  std::size_t searchedSecond_ = 0;  // the same for the second line of a two-line code
+  std::vector<std::string> taken_;
+};
+// The command's name as UnsolicitedScan compares it: behind the "AT"
+// prefix, up to '=', '?', ';' or the line's end ("AT+CREG?\r" gives "+CREG").
+[[nodiscard]] std::string_view CommandName(std::string_view command);
+// The same on a whole text: the response without its unsolicited codes, and the codes.
+struct WithoutUnsolicited {
+  std::string response;
+  std::vector<std::string> codes;
+};
+[[nodiscard]] WithoutUnsolicited TakeUnsolicited(std::string_view response, std::string_view command,
+                                                 std::string_view lineEnd = "\r\n");
 
 // The information lines in the form ExecuteCollect leaves in a caller's
 // buffer: each zero-terminated, one behind the other, closed by an empty

@@ -116,18 +116,43 @@ bool CGSMPhoneDevice::IsRefusedPhone(std::string_view manufacturer, std::string_
 // --- threads -----------------------------------------------------------------
 
 void CGSMPhoneDevice::StopThreads() {
-  poll_.reset();  // each destructor stops its worker
+  // Taken out under the lock, stopped outside it: the worker may be handing
+  // an unsolicited code over while it stops.
+  std::unique_ptr<CBackGSMInfo> poll;
+  {
+    std::lock_guard lock(pollLock_);
+    poll = std::move(poll_);
+  }
+  poll.reset();  // each destructor stops its worker
   ring_.reset();
 }
 
 void CGSMPhoneDevice::StartPollThread(const CNUVLine& line) {
   const plat::WindowHandle hwnd = frame_ != nullptr ? frame_->GetSafeHwnd() : plat::WindowHandle{};
-  poll_ = std::make_unique<CBackGSMInfo>(GetLog(), frame_, hwnd, kPollMessage, plat::kInfinite, line, this,
-                                         identifier_->manufacturer(), identifier_->model());
-  poll_->SetPort(connection_->GetPort());
-  poll_->Suspend();
-  (void)poll_->SetDTESpeed(SettingValue("ForceDTESpeed", 0));
+  auto poll = std::make_unique<CBackGSMInfo>(GetLog(), frame_, hwnd, kPollMessage, plat::kInfinite, line, this,
+                                             identifier_->manufacturer(), identifier_->model());
+  poll->SetPort(connection_->GetPort());
+  poll->Suspend();
+  (void)poll->SetDTESpeed(SettingValue("ForceDTESpeed", 0));
+  {
+    std::lock_guard lock(pollLock_);
+    poll_ = std::move(poll);
+  }
   ResumePolling();
+}
+
+void CGSMPhoneDevice::OnUnsolicited(std::string_view code) {
+  nuvgprs::LogTrace(GetLog(), 'D', 1, "Unsolicited result taken out of an answer : %s", code);
+  static constexpr std::string_view kMessageCodes[] = {"+CMTI:", "+CDSI:", "+CMT:", "+CDS:"};
+  if (std::none_of(std::begin(kMessageCodes), std::end(kMessageCodes),
+                   [code](std::string_view name) { return code.starts_with(name); }))
+    return;
+  std::lock_guard lock(pollLock_);
+  // The poll thread's own reading lists the messages itself. A code read by
+  // another exchange waits until that exchange's owner resumes polling: a
+  // reading started now would talk over it on the same line.
+  if (poll_ && poll_->IsWorkerThread()) return;
+  messageIndicated_.store(true);
 }
 
 void CGSMPhoneDevice::MakeRingThread(const CNUVLine& line) {
@@ -146,7 +171,9 @@ int CGSMPhoneDevice::SuspendPolling() {
 }
 
 void CGSMPhoneDevice::ResumePolling() {
-  if (poll_) poll_->Release();
+  if (!poll_) return;
+  poll_->Release();
+  if (messageIndicated_.exchange(false) && poll_->ReadNow() != 1) messageIndicated_.store(true);
 }
 
 void CGSMPhoneDevice::SetPollPeriod(int ms) {
@@ -189,6 +216,7 @@ bool CGSMPhoneDevice::OpenAndIdentify(const CNUVLine& line, std::uint32_t forced
   }
   if (transport == nullptr) return false;
   transport_.store(transport);
+  transport->SetUnsolicitedHandler([this](std::string_view code) { OnUnsolicited(code); });
   identifier_ = std::make_unique<CDeviceIdentifier>(transport);
   // The connection has just asked who the phone is: what it learnt is not
   // asked again.
@@ -202,6 +230,7 @@ void CGSMPhoneDevice::Disconnect() {
   // its reading first, the ring worker ends (StartRingWatch starts it again).
   const bool polling = poll_ && poll_->IsRunning() && SuspendPolling() == 1;
   if (ring_) ring_->StopWorker();
+  if (IPortChannel* transport = transport_.load()) transport->SetUnsolicitedHandler(nullptr);
   transport_.store(nullptr);
   model_ = nullptr;
   objectStore_ = nullptr;

@@ -71,6 +71,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -282,6 +283,12 @@ class CGSMPhoneDevice : public CPhoneDevice {
   void TellTextsNotShown();
 
   void OpenRingLine(const CNUVLine& line);
+  // An unsolicited code the AT channel took out of an answer on the
+  // transport (any thread): a new message or status report that another
+  // exchange met is read by the poll thread as soon as polling resumes (the
+  // poll thread's own readings list the messages anyway); every code is
+  // traced.
+  void OnUnsolicited(std::string_view code);
 
   IMainFrame* frame_;
   std::unique_ptr<CDeviceConnection> connection_;
@@ -300,6 +307,8 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int textLength_ = 0;
   int numberLength_ = 0;
   int selectedMessageMemory_ = -1;
+  std::mutex pollLock_;  // poll_ as the unsolicited handler reaches it from the thread that read the code
+  std::atomic<bool> messageIndicated_{false};
   std::unique_ptr<CBackGSMInfo> poll_;
   std::unique_ptr<CBackRIInfo> ring_;
   std::unique_ptr<CTAPIApp> ringLineApp_;

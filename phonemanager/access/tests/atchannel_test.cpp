@@ -104,11 +104,16 @@ TEST_F(ATChannelTest, EdgeCases) {
        "> AT+CPBR=1,3\n< \\r\\n+CPBR: 1,\"1\",129,\"A\"\\r\\n+CPBR: 2,\"2\",129,\"B\"\\r\\n+CPBR: 3,\"3\",129,\"C\"\\r\\n"
        "\\r\\nOK\\r\\n",
        Collect("+CPBR=1,3"), 1, {"+CPBR: 1,\"1\",129,\"A\"", "+CPBR: 2,\"2\",129,\"B\"", "+CPBR: 3,\"3\",129,\"C\""}},
+      // Unsolicited codes inside an answer are no part of it.
       {"RING inside an answer", "> AT+CSQ\n< \\r\\n+CSQ: 9,99\\r\\n\n<+50 \\r\\nRING\\r\\n\n<+50 \\r\\nOK\\r\\n",
-       Collect("+CSQ"), 1, {"+CSQ: 9,99", "RING"}},
+       Collect("+CSQ"), 1, {"+CSQ: 9,99"}},
       {"new-message line inside an answer",
        "> AT+CBC\n< \\r\\n+CMTI: \"SM\",4\\r\\n\\r\\n+CBC: 0,75\\r\\n\\r\\nOK\\r\\n", Collect("+CBC"), 1,
-       {"+CMTI: \"SM\",4", "+CBC: 0,75"}},
+       {"+CBC: 0,75"}},
+      {"new-message line before a value", "> AT+CIMI\n< \\r\\n+CMTI: \"SM\",4\\r\\n\n<+50 \\r\\n262019876543210\\r\\n\\r\\nOK\\r\\n",
+       Value("+CIMI"), 1, {"262019876543210"}},
+      {"a registration change behind the OK is no reason to resend",
+       "> AT+CMGD=3\n< \\r\\nOK\\r\\n\\r\\n+CREG: 5\\r\\n", Exec("+CMGD=3"), 1, {}},
       {"final-looking text inside a message body is data",
        "> AT+CMGR=1\n< \\r\\n+CMGR: \"REC READ\",\"+4912\"\\r\\nCall me, ERROR: 22 fixed\\r\\n\\r\\nOK\\r\\n",
        Collect("+CMGR=1"), 1, {"+CMGR: \"REC READ\",\"+4912\"", "Call me, ERROR: 22 fixed"}},

@@ -3,6 +3,7 @@
 // answers real phones give.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,99 @@ TEST(ATParseCollect, EveryLineBeforeTheFinalResultIsKept) {
     const atresponse::CollectedLines got = atresponse::CollectLines(c.response, kPhone);
     EXPECT_EQ(got.result, c.result) << c.name;
     EXPECT_EQ(got.lines, c.lines) << c.name;
+  }
+}
+
+// Unsolicited codes in the forms phones send them, between, before and
+// behind the lines of answers.
+struct UnsolicitedCase {
+  const char* name;
+  const char* command;
+  const char* response;
+  const char* left;  // the response without its unsolicited codes
+  std::vector<std::string> codes;
+};
+
+TEST(ATParseUnsolicited, CodesAreTakenOutAndTheAnswerKept) {
+  const UnsolicitedCase cases[] = {
+      {"a new message before the subscriber", "AT+CIMI\r", "\r\n+CMTI: \"SM\",3\r\n\r\n262019876543210\r\n\r\nOK\r\n",
+       "\r\n\r\n262019876543210\r\n\r\nOK\r\n", {"+CMTI: \"SM\",3"}},
+      {"echoed, the code between value and OK", "AT+CIMI\r", "AT+CIMI\r\r\n262019876543210\r\n\r\n+CMTI: \"ME\",12\r\n\r\nOK\r\n",
+       "AT+CIMI\r\r\n262019876543210\r\n\r\n\r\nOK\r\n", {"+CMTI: \"ME\",12"}},
+      {"behind the OK, hiding it", "AT+CMGD=3\r", "\r\nOK\r\n\r\n+CDSI: \"SR\",1\r\n", "\r\nOK\r\n\r\n", {"+CDSI: \"SR\",1"}},
+      {"compact lines, ring and caller", "AT+CSQ\r", "\r\nRING\r\n+CLIP: \"+4917012345\",145,,,,0\r\n+CSQ: 17,99\r\nOK\r\n",
+       "\r\n+CSQ: 17,99\r\nOK\r\n", {"RING", "+CLIP: \"+4917012345\",145,,,,0"}},
+      {"a PDU-mode delivery and its PDU", "AT+CBC\r",
+       "\r\n+CMT: ,24\r\n07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07\r\n\r\n+CBC: 0,80\r\n\r\nOK\r\n",
+       "\r\n\r\n+CBC: 0,80\r\n\r\nOK\r\n",
+       {"+CMT: ,24\r\n07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07"}},
+      {"a text-mode delivery and its text", "AT+CGSN\r",
+       "\r\n+CMT: \"+393475234652\",,\"07/12/04,12:43:03+04\"\r\nOK, see you\r\n\r\n351234567890123\r\n\r\nOK\r\n",
+       "\r\n\r\n351234567890123\r\n\r\nOK\r\n", {"+CMT: \"+393475234652\",,\"07/12/04,12:43:03+04\"\r\nOK, see you"}},
+      {"a PDU status report of two lines", "AT+CPBS?\r",
+       "\r\n+CDS: 25\r\n07913396050066F506F00B913366554433F2805022113400408050221134014000\r\n\r\n+CPBS: \"SM\",3,250\r\n\r\nOK\r\n",
+       "\r\n\r\n+CPBS: \"SM\",3,250\r\n\r\nOK\r\n",
+       {"+CDS: 25\r\n07913396050066F506F00B913366554433F2805022113400408050221134014000"}},
+      {"a text status report of one line", "AT+CPBS?\r",
+       "\r\n+CDS: 6,46,\"+31628870634\",145,\"05/03/15,16:42:47+04\",\"05/03/15,16:42:48+04\",0\r\n\r\n+CPBS: \"SM\",3,250\r\n\r\nOK\r\n",
+       "\r\n\r\n+CPBS: \"SM\",3,250\r\n\r\nOK\r\n",
+       {"+CDS: 6,46,\"+31628870634\",145,\"05/03/15,16:42:47+04\",\"05/03/15,16:42:48+04\",0"}},
+      {"a data card's signal and mode reports", "AT+CGMR\r",
+       "\r\n^RSSI:17\r\n\r\n11.608.12.02.21\r\n\r\n^MODE:5,4\r\n\r\nOK\r\n", "\r\n\r\n11.608.12.02.21\r\n\r\n\r\nOK\r\n",
+       {"^RSSI:17", "^MODE:5,4"}},
+      {"a registration change answering something else", "AT+CGMM\r",
+       "\r\n+CREG: 1,\"00C3\",\"0F2B\"\r\n\r\nMC35i\r\n\r\nOK\r\n", "\r\n\r\nMC35i\r\n\r\nOK\r\n", {"+CREG: 1,\"00C3\",\"0F2B\""}},
+      // What the command asked for is its answer.
+      {"the registration asked for", "AT+CREG?\r", "\r\n+CREG: 2,1,\"00C3\",\"0F2B\"\r\n\r\nOK\r\n",
+       "\r\n+CREG: 2,1,\"00C3\",\"0F2B\"\r\n\r\nOK\r\n", {}},
+      {"the presentation setting asked for", "AT+CLIP?\r", "\r\n+CLIP: 1,1\r\n\r\nOK\r\n", "\r\n+CLIP: 1,1\r\n\r\nOK\r\n", {}},
+      {"the caller of a CDMA call list", "AT+CLCC\r", "\r\n+CLCC: 1,1,4,0,0\r\n+CLIP: \"0301234\",129\r\n\r\nOK\r\n",
+       "\r\n+CLCC: 1,1,4,0,0\r\n+CLIP: \"0301234\",129\r\n\r\nOK\r\n", {}},
+      {"the report behind a send", "AT+CMGS=23\r", "\r\n+CMGS: 4\r\n\r\nOK\r\n\r\n+CDS: 6,4,\"+31628870634\",145\r\n",
+       "\r\n+CMGS: 4\r\n\r\nOK\r\n\r\n+CDS: 6,4,\"+31628870634\",145\r\n", {}},
+      {"the network's answer to a service code", "AT+CUSD=1,\"*100#\",15\r", "\r\nOK\r\n\r\n+CUSD: 0,\"Balance 5.00\",15\r\n",
+       "\r\nOK\r\n\r\n+CUSD: 0,\"Balance 5.00\",15\r\n", {}},
+      // Data that looks like a code is data.
+      {"names and bodies that hold the words", "AT+CPBR=1,2\r",
+       "\r\n+CPBR: 1,\"+CMTI\",129,\"RING\"\r\n+CPBR: 2,\"0301\",129,\"+CMTI: x\"\r\n\r\nOK\r\n",
+       "\r\n+CPBR: 1,\"+CMTI\",129,\"RING\"\r\n+CPBR: 2,\"0301\",129,\"+CMTI: x\"\r\n\r\nOK\r\n", {}},
+      {"a word that only starts like one", "AT+CGMM\r", "\r\nRINGO 2\r\n\r\nOK\r\n", "\r\nRINGO 2\r\n\r\nOK\r\n", {}},
+      // Not complete yet: nothing is taken until its lines are.
+      {"a code cut inside its line", "AT+CIMI\r", "\r\n+CMTI: \"S", "\r\n+CMTI: \"S", {}},
+      {"a delivery still without its PDU", "AT+CIMI\r", "\r\n+CMT: ,24\r\n0791132604", "\r\n+CMT: ,24\r\n0791132604", {}},
+  };
+  for (const UnsolicitedCase& c : cases) {
+    const atresponse::WithoutUnsolicited got = atresponse::TakeUnsolicited(c.response, c.command);
+    EXPECT_EQ(got.response, c.left) << c.name;
+    EXPECT_EQ(got.codes, c.codes) << c.name;
+  }
+}
+
+// However the answer is cut between reads, the scan takes the same codes
+// and leaves the same answer, whose final result is then its last line.
+TEST(ATParseUnsolicited, AnAnswerCutAnywhereGivesTheSameCodes) {
+  const std::string response =
+      "\r\n+CMTI: \"SM\",3\r\n\r\n262019876543210\r\n\r\n+CMT: ,24\r\n07911326040000F0040B911346610089F6\r\n\r\nOK\r\n"
+      "\r\n+CREG: 5\r\n";
+  const atresponse::WithoutUnsolicited whole = atresponse::TakeUnsolicited(response, "AT+CIMI\r");
+  ASSERT_EQ(whole.codes.size(), 3u);
+  EXPECT_EQ(whole.response, "\r\n\r\n262019876543210\r\n\r\n\r\nOK\r\n\r\n");
+  EXPECT_EQ(atresponse::CheckFinal(whole.response, kPhone), 1);
+  EXPECT_EQ(atresponse::CollectLines(whole.response, kPhone).lines, std::vector<std::string>{"262019876543210"});
+  for (std::size_t first = 1; first < response.size(); ++first) {
+    for (const std::size_t step : {std::size_t{1}, std::size_t{7}}) {
+      std::string buffer(response.size() + 1, '\0');
+      atresponse::UnsolicitedScan scan("AT+CIMI\r", "\r\n");
+      std::size_t used = 0;
+      for (std::size_t at = 0; at < response.size();) {
+        const std::size_t piece = std::min(at == 0 ? first : step, response.size() - at);
+        std::memcpy(buffer.data() + used, response.data() + at, piece);
+        used = scan.Take(buffer.data(), used + piece);
+        at += piece;
+      }
+      ASSERT_EQ(std::string(buffer.data(), used), whole.response) << first << "/" << step;
+      ASSERT_EQ(scan.taken(), whole.codes) << first << "/" << step;
+    }
   }
 }
 

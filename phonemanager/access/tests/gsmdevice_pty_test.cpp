@@ -18,6 +18,7 @@
 #include "phonemanager/data/messages/MessageRecord.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/clock/Clock.h"
+#include "platform/text/Format.h"
 #include "platform/sync/Thread.h"
 #include "testing/phonesim/PhonePty.h"
 
@@ -112,6 +113,78 @@ TEST_F(GsmDevicePtyTest, ALateSendConfirmationIsOneSentMessage) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].message.text, "Confirmed late");
     device.ResumePolling();
+    device_.reset();
+  }
+}
+
+// A phone that announces a new message while it answers +CIMI: the
+// announcement arrives between the answer's lines, cut across the reads.
+class AnnouncedDuringImsi : public nuvtest::CommandFamily {
+ public:
+  AnnouncedDuringImsi(nuvtest::PhoneSim& phone, std::vector<std::string> pieces)
+      : phone_(phone), pieces_(std::move(pieces)) {}
+  bool Execute(const nuvtest::AtCommand& command, nuvtest::CommandContext&, nuvtest::Reply& reply) override {
+    if (command.name != "+CIMI") return false;
+    for (const std::string& piece : pieces_) (void)phone_.output().Push(piece, 40);
+    reply.final = nuvtest::FinalResult::None;
+    return true;
+  }
+
+ private:
+  nuvtest::PhoneSim& phone_;
+  std::vector<std::string> pieces_;
+};
+
+// The identity check on the next connection reads the IMSI with the new
+// message's announcement inside its answer: the phone is still the phone
+// of the profile, and the message announced is read once polling resumes.
+TEST_F(GsmDevicePtyTest, AMessageAnnouncedInsideTheImsiIsReadAndTheImsiStaysTheSubscriber) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;  // %d: the new message's index
+  } cases[] = {
+      {"before the value, cut inside the code and the value",
+       {"\r\n+CM", "TI: \"SM\",%d\r\n\r\n2620198", "76543210\r\n\r\nOK\r\n"}},
+      {"between the value and the OK, cut behind the code's name",
+       {"\r\n262019876543210\r\n\r\n+CMTI:", " \"SM\",%d\r", "\n\r\nOK\r\n"}},
+      {"behind the OK in the same piece", {"\r\n262019876543210\r\n\r\nOK\r\n\r\n+CMTI: \"SM\",%d\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneSim phone(nuvtest::PhoneState{}, attest::QuietLine());
+    nuvtest::PhonePty server(phone);
+    std::uint16_t com = 0;
+    CGSMPhoneDevice* connected = ConnectedOver(server, &com);
+    ASSERT_NE(connected, nullptr);
+    CGSMPhoneDevice& device = *connected;
+    ASSERT_EQ(device.ReadProfileString(profilekey::kProfileSubscriber), "262019876543210");
+
+    nuvtest::SmsMessage sms;
+    sms.smsc = "+491710760000";
+    sms.address = "+4917099887";
+    sms.text = "Announced mid-answer";
+    const std::optional<int> index = phone.IncomingMessage(sms);
+    ASSERT_TRUE(index.has_value());
+    std::vector<std::string> pieces;
+    for (const std::string& piece : c.pieces) pieces.push_back(plat::Format(piece.c_str(), *index));
+    phone.AddFamily(std::make_unique<AnnouncedDuringImsi>(phone, pieces));
+
+    // As a synchronisation does: polling paused around the check.
+    ASSERT_EQ(device.SuspendPolling(), 1);
+    (void)frame_->Take(CGSMPhoneDevice::kPollMessage);
+    EXPECT_EQ(device.CheckProfileIdentity(), 1) << trace().All();
+    EXPECT_EQ(device.ReadProfileString(profilekey::kProfileSubscriber), "262019876543210");
+    EXPECT_TRUE(trace().Has(plat::Format("Unsolicited result taken out of an answer : +CMTI: \"SM\",%d", *index)))
+        << trace().All();
+
+    device.ResumePolling();
+    std::optional<plat::Message> end;
+    for (int i = 0; i < 2 && (!end || end->wParam == 0); ++i) end = frame_->WaitFor(CGSMPhoneDevice::kPollMessage, 60000);
+    ASSERT_TRUE(end) << "no reading followed the announcement";
+    EXPECT_EQ(end->wParam, 1u);
+    GSMInfoSnapshot info;
+    ASSERT_EQ(device.GetPollThread()->GetGSMInfo(&info), 1);
+    EXPECT_GE(info.simCount, 1);
     device_.reset();
   }
 }

@@ -128,6 +128,8 @@ class CBackGSMInfo {
   [[nodiscard]] plat::Event& idleEvent() noexcept { return idle_; }
   [[nodiscard]] bool IsRunning() const { return run_.IsSet(); }
   [[nodiscard]] std::uint32_t period() const;
+  // Whether the caller runs on the worker (during one of its readings).
+  [[nodiscard]] bool IsWorkerThread() const { return thread_.id() == plat::CurrentThreadId(); }
 
  private:
   std::uint32_t Worker();

@@ -19,10 +19,18 @@
 //   IsIrDA / IsSerial         which kind it is (1 or 0)
 //   IsOpen                    1 while the port or socket is usable
 //   GetLogger                 the trace client of the port (not owned)
+//   SetUnsolicitedHandler     who acts on the unsolicited result codes the
+//                             AT channel takes out of answers read on this
+//                             transport (UnsolicitedScan, ATResponse.h);
+//                             Unsolicited hands one code over, on the
+//                             thread that read it. Without a handler the
+//                             codes are dropped (they were never answers)
 //
 // A caller that finds IsSerial() true may reach the serial port's own
 // operations through dynamic_cast<CSerialChannel*>.
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string_view>
 
 #include "connect/app/tracelog/LogClient.h"
@@ -46,6 +54,24 @@ class IPortChannel {
   virtual int IsSerial() = 0;
   virtual int IsOpen() = 0;
   virtual nuvgprs::CLogClient* GetLogger() = 0;
+
+  using UnsolicitedHandler = std::function<void(std::string_view code)>;
+  void SetUnsolicitedHandler(UnsolicitedHandler handler) {
+    std::lock_guard lock(unsolicitedLock_);
+    unsolicited_ = std::move(handler);
+  }
+  void Unsolicited(std::string_view code) {
+    UnsolicitedHandler handler;
+    {
+      std::lock_guard lock(unsolicitedLock_);
+      handler = unsolicited_;
+    }
+    if (handler) handler(code);
+  }
+
+ private:
+  std::mutex unsolicitedLock_;
+  UnsolicitedHandler unsolicited_;
 };
 
 }  // namespace dravinsel

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 
 #include "phonemanager/access/text/EmsCodec.h"
 #include "phonemanager/data/contacts/ContactText.h"
@@ -746,6 +747,32 @@ int CGSMSyncDoc::AddMessages(std::span<const RawMessageRecord> records) {
     Refresh(DocumentPart::Messages);
   }
   return added;
+}
+
+std::vector<CMessageRecord*> CGSMSyncDoc::AddPolledMessages(std::span<const RawMessageRecord> records) {
+  const std::size_t before = messages_.size();
+  std::vector<CMessageRecord*> fresh;
+  if (AddMessages(records) == 0) return fresh;
+  for (const int memory : {storage::kSim, storage::kPhone}) {
+    std::set<int> added;
+    for (std::size_t i = before; i < messages_.size(); ++i) {
+      if (messages_[i]->memory == memory) added.insert(messages_[i]->position);
+    }
+    std::vector<RawMessageRecord> parts;
+    for (const RawMessageRecord& raw : records) {
+      if (raw.memory == memory && raw.hasHeader) parts.push_back(raw);
+    }
+    if (added.empty() || parts.empty()) continue;
+    std::vector<MessageGroup> groups = CMessageGrouping::GroupRecords(parts, memory, emsMedia_.elementText);
+    std::erase_if(groups, [&added](const MessageGroup& g) {
+      return std::none_of(g.positions.begin(), g.positions.end(), [&added](int p) { return added.count(p) != 0; });
+    });
+    CMessageGrouping::Apply(groups, memory, messages_);
+  }
+  for (std::size_t i = before; i < messages_.size(); ++i) {
+    if (messages_[i]->status != 4) fresh.push_back(messages_[i].get());
+  }
+  return fresh;
 }
 
 bool CGSMSyncDoc::AddSentMessage(const CMessageRecord& message, std::span<const std::string> recipients) {

@@ -270,6 +270,12 @@ class CGSMSyncDoc {
   // Raw records read from the phone: new ones appended, status reports
   // matched with their sent messages; the number appended.
   int AddMessages(std::span<const RawMessageRecord> records);
+  // The messages a background reading found: appended as AddMessages does,
+  // then the parts of long messages among them joined as a synchronisation
+  // joins them (the first part takes the whole text, the others become
+  // further parts). Groups without a new part are left as they are. The new
+  // messages as the user counts them (further parts left out), in order.
+  std::vector<CMessageRecord*> AddPolledMessages(std::span<const RawMessageRecord> records);
   // One copy per recipient (or one without); false for an empty text and for
   // a received text the page could not hold (IsTextLossy; the user is told).
   bool AddSentMessage(const CMessageRecord& message, std::span<const std::string> recipients);

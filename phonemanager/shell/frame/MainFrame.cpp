@@ -941,16 +941,21 @@ plat::LResult CMainFrame::OnGSMInfo(plat::WParam, plat::LParam lParam) {
   ApplySnapshot(snapshot_, snapshotValid_, own);
   if (own) {
     unsigned count = 0;
-    if (!firstPollDone_) {
+    const bool firstPoll = !firstPollDone_;
+    CMessageRecord* firstNew = nullptr;
+    if (firstPoll) {
       firstPollDone_ = true;
       for (const auto& message : document->messages()) {
         if (message->status == 0) ++count;  // received unread
       }
     } else if (snapshotValid_ && !snapshot_.entries.empty()) {
-      count = static_cast<unsigned>(document->AddMessages(snapshot_.entries));
+      // The parts of a long message are one new message, as the list shows it.
+      const std::vector<CMessageRecord*> fresh = document->AddPolledMessages(snapshot_.entries);
+      count = static_cast<unsigned>(fresh.size());
+      if (!fresh.empty()) firstNew = fresh.front();
       if (count != 0 && tabView_) tabView_->Refresh(DocumentPart::Messages);
     }
-    if (count != 0) ReactToNewMessages(count, snapshot_);
+    if (count != 0) ReactToNewMessages(count, firstNew, firstPoll);
     // Memory full: both memories known and used up. An unknown count
     // (-1) is never "full".
     CSyncManager* manager = app_.GetSyncManager();
@@ -977,6 +982,12 @@ void CMainFrame::ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own
     CGSMSyncDoc* document = Document();
     const int tab = document != nullptr ? document->GetCurrentTab() : 0;
     CSyncManager* manager = app_.GetSyncManager();
+    // The counts the phone gave are the used counts from now on: the status
+    // bar and the panel show them, not those of the connection.
+    if (manager != nullptr) {
+      if (info.simCount >= 0) manager->SetMemoryUsed(kSimMsgUsed, info.simCount);
+      if (info.phoneCount >= 0) manager->SetMemoryUsed(kPhoneMsgUsed, info.phoneCount);
+    }
     if ((tab == tabkind::kReceived || tab == tabkind::kSent) && manager != nullptr) {
       if (info.simCount >= 0) statusBar_.SetSIMCount(info.simCount, manager->GetMemoryInfo(kSimMsgSize));
       if (info.phoneCount >= 0) statusBar_.SetPhoneCount(info.phoneCount, manager->GetMemoryInfo(kPhoneMsgSize));
@@ -989,27 +1000,6 @@ void CMainFrame::ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own
   const bool registered = valid && info.service != 0 && info.signal >= 0;
   statusBar_.SetPhoneState(valid ? (registered || info.signal >= 0 ? 1 : 0) : 0, 0, info.battery, info.signal);
   if (phonePanel_) phonePanel_->UpdateStatus(info, valid);
-}
-
-void CMainFrame::ReactToNewMessages(unsigned count, const GSMInfoSnapshot&) {
-  const int reaction = app_.GetSettings().onNewMsg;
-  const std::string text = plat::Format(LoadText(frametext::kNewMessages), count);
-  switch (reaction) {
-    case 2: {
-      CBackGSMInfo* poll = PollObject();
-      if (poll != nullptr) poll->Suspend();
-      if (tabView_) tabView_->Refresh(DocumentPart::Messages);
-      (void)MessageBoxStr(text, plat::ui::MB_ICONINFORMATION | plat::ui::MB_SYSTEMMODAL | plat::ui::MB_SETFOREGROUND);
-      if (poll != nullptr) poll->Release();
-      break;
-    }
-    case 3: ShowTrayIcon(text); break;
-    case 4:
-      ActivateFrame();
-      PostMessage(plat::WM_COMMAND, tabcmd::kReceived, 0);
-      break;
-    default: break;
-  }
 }
 
 void CMainFrame::ShowTrayIcon(std::string_view tip) {

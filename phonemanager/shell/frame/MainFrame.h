@@ -398,7 +398,15 @@ class CMainFrame : public plat::ui::Window,
   void SetTab(int tab);
   void UpdateCounters(int tab);
   void ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own);
-  void ReactToNewMessages(unsigned count, const GSMInfoSnapshot& info);
+  // The reaction the settings choose to new messages (OnNewMsg): the event
+  // sound, the question or the note, the tray icon or the received tab.
+  // `first` is the first new message of the document (null: none known).
+  void ReactToNewMessages(unsigned count, CMessageRecord* first, bool firstPoll);
+  // The event sound "MailBeep" of the default scheme, traced.
+  void PlayNewMessageSound();
+  // Yes on the question: the received tab at the front with its panel, and
+  // the message focused in the received list and shown in the preview.
+  void ShowNewMessage(CMessageRecord* message);
   void ShowTrayIcon(std::string_view tip);
   [[nodiscard]] StatusCaps Caps() const;
   [[nodiscard]] CBackGSMInfo* PollObject() const;

@@ -4,10 +4,13 @@
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/FrameApp.h"
+#include "phonemanager/shell/frame/DocumentRows.h"
 #include "phonemanager/shell/frame/MainFrame.h"
+#include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "phonemanager/ui/calls/CallDlg.h"
 #include "phonemanager/ui/calls/VoiceCallDlg.h"
+#include "phonemanager/ui/messages/MessageList.h"
 #include "platform/text/Format.h"
 
 namespace dravinsel {
@@ -47,12 +50,18 @@ void CMainFrame::RunVoiceWindow(CPhoneDevice& device, std::string_view number, s
     if (tabView_) tabView_->Refresh(DocumentPart::Calls);
     if (manager != nullptr) (void)manager->SaveProfileFile();
   };
-  context.newMessages = [this](unsigned count, bool chooserOpen) {
-    // The received messages come to the front, with their panel.
+  context.newMessages = [this](const std::vector<CMessageRecord*>& fresh, bool chooserOpen) {
+    const auto count = static_cast<unsigned>(fresh.size());
+    // The received messages come to the front, with their panel, each new
+    // one shown in the preview in turn.
     (void)SendMessage(plat::WM_COMMAND, tabcmd::kReceived, 0);
     if (tabView_ && !tabView_->IsInfoPanelShown()) tabView_->ShowInfoPanel(true);
     ActivateFrame();
     if (tabView_) tabView_->Refresh(DocumentPart::Messages);
+    if (auto* list = tabView_ ? dynamic_cast<CMessageList*>(tabView_->GetList(tabkind::kReceived)) : nullptr) {
+      for (CMessageRecord* message : fresh) (void)list->SelectMessage(message, true);
+      list->SetMessagesModified(true);
+    }
     if (chooserOpen) {
       (void)MessageBoxStr(plat::Format(LoadText(frametext::kNewMessages), count), plat::ui::MB_ICONINFORMATION);
       return static_cast<int>(plat::ui::IDOK);

@@ -1,7 +1,20 @@
 // The main window's message commands: the lists' commands go to the list
 // of the current message tab (a new message first shows the sent
 // messages), File > Export runs the export dialog on the document.
+#include <QApplication>
+#include <QMainWindow>
+#include <system_error>
+
+#include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/device/MessageCodes.h"
+#include "phonemanager/access/threads/BackGSMInfo.h"
+#include "phonemanager/shell/frame/AppEventSound.h"
+#include "phonemanager/shell/frame/DocumentRows.h"
+#include "phonemanager/shell/frame/TabView.h"
+#include "phonemanager/shell/settings/AppSettings.h"
+#include "platform/files/Locations.h"
+#include "platform/sound/WaveFile.h"
+#include "platform/text/Format.h"
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/FrameApp.h"
@@ -25,9 +38,78 @@ constexpr unsigned kFrameMessageListCommands[] = {
     msgcmd::kNewSmsForSelection, msgcmd::kResend,    msgcmd::kStoreInPhone, msgcmd::kSaveNumbers,
     msgcmd::kCallCorrespondent, msgcmd::kNewEmsForSelection};
 
+// The new-message sound: the default scheme's "MailBeep", and the suite's
+// own sound beside the program where the desktop names none.
+constexpr std::string_view kNewMessageEvent = "MailBeep";
+constexpr std::string_view kNewMessageScheme = ".Default";
+constexpr std::string_view kNewMessageSoundFile = "newmail.wav";
+
 }  // namespace
 
 IMessageListHost* CMainFrame::MessageListHost() { return messageHost_.get(); }
+
+// --- new messages found by the background reading -------------------------------
+
+void CMainFrame::PlayNewMessageSound() {
+  try {
+    (void)ProvideAppEventSound(kNewMessageEvent, kNewMessageScheme,
+                               plat::LocationPath(plat::Location::Install) / kNewMessageSoundFile);
+  } catch (const std::system_error&) {
+    // No install folder: only a sound the user named can play.
+  }
+  const bool played = PlayAppEventSound(kNewMessageEvent, kNewMessageScheme, plat::kSoundAsync);
+  nuvgprs::LogTrace(app_.GetLog(), played ? 'D' : 'W', 1, "New messages : event sound %s %s", kNewMessageEvent,
+                    played ? "played" : "not played (no sound file for the event, or it does not play)");
+}
+
+void CMainFrame::ShowNewMessage(CMessageRecord* message) {
+  if (tabView_) tabView_->Refresh(DocumentPart::Messages);
+  ActivateFrame();
+  (void)SendMessage(plat::WM_COMMAND, tabcmd::kReceived, 0);
+  if (tabView_ && !tabView_->IsInfoPanelShown()) tabView_->ShowInfoPanel(true);
+  auto* list = tabView_ ? dynamic_cast<CMessageList*>(tabView_->GetList(tabkind::kReceived)) : nullptr;
+  if (list == nullptr || message == nullptr) return;
+  // Focusing the row shows the message in the preview below the list.
+  if (list->SelectMessage(message, true) >= 0 && message->status == 0) list->SetMessagesModified(true);
+}
+
+void CMainFrame::ReactToNewMessages(unsigned count, CMessageRecord* first, bool firstPoll) {
+  const int reaction = app_.GetSettings().onNewMsg;
+  const std::string note = plat::Format(LoadText(frametext::kNewMessages), count);
+  switch (reaction) {
+    case 1: PlayNewMessageSound(); break;
+    case 2: {
+      CBackGSMInfo* poll = PollObject();
+      if (poll != nullptr) poll->Suspend();
+      auto* list = tabView_ ? dynamic_cast<CMessageList*>(tabView_->GetList(tabkind::kReceived)) : nullptr;
+      if (list != nullptr) list->Refresh();
+      QMainWindow* window = mainWindow();
+      const bool watching = window != nullptr && !window->isMinimized() && QApplication::activeWindow() == window;
+      PlayNewMessageSound();
+      if (watching && list != nullptr && !firstPoll) {
+        const std::string question = plat::Format(LoadText(frametext::kNewMessagesQuestion), count);
+        if (MessageBoxStr(question, plat::ui::MB_YESNO | plat::ui::MB_ICONINFORMATION | plat::ui::MB_DEFBUTTON2 |
+                                        plat::ui::MB_SYSTEMMODAL) == plat::ui::IDYES) {
+          ShowNewMessage(first);
+        }
+      } else {
+        (void)MessageBoxStr(note, plat::ui::MB_ICONINFORMATION | plat::ui::MB_SYSTEMMODAL | plat::ui::MB_SETFOREGROUND);
+      }
+      if (poll != nullptr) poll->Release();
+      break;
+    }
+    case 3:
+      PlayNewMessageSound();
+      ShowTrayIcon(note);
+      break;
+    case 4:
+      PlayNewMessageSound();
+      ActivateFrame();
+      PostMessage(plat::WM_COMMAND, tabcmd::kReceived, 0);
+      break;
+    default: break;
+  }
+}
 
 // Removing from the phone needs a selected message the phone holds.
 bool CMainFrame::AnySelectedInPhone(const CMessageList& list) {

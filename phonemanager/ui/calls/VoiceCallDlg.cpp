@@ -623,17 +623,20 @@ void CVoiceCallDlg::CheckMessages() {
   std::vector<RawMessageRecord> entries;
   int sim = -1;
   int phone = -1;
-  unsigned count = 0;
-  if (model_->ListAllMessages(entries, 4, &sim, &phone) == 1) {
-    count = static_cast<unsigned>(context_.document->AddMessages(entries));
+  std::vector<CMessageRecord*> fresh;
+  if (model_->ListAllMessages(entries, 4, &sim, &phone) == 1) fresh = context_.document->AddPolledMessages(entries);
+  // What arrived during the call is new to the user, whatever the phone
+  // says of it.
+  for (CMessageRecord* message : fresh) {
+    if (message->IsReceived()) message->status = 0;
   }
   reading_ = false;
   Control(kDisplay).repaint();
   busy_ = false;
-  if (count == 0 || !context_.newMessages) return;
+  if (fresh.empty() || !context_.newMessages) return;
   // The frame shows them and asks whether to look at them now (it only
   // tells while the address-book chooser is open over the window).
-  if (context_.newMessages(count, choosing_) == plat::ui::IDYES) Close();
+  if (context_.newMessages(fresh, choosing_) == plat::ui::IDYES) Close();
 }
 
 void CVoiceCallDlg::Tick() {

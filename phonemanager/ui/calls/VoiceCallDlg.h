@@ -92,10 +92,11 @@ struct VoiceCallContext {
   // A call record was added to the journal of that direction (0 received,
   // 1 dialled): the list refreshes and the profile file is saved.
   std::function<void(int direction)> journalChanged;
-  // `count` new messages were read from the phone into the document: the
-  // frame shows them and asks whether the user views them now (IDYES closes
-  // the window), or, with `chooserOpen`, only tells.
-  std::function<int(unsigned count, bool chooserOpen)> newMessages;
+  // New messages were read from the phone into the document (`fresh`, in
+  // order, the parts of a long message joined): the frame shows them, each
+  // in turn in the received list's preview, and asks whether the user views
+  // them now (IDYES closes the window), or, with `chooserOpen`, only tells.
+  std::function<int(const std::vector<CMessageRecord*>& fresh, bool chooserOpen)> newMessages;
 };
 
 class CVoiceCallDlg : public CBackGroundDialog {

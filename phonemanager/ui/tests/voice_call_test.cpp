@@ -88,8 +88,9 @@ class VoiceCallTest : public transporttest::TransportFixture {
   int Run(const std::function<void(CVoiceCallDlg&)>& script, const std::string& number = "") {
     CVoiceCallDlg dlg(nullptr, nullptr, device_.get(), false);
     dlg.SetContext({nullptr, &document, nullptr, [this](int direction) { changed.push_back(direction); },
-                    [this](unsigned count, bool chooserOpen) {
-                      newMessages.push_back({count, chooserOpen});
+                    [this](const std::vector<CMessageRecord*>& fresh, bool chooserOpen) {
+                      newMessages.push_back({static_cast<unsigned>(fresh.size()), chooserOpen});
+                      freshMessages = fresh;
                       return newMessagesAnswer;
                     }});
     dlg.m_number = number;
@@ -130,6 +131,7 @@ class VoiceCallTest : public transporttest::TransportFixture {
   std::vector<int> changed;
   std::vector<std::pair<unsigned, bool>> newMessages;
   int newMessagesAnswer = plat::ui::IDNO;
+  std::vector<CMessageRecord*> freshMessages;
   std::unique_ptr<infotest::PhoneLine<GSM_Generic>> line_;
   std::unique_ptr<SimulatedCallDevice> device_;
 };
@@ -420,6 +422,29 @@ TEST_F(VoiceCallTest, NewMessagesAreReadOnceAMinuteWithoutCalls) {
   EXPECT_EQ(result, IDCANCEL) << "Yes closes the window";
   ASSERT_EQ(document.messages().size(), 1u);
   EXPECT_EQ(document.messages()[0]->text(), "Call me back");
+  ASSERT_EQ(freshMessages.size(), 1u);
+  EXPECT_EQ(freshMessages[0], document.messages()[0].get());
+  EXPECT_EQ(freshMessages[0]->status, 0) << "new to the user";
+
+  // A long message in two parts is one new message, its text whole.
+  const std::string first(153, 'a');
+  const std::string second = "and the end";
+  for (const unsigned part : {1u, 2u}) {
+    nuvtest::SmsMessage piece = sms;
+    piece.text = part == 1 ? first : second;
+    piece.concat = nuvtest::SmsConcat{77, 2, part};
+    ASSERT_TRUE(line_->phone().IncomingMessage(piece).has_value());
+  }
+  newMessages.clear();
+  newMessagesAnswer = IDNO;
+  (void)Run([&](CVoiceCallDlg&) {
+    Second(61);
+    ASSERT_EQ(newMessages.size(), 1u);
+    EXPECT_EQ(newMessages[0].first, 1u);
+  });
+  ASSERT_EQ(freshMessages.size(), 1u);
+  EXPECT_EQ(freshMessages[0]->text(), first + second);
+  EXPECT_EQ(freshMessages[0]->status, 0);
 
   // During a call the phone is left to the call.
   nuvtest::PhoneState state;

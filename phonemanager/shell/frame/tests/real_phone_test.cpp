@@ -25,6 +25,13 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/shell/frame/TrayIcon.h"
+#include "phonemanager/shell/frame/InfoView.h"
+#include "phonemanager/shell/frame/DocumentRows.h"
+#include "phonemanager/ui/messages/MessageList.h"
+#include "phonemanager/ui/messages/MessagePreview.h"
+#include "platform/files/Locations.h"
+#include "platform/sound/WaveOut.h"
+#include "phonemanager/sync/SyncMemoryIndex.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/messages/Messages.h"
 #include "platform/registry/RegKey.h"
@@ -184,6 +191,99 @@ TEST_F(RealPhoneTest, NewMessagesPutOneTrayIconWhoseDoubleClickShowsThem) {
   ui.Pump();
   EXPECT_EQ(app_->GetDocument()->GetCurrentTab(), 1) << "the received messages are shown";
   EXPECT_EQ(Frame().GetTabView()->GetCurrentList()->GetItemCount(), 3);
+}
+
+// Each new-message reaction of the setting OnNewMsg, on a long message in
+// two parts that the phone announces between readings: one new message with
+// its text whole, the event sound played through the platform's sound (a
+// real WAVE file, recorded by the null device), the question asked of the
+// user who is at the window and Yes showing the message in the preview, the
+// tray icon, the received tab; the phone's counts become the used counts.
+TEST_F(RealPhoneTest, EachNewMessageReactionPlaysTheSoundAndShowsTheJoinedMessage) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox missing";
+  struct Case {
+    int reaction;
+    bool sound;
+    const char* box;  // the message box the user meets ("" none)
+    bool tray;
+    bool receivedShown;
+  } cases[] = {
+      {0, false, "", false, false},
+      {1, true, "", false, false},
+      {2, true, "You have received 1 new message(s). Do you want to view them? ", false, true},
+      {3, true, "", true, false},
+      {4, true, "", false, true},
+  };
+  const std::string first(153, 'a');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reaction);
+    const std::string second = "and the end " + std::to_string(c.reaction);
+    PreparePhone(Cable::Pty);
+    const std::filesystem::path sound = plat::LocationPath(plat::Location::Install) / "newmail.wav";
+    ASSERT_EQ(std::system(("sox -n -r 8000 -c 1 -b 16 '" + sound.string() + "' synth 0.25 sine 1000").c_str()), 0);
+    (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings")
+        .SetDword("OnNewMsg", static_cast<std::uint32_t>(c.reaction));
+    Start();
+    CMainStatusBar& bar = Frame().GetStatusBar();
+    Frame().SendCommand(32839);
+    ASSERT_TRUE(PumpUntil([&] { return bar.values().battery >= 0; }));
+    // The user has looked at the received messages and went back to the
+    // address book, the window in front.
+    Frame().SendCommand(tabcmd::kReceived);
+    Frame().SendCommand(tabcmd::kAddressBook);
+    Frame().mainWindow()->activateWindow();
+    ui.Pump();
+    plat::ClearNullWaveOutHistory();
+
+    for (const unsigned part : {1u, 2u}) {
+      nuvtest::SmsMessage sms;
+      sms.address = "+4917099999";
+      sms.text = part == 1 ? first : second;
+      sms.concat = nuvtest::SmsConcat{42, 2, part};
+      ASSERT_TRUE(phone_->IncomingMessage(sms).has_value());
+    }
+    if (c.reaction == 2) ui.AnswerNextMessageBox(plat::ui::IDYES);
+    const std::size_t boxesBefore = ui.MessageBoxes().size();
+    const auto joined = [&]() -> CMessageRecord* {
+      for (const auto& m : Frame().Document()->messages()) {
+        if (m->text() == first + second) return m.get();
+      }
+      return nullptr;
+    };
+    Frame().SendCommand(32839);
+    ASSERT_TRUE(PumpUntil([&] { return joined() != nullptr; })) << "the long message was not joined";
+    ASSERT_TRUE(PumpUntil([&] {
+      const auto played = plat::NullWaveOutHistory();
+      return !c.sound || (played.size() == 1 && played[0].closed);
+    }));
+    ui.Pump();
+    const std::vector<plat::WaveOutRecord> played = plat::NullWaveOutHistory();
+    EXPECT_EQ(played.size(), c.sound ? 1u : 0u);
+    if (!played.empty()) EXPECT_EQ(played[0].bytes, 4000u) << "the whole file";
+    std::vector<std::string> boxes;
+    for (std::size_t i = boxesBefore; i < ui.MessageBoxes().size(); ++i) boxes.push_back(ui.MessageBoxes()[i].text);
+    EXPECT_EQ(boxes, c.box[0] ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    EXPECT_EQ(Frame().GetTrayIcon() != nullptr, c.tray);
+    EXPECT_EQ(Frame().Document()->GetCurrentTab() == tabkind::kReceived, c.receivedShown);
+    int parts = 0;
+    for (const auto& m : Frame().Document()->messages()) parts += m->status == 4 ? 1 : 0;
+    EXPECT_EQ(parts, 1) << "the second part is a further part of the first";
+    if (c.reaction == 2) {
+      auto* list = dynamic_cast<CMessageList*>(Frame().GetTabView()->GetList(tabkind::kReceived));
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->GetFocusedMessage(), joined());
+      CInfoView* info = Frame().GetTabView()->GetInfoView();
+      ASSERT_NE(info, nullptr);
+      ASSERT_NE(info->GetMessagePreview(true), nullptr);
+      EXPECT_EQ(info->GetMessagePreview(true)->GetMessage(), joined()) << "shown in the preview";
+    }
+    const int onSim = phone_->WithState([](nuvtest::PhoneState& s) { return static_cast<int>(s.memories[0].messages.size()); });
+    EXPECT_EQ(app_->GetSyncManager()->GetMemoryInfo(kSimMsgUsed), onSim) << "the phone's count is the used count";
+    app_->ExitInstance();
+    app_.reset();
+    ui.Pump();
+    pty_.reset();
+  }
 }
 
 TEST_F(RealPhoneTest, ClosingTheWindowWhileAReadingRunsJoinsEveryThread) {
