@@ -842,6 +842,114 @@ TEST_F(RasDialTest, ALinkTakesTheDefaultRouteAndNameServersAndGivesThemBackAtHan
   }
 }
 
+// systemd-resolved as python-dbusmock serves it on a private bus that
+// DBUS_SYSTEM_BUS_ADDRESS names while it lives: the four link methods the
+// dial-up code calls, each call recorded (busctl's text of them).
+class ResolvedStandIn {
+ public:
+  explicit ResolvedStandIn(const std::filesystem::path& scratch) : scratch_(scratch) {
+    for (const char* program : {"/usr/bin/dbus-daemon", "/usr/bin/python3", "/usr/bin/busctl"}) {
+      if (::access(program, X_OK) != 0) {
+        why_ = std::string(program) + " is not installed (scripts/setup.sh installs it)";
+        return;
+      }
+    }
+    address_ = "unix:path=" + (scratch_ / "system_bus").string();
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
+    bus_ = nuvtest::StartProgram("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + address_});
+    for (int i = 0; i < 500 && !std::filesystem::exists(scratch_ / "system_bus"); ++i) Sleep(10);
+    mock_ = nuvtest::StartProgram("/usr/bin/python3", {"-m", "dbusmock", "--system", kName, kPath, kManager});
+    for (int i = 0; i < 500 && !ready_; ++i) {
+      ready_ = Busctl({"call", kName, kPath, "org.freedesktop.DBus.Mock", "AddMethod", "sssss", kManager, "SetLinkDNS",
+                       "ia(iay)", "", ""});
+      if (!ready_) Sleep(20);
+    }
+    for (const auto& [method, signature] : {std::pair{"SetLinkDomains", "ia(sb)"}, std::pair{"SetLinkDefaultRoute", "ib"},
+                                            std::pair{"RevertLink", "i"}}) {
+      ready_ = ready_ && Busctl({"call", kName, kPath, "org.freedesktop.DBus.Mock", "AddMethod", "sssss", kManager,
+                                 method, signature, "", ""});
+    }
+    if (!ready_) why_ = "the systemd-resolved stand-in did not come up";
+  }
+  ~ResolvedStandIn() {
+    for (const pid_t pid : {mock_, bus_}) {
+      if (pid <= 0) continue;
+      ::kill(pid, SIGTERM);
+      (void)nuvtest::WaitForProgramEnd(pid, std::chrono::seconds(5));
+    }
+    if (!address_.empty()) ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  }
+  [[nodiscard]] bool ready() const { return ready_; }
+  [[nodiscard]] const std::string& why() const { return why_; }
+  // busctl's text of the calls of `method` so far.
+  std::string Calls(const char* method) {
+    const nuvtest::OracleRun run = nuvtest::RunOracle(
+        {"/usr/bin/busctl", "--address=" + address_, "call", kName, kPath, "org.freedesktop.DBus.Mock", "GetMethodCalls",
+         "s", method},
+        scratch_);
+    return run.out;
+  }
+
+ private:
+  static constexpr const char* kName = "org.freedesktop.resolve1";
+  static constexpr const char* kPath = "/org/freedesktop/resolve1";
+  static constexpr const char* kManager = "org.freedesktop.resolve1.Manager";
+  bool Busctl(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"/usr/bin/busctl", "--address=" + address_});
+    return nuvtest::RunOracle(arguments, scratch_).exitCode == 0;
+  }
+  std::filesystem::path scratch_;
+  std::string address_;
+  pid_t bus_ = -1, mock_ = -1;
+  bool ready_ = false;
+  std::string why_;
+};
+
+TEST_F(RasDialTest, WhereSystemdResolvedIsTheResolverTheLinksNameServersGoToItAndAreTakenBack) {
+  if (!ownNetwork_) GTEST_SKIP() << notOwnNetwork_;
+  const nuvtest::TempDir scratch("resolved");
+  ResolvedStandIn resolved(scratch.path());
+  if (!resolved.ready()) GTEST_SKIP() << resolved.why();
+  // The resolver file is resolved's stub, as on a desktop that runs it; the
+  // link is made here (the helper talks to the machine's own bus only).
+  const nuvtest::PrivateResolvConf stub("nameserver 127.0.0.53\noptions edns0 trust-ad\n");
+  ASSERT_TRUE(stub.ok()) << stub.why();
+  ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", "/nonexistent/nuvlinkhelper"),
+            err::Success);
+  std::string why;
+  const std::unique_ptr<nuvtest::NetNamespace> net = nuvtest::NetNamespace::Create(&why);
+  ASSERT_TRUE(net) << why;
+  auto network = std::make_shared<nuvtest::PppNetwork>();
+  phone_->SetDataCallPeer(network);
+  ASSERT_TRUE(network->AttachInterfaceIn(*net, &why)) << why;
+  ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
+  const int hangUps = pty_->HangUps();
+  const HRASCONN connection = DialRas("Simulated GPRS");
+  PumpRasUntilSettled();
+  ASSERT_FALSE(events_.empty());
+  ASSERT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << ::testing::PrintToString(events_);
+  const std::optional<LinkAddresses> link = GetLinkAddresses(connection);
+  ASSERT_TRUE(link);
+  // "<index>: <name>: ..." as ip prints the interface.
+  const std::string shown =
+      nuvtest::RunOracle({"/usr/sbin/ip", "-o", "link", "show", "dev", link->interfaceName}, scratch.path()).out;
+  const std::string index = shown.substr(0, shown.find(':'));
+  ASSERT_FALSE(index.empty()) << shown;
+  // SetLinkDNS(index, [(AF_INET, 10.64.0.53)]); the link is resolved's
+  // default too, as it is the machine's default route.
+  EXPECT_NE(resolved.Calls("SetLinkDNS").find("i " + index + " a(iay) 1 2 4 10 64 0 53"), std::string::npos)
+      << resolved.Calls("SetLinkDNS");
+  EXPECT_NE(resolved.Calls("SetLinkDomains").find("i " + index + " a(sb) 1 \"~.\" true"), std::string::npos)
+      << resolved.Calls("SetLinkDomains");
+  EXPECT_NE(resolved.Calls("SetLinkDefaultRoute").find("i " + index + " b true"), std::string::npos)
+      << resolved.Calls("SetLinkDefaultRoute");
+  EXPECT_EQ(resolved.Calls("RevertLink").find("i " + index), std::string::npos);
+  EXPECT_EQ(nuvtest::PrivateResolvConf::Read(), "nameserver 127.0.0.53\noptions edns0 trust-ad\n") << "left to resolved";
+
+  HangUpForTheNextDial(connection, hangUps);
+  EXPECT_NE(resolved.Calls("RevertLink").find("i " + index), std::string::npos) << resolved.Calls("RevertLink");
+}
+
 // The calling thread's effective capabilities without CAP_NET_ADMIN, as a
 // desktop user's process has them (taken back at the scope's end).
 class WithoutNetAdmin {
