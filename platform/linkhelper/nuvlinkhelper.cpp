@@ -19,6 +19,7 @@
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,8 +65,11 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Nothing of the caller's environment reaches what this program does.
+  // Nothing of the caller's environment reaches what this program does, and
+  // it holds none of the caller's other descriptors (a modem's port kept
+  // open here would outlive the caller).
   ::clearenv();
+  (void)::syscall(SYS_close_range, 3U, ~0U, 0U);
   ::signal(SIGPIPE, SIG_IGN);
   struct stat caller {};
   if (::fstat(kCaller, &caller) != 0 || !S_ISSOCK(caller.st_mode)) {
