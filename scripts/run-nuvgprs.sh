@@ -33,12 +33,18 @@ suite='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\Dravinsel\Install'
 . "$here/scripts/phonesim-pty.sh"
 start_phone_simulator "$phonesim" "$here/testing/phonesim/scenarios/generic.phone"
 
+# The simulated phone has no network behind it, so its dial-up link takes
+# neither the machine's default route nor its name servers
+# (Platform\Ras "LinkInterface" 0).
 "$regtool" import - <<REG
 [HKEY_LOCAL_MACHINE\\Software\\NUV\\Platform\\SerialPorts]
 "COM9"=sz:"$pty"
 
 [$install]
 "LogFileName"=sz:"NUVGPRS.rlg"
+
+[HKEY_LOCAL_MACHINE\\Software\\NUV\\Platform\\Ras]
+"LinkInterface"=dword:0
 
 [HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}\\0000]
 "FriendlyName"=sz:"Mobile 115200"

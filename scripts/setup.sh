@@ -14,7 +14,7 @@ packages="build-essential cmake ninja-build ccache pkg-config git
   ffmpeg sox python3-pil python3-numpy pngcheck libjpeg-turbo-progs python3-mido libtiff-tools alsa-utils libasound2-dev crudini desktop-file-utils xdg-utils
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev libopencore-amrnb-dev libvo-amrwbenc-dev
   libxml2-dev libxml2-utils locales socat poppler-utils libzip-dev unzip iproute2 util-linux nettle-dev
-  dnsmasq-base isc-dhcp-client libsystemd-dev dbus-daemon python3-dbusmock tshark"
+  dnsmasq-base isc-dhcp-client libsystemd-dev dbus-daemon python3-dbusmock tshark libcap2-bin"
 
 missing=""
 for p in $packages; do
@@ -54,3 +54,17 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -j "$jobs"
 echo "setup: build took $(( $(date +%s) - start )) s"
+
+# The dial-up link's helper gets the one capability it needs (CAP_NET_ADMIN,
+# as a file capability), so that a user who is not root can dial. Every
+# build that links it again takes it away: run this script again after.
+helper="$build/bin/nuvlinkhelper"
+if [ -x "$helper" ]; then
+  as_root=""
+  [ "$(id -u)" -eq 0 ] || as_root=sudo
+  if $as_root setcap cap_net_admin+ep "$helper"; then
+    echo "setup: $helper may configure the dial-up link's interface (CAP_NET_ADMIN)"
+  else
+    echo "setup: $helper could not be given CAP_NET_ADMIN: only root can dial" >&2
+  fi
+fi

@@ -6,11 +6,14 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -75,6 +78,44 @@ NetNamespace::Entered::~Entered() {
   if (saved_ < 0) return;
   if (ok_) (void)::setns(saved_, CLONE_NEWNET);
   ::close(saved_);
+}
+
+PrivateResolvConf::PrivateResolvConf(const std::string& text) {
+  thread_local bool own = false;
+  if (!own) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      why_ = std::string("no mount namespace of its own: ") + std::strerror(errno);
+      return;
+    }
+    own = true;
+  }
+  std::string name = (std::filesystem::temp_directory_path() / "nuv-resolv-XXXXXX").string();
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    why_ = std::string("no file for it: ") + std::strerror(errno);
+    return;
+  }
+  file_ = name;
+  (void)!::write(fd, text.data(), text.size());
+  (void)::fchmod(fd, 0644);
+  ::close(fd);
+  if (::mount(file_.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+    why_ = std::string("cannot mount over /etc/resolv.conf: ") + std::strerror(errno);
+    return;
+  }
+  mounted_ = true;
+}
+
+PrivateResolvConf::~PrivateResolvConf() {
+  if (mounted_) (void)::umount2("/etc/resolv.conf", MNT_DETACH);
+  if (!file_.empty()) ::unlink(file_.c_str());
+}
+
+std::string PrivateResolvConf::Read() {
+  std::ifstream in("/etc/resolv.conf", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::optional<InterfaceCounters> ParseIpLinkStatistics(const std::string& text) {

@@ -50,6 +50,30 @@ class NetNamespace {
   int fd_;
 };
 
+// The calling thread's own /etc/resolv.conf, for tests whose code writes
+// the machine's resolver: the thread leaves for a mount namespace of its
+// own (once; it stays there) where a file of the test's, holding `text`,
+// is mounted over /etc/resolv.conf until the scope ends. Threads started
+// and programs run from the thread meanwhile see the same file; the
+// machine's stays untouched. Needs the right to (root); ok() says whether
+// it is in place, why() why not.
+class PrivateResolvConf {
+ public:
+  explicit PrivateResolvConf(const std::string& text);
+  ~PrivateResolvConf();
+  PrivateResolvConf(const PrivateResolvConf&) = delete;
+  PrivateResolvConf& operator=(const PrivateResolvConf&) = delete;
+  [[nodiscard]] bool ok() const noexcept { return mounted_; }
+  [[nodiscard]] const std::string& why() const noexcept { return why_; }
+  // What /etc/resolv.conf holds now, as the thread sees it.
+  [[nodiscard]] static std::string Read();
+
+ private:
+  std::filesystem::path file_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
 // An interface's counters as `ip -s link show dev <name>` prints them, run
 // in the calling thread's namespace (`scratch`: a folder for its output);
 // nothing when it failed or printed something else.

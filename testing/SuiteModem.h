@@ -31,6 +31,11 @@ inline std::uint16_t DeclareSuiteModem(const std::string& ptyPath, std::string_v
   (void)modem.SetString("FriendlyName", "Mobile 57600");
   (void)modem.SetString("AttachedTo", "COM" + std::to_string(com));
   (void)modem.SetString("UserInit", userInit);
+  // The simulated phone has no network behind it: its links get no
+  // interface of the machine (a test of the link itself sets 1 first, in a
+  // network of its own).
+  auto ras = plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\Ras");
+  if (!ras.HasValue("LinkInterface")) (void)ras.SetDword("LinkInterface", 0);
   return com;
 }
 

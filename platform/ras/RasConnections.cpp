@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
 #include "platform/messages/RegisteredMessages.h"
 #include "platform/ras/CarrierWatch.h"
+#include "platform/ras/LinkHelperClient.h"
+#include "platform/ras/LinkSetup.h"
 #include "platform/ras/PppEndpoint.h"
 #include "platform/ras/RasPhoneBook.h"
 #include "platform/ras/TunInterface.h"
@@ -59,7 +65,12 @@ struct RasLink {
   // Taken before portLock.
   std::mutex pppLock;
   std::unique_ptr<ppp::PppEndpoint> ppp;
-  std::unique_ptr<TunInterface> tun;  // set before the reader starts, kept until it stopped
+  // The link's interface, made here (LinkSetup) or by the link helper; `tun`
+  // is the one of the two, set before the reader starts, kept until it
+  // stopped.
+  std::unique_ptr<LinkSetup> setup;
+  std::unique_ptr<LinkHelperClient> helper;
+  TunInterface* tun = nullptr;
   // How the call's end shows, chosen at CONNECT (the dial's thread only).
   std::optional<CarrierWatch> carrier;
   std::mutex addressLock;
@@ -238,12 +249,49 @@ std::uint32_t AnswerError(ChatAnswer answer) {
 // Where the machine's own settings of the dial-up links are.
 constexpr const char* kRasSettingsKey = "Software\\NUV\\Platform\\Ras";
 
-// Whether a connected link gets a network interface of the machine (on
-// this machine's simulated link an opt-in: "LinkInterface" = 1 in the
-// machine's dial-up settings), so that the machine's IP traffic crosses it.
+// Whether a connected link gets a network interface of the machine, so
+// that the machine's IP traffic crosses it: always, unless the machine's
+// dial-up settings say "LinkInterface" = 0 (a machine whose modems are
+// simulated phones with no network behind them).
 bool LinkInterfaceWanted() {
   const RegKey settings = RegKey::Open(HKeyLocalMachine, kRasSettingsKey);
-  return settings && settings.GetDword("LinkInterface") == 1;
+  return !settings || !settings.HasValue("LinkInterface") || settings.GetDword("LinkInterface") != 0;
+}
+
+// Whether the calling thread may make and configure interfaces itself.
+bool HasNetAdmin() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[CAP_NET_ADMIN / 32].effective & (1u << (CAP_NET_ADMIN % 32))) != 0;
+}
+
+// The connected link's interface, by the link helper where there is one
+// (also for a process that could do it itself: the helper takes the routes
+// and name servers back even when this process dies), else here when this
+// thread has the right to. 0, or the error that ends the dial: the helper
+// missing or without its capability (731) or the interface not made (733).
+std::uint32_t MakeLinkInterface(RasLink& link, const LinkRequest& request) {
+  std::string why;
+  const std::optional<std::string> helper = LinkHelperClient::Find(&why);
+  if (helper) {
+    int error = 0;
+    std::unique_ptr<LinkHelperClient> client = LinkHelperClient::Start(*helper, request, &why, &error);
+    // A helper without its capability is one not installed as it must be.
+    if (!client) return error == EPERM ? raserr::LinkHelperMissing : raserr::LinkNotMade;
+    const std::lock_guard guard(link.pppLock);
+    link.tun = &client->tun();
+    link.helper = std::move(client);
+    return 0;
+  }
+  if (!HasNetAdmin()) return raserr::LinkHelperMissing;
+  int error = 0;
+  std::unique_ptr<LinkSetup> setup = LinkSetup::Bring(request, static_cast<unsigned>(::getuid()), &why, &error);
+  if (!setup) return raserr::LinkNotMade;
+  const std::lock_guard guard(link.pppLock);
+  link.tun = &setup->tun();
+  link.setup = std::move(setup);
+  return 0;
 }
 
 void WriteLineBytes(RasLink& link, std::string_view bytes) {
@@ -544,17 +592,14 @@ std::uint32_t RunDial(RasLink& link) {
     mtu = link.ppp->peerMru();
   }
   if (LinkInterfaceWanted()) {
-    int why = 0;
-    std::unique_ptr<TunInterface> tun = TunInterface::Create("nuvppp%d", local, peer, mtu, &why);
-    if (!tun) {
-      Notify(link, RASCS_Authenticated, raserr::PppNoProtocols);
-      return raserr::PppNoProtocols;
-    }
     // "Use the remote network's gateway": the link becomes the default
-    // route, where the machine has none (one already there is kept).
-    if ((link.options & RASEO_RemoteDefaultGateway) != 0) (void)tun->AddDefaultRoute(&why);
-    const std::lock_guard guard(link.pppLock);
-    link.tun = std::move(tun);
+    // route, in the place of the machine's own until it ends.
+    const LinkRequest request{local, peer, mtu, (link.options & RASEO_RemoteDefaultGateway) != 0, dns1, dns2};
+    if (const std::uint32_t error = MakeLinkInterface(link, request); error != 0) {
+      // A link that cannot carry the machine's traffic is not a connection.
+      Notify(link, RASCS_Authenticated, error);
+      return error;
+    }
   }
   {
     const std::lock_guard guard(link.addressLock);
@@ -569,8 +614,18 @@ std::uint32_t RunDial(RasLink& link) {
   Notify(link, RASCS_Connected, 0);
   RunLink(link);
   link.connected.store(false);
-  const std::lock_guard guard(link.pppLock);
-  link.tun.reset();  // the interface goes with the link
+  std::unique_ptr<LinkSetup> setup;
+  std::unique_ptr<LinkHelperClient> helper;
+  {
+    const std::lock_guard guard(link.pppLock);
+    link.tun = nullptr;
+    setup = std::move(link.setup);
+    helper = std::move(link.helper);
+  }
+  // The interface goes with the link; the routes and the resolver are as
+  // before once these are gone.
+  helper.reset();
+  setup.reset();
   return 0;
 }
 

@@ -39,20 +39,29 @@
 // refused with 720, the peer's terminate request with 734; the modem's NO
 // CARRIER with 668.
 //
-// The connected link carries IP packets. When the machine's dial-up
-// settings ask for it (HKLM "Software\NUV\Platform\Ras", "LinkInterface"
-// = 1) it makes a point-to-point network interface (TunInterface.h, named
-// "nuvppp<n>") with the agreed addresses in the dialling thread's network
-// namespace: what the machine routes there goes over the line, what comes
-// over the line the machine receives. An entry with
-// RASEO_RemoteDefaultGateway makes it the default route, unless the
-// namespace has one already (kept as it is). Without it, what arrives is counted
-// and dropped. The statistics count the IP packets and their bytes each way
+// The connected link carries IP packets through a point-to-point network
+// interface of the machine ("nuvppp<n>", TunInterface.h) with the agreed
+// addresses, in the dialling thread's network namespace: what the machine
+// routes there goes over the line, what comes over the line the machine
+// receives. The link helper makes it (LinkHelperClient.h: the one program
+// of the suite with CAP_NET_ADMIN, so that a desktop user can dial); a
+// thread that has CAP_NET_ADMIN itself makes it here when there is no
+// helper. An entry with RASEO_RemoteDefaultGateway makes the link the
+// default route, in the place of the machine's own, which comes back when
+// the link ends; the link's name servers (the entry's own, else the
+// network's) go to the machine's resolver for as long as it lasts
+// (LinkSetup.h). A link that cannot have its interface is not connected:
+// the dial ends after authentication with 731 (no helper, and no right to
+// do it here) or 733 (the interface could not be made). Only a machine
+// whose dial-up settings say so (HKLM "Software\NUV\Platform\Ras",
+// "LinkInterface" = 0: modems that are simulated phones with no network
+// behind them) connects without one; what arrives is then counted and
+// dropped. The statistics count the IP packets and their bytes each way
 // (on the interface: what it gave to be sent, what was handed to it), the
 // numbers its own counters show. The link lasts until it is hung up (LCP
 // terminate, then the line closed), the far end terminates, or the modem
-// says NO CARRIER (message 8193 with error 668), and the interface goes
-// with it.
+// says NO CARRIER (message 8193 with error 668), and the interface, its
+// routes and name servers go with it.
 //
 // Hang-up stops the dial or the link: DTR is dropped, the modem is told
 // "ATH", the port is closed. Until the connection's thread has done that,

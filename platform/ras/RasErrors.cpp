@@ -44,6 +44,11 @@ constexpr RasErrorRow kRasErrorTexts[] = {
     {raserr::CannotFindDevice, "The modem of the entry cannot be found."},
     {718, "The remote computer did not answer in time."},
     {720, "No network protocol could be agreed with the remote computer."},
+    {raserr::LinkHelperMissing,
+     "The connection cannot carry traffic: its network interface needs the link helper nuvlinkhelper, installed "
+     "beside the program with the CAP_NET_ADMIN capability (scripts/setup.sh installs it)."},
+    {raserr::LinkNotMade,
+     "The connection cannot carry traffic: its network interface could not be made or configured on this machine."},
     {734, "The PPP link control protocol was terminated."},
     {raserr::NoRequiredEncryption, "The remote computer does not support the required data encryption type."},
     {777, "The connection attempt failed because the modem on the remote computer is out of order."},

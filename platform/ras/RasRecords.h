@@ -209,6 +209,8 @@ inline constexpr std::uint32_t CannotFindDevice = 707;
 inline constexpr std::uint32_t AuthenticationFailure = 691;
 inline constexpr std::uint32_t PppTimeout = 718;
 inline constexpr std::uint32_t PppNoProtocols = 720;
+inline constexpr std::uint32_t LinkHelperMissing = 731;
+inline constexpr std::uint32_t LinkNotMade = 733;
 inline constexpr std::uint32_t PppLcpTerminated = 734;
 inline constexpr std::uint32_t NoRequiredEncryption = 742;
 }  // namespace raserr

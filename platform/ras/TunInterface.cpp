@@ -3,14 +3,12 @@
 #include <fcntl.h>
 #include <linux/if.h>
 #include <linux/if_tun.h>
-#include <linux/route.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -35,7 +33,8 @@ std::string TunInterface::AddressText(std::uint32_t address) {
 }
 
 std::unique_ptr<TunInterface> TunInterface::Create(std::string_view pattern, std::uint32_t localAddress,
-                                                   std::uint32_t peerAddress, std::uint16_t mtu, int* error) {
+                                                   std::uint32_t peerAddress, std::uint16_t mtu, int* error,
+                                                   int owner) {
   auto fail = [error](int e) -> std::unique_ptr<TunInterface> {
     if (error != nullptr) *error = e;
     return nullptr;
@@ -46,6 +45,11 @@ std::unique_ptr<TunInterface> TunInterface::Create(std::string_view pattern, std
   ifr.ifr_flags = IFF_TUN | IFF_NO_PI;
   std::strncpy(ifr.ifr_name, std::string(pattern).c_str(), IFNAMSIZ - 1);
   if (::ioctl(fd, TUNSETIFF, &ifr) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(e);
+  }
+  if (owner >= 0 && ::ioctl(fd, TUNSETOWNER, static_cast<unsigned long>(owner)) != 0) {
     const int e = errno;
     ::close(fd);
     return fail(e);
@@ -74,42 +78,20 @@ std::unique_ptr<TunInterface> TunInterface::Create(std::string_view pattern, std
   return tun;
 }
 
-bool TunInterface::HasDefaultRoute() {
-  // The thread's own view: /proc/net is the process's first thread's.
-  std::ifstream routes("/proc/thread-self/net/route");
-  std::string line;
-  std::getline(routes, line);  // the heading
-  while (std::getline(routes, line)) {
-    // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
-    char iface[64] = {};
-    unsigned destination = 1, gateway = 0, flags = 0, refs = 0, use = 0, metric = 0, mask = 1;
-    if (std::sscanf(line.c_str(), "%63s %x %x %x %u %u %u %x", iface, &destination, &gateway, &flags, &refs, &use,
-                    &metric, &mask) == 8 &&
-        destination == 0 && mask == 0 && (flags & RTF_UP) != 0) {
-      return true;
-    }
-  }
-  return false;
+std::unique_ptr<TunInterface> TunInterface::Adopt(int fd, std::string name) {
+  if (fd < 0) return nullptr;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return std::unique_ptr<TunInterface>(new TunInterface(fd, std::move(name)));
 }
 
-bool TunInterface::AddDefaultRoute(int* error) {
-  if (HasDefaultRoute()) {
-    if (error != nullptr) *error = 0;
-    return false;
-  }
-  rtentry route{};
-  auto* destination = reinterpret_cast<sockaddr_in*>(&route.rt_dst);
-  destination->sin_family = AF_INET;
-  auto* mask = reinterpret_cast<sockaddr_in*>(&route.rt_genmask);
-  mask->sin_family = AF_INET;
-  route.rt_flags = RTF_UP;
-  std::string device = name_;
-  route.rt_dev = device.data();
+int TunInterface::Index() const {
+  ifreq ifr{};
+  std::strncpy(ifr.ifr_name, name_.c_str(), IFNAMSIZ - 1);
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const bool ok = s >= 0 && ::ioctl(s, SIOCADDRT, &route) == 0;
-  if (!ok && error != nullptr) *error = errno;
+  const bool ok = s >= 0 && ::ioctl(s, SIOCGIFINDEX, &ifr) == 0;
   if (s >= 0) ::close(s);
-  return ok;
+  return ok ? ifr.ifr_ifindex : 0;
 }
 
 TunInterface::~TunInterface() { ::close(fd_); }

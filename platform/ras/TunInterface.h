@@ -11,6 +11,9 @@
 // only), its MTU, turns IPv6 off on it (the link negotiates IPv4 only, so
 // the kernel is not to send IPv6 there) and brings it up.
 //
+// `owner`: the user the device is made for (the kernel's TUNSETOWNER; -1:
+// none).
+//
 // Failure modes: Create() gives null and the errno (ENOENT: no TUN driver,
 // EPERM: not allowed to make interfaces). Read() gives 0 when nothing waits
 // and -1 on errors; Write() false when the kernel refused the packet.
@@ -25,24 +28,22 @@ namespace plat::ras {
 class TunInterface {
  public:
   [[nodiscard]] static std::unique_ptr<TunInterface> Create(std::string_view pattern, std::uint32_t localAddress,
-                                                            std::uint32_t peerAddress, std::uint16_t mtu, int* error);
+                                                            std::uint32_t peerAddress, std::uint16_t mtu, int* error,
+                                                            int owner = -1);
+  // An interface made elsewhere (the link helper's), by its descriptor
+  // (taken over) and name.
+  [[nodiscard]] static std::unique_ptr<TunInterface> Adopt(int fd, std::string name);
   ~TunInterface();
   TunInterface(const TunInterface&) = delete;
   TunInterface& operator=(const TunInterface&) = delete;
 
   [[nodiscard]] const std::string& name() const noexcept { return name_; }
+  // The interface's index (0 when it is gone).
+  [[nodiscard]] int Index() const;
   // Non-blocking; for waits (DescriptorReady).
   [[nodiscard]] int fd() const noexcept { return fd_; }
   [[nodiscard]] long Read(char* buffer, std::size_t size);
   [[nodiscard]] bool Write(std::string_view packet);
-
-  // Makes the interface the way to every address the machine has no
-  // better route for - unless it has a default route already, which is
-  // kept (another connection's, or the machine's own network). false with
-  // the errno, or with 0 when a default route was there.
-  [[nodiscard]] bool AddDefaultRoute(int* error);
-  // Whether the calling thread's network has a default route.
-  [[nodiscard]] static bool HasDefaultRoute();
 
   // "10.64.64.1" for host-order 0x0A404001.
   [[nodiscard]] static std::string AddressText(std::uint32_t address);

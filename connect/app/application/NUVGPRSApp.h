@@ -328,7 +328,8 @@ class CNUVGPRSApp {
     modemPanel_ = {std::move(program), std::move(arguments)};
   }
   // A library's own registration entry ("DllRegisterServer" or
-  // "DllUnregisterServer") run: true only when it exists and answers 0.
+  // "DllUnregisterServer") run, by the platform's regsvr beside the
+  // program: true only when it exists and answers 0.
   bool RegisterServer(const std::filesystem::path& library, bool doRegister);
   // The file-system folder of a shell folder identifier (kFolderDesktop,
   // kFolderCommonDesktop, kFolderPersonal, kFolderAppData, ...): false and

@@ -1,5 +1,8 @@
 // CNUVGPRSApp's small services of the system: the restart, the system's
 // modem list, a library's own registration, the shell folders.
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,11 +90,19 @@ bool CNUVGPRSApp::OpenModemControlPanel(plat::ui::Window* parent) {
 }
 
 bool CNUVGPRSApp::RegisterServer(const fs::path& library, bool doRegister) {
-  plat::Library server;
-  if (!server.Load(library)) return false;
-  using Entry = std::int32_t (*)();
-  const Entry entry = server.EntryAs<Entry>(doRegister ? "DllRegisterServer" : "DllUnregisterServer");
-  return entry != nullptr && entry() == 0;
+  // The library registers itself in a process of its own, the platform's
+  // regsvr beside the programs: loaded here, its string tables would meet
+  // this program's own in the one table of the process and refuse to load.
+  const fs::path tool = programPath_.parent_path() / "regsvr";
+  std::vector<std::string> arguments;
+  if (!doRegister) arguments.emplace_back("/u");
+  arguments.push_back(library.string());
+  pid_t pid = -1;
+  if (!plat::LaunchProgram(tool.string(), arguments, &pid)) return false;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool CNUVGPRSApp::GetSpecialFolder(std::string* path, int folder) {

@@ -278,9 +278,13 @@ TEST_F(DialUpWrappersTest, TheStatisticsOfALinkCarryingTcpAreItsInterfacesCounte
   ASSERT_TRUE(app.CreateRASConnection(0, "Simulated GPRS"));
 
   // The dial (and so the link's interface) in the test's own network, which
-  // has a default route of its own: the link leaves it.
+  // has a default route of its own, and with a resolver file of its own:
+  // the entry uses the remote network's gateway, so the link takes the
+  // default route's place until the hang-up gives it back.
   const nuvtest::NetNamespace::Entered inside(*host);
   ASSERT_TRUE(inside.ok());
+  const nuvtest::PrivateResolvConf resolver("nameserver 192.0.2.53\n");
+  if (!resolver.ok()) GTEST_SKIP() << resolver.why();
   ASSERT_EQ(nuvtest::RunOracle({"/usr/sbin/ip", "route", "add", "default", "dev", "lo"}, root_->root()).exitCode, 0);
   const plat::ras::HRASCONN connection = nuvtest::DialConnected("Simulated GPRS");
   ASSERT_NE(connection, nullptr);
@@ -291,8 +295,7 @@ TEST_F(DialUpWrappersTest, TheStatisticsOfALinkCarryingTcpAreItsInterfacesCounte
 
   EXPECT_EQ(nuvtest::TransferOverTcp(*net, 0x0A400001, 64 * 1024), "");
   const nuvtest::OracleRun routes = nuvtest::RunOracle({"/usr/sbin/ip", "route", "show", "default"}, root_->root());
-  EXPECT_EQ(routes.out.find(link->interfaceName), std::string::npos) << routes.out;
-  EXPECT_NE(routes.out.find("dev lo"), std::string::npos) << routes.out;
+  EXPECT_EQ(routes.out, "default dev " + link->interfaceName + " scope link \n");
   RasStatisticsBlock block{};
   std::optional<nuvtest::InterfaceCounters> counters;
   for (int attempt = 0; attempt < 50; ++attempt) {
@@ -315,6 +318,9 @@ TEST_F(DialUpWrappersTest, TheStatisticsOfALinkCarryingTcpAreItsInterfacesCounte
   app.SetCurrentConnection(connection);
   app.HangUpAndWait(nullptr);
   EXPECT_EQ(app.GetRASConnectStatus(connection), 6u);
+  EXPECT_EQ(nuvtest::RunOracle({"/usr/sbin/ip", "route", "show", "default"}, root_->root()).out,
+            "default dev lo scope link \n");
+  EXPECT_EQ(nuvtest::PrivateResolvConf::Read(), "nameserver 192.0.2.53\n");
 }
 
 }  // namespace

@@ -313,8 +313,18 @@ bool CGPRSUI::DescribeDetectedMobile(IPortChannel* channel, const CNUVLine& line
       (void)MessageBoxStr(DialogParent(), LoadAppText(ctrltext::kMultimediaNeedsAdmin),
                           plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
     } else {
-      // No explorer extension registers itself on this system yet.
-      LogTraceRes(log_, 'W', 2, ctrltext::kSelfRegistering, app_.GetExplorerExtensionPath());
+      // The explorer's library registers itself; the companion rows, the
+      // list and the skinned window then offer its view.
+      const std::string quoted = app_.GetExplorerExtensionPath();
+      std::string library = quoted;
+      if (library.size() >= 2 && library.front() == '"' && library.back() == '"') library = library.substr(1, library.size() - 2);
+      const bool registered = !library.empty() && app_.RegisterServer(library, true);
+      LogTraceRes(log_, registered ? 'T' : 'W', 2, ctrltext::kSelfRegistering, quoted);
+      if (registered) {
+        app_.AddExplorerViewShortcut();
+        if (listView_ != nullptr) listView_->RefreshList();
+        if (skinnedWindow_ && hooks_.refreshSkinnedShortcuts) hooks_.refreshSkinnedShortcuts();
+      }
     }
   }
   return true;

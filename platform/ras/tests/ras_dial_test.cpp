@@ -5,14 +5,21 @@
 // refusals of names and numbers that would change what is dialled.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <netdb.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
@@ -29,6 +36,7 @@
 #include "testing/DataRootFixture.h"
 #include "testing/NetNamespace.h"
 #include "testing/OracleProcess.h"
+#include "testing/ProgramProcess.h"
 #include "testing/TempDir.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
@@ -80,6 +88,18 @@ class RasDialTest : public nuvtest::DataRootFixture {
  protected:
   void SetUp() override {
     DataRootFixture::SetUp();
+    // Every link here has its interface, routes and name servers in a
+    // network and a resolver file of the test's own, never the machine's;
+    // where they cannot be had, the links get no interface at all.
+    std::string why;
+    host_ = nuvtest::NetNamespace::Create(&why);
+    if (host_) inside_.emplace(*host_);
+    resolv_ = std::make_unique<nuvtest::PrivateResolvConf>(kMachineResolvConf);
+    ownNetwork_ = host_ && inside_->ok() && resolv_->ok() && ::access("/dev/net/tun", R_OK | W_OK) == 0;
+    if (!ownNetwork_) {
+      notOwnNetwork_ = host_ ? resolv_->why() : why;
+      ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetDword("LinkInterface", 0), err::Success);
+    }
     phone_ = std::make_unique<nuvtest::PhoneSim>();
     pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
     ComPortMap map;
@@ -107,8 +127,14 @@ class RasDialTest : public nuvtest::DataRootFixture {
     pty_.reset();
     phone_.reset();
     SetDialTimings(DialTimings{});
+    resolv_.reset();
+    inside_.reset();
+    host_.reset();
     DataRootFixture::TearDown();
   }
+
+  static constexpr const char* kRasSettings = "Software\\NUV\\Platform\\Ras";
+  static constexpr const char* kMachineResolvConf = "# the machine's own\nnameserver 192.0.2.53\noptions timeout:1 attempts:1\n";
 
   static void DeclareRasModem(std::uint16_t com, std::string_view userInit) {
     auto modem = RegKey::Create(HKeyLocalMachine, std::string(tapi::TapiProvider::kModemClassKey) + "\\0000");
@@ -182,6 +208,11 @@ class RasDialTest : public nuvtest::DataRootFixture {
     while (GetConnectStatus(connection, &status) == 0 && TickCount64() < end) Sleep(10);
   }
 
+  std::unique_ptr<nuvtest::NetNamespace> host_;
+  std::optional<nuvtest::NetNamespace::Entered> inside_;
+  std::unique_ptr<nuvtest::PrivateResolvConf> resolv_;
+  bool ownNetwork_ = false;
+  std::string notOwnNetwork_;
   static inline RasDialTest* current_ = nullptr;
   std::unique_ptr<nuvtest::PhoneSim> phone_;
   std::unique_ptr<nuvtest::PhonePty> pty_;
@@ -218,14 +249,15 @@ TEST_F(RasDialTest, ADialReportsEveryStateInOrderUpToConnected) {
   EXPECT_EQ(EnumConnections(list, &size, &count), raserr::BufferTooSmall);
   EXPECT_EQ(size, sizeof(RASCONNA));
 
-  // The network gave the link its addresses; without an interface of the
-  // machine the packets that arrive are counted (and go nowhere).
+  // The network gave the link its addresses and the link has its interface
+  // (where the test has a network of its own for it); the packets that
+  // arrive are counted as they are handed to it.
   const std::optional<LinkAddresses> addresses = GetLinkAddresses(connection);
   ASSERT_TRUE(addresses);
   EXPECT_EQ(addresses->local, 0x0A400002u);
   EXPECT_EQ(addresses->peer, 0x0A400001u);
   EXPECT_EQ(addresses->primaryDns, 0x0A400035u);
-  EXPECT_EQ(addresses->interfaceName, "");
+  EXPECT_EQ(addresses->interfaceName.rfind("nuvppp", 0) == 0, ownNetwork_) << addresses->interfaceName;
   auto network = std::dynamic_pointer_cast<nuvtest::PppNetwork>(phone_->dataCallPeer());
   ASSERT_TRUE(network);
   const std::string packet = "\x45\x00\x00\x1C"s + std::string(24, '\x7E');
@@ -622,20 +654,15 @@ TEST_F(RasDialTest, AnIndependentDecoderReadsEveryFrameOfADial) {
 }
 
 TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
-  if (::access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no TUN driver here (/dev/net/tun)";
+  if (!ownNetwork_) GTEST_SKIP() << notOwnNetwork_;
   std::string why;
-  // The dialling side and the network's side each in a network of their own.
-  const std::unique_ptr<nuvtest::NetNamespace> host = nuvtest::NetNamespace::Create(&why);
-  const std::unique_ptr<nuvtest::NetNamespace> net = host ? nuvtest::NetNamespace::Create(&why) : nullptr;
-  if (!net) GTEST_SKIP() << why;
-  ASSERT_EQ(RegKey::Create(HKeyLocalMachine, "Software\\NUV\\Platform\\Ras").SetDword("LinkInterface", 1), err::Success);
-
+  // The network's side in a network of its own, the dialling side in the
+  // test's.
+  const std::unique_ptr<nuvtest::NetNamespace> net = nuvtest::NetNamespace::Create(&why);
+  ASSERT_TRUE(net) << why;
   auto network = std::make_shared<nuvtest::PppNetwork>();
   phone_->SetDataCallPeer(network);
   ASSERT_TRUE(network->AttachInterfaceIn(*net, &why)) << why;
-
-  const nuvtest::NetNamespace::Entered inside(*host);
-  ASSERT_TRUE(inside.ok());
   ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
   const HRASCONN connection = DialRas("Simulated GPRS");
   PumpRasUntilSettled();
@@ -683,6 +710,318 @@ TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
   WaitGone(connection);
   EXPECT_FALSE(nuvtest::InterfaceExists(addresses->interfaceName, scratch.path()));
   EXPECT_FALSE(phone_->InDataMode()) << "the hang-up terminated PPP and the call";
+}
+
+// dnsmasq answering one name, "link-only.test", with `answer`, on `address`
+// inside `ns`, until the scope ends: a name server only the network's side
+// of a link can reach.
+class LinkOnlyNameServer {
+ public:
+  LinkOnlyNameServer(const nuvtest::NetNamespace& ns, const std::string& address, const std::string& answer,
+                     const std::filesystem::path& scratch) {
+    ns.Run([&] {
+      (void)nuvtest::RunOracle({"/usr/sbin/ip", "address", "add", address + "/32", "dev", "lo"}, scratch);
+      pid_ = nuvtest::StartProgram("/usr/sbin/dnsmasq",
+                                   {"--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
+                                    "--bind-interfaces", "--listen-address=" + address, "--port=53", "--pid-file=",
+                                    "--address=/link-only.test/" + answer});
+    });
+  }
+  ~LinkOnlyNameServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    (void)nuvtest::WaitForProgramEnd(pid_, std::chrono::seconds(5));
+  }
+  [[nodiscard]] bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The address the calling thread's resolver gives for `name` ("" when none
+// within the bound: a name server that has only just started is retried).
+std::string ResolveWithin(const char* name, std::uint32_t boundMs) {
+  const std::uint64_t end = TickCount64() + boundMs;
+  do {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) == 0 && found != nullptr) {
+      char text[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+      ::freeaddrinfo(found);
+      return text;
+    }
+    Sleep(100);
+  } while (TickCount64() < end);
+  return "";
+}
+
+TEST_F(RasDialTest, ALinkTakesTheDefaultRouteAndNameServersAndGivesThemBackAtHangUp) {
+  if (!ownNetwork_) GTEST_SKIP() << notOwnNetwork_;
+  if (::access("/usr/sbin/dnsmasq", X_OK) != 0) GTEST_SKIP() << "no dnsmasq here";
+  const nuvtest::TempDir scratch("rasroutes");
+  // The machine already has its default route and its own name server.
+  ASSERT_EQ(nuvtest::RunOracle({"/usr/sbin/ip", "route", "add", "default", "dev", "lo", "metric", "50"}, scratch.path())
+                .exitCode,
+            0);
+  const std::string routesBefore =
+      nuvtest::RunOracle({"/usr/sbin/ip", "route", "show", "table", "all"}, scratch.path()).out;
+  struct Case {
+    const char* name;
+    const char* helper;  // the "LinkHelper" setting: "" the one beside the program
+    std::uint32_t options;
+    std::uint32_t networkGives;
+    const char* address;      // the link's own address
+    const char* nameServer;   // the one the resolver is given
+    const char* answer;       // what it answers for the link's name
+  } const cases[] = {
+      {"the network's name server, by the helper", "", RASEO_RemoteDefaultGateway, 0x0A400002, "10.64.0.2",
+       "10.64.0.53", "10.99.0.7"},
+      {"the entry's own address and name server, by the helper",
+       "", RASEO_RemoteDefaultGateway | RASEO_SpecificIpAddr | RASEO_SpecificNameServers, 0x0A4000C8, "10.64.0.200",
+       "10.64.0.54", "10.99.0.8"},
+      {"the network's name server, made here without a helper", "/nonexistent/nuvlinkhelper",
+       RASEO_RemoteDefaultGateway, 0x0A400002, "10.64.0.2", "10.64.0.53", "10.99.0.7"},
+      {"without the remote gateway", "", 0, 0x0A400002, "10.64.0.2", "10.64.0.53", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", c.helper), err::Success);
+    std::string why;
+    const std::unique_ptr<nuvtest::NetNamespace> net = nuvtest::NetNamespace::Create(&why);
+    ASSERT_TRUE(net) << why;
+    nuvtest::PppNetworkSettings settings;
+    settings.phoneAddress = c.networkGives;
+    auto network = std::make_shared<nuvtest::PppNetwork>(settings);
+    phone_->SetDataCallPeer(network);
+    ASSERT_TRUE(network->AttachInterfaceIn(*net, &why)) << why;
+    // Two name servers on the network's side, each its own answer; and an
+    // address beyond the link's peer, reached only by the default route.
+    const LinkOnlyNameServer networks(*net, "10.64.0.53", "10.99.0.7", scratch.path());
+    const LinkOnlyNameServer entrys(*net, "10.64.0.54", "10.99.0.8", scratch.path());
+    ASSERT_TRUE(networks.started() && entrys.started());
+    net->Run([&] { (void)nuvtest::RunOracle({"/usr/sbin/ip", "address", "add", "10.99.0.1/32", "dev", "lo"}, scratch.path()); });
+
+    RASENTRYA entry = MakeRasEntry("*99***1#");
+    entry.dwfOptions = c.options;
+    entry.ipaddr = RasIpAddr{10, 64, 0, 200};
+    entry.ipaddrDns = RasIpAddr{10, 64, 0, 54};
+    ASSERT_EQ(SetEntry("Simulated GPRS", entry, kEntrySizeXp), 0u);
+    events_.clear();
+    const int hangUps = pty_->HangUps();
+    const HRASCONN connection = DialRas("Simulated GPRS");
+    PumpRasUntilSettled();
+    ASSERT_FALSE(events_.empty());
+    ASSERT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << ::testing::PrintToString(events_);
+    const std::optional<LinkAddresses> link = GetLinkAddresses(connection);
+    ASSERT_TRUE(link);
+    ASSERT_NE(link->interfaceName, "");
+
+    const std::string addresses =
+        nuvtest::RunOracle({"/usr/sbin/ip", "-4", "address", "show", "dev", link->interfaceName}, scratch.path()).out;
+    EXPECT_NE(addresses.find(std::string("inet ") + c.address + " "), std::string::npos) << addresses;
+    const std::string routes = nuvtest::RunOracle({"/usr/sbin/ip", "route", "show", "default"}, scratch.path()).out;
+    const std::string resolver = nuvtest::PrivateResolvConf::Read();
+    EXPECT_EQ(resolver.find(std::string("nameserver ") + c.nameServer), resolver.find("nameserver")) << resolver;
+    EXPECT_NE(resolver.find("nameserver 192.0.2.53"), std::string::npos) << "the machine's own stays, after: " << resolver;
+    EXPECT_EQ(nuvtest::TransferOverTcp(*net, 0x0A400001, 64 * 1024), "") << "TCP to the link's peer";
+    if (c.answer != nullptr) {
+      EXPECT_EQ(routes, "default dev " + link->interfaceName + " scope link \n") << "the link alone: " << routes;
+      EXPECT_EQ(nuvtest::TransferOverTcp(*net, 0x0A630001, 16 * 1024), "") << "TCP by the default route";
+      EXPECT_EQ(ResolveWithin("link-only.test", 5000), c.answer) << "the name only the network serves";
+    } else {
+      EXPECT_EQ(routes, "default dev lo scope link metric 50 \n") << "the machine's own stays: " << routes;
+    }
+
+    HangUpForTheNextDial(connection, hangUps);
+    EXPECT_EQ(nuvtest::RunOracle({"/usr/sbin/ip", "route", "show", "table", "all"}, scratch.path()).out, routesBefore)
+        << "the routes as before the dial";
+    EXPECT_EQ(nuvtest::PrivateResolvConf::Read(), kMachineResolvConf) << "the resolver's file as before, exactly";
+  }
+}
+
+// systemd-resolved as python-dbusmock serves it on a private bus that
+// DBUS_SYSTEM_BUS_ADDRESS names while it lives: the four link methods the
+// dial-up code calls, each call recorded (busctl's text of them).
+class ResolvedStandIn {
+ public:
+  explicit ResolvedStandIn(const std::filesystem::path& scratch) : scratch_(scratch) {
+    for (const char* program : {"/usr/bin/dbus-daemon", "/usr/bin/python3", "/usr/bin/busctl"}) {
+      if (::access(program, X_OK) != 0) {
+        why_ = std::string(program) + " is not installed (scripts/setup.sh installs it)";
+        return;
+      }
+    }
+    address_ = "unix:path=" + (scratch_ / "system_bus").string();
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
+    bus_ = nuvtest::StartProgram("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + address_});
+    for (int i = 0; i < 500 && !std::filesystem::exists(scratch_ / "system_bus"); ++i) Sleep(10);
+    mock_ = nuvtest::StartProgram("/usr/bin/python3", {"-m", "dbusmock", "--system", kName, kPath, kManager});
+    for (int i = 0; i < 500 && !ready_; ++i) {
+      ready_ = Busctl({"call", kName, kPath, "org.freedesktop.DBus.Mock", "AddMethod", "sssss", kManager, "SetLinkDNS",
+                       "ia(iay)", "", ""});
+      if (!ready_) Sleep(20);
+    }
+    for (const auto& [method, signature] : {std::pair{"SetLinkDomains", "ia(sb)"}, std::pair{"SetLinkDefaultRoute", "ib"},
+                                            std::pair{"RevertLink", "i"}}) {
+      ready_ = ready_ && Busctl({"call", kName, kPath, "org.freedesktop.DBus.Mock", "AddMethod", "sssss", kManager,
+                                 method, signature, "", ""});
+    }
+    if (!ready_) why_ = "the systemd-resolved stand-in did not come up";
+  }
+  ~ResolvedStandIn() {
+    for (const pid_t pid : {mock_, bus_}) {
+      if (pid <= 0) continue;
+      ::kill(pid, SIGTERM);
+      (void)nuvtest::WaitForProgramEnd(pid, std::chrono::seconds(5));
+    }
+    if (!address_.empty()) ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  }
+  [[nodiscard]] bool ready() const { return ready_; }
+  [[nodiscard]] const std::string& why() const { return why_; }
+  // busctl's text of the calls of `method` so far.
+  std::string Calls(const char* method) {
+    const nuvtest::OracleRun run = nuvtest::RunOracle(
+        {"/usr/bin/busctl", "--address=" + address_, "call", kName, kPath, "org.freedesktop.DBus.Mock", "GetMethodCalls",
+         "s", method},
+        scratch_);
+    return run.out;
+  }
+
+ private:
+  static constexpr const char* kName = "org.freedesktop.resolve1";
+  static constexpr const char* kPath = "/org/freedesktop/resolve1";
+  static constexpr const char* kManager = "org.freedesktop.resolve1.Manager";
+  bool Busctl(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"/usr/bin/busctl", "--address=" + address_});
+    return nuvtest::RunOracle(arguments, scratch_).exitCode == 0;
+  }
+  std::filesystem::path scratch_;
+  std::string address_;
+  pid_t bus_ = -1, mock_ = -1;
+  bool ready_ = false;
+  std::string why_;
+};
+
+TEST_F(RasDialTest, WhereSystemdResolvedIsTheResolverTheLinksNameServersGoToItAndAreTakenBack) {
+  if (!ownNetwork_) GTEST_SKIP() << notOwnNetwork_;
+  const nuvtest::TempDir scratch("resolved");
+  ResolvedStandIn resolved(scratch.path());
+  if (!resolved.ready()) GTEST_SKIP() << resolved.why();
+  // The resolver file is resolved's stub, as on a desktop that runs it; the
+  // link is made here (the helper talks to the machine's own bus only).
+  const nuvtest::PrivateResolvConf stub("nameserver 127.0.0.53\noptions edns0 trust-ad\n");
+  ASSERT_TRUE(stub.ok()) << stub.why();
+  ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", "/nonexistent/nuvlinkhelper"),
+            err::Success);
+  std::string why;
+  const std::unique_ptr<nuvtest::NetNamespace> net = nuvtest::NetNamespace::Create(&why);
+  ASSERT_TRUE(net) << why;
+  auto network = std::make_shared<nuvtest::PppNetwork>();
+  phone_->SetDataCallPeer(network);
+  ASSERT_TRUE(network->AttachInterfaceIn(*net, &why)) << why;
+  ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
+  const int hangUps = pty_->HangUps();
+  const HRASCONN connection = DialRas("Simulated GPRS");
+  PumpRasUntilSettled();
+  ASSERT_FALSE(events_.empty());
+  ASSERT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << ::testing::PrintToString(events_);
+  const std::optional<LinkAddresses> link = GetLinkAddresses(connection);
+  ASSERT_TRUE(link);
+  // "<index>: <name>: ..." as ip prints the interface.
+  const std::string shown =
+      nuvtest::RunOracle({"/usr/sbin/ip", "-o", "link", "show", "dev", link->interfaceName}, scratch.path()).out;
+  const std::string index = shown.substr(0, shown.find(':'));
+  ASSERT_FALSE(index.empty()) << shown;
+  // SetLinkDNS(index, [(AF_INET, 10.64.0.53)]); the link is resolved's
+  // default too, as it is the machine's default route.
+  EXPECT_NE(resolved.Calls("SetLinkDNS").find("i " + index + " a(iay) 1 2 4 10 64 0 53"), std::string::npos)
+      << resolved.Calls("SetLinkDNS");
+  EXPECT_NE(resolved.Calls("SetLinkDomains").find("i " + index + " a(sb) 1 \"~.\" true"), std::string::npos)
+      << resolved.Calls("SetLinkDomains");
+  EXPECT_NE(resolved.Calls("SetLinkDefaultRoute").find("i " + index + " b true"), std::string::npos)
+      << resolved.Calls("SetLinkDefaultRoute");
+  EXPECT_EQ(resolved.Calls("RevertLink").find("i " + index), std::string::npos);
+  EXPECT_EQ(nuvtest::PrivateResolvConf::Read(), "nameserver 127.0.0.53\noptions edns0 trust-ad\n") << "left to resolved";
+
+  HangUpForTheNextDial(connection, hangUps);
+  EXPECT_NE(resolved.Calls("RevertLink").find("i " + index), std::string::npos) << resolved.Calls("RevertLink");
+}
+
+// The calling thread's effective capabilities without CAP_NET_ADMIN, as a
+// desktop user's process has them (taken back at the scope's end).
+class WithoutNetAdmin {
+ public:
+  WithoutNetAdmin() {
+    ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
+    __user_cap_data_struct lowered[2];
+    std::memcpy(lowered, saved_, sizeof lowered);
+    lowered[CAP_NET_ADMIN / 32].effective &= ~(1u << (CAP_NET_ADMIN % 32));
+    ok_ = ok_ && ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~WithoutNetAdmin() {
+    if (ok_) (void)::syscall(SYS_capset, &header_, saved_);
+  }
+  [[nodiscard]] bool ok() const { return ok_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool ok_ = false;
+};
+
+TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
+  if (!ownNetwork_) GTEST_SKIP() << notOwnNetwork_;
+  struct Case {
+    const char* name;
+    const char* helper;
+    bool netAdmin;                 // the dialling thread's own right
+    std::uint32_t networkAddress;  // the network's end of the link
+    std::uint32_t error;
+  } const cases[] = {
+      {"no helper and no right to make the interface", "/nonexistent/nuvlinkhelper", false, 0x0A400001,
+       raserr::LinkHelperMissing},
+      {"the helper refuses a loopback peer", "", true, 0x7F000001, raserr::LinkNotMade},
+      {"the same refused here without a helper", "/nonexistent/nuvlinkhelper", true, 0x7F000001, raserr::LinkNotMade},
+      {"the helper makes it for a process without the right", "", false, 0x0A400001, 0},
+  };
+  SetDialTimings(DialTimings{.answerMs = 1000, .connectMs = 3000, .hangUpLingerMs = 0, .pppRestartMs = 100});
+  ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", c.helper), err::Success);
+    nuvtest::PppNetworkSettings settings;
+    settings.networkAddress = c.networkAddress;
+    phone_->SetDataCallPeer(std::make_shared<nuvtest::PppNetwork>(settings));
+    events_.clear();
+    const int hangUps = pty_->HangUps();
+    HRASCONN connection = nullptr;
+    {
+      // The dial's thread gets the rights of the thread that dials.
+      std::optional<WithoutNetAdmin> lowered;
+      if (!c.netAdmin) lowered.emplace();
+      ASSERT_TRUE(!lowered || lowered->ok());
+      connection = DialRas("Simulated GPRS");
+    }
+    PumpRasUntilSettled();
+    ASSERT_FALSE(events_.empty());
+    if (c.error == 0) {
+      EXPECT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << ::testing::PrintToString(events_);
+      const std::optional<LinkAddresses> link = GetLinkAddresses(connection);
+      ASSERT_TRUE(link);
+      EXPECT_NE(link->interfaceName, "");
+    } else {
+      EXPECT_EQ(events_.back(), (RasEvent{RASCS_Authenticated, c.error})) << ::testing::PrintToString(events_);
+      EXPECT_EQ(std::count_if(events_.begin(), events_.end(), [](const RasEvent& e) { return e.state == RASCS_Connected; }),
+                0);
+      const std::optional<std::string> text = ErrorText(c.error);
+      ASSERT_TRUE(text);
+      if (c.error == raserr::LinkHelperMissing) EXPECT_NE(text->find("nuvlinkhelper"), std::string::npos) << *text;
+    }
+    HangUpForTheNextDial(connection, hangUps);
+  }
 }
 
 TEST_F(RasDialTest, TheModemsAnswerEndsTheDialWithItsError) {

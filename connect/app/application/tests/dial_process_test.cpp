@@ -69,6 +69,9 @@ TEST(NuvgprsDialProcess, TheProgramDialsTheSimulatorAndTracesEveryStep) {
       (void)modem.SetString("DriverDesc", "Mobile 57600");
       (void)modem.SetString("AttachedTo", "COM" + std::to_string(com));
       (void)modem.SetString("UserInit", "&C1&D2");
+      // The simulated phone has no network behind it: no interface of the
+      // machine for its link.
+      (void)plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\Ras").SetDword("LinkInterface", 0);
       // The driver's serial block (28 bytes, the speed at 4), as the
       // modem's installation leaves it.
       plat::RegBytes dcb(28, 0);

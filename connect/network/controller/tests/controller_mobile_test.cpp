@@ -8,6 +8,10 @@
 // during a check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "connect/app/dialogs/PinCodeDlg.h"
 #include "connect/device/BackGSMInfo.h"
 #include "connect/device/DeviceConnection.h"
@@ -15,6 +19,8 @@
 #include "connect/device/GPRSGeneric.h"
 #include "connect/network/controller/tests/ControllerFixture.h"
 #include "platform/clock/Clock.h"
+#include "platform/registry/RegKey.h"
+#include "testing/TempDir.h"
 
 namespace nuvgprs::controllertest {
 namespace {
@@ -105,6 +111,76 @@ TEST_F(ControllerMobileTest, ADetectionRecordsTheNewMobileAndStartsThePoller) {
   EXPECT_FALSE(Controller().poller()->IsSuspended());
   EXPECT_EQ(TraceCount("Mobile detection :"), 1u);
   EXPECT_EQ(TraceCount("Mobile : GPRS = 1 ; Autobauds = "), 1u);
+}
+
+// The registry in files, where the explorer's registration (in a process of
+// its own) writes it.
+class ControllerMobileFilesTest : public ControllerFixture {
+ protected:
+  ControllerMobileFilesTest() : ControllerFixture(nuvtest::RegistryKind::Files) {}
+};
+
+TEST_F(ControllerMobileFilesTest, AMultimediaPhoneDetectedHasTheExplorerRegisterItselfAndOfferedWhereTheUserIsAdministrator) {
+  struct Case {
+    const char* name;
+    bool administrator;
+    bool offered;
+  } const cases[] = {
+      {"an administrator", true, true},
+      {"a user who is not", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The explorer's library in the suite's folder, the shell host beside
+    // the program; not registered yet.
+    const std::filesystem::path library(KVSHX_LIBRARY);
+    ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran")
+                  .SetString("TolviPath", library.parent_path().string() + "/"),
+              plat::err::Success);
+    const nuvtest::TempDir programs("programs");
+    std::ofstream(programs.path() / "explorer") << "#!/bin/sh\n";
+    std::filesystem::create_symlink(REGSVR_PROGRAM, programs.path() / "regsvr");
+    app().SetProgramPath(programs.path() / "NUVGPRS");
+    app().SetAdministrator(c.administrator);
+    app().ShortCuts().clear();
+    ASSERT_EQ(app().GetExplorerViewCommand(), "");
+    const std::size_t tracedBefore = TraceCount("Self-registering of COM Object");
+
+    nuvtest::PhoneState state;
+    state.identity.manufacturer = "MARVO";
+    state.identity.model = "MT-201";
+    const CNUVLine line = StartPtyPhone(state);
+    Record(line, "Velmoran", "VX-1");
+    WizardFinds(line);
+    ui().ClearRecords();
+    ui().AnswerNextMessageBox(plat::ui::IDYES);
+    if (!c.administrator) ui().AnswerNextMessageBox(plat::ui::IDOK);
+    std::unique_ptr<CDeviceConnection> device;
+    EXPECT_TRUE(Controller().PrepareMobile(0, false, &device));
+    device.reset();
+    Controller().ReleaseBackGSM();
+    EXPECT_EQ(app().Settings().model, "MT-201");
+
+    const std::string command = app().GetExplorerViewCommand();
+    EXPECT_EQ(!command.empty(), c.offered) << command;
+    const auto explorerRows = std::count_if(app().ShortCuts().begin(), app().ShortCuts().end(),
+                                            [](const SHORTCUTINFO& s) { return s.bBuiltIn != 0 && s.nIconId == -1; });
+    EXPECT_EQ(explorerRows, c.offered ? 1 : 0) << "the built-in shortcut of the explorer view";
+    const std::vector<std::string> boxes = BoxTexts();
+    const bool told = std::any_of(boxes.begin(), boxes.end(), [](const std::string& text) {
+      return text.find("please repeat the detection process of your mobile phone using this time the administrator") !=
+             std::string::npos;
+    });
+    EXPECT_EQ(told, !c.administrator);
+    EXPECT_EQ(TraceCount("Self-registering of COM Object") - tracedBefore, c.administrator ? 1u : 0u);
+    pty_.reset();
+    phone_.reset();
+    if (c.administrator) {
+      // Unregistered again for the next case, as before the detection.
+      ASSERT_TRUE(app().RegisterServer(library, false));
+      ASSERT_EQ(app().GetExplorerViewCommand(), "");
+    }
+  }
 }
 
 TEST_F(ControllerMobileTest, ACancelledWizardDetectsNothingAndKeepsNoPoller) {

@@ -162,6 +162,9 @@ TEST_F(DialStatusTest, ARealDialOfThePhoneSimulatorReachesTheWindowInOrder) {
   (void)modem.SetString("FriendlyName", "Mobile 115200");
   (void)modem.SetString("AttachedTo", "COM" + std::to_string(com));
   (void)modem.SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\"");
+  // The simulated phone has no network behind it: no interface of the
+  // machine for its link.
+  (void)plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\Ras").SetDword("LinkInterface", 0);
   plat::ras::RASENTRYA entry{};
   entry.dwSize = plat::ras::kEntrySizeXp;
   std::strcpy(entry.szLocalPhoneNumber, "*99***1#");
