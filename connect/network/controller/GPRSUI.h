@@ -332,6 +332,10 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
                           const std::string& recordedManufacturer, const std::string& recordedModel,
                           const RasEntryBuffer& entry, std::unique_ptr<CDeviceConnection>& device);
   void NewSim(const std::string& imsi);
+  // Whether the mobile on the handed-over connection answers the context
+  // test, recorded when it does (a description that never asked it reads as
+  // "no packet data").
+  bool AnswersPacketData(CDeviceConnection* device);
   // The launcher's and the shortcut runner's pieces.
   bool RefuseUnsupportedMobile();
   bool HandOverLine();

@@ -264,7 +264,7 @@ int CGPRSUI::Connect(int index) {
     }
     std::unique_ptr<CDeviceConnection> device;
     bool ready = closed && PrepareMobile(speedHint, false, &device);
-    if (ready && profile.dwType == kProfileGprs && settings.gprs == 0) {
+    if (ready && profile.dwType == kProfileGprs && settings.gprs == 0 && !AnswersPacketData(device.get())) {
       ready = MessageBoxStr(DialogParent(), LoadAppText(ctrltext::kNoPacketData),
                             plat::ui::MB_YESNO | plat::ui::MB_ICONEXCLAMATION) == plat::ui::IDYES;
     }
@@ -579,6 +579,20 @@ CGPRSUI::SetUpResult CGPRSUI::SetUpMobile(const CONNPROFILE& profile, int index,
   device.reset();
   ReleaseBackGSM();
   return result;
+}
+
+bool CGPRSUI::AnswersPacketData(CDeviceConnection* device) {
+  IPortChannel* channel = device != nullptr ? device->channel() : nullptr;
+  if (channel == nullptr) return false;
+  CNUVGPRSSettings& settings = app_.Settings();
+  CDeviceIdentifier identifier(channel);
+  GPRS_Generic* driver = identifier.Identify(settings.manufacturer, settings.model);
+  if (driver == nullptr || driver->Gprs().IsPdpContextSupported() != 1) return false;
+  LogTrace(log_, 'L', 1, "CGPRSUI::Connect : the mobile answers the packet-data context test, recorded");
+  settings.gprs = 1;
+  app_.SetSettingsChanged();
+  app_.SaveSettings();
+  return true;
 }
 
 void CGPRSUI::NewSim(const std::string& imsi) {
