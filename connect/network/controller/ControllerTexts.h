@@ -31,6 +31,10 @@ inline constexpr std::uint32_t kOpeningConnection = 1028;
 inline constexpr std::uint32_t kComponentsChanged = 1030;
 inline constexpr std::uint32_t kConnectingTo = 1034;
 inline constexpr std::uint32_t kInitializingConnection = 1035;
+// The dial status window's own step texts, shown while the flow prepares
+// the mobile before the dial reports its own steps.
+inline constexpr std::uint32_t kOpeningPort = 3001;
+inline constexpr std::uint32_t kPreparingMobile = 3002;
 inline constexpr std::uint32_t kNetworkPacketData = 1042;
 inline constexpr std::uint32_t kNetworkGsm = 1043;
 inline constexpr std::uint32_t kAlreadyOpen = 1050;
