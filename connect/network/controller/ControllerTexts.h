@@ -9,6 +9,10 @@ inline constexpr std::uint32_t kPeripheralUnavailable = 1013;
 inline constexpr std::uint32_t kHangUpNow = 1022;
 inline constexpr std::uint32_t kSimUnreadable = 1510;
 inline constexpr std::uint32_t kSimLocked = 1511;
+// After a code the phone refused: the PIN dialog's own refusal text (327)
+// and the attempts the phone says are left.
+inline constexpr std::uint32_t kIncorrectPin = 327;
+inline constexpr std::uint32_t kAttemptsLeft = 1530;
 inline constexpr std::uint32_t kMobileChanged = 1516;
 inline constexpr std::uint32_t kMultimediaNeedsAdmin = 6050;
 inline constexpr std::uint32_t kMobileDetection = 20002;

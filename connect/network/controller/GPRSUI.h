@@ -297,6 +297,9 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
                     std::string_view model);
   void ResumeAndRead();
   void ShowStartUpMessage();
+  // The phone refused the code just entered: message 327 with the attempts
+  // left for the code it asks now.
+  void ShowRefusedCode(CGSMInfo_Generic& gsm, int state);
   void ClearConnectedMark(const std::string& name);
   // OpenAndCheckMobile's work on the opened line: 1, 0 or -1.
   int CheckOpenedMobile(std::uint32_t& speed, CDeviceConnection& device);
