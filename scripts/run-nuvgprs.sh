@@ -31,7 +31,45 @@ suite='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\Dravinsel\Install'
 # The simulated phone, kept on its pty while the program runs: its input
 # stays open through a FIFO until we close it at the end.
 . "$here/scripts/phonesim-pty.sh"
-start_phone_simulator "$phonesim" "$here/testing/phonesim/scenarios/generic.phone"
+scenario="${RUN_PHONE_SCENARIO:-$here/testing/phonesim/scenarios/generic.phone}"
+start_phone_simulator "$phonesim" "$scenario"
+# The phone and its SIM as a detection records them (the scenario's values,
+# else the simulator's own), so that the first dial does not take the phone
+# for another one or its SIM for a new card.
+scenario_value() {
+  value=$(sed -n "s/^$1 *= *//p" "$scenario" | head -n 1)
+  echo "${value:-$2}"
+}
+manufacturer=$(scenario_value manufacturer Velmoran)
+model=$(scenario_value model VX-1)
+imsi=$(scenario_value imsi 262019876543210)
+
+# The suite's three modems on the phone's port, as its driver (NUV000.inf)
+# declares them, each with its speed: the dial may move the phone to any of
+# them (the model's packet-data speed), and dials at the speed of the modem
+# named after it.
+modems=""
+number=0
+for speed in 115200 57600 19200; do
+  dcb=$(python3 -c "import struct,sys; s=int(sys.argv[1]); print(','.join('%02x' % b for b in struct.pack('<III', 0x1c, s, 0x2015) + bytes([0, 0, 0x0a, 0, 0x0a, 0, 8, 0, 0, 0x11, 0x13, 0, 0, 0, 0, 0])))" "$speed")
+  modems="$modems
+[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}\\000$number]
+\"FriendlyName\"=sz:\"Mobile $speed\"
+\"DriverDesc\"=sz:\"Mobile $speed\"
+\"AttachedTo\"=sz:\"COM9\"
+\"DCB\"=hex:$dcb
+\"MaximumPortSpeed\"=dword:$speed
+
+[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}\\000$number\\Init]
+\"1\"=sz:\"AT\"
+\"2\"=sz:\"ATE0V1\"
+
+[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}\\000$number\\Settings]
+\"Prefix\"=sz:\"AT\"
+\"DialPrefix\"=sz:\"D\"
+"
+  number=$((number + 1))
+done
 
 # The simulated phone has no network behind it, so its dial-up link takes
 # neither the machine's default route nor its name servers
@@ -46,18 +84,15 @@ start_phone_simulator "$phonesim" "$here/testing/phonesim/scenarios/generic.phon
 [HKEY_LOCAL_MACHINE\\Software\\NUV\\Platform\\Ras]
 "LinkInterface"=dword:0
 
-[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}\\0000]
-"FriendlyName"=sz:"Mobile 115200"
-"DriverDesc"=sz:"Mobile 115200"
-"AttachedTo"=sz:"COM9"
-
+$modems
 [$suite]
 "Path"=sz:"$build/bin"
 "CommonPath"=sz:"$build/bin"
 
 [$app\\Settings]
-"Manufacturer"=sz:"Velmoran"
-"Model"=sz:"VX-1"
+"Manufacturer"=sz:"$manufacturer"
+"Model"=sz:"$model"
+"IMSI"=sz:"$imsi"
 
 [$app\\Line]
 "Changes"=dword:0
@@ -87,6 +122,52 @@ PY
 "IsFirstLaunch"=dword:0
 "HidePreview"=dword:1
 "DefaultConn"=dword:0
+REG
+fi
+
+# The profile's dial-up entry, as the program makes it when it creates the
+# profile (the record of the platform's phone book, in its largest form):
+# the packet-data number, the suite's modem, PPP over IP. Made once; the
+# program itself keeps it up to date before each dial.
+entry='HKEY_CURRENT_USER\Software\NUV\Platform\PhoneBook\Simulated GPRS'
+if ! "$regtool" get "$entry" Entry >/dev/null 2>&1; then
+  bytes=$(python3 - <<'PY'
+import ctypes
+
+class Address(ctypes.Structure):
+    _fields_ = [("a", ctypes.c_uint8), ("b", ctypes.c_uint8), ("c", ctypes.c_uint8), ("d", ctypes.c_uint8)]
+
+class Entry(ctypes.Structure):
+    _fields_ = [("dwSize", ctypes.c_uint32), ("dwfOptions", ctypes.c_uint32), ("dwCountryID", ctypes.c_uint32),
+                ("dwCountryCode", ctypes.c_uint32), ("szAreaCode", ctypes.c_char * 11),
+                ("szLocalPhoneNumber", ctypes.c_char * 129), ("dwAlternateOffset", ctypes.c_uint32),
+                ("ipaddr", Address), ("ipaddrDns", Address), ("ipaddrDnsAlt", Address), ("ipaddrWins", Address),
+                ("ipaddrWinsAlt", Address), ("dwFrameSize", ctypes.c_uint32), ("dwfNetProtocols", ctypes.c_uint32),
+                ("dwFramingProtocol", ctypes.c_uint32), ("szScript", ctypes.c_char * 260),
+                ("szAutodialDll", ctypes.c_char * 260), ("szAutodialFunc", ctypes.c_char * 260),
+                ("szDeviceType", ctypes.c_char * 17), ("szDeviceName", ctypes.c_char * 129),
+                ("szX25PadType", ctypes.c_char * 33), ("szX25Address", ctypes.c_char * 201),
+                ("szX25Facilities", ctypes.c_char * 201), ("szX25UserData", ctypes.c_char * 201),
+                ("dwChannels", ctypes.c_uint32), ("dwReserved1", ctypes.c_uint32), ("dwReserved2", ctypes.c_uint32),
+                ("later", ctypes.c_uint8 * (2088 - 1768)), ("dwfOptions2", ctypes.c_uint32),
+                ("dwfOptions3", ctypes.c_uint32), ("reservedXp", ctypes.c_uint8 * (2884 - 2088 - 8))]
+
+assert ctypes.sizeof(Entry) == 2884 and Entry.dwfOptions2.offset == 2088
+e = Entry()
+e.dwSize = 2884
+e.dwfOptions = 0x10 | 0x100          # remote default gateway, modem lights
+e.dwfOptions2 = 0x4 | 0x20 | 0x80    # no multilink, Internet, global device settings
+e.dwfNetProtocols = 4                # IP
+e.dwFramingProtocol = 1              # PPP
+e.szLocalPhoneNumber = b"*99***1#"
+e.szDeviceType = b"modem"
+e.szDeviceName = b"Mobile 115200"
+print(",".join("%02x" % b for b in bytes(e)))
+PY
+)
+  "$regtool" import - <<REG
+[$entry]
+"Entry"=hex:$bytes
 REG
 fi
 

@@ -7,6 +7,8 @@
 //   nuvtest::XvfbDisplay display;
 //   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
 //   nuvtest::XClient program({DRAVINSEL_PROGRAM}, display.name(), out / "dravinsel");
+//   const std::string window = nuvtest::WaitForWindow(display.name(), "^NUV Connection Manager$");
+//   nuvtest::ClickAt(display.name(), window, 110, 108);
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -85,6 +89,63 @@ class XClient {
   bool ended_ = false;
   int status_ = -1;
 };
+
+// What a shell command printed.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  ::pclose(pipe);
+  return out;
+}
+
+// What xdotool printed for its arguments on the display.
+inline std::string Xdotool(const std::string& display, const std::string& arguments) {
+  return CommandOutput("DISPLAY=" + display + " /usr/bin/xdotool " + arguments + " 2>/dev/null");
+}
+
+// The first visible window whose name matches `pattern` (xdotool's regular
+// expression), waiting at most `bound`; empty when none came.
+inline std::string WaitForWindow(const std::string& display, const std::string& pattern,
+                                 std::chrono::seconds bound = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  do {
+    std::string found = Xdotool(display, "search --onlyvisible --name '" + pattern + "'");
+    if (const std::size_t line = found.find('\n'); line != std::string::npos) found.resize(line);
+    if (!found.empty()) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < end);
+  return {};
+}
+
+// Whether a visible window matching `pattern` is gone within `bound`.
+inline bool WaitWindowGone(const std::string& display, const std::string& pattern,
+                           std::chrono::seconds bound = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  do {
+    if (Xdotool(display, "search --onlyvisible --name '" + pattern + "'").empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+// A click of the left button at (x, y) of the window.
+inline void ClickAt(const std::string& display, const std::string& window, int x, int y) {
+  (void)Xdotool(display, "mousemove --sync --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                             " click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+// The screen (of `size`, "1024x768") as a PNG; false when ffmpeg could not
+// grab it.
+inline bool ScreenshotTo(const std::string& display, const std::string& size, const std::filesystem::path& png) {
+  std::filesystem::create_directories(png.parent_path());
+  const std::string command = "/usr/bin/ffmpeg -loglevel error -y -f x11grab -video_size " + size + " -i " + display +
+                              " -frames:v 1 '" + png.string() + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0 && std::filesystem::exists(png);
+}
 
 // A display of its own: Xvfb on the first free number, which it tells
 // through a pipe; ended with the object.

@@ -10,6 +10,7 @@
 
 #include "connect/app/operators/OperatorTable.h"
 #include "connect/device/ATAnswer.h"
+#include "platform/text/CaseMapping.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
@@ -112,6 +113,44 @@ std::vector<std::string_view> Groups(std::string_view text) {
 }  // namespace
 
 // --- SIM codes -----------------------------------------------------------------
+
+std::string_view PinCounterName(int state) {
+  switch (state) {
+    case kPinSim: return "SIM PIN";
+    case kPinPhoneSim: return "PH-SIM PIN";
+    case kPinSim2: return "SIM PIN2";
+    case kPinPuk: return "SIM PUK";
+    case kPinPuk2: return "SIM PUK2";
+    default: return {};
+  }
+}
+
+int PinAttemptsOf(std::string_view value, std::string_view name) {
+  constexpr std::string_view kTag = "+CPINR:";
+  const auto trim = [](std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '"')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '"')) t.remove_suffix(1);
+    return t;
+  };
+  if (name.empty()) return -1;
+  while (!value.empty()) {
+    const std::size_t end = value.find_first_of("\r\n");
+    std::string_view line = value.substr(0, end);
+    value = end == std::string_view::npos ? std::string_view() : value.substr(end + 1);
+    line = trim(line);
+    if (line.size() >= kTag.size() && plat::AnsiCompareNoCase(line.substr(0, kTag.size()), kTag) == 0) {
+      line.remove_prefix(kTag.size());
+    }
+    const std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos || plat::AnsiCompareNoCase(trim(line.substr(0, comma)), name) != 0) continue;
+    std::string_view count = trim(line.substr(comma + 1));
+    count = count.substr(0, count.find(','));
+    count = trim(count);
+    if (count.empty() || count.size() > 2 || !std::all_of(count.begin(), count.end(), GSMInfoAnswersIsDigit)) return -1;
+    return DecimalOf(count);
+  }
+  return -1;
+}
 
 int PinStateOf(std::string_view value) {
   if (value.empty()) return kPinUnknown;

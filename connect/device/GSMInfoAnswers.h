@@ -35,6 +35,15 @@ inline constexpr int kPinUnknown = 7;
 // PIN"); an empty answer or any other text gives kPinUnknown.
 [[nodiscard]] int PinStateOf(std::string_view value);
 
+// The counter +CPINR names for a PIN state ("SIM PIN", "SIM PUK", "SIM
+// PIN2", "SIM PUK2", "PH-SIM PIN"); empty for the states without one.
+[[nodiscard]] std::string_view PinCounterName(int state);
+// The attempts left of the counter `name` in a +CPINR answer: one line per
+// counter, with or without its "+CPINR:" tag and quotes ("SIM PIN,2,3",
+// "+CPINR: \"SIM PIN\",1"); -1 when the answer does not name it or gives
+// no count a user could be told (0 to 99).
+[[nodiscard]] int PinAttemptsOf(std::string_view value, std::string_view name);
+
 // A SIM code that may go into a command: 4 to 8 digits. A PUK is exactly 8
 // digits. Anything else (a quote, a letter, a ninth digit) would change or
 // break the command and is refused before a byte is written.

@@ -147,6 +147,14 @@ int CGSMInfo_Generic::GetPinState() {
   return gsminfo::PinStateOf(value);
 }
 
+int CGSMInfo_Generic::GetPinAttemptsLeft(int state) {
+  const std::string_view name = gsminfo::PinCounterName(state);
+  if (name.empty()) return -1;
+  char value[256];
+  if (QueryValue("+CPINR=\"" + std::string(name) + "\"", value, sizeof value) != 1) return -1;
+  return gsminfo::PinAttemptsOf(value, name);
+}
+
 namespace {
 // One write, one answer: a code is never sent twice.
 int SendCodeOnce(CATChannel& channel, const std::string& command, bool stripEcho) {

@@ -109,6 +109,9 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   virtual int GetPinState();
   // An empty PUK means none: "+CPIN=\"pin\""; else "+CPIN=\"puk\",\"pin\"".
   virtual int EnterPin(std::string_view pin, std::string_view puk);
+  // The attempts left for the code the PIN state asks (+CPINR); -1 when the
+  // phone does not tell.
+  int GetPinAttemptsLeft(int state);
   virtual int EnterPuk(std::string_view puk, std::string_view newPin);
   virtual int ChangePassword(std::string_view facility, std::string_view oldCode, std::string_view newCode);
   virtual int IsPinQuerySupported();

@@ -9,6 +9,10 @@ inline constexpr std::uint32_t kPeripheralUnavailable = 1013;
 inline constexpr std::uint32_t kHangUpNow = 1022;
 inline constexpr std::uint32_t kSimUnreadable = 1510;
 inline constexpr std::uint32_t kSimLocked = 1511;
+// After a code the phone refused: the PIN dialog's own refusal text (327)
+// and the attempts the phone says are left.
+inline constexpr std::uint32_t kIncorrectPin = 327;
+inline constexpr std::uint32_t kAttemptsLeft = 1530;
 inline constexpr std::uint32_t kMobileChanged = 1516;
 inline constexpr std::uint32_t kMultimediaNeedsAdmin = 6050;
 inline constexpr std::uint32_t kMobileDetection = 20002;
@@ -31,6 +35,10 @@ inline constexpr std::uint32_t kOpeningConnection = 1028;
 inline constexpr std::uint32_t kComponentsChanged = 1030;
 inline constexpr std::uint32_t kConnectingTo = 1034;
 inline constexpr std::uint32_t kInitializingConnection = 1035;
+// The dial status window's own step texts, shown while the flow prepares
+// the mobile before the dial reports its own steps.
+inline constexpr std::uint32_t kOpeningPort = 3001;
+inline constexpr std::uint32_t kPreparingMobile = 3002;
 inline constexpr std::uint32_t kNetworkPacketData = 1042;
 inline constexpr std::uint32_t kNetworkGsm = 1043;
 inline constexpr std::uint32_t kAlreadyOpen = 1050;

@@ -297,6 +297,9 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
                     std::string_view model);
   void ResumeAndRead();
   void ShowStartUpMessage();
+  // The phone refused the code just entered: message 327 with the attempts
+  // left for the code it asks now.
+  void ShowRefusedCode(CGSMInfo_Generic& gsm, int state);
   void ClearConnectedMark(const std::string& name);
   // OpenAndCheckMobile's work on the opened line: 1, 0 or -1.
   int CheckOpenedMobile(std::uint32_t& speed, CDeviceConnection& device);
@@ -332,6 +335,10 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
                           const std::string& recordedManufacturer, const std::string& recordedModel,
                           const RasEntryBuffer& entry, std::unique_ptr<CDeviceConnection>& device);
   void NewSim(const std::string& imsi);
+  // Whether the mobile on the handed-over connection answers the context
+  // test, recorded when it does (a description that never asked it reads as
+  // "no packet data").
+  bool AnswersPacketData(CDeviceConnection* device);
   // The launcher's and the shortcut runner's pieces.
   bool RefuseUnsupportedMobile();
   bool HandOverLine();

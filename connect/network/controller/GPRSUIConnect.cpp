@@ -26,6 +26,7 @@
 #include "connect/device/DeviceIdentifier.h"
 #include "connect/device/GPRSGeneric.h"
 #include "connect/device/SerialChannel.h"
+#include "connect/network/MessagePump.h"
 #include "connect/network/WiFiFlow.h"
 #include "connect/network/controller/ConnectPeers.h"
 #include "connect/network/controller/ControllerTexts.h"
@@ -48,6 +49,12 @@ constexpr std::size_t kImsiReadChars = 20;
 
 void EnableDialCancel(CDialStatusDlg& dialog, bool on) {
   if (dialog.FindControl(plat::ui::IDCANCEL) != nullptr) dialog.Control(plat::ui::IDCANCEL).setEnabled(on);
+}
+
+void ShowDialStep(CDialStatusDlg& dialog, std::uint32_t stringId) {
+  if (dialog.IsStopped()) return;
+  dialog.SetStatusText(stringId);
+  (void)PumpAllWaitingMessages();
 }
 
 // The dial status window of the flow, on the controller's dialog stack
@@ -77,6 +84,10 @@ class ConnectStatusWindow {
     if (created_) EnableDialCancel(*window_, on);
   }
   [[nodiscard]] CDialStatusDlg& dialog() { return *window_; }
+  // The step's text shown now: the flow works on this thread, so the
+  // window (and the main window under it) gets its waiting messages before
+  // the step starts, the user's Cancel among them.
+  void ShowStep(std::uint32_t stringId) { ShowDialStep(*window_, stringId); }
 
  private:
   CGPRSUI& controller_;
@@ -242,8 +253,10 @@ int CGPRSUI::Connect(int index) {
   int portRestarts = 0;
   for (;;) {
     // The restart point after the modem was declared on the phone's port.
-    status.dialog().SetStatusText(ctrltext::kInitializingConnection);
-    status.EnableCancel(false);
+    // Cancel stays usable through every step: the user may give up while
+    // the mobile is prepared, not only once the dial runs.
+    status.EnableCancel(true);
+    status.ShowStep(ctrltext::kInitializingConnection);
     LogTraceRes(log_, 'T', 1, ctrltext::kOpeningConnection, LoadAppText(NetworkWordText(profile.dwType)), name);
     bool closed = CloseCompanions(0);
     LogTrace(log_, 'L', 1, "WiFi : Call CloseConnection (%s:%d)", "GPRSUIConnect.cpp", __LINE__);
@@ -263,12 +276,13 @@ int CGPRSUI::Connect(int index) {
       }
     }
     std::unique_ptr<CDeviceConnection> device;
-    bool ready = closed && PrepareMobile(speedHint, false, &device);
-    if (ready && profile.dwType == kProfileGprs && settings.gprs == 0) {
+    status.ShowStep(ctrltext::kOpeningPort);
+    bool ready = closed && !status.dialog().IsStopped() && PrepareMobile(speedHint, false, &device);
+    if (ready && profile.dwType == kProfileGprs && settings.gprs == 0 && !AnswersPacketData(device.get())) {
       ready = MessageBoxStr(DialogParent(), LoadAppText(ctrltext::kNoPacketData),
                             plat::ui::MB_YESNO | plat::ui::MB_ICONEXCLAMATION) == plat::ui::IDYES;
     }
-    if (!ready) {
+    if (!ready || status.dialog().IsStopped()) {
       if (device) {
         device.reset();
         ReleaseBackGSM();
@@ -319,9 +333,15 @@ int CGPRSUI::DialAttempts(CONNPROFILE& profile, int& index, const std::string& n
       if (device) device.reset();
       ReleaseBackGSM();
     } else {
+      ShowDialStep(status, ctrltext::kPreparingMobile);
+      if (status.IsStopped()) {
+        device.reset();
+        ReleaseBackGSM();
+        return kAttemptEnd;
+      }
       const SetUpResult setUp = SetUpMobile(profile, index, operatorCode, recordedManufacturer, recordedModel,
                                             entry, device);
-      if (setUp.stop) return kAttemptEnd;
+      if (setUp.stop || status.IsStopped()) return kAttemptEnd;
       if (setUp.fallbackChosen != 0) {
         outcome.fallbackChosen = setUp.fallbackChosen;
         return kAttemptEnd;
@@ -344,6 +364,8 @@ int CGPRSUI::DialAttempts(CONNPROFILE& profile, int& index, const std::string& n
           SetProfileText(profile.szDomain, credentials.m_strDomain);
         }
       }
+      (void)PumpAllWaitingMessages();
+      if (status.IsStopped()) return kAttemptEnd;
       dialResult = app_.PrepareAndDial(profile, &status, setUp.initString, setUp.contextId);
     }
 
@@ -579,6 +601,20 @@ CGPRSUI::SetUpResult CGPRSUI::SetUpMobile(const CONNPROFILE& profile, int index,
   device.reset();
   ReleaseBackGSM();
   return result;
+}
+
+bool CGPRSUI::AnswersPacketData(CDeviceConnection* device) {
+  IPortChannel* channel = device != nullptr ? device->channel() : nullptr;
+  if (channel == nullptr) return false;
+  CNUVGPRSSettings& settings = app_.Settings();
+  CDeviceIdentifier identifier(channel);
+  GPRS_Generic* driver = identifier.Identify(settings.manufacturer, settings.model);
+  if (driver == nullptr || driver->Gprs().IsPdpContextSupported() != 1) return false;
+  LogTrace(log_, 'L', 1, "CGPRSUI::Connect : the mobile answers the packet-data context test, recorded");
+  settings.gprs = 1;
+  app_.SetSettingsChanged();
+  app_.SaveSettings();
+  return true;
 }
 
 void CGPRSUI::NewSim(const std::string& imsi) {

@@ -360,6 +360,10 @@ void CGPRSUI::CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line) {
     if (answer != plat::ui::IDOK) return;
     state = gsm.GetPinState();
     startUpQuestion = state == gsminfo::kPinReady;
+    // The phone still asks for a code (the same, or the PUK after the last
+    // attempt): the code was refused, and the user is told so and how many
+    // attempts are left before the dialog asks again.
+    if (!gsminfo::PinCounterName(state).empty() && !MobilePortGone(gsm.transport())) ShowRefusedCode(gsm, state);
   }
   if (MobilePortGone(gsm.transport())) return;
   // Ready at once, locked or unreadable: the start-up question only for the
@@ -367,6 +371,14 @@ void CGPRSUI::CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line) {
   if (!startUpQuestion && gsm.UsesTapiLine() == 0) return;
   const int startUp = gsm.CheckSimReady();
   if (startUp == 1 || startUp == 2) ShowStartUpMessage();
+}
+
+void CGPRSUI::ShowRefusedCode(CGSMInfo_Generic& gsm, int state) {
+  std::string text = LoadAppText(ctrltext::kIncorrectPin);
+  const int left = gsm.GetPinAttemptsLeft(state);
+  if (left >= 0) text += "\n" + plat::Format(LoadAppText(ctrltext::kAttemptsLeft), left);
+  LogTrace(log_, 'W', 1, "CGPRSUI::CheckSim : the code was refused (%d attempt(s) left)", left);
+  (void)MessageBoxStr(DialogParent(), text, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
 }
 
 void CGPRSUI::ShowStartUpMessage() {

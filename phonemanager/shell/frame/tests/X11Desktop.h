@@ -109,21 +109,12 @@ class X11Desktop {
   }
 
   // What xdotool printed (its words joined by blanks, quoted as given).
-  std::string Xdotool(const std::string& arguments) const {
-    return Capture("DISPLAY=" + display_ + " /usr/bin/xdotool " + arguments + " 2>/dev/null");
-  }
+  std::string Xdotool(const std::string& arguments) const { return nuvtest::Xdotool(display_, arguments); }
 
   // The first visible window whose name matches `pattern` (xdotool's
   // regular expression), waiting at most `bound`; empty when none came.
   std::string WaitForWindow(const std::string& pattern, std::chrono::seconds bound = std::chrono::seconds(60)) const {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    do {
-      std::string found = Xdotool("search --onlyvisible --name '" + pattern + "'");
-      if (const std::size_t line = found.find('\n'); line != std::string::npos) found.resize(line);
-      if (!found.empty()) return found;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < end);
-    return {};
+    return nuvtest::WaitForWindow(display_, pattern, bound);
   }
   // Whether no visible window matches `pattern` now.
   bool NoWindow(const std::string& pattern) const {
@@ -146,31 +137,12 @@ class X11Desktop {
   }
 
   // A click of the left button at (x, y) of the window.
-  void Click(const std::string& window, int x, int y) const {
-    (void)Xdotool("mousemove --sync --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                  " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  }
+  void Click(const std::string& window, int x, int y) const { nuvtest::ClickAt(display_, window, x, y); }
 
   // The whole screen as a PNG; false when ffmpeg could not grab it.
-  bool Screenshot(const std::filesystem::path& png) const {
-    std::filesystem::create_directories(png.parent_path());
-    const std::string command = "/usr/bin/ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i " + display_ +
-                                " -frames:v 1 '" + png.string() + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 && std::filesystem::exists(png);
-  }
+  bool Screenshot(const std::filesystem::path& png) const { return nuvtest::ScreenshotTo(display_, "1024x768", png); }
 
  private:
-  static std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    ::pclose(pipe);
-    return out;
-  }
-
   nuvtest::XvfbDisplay server_;
   std::string display_;
 };
