@@ -70,6 +70,8 @@ class CSerialPort {
   [[nodiscard]] plat::ErrorCode openError() const noexcept { return openError_; }
   [[nodiscard]] std::uint32_t flowControl() const noexcept { return flowControl_; }
   [[nodiscard]] CLogClient* logger() const noexcept { return log_; }
+  // The open port itself, for checks of the platform's (none once closed).
+  [[nodiscard]] plat::SerialPort* device() const noexcept { return port_.get(); }
 
   // 1 when every byte went out. A time-out other than kKeepTimeouts is this
   // write's whole budget (the port's time-outs are put back afterwards).
