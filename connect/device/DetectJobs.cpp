@@ -16,6 +16,7 @@
 #include "connect/device/WaitSerialMutex.h"
 #include "connect/network/WirelessAdapterAccess.h"
 #include "platform/clock/Clock.h"
+#include "platform/serial/EmptyPortCheck.h"
 #include "platform/tapi/TapiRecords.h"
 
 namespace nuvgprs {
@@ -49,6 +50,13 @@ std::string CapsLineName(const TapiRecord& caps) {
   return plat::tapi::RecordText(caps, head.lineNameOffset, head.lineNameSize);
 }
 
+// A port with nothing behind it would hold the search for the whole
+// wake-up procedure (half a minute); one "AT" per speed tells it.
+bool PortLooksEmpty(CSerialChannel& channel) {
+  plat::SerialPort* device = channel.device();
+  return device != nullptr && plat::LooksEmpty(*device, plat::kEmptyPortSpeeds, plat::kEmptyPortWaitMs);
+}
+
 }  // namespace
 
 // --- COM ---------------------------------------------------------------
@@ -67,7 +75,9 @@ void CDetectThreadCOM::Detect() {
   {
     CSerialChannel channel(logger(), port);
     plat::ErrorCode error = 0;
-    if (channel.IsOpen(&error) != 0) {
+    if (channel.IsOpen(&error) != 0 && PortLooksEmpty(channel)) {
+      LogTrace(logger(), 'T', 2, "COM%hu : no modem line and no answer to AT, port left", port);
+    } else if (channel.IsOpen(nullptr) != 0) {
       GPRSInfo_Generic gprs(&channel);
       DeviceInfo info;
       if (gprs.Synchronise(false) == 1) {

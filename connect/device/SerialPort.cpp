@@ -40,7 +40,12 @@ CSerialPort::~CSerialPort() {
   if (ownsHandle_) Close();
 }
 
-void CSerialPort::Initialize() { flowControl_ = kFlowHard; }
+void CSerialPort::Initialize() {
+  flowControl_ = kFlowHard;
+  // A caller on the user-interface thread keeps its windows alive while the
+  // device takes its time.
+  if (port_) port_->PumpWhileWaiting(true);
+}
 
 void CSerialPort::Close() {
   if (!port_) return;

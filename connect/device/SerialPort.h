@@ -19,8 +19,10 @@
 //
 // Reads and writes wait through the platform clock for at most what the
 // port's time-outs allow (virtual time in tests), so they never hang, also
-// when the device goes away (1167). The AT channel lets the thread's window
-// messages run between reads (PumpWaitingMessage).
+// when the device goes away (1167). While they wait, the calling thread's
+// wait pump runs (the user-interface thread's windows keep painting and
+// answering during a minute-long network list); the AT channel also lets
+// the thread's window messages run between reads (PumpWaitingMessage).
 //
 // EnumPorts lists the COM numbers of the machine's port map (present
 // devices, in use or not) without opening any of them: an open would toggle
@@ -68,6 +70,8 @@ class CSerialPort {
   [[nodiscard]] plat::ErrorCode openError() const noexcept { return openError_; }
   [[nodiscard]] std::uint32_t flowControl() const noexcept { return flowControl_; }
   [[nodiscard]] CLogClient* logger() const noexcept { return log_; }
+  // The open port itself, for checks of the platform's (none once closed).
+  [[nodiscard]] plat::SerialPort* device() const noexcept { return port_.get(); }
 
   // 1 when every byte went out. A time-out other than kKeepTimeouts is this
   // write's whole budget (the port's time-outs are put back afterwards).

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/core/Errors.h"
+#include "platform/sync/ThreadWaitPump.h"
 
 extern char** environ;
 
@@ -29,14 +30,7 @@ std::uint32_t SpawnErrorNumber(int error) {
   }
 }
 
-std::function<void()>& ThreadWaitPump() {
-  thread_local std::function<void()> pump;
-  return pump;
-}
-
 }  // namespace
-
-void SetProgramWaitPump(std::function<void()> pump) { ThreadWaitPump() = std::move(pump); }
 
 ProgramRunResult RunProgramToEnd(const std::string& program, const std::vector<std::string>& arguments,
                                  const std::filesystem::path& outputFile, std::uint32_t boundMs) {
@@ -83,8 +77,7 @@ ProgramRunResult RunProgramToEnd(const std::string& program, const std::vector<s
       result.timedOut = true;
       return result;
     }
-    if (const std::function<void()>& pump = ThreadWaitPump()) {
-      pump();
+    if (RunThreadWaitPump()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

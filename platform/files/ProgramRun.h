@@ -9,8 +9,8 @@
 //   if (!run.started || run.timedOut || run.exitCode != 0) ...
 //
 // A program still running at the bound is killed (by its own process id)
-// and reported as timed out. While it runs, the waiting thread's pump (set
-// with SetProgramWaitPump: the user-interface thread's is its message
+// and reported as timed out. While it runs, the waiting thread's pump
+// (platform/sync/ThreadWaitPump.h: the user-interface thread's is its message
 // pump, so its windows keep painting and answering) runs between the looks
 // at the program; a thread without one just sleeps. Failure to start: `started` false and `error`
 // the Win32 number (2 missing, 5 not allowed, 87 an empty program or a
@@ -29,10 +29,6 @@ struct ProgramRunResult {
   int exitCode = -1;  // the exit status, or 128 + the signal that ended it
   std::uint32_t error = 0;
 };
-
-// The calling thread's pump for these waits (empty: none). It handles what
-// is waiting now and returns; it must not wait itself.
-void SetProgramWaitPump(std::function<void()> pump);
 
 [[nodiscard]] ProgramRunResult RunProgramToEnd(const std::string& program, const std::vector<std::string>& arguments,
                                                const std::filesystem::path& outputFile, std::uint32_t boundMs);

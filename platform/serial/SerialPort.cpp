@@ -6,6 +6,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/serial/TimeoutPlan.h"
+#include "platform/sync/ThreadWaitPump.h"
 #include "platform/sync/Wait.h"
 
 namespace plat {
@@ -116,9 +117,12 @@ bool SerialPort::SetCommTimeouts(const CommTimeouts& timeouts) {
   return true;
 }
 
-SerialPort::WaitOutcome SerialPort::WaitForIo(Waitable& signal, PendingIo& io, std::uint32_t ms) {
+SerialPort::WaitOutcome SerialPort::WaitForIo(Waitable& signal, PendingIo& io, std::uint32_t ms) const {
   Waitable* const objects[] = {&signal, &io.aborted};
-  const WaitResult r = WaitAny(objects, ms);
+  const bool pumping = pumpWhileWaiting_.load() && HasThreadWaitPump();
+  const WaitResult r = WaitAny(objects, pumping ? std::min(ms, kPumpSliceMs) : ms);
+  // The caller looks at the device again and waits for what is left.
+  if (pumping && r == kWaitTimeout) (void)RunThreadWaitPump();
   if (r == kWaitObject0 + 1) {
     SetLastError(err::OperationAborted);
     return WaitOutcome::Aborted;

@@ -40,10 +40,19 @@
 // events and err::DeviceNotConnected. `done` must not call back into this
 // port's SetCommMask, StartCommEventWait or Close (they wait for it).
 //
+// Windows kept alive. A port told to PumpWhileWaiting(true) runs the
+// waiting thread's pump (platform/sync/ThreadWaitPump.h) every
+// kPumpSliceMs while a read or write waits, so a user-interface thread that
+// reads a slow answer (a phone takes up to a minute to list its networks)
+// keeps its windows painting; the time-outs are unchanged. What the pump
+// runs may use this port again on the same thread (a nested exchange).
+// Threads without a pump, and ports left at the default, just wait.
+//
 // Threads: one thread at a time reads, one writes; any thread may read the
 // modem status, wait for events, purge or CancelIo meanwhile. Close() (and
 // destruction) must come when no other thread is inside a read or write of
 // the port: CancelIo() first, then let them return.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,6 +108,9 @@ class SerialPort {
 
   // Ends every read and write in progress with err::OperationAborted.
   void CancelIo();
+
+  static constexpr std::uint32_t kPumpSliceMs = 15;
+  void PumpWhileWaiting(bool on) noexcept { pumpWhileWaiting_ = on; }
 
   // Pure: err::Success, or err::InvalidParameter for a block the port cannot
   // take (speed 0, byte size outside 5..8, unknown parity or stop bits, 1.5
@@ -160,8 +172,9 @@ class SerialPort {
   class PendingIo;
 
   enum class WaitOutcome { Again, Aborted, Failed };
-  // Waits up to `ms` for `signal` or the abort of `io`.
-  [[nodiscard]] static WaitOutcome WaitForIo(Waitable& signal, PendingIo& io, std::uint32_t ms);
+  // Waits up to `ms` for `signal` or the abort of `io` (a pumping port at
+  // most one slice, then runs the thread's pump).
+  [[nodiscard]] WaitOutcome WaitForIo(Waitable& signal, PendingIo& io, std::uint32_t ms) const;
   // The checks a read or write starts with: the time-outs to keep, or none
   // (LastError() set) when the call cannot go on.
   [[nodiscard]] std::optional<CommTimeouts> PrepareIo(const void* data, std::uint32_t size, std::uint32_t* count) const;
@@ -186,6 +199,7 @@ class SerialPort {
   [[nodiscard]] bool WaitUntilSent(std::uint32_t totalMs, std::uint64_t start, std::uint32_t* written);
 
   const std::string name_;
+  std::atomic<bool> pumpWhileWaiting_{false};
 
   mutable std::mutex mutex_;  // guards the members below
   bool open_ = true;

@@ -107,8 +107,8 @@ class SkinDrawnMenu : public ui::Menu {
     painter.fillRect(area, ui::ToQColor(ui::GetSysColor(selected ? ui::COLOR_HIGHLIGHT : ui::COLOR_MENU)));
     const int iconW = icons_ != nullptr ? icons_->width : 16;
     const int iconH = icons_ != nullptr ? icons_->height : 16;
+    const QRect where(area.left() + 3, area.top() + (area.height() - iconH) / 2, iconW, iconH);
     if (r->icon != nullptr) {
-      const QRect where(area.left() + 3, area.top() + (area.height() - iconH) / 2, iconW, iconH);
       painter.save();
       if (greyed) painter.setOpacity(0.4);
       painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -117,6 +117,17 @@ class SkinDrawnMenu : public ui::Menu {
     }
     const int textColour = greyed ? ui::COLOR_GRAYTEXT : selected ? ui::COLOR_HIGHLIGHTTEXT : ui::COLOR_MENUTEXT;
     painter.setPen(ui::ToQColor(ui::GetSysColor(textColour)));
+    // A checked item (a setting that is on): its icon sunk in a frame, as the
+    // classic menus show it, or a check mark where it has none.
+    if ((info.itemState & ui::ODS_CHECKED) != 0) {
+      if (r->icon != nullptr) {
+        info.dc->Draw3dRect(ui::Rect{where.left() - 2, where.top() - 2, where.right() + 3, where.bottom() + 3},
+                            ui::GetSysColor(ui::COLOR_BTNSHADOW), ui::GetSysColor(ui::COLOR_BTNHIGHLIGHT));
+      } else {
+        painter.setFont(QApplication::font());
+        painter.drawText(where, Qt::AlignCenter | Qt::TextSingleLine, QString(QChar(0x2713)));
+      }
+    }
     painter.setFont(QApplication::font());
     QRect textArea = area.adjusted(iconW + 10, 0, -16, 0);
     painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic | Qt::TextSingleLine,

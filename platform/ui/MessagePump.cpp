@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "platform/clock/Clock.h"
-#include "platform/files/ProgramRun.h"
 #include "platform/messages/Messages.h"
+#include "platform/sync/ThreadWaitPump.h"
 
 namespace plat::ui {
 namespace {
@@ -77,8 +77,9 @@ void AttachMessagePump() {
   g_pump = new PumpObject();  // lives until the process ends, with the application
   PumpObject* pump = g_pump;
   SetMessageWakeHook([pump] { pump->Wake(); });
-  // A wait for another program on this thread keeps the windows alive.
-  SetProgramWaitPump([] { PumpWaitingMessages(); });
+  // A wait of this thread for another program or a device keeps the windows
+  // alive.
+  SetThreadWaitPump([] { PumpWaitingMessages(); });
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, pump, [pump] { pump->BeforeSleep(); });
   }

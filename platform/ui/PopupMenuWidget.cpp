@@ -21,6 +21,11 @@ constexpr int kCheckArea = 22;   // room for the check mark on the left
 constexpr int kArrowArea = 18;   // room for a popup's arrow on the right
 constexpr int kAccelGap = 24;    // between the text and the accelerator part
 constexpr int kSeparatorHeight = 8;
+// The room the system gives an owner-drawn item beyond what it measured: the
+// width of a check mark (13) less one, as the programs' own platform does.
+// Their items draw their text after the check-mark column, so without it
+// the end of the longest text is cut.
+constexpr int kOwnerDrawCheckRoom = 12;
 
 std::vector<PopupMenuWidget*>& OpenPopups() {
   static std::vector<PopupMenuWidget*> popups;
@@ -60,7 +65,7 @@ void PopupMenuWidget::Layout() {
       MeasureItemInfo info{menu_.GetMenuItemID(i), menu_.GetItemData(i), 0, 0};
       menu_.MeasureItem(info);
       heights.push_back(static_cast<int>(info.itemHeight));
-      width = std::max(width, static_cast<int>(info.itemWidth));
+      width = std::max(width, static_cast<int>(info.itemWidth) + kOwnerDrawCheckRoom);
       continue;
     }
     const QString text = ToQString(menu_.GetMenuString(static_cast<unsigned>(i), MF_BYPOSITION));

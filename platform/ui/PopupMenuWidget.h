@@ -1,6 +1,7 @@
 #pragma once
 // The window that shows a Menu as a popup: it lays the items out (owner-drawn
-// ones at the size their MeasureItem gives, the others from their text),
+// ones at the size their MeasureItem gives, widened by the check-mark room
+// the system adds, the others from their text),
 // paints them (owner-drawn ones through the Menu's DrawItem), follows the
 // mouse and the keys (Up, Down, Right into a popup, Left and Escape back,
 // Enter), and ends with the command chosen, or 0 when dismissed or closed.

@@ -3,14 +3,12 @@
 // phones among twenty ports whose seventeen others are ptys where nothing
 // answers, and against three phones alone. The jobs of one pass run side by
 // side, so a search should take about as long as its slowest job: the aim is
-// the twenty-port search within 1.5 times the single one. A silent port's job tries every speed of
-// the probe table before it gives up, so the slowest job is a silent one;
-// the counter "found" tells that every phone was found.
+// the twenty-port search within 1.5 times the single one. A silent port
+// without modem lines is left after one round of "AT" at each speed of the
+// quick probe; the counter "found" tells that every phone was found.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -23,6 +21,7 @@
 #include "platform/serial/ComPortMap.h"
 #include "testing/BenchmarkMain.h"
 #include "testing/DataRootFixture.h"
+#include "testing/SilentPty.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -32,26 +31,6 @@ using namespace nuvgprs;
 
 constexpr std::array<int, 4> kBenchCaptions = {1026, 1004, 1003, 1005};
 constexpr int kBenchStatus = 1007;
-
-// A pty whose far end never answers.
-class SilentPty {
- public:
-  SilentPty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    if (const char* name = ::ptsname(master_)) slave_ = name;
-  }
-  ~SilentPty() {
-    if (master_ >= 0) ::close(master_);
-  }
-  SilentPty(const SilentPty&) = delete;
-  SilentPty& operator=(const SilentPty&) = delete;
-  [[nodiscard]] const std::string& slavePath() const { return slave_; }
-
- private:
-  int master_ = -1;
-  std::string slave_;
-};
 
 class QuietView : public IDetectView {
  public:
@@ -75,7 +54,7 @@ void SearchPorts(benchmark::State& state, int phones, int silent) {
   devicetest::TestLayerServices services;
   std::vector<std::unique_ptr<nuvtest::PhoneSim>> sims;
   std::vector<std::unique_ptr<nuvtest::PhonePty>> ptys;
-  std::vector<std::unique_ptr<SilentPty>> quiet;
+  std::vector<std::unique_ptr<nuvtest::SilentPty>> quiet;
   plat::ComPortMap map;
   std::uint16_t first = 0xFFFF;
   std::uint16_t last = 0;
@@ -97,7 +76,7 @@ void SearchPorts(benchmark::State& state, int phones, int silent) {
     }
   }
   for (int i = 0; i < silent; ++i) {
-    quiet.push_back(std::make_unique<SilentPty>());
+    quiet.push_back(std::make_unique<nuvtest::SilentPty>());
     if (quiet.back()->slavePath().empty() || !add(quiet.back()->slavePath())) {
       state.SkipWithError("no silent pty");
       return;
@@ -123,10 +102,13 @@ void SearchPorts(benchmark::State& state, int phones, int silent) {
 void BM_DetectOnePhone(benchmark::State& state) { SearchPorts(state, 1, 0); }
 void BM_DetectThreePhones(benchmark::State& state) { SearchPorts(state, 3, 0); }
 void BM_DetectThreePhonesAmongTwentyPorts(benchmark::State& state) { SearchPorts(state, 3, 17); }
+// A machine's empty COM1 beside the phone: the aim is well under 3 s.
+void BM_DetectOnePhoneBesideAnEmptyPort(benchmark::State& state) { SearchPorts(state, 1, 1); }
 
 BENCHMARK(BM_DetectOnePhone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DetectThreePhones)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DetectThreePhonesAmongTwentyPorts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DetectOnePhoneBesideAnEmptyPort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

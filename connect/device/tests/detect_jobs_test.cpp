@@ -3,8 +3,9 @@
 // COM and TAPI jobs, a phone reachable as a TAPI line and a COM port probed
 // by one job after the other, the reports and captions of every kind, a
 // search cancelled while a job waits for its port, wireless LAN adapters
-// from the adapter access, and a COM port that socat (another program, not
-// ours) holds open, which counts as in use.
+// from the adapter access, a COM port that socat (another program, not
+// ours) holds open, which counts as in use, and an empty port beside a
+// phone, left after one "AT" per speed.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -33,6 +34,7 @@
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/FakeComPortRegistration.h"
 #include "platform/serial/FakeSerialDevice.h"
+#include "testing/SilentPty.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -397,6 +399,28 @@ TEST_F(DetectJobsTest, AComPortThatSocatHoldsOpenCountsAsInUse) {
   EXPECT_EQ(r.com,
             "No peripherals detected but there are 1 port(s) in use that could not be accessed. Close all "
             "applications using communication ports and restart the detection.");
+}
+
+// A machine's COM1 with nothing plugged in, beside the phone: no modem line
+// and no byte back to one "AT" per speed, so the port is left there - no
+// typed keys, no reset, no escape (half a minute of waits before) - and
+// the phone is found as before.
+TEST_F(DetectJobsTest, AnEmptyPortIsLeftAfterOneAtPerSpeedAndThePhoneBesideItIsFound) {
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "Velmoran";
+  state.identity.model = "VX-9";
+  nuvtest::PhoneSim phone(state, attest::QuietLine());
+  nuvtest::EmptyPortBesidePhone ports(phone);
+  ASSERT_TRUE(ports.ok());
+  auto detector = Detector({CDeviceDetector::kKindCom}, ports.emptyCom(), ports.phoneCom());
+  const SearchReports r = Search(*detector);
+  ASSERT_EQ(detector->comResults().size(), 1u) << r.com;
+  EXPECT_EQ(detector->comResults()[0].port, ports.phoneCom());
+  EXPECT_EQ(detector->comResults()[0].description.rfind("Velmoran VX-9", 0), 0u);
+  EXPECT_EQ(r.com, "1 GSM devices.");
+  EXPECT_EQ(ports.AskedOfEmptyPort(), "AT\rAT\rAT\rAT\rAT\r");
+  EXPECT_EQ(TraceCount("no modem line and no answer to AT, port left"), 1u);
+  EXPECT_EQ(progress_.positions.back(), 6);
 }
 
 }  // namespace

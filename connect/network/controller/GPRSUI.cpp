@@ -62,6 +62,7 @@ CGPRSUI::~CGPRSUI() {
 
 void CGPRSUI::SetState(int state) {
   state_ = state;
+  RefreshTip();
   NotifyObservers();
 }
 

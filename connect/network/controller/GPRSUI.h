@@ -87,6 +87,8 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   ~CGPRSUI() override;
 
   // ---- state and observers ----
+  // Every change also brings the icon's tip up to date: the desktops of
+  // Linux tell no mouse move over a tray icon.
   void SetState(int state);
   [[nodiscard]] int GetState() override { return state_.load(); }
   // The same from any thread (the status poller asks).
@@ -250,6 +252,8 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
                         bool filter);
   // "Active connection : "name" (device)", "Running application : ...", or empty.
   [[nodiscard]] std::string GetActiveText();
+  // The icon's tip: GetActiveText, or "Access to mobile features".
+  void RefreshTip();
   // How menu texts are measured (tests give a fixed measure).
   void SetMenuTextMeasure(std::function<plat::ui::Size(std::string_view)> measure) { menuMeasure_ = std::move(measure); }
   [[nodiscard]] bool ClickTimerRunning() const { return clickTimer_ != 0; }

@@ -141,9 +141,7 @@ int CGPRSUI::OnTrayNotification(plat::LParam mouseMessage) {
   if (mouseMessage == plat::WM_MOUSEMOVE) {
     const std::uint32_t now = plat::TickCount();
     if (now - lastTipRefresh_ <= kTipRefreshMs) return 0;
-    std::string tip = GetActiveText();
-    if (tip.empty()) tip = LoadAppText(menutext::kTrayTip);
-    (void)SetTip(tip.c_str());
+    RefreshTip();
     lastTipRefresh_ = now;
     return 1;
   }
@@ -513,6 +511,12 @@ void CGPRSUI::UpdateMenuStates(plat::ui::Menu& menu) {
   Check(menu, 32819, settings.speedConnexion == 1);
   Check(menu, 32820, settings.speedConnexion != 1);
   if (settings.isPcmciaCard == 0) (void)Remove(menu, 32831);
+}
+
+void CGPRSUI::RefreshTip() {
+  std::string tip = GetActiveText();
+  if (tip.empty()) tip = LoadAppText(menutext::kTrayTip);
+  if (!HasTip() || tip != GetTip()) (void)SetTip(tip.c_str());
 }
 
 std::string CGPRSUI::GetActiveText() {

@@ -5,8 +5,19 @@
 #include "phonemanager/access/identify/GPRSInfoGeneric.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "phonemanager/access/transport/WaitSerialMutex.h"
+#include "platform/serial/EmptyPortCheck.h"
 
 namespace dravinsel {
+namespace {
+
+// A port with nothing behind it would hold the search for the whole
+// wake-up procedure (half a minute); one "AT" per speed tells it.
+bool PortLooksEmpty(CSerialChannel& channel) {
+  plat::SerialPort* device = channel.device();
+  return device != nullptr && plat::LooksEmpty(*device, plat::kEmptyPortSpeeds, plat::kEmptyPortWaitMs);
+}
+
+}  // namespace
 
 CSerialDetectThread::CSerialDetectThread(nuvgprs::CLogSink* sink, const SerialDetectResult& record,
                                          DetectCounters* counters)
@@ -27,7 +38,9 @@ void CSerialDetectThread::Run() {
     CStoppableChannel<CSerialChannel> channel(logger(), port);
     channel.SetStopEvent(&terminateEvent());
     plat::ErrorCode error = plat::err::Success;
-    if (channel.CheckOpen(&error)) {
+    if (channel.CheckOpen(&error) && PortLooksEmpty(channel)) {
+      nuvgprs::LogTrace(logger(), 'T', 2, "COM%hu : no modem line and no answer to AT, port left", port);
+    } else if (channel.CheckOpen(nullptr)) {
       GPRSInfo_Generic gprs(&channel);
       ProbeIdentity identity;
       if (!Terminated() && gprs.Synchronise(false) == 1) {

@@ -1,7 +1,9 @@
 #pragma once
 // CSerialDetectThread: the probe of one COM port. It claims the port in the
 // claim table (PortClaims.h), waits a little for the port lock of other
-// programs, opens the port by number, synchronises (speed search allowed)
+// programs, opens the port by number, leaves it when nothing is behind it
+// (no modem line, no byte back to one "AT" per speed: EmptyPortCheck.h),
+// synchronises (speed search allowed)
 // and reads the identity, once more with flow control reset when the first
 // read named nothing. An identified device gives the port's speed and its
 // label (DeviceLabel.h). A port that could not be opened ("access denied")

@@ -19,6 +19,7 @@
 #include "phonemanager/access/tests/IrdaTestPhone.h"
 #include "phonemanager/access/tests/TapiTestLines.h"
 #include "phonemanager/access/tests/TransportFixture.h"
+#include "testing/SilentPty.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -331,6 +332,22 @@ TEST_F(DetectThreadsTest, TheProbesWaitMessagesAreHandledThroughThePage) {
   (void)Detect(detector);
   seen = static_cast<std::uint32_t>(view_.messages);
   EXPECT_GE(seen, 1u);
+}
+
+// A machine's COM1 with nothing plugged in, beside the phone, both real
+// ptys: no modem line and no byte back to one "AT" per speed, so the port
+// is left there (no typed keys, resets or escapes, half a minute of waits
+// before), and the phone is found as before.
+TEST_F(DetectThreadsTest, AnEmptyPortIsLeftAfterOneAtPerSpeedAndThePhoneBesideItIsFound) {
+  nuvtest::PhoneSim phone(nuvtest::PhoneState{}, attest::QuietLine());
+  nuvtest::EmptyPortBesidePhone ports(phone);
+  ASSERT_TRUE(ports.ok());
+  CDeviceDetector detector(log(), kComOnly, 3, ports.emptyCom(), ports.phoneCom(), &view_, &progress_);
+  const DetectTexts texts = Detect(detector);
+  EXPECT_EQ(PortsFound(detector), std::vector<std::uint16_t>{ports.phoneCom()});
+  EXPECT_EQ(texts.com, "1 GSM devices.");
+  EXPECT_EQ(ports.AskedOfEmptyPort(), "AT\rAT\rAT\rAT\rAT\r");
+  EXPECT_TRUE(trace().Has("no modem line and no answer to AT, port left"));
 }
 
 }  // namespace

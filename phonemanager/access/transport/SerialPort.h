@@ -76,6 +76,8 @@ class CSerialPort {
   [[nodiscard]] plat::ErrorCode openError() const noexcept { return openError_; }
   [[nodiscard]] std::uint32_t flowControl() const noexcept { return flowControl_; }
   [[nodiscard]] nuvgprs::CLogClient* logger() const noexcept { return log_; }
+  // The open port itself, for checks of the platform's (none once closed).
+  [[nodiscard]] plat::SerialPort* device() const noexcept { return port_.get(); }
 
   int SetDTESpeed(std::uint32_t speed);
   // The port's current speed; 0 when its state cannot be read.

@@ -1,13 +1,15 @@
 // The icon popup through the UI driver: the owner hears WM_INITMENUPOPUP
 // before the menu shows (and what it changes is shown), the chosen command
-// comes back as the answer and as WM_COMMAND, Escape gives 0, and each
-// command's icon is drawn beside its text.
+// comes back as the answer and as WM_COMMAND, Escape gives 0, each
+// command's icon is drawn beside its text, and a checked item shows it.
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "platform/skin/SkinKit.h"
 #include "platform/skin/tests/SkinKitFixture.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/QtConvert.h"
+#include "platform/ui/SystemColors.h"
 
 namespace skintest {
 namespace {
@@ -138,6 +140,37 @@ TEST_F(SkinPopupTest, IconsBesideTheirCommands) {
     });
     popup->Dismiss();
   });
+}
+
+// The settings that are on (automatic start-up, statistics on connection,
+// the skin in use) are checked: an item without an icon shows a check mark
+// in the icon column, one with an icon a sunken frame around it.
+TEST_F(SkinPopupTest, CheckedItemsShowTheirMark) {
+  menu_.AppendMenu(MF_STRING, 103, "Always on top");
+  auto columnInk = [&](const QImage& shot, const plat::ui::Rect& r) {
+    int ink = 0;
+    const QColor back = plat::ui::ToQColor(plat::ui::GetSysColor(plat::ui::COLOR_MENU));
+    for (int x = r.left + 3; x < r.left + 3 + 16; ++x) {
+      for (int y = r.top + 1; y < r.bottom - 1; ++y) ink += shot.pixelColor(x, y) != back ? 1 : 0;
+    }
+    return ink;
+  };
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked);
+    (void)menu_.CheckMenuItem(101, MF_BYCOMMAND | (checked ? plat::ui::MF_CHECKED : plat::ui::MF_UNCHECKED));
+    (void)menu_.CheckMenuItem(103, MF_BYCOMMAND | (checked ? plat::ui::MF_CHECKED : plat::ui::MF_UNCHECKED));
+    ui_.RunModal([&] { return Track(); }, [&] {
+      plat::ui::PopupMenuWidget* popup = ui_.ActivePopup();
+      ASSERT_NE(popup, nullptr);
+      const QImage shot = popup->grab().toImage();
+      EXPECT_EQ(columnInk(shot, popup->ItemRect(4)) > 0, checked) << "the check mark of the item without icon";
+      const plat::ui::Rect icon = popup->ItemRect(0);
+      const QColor frame = plat::ui::ToQColor(plat::ui::GetSysColor(plat::ui::COLOR_BTNSHADOW));
+      const int middle = (icon.top + icon.bottom) / 2;
+      EXPECT_EQ(shot.pixelColor(icon.left + 1, middle) == frame, checked) << "the frame around the icon";
+      popup->Dismiss();
+    });
+  }
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ class ControllerFixture : public devicetest::DeviceFixture {
   }
 
   // The phone behind a pty, entered as a COM port; its line record.
-  CNUVLine StartPtyPhone(nuvtest::PhoneState state) {
-    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), attest::QuietLine());
+  CNUVLine StartPtyPhone(nuvtest::PhoneState state, nuvtest::PhoneSettings settings = attest::QuietLine()) {
+    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), std::move(settings));
     TraceHostBytes();
     pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
     plat::ComPortMap map;

@@ -2,10 +2,13 @@
 // the band sent and recorded only when the card took it, the radio of a
 // PC card switched (and nothing sent to a phone that is none), and the
 // operator selection through the headless operator dialog - manual,
-// automatic, Cancel without a word, a list that cannot be read. The
-// poller is running again after each.
+// automatic, Cancel without a word, a list that cannot be read, a phone
+// behind a pty that takes twenty seconds to list its networks while the
+// window goes on painting. The poller is running again after each.
+#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,9 @@
 #include "connect/device/BackGSMInfo.h"
 #include "connect/network/controller/MobileDescription.h"
 #include "connect/network/controller/tests/ControllerFixture.h"
+#include "platform/messages/Messages.h"
 #include "platform/ui/UiTypes.h"
+#include "platform/ui/Window.h"
 
 namespace nuvgprs::controllertest {
 namespace {
@@ -32,6 +37,17 @@ class DeviceCommandsTest : public ControllerFixture {
     state.identity.manufacturer = "ERICSSON";
     state.identity.model = "GC89";
     return state;
+  }
+  // The operator selection, with `script` on the operator dialog (the wait
+  // window comes and goes by itself).
+  void SelectOperatorWith(const std::function<void()>& script) {
+    ui().PassOver(179);
+    ui().RunModal(
+        [&] {
+          Controller().SelectOperator();
+          return 0;
+        },
+        script);
   }
   std::size_t Sent(const std::string& command) {
     const std::string bytes = HostBytes();
@@ -135,26 +151,62 @@ TEST_F(DeviceCommandsTest, TheOperatorIsChosenInTheDialog) {
   }
 }
 
+// A window that counts its paints.
+class PaintCounter : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// A real phone takes ten seconds to a minute to list the networks it hears.
+// The list is read on the user-interface thread; all that time the window
+// asks to be repainted every 100 ms (a timer of the platform clock) and is.
+TEST_F(DeviceCommandsTest, AWindowGoesOnPaintingWhileTheNetworksAreListed) {
+  nuvtest::PhoneSettings slow = attest::QuietLine();
+  slow.commandTiming["+COPS"].latencyMs = 20000;
+  const nuvtest::PhoneState state;
+  Record(StartPtyPhone(state, slow), state.identity.manufacturer, state.identity.model);
+  PaintCounter painted;
+  painted.resize(160, 90);
+  painted.show();
+  plat::ui::Window window(&painted);
+  window.messageMap().OnMessage(plat::WM_TIMER, [&painted](plat::WParam, plat::LParam) {
+    painted.update();
+    return plat::LResult{0};
+  });
+  ASSERT_NE(plat::SetTimer(window.GetSafeHwnd(), 1, 100), 0u);
+  ui().Pump();
+  const int before = painted.paints;
+  int duringList = -1;
+  SelectOperatorWith([&] {
+    duringList = painted.paints - before;
+    ui().Click(plat::ui::IDCANCEL);
+  });
+  (void)plat::KillTimer(window.GetSafeHwnd(), 1);
+  EXPECT_EQ(Sent("AT+COPS=?\r"), 1u) << HostBytes();
+  // About two hundred repaints were asked for while the phone was silent; a
+  // frozen window has none before the list comes.
+  EXPECT_GE(duringList, 100);
+  EXPECT_TRUE(ui().MessageBoxes().empty());
+  EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
+}
+
 TEST_F(DeviceCommandsTest, AForbiddenOperatorCannotBeSelected) {
   nuvtest::PhoneState state;
   state.network.operators.push_back({"Blocknet", "Block", "26203", 3});
   StartCard(state);
-  ui().PassOver(179);
-  ui().RunModal(
-      [&] {
-        Controller().SelectOperator();
-        return 0;
-      },
-      [&] {
-        ui().ChooseRadio(COperatorDlg::kManual);
-        EXPECT_FALSE(ui().IsEnabled(plat::ui::IDOK)) << "nothing selected";
-        ui().SelectRow(COperatorDlg::kList, 0);  // "Blocknet" sorts first
-        EXPECT_FALSE(ui().IsEnabled(plat::ui::IDOK));
-        ui().ChooseRadio(COperatorDlg::kAutomatic);
-        EXPECT_TRUE(ui().IsEnabled(plat::ui::IDOK));
-        EXPECT_FALSE(ui().IsEnabled(COperatorDlg::kList));
-        ui().Click(plat::ui::IDCANCEL);
-      });
+  SelectOperatorWith([&] {
+    ui().ChooseRadio(COperatorDlg::kManual);
+    EXPECT_FALSE(ui().IsEnabled(plat::ui::IDOK)) << "nothing selected";
+    ui().SelectRow(COperatorDlg::kList, 0);  // "Blocknet" sorts first
+    EXPECT_FALSE(ui().IsEnabled(plat::ui::IDOK));
+    ui().ChooseRadio(COperatorDlg::kAutomatic);
+    EXPECT_TRUE(ui().IsEnabled(plat::ui::IDOK));
+    EXPECT_FALSE(ui().IsEnabled(COperatorDlg::kList));
+    ui().Click(plat::ui::IDCANCEL);
+  });
   EXPECT_TRUE(ui().MessageBoxes().empty());
 }
 

@@ -2,7 +2,8 @@
 // menus hold (ids, texts, marks, greyed and removed items, popups, "< Empty
 // >") for the profiles and shortcuts at hand, the icon's mouse on virtual
 // time (a single click opens its menu only after the double-click time, a
-// double click none, nothing while busy, the tip at most once a second),
+// double click none, nothing while busy, the tip at most once a second and
+// at each change of state),
 // the icon menus' measures and frames drawn, and the skin popup's image
 // numbers.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
 #include "platform/ui/DeviceContext.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/PopupMenuWidget.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/SystemColors.h"
@@ -170,8 +172,40 @@ TEST_F(TrayMenusTest, TheCloseItemAndTheTipNameWhatHoldsTheLine) {
   Record(line, "Velmoran", "VX-1");
   const std::string device(app().GetLine().devName());
   EXPECT_EQ(Controller().GetActiveText(), "Running application : \"Fax\" (" + device + ")");
-  const std::vector<std::string> tray = Dump(*Controller().BuildTrayMenu());
-  EXPECT_TRUE(Holds(tray, "32776 Close \"Fax\" (" + device + ")")) << tray.back();
+  // A device of a long name makes the close item the menu's longest.
+  line.SetTypeAndName(nuvline::kTypeCom, "Velmoran VX-1 GPRS of the office");
+  Record(line, "Velmoran", "VX-1");
+  const std::unique_ptr<CIconMenu> menu = Controller().BuildTrayMenu();
+  const std::vector<std::string> tray = Dump(*menu);
+  EXPECT_TRUE(Holds(tray, "32776 Close \"Fax\" (Velmoran VX-1 GPRS of the office)")) << tray.back();
+
+  // The item is the menu's longest: shown whole, its text drawn after the
+  // icon and check-mark column within the popup's width.
+  plat::ui::PopupMenuWidget popup(*menu, nullptr);
+  int close = -1;
+  for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+    if (menu->GetMenuItemID(i) == 32776) close = i;
+  }
+  ASSERT_GE(close, 0);
+  const plat::ui::Rect item = popup.ItemRect(close);
+  const int textWidth = plat::ui::DefaultGuiFont().TextExtent(menu->RecordOf(32776)->text).cx;
+  constexpr int kTextStart = 16 + 4;  // the strip's icon, then a gap
+  EXPECT_LE(item.left + kTextStart + textWidth, item.right) << item.right - item.left << " for " << textWidth;
+}
+
+// A tray of Linux tells no mouse move over the icon: the tip follows each
+// change of state instead.
+TEST_F(TrayMenusTest, TheTipFollowsEachChangeOfState) {
+  EXPECT_EQ(Controller().GetTip(), "Access to mobile features");
+  RunningWindow("NUV_QUINDALE");
+  Record(ComLine(3), "Velmoran", "VX-1");
+  const std::string device(app().GetLine().devName());
+  Controller().SetState(CGPRSUI::kStateBusy);
+  EXPECT_EQ(Controller().GetTip(), "Running application : \"Fax\" (" + device + ")");
+  (void)plat::DestroyWindow(windows_.back());
+  windows_.pop_back();
+  Controller().SetState(CGPRSUI::kStateIdle);
+  EXPECT_EQ(Controller().GetTip(), "Access to mobile features");
 }
 
 TEST_F(TrayMenusTest, ThePowerItemFollowsTheCardAndItsRadio) {
