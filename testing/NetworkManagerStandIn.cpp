@@ -38,7 +38,12 @@ void EndProcess(pid_t pid) {
 
 }  // namespace
 
-NetworkManagerStandIn::NetworkManagerStandIn(const std::filesystem::path& scratch) : scratch_(scratch) {
+NetworkManagerStandIn::NetworkManagerStandIn(const std::filesystem::path& scratch)
+    : NetworkManagerStandIn(scratch, NUVTEST_NM_WIFI_TEMPLATE) {}
+
+NetworkManagerStandIn::NetworkManagerStandIn(const std::filesystem::path& scratch,
+                                             const std::filesystem::path& templateFile)
+    : scratch_(scratch) {
   for (const char* program : {"/usr/bin/dbus-daemon", "/usr/bin/python3", "/usr/bin/busctl"}) {
     if (!std::filesystem::exists(program)) {
       why_ = std::string(program) + " is not installed (scripts/setup.sh installs it)";
@@ -56,7 +61,7 @@ NetworkManagerStandIn::NetworkManagerStandIn(const std::filesystem::path& scratc
   bus_ = SpawnLogged({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_},
                      scratch_ / "bus.log");
   for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  mock_ = SpawnLogged({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", NUVTEST_NM_WIFI_TEMPLATE},
+  mock_ = SpawnLogged({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", templateFile.string()},
                       scratch_ / "networkmanager.log");
   for (int i = 0; i < 500 && !ready_; ++i) {
     ready_ = Busctl({"get-property", "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
@@ -84,7 +89,7 @@ std::optional<std::string> NetworkManagerStandIn::Busctl(const std::vector<std::
 
 std::optional<std::string> NetworkManagerStandIn::Mock(const std::string& method,
                                                        const std::vector<std::string>& signatureAndArguments) {
-  const bool own = method == "TestJoins";
+  const bool own = method.starts_with("Test");
   std::vector<std::string> arguments = {"call", "org.freedesktop.NetworkManager",
                                         own ? "/org/freedesktop/NetworkManager" : "/org/freedesktop",
                                         own ? "org.freedesktop.NetworkManager" : "org.freedesktop.DBus.Mock", method};

@@ -25,6 +25,8 @@ class NetworkManagerStandIn {
   static constexpr const char* kDevice = "/org/freedesktop/NetworkManager/Devices/wlan0";
 
   explicit NetworkManagerStandIn(const std::filesystem::path& scratch);
+  // Another template of python-dbusmock's form instead of the Wi-Fi one.
+  NetworkManagerStandIn(const std::filesystem::path& scratch, const std::filesystem::path& templateFile);
   ~NetworkManagerStandIn();
   NetworkManagerStandIn(const NetworkManagerStandIn&) = delete;
   NetworkManagerStandIn& operator=(const NetworkManagerStandIn&) = delete;
@@ -34,8 +36,9 @@ class NetworkManagerStandIn {
   [[nodiscard]] const std::string& address() const { return address_; }
 
   // A call of the stand-in's own (the template's methods on
-  // "org.freedesktop.DBus.Mock", or the joins NetworkManager was asked,
-  // "TestJoins"): busctl's answer, or none when it failed.
+  // "org.freedesktop.DBus.Mock", or a template's "Test..." methods on the
+  // manager, such as the joins NetworkManager was asked, "TestJoins"):
+  // busctl's answer, or none when it failed.
   std::optional<std::string> Mock(const std::string& method, const std::vector<std::string>& signatureAndArguments = {});
   // The joins asked so far: "<ssid> <persist> <key-mgmt> <whether the key was right>".
   std::vector<std::string> Joins();

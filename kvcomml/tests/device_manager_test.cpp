@@ -163,6 +163,23 @@ class DeviceManagerTest : public kvcommltest::TransportFixture {
   }
   // Lets the discovery run `ms` of virtual time.
   static void Let(std::uint32_t ms) { plat::Sleep(ms); }
+  // The phone 351234567890123 on COM3, and the recorder of a session's events.
+  struct PhoneOnCom3 {
+    PhoneOnCom3() : phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine()) {
+      port.Attach(phone);
+    }
+    nuvtest::PhoneSim phone;
+    kvcommltest::FakePhonePort port{3};
+    EventRecorder recorder;
+  };
+  // The library started with a session listening to `one.recorder`, once
+  // it heard of the phone: the phone's device, or null when none came.
+  DeviceManagment::CDevice* StartAndFind(PhoneOnCom3& one) {
+    StartLibrary();
+    Listen(one.recorder);
+    if (!one.recorder.WaitCount(1)) return nullptr;
+    return DeviceOf(one.recorder.Events()[0]);
+  }
 
   kvcommltest::LogLines m_Log;
   std::optional<nuvtest::VirtualTimeScope> m_Clock;
@@ -171,14 +188,9 @@ class DeviceManagerTest : public kvcommltest::TransportFixture {
 };
 
 TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriverAndNotAgainWhileUnchanged) {
-  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
-  kvcommltest::FakePhonePort port(3);
-  port.Attach(phone);
-  EventRecorder recorder;
-  StartLibrary();
-  Listen(recorder);
-  ASSERT_TRUE(recorder.WaitCount(1));
-  const std::vector<SessionEvent> events = recorder.Events();
+  PhoneOnCom3 one;
+  ASSERT_NE(StartAndFind(one), nullptr);
+  const std::vector<SessionEvent> events = one.recorder.Events();
   EXPECT_EQ(events[0].code, kKvsEvent_DeviceDiscovered);
   EXPECT_EQ(events[0].text, "351234567890123");
   EXPECT_EQ(events[0].other, static_cast<std::uintptr_t>(kKvsDevice_Supported));
@@ -195,7 +207,7 @@ TEST_F(DeviceManagerTest, ANewPhoneIsReportedWithItsSerialNumberAndDriverAndNotA
   // announced again.
   Let(95'000);
   EXPECT_GE(m_Log.Count("CDeviceManager::DeviceIdentification - Device " + std::to_string(events[0].a1) + " unchanged"), 3);
-  EXPECT_EQ(recorder.Codes(), std::vector<std::uint32_t>{kKvsEvent_DeviceDiscovered});
+  EXPECT_EQ(one.recorder.Codes(), std::vector<std::uint32_t>{kKvsEvent_DeviceDiscovered});
   // A session that comes now still hears of it.
   EventRecorder later;
   const std::uint32_t laterSession = Listen(later);
@@ -291,17 +303,13 @@ TEST_F(DeviceManagerTest, SessionsHearNewLostInUseAndBusyPhonesInOrder) {
 }
 
 TEST_F(DeviceManagerTest, APhoneSwappedOnItsPortLeavesTheOldDeviceForANewOne) {
-  nuvtest::PhoneSim first(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  // Made first, so that it outlives the port it ends on.
   nuvtest::PhoneSim second(kvcommltest::DevicePhoneState("359876543210987", "M15 UMTS"), kvcommltest::DevicePhoneLine());
-  kvcommltest::FakePhonePort port(3);
-  port.Attach(first);
-  EventRecorder recorder;
-  StartLibrary();
-  Listen(recorder);
-  ASSERT_TRUE(recorder.WaitCount(1));
-  port.Attach(second);
-  ASSERT_TRUE(recorder.WaitCount(3, 70'000));
-  const std::vector<SessionEvent> events = recorder.Events();
+  PhoneOnCom3 one;
+  ASSERT_NE(StartAndFind(one), nullptr);
+  one.port.Attach(second);
+  ASSERT_TRUE(one.recorder.WaitCount(3, 70'000));
+  const std::vector<SessionEvent> events = one.recorder.Events();
   EXPECT_EQ(events[1].code, kKvsEvent_DeviceLost);
   EXPECT_EQ(events[1].a1, events[0].a1);
   EXPECT_EQ(events[1].text, "351234567890123");
@@ -313,21 +321,15 @@ TEST_F(DeviceManagerTest, APhoneSwappedOnItsPortLeavesTheOldDeviceForANewOne) {
 }
 
 TEST_F(DeviceManagerTest, APortRemovedWhileACallerHoldsItTellsTheChannelsLossThenTheDevices) {
-  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
-  kvcommltest::FakePhonePort port(3);
-  port.Attach(phone);
-  EventRecorder recorder;
-  StartLibrary();
-  Listen(recorder);
-  ASSERT_TRUE(recorder.WaitCount(1));
-  DeviceManagment::CDevice* device = DeviceOf(recorder.Events()[0]);
+  PhoneOnCom3 one;
+  DeviceManagment::CDevice* device = StartAndFind(one);
   ASSERT_NE(device, nullptr);
   DeviceManagment::DetectedChannelPtr held = OpenForCommands(*device);
   ASSERT_NE(held, nullptr);
   const std::uint32_t channelRef = held->get_Ref();
-  port.Unplug();
-  ASSERT_TRUE(recorder.WaitCount(3, 70'000));
-  const std::vector<SessionEvent> events = recorder.Events();
+  one.port.Unplug();
+  ASSERT_TRUE(one.recorder.WaitCount(3, 70'000));
+  const std::vector<SessionEvent> events = one.recorder.Events();
   EXPECT_EQ(events[1], (SessionEvent{kKvsEvent_ChannelLost, events[0].a1, "351234567890123", channelRef}));
   EXPECT_EQ(events[2].code, kKvsEvent_DeviceLost);
   // The open channel hears of its port's loss at once; the next detection
@@ -341,23 +343,19 @@ TEST_F(DeviceManagerTest, APortRemovedWhileACallerHoldsItTellsTheChannelsLossThe
 }
 
 TEST_F(DeviceManagerTest, AnIdleOpenChannelIsProbedAfterTenSecondsAndLostOnATimeOut) {
-  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
-  kvcommltest::FakePhonePort port(3);
-  port.Attach(phone);
-  EventRecorder recorder;
-  StartLibrary();
-  Listen(recorder);
-  ASSERT_TRUE(recorder.WaitCount(1));
-  DeviceManagment::DetectedChannelPtr held = OpenForCommands(*DeviceOf(recorder.Events()[0]));
+  PhoneOnCom3 one;
+  DeviceManagment::CDevice* device = StartAndFind(one);
+  ASSERT_NE(device, nullptr);
+  DeviceManagment::DetectedChannelPtr held = OpenForCommands(*device);
   ASSERT_NE(held, nullptr);
   const std::uint64_t ready = plat::TickCount64();
   // A phone that answers keeps the channel: probes pass.
   Let(25'000);
-  EXPECT_EQ(recorder.Events().size(), 1u);
+  EXPECT_EQ(one.recorder.Events().size(), 1u);
   EXPECT_GE(held->get_DeviceChannel().get_LastActivity(), ready + DeviceManagment::kProbeIdleMs);
-  port.Detach();
-  ASSERT_TRUE(recorder.WaitCount(3, 60'000));
-  EXPECT_EQ(recorder.Codes(), (std::vector<std::uint32_t>{101, 106, 102}));
+  one.port.Detach();
+  ASSERT_TRUE(one.recorder.WaitCount(3, 60'000));
+  EXPECT_EQ(one.recorder.Codes(), (std::vector<std::uint32_t>{101, 106, 102}));
   EXPECT_EQ(m_Log.Count("Timeout detected on the channel"), 1);
   held.reset();
 }
@@ -383,29 +381,23 @@ TEST_F(DeviceManagerTest, TheInitStoresTheSerialNumberItReadsAndAnotherPhoneOnly
   };
   for (const SerialCase& c : cases) {
     SCOPED_TRACE(c.name);
-    nuvtest::PhoneSim first(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
     nuvtest::PhoneSim later(kvcommltest::DevicePhoneState(c.later), kvcommltest::DevicePhoneLine());
-    kvcommltest::FakePhonePort port(3);
-    port.Attach(first);
-    EventRecorder recorder;
-    StartLibrary();
-    Listen(recorder);
-    ASSERT_TRUE(recorder.WaitCount(1));
-    DeviceManagment::CDevice* device = DeviceOf(recorder.Events()[0]);
+    PhoneOnCom3 one;
+    DeviceManagment::CDevice* device = StartAndFind(one);
     ASSERT_NE(device, nullptr);
     device->get_GeneralInfo().put_SerialNumber(c.stored);
     DeviceManagment::DetectedChannelPtr held = OpenForCommands(*device);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(device->get_GeneralInfo().get_SerialNumber(), "351234567890123");
     const int newPhonesBefore = m_Log.Count("New phone detected on the channel");
-    port.Attach(later);
+    one.port.Attach(later);
     Let(25'000);  // probes of the idle channel
     EXPECT_EQ(device->get_GeneralInfo().get_SerialNumber(), c.kept);
     EXPECT_EQ(m_Log.Count("New phone detected on the channel") > newPhonesBefore, c.lost);
-    EXPECT_EQ(recorder.Codes().size() > 1, c.lost);
+    EXPECT_EQ(one.recorder.Codes().size() > 1, c.lost);
     held.reset();
     StopLibrary();
-    port.Detach();
+    one.port.Detach();
   }
 }
 
@@ -422,14 +414,8 @@ TEST_F(DeviceManagerTest, AStopDuringAnIdentificationAbortsIt) {
 }
 
 TEST_F(DeviceManagerTest, AChannelOpensWhenFreeAndSaysWhyNotOtherwise) {
-  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
-  kvcommltest::FakePhonePort port(3);
-  port.Attach(phone);
-  EventRecorder recorder;
-  StartLibrary();
-  Listen(recorder);
-  ASSERT_TRUE(recorder.WaitCount(1));
-  DeviceManagment::CDevice* device = DeviceOf(recorder.Events()[0]);
+  PhoneOnCom3 one;
+  DeviceManagment::CDevice* device = StartAndFind(one);
   ASSERT_NE(device, nullptr);
   ASSERT_EQ(device->get_Channels().size(), 1u);
   DeviceManagment::DetectedChannelPtr channel = Manager().FindChannel(device->get_Channels()[0]);
@@ -546,14 +532,8 @@ struct ReleasingCallback {
 };
 
 TEST_F(DeviceManagerTest, OperationsStartOnAReadyChannelAndACallbackMayReleaseIt) {
-  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
-  kvcommltest::FakePhonePort port(3);
-  port.Attach(phone);
-  EventRecorder recorder;
-  StartLibrary();
-  Listen(recorder);
-  ASSERT_TRUE(recorder.WaitCount(1));
-  DeviceManagment::CDevice* device = DeviceOf(recorder.Events()[0]);
+  PhoneOnCom3 one;
+  DeviceManagment::CDevice* device = StartAndFind(one);
   ASSERT_NE(device, nullptr);
   std::uint32_t ref = 0;
   KvsErrorRecord error{};
@@ -580,7 +560,7 @@ TEST_F(DeviceManagerTest, OperationsStartOnAReadyChannelAndACallbackMayReleaseIt
   EXPECT_EQ(finished.error.load(), 0u);
   // Released from inside its own callback: the port is closed at once.
   EXPECT_EQ(dc.get_State(), DeviceManagment::ChannelState_Disconnected);
-  EXPECT_FALSE(port.device().IsOpen());
+  EXPECT_FALSE(one.port.device().IsOpen());
   EXPECT_EQ(dc.UpdateClock(&ReleasingCallback::Callback, &finished, &error), 0u);
   EXPECT_EQ(error.Error, 2032u);
   // And it opens again for the next caller.

@@ -5,7 +5,8 @@
 // on another thread while the discovery delivers; no event reaches a
 // session once its stop has returned, also from the listing of the known
 // devices on the caller's thread; the final dispose, a thousand times,
-// while a channel's init or operation runs.
+// while a channel's init or operation runs, and its wait for a hold on the
+// device manager that another thread took before it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -217,6 +218,55 @@ struct DisposeListener {
   std::atomic<unsigned int> device{0};
 };
 
+// The library started through the exports, with a session whose detection
+// found the phone: the session, or 0 when the start or the detection failed.
+unsigned int StartAndFindThePhone(DisposeListener& listener, KvsErrorRecord& error) {
+  if (!KvsInit(nullptr, &error)) return 0;
+  const unsigned int session = KvsInitSession(&error);
+  if (!KvsStartDetection(session, &DisposeListener::Callback, &listener, &error)) return 0;
+  for (int i = 0; i < 600 && listener.device.load() == 0; ++i) plat::Sleep(10);
+  return listener.device.load() != 0 ? session : 0;
+}
+
+TEST_F(DeviceThreadsTest, TheFinalDisposeKeepsTheManagerForAHoldTakenBeforeItOnAnotherThread) {
+  ThreadsPhonePort phone(3, "351234567890123");
+  KvsErrorRecord error{};
+  DisposeListener listener;
+  ASSERT_NE(StartAndFindThePhone(listener, error), 0u) << error.Error;
+  // A thread of the host inside an export: it holds the manager, and uses
+  // it once let go, but only while the dispose has not returned (after
+  // that the manager may be gone).
+  plat::Event held{plat::EventReset::Manual};
+  plat::Event release{plat::EventReset::Manual};
+  std::atomic<bool> disposed{false};
+  std::atomic<bool> usedBeforeTheDisposeEnded{false};
+  plat::Thread exporting([&](plat::StopToken) -> std::uint32_t {
+    CDeviceManager::Ref manager = CDeviceManager::Existing();
+    held.Set();
+    (void)plat::WaitOne(release, plat::kInfinite);
+    if (manager != nullptr && !disposed.load()) {
+      (void)manager->DeviceCount();
+      usedBeforeTheDisposeEnded.store(true);
+    }
+    return 0;
+  });
+  ASSERT_EQ(plat::WaitOne(held, plat::kInfinite), plat::kWaitObject0);
+  plat::Thread disposing([&](plat::StopToken) -> std::uint32_t {
+    KvsDispose();
+    disposed.store(true);
+    return 0;
+  });
+  // The dispose waits for the hold (two seconds of virtual time here), and
+  // meanwhile no new hold finds the manager.
+  EXPECT_FALSE(disposing.Join(2000)) << "the final dispose ended under a hold on the manager";
+  EXPECT_EQ(CDeviceManager::Existing().get(), nullptr);
+  release.Set();
+  EXPECT_TRUE(exporting.Join());
+  EXPECT_TRUE(disposing.Join());
+  EXPECT_TRUE(usedBeforeTheDisposeEnded.load());
+  EXPECT_TRUE(disposed.load());
+}
+
 TEST_F(DeviceThreadsTest, TheFinalDisposeWhileAChannelWorks) {
   ThreadsPhonePort phone(3, "351234567890123");
   // The library started and ended again and again, its last session and
@@ -227,12 +277,9 @@ TEST_F(DeviceThreadsTest, TheFinalDisposeWhileAChannelWorks) {
   int disposedWorking = 0;
   for (int round = 0; round < kRounds; ++round) {
     KvsErrorRecord error{};
-    ASSERT_TRUE(KvsInit(nullptr, &error));
-    const unsigned int session = KvsInitSession(&error);
     DisposeListener listener;
-    ASSERT_TRUE(KvsStartDetection(session, &DisposeListener::Callback, &listener, &error));
-    for (int i = 0; i < 600 && listener.device.load() == 0; ++i) plat::Sleep(10);
-    ASSERT_NE(listener.device.load(), 0u) << "round " << round;
+    const unsigned int session = StartAndFindThePhone(listener, error);
+    ASSERT_NE(session, 0u) << "round " << round << ", error " << error.Error;
     const unsigned int channel = KvsGetFreeChannel(session, listener.device.load(), &error);
     // Another thread of the host still asks the library while it ends.
     plat::Thread asking([&](plat::StopToken stop) -> std::uint32_t {

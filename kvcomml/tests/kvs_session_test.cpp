@@ -1,5 +1,6 @@
 // Handle objects and sessions: references, look-ups by tag, holders that
-// outlive a delete, the final stop freeing what callers left; the device
+// outlive a delete (and the final stop, on another thread), the final stop
+// freeing what callers left; the device
 // state rules of both device kinds and the object list's merge as tables.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "kvcomml/devices/DetectedChannel.h"
 #include "kvcomml/devices/Device.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
+#include "platform/sync/Thread.h"
 #include "testing/VirtualTime.h"
 
 namespace {
@@ -31,6 +33,26 @@ class CountedHandle : public KvsObj {
 };
 
 class KvsSessionTest : public kvcommltest::VirtualTaskFixture {};
+
+// An export still running on another thread gives its object back after
+// the final stop ended the table: the object goes then, under the table's
+// lock as any release.
+TEST_F(KvsSessionTest, AHoldGivenBackOnAnotherThreadAfterTheFinalStopFreesItsObject) {
+  KvsSession::LibraryStart();
+  int destroyed = 0;
+  auto* handle = new CountedHandle(destroyed);
+  KvsObj* held = KvsObj::Find(handle->get_Ref(), kvcomml::KvsTag("TEST"));
+  ASSERT_EQ(held, handle);
+  handle->Delete();
+  KvsSession::LibraryStop();  // the final one
+  EXPECT_EQ(destroyed, 0);
+  plat::Thread giving([&](plat::StopToken) -> std::uint32_t {
+    held->Release();
+    return 0;
+  });
+  EXPECT_TRUE(giving.Join());
+  EXPECT_EQ(destroyed, 1);
+}
 
 TEST_F(KvsSessionTest, ReferencesCountFrom4096AndResolveOnlyWithTheirTagWhileLive) {
   KvsSession::LibraryStart();

@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "platform/net/IpHelper.h"
+#include "platform/net/NetworkManagerIpv4.h"
 
 namespace plat::net {
 namespace {
@@ -153,11 +154,18 @@ std::vector<InterfaceSettings> SystemInterfaceStore::List() {
     SystemIpHelper::ReadResolvConf(text.str(), resolver);
     std::uint32_t dns = 0;
     if (!resolver.dnsServers.empty()) (void)::inet_pton(AF_INET, resolver.dnsServers.front().c_str(), &dns);
+    NetworkManagerIpv4 manager;
     for (auto& [name, settings] : byName) {
       const unsigned index = ::if_nametoindex(name.c_str());
       settings.dhcp = index != 0 && HasLeasedAddress(index);
       settings.dnsDhcp = settings.dhcp;
       settings.dns = dns;
+      // What NetworkManager configures an interface of its own from.
+      if (const auto managed = manager.Read(name)) {
+        settings.dhcp = managed->dhcp;
+        settings.dnsDhcp = managed->dnsDhcp;
+        if (!managed->dnsDhcp) settings.dns = managed->dns;
+      }
     }
   }
   for (const auto& [iface, gateway] : DefaultRoutes(proc_)) {
@@ -323,6 +331,12 @@ void PutBackKernelConfiguration(unsigned index, const KernelConfiguration& kept)
   for (const std::uint32_t gateway : kept.gateways) (void)NetlinkDefaultRoute(true, index, gateway);
 }
 
+// Whether two configurations set the same: addresses count only when static.
+bool SameIpv4(const Ipv4Config& a, const Ipv4Config& b) {
+  if (a.dhcp != b.dhcp || a.dnsDhcp != b.dnsDhcp || (!a.dnsDhcp && a.dns != b.dns)) return false;
+  return a.dhcp || (a.address == b.address && a.mask == b.mask && a.gateway.value_or(0) == b.gateway.value_or(0));
+}
+
 struct Change {
   const InterfaceSettings* wanted;
   const InterfaceSettings* now;
@@ -330,6 +344,7 @@ struct Change {
   std::string kernel;
   bool toDhcp;
   bool dnsChange;
+  bool managed;  // by NetworkManager, which then makes the change
 };
 
 // A static address and gateway (over a lease too).
@@ -415,6 +430,7 @@ bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interface
     return false;
   }
   const std::vector<InterfaceSettings> current = List();
+  NetworkManagerIpv4 manager;
   // Everything is checked before the first change.
   std::vector<Change> changes;
   for (const InterfaceSettings& wanted : interfaces) {
@@ -432,7 +448,8 @@ bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interface
       return false;
     }
     const bool toDhcp = wanted.dhcp && !now->dhcp;
-    if (toDhcp && !HaveDhcpClient()) {
+    const bool managed = manager.Manages(kernel);
+    if (toDhcp && !managed && !HaveDhcpClient()) {
       reason = "no DHCP client (NetworkManager or dhclient) on this machine for " + kernel;
       return false;
     }
@@ -441,7 +458,7 @@ bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interface
       return false;
     }
     const bool dnsChange = !wanted.dnsDhcp && wanted.dns != 0 && (wanted.dns != now->dns || now->dnsDhcp);
-    if (dnsChange) {
+    if (dnsChange && !managed) {
       std::error_code link;
       const std::filesystem::path target = std::filesystem::read_symlink(resolvConf_, link);
       if (!link && target.string().find("systemd") != std::string::npos) {
@@ -449,9 +466,19 @@ bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interface
         return false;
       }
     }
-    changes.push_back({&wanted, &*now, index, kernel, toDhcp, dnsChange});
+    changes.push_back({&wanted, &*now, index, kernel, toDhcp, dnsChange, managed});
   }
   for (const Change& c : changes) {
+    if (c.managed) {
+      // Its connection's IPv4 settings change, and NetworkManager sets the
+      // kernel's addresses and runs its own DHCP client; a switch that gets
+      // no lease gives the connection its former settings back.
+      const Ipv4Config wanted{c.wanted->dhcp, c.wanted->address, c.wanted->mask, c.wanted->gateway, c.wanted->dnsDhcp,
+                              c.wanted->dns};
+      const Ipv4Config now{c.now->dhcp, c.now->address, c.now->mask, c.now->gateway, c.now->dnsDhcp, c.now->dns};
+      if (!SameIpv4(wanted, now) && !manager.Apply(c.kernel, wanted, kDhcpClientWaitMs, reason)) return false;
+      continue;
+    }
     if (c.toDhcp) {
       // The static addresses and the default route make way for the DHCP
       // client's own; when it gets no lease they are put back, so a machine

@@ -9,10 +9,15 @@
 // own interfaces read from getifaddrs, /proc/net/route and /sys/class/net
 // (a wireless interface is shown as "<name> (wireless)"; one whose address
 // the kernel holds with a lifetime is on DHCP; the DNS server shown is the
-// resolver file's first). Its Store checks every interface first, then
-// applies a static address (every IPv4 address of the interface replaced;
-// the mask must be contiguous; a dhclient keeping a lease is stopped) and
-// the default gateway over rtnetlink; a switch to DHCP drops the static
+// resolver file's first; for an interface NetworkManager manages, its
+// connection says whether it is on DHCP and which DNS server is static).
+// Its Store checks every interface first. An interface NetworkManager
+// manages is changed through its connection (NetworkManagerIpv4.h: the
+// IPv4 method, addresses, gateway and DNS server, in memory only, the
+// former settings given back when the switch to DHCP gets no lease). Any
+// other is changed directly: a static address (every IPv4 address of the
+// interface replaced; the mask must be contiguous; a dhclient keeping a
+// lease is stopped) and the default gateway over rtnetlink; a switch to DHCP drops the static
 // addresses and the default route and runs the system's DHCP client once
 // (IpHelper.h), failing (5) when none is installed or no server answers,
 // and then the addresses and default routes the interface had are back; a

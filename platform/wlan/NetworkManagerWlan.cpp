@@ -10,17 +10,18 @@
 #include <optional>
 
 #include "platform/wlan/LinuxWlan.h"
+#include "platform/wlan/NetworkManagerBus.h"
 #include "platform/wlan/Oids.h"
 
 namespace plat::wlan {
 namespace {
 
-constexpr const char* kNm = "org.freedesktop.NetworkManager";
-constexpr const char* kNmPath = "/org/freedesktop/NetworkManager";
-constexpr const char* kDeviceIface = "org.freedesktop.NetworkManager.Device";
+constexpr const char* kNm = nmbus::kService;
+constexpr const char* kNmPath = nmbus::kManagerPath;
+constexpr const char* kDeviceIface = nmbus::kDeviceIface;
 constexpr const char* kWirelessIface = "org.freedesktop.NetworkManager.Device.Wireless";
 constexpr const char* kApIface = "org.freedesktop.NetworkManager.AccessPoint";
-constexpr const char* kActiveIface = "org.freedesktop.NetworkManager.Connection.Active";
+constexpr const char* kActiveIface = nmbus::kActiveIface;
 constexpr std::uint32_t kNmDeviceWifi = 2;
 constexpr std::uint32_t kNmDeviceActivated = 100;
 constexpr std::uint32_t kNmApPrivacy = 0x1;
@@ -34,42 +35,11 @@ constexpr std::string_view kNmFilePrefix = "\\\\.\\";
 constexpr std::string_view kNmDevicePrefix = "\\DEVICE\\";
 constexpr std::string_view kNmWirelessService = "WZCSVC";
 
-// One property, its reply message kept for reading; empty when it failed.
-struct PropertyReply {
-  sd_bus_message* message = nullptr;
-  ~PropertyReply() { sd_bus_message_unref(message); }
-};
-
-bool GetProperty(sd_bus* bus, const std::string& path, const char* iface, const char* name, const char* type,
-                 PropertyReply& reply) {
-  sd_bus_error error{};
-  const int r = sd_bus_get_property(bus, kNm, path.c_str(), iface, name, &error, &reply.message, type);
-  sd_bus_error_free(&error);
-  return r >= 0;
-}
-
-std::optional<std::string> StringProperty(sd_bus* bus, const std::string& path, const char* iface, const char* name,
-                                          const char* type = "s") {
-  PropertyReply reply;
-  if (!GetProperty(bus, path, iface, name, type, reply)) return std::nullopt;
-  const char* text = nullptr;
-  if (sd_bus_message_read_basic(reply.message, type[0], &text) < 0 || text == nullptr) return std::nullopt;
-  return std::string(text);
-}
-
-template <class T>
-std::optional<T> NumberProperty(sd_bus* bus, const std::string& path, const char* iface, const char* name, char type) {
-  PropertyReply reply;
-  const char signature[2] = {type, '\0'};
-  if (!GetProperty(bus, path, iface, name, signature, reply)) return std::nullopt;
-  T value{};
-  if (sd_bus_message_read_basic(reply.message, type, &value) < 0) return std::nullopt;
-  return value;
-}
-
-std::uint32_t U32(sd_bus* bus, const std::string& path, const char* iface, const char* name) {
-  return NumberProperty<std::uint32_t>(bus, path, iface, name, 'u').value_or(0);
-}
+using nmbus::GetProperty;
+using nmbus::NumberProperty;
+using nmbus::PropertyReply;
+using nmbus::StringProperty;
+using nmbus::U32;
 
 // Reads an "ao" from the message's current place.
 std::vector<std::string> ReadPaths(sd_bus_message* m) {

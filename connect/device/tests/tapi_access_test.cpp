@@ -39,6 +39,7 @@ namespace nuvgprs {
 namespace {
 
 namespace tapi = plat::tapi;
+using dravinsel::tapitest::ModemCard;
 using dravinsel::tapitest::ScopedTapiLines;
 
 class TapiAccessTest : public devicetest::DeviceFixture {
@@ -250,9 +251,7 @@ TEST_F(TapiAccessTest, ChangePortMovesAModemThatIsAttachedToAPort) {
 // The line switches an offered call on the second ring (what the rings
 // count and trace is the shared pass-through call's).
 TEST_F(TapiAccessTest, TheSecondRingOnAnOfferedCallSwitchesItToPassThrough) {
-  auto card = plat::FakeSerialDevice::Create("card");
-  plat::FakeComPortRegistration com5(5, card);
-  tapi_.AddModem(1, 5);
+  ModemCard modem(tapi_, 1, 5);
   CTAPISerialDev app(log());
   ASSERT_EQ(app.Initialize(), 1);
   CTAPIModemChannel line(log(), &app, 0);
@@ -338,9 +337,7 @@ TEST_F(TapiAccessTest, LineMessagesAreTracedAndLineCloseForgetsTheLine) {
 // The speed read from the modem's own driver key (the table of blocks is the
 // shared pass-through call's, connect/app/tapicall/tests).
 TEST_F(TapiAccessTest, TheCallsHandleGivesTheSpeedOfTheModemsDriver) {
-  auto card = plat::FakeSerialDevice::Create("card");
-  plat::FakeComPortRegistration com5(5, card);
-  tapi_.AddModem(0x99, 5);
+  ModemCard modem(tapi_, 0x99, 5);
   tapi_.SetDriverDcb(0, 28, 28, 115200);
   CTAPISerialDev app(log());
   ASSERT_EQ(app.Initialize(), 1);
@@ -352,7 +349,7 @@ TEST_F(TapiAccessTest, TheCallsHandleGivesTheSpeedOfTheModemsDriver) {
   EXPECT_EQ(TraceCount("D2 TAPI::Serial::DC.BaudRate = 115200"), 1u);
   line.Close();
   EXPECT_EQ(line.commPort(), nullptr);
-  EXPECT_FALSE(card->IsOpen()) << "closing the call closes its port";
+  EXPECT_FALSE(modem.device->IsOpen()) << "closing the call closes its port";
   EXPECT_EQ(tapi_->drops(), 1);
 }
 
@@ -377,11 +374,9 @@ TEST_F(TapiAccessTest, AfterTheFallBackTheWaitPumpsWithTheWindowDisabled) {
   for (const PumpedWaitCase& c : cases) {
     SCOPED_TRACE(c.what);
     tapi_.Reset();
-    auto card = plat::FakeSerialDevice::Create("card");
-    plat::FakeComPortRegistration com5(5, card);
     tapi::TapiLineConfig config;
     config.callScript = c.script;
-    tapi_.AddModem(1, 5, config);
+    ModemCard modem(tapi_, 1, 5, config);
     tapi_->SetExtendedInitialization(false);
     CTAPISerialDev app(log());
     ASSERT_EQ(app.Initialize(), 1);

@@ -6,12 +6,17 @@
 //   tapitest::ScopedTapiLines tapi;
 //   tapi.AddModem(0x2A, 5);                       // line 0: permanent id 0x2A on COM5
 //   tapi.SetDriverValue(0, "AttachedTo", "COM3");
+//   tapitest::ModemCard card(tapi, 1, 5);         // a card on COM5 behind line 0
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry/RegKey.h"
+#include "platform/serial/FakeComPortRegistration.h"
+#include "platform/serial/FakeSerialDevice.h"
 #include "platform/tapi/TapiProvider.h"
 
 namespace dravinsel::tapitest {
@@ -64,6 +69,17 @@ class ScopedTapiLines {
 
  private:
   std::vector<std::string> keys_;
+};
+
+// A modem card on a COM port, and the data modem line the provider offers
+// for it (the next line number), as both programs' line tests set it up.
+struct ModemCard {
+  ModemCard(ScopedTapiLines& lines, std::uint32_t permanentId, std::uint32_t com, plat::tapi::TapiLineConfig line = {})
+      : device(plat::FakeSerialDevice::Create("card")), registration(com, device) {
+    lines.AddModem(permanentId, com, std::move(line));
+  }
+  std::shared_ptr<plat::FakeSerialDevice> device;
+  plat::FakeComPortRegistration registration;
 };
 
 }  // namespace dravinsel::tapitest

@@ -222,9 +222,7 @@ TEST_F(TapiLayerTest, IconsComeFromTheLine) {
 // time-outs and the pumping wait's cases are the shared pass-through call's,
 // connect/app/tapicall/tests).
 TEST_F(TapiLayerTest, APassThroughCallGivesItsHandleAndTheSpeedOfTheModemsDriver) {
-  auto device = plat::FakeSerialDevice::Create("card");
-  plat::FakeComPortRegistration com5(5, device);
-  tapi_.AddModem(0x99, 5);
+  tapitest::ModemCard modem(tapi_, 0x99, 5);
   tapi_.SetDriverDcb(0, 28, 28, 115200);
   CTAPIApp app(log());
   ASSERT_EQ(app.Initialize(), 1);
@@ -232,12 +230,12 @@ TEST_F(TapiLayerTest, APassThroughCallGivesItsHandleAndTheSpeedOfTheModemsDriver
   ASSERT_EQ(line.OpenPassThrough(), 1);
   ASSERT_EQ(line.WaitConnectedPumping(6000, nullptr), 1);
   ASSERT_NE(line.commPort(), nullptr);
-  EXPECT_TRUE(device->IsOpen());
+  EXPECT_TRUE(modem.device->IsOpen());
   EXPECT_EQ(line.dteSpeed(), 115200u);
   EXPECT_EQ(trace().Count("TAPI::Serial::DC.BaudRate = 115200"), 1u);
   line.Hangup();
   EXPECT_EQ(line.commPort(), nullptr);
-  EXPECT_FALSE(device->IsOpen()) << "the hang-up closes the handle";
+  EXPECT_FALSE(modem.device->IsOpen()) << "the hang-up closes the handle";
   EXPECT_EQ(tapi_->drops(), 1);
 }
 
@@ -247,9 +245,7 @@ TEST_F(TapiLayerTest, OnlyTheCallbackFormDisablesTheWindowWhileItWaits) {
   for (const bool eventForm : {false, true}) {
     SCOPED_TRACE(eventForm ? "event form" : "callback form");
     tapi_.Reset();
-    auto device = plat::FakeSerialDevice::Create("card");
-    plat::FakeComPortRegistration com5(5, device);
-    tapi_.AddModem(1, 5);
+    tapitest::ModemCard modem(tapi_, 1, 5);
     tapi_->SetExtendedInitialization(eventForm);
     CTAPIApp app(log());
     ASSERT_EQ(app.Initialize(), 1);
@@ -266,9 +262,7 @@ TEST_F(TapiLayerTest, OnlyTheCallbackFormDisablesTheWindowWhileItWaits) {
 // The line switches an offered call on the second ring (what the rings
 // count and trace is the shared pass-through call's).
 TEST_F(TapiLayerTest, TheSecondRingSwitchesAnOfferedCallToPassThrough) {
-  auto device = plat::FakeSerialDevice::Create("card");
-  plat::FakeComPortRegistration com5(5, device);
-  tapi_.AddModem(1, 5);
+  tapitest::ModemCard modem(tapi_, 1, 5);
   CTAPIApp app(log());
   ASSERT_EQ(app.Initialize(), 1);
   CTAPIModemChannel line(log(), &app, 0);
@@ -280,7 +274,7 @@ TEST_F(TapiLayerTest, TheSecondRingSwitchesAnOfferedCallToPassThrough) {
   ASSERT_EQ(line.WaitConnected(1000), 1);
   EXPECT_EQ(tapi_->CallBearerMode(offered), tapi::kBearerPassThrough);
   EXPECT_EQ(line.call(), offered);
-  EXPECT_TRUE(device->IsOpen());
+  EXPECT_TRUE(modem.device->IsOpen());
 }
 
 // A line that throws from its handler.

@@ -9,18 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/net/tests/NetshTestFiles.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
 
 namespace plat::net {
 namespace {
-
-std::string NetshSystemScript(const std::string& body) { return "pushd interface ip\r\n" + body + "popd\r\n"; }
 
 // The dhclient processes that run: one on its way out (stopped by "-x",
 // its memory already gone) has an empty command line and is not counted.
@@ -29,14 +27,11 @@ const std::string kRunningClients =
 
 TEST(NetshSystemTest, TheToolSetsAndPutsBackARealInterfacesAddressAndGateway) {
   nuvtest::TempDir dir("netsh-system");
-  const auto write = [&](const char* name, const std::string& text) {
-    std::ofstream(dir.path() / name, std::ios::binary) << text;
-    return (dir.path() / name).string();
-  };
-  const std::string set = write("set.txt", NetshSystemScript(
+  const auto write = [&](const char* name, const std::string& text) { return nettest::WriteTestFile(dir.path(), name, text); };
+  const std::string set = write("set.txt", nettest::InterfaceIpScript(
       "set address name=\"v0\" source=static addr=10.9.0.20 mask=255.255.255.0\r\n"
       "set address name=\"v0\" gateway=10.9.0.1 gwmetric=0\r\n"));
-  const std::string back = write("back.txt", NetshSystemScript(
+  const std::string back = write("back.txt", nettest::InterfaceIpScript(
       "set address name=\"v0\" source=static addr=10.9.0.30 mask=255.255.0.0\r\n"
       "set address name=\"v0\" gateway=\"\" gwmetric=0\r\n"));
   const std::string netsh = NETSH_TOOL;
@@ -58,20 +53,17 @@ TEST(NetshSystemTest, DhcpAndAStaticDnsServerGoThroughTheSystemsClientAndResolve
   for (const char* program : {"/usr/sbin/dnsmasq", "/usr/sbin/dhclient"})
     if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
   nuvtest::TempDir dir("netsh-dhcp");
-  const auto write = [&](const char* name, const std::string& text) {
-    std::ofstream(dir.path() / name, std::ios::binary) << text;
-    return (dir.path() / name).string();
-  };
+  const auto write = [&](const char* name, const std::string& text) { return nettest::WriteTestFile(dir.path(), name, text); };
   const std::string resolv = write("resolv.conf", "search example.test\nnameserver 192.0.2.9\noptions ndots:1\n");
   // A client that gives up soon when nobody answers.
   const std::string clientConf = write("dhclient.conf", "timeout 4;\nretry 60;\n");
-  const std::string dns = write("dns.txt", NetshSystemScript(
+  const std::string dns = write("dns.txt", nettest::InterfaceIpScript(
       "set address name=\"v0\" source=static addr=10.9.0.30 mask=255.255.255.0\r\n"
       "set dns name=\"v0\" source=static addr=10.9.0.53 register=PRIMARY\r\n"));
-  const std::string dhcp = write("dhcp.txt", NetshSystemScript(
+  const std::string dhcp = write("dhcp.txt", nettest::InterfaceIpScript(
       "set address name=\"v0\" source=dhcp\r\nset dns name=\"v0\" source=dhcp register=PRIMARY\r\n"));
-  const std::string show = write("show.txt", NetshSystemScript("show config\r\n"));
-  const std::string back = write("back.txt", NetshSystemScript(
+  const std::string show = write("show.txt", nettest::InterfaceIpScript("show config\r\n"));
+  const std::string back = write("back.txt", nettest::InterfaceIpScript(
       "set address name=\"v0\" source=static addr=10.9.0.40 mask=255.255.255.0\r\n"
       "set address name=\"v0\" gateway=10.9.0.1 gwmetric=0\r\n"));
   const std::string netsh = NETSH_TOOL;

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 
 #include "connect/app/application/NUVGPRSApp.h"
-#include "connect/app/records/ProfileRecord.h"
+#include "connect/network/controller/tests/SimulatedMobile.h"
 #include "platform/files/Locations.h"
 #include "platform/messages/Messages.h"
 #include "platform/ras/RasConnections.h"
@@ -94,24 +94,14 @@ TEST(NuvgprsDialProcess, TheProgramDialsTheSimulatorAndTracesEveryStep) {
       app.GetLine().SetTypeAndName(4, "Simulated phone");
       app.GetLine().SetComDevice(com, 57600);
       CNUVGPRSSettings& s = app.Settings();
+      connecttest::RecordSimulatedMobile(s);
       s.isFirstLaunch = 0;
       s.hidePreview = 1;
-      s.manufacturer = "Velmoran";
-      s.model = "VX-1";
-      s.imsi = "262019876543210";
-      s.gprs = 1;
-      s.gprsSpeed = 57600;
-      s.gsmSpeed = 57600;
       s.defaultConn = 0;
       s.speedConnexion = 1;
       app.SetSettingsChanged();
       app.SaveSettings();
-      CONNPROFILE profile{};
-      InitProfile(profile);
-      profile.dwType = 0;
-      SetProfileText(profile.szName, "Simulated GPRS");
-      SetProfileText(profile.szAPN, "internet");
-      app.AddProfile(profile);
+      app.AddProfile(connecttest::SimulatedProfile("Simulated GPRS"));
       ASSERT_TRUE(app.SaveProfiles());
       ASSERT_TRUE(app.CreateRASConnection(0, "Simulated GPRS"));
     }

@@ -93,19 +93,8 @@ void BM_ConnectToDial(benchmark::State& state) {
     if (!freshPhone()) {
       state.SkipWithError("the suite's modem could not be declared");
     } else {
-      CNUVGPRSSettings& s = app.Settings();
-      s.manufacturer = "Velmoran";
-      s.model = "VX-1";
-      s.imsi = "262019876543210";
-      s.gprs = 1;
-      s.gprsSpeed = 57600;
-      s.gsmSpeed = 57600;
-      CONNPROFILE profile{};
-      InitProfile(profile);
-      profile.dwType = 0;
-      SetProfileText(profile.szName, kFlowProfile);
-      SetProfileText(profile.szAPN, "internet");
-      app.AddProfile(profile);
+      RecordSimulatedMobile(app.Settings());
+      app.AddProfile(SimulatedProfile(kFlowProfile));
       (void)app.CreateRASConnection(0, kFlowProfile);
 
       double answerMs = 0;

@@ -17,6 +17,7 @@
 #include "connect/network/controller/ConnectPeers.h"
 #include "connect/network/controller/ConnectionManagerServices.h"
 #include "connect/network/controller/GPRSUI.h"
+#include "connect/network/controller/tests/SimulatedMobile.h"
 #include "connect/network/dialstatus/DialStatusDlg.h"
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "platform/clock/Clock.h"
@@ -155,24 +156,11 @@ class ConnectFlowTest : public ::testing::Test {
     ASSERT_NE(com, 0u);
     app_->GetLine().SetTypeAndName(4, "Phone");
     app_->GetLine().SetComDevice(com, 57600);
-    CNUVGPRSSettings& s = app_->Settings();
-    s.manufacturer = "Velmoran";
-    s.model = "VX-1";
-    s.imsi = "262019876543210";
-    s.gprs = 1;
-    // The generic model's data speed, as the detection records it: the
-    // suite's modem of that speed serves the dial.
-    s.gprsSpeed = 57600;
-    s.gsmSpeed = 57600;
+    RecordSimulatedMobile(app_->Settings());
     AddProfile(kFlowProfile, 0, "internet");
   }
   void AddProfile(const char* name, std::uint32_t kind, const char* apn) {
-    CONNPROFILE profile{};
-    InitProfile(profile);
-    profile.dwType = kind;
-    SetProfileText(profile.szName, name);
-    if (kind == 0) SetProfileText(profile.szAPN, apn);
-    app_->AddProfile(profile);
+    app_->AddProfile(SimulatedProfile(name, kind, apn));
     if (kind != 3 && provideDialUp_) {
       ASSERT_TRUE(app_->CreateRASConnection(kind, name));
     }
