@@ -1615,7 +1615,8 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
 // is the converted file's whole length, not a stored selection of the
 // source); the folders' menus synchronise, and the simulated phone then
 // holds the three. The folders ask nothing when they open: the seeded phone
-// is synchronised. Screenshots of each step.
+// is synchronised. Last, the phone's own menu in the root's list removes
+// the phone from the cache. Screenshots of each step.
 class RunCommandExplorerTest : public ExplorerDisplayTest {
  protected:
   // The host window of the run command's program, once it shows.
@@ -1851,6 +1852,26 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   EXPECT_EQ(nuvtest::ReadWholeFile(plat::LocationPath(plat::Location::Temp) / "Pelxan.rlg").find("Can't load resource string"),
             std::string::npos)
       << "the media engine's traces have their texts";
+
+  // The phone's own menu in the root's list removes it, once confirmed.
+  Click(host.at("X") + 109, host.at("Y") + 67);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const int phoneX = host.at("X") + 306, phoneY = host.at("Y") + 409;
+  Click(phoneX, phoneY, "3");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ScreenShot("run_command_phone_menu");
+  Click(phoneX + 85, phoneY + 31);  // "Supprimer un mobile"
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ScreenShot("run_command_phone_removal_asked");
+  (void)XDo({"key", "Return"});  // "Yes", the default
+  const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
+  bool phoneLeft = true;
+  for (int i = 0; i < 100 && phoneLeft; ++i) {
+    phoneLeft = nuvtest::ReadWholeFile(cache / "CacheRoot.xml").find("354321098765432") != std::string::npos;
+    if (phoneLeft) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ScreenShot("run_command_phone_removed");
+  EXPECT_FALSE(phoneLeft) << "the phone is gone from the cache's root";
   EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the explorer runs on";
 }
 
