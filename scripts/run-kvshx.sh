@@ -53,7 +53,9 @@ mkdir -p "$NUV_ROOT/run" "$NUV_ROOT/install/Multimedia/Res/Default" "$NUV_ROOT/i
 . "$here/scripts/phonesim-pty.sh"
 start_phone_simulator "$build/bin/phonesim" "$here/testing/phonesim/scenarios/media.phone"
 
-# The installation as the installer leaves it.
+# The installation as the installer leaves it, with the phone's clip
+# formats (3GP, MP4, M4A) switched on for the user, as the installer does
+# on a machine that has their decoders: without it no 3GP video plays.
 "$build/bin/regtool" import - <<REG
 [HKEY_LOCAL_MACHINE\\Software\\NUV\\Platform\\SerialPorts]
 "COM9"=sz:"$pty"
@@ -68,6 +70,9 @@ start_phone_simulator "$build/bin/phonesim" "$here/testing/phonesim/scenarios/me
 "CacheConfigFile"=sz:"CacheRoot.xml"
 "LanguagesPath"=sz:"Languages\\\\"
 "Version"=sz:"2.1.0.7"
+
+[HKEY_CURRENT_USER\\Software\\Velmoran\\DVMultimedia]
+"EnableDXCodecs"=dword:0x1
 REG
 # Detection probes only USB and Bluetooth ports unless told otherwise; the
 # simulator's pty is a port of the "other" kind (0x1), added here, while

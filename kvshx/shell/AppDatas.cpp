@@ -19,6 +19,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/Locations.h"
 #include "platform/messages/Messages.h"
+#include "platform/resources/ResourceTable.h"
 #include "platform/text/Unicode.h"
 
 namespace kvshx {
@@ -484,12 +485,15 @@ void CAppDatas::OpenTraceLog() {
                                         [](std::string_view) {});
   if (!m_pLogSink) return;
   m_pLogClient = std::make_unique<nuvgprs::CLogClient>(0, m_pLogSink.get());
-  // The channel's texts follow the language the context uses now.
+  // The channel's texts follow the language the context uses now; the
+  // media engine's own trace texts (graph, engine, player) are in the
+  // library's tables, in no language bundle.
   m_pLogClient->SetStringLoader([](std::uint32_t id) -> std::optional<std::string> {
     const CAppDatas* context = CAppDatas::PeekInstance();
     const CResourceModule* module = context != nullptr ? context->GetResourceModule() : nullptr;
     if (module == nullptr && context != nullptr) module = context->GetModuleInstance();
-    return module != nullptr ? module->LoadStringUtf8(id) : std::nullopt;
+    std::optional<std::string> text = module != nullptr ? module->LoadStringUtf8(id) : std::nullopt;
+    return text ? text : plat::LoadResourceString(id);
   });
   m_pLogClient->SetDateFlag(true);
   m_pLogClient->SetTickFlag(true);

@@ -206,7 +206,11 @@ int CAppDatas::onCloseWizard(HWND, int reason) {
         (void)object->SetFileSize(std::uint32_t(item->m_nFileSize));
         if (item->m_nCategory == kImportSound) {
           if (const std::shared_ptr<IRangePropertiesLink> range = object->GetRangeProperties(false))
-            (void)range->SetSelection(item->m_llSelectionStart, item->m_llSelectionEnd, item->m_llLength);
+            // The range the user chose, without a track length: the work
+            // file already holds only that range (converted), so the
+            // player opens it whole when it is first shown instead of
+            // taking a stored selection of the source for it.
+            (void)range->SetSelection(item->m_llSelectionStart, item->m_llSelectionEnd, 0);
         } else if (item->m_nCategory == kImportPicture) {
           if (const std::shared_ptr<IImagePropertiesLink> picture = object->GetImageProperties()) {
             const auto& v = item->m_PictureValues;

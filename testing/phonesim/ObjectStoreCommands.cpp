@@ -42,13 +42,14 @@ int CategoryOfFormat(const std::string& format, std::string_view data) {
   if (format == "VCAL") return data.find("BEGIN:VTODO") != std::string_view::npos ? 6 : 5;
   if (format == "CGPS") return 3;
   if (format == "WAV" || format == "MIDI" || format == "MP3" || format == "AMR" || format == "IMEL" || format == "MRV1" || format == "MRV2") return 1;
-  if (format == "EMSA") return 2;
+  if (format == "EMSA" || format == "3GPP" || format == "MPG4") return 2;
   return 0;
 }
 
 bool IsFormat(const std::string& format) {
   static constexpr const char* kFormats[] = {"WBMP", "BMP",  "PNG",  "FGIF", "JPEG", "EMSG", "OBWP", "WAV", "MIDI",
-                                             "IMEL", "MRV1", "MRV2", "AGIF", "EMSA", "VCRD", "VCAL", "CGPS"};
+                                             "IMEL", "MRV1", "MRV2", "AGIF", "EMSA", "VCRD", "VCAL", "CGPS",
+                                             "MP3",  "AMR",  "3GPP", "MPG4"};
   for (const char* f : kFormats) {
     if (format == f) return true;
   }

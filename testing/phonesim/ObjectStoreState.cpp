@@ -61,7 +61,7 @@ int ObjectStoreState::TypeCodeOf(const std::string& format) {
   static constexpr std::pair<const char*, int> kCodes[] = {
       {"WAV", 1},    {"MIDI", 2},   {"MP3", 3},    {"IMEL", 4},   {"AMR", 14},   {"WBMP", 101}, {"BMP", 102},
       {"PNG", 103},  {"JPEG", 104}, {"FGIF", 105}, {"EMSG", 109}, {"AGIF", 201}, {"EMSA", 205}, {"VCRD", 220},
-      {"VCAL", 221},
+      {"VCAL", 221}, {"MPG4", 232},  {"3GPP", 233},
   };
   for (const auto& [tag, code] : kCodes) {
     if (strcasecmp(format.c_str(), tag) == 0) return code;

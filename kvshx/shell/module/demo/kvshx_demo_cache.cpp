@@ -37,6 +37,8 @@
 #include "cache/kvcachl/ICacheRoot.h"
 #include "cache/kvcachl/ObjectItem.h"
 #include "kvshx/shell/InterfaceArt.h"
+#include "platform/clock/Clock.h"
+#include "platform/clock/SystemTime.h"
 #include "platform/files/PathNames.h"
 #include "platform/image/Bitmap.h"
 #include "platform/image/Encoders.h"
@@ -139,10 +141,13 @@ bool CacheKindOf(const nuvtest::StoredObject& object, std::uint32_t& category, s
       {"FGIF", ".gif"}, {"AGIF", ".gif"}, {"PNG", ".png"}, {"JPEG", ".jpg"}, {"BMP", ".bmp"},  {"WAV", ".wav"},
       {"MIDI", ".mid"}, {"AMR", ".amr"},  {"MP3", ".mp3"}, {"3GPP", ".3gp"}, {"MPG4", ".mp4"},
   };
-  // PICTURES and PHOTO, SOUND and RINGTONES, ANIMATIONS (ObjectStoreState::kCategories).
+  // PICTURES, SOUND, ANIMATIONS (ObjectStoreState::kCategories): the
+  // categories the explorer's folders synchronise. The phone's PHOTO and
+  // RINGTONES lists are never read by them, so a synchronisation leaves
+  // no such object in the cache (seeded, the next one archives it).
   switch (object.category) {
-    case 0: case 7: category = 1; break;
-    case 1: case 8: category = 2; break;
+    case 0: category = 1; break;
+    case 1: category = 2; break;
     case 2: category = 8; break;
     default: return false;
   }
@@ -194,7 +199,13 @@ int SeedFromPhone(const std::string& scenarioFile, const std::string& rootFolder
         if (!out) code = 1;
       }
     }
-    if (code == 0 && !device->UpdateConfig()) code = 1;
+    // The date each folder's synchronisation records: a folder never
+    // synchronised asks the user to synchronise it when it opens.
+    const std::int64_t now = plat::FileTimeToUnix(plat::FileTimeNow());
+    for (const std::uint32_t folder : {1u, 2u, 8u})
+      if (code == 0 && !device->PutLastSyncDate(folder, now)) code = 1;
+    // The phone's file, then the root's, which holds the dates.
+    if (code == 0 && (!device->UpdateConfig() || !root->UpdateConfig())) code = 1;
   }
   ExitCache();
   if (code != 0) std::fprintf(stderr, "kvshx_demo_cache: the cache under %s refused the phone\n", rootFolder.c_str());

@@ -984,13 +984,18 @@ class ExplorerPhoneViewTest : public ExplorerHostTest {
   // The pictures folder of "Mon M09" opened ("Non" to the offer to
   // synchronise a phone never synchronised) and its synchronise command
   // (2034) sent; the dialog's wait and pages left to run.
-  void SynchronisePictures() {
-    (void)ui_.RunModal(
-        [&] {
-          Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
-          return 0;
-        },
-        [&] { ui_.Click(plat::ui::IDCANCEL); });
+  // `asked`: the folder was never synchronised, and asks (answered No).
+  void SynchronisePictures(bool asked = true) {
+    if (asked) {
+      (void)ui_.RunModal(
+          [&] {
+            Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
+            return 0;
+          },
+          [&] { ui_.Click(plat::ui::IDCANCEL); });
+    } else {
+      Open({"Dravinsel Multimedia", "Mon M09", "Mes Images"});
+    }
     ui_.PassOver(577);  // the wait for the channel
     for (std::uint32_t page : {619u, 620u, 621u}) ui_.PassOver(page);
     (void)plat::SendMessage(ViewWindow(), plat::WM_COMMAND, 2034, 0);
@@ -1137,11 +1142,14 @@ TEST_F(ExplorerPhoneViewTest, TheRunCommandsPhoneIsSeededAsASynchronisationLeave
        CacheFolder().string(), "Mon M09"},
       sources_.path());
   ASSERT_EQ(seeded.exitCode, 0) << seeded.err;
+  // The phone's pictures, sounds and videos: the lists the explorer's
+  // folders synchronise (its ringtone list is not one of them).
   std::map<std::string, std::string> phoneObjects;
   phone_->WithState([&](nuvtest::PhoneState& s) {
-    for (const nuvtest::StoredObject& o : s.objectStore.objects) phoneObjects[o.id] = o.data;
+    for (const nuvtest::StoredObject& o : s.objectStore.objects)
+      if (o.category <= 2) phoneObjects[o.id] = o.data;
   });
-  ASSERT_EQ(phoneObjects.size(), 6u);
+  ASSERT_EQ(phoneObjects.size(), 5u);
   const auto expectCacheIsThePhone = [&] {
     const std::map<std::string, std::vector<std::string>> cache = CacheObjects();
     EXPECT_EQ(cache.size(), phoneObjects.size());
@@ -1158,7 +1166,8 @@ TEST_F(ExplorerPhoneViewTest, TheRunCommandsPhoneIsSeededAsASynchronisationLeave
 
   StartHost(true);
   ASSERT_NO_FATAL_FAILURE((void)WaitConnected());
-  ASSERT_NO_FATAL_FAILURE(SynchronisePictures());
+  // Synchronised as the seed says: the folder asks nothing when it opens.
+  ASSERT_NO_FATAL_FAILURE(SynchronisePictures(false));
   ASSERT_TRUE(PumpUntil([] { return !DialogText(619, 1136).empty(); }, std::chrono::seconds(150)));
   EXPECT_EQ(DialogText(619, 1136), "La synchronisation s'est terminée avec succès.");
   EXPECT_TRUE(ui_.MessageBoxes().empty());
@@ -1593,6 +1602,277 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
   }
   EXPECT_GE(drawnLines, 30) << "three rows on the screen";
   EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
+}
+
+// The explorer as the run command starts it (scripts/run-kvshx.sh: its own
+// registration, the installation's values, the simulated phone seeded as a
+// synchronisation leaves it), driven from a second X client. A WAV (sox)
+// and an MP3 (ffmpeg) dropped on the phone's sounds and a 3GP clip on its
+// videos go through the import wizard: the WAV, stereo, must be converted
+// ("Modifier..." then "Ajouter tout"), and its work file in the cache is
+// what ffprobe reads as one channel of the same length; shown right after
+// the wizard, it is opened in the player at once (the range the wizard kept
+// is the converted file's whole length, not a stored selection of the
+// source); the folders' menus synchronise, and the simulated phone then
+// holds the three. The folders ask nothing when they open: the seeded phone
+// is synchronised. Last, the phone's own menu in the root's list removes
+// the phone from the cache. Screenshots of each step.
+class RunCommandExplorerTest : public ExplorerDisplayTest {
+ protected:
+  // The host window of the run command's program, once it shows.
+  std::string HostWindow() {
+    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--name", "Poste de travail"}));
+    std::string id;
+    ids >> id;
+    return id;
+  }
+  // The import wizard, once it opens; its place.
+  std::map<std::string, int> Wizard() {
+    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--name", "Assistant d'importation"}));
+    std::string id;
+    ids >> id;
+    return Geometry(id);
+  }
+  void Click(int x, int y, const std::string& button = "1") {
+    (void)XDo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click", button});
+  }
+  // The explorer the run script started (its child), once it runs.
+  static pid_t ProgramOf(pid_t script) {
+    for (int i = 0; i < 300; ++i) {
+      std::istringstream children(
+          nuvtest::ReadWholeFile("/proc/" + std::to_string(script) + "/task/" + std::to_string(script) + "/children"));
+      for (pid_t child = 0; children >> child;)
+        if (nuvtest::ReadWholeFile("/proc/" + std::to_string(child) + "/comm") == "explorer\n") return child;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+  }
+  // The visible windows of the explorer's program (none is no failure).
+  std::vector<std::string> ProgramWindows() {
+    XClient run({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_)}, display_.name(),
+                sources_.path() / ("windows" + std::to_string(++runs_)));
+    (void)run.Wait(std::chrono::seconds(30));
+    std::istringstream ids(run.Output());
+    std::vector<std::string> found;
+    for (std::string id; ids >> id;) found.push_back(id);
+    return found;
+  }
+  // The program's visible windows other than its host window (dialogs,
+  // menus), with their names.
+  std::vector<std::string> OtherWindows(const std::string& hostWindow) {
+    std::vector<std::string> names;
+    for (const std::string& id : ProgramWindows()) {
+      if (id == hostWindow) continue;
+      std::string name = XDo({"getwindowname", id});
+      while (!name.empty() && name.back() == '\n') name.pop_back();
+      names.push_back(id + " \"" + name + "\"");
+    }
+    return names;
+  }
+  // Whether the host window alone shows, at the latest after the bound.
+  bool HostAlone(const std::string& hostWindow, std::chrono::seconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!OtherWindows(hostWindow).empty()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return true;
+  }
+  // The folder's menu at (x, y), which opens there, and its last command
+  // "Synchroniser les données avec celles du mobile", twelve rows and three
+  // separators below its top.
+  void SynchroniseFromTheMenu(int x, int y) {
+    Click(x, y, "3");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ScreenShot("run_command_folder_menu");
+    Click(x + 60, y + 231);
+  }
+  // The end of the synchronisation of a category (the phone's anchor set),
+  // then "Fermer" in the low right corner of the dialog.
+  void CloseSynchronisationWhenDone(const std::string& hostWindow, const std::string& category) {
+    for (int i = 0; i < 600 && PhoneWrites("+KPSC=\"" + category + "\"", "AT") == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ScreenShot("run_command_synchronised_" + category);
+    const std::vector<std::string> others = OtherWindows(hostWindow);
+    ASSERT_EQ(others.size(), 1u) << "the synchronisation's dialog";
+    const std::map<std::string, int> dialog = Geometry(others.front().substr(0, others.front().find(' ')));
+    Click(dialog.at("X") + dialog.at("WIDTH") - 62, dialog.at("Y") + dialog.at("HEIGHT") - 28);
+    EXPECT_TRUE(HostAlone(hostWindow, std::chrono::seconds(30))) << "the synchronisation's dialog closed";
+  }
+  // Whether no window of that name shows within the bound.
+  bool Gone(const std::string& name, std::chrono::seconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+      XClient run({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", name}, display_.name(),
+                  sources_.path() / ("gone" + std::to_string(++runs_)));
+      (void)run.Wait(std::chrono::seconds(30));
+      if (run.Output().empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
+  }
+  // The trace log's graphs built on a private copy of a cache work file
+  // (lower-case extension; the wizard's own files have upper-case ones).
+  [[nodiscard]] int CacheGraphs() const {
+    std::istringstream lines(nuvtest::ReadWholeFile(plat::LocationPath(plat::Location::Temp) / "Pelxan.rlg"));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      if (line.find("DirectShow : Building graph from file") != std::string::npos && line.ends_with(".wav")) ++count;
+    }
+    return count;
+  }
+  // The phone simulator's log lines that wrote an object of that format.
+  [[nodiscard]] int PhoneWrites(const std::string& format, const std::string& command0 = "AT+KPSW=\"") const {
+    const std::string log = nuvtest::ReadWholeFile(dataRoot() / "run" / "phonesim.log");
+    const std::string command = command0 + format + (command0 == "AT" ? "" : "\"");
+    int count = 0;
+    for (std::size_t at = log.find(command); at != std::string::npos; at = log.find(command, at + 1)) ++count;
+    return count;
+  }
+  // The cache's work file of the object shown under that name.
+  [[nodiscard]] std::filesystem::path WorkFileOf(const std::string& screenName) const {
+    const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
+      if (entry.path().extension() != ".dev") continue;
+      const std::string text = nuvtest::ReadWholeFile(entry.path());
+      const std::size_t name = text.find("screen-name=\"" + screenName + "\"");
+      const std::size_t work = text.find("work-filename=\"", name);
+      if (name == std::string::npos || work == std::string::npos) continue;
+      const std::size_t from = work + 15;
+      return entry.path().parent_path() / text.substr(from, text.find('"', from) - from);
+    }
+    return {};
+  }
+  // The same, once the wizard's hand-over put it in (the wizard hides
+  // while it converts, before it hands over).
+  std::filesystem::path AwaitWorkFile(const std::string& screenName) const {
+    for (int i = 0; i < 600; ++i) {
+      const std::filesystem::path work = WorkFileOf(screenName);
+      if (!work.empty() && std::filesystem::exists(work)) return work;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+
+  pid_t program_ = -1;
+};
+
+TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhone) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/sox", "/usr/bin/ffmpeg", "/usr/bin/ffprobe"})
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool << ": scripts/setup.sh installs it";
+  const std::filesystem::path wav = sources_.path() / "Essai.wav", mp3 = sources_.path() / "Chanson.mp3",
+                              clip = sources_.path() / "Clip.3gp";
+  for (const std::vector<std::string>& make : {
+           std::vector<std::string>{"/usr/bin/sox", "-n", "-r", "22050", "-c", "2", "-b", "16", wav.string(), "synth",
+                                    "3", "sine", "440"},
+           std::vector<std::string>{"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                    "sine=frequency=660:duration=4", "-ac", "2", "-ar", "44100", mp3.string()},
+           std::vector<std::string>{"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                    "testsrc=size=176x144:rate=10:duration=3", "-f", "lavfi", "-i",
+                                    "sine=frequency=500:duration=3", "-c:v", "h263", "-c:a", "aac", "-ar", "8000",
+                                    "-ac", "1", "-shortest", clip.string()}}) {
+    const nuvtest::OracleRun run = nuvtest::RunOracle(make, sources_.path());
+    ASSERT_EQ(run.exitCode, 0) << make.front() << ": " << run.err;
+  }
+
+  XClient explorer({"/bin/sh", std::string(NUV_SOURCE_DIR) + "/scripts/run-kvshx.sh", NUV_BUILD_DIR, "--open",
+                    "Dravinsel Multimedia/Mon M09/Mes Sons"},
+                   display_.name(), sources_.path() / "explorer");
+  program_ = ProgramOf(explorer.pid());
+  ASSERT_GT(program_, 0) << "the run script starts the explorer";
+  const std::string hostWindow = HostWindow();
+  const std::map<std::string, int> host = Geometry(hostWindow);
+  ASSERT_TRUE(WaitForTrace("Supported Device is New", std::chrono::seconds(60))) << explorer.Errors();
+  // The tree's rows below the menu and tool bars: the phone's sounds and
+  // videos; the sounds folder's list, low in the right pane.
+  const int treeX = host.at("X") + 113, soundsY = host.at("Y") + 121, videosY = host.at("Y") + 139;
+  const int listX = host.at("X") + host.at("WIDTH") * 2 / 3, listY = host.at("Y") + host.at("HEIGHT") - 60;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(OtherWindows(hostWindow), std::vector<std::string>{}) << "no question when the folder opens";
+  ScreenShot("run_command_sounds");
+  const int shownBefore = CacheGraphs();
+
+  // The WAV: to be converted, so "Ajouter tout" comes with the edit mode.
+  ASSERT_EQ(DragTo({wav}, treeX, soundsY), "copy");
+  std::map<std::string, int> wizard = Wizard();
+  ScreenShot("run_command_wizard_wav");
+  Click(wizard.at("X") + 469, wizard.at("Y") + 420);  // "Modifier..."
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ScreenShot("run_command_wizard_wav_edit");
+  Click(wizard.at("X") + 469, wizard.at("Y") + 420);  // "Ajouter tout", where the edit mode puts it
+  ASSERT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(60)));
+  const std::filesystem::path work = AwaitWorkFile("Essai");
+  ASSERT_FALSE(work.empty()) << "the WAV is in the phone's file";
+  const nuvtest::OracleRun probe =
+      nuvtest::RunOracle({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                          "stream=codec_name,channels,duration", "-of", "default=noprint_wrappers=1", work.string()},
+                         sources_.path());
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_NE(probe.out.find("channels=1"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("duration=3.0"), std::string::npos) << probe.out;
+  // Shown at once, as the wizard selected it: the player opened its file.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (CacheGraphs() == shownBefore && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_GT(CacheGraphs(), shownBefore) << "the imported sound is opened in the player when shown";
+  ScreenShot("run_command_wav_imported");
+
+  // The MP3 goes as it is; the clip too, onto the videos.
+  ASSERT_EQ(DragTo({mp3}, treeX, soundsY), "copy");
+  wizard = Wizard();
+  ScreenShot("run_command_wizard_mp3");
+  Click(wizard.at("X") + 359, wizard.at("Y") + 420);  // "Ajouter tout"
+  ASSERT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(60)));
+  EXPECT_EQ(nuvtest::ReadWholeFile(AwaitWorkFile("Chanson")), nuvtest::ReadWholeFile(mp3));
+
+  // The sounds' menu: its last command synchronises them with the phone.
+  ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheMenu(listX, listY));
+  ASSERT_NO_FATAL_FAILURE(CloseSynchronisationWhenDone(hostWindow, "SOUNDS"));
+  EXPECT_EQ(PhoneWrites("WAV"), 1);
+  EXPECT_EQ(PhoneWrites("MP3"), 1);
+
+  Click(treeX, videosY);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ScreenShot("run_command_videos");
+  EXPECT_EQ(OtherWindows(hostWindow), std::vector<std::string>{}) << "no question when the folder opens";
+  ASSERT_EQ(DragTo({clip}, treeX, videosY), "copy");
+  wizard = Wizard();
+  Click(wizard.at("X") + 359, wizard.at("Y") + 420);  // "Ajouter tout"
+  ASSERT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(60)));
+  ScreenShot("run_command_clip_imported");
+  EXPECT_EQ(nuvtest::ReadWholeFile(AwaitWorkFile("Clip")), nuvtest::ReadWholeFile(clip));
+  ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheMenu(listX, listY));
+  ASSERT_NO_FATAL_FAILURE(CloseSynchronisationWhenDone(hostWindow, "ANIMATIONS"));
+  EXPECT_EQ(PhoneWrites("3GPP"), 1);
+  const std::string phone = nuvtest::ReadWholeFile(dataRoot() / "run" / "phonesim.log");
+  EXPECT_EQ(phone.find("+CME ERROR"), std::string::npos) << "the phone took every object";
+  EXPECT_EQ(nuvtest::ReadWholeFile(plat::LocationPath(plat::Location::Temp) / "Pelxan.rlg").find("Can't load resource string"),
+            std::string::npos)
+      << "the media engine's traces have their texts";
+
+  // The phone's own menu in the root's list removes it, once confirmed.
+  Click(host.at("X") + 109, host.at("Y") + 67);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const int phoneX = host.at("X") + 306, phoneY = host.at("Y") + 409;
+  Click(phoneX, phoneY, "3");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ScreenShot("run_command_phone_menu");
+  Click(phoneX + 85, phoneY + 31);  // "Supprimer un mobile"
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ScreenShot("run_command_phone_removal_asked");
+  (void)XDo({"key", "Return"});  // "Yes", the default
+  const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
+  bool phoneLeft = true;
+  for (int i = 0; i < 100 && phoneLeft; ++i) {
+    phoneLeft = nuvtest::ReadWholeFile(cache / "CacheRoot.xml").find("354321098765432") != std::string::npos;
+    if (phoneLeft) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ScreenShot("run_command_phone_removed");
+  EXPECT_FALSE(phoneLeft) << "the phone is gone from the cache's root";
+  EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the explorer runs on";
 }
 
 }  // namespace
