@@ -27,6 +27,7 @@
 #include <optional>
 
 #include "platform/clock/Clock.h"
+#include "platform/core/DebugOutput.h"
 #include "platform/messages/Messages.h"
 #include "platform/ras/RasConnections.h"
 #include "platform/ras/RasErrors.h"
@@ -1087,13 +1088,24 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
     bool netAdmin;                 // the dialling thread's own right
     std::uint32_t networkAddress;  // the network's end of the link
     std::uint32_t error;
+    const char* cause;             // in the developer's debug output
   } const cases[] = {
       {"no helper and no right to make the interface", "/nonexistent/nuvlinkhelper", false, 0x0A400001,
-       raserr::LinkHelperMissing},
-      {"the helper refuses a loopback peer", "", true, 0x7F000001, raserr::LinkNotMade},
-      {"the same refused here without a helper", "/nonexistent/nuvlinkhelper", true, 0x7F000001, raserr::LinkNotMade},
-      {"the helper makes it for a process without the right", "", false, 0x0A400001, 0},
+       raserr::LinkHelperMissing, "no link helper (/nonexistent/nuvlinkhelper"},
+      {"the helper refuses a loopback peer", "", true, 0x7F000001, raserr::LinkNotMade,
+       "the link helper: refused: the peer address is not a host address"},
+      {"the same refused here without a helper", "/nonexistent/nuvlinkhelper", true, 0x7F000001, raserr::LinkNotMade,
+       "the peer address is not a host address"},
+      {"the helper makes it for a process without the right", "", false, 0x0A400001, 0, ""},
   };
+  static std::mutex debugLock;
+  static std::string debugText;
+  SetDebugOutputHook(
+      [](void*, std::string_view text) {
+        const std::lock_guard guard(debugLock);
+        debugText += text;
+      },
+      nullptr);
   SetDialTimings(DialTimings{.answerMs = 1000, .connectMs = 3000, .hangUpLingerMs = 0, .pppRestartMs = 100});
   ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
   for (const Case& c : cases) {
@@ -1103,6 +1115,10 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
     settings.networkAddress = c.networkAddress;
     phone_->SetDataCallPeer(std::make_shared<nuvtest::PppNetwork>(settings));
     events_.clear();
+    {
+      const std::lock_guard guard(debugLock);
+      debugText.clear();
+    }
     const int hangUps = pty_->HangUps();
     HRASCONN connection = nullptr;
     {
@@ -1126,9 +1142,12 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
       const std::optional<std::string> text = ErrorText(c.error);
       ASSERT_TRUE(text);
       if (c.error == raserr::LinkHelperMissing) EXPECT_NE(text->find("nuvlinkhelper"), std::string::npos) << *text;
+      const std::lock_guard guard(debugLock);
+      EXPECT_NE(debugText.find(c.cause), std::string::npos) << "the cause, for a developer: " << debugText;
     }
     HangUpForTheNextDial(connection, hangUps);
   }
+  SetDebugOutputHook(nullptr, nullptr);
 }
 
 TEST_F(RasDialTest, TheModemsAnswerEndsTheDialWithItsError) {
