@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/clock/Clock.h"
+#include "platform/core/DebugOutput.h"
 #include "platform/messages/Messages.h"
 #include "platform/messages/RegisteredMessages.h"
 #include "platform/ras/CarrierWatch.h"
@@ -278,16 +279,31 @@ std::uint32_t MakeLinkInterface(RasLink& link, const LinkRequest& request) {
     int error = 0;
     std::unique_ptr<LinkHelperClient> client = LinkHelperClient::Start(*helper, request, &why, &error);
     // A helper without its capability is one not installed as it must be.
-    if (!client) return error == EPERM ? raserr::LinkHelperMissing : raserr::LinkNotMade;
+    if (!client) {
+      OutputDebugText("Dial-up link " + link.entryName + ": " + why + "\n");
+      return error == EPERM ? raserr::LinkHelperMissing : raserr::LinkNotMade;
+    }
+    if (!client->note().empty()) {
+      OutputDebugText("Dial-up link " + link.entryName + ", name servers: " + client->note() + "\n");
+    }
     const std::lock_guard guard(link.pppLock);
     link.tun = &client->tun();
     link.helper = std::move(client);
     return 0;
   }
-  if (!HasNetAdmin()) return raserr::LinkHelperMissing;
+  if (!HasNetAdmin()) {
+    OutputDebugText("Dial-up link " + link.entryName + ": no link helper (" + why + ")\n");
+    return raserr::LinkHelperMissing;
+  }
   int error = 0;
   std::unique_ptr<LinkSetup> setup = LinkSetup::Bring(request, static_cast<unsigned>(::getuid()), &why, &error);
-  if (!setup) return raserr::LinkNotMade;
+  if (!setup) {
+    OutputDebugText("Dial-up link " + link.entryName + ": " + why + "\n");
+    return raserr::LinkNotMade;
+  }
+  if (!setup->resolverNote().empty()) {
+    OutputDebugText("Dial-up link " + link.entryName + ", name servers: " + setup->resolverNote() + "\n");
+  }
   const std::lock_guard guard(link.pppLock);
   link.tun = &setup->tun();
   link.setup = std::move(setup);

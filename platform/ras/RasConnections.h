@@ -52,7 +52,8 @@
 // network's) go to the machine's resolver for as long as it lasts
 // (LinkSetup.h). A link that cannot have its interface is not connected:
 // the dial ends after authentication with 731 (no helper, and no right to
-// do it here) or 733 (the interface could not be made). Only a machine
+// do it here) or 733 (the interface could not be made); the cause, and why
+// the resolver was not told the name servers, go to the debug output. Only a machine
 // whose dial-up settings say so (HKLM "Software\NUV\Platform\Ras",
 // "LinkInterface" = 0: modems that are simulated phones with no network
 // behind them) connects without one; what arrives is then counted and

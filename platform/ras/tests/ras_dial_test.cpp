@@ -10,10 +10,15 @@
 #include <linux/capability.h>
 #include <netdb.h>
 #include <pty.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +27,7 @@
 #include <optional>
 
 #include "platform/clock/Clock.h"
+#include "platform/core/DebugOutput.h"
 #include "platform/messages/Messages.h"
 #include "platform/ras/RasConnections.h"
 #include "platform/ras/RasErrors.h"
@@ -199,6 +205,21 @@ class RasDialTest : public nuvtest::DataRootFixture {
     while (pty_->HangUps() == hangUps && TickCount64() < end) Sleep(10);
     phone_->DropDtr();
     phone_->DiscardOutput();
+  }
+
+  // The network's side of the next call in a network of its own (the
+  // dialling side stays in the test's); null, with a failure, when it cannot
+  // be made.
+  std::unique_ptr<nuvtest::NetNamespace> NetworkSide(nuvtest::PppNetworkSettings settings = {}) {
+    std::string why;
+    std::unique_ptr<nuvtest::NetNamespace> net = nuvtest::NetNamespace::Create(&why);
+    auto network = std::make_shared<nuvtest::PppNetwork>(settings);
+    phone_->SetDataCallPeer(network);
+    if (!net || !network->AttachInterfaceIn(*net, &why)) {
+      ADD_FAILURE() << why;
+      return nullptr;
+    }
+    return net;
   }
 
   static void WaitGone(HRASCONN connection, std::uint32_t boundMs = 10000) {
@@ -655,14 +676,8 @@ TEST_F(RasDialTest, AnIndependentDecoderReadsEveryFrameOfADial) {
 
 TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
   if (!ownNetwork_) GTEST_SKIP() << notOwnNetwork_;
-  std::string why;
-  // The network's side in a network of its own, the dialling side in the
-  // test's.
-  const std::unique_ptr<nuvtest::NetNamespace> net = nuvtest::NetNamespace::Create(&why);
-  ASSERT_TRUE(net) << why;
-  auto network = std::make_shared<nuvtest::PppNetwork>();
-  phone_->SetDataCallPeer(network);
-  ASSERT_TRUE(network->AttachInterfaceIn(*net, &why)) << why;
+  const std::unique_ptr<nuvtest::NetNamespace> net = NetworkSide();
+  ASSERT_TRUE(net);
   ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
   const HRASCONN connection = DialRas("Simulated GPRS");
   PumpRasUntilSettled();
@@ -789,14 +804,10 @@ TEST_F(RasDialTest, ALinkTakesTheDefaultRouteAndNameServersAndGivesThemBackAtHan
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", c.helper), err::Success);
-    std::string why;
-    const std::unique_ptr<nuvtest::NetNamespace> net = nuvtest::NetNamespace::Create(&why);
-    ASSERT_TRUE(net) << why;
     nuvtest::PppNetworkSettings settings;
     settings.phoneAddress = c.networkGives;
-    auto network = std::make_shared<nuvtest::PppNetwork>(settings);
-    phone_->SetDataCallPeer(network);
-    ASSERT_TRUE(network->AttachInterfaceIn(*net, &why)) << why;
+    const std::unique_ptr<nuvtest::NetNamespace> net = NetworkSide(settings);
+    ASSERT_TRUE(net);
     // Two name servers on the network's side, each its own answer; and an
     // address beyond the link's peer, reached only by the default route.
     const LinkOnlyNameServer networks(*net, "10.64.0.53", "10.99.0.7", scratch.path());
@@ -916,12 +927,8 @@ TEST_F(RasDialTest, WhereSystemdResolvedIsTheResolverTheLinksNameServersGoToItAn
   ASSERT_TRUE(stub.ok()) << stub.why();
   ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", "/nonexistent/nuvlinkhelper"),
             err::Success);
-  std::string why;
-  const std::unique_ptr<nuvtest::NetNamespace> net = nuvtest::NetNamespace::Create(&why);
-  ASSERT_TRUE(net) << why;
-  auto network = std::make_shared<nuvtest::PppNetwork>();
-  phone_->SetDataCallPeer(network);
-  ASSERT_TRUE(network->AttachInterfaceIn(*net, &why)) << why;
+  const std::unique_ptr<nuvtest::NetNamespace> net = NetworkSide();
+  ASSERT_TRUE(net);
   ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
   const int hangUps = pty_->HangUps();
   const HRASCONN connection = DialRas("Simulated GPRS");
@@ -948,6 +955,107 @@ TEST_F(RasDialTest, WhereSystemdResolvedIsTheResolverTheLinksNameServersGoToItAn
 
   HangUpForTheNextDial(connection, hangUps);
   EXPECT_NE(resolved.Calls("RevertLink").find("i " + index), std::string::npos) << resolved.Calls("RevertLink");
+}
+
+TEST_F(RasDialTest, AUserWhoIsNotRootDialsThroughTheInstalledHelperAndGetsTheLink) {
+  if (!ownNetwork_) GTEST_SKIP() << notOwnNetwork_;
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a copy of the helper its capability and to run as another user";
+  if (::access("/usr/sbin/setcap", X_OK) != 0) GTEST_SKIP() << "no setcap here";
+  constexpr unsigned kNobody = 65534;
+  const nuvtest::TempDir scratch("asuser");
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+  // The helper as scripts/setup.sh leaves it, and one that a build linked
+  // again after (the capability gone).
+  const std::filesystem::path installed = scratch.path() / "nuvlinkhelper";
+  const std::filesystem::path relinked = scratch.path() / "nuvlinkhelper-relinked";
+  for (const std::filesystem::path& copy : {installed, relinked}) {
+    std::filesystem::copy_file(NUV_LINK_HELPER, copy);
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+  }
+  const nuvtest::OracleRun setcap =
+      nuvtest::RunOracle({"/usr/sbin/setcap", "cap_net_admin+ep", installed.string()}, scratch.path());
+  ASSERT_EQ(setcap.exitCode, 0) << setcap.err;
+  // The user's own data root, and the phone's port and the TUN device open
+  // to the user as a desktop leaves them (the device in this test's view of
+  // /dev only).
+  const std::filesystem::path root = scratch.path() / "root";
+  std::filesystem::create_directory(root);
+  ASSERT_EQ(::chown(root.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(pty_->slavePath().c_str(), kNobody, kNobody), 0);
+  struct stat tun {};
+  ASSERT_EQ(::stat("/dev/net/tun", &tun), 0);
+  bool tunMounted = false;
+  if ((tun.st_mode & 0666) != 0666) {
+    const std::filesystem::path node = scratch.path() / "tun";
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, tun.st_rdev), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(node.c_str(), 0666), 0);
+    ASSERT_EQ(::mount(node.c_str(), "/dev/net/tun", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    tunMounted = true;
+  }
+  const std::unique_ptr<nuvtest::NetNamespace> net = NetworkSide();
+  ASSERT_TRUE(net);
+  ASSERT_EQ(nuvtest::RunOracle({"/usr/sbin/ip", "route", "add", "default", "dev", "lo", "metric", "50"}, scratch.path())
+                .exitCode,
+            0);
+  const std::string routesBefore = nuvtest::RunOracle({"/usr/sbin/ip", "route", "show", "table", "all"}, scratch.path()).out;
+
+  const struct {
+    const char* name;
+    std::filesystem::path helper;
+    const char* dialled;  // how the dial ends
+  } cases[] = {
+      {"the installed helper", installed, "connected nuvppp"},
+      {"a helper without its capability: the text names it", relinked, "error 731"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int hangUps = pty_->HangUps();
+    const std::filesystem::path& helper = c.helper;
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    std::vector<std::string> words{RAS_DIAL_AS_USER, std::to_string(kNobody), pty_->slavePath(), helper.string()};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::string rootVariable = "NUV_ROOT=" + root.string();
+    char* environment[] = {rootVariable.data(), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, RAS_DIAL_AS_USER, &actions, nullptr, argv.data(), environment), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    FILE* out = ::fdopen(fromChild[0], "r");
+    char line[256] = {};
+    const std::string dialled = std::fgets(line, sizeof line, out) != nullptr ? line : "";
+
+    EXPECT_EQ(dialled.rfind(c.dialled, 0), 0u) << dialled;
+    if (dialled.rfind("connected nuvppp", 0) == 0) {
+      const std::string name = dialled.substr(10, dialled.find('\n') - 10);
+      EXPECT_EQ(nuvtest::RunOracle({"/usr/sbin/ip", "route", "show", "default"}, scratch.path()).out,
+                "default dev " + name + " scope link \n");
+      EXPECT_EQ(nuvtest::TransferOverTcp(*net, 0x0A400001, 64 * 1024), "") << "the user's traffic crosses the link";
+      (void)!::write(toChild[1], "\n", 1);  // the hang-up
+    }
+    ::close(toChild[1]);
+    const std::string ended = std::fgets(line, sizeof line, out) != nullptr ? line : "";
+    EXPECT_EQ(ended, "gone\n");
+    std::fclose(out);
+    EXPECT_EQ(nuvtest::WaitForProgramEnd(pid, std::chrono::seconds(20)), 0);
+    EXPECT_EQ(nuvtest::RunOracle({"/usr/sbin/ip", "route", "show", "table", "all"}, scratch.path()).out, routesBefore);
+    EXPECT_EQ(nuvtest::PrivateResolvConf::Read(), kMachineResolvConf)
+        << "the helper's one capability does not write the resolver's file";
+    const std::uint64_t quiet = TickCount64() + 5000;
+    while (pty_->HangUps() == hangUps && TickCount64() < quiet) Sleep(10);
+    phone_->DropDtr();
+    phone_->DiscardOutput();
+  }
+  if (tunMounted) (void)::umount2("/dev/net/tun", MNT_DETACH);
+  EXPECT_NE(ErrorText(raserr::LinkHelperMissing).value_or("").find("CAP_NET_ADMIN"), std::string::npos);
 }
 
 // The calling thread's effective capabilities without CAP_NET_ADMIN, as a
@@ -980,13 +1088,24 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
     bool netAdmin;                 // the dialling thread's own right
     std::uint32_t networkAddress;  // the network's end of the link
     std::uint32_t error;
+    const char* cause;             // in the developer's debug output
   } const cases[] = {
       {"no helper and no right to make the interface", "/nonexistent/nuvlinkhelper", false, 0x0A400001,
-       raserr::LinkHelperMissing},
-      {"the helper refuses a loopback peer", "", true, 0x7F000001, raserr::LinkNotMade},
-      {"the same refused here without a helper", "/nonexistent/nuvlinkhelper", true, 0x7F000001, raserr::LinkNotMade},
-      {"the helper makes it for a process without the right", "", false, 0x0A400001, 0},
+       raserr::LinkHelperMissing, "no link helper (/nonexistent/nuvlinkhelper"},
+      {"the helper refuses a loopback peer", "", true, 0x7F000001, raserr::LinkNotMade,
+       "the link helper: refused: the peer address is not a host address"},
+      {"the same refused here without a helper", "/nonexistent/nuvlinkhelper", true, 0x7F000001, raserr::LinkNotMade,
+       "the peer address is not a host address"},
+      {"the helper makes it for a process without the right", "", false, 0x0A400001, 0, ""},
   };
+  static std::mutex debugLock;
+  static std::string debugText;
+  SetDebugOutputHook(
+      [](void*, std::string_view text) {
+        const std::lock_guard guard(debugLock);
+        debugText += text;
+      },
+      nullptr);
   SetDialTimings(DialTimings{.answerMs = 1000, .connectMs = 3000, .hangUpLingerMs = 0, .pppRestartMs = 100});
   ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
   for (const Case& c : cases) {
@@ -996,6 +1115,10 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
     settings.networkAddress = c.networkAddress;
     phone_->SetDataCallPeer(std::make_shared<nuvtest::PppNetwork>(settings));
     events_.clear();
+    {
+      const std::lock_guard guard(debugLock);
+      debugText.clear();
+    }
     const int hangUps = pty_->HangUps();
     HRASCONN connection = nullptr;
     {
@@ -1019,9 +1142,12 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
       const std::optional<std::string> text = ErrorText(c.error);
       ASSERT_TRUE(text);
       if (c.error == raserr::LinkHelperMissing) EXPECT_NE(text->find("nuvlinkhelper"), std::string::npos) << *text;
+      const std::lock_guard guard(debugLock);
+      EXPECT_NE(debugText.find(c.cause), std::string::npos) << "the cause, for a developer: " << debugText;
     }
     HangUpForTheNextDial(connection, hangUps);
   }
+  SetDebugOutputHook(nullptr, nullptr);
 }
 
 TEST_F(RasDialTest, TheModemsAnswerEndsTheDialWithItsError) {
