@@ -277,7 +277,12 @@ int CGSMPhoneDevice::ConnectProfile(int* port) {
   (void)model_->SetErrorFormat(true);
   const int charset = model_->SetCharSetCode(model_->GetBestCharSet(true));
   const std::uint32_t previousTimeout = model_->SetTimeout(kConnectReadTimeoutMs);
-  if (CheckPin(model_) == 0) return 0;
+  // The code states are read once, after the second check: the first one
+  // would read what the second reads again.
+  skipCodeStates_ = true;
+  const int unlocked = CheckPin(model_);
+  skipCodeStates_ = false;
+  if (unlocked == 0) return 0;
   if (model_->NeedsRadioOnCheck() == 1 && model_->GetFunctionality() == 0) (void)model_->SetFunctionality(1);
   (void)model_->PrepareAfterPin();
   if (CheckPin(model_) == 0) return 0;
@@ -346,7 +351,7 @@ int CGSMPhoneDevice::CheckPin(GSM_Generic* model) {
       (void)frame_->MessageBoxRes(devtext::kPhoneStarting, IMainFrame::kIconInformation, 0);
     }
   }
-  if (GetOwner() != nullptr) GetOwner()->ReadDeviceIdentity();
+  if (GetOwner() != nullptr && !skipCodeStates_) GetOwner()->ReadDeviceIdentity();
   return 1;
 }
 

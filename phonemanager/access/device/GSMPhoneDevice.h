@@ -240,6 +240,7 @@ class CGSMPhoneDevice : public CPhoneDevice {
   [[nodiscard]] static bool IsRefusedPhone(std::string_view manufacturer, std::string_view model);
 
  private:
+  bool skipCodeStates_ = false;  // CheckPin leaves the owner's code states unread
   void PlaceCall(std::string_view number, std::string_view name);
   // Opens the connection of `line` (one retry on the other port for a COM
   // record) and makes the model object; false when either fails.

@@ -44,7 +44,7 @@ TEST_F(GsmDeviceConnectTest, TheFirstConnectionStoresTheIdentityAndLaterOnesMatc
   ASSERT_NE(device.GetPollThread(), nullptr);
   EXPECT_TRUE(device.GetPollThread()->IsRunning());
   EXPECT_EQ(device.CheckProfileIdentity(), 1);
-  EXPECT_EQ(manager_.identityReads, 2);  // after each PIN check
+  EXPECT_EQ(manager_.identityReads, 1);  // once, after the last PIN check: the codes are not asked twice
   EXPECT_TRUE(frame_->boxes.empty());
 
   // A second connection keeps the reference and matches it.
