@@ -1,0 +1,169 @@
+// A new message as a user at the real program meets it: Dravinsel started as
+// its own process on an X server, the phone simulator behind a real pty
+// announcing the message with +CMTI, the program's background reading
+// finding it. The event sound is played (a real WAVE file, through ALSA's
+// own file output, read back by Python's wave module), the question is
+// asked, and Yes, pressed by a second X client, shows the received messages.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "phonemanager/shell/frame/tests/DravinselProgram.h"
+#include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
+#include "phonemanager/shell/frame/tests/X11Desktop.h"
+#include "platform/registry/RegKey.h"
+#include "platform/serial/ComPortMap.h"
+#include "testing/DataRootFixture.h"
+#include "testing/OracleProcess.h"
+#include "testing/phonesim/PhonePty.h"
+#include "testing/phonesim/PhoneSim.h"
+
+namespace dravinsel {
+namespace {
+
+namespace fs = std::filesystem;
+using x11test::DravinselProgramPath;
+using x11test::LineRecord;
+using x11test::ScreenshotPath;
+using x11test::X11Desktop;
+
+// The program's trace (the .rlg file under the data root), whole.
+std::string ProgramTrace(const fs::path& root) {
+  std::string all;
+  std::error_code error;
+  for (const auto& item : fs::recursive_directory_iterator(root, error)) {
+    if (item.path().extension() == ".rlg") all += nuvtest::ReadWholeFile(item.path());
+  }
+  return all;
+}
+
+class NewMessageX11Test : public nuvtest::DataRootFixture {
+ protected:
+  NewMessageX11Test() : DataRootFixture(nuvtest::RegistryKind::Files) {}
+
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/ffmpeg", "/usr/bin/sox", "/usr/bin/python3"}) {
+      if (!x11test::HaveTool(tool)) GTEST_SKIP() << tool << " missing";
+    }
+    ASSERT_TRUE(fs::exists(DravinselProgramPath())) << DravinselProgramPath();
+    desktop_.emplace();
+    ASSERT_TRUE(desktop_->Ready()) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    program_.Stop();
+    pty_.reset();
+    desktop_.reset();
+    DataRootFixture::TearDown();
+  }
+
+  void PlugInPhone() {
+    nuvtest::PhoneState state;
+    state.identity.manufacturer = "Velmoran";
+    state.identity.model = "VX-2";
+    state.phoneBooks[0].size = 10;
+    state.phoneBooks[0].entries[1] = {"+4917012345", "Anna"};
+    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state));
+    line_.Attach(*phone_);
+    pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
+    plat::ComPortMap map;
+    std::uint16_t port = 0;
+    ASSERT_EQ(map.AddDevice(pty_->slavePath(), &port), plat::err::Success);
+    ASSERT_NO_FATAL_FAILURE(frametest::WriteRealPhoneProfile(port));
+    // A background reading every 3 s, so that the test need not wait the
+    // default 50 s.
+    (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings")
+        .SetDword("BackInfoTimeout", 3000);
+  }
+  // The suite's new-message sound beside the program: 0.25 s of a tone,
+  // 8000 Hz mono 16 bit (2000 frames).
+  void InstallSound() {
+    const fs::path install = dataRoot() / "install";
+    fs::create_directories(install);
+    const std::string command =
+        "sox -n -r 8000 -c 1 -b 16 '" + (install / "newmail.wav").string() + "' synth 0.25 sine 1000 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void StartProgram(const fs::path& heard) {
+    auto env = desktop_->Environment();
+    env["NUV_ROOT"] = dataRoot().string();
+    // What the program plays is written by ALSA's own file output.
+    env["NUV_WAVE_DEVICE"] = "file:FILE=" + heard.string() + ",FORMAT=wav";
+    program_ = x11test::ChildProcess({DravinselProgramPath().string()}, env);
+    ASSERT_TRUE(program_.Started());
+  }
+  // A visible window other than `main` (a message box), waiting at most `bound`.
+  std::string WaitForOtherWindow(const std::string& main, std::chrono::seconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    do {
+      std::istringstream found(desktop_->Xdotool("search --onlyvisible --name '.'"));
+      for (std::string id; std::getline(found, id);) {
+        if (!id.empty() && id != main && !desktop_->WindowName(id).empty()) return id;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
+  }
+  void Shot(const std::string& name) { EXPECT_TRUE(desktop_->Screenshot(ScreenshotPath(name))) << name; }
+
+  std::optional<X11Desktop> desktop_;
+  std::unique_ptr<nuvtest::PhoneSim> phone_;
+  std::unique_ptr<nuvtest::PhonePty> pty_;
+  LineRecord line_;
+  x11test::ChildProcess program_;
+};
+
+TEST_F(NewMessageX11Test, AnAnnouncedMessagePlaysTheSoundAsksAndYesShowsIt) {
+  ASSERT_NO_FATAL_FAILURE(PlugInPhone());
+  ASSERT_NO_FATAL_FAILURE(InstallSound());
+  const fs::path heard = dataRoot() / "heard.wav";
+  StartProgram(heard);
+  ASSERT_TRUE(line_.WaitFor("AT+CPBR=")) << "the phone book was not read:\n" << line_.Host();
+  const std::string main = desktop_->WaitForWindow("Mine");
+  ASSERT_FALSE(main.empty());
+  // The first reading after the connection (nothing new in it).
+  ASSERT_TRUE(line_.WaitFor("AT+CBC")) << line_.Host();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The user looks at the received messages, then goes back to the
+  // address book (the tabs at their places on the window).
+  desktop_->Click(main, 205, 84);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  desktop_->Click(main, 65, 84);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  nuvtest::SmsMessage sms;
+  sms.smsc = "+491710760000";
+  sms.address = "+4917099887";
+  sms.text = "Dinner at eight?";
+  const std::optional<int> index = phone_->IncomingMessage(sms);
+  ASSERT_TRUE(index.has_value());
+  phone_->Unsolicited("+CMTI: \"SM\"," + std::to_string(*index));
+
+  const std::string box = WaitForOtherWindow(main, std::chrono::seconds(60));
+  ASSERT_FALSE(box.empty()) << "no question came; the trace:\n" << ProgramTrace(dataRoot());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shot("new_message_question");
+  const std::string trace = ProgramTrace(dataRoot());
+  EXPECT_NE(trace.find("event sound MailBeep played"), std::string::npos) << trace;
+
+  // What was heard: the whole sound, as Python's wave module reads it.
+  const std::string check = "/usr/bin/python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
+                            "sys.exit(0 if (w.getframerate(), w.getnchannels(), w.getnframes()) == (8000, 1, 2000) else 1)\" '" +
+                            heard.string() + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0) << "the sound file ALSA wrote is not the event's sound";
+
+  // Yes: the received messages with the new one in front.
+  desktop_->Keys(box, "alt+y");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Shot("new_message_shown");
+  EXPECT_TRUE(WaitForOtherWindow(main, std::chrono::seconds(1)).empty()) << "the question is still open";
+  const std::string after = ProgramTrace(dataRoot());
+  EXPECT_NE(after.find("Tab 1 shown"), std::string::npos) << "the received messages were not shown:\n" << after;
+}
+
+}  // namespace
+}  // namespace dravinsel
