@@ -190,6 +190,9 @@ bool CVoiceCallDlg::OnInitDialog() {
     ShowDisplayText(plat::Format(Text(kVoiceVolumeText), value));
     return 0;
   });
+  // Dialled once the window shows, so that the user follows the call from
+  // its first step and can end it.
+  if (m_dialAtOnce && !m_number.empty()) (void)PostMessage(plat::WM_COMMAND, kCallKey, 0);
   return true;
 }
 
@@ -550,6 +553,13 @@ void CVoiceCallDlg::OnHangUp() {
 void CVoiceCallDlg::Close() {
   StopRing();
   closing_ = true;
+  // The calls as they are now: one that ended since the last second's
+  // reading is not hung up again (the phone would refuse, and the user be
+  // told of an error that is none); one that ended goes to the journal.
+  if (ReadCalls()) {
+    lastSecond_ = -1;
+    Tick();
+  }
   bool failed = false;
   for (const CallEntry& call : calls_) {
     if (call.mode != 0) continue;

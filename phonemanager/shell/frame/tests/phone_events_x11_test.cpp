@@ -1,9 +1,14 @@
-// A new message as a user at the real program meets it: Dravinsel started as
-// its own process on an X server, the phone simulator behind a real pty
-// announcing the message with +CMTI, the program's background reading
-// finding it. The event sound is played (a real WAVE file, through ALSA's
-// own file output, read back by Python's wave module), the question is
-// asked, and Yes, pressed by a second X client, shows the received messages.
+// What the phone brings and what the program places on it, as a user at the
+// real program meets it: Dravinsel started as its own process on an X
+// server, the phone simulator behind a real pty, a second X client
+// (xdotool) pressing the keys.
+// - A new message announced with +CMTI and found by the background reading:
+//   the event sound is played (a real WAVE file, through ALSA's own file
+//   output, read back by Python's wave module), the question is asked, and
+//   Yes shows the received messages.
+// - The emergency-call mode (/View 10 on the connection manager's line):
+//   the call window opens on the emergency number, dials it, and the
+//   hang-up key ends the call; the program then ends.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +16,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "phonemanager/access/connection/NUVLine.h"
 #include "phonemanager/shell/frame/tests/DravinselProgram.h"
 #include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
 #include "phonemanager/shell/frame/tests/X11Desktop.h"
@@ -41,9 +48,11 @@ std::string ProgramTrace(const fs::path& root) {
   return all;
 }
 
-class NewMessageX11Test : public nuvtest::DataRootFixture {
+constexpr const char* kLineKey = "Software\\NUV\\NUVGPRS\\Line";
+
+class PhoneEventsX11Test : public nuvtest::DataRootFixture {
  protected:
-  NewMessageX11Test() : DataRootFixture(nuvtest::RegistryKind::Files) {}
+  PhoneEventsX11Test() : DataRootFixture(nuvtest::RegistryKind::Files) {}
 
   void SetUp() override {
     DataRootFixture::SetUp();
@@ -74,6 +83,11 @@ class NewMessageX11Test : public nuvtest::DataRootFixture {
     std::uint16_t port = 0;
     ASSERT_EQ(map.AddDevice(pty_->slavePath(), &port), plat::err::Success);
     ASSERT_NO_FATAL_FAILURE(frametest::WriteRealPhoneProfile(port));
+    // The connection manager's record of the same line, as /RegLine names it.
+    CNUVLine line;
+    line.SetTypeAndName(nuvline::kTypeCom, "Phone on COM" + std::to_string(port));
+    line.SetParameters(port, 115200);
+    ASSERT_EQ(line.Save(plat::RegKey::Create(plat::HKeyCurrentUser, kLineKey).handle()), 0u);
     // A background reading every 3 s, so that the test need not wait the
     // default 50 s.
     (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings")
@@ -88,12 +102,13 @@ class NewMessageX11Test : public nuvtest::DataRootFixture {
         "sox -n -r 8000 -c 1 -b 16 '" + (install / "newmail.wav").string() + "' synth 0.25 sine 1000 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
-  void StartProgram(const fs::path& heard) {
+  void StartProgram(const fs::path& heard, std::vector<std::string> arguments = {}) {
     auto env = desktop_->Environment();
     env["NUV_ROOT"] = dataRoot().string();
     // What the program plays is written by ALSA's own file output.
     env["NUV_WAVE_DEVICE"] = "file:FILE=" + heard.string() + ",FORMAT=wav";
-    program_ = x11test::ChildProcess({DravinselProgramPath().string()}, env);
+    arguments.insert(arguments.begin(), DravinselProgramPath().string());
+    program_ = x11test::ChildProcess(arguments, env);
     ASSERT_TRUE(program_.Started());
   }
   // A visible window other than `main` (a message box), waiting at most `bound`.
@@ -117,7 +132,7 @@ class NewMessageX11Test : public nuvtest::DataRootFixture {
   x11test::ChildProcess program_;
 };
 
-TEST_F(NewMessageX11Test, AnAnnouncedMessagePlaysTheSoundAsksAndYesShowsIt) {
+TEST_F(PhoneEventsX11Test, AnAnnouncedMessagePlaysTheSoundAsksAndYesShowsIt) {
   ASSERT_NO_FATAL_FAILURE(PlugInPhone());
   ASSERT_NO_FATAL_FAILURE(InstallSound());
   const fs::path heard = dataRoot() / "heard.wav";
@@ -163,6 +178,33 @@ TEST_F(NewMessageX11Test, AnAnnouncedMessagePlaysTheSoundAsksAndYesShowsIt) {
   EXPECT_TRUE(WaitForOtherWindow(main, std::chrono::seconds(1)).empty()) << "the question is still open";
   const std::string after = ProgramTrace(dataRoot());
   EXPECT_NE(after.find("Tab 1 shown"), std::string::npos) << "the received messages were not shown:\n" << after;
+}
+
+TEST_F(PhoneEventsX11Test, TheEmergencyModeCallsInTheCallWindowAndItsHangUpKeyEndsTheCall) {
+  ASSERT_NO_FATAL_FAILURE(PlugInPhone());
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings").SetString("EmergencyCall", "112");
+  StartProgram(dataRoot() / "heard.wav", {"/View", "10", "/RegLine", std::string("HKEY_CURRENT_USER\\") + kLineKey});
+  const std::string window = desktop_->WaitForWindow("^Make a voice call$");
+  ASSERT_FALSE(window.empty()) << "no call window; the line:\n" << line_.Host();
+  ASSERT_TRUE(line_.WaitFor("ATD112;")) << "the emergency number was not dialled:\n" << line_.Host();
+  const auto calls = [this] { return phone_->WithState([](nuvtest::PhoneState& s) { return s.calls; }); };
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0].number, "112");
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // the window follows the call once a second
+  Shot("emergency_call_window");
+  EXPECT_TRUE(program_.Running()) << "the program waits for the call";
+
+  // The hang-up key, where the window shows it.
+  desktop_->Click(window, 186, 236);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!calls().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(calls().empty()) << "the hang-up key did not end the call:\n" << line_.Host();
+  Shot("emergency_call_ended");
+  // Closing the window ends the emergency mode, and the program.
+  desktop_->Keys(window, "Escape");
+  const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (program_.Running() && std::chrono::steady_clock::now() < gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(program_.Running()) << "the program did not end after the emergency call";
 }
 
 }  // namespace
