@@ -1,7 +1,8 @@
 #pragma once
 // What the tests of the real program under Xvfb share: where the built
-// Dravinsel is, where screenshots go, and a record of everything the
-// program said to the phone simulator.
+// Dravinsel is, where screenshots go, a record of everything the program
+// said to the phone simulator, and a fixture with the desktop, the phone on
+// its pty (the profile's device record on its port) and the program.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,16 @@
 #include <string_view>
 #include <thread>
 
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
+#include "phonemanager/shell/frame/tests/X11Desktop.h"
+#include "platform/serial/ComPortMap.h"
+#include "testing/DataRootFixture.h"
+#include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 
 namespace dravinsel::x11test {
@@ -60,6 +71,57 @@ class LineRecord {
  private:
   mutable std::mutex mutex_;
   std::string host_;
+};
+
+class RealProgramFixture : public nuvtest::DataRootFixture {
+ protected:
+  RealProgramFixture() : DataRootFixture(nuvtest::RegistryKind::Files) {}
+
+  // Skipped where a tool the tests drive the desktop with is missing.
+  void SetUpWith(std::initializer_list<const char*> tools) {
+    DataRootFixture::SetUp();
+    for (const char* tool : tools) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " missing";
+    }
+    ASSERT_TRUE(fs::exists(DravinselProgramPath())) << DravinselProgramPath();
+    desktop_.emplace();
+    ASSERT_TRUE(desktop_->Ready()) << "Xvfb did not start";
+  }
+  void SetUp() override { SetUpWith({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/ffmpeg"}); }
+  void TearDown() override {
+    program_.Stop();
+    pty_.reset();
+    desktop_.reset();
+    DataRootFixture::TearDown();
+  }
+
+  // The phone on its pty and the profile's device record on its port; the port.
+  std::uint16_t PlugIn(nuvtest::PhoneState state) {
+    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state));
+    line_.Attach(*phone_);
+    pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
+    plat::ComPortMap map;
+    std::uint16_t port = 0;
+    EXPECT_EQ(map.AddDevice(pty_->slavePath(), &port), plat::err::Success);
+    frametest::WriteRealPhoneProfile(port);
+    return port;
+  }
+  // The program on the desktop, on this test's data root.
+  void StartProgram(std::vector<std::string> arguments = {}, std::map<std::string, std::string> extra = {}) {
+    auto env = desktop_->Environment();
+    env["NUV_ROOT"] = dataRoot().string();
+    for (auto& [name, value] : extra) env[name] = value;
+    arguments.insert(arguments.begin(), DravinselProgramPath().string());
+    program_ = ChildProcess(arguments, env);
+    ASSERT_TRUE(program_.Started());
+  }
+  void Shot(const std::string& name) { EXPECT_TRUE(desktop_->Screenshot(ScreenshotPath(name))) << name; }
+
+  std::optional<X11Desktop> desktop_;
+  std::unique_ptr<nuvtest::PhoneSim> phone_;
+  std::unique_ptr<nuvtest::PhonePty> pty_;
+  LineRecord line_;
+  ChildProcess program_;
 };
 
 }  // namespace dravinsel::x11test

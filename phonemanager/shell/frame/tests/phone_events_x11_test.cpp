@@ -33,10 +33,6 @@ namespace dravinsel {
 namespace {
 
 namespace fs = std::filesystem;
-using x11test::DravinselProgramPath;
-using x11test::LineRecord;
-using x11test::ScreenshotPath;
-using x11test::X11Desktop;
 
 // The program's trace (the .rlg file under the data root), whole.
 std::string ProgramTrace(const fs::path& root) {
@@ -50,39 +46,18 @@ std::string ProgramTrace(const fs::path& root) {
 
 constexpr const char* kLineKey = "Software\\NUV\\NUVGPRS\\Line";
 
-class PhoneEventsX11Test : public nuvtest::DataRootFixture {
+class PhoneEventsX11Test : public x11test::RealProgramFixture {
  protected:
-  PhoneEventsX11Test() : DataRootFixture(nuvtest::RegistryKind::Files) {}
-
   void SetUp() override {
-    DataRootFixture::SetUp();
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/ffmpeg", "/usr/bin/sox", "/usr/bin/python3"}) {
-      if (!x11test::HaveTool(tool)) GTEST_SKIP() << tool << " missing";
-    }
-    ASSERT_TRUE(fs::exists(DravinselProgramPath())) << DravinselProgramPath();
-    desktop_.emplace();
-    ASSERT_TRUE(desktop_->Ready()) << "Xvfb did not start";
+    SetUpWith({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/ffmpeg", "/usr/bin/sox", "/usr/bin/python3"});
   }
-  void TearDown() override {
-    program_.Stop();
-    pty_.reset();
-    desktop_.reset();
-    DataRootFixture::TearDown();
-  }
-
   void PlugInPhone() {
     nuvtest::PhoneState state;
     state.identity.manufacturer = "Velmoran";
     state.identity.model = "VX-2";
     state.phoneBooks[0].size = 10;
     state.phoneBooks[0].entries[1] = {"+4917012345", "Anna"};
-    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state));
-    line_.Attach(*phone_);
-    pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
-    plat::ComPortMap map;
-    std::uint16_t port = 0;
-    ASSERT_EQ(map.AddDevice(pty_->slavePath(), &port), plat::err::Success);
-    ASSERT_NO_FATAL_FAILURE(frametest::WriteRealPhoneProfile(port));
+    const std::uint16_t port = PlugIn(std::move(state));
     // The connection manager's record of the same line, as /RegLine names it.
     CNUVLine line;
     line.SetTypeAndName(nuvline::kTypeCom, "Phone on COM" + std::to_string(port));
@@ -102,14 +77,9 @@ class PhoneEventsX11Test : public nuvtest::DataRootFixture {
         "sox -n -r 8000 -c 1 -b 16 '" + (install / "newmail.wav").string() + "' synth 0.25 sine 1000 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
-  void StartProgram(const fs::path& heard, std::vector<std::string> arguments = {}) {
-    auto env = desktop_->Environment();
-    env["NUV_ROOT"] = dataRoot().string();
-    // What the program plays is written by ALSA's own file output.
-    env["NUV_WAVE_DEVICE"] = "file:FILE=" + heard.string() + ",FORMAT=wav";
-    arguments.insert(arguments.begin(), DravinselProgramPath().string());
-    program_ = x11test::ChildProcess(arguments, env);
-    ASSERT_TRUE(program_.Started());
+  // What the program plays is written by ALSA's own file output.
+  void StartHeardProgram(const fs::path& heard, std::vector<std::string> arguments = {}) {
+    StartProgram(std::move(arguments), {{"NUV_WAVE_DEVICE", "file:FILE=" + heard.string() + ",FORMAT=wav"}});
   }
   // A visible window other than `main` (a message box), waiting at most `bound`.
   std::string WaitForOtherWindow(const std::string& main, std::chrono::seconds bound) {
@@ -123,20 +93,13 @@ class PhoneEventsX11Test : public nuvtest::DataRootFixture {
     } while (std::chrono::steady_clock::now() < end);
     return {};
   }
-  void Shot(const std::string& name) { EXPECT_TRUE(desktop_->Screenshot(ScreenshotPath(name))) << name; }
-
-  std::optional<X11Desktop> desktop_;
-  std::unique_ptr<nuvtest::PhoneSim> phone_;
-  std::unique_ptr<nuvtest::PhonePty> pty_;
-  LineRecord line_;
-  x11test::ChildProcess program_;
 };
 
 TEST_F(PhoneEventsX11Test, AnAnnouncedMessagePlaysTheSoundAsksAndYesShowsIt) {
   ASSERT_NO_FATAL_FAILURE(PlugInPhone());
   ASSERT_NO_FATAL_FAILURE(InstallSound());
   const fs::path heard = dataRoot() / "heard.wav";
-  StartProgram(heard);
+  StartHeardProgram(heard);
   ASSERT_TRUE(line_.WaitFor("AT+CPBR=")) << "the phone book was not read:\n" << line_.Host();
   const std::string main = desktop_->WaitForWindow("Mine");
   ASSERT_FALSE(main.empty());
@@ -183,7 +146,7 @@ TEST_F(PhoneEventsX11Test, AnAnnouncedMessagePlaysTheSoundAsksAndYesShowsIt) {
 TEST_F(PhoneEventsX11Test, TheEmergencyModeCallsInTheCallWindowAndItsHangUpKeyEndsTheCall) {
   ASSERT_NO_FATAL_FAILURE(PlugInPhone());
   (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings").SetString("EmergencyCall", "112");
-  StartProgram(dataRoot() / "heard.wav", {"/View", "10", "/RegLine", std::string("HKEY_CURRENT_USER\\") + kLineKey});
+  StartHeardProgram(dataRoot() / "heard.wav", {"/View", "10", "/RegLine", std::string("HKEY_CURRENT_USER\\") + kLineKey});
   const std::string window = desktop_->WaitForWindow("^Make a voice call$");
   ASSERT_FALSE(window.empty()) << "no call window; the line:\n" << line_.Host();
   ASSERT_TRUE(line_.WaitFor("ATD112;")) << "the emergency number was not dialled:\n" << line_.Host();

@@ -27,25 +27,9 @@ namespace dravinsel {
 namespace {
 
 namespace fs = std::filesystem;
-using x11test::DravinselProgramPath;
-using x11test::LineRecord;
-using x11test::ScreenshotPath;
-using x11test::X11Desktop;
 
-class SimCodesX11Test : public nuvtest::DataRootFixture {
+class SimCodesX11Test : public x11test::RealProgramFixture {
  protected:
-  SimCodesX11Test() : DataRootFixture(nuvtest::RegistryKind::Files) {}
-
-  void SetUp() override {
-    DataRootFixture::SetUp();
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/ffmpeg"}) {
-      if (!x11test::HaveTool(tool)) GTEST_SKIP() << tool << " missing";
-    }
-    ASSERT_TRUE(fs::exists(DravinselProgramPath())) << DravinselProgramPath();
-    desktop_.emplace();
-    ASSERT_TRUE(desktop_->Ready()) << "Xvfb did not start";
-  }
-
   // The phone on its pty, and the profile's device record on its port. A
   // locked SIM asks PIN 1234 with two tries left.
   void PlugInPhone(bool lockedSim) {
@@ -61,38 +45,12 @@ class SimCodesX11Test : public nuvtest::DataRootFixture {
     state.phoneBooks[0].size = 10;
     state.phoneBooks[0].entries[1] = {"+4917012345", "Anna"};
     state.phoneBooks[0].entries[2] = {"+4930111222", "Bruno"};
-    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state));
-    line_.Attach(*phone_);
-    pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
-    plat::ComPortMap map;
-    std::uint16_t port = 0;
-    ASSERT_EQ(map.AddDevice(pty_->slavePath(), &port), plat::err::Success);
-    ASSERT_NO_FATAL_FAILURE(frametest::WriteRealPhoneProfile(port));
-  }
-  void TearDown() override {
-    program_.Stop();
-    pty_.reset();
-    desktop_.reset();
-    DataRootFixture::TearDown();
-  }
-
-  void StartProgram() {
-    auto env = desktop_->Environment();
-    env["NUV_ROOT"] = dataRoot().string();
-    program_ = x11test::ChildProcess({DravinselProgramPath().string()}, env);
-    ASSERT_TRUE(program_.Started());
+    (void)PlugIn(std::move(state));
   }
   // The SIM asks for its PIN again, as after the phone was switched off.
   void PowerCycleSim() {
     phone_->WithState([](nuvtest::PhoneState& s) { s.sim.state = nuvtest::SimState::PinNeeded; });
   }
-  void Shot(const std::string& name) { EXPECT_TRUE(desktop_->Screenshot(ScreenshotPath(name))) << name; }
-
-  std::optional<X11Desktop> desktop_;
-  std::unique_ptr<nuvtest::PhoneSim> phone_;
-  std::unique_ptr<nuvtest::PhonePty> pty_;
-  LineRecord line_;
-  x11test::ChildProcess program_;
 };
 
 constexpr const char* kPinDialog = "^Enter the PIN code for SIM card$";
