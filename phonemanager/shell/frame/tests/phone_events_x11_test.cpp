@@ -158,7 +158,7 @@ TEST_F(PhoneEventsX11Test, TheEmergencyModeCallsInTheCallWindowAndItsHangUpKeyEn
   EXPECT_TRUE(program_.Running()) << "the program waits for the call";
 
   // The hang-up key, where the window shows it.
-  desktop_->Click(window, 186, 236);
+  desktop_->Click(window, 184, 263);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!calls().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(calls().empty()) << "the hang-up key did not end the call:\n" << line_.Host();
