@@ -18,8 +18,11 @@ class ICallWindows {
  public:
   virtual ~ICallWindows() = default;
   // The voice call window for the device's poll and ring threads, with the
-  // number to dial (empty: none yet) and its name.
-  virtual void RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name) = 0;
+  // number to dial (empty: none yet) and its name; with `dialAtOnce` the
+  // number is dialled as soon as the window is open (a call the program
+  // places, such as the emergency call), else when the user says so.
+  virtual void RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name,
+                                  bool dialAtOnce) = 0;
   // The simple call dialog over the poll thread and the model object.
   virtual void RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic& model, std::string_view number,
                              std::string_view name) = 0;

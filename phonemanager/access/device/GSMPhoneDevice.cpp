@@ -894,7 +894,12 @@ void CGSMPhoneDevice::CallContactNumber(CContactNumber* number) {
 
 void CGSMPhoneDevice::CallNumber(std::string_view number) { PlaceCall(number, {}); }
 
-void CGSMPhoneDevice::PlaceCall(std::string_view number, std::string_view name) {
+void CGSMPhoneDevice::PlaceVoiceCall(std::string_view number, bool standalone) {
+  (void)standalone;  // the window is the same; what it saves is the frame's concern
+  PlaceCall(number, {}, true);
+}
+
+void CGSMPhoneDevice::PlaceCall(std::string_view number, std::string_view name, bool dialAtOnce) {
   if (model_ == nullptr) return;
   if (model_->SupportsVoiceCalls() == 0) {
     ShowNoDialing();
@@ -903,7 +908,7 @@ void CGSMPhoneDevice::PlaceCall(std::string_view number, std::string_view name) 
   auto* windows = dynamic_cast<ICallWindows*>(frame_);
   if (windows == nullptr || poll_ == nullptr) return;
   if (model_->SupportsCallProgress() == 1) {
-    windows->RunVoiceCallWindow(*this, number, name);
+    windows->RunVoiceCallWindow(*this, number, name, dialAtOnce);
   } else {
     windows->RunCallDialog(poll_.get(), *model_, number, name);
   }

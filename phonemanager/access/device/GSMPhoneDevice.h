@@ -126,6 +126,7 @@ class CGSMPhoneDevice : public CPhoneDevice {
   // nothing without a model.
   void CallContactNumber(CContactNumber* number) override;
   void CallNumber(std::string_view number) override;
+  void PlaceVoiceCall(std::string_view number, bool standalone) override;
 
   int GetVoiceMailNumber(std::string& number) override;
   int GetManufacturer(std::string& text) override;
@@ -241,7 +242,7 @@ class CGSMPhoneDevice : public CPhoneDevice {
 
  private:
   bool skipCodeStates_ = false;  // CheckPin leaves the owner's code states unread
-  void PlaceCall(std::string_view number, std::string_view name);
+  void PlaceCall(std::string_view number, std::string_view name, bool dialAtOnce = false);
   // Opens the connection of `line` (one retry on the other port for a COM
   // record) and makes the model object; false when either fails.
   bool OpenAndIdentify(const CNUVLine& line, std::uint32_t forcedSpeed);

@@ -78,6 +78,7 @@ void CPhoneDevice::ShowNoDialing() {
 
 void CPhoneDevice::CallContactNumber(CContactNumber*) { ShowNoDialing(); }
 void CPhoneDevice::CallNumber(std::string_view) { ShowNoDialing(); }
+void CPhoneDevice::PlaceVoiceCall(std::string_view, bool) { ShowNoDialing(); }
 int CPhoneDevice::DialVoice(std::string_view) { return 1; }
 void CPhoneDevice::SelectOperator() { ShowNoDialing(); }
 

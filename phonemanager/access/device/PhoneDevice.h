@@ -137,6 +137,11 @@ class CPhoneDevice {
   // Calls. The base shows message 260 for the first three.
   virtual void CallContactNumber(CContactNumber* number);
   virtual void CallNumber(std::string_view number);
+  // A call the program places (the emergency call; `standalone` for the
+  // device of the emergency-call mode, which no profile holds): the call
+  // window opens on the number and dials it at once, so that the user can
+  // follow and end the call. A device that cannot place calls says so.
+  virtual void PlaceVoiceCall(std::string_view number, bool standalone);
   virtual int DialVoice(std::string_view number);
   virtual void SelectOperator();
 

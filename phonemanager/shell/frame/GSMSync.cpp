@@ -198,7 +198,8 @@ void CGSMSync::RunEmergencyCall() {
     (void)frame_->MessageBoxRes(kNoModemConnection, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
     return;
   }
-  (void)device.DialVoice(settings_.emergencyCall);
+  // The call window follows the call until the user ends it.
+  device.PlaceVoiceCall(settings_.emergencyCall, true);
   device.Disconnect();
 }
 

@@ -268,7 +268,7 @@ class CMainFrame : public plat::ui::Window,
   // ICallWindows (MainFrameCalls.cpp): modal, with the poll thread kept off
   // the port; a journal change refreshes the call lists and saves the
   // profile's file.
-  void RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name) override;
+  void RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name, bool dialAtOnce) override;
   void RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic& model, std::string_view number,
                      std::string_view name) override;
   // The voice call window over a ringing call (a ring of the ring thread).
@@ -359,7 +359,8 @@ class CMainFrame : public plat::ui::Window,
   void UpdateToolBar();
   void FillMenu(QMenu& menu, plat::ui::Menu& source);
   void BindCommands();
-  void RunVoiceWindow(CPhoneDevice& device, std::string_view number, std::string_view name, bool incoming);
+  void RunVoiceWindow(CPhoneDevice& device, std::string_view number, std::string_view name, bool incoming,
+                      bool dialAtOnce = false);
   // File, Tools and Display commands the frame carries out itself
   // (MainFrameCommands.cpp).
   void BindFrameCommands();

@@ -30,15 +30,17 @@ class CallWindowMark {
 
 }  // namespace
 
-void CMainFrame::RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name) {
-  RunVoiceWindow(device, number, name, false);
+void CMainFrame::RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name,
+                                    bool dialAtOnce) {
+  RunVoiceWindow(device, number, name, false, dialAtOnce);
 }
 
 void CMainFrame::RunIncomingCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name) {
   RunVoiceWindow(device, number, name, true);
 }
 
-void CMainFrame::RunVoiceWindow(CPhoneDevice& device, std::string_view number, std::string_view name, bool incoming) {
+void CMainFrame::RunVoiceWindow(CPhoneDevice& device, std::string_view number, std::string_view name, bool incoming,
+                                bool dialAtOnce) {
   CSyncManager* manager = app_.GetSyncManager();
   CallWindowMark mark(callWindowOpen_);
   CVoiceCallDlg window(device.GetPollThread(), device.GetRingThread(), &device, incoming, this);
@@ -48,7 +50,8 @@ void CMainFrame::RunVoiceWindow(CPhoneDevice& device, std::string_view number, s
   context.profile = manager;
   context.journalChanged = [this, manager](int) {
     if (tabView_) tabView_->Refresh(DocumentPart::Calls);
-    if (manager != nullptr) (void)manager->SaveProfileFile();
+    // The emergency-call mode opens no profile: there is none to save into.
+    if (manager != nullptr && !emergency_) (void)manager->SaveProfileFile();
   };
   context.newMessages = [this](const std::vector<CMessageRecord*>& fresh, bool chooserOpen) {
     const auto count = static_cast<unsigned>(fresh.size());
@@ -71,6 +74,7 @@ void CMainFrame::RunVoiceWindow(CPhoneDevice& device, std::string_view number, s
   window.SetContext(std::move(context));
   window.m_number = std::string(number);
   window.m_name = std::string(name);
+  window.m_dialAtOnce = dialAtOnce;
   (void)window.DoModal();
 }
 

@@ -348,9 +348,9 @@ void CMainFrame::OnEmergencyCall() {
   CPhoneDevice* device = Device();
   // Nothing without a connected phone, or while the manager works with it.
   if (manager == nullptr || device == nullptr || manager->IsBusy() || !manager->IsPhoneDataAvailable()) return;
-  const bool paused = manager->PausePolling();
-  (void)device->DialVoice(Settings().emergencyCall);
-  if (paused) manager->ResumePolling();
+  // In the call window, which keeps the poll thread off the line while it is
+  // open: the user follows the call and ends it there.
+  device->PlaceVoiceCall(Settings().emergencyCall, false);
 }
 
 void CMainFrame::OnContactViewMode(int mode) {

@@ -80,6 +80,25 @@ constexpr std::array<const char*, 16> kVoiceKeyLabels = {"1", "2", "3", "Opt", "
 
 QImage VoiceCallBitmap(std::uint32_t id) { return plat::ui::LoadBitmapResource(id); }
 
+// How the call, hang-up, address-book and menu keys are drawn.
+struct VoiceKeyFace {
+  int id;
+  QColor colour;
+  const char* label;
+};
+const VoiceKeyFace* VoiceKeyFaceOf(int id) {
+  static const VoiceKeyFace kFaces[] = {
+      {kCallKey, QColor(46, 150, 60), "Call"},
+      {kHangUpKey, QColor(190, 40, 40), "Hang up"},
+      {kBookKey, QColor(70, 100, 170), "..."},
+      {kMenuKey, QColor(110, 116, 126), "\u25BE"},
+  };
+  for (const VoiceKeyFace& face : kFaces) {
+    if (face.id == id) return &face;
+  }
+  return nullptr;
+}
+
 // The call list, which hands its context-menu requests to the window.
 class VoiceCallList : public plat::ui::ReportList {
  public:
@@ -190,6 +209,9 @@ bool CVoiceCallDlg::OnInitDialog() {
     ShowDisplayText(plat::Format(Text(kVoiceVolumeText), value));
     return 0;
   });
+  // Dialled once the window shows, so that the user follows the call from
+  // its first step and can end it.
+  if (m_dialAtOnce && !m_number.empty()) (void)PostMessage(plat::WM_COMMAND, kCallKey, 0);
   return true;
 }
 
@@ -258,6 +280,23 @@ void CVoiceCallDlg::DrawSkinButton(int id, plat::ui::DeviceContext& dc, const pl
   }
   const QImage& skin = id == pressedKey_ ? pressed_ : released_;
   if (!skin.isNull()) painter.drawImage(QPoint(0, 0), skin, at);
+  if (const VoiceKeyFace* face = VoiceKeyFaceOf(id)) {
+    // The call keys below the keypad, each with its colour and its name:
+    // the skin holds no picture of them at these places.
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = id == pressedKey_ ? face->colour.darker(140) : face->colour;
+    painter.setBrush(colour);
+    painter.setPen(colour.darker(160));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, rect.Width() - 1.0, rect.Height() - 1.0), 6, 6);
+    painter.setPen(Qt::white);
+    QFont font = control.font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, rect.Width(), rect.Height()), Qt::AlignCenter | Qt::TextWordWrap,
+                     QString::fromUtf8(face->label));
+    return;
+  }
   if (id >= kFirstKey && id <= kLastKey) {
     painter.setPen(id == pressedKey_ ? QColor(240, 240, 240) : QColor(20, 24, 30));
     QFont font = control.font();
@@ -550,6 +589,13 @@ void CVoiceCallDlg::OnHangUp() {
 void CVoiceCallDlg::Close() {
   StopRing();
   closing_ = true;
+  // The calls as they are now: one that ended since the last second's
+  // reading is not hung up again (the phone would refuse, and the user be
+  // told of an error that is none); one that ended goes to the journal.
+  if (ReadCalls()) {
+    lastSecond_ = -1;
+    Tick();
+  }
   bool failed = false;
   for (const CallEntry& call : calls_) {
     if (call.mode != 0) continue;

@@ -109,6 +109,8 @@ class CVoiceCallDlg : public CBackGroundDialog {
 
   std::string m_number;
   std::string m_name;
+  // Dial m_number as soon as the window is open (a call the program places).
+  bool m_dialAtOnce = false;
 
   // What the window follows, for its callers and tests.
   [[nodiscard]] const std::vector<CallEntry>& Calls() const { return calls_; }

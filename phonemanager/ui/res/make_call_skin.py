@@ -4,7 +4,8 @@
 # slider's channel (366) and thumb (246), and the signal and packet-data
 # icons of bitmap 369 (21 pixels each, black transparent: 0-5 signal
 # levels, 6 attached, 7 not attached, 8 no level). The key rectangles are
-# the window's (CVoiceCallDlg); the labels are drawn by the window.
+# the window's (CVoiceCallDlg); the labels are drawn by the window, and so
+# are the call, hang-up, address-book and menu keys, faces and all.
 # Run from this folder: python3 make_call_skin.py
 import struct, zlib
 
@@ -33,7 +34,6 @@ def key(img, x0, y0, x1, y1, face, light, dark):
 W, H = 282, 432
 BODY = (52, 60, 72); EDGE = (30, 34, 40)
 KEYS = [(11 + 66 * (i % 4), 60 + 42 * (i // 4), 11 + 66 * (i % 4) + 63, 60 + 42 * (i // 4) + 33) for i in range(16)]
-CALL = (210, 215, 262, 278); HANGUP = (165, 213, 208, 260); BOOK = (204, 278, 264, 331); MENU = (262, 235, 282, 260)
 
 def handset(pressed):
     img = canvas(W, H, BODY)
@@ -43,9 +43,6 @@ def handset(pressed):
     for (x0, y0, x1, y1) in KEYS:
         if pressed: key(img, x0, y0, x1, y1, (120, 128, 140), (70, 76, 86), (180, 186, 196))
         else: key(img, x0, y0, x1, y1, (196, 202, 212), (240, 244, 250), (110, 116, 126))
-    for box, face in ((CALL, (40, 160, 60)), (HANGUP, (200, 50, 40)), (BOOK, (70, 110, 190)), (MENU, (150, 150, 160))):
-        f = tuple(c // 2 for c in face) if pressed else face
-        key(img, *box, f, tuple(min(255, c + 50) for c in f), tuple(c // 2 for c in f))
     rect(img, 0, 337, 280, 430, (0, 0, 0))              # under the call list
     return img
 

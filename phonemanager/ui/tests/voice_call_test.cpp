@@ -459,6 +459,35 @@ TEST_F(VoiceCallTest, NewMessagesAreReadOnceAMinuteWithoutCalls) {
   });
 }
 
+// Every key and control the window shows lies inside it and over no other:
+// the call keys below the keypad, none cut at the window's edge.
+TEST_F(VoiceCallTest, TheKeysLieInsideTheWindowAndOverNoOtherControl) {
+  Connect();
+  (void)Run([&](CVoiceCallDlg& dlg) {
+    const QWidget* window = dlg.widget();
+    ASSERT_NE(window, nullptr);
+    std::vector<std::pair<int, QRect>> shown;
+    for (const int id : {700, 701, 702, 703, 704, 705, 706, 707, 708, 709, 710, 711, 712, 713, 714, 715,
+                         voicecall::kCallKey, voicecall::kHangUpKey, voicecall::kBookKey, voicecall::kMenuKey,
+                         1183, 1192, 1193, 1015, 1186, 1017, 1188, 1194, 1013}) {
+      plat::ui::Window* item = dlg.GetDlgItem(id);
+      ASSERT_NE(item, nullptr) << id;
+      if (!item->IsWindowVisible()) continue;
+      shown.emplace_back(id, item->widget()->geometry());
+    }
+    const QRect inside(QPoint(0, 0), window->size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_TRUE(inside.contains(shown[i].second)) << shown[i].first << " is cut at the window's edge";
+      for (std::size_t j = i + 1; j < shown.size(); ++j) {
+        // The display area lies in its frame.
+        if ((shown[i].first == 1015) != (shown[j].first == 1015) && (shown[i].first == 1189 || shown[j].first == 1189))
+          continue;
+        EXPECT_FALSE(shown[i].second.intersects(shown[j].second)) << shown[i].first << " over " << shown[j].first;
+      }
+    }
+  });
+}
+
 TEST(CallDurationText, HoursMinutesAndSeconds) {
   struct Case {
     std::uint32_t seconds;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
+#include "phonemanager/ui/calls/VoiceCallDlg.h"
 #include "platform/ipc/NamedMutex.h"
 #include "platform/text/Format.h"
 #include "platform/ui/UiTypes.h"
@@ -217,11 +219,43 @@ TEST_F(DiagnosticCommandTest, TheEmergencyCallDialsTheNumberOfTheSettingsOnThePh
   // The number is read from the settings again.
   (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings")
       .SetString("EmergencyCall", "110");
-  Frame().SendCommand(32895);
-  const auto calls = phone_->WithState([](nuvtest::PhoneState& state) { return state.calls; });
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].number, "110");
-  EXPECT_FALSE(calls[0].incoming);
+  // The call is placed in the call window, which the user follows and ends
+  // it from (the hang-up key); polling waits meanwhile.
+  const auto calls = [this] { return phone_->WithState([](nuvtest::PhoneState& state) { return state.calls; }); };
+  const auto pumpUntil = [this](const std::function<bool()>& done) {
+    for (int i = 0; i < 300 && !done(); ++i) {
+      plat::Sleep(100);
+      ui.Pump();
+    }
+    return done();
+  };
+  std::uint32_t shown = 0;
+  std::vector<nuvtest::Call> during;
+  bool polling = true;
+  bool ended = false;
+  (void)ui.RunModal([&] {
+    Frame().SendCommand(32895);
+    return 0;
+  }, [&] {
+    shown = ui.Active().templateId();
+    (void)pumpUntil([&] { return !calls().empty(); });
+    during = calls();
+    polling = Device()->GetPollThread()->IsRunning();
+    // The window follows the call once a second; then the user hangs up.
+    for (int second = 0; second < 2; ++second) {
+      plat::Sleep(1000);
+      ui.Pump();
+    }
+    ui.Click(voicecall::kHangUpKey);
+    ended = pumpUntil([&] { return calls().empty(); });
+    ui.Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(shown, voicecall::kTemplate) << "the voice call window";
+  ASSERT_EQ(during.size(), 1u) << "dialled as the window opened";
+  EXPECT_EQ(during[0].number, "110");
+  EXPECT_FALSE(during[0].incoming);
+  EXPECT_FALSE(polling) << "no reading while the call window holds the line";
+  EXPECT_TRUE(ended) << "the hang-up key ended the call";
   EXPECT_TRUE(Device()->GetPollThread()->IsRunning()) << "polling resumed";
 }
 

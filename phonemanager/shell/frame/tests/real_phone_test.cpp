@@ -131,7 +131,7 @@ TEST_F(RealPhoneTest, TheCallWindowOffersTheNewMessagesItRead) {
   bool done = false;
   std::vector<std::string> boxes;
   (void)ui.RunModal([&] {
-    Frame().RunVoiceCallWindow(*Device(), "", "");
+    Frame().RunVoiceCallWindow(*Device(), "", "", false);
     return 0;
   }, [&] {
     nuvtest::SmsMessage sms;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "phonemanager/shell/frame/tests/DravinselProgram.h"
 #include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
 #include "phonemanager/shell/frame/tests/X11Desktop.h"
 #include "platform/registry/RegKey.h"
@@ -26,68 +27,9 @@ namespace dravinsel {
 namespace {
 
 namespace fs = std::filesystem;
-using x11test::X11Desktop;
 
-fs::path DravinselProgramPath() {
-  if (const char* dir = std::getenv("NUV_TEST_BIN_DIR")) return fs::path(dir) / "Dravinsel";
-  return fs::read_symlink("/proc/self/exe").parent_path() / "Dravinsel";
-}
-
-fs::path ScreenshotPath(const std::string& name) {
-#ifdef NUV_SCREENSHOT_DIR
-  return fs::path(NUV_SCREENSHOT_DIR) / (name + ".png");
-#else
-  return fs::temp_directory_path() / (name + ".png");
-#endif
-}
-
-// Everything the host said to the phone, for the test to look at.
-class LineRecord {
- public:
-  void Attach(nuvtest::PhoneSim& phone) {
-    phone.SetTrace([this](char direction, std::string_view bytes) {
-      if (direction != 'H') return;
-      std::lock_guard lock(mutex_);
-      host_.append(bytes);
-    });
-  }
-  [[nodiscard]] std::string Host() const {
-    std::lock_guard lock(mutex_);
-    return host_;
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    host_.clear();
-  }
-  // Waits (bounded) until the host has sent `text`.
-  bool WaitFor(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(60)) const {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (Host().find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string host_;
-};
-
-class SimCodesX11Test : public nuvtest::DataRootFixture {
+class SimCodesX11Test : public x11test::RealProgramFixture {
  protected:
-  SimCodesX11Test() : DataRootFixture(nuvtest::RegistryKind::Files) {}
-
-  void SetUp() override {
-    DataRootFixture::SetUp();
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/ffmpeg"}) {
-      if (!x11test::HaveTool(tool)) GTEST_SKIP() << tool << " missing";
-    }
-    ASSERT_TRUE(fs::exists(DravinselProgramPath())) << DravinselProgramPath();
-    desktop_.emplace();
-    ASSERT_TRUE(desktop_->Ready()) << "Xvfb did not start";
-  }
-
   // The phone on its pty, and the profile's device record on its port. A
   // locked SIM asks PIN 1234 with two tries left.
   void PlugInPhone(bool lockedSim) {
@@ -103,38 +45,12 @@ class SimCodesX11Test : public nuvtest::DataRootFixture {
     state.phoneBooks[0].size = 10;
     state.phoneBooks[0].entries[1] = {"+4917012345", "Anna"};
     state.phoneBooks[0].entries[2] = {"+4930111222", "Bruno"};
-    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state));
-    line_.Attach(*phone_);
-    pty_ = std::make_unique<nuvtest::PhonePty>(*phone_);
-    plat::ComPortMap map;
-    std::uint16_t port = 0;
-    ASSERT_EQ(map.AddDevice(pty_->slavePath(), &port), plat::err::Success);
-    ASSERT_NO_FATAL_FAILURE(frametest::WriteRealPhoneProfile(port));
-  }
-  void TearDown() override {
-    program_.Stop();
-    pty_.reset();
-    desktop_.reset();
-    DataRootFixture::TearDown();
-  }
-
-  void StartProgram() {
-    auto env = desktop_->Environment();
-    env["NUV_ROOT"] = dataRoot().string();
-    program_ = x11test::ChildProcess({DravinselProgramPath().string()}, env);
-    ASSERT_TRUE(program_.Started());
+    (void)PlugIn(std::move(state));
   }
   // The SIM asks for its PIN again, as after the phone was switched off.
   void PowerCycleSim() {
     phone_->WithState([](nuvtest::PhoneState& s) { s.sim.state = nuvtest::SimState::PinNeeded; });
   }
-  void Shot(const std::string& name) { EXPECT_TRUE(desktop_->Screenshot(ScreenshotPath(name))) << name; }
-
-  std::optional<X11Desktop> desktop_;
-  std::unique_ptr<nuvtest::PhoneSim> phone_;
-  std::unique_ptr<nuvtest::PhonePty> pty_;
-  LineRecord line_;
-  x11test::ChildProcess program_;
 };
 
 constexpr const char* kPinDialog = "^Enter the PIN code for SIM card$";
