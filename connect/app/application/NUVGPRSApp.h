@@ -231,6 +231,10 @@ class CNUVGPRSApp {
   // else the connection's state.
   std::uint32_t GetRASConnectStatus(plat::ras::HRASCONN connection);
   bool IsRASInstalled();
+  // Tells the user that dial-up networking is missing (error icon over
+  // `parent`): where its provider could not be loaded, which file and why;
+  // otherwise the system's own message 1027.
+  void ShowDialUpMissing(plat::ui::Window* parent);
   // Hangs up (the current connection when none is given) without waiting;
   // the main window's status bar then says "Disconnected".
   void CloseRASConnection(plat::ras::HRASCONN connection);

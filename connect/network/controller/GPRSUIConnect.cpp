@@ -234,7 +234,7 @@ int CGPRSUI::Connect(int index) {
 
   // Stage 3: dial-up preparation.
   if (!app_.IsRASInstalled()) {
-    (void)MessageBoxRes(DialogParent(), ctrltext::kRasMissing, plat::ui::MB_OK | plat::ui::MB_ICONERROR);
+    app_.ShowDialUpMissing(DialogParent());
     SetState(kStateIdle);
     return -1;
   }

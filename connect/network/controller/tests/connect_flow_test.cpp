@@ -15,6 +15,7 @@
 #include "connect/network/ProxyMngr.h"
 #include "connect/network/controller/tests/ConnectFlowFixture.h"
 #include "platform/core/SystemVersion.h"
+#include "platform/files/Locations.h"
 #include "platform/files/MachineAdministrator.h"
 #include "platform/net/WinInet.h"
 #include "platform/text/Format.h"
@@ -227,12 +228,17 @@ class ConnectWithoutDialUpTest : public ConnectFlowTest {
   bool ProvidesDialUp() const override { return false; }
 };
 
-TEST_F(ConnectWithoutDialUpTest, MissingDialUpNetworkingIsToldAndNothingIsTouched) {
+// Here dial-up networking is missing because its provider is not installed:
+// the user is told which file and why, not sent to another system's CD-ROM.
+TEST_F(ConnectWithoutDialUpTest, MissingDialUpNetworkingIsToldWithTheProviderFileAndNothingIsTouched) {
   StartPhone();
   ui_->AnswerNextMessageBox(plat::ui::IDOK);
   EXPECT_EQ(controller_->Connect(0), -1);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Remote access functions are not installed on your system, please "
-                                               "install RAS components from your Windows CD-ROM."}));
+  const std::string provider = (plat::LocationPath(plat::Location::Install) / "providers" / "Rasapi32.so").string();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Dial-up networking is not available: its provider could not be "
+                                               "loaded (" + provider + ": No such file or directory). Check that "
+                                               "this file is installed and that only you or the administrator may "
+                                               "change it and its folders."}));
   EXPECT_EQ(HostBytes(), "");
   ExpectPutBack();
 }
@@ -256,6 +262,7 @@ struct ConnectScenario {
   std::string recordedImsi = "262019876543210";
   bool operatorQuestion = false;          // dialog 217 comes, answered OK
   bool cancelWhileDialling = false;       // Cancel in the status window as soon as the dial starts
+  std::uint32_t packetDataAfter = 1;      // the recorded packet-data capability afterwards
 };
 
 void PrintTo(const ConnectScenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -285,18 +292,18 @@ const ConnectScenario kConnectScenarios[] = {
      .result = 1,
      .sent = {"AT+CBST=71,0,1\r", "\rAT+CBST=71,0,1\rATD0\r"},
      .neverSent = {"+CGDCONT=1"}},
-    {.name = "a mobile recorded without packet data, the user goes on",
+    {.name = "a mobile recorded without packet data that takes the context test is recorded so, unasked",
      .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) { app.Settings().gprs = 0; },
-     .answers = {plat::ui::IDYES},
-     .boxes = {kNoPacketDataText},
      .result = 1,
      .dialled = kDialledOnce},
-    {.name = "a mobile recorded without packet data, the user stops",
+    {.name = "a mobile recorded without packet data that refuses the context test, the user stops",
+     .phone = [](nuvtest::PhoneState& s) { s.packet.supported = false; },
      .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) { app.Settings().gprs = 0; },
      .answers = {plat::ui::IDNO},
      .boxes = {kNoPacketDataText},
      .result = -1,
-     .neverSent = {"+CGDCONT=1"}},
+     .neverSent = {"+CGDCONT=1"},
+     .packetDataAfter = 0},
     {.name = "context refused without a fallback",
      .phone = [](nuvtest::PhoneState& s) { s.packet.supported = false; },
      .answers = {plat::ui::IDNO},
@@ -480,6 +487,7 @@ TEST_P(ConnectScenarioTest, EndsAsTheScenarioSaysWithTheModemStringBack) {
   EXPECT_EQ(wizard_.runs, c.wizardRuns);
   EXPECT_EQ(app_->Settings().imsi, c.recordedImsi);
   EXPECT_EQ(list_.marks.size(), c.result == 1 ? 1u : 0u);
+  EXPECT_EQ(app_->Settings().gprs, c.packetDataAfter);
   if (c.result != 1) {
     EXPECT_EQ(app_->GetRASConnectStatus(app_->GetCurrentConnection()), 120u) << "no connection is kept";
   }
