@@ -121,6 +121,30 @@ TEST_F(ConnectFlowTest, AModemThatStaysOnAnotherPortRestartsTwiceThenGivesUp) {
   ExpectPutBack();
 }
 
+// The same modem on another port, and no device installer provider here:
+// the declaration cannot be made, and the user is told which modem, which
+// port and which file is missing, once, instead of a loop of repairs.
+TEST_F(ConnectFlowTest, AModemThatCannotBeDeclaredIsToldWithTheMissingInstaller) {
+  StartPhone();
+  app_->SetModemDriverInf(NUV000_INF);
+  const std::uint16_t phonePort = app_->GetLine().GetPort();
+  {
+    auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kFlowModemKey);
+    ASSERT_EQ(modem.SetString("AttachedTo", "COM" + std::to_string(phonePort + 1)), plat::err::Success);
+  }
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(controller_->Connect(0), -1);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  const std::string told = "The modem \"Mobile 57600\" could not be declared on the mobile's port COM" +
+                           std::to_string(phonePort) + ", so the connection cannot be repaired. (";
+  EXPECT_EQ(boxes[0].rfind(told, 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("/providers/NewDev.so"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("System error 4301"), std::string::npos) << boxes[0];
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }), std::vector<std::string>{});
+  ExpectPutBack();
+}
+
 // On Windows NT 4.0 the modem cannot follow the phone: dialog 149 asks the
 // user how the two come to one port. The phone answers on two COM ports
 // (its pty under a second name), the modem sits on the second.
