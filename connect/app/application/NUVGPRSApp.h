@@ -421,6 +421,10 @@ class CNUVGPRSApp {
   bool ImportShortcutFile(const std::filesystem::path& path, bool interactive);
   // The operator profiles' folder: "profiles/" beside the program file.
   [[nodiscard]] std::string GetProfilesFolder() const;
+  // Why no operator profile could be imported when the cause is the
+  // installation's, not the mobile's: the operator database is missing
+  // (its path named); empty when the database is there.
+  [[nodiscard]] std::string MissingOperatorDatabase() const;
 
   // ---- files ----
   // The dial-up phone book (the dial-up wrappers); none: dial-up profile

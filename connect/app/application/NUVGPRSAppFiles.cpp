@@ -28,6 +28,7 @@ constexpr std::uint32_t kProfileExistsReadOnlyText = 1521;
 constexpr std::uint32_t kUnsafeCommandsText = 1527;
 constexpr std::uint32_t kImportErrorTextForList = 1518;
 constexpr std::uint32_t kNotAConnectionFileText = 1534;
+constexpr std::uint32_t kNoOperatorDatabaseText = 1537;
 // What a refused file of the drop folders is renamed to once the user was
 // told: kept, never offered again at the next start.
 constexpr std::string_view kSetAsideExtension = ".refused";
@@ -394,6 +395,13 @@ bool CNUVGPRSApp::TakeHandedFiles(const plat::CopyData& data) {
 
 std::string CNUVGPRSApp::GetProfilesFolder() const {
   return (programPath_.parent_path() / "profiles").string() + "/";
+}
+
+std::string CNUVGPRSApp::MissingOperatorDatabase() const {
+  const fs::path database = fs::path(GetProfilesFolder()) / "profiles.inf";
+  std::error_code ec;
+  if (fs::is_regular_file(database, ec)) return {};
+  return plat::Format(LoadAppText(kNoOperatorDatabaseText), database.string());
 }
 
 bool CNUVGPRSApp::ImportOperatorProfiles(std::string_view imsi) {

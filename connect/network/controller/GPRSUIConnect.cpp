@@ -629,6 +629,7 @@ void CGPRSUI::NewSim(const std::string& imsi) {
   }
   if (app_.GetProfileInt("Settings", "SkipDetectUserMsg", 1) != 0) {
     COperatorUndetectedDlg question(DialogParent());
+    question.m_strCause = app_.MissingOperatorDatabase();
     PushDialog(&question);
     const int answer = question.DoModal();
     PopDialog();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/app/dialogs/OperatorUndetectedDlg.h"
 #include "connect/app/dialogs/PortMismatchDlg.h"
 #include "connect/network/ProxyMngr.h"
 #include "connect/network/controller/tests/ConnectFlowFixture.h"
@@ -488,8 +489,12 @@ TEST_P(ConnectScenarioTest, EndsAsTheScenarioSaysWithTheModemStringBack) {
   for (const int answer : c.answers) ui_->AnswerNextMessageBox(answer);
   // The new SIM's question, when it comes, is answered OK.
   std::vector<std::function<void()>> scripts;
+  std::string operatorExplanation;
   if (c.operatorQuestion) {
-    scripts.emplace_back([this] { ui_->Click(plat::ui::IDOK); });
+    scripts.emplace_back([&] {
+      operatorExplanation = ui_->Text(COperatorUndetectedDlg::kExplanation);
+      ui_->Click(plat::ui::IDOK);
+    });
   }
   if (c.cancelWhileDialling) {
     stats_.onDial = [this] {
@@ -512,6 +517,14 @@ TEST_P(ConnectScenarioTest, EndsAsTheScenarioSaysWithTheModemStringBack) {
   EXPECT_EQ(app_->Settings().imsi, c.recordedImsi);
   EXPECT_EQ(list_.marks.size(), c.result == 1 ? 1u : 0u);
   EXPECT_EQ(app_->Settings().gprs, c.packetDataAfter);
+  if (c.operatorQuestion) {
+    // No operator database is installed here: that is what the user reads,
+    // not that the mobile hides its operator.
+    const std::string database = app_->GetProfilesFolder() + "profiles.inf";
+    EXPECT_EQ(operatorExplanation, "No operator database is installed (" + database +
+                                       " is missing), so the application cannot add your operator's connection "
+                                       "profiles by itself.");
+  }
   if (c.result != 1) {
     EXPECT_EQ(app_->GetRASConnectStatus(app_->GetCurrentConnection()), 120u) << "no connection is kept";
   }
