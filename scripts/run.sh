@@ -10,10 +10,13 @@
 #
 # The connection manager's NUV_ROOT (by default <build>/demo-root-nuvgprs)
 # gets, at every run, the phone simulator (testing/phonesim) on a pty mapped
-# as COM9 with the suite's modem "Mobile 115200" declared on it, the dial-up
-# provider, a line record for that port and, once, a packet-data profile
-# "Simulated GPRS" (access point "internet"); the simulator ends with the
-# program.
+# as COM9 with the suite's three modems ("Mobile 115200", "Mobile 57600",
+# "Mobile 19200", each with its speed) declared on it, every provider, a line
+# record for that port and the phone and SIM as a detection records them;
+# once, a packet-data profile "Simulated GPRS" (access point "internet") with
+# its dial-up entry, so that the first Connect connects. The simulator ends
+# with the program; RUN_PHONE_SCENARIO names another scenario file (such as
+# testing/phonesim/scenarios/locked-sim.phone).
 #
 # Everything the program keeps (registry hives, profiles, the demonstration
 # phone's file, the trace log) lives under NUV_ROOT, by default

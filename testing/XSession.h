@@ -34,8 +34,11 @@ namespace nuvtest {
 // it), its output kept in a file; ended, if it still runs, when it goes.
 class XClient {
  public:
-  XClient(const std::vector<std::string>& argv, const std::string& display, const std::filesystem::path& out)
-      : out_(out) {
+  // `ownGroup`: the program gets a process group of its own, and everything
+  // in it is ended with it (a script and the programs it started).
+  XClient(const std::vector<std::string>& argv, const std::string& display, const std::filesystem::path& out,
+          bool ownGroup = false)
+      : out_(out), ownGroup_(ownGroup) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry(*e);
@@ -55,10 +58,23 @@ class XClient {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, (out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup_) {
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    if (posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
   ~XClient() {
+    if (pid_ > 0 && ownGroup_) {
+      // Asked first, so that a script's own clean-up runs.
+      kill(-pid_, SIGTERM);
+      if (Wait(std::chrono::seconds(10)) < 0) kill(-pid_, SIGKILL);
+      kill(-pid_, SIGKILL);
+    }
     if (pid_ > 0 && !ended_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -85,6 +101,7 @@ class XClient {
 
  private:
   std::filesystem::path out_;
+  bool ownGroup_ = false;
   pid_t pid_ = -1;
   bool ended_ = false;
   int status_ = -1;

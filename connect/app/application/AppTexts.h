@@ -14,6 +14,7 @@ inline constexpr std::uint32_t kFrameTitle = 140;
 inline constexpr std::uint32_t kTrayTip = 1001;
 inline constexpr std::uint32_t kSystemError = 1011;
 inline constexpr std::uint32_t kModemName = 1056;
+inline constexpr std::uint32_t kDialUpProviderFailed = 1535;
 inline constexpr std::uint32_t kFaxName = 2001;
 inline constexpr std::uint32_t kPhotoName = 2002;
 inline constexpr std::uint32_t kPhoneSuiteName = 2003;

@@ -231,6 +231,10 @@ class CNUVGPRSApp {
   // else the connection's state.
   std::uint32_t GetRASConnectStatus(plat::ras::HRASCONN connection);
   bool IsRASInstalled();
+  // Tells the user that dial-up networking is missing (error icon over
+  // `parent`): where its provider could not be loaded, which file and why;
+  // otherwise the system's own message 1027.
+  void ShowDialUpMissing(plat::ui::Window* parent);
   // Hangs up (the current connection when none is given) without waiting;
   // the main window's status bar then says "Disconnected".
   void CloseRASConnection(plat::ras::HRASCONN connection);
@@ -418,6 +422,10 @@ class CNUVGPRSApp {
   bool ImportShortcutFile(const std::filesystem::path& path, bool interactive);
   // The operator profiles' folder: "profiles/" beside the program file.
   [[nodiscard]] std::string GetProfilesFolder() const;
+  // Why no operator profile could be imported when the cause is the
+  // installation's, not the mobile's: the operator database is missing
+  // (its path named); empty when the database is there.
+  [[nodiscard]] std::string MissingOperatorDatabase() const;
 
   // ---- files ----
   // The dial-up phone book (the dial-up wrappers); none: dial-up profile

@@ -11,6 +11,7 @@
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/dialogs/PortMismatchDlg.h"
 #include "connect/app/dialogs/StatusLineDlgs.h"
+#include "connect/app/dynalink/NewDevLink.h"
 #include "connect/app/dynalink/RasLink.h"
 #include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/tracelog/LogClient.h"
@@ -21,6 +22,7 @@
 #include "connect/device/TAPIModem.h"
 #include "connect/device/TAPISerialDev.h"
 #include "connect/network/ProxyMngr.h"
+#include "platform/core/Errors.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/messages/Messages.h"
 #include "platform/tapi/Tapi.h"
@@ -35,6 +37,9 @@ namespace {
 
 constexpr std::uint32_t kDriverByHand = 1026;
 constexpr std::uint32_t kModemNotShared = 1032;
+constexpr std::uint32_t kModemNotDeclared = 1536;
+// The modem installer's error when the device installer provider is missing.
+constexpr std::uint32_t kNoDeviceInstaller = 4301;
 // The wizard's Finish.
 constexpr int kWizardFinish = 12325;
 constexpr std::uint32_t kDialFailed = 1037;
@@ -103,7 +108,18 @@ int CNUVGPRSApp::DeclareModemOnPhonePort(std::string_view modemName) {
   CInstModem installer(log_, GetMainWindow() != nullptr);
   const std::string port = plat::Format("COM%u", static_cast<unsigned>(line_.GetPort()));
   const int declared = installer.DeclareDriver(modemName, port, ModemDriverInf());
+  const std::uint32_t error = plat::LastError();
   if (shown) installing.DestroyWindow();
+  if (declared == 0) {
+    // The repair cannot go on without the modem: the user is told which
+    // modem, on which port and why, instead of a loop of questions.
+    std::string text = plat::Format(LoadAppText(kModemNotDeclared), std::string(modemName), port);
+    if (error == kNoDeviceInstaller) {
+      const CNewDevLink installerProvider(nullptr);
+      if (!installerProvider.LoadFailure().empty()) text += " (" + installerProvider.LoadFailure() + ")";
+    }
+    (void)ShowError(text, error, plat::ui::MB_ICONEXCLAMATION);
+  }
   return declared;
 }
 

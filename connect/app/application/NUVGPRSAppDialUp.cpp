@@ -288,6 +288,17 @@ bool CNUVGPRSApp::IsRASInstalled() {
   return true;
 }
 
+void CNUVGPRSApp::ShowDialUpMissing(plat::ui::Window* parent) {
+  constexpr std::uint32_t kRasNotInstalled = 1027;
+  const std::string failure = !IsRASAvailable() && ras_ ? ras_->LoadFailure() : std::string();
+  if (failure.empty()) {
+    (void)MessageBoxRes(parent, kRasNotInstalled, plat::ui::MB_ICONERROR);
+    return;
+  }
+  (void)MessageBoxStr(parent, plat::Format(LoadAppText(apptext::kDialUpProviderFailed), failure),
+                      plat::ui::MB_ICONERROR);
+}
+
 plat::ras::HRASCONN CNUVGPRSApp::ConnectionToClose(plat::ras::HRASCONN connection) {
   if (connection == nullptr) {
     // The current connection, which is then forgotten.

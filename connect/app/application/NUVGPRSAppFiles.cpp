@@ -27,6 +27,11 @@ constexpr std::uint32_t kProfileExistsText = 1517;
 constexpr std::uint32_t kProfileExistsReadOnlyText = 1521;
 constexpr std::uint32_t kUnsafeCommandsText = 1527;
 constexpr std::uint32_t kImportErrorTextForList = 1518;
+constexpr std::uint32_t kNotAConnectionFileText = 1534;
+constexpr std::uint32_t kNoOperatorDatabaseText = 1537;
+// What a refused file of the drop folders is renamed to once the user was
+// told: kept, never offered again at the next start.
+constexpr std::string_view kSetAsideExtension = ".refused";
 constexpr std::uint32_t kImportingFile = 20024;
 constexpr std::uintmax_t kLargestProfileFile = 5036;
 
@@ -295,14 +300,24 @@ std::vector<DroppedFileSummary> CNUVGPRSApp::SummariseDroppedFiles(const std::ve
     if (shortcuts) {
       const auto bytes = ReadSmallFile(file, kShortCutFileSize);
       const auto shortcut = bytes ? ParseShortCutFile(*bytes) : std::nullopt;
-      if (!shortcut) continue;
+      if (!shortcut) {
+        summary.refusal = plat::Format(LoadAppText(kNotAConnectionFileText), file.filename().string() +
+                                                                                std::string(kSetAsideExtension));
+        list.push_back(std::move(summary));
+        continue;
+      }
       summary.name = ProfileText(shortcut->szName);
       summary.target = ProfileText(shortcut->szTarget);
       summary.replaces = std::any_of(shortcuts_.begin(), shortcuts_.end(),
                                      [&](const SHORTCUTINFO& s) { return ProfileText(s.szName) == summary.name; });
     } else {
       const auto content = ReadProfileFileContent(file);
-      if (!content) continue;
+      if (!content) {
+        summary.refusal = plat::Format(LoadAppText(kNotAConnectionFileText), file.filename().string() +
+                                                                                std::string(kSetAsideExtension));
+        list.push_back(std::move(summary));
+        continue;
+      }
       const CONNPROFILE& p = content->profile;
       summary.name = ProfileText(p.szName);
       summary.accessPoint = p.dwType == kProfileGprs ? std::string(ProfileText(p.szAPN)) : content->phoneBook.phoneNumber;
@@ -341,7 +356,19 @@ void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
   all.insert(all.end(), installed.begin(), installed.end());
   if (all.empty()) return;
   const std::vector<DroppedFileSummary> summaries = SummariseDroppedFiles(all, shortcuts);
-  if (summaries.empty() || host_ == nullptr || !host_->ConfirmDroppedImport(summaries)) return;
+  if (summaries.empty() || host_ == nullptr) return;
+  const bool confirmed = host_->ConfirmDroppedImport(summaries);
+  // A file refused for what it holds has been shown with its reason once:
+  // it is kept under another name, so no later start (a tray start
+  // included) asks about it again.
+  for (const DroppedFileSummary& summary : summaries) {
+    if (summary.refusal.empty() || summary.refusedByName) continue;
+    std::error_code ec;
+    fs::rename(summary.path, summary.path + std::string(kSetAsideExtension), ec);
+    LogTrace(log_, ec ? 'W' : 'L', 1, "Dropped file \"%s\" refused, %s", summary.path,
+             ec ? "could not be set aside: " + ec.message() : std::string("set aside"));
+  }
+  if (!confirmed) return;
   host_->BeginWaitCursor();
   for (const DroppedFileSummary& summary : summaries) {
     const fs::path file(summary.path);
@@ -350,7 +377,7 @@ void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
     // A name that exists stays refused: the file would come back at every
     // start with the same answer.
     if (summary.refusedByName && fromTemp) fs::remove(file, ec);
-    if (!summary.refusal.empty()) continue;  // left where it is
+    if (!summary.refusal.empty()) continue;  // set aside above, or kept where it is
     const bool taken = shortcuts ? ImportShortcutFile(file, false) : ImportProfileFile(file, false, false, nullptr);
     if (taken && fromTemp) fs::remove(file, ec);
   }
@@ -368,6 +395,13 @@ bool CNUVGPRSApp::TakeHandedFiles(const plat::CopyData& data) {
 
 std::string CNUVGPRSApp::GetProfilesFolder() const {
   return (programPath_.parent_path() / "profiles").string() + "/";
+}
+
+std::string CNUVGPRSApp::MissingOperatorDatabase() const {
+  const fs::path database = fs::path(GetProfilesFolder()) / "profiles.inf";
+  std::error_code ec;
+  if (fs::is_regular_file(database, ec)) return {};
+  return plat::Format(LoadAppText(kNoOperatorDatabaseText), database.string());
 }
 
 bool CNUVGPRSApp::ImportOperatorProfiles(std::string_view imsi) {
@@ -418,6 +452,8 @@ namespace nuvgprs {
 namespace {
 
 constexpr std::uint32_t kImportErrorText = 1518;
+constexpr std::uint32_t kExportNoEntryText = 1531;
+constexpr std::uint32_t kExportNotWrittenText = 1532;
 constexpr std::uint32_t kConnectionWord = 2006;
 constexpr std::uint32_t kShortcutWord = 2012;
 
@@ -447,7 +483,19 @@ bool CNUVGPRSApp::ExportProfileWithDialog(int index) {
   const auto path = host_->AskFileName(request);
   if (!path) return false;
   const bool secrets = HoldsExportSecrets(profile) && host_->ConfirmExportSecrets(request.initialName);
-  return ExportProfile(index, *path, secrets);
+  if (ExportProfile(index, *path, secrets)) return true;
+  // The user chose a file and gets none: the reason is told, never silence.
+  DialUpEntry entry;
+  const bool entryMissing = profile.dwType != kProfileWlan &&
+                            (dialUp_ == nullptr || !dialUp_->GetEntry(ProfileText(profile.szName), entry));
+  LogTrace(log_, 'W', 1, "Export of \"%s\" to \"%s\" failed (%s)", request.initialName, path->string(),
+           entryMissing ? "no dial-up entry" : "file not written");
+  if (entryMissing) {
+    host_->ShowMessageRes(kExportNoEntryText, request.initialName);
+  } else {
+    host_->ShowMessageRes(kExportNotWrittenText, path->string());
+  }
+  return false;
 }
 
 bool CNUVGPRSApp::ExportShortCutWithDialog(int index) {
@@ -458,7 +506,10 @@ bool CNUVGPRSApp::ExportShortCutWithDialog(int index) {
   request.defaultExtension = ".nuvlnk";
   request.initialName = ProfileText(shortcuts_[static_cast<std::size_t>(index)].szName);
   const auto path = host_->AskFileName(request);
-  return path && ExportShortCut(index, *path);
+  if (!path) return false;
+  if (ExportShortCut(index, *path)) return true;
+  host_->ShowMessageRes(kExportNotWrittenText, path->string());
+  return false;
 }
 
 void CNUVGPRSApp::ImportProfileWithDialog() {

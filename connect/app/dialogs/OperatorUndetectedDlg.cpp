@@ -10,6 +10,7 @@ COperatorUndetectedDlg::COperatorUndetectedDlg(plat::ui::Window* parent)
 bool COperatorUndetectedDlg::OnInitDialog() {
   Dialog::OnInitDialog();
   CheckDlgButton(kDoNotAskAgain, m_bDoNotAskAgain ? plat::ui::BST_CHECKED : plat::ui::BST_UNCHECKED);
+  if (!m_strCause.empty() && FindControl(kExplanation) != nullptr) SetDlgItemText(kExplanation, m_strCause);
   return true;
 }
 

@@ -25,8 +25,14 @@ CDynaLink::~CDynaLink() { FreeLibrary(); }
 bool CDynaLink::LoadLibrary(std::string_view fileName) {
   FreeLibrary();
   fileName_ = std::string(fileName.substr(0, kMaxLibraryName));
-  if (module_.Load(ProviderPath(fileName_))) return true;
+  loadFailure_.clear();
+  const std::filesystem::path path = ProviderPath(fileName_);
+  if (module_.Load(path)) return true;
   LogTraceResError(log_, 'E', 2, errorMessageId_, module_.error(), "CDynaLink::LoadLibrary", fileName_);
+  // The file and the reason, so that the user can act on it.
+  const std::string& why = module_.errorText();
+  loadFailure_ = why.find(path.string()) != std::string::npos ? why : path.string() + ": " + why;
+  LogTrace(log_, 'E', 2, "CDynaLink::LoadLibrary : %s", loadFailure_);
   return false;
 }
 

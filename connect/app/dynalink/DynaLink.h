@@ -57,6 +57,9 @@ class CDynaLink {
 
   [[nodiscard]] bool IsLoaded() const { return module_.IsLoaded(); }
   [[nodiscard]] const std::string& GetFileName() const { return fileName_; }
+  // Why the last load failed, naming the file ("<path>: <reason>"); empty
+  // when nothing failed.
+  [[nodiscard]] const std::string& LoadFailure() const { return loadFailure_; }
 
  protected:
   // The first name's entry, else the second's (when given), as `Function`.
@@ -72,6 +75,7 @@ class CDynaLink {
 
  private:
   std::string fileName_;  // at most 259 characters
+  std::string loadFailure_;
   plat::Library module_;
 };
 

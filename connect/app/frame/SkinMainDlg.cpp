@@ -403,6 +403,10 @@ void CSkinMainDlg::OnStatusReading(plat::LParam cookie) {
     } else {
       registration->Disable();
     }
+    // The network the mobile is registered on, as its +COPS? answer names it.
+    if (QPushButton* button = registration->button()) {
+      button->setToolTip(reading.registered != 0 ? QString::fromStdString(reading.operatorName) : QString());
+    }
     registration->Redraw();
   }
 }

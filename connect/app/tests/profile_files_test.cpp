@@ -460,19 +460,32 @@ TEST_F(ProfileFilesTest, DroppedFilesAreListedAndImportedOnlyOnceTheUserAgrees) 
   app_->ImportDroppedFiles(false);
   EXPECT_EQ(app_->GetProfileCount(), 0) << "the user said no";
   EXPECT_TRUE(fs::exists(inTemp));
-  ASSERT_EQ(host_.listed.size(), 2u) << "a file that is no profile is not listed";
-  EXPECT_EQ(host_.listed[0].name, "Dropped");
-  EXPECT_EQ(host_.listed[0].accessPoint, "internet");
-  EXPECT_EQ(host_.listed[0].proxy, "proxy.example:8080");
-  EXPECT_EQ(host_.listed[0].initCommands, "AT+CGDCONT=1,\"IP\",\"web\"");
-  EXPECT_EQ(host_.listed[1].name, "Bundled");
+  ASSERT_EQ(host_.listed.size(), 3u);
+  const auto listed = [&](const fs::path& file) {
+    const auto found = std::find_if(host_.listed.begin(), host_.listed.end(),
+                                    [&](const DroppedFileSummary& s) { return s.path == file.string(); });
+    return found != host_.listed.end() ? *found : DroppedFileSummary{};
+  };
+  EXPECT_EQ(listed(inTemp).name, "Dropped");
+  EXPECT_EQ(listed(inTemp).accessPoint, "internet");
+  EXPECT_EQ(listed(inTemp).proxy, "proxy.example:8080");
+  EXPECT_EQ(listed(inTemp).initCommands, "AT+CGDCONT=1,\"IP\",\"web\"");
+  EXPECT_TRUE(listed(inTemp).refusal.empty());
+  EXPECT_EQ(listed(inProgram).name, "Bundled");
+  // A file that is no profile is listed with its reason, then kept aside
+  // whole so that no later start offers it again.
+  EXPECT_NE(listed(temp / "junk.nuvgprs").refusal.find("not a connection file"), std::string::npos);
+  EXPECT_NE(listed(temp / "junk.nuvgprs").refusal.find("junk.nuvgprs.refused"), std::string::npos);
+  EXPECT_FALSE(fs::exists(temp / "junk.nuvgprs"));
+  EXPECT_EQ(nuvtest::ReadWholeFile(temp / "junk.nuvgprs.refused"), std::string("\1\2\3", 3));
 
   host_.acceptDropped = true;
   app_->ImportDroppedFiles(false);
+  EXPECT_EQ(host_.listed.size(), 2u) << "the refused file is not asked about again";
   EXPECT_EQ(app_->GetProfileCount(), 2);
   EXPECT_FALSE(fs::exists(inTemp)) << "imported from the drop folder: deleted";
   EXPECT_TRUE(fs::exists(inProgram)) << "the program's own are kept";
-  EXPECT_TRUE(fs::exists(temp / "junk.nuvgprs"));
+  EXPECT_TRUE(fs::exists(temp / "junk.nuvgprs.refused"));
 
   WriteBytes(temp / "tool.nuvlnk", FormatShortCutFile(FileShortCut("Tool", "/usr/bin/tool --x")));
   app_->ImportDroppedFiles(true);
@@ -514,6 +527,17 @@ TEST_F(ProfileFilesTest, TheUserCommandsAskForTheFileAndForTheSecrets) {
   host_.chosen = scratch_ / "missing.nuvgprs";
   app_->ImportProfileWithDialog();
   EXPECT_EQ(host_.errors, std::vector<std::uint32_t>{1518});
+
+  // An export that writes nothing says why: a dial-up profile without its
+  // entry, a file that cannot be written.
+  host_.messages.clear();
+  app_->AddProfile(FileProfile(kProfileGprs, "No entry"));
+  host_.chosen = scratch_ / "no entry.nuvgprs";
+  EXPECT_FALSE(app_->ExportProfileWithDialog(app_->GetProfileCount() - 1));
+  EXPECT_FALSE(fs::exists(scratch_ / "no entry.nuvgprs"));
+  host_.chosen = scratch_ / "no such folder" / "cafe.nuvgprs";
+  EXPECT_FALSE(app_->ExportProfileWithDialog(1));
+  EXPECT_EQ(host_.messages, (std::vector<std::uint32_t>{1531, 1532}));
 
   app_->AddShortCut(FileShortCut("Web", "/bin/sh -c true"));
   host_.chosen = scratch_ / "web.nuvlnk";

@@ -12,6 +12,7 @@
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/dialogs/DnsProxyDlg.h"
 #include "connect/app/edition/EditionTexts.h"
+#include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/wizard/InitCommandsDlg.h"
 #include "connect/app/wizard/ProfileWizardRules.h"
 #include "connect/app/wizard/WizProfile.h"
@@ -32,6 +33,8 @@ using plat::ui::PSWIZB_BACK;
 using plat::ui::PSWIZB_DISABLEDFINISH;
 using plat::ui::PSWIZB_FINISH;
 
+// An empty access point name on Finish.
+constexpr std::uint32_t kApnMissing = 1533;
 constexpr std::uint32_t kComCtl471 = (4u << 16) | 71u;
 
 std::string EntryNumber(const RasEntryBuffer& buffer) {
@@ -405,7 +408,14 @@ void CWiz7Profile::OnQos() {
 
 bool CWiz7Profile::OnWizardFinish() {
   if (!UpdateData(true)) return false;
-  if (!m_strAPN.empty() && !profilewizard::IsValidApn(m_strAPN)) {
+  // A packet-data connection without an access point cannot be dialled:
+  // the phone would be asked for no network at all.
+  if (m_strAPN.empty()) {
+    (void)MessageBoxStr(this, LoadAppText(kApnMissing), plat::ui::MB_ICONEXCLAMATION);
+    FocusFirst(kApnBox);
+    return false;
+  }
+  if (!profilewizard::IsValidApn(m_strAPN)) {
     plat::ui::MessageBeep(plat::ui::MB_ICONEXCLAMATION);
     FocusFirst(kApnBox);
     return false;

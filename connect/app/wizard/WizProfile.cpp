@@ -247,7 +247,7 @@ void CWizProfile::GetProfile(CONNPROFILE& out) const {
 
 int CWizProfile::DoModal() {
   if (!app_.IsRASInstalled()) {
-    (void)MessageBoxRes(app_.GetMainWindow(), kMessageNoDialUp, plat::ui::MB_ICONERROR);
+    app_.ShowDialUpMissing(app_.GetMainWindow());
     return -1;
   }
   int result = PropertySheet::DoModal();

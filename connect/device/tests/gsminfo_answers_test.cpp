@@ -38,6 +38,34 @@ TEST(GsmInfoAnswers, PinStates) {
   for (const auto& c : cases) EXPECT_EQ(PinStateOf(c.value), c.state) << c.value;
 }
 
+// The forms phones answer +CPINR with: the counter named bare or quoted,
+// with or without its tag and the default count, several counters at once,
+// and answers that give no count a user could be told.
+TEST(GsmInfoAnswers, AttemptsLeftOfACounter) {
+  const struct {
+    const char* value;
+    const char* name;
+    int left;
+  } cases[] = {
+      {"SIM PIN,2,3", "SIM PIN", 2},
+      {"+CPINR: \"SIM PIN\",1,3", "SIM PIN", 1},
+      {"SIM PIN,3", "SIM PIN", 3},
+      {"SIM PIN2,1,3\r\nSIM PIN,3,3", "SIM PIN", 3},  // PIN2 is not the PIN
+      {"+CPINR: SIM PIN,3,3\r\n+CPINR: SIM PUK,10,10\r\n", "SIM PUK", 10},
+      {"sim pin, 2 ,3", "SIM PIN", 2},
+      {"SIM PUK,10,10", "SIM PIN", -1},
+      {"SIM PIN,,3", "SIM PIN", -1},
+      {"SIM PIN,255,3", "SIM PIN", -1},
+      {"SIM PIN,x,3", "SIM PIN", -1},
+      {"", "SIM PIN", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PinAttemptsOf(c.value, c.name), c.left) << c.value;
+  EXPECT_EQ(PinCounterName(kPinSim), "SIM PIN");
+  EXPECT_EQ(PinCounterName(kPinPuk), "SIM PUK");
+  EXPECT_TRUE(PinCounterName(kPinReady).empty());
+  EXPECT_TRUE(PinCounterName(kPinBlocked).empty());
+}
+
 TEST(GsmInfoAnswers, CodesThatMayGoIntoACommand) {
   const struct {
     const char* code;

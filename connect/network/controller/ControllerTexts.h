@@ -28,6 +28,7 @@ inline constexpr std::uint32_t kWiFiSearching = 62516;
 inline constexpr std::uint32_t kWiFiSetting = 62517;
 inline constexpr std::uint32_t kWiFiChecking = 62518;
 inline constexpr std::uint32_t kWiFiFailed = 62519;
+inline constexpr std::uint32_t kWiFiNoAdapter = 62524;
 inline constexpr std::uint32_t kCompanionActive = 1002;
 inline constexpr std::uint32_t kCompanionNotClosing = 1008;
 inline constexpr std::uint32_t kRasMissing = 1027;

@@ -10,6 +10,7 @@
 #include "connect/device/BackGSMInfo.h"
 #include "connect/device/DeviceConnection.h"
 #include "connect/device/TAPIApp.h"
+#include "connect/network/controller/ConnectPeers.h"
 #include "connect/network/WiFiFlow.h"
 #include "connect/device/TAPIModemChannel.h"
 #include "platform/clock/Clock.h"
@@ -201,6 +202,9 @@ void CGPRSUI::SetWiFiConnected(bool connected, std::string_view profileName) {
 void CGPRSUI::ClearConnectedMark(const std::string& name) {
   LogTrace(log_, 'L', 1, "Call SetConnected(%s, FALSE)", name);
   clearedMarks_.push_back(name);
+  // The list forgets the connection before it is refilled: a refill puts
+  // the mark back on the name it still holds as connected.
+  if (!name.empty() && connectionsWindow_ != nullptr) connectionsWindow_->SetConnected(name, false);
   if (IAppHost* host = app_.GetHost()) host->RefreshConnections();
 }
 

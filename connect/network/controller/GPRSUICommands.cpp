@@ -408,6 +408,7 @@ void CGPRSUI::DetectAndImport(bool tell) {
   if (!app_.ImportOperatorProfiles(mobile.imsi)) {
     if (skipMessage != 0) {
       COperatorUndetectedDlg dialog(DialogParent());
+      dialog.m_strCause = app_.MissingOperatorDatabase();
       PushDialog(&dialog);
       const int answer = dialog.DoModal();
       PopDialog();

@@ -234,7 +234,7 @@ int CGPRSUI::Connect(int index) {
 
   // Stage 3: dial-up preparation.
   if (!app_.IsRASInstalled()) {
-    (void)MessageBoxRes(DialogParent(), ctrltext::kRasMissing, plat::ui::MB_OK | plat::ui::MB_ICONERROR);
+    app_.ShowDialUpMissing(DialogParent());
     SetState(kStateIdle);
     return -1;
   }
@@ -629,6 +629,7 @@ void CGPRSUI::NewSim(const std::string& imsi) {
   }
   if (app_.GetProfileInt("Settings", "SkipDetectUserMsg", 1) != 0) {
     COperatorUndetectedDlg question(DialogParent());
+    question.m_strCause = app_.MissingOperatorDatabase();
     PushDialog(&question);
     const int answer = question.DoModal();
     PopDialog();

@@ -259,7 +259,11 @@ bool CGPRSUI::DetectMobile(CMobileDescription* mobileOut, CMobileInfo* wireless)
     port = device.GetPort();
   }
   if (found) {
-    EnsurePoller(line, port, mobile.gsmSpeed, mobile.manufacturer, mobile.model);
+    // The poller talks at the speed the phone answered the detection at:
+    // nothing told the phone to move to the recorded GSM speed, so a poller
+    // at that speed would get no answer and grey every status.
+    const bool comLine = line.devType() == nuvline::kTypeCom && line.parameter2() != 0;
+    EnsurePoller(line, port, comLine ? line.parameter2() : mobile.gsmSpeed, mobile.manufacturer, mobile.model);
     ResumeAndRead();
     if (mobileOut != nullptr) *mobileOut = mobile;
   }

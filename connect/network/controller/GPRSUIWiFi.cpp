@@ -25,6 +25,7 @@
 #include "platform/files/DesktopApplications.h"
 #include "platform/files/ProgramLauncher.h"
 #include "platform/messages/Messages.h"
+#include "platform/text/Format.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/wlan/Wlan.h"
 
@@ -135,6 +136,14 @@ void CGPRSUIWiFi::Warn(std::string_view function, std::uint32_t code) {
 
 void CGPRSUIWiFi::Status(std::uint32_t textId) {
   if (hooks_.status) hooks_.status(textId);
+}
+
+void CGPRSUIWiFi::TellNoAdapter(const std::string& profileName) {
+  // A wireless profile has nothing to fall back on: without this box the
+  // user would see the status window close and nothing else.
+  LogTrace(log_, 'W', 1, "WiFi : No wireless LAN adapter for profile %s.", profileName);
+  (void)MessageBoxStr(dialogParent_, plat::Format(LoadAppText(ctrltext::kWiFiNoAdapter), profileName),
+                      plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
 }
 
 void CGPRSUIWiFi::ClearCommandInProgress() {
@@ -311,12 +320,14 @@ int CGPRSUIWiFi::WiFiProcessConnection(int& index, CONNPROFILE& profile, std::st
   LogTrace(log_, 'T', 2, "WiFi : Launch media detection for %s.", ProfileSsid(profile));
   if (!hooks_.detectBoard()) {
     Warn("WiFiDetect");
+    if (wireless) TellNoAdapter(profileName);
     return FinishExit(failure, index, profile);
   }
   CNDIS_Generic* board = Board();
   std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos();
   if (board == nullptr || !adapter) {
     Warn("GetWiFiDeviceInfos");
+    if (wireless) TellNoAdapter(profileName);
     return FinishExit(failure, index, profile);
   }
   controller_.SetState(CGPRSUI::kStateBusy);

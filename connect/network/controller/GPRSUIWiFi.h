@@ -132,6 +132,8 @@ class CGPRSUIWiFi : public IWiFiFlow {
   void Status(std::uint32_t textId);
   void Warn(std::string_view function, std::uint32_t code = 0);
   void ClearCommandInProgress();
+  // The message of a wireless profile that found no adapter.
+  void TellNoAdapter(const std::string& profileName);
   [[nodiscard]] CNDIS_Generic* Board();
   [[nodiscard]] std::string FreeProfileName(std::string_view wanted, int except) const;
 

@@ -72,7 +72,10 @@ bool CDialStatusDlg::OnInitDialog() {
 }
 
 void CDialStatusDlg::SetStatusText(std::uint32_t stringId) {
-  if (FindControl(kStatusText) != nullptr) SetDlgItemText(kStatusText, DialStatusString(stringId));
+  const std::string text = DialStatusString(stringId);
+  // What the user was shown, for the support's reading of a failed dial.
+  LogTrace(host_.TraceLog(), 'I', 2, "Dial status : %s", text);
+  if (FindControl(kStatusText) != nullptr) SetDlgItemText(kStatusText, text);
 }
 
 plat::LResult CDialStatusDlg::WindowProc(plat::MessageId message, plat::WParam wParam, plat::LParam lParam) {

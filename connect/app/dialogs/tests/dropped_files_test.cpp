@@ -219,19 +219,19 @@ TEST_F(DroppedFilesTest, AClashWithAReadOnlyProfileAndForbiddenCommandsAreRefuse
   EXPECT_TRUE(importOffered) << "the clash can be taken away";
   EXPECT_EQ(Names(), std::vector<std::string>{"Office"});
   EXPECT_EQ(app_->GetProfile(0).bReadOnly, 1u);
-  // The name stays taken: that file is gone, so the question does not come
-  // back at the next start; the refused commands stay for the user to see.
+  // The name stays taken: that file is gone. The refused commands were
+  // shown once with their reason: those files are kept whole beside, under
+  // ".refused", so the question does not come back at the next start.
   EXPECT_FALSE(fs::exists(clash));
-  for (const fs::path& file : {forward, lock}) EXPECT_TRUE(fs::exists(file)) << file;
-  std::size_t listedAgain = 0;
-  ui_->RunModal([&] {
-    app_->ImportDroppedProfiles();
-    return 0;
-  }, [&] {
-    listedAgain = Rows().size();
-    ui_->Click(CDroppedFilesDlg::kLeave);
-  });
-  EXPECT_EQ(listedAgain, 2u) << "asked again for the other two only";
+  for (const fs::path& file : {forward, lock}) {
+    EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(file.string() + ".refused")) << file;
+  }
+  for (const auto& entry : fs::directory_iterator(dropDir_)) {
+    EXPECT_NE(entry.path().extension(), ".nuvgprs") << entry.path() << " would be offered again";
+  }
+  app_->ImportDroppedProfiles();
+  EXPECT_EQ(Names(), std::vector<std::string>{"Office"});
 }
 
 TEST_F(DroppedFilesTest, WithoutADesktopNothingIsAskedNorImported) {

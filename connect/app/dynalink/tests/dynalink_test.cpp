@@ -110,13 +110,18 @@ TEST_F(DynaLinkTest, AnOlderProviderIsBoundByThePlainNamesAfterOneWarningEach) {
   EXPECT_TRUE(statisticsWarnedPlain) << "the statistics entry is looked for under its plain name first";
 }
 
-TEST_F(DynaLinkTest, NoProviderLeavesEveryEntryNoneWithOneErrorLine) {
+TEST_F(DynaLinkTest, NoProviderLeavesEveryEntryNoneWithOneErrorNamingTheFile) {
   CRasLink ras(log());
   EXPECT_FALSE(ras.IsLoaded());
   EXPECT_EQ(RasAnswers(ras), std::vector<std::uint32_t>(13, 0));
   const auto lines = Lines();
-  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0].rfind("E2 Error method CDynaLink::LoadLibrary / Function Rasapi32.dll { 126", 0), 0u) << lines[0];
+  // The file looked for, as the user can find it, and why it was not taken.
+  const std::string failure = (providers_ / "Rasapi32.so").string() + ": ";
+  EXPECT_EQ(ras.LoadFailure().rfind(failure, 0), 0u) << ras.LoadFailure();
+  EXPECT_GT(ras.LoadFailure().size(), failure.size()) << "a reason follows the file";
+  EXPECT_EQ(lines[1], "E2 CDynaLink::LoadLibrary : " + ras.LoadFailure());
   EXPECT_EQ(ras.GetProcAddress("RasDialA"), nullptr);
   EXPECT_FALSE(ras.FreeLibrary());
 }
@@ -139,8 +144,10 @@ TEST_F(DynaLinkTest, FilesThatAreNoTrustedLibraryAreNotLoaded) {
     CDynaLink link(log());
     EXPECT_FALSE(link.LoadLibrary("Rasapi32.dll")) << c.what;
     const auto lines = Lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find("{ " + std::to_string(c.error)), std::string::npos) << c.what << ": " << lines.back();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find("{ " + std::to_string(c.error)), std::string::npos)
+        << c.what << ": " << lines[lines.size() - 2];
+    EXPECT_NE(link.LoadFailure().find(file.string()), std::string::npos) << c.what << ": " << link.LoadFailure();
   }
 }
 

@@ -55,8 +55,10 @@ TEST_F(FrameWizardTest, ThePropertiesOfAProfileOpenTheProfileWizard) {
   ui_->AnswerNextMessageBox(plat::ui::IDOK);
   frame_->GetController()->ModifyProfile(0);
   ASSERT_EQ(ui_->MessageBoxes().size(), 1u);
-  EXPECT_EQ(ui_->MessageBoxes()[0].text,
-            "Remote access functions are not installed on your system, please install RAS components from your Windows CD-ROM.");
+  // This test's install has no dial-up provider: the wizard says which file.
+  EXPECT_EQ(ui_->MessageBoxes()[0].text.rfind("Dial-up networking is not available: its provider could not be loaded (", 0),
+            0u)
+      << ui_->MessageBoxes()[0].text;
   EXPECT_EQ(ProfileText(app_->GetProfile(0).szAPN), "internet");
 }
 
@@ -69,7 +71,7 @@ TEST_F(FrameWizardTest, TheModemDeclarationOfTheApplicationIsTheWizardsWhileTheF
   ui_->AnswerNextMessageBox(plat::ui::IDOK);
   EXPECT_FALSE(app_->RunModemDeclaration(record));
   ASSERT_EQ(ui_->MessageBoxes().size(), 2u);
-  EXPECT_EQ(ui_->MessageBoxes()[0].text.rfind("Remote access functions are not installed", 0), 0u) << "the wizard ran";
+  EXPECT_EQ(ui_->MessageBoxes()[0].text.rfind("Dial-up networking is not available", 0), 0u) << "the wizard ran";
   EXPECT_EQ(ui_->MessageBoxes()[1].text.rfind("Error sharing modem driver.", 0), 0u);
   EXPECT_NE(ui_->MessageBoxes()[1].style & plat::ui::MB_ICONEXCLAMATION, 0u);
 
@@ -97,7 +99,7 @@ TEST_F(FrameWizardTest, TheStartUpAsksAnAdministratorToDeclareTheMissingModem) {
        true,
        true,
        {plat::ui::IDOK, plat::ui::IDOK, plat::ui::IDOK},
-       {"Internet Connections :\nThe modem driver", "Remote access functions are not installed",
+       {"Internet Connections :\nThe modem driver", "Dial-up networking is not available",
         "Error sharing modem driver."}},
       {"a user who is no administrator", false, true, {}, {}},
       {"a phone that is no COM port", true, false, {}, {}},

@@ -5,6 +5,8 @@
 // dropped. Run under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include <memory>
 
 #include "connect/app/frame/tests/SkinWindowFixture.h"
@@ -97,6 +99,9 @@ TEST_F(SkinWindowThreadsTest, ThePhonesReadingsLightTheIndicators) {
   EXPECT_EQ(Indicator(60129).level, 80);
   EXPECT_TRUE(Indicator(60130).IsEnabled());
   EXPECT_EQ(Indicator(60130).level, 100);
+  // The registration names the operator of the phone's +COPS? answer.
+  ASSERT_NE(Indicator(60130).button(), nullptr);
+  EXPECT_EQ(Indicator(60130).button()->toolTip().toStdString(), "Velnet Mobile");
   EXPECT_TRUE(Indicator(60126).IsShown()) << "not connected: the GPRS indicator, disabled";
   EXPECT_FALSE(Indicator(60126).IsEnabled());
 

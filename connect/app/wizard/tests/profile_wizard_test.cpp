@@ -169,6 +169,14 @@ TEST_F(ProfileWizardTest, ANewPacketDataProfileFinishesWithOneEntryOfItsName) {
     Next();
     ASSERT_EQ(Page(), 146);
     EXPECT_TRUE(ui().HasFocus(CWiz7Profile::kApnBox));
+    // Without an access point there is nothing to connect to: said, and
+    // the page stays.
+    ui().AnswerNextMessageBox(plat::ui::IDOK);
+    Finish();
+    EXPECT_EQ(Page(), 146);
+    ASSERT_EQ(ui().MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui().MessageBoxes()[0].text,
+              "Enter the access point name (APN) that your operator gives for this connection.");
     ui().Type(CWiz7Profile::kApnBox, "web.op");
     ui().Type(CWizDialUpPage::kUser, "me");
     ui().Type(CWizDialUpPage::kPassword, "secret");
@@ -319,8 +327,10 @@ TEST_F(ProfileWizardTest, WithoutDialUpNetworkingNoPageIsShown) {
   ui().AnswerNextMessageBox(plat::ui::IDOK);
   EXPECT_EQ(wizard.DoModal(), -1);
   ASSERT_EQ(ui().MessageBoxes().size(), 1u);
-  EXPECT_EQ(ui().MessageBoxes()[0].text,
-            "Remote access functions are not installed on your system, please install RAS components from your Windows CD-ROM.");
+  // Its provider is not installed here: the message names the file.
+  const std::string& text = ui().MessageBoxes()[0].text;
+  EXPECT_EQ(text.rfind("Dial-up networking is not available: its provider could not be loaded (", 0), 0u) << text;
+  EXPECT_NE(text.find("/providers/Rasapi32.so: "), std::string::npos) << text;
   EXPECT_NE(ui().MessageBoxes()[0].style & plat::ui::MB_ICONERROR, 0u);
 }
 
@@ -458,6 +468,7 @@ TEST_F(ProfileWizardTest, TheDnsDialogWritesTheWorkingEntryAndFinishLeavesOnlyTh
       ui().Retype(1080, "3128");
       ui().Click(plat::ui::IDOK);
     });
+    ui().Retype(CWiz7Profile::kApnBox, "internet");
     Finish();
   });
   ASSERT_EQ(result, kFinish);
@@ -647,6 +658,7 @@ TEST_F(ProfileWizardTest, TheAdvancedSettingsAreTheEntryEditorsAndWhatItChangesI
         ui().Click(plat::ui::IDOK);
       });
       if (c.gsm) numberBack = ui().Text(CWiz6Profile::kNumber);
+      if (!c.gsm) ui().Retype(CWiz7Profile::kApnBox, "internet");
       Finish();
     });
     ASSERT_EQ(result, kFinish);
@@ -807,6 +819,7 @@ TEST_F(ProfileWizardTest, TheMobilesCommandsAndTheNameServersAreEditedFromThePag
       ui().ChooseRadio(1038);
       ui().Click(plat::ui::IDOK);
     });
+    ui().Retype(CWiz7Profile::kApnBox, "internet");
     Finish();
   });
   ASSERT_EQ(result, plat::ui::ID_WIZFINISH);
@@ -839,6 +852,7 @@ TEST_F(ProfileWizardTest, AnEntryThePhoneBookRefusesKeepsThePageWithMessage1023)
     ui().Retype(CWiz2Profile::kName, ".Office");
     Next();
     ui().AnswerNextMessageBox(plat::ui::IDOK);
+    ui().Retype(CWiz7Profile::kApnBox, "internet");
     Finish();
     pageAfter = Page();
     Cancel();

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "connect/app/dialogs/OperatorUndetectedDlg.h"
 #include "connect/app/dialogs/PortMismatchDlg.h"
 #include "connect/network/ProxyMngr.h"
 #include "connect/network/controller/tests/ConnectFlowFixture.h"
 #include "platform/core/SystemVersion.h"
+#include "platform/files/Locations.h"
 #include "platform/files/MachineAdministrator.h"
 #include "platform/net/WinInet.h"
 #include "platform/text/Format.h"
@@ -117,6 +119,30 @@ TEST_F(ConnectFlowTest, AModemThatStaysOnAnotherPortRestartsTwiceThenGivesUp) {
   EXPECT_EQ(trace_->Count("the modem's port changed 3 times, given up"), 1u);
   EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }), std::vector<std::string>{});
   EXPECT_TRUE(wizard_.runs.empty());
+  ExpectPutBack();
+}
+
+// The same modem on another port, and no device installer provider here:
+// the declaration cannot be made, and the user is told which modem, which
+// port and which file is missing, once, instead of a loop of repairs.
+TEST_F(ConnectFlowTest, AModemThatCannotBeDeclaredIsToldWithTheMissingInstaller) {
+  StartPhone();
+  app_->SetModemDriverInf(NUV000_INF);
+  const std::uint16_t phonePort = app_->GetLine().GetPort();
+  {
+    auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kFlowModemKey);
+    ASSERT_EQ(modem.SetString("AttachedTo", "COM" + std::to_string(phonePort + 1)), plat::err::Success);
+  }
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(controller_->Connect(0), -1);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  const std::string told = "The modem \"Mobile 57600\" could not be declared on the mobile's port COM" +
+                           std::to_string(phonePort) + ", so the connection cannot be repaired. (";
+  EXPECT_EQ(boxes[0].rfind(told, 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("/providers/NewDev.so"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("System error 4301"), std::string::npos) << boxes[0];
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }), std::vector<std::string>{});
   ExpectPutBack();
 }
 
@@ -227,12 +253,17 @@ class ConnectWithoutDialUpTest : public ConnectFlowTest {
   bool ProvidesDialUp() const override { return false; }
 };
 
-TEST_F(ConnectWithoutDialUpTest, MissingDialUpNetworkingIsToldAndNothingIsTouched) {
+// Here dial-up networking is missing because its provider is not installed:
+// the user is told which file and why, not sent to another system's CD-ROM.
+TEST_F(ConnectWithoutDialUpTest, MissingDialUpNetworkingIsToldWithTheProviderFileAndNothingIsTouched) {
   StartPhone();
   ui_->AnswerNextMessageBox(plat::ui::IDOK);
   EXPECT_EQ(controller_->Connect(0), -1);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Remote access functions are not installed on your system, please "
-                                               "install RAS components from your Windows CD-ROM."}));
+  const std::string provider = (plat::LocationPath(plat::Location::Install) / "providers" / "Rasapi32.so").string();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Dial-up networking is not available: its provider could not be "
+                                               "loaded (" + provider + ": No such file or directory). Check that "
+                                               "this file is installed and that only you or the administrator may "
+                                               "change it and its folders."}));
   EXPECT_EQ(HostBytes(), "");
   ExpectPutBack();
 }
@@ -256,6 +287,7 @@ struct ConnectScenario {
   std::string recordedImsi = "262019876543210";
   bool operatorQuestion = false;          // dialog 217 comes, answered OK
   bool cancelWhileDialling = false;       // Cancel in the status window as soon as the dial starts
+  std::uint32_t packetDataAfter = 1;      // the recorded packet-data capability afterwards
 };
 
 void PrintTo(const ConnectScenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -285,18 +317,18 @@ const ConnectScenario kConnectScenarios[] = {
      .result = 1,
      .sent = {"AT+CBST=71,0,1\r", "\rAT+CBST=71,0,1\rATD0\r"},
      .neverSent = {"+CGDCONT=1"}},
-    {.name = "a mobile recorded without packet data, the user goes on",
+    {.name = "a mobile recorded without packet data that takes the context test is recorded so, unasked",
      .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) { app.Settings().gprs = 0; },
-     .answers = {plat::ui::IDYES},
-     .boxes = {kNoPacketDataText},
      .result = 1,
      .dialled = kDialledOnce},
-    {.name = "a mobile recorded without packet data, the user stops",
+    {.name = "a mobile recorded without packet data that refuses the context test, the user stops",
+     .phone = [](nuvtest::PhoneState& s) { s.packet.supported = false; },
      .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) { app.Settings().gprs = 0; },
      .answers = {plat::ui::IDNO},
      .boxes = {kNoPacketDataText},
      .result = -1,
-     .neverSent = {"+CGDCONT=1"}},
+     .neverSent = {"+CGDCONT=1"},
+     .packetDataAfter = 0},
     {.name = "context refused without a fallback",
      .phone = [](nuvtest::PhoneState& s) { s.packet.supported = false; },
      .answers = {plat::ui::IDNO},
@@ -457,8 +489,12 @@ TEST_P(ConnectScenarioTest, EndsAsTheScenarioSaysWithTheModemStringBack) {
   for (const int answer : c.answers) ui_->AnswerNextMessageBox(answer);
   // The new SIM's question, when it comes, is answered OK.
   std::vector<std::function<void()>> scripts;
+  std::string operatorExplanation;
   if (c.operatorQuestion) {
-    scripts.emplace_back([this] { ui_->Click(plat::ui::IDOK); });
+    scripts.emplace_back([&] {
+      operatorExplanation = ui_->Text(COperatorUndetectedDlg::kExplanation);
+      ui_->Click(plat::ui::IDOK);
+    });
   }
   if (c.cancelWhileDialling) {
     stats_.onDial = [this] {
@@ -480,6 +516,15 @@ TEST_P(ConnectScenarioTest, EndsAsTheScenarioSaysWithTheModemStringBack) {
   EXPECT_EQ(wizard_.runs, c.wizardRuns);
   EXPECT_EQ(app_->Settings().imsi, c.recordedImsi);
   EXPECT_EQ(list_.marks.size(), c.result == 1 ? 1u : 0u);
+  EXPECT_EQ(app_->Settings().gprs, c.packetDataAfter);
+  if (c.operatorQuestion) {
+    // No operator database is installed here: that is what the user reads,
+    // not that the mobile hides its operator.
+    const std::string database = app_->GetProfilesFolder() + "profiles.inf";
+    EXPECT_EQ(operatorExplanation, "No operator database is installed (" + database +
+                                       " is missing), so the application cannot add your operator's connection "
+                                       "profiles by itself.");
+  }
   if (c.result != 1) {
     EXPECT_EQ(app_->GetRASConnectStatus(app_->GetCurrentConnection()), 120u) << "no connection is kept";
   }

@@ -106,6 +106,11 @@ TEST_F(ControllerMobileTest, ADetectionRecordsTheNewMobileAndStartsThePoller) {
   EXPECT_EQ(app().MobileCounters()[CMobileDescription::kRadioCounter], 1u);
   ASSERT_NE(Controller().poller(), nullptr);
   EXPECT_TRUE(Controller().poller()->IsSuspended()) << "while the connection is held";
+  // The poller talks at the speed the phone answered the detection at, not
+  // at the model's GSM speed nobody moved the phone to.
+  ASSERT_NE(app().Settings().gsmSpeed, line.parameter2());
+  const std::uint32_t pollerSpeed = Controller().poller()->SetDTESpeed(line.parameter2());
+  EXPECT_EQ(pollerSpeed, line.parameter2());
   device.reset();
   Controller().ReleaseBackGSM();
   EXPECT_FALSE(Controller().poller()->IsSuspended());
@@ -222,8 +227,9 @@ class ControllerSimTest : public ControllerFixture {
   }
 };
 
-TEST_F(ControllerSimTest, AWrongPinCostsOneTryAndTheDialogComesBack) {
+TEST_F(ControllerSimTest, AWrongPinCostsOneTryIsToldWithTheTriesLeftAndTheDialogComesBack) {
   int attemptsAtSecondDialog = -1;
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
   EXPECT_TRUE(CheckWith(nuvtest::SimState::PinNeeded,
                         {[&] {
                            EXPECT_EQ(ui().Active().templateId(), 215u);
@@ -238,7 +244,9 @@ TEST_F(ControllerSimTest, AWrongPinCostsOneTryAndTheDialogComesBack) {
                          }}));
   EXPECT_EQ(attemptsAtSecondDialog, 2);
   EXPECT_EQ(Sim(), nuvtest::SimState::Ready);
-  EXPECT_TRUE(ui().MessageBoxes().empty()) << "the generic model is not starting up";
+  // The refusal, with the count the phone gave; nothing more (the generic
+  // model is not starting up).
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Incorrect PIN code entered. Please reenter.\n2 attempt(s) left."}));
   EXPECT_EQ(TraceCount("\"4321\""), 0u) << Trace();
   EXPECT_EQ(TraceCount("\"0000\""), 0u) << Trace();
 }

@@ -612,6 +612,28 @@ TEST_F(WiFiFlowTest, WithoutNetworkManagerTheFailureSaysWhyNoNetworkCame) {
             "joined.");
 }
 
+// A machine without any wireless adapter: a wireless profile says so (it
+// has nothing to go on with), a dial-up profile goes on with its dial-up
+// quietly.
+TEST_F(WiFiFlowTest, AWirelessProfileWithoutAnAdapterSaysSo) {
+  const std::filesystem::path sys = scratch_.path() / "empty-sys";
+  std::filesystem::create_directories(sys / "class" / "net");
+  plat::wlan::InstallProvider(std::make_shared<plat::wlan::LinuxWlan>(sys));
+  ReplaceWiFiDeviceList({});
+  detect_.emplace(wifitest::kKit);
+  MakeFlow();
+  app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
+  app().AddProfile(FlowDialUpProfile("Operator"));
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_LT(ConnectWith(0, {}), 0);
+  EXPECT_EQ(ConnectWith(1, {}), 0);
+  plat::wlan::InstallProvider(nullptr);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"No wireless LAN adapter was found, so the connection \"Home\" "
+                                                  "cannot be opened. Plug the adapter in or switch it on, then "
+                                                  "connect again."}))
+      << Trace();
+}
+
 // The ways a link goes: the medium says so, the adapter no longer gives
 // its state, the adapter is gone (unplugged).
 enum class LinkLoss { MediumDisconnected, StateNotAnswered, AdapterUnplugged };
