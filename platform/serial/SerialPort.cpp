@@ -119,10 +119,10 @@ bool SerialPort::SetCommTimeouts(const CommTimeouts& timeouts) {
 
 SerialPort::WaitOutcome SerialPort::WaitForIo(Waitable& signal, PendingIo& io, std::uint32_t ms) const {
   Waitable* const objects[] = {&signal, &io.aborted};
-  const bool pumping = pumpWhileWaiting_.load() && HasThreadWaitPump();
+  const bool pumping = pumpWhileWaiting_.load() && HasThreadPaintPump();
   const WaitResult r = WaitAny(objects, pumping ? std::min(ms, kPumpSliceMs) : ms);
   // The caller looks at the device again and waits for what is left.
-  if (pumping && r == kWaitTimeout) (void)RunThreadWaitPump();
+  if (pumping && r == kWaitTimeout) (void)RunThreadPaintPump();
   if (r == kWaitObject0 + 1) {
     SetLastError(err::OperationAborted);
     return WaitOutcome::Aborted;

@@ -41,12 +41,13 @@
 // port's SetCommMask, StartCommEventWait or Close (they wait for it).
 //
 // Windows kept alive. A port told to PumpWhileWaiting(true) runs the
-// waiting thread's pump (platform/sync/ThreadWaitPump.h) every
+// waiting thread's paint pump (platform/sync/ThreadWaitPump.h) every
 // kPumpSliceMs while a read or write waits, so a user-interface thread that
 // reads a slow answer (a phone takes up to a minute to list its networks)
-// keeps its windows painting; the time-outs are unchanged. What the pump
-// runs may use this port again on the same thread (a nested exchange).
-// Threads without a pump, and ports left at the default, just wait.
+// keeps its windows painting; the time-outs are unchanged. That pump takes
+// no user input and no queued message, so nothing it runs can start
+// another exchange on this port in the middle of this one. Threads without
+// a pump, and ports left at the default, just wait.
 //
 // Threads: one thread at a time reads, one writes; any thread may read the
 // modem status, wait for events, purge or CancelIo meanwhile. Close() (and

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <map>
@@ -53,6 +54,15 @@ const SkinObjectData* FindSectionButton(const SkinObjectData& section, int contr
 const QImage* PictureFor(const std::string& name, qreal devicePixelRatio);
 
 // The renderer (SkinRenderer.cpp).
+// Where a skinned button draws its icon and its text: side by side, the
+// icon first, as one group placed by the text's alignment (a box's "OK"
+// beside its mark, never under it). Pure.
+struct SkinButtonFaces {
+  QRect icon;
+  QRect text;
+  int textFlags = 0;
+};
+[[nodiscard]] SkinButtonFaces LayOutSkinButton(const QRect& area, const QSize& iconSize, int textWidth, int flags);
 bool SkinWidget(QWidget* widget, std::string_view section);
 void UnskinWidget(QWidget* widget);
 void ReapplyAllWindows();

@@ -6,11 +6,14 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPainter>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/skin/SkinKit.h"
 #include "platform/skin/SkinKitState.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/Window.h"
 
 namespace plat::skinkit {
@@ -125,31 +128,57 @@ class SkinRendererFilter : public QObject {
       }
     }
 
-    if (!button.icon().isNull()) {
-      const QSize size = button.iconSize();
-      const QRect where(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1,
-                        size.width(), size.height());
-      button.icon().paint(&painter, where, Qt::AlignCenter, button.isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    }
     QString text = button.text();
     if (text.isEmpty() && own != nullptr) text = QString::fromStdString(own->label);
+    const QVariant align = button.property(plat::kSkinTextAlignProperty);
+    const int flags = align.isValid() ? align.toInt() : static_cast<int>(Qt::AlignCenter);
+    const SkinButtonFaces faces = LayOutSkinButton(area, button.icon().isNull() ? QSize() : button.iconSize(),
+                                                   QFontMetrics(button.font()).horizontalAdvance(ui::StripMnemonic(text)),
+                                                   flags);
+    if (!button.icon().isNull()) {
+      button.icon().paint(&painter, faces.icon, Qt::AlignCenter, button.isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
     if (!text.isEmpty()) {
       std::optional<std::uint32_t> colour = own != nullptr && own->textColor ? own->textColor : section.textColor;
       QColor pen = colour ? SkinQColor(*colour) : button.palette().color(QPalette::ButtonText);
       if (!button.isEnabled()) pen.setAlpha(128);
       painter.setPen(pen);
       painter.setFont(button.font());
-      const QVariant align = button.property(plat::kSkinTextAlignProperty);
-      const int flags = align.isValid() ? align.toInt() : static_cast<int>(Qt::AlignCenter);
-      // Text set against an edge keeps a little room from it.
-      const bool centred = (flags & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter;
-      painter.drawText(centred ? area : area.adjusted(6, 0, -6, 0), flags | Qt::TextShowMnemonic, text);
+      painter.drawText(faces.text, faces.textFlags | Qt::TextShowMnemonic, text);
     }
     return true;
   }
 };
 
 SkinRendererFilter* TheSkinRenderer = nullptr;
+
+}  // namespace
+
+SkinButtonFaces LayOutSkinButton(const QRect& area, const QSize& iconSize, int textWidth, int flags) {
+  constexpr int kEdgeRoom = 6;  // text set against an edge keeps a little room from it
+  constexpr int kGap = 4;       // between the icon and the text
+  const bool hasIcon = iconSize.isValid() && !iconSize.isEmpty();
+  const bool centred = (flags & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter;
+  const int iconWidth = hasIcon ? iconSize.width() : 0;
+  const int gap = hasIcon && textWidth > 0 ? kGap : 0;
+  const int group = iconWidth + gap + textWidth;
+  const QRect inner = centred ? area : area.adjusted(kEdgeRoom, 0, -kEdgeRoom, 0);
+  int left = inner.left();
+  if (centred) left = area.left() + (area.width() - group) / 2;
+  else if ((flags & Qt::AlignRight) != 0) left = inner.right() + 1 - group;
+  SkinButtonFaces faces;
+  if (hasIcon) faces.icon = QRect(left, area.top() + (area.height() - iconSize.height()) / 2, iconSize.width(), iconSize.height());
+  if (!hasIcon) {
+    faces.text = inner;
+    faces.textFlags = flags;
+    return faces;
+  }
+  faces.text = QRect(left + iconWidth + gap, area.top(), std::max(0, area.right() + 1 - (left + iconWidth + gap)), area.height());
+  faces.textFlags = (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+  return faces;
+}
+
+namespace {
 
 void ApplySkinSection(SkinnedWindowRecord& record) {
   QWidget* widget = record.widget.data();

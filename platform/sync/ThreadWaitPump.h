@@ -19,4 +19,13 @@ void SetThreadWaitPump(std::function<void()> pump);
 bool RunThreadWaitPump();
 [[nodiscard]] bool HasThreadWaitPump();
 
+// The lighter pump for waits in the middle of an exchange that must not be
+// entered again (a read of a phone's answer): the windows repaint and their
+// timers run, but neither the user's input nor the thread's queued messages
+// are taken, so no command can start on the port that is waiting. What
+// came meanwhile is handled when the thread's own loop or full pump runs.
+void SetThreadPaintPump(std::function<void()> pump);
+bool RunThreadPaintPump();
+[[nodiscard]] bool HasThreadPaintPump();
+
 }  // namespace plat

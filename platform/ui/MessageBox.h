@@ -7,8 +7,12 @@
 // IDYES or IDNO; Escape and the close box give IDCANCEL where the box has a
 // Cancel button, IDOK for a lone OK, and nothing otherwise.
 //
-// The box is application-modal; with an owner it is placed over the owner.
-// It runs its own event loop, so platform messages keep being handled.
+// The box is application-modal; it is centred over its owner's window
+// when that window is on the screen, else over the application's active
+// window (an owner hidden behind a skinned window, or in the tray), else in
+// the middle of the screen that holds the pointer - never at the screen's
+// top-left corner where a hidden owner sits. It runs its own event loop, so
+// platform messages keep being handled.
 //
 // The QMessageBox carries the style it was asked for in the dynamic
 // property "mbStyle" and each button its result in "mbResult", which is how

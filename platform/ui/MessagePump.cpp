@@ -31,6 +31,11 @@ class PumpObject : public QObject {
 
   void Dispatch() {
     pending_ = false;
+    // Inside a paint-only wait the queue is left for later (see PaintOnly).
+    if (paintOnlyDepth_ > 0) {
+      deferred_ = true;
+      return;
+    }
     const PumpResult result = DispatchPendingMessages();
     if (result.quitCode) {
       QCoreApplication::exit(*result.quitCode);
@@ -45,6 +50,18 @@ class PumpObject : public QObject {
     Message waiting;
     if (PeekMessage(waiting, WindowHandle{}, 0, 0, PM_NOREMOVE)) return Wake();
     ArmTimer();
+  }
+
+  // The windows repaint and their timers run; user input and the platform
+  // messages wait until the wait is over.
+  void PaintOnly() {
+    ++paintOnlyDepth_;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --paintOnlyDepth_;
+    if (paintOnlyDepth_ == 0 && deferred_) {
+      deferred_ = false;
+      Wake();
+    }
   }
 
   bool event(QEvent* e) override {
@@ -65,6 +82,8 @@ class PumpObject : public QObject {
 
   std::atomic<bool> pending_{false};
   QTimer timer_;
+  int paintOnlyDepth_ = 0;
+  bool deferred_ = false;
 };
 
 PumpObject* g_pump = nullptr;  // the UI thread's, created once
@@ -80,6 +99,7 @@ void AttachMessagePump() {
   // A wait of this thread for another program or a device keeps the windows
   // alive.
   SetThreadWaitPump([] { PumpWaitingMessages(); });
+  SetThreadPaintPump([pump] { pump->PaintOnly(); });
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, pump, [pump] { pump->BeforeSleep(); });
   }

@@ -5,7 +5,9 @@
 // the UI thread, which then dispatches what is waiting; a Qt timer looks
 // again when the next platform timer is due. WM_QUIT taken from the queue
 // ends the Qt event loop with its exit code. The thread's waits for another
-// program (RunProgramToEnd) pump its events the same way.
+// program (RunProgramToEnd) pump its events the same way; its waits for a
+// device's answer (a serial read) only repaint, without taking user input
+// or platform messages (platform/sync/ThreadWaitPump.h).
 //
 // EnsureQtApplication creates the process's QApplication when there is none
 // yet (on the calling thread, which becomes the UI thread) and attaches the

@@ -145,7 +145,9 @@ void UiDriver::AnswerBox(QWidget& widget) {
   boxes_.push_back(record);
   QPointer<QAbstractButton> button(chosen);
   QPointer<QMessageBox> boxPtr(&box);
-  QTimer::singleShot(0, qApp, [button, boxPtr] {
+  const std::size_t index = boxes_.size() - 1;
+  QTimer::singleShot(0, qApp, [this, index, button, boxPtr] {
+    if (boxPtr && index < boxes_.size()) boxes_[index].shownAt = boxPtr->frameGeometry();
     if (button) return button->click();
     if (boxPtr) boxPtr->reject();
   });

@@ -28,6 +28,7 @@
 // on a disabled or hidden control do what the user's would: nothing.
 #include <QMimeData>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <deque>
 #include <filesystem>
@@ -51,6 +52,7 @@ struct MessageBoxRecord {
   bool topmost = false;
   bool owned = false;
   int answer = 0;
+  QRect shownAt;  // the box's frame on the screen, as it was answered
 };
 
 class UiDriver {

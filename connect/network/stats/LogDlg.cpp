@@ -84,16 +84,32 @@ LogColumnSpec ParseLogColumn(const std::string& text) {
   return spec;
 }
 
+constexpr int kCellMargins = 12;
+
 // The width is the header text's, its trailing blanks included, plus the
 // cell's own margins and, in the first column, the row's picture.
 void AddLogColumns(plat::ui::ReportList& list, std::uint32_t firstId, int pictureWidth) {
-  constexpr int kCellMargins = 12;
   const QFontMetrics metrics(list.widget() != nullptr ? list.widget()->font() : QFont());
   for (int c = 0; c < CLogDlg::kColumnCount; ++c) {
     const LogColumnSpec spec = ParseLogColumn(LogWindowText(firstId + static_cast<std::uint32_t>(c)));
     const std::string shown(plat::TrimRight(spec.header));
     const int width = metrics.horizontalAdvance(QString::fromUtf8(spec.header.c_str())) + kCellMargins;
     list.InsertColumn(c, shown, spec.format, c == 0 ? width + pictureWidth : width);
+  }
+}
+
+// The header's blanks were counted for another font: a column is widened,
+// never narrowed, to its widest text (a kind named "UMTS/EDGE/GPRS", a
+// date, a volume in the megabytes), so that nothing in it is cut.
+void WidenLogColumnsToTexts(plat::ui::ReportList& list, int pictureWidth) {
+  const QFontMetrics metrics(list.widget() != nullptr ? list.widget()->font() : QFont());
+  for (int c = 0; c < CLogDlg::kColumnCount; ++c) {
+    int widest = 0;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(list.GetItemText(row, c).c_str())));
+    }
+    const int needed = widest + kCellMargins + (c == 0 ? pictureWidth : 0);
+    if (widest > 0 && needed > list.GetColumnWidth(c)) (void)list.SetColumnWidth(c, needed);
   }
 }
 
@@ -271,6 +287,7 @@ void CLogDlg::FillLists() {
   list.SetItemCount(static_cast<int>(records_.size()));
   // Newest first: the records are oldest first, and rows are appended.
   for (std::size_t i = records_.size(); i-- > 0;) list.InsertCallbackItem(list.GetItemCount(), i);
+  WidenLogColumnsToTexts(list, typeImages_.valid() ? typeImages_.ImageSize().cx + 4 : 0);
   list.SetRedraw(true);
   UpdateSummary();
 }
@@ -294,6 +311,7 @@ void CLogDlg::UpdateSummary() {
   if (summary.GetItemCount() == 0) summary.InsertItem(0, "");
   const auto texts = SummaryTexts(records_, selected);
   for (int c = 0; c < kColumnCount; ++c) summary.SetItemText(0, c, texts[static_cast<std::size_t>(c)]);
+  WidenLogColumnsToTexts(summary, 0);
 }
 
 bool CLogDlg::OnNotify(plat::ui::NotifyHeader& header, plat::LResult& result) {

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -350,6 +351,38 @@ TEST_F(ControlsTest, MessageBoxStylesAndResults) {
     (void)MessageBox(nullptr, "Top", "Caption", style);
     EXPECT_TRUE(ui.MessageBoxes().at(0).topmost) << style;
     EXPECT_FALSE(ui.MessageBoxes().at(0).owned);
+  }
+}
+
+// A box goes over the window the user sees: its owner's when that is on
+// the screen; the active one when the owner hides (a classic frame behind
+// the skinned window, a program in the tray), never the hidden owner's
+// corner of the screen.
+TEST_F(ControlsTest, AMessageBoxIsCentredOverTheWindowOnTheScreen) {
+  QWidget hiddenOwner;
+  hiddenOwner.setGeometry(0, 0, 100, 80);
+  Window hidden(&hiddenOwner);
+  QWidget shownWindow;
+  shownWindow.setGeometry(300, 200, 400, 300);
+  Window shown(&shownWindow);
+  shownWindow.show();
+  struct Case {
+    const char* name;
+    Window* owner;
+  } const cases[] = {{"its owner on the screen", &shown}, {"its owner hidden", &hidden}, {"no owner", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shownWindow.activateWindow();  // the window the user works in
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shownWindow));
+    ui.ClearRecords();
+    ui.AnswerNextMessageBox(IDOK);
+    (void)MessageBox(c.owner, "Change of the operator made successfully", "Caption", MB_OK);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    const QRect box = ui.MessageBoxes()[0].shownAt;
+    ASSERT_TRUE(box.isValid());
+    const QPoint centre = shownWindow.frameGeometry().center();
+    EXPECT_LE(std::abs(box.center().x() - centre.x()), 2) << box.x() << "," << box.y();
+    EXPECT_LE(std::abs(box.center().y() - centre.y()), 2) << box.x() << "," << box.y();
   }
 }
 

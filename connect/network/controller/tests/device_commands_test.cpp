@@ -16,9 +16,8 @@
 #include "connect/device/BackGSMInfo.h"
 #include "connect/network/controller/MobileDescription.h"
 #include "connect/network/controller/tests/ControllerFixture.h"
-#include "platform/messages/Messages.h"
+#include "platform/sync/Thread.h"
 #include "platform/ui/UiTypes.h"
-#include "platform/ui/Window.h"
 
 namespace nuvgprs::controllertest {
 namespace {
@@ -162,7 +161,8 @@ class PaintCounter : public QWidget {
 
 // A real phone takes ten seconds to a minute to list the networks it hears.
 // The list is read on the user-interface thread; all that time the window
-// asks to be repainted every 100 ms (a timer of the platform clock) and is.
+// is asked to repaint every 100 ms (from another thread, on the platform
+// clock) and does.
 TEST_F(DeviceCommandsTest, AWindowGoesOnPaintingWhileTheNetworksAreListed) {
   nuvtest::PhoneSettings slow = attest::QuietLine();
   slow.commandTiming["+COPS"].latencyMs = 20000;
@@ -171,12 +171,11 @@ TEST_F(DeviceCommandsTest, AWindowGoesOnPaintingWhileTheNetworksAreListed) {
   PaintCounter painted;
   painted.resize(160, 90);
   painted.show();
-  plat::ui::Window window(&painted);
-  window.messageMap().OnMessage(plat::WM_TIMER, [&painted](plat::WParam, plat::LParam) {
-    painted.update();
-    return plat::LResult{0};
+  plat::Thread asker([&painted](plat::StopToken stop) {
+    while (!stop.WaitForStop(100)) {
+      QMetaObject::invokeMethod(&painted, [&painted] { painted.update(); }, Qt::QueuedConnection);
+    }
   });
-  ASSERT_NE(plat::SetTimer(window.GetSafeHwnd(), 1, 100), 0u);
   ui().Pump();
   const int before = painted.paints;
   int duringList = -1;
@@ -184,7 +183,8 @@ TEST_F(DeviceCommandsTest, AWindowGoesOnPaintingWhileTheNetworksAreListed) {
     duringList = painted.paints - before;
     ui().Click(plat::ui::IDCANCEL);
   });
-  (void)plat::KillTimer(window.GetSafeHwnd(), 1);
+  asker.RequestStop();
+  (void)asker.Join();
   EXPECT_EQ(Sent("AT+COPS=?\r"), 1u) << HostBytes();
   // About two hundred repaints were asked for while the phone was silent; a
   // frozen window has none before the list comes.

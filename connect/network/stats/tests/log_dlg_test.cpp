@@ -1,7 +1,8 @@
 // The connections log window through the UI driver, on log files written
 // by the file class and by the independent Python description: the rows
 // and their texts, the summary over the selection, the sort order, Remove
-// (also when the file changed meanwhile) and Clear, and the refusals.
+// (also when the file changed meanwhile) and Clear, the refusals, and
+// columns wide enough for every text they show.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -307,6 +308,24 @@ TEST_F(LogDlgTest, TheLogLivesBelowTheUsersDataFolderUnlessTheInstallerNamedOneO
   EXPECT_TRUE(std::filesystem::is_directory(path.parent_path()));
   host_.installedLog = "/srv/nuv/NUVGPRSLog.dat";
   EXPECT_EQ(CLogDlg::GetLogFileName(host_), "/srv/nuv/NUVGPRSLog.dat");
+}
+
+// Every text of both lists is shown whole: each column is at least as wide
+// as the view itself says its contents need.
+TEST_F(LogDlgTest, NoColumnCutsItsTexts) {
+  CONNLOGRECORD packet = LogDlgRecord("A connection of the office over the packet network", 0, 3723000, 0);
+  packet.sent = 3000000000u;
+  packet.received = 1200000000u;
+  WriteLog({packet, LogDlgRecord("b", 30, 59000, 3)});
+  RunLog([&](CLogDlg& dlg) {
+    for (const int id : {CLogDlg::kRecordsList, CLogDlg::kSummaryList}) {
+      auto& view = static_cast<QTreeView&>(ui_.Control(id));
+      for (int c = 0; c < CLogDlg::kColumnCount; ++c) {
+        EXPECT_GE(view.header()->sectionSize(c), static_cast<QAbstractItemView&>(view).sizeHintForColumn(c)) << "list " << id << " column " << c;
+      }
+    }
+    (void)dlg;
+  });
 }
 
 TEST_F(LogDlgTest, TheWindowGoesWhereItWasAndRemembersItsPlaceAndSize) {
