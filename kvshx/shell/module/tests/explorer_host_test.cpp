@@ -1615,7 +1615,8 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
 // is the converted file's whole length, not a stored selection of the
 // source); the folders' menus synchronise, and the simulated phone then
 // holds the three. The folders ask nothing when they open: the seeded phone
-// is synchronised. Last, the phone's own menu in the root's list removes
+// is synchronised. Before, the phone's sound is dragged out onto another
+// program's folder window and arrives as PCM. Last, the phone's own menu in the root's list removes
 // the phone from the cache. Screenshots of each step.
 class RunCommandExplorerTest : public ExplorerDisplayTest {
  protected:
@@ -1793,6 +1794,37 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(OtherWindows(hostWindow), std::vector<std::string>{}) << "no question when the folder opens";
   ScreenShot("run_command_sounds");
+
+  // The phone's sound, dragged out of the list (its only row) onto another
+  // program's folder window, arrives there as a PCM WAVE file.
+  const std::filesystem::path outside = sources_.path() / "outside";
+  std::filesystem::create_directories(outside);
+  {
+    XClient folder({URI_DROP_TARGET_PROGRAM, outside.string()}, display_.name(), sources_.path() / "drop-target");
+    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(folder.pid())}));
+    std::string folderWindow;
+    ids >> folderWindow;
+    const std::map<std::string, int> to = Geometry(folderWindow);
+    const int rowX = host.at("X") + 300, rowY = host.at("Y") + 329;
+    const int toX = to.at("X") + to.at("WIDTH") / 2, toY = to.at("Y") + to.at("HEIGHT") / 2;
+    (void)XDo({"mousemove", std::to_string(rowX), std::to_string(rowY), "sleep", "0.3", "mousedown", "1", "sleep",
+               "0.3", "mousemove", std::to_string(rowX + 20), std::to_string(rowY + 10), "sleep", "0.3", "mousemove",
+               std::to_string(rowX + 60), std::to_string(rowY + 30), "sleep", "0.5", "mousemove", std::to_string(toX),
+               std::to_string(toY), "sleep", "0.5", "mousemove", std::to_string(toX + 4), std::to_string(toY + 2),
+               "sleep", "0.5", "mouseup", "1"});
+    ASSERT_EQ(folder.Wait(std::chrono::seconds(30)), 0) << "the drop reached the folder window: " << folder.Errors();
+    std::string arrived = folder.Output();
+    while (!arrived.empty() && arrived.back() == '\n') arrived.pop_back();
+    ASSERT_FALSE(arrived.empty());
+    EXPECT_EQ(arrived.substr(0, arrived.find('.')), "Sonnerie");
+    const nuvtest::OracleRun pcm =
+        nuvtest::RunOracle({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                            "stream=codec_name", "-of", "default=noprint_wrappers=1:nokey=1", (outside / arrived).string()},
+                           sources_.path());
+    ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
+    EXPECT_TRUE(pcm.out.starts_with("pcm_")) << pcm.out;
+  }
+  ScreenShot("run_command_sound_dragged_out");
   const int shownBefore = CacheGraphs();
 
   // The WAV: to be converted, so "Ajouter tout" comes with the edit mode.
