@@ -1616,7 +1616,8 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
 // source); the folders' menus synchronise, and the simulated phone then
 // holds the three. The folders ask nothing when they open: the seeded phone
 // is synchronised. Before, the phone's sound is dragged out onto another
-// program's folder window and arrives as PCM. Last, the phone's own menu in the root's list removes
+// program's folder window and arrives as PCM, and the pane's delete button
+// deletes it and, in its restore look, restores it. Last, the phone's own menu in the root's list removes
 // the phone from the cache. Screenshots of each step.
 class RunCommandExplorerTest : public ExplorerDisplayTest {
  protected:
@@ -1746,6 +1747,27 @@ class RunCommandExplorerTest : public ExplorerDisplayTest {
     }
     return {};
   }
+  // The cache state the phone's file gives the object shown under that name.
+  [[nodiscard]] std::string CacheStateOf(const std::string& screenName) const {
+    const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
+      if (entry.path().extension() != ".dev") continue;
+      const std::string text = nuvtest::ReadWholeFile(entry.path());
+      const std::size_t name = text.find("screen-name=\"" + screenName + "\"");
+      const std::size_t state = text.find("<cache-state value=\"", name);
+      if (name == std::string::npos || state == std::string::npos) continue;
+      const std::size_t from = state + 20;
+      return text.substr(from, text.find('"', from) - from);
+    }
+    return {};
+  }
+  // Waits until it is `state` (or the bound passed); the last one read.
+  std::string AwaitCacheState(const std::string& screenName, const std::string& state) const {
+    std::string now;
+    for (int i = 0; i < 100 && (now = CacheStateOf(screenName)) != state; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return now;
+  }
   // The same, once the wizard's hand-over put it in (the wizard hides
   // while it converts, before it hands over).
   std::filesystem::path AwaitWorkFile(const std::string& screenName) const {
@@ -1825,6 +1847,21 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
     EXPECT_TRUE(pcm.out.starts_with("pcm_")) << pcm.out;
   }
   ScreenShot("run_command_sound_dragged_out");
+
+  // The pane's delete button, confirmed, marks it to be deleted; the same
+  // button, now in its restore look, restores it.
+  const std::string before = CacheStateOf("Sonnerie");
+  ASSERT_FALSE(before.empty());
+  const int deleteX = host.at("X") + 303, deleteY = host.at("Y") + 274;
+  Click(deleteX, deleteY);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ScreenShot("run_command_delete_asked");
+  (void)XDo({"key", "Return"});  // "Oui"
+  EXPECT_EQ(AwaitCacheState("Sonnerie", "To Delete"), "To Delete");
+  ScreenShot("run_command_deleted");
+  Click(deleteX, deleteY);
+  EXPECT_EQ(AwaitCacheState("Sonnerie", before), before) << "restored";
+  ScreenShot("run_command_restored");
   const int shownBefore = CacheGraphs();
 
   // The WAV: to be converted, so "Ajouter tout" comes with the edit mode.
