@@ -1733,33 +1733,31 @@ class RunCommandExplorerTest : public ExplorerDisplayTest {
     for (std::size_t at = log.find(command); at != std::string::npos; at = log.find(command, at + 1)) ++count;
     return count;
   }
-  // The cache's work file of the object shown under that name.
-  [[nodiscard]] std::filesystem::path WorkFileOf(const std::string& screenName) const {
+  // The value that follows `field` (up to its closing quote) after the
+  // object shown under that name in the phone's file, with that file's
+  // folder; empty when there is none.
+  [[nodiscard]] std::pair<std::string, std::filesystem::path> PhoneFileValue(const std::string& screenName,
+                                                                             const std::string& field) const {
     const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
       if (entry.path().extension() != ".dev") continue;
       const std::string text = nuvtest::ReadWholeFile(entry.path());
       const std::size_t name = text.find("screen-name=\"" + screenName + "\"");
-      const std::size_t work = text.find("work-filename=\"", name);
-      if (name == std::string::npos || work == std::string::npos) continue;
-      const std::size_t from = work + 15;
-      return entry.path().parent_path() / text.substr(from, text.find('"', from) - from);
+      const std::size_t at = text.find(field, name);
+      if (name == std::string::npos || at == std::string::npos) continue;
+      const std::size_t from = at + field.size();
+      return {text.substr(from, text.find('"', from) - from), entry.path().parent_path()};
     }
     return {};
   }
+  // The cache's work file of the object shown under that name.
+  [[nodiscard]] std::filesystem::path WorkFileOf(const std::string& screenName) const {
+    const auto [name, folder] = PhoneFileValue(screenName, "work-filename=\"");
+    return name.empty() ? std::filesystem::path() : folder / name;
+  }
   // The cache state the phone's file gives the object shown under that name.
   [[nodiscard]] std::string CacheStateOf(const std::string& screenName) const {
-    const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
-      if (entry.path().extension() != ".dev") continue;
-      const std::string text = nuvtest::ReadWholeFile(entry.path());
-      const std::size_t name = text.find("screen-name=\"" + screenName + "\"");
-      const std::size_t state = text.find("<cache-state value=\"", name);
-      if (name == std::string::npos || state == std::string::npos) continue;
-      const std::size_t from = state + 20;
-      return text.substr(from, text.find('"', from) - from);
-    }
-    return {};
+    return PhoneFileValue(screenName, "<cache-state value=\"").first;
   }
   // Waits until it is `state` (or the bound passed); the last one read.
   std::string AwaitCacheState(const std::string& screenName, const std::string& state) const {
