@@ -389,6 +389,26 @@ TEST_F(MediaConvertRunTest, SettingsTheEncoderRefusesShowTheMessageAndConvertNot
   EXPECT_EQ(messages_.size(), 1u);
 }
 
+// A clip with pictures and no sound aimed at a sound format: the user is
+// told that it holds no sound (not that the settings are wrong), and no
+// target is made.
+TEST_F(MediaConvertRunTest, AClipWithoutSoundAimedAtASoundSaysItHoldsNoSound) {
+  kvshx::CMediaConvert& convert = MakeConvert();
+  const auto silent = dir_ / "silent.mp4";
+  const auto run = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                       "testsrc=size=176x144:rate=10:duration=1", "-c:v", "mpeg4", silent.string()},
+                                      dir_.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto target = dir_ / "silent.wav";
+  EXPECT_EQ(convert.Convert(nullptr, true, WidePath(silent).c_str(), WidePath(target).c_str(),
+                            mediaobjecttest::WavSettings(26, 11025, 16, 1), -1, -1, 0),
+            0);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], u"Ce fichier ne contient pas de son : il ne peut pas être converti en son.");
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(wait_.made, 0);
+}
+
 TEST_F(MediaConvertRunTest, AConversionThatNeverEndsIsStoppedAndLeavesNoTarget) {
   const auto stuck = converttest::InstallWavDestFake(converttest::WavDestFake::Stuck);
   kvshx::CMediaConvert& convert = MakeConvert();
