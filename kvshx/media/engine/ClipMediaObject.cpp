@@ -128,6 +128,7 @@ HRESULT CZRQ_3GPManager::BuildEncodingGraph(const char16_t*, const char16_t* tar
                                             std::uint32_t audioFormat) {
   if (graph() == nullptr) return plat::E_POINTER;
   audioEncoder_.Reset();
+  videoEncoder_.Reset();
   SetFormats(videoFormat, audioFormat);
   const auto traced = [this](const char* function, HRESULT result) {
     TraceObjectFailure(kClipEncodingMethod, function, static_cast<std::uint32_t>(result));
@@ -173,8 +174,70 @@ HRESULT CZRQ_3GPManager::BuildEncodingGraph(const char16_t*, const char16_t* tar
     plat::ComPtr<plat::IBaseFilter> encoder;
     hr = AddFilterByCLSID(videoRecord.encoderClsid, videoRecord.encoderName, encoder.Put());
     if (plat::Failed(hr)) return hr;
+    videoEncoder_ = encoder;
   }
   return hr;
+}
+
+HRESULT CZRQ_3GPManager::RenderSourceForEncoding(plat::IBaseFilter* source) {
+  if (source == nullptr || (!audioEncoder_ && !videoEncoder_)) return CZRQ_GenericManager::RenderSourceForEncoding(source);
+  const auto traced = [this](const char* function, HRESULT result) {
+    TraceObjectFailure(kClipEncodingMethod, function, static_cast<std::uint32_t>(result));
+    return result;
+  };
+  plat::ComPtr<plat::IEnumPins> pins;
+  HRESULT hr = source->EnumPins(pins.Put());
+  if (plat::Failed(hr) || !pins) return traced("IBaseFilter::EnumPins", plat::Failed(hr) ? hr : plat::E_POINTER);
+  std::vector<plat::ComPtr<plat::IPin>> outputs;
+  plat::IPin* raw = nullptr;
+  while (pins->Next(1, &raw, nullptr) == plat::S_OK) {
+    plat::ComPtr<plat::IPin> pin = plat::ComPtr<plat::IPin>::Adopt(raw);
+    plat::PinDirection direction{};
+    plat::ComPtr<plat::IPin> peer;
+    if (plat::Succeeded(pin->QueryDirection(&direction)) && direction == plat::PINDIR_OUTPUT &&
+        pin->ConnectedTo(peer.Put()) == plat::VFW_E_NOT_CONNECTED)
+      outputs.push_back(pin);
+  }
+  bool rendered = false;
+  HRESULT result = plat::E_FAIL;
+  for (const plat::ComPtr<plat::IPin>& pin : outputs) {
+    plat::ComPtr<plat::IEnumMediaTypes> types;
+    plat::MediaType* mt = nullptr;
+    if (plat::Failed(pin->EnumMediaTypes(types.Put())) || !types || types->Next(1, &mt, nullptr) != plat::S_OK) continue;
+    const bool audio = mt->majortype == plat::kMediaTypeAudio;
+    const bool video = mt->majortype == plat::kMediaTypeVideo;
+    const plat::GUID subtype = mt->subtype;
+    plat::DeleteMediaType(mt);
+    plat::IBaseFilter* encoder = audio ? audioEncoder_.Get() : video ? videoEncoder_.Get() : nullptr;
+    if (encoder == nullptr) continue;
+    hr = ConnectFilters(pin.Get(), encoder);
+    if (plat::Failed(hr)) {
+      // A compressed stream: the family's decoder for it goes in between.
+      const CodecFilterDesc* row = TypeManager().FindCodecBySubtype(subtype);
+      if (row == nullptr || row->hasDecoder == 0) {
+        result = traced("IGraphBuilder::Connect", hr);
+        continue;
+      }
+      plat::ComPtr<plat::IBaseFilter> decoder;
+      plat::ComPtr<plat::IPin> decoded;
+      hr = AddFilterByCLSID(row->decoderClsid, row->decoderName, decoder.Put());
+      if (plat::Succeeded(hr)) hr = ConnectFilters(pin.Get(), decoder.Get());
+      if (plat::Succeeded(hr)) hr = GetUnconnectedPin(decoder.Get(), plat::PINDIR_OUTPUT, decoded.Put());
+      if (plat::Succeeded(hr)) hr = ConnectFilters(decoded.Get(), encoder);
+      if (plat::Failed(hr)) {
+        result = hr;
+        continue;
+      }
+    }
+    hr = RenderFilterOutput(encoder);
+    if (plat::Failed(hr)) {
+      result = hr;
+      continue;
+    }
+    rendered = true;
+    result = hr;
+  }
+  return rendered ? plat::S_OK : result;
 }
 
 HRESULT CZRQ_3GPManager::SetEncodingParameters(CEncoderSettings settings) {

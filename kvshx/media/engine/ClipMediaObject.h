@@ -36,8 +36,17 @@ class CZRQ_3GPManager : public CZRQ_GenericManager {
   [[nodiscard]] plat::IBaseFilter* audioEncoder() const { return audioEncoder_.Get(); }
   [[nodiscard]] std::uint32_t audioEncoderFormat() const { return audioEncoderFormat_; }
 
+ protected:
+  // Each of the source's streams into the encoder of its kind (through the
+  // family's decoder when the stream is compressed), then on to the
+  // multiplexer; a stream the target has no encoder for is left out. The
+  // multiplexer takes compressed streams as they are, so rendering the
+  // source straight into the graph would copy the source's streams.
+  HRESULT RenderSourceForEncoding(plat::IBaseFilter* source) override;
+
  private:
   plat::ComPtr<plat::IBaseFilter> audioEncoder_;
+  plat::ComPtr<plat::IBaseFilter> videoEncoder_;
   std::uint32_t audioEncoderFormat_ = 0;
 };
 

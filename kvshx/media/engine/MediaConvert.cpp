@@ -474,6 +474,17 @@ int CMediaConvert::Convert(plat::ui::Window* parent, bool showWaitDialog, const 
   const std::int64_t start = context_.rangeEditing && !wholeFile ? selectionStart : -1;
   const std::int64_t end = context_.rangeEditing && !wholeFile ? selectionEnd : -1;
   const bool hasAudioBlock = settings.audioFormatSize != 0;
+  // Pictures without a sound track aimed at a sound: the conversion could
+  // only fail at its settings, so the user is told what is really missing.
+  if (settings.kind == 2 && context_.probe != nullptr) {
+    CEncoderSettings facts;
+    context_.probe->GetMediaInfo(facts, source);
+    if (facts.kind == 1 && facts.audioCodec == 0) {
+      LogError("CMediaConvert::Convert - the source holds no sound");
+      if (context_.showMessage) context_.showMessage(parent, Text(kTextSourceWithoutSound));
+      return 0;
+    }
+  }
   const CEncoderSettings encoding = settings;
   if (!converter->PrepareConversion(source, target, std::move(settings), start, end)) return 0;
   if (hasAudioBlock && !converter->SetEncodingParameters(encoding)) {

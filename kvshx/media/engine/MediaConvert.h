@@ -50,7 +50,7 @@ inline constexpr int kWaitDialogTemplate = 577;
 inline constexpr int kWaitDialogRangeEnd = 500;
 inline constexpr std::uint32_t kWaitDialogStepMs = 200;
 inline constexpr std::uint32_t kConvertStallMs = 10'000;
-inline constexpr std::uint32_t kTextBadEncodingParameters = 9805;
+inline constexpr std::uint32_t kTextBadEncodingParameters = 9805, kTextSourceWithoutSound = 9806;
 inline constexpr std::uint32_t kTextRateAndBits = 5112;
 inline constexpr std::uint32_t kTextRateAndBitrate = 5111;
 inline constexpr std::uint32_t kTextMono = 5113;

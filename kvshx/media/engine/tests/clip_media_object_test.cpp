@@ -126,6 +126,11 @@ class ClipMediaObjectTest : public nuvtest::VirtualTimeTest {
     audioFirst.insert(audioFirst.end(), codecs.begin(), codecs.end());
     audioFirst.push_back(d + "audio-first.3gp");
     make(audioFirst);
+    // A camera's clip: MPEG-4 visual at CIF and stereo AAC at 44.1 kHz.
+    std::vector<std::string> camera{"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25", "-f", "lavfi", "-i",
+                                    "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "mpeg4", "-c:a", "aac",
+                                    "-ac", "2", d + "camera.mp4"};
+    make(camera);
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -295,6 +300,36 @@ TEST_F(ClipMediaObjectTest, AWavBecomesAnAacClipThroughThePlatformsEncoderMultip
   EXPECT_EQ(probed["sample_rate"], "16000");
   EXPECT_EQ(probed["channels"], "1");
   EXPECT_NEAR(std::atof(probed["duration"].c_str()), 2.0, 0.1);
+}
+
+// A compressed clip converted for a phone is encoded, not copied: its
+// streams are decoded and go through the H.263 and AMR encoders into the
+// multiplexer (which would take the reader's own streams as they are).
+TEST_F(ClipMediaObjectTest, ACompressedClipIsEncodedToH263AndAmrNarrowband) {
+  struct Case {
+    const char* source;
+    const char* sourceVideo;
+  };
+  for (const Case& c : {Case{"camera.mp4", "mpeg4"}, Case{"video-first.3gp", "h263"}}) {
+    SCOPED_TRACE(c.source);
+    const auto source = dir_->path() / c.source;
+    const auto target = scratch_.path() / (std::string(c.source) + ".3gp");
+    kvshx::CZRQ_3GPManager clip(kvshx::MakeClipFamilyManager(4, &snapshot_), trace_.client());
+    ASSERT_EQ(clip.PrepareConversion(WidePath(source).c_str(), WidePath(target).c_str(), 0x200, 0x1, -1, -1),
+              plat::S_OK);
+    ASSERT_EQ(clip.Run(), plat::S_OK);
+    std::int32_t code = 0;
+    ASSERT_EQ(clip.WaitForCompletion(-1, &code), plat::S_OK);
+    EXPECT_EQ(code, plat::EC_COMPLETE);
+    ASSERT_EQ(clip.Stop(true), plat::S_OK);
+    const nuvtest::OracleRun probe =
+        nuvtest::RunOracle({NUV_FFPROBE, "-v", "error", "-show_entries", "stream=codec_type,codec_name,sample_rate,channels",
+                            "-of", "compact=p=0:nk=1", target.string()},
+                           scratch_.path());
+    ASSERT_EQ(probe.exitCode, 0) << probe.err;
+    EXPECT_NE(probe.out.find("h263|video"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("amr_nb|audio|8000|1"), std::string::npos) << probe.out;
+  }
 }
 
 }  // namespace

@@ -369,24 +369,42 @@ TEST_F(MediaConvertRunTest, AConversionEndingBeforeTheFirstStepFillsTheBarAndClo
   EXPECT_EQ(ProbeConvertedSound(target, dir_.path()).rate, 11025u);
 }
 
-TEST_F(MediaConvertRunTest, SettingsTheEncoderRefusesShowTheMessageAndConvertNothing) {
-  kvshx::CMediaConvert& convert = MakeConvert();
-  const auto target = dir_ / "refused.wav";
-  // The wrapper writes no 4-bit PCM.
-  EXPECT_EQ(convert.Convert(nullptr, true, WidePath(tone_).c_str(), WidePath(target).c_str(),
-                            mediaobjecttest::WavSettings(26, 11025, 4, 1), -1, -1, 0),
-            0);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], u"Paramètres d'encodage incorrects. Réessayez avec d'autres paramètres.");
-  EXPECT_EQ(wait_.made, 0);
-  EXPECT_FALSE(std::filesystem::exists(target));
+// Conversions refused before they start: settings the encoder refuses (the
+// wrapper writes no 4-bit PCM), and a clip with pictures and no sound aimed
+// at a sound, which is told it holds no sound rather than that the settings
+// are wrong. Each shows its message, no wait dialog, and makes no target.
+TEST_F(MediaConvertRunTest, ConversionsRefusedBeforeTheyStartShowTheirMessageAndMakeNothing) {
+  const auto silent = dir_ / "silent.mp4";
+  const auto made = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc=size=176x144:rate=10:duration=1", "-c:v", "mpeg4", silent.string()},
+                                       dir_.path());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  struct Case {
+    std::filesystem::path source;
+    std::uint16_t bits;
+    std::u16string message;
+  };
+  for (const Case& c : {Case{tone_, 4, u"Paramètres d'encodage incorrects. Réessayez avec d'autres paramètres."},
+                        Case{silent, 16, u"Ce fichier ne contient pas de son : il ne peut pas être converti en son."}}) {
+    SCOPED_TRACE(c.source.filename().string());
+    messages_.clear();
+    kvshx::CMediaConvert& convert = MakeConvert();
+    const auto target = dir_ / "refused.wav";
+    EXPECT_EQ(convert.Convert(nullptr, true, WidePath(c.source).c_str(), WidePath(target).c_str(),
+                              mediaobjecttest::WavSettings(26, 11025, c.bits, 1), -1, -1, 0),
+              0);
+    EXPECT_EQ(messages_, std::vector<std::u16string>{c.message});
+    EXPECT_EQ(wait_.made, 0);
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
 
   // Without a converter nothing happens at all.
+  messages_.clear();
   kvshx::CMediaConvert none(converttest::ConvertContext(nullptr, nullptr, {}, &wait_, &messages_));
-  EXPECT_EQ(none.Convert(nullptr, true, WidePath(tone_).c_str(), WidePath(target).c_str(),
+  EXPECT_EQ(none.Convert(nullptr, true, WidePath(tone_).c_str(), WidePath(dir_ / "refused.wav").c_str(),
                          mediaobjecttest::WavSettings(26, 11025, 16, 1), -1, -1, 0),
             0);
-  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(MediaConvertRunTest, AConversionThatNeverEndsIsStoppedAndLeavesNoTarget) {

@@ -1615,7 +1615,9 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
 // is the converted file's whole length, not a stored selection of the
 // source); the folders' menus synchronise, and the simulated phone then
 // holds the three. The folders ask nothing when they open: the seeded phone
-// is synchronised. Last, the phone's own menu in the root's list removes
+// is synchronised. Before, the phone's sound is dragged out onto another
+// program's folder window and arrives as PCM, and the pane's delete button
+// deletes it and, in its restore look, restores it. Last, the phone's own menu in the root's list removes
 // the phone from the cache. Screenshots of each step.
 class RunCommandExplorerTest : public ExplorerDisplayTest {
  protected:
@@ -1731,19 +1733,38 @@ class RunCommandExplorerTest : public ExplorerDisplayTest {
     for (std::size_t at = log.find(command); at != std::string::npos; at = log.find(command, at + 1)) ++count;
     return count;
   }
-  // The cache's work file of the object shown under that name.
-  [[nodiscard]] std::filesystem::path WorkFileOf(const std::string& screenName) const {
+  // The value that follows `field` (up to its closing quote) after the
+  // object shown under that name in the phone's file, with that file's
+  // folder; empty when there is none.
+  [[nodiscard]] std::pair<std::string, std::filesystem::path> PhoneFileValue(const std::string& screenName,
+                                                                             const std::string& field) const {
     const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
       if (entry.path().extension() != ".dev") continue;
       const std::string text = nuvtest::ReadWholeFile(entry.path());
       const std::size_t name = text.find("screen-name=\"" + screenName + "\"");
-      const std::size_t work = text.find("work-filename=\"", name);
-      if (name == std::string::npos || work == std::string::npos) continue;
-      const std::size_t from = work + 15;
-      return entry.path().parent_path() / text.substr(from, text.find('"', from) - from);
+      const std::size_t at = text.find(field, name);
+      if (name == std::string::npos || at == std::string::npos) continue;
+      const std::size_t from = at + field.size();
+      return {text.substr(from, text.find('"', from) - from), entry.path().parent_path()};
     }
     return {};
+  }
+  // The cache's work file of the object shown under that name.
+  [[nodiscard]] std::filesystem::path WorkFileOf(const std::string& screenName) const {
+    const auto [name, folder] = PhoneFileValue(screenName, "work-filename=\"");
+    return name.empty() ? std::filesystem::path() : folder / name;
+  }
+  // The cache state the phone's file gives the object shown under that name.
+  [[nodiscard]] std::string CacheStateOf(const std::string& screenName) const {
+    return PhoneFileValue(screenName, "<cache-state value=\"").first;
+  }
+  // Waits until it is `state` (or the bound passed); the last one read.
+  std::string AwaitCacheState(const std::string& screenName, const std::string& state) const {
+    std::string now;
+    for (int i = 0; i < 100 && (now = CacheStateOf(screenName)) != state; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return now;
   }
   // The same, once the wizard's hand-over put it in (the wizard hides
   // while it converts, before it hands over).
@@ -1793,6 +1814,52 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(OtherWindows(hostWindow), std::vector<std::string>{}) << "no question when the folder opens";
   ScreenShot("run_command_sounds");
+
+  // The phone's sound, dragged out of the list (its only row) onto another
+  // program's folder window, arrives there as a PCM WAVE file.
+  const std::filesystem::path outside = sources_.path() / "outside";
+  std::filesystem::create_directories(outside);
+  {
+    XClient folder({URI_DROP_TARGET_PROGRAM, outside.string()}, display_.name(), sources_.path() / "drop-target");
+    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(folder.pid())}));
+    std::string folderWindow;
+    ids >> folderWindow;
+    const std::map<std::string, int> to = Geometry(folderWindow);
+    const int rowX = host.at("X") + 300, rowY = host.at("Y") + 329;
+    const int toX = to.at("X") + to.at("WIDTH") / 2, toY = to.at("Y") + to.at("HEIGHT") / 2;
+    (void)XDo({"mousemove", std::to_string(rowX), std::to_string(rowY), "sleep", "0.3", "mousedown", "1", "sleep",
+               "0.3", "mousemove", std::to_string(rowX + 20), std::to_string(rowY + 10), "sleep", "0.3", "mousemove",
+               std::to_string(rowX + 60), std::to_string(rowY + 30), "sleep", "0.5", "mousemove", std::to_string(toX),
+               std::to_string(toY), "sleep", "0.5", "mousemove", std::to_string(toX + 4), std::to_string(toY + 2),
+               "sleep", "0.5", "mouseup", "1"});
+    ASSERT_EQ(folder.Wait(std::chrono::seconds(30)), 0) << "the drop reached the folder window: " << folder.Errors();
+    std::string arrived = folder.Output();
+    while (!arrived.empty() && arrived.back() == '\n') arrived.pop_back();
+    ASSERT_FALSE(arrived.empty());
+    EXPECT_EQ(arrived.substr(0, arrived.find('.')), "Sonnerie");
+    const nuvtest::OracleRun pcm =
+        nuvtest::RunOracle({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                            "stream=codec_name", "-of", "default=noprint_wrappers=1:nokey=1", (outside / arrived).string()},
+                           sources_.path());
+    ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
+    EXPECT_TRUE(pcm.out.starts_with("pcm_")) << pcm.out;
+  }
+  ScreenShot("run_command_sound_dragged_out");
+
+  // The pane's delete button, confirmed, marks it to be deleted; the same
+  // button, now in its restore look, restores it.
+  const std::string before = CacheStateOf("Sonnerie");
+  ASSERT_FALSE(before.empty());
+  const int deleteX = host.at("X") + 303, deleteY = host.at("Y") + 274;
+  Click(deleteX, deleteY);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ScreenShot("run_command_delete_asked");
+  (void)XDo({"key", "Return"});  // "Oui"
+  EXPECT_EQ(AwaitCacheState("Sonnerie", "To Delete"), "To Delete");
+  ScreenShot("run_command_deleted");
+  Click(deleteX, deleteY);
+  EXPECT_EQ(AwaitCacheState("Sonnerie", before), before) << "restored";
+  ScreenShot("run_command_restored");
   const int shownBefore = CacheGraphs();
 
   // The WAV: to be converted, so "Ajouter tout" comes with the edit mode.
