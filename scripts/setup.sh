@@ -58,12 +58,19 @@ echo "setup: build took $(( $(date +%s) - start )) s"
 # The dial-up link's helper gets the one capability it needs (CAP_NET_ADMIN,
 # as a file capability), so that a user who is not root can dial. Every
 # build that links it again takes it away: run this script again after.
+# With it the helper takes the machine's default route and name servers, so
+# only the members of the dial-out group dip may run it (as pppd on Debian):
+# group and mode first, since a change of owner drops a file capability.
 helper="$build/bin/nuvlinkhelper"
 if [ -x "$helper" ]; then
   as_root=""
   [ "$(id -u)" -eq 0 ] || as_root=sudo
-  if $as_root setcap cap_net_admin+ep "$helper"; then
-    echo "setup: $helper may configure the dial-up link's interface (CAP_NET_ADMIN)"
+  if $as_root chown "$(stat -c %u "$helper"):dip" "$helper" && $as_root chmod 0750 "$helper" &&
+    $as_root setcap cap_net_admin+ep "$helper"; then
+    echo "setup: $helper may configure the dial-up link's interface (CAP_NET_ADMIN), for the group dip"
+    if [ "$(id -u)" -ne 0 ] && ! id -nG | tr ' ' '\n' | grep -qx dip; then
+      echo "setup: to dial, join the group dip (sudo adduser $(id -un) dip) and log in again" >&2
+    fi
   else
     echo "setup: $helper could not be given CAP_NET_ADMIN: only root can dial" >&2
   fi

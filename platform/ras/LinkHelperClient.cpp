@@ -91,7 +91,9 @@ std::unique_ptr<LinkHelperClient> LinkHelperClient::Start(const std::string& pro
   ::close(pair[1]);
   if (spawned != 0) {
     ::close(pair[0]);
+    *error = spawned;
     *why = program + " cannot be started: " + std::strerror(spawned);
+    if (spawned == EACCES) *why += " (only the members of its group may run it)";
     return nullptr;
   }
   std::unique_ptr<LinkHelperClient> client(new LinkHelperClient(pair[0], pid));

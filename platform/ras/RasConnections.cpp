@@ -278,10 +278,11 @@ std::uint32_t MakeLinkInterface(RasLink& link, const LinkRequest& request) {
   if (helper) {
     int error = 0;
     std::unique_ptr<LinkHelperClient> client = LinkHelperClient::Start(*helper, request, &why, &error);
-    // A helper without its capability is one not installed as it must be.
+    // A helper without its capability, or one this user may not run, is
+    // one not installed for this user as it must be.
     if (!client) {
       OutputDebugText("Dial-up link " + link.entryName + ": " + why + "\n");
-      return error == EPERM ? raserr::LinkHelperMissing : raserr::LinkNotMade;
+      return error == EPERM || error == EACCES ? raserr::LinkHelperMissing : raserr::LinkNotMade;
     }
     if (!client->note().empty()) {
       OutputDebugText("Dial-up link " + link.entryName + ", name servers: " + client->note() + "\n");

@@ -46,7 +46,8 @@ constexpr RasErrorRow kRasErrorTexts[] = {
     {720, "No network protocol could be agreed with the remote computer."},
     {raserr::LinkHelperMissing,
      "The connection cannot carry traffic: its network interface needs the link helper nuvlinkhelper, installed "
-     "beside the program with the CAP_NET_ADMIN capability (scripts/setup.sh installs it)."},
+     "beside the program with the CAP_NET_ADMIN capability, and that only the members of its group dip may run "
+     "(scripts/setup.sh installs it so; a user is added with: adduser <user> dip)."},
     {raserr::LinkNotMade,
      "The connection cannot carry traffic: its network interface could not be made or configured on this machine."},
     {734, "The PPP link control protocol was terminated."},

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <netdb.h>
 #include <pty.h>
@@ -972,9 +973,17 @@ TEST_F(RasDialTest, AUserWhoIsNotRootDialsThroughTheInstalledHelperAndGetsTheLin
     std::filesystem::copy_file(NUV_LINK_HELPER, copy);
     ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
   }
+  // Only the members of the helper's group may run it (the capability
+  // takes the machine's default route): setup.sh's group and mode, set
+  // before the capability, which a change of owner would take away.
+  const group* dip = ::getgrnam("dip");
+  if (dip == nullptr) GTEST_SKIP() << "no group dip here";
+  ASSERT_EQ(::chown(installed.c_str(), 0, dip->gr_gid), 0);
+  ASSERT_EQ(::chmod(installed.c_str(), 0750), 0);
   const nuvtest::OracleRun setcap =
       nuvtest::RunOracle({"/usr/sbin/setcap", "cap_net_admin+ep", installed.string()}, scratch.path());
   ASSERT_EQ(setcap.exitCode, 0) << setcap.err;
+  const std::string dipGroup = std::to_string(dip->gr_gid);
   // The user's own data root, and the phone's port and the TUN device open
   // to the user as a desktop leaves them (the device in this test's view of
   // /dev only).
@@ -1002,10 +1011,12 @@ TEST_F(RasDialTest, AUserWhoIsNotRootDialsThroughTheInstalledHelperAndGetsTheLin
   const struct {
     const char* name;
     std::filesystem::path helper;
+    const char* group;    // the user's one supplementary group, if any
     const char* dialled;  // how the dial ends
   } cases[] = {
-      {"the installed helper", installed, "connected nuvppp"},
-      {"a helper without its capability: the text names it", relinked, "error 731"},
+      {"the installed helper, a user of its group", installed, dipGroup.c_str(), "connected nuvppp"},
+      {"the installed helper, a user outside its group", installed, nullptr, "error 731"},
+      {"a helper without its capability: the text names it", relinked, dipGroup.c_str(), "error 731"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1019,6 +1030,7 @@ TEST_F(RasDialTest, AUserWhoIsNotRootDialsThroughTheInstalledHelperAndGetsTheLin
     posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
     std::vector<std::string> words{RAS_DIAL_AS_USER, std::to_string(kNobody), pty_->slavePath(), helper.string()};
+    if (c.group != nullptr) words.emplace_back(c.group);
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -1055,7 +1067,9 @@ TEST_F(RasDialTest, AUserWhoIsNotRootDialsThroughTheInstalledHelperAndGetsTheLin
     phone_->DiscardOutput();
   }
   if (tunMounted) (void)::umount2("/dev/net/tun", MNT_DETACH);
-  EXPECT_NE(ErrorText(raserr::LinkHelperMissing).value_or("").find("CAP_NET_ADMIN"), std::string::npos);
+  for (const char* named : {"CAP_NET_ADMIN", "group dip"}) {
+    EXPECT_NE(ErrorText(raserr::LinkHelperMissing).value_or("").find(named), std::string::npos) << named;
+  }
 }
 
 // The calling thread's effective capabilities without CAP_NET_ADMIN, as a

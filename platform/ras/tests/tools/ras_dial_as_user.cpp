@@ -6,7 +6,10 @@
 // "error <number>"); on a line on its standard input it hangs up and says
 // "gone" once the connection is.
 //
-//   ras_dial_as_user <uid> <pty> <link helper>
+//   ras_dial_as_user <uid> <pty> <link helper> [<group>]
+//
+// <group>: the one supplementary group the user is in (the link helper's
+// own group, for a user allowed to run it); none without it.
 #include <grp.h>
 #include <unistd.h>
 
@@ -35,12 +38,13 @@ void Put(char (&field)[N], const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fputs("usage: ras_dial_as_user <uid> <pty> <link helper>\n", stderr);
+  if (argc != 4 && argc != 5) {
+    std::fputs("usage: ras_dial_as_user <uid> <pty> <link helper> [<group>]\n", stderr);
     return 2;
   }
   const auto uid = static_cast<uid_t>(std::strtoul(argv[1], nullptr, 10));
-  if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) {
+  const gid_t group = argc == 5 ? static_cast<gid_t>(std::strtoul(argv[4], nullptr, 10)) : 0;
+  if (::setgroups(argc == 5 ? 1 : 0, &group) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) {
     std::perror("ras_dial_as_user: cannot become the user");
     return 3;
   }
