@@ -450,7 +450,7 @@ bool SystemInterfaceStore::Store(const std::vector<InterfaceSettings>& interface
     const bool toDhcp = wanted.dhcp && !now->dhcp;
     const bool managed = manager.Manages(kernel);
     if (toDhcp && !managed && !HaveDhcpClient()) {
-      reason = "no DHCP client (NetworkManager or dhclient) on this machine for " + kernel;
+      reason = "no DHCP client (dhclient) on this machine for " + kernel + ", which NetworkManager does not manage";
       return false;
     }
     if (!wanted.dhcp && NetlinkPrefix(wanted.mask) < 0) {

@@ -12,11 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
 #include "platform/files/DesktopApplications.h"
 #include "platform/files/ProgramRun.h"
+#include "platform/net/NetworkManagerIpv4.h"
 #include "platform/wlan/LinuxWlan.h"
 
 namespace plat::net {
@@ -244,12 +246,23 @@ std::uint32_t SystemIpHelper::IpRenewAddress(const InterfaceEntry& entry) {
   return RunDhcpClient(name);
 }
 
-bool HaveDhcpClient() { return FindProgramOnPath("nmcli") || FindProgramOnPath("dhclient"); }
+bool HaveDhcpClient() { return FindProgramOnPath("dhclient").has_value(); }
+
+// NetworkManager's own client serves only the interfaces it manages: on
+// any other one "nmcli device connect" fails, so that one takes dhclient
+// even where nmcli is installed.
+namespace {
+std::optional<std::filesystem::path> NetworkManagerClientFor(const std::string& kernelName) {
+  auto nmcli = FindProgramOnPath("nmcli");
+  if (nmcli && !NetworkManagerIpv4().Manages(kernelName)) nmcli.reset();
+  return nmcli;
+}
+}  // namespace
 
 std::uint32_t RunDhcpClient(const std::string& kernelName) {
   std::string program;
   std::vector<std::string> arguments;
-  if (const auto nmcli = FindProgramOnPath("nmcli")) {
+  if (const auto nmcli = NetworkManagerClientFor(kernelName)) {
     program = nmcli->string();
     arguments = {"device", "connect", kernelName};
   } else if (const auto dhclient = FindProgramOnPath("dhclient")) {
@@ -269,7 +282,7 @@ std::uint32_t RunDhcpClient(const std::string& kernelName) {
 
 void StopDhcpClient(const std::string& kernelName) {
   // NetworkManager keeps its own devices; only a dhclient of ours is stopped.
-  if (FindProgramOnPath("nmcli")) return;
+  if (NetworkManagerClientFor(kernelName)) return;
   if (const auto dhclient = FindProgramOnPath("dhclient"))
     (void)RunProgramToEnd(dhclient->string(), {"-x", kernelName}, {}, 30000);
 }

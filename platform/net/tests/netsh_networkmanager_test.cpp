@@ -8,6 +8,7 @@
 // what the kernel holds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ TEST(NetshNetworkManagerTest, TheDhcpSwitchAndItsRestoreGoThroughTheConnectionOf
       "set wins name=\"v0\" source=static addr=none\r\n"));
   const std::string unmanaged = write("unmanaged.txt", nettest::InterfaceIpScript(
       "set address name=\"v1\" source=static addr=10.9.0.2 mask=255.255.255.0\r\n"));
+  const std::string unmanagedDhcp = write("unmanaged-dhcp.txt", nettest::InterfaceIpScript(
+      "set address name=\"v1\" source=dhcp\r\n"));
+  // NetworkManager's command-line client, as it answers for a device it
+  // does not manage (exit 10), noting that it was asked.
+  const std::string fakeBin = (dir.path() / "bin").string();
+  const std::string nmcliAsked = (dir.path() / "nmcli-asked").string();
+  std::filesystem::create_directory(fakeBin);
+  const std::string nmcli = write("bin/nmcli", "#!/bin/sh\necho \"$*\" >>" + nmcliAsked +
+                                                   "\necho 'Error: Device is strictly unmanaged.' >&2\nexit 10\n");
+  std::filesystem::permissions(nmcli, std::filesystem::perms::owner_all);
   const std::string show = write("show.txt", nettest::InterfaceIpScript("show config\r\n"));
   const std::string netsh = NETSH_TOOL;
   const std::string busctl = "/usr/bin/busctl --address=" + nm.address() +
@@ -84,6 +95,11 @@ TEST(NetshNetworkManagerTest, TheDhcpSwitchAndItsRestoreGoThroughTheConnectionOf
         "calls=as 9 \"UpdateUnsaved\" \"ActivateConnection\" \"UpdateUnsaved\" \"ActivateConnection\" \"UpdateUnsaved\" "
         "\"ActivateConnection\" \"UpdateUnsaved\" \"ActivateConnection\" \"UpdateUnsaved\"\n"},
        {"\"Update\""}},
+      {"with nmcli installed, an interface NetworkManager does not manage still gets dhclient",
+       "(export PATH=" + fakeBin + ":$PATH; " + run(unmanagedDhcp) + "); ip -4 -o addr show dev v1 | awk '{print $4}'; " +
+           "echo nmcli=$(cat " + nmcliAsked + " 2>/dev/null); echo @@; ",
+       {"no DHCP server gave v1 an address\nrc=5\n", "10.9.0.2/24\n", "nmcli=\n"},
+       {"device connect"}},
   };
   // Should the tool take the direct road after all, its DHCP client and
   // resolver file are the namespace's own.
