@@ -4,12 +4,16 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
+#include "platform/sync/ThreadWaitPump.h"
 #include "platform/sync/Wait.h"
 
 namespace nuvgprs {
 
 plat::LResult PumpWaitingMessage(std::uint32_t waitMs) {
   plat::Sleep(0);
+  // The windows of a user-interface thread repaint at every look (their
+  // paints are no message of the queue here).
+  (void)plat::RunThreadPaintPump();
   if (waitMs != 0) {
     // Waiting on the queue itself: the thread sleeps until a message comes or
     // the time is up, instead of asking again and again.

@@ -7,9 +7,10 @@
 //     nuvgprs::PumpWaitingMessage();
 //   }
 //
-// PumpWaitingMessage gives up the rest of the time slice, then takes at most
-// one waiting message of the calling thread (posted or sent, a due timer)
-// and dispatches it; the result is the dispatch's, 0 when nothing was
+// PumpWaitingMessage gives up the rest of the time slice, lets the windows
+// of a user-interface thread repaint (platform/sync/ThreadWaitPump.h: no
+// user input is taken there), then takes at most one waiting message of the
+// calling thread (posted or sent, a due timer) and dispatches it; the result is the dispatch's, 0 when nothing was
 // waiting. With a wait time, it waits on the thread's message queue for up
 // to that many milliseconds (a platform wait: virtual time in tests) before
 // giving up, so a caller that has nothing else to do never spins.
