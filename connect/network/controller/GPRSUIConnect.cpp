@@ -9,6 +9,8 @@
 // The profile is a copy for the whole flow: what the user types at dial
 // time (the credentials) never reaches the stored record. The profile is
 // found again by its name after everything that may change the list.
+#include <QWidget>
+#include <QWindow>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +28,6 @@
 #include "connect/device/DeviceIdentifier.h"
 #include "connect/device/GPRSGeneric.h"
 #include "connect/device/SerialChannel.h"
-#include "connect/network/MessagePump.h"
 #include "connect/network/WiFiFlow.h"
 #include "connect/network/controller/ConnectPeers.h"
 #include "connect/network/controller/ControllerTexts.h"
@@ -37,6 +38,7 @@
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Beep.h"
+#include "platform/ui/MessagePump.h"
 #include "platform/ui/UiTypes.h"
 
 namespace nuvgprs {
@@ -54,7 +56,25 @@ void EnableDialCancel(CDialStatusDlg& dialog, bool on) {
 void ShowDialStep(CDialStatusDlg& dialog, std::uint32_t stringId) {
   if (dialog.IsStopped()) return;
   dialog.SetStatusText(stringId);
-  (void)PumpAllWaitingMessages();
+  // The window's own events too (its paint, a click on Cancel): the step
+  // that follows may keep this thread on the phone.
+  plat::ui::PumpWaitingMessages();
+  dialog.UpdateWindow();
+}
+
+// Waits, running the window's messages, until the display shows the new
+// window (at most a moment): painted before the flow's first step, it is
+// never an empty frame while the mobile is prepared.
+void WaitUntilShown(plat::ui::Window& window) {
+  constexpr std::uint64_t kMostWaitMs = 500;
+  QWidget* widget = window.widget();
+  const std::uint64_t end = plat::TickCount64() + kMostWaitMs;
+  while (widget != nullptr && (widget->windowHandle() == nullptr || !widget->windowHandle()->isExposed()) &&
+         plat::TickCount64() < end) {
+    plat::ui::PumpWaitingMessages();
+    plat::Sleep(5);
+  }
+  plat::ui::PumpWaitingMessages();
 }
 
 // The dial status window of the flow, on the controller's dialog stack
@@ -67,6 +87,7 @@ class ConnectStatusWindow {
     if (created_) {
       window_->SetWindowText(title);
       window_->ShowWindow(plat::ui::SW_SHOW);
+      WaitUntilShown(*window_);
     }
     controller_.PushDialog(window_.get());
   }
@@ -364,7 +385,7 @@ int CGPRSUI::DialAttempts(CONNPROFILE& profile, int& index, const std::string& n
           SetProfileText(profile.szDomain, credentials.m_strDomain);
         }
       }
-      (void)PumpAllWaitingMessages();
+      plat::ui::PumpWaitingMessages();
       if (status.IsStopped()) return kAttemptEnd;
       dialResult = app_.PrepareAndDial(profile, &status, setUp.initString, setUp.contextId);
     }
