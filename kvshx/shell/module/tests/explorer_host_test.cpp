@@ -1613,7 +1613,9 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
 // what ffprobe reads as one channel of the same length; shown right after
 // the wizard, it is opened in the player at once (the range the wizard kept
 // is the converted file's whole length, not a stored selection of the
-// source); the folders' menus synchronise, and the simulated phone then
+// source); its end marker dragged to the middle of the bar and saved
+// leaves the first half in the cache (sox); the folders' menus
+// synchronise, and the simulated phone then
 // holds the three. The folders ask nothing when they open: the seeded phone
 // is synchronised. Before, the phone's sound is dragged out onto another
 // program's folder window and arrives as PCM, and the pane's delete button
@@ -1886,6 +1888,32 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_GT(CacheGraphs(), shownBefore) << "the imported sound is opened in the player when shown";
   ScreenShot("run_command_wav_imported");
+
+  // In the player: its end marker dragged from the bar's end to its middle,
+  // then "Enregistrer" in the list's menu: the sound in the cache is its
+  // first half (the
+  // bar's 250 values run over 250 pixels from 7 pixels into it; the pane
+  // stands 260 pixels into the host, its bar 222 below the host's top).
+  const int barStart = host.at("X") + 260 + 156 + 7, barY = host.at("Y") + 222;
+  (void)XDo({"mousemove", std::to_string(barStart + 250), std::to_string(barY), "sleep", "0.3", "mousedown", "1",
+             "sleep", "0.3", "mousemove", std::to_string(barStart + 200), std::to_string(barY), "sleep", "0.3",
+             "mousemove", std::to_string(barStart + 125), std::to_string(barY), "sleep", "0.3", "mouseup", "1"});
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ScreenShot("run_command_wav_range");
+  // The list's menu, its first command "Enregistrer".
+  Click(listX, listY, "3");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Click(listX + 60, listY + 10);
+  double seconds = 0;
+  for (int i = 0; i < 100; ++i) {
+    const nuvtest::OracleRun length =
+        nuvtest::RunOracle({"/usr/bin/sox", "--i", "-D", AwaitWorkFile("Essai").string()}, sources_.path());
+    seconds = std::atof(length.out.c_str());
+    if (seconds > 0 && seconds < 2.9) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_NEAR(seconds, 1.5, 0.05) << "the first half of the 3-s sound, saved";
+  ScreenShot("run_command_wav_trimmed");
 
   // The MP3 goes as it is; the clip too, onto the videos.
   ASSERT_EQ(DragTo({mp3}, treeX, soundsY), "copy");
