@@ -569,11 +569,23 @@ class ExplorerDisplayTest : public ExplorerHostTest {
     return run.Output();
   }
   // The first visible window of a process, once it has one.
-  std::string WindowOf(pid_t pid) {
-    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)}));
-    std::string id;
-    ids >> id;
-    return id;
+  std::string WindowOf(pid_t pid) { return FindWindow({"--pid", std::to_string(pid)}); }
+  // The first visible window that matches, once one shows (empty after a
+  // minute). xdotool's search walks the whole tree and fails when a window
+  // goes during the walk (a menu, a tooltip of a busy program): it is asked
+  // again.
+  std::string FindWindow(const std::vector<std::string>& criteria) {
+    std::vector<std::string> argv{"/usr/bin/xdotool", "search", "--onlyvisible"};
+    argv.insert(argv.end(), criteria.begin(), criteria.end());
+    for (int i = 0; i < 300; ++i) {
+      XClient run(argv, display_.name(), sources_.path() / ("find" + std::to_string(++runs_)));
+      (void)run.Wait(std::chrono::seconds(30));
+      std::istringstream ids(run.Output());
+      std::string id;
+      if (ids >> id) return id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return {};
   }
   // A visible window of the process other than `known`, once one comes
   // (empty after the bound).
@@ -1624,19 +1636,9 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
 class RunCommandExplorerTest : public ExplorerDisplayTest {
  protected:
   // The host window of the run command's program, once it shows.
-  std::string HostWindow() {
-    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--name", "Poste de travail"}));
-    std::string id;
-    ids >> id;
-    return id;
-  }
+  std::string HostWindow() { return FindWindow({"--name", "Poste de travail"}); }
   // The import wizard, once it opens; its place.
-  std::map<std::string, int> Wizard() {
-    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--name", "Assistant d'importation"}));
-    std::string id;
-    ids >> id;
-    return Geometry(id);
-  }
+  std::map<std::string, int> Wizard() { return Geometry(FindWindow({"--name", "Assistant d'importation"})); }
   void Click(int x, int y, const std::string& button = "1") {
     (void)XDo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click", button});
   }
@@ -1823,10 +1825,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   std::filesystem::create_directories(outside);
   {
     XClient folder({URI_DROP_TARGET_PROGRAM, outside.string()}, display_.name(), sources_.path() / "drop-target");
-    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(folder.pid())}));
-    std::string folderWindow;
-    ids >> folderWindow;
-    const std::map<std::string, int> to = Geometry(folderWindow);
+    const std::map<std::string, int> to = Geometry(FindWindow({"--pid", std::to_string(folder.pid())}));
     const int rowX = host.at("X") + 300, rowY = host.at("Y") + 329;
     const int toX = to.at("X") + to.at("WIDTH") / 2, toY = to.at("Y") + to.at("HEIGHT") / 2;
     (void)XDo({"mousemove", std::to_string(rowX), std::to_string(rowY), "sleep", "0.3", "mousedown", "1", "sleep",
