@@ -1675,6 +1675,23 @@ class RunCommandExplorerTest : public ExplorerDisplayTest {
     }
     return names;
   }
+  // Waits until a window other than the host shows (a question, a menu).
+  bool AwaitOtherWindow(const std::string& hostWindow) {
+    for (int i = 0; i < 100; ++i) {
+      if (!OtherWindows(hostWindow).empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // Presses "Ajouter tout" (at the wizard's `x`, `y`) until the wizard
+  // goes: a slow machine may still be laying the wizard out at the first.
+  bool AddAll(const std::map<std::string, int>& wizard, int x, int y) {
+    for (int i = 0; i < 10; ++i) {
+      Click(wizard.at("X") + x, wizard.at("Y") + y);
+      if (Gone("Assistant d'importation", std::chrono::seconds(5))) return true;
+    }
+    return false;
+  }
   // Whether the host window alone shows, at the latest after the bound.
   bool HostAlone(const std::string& hostWindow, std::chrono::seconds bound) {
     const auto end = std::chrono::steady_clock::now() + bound;
@@ -1698,7 +1715,8 @@ class RunCommandExplorerTest : public ExplorerDisplayTest {
   void CloseSynchronisationWhenDone(const std::string& hostWindow, const std::string& category) {
     for (int i = 0; i < 600 && PhoneWrites("+KPSC=\"" + category + "\"", "AT") == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The dialog's own end after the phone's: its button becomes "Fermer".
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     ScreenShot("run_command_synchronised_" + category);
     const std::vector<std::string> others = OtherWindows(hostWindow);
     ASSERT_EQ(others.size(), 1u) << "the synchronisation's dialog";
@@ -1853,7 +1871,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   ASSERT_FALSE(before.empty());
   const int deleteX = host.at("X") + 303, deleteY = host.at("Y") + 274;
   Click(deleteX, deleteY);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(AwaitOtherWindow(hostWindow)) << "the deletion is asked";
   ScreenShot("run_command_delete_asked");
   (void)XDo({"key", "Return"});  // "Oui"
   EXPECT_EQ(AwaitCacheState("Sonnerie", "To Delete"), "To Delete");
@@ -1870,8 +1888,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   Click(wizard.at("X") + 469, wizard.at("Y") + 420);  // "Modifier..."
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ScreenShot("run_command_wizard_wav_edit");
-  Click(wizard.at("X") + 469, wizard.at("Y") + 420);  // "Ajouter tout", where the edit mode puts it
-  ASSERT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(60)));
+  ASSERT_TRUE(AddAll(wizard, 469, 420));  // "Ajouter tout", where the edit mode puts it
   const std::filesystem::path work = AwaitWorkFile("Essai");
   ASSERT_FALSE(work.empty()) << "the WAV is in the phone's file";
   const nuvtest::OracleRun probe =
@@ -1918,8 +1935,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   ASSERT_EQ(DragTo({mp3}, treeX, soundsY), "copy");
   wizard = Wizard();
   ScreenShot("run_command_wizard_mp3");
-  Click(wizard.at("X") + 359, wizard.at("Y") + 420);  // "Ajouter tout"
-  ASSERT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(60)));
+  ASSERT_TRUE(AddAll(wizard, 359, 420));  // "Ajouter tout"
   EXPECT_EQ(nuvtest::ReadWholeFile(AwaitWorkFile("Chanson")), nuvtest::ReadWholeFile(mp3));
 
   // The sounds' menu: its last command synchronises them with the phone.
@@ -1934,8 +1950,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   EXPECT_EQ(OtherWindows(hostWindow), std::vector<std::string>{}) << "no question when the folder opens";
   ASSERT_EQ(DragTo({clip}, treeX, videosY), "copy");
   wizard = Wizard();
-  Click(wizard.at("X") + 359, wizard.at("Y") + 420);  // "Ajouter tout"
-  ASSERT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(60)));
+  ASSERT_TRUE(AddAll(wizard, 359, 420));  // "Ajouter tout"
   ScreenShot("run_command_clip_imported");
   EXPECT_EQ(nuvtest::ReadWholeFile(AwaitWorkFile("Clip")), nuvtest::ReadWholeFile(clip));
   ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheMenu(listX, listY));
@@ -1955,7 +1970,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ScreenShot("run_command_phone_menu");
   Click(phoneX + 85, phoneY + 31);  // "Supprimer un mobile"
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(AwaitOtherWindow(hostWindow)) << "the removal is asked";
   ScreenShot("run_command_phone_removal_asked");
   (void)XDo({"key", "Return"});  // "Yes", the default
   const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
