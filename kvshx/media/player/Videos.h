@@ -206,6 +206,16 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   void ApplyControls();
   void Paint(NSWindowHandle hWnd);
   void OnClick(unsigned id);
+  // The mouse on the position bar and the volume: a press on the bar seeks
+  // there or, on a selection marker, takes the marker; a press on the
+  // volume sets it; the pointer drags what was taken until the release,
+  // which sets a marker where it was left (messages 0x4402, 0x440E-0x4411,
+  // 0x4401 to the pane, as the framework's sliders send them).
+  bool OnPress(int x, int y);
+  void OnDrag(int x);
+  void OnRelease();
+  [[nodiscard]] int BarValueAt(int x) const;
+  [[nodiscard]] int VolumeAt(int x) const;
   void ShowReady(bool previousDeleted, const CacheFlags& flags, bool exportable, bool saveable);
   void ShowUnplayable(bool previousDeleted, const CacheFlags& flags);
   void ShowEmpty(const CacheFlags& flags);
@@ -233,6 +243,9 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   PlayerControls controls_;
   PlayerControls savedControls_;
   bool allDisabled_ = false;
+  // What the pressed button drags: 0 nothing, then the thumb, the start
+  // marker, the end marker, the volume.
+  enum class Dragged { kNothing, kThumb, kStartMarker, kEndMarker, kVolume } dragged_ = Dragged::kNothing;
   MessageSink messageSink_;
   QuestionSink questionSink_;
   std::unique_ptr<CVideoHost> videoHost_;

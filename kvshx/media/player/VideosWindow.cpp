@@ -3,7 +3,10 @@
 // the save menu), the controls it draws and their layout, the volume and
 // mute following the PC's mixer, and the switch that disables every
 // control at once.
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <utility>
 
 #include "kvshx/media/engine/MediaEngine.h"
 #include "kvshx/media/player/Videos.h"
@@ -13,6 +16,7 @@
 #include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/messages/Messages.h"
+#include "platform/messages/WindowState.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Graphics.h"
@@ -348,6 +352,83 @@ void CVideos::OnClick(unsigned id) {
   ApplyControls();
 }
 
+int CVideos::BarValueAt(int x) const {
+  const plat::WindowRect client = NSClientRect(m_hPane);
+  const PaneLayout l = LayOut(client.width(), client.height(), InFolderView(), true, mode_ == kModeVideo);
+  const int range = std::max(1, controls_.barHigh - controls_.barLow);
+  const int value = controls_.barLow + (x - (l.bar.x + 7)) * range / kBarWidth;
+  return std::clamp(value, controls_.barLow, controls_.barHigh);
+}
+
+int CVideos::VolumeAt(int x) const {
+  const plat::WindowRect client = NSClientRect(m_hPane);
+  const PaneLayout l = LayOut(client.width(), client.height(), InFolderView(), true, mode_ == kModeVideo);
+  const int groove = std::max(1, l.volume.w - 16);
+  const int share = std::clamp(x - (l.volume.x + 8), 0, groove);
+  return controls_.volumeMin + int(std::int64_t(controls_.volumeMax - controls_.volumeMin) * share / groove);
+}
+
+bool CVideos::OnPress(int x, int y) {
+  if (!m_hPane || playerAvailable_ == 0 || allDisabled_) return false;
+  const plat::WindowRect client = NSClientRect(m_hPane);
+  const PaneLayout l = LayOut(client.width(), client.height(), InFolderView(), true, mode_ == kModeVideo);
+  // The markers stand over the bar, their heads above it.
+  const bool onBar = x >= l.bar.x && x < l.bar.x + l.bar.w && y >= l.bar.y - 8 && y < l.bar.y + l.bar.h;
+  if (onBar && controls_.barEnabled && controls_.barShown) {
+    const auto at = [&](int value) {
+      const int range = std::max(1, controls_.barHigh - controls_.barLow);
+      return l.bar.x + 7 + kBarWidth * (value - controls_.barLow) / range;
+    };
+    const bool markers = controls_.markersShown && controls_.markersActive;
+    // The end marker first: both at the start of a range, only the end one can move.
+    if (markers && std::abs(x - at(controls_.endMarker)) <= 5) {
+      dragged_ = Dragged::kEndMarker;
+    } else if (markers && std::abs(x - at(controls_.startMarker)) <= 5) {
+      dragged_ = Dragged::kStartMarker;
+    } else {
+      dragged_ = Dragged::kThumb;
+    }
+  } else if (l.volume.Holds(x, y) && controls_.volumeEnabled) {
+    dragged_ = Dragged::kVolume;
+  } else {
+    return false;
+  }
+  (void)plat::SetCapture(m_hPane);
+  OnDrag(x);
+  return true;
+}
+
+void CVideos::OnDrag(int x) {
+  switch (dragged_) {
+    case Dragged::kThumb:
+      (void)plat::SendMessage(m_hPane, WM_NS_POSITION_DRAGGED, plat::WParam(BarValueAt(x)), 0);
+      break;
+    case Dragged::kStartMarker:
+      controls_.startMarker = std::min(BarValueAt(x), controls_.endMarker);
+      (void)plat::SendMessage(m_hPane, WM_NS_START_MARKER_MOVING, plat::WParam(controls_.startMarker), 0);
+      break;
+    case Dragged::kEndMarker:
+      controls_.endMarker = std::max(BarValueAt(x), controls_.startMarker);
+      (void)plat::SendMessage(m_hPane, WM_NS_END_MARKER_MOVING, plat::WParam(controls_.endMarker), 0);
+      break;
+    case Dragged::kVolume:
+      (void)plat::SendMessage(m_hPane, kMsgVolumeMoved, plat::WParam(VolumeAt(x)), 0);
+      break;
+    case Dragged::kNothing: return;
+  }
+  ApplyControls();
+}
+
+void CVideos::OnRelease() {
+  const Dragged released = std::exchange(dragged_, Dragged::kNothing);
+  (void)plat::ReleaseCapture();
+  if (released == Dragged::kStartMarker)
+    (void)plat::SendMessage(m_hPane, WM_NS_START_MARKER_SET, plat::WParam(controls_.startMarker), 0);
+  if (released == Dragged::kEndMarker)
+    (void)plat::SendMessage(m_hPane, WM_NS_END_MARKER_SET, plat::WParam(controls_.endMarker), 0);
+  ApplyControls();
+}
+
 void CVideos::OnMuteButton() {
   controls_.muted = !controls_.muted;
   if (mixer_) (void)mixer_->SetMasterMute(controls_.muted ? 1 : 0);
@@ -447,7 +528,17 @@ plat::LResult CVideos::WindowProc(NSWindowHandle hWnd, plat::MessageId message, 
       OnCommand(unsigned(wParam & 0xFFFF));
       ApplyControls();
       return 0;
+    case plat::WM_LBUTTONDOWN:
+      (void)OnPress(plat::ui::PointXOf(lParam), plat::ui::PointYOf(lParam));
+      return 0;
+    case plat::WM_MOUSEMOVE:
+      OnDrag(plat::ui::PointXOf(lParam));
+      return 0;
     case plat::WM_LBUTTONUP:
+      if (dragged_ != Dragged::kNothing) {
+        OnRelease();
+        return 0;
+      }
       OnClick(ControlAt(plat::ui::PointXOf(lParam), plat::ui::PointYOf(lParam)));
       return 0;
     case kMsgVolumeMoved: OnVolumeMoved(int(wParam)); ApplyControls(); return 0;

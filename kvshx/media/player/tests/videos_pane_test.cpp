@@ -556,6 +556,76 @@ TEST_F(VideosPaneTest, TheDeleteButtonDeletesAndItsRestoreLookRestores) {
   }
 }
 
+// The mouse on the pane's position bar and volume, as the user uses them: a
+// press on the bar seeks there, the markers are dragged to a range (the
+// selection and its length follow) and set where they are let go, a press
+// and drag on the volume sets the mixer's master volume.
+TEST_F(VideosPaneTest, TheBarSeeksItsMarkersSetTheRangeAndTheVolumeFollowsThePointer) {
+  const auto work = AddSound(u"s1", "tone.wav", 5);
+  PaneCard card = MakePaneCard();
+  plat::SetMixerModel(card.model);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s1", "tone.wav"));
+  ASSERT_TRUE(pane.IsOpened());
+  ASSERT_TRUE(pane.Controls().markersShown && pane.Controls().markersActive) << "the range can be edited";
+  // The bar's and the volume's boxes, as the pane hit-tests them.
+  int barX0 = -1, barX1 = -1, barY = -1, volX0 = -1, volX1 = -1, volY = -1;
+  for (int y = 0; y < CVideos::kPaneHeight; ++y)
+    for (int x = 0; x < 574; ++x) {
+      const unsigned id = pane.ControlAt(x, y);
+      if (id == CVideos::kPositionBar) {
+        if (barX0 < 0) barX0 = x, barY = y;
+        barX1 = std::max(barX1, x);
+      }
+      if (id == CVideos::kVolumeSlider) {
+        if (volX0 < 0) volX0 = x, volY = y;
+        volX1 = std::max(volX1, x);
+      }
+    }
+  ASSERT_GE(barX0, 0);
+  ASSERT_GE(volX0, 0);
+  barY += 4, volY += 4;
+  // The bar's values run over its width less seven pixels at each end.
+  const int barWidth = barX1 - barX0 + 1 - 14;
+  const auto barX = [&](int value) { return barX0 + 7 + barWidth * value / 1000; };
+  const auto send = [&](plat::MessageId message, int x, int y) {
+    (void)plat::SendMessage(pane.m_hPane, message, 0, plat::LParam(plat::ui::MakeWParam(unsigned(x), unsigned(y))));
+  };
+  const auto drag = [&](int fromX, int toX, int y) {
+    send(plat::WM_LBUTTONDOWN, fromX, y);
+    send(plat::WM_MOUSEMOVE, (fromX + toX) / 2, y);
+    send(plat::WM_MOUSEMOVE, toX, y);
+    send(plat::WM_LBUTTONUP, toX, y);
+  };
+
+  // A press at three fifths of the 5-s sound: the thumb and the position are at 3 s.
+  drag(barX(600), barX(600), barY);
+  EXPECT_EQ(pane.Controls().thumb, 600);
+  EXPECT_EQ(pane.Controls().position, "00h 00mn 03s 000ms");
+
+  // The start marker to a fifth, the end marker to two fifths: the range is 1 s to 2 s.
+  drag(barX(0), barX(200), barY);
+  drag(barX(1000), barX(400), barY);
+  EXPECT_EQ(pane.Controls().startMarker, 200);
+  EXPECT_EQ(pane.Controls().endMarker, 400);
+  EXPECT_NEAR(double(pane.Core().SelectionStart()), 1.0 * kPaneSecond, 0.02 * kPaneSecond);
+  EXPECT_NEAR(double(pane.Core().SelectionEnd()), 2.0 * kPaneSecond, 0.02 * kPaneSecond);
+  EXPECT_EQ(pane.Controls().length, "00h 00mn 01s 000ms");
+  EXPECT_TRUE(pane.Controls().saveEnabled) << "a new range is a change to save";
+  // A marker is never dragged past the other one.
+  drag(barX(200), barX(900), barY);
+  EXPECT_EQ(pane.Controls().startMarker, pane.Controls().endMarker);
+
+  // The volume, pressed at its low end and dragged to its high end.
+  ASSERT_TRUE(pane.Controls().volumeEnabled);
+  send(plat::WM_LBUTTONDOWN, volX0, volY);
+  EXPECT_EQ(pane.Controls().volume, pane.Controls().volumeMin);
+  send(plat::WM_MOUSEMOVE, volX1, volY);
+  send(plat::WM_LBUTTONUP, volX1, volY);
+  EXPECT_EQ(pane.Controls().volume, 65535);
+  EXPECT_EQ(card.model->Values(0, card.volume), (std::vector<std::int32_t>{65535, 65535})) << "the mixer's master";
+}
+
 // A video plays in its window inside the pane: the graph's video renderer
 // shows its pictures in the host (control 1053), which the pane keeps
 // hidden while no video is open.

@@ -569,11 +569,23 @@ class ExplorerDisplayTest : public ExplorerHostTest {
     return run.Output();
   }
   // The first visible window of a process, once it has one.
-  std::string WindowOf(pid_t pid) {
-    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)}));
-    std::string id;
-    ids >> id;
-    return id;
+  std::string WindowOf(pid_t pid) { return FindWindow({"--pid", std::to_string(pid)}); }
+  // The first visible window that matches, once one shows (empty after a
+  // minute). xdotool's search walks the whole tree and fails when a window
+  // goes during the walk (a menu, a tooltip of a busy program): it is asked
+  // again.
+  std::string FindWindow(const std::vector<std::string>& criteria) {
+    std::vector<std::string> argv{"/usr/bin/xdotool", "search", "--onlyvisible"};
+    argv.insert(argv.end(), criteria.begin(), criteria.end());
+    for (int i = 0; i < 300; ++i) {
+      XClient run(argv, display_.name(), sources_.path() / ("find" + std::to_string(++runs_)));
+      (void)run.Wait(std::chrono::seconds(30));
+      std::istringstream ids(run.Output());
+      std::string id;
+      if (ids >> id) return id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return {};
   }
   // A visible window of the process other than `known`, once one comes
   // (empty after the bound).
@@ -1613,7 +1625,9 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
 // what ffprobe reads as one channel of the same length; shown right after
 // the wizard, it is opened in the player at once (the range the wizard kept
 // is the converted file's whole length, not a stored selection of the
-// source); the folders' menus synchronise, and the simulated phone then
+// source); its end marker dragged to the middle of the bar and saved
+// leaves the first half in the cache (sox); the folders' menus
+// synchronise, and the simulated phone then
 // holds the three. The folders ask nothing when they open: the seeded phone
 // is synchronised. Before, the phone's sound is dragged out onto another
 // program's folder window and arrives as PCM, and the pane's delete button
@@ -1622,19 +1636,9 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
 class RunCommandExplorerTest : public ExplorerDisplayTest {
  protected:
   // The host window of the run command's program, once it shows.
-  std::string HostWindow() {
-    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--name", "Poste de travail"}));
-    std::string id;
-    ids >> id;
-    return id;
-  }
+  std::string HostWindow() { return FindWindow({"--name", "Poste de travail"}); }
   // The import wizard, once it opens; its place.
-  std::map<std::string, int> Wizard() {
-    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--name", "Assistant d'importation"}));
-    std::string id;
-    ids >> id;
-    return Geometry(id);
-  }
+  std::map<std::string, int> Wizard() { return Geometry(FindWindow({"--name", "Assistant d'importation"})); }
   void Click(int x, int y, const std::string& button = "1") {
     (void)XDo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click", button});
   }
@@ -1671,6 +1675,23 @@ class RunCommandExplorerTest : public ExplorerDisplayTest {
     }
     return names;
   }
+  // Waits until a window other than the host shows (a question, a menu).
+  bool AwaitOtherWindow(const std::string& hostWindow) {
+    for (int i = 0; i < 100; ++i) {
+      if (!OtherWindows(hostWindow).empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // Presses "Ajouter tout" (at the wizard's `x`, `y`) until the wizard
+  // goes: a slow machine may still be laying the wizard out at the first.
+  bool AddAll(const std::map<std::string, int>& wizard, int x, int y) {
+    for (int i = 0; i < 10; ++i) {
+      Click(wizard.at("X") + x, wizard.at("Y") + y);
+      if (Gone("Assistant d'importation", std::chrono::seconds(5))) return true;
+    }
+    return false;
+  }
   // Whether the host window alone shows, at the latest after the bound.
   bool HostAlone(const std::string& hostWindow, std::chrono::seconds bound) {
     const auto end = std::chrono::steady_clock::now() + bound;
@@ -1694,7 +1715,8 @@ class RunCommandExplorerTest : public ExplorerDisplayTest {
   void CloseSynchronisationWhenDone(const std::string& hostWindow, const std::string& category) {
     for (int i = 0; i < 600 && PhoneWrites("+KPSC=\"" + category + "\"", "AT") == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The dialog's own end after the phone's: its button becomes "Fermer".
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     ScreenShot("run_command_synchronised_" + category);
     const std::vector<std::string> others = OtherWindows(hostWindow);
     ASSERT_EQ(others.size(), 1u) << "the synchronisation's dialog";
@@ -1821,10 +1843,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   std::filesystem::create_directories(outside);
   {
     XClient folder({URI_DROP_TARGET_PROGRAM, outside.string()}, display_.name(), sources_.path() / "drop-target");
-    std::istringstream ids(XDo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(folder.pid())}));
-    std::string folderWindow;
-    ids >> folderWindow;
-    const std::map<std::string, int> to = Geometry(folderWindow);
+    const std::map<std::string, int> to = Geometry(FindWindow({"--pid", std::to_string(folder.pid())}));
     const int rowX = host.at("X") + 300, rowY = host.at("Y") + 329;
     const int toX = to.at("X") + to.at("WIDTH") / 2, toY = to.at("Y") + to.at("HEIGHT") / 2;
     (void)XDo({"mousemove", std::to_string(rowX), std::to_string(rowY), "sleep", "0.3", "mousedown", "1", "sleep",
@@ -1852,7 +1871,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   ASSERT_FALSE(before.empty());
   const int deleteX = host.at("X") + 303, deleteY = host.at("Y") + 274;
   Click(deleteX, deleteY);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(AwaitOtherWindow(hostWindow)) << "the deletion is asked";
   ScreenShot("run_command_delete_asked");
   (void)XDo({"key", "Return"});  // "Oui"
   EXPECT_EQ(AwaitCacheState("Sonnerie", "To Delete"), "To Delete");
@@ -1869,8 +1888,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   Click(wizard.at("X") + 469, wizard.at("Y") + 420);  // "Modifier..."
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ScreenShot("run_command_wizard_wav_edit");
-  Click(wizard.at("X") + 469, wizard.at("Y") + 420);  // "Ajouter tout", where the edit mode puts it
-  ASSERT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(60)));
+  ASSERT_TRUE(AddAll(wizard, 469, 420));  // "Ajouter tout", where the edit mode puts it
   const std::filesystem::path work = AwaitWorkFile("Essai");
   ASSERT_FALSE(work.empty()) << "the WAV is in the phone's file";
   const nuvtest::OracleRun probe =
@@ -1887,12 +1905,37 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   EXPECT_GT(CacheGraphs(), shownBefore) << "the imported sound is opened in the player when shown";
   ScreenShot("run_command_wav_imported");
 
+  // In the player: its end marker dragged from the bar's end to its middle,
+  // then "Enregistrer" in the list's menu: the sound in the cache is its
+  // first half (the
+  // bar's 250 values run over 250 pixels from 7 pixels into it; the pane
+  // stands 260 pixels into the host, its bar 222 below the host's top).
+  const int barStart = host.at("X") + 260 + 156 + 7, barY = host.at("Y") + 222;
+  (void)XDo({"mousemove", std::to_string(barStart + 250), std::to_string(barY), "sleep", "0.3", "mousedown", "1",
+             "sleep", "0.3", "mousemove", std::to_string(barStart + 200), std::to_string(barY), "sleep", "0.3",
+             "mousemove", std::to_string(barStart + 125), std::to_string(barY), "sleep", "0.3", "mouseup", "1"});
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ScreenShot("run_command_wav_range");
+  // The list's menu, its first command "Enregistrer".
+  Click(listX, listY, "3");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Click(listX + 60, listY + 10);
+  double seconds = 0;
+  for (int i = 0; i < 100; ++i) {
+    const nuvtest::OracleRun length =
+        nuvtest::RunOracle({"/usr/bin/sox", "--i", "-D", AwaitWorkFile("Essai").string()}, sources_.path());
+    seconds = std::atof(length.out.c_str());
+    if (seconds > 0 && seconds < 2.9) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_NEAR(seconds, 1.5, 0.05) << "the first half of the 3-s sound, saved";
+  ScreenShot("run_command_wav_trimmed");
+
   // The MP3 goes as it is; the clip too, onto the videos.
   ASSERT_EQ(DragTo({mp3}, treeX, soundsY), "copy");
   wizard = Wizard();
   ScreenShot("run_command_wizard_mp3");
-  Click(wizard.at("X") + 359, wizard.at("Y") + 420);  // "Ajouter tout"
-  ASSERT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(60)));
+  ASSERT_TRUE(AddAll(wizard, 359, 420));  // "Ajouter tout"
   EXPECT_EQ(nuvtest::ReadWholeFile(AwaitWorkFile("Chanson")), nuvtest::ReadWholeFile(mp3));
 
   // The sounds' menu: its last command synchronises them with the phone.
@@ -1907,8 +1950,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   EXPECT_EQ(OtherWindows(hostWindow), std::vector<std::string>{}) << "no question when the folder opens";
   ASSERT_EQ(DragTo({clip}, treeX, videosY), "copy");
   wizard = Wizard();
-  Click(wizard.at("X") + 359, wizard.at("Y") + 420);  // "Ajouter tout"
-  ASSERT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(60)));
+  ASSERT_TRUE(AddAll(wizard, 359, 420));  // "Ajouter tout"
   ScreenShot("run_command_clip_imported");
   EXPECT_EQ(nuvtest::ReadWholeFile(AwaitWorkFile("Clip")), nuvtest::ReadWholeFile(clip));
   ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheMenu(listX, listY));
@@ -1928,7 +1970,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ScreenShot("run_command_phone_menu");
   Click(phoneX + 85, phoneY + 31);  // "Supprimer un mobile"
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(AwaitOtherWindow(hostWindow)) << "the removal is asked";
   ScreenShot("run_command_phone_removal_asked");
   (void)XDo({"key", "Return"});  // "Yes", the default
   const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
