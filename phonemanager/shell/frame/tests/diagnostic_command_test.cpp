@@ -233,6 +233,7 @@ TEST_F(DiagnosticCommandTest, TheEmergencyCallDialsTheNumberOfTheSettingsOnThePh
   std::vector<nuvtest::Call> during;
   bool polling = true;
   bool ended = false;
+  ui.PassOver(179);  // the call window's set-up progress
   (void)ui.RunModal([&] {
     Frame().SendCommand(32895);
     return 0;
