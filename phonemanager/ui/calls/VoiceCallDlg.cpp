@@ -548,7 +548,7 @@ void CVoiceCallDlg::Dial() {
     return;
   }
   WaitCallLock();
-  (void)model_->DialVoice(number, true);
+  if (model_->DialVoice(number, true) == 1) placedCallDialled_ = true;
 }
 
 void CVoiceCallDlg::NextCaller() {
@@ -662,6 +662,21 @@ void CVoiceCallDlg::OnTimer(std::uintptr_t id) {
       }
       Tick();
       busy_ = false;
+      // A window that placed its call itself ends with that call (the
+      // emergency mode ends with its window).
+      // A call the phone never listed (it ended before the first reading)
+      // counts as ended after three readings without it.
+      if (m_dialAtOnce && canListCalls_ && placedCallDialled_) {
+        const int voice = CountVoiceCalls(calls_).voice;
+        if (voice > 0) placedCallSeen_ = true;
+        emptyReadings_ = voice > 0 ? 0 : emptyReadings_ + 1;
+        if (voice == 0 && (placedCallSeen_ || emptyReadings_ >= 3)) {
+          KillTimer(kVoiceTimerSignal);
+          KillTimer(kVoiceTimerMessages);
+          KillTimer(kVoiceTimerCalls);
+          EndDialog(plat::ui::IDOK);
+        }
+      }
       return;
     }
     case kVoiceTimerSignal:

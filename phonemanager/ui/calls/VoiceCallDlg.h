@@ -109,7 +109,8 @@ class CVoiceCallDlg : public CBackGroundDialog {
 
   std::string m_number;
   std::string m_name;
-  // Dial m_number as soon as the window is open (a call the program places).
+  // Dial m_number as soon as the window is open (a call the program
+  // places); the window then closes by itself once that call has ended.
   bool m_dialAtOnce = false;
 
   // What the window follows, for its callers and tests.
@@ -192,6 +193,9 @@ class CVoiceCallDlg : public CBackGroundDialog {
   bool hasMute_ = false;
   bool hasVolume_ = false;
   bool closing_ = false;
+  bool placedCallDialled_ = false;  // the call of m_dialAtOnce went to the phone
+  bool placedCallSeen_ = false;    // and was listed once
+  int emptyReadings_ = 0;          // readings since without any voice call
   int pressedKey_ = -1;
   int signal_ = -1;
   bool attached_ = false;
