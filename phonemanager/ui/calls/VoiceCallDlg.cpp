@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <system_error>
 
 #include "connect/app/edition/EditionTexts.h"
@@ -17,6 +18,7 @@
 #include "phonemanager/shell/dialogs/CallListMenu.h"
 #include "phonemanager/shell/dialogs/IconMenu.h"
 #include "phonemanager/shell/dialogs/MainFrameServices.h"
+#include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/ui/calls/CallInfoPanel.h"
@@ -51,6 +53,8 @@ constexpr std::uint32_t kVoiceMuteOn = 365;
 constexpr std::uint32_t kVoiceListIcons = 350;
 constexpr std::uint32_t kVoiceSignalIcons = 369;
 constexpr std::uint32_t kVoiceCannotCommunicate = 9902;
+constexpr std::uint32_t kVoiceInitialisingModem = 9901;
+constexpr std::uint32_t kVoiceInitialisingTitle = 194;  // "Initialization of the phone"
 constexpr std::uint32_t kVoiceDialError = 9904;
 constexpr std::uint32_t kVoiceEnterNumber = 9909;
 constexpr std::uint32_t kVoiceEndCallsQuestion = 9910;
@@ -152,7 +156,18 @@ int CVoiceCallDlg::Box(const std::string& text, unsigned type) {
 
 bool CVoiceCallDlg::OnInitDialog() {
   CBackGroundDialog::OnInitDialog();
+  // The set-up talks to the phone for a moment (the poll thread's reading
+  // is waited for, then a few questions): the user sees what goes on.
+  std::optional<CSyncProgressDlg> progress(std::in_place, context_.frame, false);
+  progress->m_strTitle = Text(kVoiceInitialisingTitle);
+  progress->m_nAnimationId = CSyncProgressDlg::kPhoneAnimation;
+  if (progress->Create(false)) {
+    progress->EnableCancel(false);
+    (void)progress->Step(Text(kVoiceInitialisingModem));
+  }
   if (!Connect()) {
+    (void)progress->Close();
+    progress.reset();
     (void)Box(Text(kVoiceCannotCommunicate), plat::ui::MB_ICONEXCLAMATION);
     EndDialog(plat::ui::IDCANCEL);
     return true;
@@ -209,6 +224,8 @@ bool CVoiceCallDlg::OnInitDialog() {
     ShowDisplayText(plat::Format(Text(kVoiceVolumeText), value));
     return 0;
   });
+  (void)progress->Close();
+  progress.reset();
   // Dialled once the window shows, so that the user follows the call from
   // its first step and can end it.
   if (m_dialAtOnce && !m_number.empty()) (void)PostMessage(plat::WM_COMMAND, kCallKey, 0);
@@ -311,9 +328,9 @@ void CVoiceCallDlg::DrawSkinButton(int id, plat::ui::DeviceContext& dc, const pl
 bool CVoiceCallDlg::OnEraseBackground(plat::ui::DeviceContext& dc) { return CBackGroundDialog::OnEraseBackground(dc); }
 
 bool CVoiceCallDlg::WaitCallLock() {
-  // The ring thread answers its event when it is not reading the port;
-  // the wait is bounded, so a stuck thread cannot hold the window.
-  return ring_ == nullptr || ring_->WaitEvent(kCallLockWaitMs) != 0;
+  // The ring thread answers its event whenever it is not handling a ring;
+  // a model operation never runs beside that handling.
+  return ring_ == nullptr || ring_->WaitEvent(plat::kInfinite) != 0;
 }
 
 bool CVoiceCallDlg::OnCommand(unsigned id, unsigned code) {
@@ -531,7 +548,7 @@ void CVoiceCallDlg::Dial() {
     return;
   }
   WaitCallLock();
-  (void)model_->DialVoice(number, true);
+  if (model_->DialVoice(number, true) == 1) placedCallDialled_ = true;
 }
 
 void CVoiceCallDlg::NextCaller() {
@@ -645,6 +662,21 @@ void CVoiceCallDlg::OnTimer(std::uintptr_t id) {
       }
       Tick();
       busy_ = false;
+      // A window that placed its call itself ends with that call (the
+      // emergency mode ends with its window).
+      // A call the phone never listed (it ended before the first reading)
+      // counts as ended after three readings without it.
+      if (m_dialAtOnce && canListCalls_ && placedCallDialled_) {
+        const int voice = CountVoiceCalls(calls_).voice;
+        if (voice > 0) placedCallSeen_ = true;
+        emptyReadings_ = voice > 0 ? 0 : emptyReadings_ + 1;
+        if (voice == 0 && (placedCallSeen_ || emptyReadings_ >= 3)) {
+          KillTimer(kVoiceTimerSignal);
+          KillTimer(kVoiceTimerMessages);
+          KillTimer(kVoiceTimerCalls);
+          EndDialog(plat::ui::IDOK);
+        }
+      }
       return;
     }
     case kVoiceTimerSignal:

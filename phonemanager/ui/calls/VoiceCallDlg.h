@@ -14,7 +14,8 @@
 //
 // While it is open the poll thread rests (it polls again at the end when it
 // was polling), every call operation first waits for the ring thread to be
-// idle (at most kCallLockWaitMs), and once a second the window reads the
+// idle (as long as it takes: its handling of a ring is short and never
+// waits for this window), and once a second the window reads the
 // phone's call list: the durations run, the ring follows the incoming
 // call, and every call that ended becomes a journal record (received when
 // it rang here, completed when it was ever active), after which the
@@ -81,7 +82,6 @@ inline constexpr int kPacketData = 1193;
 inline constexpr int kDisplay = 1189;
 inline constexpr int kBandLabel = 1019;
 inline constexpr int kBand = 1185;
-inline constexpr std::uint32_t kCallLockWaitMs = 5000;
 }  // namespace voicecall
 
 // What the window needs of the program; every part may be absent.
@@ -109,7 +109,8 @@ class CVoiceCallDlg : public CBackGroundDialog {
 
   std::string m_number;
   std::string m_name;
-  // Dial m_number as soon as the window is open (a call the program places).
+  // Dial m_number as soon as the window is open (a call the program
+  // places); the window then closes by itself once that call has ended.
   bool m_dialAtOnce = false;
 
   // What the window follows, for its callers and tests.
@@ -192,6 +193,9 @@ class CVoiceCallDlg : public CBackGroundDialog {
   bool hasMute_ = false;
   bool hasVolume_ = false;
   bool closing_ = false;
+  bool placedCallDialled_ = false;  // the call of m_dialAtOnce went to the phone
+  bool placedCallSeen_ = false;    // and was listed once
+  int emptyReadings_ = 0;          // readings since without any voice call
   int pressedKey_ = -1;
   int signal_ = -1;
   bool attached_ = false;

@@ -7,12 +7,15 @@
 // the phone as dial characters only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QEvent>
+#include <QLabel>
 
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/models/GSMGeneric.h"
@@ -68,6 +71,7 @@ class VoiceCallTest : public transporttest::TransportFixture {
  protected:
   void SetUp() override {
     TransportFixture::SetUp();
+    ui.PassOver(179);  // the progress window of the window's set-up
     auto anna = std::make_unique<CContact>();
     anna->AddNumber("Anna Berger", "+4917012341001", storage::kSim, 1, numtype::kMobile);
     document.AddUser(std::move(anna));
@@ -457,6 +461,39 @@ TEST_F(VoiceCallTest, NewMessagesAreReadOnceAMinuteWithoutCalls) {
     EXPECT_TRUE(newMessages.empty());
     EXPECT_EQ(Count("AT+CMGL"), 0u) << Host();
   });
+}
+
+// What the progress window said before it went: its texts as it was hidden.
+class ProgressTexts : public QObject {
+ public:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (event->type() == QEvent::Hide && widget != nullptr && widget->isWindow() &&
+        widget->property("templateId").toInt() == 179) {
+      for (const QLabel* label : widget->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+    }
+    return false;
+  }
+  std::vector<std::string> texts;
+};
+
+// The window's set-up, which talks to the phone, shows "Initialization of
+// modem ..." in a progress window that is gone once the window is up.
+TEST_F(VoiceCallTest, TheSetUpShowsItsProgressUntilTheWindowIsUp) {
+  Connect();
+  ProgressTexts progress;
+  qApp->installEventFilter(&progress);
+  bool progressGone = false;
+  (void)Run([&](CVoiceCallDlg&) {
+    progressGone = true;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->isVisible() && window->property("templateId").toInt() == 179) progressGone = false;
+    }
+  });
+  qApp->removeEventFilter(&progress);
+  EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(), "Initialization of modem ..."), progress.texts.end())
+      << "no progress window with the set-up's text was shown";
+  EXPECT_TRUE(progressGone) << "the progress window stayed over the call window";
 }
 
 // Every key and control the window shows lies inside it and over no other:

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -72,6 +74,18 @@ class LineRecord {
   mutable std::mutex mutex_;
   std::string host_;
 };
+
+// The program's trace (the .rlg files under the data root), whole.
+inline std::string ProgramTraceOf(const fs::path& root) {
+  std::string all;
+  std::error_code error;
+  for (const auto& item : fs::recursive_directory_iterator(root, error)) {
+    if (item.path().extension() != ".rlg") continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return all;
+}
 
 class RealProgramFixture : public nuvtest::DataRootFixture {
  protected:

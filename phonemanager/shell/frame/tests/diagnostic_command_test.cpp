@@ -233,6 +233,8 @@ TEST_F(DiagnosticCommandTest, TheEmergencyCallDialsTheNumberOfTheSettingsOnThePh
   std::vector<nuvtest::Call> during;
   bool polling = true;
   bool ended = false;
+  bool closed = false;
+  ui.PassOver(179);  // the call window's set-up progress
   (void)ui.RunModal([&] {
     Frame().SendCommand(32895);
     return 0;
@@ -248,7 +250,11 @@ TEST_F(DiagnosticCommandTest, TheEmergencyCallDialsTheNumberOfTheSettingsOnThePh
     }
     ui.Click(voicecall::kHangUpKey);
     ended = pumpUntil([&] { return calls().empty(); });
-    ui.Click(plat::ui::IDCANCEL);
+    // The window that placed the call closes with it.
+    closed = pumpUntil([&] {
+      const plat::ui::Dialog* active = ui.ActiveDialog();
+      return active == nullptr || active->templateId() != voicecall::kTemplate;
+    });
   });
   EXPECT_EQ(shown, voicecall::kTemplate) << "the voice call window";
   ASSERT_EQ(during.size(), 1u) << "dialled as the window opened";
@@ -256,6 +262,7 @@ TEST_F(DiagnosticCommandTest, TheEmergencyCallDialsTheNumberOfTheSettingsOnThePh
   EXPECT_FALSE(during[0].incoming);
   EXPECT_FALSE(polling) << "no reading while the call window holds the line";
   EXPECT_TRUE(ended) << "the hang-up key ended the call";
+  EXPECT_TRUE(closed) << "the call window stayed after its call";
   EXPECT_TRUE(Device()->GetPollThread()->IsRunning()) << "polling resumed";
 }
 

@@ -8,7 +8,8 @@
 //   Yes shows the received messages.
 // - The emergency-call mode (/View 10 on the connection manager's line):
 //   the call window opens on the emergency number, dials it, and the
-//   hang-up key ends the call; the program then ends.
+//   hang-up key ends the call; the window closes with it and the program
+//   ends.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,7 +26,6 @@
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPortMap.h"
 #include "testing/DataRootFixture.h"
-#include "testing/OracleProcess.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -33,16 +33,6 @@ namespace dravinsel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program's trace (the .rlg file under the data root), whole.
-std::string ProgramTrace(const fs::path& root) {
-  std::string all;
-  std::error_code error;
-  for (const auto& item : fs::recursive_directory_iterator(root, error)) {
-    if (item.path().extension() == ".rlg") all += nuvtest::ReadWholeFile(item.path());
-  }
-  return all;
-}
 
 constexpr const char* kLineKey = "Software\\NUV\\NUVGPRS\\Line";
 
@@ -122,10 +112,10 @@ TEST_F(PhoneEventsX11Test, AnAnnouncedMessagePlaysTheSoundAsksAndYesShowsIt) {
   phone_->Unsolicited("+CMTI: \"SM\"," + std::to_string(*index));
 
   const std::string box = WaitForOtherWindow(main, std::chrono::seconds(60));
-  ASSERT_FALSE(box.empty()) << "no question came; the trace:\n" << ProgramTrace(dataRoot());
+  ASSERT_FALSE(box.empty()) << "no question came; the trace:\n" << x11test::ProgramTraceOf(dataRoot());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Shot("new_message_question");
-  const std::string trace = ProgramTrace(dataRoot());
+  const std::string trace = x11test::ProgramTraceOf(dataRoot());
   EXPECT_NE(trace.find("event sound MailBeep played"), std::string::npos) << trace;
 
   // What was heard: the whole sound, as Python's wave module reads it.
@@ -139,7 +129,7 @@ TEST_F(PhoneEventsX11Test, AnAnnouncedMessagePlaysTheSoundAsksAndYesShowsIt) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   Shot("new_message_shown");
   EXPECT_TRUE(WaitForOtherWindow(main, std::chrono::seconds(1)).empty()) << "the question is still open";
-  const std::string after = ProgramTrace(dataRoot());
+  const std::string after = x11test::ProgramTraceOf(dataRoot());
   EXPECT_NE(after.find("Tab 1 shown"), std::string::npos) << "the received messages were not shown:\n" << after;
 }
 
@@ -162,12 +152,11 @@ TEST_F(PhoneEventsX11Test, TheEmergencyModeCallsInTheCallWindowAndItsHangUpKeyEn
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!calls().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(calls().empty()) << "the hang-up key did not end the call:\n" << line_.Host();
-  Shot("emergency_call_ended");
-  // Closing the window ends the emergency mode, and the program.
-  desktop_->Keys(window, "Escape");
+  // The window that placed the call closes with it, and the emergency mode
+  // ends the program.
   const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (program_.Running() && std::chrono::steady_clock::now() < gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(program_.Running()) << "the program did not end after the emergency call";
+  EXPECT_FALSE(program_.Running()) << "the program did not end after the emergency call\n" << x11test::ProgramTraceOf(dataRoot());
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ TEST_F(RealPhoneTest, ARingOpensTheCallWindowAndThePollThreadKeepsOffThePort) {
   bool open = false;
   bool polling = true;
   bool done = false;
+  ui.PassOver(179);  // the call window's set-up progress
   (void)ui.RunModal([&] { return PumpUntil([&] { return done; }) ? 1 : 0; }, [&] {
     shown = ui.Active().templateId();
     open = Frame().IsCallWindowOpen();
@@ -114,6 +115,7 @@ TEST_F(RealPhoneTest, AnUnsolicitedRingOnALineWithoutRingIndicatorOpensTheCallWi
   phone_->IncomingCall("+4917012345");
   std::uint32_t shown = 0;
   bool done = false;
+  ui.PassOver(179);  // the call window's set-up progress
   (void)ui.RunModal([&] { return PumpUntil([&] { return done; }) ? 1 : 0; }, [&] {
     shown = ui.Active().templateId();
     done = true;
@@ -130,6 +132,7 @@ TEST_F(RealPhoneTest, TheCallWindowOffersTheNewMessagesItRead) {
   Start();
   bool done = false;
   std::vector<std::string> boxes;
+  ui.PassOver(179);  // the call window's set-up progress
   (void)ui.RunModal([&] {
     Frame().RunVoiceCallWindow(*Device(), "", "", false);
     return 0;
@@ -356,6 +359,7 @@ TEST_F(RealPhoneTest, TheCallCommandOpensTheCallWindowOnTheSelectedNumber) {
   std::uint32_t shown = 0;
   std::string number;
   bool portLeft = false;
+  ui.PassOver(179);  // the call window's set-up progress
   (void)ui.RunModal([&] { Frame().SendCommand(32849); return 0; }, [&] {
     EXPECT_TRUE(app_->GetSyncManager()->IsBusy());
     for (const BusyRow& row : kBusyRows) EXPECT_EQ(Frame().CommandState(row.id).enabled, row.busy) << row.id << " busy";
