@@ -23,14 +23,6 @@ using TransportLayer::CPacketBase;
 
 constexpr std::uint32_t kSpeedDetectionWriteMs = 200;
 
-// The speeds a port of this kind is tried at, in order.
-std::vector<std::uint32_t> DetectionSpeedsFor(const TransportLayer::CPortDescriptor* port) {
-  const std::uint32_t kind = port != nullptr ? port->get_Kind() : 0;
-  if ((kind & 0x1000000u) != 0) return {115200};
-  if ((kind & 0x90u) == 0x90u) return {115200, 115200, 115200};
-  return {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200};
-}
-
 bool DetectTimedOut(const CPacketBase* packet) {
   return packet == nullptr ||
          (packet->GetState() & ~TransportLayer::PacketFlag_Free) == TransportLayer::PacketState_TimedOut;
@@ -131,7 +123,7 @@ bool CATInputAnalyzer::InitAndDetectSpeed() {
   TransportLayer::CCommSerial* port = channel != nullptr ? channel->get_PortInterface() : nullptr;
   bool found = false;
   if (input != nullptr && output != nullptr && port != nullptr && m_bRunning.load()) {
-    const std::vector<std::uint32_t> speeds = DetectionSpeedsFor(port->get_Descriptor());
+    const std::vector<std::uint32_t> speeds = TransportLayer::DetectionSpeedsFor(port->get_Descriptor());
     for (int pass = 0; pass < 2 && m_bRunning.load(); ++pass) {
       bool answered = false;
       std::uint32_t accepted = 0;

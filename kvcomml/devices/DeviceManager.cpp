@@ -234,7 +234,17 @@ void CDeviceManager::DeviceIdentification(const DetectedChannelPtr& channel) {
   if (channel->IsFreeForIdentification() && !m_bStop.load()) {
     CIdentificationRecord& id = channel->get_Identification();
     bool wasIdentified = id.get_Identified();
-    if (channel->get_PortInterface() != nullptr && channel->Open(ChannelMode_Identification, nullptr) && !m_bStop.load()) {
+    // A port with nothing behind it is left before the speed search, which
+    // would wait out every speed of the list on it (eight seconds on a cable
+    // port) and hold back the ports after it in the pass.
+    const bool empty = channel->get_PortInterface() != nullptr && channel->get_PortInterface()->LooksEmpty();
+    if (empty) {
+      kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, "-",
+                      "CDeviceManager::DeviceIdentification - nothing answers on %s [%s]: no modem line, no byte back to AT",
+                      channel->PortName().c_str(), channel->DevicePath().c_str());
+      id.put_Identified(false);
+    } else if (channel->get_PortInterface() != nullptr && channel->Open(ChannelMode_Identification, nullptr) &&
+               !m_bStop.load()) {
       kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, "-",
                       "CDeviceManager::DeviceIdentification - detection start for %s [%s]", channel->PortName().c_str(),
                       channel->DevicePath().c_str());

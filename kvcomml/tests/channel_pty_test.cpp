@@ -6,7 +6,8 @@
 // leaves a warning in the log. A phone whose side of the line closes under
 // a running operation ends that operation with the channel's loss (2032),
 // not with the command's time-out, and the loss is told to the session. A
-// phone on a pty mapped by hand is found by the first detection cycle.
+// phone on a pty mapped by hand is found by the first detection cycle, and
+// an empty port beside it is left after one "AT" per speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include "kvcomml/tests/KvcommlTestSupport.h"
 #include "platform/clock/Clock.h"
 #include "platform/registry/RegKey.h"
+#include "platform/serial/ComPortMap.h"
+#include "testing/SilentPty.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
@@ -167,6 +170,21 @@ unsigned int StartListening(ChannelPtyEvents& events) {
   return session;
 }
 
+// The detection's verbose lines, collected while the object lives.
+struct DetectionLog {
+  DetectionLog() : level(System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogDetect, 3)) {
+    System::Diagnostics::FLog::RegisterProc(&kvcommltest::LogLines::Collect, &log);
+  }
+  ~DetectionLog() {
+    (void)System::Diagnostics::FLog::UnregisterProc(&kvcommltest::LogLines::Collect, &log);
+    (void)System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogDetect, level);
+  }
+  DetectionLog(const DetectionLog&) = delete;
+  DetectionLog& operator=(const DetectionLog&) = delete;
+  std::uint32_t level;
+  kvcommltest::LogLines log;
+};
+
 // A fresh data root whose COM map names the simulated phone's pty, as the
 // run scripts import it (the map only, no serial-port list yet): the first
 // detection cycle finds the phone.
@@ -176,19 +194,58 @@ TEST_F(ChannelPtyTest, APhoneMappedAsTheRunScriptsMapItIsFoundByTheFirstDetectio
   nuvtest::PhonePty pty(phone);
   plat::RegKey map = plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\SerialPorts");
   ASSERT_EQ(map.SetString("COM9", pty.slavePath()), plat::err::Success);
-  const std::uint32_t level = System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogDetect, 3);
-  kvcommltest::LogLines log;
-  System::Diagnostics::FLog::RegisterProc(&kvcommltest::LogLines::Collect, &log);
-  {
-    nuvtest::VirtualTimeScope clock;
-    ChannelPtyEvents events;
-    const unsigned int session = StartListening(events);
-    ASSERT_NE(session, 0u);
-    EXPECT_EQ(log.Count("IN CDeviceManager::DetectDevices"), 1);
-    kvcommltest::EndKvsSession(0, session);
+  DetectionLog detection;
+  nuvtest::VirtualTimeScope clock;
+  ChannelPtyEvents events;
+  const unsigned int session = StartListening(events);
+  ASSERT_NE(session, 0u);
+  EXPECT_EQ(detection.log.Count("IN CDeviceManager::DetectDevices"), 1);
+  kvcommltest::EndKvsSession(0, session);
+}
+
+// An empty pty beside the phone's in the COM map, as a machine's serial
+// port with nothing plugged in: the first detection cycle leaves it after
+// one "AT" per speed of the identification's list, never starting the
+// speed search there, and finds the phone. A phone that listens at 9600
+// only answers that quick probe at its speed and gets the whole procedure.
+TEST_F(ChannelPtyTest, AnEmptyPortIsLeftAfterOneAtPerSpeedAndThePhoneBesideItIsFound) {
+  struct Case {
+    const char* name;
+    std::uint32_t phoneSpeed;  // the rate the phone listens at (0: any)
+  } const cases[] = {
+      {"a phone at any rate", 0},
+      {"a phone fixed at 9600", 9600},
+  };
+  ProbeEveryKind();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneSettings settings = kvcommltest::DevicePhoneLine();
+    settings.requiredLineSpeed = c.phoneSpeed;
+    settings.quirks.automaticRateCommand = true;
+    nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), settings);
+    nuvtest::EmptyPortBesidePhone ports(phone);
+    ASSERT_TRUE(ports.ok());
+    const std::string emptyPort = "COM" + std::to_string(ports.emptyCom()) + " ";
+    const std::string phonePort = "COM" + std::to_string(ports.phoneCom()) + " ";
+    {
+      DetectionLog detection;
+      kvcommltest::LogLines& log = detection.log;
+      nuvtest::VirtualTimeScope clock;
+      ChannelPtyEvents events;
+      const unsigned int session = StartListening(events);
+      EXPECT_NE(session, 0u);
+      EXPECT_TRUE(log.Wait("nothing answers on " + emptyPort));
+      EXPECT_EQ(log.Count("IN CDeviceManager::DetectDevices"), 1);
+      EXPECT_EQ(ports.AskedOfEmptyPort(), "AT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\r");
+      EXPECT_EQ(log.Count("detection start for " + emptyPort), 0);
+      EXPECT_EQ(log.Count("detection start for " + phonePort), 1);
+      EXPECT_EQ(log.Count("nothing answers on " + phonePort), 0);
+      kvcommltest::EndKvsSession(0, session);
+    }
+    plat::ComPortMap map;
+    (void)map.RemoveNumber(ports.emptyCom());
+    (void)map.RemoveNumber(ports.phoneCom());
   }
-  (void)System::Diagnostics::FLog::UnregisterProc(&kvcommltest::LogLines::Collect, &log);
-  (void)System::Diagnostics::FLog::SetSeverityLevel(kvcomml::kLogDetect, level);
 }
 
 TEST_F(ChannelPtyTest, APhoneGoneUnderARunningOperationEndsItWithTheChannelsLoss) {

@@ -1,5 +1,7 @@
 #include "kvcomml/transport/CommSerial.h"
 
+#include <vector>
+
 #include "commserver/frameworklib/BootTime.h"
 #include "commserver/frameworklib/DataBlockLinkedList.h"
 #include "kvcomml/KvcLog.h"
@@ -106,6 +108,15 @@ int CCommSerial::Probe() {
   const int result = m_SerialComm->IsModemReady();
   CDetectHelper::UnLockPort(m_PortLock);
   return result;
+}
+
+bool CCommSerial::LooksEmpty() {
+  if (!m_SerialComm || m_SerialComm->IsOpen()) return false;
+  CDetectHelper::Instance()->LockPort(m_SerialComm->get_PortName(), m_PortLock);
+  const std::vector<std::uint32_t> speeds = DetectionSpeedsFor(&m_Descriptor);
+  const bool empty = m_SerialComm->LooksEmpty(speeds);
+  CDetectHelper::UnLockPort(m_PortLock);
+  return empty;
 }
 
 bool CCommSerial::PopDataList_NF(System::Collection::FDataBlockLinkedList*& list) {

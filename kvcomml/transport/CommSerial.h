@@ -65,6 +65,9 @@ class CCommSerial : public kvcomml::CLogContext {
   [[nodiscard]] virtual std::uint64_t BytesRead() const;
   [[nodiscard]] virtual std::uint64_t BytesWritten() const;
   virtual int Probe();
+  // Under the port lock, whether nothing answers on the closed port at the
+  // speeds the identification would try it at (CSerialComm::LooksEmpty).
+  virtual bool LooksEmpty();
   virtual bool PopDataList_NF(System::Collection::FDataBlockLinkedList*& list);
   [[nodiscard]] virtual bool IsCommInBufferEmpty();
   [[nodiscard]] virtual bool IsOutBufferNearlyFull();

@@ -45,4 +45,11 @@ void CPortDescriptor::CopyFrom(const CPortDescriptor& other) {
   put_Kind(other.get_Kind());
 }
 
+std::vector<std::uint32_t> DetectionSpeedsFor(const CPortDescriptor* port) {
+  const std::uint32_t kind = port != nullptr ? port->get_Kind() : 0;
+  if ((kind & PortFamily_Bluetooth) != 0) return {115200};
+  if ((kind & PortKind_MakerUsb) == PortKind_MakerUsb) return {115200, 115200, 115200};
+  return {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200};
+}
+
 }  // namespace TransportLayer

@@ -10,6 +10,7 @@
 // Bluetooth ones), so HasKind(mask) is true when every bit of the mask is set.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace TransportLayer {
 
@@ -69,5 +70,10 @@ class CPortDescriptor {
 void CopyWideField(char16_t* field, std::size_t capacity, const char16_t* text);
 // The length of a terminated wide text (0 for null).
 [[nodiscard]] std::size_t WideLength(const char16_t* text);
+
+// The speeds the identification tries a port of this kind at, in order: a
+// Bluetooth serial port 115200 only, the maker's full USB port 115200 three
+// times, any other port the whole list from 115200 down to 1200.
+[[nodiscard]] std::vector<std::uint32_t> DetectionSpeedsFor(const CPortDescriptor* port);
 
 }  // namespace TransportLayer

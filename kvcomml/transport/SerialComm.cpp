@@ -9,6 +9,7 @@
 #include "platform/core/Errors.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/ComPorts.h"
+#include "platform/serial/EmptyPortCheck.h"
 #include "platform/text/Unicode.h"
 
 namespace TransportLayer {
@@ -347,6 +348,15 @@ int CSerialComm::IsModemReady() {
   const bool cts = port->GetCommModemStatus(&status) && (status & plat::modem::CtsOn) != 0;
   port->Close();
   return cts ? kProbeSignal : kProbeNoSignal;
+}
+
+bool CSerialComm::LooksEmpty(std::span<const std::uint32_t> speeds) {
+  if (m_State.load() == 1) return false;
+  std::unique_ptr<plat::SerialPort> port = OpenDevice();
+  if (!port) return false;
+  const bool empty = plat::LooksEmpty(*port, speeds, plat::kEmptyPortWaitMs);
+  port->Close();
+  return empty;
 }
 
 void CSerialComm::ClearBuffers() {

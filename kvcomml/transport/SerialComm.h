@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "commserver/frameworklib/CommObject.h"
@@ -64,6 +65,12 @@ class CSerialComm : public System::CCommObject, public kvcomml::CLogContext {
   bool Get_CTS();
   bool Set_DTR(bool on);
   int IsModemReady();
+  // Whether nothing is behind the closed port: no modem line on and not a
+  // byte back to "AT" sent once at each of `speeds`, each followed by the
+  // platform's quick-probe wait (platform/serial/EmptyPortCheck.h). False
+  // while open here and when the port cannot be opened (the open that
+  // follows reports why).
+  bool LooksEmpty(std::span<const std::uint32_t> speeds);
   void ClearBuffers();
   // Empties both queues of the buffer (no purge of the driver).
   void EmptyQueues();

@@ -69,6 +69,7 @@
 #include "platform/serial/ComPortMap.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
+#include "testing/SilentPty.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/uidriver/UiDriver.h"
@@ -765,8 +766,8 @@ TEST_F(ExplorerDisplayTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportE
 
 // A phone plugged in for the first time, as the user meets it: the host
 // program's detection finds the simulated phone on its pty (mapped as the
-// run script maps it) in its first cycle, the new-phone
-// dialog offers it with its own name selected, the user types another and
+// run script maps it) in its first cycle, leaving the empty port beside it
+// after one "AT" per speed, the new-phone dialog offers it with its own name selected, the user types another and
 // presses Enter, and the phone is in the cache and in the tree. The cache
 // server reaches the device library loaded by the extension (not in the
 // program's global scope) for the phone's driver record.
@@ -782,9 +783,13 @@ TEST_F(ExplorerDisplayTest, APhoneDetectedIsOfferedInTheNewPhoneDialogAndAdded) 
   nuvtest::PhoneSim phone(std::move(state), nuvtest::PhoneSettings{});
   nuvtest::PhonePty pty(phone);
   // Mapped as the run script maps it: in the COM map only, on a data root
-  // whose serial-port list was never written.
-  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\SerialPorts").SetString("COM9", pty.slavePath()),
-            plat::err::Success);
+  // whose serial-port list was never written; beside it a port with
+  // nothing plugged in.
+  nuvtest::SilentPty empty;
+  ASSERT_FALSE(empty.slavePath().empty());
+  plat::RegKey map = plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\SerialPorts");
+  ASSERT_EQ(map.SetString("COM9", pty.slavePath()), plat::err::Success);
+  ASSERT_EQ(map.SetString("COM3", empty.slavePath()), plat::err::Success);
   // The pty is a port of the "other" kind, probed only when allowed.
   ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetDword("ProbedPortKinds", 0x1000011),
             plat::err::Success);
@@ -797,13 +802,26 @@ TEST_F(ExplorerDisplayTest, APhoneDetectedIsOfferedInTheNewPhoneDialogAndAdded) 
   const std::string main = WindowOf(explorer.pid());
   const std::string dialog = OtherWindowOf(explorer.pid(), main, std::chrono::seconds(120));
   ASSERT_FALSE(dialog.empty()) << "no new-phone dialog came";
-  // The first detection cycle found the phone: it was announced before a
-  // second cycle began.
-  {
+  const auto frameworkLog = [] {
     std::string log;
     for (const auto& entry : std::filesystem::directory_iterator(plat::LocationPath(plat::Location::Temp) / "Velmoran" / "Log")) {
       if (entry.path().filename().string().rfind("kv_dvm", 0) == 0) log += nuvtest::ReadWholeFile(entry.path());
     }
+    return log;
+  };
+  // The first detection cycle found the phone: it was announced before a
+  // second cycle began. The empty port was left after one "AT" per speed,
+  // without the speed search's "AT&F" at each.
+  {
+    std::string log = frameworkLog();
+    for (int i = 0; i < 300 && log.find("nothing answers on COM3 ") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      log = frameworkLog();
+    }
+    EXPECT_NE(log.find("nothing answers on COM3 "), std::string::npos);
+    std::string asked = empty.Received();
+    std::erase(asked, '\xFF');
+    EXPECT_EQ(asked, "AT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\r");
     const std::size_t announced = log.find("Supported Device is New");
     ASSERT_NE(announced, std::string::npos) << log.substr(0, 2000);
     std::size_t cycles = 0;
