@@ -116,8 +116,9 @@ TEST_F(SynchroDialogPhoneTest, PicturesAreReadIntoTheCacheWithATaskRowEachThenNo
     const std::vector<std::u16string> cells = Row(i);
     ASSERT_EQ(cells.size(), 4u);
     EXPECT_EQ(cells[0], u"Reçu");
-    // The simulator tells no transfer progress: the size is the kilobyte a finished row shows at least.
-    EXPECT_EQ(cells[3], u"1 Ko");
+    // Each transfer is over before the channel's first progress report: the
+    // row shows the size the cache holds, never the least kilobyte for all.
+    EXPECT_EQ(plat::WideToUtf8(cells[3]), std::to_string(SyncPictureBytes(i).size() / 1024) + " Ko");
     const kvshx::SyncTaskRecord* record = Dialog()->TasksPage()->Record(i);
     EXPECT_EQ(plat::WideToUtf8(kvshx::NSFieldText(record->szObjectId)), ids[std::size_t(i)]);
     kvcache::CObjectItem* item = nullptr;
