@@ -716,6 +716,47 @@ TEST_F(PicturePaneWindowTest, ThePaneAnswersItsHostsMessagesAndCommands) {
   EXPECT_EQ(pane_->GetTooltipBuilds(), builds + 1) << "the tooltips are made again";
 }
 
+// The status texts say what the picture shown is: after one that can be
+// edited, a picture that cannot (marked for deletion, held by another
+// program, not downloaded) shows their first look, never the first
+// picture's sizes and zoom.
+TEST_F(PicturePaneWindowTest, APictureThatCannotBeEditedShowsNoneOfTheLastPicturesStatus) {
+  struct StatusCase {
+    const char* name;
+    std::uint32_t cacheState;
+    bool withFile, held;
+  };
+  const StatusCase cases[] = {
+      {"marked for deletion", kvshx::kCacheStateToDelete, true, false},
+      {"held by another program", 0, true, true},
+      {"not downloaded", kvshx::kCacheStateNotDownloaded, false, false},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto first = AddPicture(u"OID1", "photo.jpg", 320, 240);
+    FakeCachedPicture record;
+    record.cacheState = c.cacheState;
+    const auto second = AddPicture(u"OID2", "other.jpg", 200, 100, record);
+    if (!c.withFile) std::filesystem::remove(second);
+    int holder = -1;
+    if (c.held) {
+      holder = ::open(second.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    }
+    pane_ = MakePane(host_);
+    host_.Notify(Select(first, u"OID1", "photo.jpg"));
+    ASSERT_EQ(plat::WideToUtf8(pane_->GetControlText(1098)), "320 x 240");
+    host_.Notify(Select(second, u"OID2", "other.jpg"));
+    for (const auto& [text, shown] : std::map<unsigned, std::string>{
+             {1098u, "0 x 0"}, {1100u, "0 x 0"}, {1066u, "0 x 0"}, {1057u, "100%"}}) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(plat::WideToUtf8(pane_->GetControlText(text)), shown);
+    }
+    if (holder >= 0) ::close(holder);
+    pane_.reset();
+  }
+}
+
 // A zoom by the slider, a pan by the arrow keys or by the mouse, each on a
 // picture just opened: "Annuler toutes les modifications" can be clicked
 // at once, as after a rotation.

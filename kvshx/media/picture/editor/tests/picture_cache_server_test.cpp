@@ -278,6 +278,10 @@ TEST_F(PictureCacheServerTest, GifAndPngPicturesAreEditedInTheirOwnFormatWhereTh
       {"M09 GPRS", u"OIDH", u".gif", "GIF", false, "GIF P 48 36"},
       {"M09 GPRS", u"OIDQ", u".png", "PNG", false, "PNG RGB 48 36"},
   };
+  // One pane for all: each picture opens where the last one was shown.
+  kvshxtest::FakeViewHost host;
+  kvshx::CPictures pane(&host, 0);
+  pane.SetEditWindowSize(560, 300);
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.pil);
     KvsErrorRecord error{};
@@ -289,11 +293,6 @@ TEST_F(PictureCacheServerTest, GifAndPngPicturesAreEditedInTheirOwnFormatWhereTh
     ASSERT_TRUE(KvsGetDriverInfo(session_, driver, driver_.get(), &error));
     phone_.FillFromDriver(*driver_);
     AddServerPicture(c.id, 0, c.extension, c.pil, 48, 36);
-    kvshxtest::FakeViewHost host;
-    kvshx::CPictures pane(&host, 0);
-    pane.SetEditWindowSize(560, 300);
-    // The pane showed a picture of another size before.
-    pane.UpdateStatusTexts(-1, -1);
     host.Notify(Selection());
     ASSERT_TRUE(pane.IsPictureShown());
     EXPECT_EQ(pane.IsEditable(), c.editable);
