@@ -876,6 +876,8 @@ void CSynchroDlg::HandleEvent(Event& event) {
       BeginTask(event.n1);
       return;
     case kbKvcCmd_Progress_FileSyncDone:
+      // A write gives the object the phone's identifier: its size is found under it.
+      if (!event.objectId.empty() && m_nTaskRow >= 0) m_szTaskObjectId = event.objectId.substr(0, 255);
       Terminate_Progress(0);
       if (m_pTasksPage) m_pTasksPage->PlaceProgress(nullptr, -1);
       ResetCurrentTask();
@@ -1249,8 +1251,9 @@ void CSynchroDlg::Terminate_Progress(std::int32_t error) {
   if (record == nullptr) return;
   LogVerbose("Terminate_Progress( Err=%d,  Value=%d   Max=%d  )", error, m_nTaskKb, m_nTaskTotalKb);
   record->nError = std::uint32_t(error);
-  // A transfer whose total the phone never told has the size it moved.
-  record->nSize = m_nTaskTotal != 0 ? m_nTaskTotal : m_nTaskBytes;
+  // A transfer whose total the phone never told has the size it moved; one
+  // too quick for any progress report has the size the cache holds.
+  record->nSize = m_nTaskTotal != 0 ? m_nTaskTotal : m_nTaskBytes != 0 ? m_nTaskBytes : CachedTaskSize();
   if (error == 0) {
     record->nState = kTaskDone;
   } else {
@@ -1260,6 +1263,17 @@ void CSynchroDlg::Terminate_Progress(std::int32_t error) {
   }
   record->nFinished = record->nKind;
   m_pTaskList->RedrawRow(m_nTaskRow);
+}
+
+std::uint32_t CSynchroDlg::CachedTaskSize() {
+  std::shared_ptr<IDeviceRepositoryLink> repository;
+  {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    repository = m_pRepository;
+  }
+  if (!repository || m_szTaskObjectId.empty()) return 0;
+  const std::shared_ptr<ICacheObjectLink> object = repository->GetObjectByOID(m_szTaskObjectId);
+  return object ? object->FileSize() : 0;
 }
 
 void CSynchroDlg::CopyTaskToErrors() {

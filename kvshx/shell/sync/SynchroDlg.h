@@ -177,6 +177,8 @@ class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
   void BeginTask(std::uint32_t operation);
   void TaskProgress(std::uint32_t amount, std::uint32_t total);
   void Terminate_Progress(std::int32_t error);
+  // The size the cache gives the current task's object (0 when none).
+  [[nodiscard]] std::uint32_t CachedTaskSize();
   void CopyTaskToErrors();
   void ResetCurrentTask();
 

@@ -116,8 +116,9 @@ TEST_F(SynchroDialogPhoneTest, PicturesAreReadIntoTheCacheWithATaskRowEachThenNo
     const std::vector<std::u16string> cells = Row(i);
     ASSERT_EQ(cells.size(), 4u);
     EXPECT_EQ(cells[0], u"Reçu");
-    // The simulator tells no transfer progress: the size is the kilobyte a finished row shows at least.
-    EXPECT_EQ(cells[3], u"1 Ko");
+    // Each transfer is over before the channel's first progress report: the
+    // row shows the size the cache holds, never the least kilobyte for all.
+    EXPECT_EQ(plat::WideToUtf8(cells[3]), std::to_string(SyncPictureBytes(i).size() / 1024) + " Ko");
     const kvshx::SyncTaskRecord* record = Dialog()->TasksPage()->Record(i);
     EXPECT_EQ(plat::WideToUtf8(kvshx::NSFieldText(record->szObjectId)), ids[std::size_t(i)]);
     kvcache::CObjectItem* item = nullptr;
@@ -133,6 +134,45 @@ TEST_F(SynchroDialogPhoneTest, PicturesAreReadIntoTheCacheWithATaskRowEachThenNo
   EXPECT_TRUE(Dialog()->IsSucceeded());
   ASSERT_EQ(Dialog()->TasksPage()->RowCount(), 1);
   EXPECT_EQ(Row(0)[1], u"Aucune opération à effectuer");
+  Close();
+}
+
+TEST_F(SynchroDialogPhoneTest, APictureSentToThePhoneHasARowWithItsSize) {
+  kvcache::ICacheDevice* device = CacheDevice();
+  ASSERT_NE(device, nullptr);
+  // A 150 KB photo put on the phone's folder on the PC, never sent.
+  const std::string photo = "\xFF\xD8\xFF\xE0" + std::string(150 * 1024, 'j');
+  kvcache::CObjectItem* item = nullptr;
+  ASSERT_TRUE(device->AddObject("NEW-1", "Vacances", ".jpg", 1, std::uint32_t(photo.size()), 0, item));
+  item->put_CacheState(kvshx::kCacheStateNew);
+  item->put_SyncState(kvshx::kSyncStateToSync);
+  item->put_OriginalFileName("ONEW-1.jpg");
+  item->put_WorkFileName("WNEW-1.jpg");
+  item->put_TransferedFileName("TNEW-1.jpg");
+  const std::filesystem::path folder = kvcache::xml::FileSystemPath(device->get_DeviceRepositoryFullPath());
+  for (const char* name : {"ONEW-1.jpg", "WNEW-1.jpg", "TNEW-1.jpg"}) nuvtest::WriteWholeFile(folder / name, photo.data(), photo.size());
+  ASSERT_TRUE(device->UpdateConfig());
+
+  ASSERT_TRUE(m_Context->SynchronizeCategory(u"Mon Marvo", 1));
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }));
+  EXPECT_TRUE(Dialog()->IsSucceeded());
+  const int rows = Dialog()->TasksPage()->RowCount();
+  ASSERT_EQ(rows, kSyncPictures + 1) << "a row for each picture read and for the one sent";
+  int sent = 0;
+  for (int row = 0; row < rows; ++row) {
+    const std::vector<std::u16string> cells = Row(row);
+    if (cells[1] != u"Vacances.jpg") continue;
+    ++sent;
+    EXPECT_EQ(cells[0], u"Envoyé");
+    EXPECT_EQ(cells[3], u"150 Ko");
+  }
+  EXPECT_EQ(sent, 1);
+  const bool onThePhone = m_Phone->WithState([&](nuvtest::PhoneState& s) {
+    for (const auto& o : s.objectStore.objects)
+      if (o.data == photo) return true;
+    return false;
+  });
+  EXPECT_TRUE(onThePhone);
   Close();
 }
 

@@ -282,6 +282,10 @@ void CPictures::SetCursor(Cursor cursor) {
 
 void CPictures::OnLButtonDown(unsigned keys, int x, int y) {
   if (keys != kLeftButton || !IsEditingAllowed()) return;
+  // A zoom, a turn or a fit since the last hover moved the picture and the
+  // frame under a pointer that stayed still: what is dragged is what lies
+  // under the press now.
+  HoverAt(x, y);
   lastX_ = x;
   lastY_ = y;
   captured_ = true;

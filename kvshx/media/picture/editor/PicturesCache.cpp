@@ -154,12 +154,13 @@ void CPictures::OpenPicture(const std::array<std::u16string, 6>& texts) {
   bool held = false;
   const bool found = !path.empty() && FileExists(plat::Utf8ToWide(path.string()), &held);
   openElsewhere_ = held;
+  // A picture that cannot be read keeps none of the last one's status either.
+  pictureSizeText_.clear();
+  mouseText_.clear();
+  frameSizeText_.clear();
+  zoomText_.clear();
   if (found) {
     readPath_ = path;
-    pictureSizeText_.clear();
-    mouseText_.clear();
-    frameSizeText_.clear();
-    zoomText_.clear();
     canvas_.LoadPicture(path);
     pictureShown_ = true;
     ResetView();
@@ -238,6 +239,7 @@ void CPictures::OpenPicture(const std::array<std::u16string, 6>& texts) {
     DisableEverything();
     if (notDownloaded_) enabled_.remove = true;
     PaintPreview();
+    ShowPaneState();  // the status texts cleared above
   }
   if (deleted_ != wasDeleted) ++deleteLookChanges_;
   FocusHost();

@@ -76,6 +76,8 @@ constexpr unsigned kBannerId = 1084, kBottomBarId = 1082, kTitleId = 1101, kSlid
 constexpr plat::ui::Color kStatusInk = plat::ui::RGB(5, 251, 202), kStatusBack = plat::ui::RGB(12, 61, 89);
 constexpr plat::ui::Color kLineColour = plat::ui::RGB(87, 142, 169);
 constexpr std::uint32_t kOpenElsewhereText = 9005;
+// What a status text shows before any picture tells it more.
+std::u16string InitialStatusText(unsigned id) { return id == kZoomTextId ? u"100%" : u"0 x 0"; }
 // Without its picture (an installation missing it) a band keeps this
 // height, so the controls under it still clear the canvas.
 constexpr int kBannerFallback = 24, kBottomFallback = 56;
@@ -368,7 +370,7 @@ void CPictures::CreatePaneControls() {
     text.m_clrText = kStatusInk;
     text.m_clrBack = kStatusBack;
     text.m_uFormat = plat::ui::DT_SINGLELINE | plat::ui::DT_VCENTER;
-    text.SetText(row.text == kZoomTextId ? u"100%" : u"0 x 0", false);
+    text.SetText(InitialStatusText(row.text), false);
   }
   const std::tuple<CNSText*, unsigned, const char16_t*> ends[] = {{&c.minus, kMinusId, u"-"}, {&c.plus, kPlusId, u"+"}};
   for (const auto& [text, id, label] : ends) {
@@ -484,10 +486,15 @@ void CPictures::ShowPaneState() {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return plat::Utf8ToWide(text);
   };
-  if (!mouseText_.empty()) setText(c.statusTexts[kMouseTextId], shown(mouseText_));
-  if (!frameSizeText_.empty()) setText(c.statusTexts[kFrameTextId], shown(frameSizeText_));
-  if (!pictureSizeText_.empty()) setText(c.statusTexts[kSizeTextId], shown(pictureSizeText_));
-  if (!zoomText_.empty()) setText(c.statusTexts[kZoomTextId], shown(zoomText_));
+  // A text the model cleared (a picture opened that cannot be edited) shows
+  // the control's first look again, never what the last picture was.
+  const auto status = [&](unsigned id, const std::string& text) {
+    setText(c.statusTexts[id], text.empty() ? InitialStatusText(id) : shown(text));
+  };
+  status(kMouseTextId, mouseText_);
+  status(kFrameTextId, frameSizeText_);
+  status(kSizeTextId, pictureSizeText_);
+  status(kZoomTextId, zoomText_);
   if (c.slider.GetValue() != std::uint32_t(sliderPosition_)) c.slider.SetPosition(std::uint32_t(sliderPosition_));
   const bool sliderOn = enabled_.zoomSlider;
   c.slider.m_pBarImage = sliderOn || !c.sliderBarOff ? c.sliderBar.get() : c.sliderBarOff.get();

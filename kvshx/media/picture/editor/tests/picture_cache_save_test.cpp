@@ -163,6 +163,26 @@ class PictureCacheSaveTest : public nuvtest::DataRootFixture {
     cache_.objects[id] = record;
     return work;
   }
+  // A cached picture in that cache state, its work file missing or held
+  // by another program (flock) when asked; the holder's descriptor (-1 none).
+  struct StatedPicture {
+    std::filesystem::path work;
+    int holder = -1;
+    ~StatedPicture() {
+      if (holder >= 0) ::close(holder);
+    }
+  };
+  void AddPictureInState(StatedPicture& out, const std::u16string& id, const std::string& name, int width, int height,
+                         std::uint32_t cacheState, bool withFile, bool held) {
+    FakeCachedPicture record;
+    record.cacheState = cacheState;
+    out.work = AddPicture(id, name, width, height, record);
+    if (!withFile) std::filesystem::remove(out.work);
+    if (held) {
+      out.holder = ::open(out.work.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::flock(out.holder, LOCK_EX), 0);
+    }
+  }
   // The notification of the folder view selecting the picture.
   static kvshx::CViewNotification Select(const std::filesystem::path& work, const std::u16string& id,
                                          const std::string& name, std::uint32_t code = CPictures::kNotifySelect,
@@ -381,15 +401,9 @@ TEST_F(PictureCacheSaveTest, TheStatesOfAnObjectDecideWhatThePaneAllows) {
   };
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeCachedPicture record;
-    record.cacheState = c.cacheState;
-    const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240, record);
-    if (!c.withFile) std::filesystem::remove(work);
-    int holder = -1;
-    if (c.held) {
-      holder = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
-      ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    }
+    StatedPicture picture;
+    ASSERT_NO_FATAL_FAILURE(AddPictureInState(picture, u"OID1", "photo.jpg", 320, 240, c.cacheState, c.withFile, c.held));
+    const std::filesystem::path& work = picture.work;
     FakeViewHost host;
     auto pane = MakePane(host);
     host.Notify(Select(work, u"OID1", "photo.jpg"));
@@ -401,7 +415,6 @@ TEST_F(PictureCacheSaveTest, TheStatesOfAnObjectDecideWhatThePaneAllows) {
     EXPECT_EQ(pane->GetEnableStates().rotateLeft, c.rotate);
     EXPECT_EQ(pane->GetEnableStates().remove, c.remove);
     EXPECT_EQ(pane->GetDeleteLookChanges(), c.deleted ? 1 : 0);
-    if (holder >= 0) ::close(holder);
   }
 }
 
@@ -714,6 +727,39 @@ TEST_F(PicturePaneWindowTest, ThePaneAnswersItsHostsMessagesAndCommands) {
   const int builds = pane_->GetTooltipBuilds();
   plat::SendMessage(pane, CPictures::kMsgLanguageChanged, 0, 0);
   EXPECT_EQ(pane_->GetTooltipBuilds(), builds + 1) << "the tooltips are made again";
+}
+
+// The status texts say what the picture shown is: after one that can be
+// edited, a picture that cannot (marked for deletion, held by another
+// program, not downloaded) shows their first look, never the first
+// picture's sizes and zoom.
+TEST_F(PicturePaneWindowTest, APictureThatCannotBeEditedShowsNoneOfTheLastPicturesStatus) {
+  struct StatusCase {
+    const char* name;
+    std::uint32_t cacheState;
+    bool withFile, held;
+  };
+  const StatusCase cases[] = {
+      {"marked for deletion", kvshx::kCacheStateToDelete, true, false},
+      {"held by another program", 0, true, true},
+      {"not downloaded", kvshx::kCacheStateNotDownloaded, false, false},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto first = AddPicture(u"OID1", "photo.jpg", 320, 240);
+    StatedPicture second;
+    ASSERT_NO_FATAL_FAILURE(AddPictureInState(second, u"OID2", "other.jpg", 200, 100, c.cacheState, c.withFile, c.held));
+    pane_ = MakePane(host_);
+    host_.Notify(Select(first, u"OID1", "photo.jpg"));
+    ASSERT_EQ(plat::WideToUtf8(pane_->GetControlText(1098)), "320 x 240");
+    host_.Notify(Select(second.work, u"OID2", "other.jpg"));
+    for (const auto& [text, shown] : std::map<unsigned, std::string>{
+             {1098u, "0 x 0"}, {1100u, "0 x 0"}, {1066u, "0 x 0"}, {1057u, "100%"}}) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(plat::WideToUtf8(pane_->GetControlText(text)), shown);
+    }
+    pane_.reset();
+  }
 }
 
 // A zoom by the slider, a pan by the arrow keys or by the mouse, each on a

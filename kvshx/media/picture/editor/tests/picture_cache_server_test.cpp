@@ -131,10 +131,12 @@ class PictureCacheServerTest : public kvshxtest::ShellHostFixture {
   }
 
   // A picture of the phone in the cache: the record and its work file, a PIL photo.
-  void AddServerPicture(const std::u16string& objectId, std::uint32_t syncState) {
+  void AddServerPicture(const std::u16string& objectId, std::uint32_t syncState, const std::u16string& extension = u".jpg",
+                        const char* pilFormat = "JPEG", int width = 800, int height = 600) {
     id_ = objectId;
+    screenName_ = u"photo" + extension;
     plat::BSTR id = plat::SysAllocString(objectId.c_str()), name = plat::SysAllocString(u"photo"),
-               ext = plat::SysAllocString(u".jpg");
+               ext = plat::SysAllocString(extension.c_str());
     ASSERT_EQ(device_->AddMultimediaObject(id, name, ext, 1, 1000, object_.Put()), plat::S_OK);
     for (plat::BSTR t : {id, name, ext}) plat::SysFreeString(t);
     ASSERT_TRUE(object_);
@@ -151,10 +153,10 @@ class PictureCacheServerTest : public kvshxtest::ShellHostFixture {
     std::filesystem::create_directories(work_.parent_path());
     const auto run = nuvtest::RunOracle(
         {"/usr/bin/python3", "-c",
-         "import sys\nfrom PIL import Image\nim = Image.new('RGB', (800, 600))\n"
-         "im.putdata([(x * 255 // 800, y * 255 // 600, (x + y) % 256) for y in range(600) for x in range(800)])\n"
-         "im.save(sys.argv[1], quality=60)",
-         work_.string()},
+         "import sys\nfrom PIL import Image\nw, h = int(sys.argv[3]), int(sys.argv[4])\nim = Image.new('RGB', (w, h))\n"
+         "im.putdata([(x * 255 // w, y * 255 // h, (x + y) % 256) for y in range(h) for x in range(w)])\n"
+         "im.save(sys.argv[1], sys.argv[2], **({'quality': 60} if sys.argv[2] == 'JPEG' else {}))",
+         work_.string(), pilFormat, std::to_string(width), std::to_string(height)},
         dataRoot());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     plat::VARIANT_BOOL saved = plat::VARIANT_FALSE;
@@ -162,7 +164,7 @@ class PictureCacheServerTest : public kvshxtest::ShellHostFixture {
   }
   kvshx::CViewNotification Selection() const {
     kvshx::CViewNotification n;
-    n.m_Texts = {workText_, transferredName_, previewText_, id_, u"My phone", u"photo.jpg"};
+    n.m_Texts = {workText_, transferredName_, previewText_, id_, u"My phone", screenName_};
     n.m_nCode = kvshx::CPictures::kNotifySelect;
     return n;
   }
@@ -175,7 +177,7 @@ class PictureCacheServerTest : public kvshxtest::ShellHostFixture {
   std::unique_ptr<KvsDrvInfoRecord> driver_;
   kvshx::CDevice phone_;
   kvshx::DeviceLookup previous_;
-  std::u16string id_, workText_, transferredName_, previewText_;
+  std::u16string id_, workText_, transferredName_, previewText_, screenName_;
   std::filesystem::path work_;
 };
 
@@ -253,6 +255,58 @@ TEST_F(PictureCacheServerTest, APictureOfTheCacheIsOpenedEditedSavedAndReopenedW
     EXPECT_FLOAT_EQ(again.GetZoomValue(), float(zoom));
     EXPECT_FLOAT_EQ(again.GetCanvas().GetFrame().GetWidth(), float(frameW));
     EXPECT_FLOAT_EQ(again.GetCanvas().GetFrame().GetHeight(), float(frameH));
+  }
+}
+
+// GIF and PNG pictures of the phone, with the capabilities its model's
+// driver gives. A model that lists both formats (M10) edits them like its
+// JPEGs: turned and saved back in their own format, which PIL reads. One
+// that lists neither (M09, whose pictures must become JPEGs) shows them
+// without editing, and its status texts tell nothing of another picture.
+TEST_F(PictureCacheServerTest, GifAndPngPicturesAreEditedInTheirOwnFormatWhereThePhoneTakesThem) {
+  struct FormatCase {
+    const char* model;
+    const char16_t* id;
+    const char16_t* extension;
+    const char* pil;
+    bool editable;
+    const char* saved;
+  };
+  const FormatCase cases[] = {
+      {"M10 GPRS", u"OIDG", u".gif", "GIF", true, "GIF P 36 48"},
+      {"M10 GPRS", u"OIDP", u".png", "PNG", true, "PNG RGB 36 48"},
+      {"M09 GPRS", u"OIDH", u".gif", "GIF", false, "GIF P 48 36"},
+      {"M09 GPRS", u"OIDQ", u".png", "PNG", false, "PNG RGB 48 36"},
+  };
+  // One pane for all: each picture opens where the last one was shown.
+  kvshxtest::FakeViewHost host;
+  kvshx::CPictures pane(&host, 0);
+  pane.SetEditWindowSize(560, 300);
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.pil);
+    KvsErrorRecord error{};
+    error.cbSize = sizeof error;
+    const unsigned driver = KvsFindDriver(session_, "MARVO", c.model, &error);
+    ASSERT_NE(driver, 0u);
+    std::memset(driver_.get(), 0, sizeof(KvsDrvInfoRecord));
+    driver_->cbSize = sizeof(KvsDrvInfoRecord);
+    ASSERT_TRUE(KvsGetDriverInfo(session_, driver, driver_.get(), &error));
+    phone_.FillFromDriver(*driver_);
+    AddServerPicture(c.id, 0, c.extension, c.pil, 48, 36);
+    host.Notify(Selection());
+    ASSERT_TRUE(pane.IsPictureShown());
+    EXPECT_EQ(pane.IsEditable(), c.editable);
+    EXPECT_EQ(pane.GetEnableStates().rotateRight, c.editable);
+    pane.UpdateStatusTexts(-1, -1);
+    EXPECT_EQ(pane.GetPictureSizeText(), c.editable ? ": 48 x 36 " : "");
+    if (c.editable) {
+      pane.RotateRight();
+      ASSERT_EQ(pane.Save_Picture(true, false, true), 1);
+      EXPECT_EQ(host.cacheErrors, 0);
+      pane.SetModified(false, false);
+    }
+    const std::string saved = ServerPil(work_, dataRoot());
+    EXPECT_EQ(saved.substr(0, std::string(c.saved).size()), c.saved) << saved;
   }
 }
 

@@ -274,6 +274,36 @@ TEST_F(PicturesInWizardTest, DraggingAHandleResizesTheFrameAndDraggingInsidePans
   EXPECT_EQ(host.modifiedCalls, calls);
 }
 
+// A zoom or a turn moves the picture and the frame under a pointer that
+// stays still: the press that follows drags what lies under the pointer
+// now, not what lay there at the last hover.
+TEST_F(PicturesTest, APressRightAfterAnotherActionDragsWhatLiesUnderThePointerNow) {
+  struct ActionCase {
+    const char* name;
+    int x, y;
+    void (*action)(CPictures&);
+  };
+  const ActionCase cases[] = {
+      {"zoom in", 100, 250, [](CPictures& p) { p.SetZoomLevel(9); }},
+      {"turn", 220, 120, [](CPictures& p) { p.RotateRight(); }},
+  };
+  for (const ActionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(300, 200);
+    pane.OnMouseMove(0, c.x, c.y);
+    ASSERT_EQ(pane.GetDragMode(), CPictures::kModeNone) << "outside the picture before";
+    c.action(pane);
+    pane.OnLButtonDown(CPictures::kLeftButton, c.x, c.y);
+    const int pressed = pane.GetDragMode();
+    const float offsetX = pane.GetCanvas().GetPicture().GetOffsetX(), width = Frame().GetWidth();
+    pane.OnMouseMove(CPictures::kLeftButton, c.x - 10, c.y);
+    pane.OnLButtonUp(0, c.x - 10, c.y);
+    EXPECT_NE(pressed, CPictures::kModeNone);
+    EXPECT_TRUE(pane.GetCanvas().GetPicture().GetOffsetX() != offsetX || Frame().GetWidth() != width)
+        << "the drag moved something";
+  }
+}
+
 TEST_F(PicturesTest, ANudgeMovesThePictureOnePixelAndMarksItModified) {
   Open(300, 200);
   for (auto [dx, dy] : {std::pair{1, 0}, std::pair{1, 0}, std::pair{0, -1}}) pane.NudgePicture(dx, dy);
