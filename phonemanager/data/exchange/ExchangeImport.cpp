@@ -51,14 +51,6 @@ std::optional<std::string> ReadDroppedFile(const std::filesystem::path& path, st
   return text;
 }
 
-// An iCalendar object: "BEGIN:VCALENDAR" with "VERSION:2.0" (vCalendar
-// 1.0 says "VERSION:1.0").
-bool IsICalendarText(std::string_view text) {
-  const std::size_t begin = text.find("BEGIN:VCALENDAR");
-  return begin != std::string_view::npos && text.find("VERSION:2.0", begin) != std::string_view::npos &&
-         text.find("VERSION:1.0", begin) == std::string_view::npos;
-}
-
 }  // namespace
 
 CExchangeImport::CExchangeImport(CGSMSyncDoc& document, IImportHost& host, ImportSettings settings,
@@ -184,20 +176,16 @@ bool CExchangeImport::ImportText(const IExchangeSource& source) {
 
 bool CExchangeImport::ImportDroppedFile(const std::filesystem::path& path, int tab) {
   // A folder is never read as text: it can only be the mail client's store.
+  // Nor is a database too big to be text: its reader takes what it needs.
   struct stat st {};
   const bool folder = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   if (!folder) {
     const std::optional<std::string> text = ReadDroppedFile(path, kMaxDroppedFile);
-    if (!text || text->empty()) return false;
-    // iCalendar (2.0) is the mail clients' own calendar form, with time
-    // zones and alarms the vCalendar reader does not know: it is read as
-    // the mail client's items on the calendar tabs.
-    if (tab == exchangetab::kAddressBook || !IsICalendarText(*text)) {
-      if (ImportVCardText(*text)) return true;
-      if (ImportVCalendarText(*text, tab)) {
-        if (tab == exchangetab::kAddressBook) host_.RefreshCalendarList(exchangetab::kEvents);
-        return true;
-      }
+    if (text && text->empty()) return false;
+    if (text && ImportVCardText(*text)) return true;
+    if (text && ImportVCalendarText(*text, tab)) {
+      if (tab == exchangetab::kAddressBook) host_.RefreshCalendarList(exchangetab::kEvents);
+      return true;
     }
   }
   if (mapi_ == nullptr || !mapi_->Load()) return false;

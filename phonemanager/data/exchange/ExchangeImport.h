@@ -18,12 +18,11 @@
 // while the fax setting is off.
 //
 // Dropped files are opened read-only and read whole up to kMaxDroppedFile
-// bytes; a bigger file, a device or a pipe is refused unread. A file that
-// holds no versit object, an iCalendar file dropped on a calendar tab and
-// a dropped folder are the mail client's storage: its address book
-// database, calendar file, profile or data folder, whose contacts, events
-// and tasks are imported as its items (CMapiLoader). Anything else
-// imports nothing.
+// bytes; a device or a pipe is refused unread. A file that holds no versit
+// object (a bigger one too) and a dropped folder are the mail client's
+// store: its address book database, calendar file, profile or data
+// folder, whose contacts, events and tasks are imported as its items
+// (CMapiLoader). Anything else imports nothing.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -547,6 +547,30 @@ TEST_F(FrameExchangeTest, MailClientStoresDroppedOnTheWindowBecomeContactsAndEve
   EXPECT_EQ(wall(eve->start), "2024-12-24 00:00");
   EXPECT_FALSE(eve->alarmOn);
   EXPECT_TRUE(document.IsCalendarModified());
+
+  // Evolution's drag of a task hands over its iCalendar as text/calendar:
+  // dropped on the tasks tab it is a task with its due time and its alarm
+  // half an hour before its start.
+  Frame().SendCommand(tabcmd::kTasks);
+  auto drag = std::make_unique<QMimeData>();
+  drag->setData("text/calendar",
+                "BEGIN:VCALENDAR\r\nPRODID:-//Ximian//NONSGML Evolution Calendar//EN\r\nVERSION:2.0\r\n"
+                "METHOD:PUBLISH\r\nBEGIN:VTODO\r\nUID:20241102T080000Z-7@host\r\nDTSTAMP:20241102T080000Z\r\n"
+                "SUMMARY:Renew passport\r\nDTSTART;TZID=/freeassociation.sourceforge.net/Europe/Lisbon:20250110T090000\r\n"
+                "DUE;TZID=/freeassociation.sourceforge.net/Europe/Lisbon:20250110T170000\r\nSTATUS:NEEDS-ACTION\r\n"
+                "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DURATION;RELATED=START:-PT30M\r\nEND:VALARM\r\n"
+                "END:VTODO\r\nEND:VCALENDAR\r\n");
+  EXPECT_TRUE(DropOnWindow(*drag).dropAccepted);
+  const CCalendarItem* task = nullptr;
+  for (const auto& item : document.calendar()) {
+    if (item->GetSummary() == "Renew passport") task = item.get();
+  }
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task->kind, CCalendarItem::kTask);
+  EXPECT_TRUE(task->hasDue);
+  EXPECT_EQ(wall(task->due), "2025-01-10 17:00");
+  EXPECT_TRUE(task->alarmOn);
+  EXPECT_EQ(wall(task->alarmTime), "2025-01-10 08:30");
 }
 
 }  // namespace
