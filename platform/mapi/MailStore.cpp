@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -622,18 +624,91 @@ std::optional<std::filesystem::path> ThunderbirdDefaultProfile(const std::filesy
   return resolve(value(*chosen, "Path"), value(*chosen, "IsRelative") != "0");
 }
 
+// A time of Thunderbird's calendar (microseconds since 1970, UTC) as an
+// iCalendar time: UTC, or the wall clock for a floating time.
+std::string ThunderbirdTime(const std::string& micros, const std::string& zone) {
+  if (micros.empty()) return {};
+  const std::time_t seconds = static_cast<std::time_t>(std::strtoll(micros.c_str(), nullptr, 10) / 1000000);
+  std::tm utc {};
+  if (::gmtime_r(&seconds, &utc) == nullptr) return {};
+  char text[20];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &utc);
+  return std::string(text) + (zone == "floating" ? "" : "Z");
+}
+
+std::string ICalendarEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\' || c == ';' || c == ',') out += '\\';
+    if (c == '\r') continue;
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Thunderbird's local calendar ("calendar-data/local.sqlite"): its events
+// and tasks with their location, description and alarms, as iCalendar
+// components read like any other (a recurrence's exceptions are left out).
+std::vector<MailMessage> LoadThunderbirdCalendar(const std::filesystem::path& database, MailStoreReport* report) {
+  constexpr const char* kExtra =
+      "(SELECT value FROM cal_properties p WHERE p.item_id = i.id AND p.cal_id = i.cal_id "
+      "AND p.recurrence_id IS NULL AND p.key = 'LOCATION'), "
+      "(SELECT value FROM cal_properties p WHERE p.item_id = i.id AND p.cal_id = i.cal_id "
+      "AND p.recurrence_id IS NULL AND p.key = 'DESCRIPTION'), "
+      "(SELECT group_concat(icalString, char(13, 10)) FROM cal_alarms a WHERE a.item_id = i.id "
+      "AND a.cal_id = i.cal_id AND a.recurrence_id IS NULL)";
+  const std::string events = std::string("SELECT title, time_created, event_start, event_start_tz, event_end, "
+                                         "event_end_tz, ") + kExtra +
+                             " FROM cal_events i WHERE recurrence_id IS NULL ORDER BY rowid";
+  const std::string todos = std::string("SELECT title, time_created, todo_entry, todo_entry_tz, todo_due, "
+                                        "todo_due_tz, ") + kExtra +
+                            " FROM cal_todos i WHERE recurrence_id IS NULL ORDER BY rowid";
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  const auto component = [&](const char* kind, const char* endName) {
+    return [&text, kind, endName](const std::vector<std::string>& row) {
+      text += std::string("BEGIN:") + kind + "\r\n";
+      if (!row[0].empty()) text += "SUMMARY:" + ICalendarEscaped(row[0]) + "\r\n";
+      if (const std::string t = ThunderbirdTime(row[1], "UTC"); !t.empty()) text += "CREATED:" + t + "\r\n";
+      if (const std::string t = ThunderbirdTime(row[2], row[3]); !t.empty()) text += "DTSTART:" + t + "\r\n";
+      if (const std::string t = ThunderbirdTime(row[4], row[5]); !t.empty()) {
+        text += std::string(endName) + ":" + t + "\r\n";
+      }
+      if (!row[6].empty()) text += "LOCATION:" + ICalendarEscaped(row[6]) + "\r\n";
+      if (!row[7].empty()) text += "DESCRIPTION:" + ICalendarEscaped(row[7]) + "\r\n";
+      // The alarms are Thunderbird's own iCalendar texts; only whole
+      // VALARM blocks are taken.
+      if (row[8].rfind("BEGIN:VALARM", 0) == 0) text += row[8] + "\r\n";
+      text += std::string("END:") + kind + "\r\n";
+    };
+  };
+  const bool read = EachMailRow(database, events.c_str(), report, component("VEVENT", "DTEND"));
+  if (read && report != nullptr) --report->filesRead;  // one file, two tables
+  if (!EachMailRow(database, todos.c_str(), report, component("VTODO", "DUE")) && !read) return {};
+  text += "END:VCALENDAR\r\n";
+  return MailItemsFromICalendarText(text);
+}
+
 std::vector<MailMessage> LoadMailStorageAt(const std::filesystem::path& path, MailStoreReport* report, int depth);
 
 std::vector<MailMessage> LoadMailFile(const std::filesystem::path& path, MailStoreReport* report) {
   if (IsSqliteFile(path)) {
     sqlite3* db = nullptr;
     bool evolution = false;
+    bool calendar = false;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
       sqlite3_stmt* stmt = nullptr;
       evolution = sqlite3_prepare_v2(db, "SELECT vcard FROM folder_id LIMIT 0", -1, &stmt, nullptr) == SQLITE_OK;
       sqlite3_finalize(stmt);
+      stmt = nullptr;
+      calendar = sqlite3_prepare_v2(db, "SELECT title FROM cal_events LIMIT 0", -1, &stmt, nullptr) == SQLITE_OK;
+      sqlite3_finalize(stmt);
     }
     sqlite3_close(db);
+    if (calendar) return LoadThunderbirdCalendar(path, report);
     return evolution ? LoadEvolutionAddressBook(path, report) : LoadThunderbirdAddressBook(path, report);
   }
   const std::string ext = LowerMailExtension(path);
@@ -665,6 +740,10 @@ std::vector<MailMessage> LoadMailStorageAt(const std::filesystem::path& path, Ma
       Append(items, LoadThunderbirdAddressBook(path / book, report));
       profile = true;
     }
+  }
+  if (const std::filesystem::path calendar = path / "calendar-data" / "local.sqlite"; IsPlainFile(calendar)) {
+    Append(items, LoadThunderbirdCalendar(calendar, report));
+    profile = true;
   }
   if (profile) return items;
   // Evolution's data folder: one folder per source under each kind.

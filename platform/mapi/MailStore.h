@@ -52,13 +52,14 @@ struct MailStoreReport {
 [[nodiscard]] std::vector<MailMessage> LoadEvolutionAddressBook(const std::filesystem::path& database,
                                                                 MailStoreReport* report = nullptr);
 // What the mail client keeps at `path`, the way a dropped or opened item is
-// read: a database file (Thunderbird's or Evolution's address book), an
-// iCalendar or vCard file, or a folder - Thunderbird's profiles folder
-// (its default profile from "profiles.ini"), one profile ("abook.sqlite",
-// "history.sqlite"), Evolution's data folder (every source under
-// "addressbook", "calendar" and "tasks") or a plain folder of ".vcf" and
-// ".ics" files. Folders are walked at most kMaxMailDepth levels down and
-// never through a link.
+// read: a database file (Thunderbird's or Evolution's address book,
+// Thunderbird's calendar), an iCalendar or vCard file, or a folder -
+// Thunderbird's profiles folder (its default profile from "profiles.ini"),
+// one profile ("abook.sqlite", "history.sqlite", the local calendar
+// "calendar-data/local.sqlite"), Evolution's data folder (every source
+// under "addressbook", "calendar" and "tasks") or a plain folder of ".vcf"
+// and ".ics" files. Folders are walked at most kMaxMailDepth levels down
+// and never through a link.
 inline constexpr int kMaxMailDepth = 4;
 [[nodiscard]] std::vector<MailMessage> LoadMailStorage(const std::filesystem::path& path,
                                                        MailStoreReport* report = nullptr);

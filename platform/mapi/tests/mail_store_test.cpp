@@ -251,7 +251,8 @@ TEST(MailMessage, NamedPropertiesAndTypes) {
 // database (its folder table with the vCard column, made with sqlite3 as
 // Evolution lays it out), Evolution's data folder, a Thunderbird profiles
 // folder whose profiles.ini points outside it (not followed), a database
-// that is neither client's, and a plain folder of cards.
+// that is neither client's, Thunderbird's local calendar, and a plain
+// folder of cards.
 TEST(MailStore, StoresAsTheDesktopMailClientsKeepThem) {
   if (!std::filesystem::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 program";
   nuvtest::ScopedAnsiPage page(1252);
@@ -285,6 +286,21 @@ TEST(MailStore, StoresAsTheDesktopMailClientsKeepThem) {
   WriteMailFixture(dir.path() / "tb" / "profiles.ini", "[Profile0]\nIsRelative=1\nPath=../outside\nDefault=1\n");
   WriteMailFixture(sql, "CREATE TABLE other (x TEXT);");
   ASSERT_EQ(sqlite(dir.path() / "other.db"), 0);
+  // Thunderbird's local calendar with one task (due 2025-01-31 12:00 UTC).
+  WriteMailFixture(sql,
+                   "CREATE TABLE cal_events (cal_id TEXT, id TEXT, time_created INTEGER, title TEXT, "
+                   "event_start INTEGER, event_end INTEGER, event_start_tz TEXT, event_end_tz TEXT, "
+                   "recurrence_id INTEGER);"
+                   "CREATE TABLE cal_todos (cal_id TEXT, id TEXT, time_created INTEGER, title TEXT, "
+                   "todo_entry INTEGER, todo_due INTEGER, todo_entry_tz TEXT, todo_due_tz TEXT, "
+                   "recurrence_id INTEGER);"
+                   "CREATE TABLE cal_properties (item_id TEXT, key TEXT, value BLOB, recurrence_id INTEGER, "
+                   "recurrence_id_tz TEXT, cal_id TEXT);"
+                   "CREATE TABLE cal_alarms (cal_id TEXT, item_id TEXT, recurrence_id INTEGER, "
+                   "recurrence_id_tz TEXT, icalString TEXT);"
+                   "INSERT INTO cal_todos VALUES ('c1','t1',1730455200000000,'Pay rent',NULL,1738324800000000,"
+                   "NULL,'Europe/Lisbon',NULL);");
+  ASSERT_EQ(sqlite(dir.path() / "local.sqlite"), 0);
 
   struct StoreCase {
     std::filesystem::path path;
@@ -295,6 +311,7 @@ TEST(MailStore, StoresAsTheDesktopMailClientsKeepThem) {
       {evo, {"IPM.Contact Eva Novak", "IPM.Task Renew passport"}},
       {dir.path() / "tb", {}},
       {dir.path() / "other.db", {}},
+      {dir.path() / "local.sqlite", {"IPM.Task Pay rent"}},
       {outside, {"IPM.Contact Not Mine"}},
   };
   for (const StoreCase& c : cases) {

@@ -524,6 +524,54 @@ TEST_F(FrameExchangeTest, MailClientStoresDroppedOnTheWindowBecomeContactsAndEve
             "DTEND;VALUE=DATE:20241225\r\nSUMMARY:Christmas Eve\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   Frame().SendCommand(tabcmd::kEvents);
   EXPECT_TRUE(DropOnWindow(*FilesOffer({evolution / "calendar.ics"})).dropAccepted);
+
+  // Thunderbird's own calendar in the same profile (calendar-data/local.sqlite
+  // as Thunderbird lays it out: times in microseconds since 1970 UTC, the
+  // location and description as properties, the alarm as its iCalendar
+  // text), the profiles folder dropped on the events tab.
+  fs::create_directories(chosen / "calendar-data");
+  ASSERT_EQ(makeBook(chosen / "calendar-data" / "local.sqlite",
+                     "CREATE TABLE cal_calendar_schema_version (version INTEGER);"
+                     "INSERT INTO cal_calendar_schema_version VALUES (23);"
+                     "CREATE TABLE cal_events (cal_id TEXT, id TEXT, time_created INTEGER, last_modified INTEGER, "
+                     "title TEXT, priority INTEGER, privacy TEXT, ical_status TEXT, flags INTEGER, "
+                     "event_start INTEGER, event_end INTEGER, event_stamp INTEGER, event_start_tz TEXT, "
+                     "event_end_tz TEXT, recurrence_id INTEGER, recurrence_id_tz TEXT, alarm_last_ack INTEGER, "
+                     "offline_journal INTEGER);"
+                     "CREATE TABLE cal_todos (cal_id TEXT, id TEXT, time_created INTEGER, last_modified INTEGER, "
+                     "title TEXT, priority INTEGER, privacy TEXT, ical_status TEXT, flags INTEGER, todo_entry INTEGER, "
+                     "todo_due INTEGER, todo_completed INTEGER, todo_complete INTEGER, todo_entry_tz TEXT, "
+                     "todo_due_tz TEXT, todo_completed_tz TEXT, recurrence_id INTEGER, recurrence_id_tz TEXT, "
+                     "alarm_last_ack INTEGER, todo_stamp INTEGER, offline_journal INTEGER);"
+                     "CREATE TABLE cal_properties (item_id TEXT, key TEXT, value BLOB, recurrence_id INTEGER, "
+                     "recurrence_id_tz TEXT, cal_id TEXT);"
+                     "CREATE TABLE cal_alarms (cal_id TEXT, item_id TEXT, recurrence_id INTEGER, "
+                     "recurrence_id_tz TEXT, icalString TEXT);"
+                     // 2024-12-09 18:00 to 19:30 in floating time (the wall clock wherever the user is).
+                     "INSERT INTO cal_events VALUES ('c1','ev1',1730455200000000,1730455200000000,'Choir, then dinner',"
+                     "0,NULL,NULL,20,1733767200000000,1733772600000000,1730455200000000,'floating','floating',"
+                     "NULL,NULL,NULL,NULL);"
+                     "INSERT INTO cal_properties VALUES ('ev1','LOCATION','Igreja de S. Roque',NULL,NULL,'c1');"
+                     "INSERT INTO cal_properties VALUES ('ev1','DESCRIPTION','Bring the scores' || char(10) || "
+                     "'and a torch',NULL,NULL,'c1');"
+                     "INSERT INTO cal_alarms VALUES ('c1','ev1',NULL,NULL,'BEGIN:VALARM' || char(13,10) || "
+                     "'ACTION:DISPLAY' || char(13,10) || 'TRIGGER;VALUE=DURATION:-PT1H' || char(13,10) || "
+                     "'DESCRIPTION:Default Mozilla Description' || char(13,10) || 'END:VALARM');"
+                     // A moved occurrence of a repeated event is not an event of its own.
+                     "INSERT INTO cal_events VALUES ('c1','ev1',1730455200000000,1730455200000000,'Moved choir',"
+                     "0,NULL,NULL,20,1734372000000000,1734377400000000,1730455200000000,'floating','floating',"
+                     "1734372000000000,'floating',NULL,NULL);"),
+            0);
+  EXPECT_TRUE(DropOnWindow(*FilesOffer({thunderbird})).dropAccepted);
+  const CCalendarItem* choir = nullptr;
+  for (const auto& item : document.calendar()) {
+    if (item->GetSummary() == "Choir, then dinner") choir = item.get();
+    EXPECT_NE(item->GetSummary(), "Moved choir");
+  }
+  ASSERT_NE(choir, nullptr);
+  EXPECT_EQ(choir->kind, CCalendarItem::kEvent);
+  EXPECT_EQ(choir->GetLocation(), "Igreja de S. Roque");
+  EXPECT_EQ(choir->GetDescription(), "Bring the scores\r\nand a torch");
   const CCalendarItem* dentist = nullptr;
   const CCalendarItem* eve = nullptr;
   for (const auto& item : document.calendar()) {
@@ -546,6 +594,10 @@ TEST_F(FrameExchangeTest, MailClientStoresDroppedOnTheWindowBecomeContactsAndEve
   EXPECT_EQ(wall(dentist->alarmTime), "2024-12-05 14:15");
   EXPECT_EQ(wall(eve->start), "2024-12-24 00:00");
   EXPECT_FALSE(eve->alarmOn);
+  EXPECT_EQ(wall(choir->start), "2024-12-09 18:00");
+  EXPECT_EQ(wall(choir->end), "2024-12-09 19:30");
+  EXPECT_TRUE(choir->alarmOn);
+  EXPECT_EQ(wall(choir->alarmTime), "2024-12-09 17:00");
   EXPECT_TRUE(document.IsCalendarModified());
 
   // Evolution's drag of a task hands over its iCalendar as text/calendar:
