@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -375,6 +378,52 @@ void NoteMailRefusal(MailStoreReport* report, const std::string& what) {
   report->errors.push_back(what);
 }
 
+// Each row of a query on a database of the mail client, as texts (NULL as
+// empty). The file is opened read-only and refused unless it is a plain
+// file (never a link's target elsewhere, a pipe or a device); a query the
+// file does not answer ("not an address book") or a read that breaks off
+// ("damaged") is noted and counts as no rows at all. False then.
+bool EachMailRow(const std::filesystem::path& database, const char* sql, MailStoreReport* report,
+                 const std::function<void(const std::vector<std::string>&)>& row) {
+  const std::string name = database.filename().string();
+  struct stat st {};
+  if (::lstat(database.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    NoteMailRefusal(report, name + ": not a plain file");
+    return false;
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    NoteMailRefusal(report, name + ": cannot be opened");
+    return false;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    NoteMailRefusal(report, name + ": not an address book");
+    sqlite3_close(db);
+    return false;
+  }
+  std::vector<std::vector<std::string>> rows;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::vector<std::string> values;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      values.emplace_back(text != nullptr ? text : "");
+    }
+    rows.push_back(std::move(values));
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  if (rc != SQLITE_DONE) {
+    NoteMailRefusal(report, name + ": damaged");
+    return false;
+  }
+  if (report != nullptr) ++report->filesRead;
+  for (const auto& values : rows) row(values);
+  return true;
+}
+
 }  // namespace
 
 std::vector<MailMessage> MailItemsFromVCardText(std::string_view text) {
@@ -434,45 +483,14 @@ std::vector<MailMessage> LoadMailFolder(const std::filesystem::path& folder, Mai
 
 std::vector<MailMessage> LoadThunderbirdAddressBook(const std::filesystem::path& database, MailStoreReport* report) {
   std::vector<MailMessage> items;
-  // Read-only, and refused unless it is a plain file (never a link's target
-  // elsewhere, a pipe or a device).
-  struct stat st {};
-  if (::lstat(database.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    NoteMailRefusal(report, database.filename().string() + ": not a plain file");
-    return items;
-  }
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    NoteMailRefusal(report, database.filename().string() + ": cannot be opened");
-    return items;
-  }
-  sqlite3_stmt* stmt = nullptr;
-  const char* sql = "SELECT card, name, value FROM properties ORDER BY rowid";
-  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-    NoteMailRefusal(report, database.filename().string() + ": not an address book");
-    sqlite3_close(db);
-    return items;
-  }
   std::vector<std::string> order;
   std::map<std::string, std::map<std::string, std::string>> cards;
-  auto column = [&](int i) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-    return text != nullptr ? std::string(text) : std::string();
-  };
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const std::string card = column(0);
-    if (cards.find(card) == cards.end()) order.push_back(card);
-    cards[card][column(1)] = column(2);
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  if (rc != SQLITE_DONE) {
-    NoteMailRefusal(report, database.filename().string() + ": damaged");
-    return {};
-  }
-  if (report != nullptr) ++report->filesRead;
+  const bool read = EachMailRow(database, "SELECT card, name, value FROM properties ORDER BY rowid", report,
+                                [&](const std::vector<std::string>& row) {
+                                  if (cards.find(row[0]) == cards.end()) order.push_back(row[0]);
+                                  cards[row[0]][row[1]] = row[2];
+                                });
+  if (!read) return items;
   for (const std::string& id : order) {
     const auto& p = cards[id];
     auto value = [&](const char* name) {
@@ -517,6 +535,253 @@ std::vector<MailMessage> LoadThunderbirdAddressBook(const std::filesystem::path&
     items.push_back(std::move(item));
   }
   return items;
+}
+
+}  // namespace plat::mapi
+
+namespace plat::mapi {
+
+namespace {
+
+bool IsSqliteFile(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+  if (!fd) return false;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  char head[16] = {};
+  return ::read(fd.get(), head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
+         std::string_view(head, sizeof head) == std::string_view("SQLite format 3\0", 16);
+}
+
+bool IsPlainFolder(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsPlainFile(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void Append(std::vector<MailMessage>& to, std::vector<MailMessage> from) {
+  for (MailMessage& item : from) to.push_back(std::move(item));
+}
+
+// The profile folder "profiles.ini" names: an install's default first,
+// else the profile marked Default=1, else the first one. Paths are the
+// file's own (relative to its folder unless IsRelative=0); one that climbs
+// out of the folder is not followed.
+std::optional<std::filesystem::path> ThunderbirdDefaultProfile(const std::filesystem::path& root) {
+  const std::optional<std::string> text = ReadMailFile(root / "profiles.ini");
+  if (!text) return std::nullopt;
+  struct Section {
+    std::string name;
+    std::map<std::string, std::string> values;
+  };
+  std::vector<Section> sections;
+  std::size_t at = 0;
+  while (at <= text->size()) {
+    std::size_t end = text->find('\n', at);
+    if (end == std::string::npos) end = text->size();
+    std::string line = text->substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      sections.push_back({line.substr(1, line.size() - 2), {}});
+    } else if (const std::size_t eq = line.find('='); eq != std::string::npos && !sections.empty()) {
+      sections.back().values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  auto value = [](const Section& s, const char* key) {
+    const auto it = s.values.find(key);
+    return it != s.values.end() ? it->second : std::string();
+  };
+  auto resolve = [&](const std::string& path, bool relative) -> std::optional<std::filesystem::path> {
+    if (path.empty()) return std::nullopt;
+    const std::filesystem::path p = relative ? root / path : std::filesystem::path(path);
+    if (relative && path.find("..") != std::string::npos) return std::nullopt;
+    return p;
+  };
+  for (const Section& s : sections) {
+    if (s.name.rfind("Install", 0) == 0 && !value(s, "Default").empty()) {
+      const std::string path = value(s, "Default");
+      // An install's default is relative when a profile says so for it.
+      bool relative = true;
+      for (const Section& p : sections) {
+        if (value(p, "Path") == path) relative = value(p, "IsRelative") != "0";
+      }
+      return resolve(path, relative);
+    }
+  }
+  const Section* chosen = nullptr;
+  for (const Section& s : sections) {
+    if (s.name.rfind("Profile", 0) != 0) continue;
+    if (chosen == nullptr || value(s, "Default") == "1") chosen = &s;
+    if (value(s, "Default") == "1") break;
+  }
+  if (chosen == nullptr) return std::nullopt;
+  return resolve(value(*chosen, "Path"), value(*chosen, "IsRelative") != "0");
+}
+
+// A time of Thunderbird's calendar (microseconds since 1970, UTC) as an
+// iCalendar time: UTC, or the wall clock for a floating time.
+std::string ThunderbirdTime(const std::string& micros, const std::string& zone) {
+  if (micros.empty()) return {};
+  const std::time_t seconds = static_cast<std::time_t>(std::strtoll(micros.c_str(), nullptr, 10) / 1000000);
+  std::tm utc {};
+  if (::gmtime_r(&seconds, &utc) == nullptr) return {};
+  char text[20];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &utc);
+  return std::string(text) + (zone == "floating" ? "" : "Z");
+}
+
+std::string ICalendarEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\' || c == ';' || c == ',') out += '\\';
+    if (c == '\r') continue;
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Thunderbird's local calendar ("calendar-data/local.sqlite"): its events
+// and tasks with their location, description and alarms, as iCalendar
+// components read like any other (a recurrence's exceptions are left out).
+std::vector<MailMessage> LoadThunderbirdCalendar(const std::filesystem::path& database, MailStoreReport* report) {
+  constexpr const char* kExtra =
+      "(SELECT value FROM cal_properties p WHERE p.item_id = i.id AND p.cal_id = i.cal_id "
+      "AND p.recurrence_id IS NULL AND p.key = 'LOCATION'), "
+      "(SELECT value FROM cal_properties p WHERE p.item_id = i.id AND p.cal_id = i.cal_id "
+      "AND p.recurrence_id IS NULL AND p.key = 'DESCRIPTION'), "
+      "(SELECT group_concat(icalString, char(13, 10)) FROM cal_alarms a WHERE a.item_id = i.id "
+      "AND a.cal_id = i.cal_id AND a.recurrence_id IS NULL)";
+  const std::string events = std::string("SELECT title, time_created, event_start, event_start_tz, event_end, "
+                                         "event_end_tz, ") + kExtra +
+                             " FROM cal_events i WHERE recurrence_id IS NULL ORDER BY rowid";
+  const std::string todos = std::string("SELECT title, time_created, todo_entry, todo_entry_tz, todo_due, "
+                                        "todo_due_tz, ") + kExtra +
+                            " FROM cal_todos i WHERE recurrence_id IS NULL ORDER BY rowid";
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  const auto component = [&](const char* kind, const char* endName) {
+    return [&text, kind, endName](const std::vector<std::string>& row) {
+      text += std::string("BEGIN:") + kind + "\r\n";
+      if (!row[0].empty()) text += "SUMMARY:" + ICalendarEscaped(row[0]) + "\r\n";
+      if (const std::string t = ThunderbirdTime(row[1], "UTC"); !t.empty()) text += "CREATED:" + t + "\r\n";
+      if (const std::string t = ThunderbirdTime(row[2], row[3]); !t.empty()) text += "DTSTART:" + t + "\r\n";
+      if (const std::string t = ThunderbirdTime(row[4], row[5]); !t.empty()) {
+        text += std::string(endName) + ":" + t + "\r\n";
+      }
+      if (!row[6].empty()) text += "LOCATION:" + ICalendarEscaped(row[6]) + "\r\n";
+      if (!row[7].empty()) text += "DESCRIPTION:" + ICalendarEscaped(row[7]) + "\r\n";
+      // The alarms are Thunderbird's own iCalendar texts; only whole
+      // VALARM blocks are taken.
+      if (row[8].rfind("BEGIN:VALARM", 0) == 0) text += row[8] + "\r\n";
+      text += std::string("END:") + kind + "\r\n";
+    };
+  };
+  const bool read = EachMailRow(database, events.c_str(), report, component("VEVENT", "DTEND"));
+  if (read && report != nullptr) --report->filesRead;  // one file, two tables
+  if (!EachMailRow(database, todos.c_str(), report, component("VTODO", "DUE")) && !read) return {};
+  text += "END:VCALENDAR\r\n";
+  return MailItemsFromICalendarText(text);
+}
+
+std::vector<MailMessage> LoadMailStorageAt(const std::filesystem::path& path, MailStoreReport* report, int depth);
+
+std::vector<MailMessage> LoadMailFile(const std::filesystem::path& path, MailStoreReport* report) {
+  if (IsSqliteFile(path)) {
+    sqlite3* db = nullptr;
+    bool evolution = false;
+    bool calendar = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* stmt = nullptr;
+      evolution = sqlite3_prepare_v2(db, "SELECT vcard FROM folder_id LIMIT 0", -1, &stmt, nullptr) == SQLITE_OK;
+      sqlite3_finalize(stmt);
+      stmt = nullptr;
+      calendar = sqlite3_prepare_v2(db, "SELECT title FROM cal_events LIMIT 0", -1, &stmt, nullptr) == SQLITE_OK;
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    if (calendar) return LoadThunderbirdCalendar(path, report);
+    return evolution ? LoadEvolutionAddressBook(path, report) : LoadThunderbirdAddressBook(path, report);
+  }
+  const std::string ext = LowerMailExtension(path);
+  if (ext != ".vcf" && ext != ".ics" && ext != ".vcs") return {};
+  const std::optional<std::string> text = ReadMailFile(path);
+  if (!text) {
+    NoteMailRefusal(report, path.filename().string() + ": not a readable plain file of at most 16 MiB");
+    return {};
+  }
+  std::vector<MailMessage> found = ext == ".vcf" ? MailItemsFromVCardText(*text) : MailItemsFromICalendarText(*text);
+  if (report != nullptr && !found.empty()) ++report->filesRead;
+  return found;
+}
+
+std::vector<MailMessage> LoadMailStorageAt(const std::filesystem::path& path, MailStoreReport* report, int depth) {
+  if (IsPlainFile(path)) return LoadMailFile(path, report);
+  if (!IsPlainFolder(path) || depth > kMaxMailDepth) return {};
+  std::vector<MailMessage> items;
+  if (IsPlainFile(path / "profiles.ini")) {
+    if (const auto profile = ThunderbirdDefaultProfile(path); profile && IsPlainFolder(*profile)) {
+      return LoadMailStorageAt(*profile, report, depth + 1);
+    }
+  }
+  // A Thunderbird profile: its personal address book and the collected
+  // addresses.
+  bool profile = false;
+  for (const char* book : {"abook.sqlite", "history.sqlite"}) {
+    if (IsPlainFile(path / book)) {
+      Append(items, LoadThunderbirdAddressBook(path / book, report));
+      profile = true;
+    }
+  }
+  if (const std::filesystem::path calendar = path / "calendar-data" / "local.sqlite"; IsPlainFile(calendar)) {
+    Append(items, LoadThunderbirdCalendar(calendar, report));
+    profile = true;
+  }
+  if (profile) return items;
+  // Evolution's data folder: one folder per source under each kind.
+  bool evolution = false;
+  for (const char* kind : {"addressbook", "calendar", "tasks"}) {
+    const std::filesystem::path folder = path / kind;
+    if (!IsPlainFolder(folder)) continue;
+    evolution = true;
+    std::vector<std::filesystem::path> sources;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (IsPlainFolder(it->path())) sources.push_back(it->path());
+    }
+    std::sort(sources.begin(), sources.end());
+    for (const std::filesystem::path& source : sources) {
+      for (const char* file : {"contacts.db", "calendar.ics", "tasks.ics"}) {
+        if (IsPlainFile(source / file)) Append(items, LoadMailFile(source / file, report));
+      }
+    }
+  }
+  if (evolution) return items;
+  return LoadMailFolder(path, report);
+}
+
+}  // namespace
+
+std::vector<MailMessage> LoadEvolutionAddressBook(const std::filesystem::path& database, MailStoreReport* report) {
+  std::vector<MailMessage> items;
+  (void)EachMailRow(database, "SELECT vcard FROM folder_id ORDER BY rowid", report,
+                    [&](const std::vector<std::string>& row) {
+                      std::vector<MailMessage> found = MailItemsFromVCardText(row[0]);
+                      if (!found.empty()) items.push_back(std::move(found.front()));
+                    });
+  return items;
+}
+
+std::vector<MailMessage> LoadMailStorage(const std::filesystem::path& path, MailStoreReport* report) {
+  return LoadMailStorageAt(path, report, 0);
 }
 
 }  // namespace plat::mapi

@@ -47,4 +47,21 @@ struct MailStoreReport {
 [[nodiscard]] std::vector<MailMessage> LoadThunderbirdAddressBook(const std::filesystem::path& database,
                                                                   MailStoreReport* report = nullptr);
 
+// Every card of Evolution's address book database ("contacts.db": the
+// vCard column of its folder table); none when the file is not one.
+[[nodiscard]] std::vector<MailMessage> LoadEvolutionAddressBook(const std::filesystem::path& database,
+                                                                MailStoreReport* report = nullptr);
+// What the mail client keeps at `path`, the way a dropped or opened item is
+// read: a database file (Thunderbird's or Evolution's address book,
+// Thunderbird's calendar), an iCalendar or vCard file, or a folder -
+// Thunderbird's profiles folder (its default profile from "profiles.ini"),
+// one profile ("abook.sqlite", "history.sqlite", the local calendar
+// "calendar-data/local.sqlite"), Evolution's data folder (every source
+// under "addressbook", "calendar" and "tasks") or a plain folder of ".vcf"
+// and ".ics" files. Folders are walked at most kMaxMailDepth levels down
+// and never through a link.
+inline constexpr int kMaxMailDepth = 4;
+[[nodiscard]] std::vector<MailMessage> LoadMailStorage(const std::filesystem::path& path,
+                                                       MailStoreReport* report = nullptr);
+
 }  // namespace plat::mapi

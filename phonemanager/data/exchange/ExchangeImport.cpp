@@ -175,17 +175,27 @@ bool CExchangeImport::ImportText(const IExchangeSource& source) {
 }
 
 bool CExchangeImport::ImportDroppedFile(const std::filesystem::path& path, int tab) {
-  const std::optional<std::string> text = ReadDroppedFile(path, kMaxDroppedFile);
-  if (!text || text->empty()) return false;
-  if (ImportVCardText(*text)) return true;
-  if (ImportVCalendarText(*text, tab)) {
-    if (tab == exchangetab::kAddressBook) host_.RefreshCalendarList(exchangetab::kEvents);
-    return true;
+  // A folder is never read as text: it can only be the mail client's store.
+  // Nor is a database too big to be text: its reader takes what it needs.
+  struct stat st {};
+  const bool folder = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (!folder) {
+    const std::optional<std::string> text = ReadDroppedFile(path, kMaxDroppedFile);
+    if (text && text->empty()) return false;
+    if (text && ImportVCardText(*text)) return true;
+    if (text && ImportVCalendarText(*text, tab)) {
+      if (tab == exchangetab::kAddressBook) host_.RefreshCalendarList(exchangetab::kEvents);
+      return true;
+    }
   }
-  if (mapi_ != nullptr && mapi_->Load()) {
-    if (auto message = mapi_->OpenMessageOnStorage(path)) return ImportMailItem(*message, tab);
+  if (mapi_ == nullptr || !mapi_->Load()) return false;
+  bool imported = false;
+  for (const plat::mapi::MailMessage& message : mapi_->OpenMessagesOnStorage(path)) {
+    if (stop_) break;
+    host_.PumpMessages();
+    if (ImportMailItem(message, tab)) imported = true;
   }
-  return false;
+  return imported;
 }
 
 // --- vCards -------------------------------------------------------------------------

@@ -18,8 +18,11 @@
 // while the fax setting is off.
 //
 // Dropped files are opened read-only and read whole up to kMaxDroppedFile
-// bytes; a bigger file, a folder, a device or a pipe is refused unread.
-// Text that holds no versit object imports nothing.
+// bytes; a device or a pipe is refused unread. A file that holds no versit
+// object (a bigger one too) and a dropped folder are the mail client's
+// store: its address book database, calendar file, profile or data
+// folder, whose contacts, events and tasks are imported as its items
+// (CMapiLoader). Anything else imports nothing.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -78,8 +81,8 @@ class CExchangeImport {
   bool ImportVCardText(std::string_view text);
   // One text's events and tasks; true when at least one object was read.
   bool ImportVCalendarText(std::string_view text, int tab);
-  // A dropped file: its vCards, else its events and tasks, else (never
-  // here) a mail-client item.
+  // A dropped file: its vCards, else its events and tasks, else the mail
+  // client's items it holds.
   bool ImportDroppedFile(const std::filesystem::path& path, int tab);
 
   // The mail client's items (Extended MAPI properties).

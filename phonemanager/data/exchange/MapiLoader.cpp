@@ -1,6 +1,7 @@
 #include "phonemanager/data/exchange/MapiLoader.h"
 
 #include "platform/mapi/MailMessage.h"
+#include "platform/mapi/MailStore.h"
 
 namespace dravinsel {
 
@@ -15,8 +16,9 @@ bool CMapiLoader::Load() {
 
 void CMapiLoader::Unload() { loaded_ = false; }
 
-std::unique_ptr<plat::mapi::MailMessage> CMapiLoader::OpenMessageOnStorage(const std::filesystem::path&) {
-  return nullptr;
+std::vector<plat::mapi::MailMessage> CMapiLoader::OpenMessagesOnStorage(const std::filesystem::path& storage) {
+  if (!Load()) return {};
+  return plat::mapi::LoadMailStorage(storage);
 }
 
 std::optional<plat::FileTime> CMapiLoader::GetTimeProperty(const plat::mapi::MailMessage& message,

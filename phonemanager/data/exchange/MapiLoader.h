@@ -9,20 +9,21 @@
 // answers "absent" while the loader is not loaded, so an item then imports
 // nothing and says nothing.
 //
-// The mail client's own item storages (compound files) are not read here:
-// OpenMessageOnStorage gives no message for them.
+// An item storage here is what the desktop mail clients keep on disk: their
+// address book databases, their calendar files, their profile and data
+// folders, or a folder of vCard and iCalendar files (MailStore.h). Each is
+// read read-only; a storage that is none of these holds no message.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock/SystemTime.h"
+#include "platform/mapi/MailMessage.h"
 #include "platform/mapi/MailProperties.h"
 
-namespace plat::mapi {
-class MailMessage;
-}
 
 namespace dravinsel {
 
@@ -40,7 +41,8 @@ class CMapiLoader {
   // For tests and a system without the read side: the next first Load fails.
   void SetAvailable(bool available) { available_ = available; }
 
-  [[nodiscard]] std::unique_ptr<plat::mapi::MailMessage> OpenMessageOnStorage(const std::filesystem::path& storage);
+  // Every item the storage holds, in its own order; none while not loaded.
+  [[nodiscard]] std::vector<plat::mapi::MailMessage> OpenMessagesOnStorage(const std::filesystem::path& storage);
   [[nodiscard]] std::optional<plat::FileTime> GetTimeProperty(const plat::mapi::MailMessage& message,
                                                               plat::mapi::PropTag tag);
   [[nodiscard]] std::optional<std::int32_t> GetLongProperty(const plat::mapi::MailMessage& message,

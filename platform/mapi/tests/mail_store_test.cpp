@@ -247,4 +247,86 @@ TEST(MailMessage, NamedPropertiesAndTypes) {
   EXPECT_EQ(item.GetBool(*reminder), true);
 }
 
+// What a dropped store holds, by what it is: Evolution's address book
+// database (its folder table with the vCard column, made with sqlite3 as
+// Evolution lays it out), Evolution's data folder, a Thunderbird profiles
+// folder whose profiles.ini points outside it (not followed), a database
+// that is neither client's, Thunderbird's local calendar, and a plain
+// folder of cards.
+TEST(MailStore, StoresAsTheDesktopMailClientsKeepThem) {
+  if (!std::filesystem::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 program";
+  nuvtest::ScopedAnsiPage page(1252);
+  nuvtest::TempDir dir;
+  const std::filesystem::path evo = dir.path() / "evolution";
+  std::filesystem::create_directories(evo / "addressbook" / "system");
+  std::filesystem::create_directories(evo / "tasks" / "system");
+  const std::filesystem::path sql = dir.path() / "evo.sql";
+  WriteMailFixture(sql,
+                   "CREATE TABLE keys (key TEXT PRIMARY KEY, value TEXT, folder_id TEXT);"
+                   "CREATE TABLE folders (folder_id TEXT PRIMARY KEY, version INTEGER, multivalues TEXT);"
+                   "CREATE TABLE folder_id (uid TEXT PRIMARY KEY, Rev TEXT, file_as TEXT, full_name TEXT, "
+                   "given_name TEXT, family_name TEXT, is_list INTEGER, list_show_addresses INTEGER, "
+                   "wants_html INTEGER, x509Cert INTEGER, pgpCert INTEGER, vcard TEXT, bdata TEXT);"
+                   "INSERT INTO folder_id (uid, full_name, vcard) VALUES ('pas-id-1', 'Eva Novak', "
+                   "'BEGIN:VCARD' || char(13,10) || 'VERSION:3.0' || char(13,10) || 'UID:pas-id-1' || char(13,10) || "
+                   "'FN:Eva Novak' || char(13,10) || 'N:Novak;Eva;;;' || char(13,10) || "
+                   "'TEL;TYPE=CELL:+420601234567' || char(13,10) || "
+                   "'EMAIL;TYPE=WORK:eva@example.cz' || char(13,10) || 'END:VCARD');");
+  const auto sqlite = [&](const std::filesystem::path& db) {
+    return std::system(("/usr/bin/sqlite3 '" + db.string() + "' < '" + sql.string() + "'").c_str());
+  };
+  ASSERT_EQ(sqlite(evo / "addressbook" / "system" / "contacts.db"), 0);
+  WriteMailFixture(evo / "tasks" / "system" / "tasks.ics",
+                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:t1\r\nSUMMARY:Renew passport\r\n"
+                   "DUE;VALUE=DATE:20250110\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+  const std::filesystem::path outside = dir.path() / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(dir.path() / "tb");
+  WriteMailFixture(outside / "a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Not Mine\r\nEND:VCARD\r\n");
+  WriteMailFixture(dir.path() / "tb" / "profiles.ini", "[Profile0]\nIsRelative=1\nPath=../outside\nDefault=1\n");
+  WriteMailFixture(sql, "CREATE TABLE other (x TEXT);");
+  ASSERT_EQ(sqlite(dir.path() / "other.db"), 0);
+  // Thunderbird's local calendar with one task (due 2025-01-31 12:00 UTC).
+  WriteMailFixture(sql,
+                   "CREATE TABLE cal_events (cal_id TEXT, id TEXT, time_created INTEGER, title TEXT, "
+                   "event_start INTEGER, event_end INTEGER, event_start_tz TEXT, event_end_tz TEXT, "
+                   "recurrence_id INTEGER);"
+                   "CREATE TABLE cal_todos (cal_id TEXT, id TEXT, time_created INTEGER, title TEXT, "
+                   "todo_entry INTEGER, todo_due INTEGER, todo_entry_tz TEXT, todo_due_tz TEXT, "
+                   "recurrence_id INTEGER);"
+                   "CREATE TABLE cal_properties (item_id TEXT, key TEXT, value BLOB, recurrence_id INTEGER, "
+                   "recurrence_id_tz TEXT, cal_id TEXT);"
+                   "CREATE TABLE cal_alarms (cal_id TEXT, item_id TEXT, recurrence_id INTEGER, "
+                   "recurrence_id_tz TEXT, icalString TEXT);"
+                   "INSERT INTO cal_todos VALUES ('c1','t1',1730455200000000,'Pay rent',NULL,1738324800000000,"
+                   "NULL,'Europe/Lisbon',NULL);");
+  ASSERT_EQ(sqlite(dir.path() / "local.sqlite"), 0);
+
+  struct StoreCase {
+    std::filesystem::path path;
+    std::vector<std::string> classesAndNames;
+  };
+  const std::vector<StoreCase> cases = {
+      {evo / "addressbook" / "system" / "contacts.db", {"IPM.Contact Eva Novak"}},
+      {evo, {"IPM.Contact Eva Novak", "IPM.Task Renew passport"}},
+      {dir.path() / "tb", {}},
+      {dir.path() / "other.db", {}},
+      {dir.path() / "local.sqlite", {"IPM.Task Pay rent"}},
+      {outside, {"IPM.Contact Not Mine"}},
+  };
+  for (const StoreCase& c : cases) {
+    std::vector<std::string> found;
+    for (const MailMessage& item : LoadMailStorage(c.path)) {
+      const std::string name = !MailText(item, PR_DISPLAY_NAME).empty() ? MailText(item, PR_DISPLAY_NAME)
+                                                                         : MailText(item, PR_NORMALIZED_SUBJECT);
+      found.push_back(MailText(item, PR_MESSAGE_CLASS) + " " + name);
+    }
+    EXPECT_EQ(found, c.classesAndNames) << c.path;
+  }
+  const std::vector<MailMessage> eva = LoadEvolutionAddressBook(evo / "addressbook" / "system" / "contacts.db");
+  ASSERT_EQ(eva.size(), 1u);
+  EXPECT_EQ(MailText(eva[0], PR_MOBILE_TELEPHONE_NUMBER), "+420601234567");
+  EXPECT_EQ(NamedText(eva[0], PSETID_Address, kLidEmail1Address), "eva@example.cz");
+}
+
 }  // namespace

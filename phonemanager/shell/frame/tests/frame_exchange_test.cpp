@@ -16,10 +16,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/contacts/ContactField.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/FrameExchange.h"
@@ -83,6 +86,25 @@ class FrameExchangeTest : public AppFixture {
     const auto result = ui.Drag(window, offer, {middle}, Qt::NoModifier, Qt::CopyAction);
     Pump();
     return result;
+  }
+  // The demonstration phone with a calendar (and, when asked, a vCard
+  // contact memory); none when the program did not start. The phone keeps
+  // no calendar: its reading fails, and the program offers to go on with
+  // the computer's data.
+  CGSMSyncDoc* StartWithCalendar(bool vCardMemory, bool storeFax) {
+    PrepareDemonstration();
+    auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
+    if (vCardMemory) (void)profile.SetDword("VCardEnabled", 1);
+    (void)profile.SetDword("VEventEnabled", 1);
+    (void)profile.SetDword("VTodoEnabled", 1);
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Settings");
+    (void)settings.SetDword("ConfImport", 0);
+    (void)settings.SetDword("StoreFaxNum", storeFax ? 1 : 0);
+    ui.AnswerNextMessageBox(plat::ui::IDOK);
+    CGSMSync& app = Start();
+    if (!started_) return nullptr;
+    Pump();
+    return app.GetDocument();
   }
   static std::vector<std::string> SentTexts(CGSMSyncDoc& document) {
     std::vector<std::string> texts;
@@ -350,20 +372,9 @@ TEST_F(FrameExchangeTest, TheMessagesOnlyEditionTakesNothingIntoTheAddressBook) 
 // calendar program writes them: vCalendar 1.0, CRLF, a quoted-printable
 // description).
 TEST_F(FrameExchangeTest, PastedAndDroppedCalendarsBecomeEventsAndTasks) {
-  PrepareDemonstration();
-  auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
-  (void)profile.SetDword("VCardEnabled", 1);
-  (void)profile.SetDword("VEventEnabled", 1);
-  (void)profile.SetDword("VTodoEnabled", 1);
-  auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Settings");
-  (void)settings.SetDword("ConfImport", 0);
-  // The demonstration phone keeps no calendar: its reading fails, and the
-  // program offers to go on with the computer's data.
-  ui.AnswerNextMessageBox(plat::ui::IDOK);
-  CGSMSync& app = Start();
-  ASSERT_TRUE(started_);
-  Pump();
-  CGSMSyncDoc& document = *app.GetDocument();
+  CGSMSyncDoc* started = StartWithCalendar(true, false);
+  ASSERT_NE(started, nullptr);
+  CGSMSyncDoc& document = *started;
   const auto summaries = [&](int kind) {
     std::vector<std::string> found;
     for (const auto& item : document.calendar()) {
@@ -393,6 +404,225 @@ TEST_F(FrameExchangeTest, PastedAndDroppedCalendarsBecomeEventsAndTasks) {
   EXPECT_TRUE(DropOnWindow(*tasks).dropAccepted);
   EXPECT_EQ(summaries(CCalendarItem::kTask), std::vector<std::string>{"Tax return"});
   EXPECT_EQ(summaries(CCalendarItem::kEvent).size(), 2u) << "the tasks tab takes no events";
+}
+
+// The desktop mail clients' own stores dropped on the window: a
+// Thunderbird profiles folder (profiles.ini naming the default profile,
+// whose abook.sqlite holds the cards as Thunderbird writes them, made here
+// with sqlite3) on the address book, and Evolution's calendar file (the
+// iCalendar 2.0 it keeps under its data folder, with a time zone and an
+// alarm) on the events tab. What arrives is what the files hold.
+TEST_F(FrameExchangeTest, MailClientStoresDroppedOnTheWindowBecomeContactsAndEvents) {
+  if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 program to write the address book";
+  CGSMSyncDoc* started = StartWithCalendar(false, true);
+  ASSERT_NE(started, nullptr);
+  CGSMSyncDoc& document = *started;
+
+  const fs::path thunderbird = dir_ / ".thunderbird";
+  const fs::path chosen = thunderbird / "x7k2p9qa.default-release";
+  fs::create_directories(chosen);
+  fs::create_directories(thunderbird / "old00000.default");
+  WriteFile(".thunderbird/profiles.ini",
+            "[Profile1]\nName=default\nIsRelative=1\nPath=old00000.default\nDefault=1\n\n"
+            "[Profile0]\nName=default-release\nIsRelative=1\nPath=x7k2p9qa.default-release\n\n"
+            "[General]\nStartWithLastProfile=1\nVersion=2\n\n"
+            "[Install4F96D1932A9F858E]\nDefault=x7k2p9qa.default-release\nLocked=1\n");
+  const std::string sql =
+      "CREATE TABLE properties (card TEXT, name TEXT, value TEXT);"
+      "CREATE TABLE lists (uid TEXT PRIMARY KEY, name TEXT, nickName TEXT, description TEXT);"
+      "CREATE TABLE list_cards (list TEXT, card TEXT, PRIMARY KEY(list, card));"
+      "CREATE INDEX properties_card ON properties(card);CREATE INDEX properties_name ON properties(name);"
+      "INSERT INTO properties VALUES ('1d0e-44','_vCard','BEGIN:VCARD' || char(13,10) || 'VERSION:4.0' || "
+      "char(13,10) || 'FN:Ana Lima' || char(13,10) || 'N:Lima;Ana;;;' || char(13,10) || "
+      "'EMAIL;PREF=1:ana@example.org' || char(13,10) || 'EMAIL:ana.lima@work.example' || char(13,10) || "
+      "'ORG:Lima & Filhos' || char(13,10) || 'TEL;TYPE=cell;VALUE=TEXT:+351912345678' || char(13,10) || "
+      "'TEL;TYPE=home;VALUE=TEXT:+351213456789' || char(13,10) || 'TEL;TYPE=fax;VALUE=TEXT:+351213456780' || "
+      "char(13,10) || 'ADR;TYPE=work:;;Rua Augusta 12;Lisboa;;1100-053;Portugal' || char(13,10) || "
+      "'NOTE:Prefers calls after 6' || char(13,10) || 'END:VCARD' || char(13,10));"
+      "INSERT INTO properties VALUES ('1d0e-44','PopularityIndex','3');"
+      "INSERT INTO properties VALUES ('1d0e-44','LastModifiedDate','1718000000');"
+      "INSERT INTO properties VALUES ('77aa-01','FirstName','Bruno');"
+      "INSERT INTO properties VALUES ('77aa-01','LastName','Costa');"
+      "INSERT INTO properties VALUES ('77aa-01','DisplayName','Bruno Costa');"
+      "INSERT INTO properties VALUES ('77aa-01','PrimaryEmail','bruno@example.net');"
+      "INSERT INTO properties VALUES ('77aa-01','CellularNumber','+351934567890');"
+      "INSERT INTO properties VALUES ('77aa-01','WorkPhone','+351226000111');";
+  const auto makeBook = [&](const fs::path& db, const std::string& script) {
+    const fs::path file = dir_ / "book.sql";
+    std::ofstream(file) << script;
+    return std::system(("/usr/bin/sqlite3 '" + db.string() + "' < '" + file.string() + "'").c_str());
+  };
+  ASSERT_EQ(makeBook(chosen / "abook.sqlite", sql), 0);
+  // The other profile's book must not be read.
+  ASSERT_EQ(makeBook(thunderbird / "old00000.default" / "abook.sqlite",
+                     "CREATE TABLE properties (card TEXT, name TEXT, value TEXT);"
+                     "INSERT INTO properties VALUES ('o','CellularNumber','+10000000000');"),
+            0);
+
+  Frame().SendCommand(tabcmd::kAddressBook);
+  // User management on: the cards arrive as contacts, not as bare numbers.
+  Frame().SendCommand(32811);
+  ASSERT_TRUE(document.IsManageUsers());
+  EXPECT_TRUE(DropOnWindow(*FilesOffer({thunderbird})).dropAccepted);
+  EXPECT_EQ(document.FindNumber("+10000000000"), nullptr) << "only the default profile's book";
+  struct ContactCase {
+    const char* number;
+    int type;
+    const char* first;
+    const char* last;
+    const char* email;
+    const char* email2;
+    const char* company;
+    const char* city;
+    const char* comment;
+  };
+  for (const ContactCase& c : {
+           ContactCase{"+351912345678", numtype::kMobile, "Ana", "Lima", "ana@example.org", "ana.lima@work.example",
+                       "Lima & Filhos", "Lisboa", "Prefers calls after 6"},
+           ContactCase{"+351213456789", numtype::kHome, "Ana", "Lima", "ana@example.org", "ana.lima@work.example",
+                       "Lima & Filhos", "Lisboa", "Prefers calls after 6"},
+           ContactCase{"+351213456780", numtype::kMainFax, "Ana", "Lima", "ana@example.org", "ana.lima@work.example",
+                       "Lima & Filhos", "Lisboa", "Prefers calls after 6"},
+           ContactCase{"+351934567890", numtype::kMobile, "Bruno", "Costa", "bruno@example.net", "", "", "", ""},
+           ContactCase{"+351226000111", numtype::kMain, "Bruno", "Costa", "bruno@example.net", "", "", "", ""},
+       }) {
+    const CContactNumber* entry = document.FindNumber(c.number);
+    ASSERT_NE(entry, nullptr) << c.number;
+    EXPECT_EQ(entry->GetNumberType(), c.type) << c.number;
+    const CContact* contact = entry->GetOwner();
+    ASSERT_NE(contact, nullptr) << c.number;
+    EXPECT_EQ(contact->GetFirstName(), c.first) << c.number;
+    EXPECT_EQ(contact->GetLastName(), c.last) << c.number;
+    EXPECT_EQ(contact->GetEmail(), c.email) << c.number;
+    EXPECT_EQ(contact->GetEmail2(), c.email2) << c.number;
+    EXPECT_EQ(contact->GetCompany(), c.company) << c.number;
+    EXPECT_EQ(contact->GetText(ContactField::City), c.city) << c.number;
+    EXPECT_EQ(contact->GetComment(), c.comment) << c.number;
+  }
+  EXPECT_EQ(document.FindNumber("+351912345678")->GetOwner(), document.FindNumber("+351213456789")->GetOwner())
+      << "one contact with its numbers";
+
+  // Evolution's calendar, as it keeps it: the zone's definition, a TZID
+  // start and end, an alarm 15 minutes before, a folded description.
+  const fs::path evolution = dir_ / ".local/share/evolution/calendar/system";
+  fs::create_directories(evolution);
+  WriteFile(".local/share/evolution/calendar/system/calendar.ics",
+            "BEGIN:VCALENDAR\r\nCALSCALE:GREGORIAN\r\nPRODID:-//Ximian//NONSGML Evolution Calendar//EN\r\n"
+            "VERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:/freeassociation.sourceforge.net/Europe/Lisbon\r\n"
+            "X-LIC-LOCATION:Europe/Lisbon\r\nBEGIN:STANDARD\r\nTZNAME:WET\r\nDTSTART:19701025T020000\r\n"
+            "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nEND:STANDARD\r\n"
+            "END:VTIMEZONE\r\n"
+            "BEGIN:VEVENT\r\nUID:0c1d2e3f4a5b6c7d8e9f@host\r\nDTSTAMP:20241101T100000Z\r\n"
+            "DTSTART;TZID=/freeassociation.sourceforge.net/Europe/Lisbon:20241205T143000\r\n"
+            "DTEND;TZID=/freeassociation.sourceforge.net/Europe/Lisbon:20241205T153000\r\n"
+            "SEQUENCE:2\r\nSUMMARY:Dentist\\, Dr. Sousa\r\nLOCATION:Rua do Ouro 5\r\n"
+            "DESCRIPTION:Bring the insurance\r\n  card\r\nCLASS:PUBLIC\r\nTRANSP:OPAQUE\r\n"
+            "CREATED:20241101T100000Z\r\nLAST-MODIFIED:20241101T100000Z\r\n"
+            "BEGIN:VALARM\r\nX-EVOLUTION-ALARM-UID:20241101T100000Z-1@host\r\nACTION:DISPLAY\r\n"
+            "TRIGGER;VALUE=DURATION;RELATED=START:-PT15M\r\nDESCRIPTION:Dentist\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:11@host\r\nDTSTAMP:20241101T100000Z\r\nDTSTART;VALUE=DATE:20241224\r\n"
+            "DTEND;VALUE=DATE:20241225\r\nSUMMARY:Christmas Eve\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  Frame().SendCommand(tabcmd::kEvents);
+  EXPECT_TRUE(DropOnWindow(*FilesOffer({evolution / "calendar.ics"})).dropAccepted);
+
+  // Thunderbird's own calendar in the same profile (calendar-data/local.sqlite
+  // as Thunderbird lays it out: times in microseconds since 1970 UTC, the
+  // location and description as properties, the alarm as its iCalendar
+  // text), the profiles folder dropped on the events tab.
+  fs::create_directories(chosen / "calendar-data");
+  ASSERT_EQ(makeBook(chosen / "calendar-data" / "local.sqlite",
+                     "CREATE TABLE cal_calendar_schema_version (version INTEGER);"
+                     "INSERT INTO cal_calendar_schema_version VALUES (23);"
+                     "CREATE TABLE cal_events (cal_id TEXT, id TEXT, time_created INTEGER, last_modified INTEGER, "
+                     "title TEXT, priority INTEGER, privacy TEXT, ical_status TEXT, flags INTEGER, "
+                     "event_start INTEGER, event_end INTEGER, event_stamp INTEGER, event_start_tz TEXT, "
+                     "event_end_tz TEXT, recurrence_id INTEGER, recurrence_id_tz TEXT, alarm_last_ack INTEGER, "
+                     "offline_journal INTEGER);"
+                     "CREATE TABLE cal_todos (cal_id TEXT, id TEXT, time_created INTEGER, last_modified INTEGER, "
+                     "title TEXT, priority INTEGER, privacy TEXT, ical_status TEXT, flags INTEGER, todo_entry INTEGER, "
+                     "todo_due INTEGER, todo_completed INTEGER, todo_complete INTEGER, todo_entry_tz TEXT, "
+                     "todo_due_tz TEXT, todo_completed_tz TEXT, recurrence_id INTEGER, recurrence_id_tz TEXT, "
+                     "alarm_last_ack INTEGER, todo_stamp INTEGER, offline_journal INTEGER);"
+                     "CREATE TABLE cal_properties (item_id TEXT, key TEXT, value BLOB, recurrence_id INTEGER, "
+                     "recurrence_id_tz TEXT, cal_id TEXT);"
+                     "CREATE TABLE cal_alarms (cal_id TEXT, item_id TEXT, recurrence_id INTEGER, "
+                     "recurrence_id_tz TEXT, icalString TEXT);"
+                     // 2024-12-09 18:00 to 19:30 in floating time (the wall clock wherever the user is).
+                     "INSERT INTO cal_events VALUES ('c1','ev1',1730455200000000,1730455200000000,'Choir, then dinner',"
+                     "0,NULL,NULL,20,1733767200000000,1733772600000000,1730455200000000,'floating','floating',"
+                     "NULL,NULL,NULL,NULL);"
+                     "INSERT INTO cal_properties VALUES ('ev1','LOCATION','Igreja de S. Roque',NULL,NULL,'c1');"
+                     "INSERT INTO cal_properties VALUES ('ev1','DESCRIPTION','Bring the scores' || char(10) || "
+                     "'and a torch',NULL,NULL,'c1');"
+                     "INSERT INTO cal_alarms VALUES ('c1','ev1',NULL,NULL,'BEGIN:VALARM' || char(13,10) || "
+                     "'ACTION:DISPLAY' || char(13,10) || 'TRIGGER;VALUE=DURATION:-PT1H' || char(13,10) || "
+                     "'DESCRIPTION:Default Mozilla Description' || char(13,10) || 'END:VALARM');"
+                     // A moved occurrence of a repeated event is not an event of its own.
+                     "INSERT INTO cal_events VALUES ('c1','ev1',1730455200000000,1730455200000000,'Moved choir',"
+                     "0,NULL,NULL,20,1734372000000000,1734377400000000,1730455200000000,'floating','floating',"
+                     "1734372000000000,'floating',NULL,NULL);"),
+            0);
+  EXPECT_TRUE(DropOnWindow(*FilesOffer({thunderbird})).dropAccepted);
+  const CCalendarItem* choir = nullptr;
+  for (const auto& item : document.calendar()) {
+    if (item->GetSummary() == "Choir, then dinner") choir = item.get();
+    EXPECT_NE(item->GetSummary(), "Moved choir");
+  }
+  ASSERT_NE(choir, nullptr);
+  EXPECT_EQ(choir->kind, CCalendarItem::kEvent);
+  EXPECT_EQ(choir->GetLocation(), "Igreja de S. Roque");
+  EXPECT_EQ(choir->GetDescription(), "Bring the scores\r\nand a torch");
+  const CCalendarItem* dentist = nullptr;
+  const CCalendarItem* eve = nullptr;
+  for (const auto& item : document.calendar()) {
+    if (item->GetSummary() == "Dentist, Dr. Sousa") dentist = item.get();
+    if (item->GetSummary() == "Christmas Eve") eve = item.get();
+  }
+  ASSERT_NE(dentist, nullptr);
+  ASSERT_NE(eve, nullptr);
+  EXPECT_EQ(dentist->kind, CCalendarItem::kEvent);
+  EXPECT_EQ(dentist->GetLocation(), "Rua do Ouro 5");
+  EXPECT_EQ(dentist->GetDescription(), "Bring the insurance card");
+  const auto wall = [](const plat::SystemTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", t.year, t.month, t.day, t.hour, t.minute);
+    return std::string(text);
+  };
+  EXPECT_EQ(wall(dentist->start), "2024-12-05 14:30");
+  EXPECT_EQ(wall(dentist->end), "2024-12-05 15:30");
+  EXPECT_TRUE(dentist->alarmOn);
+  EXPECT_EQ(wall(dentist->alarmTime), "2024-12-05 14:15");
+  EXPECT_EQ(wall(eve->start), "2024-12-24 00:00");
+  EXPECT_FALSE(eve->alarmOn);
+  EXPECT_EQ(wall(choir->start), "2024-12-09 18:00");
+  EXPECT_EQ(wall(choir->end), "2024-12-09 19:30");
+  EXPECT_TRUE(choir->alarmOn);
+  EXPECT_EQ(wall(choir->alarmTime), "2024-12-09 17:00");
+  EXPECT_TRUE(document.IsCalendarModified());
+
+  // Evolution's drag of a task hands over its iCalendar as text/calendar:
+  // dropped on the tasks tab it is a task with its due time and its alarm
+  // half an hour before its start.
+  Frame().SendCommand(tabcmd::kTasks);
+  auto drag = std::make_unique<QMimeData>();
+  drag->setData("text/calendar",
+                "BEGIN:VCALENDAR\r\nPRODID:-//Ximian//NONSGML Evolution Calendar//EN\r\nVERSION:2.0\r\n"
+                "METHOD:PUBLISH\r\nBEGIN:VTODO\r\nUID:20241102T080000Z-7@host\r\nDTSTAMP:20241102T080000Z\r\n"
+                "SUMMARY:Renew passport\r\nDTSTART;TZID=/freeassociation.sourceforge.net/Europe/Lisbon:20250110T090000\r\n"
+                "DUE;TZID=/freeassociation.sourceforge.net/Europe/Lisbon:20250110T170000\r\nSTATUS:NEEDS-ACTION\r\n"
+                "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DURATION;RELATED=START:-PT30M\r\nEND:VALARM\r\n"
+                "END:VTODO\r\nEND:VCALENDAR\r\n");
+  EXPECT_TRUE(DropOnWindow(*drag).dropAccepted);
+  const CCalendarItem* task = nullptr;
+  for (const auto& item : document.calendar()) {
+    if (item->GetSummary() == "Renew passport") task = item.get();
+  }
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task->kind, CCalendarItem::kTask);
+  EXPECT_TRUE(task->hasDue);
+  EXPECT_EQ(wall(task->due), "2025-01-10 17:00");
+  EXPECT_TRUE(task->alarmOn);
+  EXPECT_EQ(wall(task->alarmTime), "2025-01-10 08:30");
 }
 
 }  // namespace
