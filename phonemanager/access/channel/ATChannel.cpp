@@ -1,6 +1,7 @@
 #include "phonemanager/access/channel/ATChannel.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -126,6 +127,11 @@ int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, b
         if (transport != nullptr) transport->Unsolicited(code);
     }
   } handOver{unsolicited, transport_};
+  // Waiting for the final result, each read is judged as it comes: left to
+  // the line's silence, every command would cost the read interval after
+  // its last byte.
+  std::optional<ScopedReadsEndWithData> atOnce;
+  if (waitFinal) atOnce.emplace(transport_);
   for (std::uint32_t read = 1;; ++read) {
     const std::uint32_t got = ReadMore(buffer, size, used);
     if (got == 0) return 0;
