@@ -278,7 +278,7 @@ const std::string kLongModel = [] {
 
 // The identity answers of real phones: what each query gives and the model
 // class the two first texts select.
-struct IdentityCase {
+struct RealIdentityCase {
     const char* phone;
     const char* manufacturer;  // the answers after "\r\n", before "\r\n\r\nOK\r\n"
     const char* model;
@@ -289,8 +289,8 @@ struct IdentityCase {
   ModelClass selected;
 };
 
-const std::vector<IdentityCase>& IdentityCases() {
-  static const std::vector<IdentityCase> cases{
+const std::vector<RealIdentityCase>& IdentityCases() {
+  static const std::vector<RealIdentityCase> cases{
       {"Nokia", "Nokia", "Nokia 8310", "V 5.22\\r\\n12-11-01\\r\\nNHM-7", "351234567890123", "262011234567890",
        {"Nokia", "Nokia 8310", "V 5.22", "351234567890123", "262011234567890"}, ModelClass::NOKIA8310},
       {"Sony Ericsson", "Sony Ericsson", "AAB-1021011-BV", "R1A081     CXC125582", "351234500000019", "240991234567890",
@@ -320,7 +320,7 @@ const std::vector<IdentityCase>& IdentityCases() {
   return cases;
 }
 
-std::string IdentityScript(const IdentityCase& c) {
+std::string IdentityScript(const RealIdentityCase& c) {
   std::string script;
   const char* commands[] = {"+CGMI", "+CGMM", "+CGMR", "+CGSN", "+CIMI"};
   const char* answers[] = {c.manufacturer, c.model, c.revision, c.serial, c.imsi};
@@ -331,7 +331,7 @@ std::string IdentityScript(const IdentityCase& c) {
 }
 
 template <class Line>
-void ExpectIdentity(Line& line, const IdentityCase& c) {
+void ExpectIdentity(Line& line, const RealIdentityCase& c) {
   CGSMInfo_Generic& info = line.part();
   std::vector<std::string> got{info.GetManufacturer(), info.GetModel(), info.GetRevision(), info.GetSerialNumber()};
   std::string imsi;
@@ -343,7 +343,7 @@ void ExpectIdentity(Line& line, const IdentityCase& c) {
 }
 
 TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
-  for (const IdentityCase& c : IdentityCases()) {
+  for (const RealIdentityCase& c : IdentityCases()) {
     SCOPED_TRACE(c.phone);
     auto line = infotest::ScriptedLine<CGSMInfo_Generic>(log(), IdentityScript(c));
     ExpectIdentity(*line, c);
@@ -351,7 +351,7 @@ TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
 }
 
 TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhonesThroughARealSerialPort) {
-  for (const IdentityCase& c : IdentityCases()) {
+  for (const RealIdentityCase& c : IdentityCases()) {
     SCOPED_TRACE(c.phone);
     PtyLine<CGSMInfo_Generic> line(log(), IdentityScript(c));
     ExpectIdentity(line, c);
