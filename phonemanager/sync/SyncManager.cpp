@@ -623,6 +623,13 @@ bool CSyncManager::DoConnectAndRead(bool connect) {
   if (document_ != nullptr) document_->UpdateContactMemoryStatus();
   if (progress_ != nullptr) progress_->EnableCancel(true);
 
+  // A phone that fell silent while its identity was checked was not
+  // reached: a failed connection, never a phone other than the profile's.
+  if (connected && !identityOk && device_->IdentityCheckUnanswered()) {
+    connected = false;
+    connectFailed_ = true;
+    device_->Disconnect();
+  }
   bool ok = false;
   if (!connected) {
     // The caller reports it; polling stays paused on a phone not reached.
@@ -750,7 +757,8 @@ SyncOutcome CSyncManager::DoSynchronize(bool ask, int category) {
     (void)PausePolling();
     ProgressStep(LoadText(synctext::kVerification), -1, false);
     if (!CheckIdentity()) {
-      failure = Failure::DifferentPhone;
+      // A phone that did not answer is not another phone.
+      failure = device_->IdentityCheckUnanswered() ? Failure::NoDevice : Failure::DifferentPhone;
     } else {
       if (progress_ != nullptr) progress_->EnableCancel(true);
       if (!phoneDataAvailable_) {

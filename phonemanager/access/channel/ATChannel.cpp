@@ -1,6 +1,7 @@
 #include "phonemanager/access/channel/ATChannel.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -77,7 +78,9 @@ int CATChannel::Send(std::string_view command, bool addSyntax) {
     if (std::any_of(body.begin(), body.end(), BreaksLine)) return 0;
   }
   lastCommand_ = Frame(command, addSyntax);
-  return transport_->WriteString(lastCommand_) != 0 ? 1 : 0;
+  if (transport_->WriteString(lastCommand_) == 0) return 0;
+  answered_ = false;
+  return 1;
 }
 
 std::uint32_t CATChannel::ReadMore(char* buffer, std::uint32_t size, std::uint32_t used) {
@@ -87,6 +90,7 @@ std::uint32_t CATChannel::ReadMore(char* buffer, std::uint32_t size, std::uint32
     buffer[used] = '\0';
     return 0;
   }
+  answered_ = true;
   return static_cast<std::uint32_t>(strnlen(buffer + used, size - used - 1));
 }
 
@@ -123,6 +127,11 @@ int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, b
         if (transport != nullptr) transport->Unsolicited(code);
     }
   } handOver{unsolicited, transport_};
+  // Waiting for the final result, each read is judged as it comes: left to
+  // the line's silence, every command would cost the read interval after
+  // its last byte.
+  std::optional<ScopedReadsEndWithData> atOnce;
+  if (waitFinal) atOnce.emplace(transport_);
   for (std::uint32_t read = 1;; ++read) {
     const std::uint32_t got = ReadMore(buffer, size, used);
     if (got == 0) return 0;
@@ -149,6 +158,7 @@ int CATChannel::ReadRaw(char* buffer, std::uint32_t size, std::uint32_t* count) 
     if (transport_->Read(buffer, size, &got) == 0) got = 0;
   }
   if (count != nullptr) *count = got;
+  if (got != 0) answered_ = true;
   return got != 0 ? 1 : 0;
 }
 
@@ -240,7 +250,9 @@ int CATChannel::SendBinary(std::string_view command, bool addSyntax) {
   std::string line = Frame(command, addSyntax);
   lastCommand_ = line;
   std::replace(line.begin(), line.end(), static_cast<char>(0xFF), '\0');
-  return WriteBytes(line.data(), static_cast<std::uint32_t>(line.size()));
+  const int written = WriteBytes(line.data(), static_cast<std::uint32_t>(line.size()));
+  if (written != 0) answered_ = false;
+  return written;
 }
 
 int CATChannel::ExecuteBinary(std::string_view command, bool addSyntax) {

@@ -188,6 +188,9 @@ class CATChannel {
   [[nodiscard]] static constexpr int ErrorNumber(int code) noexcept { return IsError(code) ? static_cast<int>(static_cast<std::uint32_t>(code) >> 16) : 0; }
 
   [[nodiscard]] IPortChannel* transport() const noexcept { return transport_; }
+  // Whether the phone sent nothing at all since the last command was
+  // written: a phone that stopped answering, not one that refused.
+  [[nodiscard]] bool LastCommandUnanswered() const noexcept { return !answered_; }
   // For classes built before their transport exists (a virtual base of the
   // model classes is made by the most derived class).
   void SetTransport(IPortChannel* transport) noexcept { transport_ = transport; }
@@ -209,6 +212,7 @@ class CATChannel {
   IPortChannel* transport_;
   ATSyntax syntax_;
   std::string lastCommand_;  // as last written: whose answer the next read is
+  bool answered_ = true;     // a byte came since lastCommand_ was written
   std::uint32_t readTimeoutMs_ = 3000;  // the last read time-out set (the serial channel's default before)
 };
 

@@ -856,14 +856,24 @@ bool CGSMPhoneDevice::CheckVCardSizes() {
 }
 
 int CGSMPhoneDevice::CheckProfileIdentity() {
+  SetIdentityCheckUnanswered(false);
   if (model_ == nullptr) return 0;
-  if (!CheckText("CheckManufacturer", key::kProfileManufacturer, &CGSMPhoneDevice::GetManufacturer)) return 0;
-  if (!CheckText("CheckModel", key::kProfileModel, &CGSMPhoneDevice::GetModel)) return 0;
-  if (!CheckText("CheckRevision", key::kProfileRevision, &CGSMPhoneDevice::GetRevision)) return 0;
-  if (!CheckText("CheckSerial", key::kProfileSerial, &CGSMPhoneDevice::GetSerialNumber)) return 0;
-  if (!CheckText("CheckSubscriber", key::kProfileSubscriber, &CGSMPhoneDevice::GetSubscriber)) return 0;
-  if (CheckObjectVersion() == 0) return 0;
-  return CheckStoredSizes() ? 1 : 0;
+  const bool same = [this] {
+    return CheckText("CheckManufacturer", key::kProfileManufacturer, &CGSMPhoneDevice::GetManufacturer) &&
+           CheckText("CheckModel", key::kProfileModel, &CGSMPhoneDevice::GetModel) &&
+           CheckText("CheckRevision", key::kProfileRevision, &CGSMPhoneDevice::GetRevision) &&
+           CheckText("CheckSerial", key::kProfileSerial, &CGSMPhoneDevice::GetSerialNumber) &&
+           CheckText("CheckSubscriber", key::kProfileSubscriber, &CGSMPhoneDevice::GetSubscriber) &&
+           CheckObjectVersion() != 0 && CheckStoredSizes();
+  }();
+  if (same) return 1;
+  // A phone that fell silent during the check says nothing of which phone
+  // it is: the user is told it does not answer, not that it is another one.
+  if (model_->LastCommandUnanswered()) {
+    SetIdentityCheckUnanswered(true);
+    nuvgprs::LogTrace(GetLog(), 'W', 1, "CheckProfileIdentity: the phone does not answer");
+  }
+  return 0;
 }
 
 int CGSMPhoneDevice::IsDialEnabled() {

@@ -245,6 +245,10 @@ class CPhoneDevice {
   // trace line "CompareParam(%s) %d <> %d" (level W, sub-level 1); else 0.
   int CompareParam(std::string_view name, int value);
 
+  // Whether the last CheckProfileIdentity failed because the phone stopped
+  // answering (rather than because it is another phone or SIM).
+  [[nodiscard]] bool IdentityCheckUnanswered() const noexcept { return identityCheckUnanswered_; }
+
   [[nodiscard]] ISyncManager* GetOwner() const { return owner_; }
   [[nodiscard]] int GetProfileNumber() const { return profile_.number(); }
   [[nodiscard]] const std::string& GetProfileSection() const { return profile_.section(); }
@@ -265,6 +269,7 @@ class CPhoneDevice {
 
   void ShowNoDialing();
   [[nodiscard]] CPhoneProfile& profile() { return profile_; }
+  void SetIdentityCheckUnanswered(bool unanswered) noexcept { identityCheckUnanswered_ = unanswered; }
 
  private:
   // A stored text of the profile into `text`; result 0.
@@ -272,6 +277,7 @@ class CPhoneDevice {
 
   ISyncManager* owner_ = nullptr;
   CPhoneProfile profile_;
+  bool identityCheckUnanswered_ = false;
   nuvgprs::CLogClient* log_;
   IMainFrame* frame_;
 };

@@ -224,7 +224,14 @@ int CGSMInfo_Generic::ChangePassword(std::string_view facility, std::string_view
   return SendOnce(plat::Format("+CPWD=\"%s\",\"%s\",\"%s\"", facility, oldCode, newCode));
 }
 
-int CGSMInfo_Generic::TestPin() { return Execute("+CPIN=?"); }
+int CGSMInfo_Generic::TestPin() {
+  // Whether the phone has a code query does not change while it is
+  // connected; a refusal may (a SIM still starting), so only a yes is kept.
+  if (pinQueryKnown_) return 1;
+  const int result = Execute("+CPIN=?");
+  pinQueryKnown_ = result == 1;
+  return result;
+}
 
 int CGSMInfo_Generic::GetPinAttemptsLeft(int simState) {
   const std::string_view name = info::PinCounterName(simState);

@@ -115,7 +115,7 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   virtual int EnterPuk(std::string_view puk, std::string_view newCode);  // 25 +CPIN="%s","%s"
   virtual int ChangePassword(std::string_view facility, std::string_view oldCode,
                              std::string_view newCode);      // 26 +CPWD="%s","%s","%s"
-  virtual int TestPin();                                     // 27 "+CPIN=?"
+  virtual int TestPin();                                     // 27 "+CPIN=?" (a yes kept: the phone has the query)
   // The tries left for the code a SIM state asks ("+CPINR", 3GPP TS 27.007
   // 8.65), so that a refused code can say how many remain; -1 when the
   // phone does not tell (many phones answer ERROR) or the state has no code.
@@ -337,6 +337,8 @@ class CGSMInfo_Generic : public virtual CATPhoneChannel {
   int bestPlainCharSet_ = -1;
   // Set by an identity read whose query got no OK (see IdentityReadFailed).
   bool identityReadFailed_ = false;
+  // +CPIN=? was answered OK on this connection.
+  bool pinQueryKnown_ = false;
   // The lines of the ATI answer, once asked (empty when it failed).
   std::optional<std::vector<std::string>> infoBlock_;
 

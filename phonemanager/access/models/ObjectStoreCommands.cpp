@@ -60,19 +60,9 @@ std::string Copy(std::string_view text, std::size_t max) { return std::string(te
 // and end at a mark of their own (NO CARRIER, the final result): while they
 // are read, a read hands over what came at once. Left to the line's
 // silence, every object would cost the read interval after its last byte.
-class ReadsEndWithData {
+class ReadsEndWithData : public ScopedReadsEndWithData {
  public:
-  explicit ReadsEndWithData(CATChannel& channel)
-      : transport_(channel.transport()), previous_(transport_ != nullptr && transport_->SetReadEndsWithData(true)) {}
-  ~ReadsEndWithData() {
-    if (transport_ != nullptr) (void)transport_->SetReadEndsWithData(previous_);
-  }
-  ReadsEndWithData(const ReadsEndWithData&) = delete;
-  ReadsEndWithData& operator=(const ReadsEndWithData&) = delete;
-
- private:
-  IPortChannel* transport_;
-  bool previous_;
+  explicit ReadsEndWithData(CATChannel& channel) : ScopedReadsEndWithData(channel.transport()) {}
 };
 
 }  // namespace

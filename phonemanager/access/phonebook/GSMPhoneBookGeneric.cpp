@@ -101,11 +101,21 @@ int GSMPhoneBook_Generic::GetStorage(int* used, int* total) {
 int GSMPhoneBook_Generic::SelectStorage(int mask) {
   const phonebook::StorageTable names = StorageNames();
   const int position = phonebook::StoragePositionOfMask(mask, names.size());
-  return Execute(plat::Format("+CPBS=\"%s\"", names[static_cast<std::size_t>(position)]));
+  const int result = Execute(plat::Format("+CPBS=\"%s\"", names[static_cast<std::size_t>(position)]));
+  selectedHere_ = result == 1 ? 1 << position : 0;
+  return result;
 }
 
 int GSMPhoneBook_Generic::GetLimits(int* first, int* last, int* textLength, int* numberLength) {
-  return QueryLimits("+CPBW=?", first, last, textLength, numberLength);
+  if (const auto known = knownLimits_.find(selectedHere_); selectedHere_ != 0 && known != knownLimits_.end()) {
+    SetLimitMembers(known->second);
+    ReportLimits(first, last, textLength, numberLength);
+    return 1;
+  }
+  phonebook::Limits read;
+  const int result = QueryLimits("+CPBW=?", first, last, textLength, numberLength, &read);
+  if (result == 1 && selectedHere_ != 0) knownLimits_[selectedHere_] = read;
+  return result;
 }
 
 int GSMPhoneBook_Generic::QueryLimits(std::string_view command, int* first, int* last, int* textLength, int* numberLength,

@@ -66,6 +66,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,7 +106,9 @@ class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSM
   virtual int GetStorage(int* used, int* total);
   // +CPBS="name" of the mask's highest bit ("SM" for 0, 1 and unknown bits).
   virtual int SelectStorage(int mask);
-  // +CPBW=? into the limit members (reset to 1, 10, 14, 20 first).
+  // +CPBW=? into the limit members (reset to 1, 10, 14, 20 first). A
+  // memory's limits do not change while the phone is connected: after a
+  // selection made here they are asked once per memory and kept.
   virtual int GetLimits(int* first, int* last, int* textLength, int* numberLength);
   // index < 0: the first free position; textLength -1: the whole text;
   // unicodeWish: the text needs Unicode (CGSMCharset::NeedsUnicode).
@@ -215,6 +218,10 @@ class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSM
 
   int storageMask_ = -1;
   int currentStorage_ = -1;
+  // The memory SelectStorage last selected (0 when unknown) and the limits
+  // the phone gave for each memory so far.
+  int selectedHere_ = 0;
+  std::map<int, phonebook::Limits> knownLimits_;
   int firstIndex_ = 1;
   int lastIndex_ = 10;
   int textLength_ = 14;

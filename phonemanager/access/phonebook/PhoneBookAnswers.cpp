@@ -142,7 +142,11 @@ std::optional<std::string> InAnsiPage(std::u16string_view wide) {
 std::optional<std::string> EightBitNameOfHex(std::string_view hex) {
   if (hex.empty()) return std::nullopt;
   const std::optional<std::vector<std::uint8_t>> decoded = plat::HexDecode(hex);
-  if (!decoded) return std::nullopt;
+  if (!decoded) {
+    std::u16string latin1;
+    for (char c : hex) latin1 += static_cast<char16_t>(static_cast<std::uint8_t>(c));
+    return InAnsiPage(latin1);
+  }
   const std::vector<std::uint8_t>& bytes = *decoded;
   if (bytes.size() % 2 == 0) {
     std::u16string units;

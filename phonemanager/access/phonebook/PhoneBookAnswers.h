@@ -121,13 +121,16 @@ struct EntryFields {
 // a leading "#31#" (calling line identity suppression) when there is one.
 [[nodiscard]] std::string DeliveredNumber(std::string_view number, int type);
 
-// A name the phone sent under UCS2 as hexadecimal digits of 8-bit text
-// (IRA / 8859-1, one byte per character) instead of four digits per
-// character: the ANSI text when the digits cannot be read as UCS-2 (not a
-// whole number of four-digit units, or units that are controls, surrogates
-// outside a pair or have no place in the ANSI page) but can as 8-bit text (no control
-// bytes, every character in the ANSI page); nullopt otherwise, and the name
-// is decoded as UCS-2.
+// A name a phone in UCS2 sent as its 8-bit text (IRA / 8859-1, one byte
+// per character) rather than four hexadecimal digits per character. Two
+// forms come: the hexadecimal digits of the 8-bit text, taken when the
+// digits cannot be read as UCS-2 (not a whole number of four-digit units, or
+// units that are controls, surrogates outside a pair or have no place in the
+// ANSI page) but can as 8-bit text (no control bytes, every character in the
+// ANSI page); and the text itself when it is no whole number of hexadecimal
+// bytes, taken as it came (read as digits it would give characters the
+// phone never stored).
+// nullopt otherwise, and the name is decoded as UCS-2.
 [[nodiscard]] std::optional<std::string> EightBitNameOfHex(std::string_view hex);
 
 // How a phone writes its entry lines, for the completeness test.

@@ -90,6 +90,45 @@ TEST_F(GsmDevicePtyTest, TheMainRoadWorksThroughARealSerialPort) {
   device_.reset();
 }
 
+// The identity check of a connected profile, over the pty: the same phone
+// passes, another SIM fails as another SIM, and a phone that stops answering
+// fails as a phone that does not answer, never as another phone.
+TEST_F(GsmDevicePtyTest, AnIdentityCheckTellsASilentPhoneFromAnotherOne) {
+  struct Case {
+    const char* what;
+    std::function<void(nuvtest::PhoneSim& phone, nuvtest::PhonePty& server, nuvtest::PhoneSim& silent)> change;
+    int result;
+    bool unanswered;
+  } cases[] = {
+      {"the same phone", [](nuvtest::PhoneSim&, nuvtest::PhonePty&, nuvtest::PhoneSim&) {}, 1, false},
+      {"another SIM in the phone",
+       [](nuvtest::PhoneSim& phone, nuvtest::PhonePty&, nuvtest::PhoneSim&) {
+         phone.WithState([](nuvtest::PhoneState& s) { s.identity.imsi = "262011111111111"; });
+       },
+       0, false},
+      {"the phone falls silent",
+       [](nuvtest::PhoneSim&, nuvtest::PhonePty& server, nuvtest::PhoneSim& silent) { server.Attach(silent); }, 0,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nuvtest::PhoneSim phone({}, attest::QuietLine());
+    nuvtest::PhoneSettings late = attest::QuietLine();
+    late.timing.latencyMs = 3600 * 1000;  // answers that never come within any read
+    nuvtest::PhoneSim silent({}, late);
+    nuvtest::PhonePty server(phone);
+    std::uint16_t com = 0;
+    CGSMPhoneDevice* device = ConnectedOver(server, &com);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->CheckProfileIdentity(), 1);
+    EXPECT_FALSE(device->IdentityCheckUnanswered());
+    c.change(phone, server, silent);
+    EXPECT_EQ(device->CheckProfileIdentity(), c.result);
+    EXPECT_EQ(device->IdentityCheckUnanswered(), c.unanswered);
+    device_.reset();
+  }
+}
+
 // A network that confirms late: the message is sent once, reported sent, and
 // the simulated network carries exactly one message.
 TEST_F(GsmDevicePtyTest, ALateSendConfirmationIsOneSentMessage) {

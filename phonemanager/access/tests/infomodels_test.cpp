@@ -485,10 +485,11 @@ TEST_F(InfoModelsTest, PinStateVariants) {
   nuvtest::PhoneSettings busy = QuietPhone();
   busy.quirks.simBusyMs = 2000;
   {
-    // Asked again while the SIM is busy (at most 51 times).
+    // Asked again while the SIM is busy (at most 51 times). The SIM's busy
+    // time runs from the phone's start, and so does the watch.
+    nuvtest::VirtualStopwatch watch;
     auto line = NewLine({}, busy);
     GSMInfo_KaldrunRB1 module(&line->serial);
-    nuvtest::VirtualStopwatch watch;
     EXPECT_EQ(module.GetPinState(), info::kSimReady);
     EXPECT_GE(watch.ElapsedMs(), 2000u);
     EXPECT_GT(line->host.Count("AT+CPIN?"), 1u);

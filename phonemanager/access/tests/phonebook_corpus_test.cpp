@@ -4,7 +4,9 @@
 // under UCS2, control bytes and line feeds inside names, echoes and
 // unsolicited results inside a listing, character set lists with odd names).
 // Each listing is replayed by the simulator in script mode on the serial
-// channel, cut into two chunks at every byte, and must give the same entries.
+// channel, cut into two chunks at every byte, and must give the same entries;
+// then once more through a pseudo-terminal, termios and all, as a phone on a
+// USB port sends it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -19,10 +21,12 @@
 #include "phonemanager/access/phonebook/PhoneBookAnswers.h"
 #include "phonemanager/access/tests/SimulatedPhoneLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
+#include "platform/serial/ComPortMap.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Unicode.h"
 #include "testing/ScopedAnsiPage.h"
 #include "testing/phonesim/DialogueScript.h"
+#include "testing/phonesim/PhonePty.h"
 
 namespace dravinsel {
 namespace {
@@ -126,6 +130,24 @@ const std::vector<ListingCase>& Corpus() {
         {4, "0304", "\x01\x02\nAbc"},
         {5, "0305", "Bob 'the' Builder"},
         {6, "+4930666", "Eve"}}},
+      {"A handset in UCS2 that sends names typed on the phone as plain 8-bit text beside hexadecimal ones",
+       "+CSCS: (\"IRA\",\"GSM\",\"UCS2\")",
+       "> AT+CSCS=\"UCS2\"\n< \\r\\nOK\\r\\n\n",
+       1, 9,
+       "\r\n+CPBR: 1,\"+4930123456\",145,\"0053007400650066006600690020004B00F6006E00690067\"\r\n"
+       "+CPBR: 2,\"0301\",129,\"Pizza Roma\"\r\n"
+       "+CPBR: 3,\"0302\",129,\"Caf\xE9 du Nord\"\r\n"
+       "+CPBR: 4,\"0303\",129,\"4D617269\"\r\n"
+       "+CPBR: 7,\"0307\",129,\"Dad\"\r\n"
+       "+CPBR: 9,\"+4930999\",145,\"00C9006C00E9006F006E006F00720065\"\r\n"
+       "\r\nOK\r\n",
+       1,
+       {{1, "+4930123456", "Steffi König"},
+        {2, "0301", "Pizza Roma"},
+        {3, "0302", "Café du Nord"},
+        {4, "0303", "Mari"},
+        {7, "0307", "Dad"},
+        {9, "+4930999", "Éléonore"}}},
       {"A module that keeps 8859-1: the GSM set refused, names read in the set it keeps",
        "+CSCS: (\"8859-1\")",
        "> AT+CSCS=\"GSM\"\n< \\r\\nERROR\\r\\n\n> AT+CSCS?\n< \\r\\n+CSCS: \"8859-1\"\\r\\n\\r\\nOK\\r\\n\n",
@@ -169,22 +191,79 @@ int PhonebookCorpusCollect(const PhoneBookEntry& entry, void* context) {
   return 1;
 }
 
-class PhoneBookCorpusTest : public transporttest::TransportFixture {};
+// A replayed dialogue behind a pseudo-terminal, the serial channel opened on
+// it by its COM number, and the part under test on that channel.
+template <class Part>
+class PtyLine {
+ public:
+  PtyLine(nuvgprs::CLogClient* log, std::string_view dialogue) {
+    std::string why;
+    std::optional<nuvtest::DialogueScript> script = nuvtest::DialogueScript::Parse(dialogue, &why);
+    EXPECT_TRUE(script) << why;
+    if (!script) script = nuvtest::DialogueScript::Parse("# empty\n> AT\n");
+    phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(*script));
+    // The channel's wake-up byte goes to a phone that drops it, as real
+    // ones do; the replayed phone takes the line from then on.
+    server_ = std::make_unique<nuvtest::PhonePty>(waking_);
+    plat::ComPortMap map;
+    std::uint16_t com = 0;
+    EXPECT_EQ(map.AddDevice(server_->slavePath(), &com), plat::err::Success);
+    serial_ = std::make_unique<CSerialChannel>(log, com);
+    EXPECT_EQ(serial_->IsOpen(), 1) << serial_->openError();
+    server_->Attach(*phone_);
+    part_ = std::make_unique<Part>(serial_.get());
+  }
+  ~PtyLine() {
+    part_.reset();
+    serial_.reset();
+    server_.reset();
+  }
+  Part& part() { return *part_; }
+  nuvtest::PhoneSim& phone() { return *phone_; }
+
+ private:
+  nuvtest::PhoneSim waking_;
+  std::unique_ptr<nuvtest::PhoneSim> phone_;
+  std::unique_ptr<nuvtest::PhonePty> server_;
+  std::unique_ptr<CSerialChannel> serial_;
+  std::unique_ptr<Part> part_;
+};
+
+class PhoneBookCorpusTest : public transporttest::TransportFixture {
+ protected:
+  // Reads `c`'s listing from `part` and compares it with the entries wanted.
+  template <class Line>
+  void ExpectListing(Line& line, const ListingCase& c, const std::string& where) {
+    std::map<int, PhoneBookEntry> read;
+    ASSERT_EQ(line.part().ReadAll(&PhonebookCorpusCollect, &read, c.first, c.last), c.result) << where << "\n"
+                                                                                            << trace().All();
+    ASSERT_EQ(read.size(), c.entries.size()) << where;
+    for (const Want& want : c.entries) {
+      EXPECT_EQ(read[want.index].number, want.number) << want.index << ", " << where;
+      EXPECT_EQ(read[want.index].text, Ansi(want.name)) << want.index << ", " << where;
+    }
+    EXPECT_TRUE(line.phone().ScriptFinished()) << line.phone().ScriptReport();
+  }
+};
 
 TEST_F(PhoneBookCorpusTest, ListingsOfRealPhonesCutAtEveryByte) {
   for (const ListingCase& c : Corpus()) {
     SCOPED_TRACE(c.phone);
     for (std::size_t cut = 0; cut < c.answer.size(); ++cut) {
       auto line = infotest::ScriptedLine<GSMPhoneBook_Generic>(log(), ListingScript(c, cut));
-      std::map<int, PhoneBookEntry> read;
-      ASSERT_EQ(line->part().ReadAll(&PhonebookCorpusCollect, &read, c.first, c.last), c.result) << "cut at " << cut << "\n"
-                                                                                  << trace().All();
-      ASSERT_EQ(read.size(), c.entries.size()) << "cut at " << cut;
-      for (const Want& want : c.entries) {
-        EXPECT_EQ(read[want.index].number, want.number) << want.index << ", cut at " << cut;
-        EXPECT_EQ(read[want.index].text, Ansi(want.name)) << want.index << ", cut at " << cut;
-      }
-      EXPECT_TRUE(line->phone().ScriptFinished()) << line->phone().ScriptReport();
+      ExpectListing(*line, c, "cut at " + std::to_string(cut));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(PhoneBookCorpusTest, ListingsOfRealPhonesThroughARealSerialPort) {
+  for (const ListingCase& c : Corpus()) {
+    SCOPED_TRACE(c.phone);
+    // Whole, and in two writes apart (the phone pausing in the middle).
+    for (const std::size_t cut : {std::size_t{0}, c.answer.size() / 2}) {
+      PtyLine<GSMPhoneBook_Generic> line(log(), ListingScript(c, cut));
+      ExpectListing(line, c, "over the pty, cut at " + std::to_string(cut));
       if (HasFailure()) return;
     }
   }
@@ -199,8 +278,7 @@ const std::string kLongModel = [] {
 
 // The identity answers of real phones: what each query gives and the model
 // class the two first texts select.
-TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
-  struct Case {
+struct RealIdentityCase {
     const char* phone;
     const char* manufacturer;  // the answers after "\r\n", before "\r\n\r\nOK\r\n"
     const char* model;
@@ -208,8 +286,11 @@ TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
     const char* serial;
     const char* imsi;
     std::vector<std::string> want;  // manufacturer, model, revision, serial, IMSI
-    ModelClass selected;
-  } cases[] = {
+  ModelClass selected;
+};
+
+const std::vector<RealIdentityCase>& IdentityCases() {
+  static const std::vector<RealIdentityCase> cases{
       {"Nokia", "Nokia", "Nokia 8310", "V 5.22\\r\\n12-11-01\\r\\nNHM-7", "351234567890123", "262011234567890",
        {"Nokia", "Nokia 8310", "V 5.22", "351234567890123", "262011234567890"}, ModelClass::NOKIA8310},
       {"Sony Ericsson", "Sony Ericsson", "AAB-1021011-BV", "R1A081     CXC125582", "351234500000019", "240991234567890",
@@ -236,23 +317,44 @@ TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
       {"Long model answer", "Velmoran", kLongModel.c_str(), "R1", "351234567890125", "262071234567891",
        {"Velmoran", kLongModel.substr(0, 127), "R1", "351234567890125", "262071234567891"}, ModelClass::Generic},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+std::string IdentityScript(const RealIdentityCase& c) {
+  std::string script;
+  const char* commands[] = {"+CGMI", "+CGMM", "+CGMR", "+CGSN", "+CIMI"};
+  const char* answers[] = {c.manufacturer, c.model, c.revision, c.serial, c.imsi};
+  for (int i = 0; i < 5; ++i) {
+    script += std::string("> AT") + commands[i] + "\n< \\r\\n" + answers[i] + "\\r\\n\\r\\nOK\\r\\n\n";
+  }
+  return script;
+}
+
+template <class Line>
+void ExpectIdentity(Line& line, const RealIdentityCase& c) {
+  CGSMInfo_Generic& info = line.part();
+  std::vector<std::string> got{info.GetManufacturer(), info.GetModel(), info.GetRevision(), info.GetSerialNumber()};
+  std::string imsi;
+  EXPECT_EQ(info.GetIMSI(&imsi, 64), 1);
+  got.push_back(imsi);
+  EXPECT_EQ(got, c.want);
+  EXPECT_EQ(ModelClassName(SelectModelClass(got[0], got[1])), ModelClassName(c.selected));
+  EXPECT_TRUE(line.phone().ScriptFinished()) << line.phone().ScriptReport();
+}
+
+TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhones) {
+  for (const RealIdentityCase& c : IdentityCases()) {
     SCOPED_TRACE(c.phone);
-    std::string script;
-    const char* commands[] = {"+CGMI", "+CGMM", "+CGMR", "+CGSN", "+CIMI"};
-    const char* answers[] = {c.manufacturer, c.model, c.revision, c.serial, c.imsi};
-    for (int i = 0; i < 5; ++i) {
-      script += std::string("> AT") + commands[i] + "\n< \\r\\n" + answers[i] + "\\r\\n\\r\\nOK\\r\\n\n";
-    }
-    auto line = infotest::ScriptedLine<CGSMInfo_Generic>(log(), script);
-    CGSMInfo_Generic& info = line->part();
-    std::vector<std::string> got{info.GetManufacturer(), info.GetModel(), info.GetRevision(), info.GetSerialNumber()};
-    std::string imsi;
-    EXPECT_EQ(info.GetIMSI(&imsi, 64), 1);
-    got.push_back(imsi);
-    EXPECT_EQ(got, c.want);
-    EXPECT_EQ(ModelClassName(SelectModelClass(got[0], got[1])), ModelClassName(c.selected));
-    EXPECT_TRUE(line->phone().ScriptFinished()) << line->phone().ScriptReport();
+    auto line = infotest::ScriptedLine<CGSMInfo_Generic>(log(), IdentityScript(c));
+    ExpectIdentity(*line, c);
+  }
+}
+
+TEST_F(PhoneBookCorpusTest, IdentityAnswersOfRealPhonesThroughARealSerialPort) {
+  for (const RealIdentityCase& c : IdentityCases()) {
+    SCOPED_TRACE(c.phone);
+    PtyLine<CGSMInfo_Generic> line(log(), IdentityScript(c));
+    ExpectIdentity(line, c);
   }
 }
 
@@ -341,8 +443,12 @@ TEST(PhoneBookCorpusLines, HexNamesOfEightBitText) {
       {"004B00E5", nullptr},
       {"0D0A", nullptr},     // control bytes either way
       {"4D6172", "Mar"},
-      {"4D617", nullptr},    // not whole bytes
-      {"zz", nullptr},
+      // Not hexadecimal bytes at all: the phone's text as it came.
+      {"4D617", "4D617"},
+      {"zz", "zz"},
+      {"Pizza Roma", "Pizza Roma"},
+      {"Caf\xE9 du Nord", "Café du Nord"},
+      {"Dr. \"Who\"", "Dr. \"Who\""},
       {"", nullptr},
   };
   for (const Case& c : cases) {

@@ -89,6 +89,39 @@ TEST_F(PhoneBookTest, StoragesSelectionAndLimits) {
   EXPECT_EQ((std::vector{first, last, text, number}), (std::vector{1, 500, 30, 40}));
 }
 
+// A memory's limits are asked once per connection and kept for that
+// memory; every selection is still sent, and a memory the phone refused to
+// select is never given the limits kept for another memory.
+TEST_F(PhoneBookTest, EachMemorysLimitsAreAskedOnceAndKeptForThatMemory) {
+  auto line = Stateful();
+  GSMPhoneBook_Generic& book = line->part();
+  struct Step {
+    int mask;
+    int selected;                 // SelectStorage's answer
+    std::vector<int> limits;      // first, last, text, number after GetLimits
+    std::size_t limitQueries;     // "AT+CPBW=?" written so far
+  } steps[] = {
+      {1, 1, {1, 250, 14, 20}, 1},
+      {2, 1, {1, 500, 30, 40}, 2},
+      {1, 1, {1, 250, 14, 20}, 2},
+      {2, 1, {1, 500, 30, 40}, 2},
+      // "FD" is not on this phone: what is selected now is the phone's to
+      // say, so the query goes out (the phone stayed on "ME").
+      {8, Numbered(3), {1, 500, 30, 40}, 3},
+      {1, 1, {1, 250, 14, 20}, 3},
+  };
+  std::size_t selections = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.mask);
+    EXPECT_EQ(book.SelectStorage(step.mask), step.selected);
+    EXPECT_EQ(line->host().Count("AT+CPBS=\""), ++selections) << "every selection is sent";
+    int first = 0, last = 0, text = 0, number = 0;
+    (void)book.GetLimits(&first, &last, &text, &number);
+    EXPECT_EQ((std::vector{first, last, text, number}), step.limits);
+    EXPECT_EQ(line->host().Count("AT+CPBW=?"), step.limitQueries);
+  }
+}
+
 TEST_F(PhoneBookTest, FailedLimitsLeaveTheDefaults) {
   nuvtest::PhoneState state;
   state.sim.state = nuvtest::SimState::PinNeeded;

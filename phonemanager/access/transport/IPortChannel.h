@@ -74,4 +74,22 @@ class IPortChannel {
   UnsolicitedHandler unsolicited_;
 };
 
+// While it lives, reads on `transport` hand over what came at once (for a
+// reader that judges the answer after every read and knows where it ends);
+// the previous mode comes back at the end.
+class ScopedReadsEndWithData {
+ public:
+  explicit ScopedReadsEndWithData(IPortChannel* transport)
+      : transport_(transport), previous_(transport_ != nullptr && transport_->SetReadEndsWithData(true)) {}
+  ~ScopedReadsEndWithData() {
+    if (transport_ != nullptr) (void)transport_->SetReadEndsWithData(previous_);
+  }
+  ScopedReadsEndWithData(const ScopedReadsEndWithData&) = delete;
+  ScopedReadsEndWithData& operator=(const ScopedReadsEndWithData&) = delete;
+
+ private:
+  IPortChannel* transport_;
+  bool previous_;
+};
+
 }  // namespace dravinsel

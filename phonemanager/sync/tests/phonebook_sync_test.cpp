@@ -227,6 +227,27 @@ TEST_F(PhonebookPtyTest, TheFileStandsForAPhoneBookNotReadWithinTheMemorysRange)
 // is told which names the phone got shortened; the computer keeps the whole
 // name and the next synchronisation neither writes it again nor tells it
 // again.
+// What does not change while the phone is connected is asked once per
+// connection: each memory's limits, the memory lists, whether the phone has
+// a code query. The selections themselves are sent each time.
+TEST_F(PhonebookPtyTest, AnOpeningAsksWhatDoesNotChangeOncePerConnection) {
+  ASSERT_NO_FATAL_FAILURE(StartPhonebookPhone(kStartingSim));
+  commands_.Clear();
+  ReopenPhonebookProfile();
+  struct Asked {
+    const char* command;
+    std::size_t times;
+  } asked[] = {
+      {"AT+CPBW=?", 2},  // SIM and phone memory
+      {"AT+CPBS=?", 1},
+      {"AT+CPMS=?", 1},
+      {"AT+CPIN=?", 1},
+  };
+  for (const Asked& a : asked) EXPECT_EQ(commands_.Starting(a.command).size(), a.times) << a.command;
+  EXPECT_EQ(commands_.Starting("AT+CPBR=").size(), 1u);
+  EXPECT_GE(commands_.Starting("AT+CPBS=\"SM\"").size(), 2u) << "the reading selects its memory itself";
+}
+
 TEST_F(PhonebookPtyTest, ANameLongerThanTheMemoryKeepsIsToldWhenItIsWrittenShortened) {
   ASSERT_NO_FATAL_FAILURE(StartPhonebookPhone(kStartingSim));
   const int keeps = phone_->WithState([](nuvtest::PhoneState& s) { return s.phoneBooks[0].textLength; });
@@ -259,3 +280,4 @@ TEST_F(PhonebookPtyTest, ANameLongerThanTheMemoryKeepsIsToldWhenItIsWrittenShort
 
 }  // namespace
 }  // namespace dravinsel::synctest
+

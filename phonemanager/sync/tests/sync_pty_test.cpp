@@ -243,6 +243,28 @@ TEST_F(SyncPtyTest, APhoneOfAnotherIdentityIsRefusedAndTheDemonstrationOpens) {
   EXPECT_TRUE(manager().IsVirtualProfile(-1));
 }
 
+// A phone that stops answering while its identity is checked has not been
+// reached: the user is told the phone cannot be reached, never that it is
+// another phone or SIM.
+TEST_F(SyncPtyTest, APhoneSilentDuringTheIdentityCheckIsNotCalledAnotherPhone) {
+  const std::uint16_t com = StartPhone(SmallPhone());
+  ui.AnswerNextMessageBox(IDNO);  // no backup
+  OpenNewProfile(com);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable());
+  ui.ClearRecords();
+
+  nuvtest::PhoneSettings late = attest::QuietLine();
+  late.timing.latencyMs = 3600 * 1000;  // answers that never come within any read
+  auto silent = std::make_unique<nuvtest::PhoneSim>(SmallPhone(), late);
+  pty_->Attach(*silent);
+  std::swap(phone_, silent);  // the fixture keeps the phone on the line
+  ui.AnswerNextMessageBox(IDOK);
+  EXPECT_EQ(manager().Synchronize(false, synccat::kPhonebook), SyncOutcome::Failed);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Cannot synchronize the phone.", 0), 0u) << boxes[0];
+}
+
 // A synchronisation asked for while the phone book is being read over the
 // port is refused; the read is not disturbed and every entry arrives.
 TEST_F(SyncPtyTest, ASecondOperationDuringAReadIsRefusedAndTheReadGoesOn) {
