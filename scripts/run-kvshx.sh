@@ -70,6 +70,7 @@ start_phone_simulator "$build/bin/phonesim" "$here/testing/phonesim/scenarios/me
 "CacheConfigFile"=sz:"CacheRoot.xml"
 "LanguagesPath"=sz:"Languages\\\\"
 "Version"=sz:"2.1.0.7"
+"InstallLang"=dword:0x40c
 
 [HKEY_CURRENT_USER\\Software\\Velmoran\\DVMultimedia]
 "EnableDXCodecs"=dword:0x1
@@ -90,6 +91,15 @@ REG
 # (so a kept root shows the current ones).
 pictures="$NUV_ROOT/install/Multimedia/Res/Default"
 "$build/bin/kvshx_demo_cache" --pictures "$pictures"
+
+# The language bundles the installer brings (French, English), made from
+# the extension's texts at every start with the extension's version, so
+# that the preferences list both and a change of language takes effect.
+# The installation's language is French, as the French installer leaves it.
+for bundle in 1036:french 1033:english; do
+  { printf 'SHXLANG 1\nversion 2.1.0.7 2.1.0.7\n'; cat "$here/kvshx/shell/res/${bundle#*:}.strings"; } \
+    > "$NUV_ROOT/install/Multimedia/Languages/shx_${bundle%%:*}.Dll"
+done
 
 # The simulated phone's objects in the cache, once; with --detect an empty
 # cache, which detection fills.
