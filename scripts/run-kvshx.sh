@@ -6,7 +6,8 @@
 # the phone simulator with pictures, sounds and videos
 # (testing/phonesim/scenarios/media.phone) on a pty mapped as COM9, the
 # cache server kvcachs and the extension kvshx registered from the build's
-# libraries, the installation's values and pictures, and, once, that phone
+# libraries, the installation's values, pictures and language bundles
+# (French, English), and, once, that phone
 # with its objects in the media cache (as a synchronisation leaves them); then the
 # shell host, the explorer, opens "Dravinsel Multimedia" under My Computer.
 # The simulator ends with the program. ARGS go to the explorer

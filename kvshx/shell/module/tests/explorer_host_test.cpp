@@ -2040,3 +2040,41 @@ TEST_F(RunCommandExplorerTest, TheIconsMenuChangesTheLanguageThroughTheRegistere
                                     << explorer->Errors();
   EXPECT_FALSE(HostWindow().empty());
 }
+
+// The host's own texts and the message boxes' buttons speak the desktop's
+// language (the user's locale), as the system's own shell does, while the
+// explorer's texts stay those of its own language (French, as installed):
+// the removal question of a phone, asked and refused.
+TEST_F(RunCommandExplorerTest, TheHostAndItsQuestionsFollowTheDesktopsLanguage) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
+  struct Case {
+    const char* locale;
+    const char* title;
+    const char* shot;
+  };
+  const Case cases[] = {{"fr_FR.UTF-8", "^Poste de travail$", "run_command_french_desktop_remove_question"},
+                        {"C.UTF-8", "^My Computer$", "run_command_english_desktop_remove_question"}};
+  const char* kept = std::getenv("LC_ALL");
+  const std::string before = kept != nullptr ? kept : "";
+  for (const Case& c : cases) {
+    ::setenv("LC_ALL", c.locale, 1);
+    const std::unique_ptr<XClient> explorer = RunCommand("Dravinsel Multimedia");
+    ASSERT_GT(program_, 0) << "the run script starts the explorer";
+    const std::string hostWindow = FindWindow({"--name", c.title});
+    ASSERT_FALSE(hostWindow.empty()) << c.locale << ": the host's title " << c.title << explorer->Errors();
+    const std::map<std::string, int> host = Geometry(hostWindow);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // "Supprimer le mobile sélectionné", the root view's second button, for the phone selected.
+    Click(host.at("X") + 311, host.at("Y") + 184);
+    ASSERT_TRUE(AwaitOtherWindow(hostWindow)) << c.locale << ": the removal question";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ScreenShot(c.shot);
+    (void)XDo({"key", "Escape"});
+    EXPECT_TRUE(HostAlone(hostWindow, std::chrono::seconds(10))) << c.locale << ": the question answered";
+    ::kill(program_, SIGTERM);
+    EXPECT_GE(explorer->Wait(std::chrono::seconds(30)), 0) << c.locale << ": the explorer ends";
+  }
+  if (kept != nullptr) ::setenv("LC_ALL", before.c_str(), 1);
+  else ::unsetenv("LC_ALL");
+}
