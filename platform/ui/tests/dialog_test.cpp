@@ -1,4 +1,7 @@
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 #include <algorithm>
 #include <cstdlib>
 #include <QCloseEvent>
@@ -7,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Edit.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessagePump.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/tests/SampleDialog.h"
 #include "testing/uidriver/UiDriver.h"
@@ -221,6 +226,28 @@ TEST_F(DialogTest, MessageBoxButtonsFollowTheUsersLocale) {
   }
   if (kept != nullptr) ::setenv("LC_ALL", before.c_str(), 1);
   else ::unsetenv("LC_ALL");
+}
+
+// The file dialogs speak the desktop's language through the system's Qt
+// translations, as the system's own dialogs do.
+TEST_F(DialogTest, TheFileDialogSpeaksTheLanguageOfTheQtTranslations) {
+  QTranslator* french = InstallQtTranslations(QLocale(QLocale::French, QLocale::France));
+  if (french == nullptr) GTEST_SKIP() << "no Qt translations here (scripts/setup.sh installs qt6-translations-l10n)";
+  std::vector<std::string> texts;
+  SetFileDialogHook({});  // the real dialog, not the driver's answers
+  FileDialog dialog(true, "Sons (*.wav)|*.wav|");
+  const int result = ui.RunModal([&] { return dialog.DoModal(); }, [&] {
+    auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(shown, nullptr);
+    for (QAbstractButton* button : shown->findChildren<QAbstractButton*>()) texts.push_back(button->text().toStdString());
+    shown->reject();
+  });
+  QCoreApplication::removeTranslator(french);
+  delete french;
+  EXPECT_EQ(result, IDCANCEL);
+  std::string shown;
+  for (const std::string& text : texts) shown += "\"" + text + "\" ";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Annuler"), texts.end()) << shown;
 }
 
 }  // namespace
