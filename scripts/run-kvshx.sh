@@ -6,7 +6,8 @@
 # the phone simulator with pictures, sounds and videos
 # (testing/phonesim/scenarios/media.phone) on a pty mapped as COM9, the
 # cache server kvcachs and the extension kvshx registered from the build's
-# libraries, the installation's values and pictures, and, once, that phone
+# libraries, the installation's values, pictures and language bundles
+# (French, English), and, once, that phone
 # with its objects in the media cache (as a synchronisation leaves them); then the
 # shell host, the explorer, opens "Dravinsel Multimedia" under My Computer.
 # The simulator ends with the program. ARGS go to the explorer
@@ -70,6 +71,7 @@ start_phone_simulator "$build/bin/phonesim" "$here/testing/phonesim/scenarios/me
 "CacheConfigFile"=sz:"CacheRoot.xml"
 "LanguagesPath"=sz:"Languages\\\\"
 "Version"=sz:"2.1.0.7"
+"InstallLang"=dword:0x40c
 
 [HKEY_CURRENT_USER\\Software\\Velmoran\\DVMultimedia]
 "EnableDXCodecs"=dword:0x1
@@ -90,6 +92,15 @@ REG
 # (so a kept root shows the current ones).
 pictures="$NUV_ROOT/install/Multimedia/Res/Default"
 "$build/bin/kvshx_demo_cache" --pictures "$pictures"
+
+# The language bundles the installer brings (French, English), made from
+# the extension's texts at every start with the extension's version, so
+# that the preferences list both and a change of language takes effect.
+# The installation's language is French, as the French installer leaves it.
+for bundle in 1036:french 1033:english; do
+  { printf 'SHXLANG 1\nversion 2.1.0.7 2.1.0.7\n'; cat "$here/kvshx/shell/res/${bundle#*:}.strings"; } \
+    > "$NUV_ROOT/install/Multimedia/Languages/shx_${bundle%%:*}.Dll"
+done
 
 # The simulated phone's objects in the cache, once; with --detect an empty
 # cache, which detection fills.

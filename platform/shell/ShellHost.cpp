@@ -33,11 +33,13 @@
 #include "platform/shell/ShellApi.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Unicode.h"
+#include "platform/text/UserLanguage.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DataObject.h"
 #include "platform/ui/DropTarget.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/Window.h"
@@ -48,6 +50,32 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Host command identifiers (the shared menu's own items).
+// The host's own texts, in the language of the user's desktop (the locale),
+// as the system's own shell speaks it; English for any language it lacks.
+struct HostTexts {
+  const char *file, *edit, *view, *help, *close, *copy, *paste, *selectAll, *up, *refresh, *about, *aboutText;
+  const char *name, *type, *upButton, *refreshButton, *open, *noExtension, *title;
+};
+constexpr HostTexts kEnglishTexts = {
+    "&File", "&Edit", "&View", "&Help", "&Close", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Select &all\tCtrl+A",
+    "&Up one level", "&Refresh\tF5", "&About the shell", "The shell of this platform: the namespace extensions under My Computer.",
+    "Name", "Type", "Up", "Refresh", "&Open", "No namespace extension is registered under My Computer.", "My Computer"};
+constexpr HostTexts kFrenchTexts = {
+    "&Fichier", "&Edition", "&Affichage", "&?", "&Fermer", "&Copier\tCtrl+C", "C&oller\tCtrl+V",
+    "&Sélectionner tout\tCtrl+A", "&Dossier parent", "A&ctualiser\tF5", "À &propos du shell",
+    "Le shell de cette plate-forme : les extensions d'espace de noms du Poste de travail.", "Nom", "Type",
+    "Dossier parent", "Actualiser", "&Ouvrir", "Aucune extension d'espace de noms n'est inscrite sous le Poste de travail.", "Poste de travail"};
+constexpr std::uint16_t kPrimaryFrench = 0x0C;
+
+const HostTexts& Texts() {
+  return (UserDefaultLangId() & 0x3FF) == kPrimaryFrench ? kFrenchTexts : kEnglishTexts;
+}
+
+// The first identifier the icon's registered handlers get in the junction's
+// menu; the host's own items lie below it.
+constexpr unsigned kFirstHandlerCommand = 0x100;
+constexpr unsigned kJunctionOpen = 1;
+
 constexpr unsigned kCmdClose = 0xA001, kCmdCopy = 0xA041, kCmdPaste = 0xA042, kCmdSelectAll = 0xA043,
                    kCmdRefresh = 0xA081, kCmdUp = 0xA082, kCmdAbout = 0xA101;
 constexpr int kNodeRole = Qt::UserRole + 1;
@@ -202,6 +230,7 @@ struct ShellHostWindow::Node {
   Node* parent = nullptr;
   ComPtr<IShellFolder> folder;  // bound when first needed
   bool filled = false;
+  std::string classKey;  // a root's: the extension's class as registered ("{...}")
 };
 
 // The browser the view lives in.
@@ -225,12 +254,12 @@ class ShellHostWindow::Browser final : public RefCounted<IShellBrowser> {
       for (const auto& [id, text] : items) (void)menu->AppendMenu(id == 0 ? ui::MF_SEPARATOR : ui::MF_STRING, id, text);
       return menu;
     };
-    (void)shared->AppendPopup(popup({{kCmdClose, "&Close"}}), "&File", 0);
-    (void)shared->AppendPopup(popup({{kCmdCopy, "&Copy\tCtrl+C"}, {kCmdPaste, "&Paste\tCtrl+V"}, {0, ""},
-                                     {kCmdSelectAll, "Select &all\tCtrl+A"}}),
-                              "&Edit", 0);
-    (void)shared->AppendPopup(popup({{kCmdUp, "&Up one level"}, {kCmdRefresh, "&Refresh\tF5"}}), "&View", 0);
-    (void)shared->AppendPopup(popup({{kCmdAbout, "&About the shell"}}), "&Help", 0);
+    const HostTexts& texts = Texts();
+    (void)shared->AppendPopup(popup({{kCmdClose, texts.close}}), texts.file, 0);
+    (void)shared->AppendPopup(popup({{kCmdCopy, texts.copy}, {kCmdPaste, texts.paste}, {0, ""}, {kCmdSelectAll, texts.selectAll}}),
+                              texts.edit, 0);
+    (void)shared->AppendPopup(popup({{kCmdUp, texts.up}, {kCmdRefresh, texts.refresh}}), texts.view, 0);
+    (void)shared->AppendPopup(popup({{kCmdAbout, texts.about}}), texts.help, 0);
     if (widths != nullptr) *widths = OLEMENUGROUPWIDTHS{{1, 1, 1, 0, 0, 1}};
     return S_OK;
   }
@@ -244,7 +273,9 @@ class ShellHostWindow::Browser final : public RefCounted<IShellBrowser> {
     // The host's popups are the ones whose commands are the host's.
     for (int i = shared->GetMenuItemCount() - 1; i >= 0; --i) {
       const std::string text = shared->GetMenuString(unsigned(i), ui::MF_BYPOSITION);
-      if (text == "&File" || text == "&Edit" || text == "&View" || text == "&Help") (void)shared->RemoveMenu(unsigned(i), ui::MF_BYPOSITION);
+      const HostTexts& texts = Texts();
+      if (text == texts.file || text == texts.edit || text == texts.view || text == texts.help)
+        (void)shared->RemoveMenu(unsigned(i), ui::MF_BYPOSITION);
     }
     return S_OK;
   }
@@ -393,7 +424,7 @@ class HostItemList : public QTreeWidget {
 };
 
 ShellHostWindow::ShellHostWindow() {
-  setWindowTitle(QStringLiteral("Poste de travail"));
+  setWindowTitle(QString::fromUtf8(Texts().title));
   browser_ = new Browser(this);
   auto* splitter = new QSplitter(this);
   tree_ = new QTreeWidget(splitter);
@@ -404,7 +435,7 @@ ShellHostWindow::ShellHostWindow() {
   list_ = new HostItemList(this);
   list_->setParent(pane_);
   list_->setRootIsDecorated(false);
-  list_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type")});
+  list_->setHeaderLabels({QString::fromUtf8(Texts().name), QString::fromUtf8(Texts().type)});
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->setDragEnabled(true);
@@ -426,8 +457,8 @@ ShellHostWindow::ShellHostWindow() {
   (void)treeDrop_->Register(*treeWindow_);
   BuildMenus();
   toolbar_ = addToolBar(QStringLiteral("Standard"));
-  toolbar_->addAction(style()->standardIcon(QStyle::SP_FileDialogToParent), QStringLiteral("Up"), [this] { Command(kCmdUp); });
-  toolbar_->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Refresh"), [this] { Command(kCmdRefresh); });
+  toolbar_->addAction(style()->standardIcon(QStyle::SP_FileDialogToParent), QString::fromUtf8(Texts().upButton), [this] { Command(kCmdUp); });
+  toolbar_->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QString::fromUtf8(Texts().refreshButton), [this] { Command(kCmdRefresh); });
 
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { FillChildren(item); });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
@@ -590,7 +621,7 @@ void ShellHostWindow::Command(unsigned id) {
       if (current_ != nullptr && current_->parent() != nullptr) tree_->setCurrentItem(current_->parent());
       return;
     case kCmdAbout:
-      QMessageBox::about(this, windowTitle(), QStringLiteral("The shell of this platform: the namespace extensions under My Computer."));
+      QMessageBox::about(this, windowTitle(), QString::fromUtf8(Texts().aboutText));
       return;
     default:
       // The view's own commands go to its window.
@@ -618,6 +649,7 @@ bool ShellHostWindow::LoadNamespaces() {
     node->relative = JunctionItem(*clsid);
     node->absolute = node->relative;
     node->folder = folder;
+    node->classKey = name;
     ComPtr<IPersistFolder> persist;
     if (Succeeded(folder.As(persist))) (void)persist->Initialize(AsList(node->absolute));
     std::string title = RegKey::Open(HKeyLocalMachine, std::string(kMyComputerNamespace) + "\\" + name).GetString("");
@@ -869,7 +901,11 @@ void ShellHostWindow::ShowContextMenu(QTreeWidgetItem* treeItem, int row, const 
   std::uint32_t flags = CMF_NORMAL;
   if (treeItem != nullptr) {
     Node* node = NodeOf(treeItem);
-    if (node == nullptr || node->parent == nullptr) return;  // the junction's menu is the host's
+    if (node == nullptr) return;
+    if (node->parent == nullptr) {
+      ShowJunctionMenu(treeItem, global);
+      return;
+    }
     folder = FolderOfNode(node->parent);
     relative = node->relative;
     flags = CMF_EXPLORE;
@@ -892,6 +928,56 @@ void ShellHostWindow::ShowContextMenu(QTreeWidgetItem* treeItem, int row, const 
   info.hwnd = (treeItem != nullptr ? treeWindow_ : listWindow_)->GetSafeHwnd();
   info.lpVerb = MakeIntVerb(std::uint32_t(chosen - 1));
   (void)menu->InvokeCommand(&info);
+}
+
+std::vector<ComPtr<IContextMenu>> ShellHostWindow::JunctionHandlers(const Node& node) const {
+  std::vector<ComPtr<IContextMenu>> handlers;
+  const std::string handlersKey = "CLSID\\" + node.classKey + "\\shellex\\ContextMenuHandlers";
+  const RegKey key = RegKey::Open(HKeyClassesRoot, handlersKey);
+  if (!key) return handlers;
+  char name[260];
+  for (std::uint32_t index = 0;; ++index) {
+    std::uint32_t size = sizeof name;
+    if (RegEnumKey(key.handle(), index, name, &size) != err::Success) break;
+    // A handler's key is its class, or a name whose default value is the class.
+    std::optional<GUID> clsid = GuidFromString(name);
+    if (!clsid) clsid = GuidFromString(RegKey::Open(HKeyClassesRoot, handlersKey + "\\" + name).GetString(""));
+    if (!clsid) continue;
+    ComPtr<IShellExtInit> init;
+    if (Failed(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IShellExtInit::kIid, init.PutVoid())) || !init) continue;
+    if (Failed(init->Initialize(AsList(node.absolute), nullptr, nullptr))) continue;
+    ComPtr<IContextMenu> menu;
+    if (Succeeded(init.As(menu)) && menu) handlers.push_back(menu);
+  }
+  return handlers;
+}
+
+void ShellHostWindow::ShowJunctionMenu(QTreeWidgetItem* item, const QPoint& global) {
+  Node* node = NodeOf(item);
+  if (node == nullptr) return;
+  ui::Menu popup;
+  (void)popup.CreatePopupMenu();
+  (void)popup.AppendMenu(ui::MF_STRING, kJunctionOpen, Texts().open);
+  (void)popup.SetDefaultItem(kJunctionOpen);
+  // Each handler gets a block of identifiers of its own, after the host's items.
+  const std::vector<ComPtr<IContextMenu>> handlers = JunctionHandlers(*node);
+  for (std::size_t i = 0; i < handlers.size(); ++i) {
+    const unsigned first = kFirstHandlerCommand * unsigned(i + 1);
+    (void)handlers[i]->QueryContextMenu(&popup, unsigned(popup.GetMenuItemCount()), first, first + kFirstHandlerCommand - 1,
+                                        CMF_EXPLORE);
+  }
+  const int chosen = popup.TrackPopupMenu(ui::TPM_RETURNCMD | ui::TPM_NONOTIFY, global.x(), global.y(), selfWindow_.get());
+  if (chosen <= 0) return;
+  if (unsigned(chosen) == kJunctionOpen) {
+    tree_->setCurrentItem(item);
+    return;
+  }
+  const std::size_t handler = std::size_t(chosen) / kFirstHandlerCommand - 1;
+  if (handler >= handlers.size()) return;
+  CMINVOKECOMMANDINFO info;
+  info.hwnd = treeWindow_->GetSafeHwnd();
+  info.lpVerb = MakeIntVerb(std::uint32_t(chosen) % kFirstHandlerCommand);
+  (void)handlers[handler]->InvokeCommand(&info);
 }
 
 HRESULT ShellHostWindow::InvokeRowCommand(int row, const char* verb) {
@@ -1030,8 +1116,7 @@ int RunShellHost(int argc, char** argv) {
   {
     ShellHostWindow window;
     if (!window.LoadNamespaces() && screenshot.empty()) {
-      QMessageBox::warning(&window, window.windowTitle(),
-                           QStringLiteral("No namespace extension is registered under My Computer."));
+      (void)ui::MessageBox(nullptr, Texts().noExtension, window.windowTitle().toStdString(), ui::MB_OK | ui::MB_ICONEXCLAMATION);
     }
     std::vector<std::string> names;
     for (std::size_t from = 0; !open.empty() && from <= open.size();) {

@@ -18,7 +18,10 @@
 // toolbar and the tree. It receives the extension's SHChangeNotify (the
 // tree and the list follow) and its ShellExecuteExW navigation ("open",
 // "explore" with an item list). Items' context menus come from the folder
-// (IContextMenu, identifiers from 1). Files come and go as "text/uri-list"
+// (IContextMenu, identifiers from 1); an extension's icon has the host's
+// "Open" and what the handlers registered under its class's
+// shellex\ContextMenuHandlers add. The host's own texts follow the
+// desktop's language (the user's locale). Files come and go as "text/uri-list"
 // with other programs: drops on a tree item, a list item or the list
 // reach the folder's drop target; a drag from the list and Edit > Copy
 // hand on the folder's data object. The last folder opened is kept (its
@@ -106,6 +109,10 @@ class ShellHostWindow : public QMainWindow {
   void ShowFolder(QTreeWidgetItem* item);
   void FillOwnList();
   void ShowContextMenu(QTreeWidgetItem* treeItem, int row, const QPoint& global);
+  // The menu of an extension's icon: the host's "Open" and the items of the
+  // context-menu handlers registered for its class (shellex\ContextMenuHandlers).
+  void ShowJunctionMenu(QTreeWidgetItem* item, const QPoint& global);
+  [[nodiscard]] std::vector<ComPtr<IContextMenu>> JunctionHandlers(const Node& node) const;
   void OnChange(const plat::ShellChange& change);
   void RefreshIcons(QTreeWidgetItem* item);
   bool Navigate(LPCITEMIDLIST absoluteList);

@@ -16,6 +16,7 @@
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/Window.h"
+#include "platform/text/UserLanguage.h"
 
 namespace plat::ui {
 namespace {
@@ -33,6 +34,23 @@ std::vector<ButtonSpec> ButtonsOf(unsigned style) {
     case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
     case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
     default: return {{QMessageBox::Ok, IDOK}};
+  }
+}
+
+// The buttons' texts in the language of the user's desktop (the locale), as
+// the system's own message boxes speak it, whatever the program's language;
+// English for a language without texts here.
+QString ButtonText(int result) {
+  const bool french = (UserDefaultLangId() & 0x3FF) == 0x0C;
+  switch (result) {
+    case IDOK: return QStringLiteral("OK");
+    case IDCANCEL: return french ? QStringLiteral("Annuler") : QStringLiteral("Cancel");
+    case IDABORT: return french ? QStringLiteral("&Abandonner") : QStringLiteral("&Abort");
+    case IDRETRY: return french ? QStringLiteral("&Recommencer") : QStringLiteral("&Retry");
+    case IDIGNORE: return french ? QStringLiteral("&Ignorer") : QStringLiteral("&Ignore");
+    case IDYES: return french ? QStringLiteral("&Oui") : QStringLiteral("&Yes");
+    case IDNO: return french ? QStringLiteral("&Non") : QStringLiteral("&No");
+    default: return {};
   }
 }
 
@@ -99,6 +117,7 @@ int MessageBox(Window* owner, std::string_view text, std::string_view caption, u
   std::vector<std::pair<QAbstractButton*, int>> buttons;
   for (const ButtonSpec& spec : specs) {
     QAbstractButton* button = box.addButton(spec.button);
+    button->setText(ButtonText(spec.result));
     button->setProperty(kMessageBoxResultProperty, spec.result);
     buttons.emplace_back(button, spec.result);
   }

@@ -3,6 +3,9 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QTimer>
 #include <atomic>
 #include <cstdlib>
@@ -106,6 +109,17 @@ void AttachMessagePump() {
   pump->Wake();  // whatever was posted before the hook
 }
 
+QTranslator* InstallQtTranslations(const QLocale& locale) {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return nullptr;
+  }
+  QCoreApplication::installTranslator(translator);
+  return translator;
+}
+
 QApplication& EnsureQtApplication() {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     AttachMessagePump();
@@ -119,6 +133,8 @@ QApplication& EnsureQtApplication() {
   static char name[] = "nuv";
   static char* argv[] = {name, nullptr};
   static auto* app = new QApplication(argc, argv);  // one per process, never destroyed before exit
+  // The desktop's language (LC_ALL, LC_MESSAGES, LANG), as the system's own dialogs speak it.
+  (void)InstallQtTranslations(QLocale::system());
   AttachMessagePump();
   return *app;
 }

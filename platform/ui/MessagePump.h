@@ -23,6 +23,12 @@ namespace plat::ui {
 
 QApplication& EnsureQtApplication();
 
+// Qt's own texts (the file dialogs', the standard buttons') in the language
+// of `locale`, from the system's Qt translations; EnsureQtApplication
+// installs them for the user's locale when it creates the application.
+// The translator installed, or null when the system has none for it.
+class QTranslator* InstallQtTranslations(const class QLocale& locale);
+
 // Attaches the calling thread's platform queue to the Qt loop (idempotent).
 void AttachMessagePump();
 

@@ -126,6 +126,7 @@ void UiDriver::AnswerBox(QWidget& widget) {
   record.style = box.property(plat::ui::kMessageBoxStyleProperty).toUInt();
   record.topmost = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
   record.owned = box.parentWidget() != nullptr;
+  for (QAbstractButton* button : box.buttons()) record.buttons.push_back(ToUtf8(button->text()));
   QAbstractButton* chosen = nullptr;
   if (answers_.empty()) {
     ADD_FAILURE() << "unexpected message box: \"" << record.text << "\"";

@@ -52,6 +52,7 @@ struct MessageBoxRecord {
   bool topmost = false;
   bool owned = false;
   int answer = 0;
+  std::vector<std::string> buttons;  // their texts, in order
   QRect shownAt;  // the box's frame on the screen, as it was answered
 };
 

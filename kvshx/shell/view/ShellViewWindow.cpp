@@ -474,9 +474,13 @@ void CShellView::SelectFirstTreeChild() {
   plat::LPITEMIDLIST first = nullptr;
   if (items->Next(1, &first, nullptr) != plat::S_OK || first == nullptr) return;
   plat::LPITEMIDLIST absolute = m_pPidlMgr->Concat(root->AbsoluteList(), first);
+  // The host replaces this view while it browses and releases it: kept
+  // alive until the lists are freed with its own manager.
+  AddRef();
   (void)m_pShellBrowser->BrowseObject(absolute, plat::SBSP_SAMEBROWSER | plat::SBSP_ABSOLUTE);
   m_pPidlMgr->Delete(absolute);
   m_pPidlMgr->Delete(first);
+  Release();
 }
 
 }  // namespace kvshx

@@ -1,10 +1,17 @@
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
+#include <algorithm>
+#include <cstdlib>
 #include <QCloseEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
 #include "platform/ui/Edit.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessagePump.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/tests/SampleDialog.h"
 #include "testing/uidriver/UiDriver.h"
@@ -188,6 +195,59 @@ TEST_F(DialogTest, WindowCallsOnControls) {
   EXPECT_EQ(dlg.GetCheckedRadioButton(1005, 1007), 1005);
   dlg.CheckRadioButton(1005, 1007, 0);
   EXPECT_EQ(dlg.GetCheckedRadioButton(1005, 1007), 0) << "radio buttons can all be cleared from code";
+}
+
+// A message box's buttons speak the desktop's language (the user's locale),
+// as the system's own boxes do, whatever language the program's texts are in.
+TEST_F(DialogTest, MessageBoxButtonsFollowTheUsersLocale) {
+  struct Case {
+    const char* locale;
+    unsigned style;
+    std::vector<std::string> buttons;
+  };
+  const Case cases[] = {
+      {"fr_FR.UTF-8", MB_YESNO, {"&Non", "&Oui"}},
+      {"fr_CA", MB_RETRYCANCEL, {"&Recommencer", "Annuler"}},
+      {"C.UTF-8", MB_YESNO, {"&No", "&Yes"}},
+      {"en_GB.UTF-8", MB_OKCANCEL, {"Cancel", "OK"}},
+      // A language without texts of its own: English.
+      {"de_DE.UTF-8", MB_YESNOCANCEL, {"&No", "&Yes", "Cancel"}},
+  };
+  const char* kept = std::getenv("LC_ALL");
+  const std::string before = kept != nullptr ? kept : "";
+  for (const Case& c : cases) {
+    ::setenv("LC_ALL", c.locale, 1);
+    ui.AnswerNextMessageBox((c.style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL);
+    (void)MessageBox(nullptr, "Question ?", "Titre", c.style);
+    ASSERT_FALSE(ui.MessageBoxes().empty());
+    std::vector<std::string> shown = ui.MessageBoxes().back().buttons;
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, c.buttons) << c.locale;
+  }
+  if (kept != nullptr) ::setenv("LC_ALL", before.c_str(), 1);
+  else ::unsetenv("LC_ALL");
+}
+
+// The file dialogs speak the desktop's language through the system's Qt
+// translations, as the system's own dialogs do.
+TEST_F(DialogTest, TheFileDialogSpeaksTheLanguageOfTheQtTranslations) {
+  QTranslator* french = InstallQtTranslations(QLocale(QLocale::French, QLocale::France));
+  if (french == nullptr) GTEST_SKIP() << "no Qt translations here (scripts/setup.sh installs qt6-translations-l10n)";
+  std::vector<std::string> texts;
+  SetFileDialogHook({});  // the real dialog, not the driver's answers
+  FileDialog dialog(true, "Sons (*.wav)|*.wav|");
+  const int result = ui.RunModal([&] { return dialog.DoModal(); }, [&] {
+    auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(shown, nullptr);
+    for (QAbstractButton* button : shown->findChildren<QAbstractButton*>()) texts.push_back(button->text().toStdString());
+    shown->reject();
+  });
+  QCoreApplication::removeTranslator(french);
+  delete french;
+  EXPECT_EQ(result, IDCANCEL);
+  std::string shown;
+  for (const std::string& text : texts) shown += "\"" + text + "\" ";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Annuler"), texts.end()) << shown;
 }
 
 }  // namespace

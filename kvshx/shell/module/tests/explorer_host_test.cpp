@@ -377,7 +377,7 @@ TEST_F(ExplorerHostTest, EditCopyPutsTheObjectsWorkingCopiesOnTheClipboard) {
   EXPECT_EQ(window_->SelectionFiles(), (std::vector<std::string>{(temp / "Plage.jpg").string()}));
   QAction* copy = nullptr;
   for (QAction* menu : window_->menuBar()->actions())
-    if (menu->text() == "&Edit")
+    if (menu->text() == "&Edit" || menu->text() == "&Edition")
       for (QAction* item : menu->menu()->actions())
         if (item->text().startsWith("&Copy")) copy = item;
   ASSERT_NE(copy, nullptr);
@@ -400,7 +400,7 @@ TEST_F(ExplorerHostTest, TheViewsCopyInTheBrowsersEditMenu) {
   // The view's items in the browser's Edit menu, greyed until an object is selected.
   QMenu* edit = nullptr;
   for (QAction* menu : window_->menuBar()->actions())
-    if (menu->text() == "&Edit") edit = menu->menu();
+    if (menu->text() == "&Edit" || menu->text() == "&Edition") edit = menu->menu();
   ASSERT_NE(edit, nullptr);
   QAction* copy = nullptr;
   QAction* paste = nullptr;
@@ -1250,7 +1250,7 @@ TEST_F(ExplorerPhoneViewTest, APhoneSoundCopiedOutOfTheHostIsPcm) {
   ui_.Pump();
   QMenu* edit = nullptr;
   for (QAction* menu : window_->menuBar()->actions())
-    if (menu->text() == "&Edit") edit = menu->menu();
+    if (menu->text() == "&Edit" || menu->text() == "&Edition") edit = menu->menu();
   ASSERT_NE(edit, nullptr);
   emit edit->aboutToShow();
   QAction* copy = nullptr;
@@ -1654,7 +1654,8 @@ TEST_F(ExplorerDisplayTest, AfterFermerTheSynchronisedPicturesAreOnTheScreenWith
 class RunCommandExplorerTest : public ExplorerDisplayTest {
  protected:
   // The host window of the run command's program, once it shows.
-  std::string HostWindow() { return FindWindow({"--name", "Poste de travail"}); }
+  // (Its title follows the desktop's language.)
+  std::string HostWindow() { return FindWindow({"--name", "^(Poste de travail|My Computer)$"}); }
   // The import wizard, once it opens; its place.
   std::map<std::string, int> Wizard() { return Geometry(FindWindow({"--name", "Assistant d'importation"})); }
   void Click(int x, int y, const std::string& button = "1") {
@@ -1817,6 +1818,15 @@ class RunCommandExplorerTest : public ExplorerDisplayTest {
     return {};
   }
 
+  // The run command on the folder of those names (program_: its explorer).
+  std::unique_ptr<XClient> RunCommand(const std::string& open) {
+    auto explorer = std::make_unique<XClient>(
+        std::vector<std::string>{"/bin/sh", std::string(NUV_SOURCE_DIR) + "/scripts/run-kvshx.sh", NUV_BUILD_DIR, "--open", open},
+        display_.name(), sources_.path() / "explorer");
+    program_ = ProgramOf(explorer->pid());
+    return explorer;
+  }
+
   pid_t program_ = -1;
 };
 
@@ -1839,14 +1849,11 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
     ASSERT_EQ(run.exitCode, 0) << make.front() << ": " << run.err;
   }
 
-  XClient explorer({"/bin/sh", std::string(NUV_SOURCE_DIR) + "/scripts/run-kvshx.sh", NUV_BUILD_DIR, "--open",
-                    "Dravinsel Multimedia/Mon M09/Mes Sons"},
-                   display_.name(), sources_.path() / "explorer");
-  program_ = ProgramOf(explorer.pid());
+  const std::unique_ptr<XClient> explorer = RunCommand("Dravinsel Multimedia/Mon M09/Mes Sons");
   ASSERT_GT(program_, 0) << "the run script starts the explorer";
   const std::string hostWindow = HostWindow();
   const std::map<std::string, int> host = Geometry(hostWindow);
-  ASSERT_TRUE(WaitForTrace("Supported Device is New", std::chrono::seconds(60))) << explorer.Errors();
+  ASSERT_TRUE(WaitForTrace("Supported Device is New", std::chrono::seconds(60))) << explorer->Errors();
   // The tree's rows below the menu and tool bars: the phone's sounds and
   // videos; the sounds folder's list, low in the right pane.
   const int treeX = host.at("X") + 113, soundsY = host.at("Y") + 121, videosY = host.at("Y") + 139;
@@ -1999,7 +2006,93 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   }
   ScreenShot("run_command_phone_removed");
   EXPECT_FALSE(phoneLeft) << "the phone is gone from the cache's root";
-  EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the explorer runs on";
+  EXPECT_EQ(explorer->Wait(std::chrono::seconds(0)), -1) << "the explorer runs on";
 }
 
 }  // namespace
+
+// The extension's icon (the tree's root) has the menu the host builds from
+// the handlers registered for its class: "&Changer de langue..." opens the
+// language dialog, which lists the installed bundles, and choosing English
+// there stores it as the user's language.
+TEST_F(RunCommandExplorerTest, TheIconsMenuChangesTheLanguageThroughTheRegisteredHandler) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
+  const std::unique_ptr<XClient> explorer = RunCommand("Dravinsel Multimedia/Mon M09");
+  ASSERT_GT(program_, 0) << "the run script starts the explorer";
+  const std::string hostWindow = HostWindow();
+  ASSERT_FALSE(hostWindow.empty()) << explorer->Errors();
+  const std::map<std::string, int> host = Geometry(hostWindow);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ScreenShot("run_command_icon_before_menu");
+  // The tree's first row: the extension's icon, below the menu bar and the toolbar.
+  Click(host.at("X") + 60, host.at("Y") + 72, "3");
+  ASSERT_TRUE(AwaitOtherWindow(hostWindow)) << "the icon's menu opens";
+  ScreenShot("run_command_icon_menu");
+  // The host's "Open", then the handler's item.
+  (void)XDo({"key", "Down", "sleep", "0.2", "key", "Down", "sleep", "0.2", "key", "Return"});
+  const std::string dialog = FindWindow({"--name", "^Langue$"});
+  ASSERT_FALSE(dialog.empty()) << "the language dialog opens";
+  ScreenShot("run_command_language_dialog");
+  const std::map<std::string, int> at = Geometry(dialog);
+  // The list (English, then French, the current one): English, then OK.
+  Click(at.at("X") + 180, at.at("Y") + 101);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  (void)XDo({"key", "Up", "sleep", "0.2", "key", "Return"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ScreenShot("run_command_language_english_chosen");
+  Click(at.at("X") + 192, at.at("Y") + 150);
+  std::string stored;
+  for (int i = 0; i < 50 && stored.find("1033") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stored = nuvtest::RunOracle({std::string(NUV_BUILD_DIR) + "/bin/regtool", "get",
+                                 "HKCU\\Software\\Velmoran\\DVMultimedia", "LangID"},
+                                sources_.path())
+                 .out;
+  }
+  EXPECT_NE(stored.find("1033"), std::string::npos) << "the language stored: " << stored;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ScreenShot("run_command_language_english");
+  // The explorer goes on in the new language.
+  EXPECT_EQ(::kill(program_, 0), 0) << "the explorer still runs: "
+                                    << explorer->Errors();
+  EXPECT_FALSE(HostWindow().empty());
+}
+
+// The host's own texts and the message boxes' buttons speak the desktop's
+// language (the user's locale), as the system's own shell does, while the
+// explorer's texts stay those of its own language (French, as installed):
+// the removal question of a phone, asked and refused.
+TEST_F(RunCommandExplorerTest, TheHostAndItsQuestionsFollowTheDesktopsLanguage) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
+  struct Case {
+    const char* locale;
+    const char* title;
+    const char* shot;
+  };
+  const Case cases[] = {{"fr_FR.UTF-8", "^Poste de travail$", "run_command_french_desktop_remove_question"},
+                        {"C.UTF-8", "^My Computer$", "run_command_english_desktop_remove_question"}};
+  const char* kept = std::getenv("LC_ALL");
+  const std::string before = kept != nullptr ? kept : "";
+  for (const Case& c : cases) {
+    ::setenv("LC_ALL", c.locale, 1);
+    const std::unique_ptr<XClient> explorer = RunCommand("Dravinsel Multimedia");
+    ASSERT_GT(program_, 0) << "the run script starts the explorer";
+    const std::string hostWindow = FindWindow({"--name", c.title});
+    ASSERT_FALSE(hostWindow.empty()) << c.locale << ": the host's title " << c.title << explorer->Errors();
+    const std::map<std::string, int> host = Geometry(hostWindow);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // "Supprimer le mobile sélectionné", the root view's second button, for the phone selected.
+    Click(host.at("X") + 311, host.at("Y") + 184);
+    ASSERT_TRUE(AwaitOtherWindow(hostWindow)) << c.locale << ": the removal question";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ScreenShot(c.shot);
+    (void)XDo({"key", "Escape"});
+    EXPECT_TRUE(HostAlone(hostWindow, std::chrono::seconds(10))) << c.locale << ": the question answered";
+    ::kill(program_, SIGTERM);
+    EXPECT_GE(explorer->Wait(std::chrono::seconds(30)), 0) << c.locale << ": the explorer ends";
+  }
+  if (kept != nullptr) ::setenv("LC_ALL", before.c_str(), 1);
+  else ::unsetenv("LC_ALL");
+}
