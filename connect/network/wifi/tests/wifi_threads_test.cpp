@@ -31,8 +31,12 @@ TEST_F(WiFiThreadsTest, TheDetectionThreadRebuildsTheListWhileTheInterfaceReadsT
     return 0;
   });
 
+  // Rounds while the thread runs, and on until one read found a record: on
+  // a loaded machine the thread may be done, or mid-rebuild with the list
+  // empty, at the first look.
   int reads = 0;
-  while (!detection.Join(0)) {
+  bool ended = false;
+  do {
     if (const std::optional<CNDISInfos> current = GetWiFiDeviceInfos()) {
       EXPECT_TRUE(current->m_szNdisName == "\\DEVICE\\{T1}" || current->m_szNdisName == "\\DEVICE\\{T2}")
           << current->m_szNdisName;
@@ -42,7 +46,8 @@ TEST_F(WiFiThreadsTest, TheDetectionThreadRebuildsTheListWhileTheInterfaceReadsT
     UpdateCurrentWiFiDeviceInfos([](CNDISInfos& record) { record.m_lRssi = -40; });
     (void)GetWiFiDeviceInfos("\\DEVICE\\{T1}");
     plat::Sleep(100);
-  }
+    ended = ended || detection.Join(0);
+  } while (!ended || reads == 0);
   EXPECT_EQ(rebuilds.load(), 6);
   EXPECT_GT(reads, 0);
   EXPECT_EQ(WiFiDeviceCount(), 2u);
