@@ -6,6 +6,7 @@
 #include <QFileDialog>
 
 #include "platform/text/StringUtil.h"
+#include "platform/ui/DialogPlacement.h"
 #include "platform/ui/MultipleFileDialog.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/UiTypes.h"
@@ -75,6 +76,8 @@ int FileDialog::DoModal() {
     return IDOK;
   }
   QFileDialog dialog(parent_ != nullptr ? parent_->widget() : nullptr, ToQString(request_.title));
+  OwnerlessDialogPlacement placement(parent_ != nullptr ? parent_->widget() : nullptr);
+  dialog.installEventFilter(&placement);
   const QStringList filters =
       SetUpQtFileDialog(dialog, request_, request_.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
@@ -99,6 +102,8 @@ int MultipleFileDialog::DoModal() {
     return IDOK;
   }
   QFileDialog dialog(parent_ != nullptr ? parent_->widget() : nullptr, ToQString(request_.title));
+  OwnerlessDialogPlacement placement(parent_ != nullptr ? parent_->widget() : nullptr);
+  dialog.installEventFilter(&placement);
   (void)SetUpQtFileDialog(dialog, request_, QFileDialog::ExistingFiles);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
   for (const QString& file : dialog.selectedFiles()) paths_.emplace_back(ToUtf8(file));

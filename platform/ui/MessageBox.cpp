@@ -2,17 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCursor>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QPushButton>
 #include <utility>
 #include <vector>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Beep.h"
+#include "platform/ui/DialogPlacement.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/Window.h"
@@ -64,42 +61,6 @@ QMessageBox::Icon IconOf(unsigned style) {
   }
 }
 
-// Places the box as it is shown, with its final size: Qt centres a dialog
-// over its parent's window even when that window is hidden.
-class BoxPlacement : public QObject {
- public:
-  explicit BoxPlacement(QWidget* owner) : owner_(owner) {}
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Show) return false;
-    auto* box = qobject_cast<QWidget*>(watched);
-    if (box == nullptr) return false;
-    const QRect over = Target(box);
-    if (over.isValid()) {
-      QRect frame = box->frameGeometry();
-      frame.moveCenter(over.center());
-      box->move(frame.topLeft());
-    }
-    return false;
-  }
-
- private:
-  static bool OnScreen(const QWidget* window) {
-    return window != nullptr && window->isVisible() && !window->isMinimized();
-  }
-  // What to centre over; null: leave it to Qt (a visible owner).
-  QRect Target(const QWidget* box) const {
-    const QWidget* ownerWindow = owner_ != nullptr ? owner_->window() : nullptr;
-    if (OnScreen(ownerWindow)) return {};
-    const QWidget* active = QApplication::activeWindow();
-    if (active != box && OnScreen(active)) return active->frameGeometry();
-    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->availableGeometry() : QRect();
-  }
-
-  QWidget* owner_;
-};
 
 }  // namespace
 
@@ -110,7 +71,7 @@ int MessageBox(Window* owner, std::string_view text, std::string_view caption, u
   box.setWindowModality(Qt::ApplicationModal);
   if ((style & (MB_TOPMOST | MB_SYSTEMMODAL)) != 0) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setProperty(kMessageBoxStyleProperty, style);
-  BoxPlacement placement(parent);
+  OwnerlessDialogPlacement placement(parent);
   box.installEventFilter(&placement);
 
   const std::vector<ButtonSpec> specs = ButtonsOf(style);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/ui/Animation.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DateTimePicker.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/MessageBox.h"
@@ -358,7 +363,7 @@ TEST_F(ControlsTest, MessageBoxStylesAndResults) {
 // the screen; the active one when the owner hides (a classic frame behind
 // the skinned window, a program in the tray), never the hidden owner's
 // corner of the screen.
-TEST_F(ControlsTest, AMessageBoxIsCentredOverTheWindowOnTheScreen) {
+TEST_F(ControlsTest, AMessageBoxOrFileDialogIsCentredOverTheWindowOnTheScreen) {
   QWidget hiddenOwner;
   hiddenOwner.setGeometry(0, 0, 100, 80);
   Window hidden(&hiddenOwner);
@@ -370,19 +375,45 @@ TEST_F(ControlsTest, AMessageBoxIsCentredOverTheWindowOnTheScreen) {
     const char* name;
     Window* owner;
   } const cases[] = {{"its owner on the screen", &shown}, {"its owner hidden", &hidden}, {"no owner", nullptr}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    shownWindow.activateWindow();  // the window the user works in
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&shownWindow));
-    ui.ClearRecords();
-    ui.AnswerNextMessageBox(IDOK);
-    (void)MessageBox(c.owner, "Change of the operator made successfully", "Caption", MB_OK);
-    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-    const QRect box = ui.MessageBoxes()[0].shownAt;
-    ASSERT_TRUE(box.isValid());
-    const QPoint centre = shownWindow.frameGeometry().center();
-    EXPECT_LE(std::abs(box.center().x() - centre.x()), 2) << box.x() << "," << box.y();
-    EXPECT_LE(std::abs(box.center().y() - centre.y()), 2) << box.x() << "," << box.y();
+  // Each kind of dialog, shown for an owner, and where it appeared.
+  const struct Kind {
+    const char* name;
+    int slack;  // pixels off the centre that still count as centred
+    std::function<QRect(Window*)> show;
+  } kinds[] = {
+      {"a message box", 2,
+       [&](Window* owner) {
+         ui.ClearRecords();
+         ui.AnswerNextMessageBox(IDOK);
+         (void)MessageBox(owner, "Change of the operator made successfully", "Caption", MB_OK);
+         return ui.MessageBoxes().size() == 1 ? ui.MessageBoxes()[0].shownAt : QRect();
+       }},
+      // Over a visible owner Qt centres it before its layout's last growth.
+      {"a file dialog", 16,
+       [&](Window* owner) {
+         SetFileDialogHook({});  // the real dialog, not the driver's answers
+         FileDialog dialog(true, "Profiles (*.nuv)|*.nuv|", owner);
+         QRect at;
+         (void)ui.RunModal([&] { return dialog.DoModal(); }, [&] {
+           if (auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+             at = shown->frameGeometry();
+             shown->reject();
+           }
+         });
+         return at;
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+      shownWindow.activateWindow();  // the window the user works in
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&shownWindow));
+      const QRect box = kind.show(c.owner);
+      ASSERT_TRUE(box.isValid());
+      const QPoint centre = shownWindow.frameGeometry().center();
+      EXPECT_LE(std::abs(box.center().x() - centre.x()), kind.slack) << box.x() << "," << box.y();
+      EXPECT_LE(std::abs(box.center().y() - centre.y()), kind.slack) << box.x() << "," << box.y();
+    }
   }
 }
 
