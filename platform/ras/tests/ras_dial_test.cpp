@@ -170,6 +170,19 @@ class RasDialTest : public nuvtest::DataRootFixture {
     }
   }
 
+  // Dials the entry and waits until it is connected with a link interface:
+  // the connection and the link's addresses.
+  void DialUntilLinked(std::string_view entry, HRASCONN* connection, std::optional<LinkAddresses>* link) {
+    *connection = DialRas(entry);
+    PumpRasUntilSettled();
+    ASSERT_FALSE(events_.empty());
+    ASSERT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << ::testing::PrintToString(events_);
+    const std::optional<LinkAddresses> addresses = GetLinkAddresses(*connection);
+    ASSERT_TRUE(addresses);
+    ASSERT_NE(addresses->interfaceName, "");
+    *link = addresses;
+  }
+
   // Until the link reports its end, or the bound passes.
   void PumpUntilDisconnected(std::uint32_t boundMs = 10000) {
     const std::uint64_t end = TickCount64() + boundMs;
@@ -680,13 +693,9 @@ TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
   const std::unique_ptr<nuvtest::NetNamespace> net = NetworkSide();
   ASSERT_TRUE(net);
   ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
-  const HRASCONN connection = DialRas("Simulated GPRS");
-  PumpRasUntilSettled();
-  ASSERT_FALSE(events_.empty());
-  ASSERT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << ::testing::PrintToString(events_);
-  const std::optional<LinkAddresses> addresses = GetLinkAddresses(connection);
-  ASSERT_TRUE(addresses);
-  ASSERT_NE(addresses->interfaceName, "");
+  HRASCONN connection = nullptr;
+  std::optional<LinkAddresses> addresses;
+  ASSERT_NO_FATAL_FAILURE(DialUntilLinked("Simulated GPRS", &connection, &addresses));
   EXPECT_EQ(addresses->local, 0x0A400002u);
 
   constexpr std::size_t kTransfer = 256 * 1024;
@@ -823,13 +832,9 @@ TEST_F(RasDialTest, ALinkTakesTheDefaultRouteAndNameServersAndGivesThemBackAtHan
     ASSERT_EQ(SetEntry("Simulated GPRS", entry, kEntrySizeXp), 0u);
     events_.clear();
     const int hangUps = pty_->HangUps();
-    const HRASCONN connection = DialRas("Simulated GPRS");
-    PumpRasUntilSettled();
-    ASSERT_FALSE(events_.empty());
-    ASSERT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << ::testing::PrintToString(events_);
-    const std::optional<LinkAddresses> link = GetLinkAddresses(connection);
-    ASSERT_TRUE(link);
-    ASSERT_NE(link->interfaceName, "");
+    HRASCONN connection = nullptr;
+    std::optional<LinkAddresses> link;
+    ASSERT_NO_FATAL_FAILURE(DialUntilLinked("Simulated GPRS", &connection, &link));
 
     const std::string addresses =
         nuvtest::RunOracle({"/usr/sbin/ip", "-4", "address", "show", "dev", link->interfaceName}, scratch.path()).out;
@@ -932,12 +937,9 @@ TEST_F(RasDialTest, WhereSystemdResolvedIsTheResolverTheLinksNameServersGoToItAn
   ASSERT_TRUE(net);
   ASSERT_EQ(SetEntry("Simulated GPRS", MakeRasEntry("*99***1#"), kEntrySizeXp), 0u);
   const int hangUps = pty_->HangUps();
-  const HRASCONN connection = DialRas("Simulated GPRS");
-  PumpRasUntilSettled();
-  ASSERT_FALSE(events_.empty());
-  ASSERT_EQ(events_.back(), (RasEvent{RASCS_Connected, 0})) << ::testing::PrintToString(events_);
-  const std::optional<LinkAddresses> link = GetLinkAddresses(connection);
-  ASSERT_TRUE(link);
+  HRASCONN connection = nullptr;
+  std::optional<LinkAddresses> link;
+  ASSERT_NO_FATAL_FAILURE(DialUntilLinked("Simulated GPRS", &connection, &link));
   // "<index>: <name>: ..." as ip prints the interface.
   const std::string shown =
       nuvtest::RunOracle({"/usr/sbin/ip", "-o", "link", "show", "dev", link->interfaceName}, scratch.path()).out;
