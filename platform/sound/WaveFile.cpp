@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -30,15 +31,25 @@ struct WavePlayer {
   std::atomic<bool> playing{false};
 };
 
-WavePlayer& Player() {
-  static WavePlayer* player = new WavePlayer;  // lives until the process ends
-  return *player;
-}
-
 void StopLocked(WavePlayer& player) {
   player.stop = true;
   if (player.thread.joinable()) player.thread.join();
   player.stop = false;
+}
+
+WavePlayer& Player() {
+  static WavePlayer* player = [] {
+    auto* made = new WavePlayer;  // lives until the process ends
+    // A sound still playing when the program ends stops there, and its
+    // thread is joined rather than left running into the exit.
+    std::atexit([] {
+      WavePlayer& ending = Player();
+      std::lock_guard lock(ending.mutex);
+      StopLocked(ending);
+    });
+    return made;
+  }();
+  return *player;
 }
 
 void PlaySamples(WavePlayer& player, std::unique_ptr<WaveOut> out, std::vector<std::uint8_t> samples) {
