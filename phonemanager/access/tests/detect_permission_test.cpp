@@ -1,16 +1,19 @@
 // Detection by a user who may not open the phone's port: the phone on a
 // real pty whose device belongs to the "dialout" group (mode 0660), the
-// detection run in a child process that gave up root's rights. Outside the
-// group the report names the group to join instead of asking to close
-// programs; in the group the phone is found.
+// detection run in a child process that gave up root's rights for a user
+// and group of the test's own (ids no account of the machine has). Outside
+// the device's group the report names the group to join instead of asking
+// to close programs; in the group the phone is found.
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,14 @@ namespace dravinsel {
 namespace {
 
 constexpr std::uint32_t kDetectComOnly[3] = {0, 1, 0};
-constexpr uid_t kDetectNobody = 65534;
+
+// A user and group id that no account or group of the machine has.
+std::optional<uid_t> UnusedDetectId() {
+  for (uid_t id = 61234; id < 61234 + 2000; ++id) {
+    if (::getpwuid(id) == nullptr && ::getgrgid(static_cast<gid_t>(id)) == nullptr) return id;
+  }
+  return std::nullopt;
+}
 
 class DetectPermissionTest : public nuvtest::DataRootFixture {
  protected:
@@ -35,6 +45,9 @@ class DetectPermissionTest : public nuvtest::DataRootFixture {
     const ::group* dialout = ::getgrnam("dialout");
     if (dialout == nullptr) GTEST_SKIP() << "no dialout group";
     group_ = dialout->gr_gid;
+    const std::optional<uid_t> user = UnusedDetectId();
+    if (!user) GTEST_SKIP() << "no unused user id";
+    user_ = *user;
     // Only the pty is a port: none of the machine's devices.
     ::setenv("NUV_SYSFS_ROOT", noDevices_.path().c_str(), 1);
   }
@@ -43,16 +56,17 @@ class DetectPermissionTest : public nuvtest::DataRootFixture {
     DataRootFixture::TearDown();
   }
 
-  // The COM report of a detection of `port` run as user nobody with the
+  // The COM report of a detection of `port` run as the test's user with the
   // groups given, and how many devices it found ("<count>|<report>").
-  static std::string DetectAs(std::uint16_t port, const std::vector<gid_t>& groups) {
+  std::string DetectAs(std::uint16_t port, const std::vector<gid_t>& groups) const {
     int out[2];
     if (::pipe(out) != 0) return "no pipe";
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(out[0]);
       std::string line = "cannot drop rights";
-      if (::setgroups(groups.size(), groups.data()) == 0 && ::setgid(kDetectNobody) == 0 && ::setuid(kDetectNobody) == 0) {
+      if (::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(user_, user_, user_) == 0 &&
+          ::setresuid(user_, user_, user_) == 0) {
         CDeviceDetector detector(nullptr, kDetectComOnly, 3, port, port, nullptr, nullptr);
         std::string tapi, com, irda;
         detector.DetectDevices(&tapi, &com, &irda);
@@ -72,6 +86,7 @@ class DetectPermissionTest : public nuvtest::DataRootFixture {
   }
 
   gid_t group_ = 0;
+  uid_t user_ = 0;
   nuvtest::TempDir noDevices_{"sysfs"};
 };
 
@@ -84,9 +99,9 @@ TEST_F(DetectPermissionTest, OutsideTheDevicesGroupTheReportNamesItAndInTheGroup
   ASSERT_EQ(::chown(pty.slavePath().c_str(), 0, group_), 0);
   ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0660), 0);
   // The data root is the user's own, as a user's is.
-  (void)::chown(dataRoot().c_str(), kDetectNobody, kDetectNobody);
+  (void)::chown(dataRoot().c_str(), user_, user_);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot())) {
-    (void)::lchown(entry.path().c_str(), kDetectNobody, kDetectNobody);
+    (void)::lchown(entry.path().c_str(), user_, user_);
   }
 
   EXPECT_EQ(DetectAs(port, {}),

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
+#include <filesystem>
 
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/PhonePanel.h"
@@ -57,6 +58,10 @@ TEST_F(PhonePanelRoadTest, OpensAsWideAsItsTextsShowsTheIdentityAndKeepsTheWidth
     EXPECT_TRUE(Fits(id)) << id << " \"" << Text(id) << "\" in a panel " << Dock().width() << " px wide";
   }
   EXPECT_GE(Dock().width(), Panel().PreferredWidth());
+  // The build folder's screenshots, beside the program's bin folder.
+  const std::filesystem::path shots = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*Frame().mainWindow(), shots / "phone_panel_on_a_real_phone.png"));
 
   // The user drags the panel's edge to the left: the panel grows.
   QMainWindow& window = *Frame().mainWindow();
