@@ -45,6 +45,33 @@ bool Reap(int pid, std::uint32_t ms) {
 
 }  // namespace
 
+int LinkHelperClient::ReceiveAnswer(int socket, std::uint32_t waitMs, std::string* answer) {
+  answer->clear();
+  char text[512] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  iovec part{text, sizeof text - 1};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t got = -1;
+  if (WaitReadable(socket, waitMs)) {
+    while ((got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+  }
+  int fd = -1;
+  for (cmsghdr* h = CMSG_FIRSTHDR(&message); got > 0 && h != nullptr; h = CMSG_NXTHDR(&message, h)) {
+    if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS && h->cmsg_len == CMSG_LEN(sizeof(int))) {
+      if (fd >= 0) ::close(fd);
+      std::memcpy(&fd, CMSG_DATA(h), sizeof fd);
+    }
+  }
+  answer->assign(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+  while (!answer->empty() && (answer->back() == '\n' || answer->back() == '\r')) answer->pop_back();
+  return fd;
+}
+
 std::optional<std::string> LinkHelperClient::Find(std::string* why) {
   std::filesystem::path program;
   const RegKey settings = RegKey::Open(HKeyLocalMachine, "Software\\NUV\\Platform\\Ras");
@@ -98,27 +125,9 @@ std::unique_ptr<LinkHelperClient> LinkHelperClient::Start(const std::string& pro
   }
   std::unique_ptr<LinkHelperClient> client(new LinkHelperClient(pair[0], pid));
 
-  char text[512] = {};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  iovec part{text, sizeof text - 1};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  ssize_t got = -1;
-  if (WaitReadable(client->socket_, kAnswerMs)) {
-    while ((got = ::recvmsg(client->socket_, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-    }
-  }
-  int fd = -1;
-  for (cmsghdr* h = CMSG_FIRSTHDR(&message); got > 0 && h != nullptr; h = CMSG_NXTHDR(&message, h)) {
-    if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS && h->cmsg_len == CMSG_LEN(sizeof(int))) {
-      std::memcpy(&fd, CMSG_DATA(h), sizeof fd);
-    }
-  }
-  std::string answer(text, got > 0 ? static_cast<std::size_t>(got) : 0);
-  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+  std::string answer;
+  const int fd = ReceiveAnswer(client->socket_, kAnswerMs, &answer);
+  const bool got = !answer.empty();
   if (answer.rfind("ok ", 0) != 0 || fd < 0) {
     if (fd >= 0) ::close(fd);
     if (answer.rfind("error ", 0) == 0) {
@@ -126,7 +135,7 @@ std::unique_ptr<LinkHelperClient> LinkHelperClient::Start(const std::string& pro
       *error = std::atoi(answer.substr(6, text == std::string::npos ? std::string::npos : text - 6).c_str());
       *why = "the link helper: " + (text == std::string::npos ? std::string() : answer.substr(text + 1));
     } else {
-      *why = got < 0 ? "the link helper did not answer" : "the link helper ended without an interface";
+      *why = !got ? "the link helper did not answer" : "the link helper ended without an interface";
     }
     return nullptr;
   }

@@ -10,6 +10,7 @@
 // Where the helper is: the setting HKLM "Software\NUV\Platform\Ras"
 // "LinkHelper" (a full path), else "nuvlinkhelper" beside the running
 // program. A program file that others could change is not run.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ class LinkHelperClient {
   // it lacks its capability; 0 when it gave none).
   [[nodiscard]] static std::unique_ptr<LinkHelperClient> Start(const std::string& program, const LinkRequest& request,
                                                                std::string* why, int* error);
+  // The helper's one answer line on `socket` (its line ends taken off;
+  // empty when nothing came within `waitMs`) and the descriptor sent with
+  // it, or -1.
+  [[nodiscard]] static int ReceiveAnswer(int socket, std::uint32_t waitMs, std::string* answer);
   ~LinkHelperClient();
   LinkHelperClient(const LinkHelperClient&) = delete;
   LinkHelperClient& operator=(const LinkHelperClient&) = delete;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ras/LinkHelperClient.h"
 #include "platform/ras/LinkSetup.h"
 #include "testing/NetNamespace.h"
 #include "testing/OracleProcess.h"
@@ -72,20 +73,7 @@ HelperRun StartHelper(const std::string& program, const std::vector<std::string>
   ::close(pair[1]);
   run.socket = pair[0];
   if (!socketInput || run.pid < 0) return run;
-  char text[512] = {};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  iovec part{text, sizeof text - 1};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  const ssize_t got = ::recvmsg(run.socket, &message, MSG_CMSG_CLOEXEC);
-  for (cmsghdr* h = CMSG_FIRSTHDR(&message); got > 0 && h != nullptr; h = CMSG_NXTHDR(&message, h)) {
-    if (h->cmsg_type == SCM_RIGHTS) std::memcpy(&run.fd, CMSG_DATA(h), sizeof run.fd);
-  }
-  run.answer.assign(text, got > 0 ? static_cast<std::size_t>(got) : 0);
-  if (!run.answer.empty() && run.answer.back() == '\n') run.answer.pop_back();
+  run.fd = plat::ras::LinkHelperClient::ReceiveAnswer(run.socket, 15000, &run.answer);
   return run;
 }
 
