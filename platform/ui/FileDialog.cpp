@@ -6,6 +6,8 @@
 #include <QFileDialog>
 
 #include "platform/text/StringUtil.h"
+#include "platform/text/Unicode.h"
+#include "platform/text/UserLanguage.h"
 #include "platform/ui/DialogPlacement.h"
 #include "platform/ui/MultipleFileDialog.h"
 #include "platform/ui/QtConvert.h"
@@ -88,6 +90,27 @@ int FileDialog::DoModal() {
 
 void SetMultipleFileDialogHook(MultipleFileDialogHook hook) { MultipleFileDialogHookSlot() = std::move(hook); }
 
+std::string FileDialogErrorText(std::uint32_t code) {
+  if (code != FNERR_BUFFERTOOSMALL) return {};
+  const bool french = (UserDefaultLangId() & 0x3FF) == 0x0C;
+  return french ? "La mémoire tampon des noms de fichiers est trop petite pour les fichiers sélectionnés.\n"
+                  "Sélectionnez moins de fichiers à la fois."
+                : "The buffer for the file names is too small for the files selected.\n"
+                  "Select fewer files at a time.";
+}
+
+std::size_t MultipleSelectionBufferChars(const std::vector<std::filesystem::path>& paths) {
+  const auto chars = [](const std::filesystem::path& path) { return plat::Utf8ToWide(path.string()).size(); };
+  if (paths.empty()) return 1;
+  if (paths.size() == 1) return chars(paths.front()) + 2;
+  // The folder, then the names of the files in it (a file elsewhere: its whole path).
+  const std::filesystem::path folder = paths.front().parent_path();
+  std::size_t total = chars(folder) + 1;
+  for (const std::filesystem::path& path : paths)
+    total += (path.parent_path() == folder ? chars(path.filename()) : chars(path)) + 1;
+  return total + 1;
+}
+
 MultipleFileDialog::MultipleFileDialog(std::string_view filter, Window* parent) : parent_(parent) {
   request_.open = true;
   request_.filter = std::string(filter);
@@ -95,18 +118,25 @@ MultipleFileDialog::MultipleFileDialog(std::string_view filter, Window* parent) 
 
 int MultipleFileDialog::DoModal() {
   paths_.clear();
+  extendedError_ = 0;
+  std::vector<std::filesystem::path> chosen;
   if (MultipleFileDialogHook& hook = MultipleFileDialogHookSlot()) {
     std::optional<std::vector<std::filesystem::path>> answer = hook(request_);
     if (!answer || answer->empty()) return IDCANCEL;
-    paths_ = std::move(*answer);
-    return IDOK;
+    chosen = std::move(*answer);
+  } else {
+    QFileDialog dialog(parent_ != nullptr ? parent_->widget() : nullptr, ToQString(request_.title));
+    OwnerlessDialogPlacement placement(parent_ != nullptr ? parent_->widget() : nullptr);
+    dialog.installEventFilter(&placement);
+    (void)SetUpQtFileDialog(dialog, request_, QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+    for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(ToUtf8(file));
   }
-  QFileDialog dialog(parent_ != nullptr ? parent_->widget() : nullptr, ToQString(request_.title));
-  OwnerlessDialogPlacement placement(parent_ != nullptr ? parent_->widget() : nullptr);
-  dialog.installEventFilter(&placement);
-  (void)SetUpQtFileDialog(dialog, request_, QFileDialog::ExistingFiles);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
-  for (const QString& file : dialog.selectedFiles()) paths_.emplace_back(ToUtf8(file));
+  if (bufferChars_ != 0 && MultipleSelectionBufferChars(chosen) > bufferChars_) {
+    extendedError_ = FNERR_BUFFERTOOSMALL;
+    return IDCANCEL;
+  }
+  paths_ = std::move(chosen);
   return IDOK;
 }
 

@@ -29,6 +29,8 @@ namespace kvshx {
 namespace {
 
 constexpr std::size_t kMaxPathChars = 259;
+// The open dialog's name buffer, in characters.
+constexpr std::size_t kOpenNameBufferChars = 532480;
 constexpr std::uint32_t kFolderSounds = 2, kFolderVideos = 8;
 
 // "*.EXT;" for each extension of a ";"-separated list not already in `list`.
@@ -99,7 +101,11 @@ int CImportFiles::AddFiles(NSWindowHandle owner, std::uint32_t folderKind) {
   plat::ui::MultipleFileDialog dialog(BuildFilter(phone), plat::ui::WindowFromUiHandle(owner));
   dialog.SetFilterIndex(FilterIndexFor(folderKind));
   if (!app->m_szLastImportFolder.empty()) dialog.SetFolder(ShellPath(app->m_szLastImportFolder));
-  if (dialog.DoModal() != plat::ui::IDOK) return 0;
+  dialog.SetNameBufferSize(kOpenNameBufferChars);
+  if (dialog.DoModal() != plat::ui::IDOK) {
+    ShowOpenFileError(owner, dialog.GetExtendedError());
+    return 0;
+  }
   const std::vector<std::filesystem::path>& chosen = dialog.GetPathNames();
   if (chosen.empty()) return 0;
 

@@ -41,14 +41,15 @@ std::int32_t Scaled(std::uint32_t size) { return std::int32_t(std::lround(0.75 *
 // --- the blank pane ------------------------------------------------------------
 
 CBlankPane::CBlankPane(CNSViewBase* host) : CPreviewBase(host) {
-  m_hPane = Create(kBlankPaneClass, kBlankPaneId, ViewWindowOf(host), kViewChildStyle);
+  m_hPane = CreateModeless(ViewWindowOf(host), kBlankPaneTemplate, true);
 }
 
 CBlankPane::~CBlankPane() { DestroyWindowNow(); }
 
-plat::LResult CBlankPane::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
-                                     plat::LParam lParam) {
-  if (message != plat::WM_PAINT) return plat::DefWindowProc(hWnd, message, wParam, lParam);
+plat::LResult CBlankPane::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam,
+                                     plat::LParam) {
+  // A dialog: what it does not handle gives 0.
+  if (message != plat::WM_PAINT) return 0;
   plat::ui::DeviceContext* dc = NSBeginPaint(hWnd);
   if (dc == nullptr) return 0;
   const plat::WindowRect client = NSClientRect(hWnd);

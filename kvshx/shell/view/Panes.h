@@ -1,7 +1,9 @@
 #pragma once
 // The view's panes that are not media editors:
-//   CBlankPane  ("Blank_NSClass") the pane of folders without a media
-//               preview: the pane's background picture tiled, else white;
+//   CBlankPane  the pane of folders without a media preview, a modeless
+//               dialog of the empty template 527 in the view's tree, with
+//               the keyboard filter: the pane's background picture tiled,
+//               else white;
 //   CInfos      ("Info_NSClass", 320 high) the root's info panel: three
 //               picture buttons with a title and a description each —
 //               show the detected phones, remove the selected phone (only
@@ -22,8 +24,7 @@
 
 namespace kvshx {
 
-inline constexpr char kBlankPaneClass[] = "Blank_NSClass";
-inline constexpr std::uint32_t kBlankPaneId = 527;
+inline constexpr std::uint16_t kBlankPaneTemplate = 527;
 
 class CBlankPane : public CPreviewBase {
  public:

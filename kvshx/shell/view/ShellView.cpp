@@ -201,7 +201,7 @@ plat::HRESULT CShellView::CreateViewWindow(plat::IShellView*, const plat::FOLDER
   if (m_hWnd) return plat::E_UNEXPECTED;
   if (RegisterOwnWindowClass(kShellViewClass, &CShellView::nameSpaceWndProc, 32512, 0, kColorWindow) != 1)
     return plat::E_FAIL;
-  if (RegisterNSClass(kBlankPaneClass, 32512, 5, 0) != 1 || !RegisterListViewClasses()) return plat::E_FAIL;
+  if (!RegisterListViewClasses()) return plat::E_FAIL;
   m_pShellBrowser = browser;
   m_pShellBrowser->AddRef();
   if (settings != nullptr) m_fs = *settings;

@@ -10,9 +10,12 @@
 #include "platform/messages/Messages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/MultipleFileDialog.h"
 #include "platform/ui/Notify.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/text/Unicode.h"
+#include "platform/ui/WindowFromHandle.h"
 
 namespace kvshx {
 namespace {
@@ -261,6 +264,12 @@ plat::LResult CTitlePanel::WindowProc(NSWindowHandle hWnd, plat::MessageId messa
     case plat::WM_PAINT: OnPaint(hWnd); return 0;
     default: return plat::DefWindowProc(hWnd, message, wParam, lParam);
   }
+}
+
+void ShowOpenFileError(NSWindowHandle panel, std::uint32_t code) {
+  if (code != plat::ui::FNERR_BUFFERTOOSMALL) return;
+  (void)plat::ui::MessageBox(plat::ui::WindowFromUiHandle(panel), plat::ui::FileDialogErrorText(code),
+                             kMessageBoxCaption, plat::ui::MB_ICONERROR | plat::ui::MB_TOPMOST);
 }
 
 }  // namespace kvshx

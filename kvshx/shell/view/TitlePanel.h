@@ -99,4 +99,10 @@ class CTitlePanel : public CNSWindow {
   CNSToolTip m_ToolTip;
 };
 
+// The open dialog's error behind a cancelled add (its extended error): for
+// a selection too large for the name buffer (FNERR_BUFFERTOOSMALL) the
+// system's text in an error box above the panel; any other code shows
+// nothing.
+void ShowOpenFileError(NSWindowHandle panel, std::uint32_t code);
+
 }  // namespace kvshx

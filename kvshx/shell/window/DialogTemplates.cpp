@@ -3,6 +3,7 @@
 
 #include "kvshx/shell/window/NSDialog.h"
 #include "ui_AboutDlg.h"
+#include "ui_BlankPaneDlg.h"
 #include "ui_ConfirmMessageDlg.h"
 #include "ui_ConfirmQuestionDlg.h"
 #include "ui_ConfirmRetryDlg.h"
@@ -35,6 +36,7 @@ void RegisterNSDialogTemplate(plat::ui::DialogTemplate dialogTemplate) {
 
 const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id) {
   static const std::map<std::uint32_t, plat::ui::DialogTemplate> templates = {
+      {527, plat::ui::UiTemplate<Ui::BlankPaneDlg>(527)},
       {577, plat::ui::UiTemplate<Ui::WaitDlg>(577)},
       {578, plat::ui::UiTemplate<Ui::ConfirmQuestionDlg>(578)},
       {580, plat::ui::UiTemplate<Ui::NewMobileDlg>(580)},

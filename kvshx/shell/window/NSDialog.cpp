@@ -1,6 +1,11 @@
 #include "kvshx/shell/window/NSDialog.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -35,6 +40,12 @@ namespace {
 
 constexpr char kNSFilterDialogClass[] = "NSDialog_NSClass";
 constexpr char kNSPlainDialogClass[] = "NSModalDialog_NSClass";
+// A dialog without controls standing in a window tree (a pane of a view).
+constexpr char kNSFilterChildDialogClass[] = "NSChildDialog_NSClass";
+constexpr char kNSPlainChildDialogClass[] = "NSModalChildDialog_NSClass";
+constexpr plat::MessageId kNSDialogKeyDown = 0x0100;
+constexpr plat::WParam kNSDialogVkTab = 0x09, kNSDialogVkReturn = 0x0D, kNSDialogVkEscape = 0x1B;
+constexpr int kNSDialogIdOk = 1, kNSDialogIdCancel = 2;
 
 class NSDialogHost;
 
@@ -78,6 +89,27 @@ void RegisterNSDialogClasses() {
   (void)plat::RegisterClass(plat::WindowClass{kNSPlainDialogClass, &NSPlainDialogClassProc, false});
 }
 
+// A child dialog is made as a window of the tree and bound at WM_INITDIALOG
+// as every dialog is: its creation carries no object.
+plat::LResult NSChildDialogClassProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
+                                     plat::LParam lParam, bool withFilter) {
+  if (message == plat::WM_NCCREATE) return 1;
+  if (message == plat::WM_CREATE) return 0;
+  return withFilter ? NSWindowProc(hWnd, message, wParam, lParam) : NSModalDialogProc(hWnd, message, wParam, lParam);
+}
+void RegisterNSChildDialogClasses() {
+  (void)plat::RegisterClass(plat::WindowClass{
+      kNSFilterChildDialogClass,
+      [](NSWindowHandle h, plat::MessageId m, plat::WParam w, plat::LParam l) { return NSChildDialogClassProc(h, m, w, l, true); },
+      false});
+  (void)plat::RegisterClass(plat::WindowClass{
+      kNSPlainChildDialogClass,
+      [](NSWindowHandle h, plat::MessageId m, plat::WParam w, plat::LParam l) { return NSChildDialogClassProc(h, m, w, l, false); },
+      false});
+}
+
+void InstallNSDialogKeyboard();
+
 QWidget* NSParentWidget(NSWindowHandle parent);
 
 // The windowed layer's dialog of a framework object: the template's
@@ -113,6 +145,7 @@ class NSDialogHost final : public plat::ui::Dialog {
       if (parentWidget_ != nullptr) dialog->setParent(parentWidget_, dialog->windowFlags());
       dialog->installEventFilter(&closeFilter_);
     }
+    if (keyboardFilter_) InstallNSDialogKeyboard();
     hDlg_ = plat::CreateWindow(keyboardFilter_ ? kNSFilterDialogClass : kNSPlainDialogClass);
     if (!hDlg_) {
       EndDialog(-1);
@@ -294,7 +327,140 @@ QWidget* NSItem(NSWindowHandle hDlg, int id) {
   return host != nullptr ? host->FindControl(id) : nullptr;
 }
 
+// Whether the focused control takes the key itself, as a control answering
+// WM_GETDLGCODE with the key's code does: a list its Enter, a text editor its
+// Tab and Enter.
+bool NSControlWantsKey(const QWidget* focus, plat::WParam key) {
+  if (focus == nullptr) return false;
+  if (qobject_cast<const QTextEdit*>(focus) != nullptr || qobject_cast<const QPlainTextEdit*>(focus) != nullptr)
+    return key == kNSDialogVkTab || key == kNSDialogVkReturn;
+  // The viewport of an item view has the focus in its view's name.
+  for (const QWidget* at = focus; at != nullptr && !at->isWindow(); at = at->parentWidget()) {
+    if (qobject_cast<const QAbstractItemView*>(at) != nullptr) return key == kNSDialogVkReturn;
+  }
+  return false;
+}
+
+bool NSTakesTabFocus(const QWidget* widget, const QWidget* dialog) {
+  return widget != dialog && dialog->isAncestorOf(widget) && widget->isVisibleTo(dialog) && widget->isEnabled() &&
+         (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->focusProxy() == nullptr;
+}
+
+// The next (or previous) control of the dialog's tab order after `from`.
+QWidget* NSNextTabControl(QWidget* dialog, QWidget* from, bool forward) {
+  QWidget* start = from != nullptr ? from : dialog;
+  QWidget* at = start;
+  do {
+    at = forward ? at->nextInFocusChain() : at->previousInFocusChain();
+    if (NSTakesTabFocus(at, dialog)) return at;
+  } while (at != nullptr && at != start);
+  return nullptr;
+}
+
+// The dialog's answer to Enter: the focused push button, else the
+// template's default one; null when neither is there.
+QPushButton* NSDefaultButton(QWidget* dialog, QWidget* focus) {
+  if (auto* focused = qobject_cast<QPushButton*>(focus); focused != nullptr && dialog->isAncestorOf(focused))
+    return focused;
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    if (button->isDefault() && button->isVisibleTo(dialog)) return button;
+  }
+  return nullptr;
+}
+
+// Hands the key presses of the dialog the filter serves to the filter
+// first (the host's loop takes nothing from the extension otherwise): what
+// the dialog takes goes no further.
+class NSDialogKeyboard final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !CNSWindow::s_bHookInstalled) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    NSDialogHost* host = NSHostOf(CNSWindow::s_hCurrentDialog);
+    QWidget* dialog = host != nullptr ? host->widget() : nullptr;
+    if (widget == nullptr || dialog == nullptr || (widget != dialog && !dialog->isAncestorOf(widget))) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) return false;
+    const bool backTab = key->key() == Qt::Key_Backtab;
+    const bool shift = backTab || (key->modifiers() & Qt::ShiftModifier) != 0;
+    const std::uint32_t vk = backTab ? std::uint32_t(kNSDialogVkTab)
+                                     : NSVirtualKeyOf(key->key(), (key->modifiers() & Qt::KeypadModifier) != 0);
+    if (vk == 0) return false;
+    NSSetAsyncKeyState({false, shift});
+    plat::Message message{CNSWindow::s_hCurrentDialog, kNSDialogKeyDown, vk, 0, 0};
+    return NSKeyboardFilter(message);
+  }
+};
+
+void InstallNSDialogKeyboard() {
+  static NSDialogKeyboard* keyboard = nullptr;
+  if (keyboard != nullptr || qApp == nullptr) return;
+  keyboard = new NSDialogKeyboard;
+  keyboard->setParent(qApp);
+  qApp->installEventFilter(keyboard);
+  // The dialog manager's handling, unless one is given already.
+  DialogMessageHandler given = SetDialogMessageHandler(&NSIsDialogMessage);
+  if (given) (void)SetDialogMessageHandler(std::move(given));
+}
+
+// The size of a template when it has no controls (an empty template).
+std::optional<QSize> NSEmptyTemplateSize(const plat::ui::DialogTemplate& dialogTemplate) {
+  QDialog probe;
+  if (dialogTemplate.build) dialogTemplate.build(probe);
+  if (!probe.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty()) return std::nullopt;
+  return probe.size();
+}
+
+// A dialog of a template without controls, as a child window of `parent`'s tree.
+NSWindowHandle CreateNSChildDialog(CNSWindow& object, NSWindowHandle parent, std::uint32_t templateId, QSize size,
+                                   bool keyboardFilter) {
+  RegisterNSChildDialogClasses();
+  plat::CreateStruct create;
+  create.parent = parent;
+  create.childId = templateId;
+  create.width = size.width();
+  create.height = size.height();
+  create.style = plat::WS_CHILD | plat::WS_VISIBLE;
+  create.className = keyboardFilter ? kNSFilterChildDialogClass : kNSPlainChildDialogClass;
+  const NSWindowHandle hDlg = plat::CreateWindowEx(create);
+  if (!hDlg) return {};
+  (void)plat::SendMessage(hDlg, WM_NS_INITDIALOG, 0, reinterpret_cast<plat::LParam>(&object));
+  return hDlg;
+}
+
 }  // namespace
+
+bool NSIsDialogMessage(NSWindowHandle hDlg, const plat::Message& message) {
+  NSDialogHost* host = NSHostOf(hDlg);
+  QWidget* dialog = host != nullptr ? host->widget() : nullptr;
+  if (dialog == nullptr || !dialog->isVisible() || !dialog->isEnabled() || message.message != kNSDialogKeyDown) return false;
+  QWidget* focus = dialog->focusWidget();
+  if (focus != nullptr && focus != dialog && !dialog->isAncestorOf(focus)) focus = nullptr;
+  if (NSControlWantsKey(focus, message.wParam)) return false;
+  switch (message.wParam) {
+    case kNSDialogVkTab: {
+      if (QWidget* next = NSNextTabControl(dialog, focus, !NSAsyncKeyState().shift); next != nullptr)
+        next->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    case kNSDialogVkReturn: {
+      if (QPushButton* button = NSDefaultButton(dialog, focus)) {
+        if (button->isEnabled()) button->click();
+      } else {
+        (void)plat::SendMessage(hDlg, WM_NS_COMMAND, plat::ui::MakeWParam(kNSDialogIdOk, plat::ui::BN_CLICKED), kNSDialogIdOk);
+      }
+      return true;
+    }
+    case kNSDialogVkEscape: {
+      // A Cancel the dialog disabled is not pressed by its key either.
+      if (QWidget* cancel = host->FindControl(kNSDialogIdCancel); cancel == nullptr || cancel->isEnabled())
+        (void)plat::SendMessage(hDlg, WM_NS_COMMAND, plat::ui::MakeWParam(kNSDialogIdCancel, plat::ui::BN_CLICKED),
+                                kNSDialogIdCancel);
+      return true;
+    }
+    default: return false;
+  }
+}
 
 std::intptr_t CNSWindow::DoModal(NSWindowHandle parent, std::uint16_t templateId) {
   const plat::ui::DialogTemplate* dialogTemplate = FindNSDialogTemplate(templateId);
@@ -306,6 +472,13 @@ std::intptr_t CNSWindow::DoModal(NSWindowHandle parent, std::uint16_t templateId
 NSWindowHandle CNSWindow::CreateModeless(NSWindowHandle parent, std::uint16_t templateId, bool keyboardFilter) {
   const plat::ui::DialogTemplate* dialogTemplate = FindNSDialogTemplate(templateId);
   if (dialogTemplate == nullptr) return {};
+  // A parent standing in a window tree (no dialog's, no program window's
+  // widget) holds a dialog without controls in its tree, where it is
+  // painted and laid out as the tree's other windows.
+  if (parent && plat::IsWindow(parent) && NSParentWidget(parent) == nullptr) {
+    if (const std::optional<QSize> size = NSEmptyTemplateSize(*dialogTemplate))
+      return CreateNSChildDialog(*this, parent, templateId, *size, keyboardFilter);
+  }
   auto host = std::make_unique<NSDialogHost>(*dialogTemplate, NSParentWidget(parent), *this, keyboardFilter);
   if (!host->Create(nullptr) || !host->Handle()) return {};
   const NSWindowHandle hDlg = host->Handle();
@@ -760,6 +933,8 @@ void NSSetDialogClientSize(NSWindowHandle hDlg, std::int32_t width, std::int32_t
 void UnRegisterNSDialogClasses() {
   (void)plat::UnregisterClass(kNSFilterDialogClass);
   (void)plat::UnregisterClass(kNSPlainDialogClass);
+  (void)plat::UnregisterClass(kNSFilterChildDialogClass);
+  (void)plat::UnregisterClass(kNSPlainChildDialogClass);
 }
 
 }  // namespace kvshx

@@ -22,6 +22,20 @@
 //     background to the dialog.
 // Destroying the dialog sends WM_DESTROY and WM_NCDESTROY to the handle.
 //
+// A modeless dialog whose parent stands in a window tree (a view's, whose
+// windows are painted in one surface, NSSurface.h) and whose template has
+// no controls is a child window of that tree: bound at WM_INITDIALOG as
+// every dialog, painted with WM_PAINT and moved as the tree's other windows.
+//
+// The keyboard filter of the modeless dialogs made with it (NSWindow.h)
+// takes the key presses of the dialog it serves before its controls do and
+// hands them to the dialog manager (NSIsDialogMessage): Tab and Shift+Tab
+// move the focus to the next or previous control that takes it, Enter
+// presses the focused push button, else the default one (a disabled one
+// is not pressed), else sends IDOK, and Escape sends IDCANCEL unless the
+// Cancel button is disabled. A control that takes the key itself keeps
+// it: a list its Enter, a text editor its Tab and Enter.
+//
 // The helpers below do nothing (or answer 0 or empty) on a handle that is
 // no open dialog of the framework, as Win32's do on a null window.
 #include <algorithm>
@@ -109,6 +123,10 @@ template <std::size_t N>
   while (length < N && field[length] != u'\0') ++length;
   return std::u16string_view(field.data(), length);
 }
+
+// IsDialogMessage of an open dialog of the framework: true when the key
+// was the dialog's (the caller then dispatches nothing).
+bool NSIsDialogMessage(NSWindowHandle hDlg, const plat::Message& message);
 
 // The dialog templates of the extension's own module; null for an id it has none of.
 [[nodiscard]] const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id);

@@ -81,11 +81,13 @@ plat::LResult NSModalDialogProc(NSWindowHandle hWnd, plat::MessageId message, pl
                                 plat::LParam lParam);
 
 // The keyboard filter: true when the message was a keyboard message the
-// current dialog handled (the caller then dispatches nothing). The host's
-// loop calls it for each message it takes while the filter is installed.
+// current dialog handled (the caller then dispatches nothing). The
+// windowed layer (NSDialog.h) calls it for each key press of the dialog it
+// serves, before the dialog's controls see it.
 bool NSKeyboardFilter(plat::Message& message);
-// How the dialog handles a keyboard message (IsDialogMessage); until the
-// windowed layer gives its own, no message is taken.
+// How the dialog handles a keyboard message (IsDialogMessage): the
+// windowed layer gives NSIsDialogMessage at its first dialog with the
+// filter, unless a handler is set already; until then no message is taken.
 using DialogMessageHandler = std::function<bool(NSWindowHandle dialog, const plat::Message& message)>;
 DialogMessageHandler SetDialogMessageHandler(DialogMessageHandler handler);
 

@@ -8,6 +8,12 @@
 // The same for a 3-minute 44.1 kHz stereo MP3 through the catalogue's
 // Convert, into the phone's format at 8000 Hz mono (the lowest setting the
 // lists offer), against `ffmpeg -ar 8000 -ac 1 -c:a adpcm_ima_ssi`.
+// And a 30-second camera clip (MP4: H.264 at 352x288, 25 frames a second,
+// stereo AAC at 44.1 kHz) converted for the phone by the 3GP family's
+// media object (H.263 at QCIF, 15 frames a second, 128 kbit/s, and AMR
+// narrowband at 8 kHz mono, 12.2 kbit/s), against FFmpeg making the same
+// video stream; this FFmpeg has no AMR-NB encoder, so its sound is AAC at
+// the same rate, channels and bit rate, the nearest job it can do.
 // The graph runs on a virtual clock, as in the tests.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "kvshx/media/engine/ClipMediaObject.h"
 #include "kvshx/media/engine/MediaConvert.h"
 #include "kvshx/media/engine/MediaConverter.h"
 #include "kvshx/media/graph/DSSysDevEnum.h"
@@ -195,6 +202,83 @@ void BM_ConvertMp3ToPhoneAdpcm8000(benchmark::State& state) {
   ReportAgainstFfmpeg(state, times, FfmpegMp3MedianSeconds());
 }
 BENCHMARK(BM_ConvertMp3ToPhoneAdpcm8000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr double kClipBenchSeconds = 30.0;
+
+const std::filesystem::path& ConverterBenchClip() {
+  static const std::filesystem::path clip = [] {
+    const auto path = ConverterBenchDir() / "camera.mp4";
+    const auto run = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "testsrc=size=352x288:rate=25:duration=30", "-f", "lavfi", "-i",
+                                         "sine=frequency=440:sample_rate=44100:duration=30", "-c:v", "libx264",
+                                         "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-shortest", path.string()},
+                                        ConverterBenchDir().path());
+    return run.exitCode == 0 ? path : std::filesystem::path();
+  }();
+  return clip;
+}
+
+double& FfmpegClipMedianSeconds() {
+  static double seconds = 0;
+  return seconds;
+}
+
+void BM_FfmpegMp4ToPhone3gp(benchmark::State& state) {
+  if (ConverterBenchClip().empty()) {
+    state.SkipWithError("ffmpeg could not make the clip");
+    return;
+  }
+  const auto out = ConverterBenchDir() / "ffmpeg-phone.3gp";
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto run = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-i", ConverterBenchClip().string(),
+                                         "-c:v", "h263", "-s", "176x144", "-r", "15", "-b:v", "128k", "-c:a", "aac",
+                                         "-ar", "8000", "-ac", "1", "-b:a", "12.2k", out.string()},
+                                        ConverterBenchDir().path());
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (run.exitCode != 0) {
+      state.SkipWithError("ffmpeg failed");
+      return;
+    }
+  }
+  std::sort(times.begin(), times.end());
+  FfmpegClipMedianSeconds() = times[times.size() / 2];
+  state.counters["realtime"] = kClipBenchSeconds / FfmpegClipMedianSeconds();
+}
+BENCHMARK(BM_FfmpegMp4ToPhone3gp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConvertMp4ToPhone3gp(benchmark::State& state) {
+  if (ConverterBenchClip().empty()) {
+    state.SkipWithError("ffmpeg could not make the clip");
+    return;
+  }
+  kvshx::CDSSysDevEnum snapshot(nullptr);
+  const std::u16string source = ConverterBenchWide(ConverterBenchClip());
+  const std::u16string target = ConverterBenchWide(ConverterBenchDir() / "phone.3gp");
+  std::vector<double> times;
+  for (auto _ : state) {
+    plat::VirtualClock clock(plat::VirtualClock::Options{});
+    const auto start = std::chrono::steady_clock::now();
+    {
+      kvshx::CZRQ_3GPManager clip(kvshx::MakeClipFamilyManager(4, &snapshot), nullptr);
+      std::int32_t code = 0;
+      // H.263 and AMR narrowband, the phone's 3GP.
+      if (clip.PrepareConversion(source.c_str(), target.c_str(), 0x200, 0x1, -1, -1) != plat::S_OK ||
+          clip.Run() != plat::S_OK || clip.WaitForCompletion(-1, &code) != plat::S_OK || code != plat::EC_COMPLETE ||
+          clip.Stop(true) != plat::S_OK) {
+        state.SkipWithError("the conversion failed");
+        return;
+      }
+    }
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  state.counters["realtime"] = kClipBenchSeconds / median;
+  if (FfmpegClipMedianSeconds() > 0) state.counters["vs_ffmpeg"] = median / FfmpegClipMedianSeconds();
+}
+BENCHMARK(BM_ConvertMp4ToPhone3gp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -285,6 +285,56 @@ TEST_F(ImportFilesTest, FoldersTooLongPathsAndCancelAddNothingAndTheOthersGoOn) 
   EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
+// The open dialog hands the names over in a buffer of 532,480 characters
+// (the folder, each name and their terminators): a selection one character
+// too large is refused with the system's text, rather than cut short or
+// lost without a word; one that just fits goes on.
+TEST_F(ImportFilesTest, ASelectionTooLargeForTheNameBufferIsToldAndAddsNothing) {
+  nuvtest::UiDriver ui;
+  constexpr std::size_t kBuffer = 532480;
+  // Names of 100 characters in the pictures' folder, the last one as long
+  // as the buffer leaves (the selection's count of characters is what the
+  // dialog's buffer holds).
+  const auto selection = [&](std::size_t characters) {
+    std::vector<std::filesystem::path> names;
+    std::size_t used = pictures_.string().size() + 1 + 1;
+    for (int i = 0; used + 101 + 110 < characters; ++i) {
+      std::string name = std::to_string(100000 + i) + std::string(90, 'x') + ".jpg";
+      used += name.size() + 1;
+      names.push_back(pictures_ / name);
+    }
+    names.push_back(pictures_ / (std::string(characters - used - 1 - 4, 'y') + ".jpg"));
+    EXPECT_EQ(plat::ui::MultipleSelectionBufferChars(names), characters);
+    return names;
+  };
+  struct Case {
+    const char* name;
+    std::size_t characters;
+    bool told;
+  };
+  for (const Case& c : {Case{"fits", kBuffer, false}, Case{"one character more", kBuffer + 1, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::size_t boxes = ui.MessageBoxes().size();
+    answers_.push_back(selection(c.characters));
+    if (c.told) ui.AnswerNextMessageBox(plat::ui::IDOK);
+    // The named files are not there: nothing is added either way.
+    EXPECT_EQ(files_.AddFiles({}, 1), 0);
+    EXPECT_TRUE(app_->GetImportList().empty());
+    EXPECT_TRUE(opened_.empty());
+    ASSERT_EQ(ui.MessageBoxes().size(), boxes + (c.told ? 1 : 0));
+    if (!c.told) continue;
+    const nuvtest::MessageBoxRecord& box = ui.MessageBoxes().back();
+    EXPECT_EQ(box.text, plat::ui::FileDialogErrorText(plat::ui::FNERR_BUFFERTOOSMALL));
+    EXPECT_FALSE(box.text.empty());
+    EXPECT_EQ(box.caption, "Dravinsel Multimedia");
+    EXPECT_EQ(box.style & plat::ui::MB_ICONMASK, plat::ui::MB_ICONERROR);
+    EXPECT_TRUE(box.topmost);
+  }
+  // The other ends of the dialog (a cancel: no error) show nothing.
+  for (const std::uint32_t code : {0u, 0x3002u}) kvshx::ShowOpenFileError({}, code);
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+}
+
 TEST_F(ImportFilesTest, TheFilterListsWhatThePhoneTakesAndWhatThePcConverts) {
   // Not detected: the convertible pictures, and the two other groups empty.
   EXPECT_EQ(kvshx::CImportFiles::BuildFilter(u"Nobody"),

@@ -1332,3 +1332,63 @@ TEST_F(RunCommandExplorerTest, TheHostAndItsQuestionsFollowTheDesktopsLanguage) 
   if (kept != nullptr) ::setenv("LC_ALL", before.c_str(), 1);
   else ::unsetenv("LC_ALL");
 }
+
+namespace {
+
+// The import wizard, a modeless dialog in the host's loop, from the
+// keyboard of a second X client: Escape cancels it; Shift+Tab from the
+// file list goes round to "Annuler", which Enter presses; Tab goes on to
+// "Modifier..." and "Ajouter tout", Shift+Tab back, and Enter presses the
+// button the focus is on.
+TEST_F(RunCommandExplorerTest, TheImportWizardTakesTabEnterAndEscapeFromTheKeyboard) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/ffmpeg"})
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool << ": scripts/setup.sh installs it";
+  const std::filesystem::path mp3 = sources_.path() / "Chanson.mp3";
+  const nuvtest::OracleRun made =
+      nuvtest::RunOracle({"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "sine=frequency=660:duration=2", "-ac", "2", "-ar", "44100", mp3.string()},
+                         sources_.path());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+
+  const std::unique_ptr<XClient> explorer = RunCommand("Dravinsel Multimedia/Mon M09/Mes Sons");
+  ASSERT_GT(program_, 0) << "the run script starts the explorer";
+  const std::map<std::string, int> host = Geometry(HostWindow());
+  ASSERT_TRUE(WaitForTrace("Supported Device is New", std::chrono::seconds(60))) << explorer->Errors();
+  const int treeX = host.at("X") + 113, soundsY = host.at("Y") + 121;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    bool added;
+  };
+  const Case cases[] = {
+      {"Escape cancels", {"Escape"}, false},
+      {"Shift+Tab round to Annuler, Enter presses it", {"shift+Tab", "Return"}, false},
+      {"Tab to Ajouter tout, back and on again, Enter presses it", {"Tab", "Tab", "shift+Tab", "Tab", "Return"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(DragTo({mp3}, treeX, soundsY), "copy");
+    const std::map<std::string, int> wizard = Wizard();
+    ScreenShot("run_command_wizard_keys");
+    // The file list takes the focus (its empty part, under the row).
+    Click(wizard.at("X") + 320, wizard.at("Y") + 300);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const std::string& key : c.keys) {
+      (void)XDo({"key", key});
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    EXPECT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(20))) << "the wizard ended";
+    if (c.added) {
+      EXPECT_EQ(nuvtest::ReadWholeFile(AwaitWorkFile("Chanson")), nuvtest::ReadWholeFile(mp3));
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      EXPECT_TRUE(WorkFileOf("Chanson").empty()) << "nothing added";
+    }
+  }
+  ScreenShot("run_command_wizard_keys_added");
+}
+
+}  // namespace

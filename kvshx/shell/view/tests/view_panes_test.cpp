@@ -394,3 +394,35 @@ TEST_F(ViewPanesTest, MessagesThatClearTheSelectionTellThePane) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder with no media preview (here a phone neither detected nor in
+// the cache) shows the blank pane: a modeless dialog of the empty template
+// in the view's own tree, served by the keyboard filter while it lives,
+// white where the view shows it.
+TEST_F(ViewPanesTest, AFolderWithoutPreviewShowsTheBlankPaneDialog) {
+  CShellView* view = Open(PhoneList(u"Inconnu"), 800, 600);
+  ASSERT_NE(view, nullptr);
+  auto* blank = dynamic_cast<kvshx::CBlankPane*>(view->Pane());
+  ASSERT_NE(blank, nullptr);
+  const plat::WindowHandle pane = blank->m_hPane;
+  ASSERT_TRUE(bool(pane));
+  EXPECT_EQ(blank->m_hWnd, pane) << "bound at its WM_INITDIALOG";
+  EXPECT_EQ(plat::GetParent(pane), view->GetViewWindow());
+  EXPECT_EQ(kvshx::CNSWindow::s_hCurrentDialog, pane);
+  EXPECT_TRUE(kvshx::CNSWindow::s_bHookInstalled);
+  // What a dialog does not handle gives 0.
+  EXPECT_EQ(plat::SendMessage(pane, 0x0201, 0, 0), 0);
+  const plat::WindowRect place = Placement(pane);
+  ASSERT_GT(place.width(), 10);
+  ASSERT_GT(place.height(), 10);
+  const QImage shot = kvshx::NSRenderWindow(view->GetViewWindow());
+  EXPECT_EQ(shot.pixel(place.left + place.width() / 2, place.top + place.height() / 2) & 0xFFFFFF, 0xFFFFFFu);
+  Screenshot(view->GetViewWindow(), "view_blank_pane");
+  Close(view);
+  EXPECT_FALSE(plat::IsWindow(pane));
+  EXPECT_FALSE(kvshx::CNSWindow::s_bHookInstalled) << "the filter goes with the dialog it served";
+}
+
+}  // namespace
