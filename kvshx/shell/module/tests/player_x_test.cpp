@@ -41,13 +41,16 @@ class PlayerOnScreenTest : public RunCommandExplorerTest {
     ASSERT_TRUE(WaitForTrace("Supported Device is New", std::chrono::seconds(60))) << explorer_->Errors();
     places_ = PlayerPlaces{host_.at("X") + 260, host_.at("Y") + 117};
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    Click(host_.at("X") + 300, host_.at("Y") + 329);  // "Sonnerie", the list's only row
+    ClickTheRow();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (CacheGraphs() == 0 && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_GT(CacheGraphs(), 0) << "the phone's sound is opened in the player";
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
+  // "Sonnerie", the list's only row, clicked in its type column (a click
+  // on the name of the selected row would start renaming it).
+  void ClickTheRow() { Click(host_.at("X") + 540, host_.at("Y") + 329); }
   // A press at one place and a release at another, through two steps.
   void Drag(int fromX, int fromY, int toX, int toY) {
     (void)XDo({"mousemove", std::to_string(fromX), std::to_string(fromY), "sleep", "0.3", "mousedown", "1", "sleep",
@@ -143,7 +146,7 @@ TEST_F(PlayerOnScreenTest, TheVolumeFollowsTheMouseAndTheKeys) {
   ScreenShot("player_x_volume_half");
   EXPECT_NEAR(MasterPercent(), 50, 3) << "half the range";
   // The list's keys: "-" three times, "+" once (it holds the focus after a click on its row).
-  Click(host_.at("X") + 300, host_.at("Y") + 329);
+  ClickTheRow();
   (void)XDo({"key", "minus", "sleep", "0.2", "key", "minus", "sleep", "0.2", "key", "minus", "sleep", "0.2", "key",
              "KP_Add", "sleep", "0.5"});
   ScreenShot("player_x_volume_keys");
