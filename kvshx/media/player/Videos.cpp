@@ -104,6 +104,7 @@ CVideos::~CVideos() {
   core_.reset();  // ends the playback and its timer, and lets go of the video host
   videoHost_.reset();
   mixer_.reset();
+  children_.reset();  // the controls and their tooltips go before the pane's window
   DeleteTemporaryCopy();
   DestroyWindowNow();
 }

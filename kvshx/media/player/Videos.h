@@ -13,8 +13,11 @@
 // record changed. A failed conversion or copy leaves the cached object,
 // its files and its record as they were and is shown to the user.
 //
-// The pane's controls are kept as the window shows them (PlayerControls);
-// the core drives them through IPlayerFace.
+// What the pane's controls show is kept in PlayerControls, which the core
+// drives through IPlayerFace; the controls themselves are the framework's
+// child windows (picture buttons, the volume slider, the position bar with
+// its markers), brought in line with it after every change, and report the
+// user's presses, drags and clicks back to the pane.
 //
 // Everything runs on the host's window thread.
 #include <cstdint>
@@ -34,6 +37,7 @@ namespace kvshx {
 
 class CZrqMixer;
 class ICacheObjectLink;
+class CNSWindow;
 
 // What the pane's controls show, as the window draws them.
 struct PlayerControls {
@@ -76,6 +80,11 @@ class CVideos : public CPreviewBase, public IPlayerFace {
                                    kMsgPaneLeft = 0x440B, kMsgSaveBeforeChange = 0x4414, kMsgClose = 0x4417,
                                    kMsgRename = 0x4420, kMsgSaveAs = 0x4421, kMsgLanguageChanged = 0x4425,
                                    kMsgEnableAll = 0x4427, kMixerControlChange = 0x3D1;
+  // The tooltips of the controls (the delete button's while the object is
+  // marked for deletion: kTipRestore).
+  static constexpr std::uint32_t kTipMute = 5025, kTipPlay = 5026, kTipStop = 5027, kTipVolume = 5028,
+                                 kTipPositionBar = 5029, kTipSave = 5042, kTipCancel = 5043, kTipDelete = 5048,
+                                 kTipRestore = 5049;
   static constexpr int kExportTemplate = 579;
   static constexpr std::uint32_t kTextExportTitle = 9926;
   static constexpr std::uint32_t kTextConvertQuestion = 9935, kTextAskSave = 9011, kTextConversionFailed = 9032, kTextYes = 9921,
@@ -160,8 +169,11 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   [[nodiscard]] const std::u16string& FileToPlay() const { return fileToPlay_; }
   [[nodiscard]] const std::filesystem::path& TemporaryCopy() const { return tempCopy_; }
   [[nodiscard]] bool AllDisabled() const { return allDisabled_; }
-  // The control under a point of the pane (0 for none), as the window lays them out.
-  [[nodiscard]] unsigned ControlAt(int x, int y) const;
+  // The window of a control (a button, 1092 the volume, 1096 the position
+  // bar), null when the pane has none.
+  [[nodiscard]] NSWindowHandle GetControlWindow(unsigned id) const;
+  // The tooltip text a control's window has now (empty without one).
+  [[nodiscard]] std::u16string GetToolTipText(unsigned id) const;
 
  private:
   // IPlayerFace: the core's view of the controls.
@@ -206,16 +218,17 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   void ApplyControls();
   void Paint(NSWindowHandle hWnd);
   void OnClick(unsigned id);
-  // The mouse on the position bar and the volume: a press on the bar seeks
-  // there or, on a selection marker, takes the marker; a press on the
-  // volume sets it; the pointer drags what was taken until the release,
-  // which sets a marker where it was left (messages 0x4402, 0x440E-0x4411,
-  // 0x4401 to the pane, as the framework's sliders send them).
-  bool OnPress(int x, int y);
-  void OnDrag(int x);
-  void OnRelease();
-  [[nodiscard]] int BarValueAt(int x) const;
-  [[nodiscard]] int VolumeAt(int x) const;
+  int OnButtonClick(CNSWindow* control);
+  // The child controls: made once with the pane, placed by the layout, and
+  // brought in line with controls_ (only what changed is told to them).
+  void CreateChildControls();
+  void LayoutChildControls(int width, int height);
+  void SyncChildControls();
+  // The tooltips of the eight controls, rebuilt when the flag is set (at
+  // construction and after a language change); RemoveToolTips takes them off.
+  void ReloadToolTips();
+  void RemoveToolTips();
+  [[nodiscard]] std::uint32_t ToolTipOf(unsigned id) const;
   void ShowReady(bool previousDeleted, const CacheFlags& flags, bool exportable, bool saveable);
   void ShowUnplayable(bool previousDeleted, const CacheFlags& flags);
   void ShowEmpty(const CacheFlags& flags);
@@ -243,16 +256,18 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   PlayerControls controls_;
   PlayerControls savedControls_;
   bool allDisabled_ = false;
-  // What the pressed button drags: 0 nothing, then the thumb, the start
-  // marker, the end marker, the volume.
-  enum class Dragged { kNothing, kThumb, kStartMarker, kEndMarker, kVolume } dragged_ = Dragged::kNothing;
+  struct PaneChildren;
+  struct PaneChildrenDeleter {
+    void operator()(PaneChildren* children) const noexcept;
+  };
+  std::unique_ptr<PaneChildren, PaneChildrenDeleter> children_;
+  bool reloadToolTips_ = true;
   MessageSink messageSink_;
   QuestionSink questionSink_;
   std::unique_ptr<CVideoHost> videoHost_;
   std::array<std::unique_ptr<plat::Bitmap>, kInterfaceImages> images_;
   // The shared pictures the application context has not loaded, drawn once.
   std::map<std::u16string, std::unique_ptr<plat::Bitmap>> drawnPictures_;
-  [[nodiscard]] const plat::Bitmap* ButtonPicture(int group, bool enabled) const;
   const plat::Bitmap* SharedPicture(std::u16string_view file);
 };
 

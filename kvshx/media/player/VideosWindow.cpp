@@ -1,6 +1,8 @@
 // The sound and video pane's window: its class, its window procedure (the
-// playback core's messages, the hosts' private messages, the commands of
-// the save menu), the controls it draws and their layout, the volume and
+// playback core's messages, the sliders' reports, the hosts' private
+// messages, the commands of the save menu), its child controls (picture
+// buttons, the volume slider, the position bar) with their layout and
+// tooltips, what it paints itself (bands, hint, displays), the volume and
 // mute following the PC's mixer, and the switch that disables every
 // control at once.
 #include <algorithm>
@@ -13,6 +15,9 @@
 #include "kvshx/media/player/ZrqMixer.h"
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/InterfaceArt.h"
+#include "kvshx/shell/window/NSButton.h"
+#include "kvshx/shell/window/NSControls.h"
+#include "kvshx/shell/window/NSCursor.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include "platform/messages/Messages.h"
@@ -38,11 +43,13 @@ constexpr std::array<const char16_t*, CVideos::kInterfaceImages> kVideoInterface
     u"btrestno.png", u"btrestdo.png", u"btrestdi.png", u"btrestov.png"};
 
 // The layout's sizes where the pictures give none.
-constexpr int kBandHeight = 24, kBottomHeight = 64, kButton = 28, kBarWidth = 250, kBarHeight = 14;
+constexpr int kBandHeight = 24, kBottomHeight = 64, kButton = 28, kBarWidth = 264, kBarHeight = 14, kVolumeWidth = 100,
+              kVolumeThumbWidth = 8, kVolumeThumbHeight = 16;
 
 struct Box {
   int x = 0, y = 0, w = 0, h = 0;
   [[nodiscard]] bool Holds(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+  [[nodiscard]] bool Empty() const { return w <= 0 || h <= 0; }
   [[nodiscard]] plat::ui::RectF F() const { return {float(x), float(y), float(w), float(h)}; }
 };
 
@@ -60,13 +67,17 @@ PaneLayout LayOut(int width, int height, bool folderView, bool player, bool vide
   l.play = {75, yb, kButton, kButton};
   l.stop = {115, yb, kButton, kButton};
   l.mute = {395, yb, kButton - 4, kButton - 4};
-  l.volume = {430, yb + 4, 110, 16};
+  // The volume slider: its groove and half a thumb wide, a thumb high.
+  l.volume = {430, yb + 4, kVolumeWidth + kVolumeThumbWidth / 2, kVolumeThumbHeight};
   l.display = {160, B - 34, 225, 30};
   l.lengthLabel = {190 - 25, B - 33, 80, 12};
   l.lengthValue = {255, B - 33, 130, 12};
   l.positionLabel = {190 - 25, B - 19, 80, 12};
   l.positionValue = {255, B - 19, 130, 12};
-  l.bar = {156, B - kBottomHeight - kBarHeight - 4, kBarWidth + 14, kBarHeight};
+  // The position bar: bar and one thumb wide, a volume thumb high (the
+  // markers stand under the bar, their feet on the control's bottom), just
+  // above the bottom band's line.
+  l.bar = {156, B - kBottomHeight - 4 - kVolumeThumbHeight, kBarWidth + kVolumeThumbWidth, kVolumeThumbHeight};
   // The video's host ends above the position bar, in the wizard above its
   // check box (both stay in sight and within reach while a video plays).
   l.checkBox = {5, B - kBottomHeight - 18 - kBarHeight - 8, 150, 18};
@@ -95,18 +106,6 @@ constexpr std::uint32_t kValueColour = 0xFF05FBCA, kDisplayColour = 0xFF0C3D59, 
 // The groups of the forty pictures (four looks each).
 enum PictureGroup { kPlayGroup, kPauseGroup, kStopGroup, kSoundOnGroup, kSoundOffGroup, kSaveGroup, kSaveAsGroup,
                     kCancelGroup, kDeleteGroup, kRestoreGroup };
-
-void DrawButton(plat::ui::Graphics& g, const Box& box, bool enabled, std::u16string_view glyph,
-                const plat::Bitmap* picture = nullptr) {
-  if (box.w == 0) return;
-  if (picture != nullptr) {
-    g.DrawImage(*picture, box.F());
-    return;
-  }
-  g.FillRectangle(enabled ? 0xFF2B6F94 : 0xFF7C97A6, box.F());
-  plat::ui::StringFormat centred{plat::ui::StringAlignment::Center, plat::ui::StringAlignment::Center, true, false};
-  g.DrawString(glyph, u"Verdana", 9.0f, plat::ui::kFontStyleBold, enabled ? 0xFFFFFFFF : 0xFFB8C6CE, box.F(), centred);
-}
 
 }  // namespace
 
@@ -146,20 +145,250 @@ void CVideos::CreatePaneWindow() {
   if (InImportWizard() && host->GetItemCount() > 1) controls_.checkBoxShown = true;
   controls_.hintText = IDS_HINT_SELECT_PART;
   controls_.barMode = 1;
+  CreateChildControls();
 }
 
-unsigned CVideos::ControlAt(int x, int y) const {
-  if (!m_hPane) return 0;
+// The pane's child controls and what they were last told.
+struct CVideos::PaneChildren {
+  std::map<unsigned, std::unique_ptr<CNSButton>> buttons;
+  CNSCursor volume;
+  CNSPlaybackCursor bar;
+  CNSToolTip tooltips;
+  PlayerControls shown;
+  bool saveShown = false, saveAsLook = false, tipRestore = false;
+  bool synced = false;
+};
+
+void CVideos::PaneChildrenDeleter::operator()(PaneChildren* children) const noexcept { delete children; }
+
+namespace {
+
+// The buttons of the pane: the player's (with a player only) and the folder view's.
+struct PaneButton {
+  unsigned id;
+  bool player, folderOnly;
+};
+constexpr PaneButton kPaneButtons[] = {
+    {CVideos::kPlayButton, true, false},    {CVideos::kStopButton, true, false},
+    {CVideos::kMuteButton, true, false},    {CVideos::kCancelButton, false, true},
+    {CVideos::kSaveButton, false, true},    {CVideos::kDeleteButton, false, true}};
+
+// The controls that have a tooltip, in the order they are given one.
+constexpr unsigned kToolTipControls[] = {CVideos::kMuteButton,   CVideos::kPlayButton,    CVideos::kStopButton,
+                                         CVideos::kVolumeSlider, CVideos::kPositionBar,   CVideos::kSaveButton,
+                                         CVideos::kCancelButton, CVideos::kDeleteButton};
+
+constexpr std::uint32_t kChildStyle = plat::WS_CHILD | plat::WS_VISIBLE;
+
+}  // namespace
+
+void CVideos::CreateChildControls() {
+  if (!m_hPane) return;
+  children_.reset(new PaneChildren);
+  PaneChildren& c = *children_;
+  (void)RegisterNSClass("Button_NSClass", kCursorHand, 5, 0);
+  (void)RegisterNSClass("Cursor_NSClass", kCursorArrow, 5, 0);
+  for (const PaneButton& row : kPaneButtons) {
+    if (row.player && playerAvailable_ == 0) continue;
+    if (row.folderOnly && !InFolderView()) continue;
+    auto button = std::make_unique<CNSButton>();
+    if (!button->CreateAt("Button_NSClass", 0, 0, kButton, kButton, row.id, m_hPane, kChildStyle)) continue;
+    button->Click().Bind(this, &CVideos::OnButtonClick);
+    c.buttons[row.id] = std::move(button);
+  }
+  if (playerAvailable_ != 0) {
+    // The volume and the position bar: their enabled faces for now; the
+    // markers' pictures stay, the bar's and thumbs' follow the state.
+    c.volume.m_pBarImage = SharedPicture(u"fdvolume.png");
+    c.volume.m_pThumbImage = SharedPicture(u"cur_volu.png");
+    (void)c.volume.CreateAt("Cursor_NSClass", 0, 0, 1, 1, kVolumeSlider, m_hPane, kChildStyle);
+    c.bar.m_pBarImage = SharedPicture(u"barlect2.png");
+    c.bar.m_pThumbImage = SharedPicture(u"cur_lect.png");
+    c.bar.m_pMarkerImage = SharedPicture(u"cur_sele.png");
+    (void)c.bar.CreateAt("Cursor_NSClass", 0, 0, 1, 1, kPositionBar, m_hPane, kChildStyle);
+  }
   const plat::WindowRect client = NSClientRect(m_hPane);
-  const PaneLayout l = LayOut(client.width(), client.height(), InFolderView(), playerAvailable_ != 0, mode_ == kModeVideo);
-  const std::pair<unsigned, Box> boxes[] = {
-      {kPlayButton, l.play},     {kStopButton, l.stop},     {kMuteButton, l.mute},      {kSaveButton, l.save},
-      {kCancelButton, l.cancel}, {kDeleteButton, l.remove}, {kVolumeSlider, l.volume}, {kPositionBar, l.bar},
-      {kCheckBox, controls_.checkBoxShown ? l.checkBox : Box{}}};
-  for (const auto& [id, box] : boxes) {
-    if (box.w == 0) continue;
-    if (!playerAvailable_ && id != kSaveButton && id != kCancelButton && id != kDeleteButton) continue;
-    if (box.Holds(x, y)) return id;
+  LayoutChildControls(client.width(), client.height());
+  if (c.bar.m_hWnd) c.bar.SetRange(std::uint32_t(controls_.barLow), std::uint32_t(controls_.barHigh));
+  SyncChildControls();
+  ReloadToolTips();
+}
+
+void CVideos::LayoutChildControls(int width, int height) {
+  if (!children_) return;
+  PaneChildren& c = *children_;
+  const PaneLayout l = LayOut(width, height, InFolderView(), playerAvailable_ != 0, mode_ == kModeVideo);
+  const int bandTop = height - kBottomHeight;
+  const std::pair<unsigned, Box> places[] = {{kPlayButton, l.play},     {kStopButton, l.stop},
+                                             {kMuteButton, l.mute},     {kSaveButton, l.save},
+                                             {kCancelButton, l.cancel}, {kDeleteButton, l.remove}};
+  for (const auto& [id, box] : places) {
+    const auto found = c.buttons.find(id);
+    if (found == c.buttons.end() || box.Empty()) continue;
+    (void)plat::MoveWindow(found->second->m_hWnd, box.x, box.y, box.w, box.h, true);
+  }
+  // The sliders take their pictures' sizes where the pictures exist.
+  const auto sized = [](Box box, const plat::Bitmap* bar, const plat::Bitmap* thumb, int thumbShare) {
+    if (bar != nullptr && thumb != nullptr) {
+      box.w = int(bar->Width()) + int(thumb->Width()) / thumbShare;
+      box.h = std::max(box.h, int(thumb->Height()));
+    }
+    return box;
+  };
+  if (c.volume.m_hWnd) {
+    const Box box = sized(l.volume, c.volume.m_pBarImage, c.volume.m_pThumbImage, 2);
+    c.volume.Move(box.x, box.y, box.w, box.h, box.y - bandTop);
+  }
+  if (c.bar.m_hWnd) {
+    const Box box = sized(l.bar, c.bar.m_pBarImage, SharedPicture(u"cur_volu.png"), 1);
+    c.bar.Move(box.x, box.y, box.w, box.h, box.y - bandTop);
+  }
+}
+
+void CVideos::SyncChildControls() {
+  if (!children_) return;
+  PaneChildren& c = *children_;
+  PlayerControls& shown = c.shown;
+  const bool first = !c.synced;
+  c.synced = true;
+  const auto group = [&](int g) {
+    std::array<const plat::Bitmap*, 4> looks{};
+    for (int i = 0; i < 4; ++i) looks[std::size_t(i)] = images_[std::size_t(g * 4 + i)].get();
+    return looks;
+  };
+  // The save button offers "Enregistrer sous..." alone in its save-as look.
+  const bool saveOpen = !allDisabled_ && (controls_.saveEnabled || m_bSaveAsAllowed != 0);
+  const bool saveAsLook = !controls_.saveEnabled && m_bSaveAsAllowed != 0;
+  struct ButtonState {
+    unsigned id;
+    int group;
+    bool enabled, changed;
+  };
+  const ButtonState states[] = {
+      {kPlayButton, controls_.playImages ? kPlayGroup : kPauseGroup, controls_.playEnabled,
+       first || shown.playImages != controls_.playImages || shown.playEnabled != controls_.playEnabled},
+      {kStopButton, kStopGroup, controls_.stopEnabled, first || shown.stopEnabled != controls_.stopEnabled},
+      {kMuteButton, controls_.muted ? kSoundOffGroup : kSoundOnGroup, controls_.muteEnabled,
+       first || shown.muted != controls_.muted || shown.muteEnabled != controls_.muteEnabled},
+      {kSaveButton, saveAsLook ? kSaveAsGroup : kSaveGroup, saveOpen,
+       first || c.saveShown != saveOpen || c.saveAsLook != saveAsLook},
+      {kCancelButton, kCancelGroup, controls_.cancelEnabled, first || shown.cancelEnabled != controls_.cancelEnabled},
+      {kDeleteButton, controls_.restoreLook ? kRestoreGroup : kDeleteGroup, controls_.deleteEnabled,
+       first || shown.restoreLook != controls_.restoreLook || shown.deleteEnabled != controls_.deleteEnabled}};
+  for (const ButtonState& state : states) {
+    const auto found = c.buttons.find(state.id);
+    if (found == c.buttons.end() || !state.changed) continue;
+    found->second->m_pImages = group(state.group);
+    found->second->Enable(state.enabled);
+  }
+  c.saveShown = saveOpen;
+  c.saveAsLook = saveAsLook;
+  if (c.volume.m_hWnd) {
+    if (first || shown.volumeEnabled != controls_.volumeEnabled) {
+      c.volume.m_pBarImage = SharedPicture(controls_.volumeEnabled ? u"fdvolume.png" : u"fdvolumd.png");
+      c.volume.m_pThumbImage = SharedPicture(controls_.volumeEnabled ? u"cur_volu.png" : u"cur_vold.png");
+      c.volume.Enable(controls_.volumeEnabled);
+    }
+    if (first || shown.volumeMin != controls_.volumeMin || shown.volumeMax != controls_.volumeMax ||
+        shown.volume != controls_.volume) {
+      c.volume.m_nMin = std::uint32_t(std::max(controls_.volumeMin, 0));
+      c.volume.m_nMax = std::uint32_t(std::max(controls_.volumeMax, controls_.volumeMin));
+      c.volume.SetPosition(std::uint32_t(std::max(controls_.volume, 0)));
+    }
+  }
+  if (c.bar.m_hWnd) {
+    bool markersPut = false;
+    if (first || shown.barEnabled != controls_.barEnabled) {
+      c.bar.m_pBarImage = SharedPicture(controls_.barEnabled ? u"barlect2.png" : u"barlct2d.png");
+      c.bar.m_pThumbImage = SharedPicture(controls_.barEnabled ? u"cur_lect.png" : u"cur_lctd.png");
+      c.bar.Enable(controls_.barEnabled);
+    }
+    if (first || shown.barShown != controls_.barShown) c.bar.Show(controls_.barShown);
+    if (shown.barLow != controls_.barLow || shown.barHigh != controls_.barHigh) {
+      c.bar.SetRange(std::uint32_t(std::max(controls_.barLow, 0)), std::uint32_t(std::max(controls_.barHigh, 0)));
+      markersPut = true;
+    }
+    // The markers are shown and can be dragged while the range can be edited.
+    const bool markers = controls_.markersShown && controls_.markersActive;
+    if (first || markers != (shown.markersShown && shown.markersActive) || shown.barMode != controls_.barMode) {
+      c.bar.EnableSelection(markers);
+      c.bar.SetMode(controls_.barMode);
+      markersPut = true;
+    }
+    if (markersPut || shown.startMarker != controls_.startMarker)
+      c.bar.SetSelectionStart(std::uint32_t(std::max(controls_.startMarker, 0)));
+    if (markersPut || shown.endMarker != controls_.endMarker)
+      c.bar.SetSelectionEnd(std::uint32_t(std::max(controls_.endMarker, 0)));
+    if (first || markersPut || shown.thumb != controls_.thumb) c.bar.SetPosition(std::uint32_t(std::max(controls_.thumb, 0)));
+    if (markersPut) c.bar.RedrawThumb(true);
+  }
+  const bool tipRestore = controls_.restoreLook;
+  if (tipRestore != c.tipRestore && c.tooltips.HasWindow()) {
+    // The delete button's text follows its look.
+    if (const NSWindowHandle window = GetControlWindow(kDeleteButton)) {
+      c.tooltips.DelTool(window);
+      c.tooltips.AddTool(window, PlayerPaneText(context_, ToolTipOf(kDeleteButton)), ToolTipOf(kDeleteButton));
+    }
+  }
+  c.tipRestore = tipRestore;
+  shown = controls_;
+}
+
+std::uint32_t CVideos::ToolTipOf(unsigned id) const {
+  switch (id) {
+    case kMuteButton: return kTipMute;
+    case kPlayButton: return kTipPlay;
+    case kStopButton: return kTipStop;
+    case kVolumeSlider: return kTipVolume;
+    case kPositionBar: return kTipPositionBar;
+    case kSaveButton: return kTipSave;
+    case kCancelButton: return kTipCancel;
+    case kDeleteButton: return controls_.restoreLook ? kTipRestore : kTipDelete;
+    default: return 0;
+  }
+}
+
+void CVideos::RemoveToolTips() {
+  if (!children_) return;
+  for (const unsigned id : kToolTipControls) {
+    if (const NSWindowHandle window = GetControlWindow(id)) children_->tooltips.DelTool(window);
+  }
+}
+
+void CVideos::ReloadToolTips() {
+  if (!reloadToolTips_ || !children_ || !m_hPane) return;
+  reloadToolTips_ = false;
+  CNSToolTip& tips = children_->tooltips;
+  if (!tips.HasWindow()) tips.Create(m_hPane);
+  RemoveToolTips();
+  for (const unsigned id : kToolTipControls) {
+    const NSWindowHandle window = GetControlWindow(id);
+    if (!window) continue;
+    const std::uint32_t text = ToolTipOf(id);
+    tips.AddTool(window, PlayerPaneText(context_, text), text);
+  }
+  children_->tipRestore = controls_.restoreLook;
+}
+
+NSWindowHandle CVideos::GetControlWindow(unsigned id) const {
+  if (!children_) return {};
+  if (id == kVolumeSlider) return children_->volume.m_hWnd;
+  if (id == kPositionBar) return children_->bar.m_hWnd;
+  const auto found = children_->buttons.find(id);
+  return found != children_->buttons.end() ? found->second->m_hWnd : NSWindowHandle{};
+}
+
+std::u16string CVideos::GetToolTipText(unsigned id) const {
+  const NSWindowHandle window = GetControlWindow(id);
+  return window && children_ ? children_->tooltips.ToolText(window) : std::u16string();
+}
+
+int CVideos::OnButtonClick(CNSWindow* control) {
+  if (!children_) return 0;
+  for (const auto& [id, button] : children_->buttons) {
+    if (button.get() != control) continue;
+    OnClick(id);
+    return 1;
   }
   return 0;
 }
@@ -173,6 +402,9 @@ void CVideos::LayoutPane() {
     // The video window takes the host's new size.
     if (controls_.videoHostShown && context_.probe != nullptr) (void)context_.probe->SetVideoWindow(videoHost_->m_hWnd);
   }
+  const plat::WindowRect client = NSClientRect(m_hPane);
+  LayoutChildControls(client.width(), client.height());
+  ReloadToolTips();
   NSInvalidateRect(m_hPane, nullptr, false);
 }
 
@@ -195,10 +427,6 @@ void CVideos::AttachVideo(bool hasVideo) {
   ShowVideoHost(false);
 }
 
-const plat::Bitmap* CVideos::ButtonPicture(int group, bool enabled) const {
-  return images_[std::size_t(group * 4 + (enabled ? 0 : 2))].get();
-}
-
 const plat::Bitmap* CVideos::SharedPicture(std::u16string_view file) {
   if (const plat::Bitmap* installed = CAppDatas::GetInstance()->GetInterfaceImage(file)) return installed;
   std::unique_ptr<plat::Bitmap>& drawn = drawnPictures_[std::u16string(file)];
@@ -207,6 +435,7 @@ const plat::Bitmap* CVideos::SharedPicture(std::u16string_view file) {
 }
 
 void CVideos::ApplyControls() {
+  SyncChildControls();
   if (m_hPane) NSInvalidateRect(m_hPane, nullptr, false);
 }
 
@@ -248,45 +477,7 @@ void CVideos::Paint(NSWindowHandle hWnd) {
   if (const plat::Bitmap* bottom = SharedPicture(u"bandbas.png")) g.DrawImage(*bottom, l.bottom.F());
   g.FillRectangle(kLineColour, {0, float(l.bottom.y - 2), float(l.bottom.w), 2});
   if (player) {
-    // The position bar with its thumb and, when shown, the two markers.
-    const plat::Bitmap* bar = SharedPicture(controls_.barEnabled ? u"barlect2.png" : u"barlct2d.png");
-    if (bar != nullptr) g.DrawImage(*bar, {float(l.bar.x + 3), float(l.bar.y + 2), float(l.bar.w - 6), float(l.bar.h - 4)});
-    else g.FillRectangle(controls_.barEnabled ? 0xFF0C3D59 : 0xFF6D8A99, l.bar.F());
-    const auto at = [&](int value) {
-      const int range = std::max(1, controls_.barHigh - controls_.barLow);
-      return float(l.bar.x + 7) + float(kBarWidth) * float(value - controls_.barLow) / float(range);
-    };
-    if (controls_.markersShown && controls_.markersActive) {
-      g.FillRectangle(0x8005FBCA, {at(controls_.startMarker), float(l.bar.y + 3),
-                                   std::max(1.0f, at(controls_.endMarker) - at(controls_.startMarker)), float(kBarHeight - 6)});
-      const plat::Bitmap* marker = SharedPicture(u"cur_sele.png");
-      for (const int value : {controls_.startMarker, controls_.endMarker}) {
-        const plat::ui::RectF place{at(value) - 4.5f, float(l.bar.y - 8), 9, 14};
-        if (marker != nullptr) g.DrawImage(*marker, place);
-        else g.FillRectangle(0xFFFFD000, {at(value) - 2, float(l.bar.y - 3), 4, float(kBarHeight + 6)});
-      }
-    }
-    const plat::Bitmap* thumb = SharedPicture(controls_.barEnabled ? u"cur_lect.png" : u"cur_lctd.png");
-    const plat::ui::RectF thumbPlace{at(controls_.thumb) - 4, float(l.bar.y), 8, float(kBarHeight)};
-    if (thumb != nullptr) g.DrawImage(*thumb, thumbPlace);
-    else g.FillRectangle(controls_.barEnabled ? 0xFFFFFFFF : 0xFFB8C6CE, thumbPlace);
-    DrawButton(g, l.play, controls_.playEnabled, controls_.playImages ? u"\u25B6" : u"II",
-               ButtonPicture(controls_.playImages ? kPlayGroup : kPauseGroup, controls_.playEnabled));
-    DrawButton(g, l.stop, controls_.stopEnabled, u"\u25A0", ButtonPicture(kStopGroup, controls_.stopEnabled));
-    DrawButton(g, l.mute, controls_.muteEnabled, controls_.muted ? u"x" : u"\u266A",
-               ButtonPicture(controls_.muted ? kSoundOffGroup : kSoundOnGroup, controls_.muteEnabled));
-    // The volume: its groove, the part up to the value, its thumb, the loudspeaker after it.
-    const plat::Bitmap* groove = SharedPicture(controls_.volumeEnabled ? u"fdvolume.png" : u"fdvolumd.png");
-    const plat::ui::RectF grooveBox{float(l.volume.x + 4), float(l.volume.y + 5), float(l.volume.w - 8), 6};
-    if (groove != nullptr) g.DrawImage(*groove, grooveBox);
-    else g.FillRectangle(controls_.volumeEnabled ? 0xFF0C3D59 : 0xFF6D8A99, l.volume.F());
-    if (controls_.volumeMax > controls_.volumeMin) {
-      const float share = float(controls_.volume - controls_.volumeMin) / float(controls_.volumeMax - controls_.volumeMin);
-      g.FillRectangle(controls_.volumeEnabled ? kValueColour : 0xFFB8C6CE,
-                      {grooveBox.x + 1, grooveBox.y + 2, (grooveBox.width - 2) * share, 2});
-      const plat::Bitmap* knob = SharedPicture(controls_.volumeEnabled ? u"cur_volu.png" : u"cur_vold.png");
-      if (knob != nullptr) g.DrawImage(*knob, {grooveBox.x + (grooveBox.width - 8) * share, float(l.volume.y), 8, 16});
-    }
+    // The loudspeaker after the volume slider, the displays of length and position.
     if (const plat::Bitmap* speaker = SharedPicture(u"speaker.png"))
       g.DrawImageAt(*speaker, float(l.volume.x + l.volume.w + 4), float(l.volume.y));
     if (const plat::Bitmap* display = SharedPicture(u"fdaffich.png")) g.DrawImage(*display, l.display.F());
@@ -295,12 +486,6 @@ void CVideos::Paint(NSWindowHandle hWnd) {
     g.DrawString(plat::Utf8ToWide(controls_.length), u"Verdana", 7.0f, 0, kValueColour, l.lengthValue.F(), left);
     g.DrawString(PlayerPaneText(context_, 5036), u"Verdana", 7.0f, 0, kValueColour, l.positionLabel.F(), left);
     g.DrawString(plat::Utf8ToWide(controls_.position), u"Verdana", 7.0f, 0, kValueColour, l.positionValue.F(), left);
-  }
-  if (InFolderView()) {
-    DrawButton(g, l.cancel, controls_.cancelEnabled, u"\u21B6", ButtonPicture(kCancelGroup, controls_.cancelEnabled));
-    DrawButton(g, l.save, controls_.saveEnabled, u"\u2193", ButtonPicture(kSaveGroup, controls_.saveEnabled));
-    DrawButton(g, l.remove, controls_.deleteEnabled, controls_.restoreLook ? u"\u21BB" : u"\u2715",
-               ButtonPicture(controls_.restoreLook ? kRestoreGroup : kDeleteGroup, controls_.deleteEnabled));
   }
   if (controls_.checkBoxShown) {
     // Its background is what the pane answers for it, as for a static control.
@@ -349,83 +534,6 @@ void CVideos::OnClick(unsigned id) {
       break;
     default: break;
   }
-  ApplyControls();
-}
-
-int CVideos::BarValueAt(int x) const {
-  const plat::WindowRect client = NSClientRect(m_hPane);
-  const PaneLayout l = LayOut(client.width(), client.height(), InFolderView(), true, mode_ == kModeVideo);
-  const int range = std::max(1, controls_.barHigh - controls_.barLow);
-  const int value = controls_.barLow + (x - (l.bar.x + 7)) * range / kBarWidth;
-  return std::clamp(value, controls_.barLow, controls_.barHigh);
-}
-
-int CVideos::VolumeAt(int x) const {
-  const plat::WindowRect client = NSClientRect(m_hPane);
-  const PaneLayout l = LayOut(client.width(), client.height(), InFolderView(), true, mode_ == kModeVideo);
-  const int groove = std::max(1, l.volume.w - 16);
-  const int share = std::clamp(x - (l.volume.x + 8), 0, groove);
-  return controls_.volumeMin + int(std::int64_t(controls_.volumeMax - controls_.volumeMin) * share / groove);
-}
-
-bool CVideos::OnPress(int x, int y) {
-  if (!m_hPane || playerAvailable_ == 0 || allDisabled_) return false;
-  const plat::WindowRect client = NSClientRect(m_hPane);
-  const PaneLayout l = LayOut(client.width(), client.height(), InFolderView(), true, mode_ == kModeVideo);
-  // The markers stand over the bar, their heads above it.
-  const bool onBar = x >= l.bar.x && x < l.bar.x + l.bar.w && y >= l.bar.y - 8 && y < l.bar.y + l.bar.h;
-  if (onBar && controls_.barEnabled && controls_.barShown) {
-    const auto at = [&](int value) {
-      const int range = std::max(1, controls_.barHigh - controls_.barLow);
-      return l.bar.x + 7 + kBarWidth * (value - controls_.barLow) / range;
-    };
-    const bool markers = controls_.markersShown && controls_.markersActive;
-    // The end marker first: both at the start of a range, only the end one can move.
-    if (markers && std::abs(x - at(controls_.endMarker)) <= 5) {
-      dragged_ = Dragged::kEndMarker;
-    } else if (markers && std::abs(x - at(controls_.startMarker)) <= 5) {
-      dragged_ = Dragged::kStartMarker;
-    } else {
-      dragged_ = Dragged::kThumb;
-    }
-  } else if (l.volume.Holds(x, y) && controls_.volumeEnabled) {
-    dragged_ = Dragged::kVolume;
-  } else {
-    return false;
-  }
-  (void)plat::SetCapture(m_hPane);
-  OnDrag(x);
-  return true;
-}
-
-void CVideos::OnDrag(int x) {
-  switch (dragged_) {
-    case Dragged::kThumb:
-      (void)plat::SendMessage(m_hPane, WM_NS_POSITION_DRAGGED, plat::WParam(BarValueAt(x)), 0);
-      break;
-    case Dragged::kStartMarker:
-      controls_.startMarker = std::min(BarValueAt(x), controls_.endMarker);
-      (void)plat::SendMessage(m_hPane, WM_NS_START_MARKER_MOVING, plat::WParam(controls_.startMarker), 0);
-      break;
-    case Dragged::kEndMarker:
-      controls_.endMarker = std::max(BarValueAt(x), controls_.startMarker);
-      (void)plat::SendMessage(m_hPane, WM_NS_END_MARKER_MOVING, plat::WParam(controls_.endMarker), 0);
-      break;
-    case Dragged::kVolume:
-      (void)plat::SendMessage(m_hPane, kMsgVolumeMoved, plat::WParam(VolumeAt(x)), 0);
-      break;
-    case Dragged::kNothing: return;
-  }
-  ApplyControls();
-}
-
-void CVideos::OnRelease() {
-  const Dragged released = std::exchange(dragged_, Dragged::kNothing);
-  (void)plat::ReleaseCapture();
-  if (released == Dragged::kStartMarker)
-    (void)plat::SendMessage(m_hPane, WM_NS_START_MARKER_SET, plat::WParam(controls_.startMarker), 0);
-  if (released == Dragged::kEndMarker)
-    (void)plat::SendMessage(m_hPane, WM_NS_END_MARKER_SET, plat::WParam(controls_.endMarker), 0);
   ApplyControls();
 }
 
@@ -484,6 +592,11 @@ void CVideos::OnCommand(unsigned id) {
   switch (id) {
     case kCmdVolumeUp:
     case kCmdVolumeDown: {
+      // The slider steps by a hundredth of its range and reports it (0x4401).
+      if (children_ && children_->volume.m_hWnd) {
+        id == kCmdVolumeUp ? children_->volume.StepUp() : children_->volume.StepDown();
+        return;
+      }
       const int step = (controls_.volumeMax - controls_.volumeMin) / 100;
       const int value = id == kCmdVolumeUp ? std::min(controls_.volume + step, controls_.volumeMax)
                                            : std::max(controls_.volume - step, controls_.volumeMin);
@@ -516,6 +629,15 @@ void CVideos::OnCommand(unsigned id) {
 
 plat::LResult CVideos::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
                                   plat::LParam lParam) {
+  // A marker the user moves or lets go stands where the bar has it; the
+  // core then works out the range from it.
+  if (message == WM_NS_SELSTART_DRAG || message == WM_NS_SELSTART) {
+    controls_.startMarker = int(wParam);
+    if (children_) children_->shown.startMarker = controls_.startMarker;
+  } else if (message == WM_NS_SELEND_DRAG || message == WM_NS_SELEND) {
+    controls_.endMarker = int(wParam);
+    if (children_) children_->shown.endMarker = controls_.endMarker;
+  }
   if (core_) {
     plat::LResult result = 0;
     if (core_->HandleMessage(message, wParam, lParam, result)) {
@@ -528,19 +650,21 @@ plat::LResult CVideos::WindowProc(NSWindowHandle hWnd, plat::MessageId message, 
       OnCommand(unsigned(wParam & 0xFFFF));
       ApplyControls();
       return 0;
-    case plat::WM_LBUTTONDOWN:
-      (void)OnPress(plat::ui::PointXOf(lParam), plat::ui::PointYOf(lParam));
+    case plat::WM_LBUTTONUP: {
+      // The wizard's check box is the pane's own drawing.
+      if (!controls_.checkBoxShown || !m_hPane) return 0;
+      const plat::WindowRect client = NSClientRect(m_hPane);
+      const Box box = LayOut(client.width(), client.height(), InFolderView(), playerAvailable_ != 0, mode_ == kModeVideo).checkBox;
+      if (box.Holds(plat::ui::PointXOf(lParam), plat::ui::PointYOf(lParam))) OnClick(kCheckBox);
       return 0;
-    case plat::WM_MOUSEMOVE:
-      OnDrag(plat::ui::PointXOf(lParam));
+    }
+    case kMsgLanguageChanged:
+      RemoveToolTips();
+      reloadToolTips_ = true;
+      ReloadToolTips();
+      ApplyControls();
       return 0;
-    case plat::WM_LBUTTONUP:
-      if (dragged_ != Dragged::kNothing) {
-        OnRelease();
-        return 0;
-      }
-      OnClick(ControlAt(plat::ui::PointXOf(lParam), plat::ui::PointYOf(lParam)));
-      return 0;
+    case plat::WM_DESTROY: RemoveToolTips(); return 0;
     case kMsgVolumeMoved: OnVolumeMoved(int(wParam)); ApplyControls(); return 0;
     case kMixerControlChange: OnMixerChange(std::uint32_t(lParam)); return 0;
     case kMsgRepaintFlag: repaintFlag_ = int(wParam); return 0;

@@ -272,8 +272,23 @@ void CNSPlaybackCursor::Enable(bool enable) {
   }
 }
 
-void CNSPlaybackCursor::ShowBar(bool show) {
+void CNSPlaybackCursor::Show(bool show) {
   if (m_hWnd) (void)plat::ShowWindow(m_hWnd, show);
+}
+
+void CNSPlaybackCursor::RedrawThumb(bool whole) {
+  if (!m_hWnd || m_pBarImage == nullptr || m_pThumbImage == nullptr) return;
+  if (m_pBackCrop) {
+    NSRedrawItself(m_hWnd);
+    return;
+  }
+  plat::WindowRect area;
+  if (!plat::GetWindowRect(m_hWnd, area)) return;
+  if (!whole) {
+    area.left += m_nThumbX;
+    area.right = area.left + ThumbWidth();
+  }
+  NSRedrawParentArea(m_hWnd, area, false);
 }
 
 plat::LResult CNSPlaybackCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
@@ -303,7 +318,7 @@ plat::LResult CNSPlaybackCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId
         m_nPosition = Clamp(ValueAt(x));
         SendToParent(WM_NS_POSITION, m_nPosition, 0);
         SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
-        RepaintSlider();
+        RedrawThumb(false);
         return 0;
       }
       SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);

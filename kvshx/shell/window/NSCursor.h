@@ -108,7 +108,11 @@ class CNSPlaybackCursor : public CNSSliderBase {
   void SetMode(std::int32_t mode) { m_nMode = mode; }
   void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t backOffset);
   void Enable(bool enable);
-  void ShowBar(bool show);
+  using CNSWindow::Show;
+  void Show(bool show);
+  // Repaints the thumb's column (or, with `whole`, the whole control):
+  // through the parent without own background, else the control itself.
+  void RedrawThumb(bool whole);
 
   plat::LResult WindowProc(NSWindowHandle hWnd, plat::MessageId message, plat::WParam wParam,
                            plat::LParam lParam) override;

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -29,6 +30,7 @@
 #include "platform/messages/WindowState.h"
 #include "platform/registry/RegKey.h"
 #include "platform/sound/Mixer.h"
+#include "kvshx/shell/window/NSControls.h"
 #include "kvshx/shell/window/NSSurface.h"
 #include <QImage>
 #include "platform/text/Unicode.h"
@@ -522,8 +524,9 @@ TEST_F(VideosPaneTest, ScreenshotsOfTheSoundPaneTheWizardPaneAndAVideoPaneWithou
   EXPECT_EQ(video.m_nPreviewWidth, 180);
   const QImage noPlayer = kvshx::NSRenderWindow(video.m_hPane);
   EXPECT_TRUE(noPlayer.save(QString::fromStdString(VideoPaneShot("player_pane_without_player").string())));
-  EXPECT_EQ(video.ControlAt(95, CVideos::kPaneHeight - 32), 0u) << "no play button";
-  EXPECT_EQ(video.ControlAt(70, CVideos::kPaneHeight - 32), CVideos::kDeleteButton);
+  EXPECT_FALSE(video.GetControlWindow(CVideos::kPlayButton)) << "no play button";
+  EXPECT_FALSE(video.GetControlWindow(CVideos::kPositionBar)) << "no position bar";
+  EXPECT_TRUE(video.GetControlWindow(CVideos::kDeleteButton));
 }
 
 // The delete button asks the folder view to mark the object, and in its
@@ -532,17 +535,16 @@ TEST_F(VideosPaneTest, TheDeleteButtonDeletesAndItsRestoreLookRestores) {
   const auto work = AddSound(u"s1", "tone.wav", 2);
   CVideos& pane = MakePane();
   Notify(Select(work, u"s1", "tone.wav"));
-  int x = -1, y = -1;
-  for (int yy = 0; yy < CVideos::kPaneHeight && x < 0; ++yy)
-    for (int xx = 0; xx < 574 && x < 0; ++xx)
-      if (pane.ControlAt(xx, yy) == CVideos::kDeleteButton) x = xx, y = yy;
-  ASSERT_GE(x, 0) << "the pane has a delete button";
+  const plat::WindowHandle button = pane.GetControlWindow(CVideos::kDeleteButton);
+  ASSERT_TRUE(button) << "the pane has a delete button";
   struct MarkCase {
     std::uint32_t code;
     int restore;
+    const char* tooltip;
   };
-  for (const MarkCase& c : {MarkCase{CVideos::kNotifyDeleted, 1}, MarkCase{CVideos::kNotifyRestored, 0},
-                            MarkCase{CVideos::kNotifyDeleted, 1}}) {
+  for (const MarkCase& c : {MarkCase{CVideos::kNotifyDeleted, 1, "Annuler la suppression"},
+                            MarkCase{CVideos::kNotifyRestored, 0, "Supprimer le fichier"},
+                            MarkCase{CVideos::kNotifyDeleted, 1, "Annuler la suppression"}}) {
     SCOPED_TRACE(c.code);
     kvshx::CViewNotification mark;
     mark.m_nCode = c.code;
@@ -550,16 +552,50 @@ TEST_F(VideosPaneTest, TheDeleteButtonDeletesAndItsRestoreLookRestores) {
     mark.m_nValue3 = 1;  // enabled
     Notify(mark);
     EXPECT_EQ(pane.Controls().restoreLook, c.restore == 1);
+    EXPECT_EQ(plat::WideToUtf8(pane.GetToolTipText(CVideos::kDeleteButton)), c.tooltip) << "the text follows the look";
     host_.deleteRequests.clear();
-    (void)plat::SendMessage(pane.m_hPane, plat::WM_LBUTTONUP, 0, plat::LParam(plat::ui::MakeWParam(unsigned(x), unsigned(y))));
+    (void)plat::SendMessage(button, plat::WM_LBUTTONDOWN, 1, plat::LParam(plat::ui::MakeWParam(4, 4)));
+    (void)plat::SendMessage(button, plat::WM_LBUTTONUP, 0, plat::LParam(plat::ui::MakeWParam(4, 4)));
     EXPECT_EQ(host_.deleteRequests, (std::vector<int>{c.restore}));
+  }
+}
+
+// Every control of the pane has its tooltip, with the texts of the
+// interface's language; a language change rebuilds them (each control
+// keeps one text).
+TEST_F(VideosPaneTest, EachControlHasItsTooltipAndALanguageChangeRebuildsThem) {
+  const auto work = AddSound(u"s1", "tone.wav", 2);
+  CVideos& pane = MakePane();
+  Notify(Select(work, u"s1", "tone.wav"));
+  struct TipCase {
+    unsigned control;
+    const char* text;
+  };
+  const TipCase cases[] = {{CVideos::kMuteButton, "Active ou désactive le Haut-Parleur"},
+                           {CVideos::kPlayButton, "Démarre ou suspend la lecture du fichier"},
+                           {CVideos::kStopButton, "Interrompt la lecture du fichier"},
+                           {CVideos::kVolumeSlider, "Réglage du niveau sonore du Haut-Parleur"},
+                           {CVideos::kPositionBar, "Barre de lecture"},
+                           {CVideos::kSaveButton, "Enregistrer, exporter"},
+                           {CVideos::kCancelButton, "Annuler toutes les modifications"},
+                           {CVideos::kDeleteButton, "Supprimer le fichier"}};
+  for (const bool afterLanguageChange : {false, true}) {
+    if (afterLanguageChange) (void)plat::SendMessage(pane.m_hPane, CVideos::kMsgLanguageChanged, 0, 0);
+    for (const TipCase& c : cases) {
+      SCOPED_TRACE(c.control);
+      ASSERT_TRUE(pane.GetControlWindow(c.control)) << "a window of its own";
+      EXPECT_EQ(plat::WideToUtf8(pane.GetToolTipText(c.control)), c.text);
+      EXPECT_EQ(plat::WideToUtf8(kvshx::NSToolTipTextAt(pane.GetControlWindow(c.control))), c.text)
+          << "the text the screen shows on hover";
+    }
   }
 }
 
 // The mouse on the pane's position bar and volume, as the user uses them: a
 // press on the bar seeks there, the markers are dragged to a range (the
-// selection and its length follow) and set where they are let go, a press
-// and drag on the volume sets the mixer's master volume.
+// selection and its length follow) and set where they are let go, never
+// past each other, a press and drag on the volume sets the mixer's master
+// volume, and the keyboard's steps move it by a hundredth of its range.
 TEST_F(VideosPaneTest, TheBarSeeksItsMarkersSetTheRangeAndTheVolumeFollowsThePointer) {
   const auto work = AddSound(u"s1", "tone.wav", 5);
   PaneCard card = MakePaneCard();
@@ -568,44 +604,38 @@ TEST_F(VideosPaneTest, TheBarSeeksItsMarkersSetTheRangeAndTheVolumeFollowsThePoi
   Notify(Select(work, u"s1", "tone.wav"));
   ASSERT_TRUE(pane.IsOpened());
   ASSERT_TRUE(pane.Controls().markersShown && pane.Controls().markersActive) << "the range can be edited";
-  // The bar's and the volume's boxes, as the pane hit-tests them.
-  int barX0 = -1, barX1 = -1, barY = -1, volX0 = -1, volX1 = -1, volY = -1;
-  for (int y = 0; y < CVideos::kPaneHeight; ++y)
-    for (int x = 0; x < 574; ++x) {
-      const unsigned id = pane.ControlAt(x, y);
-      if (id == CVideos::kPositionBar) {
-        if (barX0 < 0) barX0 = x, barY = y;
-        barX1 = std::max(barX1, x);
-      }
-      if (id == CVideos::kVolumeSlider) {
-        if (volX0 < 0) volX0 = x, volY = y;
-        volX1 = std::max(volX1, x);
-      }
-    }
-  ASSERT_GE(barX0, 0);
-  ASSERT_GE(volX0, 0);
-  barY += 4, volY += 4;
-  // The bar's values run over its width less seven pixels at each end.
-  const int barWidth = barX1 - barX0 + 1 - 14;
-  const auto barX = [&](int value) { return barX0 + 7 + barWidth * value / 1000; };
-  const auto send = [&](plat::MessageId message, int x, int y) {
-    (void)plat::SendMessage(pane.m_hPane, message, 0, plat::LParam(plat::ui::MakeWParam(unsigned(x), unsigned(y))));
+  const plat::WindowHandle bar = pane.GetControlWindow(CVideos::kPositionBar);
+  const plat::WindowHandle volume = pane.GetControlWindow(CVideos::kVolumeSlider);
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(volume);
+  // The bar's 1000 values run over its pictures' width less one and a half
+  // thumbs (the control is the bar and a thumb wide); markers are taken in
+  // the control's lower half, the start one at the left end, the end one
+  // half a marker past its stored place.
+  const plat::WindowRect barBox = kvshx::NSClientRect(bar);
+  const int thumb = 8, marker = 9;
+  const float scale = float(barBox.width() - thumb - thumb / 2) / 1000.0f;
+  const auto barX = [&](int value) { return int(std::lround(float(value) * scale)); };
+  const int lower = barBox.height() - 3, upper = 2;
+  const auto send = [&](plat::WindowHandle to, plat::MessageId message, int x, int y) {
+    (void)plat::SendMessage(to, message, message == plat::WM_LBUTTONUP ? 0 : 1,
+                            plat::LParam(plat::ui::MakeWParam(unsigned(x), unsigned(y))));
   };
-  const auto drag = [&](int fromX, int toX, int y) {
-    send(plat::WM_LBUTTONDOWN, fromX, y);
-    send(plat::WM_MOUSEMOVE, (fromX + toX) / 2, y);
-    send(plat::WM_MOUSEMOVE, toX, y);
-    send(plat::WM_LBUTTONUP, toX, y);
+  const auto drag = [&](plat::WindowHandle to, int fromX, int toX, int y) {
+    send(to, plat::WM_LBUTTONDOWN, fromX, y);
+    send(to, plat::WM_MOUSEMOVE, (fromX + toX) / 2, y);
+    send(to, plat::WM_MOUSEMOVE, toX, y);
+    send(to, plat::WM_LBUTTONUP, toX, y);
   };
 
   // A press at three fifths of the 5-s sound: the thumb and the position are at 3 s.
-  drag(barX(600), barX(600), barY);
+  drag(bar, barX(600), barX(600), upper);
   EXPECT_EQ(pane.Controls().thumb, 600);
   EXPECT_EQ(pane.Controls().position, "00h 00mn 03s 000ms");
 
   // The start marker to a fifth, the end marker to two fifths: the range is 1 s to 2 s.
-  drag(barX(0), barX(200), barY);
-  drag(barX(1000), barX(400), barY);
+  drag(bar, 2 + marker / 2, barX(200), lower);
+  drag(bar, barBox.width() - thumb + 2, barX(400), lower);
   EXPECT_EQ(pane.Controls().startMarker, 200);
   EXPECT_EQ(pane.Controls().endMarker, 400);
   EXPECT_NEAR(double(pane.Core().SelectionStart()), 1.0 * kPaneSecond, 0.02 * kPaneSecond);
@@ -613,17 +643,28 @@ TEST_F(VideosPaneTest, TheBarSeeksItsMarkersSetTheRangeAndTheVolumeFollowsThePoi
   EXPECT_EQ(pane.Controls().length, "00h 00mn 01s 000ms");
   EXPECT_TRUE(pane.Controls().saveEnabled) << "a new range is a change to save";
   // A marker is never dragged past the other one.
-  drag(barX(200), barX(900), barY);
-  EXPECT_EQ(pane.Controls().startMarker, pane.Controls().endMarker);
+  drag(bar, barX(200) + 2, barX(900), lower);
+  EXPECT_LT(pane.Controls().startMarker, pane.Controls().endMarker);
+  EXPECT_LT(pane.Core().SelectionStart(), pane.Core().SelectionEnd());
+  drag(bar, barX(400) + marker / 2 + 2, 0, lower);
+  EXPECT_LT(pane.Controls().startMarker, pane.Controls().endMarker);
+  EXPECT_LT(pane.Core().SelectionStart(), pane.Core().SelectionEnd());
 
   // The volume, pressed at its low end and dragged to its high end.
   ASSERT_TRUE(pane.Controls().volumeEnabled);
-  send(plat::WM_LBUTTONDOWN, volX0, volY);
-  EXPECT_EQ(pane.Controls().volume, pane.Controls().volumeMin);
-  send(plat::WM_MOUSEMOVE, volX1, volY);
-  send(plat::WM_LBUTTONUP, volX1, volY);
+  const plat::WindowRect volumeBox = kvshx::NSClientRect(volume);
+  send(volume, plat::WM_LBUTTONDOWN, 0, 4);
+  send(volume, plat::WM_MOUSEMOVE, (volumeBox.width() - thumb) / 2, 4);
+  EXPECT_NEAR(pane.Controls().volume, 65535 / 2, 65535 / 90) << "half way along its groove";
+  send(volume, plat::WM_MOUSEMOVE, volumeBox.width(), 4);
+  send(volume, plat::WM_LBUTTONUP, volumeBox.width(), 4);
   EXPECT_EQ(pane.Controls().volume, 65535);
   EXPECT_EQ(card.model->Values(0, card.volume), (std::vector<std::int32_t>{65535, 65535})) << "the mixer's master";
+  // The keys' steps (the list's "-" twice, "+" once).
+  for (const unsigned command : {CVideos::kCmdVolumeDown, CVideos::kCmdVolumeDown, CVideos::kCmdVolumeUp})
+    (void)plat::SendMessage(pane.m_hPane, plat::WM_COMMAND, command, 0);
+  EXPECT_EQ(pane.Controls().volume, 65535 - 655);
+  EXPECT_EQ(card.model->Values(0, card.volume), (std::vector<std::int32_t>{65535 - 655, 65535 - 655}));
 }
 
 // A video plays in its window inside the pane: the graph's video renderer

@@ -765,6 +765,27 @@ class RunCommandExplorerTest : public ExplorerDisplayTest {
     return {};
   }
 
+  // The length sox reads of the object's work file (0 when it reads none).
+  double SoxSeconds(const std::string& screenName) {
+    return std::atof(
+        nuvtest::RunOracle({"/usr/bin/sox", "--i", "-D", AwaitWorkFile(screenName).string()}, sources_.path()).out.c_str());
+  }
+  // "Enregistrer", the first command of the list's menu at (x, y), then the
+  // object's length once the save made it shorter than `below` (the last
+  // length read after the bound).
+  double SaveFromTheListMenu(int x, int y, const std::string& screenName, double below) {
+    Click(x, y, "3");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Click(x + 60, y + 10);
+    double seconds = 0;
+    for (int i = 0; i < 100; ++i) {
+      seconds = SoxSeconds(screenName);
+      if (seconds > 0 && seconds < below) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return seconds;
+  }
+
   // The run command on the folder of those names (program_: its explorer).
   std::unique_ptr<XClient> RunCommand(const std::string& open) {
     auto explorer = std::make_unique<XClient>(

@@ -1168,27 +1168,17 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
 
   // In the player: its end marker dragged from the bar's end to its middle,
   // then "Enregistrer" in the list's menu: the sound in the cache is its
-  // first half (the
-  // bar's 250 values run over 250 pixels from 7 pixels into it; the pane
-  // stands 260 pixels into the host, its bar 222 below the host's top).
-  const int barStart = host.at("X") + 260 + 156 + 7, barY = host.at("Y") + 222;
-  (void)XDo({"mousemove", std::to_string(barStart + 250), std::to_string(barY), "sleep", "0.3", "mousedown", "1",
+  // first half (the bar's 1000 values run over its first 260 pixels, the
+  // end marker stands 264 to 273 pixels into it, in its lower half; the
+  // pane stands 260 pixels into the host, its bar 213 below the host's top).
+  const int barStart = host.at("X") + 260 + 156, barY = host.at("Y") + 213 + 12;
+  (void)XDo({"mousemove", std::to_string(barStart + 268), std::to_string(barY), "sleep", "0.3", "mousedown", "1",
              "sleep", "0.3", "mousemove", std::to_string(barStart + 200), std::to_string(barY), "sleep", "0.3",
-             "mousemove", std::to_string(barStart + 125), std::to_string(barY), "sleep", "0.3", "mouseup", "1"});
+             "mousemove", std::to_string(barStart + 130), std::to_string(barY), "sleep", "0.3", "mouseup", "1"});
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ScreenShot("run_command_wav_range");
   // The list's menu, its first command "Enregistrer".
-  Click(listX, listY, "3");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Click(listX + 60, listY + 10);
-  double seconds = 0;
-  for (int i = 0; i < 100; ++i) {
-    const nuvtest::OracleRun length =
-        nuvtest::RunOracle({"/usr/bin/sox", "--i", "-D", AwaitWorkFile("Essai").string()}, sources_.path());
-    seconds = std::atof(length.out.c_str());
-    if (seconds > 0 && seconds < 2.9) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  const double seconds = SaveFromTheListMenu(listX, listY, "Essai", 2.9);
   EXPECT_NEAR(seconds, 1.5, 0.05) << "the first half of the 3-s sound, saved";
   ScreenShot("run_command_wav_trimmed");
 
