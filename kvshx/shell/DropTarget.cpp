@@ -173,6 +173,9 @@ plat::HRESULT CDropTarget::Drop(plat::IDataObject* data, std::uint32_t, plat::PO
   }
   (void)context->OnImportListEvent(context->get_ShellViewWindow(), kImportListEnd);
   LogInfo("CDropTarget::Drop(S_OK)  END_LIST_ITEMS");
+  // The source learns whether anything was taken: a drop of which no file
+  // could be imported copied nothing, and is not answered "copy".
+  if (m_nFilesCopied == 0) *effect = plat::DROPEFFECT_NONE;
   return plat::S_OK;
 }
 
@@ -228,6 +231,8 @@ int CDropTarget::doCopyFile(const std::u16string& path) { return CopyFileForImpo
 int CopyFileForImport(const std::u16string& path) {
   if (path.empty()) return 0;
   const std::filesystem::path source = ShellPath(path);
+  // A name without its folder would be looked for in this program's own.
+  if (!source.is_absolute()) return 0;
   const std::u16string extension = UpperExtensionOf(source);
   std::u16string folder;
   if (!GetCacheTempPath(folder, 520)) return 0;

@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kvshx/shell/window/NSWindow.h"
 #include "platform/ui/DialogTemplate.h"
@@ -41,6 +42,8 @@ class Dialog;
 }  // namespace plat::ui
 
 namespace kvshx {
+
+class CResourceModule;
 
 inline constexpr plat::MessageId WM_NS_PAINT = 0x000F;
 inline constexpr plat::MessageId WM_NS_CLOSE = 0x0010;
@@ -110,12 +113,25 @@ template <std::size_t N>
   return std::u16string_view(field.data(), length);
 }
 
-// The dialog templates of the extension's own module; null for an id it has none of.
+// The dialog templates of the extension's own module, in the language in
+// use when a dialog is built (LanguageDialogTemplate); null for an id it has
+// none of.
 [[nodiscard]] const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id);
 // A template of a library above this one (the media side's dialogs),
-// found by FindNSDialogTemplate from then on; an id already known keeps its
-// template.
+// found by FindNSDialogTemplate from then on, in the language in use; an id
+// already known keeps its template.
 void RegisterNSDialogTemplate(plat::ui::DialogTemplate dialogTemplate);
+// The ids FindNSDialogTemplate knows now, in increasing order.
+[[nodiscard]] std::vector<std::uint32_t> NSDialogTemplateIds();
+
+// The own template, built with the captions of the application context's
+// resource module at the time (a language bundle's dialogs are the own
+// templates with their captions, CResourceModule).
+[[nodiscard]] plat::ui::DialogTemplate LanguageDialogTemplate(plat::ui::DialogTemplate own);
+// The module's captions set on a dialog built from that template: the
+// title, and the text of each control named (a label's, a button's, a
+// group box's title); the others keep the template's.
+void ApplyDialogCaptions(QDialog& dialog, std::uint32_t templateId, const CResourceModule& module);
 
 // A brush of the dialogs' painting; its address is what WM_CTLCOLORSTATIC answers.
 struct CNSBrush {
