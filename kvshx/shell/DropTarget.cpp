@@ -62,6 +62,29 @@ std::u16string UpperExtensionOf(const std::filesystem::path& path) {
 
 plat::FORMATETC DropFormat() { return {plat::CF_HDROP, nullptr, plat::DVASPECT_CONTENT, -1, plat::TYMED_HGLOBAL}; }
 
+// Whether the file list names at least one file that an import could copy
+// (a file named by its whole path, not a folder): a source learns that the
+// drop is refused while it drags, as a drop onto a folder of nothing but
+// folders, or of names without their folder, imports nothing.
+bool OffersAFileToImport(plat::IDataObject* data) {
+  const plat::FORMATETC format = DropFormat();
+  plat::STGMEDIUM medium;
+  if (plat::Failed(data->GetData(&format, &medium))) return false;
+  bool found = false;
+  if (const std::uint8_t* bytes = plat::GlobalLock(medium.hGlobal)) {
+    const std::optional<plat::DropFileList> list =
+        plat::ParseDropFileBlock(std::span<const std::uint8_t>(bytes, plat::GlobalSize(medium.hGlobal)));
+    plat::GlobalUnlock(medium.hGlobal);
+    std::error_code error;
+    for (std::size_t i = 0; list && !found && i < list->paths.size(); ++i) {
+      const std::filesystem::path path = ShellPath(plat::Utf8ToWide(list->paths[i]));
+      found = path.is_absolute() && std::filesystem::is_regular_file(path, error);
+    }
+  }
+  plat::ReleaseStgMedium(&medium);
+  return found;
+}
+
 }  // namespace
 
 std::u16string GenerateUniqueKey() {
@@ -101,7 +124,7 @@ plat::HRESULT CDropTarget::DragEnter(plat::IDataObject* data, std::uint32_t, pla
     }
   }
   const plat::FORMATETC format = DropFormat();
-  m_bAcceptFmt = data != nullptr && data->QueryGetData(&format) == plat::S_OK;
+  m_bAcceptFmt = data != nullptr && data->QueryGetData(&format) == plat::S_OK && OffersAFileToImport(data);
   *effect = m_bAcceptFmt ? plat::DROPEFFECT_COPY : plat::DROPEFFECT_NONE;
   return plat::S_OK;
 }

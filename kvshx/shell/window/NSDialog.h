@@ -2,8 +2,8 @@
 // Dialogs of the framework: what CNSWindow::DoModal and CreateModeless
 // open, and the calls a dialog's WindowProc makes on its handle.
 //
-// A dialog is built from a template of the extension's own module (the
-// language bundles carry texts only) as a dialog of the platform's windowed
+// A dialog is built from a template of the extension's own module (a
+// language bundle gives its captions only) as a dialog of the platform's windowed
 // layer, and gets a handle of the platform's window table whose procedure
 // is one of the framework's two (NSModalDialogProc, or NSWindowProc for a
 // modeless dialog with the keyboard filter). The handle's first message is

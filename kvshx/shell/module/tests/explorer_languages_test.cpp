@@ -48,9 +48,9 @@ TEST_F(RunCommandExplorerTest, InEnglishTheDialogsAndThePanesReasonsAreEnglish) 
 }
 
 // Another program's drag whose text/uri-list names files without their
-// folder ("file:Photo.JPG"): the source is told nothing was taken, and no
-// copy, no import and no wizard is made; the same file named by its whole
-// path is taken.
+// folder ("file:Photo.JPG"), or only a folder or a file that is not there:
+// the source is told nothing was taken, and no copy and no wizard is made;
+// the same file named by its whole path is taken.
 TEST_F(ExplorerDisplayTest, ADropOfFilesNamedWithoutTheirFolderIsRefused) {
   ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
@@ -67,7 +67,12 @@ TEST_F(ExplorerDisplayTest, ADropOfFilesNamedWithoutTheirFolderIsRefused) {
     std::vector<std::filesystem::path> files;
     const char* said;
   };
-  const Case refused[] = {{{"Photo.JPG"}, "none"}, {{"Photo.JPG", "../Photo.JPG"}, "none"}};
+  std::filesystem::create_directories(sources_.path() / "album");
+  // Named without their folder; or by their whole path, but no file to import there.
+  const Case refused[] = {{{"Photo.JPG"}, "none"},
+                          {{"Photo.JPG", "../Photo.JPG"}, "none"},
+                          {{sources_.path() / "album"}, "none"},
+                          {{sources_.path() / "Gone.JPG"}, "none"}};
   for (const Case& c : refused) {
     EXPECT_EQ(DragTo(c.files, x, y), c.said);
     EXPECT_TRUE(Copies().empty()) << "nothing copied";
