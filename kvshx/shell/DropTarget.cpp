@@ -62,6 +62,29 @@ std::u16string UpperExtensionOf(const std::filesystem::path& path) {
 
 plat::FORMATETC DropFormat() { return {plat::CF_HDROP, nullptr, plat::DVASPECT_CONTENT, -1, plat::TYMED_HGLOBAL}; }
 
+// Whether the file list names at least one file that an import could copy
+// (a file named by its whole path, not a folder): a source learns that the
+// drop is refused while it drags, as a drop onto a folder of nothing but
+// folders, or of names without their folder, imports nothing.
+bool OffersAFileToImport(plat::IDataObject* data) {
+  const plat::FORMATETC format = DropFormat();
+  plat::STGMEDIUM medium;
+  if (plat::Failed(data->GetData(&format, &medium))) return false;
+  bool found = false;
+  if (const std::uint8_t* bytes = plat::GlobalLock(medium.hGlobal)) {
+    const std::optional<plat::DropFileList> list =
+        plat::ParseDropFileBlock(std::span<const std::uint8_t>(bytes, plat::GlobalSize(medium.hGlobal)));
+    plat::GlobalUnlock(medium.hGlobal);
+    std::error_code error;
+    for (std::size_t i = 0; list && !found && i < list->paths.size(); ++i) {
+      const std::filesystem::path path = ShellPath(plat::Utf8ToWide(list->paths[i]));
+      found = path.is_absolute() && std::filesystem::is_regular_file(path, error);
+    }
+  }
+  plat::ReleaseStgMedium(&medium);
+  return found;
+}
+
 }  // namespace
 
 std::u16string GenerateUniqueKey() {
@@ -101,7 +124,7 @@ plat::HRESULT CDropTarget::DragEnter(plat::IDataObject* data, std::uint32_t, pla
     }
   }
   const plat::FORMATETC format = DropFormat();
-  m_bAcceptFmt = data != nullptr && data->QueryGetData(&format) == plat::S_OK;
+  m_bAcceptFmt = data != nullptr && data->QueryGetData(&format) == plat::S_OK && OffersAFileToImport(data);
   *effect = m_bAcceptFmt ? plat::DROPEFFECT_COPY : plat::DROPEFFECT_NONE;
   return plat::S_OK;
 }
@@ -173,6 +196,9 @@ plat::HRESULT CDropTarget::Drop(plat::IDataObject* data, std::uint32_t, plat::PO
   }
   (void)context->OnImportListEvent(context->get_ShellViewWindow(), kImportListEnd);
   LogInfo("CDropTarget::Drop(S_OK)  END_LIST_ITEMS");
+  // The source learns whether anything was taken: a drop of which no file
+  // could be imported copied nothing, and is not answered "copy".
+  if (m_nFilesCopied == 0) *effect = plat::DROPEFFECT_NONE;
   return plat::S_OK;
 }
 
@@ -228,6 +254,8 @@ int CDropTarget::doCopyFile(const std::u16string& path) { return CopyFileForImpo
 int CopyFileForImport(const std::u16string& path) {
   if (path.empty()) return 0;
   const std::filesystem::path source = ShellPath(path);
+  // A name without its folder would be looked for in this program's own.
+  if (!source.is_absolute()) return 0;
   const std::u16string extension = UpperExtensionOf(source);
   std::u16string folder;
   if (!GetCacheTempPath(folder, 520)) return 0;

@@ -73,6 +73,70 @@ bool ReadBundleFile(const std::filesystem::path& path, std::string& text, std::s
   return true;
 }
 
+constexpr std::string_view kCaptionWord = "dialog";
+
+std::string_view TrimmedStart(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
+// The next word of `text` (up to a space or a tab), taken off it.
+std::string_view NextWord(std::string_view& text) {
+  text = TrimmedStart(text);
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+  const std::string_view word = text.substr(0, end);
+  text.remove_prefix(end);
+  return word;
+}
+
+bool ParseNumber(std::string_view word, long minimum, long maximum, long& value) {
+  const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return ec == std::errc() && ptr == word.data() + word.size() && value >= minimum && value <= maximum;
+}
+
+bool IsCaptionLine(std::string_view line) {
+  line = TrimmedStart(line);
+  return line.substr(0, kCaptionWord.size()) == kCaptionWord &&
+         (line.size() == kCaptionWord.size() || line[kCaptionWord.size()] == ' ' || line[kCaptionWord.size()] == '\t');
+}
+
+struct CaptionLine {
+  std::uint32_t templateId = 0;
+  std::optional<int> control;
+  std::string text;
+};
+
+// "dialog <template> <title|control> \"text\"", the text quoted and escaped
+// as a string line's; false with the reason when it is not one.
+bool ParseCaptionLine(std::string_view line, CaptionLine& caption, std::string& error) {
+  (void)NextWord(line);
+  long value = 0;
+  if (!ParseNumber(NextWord(line), 1, 65535, value)) {
+    error = "a caption line names its template by a number from 1 to 65535";
+    return false;
+  }
+  caption.templateId = std::uint32_t(value);
+  const std::string_view control = NextWord(line);
+  if (control == "title") {
+    caption.control.reset();
+  } else if (ParseNumber(control, -1, 65535, value)) {
+    caption.control = int(value);
+  } else {
+    error = "a caption line names \"title\" or a control by its number";
+    return false;
+  }
+  // The text as a string line of the resource scripts has it.
+  std::vector<plat::ScriptEntry> entries;
+  plat::ScriptError scriptError;
+  if (!plat::ParseResourceScript("0 " + std::string(TrimmedStart(line)), entries, scriptError) || entries.size() != 1) {
+    error = scriptError.message.empty() ? "a caption line ends with its quoted text" : scriptError.message;
+    return false;
+  }
+  caption.text = std::move(entries.front().text);
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<CResourceModule> CResourceModule::LoadOwn() {
@@ -106,9 +170,33 @@ std::unique_ptr<CResourceModule> CResourceModule::ParseBundle(std::string_view t
     error = "line 2: no version line";
     return nullptr;
   }
+  // The caption lines are read here, the rest as a resource script (a
+  // caption line left as an empty one, so that the lines keep their numbers).
+  std::string script;
+  for (int line = 3; pos < text.size(); ++line) {
+    const std::string_view current = NextBundleLine(text, pos);
+    if (!IsCaptionLine(current)) {
+      script.append(current).push_back('\n');
+      continue;
+    }
+    script.push_back('\n');
+    CaptionLine caption;
+    std::string reason;
+    if (!ParseCaptionLine(current, caption, reason)) {
+      error = "line " + std::to_string(line) + ": " + reason;
+      return nullptr;
+    }
+    const bool added = caption.control
+                           ? module->m_Captions.emplace(std::pair(caption.templateId, *caption.control), caption.text).second
+                           : module->m_Titles.emplace(caption.templateId, caption.text).second;
+    if (!added) {
+      error = "line " + std::to_string(line) + ": the same caption given twice";
+      return nullptr;
+    }
+  }
   std::vector<plat::ScriptEntry> entries;
   plat::ScriptError scriptError;
-  if (!plat::ParseResourceScript(text.substr(pos), entries, scriptError)) {
+  if (!plat::ParseResourceScript(script, entries, scriptError)) {
     error = "line " + std::to_string(scriptError.line + 2) + ": " + scriptError.message;
     return nullptr;
   }
@@ -140,6 +228,25 @@ std::optional<std::u16string> CResourceModule::LoadStringW(std::uint32_t id) con
   const auto found = m_Strings.find(id);
   if (found == m_Strings.end()) return std::nullopt;
   return plat::Utf8ToWide(found->second);
+}
+
+std::optional<std::string> CResourceModule::LoadCaption(std::uint32_t templateId, std::optional<int> control) const {
+  if (!control) {
+    const auto found = m_Titles.find(templateId);
+    if (found == m_Titles.end()) return std::nullopt;
+    return found->second;
+  }
+  const auto found = m_Captions.find(std::pair(templateId, *control));
+  if (found == m_Captions.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<int> CResourceModule::CaptionedControls(std::uint32_t templateId) const {
+  std::vector<int> controls;
+  for (auto at = m_Captions.lower_bound(std::pair(templateId, -1)); at != m_Captions.end() && at->first.first == templateId;
+       ++at)
+    controls.push_back(at->first.second);
+  return controls;
 }
 
 std::u16string CResourceModule::StringOrEmpty(std::uint32_t id) const { return LoadStringW(id).value_or(u""); }

@@ -7,10 +7,17 @@
 // the line "SHXLANG 1", then "version <p>.<p>.<p>.<p> <f>.<f>.<f>.<f>" (the
 // product and the file version it was made for), then string lines in the
 // form of the platform's resource scripts (platform/resources/
-// ResourceScript.h) — nothing that names another file. Anything else (an
-// executable, another signature, a malformed line, a file over 1 MiB, text
-// that is not UTF-8) is refused with the reason in `error`, and nothing of
-// it is used. The own module also carries the icons and the header marks.
+// ResourceScript.h) and caption lines of the dialogs — nothing that names
+// another file. Anything else (an executable, another signature, a
+// malformed line, a file over 1 MiB, text that is not UTF-8) is refused with
+// the reason in `error`, and nothing of it is used. The own module also
+// carries the icons and the header marks.
+//
+// A bundle's dialogs are the extension's own templates (the same controls
+// at the same places) with its captions in place of the French ones:
+//   dialog 544 title "Language"          the dialog's title
+//   dialog 544 1091 "Select the ..."     the text of the control 1091
+// A template or control without a caption line keeps its own text.
 //
 // Version numbers: eight 16-bit numbers, the product version's four parts
 // (most significant first), then the file version's; a bundle is used only
@@ -22,6 +29,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kvshx {
 
@@ -50,6 +59,14 @@ class CResourceModule {
   // LoadString's form: the text, or an empty one when missing.
   [[nodiscard]] std::u16string StringOrEmpty(std::uint32_t id) const;
 
+  // A dialog's caption: its title (`control` nullopt) or a control's text;
+  // nothing when the module gives none (the template's own text stays).
+  [[nodiscard]] std::optional<std::string> LoadCaption(std::uint32_t templateId, std::optional<int> control) const;
+  // Every control id the module gives a caption in that template (the
+  // title not among them).
+  [[nodiscard]] std::vector<int> CaptionedControls(std::uint32_t templateId) const;
+  [[nodiscard]] bool HasTitle(std::uint32_t templateId) const { return m_Titles.count(templateId) != 0; }
+
   // The PNG bytes of an icon or bitmap of the own module (none in bundles).
   [[nodiscard]] std::optional<std::string> LoadPicture(std::uint32_t id) const;
 
@@ -59,6 +76,8 @@ class CResourceModule {
   VersionNumbers m_Version{};
   std::filesystem::path m_Path;
   std::map<std::uint32_t, std::string> m_Strings;
+  std::map<std::uint32_t, std::string> m_Titles;
+  std::map<std::pair<std::uint32_t, int>, std::string> m_Captions;
 };
 
 // The version numbers of a module file: a language bundle's header, or the

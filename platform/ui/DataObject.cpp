@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QDir>
 #include <QMimeData>
 #include <QString>
 #include <QUrl>
@@ -126,6 +127,18 @@ std::string TextOfBlock(const DataBlock& block) {
   return std::string(reinterpret_cast<const char*>(block.data()), end);
 }
 
+namespace {
+
+// A file URL names a file of this machine by its whole path. Some programs
+// send bare or relative names ("file:photo.jpg", "photo.jpg"): they say
+// nothing of the folder they meant, and taken against this program's own
+// folder they would name another file, or none.
+bool IsReadableFileUrl(const QUrl& url) {
+  return url.isLocalFile() && QDir::isAbsolutePath(url.toLocalFile());
+}
+
+}  // namespace
+
 DataObject DataObject::View(const QMimeData* mime) {
   DataObject view;
   view.mime_ = mime;
@@ -138,7 +151,7 @@ bool DataObject::IsDataAvailable(ClipFormat format) const {
   if (format == CF_HDROP) {
     if (!mime_->hasUrls()) return false;
     for (const QUrl& url : mime_->urls()) {
-      if (url.isLocalFile()) return true;
+      if (IsReadableFileUrl(url)) return true;
     }
     return false;
   }
@@ -161,7 +174,7 @@ std::optional<DataBlock> DataObject::GetData(ClipFormat format) const {
   if (format == CF_HDROP) {
     std::vector<std::string> paths;
     for (const QUrl& url : mime_->urls()) {
-      if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+      if (IsReadableFileUrl(url)) paths.push_back(url.toLocalFile().toStdString());
     }
     if (paths.empty()) return std::nullopt;
     return BuildDropFileBlock(paths);

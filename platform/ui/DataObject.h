@@ -16,7 +16,8 @@
 //
 // Between programs CF_TEXT is UTF-8 "text/plain" (converted from and to the
 // ANSI page) and CF_HDROP is a "text/uri-list" of file URLs (only local
-// files are read from one; a block that does not parse offers no files).
+// files named by their whole path are read from one; a relative name, as
+// some programs send, or a block that does not parse offers no files).
 //
 // A DataObject either owns its blocks (what the program puts on the
 // clipboard or into a drag) or looks at data another program offers (a

@@ -119,6 +119,34 @@ TEST_F(LanguageTest, WhatIsNeverUsedAsABundle) {
   }
 }
 
+// A bundle's captions of the dialogs, beside its texts.
+TEST(LanguageBundleText, CaptionsOfTheDialogs) {
+  std::string error;
+  const auto module = kvshx::CResourceModule::ParseBundle(
+      "SHXLANG 1\nversion 1.2.3.4 5.6.7.8\ndialog 544 title \"Sprache\"\n3502 \"Bilder\"\n"
+      "dialog 544 1091 \"W\\u00e4hlen\\n\"\ndialog 615 -1 \"x\"\n\tdialog 615 2 \"Abbrechen\"\n",
+      error);
+  ASSERT_EQ(module, nullptr) << "\\u is no escape of the texts";
+  const auto bundle = kvshx::CResourceModule::ParseBundle(
+      "SHXLANG 1\nversion 1.2.3.4 5.6.7.8\ndialog 544 title \"Sprache\"\n3502 \"Bilder\"\n"
+      "dialog 544 1091 \"W\xC3\xA4hlen\\n\"\ndialog 615 -1 \"x\"\n\tdialog 615 2 \"Abbrechen\"\n",
+      error);
+  ASSERT_NE(bundle, nullptr) << error;
+  EXPECT_EQ(bundle->LoadStringUtf8(3502), "Bilder");
+  EXPECT_EQ(bundle->LoadCaption(544, std::nullopt), "Sprache");
+  EXPECT_EQ(bundle->LoadCaption(544, 1091), "W\xC3\xA4hlen\n");
+  EXPECT_EQ(bundle->LoadCaption(544, 1), std::nullopt);
+  EXPECT_EQ(bundle->LoadCaption(615, std::nullopt), std::nullopt);
+  EXPECT_EQ(bundle->CaptionedControls(615), (std::vector<int>{-1, 2}));
+  EXPECT_EQ(bundle->CaptionedControls(544), (std::vector<int>{1091}));
+  EXPECT_TRUE(bundle->HasTitle(544));
+  EXPECT_FALSE(bundle->HasTitle(615));
+  // The own module's dialogs are the templates' own.
+  const auto own = kvshx::CResourceModule::LoadOwn();
+  EXPECT_EQ(own->LoadCaption(544, std::nullopt), std::nullopt);
+  EXPECT_TRUE(own->CaptionedControls(544).empty());
+}
+
 TEST(LanguageBundleText, ReasonsForRefusal) {
   struct BundleTextCase {
     std::string text;
@@ -133,6 +161,15 @@ TEST(LanguageBundleText, ReasonsForRefusal) {
       {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\n9007 Achtung\n", "line 3"},
       {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\nicon 1 \"x.ico\"\n", "texts only"},
       {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\n1 \"\xC3\x28\"\n", "not UTF-8"},
+      // The dialogs' captions.
+      {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\ndialog 544 title \"Sprache\"\n  dialog 544 1091 \"W\\\"x\"  # c\n", ""},
+      {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\n9007 \"A\"\ndialog 0 title \"x\"\n", "line 4: a caption line names its template"},
+      {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\ndialog 544 caption \"x\"\n", "line 3: a caption line names \"title\""},
+      {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\ndialog 544 1091 x\n", "line 3"},
+      {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\ndialog 544 1091\n", "line 3"},
+      {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\ndialog 544 1091 \"a\" \"b\"\n", "line 3"},
+      {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\ndialog 544 1 \"a\"\ndialog 544 1 \"b\"\n", "line 4: the same caption"},
+      {"SHXLANG 1\nversion 1.2.3.4 5.6.7.8\ndialog 544 title \"a\"\n\n9007 Achtung\n", "line 5"},
   };
   for (const BundleTextCase& c : cases) {
     std::string error;

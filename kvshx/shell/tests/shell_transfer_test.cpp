@@ -306,7 +306,10 @@ TEST_F(ShellTransferTest, RefusedDrops) {
     plat::HRESULT result;
   };
   const std::vector<RefusalCase> cases = {
-      {"a folder alone makes nothing", {(sources_.path() / "album").string()}, true, plat::DROPEFFECT_COPY, false, plat::S_OK},
+      {"a folder alone", {(sources_.path() / "album").string()}, true, plat::DROPEFFECT_COPY, false, plat::E_FAIL},
+      {"a name without its folder", {"photo.jpg"}, true, plat::DROPEFFECT_COPY, false, plat::E_FAIL},
+      {"a file that is not there", {(sources_.path() / "gone.jpg").string()}, true, plat::DROPEFFECT_COPY, false,
+       plat::E_FAIL},
       {"a source that only moves", {photo.string()}, true, plat::DROPEFFECT_MOVE, false, plat::E_FAIL},
       {"data without files", {}, false, plat::DROPEFFECT_COPY, false, plat::E_FAIL},
       {"during a synchronisation", {photo.string()}, true, plat::DROPEFFECT_COPY, true, plat::E_FAIL},
@@ -325,6 +328,21 @@ TEST_F(ShellTransferTest, RefusedDrops) {
     EXPECT_TRUE(TempFiles().empty());
   }
   context_->put_SynchroRunning(false);
+  {
+    // A file there while dragged and gone at the drop: nothing taken, and the
+    // source is not told "copy".
+    const std::filesystem::path brief = Source("brief.jpg", "jpeg");
+    auto* data = new DroppedFiles({brief.string()});
+    std::uint32_t effect = plat::DROPEFFECT_COPY;
+    ASSERT_EQ(target->DragEnter(data, plat::MK_LBUTTON, {5, 5}, &effect), plat::S_OK);
+    EXPECT_EQ(effect, plat::DROPEFFECT_COPY);
+    std::filesystem::remove(brief);
+    effect = plat::DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(data, 0, {6, 6}, &effect), plat::S_OK);
+    EXPECT_EQ(effect, plat::DROPEFFECT_NONE);
+    EXPECT_TRUE(TempFiles().empty());
+    data->Release();
+  }
   // Leaving clears what entering found.
   auto* data = new DroppedFiles({photo.string()});
   std::uint32_t effect = plat::DROPEFFECT_COPY;

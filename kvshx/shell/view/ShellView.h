@@ -310,6 +310,10 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   [[nodiscard]] CListCellSources CellSources() const;
   [[nodiscard]] std::shared_ptr<ICacheObjectLink> CacheObjectOf(plat::LPCITEMIDLIST item) const;
   void SetStatusText(int part, const std::u16string& text);
+  // The status bar's parts for the list as it is: its selected rows (their
+  // count and size) or, with none, its count of rows.
+  void ShowListStatus();
+  void ShowSelectionSize();
   void CreatePane(std::uint32_t kind);
   void RegisterDropTargets();
   void RevokeDropTargets();

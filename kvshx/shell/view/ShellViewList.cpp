@@ -248,6 +248,10 @@ void CShellView::RefreshList(bool keepFocused, bool matchById, bool keepSelectio
                  index == after.focused ? LVIS_SELECTED | LVIS_FOCUSED : LVIS_SELECTED);
   if (after.visible >= 0) (void)plat::SendMessage(m_hWndList, LVM_ENSUREVISIBLE, plat::WParam(after.visible), 0);
   (void)plat::SendMessage(m_hWndList, WM_SETREDRAW, 1, 0);
+  // Emptied or refilled, the list tells no row change of its own: the
+  // status bar would still count the rows before (a removed last phone
+  // left "1 élément(s).").
+  ShowListStatus();
   NSSetFocus(m_hWndList);
 }
 
@@ -515,12 +519,29 @@ void CShellView::OnItemChanged(const NMLISTVIEW* change) {
       NotifyMultiSelection();
     }
   }
+  ShowSelectionSize();
+}
+
+void CShellView::ShowSelectionSize() {
   std::uint64_t total = 0;
   for (const int at : SelectedRows()) {
     const plat::LPCITEMIDLIST item = RowList(at);
     if (CPidlMgr::GetKind(item) == PT_FILE) total += CPidlMgr::GetItemSize(item);
   }
   SetStatusText(1, total != 0 ? FormatByteSize(total) : u"");
+}
+
+void CShellView::ShowListStatus() {
+  if (!m_hWndList) return;
+  CAppDatas* context = CAppDatas::GetInstance();
+  const int selected = SelectedCount(m_hWndList);
+  if (selected == 0) {
+    SetStatusText(0, WithNumber(context->LoadString(kTextObjectCount), ItemCount(m_hWndList)));
+    SetStatusText(1, u"");
+    return;
+  }
+  SetStatusText(0, WithNumber(context->LoadString(kTextSelectedItems), selected));
+  ShowSelectionSize();
 }
 
 // (x, y): a point of the list's client area; the menus open at screen points.

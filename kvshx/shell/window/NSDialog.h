@@ -2,8 +2,8 @@
 // Dialogs of the framework: what CNSWindow::DoModal and CreateModeless
 // open, and the calls a dialog's WindowProc makes on its handle.
 //
-// A dialog is built from a template of the extension's own module (the
-// language bundles carry texts only) as a dialog of the platform's windowed
+// A dialog is built from a template of the extension's own module (a
+// language bundle gives its captions only) as a dialog of the platform's windowed
 // layer, and gets a handle of the platform's window table whose procedure
 // is one of the framework's two (NSModalDialogProc, or NSWindowProc for a
 // modeless dialog with the keyboard filter). The handle's first message is
@@ -44,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kvshx/shell/window/NSWindow.h"
 #include "platform/ui/DialogTemplate.h"
@@ -55,6 +56,8 @@ class Dialog;
 }  // namespace plat::ui
 
 namespace kvshx {
+
+class CResourceModule;
 
 inline constexpr plat::MessageId WM_NS_PAINT = 0x000F;
 inline constexpr plat::MessageId WM_NS_CLOSE = 0x0010;
@@ -128,12 +131,25 @@ template <std::size_t N>
 // was the dialog's (the caller then dispatches nothing).
 bool NSIsDialogMessage(NSWindowHandle hDlg, const plat::Message& message);
 
-// The dialog templates of the extension's own module; null for an id it has none of.
+// The dialog templates of the extension's own module, in the language in
+// use when a dialog is built (LanguageDialogTemplate); null for an id it has
+// none of.
 [[nodiscard]] const plat::ui::DialogTemplate* FindNSDialogTemplate(std::uint32_t id);
 // A template of a library above this one (the media side's dialogs),
-// found by FindNSDialogTemplate from then on; an id already known keeps its
-// template.
+// found by FindNSDialogTemplate from then on, in the language in use; an id
+// already known keeps its template.
 void RegisterNSDialogTemplate(plat::ui::DialogTemplate dialogTemplate);
+// The ids FindNSDialogTemplate knows now, in increasing order.
+[[nodiscard]] std::vector<std::uint32_t> NSDialogTemplateIds();
+
+// The own template, built with the captions of the application context's
+// resource module at the time (a language bundle's dialogs are the own
+// templates with their captions, CResourceModule).
+[[nodiscard]] plat::ui::DialogTemplate LanguageDialogTemplate(plat::ui::DialogTemplate own);
+// The module's captions set on a dialog built from that template: the
+// title, and the text of each control named (a label's, a button's, a
+// group box's title); the others keep the template's.
+void ApplyDialogCaptions(QDialog& dialog, std::uint32_t templateId, const CResourceModule& module);
 
 // A brush of the dialogs' painting; its address is what WM_CTLCOLORSTATIC answers.
 struct CNSBrush {

@@ -9,6 +9,7 @@
 #include "kvshx/media/picture/editor/ColorMatrixBuilder.h"
 #include "kvshx/media/picture/editor/PictureHolder.h"
 #include "kvshx/media/picture/editor/TrackBarHelpers.h"
+#include "kvshx/shell/window/NSDialog.h"
 #include "ui_ColorSettingsDlg.h"
 #include "platform/image/Draw.h"
 #include "platform/ui/DeviceContext.h"
@@ -52,7 +53,7 @@ void TileColorImage(QPainter& painter, const QImage& image, const QRect& area) {
 }  // namespace
 
 CColorSettingsDlg::CColorSettingsDlg(plat::ui::Window* parent)
-    : Dialog(plat::ui::UiTemplate<Ui::ColorSettingsDlg>(kTemplateId), parent) {
+    : Dialog(Template(), parent) {
   // The trackbar that moved is named by lParam.
   messageMap().OnMessage(plat::WM_HSCROLL, [this](plat::WParam, plat::LParam lParam) -> plat::LResult {
     if (FindSliderRow(int(lParam)) != nullptr) OnSliderMoved(int(lParam));
@@ -64,6 +65,10 @@ CColorSettingsDlg::CColorSettingsDlg(plat::ui::Window* parent)
 }
 
 CColorSettingsDlg::~CColorSettingsDlg() = default;
+
+plat::ui::DialogTemplate CColorSettingsDlg::Template() {
+  return LanguageDialogTemplate(plat::ui::UiTemplate<Ui::ColorSettingsDlg>(kTemplateId));
+}
 
 const ColorSliderRow* CColorSettingsDlg::FindSliderRow(int trackbarId) {
   for (const ColorSliderRow& row : kColorSliderRows)

@@ -32,6 +32,8 @@ class CColorSettingsDlg : public plat::ui::Dialog {
   static constexpr int kNeutral = 1043, kPreviewArea = 1021;
 
   explicit CColorSettingsDlg(plat::ui::Window* parent = nullptr);
+  // Its template, in the language in use when it is built.
+  [[nodiscard]] static plat::ui::DialogTemplate Template();
   ~CColorSettingsDlg() override;
 
   // The working copy: a 32-bit ARGB clone of the whole picture; the

@@ -383,6 +383,10 @@ void CPictures::NudgePicture(int dx, int dy) {
 
 void CPictures::UpdateStatusTexts(int mouseX, int mouseY) {
   if (!IsEditingAllowed()) {
+    // A picture shown that cannot be edited still has its own size.
+    if (pictureShown_ && canvas_.GetPicture().GetWidth() > 0)
+      pictureSizeText_ = FormatStatus(": %d x %d ", TruncatedSide(canvas_.GetPicture().GetWidth()),
+                                      TruncatedSide(canvas_.GetPicture().GetHeight()));
     ShowPaneState();
     return;
   }

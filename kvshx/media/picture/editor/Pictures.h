@@ -317,6 +317,8 @@ class CPictures : public CPreviewBase {
   std::unique_ptr<CPreviewWindow, PreviewWindowDeleter> previewWindow_;
   bool shownDeleted_ = false;
   bool editable_ = true;
+  // Why the phone's picture cannot be edited (the text's id; 0: it can).
+  std::uint32_t notEditableText_ = 0;
   bool openElsewhere_ = false;
   bool readOnly_ = false;
   bool deleted_ = false;

@@ -24,6 +24,9 @@
 namespace kvshx {
 namespace {
 
+// The phone's answers for a picture it does not let be edited.
+constexpr std::uint32_t kTextNotSupported = 9041, kTextNotEditable = 9042, kTextOnlyConverted = 9807;
+
 // A text of the language in use, or the editor's own when it has none.
 std::u16string PaneText(std::uint32_t id) {
   std::u16string text = CAppDatas::GetInstance()->LoadString(id);
@@ -133,6 +136,7 @@ void CPictures::OpenPicture(const std::array<std::u16string, 6>& texts) {
   zoom_ = 1.0f;
   pictureShown_ = false;
   editable_ = true;
+  notEditableText_ = 0;
 
   std::filesystem::path path;
   if (!m_szWorkPath.empty()) {
@@ -204,7 +208,13 @@ void CPictures::OpenPicture(const std::array<std::u16string, 6>& texts) {
       CFormatAnswer answer;
       // The snapshot reads the file itself: it gets the path of this system.
       const std::u16string file = plat::Utf8ToWide(ShellPath(m_szWorkPath).string());
-      if (!caps.IsFormatSupported(file, answer) || answer.status != kFormatAccepted) editable_ = false;
+      if (!caps.IsFormatSupported(file, answer) || answer.status != kFormatAccepted) {
+        editable_ = false;
+        // The pane says why (in the import's words where they say it).
+        notEditableText_ = answer.status == kFormatAcceptedAsIs ? kTextNotEditable
+                           : answer.status == kFormatConvert   ? kTextOnlyConverted
+                                                               : kTextNotSupported;
+      }
     }
     if (!openElsewhere_ && editable_) {
       EnableEditingControls(!deleted_);

@@ -504,10 +504,12 @@ void CPictures::ShowPaneState() {
     c.zoomIcon.m_pImage = GetZoomIconBitmap();
     c.zoomIcon.Redraw();
   }
-  // A picture another program holds: the preview is black, this text says why.
-  const bool warn = IsPictureShown() && openElsewhere_;
+  // A picture another program holds, or one the phone does not let be
+  // edited: the preview is black, this text says why.
+  const bool notEditable = IsPictureShown() && !openElsewhere_ && !editable_ && notEditableText_ != 0;
+  const bool warn = (IsPictureShown() && openElsewhere_) || notEditable;
   if (warn) {
-    std::u16string text = PaneTooltipText(kOpenElsewhereText);
+    std::u16string text = PaneTooltipText(notEditable ? notEditableText_ : kOpenElsewhereText);
     if (text.size() > 255) text.resize(255);
     setText(c.message, text);
   }

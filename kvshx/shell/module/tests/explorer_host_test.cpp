@@ -142,7 +142,7 @@ TEST_F(ExplorerHostTest, FilesDroppedByAnotherProgramBecomeCopiesInTheCache) {
     std::sort(names.begin(), names.end());
     return names;
   };
-  EXPECT_TRUE(drop({sources_.path() / "album"}));  // a folder: nothing made
+  EXPECT_FALSE(drop({sources_.path() / "album"}));  // a folder: refused, nothing made
   EXPECT_TRUE(copies().empty());
   EXPECT_TRUE(drop({photo}));
   // The import wizard opens on the file: "O" and "W" of one key.
@@ -378,9 +378,11 @@ TEST_F(ExplorerDisplayTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportE
   const int y = host.at("Y") + 85;
 
   // A folder, onto the tree's node and into the folder's own view (low in
-  // the right pane): nothing is made.
-  (void)DragTo({sources_.path() / "album"}, x, y);
-  (void)DragTo({sources_.path() / "album"}, host.at("X") + host.at("WIDTH") * 3 / 4, host.at("Y") + host.at("HEIGHT") * 3 / 4);
+  // the right pane): refused, nothing is made.
+  EXPECT_EQ(DragTo({sources_.path() / "album"}, x, y), "none");
+  EXPECT_EQ(DragTo({sources_.path() / "album"}, host.at("X") + host.at("WIDTH") * 3 / 4,
+                   host.at("Y") + host.at("HEIGHT") * 3 / 4),
+            "none");
   EXPECT_TRUE(Copies().empty()) << "a folder makes nothing";
   EXPECT_EQ(DragTo({photo}, x, y), "copy");
 
@@ -394,14 +396,13 @@ TEST_F(ExplorerDisplayTest, FilesDraggedFromAnotherXClientBecomeCopiesAndImportE
   EXPECT_EQ(made[0][0], 'O');
   EXPECT_EQ(made[1][0], 'W');
   EXPECT_EQ(made[0].substr(1), made[1].substr(1));
-  // The import lists: the folder's end empty, the file's holds it.
+  // The import list: the file's, which holds it (the folders made none).
   std::vector<std::string> events;
-  for (int i = 0; i < 100 && events.size() < 4; ++i) {
+  for (int i = 0; i < 100 && events.size() < 2; ++i) {
     events = ImportLines();
-    if (events.size() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (events.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"END_LIST_ITEMS", "END_LIST_ITEMS", "ADD_LIST_ITEM Coucher de soleil",
-                                              "END_LIST_ITEMS"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"ADD_LIST_ITEM Coucher de soleil", "END_LIST_ITEMS"}));
   // The import list's end hands the file to the import wizard, a window of
   // its own.
   EXPECT_FALSE(OtherWindowOf(explorer.pid(), hostWindow, std::chrono::seconds(30)).empty());

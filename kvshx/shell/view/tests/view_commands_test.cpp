@@ -415,6 +415,31 @@ TEST_F(ViewCommandsTest, RemovingAPhone) {
   EXPECT_TRUE(CacheRoot()->GetDeviceByScreenName("Mon M09", found));
 }
 
+// The status bar says what the root's list holds after each phone
+// removed, down to none: the focus counted two rows before, and a refill
+// tells no row change of its own.
+TEST_F(ViewCommandsTest, TheStatusBarFollowsThePhonesRemoved) {
+  AddConnectedPhone("Autre", kvshxtest::ScriptedPhone{22, "MARVO", "M09 GPRS", "351234567890999", 3});
+  CShellView* root = Open(nullptr, 800, 600);
+  ASSERT_NE(root, nullptr);
+  (void)root->OnSetFocus();
+  EXPECT_EQ(plat::WideToUtf8(browser_->statusTexts[0]), "2 élément(s).");
+  for (const char* phone : {"Autre", "Mon M09"}) {
+    SCOPED_TRACE(phone);
+    Select(root, {RowOf(root, "", phone, kvshx::PT_ROOT)});
+    (void)root->OnSetFocus();  // the question's box gone, the list has the focus again
+    ui_.AnswerNextMessageBox(plat::ui::IDYES);
+    ASSERT_EQ(root->OnClick_RemoveMobile(), 1);
+    plat::ui::PumpWaitingMessages();
+    const int rows = int(plat::SendMessage(root->ListWindow(), kvshx::LVM_GETITEMCOUNT, 0, 0));
+    const int selected = int(plat::SendMessage(root->ListWindow(), kvshx::LVM_GETSELECTEDCOUNT, 0, 0));
+    EXPECT_EQ(plat::WideToUtf8(browser_->statusTexts[0]),
+              selected > 0 ? std::to_string(selected) + " élément(s) sélectionné(s)." : std::to_string(rows) + " objet(s)");
+  }
+  EXPECT_EQ(plat::WideToUtf8(browser_->statusTexts[0]), "0 objet(s)");
+  EXPECT_EQ(plat::WideToUtf8(browser_->statusTexts[1]), "");
+}
+
 TEST_F(ViewCommandsTest, TheContextMenuTheEditMenuAndTheColumns) {
   AddObject({"J1", "photo", "jpg", 8, 4});
   AddObject({"S1", "air", "mp3", 8, 4});

@@ -731,18 +731,19 @@ TEST_F(PicturePaneWindowTest, ThePaneAnswersItsHostsMessagesAndCommands) {
 
 // The status texts say what the picture shown is: after one that can be
 // edited, a picture that cannot (marked for deletion, held by another
-// program, not downloaded) shows their first look, never the first
-// picture's sizes and zoom.
+// program, not downloaded) shows its own size when it is shown, and the
+// first look of the other texts, never the first picture's sizes and zoom.
 TEST_F(PicturePaneWindowTest, APictureThatCannotBeEditedShowsNoneOfTheLastPicturesStatus) {
   struct StatusCase {
     const char* name;
     std::uint32_t cacheState;
     bool withFile, held;
+    const char* size;
   };
   const StatusCase cases[] = {
-      {"marked for deletion", kvshx::kCacheStateToDelete, true, false},
-      {"held by another program", 0, true, true},
-      {"not downloaded", kvshx::kCacheStateNotDownloaded, false, false},
+      {"marked for deletion", kvshx::kCacheStateToDelete, true, false, "200 x 100"},
+      {"held by another program", 0, true, true, "200 x 100"},
+      {"not downloaded", kvshx::kCacheStateNotDownloaded, false, false, "0 x 0"},
   };
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -754,7 +755,7 @@ TEST_F(PicturePaneWindowTest, APictureThatCannotBeEditedShowsNoneOfTheLastPictur
     ASSERT_EQ(plat::WideToUtf8(pane_->GetControlText(1098)), "320 x 240");
     host_.Notify(Select(second.work, u"OID2", "other.jpg"));
     for (const auto& [text, shown] : std::map<unsigned, std::string>{
-             {1098u, "0 x 0"}, {1100u, "0 x 0"}, {1066u, "0 x 0"}, {1057u, "100%"}}) {
+             {1098u, c.size}, {1100u, "0 x 0"}, {1066u, "0 x 0"}, {1057u, "100%"}}) {
       SCOPED_TRACE(text);
       EXPECT_EQ(plat::WideToUtf8(pane_->GetControlText(text)), shown);
     }

@@ -24,6 +24,8 @@
 #include "platform/com/InprocServer.h"
 #include "platform/com/Unknown.h"
 #include "platform/library/Library.h"
+#include "platform/messages/Messages.h"
+#include "platform/messages/WindowState.h"
 #include "platform/text/Unicode.h"
 #include "testing/OracleProcess.h"
 
@@ -262,7 +264,8 @@ TEST_F(PictureCacheServerTest, APictureOfTheCacheIsOpenedEditedSavedAndReopenedW
 // driver gives. A model that lists both formats (M10) edits them like its
 // JPEGs: turned and saved back in their own format, which PIL reads. One
 // that lists neither (M09, whose pictures must become JPEGs) shows them
-// without editing, and its status texts tell nothing of another picture.
+// without editing: with their own size (never another picture's, nor "0 x
+// 0") and, over the preview, the reason.
 TEST_F(PictureCacheServerTest, GifAndPngPicturesAreEditedInTheirOwnFormatWhereThePhoneTakesThem) {
   struct FormatCase {
     const char* model;
@@ -271,15 +274,27 @@ TEST_F(PictureCacheServerTest, GifAndPngPicturesAreEditedInTheirOwnFormatWhereTh
     const char* pil;
     bool editable;
     const char* saved;
+    const char* reason;  // shown over the preview; empty: none
   };
+  const char* const converted =
+      "Ce mobile ne prend ce type d'image qu'une fois convertie : elle ne peut pas être modifiée ici.";
   const FormatCase cases[] = {
-      {"M10 GPRS", u"OIDG", u".gif", "GIF", true, "GIF P 36 48"},
-      {"M10 GPRS", u"OIDP", u".png", "PNG", true, "PNG RGB 36 48"},
-      {"M09 GPRS", u"OIDH", u".gif", "GIF", false, "GIF P 48 36"},
-      {"M09 GPRS", u"OIDQ", u".png", "PNG", false, "PNG RGB 48 36"},
+      {"M10 GPRS", u"OIDG", u".gif", "GIF", true, "GIF P 36 48", ""},
+      {"M10 GPRS", u"OIDP", u".png", "PNG", true, "PNG RGB 36 48", ""},
+      {"M09 GPRS", u"OIDH", u".gif", "GIF", false, "GIF P 48 36", converted},
+      {"M09 GPRS", u"OIDQ", u".png", "PNG", false, "PNG RGB 48 36", converted},
   };
-  // One pane for all: each picture opens where the last one was shown.
+  // One pane for all, with its window: each picture opens where the last one was shown.
+  plat::EnsureMessageQueue();
+  (void)plat::RegisterClass(plat::WindowClass{"PaneServerProbe", [](plat::WindowHandle, plat::MessageId, plat::WParam,
+                                                                     plat::LParam) -> plat::LResult { return 0; },
+                                              false});
   kvshxtest::FakeViewHost host;
+  host.window = plat::CreateWindow("PaneServerProbe");
+  struct WindowGone {
+    plat::WindowHandle window;
+    ~WindowGone() { plat::DestroyWindow(window); }
+  } gone{host.window};
   kvshx::CPictures pane(&host, 0);
   pane.SetEditWindowSize(560, 300);
   for (const FormatCase& c : cases) {
@@ -298,7 +313,11 @@ TEST_F(PictureCacheServerTest, GifAndPngPicturesAreEditedInTheirOwnFormatWhereTh
     EXPECT_EQ(pane.IsEditable(), c.editable);
     EXPECT_EQ(pane.GetEnableStates().rotateRight, c.editable);
     pane.UpdateStatusTexts(-1, -1);
-    EXPECT_EQ(pane.GetPictureSizeText(), c.editable ? ": 48 x 36 " : "");
+    EXPECT_EQ(pane.GetPictureSizeText(), ": 48 x 36 ");
+    const kvshx::NSWindowHandle message = pane.GetControlWindow(kvshx::CPictures::kMessageText);
+    ASSERT_TRUE(bool(message));
+    EXPECT_EQ(plat::IsWindowVisible(message), *c.reason != 0);
+    if (*c.reason != 0) EXPECT_EQ(plat::WideToUtf8(pane.GetControlText(kvshx::CPictures::kMessageText)), c.reason);
     if (c.editable) {
       pane.RotateRight();
       ASSERT_EQ(pane.Save_Picture(true, false, true), 1);

@@ -1,0 +1,88 @@
+// The explorer a user starts, in the language chosen and on what other
+// programs drop: in English its own dialogs are English and the phone's
+// pictures that cannot be edited say why; a drop of files named without
+// their folder, as some programs send, is refused.
+#include "kvshx/shell/module/tests/ExplorerHostFixture.h"
+
+namespace {
+
+// English chosen in the preferences (the user's language setting) before
+// the run command: the pictures folder's first picture, a PNG the
+// demonstration's phone takes only converted, shows its size and the
+// reason, in English; the extension icon's menu opens the language dialog
+// in English ("Language", not the template's "Langue").
+TEST_F(RunCommandExplorerTest, InEnglishTheDialogsAndThePanesReasonsAreEnglish) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
+  const nuvtest::OracleRun set =
+      nuvtest::RunOracle({std::string(NUV_BUILD_DIR) + "/bin/regtool", "set", "HKCU\\Software\\Velmoran\\DVMultimedia",
+                          "LangID", "sz", "1033"},
+                         sources_.path());
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  const std::unique_ptr<XClient> explorer = RunCommand("Dravinsel Multimedia/Mon M09/My Pictures");
+  ASSERT_GT(program_, 0) << "the run script starts the explorer";
+  const std::string hostWindow = HostWindow();
+  ASSERT_FALSE(hostWindow.empty()) << explorer->Errors();
+  const std::map<std::string, int> host = Geometry(hostWindow);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // The list's first row (the pane above it, as in the sounds folder).
+  Click(host.at("X") + 300, host.at("Y") + 329);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ScreenShot("run_command_english_picture_not_editable");
+
+  // The tree's first row: the extension's icon; its menu's second item.
+  Click(host.at("X") + 60, host.at("Y") + 72, "3");
+  ASSERT_TRUE(AwaitOtherWindow(hostWindow)) << "the icon's menu opens";
+  ScreenShot("run_command_english_icon_menu");
+  (void)XDo({"key", "Down", "sleep", "0.2", "key", "Down", "sleep", "0.2", "key", "Return"});
+  const std::string dialog = FindWindow({"--name", "^(Language|Langue)$"});
+  ASSERT_FALSE(dialog.empty()) << "the language dialog opens: " << explorer->Errors();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ScreenShot("run_command_english_language_dialog");
+  std::string title = XDo({"getwindowname", dialog});
+  while (!title.empty() && title.back() == '\n') title.pop_back();
+  EXPECT_EQ(title, "Language");
+  (void)XDo({"key", "Escape"});
+  EXPECT_TRUE(HostAlone(hostWindow, std::chrono::seconds(10))) << "the dialog closed";
+  EXPECT_EQ(::kill(program_, 0), 0) << "the explorer still runs: " << explorer->Errors();
+}
+
+// Another program's drag whose text/uri-list names files without their
+// folder ("file:Photo.JPG"), or only a folder or a file that is not there:
+// the source is told nothing was taken, and no copy and no wizard is made;
+// the same file named by its whole path is taken.
+TEST_F(ExplorerDisplayTest, ADropOfFilesNamedWithoutTheirFolderIsRefused) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
+  PutDemonstrationPhone();
+  const std::filesystem::path photo = sources_.path() / "Photo.JPG";
+  std::ofstream(photo, std::ios::binary) << "jpeg bytes";
+  XClient explorer({EXPLORER_PROGRAM, "--open", "Dravinsel Multimedia/Mon MX-301"}, display_.name(),
+                   sources_.path() / "explorer");
+  const std::string hostWindow = WindowOf(explorer.pid());
+  const std::map<std::string, int> host = Geometry(hostWindow);
+  // The phone's node in the tree.
+  const int x = host.at("X") + 90, y = host.at("Y") + 85;
+  struct Case {
+    std::vector<std::filesystem::path> files;
+    const char* said;
+  };
+  std::filesystem::create_directories(sources_.path() / "album");
+  // Named without their folder; or by their whole path, but no file to import there.
+  const Case refused[] = {{{"Photo.JPG"}, "none"},
+                          {{"Photo.JPG", "../Photo.JPG"}, "none"},
+                          {{sources_.path() / "album"}, "none"},
+                          {{sources_.path() / "Gone.JPG"}, "none"}};
+  for (const Case& c : refused) {
+    EXPECT_EQ(DragTo(c.files, x, y), c.said);
+    EXPECT_TRUE(Copies().empty()) << "nothing copied";
+    EXPECT_TRUE(ImportLines().empty()) << "no import list";
+  }
+  ScreenShot("explorer_drop_relative_refused");
+  EXPECT_EQ(OtherWindowOf(explorer.pid(), hostWindow, std::chrono::seconds(2)), "") << "no wizard";
+  EXPECT_EQ(DragTo({photo}, x, y), "copy");
+  EXPECT_FALSE(OtherWindowOf(explorer.pid(), hostWindow, std::chrono::seconds(30)).empty()) << "the wizard";
+  EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
+}
+
+}  // namespace
