@@ -1,4 +1,4 @@
-# Sourced by the run scripts: start_phone_simulator PHONESIM SCENARIO starts
+# Sourced by the run scripts: start_phone_simulator PHONESIM [OPTIONS] SCENARIO starts
 # the phone simulator on a pty under $NUV_ROOT/run, keeps its input open
 # through a FIFO until the script ends (then stops it), and sets $pty to the
 # pty's path; it ends the script when the simulator does not start.
@@ -7,7 +7,9 @@ start_phone_simulator() {
   out="$NUV_ROOT/run/phonesim.out"
   rm -f "$fifo" "$out"
   mkfifo "$fifo"
-  "$1" --log "$NUV_ROOT/run/phonesim.log" "$2" <"$fifo" >"$out" &
+  simulator=$1
+  shift
+  "$simulator" --log "$NUV_ROOT/run/phonesim.log" "$@" <"$fifo" >"$out" &
   sim=$!
   exec 3>"$fifo"
   trap stop_phone_simulator EXIT INT TERM

@@ -32,7 +32,18 @@ suite='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\Dravinsel\Install'
 # stays open through a FIFO until we close it at the end.
 . "$here/scripts/phonesim-pty.sh"
 scenario="${RUN_PHONE_SCENARIO:-$here/testing/phonesim/scenarios/generic.phone}"
-start_phone_simulator "$phonesim" "$scenario"
+# RUN_PHONE_NETWORK names a network namespace (its file: /run/netns/NAME)
+# where the phone's network side is: its calls then carry real IP there, and
+# the dial-up link gets its interface, the default route and the network's
+# name servers, given back at hang-up. Run the program itself in a network
+# namespace of its own, or the link takes the machine's route while it is up.
+if [ -n "${RUN_PHONE_NETWORK:-}" ]; then
+  link_interface=1
+  start_phone_simulator "$phonesim" --network "$RUN_PHONE_NETWORK" "$scenario"
+else
+  link_interface=0
+  start_phone_simulator "$phonesim" "$scenario"
+fi
 # The phone and its SIM as a detection records them (the scenario's values,
 # else the simulator's own), so that the first dial does not take the phone
 # for another one or its SIM for a new card.
@@ -71,7 +82,7 @@ for speed in 115200 57600 19200; do
   number=$((number + 1))
 done
 
-# The simulated phone has no network behind it, so its dial-up link takes
+# Without a network behind the simulated phone its dial-up link takes
 # neither the machine's default route nor its name servers
 # (Platform\Ras "LinkInterface" 0).
 "$regtool" import - <<REG
@@ -82,7 +93,7 @@ done
 "LogFileName"=sz:"NUVGPRS.rlg"
 
 [HKEY_LOCAL_MACHINE\\Software\\NUV\\Platform\\Ras]
-"LinkInterface"=dword:0
+"LinkInterface"=dword:$link_interface
 
 $modems
 [$suite]

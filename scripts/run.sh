@@ -16,7 +16,9 @@
 # once, a packet-data profile "Simulated GPRS" (access point "internet") with
 # its dial-up entry, so that the first Connect connects. The simulator ends
 # with the program; RUN_PHONE_SCENARIO names another scenario file (such as
-# testing/phonesim/scenarios/locked-sim.phone).
+# testing/phonesim/scenarios/locked-sim.phone), RUN_PHONE_NETWORK a network
+# namespace where the phone's network is, so that its link carries IP there
+# (see the README for running it in a namespace of its own).
 #
 # Everything the program keeps (registry hives, profiles, the demonstration
 # phone's file, the trace log) lives under NUV_ROOT, by default

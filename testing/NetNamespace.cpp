@@ -7,6 +7,9 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <netdb.h>
+#include <arpa/inet.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <thread>
 
 #include "testing/OracleProcess.h"
+#include "testing/ProgramProcess.h"
 
 namespace nuvtest {
 namespace {
@@ -59,6 +63,28 @@ std::unique_ptr<NetNamespace> NetNamespace::Create(std::string* why) {
     return nullptr;
   }
   return std::unique_ptr<NetNamespace>(new NetNamespace(fd));
+}
+
+std::unique_ptr<NetNamespace> NetNamespace::Open(const std::filesystem::path& file, std::string* why) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (why != nullptr) *why = "no network namespace at " + file.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  // Entered once, so that a file of another kind is refused here and not
+  // where it is first used.
+  bool entered = false;
+  std::thread([&] { entered = ::setns(fd, CLONE_NEWNET) == 0; }).join();
+  if (!entered) {
+    if (why != nullptr) *why = "cannot enter the network namespace " + file.string() + ": " + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<NetNamespace>(new NetNamespace(fd));
+}
+
+std::filesystem::path NetNamespace::File() const {
+  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd_);
 }
 
 NetNamespace::~NetNamespace() { ::close(fd_); }
@@ -209,6 +235,41 @@ std::string TransferOverTcp(const NetNamespace& server, std::uint32_t address, s
   serving.join();
   ::close(listener);
   return problem;
+}
+
+LinkOnlyNameServer::LinkOnlyNameServer(const NetNamespace& ns, const std::string& address, const std::string& answer,
+                                       const std::filesystem::path& scratch) {
+  if (::access("/usr/sbin/dnsmasq", X_OK) != 0) return;
+  ns.Run([&] {
+    (void)RunOracle({"/usr/sbin/ip", "address", "add", address + "/32", "dev", "lo"}, scratch);
+    pid_ = StartProgram("/usr/sbin/dnsmasq",
+                        {"--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts", "--bind-interfaces",
+                         "--listen-address=" + address, "--port=53", "--pid-file=", "--address=/link-only.test/" + answer});
+  });
+}
+
+LinkOnlyNameServer::~LinkOnlyNameServer() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  (void)WaitForProgramEnd(pid_, std::chrono::seconds(5));
+}
+
+std::string ResolveWithin(const char* name, std::chrono::milliseconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  do {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) == 0 && found != nullptr) {
+      char text[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+      ::freeaddrinfo(found);
+      return text;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < end);
+  return "";
 }
 
 }  // namespace nuvtest

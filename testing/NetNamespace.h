@@ -12,6 +12,7 @@
 // A new namespace has only its loopback interface, brought up here.
 // Descriptors made inside (sockets, TUN devices) keep working from any
 // thread. Creating one needs the right to (root); Create() says why not.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,9 +25,14 @@ namespace nuvtest {
 class NetNamespace {
  public:
   [[nodiscard]] static std::unique_ptr<NetNamespace> Create(std::string* why);
+  // An existing one, by its file (/run/netns/NAME, /proc/PID/ns/net).
+  [[nodiscard]] static std::unique_ptr<NetNamespace> Open(const std::filesystem::path& file, std::string* why);
   ~NetNamespace();
   NetNamespace(const NetNamespace&) = delete;
   NetNamespace& operator=(const NetNamespace&) = delete;
+
+  // A file another process may open it by (Open) while this object lives.
+  [[nodiscard]] std::filesystem::path File() const;
 
   // Runs `body` on a thread inside and waits for it.
   void Run(const std::function<void()>& body) const;
@@ -91,5 +97,26 @@ struct InterfaceCounters {
 // and answers with a hash of what it got, which must be the hash of what
 // was sent. "" when it was, else what went wrong. Bounded by 20 s each way.
 [[nodiscard]] std::string TransferOverTcp(const NetNamespace& server, std::uint32_t address, std::size_t bytes);
+
+// dnsmasq answering one name, "link-only.test", with `answer`, on `address`
+// (given to `ns`'s loopback) inside `ns`, until the scope ends: a name server
+// only the network's side of a link can reach. started() false without
+// dnsmasq (/usr/sbin/dnsmasq).
+class LinkOnlyNameServer {
+ public:
+  LinkOnlyNameServer(const NetNamespace& ns, const std::string& address, const std::string& answer,
+                     const std::filesystem::path& scratch);
+  ~LinkOnlyNameServer();
+  LinkOnlyNameServer(const LinkOnlyNameServer&) = delete;
+  LinkOnlyNameServer& operator=(const LinkOnlyNameServer&) = delete;
+  [[nodiscard]] bool started() const { return pid_ > 0; }
+
+ private:
+  int pid_ = -1;
+};
+
+// The address the calling thread's resolver gives for `name` ("" when none
+// within the bound: a name server that has only just started is retried).
+[[nodiscard]] std::string ResolveWithin(const char* name, std::chrono::milliseconds bound);
 
 }  // namespace nuvtest

@@ -99,7 +99,9 @@ struct LineDefaults {
 
 struct PhoneSettings {
   AnswerTiming timing;
-  std::map<std::string, AnswerTiming> commandTiming;  // by the first command of the line ("+COPS")
+  // By the first command of the line: its form ("+COPS=?", "+COPS?") before
+  // the command in every form ("+COPS")
+  std::map<std::string, AnswerTiming> commandTiming;
   // The answer to the text entered after a "> " prompt (the network's
   // confirmation of a send), by the command that opened the prompt ("+CMGS").
   std::map<std::string, AnswerTiming> entryTiming;

@@ -109,14 +109,14 @@ void StatefulPhone::OnLine(std::string_view line, char end) {
 
 void StatefulPhone::RunLine(std::string_view body, CommandContext& ctx) {
   Reply all;
-  std::string first;
+  std::optional<AtCommand> first;
   std::string last;
   const std::optional<std::vector<AtCommand>> commands = SplitCommandLine(body);
   if (!commands) {
     all.Error();
   }
   for (const AtCommand& command : commands.value_or(std::vector<AtCommand>{})) {
-    if (first.empty()) first = command.name;
+    if (!first) first = command;
     last = command.name;
     Reply reply;
     const auto refused = ctx.state.refusedCommands.find(command.name);
@@ -145,7 +145,7 @@ void StatefulPhone::RunLine(std::string_view body, CommandContext& ctx) {
   }
   std::string answer = Format(all, last);
   if (pendingEntry_) answer += std::string{session_.s3, session_.s4} + "> ";
-  Queue(answer + all.after, first);
+  Queue(answer + all.after, first.value_or(AtCommand{}));
   if (pendingData_ && pendingDataSize_ == 0) FinishData("", ctx);
 }
 
@@ -209,8 +209,12 @@ std::string StatefulPhone::Format(const Reply& reply, const std::string& lastCom
   return out + eol + final + eol;
 }
 
-void StatefulPhone::Queue(const std::string& answer, const std::string& firstCommand) {
-  const auto special = settings_.commandTiming.find(firstCommand);
+void StatefulPhone::Queue(const std::string& answer, const AtCommand& firstCommand) {
+  // The timing of the command's own form ("+COPS=?", "+COPS?"), else of the
+  // command in every form ("+COPS"), else the phone's.
+  const char* const form = firstCommand.form == AtForm::Test ? "=?" : firstCommand.form == AtForm::Read ? "?" : "";
+  auto special = settings_.commandTiming.find(firstCommand.name + form);
+  if (special == settings_.commandTiming.end()) special = settings_.commandTiming.find(firstCommand.name);
   Queue(answer, special != settings_.commandTiming.end() ? special->second : settings_.timing);
 }
 

@@ -78,7 +78,7 @@ class StatefulPhone : public PhoneEngine, private UnsolicitedOutput {
   void FinishData(std::string_view data, CommandContext& ctx);
   [[nodiscard]] std::string Format(const Reply& reply, const std::string& lastCommand) const;
   [[nodiscard]] std::string FinalText(const Reply& reply) const;
-  void Queue(const std::string& answer, const std::string& firstCommand);
+  void Queue(const std::string& answer, const AtCommand& firstCommand);
   void Queue(const std::string& answer, const AnswerTiming& timing);
 
   PhoneState state_;

@@ -648,6 +648,26 @@ TEST_F(TimingTest, ACommandMayHaveItsOwnTiming) {
   EXPECT_EQ(phone.ReadAvailable(), Answer({"+CSQ: 20,0"}));
 }
 
+// A phone slow on the operator list only: the reading of the current
+// operator, the same command in another form, answers at once.
+TEST_F(TimingTest, ACommandsFormMayHaveItsOwnTiming) {
+  PhoneSettings settings = NoEcho();
+  settings.commandTiming["+COPS=?"].latencyMs = 3000;
+  settings.commandTiming["+CSQ"].latencyMs = 500;
+  PhoneSim phone(SampleState(), settings);
+  const struct {
+    const char* line;
+    std::uint64_t elapsedMs;
+  } cases[] = {{"AT+COPS=?\r", 3000}, {"AT+COPS?\r", 0}, {"AT+COPS=0\r", 0}, {"AT+CSQ\r", 500}, {"AT+CSQ=?\r", 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    VirtualStopwatch watch;
+    phone.Receive(c.line);
+    EXPECT_TRUE(phone.ReadUntil("OK\r\n", 10'000).ends_with("OK\r\n"));
+    EXPECT_VIRTUAL_ELAPSED(watch, c.elapsedMs);
+  }
+}
+
 TEST_F(TimingTest, EchoComesBeforeTheAnswerAndStopsAfterE0) {
   PhoneSettings settings;
   settings.timing.latencyMs = 100;

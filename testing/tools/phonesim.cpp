@@ -1,8 +1,14 @@
 // phonesim: the simulated GSM phone on a pty, for any client (a test peer,
 // a terminal program, the suite itself). See testing/phonesim/README.md.
 //
-//   phonesim [--log FILE] [SCENARIO]        a stateful phone
-//   phonesim [--log FILE] --script FILE     a replayed dialogue
+//   phonesim [--log FILE] [--network NETNS] [SCENARIO]   a stateful phone
+//   phonesim [--log FILE] --script FILE                  a replayed dialogue
+//
+// With --network, the network's end of a packet-data call is a TUN
+// interface (10.64.0.1, the phone's side 10.64.0.2, name server 10.64.0.53)
+// inside the network namespace whose file NETNS names (/run/netns/NAME as
+// "ip netns add" makes it, or /proc/PID/ns/net), so real IP crosses the
+// call to whatever runs there; without it the network keeps the packets.
 //
 // The first line of the output is the pty's slave path. The phone is served
 // until SIGTERM or SIGINT arrives or the input ends. Lines of the input are
@@ -23,15 +29,19 @@
 #include "platform/clock/Clock.h"
 #include "platform/sync/DescriptorReady.h"
 #include "platform/sync/Wait.h"
+#include "testing/NetNamespace.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneScenario.h"
 #include "testing/phonesim/PhoneSim.h"
+#include "testing/phonesim/PppNetwork.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: phonesim [--log FILE] [SCENARIO | --script FILE]\n"
+    "usage: phonesim [--log FILE] [--network NETNS] [SCENARIO | --script FILE]\n"
     "Serves a simulated phone on a pty; prints the pty's path first.\n"
+    "--network: a data call's far end is an interface (10.64.0.1) in that\n"
+    "network namespace (its file: /run/netns/NAME or /proc/PID/ns/net).\n"
     "Input lines:\n"
     "  call NUMBER        an incoming call\n"
     "  ring               one more RING for the ringing call\n"
@@ -44,21 +54,22 @@ struct Options {
   std::string scenario;
   std::string script;
   std::string log;
+  std::string network;
 };
 
 std::optional<Options> ParseArguments(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--script" || arg == "--log") && i + 1 < argc) {
-      (arg == "--script" ? o.script : o.log) = argv[++i];
+    if ((arg == "--script" || arg == "--log" || arg == "--network") && i + 1 < argc) {
+      (arg == "--script" ? o.script : arg == "--log" ? o.log : o.network) = argv[++i];
     } else if (!arg.starts_with("-") && o.scenario.empty()) {
       o.scenario = arg;
     } else {
       return std::nullopt;
     }
   }
-  if (!o.script.empty() && !o.scenario.empty()) return std::nullopt;
+  if (!o.script.empty() && (!o.scenario.empty() || !o.network.empty())) return std::nullopt;
   return o;
 }
 
@@ -150,8 +161,8 @@ int main(int argc, char** argv) {
     });
   }
 
-  // The signals arrive through a descriptor, blocked before the pty thread
-  // starts so that it inherits the mask.
+  // The signals arrive through a descriptor, blocked before the pty's and
+  // the network's threads start so that they inherit the mask.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
@@ -160,6 +171,17 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
   const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
+  // The network's side in the namespace named, for the phone's life.
+  std::unique_ptr<nuvtest::NetNamespace> network;
+  if (!options->network.empty()) {
+    network = nuvtest::NetNamespace::Open(options->network, &error);
+    auto far = std::make_shared<nuvtest::PppNetwork>();
+    if (!network || !far->AttachInterfaceIn(*network, &error)) {
+      std::cerr << "phonesim: " << options->network << ": " << error << "\n";
+      return 2;
+    }
+    phone->SetDataCallPeer(far);
+  }
   nuvtest::PhonePty pty(*phone);
   std::cout << pty.slavePath() << std::endl;
 

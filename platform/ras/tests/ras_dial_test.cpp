@@ -5,11 +5,9 @@
 // refusals of names and numbers that would change what is dialled.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
-#include <netdb.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -737,52 +735,6 @@ TEST_F(RasDialTest, TcpCrossesTheLinkAndItsStatisticsAreTheInterfacesCounters) {
   EXPECT_FALSE(phone_->InDataMode()) << "the hang-up terminated PPP and the call";
 }
 
-// dnsmasq answering one name, "link-only.test", with `answer`, on `address`
-// inside `ns`, until the scope ends: a name server only the network's side
-// of a link can reach.
-class LinkOnlyNameServer {
- public:
-  LinkOnlyNameServer(const nuvtest::NetNamespace& ns, const std::string& address, const std::string& answer,
-                     const std::filesystem::path& scratch) {
-    ns.Run([&] {
-      (void)nuvtest::RunOracle({"/usr/sbin/ip", "address", "add", address + "/32", "dev", "lo"}, scratch);
-      pid_ = nuvtest::StartProgram("/usr/sbin/dnsmasq",
-                                   {"--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
-                                    "--bind-interfaces", "--listen-address=" + address, "--port=53", "--pid-file=",
-                                    "--address=/link-only.test/" + answer});
-    });
-  }
-  ~LinkOnlyNameServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    (void)nuvtest::WaitForProgramEnd(pid_, std::chrono::seconds(5));
-  }
-  [[nodiscard]] bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// The address the calling thread's resolver gives for `name` ("" when none
-// within the bound: a name server that has only just started is retried).
-std::string ResolveWithin(const char* name, std::uint32_t boundMs) {
-  const std::uint64_t end = TickCount64() + boundMs;
-  do {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(name, nullptr, &hints, &found) == 0 && found != nullptr) {
-      char text[INET_ADDRSTRLEN] = {};
-      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
-      ::freeaddrinfo(found);
-      return text;
-    }
-    Sleep(100);
-  } while (TickCount64() < end);
-  return "";
-}
-
 TEST_F(RasDialTest, ALinkTakesTheDefaultRouteAndNameServersAndGivesThemBackAtHangUp) {
   if (!ownNetwork_) GTEST_SKIP() << notOwnNetwork_;
   if (::access("/usr/sbin/dnsmasq", X_OK) != 0) GTEST_SKIP() << "no dnsmasq here";
@@ -820,8 +772,8 @@ TEST_F(RasDialTest, ALinkTakesTheDefaultRouteAndNameServersAndGivesThemBackAtHan
     ASSERT_TRUE(net);
     // Two name servers on the network's side, each its own answer; and an
     // address beyond the link's peer, reached only by the default route.
-    const LinkOnlyNameServer networks(*net, "10.64.0.53", "10.99.0.7", scratch.path());
-    const LinkOnlyNameServer entrys(*net, "10.64.0.54", "10.99.0.8", scratch.path());
+    const nuvtest::LinkOnlyNameServer networks(*net, "10.64.0.53", "10.99.0.7", scratch.path());
+    const nuvtest::LinkOnlyNameServer entrys(*net, "10.64.0.54", "10.99.0.8", scratch.path());
     ASSERT_TRUE(networks.started() && entrys.started());
     net->Run([&] { (void)nuvtest::RunOracle({"/usr/sbin/ip", "address", "add", "10.99.0.1/32", "dev", "lo"}, scratch.path()); });
 
@@ -847,7 +799,7 @@ TEST_F(RasDialTest, ALinkTakesTheDefaultRouteAndNameServersAndGivesThemBackAtHan
     if (c.answer != nullptr) {
       EXPECT_EQ(routes, "default dev " + link->interfaceName + " scope link \n") << "the link alone: " << routes;
       EXPECT_EQ(nuvtest::TransferOverTcp(*net, 0x0A630001, 16 * 1024), "") << "TCP by the default route";
-      EXPECT_EQ(ResolveWithin("link-only.test", 5000), c.answer) << "the name only the network serves";
+      EXPECT_EQ(nuvtest::ResolveWithin("link-only.test", std::chrono::milliseconds(5000)), c.answer) << "the name only the network serves";
     } else {
       EXPECT_EQ(routes, "default dev lo scope link metric 50 \n") << "the machine's own stays: " << routes;
     }
