@@ -30,13 +30,15 @@ class ProbedFields {
   std::string complaint_;
 };
 
-// `fields` of the first audio stream ("codec_name", "sample_rate",
-// "duration", ...), as ffprobe's "-show_entries stream=..." gives them.
-inline ProbedFields ProbeAudioStream(const std::filesystem::path& file, std::initializer_list<std::string> fields,
-                                     const std::filesystem::path& scratch) {
+// `fields` of the stream `selector` picks ("a:0" the first audio stream,
+// "v:0" the first video stream; "codec_name", "sample_rate", "width",
+// "duration", "nb_frames", ...), as ffprobe's "-show_entries stream=..."
+// gives them.
+inline ProbedFields ProbeStream(const std::filesystem::path& file, const std::string& selector,
+                                std::initializer_list<std::string> fields, const std::filesystem::path& scratch) {
   std::string entries = "stream=";
   for (const std::string& f : fields) entries += (entries.back() == '=' ? "" : ",") + f;
-  const auto run = RunOracle({NUV_FFPROBE, "-v", "error", "-select_streams", "a:0", "-show_entries", entries, "-of",
+  const auto run = RunOracle({NUV_FFPROBE, "-v", "error", "-select_streams", selector, "-show_entries", entries, "-of",
                               "default=noprint_wrappers=1", file.string()},
                              scratch);
   std::map<std::string, std::string> values;
@@ -48,6 +50,12 @@ inline ProbedFields ProbeAudioStream(const std::filesystem::path& file, std::ini
     if (eq != std::string::npos) values.emplace(line.substr(0, eq), line.substr(eq + 1));
   }
   return {std::move(values), "ffprobe exited " + std::to_string(run.exitCode) + ": " + run.err};
+}
+
+// `fields` of the first audio stream.
+inline ProbedFields ProbeAudioStream(const std::filesystem::path& file, std::initializer_list<std::string> fields,
+                                     const std::filesystem::path& scratch) {
+  return ProbeStream(file, "a:0", fields, scratch);
 }
 
 // Every "Label : value" line of "sox --i" ("Sample Rate", "Channels",

@@ -28,6 +28,7 @@ inline constexpr std::uint16_t kWaveTagAmrNb = 0x0057;
 inline constexpr std::uint16_t kWaveTagAmrWb = 0x0058;
 inline constexpr std::uint32_t kFourccMpeg4Visual = 0x5634504D;  // "MP4V"
 inline constexpr std::uint32_t kFourccH263 = 0x33363248;         // "H263"
+inline constexpr std::uint32_t kFourccH264 = 0x34363248;         // "H264"
 // Codec set-up bytes longer than this are refused: no phone codec needs more.
 inline constexpr int kLargestCodecSetup = 64 * 1024;
 

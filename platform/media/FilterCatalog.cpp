@@ -50,6 +50,7 @@ FilterCatalogContents SystemFilterCatalog() {
       SystemFilter(CLSID_FileWriter, u"File writer", 0x200000, FilterRole::Writer, {}),
       SystemFilter(CLSID_ZRQ_Mp4FileReaderFilter, u"ZRQ_Mp4FileReaderFilter", 0x200000, FilterRole::Source, {}),
       SystemFilter(CLSID_ZRQ_Mp4VidDecFilter, u"ZRQ_Mp4VidDecFilter", 0x600000, FilterRole::Converter, {kMediaTypeVideo}),
+      SystemFilter(CLSID_H264VideoDecoder, u"H.264 Video Decoder", 0x600000, FilterRole::Converter, {kMediaTypeVideo}),
       SystemFilter(CLSID_ZRQ_AmrNbAudDecFilter, u"ZRQ_AmrNbAudDecFilter", 0x600000, FilterRole::Converter,
                    {kMediaTypeAudio}),
       SystemFilter(CLSID_ZRQ_Mp4AACAudDecFilter, u"ZRQ_Mp4AACAudDecFilter", 0x600000, FilterRole::Converter,

@@ -31,17 +31,25 @@ namespace plat {
 namespace {
 
 constexpr ReferenceTime kDefaultEncoderFrameTime = kUnitsPerSecond / 15;
+// What phones play of H.263 (its baseline as 3GP clips carry it): at most
+// 15 pictures a second, at one of the picture sizes their clip formats list.
+constexpr ReferenceTime kPhoneH263FrameTime = kUnitsPerSecond / 15;
 constexpr std::int64_t kDefaultVideoBitRate = 128'000;
 constexpr std::int64_t kDefaultAacBitRate = 64'000;
 // A clip larger than this in memory is refused (EC_ERRORABORT): a phone
 // has no use for it.
 constexpr std::size_t kLargestPhoneClip = std::size_t{1} << 30;
 
-// The picture sizes H.263 has.
-bool IsH263Size(int width, int height) {
-  static constexpr int kSizes[][2] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
-  return std::any_of(std::begin(kSizes), std::end(kSizes),
-                     [&](const int(&s)[2]) { return s[0] == width && s[1] == height; });
+// The H.263 picture size pictures of `width` x `height` are encoded at:
+// the largest of the phones' sizes (CIF, QCIF, sub-QCIF) that they cover,
+// sub-QCIF for smaller ones.
+void PhoneH263Size(int width, int height, int& outWidth, int& outHeight) {
+  static constexpr int kSizes[][2] = {{352, 288}, {176, 144}, {128, 96}};
+  for (const auto& size : kSizes) {
+    outWidth = size[0];
+    outHeight = size[1];
+    if (width >= size[0] && height >= size[1]) return;
+  }
 }
 
 bool IsAacSampleRate(std::uint32_t rate) {
@@ -100,9 +108,10 @@ class VideoEncoderFilter final : public RefCounted<BaseFilter> {
     const VideoInfoHeader* vi = VideoInfoOf(mt);
     const int width = vi->biWidth;
     const int height = vi->biHeight < 0 ? -vi->biHeight : vi->biHeight;
-    // 4:2:0 pictures need even sizes.
-    if (width % 2 != 0 || height % 2 != 0) return false;
-    return id_ != AV_CODEC_ID_H263 || IsH263Size(width, height);
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+    // H.263 pictures are scaled to their size; MPEG-4 visual keeps the
+    // pictures' own, and 4:2:0 pictures need even sizes.
+    return id_ == AV_CODEC_ID_H263 || (width % 2 == 0 && height % 2 == 0);
   }
 
   HRESULT Connected(const InputPin&) {
@@ -110,11 +119,19 @@ class VideoEncoderFilter final : public RefCounted<BaseFilter> {
     const VideoInfoHeader* vi = VideoInfoOf(type.get());
     if (vi == nullptr) return VFW_E_TYPE_NOT_ACCEPTED;
     std::lock_guard lock(mutex_);
-    width_ = vi->biWidth;
-    height_ = vi->biHeight < 0 ? -vi->biHeight : vi->biHeight;
+    sourceWidth_ = vi->biWidth;
+    sourceHeight_ = vi->biHeight < 0 ? -vi->biHeight : vi->biHeight;
     bottomUp_ = vi->biHeight > 0;
     source_ = vi->biBitCount == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
     frameTime_ = vi->AvgTimePerFrame > 0 ? vi->AvgTimePerFrame : kDefaultEncoderFrameTime;
+    width_ = sourceWidth_;
+    height_ = sourceHeight_;
+    leaveOutPictures_ = false;
+    if (id_ == AV_CODEC_ID_H263) {
+      PhoneH263Size(sourceWidth_, sourceHeight_, width_, height_);
+      leaveOutPictures_ = frameTime_ < kPhoneH263FrameTime;
+      frameTime_ = std::max(frameTime_, kPhoneH263FrameTime);
+    }
     const HRESULT hr = OpenCodec();
     if (Failed(hr)) return hr;
     const std::span<const std::uint8_t> setup(codec_->codec->extradata,
@@ -134,24 +151,27 @@ class VideoEncoderFilter final : public RefCounted<BaseFilter> {
     std::lock_guard lock(mutex_);
     if (!codec_ || flushing_) return S_FALSE;
     const int bytesPerPixel = source_ == AV_PIX_FMT_BGR24 ? 3 : 4;
-    const int stride = (width_ * bytesPerPixel + 3) & ~3;  // DIB rows are 4-byte aligned
-    if (sample.data.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_)) return S_OK;
+    const int stride = (sourceWidth_ * bytesPerPixel + 3) & ~3;  // DIB rows are 4-byte aligned
+    if (sample.data.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(sourceHeight_)) return S_OK;
+    std::int64_t pts = sample.hasTime ? av_rescale_q_rnd(sample.start, clip::kTimeBase, codec_->codec->time_base,
+                                                         static_cast<AVRounding>(AV_ROUND_NEAR_INF))
+                                      : lastPts_ + 1;
+    // Pictures coming faster than the encoder's rate: those that fall on
+    // the time of the one before are left out.
+    if (leaveOutPictures_ && sample.hasTime && lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_) return S_OK;
     AVFrame* frame = codec_->frame;
     if (av_frame_make_writable(frame) < 0) return E_OUTOFMEMORY;
-    codec_->sws = sws_getCachedContext(codec_->sws, width_, height_, source_, width_, height_, AV_PIX_FMT_YUV420P,
-                                       SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    codec_->sws = sws_getCachedContext(codec_->sws, sourceWidth_, sourceHeight_, source_, width_, height_,
+                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (codec_->sws == nullptr) return E_OUTOFMEMORY;
     // A DIB with a positive height holds its bottom row first.
     const std::uint8_t* rows[1] = {sample.data.data()};
     int strides[1] = {stride};
     if (bottomUp_) {
-      rows[0] = sample.data.data() + static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_ - 1);
+      rows[0] = sample.data.data() + static_cast<std::size_t>(stride) * static_cast<std::size_t>(sourceHeight_ - 1);
       strides[0] = -stride;
     }
-    if (sws_scale(codec_->sws, rows, strides, 0, height_, frame->data, frame->linesize) != height_) return S_OK;
-    std::int64_t pts = sample.hasTime ? av_rescale_q_rnd(sample.start, clip::kTimeBase, codec_->codec->time_base,
-                                                         static_cast<AVRounding>(AV_ROUND_NEAR_INF))
-                                      : lastPts_ + 1;
+    if (sws_scale(codec_->sws, rows, strides, 0, sourceHeight_, frame->data, frame->linesize) != height_) return S_OK;
     if (lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_) pts = lastPts_ + 1;  // the encoder wants rising times
     lastPts_ = pts;
     frame->pts = pts;
@@ -256,7 +276,9 @@ class VideoEncoderFilter final : public RefCounted<BaseFilter> {
   std::mutex mutex_;  // guards the codec and the picture's description
   std::unique_ptr<clip::Codec> codec_;
   std::atomic<bool> flushing_{false};
-  int width_ = 0, height_ = 0;
+  int sourceWidth_ = 0, sourceHeight_ = 0;  // the pictures received
+  int width_ = 0, height_ = 0;              // the pictures encoded
+  bool leaveOutPictures_ = false;
   bool bottomUp_ = true;
   AVPixelFormat source_ = AV_PIX_FMT_BGRA;
   ReferenceTime frameTime_ = kDefaultEncoderFrameTime;

@@ -27,17 +27,17 @@ namespace clip {
 MediaTypeHolder CompressedVideoType(AVCodecID id, int width, int height, ReferenceTime frameTime,
                                     std::span<const std::uint8_t> setup) {
   MediaTypeHolder holder;
-  if (id != AV_CODEC_ID_MPEG4 && id != AV_CODEC_ID_H263) return holder;
+  if (id != AV_CODEC_ID_MPEG4 && id != AV_CODEC_ID_H263 && id != AV_CODEC_ID_H264) return holder;
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192 || setup.size() > kLargestCodecSetup) return holder;
   VideoInfoHeader vi;
   vi.biWidth = width;
   vi.biHeight = height;
   vi.biBitCount = 24;
-  vi.biCompression = id == AV_CODEC_ID_MPEG4 ? kFourccMpeg4Visual : kFourccH263;
+  vi.biCompression = id == AV_CODEC_ID_MPEG4 ? kFourccMpeg4Visual : id == AV_CODEC_ID_H264 ? kFourccH264 : kFourccH263;
   vi.AvgTimePerFrame = frameTime;
   MediaType mt;
   mt.majortype = kMediaTypeVideo;
-  mt.subtype = id == AV_CODEC_ID_MPEG4 ? kSubtypeMpeg4Visual : kSubtypeH263;
+  mt.subtype = id == AV_CODEC_ID_MPEG4 ? kSubtypeMpeg4Visual : id == AV_CODEC_ID_H264 ? kSubtypeH264 : kSubtypeH263;
   mt.formattype = kFormatVideoInfo;
   mt.cbFormat = static_cast<std::uint32_t>(sizeof vi + setup.size());
   mt.pbFormat = static_cast<std::uint8_t*>(MediaAlloc(mt.cbFormat));
@@ -89,7 +89,7 @@ MediaTypeHolder CompressedTypeOf(const AVStream& stream) {
   const AVCodecParameters& p = *stream.codecpar;
   if (p.extradata_size < 0 || p.extradata_size > kLargestCodecSetup) return {};
   const std::span<const std::uint8_t> setup(p.extradata, static_cast<std::size_t>(p.extradata_size));
-  if (p.codec_id == AV_CODEC_ID_MPEG4 || p.codec_id == AV_CODEC_ID_H263) {
+  if (p.codec_id == AV_CODEC_ID_MPEG4 || p.codec_id == AV_CODEC_ID_H263 || p.codec_id == AV_CODEC_ID_H264) {
     const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
     const ReferenceTime frameTime =
         rate.num > 0 && rate.den > 0 ? av_rescale(kUnitsPerSecond, rate.den, rate.num) : 0;
@@ -263,7 +263,7 @@ class PhoneClipReaderFilter final : public RefCounted<FileSourceBase, IFileSourc
 
 // --- decoders --------------------------------------------------------------------------
 
-enum class ClipDecoderKind { Video, Amr, Aac };
+enum class ClipDecoderKind { Video, H264, Amr, Aac };
 
 bool DecoderTakes(ClipDecoderKind kind, const MediaType& mt) {
   switch (kind) {
@@ -272,6 +272,9 @@ bool DecoderTakes(ClipDecoderKind kind, const MediaType& mt) {
              mt.cbFormat >= sizeof(VideoInfoHeader) &&
              (mt.subtype == kSubtypeMpeg4Visual || mt.subtype == kSubtypeMpeg4VisualSecond ||
               mt.subtype == kSubtypeH263 || mt.subtype == kSubtypeH263Second);
+    case ClipDecoderKind::H264:
+      return mt.majortype == kMediaTypeVideo && mt.formattype == kFormatVideoInfo &&
+             mt.cbFormat >= sizeof(VideoInfoHeader) && mt.subtype == kSubtypeH264;
     case ClipDecoderKind::Amr:
       return mt.majortype == kMediaTypeAudio && mt.formattype == kFormatWaveFormatEx &&
              mt.cbFormat >= sizeof(WaveFormatEx) && (mt.subtype == kSubtypeAmr || mt.subtype == kSubtypeAmrSecond);
@@ -324,14 +327,16 @@ class ClipDecoderFilter final : public RefCounted<BaseFilter> {
     std::span<const std::uint8_t> setup;
     int width = 0, height = 0, rate = 0, channels = 0;
     ReferenceTime frameTime = 0;
-    if (kind_ == ClipDecoderKind::Video) {
+    if (IsVideo()) {
       const VideoInfoHeader* vi = VideoInfoOf(mt);
       if (vi == nullptr || vi->biWidth <= 0 || vi->biWidth > 8192 || vi->biHeight == 0) return VFW_E_TYPE_NOT_ACCEPTED;
       width = vi->biWidth;
       height = vi->biHeight < 0 ? -vi->biHeight : vi->biHeight;
       if (height > 8192) return VFW_E_TYPE_NOT_ACCEPTED;
       frameTime = vi->AvgTimePerFrame;
-      id = mt.subtype == kSubtypeH263 || mt.subtype == kSubtypeH263Second ? AV_CODEC_ID_H263 : AV_CODEC_ID_MPEG4;
+      id = kind_ == ClipDecoderKind::H264                                   ? AV_CODEC_ID_H264
+           : mt.subtype == kSubtypeH263 || mt.subtype == kSubtypeH263Second ? AV_CODEC_ID_H263
+                                                                            : AV_CODEC_ID_MPEG4;
       setup = std::span<const std::uint8_t>(mt.pbFormat + sizeof(VideoInfoHeader), mt.cbFormat - sizeof(VideoInfoHeader));
     } else {
       const WaveFormatEx* wf = WaveFormatOf(mt);
@@ -358,7 +363,7 @@ class ClipDecoderFilter final : public RefCounted<BaseFilter> {
       std::memcpy(codec->codec->extradata, setup.data(), setup.size());
       codec->codec->extradata_size = static_cast<int>(setup.size());
     }
-    if (kind_ == ClipDecoderKind::Video) {
+    if (IsVideo()) {
       codec->codec->width = width;
       codec->codec->height = height;
     } else {
@@ -366,8 +371,7 @@ class ClipDecoderFilter final : public RefCounted<BaseFilter> {
       av_channel_layout_default(&codec->codec->ch_layout, channels);
     }
     if (avcodec_open2(codec->codec, decoder, nullptr) < 0) return VFW_E_TYPE_NOT_ACCEPTED;
-    MediaType out = kind_ == ClipDecoderKind::Video
-                        ? MakeRgbVideoMediaType(width, -height, 32, frameTime)
+    MediaType out = IsVideo() ? MakeRgbVideoMediaType(width, -height, 32, frameTime)
                         : MakePcmMediaType(static_cast<std::uint32_t>(rate), 16, static_cast<std::uint16_t>(channels));
     MediaTypeHolder outType;
     outType.Take(out);
@@ -445,7 +449,7 @@ class ClipDecoderFilter final : public RefCounted<BaseFilter> {
       const int got = avcodec_receive_frame(codec_->codec, frame);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return S_OK;
       if (got < 0) return S_OK;
-      const HRESULT hr = kind_ == ClipDecoderKind::Video ? DeliverPicture(*frame) : DeliverSound(*frame);
+      const HRESULT hr = IsVideo() ? DeliverPicture(*frame) : DeliverSound(*frame);
       av_frame_unref(frame);
       if (hr != S_OK) return hr;
     }
@@ -509,6 +513,7 @@ class ClipDecoderFilter final : public RefCounted<BaseFilter> {
     return output_->Deliver(sample);
   }
 
+  [[nodiscard]] bool IsVideo() const { return kind_ == ClipDecoderKind::Video || kind_ == ClipDecoderKind::H264; }
   ClipDecoderKind kind_;
   ClipDecoderInputPin* input_ = nullptr;
   ClipDecoderOutputPin* output_ = nullptr;
@@ -543,6 +548,10 @@ HRESULT CreatePhoneClipReaderFilter(const IID& iid, void** out) {
 HRESULT CreatePhoneVideoDecoderFilter(const IID& iid, void** out) {
   QuietClipLibraries();
   return QueryNewObject(MakeComObject<ClipDecoderFilter>(CLSID_ZRQ_Mp4VidDecFilter, ClipDecoderKind::Video), iid, out);
+}
+HRESULT CreateH264DecoderFilter(const IID& iid, void** out) {
+  QuietClipLibraries();
+  return QueryNewObject(MakeComObject<ClipDecoderFilter>(CLSID_H264VideoDecoder, ClipDecoderKind::H264), iid, out);
 }
 HRESULT CreateAmrDecoderFilter(const IID& iid, void** out) {
   QuietClipLibraries();

@@ -2,13 +2,18 @@
 // The filters that read and decode the phone's clips (3GP, 3GPP, MP4, M4A):
 //
 //   CLSID_ZRQ_Mp4FileReaderFilter  the file source (libavformat): one output
-//       pin per stream the decoders below take (MPEG-4 visual, H.263, AAC,
-//       AMR narrowband and wideband), carrying the compressed frames with
-//       the stream subtypes below; other streams are left out. Seekable.
+//       pin per stream the decoders below take (MPEG-4 visual, H.263, H.264,
+//       AAC, AMR narrowband and wideband), carrying the compressed frames
+//       with the stream subtypes below; other streams are left out. Seekable.
 //   CLSID_ZRQ_Mp4VidDecFilter      MPEG-4 visual and H.263 to RGB32 pictures
 //       (top row first), scaled by libswscale with accurate rounding.
 //   CLSID_ZRQ_AmrNbAudDecFilter    AMR narrowband and wideband to 16-bit PCM.
 //   CLSID_ZRQ_Mp4AACAudDecFilter   AAC to 16-bit PCM.
+//   CLSID_H264VideoDecoder         the system's H.264 decoder (no phone
+//       maker's filter takes H.264, the video of most cameras' and
+//       browsers' MP4 files): to RGB32 pictures as the video decoder above;
+//       in the catalogue, so that the graph puts it in front of a renderer
+//       or an encoder.
 //
 //   CLSID_ZRQ_ZRQWavDest           PCM in, a whole WAVE file out as a byte
 //       stream for the file writer: the sound is kept to the end of the
@@ -22,8 +27,10 @@
 // encoders, the multiplexer, the writer):
 //
 //   CLSID_ZRQ_Mp4VidEncFilter      RGB32 or RGB24 pictures to MPEG-4 visual.
-//   CLSID_ZRQ_H263VidEncFilter     the same to H.263 (the picture sizes
-//       H.263 has: 128 x 96, 176 x 144, 352 x 288, 704 x 576, 1408 x 1152).
+//   CLSID_ZRQ_H263VidEncFilter     the same to H.263 as phones play it: at
+//       the largest of 352 x 288, 176 x 144 and 128 x 96 that the pictures
+//       cover (smaller ones are enlarged to 128 x 96), scaled, and at most
+//       15 pictures a second (the others are left out).
 //   CLSID_ZRQ_AmrAudEncFilter      16-bit PCM to AMR: wideband when added
 //       under a name with "Wb" in it ("ZRQ_AmrWbAudEncFilter") or fed at
 //       16 kHz, else narrowband (resampled to 8 kHz mono as needed).
@@ -45,6 +52,7 @@ inline constexpr CLSID CLSID_ZRQ_Mp4VidDecFilter = ParseGuid("{6AFE9520-CA9A-4C1
 inline constexpr CLSID CLSID_ZRQ_AmrNbAudDecFilter = ParseGuid("{7B81B7C7-D8DD-4F3A-AB3F-B0787C688C8C}");
 inline constexpr CLSID CLSID_ZRQ_ZRQWavDest = ParseGuid("{552FFB50-67A6-45F1-A511-CD706C791032}");
 inline constexpr CLSID CLSID_ZRQ_Mp4AACAudDecFilter = ParseGuid("{F2F60893-824C-4C43-8E24-67F1A6A590D3}");
+inline constexpr CLSID CLSID_H264VideoDecoder = ParseGuid("{6C3A0F5E-2B8D-4E71-9A44-0D7C5B1E8F26}");
 
 inline constexpr CLSID CLSID_ZRQ_Mp4VidEncFilter = ParseGuid("{899C813C-4DFF-4CB8-871A-743CE1EA5269}");
 inline constexpr CLSID CLSID_ZRQ_H263VidEncFilter = ParseGuid("{4476EC83-05F9-4DFD-9A08-11080E1A044D}");
@@ -62,6 +70,8 @@ inline constexpr GUID kSubtypeH263 = ParseGuid("{22B252B7-0A07-43C3-BC07-E559C05
 inline constexpr GUID kSubtypeH263Second = ParseGuid("{F06DDF61-B151-4AFC-981D-E578E572C7A0}");
 inline constexpr GUID kSubtypeAmr = ParseGuid("{44162B9D-2E60-4771-B9E7-CCF6F4BDE51A}");
 inline constexpr GUID kSubtypeAmrSecond = ParseGuid("{068261D3-A81B-4D9E-B6C5-A90379FC9CFD}");
+// H.264 as the system's media types name it (its FOURCC "H264").
+inline constexpr GUID kSubtypeH264 = ParseGuid("{34363248-0000-0010-8000-00AA00389B71}");
 inline constexpr GUID kSubtypeAac = ParseGuid("{CC9F8A95-6234-4E97-B261-4C78B52CFA47}");
 inline constexpr GUID kSubtypeAacSecond = ParseGuid("{118D37AF-615F-4EAF-A471-8B4CA37B3D3C}");
 
@@ -87,6 +97,7 @@ struct IMpeg4AudEnc : IUnknown {
 
 HRESULT CreatePhoneClipReaderFilter(const IID& iid, void** out);
 HRESULT CreatePhoneVideoDecoderFilter(const IID& iid, void** out);
+HRESULT CreateH264DecoderFilter(const IID& iid, void** out);
 HRESULT CreateAmrDecoderFilter(const IID& iid, void** out);
 HRESULT CreateAacDecoderFilter(const IID& iid, void** out);
 HRESULT CreateWavDestFilter(const IID& iid, void** out);

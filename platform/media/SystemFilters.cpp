@@ -20,6 +20,7 @@ struct SystemMediaClasses {
   ClassRegistration writer{CLSID_FileWriter, CreateFileWriterFilter};
   ClassRegistration clipReader{CLSID_ZRQ_Mp4FileReaderFilter, CreatePhoneClipReaderFilter};
   ClassRegistration videoDecoder{CLSID_ZRQ_Mp4VidDecFilter, CreatePhoneVideoDecoderFilter};
+  ClassRegistration h264Decoder{CLSID_H264VideoDecoder, CreateH264DecoderFilter};
   ClassRegistration amrDecoder{CLSID_ZRQ_AmrNbAudDecFilter, CreateAmrDecoderFilter};
   ClassRegistration aacDecoder{CLSID_ZRQ_Mp4AACAudDecFilter, CreateAacDecoderFilter};
   ClassRegistration wavDest{CLSID_ZRQ_ZRQWavDest, CreateWavDestFilter};

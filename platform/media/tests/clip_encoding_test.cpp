@@ -233,7 +233,8 @@ TEST_F(ClipEncodingTest, SettingsAndPicturesTheEncodersCannotTakeAreRefused) {
   ASSERT_EQ(plat::CreateInstance(plat::CLSID_ZRQ_AmrAudEncFilter, amr), plat::S_OK);
   EXPECT_EQ(amr.As(settings), plat::E_NOINTERFACE);
 
-  // H.263 has five picture sizes: 320 x 240 pictures do not connect.
+  // H.263 has its own picture sizes: 320 x 240 pictures are taken and
+  // encoded at the largest phone size they cover, 176 x 144.
   auto graph = NewGraph();
   auto reader = AddEncodingFilter(graph.Get(), plat::CLSID_ZRQ_Mp4FileReaderFilter, u"reader");
   plat::ComPtr<plat::IFileSourceFilter> load;
@@ -246,9 +247,23 @@ TEST_F(ClipEncodingTest, SettingsAndPicturesTheEncodersCannotTakeAreRefused) {
     ASSERT_EQ(graph->ConnectDirect(pin.Get(), mediatest::FirstPin(decoder.Get(), plat::PINDIR_INPUT).Get(), nullptr),
               plat::S_OK);
   }
-  EXPECT_TRUE(plat::Failed(graph->ConnectDirect(mediatest::FirstPin(decoder.Get(), plat::PINDIR_OUTPUT).Get(),
-                                                mediatest::FirstPin(h263.Get(), plat::PINDIR_INPUT).Get(), nullptr)));
-  // The MPEG-4 encoder takes them.
+  ASSERT_EQ(graph->ConnectDirect(mediatest::FirstPin(decoder.Get(), plat::PINDIR_OUTPUT).Get(),
+                                 mediatest::FirstPin(h263.Get(), plat::PINDIR_INPUT).Get(), nullptr),
+            plat::S_OK);
+  {
+    plat::ComPtr<plat::IEnumMediaTypes> types;
+    ASSERT_EQ(mediatest::FirstPin(h263.Get(), plat::PINDIR_OUTPUT)->EnumMediaTypes(types.Put()), plat::S_OK);
+    plat::MediaType* mt = nullptr;
+    ASSERT_EQ(types->Next(1, &mt, nullptr), plat::S_OK);
+    const plat::VideoInfoHeader* vi = plat::VideoInfoOf(*mt);
+    ASSERT_NE(vi, nullptr);
+    EXPECT_EQ(vi->biWidth, 176);
+    EXPECT_EQ(std::abs(vi->biHeight), 144);
+    plat::DeleteMediaType(mt);
+  }
+  ASSERT_EQ(graph->Disconnect(mediatest::FirstPin(decoder.Get(), plat::PINDIR_OUTPUT).Get()), plat::S_OK);
+  ASSERT_EQ(graph->Disconnect(mediatest::FirstPin(h263.Get(), plat::PINDIR_INPUT).Get()), plat::S_OK);
+  // The MPEG-4 encoder takes them as they are.
   auto mpeg4 = AddEncodingFilter(graph.Get(), plat::CLSID_ZRQ_Mp4VidEncFilter, u"ZRQ_Mp4VidEncFilter");
   EXPECT_EQ(graph->ConnectDirect(mediatest::FirstPin(decoder.Get(), plat::PINDIR_OUTPUT).Get(),
                                  mediatest::FirstPin(mpeg4.Get(), plat::PINDIR_INPUT).Get(), nullptr),

@@ -8,7 +8,7 @@
 // The same for a 3-minute 44.1 kHz stereo MP3 through the catalogue's
 // Convert, into the phone's format at 8000 Hz mono (the lowest setting the
 // lists offer), against `ffmpeg -ar 8000 -ac 1 -c:a adpcm_ima_ssi`.
-// And a 30-second camera clip (MP4: H.264 at 352x288, 25 frames a second,
+// And a 30-second camera clip (MP4: H.264 at 320x240, 25 frames a second,
 // stereo AAC at 44.1 kHz) converted for the phone by the 3GP family's
 // media object (H.263 at QCIF, 15 frames a second, 128 kbit/s, and AMR
 // narrowband at 8 kHz mono, 12.2 kbit/s), against FFmpeg making the same
@@ -209,7 +209,7 @@ const std::filesystem::path& ConverterBenchClip() {
   static const std::filesystem::path clip = [] {
     const auto path = ConverterBenchDir() / "camera.mp4";
     const auto run = nuvtest::RunOracle({NUV_FFMPEG, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                         "testsrc=size=352x288:rate=25:duration=30", "-f", "lavfi", "-i",
+                                         "testsrc=size=320x240:rate=25:duration=30", "-f", "lavfi", "-i",
                                          "sine=frequency=440:sample_rate=44100:duration=30", "-c:v", "libx264",
                                          "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-shortest", path.string()},
                                         ConverterBenchDir().path());

@@ -131,6 +131,12 @@ class ClipMediaObjectTest : public nuvtest::VirtualTimeTest {
                                     "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "mpeg4", "-c:a", "aac",
                                     "-ac", "2", d + "camera.mp4"};
     make(camera);
+    // A camera's or a browser's clip as most are now: H.264 at 320x240,
+    // 25 frames a second, stereo AAC, half a minute (long enough that a
+    // stream cut short or left out shows).
+    make({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=44100", "-t", "30", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+          "-ac", "2", d + "camera-h264.mp4"});
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -303,14 +309,22 @@ TEST_F(ClipMediaObjectTest, AWavBecomesAnAacClipThroughThePlatformsEncoderMultip
 }
 
 // A compressed clip converted for a phone is encoded, not copied: its
-// streams are decoded and go through the H.263 and AMR encoders into the
-// multiplexer (which would take the reader's own streams as they are).
+// streams are decoded (H.264 by the system's decoder, the others by the
+// family's) and go through the H.263 and AMR encoders into the multiplexer
+// (which would take the reader's own streams as they are). Both streams
+// run the source's whole length; the pictures are at the largest H.263
+// size within the source's (at most CIF) and at most 15 a second, what
+// the phones' H.263 plays.
 TEST_F(ClipMediaObjectTest, ACompressedClipIsEncodedToH263AndAmrNarrowband) {
   struct Case {
     const char* source;
-    const char* sourceVideo;
+    double seconds;
+    const char* width;
+    const char* height;
+    int frames;
   };
-  for (const Case& c : {Case{"camera.mp4", "mpeg4"}, Case{"video-first.3gp", "h263"}}) {
+  for (const Case& c : {Case{"camera.mp4", 2, "352", "288", 30}, Case{"video-first.3gp", 1, "176", "144", 15},
+                        Case{"camera-h264.mp4", 30, "176", "144", 450}}) {
     SCOPED_TRACE(c.source);
     const auto source = dir_->path() / c.source;
     const auto target = scratch_.path() / (std::string(c.source) + ".3gp");
@@ -322,13 +336,19 @@ TEST_F(ClipMediaObjectTest, ACompressedClipIsEncodedToH263AndAmrNarrowband) {
     ASSERT_EQ(clip.WaitForCompletion(-1, &code), plat::S_OK);
     EXPECT_EQ(code, plat::EC_COMPLETE);
     ASSERT_EQ(clip.Stop(true), plat::S_OK);
-    const nuvtest::OracleRun probe =
-        nuvtest::RunOracle({NUV_FFPROBE, "-v", "error", "-show_entries", "stream=codec_type,codec_name,sample_rate,channels",
-                            "-of", "compact=p=0:nk=1", target.string()},
-                           scratch_.path());
-    ASSERT_EQ(probe.exitCode, 0) << probe.err;
-    EXPECT_NE(probe.out.find("h263|video"), std::string::npos) << probe.out;
-    EXPECT_NE(probe.out.find("amr_nb|audio|8000|1"), std::string::npos) << probe.out;
+    const auto video =
+        nuvtest::ProbeStream(target, "v:0", {"codec_name", "width", "height", "duration", "nb_frames"}, scratch_.path());
+    EXPECT_EQ(video["codec_name"], "h263");
+    EXPECT_EQ(video["width"], c.width);
+    EXPECT_EQ(video["height"], c.height);
+    EXPECT_NEAR(std::atof(video["duration"].c_str()), c.seconds, 0.2) << video["duration"];
+    EXPECT_NEAR(std::atoi(video["nb_frames"].c_str()), c.frames, 2) << video["nb_frames"];
+    const auto sound =
+        nuvtest::ProbeStream(target, "a:0", {"codec_name", "sample_rate", "channels", "duration"}, scratch_.path());
+    EXPECT_EQ(sound["codec_name"], "amr_nb");
+    EXPECT_EQ(sound["sample_rate"], "8000");
+    EXPECT_EQ(sound["channels"], "1");
+    EXPECT_NEAR(std::atof(sound["duration"].c_str()), c.seconds, 0.2) << sound["duration"];
   }
 }
 
