@@ -410,7 +410,11 @@ void CDeviceCaps::JudgeVideo(std::u16string_view path, std::uint32_t fileSize, C
       const std::size_t at = video == 16 ? 0 : 4;
       videoTaken = data.size() >= at + 4 && FrameFits(f, BlockLe16(data, at + 2), BlockLe16(data, at));
     }
-    if (soundTaken || videoTaken) asItIs();
+    // Every stream the clip holds must be one the phone plays: a phone sent
+    // a clip whose sound it takes but whose pictures it cannot show (or the
+    // other way round) plays it wrongly or not at all.
+    const bool hasSound = sound != 0, hasVideo = facts.hasVideo || video != 0;
+    if ((hasSound || hasVideo) && (!hasSound || soundTaken) && (!hasVideo || videoTaken)) asItIs();
     return;
   }
   if (f.formatCode == 14 && f.videoCodecs[0] == 205) {

@@ -58,6 +58,8 @@ struct CMediaFileFacts {
   std::uint32_t videoCodec = 0;
   std::vector<std::uint8_t> audioData;
   std::vector<std::uint8_t> videoData;
+  // The file holds a video stream (of a codec the reader may not know: 0).
+  bool hasVideo = false;
 };
 // The media engine's answer for one file; false when there is no converter.
 // The engine's side installs it when it makes the converter (the snapshot's

@@ -51,6 +51,7 @@ bool AppMediaFileFacts(std::u16string_view shellPath, CMediaFileFacts& facts) {
     CEncoderSettings info;
     probe->GetMediaInfo(info, path);
     facts.hasInfo = info.kind != 0;
+    facts.hasVideo = info.kind == 1;
     facts.audioCodec = info.audioCodec;
     facts.videoCodec = info.videoCodec;
     facts.audioData.assign(info.audioFormatBytes().begin(), info.audioFormatBytes().end());

@@ -29,9 +29,11 @@ struct CodecTag {
 };
 
 // In the order they are tried at each position.
-constexpr std::array<CodecTag, 9> kCodecTags{{
+constexpr std::array<CodecTag, 11> kCodecTags{{
     {"mp4v", 4, true, codec::kMpeg4Visual},
     {"s263", 4, true, codec::kH263},
+    {"avc1", 4, true, codec::kH264},
+    {"avc3", 4, true, codec::kH264},
     {"samr", 4, false, codec::kAmrNarrowband},
     {"sawb", 4, false, codec::kAmrWideband},
     {"#!AMR\n", 6, false, codec::kAmrNarrowband},
@@ -57,7 +59,7 @@ bool WordMayHoldTagStart(std::uint64_t w) {
     const std::uint64_t x = w ^ (kOnes * b);
     return ((x - kOnes) & ~x & kHighs) != 0;
   };
-  return hasByte('m') || hasByte('s') || hasByte('#');
+  return hasByte('m') || hasByte('s') || hasByte('#') || hasByte('a');
 }
 
 bool FileExistsForInfo(std::u16string_view path) {
@@ -65,14 +67,38 @@ bool FileExistsForInfo(std::u16string_view path) {
   return std::filesystem::exists(std::filesystem::path(std::u16string(path)), ec);
 }
 
-// The sample entry that starts 4 bytes before `tag`, when `length` bytes of it lie in the file.
+// The sample entry that starts 4 bytes before `tag`, when `length` bytes of
+// it lie in the file. The tag's bytes also turn up inside media data (an
+// H.264 encoder's settings text names "avc1"): an entry is an occurrence
+// followed by the six reserved zero bytes every sample entry has.
 const std::uint8_t* SampleEntry(const CMappedFileReader& file, const char* tag, std::size_t length) {
-  const std::uint8_t* found = file.Find(tag, false);
-  if (found == nullptr || found - file.Base() < 4) return nullptr;
-  const std::uint8_t* entry = found - 4;
-  const std::size_t offset = static_cast<std::size_t>(entry - file.Base());
-  if (offset > file.Size() || file.Size() - offset < length) return nullptr;
-  return entry;
+  const std::uint8_t* const base = file.Base();
+  const std::uint8_t* const end = base + file.Size();
+  static constexpr std::uint8_t kReserved[6] = {};
+  for (const std::uint8_t* at = base; end - at >= 4;) {
+    const auto* found = static_cast<const std::uint8_t*>(memmem(at, std::size_t(end - at), tag, 4));
+    if (found == nullptr) return nullptr;
+    at = found + 1;
+    if (found - base < 4 || end - found < 10 || std::memcmp(found + 4, kReserved, 6) != 0) continue;
+    const std::uint8_t* entry = found - 4;
+    return std::size_t(end - entry) >= length ? entry : nullptr;
+  }
+  return nullptr;
+}
+
+// Whether a track's handler box says "vide": the file holds a video stream,
+// whatever its codec (an H.265 or VP9 clip has no sample entry tag the scan
+// knows). The handler type follows the box's version, flags and the
+// 4 bytes before it (0 in MP4 files, the component type in QuickTime's).
+bool HasVideoHandler(const CMappedFileReader& file) {
+  const std::uint8_t* const end = file.Base() + file.Size();
+  for (const std::uint8_t* at = file.Base(); end - at >= 16;) {
+    const auto* tag = static_cast<const std::uint8_t*>(memmem(at, std::size_t(end - at), "hdlr", 4));
+    if (tag == nullptr || end - tag < 16) return false;
+    if (std::memcmp(tag + 12, "vide", 4) == 0) return true;
+    at = tag + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -112,9 +138,12 @@ void Read3gpMediaInfo(const ManagerIdentity& manager, std::u16string_view path, 
   info.Clear();
   std::uint32_t audio = 0, video = 0;
   if (!FindMediaCodecs(path, manager.kind, audio, video)) return;
-  info.SetManager(video != 0 ? 1 : 2, manager.type, manager.extension);
   CMappedFileReader file(path);
   if (!file.IsOpen()) return;
+  // A video stream of a codec the scan does not know still makes a clip:
+  // read as sound only, it would be judged and sent as a sound.
+  const bool hasVideo = video != 0 || HasVideoHandler(file);
+  info.SetManager(hasVideo ? 1 : 2, manager.type, manager.extension);
   if (audio == codec::kAac) {
     info.audioCodec = audio;
     const std::uint8_t zero[16] = {};
@@ -142,8 +171,11 @@ void Read3gpMediaInfo(const ManagerIdentity& manager, std::u16string_view path, 
       info.videoCodec = video;
       info.SetVideoFormat(block);
     }
-  } else if (video == codec::kMpeg4Visual) {
-    if (const std::uint8_t* e = SampleEntry(file, "mp4v", 86)) {
+  } else if (video == codec::kMpeg4Visual || video == codec::kH264) {
+    // The visual sample entry's width and height, as for MPEG-4 visual.
+    const std::uint8_t* e = video == codec::kMpeg4Visual ? SampleEntry(file, "mp4v", 86) : SampleEntry(file, "avc1", 86);
+    if (e == nullptr && video == codec::kH264) e = SampleEntry(file, "avc3", 86);
+    if (e != nullptr) {
       std::uint8_t block[4] = {};
       PutBlock16(block, InfoBe16(e + 34));
       PutBlock16(block + 2, InfoBe16(e + 32));

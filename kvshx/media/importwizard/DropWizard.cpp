@@ -330,7 +330,18 @@ void CDropWizard::ClassifyItem(CImportItem& item, CImportRow& row, bool& mustCon
       remark = FileExists(workPath, &locked) ? importtext::kNotValid : importtext::kNotFound;
       break;
     }
-    case kReasonNotSupported: remark = importtext::kNotValid; break;
+    case kReasonNotSupported: {
+      // A sound or clip whose streams were read is a good file of a kind
+      // the phone does not take; only one nothing could be read of is not valid.
+      remark = importtext::kNotValid;
+      const std::int32_t category = answer.format.category;
+      if ((category == kImportSound || category == kImportVideo) && m_pProbe != nullptr) {
+        CEncoderSettings info;
+        m_pProbe->GetMediaInfo(info, workPath);
+        if (info.kind != 0) remark = importtext::kNotSupported;
+      }
+      break;
+    }
     case kReasonMustConvert: remark = importtext::kMustBeChanged; break;
     default:
       if (answer.status == kFormatRefused) remark = importtext::kNotSupported;

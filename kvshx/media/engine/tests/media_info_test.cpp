@@ -101,6 +101,16 @@ class MediaInfoTest : public ::testing::Test {
     }
     InfoWriteBytes(dir_->path() / "hand.amr", amr);
     make({"-i", d + "hand.amr", "-c", "copy", d + "amr.3gp"});
+    // Clips as cameras and browsers write them (H.264, AAC, the index at the
+    // end), and phone clips with that AMR stream beside their pictures.
+    make({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=500", "-t", "2",
+          "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", d + "camera.mp4"});
+    make({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+          d + "silentcamera.mp4"});
+    make({"-f", "lavfi", "-i", "testsrc=size=176x144:rate=10", "-i", d + "hand.amr", "-t", "1", "-c:v", "mpeg4",
+          "-c:a", "copy", d + "mpeg4amr.3gp"});
+    make({"-f", "lavfi", "-i", "testsrc=size=128x96:rate=10", "-i", d + "hand.amr", "-t", "1", "-c:v", "h263",
+          "-c:a", "copy", d + "h263amr.3gp"});
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -188,6 +198,43 @@ TEST_F(MediaInfoTest, PhoneClipsGiveTheirCodecsAndPictureSizesAsFfprobeReadsThem
     EXPECT_EQ(info.audioCodec, 20u);
     EXPECT_EQ(info.videoCodec, 0u);
   }
+}
+
+// Every stream a clip holds is read: a clip whose video is H.264 (or of a
+// codec the scan has no tag for) is a clip, never a sound.
+TEST_F(MediaInfoTest, ClipsOfEveryVideoCodecReadAsClipsWithTheirSoundAndSize) {
+  const kvshx::C3GPTypeManager reader(nullptr);
+  struct Case {
+    const char* file;
+    std::uint32_t kind, audioCodec, videoCodec;
+  };
+  const Case cases[] = {
+      {"camera.mp4", 1, 20, 17},       {"silentcamera.mp4", 1, 0, 17}, {"mpeg4amr.3gp", 1, 22, 16},
+      {"h263amr.3gp", 1, 22, 18},      {"song.m4a", 2, 20, 0},         {"clip.mp4", 1, 20, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto info = Info(reader, c.file);
+    EXPECT_EQ(info.kind, c.kind);
+    EXPECT_EQ(info.audioCodec, c.audioCodec);
+    EXPECT_EQ(info.videoCodec, c.videoCodec);
+    EXPECT_EQ(Probe(c.file, "v:0", "codec_name").empty(), c.videoCodec == 0);
+    if (c.videoCodec == 16 || c.videoCodec == 17) {
+      ASSERT_EQ(info.videoFormatSize, 4u);
+      EXPECT_EQ(InfoBlock16(info, true, 0), ProbeNumber(c.file, "v:0", "height"));
+      EXPECT_EQ(InfoBlock16(info, true, 2), ProbeNumber(c.file, "v:0", "width"));
+    }
+  }
+  // A clip of a video codec without a tag of its own: its track's handler
+  // still says video.
+  auto bytes = InfoFileBytes(File("camera.mp4"));
+  for (std::size_t at = 0; at + 4 <= bytes.size(); ++at)
+    if (std::memcmp(bytes.data() + at, "avc1", 4) == 0) std::memcpy(bytes.data() + at, "xvid", 4);
+  InfoWriteBytes(File("unknown.mp4"), bytes);
+  const auto unknown = Info(reader, "unknown.mp4");
+  EXPECT_EQ(unknown.kind, 1u);
+  EXPECT_EQ(unknown.videoCodec, 0u);
+  EXPECT_EQ(unknown.audioCodec, 20u);
 }
 
 TEST_F(MediaInfoTest, AmrFromAHandMadeStreamAndItsCopyIn3gp) {

@@ -121,6 +121,88 @@ TEST_F(ImportWizardTest, EachFileBecomesARowWithItsStateSizeAndRemark) {
   EXPECT_TRUE(ui_.messages.empty());
 }
 
+// A clip is taken as it is only when the phone's clip record lists every
+// stream it holds (the codec of its pictures, within the record's sizes,
+// and of its sound); a good clip the phone does not take is "not
+// supported", never "not valid". Real clips made by ffmpeg, phones whose
+// clip record lacks one codec or another.
+TEST_F(ImportWizardTest, AClipIsTakenOnlyWhenThePhonePlaysEachOfItsStreams) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  std::vector<std::uint8_t> amr = {'#', '!', 'A', 'M', 'R', '\n'};
+  for (int i = 0; i < 50; ++i) {
+    amr.push_back(0x3C);
+    for (int j = 0; j < 31; ++j) amr.push_back(std::uint8_t(i * 31 + j));
+  }
+  std::ofstream(src / "voice.amr", std::ios::binary).write(reinterpret_cast<const char*>(amr.data()), std::streamsize(amr.size()));
+  const std::string d = src.string() + "/";
+  for (const std::vector<std::string>& make : {
+           std::vector<std::string>{"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i",
+                                    "sine=frequency=500", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
+                                    "aac", d + "camera.mp4"},
+           std::vector<std::string>{"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "1", "-c:v", "libx264",
+                                    "-pix_fmt", "yuv420p", d + "silent.mp4"},
+           std::vector<std::string>{"-f", "lavfi", "-i", "testsrc=size=176x144:rate=10", "-i", d + "voice.amr", "-t", "1",
+                                    "-c:v", "mpeg4", "-c:a", "copy", d + "mpeg4.3gp"},
+           std::vector<std::string>{"-f", "lavfi", "-i", "testsrc=size=176x144:rate=10", "-i", d + "voice.amr", "-t", "1",
+                                    "-c:v", "h263", "-c:a", "copy", d + "h263.3gp"},
+           std::vector<std::string>{"-f", "lavfi", "-i", "sine=frequency=440", "-t", "1", "-c:a", "aac", d + "song.m4a"},
+       }) {
+    std::vector<std::string> argv = {NUV_FFMPEG, "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), make.begin(), make.end());
+    const auto run = nuvtest::RunOracle(argv, dir_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  // The phone's clip record: its picture codecs (MPEG-4 visual 16, H.263
+  // 18), its sound codecs (AAC 20, AMR narrowband 22), QCIF at most.
+  const auto phoneTaking = [](std::initializer_list<std::uint32_t> pictures, std::initializer_list<std::uint32_t> sounds) {
+    auto d = importtest::PhoneRecord();
+    KvsFormatRecord& clip = d->Formats[4];
+    importtest::SetFormat(clip, 4, 8, ".3GP;.MP4;.M4A", 300000, 0, 0, 1);
+    for (std::uint32_t c : pictures) clip.ImageCodecs[clip.ImageCodecCount++] = c;
+    for (std::uint32_t c : sounds) clip.AudioCodecs[clip.AudioCodecCount++] = c;
+    clip.FrameWidths[0] = 176;
+    clip.FrameHeights[0] = 144;
+    clip.FrameWidths[1] = 128;
+    clip.FrameHeights[1] = 96;
+    clip.FrameSizeCount = 2;
+    return d;
+  };
+  struct Case {
+    std::initializer_list<std::uint32_t> pictures, sounds;
+    const char* file;
+    bool taken;
+  };
+  const Case cases[] = {
+      {{16, 18}, {20, 22}, "camera.mp4", false},  // H.264: no phone here shows it
+      {{16, 18}, {20, 22}, "silent.mp4", false},
+      {{16, 18}, {20, 22}, "mpeg4.3gp", true},
+      {{16, 18}, {20, 22}, "h263.3gp", true},
+      {{16, 18}, {20, 22}, "song.m4a", true},
+      {{18}, {20, 22}, "mpeg4.3gp", false},  // its sound taken, its pictures not
+      {{16}, {20}, "mpeg4.3gp", false},      // its pictures taken, its sound not
+      {{16}, {22}, "h263.3gp", false},
+      {{18}, {22}, "h263.3gp", true},
+      {{16, 18}, {22}, "song.m4a", false},
+      {{}, {20}, "camera.mp4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " on a phone taking " + std::to_string(c.pictures.size()) + " picture and " +
+                 std::to_string(c.sounds.size()) + " sound codecs");
+    UsePhone(*phoneTaking(c.pictures, c.sounds));
+    list_.clear();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    AddFile(src / c.file);
+    const kvshx::CDropWizard& wizard = Classify();
+    ASSERT_EQ(wizard.Rows().size(), 1u);
+    const kvshx::CImportRow& row = wizard.Rows()[0];
+    EXPECT_EQ(row.state, Text(c.taken ? it::kAllowed : it::kForbidden));
+    EXPECT_EQ(row.remark, Text(c.taken ? it::kNotEditable : it::kNotSupported));
+    EXPECT_EQ(row.checked, c.taken);
+  }
+}
+
 TEST_F(ImportWizardTest, SizesAreShownInKilobytesAndNeverBelowOne) {
   const auto src = dir_ / "src";
   std::filesystem::create_directories(src);

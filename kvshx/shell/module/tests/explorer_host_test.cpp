@@ -1072,7 +1072,7 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/sox", "/usr/bin/ffmpeg", "/usr/bin/ffprobe"})
     ASSERT_TRUE(std::filesystem::exists(tool)) << tool << ": scripts/setup.sh installs it";
   const std::filesystem::path wav = sources_.path() / "Essai.wav", mp3 = sources_.path() / "Chanson.mp3",
-                              clip = sources_.path() / "Clip.3gp";
+                              clip = sources_.path() / "Clip.3gp", camera = sources_.path() / "Camera.mp4";
   for (const std::vector<std::string>& make : {
            std::vector<std::string>{"/usr/bin/sox", "-n", "-r", "22050", "-c", "2", "-b", "16", wav.string(), "synth",
                                     "3", "sine", "440"},
@@ -1081,7 +1081,12 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
            std::vector<std::string>{"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                     "testsrc=size=176x144:rate=10:duration=3", "-f", "lavfi", "-i",
                                     "sine=frequency=500:duration=3", "-c:v", "h263", "-c:a", "aac", "-ar", "8000",
-                                    "-ac", "1", "-shortest", clip.string()}}) {
+                                    "-ac", "1", "-shortest", clip.string()},
+           // As a camera or a browser's download makes it: H.264 and AAC.
+           std::vector<std::string>{"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                    "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
+                                    "sine=frequency=500:duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
+                                    "aac", "-shortest", camera.string()}}) {
     const nuvtest::OracleRun run = nuvtest::RunOracle(make, sources_.path());
     ASSERT_EQ(run.exitCode, 0) << make.front() << ": " << run.err;
   }
@@ -1208,6 +1213,19 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheMenu(listX, listY));
   ASSERT_NO_FATAL_FAILURE(CloseSynchronisationWhenDone(hostWindow, "ANIMATIONS"));
   EXPECT_EQ(PhoneWrites("3GPP"), 1);
+  // The camera's MP4, which this phone's records do not list: the wizard
+  // lists it refused ("Le format du fichier n'est pas supporté"), with
+  // nothing to add; closed, nothing of it reaches the cache or the phone.
+  ASSERT_EQ(DragTo({camera}, treeX, videosY), "copy");
+  wizard = Wizard();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ScreenShot("run_command_wizard_mp4_refused");
+  Click(wizard.at("X") + 359, wizard.at("Y") + 420);  // "Ajouter tout", greyed
+  EXPECT_FALSE(Gone("Assistant d'importation", std::chrono::seconds(2))) << "nothing to add";
+  (void)XDo({"key", "Escape"});
+  EXPECT_TRUE(Gone("Assistant d'importation", std::chrono::seconds(10)));
+  EXPECT_TRUE(WorkFileOf("Camera").empty());
+  EXPECT_EQ(PhoneWrites("MP4"), 0);
   const std::string phone = nuvtest::ReadWholeFile(dataRoot() / "run" / "phonesim.log");
   EXPECT_EQ(phone.find("+CME ERROR"), std::string::npos) << "the phone took every object";
   EXPECT_EQ(nuvtest::ReadWholeFile(plat::LocationPath(plat::Location::Temp) / "Pelxan.rlg").find("Can't load resource string"),
