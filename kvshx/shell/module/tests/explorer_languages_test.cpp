@@ -7,23 +7,34 @@
 
 namespace {
 
+class RunCommandInEnglishTest : public RunCommandExplorerTest {
+ protected:
+  // English chosen in the preferences (the user's language setting), then
+  // the run command on the phone's pictures; its host window.
+  void StartInEnglish(std::unique_ptr<XClient>& explorer, std::string& hostWindow) {
+    ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
+    const nuvtest::OracleRun set =
+        nuvtest::RunOracle({std::string(NUV_BUILD_DIR) + "/bin/regtool", "set",
+                            "HKCU\\Software\\Velmoran\\DVMultimedia", "LangID", "sz", "1033"},
+                           sources_.path());
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    explorer = RunCommand("Dravinsel Multimedia/Mon M09/My Pictures");
+    ASSERT_GT(program_, 0) << "the run script starts the explorer";
+    hostWindow = HostWindow();
+    ASSERT_FALSE(hostWindow.empty()) << explorer->Errors();
+  }
+};
+
 // English chosen in the preferences (the user's language setting) before
 // the run command: the pictures folder's first picture, a PNG the
 // demonstration's phone takes only converted, shows its size and the
 // reason, in English; the extension icon's menu opens the language dialog
 // in English ("Language", not the template's "Langue").
-TEST_F(RunCommandExplorerTest, InEnglishTheDialogsAndThePanesReasonsAreEnglish) {
-  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
-  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
-  const nuvtest::OracleRun set =
-      nuvtest::RunOracle({std::string(NUV_BUILD_DIR) + "/bin/regtool", "set", "HKCU\\Software\\Velmoran\\DVMultimedia",
-                          "LangID", "sz", "1033"},
-                         sources_.path());
-  ASSERT_EQ(set.exitCode, 0) << set.err;
-  const std::unique_ptr<XClient> explorer = RunCommand("Dravinsel Multimedia/Mon M09/My Pictures");
-  ASSERT_GT(program_, 0) << "the run script starts the explorer";
-  const std::string hostWindow = HostWindow();
-  ASSERT_FALSE(hostWindow.empty()) << explorer->Errors();
+TEST_F(RunCommandInEnglishTest, InEnglishTheDialogsAndThePanesReasonsAreEnglish) {
+  std::unique_ptr<XClient> explorer;
+  std::string hostWindow;
+  ASSERT_NO_FATAL_FAILURE(StartInEnglish(explorer, hostWindow));
   const std::map<std::string, int> host = Geometry(hostWindow);
   std::this_thread::sleep_for(std::chrono::seconds(3));
   // The list's first row (the pane above it, as in the sounds folder).
@@ -54,18 +65,10 @@ TEST_F(RunCommandExplorerTest, InEnglishTheDialogsAndThePanesReasonsAreEnglish) 
 // the whole picture or the selection below the save dialog; then the
 // sounds folder's player, whose hint and displays are English and whose
 // export dialog, with the encoders below it, is "Export" too.
-TEST_F(RunCommandExplorerTest, InEnglishThePictureEditorAndThePlayerSpeakEnglish) {
-  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
-  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
-  const nuvtest::OracleRun set =
-      nuvtest::RunOracle({std::string(NUV_BUILD_DIR) + "/bin/regtool", "set", "HKCU\\Software\\Velmoran\\DVMultimedia",
-                          "LangID", "sz", "1033"},
-                         sources_.path());
-  ASSERT_EQ(set.exitCode, 0) << set.err;
-  const std::unique_ptr<XClient> explorer = RunCommand("Dravinsel Multimedia/Mon M09/My Pictures");
-  ASSERT_GT(program_, 0) << "the run script starts the explorer";
-  const std::string hostWindow = HostWindow();
-  ASSERT_FALSE(hostWindow.empty()) << explorer->Errors();
+TEST_F(RunCommandInEnglishTest, InEnglishThePictureEditorAndThePlayerSpeakEnglish) {
+  std::unique_ptr<XClient> explorer;
+  std::string hostWindow;
+  ASSERT_NO_FATAL_FAILURE(StartInEnglish(explorer, hostWindow));
   const std::map<std::string, int> host = Geometry(hostWindow);
   const int x = host.at("X"), y = host.at("Y");
   std::this_thread::sleep_for(std::chrono::seconds(3));
