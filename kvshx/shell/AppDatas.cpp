@@ -94,6 +94,14 @@ std::u16string CAppDatas::LoadString(std::uint32_t id) const {
   return module != nullptr ? module->StringOrEmpty(id) : std::u16string();
 }
 
+std::u16string CAppDatas::LoadStringOrOwn(std::uint32_t id) const {
+  std::u16string text = LoadString(id);
+  if (text.empty()) {
+    if (std::optional<std::string> own = plat::LoadResourceString(id)) text = plat::Utf8ToWide(*own);
+  }
+  return text;
+}
+
 void CAppDatas::ChooseResourceModule() {
   if (m_hResourceModule != nullptr) return;
   std::uint16_t lang = m_wLangId != 0 ? m_wLangId : (m_wInstallLang != 0 ? m_wInstallLang : GetUserUILanguage());

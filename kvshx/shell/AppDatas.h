@@ -158,6 +158,10 @@ class CAppDatas {
   void SetResourceModule(const CResourceModule* module);
   [[nodiscard]] const CResourceModule* GetModuleInstance() const { return m_hInstance; }
   [[nodiscard]] std::u16string LoadString(std::uint32_t id) const;
+  // The text of the language in use, or, when its module has none, the
+  // built-in one of the library that shows it (the media libraries' own
+  // tables); empty when neither has it.
+  [[nodiscard]] std::u16string LoadStringOrOwn(std::uint32_t id) const;
 
   // --- trace log ---------------------------------------------------------------
   void OpenTraceLog();

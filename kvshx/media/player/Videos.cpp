@@ -21,7 +21,6 @@
 #include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
-#include "platform/resources/ResourceTable.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/FileDialog.h"
@@ -55,10 +54,7 @@ void RemoveQuietly(const std::filesystem::path& path) {
 
 std::u16string PlayerPaneText(const MediaConvertContext& context, std::uint32_t id) {
   std::u16string text = context.loadString ? context.loadString(id) : std::u16string();
-  if (text.empty()) text = CAppDatas::GetInstance()->LoadString(id);
-  if (text.empty()) {
-    if (std::optional<std::string> own = plat::LoadResourceString(id)) text = plat::Utf8ToWide(*own);
-  }
+  if (text.empty()) text = CAppDatas::GetInstance()->LoadStringOrOwn(id);
   return text;
 }
 

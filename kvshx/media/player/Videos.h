@@ -31,6 +31,7 @@
 #include "kvshx/media/picture/editor/PreviewBase.h"
 #include "kvshx/media/player/PlayerCore.h"
 #include "kvshx/media/player/VideoHost.h"
+#include "platform/ui/DialogTemplate.h"
 #include "kvshx/shell/ViewNotification.h"
 
 namespace kvshx {
@@ -86,6 +87,13 @@ class CVideos : public CPreviewBase, public IPlayerFace {
                                  kTipPositionBar = 5029, kTipSave = 5042, kTipCancel = 5043, kTipDelete = 5048,
                                  kTipRestore = 5049;
   static constexpr int kExportTemplate = 579;
+  // Its groups and labels (ids of their own, so that a language gives
+  // them their captions).
+  static constexpr int kAudioGroupId = 1100, kAudioEncoderLabelId = 1101, kAttributesLabelId = 1102,
+                       kVideoGroupId = 1103, kVideoEncoderLabelId = 1104;
+  // Template 579, the encoders and their settings below the save dialog's
+  // controls, in the language in use.
+  [[nodiscard]] static plat::ui::DialogTemplate ExportTemplate();
   static constexpr std::uint32_t kTextExportTitle = 9926;
   static constexpr std::uint32_t kTextConvertQuestion = 9935, kTextAskSave = 9011, kTextConversionFailed = 9032, kTextYes = 9921,
                                  kTextNo = 9922, kTextNotSupportedOldDirectX = 9044;

@@ -14,6 +14,7 @@
 #include "kvshx/shell/DeviceCaps.h"
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellTrace.h"
+#include "kvshx/shell/window/NSDialog.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/MessageBox.h"
@@ -23,39 +24,35 @@
 namespace kvshx {
 namespace {
 
-// Template 579 below the save dialog's controls: the audio encoder and its
-// settings, and the video encoder.
-plat::ui::DialogTemplate EncoderChoiceTemplate() {
-  return plat::ui::DialogTemplate{CVideos::kExportTemplate, [](QDialog& panel) {
-    panel.resize(440, 112);
-    auto* audio = new QGroupBox(QString::fromUtf8("Paramètres Audio"), &panel);
-    audio->setGeometry(8, 4, 424, 62);
-    auto* encoderLabel = new QLabel(QString::fromUtf8("Encodeur Audio :"), audio);
-    encoderLabel->setGeometry(10, 16, 110, 18);
-    auto* encoders = new QComboBox(audio);
-    encoders->setGeometry(124, 14, 290, 20);
-    encoders->setProperty(plat::ui::kControlIdProperty, kAudioEncoderListId);
-    auto* attributesLabel = new QLabel(QString::fromUtf8("Attributs :"), audio);
-    attributesLabel->setGeometry(10, 38, 110, 18);
-    auto* attributes = new QComboBox(audio);
-    attributes->setGeometry(124, 36, 290, 20);
-    attributes->setProperty(plat::ui::kControlIdProperty, kAttributesListId);
-    auto* video = new QGroupBox(QString::fromUtf8("Paramètres Vidéo"), &panel);
-    video->setGeometry(8, 68, 424, 40);
-    auto* videoLabel = new QLabel(QString::fromUtf8("Encodeur Vidéo :"), video);
-    videoLabel->setGeometry(10, 16, 110, 18);
-    auto* videoEncoders = new QComboBox(video);
-    videoEncoders->setGeometry(124, 14, 290, 20);
-    videoEncoders->setProperty(plat::ui::kControlIdProperty, kVideoEncoderListId);
-  }};
-}
-
 std::u16string UpperExtensionOf(const std::filesystem::path& path) {
   const std::string ext = path.extension().string();
   return ext.size() < 2 ? std::u16string() : plat::WideUpper(plat::Utf8ToWide(ext.substr(1)));
 }
 
 }  // namespace
+
+// Template 579 below the save dialog's controls: the audio encoder and its
+// settings, and the video encoder, in their groups.
+plat::ui::DialogTemplate CVideos::ExportTemplate() {
+  const auto build = [](QDialog& panel) {
+    const auto numbered = [](QWidget* control, int id, int x, int y, int width, int height) {
+      control->setGeometry(x, y, width, height);
+      control->setProperty(plat::ui::kControlIdProperty, id);
+    };
+    panel.resize(440, 112);
+    auto* audio = new QGroupBox(QString::fromUtf8("Paramètres Audio"), &panel);
+    numbered(audio, kAudioGroupId, 8, 4, 424, 62);
+    numbered(new QLabel(QString::fromUtf8("Encodeur Audio :"), audio), kAudioEncoderLabelId, 10, 16, 110, 18);
+    numbered(new QComboBox(audio), kAudioEncoderListId, 124, 14, 290, 20);
+    numbered(new QLabel(QString::fromUtf8("Attributs :"), audio), kAttributesLabelId, 10, 38, 110, 18);
+    numbered(new QComboBox(audio), kAttributesListId, 124, 36, 290, 20);
+    auto* video = new QGroupBox(QString::fromUtf8("Paramètres Vidéo"), &panel);
+    numbered(video, kVideoGroupId, 8, 68, 424, 40);
+    numbered(new QLabel(QString::fromUtf8("Encodeur Vidéo :"), video), kVideoEncoderLabelId, 10, 16, 110, 18);
+    numbered(new QComboBox(video), kVideoEncoderListId, 124, 14, 290, 20);
+  };
+  return LanguageDialogTemplate(plat::ui::DialogTemplate{kExportTemplate, build});
+}
 
 // The export dialog: its title and centre, the catalogue's lists bound to
 // the template's, the lists refilled when the type or the encoder changes,
@@ -64,7 +61,7 @@ class CVideos::CExportDialog : public plat::ui::TemplateFileDialog {
  public:
   CExportDialog(CVideos& pane, CMediaConvert& catalogue, std::string_view fileName, const std::u16string& filter)
       : TemplateFileDialog(false, {}, fileName, plat::ui::OFN_OVERWRITEPROMPT | plat::ui::OFN_HIDEREADONLY,
-                           plat::WideToUtf8(filter), EncoderChoiceTemplate()),
+                           plat::WideToUtf8(filter), ExportTemplate()),
         pane_(pane), catalogue_(catalogue), filter_(filter) {}
 
  protected:

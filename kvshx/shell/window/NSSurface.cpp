@@ -1,5 +1,6 @@
 #include "kvshx/shell/window/NSSurface.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -409,7 +410,13 @@ bool CNSSurfaceWidget::event(QEvent* event) {
     plat::WindowRect placed, root;
     if (NSToolTipShowing(tool, placed) && plat::GetWindowRect(m_hRoot, root))
       at = mapToGlobal(QPoint(placed.left - root.left, placed.top - root.top));
-    QToolTip::showText(at, QString::fromStdU16String(text), this);
+    const QString shown = QString::fromStdU16String(text);
+    QToolTip::showText(at, shown, this);
+    // The tooltip window's own text is what it says (as a tooltip window's
+    // text is on the platform), so that another client (a screen reader,
+    // the tests' X client) can read it.
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == QLatin1String("qtooltip_label") && window->isVisible()) window->setWindowTitle(shown);
     return true;
   }
   return QWidget::event(event);

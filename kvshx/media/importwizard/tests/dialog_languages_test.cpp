@@ -1,9 +1,12 @@
 // Every dialog of the explorer (the shell's, the import wizard's, the
-// picture editor's colour settings) in each language bundle the
+// picture editor's colour settings, the panels the picture and the player
+// put below the save dialog to export) in each language bundle the
 // installation brings: the same controls at the same places as the
 // built-in French template, each caption of the template given by the
-// bundle and shown, and no caption for a control or template that does not
-// exist (a template changed without its translation).
+// bundle and shown, every caption on a control with an id (one without
+// could not be given another language), and no caption for a control or
+// template that does not exist (a template changed without its
+// translation).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,6 +24,8 @@
 
 #include "kvshx/media/importwizard/DropWizard.h"
 #include "kvshx/media/picture/editor/ColorSettingsDlg.h"
+#include "kvshx/media/picture/editor/Pictures.h"
+#include "kvshx/media/player/Videos.h"
 #include "kvshx/shell/ResourceModule.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "platform/ui/MessagePump.h"
@@ -66,6 +71,16 @@ std::optional<std::string> CaptionOf(const QWidget& widget) {
   return std::nullopt;
 }
 
+// The captions shown on controls without an id.
+std::vector<std::string> UnnumberedCaptionsOf(const QDialog& dialog) {
+  std::vector<std::string> captions;
+  for (const QWidget* widget : dialog.findChildren<QWidget*>()) {
+    const std::optional<std::string> caption = CaptionOf(*widget);
+    if (!ControlId(*widget) && caption && !caption->empty()) captions.push_back(*caption);
+  }
+  return captions;
+}
+
 // The captioned controls of a dialog, by id.
 std::map<int, std::string> CaptionsOf(const QDialog& dialog) {
   std::map<int, std::string> captions;
@@ -94,6 +109,8 @@ class DialogLanguagesTest : public ::testing::Test {
     kvshx::RegisterImportWizardTemplates();
     for (const std::uint32_t id : kvshx::NSDialogTemplateIds()) templates_.emplace(id, *kvshx::FindNSDialogTemplate(id));
     templates_.emplace(kvshx::CColorSettingsDlg::kTemplateId, kvshx::CColorSettingsDlg::Template());
+    templates_.emplace(kvshx::CVideos::kExportTemplate, kvshx::CVideos::ExportTemplate());
+    templates_.emplace(587, kvshx::CPictures::ExportTemplate());
   }
   // The template as built in (no application context: the own texts).
   std::unique_ptr<QDialog> Own(std::uint32_t id) {
@@ -111,8 +128,8 @@ TEST_F(DialogLanguagesTest, EachBundlesDialogsAreTheOwnTemplatesWithEveryCaption
   };
   const Language languages[] = {{"french", false}, {"english", true}};
   // Every template the explorer opens is in the table.
-  for (const std::uint32_t id : {524u, 525u, 544u, 577u, 578u, 580u, 581u, 582u, 584u, 585u, 586u, 588u, 590u, 615u,
-                                 619u, 620u, 621u})
+  for (const std::uint32_t id : {524u, 525u, 544u, 577u, 578u, 579u, 580u, 581u, 582u, 584u, 585u, 586u, 587u, 588u,
+                                 590u, 615u, 619u, 620u, 621u})
     EXPECT_EQ(templates_.count(id), 1u) << "template " << id;
   for (const Language& language : languages) {
     SCOPED_TRACE(language.texts);
@@ -122,6 +139,7 @@ TEST_F(DialogLanguagesTest, EachBundlesDialogsAreTheOwnTemplatesWithEveryCaption
       SCOPED_TRACE("template " + std::to_string(id));
       const std::unique_ptr<QDialog> own = Own(id);
       const std::unique_ptr<QDialog> translated = Own(id);
+      EXPECT_EQ(UnnumberedCaptionsOf(*own), std::vector<std::string>()) << "captions no language can key";
       kvshx::ApplyDialogCaptions(*translated, id, *bundle);
       EXPECT_EQ(ControlsOf(*translated), ControlsOf(*own)) << "the same controls at the same places";
       const std::map<int, std::string> ownCaptions = CaptionsOf(*own);

@@ -33,6 +33,7 @@
 #include "kvshx/media/picture/editor/SelectionAdapter.h"
 #include "kvshx/shell/ViewNotification.h"
 #include "platform/image/Bitmap.h"
+#include "platform/ui/DialogTemplate.h"
 
 namespace plat::ui {
 class Window;
@@ -143,6 +144,12 @@ class CPictures : public CPreviewBase {
   // --- out to the PC ---
   static constexpr std::uint32_t kTextExportTitle = 9926;
   static constexpr int kExportWhole = 1131, kExportSelection = 1132;
+  // The group around the two (an id of its own, so that a language gives
+  // it its caption).
+  static constexpr int kExportChoiceGroup = 1133;
+  // Template 587, the export's choice below the save dialog's controls, in
+  // the language in use.
+  [[nodiscard]] static plat::ui::DialogTemplate ExportTemplate();
   // "Enregistrer sous...": the picture in its own type (the crop of a
   // modified picture, the shown file itself otherwise); false when
   // cancelled or not written (the failure is shown).

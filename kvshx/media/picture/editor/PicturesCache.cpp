@@ -16,7 +16,6 @@
 #include "kvshx/shell/ShellTrace.h"
 #include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/messages/Messages.h"
-#include "platform/resources/ResourceTable.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/MessageBox.h"
@@ -28,13 +27,7 @@ namespace {
 constexpr std::uint32_t kTextNotSupported = 9041, kTextNotEditable = 9042, kTextOnlyConverted = 9807;
 
 // A text of the language in use, or the editor's own when it has none.
-std::u16string PaneText(std::uint32_t id) {
-  std::u16string text = CAppDatas::GetInstance()->LoadString(id);
-  if (text.empty()) {
-    if (std::optional<std::string> own = plat::LoadResourceString(id)) text = plat::Utf8ToWide(*own);
-  }
-  return text;
-}
+std::u16string PaneText(std::uint32_t id) { return CAppDatas::GetInstance()->LoadStringOrOwn(id); }
 
 // The text with its one "%s" (or "%ld") replaced.
 std::u16string PaneFormat(std::u16string text, std::u16string_view value) {

@@ -13,6 +13,7 @@
 #include "kvshx/shell/DeviceCaps.h"
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellTrace.h"
+#include "kvshx/shell/window/NSDialog.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Unicode.h"
 #include <QDialog>
@@ -33,7 +34,7 @@ constexpr char kExportWholeText[] = "L'image entière";
 constexpr char kExportSelectionText[] = "Le contenu de la sélection";
 
 std::u16string ExportText(std::uint32_t id, std::u16string_view fallback) {
-  std::u16string text = CAppDatas::GetInstance()->LoadString(id);
+  std::u16string text = CAppDatas::GetInstance()->LoadStringOrOwn(id);
   return text.empty() ? std::u16string(fallback) : text;
 }
 
@@ -72,23 +73,25 @@ void ShowWriteFailure(const std::filesystem::path& target, int error) {
                              plat::ui::MB_OK | plat::ui::MB_ICONERROR | plat::ui::MB_TOPMOST);
 }
 
+}  // namespace
+
 // Template 587 below the save dialog's controls: the group "Exporter" with
 // its two radio buttons.
-plat::ui::DialogTemplate ExportChoiceTemplate() {
-  return plat::ui::DialogTemplate{587, [](QDialog& panel) {
-                                    panel.resize(420, 76);
-                                    auto* group = new QGroupBox(QString::fromUtf8(kExportGroupText), &panel);
-                                    group->setGeometry(8, 4, 404, 66);
-                                    auto* whole = new QRadioButton(QString::fromUtf8(kExportWholeText), group);
-                                    whole->setGeometry(12, 18, 380, 20);
-                                    whole->setProperty(plat::ui::kControlIdProperty, CPictures::kExportWhole);
-                                    auto* selection = new QRadioButton(QString::fromUtf8(kExportSelectionText), group);
-                                    selection->setGeometry(12, 40, 380, 20);
-                                    selection->setProperty(plat::ui::kControlIdProperty, CPictures::kExportSelection);
-                                  }};
+plat::ui::DialogTemplate CPictures::ExportTemplate() {
+  const auto build = [](QDialog& panel) {
+    panel.resize(420, 76);
+    auto* group = new QGroupBox(QString::fromUtf8(kExportGroupText), &panel);
+    group->setGeometry(8, 4, 404, 66);
+    group->setProperty(plat::ui::kControlIdProperty, kExportChoiceGroup);
+    auto* whole = new QRadioButton(QString::fromUtf8(kExportWholeText), group);
+    whole->setGeometry(12, 18, 380, 20);
+    whole->setProperty(plat::ui::kControlIdProperty, kExportWhole);
+    auto* selection = new QRadioButton(QString::fromUtf8(kExportSelectionText), group);
+    selection->setGeometry(12, 40, 380, 20);
+    selection->setProperty(plat::ui::kControlIdProperty, kExportSelection);
+  };
+  return LanguageDialogTemplate(plat::ui::DialogTemplate{587, build});
 }
-
-}  // namespace
 
 // The save dialog of the export with its choice: the title, the radio
 // button of the pane's choice, the choice kept as the user clicks, and the
@@ -97,7 +100,7 @@ class CPictures::CExportDialog : public plat::ui::TemplateFileDialog {
  public:
   CExportDialog(CPictures& pane, std::string_view fileName, std::string_view filter)
       : TemplateFileDialog(false, {}, fileName, plat::ui::OFN_OVERWRITEPROMPT | plat::ui::OFN_HIDEREADONLY, filter,
-                           ExportChoiceTemplate()),
+                           ExportTemplate()),
         pane_(pane) {}
 
  protected:

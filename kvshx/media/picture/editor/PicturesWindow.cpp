@@ -21,7 +21,6 @@
 #include "platform/ui/BitmapText.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Graphics.h"
-#include "platform/resources/ResourceTable.h"
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
 
@@ -60,13 +59,7 @@ constexpr PaneButtonRow kPaneButtons[] = {
 constexpr int kRestorePictures = 28;
 constexpr std::uint32_t kRestoreTooltip = 5049;
 
-std::u16string PaneTooltipText(std::uint32_t id) {
-  std::u16string text = CAppDatas::GetInstance()->LoadString(id);
-  if (text.empty()) {
-    if (std::optional<std::string> own = plat::LoadResourceString(id)) text = plat::Utf8ToWide(*own);
-  }
-  return text;
-}
+std::u16string PaneTooltipText(std::uint32_t id) { return CAppDatas::GetInstance()->LoadStringOrOwn(id); }
 
 // The pane's other controls.
 constexpr unsigned kBannerId = 1084, kBottomBarId = 1082, kTitleId = 1101, kSliderBackId = 1075, kLogoId = 1072,

@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "commserver/frameworklib/Log.h"
+#include "kvshx/shell/AppDatas.h"
 #include "platform/image/Draw.h"
 #include "platform/resources/ResourceTable.h"
+#include "platform/text/Unicode.h"
 #include "platform/ui/BitmapText.h"
 
 namespace kvshx {
@@ -56,8 +58,13 @@ void CopyComposed(plat::Bitmap& target, int x, int y, const plat::Bitmap& source
                   {0, 0, float(source.Width()), float(source.Height())});
 }
 
+// The language's text first: the editor's own table holds the French one.
 std::string NoDecoderText() {
-  if (auto text = plat::LoadResourceString(CSelectionAdapter::kNoDecoderTextId)) return text->substr(0, 256);
+  const CAppDatas* context = CAppDatas::PeekInstance();
+  const std::u16string text =
+      context != nullptr ? context->LoadStringOrOwn(CSelectionAdapter::kNoDecoderTextId) : std::u16string();
+  if (!text.empty()) return plat::WideToUtf8(std::u16string_view(text).substr(0, 256));
+  if (auto own = plat::LoadResourceString(CSelectionAdapter::kNoDecoderTextId)) return own->substr(0, 256);
   return "Il n'y a pas de d\xC3\xA9" "codeur permettant de lire ce type de fichier.";
 }
 
