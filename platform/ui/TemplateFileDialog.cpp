@@ -13,6 +13,7 @@
 
 #include "platform/text/Format.h"
 #include "platform/text/StringUtil.h"
+#include "platform/text/UserLanguage.h"
 #include "platform/ui/Beep.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtConvert.h"
@@ -26,6 +27,43 @@ constexpr int kTemplateDialogWidth = 560;
 constexpr int kChildTop = 276;
 constexpr int kFolderRole = Qt::UserRole + 1;
 
+// The standard part's texts in the language of the user's desktop, as the
+// system's own file dialogs speak it whatever the program's language (the
+// message boxes' buttons do the same); English for a language without
+// texts here.
+struct StandardTexts {
+  const char* folder;
+  const char* up;
+  const char* name;
+  const char* ok;
+  const char* type;
+  const char* cancel;
+  const char* title;
+  const char* noFolder;   // %s: the folder
+  const char* noFile;     // %s: the file
+  const char* replace;    // %s: the file
+};
+
+constexpr char kNoFolder[] = "%s\nThe folder does not exist.\nCheck the path and try again.";
+constexpr char kNoFile[] = "%s\nFile not found.\nCheck the file name and try again.";
+constexpr char kReplace[] = "%s already exists.\nDo you want to replace it?";
+constexpr char kNoFolderFr[] = "%s\nLe dossier n'existe pas.\nVérifiez le chemin d'accès et réessayez.";
+constexpr char kNoFileFr[] = "%s\nFichier introuvable.\nVérifiez le nom du fichier et réessayez.";
+constexpr char kReplaceFr[] = "%s existe déjà.\nVoulez-vous le remplacer ?";
+
+const StandardTexts& TextsFor(bool open) {
+  static const StandardTexts english[2] = {
+      {"Save &in:", "&Up", "File &name:", "&Save", "Save as &type:", "Cancel", "Save As", kNoFolder, kNoFile, kReplace},
+      {"Look &in:", "&Up", "File &name:", "&Open", "Files of &type:", "Cancel", "Open", kNoFolder, kNoFile, kReplace}};
+  static const StandardTexts french[2] = {
+      {"Enregistrer &dans :", "&Haut", "&Nom du fichier :", "&Enregistrer", "&Type :", "Annuler", "Enregistrer sous",
+       kNoFolderFr, kNoFileFr, kReplaceFr},
+      {"Regarder &dans :", "&Haut", "&Nom du fichier :", "&Ouvrir", "&Fichiers de type :", "Annuler", "Ouvrir",
+       kNoFolderFr, kNoFileFr, kReplaceFr}};
+  const bool inFrench = (UserDefaultLangId() & 0x3FF) == 0x0C;
+  return (inFrench ? french : english)[open ? 1 : 0];
+}
+
 QWidget* MakeControl(QWidget* widget, int id, int x, int y, int width, int height) {
   widget->setGeometry(x, y, width, height);
   if (id != 0) widget->setProperty(kControlIdProperty, id);
@@ -38,29 +76,30 @@ DialogTemplate WithStandardControls(bool open, DialogTemplate child) {
   whole.id = child.id;
   whole.build = [open, build = std::move(child.build), id = child.id](QDialog& dialog) {
     dialog.setProperty(kTemplateIdProperty, id);
-    auto* folderLabel = new QLabel(open ? "Look &in:" : "Save &in:", &dialog);
+    const StandardTexts& texts = TextsFor(open);
+    auto* folderLabel = new QLabel(QString::fromUtf8(texts.folder), &dialog);
     MakeControl(folderLabel, 0, 10, 14, 80, 20);
     auto* folder = new QComboBox(&dialog);
     MakeControl(folder, TemplateFileDialog::kFolderCombo, 92, 12, 370, 24);
     folderLabel->setBuddy(folder);
-    auto* up = new QPushButton("&Up", &dialog);
+    auto* up = new QPushButton(QString::fromUtf8(texts.up), &dialog);
     MakeControl(up, TemplateFileDialog::kUpButton, 470, 12, 80, 24);
     auto* list = new QListWidget(&dialog);
     MakeControl(list, TemplateFileDialog::kFileList, 10, 44, 540, 150);
-    auto* nameLabel = new QLabel("File &name:", &dialog);
+    auto* nameLabel = new QLabel(QString::fromUtf8(texts.name), &dialog);
     MakeControl(nameLabel, TemplateFileDialog::kFileNameLabel, 10, 206, 96, 20);
     auto* name = new QLineEdit(&dialog);
     MakeControl(name, TemplateFileDialog::kFileNameEdit, 110, 204, 340, 24);
     nameLabel->setBuddy(name);
-    auto* ok = new QPushButton(open ? "&Open" : "&Save", &dialog);
+    auto* ok = new QPushButton(QString::fromUtf8(texts.ok), &dialog);
     MakeControl(ok, IDOK, 464, 204, 86, 26);
     ok->setDefault(true);
-    auto* typeLabel = new QLabel(open ? "Files of &type:" : "Save as &type:", &dialog);
+    auto* typeLabel = new QLabel(QString::fromUtf8(texts.type), &dialog);
     MakeControl(typeLabel, TemplateFileDialog::kTypeLabel, 10, 240, 96, 20);
     auto* type = new QComboBox(&dialog);
     MakeControl(type, TemplateFileDialog::kTypeCombo, 110, 238, 340, 24);
     typeLabel->setBuddy(type);
-    auto* cancel = new QPushButton("Cancel", &dialog);
+    auto* cancel = new QPushButton(QString::fromUtf8(texts.cancel), &dialog);
     MakeControl(cancel, IDCANCEL, 464, 238, 86, 26);
     int width = kTemplateDialogWidth;
     int height = kChildTop;
@@ -109,7 +148,7 @@ TemplateFileDialog::TemplateFileDialog(bool open, std::string_view defaultExtens
 
 bool TemplateFileDialog::OnInitDialog() {
   if (dialogWidget() != nullptr && dialogWidget()->windowTitle().isEmpty()) {
-    dialogWidget()->setWindowTitle(open_ ? "Open" : "Save As");
+    dialogWidget()->setWindowTitle(QString::fromUtf8(TextsFor(open_).title));
   }
   auto& type = static_cast<QComboBox&>(Control(kTypeCombo));
   type.clear();
@@ -235,20 +274,20 @@ void TemplateFileDialog::OnOK() {
   }
   if (!path.has_extension() && !defaultExtension_.empty()) path += "." + defaultExtension_;
   if (!fs::is_directory(path.parent_path(), ec)) {
-    (void)MessageBox(this, Format("%s\nThe folder does not exist.\nCheck the path and try again.", path.parent_path().string()),
+    (void)MessageBox(this, Format(TextsFor(open_).noFolder, path.parent_path().string()),
                      dialogWidget() != nullptr ? ToUtf8(dialogWidget()->windowTitle()) : std::string(),
                      MB_OK | MB_ICONWARNING);
     return;
   }
   if (open_ && !fs::is_regular_file(path, ec)) {
-    (void)MessageBox(this, Format("%s\nFile not found.\nCheck the file name and try again.", path.string()), {},
+    (void)MessageBox(this, Format(TextsFor(open_).noFile, path.string()), {},
                      MB_OK | MB_ICONWARNING);
     return;
   }
   path_ = path;
   if (OnFileNameOK()) return;
   if (!open_ && (flags_ & OFN_OVERWRITEPROMPT) != 0 && fs::exists(path, ec)) {
-    const int answer = MessageBox(this, Format("%s already exists.\nDo you want to replace it?", path.string()),
+    const int answer = MessageBox(this, Format(TextsFor(open_).replace, path.string()),
                                   dialogWidget() != nullptr ? ToUtf8(dialogWidget()->windowTitle()) : std::string(),
                                   MB_YESNO | MB_ICONWARNING);
     if (answer != IDYES) return;

@@ -6,8 +6,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/TemplateFileDialog.h"
@@ -137,6 +140,53 @@ TEST_F(TemplateFileDialogTest, AMissingFolderOrAnExistingFileIsAskedAbout) {
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(dialog.GetPathName().filename(), "new.jpg") << "a name with an extension keeps it";
   EXPECT_EQ(ui.MessageBoxes().size(), 2u);
+}
+
+// The standard part speaks the desktop's language (the locale), as the
+// system's own file dialogs do, whatever the program's language: its
+// labels, buttons, title and questions.
+TEST_F(TemplateFileDialogTest, TheStandardPartFollowsTheDesktopsLanguage) {
+  struct Case {
+    const char* locale;
+    bool open;
+    const char* nameLabel;
+    const char* ok;
+    const char* cancel;
+    const char* title;
+    const char* missingFolder;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", false, "File &name:", "&Save", "Cancel", "Save As", "The folder does not exist."},
+      {"C.UTF-8", true, "File &name:", "&Open", "Cancel", "Open", "The folder does not exist."},
+      {"fr_FR.UTF-8", false, "&Nom du fichier :", "&Enregistrer", "Annuler", "Enregistrer sous",
+       "Le dossier n'existe pas."},
+      {"fr_FR.UTF-8", true, "&Nom du fichier :", "&Ouvrir", "Annuler", "Ouvrir", "Le dossier n'existe pas."},
+  };
+  const char* kept = std::getenv("LC_ALL");
+  const std::string before = kept != nullptr ? kept : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.open ? " open" : " save"));
+    ::setenv("LC_ALL", c.locale, 1);
+    TemplateFileDialog dialog(c.open, "png", {}, 0, kTemplateDialogFilter, CheckBoxChild());
+    dialog.SetFolder(dir.path());
+    (void)ui.RunModal([&] { return dialog.DoModal(); },
+                      [&] {
+                        EXPECT_EQ(ui.Text(TemplateFileDialog::kFileNameLabel), c.nameLabel);
+                        EXPECT_EQ(ui.Text(IDOK), c.ok);
+                        EXPECT_EQ(ui.Text(IDCANCEL), c.cancel);
+                        EXPECT_EQ(ui.Active().dialogWidget()->windowTitle().toStdString(), c.title);
+                        const std::size_t asked = ui.MessageBoxes().size();
+                        ui.AnswerNextMessageBox(IDOK);
+                        ui.Type(TemplateFileDialog::kFileNameEdit, "nowhere/x.png");
+                        ui.Click(IDOK);
+                        ASSERT_EQ(ui.MessageBoxes().size(), asked + 1);
+                        EXPECT_NE(ui.MessageBoxes().back().text.find(c.missingFolder), std::string::npos)
+                            << ui.MessageBoxes().back().text;
+                        ui.Click(IDCANCEL);
+                      });
+  }
+  if (kept != nullptr) ::setenv("LC_ALL", before.c_str(), 1);
+  else ::unsetenv("LC_ALL");
 }
 
 }  // namespace
