@@ -45,7 +45,11 @@ constexpr int kConnectX = 110;
 constexpr int kConnectY = 108;
 constexpr int kOptionsX = 370;
 constexpr int kOptionsY = 100;
+// "Display the connection history..." in the Connection menu and
 // "Operator selection..." in the Options menu, from the window's corner.
+constexpr int kConnectionX = 270;
+constexpr int kHistoryItemX = 364;
+constexpr int kHistoryItemY = 491;
 constexpr int kOperatorItemX = 433;
 constexpr int kOperatorItemY = 171;
 
@@ -143,9 +147,21 @@ class ConnectionManagerWindowsX : public nuvtest::DataRootFixture {
     if (!b.valid()) ADD_FAILURE() << "no geometry for " << window;
     return b;
   }
-  // The window with its frame, from the extents its manager set on it.
+  // The window with its frame, from the extents its manager set on it
+  // (xwininfo: xdotool counts a reparented window's frame twice).
   Box Framed(const std::string& window) const {
-    Box b = Geometry(window);
+    const std::string info = nuvtest::CommandOutput("DISPLAY=" + display() + " /usr/bin/xwininfo -id " + window);
+    Box b;
+    const std::size_t x = info.find("Absolute upper-left X:");
+    const std::size_t y = info.find("Absolute upper-left Y:");
+    const std::size_t w = info.find("Width:");
+    const std::size_t h = info.find("Height:");
+    if (x == std::string::npos || y == std::string::npos || w == std::string::npos || h == std::string::npos) {
+      ADD_FAILURE() << "no geometry for " << window << ": " << info;
+      return b;
+    }
+    b = Box{std::atoi(info.c_str() + x + 22), std::atoi(info.c_str() + y + 22), std::atoi(info.c_str() + w + 6),
+            std::atoi(info.c_str() + h + 7)};
     const std::vector<int> e = Numbers(Xprop("-id " + window + " _NET_FRAME_EXTENTS"));
     if (e.size() == 4) b = Box{b.x - e[0], b.y - e[2], b.width + e[0] + e[1], b.height + e[2] + e[3]};
     return b;
@@ -226,6 +242,55 @@ TEST_F(ConnectionManagerWindowsX, TheMobileInitialisationLineStepsAsideForTheQue
   std::this_thread::sleep_for(700ms);
   Shot("after-the-questions");
   EXPECT_LT(LightShare(Box{main.x + 100, main.y + 146, 90, 14}), 0.05) << "the status line stayed after the flow";
+}
+
+// A desktop whose panel takes the bottom 40 lines of a 1024-line screen,
+// under a window manager that frames every window: the statistics window
+// opens in the work area's bottom-right corner and the connections log
+// there too, each wholly inside the work area with its title bar and
+// borders, and keeping its margin from the panel (they used to be placed
+// by their client size: the frame went over the panel, or a manager that
+// keeps windows on the screen set them flat against it).
+TEST_F(ConnectionManagerWindowsX, TheStatisticsAndTheLogOpenInsideTheWorkAreaWithTheirFrames) {
+  ASSERT_NO_FATAL_FAILURE(DesktopWithBottomPanel(40));
+  ASSERT_NO_FATAL_FAILURE(Start(kSource / "testing/phonesim/scenarios/generic.phone"));
+  const Box area = WorkArea();
+  const auto expectInside = [&](const std::string& what, const std::string& window) {
+    const Box frame = Framed(window);
+    EXPECT_GE(frame.x, area.x) << what << " " << frame << " in " << area;
+    EXPECT_GE(frame.y, area.y) << what << " " << frame << " in " << area;
+    EXPECT_LE(frame.right(), area.right()) << what << " " << frame << " in " << area;
+    EXPECT_LE(frame.bottom(), area.bottom()) << what << " " << frame << " in " << area;
+    // Its own few pixels above the panel, as without a frame.
+    EXPECT_GE(area.bottom() - frame.bottom(), 6) << what << " " << frame << " against the panel at " << area.bottom();
+  };
+  nuvtest::ClickAt(display(), main_, kConnectX, kConnectY);
+  const std::string stats = nuvtest::WaitForWindow(display(), kStatistics, 60s);
+  ASSERT_FALSE(stats.empty()) << "not connected\n" << Trace();
+  std::this_thread::sleep_for(1500ms);
+  Shot("statistics");
+  expectInside("the statistics window", stats);
+  // Expanded it grows upwards, still inside.
+  nuvtest::ClickAt(display(), stats, 60, 74);
+  std::this_thread::sleep_for(1s);
+  Shot("statistics-expanded");
+  EXPECT_GT(Geometry(stats).height, 150) << "not expanded";
+  expectInside("the expanded statistics window", stats);
+
+  // Hang up (Yes to the question): the connection is in the log.
+  nuvtest::ClickAt(display(), main_, kConnectX, kConnectY);
+  ASSERT_FALSE(MessageBox().empty()) << Trace();
+  Keys("Return");
+  ASSERT_TRUE(nuvtest::WaitWindowGone(display(), kStatistics, 20s));
+  nuvtest::ClickAt(display(), main_, kConnectionX, kOptionsY);
+  std::this_thread::sleep_for(500ms);
+  nuvtest::ClickAt(display(), main_, kHistoryItemX, kHistoryItemY);
+  const std::string log = nuvtest::WaitForWindow(display(), "^Connections log$", 20s);
+  ASSERT_FALSE(log.empty()) << Trace();
+  std::this_thread::sleep_for(1500ms);
+  Shot("connections-log");
+  expectInside("the connections log", log);
+  Keys("Escape");
 }
 
 }  // namespace connection_manager_windows_x

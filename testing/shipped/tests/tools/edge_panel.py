@@ -30,6 +30,20 @@ x11.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
 x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XFlush.argtypes = [ctypes.c_void_p]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XSetWMNormalHints.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+x11.XMoveResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint]
+
+
+class SizeHints(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_long), ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("min_width", ctypes.c_int), ("min_height", ctypes.c_int),
+                ("max_width", ctypes.c_int), ("max_height", ctypes.c_int), ("width_inc", ctypes.c_int),
+                ("height_inc", ctypes.c_int), ("min_aspect", ctypes.c_int * 2), ("max_aspect", ctypes.c_int * 2),
+                ("base_width", ctypes.c_int), ("base_height", ctypes.c_int), ("win_gravity", ctypes.c_int)]
+
+
+US_POSITION, US_SIZE = 1, 2
 
 
 def main():
@@ -69,7 +83,12 @@ def main():
     plain = (ctypes.c_long * 4)(*strut[:4])
     x11.XChangeProperty(display, window, x11.XInternAtom(display, b"_NET_WM_STRUT", 0), cardinal, 32, 0, plain, 4)
     x11.XStoreName(display, window, b"Test panel")
+    # Where the panel goes is the user's word, so the manager keeps it there.
+    hints = SizeHints(flags=US_POSITION | US_SIZE, x=geometry[0], y=geometry[1], width=geometry[2],
+                      height=geometry[3])
+    x11.XSetWMNormalHints(display, window, ctypes.byref(hints))
     x11.XMapWindow(display, window)
+    x11.XMoveResizeWindow(display, window, *geometry)
     x11.XSync(display, 0)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     print("panel", flush=True)
