@@ -189,7 +189,7 @@ struct ScreenRect {
 inline std::ostream& operator<<(std::ostream& out, const ScreenRect& r) {
   return out << r.width << "x" << r.height << " at " << r.x << "," << r.y;
 }
-inline ScreenRect WindowRect(const std::string& display, const std::string& window) {
+inline ScreenRect WindowClientRect(const std::string& display, const std::string& window) {
   const std::string text = Xdotool(display, "getwindowgeometry " + window);
   ScreenRect r;
   const std::size_t position = text.find("Position: ");

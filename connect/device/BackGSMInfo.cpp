@@ -231,14 +231,15 @@ bool CBackGSMInfo::ReadDevice(StatusSnapshot& work, bool* fresh) {
     if (serial != nullptr && speed != 0) (void)serial->SetSpeed(speed);
   }
   CDeviceIdentifier identifier(channel);
-  // Whichever channel talks last reads the answers still due when the
-  // reading gives the port up, before the connection closes it.
+  // Whichever channel talks last reads the answers still due (a slow
+  // query's, a resend's) before the connection closes the port, so that
+  // none reaches whoever opens it next.
   CATChannel* talking = &identifier;
   struct AnswersRead {
     CBackGSMInfo& poller;
     CATChannel*& channel;
     ~AnswersRead() {
-      if (poller.yield_.IsSet()) poller.AwaitAnswers(*channel);
+      poller.AwaitAnswers(*channel);
     }
   } answersRead{*this, talking};
   // A reading that gives the port up keeps what it read; the rest of the
@@ -284,7 +285,7 @@ bool CBackGSMInfo::ReadDevice(StatusSnapshot& work, bool* fresh) {
 
 void CBackGSMInfo::AwaitAnswers(CATChannel& channel) {
   if (channel.pendingAnswers() == 0 || terminate_.IsSet()) return;
-  LogTrace(log_, 'T', 2, "CBackGSMInfo::ReadGSM -> the port is wanted: reading the %u answer(s) still due",
+  LogTrace(log_, 'T', 2, "CBackGSMInfo::ReadGSM -> reading the %u answer(s) still due before the port is closed",
            static_cast<unsigned>(channel.pendingAnswers()));
   const std::uint64_t start = plat::TickCount64();
   std::vector<char> buffer(CATChannel::kAnswerBufferSize);

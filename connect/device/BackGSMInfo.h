@@ -24,9 +24,10 @@
 // Giving the port up: once suspended, a reading under way sends nothing
 // more (its port refuses writes, no resend and no next query go out) and
 // ends after the step it is in, keeping what it has read and the rest of the
-// snapshot as it was. Before it closes the port it reads the answers still
-// due to what it sent (at most kAnswerWaitMs), so that a slow phone's late
-// answer reaches nobody else's command. WaitCurrentReading waits for that:
+// snapshot as it was. Before any reading closes the port it reads the
+// answers still due to what it sent (a slow query's, its resends'; at most
+// kAnswerWaitMs), so that a slow phone's late answer reaches nobody else's
+// command. WaitCurrentReading waits for that:
 // 20000 ms, and beyond them while a suspended reading still reads its last
 // answer (kAnswerWaitMs more at most).
 //
@@ -110,7 +111,7 @@ class CBackGSMInfo {
   // Talks to the device; false when the reading is not to be kept.
   bool ReadDevice(StatusSnapshot& work, bool* fresh);
   // Reads until every command the channel wrote has had its final result
-  // (at most kAnswerWaitMs); for a reading that gives the port up.
+  // (at most kAnswerWaitMs), before the reading closes the port.
   void AwaitAnswers(class CATChannel& channel);
 
   mutable std::mutex lock_;

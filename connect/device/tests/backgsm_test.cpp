@@ -264,19 +264,22 @@ TEST_F(BackGSMInfoTest, AStopDuringAReadingEndsWithinOnePortTimeOut) {
 // that query and waits for the port. The reading sends nothing more, takes
 // the answer due to the query it sent and gives the port up; the command
 // after it then has the phone to itself: no late answer of the poll's
-// comes on the line.
+// comes on the line. A reading left to run takes its resends' answers too
+// before it closes the port.
 TEST_F(BackGSMInfoTest, ASuspendedReadingSendsNothingMoreAndTakesTheAnswerDueToIt) {
   struct SlowQueryCase {
     const char* command;  // the lines the latency applies to
     const char* query;    // what the poller sends
     std::uint32_t latencyMs;
+    bool suspended;       // else the reading runs to its end by itself
   } const cases[] = {
-      {"+COPS", "AT+COPS?\r", 20000},
-      {"+COPS", "AT+COPS?\r", 8000},
-      {"+CSQ", "AT+CSQ\r", 25000},
+      {"+COPS", "AT+COPS?\r", 20000, true},
+      {"+COPS", "AT+COPS?\r", 8000, true},
+      {"+CSQ", "AT+CSQ\r", 25000, true},
+      {"+COPS", "AT+COPS?\r", 12000, false},
   };
   for (const SlowQueryCase& c : cases) {
-    SCOPED_TRACE(c.query + std::to_string(c.latencyMs));
+    SCOPED_TRACE(c.query + std::to_string(c.latencyMs) + (c.suspended ? " suspended" : ""));
     nuvtest::PhoneSettings slow = attest::QuietLine();
     slow.commandTiming[c.command].latencyMs = c.latencyMs;
     ComPort(nuvtest::PhoneState{}, slow);
@@ -299,17 +302,21 @@ TEST_F(BackGSMInfoTest, ASuspendedReadingSendsNothingMoreAndTakesTheAnswerDueToI
       before += taken(host);
     }
     ASSERT_NE(before.find(c.query), std::string::npos) << before;
-    plat::Sleep(1000);
-    poller.Suspend();
-    (void)taken(host);
-    EXPECT_EQ(poller.WaitCurrentReading(), 1);
+    if (c.suspended) {
+      plat::Sleep(1000);
+      poller.Suspend();
+      (void)taken(host);
+      EXPECT_EQ(poller.WaitCurrentReading(), 1);
+      EXPECT_EQ(taken(host), "") << "nothing is sent once the port is wanted";
+    } else {
+      AwaitReadings(1);
+    }
     EXPECT_TRUE(poller.IsIdle());
     EXPECT_FALSE(com_->device().IsOpen()) << "the port is given back";
-    EXPECT_EQ(taken(host), "") << "nothing is sent once the port is wanted";
     (void)taken(device);
     plat::Sleep(60000);
     EXPECT_EQ(taken(device), "") << "no answer of the poll's is still to come";
-    EXPECT_EQ(poller.CopySnapshot().valid, 0) << "an unfinished reading says nothing of the device";
+    if (c.suspended) EXPECT_EQ(poller.CopySnapshot().valid, 0) << "an unfinished reading says nothing of the device";
     poller_.reset();
     com_->Detach();
     com_.reset();

@@ -143,7 +143,7 @@ class ConnectionManagerWindowsX : public nuvtest::DataRootFixture {
   }
   // The window's client rectangle on the screen.
   Box Geometry(const std::string& window) const {
-    const Box b = nuvtest::WindowRect(display(), window);
+    const Box b = nuvtest::WindowClientRect(display(), window);
     if (!b.valid()) ADD_FAILURE() << "no geometry for " << window;
     return b;
   }
