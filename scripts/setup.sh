@@ -9,7 +9,7 @@ packages="build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libpng-dev zlib1g-dev libjpeg-dev libgif-dev libtiff-dev
   clang-14 libclang-rt-14-dev lld
-  qt6-base-dev qt6-translations-l10n fonts-dejavu-core xvfb xauth xclip xdotool
+  qt6-base-dev qt6-translations-l10n fonts-dejavu-core xvfb xauth xclip xdotool x11-utils openbox
   python3 python3-gammu gammu libvformat-dev
   ffmpeg sox python3-pil python3-numpy pngcheck libjpeg-turbo-progs python3-mido libtiff-tools alsa-utils libasound2-dev crudini desktop-file-utils xdg-utils
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev libopencore-amrnb-dev libvo-amrwbenc-dev

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,57 @@ inline bool ScreenshotTo(const std::string& display, const std::string& size, co
   const std::string command = "/usr/bin/ffmpeg -loglevel error -y -f x11grab -video_size " + size + " -i " + display +
                               " -frames:v 1 '" + png.string() + "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0 && std::filesystem::exists(png);
+}
+
+// Whether `file` holds `text` within `bound` (a program's trace log).
+inline bool WaitForFileText(const std::filesystem::path& file, const std::string& text,
+                            std::chrono::milliseconds bound = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (ReadWholeFile(file).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A window's client rectangle on the screen, as xdotool tells it.
+struct ScreenRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  [[nodiscard]] int right() const { return x + width; }
+  [[nodiscard]] int bottom() const { return y + height; }
+  [[nodiscard]] bool valid() const { return width > 0 && height > 0; }
+};
+inline std::ostream& operator<<(std::ostream& out, const ScreenRect& r) {
+  return out << r.width << "x" << r.height << " at " << r.x << "," << r.y;
+}
+inline ScreenRect WindowClientRect(const std::string& display, const std::string& window) {
+  const std::string text = Xdotool(display, "getwindowgeometry " + window);
+  ScreenRect r;
+  const std::size_t position = text.find("Position: ");
+  const std::size_t size = text.find("Geometry: ");
+  if (position == std::string::npos || size == std::string::npos ||
+      std::sscanf(text.c_str() + position, "Position: %d,%d", &r.x, &r.y) != 2 ||
+      std::sscanf(text.c_str() + size, "Geometry: %dx%d", &r.width, &r.height) != 2) {
+    return {};
+  }
+  return r;
+}
+
+// The screen's pixels in the rectangle as RGB bytes (empty when ffmpeg
+// could not grab them); `scratch` is a file the grab may write.
+inline std::string ScreenPixels(const std::string& display, const ScreenRect& area,
+                                const std::filesystem::path& scratch) {
+  std::filesystem::create_directories(scratch.parent_path());
+  std::filesystem::remove(scratch);
+  const std::string command = "/usr/bin/ffmpeg -loglevel error -y -f x11grab -video_size " +
+                              std::to_string(area.width) + "x" + std::to_string(area.height) + " -i " + display + "+" +
+                              std::to_string(area.x) + "," + std::to_string(area.y) +
+                              " -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + scratch.string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  return ReadWholeFile(scratch);
 }
 
 // A display of its own: Xvfb on the first free number, which it tells

@@ -18,6 +18,29 @@ void CopyOut(std::string_view text, char* out, std::uint32_t size) {
   out[n] = '\0';
 }
 
+// The final result lines of an answer ("OK", "ERROR", "+CME ERROR: 10").
+std::uint32_t CountFinalLines(std::string_view text, const atanswer::ResultTexts& texts) {
+  std::uint32_t finals = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = texts.lineEnd.empty() ? std::string_view::npos : text.find(texts.lineEnd, at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    while (!line.empty() && (line.front() == '\r' || line.front() == '\n' || line.front() == ' ')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    if (!line.empty() && (atanswer::EqualsNoCase(line, texts.okText) || atanswer::EqualsNoCase(line, texts.errorText) ||
+                          atanswer::StartsWithNoCase(line, "+CME ERROR") ||
+                          atanswer::StartsWithNoCase(line, "+CMS ERROR") ||
+                          (atanswer::StartsWithNoCase(line, texts.errorText) && line.size() > texts.errorText.size() &&
+                           line[texts.errorText.size()] == ':'))) {
+      ++finals;
+    }
+    if (end == text.size()) break;
+    at = end + texts.lineEnd.size();
+  }
+  return finals;
+}
+
 }  // namespace
 
 CATChannel::CATChannel(IPortChannel* transport) : transport_(transport) { RecomputeLengths(); }
@@ -70,6 +93,7 @@ int CATChannel::Send(std::string_view command, bool addSyntax) {
   if (transport_ == nullptr) return 0;
   if (transport_->WriteString(Frame(command, addSyntax)) == 0) return 0;
   ++writes_;
+  ++pendingAnswers_;
   return 1;
 }
 
@@ -119,6 +143,10 @@ int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, b
     if (used + 1 >= size) return 0;  // full without a final result
   }
   if (!complete) return 0;
+  if (waitFinal) {
+    const std::uint32_t finals = std::max<std::uint32_t>(CountFinalLines(std::string_view(buffer, used), Texts()), 1);
+    pendingAnswers_ -= std::min(finals, pendingAnswers_);
+  }
   if (stripEcho) StripEcho(buffer);
   return 1;
 }

@@ -141,6 +141,10 @@ class CATChannel {
 
   // Writes made since construction (attempts that reached the transport).
   [[nodiscard]] std::uint32_t writes() const noexcept { return writes_; }
+  // Command lines written whose final result has not been read yet (a slow
+  // device's answer still to come, a resend's second answer); the final
+  // results that complete reads bring count them down.
+  [[nodiscard]] std::uint32_t pendingAnswers() const noexcept { return pendingAnswers_; }
 
  protected:
   [[nodiscard]] atanswer::ResultTexts Texts() const;
@@ -158,6 +162,7 @@ class CATChannel {
   std::size_t terminatorLength_ = 0;
   std::size_t lineEndLength_ = 0;
   std::uint32_t writes_ = 0;
+  std::uint32_t pendingAnswers_ = 0;
 };
 
 }  // namespace nuvgprs

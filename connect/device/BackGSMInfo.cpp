@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "connect/device/DeviceConnection.h"
 #include "connect/device/DeviceIdentifier.h"
@@ -57,6 +58,7 @@ void CBackGSMInfo::Suspend() {
   LogTrace(log_, 'T', 2, "CBackGSMInfo::Suspend");
   std::lock_guard gate(gate_);
   run_.Reset();
+  yield_.Set();
 }
 
 void CBackGSMInfo::Release() {
@@ -108,7 +110,18 @@ int CBackGSMInfo::WaitCurrentReading() {
     return 1;
   }
   const std::uint64_t start = plat::TickCount64();
-  while (plat::TickCount64() - start < kWaitReadingMs) {
+  bool extended = false;
+  for (;;) {
+    const std::uint64_t waited = plat::TickCount64() - start;
+    if (waited >= kWaitReadingMs) {
+      // A suspended reading sends nothing more: what is left of it is the
+      // answer it is reading, which the command after it must not get.
+      if (!yield_.IsSet() || waited >= std::uint64_t{kWaitReadingMs} + kAnswerWaitMs) break;
+      if (!extended) {
+        extended = true;
+        LogTrace(log_, 'T', 2, "CBackGSMInfo::WaitCurrentReading -> the reading gives the port up once its answer came");
+      }
+    }
     (void)PumpWaitingMessage();
     if (plat::WaitOne(idle_, 10) == plat::kWaitObject0) {
       LogTrace(log_, 'T', 2, "CBackGSMInfo::WaitCurrentReading -> End Waiting : %d ms",
@@ -150,6 +163,7 @@ bool CBackGSMInfo::BeginReading() {
     std::lock_guard gate(gate_);
     if (run_.IsSet()) {
       idle_.Reset();
+      yield_.Reset();
       return true;
     }
   }
@@ -159,6 +173,9 @@ void CBackGSMInfo::ReadGSM() {
   StatusSnapshot work = CopySnapshot();
   bool keep = true;
   bool fresh = false;
+  // A reading that gave the port up before it was through says nothing
+  // of the device: the snapshot keeps its validity.
+  bool gaveUp = false;
   IDeviceLayerServices& services = DeviceLayerServices();
   const int state = services.ControllerState();
   if (state != IDeviceLayerServices::kStateIdle) {
@@ -167,6 +184,7 @@ void CBackGSMInfo::ReadGSM() {
   } else if (services.FindSuiteWindow() == 0 && services.GetExplorerViewCommand().empty()) {
     LogTrace(log_, 'T', 2, "CBackGSMInfo::ReadGSM : COM Port is Free, Application is Idle");
     keep = ReadDevice(work, &fresh);
+    gaveUp = keep && !fresh && yield_.IsSet();
   }
   {
     std::lock_guard guard(lock_);
@@ -182,7 +200,7 @@ void CBackGSMInfo::ReadGSM() {
       snapshot_.model.clear();
       snapshot_.operatorName.clear();
     }
-    snapshot_.valid = keep ? 1 : 0;
+    if (!gaveUp) snapshot_.valid = keep ? 1 : 0;
     fresh_ = fresh ? 1 : 0;
   }
   ++readings_;
@@ -201,6 +219,7 @@ bool CBackGSMInfo::ReadDevice(StatusSnapshot& work, bool* fresh) {
   IDeviceLayerServices& services = DeviceLayerServices();
   CDeviceConnection connection(log_, line);
   connection.SetStopEvent(&terminate_);
+  connection.SetWriteStopEvent(&yield_);
   IPortChannel* channel = connection.OpenChannel(nullptr);
   if (channel == nullptr) {
     // A dial-up or wireless connection holds the device: the last reading stays.
@@ -212,32 +231,69 @@ bool CBackGSMInfo::ReadDevice(StatusSnapshot& work, bool* fresh) {
     if (serial != nullptr && speed != 0) (void)serial->SetSpeed(speed);
   }
   CDeviceIdentifier identifier(channel);
-  if (terminate_.IsSet() || identifier.Synchronise(true) != 1) return false;
+  // Whichever channel talks last reads the answers still due (a slow
+  // query's, a resend's) before the connection closes the port, so that
+  // none reaches whoever opens it next.
+  CATChannel* talking = &identifier;
+  struct AnswersRead {
+    CBackGSMInfo& poller;
+    CATChannel*& channel;
+    ~AnswersRead() {
+      poller.AwaitAnswers(*channel);
+    }
+  } answersRead{*this, talking};
+  // A reading that gives the port up keeps what it read; the rest of the
+  // snapshot stays as it was (a step its refused writes made fail is no
+  // sign of a missing device).
+  const auto yielded = [this] { return yield_.IsSet(); };
+  if (terminate_.IsSet()) return false;
+  if (identifier.Synchronise(true) != 1) return yielded();
+  if (yielded()) return true;
   GPRS_Generic* driver = identifier.Identify(work.manufacturer, work.model);
   if (driver == nullptr || terminate_.IsSet()) return false;
+  if (yielded()) return true;
   CGSMInfo_Generic& gsm = driver->Gsm();
+  talking = &gsm;
   (void)gsm.Execute("E0", true);
+  if (yielded()) return true;
   int bars = 0;
   int flag = 0;
   if (gsm.GetSignal(&bars, &flag) == 1) {
     work.signalBars = bars;
     work.signalFlag = flag;
   }
+  if (yielded()) return !terminate_.IsSet();
   char name[kOperatorLimit + 1] = {};
   if (gsm.GetOperator(name, sizeof name) == 1) work.operatorName = CutPollerText(name, kOperatorLimit);
+  if (yielded()) return !terminate_.IsSet();
   int charge = 0;
   if (gsm.GetBattery(&charge) == 1) work.battery = charge;
+  if (yielded()) return !terminate_.IsSet();
   // One +CREG answer gives both flags (the skinned window shows registration).
   char registration[64] = {};
-  work.roaming = 0;
-  work.registered = 0;
   if (gsm.QueryValue("+CREG?", registration, sizeof registration) == 1) {
     work.roaming = gsminfo::IsRoamingValue(registration) ? 1 : 0;
     work.registered = gsminfo::IsRegisteredValue(registration) ? 1 : 0;
+  } else if (!yielded()) {
+    work.roaming = 0;
+    work.registered = 0;
   }
   if (terminate_.IsSet()) return false;
   *fresh = true;
   return true;
+}
+
+void CBackGSMInfo::AwaitAnswers(CATChannel& channel) {
+  if (channel.pendingAnswers() == 0 || terminate_.IsSet()) return;
+  LogTrace(log_, 'T', 2, "CBackGSMInfo::ReadGSM -> reading the %u answer(s) still due before the port is closed",
+           static_cast<unsigned>(channel.pendingAnswers()));
+  const std::uint64_t start = plat::TickCount64();
+  std::vector<char> buffer(CATChannel::kAnswerBufferSize);
+  while (channel.pendingAnswers() > 0 && !terminate_.IsSet() && plat::TickCount64() - start < kAnswerWaitMs) {
+    (void)channel.ReadResponse(buffer.data(), static_cast<std::uint32_t>(buffer.size()), false, true);
+  }
+  LogTrace(log_, 'T', 2, "CBackGSMInfo::ReadGSM -> port given up after %d ms, %u answer(s) not come",
+           static_cast<int>(plat::TickCount64() - start), static_cast<unsigned>(channel.pendingAnswers()));
 }
 
 }  // namespace nuvgprs

@@ -21,6 +21,16 @@
 // process has: a receiver never follows a pointer to a poller that may be
 // gone, it asks its current poller whether the cookie is its own.
 //
+// Giving the port up: once suspended, a reading under way sends nothing
+// more (its port refuses writes, no resend and no next query go out) and
+// ends after the step it is in, keeping what it has read and the rest of the
+// snapshot as it was. Before any reading closes the port it reads the
+// answers still due to what it sent (a slow query's, its resends'; at most
+// kAnswerWaitMs), so that a slow phone's late answer reaches nobody else's
+// command. WaitCurrentReading waits for that:
+// 20000 ms, and beyond them while a suspended reading still reads its last
+// answer (kAnswerWaitMs more at most).
+//
 // Stop: Terminate (and the destructor) set the terminate event and join the
 // worker; nothing is killed. The device connection's ports stop talking once
 // it is set, so a stop during a reading ends within one port time-out.
@@ -61,6 +71,9 @@ class CBackGSMInfo {
   static constexpr std::size_t kTextLimit = 127;
   static constexpr std::size_t kOperatorLimit = 63;
   static constexpr std::uint32_t kWaitReadingMs = 20000;
+  // How long a suspended reading goes on reading the answers due to what it
+  // sent: a status query a phone has not answered in that time is lost.
+  static constexpr std::uint32_t kAnswerWaitMs = 30000;
 
   CBackGSMInfo(CLogClient* log, plat::WindowHandle target, plat::MessageId message, std::uint32_t periodMs,
                CNUVLine line, std::string_view manufacturer, std::string_view model);
@@ -79,7 +92,8 @@ class CBackGSMInfo {
   std::uint32_t SetDTESpeed(std::uint32_t speed);
   void SetPort(std::uint32_t port);
   // Waits, dispatching the thread's window messages, until no reading is
-  // under way (at most 20000 ms); 1 when the port is free.
+  // under way (at most 20000 ms, or while a suspended reading reads its
+  // last answer, kAnswerWaitMs more); 1 when the port is free.
   int WaitCurrentReading();
 
   [[nodiscard]] StatusSnapshot CopySnapshot() const;
@@ -96,6 +110,9 @@ class CBackGSMInfo {
   void ReadGSM();
   // Talks to the device; false when the reading is not to be kept.
   bool ReadDevice(StatusSnapshot& work, bool* fresh);
+  // Reads until every command the channel wrote has had its final result
+  // (at most kAnswerWaitMs), before the reading closes the port.
+  void AwaitAnswers(class CATChannel& channel);
 
   mutable std::mutex lock_;
   // Orders Suspend against the worker's start of a reading.
@@ -103,6 +120,9 @@ class CBackGSMInfo {
   plat::Event run_{plat::EventReset::Manual, true};
   plat::Event terminate_{plat::EventReset::Manual, false};
   plat::Event idle_{plat::EventReset::Manual, true};
+  // Set by Suspend, cleared when a reading starts: the reading under way
+  // gives the port up.
+  plat::Event yield_{plat::EventReset::Manual, false};
   plat::Event periodChanged_{plat::EventReset::Auto, false};
   plat::Event readNow_{plat::EventReset::Auto, false};
   CLogClient* log_;

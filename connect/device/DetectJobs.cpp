@@ -69,6 +69,12 @@ CDetectThreadCOM::~CDetectThreadCOM() { JoinJob(); }
 void CDetectThreadCOM::Detect() {
   const std::uint16_t port = result_.port;
   if (!ClaimPortUnlessStopped(port)) return;
+  constexpr std::uint32_t kSteps = 3;
+  std::uint32_t steps = 0;
+  const auto step = [this, &steps] {
+    ++steps;
+    if (counters() != nullptr) ++counters()->comSteps;
+  };
   result_.description.clear();
   result_.speed = 0;
   WaitForDetectPortLock(logger(), port);
@@ -78,9 +84,12 @@ void CDetectThreadCOM::Detect() {
     if (channel.IsOpen(&error) != 0 && PortLooksEmpty(channel)) {
       LogTrace(logger(), 'T', 2, "COM%hu : no modem line and no answer to AT, port left", port);
     } else if (channel.IsOpen(nullptr) != 0) {
+      step();
       GPRSInfo_Generic gprs(&channel);
       DeviceInfo info;
-      if (gprs.Synchronise(false) == 1) {
+      const bool synchronised = gprs.Synchronise(false) == 1;
+      step();
+      if (synchronised) {
         int identified = gprs.IdentifyDevice(&info);
         if (identified == 0) identified = gprs.IdentifyDeviceFlowSafe(&info);
         if (identified != 0) {
@@ -97,7 +106,10 @@ void CDetectThreadCOM::Detect() {
     }
   }
   ReleasePort(port);
-  if (counters() != nullptr) ++counters()->com;
+  if (counters() != nullptr) {
+    counters()->comSteps += kSteps - steps;
+    ++counters()->com;
+  }
 }
 
 // --- TAPI --------------------------------------------------------------

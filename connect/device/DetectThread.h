@@ -39,15 +39,21 @@
 
 namespace nuvgprs {
 
-// How many jobs of each kind have finished in the running search.
+// How many jobs of each kind have finished in the running search, and how
+// far the COM jobs have gone: a COM job adds one to comSteps at each of its
+// three steps (the port opened or left, the speed found or not, the
+// identity read) and what it skipped when it ends, so that the search's bar
+// moves while a slow device is probed and a finished job has added three.
 struct DetectCounters {
   std::atomic<std::uint32_t> irda{0};
   std::atomic<std::uint32_t> com{0};
+  std::atomic<std::uint32_t> comSteps{0};
   std::atomic<std::uint32_t> tapi{0};
   std::atomic<std::uint32_t> wifi{0};
   void Reset() {
     irda = 0;
     com = 0;
+    comSteps = 0;
     tapi = 0;
     wifi = 0;
   }

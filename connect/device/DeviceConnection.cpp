@@ -49,6 +49,7 @@ IPortChannel* CDeviceConnection::OpenComPort(std::uint32_t* code) {
   WaitForPortLock(port);
   auto serial = std::make_unique<CSerialChannel>(log_, static_cast<std::uint16_t>(port));
   serial->SetStopEvent(stop_);
+  serial->SetWriteStopEvent(writeStop_);
   plat::ErrorCode error = 0;
   if (serial->IsOpen(&error) == 0) return FailConnection(code, error != 0 ? error : kNoDevice);
   return Keep(std::move(serial));
@@ -81,6 +82,7 @@ IPortChannel* CDeviceConnection::OpenTapiLine(std::uint32_t* code) {
   auto serial = std::make_unique<CSerialChannel>(log_, tapiLine_->commPort());
   serial->SetTapiLine(1, static_cast<int>(port));
   serial->SetStopEvent(stop_);
+  serial->SetWriteStopEvent(writeStop_);
   plat::ErrorCode error = 0;
   if (serial->IsOpen(&error) == 0) return FailConnection(code, error != 0 ? error : kNoDevice);
   (void)serial->SetSpeed(tapiLine_->dteSpeed());

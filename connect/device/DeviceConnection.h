@@ -94,6 +94,9 @@ class CDeviceConnection {
   // The channels this connection opens stop talking once the event is set
   // (a reader told to stop ends within one port time-out).
   void SetStopEvent(const plat::Event* stop) noexcept { stop_ = stop; }
+  // The serial channels it opens send nothing once this event is set, and
+  // go on reading (CSerialPort::SetWriteStopEvent).
+  void SetWriteStopEvent(const plat::Event* stop) noexcept { writeStop_ = stop; }
 
   [[nodiscard]] bool simCheckDone() const noexcept { return simCheckDone_; }
   void SetSimCheckDone(bool done) noexcept { simCheckDone_ = done; }
@@ -113,6 +116,7 @@ class CDeviceConnection {
   std::unique_ptr<IPortChannel> channel_;
   bool simCheckDone_ = false;
   const plat::Event* stop_ = nullptr;
+  const plat::Event* writeStop_ = nullptr;
 };
 
 }  // namespace nuvgprs

@@ -97,7 +97,7 @@ void CDeviceDetector::PumpPageMessages() {
 
 void CDeviceDetector::DrawProgress() {
   if (progress_ == nullptr) return;
-  progress_->SetPos(static_cast<int>(3 * counters_.com + counters_.wifi + 2 * counters_.irda + counters_.tapi));
+  progress_->SetPos(static_cast<int>(counters_.comSteps + counters_.wifi + 2 * counters_.irda + counters_.tapi));
 }
 
 void CDeviceDetector::DetectDevices(std::string* tapiReport, std::string* comReport, std::string* irdaReport,
@@ -193,8 +193,7 @@ void CDeviceDetector::DetectDevices(std::string* tapiReport, std::string* comRep
   if (wifiReport != nullptr) *wifiReport = wifi;
 
   LogTraceRes(log_, 'T', 0, device_strings::kDetectionEnd);
-  if (progress_ != nullptr)
-    progress_->SetPos(static_cast<int>(3 * counters_.com + counters_.wifi + 2 * counters_.irda + counters_.tapi));
+  DrawProgress();
 }
 
 void CDeviceDetector::CreateTapiJobs(Jobs& jobs, std::string* report) {

@@ -26,10 +26,12 @@
 // threads started in the pass; an infrared job only in a pass that started
 // no COM or TAPI job, one per pass. The pass is waited for in 200 ms slices
 // with the thread's messages dispatched (the page's dialog messages first),
-// the progress drawn from the completion counters. Once stopped (Stop, the
-// wizard's Cancel) or 300000 ms into a pass, the pass's jobs are told to
-// stop at every slice; later passes still start theirs, told to stop at
-// once. What was found is collected after the pass's threads have ended.
+// the progress drawn from the completion counters (a COM job's three
+// steps each move it, so the bar moves while a slow phone is probed). The
+// ports of a pass are probed side by side, one thread each. Once stopped
+// (Stop, the wizard's Cancel) or 300000 ms into a pass, the pass's jobs are
+// told to stop at every slice; later passes still start theirs, told to
+// stop at once. What was found is collected after the pass's threads have ended.
 //
 // Texts come from the linking program (DeviceLayerServices) by the ids of
 // its string table: the reports start "Detection ignored." (188) and end

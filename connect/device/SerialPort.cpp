@@ -161,6 +161,7 @@ void CSerialPort::SetFlowControl(std::uint32_t mode, bool input, bool output) {
 int CSerialPort::WriteSync(const void* bytes, std::uint32_t length, std::uint32_t timeoutMs, int slot) {
   (void)slot;
   if (stop_ != nullptr && stop_->IsSet()) return 0;
+  if (writeStop_ != nullptr && writeStop_->IsSet()) return 0;
   std::optional<plat::CommTimeouts> saved;
   if (timeoutMs != kKeepTimeouts && port_) {
     saved = GetTimeouts();

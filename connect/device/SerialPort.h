@@ -85,6 +85,10 @@ class CSerialPort {
   // Once the event is set, writes and reads fail at once (a reader that is
   // told to stop, such as the status poller, ends within one time-out).
   void SetStopEvent(const plat::Event* stop) noexcept { stop_ = stop; }
+  // Once this one is set, writes fail at once while reads go on: a reader
+  // asked to give the port up (the status poller) sends nothing more but
+  // still reads the answers to what it sent.
+  void SetWriteStopEvent(const plat::Event* stop) noexcept { writeStop_ = stop; }
 
   int SetDTESpeed(std::uint32_t speed);
   // The speed of the current block (0 when it cannot be read).
@@ -135,6 +139,7 @@ class CSerialPort {
   const std::uint16_t comNumber_;
   bool gone_ = false;
   const plat::Event* stop_ = nullptr;
+  const plat::Event* writeStop_ = nullptr;
 };
 
 }  // namespace nuvgprs

@@ -5,6 +5,11 @@
 // driver is installed. Both are modeless; the caller creates them
 // (Create), works, and destroys them (DestroyWindow).
 //
+// While a modal window of the program is up (a question, an error, the PIN
+// dialog) a status window steps aside, and comes back once it is gone if
+// the work goes on: the line it shows would otherwise stay as an empty
+// rectangle under the message box, its text covered.
+//
 // CMobileInitDlg centres itself over the window it is given at construction
 // (the application's dialog parent of the desktop: the skinned main window
 // when it is in use, none for the screen). CDriverInstallDlg centres itself
@@ -12,6 +17,9 @@
 #include "platform/ui/Dialog.h"
 
 namespace nuvgprs {
+
+// Hides `window` while another modal window of the program is shown.
+void StepAsideForModalWindows(plat::ui::Dialog& window);
 
 class CMobileInitDlg : public plat::ui::Dialog {
  public:

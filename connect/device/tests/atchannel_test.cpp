@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "connect/device/SerialChannel.h"
 #include "connect/device/tests/DeviceFixture.h"
 #include "phonemanager/access/tests/ATTestLine.h"
+#include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
 #include "platform/serial/tests/SerialTestSupport.h"
 #include "testing/phonesim/PhoneSim.h"
@@ -153,6 +155,41 @@ TEST_F(ATChannelTest, AlwaysAnExtendedErrorGivesItsNumberAfterSixWrites) {
   EXPECT_EQ(at_->Execute("+CGSN", true), AtchannelNumbered(10));  // a final result: never resent
   EXPECT_EQ(Written("AT+CGSN\r"), 1u);
   EXPECT_EQ(at_->MapErrorCode(AtchannelNumbered(10)), -1);
+}
+
+// What a command left due: a reader that gives the port up reads on until
+// every line it wrote has had its final result, so none reaches the next
+// user of the port. Late answers come together; error forms are finals.
+TEST_F(ATChannelTest, CountsTheAnswersStillDue) {
+  struct DueCase {
+    const char* name;
+    std::function<std::string(int write)> answer;  // to the n-th write (from 1)
+    std::uint32_t due;
+  } const cases[] = {
+      {"answered", [](int) { return "\r\nOK\r\n"s; }, 0},
+      {"silent: every resend is due", [](int) { return ""s; }, 3},
+      {"late answers in one read", [](int n) { return n == 3 ? "\r\nOK\r\n\r\nOK\r\n\r\nOK\r\n"s : ""s; }, 0},
+      {"the second answer still to come", [](int n) { return n == 2 ? "\r\nOK\r\n"s : ""s; }, 1},
+      {"an extended error", [](int) { return "\r\n+CME ERROR: 10\r\n"s; }, 0},
+      {"a numbered error", [](int) { return "\r\nERROR: 5\r\n"s; }, 0},
+  };
+  for (const DueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int writes = 0;
+    device().SetWriteHook([&](std::string_view) {
+      if (const std::string answer = c.answer(++writes); !answer.empty()) device().Feed(answer);
+    });
+    CATPhoneChannel at(serial_.get());
+    (void)at.Execute("+CSQ", true);
+    EXPECT_EQ(at.pendingAnswers(), c.due) << writes << " writes";
+    device().SetWriteHook({});
+    plat::Sleep(3000);
+    (void)device().TakeWritten();
+    char flush[256];
+    std::uint32_t n = 0;
+    while (at.ReadRaw(flush, sizeof flush, &n) == 1) {
+    }
+  }
 }
 
 TEST_F(ATChannelTest, CallAndCodeCommandsAreWrittenOnceWhenNoAnswerComes) {

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -55,10 +58,10 @@ class BackGSMInfoTest : public devicetest::DeviceFixture {
     DeviceFixture::TearDown();
   }
   // A phone on COM4 (or, without a state, a port where nothing answers).
-  void ComPort(std::optional<nuvtest::PhoneState> state) {
+  void ComPort(std::optional<nuvtest::PhoneState> state, nuvtest::PhoneSettings settings = attest::QuietLine()) {
     com_ = std::make_unique<attest::PhoneOnCom>(4);
     if (state) {
-      phone_ = std::make_unique<nuvtest::PhoneSim>(*state, attest::QuietLine());
+      phone_ = std::make_unique<nuvtest::PhoneSim>(*state, std::move(settings));
       com_->Attach(*phone_);
     }
   }
@@ -254,6 +257,71 @@ TEST_F(BackGSMInfoTest, AStopDuringAReadingEndsWithinOnePortTimeOut) {
   EXPECT_EQ(TraceCount("T2 CBackGSMInfo::Terminate"), 1u);
   EXPECT_GE(TraceCount("Ending thread for function CBackGSMInfo::WorkerThread"), 1u);
   EXPECT_FALSE(com_->device().IsOpen());
+}
+
+// A phone slow on one status query (a real one takes seconds on +COPS?
+// while it scans): the connection controller suspends the poller during
+// that query and waits for the port. The reading sends nothing more, takes
+// the answer due to the query it sent and gives the port up; the command
+// after it then has the phone to itself: no late answer of the poll's
+// comes on the line. A reading left to run takes its resends' answers too
+// before it closes the port.
+TEST_F(BackGSMInfoTest, ASuspendedReadingSendsNothingMoreAndTakesTheAnswerDueToIt) {
+  struct SlowQueryCase {
+    const char* command;  // the lines the latency applies to
+    const char* query;    // what the poller sends
+    std::uint32_t latencyMs;
+    bool suspended;       // else the reading runs to its end by itself
+  } const cases[] = {
+      {"+COPS", "AT+COPS?\r", 20000, true},
+      {"+COPS", "AT+COPS?\r", 8000, true},
+      {"+CSQ", "AT+CSQ\r", 25000, true},
+      {"+COPS", "AT+COPS?\r", 12000, false},
+  };
+  for (const SlowQueryCase& c : cases) {
+    SCOPED_TRACE(c.query + std::to_string(c.latencyMs) + (c.suspended ? " suspended" : ""));
+    nuvtest::PhoneSettings slow = attest::QuietLine();
+    slow.commandTiming[c.command].latencyMs = c.latencyMs;
+    ComPort(nuvtest::PhoneState{}, slow);
+    std::mutex lock;
+    std::string host;
+    std::string device;
+    phone_->SetTrace([&](char direction, std::string_view bytes) {
+      std::lock_guard guard(lock);
+      (direction == 'H' ? host : device) += bytes;
+    });
+    const auto taken = [&](std::string& text) {
+      std::lock_guard guard(lock);
+      return std::exchange(text, std::string());
+    };
+    CBackGSMInfo& poller = Poller();
+    ASSERT_EQ(poller.ReadNow(), 1);
+    std::string before;
+    for (int i = 0; i < 600 && before.find(c.query) == std::string::npos; ++i) {
+      plat::Sleep(50);
+      before += taken(host);
+    }
+    ASSERT_NE(before.find(c.query), std::string::npos) << before;
+    if (c.suspended) {
+      plat::Sleep(1000);
+      poller.Suspend();
+      (void)taken(host);
+      EXPECT_EQ(poller.WaitCurrentReading(), 1);
+      EXPECT_EQ(taken(host), "") << "nothing is sent once the port is wanted";
+    } else {
+      AwaitReadings(1);
+    }
+    EXPECT_TRUE(poller.IsIdle());
+    EXPECT_FALSE(com_->device().IsOpen()) << "the port is given back";
+    (void)taken(device);
+    plat::Sleep(60000);
+    EXPECT_EQ(taken(device), "") << "no answer of the poll's is still to come";
+    if (c.suspended) EXPECT_EQ(poller.CopySnapshot().valid, 0) << "an unfinished reading says nothing of the device";
+    poller_.reset();
+    com_->Detach();
+    com_.reset();
+    phone_.reset();
+  }
 }
 
 }  // namespace

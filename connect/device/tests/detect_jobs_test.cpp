@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -421,6 +423,59 @@ TEST_F(DetectJobsTest, AnEmptyPortIsLeftAfterOneAtPerSpeedAndThePhoneBesideItIsF
   EXPECT_EQ(ports.AskedOfEmptyPort(), "AT\rAT\rAT\rAT\rAT\r");
   EXPECT_EQ(TraceCount("no modem line and no answer to AT, port left"), 1u);
   EXPECT_EQ(progress_.positions.back(), 6);
+}
+
+// The search's bar moves as the ports are probed, side by side: also while
+// a phone slow to answer is still being identified (the bar stood still
+// until the last port's job ended), never back, full at the end.
+TEST_F(DetectJobsTest, TheBarMovesAsThePortsAreProbed) {
+  struct BarCase {
+    const char* name;
+    bool fastPhoneAndEmptyPort;  // beside the slow phone
+    std::size_t found;
+  } const cases[] = {{"one slow phone", false, 1}, {"a slow phone, a quick one and an empty port", true, 2}};
+  for (const BarCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneState slowState;
+    slowState.identity.manufacturer = "Kaldrun";
+    slowState.identity.model = "K-20";
+    nuvtest::PhoneSettings slow = attest::QuietLine();
+    slow.timing.latencyMs = 400;  // each answer
+    nuvtest::PhoneSim slowPhone(slowState, slow);
+    nuvtest::PhonePty slowPty(slowPhone);
+    std::uint16_t slowCom = 0;
+    ASSERT_EQ(plat::ComPortMap().AddDevice(slowPty.slavePath(), &slowCom), plat::err::Success);
+    nuvtest::PhoneState quickState;
+    quickState.identity.manufacturer = "Velmoran";
+    quickState.identity.model = "VX-9";
+    nuvtest::PhoneSim quickPhone(quickState, attest::QuietLine());
+    std::optional<nuvtest::EmptyPortBesidePhone> others;
+    std::uint16_t first = slowCom;
+    std::uint16_t last = slowCom;
+    if (c.fastPhoneAndEmptyPort) {
+      others.emplace(quickPhone);
+      ASSERT_TRUE(others->ok());
+      first = std::min({slowCom, others->emptyCom(), others->phoneCom()});
+      last = std::max({slowCom, others->emptyCom(), others->phoneCom()});
+    }
+    progress_ = SearchProgress{};
+    auto detector = Detector({CDeviceDetector::kKindCom}, first, last);
+    const SearchReports r = Search(*detector);
+    EXPECT_EQ(detector->comResults().size(), c.found) << r.com;
+    const int full = progress_.range.second;
+    EXPECT_EQ(full, static_cast<int>(3 * (c.fastPhoneAndEmptyPort ? 3 : 1)));
+    ASSERT_FALSE(progress_.positions.empty());
+    EXPECT_EQ(progress_.positions.back(), full);
+    std::string drawn;
+    bool withinAProbe = false;
+    for (std::size_t i = 0; i < progress_.positions.size(); ++i) {
+      drawn += std::to_string(progress_.positions[i]) + " ";
+      if (i > 0) EXPECT_GE(progress_.positions[i], progress_.positions[i - 1]) << "the bar went back: " << drawn;
+      // A position between two ports' ends: a probe under way moved it.
+      if (progress_.positions[i] % 3 != 0) withinAProbe = true;
+    }
+    EXPECT_TRUE(withinAProbe) << "the bar moved only when a port's job ended: " << drawn;
+  }
 }
 
 }  // namespace

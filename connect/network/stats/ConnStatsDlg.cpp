@@ -16,6 +16,7 @@
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Beep.h"
+#include "platform/ui/DialogPlacement.h"
 #include "platform/ui/UiTypes.h"
 #include "ui_ConnStatsDlg.h"
 
@@ -93,15 +94,20 @@ void CConnStatsDlg::OnTimer(std::uintptr_t id) {
 void CConnStatsDlg::Place() {
   QWidget* self = widget();
   if (self == nullptr) return;
+  using plat::ui::WorkAreaPlacement;
+  // The window is placed with its frame (title bar and borders): its client
+  // size alone left the frame's bottom below the screen's edge.
+  WorkAreaPlacement::Keep(self, [this] { Place(); });
   const QRect area = StatsWorkArea(self);
   const CNUVGPRSSettings& s = host_.Settings();
-  const QRect saved(s.statsPosX, s.statsPosY, self->width(), self->height());
+  const QRect saved = WorkAreaPlacement::FrameFor(self, QPoint(s.statsPosX, s.statsPosY), self->size());
   if (s.statsPosX >= 0 && s.statsPosY >= 0 && (area.isEmpty() || area.contains(saved))) {
-    self->move(saved.topLeft());
+    WorkAreaPlacement::MoveFrame(self, saved.topLeft());
     return;
   }
   if (area.isEmpty()) return;
-  self->move(area.right() + 1 - self->width() - 4, area.bottom() + 1 - self->height() - BottomMargin());
+  WorkAreaPlacement::MoveFrame(
+      self, QPoint(area.right() + 1 - saved.width() - 4, area.bottom() + 1 - saved.height() - BottomMargin()));
 }
 
 void CConnStatsDlg::SaveWindowState() {
@@ -150,8 +156,10 @@ void CConnStatsDlg::OnToggle() {
   self->setFixedHeight(height);
   if (expanded_) {
     const QRect area = StatsWorkArea(self);
-    const int excess = self->y() + height - (area.bottom() + 1);
-    if (!area.isEmpty() && excess > 0) self->move(self->x(), self->y() - excess - BottomMargin());
+    const QRect frame = plat::ui::WorkAreaPlacement::FrameFor(self, self->pos(), QSize(self->width(), height));
+    const int excess = frame.bottom() + 1 - (area.bottom() + 1);
+    if (!area.isEmpty() && excess > 0)
+      plat::ui::WorkAreaPlacement::MoveFrame(self, QPoint(self->x(), self->y() - excess - BottomMargin()));
   }
   std::string text = GetDlgItemText(kToggle);
   text.resize(text.size() >= 2 ? text.size() - 2 : 0);

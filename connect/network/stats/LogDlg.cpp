@@ -26,6 +26,7 @@
 #include "platform/text/Format.h"
 #include "platform/text/StringUtil.h"
 #include "platform/ui/Beep.h"
+#include "platform/ui/DialogPlacement.h"
 #include "platform/ui/ReportList.h"
 #include "platform/ui/ResourceImages.h"
 #include "platform/ui/UiTypes.h"
@@ -238,10 +239,15 @@ bool CLogDlg::OnInitDialog() {
 void CLogDlg::Place() {
   QWidget* self = widget();
   if (self == nullptr) return;
+  using plat::ui::WorkAreaPlacement;
+  // Placed with its frame, which its client size alone left out.
+  WorkAreaPlacement::Keep(self, [this] { Place(); });
   const QRect area = LogWorkArea(self);
   const CNUVGPRSSettings& s = host_.Settings();
   auto bottomRight = [&] {
-    if (!area.isEmpty()) self->move(area.right() + 1 - self->width() - 4, area.bottom() + 1 - self->height() - 6);
+    const QRect frame = WorkAreaPlacement::FrameFor(self, QPoint(), self->size());
+    if (!area.isEmpty())
+      WorkAreaPlacement::MoveFrame(self, QPoint(area.right() + 1 - frame.width() - 4, area.bottom() + 1 - frame.height() - 6));
   };
   if (s.logPosX < 0 || s.logPosY < 0) {
     bottomRight();
@@ -249,13 +255,13 @@ void CLogDlg::Place() {
   }
   const int width = s.logSizeX >= 0 && s.logSizeY >= 0 ? std::max(s.logSizeX, self->minimumWidth()) : self->width();
   const int height = s.logSizeX >= 0 && s.logSizeY >= 0 ? std::max(s.logSizeY, self->minimumHeight()) : self->height();
-  const QRect wanted(s.logPosX, s.logPosY, width, height);
+  const QRect wanted = WorkAreaPlacement::FrameFor(self, QPoint(s.logPosX, s.logPosY), QSize(width, height));
   if (!area.isEmpty() && !area.contains(wanted)) {
     bottomRight();
     return;
   }
   self->resize(width, height);
-  self->move(wanted.topLeft());
+  WorkAreaPlacement::MoveFrame(self, wanted.topLeft());
 }
 
 void CLogDlg::SavePlacement() {

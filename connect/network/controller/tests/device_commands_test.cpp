@@ -16,6 +16,7 @@
 #include "connect/device/BackGSMInfo.h"
 #include "connect/network/controller/MobileDescription.h"
 #include "connect/network/controller/tests/ControllerFixture.h"
+#include "platform/clock/Clock.h"
 #include "platform/sync/Thread.h"
 #include "platform/ui/UiTypes.h"
 
@@ -191,6 +192,37 @@ TEST_F(DeviceCommandsTest, AWindowGoesOnPaintingWhileTheNetworksAreListed) {
   EXPECT_GE(duringList, 100);
   EXPECT_TRUE(ui().MessageBoxes().empty());
   EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
+}
+
+// The same phone is slow on +COPS? too, which the status poll asks: the
+// user asks for the operator selection while a reading waits for that
+// answer. The poll sends nothing more, takes its answer and gives the port
+// up; the selection then has the phone and lists its networks (it used to
+// wait 20 s for a poll that went on resending, and end in "The mobile is
+// unknown...").
+TEST_F(DeviceCommandsTest, TheOperatorSelectionGetsThePhoneFromAPollWaitingForItsAnswer) {
+  nuvtest::PhoneSettings slow = attest::QuietLine();
+  slow.commandTiming["+COPS"].latencyMs = 20000;
+  const nuvtest::PhoneState state;
+  Record(StartPtyPhone(state, slow), state.identity.manufacturer, state.identity.model);
+  Controller().StartBackGSM();
+  ASSERT_NE(Controller().poller(), nullptr);
+  for (int i = 0; i < 400 && Sent("AT+COPS?\r") == 0; ++i) {
+    ui().Pump();
+    plat::Sleep(50);
+  }
+  ASSERT_EQ(Sent("AT+COPS?\r"), 1u) << HostBytes();
+  bool listed = false;
+  SelectOperatorWith([&] {
+    listed = true;
+    ui().Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_TRUE(listed) << "the operator list was shown";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Sent("AT+COPS?\r"), 1u) << "the poll asked once";
+  EXPECT_EQ(Sent("AT+COPS=?\r"), 1u) << HostBytes();
+  EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
+  EXPECT_FALSE(Controller().poller()->IsSuspended());
 }
 
 TEST_F(DeviceCommandsTest, AForbiddenOperatorCannotBeSelected) {
