@@ -27,22 +27,21 @@
 #include "testing/DataRootFixture.h"
 #include "testing/OracleProcess.h"
 #include "testing/XSession.h"
+#include "testing/shipped/tests/ConnectionManagerX.h"
 
 namespace connection_manager_windows_x {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path kSource = NUV_SOURCE_DIR;
-const fs::path kBuild = NUV_BUILD_DIR;
+using connection_manager_x::kConnectX;
+using connection_manager_x::kConnectY;
+using connection_manager_x::kMainWindow;
+using connection_manager_x::kSource;
+using connection_manager_x::kStatistics;
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
-constexpr const char* kScreen = "1280x1024";
-constexpr const char* kMainWindow = "^NUV Connection Manager$";
-constexpr const char* kStatistics = "^Statistics for connection .Simulated GPRS.";
-// The skinned window's Connect button and Options button, in the window.
-constexpr int kConnectX = 110;
-constexpr int kConnectY = 108;
+// The skinned window's Options button, in the window.
 constexpr int kOptionsX = 370;
 constexpr int kOptionsY = 100;
 // "Display the connection history..." in the Connection menu and
@@ -56,27 +55,23 @@ constexpr int kOperatorItemY = 171;
 using Box = nuvtest::ScreenRect;
 
 
-class ConnectionManagerWindowsX : public nuvtest::DataRootFixture {
+// The run command's program (the fixture of connection_manager_x_test),
+// with a window manager and a panel where a test asks for them.
+class ConnectionManagerWindowsX : public connection_manager_x::ConnectionManagerX {
  protected:
   void SetUp() override {
-    DataRootFixture::SetUp();
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/ffmpeg", "/usr/bin/xprop"}) {
-      if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
-    }
-    display_ = std::make_unique<nuvtest::XvfbDisplay>(std::string(kScreen) + "x24");
-    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
-    shots_ = kBuild / "screenshots" / "connection-manager-windows";
+    ConnectionManagerX::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (access("/usr/bin/xprop", X_OK) != 0) GTEST_SKIP() << "/usr/bin/xprop is not installed (scripts/setup.sh installs it)";
+    shots_ = connection_manager_x::kBuild / "screenshots" / "connection-manager-windows";
   }
   void TearDown() override {
     program_.reset();
     panel_.reset();
     manager_.reset();
-    display_.reset();
-    unsetenv("RUN_PHONE_SCENARIO");
-    DataRootFixture::TearDown();
+    ConnectionManagerX::TearDown();
   }
 
-  [[nodiscard]] const std::string& display() const { return display_->name(); }
   // A window manager and a panel reserving `size` pixels along the bottom.
   void DesktopWithBottomPanel(int size) {
     if (access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
@@ -95,16 +90,6 @@ class ConnectionManagerWindowsX : public nuvtest::DataRootFixture {
       std::this_thread::sleep_for(100ms);
     }
   }
-  // The program as the run command starts it, on `scenario`; its main window.
-  void Start(const fs::path& scenario) {
-    setenv("RUN_PHONE_SCENARIO", scenario.c_str(), 1);
-    program_ = std::make_unique<nuvtest::XClient>(
-        std::vector<std::string>{"/bin/sh", (kSource / "scripts" / "run-nuvgprs.sh").string(), kBuild.string()},
-        display(), dataRoot() / "run.out", true);
-    main_ = nuvtest::WaitForWindow(display(), kMainWindow);
-    ASSERT_FALSE(main_.empty()) << program_->Output() << program_->Errors();
-    std::this_thread::sleep_for(1s);  // the status poll's first reading
-  }
   // A scenario of the test's own: the generic phone with `change` applied
   // to its text (a line replaced by lines).
   fs::path Scenario(const std::string& line, const std::string& replacement) {
@@ -117,11 +102,7 @@ class ConnectionManagerWindowsX : public nuvtest::DataRootFixture {
     return file;
   }
   [[nodiscard]] fs::path TraceFile() const { return dataRoot() / "tmp" / "NUVGPRS.rlg"; }
-  [[nodiscard]] std::string Trace() const { return nuvtest::ReadWholeFile(TraceFile()); }
-  void Shot(const std::string& name) const {
-    EXPECT_TRUE(nuvtest::ScreenshotTo(display(), kScreen, shots_ / (name + ".png"))) << name;
-  }
-  void Keys(const std::string& keys) const { (void)nuvtest::Xdotool(display(), "key --delay 80 " + keys); }
+  void PressKeys(const std::string& keys) const { (void)nuvtest::Xdotool(display(), "key --delay 80 " + keys); }
   std::string Xprop(const std::string& arguments) const {
     return nuvtest::CommandOutput("DISPLAY=" + display() + " /usr/bin/xprop " + arguments + " 2>/dev/null");
   }
@@ -206,12 +187,8 @@ class ConnectionManagerWindowsX : public nuvtest::DataRootFixture {
     return false;
   }
 
-  std::unique_ptr<nuvtest::XvfbDisplay> display_;
   std::unique_ptr<nuvtest::XClient> manager_;
   std::unique_ptr<nuvtest::XClient> panel_;
-  std::unique_ptr<nuvtest::XClient> program_;
-  std::string main_;
-  fs::path shots_;
 };
 
 // The recorded mobile is a VX-1 and another model answers on the line:
@@ -236,7 +213,7 @@ TEST_F(ConnectionManagerWindowsX, TheMobileInitialisationLineStepsAsideForTheQue
     Shot(step);
     const Box strip{main.x + 100, Geometry(box).bottom() + 2, 90, 12};
     EXPECT_LT(LightShare(strip), 0.05) << "the status line's body under the box, at " << strip;
-    Keys(std::string(step) == "question" ? "Escape" : "Return");
+    PressKeys(std::string(step) == "question" ? "Escape" : "Return");
     ASSERT_TRUE(Gone(box)) << "the box stayed";
   }
   std::this_thread::sleep_for(700ms);
@@ -253,7 +230,7 @@ TEST_F(ConnectionManagerWindowsX, TheMobileInitialisationLineStepsAsideForTheQue
 // keeps windows on the screen set them flat against it).
 TEST_F(ConnectionManagerWindowsX, TheStatisticsAndTheLogOpenInsideTheWorkAreaWithTheirFrames) {
   ASSERT_NO_FATAL_FAILURE(DesktopWithBottomPanel(40));
-  ASSERT_NO_FATAL_FAILURE(Start(kSource / "testing/phonesim/scenarios/generic.phone"));
+  ASSERT_NO_FATAL_FAILURE(Start());
   const Box area = WorkArea();
   const auto expectInside = [&](const std::string& what, const std::string& window) {
     const Box frame = Framed(window);
@@ -280,7 +257,7 @@ TEST_F(ConnectionManagerWindowsX, TheStatisticsAndTheLogOpenInsideTheWorkAreaWit
   // Hang up (Yes to the question): the connection is in the log.
   nuvtest::ClickAt(display(), main_, kConnectX, kConnectY);
   ASSERT_FALSE(MessageBox().empty()) << Trace();
-  Keys("Return");
+  PressKeys("Return");
   ASSERT_TRUE(nuvtest::WaitWindowGone(display(), kStatistics, 20s));
   nuvtest::ClickAt(display(), main_, kConnectionX, kOptionsY);
   std::this_thread::sleep_for(500ms);
@@ -290,7 +267,7 @@ TEST_F(ConnectionManagerWindowsX, TheStatisticsAndTheLogOpenInsideTheWorkAreaWit
   std::this_thread::sleep_for(1500ms);
   Shot("connections-log");
   expectInside("the connections log", log);
-  Keys("Escape");
+  PressKeys("Escape");
 }
 
 }  // namespace connection_manager_windows_x
