@@ -118,10 +118,12 @@ kvshx::CEncoderSettings PhoneBenchSettings(std::uint32_t rate) {
   return settings;
 }
 
-void ReportAgainstFfmpeg(benchmark::State& state, std::vector<double>& times, double ffmpegMedian) {
+// `seconds`: the length of the source converted.
+void ReportAgainstFfmpeg(benchmark::State& state, std::vector<double>& times, double ffmpegMedian,
+                         double seconds = kConverterBenchSeconds) {
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
-  state.counters["realtime"] = kConverterBenchSeconds / median;
+  state.counters["realtime"] = seconds / median;
   if (ffmpegMedian > 0) state.counters["vs_ffmpeg"] = median / ffmpegMedian;
 }
 
@@ -273,10 +275,7 @@ void BM_ConvertMp4ToPhone3gp(benchmark::State& state) {
     }
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
-  state.counters["realtime"] = kClipBenchSeconds / median;
-  if (FfmpegClipMedianSeconds() > 0) state.counters["vs_ffmpeg"] = median / FfmpegClipMedianSeconds();
+  ReportAgainstFfmpeg(state, times, FfmpegClipMedianSeconds(), kClipBenchSeconds);
 }
 BENCHMARK(BM_ConvertMp4ToPhone3gp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
