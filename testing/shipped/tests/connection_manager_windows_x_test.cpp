@@ -37,7 +37,6 @@ using namespace std::chrono_literals;
 using connection_manager_x::kConnectX;
 using connection_manager_x::kConnectY;
 using connection_manager_x::kMainWindow;
-using connection_manager_x::kSource;
 using connection_manager_x::kStatistics;
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
@@ -78,7 +77,7 @@ class ConnectionManagerWindowsX : public connection_manager_x::ConnectionManager
     manager_ = std::make_unique<nuvtest::XClient>(std::vector<std::string>{"/usr/bin/openbox"}, display(),
                                                   dataRoot() / "openbox.out");
     panel_ = std::make_unique<nuvtest::XClient>(
-        std::vector<std::string>{"/usr/bin/python3", (kSource / "testing/shipped/tests/tools/edge_panel.py").string(),
+        std::vector<std::string>{"/usr/bin/python3", (connection_manager_x::kSource / "testing/shipped/tests/tools/edge_panel.py").string(),
                                  "bottom", std::to_string(size)},
         display(), dataRoot() / "panel.out");
     const Box wanted{0, 0, kScreenWidth, kScreenHeight - size};
@@ -93,7 +92,7 @@ class ConnectionManagerWindowsX : public connection_manager_x::ConnectionManager
   // A scenario of the test's own: the generic phone with `change` applied
   // to its text (a line replaced by lines).
   fs::path Scenario(const std::string& line, const std::string& replacement) {
-    std::string text = nuvtest::ReadWholeFile(kSource / "testing/phonesim/scenarios/generic.phone");
+    std::string text = nuvtest::ReadWholeFile(connection_manager_x::kSource / "testing/phonesim/scenarios/generic.phone");
     const std::size_t at = text.find(line);
     EXPECT_NE(at, std::string::npos) << line;
     if (at != std::string::npos) text.replace(at, line.size(), replacement);

@@ -27,6 +27,7 @@
 #include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/media/player/Videos.h"
 #include "kvshx/shell/ResourceModule.h"
+#include "kvshx/media/importwizard/tests/ShippedBundle.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/Window.h"
@@ -92,15 +93,7 @@ std::map<int, std::string> CaptionsOf(const QDialog& dialog) {
   return captions;
 }
 
-// A bundle as the installation writes it from the language's texts.
-std::unique_ptr<kvshx::CResourceModule> ShippedBundle(const char* language) {
-  const std::filesystem::path texts = std::filesystem::path(KVSHX_LANGUAGE_TEXTS) / (std::string(language) + ".strings");
-  std::string error;
-  auto module = kvshx::CResourceModule::ParseBundle(
-      "SHXLANG 1\nversion 2.1.0.7 2.1.0.7\n" + nuvtest::ReadWholeFile(texts), error);
-  EXPECT_NE(module, nullptr) << texts << ": " << error;
-  return module;
-}
+using languages_test::ShippedBundle;
 
 class DialogLanguagesTest : public ::testing::Test {
  protected:

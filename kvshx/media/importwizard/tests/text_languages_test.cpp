@@ -16,6 +16,7 @@
 
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/ResourceModule.h"
+#include "kvshx/media/importwizard/tests/ShippedBundle.h"
 #include "platform/resources/ResourceScript.h"
 #include "platform/text/Unicode.h"
 #include "testing/OracleProcess.h"
@@ -40,14 +41,7 @@ std::map<std::uint32_t, std::string> StringsOf(const fs::path& script) {
   return strings;
 }
 
-std::unique_ptr<kvshx::CResourceModule> ShippedBundle(const std::string& language) {
-  const fs::path texts = fs::path(KVSHX_LANGUAGE_TEXTS) / (language + ".strings");
-  std::string error;
-  auto module =
-      kvshx::CResourceModule::ParseBundle("SHXLANG 1\nversion 2.1.0.7 2.1.0.7\n" + nuvtest::ReadWholeFile(texts), error);
-  EXPECT_NE(module, nullptr) << texts << ": " << error;
-  return module;
-}
+using languages_test::ShippedBundle;
 
 // The shown texts of every table of the media libraries (each file of
 // theirs the build compiles in), by id, with the table that holds each.
