@@ -141,10 +141,11 @@ class CATChannel {
 
   // Writes made since construction (attempts that reached the transport).
   [[nodiscard]] std::uint32_t writes() const noexcept { return writes_; }
-  // Command lines written whose final result has not been read yet (a slow
-  // device's answer still to come, a resend's second answer); the final
-  // results that complete reads bring count them down.
-  [[nodiscard]] std::uint32_t pendingAnswers() const noexcept { return pendingAnswers_; }
+  // Command lines written on the transport (by this channel or another on
+  // it) whose final result has not been read yet (a slow device's answer
+  // still to come, a resend's second answer); the final results that
+  // complete reads bring count them down.
+  [[nodiscard]] std::uint32_t pendingAnswers() const noexcept;
 
  protected:
   [[nodiscard]] atanswer::ResultTexts Texts() const;
@@ -155,6 +156,12 @@ class CATChannel {
   // One read appended behind `used`: the bytes it brought (0: failed or empty).
   std::uint32_t ReadMore(char* buffer, std::uint32_t size, std::uint32_t used);
   void StripEcho(char* buffer) const;
+  // The command lines a write ends (typed: the part of a line written
+  // before, without its terminator; it becomes what is left unended).
+  std::vector<std::string> EndedLines(std::string_view written, std::string* typed) const;
+  // Reads the answers still due on the transport and throws them away; what
+  // has not come within the reading's budget is given up.
+  void ReadAnswersDue();
 
   IPortChannel* transport_;
   ATSyntax syntax_;
@@ -162,7 +169,6 @@ class CATChannel {
   std::size_t terminatorLength_ = 0;
   std::size_t lineEndLength_ = 0;
   std::uint32_t writes_ = 0;
-  std::uint32_t pendingAnswers_ = 0;
 };
 
 }  // namespace nuvgprs

@@ -17,7 +17,18 @@
 //
 // A caller that finds IsSerial() true reaches the serial port's own
 // operations through dynamic_cast<CSerialChannel*>.
+//
+// The stream also keeps what the AT channels on it still wait for
+// (answersDue): the command lines written whose final result has not been
+// read yet. It is the stream's, not a channel's, because several channels
+// are built one after another on one open port (an identification, then a
+// driver's parts), and a late answer to what one wrote must not reach the
+// next as its own. A stream that moves to another speed, or whose device is
+// reset, forgets them (ForgetAnswersDue): they can no longer come readable.
+#include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <string_view>
 
 #include "connect/app/tracelog/LogClient.h"
@@ -37,6 +48,35 @@ class IPortChannel {
   virtual int IsSerial() = 0;
   virtual int CanChangeSpeed() = 0;
   virtual CLogClient* GetLogger() = 0;
+
+  // One entry per final result still to come, the tick (ms) its line was
+  // written at; the lines are all one (a channel reads what another line
+  // left before it writes). How long the device took over an answer
+  // (from its line, or from the answer before when it was busy with that)
+  // tells how long a late one may still be waited for.
+  struct AnswersDue {
+    std::deque<std::uint64_t> sentAt;
+    std::string line;          // the command line they are due to
+    std::string typed;         // a line written in pieces, its terminator not yet
+    std::uint64_t lastAnswerAt = 0;
+    std::uint64_t slowestMs = 0;
+    bool heard = false;        // a byte came back since the oldest line was written
+
+    [[nodiscard]] std::uint32_t count() const noexcept { return static_cast<std::uint32_t>(sentAt.size()); }
+    void Answered(std::uint32_t finals, std::uint64_t now) {
+      for (; finals > 0 && !sentAt.empty(); --finals) {
+        const std::uint64_t from = std::max(sentAt.front(), lastAnswerAt);
+        slowestMs = std::max(slowestMs, now > from ? now - from : 0);
+        lastAnswerAt = now;
+        sentAt.pop_front();
+      }
+    }
+  };
+  [[nodiscard]] AnswersDue& answersDue() noexcept { return answersDue_; }
+  void ForgetAnswersDue() noexcept { answersDue_.sentAt.clear(); }
+
+ private:
+  AnswersDue answersDue_;
 };
 
 }  // namespace nuvgprs

@@ -28,6 +28,8 @@ void CSerialChannel::ApplySettings() {
   dcb.parityCheck = false;
   dcb.dtrControl = plat::Dcb::DtrEnable;
   dcb.dsrSensitivity = false;
+  // At another speed the device cannot be heard answering what it was sent.
+  if (dcb.baudRate != settings_.dteSpeed) ForgetAnswersDue();
   dcb.baudRate = settings_.dteSpeed;
   dcb.byteSize = 8;
   dcb.parity = plat::Dcb::NoParity;
@@ -41,6 +43,7 @@ void CSerialChannel::ApplySettings() {
 
 int CSerialChannel::SetSpeed(std::uint32_t speed) {
   if (!SetDTESpeed(speed)) return 0;
+  if (speed != settings_.dteSpeed) ForgetAnswersDue();
   settings_.dteSpeed = speed;
   return 1;
 }

@@ -189,6 +189,7 @@ TEST_F(ATChannelTest, CountsTheAnswersStillDue) {
     std::uint32_t n = 0;
     while (at.ReadRaw(flush, sizeof flush, &n) == 1) {
     }
+    serial_->ForgetAnswersDue();  // the line is flushed: nothing more comes for this case
   }
 }
 

@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "connect/device/ATPhoneChannel.h"
 #include "connect/device/SerialChannel.h"
 #include "connect/device/tests/DeviceFixture.h"
+#include "connect/device/tests/PtyPhone.h"
 #include "platform/serial/ComPortMap.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
@@ -131,6 +133,47 @@ TEST_F(DevicePtyTest, ATerminalWhoseOtherSideGoesAwayFailsWithoutHanging) {
   EXPECT_EQ(at.Synchronise(true), 0);
   EXPECT_LT(Elapsed() - before, 10'000u);
   EXPECT_EQ(serial_->CanChangeSpeed(), 0);
+}
+
+class SlowPhonePtyTest : public devicetest::DeviceFixture {};
+
+// A phone that takes its time over every answer, on a terminal, opened as
+// the connection manager opens it (synchronised at its speed) and
+// identified as the mobile's check does it, the flow-safe form after a
+// failed first round. The delays lie below, around and above the channel's
+// waits (the quick probe's 250 ms, the typed wake-up's 400 ms, the slow
+// steps' 1500 ms, a reading's 3000 ms). Every identity field holds the
+// answer to its own command, never another's; above the wake-up's waits
+// the phone does not synchronise, and the identity still comes whole.
+TEST_F(SlowPhonePtyTest, IdentityReadsTheAnswersOfItsOwnCommands) {
+  struct SlowCase {
+    std::uint32_t latencyMs;
+    bool synchronises;
+  } const cases[] = {
+      {0, true}, {300, true}, {600, true}, {1600, true}, {2500, true}, {4000, false},
+  };
+  for (const SlowCase& c : cases) {
+    SCOPED_TRACE("answers after " + std::to_string(c.latencyMs) + " ms");
+    nuvtest::PhoneState state;
+    nuvtest::PhoneSettings settings;
+    settings.timing.latencyMs = c.latencyMs;
+    devicetest::PtyPhone line(log(), state, settings);
+    ASSERT_EQ(line.OpenError(), "");
+    CATPhoneChannel at(&line.serial());
+    const bool synchronised = at.Synchronise(true) == 1;
+    DeviceIdentity id;
+    if (at.Identify(&id) == 0 || id.found == 0) (void)at.IdentifyFlowSafe(&id);
+    EXPECT_EQ(synchronised, c.synchronises);
+    EXPECT_EQ(id.found, 1);
+    EXPECT_EQ(id.manufacturer, state.identity.manufacturer);
+    EXPECT_EQ(id.model, state.identity.model);
+    EXPECT_EQ(id.revision, state.identity.revision);
+    EXPECT_EQ(id.serialNumber, state.identity.serialNumber);
+    // A command after the identity gets its own answer too.
+    char value[64];
+    EXPECT_EQ(at.QueryValue("+CGMI", value, sizeof value), 1);
+    EXPECT_EQ(std::string(value), state.identity.manufacturer);
+  }
 }
 
 }  // namespace

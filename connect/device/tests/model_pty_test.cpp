@@ -12,8 +12,7 @@
 #include "connect/device/ModelFactory.h"
 #include "connect/device/SerialChannel.h"
 #include "connect/device/tests/DeviceFixture.h"
-#include "platform/serial/ComPortMap.h"
-#include "testing/phonesim/PhonePty.h"
+#include "connect/device/tests/PtyPhone.h"
 #include "testing/phonesim/PhoneSim.h"
 
 namespace nuvgprs {
@@ -109,14 +108,9 @@ TEST_F(ModelPtyTest, EachFamilysOwnOperationOverARealTerminal) {
     nuvtest::PhoneSettings settings;
     settings.line.echo = false;
     if (c.phone) c.phone(state, settings);
-    nuvtest::PhoneSim phone(state, settings);
-    nuvtest::PhonePty server(phone);
-    plat::ComPortMap map;
-    std::uint16_t number = 0;
-    ASSERT_EQ(map.AddDevice(server.slavePath(), &number), plat::err::Success);
-    CSerialChannel serial(log(), number);
-    ASSERT_EQ(serial.CanChangeSpeed(), 1) << serial.openError();
-    std::unique_ptr<GPRS_Generic> driver = CreateDriver(c.driver, &serial);
+    devicetest::PtyPhone line(log(), state, settings);
+    ASSERT_EQ(line.OpenError(), "");
+    std::unique_ptr<GPRS_Generic> driver = CreateDriver(c.driver, &line.serial());
     EXPECT_EQ(c.run(driver->Gsm()), c.want);
   }
 }

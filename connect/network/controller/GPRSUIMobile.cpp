@@ -120,7 +120,11 @@ int CGPRSUI::CheckOpenedMobile(std::uint32_t& speed, CDeviceConnection& device) 
       (void)at.IdentifyFlowSafe(&identity);
     }
   }
-  if (identity.found == 0 || MobilePortGone(channel)) {
+  // A maker or model the phone left unanswered is no other mobile: only
+  // what it told can differ from what was recorded.
+  const bool unanswered = (identity.manufacturer.empty() && !mobile.manufacturer.empty()) ||
+                          (identity.model.empty() && !mobile.model.empty());
+  if (identity.found == 0 || unanswered || MobilePortGone(channel)) {
     LogTrace(log_, 'W', 1, "CGPRSUI::OpenAndCheckMobile : no answer from the mobile");
     return 0;
   }

@@ -135,6 +135,23 @@ TEST_F(ConnectionManagerX, AWrongPinIsToldWithTheAttemptsLeftAndTheRightOneConne
   EXPECT_FALSE(stats.empty()) << Trace();
 }
 
+// A phone slow over every answer (1.5 s, longer than the wake-up's quick
+// waits): the check before the dial reads the phone's own identity, not
+// answers meant for other commands, so it is the recorded mobile and the
+// first Connect connects, with no question about another mobile.
+TEST_F(ConnectionManagerX, APhoneSlowOverEveryAnswerIsTheRecordedOneAndConnects) {
+  ASSERT_NO_FATAL_FAILURE(Start("slow.phone"));
+  nuvtest::ClickAt(display(), main_, kConnectX, kConnectY);
+  const std::string stats = nuvtest::WaitForWindow(display(), kStatistics, 180s);
+  Shot("slow-phone-connected");
+  const std::string trace = Trace();
+  EXPECT_EQ(trace.find("another mobile answers"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("no answer from the mobile"), std::string::npos) << trace;
+  ASSERT_FALSE(stats.empty()) << "not connected; the trace:\n" << trace;
+  EXPECT_NE(trace.find(kConnected), std::string::npos) << trace;
+  ASSERT_NO_FATAL_FAILURE(DisconnectAndWait("slow-phone-hang-up-question", "slow-phone-hung-up"));
+}
+
 // File > Export of the prepared profile writes its file (the extension
 // added), Import a connection takes it back as a second profile whose
 // record is the first's; an export that cannot be made is told.
