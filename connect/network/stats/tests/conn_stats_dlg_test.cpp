@@ -167,6 +167,26 @@ TEST_F(ConnStatsDlgTest, ACollapsedWindowUpdatesTheDurationAndVolumeOnlyAndAHidd
                                             std::filesystem::path(NUV_SCREENSHOT_DIR) / "connection_statistics.png"));
 }
 
+// Collapsed, with either look's bottom margin, the window ends between two
+// rows: no control is cut by its edge (with the skinned look the expanded
+// rows' labels peeked out under the button).
+TEST_F(ConnStatsDlgTest, ACollapsedWindowEndsBetweenTwoRows) {
+  for (const bool skinned : {false, true}) {
+    SCOPED_TRACE(skinned ? "skinned" : "classic");
+    host_.skinned = skinned;
+    host_.settings.expandStats = 0;
+    CConnStatsDlg dlg(host_);
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_FALSE(dlg.IsExpanded());
+    const int height = dlg.widget()->height();
+    for (const QWidget* child : dlg.widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      const QRect r = child->geometry();
+      EXPECT_TRUE(r.bottom() < height || r.top() >= height)
+          << child->objectName().toStdString() << " at " << r.top() << ".." << r.bottom() << ", window " << height;
+    }
+  }
+}
+
 TEST_F(ConnStatsDlgTest, WhenTheConnectionGoesOneRecordIsLoggedAndTheWindowHides) {
   host_.entryName = std::string(70, 'E');
   CConnStatsDlg dlg(host_);
