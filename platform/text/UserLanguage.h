@@ -22,6 +22,11 @@ namespace plat {
 // The identifier of the user's locale, read from the environment.
 [[nodiscard]] std::uint16_t UserDefaultLangId();
 
+// Whether the user's locale is French (any country): the platform's own
+// texts (message boxes' buttons, the file dialogs) exist in French and
+// English only.
+[[nodiscard]] inline bool UserLanguageIsFrench() { return (UserDefaultLangId() & 0x3FF) == 0x0C; }
+
 // The language's name in its own language ("Français (France)",
 // "English (United Kingdom)"); nothing for an identifier we do not know
 // (also for a bare primary language such as 9).

@@ -92,7 +92,7 @@ void SetMultipleFileDialogHook(MultipleFileDialogHook hook) { MultipleFileDialog
 
 std::string FileDialogErrorText(std::uint32_t code) {
   if (code != FNERR_BUFFERTOOSMALL) return {};
-  const bool french = (UserDefaultLangId() & 0x3FF) == 0x0C;
+  const bool french = UserLanguageIsFrench();
   return french ? "La mémoire tampon des noms de fichiers est trop petite pour les fichiers sélectionnés.\n"
                   "Sélectionnez moins de fichiers à la fois."
                 : "The buffer for the file names is too small for the files selected.\n"

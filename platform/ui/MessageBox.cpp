@@ -38,7 +38,7 @@ std::vector<ButtonSpec> ButtonsOf(unsigned style) {
 // the system's own message boxes speak it, whatever the program's language;
 // English for a language without texts here.
 QString ButtonText(int result) {
-  const bool french = (UserDefaultLangId() & 0x3FF) == 0x0C;
+  const bool french = UserLanguageIsFrench();
   switch (result) {
     case IDOK: return QStringLiteral("OK");
     case IDCANCEL: return french ? QStringLiteral("Annuler") : QStringLiteral("Cancel");

@@ -60,7 +60,7 @@ const StandardTexts& TextsFor(bool open) {
        kNoFolderFr, kNoFileFr, kReplaceFr},
       {"Regarder &dans :", "&Haut", "&Nom du fichier :", "&Ouvrir", "&Fichiers de type :", "Annuler", "Ouvrir",
        kNoFolderFr, kNoFileFr, kReplaceFr}};
-  const bool inFrench = (UserDefaultLangId() & 0x3FF) == 0x0C;
+  const bool inFrench = UserLanguageIsFrench();
   return (inFrench ? french : english)[open ? 1 : 0];
 }
 
