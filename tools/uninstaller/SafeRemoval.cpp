@@ -80,12 +80,17 @@ bool IsReadOnlyEntry(const struct stat& st) {
   return !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
 
-bool ScheduleOrFail(const TreeWalkEvents& events, const fs::path& path) {
-  return events.schedule ? events.schedule(path) : false;
+bool ScheduleOrFail(const TreeWalkEvents& events, const fs::path& path, std::uint32_t error) {
+  return events.schedule ? events.schedule(path, error) : false;
+}
+
+bool OwnedByOneOf(const struct stat& st, std::span<const uid_t> owners) {
+  return owners.empty() || std::find(owners.begin(), owners.end(), st.st_uid) != owners.end();
 }
 
 // The content of the open folder `fd` (named `folder` for the events).
-bool RemoveContentAt(int fd, const fs::path& folder, bool recursive, const TreeWalkEvents& events) {
+bool RemoveContentAt(int fd, const fs::path& folder, bool recursive, const TreeWalkEvents& events,
+                     std::span<const uid_t> owners) {
   bool ok = true;
   const int listFd = ::dup(fd);
   DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
@@ -111,15 +116,21 @@ bool RemoveContentAt(int fd, const fs::path& folder, bool recursive, const TreeW
     struct stat st {};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
     const bool isFolder = S_ISDIR(st.st_mode);
+    if (!OwnedByOneOf(st, owners)) {
+      if (events.notOurs) events.notOurs(path);
+      continue;
+    }
     if (IsReadOnlyEntry(st)) {
       if (events.skipped) events.skipped(path, isFolder);
       continue;
     }
     if (!isFolder) {
       if (events.file) events.file(path);
-      const std::uint32_t error = RemoveEntryAt(fd, name.c_str(), false);
-      if (error == plat::err::AccessDenied || error == plat::err::SharingViolation) {
-        ok = ScheduleOrFail(events, path) && ok;
+      const std::uint32_t error = RemoveEntryAt(fd, name.c_str(), false, owners);
+      if (error == kErrorNotOurs) {
+        if (events.notOurs) events.notOurs(path);
+      } else if (error == plat::err::AccessDenied || error == plat::err::SharingViolation) {
+        ok = ScheduleOrFail(events, path, error) && ok;
       } else if (error != plat::err::Success && events.failed) {
         events.failed("DeleteFile", error);
       }
@@ -129,13 +140,16 @@ bool RemoveContentAt(int fd, const fs::path& folder, bool recursive, const TreeW
       plat::UniqueFd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (child) {
         if (events.begin) events.begin((path / "*").string());
-        ok = RemoveContentAt(child.get(), path, true, events) && ok;
+        ok = RemoveContentAt(child.get(), path, true, events, owners) && ok;
       }
     }
     if (events.folder) events.folder(path);
-    const std::uint32_t error = RemoveEntryAt(fd, name.c_str(), true);
-    if (error == plat::err::AccessDenied || error == plat::err::SharingViolation || error == kErrorFolderNotEmpty) {
-      ok = ScheduleOrFail(events, path) && ok;
+    const std::uint32_t error = RemoveEntryAt(fd, name.c_str(), true, owners);
+    if (error == kErrorNotOurs) {
+      if (events.notOurs) events.notOurs(path);
+    } else if (error == plat::err::AccessDenied || error == plat::err::SharingViolation ||
+               error == kErrorFolderNotEmpty) {
+      ok = ScheduleOrFail(events, path, error) && ok;
     } else if (error != plat::err::Success && events.failed) {
       events.failed("RemoveDirectory", error);
     }
@@ -152,7 +166,8 @@ std::uint32_t RemoveFolderNoFollow(const fs::path& path, std::span<const uid_t> 
   return RemovePathNoFollow(path, true, owners);
 }
 
-bool RemoveTreeNoFollow(const fs::path& folder, bool recursive, const TreeWalkEvents& events) {
+bool RemoveTreeNoFollow(const fs::path& folder, bool recursive, const TreeWalkEvents& events,
+                        std::span<const uid_t> owners) {
   if (folder.empty()) {
     plat::SetLastError(plat::err::PathNotFound);
     return false;
@@ -164,16 +179,42 @@ bool RemoveTreeNoFollow(const fs::path& folder, bool recursive, const TreeWalkEv
     if (events.failed) events.failed("FindFirstFile", RemovalError(error));
     return false;
   }
-  bool ok = RemoveContentAt(fd.get(), folder, recursive, events);
+  bool ok = RemoveContentAt(fd.get(), folder, recursive, events, owners);
   fd.Reset();
   if (events.folder) events.folder(folder);
-  const std::uint32_t removed = RemoveFolderNoFollow(folder);
-  if (removed == plat::err::AccessDenied || removed == plat::err::SharingViolation || removed == kErrorFolderNotEmpty) {
-    ok = ScheduleOrFail(events, folder) && ok;
+  const std::uint32_t removed = RemoveFolderNoFollow(folder, owners);
+  if (removed == kErrorNotOurs) {
+    if (events.notOurs) events.notOurs(folder);
+  } else if (removed == plat::err::AccessDenied || removed == plat::err::SharingViolation ||
+             removed == kErrorFolderNotEmpty) {
+    ok = ScheduleOrFail(events, folder, removed) && ok;
   } else if (removed != plat::err::Success && events.failed) {
     events.failed("RemoveDirectory", removed);
   }
   return ok;
+}
+
+bool GoesAtNextStart(const fs::path& folder, std::span<const fs::path> pending) {
+  int error = 0;
+  plat::UniqueFd fd = OpenFolderNoFollow(folder, error);
+  if (!fd) return false;
+  const int listFd = ::dup(fd.get());
+  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (dir == nullptr) {
+    if (listFd >= 0) ::close(listFd);
+    return false;
+  }
+  bool all = true;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (std::find(pending.begin(), pending.end(), folder / name) == pending.end()) {
+      all = false;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return all;
 }
 
 }  // namespace uninstaller

@@ -41,18 +41,28 @@ struct TreeWalkEvents {
   std::function<void(const std::filesystem::path& path)> file;
   // A folder about to be removed (after its content when recursive).
   std::function<void(const std::filesystem::path& path)> folder;
-  // A removal that failed with 5, 32 (or 145 for folders): schedule it;
-  // false when that failed too.
-  std::function<bool(const std::filesystem::path& path)> schedule;
+  // A removal that failed with 5, 32 (or 145 for a folder that still holds
+  // something): schedule it, or leave it; false when a scheduling failed.
+  std::function<bool(const std::filesystem::path& path, std::uint32_t error)> schedule;
+  // An entry another user owns: it is not removed, nor walked into.
+  std::function<void(const std::filesystem::path& path)> notOurs;
   // Any other failure of a call: the function's name and the error.
   std::function<void(const std::string& function, std::uint32_t error)> failed;
 };
 
-// Deletes what is in `folder` and the folder itself. Read-only entries stay
+// Deletes what is in `folder` and the folder itself, only what one of
+// `owners` owns (empty: anybody; the same rule as the journal's records,
+// RemovalScope.h). Read-only entries stay
 // (reported as skipped); with `recursive` sub-folders are walked, without it
 // they are only removed (when empty, else scheduled). False when a
 // scheduling failed, the folder could not be read, or the folder name is
 // empty ("path not found", 3).
-[[nodiscard]] bool RemoveTreeNoFollow(const std::filesystem::path& folder, bool recursive, const TreeWalkEvents& events);
+[[nodiscard]] bool RemoveTreeNoFollow(const std::filesystem::path& folder, bool recursive, const TreeWalkEvents& events,
+                                      std::span<const uid_t> owners = {});
+
+// Whether removing `folder` at the next start can succeed: every entry it
+// still holds is itself a deletion put off until then (`pending`).
+[[nodiscard]] bool GoesAtNextStart(const std::filesystem::path& folder,
+                                   std::span<const std::filesystem::path> pending);
 
 }  // namespace uninstaller

@@ -209,6 +209,20 @@ std::size_t CScript::Unify() {
   return removed;
 }
 
+std::vector<fs::path> PendingRestartDeletions() {
+  std::vector<fs::path> pending;
+  for (const plat::RestartMove& move : plat::PendingRestartMoves())
+    if (move.newName.empty()) pending.push_back(move.existing);
+  return pending;
+}
+
+std::vector<fs::path> CScript::PendingDeletions() const {
+  // This run's own too (on Windows 9x they are in Wininit.ini, not the list).
+  std::vector<fs::path> pending = PendingRestartDeletions();
+  pending.insert(pending.end(), scheduled_.begin(), scheduled_.end());
+  return pending;
+}
+
 bool CScript::Undo(int& restart) {
   failures_ = 0;
   leftInPlace_.clear();
@@ -217,8 +231,8 @@ bool CScript::Undo(int& restart) {
 }
 
 bool CScript::Refused(const SCRIPTRECORD& record, const std::string& reason) {
+  // Not the product's: traced, and never offered to the user for removal.
   nuvgprs::LogTraceRes(&log_, 'W', 1, text::kRefused, ScriptRecordDetail(record), reason);
-  ++failures_;
   return true;
 }
 
@@ -237,6 +251,7 @@ bool CScript::Schedule(const std::string& path, int& restart) {
     return false;
   }
   restart = 1;
+  scheduled_.push_back(path);
   nuvgprs::LogTraceRes(&log_, 'W', 1, text::kRestartRequired);
   return true;
 }
@@ -305,8 +320,16 @@ void CScript::UndoOneRecord(const SCRIPTRECORD& record, int& restart) {
 void CScript::UndoFolder(const std::string& path, int& restart) {
   const std::uint32_t error = RemoveFolderNoFollow(path, system_.scope.owners());
   if (error == plat::err::Success) return;
+  if (error == kErrorNotOurs) {
+    nuvgprs::LogTraceRes(&log_, 'W', 1, text::kRefused, path, std::string("another owner's folder"));
+    return;
+  }
   nuvgprs::LogTraceResError(&log_, 'E', 2, text::kErrorInFunction, error, "RemoveDirectory", "CScript::Undo");
-  if (ScheduleAfterFailure(error) || error == kErrorFolderNotEmpty) {
+  if (error == kErrorFolderNotEmpty && !GoesAtNextStart(path, PendingDeletions())) {
+    // What it still holds stays at the next start too: putting the folder
+    // off would only ask for a restart that removes nothing.
+    ++failures_;
+  } else if (ScheduleAfterFailure(error) || error == kErrorFolderNotEmpty) {
     (void)Schedule(path, restart);
   } else if (!GoneAlready(error)) {
     ++failures_;
@@ -338,6 +361,10 @@ bool CScript::UndoFile(const std::string& path, std::uint32_t flags, int& restar
   }
   const std::uint32_t error = RemoveFileNoFollow(path, system_.scope.owners());
   if (error == plat::err::Success) return true;
+  if (error == kErrorNotOurs) {
+    nuvgprs::LogTraceRes(&log_, 'W', 1, text::kRefused, path, std::string("another owner's file"));
+    return false;
+  }
   if (ScheduleAfterFailure(error) && (flags & scriptflag::DelayIfInUse) != 0) return Schedule(path, restart);
   nuvgprs::LogTraceResError(&log_, 'E', 2, text::kErrorInFunction, error, "DeleteFile", "CScript::Undo");
   if (GoneAlready(error)) return true;

@@ -29,13 +29,17 @@
 // as a link, never followed.
 //
 // Undo always walks every record; failures are traced (9009) and skipped,
-// and Undo reports false when anything the script names was left in place
-// (a refused record, a file that could neither go nor be scheduled, a key
-// that could not be deleted), so the user is told that data stays. What is
-// already gone, a file kept on purpose (CF_NoUnInstall) and an uncounted
-// shared library are no failure. What was left is listed (leftInPlace) for
-// the final box. Every scheduling for the next start sets the restart flag
-// and traces 1015.
+// and Undo reports false when anything of the product was left in place (a
+// file that could neither go nor be scheduled, a folder that still holds
+// what the next start will not remove either, a key that could not be
+// deleted), so the user is told that data stays. A record refused as not
+// the product's (outside the scope, another owner's file) is traced only:
+// it is no failure and never listed, so the user is not invited to remove
+// it. What is already gone, a file kept on purpose (CF_NoUnInstall) and an
+// uncounted shared library are no failure. What was left is listed
+// (leftInPlace) for the final box. Every scheduling for the next start sets
+// the restart flag and traces 1015; a folder is put off only when what it
+// still holds goes at that start too.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -99,12 +103,14 @@ class CScript {
   // empty yet.
   void UndoFolder(const std::string& path, int& restart);
   bool Schedule(const std::string& path, int& restart);
-  // A record refused by the scope (counts as a failure), or one whose file
-  // is kept on purpose (no failure).
+  // A record refused by the scope, or one whose file is kept on purpose:
+  // traced, no failure.
   bool Refused(const SCRIPTRECORD& record, const std::string& reason);
   void Kept(const SCRIPTRECORD& record, const std::string& reason);
   void Failed(std::uint32_t error, const char* function, const char* method);
   void RegistryFailed(std::uint32_t error, const char* function);
+  // The deletions put off until the next start, this run's and earlier.
+  [[nodiscard]] std::vector<std::filesystem::path> PendingDeletions() const;
   [[nodiscard]] bool TrustedScript(const std::filesystem::path& folder, const std::filesystem::path& file, int fd);
 
   nuvgprs::CLogClient log_;
@@ -112,7 +118,11 @@ class CScript {
   std::vector<SCRIPTRECORD> records_;
   std::size_t failures_ = 0;
   std::vector<std::string> leftInPlace_;
+  std::vector<std::filesystem::path> scheduled_;
 };
+
+// The deletions put off until the next start (RestartMoves.h).
+[[nodiscard]] std::vector<std::filesystem::path> PendingRestartDeletions();
 
 // A record's target as the final box lists it.
 [[nodiscard]] std::string LeftInPlaceText(const SCRIPTRECORD& record);

@@ -142,8 +142,16 @@ bool CUnInstall::Prepare(const fs::path& scriptFolder) {
 
 void CUnInstall::RemoveDataFolder(const std::string& folder) {
   if (folder.empty()) return;
-  if (!IsRemovableDataFolder(folder, SuiteDataRoots())) {
+  const std::vector<fs::path> roots = SuiteDataRoots();
+  if (!IsRemovableDataFolder(folder, roots)) {
     nuvgprs::LogTraceRes(&log_, 'W', 1, text::kRefused, folder, "not one of the product's data folders");
+    // A link in the product's own data folders is the product's and stays;
+    // a folder anywhere else is nothing the user should be told to remove.
+    if (IsCanonicalPath(folder) && std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) {
+          std::error_code ec;
+          return IsStrictlyInside(folder, fs::weakly_canonical(root, ec));
+        }))
+      app_.AddStayed(folder);
     return;
   }
   (void)app_.RemoveTree(folder, true);
@@ -210,11 +218,12 @@ bool CUnInstall::Undo() {
     RemoveDataFolders(kMultimediaKey);
     script_.AddRegTree(kScriptRootUser, kMultimediaKey);
   }
-  if (script_.Undo(restart_)) {
-    script_.Clear();
-    return true;
-  }
-  app_.ErrorBox(SomeDataLeftText(app_.LoadString(text::kSomeDataLeft), script_.leftInPlace()));
+  const bool undone = script_.Undo(restart_);
+  std::vector<std::string> left = app_.stayed();
+  left.insert(left.end(), script_.leftInPlace().begin(), script_.leftInPlace().end());
+  if (undone) script_.Clear();
+  if (left.empty()) return true;
+  app_.ErrorBox(SomeDataLeftText(app_.LoadString(text::kSomeDataLeft), left));
   return false;
 }
 

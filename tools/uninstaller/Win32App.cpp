@@ -306,6 +306,10 @@ bool CWin32App::RemoveTree(const fs::path& folder, bool recursive) {
   };
   events.skipped = [this](const fs::path& path, bool isFolder) {
     nuvgprs::LogTraceRes(log_.get(), 'W', 1, text::kSkipped, path.string(), std::string(isFolder ? "/" : ""));
+    AddStayed(path.string());
+  };
+  events.notOurs = [this](const fs::path& path) {
+    nuvgprs::LogTraceRes(log_.get(), 'W', 1, text::kRefused, path.string(), std::string("another owner's file"));
   };
   events.file = [this](const fs::path& path) {
     nuvgprs::LogTraceRes(log_.get(), 'T', 1, text::kRemovingFile, path.string());
@@ -313,7 +317,15 @@ bool CWin32App::RemoveTree(const fs::path& folder, bool recursive) {
   events.folder = [this](const fs::path& path) {
     nuvgprs::LogTraceRes(log_.get(), 'T', 1, text::kRemovingDirectory, path.string());
   };
-  events.schedule = [this](const fs::path& path) {
+  events.schedule = [this](const fs::path& path, std::uint32_t error) {
+    // A folder that keeps something the next start will not remove would
+    // stay then too: it is told as staying, and nothing is put off for it.
+    if (error == kErrorFolderNotEmpty) {
+      if (!GoesAtNextStart(path, PendingRestartDeletions())) {
+        AddStayed(path.string());
+        return true;
+      }
+    }
     const fs::path within = system_.scope.FolderOf(path);
     if (!within.empty() && plat::ScheduleGuardedRestartDeletion(path, within)) return true;
     if (within.empty()) plat::SetLastError(plat::err::AccessDenied);
@@ -323,7 +335,7 @@ bool CWin32App::RemoveTree(const fs::path& folder, bool recursive) {
   events.failed = [this](const std::string& function, std::uint32_t error) {
     LogError(error, function.c_str(), "CWin32App::RemoveTree");
   };
-  return RemoveTreeNoFollow(folder, recursive, events);
+  return RemoveTreeNoFollow(folder, recursive, events, system_.scope.owners());
 }
 
 int CWin32App::Main() {

@@ -98,8 +98,14 @@ class CWin32App {
   void ParseCommandLine();
   int Main();
 
-  // Deletes a folder's content and the folder, never following a link.
+  // Deletes a folder's content and the folder, never following a link and
+  // only what the administrator or the running user owns. What of it
+  // stays (a read-only entry, a folder that still holds something when the
+  // next start could not remove it either) is added to stayed().
   bool RemoveTree(const std::filesystem::path& folder, bool recursive);
+  // What RemoveTree left of the product's folders, for the final box.
+  [[nodiscard]] const std::vector<std::string>& stayed() const { return stayed_; }
+  void AddStayed(std::string where) { stayed_.push_back(std::move(where)); }
 
   // The string with its edition tokens replaced.
   [[nodiscard]] std::string LoadString(std::uint32_t id) const;
@@ -139,6 +145,7 @@ class CWin32App {
   std::filesystem::path programFolder_;
   std::filesystem::path logFilePath_;
   std::filesystem::path installFolder_;
+  std::vector<std::string> stayed_;
   UninstallSystem system_;
   bool privateCopy_ = false;
   std::shared_ptr<void> marker_;  // the "DRAVINSEL_UNINST" object, held to the end

@@ -3,9 +3,15 @@
 // unregistered from the registry without its code being loaded, service
 // programs run only from inside the install folder, an empty start record,
 // and the Windows 9x moves through Wininit.ini.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "connect/app/tracelog/LogSink.h"
 #include "platform/com/InprocServer.h"
@@ -103,7 +109,8 @@ TEST_F(ScriptUndoTest, FlagsKeepUnregisterAndRunOnlyWhatIsTheProducts) {
   bool ok = true;
   int restart = 0;
   const std::string log = UndoJournal(ok, restart);
-  EXPECT_FALSE(ok);  // the service record was refused
+  EXPECT_TRUE(ok);  // the refused service record is not the product's: no failure
+  EXPECT_NE(log.find("Refused: " + outsideService.string()), std::string::npos);
   EXPECT_TRUE(fs::exists(bin / "kept.txt"));
   EXPECT_NE(log.find("marked with flag CF_NoUnInstall has not been removed"), std::string::npos);
   EXPECT_FALSE(fs::exists(bin / "shell.so"));
@@ -119,17 +126,50 @@ TEST_F(ScriptUndoTest, WindowsNineXSchedulesThroughWininit) {
   system_.version = {4, 10, 1998, kPlatformWindows, ""};
   const fs::path bin = installer_.install();
   installer_.Folder(bin / "Long Folder Name");
-  std::ofstream(bin / "Long Folder Name" / "still.here") << "x";  // not empty: scheduled
+  // In use: put off, and its folder with it, which then holds nothing else.
+  installer_.File(bin / "Long Folder Name" / "still.here", "x", scriptflag::DelayIfInUse);
+  const int fd = ::open((bin / "Long Folder Name" / "still.here").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(fd, LOCK_SH), 0);
   bool ok = false;
   int restart = 0;
   const std::string log = UndoJournal(ok, restart);
+  ::close(fd);
   EXPECT_TRUE(ok);
   EXPECT_EQ(restart, 1);
   EXPECT_TRUE(plat::PendingRestartMoves().empty());
   const std::string wininit = nuvtest::ReadWholeFile(system_.windowsFolder / "Wininit.ini");
-  EXPECT_EQ(wininit.rfind("[rename]\r\nDIRNUL=", 0), 0u) << wininit;
+  EXPECT_EQ(wininit.rfind("[rename]\r\nNUL=", 0), 0u) << wininit;
+  EXPECT_NE(wininit.find("\r\nDIRNUL="), std::string::npos) << wininit;
   EXPECT_NE(wininit.find("/LONGFO~1\r\n"), std::string::npos) << wininit;
   EXPECT_NE(log.find("System restart required"), std::string::npos);
+}
+
+TEST_F(ScriptUndoTest, AFolderThatKeepsWhatTheNextStartLeavesIsToldNotPutOff) {
+  const fs::path bin = installer_.install();
+  installer_.Folder(bin / "plugins");
+  installer_.File(bin / "plugins" / "ours.so", "ours");
+  std::ofstream(bin / "plugins" / "users-own.so") << "theirs";  // nothing the journal knows
+  bool ok = true;
+  int restart = 0;
+  std::vector<std::string> left;
+  installer_.WriteJournal();
+  {
+    nuvtest::VirtualTimeScope time;
+    auto sink = nuvgprs::CLogSink::Start(nuvgprs::kLogFlagFile | nuvgprs::kLogFlagOn, logPath_, {}, 0);
+    {
+      CScript script(sink.get(), system_);
+      ASSERT_TRUE(script.Load(bin));
+      ok = script.Undo(restart);
+      left = script.leftInPlace();
+    }
+    sink->Stop();
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(restart, 0);  // a restart would remove nothing
+  EXPECT_TRUE(plat::PendingRestartMoves().empty());
+  EXPECT_FALSE(fs::exists(bin / "plugins" / "ours.so"));
+  EXPECT_TRUE(fs::exists(bin / "plugins" / "users-own.so"));
+  EXPECT_EQ(left, std::vector<std::string>{(bin / "plugins").string()});
 }
 
 }  // namespace

@@ -471,12 +471,12 @@ TEST_F(UninstallAppTest, ARestartMoveRefusesWhatChangedAfterTheScheduling) {
 }
 
 // Journals that name, inside the suite's own folders and keys, what is not
-// the product's: each record refused and listed in the final box, the rest
-// of the journal done. Once for the usual installation and once for one in
+// the product's: each record refused and traced, never listed in the final
+// box, the rest of the journal done. Once for the usual installation and once for one in
 // the "bin" folder of a prefix the product shares with others.
 class HostileJournalTest : public UninstallAppTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(HostileJournalTest, RefusesWhatIsNotTheProductsAndListsIt) {
+TEST_P(HostileJournalTest, RefusesWhatIsNotTheProductsAndNeverOffersItForRemoval) {
   const bool inPrefix = GetParam();
   if (inPrefix) {
     const fs::path bin = scratch_ / "prefix" / "bin";
@@ -514,7 +514,7 @@ TEST_P(HostileJournalTest, RefusesWhatIsNotTheProductsAndListsIt) {
     std::uint32_t root;
     std::string target;  // a path, or a subkey
     std::string valueName;
-    std::string listed;  // how the final box names it
+    std::string listed;  // how a box would name it
   };
   const std::vector<Hostile> hostile = {
       {kScriptCreateFile, 0, machineHive.string(), "", machineHive.string()},
@@ -548,7 +548,7 @@ TEST_P(HostileJournalTest, RefusesWhatIsNotTheProductsAndListsIt) {
   installer_.WriteJournal();
 
   ui_.answers = {plat::ui::IDYES};
-  EXPECT_EQ(RunSecond(), kExitRemovalFailed);
+  EXPECT_EQ(RunSecond(), kExitDone);  // all of the product went; the rest is not its own
   (void)plat::ApplyRestartMoves();
   fs::remove(ownedByOther);  // the one hostile thing the test itself made after the snapshot
   EXPECT_EQ(TreeSnapshot(), treeBefore);
@@ -561,10 +561,12 @@ TEST_P(HostileJournalTest, RefusesWhatIsNotTheProductsAndListsIt) {
   EXPECT_FALSE(fs::exists(bin / "Dravinsel"));
   EXPECT_FALSE(fs::exists(bin / "help"));
   EXPECT_FALSE(plat::RegKey::Open(plat::HKeyLocalMachine, "SOFTWARE\\NUV\\Dravinsel"));
+  // Nothing refused is offered for removal: no box says data stays.
+  EXPECT_FALSE(ui_.Showed("Some data could not be uninstalled"));
   ASSERT_FALSE(ui_.boxes.empty());
-  const std::string box = ui_.boxes.back().text + "\n";
-  EXPECT_EQ(box.rfind("Some data could not be uninstalled", 0), 0u) << box;
-  for (const Hostile& h : hostile) EXPECT_NE(box.find("\n" + h.listed + "\n"), std::string::npos) << h.listed << " in\n" << box;
+  EXPECT_EQ(ui_.boxes.back().text, "Uninstallation completed.");
+  for (const auto& shown : ui_.boxes)
+    for (const Hostile& h : hostile) EXPECT_EQ(shown.text.find(h.listed), std::string::npos) << h.listed << " in\n" << shown.text;
   const std::string log = Log();
   EXPECT_NE(log.find("(the system's own file)"), std::string::npos);
   EXPECT_NE(log.find("(another owner's file)"), std::string::npos);
@@ -575,18 +577,38 @@ TEST_P(HostileJournalTest, RefusesWhatIsNotTheProductsAndListsIt) {
 INSTANTIATE_TEST_SUITE_P(Installations, HostileJournalTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "InABinFolderOfAPrefix" : "InTheSuitesFolder"; });
 
-TEST_F(UninstallAppTest, AReadOnlyFileOfTheUsersDataKeepsItsFolderUntilTheRestart) {
+TEST_F(UninstallAppTest, AReadOnlyFileOfTheUsersDataStaysAndTheBoxSaysWhere) {
   InstallSuite();
   const fs::path userData = plat::LocationPath(plat::Location::UserData) / "NUV" / "Dravinsel";
   ::chmod((userData / "profile.ini").c_str(), 0444);
   ui_.answers = {plat::ui::IDYES};
-  EXPECT_EQ(RunSecond(), kExitDone);  // no restart needed for it
+  EXPECT_EQ(RunSecond(), kExitRemovalFailed);  // and no restart: it would remove nothing
+  EXPECT_FALSE(ui_.Showed("the system need to be restarted"));
   EXPECT_TRUE(fs::exists(userData / "profile.ini"));
   EXPECT_FALSE(fs::exists(userData / "Backup"));
-  std::vector<fs::path> scheduled;
-  for (const plat::RestartMove& move : plat::PendingRestartMoves()) scheduled.push_back(move.existing);
-  EXPECT_NE(std::find(scheduled.begin(), scheduled.end(), userData), scheduled.end());
+  for (const plat::RestartMove& move : plat::PendingRestartMoves()) EXPECT_NE(move.existing, userData);
+  ASSERT_FALSE(ui_.boxes.empty());
+  const std::string box = ui_.boxes.back().text + "\n";
+  EXPECT_EQ(box.rfind("Some data could not be uninstalled", 0), 0u) << box;
+  EXPECT_NE(box.find("\n" + (userData / "profile.ini").string() + "\n"), std::string::npos) << box;
+  EXPECT_NE(box.find("\n" + userData.string() + "\n"), std::string::npos) << box;
   EXPECT_NE(Log().find("has been skiped"), std::string::npos);
+}
+
+TEST_F(UninstallAppTest, AnotherUsersFileInTheUsersDataIsLeftAsAJournalRecordForItWouldBe) {
+  InstallSuite();
+  const fs::path userData = plat::LocationPath(plat::Location::UserData) / "NUV" / "Dravinsel";
+  const fs::path theirs = userData / "Backup" / "theirs.txt";
+  std::ofstream(theirs) << "another user's";
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  ui_.answers = {plat::ui::IDYES};
+  EXPECT_EQ(RunSecond(), kExitRemovalFailed);
+  EXPECT_EQ(nuvtest::ReadWholeFile(theirs), "another user's");
+  EXPECT_FALSE(fs::exists(userData / "profile.ini"));
+  const std::string box = ui_.boxes.back().text + "\n";
+  EXPECT_EQ(box.find(theirs.string()), std::string::npos) << box;  // not ours to offer
+  EXPECT_NE(box.find("\n" + (userData / "Backup").string() + "\n"), std::string::npos) << box;
+  EXPECT_NE(Log().find("Refused: " + theirs.string() + " (another owner's file)"), std::string::npos);
 }
 
 }  // namespace
