@@ -304,12 +304,16 @@ int CPPageWiz42::OnWizardNext() {
       return -1;
     }
   } else {
-    // Whether or not a file manager shows it, the archive is the user's to send.
+    // Whether or not a file manager shows it, the archive is the user's to
+    // send. A desktop with no opener, or one that fails, must not hold the
+    // user on this page: they are told where the file is, and the wizard
+    // goes on to its end.
     sheet->KeepArchive(true);
-    if (!sheet->OpenTempFolder()) {
-      (void)sheet->MessageBoxText(DiagText(7033) + "\n" + plat::Format(DiagText(7045), sheet->ArchivePath().string()),
-                                  plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
-      return -1;
+    const std::string where = plat::Format(DiagText(7045), sheet->ArchivePath().string());
+    if (!CanOpenDiagFolder()) {
+      (void)sheet->MessageBoxText(where, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+    } else if (!sheet->OpenTempFolder()) {
+      (void)sheet->MessageBoxText(DiagText(7033) + "\n" + where, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
     }
   }
   sheet->page5.backTarget = static_cast<int>(kPage42);

@@ -148,7 +148,9 @@ std::string SystemNameText(std::string_view osRelease, std::string_view kernel) 
   return kernel.empty() ? name : name + ", " + std::string(kernel);
 }
 
-std::string RunningSystemName() {
+namespace {
+
+std::string OsReleaseText() {
   std::string release;
   for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
     std::ifstream in(file, std::ios::binary);
@@ -156,7 +158,38 @@ std::string RunningSystemName() {
     release.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     break;
   }
-  return SystemNameText(release, KernelText());
+  return release;
+}
+
+// The leading decimal number of `text`, which it then starts after (0 and
+// unchanged when there is none).
+unsigned TakeNumber(std::string_view& text) {
+  unsigned value = 0;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000) value = value * 10 + (text[i++] - '0');
+  text.remove_prefix(i);
+  return value;
+}
+
+}  // namespace
+
+std::string RunningSystemName() { return SystemNameText(OsReleaseText(), KernelText()); }
+
+ReportSystemLines ReportSystemText(std::string_view osRelease, std::string_view sysname, std::string_view release) {
+  ReportSystemLines lines;
+  lines.type = OsReleaseName(osRelease);
+  if (lines.type.empty()) lines.type = sysname.empty() ? "?" : std::string(sysname);
+  std::string_view rest = release;
+  unsigned numbers[3] = {0, 0, 0};
+  for (unsigned& n : numbers) {
+    n = TakeNumber(rest);
+    if (rest.empty() || rest.front() != '.') break;
+    rest.remove_prefix(1);
+  }
+  std::string kernel(sysname);
+  if (!release.empty()) kernel += (kernel.empty() ? "" : " ") + std::string(release);
+  lines.version = plat::Format("%u.%u build %u (%s)", numbers[0], numbers[1], numbers[2], kernel);
+  return lines;
 }
 
 std::string PhoneSessionSystemName(const plat::SystemVersion& v) {
@@ -296,13 +329,15 @@ int CSession::Run() {
 }
 
 bool CSession::OperatingSystem(std::string& result) {
-  const plat::SystemVersion v = plat::SystemVersion::Current();
-  // The row shows the system the computer really runs; the traces keep the
-  // version the suite behaves as.
+  // The row and the report both name the system the computer really runs:
+  // support reads the report to know it.
   result = RunningSystemName();
-  std::string type = v.ntPlatform ? "Windows NT/2000/XP" : PhoneSessionSystemName(v);
-  nuvgprs::LogTrace(log_, 'L', 1, "WindowsType            : %s", type);
-  nuvgprs::LogTrace(log_, 'L', 1, "WindowsVersion         : %u.%u build %u (%s)", v.major, v.minor, 0u, KernelText());
+  utsname names{};
+  const bool known = ::uname(&names) == 0;
+  const ReportSystemLines lines =
+      ReportSystemText(OsReleaseText(), known ? names.sysname : "", known ? names.release : "");
+  nuvgprs::LogTrace(log_, 'L', 1, "WindowsType            : %s", lines.type);
+  nuvgprs::LogTrace(log_, 'L', 1, "WindowsVersion         : %s", lines.version);
   return true;
 }
 

@@ -55,6 +55,16 @@ namespace nuvdiag {
 // whichever are known.
 [[nodiscard]] std::string SystemNameText(std::string_view osRelease, std::string_view kernel);
 [[nodiscard]] std::string RunningSystemName();
+// The report's two system lines ("WindowsType", "WindowsVersion") for the
+// system the computer runs: the distribution's name (the kernel's name when
+// it has none), and the kernel release's numbers as major.minor build, with
+// the kernel itself in the parentheses ("6.1 build 0 (Linux 6.1.0-18-amd64)").
+struct ReportSystemLines {
+  std::string type;
+  std::string version;
+};
+[[nodiscard]] ReportSystemLines ReportSystemText(std::string_view osRelease, std::string_view sysname,
+                                                 std::string_view release);
 // The version the suite behaves as, by the Windows names (for the traces).
 // The operating-system row of the phone tests for a version record.
 [[nodiscard]] std::string PhoneSessionSystemName(const plat::SystemVersion& version);

@@ -883,6 +883,24 @@ TEST(DiagSystemRowsTest, TheOperatingSystemIsTheSystemsOwnNameAndVersion) {
   EXPECT_EQ(running.find("Windows"), std::string::npos) << running;
 }
 
+TEST(DiagSystemRowsTest, TheReportNamesTheSystemAndItsKernelNotTheVersionTheSuiteBehavesAs) {
+  struct ReportCase {
+    std::string osRelease, sysname, release, type, version;
+  };
+  const ReportCase cases[] = {
+      {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Linux", "6.1.0-18-amd64", "Debian GNU/Linux 12 (bookworm)",
+       "6.1 build 0 (Linux 6.1.0-18-amd64)"},
+      {"NAME=Fedora\nVERSION_ID=39\n", "Linux", "6.5.6-300.fc39.x86_64", "Fedora 39", "6.5 build 6 (Linux 6.5.6-300.fc39.x86_64)"},
+      {"", "Linux", "5.15", "Linux", "5.15 build 0 (Linux 5.15)"},
+      {"", "", "", "?", "0.0 build 0 ()"},
+  };
+  for (const ReportCase& c : cases) {
+    const ReportSystemLines lines = ReportSystemText(c.osRelease, c.sysname, c.release);
+    EXPECT_EQ(lines.type, c.type) << c.release;
+    EXPECT_EQ(lines.version, c.version) << c.release;
+  }
+}
+
 TEST(DiagTrackingFilesTest, TheNamesTheProgramsWriteAreFoundWhateverTheirCase) {
   nuvtest::TempDir temp("diag-tracking");
   const auto write = [&](const std::string& name) {

@@ -363,27 +363,43 @@ TEST_F(DiagWizardTest, AMailNoProgramTookShowsWhereItIsAndAFailingOneSaysSo) {
   EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", archive.string()}).exitCode, 0) << "the archive the box names stays";
 }
 
-TEST_F(DiagWizardTest, AFolderNoFileManagerOpenedSaysWhereTheArchiveIs) {
+// Without a mail program, "By another method" is the only road: whether the
+// desktop has no opener at all or its opener shows no folder, the user is
+// told where the archive is and the wizard goes on to its last page.
+TEST_F(DiagWizardTest, WithoutAFileManagerTheWizardSaysWhereTheArchiveIsAndFinishes) {
   ProvideZip();
   Log("NUVGPRS.rlg", "connection manager");
-  nuvtest::TempDir bin("diag-bin");
-  ::setenv("PATH", bin.path().c_str(), 1);
-  FakeDesktopProgram(bin.path(), "xdg-open", 3);  // xdg-open: no file manager for folders
   (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVDiag").DeleteValue("SupportAddress");
-  CPSheetWiz sheet(1, nullptr, 0, false);
-  ui_->AnswerNextMessageBox(plat::ui::IDOK);
-  (void)Run(sheet, [&] {
-    SendOnly(1);
-    ASSERT_EQ(Page(), kPage42);
-    EXPECT_TRUE(ui_->IsChecked(CPPageWiz42::kOtherMethod));
-    ui_->Click(ID_WIZNEXT);
-    EXPECT_EQ(Page(), kPage42);
-    ui_->Click(plat::ui::IDCANCEL);
-  });
   const std::filesystem::path archive = temp_ / "NUVDIAG.ZIP";
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Cannot open the temporary file.\nThe diagnostic file is " +
-                                               archive.string() + "."}));
-  EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", archive.string()}).exitCode, 0) << "the archive the box names stays";
+  struct OpenerCase {
+    const char* what;
+    int opener;  // xdg-open's exit code, -1: none on the path
+    std::string box;
+  };
+  const OpenerCase cases[] = {
+      {"no opener", -1, "The diagnostic file is " + archive.string() + "."},
+      {"no file manager for folders", 3,
+       "Cannot open the temporary file.\nThe diagnostic file is " + archive.string() + "."},
+  };
+  for (const OpenerCase& c : cases) {
+    nuvtest::TempDir bin("diag-bin");
+    ::setenv("PATH", bin.path().c_str(), 1);
+    if (c.opener >= 0) FakeDesktopProgram(bin.path(), "xdg-open", c.opener);
+    ui_->ClearRecords();
+    CPSheetWiz sheet(1, nullptr, 0, false);
+    ui_->AnswerNextMessageBox(plat::ui::IDOK);
+    (void)Run(sheet, [&] {
+      SendOnly(1);
+      ASSERT_EQ(Page(), kPage42);
+      EXPECT_TRUE(ui_->IsChecked(CPPageWiz42::kOtherMethod));
+      EXPECT_FALSE(ui_->IsEnabled(CPPageWiz42::kByMail));
+      ui_->Click(ID_WIZNEXT);
+      ASSERT_EQ(Page(), kPage5) << c.what;
+      ui_->Click(ID_WIZFINISH);
+    });
+    EXPECT_EQ(Boxes(), std::vector<std::string>{c.box}) << c.what;
+    EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", archive.string()}).exitCode, 0) << "the archive the box names stays";
+  }
 }
 
 // The phone and connection managers run on the data root and write their
