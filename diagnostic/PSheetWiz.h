@@ -33,7 +33,8 @@
 // and the user is told where it and the archive are (with a button that
 // opens the folder when the desktop can); a failing mail program gives
 // 7039 and 7032 and the page stays; a folder that no file manager opened
-// gives 7033 with the archive's path. A zip library that cannot be loaded
+// gives 7033 with the archive's path (only the path on a desktop without an
+// opener) and the wizard goes on to its last page. A zip library that cannot be loaded
 // is said (with where the files are) and the wizard goes on.
 //
 // Privacy: the report and the archive live in the user's private temporary
