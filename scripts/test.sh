@@ -25,6 +25,14 @@ if [ -z "${NUV_ORACLE_CACHE:-}" ]; then
 fi
 export NUV_ORACLE_CACHE
 export QT_QPA_PLATFORM=offscreen
+# Every source compiles on its own, as in a build with no unity batches and
+# no header images (an IDE's, a sanitizer's): the files changed since the
+# commit last checked whole, and those that include a changed header.
+# The whole tree is more than CI's time allows (scripts/README.md).
+start_alone=$(date +%s)
+alone_status=0
+python3 "$here/scripts/check-standalone-sources" --build "$build" --changed-since auto --jobs "$jobs" || alone_status=$?
+echo "standalone compile check took $(( $(date +%s) - start_alone )) s"
 # Twice as many tests at once as there are processors: a good part of the
 # suite's time is spent waiting (on a pty's line speed, another process, a
 # window system), during which another test can run; measured on this suite,
@@ -90,5 +98,9 @@ if [ "$tsan_status" -ne 0 ]; then
   echo "failed under ThreadSanitizer:"
   sed -n '/The following tests FAILED/,$p' "$tsan/ctest.log"
 fi
+if [ "$alone_status" -ne 0 ]; then
+  echo "sources that do not compile on their own: see 'does not compile on its own' above"
+fi
 [ "$status" -eq 0 ] && status=$tsan_status
+[ "$status" -eq 0 ] && status=$alone_status
 exit $status
