@@ -15,6 +15,7 @@
 #include "platform/sync/Wait.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Conversion.h"
+#include "tools/deployer/DeploymentRun.h"
 
 namespace deployer {
 namespace fs = std::filesystem;
@@ -250,7 +251,7 @@ int CCeRAPI::GetProcessorType() {
 
 std::uint8_t CCeRAPI::WarnDravinsel(const DeviceBuilds& builds) {
   if (!Ready()) return 0;
-  nuvgprs::LogTraceRes(log_, 'T', 1, kTextWarning);
+  nuvgprs::LogTrace(log_, 'T', 1, "%s", DeployerText(kTextWarning));  // its group name filled in
   const int family = GetProcessorType();
   if (family < 0 || family > 2) return 0;
   const fs::path& build = builds.byFamily[static_cast<std::size_t>(family)];

@@ -34,14 +34,16 @@ bool CDeployFileList::Holds(const fs::path& file) const {
   return false;
 }
 
-bool CDeployFileList::AddFile(const fs::path& file) {
+AddOutcome CDeployFileList::AddFileResult(const fs::path& file) {
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec) || !IsDeployableType(file) || Holds(file)) return false;
-  if (host_ == nullptr || !host_->WizardRunning() || !host_->OnFilePage()) return false;
+  if (!fs::is_regular_file(file, ec)) return AddOutcome::Missing;
+  if (!IsDeployableType(file)) return AddOutcome::OtherType;
+  if (Holds(file)) return AddOutcome::AlreadyListed;
+  if (host_ == nullptr || !host_->WizardRunning() || !host_->OnFilePage()) return AddOutcome::NotNow;
   nuvgprs::LogTraceRes(log_, 'T', 1, kAddingFile, file.string());
   files_.push_back(file);
   host_->RefillFileList();
-  return true;
+  return AddOutcome::Added;
 }
 
 bool CDeployFileList::AddStartFile(const fs::path& file) {

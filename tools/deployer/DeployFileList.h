@@ -5,8 +5,10 @@
 // neither ".nuvgprs" nor ".nuvlnk" without regard to case, that the list
 // already holds (the same file under another spelling: both paths made
 // canonical and compared without regard to case), or that comes while no
-// wizard runs or its current page is not the file page, is ignored. An
-// added file is traced (20100) and the file page's list filled again.
+// wizard runs or its current page is not the file page, is not added; the
+// caller learns why (AddFileResult), so that a file the user chose or
+// dropped is never refused without a word. An added file is traced (20100)
+// and the file page's list filled again.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ class IFilePageHost {
   virtual void RefillFileList() = 0;
 };
 
+// What became of a file handed to the add rules.
+enum class AddOutcome { Added, Missing, OtherType, AlreadyListed, NotNow };
+
 // ".nuvgprs" or ".nuvlnk" from the last "." on, without regard to case.
 [[nodiscard]] bool IsDeployableType(const std::filesystem::path& file);
 
@@ -33,7 +38,8 @@ class CDeployFileList {
 
   void SetHost(IFilePageHost* host) { host_ = host; }
   // The add rules; true when the file was appended.
-  bool AddFile(const std::filesystem::path& file);
+  bool AddFile(const std::filesystem::path& file) { return AddFileResult(file) == AddOutcome::Added; }
+  AddOutcome AddFileResult(const std::filesystem::path& file);
   // The start's own file: listed directly when of a known type.
   bool AddStartFile(const std::filesystem::path& file);
   void Remove(std::size_t index);

@@ -129,7 +129,7 @@ void CDeploymentRun::DeployToPc(const std::vector<fs::path>& files, DeploymentFl
     }
     handed.push_back(target.filename().string());
   }
-  nuvgprs::LogTraceRes(log_, 'T', 1, kWarningForImport);
+  nuvgprs::LogTrace(log_, 'T', 1, "%s", DeployerText(kWarningForImport));
   const plat::WindowHandle window = FindPcConnectionManager();
   if (!window) {
     flags.pcNotified = false;

@@ -41,6 +41,10 @@ constexpr std::uint32_t kNameColumn = 200;
 constexpr std::uint32_t kPathColumn = 201;
 constexpr std::uint32_t kConnectionFailed = 250;
 constexpr std::uint32_t kWelcomeText = 700;
+constexpr std::uint32_t kNotAddedText = 710;
+constexpr std::uint32_t kOtherTypeText = 711;
+constexpr std::uint32_t kAlreadyListedText = 712;
+constexpr std::uint32_t kNotFoundText = 713;
 constexpr std::uint32_t kProfileIcon = 128;
 constexpr std::uint32_t kShortcutIcon = 129;
 constexpr std::size_t kControlTextLimit = 2048;
@@ -123,8 +127,8 @@ class CChooseFilePage::FileDropTarget : public plat::ui::DropTarget {
     if (!block) return false;
     const auto list = plat::ParseDropFileBlock(*block);
     if (!list || list->paths.empty()) return false;
-    for (const std::string& path : list->paths) (void)page_.sheet_.app().files().AddFile(fs::path(path));
-    page_.FillList();
+    std::vector<fs::path> paths(list->paths.begin(), list->paths.end());
+    page_.AddFiles(paths);
     return true;
   }
 
@@ -214,8 +218,27 @@ void CChooseFilePage::OnAdd() {
                              " (*.nuvlnk)|*.nuvlnk||";
   plat::ui::MultipleFileDialog dialog(filter, this);
   if (dialog.DoModal() != plat::ui::IDOK) return;
-  for (const fs::path& file : dialog.GetPathNames()) (void)sheet_.app().files().AddFile(file);
+  AddFiles(dialog.GetPathNames());
+}
+
+void CChooseFilePage::AddFiles(const std::vector<fs::path>& paths) {
+  std::string refused;
+  for (const fs::path& file : paths) {
+    std::uint32_t why = 0;
+    switch (sheet_.app().files().AddFileResult(file)) {
+      case AddOutcome::Missing: why = kNotFoundText; break;
+      case AddOutcome::OtherType: why = kOtherTypeText; break;
+      case AddOutcome::AlreadyListed: why = kAlreadyListedText; break;
+      case AddOutcome::Added:
+      case AddOutcome::NotNow: break;
+    }
+    if (why != 0) refused += "\n" + plat::Format(DeployerText(why), file.filename().string());
+  }
   FillList();
+  // What the user chose or dropped and the list did not take is told.
+  if (!refused.empty())
+    (void)plat::ui::MessageBox(this, DeployerText(kNotAddedText) + "\n" + refused, DeployerText(kSheetTitle),
+                               plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
 }
 
 void CChooseFilePage::OnDelete() {
@@ -261,6 +284,9 @@ bool CChooseTargetPage::OnInitDialog() {
   FormatControl(kNoActiveSync, kPocketPcName);
   FormatControl(kPocketPc, kPocketPcName);
   FormatControl(kPc, kPcName);
+  const std::string manager = nuvedition::GetEditionTexts().SubstituteString("%$PRODUIT_CONNEXION");
+  SetDlgItemText(kNoConnectionManager, plat::Format(GetDlgItemText(kNoConnectionManager), GroupName().c_str(),
+                                                    DeployerText(kPcName).c_str(), manager.c_str()));
   Item<plat::ui::StaticControl>(kPicture).SetBitmap(plat::ui::LoadIconResource(kProfileIcon).scaled(32, 32));
   return true;
 }
@@ -280,6 +306,7 @@ bool CChooseTargetPage::OnSetActive() {
   const bool pc = CDeployerApp::ConnectionManagerInstalled();
   if (!pc) flags_.pcChosen = false;
   GetDlgItem(kPc)->EnableWindow(pc);
+  GetDlgItem(kNoConnectionManager)->ShowWindow(pc ? plat::ui::SW_HIDE : plat::ui::SW_SHOW);
   CheckDlgButton(kPocketPc, flags_.pocketChosen ? plat::ui::BST_CHECKED : plat::ui::BST_UNCHECKED);
   CheckDlgButton(kPc, flags_.pcChosen ? plat::ui::BST_CHECKED : plat::ui::BST_UNCHECKED);
   UpdateButtons();

@@ -12,8 +12,10 @@
 //
 // Threads: the UI thread; the connection to the handheld runs on the Remote
 // API client's own worker while the progress dialog pumps messages.
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DropTarget.h"
@@ -65,6 +67,9 @@ class CChooseFilePage : public plat::ui::PropertyPage {
 
   // Fills the list again from the application's list, and the buttons.
   void FillList();
+  // The add rules for files the user chose or dropped; those not taken are
+  // told in one box, each with why.
+  void AddFiles(const std::vector<std::filesystem::path>& paths);
 
  protected:
   bool OnInitDialog() override;
@@ -92,6 +97,8 @@ class CChooseTargetPage : public plat::ui::PropertyPage {
   static constexpr int kPicture = 1006;
   static constexpr int kNoActiveSync = 1007;
   static constexpr int kNoShortcuts = 1012;
+  // Why the PC target is greyed: no connection manager installed.
+  static constexpr int kNoConnectionManager = 1013;
 
   explicit CChooseTargetPage(CDeployerSheet& sheet);
 

@@ -146,8 +146,16 @@ TEST_F(DeployerWizardTest, TheFilePageListsAddsDeletesAndTakesDrops) {
     EXPECT_EQ(Buttons(sheet), PSWIZB_NEXT);
     EXPECT_TRUE(ui_->IsEnabled(CChooseFilePage::kDelete));
 
+    ui_->AnswerNextMessageBox(plat::ui::IDOK);
     ui_->Click(CChooseFilePage::kAdd);
     ASSERT_EQ(asked.size(), 1u);
+    // What the list did not take is told, each file with why.
+    ASSERT_EQ(ui_->MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui_->MessageBoxes()[0].text,
+              "These files were not added to the list:\n\n"
+              "notes.txt: not a connection profile (.nuvgprs) or a shortcut (.nuvlnk)\n"
+              "Orange.nuvgprs: already in the list\n"
+              "Missing.nuvgprs: not found");
     EXPECT_EQ(asked[0].filter,
               "All (*.nuvgprs;*.nuvlnk)|*.nuvgprs; *.nuvlnk|Connection profile (*.nuvgprs)|*.nuvgprs|Shortcut with "
               "connection (*.nuvlnk)|*.nuvlnk||");
@@ -161,10 +169,15 @@ TEST_F(DeployerWizardTest, TheFilePageListsAddsDeletesAndTakesDrops) {
     dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(sfr.string())),
                      QUrl::fromLocalFile(QString::fromStdString(notes.string()))});
     QWidget& list = ui_->Control(CChooseFilePage::kList);
+    ui_->AnswerNextMessageBox(plat::ui::IDOK);
     const auto drag = ui_->Drag(list, dropped, {QPoint(40, 40)});
     EXPECT_TRUE(drag.dropAccepted);
     EXPECT_EQ(drag.dropAction, Qt::CopyAction);
     EXPECT_EQ(Column(0), (std::vector<std::string>{"Orange.nuvgprs", "Mail.nuvlnk", "SFR.NUVGPRS"}));
+    ASSERT_EQ(ui_->MessageBoxes().size(), 2u);
+    EXPECT_EQ(ui_->MessageBoxes()[1].text,
+              "These files were not added to the list:\n\n"
+              "notes.txt: not a connection profile (.nuvgprs) or a shortcut (.nuvlnk)");
     Shot("file_page");
 
     // Deleting the first and the last row leaves the middle one, in the
@@ -209,6 +222,11 @@ TEST_F(DeployerWizardTest, TargetsAreOfferedOnlyWhenTheyCanBeReached) {
       EXPECT_EQ(ui_->IsVisible(CChooseTargetPage::kPocketNotice), c.rapi);
       EXPECT_EQ(ui_->IsVisible(CChooseTargetPage::kPicture), c.rapi);
       EXPECT_EQ(ui_->IsEnabled(CChooseTargetPage::kPc), c.pcInstalled);
+      // A greyed PC target says why.
+      EXPECT_EQ(ui_->IsVisible(CChooseTargetPage::kNoConnectionManager), !c.pcInstalled);
+      EXPECT_EQ(ui_->Text(CChooseTargetPage::kNoConnectionManager),
+                "The option \"NUV Mobile Suite for PC\" is only available when NUV Connection Manager is installed on "
+                "this computer.");
       EXPECT_EQ(Buttons(sheet), PSWIZB_BACK);  // nothing chosen yet
       if (c.rapi) {
         ui_->SetCheck(CChooseTargetPage::kPocketPc, true);
