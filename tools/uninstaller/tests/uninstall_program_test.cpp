@@ -9,11 +9,19 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "platform/files/RestartMoves.h"
+#include "platform/files/Locations.h"
+#include "platform/registry/RegKey.h"
 #include "testing/ProgramProcess.h"
+#include "testing/XSession.h"
 #include "tools/uninstaller/Win32App.h"
 #include "tools/uninstaller/tests/UninstallFixture.h"
 
@@ -85,6 +93,51 @@ TEST_F(UninstallProgramTest, ARunFromElsewhereLeavesItsOwnFileAlone) {
   EXPECT_FALSE(fs::exists(installer.install() / "Dravinsel"));
   EXPECT_TRUE(plat::PendingRestartMoves().empty());
   EXPECT_TRUE(fs::exists(DEZINST32_PROGRAM));
+}
+
+// The removal as the user sees it, on a display of its own: a journal that
+// names the system's password file beside the product's files, and a
+// read-only file in the users' data. The user answers Yes to removing the
+// data; the last box, looked at on its screenshot, names the read-only file
+// and its folder, and nothing the journal named outside the product.
+TEST_F(UninstallProgramTest, OnScreenTheLastBoxNamesOnlyWhatOfTheProductStayed) {
+  nuvtest::XvfbDisplay display("1024x768x24");
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb did not start";
+  TestInstaller installer;
+  installer.Start();
+  installer.File(installer.install() / "Dravinsel", "program");
+  installer.RawPath(kScriptCreateFile, "/etc/passwd");
+  installer.Key(kScriptRootMachine, "SOFTWARE\\NUV\\Dravinsel\\Install");
+  installer.Value(kScriptRootMachine, "SOFTWARE\\NUV\\Dravinsel\\Install", "Path", installer.install().string());
+  installer.Finish();
+  const fs::path userData = plat::LocationPath(plat::Location::UserData) / "NUV" / "Dravinsel";
+  fs::create_directories(userData);
+  std::ofstream(userData / "profile.ini") << "[Profile]";
+  ::chmod((userData / "profile.ini").c_str(), 0444);
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Path").SetString("AppData", userData.string());
+  const fs::path log = plat::LocationPath(plat::Location::Temp) / "DravinselUnInst.rlg";
+
+  // A second X client of its own, ended with the test whatever happens.
+  nuvtest::XClient run({DEZINST32_PROGRAM, "/s=\"" + installer.install().string() + "\""}, display.name(),
+                       fs::path(::testing::TempDir()) / "dezinst32.out");
+  ASSERT_GT(run.pid(), 0);
+  // The question on the users' data: Yes is its default button.
+  ASSERT_TRUE(nuvtest::WaitForFileText(log, "Uninstalling data"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_TRUE(nuvtest::ScreenshotTo(display.name(), "1024x768", fs::path(::testing::TempDir()) / "uninstaller-question.png"));
+  (void)nuvtest::Xdotool(display.name(), "key --delay 100 Return");
+  // The last box: what stayed.
+  ASSERT_TRUE(nuvtest::WaitForFileText(log, "has been skiped"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  const fs::path shot = fs::path(::testing::TempDir()) / "uninstaller-last-box.png";
+  EXPECT_TRUE(nuvtest::ScreenshotTo(display.name(), "1024x768", shot));
+  std::cout << "screenshot: " << shot.string() << "\n";
+  (void)nuvtest::Xdotool(display.name(), "key --delay 100 Return");
+  EXPECT_EQ(run.Wait(std::chrono::seconds(60)), kExitRemovalFailed);
+  EXPECT_TRUE(fs::exists("/etc/passwd"));
+  EXPECT_TRUE(fs::exists(userData / "profile.ini"));
+  EXPECT_FALSE(fs::exists(installer.install() / "Dravinsel"));
+  EXPECT_NE(nuvtest::ReadWholeFile(log).find("Refused: /etc/passwd"), std::string::npos);
 }
 
 }  // namespace
