@@ -10,13 +10,13 @@
 //   if (!nm.ready()) GTEST_SKIP() << nm.why();
 //   ... nm.Call("SetDeviceDisconnected", "s", {device}) ...
 //
-// Both processes are the test's own and end, by their ids, with the object.
-#include <sys/types.h>
-
+// The bus and the mock are SystemBusMock's.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "testing/SystemBusMock.h"
 
 namespace nuvtest {
 
@@ -27,13 +27,10 @@ class NetworkManagerStandIn {
   explicit NetworkManagerStandIn(const std::filesystem::path& scratch);
   // Another template of python-dbusmock's form instead of the Wi-Fi one.
   NetworkManagerStandIn(const std::filesystem::path& scratch, const std::filesystem::path& templateFile);
-  ~NetworkManagerStandIn();
-  NetworkManagerStandIn(const NetworkManagerStandIn&) = delete;
-  NetworkManagerStandIn& operator=(const NetworkManagerStandIn&) = delete;
 
-  [[nodiscard]] bool ready() const { return ready_; }
-  [[nodiscard]] const std::string& why() const { return why_; }
-  [[nodiscard]] const std::string& address() const { return address_; }
+  [[nodiscard]] bool ready() const { return bus_.ready(); }
+  [[nodiscard]] const std::string& why() const { return bus_.why(); }
+  [[nodiscard]] const std::string& address() const { return bus_.address(); }
 
   // A call of the stand-in's own (the template's methods on
   // "org.freedesktop.DBus.Mock", or a template's "Test..." methods on the
@@ -44,15 +41,7 @@ class NetworkManagerStandIn {
   std::vector<std::string> Joins();
 
  private:
-  std::optional<std::string> Busctl(const std::vector<std::string>& arguments);
-
-  std::filesystem::path scratch_;
-  std::string address_;
-  std::optional<std::string> savedAddress_;
-  pid_t bus_ = -1;
-  pid_t mock_ = -1;
-  bool ready_ = false;
-  std::string why_;
+  SystemBusMock bus_;
 };
 
 }  // namespace nuvtest

@@ -19,54 +19,6 @@ void CopyOut(std::string_view text, char* out, std::uint32_t size) {
   out[n] = '\0';
 }
 
-// Whether one answer line (its line ends taken off) ends an answer: a final
-// result ("OK", "ERROR", "+CME ERROR: 10"), and for what is still due also
-// the results that end a dial ("CONNECT 9600", "NO CARRIER", "BUSY", ...),
-// which leave nothing more to come for the line either.
-bool IsFinalLine(std::string_view line, const atanswer::ResultTexts& texts, bool callResults) {
-  while (!line.empty() && (line.front() == '\r' || line.front() == '\n' || line.front() == ' ')) line.remove_prefix(1);
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
-  if (line.empty()) return false;
-  if (atanswer::EqualsNoCase(line, texts.okText) || atanswer::EqualsNoCase(line, texts.errorText) ||
-      atanswer::StartsWithNoCase(line, "+CME ERROR") || atanswer::StartsWithNoCase(line, "+CMS ERROR") ||
-      (atanswer::StartsWithNoCase(line, texts.errorText) && line.size() > texts.errorText.size() &&
-       line[texts.errorText.size()] == ':')) {
-    return true;
-  }
-  if (!callResults) return false;
-  static constexpr std::string_view kCallResults[] = {"CONNECT", "NO CARRIER", "BUSY", "NO ANSWER", "NO DIALTONE"};
-  for (const std::string_view result : kCallResults) {
-    if (atanswer::StartsWithNoCase(line, result)) return true;
-  }
-  return false;
-}
-
-// The final result lines of an answer ("OK", "ERROR", "+CME ERROR: 10").
-std::uint32_t CountFinalLines(std::string_view text, const atanswer::ResultTexts& texts) {
-  std::uint32_t finals = 0;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t end = texts.lineEnd.empty() ? std::string_view::npos : text.find(texts.lineEnd, at);
-    if (end == std::string_view::npos) end = text.size();
-    if (IsFinalLine(text.substr(at, end - at), texts, false)) ++finals;
-    if (end == text.size()) break;
-    at = end + texts.lineEnd.size();
-  }
-  return finals;
-}
-
-// Takes the complete lines off the front of held and counts those that end
-// an answer; an unfinished last line stays for the next read.
-std::uint32_t TakeEndingLines(std::string& held, const atanswer::ResultTexts& texts) {
-  std::uint32_t endings = 0;
-  const std::string_view end = texts.lineEnd.empty() ? std::string_view("\r\n") : std::string_view(texts.lineEnd);
-  for (std::size_t at = held.find(end); at != std::string::npos; at = held.find(end)) {
-    if (IsFinalLine(std::string_view(held).substr(0, at), texts, true)) ++endings;
-    held.erase(0, at + end.size());
-  }
-  return endings;
-}
-
 }  // namespace
 
 CATChannel::CATChannel(IPortChannel* transport) : transport_(transport) { RecomputeLengths(); }
@@ -119,55 +71,19 @@ std::uint32_t CATChannel::pendingAnswers() const noexcept {
   return transport_ != nullptr ? transport_->answersDue().count() : 0;
 }
 
-std::vector<std::string> CATChannel::EndedLines(std::string_view written, std::string* typed) const {
-  std::vector<std::string> lines;
-  // A command framed anew, a message ended by Ctrl-Z or given up by Escape:
-  // what was typed before is no line any more.
-  std::string_view start = written;
-  while (!start.empty() && (start.front() == '\r' || start.front() == '\n')) start.remove_prefix(1);
-  const bool fresh = (!start.empty() && StartsWithPrefix(start)) || typed->find_first_of("\x1a\x1b") != std::string::npos;
-  std::string text = (fresh ? std::string() : *typed) + std::string(written);
-  if (!syntax_.terminator.empty()) {
-    for (std::size_t at = text.find(syntax_.terminator); at != std::string::npos; at = text.find(syntax_.terminator)) {
-      std::string line = text.substr(0, at);
-      text.erase(0, at + syntax_.terminator.size());
-      while (!line.empty() && (line.front() == '\r' || line.front() == '\n')) line.erase(0, 1);
-      // Only a command line is answered: an empty line, an escape or the
-      // text entered after a prompt brings no final result of its own.
-      if (!line.empty() && StartsWithPrefix(line)) lines.push_back(std::move(line));
-    }
-  }
-  *typed = std::move(text);
-  return lines;
+plat::AtLineTexts CATChannel::LineTexts() const {
+  const atanswer::ResultTexts texts = Texts();
+  return plat::AtLineTexts{syntax_.prefix, syntax_.terminator, texts.lineEnd, texts.okText, texts.errorText};
 }
 
 void CATChannel::ReadAnswersDue() {
-  IPortChannel::AnswersDue& due = transport_->answersDue();
   std::vector<char> buffer(kAnswerBufferSize);
-  std::string held;
-  // An answer is waited for as long as its command's own reading could
-  // wait (the read count of reads), or twice as long as the device has
-  // taken over one answer on this line, whichever is longer: a device seen
-  // to be slow is given its time. A device that has sent nothing at all
-  // since the line went out (not even its echo) gets one read: it has not
-  // heard it. What has not come by then is given up.
-  std::uint16_t reads = 0;
-  while (due.count() > 0) {
-    const std::uint64_t waited = plat::TickCount64() - std::max(due.sentAt.front(), due.lastAnswerAt);
-    const std::uint16_t budget = due.heard ? std::max<std::uint16_t>(syntax_.readCount, 1) : 1;
-    if (reads >= budget && waited >= 2 * due.slowestMs) break;
-    ++reads;
+  plat::DrainAnswersDue(transport_->answersDue(), LineTexts(), syntax_.readCount, [&] {
     buffer[0] = '\0';
-    if (transport_->Read(buffer.data(), kAnswerBufferSize, nullptr) == 0) continue;
-    due.heard = true;
+    if (transport_->Read(buffer.data(), kAnswerBufferSize, nullptr) == 0) return std::string();
     (void)PumpWaitingMessage();
-    held.append(buffer.data(), strnlen(buffer.data(), kAnswerBufferSize - 1));
-    if (const std::uint32_t ended = TakeEndingLines(held, Texts()); ended != 0) {
-      due.Answered(ended, plat::TickCount64());
-      reads = 0;
-    }
-  }
-  due.sentAt.clear();
+    return std::string(buffer.data(), strnlen(buffer.data(), kAnswerBufferSize - 1));
+  });
 }
 
 int CATChannel::Send(std::string_view command, bool addSyntax) {
@@ -175,29 +91,14 @@ int CATChannel::Send(std::string_view command, bool addSyntax) {
   const std::string line = Frame(command, addSyntax);
   IPortChannel::AnswersDue& due = transport_->answersDue();
   std::string typed = due.typed;
-  const std::vector<std::string> ended = EndedLines(line, &typed);
+  const std::vector<std::string> ended = plat::EndedCommandLines(line, &typed, LineTexts());
   // An answer still due to another command is read and thrown away before
   // this one goes out, so that it is never taken for this one's. What a
   // resend of the same command brings late is its answer all the same.
-  if (due.count() > 0) {
-    for (const std::string& next : ended) {
-      if (!atanswer::EqualsNoCase(next, due.line)) {
-        ReadAnswersDue();
-        break;
-      }
-    }
-  }
+  if (plat::MustDrainBefore(due, ended)) ReadAnswersDue();
   if (transport_->WriteString(line) == 0) return 0;
   ++writes_;
-  due.typed = std::move(typed);
-  for (const std::string& next : ended) {
-    if (due.count() == 0 || !atanswer::EqualsNoCase(next, due.line)) {
-      due.line = next;
-      due.sentAt.clear();
-      due.heard = false;
-    }
-    due.sentAt.push_back(plat::TickCount64());
-  }
+  plat::NoteWritten(due, ended, std::move(typed), plat::TickCount64());
   return 1;
 }
 
@@ -249,7 +150,7 @@ int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, b
   }
   if (!complete) return 0;
   if (waitFinal) {
-    const std::uint32_t finals = std::max<std::uint32_t>(CountFinalLines(std::string_view(buffer, used), Texts()), 1);
+    const std::uint32_t finals = std::max<std::uint32_t>(plat::CountFinalAtLines(std::string_view(buffer, used), LineTexts()), 1);
     if (transport_ != nullptr) transport_->answersDue().Answered(finals, plat::TickCount64());
   }
   if (stripEcho) StripEcho(buffer);

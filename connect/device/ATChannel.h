@@ -156,9 +156,8 @@ class CATChannel {
   // One read appended behind `used`: the bytes it brought (0: failed or empty).
   std::uint32_t ReadMore(char* buffer, std::uint32_t size, std::uint32_t used);
   void StripEcho(char* buffer) const;
-  // The command lines a write ends (typed: the part of a line written
-  // before, without its terminator; it becomes what is left unended).
-  std::vector<std::string> EndedLines(std::string_view written, std::string* typed) const;
+  // The syntax's texts as the answers-due bookkeeping reads lines by.
+  [[nodiscard]] plat::AtLineTexts LineTexts() const;
   // Reads the answers still due on the transport and throws them away; what
   // has not come within the reading's budget is given up.
   void ReadAnswersDue();

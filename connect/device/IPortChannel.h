@@ -25,13 +25,11 @@
 // driver's parts), and a late answer to what one wrote must not reach the
 // next as its own. A stream that moves to another speed, or whose device is
 // reset, forgets them (ForgetAnswersDue): they can no longer come readable.
-#include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <string>
 #include <string_view>
 
 #include "connect/app/tracelog/LogClient.h"
+#include "platform/serial/AnswersDue.h"
 
 namespace nuvgprs {
 
@@ -49,31 +47,11 @@ class IPortChannel {
   virtual int CanChangeSpeed() = 0;
   virtual CLogClient* GetLogger() = 0;
 
-  // One entry per final result still to come, the tick (ms) its line was
-  // written at; the lines are all one (a channel reads what another line
-  // left before it writes). How long the device took over an answer
-  // (from its line, or from the answer before when it was busy with that)
-  // tells how long a late one may still be waited for.
-  struct AnswersDue {
-    std::deque<std::uint64_t> sentAt;
-    std::string line;          // the command line they are due to
-    std::string typed;         // a line written in pieces, its terminator not yet
-    std::uint64_t lastAnswerAt = 0;
-    std::uint64_t slowestMs = 0;
-    bool heard = false;        // a byte came back since the oldest line was written
-
-    [[nodiscard]] std::uint32_t count() const noexcept { return static_cast<std::uint32_t>(sentAt.size()); }
-    void Answered(std::uint32_t finals, std::uint64_t now) {
-      for (; finals > 0 && !sentAt.empty(); --finals) {
-        const std::uint64_t from = std::max(sentAt.front(), lastAnswerAt);
-        slowestMs = std::max(slowestMs, now > from ? now - from : 0);
-        lastAnswerAt = now;
-        sentAt.pop_front();
-      }
-    }
-  };
+  // The AT answers still owed on this stream (platform/serial/AnswersDue.h,
+  // the phone manager's channels keep theirs the same way).
+  using AnswersDue = plat::AnswersDue;
   [[nodiscard]] AnswersDue& answersDue() noexcept { return answersDue_; }
-  void ForgetAnswersDue() noexcept { answersDue_.sentAt.clear(); }
+  void ForgetAnswersDue() noexcept { answersDue_.Forget(); }
 
  private:
   AnswersDue answersDue_;

@@ -1,5 +1,7 @@
 #include "platform/serial/TermiosPort.h"
 
+#include "platform/serial/ModemManagerHold.h"
+
 // The kernel's termios2 (exact speeds by BOTHER) and the C library's
 // termios cannot be included together; this file uses the kernel's alone.
 #include <asm/termbits.h>
@@ -115,6 +117,9 @@ struct TermiosPort::Counters {
 };
 
 std::unique_ptr<SerialPort> TermiosPort::Open(const std::string& path) {
+  // A port ModemManager holds as a modem is asked back first; it stays ours
+  // until the port closes.
+  std::unique_ptr<ModemManagerHold> modemManager = ModemManagerHold::Take(path);
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
     SetLastError(OpenError(errno));
@@ -155,6 +160,7 @@ std::unique_ptr<SerialPort> TermiosPort::Open(const std::string& path) {
   const bool hasCounters = ::ioctl(fd.get(), TIOCGICOUNT, &icount) == 0;
   if (hasCounters) InstallWakeHandler();
   auto port = std::unique_ptr<TermiosPort>(new TermiosPort(path, std::move(fd), initial, hasCounters));
+  port->modemManager_ = std::move(modemManager);
   if (hasCounters) {
     port->seenFrame_ = icount.frame;
     port->seenOverrun_ = icount.overrun;
@@ -180,6 +186,8 @@ void TermiosPort::CloseDevice() {
   (void)::ioctl(fd_.get(), TCFLSH, TCIOFLUSH);
   (void)::ioctl(fd_.get(), TIOCNXCL);
   fd_.Reset();  // drops the flock too
+  // ModemManager may have the device again once it is closed.
+  modemManager_.reset();
 }
 
 ErrorCode TermiosPort::Gone() {

@@ -37,6 +37,8 @@
 
 namespace plat {
 
+class ModemManagerHold;
+
 class TermiosPort final : public SerialPort {
  public:
   // How often line states are read for line events without line counters.
@@ -73,6 +75,7 @@ class TermiosPort final : public SerialPort {
   LineWait WaitWithCounters(std::uint32_t mask, const LineState& since, const StopToken& stop);
   LineWait WaitByPolling(std::uint32_t mask, const LineState& since, const StopToken& stop);
 
+  std::unique_ptr<ModemManagerHold> modemManager_;  // given back after the device closed
   UniqueFd fd_;
   DescriptorReady readable_;
   DescriptorReady writable_;

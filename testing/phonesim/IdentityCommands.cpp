@@ -22,7 +22,7 @@ void Info(const AtCommand& c, const PhoneIdentity& id, Reply& reply) {
     for (const std::string& line : it->second) reply.Line(line);
     return;
   }
-  if (n != 0) return reply.Error();
+  if (n != 0 || id.plainInfoRefused) return reply.Error();
   for (const std::string* value : {&id.manufacturer, &id.model, &id.revision}) AnswerLines(*value, "", reply);
 }
 

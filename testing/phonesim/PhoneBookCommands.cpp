@@ -1,5 +1,7 @@
 #include "testing/phonesim/PhoneBookCommands.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <utility>
 
@@ -22,6 +24,10 @@ PhoneBook* Selected(CommandContext& ctx, Reply& reply) {
   return book;
 }
 
+bool IsAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string EncodeName(const CommandContext& ctx, const std::string& text) {
   const PhoneQuirks& q = ctx.quirks();
   std::string encoded;
@@ -29,6 +35,12 @@ std::string EncodeName(const CommandContext& ctx, const std::string& text) {
     encoded = text;
   } else if (ctx.session.charset == TeCharset::Ucs2 && q.ucs2TextWith80) {
     encoded = "80" + ctx.Te(text);
+  } else if (ctx.session.charset == TeCharset::Ucs2 && q.ucs2EightBitHexWithNul && IsAscii(text)) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (const char c : text + std::string(1, '\0')) {
+      encoded += kDigits[static_cast<unsigned char>(c) >> 4];
+      encoded += kDigits[static_cast<unsigned char>(c) & 0xF];
+    }
   } else {
     encoded = ctx.Te(text);
   }

@@ -572,6 +572,7 @@ std::vector<std::pair<std::string, Setter>> Parser::QuirkKeys() {
       {"phonebook-numbers-in-charset", FlagOf(q.phoneBookNumbersInCharset)},
       {"ucs2-text-plain", FlagOf(q.ucs2TextPlain)},
       {"ucs2-text-with-80", FlagOf(q.ucs2TextWith80)},
+      {"ucs2-eight-bit-hex-with-nul", FlagOf(q.ucs2EightBitHexWithNul)},
       {"plus-dropped-for-145", FlagOf(q.plusDroppedFor145)},
       {"empty-read-not-found", FlagOf(q.emptyReadNotFound)},
       {"operator-name-prefix", TextOf(q.operatorNamePrefix)},

@@ -45,6 +45,7 @@ struct PhoneQuirks {
   bool phoneBookNumbersInCharset = false;  // numbers written in the +CSCS set like names
   bool ucs2TextPlain = false;         // in UCS2 the names travel as plain UTF-8, not hexadecimal
   bool ucs2TextWith80 = false;        // in UCS2 the names are "80" and the hexadecimal text
+  bool ucs2EightBitHexWithNul = false;  // in UCS2 an ASCII name goes as the hex of its bytes and a NUL
   bool plusDroppedFor145 = false;     // international numbers read back without '+' (type 145 says so)
   bool emptyReadNotFound = false;     // +CPBR of empty positions gives +CME ERROR: 22, not OK
   std::string operatorNamePrefix;     // in front of the name in +COPS?

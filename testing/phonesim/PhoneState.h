@@ -27,6 +27,7 @@ struct PhoneIdentity {
   std::string serialNumber = "351234567890125";  // IMEI
   std::string imsi = "262019876543210";
   std::map<int, std::vector<std::string>> infoLines;  // ATI<n>; ATI/ATI0 default to maker, model, revision
+  bool plainInfoRefused = false;     // a bare ATI (and ATI0 without lines of its own) gives ERROR
   std::string faxClasses = "0";      // the +FCLASS=? answer
   std::string capabilities = "+CGSM,+FCLASS,+DS";  // the +GCAP answer
 };
@@ -70,8 +71,14 @@ struct PhoneBook {
   std::map<int, PhoneBookEntry> entries;
 
   [[nodiscard]] int last() const { return first + size - 1; }
+  // A phone that keeps fewer characters of a Unicode name than its record
+  // holds (a coding of its own): that many; -1 the record's rule.
+  int unicodeChars = -1;
   // Characters of a name that needs UCS2 on the SIM (the 0x80 coding).
-  [[nodiscard]] int UnicodeTextLength() const { return textLength > 1 ? (textLength - 1) / 2 : 0; }
+  [[nodiscard]] int UnicodeTextLength() const {
+    if (unicodeChars >= 0) return unicodeChars;
+    return textLength > 1 ? (textLength - 1) / 2 : 0;
+  }
 };
 
 // 27.005 <stat> values in PDU mode.

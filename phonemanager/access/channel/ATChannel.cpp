@@ -8,6 +8,7 @@
 
 #include "phonemanager/access/channel/ATCommandText.h"
 #include "phonemanager/access/channel/ATDialNumber.h"
+#include "phonemanager/access/transport/PhoneWaitPump.h"
 #include "platform/clock/Clock.h"
 
 namespace dravinsel {
@@ -68,6 +69,79 @@ std::uint16_t CATChannel::SendsFor(std::string_view command) const {
   return syntax_.resendCount;
 }
 
+plat::AtLineTexts CATChannel::LineTexts() const {
+  return plat::AtLineTexts{syntax_.prefix, syntax_.terminator, syntax_.lineEnd, syntax_.okText, syntax_.errorText};
+}
+
+bool CATChannel::UserCancelled() {
+  const PhoneWaitPump* pump = CurrentPhoneWaitPump();
+  return pump != nullptr && !(*pump)();
+}
+
+void CATChannel::NoteRead(const char* bytes, std::size_t count) {
+  plat::AnswersDue& due = transport_->answersDue();
+  due.heard = true;
+  due.partial.append(bytes, count);
+  const plat::AtLineTexts texts = LineTexts();
+  due.Answered(plat::TakeEndingLines(due.partial, texts), plat::TickCount64());
+  // A line without end (a phone's endless text) is no result: only its tail
+  // can still begin one.
+  if (due.partial.size() > kResponseBufferSize) due.partial.erase(0, due.partial.size() - texts.lineEnd.size());
+}
+
+void CATChannel::ReadAnswersDue() {
+  std::vector<char> buffer(kResponseBufferSize);
+  // An answer the phone began and never ended (a listing that stopped at its
+  // count without a final result) is waited for twice as long as the phone's
+  // slowest answer, not a whole read time-out a read; one not begun at all
+  // (a slow phone's answer to a wake-up that gave up) gets the full wait.
+  const plat::AnswersDue& due = transport_->answersDue();
+  std::optional<std::uint16_t> previous;
+  if (due.heard) {
+    const std::uint64_t wait = std::max<std::uint64_t>(kShortestDrainReadMs, 2 * due.slowestMs);
+    if (wait < readTimeoutMs_) previous = transport_->SetReadTimeout(static_cast<std::uint16_t>(wait));
+  }
+  plat::DrainAnswersDue(
+      transport_->answersDue(), LineTexts(), syntax_.readCount,
+      [&] {
+        buffer[0] = '\0';
+        if (transport_->Read(buffer.data(), kResponseBufferSize, nullptr) == 0) return std::string();
+        return std::string(buffer.data(), strnlen(buffer.data(), kResponseBufferSize - 1));
+      },
+      [] { return UserCancelled(); });
+  if (previous) (void)transport_->SetReadTimeout(*previous);
+}
+
+bool CATChannel::BeforeWrite(const std::string& line, std::vector<std::string>* ended, std::string* typed) {
+  // The user's Cancel ends the operation before anything more reaches the
+  // phone: an operation that goes on sending after it (a resend, a fall
+  // back, the next entry) would change the phone behind the user's back.
+  if (UserCancelled()) return false;
+  plat::AnswersDue& due = transport_->answersDue();
+  *typed = due.typed;
+  *ended = plat::EndedCommandLines(line, typed, LineTexts());
+  // An answer still owed to another command is read and thrown away before
+  // this one goes out, so that it is never taken for this one's. What a
+  // resend of the same command brings late is its answer all the same.
+  if (plat::MustDrainBefore(due, *ended)) ReadAnswersDue();
+  return !UserCancelled();
+}
+
+int CATChannel::WriteTyped(std::string_view piece) {
+  if (transport_ == nullptr) return 0;
+  const std::string text(piece);
+  std::vector<std::string> ended;
+  std::string typed;
+  if (!BeforeWrite(text, &ended, &typed)) return 0;
+  if (transport_->WriteString(text) == 0) return 0;
+  plat::NoteWritten(transport_->answersDue(), ended, std::move(typed), plat::TickCount64());
+  if (!ended.empty()) {
+    lastCommand_ = ended.back() + syntax_.terminator;
+    answered_ = false;
+  }
+  return 1;
+}
+
 int CATChannel::Send(std::string_view command, bool addSyntax) {
   if (transport_ == nullptr) return 0;
   if (addSyntax) {
@@ -77,8 +151,13 @@ int CATChannel::Send(std::string_view command, bool addSyntax) {
     if (EndsWithTerminator(body)) body.remove_suffix(syntax_.terminator.size());
     if (std::any_of(body.begin(), body.end(), BreaksLine)) return 0;
   }
-  lastCommand_ = Frame(command, addSyntax);
+  const std::string line = Frame(command, addSyntax);
+  std::vector<std::string> ended;
+  std::string typed;
+  if (!BeforeWrite(line, &ended, &typed)) return 0;
+  lastCommand_ = line;
   if (transport_->WriteString(lastCommand_) == 0) return 0;
+  plat::NoteWritten(transport_->answersDue(), ended, std::move(typed), plat::TickCount64());
   answered_ = false;
   return 1;
 }
@@ -91,7 +170,32 @@ std::uint32_t CATChannel::ReadMore(char* buffer, std::uint32_t size, std::uint32
     return 0;
   }
   answered_ = true;
-  return static_cast<std::uint32_t>(strnlen(buffer + used, size - used - 1));
+  const std::size_t got = strnlen(buffer + used, size - used - 1);
+  NoteRead(buffer + used, got);
+  return static_cast<std::uint32_t>(got);
+}
+
+std::uint32_t CATChannel::KeepBoundedPrefix(char* buffer, std::uint32_t size, std::uint32_t used,
+                                            std::uint32_t* head) const {
+  const std::string_view lineEnd = syntax_.lineEnd.empty() ? std::string_view("\r\n") : std::string_view(syntax_.lineEnd);
+  constexpr std::uint32_t kTailBytes = 32;
+  if (*head == 0) {
+    if (size < 4 * kTailBytes) return used;
+    *head = size / 2;
+    // A character of several bytes is not cut in half.
+    while (*head > 0 && (static_cast<unsigned char>(buffer[*head]) & 0xC0) == 0x80) --*head;
+    const std::uint32_t windowFrom = *head + static_cast<std::uint32_t>(lineEnd.size());
+    const std::uint32_t tail = std::min(kTailBytes, used - windowFrom);
+    std::memmove(buffer + windowFrom, buffer + used - tail, tail);
+    std::memcpy(buffer + *head, lineEnd.data(), lineEnd.size());
+    buffer[windowFrom + tail] = '\0';
+    return windowFrom + tail;
+  }
+  const std::uint32_t windowFrom = *head + static_cast<std::uint32_t>(lineEnd.size());
+  const std::uint32_t tail = std::min(kTailBytes, used - windowFrom);
+  std::memmove(buffer + windowFrom, buffer + used - tail, tail);
+  buffer[windowFrom + tail] = '\0';
+  return windowFrom + tail;
 }
 
 void CATChannel::StripEcho(char* buffer) const {
@@ -132,6 +236,7 @@ int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, b
   // its last byte.
   std::optional<ScopedReadsEndWithData> atOnce;
   if (waitFinal) atOnce.emplace(transport_);
+  std::uint32_t head = 0;  // the kept beginning of an answer too long for the buffer (0: none)
   for (std::uint32_t read = 1;; ++read) {
     const std::uint32_t got = ReadMore(buffer, size, used);
     if (got == 0) return 0;
@@ -143,7 +248,18 @@ int CATChannel::ReadResponse(char* buffer, std::uint32_t size, bool stripEcho, b
     }
     const std::string_view text(buffer, used);
     if (scan.Check(text) != 0 && scan.LineEnds() >= 2 && CheckResult(text) != 0) break;
-    if (used + 1 >= size) return 0;  // full without a final result
+    if (used + 1 >= size) {
+      // Full without a final result: an answer longer than the buffer (a
+      // model name of hundreds of characters). Its beginning is kept, cut
+      // off by a line end, and the rest is read on until its final result
+      // comes, keeping only the last bytes (where that result may begin):
+      // left unread, the rest would be taken for the next command's answer.
+      const std::uint32_t compacted = KeepBoundedPrefix(buffer, size, used, &head);
+      if (compacted == used) return 0;  // a buffer too small to go on in
+      used = compacted;
+      scan.Reset();
+      unsolicited.Restart();
+    }
     if (read > reads && plat::TickCount64() - start >= bound) return 0;  // talking without ever finishing
   }
   if (stripEcho) StripEcho(buffer);
@@ -158,7 +274,10 @@ int CATChannel::ReadRaw(char* buffer, std::uint32_t size, std::uint32_t* count) 
     if (transport_->Read(buffer, size, &got) == 0) got = 0;
   }
   if (count != nullptr) *count = got;
-  if (got != 0) answered_ = true;
+  if (got != 0) {
+    answered_ = true;
+    NoteRead(buffer, std::min<std::size_t>(got, size));
+  }
   return got != 0 ? 1 : 0;
 }
 
@@ -247,11 +366,18 @@ int CATChannel::ReadUntilResult(char* buffer, std::uint32_t size, int reads) {
 }
 
 int CATChannel::SendBinary(std::string_view command, bool addSyntax) {
+  if (transport_ == nullptr) return 0;
   std::string line = Frame(command, addSyntax);
+  std::vector<std::string> ended;
+  std::string typed;
+  if (!BeforeWrite(line, &ended, &typed)) return 0;
   lastCommand_ = line;
   std::replace(line.begin(), line.end(), static_cast<char>(0xFF), '\0');
   const int written = WriteBytes(line.data(), static_cast<std::uint32_t>(line.size()));
-  if (written != 0) answered_ = false;
+  if (written != 0) {
+    plat::NoteWritten(transport_->answersDue(), ended, std::move(typed), plat::TickCount64());
+    answered_ = false;
+  }
   return written;
 }
 

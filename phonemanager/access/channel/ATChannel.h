@@ -65,6 +65,7 @@
 
 #include "phonemanager/access/channel/ATResponse.h"
 #include "phonemanager/access/transport/IPortChannel.h"
+#include "platform/serial/AnswersDue.h"
 
 namespace dravinsel {
 
@@ -92,6 +93,8 @@ class CATChannel {
  public:
   // Buffer size of Execute, ExecuteBinary and QueryLine.
   static constexpr std::uint32_t kResponseBufferSize = 1024;
+  // The shortest read spent on an answer still owed that the phone began.
+  static constexpr std::uint64_t kShortestDrainReadMs = 250;
   // String-table ids of MapErrorCode's channel rule.
   static constexpr int kTextCommandOk = 21002;      // "Command processed successfully"
   static constexpr int kTextCommandError = 21003;   // "Command processing error"
@@ -196,6 +199,10 @@ class CATChannel {
   void SetTransport(IPortChannel* transport) noexcept { transport_ = transport; }
 
  protected:
+  // Writes a piece of a line typed by hand (a wake-up's characters one by
+  // one, an escape sequence) as it is; a command line it ends is owed its
+  // answer like one that Send wrote. Nonzero when written.
+  int WriteTyped(std::string_view piece);
   // The texts CheckResult judges by; the phone channel adds its prefix.
   [[nodiscard]] virtual atresponse::ResultTexts ResultTexts() const;
   // Sends allowed for this command (1 for a command carrying a secret).
@@ -208,6 +215,22 @@ class CATChannel {
   // One read appended behind `used`; the bytes read, 0 on a failed or empty read.
   std::uint32_t ReadMore(char* buffer, std::uint32_t size, std::uint32_t used);
   void StripEcho(char* buffer) const;
+  // A full buffer without a final result: keeps the answer's beginning (up
+  // to *head, set on the first call, closed by a line end) and the last few
+  // bytes behind it; gives the new length (`used` when the buffer is too
+  // small for this).
+  std::uint32_t KeepBoundedPrefix(char* buffer, std::uint32_t size, std::uint32_t used, std::uint32_t* head) const;
+  [[nodiscard]] plat::AtLineTexts LineTexts() const;
+  // Whether the user cancelled the operation that waits on the phone (the
+  // calling thread's wait pump says stop).
+  static bool UserCancelled();
+  // Counts the final results among bytes read, for the answers owed.
+  void NoteRead(const char* bytes, std::size_t count);
+  // Reads the answers still owed on the transport and throws them away.
+  void ReadAnswersDue();
+  // Before a line is written: false when nothing may be written (the user
+  // cancelled); the lines it ends and what stays typed.
+  bool BeforeWrite(const std::string& line, std::vector<std::string>* ended, std::string* typed);
 
   IPortChannel* transport_;
   ATSyntax syntax_;

@@ -119,7 +119,7 @@ bool CATModemChannel::WriteSlowAT() {
   static constexpr std::string_view kKeys[] = {"\r", "A", "T", "\r"};
   for (std::size_t i = 0; i < std::size(kKeys); ++i) {
     if (i != 0) plat::Sleep(kProbeCharGapMs);
-    if (transport()->WriteString(kKeys[i]) == 0) return false;
+    if (WriteTyped(kKeys[i]) == 0) return false;
   }
   return true;
 }
@@ -152,8 +152,8 @@ bool CATModemChannel::LastPhase(CSerialChannel* serial, bool keepSpeed, const Sy
   if (serial != nullptr) {
     // A device in data mode: the escape sequence, then a DTR drop for one
     // that ignores it.
-    (void)transport()->WriteString("+++");
-    (void)transport()->WriteString("\r");
+    (void)WriteTyped("+++");
+    (void)WriteTyped("\r");
     serial->SetDTR(false);
     plat::Sleep(kDtrDropMs);
     serial->SetDTR(true);
@@ -214,9 +214,11 @@ bool CATModemChannel::QueryIdentity(std::string_view command, std::string* out, 
     std::string value = atresponse::StripValue(buffer);
     if (!value.empty()) *answer = std::move(value);
   }
+  // Answered: the device speaks the identity commands, even when this one
+  // has nothing to say (an empty serial number), and is identified by it.
   const std::vector<std::string> lines = Lines(buffer, sizeof buffer);
-  if (lines.empty()) return false;
-  return Store(IdentityValue(lines.front()), out, width);
+  if (!lines.empty()) (void)Store(IdentityValue(lines.front()), out, width);
+  return true;
 }
 
 void CATModemChannel::QueryPhoneIdentity(DeviceIdentity* id) {

@@ -81,6 +81,7 @@ class CATModemChannel : public CATChannel {
   // command gave 1, cut to `width - 1` characters.
   bool CollectFirstLine(std::string_view command, std::string* out, std::size_t width);
   // *answer (when given) receives the OK answer as QueryValue gives it.
+  // True when the command gave 1 (its value stored when it had one).
   bool QueryIdentity(std::string_view command, std::string* out, std::size_t width,
                      std::optional<std::string>* answer = nullptr);
   // +CGMI, +CGMM, +CGMR, +CGSN into their fields, each setting identified.

@@ -120,6 +120,9 @@ class UnsolicitedScan {
   [[nodiscard]] const std::vector<std::string>& taken() const noexcept { return taken_; }
   // The codes taken so far, handed over; the scan goes on where it was.
   [[nodiscard]] std::vector<std::string> TakeCodes() { return std::exchange(taken_, {}); }
+  // The text was changed under the scan: it judges it again from its start
+  // (the codes taken so far stay).
+  void Restart() noexcept { next_ = searched_ = searchedSecond_ = 0; }
 
  private:
   std::string command_;

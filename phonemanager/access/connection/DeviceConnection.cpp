@@ -114,11 +114,10 @@ IPortChannel* CDeviceConnection::Open(plat::ErrorCode* code) {
   CATPhoneChannel at(port);
   if (at.Synchronise(true) != 1) return Fail(code, plat::err::NotReady);
   DeviceIdentity identity;
-  const bool identified = at.Identify(&identity) != 0 || at.IdentifyFlowSafe(&identity) != 0;
-  // It answered AT: when identification fails while the port stays, the
-  // device is not one we can work with; a port that went away is not ready.
-  if (!identified || identity.identified == 0)
-    return Fail(code, port->IsOpen() != 0 ? kNotIdentified : plat::err::NotReady);
+  // Neither identification answering is a device not ready; one that
+  // answered without naming a phone or modem is not one we can work with.
+  if (at.Identify(&identity) == 0 && at.IdentifyFlowSafe(&identity) == 0) return Fail(code, plat::err::NotReady);
+  if (identity.identified == 0) return Fail(code, kNotIdentified);
   identity_ = identity;
   return port;
 }

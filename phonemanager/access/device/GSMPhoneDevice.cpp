@@ -238,6 +238,7 @@ void CGSMPhoneDevice::Disconnect() {
   connection_.reset();
   selectedPhoneBookMemory_ = -1;
   selectedMessageMemory_ = -1;
+  identityJustStored_ = false;
   textsNotShownTold_ = false;
   lossyPositions_.clear();
   if (polling) ResumePolling();
@@ -303,7 +304,10 @@ int CGSMPhoneDevice::ConnectProfile(int* port) {
   if (SettingValue("SyncClock", 1) != 0) (void)model_->SetClock(nullptr, CGSMInfo_Generic::kZoneOfComputer);
 
   int result = 1;
-  if (ReadProfileInt(key::kProfileCheck) == 0) result = StoreProfileIdentity();
+  if (ReadProfileInt(key::kProfileCheck) == 0) {
+    result = StoreProfileIdentity();
+    identityJustStored_ = result == 1;
+  }
   (void)StoreObjectStoreCapabilities();
 
   CNUVLine threadLine = line;
@@ -412,12 +416,16 @@ void CGSMPhoneDevice::SelectOperator() {
   if (model_ == nullptr) return;
   std::vector<OperatorEntry> operators;
   int count = static_cast<int>(kMaxListedOperators);
-  const bool listed = model_->ListOperators(&operators, &count) == 1;
-  if (!listed) operators.clear();
+  // A list that cannot be read is told at once: an empty dialog offers
+  // nothing to choose.
+  if (model_->ListOperators(&operators, &count) != 1) {
+    if (frame_ != nullptr) (void)frame_->MessageBoxRes(devtext::kOperatorChangeFailed, IMainFrame::kOk | IMainFrame::kIconError, 0);
+    return;
+  }
   OperatorEntry chosen;
   if (frame_ == nullptr || frame_->ShowOperatorDialog(operators, &chosen) != IMainFrame::kIdOk) return;
   const int mode = chosen.status != OperatorEntry::kAutomatic ? 1 : 0;
-  if (listed && model_->SelectOperator(chosen, mode) == 1) return;
+  if (model_->SelectOperator(chosen, mode) == 1) return;
   (void)frame_->MessageBoxRes(devtext::kOperatorChangeFailed, IMainFrame::kOk | IMainFrame::kIconError, 0);
 }
 
@@ -562,11 +570,11 @@ void CGSMPhoneDevice::StoreObjectStoreValues() {
   for (int i = 0; i < types; ++i) {
     (void)WriteProfileString(plat::Format(key::kSpecialTypeFormat, i), s->GetNumberTypeName(i));
   }
-  const std::vector<std::int32_t>& fieldMap = s->eventMap();
+  // The map the synchronisation manager types numbers by: for each of the
+  // document's seven number types, the phone's number type (its index), -1
+  // when the phone has none.
   for (int i = 0; i < kFieldMapEntries; ++i) {
-    const int entry =
-        i < static_cast<int>(fieldMap.size()) ? fieldMap[static_cast<std::size_t>(i)] : key::kFieldMapDefault;
-    (void)WriteProfileInt(plat::Format(key::kFieldMapFormat, i), entry);
+    (void)WriteProfileInt(plat::Format(key::kFieldMapFormat, i), s->MapNumberType(i));
   }
   int used = -1;
   int total = -1;
@@ -764,22 +772,34 @@ int CGSMPhoneDevice::MessageTotal(int memory) {
 }
 
 void CGSMPhoneDevice::StoreMemorySizes() {
+  measuredSizes_.clear();
+  // What is stored here is what the identity check of this connection
+  // compares: it is kept, so that the check does not select and measure
+  // every memory a second time (on a slow phone most of a first connection).
+  const auto store = [this](std::string_view name, int value) {
+    (void)WriteProfileInt(name, value);
+    measuredSizes_.emplace_back(std::string(name), value);
+  };
   for (const PhoneBookKeys& keys : kPhoneBookKeys) {
-    (void)WriteProfileInt(keys.size->name, std::max(PhoneBookTotal(keys.memory), 0));
+    const int total = PhoneBookTotal(keys.memory);
+    store(keys.size->name, std::max(total, 0));
+    // Limits only of a memory the phone has and selected: asked otherwise,
+    // they would be the previous memory's.
+    if (total < 0 || PhoneBookMemoryAbsent(keys.memory)) continue;
     int first = 0;
     int last = 0;
     int text = 0;
     int number = 0;
     if (model_->GetLimits(&first, &last, &text, &number) != 1) continue;
-    (void)WriteProfileInt(keys.start->name, first);
-    (void)WriteProfileInt(keys.stop->name, last);
-    (void)WriteProfileInt(keys.maxName->name, text);
-    (void)WriteProfileInt(keys.maxNumber->name, number);
+    store(keys.start->name, first);
+    store(keys.stop->name, last);
+    store(keys.maxName->name, text);
+    store(keys.maxNumber->name, number);
   }
   (void)WriteProfileInt(key::kEmsAbility.name, model_->GetEMSAbility());
   (void)WriteProfileInt(key::kIncomingCallEnabled.name, model_->SupportsIncomingCalls());
   StoreObjectStoreValues();
-  (void)WriteProfileInt(key::kPmsSimSize.name, std::max(MessageTotal(1), 0));
+  store(key::kPmsSimSize.name, std::max(MessageTotal(1), 0));
   (void)WriteProfileInt(key::kPmsPhoneSize.name, std::max(MessageTotal(2), 0));
   // The selections above are not the cached ones.
   selectedPhoneBookMemory_ = -1;
@@ -796,11 +816,18 @@ bool CGSMPhoneDevice::CheckText(std::string_view what, std::string_view storedNa
   return false;
 }
 
-// A memory the phone refuses to select now tells nothing of which phone it
-// is: its sizes are not compared (the read of that memory then fails and
-// says so), so a phone that refuses +CPBS is not taken for another phone.
+// A memory the phone refuses to select now (a SIM still busy) tells nothing
+// of which phone it is: its sizes are not compared (the read of that memory
+// then fails and says so), so such a phone is not taken for another phone.
+// Limits are compared only of a memory the phone has and selected (else they
+// would be the previous memory's).
 bool CGSMPhoneDevice::CheckStoredSizes() {
   bool same = true;
+  if (identityJustStored_) {
+    for (const auto& [name, value] : measuredSizes_) same = CompareParam(name, value) == 0 && same;
+    if (IsVCardIndexed() != 0) same = CheckVCardSizes() && same;
+    return same;
+  }
   for (const PhoneBookKeys& keys : kPhoneBookKeys) {
     const int total = PhoneBookTotal(keys.memory);
     if (total < 0) {
@@ -808,6 +835,7 @@ bool CGSMPhoneDevice::CheckStoredSizes() {
       continue;
     }
     same = CompareParam(keys.size->name, total) == 0 && same;
+    if (PhoneBookMemoryAbsent(keys.memory)) continue;
     int first = 0;
     int last = 0;
     int text = 0;
@@ -1036,7 +1064,9 @@ int CGSMPhoneDevice::WritePhoneBookEntry(int storage, int index, const std::stri
     return 0;
   }
   const int unicode = CGSMCharset::NeedsUnicode(name, true) ? 1 : 0;
-  if (model_->WriteEntry(digits, name, index, static_cast<int>(name.size()), unicode) != 1) return 0;
+  // The phone-book part cuts the name to what the phone's field holds in
+  // the character set it writes in.
+  if (model_->WriteEntry(digits, name, index, -1, unicode) != 1) return 0;
   lossyPositions_.erase({selectedPhoneBookMemory_, index});
   return 1;
 }

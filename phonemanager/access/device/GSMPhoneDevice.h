@@ -309,6 +309,8 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int textLength_ = 0;
   int numberLength_ = 0;
   int selectedMessageMemory_ = -1;
+  bool identityJustStored_ = false;  // this connection stored the profile's identity
+  std::vector<std::pair<std::string, int>> measuredSizes_;  // the memory sizes it stored
   std::mutex pollLock_;  // poll_ as the unsolicited handler reaches it from the thread that read the code
   std::atomic<bool> messageIndicated_{false};
   std::unique_ptr<CBackGSMInfo> poll_;

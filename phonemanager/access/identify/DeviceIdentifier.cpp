@@ -66,17 +66,21 @@ void CDeviceIdentifier::ReadIdentity() {
   QueryWithoutFlowControl("+CGMI", manufacturer_);
   QueryWithoutFlowControl("+CGMM", model_);
   // CDMA handsets that refuse all of these name themselves in the ATI
-  // identity block ("Manufacturer: ...", "Model: ...").
-  if (!manufacturer_.empty() && !model_.empty()) return;
-  std::vector<char> buffer(kAnswerBuffer, '\0');
-  if (ExecuteCollect("I", buffer.data(), static_cast<std::uint32_t>(buffer.size())) != 1) return;
-  const std::vector<std::string> lines = Lines(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-  const auto fill = [&lines](std::string& text, std::string_view command) {
-    if (!text.empty()) return;
-    if (const std::optional<std::string> value = info::InfoBlockValue(lines, command)) text = value->substr(0, kIdentityMax);
-  };
-  fill(manufacturer_, "+CGMI");
-  fill(model_, "+CGMM");
+  // identity block ("Manufacturer: ...", "Model: ..."); some only in one of
+  // the numbered blocks (ATI0 to ATI9), refusing the bare ATI.
+  static constexpr std::string_view kBlocks[] = {"I", "I0", "I1", "I2", "I3", "I4", "I5", "I6", "I7", "I8", "I9"};
+  for (const std::string_view block : kBlocks) {
+    if (!manufacturer_.empty() && !model_.empty()) return;
+    std::vector<char> buffer(kAnswerBuffer, '\0');
+    if (ExecuteCollect(block, buffer.data(), static_cast<std::uint32_t>(buffer.size())) != 1) continue;
+    const std::vector<std::string> lines = Lines(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    const auto fill = [&lines](std::string& text, std::string_view command) {
+      if (!text.empty()) return;
+      if (const std::optional<std::string> value = info::InfoBlockValue(lines, command)) text = value->substr(0, kIdentityMax);
+    };
+    fill(manufacturer_, "+CGMI");
+    fill(model_, "+CGMM");
+  }
 }
 
 void CDeviceIdentifier::ReleaseDevice() {

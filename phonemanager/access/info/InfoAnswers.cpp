@@ -1,5 +1,6 @@
 #include "phonemanager/access/info/InfoAnswers.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -54,6 +55,13 @@ std::optional<std::string> InfoBlockValue(const std::vector<std::string>& lines,
       if (colon == std::string::npos) continue;
       if (!plat::AsciiEqualNoCase(plat::Trim(std::string_view(line).substr(0, colon)), label)) continue;
       std::string value = plat::Trim(std::string_view(line).substr(colon + 1));
+      // Some handsets put a short tag of their own before the value
+      // ("Model: I: VX-200"): the value is what follows it.
+      if (const std::size_t tag = value.find(": "); tag != std::string::npos && tag > 0 && tag <= 3 &&
+          std::all_of(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(tag),
+                      [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; })) {
+        value = plat::Trim(std::string_view(value).substr(tag + 2));
+      }
       if (!value.empty()) return value;
     }
   }

@@ -197,17 +197,26 @@ std::string GSMPhoneBook_Generic::NumberForWriting(std::string_view number, cons
 }
 
 std::string GSMPhoneBook_Generic::EntryCommand(std::string_view number, std::string_view text, int index, int textLength,
-                                               const CGSMCharset& charset, bool* binary) {
+                                               const CGSMCharset& charset, bool* binary, std::size_t* sentChars) {
   const std::string kept = NumberForWriting(number, charset);
   const int type = IsInternational(number) ? phonebook::kTypeInternational : phonebook::kTypeNational;
   int unicodeLength = textLength_;
   GetTextAndNumberLength(&unicodeLength, nullptr);
-  const int limit = IsUnicodeCode(charset.GetMode()) ? 2 * unicodeLength : textLength_;
+  const bool unicodeSet = IsUnicodeCode(charset.GetMode()) != 0;
+  // In a Unicode set the characters the field holds bound the name (below);
+  // a model that gives a Unicode room of its own is cut to that too.
+  const int limit = !unicodeSet                  ? textLength_
+                    : unicodeLength != textLength_ ? 2 * unicodeLength
+                                                   : static_cast<int>(kTextBufferBytes - 1);
   // The caller's limit counts characters; a multi-byte one is never split.
-  const std::string part =
+  std::string part =
       textLength < 0 ? std::string(text) : plat::CutAnsiChars(text, static_cast<std::size_t>(textLength));
+  // What the phone's name field holds in the set in use: cut here, it is a
+  // shorter name; left to the phone, it is an entry refused.
+  part = plat::CutAnsiChars(part, CGSMCharset::NameCharsKept(part, textLength_, unicodeSet));
   const std::size_t room = std::min<std::size_t>(kTextBufferBytes - 1, limit > 0 ? static_cast<std::size_t>(limit) : 0);
   const std::string encoded = AdjustEncodedName(EncodeQuotable(part, room, charset));
+  if (sentChars != nullptr) *sentChars = plat::AnsiCharCount(part);
   *binary = encoded.find('\xFF') != std::string::npos;
   if (index < 0) return plat::Format("+CPBW=,\"%s\",%u,\"%s\"", kept, unsigned(type), encoded);
   if (kept.empty() && encoded.empty()) return plat::Format("+CPBW=%u", unsigned(index));
@@ -222,9 +231,20 @@ int GSMPhoneBook_Generic::WriteEntry(std::string_view number, std::string_view t
 
 int GSMPhoneBook_Generic::WriteEntryWith(std::string_view number, std::string_view text, int index, int textLength,
                                          const CGSMCharset& charset) {
-  bool binary = false;
-  const std::string command = EntryCommand(number, text, index, textLength, charset, &binary);
-  return binary ? ExecuteBinary(command, true) : Execute(command);
+  int limit = textLength;
+  for (;;) {
+    bool binary = false;
+    std::size_t sent = 0;
+    const std::string command = EntryCommand(number, text, index, limit, charset, &binary, &sent);
+    const int result = binary ? ExecuteBinary(command, true) : Execute(command);
+    // A phone that measures its name field more tightly than its limit
+    // said refuses the name as too long: one character less is asked again,
+    // so that the entry is written with a shorter name rather than lost.
+    if (ErrorNumber(result) != phonebook::kCmeTextTooLong || sent <= 1) return result;
+    limit = static_cast<int>(sent) - 1;
+    nuvgprs::LogTrace(GSMPhoneBookGenericLoggerOf(transport()), 'W', 2,
+                      "Phonebook entry %d: name too long for the phone, written with %d characters", index, limit);
+  }
 }
 
 int GSMPhoneBook_Generic::EraseEntry(int index) { return WriteEntry("", "", index, -1, 0); }

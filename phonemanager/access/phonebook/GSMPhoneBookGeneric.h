@@ -150,9 +150,10 @@ class GSMPhoneBook_Generic : public virtual CATPhoneChannel, public virtual CGSM
   [[nodiscard]] Range NormalisedRange(int first, int last) const noexcept;
   // Picks, sets and returns the converter of a transfer.
   CGSMCharset TransferCharSet(bool unicode);
-  // The line written for an entry; *binary when it holds zero bytes.
+  // The line written for an entry; *binary when it holds zero bytes,
+  // *sentChars (when given) the characters of the name it carries.
   std::string EntryCommand(std::string_view number, std::string_view text, int index, int textLength,
-                           const CGSMCharset& charset, bool* binary);
+                           const CGSMCharset& charset, bool* binary, std::size_t* sentChars = nullptr);
   // What a block read knows and keeps while its answer arrives.
   struct Listing {
     Range range;                  // the positions asked for

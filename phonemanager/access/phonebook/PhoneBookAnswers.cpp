@@ -147,8 +147,16 @@ std::optional<std::string> EightBitNameOfHex(std::string_view hex) {
     for (char c : hex) latin1 += static_cast<char16_t>(static_cast<std::uint8_t>(c));
     return InAnsiPage(latin1);
   }
-  const std::vector<std::uint8_t>& bytes = *decoded;
-  if (bytes.size() % 2 == 0) {
+  std::vector<std::uint8_t> bytes = *decoded;
+  // Some phones end the 8-bit text with its terminating NUL, which makes an
+  // even count of bytes that reads as UCS-2 too (CJK signs): printable ASCII
+  // before the NUL is that text.
+  std::size_t nuls = 0;
+  while (nuls < bytes.size() && bytes[bytes.size() - 1 - nuls] == 0) ++nuls;
+  const bool textBeforeNul = nuls > 0 && nuls < bytes.size() &&
+                             std::all_of(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(nuls),
+                                         [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; });
+  if (bytes.size() % 2 == 0 && !textBeforeNul) {
     std::u16string units;
     for (std::size_t i = 0; i < bytes.size(); i += 2) units += static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]);
     // A character beyond the basic plane (an emoji) is a surrogate pair and
@@ -164,6 +172,8 @@ std::optional<std::string> EightBitNameOfHex(std::string_view hex) {
     }
     if (text && InAnsiPage(units)) return std::nullopt;  // good UCS-2
   }
+  bytes.resize(bytes.size() - nuls);
+  if (bytes.empty()) return std::nullopt;
   std::u16string latin1;
   for (std::uint8_t b : bytes) {
     if (b < 0x20 || (b >= 0x7F && b < 0xA0)) return std::nullopt;
@@ -176,10 +186,12 @@ std::string KeptNumber(std::string_view number) {
   std::string kept;
   kept.reserve(number.size());
   for (const char c : number) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b <= 0x20 || b >= 0x7F) continue;
-    if (c == '(' || c == ')' || c == '-' || c == '.' || c == '/') continue;
-    kept += c;
+    // Only what a number can dial: control bytes a phone left in its
+    // record, and whatever they became in its character set, are not part
+    // of the number.
+    const bool dial = std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '*' || c == '#' ||
+                      c == ',' || c == 'p' || c == 'P' || c == 'w' || c == 'W' || (c >= 'A' && c <= 'D');
+    if (dial) kept += c;
   }
   return kept;
 }

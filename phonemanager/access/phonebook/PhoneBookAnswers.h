@@ -61,6 +61,8 @@ inline constexpr int kStorageOwn = 512;    // "MN"
 
 inline constexpr int kTypeInternational = 145;
 inline constexpr int kTypeNational = 129;
+// "+CME ERROR: 24": the text is longer than the phone's field.
+inline constexpr int kCmeTextTooLong = 24;
 
 // The position of a storage name in the table (case-insensitive).
 [[nodiscard]] std::optional<int> StoragePosition(std::string_view name, StorageTable table = kStandardStorages);
@@ -111,10 +113,11 @@ struct EntryFields {
 };
 [[nodiscard]] std::optional<EntryFields> EntryFromValue(std::string_view value, bool textMayBeNumber = false);
 
-// A number field as the phone manager keeps it: control bytes, bytes
-// outside ASCII and the blanks, brackets, dashes, dots and slashes some
-// handsets store for show are dropped; dial characters (digits, "+*#",
-// A to D, the pauses p and w) and anything else printable stay.
+// A number field as the phone manager keeps it: its dial characters
+// (digits, "+*#", A to D, the pauses p, w and ","); control bytes, what
+// they became in the phone's character set, bytes outside ASCII and the
+// blanks, brackets, dashes, dots and slashes some handsets store for show
+// are dropped.
 [[nodiscard]] std::string KeptNumber(std::string_view number);
 
 // The number as delivered: type 145 without a "+" gets one in front, behind

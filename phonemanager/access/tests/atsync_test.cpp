@@ -11,6 +11,7 @@
 #include "phonemanager/access/channel/ATPhoneChannel.h"
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
+#include "phonemanager/access/transport/PhoneWaitPump.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "platform/serial/ComPortMap.h"
 #include "testing/phonesim/PhonePty.h"
@@ -136,9 +137,11 @@ TEST_F(ATSyncTest, APortWithNoAnswerFailsWithinItsBound) {
   const std::uint64_t start = Elapsed();
   EXPECT_EQ(at.Synchronise(false), 0);
   const std::uint64_t spent = Elapsed() - start;
-  // Phase 1 ~1.4 s, phase 2 ~18 s, phase 3 ~11 s of read time-outs and pauses.
+  // Phase 1 ~1.4 s, phase 2 ~18 s, phase 3 ~11 s of read time-outs and
+  // pauses, and before each new command one read for the answer the last
+  // one may still be owed (a slow phone's comes after its command gave up).
   EXPECT_GT(spent, 25000u);
-  EXPECT_LT(spent, 40000u);
+  EXPECT_LT(spent, 50000u);
   EXPECT_EQ(at.GetSyntax(), ATSyntax{});
   EXPECT_EQ(serial.settings(), CSerialChannel::Settings{});
   EXPECT_EQ(serial.GetSpeed(), 57600u);
@@ -333,6 +336,66 @@ TEST_F(ATSyncTest, ATransportThatIsNotSerialGetsTheLastPhaseOnly) {
   const int before = link.writes;
   EXPECT_EQ(at.IdentifyFlowSafe(&id), 0);
   EXPECT_EQ(link.writes, before);
+}
+
+
+// A phone slower than the quick waits: the wake-up's probes give up before
+// its OK comes, and every later command still gets its own answer (the
+// answers still owed are read away before another command goes out), on
+// this channel and on another one built on the same port afterwards.
+TEST_F(ATSyncTest, AfterAWakeUpThatGaveUpEveryCommandGetsItsOwnAnswer) {
+  nuvtest::PhoneState state;
+  nuvtest::PhoneSettings settings = QuietLine();
+  settings.timing.latencyMs = 1500;
+  MakePhone(state, settings);
+  Connect();
+  EXPECT_EQ(at_->Synchronise(true), 1);
+  const std::pair<const char*, std::string> queries[] = {
+      {"+CGMI", state.identity.manufacturer}, {"+CGMM", state.identity.model},
+      {"+CGMR", state.identity.revision},     {"+CGSN", state.identity.serialNumber},
+  };
+  for (const auto& [command, expected] : queries) {
+    char value[64];
+    EXPECT_EQ(at_->QueryValue(command, value, sizeof value), 1) << command;
+    EXPECT_EQ(std::string(value), expected) << command;
+  }
+  CATPhoneChannel next(serial_.get());
+  char value[64];
+  EXPECT_EQ(next.QueryValue("+CIMI", value, sizeof value), 1);
+  EXPECT_EQ(std::string(value), state.identity.imsi);
+}
+
+// Cancel pressed while the channel waits for a slow phone (the waiting
+// thread's pump says stop): nothing more is written, neither a resend nor
+// the operation's next command; once the wait is over, the cancelled
+// command's late answer is read away and the next command gets its own.
+TEST_F(ATSyncTest, CancelWritesNothingMoreAndTheLineStaysInStep) {
+  nuvtest::PhoneState state;
+  nuvtest::PhoneSettings settings = QuietLine();
+  settings.timing.latencyMs = 1500;
+  HostBytes host(MakePhone(state, settings));
+  Connect();
+  ASSERT_EQ(at_->Execute("", true), 1);
+  // Pressed once the first command is out and its answer awaited.
+  int asks = 0;
+  bool cancelled = false;
+  SetPhoneWaitPump([&asks, &cancelled] {
+    cancelled = ++asks > 2;
+    return !cancelled;
+  });
+  EXPECT_EQ(at_->Execute("+CSCS=?", true), 0);
+  EXPECT_EQ(at_->Execute("+CPBW=1,\"0301234\",129,\"Anna\"", true), 0);
+  SetPhoneWaitPump({});
+  EXPECT_TRUE(cancelled);
+  const std::string sent = host.sent();
+  std::size_t asked = 0;
+  for (std::size_t at = sent.find("AT+CSCS=?"); at != std::string::npos; at = sent.find("AT+CSCS=?", at + 1)) ++asked;
+  EXPECT_EQ(asked, 1u) << sent;
+  EXPECT_FALSE(host.Has("+CPBW")) << sent;
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.phoneBooks[0].entries.size(); }), 0u);
+  char value[64];
+  EXPECT_EQ(at_->QueryValue("+CGMM", value, sizeof value), 1);
+  EXPECT_EQ(std::string(value), state.identity.model);
 }
 
 }  // namespace

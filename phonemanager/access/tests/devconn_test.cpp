@@ -159,7 +159,8 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
       {"no such port", [](DeviceConnectionTest&) {}, ComLine(kDevconnCom, 0), plat::err::FileNotFound},
       {"nothing answers", [](DeviceConnectionTest& t) { t.line_ = std::make_unique<attest::PhoneOnCom>(kDevconnCom); },
        ComLine(kDevconnCom, 0), plat::err::NotReady},
-      {"answers AT but is no phone",
+      // It answers AT, but neither identification answers anything: not ready.
+      {"answers AT but names nothing",
        [](DeviceConnectionTest& t) {
          t.ScriptOnCom(
              "> \\xFFAT\n< \\r\\nOK\\r\\n\n"  // the wake-up byte went first
@@ -170,7 +171,7 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
              "> AT+CGMI\n< \\r\\nERROR\\r\\n\n> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
              "> AT+CGMR\n< \\r\\nERROR\\r\\n\n> AT+CGSN\n< \\r\\nERROR\\r\\n\n");
        },
-       ComLine(kDevconnCom, 0), CDeviceConnection::kNotIdentified},
+       ComLine(kDevconnCom, 0), plat::err::NotReady},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,13 +186,13 @@ TEST_F(DeviceConnectionTest, FailuresCloseThePortAndSayWhy) {
     if (line_) {
       EXPECT_FALSE(line_->device().IsOpen());
     }
-    if (phone_ && c.code != CDeviceConnection::kNotIdentified) {
+    if (phone_ && !std::string_view(c.name).starts_with("answers AT")) {
       // Records that are refused never reach the port.
       if (c.code != plat::err::NotReady) {
         EXPECT_EQ(line_->device().writeCalls(), 0u);
       }
     }
-    if (c.code == CDeviceConnection::kNotIdentified) {
+    if (std::string_view(c.name).starts_with("answers AT")) {
       EXPECT_TRUE(phone_->ScriptFinished()) << phone_->ScriptReport();
     }
     TearDown();

@@ -150,8 +150,11 @@ TEST_P(GsmDeviceStoredStoreTest, TheProfileKeepsWhatTheStoreOffersAndFindsItAgai
     device.GetSpecialType(name, i);
     EXPECT_EQ(name, typeNames[i]) << i;
   }
-  const int fieldMap[] = {-1, 0, 10, 12, 3, 4, 13};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(device.GetFieldMap(i), fieldMap[i]) << i;
+  // The number-type map: the document's main, mobile, fax, assistant,
+  // switchboard, home and home-fax numbers to the phone's types above (a
+  // mobile number must come back as "Mobile", never as a private one).
+  const int numberTypes[] = {0, 4, 3, -1, 1, 2, -1};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(device.GetFieldMap(i), numberTypes[i]) << i;
   const std::pair<const char*, int> stored[] = {
       {"PBS_VCARD_Start", c.vCardStart}, {"PBS_VCARD_Stop", c.vCardStop}, {"PBS_VCARD_MaxName", 100},
       {"PBS_VCARD_MaxNumber", 20},       {"SIMAllowedPerContactNb", 99},  {"TELAllowedPerContactNb", 0},

@@ -357,5 +357,111 @@ TEST_F(GsmDeviceLineFaultTest, ASpoiledListingFailsClearlyWithinItsBound) {
   }
 }
 
+
+// Answers recorded from real handsets, in our own values, through the real
+// serial road and the device object: each identity field holds the answer
+// to its own command, and the phone book and messages read what the phone
+// meant.
+TEST_F(GsmDevicePtyTest, AModelAnswerOfHundredsOfCharactersKeepsEveryLaterAnswerInStep) {
+  nuvtest::PhoneState state;
+  state.identity.model = "VX-1 " + std::string(1500, 'x');
+  nuvtest::PhoneSim phone(state, attest::QuietLine());
+  nuvtest::PhonePty server(phone);
+  std::uint16_t com = 0;
+  CGSMPhoneDevice* connected = ConnectedOver(server, &com);
+  ASSERT_NE(connected, nullptr);
+  CGSMPhoneDevice& device = *connected;
+  std::string text;
+  ASSERT_EQ(device.GetModel(text), 1);
+  EXPECT_TRUE(text.starts_with("VX-1 xxx")) << text;
+  EXPECT_LT(text.size(), 200u) << "a bounded prefix";
+  ASSERT_EQ(device.GetRevision(text), 1);
+  EXPECT_EQ(text, state.identity.revision);
+  ASSERT_EQ(device.GetSerialNumber(text), 1);
+  EXPECT_EQ(text, state.identity.serialNumber);
+  ASSERT_EQ(device.GetSubscriber(text), 1);
+  EXPECT_EQ(text, state.identity.imsi);
+  // The next connection finds the same phone.
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.CheckProfileIdentity(), 1);
+}
+
+TEST_F(GsmDevicePtyTest, AHandsetNamedOnlyInANumberedInfoBlockIsIdentifiedByMakerAndModel) {
+  nuvtest::PhoneState state;
+  for (const char* command : {"+CGMI", "+CGMM", "+GMI", "+GMM"}) state.refusedCommands[command] = 4;
+  state.identity.plainInfoRefused = true;
+  state.identity.infoLines[3] = {"Manufacturer: I: Kestrel", "Model: I: KX-9 CDMA", "Revision: I: 2.0.7"};
+  nuvtest::PhoneSim phone(state, attest::QuietLine());
+  nuvtest::PhonePty server(phone);
+  std::uint16_t com = 0;
+  CGSMPhoneDevice* connected = ConnectedOver(server, &com);
+  ASSERT_NE(connected, nullptr);
+  std::string text;
+  ASSERT_EQ(connected->GetManufacturer(text), 1);
+  EXPECT_EQ(text, "Kestrel");
+  ASSERT_EQ(connected->GetModel(text), 1);
+  EXPECT_EQ(text, "KX-9 CDMA");
+}
+
+TEST_F(GsmDevicePtyTest, NamesSentAsHexOfTheirBytesWithANulAndNumbersWithControlBytesReadAsMeant) {
+  nuvtest::PhoneState state;
+  state.phoneBooks[0].entries[1] = {"+4917012345", "Bob"};
+  state.phoneBooks[0].entries[2] = {"+49301\x01" "23\x1B" "45", "Anna"};
+  nuvtest::PhoneSettings settings = attest::QuietLine();
+  settings.quirks.ucs2EightBitHexWithNul = true;
+  nuvtest::PhoneSim phone(state, settings);
+  nuvtest::PhonePty server(phone);
+  std::uint16_t com = 0;
+  CGSMPhoneDevice* connected = ConnectedOver(server, &com);
+  ASSERT_NE(connected, nullptr);
+  ASSERT_EQ(connected->SuspendPolling(), 1);
+  ASSERT_EQ(connected->ReadPhoneBook(1, 1, 250), 1);
+  EXPECT_EQ(manager_.entries, (std::vector<ReadEntry>{{1, 1, "Bob", "+4917012345"}, {1, 2, "Anna", "+493012345"}}));
+}
+
+TEST_F(GsmDevicePtyTest, AListedMessageWhoseLengthIsLongerThanItsPduIsReadAsFarAsItGoes) {
+  nuvtest::PhoneState state;
+  // A DELIVER whose TP-UDL says 10 septets, with the 5 of "Hello" behind it.
+  state.memories[0].messages[3] =
+      nuvtest::StoredMessage{nuvtest::MessageStatus::ReceivedRead, "00040B919471011111F10000423050100230040AC8329BFD06"};
+  nuvtest::PhoneSim phone(state, attest::QuietLine());
+  nuvtest::PhonePty server(phone);
+  std::uint16_t com = 0;
+  CGSMPhoneDevice* connected = ConnectedOver(server, &com);
+  ASSERT_NE(connected, nullptr);
+  ASSERT_EQ(connected->SuspendPolling(), 1);
+  ASSERT_EQ(connected->ReadMessages(1), 1);
+  ASSERT_EQ(manager_.messages.size(), 1u);
+  EXPECT_EQ(manager_.messages[0].text, "Hello");
+  EXPECT_EQ(manager_.messages[0].index, 3);
+}
+
+// A phone that takes its time over every answer: the wake-up's quick probes
+// give up before its late OK, and each later command still gets its own
+// answer, in the connection of a profile and in the next one.
+TEST_F(GsmDevicePtyTest, ASlowPhoneIsIdentifiedInStepAtEveryConnection) {
+  nuvtest::PhoneState state;
+  nuvtest::PhoneSettings settings = attest::QuietLine();
+  settings.timing.latencyMs = 600;
+  nuvtest::PhoneSim phone(state, settings);
+  nuvtest::PhonePty server(phone);
+  std::uint16_t com = 0;
+  CGSMPhoneDevice* connected = ConnectedOver(server, &com);
+  ASSERT_NE(connected, nullptr);
+  CGSMPhoneDevice& device = *connected;
+  for (int connection = 0; connection < 2; ++connection) {
+    SCOPED_TRACE(connection);
+    std::string text;
+    ASSERT_EQ(device.GetModel(text), 1);
+    EXPECT_EQ(text, state.identity.model);
+    ASSERT_EQ(device.GetSerialNumber(text), 1);
+    EXPECT_EQ(text, state.identity.serialNumber);
+    EXPECT_EQ(device.ReadProfileString(profilekey::kProfileSubscriber), state.identity.imsi);
+    EXPECT_EQ(device.CheckProfileIdentity(), 1);
+    device.Disconnect();
+    ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  }
+}
+
 }  // namespace
 }  // namespace dravinsel::gsmtest

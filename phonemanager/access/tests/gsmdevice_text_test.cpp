@@ -128,4 +128,47 @@ TEST_F(GsmDeviceTextTest, AReceivedMessageThePageCannotHoldIsToldOnce) {
 }
 
 }  // namespace
+
+// Names longer than the SIM's field, in every character set the phone may
+// write in: each is cut to what the field holds (one rule, from the limit
+// the phone gave), the entry is written, and the entries after it too. A
+// phone that measures its field more tightly than its limit says refuses
+// the name as too long; the name is cut further and the entry still
+// written.
+TEST_F(GsmDeviceTextTest, ANameLongerThanTheSimFieldIsCutToItAndTheEntriesAfterItAreWritten) {
+  const nuvtest::ScopedAnsiPage page(plat::kCodePageUtf8);
+  ASSERT_TRUE(page.ok());
+  const std::string cyrillic14 =
+      "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+      "\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2";  // "Дмитрий Петров"
+  struct Case {
+    std::vector<nuvtest::TeCharset> charsets;  // what the phone offers
+    int unicodeChars;      // the phone's own room for a Unicode name (-1: the record's)
+    std::string name;
+    std::string held;
+  } const cases[] = {
+      {{nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Ucs2}, -1, cyrillic14, "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8"},  // 6 of 14
+      {{nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Utf8}, -1, cyrillic14, "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8"},
+      {{nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Ucs2, nuvtest::TeCharset::Utf8}, -1, cyrillic14, "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8"},
+      {{nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Ucs2}, 4, cyrillic14, "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82"},  // refused at 6 and 5
+      {{nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Ucs2}, -1, "Alexandra Schmidt", "Alexandra Schm"},          // 14 septets
+      {{nuvtest::TeCharset::Gsm, nuvtest::TeCharset::Ucs2}, -1, "[Anna] Schmidt", "[Anna] Schmi"},               // brackets take two
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " in " + std::to_string(c.charsets.size()) + " sets, room " + std::to_string(c.unicodeChars));
+    nuvtest::PhoneState state;
+    state.charsets = c.charsets;
+    state.phoneBooks[0].unicodeChars = c.unicodeChars;
+    CGSMPhoneDevice& device = Connected(state);
+    const std::string number = "+74951234567";
+    const std::string after = "Anna";
+    ASSERT_EQ(device.WritePhoneBookEntry(1, 4, &c.name, &number), 1);
+    ASSERT_EQ(device.WritePhoneBookEntry(1, 5, &after, &number), 1);
+    phone_->WithState([&](nuvtest::PhoneState& s) {
+      EXPECT_EQ(s.phoneBooks[0].entries.at(4).text, c.held);
+      EXPECT_EQ(s.phoneBooks[0].entries.at(5).text, after);
+    });
+  }
+}
+
 }  // namespace dravinsel::gsmtest

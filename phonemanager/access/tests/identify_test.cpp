@@ -305,9 +305,17 @@ constexpr const char* kEveryIdentityQueryRefused =
       "> AT+CGMI\n< \\r\\nERROR\\r\\n\n"
       "> AT+CGMM\n< \\r\\nERROR\\r\\n\n";
 
+// The numbered identity blocks, ATI0 to ATI9, each refused.
+std::string EveryNumberedInfoBlockRefused() {
+  std::string script;
+  for (int n = 0; n <= 9; ++n) script += "> ATI" + std::to_string(n) + "\n< \\r\\nERROR\\r\\n\n";
+  return script;
+}
+
 TEST_F(IdentifierTest, ASilentDeviceIsAskedOnceMoreWithoutFlowControlAndEndsWithHardwareFlow) {
-  // Last, the ATI identity block: this device has none either.
-  auto line = Script(std::string(kEveryIdentityQueryRefused) + "> ATI\n< \\r\\nERROR\\r\\n\n");
+  // Last, the ATI identity blocks: this device has none either.
+  auto line = Script(std::string(kEveryIdentityQueryRefused) + "> ATI\n< \\r\\nERROR\\r\\n\n" +
+                     EveryNumberedInfoBlockRefused());
   line->serial.SetFlowControl(CSerialPort::kFlowSoft, true, true);
   CDeviceIdentifier identifier(&line->serial);
   GSM_Generic* device = identifier.IdentifyAndCreateDevice(true);
@@ -409,7 +417,7 @@ TEST_F(IdentifierTest, AnEmptyModelIsAskedForAlone) {
       "> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
       "> AT+GMM\n< \\r\\nERROR\\r\\n\n"
       "> AT+CGMM\n< \\r\\nERROR\\r\\n\n"
-      "> ATI\n< \\r\\nERROR\\r\\n\n");
+      "> ATI\n< \\r\\nERROR\\r\\n\n" + EveryNumberedInfoBlockRefused());
   CDeviceIdentifier identifier(&line->serial);
   ASSERT_NE(identifier.CreateDeviceForModel("Nokia", ""), nullptr);
   EXPECT_EQ(identifier.selectedClass(), ModelClass::NOKIA8210);

@@ -475,6 +475,12 @@ TEST(PhoneBookCorpusLines, HexNamesOfEveryScriptOnAUtf8Page) {
       {"4F60597D", nullptr},  // two Chinese characters; as bytes "O`Y}"
       {"D83D4142", "\xC3\x98=AB"},
       {"4CE961", "L\xC3\xA9" "a"},
+      // The 8-bit text with its terminating NUL: an even count that reads
+      // as UCS-2 too ("䉯戀"), but printable ASCII before the NUL is the text.
+      {"426F6200", "Bob"},
+      {"4A6F686E00", "John"},
+      {"416E6E6100000000", "Anna"},
+      {"4E004E00", nullptr},  // "一一": a NUL inside is no 8-bit text
   };
   for (const Case& c : cases) {
     const std::optional<std::string> read = phonebook::EightBitNameOfHex(c.hex);
@@ -484,6 +490,25 @@ TEST(PhoneBookCorpusLines, HexNamesOfEveryScriptOnAUtf8Page) {
       EXPECT_EQ(read.value_or("(none)"), c.name) << c.hex;
     }
   }
+}
+
+// Numbers as phones store them: only what can be dialled is kept, whatever
+// control bytes the record held or what they became on the way (the GSM
+// alphabet's Greek capitals as '?' on a Western page, a space).
+TEST(PhoneBookCorpusLines, NumbersKeepOnlyTheirDialCharacters) {
+  struct Case {
+    const char* stored;
+    const char* kept;
+  } const cases[] = {
+      {"+49 (30) 123-45.67/8", "+49301234567" "8"},
+      {"+49301\x01" "23\x1B" "45", "+493012345"},
+      {"+49301?23?45", "+493012345"},
+      {"0301234p5w6,7*#", "0301234p5w6,7*#"},
+      {"12ABCD", "12ABCD"},
+      {"12EFxyz", "12"},
+      {"#31#0301234", "#31#0301234"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(phonebook::KeptNumber(c.stored), c.kept) << c.stored;
 }
 
 TEST(PhoneBookCorpusLines, StorageListsAndLimitsOfRealPhones) {

@@ -231,8 +231,8 @@ TEST_F(SmsGenericTest, AReadEndingInsideTheNextEntrysPrefixLosesNothing) {
 
 TEST_F(SmsGenericTest, ABrokenEntryIsSkippedAndTheRestRead) {
   nuvtest::PhoneState state = TwoMemories();
-  // A DELIVER whose user data is cut short (TP-UDL 64, 3 octets present).
-  state.memories[0].messages[2] = nuvtest::StoredMessage{MessageStatus::ReceivedRead, "00040B919471011111F100004230501002300440C8329B"};
+  // A DELIVER whose user-data header is longer than its user data.
+  state.memories[0].messages[2] = nuvtest::StoredMessage{MessageStatus::ReceivedRead, "00440B919471011111F100004230501002300403" "0A2000"};
   SmsLine<GSMSMS_Generic> line(log(), state);
   const auto [result, records, sim, phone] = smstest::ListAll(line.model);
   EXPECT_EQ(result, 1);

@@ -115,9 +115,11 @@ TEST(SmsModelPdu, TpduAloneAndTheDefaultAlphabetAsItIs) {
   EXPECT_EQ(r.number, "+4917012345");
   EXPECT_EQ(r.text, std::string("\xFF\x02ok"));
   EXPECT_EQ(r.time, UtcOfLocal(2024));
-  // A cut TPDU is incomplete.
+  // A TPDU cut inside its user data reads what arrived, as the other
+  // readers of such PDUs do.
   RawMessageRecord cut;
-  EXPECT_FALSE(DecodeModelPdu(tpdu.substr(0, tpdu.size() - 4), cut, Rules(ReportSentence::Generic, false)));
+  EXPECT_TRUE(DecodeModelPdu(tpdu.substr(0, tpdu.size() - 4), cut, Rules(ReportSentence::Generic, false)));
+  EXPECT_EQ(cut.text, "@$");
 }
 
 }  // namespace

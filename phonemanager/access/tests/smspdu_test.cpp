@@ -204,10 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "Batman!", kAt},
         DecodeCase{"StarHashDigits", SmspduDeliver("04", "00", kScts, kHello, "04811A3B"), true, "Hello", "*1#3",
                    kAt},
-        // Incomplete: fewer septets than TP-UDL, fewer octets than a UCS-2 TP-UDL,
-        // a header longer than the user data, a PDU cut inside its fields.
-        DecodeCase{"ShortSeptets", SmspduDeliver("04", "00", kScts, "06C8329BFD06"), false, "", "", 0},
-        DecodeCase{"ShortUcs2", SmspduDeliver("04", "08", kScts, "06004100E9"), false, "", "", 0},
+        // Fewer septets or octets than TP-UDL announces: what is there is read.
+        DecodeCase{"ShortSeptets", SmspduDeliver("04", "00", kScts, "06C8329BFD06"), true, "Hello", "+4912345", kAt},
+        DecodeCase{"ShortUcs2", SmspduDeliver("04", "08", kScts, "06004100E9"), true, "A\xE9", "+4912345", kAt},
+        // Incomplete: a header longer than the user data, a PDU cut inside its fields.
         DecodeCase{"HeaderTooLong", SmspduDeliver("44", "00", kScts, "0A2000"), false, "", "", 0},
         DecodeCase{"UdlBelowHeader", SmspduDeliver("44", "04", kScts, "01050003010201"), false, "", "", 0},
         DecodeCase{"CutInTimeStamp", "0591947100F0040791942143F5000042305001", false, "", "", 0},

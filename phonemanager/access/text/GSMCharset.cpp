@@ -129,6 +129,21 @@ bool CGSMCharset::NeedsUnicode(std::string_view text, bool /*latin1Check*/) {
   return !gsm::FitsGsmAlphabet(ansi::ToWide(text));
 }
 
+std::size_t CGSMCharset::NameCharsKept(std::string_view ansi, int phoneLimit, bool unicodeCharset) {
+  const std::u16string wide = ansi::ToWide(ansi);
+  const bool ucs2Record = unicodeCharset && !gsm::FitsGsmAlphabet(wide);
+  std::size_t chars = 0;
+  std::size_t octets = ucs2Record ? 1 : 0;
+  for (std::size_t pos = 0; pos < wide.size();) {
+    const plat::Utf16Char ch = plat::DecodeUtf16At(wide, pos);
+    pos += ch.length;
+    octets += ucs2Record ? 2 * ch.length : static_cast<std::size_t>(gsm::SeptetsOf(ch.valid ? ch.codePoint : U'?'));
+    if (phoneLimit > 0 && octets > static_cast<std::size_t>(phoneLimit)) break;
+    ++chars;
+  }
+  return chars;
+}
+
 bool CGSMCharset::HasHighCharsOnCodePage(std::string_view text, unsigned codePage) {
   if (text.empty() || ansi::CodePageId() != codePage) return false;
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; });

@@ -72,6 +72,17 @@ class CGSMCharset {
   // makes exact).
   [[nodiscard]] static bool NeedsUnicode(std::string_view text, bool latin1Check);
 
+  // How many characters of a phone-book name the phone keeps, by the one
+  // rule the whole program measures names with. `phoneLimit` is the text
+  // length the phone gives for the memory ("+CPBW=?"): the octets of the
+  // name field of its record. A name the default alphabet holds takes one
+  // octet a character (two for the extension table's); a name that needs
+  // Unicode, sent in a Unicode character set, takes one octet for the
+  // coding and two for each UTF-16 unit (a SIM's UCS2 record); sent in the
+  // GSM set (the phone has no other), it goes letter for letter. A limit of
+  // 0 or less keeps everything (no limit known).
+  [[nodiscard]] static std::size_t NameCharsKept(std::string_view ansi, int phoneLimit, bool unicodeCharset);
+
   // True when the text is not empty, the ANSI page is `codePage` and the
   // text holds a byte of 0x80 or above.
   [[nodiscard]] static bool HasHighCharsOnCodePage(std::string_view text, unsigned codePage);

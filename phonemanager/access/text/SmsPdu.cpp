@@ -160,8 +160,11 @@ unsigned FillBits(std::size_t headerOctets) {
   return headerOctets == 0 ? 0u : static_cast<unsigned>((7 - (8 * headerOctets) % 7) % 7);
 }
 
-// TP-UDL and TP-UD: the text into the record. False when fewer data arrived
-// than TP-UDL announces or the header does not fit the user data.
+// TP-UDL and TP-UD: the text into the record. A TP-UDL that announces more
+// than the PDU carries (phones that list the length of the whole stored
+// message with a shorter PDU) reads what is there, as the other readers of
+// such PDUs do; the record's TP-UDL then counts what was read. False when
+// the header does not fit the user data.
 bool ReadUserData(Reader& r, std::uint8_t dcs, RawMessageRecord& record) {
   std::uint8_t udl = 0;
   if (!r.Byte(udl)) return false;
@@ -181,13 +184,17 @@ bool ReadUserData(Reader& r, std::uint8_t dcs, RawMessageRecord& record) {
   if (record.coding == EmsCoding::SevenBit) {
     const unsigned fill = FillBits(header);
     const std::size_t headerSeptets = (8 * header + fill) / 7;
-    if (ud.size() * 8 / 7 < udl || udl < headerSeptets) return false;
+    if (ud.size() * 8 / 7 < udl) udl = static_cast<std::uint8_t>(ud.size() * 8 / 7);
+    record.userData.udl = udl;
+    if (udl < headerSeptets) return false;
     const std::vector<std::uint8_t> codes = Unpack7BitAt(ud.subspan(header), fill, udl - headerSeptets);
     record.text = CGSMCharset(CGSMCharset::kModeGsm)
                       .DecodeToAnsi(std::string_view(reinterpret_cast<const char*>(codes.data()), codes.size()),
                                     RawMessageRecord::kMaxText, false, &record.textLossy);
   } else {
-    if (ud.size() < udl || udl < header) return false;
+    if (ud.size() < udl) udl = static_cast<std::uint8_t>(ud.size());
+    record.userData.udl = udl;
+    if (udl < header) return false;
     const std::span<const std::uint8_t> body = ud.subspan(header, udl - header);
     if (record.coding == EmsCoding::Ucs2) {
       record.text = ansi::FromWide(ansi::WideFromBigEndian(body), RawMessageRecord::kMaxText, &record.textLossy);

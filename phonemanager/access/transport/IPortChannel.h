@@ -28,12 +28,19 @@
 //
 // A caller that finds IsSerial() true may reach the serial port's own
 // operations through dynamic_cast<CSerialChannel*>.
+//
+// The stream also keeps the AT answers it still owes (answersDue,
+// platform/serial/AnswersDue.h): the command lines written whose final
+// result has not been read yet, shared by every channel built on the
+// stream, so that a late answer to one command is never taken for the next
+// one's. A stream that moves to another speed forgets them.
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string_view>
 
 #include "connect/app/tracelog/LogClient.h"
+#include "platform/serial/AnswersDue.h"
 
 namespace dravinsel {
 
@@ -69,9 +76,13 @@ class IPortChannel {
     if (handler) handler(code);
   }
 
+  [[nodiscard]] plat::AnswersDue& answersDue() noexcept { return answersDue_; }
+  void ForgetAnswersDue() noexcept { answersDue_.Forget(); }
+
  private:
   std::mutex unsolicitedLock_;
   UnsolicitedHandler unsolicited_;
+  plat::AnswersDue answersDue_;
 };
 
 // While it lives, reads on `transport` hand over what came at once (for a

@@ -39,6 +39,8 @@ void CSerialChannel::ApplySettings() {
   (void)SetTimeouts(Timeouts());
 
   plat::Dcb dcb = GetState();
+  // At another speed the phone cannot be heard answering what it was sent.
+  if (dcb.baudRate != settings_.dteSpeed) ForgetAnswersDue();
   dcb.baudRate = settings_.dteSpeed;
   dcb.binary = true;
   dcb.parityCheck = false;
@@ -60,6 +62,7 @@ void CSerialChannel::ApplySettings() {
 
 int CSerialChannel::SetSpeed(std::uint32_t speed) {
   if (!SetDTESpeed(speed)) return 0;
+  if (speed != settings_.dteSpeed) ForgetAnswersDue();
   settings_.dteSpeed = speed;
   return 1;
 }
