@@ -140,7 +140,8 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // the line is in use; `tell` adds 1006 / 1007 (the first start says
   // nothing of them).
   void DetectAndImport(bool tell);
-  void CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line);
+  // False when the SIM stays locked (the user cancelled the code, or it is blocked).
+  bool CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line);
   int ApplyRadioState(CGSMInfo_Generic& gsm, bool on);
   void SetAddWizardRunner(AddWizardRunner runner) { addWizard_ = std::move(runner); }
 
@@ -303,7 +304,7 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   void ShowStartUpMessage();
   // The phone refused the code just entered: message 327 with the attempts
   // left for the code it asks now.
-  void ShowRefusedCode(CGSMInfo_Generic& gsm, int state);
+  void ShowRefusedCode(CGSMInfo_Generic& gsm, int asked, int state);
   void ClearConnectedMark(const std::string& name);
   // OpenAndCheckMobile's work on the opened line: 1, 0 or -1.
   int CheckOpenedMobile(std::uint32_t& speed, CDeviceConnection& device);
