@@ -74,6 +74,8 @@ class NetworkManagerWlan : public Provider {
   bool StartService(std::string_view name, std::uint32_t& error) override;
   bool StopService(std::string_view name, std::uint32_t& error) override;
   bool QueryService(std::string_view name, std::uint32_t& state, std::uint32_t& error) override;
+  // NetworkManager is the service and carries the link: never paused.
+  [[nodiscard]] bool HasPausableWirelessService() const override { return false; }
 
  private:
   struct Device {

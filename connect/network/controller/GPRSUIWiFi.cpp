@@ -758,7 +758,9 @@ void CGPRSUIWiFi::StartWiFiTimer(std::string_view profileName) {
     ClearCommandInProgress();
     controller_.SetState(CGPRSUI::kStateConnected);
   }
-  if (GetWindowsVersionCode() == 6) {
+  // The pause of the wireless service, where there is one to pause:
+  // NetworkManager carries the link, it is never stopped.
+  if (GetWindowsVersionCode() == 6 && plat::wlan::HasPausableWirelessService()) {
     WaitPumping(5000);
     const std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos();
     LogTrace(log_, 'W', 2, "WiFi : Disable WZC for adapter %s.", adapter ? adapter->m_szNdisName : std::string());
@@ -793,7 +795,7 @@ int CGPRSUIWiFi::WiFiDisconnect(std::string_view profileName) {
   controller_.SetWiFiConnected(false, name);
   if (hooks_.markConnected) hooks_.markConnected(name, false);
   controller_.SetState(CGPRSUI::kStateIdle);
-  if (GetWindowsVersionCode() == 6) {
+  if (GetWindowsVersionCode() == 6 && plat::wlan::HasPausableWirelessService()) {
     const std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos();
     LogTrace(log_, 'W', 2, "WiFi : Enable WZC for adapter %s.", adapter ? adapter->m_szNdisName : std::string());
     if (board != nullptr) (void)board->StartWZC();

@@ -228,6 +228,7 @@ TEST_F(NetworkManagerWlanTest, ALinkLostIsSeenAndTheVolumesAreTheDevicesByteCoun
   std::uint32_t state = 0;
   EXPECT_TRUE(backend_->QueryService("WZCSVC", state, error));
   EXPECT_EQ(state, service::Running);
+  EXPECT_FALSE(backend_->HasPausableWirelessService());  // the link's own carrier
 }
 
 }  // namespace
