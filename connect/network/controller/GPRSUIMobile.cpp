@@ -350,7 +350,7 @@ bool CGPRSUI::CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line) {
   bool startUpQuestion = false;
   bool usable = true;
   while (state != gsminfo::kPinReady) {
-    if (MobilePortGone(gsm.transport())) return;
+    if (MobilePortGone(gsm.transport())) return true;
     if (state == gsminfo::kPinBlocked) {
       codeEntered = true;
       (void)MessageBoxRes(DialogParent(), ctrltext::kSimLocked, plat::ui::MB_OK);

@@ -207,6 +207,7 @@ int CGPRSUIWiFi::Connect(int profileIndex) {
   const std::string name = WiFiFieldText(profile.szName);
   int index = profileIndex;
   told_ = false;
+  userRefused_ = false;
   lastStatus_ = 0;
   const int result = WiFiProcessConnection(index, profile, name);
   // A wireless profile that failed with nothing to fall back on ends here:
@@ -214,7 +215,8 @@ int CGPRSUIWiFi::Connect(int profileIndex) {
   // told once more where it stays until read.
   // (-2 goes on to the fallback dialog, which names the failed connection
   // but not a NetworkManager that is not running.)
-  if (profile.dwType == kProfileWlan && !told_ &&
+  // A refusal of the user's own (the network list, the key) needs no word.
+  if (profile.dwType == kProfileWlan && !told_ && !userRefused_ &&
       ((result == -1 && lastStatus_ == ctrltext::kWiFiFailed) ||
        ((result == -1 || result == -2) && lastStatus_ == ctrltext::kWiFiWithoutNetworkManager))) {
     told_ = true;
@@ -281,6 +283,7 @@ int CGPRSUIWiFi::SetWithAskedKeys(CNDIS_Generic& board, const std::string& adapt
   std::optional<WiFiWepChoice> choice = hooks_.askWepKeys();
   if (!choice) {
     LogTrace(log_, 'T', 2, "WiFi : User does not set WEP keys.");
+    userRefused_ = true;
     cancelled = true;
     return -1;
   }
@@ -534,6 +537,7 @@ int CGPRSUIWiFi::WiFiSelectNetwork(CNDIS_Generic* board) {
   const int item = hooks_.selectNetwork(*board);
   if (item == -2) {
     LogTrace(log_, 'T', 2, "WiFi : The user has refused the WiFi connection (%s:%d).", "GPRSUIWiFi.cpp", __LINE__);
+    userRefused_ = true;
     return 0;
   }
   LogTrace(log_, 'T', 2, "WiFi : User select item %d.", item);

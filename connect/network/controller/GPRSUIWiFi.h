@@ -156,6 +156,7 @@ class CGPRSUIWiFi : public IWiFiFlow {
   // network the user chose in the selection dialog and whether setting
   // the adapter up for it failed.
   bool told_ = false;
+  bool userRefused_ = false;
   std::uint32_t lastStatus_ = 0;
   std::string chosenSsid_;
   bool chosenFailed_ = false;

@@ -30,7 +30,6 @@
 #include "platform/wlan/SimulatedWlan.h"
 #include "platform/ui/ReportList.h"
 #include "testing/NetworkManagerStandIn.h"
-#include "testing/VirtualTime.h"
 #include "testing/uidriver/UiDriver.h"
 
 namespace nuvgprs {
@@ -201,6 +200,7 @@ struct FlowScenario {
   int profilesAfter;
   const char* joined;  // the SSID set on the adapter last, "<none>" none
   std::vector<std::string> wepKeys;
+  bool told = false;  // a box says why it failed
 };
 
 TEST_F(WiFiFlowTest, ConnectionRequestsGoWhereTheProfileTheNetworksAndTheUserTakeThem) {
@@ -222,7 +222,7 @@ TEST_F(WiFiFlowTest, ConnectionRequestsGoWhereTheProfileTheNetworksAndTheUserTak
       {"private, visible, WEP key given", {office}, 0, {}, 1, "Office", 1, "Office", {"key13"}},
       {"private, WEP key shorter than its length", {shortKey}, 0, {}, -2, "", 1, "<none>", {}},
       {"private, transmit key outside 0-3", {badIndex}, 0, {}, -2, "", 1, "<none>", {}},
-      {"private, not visible, no fallback", {gone}, 0, {}, -1, "", 1, "<none>", {}},
+      {"private, not visible, no fallback", {gone}, 0, {}, -1, "", 1, "<none>", {}, true},
       {"private, not visible, a fallback", {goneWithFallback}, 0, {}, -2, "", 1, "<none>", {}},
       {"public, not visible, a network chosen",
        {FlowWlanProfile("Hotspot", "Airport", false)}, 0, {ChooseNetwork(0)}, 1, "HomeNet", 1, "HomeNet", {}},
@@ -261,8 +261,14 @@ TEST_F(WiFiFlowTest, ConnectionRequestsGoWhereTheProfileTheNetworksAndTheUserTak
     MakeFlow();
     Answer(oid::Dot11Ssid, wifitest::SsidBytes("", 0));
     (void)wlan_.Sets();
+    const std::size_t boxesBefore = BoxTexts().size();
+    if (s.told) ui().AnswerNextMessageBox(plat::ui::IDOK);
     const int result = ConnectWith(s.request, s.windows);
     EXPECT_EQ(result, s.result);
+    if (s.told) {
+      ASSERT_EQ(BoxTexts().size(), boxesBefore + 1);
+      EXPECT_EQ(BoxTexts().back(), "WiFi connection failed");
+    }
     EXPECT_EQ(app().Settings().wifiProfileName, s.connectedName);
     EXPECT_EQ(flow_->linkUp(), s.result == 1);
     EXPECT_EQ(Controller().GetState(), s.result == 1 ? CGPRSUI::kStateConnected : CGPRSUI::kStateIdle);
@@ -710,12 +716,14 @@ TEST_F(WiFiFlowTest, ATickDuringTheLastOnesWaitOnTheAdapterDoesNothing) {
   BindDriver();
   app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
   ASSERT_EQ(ConnectWith(0, {}), 1);
-  nuvtest::VirtualTimeScope clock;
   int nested = 0;
   ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{
       "WiFiTickAgain", [&](plat::WindowHandle, plat::MessageId message, plat::WParam, plat::LParam) {
         if (message == plat::WM_USER) {
+          // The link goes while the first tick waits: the second one must
+          // not tell it in the middle of the first.
           ++nested;
+          Answer(oid::GenMediaConnectStatus, wifitest::DwordBytes(1));
           flow_->OnLinkTimer();
         }
         return plat::LResult{0};
@@ -725,12 +733,14 @@ TEST_F(WiFiFlowTest, ATickDuringTheLastOnesWaitOnTheAdapterDoesNothing) {
   wlan_.Answer(kFlowBoard, oid::Dot11Rssi,
                plat::wlan::OidAnswer{.bytes = wifitest::DwordBytes(static_cast<std::uint32_t>(-55)), .notReady = 1});
   ASSERT_TRUE(plat::PostMessage(again, plat::WM_USER, 0, 0));
-  const std::size_t refreshes = TraceCount("WiFi : Refresh hw connect");
   flow_->OnLinkTimer();
   EXPECT_EQ(nested, 1);
-  EXPECT_EQ(TraceCount("WiFi : Refresh hw connect"), refreshes + 1);
   EXPECT_TRUE(flow_->timerRunning());
   EXPECT_TRUE(BoxTexts().empty());
+  // The next tick of its own sees the loss, once.
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  flow_->OnLinkTimer();
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The WiFi connection was lost."}));
   plat::DestroyWindow(again);
   plat::UnregisterClass("WiFiTickAgain");
 }
@@ -748,7 +758,9 @@ TEST_F(WiFiFlowTest, WithoutTheOptionOrDetectionNothingIsScanned) {
   EXPECT_EQ(statuses_, (std::vector<std::uint32_t>{62515}));
   app().SetWiFiOption(false);
   EXPECT_EQ(flow_->Connect(0), 0);
-  EXPECT_EQ(flow_->Connect(1), -1);  // a wireless profile never goes on with dial-up
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(flow_->Connect(1), -1);  // a wireless profile never goes on with dial-up: told so
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"WiFi connection failed"}));
   EXPECT_EQ(detections_, 0);
   EXPECT_EQ(statuses_.back(), 62519u);
 }

@@ -256,12 +256,12 @@ TEST_F(ConnStatsDlgTest, TheWirelessWatchEndsWithTheLinkThoughTheCountersStayRea
   CConnStatsDlg dlg(host_);
   ASSERT_TRUE(dlg.Create());
   dlg.StartWiFiStatistics("Home");
-  host_.wifi[5] += 500;
+  host_.wifi[4] += 500;
   NextSecond(dlg);
   host_.wifiConnected = false;  // hung up; the adapter still answers
-  host_.wifi[5] += 500;
+  host_.wifi[4] += 500;
   NextSecond(dlg);
-  host_.wifi[5] += 500;
+  host_.wifi[4] += 500;
   NextSecond(dlg);
   const auto records = LogRecords();
   ASSERT_EQ(records.size(), 1u);
