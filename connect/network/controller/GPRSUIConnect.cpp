@@ -471,17 +471,18 @@ CGPRSUI::SetUpResult CGPRSUI::SetUpMobile(const CONNPROFILE& profile, int index,
     const CNUVLine& line = device->line();
     if (gsm.NeedsRadioOn() != 0) (void)ApplyRadioState(gsm, true);
     if (gsm.UsesTapiLine() != 0) OpenTapiModemLine(line);
-    if (!device->simCheckDone()) {
-      if (!CheckSim(gsm, line)) {
-        // A SIM left locked can't carry a call: nothing is dialled.
-        LogTrace(log_, 'W', 1, "CGPRSUI::Connect : the SIM stays locked, no dial");
-        result.stop = true;
-        device.reset();
-        ReleaseBackGSM();
-        return result;
-      }
-      device->SetSimCheckDone(true);
+    // The check of this connection's device, made here or by the mobile's
+    // preparation just before.
+    const bool simUsable = device->simCheckDone() ? !simLeftLocked_ : CheckSim(gsm, line);
+    if (!simUsable) {
+      // A SIM left locked can't carry a call: nothing is dialled.
+      LogTrace(log_, 'W', 1, "CGPRSUI::Connect : the SIM stays locked, no dial");
+      result.stop = true;
+      device.reset();
+      ReleaseBackGSM();
+      return result;
     }
+    device->SetSimCheckDone(true);
 
     // Another SIM: an empty answer tells nothing, so it is never compared
     // nor recorded.

@@ -342,6 +342,12 @@ bool CGPRSUI::DescribeDetectedMobile(IPortChannel* channel, const CNUVLine& line
 }
 
 bool CGPRSUI::CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line) {
+  const bool usable = CheckSimUsable(gsm, line);
+  simLeftLocked_ = !usable;
+  return usable;
+}
+
+bool CGPRSUI::CheckSimUsable(CGSMInfo_Generic& gsm, const CNUVLine& line) {
   (void)line;
   AnswerTimeoutScope timeout(gsm, kSimAnswerTimeoutMs);
   if (gsm.IsPinQuerySupported() != 1) return true;
