@@ -220,6 +220,9 @@ void CGPRSUI::RecordCheckedSpeed(std::uint32_t speed) {
   line.SetComDevice(line.GetPort(), speed);
   app_.SetSettingsChanged();
   app_.SaveSettings();
+  // The poller talks at the phone's new speed too: at the old one it would
+  // get no answer (and hold the port) until the next detection.
+  if (poller_) (void)poller_->SetDTESpeed(speed);
 }
 
 bool CGPRSUI::DetectMobile(CMobileDescription* mobileOut, CMobileInfo* wireless) {

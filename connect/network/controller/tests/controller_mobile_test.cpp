@@ -395,6 +395,19 @@ TEST_F(ControllerMobileTest, TheClockIsSetOnlyInTheFastMode) {
   }
 }
 
+// A check that moved the phone to another speed (the dial's) moves the
+// poller with it, which would else ask at the old speed and get nothing.
+TEST_F(ControllerMobileTest, ThePollerFollowsThePhoneToTheSpeedACheckMovedItTo) {
+  const CNUVLine line = StartPtyPhone(nuvtest::PhoneState{});
+  Record(line, "Velmoran", "VX-1");
+  Controller().StartBackGSM();
+  ASSERT_NE(Controller().poller(), nullptr);
+  const std::uint32_t other = line.parameter2() == 57600 ? 115200 : 57600;
+  ASSERT_TRUE(Controller().InitMobile(other, false, nullptr));
+  ASSERT_EQ(app().GetLine().parameter2(), other) << "the check moved the phone";
+  EXPECT_EQ(Controller().poller()->SetDTESpeed(other), other);
+}
+
 TEST_F(ControllerMobileTest, AMobileUnpluggedDuringACheckEndsItAtOnceWithNoAnswer) {
   // How long a check of a port where nothing answers takes.
   Record(StartFakePhone(std::nullopt), "Velmoran", "VX-1");
