@@ -25,6 +25,9 @@ class IWiFiFlow {
   // Ends the wireless link of the named profile; non-zero when it is down.
   virtual int Disconnect(std::string_view profileName) = 0;
   virtual void OnLinkTimer() = 0;
+  // The link watch found the link gone and told the user so: its
+  // disconnection asks and tells nothing more.
+  [[nodiscard]] virtual bool LinkLost() const { return false; }
   // The link watch's timer id while a wireless link is watched, else 0.
   // Any thread.
   [[nodiscard]] virtual std::uint32_t SupervisionTimer() const { return 0; }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "connect/app/application/AppHost.h"
@@ -776,9 +777,12 @@ int CGPRSUIWiFi::WiFiDisconnect(std::string_view profileName) {
   LogTrace(log_, 'T', 2, "WiFi : Stop WiFi timer.");
   if (timer_ != 0 && frame_ != plat::WindowHandle{}) (void)plat::KillTimer(frame_, kTimerId);
   timer_ = 0;
-  const std::string text =
-      wifi_strings::ExpandInserts(LoadAppText(ctrltext::kWiFiAlreadyInitiated), {app_.Settings().wifiProfileName});
-  (void)MessageBoxStr(dialogParent_, text, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+  // After a loss the user has had the one message it deserves.
+  if (!std::exchange(linkLost_, false)) {
+    const std::string text =
+        wifi_strings::ExpandInserts(LoadAppText(ctrltext::kWiFiAlreadyInitiated), {app_.Settings().wifiProfileName});
+    (void)MessageBoxStr(dialogParent_, text, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+  }
   CNDIS_Generic* board = Board();
   ClearSsid(board);
   if (board == nullptr || board->SetOID_802_11_DISASSOCIATE() != 0)
@@ -832,6 +836,7 @@ void CGPRSUIWiFi::OnLinkTimer() {
   LogTrace(log_, 'T', 2, "WiFi : Stop WiFi timer on connection lost.");
   if (frame_ != plat::WindowHandle{}) (void)plat::KillTimer(frame_, kTimerId);
   timer_ = 0;
+  linkLost_ = true;
   (void)MessageBoxRes(dialogParent_, ctrltext::kWiFiLost, plat::ui::MB_OK);
   if (frame_ != plat::WindowHandle{}) (void)plat::PostMessage(frame_, plat::WM_COMMAND, kDisconnectCommand, 0);
 }

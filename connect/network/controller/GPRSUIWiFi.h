@@ -103,6 +103,7 @@ class CGPRSUIWiFi : public IWiFiFlow {
   int Connect(int profileIndex) override;
   int Disconnect(std::string_view profileName) override { return WiFiDisconnect(profileName); }
   void OnLinkTimer() override;
+  [[nodiscard]] bool LinkLost() const override { return linkLost_; }
   void SetStatusSink(std::function<void(std::uint32_t textId)> sink) override { statusSink_ = std::move(sink); }
   [[nodiscard]] std::uint32_t SupervisionTimer() const override { return timer_ != 0 ? static_cast<std::uint32_t>(kTimerId) : 0; }
 
@@ -152,6 +153,7 @@ class CGPRSUIWiFi : public IWiFiFlow {
   plat::net::IpHelper* ipHelper_ = nullptr;
   bool linkUp_ = false;
   bool checkingLink_ = false;  // a link timer tick is being handled
+  bool linkLost_ = false;      // the watch told the loss; the disconnection follows
   // This request: a box told the user already; the last status line; the
   // network the user chose in the selection dialog and whether setting
   // the adapter up for it failed.

@@ -707,6 +707,14 @@ TEST_P(WiFiLinkLossTest, ATickWithTheLinkLostStopsTheTimerTellsTheUserAndAsksThe
   EXPECT_EQ(TraceCount("WiFi : Stop WiFi timer on connection lost."), 1u);
   (void)plat::ui::PumpWaitingMessages();
   EXPECT_EQ(frameCommands_, (std::vector<unsigned>{CGPRSUIWiFi::kDisconnectCommand}));
+  // The disconnection the frame was asked for neither asks nor tells more:
+  // one loss, one message.
+  Controller().SetWiFiFlow(&*flow_);
+  EXPECT_EQ(Controller().CloseConnection(), 1);
+  Controller().SetWiFiFlow(nullptr);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The WiFi connection was lost."}));
+  EXPECT_FALSE(flow_->linkUp());
+  EXPECT_FALSE(Controller().IsWiFiConnected());
 }
 
 // A tick that comes while the last one still waits on the adapter (its
