@@ -1,5 +1,6 @@
 #include "connect/network/MessagePump.h"
 
+#include <algorithm>
 #include <span>
 
 #include "platform/clock/Clock.h"
@@ -47,10 +48,17 @@ std::uint32_t PumpAllWaitingMessages() {
 namespace nuvgprs {
 
 void PumpMessagesFor(std::uint32_t ms) {
+  // The window system's input (a click, a key, a repaint) does not wake the
+  // queue's wait: a thread with windows looks at it this often, so a click
+  // on Disconnect during a long wait is taken at once.
+  constexpr std::uint64_t kInputLookMs = 20;
+  const bool windows = plat::HasThreadWaitPump();
   const std::uint64_t end = plat::TickCount64() + ms;
   for (std::uint64_t now = plat::TickCount64(); now < end; now = plat::TickCount64()) {
-    (void)plat::MsgWaitForMultipleObjects(std::span<plat::Waitable* const>{}, static_cast<std::uint32_t>(end - now));
+    const std::uint64_t slice = windows ? std::min(kInputLookMs, end - now) : end - now;
+    (void)plat::MsgWaitForMultipleObjects(std::span<plat::Waitable* const>{}, static_cast<std::uint32_t>(slice));
     (void)PumpAllWaitingMessages();
+    (void)plat::RunThreadWaitPump();
   }
 }
 

@@ -39,6 +39,9 @@ namespace nuvgprs {
 
 // Handles the calling thread's messages as they come until `ms` have passed
 // on the platform clock, waiting on the queue between them (never spinning).
+// On a thread with windows (one with a wait pump, platform/sync/
+// ThreadWaitPump.h) the window system's input is taken too, every few
+// milliseconds: the user's clicks and the tray answer through the wait.
 void PumpMessagesFor(std::uint32_t ms);
 
 // The controller's wait that keeps the windows alive: returns after at least

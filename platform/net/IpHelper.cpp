@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -246,12 +247,27 @@ std::uint32_t SystemIpHelper::IpRenewAddress(const InterfaceEntry& entry) {
   return RunDhcpClient(name);
 }
 
+std::uint32_t SystemIpHelper::IpReleaseAddress(const InterfaceEntry& entry) {
+  char name[IF_NAMESIZE + 1] = {};
+  if (::if_indextoname(entry.index, name) == nullptr) return iperr::kSuccess;  // the interface is gone, and its lease
+  (void)StopOwnDhcpClient(name);
+  return iperr::kSuccess;
+}
+
 bool HaveDhcpClient() { return FindProgramOnPath("dhclient").has_value(); }
 
 // NetworkManager's own client serves only the interfaces it manages: on
 // any other one "nmcli device connect" fails, so that one takes dhclient
 // even where nmcli is installed.
 namespace {
+// The interfaces whose lease a dhclient of this process keeps (it stays
+// running after its first lease, renewing it).
+std::mutex ownClientsMutex;
+std::vector<std::string>& OwnClients() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 std::optional<std::filesystem::path> NetworkManagerClientFor(const std::string& kernelName) {
   auto nmcli = FindProgramOnPath("nmcli");
   if (nmcli && !NetworkManagerIpv4().Manages(kernelName)) nmcli.reset();
@@ -273,7 +289,14 @@ std::uint32_t RunDhcpClient(const std::string& kernelName) {
   }
   const ProgramRunResult run = RunProgramToEnd(program, arguments, {}, kDhcpClientWaitMs);
   if (!run.started) return run.error;
-  if (!run.timedOut && run.exitCode == 0) return iperr::kSuccess;
+  if (!run.timedOut && run.exitCode == 0) {
+    if (arguments.front() == "-1") {
+      std::lock_guard lock(ownClientsMutex);
+      if (std::find(OwnClients().begin(), OwnClients().end(), kernelName) == OwnClients().end())
+        OwnClients().push_back(kernelName);
+    }
+    return iperr::kSuccess;
+  }
   // NetworkManager configures its own devices; after dhclient the interface
   // takes a link-local address of its own.
   if (arguments.front() == "-1") (void)AssignLinkLocalAddress(kernelName);
@@ -285,6 +308,25 @@ void StopDhcpClient(const std::string& kernelName) {
   if (NetworkManagerClientFor(kernelName)) return;
   if (const auto dhclient = FindProgramOnPath("dhclient"))
     (void)RunProgramToEnd(dhclient->string(), {"-x", kernelName}, {}, 30000);
+}
+
+bool OwnDhcpClientRuns(const std::string& kernelName) {
+  std::lock_guard lock(ownClientsMutex);
+  return std::find(OwnClients().begin(), OwnClients().end(), kernelName) != OwnClients().end();
+}
+
+bool StopOwnDhcpClient(const std::string& kernelName) {
+  {
+    std::lock_guard lock(ownClientsMutex);
+    const auto at = std::find(OwnClients().begin(), OwnClients().end(), kernelName);
+    if (at == OwnClients().end()) return false;
+    OwnClients().erase(at);
+  }
+  // "-x": the client ends and its script takes the lease's address, routes
+  // and name servers off the interface.
+  if (const auto dhclient = FindProgramOnPath("dhclient"))
+    (void)RunProgramToEnd(dhclient->string(), {"-x", kernelName}, {}, 30000);
+  return true;
 }
 
 bool HasLeasedAddress(std::uint32_t index) {
@@ -313,6 +355,7 @@ void SimulatedIpHelper::Clear() {
   interfaceError_ = 0;
   adapterQueries_ = 0;
   renewals_.clear();
+  releases_.clear();
 }
 
 std::uint32_t SimulatedIpHelper::GetNetworkParams(FixedInfo& out) {
@@ -377,6 +420,21 @@ int SimulatedIpHelper::AdapterQueries() const {
 std::vector<std::uint32_t> SimulatedIpHelper::Renewals() const {
   std::lock_guard lock(mutex_);
   return renewals_;
+}
+
+std::uint32_t SimulatedIpHelper::IpReleaseAddress(const InterfaceEntry& entry) {
+  std::lock_guard lock(mutex_);
+  for (State& s : adapters_) {
+    if (s.adapter.index != entry.index || !s.renewed) continue;
+    s.renewed = false;
+    releases_.push_back(entry.index);
+  }
+  return iperr::kSuccess;
+}
+
+std::vector<std::uint32_t> SimulatedIpHelper::Releases() const {
+  std::lock_guard lock(mutex_);
+  return releases_;
 }
 
 }  // namespace plat::net

@@ -75,6 +75,13 @@ class IpHelper {
   virtual std::uint32_t GetAdaptersInfo(std::vector<AdapterInfo>& out) = 0;
   virtual std::uint32_t GetInterfaceInfo(std::vector<InterfaceEntry>& out) = 0;
   virtual std::uint32_t IpRenewAddress(const InterfaceEntry& entry) = 0;
+  // Gives back what a renewal of this program obtained for the interface
+  // (its DHCP client stopped, the lease's address, routes and name servers
+  // with it); an interface it renewed nothing on is left as it is.
+  virtual std::uint32_t IpReleaseAddress(const InterfaceEntry& entry) {
+    (void)entry;
+    return iperr::kSuccess;
+  }
 };
 
 // The helper in use: the one set last, or this machine's.
@@ -100,6 +107,10 @@ inline constexpr std::uint32_t kDhcpClientWaitMs = 60000;
 [[nodiscard]] std::uint32_t LinkLocalAddressFor(const std::string& hardwareAddress);
 std::uint32_t AssignLinkLocalAddress(const std::string& kernelName);
 void StopDhcpClient(const std::string& kernelName);
+// Whether a dhclient this process started (RunDhcpClient) still keeps the
+// interface's lease, and its stop when it does (true: one was stopped).
+[[nodiscard]] bool OwnDhcpClientRuns(const std::string& kernelName);
+bool StopOwnDhcpClient(const std::string& kernelName);
 // Whether the kernel holds an IPv4 address of the interface with a
 // lifetime, one a DHCP client obtained.
 [[nodiscard]] bool HasLeasedAddress(std::uint32_t index);
@@ -115,6 +126,7 @@ class SystemIpHelper : public IpHelper {
   std::uint32_t GetAdaptersInfo(std::vector<AdapterInfo>& out) override;
   std::uint32_t GetInterfaceInfo(std::vector<InterfaceEntry>& out) override;
   std::uint32_t IpRenewAddress(const InterfaceEntry& entry) override;
+  std::uint32_t IpReleaseAddress(const InterfaceEntry& entry) override;
 
   // The resolver file's servers and domain ("nameserver", "domain", else
   // the first "search" word); lines that do not read are skipped.
@@ -153,9 +165,11 @@ class SimulatedIpHelper : public IpHelper {
   std::uint32_t GetAdaptersInfo(std::vector<AdapterInfo>& out) override;
   std::uint32_t GetInterfaceInfo(std::vector<InterfaceEntry>& out) override;
   std::uint32_t IpRenewAddress(const InterfaceEntry& entry) override;
+  std::uint32_t IpReleaseAddress(const InterfaceEntry& entry) override;
 
   [[nodiscard]] int AdapterQueries() const;
   [[nodiscard]] std::vector<std::uint32_t> Renewals() const;
+  [[nodiscard]] std::vector<std::uint32_t> Releases() const;
 
  private:
   struct State {
@@ -169,6 +183,7 @@ class SimulatedIpHelper : public IpHelper {
   std::uint32_t interfaceError_ = 0;
   int adapterQueries_ = 0;
   std::vector<std::uint32_t> renewals_;
+  std::vector<std::uint32_t> releases_;
 };
 
 }  // namespace plat::net

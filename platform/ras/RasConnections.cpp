@@ -37,6 +37,11 @@ namespace plat::ras {
 namespace {
 
 constexpr std::uint32_t kReadSliceMs = 50;
+// Ending a call left open: the terminate's answer awaited, the escape's
+// guard times and its answer.
+constexpr std::uint64_t kLeaveCallMs = 4000;
+constexpr std::uint32_t kEscapeGuardMs = 1100;
+constexpr std::uint32_t kEscapeAnswerMs = 1500;
 
 struct RasLink {
   std::uintptr_t id = 0;
@@ -74,6 +79,9 @@ struct RasLink {
   TunInterface* tun = nullptr;
   // How the call's end shows, chosen at CONNECT (the dial's thread only).
   std::optional<CarrierWatch> carrier;
+  // The call ended (the modem said so, or its carrier went): the phone is
+  // in command mode again. The dial's thread only.
+  bool callOver = false;
   std::mutex addressLock;
   std::string interfaceName;
   std::uint32_t localAddress = 0, peerAddress = 0, primaryDns = 0, secondaryDns = 0;
@@ -282,6 +290,9 @@ std::uint32_t MakeLinkInterface(RasLink& link, const LinkRequest& request) {
     // one not installed for this user as it must be.
     if (!client) {
       OutputDebugText("Dial-up link " + link.entryName + ": " + why + "\n");
+      // The helper ran but the tunnel device is closed to users: another
+      // fault than a helper this user may not run, with another remedy.
+      if (error == EACCES && why.find("/dev/net/tun") != std::string::npos) return raserr::LinkDeviceClosed;
       return error == EPERM || error == EACCES ? raserr::LinkHelperMissing : raserr::LinkNotMade;
     }
     if (!client->note().empty()) {
@@ -300,7 +311,8 @@ std::uint32_t MakeLinkInterface(RasLink& link, const LinkRequest& request) {
   std::unique_ptr<LinkSetup> setup = LinkSetup::Bring(request, static_cast<unsigned>(::getuid()), &why, &error);
   if (!setup) {
     OutputDebugText("Dial-up link " + link.entryName + ": " + why + "\n");
-    return raserr::LinkNotMade;
+    return error == EACCES && why.find("/dev/net/tun") != std::string::npos ? raserr::LinkDeviceClosed
+                                                                            : raserr::LinkNotMade;
   }
   if (!setup->resolverNote().empty()) {
     OutputDebugText("Dial-up link " + link.entryName + ", name servers: " + setup->resolverNote() + "\n");
@@ -321,9 +333,13 @@ void WriteLineBytes(RasLink& link, std::string_view bytes) {
 // "NO CARRIER" between frames. The dial's thread only.
 bool CarrierLost(RasLink& link, std::string_view block) {
   if (!link.carrier) return false;
-  if (!link.carrier->UsesDcd()) return link.carrier->LostByText(block);
+  if (link.callOver) return true;
   std::uint32_t status = 0;
-  return link.port && link.port->GetCommModemStatus(&status) && link.carrier->LostByLines(status);
+  const bool lost = link.carrier->UsesDcd()
+                        ? link.port && link.port->GetCommModemStatus(&status) && link.carrier->LostByLines(status)
+                        : link.carrier->LostByText(block);
+  if (lost) link.callOver = true;
+  return lost;
 }
 
 // Feeds the line's bytes to the PPP end and runs its timers.
@@ -509,7 +525,53 @@ void RunLink(RasLink& link) {
   (void)reader.Join();
 }
 
+// A dial that ends while the phone is in its data call (CONNECT came and
+// the call did not end: a failure after PPP came up, a hang-up whose
+// terminate went unanswered) leaves the phone in data mode, where DTR may
+// do nothing (a USB phone, a pty) and ATH is only link data: the next dial
+// would find it deaf until the network times the call out. The call is
+// ended the way a phone understands: PPP's terminate request (the network
+// acknowledges and the call ends), else the escape to command mode with
+// its guard times. The dial's thread only.
+void LeaveCall(RasLink& link) {
+  if (!link.carrier || !link.port || link.callOver) return;
+  char buffer[2048];
+  bool terminating = false;
+  {
+    const std::lock_guard guard(link.pppLock);
+    if (link.ppp && link.ppp->phase() != ppp::PppPhase::Ended) {
+      link.ppp->Close(TickCount64());
+      terminating = true;
+    }
+  }
+  if (terminating) {
+    const std::uint64_t end = TickCount64() + kLeaveCallMs;
+    while (!link.callOver && TickCount64() < end) {
+      const long got = ReadSlice(link, buffer, sizeof buffer);
+      if (got < 0) return;
+      const std::string_view block(buffer, static_cast<std::size_t>(got));
+      FeedPpp(link, block);
+      (void)CarrierLost(link, block);
+      const std::lock_guard guard(link.pppLock);
+      if (link.ppp->phase() == ppp::PppPhase::Ended && got == 0) break;
+    }
+  }
+  // The phone's word that the call ended may follow PPP's last frame.
+  for (int slice = 0; !link.callOver && slice < 10; ++slice) {
+    const long got = ReadSlice(link, buffer, sizeof buffer);
+    if (got < 0) return;
+    (void)CarrierLost(link, std::string_view(buffer, static_cast<std::size_t>(got)));
+  }
+  if (link.callOver) return;
+  // The escape: a second of silence, "+++" alone, a second of silence.
+  plat::Sleep(kEscapeGuardMs);
+  WriteLineBytes(link, "+++");
+  plat::Sleep(kEscapeGuardMs);
+  (void)AwaitAnswer(link, kEscapeAnswerMs);
+}
+
 void CloseLine(RasLink& link) {
+  LeaveCall(link);
   const std::lock_guard guard(link.portLock);
   if (!link.port) return;
   (void)link.port->EscapeCommFunction(escape::ClrDtr);

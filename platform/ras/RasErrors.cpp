@@ -50,6 +50,9 @@ constexpr RasErrorRow kRasErrorTexts[] = {
      "(scripts/setup.sh installs it so; a user is added with: adduser <user> dip)."},
     {raserr::LinkNotMade,
      "The connection cannot carry traffic: its network interface could not be made or configured on this machine."},
+    {raserr::LinkDeviceClosed,
+     "The connection cannot carry traffic: the machine's network tunnel device /dev/net/tun is not open to users. "
+     "An administrator makes it so with: chmod 0666 /dev/net/tun (the distribution's udev rules keep it that way)."},
     {734, "The PPP link control protocol was terminated."},
     {raserr::NoRequiredEncryption, "The remote computer does not support the required data encryption type."},
     {777, "The connection attempt failed because the modem on the remote computer is out of order."},

@@ -211,6 +211,8 @@ inline constexpr std::uint32_t PppTimeout = 718;
 inline constexpr std::uint32_t PppNoProtocols = 720;
 inline constexpr std::uint32_t LinkHelperMissing = 731;
 inline constexpr std::uint32_t LinkNotMade = 733;
+// The machine's TUN device (/dev/net/tun) is not open to this user.
+inline constexpr std::uint32_t LinkDeviceClosed = 761;
 inline constexpr std::uint32_t PppLcpTerminated = 734;
 inline constexpr std::uint32_t NoRequiredEncryption = 742;
 }  // namespace raserr

@@ -41,6 +41,7 @@ class LinuxWlan : public Provider {
   bool StopService(std::string_view name, std::uint32_t& error) override;
   bool QueryService(std::string_view name, std::uint32_t& state, std::uint32_t& error) override;
   [[nodiscard]] bool CanScanAndJoin() const override { return false; }
+  [[nodiscard]] bool HasPausableWirelessService() const override { return false; }
 
  private:
   // The interface of an NDIS name, or empty.

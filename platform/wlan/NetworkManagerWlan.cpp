@@ -455,6 +455,15 @@ std::uint32_t NetworkManagerWlan::QueryLocked(const Device& device, const Settin
 std::uint32_t NetworkManagerWlan::SetLocked(const Device& device, Settings& settings, std::uint32_t oidValue,
                                             const void* buffer, std::uint32_t length) {
   const auto disconnect = [&] {
+    // Only a connection this program joined is ended: the user's own (one
+    // the desktop joined before the program started, or beside it) is the
+    // user's network, which letting go of "our" network must not cut.
+    const std::string current = StringProperty(bus_, device.path, kDeviceIface, "ActiveConnection", "o").value_or("/");
+    const auto ours = joined_.find(device.path);
+    const bool joinedHere = ours != joined_.end() && ours->second == current && current != "/";
+    if (ours != joined_.end() && !joinedHere) joined_.erase(ours);
+    if (!joinedHere) return ndis::Success;
+    joined_.erase(device.path);
     sd_bus_error error{};
     const int r = sd_bus_call_method(bus_, kNm, device.path.c_str(), kDeviceIface, "Disconnect", &error, nullptr, "");
     // A device that holds no connection is as disconnected as asked.
@@ -521,15 +530,18 @@ std::uint32_t NetworkManagerWlan::JoinLocked(const Device& device, Settings& set
   // A connection NetworkManager keeps in memory only (its key never goes
   // to its files); a NetworkManager before 1.16 has only the call that
   // keeps it.
-  int r = CallAddAndActivate(device, settings, ssid, ap, wep, true);
-  if (r == -EBADR) r = CallAddAndActivate(device, settings, ssid, ap, wep, false);
+  std::string active;
+  int r = CallAddAndActivate(device, settings, ssid, ap, wep, true, active);
+  if (r == -EBADR) r = CallAddAndActivate(device, settings, ssid, ap, wep, false, active);
+  if (r >= 0 && active != "/" && !active.empty()) joined_[device.path] = active;
   for (auto& [slot, key] : settings.keys) Wipe(key);
   settings.keys.clear();
   return r >= 0 ? ndis::Success : ndis::Failure;
 }
 
 int NetworkManagerWlan::CallAddAndActivate(const Device& device, const Settings& settings, const std::string& ssid,
-                                           const std::string& ap, bool wep, bool inMemory) {
+                                           const std::string& ap, bool wep, bool inMemory, std::string& active) {
+  active.clear();
   sd_bus_message* call = nullptr;
   if (sd_bus_message_new_method_call(bus_, &call, kNm, kNmPath, kNm,
                                      inMemory ? "AddAndActivateConnection2" : "AddAndActivateConnection") < 0)
@@ -584,6 +596,11 @@ int NetworkManagerWlan::CallAddAndActivate(const Device& device, const Settings&
   sd_bus_message* reply = nullptr;
   int r = sd_bus_call(bus_, call, 0, &error, &reply);
   if (r < 0 && sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD)) r = -EBADR;
+  // The reply: the connection, then the active connection it made.
+  const char* connection = nullptr;
+  const char* activePath = nullptr;
+  if (r >= 0 && reply != nullptr && sd_bus_message_read(reply, "oo", &connection, &activePath) >= 0 && activePath != nullptr)
+    active = activePath;
   sd_bus_message_unref(reply);
   sd_bus_message_unref(call);
   sd_bus_error_free(&error);

@@ -74,6 +74,8 @@ class NetworkManagerWlan : public Provider {
   bool StartService(std::string_view name, std::uint32_t& error) override;
   bool StopService(std::string_view name, std::uint32_t& error) override;
   bool QueryService(std::string_view name, std::uint32_t& state, std::uint32_t& error) override;
+  // NetworkManager is the service and carries the link: never paused.
+  [[nodiscard]] bool HasPausableWirelessService() const override { return false; }
 
  private:
   struct Device {
@@ -101,13 +103,16 @@ class NetworkManagerWlan : public Provider {
                           std::uint32_t length);
   std::uint32_t JoinLocked(const Device& device, Settings& settings, const std::string& ssid);
   int CallAddAndActivate(const Device& device, const Settings& settings, const std::string& ssid, const std::string& ap,
-                         bool wep, bool inMemory);
+                         bool wep, bool inMemory, std::string& active);
   std::intptr_t NewHandle(Device device, bool deviceFile);
 
   std::mutex mutex_;
   sd_bus* bus_ = nullptr;
   std::filesystem::path sys_;
   std::map<std::intptr_t, Handle> handles_;
+  // Each device's active connection that this program joined (its object
+  // path): the only one it ends.
+  std::map<std::string, std::string> joined_;
   std::intptr_t nextHandle_ = 0x3000;
 };
 

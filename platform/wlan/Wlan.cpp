@@ -73,5 +73,6 @@ bool QueryService(std::string_view name, std::uint32_t& state, std::uint32_t& er
 }
 
 bool CanScanAndJoin() { return ActiveWlanProvider()->CanScanAndJoin(); }
+bool HasPausableWirelessService() { return ActiveWlanProvider()->HasPausableWirelessService(); }
 
 }  // namespace plat::wlan

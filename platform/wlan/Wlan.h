@@ -79,6 +79,10 @@ class Provider {
   virtual bool QueryService(std::string_view name, std::uint32_t& state, std::uint32_t& error) = 0;
   // False for a backend that can only read the adapters (no scan, no join).
   [[nodiscard]] virtual bool CanScanAndJoin() const { return true; }
+  // Whether the machine's wireless configuration service is one the
+  // program may pause while it holds the adapter (not NetworkManager,
+  // which carries the link itself).
+  [[nodiscard]] virtual bool HasPausableWirelessService() const { return true; }
 };
 
 // The provider that answers now (see above).
@@ -101,5 +105,6 @@ bool CloseDeviceFile(std::intptr_t handle);
 // Whether the backend that answers can scan for and join networks (not so
 // the sysfs reader, which answers when NetworkManager is not running).
 [[nodiscard]] bool CanScanAndJoin();
+[[nodiscard]] bool HasPausableWirelessService();
 
 }  // namespace plat::wlan

@@ -2,6 +2,7 @@
 // the modem's user init string, the connection lookup and the hang-up.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
@@ -165,9 +166,15 @@ std::uint32_t CNUVGPRSApp::RasEntrySize() const {
 
 std::optional<std::string> CNUVGPRSApp::RasErrorText(std::uint32_t error) {
   if (!IsRASAvailable() || ras_->pRasGetErrorString == nullptr) return std::nullopt;
-  char text[256] = {};
-  if (ras_->pRasGetErrorString(error, text, sizeof text) != 0) return std::nullopt;
-  return std::string(text);
+  // The usual room first; a longer text (one that says what to do) is
+  // asked again with room for it rather than lost.
+  for (std::uint32_t size : {256u, 4096u}) {
+    std::vector<char> text(size, '\0');
+    const std::uint32_t rc = ras_->pRasGetErrorString(error, text.data(), size);
+    if (rc == 0) return std::string(text.data());
+    if (rc != plat::ras::raserr::BufferTooSmall) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool CNUVGPRSApp::GetRASConnection(std::string_view name, RasEntryBuffer& buffer, std::uint32_t* size) {

@@ -17,6 +17,7 @@
 #include "platform/core/SystemVersion.h"
 #include "platform/files/Locations.h"
 #include "platform/ras/RasConnections.h"
+#include "platform/ras/RasErrors.h"
 #include "platform/ras/RasPhoneBook.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegKey.h"
@@ -95,6 +96,20 @@ TEST_F(DialUpWrappersTest, WithoutTheProviderEveryWrapperFailsQuietly) {
   app.CloseRASConnection(nullptr);
   RasStatisticsBlock block{};
   EXPECT_FALSE(app.RASGetConnectionStatistics(nullptr, block));
+}
+
+// The texts that tell what to do (a user outside the link helper's group,
+// a closed tunnel device) are longer than the usual buffer: read whole.
+TEST_F(DialUpWrappersTest, ADialErrorsTextIsReadWhole) {
+  ProvideDialUp();
+  CNUVGPRSApp app(log());
+  for (const std::uint32_t code : {678u, plat::ras::raserr::LinkHelperMissing, plat::ras::raserr::LinkDeviceClosed}) {
+    SCOPED_TRACE(code);
+    const std::optional<std::string> text = app.RasErrorText(code);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, plat::ras::ErrorText(code).value_or(""));
+  }
+  EXPECT_GT(app.RasErrorText(plat::ras::raserr::LinkHelperMissing)->size(), 255u);
 }
 
 TEST_F(DialUpWrappersTest, EachKindGetsItsEntry) {

@@ -13,6 +13,9 @@ inline constexpr std::uint32_t kSimLocked = 1511;
 // and the attempts the phone says are left.
 inline constexpr std::uint32_t kIncorrectPin = 327;
 inline constexpr std::uint32_t kAttemptsLeft = 1530;
+// The PIN's last attempt refused: the phone asks its PUK now.
+inline constexpr std::uint32_t kPukNow = 1538;
+inline constexpr std::uint32_t kPukNowAttempts = 1539;
 inline constexpr std::uint32_t kMobileChanged = 1516;
 inline constexpr std::uint32_t kMultimediaNeedsAdmin = 6050;
 inline constexpr std::uint32_t kMobileDetection = 20002;
@@ -23,6 +26,7 @@ inline constexpr std::uint32_t kWiFiAlreadyInitiated = 62133;
 inline constexpr std::uint32_t kWiFiLost = 62148;
 inline constexpr std::uint32_t kWiFiWpaNotJoined = 62155;
 inline constexpr std::uint32_t kWiFiWithoutNetworkManager = 62156;
+inline constexpr std::uint32_t kWiFiChosenNotJoined = 62157;
 inline constexpr std::uint32_t kWiFiInitializing = 62515;
 inline constexpr std::uint32_t kWiFiSearching = 62516;
 inline constexpr std::uint32_t kWiFiSetting = 62517;

@@ -140,7 +140,9 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // the line is in use; `tell` adds 1006 / 1007 (the first start says
   // nothing of them).
   void DetectAndImport(bool tell);
-  void CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line);
+  // False when the SIM stays locked (the user cancelled the code, or it is blocked).
+  bool CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line);
+  bool CheckSimUsable(CGSMInfo_Generic& gsm, const CNUVLine& line);
   int ApplyRadioState(CGSMInfo_Generic& gsm, bool on);
   void SetAddWizardRunner(AddWizardRunner runner) { addWizard_ = std::move(runner); }
 
@@ -303,7 +305,10 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   void ShowStartUpMessage();
   // The phone refused the code just entered: message 327 with the attempts
   // left for the code it asks now.
-  void ShowRefusedCode(CGSMInfo_Generic& gsm, int state);
+  void ShowRefusedCode(CGSMInfo_Generic& gsm, int asked, int state);
+  // The last SIM check left the SIM locked (the user gave no code, or it is
+  // blocked): the connection that follows dials nothing.
+  bool simLeftLocked_ = false;
   void ClearConnectedMark(const std::string& name);
   // OpenAndCheckMobile's work on the opened line: 1, 0 or -1.
   int CheckOpenedMobile(std::uint32_t& speed, CDeviceConnection& device);

@@ -24,7 +24,10 @@ int CGPRSUI::CloseConnection() {
     LogTrace(log_, 'L', 1, "WiFi : Process disconnect for profile %s.", wifiName);
     LogTraceRes(log_, 'L', 1, ctrltext::kProfileMustClose, wifiName);
     const std::string question = plat::Format(LoadAppText(ctrltext::kHangUpNow), wifiName);
-    if (MessageBoxStr(DialogParent(), question, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) == plat::ui::IDYES) {
+    // A link the watch found lost is ended without asking whether to.
+    const IWiFiFlow* flow = wifiFlow_.load();
+    if ((flow != nullptr && flow->LinkLost()) ||
+        MessageBoxStr(DialogParent(), question, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) == plat::ui::IDYES) {
       result = wifiFlow_.load() != nullptr ? wifiFlow_.load()->Disconnect(wifiName) : 0;
       if (result != 0) {
         wifiConnected_ = false;

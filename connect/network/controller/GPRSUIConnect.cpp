@@ -220,7 +220,10 @@ int CGPRSUI::Connect(int index) {
       ConnectStatusWindow searching(*this, DialogParent(), title);
       searching.EnableCancel(false);
       if (IWiFiFlow* flow = wifiFlow_.load(); flow != nullptr) {
+        // The flow's steps on the window's status line as they come.
+        flow->SetStatusSink([&searching](std::uint32_t textId) { searching.ShowStep(textId); });
         result = flow->Connect(index);
+        flow->SetStatusSink({});
       } else {
         // No wireless flow: nothing for a wireless profile, dial-up for the rest.
         result = profile.dwType == kWiFiKind ? -1 : 0;
@@ -468,10 +471,18 @@ CGPRSUI::SetUpResult CGPRSUI::SetUpMobile(const CONNPROFILE& profile, int index,
     const CNUVLine& line = device->line();
     if (gsm.NeedsRadioOn() != 0) (void)ApplyRadioState(gsm, true);
     if (gsm.UsesTapiLine() != 0) OpenTapiModemLine(line);
-    if (!device->simCheckDone()) {
-      CheckSim(gsm, line);
-      device->SetSimCheckDone(true);
+    // The check of this connection's device, made here or by the mobile's
+    // preparation just before.
+    const bool simUsable = device->simCheckDone() ? !simLeftLocked_ : CheckSim(gsm, line);
+    if (!simUsable) {
+      // A SIM left locked can't carry a call: nothing is dialled.
+      LogTrace(log_, 'W', 1, "CGPRSUI::Connect : the SIM stays locked, no dial");
+      result.stop = true;
+      device.reset();
+      ReleaseBackGSM();
+      return result;
     }
+    device->SetSimCheckDone(true);
 
     // Another SIM: an empty answer tells nothing, so it is never compared
     // nor recorded.

@@ -220,6 +220,9 @@ void CGPRSUI::RecordCheckedSpeed(std::uint32_t speed) {
   line.SetComDevice(line.GetPort(), speed);
   app_.SetSettingsChanged();
   app_.SaveSettings();
+  // The poller talks at the phone's new speed too: at the old one it would
+  // get no answer (and hold the port) until the next detection.
+  if (poller_) (void)poller_->SetDTESpeed(speed);
 }
 
 bool CGPRSUI::DetectMobile(CMobileDescription* mobileOut, CMobileInfo* wireless) {
@@ -248,6 +251,10 @@ bool CGPRSUI::DetectMobile(CMobileDescription* mobileOut, CMobileInfo* wireless)
     } else {
       LogTrace(log_, 'W', 1, "CGPRSUI::DetectMobile : Null WiFi pointer (%s:%d).", __FILE__, __LINE__);
     }
+    // The poller of the line the wizard chose: it tells the window when a
+    // mobile answers there.
+    EnsurePoller(line, 0, line.parameter2(), {}, {});
+    ResumeAndRead();
     SetState(kStateIdle);
     return found;
   }
@@ -262,15 +269,14 @@ bool CGPRSUI::DetectMobile(CMobileDescription* mobileOut, CMobileInfo* wireless)
     if (channel != nullptr) found = DescribeDetectedMobile(channel, line, mobile);
     port = device.GetPort();
   }
-  if (found) {
-    // The poller talks at the speed the phone answered the detection at:
-    // nothing told the phone to move to the recorded GSM speed, so a poller
-    // at that speed would get no answer and grey every status.
-    const bool comLine = line.devType() == nuvline::kTypeCom && line.parameter2() != 0;
-    EnsurePoller(line, port, comLine ? line.parameter2() : mobile.gsmSpeed, mobile.manufacturer, mobile.model);
-    ResumeAndRead();
-    if (mobileOut != nullptr) *mobileOut = mobile;
-  }
+  // The poller talks at the speed the phone answered the detection at:
+  // nothing told the phone to move to the recorded GSM speed, so a poller
+  // at that speed would get no answer and grey every status. A port that
+  // did not open gets its poller too: it sees the mobile when it comes.
+  const bool comLine = line.devType() == nuvline::kTypeCom && line.parameter2() != 0;
+  EnsurePoller(line, port, comLine ? line.parameter2() : mobile.gsmSpeed, mobile.manufacturer, mobile.model);
+  ResumeAndRead();
+  if (found && mobileOut != nullptr) *mobileOut = mobile;
   SetState(kStateIdle);
   return found;
 }
@@ -338,25 +344,33 @@ bool CGPRSUI::DescribeDetectedMobile(IPortChannel* channel, const CNUVLine& line
   return true;
 }
 
-void CGPRSUI::CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line) {
+bool CGPRSUI::CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line) {
+  const bool usable = CheckSimUsable(gsm, line);
+  simLeftLocked_ = !usable;
+  return usable;
+}
+
+bool CGPRSUI::CheckSimUsable(CGSMInfo_Generic& gsm, const CNUVLine& line) {
   (void)line;
   AnswerTimeoutScope timeout(gsm, kSimAnswerTimeoutMs);
-  if (gsm.IsPinQuerySupported() != 1) return;
+  if (gsm.IsPinQuerySupported() != 1) return true;
   int state = gsm.GetPinState();
   bool codeEntered = false;
   bool startUpQuestion = false;
+  bool usable = true;
   while (state != gsminfo::kPinReady) {
-    if (MobilePortGone(gsm.transport())) return;
+    if (MobilePortGone(gsm.transport())) return true;
     if (state == gsminfo::kPinBlocked) {
       codeEntered = true;
       (void)MessageBoxRes(DialogParent(), ctrltext::kSimLocked, plat::ui::MB_OK);
       startUpQuestion = false;
+      usable = false;
       break;
     }
     if (state == gsminfo::kPinUnknown) {
       (void)MessageBoxRes(DialogParent(), ctrltext::kSimUnreadable, plat::ui::MB_OK);
       state = gsm.GetPinState();
-      if (state != gsminfo::kPinReady && state != gsminfo::kPinUnknown) return;
+      if (state != gsminfo::kPinReady && state != gsminfo::kPinUnknown) return true;
       startUpQuestion = codeEntered;
       break;
     }
@@ -365,26 +379,38 @@ void CGPRSUI::CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line) {
     PushDialog(&pin);
     const int answer = pin.DoModal();
     PopDialog();
-    if (answer != plat::ui::IDOK) return;
+    // The user chose not to give the code: the SIM stays locked, and
+    // nothing may go on to use it (a dial would only fail on the phone's
+    // refusal, told as an answer not understood).
+    if (answer != plat::ui::IDOK) return false;
+    const int asked = state;
     state = gsm.GetPinState();
     startUpQuestion = state == gsminfo::kPinReady;
     // The phone still asks for a code (the same, or the PUK after the last
     // attempt): the code was refused, and the user is told so and how many
     // attempts are left before the dialog asks again.
-    if (!gsminfo::PinCounterName(state).empty() && !MobilePortGone(gsm.transport())) ShowRefusedCode(gsm, state);
+    if (!gsminfo::PinCounterName(state).empty() && !MobilePortGone(gsm.transport())) ShowRefusedCode(gsm, asked, state);
   }
-  if (MobilePortGone(gsm.transport())) return;
+  if (MobilePortGone(gsm.transport())) return usable;
   // Ready at once, locked or unreadable: the start-up question only for the
   // models whose modem line is held.
-  if (!startUpQuestion && gsm.UsesTapiLine() == 0) return;
+  if (!startUpQuestion && gsm.UsesTapiLine() == 0) return usable;
   const int startUp = gsm.CheckSimReady();
   if (startUp == 1 || startUp == 2) ShowStartUpMessage();
+  return usable;
 }
 
-void CGPRSUI::ShowRefusedCode(CGSMInfo_Generic& gsm, int state) {
+void CGPRSUI::ShowRefusedCode(CGSMInfo_Generic& gsm, int asked, int state) {
   std::string text = LoadAppText(ctrltext::kIncorrectPin);
   const int left = gsm.GetPinAttemptsLeft(state);
-  if (left >= 0) text += "\n" + plat::Format(LoadAppText(ctrltext::kAttemptsLeft), left);
+  // After the last attempt the phone asks another code (the PUK): the
+  // attempts left are that code's, and the user is told which it is.
+  const bool other = asked != state && (state == gsminfo::kPinPuk || state == gsminfo::kPinPuk2);
+  if (other) {
+    text += "\n" + (left >= 0 ? plat::Format(LoadAppText(ctrltext::kPukNowAttempts), left) : LoadAppText(ctrltext::kPukNow));
+  } else if (left >= 0) {
+    text += "\n" + plat::Format(LoadAppText(ctrltext::kAttemptsLeft), left);
+  }
   LogTrace(log_, 'W', 1, "CGPRSUI::CheckSim : the code was refused (%d attempt(s) left)", left);
   (void)MessageBoxStr(DialogParent(), text, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
 }

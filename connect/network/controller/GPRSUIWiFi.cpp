@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "connect/app/application/AppHost.h"
@@ -33,6 +34,13 @@ namespace nuvgprs {
 namespace {
 
 constexpr std::uint32_t kNoProfileId = 0xFFFFFFFFu;
+
+// The name of the scanned network at `index` of the board's list in use.
+std::string ScannedSsid(const CNDIS_Generic& board, std::size_t index) {
+  if (!board.networksEx().empty())
+    return index < board.networksEx().size() ? SsidText(board.networksEx()[index].Ssid) : std::string();
+  return index < board.networks().size() ? SsidText(board.networks()[index].Ssid) : std::string();
+}
 
 // What the wireless dialogs ask of the program: its wireless option and
 // automatic detection, and its stop box.
@@ -135,13 +143,36 @@ void CGPRSUIWiFi::Warn(std::string_view function, std::uint32_t code) {
 }
 
 void CGPRSUIWiFi::Status(std::uint32_t textId) {
+  lastStatus_ = textId;
   if (hooks_.status) hooks_.status(textId);
+  if (statusSink_) statusSink_(textId);
+}
+
+int CGPRSUIWiFi::ChosenNetworkFailed(int index, const CONNPROFILE& profile) {
+  // The user chose this network to connect with: dialling a paid mobile
+  // connection instead, with no word, would be a connection nobody asked
+  // for. The network is left (nothing of it stays joined), the user is
+  // told, and the request ends; cancelling the network choice next time
+  // goes on with the dial-up.
+  const std::string ssid = chosenSsid_;
+  LogTrace(log_, 'W', 2, "WiFi : The chosen network %s could not be joined, nothing else is started.", ssid);
+  CNDIS_Generic* board = Board();
+  ClearSsid(board);
+  if (board != nullptr) (void)board->SetOID_802_11_DISASSOCIATE();
+  (void)FinishExit(Exit::kDefault, index, profile);
+  told_ = true;
+  (void)MessageBoxStr(dialogParent_, plat::Format(LoadAppText(ctrltext::kWiFiChosenNotJoined), ssid),
+                      plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+  ClearCommandInProgress();
+  controller_.SetState(CGPRSUI::kStateIdle);
+  return kChosenNetworkFailed;
 }
 
 void CGPRSUIWiFi::TellNoAdapter(const std::string& profileName) {
   // A wireless profile has nothing to fall back on: without this box the
   // user would see the status window close and nothing else.
   LogTrace(log_, 'W', 1, "WiFi : No wireless LAN adapter for profile %s.", profileName);
+  told_ = true;
   (void)MessageBoxStr(dialogParent_, plat::Format(LoadAppText(ctrltext::kWiFiNoAdapter), profileName),
                       plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
 }
@@ -176,7 +207,23 @@ int CGPRSUIWiFi::Connect(int profileIndex) {
   CONNPROFILE profile = app_.GetProfile(profileIndex);
   const std::string name = WiFiFieldText(profile.szName);
   int index = profileIndex;
-  return WiFiProcessConnection(index, profile, name);
+  told_ = false;
+  userRefused_ = false;
+  lastStatus_ = 0;
+  const int result = WiFiProcessConnection(index, profile, name);
+  // A wireless profile that failed with nothing to fall back on ends here:
+  // the status window that showed why is closed by now, so the reason is
+  // told once more where it stays until read.
+  // (-2 goes on to the fallback dialog, which names the failed connection
+  // but not a NetworkManager that is not running.)
+  // A refusal of the user's own (the network list, the key) needs no word.
+  if (profile.dwType == kProfileWlan && !told_ && !userRefused_ &&
+      ((result == -1 && lastStatus_ == ctrltext::kWiFiFailed) ||
+       ((result == -1 || result == -2) && lastStatus_ == ctrltext::kWiFiWithoutNetworkManager))) {
+    told_ = true;
+    (void)MessageBoxRes(dialogParent_, lastStatus_, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+  }
+  return result;
 }
 
 int CGPRSUIWiFi::FinishExit(Exit exit, int index, const CONNPROFILE& profile) {
@@ -237,6 +284,7 @@ int CGPRSUIWiFi::SetWithAskedKeys(CNDIS_Generic& board, const std::string& adapt
   std::optional<WiFiWepChoice> choice = hooks_.askWepKeys();
   if (!choice) {
     LogTrace(log_, 'T', 2, "WiFi : User does not set WEP keys.");
+    userRefused_ = true;
     cancelled = true;
     return -1;
   }
@@ -349,13 +397,14 @@ int CGPRSUIWiFi::WiFiProcessConnection(int& index, CONNPROFILE& profile, std::st
     controller_.SetState(CGPRSUI::kStateBusy);
     if (WiFiSelectNetwork(board) == 0) {
       Warn("WiFiSelectNetwork");
+      if (chosenFailed_) return ChosenNetworkFailed(index, profile);
       return FinishExit(Exit::kDefault, index, profile);
     }
     controller_.SetState(CGPRSUI::kStateBusy);
     adapter = GetWiFiDeviceInfos();
     if (!adapter || adapter->m_lConnectStatus != 0) {
       LogTrace(log_, 'T', 2, "WiFi : Current WiFi network isn't connected (%s:%d).", "GPRSUIWiFi.cpp", __LINE__);
-      return FinishExit(Exit::kDefault, index, profile);
+      return ChosenNetworkFailed(index, profile);
     }
     const std::string ssid = adapter->SsidText();
     int match = -1;
@@ -370,7 +419,7 @@ int CGPRSUIWiFi::WiFiProcessConnection(int& index, CONNPROFILE& profile, std::st
       if (matchName == app_.Settings().wifiProfileName && firstConnectionDone_) {
         LogTrace(log_, 'T', 2, "WiFi : Profile %s already connected.", matchName);
         if (WiFiCheckNetworkAddress(adapter->m_szNdisName, adapter->m_szFriendlyName, app_.GetProfile(match)) == 0)
-          return FinishExit(Exit::kDefault, index, profile);
+          return ChosenNetworkFailed(index, profile);
         if (WiFiLaunchIE() == 0) Warn("WiFiLaunchIE");
         MarkLinkUp(match, matchName);
         StartWiFiTimer(matchName);
@@ -379,27 +428,27 @@ int CGPRSUIWiFi::WiFiProcessConnection(int& index, CONNPROFILE& profile, std::st
         return 1;
       }
       if (WiFiCheckNetworkAddress(adapter->m_szNdisName, adapter->m_szFriendlyName, app_.GetProfile(match)) == 0)
-        return FinishExit(Exit::kDefault, index, profile);
+        return ChosenNetworkFailed(index, profile);
       (void)app_.SaveProfiles();
       index = match;
       if (WiFiConnect(app_.GetProfile(match), index) == 0) {
         Warn("WiFiConnect");
-        return FinishExit(Exit::kDefault, index, profile);
+        return ChosenNetworkFailed(index, profile);
       }
       return 1;
     }
     CONNPROFILE created{};
-    if (WiFiCreateUpdateProfile(true, created) == 0) return FinishExit(Exit::kDefault, index, profile);
+    if (WiFiCreateUpdateProfile(true, created) == 0) return ChosenNetworkFailed(index, profile);
     const int at = app_.FindProfileIndex(WiFiFieldText(created.szName));
     LogTrace(log_, 'T', 2, "WiFi : New profile %s created.", WiFiFieldText(created.szName));
     if (at < 0 ||
         WiFiCheckNetworkAddress(adapter->m_szNdisName, adapter->m_szFriendlyName, app_.GetProfile(at)) == 0)
-      return FinishExit(Exit::kDefault, index, profile);
+      return ChosenNetworkFailed(index, profile);
     (void)app_.SaveProfiles();
     index = at;
     if (WiFiConnect(app_.GetProfile(at), index) == 0) {
       Warn("WiFiConnect");
-      return FinishExit(Exit::kDefault, index, profile);
+      return ChosenNetworkFailed(index, profile);
     }
     return 1;
   }
@@ -476,6 +525,8 @@ int CGPRSUIWiFi::WiFiProcessConnection(int& index, CONNPROFILE& profile, std::st
 }
 
 int CGPRSUIWiFi::WiFiSelectNetwork(CNDIS_Generic* board) {
+  chosenFailed_ = false;
+  chosenSsid_.clear();
   if (board == nullptr) {
     Warn("Invalid parms");
     return 0;
@@ -487,6 +538,7 @@ int CGPRSUIWiFi::WiFiSelectNetwork(CNDIS_Generic* board) {
   const int item = hooks_.selectNetwork(*board);
   if (item == -2) {
     LogTrace(log_, 'T', 2, "WiFi : The user has refused the WiFi connection (%s:%d).", "GPRSUIWiFi.cpp", __LINE__);
+    userRefused_ = true;
     return 0;
   }
   LogTrace(log_, 'T', 2, "WiFi : User select item %d.", item);
@@ -506,6 +558,7 @@ int CGPRSUIWiFi::WiFiSelectNetwork(CNDIS_Generic* board) {
     Warn("GetWiFiDeviceInfos");
     return 0;
   }
+  chosenSsid_ = ScannedSsid(*board, static_cast<std::size_t>(item));
   LogTrace(log_, 'T', 2, "WiFi : Update NDIS infos for item %d, adapter %s.", item, adapter->m_szNdisName);
   int r = board->SetNDISInfos(adapter->m_szNdisName, item, false, 0, nullptr, 0);
   if (r == wifierr::WepKeyNeeded) {
@@ -515,6 +568,7 @@ int CGPRSUIWiFi::WiFiSelectNetwork(CNDIS_Generic* board) {
   }
   if (r != 0) {
     Warn("SetNDISInfos", static_cast<std::uint32_t>(r));
+    chosenFailed_ = true;
     return 0;
   }
   return 1;
@@ -646,6 +700,9 @@ int CGPRSUIWiFi::WiFiCheckNetworkAddress(std::string_view adapterName, std::stri
   const std::string second = secondName.empty() ? std::string(adapterName) : std::string(secondName);
   if (const int r = ip.GetNdisAdapterInfos(adapterName, second); r != 0) {
     Warn("GetNdisAdapterInfos", static_cast<std::uint32_t>(r));
+    // A network joined that the machine gives no address to (no interface
+    // of that adapter) is no connection: it is not left joined.
+    ClearSsid(Board());
     profile.wlan.bIpSettings = 0;
     return 0;
   }
@@ -666,6 +723,7 @@ int CGPRSUIWiFi::WiFiCheckNetworkAddress(std::string_view adapterName, std::stri
   };
   if (count >= kAddressCounterLimit && noAddress()) {
     if (ip.RenewAddress() != 0) return giveUp("IpRenewAddress");
+    renewed_ = ip.interfaceEntry();
     // The lease renewed: what the adapter holds now counts, not the last query.
     if (ip.GetNdisAdapterInfos(adapterName, second) != 0 || ip.GetFirstIpAddress() == "0.0.0.0")
       return giveUp("DHCP address not attributed");
@@ -705,7 +763,9 @@ void CGPRSUIWiFi::StartWiFiTimer(std::string_view profileName) {
     ClearCommandInProgress();
     controller_.SetState(CGPRSUI::kStateConnected);
   }
-  if (GetWindowsVersionCode() == 6) {
+  // The pause of the wireless service, where there is one to pause:
+  // NetworkManager carries the link, it is never stopped.
+  if (GetWindowsVersionCode() == 6 && plat::wlan::HasPausableWirelessService()) {
     WaitPumping(5000);
     const std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos();
     LogTrace(log_, 'W', 2, "WiFi : Disable WZC for adapter %s.", adapter ? adapter->m_szNdisName : std::string());
@@ -717,14 +777,25 @@ int CGPRSUIWiFi::WiFiDisconnect(std::string_view profileName) {
   LogTrace(log_, 'T', 2, "WiFi : Stop WiFi timer.");
   if (timer_ != 0 && frame_ != plat::WindowHandle{}) (void)plat::KillTimer(frame_, kTimerId);
   timer_ = 0;
-  const std::string text =
-      wifi_strings::ExpandInserts(LoadAppText(ctrltext::kWiFiAlreadyInitiated), {app_.Settings().wifiProfileName});
-  (void)MessageBoxStr(dialogParent_, text, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+  // After a loss the user has had the one message it deserves.
+  if (!std::exchange(linkLost_, false)) {
+    const std::string text =
+        wifi_strings::ExpandInserts(LoadAppText(ctrltext::kWiFiAlreadyInitiated), {app_.Settings().wifiProfileName});
+    (void)MessageBoxStr(dialogParent_, text, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+  }
   CNDIS_Generic* board = Board();
   ClearSsid(board);
   if (board == nullptr || board->SetOID_802_11_DISASSOCIATE() != 0)
     LogTraceResError(log_, 'W', 2, wifi_strings::kErrorMethod, 0, "CGPRSUI::WiFiDisconnect",
                      "CNDIS_Generic::SetOID_802_11_DISASSOCIATE");
+  // A lease the flow's own renewal took keeps its client running with the
+  // address, the default route and the name servers of a network left.
+  if (renewed_) {
+    plat::net::IpHelper& helper = ipHelper_ != nullptr ? *ipHelper_ : plat::net::CurrentIpHelper();
+    LogTrace(log_, 'T', 2, "WiFi : Release the address renewed on %s.", renewed_->name);
+    (void)helper.IpReleaseAddress(*renewed_);
+    renewed_.reset();
+  }
   linkUp_ = false;
   app_.SetSettingsChanged();
   app_.SaveSettings();
@@ -732,7 +803,7 @@ int CGPRSUIWiFi::WiFiDisconnect(std::string_view profileName) {
   controller_.SetWiFiConnected(false, name);
   if (hooks_.markConnected) hooks_.markConnected(name, false);
   controller_.SetState(CGPRSUI::kStateIdle);
-  if (GetWindowsVersionCode() == 6) {
+  if (GetWindowsVersionCode() == 6 && plat::wlan::HasPausableWirelessService()) {
     const std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos();
     LogTrace(log_, 'W', 2, "WiFi : Enable WZC for adapter %s.", adapter ? adapter->m_szNdisName : std::string());
     if (board != nullptr) (void)board->StartWZC();
@@ -742,6 +813,16 @@ int CGPRSUIWiFi::WiFiDisconnect(std::string_view profileName) {
 }
 
 void CGPRSUIWiFi::OnLinkTimer() {
+  // The refresh waits on an adapter that is not ready while the windows
+  // run, so the next tick (or a second one queued meanwhile) can come in
+  // here again: one look at a time, and a link ended meanwhile (the user's
+  // Disconnect during the wait) is no loss to tell.
+  if (checkingLink_ || timer_ == 0) return;
+  checkingLink_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{checkingLink_};
   std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos();
   CNDIS_Generic* board = Board();
   if (!adapter || board == nullptr) return;
@@ -749,11 +830,13 @@ void CGPRSUIWiFi::OnLinkTimer() {
   // An adapter that no longer answers (unplugged, its driver gone) has lost
   // the link as surely as one that says so.
   const int refreshed = board->RefreshWiFiStatus(record.m_szNdisName, record);
+  if (timer_ == 0) return;
   if (refreshed == wifierr::Success && record.m_lConnectStatus == 0) return;
   if (refreshed != wifierr::Success) Warn("RefreshWiFiStatus", static_cast<std::uint32_t>(refreshed));
   LogTrace(log_, 'T', 2, "WiFi : Stop WiFi timer on connection lost.");
   if (frame_ != plat::WindowHandle{}) (void)plat::KillTimer(frame_, kTimerId);
   timer_ = 0;
+  linkLost_ = true;
   (void)MessageBoxRes(dialogParent_, ctrltext::kWiFiLost, plat::ui::MB_OK);
   if (frame_ != plat::WindowHandle{}) (void)plat::PostMessage(frame_, plat::WM_COMMAND, kDisconnectCommand, 0);
 }

@@ -38,6 +38,7 @@
 
 #include "connect/app/records/ProfileRecord.h"
 #include "connect/network/WiFiFlow.h"
+#include "platform/net/IpHelper.h"
 #include "platform/messages/MessageTypes.h"
 
 namespace plat::net {
@@ -67,6 +68,9 @@ class CGPRSUIWiFi : public IWiFiFlow {
   static constexpr std::uint32_t kTimerPeriodMs = 10000;
   static constexpr int kAddressCounterLimit = 30;
   static constexpr unsigned kDisconnectCommand = 32804;
+  // Connect's result when the network the user chose for a dial-up request
+  // could not be joined: the user was told, nothing else is started.
+  static constexpr int kChosenNetworkFailed = -4;
 
   // What the flow asks of the program and of the user. Each has a default:
   // the application's board detection and board, the dialogs, the desktop's
@@ -99,6 +103,8 @@ class CGPRSUIWiFi : public IWiFiFlow {
   int Connect(int profileIndex) override;
   int Disconnect(std::string_view profileName) override { return WiFiDisconnect(profileName); }
   void OnLinkTimer() override;
+  [[nodiscard]] bool LinkLost() const override { return linkLost_; }
+  void SetStatusSink(std::function<void(std::uint32_t textId)> sink) override { statusSink_ = std::move(sink); }
   [[nodiscard]] std::uint32_t SupervisionTimer() const override { return timer_ != 0 ? static_cast<std::uint32_t>(kTimerId) : 0; }
 
   // ---- the flow ----
@@ -122,6 +128,7 @@ class CGPRSUIWiFi : public IWiFiFlow {
  private:
   enum class Exit { kFailure, kDefault };
   int FinishExit(Exit exit, int index, const CONNPROFILE& profile);
+  int ChosenNetworkFailed(int index, const CONNPROFILE& profile);
   int SetUpAdapter(CNDIS_Generic& board, const std::string& adapterName, int networkIndex, CONNPROFILE& profile,
                    bool& failed);
   int SetWithKeys(CNDIS_Generic& board, const std::string& adapterName, int networkIndex, std::uint32_t keyLength,
@@ -145,6 +152,19 @@ class CGPRSUIWiFi : public IWiFiFlow {
   Hooks hooks_;
   plat::net::IpHelper* ipHelper_ = nullptr;
   bool linkUp_ = false;
+  bool checkingLink_ = false;  // a link timer tick is being handled
+  bool linkLost_ = false;      // the watch told the loss; the disconnection follows
+  // This request: a box told the user already; the last status line; the
+  // network the user chose in the selection dialog and whether setting
+  // the adapter up for it failed.
+  bool told_ = false;
+  bool userRefused_ = false;
+  std::uint32_t lastStatus_ = 0;
+  std::string chosenSsid_;
+  bool chosenFailed_ = false;
+  std::function<void(std::uint32_t)> statusSink_;
+  // The interface whose DHCP lease the flow renewed (its client is ours).
+  std::optional<plat::net::InterfaceEntry> renewed_;
   bool firstConnectionDone_ = false;
   std::atomic<std::uintptr_t> timer_{0};  // the status poller reads it
 };

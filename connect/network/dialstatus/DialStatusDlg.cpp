@@ -107,8 +107,12 @@ void CDialStatusDlg::OnRasMsg(std::uint32_t state, std::uint32_t error) {
   } else if (state == 0x2001) {
     connected_ = 0;
   }
-  if (text != 0) SetStatusText(text);
-  host_.SetStatusText(text);
+  // A state that comes with an error did not succeed: its text ("Authenticated
+  // successfully.") would say the opposite of the error box under it.
+  if (error == 0) {
+    if (text != 0) SetStatusText(text);
+    host_.SetStatusText(text);
+  }
   if (error != 0) {
     failed_ = 1;
     OnCancel();

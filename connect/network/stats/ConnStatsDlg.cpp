@@ -245,7 +245,9 @@ void CConnStatsDlg::Refresh() {
   StatsRecord record{};
   bool read = false;
   if (watchingWiFi_) {
-    read = host_.WiFiEnabled() && host_.QueryWiFiStatistics(record);
+    // The adapter's counters stay readable after a hang-up: the link's end
+    // is the application's word that no wireless connection is up.
+    read = host_.WiFiEnabled() && host_.WiFiConnected() && host_.QueryWiFiStatistics(record);
     record[0] = kSourceWiFi;
   } else if (connection_ != nullptr) {
     read = host_.QueryDialUpStatistics(connection_, portName_, record);
@@ -292,13 +294,19 @@ void CConnStatsDlg::Refresh() {
   ShowValue(kVolumeSent, FormatVolume(sent));
   ShowValue(kVolumeReceived, FormatVolume(received));
 
-  if (refreshCount_ % 4 == 0 && time > previousTime) {
-    rateSent_ = BitsPerSecond(sent, previousSent, time, previousTime);
-    rateReceived_ = BitsPerSecond(received, previousReceived, time, previousTime);
-    bestSent_ = std::max(bestSent_, rateSent_);
-    bestReceived_ = std::max(bestReceived_, rateReceived_);
-    ShowValue(kRateSent, FormatRate(rateSent_));
-    ShowValue(kRateReceived, FormatRate(rateReceived_));
+  if (time > previousTime) {
+    // The rates of this last second: shown every fourth, but the best ones
+    // take every second, so that a burst between two shown rates counts.
+    const std::uint32_t sentNow = BitsPerSecond(sent, previousSent, time, previousTime);
+    const std::uint32_t receivedNow = BitsPerSecond(received, previousReceived, time, previousTime);
+    bestSent_ = std::max(bestSent_, sentNow);
+    bestReceived_ = std::max(bestReceived_, receivedNow);
+    if (refreshCount_ % 4 == 0) {
+      rateSent_ = sentNow;
+      rateReceived_ = receivedNow;
+      ShowValue(kRateSent, FormatRate(rateSent_));
+      ShowValue(kRateReceived, FormatRate(rateReceived_));
+    }
     ShowValue(kBestSent, FormatRate(bestSent_));
     ShowValue(kBestReceived, FormatRate(bestReceived_));
   }

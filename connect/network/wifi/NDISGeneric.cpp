@@ -577,6 +577,10 @@ int CNDIS_Generic::RefreshAdapterRecord(NdisHandle h, CNDISInfos& record) {
     record.m_lLinkSpeed = value;
     LogTrace(log_, 'T', 2, "WiFi : Refresh link speed : %lu.", static_cast<std::uint32_t>(value));
   }
+  // A link that is gone has no signal to read: an adapter asked for one
+  // answers "not ready" until it joins again, which would hold the caller
+  // (the link watch) in the not-ready waits for longer than its own period.
+  if (connectKnown && record.m_lConnectStatus != 0) return wifierr::Success;
   if (GetOID_802_11_RSSI(h, value) == 0) {
     record.m_lRssi = value;
     LogTrace(log_, 'T', 2, "WiFi : Refresh RSSI : %ld.", static_cast<long>(value));

@@ -1110,8 +1110,15 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
       const std::optional<std::string> text = ErrorText(c.error);
       ASSERT_TRUE(text);
       if (c.error == raserr::LinkHelperMissing) EXPECT_NE(text->find("nuvlinkhelper"), std::string::npos) << *text;
-      const std::lock_guard guard(debugLock);
-      EXPECT_NE(debugText.find(c.cause), std::string::npos) << "the cause, for a developer: " << debugText;
+      {
+        const std::lock_guard guard(debugLock);
+        EXPECT_NE(debugText.find(c.cause), std::string::npos) << "the cause, for a developer: " << debugText;
+      }
+      // The call is ended on the phone's own terms (a pty has no DTR to
+      // drop): the next dial finds it in command mode, not in a data call
+      // that only the network's time-out would end.
+      WaitGone(connection);
+      EXPECT_FALSE(phone_->InDataMode());
     }
     HangUpForTheNextDial(connection, hangUps);
   }
@@ -1249,6 +1256,16 @@ TEST(RasErrorTexts, EveryDialUpNumberHasAText) {
   EXPECT_STREQ(text, "There was no answer.");
   EXPECT_EQ(GetErrorString(678, text, 5), raserr::BufferTooSmall);
   for (std::uint32_t code = 600; code <= 799; ++code) EXPECT_TRUE(ErrorText(code).has_value()) << code;
+  // The texts that say what to do are longer than the usual 256 bytes: the
+  // size asked for is told, and the whole text comes with room for it.
+  for (const std::uint32_t code : {raserr::LinkHelperMissing, raserr::LinkDeviceClosed}) {
+    const std::string whole = ErrorText(code).value_or("");
+    EXPECT_GT(whole.size(), 0u);
+    std::vector<char> room(whole.size() + 1);
+    EXPECT_EQ(GetErrorString(code, room.data(), static_cast<std::uint32_t>(room.size())), 0u);
+    EXPECT_EQ(std::string(room.data()), whole);
+  }
+  EXPECT_NE(ErrorText(raserr::LinkDeviceClosed)->find("/dev/net/tun"), std::string::npos);
   EXPECT_FALSE(ErrorText(5).has_value());
   EXPECT_EQ(GetErrorString(5, text, sizeof text), 87u);
 }

@@ -173,6 +173,38 @@ TEST_F(NetworkManagerWlanTest, OpenAndWepNetworksAreJoinedInMemoryAndWpaIsRefuse
   }
 }
 
+// The text of busctl's answer of one string: s "text".
+std::string BusctlString(const std::optional<std::string>& answer) {
+  const std::string text = answer.value_or("");
+  const std::size_t open = text.find('"');
+  const std::size_t close = text.rfind('"');
+  return open == std::string::npos || close <= open ? std::string() : text.substr(open + 1, close - open - 1);
+}
+
+TEST_F(NetworkManagerWlanTest, LettingGoOfTheNetworkEndsOnlyAConnectionThisProgramJoined) {
+  // The desktop's own connection, up before the program asked anything.
+  const std::string device = nuvtest::NetworkManagerStandIn::kDevice;
+  const std::string connection = BusctlString(nm_->Mock("AddWiFiConnection", {"ssss", device, "Home", "HomeNet", ""}));
+  ASSERT_FALSE(connection.empty());
+  const std::string active =
+      BusctlString(nm_->Mock("AddActiveConnection", {"assssu", "1", device, connection,
+                                                     "/org/freedesktop/NetworkManager/AccessPoint/HomeNet", "Home", "2"}));
+  ASSERT_FALSE(active.empty());
+  ASSERT_EQ(ConnectState(), 0u);
+  // The program's start and every failure let go of "its" network: the
+  // user's stays up.
+  EXPECT_EQ(Set(oid::Dot11Ssid, SsidBytes("NULL_SSID")), ndis::Success);
+  EXPECT_EQ(Set(oid::Dot11InfrastructureMode, DwordBytes(0)), ndis::Success);
+  EXPECT_EQ(ConnectState(), 0u);
+
+  // A network the program joined is left when it lets go.
+  ASSERT_TRUE(nm_->Mock("SetDeviceDisconnected", {"s", device}));
+  ASSERT_EQ(Set(oid::Dot11Ssid, SsidBytes("HomeNet")), ndis::Success);
+  ASSERT_EQ(ConnectState(), 0u);
+  EXPECT_EQ(Set(oid::Dot11Ssid, SsidBytes("NULL_SSID")), ndis::Success);
+  EXPECT_EQ(ConnectState(), 1u);
+}
+
 TEST_F(NetworkManagerWlanTest, ALinkLostIsSeenAndTheVolumesAreTheDevicesByteCounts) {
   ASSERT_EQ(Set(oid::Dot11Ssid, SsidBytes("HomeNet")), ndis::Success);
   ASSERT_EQ(ConnectState(), 0u);
@@ -196,6 +228,7 @@ TEST_F(NetworkManagerWlanTest, ALinkLostIsSeenAndTheVolumesAreTheDevicesByteCoun
   std::uint32_t state = 0;
   EXPECT_TRUE(backend_->QueryService("WZCSVC", state, error));
   EXPECT_EQ(state, service::Running);
+  EXPECT_FALSE(backend_->HasPausableWirelessService());  // the link's own carrier
 }
 
 }  // namespace

@@ -64,6 +64,24 @@ TEST_F(ConnectFlowTest, APacketDataProfileDialsThePhoneAndPutsTheModemStringBack
   EXPECT_EQ(app_->GetRASConnectStatus(app_->GetCurrentConnection()), plat::ras::RASCS_Connected);
 }
 
+// The user does not give the SIM's PIN: nothing is dialled (the phone
+// would refuse the call, told as an answer not understood).
+TEST_F(ConnectFlowTest, APinTheUserDoesNotGiveDialsNothing) {
+  nuvtest::PhoneState state;
+  state.sim.state = nuvtest::SimState::PinNeeded;
+  StartPhone(std::move(state));
+  app_->Settings().speedConnexion = 0;  // the reliable way checks the SIM
+  const int result = ConnectWithDialogs({[&] {
+    EXPECT_EQ(ui_->Active().templateId(), 215u);
+    ui_->Click(plat::ui::IDCANCEL);
+  }});
+  EXPECT_NE(result, 1);
+  EXPECT_TRUE(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }).empty());
+  EXPECT_EQ(HostBytes().find("ATD"), std::string::npos);
+  EXPECT_TRUE(ui_->MessageBoxes().empty()) << ::testing::PrintToString(Boxes());
+  ExpectPutBack();
+}
+
 TEST_F(ConnectFlowTest, TheProfilesBrowserProxyIsSetForTheDialAndPutBackAfter) {
   root_->Provide(WININET_PROVIDER, "wininet.so");
   std::vector<plat::net::inet::DesktopProxy> desktop;

@@ -199,6 +199,20 @@ TEST_F(ControllerMobileTest, ACancelledWizardDetectsNothingAndKeepsNoPoller) {
   EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
 }
 
+// A mobile chosen in the wizard whose port does not open now (unplugged
+// meanwhile): nothing is recorded, and the line gets its poller all the
+// same, which sees the mobile when it answers there.
+TEST_F(ControllerMobileTest, AMobileWhosePortDoesNotOpenIsNotRecordedButItsLineIsPolled) {
+  CNUVLine line = StartPtyPhone(nuvtest::PhoneState{});
+  line.SetComDevice(77, line.parameter2());  // no port of that number
+  WizardFinds(line);
+  CMobileDescription mobile;
+  EXPECT_FALSE(Controller().DetectMobile(&mobile, nullptr));
+  ASSERT_NE(Controller().poller(), nullptr);
+  EXPECT_FALSE(Controller().poller()->IsSuspended());
+  EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
+}
+
 // ---- the SIM ----
 
 class ControllerSimTest : public ControllerFixture {
@@ -249,6 +263,32 @@ TEST_F(ControllerSimTest, AWrongPinCostsOneTryIsToldWithTheTriesLeftAndTheDialog
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Incorrect PIN code entered. Please reenter.\n2 attempt(s) left."}));
   EXPECT_EQ(TraceCount("\"4321\""), 0u) << Trace();
   EXPECT_EQ(TraceCount("\"0000\""), 0u) << Trace();
+}
+
+// The last PIN attempt refused: the phone asks its PUK now, and the
+// attempts told are the PUK's, named as such (not "10" PIN attempts).
+TEST_F(ControllerSimTest, ThePinsLastAttemptRefusedTellsThatThePukIsAskedWithItsAttempts) {
+  nuvtest::PhoneState state;
+  state.sim.state = nuvtest::SimState::PinNeeded;
+  state.sim.pinAttempts = 1;
+  const CNUVLine line = StartFakePhone(state);
+  Record(line, "Velmoran", "VX-1");
+  app().Settings().speedConnexion = 0;
+  std::uint32_t speed = 115200;
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  (void)RunDialogs([&] { return Controller().OpenAndCheckMobile(speed, nullptr); },
+                   {[&] {
+                      ui().Type(CPinCodeDlg::kCode, "4321");
+                      ui().Click(plat::ui::IDOK);
+                    },
+                    [&] {
+                      EXPECT_EQ(ui().Active().GetWindowText(), "Enter the PUK code for SIM card");
+                      ui().Click(plat::ui::IDCANCEL);
+                    }});
+  EXPECT_EQ(Sim(), nuvtest::SimState::PukNeeded);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Incorrect PIN code entered. Please reenter.\nThe SIM is blocked: it "
+                                                  "now asks for its PUK code (the unblocking code given with the SIM "
+                                                  "card), 10 attempt(s) left."}));
 }
 
 TEST_F(ControllerSimTest, ACancelledPinDialogEndsTheDialogueWithTheTimeOutPutBack) {
@@ -353,6 +393,19 @@ TEST_F(ControllerMobileTest, TheClockIsSetOnlyInTheFastMode) {
     fakeCom_.reset();
     phone_.reset();
   }
+}
+
+// A check that moved the phone to another speed (the dial's) moves the
+// poller with it, which would else ask at the old speed and get nothing.
+TEST_F(ControllerMobileTest, ThePollerFollowsThePhoneToTheSpeedACheckMovedItTo) {
+  const CNUVLine line = StartPtyPhone(nuvtest::PhoneState{});
+  Record(line, "Velmoran", "VX-1");
+  Controller().StartBackGSM();
+  ASSERT_NE(Controller().poller(), nullptr);
+  const std::uint32_t other = line.parameter2() == 57600 ? 115200 : 57600;
+  ASSERT_TRUE(Controller().InitMobile(other, false, nullptr));
+  ASSERT_EQ(app().GetLine().parameter2(), other) << "the check moved the phone";
+  EXPECT_EQ(Controller().poller()->SetDTESpeed(other), other);
 }
 
 TEST_F(ControllerMobileTest, AMobileUnpluggedDuringACheckEndsItAtOnceWithNoAnswer) {

@@ -200,6 +200,7 @@ struct FlowScenario {
   int profilesAfter;
   const char* joined;  // the SSID set on the adapter last, "<none>" none
   std::vector<std::string> wepKeys;
+  bool told = false;  // a box says why it failed
 };
 
 TEST_F(WiFiFlowTest, ConnectionRequestsGoWhereTheProfileTheNetworksAndTheUserTakeThem) {
@@ -221,7 +222,7 @@ TEST_F(WiFiFlowTest, ConnectionRequestsGoWhereTheProfileTheNetworksAndTheUserTak
       {"private, visible, WEP key given", {office}, 0, {}, 1, "Office", 1, "Office", {"key13"}},
       {"private, WEP key shorter than its length", {shortKey}, 0, {}, -2, "", 1, "<none>", {}},
       {"private, transmit key outside 0-3", {badIndex}, 0, {}, -2, "", 1, "<none>", {}},
-      {"private, not visible, no fallback", {gone}, 0, {}, -1, "", 1, "<none>", {}},
+      {"private, not visible, no fallback", {gone}, 0, {}, -1, "", 1, "<none>", {}, true},
       {"private, not visible, a fallback", {goneWithFallback}, 0, {}, -2, "", 1, "<none>", {}},
       {"public, not visible, a network chosen",
        {FlowWlanProfile("Hotspot", "Airport", false)}, 0, {ChooseNetwork(0)}, 1, "HomeNet", 1, "HomeNet", {}},
@@ -260,8 +261,14 @@ TEST_F(WiFiFlowTest, ConnectionRequestsGoWhereTheProfileTheNetworksAndTheUserTak
     MakeFlow();
     Answer(oid::Dot11Ssid, wifitest::SsidBytes("", 0));
     (void)wlan_.Sets();
+    const std::size_t boxesBefore = BoxTexts().size();
+    if (s.told) ui().AnswerNextMessageBox(plat::ui::IDOK);
     const int result = ConnectWith(s.request, s.windows);
     EXPECT_EQ(result, s.result);
+    if (s.told) {
+      ASSERT_EQ(BoxTexts().size(), boxesBefore + 1);
+      EXPECT_EQ(BoxTexts().back(), "WiFi connection failed");
+    }
     EXPECT_EQ(app().Settings().wifiProfileName, s.connectedName);
     EXPECT_EQ(flow_->linkUp(), s.result == 1);
     EXPECT_EQ(Controller().GetState(), s.result == 1 ? CGPRSUI::kStateConnected : CGPRSUI::kStateIdle);
@@ -400,6 +407,14 @@ TEST_F(WiFiFlowTest, TheAddressIsWaitedForThenRenewedAndAnAutomaticOrEmptyOneFai
     }
     if (c.renewed) {
       EXPECT_GE(Elapsed() - before, 30000u);
+    }
+    if (c.result == 1) {
+      // The hang-up gives back a lease the flow's own renewal took (its
+      // client would go on holding the address, route and name servers of
+      // a network left); one the machine had on its own stays.
+      ui().AnswerNextMessageBox(plat::ui::IDOK);
+      (void)flow_->WiFiDisconnect("Home");
+      EXPECT_EQ(machine_.Releases(), c.renewed ? std::vector<std::uint32_t>{9} : std::vector<std::uint32_t>{});
     }
   }
 }
@@ -541,12 +556,21 @@ TEST_F(WiFiNetworkManagerFlowTest, TheNetworksOfTheMachineAreListedJoinedRefused
   EXPECT_NE(BoxTexts().back().find("protected by WPA"), std::string::npos);
   EXPECT_TRUE(nm_->Joins().empty());
 
-  // Office with a wrong key: NetworkManager refuses it, no link, and the
-  // request goes on as the dial-up it was.
-  EXPECT_EQ(ConnectWith(0, {ChooseNetwork(1), GiveKey("54321", 0)}), 0);
+  // Office with a wrong key: NetworkManager refuses it, no link; the user
+  // is told, and the paid dial-up the request was for is not started in
+  // its place (cancelling the choice of network is the way to it).
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(ConnectWith(0, {ChooseNetwork(1), GiveKey("54321", 0)}), CGPRSUIWiFi::kChosenNetworkFailed);
   EXPECT_EQ(nm_->Joins(), (std::vector<std::string>{"Office volatile none False"}));
   EXPECT_FALSE(Controller().IsWiFiConnected());
   EXPECT_NE(Trace().find("WiFi : Current WiFi network isn't connected"), std::string::npos);
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(BoxTexts().back(),
+            "The wireless network \"Office\" could not be joined (its key was refused, or it gave no address), so no "
+            "connection was opened. Connect again to choose another network, or cancel the choice of network to dial "
+            "up instead.");
+  EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
+  EXPECT_EQ(ConnectWith(0, {RefuseNetworks()}), 0);  // refused: the dial-up goes on
   // A wireless profile with that wrong key fails with the connection's own words.
   CONNPROFILE office = FlowWlanProfile("Office", "Office", true);
   office.wlan.bWepEnabled = 1;
@@ -574,9 +598,16 @@ TEST_F(WiFiNetworkManagerFlowTest, TheNetworksOfTheMachineAreListedJoinedRefused
   EXPECT_EQ(stats.received(), 0xFFFFFFFFu);  // 5000000123 bytes, beyond the window's 32 bits
   EXPECT_EQ(stats.transmitted(), 45678u);
   ASSERT_TRUE(nm_->Mock("SetDeviceDisconnected", {"s", nuvtest::NetworkManagerStandIn::kDevice}));
+  // The lost link is seen at the next tick, without the adapter's "not
+  // ready" waits for a signal it has no more (longer than the timer's
+  // period, they let ticks pile up behind the box).
+  const std::size_t boxes = BoxTexts().size();
   ui().AnswerNextMessageBox(plat::ui::IDOK);
+  const std::size_t notReadyWaits = TraceCount("NDIS_STATUS_ADAPTER_NOT_READY");
   flow_->OnLinkTimer();
+  EXPECT_EQ(TraceCount("NDIS_STATUS_ADAPTER_NOT_READY"), notReadyWaits);
   EXPECT_FALSE(flow_->timerRunning());
+  EXPECT_EQ(BoxTexts().size(), boxes + 1);
   EXPECT_EQ(BoxTexts().back(), "The WiFi connection was lost.");
 
   // No key in anything the run wrote: traces, settings, registry, pictures.
@@ -603,10 +634,14 @@ TEST_F(WiFiFlowTest, WithoutNetworkManagerTheFailureSaysWhyNoNetworkCame) {
   detect_.emplace(wifitest::kKit);
   MakeFlow();
   app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
+  BindDriver();
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
   EXPECT_LT(ConnectWith(0, {}), 0);
   plat::wlan::InstallProvider(nullptr);
   ASSERT_FALSE(statuses_.empty());
   EXPECT_EQ(statuses_.back(), ctrltext::kWiFiWithoutNetworkManager);
+  // The status window is gone when the flow ends: the reason stays in a box.
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{LoadAppText(ctrltext::kWiFiWithoutNetworkManager)}));
   EXPECT_EQ(LoadAppText(ctrltext::kWiFiWithoutNetworkManager),
             "WiFi connection failed: NetworkManager is not running, so wireless networks can be neither listed nor "
             "joined.");
@@ -672,6 +707,50 @@ TEST_P(WiFiLinkLossTest, ATickWithTheLinkLostStopsTheTimerTellsTheUserAndAsksThe
   EXPECT_EQ(TraceCount("WiFi : Stop WiFi timer on connection lost."), 1u);
   (void)plat::ui::PumpWaitingMessages();
   EXPECT_EQ(frameCommands_, (std::vector<unsigned>{CGPRSUIWiFi::kDisconnectCommand}));
+  // The disconnection the frame was asked for neither asks nor tells more:
+  // one loss, one message.
+  Controller().SetWiFiFlow(&*flow_);
+  EXPECT_EQ(Controller().CloseConnection(), 1);
+  Controller().SetWiFiFlow(nullptr);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The WiFi connection was lost."}));
+  EXPECT_FALSE(flow_->linkUp());
+  EXPECT_FALSE(Controller().IsWiFiConnected());
+}
+
+// A tick that comes while the last one still waits on the adapter (its
+// waits run the windows, and so the timer) does nothing: one look at a
+// time, and one loss told once.
+TEST_F(WiFiFlowTest, ATickDuringTheLastOnesWaitOnTheAdapterDoesNothing) {
+  BindDriver();
+  app().AddProfile(FlowWlanProfile("Home", "HomeNet", true));
+  ASSERT_EQ(ConnectWith(0, {}), 1);
+  int nested = 0;
+  ASSERT_TRUE(plat::RegisterClass(plat::WindowClass{
+      "WiFiTickAgain", [&](plat::WindowHandle, plat::MessageId message, plat::WParam, plat::LParam) {
+        if (message == plat::WM_USER) {
+          // The link goes while the first tick waits: the second one must
+          // not tell it in the middle of the first.
+          ++nested;
+          Answer(oid::GenMediaConnectStatus, wifitest::DwordBytes(1));
+          flow_->OnLinkTimer();
+        }
+        return plat::LResult{0};
+      }}));
+  const plat::WindowHandle again = plat::CreateWindow("WiFiTickAgain");
+  // The signal's strength not ready once: the tick waits, running the windows.
+  wlan_.Answer(kFlowBoard, oid::Dot11Rssi,
+               plat::wlan::OidAnswer{.bytes = wifitest::DwordBytes(static_cast<std::uint32_t>(-55)), .notReady = 1});
+  ASSERT_TRUE(plat::PostMessage(again, plat::WM_USER, 0, 0));
+  flow_->OnLinkTimer();
+  EXPECT_EQ(nested, 1);
+  EXPECT_TRUE(flow_->timerRunning());
+  EXPECT_TRUE(BoxTexts().empty());
+  // The next tick of its own sees the loss, once.
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  flow_->OnLinkTimer();
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The WiFi connection was lost."}));
+  plat::DestroyWindow(again);
+  plat::UnregisterClass("WiFiTickAgain");
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, WiFiLinkLossTest,
@@ -687,7 +766,9 @@ TEST_F(WiFiFlowTest, WithoutTheOptionOrDetectionNothingIsScanned) {
   EXPECT_EQ(statuses_, (std::vector<std::uint32_t>{62515}));
   app().SetWiFiOption(false);
   EXPECT_EQ(flow_->Connect(0), 0);
-  EXPECT_EQ(flow_->Connect(1), -1);  // a wireless profile never goes on with dial-up
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(flow_->Connect(1), -1);  // a wireless profile never goes on with dial-up: told so
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"WiFi connection failed"}));
   EXPECT_EQ(detections_, 0);
   EXPECT_EQ(statuses_.back(), 62519u);
 }

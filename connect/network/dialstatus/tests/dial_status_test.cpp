@@ -119,11 +119,14 @@ TEST_F(DialStatusTest, AnErrorIsShownAndHangsUpOnlyBeforeTheConnection) {
     CDialStatusDlg dlg(host_, nullptr);
     ASSERT_TRUE(dlg.Create());
     if (c.connectedFirst) Post(dlg, 0x2000, 0);
-    Post(dlg, 2, 679);
+    const std::size_t shownBefore = host_.statusTexts.size();
+    Post(dlg, 14, 679);  // the step of the error: "Authenticated successfully." is not its text
+    EXPECT_EQ(host_.statusTexts.size(), shownBefore);
+    if (!c.connectedFirst) EXPECT_NE(dlg.GetDlgItemText(CDialStatusDlg::kStatusText), "Authenticated successfully.");
     // Every notification is traced, the error with the system's text.
     std::vector<std::string> expected;
     if (c.connectedFirst) expected.emplace_back("I2 OnRasMsg : Step 8192");
-    expected.emplace_back("W2 OnRasMsg : Step 2 Error 679 : No carrier was detected.");
+    expected.emplace_back("W2 OnRasMsg : Step 14 Error 679 : No carrier was detected.");
     std::vector<std::string> traced;
     for (const std::string& line : trace.Lines()) {
       if (line.find("OnRasMsg") != std::string::npos) traced.push_back(line);

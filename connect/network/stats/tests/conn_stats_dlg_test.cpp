@@ -48,8 +48,10 @@ TEST_F(ConnStatsDlgTest, CurrentRatesChangeEveryFourthSecondAndTheBestNeverFalls
   ASSERT_TRUE(dlg.Create());
   dlg.StartRASStatistics(StatsTestConnection(), 0);
   ASSERT_TRUE(dlg.HasConnectionToShow());
-  // Bytes sent in each second after the start; received is a tenth.
-  const std::uint32_t perSecond[] = {100, 100, 5000, 100, 100, 100, 1000, 100, 100, 100, 100000,
+  // Bytes sent in each second after the start; received is a tenth. The
+  // burst of the second second falls between two shown rates: the best
+  // rate still counts it.
+  const std::uint32_t perSecond[] = {100, 50000, 5000, 100, 100, 100, 1000, 100, 100, 100, 100000,
                                      100, 100, 100, 1000000};
   struct Expect {
     std::uint32_t current;
@@ -65,10 +67,11 @@ TEST_F(ConnStatsDlgTest, CurrentRatesChangeEveryFourthSecondAndTheBestNeverFalls
     NextSecond(dlg);
     seen.push_back({dlg.CurrentRateSent(), dlg.BestRateSent()});
   }
-  // Refreshes 4, 8, 12 and 16 (the start was the first) take the last second.
+  // Refreshes 4, 8, 12 and 16 (the start was the first) show the last
+  // second; the best is taken every second.
   const Expect expected[] = {
-      {0, 0},           {0, 0},           {40000, 40000},     {40000, 40000}, {40000, 40000},
-      {40000, 40000},   {8000, 40000},    {8000, 40000},      {8000, 40000},  {8000, 40000},
+      {0, 800},         {0, 400000},      {40000, 400000},    {40000, 400000}, {40000, 400000},
+      {40000, 400000},  {8000, 400000},   {8000, 400000},     {8000, 400000},  {8000, 400000},
       {800000, 800000}, {800000, 800000}, {800000, 800000},   {800000, 800000},
       // A million bytes in a second: 8 Mbit/s, past what 32-bit products hold.
       {8000000, 8000000},
@@ -243,6 +246,28 @@ TEST_F(ConnStatsDlgTest, TheWirelessWatchLogsTheAdaptersCountsSinceItBegan) {
   EXPECT_EQ(records[0].duration, 3000u);
   EXPECT_EQ(records[0].received, 900u);
   EXPECT_EQ(records[0].sent, 300u);
+}
+
+// An adapter's counters stay readable after its link ends (NetworkManager's
+// device keeps them): the application's word that the link is down ends
+// the watch, so the duration and volumes stop at the hang-up.
+TEST_F(ConnStatsDlgTest, TheWirelessWatchEndsWithTheLinkThoughTheCountersStayReadable) {
+  host_.wifiConnected = true;
+  CConnStatsDlg dlg(host_);
+  ASSERT_TRUE(dlg.Create());
+  dlg.StartWiFiStatistics("Home");
+  host_.wifi[4] += 500;
+  NextSecond(dlg);
+  host_.wifiConnected = false;  // hung up; the adapter still answers
+  host_.wifi[4] += 500;
+  NextSecond(dlg);
+  host_.wifi[4] += 500;
+  NextSecond(dlg);
+  const auto records = LogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].duration, 1000u);
+  EXPECT_EQ(records[0].received, 500u);
+  EXPECT_FALSE(dlg.IsWatching());
 }
 
 TEST_F(ConnStatsDlgTest, OnlyASystemWithoutStatisticsSwitchesShowStatsOff) {
