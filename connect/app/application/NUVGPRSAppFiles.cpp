@@ -1,6 +1,11 @@
 // The profile and shortcut files of CNUVGPRSApp: export, import, the files
 // dropped for import, and the operator database.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -55,19 +60,30 @@ std::optional<std::vector<std::uint8_t>> ReadSmallFile(const fs::path& path, std
 }
 
 // Written whole or not at all: a temporary file beside it, renamed over it.
-bool WriteWholeFileAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+// `mode` 0600 for a file that carries a password: only its owner reads it.
+bool WriteWholeFileAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes, mode_t mode = 0644) {
   const fs::path temporary = path.string() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temporary, ec);
-      return false;
-    }
-  }
   std::error_code ec;
+  fs::remove(temporary, ec);  // a leftover of a crash, never followed if a link
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  // The umask may narrow a plain file further; a private one is made exact.
+  bool written = (mode & 077) != 0 || ::fchmod(fd, mode) == 0;
+  std::size_t done = 0;
+  while (written && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) written = false;
+  if (!written) {
+    fs::remove(temporary, ec);
+    return false;
+  }
   fs::rename(temporary, path, ec);
   if (ec) fs::remove(temporary, ec);
   return !ec;
@@ -253,7 +269,7 @@ bool CNUVGPRSApp::ExportProfile(int index, const fs::path& path, bool includeSec
     phoneBook = entry.values;
     phoneBook.options = entry.security.dwfOptions;
   }
-  return WriteWholeFileAtomically(path, FormatProfileFile(original, phoneBook));
+  return WriteWholeFileAtomically(path, FormatProfileFile(original, phoneBook), includeSecrets ? 0600 : 0644);
 }
 
 bool CNUVGPRSApp::ExportShortCut(int index, const fs::path& path) {

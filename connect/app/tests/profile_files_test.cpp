@@ -224,7 +224,18 @@ TEST_F(ProfileFilesTest, ExportedFilesReadByTheScriptWithoutSecretsUnlessAsked) 
     EXPECT_EQ(fields["trailer.key2"], secrets ? "abcde" : "");
     EXPECT_EQ(fields["trailer.keyIndex"], "1");
     EXPECT_EQ(fields["trailer.ipAddress"], "192.168.0.7");
+    // A file that carries a password is the user's alone to read, even
+    // where it replaces an older one that others could read.
+    for (const fs::path& file : {work, cafe}) {
+      const auto others = fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all);
+      EXPECT_EQ(others == fs::perms::none, secrets) << file;
+    }
   }
+  fs::permissions(scratch_ / "work.nuvgprs", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  fs::rename(scratch_ / "work.nuvgprs", scratch_ / "work-secrets.nuvgprs");
+  ASSERT_TRUE(app_->ExportProfile(0, scratch_ / "work-secrets.nuvgprs", true));
+  EXPECT_EQ(fs::status(scratch_ / "work-secrets.nuvgprs").permissions() & fs::perms::others_all, fs::perms::none);
+  EXPECT_FALSE(fs::exists(scratch_ / "work-secrets.nuvgprs.part"));
   EXPECT_FALSE(app_->ExportProfile(2, scratch_ / "noentry.nuvgprs", false)) << "its phone-book entry is missing";
   EXPECT_FALSE(fs::exists(scratch_ / "noentry.nuvgprs"));
 
