@@ -271,9 +271,12 @@ bool CMainFrame::Create(const std::string& /*title*/) {
     (void)MessageBoxStr(this, "Error creating Dialog", plat::ui::MB_ICONEXCLAMATION);
     return false;
   }
-  // The recorded mobile's status is read in the background from the start.
-  if (app_.GetLine().HoldsDevice()) controller_->StartBackGSM();
   return true;
+}
+
+void CMainFrame::StartStatusPolling() {
+  // The recorded mobile's status is read in the background from here on.
+  if (controller_ && app_.GetLine().HoldsDevice()) controller_->StartBackGSM();
 }
 
 bool CMainFrame::CreateSkinnedWindow() {
@@ -542,7 +545,7 @@ void CMainFrame::BuildToolBar() {
 }
 
 void CMainFrame::UpdateToolBar() {
-  if (toolBar_ == nullptr || !toolBar_->isVisible()) return;
+  if (toolBar_ == nullptr) return;
   for (QAction* action : toolBar_->actions()) {
     if (!action->isSeparator()) action->setEnabled(CommandEnabled(action->data().toUInt()));
   }
@@ -779,6 +782,13 @@ bool CMainFrame::OnCommand(unsigned id, unsigned code) {
   // The list's own commands first, then the frame's.
   if (view_.messageMap().DispatchCommand(id, code)) return true;
   return Window::OnCommand(id, code);
+}
+
+void CMainFrame::DisconnectWireless() {
+  if (!controller_ || !controller_->IsWiFiConnected()) return;
+  const std::string name = controller_->WiFiProfileName();
+  LogTrace(app_.GetLog(), 'T', 2, "WiFi : These is a WiFi connection (%s), disconnect it.", name);
+  if (wifiFlow_ != nullptr && wifiFlow_->Disconnect(name) != 0) controller_->SetWiFiConnected(false);
 }
 
 void CMainFrame::SetDefaultConnection(int index) {

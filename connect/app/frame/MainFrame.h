@@ -96,6 +96,8 @@ class CMainFrame : public plat::ui::Window,
   bool AddTrayIcon() override;
   void BringForward() override;
   void RefreshConnections() override;
+  void DisconnectWireless() override;
+  void StartStatusPolling() override;
   [[nodiscard]] plat::ui::Window* skinnedWindow() override;
 
   // IChildViewHost
