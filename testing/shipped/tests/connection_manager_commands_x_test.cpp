@@ -55,15 +55,23 @@ class ConnectionManagerCommandsX : public ConnectionManagerX {
 TEST_F(ConnectionManagerCommandsX, TheToolbarsDeleteAndTheDeleteKeyLeaveAReadOnlyProfileAlone) {
   ASSERT_EQ(Regtool({"set", kSettings, "SkinInUse", "dword", "0"}).exitCode, 0);
   ASSERT_NO_FATAL_FAILURE(Start());
-  // The user's own profile: the button and the key ask whether to delete it
-  // (No, the default button, keeps it).
+  // The user's own profile: the button asks whether to delete it (No, the
+  // default button, keeps it). Not while the first status reading holds
+  // the program busy: the button is greyed then.
+  ASSERT_TRUE(WaitForTrace("Closing port")) << Trace();
+  std::this_thread::sleep_for(500ms);
   Type(main_, "Sim");
-  nuvtest::ClickAt(display(), main_, kDeleteButtonX, kToolbarY);
-  for (int i = 0; i < 50 && VisibleWindows(kMainWindow) < 2; ++i) std::this_thread::sleep_for(100ms);
+  // Each status reading holds the program busy for a moment, the button
+  // greyed: pressed again as a user would.
+  const int before = VisibleWindows("");
+  for (int attempt = 0; attempt < 10 && VisibleWindows("") <= before; ++attempt) {
+    nuvtest::ClickAt(display(), main_, kDeleteButtonX, kToolbarY);
+    for (int i = 0; i < 10 && VisibleWindows("") <= before; ++i) std::this_thread::sleep_for(100ms);
+  }
   Shot("toolbar-delete-asks");
-  ASSERT_EQ(VisibleWindows(kMainWindow), 2) << "the toolbar's Delete asked nothing: not where the test clicks?";
+  ASSERT_GT(VisibleWindows(""), before) << "the toolbar's Delete asked nothing: not where the test clicks?";
   (void)nuvtest::Xdotool(display(), "key --delay 60 Return");
-  for (int i = 0; i < 50 && VisibleWindows(kMainWindow) > 1; ++i) std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 50 && VisibleWindows("") > before; ++i) std::this_thread::sleep_for(100ms);
   program_.reset();
 
   // Made read-only, as the operator database's profiles are.
@@ -74,12 +82,18 @@ TEST_F(ConnectionManagerCommandsX, TheToolbarsDeleteAndTheDeleteKeyLeaveAReadOnl
   hex.replace(3 * 772, 2, "01");  // bReadOnly, at 772
   ASSERT_EQ(Regtool({"set", kProfiles, "Profile1", "hex", hex}).exitCode, 0);
   ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForTrace("Closing port")) << Trace();
+  std::this_thread::sleep_for(500ms);
   Type(main_, "Sim");
-  Keys(main_, "Delete");
-  nuvtest::ClickAt(display(), main_, kDeleteButtonX, kToolbarY);
-  std::this_thread::sleep_for(1500ms);
+  const int shown = VisibleWindows("");
+  // Pressed as often as the writable profile needed, and the key too.
+  for (int attempt = 0; attempt < 3 && VisibleWindows("") == shown; ++attempt) {
+    Keys(main_, "Delete");
+    nuvtest::ClickAt(display(), main_, kDeleteButtonX, kToolbarY);
+    std::this_thread::sleep_for(1s);
+  }
   Shot("read-only-not-deleted");
-  EXPECT_EQ(VisibleWindows(kMainWindow), 1) << "a delete question for a read-only profile";
+  EXPECT_EQ(VisibleWindows(""), shown) << "a delete question for a read-only profile";
   (void)nuvtest::Xdotool(display(), "key --delay 60 Return");  // should one have come
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(ProfileName("Profile1"), "Simulated GPRS");
