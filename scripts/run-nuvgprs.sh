@@ -115,7 +115,14 @@ $modems
 "DevDTESpeed"=dword:115200
 REG
 
-if ! "$regtool" get "$app\\Profiles" Profile1 >/dev/null 2>&1; then
+# RUN_FIRST_START=1: no prepared profile, as for a user's very first start
+# (the operator's profiles then come from the operator database).
+if [ "${RUN_FIRST_START:-0}" = 1 ]; then
+  "$regtool" import - <<REG
+[$app\\Settings]
+"HidePreview"=dword:1
+REG
+elif ! "$regtool" get "$app\\Profiles" Profile1 >/dev/null 2>&1; then
   # A packet-data profile: kind 0, its name at offset 4, the access point
   # at 2148, the rest zero (4752 bytes, the record's stored form).
   record=$(python3 - <<'PY'

@@ -18,7 +18,9 @@
 # with the program; RUN_PHONE_SCENARIO names another scenario file (such as
 # testing/phonesim/scenarios/locked-sim.phone), RUN_PHONE_NETWORK a network
 # namespace where the phone's network is, so that its link carries IP there
-# (see the README for running it in a namespace of its own).
+# (see the README for running it in a namespace of its own); for NUVGPRS,
+# RUN_FIRST_START=1 prepares no profile, so that the first start imports
+# the SIM's operator profiles from the operator database.
 #
 # Everything the program keeps (registry hives, profiles, the demonstration
 # phone's file, the trace log) lives under NUV_ROOT, by default

@@ -12,6 +12,7 @@
 #include "platform/files/Locations.h"
 #include "platform/files/UniqueFd.h"
 #include "platform/secrets/SecretFileFormat.h"
+#include "platform/secrets/SecretService.h"
 
 namespace plat {
 namespace {
@@ -131,10 +132,18 @@ SecretStore::SecretStore(std::string scope) : scope_(std::move(scope)), validSco
 
 std::filesystem::path SecretStore::FilePath() const { return SecretsFolder() / (scope_ + ".secrets"); }
 
+bool SecretStore::UsesSecretService() { return secretservice::Available(); }
+
 std::optional<std::string> SecretStore::Get(std::string_view name) const {
   if (!validScope_) {
     Fail(err::InvalidName);
     return std::nullopt;
+  }
+  if (secretservice::Available()) {
+    bool failed = false;
+    auto value = secretservice::Get(scope_, name, &failed);
+    if (value || failed) return value;
+    // Not there: perhaps written by a run without the service.
   }
   const std::filesystem::path dir = SecretsFolder();
   if (!EnsurePrivateFolder(dir)) return std::nullopt;
@@ -150,32 +159,96 @@ std::optional<std::string> SecretStore::Get(std::string_view name) const {
 }
 
 bool SecretStore::Put(std::string_view name, std::string_view value) {
-  if (value.size() > kMaxValueBytes) return Fail(err::InvalidParameter);
-  return Change(name, &value);
+  return PutMany({{std::string(name), std::string(value)}});
 }
 
-bool SecretStore::Remove(std::string_view name) { return Change(name, nullptr); }
+bool SecretStore::Remove(std::string_view name) { return RemoveMany({std::string(name)}); }
 
-bool SecretStore::Change(std::string_view name, const std::string_view* value) {
+bool SecretStore::PutMany(const std::vector<std::pair<std::string, std::string>>& values) {
   if (!validScope_) return Fail(err::InvalidName);
-  if (name.empty() || name.size() > kMaxNameBytes) return Fail(err::InvalidParameter);
+  for (const auto& [name, value] : values) {
+    if (name.empty() || name.size() > kMaxNameBytes || value.size() > kMaxValueBytes) return Fail(err::InvalidParameter);
+  }
+  if (values.empty()) {
+    SetLastError(err::Success);
+    return true;
+  }
+  std::vector<Edit> edits;
+  if (secretservice::Available()) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (!secretservice::Put(scope_, values[i].first, values[i].second)) {
+        const ErrorCode error = LastError();
+        for (std::size_t j = 0; j < i; ++j) (void)secretservice::Remove(scope_, values[j].first);
+        return Fail(error);
+      }
+    }
+    // An older copy in the file goes: the value is in the service now.
+    for (const auto& value : values) edits.push_back({value.first, nullptr});
+    (void)ChangeFile(edits);
+    SetLastError(err::Success);
+    return true;
+  }
+  std::vector<std::string_view> views;
+  views.reserve(values.size());
+  for (const auto& value : values) views.emplace_back(value.second);
+  for (std::size_t i = 0; i < values.size(); ++i) edits.push_back({values[i].first, &views[i]});
+  return ChangeFile(edits);
+}
+
+bool SecretStore::RemoveMany(const std::vector<std::string>& names) {
+  if (!validScope_) return Fail(err::InvalidName);
+  for (const auto& name : names) {
+    if (name.empty() || name.size() > kMaxNameBytes) return Fail(err::InvalidParameter);
+  }
+  if (names.empty()) {
+    SetLastError(err::Success);
+    return true;
+  }
+  bool ok = true;
+  ErrorCode error = err::Success;
+  if (secretservice::Available()) {
+    for (const auto& name : names) {
+      if (!secretservice::Remove(scope_, name)) {
+        ok = false;
+        error = LastError();
+      }
+    }
+  }
+  std::vector<Edit> edits;
+  for (const auto& name : names) edits.push_back({name, nullptr});
+  if (!ChangeFile(edits)) return false;
+  if (!ok) return Fail(error);
+  return true;
+}
+
+bool SecretStore::ChangeFile(const std::vector<Edit>& edits) {
   const std::filesystem::path dir = SecretsFolder();
+  const std::filesystem::path file = dir / (scope_ + ".secrets");
+  bool writes = false;
+  for (const Edit& edit : edits) writes = writes || edit.value != nullptr;
+  if (!writes) {
+    // Nothing to remove from a file that is not there: no folder is made.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+      SetLastError(err::Success);
+      return true;
+    }
+  }
   if (!EnsurePrivateFolder(dir)) return false;
   StoreLock lock(dir / (scope_ + ".lock"));
   if (!lock.held()) return FailErrno();
-  const std::filesystem::path file = dir / (scope_ + ".secrets");
   SecretEntries entries;
   if (!ReadEntries(file, entries)) return false;
-  const std::string key(name);
-  if (value == nullptr) {
-    if (entries.erase(key) == 0) {
-      SetLastError(err::Success);
-      return true;  // nothing to rewrite
+  bool changed = false;
+  for (const Edit& edit : edits) {
+    if (edit.value == nullptr) {
+      changed = entries.erase(std::string(edit.name)) != 0 || changed;
+    } else {
+      entries[std::string(edit.name)] = std::string(*edit.value);
+      changed = true;
     }
-  } else {
-    entries[key] = std::string(*value);
   }
-  if (!ReplaceFile(dir, file, FormatSecretFile(entries))) return false;
+  if (changed && !ReplaceFile(dir, file, FormatSecretFile(entries))) return false;
   SetLastError(err::Success);
   return true;
 }

@@ -1,8 +1,13 @@
 #pragma once
-// The per-user secret store: small secrets (a remembered SIM code) that a
-// program keeps for the user between runs, in a file only that user can read.
+// The per-user secret store: small secrets (a remembered SIM code, the
+// password of a connection) that a program keeps for the user between runs.
 //
-// Each program has its store, named by its scope ("Dravinsel"), in the file
+// When the user's session has a Secret Service (GNOME Keyring, KWallet:
+// SecretService.h), the values are kept there, in the user's default
+// collection, and a value of the same name left in the file by a run
+// without one is removed from the file once it is written anew; a value not
+// found in the service is still looked for in the file. Without a service,
+// each program has its store, named by its scope ("Dravinsel"), in the file
 // <UserConfig>/secrets/<scope>.secrets (Locations.h; under NUV_ROOT in
 // tests). The folder is made with mode 0700 and the file with 0600; a folder
 // or file that belongs to another user, is a symbolic link, or is open to
@@ -23,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -40,12 +47,23 @@ class SecretStore {
   [[nodiscard]] bool Put(std::string_view name, std::string_view value);
   // True also when the name was not stored.
   [[nodiscard]] bool Remove(std::string_view name);
+  // Several values at once (one rewrite of the file): all or none is
+  // stored.
+  [[nodiscard]] bool PutMany(const std::vector<std::pair<std::string, std::string>>& values);
+  [[nodiscard]] bool RemoveMany(const std::vector<std::string>& names);
+
+  // Whether the values go to the session's Secret Service at this moment.
+  [[nodiscard]] static bool UsesSecretService();
 
   // The store's file (its folder is created when missing).
   [[nodiscard]] std::filesystem::path FilePath() const;
 
  private:
-  [[nodiscard]] bool Change(std::string_view name, const std::string_view* value);
+  struct Edit {
+    std::string_view name;
+    const std::string_view* value;  // nullptr: remove
+  };
+  [[nodiscard]] bool ChangeFile(const std::vector<Edit>& edits);
 
   std::string scope_;
   bool validScope_ = false;

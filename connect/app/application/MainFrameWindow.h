@@ -34,6 +34,12 @@ class IMainFrameWindow {
   virtual bool AddTrayIcon() = 0;
   virtual void BringForward() = 0;
   virtual void RefreshConnections() = 0;
+  // The last step of the start: the background reading of the recorded
+  // mobile's status, once the imports and the first start's detection,
+  // which use the phone themselves, are done.
+  virtual void StartStatusPolling() {}
+  // At exit: the wireless link the program made is ended, not left up.
+  virtual void DisconnectWireless() {}
   // The skinned main window, when the frame made one.
   [[nodiscard]] virtual plat::ui::Window* skinnedWindow() { return nullptr; }
 };

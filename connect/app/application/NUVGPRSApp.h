@@ -516,6 +516,8 @@ class CNUVGPRSApp {
   FirstStartDetectionRun firstStartDetection_;
   // A non-interactive profile import is in its environment step.
   bool importEnvironmentBusy_ = false;
+  // Why the last profile file import failed, for the user; empty when not known.
+  std::string lastImportRefusal_;
   std::optional<std::pair<std::string, std::vector<std::string>>> modemPanel_;
   std::unique_ptr<CSkinOptions> skinOptions_;
   std::unique_ptr<IMainFrameWindow> frame_;

@@ -1,6 +1,11 @@
 // The profile and shortcut files of CNUVGPRSApp: export, import, the files
 // dropped for import, and the operator database.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -11,6 +16,7 @@
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/ini/IniFile.h"
 #include "connect/app/records/HandedFiles.h"
+#include "connect/device/PacketDataFormats.h"
 #include "connect/app/tracelog/LogClient.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/files/Locations.h"
@@ -27,6 +33,12 @@ constexpr std::uint32_t kProfileExistsText = 1517;
 constexpr std::uint32_t kProfileExistsReadOnlyText = 1521;
 constexpr std::uint32_t kUnsafeCommandsText = 1527;
 constexpr std::uint32_t kImportErrorTextForList = 1518;
+constexpr std::uint32_t kUnsafeAccessPointText = 1540;
+constexpr std::uint32_t kImportErrorBecauseText = 1541;
+constexpr std::uint32_t kNotAProfileFileReason = 1542;
+constexpr std::uint32_t kCdmaFileReason = 1543;
+constexpr std::uint32_t kNoEntryMadeReason = 1544;
+constexpr std::uint32_t kNoNameReason = 1545;
 constexpr std::uint32_t kNotAConnectionFileText = 1534;
 constexpr std::uint32_t kNoOperatorDatabaseText = 1537;
 // What a refused file of the drop folders is renamed to once the user was
@@ -55,19 +67,30 @@ std::optional<std::vector<std::uint8_t>> ReadSmallFile(const fs::path& path, std
 }
 
 // Written whole or not at all: a temporary file beside it, renamed over it.
-bool WriteWholeFileAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+// `mode` 0600 for a file that carries a password: only its owner reads it.
+bool WriteWholeFileAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes, mode_t mode = 0644) {
   const fs::path temporary = path.string() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temporary, ec);
-      return false;
-    }
-  }
   std::error_code ec;
+  fs::remove(temporary, ec);  // a leftover of a crash, never followed if a link
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  // The umask may narrow a plain file further; a private one is made exact.
+  bool written = (mode & 077) != 0 || ::fchmod(fd, mode) == 0;
+  std::size_t done = 0;
+  while (written && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) written = false;
+  if (!written) {
+    fs::remove(temporary, ec);
+    return false;
+  }
   fs::rename(temporary, path, ec);
   if (ec) fs::remove(temporary, ec);
   return !ec;
@@ -181,17 +204,36 @@ bool CNUVGPRSApp::PrepareImportEnvironment(const CONNPROFILE& r, bool interactiv
 
 bool CNUVGPRSApp::ImportProfileFile(const fs::path& path, bool interactive, bool markReadOnly, int* index) {
   if (index) *index = -1;
+  lastImportRefusal_.clear();
+  const auto refuse = [&](std::string reason) {
+    lastImportRefusal_ = std::move(reason);
+    return false;
+  };
   auto content = ReadProfileFileContent(path);
-  if (!content) return false;
+  if (!content) {
+    // A file that cannot be read is the system's error to tell.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+      plat::SetLastError(plat::err::FileNotFound);
+      return false;
+    }
+    return refuse(LoadAppText(kNotAProfileFileReason));
+  }
   CONNPROFILE& r = content->profile;
-  if (r.dwType == kProfileCdma) return false;
+  if (r.dwType == kProfileCdma) return refuse(LoadAppText(kCdmaFileReason));
   if (!IsSafeInitCommandList(ProfileText(r.szInitCommands))) {
     LogTrace(log_, 'W', 1, "Profile file \"%s\" refused: its initialisation commands are not allowed",
              path.filename().string());
-    return false;
+    return refuse(plat::Format(LoadAppText(kUnsafeCommandsText), std::string(ProfileText(r.szInitCommands))));
+  }
+  // The access point goes into a command line to the phone: a file's may
+  // not change what that line does.
+  if (r.dwType == kProfileGprs && !packetdata::IsSafeApn(ProfileText(r.szAPN))) {
+    LogTrace(log_, 'W', 1, "Profile file \"%s\" refused: its access point is not allowed", path.filename().string());
+    return refuse(plat::Format(LoadAppText(kUnsafeAccessPointText), std::string(ProfileText(r.szAPN))));
   }
   const std::string name(ProfileText(r.szName));
-  if (name.empty()) return false;
+  if (name.empty()) return refuse(LoadAppText(kNoNameReason));
   const int existing = FindProfileIndexNoCase(name);
   if (index) *index = existing;
   if (existing >= 0 && interactive && !markReadOnly) {
@@ -215,9 +257,9 @@ bool CNUVGPRSApp::ImportProfileFile(const fs::path& path, bool interactive, bool
   if (!PrepareImportEnvironment(r, interactive)) return false;
 
   if (r.dwType != kProfileWlan) {
-    if (dialUp_ == nullptr || !dialUp_->CreateOrUpdateEntry(r)) return false;
+    if (dialUp_ == nullptr || !dialUp_->CreateOrUpdateEntry(r)) return refuse(LoadAppText(kNoEntryMadeReason));
     DialUpEntry entry;
-    if (!dialUp_->GetEntry(ProfileText(r.szName), entry)) return false;
+    if (!dialUp_->GetEntry(ProfileText(r.szName), entry)) return refuse(LoadAppText(kNoEntryMadeReason));
     SetPhoneBookValues(entry, content->phoneBook);
     const plat::SystemVersion version = plat::SystemVersion::Current();
     if (version.IsNt5OrLater()) ApplySecurityFlags(r, entry.security);
@@ -226,7 +268,7 @@ bool CNUVGPRSApp::ImportProfileFile(const fs::path& path, bool interactive, bool
     }
     entry.values.options = entry.security.dwfOptions;
     LogTraceRes(log_, 'T', 1, kImportingFile, path.string(), std::string(ProfileText(r.szName)));
-    if (!dialUp_->SetEntry(ProfileText(r.szName), entry)) return false;
+    if (!dialUp_->SetEntry(ProfileText(r.szName), entry)) return refuse(LoadAppText(kNoEntryMadeReason));
   } else {
     LogTraceRes(log_, 'T', 1, kImportingFile, path.string(), std::string(ProfileText(r.szName)));
   }
@@ -253,7 +295,7 @@ bool CNUVGPRSApp::ExportProfile(int index, const fs::path& path, bool includeSec
     phoneBook = entry.values;
     phoneBook.options = entry.security.dwfOptions;
   }
-  return WriteWholeFileAtomically(path, FormatProfileFile(original, phoneBook));
+  return WriteWholeFileAtomically(path, FormatProfileFile(original, phoneBook), includeSecrets ? 0600 : 0644);
 }
 
 bool CNUVGPRSApp::ExportShortCut(int index, const fs::path& path) {
@@ -332,6 +374,8 @@ std::vector<DroppedFileSummary> CNUVGPRSApp::SummariseDroppedFiles(const std::ve
       // file never replaces a profile.
       if (!IsSafeInitCommandList(summary.initCommands)) {
         summary.refusal = plat::Format(LoadAppText(kUnsafeCommandsText), summary.initCommands);
+      } else if (p.dwType == kProfileGprs && !packetdata::IsSafeApn(summary.accessPoint)) {
+        summary.refusal = plat::Format(LoadAppText(kUnsafeAccessPointText), summary.accessPoint);
       } else if (p.dwType == kProfileCdma) {
         summary.refusal = LoadAppText(kImportErrorTextForList);
       } else if (existing >= 0) {
@@ -521,10 +565,25 @@ void CNUVGPRSApp::ImportProfileWithDialog() {
   // The suite's shared folder, as the installation records it.
   const plat::RegKey install = plat::RegKey::Open(plat::HKeyLocalMachine, "Software\\NUV\\Dravinsel\\Install");
   const std::string common = install.GetString(plat::SystemVersion::Current().IsNt5OrLater() ? "CommonPath" : "Path", "");
-  if (!common.empty()) request.initialFolder = fs::path(common) / "Profiles";
+  // Its "Profiles" folder as the file system spells it, else the operator
+  // database's folder beside the program: never wherever the process stands.
+  std::error_code ec;
+  if (!common.empty()) {
+    for (const auto& entry : fs::directory_iterator(common, ec)) {
+      if (entry.is_directory(ec) && plat::AnsiEqualNoCase(entry.path().filename().string(), "Profiles")) {
+        request.initialFolder = entry.path();
+        break;
+      }
+    }
+  }
+  if (request.initialFolder.empty()) request.initialFolder = fs::path(GetProfilesFolder());
   const auto path = host_->AskFileName(request);
   if (!path) return;
-  if (!ImportProfileFile(*path, true, false, nullptr)) host_->ShowErrorRes(kImportErrorText, 0);
+  if (!ImportProfileFile(*path, true, false, nullptr)) {
+    // What was wrong with the file, where it is known; a system error else.
+    if (!lastImportRefusal_.empty()) host_->ShowMessageRes(kImportErrorBecauseText, lastImportRefusal_);
+    else host_->ShowErrorRes(kImportErrorText, plat::LastError());
+  }
   SortProfiles(CompareProfilesForList);
 }
 

@@ -92,14 +92,14 @@ class WaitCursor {
 // ---- profiles ----------------------------------------------------------
 
 bool CNUVGPRSApp::ReadProfileSecrets(const std::string& reference, CONNPROFILE& profile) {
-  // "<entry>:<slot>"
-  const auto colon = reference.rfind(':');
+  // "<entry>" holds this profile's five fields; "<entry>:<slot>" (as an
+  // earlier version wrote) the fields of every profile, this one's at slot.
   std::string block(kSecretBlockSize, '\0');
   bool found = false;
-  if (colon != std::string::npos && reference.compare(0, kSecretEntryPrefix.size(), kSecretEntryPrefix) == 0) {
-    const std::string entry = reference.substr(0, colon);
-    const std::string slotText = reference.substr(colon + 1);
-    const std::uint32_t slot = NumberOfValueName("s" + slotText, "s");
+  if (reference.compare(0, kSecretEntryPrefix.size(), kSecretEntryPrefix) == 0) {
+    const auto colon = reference.rfind(':');
+    const std::string entry = colon == std::string::npos ? reference : reference.substr(0, colon);
+    const std::uint32_t slot = colon == std::string::npos ? 1 : NumberOfValueName("s" + reference.substr(colon + 1), "s");
     const plat::SecretStore store(kSecretScope);
     if (const auto secrets = store.Get(entry); secrets && slot != 0 && secrets->size() >= slot * kSecretBlockSize) {
       block = secrets->substr((slot - 1) * kSecretBlockSize, kSecretBlockSize);
@@ -161,25 +161,39 @@ bool CNUVGPRSApp::WriteProfiles() {
   plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, StorePath("Profiles"));
   plat::ErrorCode error = key.valid() ? plat::err::Success : plat::err::AccessDenied;
   plat::SecretStore store(kSecretScope);
-  const std::string entry = NewSecretEntryName();
-  bool secretsWritten = false;
+  // Each save writes the secrets under names of its own, so that the stored
+  // set keeps pointing at whole secrets until the registry points elsewhere.
+  const std::string generation = NewSecretEntryName();
+  std::vector<std::pair<std::string, std::string>> secrets;
+  std::vector<std::string> written;
   if (error == plat::err::Success) {
     std::vector<plat::RegValueChange> changes;
-    std::string secrets;
+    std::vector<std::size_t> withSecrets;
     for (std::size_t i = 0; i < profiles_.size(); ++i) {
       CONNPROFILE stored = profiles_[i];
-      secrets += TakeSecrets(stored);
+      const bool holds = HoldsSecrets(stored);
+      const std::string block = TakeSecrets(stored);
       const auto bytes = ProfileBytes(stored);
       changes.push_back({NumberedName("Profile", i + 1), false, plat::regtype::Binary, {bytes.begin(), bytes.end()}});
-      changes.push_back({NumberedName("ProfileSecret", i + 1), false, plat::regtype::Binary,
-                         ToBytes(entry + ":" + std::to_string(i + 1))});
+      if (holds) {
+        const std::string entry = generation + "." + std::to_string(i + 1);
+        secrets.emplace_back(entry, block);
+        withSecrets.push_back(i + 1);
+        changes.push_back({NumberedName("ProfileSecret", i + 1), false, plat::regtype::Binary, ToBytes(entry)});
+      }
     }
     // Every other number goes, whatever gaps there were.
     for (const char* prefix : {"Profile", "ProfileSecret", "ProfileOperateurAuto"}) {
+      const std::string_view which(prefix);
       for (const NumberedValue& value : ListNumberedValues(key, prefix)) {
-        const bool rewritten = std::string_view(prefix) == "ProfileOperateurAuto"
-                                   ? value.number <= autoOperatorNames_.size()
-                                   : value.number <= profiles_.size();
+        bool rewritten = false;
+        if (which == "ProfileOperateurAuto") {
+          rewritten = value.number <= autoOperatorNames_.size();
+        } else if (which == "ProfileSecret") {
+          rewritten = std::find(withSecrets.begin(), withSecrets.end(), value.number) != withSecrets.end();
+        } else {
+          rewritten = value.number <= profiles_.size();
+        }
         if (!rewritten) changes.push_back({value.name, true, plat::regtype::None, {}});
       }
     }
@@ -187,22 +201,21 @@ bool CNUVGPRSApp::WriteProfiles() {
       changes.push_back({NumberedName("ProfileOperateurAuto", i + 1), false, plat::regtype::String,
                          plat::regdata::EncodeString(autoOperatorNames_[i])});
     }
-    if (!profiles_.empty() && !store.Put(entry, secrets)) {
+    if (!store.PutMany(secrets)) {
       error = plat::LastError();
     } else {
-      secretsWritten = !profiles_.empty();
+      for (const auto& secret : secrets) written.push_back(secret.first);
       error = plat::RegApplyValueChanges(key.handle(), changes);
     }
   }
   if (error != plat::err::Success) {
     // The stored set is as it was: so are the secrets it points at.
-    if (secretsWritten) (void)store.Remove(entry);
+    (void)store.RemoveMany(written);
     if (host_) host_->ShowErrorRes(kErrorSavingConnections, error);
     return false;
   }
-  for (const std::string& old : storedSecretEntries_) (void)store.Remove(old);
-  storedSecretEntries_.clear();
-  if (secretsWritten) storedSecretEntries_.push_back(entry);
+  (void)store.RemoveMany(storedSecretEntries_);
+  storedSecretEntries_ = written;
   return true;
 }
 

@@ -159,6 +159,8 @@ void CNUVGPRSApp::LoadSettings() {
     s.wifiProfileId = key.GetDword("WiFi_ProfileId", 0);
     s.wifiProfileName = ReadSettingText(key, "WiFi_ProfileName", 255);
     s.wifiDetect = key.GetDword("WiFi_Detect", 1);
+    // The user's "no automatic wireless detection" holds from the start on.
+    wifiDetectOn_ = s.wifiDetect;
   }
   // So that every value exists in the registry after the first start.
   SaveSettings();

@@ -291,7 +291,9 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
 
   // The first-run hint, until the user asks not to see it again.
   if (settings_.hidePreview == 0) {
-    CTaskbarHintDlg hint(nullptr);
+    // Over the skinned face when it is in use, so that it comes up with it.
+    plat::ui::Window* face = skinOptions_->IsSkinnedWindow() ? frame_->skinnedWindow() : nullptr;
+    CTaskbarHintDlg hint(face);
     (void)hint.DoModal();
     settings_.hidePreview = hint.m_bDoNotShowAgain ? 1 : 0;
     SetSettingsChanged();
@@ -333,10 +335,12 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
   }
   frame_->RefreshConnections();
   SaveSettings();
+  frame_->StartStatusPolling();
   return true;
 }
 
 int CNUVGPRSApp::ExitInstance() {
+  if (frame_) frame_->DisconnectWireless();
   RestoreNetworkConfiguration();
   SetSettingsChanged();
   SaveSettings();

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 #include <functional>
@@ -270,9 +271,12 @@ bool CMainFrame::Create(const std::string& /*title*/) {
     (void)MessageBoxStr(this, "Error creating Dialog", plat::ui::MB_ICONEXCLAMATION);
     return false;
   }
-  // The recorded mobile's status is read in the background from the start.
-  if (app_.GetLine().HoldsDevice()) controller_->StartBackGSM();
   return true;
+}
+
+void CMainFrame::StartStatusPolling() {
+  // The recorded mobile's status is read in the background from here on.
+  if (controller_ && app_.GetLine().HoldsDevice()) controller_->StartBackGSM();
 }
 
 bool CMainFrame::CreateSkinnedWindow() {
@@ -529,8 +533,36 @@ void CMainFrame::BuildToolBar() {
     // The tip over the button, and the fly-by prompt in the status bar.
     action->setToolTip(QString::fromUtf8(button.text));
     action->setStatusTip(QString::fromUtf8(button.prompt));
-    QObject::connect(action, &QAction::triggered, action, [this, id = button.id] { (void)OnCommand(id, 0); });
+    QObject::connect(action, &QAction::triggered, action, [this, id = button.id] {
+      if (CommandEnabled(id)) (void)OnCommand(id, 0);
+    });
   }
+  // The buttons follow the selection and the connection as the menu does
+  // when it opens; a press of a stale one is refused above.
+  auto* refresh = new QTimer(toolBar_);
+  QObject::connect(refresh, &QTimer::timeout, toolBar_, [this] { UpdateToolBar(); });
+  refresh->start(200);
+}
+
+void CMainFrame::UpdateToolBar() {
+  if (toolBar_ == nullptr) return;
+  for (QAction* action : toolBar_->actions()) {
+    if (!action->isSeparator()) action->setEnabled(CommandEnabled(action->data().toUInt()));
+  }
+}
+
+bool CMainFrame::CommandEnabled(unsigned id) {
+  class Probe : public plat::ui::CmdUI {
+   public:
+    explicit Probe(unsigned command) : CmdUI(command, nullptr, 0) {}
+    void Enable(bool on) override {
+      CmdUI::Enable(on);
+      enabled = on;
+    }
+    bool enabled = true;
+  } probe(id);
+  if (!view_.messageMap().DispatchUpdate(probe)) (void)messageMap().DispatchUpdate(probe);
+  return probe.enabled;
 }
 
 void CMainFrame::RebuildDefaultConnectionMenu() {
@@ -745,9 +777,18 @@ void CMainFrame::BindCommands() {
 }
 
 bool CMainFrame::OnCommand(unsigned id, unsigned code) {
+  // A key (code 1) runs a command only as its menu item would.
+  if (code == 1 && !CommandEnabled(id)) return true;
   // The list's own commands first, then the frame's.
   if (view_.messageMap().DispatchCommand(id, code)) return true;
   return Window::OnCommand(id, code);
+}
+
+void CMainFrame::DisconnectWireless() {
+  if (!controller_ || !controller_->IsWiFiConnected()) return;
+  const std::string name = controller_->WiFiProfileName();
+  LogTrace(app_.GetLog(), 'T', 2, "WiFi : These is a WiFi connection (%s), disconnect it.", name);
+  if (wifiFlow_ != nullptr && wifiFlow_->Disconnect(name) != 0) controller_->SetWiFiConnected(false);
 }
 
 void CMainFrame::SetDefaultConnection(int index) {

@@ -96,6 +96,8 @@ class CMainFrame : public plat::ui::Window,
   bool AddTrayIcon() override;
   void BringForward() override;
   void RefreshConnections() override;
+  void DisconnectWireless() override;
+  void StartStatusPolling() override;
   [[nodiscard]] plat::ui::Window* skinnedWindow() override;
 
   // IChildViewHost
@@ -133,6 +135,11 @@ class CMainFrame : public plat::ui::Window,
 
   plat::LResult WindowProc(plat::MessageId message, plat::WParam wParam, plat::LParam lParam) override;
   bool OnCommand(unsigned id, unsigned code) override;
+  // Whether the command's update rule enables it now: what is greyed in
+  // the menu is refused on the toolbar and by its key as well.
+  [[nodiscard]] bool CommandEnabled(unsigned id);
+  // The toolbar's buttons greyed as the menu's items are.
+  void UpdateToolBar();
 
  protected:
   void OnClose() override;

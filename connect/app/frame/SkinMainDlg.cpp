@@ -36,6 +36,9 @@
 namespace nuvgprs {
 namespace {
 
+// The frame's "Exit" (the tray menu's).
+constexpr unsigned kExitCommand = 32818;
+
 constexpr char kSkinPlacementSection[] = "WNDSTATUS";
 constexpr char kVirtualName[] = "Virtual ShortCut";
 constexpr char kDefaultProfile[] = "<default_nuv>";
@@ -560,6 +563,16 @@ bool CSkinMainDlg::DestroyWindow() {
 void CSkinMainDlg::OnCancel() {
   // Escape and the close box hide the window; the program goes on in the
   // notification area.
+  HideToTray();
+}
+
+void CSkinMainDlg::HideToTray() {
+  // Without an icon in a notification area nothing could bring a hidden
+  // window back: it goes to the task bar instead.
+  if (!frame_.AddTrayIcon()) {
+    if (QWidget* w = widget()) w->showMinimized();
+    return;
+  }
   (void)ShowWindow(plat::ui::SW_HIDE);
 }
 
@@ -737,7 +750,7 @@ void CSkinMainDlg::OnSkinButton(unsigned id) {
         return;
       }
       return;
-    case 31: (void)ShowWindow(plat::ui::SW_HIDE); return;
+    case 31: HideToTray(); return;
     case 32:
       if (QWidget* w = widget()) w->showMinimized();
       return;
@@ -828,6 +841,11 @@ std::unique_ptr<CSkinPopupMenu> CSkinMainDlg::BuildOptionsMenu() {
   }
   controller->UpdateMenuStates(*menu);
   (void)menu->DeleteMenu(scmd::kSyncClockItem, plat::ui::MF_BYCOMMAND);
+  // The tray menu's Exit, where there is no tray to hold it.
+  if (!frame_.AddTrayIcon()) {
+    (void)menu->AppendMenu(plat::ui::MF_SEPARATOR, 0, "");
+    (void)menu->AppendMenu(plat::ui::MF_STRING, kExitCommand, "E&xit");
+  }
   return menu;
 }
 

@@ -144,6 +144,7 @@ class CSkinMainDlg : public plat::ui::Dialog, public CUIObserver {
   void SavePlacement();
 
   CNUVGPRSApp& app_;
+  void HideToTray();
   CMainFrame& frame_;
   bool firstShow_ = true;
   bool shown_ = false;

@@ -14,6 +14,7 @@
 #include "connect/app/application/NUVGPRSApp.h"
 #include "platform/core/SystemVersion.h"
 #include "platform/files/Locations.h"
+#include "platform/registry/RegKey.h"
 #include "testing/DataRootFixture.h"
 #include "testing/OracleProcess.h"
 
@@ -46,7 +47,10 @@ class FakePhoneBook : public IDialUpEntries {
 
 class FilesTestHost : public IAppHost {
  public:
-  void ShowMessageRes(std::uint32_t stringId, const std::string& text) override { messages.push_back(stringId); }
+  void ShowMessageRes(std::uint32_t stringId, const std::string& text) override {
+    messages.push_back(stringId);
+    texts.push_back(text);
+  }
   void Beep() override { ++beeps; }
   bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) override {
     listed = files;
@@ -67,6 +71,7 @@ class FilesTestHost : public IAppHost {
   }
   void RebuildShortCutButtons() override { ++buttonRebuilds; }
   std::vector<std::uint32_t> messages;
+  std::vector<std::string> texts;
   std::vector<std::uint32_t> errors;
   std::vector<FileDialogRequest> requests;
   std::optional<fs::path> chosen;
@@ -224,7 +229,18 @@ TEST_F(ProfileFilesTest, ExportedFilesReadByTheScriptWithoutSecretsUnlessAsked) 
     EXPECT_EQ(fields["trailer.key2"], secrets ? "abcde" : "");
     EXPECT_EQ(fields["trailer.keyIndex"], "1");
     EXPECT_EQ(fields["trailer.ipAddress"], "192.168.0.7");
+    // A file that carries a password is the user's alone to read, even
+    // where it replaces an older one that others could read.
+    for (const fs::path& file : {work, cafe}) {
+      const auto others = fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all);
+      EXPECT_EQ(others == fs::perms::none, secrets) << file;
+    }
   }
+  fs::permissions(scratch_ / "work.nuvgprs", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  fs::rename(scratch_ / "work.nuvgprs", scratch_ / "work-secrets.nuvgprs");
+  ASSERT_TRUE(app_->ExportProfile(0, scratch_ / "work-secrets.nuvgprs", true));
+  EXPECT_EQ(fs::status(scratch_ / "work-secrets.nuvgprs").permissions() & fs::perms::others_all, fs::perms::none);
+  EXPECT_FALSE(fs::exists(scratch_ / "work-secrets.nuvgprs.part"));
   EXPECT_FALSE(app_->ExportProfile(2, scratch_ / "noentry.nuvgprs", false)) << "its phone-book entry is missing";
   EXPECT_FALSE(fs::exists(scratch_ / "noentry.nuvgprs"));
 
@@ -277,6 +293,60 @@ TEST_F(ProfileFilesTest, BadFilesAreRefusedWithNothingChanged) {
     EXPECT_FALSE(app_->ImportShortcutFile(scratch_ / "bad.nuvlnk", false)) << size;
   }
   EXPECT_TRUE(app_->ShortCuts().empty());
+}
+
+// An access point that is not one (it would change the command line to
+// the phone) keeps the file out, and the user is told which field; every
+// other refusal says what was wrong with the file.
+TEST_F(ProfileFilesTest, AFilesUnsafeAccessPointIsRefusedNamingTheField) {
+  CONNPROFILE planted = FileProfile(kProfileGprs, "Planted");
+  SetProfileText(planted.szAPN, "x\",0,0;+CFUN=0");
+  phoneBook_.entries.clear();
+  const fs::path file = WriteProfileFile(scratch_ / "planted.nuvgprs", planted);
+  EXPECT_FALSE(app_->ImportProfileFile(file, false, false, nullptr));
+  EXPECT_EQ(app_->GetProfileCount(), 0);
+  EXPECT_TRUE(phoneBook_.entries.empty()) << "no dial-up entry made for it";
+
+  host_.chosen = file;
+  app_->ImportProfileWithDialog();
+  ASSERT_EQ(host_.messages, std::vector<std::uint32_t>{1541});
+  EXPECT_NE(host_.texts.back().find("access point \"x\",0,0;+CFUN=0\""), std::string::npos) << host_.texts.back();
+  EXPECT_TRUE(host_.errors.empty());
+
+  // Dropped, the refusal is shown before the user decides.
+  fs::copy_file(file, plat::LocationPath(plat::Location::Temp) / "planted.nuvgprs");
+  app_->ImportDroppedFiles(false);
+  ASSERT_EQ(host_.listed.size(), 1u);
+  EXPECT_NE(host_.listed[0].refusal.find("access point"), std::string::npos) << host_.listed[0].refusal;
+  EXPECT_EQ(app_->GetProfileCount(), 0);
+  host_.messages.clear();
+  host_.texts.clear();
+
+  // The access points operators give go in.
+  for (const char* apn : {"internet", "web.vodafone.de", "internet.t-mobile", "orange-mib", "INTERNET.GPRS"}) {
+    CONNPROFILE good = FileProfile(kProfileGprs, apn);
+    SetProfileText(good.szAPN, apn);
+    EXPECT_TRUE(app_->ImportProfileFile(WriteProfileFile(scratch_ / "good.nuvgprs", good), false, false, nullptr)) << apn;
+  }
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> content;
+    const char* told;
+  } const cases[] = {
+      {"not a connection file", {'N', 'U', 'V', 'X'}, "not a connection file"},
+      {"a CDMA connection", FormatProfileFile(FileProfile(kProfileCdma, "Cdma"), {}), "CDMA"},
+      {"no name", FormatProfileFile(FileProfile(kProfileWlan, ""), {}), "no name"},
+  };
+  for (const Case& c : cases) {
+    host_.messages.clear();
+    host_.texts.clear();
+    WriteBytes(scratch_ / "bad.nuvgprs", c.content);
+    host_.chosen = scratch_ / "bad.nuvgprs";
+    app_->ImportProfileWithDialog();
+    ASSERT_EQ(host_.messages, std::vector<std::uint32_t>{1541}) << c.what;
+    EXPECT_NE(host_.texts.back().find(c.told), std::string::npos) << c.what << ": " << host_.texts.back();
+  }
 }
 
 TEST_F(ProfileFilesTest, ImportsFollowTheNameRulesAndNeverReplaceAProfile) {
@@ -524,6 +594,16 @@ TEST_F(ProfileFilesTest, TheUserCommandsAskForTheFileAndForTheSecrets) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Zgprs", "Cafe", "Cafe 2"}));
   EXPECT_EQ(host_.requests.back().initialName, "*.nuvgprs");
   EXPECT_FALSE(host_.requests.back().save);
+  EXPECT_EQ(host_.requests.back().initialFolder, fs::path(app_->GetProfilesFolder())) << "no install value: beside the program";
+  // The suite's folder holds it as "profiles": found whatever its case.
+  fs::create_directories(scratch_ / "suite" / "profiles");
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Dravinsel\\Install")
+                .SetString("CommonPath", (scratch_ / "suite").string()),
+            0u);
+  host_.chosen.reset();
+  app_->ImportProfileWithDialog();
+  EXPECT_EQ(host_.requests.back().initialFolder, scratch_ / "suite" / "profiles");
+  host_.chosen = scratch_ / "cafe.nuvgprs";
   host_.chosen = scratch_ / "missing.nuvgprs";
   app_->ImportProfileWithDialog();
   EXPECT_EQ(host_.errors, std::vector<std::uint32_t>{1518});

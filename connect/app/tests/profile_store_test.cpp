@@ -4,6 +4,7 @@
 // database refuses half-way is made by a trigger put into the hive file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "platform/text/StringUtil.h"
 #include "testing/DataRootFixture.h"
 #include "testing/OracleProcess.h"
+#include "testing/SecretServiceSession.h"
 
 namespace nuvgprs {
 namespace {
@@ -268,6 +270,94 @@ TEST_F(ProfileStoreTest, NoPasswordOrKeyReachesTheHive) {
   ASSERT_TRUE(elsewhere.LoadProfiles());
   EXPECT_EQ(ProfileText(elsewhere.GetProfile(0).szPassword), "");
   EXPECT_EQ(ProfileText(elsewhere.GetProfile(0).szAPN), "apn.Work");
+}
+
+// Thirty wireless profiles, each with a password and four keys of its own.
+std::vector<CONNPROFILE> ThirtyProfilesWithSecrets() {
+  std::vector<CONNPROFILE> list;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string n = std::to_string(i);
+    CONNPROFILE p = StoreProfile(kProfileWlan, "Net " + n, "Password-" + n + "-" + std::string(40, 'p'));
+    p.wlan.bWepEnabled = 1;
+    p.wlan.dwWepKeyLength = 13;
+    SetProfileText(p.wlan.szWepKey1, "KeyOne" + n + std::string(20, 'a'));
+    SetProfileText(p.wlan.szWepKey2, "KeyTwo" + n + std::string(20, 'b'));
+    SetProfileText(p.wlan.szWepKey3, "KeyThree" + n + std::string(18, 'c'));
+    SetProfileText(p.wlan.szWepKey4, "KeyFour" + n + std::string(19, 'd'));
+    list.push_back(p);
+  }
+  return list;
+}
+
+std::vector<std::string> SecretsOf(const CONNPROFILE& p) {
+  return {std::string(ProfileText(p.szPassword)), std::string(ProfileText(p.wlan.szWepKey1)),
+          std::string(ProfileText(p.wlan.szWepKey2)), std::string(ProfileText(p.wlan.szWepKey3)),
+          std::string(ProfileText(p.wlan.szWepKey4))};
+}
+
+void ExpectAllThirtyBack(const std::vector<CONNPROFILE>& saved) {
+  CNUVGPRSApp restarted(nullptr, nullptr);
+  ASSERT_TRUE(restarted.LoadProfiles());
+  ASSERT_EQ(restarted.GetProfileCount(), static_cast<int>(saved.size()));
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    const CONNPROFILE& back = restarted.GetProfile(static_cast<int>(i));
+    EXPECT_EQ(ProfileText(back.szName), ProfileText(saved[i].szName));
+    EXPECT_EQ(SecretsOf(back), SecretsOf(saved[i])) << ProfileText(saved[i].szName);
+  }
+}
+
+TEST_F(ProfileStoreTest, AnyNumberOfProfilesSavesWithItsSecrets) {
+  std::vector<CONNPROFILE> list = ThirtyProfilesWithSecrets();
+  for (const CONNPROFILE& p : list) app_->AddProfile(p);
+  ASSERT_TRUE(app_->SaveProfiles());
+  EXPECT_TRUE(host_.errors.empty());
+  ExpectAllThirtyBack(list);
+  // A later change is saved too, and the store keeps only the current set.
+  SetProfileText(list[29].szPassword, "Changed");
+  app_->GetProfile(29) = list[29];
+  ASSERT_TRUE(app_->SaveProfiles());
+  ExpectAllThirtyBack(list);
+  const std::string dump = HiveDump();
+  for (const CONNPROFILE& p : list) {
+    for (const std::string& secret : SecretsOf(p)) EXPECT_EQ(dump.find(Hex(secret)), std::string::npos) << secret;
+  }
+  EXPECT_EQ(dump.find(Hex("Password-29")), std::string::npos);
+  std::ifstream file(plat::SecretStore("NUVGPRS").FilePath());
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 31) << "a header and one line for each profile";
+}
+
+// With a Secret Service in the session (GNOME Keyring on the test's own
+// bus) the secrets are kept there: none is in any file of the data root.
+class ProfileKeyringTest : public ProfileStoreTest {};
+
+TEST_F(ProfileKeyringTest, TheSessionsSecretServiceHoldsTheSecretsAndNoFileDoes) {
+  nuvtest::SecretServiceSession keyring(dataRoot() / "session");
+  if (!keyring.ready()) GTEST_SKIP() << keyring.why();
+  ASSERT_TRUE(plat::SecretStore::UsesSecretService());
+  std::vector<CONNPROFILE> list = ThirtyProfilesWithSecrets();
+  for (const CONNPROFILE& p : list) app_->AddProfile(p);
+  ASSERT_TRUE(app_->SaveProfiles());
+  ExpectAllThirtyBack(list);
+  SetProfileText(list[0].szPassword, "Changed");
+  app_->GetProfile(0) = list[0];
+  ASSERT_TRUE(app_->SaveProfiles());
+  ExpectAllThirtyBack(list);
+  EXPECT_EQ(keyring.CountItems("scope", "NUVGPRS"), 30) << "one item for each profile, the earlier set gone";
+
+  (void)plat::RegFlushKey(plat::HKeyCurrentUser);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const CONNPROFILE& p : list) {
+      for (const std::string& secret : SecretsOf(p)) {
+        for (const std::string& form : {secret, Hex(secret), plat::HexEncode(secret, false)}) {
+          EXPECT_EQ(bytes.find(form), std::string::npos) << secret << " in " << entry.path();
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ProfileStoreTest, SecretsStoredInTheClearByAnOlderVersionMoveOutAtOnce) {

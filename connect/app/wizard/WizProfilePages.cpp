@@ -257,6 +257,8 @@ void CWiz2Profile::OnNameChanged() {
     const int caret = std::max(0, start - static_cast<int>(cleaned.removedBeforeCaret));
     edit.SetSel(caret, caret);
     filtering_ = false;
+    // A character the name cannot hold is refused audibly, not dropped unseen.
+    plat::ui::MessageBeep(plat::ui::MB_ICONEXCLAMATION);
   }
   unsigned flags = m_strName.empty() ? 0 : PSWIZB_NEXT;
   if (!Sheet().m_bEditing) flags |= PSWIZB_BACK;

@@ -12,6 +12,7 @@
 #include "platform/secrets/SecretFileFormat.h"
 #include "platform/secrets/SecretStore.h"
 #include "testing/DataRootFixture.h"
+#include "testing/SecretServiceSession.h"
 
 namespace {
 
@@ -181,3 +182,38 @@ TEST_F(SecretStoreTest, ConcurrentWritersKeepEachOthersChanges) {
 }
 
 }  // namespace
+
+// GNOME Keyring on the test's own session bus: the values go there, one
+// left in the file by a run without it is still read and leaves the file
+// when written anew, and a failed batch leaves nothing behind.
+class SecretServiceStoreTest : public nuvtest::DataRootFixture {};
+
+TEST_F(SecretServiceStoreTest, ValuesLiveInTheSessionsServiceAndMoveOutOfTheFile) {
+  SecretStore store("Dravinsel");
+  ASSERT_TRUE(store.Put("Profile_0/SIM PIN", "4711")) << "no service yet: the file";
+  ASSERT_TRUE(std::filesystem::exists(store.FilePath()));
+
+  nuvtest::SecretServiceSession keyring(dataRoot() / "session");
+  if (!keyring.ready()) GTEST_SKIP() << keyring.why();
+  ASSERT_TRUE(SecretStore::UsesSecretService());
+  EXPECT_EQ(store.Get("Profile_0/SIM PIN"), "4711") << "found in the file it was left in";
+  EXPECT_EQ(keyring.CountItems("scope", "Dravinsel"), 0);
+
+  const std::string binary("\0\x01\xff pin\n", 8);
+  ASSERT_TRUE(store.PutMany({{"Profile_0/SIM PIN", "4711"}, {std::string("odd\xff", 4), binary}}));
+  EXPECT_EQ(keyring.CountItems("scope", "Dravinsel"), 2);
+  EXPECT_EQ(store.Get("Profile_0/SIM PIN"), "4711");
+  EXPECT_EQ(store.Get(std::string("odd\xff", 4)), binary);
+  SecretEntries left;
+  ASSERT_TRUE(plat::ParseSecretFile(ReadFile(store.FilePath()), left));
+  EXPECT_TRUE(left.empty()) << "the file keeps no copy";
+
+  // Another scope is apart.
+  EXPECT_FALSE(SecretStore("NUVGPRS").Get("Profile_0/SIM PIN").has_value());
+  EXPECT_EQ(plat::LastError(), plat::err::FileNotFound);
+
+  ASSERT_TRUE(store.RemoveMany({"Profile_0/SIM PIN", std::string("odd\xff", 4), "never stored"}));
+  EXPECT_EQ(keyring.CountItems("scope", "Dravinsel"), 0);
+  EXPECT_FALSE(store.Get("Profile_0/SIM PIN").has_value());
+  EXPECT_EQ(plat::LastError(), plat::err::FileNotFound);
+}

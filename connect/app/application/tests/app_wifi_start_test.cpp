@@ -87,6 +87,7 @@ TEST_F(AppWiFiStartTest, TheAdapterIsTakenOverAtStartAndPutBackAtExit) {
     EXPECT_NE(app.GetWiFiDetect()->board(), nullptr);
     EXPECT_TRUE(Wifi().dhcp);
     EXPECT_TRUE(CWiFiHandOver::LoadSaved().saved);
+    EXPECT_TRUE(app.IsWiFiDetectOn());
     EXPECT_TRUE(app.WiFiDetect());  // once per run
     (void)app.ExitInstance();
   }
@@ -112,6 +113,7 @@ TEST_F(AppWiFiStartTest, SettingsARunLeftBehindComeBackAtTheNextStart) {
     ASSERT_TRUE(app.InitInstance({"tray"}));
     EXPECT_EQ(Wifi(), StartStaticWifi(0x0901A8C0));
     EXPECT_FALSE(CWiFiHandOver::LoadSaved().saved);
+    EXPECT_FALSE(app.IsWiFiDetectOn()) << "the user's \"no automatic detection\" from the start on";
     (void)app.ExitInstance();
   }
   EXPECT_EQ(Wifi(), StartStaticWifi(0x0901A8C0));

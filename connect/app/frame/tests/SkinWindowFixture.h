@@ -118,6 +118,7 @@ class SkinWindowParts {
     frame = std::make_unique<CMainFrame>(app);
     ASSERT_TRUE(frame->Create("NUVGPRS"));
     ASSERT_TRUE(frame->CreateSkinnedWindow());
+    frame->StartStatusPolling();  // as the program's start ends
     ControllerCommandHooks& hooks = frame->GetController()->CommandHooks();
     hooks.runShortCut = [this](const SHORTCUTINFO& s) { handed.shortcuts.push_back(s); };
     hooks.runApplication = [this](std::uint32_t view) { handed.views.push_back(view); };

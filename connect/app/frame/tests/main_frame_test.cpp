@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QAction>
 #include <QMainWindow>
+#include <QTest>
 #include <QToolBar>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "connect/app/records/HandedFiles.h"
 #include "connect/app/records/ProfileFile.h"
 #include "connect/app/records/ProfileRecord.h"
+#include "connect/network/WiFiFlow.h"
 #include "connect/network/controller/GPRSUI.h"
 #include "connect/network/dialstatus/DialStatusDlg.h"
 #include "platform/files/Locations.h"
@@ -203,6 +205,86 @@ TEST_F(MainFrameTest, UpdateRulesFollowTheSelectionTheBusyStateAndTheViewMode) {
   EXPECT_TRUE(Checked(32812));
   EXPECT_FALSE(Checked(32810));
   EXPECT_EQ(Frame().GetListView().GetItemCount(), 3);
+}
+
+// What the menu greys is refused on the toolbar and by its key too: a
+// read-only operator profile or a built-in shortcut is neither deleted nor
+// modified nor exported from there.
+TEST_F(MainFrameTest, TheToolbarAndTheKeysFollowTheMenusUpdateRules) {
+  CMainFrame& frame = Frame();
+  auto* toolbar = frame.mainWindow()->findChild<QToolBar*>("toolbar");
+  ASSERT_NE(toolbar, nullptr);
+  const auto button = [&](unsigned id) -> QAction* {
+    for (QAction* action : toolbar->actions()) {
+      if (!action->isSeparator() && action->data().toUInt() == id) return action;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(button(32802), nullptr);
+  QWidget* list = frame.GetListView().widget();
+  ASSERT_NE(list, nullptr);
+  frame.mainWindow()->show();
+  list->setFocus();
+  int wizards = 0;
+  frame.GetController()->CommandHooks().profileWizard = [&](ProfileWizardRequest&) {
+    ++wizards;
+    return plat::ui::IDCANCEL;
+  };
+  for (const char* locked : {"Locked", "Built in"}) {
+    SelectByText(locked);
+    frame.UpdateToolBar();
+    EXPECT_FALSE(button(32802)->isEnabled()) << locked;
+    EXPECT_FALSE(button(32801)->isEnabled()) << locked;
+    button(32802)->trigger();  // a stale button's press
+    button(32801)->trigger();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::keyClick(list, Qt::Key_M, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
+    ui_->Pump();
+  }
+  EXPECT_TRUE(ui_->MessageBoxes().empty()) << ui_->MessageBoxes().front().text;
+  EXPECT_EQ(wizards, 0);
+  EXPECT_EQ(app_->GetProfileCount(), 2);
+  EXPECT_EQ(app_->ShortCuts().size(), 2u);
+
+  // The user's own profile: the same button and key reach the command.
+  SelectByText("Mine");
+  frame.UpdateToolBar();
+  EXPECT_TRUE(button(32802)->isEnabled());
+  ui_->AnswerNextMessageBox(plat::ui::IDNO);
+  QTest::keyClick(list, Qt::Key_Delete);
+  ui_->Pump();
+  ASSERT_EQ(ui_->MessageBoxes().size(), 1u) << "the delete question";
+  ui_->AnswerNextMessageBox(plat::ui::IDNO);
+  button(32802)->trigger();
+  ui_->Pump();
+  EXPECT_EQ(ui_->MessageBoxes().size(), 2u);
+  EXPECT_EQ(app_->GetProfileCount(), 2);
+}
+
+// At exit the wireless link the program made is ended, and only then.
+class RecordingWiFiFlow : public IWiFiFlow {
+ public:
+  int Connect(int) override { return 0; }
+  int Disconnect(std::string_view profileName) override {
+    ended.emplace_back(profileName);
+    return 1;
+  }
+  void OnLinkTimer() override {}
+  std::vector<std::string> ended;
+};
+
+TEST_F(MainFrameTest, TheExitEndsAWirelessLinkThatIsUp) {
+  CMainFrame& frame = Frame();
+  RecordingWiFiFlow flow;
+  frame.SetWiFiFlow(&flow);
+  frame.DisconnectWireless();
+  EXPECT_TRUE(flow.ended.empty()) << "nothing up";
+  frame.GetController()->SetWiFiConnected(true, "Mine");
+  frame.DisconnectWireless();
+  EXPECT_EQ(flow.ended, std::vector<std::string>{"Mine"});
+  EXPECT_FALSE(frame.GetController()->IsWiFiConnected());
+  frame.SetWiFiFlow(nullptr);
 }
 
 TEST_F(MainFrameTest, CommandsGoToTheDispatcherOrAreTheFramesOwn) {

@@ -208,8 +208,11 @@ TEST_F(SkinWindowTest, EachButtonDoesWhatItsFunctionSays) {
   EXPECT_TRUE(window.widget()->isMinimized());
   window.ShowWindowAtPlacement();
   EXPECT_FALSE(window.widget()->isMinimized());
+  // Hide: with no notification area to bring it back from (this desktop
+  // has none), it goes to the task bar instead of out of reach.
   parts_.Press(60119);
-  EXPECT_FALSE(window.IsWindowVisible());
+  EXPECT_TRUE(window.IsWindowVisible());
+  EXPECT_TRUE(window.widget()->isMinimized());
   // Through the real button, as a user clicks it.
   window.ShowWindowAtPlacement();
   parts_.handed = Handed{};

@@ -53,7 +53,7 @@ class SkinWindowThreadsTest : public devicetest::DeviceFixture {
     DeviceFixture::TearDown();
   }
   // The phone on COM6, recorded as the application's mobile; the frame
-  // starts its poller as it is made.
+  // starts its poller as the program's start does.
   void StartWithPhone(nuvtest::PhoneState state) {
     com_ = std::make_unique<attest::PhoneOnCom>(kPhoneCom);
     phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), attest::QuietLine());

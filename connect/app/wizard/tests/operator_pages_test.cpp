@@ -97,6 +97,41 @@ class OperatorPagesTest : public WizardFixture {
   fs::path installDir_;
 };
 
+// The database the build makes from the distribution's operator list: its
+// countries and operators are offered, and a French operator's profiles
+// are there to pick.
+TEST_F(OperatorPagesTest, TheBuiltDatabaseOffersTheDistributionsOperators) {
+#ifndef NUV_OPERATOR_DATABASE
+  GTEST_SKIP() << "built without mobile-broadband-provider-info (scripts/setup.sh installs it)";
+#else
+  for (const auto& entry : fs::directory_iterator(NUV_OPERATOR_DATABASE)) {
+    fs::copy_file(entry.path(), Folder() / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  ASSERT_FALSE(Crudini({"208", "01"}).empty()) << "Orange France's network is listed";
+  CWizProfile wizard(app(), "Wizard", nullptr, 0);
+  wizard.m_bNewConnection = true;
+  std::vector<std::string> countries, french, frenchProfiles;
+  (void)RunWizard(wizard, [&] {
+    Next();
+    ASSERT_EQ(Page(), 218);
+    countries = BoxItems(CWiz8Profile::kCountries);
+    const auto at = std::find(countries.begin(), countries.end(), "France");
+    ASSERT_NE(at, countries.end());
+    ui().SelectRow(CWiz8Profile::kCountries, static_cast<int>(at - countries.begin()));
+    french = BoxItems(CWiz8Profile::kOperators);
+    frenchProfiles = ListItems(CWiz8Profile::kMultipleList);
+    Cancel();
+  });
+  for (const char* country : {"France", "Germany", "United Kingdom", "United States"}) {
+    EXPECT_NE(std::find(countries.begin(), countries.end(), country), countries.end()) << country;
+  }
+  for (const char* network : {"Orange", "SFR", "Bouygues Telecom", "Free Mobile"}) {
+    EXPECT_NE(std::find(french.begin(), french.end(), network), french.end()) << network;
+  }
+  EXPECT_NE(std::find(frenchProfiles.begin(), frenchProfiles.end(), "Free Mobile"), frenchProfiles.end());
+#endif
+}
+
 TEST_F(OperatorPagesTest, TheOfferGoesByCountryAndOperatorAsTheDatabaseSays) {
   WriteDatabase(kOperatorDatabase);
   CWizProfile wizard(app(), "Wizard", nullptr, 0);

@@ -549,6 +549,7 @@ TEST_F(ProfileWizardTest, TheFieldsRefuseWhatTheirTextCannotHold) {
       {"an access point with a quote", false, 146, CWiz7Profile::kApnBox, "inter\"net;", "internet"},
       {"a number with letters", true, 144, CWiz6Profile::kNumber, "06ab12", "0612"},
   };
+  const std::size_t beepsBefore = ui().Beeps().size();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CWizProfile wizard(app(), "Wizard", nullptr, 0);
@@ -565,6 +566,7 @@ TEST_F(ProfileWizardTest, TheFieldsRefuseWhatTheirTextCannotHold) {
       Cancel();
     });
     EXPECT_EQ(shown, c.kept);
+    if (c.field == CWiz2Profile::kName) EXPECT_GT(ui().Beeps().size(), beepsBefore) << "the refusal is heard";
   }
 }
 

@@ -1,0 +1,91 @@
+#include "testing/SecretServiceSession.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "testing/OracleProcess.h"
+#include "testing/ProgramProcess.h"
+
+namespace nuvtest {
+namespace {
+
+std::string Quoted(const std::filesystem::path& path) {
+  std::string text = "'";
+  for (char c : path.string()) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
+}
+
+void EndOwnProcess(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+SecretServiceSession::SecretServiceSession(const std::filesystem::path& scratch) : scratch_(scratch) {
+  for (const char* program : {"/usr/bin/dbus-daemon", "/usr/bin/gnome-keyring-daemon", "/usr/bin/busctl"}) {
+    if (!std::filesystem::exists(program)) {
+      why_ = std::string(program) + " is not installed (scripts/setup.sh installs it)";
+      return;
+    }
+  }
+  std::filesystem::create_directories(scratch_ / "data");
+  std::filesystem::create_directories(scratch_ / "runtime");
+  std::filesystem::permissions(scratch_ / "runtime", std::filesystem::perms::owner_all);
+  const std::filesystem::path socket = scratch_ / "session_bus";
+  address_ = "unix:path=" + socket.string();
+  bus_ = StartProgram("/bin/sh", {"-c", "exec /usr/bin/dbus-daemon --session --nofork --nopidfile --address=" +
+                                            address_ + " >" + Quoted(scratch_ / "bus.log") + " 2>&1"});
+  for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedAddress_ = old;
+  if (const char* old = std::getenv("NUV_SECRET_SERVICE")) savedWanted_ = old;
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+  ::setenv("NUV_SECRET_SERVICE", "1", 1);
+  // The login keyring is made with this password and left unlocked.
+  const std::string keyring = "printf test-login | exec env HOME=" + Quoted(scratch_) + " XDG_DATA_HOME=" +
+                              Quoted(scratch_ / "data") + " XDG_RUNTIME_DIR=" + Quoted(scratch_ / "runtime") +
+                              " /usr/bin/gnome-keyring-daemon --foreground --unlock --components=secrets >" +
+                              Quoted(scratch_ / "keyring.log") + " 2>&1";
+  keyring_ = StartProgram("/bin/sh", {"-c", keyring});
+  for (int i = 0; i < 500 && !ready_; ++i) {
+    ready_ = CountItems("nuvtest", "none").has_value();
+    if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ready_) why_ = "GNOME Keyring did not come up (" + (scratch_ / "keyring.log").string() + ")";
+}
+
+SecretServiceSession::~SecretServiceSession() {
+  EndOwnProcess(keyring_);
+  EndOwnProcess(bus_);
+  if (savedAddress_) ::setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress_->c_str(), 1);
+  else if (!address_.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  if (savedWanted_) ::setenv("NUV_SECRET_SERVICE", savedWanted_->c_str(), 1);
+  else if (!address_.empty()) ::unsetenv("NUV_SECRET_SERVICE");
+}
+
+std::optional<int> SecretServiceSession::CountItems(const std::string& attribute, const std::string& value) {
+  const OracleRun run = RunOracle({"/usr/bin/busctl", "--address=" + address_, "call", "org.freedesktop.secrets",
+                                   "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
+                                   "a{ss}", "1", attribute, value},
+                                  scratch_);
+  if (run.exitCode != 0) return std::nullopt;
+  // "aoao <n> <paths...> <m> <paths...>": unlocked, then locked items.
+  std::istringstream words(run.out);
+  std::string signature;
+  int unlocked = 0;
+  words >> signature >> unlocked;
+  std::string path;
+  for (int i = 0; i < unlocked; ++i) words >> path;
+  int locked = 0;
+  words >> locked;
+  if (!words) return std::nullopt;
+  return unlocked + locked;
+}
+
+}  // namespace nuvtest
