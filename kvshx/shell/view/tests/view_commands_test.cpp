@@ -31,6 +31,7 @@
 #include "kvshx/shell/view/tests/ViewFixture.h"
 #include "kvshx/shell/RegistryAccess.h"
 #include "kvshx/shell/window/LanguageDialogs.h"
+#include "platform/ui/Cursor.h"
 #include "platform/files/DropFileList.h"
 #include "platform/shell/FileListData.h"
 #include "platform/shell/ShellApi.h"
@@ -760,6 +761,15 @@ TEST_F(ViewTransferTest, PastedFilesBecomeObjectsUnderTheNamesRegistered) {
   const std::filesystem::path album = dataRoot() / "sources" / "album";
   std::filesystem::create_directories(album);
   PutFilesOnClipboard({photo, album, other});
+  // The phone already chosen is the wizard's: the paste chooses none.
+  context_->SetImportTargetName(u"Sons de Bert");
+  view->PasteFiles();
+  ASSERT_TRUE(context_->IsImportWizardOpen());
+  EXPECT_EQ(context_->GetImportTargetName(), u"Sons de Bert");
+  EXPECT_EQ(plat::ui::GetCursor(), plat::ui::CursorShape::Arrow) << "the wait cursor taken away";
+  ASSERT_EQ(context_->onCloseWizard(view->GetViewWindow(), 2), 0);
+  // None chosen yet (a first paste into an empty folder): the view's phone.
+  context_->SetImportTargetName(u"");
   view->PasteFiles();
   ASSERT_TRUE(context_->IsImportWizardOpen());
   EXPECT_EQ(context_->GetImportTargetName(), u"Mon M09");
