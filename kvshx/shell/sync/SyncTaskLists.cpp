@@ -128,6 +128,7 @@ std::u16string SyncTaskStateText(const SyncTaskRecord& record) {
     case kTaskReceived: return TaskString(4030);
     case kTaskSent: return TaskString(4031);
     case kTaskDeleted: return TaskString(4032);
+    case kTaskArchived: return TaskString(4034);
     default: return {};
   }
 }
