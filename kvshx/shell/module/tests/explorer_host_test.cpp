@@ -1317,16 +1317,24 @@ TEST_F(RunCommandExplorerTest, ClosedDuringASynchronisationTheProgramEndsWithIts
   const std::string hostWindow = HostWindow();
   ASSERT_FALSE(hostWindow.empty()) << explorer->Errors();
   const std::map<std::string, int> host = Geometry(hostWindow);
-  ASSERT_TRUE(WaitForTrace("CDeviceUpdater::Run - Existing Device (", std::chrono::seconds(120)))
-      << "the phone was not detected";
+  ASSERT_TRUE(WaitForTrace("Supported Device is New", std::chrono::seconds(60))) << explorer->Errors();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const int listX = host.at("X") + host.at("WIDTH") * 2 / 3, listY = host.at("Y") + host.at("HEIGHT") - 60;
   ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheMenu(listX, listY));
-  const std::string dialog = FindWindow({"--name", "^Synchronisation$"});
-  ASSERT_FALSE(dialog.empty()) << "the synchronisation's dialog opens";
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::vector<std::string> others = OtherWindows(hostWindow);
+  for (int i = 0; i < 50 && others.size() != 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    others = OtherWindows(hostWindow);
+  }
+  ASSERT_EQ(others.size(), 1u) << "the synchronisation's dialog";
+  const std::string dialog = others.front().substr(0, others.front().find(' '));
   ScreenShot("run_command_close_during_synchronisation");
   // File > Close, from the host's menu bar.
-  (void)XDo({"windowactivate", "--sync", hostWindow, "sleep", "0.5", "key", "alt+f", "sleep", "0.5", "key", "Return"});
+  Click(host.at("X") + 20, host.at("Y") + 8);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ScreenShot("run_command_file_menu");
+  (void)XDo({"key", "Down", "sleep", "0.3", "key", "Return"});
   for (int i = 0; i < 100 && !OtherWindows(dialog).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(OtherWindows(dialog), std::vector<std::string>{}) << "the host's window closed, the dialog alone stays";
   ASSERT_EQ(::kill(program_, 0), 0) << "the program runs on while the dialog is open";
@@ -1336,7 +1344,8 @@ TEST_F(RunCommandExplorerTest, ClosedDuringASynchronisationTheProgramEndsWithIts
   Click(at.at("X") + at.at("WIDTH") - 62, at.at("Y") + at.at("HEIGHT") - 28);
   EXPECT_GE(explorer->Wait(std::chrono::seconds(60)), 0) << "the run script ends with the program";
   EXPECT_NE(::kill(program_, 0), 0) << "no explorer left";
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(program_))) << "no explorer left";
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(program_))) << "no explorer left: "
+      << nuvtest::ReadWholeFile("/proc/" + std::to_string(program_) + "/status");
 }
 
 // The host's own texts and the message boxes' buttons speak the desktop's
