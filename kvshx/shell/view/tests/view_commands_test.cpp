@@ -671,9 +671,12 @@ class ViewTransferTest : public ViewCommandsTest {
     std::ofstream(folder / name, std::ios::binary) << content;
     return folder / name;
   }
+  // The import's files in the cache's temporary folder (not the picture
+  // pane's private copy of the picture it shows, the new object selected).
   std::size_t TempFileCount() const {
     std::size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(temp_)) n += entry.is_regular_file() ? 1 : 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_))
+      n += entry.is_regular_file() && entry.path().extension() != ".Tmp" ? 1 : 0;
     return n;
   }
   std::filesystem::path temp_;
