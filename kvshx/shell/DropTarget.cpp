@@ -22,6 +22,7 @@
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Format.h"
 #include "platform/text/Unicode.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowFromHandle.h"
 
@@ -214,6 +215,7 @@ int CDropTarget::DoHDrop(plat::HGLOBAL block, bool) {
   }
   CAppDatas* context = CAppDatas::PeekInstance();
   const plat::WindowHandle view = context != nullptr ? context->get_ShellViewWindow() : plat::WindowHandle{};
+  const plat::ui::CursorShape cursor = plat::ui::SetCursor(plat::ui::CursorShape::Wait);
   const plat::WindowHandle previousCapture = view ? plat::SetCapture(view) : plat::WindowHandle{};
   int result = 0;
   m_nFilesCopied = 0;
@@ -238,6 +240,7 @@ int CDropTarget::DoHDrop(plat::HGLOBAL block, bool) {
     wait.SetProgress(500);
     plat::Sleep(100);
   }
+  (void)plat::ui::SetCursor(cursor);
   if (view) (void)plat::ReleaseCapture();
   (void)previousCapture;
   if (moreThanLimit && context != nullptr) {

@@ -4,6 +4,7 @@
 
 #include "kvshx/shell/AppDatas.h"
 #include "kvshx/shell/RegistryAccess.h"
+#include "kvshx/shell/ResourceModule.h"
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellTrace.h"
 #include "platform/core/SystemVersion.h"
@@ -22,6 +23,16 @@ std::uint16_t GetUserUILanguage() {
   }
   return plat::UserDefaultLangId();
 }
+
+bool InterfaceSpeaksFrench() {
+  const CAppDatas* context = CAppDatas::PeekInstance();
+  const CResourceModule* module = context != nullptr ? context->GetResourceModule() : nullptr;
+  if (module == nullptr && context != nullptr) module = context->GetModuleInstance();
+  // No context yet: the own texts, which are French.
+  return module == nullptr || (module->LanguageId() & 0x3FF) == 0x0C;
+}
+
+const char* InterfaceLocaleName() { return InterfaceSpeaksFrench() ? "fr" : "en"; }
 
 std::filesystem::path CAppDatas::LanguageBundlePath(std::uint16_t lang) const {
   std::u16string path = m_szAppFolder + m_szLanguagesPath;

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "kvshx/shell/CategoryNames.h"
+#include "kvshx/shell/Language.h"
 #include "kvshx/shell/PidlMgr.h"
 #include "kvshx/shell/ResourceModule.h"
 #include "platform/text/CaseMapping.h"
@@ -108,9 +109,13 @@ CListFolderKind ListFolderKindOf(std::u16string_view fullPath, std::uint32_t cat
   return result;
 }
 
-std::u16string FormatByteSize(std::uint64_t size) {
-  if (size < 1024) return Ascii(std::to_string(size)) + u" bytes";
+std::u16string FormatByteSize(std::uint64_t size) { return FormatByteSize(size, InterfaceSpeaksFrench()); }
+
+std::u16string FormatByteSize(std::uint64_t size, bool french) {
+  if (size < 1024) return Ascii(std::to_string(size)) + (french ? u" octets" : u" bytes");
   static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+  static constexpr const char* kFrenchUnits[] = {"Ko", "Mo", "Go", "To", "Po", "Eo"};
+  const char* point = french ? "," : ".";
   int unit = 0;
   long double divisor = 1024.0L;
   while (static_cast<long double>(size) >= divisor * 1024.0L && unit + 1 < 6) {
@@ -122,14 +127,14 @@ std::u16string FormatByteSize(std::uint64_t size) {
   const std::uint64_t hundredths = scaled;
   std::string text;
   if (hundredths < 1000) {
-    text = std::to_string(hundredths / 100) + "." + std::to_string(hundredths / 10 % 10) +
+    text = std::to_string(hundredths / 100) + point + std::to_string(hundredths / 10 % 10) +
            std::to_string(hundredths % 10);
   } else if (hundredths < 10000) {
-    text = std::to_string(hundredths / 100) + "." + std::to_string(hundredths / 10 % 10);
+    text = std::to_string(hundredths / 100) + point + std::to_string(hundredths / 10 % 10);
   } else {
     text = std::to_string(hundredths / 100);
   }
-  return Ascii(text + " " + kUnits[unit]);
+  return Ascii(text + " " + (french ? kFrenchUnits : kUnits)[unit]);
 }
 
 std::u16string StateCellText(const CCategoryNames& names, const CResourceModule* module, bool sync,

@@ -93,8 +93,10 @@ inline constexpr std::uint32_t IDS_LIST_NAME = 5260, IDS_LIST_TYPE = 5261, IDS_L
 inline constexpr std::size_t kListCellChars = 260;
 
 // The size as the desktop writes it ("512 bytes", "1.50 KB", "10.0 MB":
-// three significant digits, cut, not rounded).
+// three significant digits, cut, not rounded), in French ("512 octets",
+// "1,50 Ko") where the interface is; the second form names the language.
 [[nodiscard]] std::u16string FormatByteSize(std::uint64_t size);
+[[nodiscard]] std::u16string FormatByteSize(std::uint64_t size, bool french);
 
 // Where the cells of one view come from: the texts' module, the state
 // names, the detected phones and the view's phone's cache objects.

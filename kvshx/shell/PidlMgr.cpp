@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/Language.h"
 #include "platform/shell/ShellApi.h"
 
 namespace kvshx {
@@ -32,12 +33,14 @@ std::u16string PidlTypeText(std::uint32_t kind, std::u16string_view name) {
   for (char16_t& c : extension) {
     if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
   }
-  return extension + u" File";
+  return InterfaceSpeaksFrench() ? u"Fichier " + extension : extension + u" File";
 }
 
 }  // namespace
 
-std::u16string ShellTypeNameOf(std::u16string_view extension) { return plat::ShellTypeNameOfExtension(extension); }
+std::u16string ShellTypeNameOf(std::u16string_view extension) {
+  return plat::ShellTypeNameOfExtension(extension, InterfaceLocaleName());
+}
 
 CPidlMgr::CPidlMgr() { (void)plat::SHGetMalloc(&m_pMalloc); }
 

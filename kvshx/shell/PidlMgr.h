@@ -43,7 +43,8 @@ struct CPidlFindData {
   std::uint64_t ftLastWriteTime = 0;
 };
 
-// The desktop's type name of a file name extension (".jpg"); empty when it has none.
+// The desktop's type name of a file name extension (".jpg") in the
+// interface's language; empty when it has none.
 [[nodiscard]] std::u16string ShellTypeNameOf(std::u16string_view extension);
 
 class CPidlMgr {

@@ -218,6 +218,18 @@ std::unique_ptr<CResourceModule> CResourceModule::LoadBundle(const std::filesyst
   return module;
 }
 
+std::uint16_t CResourceModule::LanguageId() const {
+  if (m_bOwn) return 1036;
+  const std::string stem = m_Path.stem().string();
+  if (stem.size() <= 4 || (stem.compare(0, 4, "shx_") != 0 && stem.compare(0, 4, "SHX_") != 0)) return 0;
+  unsigned value = 0;
+  for (std::size_t i = 4; i < stem.size(); ++i) {
+    if (stem[i] < '0' || stem[i] > '9' || value > 0xFFFF) return 0;
+    value = value * 10 + unsigned(stem[i] - '0');
+  }
+  return value <= 0xFFFF ? std::uint16_t(value) : 0;
+}
+
 std::optional<std::string> CResourceModule::LoadStringUtf8(std::uint32_t id) const {
   const auto found = m_Strings.find(id);
   if (found == m_Strings.end()) return std::nullopt;

@@ -52,6 +52,9 @@ class CResourceModule {
   [[nodiscard]] bool IsOwn() const { return m_bOwn; }
   [[nodiscard]] const VersionNumbers& Version() const { return m_Version; }
   [[nodiscard]] const std::filesystem::path& Path() const { return m_Path; }
+  // The language its texts are in: French (1036) for the own texts, the
+  // number of a bundle's file name "shx_<id>.Dll" (0 when it has none).
+  [[nodiscard]] std::uint16_t LanguageId() const;
 
   // The text of a string id, UTF-8 or wide; nothing when missing.
   [[nodiscard]] std::optional<std::string> LoadStringUtf8(std::uint32_t id) const;

@@ -1,9 +1,12 @@
 #include "platform/shell/ShellApi.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QPixmap>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <map>
 #include <mutex>
 
@@ -33,6 +36,30 @@ QMimeType MimeTypeOfExtension(std::u16string_view extension) {
   static const QMimeDatabase database;
   const QString probe = QStringLiteral("x") + QString::fromUtf16(extension.data(), qsizetype(extension.size()));
   return database.mimeTypeForFile(probe, QMimeDatabase::MatchExtension);
+}
+
+// A type's name in `language` from the desktop's type data (the type's own
+// file, "mime/image/png.xml"): the comment of that language ("fr_CA", then
+// "fr"), else the one without a language.
+QString TypeCommentIn(const QString& mimeName, std::string_view language) {
+  const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime/") + mimeName +
+                                                                                       QStringLiteral(".xml"));
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
+  const QString wanted = QString::fromUtf8(language.data(), qsizetype(language.size())).replace(u'-', u'_');
+  const QString primary = wanted.section(u'_', 0, 0);
+  QString plain, exact, general;
+  QXmlStreamReader xml(&file);
+  while (!xml.atEnd()) {
+    if (!xml.readNextStartElement()) continue;
+    if (xml.name() != QLatin1String("comment")) continue;
+    const QString lang = xml.attributes().value(QStringLiteral("xml:lang")).toString();
+    const QString text = xml.readElementText();
+    if (lang.isEmpty() && plain.isEmpty()) plain = text;
+    else if (lang == wanted && exact.isEmpty()) exact = text;
+    else if (lang == primary && general.isEmpty()) general = text;
+  }
+  return !exact.isEmpty() ? exact : !general.isEmpty() ? general : plain;
 }
 
 std::unique_ptr<Bitmap> BitmapOfImage(const QImage& source) {
@@ -81,16 +108,22 @@ ShellNavigator SetShellNavigator(ShellNavigator navigator) {
   return std::exchange(Receivers().navigator, std::move(navigator));
 }
 
-std::u16string ShellTypeNameOfExtension(std::u16string_view extension) {
+std::u16string ShellTypeNameOfExtension(std::u16string_view extension, std::string_view language) {
   if (extension.size() < 2 || extension.front() != u'.') return {};
   // A folder's objects share a few extensions: each is looked up once.
   static std::mutex lock;
-  static std::map<std::u16string, std::u16string> known;
-  const std::u16string key = LowerAscii(extension);
+  static std::map<std::pair<std::u16string, std::string>, std::u16string> known;
+  const std::u16string lower = LowerAscii(extension);
+  const std::pair<std::u16string, std::string> key{lower, std::string(language)};
   std::lock_guard<std::mutex> guard(lock);
   if (const auto found = known.find(key); found != known.end()) return found->second;
-  const QMimeType type = MimeTypeOfExtension(key);
-  std::u16string name = !type.isValid() || type.isDefault() ? std::u16string() : type.comment().toStdU16String();
+  const QMimeType type = MimeTypeOfExtension(lower);
+  std::u16string name;
+  if (type.isValid() && !type.isDefault()) {
+    QString text = language.empty() ? QString() : TypeCommentIn(type.name(), language);
+    if (text.isEmpty()) text = type.comment();
+    name = text.toStdU16String();
+  }
   if (known.size() < 1024) known.emplace(key, name);
   return name;
 }

@@ -69,8 +69,10 @@ ShellChangeReceiver SetShellChangeReceiver(ShellChangeReceiver receiver);
 ShellNavigator SetShellNavigator(ShellNavigator navigator);
 
 // The desktop's name of the type of files ending in `extension` (".jpg";
-// case ignored); empty when it has none.
-[[nodiscard]] std::u16string ShellTypeNameOfExtension(std::u16string_view extension);
+// case ignored); empty when it has none. In the desktop's language, or, with
+// `language` ("fr", "en_GB"), in that one: its translation in the desktop's
+// type data, the untranslated name when that has none.
+[[nodiscard]] std::u16string ShellTypeNameOfExtension(std::u16string_view extension, std::string_view language = {});
 // The desktop's icon of that type at `size` pixels (16 small, 32 large), or
 // of a plain file when the type has none; null only without a picture at all.
 [[nodiscard]] std::unique_ptr<Bitmap> ShellIconOfExtension(std::u16string_view extension, int size);

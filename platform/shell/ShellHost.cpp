@@ -1102,6 +1102,48 @@ bool ShellHostWindow::OpenFolderByNames(const std::vector<std::string>& names) {
   return true;
 }
 
+namespace {
+
+// The program ends with its last window, whichever that is: the host's own
+// or one an extension opened that outlived it (a synchronisation's dialog
+// left open after File > Close). Qt's own rule counts only windows without
+// a parent, so a dialog of the extension closed last left the program
+// running with no window.
+class LastWindowWatch final : public QObject {
+ public:
+  explicit LastWindowWatch(QWidget& host) : host_(host) { QApplication::instance()->installEventFilter(this); }
+  ~LastWindowWatch() override { QApplication::instance()->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Hide || type == QEvent::Close) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && !pending_) {
+      pending_ = true;
+      // Once the handler that hid it has run: it may show the next window.
+      QMetaObject::invokeMethod(this, [this] { Check(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  static bool IsUsersWindow(const QWidget* widget) {
+    const Qt::WindowType kind = widget->windowType();
+    return widget->isVisible() && (kind == Qt::Window || kind == Qt::Dialog || kind == Qt::Sheet || kind == Qt::Tool);
+  }
+  void Check() {
+    pending_ = false;
+    if (host_.isVisible()) return;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (IsUsersWindow(widget)) return;
+    QCoreApplication::quit();
+  }
+
+  QWidget& host_;
+  bool pending_ = false;
+};
+
+}  // namespace
+
 int RunShellHost(int argc, char** argv) {
   // --open "A/B/C": the folder of those names (from the tree's root) instead
   // of the last one; --screenshot FILE: a picture of the window once it is
@@ -1131,7 +1173,11 @@ int RunShellHost(int argc, char** argv) {
       application.processEvents();
       code = window.grab().save(QString::fromStdString(screenshot), "PNG") ? 0 : 1;
     } else {
+      const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+      QApplication::setQuitOnLastWindowClosed(false);
+      LastWindowWatch watch(window);
       code = application.exec();
+      QApplication::setQuitOnLastWindowClosed(quitOnLast);
     }
   }
   // Every extension stopped (its DllMain) and unloaded while the platform still runs.

@@ -136,6 +136,11 @@ float TextLineSpacing(std::u16string_view face, float points, int style) {
   return float(QFontMetricsF(TextFont(face, points, style)).lineSpacing());
 }
 
+float TextWidth(std::u16string_view text, std::u16string_view face, float points, int style) {
+  return float(QFontMetricsF(TextFont(face, points, style))
+                   .horizontalAdvance(QString::fromUtf16(text.data(), qsizetype(text.size()))));
+}
+
 void Graphics::DrawString(std::u16string_view text, std::u16string_view face, float points, int style,
                           std::uint32_t argb, const RectF& layout, const StringFormat& format) {
   if (text.empty() || layout.width <= 0 || layout.height <= 0) return;

@@ -78,6 +78,8 @@ class Graphics {
 // The height in pixels of one line of DrawString's text in that face, size
 // and style, for placing texts one under another.
 [[nodiscard]] float TextLineSpacing(std::u16string_view face, float points, int style);
+// The width in pixels DrawString's text takes on one line in that face, size and style.
+[[nodiscard]] float TextWidth(std::u16string_view text, std::u16string_view face, float points, int style);
 
 // The colour of a blend at position t (0 … 1) between two ARGB colours.
 [[nodiscard]] std::uint32_t BlendColorAt(std::uint32_t from, std::uint32_t to, const GradientBlend& blend, float t);

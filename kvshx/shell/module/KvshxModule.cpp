@@ -52,8 +52,11 @@ KVSHX_API int DllMain(void*, std::uint32_t reason, void*) {
     // wizard share, made when the first view opens.
     host.media = kvshx::MakeMediaEngineFactory();
     if (!kvshx::ModuleAttach(host)) {
+      // The host goes on loading: the module stays without a context and
+      // hands out no class object (DllGetClassObject answers E_OUTOFMEMORY).
+      kvshx::LogError("DllMain - DLL_PROCESS_ATTACH: the application context cannot be made.");
       Stack().reset();
-      return 0;
+      return 1;
     }
     // The folders hand out the extension's own view.
     (void)kvshx::SetShellViewMaker(&kvshx::CShellView::Make);
@@ -86,6 +89,8 @@ KVSHX_API plat::HRESULT DllGetClassObject(const plat::CLSID* clsid, const plat::
   if (out == nullptr || clsid == nullptr || iid == nullptr) return plat::E_POINTER;
   *out = nullptr;
   if (*clsid != kvshx::CLSID_DravinselMultimedia) return kClassNotAvailable;
+  // Attached without its context (its allocation failed): nothing to serve.
+  if (!kvshx::IsModuleAttached() || !Stack()) return plat::E_OUTOFMEMORY;
   plat::ComPtr<kvshx::CClassFactory> factory = plat::ComPtr<kvshx::CClassFactory>::Adopt(new kvshx::CClassFactory);
   return factory->QueryInterface(*iid, out);
 }

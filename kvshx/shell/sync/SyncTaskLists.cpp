@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -128,6 +129,7 @@ std::u16string SyncTaskStateText(const SyncTaskRecord& record) {
     case kTaskReceived: return TaskString(4030);
     case kTaskSent: return TaskString(4031);
     case kTaskDeleted: return TaskString(4032);
+    case kTaskArchived: return TaskString(4034);
     default: return {};
   }
 }
@@ -286,7 +288,7 @@ void CSyncListPage::RedrawRow(int row) {
   const CAppDatas* context = CAppDatas::PeekInstance();
   for (int column = 0; column < int(columns.size()); ++column) {
     item->setText(column, TaskQText(CellText(record, column)));
-    if (column == 0) item->setToolTip(column, item->text(column));
+    item->setToolTip(column, item->text(column));
     const int align = columns[std::size_t(column)].alignment;
     item->setTextAlignment(column, (align == 1 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft) |
                                        Qt::AlignVCenter);
@@ -295,6 +297,15 @@ void CSyncListPage::RedrawRow(int row) {
     item->setIcon(0, Icon(context->SmallIcons(), StateIconOf(record.nState)));
     const std::u16string_view name = NSFieldText(record.szName);
     item->setIcon(1, Icon(context->SmallIcons(), record.nKind == kTaskKindNothing ? 0 : TaskIconOf(name)));
+  }
+  // The row telling there was nothing to do shows its whole text.
+  if (record.nKind == kTaskKindNothing) {
+    QStyleOptionViewItem option;
+    option.initFrom(m_pList);
+    option.decorationSize = m_pList->iconSize().isValid() ? m_pList->iconSize() : QSize(16, 16);
+    const QModelIndex cell = m_pList->model()->index(row, 1);
+    const int whole = m_pList->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+    if (whole > m_pList->columnWidth(1)) m_pList->setColumnWidth(1, whole);
   }
 }
 

@@ -39,6 +39,8 @@ inline constexpr std::uint32_t kTaskDone = 1, kTaskFailed = 2, kTaskWriting = 3,
                                kTaskDeleting = 5;
 // Finished operations (4 while it runs) and kinds (4: the row telling that nothing was to do).
 inline constexpr std::uint32_t kTaskReceived = 1, kTaskSent = 2, kTaskDeleted = 3, kTaskRunning = 4;
+// An object the cache archived (the phone had deleted it): no phone operation.
+inline constexpr std::uint32_t kTaskArchived = 5;
 inline constexpr std::uint32_t kTaskKindRead = 1, kTaskKindWrite = 2, kTaskKindDelete = 3, kTaskKindNothing = 4;
 // The error number of a failure whose phone gave none.
 inline constexpr std::int32_t kTaskPhoneFailure = -100;

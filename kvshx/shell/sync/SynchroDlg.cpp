@@ -361,6 +361,7 @@ bool CSynchroDlg::BeginCategory(std::uint32_t category) {
     LogError("CSynchroDlg::ProcessSynchronization - no event route can be had.");
     return false;
   }
+  RememberCategoryObjects(category);
   std::uint32_t reference = 0;
   const bool begun = repository->BeginSynchronization(category, channel, route, reference);
   {
@@ -1029,6 +1030,7 @@ void CSynchroDlg::Update_Config(std::uint32_t result) {
     repository = m_pRepository;
   }
   if (!repository || !repository->UpdateConfig()) LogError("CSynchroDlg::Update_Config - UpdateConfig FAIL");
+  AddCacheOnlyRows();
   NSShowDlgItem(m_hWnd, IDC_SYNC_FILE_LABEL, false);
   NSShowDlgItem(m_hWnd, IDC_SYNC_OBJECT, false);
   if (result == kSycResult_Done) {
@@ -1044,6 +1046,70 @@ void CSynchroDlg::Update_Config(std::uint32_t result) {
     return;
   }
   FinishCategories(false);
+}
+
+void CSynchroDlg::RememberCategoryObjects(std::uint32_t category) {
+  std::shared_ptr<IDeviceRepositoryLink> repository;
+  {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    repository = m_pRepository;
+  }
+  m_nSeenCategory = category;
+  m_CategoryObjects = CategoryObjects(repository.get(), category);
+}
+
+std::map<std::u16string, CSynchroDlg::SeenObject> CSynchroDlg::CategoryObjects(IDeviceRepositoryLink* repository,
+                                                                              std::uint32_t category) {
+  std::map<std::u16string, SeenObject> objects;
+  const std::uint32_t count = repository != nullptr ? repository->GetObjectsCount(category).value_or(0) : 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::shared_ptr<ICacheObjectLink> object = repository->GetObjectAt(category, i);
+    if (!object) continue;
+    std::uint32_t sync = 0;
+    (void)object->GetSyncState(sync);
+    objects[object->ObjectId()] = SeenObject{object->ScreenNameWithExt(), object->FileSize(), (sync & kSyncStateArchived) != 0};
+  }
+  return objects;
+}
+
+void CSynchroDlg::AddCacheOnlyRows() {
+  std::shared_ptr<IDeviceRepositoryLink> repository;
+  {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    repository = m_pRepository;
+  }
+  if (!repository || !m_pTasksPage || m_nSeenCategory == 0) return;
+  const auto add = [&](const std::u16string& id, const SeenObject& seen, std::uint32_t finished) {
+    if (m_pTasksPage->FindRow(id) >= 0) return;
+    auto record = std::make_unique<SyncTaskRecord>();
+    CopyNSField(record->szObjectId, id);
+    CopyNSField(record->szName, seen.name);
+    record->nState = kTaskDone;
+    record->nKind = kTaskKindDelete;
+    record->nFinished = finished;
+    record->nSize = seen.size;
+    (void)m_pTasksPage->AddRecord(std::move(record));
+  };
+  // An archived object takes a new identifier: found as an archived one
+  // the category did not have; a removed one as an identifier gone.
+  const std::map<std::u16string, SeenObject> now = CategoryObjects(repository.get(), m_nSeenCategory);
+  std::vector<std::u16string> archivedNames;
+  for (const auto& [id, seen] : now) {
+    if (!seen.archived || m_CategoryObjects.count(id) != 0) continue;
+    archivedNames.push_back(seen.name);
+    add(id, seen, kTaskArchived);
+  }
+  for (const auto& [id, seen] : m_CategoryObjects) {
+    if (seen.archived || now.count(id) != 0) continue;
+    const auto named = std::find(archivedNames.begin(), archivedNames.end(), seen.name);
+    if (named != archivedNames.end()) {
+      archivedNames.erase(named);
+      continue;
+    }
+    add(id, seen, kTaskDeleted);
+  }
+  m_CategoryObjects.clear();
+  m_nSeenCategory = 0;
 }
 
 void CSynchroDlg::StartNextCategory() {

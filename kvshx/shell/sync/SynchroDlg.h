@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -181,6 +182,12 @@ class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
   [[nodiscard]] std::uint32_t CachedTaskSize();
   void CopyTaskToErrors();
   void ResetCurrentTask();
+  // What the cache alone did in a category (objects archived, or removed
+  // when nothing is archived: no phone operation, so no task row of their
+  // own), told as rows at the category's end: the objects as it began,
+  // then the rows of what changed.
+  void RememberCategoryObjects(std::uint32_t category);
+  void AddCacheOnlyRows();
 
   CAppDatas& m_Context;
   const plat::Bitmap* m_pBackground;
@@ -238,6 +245,14 @@ class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
   int m_nTaskRow = -1;
   std::uint32_t m_nTaskKb = 0, m_nTaskTotal = 0, m_nTaskTotalKb = 0, m_nTaskBytes = 0;
   std::u16string m_szTaskObjectId;
+  struct SeenObject {
+    std::u16string name;
+    std::uint32_t size = 0;
+    bool archived = false;
+  };
+  std::map<std::u16string, SeenObject> m_CategoryObjects;  // by object id
+  static std::map<std::u16string, SeenObject> CategoryObjects(IDeviceRepositoryLink* repository, std::uint32_t category);
+  std::uint32_t m_nSeenCategory = 0;
   QPointer<QProgressBar> m_pRowProgress;
   std::unique_ptr<CSyncTasksPage> m_pTasksPage;
   std::unique_ptr<CSyncErrorsPage> m_pErrorsPage;

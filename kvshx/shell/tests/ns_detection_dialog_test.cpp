@@ -4,6 +4,9 @@
 // only, closing; the check box of the built-in ports; screenshots of the
 // waiting and the listing dialog.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -167,6 +170,23 @@ TEST_F(DetectionDialogTest, RowsShowTheThreeStatesAndInstallerOnlyForADetectedPh
                         "MARVO | M09 GPRS | Le mobile est détecté et installé.",
                     }));
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*ui_.Active().widget(), DetectionShot("kvshx_detection_586_rows")));
+  {
+    // A text cut at its column shows whole in a tooltip under the pointer;
+    // a text that fits shows none.
+    auto& rows = static_cast<QTreeWidget&>(ui_.Control(1127));
+    rows.setColumnWidth(2, 40);
+    const auto tipAt = [&](int column) {
+      QToolTip::hideText();
+      const QRect cell = rows.visualRect(rows.model()->index(1, column));
+      QHelpEvent help(QEvent::ToolTip, cell.center(), rows.viewport()->mapToGlobal(cell.center()));
+      QCoreApplication::sendEvent(rows.viewport(), &help);
+      return QToolTip::isVisible() ? plat::ui::ToUtf8(QToolTip::text()) : std::string();
+    };
+    EXPECT_EQ(tipAt(0), "");
+    EXPECT_EQ(tipAt(2), "Le mobile est détecté, mais pas installé.");
+    QToolTip::hideText();
+    rows.resizeColumnToContents(2);
+  }
 
   struct SelectCase {
     int row;

@@ -200,14 +200,14 @@ TEST_F(ObjectListTest, EveryCellOfTheThreeLevels) {
       {Phone(u"Inconnu"), {"Inconnu", "Mobile", "", "", ""}},
       {Folder(u"Images"), {"Images", "Dossier", "", "", ""}},
       {Object(u"plage.jpg", 1536, u"OID-1"),
-       {"plage.jpg", "1.50 KB", "", "A Synchroniser:2", "Nouveau:2"}},
-      {Object(u"son.mid", 1023, u"OID-2"), {"son.mid", "1023 bytes", "", "Synchronisé:4", "Téléchargé (Modifié):24"}},
-      {Object(u"film.3gp", 5ull << 30, u"OID-3"), {"film.3gp", "5.00 GB", "", "Archivé:8", "Non Téléchargé:4"}},
-      {Object(u"vieux.gif", 10 * 1024 * 1024 + 1, u"OID-4"), {"vieux.gif", "10.0 MB", "", "Synchronisé:4", "A Supprimer:32"}},
-      {Object(u"vide.png", 0, u"OID-5"), {"vide.png", "0 bytes", "", "Inconnu:0", "Inconnu:0"}},
+       {"plage.jpg", "1,50 Ko", "", "A Synchroniser:2", "Nouveau:2"}},
+      {Object(u"son.mid", 1023, u"OID-2"), {"son.mid", "1023 octets", "", "Synchronisé:4", "Téléchargé (Modifié):24"}},
+      {Object(u"film.3gp", 5ull << 30, u"OID-3"), {"film.3gp", "5,00 Go", "", "Archivé:8", "Non Téléchargé:4"}},
+      {Object(u"vieux.gif", 10 * 1024 * 1024 + 1, u"OID-4"), {"vieux.gif", "10,0 Mo", "", "Synchronisé:4", "A Supprimer:32"}},
+      {Object(u"vide.png", 0, u"OID-5"), {"vide.png", "0 octets", "", "Inconnu:0", "Inconnu:0"}},
       // The cache lacks the object: its state cells stay empty. (Column 2 of an
       // object is its type text, checked against the item's own.)
-      {Object(u"perdu.png", 150 * 1024, u"OID-9"), {"perdu.png", "150 KB", "", "", ""}},
+      {Object(u"perdu.png", 150 * 1024, u"OID-9"), {"perdu.png", "150 Ko", "", "", ""}},
   };
   for (const CellCase& c : cases) {
     SCOPED_TRACE(U8(CPidlMgr::GetName(c.item)));
@@ -222,6 +222,24 @@ TEST_F(ObjectListTest, EveryCellOfTheThreeLevels) {
   for (const auto& [id, object] : objects_) EXPECT_EQ(object->writes, 0) << U8(id);
   // A cell is cut to the list's buffer.
   EXPECT_EQ(U8(ListCellText(sources_, cases[0].item, 2, 11)), "Le mobile ");
+}
+
+// The sizes as the desktop writes them, in the interface's language: three
+// significant digits cut (never rounded up), the unit in each language's form.
+TEST(ObjectListSizeTest, SizesInEachLanguage) {
+  struct SizeCase {
+    std::uint64_t size;
+    const char* english;
+    const char* french;
+  };
+  const SizeCase cases[] = {{0, "0 bytes", "0 octets"},          {1023, "1023 bytes", "1023 octets"},
+                            {1024, "1.00 KB", "1,00 Ko"},        {2437, "2.37 KB", "2,37 Ko"},
+                            {1048575, "1023 KB", "1023 Ko"},     {10 * 1024 * 1024 + 1, "10.0 MB", "10,0 Mo"},
+                            {5ull << 30, "5.00 GB", "5,00 Go"},  {3ull << 40, "3.00 TB", "3,00 To"}};
+  for (const SizeCase& c : cases) {
+    EXPECT_EQ(U8(kvshx::FormatByteSize(c.size, false)), c.english) << c.size;
+    EXPECT_EQ(U8(kvshx::FormatByteSize(c.size, true)), c.french) << c.size;
+  }
 }
 
 TEST_F(ObjectListTest, StateCellsReadBack) {

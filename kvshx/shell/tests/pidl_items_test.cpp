@@ -5,10 +5,11 @@
 // enumerator.
 #include <gtest/gtest.h>
 
-#include <QMimeDatabase>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "kvshx/shell/PidlMgr.h"
 #include "kvshx/shell/tests/DetectionFixture.h"
 #include "kvshx/shell/tests/PidlTestList.h"
+#include "platform/shell/ShellApi.h"
+#include "platform/text/Unicode.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
 
@@ -49,7 +52,7 @@ TEST_F(PidlItemsTest, ItemsAreTheLayoutPythonReads) {
       {"folder", pidl_.CreateFolderItem(u"Mes Images", kvshx::CPidlFindData{}),
        "cb=1616 kind=1 size=0,0 attr=16 time=0,0 counts=22,14,0 name='Mes Images' type='Dossier' id='' tail=0"},
       {"object", pidl_.CreateItem(kvshx::PT_FILE, u"été.zzqx", object, u"OID-42"),
-       "cb=1630 kind=2 size=7,123456 attr=128 time=0,0 counts=18,20,12 name='été.zzqx' type='.ZZQX File' id='OID-42' tail=0"},
+       "cb=1636 kind=2 size=7,123456 attr=128 time=0,0 counts=18,26,12 name='été.zzqx' type='Fichier .ZZQX' id='OID-42' tail=0"},
   };
   for (const ItemCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -140,21 +143,37 @@ TEST_F(PidlItemsTest, ListsCopyConcatenateAndNameTheirPath) {
   EXPECT_EQ(CPidlMgr::GetLastItem(nullptr), nullptr);
 }
 
+// The name the desktop's type data gives a type in a language ("" for the
+// untranslated one), read from its own file as the desktop ships it.
+std::u16string PidlDesktopTypeName(const std::string& type, const std::string& language) {
+  std::ifstream in("/usr/share/mime/" + type + ".xml");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::regex comment(language.empty() ? "<comment>([^<]*)</comment>"
+                                            : "<comment xml:lang=\"" + language + "\">([^<]*)</comment>");
+  std::smatch found;
+  return std::regex_search(text, found, comment) ? plat::Utf8ToWide(found[1].str()) : std::u16string();
+}
+
 TEST_F(PidlItemsTest, TypeTextsAndBoundedNames) {
-  const QMimeDatabase mime;
-  const std::u16string jpeg = mime.mimeTypeForFile("x.jpg", QMimeDatabase::MatchExtension).isDefault()
-                                  ? u".JPG File"
-                                  : mime.mimeTypeForFile("x.jpg", QMimeDatabase::MatchExtension).comment().toStdU16String();
+  // No context: the interface's own texts, French; the types in French too.
+  const std::u16string french = PidlDesktopTypeName("image/jpeg", "fr");
+  const std::u16string jpeg = french.empty() ? u"Fichier .JPG" : french;
   struct TypeCase {
     std::u16string name;
     std::u16string type;
   };
-  for (const TypeCase& c : {TypeCase{u"photo.jpg", jpeg}, TypeCase{u"clip", u" File"}, TypeCase{u"a.b.zzqx", u".ZZQX File"},
-                            TypeCase{u"point.", u". File"}}) {
+  for (const TypeCase& c : {TypeCase{u"photo.jpg", jpeg}, TypeCase{u"clip", u"Fichier "},
+                            TypeCase{u"a.b.zzqx", u"Fichier .ZZQX"}, TypeCase{u"point.", u"Fichier ."}}) {
     SCOPED_TRACE(PidlHex(c.name));
     plat::LPITEMIDLIST item = pidl_.CreateItem(kvshx::PT_FILE, c.name, {}, u"");
     EXPECT_EQ(CPidlMgr::GetTypeText(item), c.type);
     pidl_.Delete(item);
+  }
+  // The desktop's names in the language asked for, whatever the desktop's own.
+  for (const char* language : {"fr", "en"}) {
+    const std::u16string wanted = PidlDesktopTypeName("image/png", language == std::string("en") ? "" : language);
+    if (wanted.empty()) continue;  // a desktop without its type data
+    EXPECT_EQ(plat::ShellTypeNameOfExtension(u".PNG", language), wanted) << language;
   }
   // Names and identifiers are cut at 254 characters.
   const std::u16string longName(300, u'n');

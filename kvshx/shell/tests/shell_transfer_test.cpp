@@ -4,6 +4,7 @@
 // copies and import items, and the drops that are refused.
 #include <gtest/gtest.h>
 
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -20,6 +21,7 @@
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellFolder.h"
 #include "kvshx/shell/tests/DetectionFixture.h"
+#include "platform/ui/Cursor.h"
 #include "platform/files/DropFileList.h"
 #include "platform/ui/DataObject.h"
 #include "testing/OracleProcess.h"
@@ -382,7 +384,10 @@ TEST_F(ShellTransferTest, AtMostAHundredFilesAndTheUserIsTold) {
   auto* data = new DroppedFiles(paths);
   std::uint32_t effect = plat::DROPEFFECT_COPY;
   ui_.AnswerNextMessageBox(plat::ui::IDOK);
+  // The warning comes with the pointer as it was before the drop.
+  const plat::ui::CursorShape before = plat::ui::GetCursor();
   EXPECT_EQ(DragAndDrop(target.Get(), data, effect), plat::S_OK);
+  EXPECT_EQ(plat::ui::GetCursor(), before);
   data->Release();
   EXPECT_EQ(context_->GetImportList().size(), 100u);
   EXPECT_EQ(opened_, (std::vector<std::string>{"Anna:100"}));

@@ -7,6 +7,11 @@
 // close that unlocks the views. On virtual time.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -134,6 +139,15 @@ TEST_F(SynchroDialogPhoneTest, PicturesAreReadIntoTheCacheWithATaskRowEachThenNo
   EXPECT_TRUE(Dialog()->IsSucceeded());
   ASSERT_EQ(Dialog()->TasksPage()->RowCount(), 1);
   EXPECT_EQ(Row(0)[1], u"Aucune opération à effectuer");
+  // Whole in its column, icon and text, at the list's font.
+  const QTreeWidget* list = Dialog()->TasksPage()->List();
+  ASSERT_NE(list, nullptr);
+  // The list's own measure of the cell: its icon, its text and their margins.
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  option.decorationSize = list->iconSize().isValid() ? list->iconSize() : QSize(16, 16);
+  const QModelIndex cell = list->model()->index(0, 1);
+  EXPECT_GE(list->columnWidth(1), list->itemDelegateForIndex(cell)->sizeHint(option, cell).width());
   Close();
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,15 @@ class ScriptedSyncDevice : public kvshx::IDeviceRepositoryLink {
     return std::make_shared<Object>(item);
   }
   bool IsCategorySupported(std::uint32_t category) const override { return inner_->IsCategorySupported(category); }
+  std::optional<std::uint32_t> GetObjectsCount(std::uint32_t category) override {
+    std::uint32_t count = 0;
+    return device_->GetObjectsCount(category, count) ? std::optional<std::uint32_t>(count) : std::nullopt;
+  }
+  std::shared_ptr<kvshx::ICacheObjectLink> GetObjectAt(std::uint32_t category, std::uint32_t index) override {
+    kvcache::CObjectItem* item = nullptr;
+    if (!device_->GetObjectAt(category, index, item) || item == nullptr) return nullptr;
+    return std::make_shared<Object>(item);
+  }
   bool UpdateConfig() override { return device_->UpdateConfig(); }
   bool RemoveMultimediaObject(std::u16string_view id) override {
     log_.Add("remove " + plat::WideToUtf8(id));
@@ -87,6 +97,11 @@ class ScriptedSyncDevice : public kvshx::IDeviceRepositoryLink {
       state = item_->get_CacheState();
       return true;
     }
+    bool GetSyncState(std::uint32_t& state) override {
+      state = item_->get_SyncState();
+      return true;
+    }
+    std::uint32_t FileSize() const override { return item_->get_Size(); }
 
    private:
     kvcache::CObjectItem* item_;
@@ -446,6 +461,64 @@ TEST_F(SynchroDialogTest, ALostPhoneReleasesTheChannelFirstAndEndsInTheErrorsTab
   ASSERT_EQ(Dialog()->ErrorsPage()->RowCount(), 1);
   EXPECT_EQ(Cell(Dialog()->ErrorsPage(), 0, 2), u"Erreur -100 : Echec du mobile");
   Close();
+}
+
+// What the cache alone does (objects the phone deleted archived on the PC,
+// or removed when nothing is archived) is no phone operation: the tasks
+// list tells it all the same, never "Aucune opération à effectuer".
+TEST_F(SynchroDialogTest, ObjectsArchivedOrRemovedByTheCacheAloneAreListed) {
+  kvcache::ICacheDevice* device = nullptr;
+  ASSERT_TRUE(CacheRoot()->GetDeviceByScreenName("Phone", device));
+  for (const char* id : {"OLD-1", "OLD-2", "KEPT"}) {
+    kvcache::CObjectItem* item = nullptr;
+    ASSERT_TRUE(device->AddObject(id, std::string("photo ") + id, ".jpg", 1, 2048, 0, item));
+    item->put_CacheState(8);
+    item->put_SyncState(4);
+  }
+  ASSERT_TRUE(device->UpdateConfig());
+  struct Case {
+    const char* what;
+    bool archive;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"archived", true, "Archivé"}, Case{"removed", false, "Supprimé"}}) {
+    SCOPED_TRACE(c.what);
+    Begin();
+    // The synchroniser's work in the cache: the two objects the phone no
+    // longer has are archived under new identifiers, or removed.
+    for (const char* id : {"OLD-1", "OLD-2"}) {
+      kvcache::CObjectItem* item = nullptr;
+      ASSERT_TRUE(device->GetObjectByOID(id, item));
+      if (c.archive) {
+        item->put_SyncState(8);
+        item->put_ObjectID(std::string("ARCH-") + id);
+      } else {
+        ASSERT_TRUE(device->RemoveObject(id, true));
+      }
+    }
+    Deliver({SyncDone()});
+    ASSERT_TRUE(Dialog()->IsFinished());
+    EXPECT_TRUE(Dialog()->IsSucceeded());
+    kvshx::CSyncListPage* tasks = Dialog()->TasksPage();
+    ASSERT_EQ(tasks->RowCount(), 2);
+    std::vector<std::u16string> names;
+    for (int row = 0; row < 2; ++row) {
+      EXPECT_EQ(plat::WideToUtf8(Cell(tasks, row, 0)), c.shown);
+      EXPECT_EQ(Cell(tasks, row, 3), u"2 Ko");
+      names.push_back(Cell(tasks, row, 1));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"photo OLD-1.jpg", u"photo OLD-2.jpg"}));
+    Close();
+    if (!c.archive) break;
+    // Back as they were for the second round.
+    for (const char* id : {"OLD-1", "OLD-2"}) {
+      kvcache::CObjectItem* item = nullptr;
+      ASSERT_TRUE(device->GetObjectByOID(std::string("ARCH-") + id, item));
+      item->put_SyncState(4);
+      item->put_ObjectID(id);
+    }
+  }
 }
 
 TEST_F(SynchroDialogTest, ClosingWithTheBoxCheckedRemovesANewObjectThatWasNotSent) {

@@ -9,6 +9,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/SystemColors.h"
 
 namespace kvshx {
 namespace {
@@ -66,10 +67,29 @@ struct ListState {
   std::int32_t trackStart = 0, trackWidth = 0;
 };
 
+// The label edit's text, its caret and the other end of its selection
+// (the same place: nothing selected).
 struct EditState {
   std::u16string text;
   std::size_t limit = 0x7FFFFFFE;
+  std::size_t caret = 0, anchor = 0;
+  [[nodiscard]] std::size_t SelectionStart() const { return std::min(caret, anchor); }
+  [[nodiscard]] std::size_t SelectionEnd() const { return std::max(caret, anchor); }
+  void EraseSelection() {
+    const std::size_t from = SelectionStart();
+    text.erase(from, SelectionEnd() - from);
+    caret = anchor = from;
+  }
 };
+
+constexpr plat::WParam kEditVkLeft = 0x25, kEditVkRight = 0x27, kEditVkDelete = 0x2E;
+constexpr char16_t kEditFace[] = u"MS Sans Serif";
+constexpr float kEditPoints = 8;
+
+// A system colour (0x00BBGGRR) as the painter's opaque ARGB.
+std::uint32_t EditArgb(plat::ui::Color colour) {
+  return 0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+}
 
 ListState* StateOf(plat::WindowHandle list) {
   return reinterpret_cast<ListState*>(plat::GetWindowUserData(list));
@@ -536,6 +556,9 @@ plat::LResult EditProc(plat::WindowHandle hWnd, plat::MessageId message, plat::W
   switch (message) {
     case plat::WM_SETTEXT:
       e->text = lParam != 0 ? reinterpret_cast<const char16_t*>(lParam) : u"";
+      // The whole name selected, as a label edit starts: typing replaces it.
+      e->anchor = 0;
+      e->caret = e->text.size();
       NSInvalidateRect(hWnd, nullptr, true);
       return 1;
     case plat::WM_GETTEXT: {
@@ -550,21 +573,67 @@ plat::LResult EditProc(plat::WindowHandle hWnd, plat::MessageId message, plat::W
     case EM_LIMITTEXT:
       e->limit = wParam == 0 ? 0x7FFFFFFE : std::size_t(wParam);
       if (e->text.size() > e->limit) e->text.resize(e->limit);
+      e->caret = std::min(e->caret, e->text.size());
+      e->anchor = std::min(e->anchor, e->text.size());
       return 0;
+    case WM_NS_GETDLGCODE: return NS_DLGC_HASSETSEL | NS_DLGC_WANTCHARS;
+    case EM_GETSEL: {
+      const auto start = std::uint32_t(e->SelectionStart()), end = std::uint32_t(e->SelectionEnd());
+      if (wParam != 0) *reinterpret_cast<std::uint32_t*>(wParam) = start;
+      if (lParam != 0) *reinterpret_cast<std::uint32_t*>(lParam) = end;
+      return plat::LResult((std::min<std::uint32_t>(start, 0xFFFF)) | (std::min<std::uint32_t>(end, 0xFFFF) << 16));
+    }
     case plat::WM_CHAR: {
       const auto c = char16_t(wParam);
       if (c == kListVkBack) {
-        if (!e->text.empty()) e->text.pop_back();
-      } else if (c >= 0x20 && c != 0x7F && e->text.size() < e->limit) {
-        e->text.push_back(c);
+        if (e->caret != e->anchor) {
+          e->EraseSelection();
+        } else if (e->caret > 0) {
+          e->text.erase(--e->caret, 1);
+          e->anchor = e->caret;
+        }
+      } else if (c >= 0x20 && c != 0x7F) {
+        const std::size_t kept = e->text.size() - (e->SelectionEnd() - e->SelectionStart());
+        if (kept < e->limit) {
+          e->EraseSelection();
+          e->text.insert(e->caret, 1, c);
+          e->anchor = ++e->caret;
+        }
       }
       NSInvalidateRect(hWnd, nullptr, true);
       return 0;
     }
-    case plat::WM_KEYDOWN:
-      if (wParam == kListVkReturn || wParam == kListVkEscape)
+    case plat::WM_KEYDOWN: {
+      if (wParam == kListVkReturn || wParam == kListVkEscape) {
         (void)plat::PostMessage(plat::GetParent(hWnd), kEndLabelEdit, wParam == kListVkReturn ? 1 : 0, 0);
+        return 0;
+      }
+      const NSKeyModifiers keys = NSAsyncKeyState();
+      // Ctrl+A selects the whole name; the arrows, Home and End move the
+      // caret (Shift: the selection with it); Delete takes the selection or
+      // the character after the caret.
+      if (keys.ctrl && wParam == 'A') {
+        e->anchor = 0;
+        e->caret = e->text.size();
+      } else if (wParam == kEditVkLeft || wParam == kEditVkRight || wParam == kListVkHome || wParam == kListVkEnd) {
+        std::size_t to = e->caret;
+        if (wParam == kListVkHome) to = 0;
+        else if (wParam == kListVkEnd) to = e->text.size();
+        else if (!keys.shift && e->caret != e->anchor)
+          to = wParam == kEditVkLeft ? e->SelectionStart() : e->SelectionEnd();
+        else if (wParam == kEditVkLeft) to = e->caret > 0 ? e->caret - 1 : 0;
+        else to = std::min(e->caret + 1, e->text.size());
+        e->caret = to;
+        if (!keys.shift) e->anchor = to;
+      } else if (wParam == kEditVkDelete) {
+        if (e->caret != e->anchor) e->EraseSelection();
+        else if (e->caret < e->text.size()) e->text.erase(e->caret, 1);
+      } else {
+        return 0;
+      }
+      NSInvalidateRect(hWnd, nullptr, true);
       return 0;
+    }
     case plat::WM_PAINT: {
       plat::ui::DeviceContext* dc = NSBeginPaint(hWnd);
       if (dc == nullptr) return 0;
@@ -575,8 +644,24 @@ plat::LResult EditProc(plat::WindowHandle hWnd, plat::MessageId message, plat::W
       plat::ui::StringFormat format;
       format.vertical = plat::ui::StringAlignment::Center;
       format.noWrap = true;
-      g.DrawString(e->text + u"|", u"MS Sans Serif", 8, 0, 0xFF000000u,
-                   {3, 0, float(client.width() - 4), float(client.height())}, format);
+      const std::u16string_view text = e->text;
+      const std::size_t from = e->SelectionStart(), to = e->SelectionEnd();
+      const float left = 3, height = float(client.height()), room = float(client.width() - 4);
+      const auto widthOf = [](std::u16string_view part) { return plat::ui::TextWidth(part, kEditFace, kEditPoints, 0); };
+      // Before the selection, the selection in the highlight colours, after it.
+      const float start = left + widthOf(text.substr(0, from));
+      const float end = start + widthOf(text.substr(from, to - from));
+      g.DrawString(text.substr(0, from), kEditFace, kEditPoints, 0, 0xFF000000u, {left, 0, room, height}, format);
+      if (to > from) {
+        g.FillRectangle(EditArgb(plat::ui::GetSysColor(plat::ui::COLOR_HIGHLIGHT)),
+                        {start, 2, end - start, height - 4});
+        g.DrawString(text.substr(from, to - from), kEditFace, kEditPoints, 0,
+                     EditArgb(plat::ui::GetSysColor(plat::ui::COLOR_HIGHLIGHTTEXT)),
+                     {start, 0, room - (start - left), height}, format);
+      }
+      g.DrawString(text.substr(to), kEditFace, kEditPoints, 0, 0xFF000000u, {end, 0, room - (end - left), height}, format);
+      const float caret = left + widthOf(text.substr(0, e->caret));
+      g.FillRectangle(0xFF000000u, {caret, 3, 1, height - 6});
       return 0;
     }
     default: break;

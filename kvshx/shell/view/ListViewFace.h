@@ -75,8 +75,10 @@ inline constexpr plat::MessageId CCM_SETUNICODEFORMAT = 0x2005, HDM_SETIMAGELIST
                                  HDM_GETITEMW = 0x120B, HDM_SETITEMW = 0x120C;
 inline constexpr plat::MessageId WM_DRAWITEM = 0x002B, WM_MEASUREITEM = 0x002C, WM_NOTIFY = 0x004E,
                                  WM_SETREDRAW = 0x000B, WM_GETFONT = 0x0031, WM_GETTEXTLENGTH = 0x000E;
+// The label edit's selection: start and end into the two addresses given (either may be null).
+inline constexpr plat::MessageId EM_GETSEL = 0x00B0;
 inline constexpr std::uint32_t LVIS_FOCUSED = 0x1, LVIS_SELECTED = 0x2;
-inline constexpr std::uint32_t LVNI_ALL = 0, LVNI_SELECTED = 0x2;
+inline constexpr std::uint32_t LVNI_ALL = 0, LVNI_FOCUSED = 0x1, LVNI_SELECTED = 0x2;
 inline constexpr std::uint32_t LVIF_TEXT = 0x1, LVIF_IMAGE = 0x2, LVIF_PARAM = 0x4, LVIF_STATE = 0x8,
                                LVIF_DI_SETITEM = 0x1000;
 inline constexpr std::uint32_t LVSIL_NORMAL = 0, LVSIL_SMALL = 1;

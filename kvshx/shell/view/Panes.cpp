@@ -1,5 +1,6 @@
 #include "kvshx/shell/view/Panes.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -127,6 +128,15 @@ void CInfos::OnCreate(NSWindowHandle hWnd) {
 
 void CInfos::OnSize(std::int32_t width, std::int32_t height) {
   m_pButtonBack = plat::Bitmap::Create(100, std::uint32_t(std::max(height, 1)), plat::PixelFormat::Argb32);
+  if (m_pButtonBack) {
+    // The panel's own gradient, so that each button's piece of it is what
+    // the panel paints around the button.
+    QImage pixels(m_pButtonBack->Row(0), int(m_pButtonBack->Width()), int(m_pButtonBack->Height()),
+                  int(m_pButtonBack->Stride()), QImage::Format_ARGB32);
+    QPainter painter(&pixels);
+    plat::ui::Graphics(painter).FillVerticalGradient({0, 0, 100, float(std::max(height, 1))}, 0xFF428EB6u, 0xFFC7DDE8u,
+                                                     NSPanelBlend());
+  }
   std::int32_t y = 2;
   if (m_pLogo) y = Scaled(m_pLogo->Height());
   y += 14;

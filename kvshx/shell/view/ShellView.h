@@ -121,15 +121,15 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   void TypeComboSetSelection(int) override {}
   int TypeComboGetSelection() override { return -1; }
   void TypeComboGetText(int, std::u16string&) override {}
-  int TypeComboGetCount() override { return 0; }
+  int TypeComboGetCount() override { return -1; }
   void TypeComboEnable(int) override {}
   void ResetAudioCombo() override {}
   void AudioComboAddString(const char16_t*, std::uint32_t) override {}
   void AudioComboSetSelection(int) override {}
   int AudioComboGetSelection() override { return -1; }
   void AudioComboGetText(int, std::u16string&) override {}
-  int AudioComboGetCount() override { return 0; }
-  int AudioComboGetItemData(int) override { return 0; }
+  int AudioComboGetCount() override { return -1; }
+  int AudioComboGetItemData(int) override { return -1; }
   int AudioComboFindExact(const char16_t*) override { return -1; }
   void AudioComboEnable(int) override {}
   void ResetAttributesCombo() override {}
@@ -137,8 +137,8 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   void AttributesComboSetSelection(int) override {}
   int AttributesComboGetSelection() override { return -1; }
   void AttributesComboGetText(int, std::u16string&) override {}
-  int AttributesComboGetCount() override { return 0; }
-  int AttributesComboGetItemData(int) override { return 0; }
+  int AttributesComboGetCount() override { return -1; }
+  int AttributesComboGetItemData(int) override { return -1; }
   int AttributesComboFindExact(const char16_t*) override { return -1; }
   void AttributesComboEnable(int) override {}
   void ResetVideoCombo() override {}
@@ -146,8 +146,8 @@ class CShellView final : public plat::IShellView, public CNSViewBase {
   void VideoComboSetSelection(int) override {}
   int VideoComboGetSelection() override { return -1; }
   void VideoComboGetText(int, std::u16string&) override {}
-  int VideoComboGetCount() override { return 0; }
-  int VideoComboGetItemData(int) override { return 0; }
+  int VideoComboGetCount() override { return -1; }
+  int VideoComboGetItemData(int) override { return -1; }
   int VideoComboFindExact(const char16_t*) override { return -1; }
   void VideoComboEnable(int) override {}
   void ShowCacheWriteError() override;

@@ -232,11 +232,16 @@ void CShellView::RefreshList(bool keepFocused, bool matchById, bool keepSelectio
   const std::vector<int> selected = SelectedRows();
   const plat::LPCITEMIDLIST first = selected.empty() ? nullptr : RowList(selected.front());
   const CListSelectionMemory memory =
-      RememberListSelection(count, selected, keepFocused, matchById, keepSelection && !selected.empty(),
+      RememberListSelection(count, selected, keepFocused, matchById, keepSelection,
                             first != nullptr ? CPidlMgr::GetObjectId(first) : u"");
+  // Kept in the enumerator's order, the new objects are the last rows:
+  // that is how they are found and selected; the sort follows.
   FillList(keepSelection);
   const int newCount = ItemCount(m_hWndList);
   (void)plat::SendMessage(m_hWndList, WM_SETREDRAW, 0, 0);
+  const bool newRows = keepSelection && newCount != count;
+  // The same rows: the remembered places are those of the sorted list.
+  if (keepSelection && !newRows) SortList();
   const CListSelection after = ListSelectionAfterRefill(memory, newCount, [this](int index) -> std::optional<std::u16string> {
     const plat::LPCITEMIDLIST item = RowList(index);
     if (item == nullptr || CPidlMgr::GetKind(item) != PT_FILE) return std::nullopt;
@@ -246,7 +251,14 @@ void CShellView::RefreshList(bool keepFocused, bool matchById, bool keepSelectio
   for (const int index : after.selected)
     SetItemState(m_hWndList, index, index == after.focused ? LVIS_SELECTED | LVIS_FOCUSED : LVIS_SELECTED,
                  index == after.focused ? LVIS_SELECTED | LVIS_FOCUSED : LVIS_SELECTED);
-  if (after.visible >= 0) (void)plat::SendMessage(m_hWndList, LVM_ENSUREVISIBLE, plat::WParam(after.visible), 0);
+  int visible = after.visible;
+  if (newRows) {
+    // The header shows the sort: the list is sorted again, the selection
+    // going with its rows; the first new object comes into sight.
+    SortList();
+    visible = int(plat::SendMessage(m_hWndList, LVM_GETNEXTITEM, plat::WParam(-1), LVNI_FOCUSED));
+  }
+  if (visible >= 0) (void)plat::SendMessage(m_hWndList, LVM_ENSUREVISIBLE, plat::WParam(visible), 0);
   (void)plat::SendMessage(m_hWndList, WM_SETREDRAW, 1, 0);
   // Emptied or refilled, the list tells no row change of its own: the
   // status bar would still count the rows before (a removed last phone

@@ -28,6 +28,7 @@
 #include "platform/text/Format.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/DropTarget.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
@@ -253,6 +254,7 @@ void CShellView::PasteFiles() {
     LogWarning("CShellView::PasteFiles - the clipboard's file list is damaged.");
     return;
   }
+  const plat::ui::CursorShape cursor = plat::ui::SetCursor(plat::ui::CursorShape::Wait);
   if (m_hWnd) (void)plat::SetCapture(m_hWnd);
   std::uint32_t counter = 0, added = 0;
   bool moreThanLimit = false;
@@ -264,6 +266,7 @@ void CShellView::PasteFiles() {
     if (doCopyFile(plat::Utf8ToWide(path), &counter) != 0) ++added;
   }
   if (m_hWnd) (void)plat::ReleaseCapture();
+  (void)plat::ui::SetCursor(cursor);
   if (moreThanLimit) {
     const std::string text =
         plat::Format(plat::WideToUtf8(context->LoadString(IDS_IMPORT_TOO_MANY_FILES)), int(kMaxImportItems));
@@ -271,8 +274,11 @@ void CShellView::PasteFiles() {
                                plat::ui::MB_ICONEXCLAMATION | plat::ui::MB_TOPMOST);
   }
   if (added == 0) return;
-  // Pasted into a phone's folder: that phone is the import's target.
-  if (!m_szMobile.empty()) context->SetImportTargetName(m_szMobile);
+  // The wizard opens for the phone already chosen (a selection in a list,
+  // a drop's target): a paste names none of its own. Only when none was
+  // ever chosen (a first paste into an empty folder) is the view's phone
+  // taken, so that the files are not dropped without a word.
+  if (context->GetImportTargetName().empty() && !m_szMobile.empty()) context->SetImportTargetName(m_szMobile);
   (void)context->OnImportListEvent(m_hWnd, kImportListEnd);
 }
 

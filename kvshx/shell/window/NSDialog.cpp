@@ -14,11 +14,13 @@
 #include <QPointer>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QSlider>
 #include <QTabBar>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <algorithm>
 #include <unordered_map>
@@ -745,6 +747,46 @@ QTreeWidget* NSListOf(NSWindowHandle hDlg, int id) { return qobject_cast<QTreeWi
 
 QString NSQText(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
+// A list's label tips: a cell whose text is cut at its column shows the
+// whole text as a tooltip under the pointer (the list views' info tips).
+class CNSLabelTips final : public QObject {
+ public:
+  explicit CNSLabelTips(QTreeWidget& list) : QObject(&list), list_(list) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return false;
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = list_.indexAt(help->pos());
+    const QString text = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
+    if (text.isEmpty() || !IsCut(index, text)) {
+      QToolTip::hideText();
+      return true;
+    }
+    QToolTip::showText(help->globalPos(), text, list_.viewport(), list_.visualRect(index));
+    return true;
+  }
+
+  // Whether the cell shows less than its text (the icon, the check box and
+  // the cell's margins taken off its width).
+  bool IsCut(const QModelIndex& index, const QString& text) const {
+    QStyleOptionViewItem option;
+    option.initFrom(&list_);
+    option.rect = list_.visualRect(index);
+    const QSize needed = list_.itemDelegateForIndex(index)->sizeHint(option, index);
+    return needed.width() > option.rect.width() ||
+           QFontMetrics(list_.font()).horizontalAdvance(text) > option.rect.width();
+  }
+
+ private:
+  QTreeWidget& list_;
+};
+
+void NSEnsureLabelTips(QTreeWidget* list) {
+  if (list == nullptr || list->property("nsLabelTips").toBool()) return;
+  list->setProperty("nsLabelTips", true);
+  list->viewport()->installEventFilter(new CNSLabelTips(*list));
+}
+
 }  // namespace
 
 void NSListViewSetExtendedStyle(NSWindowHandle hDlg, int id, unsigned style) {
@@ -793,6 +835,7 @@ int NSListViewInsertItem(NSWindowHandle hDlg, int id, int row, std::u16string_vi
     item->setData(0, Qt::UserRole + 1, false);
   }
   list->insertTopLevelItem(row, item);
+  NSEnsureLabelTips(list);
   return row;
 }
 

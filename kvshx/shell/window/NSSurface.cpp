@@ -397,6 +397,19 @@ void CNSSurfaceWidget::paintEvent(QPaintEvent* event) {
 }
 
 bool CNSSurfaceWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // An edit with the focus takes its editing keys before the menus' shortcuts.
+    const NSWindowHandle target = NSGetFocus();
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
+    const bool editing = !ctrl || key->key() == Qt::Key_A || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                         key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+    if (editing && NSInTree(target, m_hRoot) && plat::IsWindowEnabled(target) &&
+        (plat::SendMessage(target, WM_NS_GETDLGCODE, 0, 0) & NS_DLGC_HASSETSEL) != 0) {
+      event->accept();
+      return true;
+    }
+  }
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const NSWindowHandle tool = NSWindowAt(m_hRoot, help->pos(), QPoint(0, 0));

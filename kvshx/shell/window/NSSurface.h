@@ -98,6 +98,11 @@ void NSHideDragLine(NSWindowHandle window);
 // A click gives it to the window under the pointer.
 void NSSetFocus(NSWindowHandle hWnd);
 [[nodiscard]] NSWindowHandle NSGetFocus();
+// What a window with the focus asks of the keyboard (WM_GETDLGCODE): an
+// edit answers DLGC_HASSETSEL, and its editing keys (Ctrl+A, Delete, the
+// arrows) reach it before any shortcut of the window around the surface.
+inline constexpr plat::MessageId WM_NS_GETDLGCODE = 0x0087;
+inline constexpr plat::LResult NS_DLGC_HASSETSEL = 0x0008, NS_DLGC_WANTCHARS = 0x0080;
 // Ctrl and Shift as the last key event of a surface left them (the
 // desktop's GetAsyncKeyState); the tests set them as a keyboard would.
 struct NSKeyModifiers {

@@ -27,6 +27,7 @@
 #include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/media/player/Videos.h"
 #include "kvshx/shell/ResourceModule.h"
+#include "kvshx/media/importwizard/tests/AllDialogTemplates.h"
 #include "kvshx/media/importwizard/tests/ShippedBundle.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "platform/ui/MessagePump.h"
@@ -99,11 +100,7 @@ class DialogLanguagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::ui::EnsureQtApplication();
-    kvshx::RegisterImportWizardTemplates();
-    for (const std::uint32_t id : kvshx::NSDialogTemplateIds()) templates_.emplace(id, *kvshx::FindNSDialogTemplate(id));
-    templates_.emplace(kvshx::CColorSettingsDlg::kTemplateId, kvshx::CColorSettingsDlg::Template());
-    templates_.emplace(kvshx::CVideos::kExportTemplate, kvshx::CVideos::ExportTemplate());
-    templates_.emplace(587, kvshx::CPictures::ExportTemplate());
+    templates_ = languages_test::AllDialogTemplates();
   }
   // The template as built in (no application context: the own texts).
   std::unique_ptr<QDialog> Own(std::uint32_t id) {

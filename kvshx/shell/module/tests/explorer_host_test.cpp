@@ -557,7 +557,8 @@ TEST_F(ExplorerPhoneViewTest, TheViewsListOnThePhoneSimulator) {
     SCOPED_TRACE(cells[0]);
     EXPECT_EQ(cells[0], (std::vector<std::string>{"Anniversaire.png", "Coucher de soleil.jpg", "Plage.gif"})[row]);
     for (const std::string& cell : cells) EXPECT_FALSE(cell.empty());
-    EXPECT_TRUE(cells[1].ends_with("bytes") || cells[1].ends_with("KB")) << cells[1];
+    // The interface is French: so are the sizes.
+    EXPECT_TRUE(cells[1].ends_with(" octets") || cells[1].ends_with(" Ko")) << cells[1];
   }
   EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*window_, HostShot("explorer_list_pictures")));
   // The selected picture shows in the picture editor above the list: the
@@ -1302,6 +1303,49 @@ TEST_F(RunCommandExplorerTest, TheIconsMenuChangesTheLanguageThroughTheRegistere
   EXPECT_EQ(::kill(program_, 0), 0) << "the explorer still runs: "
                                     << explorer->Errors();
   EXPECT_FALSE(HostWindow().empty());
+}
+
+// File > Close while the synchronisation's dialog is open: the host's
+// window goes, the dialog stays (the synchronisation goes on); closing the
+// dialog, the program's last window, ends the program, its run script and
+// the phone simulator, with the phone's channel given back.
+TEST_F(RunCommandExplorerTest, ClosedDuringASynchronisationTheProgramEndsWithItsLastWindow) {
+  ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
+  const std::unique_ptr<XClient> explorer = RunCommand("Dravinsel Multimedia/Mon M09/Mes Images");
+  ASSERT_GT(program_, 0) << "the run script starts the explorer";
+  const std::string hostWindow = HostWindow();
+  ASSERT_FALSE(hostWindow.empty()) << explorer->Errors();
+  const std::map<std::string, int> host = Geometry(hostWindow);
+  ASSERT_TRUE(WaitForTrace("Supported Device is New", std::chrono::seconds(60))) << explorer->Errors();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const int listX = host.at("X") + host.at("WIDTH") * 2 / 3, listY = host.at("Y") + host.at("HEIGHT") - 60;
+  ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheMenu(listX, listY));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::vector<std::string> others = OtherWindows(hostWindow);
+  for (int i = 0; i < 50 && others.size() != 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    others = OtherWindows(hostWindow);
+  }
+  ASSERT_EQ(others.size(), 1u) << "the synchronisation's dialog";
+  const std::string dialog = others.front().substr(0, others.front().find(' '));
+  ScreenShot("run_command_close_during_synchronisation");
+  // File > Close, from the host's menu bar.
+  Click(host.at("X") + 20, host.at("Y") + 8);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ScreenShot("run_command_file_menu");
+  (void)XDo({"key", "Down", "sleep", "0.3", "key", "Return"});
+  for (int i = 0; i < 100 && !OtherWindows(dialog).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(OtherWindows(dialog), std::vector<std::string>{}) << "the host's window closed, the dialog alone stays";
+  ASSERT_EQ(::kill(program_, 0), 0) << "the program runs on while the dialog is open";
+  ScreenShot("run_command_dialog_alone");
+  // "Annuler" (or "Fermer" once it ended), low at the right of the dialog.
+  const std::map<std::string, int> at = Geometry(dialog);
+  Click(at.at("X") + at.at("WIDTH") - 62, at.at("Y") + at.at("HEIGHT") - 28);
+  EXPECT_GE(explorer->Wait(std::chrono::seconds(60)), 0) << "the run script ends with the program";
+  EXPECT_NE(::kill(program_, 0), 0) << "no explorer left";
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(program_))) << "no explorer left: "
+      << nuvtest::ReadWholeFile("/proc/" + std::to_string(program_) + "/status");
 }
 
 // The host's own texts and the message boxes' buttons speak the desktop's

@@ -31,6 +31,7 @@
 #include "kvshx/shell/view/tests/ViewFixture.h"
 #include "kvshx/shell/RegistryAccess.h"
 #include "kvshx/shell/window/LanguageDialogs.h"
+#include "platform/ui/Cursor.h"
 #include "platform/files/DropFileList.h"
 #include "platform/shell/FileListData.h"
 #include "platform/shell/ShellApi.h"
@@ -670,9 +671,12 @@ class ViewTransferTest : public ViewCommandsTest {
     std::ofstream(folder / name, std::ios::binary) << content;
     return folder / name;
   }
+  // The import's files in the cache's temporary folder (not the picture
+  // pane's private copy of the picture it shows, the new object selected).
   std::size_t TempFileCount() const {
     std::size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(temp_)) n += entry.is_regular_file() ? 1 : 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_))
+      n += entry.is_regular_file() && entry.path().extension() != ".Tmp" ? 1 : 0;
     return n;
   }
   std::filesystem::path temp_;
@@ -760,6 +764,15 @@ TEST_F(ViewTransferTest, PastedFilesBecomeObjectsUnderTheNamesRegistered) {
   const std::filesystem::path album = dataRoot() / "sources" / "album";
   std::filesystem::create_directories(album);
   PutFilesOnClipboard({photo, album, other});
+  // The phone already chosen is the wizard's: the paste chooses none.
+  context_->SetImportTargetName(u"Sons de Bert");
+  view->PasteFiles();
+  ASSERT_TRUE(context_->IsImportWizardOpen());
+  EXPECT_EQ(context_->GetImportTargetName(), u"Sons de Bert");
+  EXPECT_EQ(plat::ui::GetCursor(), plat::ui::CursorShape::Arrow) << "the wait cursor taken away";
+  ASSERT_EQ(context_->onCloseWizard(view->GetViewWindow(), 2), 0);
+  // None chosen yet (a first paste into an empty folder): the view's phone.
+  context_->SetImportTargetName(u"");
   view->PasteFiles();
   ASSERT_TRUE(context_->IsImportWizardOpen());
   EXPECT_EQ(context_->GetImportTargetName(), u"Mon M09");

@@ -192,14 +192,16 @@ class ViewListTest : public kvshxtest::ViewFixture {
   }
 };
 
-// The desktop's own name of an image type (the untranslated comment of
-// its shared MIME-info file), or "<EXTENSION> File" on a desktop without one.
+// The desktop's own name of an image type in French, the interface's
+// language (the French comment of its shared MIME-info file), or
+// "Fichier .<EXTENSION>" on a desktop without one.
 std::string ViewListDesktopTypeName(const std::string& subtype, const std::string& extension) {
   std::ifstream in("/usr/share/mime/image/" + subtype + ".xml");
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::size_t at = text.find("<comment>");
-  if (at == std::string::npos) return "." + extension + " File";
-  const std::size_t from = at + std::strlen("<comment>");
+  const std::string open = "<comment xml:lang=\"fr\">";
+  const std::size_t at = text.find(open);
+  if (at == std::string::npos) return "Fichier ." + extension;
+  const std::size_t from = at + open.size();
   return text.substr(from, text.find("</comment>", from) - from);
 }
 
@@ -245,7 +247,7 @@ TEST_F(ViewListTest, TheThreeLevelsColumnsAndCells) {
   EXPECT_EQ(std::vector<int>(settings.m_nColumnWidths.begin(), settings.m_nColumnWidths.begin() + 5),
             (std::vector<int>{160, 99, 80, 160, 120}));
   EXPECT_EQ(Column(objects, 0), (std::vector<std::string>{"Plage.jpg", "Zebre.png"}));
-  EXPECT_EQ(Column(objects, 1), (std::vector<std::string>{"1.50 KB", "1.90 MB"}));
+  EXPECT_EQ(Column(objects, 1), (std::vector<std::string>{"1,50 Ko", "1,90 Mo"}));
   EXPECT_EQ(Column(objects, 3), (std::vector<std::string>{"Synchronisé:4", "A Synchroniser:2"}));
   EXPECT_EQ(Column(objects, 4), (std::vector<std::string>{"Téléchargé:8", "Non Téléchargé:4"}));
   EXPECT_EQ(Column(objects, 2), (std::vector<std::string>{ViewListDesktopTypeName("jpeg", "JPG"),
@@ -380,9 +382,23 @@ TEST_F(ViewListTest, RefillsKeepTheSelection) {
   AddObjects({{"O4", "0", ".jpg", 4}, {"O5", "1", ".jpg", 5}});
   (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_SV_REFRESH_LIST, 1, 0);
   EXPECT_EQ(Count(list), 5);
-  EXPECT_EQ(Selected(list), (std::vector<int>{3, 4}));
-  EXPECT_EQ(Focused(list), 3);
-  EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "0.jpg", "1.jpg"}));
+  // Sorted again by the header's column, the new ones selected where they went.
+  EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"0.jpg", "1.jpg", "a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(Selected(list), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Focused(list), 0);
+  // Nothing selected before: the new object is selected all the same.
+  Select(list, {});
+  AddObjects({{"O6", "bb", ".jpg", 6}});
+  (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_SV_REFRESH_LIST, 1, 0);
+  EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"0.jpg", "1.jpg", "a.jpg", "b.jpg", "bb.jpg", "c.jpg"}));
+  EXPECT_EQ(Selected(list), (std::vector<int>{4}));
+  EXPECT_EQ(Focused(list), 4);
+  // The same rows: the selection stays on its object of the sorted list.
+  Select(list, {2});
+  (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_SV_REFRESH_LIST, 1, 0);
+  EXPECT_EQ(Selected(list), (std::vector<int>{2}));
+  EXPECT_EQ(Text(list, 2, 0), "a.jpg");
+  ASSERT_TRUE(Device()->RemoveObject("O6", true));
 
   // "b" renamed "z": the sorted refill finds it again by its identifier.
   (void)plat::SendMessage(view->GetViewWindow(), kvshx::WM_SV_REFRESH_LIST, 0, 0);
@@ -439,7 +455,7 @@ TEST_F(ViewListTest, TheNotificationTable) {
   EXPECT_EQ(last().m_nValue3, 0u);
   EXPECT_EQ(state(), (std::vector<int>{0, 0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(U8(browser_->statusTexts[0]), "1 élément(s) sélectionné(s).");
-  EXPECT_EQ(U8(browser_->statusTexts[1]), "1000 bytes");
+  EXPECT_EQ(U8(browser_->statusTexts[1]), "1000 octets");
   // An object without a work file: its states only, no notification.
   listener.seen.clear();
   Select(list, {3});
@@ -471,7 +487,7 @@ TEST_F(ViewListTest, TheNotificationTable) {
     EXPECT_EQ(state(), m.state);
   }
   EXPECT_EQ(U8(browser_->statusTexts[0]), "3 élément(s) sélectionné(s).");
-  EXPECT_EQ(U8(browser_->statusTexts[1]), "5.85 KB");
+  EXPECT_EQ(U8(browser_->statusTexts[1]), "5,85 Ko");
   // Nothing left selected: code 9 and the object count.
   Select(list, {});
   EXPECT_EQ(last().m_nCode, kvshx::kNotifyNoSelection);
@@ -650,9 +666,41 @@ TEST_F(ViewListTest, TheLabelEditStart) {
   EXPECT_EQ(EditText(edit()), "vacances");
   EXPECT_EQ(Text(list, 2, 0), "");  // the name is not shown under the edit
   EXPECT_EQ(view->MaxNameLength(), 12);
-  for (char16_t c : std::u16string(u"_ete_2006")) (void)plat::SendMessage(edit(), plat::WM_CHAR, c, 0);
+  // The name starts selected, as a label edit starts: End goes after it.
+  const auto selection = [&] {
+    std::uint32_t from = 0, to = 0;
+    (void)plat::SendMessage(edit(), kvshx::EM_GETSEL, reinterpret_cast<plat::WParam>(&from),
+                            reinterpret_cast<plat::LParam>(&to));
+    return std::pair<std::uint32_t, std::uint32_t>(from, to);
+  };
+  const auto key = [&](plat::WParam vk, bool ctrl = false, bool shift = false) {
+    kvshx::NSSetAsyncKeyState({ctrl, shift});
+    (void)plat::SendMessage(edit(), plat::WM_KEYDOWN, vk, 0);
+    kvshx::NSSetAsyncKeyState({});
+  };
+  const auto type = [&](std::u16string_view text) {
+    for (char16_t c : text) (void)plat::SendMessage(edit(), plat::WM_CHAR, c, 0);
+  };
+  EXPECT_EQ(selection(), (std::pair<std::uint32_t, std::uint32_t>(0, 8)));
+  key(0x23);  // End
+  type(u"_ete_2006");
   EXPECT_EQ(EditText(edit()), "vacances_ete");
   Screenshot(view->GetViewWindow(), "view_list_label_edit");
+  // The editing keys: Ctrl+A selects the whole name, typing replaces it;
+  // Home, Shift+Right, Delete; Left and Backspace.
+  key('A', true);
+  EXPECT_EQ(selection(), (std::pair<std::uint32_t, std::uint32_t>(0, 12)));
+  type(u"plage");
+  EXPECT_EQ(EditText(edit()), "plage");
+  key(0x24);                // Home
+  key(0x27, false, true);   // Shift+Right: "p" selected
+  key(0x2E);                // Delete
+  EXPECT_EQ(EditText(edit()), "lage");
+  key(0x23);
+  key(0x25);                // Left
+  (void)plat::SendMessage(edit(), plat::WM_CHAR, 0x08, 0);  // Backspace
+  EXPECT_EQ(EditText(edit()), "lae");
+  EXPECT_EQ(selection(), (std::pair<std::uint32_t, std::uint32_t>(2, 2)));
   // Escape: no new name, the old one comes back.
   (void)plat::SendMessage(edit(), plat::WM_KEYDOWN, 0x1B, 0);
   plat::ui::PumpWaitingMessages();
@@ -1064,6 +1112,7 @@ TEST_F(ViewListTest, CtrlSAndTheDefaultRenameLimit) {
   const plat::WindowHandle edit{std::uint64_t(plat::SendMessage(list, kvshx::LVM_GETEDITCONTROL, 0, 0))};
   ASSERT_TRUE(bool(edit));
   EXPECT_EQ(view->MaxNameLength(), 30);
+  (void)plat::SendMessage(edit, plat::WM_KEYDOWN, 0x23, 0);  // End: after the name, selected at the start
   for (char16_t c : std::u16string(u"_au_bord_de_la_mer_2006_x")) (void)plat::SendMessage(edit, plat::WM_CHAR, c, 0);
   EXPECT_EQ(EditText(edit), "vacances_au_bord_de_la_mer_200");
   (void)plat::SendMessage(edit, plat::WM_KEYDOWN, 0x1B, 0);

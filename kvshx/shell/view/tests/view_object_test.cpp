@@ -98,6 +98,16 @@ TEST_F(ShellViewTest, InterfaceOfTheViewObject) {
   view->Release();
   for (int n : {-5, 0}) EXPECT_EQ(view->IsValidItemNumber(n), 0);
   EXPECT_EQ(view->IsValidItemNumber(1), 1);
+  // The import settings' combo boxes are the wizard's: the view has none,
+  // and every query of them answers "none" (-1), never a count or data of 0.
+  kvshx::CNSViewBase* base = view;
+  const int noCombo[] = {base->TypeComboFindExact(u"x"), base->TypeComboGetSelection(), base->TypeComboGetCount(),
+                         base->AudioComboGetSelection(), base->AudioComboGetCount(), base->AudioComboGetItemData(0),
+                         base->AudioComboFindExact(u"x"), base->AttributesComboGetSelection(),
+                         base->AttributesComboGetCount(), base->AttributesComboGetItemData(0),
+                         base->AttributesComboFindExact(u"x"), base->VideoComboGetSelection(),
+                         base->VideoComboGetCount(), base->VideoComboGetItemData(0), base->VideoComboFindExact(u"x")};
+  for (const int answer : noCombo) EXPECT_EQ(answer, -1);
   // A second view of the same process: the class stays, a second window of it.
   CShellView* second = Open(nullptr, 700, 500);
   ASSERT_NE(second, nullptr);

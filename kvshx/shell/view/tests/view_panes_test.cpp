@@ -67,6 +67,15 @@ TEST_F(ViewPanesTest, RemoveButtonFollowsTheSelectionWithOneViewOnly) {
   EXPECT_TRUE(plat::IsWindowEnabled(infos->Button(2).m_hWnd));
   // The panel keeps its 320 pixels.
   EXPECT_EQ(Placement(infos->m_hPane).height(), kvshx::kInfoPaneHeight);
+  // Each button stands on its piece of the panel's gradient: opaque, the
+  // panel's colour where it stands (top blue, lighter further down).
+  for (int b = 0; b < 3; ++b) {
+    const kvshx::CNSButton& button = infos->Button(b);
+    if (!button.m_pBackCrop) continue;
+    const std::uint32_t top = button.m_pBackCrop->PixelArgb(0, 0);
+    EXPECT_EQ(top >> 24, 0xFFu) << "button " << b;
+    EXPECT_GT(top & 0xFFu, 0x80u) << "button " << b << ": blue";
+  }
 
   struct Step {
     const char* what;
