@@ -248,6 +248,25 @@ TEST_F(DocumentFilesTest, NumbersClaimingOneSimPositionMoveOn) {
   EXPECT_EQ(doc_.GetPhonebookMap(storage::kPhone)->GetUsedCount(), 1);
 }
 
+// A contact that comes in with numbers of the phone's vCard memory has them
+// recorded in the vCard-number map, new or merged into one already held.
+TEST_F(DocumentFilesTest, VCardNumbersOfAnAddedContactAreRecordedInTheirMap) {
+  CMemorySlots& map = doc_.GetVCardNumberMap();
+  ASSERT_TRUE(map.Init(10, true, 1));  // positions handed out, as the object store's memory has them
+  map.SetRange(1, 10);
+  auto chloe = std::make_unique<CContact>("Martin", "Chloe", "");
+  chloe->AddNumber("Chloe", "+4917033333", storage::kVCard, 2, numtype::kMobile);
+  chloe->AddNumber("Chloe", "+4930333333", storage::kVCard, 2, numtype::kMain);
+  auto again = std::make_unique<CContact>();
+  again->CopyFrom(*chloe);
+  again->AddNumber("Chloe", "+4940333333", storage::kVCard, 2, numtype::kHome);
+  (void)doc_.AddContact(std::move(chloe));
+  EXPECT_EQ(map.GetUsedCount(), 2);
+  (void)doc_.AddContact(std::move(again));
+  ASSERT_EQ(doc_.contacts().size(), 2u) << "merged into the first";
+  EXPECT_EQ(map.GetUsedCount(), 3) << "the new number is recorded, the known one once";
+}
+
 TEST_F(DocumentFilesTest, MergingKeepsPhoneItemsAndTypesThePhoneCarries) {
   Fill(doc_);
   doc_.calendar()[1]->inPhone = false;
