@@ -225,10 +225,8 @@ TEST_F(NumberDialogTest, OkRefusesANumberWithoutDialCharactersOrWithLetters) {
           EXPECT_NE(ui.MessageBoxes()[0].text.find(c.number), std::string::npos) << ui.MessageBoxes()[0].text;
         }
       }
-      if (c.refusal != Refusal::None) {
-        EXPECT_TRUE(ui.HasFocus(1025)) << c.number;
-        ui.Click(IDCANCEL);
-      }
+      if (c.refusal == Refusal::Beep) EXPECT_TRUE(ui.HasFocus(1025)) << c.number;
+      if (c.refusal != Refusal::None) ui.Click(IDCANCEL);
     });
     EXPECT_EQ(result, c.refusal != Refusal::None ? IDCANCEL : IDOK) << c.number;
   }

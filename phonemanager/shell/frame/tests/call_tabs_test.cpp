@@ -18,6 +18,7 @@
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/ui/calls/CallInfoPanel.h"
 #include "phonemanager/ui/calls/DialList.h"
+#include "phonemanager/sync/SyncManager.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/UiTypes.h"
 
@@ -193,7 +194,7 @@ TEST_F(CallTabsTest, TheSettingsAgeLimitKeepsOlderCallsThroughASaveAndAReopening
   EXPECT_EQ(document->AddCallRecord(
                 std::make_unique<CCallJournalRecord>(0, 1, 0, now - 400 * kDay, "+4930555000", "")),
             nullptr);
-  ASSERT_TRUE(document->GetSyncManager()->SaveProfileFile());
+  ASSERT_TRUE(app_->GetSyncManager()->SaveProfileFile());
   const std::string saved = ProfileFileText(*document);
   EXPECT_NE(saved.find("+4917012341001;spring"), std::string::npos) << saved;
   Stop();
@@ -206,7 +207,7 @@ TEST_F(CallTabsTest, TheSettingsAgeLimitKeepsOlderCallsThroughASaveAndAReopening
   for (const auto& call : document->calls()) numbers.push_back(call->number);
   std::sort(numbers.begin(), numbers.end());
   EXPECT_EQ(numbers, (std::vector<std::string>{"+4917012341001", "+4917012341002"}));
-  ASSERT_TRUE(document->GetSyncManager()->SaveProfileFile());
+  ASSERT_TRUE(app_->GetSyncManager()->SaveProfileFile());
   EXPECT_NE(ProfileFileText(*document).find("+4917012341001;spring"), std::string::npos)
       << "the second save keeps them too";
 }

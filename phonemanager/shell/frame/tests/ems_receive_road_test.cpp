@@ -111,7 +111,7 @@ TEST_F(EmsReceiveRoadTest, PicturesMelodiesAndAnimationsKeepTheirTagsThroughSave
   expectTags(all, "read from the phone");
 
   CGSMSyncDoc* document = Frame().Document();
-  ASSERT_TRUE(document->GetSyncManager()->SaveProfileFile());
+  ASSERT_TRUE(app_->GetSyncManager()->SaveProfileFile());
   const std::filesystem::path profileFile = document->GetSyncManager()->GetProfileFilePath();
   app_->ExitInstance();
   app_.reset();
