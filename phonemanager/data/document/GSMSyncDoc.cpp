@@ -438,20 +438,20 @@ void CGSMSyncDoc::MarkSelectedItems() {
     if (c->HasOnlyPlaceholder()) continue;
     // In the contacts view one row stands for the whole contact: its other
     // numbers have no row and go with it.
-    bool anyRow = false;
+    int rows = 0;
     bool rowSelected = false;
     std::vector<CContactNumber*> withoutRow;
     for (int i = 0; i < c->GetNumberCount(); ++i) {
       CContactNumber& e = c->GetNumber(i);
       if (const std::optional<bool> selected = views_->IsSelectedInList(e)) {
         e.SetSelected(*selected);
-        anyRow = true;
-        rowSelected = rowSelected || *selected;
+        ++rows;
+        rowSelected = *selected;
       } else {
         withoutRow.push_back(&e);
       }
     }
-    if (!anyRow || c->IsUnnamedGroup()) continue;
+    if (rows != 1 || c->IsUnnamedGroup()) continue;
     for (CContactNumber* e : withoutRow) e->SetSelected(rowSelected);
   }
   for (const auto& m : messages_) {
