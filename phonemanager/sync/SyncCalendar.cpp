@@ -64,6 +64,11 @@ bool CSyncManager::IsSupportedEventValue(int value) const {
   return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+bool CSyncManager::AcceptsCalendarCategory(int kind, int category) const {
+  const auto& values = acceptedCalendarValues_[kind == CCalendarItem::kTask ? 1 : 0];
+  return values.empty() || std::find(values.begin(), values.end(), category) != values.end();
+}
+
 bool CSyncManager::IsSupportedTaskValue(int value) const {
   const auto& values = acceptedCalendarValues_[1];
   return std::find(values.begin(), values.end(), value) != values.end();

@@ -45,7 +45,12 @@ constexpr int kDefaultPollPeriod = 50000;
 class CSyncManager::OperationScope {
  public:
   explicit OperationScope(CSyncManager& manager) : manager_(manager) { manager_.busy_ = true; }
-  ~OperationScope() { manager_.busy_ = false; }
+  ~OperationScope() {
+    manager_.busy_ = false;
+    // Once the progress window has gone, the user hears which of the
+    // computer's names the phone's reading replaced.
+    manager_.TellReplacedNames();
+  }
   OperationScope(const OperationScope&) = delete;
   OperationScope& operator=(const OperationScope&) = delete;
 

@@ -138,6 +138,7 @@ inline constexpr std::uint32_t kBusy = 17099;
 inline constexpr std::uint32_t kReconnect = 17091;
 // The names a phone-book pass wrote shortened to the memory's length.
 inline constexpr std::uint32_t kNamesShortened = 17110;
+inline constexpr std::uint32_t kNamesReplaced = 17111;
 }  // namespace synctext
 
 // Categories of Synchronize.
@@ -320,6 +321,9 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // Whether the phone accepts a category index for events or tasks.
   [[nodiscard]] bool IsSupportedEventValue(int value) const;
   [[nodiscard]] bool IsSupportedTaskValue(int value) const;
+  [[nodiscard]] bool AcceptsCalendarCategory(int kind, int category) const override;
+  [[nodiscard]] std::vector<CallerGroupEntry> GetCallerGroupTable() const override;
+  [[nodiscard]] std::vector<RingtoneEntry> GetRingtoneTable() const override;
   [[nodiscard]] const std::vector<std::unique_ptr<CCalendarItem>>& CalendarRead(int kind) const {
     return calendarRead_[kind == CCalendarItem::kTask ? 1 : 0];
   }
@@ -488,6 +492,9 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // Tells the user, once the operation has ended, which names the phone
   // got shortened to the length its memory keeps.
   void TellShortenedNames();
+  void TellNames(std::vector<std::string>& pending, std::uint32_t textId);
+  // Names the phone's reading replaced, told once the operation has ended.
+  void TellReplacedNames();
   // What the write-back does at a position, with its status text.
   [[nodiscard]] int DescribePhonebookChange(int storageCode, int position, std::string& status);
   bool WritePhonebookEntry(int storageCode, int position);
@@ -588,6 +595,7 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
 
   MainFrameServices* frame_;
   std::vector<std::string> shortenedNames_;
+  std::vector<std::string> replacedNames_;
   ISyncShell* shell_;
   IMainFrame* deviceFrame_;
   nuvgprs::CLogClient* log_;
@@ -615,6 +623,10 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   int numberTypeMap_[7] = {-1, -1, -1, -1, -1, -1, -1};
   CallerGroupMap callerGroups_;
   RingToneMap ringTones_;
+  // The two tables as the phone-form vCard writer reads them, remade for
+  // each contact written.
+  mutable std::vector<CallerGroupEntry> writerGroups_;
+  mutable std::vector<RingtoneEntry> writerTones_;
 
   std::vector<CContactNumber> phonebookRead_;
   int phonebookReadCount_[2] = {0, 0};

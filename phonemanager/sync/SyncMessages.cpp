@@ -99,9 +99,10 @@ void CSyncManager::DecodeReadMessages(int memory) {
     if (raw.memory == memory && raw.hasHeader) parts.push_back(raw);
   }
   if (parts.empty()) return;
-  const std::vector<MessageGroup> groups = CMessageGrouping::GroupRecords(parts, memory);
+  const EmsElementText elementText = document_ != nullptr ? document_->GetEmsElementText() : EmsElementText{};
+  const std::vector<MessageGroup> groups = CMessageGrouping::GroupRecords(parts, memory, elementText);
   for (const MessageGroup& group : groups) {
-    if (!group.complete) continue;
+    if (!group.complete || group.positions.size() < 2) continue;
     MultipartGroup record;
     record.key = group.key;
     record.parts = group.positions;

@@ -230,6 +230,11 @@ bool CSyncManager::MatchPhonebookEntries() {
       at->SetPosition(-1);
       changed = true;
     } else {
+      // The phone's name wins; a name the computer held otherwise (changed
+      // there and not synchronised) is named to the user.
+      if (at->CompareName(read) != 0 && !at->GetName().empty()) {
+        replacedNames_.push_back("\"" + at->GetName() + "\" became \"" + read.GetName() + "\" (" + read.GetNumber() + ")");
+      }
       take(*at, read);
     }
   }
@@ -323,17 +328,22 @@ bool CSyncManager::WritePositionalPhonebook() {
   return ok;
 }
 
-void CSyncManager::TellShortenedNames() {
+// A list of names in one message, at most ten of them.
+void CSyncManager::TellNames(std::vector<std::string>& pending, std::uint32_t textId) {
   std::vector<std::string> names;
-  names.swap(shortenedNames_);
+  names.swap(pending);
   if (names.empty() || frame_ == nullptr) return;
   constexpr std::size_t kNamesShown = 10;
   std::string list;
   for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i) list += "\n" + names[i];
   if (names.size() > kNamesShown) list += "\n...";
-  (void)frame_->MessageBoxStr(plat::Format(LoadText(synctext::kNamesShortened).c_str(), list.c_str()),
+  (void)frame_->MessageBoxStr(plat::Format(LoadText(textId).c_str(), list.c_str()),
                               plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
 }
+
+void CSyncManager::TellReplacedNames() { TellNames(replacedNames_, synctext::kNamesReplaced); }
+
+void CSyncManager::TellShortenedNames() { TellNames(shortenedNames_, synctext::kNamesShortened); }
 
 bool CSyncManager::DeletePhonebookEntry(int storageCode, int position) {
   if (CContactNumber* wanted = FindDocumentEntry(storageCode, position)) wanted->SetProcessed(true);

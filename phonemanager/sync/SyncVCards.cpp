@@ -293,11 +293,29 @@ bool CSyncManager::MergeVCardContacts() {
 
 // --- writing back --------------------------------------------------------------------------
 
+std::vector<CallerGroupEntry> CSyncManager::GetCallerGroupTable() const {
+  std::vector<CallerGroupEntry> table;
+  for (const auto& [id, name] : callerGroups_) table.push_back({id, name});
+  return table;
+}
+
+std::vector<RingtoneEntry> CSyncManager::GetRingtoneTable() const {
+  std::vector<RingtoneEntry> table;
+  for (const auto& [id, tone] : ringTones_) table.push_back({id, tone.label, tone.identifier});
+  return table;
+}
+
+// The writer checks a caller group against the phone's groups and writes a
+// ring tone chosen by its id from the phone's tones.
 PhoneVCardContext CSyncManager::VCardContext() const {
   PhoneVCardContext context;
   context.device = contactDevice_.get();
   context.vObjectMarvo = device_ != nullptr && device_->IsVObjectMarvo() != 0;
   std::copy(std::begin(numberTypeMap_), std::end(numberTypeMap_), context.numberTypes.begin());
+  writerGroups_ = GetCallerGroupTable();
+  writerTones_ = GetRingtoneTable();
+  context.callerGroups = writerGroups_;
+  context.ringtones = writerTones_;
   return context;
 }
 

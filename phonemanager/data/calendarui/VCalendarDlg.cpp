@@ -165,9 +165,9 @@ void CVCalendarDlg::FillCategories() {
     (void)combo.SetItemData(at, static_cast<std::uintptr_t>(category));
     if (m_editing && category == m_category) selected = at;
   }
-  // An item without a category (or with one the phone does not take) keeps
-  // none rather than taking the first one at OK.
-  if (!m_editing && combo.GetCount() > 0) selected = 0;
+  // A new item, or one whose category the phone does not take, starts on the
+  // first category the phone offers.
+  if (selected < 0 && combo.GetCount() > 0) selected = 0;
   (void)combo.SetCurSel(selected);
 }
 

@@ -399,6 +399,14 @@ bool FilterDialChars(std::string& text) {
   return true;
 }
 
+bool HoldsCharactersNotDialled(std::string_view typed) {
+  for (const char c : typed) {
+    if (IsDialChar(c) || c == '+' || c == ' ' || c == '-' || c == '.' || c == '/' || c == '(' || c == ')') continue;
+    return true;
+  }
+  return false;
+}
+
 bool CleanDialString(std::string& text) {
   if (FilterDialChars(text)) return true;
   text.clear();

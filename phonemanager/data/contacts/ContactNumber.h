@@ -269,5 +269,9 @@ class CContactNumber {
 bool FilterDialChars(std::string& text);
 // FilterDialChars, and the text emptied when nothing was kept.
 bool CleanDialString(std::string& text);
+// Whether a typed number holds letters (or any other character besides the
+// dial characters and the separators people write between digits: blanks,
+// '-', '.', '/', brackets): such a number would be stored as another one.
+[[nodiscard]] bool HoldsCharactersNotDialled(std::string_view typed);
 
 }  // namespace dravinsel

@@ -9,6 +9,7 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/document/MessageGrouping.h"
 #include "phonemanager/data/document/MigrationImport.h"
+#include "phonemanager/data/exchange/ExchangeFormats.h"
 #include "phonemanager/data/exportfile/ExportFileReader.h"
 #include "phonemanager/data/versit/CalendarVCalendar.h"
 #include "phonemanager/data/memory/MemorySlots.h"
@@ -29,13 +30,14 @@ struct MigrationFileData {
   std::vector<std::unique_ptr<CCalendarItem>> calendar;
 };
 
-void ReadVersitFileInto(const std::string& text, MigrationFileData& data) {
+void ReadVersitFileInto(const std::string& text, const CCalendarVCalendar::CategoryFilter& accepts,
+                        MigrationFileData& data) {
   CVersitObject reader(text);
   while (!reader.AtEnd()) {
     if (reader.Parse() != versitobject::kContact) continue;
     if (std::unique_ptr<CContact> contact = reader.TakeContact()) data.contacts.push_back(std::move(contact));
   }
-  CCalendarVCalendar::ReadResult calendar = CCalendarVCalendar::ReadVCalendar(text, false);
+  CCalendarVCalendar::ReadResult calendar = CCalendarVCalendar::ReadVCalendar(text, false, accepts);
   for (auto& item : calendar.items) data.calendar.push_back(std::move(item));
 }
 
@@ -76,6 +78,7 @@ bool ImportFromWizard(CGSMSyncDoc& document, MigrationImport& import, std::strin
 
   // A file's data is read before anything of the document goes.
   MigrationFileData file;
+  bool otherFormat = false;
   if (!phoneSource && (contactsWanted || messagesWanted || eventsWanted || tasksWanted)) {
     if (CExportFileReader::IsExportFile(import.path)) {
       ExportFileContent content;
@@ -99,11 +102,16 @@ bool ImportFromWizard(CGSMSyncDoc& document, MigrationImport& import, std::strin
       file.calendar = std::move(content.calendar);
     } else {
       std::string text;
-      if (!plat::ReadWholeFile(import.path, text)) {
+      std::error_code ec;
+      const bool folder = std::filesystem::is_directory(import.path, ec);
+      if (!folder && !plat::ReadWholeFile(import.path, text)) {
         if (error != nullptr) *error = "The file \"" + import.path.string() + "\" could not be read.";
         return false;
       }
-      ReadVersitFileInto(text, file);
+      // Taken the way a dropped file is, where the program can; read here
+      // otherwise.
+      otherFormat = static_cast<bool>(import.importOtherFile);
+      if (!otherFormat) ReadVersitFileInto(text, document.GetCalendarCategoryFilter(), file);
     }
   }
 
@@ -135,6 +143,20 @@ bool ImportFromWizard(CGSMSyncDoc& document, MigrationImport& import, std::strin
     document.RefreshViews(part);
   }
 
+  if (otherFormat) {
+    // One pass takes what the file holds: its contacts, or its events and
+    // tasks, or the mail client's items.
+    const int tab = contactsWanted ? exchangetab::kAddressBook : eventsWanted ? exchangetab::kEvents : exchangetab::kTasks;
+    (void)import.importOtherFile(import.path, tab);
+    document.SetContactsModified(true);
+    document.UpdateEventMemoryStatus();
+    document.UpdateTaskMemoryStatus();
+    for (const DocumentPart part : {DocumentPart::Contacts, DocumentPart::Messages, DocumentPart::Calendar}) {
+      document.RefreshViews(part);
+    }
+    return true;
+  }
+
   if (contactsWanted) {
     const bool replacing = replace[migratecategory::kAddressBook] != 0;
     document.UpdateContactMemoryStatus();
@@ -164,7 +186,16 @@ bool ImportFromWizard(CGSMSyncDoc& document, MigrationImport& import, std::strin
       }
       for (const auto& read : import.vCardContacts) {
         std::unique_ptr<CContact> copy = MigrationCopyOf(*read);
+        // A type this profile's phone does not carry becomes the main one,
+        // as a file's contacts do.
+        if (sync->IsNumberTypeMapped(numtype::kMain) && !copy->HasOnlyPlaceholder()) {
+          for (int i = 0; i < copy->GetNumberCount(); ++i) {
+            CContactNumber& entry = copy->GetNumber(i);
+            if (!sync->IsNumberTypeMapped(entry.GetNumberType())) (void)entry.SetNumberType(numtype::kMain);
+          }
+        }
         if (replacing) {
+          document.PlaceVCardContact(*copy);
           (void)document.AddUser(std::move(copy));
         } else {
           (void)document.AddContact(std::move(copy));

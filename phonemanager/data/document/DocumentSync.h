@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/ContactDevice.h"
 #include "phonemanager/data/exportfile/ExportHeader.h"
+#include "phonemanager/data/versit/ContactVCardWriter.h"
 
 namespace dravinsel {
 
@@ -88,6 +90,13 @@ class IDocumentSync {
   // The insertion fields the document's messages are measured with, their
   // widths those of the last connection; none when the manager keeps none.
   [[nodiscard]] virtual const CInsertionFieldTable* GetInsertionFieldTable() const { return nullptr; }
+  // Whether the phone takes a category (0-16) for an event or a task; a
+  // phone that names no categories takes them all.
+  [[nodiscard]] virtual bool AcceptsCalendarCategory(int kind, int category) const { return true; }
+  // The phone's caller groups and ring tones as its object store lists them
+  // (empty without one).
+  [[nodiscard]] virtual std::vector<CallerGroupEntry> GetCallerGroupTable() const { return {}; }
+  [[nodiscard]] virtual std::vector<RingtoneEntry> GetRingtoneTable() const { return {}; }
 };
 
 }  // namespace dravinsel

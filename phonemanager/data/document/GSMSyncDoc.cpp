@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <set>
 
 #include "phonemanager/access/text/EmsCodec.h"
@@ -435,10 +436,23 @@ void CGSMSyncDoc::MarkSelectedItems() {
   if (views_ == nullptr) return;
   for (const auto& c : contacts_) {
     if (c->HasOnlyPlaceholder()) continue;
+    // In the contacts view one row stands for the whole contact: its other
+    // numbers have no row and go with it.
+    int rows = 0;
+    bool rowSelected = false;
+    std::vector<CContactNumber*> withoutRow;
     for (int i = 0; i < c->GetNumberCount(); ++i) {
       CContactNumber& e = c->GetNumber(i);
-      if (const std::optional<bool> selected = views_->IsSelectedInList(e)) e.SetSelected(*selected);
+      if (const std::optional<bool> selected = views_->IsSelectedInList(e)) {
+        e.SetSelected(*selected);
+        ++rows;
+        rowSelected = *selected;
+      } else {
+        withoutRow.push_back(&e);
+      }
     }
+    if (rows != 1 || c->IsUnnamedGroup()) continue;
+    for (CContactNumber* e : withoutRow) e->SetSelected(rowSelected);
   }
   for (const auto& m : messages_) {
     if (const std::optional<bool> selected = views_->IsSelectedInList(*m)) SetMessageSelected(m.get(), *selected);
@@ -602,6 +616,23 @@ void CGSMSyncDoc::TakeEntry(CContactNumber& target, const CContactNumber& from) 
 }
 
 void CGSMSyncDoc::MergeNumberEntry(const CContactNumber& entry) {
+  // The entry's own slot holding the same number: that entry is updated.
+  if (const int memory = MemoryOf(entry.GetStorage()); memory != 0 && entry.GetPosition() >= 0) {
+    for (const auto& c : contacts_) {
+      if (c->HasOnlyPlaceholder()) continue;
+      for (int i = 0; i < c->GetNumberCount(); ++i) {
+        CContactNumber& held = c->GetNumber(i);
+        if (MemoryOf(held.GetStorage()) != memory || held.GetPosition() != entry.GetPosition() ||
+            held.CompareNumber(entry.GetNumber()) != 0) {
+          continue;
+        }
+        held.SetName(entry.GetName());
+        held.SetNumber(entry.GetNumber());
+        (void)held.SetNumberType(entry.GetNumberType());
+        return;
+      }
+    }
+  }
   CContactNumber* like = FindEntryLike(entry);
   const bool movesOut = like != nullptr && like->GetStorage() == storage::kVCard && entry.GetStorage() != storage::kVCard;
   if (like == nullptr || movesOut || like->CompareNumber(entry.GetNumber()) != 0) {
@@ -618,10 +649,14 @@ void CGSMSyncDoc::MergeInto(CContact& similar, const CContact& incoming) {
     const CContactNumber& entry = incoming.GetNumber(i);
     CContactNumber* found = similar.FindEntryByNumber(entry, false, false, true);
     if (found == nullptr) {
-      PlaceInFreeSlot(similar.AddCopyOfNumber(entry));
+      CContactNumber& added = similar.AddCopyOfNumber(entry);
+      PlaceInFreeSlot(added);
+      RecordVCardNumber(added);
       continue;
     }
+    const bool wasVCard = found->GetStorage() == storage::kVCard;
     TakeEntry(*found, entry);
+    if (!wasVCard) RecordVCardNumber(*found);
   }
 }
 
@@ -634,7 +669,22 @@ CContact& CGSMSyncDoc::AddContact(std::unique_ptr<CContact> contact) {
     for (int i = 0; i < contact->GetNumberCount(); ++i) PlaceInFreeSlot(contact->GetNumber(i));
   }
   PlaceVCardContact(*contact);
+  // The vCard numbers are recorded where the contact's place left them.
+  if (!contact->HasOnlyPlaceholder()) {
+    for (int i = 0; i < contact->GetNumberCount(); ++i) RecordVCardNumber(contact->GetNumber(i));
+  }
   return AddUser(std::move(contact));
+}
+
+// A number of the vCard memory is recorded in the vCard-number map: at its
+// position when the map has fixed slots, else by allocation.
+void CGSMSyncDoc::RecordVCardNumber(CContactNumber& entry) {
+  if (entry.GetStorage() != storage::kVCard || vCardNumberMap_.GetSlotCount() == 0) return;
+  if (vCardNumberMap_.IsIndexed()) {
+    (void)vCardNumberMap_.SetOccupant(entry.GetPosition(), &entry);
+  } else {
+    (void)vCardNumberMap_.Allocate(&entry);
+  }
 }
 
 // --- messages ---------------------------------------------------------------
@@ -649,6 +699,12 @@ CMessageRecord& CGSMSyncDoc::AddMessage(std::unique_ptr<CMessageRecord> message)
   }
   messages_.push_back(std::move(message));
   return *messages_.back();
+}
+
+std::function<bool(int kind, int category)> CGSMSyncDoc::GetCalendarCategoryFilter() const {
+  if (sync_ == nullptr) return {};
+  const IDocumentSync* sync = sync_;
+  return [sync](int kind, int category) { return sync->AcceptsCalendarCategory(kind, category); };
 }
 
 const CInsertionFieldTable* CGSMSyncDoc::GetInsertionFieldTable() const {
@@ -892,7 +948,7 @@ int CGSMSyncDoc::Decode(const PduArray& pdus, int memory, std::vector<std::uniqu
   (memory == storage::kSim ? simGroups_ : phoneGroups_) = groups;
   int handed = 0;
   for (const MessageGroup& g : groups) {
-    if (!g.complete) continue;
+    if (!g.complete || g.positions.size() < 2) continue;
     std::vector<int> others;
     for (const int p : g.positions) {
       if (p != g.key) others.push_back(p);
@@ -921,7 +977,14 @@ bool CGSMSyncDoc::BuildSendPdus(std::string_view text) {
 
 CCallJournalRecord* CGSMSyncDoc::AddCallRecord(std::unique_ptr<CCallJournalRecord> call) {
   if (call->time <= 0) return nullptr;
-  const std::time_t oldest = Now() - static_cast<std::time_t>(dialListMaxDay_) * 86400;
+  // The days count from today's local midnight.
+  const std::time_t now = Now();
+  std::tm local{};
+  (void)::localtime_r(&now, &local);
+  local.tm_hour = local.tm_min = local.tm_sec = 0;
+  local.tm_isdst = -1;
+  local.tm_mday -= dialListMaxDay_;
+  const std::time_t oldest = std::mktime(&local);
   if (call->time < oldest) return nullptr;
   calls_.push_back(std::move(call));
   return calls_.back().get();
@@ -1016,6 +1079,7 @@ bool CGSMSyncDoc::Undo(bool markModified) {
   if (markModified) {
     SetCalendarModified(true);
     SetContactsModified(true);
+    SetMessagesModified(true);
   }
   return true;
 }
@@ -1246,8 +1310,14 @@ bool CGSMSyncDoc::WriteTextFile(const fs::path& path, const std::string& text) {
   return false;
 }
 
+// A contact with a selected number is written whole while the vCard view is
+// on, as the own file format does.
+NumberSelection CGSMSyncDoc::ContactSelection(bool selectedOnly) const {
+  return selectedOnly && vCardView_ != 1 ? NumberSelection::SelectedOnly : NumberSelection::All;
+}
+
 bool CGSMSyncDoc::ExportContactsVcf(const fs::path& path, bool selectedOnly) {
-  const NumberSelection selection = selectedOnly ? NumberSelection::SelectedOnly : NumberSelection::All;
+  const NumberSelection selection = ContactSelection(selectedOnly);
   std::string text;
   CContact& group = GetUnassignedNumbersEntry();
   if (!group.HasOnlyPlaceholder()) {
@@ -1318,7 +1388,7 @@ bool CGSMSyncDoc::ExportByKind(const ExportRequest& r) {
 // Messages have no text rendering of their own yet: the text export holds
 // the address book only.
 bool CGSMSyncDoc::ExportText(const fs::path& path, int mode, bool selectedOnly) {
-  const NumberSelection selection = selectedOnly ? NumberSelection::SelectedOnly : NumberSelection::All;
+  const NumberSelection selection = ContactSelection(selectedOnly);
   const auto numberLines = [selectedOnly](const CContact& c) {
     std::string lines;
     if (c.HasOnlyPlaceholder()) return lines;
@@ -1350,7 +1420,7 @@ bool CGSMSyncDoc::ExportText(const fs::path& path, int mode, bool selectedOnly) 
 }
 
 bool CGSMSyncDoc::ExportPhonebookCsv(const fs::path& path, bool selectedOnly) {
-  const NumberSelection selection = selectedOnly ? NumberSelection::SelectedOnly : NumberSelection::All;
+  const NumberSelection selection = ContactSelection(selectedOnly);
   std::string text = manageUsers_ ? GetFullPhonebookHeader() : GetSimplePhonebookHeader();
   for (const auto& c : contacts_) {
     if (c->HasOnlyPlaceholder()) continue;

@@ -157,6 +157,9 @@ class CGSMSyncDoc {
   };
   void SetEmsMedia(EmsMedia media) { emsMedia_ = std::move(media); }
   [[nodiscard]] const EmsElementText& GetEmsElementText() const { return emsMedia_.elementText; }
+  // The categories the phone takes for events and tasks read from files and
+  // other programs (every one without a synchronisation manager).
+  [[nodiscard]] std::function<bool(int kind, int category)> GetCalendarCategoryFilter() const;
   // Calls older than this many days are not kept (setting DialListMaxDay).
   void SetDialListMaxDay(int days) { dialListMaxDay_ = days; }
 
@@ -234,6 +237,9 @@ class CGSMSyncDoc {
   // Merges one number: updates the entry it matches, or attaches it to the
   // unnamed group at a free slot.
   void MergeNumberEntry(const CContactNumber& entry);
+  // A contact of the vCard memory whose position is taken moves to the first
+  // free one, or to the computer when none is.
+  void PlaceVCardContact(CContact& contact);
   // The number dialog for the call's or message's number, on the entry the
   // document holds for it or on a new one; on OK the entry is updated (and
   // moved to the contact chosen) or added to the contact chosen. False when
@@ -408,6 +414,8 @@ class CGSMSyncDoc {
   [[nodiscard]] CDropDataKeeper& GetDropDataKeeper() { return keeping_; }
 
  private:
+  [[nodiscard]] NumberSelection ContactSelection(bool selectedOnly) const;
+  void RecordVCardNumber(CContactNumber& entry);
   void UpdateModified();
   [[nodiscard]] bool AskToSave();
   bool AddNumberToContact(std::string_view number, std::string_view name);
@@ -428,7 +436,6 @@ class CGSMSyncDoc {
   ImportResult TakeContent(ExportFileContent& content, bool replace);
   [[nodiscard]] const CMemorySlots* MapOf(int memory) const;
   void PlaceInFreeSlot(CContactNumber& entry);
-  void PlaceVCardContact(CContact& contact);
   void KeepCalendarPlace(CCalendarItem& item);
   void TakeEntry(CContactNumber& target, const CContactNumber& from);
   void MergeInto(CContact& similar, const CContact& incoming);

@@ -81,8 +81,13 @@ std::vector<MessageGroup> CMessageGrouping::GroupRecords(std::span<const RawMess
   std::vector<MessageGroup> groups;
   for (std::size_t i = 0; i < table.GetMessageCount(); ++i) {
     const EmsMessage* message = table.GetMessage(i);
-    if (message == nullptr || message->reference == EmsMessage::kSingle || message->partCount < 2) continue;
-    groups.push_back(GroupOf(*message, elementText));
+    if (message == nullptr) continue;
+    MessageGroup group = GroupOf(*message, elementText);
+    // A message of one part is a group of its own only for its pictures,
+    // animations and melodies, which its own text does not hold.
+    const bool single = message->reference == EmsMessage::kSingle || message->partCount < 2;
+    if (single && group.textOnly) continue;
+    groups.push_back(std::move(group));
   }
   return groups;
 }

@@ -48,8 +48,8 @@ class CMessageGrouping {
   // lacks parts.
   static constexpr const char* kIncompleteText = "<EMS %u Incomplete >";
 
-  // The groups of concatenated messages among the PDUs (single messages are
-  // not groups).
+  // The groups of concatenated messages among the PDUs; a single message is
+  // a group of one part only when it holds elements besides its text.
   [[nodiscard]] static std::vector<MessageGroup> Group(const PduArray& pdus, int memory,
                                                        const EmsElementText& elementText = {});
   // The same for messages the phone layer has decoded already (each with

@@ -8,6 +8,7 @@
 // The buffers own their records; Clear empties them all.
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,11 @@ struct MigrationImport {
   // The source phone's first SIM and phone-memory positions (-1: not known).
   int sourceSimFirst = -1;
   int sourcePhoneFirst = -1;
+  // A file of another format than the program's own, taken as a file
+  // dropped on the window would be (vCards, vCalendars, the mail client's
+  // items; the tab says where calendar items show): true when something was
+  // taken. None: vCards and vCalendars are read here.
+  std::function<bool(const std::filesystem::path& file, int tab)> importOtherFile;
 
   void Clear() {
     phonebook.clear();

@@ -318,7 +318,8 @@ void CExchangeImport::Answer(int answer) {
 // --- events and tasks ----------------------------------------------------------------
 
 bool CExchangeImport::ImportVCalendarText(std::string_view text, int tab) {
-  CCalendarVCalendar::ReadResult read = CCalendarVCalendar::ReadVCalendar(text, false);
+  CCalendarVCalendar::ReadResult read =
+      CCalendarVCalendar::ReadVCalendar(text, false, document_.GetCalendarCategoryFilter());
   if (read.items.empty()) return false;
   for (std::unique_ptr<CCalendarItem>& item : read.items) {
     if (stop_) break;

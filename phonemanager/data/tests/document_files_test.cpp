@@ -248,6 +248,23 @@ TEST_F(DocumentFilesTest, NumbersClaimingOneSimPositionMoveOn) {
   EXPECT_EQ(doc_.GetPhonebookMap(storage::kPhone)->GetUsedCount(), 1);
 }
 
+// A contact that comes in with numbers of the phone's vCard memory has them
+// recorded in the vCard-number map, so the next number placed there finds
+// their positions taken.
+TEST_F(DocumentFilesTest, VCardNumbersOfAnAddedContactAreRecordedInTheirMap) {
+  CMemorySlots& map = doc_.GetVCardNumberMap();
+  ASSERT_TRUE(map.Init(10, true, 1));  // positions handed out, as the object store's memory has them
+  map.SetRange(1, 10);
+  auto chloe = std::make_unique<CContact>("Martin", "Chloe", "");
+  chloe->AddNumber("Chloe", "+4917033333", storage::kVCard, 2, numtype::kMobile);
+  chloe->AddNumber("Chloe", "+4930333333", storage::kVCard, 2, numtype::kMain);
+  chloe->AddNumber("Chloe", "+4940333333", storage::kComputer, -1, numtype::kHome);
+  const CContact& added = doc_.AddContact(std::move(chloe));
+  EXPECT_EQ(map.GetUsedCount(), 2) << "the two vCard numbers, not the computer's";
+  EXPECT_TRUE(map.MappedPosition(&added.GetNumber(0)).has_value());
+  EXPECT_FALSE(map.MappedPosition(&added.GetNumber(2)).has_value());
+}
+
 TEST_F(DocumentFilesTest, MergingKeepsPhoneItemsAndTypesThePhoneCarries) {
   Fill(doc_);
   doc_.calendar()[1]->inPhone = false;

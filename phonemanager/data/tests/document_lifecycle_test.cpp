@@ -135,7 +135,9 @@ TEST_F(DocumentTest, UndoBringsBackContactsCalendarAndMessages) {
   doc_.TakeUndoSnapshot(true);
   doc_.DeleteContents();
   doc_.AddUser(test::SampleContact("B"));
+  doc_.ClearModified();
   ASSERT_TRUE(doc_.Undo(true));
+  EXPECT_TRUE(doc_.AreMessagesModified()) << "the messages came back changed too: the next save keeps them";
   ASSERT_EQ(doc_.contacts().size(), 2u);
   test::ExpectSameContact(*test::SampleContact("A"), *doc_.contacts()[1], "restored contact");
   ASSERT_EQ(doc_.messages().size(), 1u);

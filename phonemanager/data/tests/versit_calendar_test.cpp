@@ -17,6 +17,7 @@
 #include "phonemanager/data/versit/CalendarVCalendar.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/TempNames.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Conversion.h"
 #include "testing/DataRootFixture.h"
 
@@ -293,6 +294,29 @@ TEST_F(VCalendarTest, GammuReadsTheUtf8QuotedPrintableOfThePhoneVariant) {
   // Latin-1 bytes of the answer: 'š' has none, so only "Z\xE1pis " is compared exactly.
   EXPECT_EQ(Field(e, "TEXT").substr(0, 6), "Z\xE1pis ") << raw;
   EXPECT_EQ(Field(e, "TEXT").size(), 11u) << raw;
+}
+
+// The exported file on a UTF-8 page says so: a reader that takes an
+// unlabelled value for Latin-1 (gammu does) reads the accents, not their
+// bytes. An ASCII value stays unlabelled; on a Western page nothing is.
+TEST_F(VCalendarTest, TheComputerVariantLabelsTheTextOfAUtf8Page) {
+  CCalendarItem event = FullEvent();
+  {
+    test::ScopedAnsiPage page(plat::kCodePageUtf8);
+    ASSERT_TRUE(page.ok());
+    event.summary = "\xC3\x9C" "berpr\xC3\xBC" "fung";  // "Überprüfung"
+    event.description = "plain";
+    const std::string text = CCalendarVCalendar::ToVCalendar(event, false);
+    EXPECT_NE(text.find("\r\nSUMMARY;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nDESCRIPTION;ENCODING=QUOTED-PRINTABLE:plain\r\n"), std::string::npos) << text;
+    std::string raw;
+    const auto e = test::RunGammuDecode(dir_, "vcs", text, "latin-1", &raw, "utf-8");
+    EXPECT_EQ(Field(e, "TEXT"), event.summary) << raw;
+  }
+  test::ScopedAnsiPage page(1252);
+  ASSERT_TRUE(page.ok());
+  event.summary = "\xDC" "berpr\xFC" "fung";
+  EXPECT_EQ(CCalendarVCalendar::ToVCalendar(event, false).find("CHARSET"), std::string::npos);
 }
 
 TEST_F(VCalendarTest, LibvformatReadsEventsAndTasksFieldByField) {

@@ -184,6 +184,42 @@ TEST_F(ContactVCardWriterTest, PhoneFormWritesThePhoneAttributes) {
   EXPECT_EQ(plain->find("X-MARVO-IMG"), std::string::npos) << *plain;
 }
 
+// The picture and ringtone lines the phone gave are sent back as they came,
+// a Base64 picture with its continuation lines; a kept line that holds
+// another property, or breaks its line to start one, is not sent.
+TEST_F(ContactVCardWriterTest, KeptPictureAndRingtoneLinesGoBackOnlyAsTheirOneProperty) {
+  struct Case {
+    const char* what;
+    ContactField field;
+    const char* line;
+    bool sent;
+  } const cases[] = {
+      {"picture by id", ContactField::PhonePicture, "X-MARVO-IMG;X-MARVO-OLM-ID=3:", true},
+      {"Base64 picture", ContactField::PhonePicture, "X-MARVO-IMG;ENCODING=BASE64;TYPE=GIF:R0lGODlh\r\n AQABAIAAAP8=",
+       true},
+      {"grouped reference", ContactField::PhotoReference, "item1.X-MARVO-URI-IMG:file://me.jpg", true},
+      {"ringtone reference", ContactField::RingtoneReference, "X-MARVO-URI-RINGTONE:file://a.mid", true},
+      {"another property", ContactField::PhonePicture, "TEL;WORK:+19005550002", false},
+      {"a line break", ContactField::RingtoneReference, "X-MARVO-URI-RINGTONE:a\r\nTEL;CELL:+19005550001", false},
+      {"a lone line feed", ContactField::PhotoReference, "X-MARVO-URI-IMG:a\nEMAIL:x@y", false},
+      {"an empty line ends Base64", ContactField::PhonePicture,
+       "X-MARVO-IMG;ENCODING=BASE64:QUJD\r\n\r\nEMAIL;INTERNET:x@y", false},
+      {"a property after Base64", ContactField::PhonePicture, "X-MARVO-IMG;ENCODING=BASE64:QUJD\r\nNOTE:x", false},
+      {"no value", ContactField::RingtoneReference, "X-MARVO-URI-RINGTONE", false},
+  };
+  for (const Case& c : cases) {
+    CContact contact("Dupont", "Jean");
+    contact.SetText(c.field, c.line);
+    const auto phone = CContactVCardWriter::WriteVCard(contact, PhoneContext(true));
+    ASSERT_TRUE(phone.has_value()) << c.what;
+    EXPECT_EQ(phone->find(std::string("\r\n") + c.line + "\r\n") != std::string::npos, c.sent) << c.what << "\n"
+                                                                                               << *phone;
+    for (const char* injected : {"\nTEL;WORK", "\nTEL;CELL", "\nEMAIL", "\nNOTE"}) {
+      EXPECT_EQ(phone->find(injected), std::string::npos) << c.what << "\n" << *phone;
+    }
+  }
+}
+
 // Every field the form carries, compared after a trip through the writer
 // and our reader.
 void ExpectSameFields(const CContact& read, const CContact& written, bool phoneForm) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "phonemanager/data/calendar/CalendarPhoneSettings.h"
+#include "phonemanager/data/contacts/VersitText.h"
 #include "phonemanager/data/versit/VersitEncoding.h"
 #include "phonemanager/data/versit/VersitObject.h"
 #include "phonemanager/data/versit/VersitRecurrence.h"
@@ -43,7 +44,10 @@ void AppendText(const CVersitObject& object, Variant variant, std::string_view n
   if (text.empty()) return;
   out += name;
   if (variant == Variant::Computer) {
-    out += ";ENCODING=QUOTED-PRINTABLE:" + object.EncodeInPlace(text, versitkind::kQuotedPrintable);
+    // Other readers take an unlabelled value for Latin-1: the page's text is
+    // labelled where that would misread it.
+    out += ";ENCODING=QUOTED-PRINTABLE" + PortableCharsetParameter(text) + ":" +
+           object.EncodeInPlace(text, versitkind::kQuotedPrintable);
   } else if (CCalendarItem::NeedsUnicodeText(text)) {
     out += ";ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:" +
            object.EncodeToBuffer(text, versitflags::kUtf8QuotedPrintable, true);

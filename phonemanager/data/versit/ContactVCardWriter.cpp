@@ -1,5 +1,6 @@
 #include "phonemanager/data/versit/ContactVCardWriter.h"
 
+#include <cctype>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -10,6 +11,7 @@
 #include "platform/text/CodePage.h"
 #include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
+#include "platform/text/StringUtil.h"
 
 namespace dravinsel {
 namespace {
@@ -135,6 +137,47 @@ void AppendPhoneNote(const CVersitObject& object, std::string_view note, int typ
   out.AppendText(":" + QpPhoneValue(object, note, utf8) + "\r\n");
 }
 
+// A picture or ringtone line kept as the phone sent it goes back only as
+// that one property: its name must be the one it was kept for, and past its
+// first line only the continuation lines of a Base64 value may follow, so
+// nothing a file or a paste put into it starts a property of its own.
+bool IsKeptLineSafe(std::string_view line, std::string_view expectedName) {
+  if (line.empty()) return false;
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != '\r' && line[end] != '\n') ++end;
+  const std::string_view first = line.substr(0, end);
+  const std::size_t colon = first.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string head = plat::AsciiUpper(first.substr(0, colon));
+  if (const std::size_t dot = head.find('.'); dot != std::string::npos && dot < head.find(';')) head.erase(0, dot + 1);
+  const std::string name = head.substr(0, head.find(';'));
+  if (name != expectedName) return false;
+  for (const char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t') return false;
+  }
+  if (end == line.size()) return true;
+  const bool base64 = head.find("ENCODING=BASE64") != std::string::npos || head.find("ENCODING=B;") != std::string::npos ||
+                      head.ends_with("ENCODING=B");
+  if (!base64) return false;
+  std::size_t at = end;
+  while (at < line.size()) {
+    if (line[at] == '\r') ++at;
+    if (at >= line.size() || line[at] != '\n') return false;  // a lone CR, or a line break that is not CR LF
+    ++at;
+    std::size_t next = at;
+    while (next < line.size() && line[next] != '\r' && line[next] != '\n') ++next;
+    const std::string_view piece = line.substr(at, next - at);
+    if (piece.empty()) return false;  // an empty line ends the value: what follows would be a property
+    for (const char c : piece) {
+      const bool alphabet = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '/' || c == '=' ||
+                            c == ' ' || c == '\t';
+      if (!alphabet) return false;
+    }
+    at = next;
+  }
+  return true;
+}
+
 const RingtoneEntry* FindRingtone(std::span<const RingtoneEntry> table, std::string_view id) {
   for (const RingtoneEntry& entry : table) {
     if (entry.id == id) return &entry;
@@ -156,7 +199,9 @@ void AppendPhoneAttributes(CContact& c, const CVersitObject& object, const Phone
     out.AppendText("BDAY:" + birthday + "\r\n");
   }
   if (!c.GetText(F::RingtoneReference).empty()) {
-    out.AppendText(c.GetText(F::RingtoneReference) + "\r\n");
+    if (IsKeptLineSafe(c.GetText(F::RingtoneReference), "X-MARVO-URI-RINGTONE")) {
+      out.AppendText(c.GetText(F::RingtoneReference) + "\r\n");
+    }
   } else if (const RingtoneEntry* tone = FindRingtone(context.ringtones, c.GetText(F::Ringtone));
              tone != nullptr && !c.GetText(F::Ringtone).empty()) {
     const std::string line = object.BuildRingtoneLine(ParameterText(tone->id), ParameterText(tone->list));
@@ -165,9 +210,9 @@ void AppendPhoneAttributes(CContact& c, const CVersitObject& object, const Phone
       out.AppendText(line + ";CHARSET=UTF-8:" + name + "\r\n");
     }
   }
-  const std::string& pictureLine =
-      !c.GetText(F::PhotoReference).empty() ? c.GetText(F::PhotoReference) : c.GetText(F::PhonePicture);
-  if (!pictureLine.empty()) {
+  const bool reference = !c.GetText(F::PhotoReference).empty();
+  const std::string& pictureLine = reference ? c.GetText(F::PhotoReference) : c.GetText(F::PhonePicture);
+  if (!pictureLine.empty() && IsKeptLineSafe(pictureLine, reference ? "X-MARVO-URI-IMG" : "X-MARVO-IMG")) {
     const std::string line = object.BuildPictureLine(pictureLine);
     if (!line.empty()) out.AppendText(line + "\r\n");
   }

@@ -10,6 +10,7 @@
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/exchange/ExchangeFormats.h"
+#include "phonemanager/data/exchange/ExchangeImport.h"
 #include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/shell/frame/FrameApp.h"
 #include "phonemanager/shell/frame/MainFrame.h"
@@ -78,6 +79,13 @@ plat::ui::DropEffect CFrameExchange::DropEntriesOnContact(const std::vector<CCon
   CTabView* view = frame_.GetTabView();
   CAddressList* list = view != nullptr ? view->GetAddressList() : nullptr;
   return list != nullptr ? list->DropEntriesOnContact(entries, contact) : plat::ui::DROPEFFECT_NONE;
+}
+
+bool CFrameExchange::ImportFile(const std::filesystem::path& file, int tab) {
+  CGSMSyncDoc* document = app_.GetDocument();
+  if (document == nullptr) return false;
+  CExchangeImport import(*document, *this, Settings(), &mapi_);
+  return import.ImportDroppedFile(file, tab);
 }
 
 ImportSettings CFrameExchange::Settings() const {

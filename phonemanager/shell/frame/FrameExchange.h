@@ -16,6 +16,8 @@
 // while its page lives (Revoke, then Register again).
 #include <memory>
 
+#include <filesystem>
+
 #include "phonemanager/data/exchange/ImportDialogs.h"
 #include "phonemanager/data/exchange/MapiLoader.h"
 #include "phonemanager/data/exchangeui/MainDropTarget.h"
@@ -46,6 +48,10 @@ class CFrameExchange : public IMainDropFrame, public IImportHost {
   // Edit > Paste and its update rule.
   plat::ui::DropEffect Paste() { return target_.Paste(); }
   [[nodiscard]] bool CanPaste() { return target_.CanPaste(); }
+  // A file of another format than the program's own, taken as if it had
+  // been dropped on the tab (the migration wizard's file): true when
+  // something was taken.
+  bool ImportFile(const std::filesystem::path& file, int tab);
 
   // IMainDropFrame
   CGSMSyncDoc* ActiveDocument() override;

@@ -137,6 +137,7 @@ bool CGSMSync::InitInstance() {
   frame_->HandEmsMediaTo(*document_);
   manager_->SetDocument(document_.get());
   document_->LoadSettings();
+  document_->SetDialListMaxDay(settings_.dialListMaxDay);
   insertionFields_ = InitInsertionFieldKeys();
   if (!frame_->Create()) return false;
   SetMainWindow(frame_.get());

@@ -49,6 +49,9 @@ void CMainFrame::OnFileImport(int sourceMode, const std::filesystem::path& path)
   if (wizard.m_profileDisconnected) reconnected = wizard.ReconnectProfilePhone();
   if (finished) {
     std::string error;
+    wizard.m_import.importOtherFile = [this](const std::filesystem::path& file, int tab) {
+      return exchange_->ImportFile(file, tab);
+    };
     if (ImportFromWizard(*document, wizard.m_import, &error)) {
       std::string phone = manager->GetProfileManufacturer(-1);
       const std::string model = manager->GetProfileModel(-1);

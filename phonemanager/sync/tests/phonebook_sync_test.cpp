@@ -108,6 +108,7 @@ struct PhonebookRoundCase {
   std::function<void(nuvtest::PhoneState&)> onPhone;                 // before the profile opens again
   SimBook phoneAfter;
   PlacedNumbers documentAfter;
+  const char* told = nullptr;  // what the opening tells the user of names the phone replaced
 };
 
 constexpr int kSim = storage::kSim;
@@ -129,7 +130,8 @@ std::vector<PhonebookRoundCase> PhonebookRoundCases() {
       {"a name changed on the phone", nullptr,
        [](nuvtest::PhoneState& s) { s.phoneBooks[0].entries[1].text = "Annie"; },
        {{1, {"Annie", "+4917012345"}}, {2, {"Bernd", "0301234"}}},
-       {{{kSim, 1}, {"Annie", "+4917012345"}}, {{kSim, 2}, {"Bernd", "0301234"}}}},
+       {{{kSim, 1}, {"Annie", "+4917012345"}}, {{kSim, 2}, {"Bernd", "0301234"}}},
+       "\"Anna\" became \"Annie\" (+4917012345)"},
       {"deleted on the phone", nullptr, [](nuvtest::PhoneState& s) { s.phoneBooks[0].entries.erase(2); },
        {{1, {"Anna", "+4917012345"}}},
        {{{kSim, 1}, {"Anna", "+4917012345"}}, {{kPc, -1}, {"Bernd", "0301234"}}}},
@@ -165,8 +167,17 @@ TEST_F(PhonebookPtyTest, ChangesOnEitherSideMeetAndASecondSynchronisationWritesN
     ASSERT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
     ASSERT_TRUE(manager_->SaveProfileFile());
     if (c.onPhone) phone_->WithState([&](nuvtest::PhoneState& s) { c.onPhone(s); });
+    if (c.told != nullptr) ui_.AnswerNextMessageBox(plat::ui::IDOK);
     ASSERT_NO_FATAL_FAILURE(ReopenPhonebookProfile());
     EXPECT_EQ(DocumentNumbers(), c.documentAfter);
+    const std::vector<std::string> boxes = BoxTexts(ui_);
+    if (c.told != nullptr) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find(c.told), std::string::npos) << boxes[0];
+    } else {
+      EXPECT_TRUE(boxes.empty()) << boxes[0];
+    }
+    ui_.ClearRecords();
     commands_.Clear();
     ASSERT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
     EXPECT_EQ(SimOfPhone(), c.phoneAfter);
@@ -246,6 +257,25 @@ TEST_F(PhonebookPtyTest, AnOpeningAsksWhatDoesNotChangeOncePerConnection) {
   for (const Asked& a : asked) EXPECT_EQ(commands_.Starting(a.command).size(), a.times) << a.command;
   EXPECT_EQ(commands_.Starting("AT+CPBR=").size(), 1u);
   EXPECT_GE(commands_.Starting("AT+CPBS=\"SM\"").size(), 2u) << "the reading selects its memory itself";
+}
+
+// A name changed on the computer and left unsynchronised (the user said No
+// at the exit) meets the phone's older one at the next opening: the phone's
+// name is taken, and the user is told which entry it replaced.
+TEST_F(PhonebookPtyTest, ANameTheNextOpeningTakesFromThePhoneIsNamedToTheUser) {
+  ASSERT_NO_FATAL_FAILURE(StartPhonebookPhone(kStartingSim));
+  ASSERT_NE(MutableEntry(kSim, 2), nullptr);
+  MutableEntry(kSim, 2)->SetName("Bernd Office");
+  document_->SetContactsModified(true);
+  ASSERT_TRUE(manager_->SaveProfileFile());
+  ui_.AnswerNextMessageBox(plat::ui::IDOK);
+  ASSERT_NO_FATAL_FAILURE(ReopenPhonebookProfile());
+  ASSERT_NE(MutableEntry(kSim, 2), nullptr);
+  EXPECT_EQ(MutableEntry(kSim, 2)->GetName(), "Bernd");
+  const std::vector<std::string> boxes = BoxTexts(ui_);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("\"Bernd Office\" became \"Bernd\" (0301234)"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[0].find("Anna"), std::string::npos) << "an unchanged entry is not named: " << boxes[0];
 }
 
 TEST_F(PhonebookPtyTest, ANameLongerThanTheMemoryKeepsIsToldWhenItIsWrittenShortened) {

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/data/document/DocumentViews.h"
 #include "phonemanager/sync/tests/KilledSaves.h"
 #include "phonemanager/sync/tests/PtyProfileFixture.h"
+#include "testing/TempDir.h"
 
 namespace dravinsel::synctest {
 namespace {
@@ -87,6 +89,64 @@ class VCardPtyTest : public PtyProfileTest {
     return phone_->WithState([](nuvtest::PhoneState& s) { return s.objectStore.InCategory(4).size(); });
   }
 };
+
+// A file of the program's own format made by someone else: the kept
+// ringtone and picture lines, the caller group, the WV id and the names of
+// a contact of the phone's vCard memory hold line breaks and further
+// properties. What the phone receives holds each as its one property (or
+// not at all): no line the file brought begins a property of its own.
+TEST_F(VCardPtyTest, ACraftedExportFileAddsNoPropertyToTheVCardSentToThePhone) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(MarvoStorePhone()));
+  const nuvtest::TempDir dir;
+  const fs::path file = dir / "crafted.dvz";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "[INFOS]\r\nExportVersion=1\r\nTelPhoneStart=1\r\nTelSIMStart=1\r\nExportMode=0\r\n"
+           "TelVCARDStart=0\r\nContactStart=0\r\n\r\n"
+           "[0]\r\nESC=1\r\n"
+           "LN=Mallory=0D=0ANOTE:from the last name\r\n"
+           "GN=Eve=0ATITLE:from the first name\r\n"
+           "ST=1\r\nPO=-1\r\n"
+           "CG=1=0D=0AX-CG-INJECTED:1\r\n"
+           "WVID=wv=0D=0AORG:from the wv id\r\n"
+           "RTU=X-MARVO-URI-RINGTONE:file://tone.mid=0D=0ATEL;CELL:+19005550001\r\n"
+           "PHU=X-MARVO-URI-IMG;ENCODING=BASE64:QUJD=0D=0A=0D=0AEMAIL;INTERNET:from@the.picture\r\n"
+           "PHLS=TEL;WORK:+19005550002\r\n"
+           "0=9;-1;1;+4917044444;Mallory\r\n"
+           "NB=1\r\n";
+  }
+  ASSERT_EQ(document_->ImportExportFile(file, 0, true), ImportResult::Done);
+  CContact* mallory = nullptr;
+  for (const auto& c : document_->contacts()) {
+    if (c->GetLastName().rfind("Mallory", 0) == 0) mallory = c.get();
+  }
+  ASSERT_NE(mallory, nullptr);
+  ASSERT_NE(mallory->GetStoredInVCardMemory(), 0);
+  commands_.Clear();
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  ASSERT_EQ(commands_.Starting("AT+KPSW").size(), 1u) << "the contact went to the phone";
+
+  static const char* const kInjected[] = {"NOTE", "TITLE", "X-CG-INJECTED", "ORG", "TEL;CELL:+1900", "EMAIL",
+                                          "TEL;WORK"};
+  for (const char* property : kInjected) {
+    EXPECT_TRUE(commands_.Starting(property).empty()) << property << " reached the phone as a line of its own";
+  }
+  const std::vector<std::string> received =
+      phone_->WithState([](nuvtest::PhoneState& s) { return s.objectStore.received; });
+  ASSERT_FALSE(received.empty());
+  const std::string& card = received.back();
+  EXPECT_NE(card.find("+4917044444"), std::string::npos) << card;
+  std::size_t start = 0;
+  while (start < card.size()) {
+    std::size_t end = card.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = card.size();
+    const std::string line = card.substr(start, end - start);
+    start = end + 1;
+    for (const char* property : kInjected) {
+      EXPECT_NE(line.rfind(property, 0), 0u) << "line \"" << line << "\" in\n" << card;
+    }
+  }
+}
 
 TEST_F(VCardPtyTest, ContactsByIdentifierAreReadWrittenAndDeletedAndASecondSynchronisationWritesNothing) {
   ASSERT_NO_FATAL_FAILURE(StartAndOpen(MarvoStorePhone()));

@@ -476,6 +476,15 @@ bool CAddNumberDlg::Validate() {
   if (number.size() > kNumDlgMaxNumberChars) number.resize(kNumDlgMaxNumberChars);
   // A number without a single dial character ("abc") is no number a phone
   // can hold: it would be written to the phone as an empty entry.
+  if (HoldsCharactersNotDialled(number)) {
+    // Letters would be dropped and another number stored than the one typed.
+    // The focus goes to the number first, so that it comes back there.
+    GetDlgItem(kNumDlgNumber)->SetFocus();
+    (void)StandardMessageBoxStr(this, nuvedition::GetEditionTexts(), contactrules::NumberNotDialledText(number),
+                                MB_OK | MB_ICONEXCLAMATION);
+    GetDlgItem(kNumDlgNumber)->SetFocus();
+    return false;
+  }
   std::string dialable = number;
   if (!CleanDialString(dialable)) {
     BeepNumberDlg();

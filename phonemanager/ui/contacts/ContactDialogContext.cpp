@@ -12,6 +12,13 @@ ContactPhoneFormat ContactPhoneFormatOf(const CGSMSyncDoc& document) {
   format.vCardContacts = caps.vCardEnabled;
   format.vCardIndexed = caps.vCardIndexed;
   if (const IContactDevice* device = sync->GetContactDevice()) (void)device->GetVCardCapabilities(format.caps);
+  format.callGroups = sync->GetCallerGroupTable();
+  format.callGroupsEditable = !format.callGroups.empty();
+  for (const RingtoneEntry& tone : sync->GetRingtoneTable()) {
+    format.ringtones.push_back(tone.name);
+    format.ringtoneIds.push_back(tone.id);
+  }
+  format.ringtonesEditable = !format.ringtones.empty();
   return format;
 }
 

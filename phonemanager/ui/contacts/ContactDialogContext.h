@@ -30,11 +30,13 @@ struct ContactPhoneFormat {
   int maxPhotoHeight = 160;
   std::vector<CallerGroupEntry> callGroups;
   std::vector<std::string> ringtones;
+  std::vector<std::string> ringtoneIds;  // beside the names: the phone's id of each
   bool smsOnly = false;
 };
 
 // The vCard part from the document's synchronisation manager (its device
-// capabilities and contact device); the rest at the defaults.
+// capabilities and contact device, the phone's caller groups and ring
+// tones); the rest at the defaults.
 [[nodiscard]] ContactPhoneFormat ContactPhoneFormatOf(const CGSMSyncDoc& document);
 
 // The number dialogs' view of a SIM (1) or phone (2) memory: its range from

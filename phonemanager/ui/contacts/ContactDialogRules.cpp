@@ -54,6 +54,11 @@ constexpr unsigned kAddressBitsB = 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
 
 }  // namespace
 
+std::string NumberNotDialledText(std::string_view typed) {
+  return "The number \"" + std::string(typed) +
+         "\" holds letters or other characters a phone cannot dial, which would be left out. Type it in digits.";
+}
+
 int NumberCharsNotStored(std::string_view number, int maxNumber) {
   if (maxNumber <= 0) return 0;
   const int room = maxNumber + (!number.empty() && number.front() == '+' ? 1 : 0);

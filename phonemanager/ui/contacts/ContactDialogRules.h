@@ -15,6 +15,8 @@ namespace dravinsel::contactrules {
 // The characters past the memory's maximum number length (one more allowed
 // when the number begins with "+"); 0 when it fits or no maximum is known.
 [[nodiscard]] int NumberCharsNotStored(std::string_view number, int maxNumber);
+// What the user is told of a typed number that holds letters.
+[[nodiscard]] std::string NumberNotDialledText(std::string_view typed);
 // The characters of a name past the memory's maximum name length. A name
 // outside the phone's default alphabet on a phone that keeps names in UCS2
 // has room for L = limit × 7 / 8: n − L / 2 when it holds multi-byte

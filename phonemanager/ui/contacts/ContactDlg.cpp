@@ -498,6 +498,14 @@ void CContactDlg::OnStoreInMobile() {
 
 void CContactDlg::OnAddNumber() {
   std::string number = GetDlgItemText(kNewNumber);
+  // Letters would be dropped and another number stored than the one typed.
+  if (HoldsCharactersNotDialled(number)) {
+    GetDlgItem(kNewNumber)->SetFocus();
+    (void)StandardMessageBoxStr(this, nuvedition::GetEditionTexts(), contactrules::NumberNotDialledText(number),
+                                MB_OK | MB_ICONEXCLAMATION);
+    GetDlgItem(kNewNumber)->SetFocus();
+    return;
+  }
   CleanDialString(number);
   if (number.empty() || document_ == nullptr) return;
   MarkChanged();
@@ -645,11 +653,20 @@ void CContactDlg::SaveFields() {
   const int t = tones.GetCurSel();
   if (t >= 0 && tones.IsWindowEnabled()) {
     const auto data = static_cast<std::intptr_t>(tones.GetItemData(t));
+    // A tone chosen here replaces the line the phone gave (its reference),
+    // which would otherwise be sent back in its place.
     if (data == -1) {
       c.SetText(ContactField::Ringtone, "");
       c.SetText(ContactField::RingtoneName, "");
+      c.SetText(ContactField::RingtoneReference, "");
     } else if (data >= 0) {
-      c.SetText(ContactField::RingtoneName, phone_.ringtones[static_cast<std::size_t>(data)]);
+      const auto index = static_cast<std::size_t>(data);
+      const std::string& name = phone_.ringtones[index];
+      if (name != c.GetText(ContactField::RingtoneName) || c.GetText(ContactField::Ringtone).empty()) {
+        if (index < phone_.ringtoneIds.size()) c.SetText(ContactField::Ringtone, phone_.ringtoneIds[index]);
+        c.SetText(ContactField::RingtoneReference, "");
+      }
+      c.SetText(ContactField::RingtoneName, name);
     }
   }
 }

@@ -380,10 +380,11 @@ void CNewNumbersDlg::Apply() {
     e->SetStorage(kept);
     if (kept == storage::kComputer) e->SetPosition(-1);
   }
+  // A contact or a number the document holds already (a file this program
+  // wrote, imported again) is merged into it, not added a second time.
   if (toContact_ && document_->IsManageUsers()) {
-    (void)document_->AddUser(DetachContact());
+    (void)document_->AddContact(DetachContact());
   } else {
-    CContact& unnamed = document_->GetUnassignedNumbersEntry();
     while (!c.HasOnlyPlaceholder()) {
       std::unique_ptr<CContactNumber> entry = c.GetNumber(0).Detach();
       if (!entry) break;
@@ -391,7 +392,7 @@ void CNewNumbersDlg::Apply() {
         entry->SetStorage(storage::kComputer);
         entry->SetPosition(-1);
       }
-      (void)unnamed.AttachNumber(std::move(entry));
+      document_->MergeNumberEntry(*entry);
     }
   }
   document_->SetContactsModified(true);

@@ -194,29 +194,41 @@ TEST_F(NumberDialogTest, TheArrowsStepThroughPositionsSkippingUsedOnesWhenAsked)
 }
 
 // A number with no dial character is as empty as no number: a beep, the
-// focus on it, and nothing stored; one with dial characters among others
-// is taken.
-TEST_F(NumberDialogTest, OkRefusesANumberWithoutDialCharacters) {
+// focus on it, and nothing stored. One with letters would be stored as
+// another number than the one typed: the user is told, and nothing is
+// stored. Blanks, brackets, '-', '.' and '/' between digits are taken.
+TEST_F(NumberDialogTest, OkRefusesANumberWithoutDialCharactersOrWithLetters) {
+  enum class Refusal { None, Beep, Told };
   struct Case {
     const char* number;
-    bool refused;
+    Refusal refusal;
   };
-  const Case cases[] = {{"abc", true}, {" - / ", true}, {"abc 123", false}, {"*100#", false}};
+  const Case cases[] = {{" - / ", Refusal::Beep},
+                        {"abc", Refusal::Told},
+                        {"abc 123", Refusal::Told},
+                        {"+49 30 CALL-ME", Refusal::Told},
+                        {"*100#", Refusal::None},
+                        {"+49 (30) 123-45.6/7", Refusal::None}};
   for (const Case& c : cases) {
     CAddNumberDlg dlg(document.get(), phone);
     ui.ClearRecords();
+    if (c.refusal == Refusal::Told) ui.AnswerNextMessageBox(IDOK);
     const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {
       ui.Type(1025, c.number);
       ui.Type(1026, "Bureau");
       ui.Retype(1001, "2");
       ui.Click(IDOK);
-      if (c.refused) {
-        EXPECT_EQ(ui.Beeps().size(), 1u) << c.number;
-        EXPECT_TRUE(ui.HasFocus(1025)) << c.number;
-        ui.Click(IDCANCEL);
+      if (c.refusal == Refusal::Beep) EXPECT_EQ(ui.Beeps().size(), 1u) << c.number;
+      if (c.refusal == Refusal::Told) {
+        EXPECT_EQ(ui.MessageBoxes().size(), 1u) << c.number;
+        if (!ui.MessageBoxes().empty()) {
+          EXPECT_NE(ui.MessageBoxes()[0].text.find(c.number), std::string::npos) << ui.MessageBoxes()[0].text;
+        }
       }
+      if (c.refusal == Refusal::Beep) EXPECT_TRUE(ui.HasFocus(1025)) << c.number;
+      if (c.refusal != Refusal::None) ui.Click(IDCANCEL);
     });
-    EXPECT_EQ(result, c.refused ? IDCANCEL : IDOK) << c.number;
+    EXPECT_EQ(result, c.refusal != Refusal::None ? IDCANCEL : IDOK) << c.number;
   }
 }
 

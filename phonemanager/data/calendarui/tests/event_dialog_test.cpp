@@ -297,7 +297,9 @@ TEST_F(EventDialogTest, CategoriesAreThoseThePhoneTakes) {
   CCalendarItem* none = AddEvent("No category", false);
   CCalendarItem* meeting = AddEvent("Meeting one", false);
   meeting->category = 4;
-  for (CCalendarItem* item : {none, meeting}) {
+  CCalendarItem* refused = AddEvent("Holiday", false);
+  refused->category = 7;  // one the phone does not take
+  for (CCalendarItem* item : {none, meeting, refused}) {
     CVCalendarDlg dlg(CCalendarItem::kEvent, *document, environment);
     dlg.LoadItem(*item);
     ui.RunModal([&] { return dlg.DoModalEx(0, nullptr); }, [&] {
@@ -305,12 +307,15 @@ TEST_F(EventDialogTest, CategoriesAreThoseThePhoneTakes) {
       ASSERT_EQ(combo.count(), 2);
       EXPECT_EQ(combo.itemText(0).toStdString(), "Work");
       EXPECT_EQ(combo.itemText(1).toStdString(), "Meeting");
-      EXPECT_EQ(ui.Text(kCategory), item == meeting ? "Meeting" : "");
+      // An item whose category the phone does not take shows what OK stores:
+      // the first one offered.
+      EXPECT_EQ(ui.Text(kCategory), item == meeting ? "Meeting" : "Work");
       ui.Click(IDOK);
     });
   }
-  EXPECT_EQ(none->category, -1);
+  EXPECT_EQ(none->category, 1);
   EXPECT_EQ(meeting->category, 4);
+  EXPECT_EQ(refused->category, 1);
   CVCalendarDlg fresh(CCalendarItem::kEvent, *document, environment);
   ui.RunModal([&] { return fresh.DoModalEx(0, nullptr); }, [&] {
     EXPECT_EQ(ui.Text(kCategory), "Work");

@@ -4,6 +4,7 @@
 // journal saved into the profile file at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,8 @@
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/ui/calls/CallInfoPanel.h"
 #include "phonemanager/ui/calls/DialList.h"
+#include "phonemanager/sync/SyncManager.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/UiTypes.h"
 
 namespace dravinsel::frametest {
@@ -165,6 +168,48 @@ TEST_F(CallTabsTest, TheFramesDeleteReachesTheShownCallListAndTheProfileFileFoll
     ui.Click(plat::ui::IDOK);
   });
   EXPECT_NE(ProfileFileText(document).find("+4917012341001;call=20back"), std::string::npos);
+}
+
+// The journal keeps calls as long as the setting DialListMaxDay says: with
+// a year, calls of 200 days ago are saved into the profile file and come
+// back when the program opens it again; one of 400 days ago is not kept.
+TEST_F(CallTabsTest, TheSettingsAgeLimitKeepsOlderCallsThroughASaveAndAReopening) {
+  PrepareDemonstration();
+  auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
+  (void)profile.SetDword("INCOMING_CALL_ENABLED", 1);
+  auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Settings");
+  (void)settings.SetDword("DialListMaxDay", 365);
+  (void)Start();
+  ASSERT_TRUE(started_);
+  Pump();
+  CGSMSyncDoc* document = app_->GetDocument();
+  const std::time_t now = static_cast<std::time_t>(plat::FileTimeToUnix(plat::FileTimeNow()));
+  constexpr std::time_t kDay = 86400;
+  EXPECT_NE(document->AddCallRecord(
+                std::make_unique<CCallJournalRecord>(0, 0, 0, now - 200 * kDay, "+4917012341001", "spring")),
+            nullptr);
+  EXPECT_NE(document->AddCallRecord(
+                std::make_unique<CCallJournalRecord>(0, 1, 0, now - 210 * kDay, "+4917012341002", "")),
+            nullptr);
+  EXPECT_EQ(document->AddCallRecord(
+                std::make_unique<CCallJournalRecord>(0, 1, 0, now - 400 * kDay, "+4930555000", "")),
+            nullptr);
+  ASSERT_TRUE(app_->GetSyncManager()->SaveProfileFile());
+  const std::string saved = ProfileFileText(*document);
+  EXPECT_NE(saved.find("+4917012341001;spring"), std::string::npos) << saved;
+  Stop();
+
+  (void)Start();
+  ASSERT_TRUE(started_);
+  Pump();
+  document = app_->GetDocument();
+  std::vector<std::string> numbers;
+  for (const auto& call : document->calls()) numbers.push_back(call->number);
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::string>{"+4917012341001", "+4917012341002"}));
+  ASSERT_TRUE(app_->GetSyncManager()->SaveProfileFile());
+  EXPECT_NE(ProfileFileText(*document).find("+4917012341001;spring"), std::string::npos)
+      << "the second save keeps them too";
 }
 
 }  // namespace

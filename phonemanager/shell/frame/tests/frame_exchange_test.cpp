@@ -9,6 +9,8 @@
 // message), and the window takes drops again once it closes.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -146,6 +148,38 @@ TEST_F(FrameExchangeTest, DroppedVCardFilesBecomeTheAddressBooksNumbers) {
   ASSERT_TRUE(document.Undo(true));
   EXPECT_EQ(document.FindNumber("+491761234567"), nullptr);
   EXPECT_NE(document.FindNumber("+4917012341001"), nullptr);
+}
+
+// The program's own vCard export dropped back on it brings nothing twice:
+// every number it holds is recognised, however the file names it.
+TEST_F(FrameExchangeTest, OurOwnVCardExportDroppedBackAddsNoNumberTwice) {
+  CGSMSyncDoc& document = StartWith(false);
+  Frame().SendCommand(tabcmd::kAddressBook);
+  auto martin = std::make_unique<CContact>("Martin", "Paul", "Acme");
+  martin->AddNumber("Paul", "+33622334455", storage::kComputer, -1, numtype::kMobile);
+  martin->AddNumber("Paul", "+33140000000", storage::kComputer, -1, numtype::kMain);
+  (void)document.AddContact(std::move(martin));
+  auto durand = std::make_unique<CContact>("Durand", "Anne", "");
+  durand->AddNumber("Anne", "+33633445566", storage::kComputer, -1, numtype::kHome);
+  (void)document.AddContact(std::move(durand));
+  auto ivanova = std::make_unique<CContact>("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0", "", "");
+  ivanova->AddNumber("", "+74951234567", storage::kComputer, -1, numtype::kMobile);
+  (void)document.AddContact(std::move(ivanova));
+  const fs::path file = dir_ / "ours.vcf";
+  ASSERT_TRUE(document.ExportContactsVcf(file, false));
+  const auto numbersHeld = [&] {
+    std::map<std::string, int> held;
+    for (const auto& contact : document.contacts()) {
+      if (contact->HasOnlyPlaceholder()) continue;
+      for (int i = 0; i < contact->GetNumberCount(); ++i) ++held[contact->GetNumber(i).GetNumber()];
+    }
+    return held;
+  };
+  const std::map<std::string, int> before = numbersHeld();
+  ASSERT_EQ(before.size(), 7u) << "the demonstration's three and ours";
+  const auto offer = FilesOffer({file});
+  EXPECT_TRUE(DropOnWindow(*offer).dropAccepted);
+  EXPECT_EQ(numbersHeld(), before);
 }
 
 TEST_F(FrameExchangeTest, EachDroppedContactIsReviewedWhenTheSettingsAskForIt) {

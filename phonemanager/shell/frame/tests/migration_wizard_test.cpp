@@ -454,6 +454,8 @@ class MigrationFileTest : public AppFixture {
     auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Settings");
     (void)settings.SetDword("NumberProfile", 2);
     (void)settings.SetDword("ProfileNumber", 2);
+    // Files of other formats come in as dropped ones: taken without asking.
+    (void)settings.SetDword("ConfImport", 0);
     auto current = plat::RegKey::Create(plat::HKeyCurrentUser, app + "\\Profile_0");
     (void)current.SetDword("VEventEnabled", 1);
     (void)current.SetDword("VTodoEnabled", 1);

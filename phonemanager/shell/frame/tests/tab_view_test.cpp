@@ -4,6 +4,7 @@
 // the panel choice kept per tab, and the document's rows in the lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/messages/MessageRecord.h"
+#include "phonemanager/data/tests/DocumentTestSupport.h"
+#include "phonemanager/data/tests/VersitOracles.h"
 #include "phonemanager/shell/frame/InfoView.h"
 #include "phonemanager/shell/frame/TabLayout.h"
 #include "phonemanager/shell/frame/TabView.h"
@@ -28,6 +31,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
+#include "testing/TempDir.h"
 
 namespace dravinsel {
 namespace {
@@ -300,6 +304,57 @@ TEST_F(TabViewTest, TheListsSelectionReachesTheDocumentsItems) {
   EXPECT_TRUE(taxi.IsSelected());
   EXPECT_FALSE(office.IsSelected()) << "its row is not selected";
   EXPECT_TRUE(dentist->selected) << "the event list was never shown";
+}
+
+// In the contacts view a row stands for a contact: a selected row exports
+// every number of its contact, in every kind (the vCard read back by
+// gammu), and a number once selected under a row no longer selected stays
+// out.
+TEST_F(TabViewTest, ASelectedContactRowExportsAllItsNumbers) {
+  auto martin = std::make_unique<CContact>("Martin", "Paul", "Acme");
+  martin->AddNumber("Paul", "+33622334455", storage::kComputer, -1, numtype::kMobile);
+  martin->AddNumber("Paul", "+33140000000", storage::kComputer, -1, numtype::kMain);
+  martin->AddNumber("Paul", "+33140000001", storage::kComputer, -1, numtype::kHome);
+  (void)host_.document.AddContact(std::move(martin));
+  auto durand = std::make_unique<CContact>("Durand", "Anne", "");
+  durand->AddNumber("Anne", "+33633445566", storage::kComputer, -1, numtype::kMobile);
+  CContactNumber& durandHome = durand->AddNumber("Anne", "+33150000000", storage::kComputer, -1, numtype::kHome);
+  (void)host_.document.AddContact(std::move(durand));
+  durandHome.SetSelected(true);  // left from an earlier export
+  if (!host_.document.IsManageUsers()) (void)host_.document.ToggleManageUsers();
+  host_.document.SetVCardView(viewmode::kContacts);
+  host_.document.SetViews(view_.get());
+  Show(tabkind::kAddressBook);
+  plat::ui::ReportList* book = view_->GetCurrentList();
+  ASSERT_EQ(book->GetItemCount(), 2) << "one row per contact";
+  int martinRow = -1;
+  for (int row = 0; row < book->GetItemCount(); ++row) {
+    const auto* entry = reinterpret_cast<const CContactNumber*>(book->GetItemData(row));
+    if (entry->GetNumber() == "+33622334455") martinRow = row;
+  }
+  ASSERT_GE(martinRow, 0);
+  book->SetItemState(martinRow, plat::ui::LVIS_SELECTED, plat::ui::LVIS_SELECTED);
+  host_.document.MarkSelectedItems();
+  host_.document.SetViews(nullptr);
+
+  const nuvtest::TempDir dir;
+  const char* const numbers[] = {"+33622334455", "+33140000000", "+33140000001"};
+  for (const int kind : {exportkind::kVCard, exportkind::kText, exportkind::kCsv}) {
+    const std::filesystem::path path = dir / ("selected." + std::to_string(kind));
+    ASSERT_TRUE(host_.document.ExportByKind({path, kind, true, exportmode::kContacts, true}));
+    const std::string text = test::ReadFileText(path);
+    for (const char* number : numbers) EXPECT_NE(text.find(number), std::string::npos) << kind << ": " << text;
+    EXPECT_EQ(text.find("+3315"), std::string::npos) << kind << ": Durand's row is not selected\n" << text;
+    EXPECT_EQ(text.find("+33633445566"), std::string::npos) << kind << ": " << text;
+    if (kind != exportkind::kVCard) continue;
+    const std::vector<test::GammuEntry> card = test::RunGammuDecode(dir, "vcard", text, "ansi");
+    std::vector<std::string> read;
+    for (const char* type : {"Number_Mobile", "Number_General", "Number_Home", "Number_Work"}) {
+      for (const std::string& n : test::GammuValues(card, type)) read.push_back(n);
+    }
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<std::string>{"+33140000000", "+33140000001", "+33622334455"})) << text;
+  }
 }
 
 // Tab and Shift+Tab between the list and the information view's detail
