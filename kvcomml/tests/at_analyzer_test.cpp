@@ -461,6 +461,9 @@ TEST_F(AtAnalyzerTest, DetectionFindsTheSpeedAndIdentifiesThePhone) {
 // The detection brings it back (nothing of the cut body is stored) and
 // identifies it.
 TEST_F(AtAnalyzerTest, DetectionBringsBackAPhoneLeftInsideATransfer) {
+  // On the real clock: the escape is told from data by the silence around
+  // it, which a virtual clock would squeeze to nothing on the pty.
+  m_Clock.reset();
   struct LeftCase {
     const char* name;
     std::size_t bodySent;  // of the 2000 announced
