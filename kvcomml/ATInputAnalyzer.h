@@ -41,6 +41,7 @@
 namespace TransportLayer {
 class CPacketBase;
 class CInputBuffer;
+class CCommSerial;
 }  // namespace TransportLayer
 
 namespace kvcomml {
@@ -104,6 +105,10 @@ class CATInputAnalyzer : public CInputAnalyzerBase, public System::Threading::CM
   bool InitAndDetectSpeed();
   // Reads an answer line, passing over the echo of the command (a CR line).
   std::unique_ptr<TransportLayer::CPacketBase> ReadAnswerLine(TransportLayer::CInputBuffer& input, bool& timedOut);
+  // Brings back a phone still inside an object transfer that its last host
+  // left (killed in the middle of a body): the phone takes every command as
+  // data until the transfer ends.
+  void LeaveObjectTransfer(TransportLayer::CCommSerial& port, TransportLayer::CInputBuffer& input);
   // Under the monitor: drops the front entry and, when more remain, goes
   // back to command mode (or to `idle` when none does and it is not 0).
   void FinishFront(std::uint64_t idle);

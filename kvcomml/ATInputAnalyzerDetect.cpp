@@ -22,6 +22,10 @@ namespace {
 using TransportLayer::CPacketBase;
 
 constexpr std::uint32_t kSpeedDetectionWriteMs = 200;
+// DTR held low long enough for a phone to see the drop.
+constexpr std::uint32_t kDtrDropMs = 250;
+// Silence after the escape, as a phone's escape guard time asks (S12, 1 s).
+constexpr std::uint32_t kEscapeGuardMs = 1000;
 
 bool DetectTimedOut(const CPacketBase* packet) {
   return packet == nullptr ||
@@ -113,6 +117,26 @@ void CATInputAnalyzer::Run_InitMode() {
   put_State(States_Stop);
 }
 
+void CATInputAnalyzer::LeaveObjectTransfer(TransportLayer::CCommSerial& port, TransportLayer::CInputBuffer& input) {
+  const std::string ctx = Context();
+  kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, ctx.c_str(),
+                  "CATInputAnalyzer::InitAndDetectSpeed - no answer, leave a transfer left open");
+  // A DTR drop ends the data state where the port carries the line (a pty
+  // or a port without modem lines refuses it).
+  if (port.Set_DTR(false)) {
+    plat::Sleep(kDtrDropMs);
+    (void)port.Set_DTR(true);
+  }
+  // The escape: the unanswered wait just before gave the guard time of
+  // silence in front of it; the one after is kept here.
+  static const unsigned char kEscape[] = {'+', '+', '+'};
+  (void)port.SendData(kEscape, sizeof kEscape, 0);
+  plat::Sleep(kEscapeGuardMs);
+  // What the phone answered to the end of its transfer is no answer to
+  // the next command.
+  (void)input.AbortWaitPacketOperation(true);
+}
+
 bool CATInputAnalyzer::InitAndDetectSpeed() {
   const std::string ctx = Context();
   kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, ctx.c_str(),
@@ -124,10 +148,12 @@ bool CATInputAnalyzer::InitAndDetectSpeed() {
   bool found = false;
   if (input != nullptr && output != nullptr && port != nullptr && m_bRunning.load()) {
     const std::vector<std::uint32_t> speeds = TransportLayer::DetectionSpeedsFor(port->get_Descriptor());
+    bool transferLeft = false;
     for (int pass = 0; pass < 2 && m_bRunning.load(); ++pass) {
       bool answered = false;
       std::uint32_t accepted = 0;
-      for (const std::uint32_t speed : speeds) {
+      for (std::size_t at = 0; at < speeds.size(); ++at) {
+        const std::uint32_t speed = speeds[at];
         if (answered || !m_bRunning.load()) break;
         kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, ctx.c_str(),
                         "CATInputAnalyzer::InitAndDetectSpeed - Detect at %u", speed);
@@ -140,6 +166,14 @@ bool CATInputAnalyzer::InitAndDetectSpeed() {
         }
         bool timedOut = true;
         const std::unique_ptr<CPacketBase> first = ReadAnswerLine(*input, timedOut);
+        if ((first == nullptr || timedOut) && !transferLeft && m_bRunning.load()) {
+          // Silence at the first speed: a phone left inside a transfer is
+          // brought back before this speed is tried again.
+          transferLeft = true;
+          LeaveObjectTransfer(*port, *input);
+          --at;
+          continue;
+        }
         if (first == nullptr || timedOut || !m_bRunning.load()) continue;
         answered = true;
         (void)input->AbortWaitPacketOperation(false);

@@ -1,6 +1,10 @@
 #include "cache/kvcachl/CacheDevice.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <vector>
 
 #include "cache/kvcachl/CacheNames.h"
 #include "cache/kvcachl/CacheTrace.h"
@@ -225,9 +229,27 @@ bool CCacheDevice::LoadConfig() {
   // and the items exactly as they were.
   plat::XmlPtr<plat::XmlDocument> loaded;
   if (plat::XmlDocument::Create(loaded.Put()) != plat::S_OK) return false;
-  if (loaded->load(xml::FileSystemPath(path)) != plat::S_OK) {
-    CacheLogError("CCacheDevice::LoadConfig - %s not loaded: %s", path.c_str(), loaded->parseReason().c_str());
-    return false;
+  std::string reason;
+  xml::LoadedFrom from = xml::LoadRecovering(loaded.Get(), xml::FileSystemPath(path), CObjectItem::TAG_V1_EL_OBJECT, reason);
+  if (from != xml::LoadedFrom::File)
+    CacheLogError("CCacheDevice::LoadConfig - %s not loaded: %s", path.c_str(), reason.c_str());
+  if (from == xml::LoadedFrom::Salvaged) {
+    // A file cut inside its first element keeps no list worth the name.
+    std::string salvagedVersion;
+    const auto salvagedRoot = xml::DocumentElementOf(loaded.Get());
+    if (!xml::IsElementNamed(salvagedRoot.Get(), TAG_V1_EL_OBJECT_LIST) ||
+        !xml::ReadAttribute(salvagedRoot.Get(), TAG_V1_ATT_PROTOCOL_VER.c_str(), salvagedVersion) ||
+        salvagedVersion != VAL_V1_PROTOCOL_VER)
+      from = xml::LoadedFrom::Nothing;
+  }
+  if (from == xml::LoadedFrom::Nothing) {
+    // Nothing of the list is left, but the phone's folder is: the
+    // repository goes on with an empty list (the phone lists its objects
+    // again) and the files in the folder are set aside, never lost.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(xml::FileSystemPath(get_DeviceRepositoryFullPath()), ec) ||
+        loaded->loadBytes(kDeviceFileText) != plat::S_OK)
+      return false;
   }
   const auto root = xml::DocumentElementOf(loaded.Get());
   if (!root) return false;
@@ -240,7 +262,60 @@ bool CCacheDevice::LoadConfig() {
   m_document = std::move(loaded);
   ClearObjects();
   LoadObjectList(root.Get());
+  if (from == xml::LoadedFrom::LastCopy) {
+    CacheLogWarning("CCacheDevice::LoadConfig - %s read from its copy", path.c_str());
+    KeepRecoveredList(false);
+  } else if (from != xml::LoadedFrom::File) {
+    CacheLogWarning("CCacheDevice::LoadConfig - %s: %s", path.c_str(),
+                    from == xml::LoadedFrom::Salvaged ? "the objects before the damage kept" : "nothing could be read");
+    KeepRecoveredList(true);
+  }
   return true;
+}
+
+void CCacheDevice::KeepRecoveredList(bool partial) {
+  const std::filesystem::path file = xml::FileSystemPath(GetConfigFullPath());
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && xml::SetFileAside(file).empty())
+    CacheLogWarning("CCacheDevice::LoadConfig - the damaged %s could not be set aside", file.string().c_str());
+  (void)UpdateConfig();
+  if (partial) SetAsideUnlistedFiles();
+}
+
+void CCacheDevice::SetAsideUnlistedFiles() {
+  if (!m_parent) return;
+  const std::filesystem::path folder = xml::FileSystemPath(get_DeviceRepositoryFullPath());
+  std::set<std::string> listed;
+  for (const auto& [category, entry] : m_categories) {
+    if (!entry->m_objects) continue;
+    for (const auto& item : *entry->m_objects) {
+      for (const std::string& name : {item->get_OriginalFileName(), item->get_WorkFileName(),
+                                      item->get_TransferedFileName(), item->get_TransferedPreviewFileName()})
+        if (!name.empty()) listed.insert(name);
+    }
+  }
+  std::vector<std::filesystem::path> unlisted;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    // The device file, its copy and what was set aside of it stay.
+    if (name.starts_with(m_configFileName) || name.starts_with(".") || listed.count(name) != 0) continue;
+    std::error_code kind;
+    if (entry.is_regular_file(kind)) unlisted.push_back(entry.path());
+  }
+  if (unlisted.empty()) return;
+  const std::string place = names::kSetAsideFolder + m_imei + "-" + System::Text::CTextUtils::GenerateUniqueKey();
+  const std::filesystem::path aside = xml::FileSystemPath(m_parent->get_RootRepository() + place);
+  if (!plat::MakeFolders(aside)) return;
+  for (const auto& file : unlisted) {
+    std::error_code moved;
+    std::filesystem::rename(file, aside / file.filename(), moved);
+    if (moved) CacheLogWarning("CCacheDevice::LoadConfig - %s not set aside", file.string().c_str());
+  }
+  CacheLogWarning("CCacheDevice::LoadConfig - %zu files of %s no item names set aside in %s", unlisted.size(),
+                  m_imei.c_str(), aside.string().c_str());
+  names::WriteSetAsideNotice(xml::FileSystemPath(m_parent->get_RootRepository() + place + ".notice"), m_imei,
+                             m_screenName, aside);
 }
 
 void CCacheDevice::LoadObjectList(plat::XmlNode* element) {
@@ -275,7 +350,7 @@ bool CCacheDevice::Save(const std::string& path) {
   CacheLogTrace("CCacheDevice::Save - Begin Save in %s ", path.c_str());
   bool saved = false;
   if (!path.empty() && m_document) {
-    saved = m_document->save(xml::FileSystemPath(path)) == plat::S_OK;
+    saved = xml::SaveWithCopy(m_document.Get(), xml::FileSystemPath(path));
     if (!saved) CacheLogTrace("CCacheDevice::Save - save fail.");
   }
   CacheLogTrace("CCacheDevice::Save - end save %s", saved ? "Succeed" : "Fail");

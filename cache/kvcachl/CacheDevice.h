@@ -114,6 +114,11 @@ class KVCACHL_API CCacheDevice : public ICacheDevice, public std::enable_shared_
   void UpdateRootAttribute(const std::string& imei, const char* attribute, const std::string& value);
   bool UpdateCategoryInRoot(std::uint32_t category, const char* attribute, const std::string& value);
   std::shared_ptr<CObjectItem> SharedItem(CObjectItem* item, CCategoryEntry** entry) const;
+  // After a device file was read from less than itself: the damaged file
+  // kept beside as "<name>.unreadable", the list written again, and the
+  // folder's files that no item names any more set aside with a notice.
+  void KeepRecoveredList(bool partial);
+  void SetAsideUnlistedFiles();
 
   std::map<std::uint32_t, std::unique_ptr<CCategoryEntry>> m_categories;
   plat::XmlPtr<plat::XmlDocument> m_document;

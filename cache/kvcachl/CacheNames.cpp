@@ -1,5 +1,6 @@
 #include "cache/kvcachl/CacheNames.h"
 
+#include "platform/files/FileContent.h"
 #include "platform/text/Unicode.h"
 
 namespace kvcache::names {
@@ -58,6 +59,18 @@ bool IsRelativeInside(std::string_view path) {
     start = end + 1;
   }
   return true;
+}
+
+bool WriteSetAsideNotice(const std::filesystem::path& notice, const std::string& imei, const std::string& screenName,
+                         const std::filesystem::path& folder) {
+  // A line break inside a value would start a line of its own.
+  const auto line = [](const char* key, std::string value) {
+    for (char& c : value)
+      if (c == '\n' || c == '\r') c = ' ';
+    return std::string(key) + "=" + value + "\n";
+  };
+  return plat::WriteWholeFile(notice, line("imei", imei) + line("screen-name", screenName) +
+                                          line("folder", folder.string()));
 }
 
 }  // namespace kvcache::names

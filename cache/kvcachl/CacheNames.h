@@ -3,6 +3,8 @@
 // as identifiers it keeps. A phone reports its serial number, its objects'
 // ids and extensions; the root and device files name folders and files.
 // None of them may lead outside the cache's folders.
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "cache/kvcachl/CacheExport.h"
@@ -22,5 +24,15 @@ namespace kvcache::names {
 // A folder path relative to the cache root ("\" or "/" separators): not
 // empty, not absolute, no drive, no "." or ".." step.
 [[nodiscard]] KVCACHL_API bool IsRelativeInside(std::string_view path);
+
+// Where the files of a phone that the cache can no longer list are set
+// aside, below the root folder: never inside a phone's folder, which goes
+// with the phone.
+inline constexpr const char* kSetAsideFolder = "set-aside\\";
+// Tells whoever opens the root next that a phone's files were set aside:
+// "<folder>.notice" beside the folder, lines "imei=", "screen-name=" and
+// "folder=" (UTF-8); the reader shows it once and removes it.
+KVCACHL_API bool WriteSetAsideNotice(const std::filesystem::path& notice, const std::string& imei,
+                                     const std::string& screenName, const std::filesystem::path& folder);
 
 }  // namespace kvcache::names

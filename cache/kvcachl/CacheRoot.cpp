@@ -1,12 +1,14 @@
 #include "cache/kvcachl/CacheRoot.h"
 
 #include <algorithm>
+#include <set>
 #include <filesystem>
 #include <system_error>
 
 #include "cache/kvcachl/CacheNames.h"
 #include "cache/kvcachl/CacheTrace.h"
 #include "cache/kvcachl/CacheXml.h"
+#include "cache/kvcachl/CommonDefs.h"
 #include "commserver/frameworklib/Directory.h"
 #include "commserver/frameworklib/TextUtils.h"
 #include "platform/files/Confinement.h"
@@ -30,6 +32,10 @@ const char* const kRootScreenName = "screen-name";
 const char* const kRootDispCategories = "disp-categories";
 const char* const kRootDispCategory = "disp-category";
 const char* const kRootCategoryValue = "value";
+// The root file a root folder starts from when nothing of its own is left.
+const char* const kEmptyRootText = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<root protocol-ver=\"0.1\" temp-relpath=\"temp\\\"/>";
+// The categories a phone found again without any object is given.
+constexpr std::uint32_t kEveryCategory = 0x7F;
 
 }  // namespace
 
@@ -232,10 +238,27 @@ bool CCacheRoot::LoadConfig() {
   if (m_xmlUnavailable || m_configFileName.empty()) return false;
   plat::XmlPtr<plat::XmlDocument> loaded;
   if (plat::XmlDocument::Create(loaded.Put()) != plat::S_OK) return false;
-  if (loaded->load(xml::FileSystemPath(m_configFileName)) != plat::S_OK) {
-    CacheLogError("CCacheRoot::LoadConfig - %s not loaded: %s", m_configFileName.c_str(),
-                  loaded->parseReason().c_str());
-    return false;
+  const std::filesystem::path file = xml::FileSystemPath(m_configFileName);
+  std::string reason;
+  xml::LoadedFrom from = xml::LoadRecovering(loaded.Get(), file, kRootDevice, reason);
+  if (from == xml::LoadedFrom::Salvaged) {
+    // A file cut inside its first element keeps no list worth the name.
+    std::string salvagedVersion;
+    const auto salvagedRoot = xml::DocumentElementOf(loaded.Get());
+    if (!xml::IsElementNamed(salvagedRoot.Get(), TAG_V1_EL_ROOT) ||
+        !xml::ReadAttribute(salvagedRoot.Get(), CCacheDevice::TAG_V1_ATT_PROTOCOL_VER.c_str(), salvagedVersion) ||
+        salvagedVersion != CCacheDevice::VAL_V1_PROTOCOL_VER)
+      from = xml::LoadedFrom::Nothing;
+  }
+  if (from != xml::LoadedFrom::File) {
+    CacheLogError("CCacheRoot::LoadConfig - %s not loaded: %s", m_configFileName.c_str(), reason.c_str());
+    std::error_code ec;
+    // Nothing of the list is left: the phones are found again from their
+    // folders below the root folder.
+    if (from == xml::LoadedFrom::Nothing &&
+        (m_rootRepository.empty() || !std::filesystem::is_directory(xml::FileSystemPath(m_rootRepository), ec) ||
+         loaded->loadBytes(kEmptyRootText) != plat::S_OK))
+      return false;
   }
   const auto root = xml::DocumentElementOf(loaded.Get());
   if (!root) return false;
@@ -247,7 +270,82 @@ bool CCacheRoot::LoadConfig() {
   }
   m_document = std::move(loaded);
   DeleteDevices();
-  return LoadDeviceList(root.Get());
+  const bool listed = LoadDeviceList(root.Get());
+  if (from != xml::LoadedFrom::File) {
+    CacheLogWarning("CCacheRoot::LoadConfig - %s %s", m_configFileName.c_str(),
+                    from == xml::LoadedFrom::LastCopy   ? "read from its copy"
+                    : from == xml::LoadedFrom::Salvaged ? "read as far as it is whole"
+                                                        : "rebuilt from the phones' folders");
+    if (from != xml::LoadedFrom::LastCopy) AddUnlistedDeviceFolders();
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && xml::SetFileAside(file).empty())
+      CacheLogWarning("CCacheRoot::LoadConfig - the damaged %s could not be set aside", file.string().c_str());
+    (void)UpdateConfig();
+  }
+  return listed;
+}
+
+void CCacheRoot::AddUnlistedDeviceFolders() {
+  const auto root = GetDocumentElement();
+  if (!root) return;
+  std::set<std::string> known;
+  for (const auto& child : xml::ElementChildren(root.Get())) {
+    std::string path;
+    if (xml::IsElementNamed(child.Get(), kRootDevice) && xml::ReadAttribute(child.Get(), kRootRepositoryPath, path))
+      known.insert(plat::ToSlashes(path));
+  }
+  std::error_code ec;
+  for (const auto& folder : std::filesystem::directory_iterator(xml::FileSystemPath(m_rootRepository), ec)) {
+    std::error_code kind;
+    if (!folder.is_directory(kind)) continue;
+    const std::string name = folder.path().filename().string();
+    if (known.count(name + "/") != 0 || plat::ToSlashes(m_tempRelativePath) == name + "/" ||
+        plat::ToSlashes(names::kSetAsideFolder) == name + "/")
+      continue;
+    // A phone's folder holds "<IMEI>.dev" (or only its copy, when the
+    // device file itself was lost).
+    std::string imei;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path(), kind)) {
+      std::string file = entry.path().filename().string();
+      if (file.ends_with(".dev.last")) file.resize(file.size() - 5);
+      if (file.ends_with(".dev") && names::IsAcceptedImei(file.substr(0, file.size() - 4))) {
+        imei = file.substr(0, file.size() - 4);
+        break;
+      }
+    }
+    if (imei.empty() || IsImeiKnown(imei)) continue;
+    // Its categories are those of the objects it lists (every category
+    // when it lists none); names and bookkeeping were in the lost entry:
+    // the name is the IMEI until the user renames it, and the phone is
+    // listed again in full at the next synchronisation.
+    std::uint32_t categories = 0;
+    plat::XmlPtr<plat::XmlDocument> list;
+    std::string reason;
+    if (plat::XmlDocument::Create(list.Put()) == plat::S_OK &&
+        xml::LoadRecovering(list.Get(), folder.path() / (imei + ".dev"), "object", reason) != xml::LoadedFrom::Nothing) {
+      for (const auto& object : xml::ElementChildren(xml::DocumentElementOf(list.Get()).Get())) {
+        std::string text;
+        std::uint32_t category = 0;
+        if (xml::ReadAttribute(object.Get(), "category", text) && CCommonDefs::CatXML2ID(text, category))
+          categories |= category;
+      }
+    }
+    if (categories == 0) categories = kEveryCategory;
+    auto device = std::make_shared<CCacheDevice>();
+    device->put_IMEI(imei);
+    device->put_ScreenName(imei);
+    device->put_DeviceRepositoryPath(name + "\\");
+    device->put_ConfigFileName(imei + ".dev");
+    if (!AddDeviceEntry(device.get(), categories)) continue;
+    CacheLogWarning("CCacheRoot::LoadConfig - the phone %s found again in its folder %s", imei.c_str(), name.c_str());
+    device->put_Parent(this);
+    if (device->LoadConfig()) {
+      m_devices.push_back(std::move(device));
+    } else {
+      device->Invalidate();
+      m_unloadable.push_back(std::move(device));
+    }
+  }
 }
 
 bool CCacheRoot::LoadDeviceList(plat::XmlNode* element) {
@@ -313,7 +411,7 @@ void CCacheRoot::DeleteDevices() {
 
 bool CCacheRoot::UpdateConfig() {
   if (m_configFileName.empty() || m_xmlUnavailable || !m_document) return false;
-  return m_document->save(xml::FileSystemPath(m_configFileName)) == plat::S_OK;
+  return xml::SaveWithCopy(m_document.Get(), xml::FileSystemPath(m_configFileName));
 }
 
 bool CCacheRoot::UpdateDeviceAttribute(const std::string& imei, const std::string& attribute,

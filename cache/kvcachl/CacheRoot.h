@@ -6,7 +6,11 @@
 // Devices are found in the root file by walking "root"'s children and
 // comparing "imei", never by an XPath made of an IMEI. An IMEI must be 1 to
 // 63 of [0-9A-Za-z-] (it names the device file), or AddDevice refuses it.
-// A device whose device file does not load is kept aside as unloadable:
+// A root or device file that does not parse is recovered (CacheXml.h
+// LoadRecovering: its copy, what it still holds, or nothing but the
+// phones' folders) and written again; files a recovered list no longer
+// names are set aside below the root with a notice. A device whose device
+// file is refused (another protocol) is kept aside as unloadable:
 // it is not listed and its entry stays in the root file. When the phone is
 // added again, that device file is set aside (renamed, traced), the old
 // entry goes and the phone starts afresh in a new folder; RemoveDevice
@@ -80,6 +84,9 @@ class KVCACHL_API CCacheRoot : public ICacheRoot {
   // The unloadable device of that IMEI given up: its device file renamed
   // aside (inside the root only), its entries removed.
   void SetAsideUnloadable(const std::string& imei);
+  // After a root file read from less than itself: every phone's folder
+  // below the root that no entry names comes back as a phone.
+  void AddUnlistedDeviceFolders();
 
   plat::XmlPtr<plat::XmlDocument> m_document;
   std::vector<std::shared_ptr<CCacheDevice>> m_devices;

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "cache/kvcachl/CacheTrace.h"
+#include "platform/files/FileContent.h"
 #include "platform/files/PathNames.h"
 #include "platform/text/Unicode.h"
 
@@ -313,6 +315,71 @@ bool WriteNewFile(const std::filesystem::path& path, std::string_view content) {
   }
   SyncFolderOf(path);
   return true;
+}
+
+std::filesystem::path LastCopyOf(const std::filesystem::path& file) {
+  std::filesystem::path copy = file;
+  copy += ".last";
+  return copy;
+}
+
+bool SaveWithCopy(const XmlDocument* document, const std::filesystem::path& file) {
+  if (document == nullptr || document->save(file) != plat::S_OK) return false;
+  if (document->save(LastCopyOf(file)) != plat::S_OK)
+    CacheLogWarning("the copy of %s was not written", file.string().c_str());
+  return true;
+}
+
+namespace {
+
+// Whether the last start tag "<unit" of the bytes is closed in them: by
+// "/>" or by its end tag.
+bool LastUnitEnds(std::string_view bytes, std::string_view unit) {
+  const std::string open = "<" + std::string(unit);
+  const auto boundary = [](char c) { return c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t pos = bytes.size();
+  std::size_t at = std::string_view::npos;
+  while (at == std::string_view::npos) {
+    const std::size_t found = bytes.rfind(open, pos);
+    if (found == std::string_view::npos) return true;
+    const std::size_t next = found + open.size();
+    if (next >= bytes.size()) return false;  // cut right after the name
+    if (boundary(bytes[next])) {
+      at = found;
+    } else {
+      if (found == 0) return true;
+      pos = found - 1;
+    }
+  }
+  const std::size_t tagEnd = bytes.find('>', at);
+  if (tagEnd == std::string_view::npos) return false;
+  if (bytes[tagEnd - 1] == '/') return true;
+  return bytes.find("</" + std::string(unit) + ">", tagEnd) != std::string_view::npos;
+}
+
+}  // namespace
+
+LoadedFrom LoadRecovering(XmlDocument* document, const std::filesystem::path& file, std::string_view unit,
+                          std::string& reason) {
+  reason.clear();
+  if (document == nullptr) return LoadedFrom::Nothing;
+  if (document->load(file) == plat::S_OK && DocumentElementOf(document)) return LoadedFrom::File;
+  reason = document->parseReason();
+  std::error_code ec;
+  const std::filesystem::path copy = LastCopyOf(file);
+  if (std::filesystem::is_regular_file(copy, ec) && document->load(copy) == plat::S_OK && DocumentElementOf(document))
+    return LoadedFrom::LastCopy;
+  if (document->loadSalvaging(file) != plat::S_OK) return LoadedFrom::Nothing;
+  const auto root = DocumentElementOf(document);
+  if (!root) return LoadedFrom::Nothing;
+  std::string bytes;
+  if (plat::ReadWholeFile(file, bytes) && !LastUnitEnds(bytes, unit)) {
+    XmlPtr<XmlNode> last;
+    for (const auto& child : ElementChildren(root.Get()))
+      if (IsElementNamed(child.Get(), unit)) last = child;
+    if (last) (void)RemoveChild(root.Get(), last.Get());
+  }
+  return LoadedFrom::Salvaged;
 }
 
 std::filesystem::path SetFileAside(const std::filesystem::path& path) {

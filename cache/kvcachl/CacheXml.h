@@ -49,6 +49,22 @@ KVCACHL_API bool AppendChild(XmlNode* parent, XmlNode* child);
 KVCACHL_API bool RemoveChild(XmlNode* parent, XmlNode* child);
 [[nodiscard]] KVCACHL_API XmlPtr<XmlNode> DocumentElementOf(XmlDocument* document);
 
+// The copy of a record that its writer keeps beside it ("<file>.last"):
+// the same content, written after the file itself, so that a file damaged
+// later (cut short by a full disk, a crash, a copy) is read again from it.
+[[nodiscard]] KVCACHL_API std::filesystem::path LastCopyOf(const std::filesystem::path& file);
+// Saves the document to the file, then to its last copy; the file's save
+// is the result.
+KVCACHL_API bool SaveWithCopy(const XmlDocument* document, const std::filesystem::path& file);
+enum class LoadedFrom { File, LastCopy, Salvaged, Nothing };
+// Loads the file; when it does not load, its last copy; when that does not
+// either, the elements the file still holds before its damage, without the
+// last `unit` child of the document element when the damage cut through
+// it (its end is not in the file). `reason` says why the file itself did
+// not load.
+KVCACHL_API LoadedFrom LoadRecovering(XmlDocument* document, const std::filesystem::path& file, std::string_view unit,
+                                      std::string& reason);
+
 // Text with the five markup characters escaped, for an attribute value.
 [[nodiscard]] KVCACHL_API std::string EscapeAttributeText(std::string_view text);
 

@@ -406,21 +406,29 @@ struct DetectCase {
   int automaticRate;  // "AT+KIPR=0" sent
 };
 
+// The phone the detection tests identify.
+nuvtest::PhoneState DetectedPhoneState() {
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "MARVO";
+  state.identity.model = "M09 GPRS";
+  state.identity.serialNumber = "351234567890123";
+  return state;
+}
+
 TEST_F(AtAnalyzerTest, DetectionFindsTheSpeedAndIdentifiesThePhone) {
   const DetectCase cases[] = {
       {"a phone at 115200", 0, TransportLayer::PortKind_Usb, false, true, 1, 0},
-      {"a phone fixed at 9600", 9600, TransportLayer::PortKind_Usb, false, true, 6, 1},
+      // Silence at the first speed: it is tried again after the way out of
+      // a transfer, so every silent search counts it twice.
+      {"a phone fixed at 9600", 9600, TransportLayer::PortKind_Usb, false, true, 7, 1},
       {"a phone prefixing its identity answers", 0, TransportLayer::PortKind_Usb, true, true, 1, 0},
-      {"a Bluetooth port to a phone fixed at 9600", 9600, TransportLayer::PortKind_BtPort, false, false, 1, 0},
-      {"the maker's USB port, silent", 300, TransportLayer::PortKind_MakerUsb, false, false, 3, 0},
-      {"a silent port", 300, TransportLayer::PortKind_Usb, false, false, 8, 0},
+      {"a Bluetooth port to a phone fixed at 9600", 9600, TransportLayer::PortKind_BtPort, false, false, 2, 0},
+      {"the maker's USB port, silent", 300, TransportLayer::PortKind_MakerUsb, false, false, 4, 0},
+      {"a silent port", 300, TransportLayer::PortKind_Usb, false, false, 9, 0},
   };
   for (const DetectCase& c : cases) {
     SCOPED_TRACE(c.name);
-    nuvtest::PhoneState state;
-    state.identity.manufacturer = "MARVO";
-    state.identity.model = "M09 GPRS";
-    state.identity.serialNumber = "351234567890123";
+    nuvtest::PhoneState state = DetectedPhoneState();
     nuvtest::PhoneSettings settings;
     settings.requiredLineSpeed = c.phoneSpeed;
     settings.quirks.automaticRateCommand = true;
@@ -444,6 +452,46 @@ TEST_F(AtAnalyzerTest, DetectionFindsTheSpeedAndIdentifiesThePhone) {
     EXPECT_EQ(m_Log.Count("InitAndDetectSpeed - Detect at") - triedBefore, c.speedsTried);
     EXPECT_EQ(m_Log.Count("try autobaud") - rateBefore, c.automaticRate);
     EXPECT_TRUE(analyzer.IsState(DeviceManagment::States_Stop));
+    analyzer.StopProcessing();
+  }
+}
+
+// The host before was killed in the middle of an object write: the phone
+// still waits for the rest of the body and takes every command as data.
+// The detection brings it back (nothing of the cut body is stored) and
+// identifies it.
+TEST_F(AtAnalyzerTest, DetectionBringsBackAPhoneLeftInsideATransfer) {
+  // On the real clock: the escape is told from data by the silence around
+  // it, which a virtual clock would squeeze to nothing on the pty.
+  m_Clock.reset();
+  struct LeftCase {
+    const char* name;
+    std::size_t bodySent;  // of the 2000 announced
+  };
+  const LeftCase cases[] = {{"a body cut after 300 bytes", 300}, {"a body cut before its first byte", 0}};
+  for (const LeftCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    nuvtest::PhoneState state = DetectedPhoneState();
+    state.objectStore.version = "2.04";
+    nuvtest::PhoneSim phone(state, nuvtest::PhoneSettings{});
+    phone.Receive("AT+KPSW=\"JPEG\",2000\r");
+    ASSERT_NE(phone.ReadUntil("CONNECT", 5000).find("CONNECT"), std::string::npos);
+    if (c.bodySent > 0) phone.Receive(std::string(c.bodySent, '\xA5'));
+    phone.DiscardOutput();
+
+    AnalyzerPtyChannel channel(phone, TransportLayer::PortKind_Usb);
+    CATInputAnalyzer analyzer;
+    analyzer.put_LogContext("Detect");
+    analyzer.put_Channel(&channel);
+    ASSERT_TRUE(analyzer.StartThread());
+    AnalyzerIdentity identity;
+    EXPECT_TRUE(analyzer.Detect(&identity));
+    EXPECT_TRUE(identity.identified);
+    EXPECT_EQ(identity.serial, "351234567890123");
+    phone.WithState([](nuvtest::PhoneState& s) {
+      EXPECT_TRUE(s.objectStore.received.empty());
+      EXPECT_TRUE(s.objectStore.objects.empty());
+    });
     analyzer.StopProcessing();
   }
 }

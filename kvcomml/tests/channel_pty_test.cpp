@@ -9,6 +9,9 @@
 // phone on a pty mapped by hand is found by the first detection cycle, and
 // an empty port beside it is left after one "AT" per speed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -203,6 +206,50 @@ TEST_F(ChannelPtyTest, APhoneMappedAsTheRunScriptsMapItIsFoundByTheFirstDetectio
   kvcommltest::EndKvsSession(0, session);
 }
 
+// The explorer before was killed in the middle of an object write: the
+// phone still waits for the rest of the body and takes every "AT" as
+// data. The first detection cycle brings it back and finds it; nothing of
+// the cut body is stored.
+TEST_F(ChannelPtyTest, APhoneLeftInsideAWriteByAKilledHostIsFoundByTheFirstDetection) {
+  ProbeEveryKind();
+  nuvtest::PhoneSim phone(kvcommltest::DevicePhoneState("351234567890123"), kvcommltest::DevicePhoneLine());
+  nuvtest::PhonePty pty(phone);
+  {
+    // The killed host's side of the wire: header, CONNECT, part of the body.
+    const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const std::string header = "AT+KPSW=\"JPEG\",4000\r";
+    ASSERT_EQ(::write(fd, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    std::string answer;
+    for (int i = 0; i < 50 && answer.find("CONNECT") == std::string::npos; ++i) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char bytes[256];
+      const ssize_t n = ::read(fd, bytes, sizeof bytes);
+      if (n > 0) answer.append(bytes, static_cast<std::size_t>(n));
+    }
+    ASSERT_NE(answer.find("CONNECT"), std::string::npos) << answer;
+    const std::string body(1500, '\x5A');
+    ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+    plat::Sleep(200);
+    ::close(fd);
+  }
+  plat::RegKey map = plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\SerialPorts");
+  ASSERT_EQ(map.SetString("COM9", pty.slavePath()), plat::err::Success);
+  // On the real clock: the escape is told from data by the silence around
+  // it, which a virtual clock would squeeze to nothing on the pty.
+  DetectionLog detection;
+  ChannelPtyEvents events;
+  const unsigned int session = StartListening(events);
+  EXPECT_NE(session, 0u) << "the phone was never found";
+  EXPECT_EQ(detection.log.Count("IN CDeviceManager::DetectDevices"), 1);
+  phone.WithState([](nuvtest::PhoneState& s) {
+    EXPECT_TRUE(s.objectStore.received.empty());
+    EXPECT_TRUE(s.objectStore.objects.empty());
+  });
+  if (session != 0) kvcommltest::EndKvsSession(0, session);
+}
+
 // An empty pty beside the phone's in the COM map, as a machine's serial
 // port with nothing plugged in: the first detection cycle leaves it after
 // one "AT" per speed of the identification's list, never starting the
@@ -236,7 +283,14 @@ TEST_F(ChannelPtyTest, AnEmptyPortIsLeftAfterOneAtPerSpeedAndThePhoneBesideItIsF
       EXPECT_NE(session, 0u);
       EXPECT_TRUE(log.Wait("nothing answers on " + emptyPort));
       EXPECT_EQ(log.Count("IN CDeviceManager::DetectDevices"), 1);
-      EXPECT_EQ(ports.AskedOfEmptyPort(), "AT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\r");
+      // One "AT" per speed, the way out of a transfer a phone could still
+      // be inside, and the probe once more. (The escape's bytes, which
+      // nobody reads here, may go with the next probe's purge.)
+      std::string asked = ports.AskedOfEmptyPort();
+      const std::size_t escape = asked.find("+++");
+      if (escape != std::string::npos) asked.erase(escape, 3);
+      EXPECT_EQ(asked, "AT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\r");
+      EXPECT_EQ(log.Count("LooksEmpty - nothing answers: leave a transfer"), 1);
       EXPECT_EQ(log.Count("detection start for " + emptyPort), 0);
       EXPECT_EQ(log.Count("detection start for " + phonePort), 1);
       EXPECT_EQ(log.Count("nothing answers on " + phonePort), 0);

@@ -21,6 +21,11 @@ using System::Threading::CMonitorLock;
 
 namespace {
 
+// DTR held low long enough for a phone to see the drop, and the silence a
+// phone's escape asks after the "+++" (S12, one second).
+constexpr std::uint32_t kDtrDropMs = 250;
+constexpr std::uint32_t kEscapeGuardMs = 1000;
+
 constexpr std::uint32_t kInQueueSize = 31744;
 constexpr std::uint32_t kOutQueueSize = 8192;
 
@@ -354,7 +359,36 @@ bool CSerialComm::LooksEmpty(std::span<const std::uint32_t> speeds) {
   if (m_State.load() == 1) return false;
   std::unique_ptr<plat::SerialPort> port = OpenDevice();
   if (!port) return false;
-  const bool empty = plat::LooksEmpty(*port, speeds, plat::kEmptyPortWaitMs);
+  bool empty = plat::LooksEmpty(*port, speeds, plat::kEmptyPortWaitMs);
+  if (empty && !m_bTransferLeft.exchange(true)) {
+    // A phone whose last host went away in the middle of an object write
+    // takes every "AT" as data and looks empty for ever. Once for the
+    // port, the transfer is left as a data state is (a DTR drop where the
+    // port has the line, the escape between guard times of silence) and
+    // the port is probed again.
+    KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, "Detect",
+           "CSerialComm::LooksEmpty - nothing answers: leave a transfer left open, then probe again");
+    if (port->EscapeCommFunction(plat::escape::ClrDtr)) {
+      System::CCommTimer::myDelay(kDtrDropMs, 0);
+      (void)port->EscapeCommFunction(plat::escape::SetDtr);
+    }
+    plat::Dcb dcb;
+    if (port->GetCommState(&dcb) && !speeds.empty()) {
+      dcb.baudRate = speeds.front();
+      dcb.outxCtsFlow = false;
+      dcb.outxDsrFlow = false;
+      dcb.outX = false;
+      (void)port->SetCommState(dcb);
+    }
+    std::uint32_t written = 0;
+    System::CCommTimer::myDelay(kEscapeGuardMs, 0);
+    (void)port->Write("+++", 3, &written);
+    System::CCommTimer::myDelay(kEscapeGuardMs, 0);
+    // What the phone answered to the end of its transfer; the escape
+    // itself must not be thrown away unsent.
+    (void)port->PurgeComm(plat::purge::RxAbort | plat::purge::RxClear);
+    empty = plat::LooksEmpty(*port, speeds, plat::kEmptyPortWaitMs);
+  }
   port->Close();
   return empty;
 }

@@ -69,7 +69,8 @@ class CSerialComm : public System::CCommObject, public kvcomml::CLogContext {
   // byte back to "AT" sent once at each of `speeds`, each followed by the
   // platform's quick-probe wait (platform/serial/EmptyPortCheck.h). False
   // while open here and when the port cannot be opened (the open that
-  // follows reports why).
+  // follows reports why). The first time the port looks empty, a
+  // transfer its phone may still be inside is left and the probe runs again.
   bool LooksEmpty(std::span<const std::uint32_t> speeds);
   void ClearBuffers();
   // Empties both queues of the buffer (no purge of the driver).
@@ -110,6 +111,7 @@ class CSerialComm : public System::CCommObject, public kvcomml::CLogContext {
   std::atomic<int> m_State{0};
   const bool m_Overlapped;
   std::atomic<bool> m_Exiting{false};
+  std::atomic<bool> m_bTransferLeft{false};
 };
 
 }  // namespace TransportLayer

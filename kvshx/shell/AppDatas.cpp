@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "kvshx/shell/CacheLookups.h"
 #include "kvshx/shell/Device.h"
@@ -21,6 +24,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/Unicode.h"
+#include "platform/ui/MessageBox.h"
 
 namespace kvshx {
 namespace {
@@ -229,7 +233,36 @@ bool CAppDatas::StartCacheRoot() {
   }
   m_nCacheRoot = root;
   LoadCacheDevices();
+  ShowSetAsideNotices(rootPath);
   return true;
+}
+
+void CAppDatas::ShowSetAsideNotices(const std::u16string& rootPath) {
+  const std::filesystem::path folder = ShellPath(rootPath + u"set-aside");
+  std::error_code ec;
+  std::vector<std::filesystem::path> notices;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".notice") notices.push_back(entry.path());
+  std::sort(notices.begin(), notices.end());
+  for (const auto& notice : notices) {
+    std::ifstream in(notice);
+    std::string line, imei, name, where;
+    while (std::getline(in, line)) {
+      if (line.starts_with("imei=")) imei = line.substr(5);
+      if (line.starts_with("screen-name=")) name = line.substr(12);
+      if (line.starts_with("folder=")) where = line.substr(7);
+    }
+    in.close();
+    if (name.empty()) name = imei;
+    std::string text = plat::WideToUtf8(LoadString(kTextFilesSetAside));
+    for (const std::string& value : {name, where}) {
+      const std::size_t at = text.find("%s");
+      if (at != std::string::npos) text.replace(at, 2, value);
+    }
+    LogWarning("CAppDatas::InitCache - files of the phone %s set aside in %s", imei, where);
+    (void)plat::ui::MessageBox(nullptr, text, kMessageBoxCaption, plat::ui::MB_ICONEXCLAMATION | plat::ui::MB_TOPMOST);
+    std::filesystem::remove(notice, ec);
+  }
 }
 
 bool CAppDatas::InitCache() {

@@ -51,6 +51,7 @@ using HWND = plat::WindowHandle;
 inline constexpr std::uint32_t kErrorInstallation = 9007;
 inline constexpr std::uint32_t kErrorMissingResources = 9013;
 inline constexpr std::uint32_t kErrorCacheFolder = 9014;
+inline constexpr std::uint32_t kTextFilesSetAside = 9070;
 inline constexpr std::uint32_t kStringApplicationTerminated = 12099;
 inline constexpr int kInterfaceImageCount = 36;
 inline constexpr int kViewCategories = 10;
@@ -285,6 +286,10 @@ class CAppDatas {
   void ChooseResourceModule();
   bool StartCacheRoot();
   bool SetUnreadableRootAside(const std::u16string& configPath, const std::function<bool()>& createRoot);
+  // Tells the user, once each, of the phones whose files the cache set
+  // aside because it could no longer list them (the notices the cache
+  // leaves in the root's "set-aside" folder).
+  void ShowSetAsideNotices(const std::u16string& rootPath);
 
   System::Threading::CMonitor m_Monitor;
   HWND m_hContentWindow, m_hShellViewWindow, m_hDisplayWindow, m_hPanelWindow, m_hDragWindow;

@@ -472,7 +472,7 @@ void XmlDocument::Retire(_xmlNode* node) { detached_.insert(node); }
 
 void XmlDocument::Revive(_xmlNode* node) { detached_.erase(node); }
 
-HRESULT XmlDocument::Parse(std::string_view bytes, const char* forcedEncoding, const char* url) {
+HRESULT XmlDocument::Parse(std::string_view bytes, const char* forcedEncoding, const char* url, bool salvage) {
   StartLibxml();
   if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
     parseReason_ = "the document is too large";
@@ -483,11 +483,14 @@ HRESULT XmlDocument::Parse(std::string_view bytes, const char* forcedEncoding, c
   bool sawDocumentType = false;
   parser->_private = &sawDocumentType;
   parser->sax->internalSubset = RefuseDocumentType;
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOXINCNODE;
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOXINCNODE |
+                      (salvage ? XML_PARSE_RECOVER : 0);
   xmlDoc* parsed = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()), url, forcedEncoding, options);
   std::string reason;
   if (sawDocumentType) {
     reason = "a document type declaration is not accepted";
+  } else if (salvage && parsed && xmlDocGetRootElement(parsed) != nullptr) {
+    // What was read before the damage is the content.
   } else if (!parsed || !parser->wellFormed) {
     const xmlError* error = xmlCtxtGetLastError(parser);
     reason = error && error->message ? error->message : "the document is not well-formed";
@@ -517,6 +520,15 @@ HRESULT XmlDocument::load(const std::filesystem::path& path) {
     return S_FALSE;
   }
   return Parse(bytes, nullptr, path.c_str());
+}
+
+HRESULT XmlDocument::loadSalvaging(const std::filesystem::path& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    parseReason_ = "the file cannot be read (error " + std::to_string(LastError()) + ")";
+    return S_FALSE;
+  }
+  return Parse(bytes, nullptr, path.c_str(), true);
 }
 
 HRESULT XmlDocument::loadXML(const char16_t* xml) {

@@ -138,6 +138,11 @@ class XmlDocument : public XmlNode {
   // Replaces the content with the file's; S_FALSE (content unchanged) when
   // it cannot be read or is not a well-formed document we accept.
   HRESULT load(const std::filesystem::path& path);
+  // The same, keeping what a damaged file still holds: the elements read
+  // before the damage, and the one it cut through as far as it was read
+  // (its reader tells whether it is whole). A document type is refused as
+  // by load; S_FALSE when not even a document element is left.
+  HRESULT loadSalvaging(const std::filesystem::path& path);
   // The same from a text (its encoding declaration is not looked at).
   HRESULT loadXML(const char16_t* xml);
   // The same from bytes in the encoding they declare (UTF-8 when none).
@@ -160,7 +165,7 @@ class XmlDocument : public XmlNode {
 
   // The one wrapper of a libxml2 node of this document (made on first use).
   XmlNode* Wrap(_xmlNode* node);
-  HRESULT Parse(std::string_view bytes, const char* forcedEncoding, const char* url);
+  HRESULT Parse(std::string_view bytes, const char* forcedEncoding, const char* url, bool salvage = false);
   // A node taken out of the tree: kept until the document goes.
   void Retire(_xmlNode* node);
   void Revive(_xmlNode* node);

@@ -36,6 +36,9 @@ class PhoneEngine {
   [[nodiscard]] virtual std::uint32_t RequiredLineSpeed() const { return 0; }
   // The host dropped DTR.
   virtual void OnDtrDrop() {}
+  // The escape "+++" came alone while the phone took the raw bytes of a
+  // transfer: the transfer ends unfinished, nothing of it is kept.
+  virtual void OnTransferEscape() {}
   // Whether the line just handled connected a data call: the endpoint then
   // takes the host's bytes as data (asked once per line).
   [[nodiscard]] virtual bool TakeDataModeRequest() { return false; }

@@ -90,6 +90,13 @@ void PhoneSim::Receive(std::string_view bytes) {
   const std::uint32_t required = engine_->RequiredLineSpeed();
   if (hostSpeed_ != 0 && required != 0 && hostSpeed_ != required) return;  // garbage at the wrong rate
   if (dataMode_) return TakeData(bytes);
+  if (bytes == "+++" && engine_->Rules().rawEntry > 0) {
+    // Alone in a write, as the guard times around it show on a byte
+    // stream: the escape out of a transfer whose host went away.
+    line_.clear();
+    engine_->OnTransferEscape();
+    return;
+  }
   std::string echo;
   for (char c : bytes) Take(c, echo);
   if (!echo.empty()) output_.Push(std::move(echo));

@@ -272,6 +272,13 @@ void StatefulPhone::OnDtrDrop() {
   pendingData_ = nullptr;
 }
 
+void StatefulPhone::OnTransferEscape() {
+  if (!pendingData_) return;
+  pendingData_ = nullptr;
+  pendingDataSize_ = 0;
+  output_.Push("\r\nNO CARRIER\r\n");
+}
+
 void StatefulPhone::IncomingCall(const std::string& number) {
   CommandContext ctx = Context(plat::TickCount64());
   calls_.Advance(ctx);

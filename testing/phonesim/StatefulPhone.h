@@ -46,6 +46,7 @@ class StatefulPhone : public PhoneEngine, private UnsolicitedOutput {
   void OnLine(std::string_view line, char end) override;
   [[nodiscard]] std::uint32_t RequiredLineSpeed() const override;
   void OnDtrDrop() override;
+  void OnTransferEscape() override;
   [[nodiscard]] bool TakeDataModeRequest() override { return std::exchange(session_.dataModeRequested, false); }
 
   // A further command family, asked before the built-in ones (so it may

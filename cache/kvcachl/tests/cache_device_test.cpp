@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "cache/kvcachl/CacheXml.h"
 #include "cache/kvcachl/CommonDefs.h"
@@ -160,7 +161,8 @@ TEST_F(CacheDeviceTest, RemoveObjectWithAndWithoutCommit) {
   ASSERT_TRUE(device->GetObjectByOID("gone", found));
   EXPECT_TRUE(device->RemoveObject("gone", true));
   auto after = kvcachetest::CacheTreeSnapshot(folder);
-  EXPECT_EQ(after.size(), 2u);  // the device file and the kept object's file
+  EXPECT_EQ(after.size(), 3u);  // the device file, its copy and the kept object's file
+  EXPECT_EQ(after.count(DeviceFile(device).filename().string() + ".last"), 1u);
   EXPECT_EQ(after.count(keptFile), 1u);
   const auto etree = kvcachetest::EtreeElements(DeviceFile(device), scratch_.path());
   ASSERT_EQ(etree.exitCode, 0) << etree.err;
@@ -211,12 +213,6 @@ TEST_F(CacheDeviceTest, RefusedDeviceFilesChangeNothing) {
       {"protocol 0.2", "<?xml version=\"1.0\"?>\n<object-list protocol-ver=\"0.2\"><object ID=\"x\" "
                        "category=\"Pictures\"/></object-list>"},
       {"no protocol", "<object-list><object ID=\"x\" category=\"Pictures\"/></object-list>"},
-      {"truncated", good.substr(0, good.size() / 2)},
-      {"empty", ""},
-      {"external entity",
-       "<?xml version=\"1.0\"?>\n<!DOCTYPE object-list [<!ENTITY s SYSTEM \"file://" + (dir_.path() / "secret.txt").string() +
-           "\">]>\n<object-list protocol-ver=\"0.1\"><object ID=\"&s;\" category=\"Pictures\"/></object-list>"},
-      {"not xml", "\x89PNG\r\n\x1a\n"},
   };
   for (const auto& c : cases) {
     kvcachetest::WriteCacheFile(file, c.bytes);
@@ -235,6 +231,121 @@ TEST_F(CacheDeviceTest, RefusedDeviceFilesChangeNothing) {
   const std::string saved = kvcachetest::CacheFileBytes(file);
   EXPECT_NE(saved.find("size=\"1000\""), std::string::npos) << saved;
   EXPECT_EQ(saved.find("SECRET"), std::string::npos);
+}
+
+// A device file that no longer reads (cut short, emptied, replaced) comes
+// back from the copy its writer keeps: the same objects, the damaged bytes
+// kept beside as ".unreadable", the file written whole again.
+TEST_F(CacheDeviceTest, ADamagedDeviceFileComesBackFromItsCopy) {
+  auto* device = AddPhone(OpenNewRoot());
+  AddPicture(device, "one");
+  AddPicture(device, "two", "beach");
+  ASSERT_TRUE(device->UpdateConfig());
+  const fs::path file = DeviceFile(device);
+  const std::string good = kvcachetest::CacheFileBytes(file);
+  EXPECT_EQ(kvcachetest::CacheFileBytes(kvcache::xml::LastCopyOf(file)), good);
+  kvcachetest::WriteCacheFile(dir_.path() / "secret.txt", "SECRET");
+  struct DamagedFileCase {
+    const char* name;
+    std::string bytes;
+  };
+  const DamagedFileCase cases[] = {
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"empty", ""},
+      {"external entity",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE object-list [<!ENTITY s SYSTEM \"file://" + (dir_.path() / "secret.txt").string() +
+           "\">]>\n<object-list protocol-ver=\"0.1\"><object ID=\"&s;\" category=\"Pictures\"/></object-list>"},
+      {"not xml", "\x89PNG\r\n\x1a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvcachetest::WriteCacheFile(file, c.bytes);
+    fs::remove(fs::path(file.string() + ".unreadable"));
+    ClearTraces();
+    ASSERT_TRUE(device->LoadConfig()) << AllTraces();
+    EXPECT_GE(TraceCount(1, "read from its copy"), 1) << AllTraces();
+    CObjectItem* item = nullptr;
+    ASSERT_TRUE(device->GetObjectByOID("two", item));
+    EXPECT_EQ(item->get_ScreenName(), "beach");
+    EXPECT_EQ(TotalObjects(device), 2u);
+    EXPECT_EQ(kvcachetest::CacheFileBytes(fs::path(file.string() + ".unreadable")), c.bytes);
+    const auto count = kvcachetest::XmllintXPath(file, "count(/object-list/object)", scratch_.path());
+    EXPECT_EQ(count.out, "2\n");
+    EXPECT_EQ(kvcachetest::CacheFileBytes(file).find("SECRET"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(RootFolder() / "set-aside"));
+}
+
+// Without the copy, what the damaged file still holds is kept, and the
+// folder's files that no object names any more go to the root's
+// "set-aside" folder with a notice naming the phone, never lost; where
+// nothing at all is left, the repository goes on with an empty list.
+TEST_F(CacheDeviceTest, WithoutItsCopyTheFilesNoLongerListedAreSetAside) {
+  struct SalvageCase {
+    const char* name;
+    bool cutInsideThird;  // else the file is emptied
+    std::uint32_t objectsLeft;
+  };
+  const SalvageCase cases[] = {{"cut inside the third object", true, 2}, {"emptied", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(RootFolder());
+    auto* root = OpenNewRoot();
+    auto* device = AddPhone(root, "356938035643809", "Anna's phone");
+    std::vector<std::string> files;
+    for (const char* id : {"one", "two", "three"}) {
+      CObjectItem* item = AddPicture(device, id);
+      files.push_back(item->get_OriginalFileName());
+      files.push_back(item->get_WorkFileName());
+    }
+    ASSERT_TRUE(device->UpdateConfig());
+    const fs::path folder = DeviceFolder(device);
+    const std::string repository = device->get_DeviceRepositoryPath();
+    for (const std::string& name : files) kvcachetest::WriteCacheFile(folder / name, "picture " + name);
+    const fs::path file = DeviceFile(device);
+    const std::string good = kvcachetest::CacheFileBytes(file);
+    fs::remove(kvcache::xml::LastCopyOf(file));
+    const std::size_t third = good.find("ID=\"three\"");
+    ASSERT_NE(third, std::string::npos);
+    const std::string damaged = c.cutInsideThird ? good.substr(0, third + 40) : "";
+    kvcachetest::WriteCacheFile(file, damaged);
+
+    // The explorer's next start.
+    root = OpenRoot();
+    ASSERT_EQ(root->GetDeviceCount(), 1u) << AllTraces();
+    EXPECT_EQ(root->GetUnloadableCount(), 0u);
+    kvcache::ICacheDevice* found = nullptr;
+    ASSERT_TRUE(root->GetDeviceByIMEI("356938035643809", found));
+    auto* again = static_cast<CCacheDevice*>(found);
+    EXPECT_EQ(TotalObjects(again), c.objectsLeft);
+    EXPECT_EQ(again->get_DeviceRepositoryPath(), repository);  // the same folder, no new repository
+    EXPECT_EQ(kvcachetest::CacheFileBytes(fs::path(file.string() + ".unreadable")), damaged);
+    // Every picture file is still on disk: listed in the folder, or set aside.
+    std::vector<fs::path> notices;
+    for (const auto& entry : fs::directory_iterator(RootFolder() / "set-aside"))
+      if (entry.path().extension() == ".notice") notices.push_back(entry.path());
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string notice = kvcachetest::CacheFileBytes(notices[0]);
+    EXPECT_NE(notice.find("imei=356938035643809\n"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("screen-name=Anna's phone\n"), std::string::npos) << notice;
+    const std::size_t at = notice.find("folder=");
+    ASSERT_NE(at, std::string::npos) << notice;
+    const fs::path aside(notice.substr(at + 7, notice.find('\n', at) - at - 7));
+    EXPECT_TRUE(fs::is_directory(aside)) << aside;
+    EXPECT_EQ(aside.parent_path(), RootFolder() / "set-aside");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const bool listed = i / 2 < c.objectsLeft;
+      const fs::path where = (listed ? folder : aside) / files[i];
+      EXPECT_EQ(kvcachetest::CacheFileBytes(where), "picture " + files[i]) << where;
+      EXPECT_EQ(fs::exists(folder / files[i]), listed) << files[i];
+    }
+    // The list written again reads at once next time, and is whole.
+    const auto lint = kvcachetest::XmllintXPath(file, "count(/object-list/object)", scratch_.path());
+    EXPECT_EQ(lint.out, std::to_string(c.objectsLeft) + "\n");
+    ClearTraces();
+    root = OpenRoot();
+    EXPECT_EQ(TraceCount(0, "not loaded"), 0) << AllTraces();
+  }
 }
 
 TEST_F(CacheDeviceTest, DeviceFilesWrittenByHand) {

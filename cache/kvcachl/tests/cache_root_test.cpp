@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cache/kvcachl/CacheManager.h"
+#include "cache/kvcachl/CacheXml.h"
 #include "cache/kvcachl/CommonDefs.h"
 #include "cache/kvcachl/tests/CacheTestSupport.h"
 #include "platform/files/PathNames.h"
@@ -240,7 +241,8 @@ TEST_F(CacheRootTest, APhoneWhoseDeviceFileCannotBeReadIsRemovedByItsName) {
   ICacheDevice* anna = nullptr;
   ASSERT_TRUE(root->GetDeviceByIMEI("356938035643809", anna));
   const fs::path folder = RootFolder() / plat::ToSlashes(anna->get_DeviceRepositoryPath());
-  kvcachetest::WriteCacheFile(folder / anna->get_ConfigFileName(), "<object-list");  // cut off
+  kvcachetest::WriteCacheFile(folder / anna->get_ConfigFileName(),
+                              "<?xml version=\"1.0\"?><object-list protocol-ver=\"0.2\"/>");  // another version
   root = OpenRoot();
   ASSERT_EQ(root->GetDeviceCount(), 0u);
   ASSERT_EQ(root->GetUnloadableCount(), 1u);
@@ -276,10 +278,7 @@ TEST_F(CacheRootTest, RefusedRootFilesKeepTheDevices) {
   auto* root = OpenNewRoot();
   AddPhone(root);
   const std::string good = kvcachetest::CacheFileBytes(RootFile());
-  const std::string cases[] = {
-      "<root protocol-ver=\"0.2\"/>", good.substr(0, good.size() - 20), "",
-      "<!DOCTYPE root [<!ENTITY e SYSTEM \"/etc/hostname\">]><root protocol-ver=\"0.1\" temp-relpath=\"&e;\"/>",
-  };
+  const std::string cases[] = {"<root protocol-ver=\"0.2\"/>", "<root/>"};
   for (const std::string& text : cases) {
     kvcachetest::WriteCacheFile(RootFile(), text);
     EXPECT_FALSE(root->LoadConfig()) << text;
@@ -289,6 +288,65 @@ TEST_F(CacheRootTest, RefusedRootFilesKeepTheDevices) {
   // The root's document is still the good one.
   ASSERT_TRUE(root->UpdateConfig());
   EXPECT_EQ(kvcachetest::EtreeElements(RootFile(), scratch_.path()).exitCode, 0);
+}
+
+// A root file that no longer reads comes back from the copy its writer
+// keeps; without the copy, from what the file still holds and from the
+// phones' folders below the root: every phone is listed again with its
+// objects, in its own folder, never as a new repository beside the old.
+TEST_F(CacheRootTest, ADamagedRootFileComesBackWithEveryPhone) {
+  struct DamagedRootCase {
+    const char* name;
+    bool keepCopy;
+    bool cut;  // cut inside the second phone's entry; else emptied
+    bool namesKept;  // both phones keep their names (else the second is named by its IMEI)
+  };
+  const DamagedRootCase cases[] = {
+      {"cut short, with its copy", true, true, true},
+      {"emptied, with its copy", true, false, true},
+      {"cut short, without its copy", false, true, false},
+      {"emptied, without its copy", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(RootFolder());
+    auto* root = OpenNewRoot();
+    kvcache::CObjectItem* item = nullptr;
+    ASSERT_TRUE(AddPhone(root, "111111111111111", "Anna's phone")->AddObject("p1", "holiday", "jpg", 1, 3, 0, item));
+    auto* second = AddPhone(root, "222222222222222", "Ben's phone", 0x03);
+    ASSERT_TRUE(second->AddObject("s1", "song", "mp3", 2, 3, 0, item));
+    ASSERT_TRUE(second->UpdateConfig());
+    const std::string secondFolder = second->get_DeviceRepositoryPath();
+    ASSERT_TRUE(root->UpdateConfig());
+    const std::string good = kvcachetest::CacheFileBytes(RootFile());
+    if (!c.keepCopy) fs::remove(kvcache::xml::LastCopyOf(RootFile()));
+    const std::string damaged = c.cut ? good.substr(0, good.find("imei=\"222222222222222\"") + 10) : "";
+    kvcachetest::WriteCacheFile(RootFile(), damaged);
+
+    root = OpenRoot();
+    EXPECT_EQ(root->GetDeviceCount(), 2u) << AllTraces();
+    EXPECT_EQ(root->GetUnloadableCount(), 0u);
+    ICacheDevice* anna = nullptr;
+    ICacheDevice* ben = nullptr;
+    ASSERT_TRUE(root->GetDeviceByIMEI("111111111111111", anna));
+    ASSERT_TRUE(root->GetDeviceByIMEI("222222222222222", ben));
+    EXPECT_EQ(ben->get_DeviceRepositoryPath(), secondFolder);
+    EXPECT_EQ(ben->get_ScreenName(), c.namesKept ? "Ben's phone" : "222222222222222");
+    EXPECT_EQ(anna->get_ScreenName(), c.cut || c.namesKept ? "Anna's phone" : "111111111111111");
+    kvcache::CObjectItem* song = nullptr;
+    EXPECT_TRUE(ben->GetObjectByOID("s1", song));
+    EXPECT_TRUE(ben->IsCategorySupported(2));
+    EXPECT_EQ(kvcachetest::CacheFileBytes(fs::path(RootFile().string() + ".unreadable")), damaged);
+    // Only the phones' folders, the temporary folder and nothing new.
+    int folders = 0;
+    for (const auto& entry : fs::directory_iterator(RootFolder())) folders += entry.is_directory();
+    EXPECT_EQ(folders, 3);
+    // The root file was written whole again: the next start reads it as it is.
+    ClearTraces();
+    root = OpenRoot();
+    EXPECT_EQ(root->GetDeviceCount(), 2u);
+    EXPECT_EQ(TraceCount(0, "not loaded"), 0) << AllTraces();
+  }
 }
 
 TEST_F(CacheRootTest, ExitCacheCutsOffSharedDevices) {

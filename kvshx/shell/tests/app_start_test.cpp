@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/DeviceUpdater.h"
 #include "kvshx/shell/Module.h"
 #include "kvshx/shell/RegistryAccess.h"
 #include "kvshx/shell/tests/ShellTestHost.h"
@@ -152,8 +153,10 @@ TEST_F(AppStartTest, UnwritableCacheFolderGives9014) {
 }
 
 // A root file that is there but cannot be read (cut off by a power cut,
-// damaged, of another version) is set aside and a fresh root made: the
-// extension starts, and the old file is kept beside it.
+// damaged, of another version) is set aside: the cache comes back from
+// what is left (here no phone's folder), or a fresh root is made for a
+// file of another version; the extension starts, and the old file is kept
+// beside it.
 TEST_F(AppStartTest, AnUnreadableRootFileIsSetAsideAndTheCacheStartsAfresh) {
   const std::string cases[] = {"<root protocol-ver=\"0.1\"", "", "<root protocol-ver=\"9.9\"/>"};
   for (const std::string& content : cases) {
@@ -179,6 +182,41 @@ TEST_F(AppStartTest, AnUnreadableRootFileIsSetAsideAndTheCacheStartsAfresh) {
     kvshx::ModuleDetach();
     calls_.Take();
   }
+}
+
+// A phone whose device file was cut short, with no copy of it left: the
+// cache keeps its repository and sets aside the files it can no longer
+// list; the start tells the user once which phone and where they are.
+TEST_F(AppStartTest, FilesSetAsideByTheCacheAreToldOnce) {
+  Install();
+  const std::filesystem::path folder = CacheFolder() / "00A-1";
+  std::filesystem::create_directories(folder);
+  std::ofstream(CacheFolder() / "CacheRoot.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<root protocol-ver=\"0.1\" temp-relpath=\"temp\\\">"
+         "<device imei=\"351234567890123\" model=\"M09\" manufacturer=\"MARVO\" config-file=\"351234567890123.dev\" "
+         "repository-path=\"00A-1\\\" screen-name=\"Mon M09\"><disp-categories><disp-category value=\"Pictures\" "
+         "sync-point=\"\" last-sync-date=\"0\"/></disp-categories></device></root>";
+  std::ofstream(folder / "351234567890123.dev", std::ios::binary) << "<?xml version=\"1.0\"?>\r\n<object-list protoc";
+  std::ofstream(folder / "O-00B-2.jpg", std::ios::binary) << "a picture only the PC has";
+  nuvtest::UiDriver ui;
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  kvshx::CAppDatas* context = Attach();
+  ASSERT_TRUE(context->InitCache()) << context->get_LastErrorId();
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const std::string text = ui.MessageBoxes()[0].text;
+  EXPECT_NE(text.find("« Mon M09 »"), std::string::npos) << text;
+  const std::size_t at = text.find(":\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::filesystem::path aside(text.substr(at + 2));
+  EXPECT_EQ(aside.parent_path(), CacheFolder() / "set-aside") << text;
+  EXPECT_EQ(nuvtest::ReadWholeFile(aside / "O-00B-2.jpg"), "a picture only the PC has");
+  // The phone is still the one repository, in its own folder.
+  EXPECT_NE(context->GetDeviceUpdater()->GetDeviceByIMEI(u"351234567890123"), nullptr);
+  EXPECT_EQ(context->GetDeviceUpdater()->DeviceCount(), 1u);
+  kvshx::ModuleDetach();
+  ASSERT_TRUE(Attach()->InitCache());
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+  kvshx::ModuleDetach();
 }
 
 TEST_F(AppStartTest, DetectionThatCannotStartGives9007AndStaysReady) {

@@ -230,6 +230,40 @@ TEST_F(XmlDomTest, HostileDocumentsAreRefusedAndReadNothingOutside) {
     ASSERT_EQ(doc->get_documentElement(root.Put()), plat::S_OK);
     EXPECT_EQ(NodeXmlOf(root.Get()), "<kept a=\"1\"/>") << "what was loaded before stays";
     EXPECT_EQ(NodeXmlOf(doc.Get()).find("TOP-SECRET"), std::string::npos);
+    // Keeping what a damaged file holds reads nothing outside either.
+    (void)doc->loadSalvaging(file);
+    EXPECT_EQ(NodeXmlOf(doc.Get()).find("TOP-SECRET"), std::string::npos);
+  }
+}
+
+// A file cut short keeps the elements before the cut; one with nothing
+// left, or with a document type, is refused and the content stays.
+TEST_F(XmlDomTest, SalvagingKeepsWhatCameBeforeTheDamage) {
+  struct SalvageCase {
+    const char* label;
+    std::string text;
+    const char* kept;  // the document element's XML; null: refused
+  };
+  const SalvageCase cases[] = {
+      // The element the cut went through stays, unfinished: its reader
+      // tells whether it is whole.
+      {"cut inside an attribute", "<list v=\"1\"><a n=\"1\"/><a n=\"2\">t</a><a n=\"",
+       "<list v=\"1\"><a n=\"1\"/><a n=\"2\">t</a><a n=\"\"/></list>"},
+      {"cut after an end tag", "<?xml version=\"1.0\"?>\r\n<list><a/>", "<list><a/></list>"},
+      {"whole", "<list><a/></list>", "<list><a/></list>"},
+      {"empty", "", nullptr},
+      {"not xml", "\x89PNG\r\n\x1a\n", nullptr},
+      {"a document type", "<!DOCTYPE list [<!ENTITY e \"x\">]><list>&e;", nullptr},
+  };
+  for (const SalvageCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    XmlPtr<XmlDocument> doc = NewDocument();
+    ASSERT_EQ(doc->loadXML(u"<kept/>"), plat::S_OK);
+    const fs::path file = WriteFile("damaged.xml", c.text);
+    EXPECT_EQ(doc->loadSalvaging(file), c.kept ? plat::S_OK : plat::S_FALSE);
+    XmlPtr<XmlNode> root;
+    ASSERT_EQ(doc->get_documentElement(root.Put()), plat::S_OK);
+    EXPECT_EQ(NodeXmlOf(root.Get()), c.kept ? c.kept : "<kept/>");
   }
 }
 

@@ -464,8 +464,8 @@ TEST_F(ExplorerDisplayTest, APhoneDetectedIsOfferedInTheNewPhoneDialogAndAdded) 
     return log;
   };
   // The first detection cycle found the phone: it was announced before a
-  // second cycle began. The empty port was left after one "AT" per speed,
-  // without the speed search's "AT&F" at each.
+  // second cycle began. The empty port was left after one "AT" per speed
+  // (twice), without the speed search's "AT&F" at each.
   {
     std::string log = frameworkLog();
     for (int i = 0; i < 300 && log.find("nothing answers on COM3 ") == std::string::npos; ++i) {
@@ -475,7 +475,11 @@ TEST_F(ExplorerDisplayTest, APhoneDetectedIsOfferedInTheNewPhoneDialogAndAdded) 
     EXPECT_NE(log.find("nothing answers on COM3 "), std::string::npos);
     std::string asked = empty.Received();
     std::erase(asked, '\xFF');
-    EXPECT_EQ(asked, "AT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\r");
+    // The probe runs twice, around the way out of a transfer a phone could
+    // still be inside (its escape may go unread with the next purge).
+    const std::size_t escape = asked.find("+++");
+    if (escape != std::string::npos) asked.erase(escape, 3);
+    EXPECT_EQ(asked, "AT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\rAT\r");
     const std::size_t announced = log.find("Supported Device is New");
     ASSERT_NE(announced, std::string::npos) << log.substr(0, 2000);
     std::size_t cycles = 0;
