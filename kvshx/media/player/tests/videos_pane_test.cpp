@@ -957,4 +957,41 @@ TEST_F(VideosPaneTest, TheMarkersOfOneSoundAreNotCarriedToTheNext) {
   EXPECT_NEAR(FfprobeOf(second, dataRoot()).seconds, 4.0, 1.0 / 8000) << "saved whole";
 }
 
+// Without range editing the pane offers no markers and says why when it is
+// made (template 581), until the user ticks "do not tell me again": that
+// choice is kept in the settings, and the next pane asks nothing.
+TEST_F(VideosPaneTest, WithoutRangeEditingThePaneSaysWhyOnceAndOffersNoMarkers) {
+  nuvtest::UiDriver& ui = kvshxtest::EditorTestUi();
+  app_->m_bNoDirectXWarning = 0;
+  auto context = Context();
+  context.rangeEditing = false;
+  std::string told;
+  std::unique_ptr<CVideos> pane;
+  ui.RunModal(
+      [&] {
+        pane = std::make_unique<CVideos>(&host_, CVideos::kModeSound, context);
+        return 0;
+      },
+      [&] {
+        told = ui.Text(kvshx::IDC_NS_MESSAGE);
+        ui.SetCheck(kvshx::IDC_NS_DONT_ASK, true);
+        ui.Click(plat::ui::IDOK);
+      });
+  EXPECT_NE(told.find("DirectX 8 minimum"), std::string::npos) << told;
+  EXPECT_EQ(app_->m_bNoDirectXWarning, 1);
+  ASSERT_TRUE(pane);
+  EXPECT_FALSE(pane->Controls().markersShown);
+  EXPECT_EQ(pane->Controls().barMode, 0);
+  // Kept in the settings: read back, the next pane asks nothing.
+  app_->m_bNoDirectXWarning = 0;
+  app_->Read_Registry();
+  EXPECT_EQ(app_->m_bNoDirectXWarning, 1);
+  pane = std::make_unique<CVideos>(&host_, CVideos::kModeSound, context);
+  const auto work = AddSound(u"d1", "tone.wav", 2);
+  pane->OnNotify(&host_, Select(work, u"d1", "tone.wav"));
+  EXPECT_FALSE(pane->Controls().markersShown) << "no range to cut";
+  EXPECT_EQ(pane->Controls().hintText, kvshx::IDS_HINT_OLD_DIRECTX);
+  pane.reset();
+}
+
 }  // namespace
