@@ -12,21 +12,22 @@ class EditorOnScreenTest : public RunCommandExplorerTest {
   static QImage EditorShot(const std::string& name) {
     return QImage(QString::fromStdString(HostShot(name).string())).convertToFormat(QImage::Format_RGB32);
   }
-  // The canvas: the box of opaque black the editor clears around the
-  // picture, searched in the pane (260 pixels into the host, 117 below its
-  // top); the picture: what is not black inside it.
+  // The canvas: the box of the crop mask (the translucent steel blue over
+  // the canvas's black, 27, 51, 71) in the pane, which stands 260 pixels
+  // into the host and below its bars; the crop frame: the box of its steel
+  // blue outline (70, 130, 180) inside it.
   struct Canvas {
-    QRect box, picture;
+    QRect box, frame;
   };
-  static Canvas FindCanvas(const QImage& shot, int paneX, int paneY) {
+  static Canvas FindCanvas(const QImage& shot, int hostX, int hostY) {
     Canvas found;
-    const QRect pane(paneX, paneY, 574, std::max(0, shot.height() - paneY - 10));
+    const QRect pane = QRect(hostX + 260, hostY, 600, 400).intersected(shot.rect());
     for (int y = pane.top(); y <= pane.bottom(); ++y)
-      for (int x = pane.left(); x <= std::min(pane.right(), shot.width() - 1); ++x)
-        if ((shot.pixel(x, y) & 0xFFFFFF) == 0) found.box |= QRect(x, y, 1, 1);
-    for (int y = found.box.top() + 1; y < found.box.bottom(); ++y)
-      for (int x = found.box.left() + 1; x < found.box.right(); ++x)
-        if ((shot.pixel(x, y) & 0xFFFFFF) != 0) found.picture |= QRect(x, y, 1, 1);
+      for (int x = pane.left(); x <= pane.right(); ++x)
+        if ((shot.pixel(x, y) & 0xFFFFFF) == 0x1B3347u) found.box |= QRect(x, y, 1, 1);
+    for (int y = found.box.top(); y <= found.box.bottom(); ++y)
+      for (int x = found.box.left(); x <= found.box.right(); ++x)
+        if ((shot.pixel(x, y) & 0xFFFFFF) == 0x4682B4u) found.frame |= QRect(x, y, 1, 1);
     return found;
   }
   // The canvas's pixels that differ between two shots.
@@ -48,25 +49,26 @@ TEST_F(EditorOnScreenTest, TheCanvasFollowsEachMotionOfAPanAndOfACropHandle) {
   const std::map<std::string, int> host = Geometry(hostWindow);
   ASSERT_TRUE(WaitForTrace("Supported Device is New", std::chrono::seconds(60))) << explorer->Errors();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  // The list's first row (its type column), the picture opened in the editor.
-  Click(host.at("X") + 540, host.at("Y") + 329);
+  // The list's second row, the JPEG the phone takes as it is (its type
+  // column), opened in the editor.
+  Click(host.at("X") + 540, host.at("Y") + 345);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   (void)XDo({"mousemove", std::to_string(host.at("X") + 100), std::to_string(host.at("Y") + 300), "sleep", "0.5"});
   ScreenShot("editor_x_opened");
-  const Canvas canvas = FindCanvas(EditorShot("editor_x_opened"), host.at("X") + 260, host.at("Y") + 117);
+  const Canvas canvas = FindCanvas(EditorShot("editor_x_opened"), host.at("X"), host.at("Y"));
   ASSERT_GT(canvas.box.width(), 100) << "the editor's canvas shows";
-  ASSERT_GT(canvas.picture.width(), 10) << "with the picture in it";
+  ASSERT_GT(canvas.frame.width(), 10) << "with the crop frame on the picture";
 
   struct MotionCase {
     const char* what;
     QPoint press;
     QPoint step;
   };
-  const QPoint middle = canvas.picture.center();
+  const QPoint middle = canvas.frame.center();
   const MotionCase cases[] = {
       {"pan", middle, {12, 8}},
       // The frame stands on the picture's edges: its right handle pulled in.
-      {"crop", {canvas.picture.right(), middle.y()}, {-4, 0}},
+      {"crop", {canvas.frame.right(), middle.y()}, {-4, 0}},
   };
   for (const MotionCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,7 +82,8 @@ TEST_F(EditorOnScreenTest, TheCanvasFollowsEachMotionOfAPanAndOfACropHandle) {
       (void)XDo({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "sleep", "0.6"});
       const std::string name = std::string("editor_x_") + c.what + "_" + std::to_string(step);
       ScreenShot(name);  // the button still held
-      EXPECT_GT(ChangedInside(EditorShot(previous), EditorShot(name), canvas.box), 0)
+      // More than the pointer could account for.
+      EXPECT_GT(ChangedInside(EditorShot(previous), EditorShot(name), canvas.box), 20)
           << "step " << step << ": the canvas shows the motion";
       previous = name;
     }

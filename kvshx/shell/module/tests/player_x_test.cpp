@@ -137,7 +137,7 @@ TEST_F(PlayerOnScreenTest, ATooltipShowsTheBarSeeksAndTheDraggedMarkersSetTheRan
 // A range cut from one sound is not carried to the next: after the phone's
 // sound is trimmed, a sound imported and shown shows its markers at the
 // bar's ends (its marker row is the one a freshly opened sound shows), and
-// its end marker let go where it stands, played and saved, leaves it whole
+// its end marker pushed to the end, played and saved, leaves it whole
 // (sox measures it, the save having replaced its work file).
 TEST_F(PlayerOnScreenTest, TheMarkersOfATrimmedSoundAreNotCarriedToTheNext) {
   const std::filesystem::path wav = sources_.path() / "Essai.wav";
@@ -181,12 +181,12 @@ TEST_F(PlayerOnScreenTest, TheMarkersOfATrimmedSoundAreNotCarriedToTheNext) {
                              << " columns differ, the first at " << (moved.empty() ? 0 : moved.front() - places_.BarX(0))
                              << ")";
 
-  // Its end marker let go where it stands, a play to its end, "Enregistrer".
+  // Its end marker pushed to the bar's end, a play to its end, "Enregistrer".
   const double imported = SoxSeconds("Essai");
   ASSERT_GT(imported, 2.9);
   struct stat before {};
   ASSERT_EQ(::stat(work.c_str(), &before), 0);
-  Drag(places_.BarX(268), places_.BarLowerY(), places_.BarX(268), places_.BarLowerY());
+  Drag(places_.BarX(268), places_.BarLowerY(), places_.BarX(290), places_.BarLowerY());
   Click(places_.PlayX(), places_.PlayY());
   std::this_thread::sleep_for(std::chrono::seconds(4));
   ScreenShot("player_x_carry_played");
