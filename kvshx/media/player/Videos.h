@@ -247,6 +247,8 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   void ShowUnplayable(bool previousDeleted, const CacheFlags& flags);
   void ShowEmpty(const CacheFlags& flags);
   void FollowCacheFlags(const CacheFlags& flags);
+  // The object just saved, shown again from its new file.
+  void ShowSavedObject();
   // While the controls are locked: the states just set become those the
   // unlock gives back, and the controls stay disabled.
   void KeepLocked();

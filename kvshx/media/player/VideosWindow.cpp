@@ -576,6 +576,16 @@ void CVideos::OnMixerChange(std::uint32_t controlId) {
   ApplyControls();
 }
 
+void CVideos::ShowSavedObject() {
+  // The saved file is the selection itself: shown afresh, the pane plays
+  // what was kept, its length between the bar's ends.
+  CViewNotification again;
+  again.m_Texts = {m_szWorkPath, m_szTransferPath, m_szPreviewPath, m_szObjectId, m_szPhoneName, m_szScreenName};
+  again.m_nCode = kNotifySelectAgain;
+  again.m_nValue3 = 1;
+  ShowObject(again, false);
+}
+
 void CVideos::EnableAllControls(bool enable) {
   if (!enable) {
     if (allDisabled_) return;
@@ -626,9 +636,10 @@ void CVideos::OnCommand(unsigned id) {
       return;
     case kCmdSave:
       if (modified_ != 0) {
-        (void)Save_AudioVideo(true, false, false);
+        const bool saved = Save_AudioVideo(true, false, false) != 0;
         if (GetHost() != nullptr) GetHost()->RefreshAfterChange();
         SetModifiedState(false, false, true);
+        if (saved) ShowSavedObject();
       }
       return;
     case kCmdRename:

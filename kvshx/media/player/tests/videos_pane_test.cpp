@@ -286,9 +286,10 @@ TEST_F(VideosPaneTest, ThirtySecondsOfAThreeMinuteSoundSavedIntoTheCache) {
   const FakeCachedPicture& r = cache_.objects[u"s4"];
   EXPECT_NE(r.cacheState & kvshx::kCacheStateModified, 0u);
   EXPECT_EQ(r.fileSize, std::filesystem::file_size(work));
+  // The saved sound, shown afresh, records its whole new file as its range.
   EXPECT_EQ(r.selectionStart, 0);
-  EXPECT_EQ(r.selectionEnd, 0);
-  EXPECT_EQ(r.trackLength, 0);
+  EXPECT_EQ(r.selectionEnd, r.trackLength);
+  EXPECT_NEAR(double(r.trackLength), 30.0 * kPaneSecond, 0.01 * kPaneSecond);
   EXPECT_FALSE(pane.IsModified());
   EXPECT_EQ(host_.cacheErrors, 0);
   // Nothing is left beside the files.
@@ -935,11 +936,15 @@ TEST_F(VideosPaneTest, TheMarkersOfOneSoundAreNotCarriedToTheNext) {
     EXPECT_EQ(pane.Core().SelectionEnd(), pane.Core().Duration()) << when;
     EXPECT_EQ(pane.Controls().length, kvshx::FormatMediaTime(pane.Core().Duration())) << when;
   };
-  // The trimmed sound shown again: its second between the ends.
-  Notify(Select(first, u"m1", "first.wav", CVideos::kNotifySelectAgain, 1));
-  ASSERT_TRUE(pane.IsOpened());
+  // The trimmed sound is shown afresh at once, and when shown again: its
+  // second between the ends.
+  EXPECT_EQ(nuvtest::ReadWholeFile(pane.TemporaryCopy()), nuvtest::ReadWholeFile(first)) << "plays what was kept";
   EXPECT_NEAR(double(pane.Core().Duration()), 1.0 * kPaneSecond, 0.02 * kPaneSecond);
-  atTheEnds("the trimmed sound");
+  atTheEnds("the trimmed sound after its save");
+  // (Shown again, it waits for its first play with the range it recorded.)
+  Notify(Select(first, u"m1", "first.wav", CVideos::kNotifySelectAgain, 1));
+  EXPECT_NEAR(double(pane.Core().Duration()), 1.0 * kPaneSecond, 0.02 * kPaneSecond);
+  atTheEnds("the trimmed sound shown again");
 
   // The next sound: its markers at the ends, its first play from its start.
   Notify(Select(second, u"m2", "second.wav"));
