@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -250,12 +251,16 @@ void CVideos::ShowObject(const CViewNotification& notification, bool openAtOnce)
       (void)core_->SetSelectionHint(context_.rangeEditing, !controls_.playEnabled, extractable, false);
       ShowReady(previousDeleted, flags, cached.convertible != 0, extractable);
       controls_.thumb = 0;
-      controls_.barLow = 0, controls_.barHigh = kPositionBarRange;
+      SetBarRange(0, kPositionBarRange);
+      // The markers show the stored range the first play starts from.
+      SetMarkers(std::clamp(TimeToBarValue(storedStart, storedLength), 0, kPositionBarRange),
+                 std::clamp(TimeToBarValue(storedEnd, storedLength), 0, kPositionBarRange));
       controls_.barShown = controls_.barEnabled = true;
       core_->UpdateSelectionLength();
       core_->UpdatePosition(true);
       m_bBusy = 0;
       FocusHost();
+      KeepLocked();
       ApplyControls();
       return;
     }
@@ -269,7 +274,8 @@ void CVideos::ShowObject(const CViewNotification& notification, bool openAtOnce)
       core_->SetOpened(true);
       const CEncoderSettings& info = core_->MediaInfo();
       const bool hasVideo = !context_.probe->IsAudioOnly() && playerAvailable_ != 0;
-      const bool noDecoder = core_->MediaKind() == 0 && info.type == 0;
+      // Without a media-type manager for the open file nothing can cut it.
+      const bool noDecoder = core_->MediaKind() == 0;
       const bool convertible = info.type != 0;
       const bool extractable = IsExtractable(info.audioCodec, InImportWizard(), caps.HasDevice());
       controls_.playEnabled = true;
@@ -302,7 +308,17 @@ void CVideos::ShowObject(const CViewNotification& notification, bool openAtOnce)
   core_->UpdatePosition(false);
   m_bBusy = 0;
   FocusHost();
+  KeepLocked();
   ApplyControls();
+}
+
+void CVideos::KeepLocked() {
+  if (!allDisabled_) return;
+  // Shown while the view works with the phone (a synchronisation that
+  // filled the folder): the unlock gives back what this show decided, not
+  // what the pane had before it.
+  allDisabled_ = false;
+  EnableAllControls(false);
 }
 
 void CVideos::FollowCacheFlags(const CacheFlags& flags) {
@@ -334,7 +350,7 @@ void CVideos::ShowReady(bool previousDeleted, const CacheFlags& flags, bool expo
 
 void CVideos::ShowUnplayable(bool previousDeleted, const CacheFlags& flags) {
   ShowVideoHost(false);
-  controls_.barLow = 0, controls_.barHigh = kPositionBarRange;
+  SetBarRange(0, kPositionBarRange);
   controls_.playEnabled = false;
   controls_.barShown = true;
   controls_.markersActive = controls_.markersShown = false;
@@ -353,7 +369,7 @@ void CVideos::ShowEmpty(const CacheFlags& flags) {
   controls_.playEnabled = false;
   controls_.markersActive = controls_.markersShown = false;
   controls_.barEnabled = false;
-  controls_.barLow = 0, controls_.barHigh = kPositionBarRange;
+  SetBarRange(0, kPositionBarRange);
   controls_.hintShown = false;
   m_bExportAllowed = m_bSaveAllowed = m_bSaveAsAllowed = 0;
   controls_.saveEnabled = controls_.cancelEnabled = false;
@@ -392,13 +408,14 @@ void CVideos::ClearObject() {
   controls_.hintShown = false;
   core_->SetOpened(false);
   core_->SetStoredSelection(0, 0, 0);
-  controls_.barLow = 0, controls_.barHigh = kPositionBarRange;
+  SetBarRange(0, kPositionBarRange);
   controls_.barShown = true;
   core_->UpdateSelectionLength();
   core_->UpdatePosition(false);
   m_bBusy = 0;
   if (m_hPane) NSInvalidateRect(m_hPane, nullptr, true);
   FocusHost();
+  KeepLocked();
   ApplyControls();
 }
 

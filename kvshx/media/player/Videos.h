@@ -190,7 +190,13 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   void SetLengthText(std::string_view text) override { controls_.length = text; }
   [[nodiscard]] std::string LengthText() const override { return controls_.length; }
   void EnableBar(bool enabled) override { controls_.barEnabled = enabled; }
-  void SetBarRange(int low, int high) override { controls_.barLow = low, controls_.barHigh = high; }
+  // A new range puts the markers at its ends, as the bar itself does: a
+  // marker left where it stood for the previous file would start the next
+  // play and cut the next save there.
+  void SetBarRange(int low, int high) override {
+    controls_.barLow = low, controls_.barHigh = high;
+    controls_.startMarker = low, controls_.endMarker = high;
+  }
   void SetThumb(int value) override { controls_.thumb = value; }
   [[nodiscard]] bool MarkersActive() const override { return controls_.markersActive; }
   void SetMarkersActive(bool active) override { controls_.markersActive = active; }
@@ -241,6 +247,11 @@ class CVideos : public CPreviewBase, public IPlayerFace {
   void ShowUnplayable(bool previousDeleted, const CacheFlags& flags);
   void ShowEmpty(const CacheFlags& flags);
   void FollowCacheFlags(const CacheFlags& flags);
+  // The object just saved, shown again from its new file.
+  void ShowSavedObject();
+  // While the controls are locked: the states just set become those the
+  // unlock gives back, and the controls stay disabled.
+  void KeepLocked();
   void SetDeleteButton(bool deleted);
   void DeleteTemporaryCopy();
   void FocusHost();

@@ -20,6 +20,7 @@
 #include "kvshx/shell/window/NSCursor.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/NSSurface.h"
+#include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/messages/Messages.h"
 #include "platform/messages/WindowState.h"
 #include "platform/text/Unicode.h"
@@ -145,7 +146,20 @@ void CVideos::CreatePaneWindow() {
   if (InImportWizard() && host->GetItemCount() > 1) controls_.checkBoxShown = true;
   controls_.hintText = IDS_HINT_SELECT_PART;
   controls_.barMode = 1;
+  if (!context_.rangeEditing) {
+    // Without the range editing no part can be cut: no markers, and the user
+    // is told why until they ask not to be told again.
+    controls_.markersShown = false;
+    controls_.barMode = 0;
+  }
   CreateChildControls();
+  if (!context_.rangeEditing && app->m_bNoDirectXWarning == 0) {
+    CConfirmDlg note(0);
+    note.m_nIcon = 1;
+    (void)note.DoModal(parent, IDD_NS_MESSAGE, PlayerPaneText(context_, IDS_HINT_OLD_DIRECTX));
+    app->m_bNoDirectXWarning = note.m_bDontAsk != 0 ? 1 : 0;
+    (void)app->Write_Registry();
+  }
 }
 
 // The pane's child controls and what they were last told.
@@ -562,6 +576,16 @@ void CVideos::OnMixerChange(std::uint32_t controlId) {
   ApplyControls();
 }
 
+void CVideos::ShowSavedObject() {
+  // The saved file is the selection itself: shown afresh, the pane plays
+  // what was kept, its length between the bar's ends.
+  CViewNotification again;
+  again.m_Texts = {m_szWorkPath, m_szTransferPath, m_szPreviewPath, m_szObjectId, m_szPhoneName, m_szScreenName};
+  again.m_nCode = kNotifySelectAgain;
+  again.m_nValue3 = 1;
+  ShowObject(again, false);
+}
+
 void CVideos::EnableAllControls(bool enable) {
   if (!enable) {
     if (allDisabled_) return;
@@ -612,9 +636,10 @@ void CVideos::OnCommand(unsigned id) {
       return;
     case kCmdSave:
       if (modified_ != 0) {
-        (void)Save_AudioVideo(true, false, false);
+        const bool saved = Save_AudioVideo(true, false, false) != 0;
         if (GetHost() != nullptr) GetHost()->RefreshAfterChange();
         SetModifiedState(false, false, true);
+        if (saved) ShowSavedObject();
       }
       return;
     case kCmdRename:

@@ -26,12 +26,14 @@ bool Encode(const plat::Bitmap& bitmap, int code, int quality, std::vector<std::
   return plat::EncodeImage(bitmap, PictureMimeType(code), parameters, out) == plat::ImageStatus::Ok;
 }
 
-// The picture redrawn into a new bitmap of its size at the resolution.
-std::unique_ptr<plat::Bitmap> Redrawn(const plat::Bitmap& picture, int code, float dpiX, float dpiY) {
+// The picture redrawn into a new bitmap of its size at the resolution,
+// over white when `onWhite`.
+std::unique_ptr<plat::Bitmap> Redrawn(const plat::Bitmap& picture, int code, float dpiX, float dpiY, bool onWhite) {
   const std::uint32_t w = picture.Width(), h = picture.Height();
   auto canvas = plat::Bitmap::Create(w, h, code == kFormatPng ? plat::PixelFormat::Rgb24 : plat::PixelFormat::Argb32);
   if (!canvas) return nullptr;
   if (dpiX > 0 && dpiY > 0 && canvas->SetResolution(dpiX, dpiY) != plat::ImageStatus::Ok) return nullptr;
+  if (onWhite && plat::FillRect(*canvas, {0, 0, int(w), int(h)}, 0xFFFFFFFFu) != plat::ImageStatus::Ok) return nullptr;
   plat::DrawOptions options;
   options.interpolation = plat::InterpolationMode::HighQualityBilinear;
   options.wrap = plat::WrapMode::TileFlipXY;
@@ -42,6 +44,31 @@ std::unique_ptr<plat::Bitmap> Redrawn(const plat::Bitmap& picture, int code, flo
 }
 
 }  // namespace
+
+bool HasTranslucentPixels(const plat::Bitmap& picture) {
+  if (picture.Format() != plat::PixelFormat::Argb32) return false;
+  for (std::uint32_t y = 0; y < picture.Height(); ++y) {
+    const std::uint8_t* row = picture.Row(y);
+    for (std::uint32_t x = 0; x < picture.Width(); ++x)
+      if (row[4 * x + 3] != 0xFF) return true;
+  }
+  return false;
+}
+
+void ComposeOnWhite(plat::Bitmap& picture) {
+  if (picture.Format() != plat::PixelFormat::Argb32) return;
+  for (std::uint32_t y = 0; y < picture.Height(); ++y) {
+    std::uint8_t* row = picture.Row(y);
+    for (std::uint32_t x = 0; x < picture.Width(); ++x) {
+      std::uint8_t* p = row + 4 * x;
+      const unsigned a = p[3];
+      if (a == 0xFF) continue;
+      // c·a + 255·(1 − a), rounded.
+      for (int k = 0; k < 3; ++k) p[k] = std::uint8_t((unsigned(p[k]) * a + 255u * (255u - a) + 127u) / 255u);
+      p[3] = 0xFF;
+    }
+  }
+}
 
 int PictureFormatCode(const std::filesystem::path& target) {
   const std::u16string extension = plat::WideUpper(plat::Utf8ToWide(target.extension().string()));
@@ -76,9 +103,13 @@ bool EncodePictureFile(const plat::Bitmap& picture, const std::filesystem::path&
   const plat::PixelFormat wanted = code == kFormatPng ? plat::PixelFormat::Rgb24 : plat::PixelFormat::Argb32;
   const bool sameResolution = !(dpiX > 0 && dpiY > 0) ||
                               (picture.HorizontalResolution() == dpiX && picture.VerticalResolution() == dpiY);
-  const bool asItIs = sameResolution && (code == kFormatJpeg || code == kFormatGif || picture.Format() == wanted) &&
+  // Only TIFF is written with its alpha; the others would keep a
+  // translucent pixel's bare colour (a half-transparent red as full red).
+  const bool onWhite = code != kFormatTiff && HasTranslucentPixels(picture);
+  const bool asItIs = !onWhite && sameResolution &&
+                      (code == kFormatJpeg || code == kFormatGif || picture.Format() == wanted) &&
                       picture.Format() != plat::PixelFormat::Indexed8;
-  std::unique_ptr<plat::Bitmap> canvas = asItIs ? nullptr : Redrawn(picture, code, dpiX, dpiY);
+  std::unique_ptr<plat::Bitmap> canvas = asItIs ? nullptr : Redrawn(picture, code, dpiX, dpiY, onWhite);
   if (!asItIs && !canvas) return false;
   const plat::Bitmap& source = asItIs ? picture : *canvas;
   if (code == kFormatGif) {
@@ -106,8 +137,15 @@ bool EncodePreviewFile(const plat::Bitmap& screen, const std::filesystem::path& 
                        std::vector<std::uint8_t>& out) {
   const int code = PictureFormatCode(target);
   if (code != kFormatGif) return EncodePictureFile(screen, target, dpiX, dpiY, 0, out);
+  std::unique_ptr<plat::Bitmap> opaque;
+  if (HasTranslucentPixels(screen)) {
+    opaque = screen.Clone();
+    if (!opaque) return false;
+    ComposeOnWhite(*opaque);
+  }
   QColorQuantizer quantizer;
-  std::unique_ptr<plat::Bitmap> indexed = quantizer.Quantize(&screen, QColorQuantizer::kModeOctree, 256);
+  std::unique_ptr<plat::Bitmap> indexed =
+      quantizer.Quantize(opaque ? opaque.get() : &screen, QColorQuantizer::kModeOctree, 256);
   if (!indexed) return false;
   if (dpiX > 0 && dpiY > 0) (void)indexed->SetResolution(dpiX, dpiY);
   return Encode(*indexed, code, kPictureJpegQuality, out);

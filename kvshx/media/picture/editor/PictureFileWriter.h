@@ -5,7 +5,8 @@
 //
 // Encoding follows the extension's image writer: the picture is redrawn
 // into a fresh bitmap of its own size at the given resolution (24-bit for
-// PNG, 32-bit for the other types), a GIF is reduced to 256 colours by the
+// PNG, 32-bit for the other types), translucent pixels composed on white
+// for every type but TIFF (the only one written with its alpha), a GIF is reduced to 256 colours by the
 // octree quantizer first, JPEG is written at quality 90. With a maximum
 // size the JPEG quality is lowered by 20 after each result that is too
 // large, three attempts in all; a type without a quality only has its one
@@ -33,6 +34,14 @@ inline constexpr int kPictureJpegQuality = 90;
 [[nodiscard]] int PictureFormatCode(const std::filesystem::path& target);
 // The encoder's MIME type of a format code; empty for 0.
 [[nodiscard]] std::string PictureMimeType(int formatCode);
+
+// Whether a 32-bit picture has a pixel that is not opaque.
+[[nodiscard]] bool HasTranslucentPixels(const plat::Bitmap& picture);
+// Its translucent pixels composed over opaque white, in place (a 32-bit
+// picture; any other is left as it is): a picture with transparency looks
+// as it does on a white page, which is how the phone shows a type that
+// keeps no transparency and how the editor shows it before it is saved.
+void ComposeOnWhite(plat::Bitmap& picture);
 
 // The picture as the target's type, `maxBytes` 0 for no limit; false for an
 // unknown type, a failed draw or encoding, or a result over the limit (then

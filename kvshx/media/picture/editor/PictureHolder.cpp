@@ -1,5 +1,7 @@
 #include "kvshx/media/picture/editor/PictureHolder.h"
 
+#include "kvshx/media/picture/editor/PictureFileWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -40,6 +42,9 @@ std::unique_ptr<plat::Bitmap> ReadPictureFile(const std::filesystem::path& path)
   if (!argb) return nullptr;
   // The in-memory copy's resolution is a new bitmap's, not the file's.
   (void)argb->SetResolution(96.0f, 96.0f);
+  // Transparency is shown, cropped and written as it looks on white: the
+  // canvas, the phone's preview and the saved files then agree.
+  ComposeOnWhite(*argb);
   return argb;
 }
 

@@ -1,5 +1,6 @@
 #include "kvshx/media/picture/editor/Pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -182,12 +183,39 @@ void CPictures::Rotate(plat::RotateFlip how) {
   if (plat::Bitmap* bitmap = canvas_.GetPicture().GetBitmap()) {
     bitmap->Rotate(how);
     canvas_.GetPicture().BitmapChanged();
+    TurnFrameWithPicture(how == plat::RotateFlip::Rotate90);
   }
   SetCursor(before);
   captured_ = false;
   ResetView();
   Repaint();
   FocusHost();
+}
+
+void CPictures::TurnFrameWithPicture(bool clockwise) {
+  CSelectionFrame& frame = canvas_.GetFrame();
+  CPictureHolder& picture = canvas_.GetPicture();
+  const float w = frame.GetWidth(), h = frame.GetHeight();
+  const float ox = picture.GetOffsetX(), oy = picture.GetOffsetY();
+  if (!autoFit_) {
+    // The frame turns with the picture: the part it held stays inside it,
+    // and a landscape crop of a picture turned upright becomes upright too.
+    frame.SetWidth(h);
+    frame.SetHeight(w);
+    picture.SetOffsetX(clockwise ? -oy : oy);
+    picture.SetOffsetY(clockwise ? ox : -ox);
+    return;
+  }
+  // Fitted to the phone's screen the frame keeps its shape; it shrinks to
+  // stay inside the turned picture, over the picture's middle.
+  const float pw = float(picture.GetZoomedWidth()), ph = float(picture.GetZoomedHeight());
+  if (w > 0 && h > 0 && (w > pw || h > ph)) {
+    const float scale = std::min(pw / w, ph / h);
+    frame.SetWidth(w * scale);
+    frame.SetHeight(h * scale);
+  }
+  picture.SetOffsetX(0.0f);
+  picture.SetOffsetY(0.0f);
 }
 
 void CPictures::RotateLeft() { Rotate(plat::RotateFlip::Rotate270); }
@@ -402,7 +430,7 @@ void CPictures::UpdateStatusTexts(int mouseX, int mouseY) {
   ShowPaneState();
 }
 
-void CPictures::PaintCanvas() {
+void CPictures::PaintCanvasSurface() {
   if (canvasSurface_) canvas_.Paint(*canvasSurface_);
 }
 

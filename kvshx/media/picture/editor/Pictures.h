@@ -289,11 +289,17 @@ class CPictures : public CPreviewBase {
   [[nodiscard]] static std::array<float, 4> DefaultColourSettings();
   void ShowZoomIndex(int index);
   void Rotate(plat::RotateFlip how);
+  // After a quarter turn: the crop frame kept inside the turned picture.
+  void TurnFrameWithPicture(bool clockwise);
   void SetCursor(Cursor cursor);
   void HoverAt(int x, int y);
   void DragTo(int x, int y);
   void ApplyDrag(int dx, int dy);
+  // The canvas's picture, then its window asked to show it: the screen
+  // follows every change as it happens, so that what a save keeps is what
+  // was last shown.
   void PaintCanvas();
+  void PaintCanvasSurface();
   // The preview's picture, then its window asked to show it.
   void PaintPreview();
   void PaintPreviewSurface();

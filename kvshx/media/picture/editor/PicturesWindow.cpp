@@ -201,7 +201,7 @@ class CPictures::CEditWindow : public CNSWindow {
         const plat::WindowRect client = NSClientRect(hWnd);
         plat::ui::Graphics g(dc->painter());
         const plat::ui::RectF all{0, 0, float(client.width()), float(client.height())};
-        pane_.PaintCanvas();
+        pane_.PaintCanvasSurface();
         if (const plat::Bitmap* canvas = pane_.GetCanvasSurface(); canvas != nullptr && pane_.IsPictureShown()) {
           g.DrawImage(*canvas, all);
         } else {
@@ -274,6 +274,11 @@ void CPictures::CreatePanelPreview(NSWindowHandle panel, int left, int top) {
 }
 
 NSWindowHandle CPictures::GetPreviewWindow() const { return previewWindow_ ? previewWindow_->m_hWnd : NSWindowHandle{}; }
+
+void CPictures::PaintCanvas() {
+  PaintCanvasSurface();
+  if (editWindow_ && editWindow_->m_hWnd) NSInvalidateRect(editWindow_->m_hWnd, nullptr, false);
+}
 
 void CPictures::PaintPreview() {
   PaintPreviewSurface();

@@ -63,8 +63,9 @@ bool ReplacePreviewFile(const std::filesystem::path& target, const std::vector<s
 }  // namespace
 
 std::pair<int, int> PhonePictureBox(const PreviewPhone& phone) {
-  if (phone.resolutions.empty()) return {kDefaultPhonePictureWidth, kDefaultPhonePictureHeight};
-  return phone.resolutions.size() > 1 ? phone.resolutions[1] : phone.resolutions[0];
+  if (phone.resolutions.size() > 2 && phone.resolutions[2].first > 0 && phone.resolutions[2].second > 0)
+    return phone.resolutions[2];
+  return {kDefaultPhonePictureWidth, kDefaultPhonePictureHeight};
 }
 
 std::pair<int, int> FitPhonePicture(int width, int height, std::pair<int, int> box) {

@@ -30,7 +30,9 @@ inline constexpr int kDefaultPhonePictureHeight = 320;
 // What the panes read of a detected phone.
 struct PreviewPhone {
   std::u16string screenName;
-  std::vector<std::pair<int, int>> resolutions;  // width, height, in the phone's order
+  // width, height by the phone's resolution number (0 none, 1 its largest
+  // picture, 2 the one its screen shows)
+  std::vector<std::pair<int, int>> resolutions;
 };
 
 class IPreviewPhones {
@@ -39,8 +41,8 @@ class IPreviewPhones {
   [[nodiscard]] virtual std::optional<PreviewPhone> GetDeviceByScreenName(std::u16string_view screenName) const = 0;
 };
 
-// The box a picture for the phone must fit: its second resolution (the
-// first when it lists one), 240 × 320 when it lists none.
+// The box a picture for the phone must fit: its resolution number 2 (the
+// one its screen shows), 240 × 320 when it has none.
 [[nodiscard]] std::pair<int, int> PhonePictureBox(const PreviewPhone& phone);
 // The size a picture of `width` × `height` takes in the box: itself when
 // it fits, else reduced in proportion until both sides fit (truncated).

@@ -245,6 +245,8 @@ TEST_F(VideosPaneTest, AStoredSelectionWaitsForTheFirstPlayAndAMissingFileShowsA
   EXPECT_EQ(pane.Core().SelectionStart(), 1 * kPaneSecond);
   EXPECT_EQ(pane.Core().SelectionEnd(), 2 * kPaneSecond);
   EXPECT_EQ(pane.Controls().length, "00h 00mn 01s 000ms");
+  EXPECT_EQ(pane.Controls().startMarker, 333) << "the markers show the stored range";
+  EXPECT_EQ(pane.Controls().endMarker, 666);
 
   // A double click opens it at once and plays.
   Notify(Select(work, u"s2", "kept.wav", CVideos::kNotifyOpen));
@@ -284,9 +286,10 @@ TEST_F(VideosPaneTest, ThirtySecondsOfAThreeMinuteSoundSavedIntoTheCache) {
   const FakeCachedPicture& r = cache_.objects[u"s4"];
   EXPECT_NE(r.cacheState & kvshx::kCacheStateModified, 0u);
   EXPECT_EQ(r.fileSize, std::filesystem::file_size(work));
+  // The saved sound, shown afresh, records its whole new file as its range.
   EXPECT_EQ(r.selectionStart, 0);
-  EXPECT_EQ(r.selectionEnd, 0);
-  EXPECT_EQ(r.trackLength, 0);
+  EXPECT_EQ(r.selectionEnd, r.trackLength);
+  EXPECT_NEAR(double(r.trackLength), 30.0 * kPaneSecond, 0.01 * kPaneSecond);
   EXPECT_FALSE(pane.IsModified());
   EXPECT_EQ(host_.cacheErrors, 0);
   // Nothing is left beside the files.
@@ -406,6 +409,36 @@ TEST_F(VideosPaneTest, SaveAsOfAPcmSoundIsAByteCopyWithoutAQuestion) {
   EXPECT_EQ(nuvtest::ReadWholeFile(target), nuvtest::ReadWholeFile(work));
 }
 
+// The pane's position bar driven by the mouse as a user drives it. The
+// bar's 1000 values run over its pictures' width less one and a half
+// thumbs (the control is the bar and a thumb wide); markers are taken in
+// the control's lower half, the start one at the left end, the end one
+// half a marker past its stored place.
+struct PaneBar {
+  static constexpr int kThumb = 8, kMarker = 9;
+  explicit PaneBar(plat::WindowHandle bar) : window(bar), box(kvshx::NSClientRect(bar)) {}
+  [[nodiscard]] int X(int value) const {
+    return int(std::lround(float(value) * float(box.width() - kThumb - kThumb / 2) / 1000.0f));
+  }
+  [[nodiscard]] int Lower() const { return box.height() - 3; }
+  // Where the markers stand while they are at the bar's ends.
+  [[nodiscard]] static int StartEndX() { return 2 + kMarker / 2; }
+  [[nodiscard]] int EndEndX() const { return box.width() - kThumb + 2; }
+  static void Send(plat::WindowHandle to, plat::MessageId message, int x, int y) {
+    (void)plat::SendMessage(to, message, message == plat::WM_LBUTTONUP ? 0 : 1,
+                            plat::LParam(plat::ui::MakeWParam(unsigned(x), unsigned(y))));
+  }
+  static void Drag(plat::WindowHandle to, int fromX, int toX, int y) {
+    Send(to, plat::WM_LBUTTONDOWN, fromX, y);
+    Send(to, plat::WM_MOUSEMOVE, (fromX + toX) / 2, y);
+    Send(to, plat::WM_MOUSEMOVE, toX, y);
+    Send(to, plat::WM_LBUTTONUP, toX, y);
+  }
+  void Drag(int fromX, int toX) const { Drag(window, fromX, toX, Lower()); }
+  plat::WindowHandle window;
+  plat::WindowRect box;
+};
+
 // A sound card of the usual kind: speakers with volume 0 to 65535 and mute.
 struct PaneCard {
   std::shared_ptr<plat::MixerModel> model = std::make_shared<plat::MixerModel>();
@@ -465,6 +498,19 @@ TEST_F(VideosPaneTest, WithoutAMixerTheVolumeIsDisabledAndTwoDisablesNeedOneEnab
   EXPECT_EQ(pane.Controls().saveEnabled, before.saveEnabled);
   EXPECT_EQ(pane.Controls().deleteEnabled, before.deleteEnabled);
   EXPECT_EQ(pane.Controls().barEnabled, before.barEnabled);
+
+  // An object shown while the controls are locked (a synchronisation that
+  // filled the folder) has its controls once they are unlocked.
+  Notify(Select({}, u"", "", CVideos::kNotifyClose));
+  plat::SendMessage(pane.m_hPane, CVideos::kMsgEnableAll, 0, 0);
+  Notify(Select(work, u"s9", "tone.wav"));
+  EXPECT_FALSE(pane.Controls().playEnabled) << "still locked";
+  EXPECT_FALSE(pane.Controls().barEnabled);
+  plat::SendMessage(pane.m_hPane, CVideos::kMsgEnableAll, 1, 0);
+  EXPECT_TRUE(pane.Controls().playEnabled);
+  EXPECT_TRUE(pane.Controls().saveEnabled);
+  EXPECT_TRUE(pane.Controls().barEnabled);
+  EXPECT_TRUE(pane.Controls().markersShown);
 }
 
 std::filesystem::path VideoPaneShot(const std::string& name) {
@@ -608,25 +654,13 @@ TEST_F(VideosPaneTest, TheBarSeeksItsMarkersSetTheRangeAndTheVolumeFollowsThePoi
   const plat::WindowHandle volume = pane.GetControlWindow(CVideos::kVolumeSlider);
   ASSERT_TRUE(bar);
   ASSERT_TRUE(volume);
-  // The bar's 1000 values run over its pictures' width less one and a half
-  // thumbs (the control is the bar and a thumb wide); markers are taken in
-  // the control's lower half, the start one at the left end, the end one
-  // half a marker past its stored place.
-  const plat::WindowRect barBox = kvshx::NSClientRect(bar);
-  const int thumb = 8, marker = 9;
-  const float scale = float(barBox.width() - thumb - thumb / 2) / 1000.0f;
-  const auto barX = [&](int value) { return int(std::lround(float(value) * scale)); };
-  const int lower = barBox.height() - 3, upper = 2;
-  const auto send = [&](plat::WindowHandle to, plat::MessageId message, int x, int y) {
-    (void)plat::SendMessage(to, message, message == plat::WM_LBUTTONUP ? 0 : 1,
-                            plat::LParam(plat::ui::MakeWParam(unsigned(x), unsigned(y))));
-  };
-  const auto drag = [&](plat::WindowHandle to, int fromX, int toX, int y) {
-    send(to, plat::WM_LBUTTONDOWN, fromX, y);
-    send(to, plat::WM_MOUSEMOVE, (fromX + toX) / 2, y);
-    send(to, plat::WM_MOUSEMOVE, toX, y);
-    send(to, plat::WM_LBUTTONUP, toX, y);
-  };
+  const PaneBar b(bar);
+  const plat::WindowRect& barBox = b.box;
+  const int thumb = PaneBar::kThumb, marker = PaneBar::kMarker;
+  const auto barX = [&](int value) { return b.X(value); };
+  const int lower = b.Lower(), upper = 2;
+  const auto send = [&](plat::WindowHandle to, plat::MessageId message, int x, int y) { PaneBar::Send(to, message, x, y); };
+  const auto drag = [&](plat::WindowHandle to, int fromX, int toX, int y) { PaneBar::Drag(to, fromX, toX, y); };
 
   // A press at three fifths of the 5-s sound: the thumb and the position are at 3 s.
   drag(bar, barX(600), barX(600), upper);
@@ -872,6 +906,97 @@ TEST_F(VideosPaneTest, ANewObjectWhilePlayingStopsTheSoundWaitsAndOpensTheNewOne
   EXPECT_TRUE(pane.IsOpened());
   EXPECT_EQ(pane.Core().Duration(), 5 * kPaneSecond);
   EXPECT_EQ(nuvtest::ReadWholeFile(pane.TemporaryCopy()), nuvtest::ReadWholeFile(second));
+}
+
+// A range cut from one sound is never carried to the next: each open puts
+// the markers back at the bar's ends, in the pane and on the bar itself, so
+// that the next sound's first play starts at its beginning and a save
+// keeps it whole (ffprobe reads it); the trimmed sound shown again shows
+// its new whole length between the ends too.
+TEST_F(VideosPaneTest, TheMarkersOfOneSoundAreNotCarriedToTheNext) {
+  const auto first = AddSound(u"m1", "first.wav", 5);
+  const auto second = AddSound(u"m2", "second.wav", 4);
+  CVideos& pane = MakePane();
+  Notify(Select(first, u"m1", "first.wav"));
+  ASSERT_TRUE(pane.IsOpened());
+  const PaneBar bar(pane.GetControlWindow(CVideos::kPositionBar));
+  ASSERT_TRUE(bar.window);
+  bar.Drag(PaneBar::StartEndX(), bar.X(200));
+  bar.Drag(bar.EndEndX(), bar.X(400));
+  ASSERT_EQ(pane.Controls().startMarker, 200);
+  ASSERT_EQ(pane.Controls().endMarker, 400);
+  pane.OnCommand(CVideos::kCmdSave);
+  ASSERT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_NEAR(FfprobeOf(first, dataRoot()).seconds, 1.0, 0.02);
+
+  const auto atTheEnds = [&](const char* when) {
+    EXPECT_EQ(pane.Controls().startMarker, 0) << when;
+    EXPECT_EQ(pane.Controls().endMarker, kvshx::kPositionBarRange) << when;
+    EXPECT_EQ(pane.Core().SelectionStart(), 0) << when;
+    EXPECT_EQ(pane.Core().SelectionEnd(), pane.Core().Duration()) << when;
+    EXPECT_EQ(pane.Controls().length, kvshx::FormatMediaTime(pane.Core().Duration())) << when;
+  };
+  // The trimmed sound is shown afresh at once, and when shown again: its
+  // second between the ends.
+  EXPECT_EQ(nuvtest::ReadWholeFile(pane.TemporaryCopy()), nuvtest::ReadWholeFile(first)) << "plays what was kept";
+  EXPECT_NEAR(double(pane.Core().Duration()), 1.0 * kPaneSecond, 0.02 * kPaneSecond);
+  atTheEnds("the trimmed sound after its save");
+  // (Shown again, it waits for its first play with the range it recorded.)
+  Notify(Select(first, u"m1", "first.wav", CVideos::kNotifySelectAgain, 1));
+  EXPECT_NEAR(double(pane.Core().Duration()), 1.0 * kPaneSecond, 0.02 * kPaneSecond);
+  atTheEnds("the trimmed sound shown again");
+
+  // The next sound: its markers at the ends, its first play from its start.
+  Notify(Select(second, u"m2", "second.wav"));
+  ASSERT_TRUE(pane.IsOpened());
+  atTheEnds("the next sound");
+  pane.Core().TogglePlayPause();
+  EXPECT_EQ(pane.Core().SelectionStart(), 0) << "the first play starts at the beginning";
+  pane.Core().OnStopButton();
+  // The end marker pressed where it stands and let go: a confirmed range.
+  bar.Drag(bar.EndEndX(), bar.EndEndX());
+  ASSERT_TRUE(pane.IsModified()) << "the end marker stands at the bar's end";
+  atTheEnds("the range confirmed");
+  pane.OnCommand(CVideos::kCmdSave);
+  ASSERT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_NEAR(FfprobeOf(second, dataRoot()).seconds, 4.0, 1.0 / 8000) << "saved whole";
+}
+
+// Without range editing the pane offers no markers and says why when it is
+// made (template 581), until the user ticks "do not tell me again": that
+// choice is kept in the settings, and the next pane asks nothing.
+TEST_F(VideosPaneTest, WithoutRangeEditingThePaneSaysWhyOnceAndOffersNoMarkers) {
+  nuvtest::UiDriver& ui = kvshxtest::EditorTestUi();
+  app_->m_bNoDirectXWarning = 0;
+  auto context = Context();
+  context.rangeEditing = false;
+  std::string told;
+  std::unique_ptr<CVideos> pane;
+  ui.RunModal(
+      [&] {
+        pane = std::make_unique<CVideos>(&host_, CVideos::kModeSound, context);
+        return 0;
+      },
+      [&] {
+        told = ui.Text(kvshx::IDC_NS_MESSAGE);
+        ui.SetCheck(kvshx::IDC_NS_DONT_ASK, true);
+        ui.Click(plat::ui::IDOK);
+      });
+  EXPECT_NE(told.find("DirectX 8 minimum"), std::string::npos) << told;
+  EXPECT_EQ(app_->m_bNoDirectXWarning, 1);
+  ASSERT_TRUE(pane);
+  EXPECT_FALSE(pane->Controls().markersShown);
+  EXPECT_EQ(pane->Controls().barMode, 0);
+  // Kept in the settings: read back, the next pane asks nothing.
+  app_->m_bNoDirectXWarning = 0;
+  app_->Read_Registry();
+  EXPECT_EQ(app_->m_bNoDirectXWarning, 1);
+  pane = std::make_unique<CVideos>(&host_, CVideos::kModeSound, context);
+  const auto work = AddSound(u"d1", "tone.wav", 2);
+  pane->OnNotify(&host_, Select(work, u"d1", "tone.wav"));
+  EXPECT_FALSE(pane->Controls().markersShown) << "no range to cut";
+  EXPECT_EQ(pane->Controls().hintText, kvshx::IDS_HINT_OLD_DIRECTX);
+  pane.reset();
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // position bar pressed to seek, both markers dragged to a range that
 // "Enregistrer" keeps (sox measures what the cache then holds), and, on a
 // machine with an ALSA mixer, the volume set with the mouse and the keys
-// (amixer reads the machine's master volume). Screenshots of each step.
+// (amixer reads the machine's master volume), and a range cut from one
+// sound never carried to the next one shown. Screenshots of each step.
+#include <sys/stat.h>
+
 #include "kvshx/shell/module/tests/ExplorerHostFixture.h"
 
 namespace {
@@ -128,6 +131,73 @@ TEST_F(PlayerOnScreenTest, ATooltipShowsTheBarSeeksAndTheDraggedMarkersSetTheRan
   // Two fifths of it (within two of the bar's thousandths, and a sample).
   EXPECT_NEAR(seconds, whole * 0.4, whole * 0.004 + 0.001) << "the range between the markers, saved";
   ScreenShot("player_x_saved");
+  EXPECT_EQ(explorer_->Wait(std::chrono::seconds(0)), -1) << "the explorer runs on";
+}
+
+// A range cut from one sound is not carried to the next: after the phone's
+// sound is trimmed, a sound imported and shown shows its markers at the
+// bar's ends (its marker row is the one a freshly opened sound shows), and
+// its end marker pushed to the end, played and saved, leaves it whole
+// (sox measures it, the save having replaced its work file).
+TEST_F(PlayerOnScreenTest, TheMarkersOfATrimmedSoundAreNotCarriedToTheNext) {
+  const std::filesystem::path wav = sources_.path() / "Essai.wav";
+  const nuvtest::OracleRun made = nuvtest::RunOracle(
+      {"/usr/bin/sox", "-n", "-r", "8000", "-c", "1", "-b", "16", wav.string(), "synth", "3", "sine", "440"},
+      sources_.path());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  ASSERT_NO_FATAL_FAILURE(OpenThePhonesSound());
+  ScreenShot("player_x_carry_opened");
+  const QImage fresh = Shot("player_x_carry_opened");
+  const int markerRow = places_.BarLowerY() + 2;
+
+  // The phone's sound cut to its middle fifth and saved.
+  Drag(places_.BarX(6), places_.BarLowerY(), places_.BarX(104), places_.BarLowerY());
+  Drag(places_.BarX(268), places_.BarLowerY(), places_.BarX(156), places_.BarLowerY());
+  const double whole = SoxSeconds("Sonnerie");
+  ASSERT_GT(whole, 0.1) << "sox reads the phone's sound";
+  const int listX = host_.at("X") + host_.at("WIDTH") * 2 / 3, listY = host_.at("Y") + host_.at("HEIGHT") - 60;
+  EXPECT_LT(SaveFromTheListMenu(listX, listY, "Sonnerie", whole * 0.9), whole * 0.9) << "the phone's sound trimmed";
+  ScreenShot("player_x_carry_trimmed");
+
+  // Another sound dropped on the sounds folder and added: the player shows it.
+  const int treeX = host_.at("X") + 113, soundsY = host_.at("Y") + 121;
+  const int shownBefore = CacheGraphs();
+  ASSERT_EQ(DragTo({wav}, treeX, soundsY), "copy");
+  const std::map<std::string, int> wizard = Wizard();
+  Click(wizard.at("X") + 469, wizard.at("Y") + 420);  // "Modifier..."
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(AddAll(wizard, 469, 420));  // "Ajouter tout", where the edit mode puts it
+  const std::filesystem::path work = AwaitWorkFile("Essai");
+  ASSERT_FALSE(work.empty()) << "the sound is in the phone's file";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (CacheGraphs() == shownBefore && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_GT(CacheGraphs(), shownBefore) << "the imported sound is opened in the player";
+  (void)XDo({"mousemove", std::to_string(host_.at("X") + 300), std::to_string(host_.at("Y") + 200), "sleep", "0.5"});
+  ScreenShot("player_x_carry_next");
+  const std::vector<int> moved =
+      ChangedColumns(fresh, Shot("player_x_carry_next"), markerRow, places_.BarX(0), places_.BarX(271));
+  EXPECT_TRUE(moved.empty()) << "the markers stand at the bar's ends, as for a sound just opened (" << moved.size()
+                             << " columns differ, the first at " << (moved.empty() ? 0 : moved.front() - places_.BarX(0))
+                             << ")";
+
+  // Its end marker pushed to the bar's end, a play to its end, "Enregistrer".
+  const double imported = SoxSeconds("Essai");
+  ASSERT_GT(imported, 2.9);
+  struct stat before {};
+  ASSERT_EQ(::stat(work.c_str(), &before), 0);
+  Drag(places_.BarX(268), places_.BarLowerY(), places_.BarX(290), places_.BarLowerY());
+  Click(places_.PlayX(), places_.PlayY());
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  ScreenShot("player_x_carry_played");
+  const double saved = SaveFromTheListMenu(listX, listY, "Essai", imported - 0.05);
+  struct stat after {};
+  const auto replaced = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((::stat(work.c_str(), &after) != 0 || after.st_ino == before.st_ino) && std::chrono::steady_clock::now() < replaced)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(after.st_ino, before.st_ino) << "the save replaced the work file";
+  EXPECT_NEAR(SoxSeconds("Essai"), imported, 0.002) << "saved whole (the first read gave " << saved << " s)";
+  ScreenShot("player_x_carry_saved");
   EXPECT_EQ(explorer_->Wait(std::chrono::seconds(0)), -1) << "the explorer runs on";
 }
 

@@ -34,6 +34,11 @@ class ViewFixture : public DetectionFixture {
     // Only the views of the test are open.
     context_->UnregisterViewWindow(1);
     context_->ViewClosed();
+    // The context here has no media engines, so a player's pane would say
+    // once that it cannot cut ranges; the user asked not to be told again
+    // (kept in the settings the context reads at its start).
+    context_->m_bNoDirectXWarning = 1;
+    (void)context_->Write_Registry();
     // The framework's own classes, registered for real.
     (void)kvshx::SetControlClassRegistrar({});
     kvshx::RegisterControls();

@@ -32,7 +32,11 @@
 #include "kvshx/shell/window/NSSurface.h"
 #include "kvshx/shell/window/SmallDialogs.h"
 #include "platform/messages/WindowState.h"
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QRegion>
 #include "platform/messages/Messages.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/PopupMenuWidget.h"
@@ -607,10 +611,11 @@ TEST_F(PictureCacheSaveTest, TheWizardStoresTheEditInNewFilesOfTheItemOrRefusesA
       EXPECT_EQ(files.extension, u".JPG");
       EXPECT_FLOAT_EQ(files.zoom, 1.0f);
       EXPECT_EQ(files.size, std::int32_t(std::filesystem::file_size(items / "T001-5F00.JPG")));
-      // The work file is the crop; the frame kept its size through the turn.
-      EXPECT_EQ(PilOf(items / "W001-5F00.JPG", dataRoot()), "JPEG RGB 320 240 96");
+      // The work file is the crop; the frame turned with the picture, so
+      // the crop is the whole turned picture.
+      EXPECT_EQ(PilOf(items / "W001-5F00.JPG", dataRoot()), "JPEG RGB 240 320 96");
       EXPECT_EQ(FileBytes(items / "O001-5F00.JPG"), FileBytes(items / "T001-5F00.JPG"));
-      EXPECT_EQ(PilOf(items / "M001-5F00.JPG", dataRoot()), "JPEG RGB 240 180 96");
+      EXPECT_EQ(PilOf(items / "M001-5F00.JPG", dataRoot()), "JPEG RGB 240 320 96");
       EXPECT_TRUE(ui.MessageBoxes().empty());
     } else {
       ASSERT_EQ(ui.MessageBoxes().size(), 1u);
@@ -1215,6 +1220,133 @@ TEST_F(PicturePaneWindowTest, TheControlsStandInTheirRowsAndShowThePicturesState
   plat::SendMessage(several.GetWizardCheckWindow(), plat::WM_LBUTTONUP, 0, 0);
   EXPECT_EQ(wizard.itemAdded, 0);
   several.SetModified(false, false);
+}
+
+// The parts of the surface widget the pane stands in that were painted
+// since it was last emptied.
+class CanvasPaintRecorder : public QObject {
+ public:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+  QRegion painted;
+};
+
+// The canvas follows the mouse on the screen while it moves: after each
+// step of a pan and of a drag of a frame's handle, the widget the pane
+// stands in repaints the canvas (and what it shows there changed), so that
+// what a save keeps is what the user last saw.
+TEST_F(PicturePaneWindowTest, TheScreenFollowsEveryStepOfAPanAndOfAHandleDrag) {
+  const auto work = AddPicture(u"OID1", "photo.jpg", 320, 240);
+  pane_ = MakePane(host_);
+  host_.Notify(Select(work, u"OID1", "photo.jpg"));
+  ASSERT_TRUE(pane_->IsPictureShown());
+  kvshx::CNSSurfaceWidget surface(pane_->m_hPane);
+  surface.resize(CPictures::kPaneWidth, 400);
+  surface.show();
+  QCoreApplication::processEvents();
+  CanvasPaintRecorder recorder;
+  surface.installEventFilter(&recorder);
+  const kvshx::NSWindowHandle edit = pane_->GetEditWindow();
+  plat::WindowRect editBox, paneBox;
+  ASSERT_TRUE(plat::GetWindowRect(edit, editBox));
+  ASSERT_TRUE(plat::GetWindowRect(pane_->m_hPane, paneBox));
+  const QPoint canvasMiddle(editBox.left - paneBox.left + editBox.width() / 2,
+                            editBox.top - paneBox.top + editBox.height() / 2);
+  const auto mouse = [&](plat::MessageId message, int x, int y) {
+    (void)plat::SendMessage(edit, message, message == plat::WM_LBUTTONUP ? 0 : CPictures::kLeftButton,
+                            plat::LParam(plat::ui::MakeWParam(unsigned(x), unsigned(y))));
+  };
+  const kvshx::CSelectionFrame& frame = pane_->GetCanvas().GetFrame();
+  const plat::ImageRectF right = frame.GetRightStrip();
+  struct DragCase {
+    const char* what;
+    int x, y;
+  };
+  const DragCase cases[] = {
+      {"a pan", editBox.width() / 2, editBox.height() / 2},
+      {"the right handle", int(right.x + right.width / 2), int(right.y + right.height / 2)},
+  };
+  for (const DragCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    mouse(plat::WM_MOUSEMOVE, c.x, c.y);  // the hover picks what the press drags
+    mouse(plat::WM_LBUTTONDOWN, c.x, c.y);
+    QImage before = surface.grab().toImage();
+    for (int step = 1; step <= 3; ++step) {
+      recorder.painted = QRegion();
+      mouse(plat::WM_MOUSEMOVE, c.x - 12 * step, c.y - 4 * step);
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(recorder.painted.contains(canvasMiddle)) << "step " << step << ": the canvas is repainted";
+      const QImage after = surface.grab().toImage();
+      EXPECT_NE(after, before) << "step " << step << ": the screen shows the move";
+      before = after;
+    }
+    mouse(plat::WM_LBUTTONUP, c.x - 36, c.y - 12);
+  }
+  pane_->SetModified(false, false);
+}
+
+// What PIL reads at a point of a picture file: "r g b".
+std::string PilPixelAt(const std::filesystem::path& file, int x, int y, const std::filesystem::path& scratch) {
+  const auto run = nuvtest::RunOracle({"/usr/bin/python3", "-c",
+                                       "import sys\nfrom PIL import Image\n"
+                                       "p = Image.open(sys.argv[1]).convert('RGB').getpixel((int(sys.argv[2]), int(sys.argv[3])))\n"
+                                       "print(*p)",
+                                       file.string(), std::to_string(x), std::to_string(y)},
+                                      scratch);
+  std::string out = run.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return run.exitCode == 0 ? out : "error: " + run.err;
+}
+
+// A picture with half-transparent pixels looks as it does on white in the
+// canvas and in every file a save writes (a type without transparency
+// keeps no bare colour): PIL reads the blend in each.
+TEST_F(PicturePaneWindowTest, AHalfTransparentPictureIsShownAndWrittenAsOnWhite) {
+  struct GlassCase {
+    const char* name;  // the cached file's name, whose type the save keeps
+  };
+  for (const GlassCase& c : {GlassCase{"glass.png"}, GlassCase{"glass.jpg"}, GlassCase{"glass.gif"}}) {
+    SCOPED_TRACE(c.name);
+    const auto work = Pictures() / (std::string("W") + c.name);
+    // Half-transparent red on the left, opaque blue on the right, written by PIL as PNG whatever the name.
+    const auto made = nuvtest::RunOracle(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom PIL import Image\nim = Image.new('RGBA', (200, 150), (0, 0, 255, 255))\n"
+         "im.paste((255, 0, 0, 128), (0, 0, 100, 150))\nim.save(sys.argv[1], 'PNG')",
+         work.string()},
+        dataRoot());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    FakeCachedPicture record;
+    record.screenName = plat::Utf8ToWide(c.name);
+    cache_.objects[u"OID9"] = record;
+    pane_ = MakePane(host_);
+    host_.Notify(Select(work, u"OID9", c.name));
+    ASSERT_TRUE(pane_->IsPictureShown());
+    const plat::Bitmap* held = pane_->GetCanvas().GetPicture().GetBitmap();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->PixelArgb(20, 75), 0xFFFF7F7Fu) << "red over white, half and half";
+    EXPECT_EQ(held->PixelArgb(180, 75), 0xFF0000FFu);
+    const plat::Bitmap* crop = pane_->GetCanvas().GetFrame().GetCropBuffer();
+    ASSERT_NE(crop, nullptr);
+    EXPECT_EQ(crop->PixelArgb(20, 75), 0xFFFF7F7Fu) << "as the canvas shows it";
+    pane_->NudgePicture(0, 0);
+    const int saved = pane_->Save_Picture(true, false, true);
+    pane_->SetModified(false, false);
+    ASSERT_EQ(saved, 1);
+    for (const auto& file : {work, Pictures() / (std::string("T") + c.name)}) {
+      SCOPED_TRACE(file.filename().string());
+      const std::string blend = PilPixelAt(file, 20, 75, dataRoot());
+      int r = 0, g = 0, b = 0;
+      ASSERT_EQ(std::sscanf(blend.c_str(), "%d %d %d", &r, &g, &b), 3) << blend;
+      EXPECT_NEAR(r, 255, 6);
+      EXPECT_NEAR(g, 127, 8);
+      EXPECT_NEAR(b, 127, 8);
+    }
+    pane_->SetModified(false, false);
+    pane_.reset();
+  }
 }
 
 }  // namespace

@@ -93,10 +93,12 @@ class PictureFiles : public ::testing::Test {
 
 nuvtest::TempDir* PictureFiles::dir_ = nullptr;
 
-// PIL's RGBA bytes of a file, row by row.
-std::vector<std::uint8_t> PilRgba(const std::filesystem::path& file, const nuvtest::TempDir& scratch) {
+// PIL's RGBA bytes of a file composed over opaque white, row by row.
+std::vector<std::uint8_t> PilRgbaOnWhite(const std::filesystem::path& file, const nuvtest::TempDir& scratch) {
   const auto out = scratch / "pil.rgba";
-  RunCanvasPython("import sys\nfrom PIL import Image\nopen(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGBA').tobytes())\n",
+  RunCanvasPython("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
+                  "white = Image.new('RGBA', im.size, (255, 255, 255, 255))\n"
+                  "open(sys.argv[2], 'wb').write(Image.alpha_composite(white, im).tobytes())\n",
                   {file.string(), out.string()});
   return ReadCanvasBytes(out);
 }
@@ -114,7 +116,7 @@ int LargestChannelDifference(const Bitmap& bitmap, const std::vector<std::uint8_
   return largest;
 }
 
-TEST_F(PictureFiles, ALoadedPictureIsAnArgbCopyEqualToPilsAndLetsTheFileGo) {
+TEST_F(PictureFiles, ALoadedPictureIsAnArgbCopyOfPilsOnWhiteAndLetsTheFileGo) {
   for (const char* name : {"photo.png", "photo.jpg"}) {
     SCOPED_TRACE(name);
     nuvtest::TempDir scratch("canvas-load");
@@ -130,9 +132,10 @@ TEST_F(PictureFiles, ALoadedPictureIsAnArgbCopyEqualToPilsAndLetsTheFileGo) {
     EXPECT_EQ(holder.GetWidth(), 640.0);
     EXPECT_EQ(holder.GetHeight(), 480.0);
     EXPECT_EQ(holder.GetResolutionX(), 96.0f);  // the in-memory copy's, not the file's
-    const auto pil = PilRgba(Photo(name), scratch);
+    // Its translucent pixels as they look on white (PIL rounds the blend its own way).
+    const auto pil = PilRgbaOnWhite(Photo(name), scratch);
     ASSERT_EQ(pil.size(), std::size_t(640) * 480 * 4);
-    EXPECT_EQ(LargestChannelDifference(*holder.GetBitmap(), pil), 0);
+    EXPECT_LE(LargestChannelDifference(*holder.GetBitmap(), pil), 1);
   }
 }
 

@@ -325,15 +325,70 @@ TEST_F(PicturesTest, RotatingSwapsThePictureSizeInTheStatusText) {
   pane.UpdateStatusTexts(12, 34);
   EXPECT_EQ(pane.GetPictureSizeText(), ": 200 x 300 ");
   EXPECT_EQ(pane.GetMousePositionText(), ": 12,34 ");
-  EXPECT_EQ(pane.GetFrameSizeText(), ": 300 x 200 ");
-  // Right: the left half (red) is now on top.
+  EXPECT_EQ(pane.GetFrameSizeText(), ": 200 x 300 ") << "the frame turns with the picture";
+  // Right: the left half (red) is now on top, in the picture and in the
+  // crop, which holds the whole turned picture and nothing beside it.
   const plat::Bitmap* picture = pane.GetCanvas().GetPicture().GetBitmap();
   EXPECT_EQ(picture->PixelArgb(100, 10), 0xFFE01010u);
+  const plat::Bitmap* crop = Frame().GetCropBuffer();
+  ASSERT_NE(crop, nullptr);
+  ASSERT_EQ(crop->Width(), 200u);
+  ASSERT_EQ(crop->Height(), 300u);
+  for (const auto [x, y, colour] : {std::tuple{2u, 2u, 0xFFE01010u}, std::tuple{197u, 2u, 0xFFE01010u},
+                                    std::tuple{2u, 297u, 0xFF1010E0u}, std::tuple{197u, 297u, 0xFF1010E0u}})
+    EXPECT_EQ(crop->PixelArgb(x, y), colour) << x << "," << y;
   pane.RotateLeft();
   EXPECT_EQ(picture->PixelArgb(10, 100), 0xFFE01010u);
   pane.UpdateStatusTexts(-1, -1);
   EXPECT_EQ(pane.GetPictureSizeText(), ": 300 x 200 ");
   EXPECT_EQ(pane.GetMousePositionText(), ": 12,34 ");  // kept when no position is given
+}
+
+// A crop of part of a picture, turned: the same part stays in the frame,
+// turned with it; fitted to the phone's screen, the frame keeps the
+// screen's shape and stays inside the turned picture.
+TEST_F(PicturesTest, AfterAQuarterTurnTheFrameStaysOnThePictureItCropped) {
+  Open(300, 200);
+  // The frame's right edge dragged in by 50 (the frame shrinks by twice
+  // that, staying centred), then the picture panned 40 to the right: the
+  // frame holds the columns 10 to 210 of the picture, all of its rows.
+  pane.OnMouseMove(0, 450, 250);
+  pane.OnLButtonDown(CPictures::kLeftButton, 450, 250);
+  pane.OnMouseMove(CPictures::kLeftButton, 400, 250);
+  pane.OnLButtonUp(0, 400, 250);
+  ASSERT_EQ(Frame().GetWidth(), 200.0f);
+  for (int i = 0; i < 40; ++i) pane.NudgePicture(1, 0);
+  ASSERT_EQ(pane.GetCanvas().GetPicture().GetOffsetX(), 40.0f);
+  const auto cropColumn = [&](std::uint32_t x, std::uint32_t y) { return Frame().GetCropBuffer()->PixelArgb(x, y); };
+  EXPECT_EQ(cropColumn(2, 100), 0xFFE01010u);
+  EXPECT_EQ(cropColumn(197, 100), 0xFF1010E0u);
+
+  pane.RotateRight();
+  EXPECT_EQ(Frame().GetWidth(), 200.0f);
+  EXPECT_EQ(Frame().GetHeight(), 200.0f);
+  EXPECT_EQ(pane.GetCanvas().GetPicture().GetOffsetX(), 0.0f);
+  EXPECT_EQ(pane.GetCanvas().GetPicture().GetOffsetY(), 40.0f);
+  // The turned crop: red on top, blue below, no black band anywhere.
+  const plat::Bitmap* crop = Frame().GetCropBuffer();
+  ASSERT_NE(crop, nullptr);
+  for (std::uint32_t x : {2u, 100u, 197u}) {
+    EXPECT_EQ(crop->PixelArgb(x, 2), 0xFFE01010u) << x;
+    EXPECT_EQ(crop->PixelArgb(x, 197), 0xFF1010E0u) << x;
+  }
+
+  // Fitted to the 176 x 220 screen, a turn keeps that shape inside the picture.
+  Open(300, 200);
+  pane.ToggleAutoFit();
+  const float aspect = Frame().GetWidth() / Frame().GetHeight();
+  ASSERT_NEAR(aspect, 176.0f / 220.0f, 0.01f);
+  pane.RotateLeft();
+  EXPECT_NEAR(Frame().GetWidth() / Frame().GetHeight(), aspect, 0.01f);
+  EXPECT_LE(Frame().GetWidth(), 200.0f);
+  EXPECT_LE(Frame().GetHeight(), 300.0f);
+  for (std::uint32_t y : {2u, std::uint32_t(Frame().GetHeight()) - 3}) {
+    const std::uint32_t pixel = Frame().GetCropBuffer()->PixelArgb(2, y);
+    EXPECT_TRUE(pixel == 0xFFE01010u || pixel == 0xFF1010E0u) << std::hex << pixel;
+  }
 }
 
 TEST_F(PicturesTest, APictureThatMayNotBeEditedIgnoresTheMouseAndShowsNoStatus) {

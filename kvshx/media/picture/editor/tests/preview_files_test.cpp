@@ -76,16 +76,20 @@ TEST(PreviewPictureSize, APictureIsReducedUntilBothSidesFitThePhonesBox) {
   }
   kvshx::PreviewPhone phone;
   EXPECT_EQ(kvshx::PhonePictureBox(phone), std::make_pair(240, 320));
-  phone.resolutions = {{128, 160}};
-  EXPECT_EQ(kvshx::PhonePictureBox(phone), std::make_pair(128, 160));
-  phone.resolutions = {{128, 160}, {176, 220}, {240, 320}};
+  // The screen's resolution (number 2), never the largest picture's (number 1).
+  phone.resolutions = {{0, 0}, {1280, 960}};
+  EXPECT_EQ(kvshx::PhonePictureBox(phone), std::make_pair(240, 320));
+  phone.resolutions = {{0, 0}, {1280, 960}, {176, 220}};
   EXPECT_EQ(kvshx::PhonePictureBox(phone), std::make_pair(176, 220));
+  phone.resolutions = {{0, 0}, {1280, 960}, {0, 0}};
+  EXPECT_EQ(kvshx::PhonePictureBox(phone), std::make_pair(240, 320));
 }
 
 class PreviewFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    phones_.Add({u"Marvo 300", {{120, 160}, {240, 320}}});
+    // Its largest picture 1280 x 960, its screen 240 x 320.
+    phones_.Add({u"Marvo 300", {{0, 0}, {1280, 960}, {240, 320}}});
     phones_.Add({u"Marvo 100", {}});
   }
   nuvtest::TempDir dir_{"preview-files"};
