@@ -140,7 +140,10 @@ class CAddressList : public CReportList {
   // The dropped-file list of the selection's vCard files written into the
   // folder (a subfolder of the private temporary folder); none when
   // nothing is selected.
-  [[nodiscard]] std::optional<std::vector<std::uint8_t>> BuildVCardFileDrop(std::string_view folder);
+  // `vCards`, when given, receives the texts of the files written, one
+  // after the other (what a drag offers programs that take vCard text).
+  [[nodiscard]] std::optional<std::vector<std::uint8_t>> BuildVCardFileDrop(std::string_view folder,
+                                                                           std::string* vCards = nullptr);
   // Writes one vCard file named after `baseName` into the folder: 1 with
   // its path in `fileName`, 0 with `fileName` cleared when it could not be
   // created.
