@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 
 #include "connect/app/edition/EditionTexts.h"
 #include "connect/app/tracelog/LogClient.h"
+#include "phonemanager/shell/dialogs/IconMenu.h"
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/device/PhoneProfileKeys.h"
 #include "phonemanager/access/info/CallAnswers.h"
@@ -318,7 +320,17 @@ void CMainFrame::FillMenu(QMenu& menu, plat::ui::Menu& source) {
       continue;
     }
     const unsigned id = source.GetMenuItemID(i);
-    QAction* action = menu.addAction(text);
+    // An item that draws itself (the number types' pictures) keeps its text
+    // and picture in its menu's record: the bar's menus show them so.
+    QString shown = text;
+    QIcon picture;
+    if (const auto* icons = dynamic_cast<const CIconMenu*>(&source); icons != nullptr && (state & plat::ui::MF_OWNERDRAW) != 0) {
+      if (const CIconMenu::ItemRecord* record = icons->RecordOf(id)) {
+        shown = ItemText(record->text);
+        if (record->image >= 0) picture = QIcon(icons->GetImageList().Image(record->image));
+      }
+    }
+    QAction* action = menu.addAction(picture, shown);
     action->setData(id);
     action->setEnabled((state & plat::ui::MF_GRAYED) == 0);
     if ((state & plat::ui::MF_CHECKED) != 0) {
