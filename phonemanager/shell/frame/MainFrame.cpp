@@ -862,7 +862,7 @@ void CMainFrame::OnProfileOpened(bool isVirtual) {
   CSyncManager* manager = app_.GetSyncManager();
   CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
   if (tabView_ && device != nullptr) {
-    tabView_->ShowCalendarTabs(device->IsVEventEnabled() != 0 || device->IsVTodoEnabled() != 0);
+    tabView_->ShowCalendarTabs(device->IsVEventEnabled() != 0 && device->IsVTodoEnabled() != 0);
     // The phone's call lists give both call tabs.
     const bool calls = device->IsIncomingCallEnabled() != 0;
     tabView_->ShowReceivedCallsTab(calls);
