@@ -238,6 +238,8 @@ class CAddressList : public CReportList {
   std::array<int, sortcol::kCount> modes_{};
   int useMemory_ = 0;
   std::array<int, sortcol::kCount> widths_{55, 120, 120, 160, 120};
+  // Whether the settings held the width (the user gave it), by sort column.
+  std::array<bool, sortcol::kCount> widthSaved_{};
   AddressListServices services_;
 };
 
