@@ -233,6 +233,16 @@ bool CMainFrame::Create() {
   tabView_->Create(window);
   window->setCentralWidget(tabView_->widget());
   tabView_->CreateInfoView();
+  // The first window is tall enough for the whole phone panel beside the
+  // list (a placement the user saved replaces it); the panel is not held
+  // to that height afterwards.
+  if (phonePanel_ && phonePanel_->widget() != nullptr) {
+    QWidget& panel = *phonePanel_->widget();
+    panel.setMinimumHeight(phonePanel_->PreferredHeight());
+    const int needed = window->minimumSizeHint().height();
+    panel.setMinimumHeight(0);
+    window->resize(window->width(), std::max(window->height(), needed));
+  }
   // Commands the frame does not handle go to the view, and from there to
   // the shown tab's list.
   SetCommandRoute(tabView_.get());

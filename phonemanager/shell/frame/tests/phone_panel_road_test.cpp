@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QTest>
 #include <filesystem>
 
@@ -86,6 +87,19 @@ TEST_F(PhonePanelRoadTest, OpensAsWideAsItsTextsShowsTheIdentityAndKeepsTheWidth
   Start();
   ui.Pump();
   EXPECT_EQ(Dock().width(), chosen) << "the next start keeps the user's width";
+}
+
+// At the first start (no placement saved) the window is tall enough for
+// the panel's last box: its profile button is inside the panel shown.
+TEST_F(PhonePanelRoadTest, TheFirstWindowShowsThePanelsLastBoxWhole) {
+  PreparePhone();
+  Start();
+  ui.Pump();
+  QWidget& panel = *Panel().widget();
+  const QRect button = Panel().Control(1069).geometry();
+  EXPECT_LE(button.bottom(), panel.height()) << "the panel is " << panel.height() << " px high";
+  EXPECT_LE(panel.mapTo(Frame().mainWindow(), QPoint(0, button.bottom())).y(),
+            Frame().mainWindow()->statusBar()->geometry().top());
 }
 
 TEST_F(PhonePanelRoadTest, AnotherProfileShowsNothingOfThePreviousPhone) {
