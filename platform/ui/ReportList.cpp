@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QCursor>
@@ -94,6 +95,17 @@ class OwnedReportView : public QTreeView {
     const QModelIndex pressed = currentIndex();
     if (owner_ == nullptr || !pressed.isValid()) return;
     NotifyHolder(this, LVN_BEGINDRAG, pressed.row(), 0, 0, 0);
+  }
+  // The keyboard focus coming to a list without a focused row focuses none
+  // (the view would take the first row for current, and a holder would
+  // hear that row focused though the user chose nothing).
+  void focusInEvent(QFocusEvent* event) override {
+    if (currentIndex().isValid()) {
+      QTreeView::focusInEvent(event);
+      return;
+    }
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
   }
   void contextMenuEvent(QContextMenuEvent* event) override {
     if (owner_ == nullptr) return;
