@@ -46,6 +46,8 @@ class FileDialog {
   void SetTitle(std::string_view title) { request_.title = std::string(title); }
   void SetFolder(const std::filesystem::path& folder) { request_.folder = folder; }
   void SetFileName(std::string_view name) { request_.fileName = std::string(name); }
+  // The filter shown first, from 1 (one beyond the list: the first).
+  void SetFilterIndex(int index) { request_.filterIndex = index; }
   int DoModal();
   [[nodiscard]] const std::filesystem::path& GetPathName() const { return answer_.path; }
   [[nodiscard]] int GetFilterIndex() const { return answer_.filterIndex; }

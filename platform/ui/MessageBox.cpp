@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,10 @@
 
 namespace plat::ui {
 namespace {
+
+// What a title bar takes beside its caption: the window's icon, its
+// buttons and their gaps.
+constexpr int kTitleBarDecorations = 140;
 
 struct ButtonSpec {
   QMessageBox::StandardButton button;
@@ -90,6 +97,19 @@ int MessageBox(Window* owner, std::string_view text, std::string_view caption, u
   }
   if (escape == nullptr && buttons.size() == 1) escape = buttons.front().first;
   box.setEscapeButton(escape);
+
+  // The box is wide enough for its whole caption beside the title bar's
+  // own icon and buttons, as a short text would otherwise make it narrow
+  // enough for the window manager to cut the title.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()); grid != nullptr && !caption.empty()) {
+    const QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    const int wanted = QFontMetrics(title).horizontalAdvance(ToQString(caption)) + kTitleBarDecorations;
+    const int room = wanted - grid->contentsMargins().left() - grid->contentsMargins().right();
+    if (room > 0) {
+      grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                    grid->columnCount());
+    }
+  }
 
   if ((style & MB_ICONMASK) != 0) MessageBeep(style & MB_ICONMASK);
   box.exec();

@@ -1,5 +1,6 @@
 #include "platform/ui/PrinterContext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/QtConvert.h"
@@ -182,6 +184,10 @@ bool RunPrintSetup(Window* parent, std::string_view documentName, PrintSetup& se
     return true;
   }
   FileDialog dialog(false, "PDF (*.pdf)|*.pdf||", parent);
+  // The file goes to the user's documents (the home folder without them),
+  // not to the folder the program was started from.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  dialog.SetFolder((!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath()).toStdString());
   dialog.SetFileName(std::string(documentName) + ".pdf");
   if (dialog.DoModal() != IDOK) return false;
   setup.printerName.clear();

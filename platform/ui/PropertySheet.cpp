@@ -207,15 +207,22 @@ void PropertySheet::ShowPage(int index) {
 }
 
 bool PropertySheet::Activate(int index, int step) {
+  const int previous = active_;
   for (int i = index; i >= 0 && i < static_cast<int>(pages_.size()); i += step) {
     PropertyPage* page = GetPage(i);
     if (page->widget() == nullptr) continue;
     // The page is on screen while it decides (its controls may be shown and
     // its message boxes placed over it).
-    const int previous = active_;
     ShowPage(i);
     if (page->OnSetActive()) return true;
-    if (previous >= 0) ShowPage(previous);
+    // A page that refuses after Next or Back keeps the user where he was:
+    // the pages beyond it count on what it would have settled (a device
+    // chosen on it), so none of them is shown in its place. Only the
+    // sheet's first page has no page to go back to, and the next is tried.
+    if (previous >= 0) {
+      ShowPage(previous);
+      return false;
+    }
   }
   return false;
 }

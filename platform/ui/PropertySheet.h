@@ -19,8 +19,8 @@
 // (OnWizardNext / OnWizardBack): 0 goes to the neighbouring page, -1 stays,
 // another value is the template id of the page to go to; the page left is
 // asked OnKillActive first. A page whose OnSetActive answers false is not
-// shown: the one beyond it in the same direction is tried, and with none
-// the page that was left stays. Finish asks OnWizardFinish, and the sheet
+// shown: the page that was left stays (when the sheet opens, on a page that
+// refuses, the ones after it are tried). Finish asks OnWizardFinish, and the sheet
 // ends with ID_WIZFINISH; Cancel (the button, Escape, the close box) asks
 // the active page's OnQueryCancel and ends with IDCANCEL only when it
 // agrees.

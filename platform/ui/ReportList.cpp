@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QCursor>
@@ -87,6 +88,25 @@ class OwnedReportView : public QTreeView {
     }
     PaintOwnerDrawnRow(*this, *owner_, *painter, index.row());
   }
+  // The button went down on a row and the mouse moved beyond the drag
+  // distance: the list's holder hears LVN_BEGINDRAG for that row and runs
+  // the drag itself (it knows what the rows carry); the view offers none.
+  void startDrag(Qt::DropActions) override {
+    const QModelIndex pressed = currentIndex();
+    if (owner_ == nullptr || !pressed.isValid()) return;
+    NotifyHolder(this, LVN_BEGINDRAG, pressed.row(), 0, 0, 0);
+  }
+  // The keyboard focus coming to a list without a focused row focuses none
+  // (the view would take the first row for current, and a holder would
+  // hear that row focused though the user chose nothing).
+  void focusInEvent(QFocusEvent* event) override {
+    if (currentIndex().isValid()) {
+      QTreeView::focusInEvent(event);
+      return;
+    }
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+  }
   void contextMenuEvent(QContextMenuEvent* event) override {
     if (owner_ == nullptr) return;
     const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
@@ -141,6 +161,9 @@ bool ReportList::CreateView(QWidget* parent, unsigned style, int id) {
   v->setProperty(kControlIdProperty, id);
   v->setProperty("singleSelection", (style & LVS_SINGLESEL) != 0);
   v->setProperty("noSortHeader", (style & LVS_NOSORTHEADER) != 0);
+  // Pressing a row of a selection keeps the selection until the button is
+  // released, so the whole selection can be dragged, as in the common control.
+  v->setDragEnabled((style & LVS_NODRAGDROP) == 0);
   style_ = style;
   // The list's own notifications come back to the list (as the framework
   // reflects them to the control).

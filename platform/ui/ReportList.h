@@ -12,7 +12,11 @@
 //
 // Notifications to the window that holds the list: LVN_ITEMCHANGED for
 // every row whose selection state changes (from code or from the user, as
-// in Win32), LVN_COLUMNCLICK, NM_CLICK, NM_DBLCLK (ListViewNotify).
+// in Win32), LVN_COLUMNCLICK, NM_CLICK, NM_DBLCLK (ListViewNotify), and
+// for a list made by CreateView without LVS_NODRAGDROP, LVN_BEGINDRAG when
+// the left button pressed on a row moves beyond the drag distance (the
+// holder starts the drag; pressing a row of a selection keeps the
+// selection until the button is released).
 //
 // Owner drawing. A list made by CreateView with LVS_OWNERDRAWFIXED draws
 // nothing of a row itself: for every row it paints it calls DrawItem with a

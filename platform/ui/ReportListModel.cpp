@@ -79,6 +79,8 @@ int ReportListModel::CellImage(const Row& row) const {
 
 Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  // Any row may start a drag (only views with drags enabled start one).
+  if (index.isValid()) f |= Qt::ItemIsDragEnabled;
   if (index.isValid() && index.column() == 0 && index.row() == labelRow_) f |= Qt::ItemIsEditable;
   return f;
 }

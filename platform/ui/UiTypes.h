@@ -160,6 +160,7 @@ inline constexpr unsigned LVS_REPORT = 0x1;
 inline constexpr unsigned LVS_SINGLESEL = 0x4;
 inline constexpr unsigned LVS_SHOWSELALWAYS = 0x8;
 inline constexpr unsigned LVS_OWNERDRAWFIXED = 0x400;
+inline constexpr unsigned LVS_NODRAGDROP = 0x2000;
 inline constexpr unsigned LVS_NOSORTHEADER = 0x8000;
 // Image lists of a report list.
 inline constexpr int LVSIL_NORMAL = 0;

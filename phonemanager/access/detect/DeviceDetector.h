@@ -107,6 +107,9 @@ class CDeviceDetector {
   [[nodiscard]] const std::vector<IrDADetectResult>& irdaResults() const noexcept { return irda_; }
   [[nodiscard]] const std::vector<SerialDetectResult>& serialResults() const noexcept { return serial_; }
   [[nodiscard]] const std::vector<Batch>& batches() const noexcept { return batches_; }
+  // Whether serial ports were passed over (this user may not open them, or
+  // another program holds them): the COM report then says why.
+  [[nodiscard]] bool PortsPassedOver() const noexcept { return !passedOver_.empty(); }
 
  private:
   struct Probes;

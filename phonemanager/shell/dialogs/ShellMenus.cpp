@@ -18,7 +18,7 @@ void RegisterShellMenus() {
                          {"&Assistant", 32805, 0, {}},
                          {"&Office switchboard", 32806, 0, {}},
                          {"Private &number", 32807, 0, {}},
-                         {"Private f&ax", 32808, 0, {}}}}}});
+                         {"Private fa&x", 32808, 0, {}}}}}});
   static const plat::ui::MenuTemplateRegistration callList(MenuTemplate{
       kCallListMenu,
       {MenuTemplateItem{"Call list",

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 
 #include "connect/app/edition/EditionTexts.h"
 #include "connect/app/tracelog/LogClient.h"
+#include "phonemanager/shell/dialogs/IconMenu.h"
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/device/PhoneProfileKeys.h"
 #include "phonemanager/access/info/CallAnswers.h"
@@ -231,6 +233,16 @@ bool CMainFrame::Create() {
   tabView_->Create(window);
   window->setCentralWidget(tabView_->widget());
   tabView_->CreateInfoView();
+  // The first window is tall enough for the whole phone panel beside the
+  // list (a placement the user saved replaces it); the panel is not held
+  // to that height afterwards.
+  if (phonePanel_ && phonePanel_->widget() != nullptr) {
+    QWidget& panel = *phonePanel_->widget();
+    panel.setMinimumHeight(phonePanel_->PreferredHeight());
+    const int needed = window->minimumSizeHint().height();
+    panel.setMinimumHeight(0);
+    window->resize(window->width(), std::max(window->height(), needed));
+  }
   // Commands the frame does not handle go to the view, and from there to
   // the shown tab's list.
   SetCommandRoute(tabView_.get());
@@ -318,7 +330,17 @@ void CMainFrame::FillMenu(QMenu& menu, plat::ui::Menu& source) {
       continue;
     }
     const unsigned id = source.GetMenuItemID(i);
-    QAction* action = menu.addAction(text);
+    // An item that draws itself (the number types' pictures) keeps its text
+    // and picture in its menu's record: the bar's menus show them so.
+    QString shown = text;
+    QIcon picture;
+    if (const auto* icons = dynamic_cast<const CIconMenu*>(&source); icons != nullptr && (state & plat::ui::MF_OWNERDRAW) != 0) {
+      if (const CIconMenu::ItemRecord* record = icons->RecordOf(id)) {
+        shown = ItemText(record->text);
+        if (record->image >= 0) picture = QIcon(icons->GetImageList().Image(record->image));
+      }
+    }
+    QAction* action = menu.addAction(picture, shown);
     action->setData(id);
     action->setEnabled((state & plat::ui::MF_GRAYED) == 0);
     if ((state & plat::ui::MF_CHECKED) != 0) {
@@ -850,7 +872,7 @@ void CMainFrame::OnProfileOpened(bool isVirtual) {
   CSyncManager* manager = app_.GetSyncManager();
   CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
   if (tabView_ && device != nullptr) {
-    tabView_->ShowCalendarTabs(device->IsVEventEnabled() != 0 || device->IsVTodoEnabled() != 0);
+    tabView_->ShowCalendarTabs(device->IsVEventEnabled() != 0 && device->IsVTodoEnabled() != 0);
     // The phone's call lists give both call tabs.
     const bool calls = device->IsIncomingCallEnabled() != 0;
     tabView_->ShowReceivedCallsTab(calls);

@@ -47,7 +47,9 @@ void CMainFrame::OnFileImport(int sourceMode, const std::filesystem::path& path)
   // be connected again.
   bool reconnected = false;
   if (wizard.m_profileDisconnected) reconnected = wizard.ReconnectProfilePhone();
-  if (finished) {
+  // Nothing read is nothing to record (the wizard stays while a phone
+  // source gave nothing, so this is a file or profile of no data).
+  if (finished && wizard.m_import.readFlags != 0) {
     std::string error;
     wizard.m_import.importOtherFile = [this](const std::filesystem::path& file, int tab) {
       return exchange_->ImportFile(file, tab);

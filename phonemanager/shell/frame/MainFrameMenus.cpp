@@ -31,7 +31,7 @@ constexpr std::uint32_t kModifyCodesText = 32854;
 constexpr std::uint32_t kLockCodesText = 32853;
 // The first bar position of the view menus (after File, Edit and Tools).
 constexpr int kFirstViewMenuPosition = 3;
-// The Tools item the code menus follow ("Call a &number").
+// The Tools item the code menus follow ("&Call a number").
 constexpr int kCodeMenusAfter = 3;
 
 void RemoveCommand(plat::ui::Menu& menu, unsigned id) {

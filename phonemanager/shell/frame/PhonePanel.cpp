@@ -78,6 +78,8 @@ class PanelButtonPainter final : public QObject {
 // panel; the profile button beside the information text moves instead.
 constexpr int kPanelStretchMargin = 50;
 constexpr int kPanelMaxWidth = 480;
+// Room kept under the panel's last box.
+constexpr int kPanelBottomMargin = 6;
 
 // Lays the panel out again at every change of its width.
 class PanelResizeWatcher final : public QObject {
@@ -198,6 +200,14 @@ int CPhonePanel::PreferredWidth() const {
     extra = std::max(extra, needed + 4 - place.width());
   }
   return std::min(templateWidth_ + extra, std::max(kPanelMaxWidth, templateWidth_));
+}
+
+int CPhonePanel::PreferredHeight() const {
+  int bottom = 0;
+  for (const auto& [child, place] : templateGeometry_) {
+    if (!child->isHidden()) bottom = std::max(bottom, place.bottom() + 1);
+  }
+  return bottom + kPanelBottomMargin;
 }
 
 int CPhonePanel::ButtonImage(int id) const {

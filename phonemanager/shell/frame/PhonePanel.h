@@ -75,6 +75,8 @@ class CPhonePanel : public plat::ui::Dialog {
 
   // The width that shows every text in full (never below the template's).
   [[nodiscard]] int PreferredWidth() const;
+  // The height that shows every box of the panel whole.
+  [[nodiscard]] int PreferredHeight() const;
 
   // The picture of the owner-drawn button with that id (-1: none).
   [[nodiscard]] int ButtonImage(int id) const;

@@ -444,6 +444,13 @@ void CTabView::Refresh(DocumentPart part) {
 }
 
 void CTabView::DestroyLists() {
+  // The widths the user gave the event and task columns are kept while
+  // their windows still tell them.
+  for (auto& list : lists_) {
+    if (auto* calendar = dynamic_cast<CCalendarList*>(list.get()); calendar != nullptr && calendar->widget() != nullptr) {
+      calendar->SaveColumnWidths();
+    }
+  }
   SetCommandRoute(nullptr);
   if (info_) info_->SetDetailText({});
   if (addressList_ != nullptr) addressList_->SetDetailPane(nullptr);
@@ -555,6 +562,10 @@ void CTabView::ShowInfoPanel(bool show) {
   panelShown_ = shown;
   Layout();
   if (shown) UpdateWindow();
+  // The received message now in view has been read.
+  if (shown && shownKind_ == tabkind::kReceived) {
+    if (CMessagePreview* preview = info_->GetMessagePreview(true)) preview->MarkReadIfShown();
+  }
 }
 
 void CTabView::Layout() {

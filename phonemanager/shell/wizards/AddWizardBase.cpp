@@ -5,6 +5,7 @@
 #include "phonemanager/shell/dialogs/MainFrameServices.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/shell/wizards/DetectPages.h"
+#include "platform/resources/ResourceTable.h"
 
 namespace dravinsel {
 namespace {
@@ -55,6 +56,16 @@ std::string CAddWizardBase::AppTitle() const {
   constexpr std::uint32_t kAppTitleId = 57344;
   if (m_frame != nullptr) return m_frame->EditionTexts().LoadString(kAppTitleId);
   return nuvedition::EditionDefaultString(kAppTitleId);
+}
+
+std::string CAddWizardBase::NoDeviceText() const {
+  constexpr std::uint32_t kNoDeviceId = 187;
+  std::string text = plat::LoadResourceString(kNoDeviceId).value_or(std::string());
+  if (m_frame != nullptr) text = m_frame->EditionTexts().Substitute(text);
+  if (detector_ != nullptr && detector_->serialResults().empty() && detector_->PortsPassedOver() && !m_diagnosis[1].empty()) {
+    text += "\n\n" + m_diagnosis[1];
+  }
+  return text;
 }
 
 void CAddWizardBase::StopDetection() {

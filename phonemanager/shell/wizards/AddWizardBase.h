@@ -68,6 +68,10 @@ class CAddWizardBase : public plat::ui::PropertySheet {
   void StopDetection();
   // The program's title, the caption of the wizard's message boxes.
   [[nodiscard]] std::string AppTitle() const;
+  // "No device detected...", followed by why serial ports were passed over
+  // when some were (a group this user is not in, a program holding them):
+  // the cause is told where the user looks, not only in the diagnosis.
+  [[nodiscard]] std::string NoDeviceText() const;
 
   CNUVLine m_device;
   CNUVLine m_secondDevice;

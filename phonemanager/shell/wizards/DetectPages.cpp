@@ -457,7 +457,8 @@ bool CDeviceChoicePage::OnSetActive() {
   list.SetImageList(&images_);
   if (list.GetItemCount() == 0) {
     const std::string caption = sheet_ != nullptr ? sheet_->AppTitle() : std::string();
-    (void)plat::ui::MessageBox(sheet_, DetectText(kNoDeviceText), caption, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+    const std::string text = sheet_ != nullptr ? sheet_->NoDeviceText() : DetectText(kNoDeviceText);
+    (void)plat::ui::MessageBox(sheet_, text, caption, plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
     OnDiagnosis();
     return false;
   }

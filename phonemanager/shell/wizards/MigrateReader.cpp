@@ -108,8 +108,13 @@ bool CMigrateReader::Open(const CNUVLine& device, std::uint32_t forcedSpeed) {
   connection_->SetForcedSpeed(forcedSpeed);
   plat::ErrorCode code = 0;
   IPortChannel* transport = connection_->Open(&code);
-  // A serial port that did not answer is tried once more.
-  if (transport == nullptr && device.devType() == nuvline::kTypeCom) transport = connection_->Open(&code);
+  // A serial port that did not answer is tried once more with the record's
+  // other setting (as the profile's own phone is: a phone moved between
+  // the first two ports is found).
+  if (transport == nullptr && device.devType() == nuvline::kTypeCom) {
+    connection_->TogglePort();
+    transport = connection_->Open(&code);
+  }
   if (transport == nullptr) {
     Close();
     return false;

@@ -46,8 +46,11 @@ constexpr int kRadioFile = 1206;
 constexpr int kProfileList = 1305;
 constexpr int kPathEdit = 1306;
 constexpr int kBrowse = 1017;
-// Page 356.
+// Pages 356 and 357.
 constexpr int kIntroText = 1304;
+constexpr int kDetectStatusLine = 1007;
+constexpr int kDetectProgress = 1100;
+constexpr int kDetectWaitLine = 1303;
 // Page 359: category boxes with their icons and memory boxes.
 constexpr int kBoxBook = 3010;
 constexpr int kBoxMessages = 3011;
@@ -178,6 +181,18 @@ bool CMigrateWizard::ReconnectProfilePhone() {
   return true;
 }
 
+bool CMigrateWizard::FoundSourceDevice() {
+  const CDeviceDetector* detector = Detector();
+  bool found = false;
+  if (detector != nullptr) {
+    for (const TapiDetectResult& r : detector->tapiResults()) found = found || r.listed != 0;
+    for (const SerialDetectResult& r : detector->serialResults()) found = found || r.listed != 0;
+    for (const IrDADetectResult& r : detector->irdaResults()) found = found || r.listed != 0;
+  }
+  if (!found && frame_ != nullptr) (void)frame_->MessageBoxStr(NoDeviceText(), plat::ui::MB_OK | plat::ui::MB_ICONINFORMATION);
+  return found;
+}
+
 // --- page 1: the source ------------------------------------------------------------
 
 CMigrateWiz0Dlg::CMigrateWiz0Dlg(CMigrateWizard* sheet)
@@ -256,7 +271,10 @@ void CMigrateWiz0Dlg::OnBrowse() {
   if (folder.empty()) folder = profile.GetProfileString("Path", "Export", "");
   if (folder.empty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
   dialog.SetFolder(folder);
+  dialog.SetFilterIndex(std::max(profile.GetProfileInt("Settings", "ModeImport", 1), 1));
   if (dialog.DoModal() != plat::ui::IDOK) return;
+  // The next Browse opens on the kind of file chosen this time.
+  (void)profile.WriteProfileInt("Settings", "ModeImport", dialog.GetFilterIndex());
   filling_ = true;
   SetDlgItemText(kPathEdit, dialog.GetPathName().string());
   filling_ = false;
@@ -310,8 +328,26 @@ bool CMigrateWiz1Dlg::OnInitDialog() {
   return true;
 }
 
+int CMigrateWiz1Dlg::OnWizardNext() {
+  const int target = CDetectStartPage::OnWizardNext();
+  // Only an automatic run that was not cancelled goes on to the devices.
+  if (target != migratepage::kDevices || wizard_->FoundSourceDevice()) return target;
+  for (const int id : {kDetectProgress, kDetectStatusLine, kDetectWaitLine}) {
+    GetDlgItem(id)->ShowWindow(plat::ui::SW_HIDE);
+  }
+  return -1;
+}
+
 CMigrateWiz2Dlg::CMigrateWiz2Dlg(CMigrateWizard* sheet)
-    : CDetectParamsPage(plat::ui::UiTemplate<Ui::MigrateWiz2Dlg>(migratepage::kDetectParams), sheet) {}
+    : CDetectParamsPage(plat::ui::UiTemplate<Ui::MigrateWiz2Dlg>(migratepage::kDetectParams), sheet), wizard_(sheet) {}
+
+int CMigrateWiz2Dlg::OnWizardNext() {
+  const int target = CDetectParamsPage::OnWizardNext();
+  if (target != 0 || wizard_->FoundSourceDevice()) return target;
+  // The kinds' boxes keep what the run said of each.
+  GetDlgItem(kDetectProgress)->ShowWindow(plat::ui::SW_HIDE);
+  return -1;
+}
 
 CMigrateWiz3Dlg::CMigrateWiz3Dlg(CMigrateWizard* sheet)
     : CDeviceChoicePage(plat::ui::UiTemplate<Ui::MigrateWiz3Dlg>(migratepage::kDevices), sheet, migratepage::kDetectStart) {}
@@ -463,6 +499,13 @@ int CMigrateWiz4Dlg::OnWizardNext() {
     ReadSource();
   }
   sheet_->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+  if (import.sourceMode == migratesource::kPhone && import.readFlags == 0) {
+    // Nothing came from the source phone (the user was told why): going on
+    // would end in a transfer of nothing told as done.
+    GetDlgItem(kReadingText)->ShowWindow(plat::ui::SW_HIDE);
+    GetDlgItem(kReadingBar)->ShowWindow(plat::ui::SW_HIDE);
+    return -1;
+  }
   return 0;
 }
 
@@ -470,6 +513,9 @@ void CMigrateWiz4Dlg::ReadSource() {
   MigrationImport& import = sheet_->m_import;
   if (!OpenSource()) {
     reader_.reset();
+    if (MainFrameServices* frame = sheet_->Frame()) {
+      (void)frame->MessageBoxRes(migratetext::kSourceSilent, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+    }
     return;
   }
   const bool book = Checked(kBoxBook);

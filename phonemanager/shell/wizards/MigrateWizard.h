@@ -52,6 +52,7 @@ inline constexpr std::uint32_t kFilterWithCalendar = 17042;
 inline constexpr std::uint32_t kFilter = 207;
 inline constexpr std::uint32_t kPhoneNotBack = 17100;
 inline constexpr std::uint32_t kNotRead = 17105;
+inline constexpr std::uint32_t kSourceSilent = 17106;
 }  // namespace migratetext
 
 // Page 1: where the data comes from.
@@ -73,12 +74,15 @@ class CMigrateWiz0Dlg : public plat::ui::PropertyPage {
   bool filling_ = false;
 };
 
+// Pages 2 and 3 stay, saying so, when the detection found no device: the
+// device page and the reading would have nothing to open.
 class CMigrateWiz1Dlg : public CDetectStartPage {
  public:
   explicit CMigrateWiz1Dlg(CMigrateWizard* sheet);
 
  protected:
   bool OnInitDialog() override;
+  int OnWizardNext() override;
 
  private:
   CMigrateWizard* wizard_;
@@ -87,6 +91,12 @@ class CMigrateWiz1Dlg : public CDetectStartPage {
 class CMigrateWiz2Dlg : public CDetectParamsPage {
  public:
   explicit CMigrateWiz2Dlg(CMigrateWizard* sheet);
+
+ protected:
+  int OnWizardNext() override;
+
+ private:
+  CMigrateWizard* wizard_;
 };
 
 class CMigrateWiz3Dlg : public CDeviceChoicePage {
@@ -168,6 +178,9 @@ class CMigrateWizard : public CAddWizardBase {
   // Connects the profile's phone again (after the source phone let the
   // port go) and checks it is the profile's.
   [[nodiscard]] bool ReconnectProfilePhone();
+  // After a detection run: true when it found a device to list; else the
+  // user is told (187) and the detection page stays.
+  [[nodiscard]] bool FoundSourceDevice();
 
   MigrationImport m_import;
   bool m_profileDisconnected = false;

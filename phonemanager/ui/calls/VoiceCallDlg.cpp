@@ -72,6 +72,11 @@ constexpr int kVoiceTimerSignal = 1;
 constexpr int kVoiceTimerMessages = 2;
 constexpr int kVoiceTimerCalls = 3;
 constexpr int kVoiceTimerRing = 4;
+// A Dial asked for while a tick or a chooser runs is tried again every 100 ms.
+constexpr int kVoiceTimerDial = 5;
+constexpr unsigned kVoiceDialWaitMs = 100;
+// Greyed with "Close voice call" without a selected call.
+constexpr unsigned kVoiceCallMenuSelectedItem = 32929;
 constexpr int kVoiceRecentCount = 5;
 constexpr unsigned kVoiceRecentFirst = 32832;
 constexpr unsigned kVoiceRecentLast = 32837;
@@ -526,6 +531,12 @@ void CVoiceCallDlg::OnCall() {
 
 void CVoiceCallDlg::Dial() {
   if (model_ == nullptr) return;
+  // The reading of the calls (or a chooser) is running below this: the
+  // number is dialled once it ended, not in the middle of it.
+  if (busy_) {
+    (void)SetTimer(kVoiceTimerDial, kVoiceDialWaitMs);
+    return;
+  }
   std::string number = TakeTypedNumber();
   if (number.empty()) return;
   if (m_name.empty()) {
@@ -593,8 +604,11 @@ void CVoiceCallDlg::OnHangUp() {
   const HangUpAction action = DecideHangUp(calls_, SelectedCallId());
   if (action.argument.empty()) return;
   if (!action.ask) {
-    (void)Hold(action.argument);
-    return;
+    if (Hold(action.argument)) return;
+    // The selected one of several calls would not end: the user is asked
+    // about ending them all.
+    const VoiceCallCounts counts = CountVoiceCalls(calls_);
+    if (counts.incoming == 1 || counts.active <= 1) return;
   }
   const int voice = CountVoiceCalls(calls_).voice;
   if (Box(plat::Format(Text(kVoiceEndCallsQuestion), voice), plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) ==
@@ -627,6 +641,7 @@ void CVoiceCallDlg::Close() {
   }
   closing_ = false;
   if (CountVoiceCalls(calls_).voice > 0) return;
+  KillTimer(kVoiceTimerDial);
   KillTimer(kVoiceTimerSignal);
   KillTimer(kVoiceTimerMessages);
   KillTimer(kVoiceTimerCalls);
@@ -646,6 +661,10 @@ bool CVoiceCallDlg::ReadCalls() {
 void CVoiceCallDlg::OnTimer(std::uintptr_t id) {
   if (busy_) return;
   switch (id) {
+    case kVoiceTimerDial:
+      KillTimer(kVoiceTimerDial);
+      Dial();
+      return;
     case kVoiceTimerCalls: {
       if (closing_) return;
       busy_ = true;
@@ -856,6 +875,7 @@ void CVoiceCallDlg::ShowCallMenu(int x, int y) {
   (void)menu.SetItemIcon(CCallListMenu::kNextCaller, plat::ui::MF_BYCOMMAND, 1);
   enable(CCallListMenu::kConference, counts.voice >= 2);
   enable(CCallListMenu::kCloseCall, counts.voice > 0 && selected);
+  enable(kVoiceCallMenuSelectedItem, counts.voice > 0 && selected);
   // "Hang up and accept the incoming call" only with an incoming call among others.
   if (!(counts.incoming > 0 && counts.voice > 1)) (void)menu.RemoveMenu(CCallListMenu::kHangUpAndAccept, plat::ui::MF_BYCOMMAND);
   unsigned defaultItem = plat::ui::kNoMenuItem;

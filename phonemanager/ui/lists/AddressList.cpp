@@ -27,6 +27,9 @@ constexpr ColumnSetting kColumns[sortcol::kCount] = {
     {"SortAddressCompany", "dxAddressCompany", 120},
 };
 
+// Ten digits in the dialog font the default widths were measured with.
+constexpr int kDialogFontDigits = 60;
+
 }  // namespace
 
 CAddressList::CAddressList() {
@@ -41,7 +44,9 @@ CAddressList::CAddressList() {
     if (c == sortcol::kFullName && (mode < 0 || mode > 3)) mode = 0;
     if (c != sortcol::kPosition && c != sortcol::kFullName && mode != 1) mode = 0;
     modes_[static_cast<std::size_t>(c)] = mode;
-    widths_[static_cast<std::size_t>(c)] = profile.GetProfileInt(kSettingsSection, kColumns[c].widthKey, kColumns[c].width);
+    const int saved = profile.GetProfileInt(kSettingsSection, kColumns[c].widthKey, -1);
+    widthSaved_[static_cast<std::size_t>(c)] = saved >= 0;
+    widths_[static_cast<std::size_t>(c)] = saved >= 0 ? saved : kColumns[c].width;
   }
   useMemory_ = profile.GetProfileInt(kSettingsSection, "AddressUseMemory", 0);
   BindCommands();
@@ -65,6 +70,15 @@ bool CAddressList::Create(plat::ui::Window& parent, unsigned style) {
   SetImageList(&storageImages_, plat::ui::LVSIL_SMALL);
   SetHeaderImageList(&headerImages_);
   (void)SetExtendedStyle(GetExtendedStyle() | plat::ui::LVS_EX_FULLROWSELECT);
+  // The default widths were made for the 8-point dialog font, ten digits in
+  // 60 pixels: with a wider font they grow alike, so that a whole number
+  // shows at the first start. Widths the user gave are kept as they are.
+  const int digits = GetFont().TextWidth("0000000000");
+  for (int c = 0; c < sortcol::kCount; ++c) {
+    if (!widthSaved_[static_cast<std::size_t>(c)] && digits > kDialogFontDigits) {
+      widths_[static_cast<std::size_t>(c)] = kColumns[c].width * digits / kDialogFontDigits;
+    }
+  }
   InsertColumn(0, "Pos.", plat::ui::LVCFMT_LEFT, widths_[0]);
   InsertColumn(1, viewMode_ == viewmode::kContacts ? "Name/Directory" : "Phonebook entry", plat::ui::LVCFMT_LEFT,
                widths_[1]);

@@ -140,7 +140,10 @@ class CAddressList : public CReportList {
   // The dropped-file list of the selection's vCard files written into the
   // folder (a subfolder of the private temporary folder); none when
   // nothing is selected.
-  [[nodiscard]] std::optional<std::vector<std::uint8_t>> BuildVCardFileDrop(std::string_view folder);
+  // `vCards`, when given, receives the texts of the files written, one
+  // after the other (what a drag offers programs that take vCard text).
+  [[nodiscard]] std::optional<std::vector<std::uint8_t>> BuildVCardFileDrop(std::string_view folder,
+                                                                           std::string* vCards = nullptr);
   // Writes one vCard file named after `baseName` into the folder: 1 with
   // its path in `fileName`, 0 with `fileName` cleared when it could not be
   // created.
@@ -235,6 +238,8 @@ class CAddressList : public CReportList {
   std::array<int, sortcol::kCount> modes_{};
   int useMemory_ = 0;
   std::array<int, sortcol::kCount> widths_{55, 120, 120, 160, 120};
+  // Whether the settings held the width (the user gave it), by sort column.
+  std::array<bool, sortcol::kCount> widthSaved_{};
   AddressListServices services_;
 };
 

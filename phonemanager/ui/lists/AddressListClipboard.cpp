@@ -1,7 +1,7 @@
 // The address book's selection handed on: Copy puts one vCard file per
 // selected number nobody owns and per contact with selected numbers on the
-// clipboard (a dropped-file list), a drag offers the same files and the
-// private format that only this program reads (the running drag's own
+// clipboard (a dropped-file list), a drag offers the same files, their
+// vCards as text, and the private format that only this program reads (the running drag's own
 // token and the dragged entries' identifiers, never addresses).
 //
 // The files go to a folder of the user's private temporary folder, each
@@ -35,7 +35,7 @@ int CAddressList::WriteTempVCardFile(std::string_view vCardText, std::string_vie
   return 1;
 }
 
-std::optional<std::vector<std::uint8_t>> CAddressList::BuildVCardFileDrop(std::string_view folder) {
+std::optional<std::vector<std::uint8_t>> CAddressList::BuildVCardFileDrop(std::string_view folder, std::string* vCards) {
   CGSMSyncDoc* doc = GetDocument();
   if (doc == nullptr) return std::nullopt;
   // 1. The selection flags of every number follow the selected rows.
@@ -64,8 +64,10 @@ std::optional<std::vector<std::uint8_t>> CAddressList::BuildVCardFileDrop(std::s
   std::vector<std::string> paths;
   std::filesystem::path file;
   for (CContactNumber* entry : unassigned) {
-    if (WriteTempVCardFile(entry->GetVCardText(), ExchangeNameSource(*entry), file, folder) != 0) {
+    const std::string text = entry->GetVCardText();
+    if (WriteTempVCardFile(text, ExchangeNameSource(*entry), file, folder) != 0) {
       paths.push_back(file.string());
+      if (vCards != nullptr) *vCards += text;
     }
   }
   const NumberSelection numbers = ContactsView() ? NumberSelection::All : NumberSelection::SelectedOnly;
@@ -74,6 +76,7 @@ std::optional<std::vector<std::uint8_t>> CAddressList::BuildVCardFileDrop(std::s
     if (text.empty()) continue;
     if (WriteTempVCardFile(text, ExchangeNameSource(contact->GetPlaceholder()), file, folder) != 0) {
       paths.push_back(file.string());
+      if (vCards != nullptr) *vCards += text;
     }
   }
   return plat::BuildDropFileBlock(paths);
@@ -95,7 +98,8 @@ plat::LResult CAddressList::OnBeginDrag(const plat::ui::ListViewNotify&) {
   if (doc == nullptr || GetSelectedCount() == 0) return 0;
   doc->ReleaseDropFiles();
   doc->FreeGlobalData();
-  const std::optional<std::vector<std::uint8_t>> files = BuildVCardFileDrop(exchangefolder::kDrag);
+  std::string vCards;
+  const std::optional<std::vector<std::uint8_t>> files = BuildVCardFileDrop(exchangefolder::kDrag, &vCards);
   if (!files) return 0;
   doc->StoreDropFiles(*files);
   // The private block names this program's own entries: in contacts view
@@ -108,6 +112,9 @@ plat::LResult CAddressList::OnBeginDrag(const plat::ui::ListViewNotify&) {
   }
   plat::ui::DataObject data;
   data.SetData(plat::ui::CF_HDROP, *files);
+  // Programs that take contacts but no files (a mail composer, an address
+  // book) read the same vCards as text.
+  if (!vCards.empty()) data.SetData(ExchangeFormats().vCard, std::vector<std::uint8_t>(vCards.begin(), vCards.end()));
   std::vector<std::uint8_t> own = COwnDrag::Instance().Begin(dragged);
   data.SetData(ExchangeFormats().privateDrag, own);
   doc->GetDropDataKeeper().KeepGlobalData(std::move(own));

@@ -38,14 +38,14 @@ std::vector<MenuTemplateItem> AddressSendItems(const char* smsText) {
 
 std::vector<MenuTemplateItem> AddressFormatItems() {
   return {AddressMenuItem("&International format", addresscmd::kInternational),
-          AddressMenuItem("N&ational format", addresscmd::kNational)};
+          AddressMenuItem("Nationa&l format", addresscmd::kNational)};
 }
 
 // The items of the numbers menus, with or without the user commands.
 std::vector<MenuTemplateItem> AddressNumberItems(bool users, bool numbersView) {
   std::vector<MenuTemplateItem> items{AddressMenuItem("Ne&w number...", addresscmd::kNewNumber),
                                       AddressMenuItem("P&roperties...\tEnter", addresscmd::kProperties),
-                                      AddressMenuItem("&Delete\tSuppr", addresscmd::kDelete),
+                                      AddressMenuItem("&Delete\tDel", addresscmd::kDelete),
                                       AddressMenuSeparator(),
                                       AddressMenuItem("&Copy\tCtrl+C", addresscmd::kCopy),
                                       AddressMenuSeparator()};
@@ -62,7 +62,7 @@ std::vector<MenuTemplateItem> AddressNumberItems(bool users, bool numbersView) {
     items.push_back(AddressMenuItem("Tr&ansfer to PC\tAlt+Del", addresscmd::kRemoveFromPhone));
     items.push_back(AddressMenuItem("Change to mobile contact...", addresscmd::kToMobileContact));
   } else {
-    items.push_back(AddressMenuItem("R&emove from phone\tAlt+Delete", addresscmd::kRemoveFromPhone));
+    items.push_back(AddressMenuItem("Remove from pho&ne\tAlt+Del", addresscmd::kRemoveFromPhone));
   }
   items.push_back(AddressMenuSeparator());
   for (auto& item : AddressFormatItems()) items.push_back(item);
@@ -73,11 +73,11 @@ std::vector<MenuTemplateItem> AddressContactItems() {
   std::vector<MenuTemplateItem> items{AddressMenuItem("&New contact...", addresscmd::kNewUser),
                                       AddressMenuItem("Ne&w number...", addresscmd::kNewNumber),
                                       AddressMenuItem("&Modify...\tEnter", addresscmd::kProperties),
-                                      AddressMenuItem("&Delete\tSuppr", addresscmd::kDelete),
+                                      AddressMenuItem("&Delete\tDel", addresscmd::kDelete),
                                       AddressMenuSeparator(),
                                       AddressMenuItem("&Copy\tCtrl+C", addresscmd::kCopy),
                                       AddressMenuSeparator()};
-  for (auto& item : AddressSendItems("Ne&w SMS for this/these recipient(s)...")) items.push_back(item);
+  for (auto& item : AddressSendItems("New SMS &for this/these recipient(s)...")) items.push_back(item);
   items.push_back(AddressMenuSeparator());
   items.push_back(AddressMenuItem("A&ssign to a contact...", addresscmd::kAssignToUser));
   items.push_back(AddressMenuItem("Transfer to mobile memory...", addresscmd::kToMobileContact));
@@ -136,7 +136,7 @@ void RegisterAddressMenus() {
       AddressMenu(addressmenu::kUsers, "&User", AddressUserItems()));
   static const plat::ui::MenuTemplateRegistration readOnlyContacts(AddressMenu(
       addressmenu::kContactsReadOnly, "&Contact",
-      AddressReadOnlyItems("&Modify...\tEnter", "Ne&w SMS for this/these recipient(s)...")));
+      AddressReadOnlyItems("&Modify...\tEnter", "New SMS &for this/these recipient(s)...")));
   static const plat::ui::MenuTemplateRegistration readOnlyNumbers(AddressMenu(
       addressmenu::kNumbersReadOnly, "&Phone numbers",
       AddressReadOnlyItems("P&roperties...\tEnter", "Send &message to number...")));

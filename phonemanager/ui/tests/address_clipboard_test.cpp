@@ -9,7 +9,11 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
 
 #include "phonemanager/data/exchange/ExchangeFormats.h"
 #include "phonemanager/data/exchange/OwnDrag.h"
@@ -248,6 +252,61 @@ TEST_F(AddressClipboardTest, ADragOntoAContactMovesTheNumbersAndOnlyTheRunningDr
   ASSERT_TRUE(document->Undo(true));
   ASSERT_NE(document->FindEntryByName("mia"), nullptr);
   EXPECT_TRUE(document->FindEntryByName("mia")->IsUnassigned());
+}
+
+// A drag as the user starts it: the button pressed on a selected row and
+// the mouse moved away. The whole selection goes (pressing one of its rows
+// keeps it), as the vCard files and as their vCards in text, both read back
+// by python3-gammu.
+TEST_F(AddressClipboardTest, TheMouseOnTheRowsStartsADragOfTheFilesAndTheirVCards) {
+  MakeList(viewmode::kNumbers);
+  host->Widget().show();
+  Select({book->d1, book->u3});
+  std::vector<std::string> files;
+  std::string vCards;
+  int drags = 0;
+  AddressListServices services;
+  services.startDrag = [&](CAddressList&, const plat::ui::DataObject& data) {
+    ++drags;
+    const std::optional<plat::ui::DataBlock> block = data.GetData(plat::ui::CF_HDROP);
+    ASSERT_TRUE(block.has_value());
+    const std::optional<plat::DropFileList> list = plat::ParseDropFileBlock(*block);
+    ASSERT_TRUE(list.has_value());
+    for (const std::string& path : list->paths) files.push_back(ReadClipboardFile(path));
+    vCards = plat::ui::TextOfBlock(data.GetData(ExchangeFormats().vCard).value_or(plat::ui::DataBlock{}));
+    // Between programs: the files as a URI list, the text as a vCard type.
+    std::unique_ptr<QMimeData> mime(data.ToMimeData());
+    EXPECT_TRUE(mime->hasFormat("text/uri-list"));
+    EXPECT_TRUE(mime->hasFormat("text/x-vcard"));
+  };
+  list->SetServices(std::move(services));
+  auto* view = static_cast<QAbstractItemView*>(list->widget());
+  QWidget* port = view->viewport();
+  plat::ui::Rect row;
+  ASSERT_TRUE(list->GetItemRect(list->FindRow(book->u3), row, plat::ui::LVIR_BOUNDS));
+  const QPoint press(row.left + 20, (row.top + row.bottom) / 2);
+  QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, press);
+  // Until the drag starts (then the drag has the mouse until the button is up).
+  for (int step = 1; step <= 4 && drags == 0; ++step) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(0, 12 * step)), port->mapToGlobal(QPointF(press + QPoint(0, 12 * step))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+  }
+  QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, press + QPoint(0, 48));
+  ASSERT_EQ(drags, 1);
+  EXPECT_EQ(list->GetSelectedCount(), 2) << "the pressed row kept the selection";
+  ASSERT_EQ(files.size(), 2u);
+  std::vector<std::string> fromFiles;
+  for (const std::string& card : files) {
+    for (const std::string& n : GammuNumbers(card)) fromFiles.push_back(n);
+  }
+  std::sort(fromFiles.begin(), fromFiles.end());
+  EXPECT_EQ(fromFiles, (std::vector<std::string>{"+3301", "+4917001"}));
+  EXPECT_EQ(vCards, files[0] + files[1]);
+
+  // A click without moving starts nothing.
+  QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, press);
+  EXPECT_EQ(drags, 1);
 }
 
 TEST_F(AddressClipboardTest, TheEditorsCancelPutsTheDroppedNumbersBack) {

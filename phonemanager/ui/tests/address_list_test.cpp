@@ -182,6 +182,16 @@ TEST_F(AddressListTest, TheSortSettingsComeBackAndAStoredPositionModeOfOneOrTwoR
   EXPECT_EQ(Rows(), "M1 M2 D2 D1 B0 U2 U3 U1");
 }
 
+// At the first start (no widths saved) the number column holds a whole
+// international number in the list's own font, whatever that font.
+TEST_F(AddressListTest, TheFirstWidthsShowAWholeNumberInTheListsFont) {
+  MakeList();
+  const int text = list->GetFont().TextWidth("+4917012341001");
+  // The number starts 26 pixels in and keeps a 12-pixel margin.
+  EXPECT_GE(list->GetColumnWidth(2) - 26 - 12, text);
+  EXPECT_GE(list->GetColumnWidth(2), 120);
+}
+
 TEST_F(AddressListTest, AClickOnAHeaderSortsAndAClickOnTheSortColumnStepsItsMode) {
   Setting("ManageUsers", 1);
   MakeList(viewmode::kContacts);

@@ -200,6 +200,31 @@ TEST_F(VoiceCallTest, TwoActiveCallsNoneSelectedAskBeforeHangingUpBoth) {
   });
 }
 
+// The selected one of two calls that the phone will not end: the refusal
+// is told, then the user is asked whether to end both.
+TEST_F(VoiceCallTest, ASelectedCallThatWillNotEndLeadsToTheQuestionAboutAll) {
+  nuvtest::PhoneState state;
+  state.calls = {PhoneCall(1, 0, "+4917012341001"), PhoneCall(2, 0, "0611")};
+  state.calls[0].multiparty = state.calls[1].multiparty = true;
+  // Neither the call's own hang-up nor the plain one goes through.
+  state.refusedCommands = {{"+CHLD", 3}, {"H", 3}, {"+CHUP", 3}};
+  Connect(state);
+  (void)Run([&](CVoiceCallDlg& dlg) {
+    Second();
+    ASSERT_EQ(CountVoiceCalls(dlg.Calls()).active, 2);
+    ui.SelectRow(1013, 0);
+    ui.AnswerNextMessageBox(IDOK);
+    ui.AnswerNextMessageBox(IDNO);
+    ui.Click(voicecall::kHangUpKey);
+    EXPECT_EQ(Count("AT+CHLD=1"), 1u) << "only the selected call's own hang-up went: " << Host();
+    ASSERT_EQ(ui.MessageBoxes().size(), 2u) << Host();
+    EXPECT_EQ(ui.MessageBoxes()[1].text,
+              "You have 2 telephone calls in progress.\nAre you sure you want to end these calls?");
+    // Turned down: the calls stay; the window closes with them still there.
+    line_->State([](nuvtest::PhoneState& s) { s.refusedCommands.clear(); });
+  });
+}
+
 TEST_F(VoiceCallTest, HoldSwapAndConferenceGoToThePhoneOnce) {
   nuvtest::PhoneState state;
   state.calls = {PhoneCall(1, 0, "0611"), PhoneCall(2, 1, "0622")};

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QTranslator>
 #include <algorithm>
@@ -248,6 +249,27 @@ TEST_F(DialogTest, TheFileDialogSpeaksTheLanguageOfTheQtTranslations) {
   std::string shown;
   for (const std::string& text : texts) shown += "\"" + text + "\" ";
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Annuler"), texts.end()) << shown;
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+using namespace plat::ui;
+
+// A box of a short text is still wide enough for its whole caption and the
+// title bar's buttons.
+TEST(MessageBoxCaptionTest, AShortTextStillLeavesRoomForTheWholeCaption) {
+  nuvtest::UiDriver ui;
+  const std::string caption = "NUV Phone Manager - Demonstration profile";
+  ui.AnswerNextMessageBox(IDOK);
+  (void)MessageBox(nullptr, "Done.", caption, MB_OK);
+  ASSERT_FALSE(ui.MessageBoxes().empty());
+  const QFont title = QApplication::font("QMdiSubWindowTitleBar");
+  EXPECT_GE(ui.MessageBoxes().back().shownAt.width(),
+            QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) + 100);
 }
 
 }  // namespace

@@ -113,14 +113,17 @@ TEST_F(PropertySheetWizardTest, PagesChooseWhereNextAndBackGo) {
   struct Case {
     const char* name;
     int nextAnswer;       // the first page's answer
+    bool secondAccepts;   // whether page 501 lets itself be shown
     bool thirdAccepts;    // whether page 502 lets itself be shown
     std::uint32_t after;  // the page shown after Next
   };
   const Case cases[] = {
-      {"the neighbour", 0, true, 501},
-      {"a jump by template id", 502, true, 502},
-      {"stay", -1, true, 500},
-      {"a target that refuses: none beyond it, the page stays", 502, false, 500},
+      {"the neighbour", 0, true, true, 501},
+      {"a jump by template id", 502, true, true, 502},
+      {"stay", -1, true, true, 500},
+      {"a target that refuses: none beyond it, the page stays", 502, true, false, 500},
+      // The page beyond counts on what the refusing one settles.
+      {"a neighbour that refuses: the page stays, not the one beyond", 0, false, true, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,6 +136,7 @@ TEST_F(PropertySheetWizardTest, PagesChooseWhereNextAndBackGo) {
     sheet.AddPage(&second);
     sheet.AddPage(&third);
     first.nextAnswer = c.nextAnswer;
+    second.acceptActivation = c.secondAccepts;
     third.acceptActivation = c.thirdAccepts;
     const int result = ui.RunModal([&] { return sheet.DoModal(); }, [&] {
       ui.Pump();

@@ -258,3 +258,36 @@ TEST_F(ReportListTest, ALabelEditSendsTheConfirmedTextAndTheHolderDecides) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+using namespace plat::ui;
+
+// The keyboard focus coming to a list focuses no row of its own; the first
+// arrow key then focuses the first row.
+TEST(ReportListFocusTest, TheFocusComingToTheListFocusesNoRow) {
+  nuvtest::UiDriver ui;
+  QWidget parent;
+  parent.resize(200, 150);
+  ReportList list;
+  ASSERT_TRUE(list.CreateView(&parent, LVS_REPORT, 1012));
+  list.InsertColumn(0, "Name", LVCFMT_LEFT, 80);
+  for (const char* name : {"A", "B", "C"}) list.InsertItem(list.GetItemCount(), name);
+  parent.show();
+  auto* found = parent.findChild<QTreeView*>();
+  ASSERT_NE(found, nullptr);
+  QTreeView& view = *found;
+  view.setGeometry(0, 0, 200, 150);
+  parent.activateWindow();
+  view.setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(view.hasFocus());
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), -1);
+  EXPECT_EQ(list.GetSelectedCount(), 0);
+  QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 0);
+}
+
+}  // namespace
+}  // namespace uitest

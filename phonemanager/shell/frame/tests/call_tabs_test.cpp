@@ -71,14 +71,14 @@ class CallTabsTest : public AppFixture {
   }
 };
 
-// The calendar tabs come with a phone that keeps events or tasks, one of
-// the two being enough; the call tabs follow them.
-TEST_F(CallTabsTest, TheCalendarTabsShowForAPhoneWithEventsOrTasks) {
+// The calendar tabs (always the two together) come with a phone that keeps
+// both events and tasks; the call tabs follow them.
+TEST_F(CallTabsTest, TheCalendarTabsShowForAPhoneWithEventsAndTasks) {
   struct Case {
     int events, tasks;
     bool tabs;
   };
-  for (const Case& c : {Case{0, 0, false}, Case{1, 0, true}, Case{0, 1, true}, Case{1, 1, true}}) {
+  for (const Case& c : {Case{0, 0, false}, Case{1, 0, false}, Case{0, 1, false}, Case{1, 1, true}}) {
     SCOPED_TRACE(std::to_string(c.events) + " events, " + std::to_string(c.tasks) + " tasks");
     PrepareDemonstration();
     auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
@@ -86,13 +86,41 @@ TEST_F(CallTabsTest, TheCalendarTabsShowForAPhoneWithEventsOrTasks) {
     (void)profile.SetDword("VTodoEnabled", static_cast<std::uint32_t>(c.tasks));
     // The demonstration phone keeps no calendar to read: the opening offers
     // the saved data, which is taken.
-    if (c.tabs) ui.AnswerNextMessageBox(plat::ui::IDOK);
+    if (c.events != 0 || c.tasks != 0) ui.AnswerNextMessageBox(plat::ui::IDOK);
     (void)Start();
     ASSERT_TRUE(started_);
     Pump();
     EXPECT_EQ(Frame().GetTabView()->HasCalendarTabs(), c.tabs);
     EXPECT_EQ(Frame().GetTabView()->HasTab(tabkind::kEvents), c.tabs);
     EXPECT_EQ(Frame().GetTabView()->HasTab(tabkind::kTasks), c.tabs);
+    Stop();
+  }
+}
+
+// Widths the user dragged on the event list (no header clicked) are there
+// again at the next start of the program.
+TEST_F(CallTabsTest, TheEventColumnsKeepTheirWidthsAcrossARestart) {
+  PrepareDemonstration();
+  auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
+  (void)profile.SetDword("VEventEnabled", 1);
+  (void)profile.SetDword("VTodoEnabled", 1);
+  int width = 0;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first run" : "after the restart");
+    ui.AnswerNextMessageBox(plat::ui::IDOK);  // the demonstration phone keeps no calendar
+    (void)Start();
+    ASSERT_TRUE(started_);
+    Pump();
+    Frame().SendCommand(tabcmd::kEvents);
+    Pump();
+    plat::ui::ReportList* events = Frame().GetTabView()->GetCurrentList();
+    ASSERT_NE(events, nullptr);
+    if (run == 0) {
+      width = events->GetColumnWidth(1) + 57;
+      ASSERT_TRUE(events->SetColumnWidth(1, width));
+    } else {
+      EXPECT_EQ(events->GetColumnWidth(1), width);
+    }
     Stop();
   }
 }

@@ -223,8 +223,8 @@ TEST_F(FrameCommandsTest, TheMenuBarLosesTheItemsTheEditionDoesNotOffer) {
   ASSERT_NE(file, nullptr);
   // No backup, import or synchronisation, and one separator between groups.
   EXPECT_EQ(FrameMenuTexts(*file),
-            (std::vector<std::string>{"Ne&w", "-", "Change &Profile...\tCtrl+O", "-", "&Export...\tCtrl+E", "-",
-                                      "&Messages and modem status", "-", "Print...", "-", "E&xit"}));
+            (std::vector<std::string>{"Ne&w", "-", "Change p&rofile...\tCtrl+O", "-", "&Export...\tCtrl+E", "-",
+                                      "&Messages and modem status", "-", "&Print...\tCtrl+P", "-", "E&xit"}));
   plat::ui::Menu* items = file->GetSubMenu(0);
   ASSERT_NE(items, nullptr) << "File > New";
   Frame().UpdateMenuItems(*items, true);

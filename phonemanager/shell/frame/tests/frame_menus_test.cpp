@@ -5,6 +5,9 @@
 // frame passes to the shown list.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -202,7 +205,7 @@ TEST_F(FrameMenusTest, TheToolbarsViewButtonsDropDownTheirViewMenus) {
   EXPECT_EQ(ToolbarMenuItems(Frame(), 32816), "") << "no message menu on the address book";
   Frame().SendCommand(tabcmd::kReceived);
   const std::string messages = ToolbarMenuItems(Frame(), 32816);
-  EXPECT_EQ(messages.rfind("New message (&SMS)...", 0), 0u) << messages;
+  EXPECT_EQ(messages.rfind("&New message (SMS)...", 0), 0u) << messages;
   EXPECT_EQ(messages.find("MMS"), std::string::npos) << messages;
   EXPECT_EQ(ToolbarMenuItems(Frame(), 32782), "");
 }
@@ -255,7 +258,7 @@ TEST_F(FrameMenusTest, TheCodeMenusListTheCodesThePhoneLetsChangeOrLock) {
     Frame().UpdateCodeMenus(block);
     const std::string items = MenuItemsText(*tools);
     const std::string expected =
-        std::string("&Telephone profiles...|O&perator selection|Call a &number|") + c.codeItems + "|";
+        std::string("&Telephone profiles...|O&perator selection|&Call a number|") + c.codeItems + "|";
     EXPECT_EQ(items.rfind(expected, 0), 0u) << c.name << ": " << items;
     EXPECT_EQ(items.find("-|-"), std::string::npos) << c.name << ": " << items;
   }
@@ -277,6 +280,55 @@ TEST_F(FrameMenusTest, ThePhonePanelCommandShowsAndHidesThePanel) {
   EXPECT_EQ(Frame().IsPhonePanelShown(), shown);
   // The panel's window lives in the main window, not beside it.
   EXPECT_TRUE(Frame().mainWindow()->isAncestorOf(Frame().GetPhonePanel()->widget()));
+}
+
+// What the user reads in one of the bar's menus and those it opens: every
+// item has a text, no two items of a menu share their underlined letter,
+// and the keys beside them are named in English.
+void CheckShownMenu(QMenu& menu, const std::string& where) {
+  emit menu.aboutToShow();
+  static const std::set<std::string> kKeys = {"Ctrl", "Alt", "Shift", "Del", "Ins", "Enter", "Esc", "Tab"};
+  std::map<QChar, QString> letters;
+  for (QAction* action : menu.actions()) {
+    if (action->isSeparator()) continue;
+    const QString text = action->text();
+    const std::string item = where + " > " + text.toStdString();
+    EXPECT_FALSE(text.trimmed().isEmpty()) << where << ": an item without a text";
+    const QString label = text.section('\t', 0, 0);
+    for (int i = 0; i + 1 < label.size(); ++i) {
+      if (label[i] != '&') continue;
+      if (label[i + 1] == '&') {
+        ++i;
+        continue;
+      }
+      const QChar letter = label[i + 1].toLower();
+      EXPECT_EQ(letters.count(letter), 0u) << item << " shares its letter with " << letters[letter].toStdString();
+      letters[letter] = label;
+      break;
+    }
+    const QString keys = text.section('\t', 1);
+    for (const QString& key : keys.split('+', Qt::SkipEmptyParts)) {
+      const bool known = kKeys.count(key.toStdString()) != 0 || (key.size() == 1 && key[0].isLetterOrNumber()) ||
+                         (key.startsWith('F') && key.size() <= 3 && key.mid(1).toInt() > 0);
+      EXPECT_TRUE(known) << item << ": key " << key.toStdString();
+    }
+    if (QMenu* sub = action->menu()) CheckShownMenu(*sub, item);
+  }
+}
+
+TEST_F(FrameMenusTest, TheBarsMenusHaveTextsOwnLettersAndEnglishKeys) {
+  for (const MenuEdition edition : {MenuEdition::Demonstration, MenuEdition::VCardPhone}) {
+    (void)StartIn(edition);
+    for (const unsigned tab : {tabcmd::kAddressBook, tabcmd::kReceived, tabcmd::kSent}) {
+      Frame().SendCommand(tab);
+      Pump();
+      for (QAction* action : Frame().mainWindow()->menuBar()->actions()) {
+        const std::string where = "tab " + std::to_string(tab) + ": " + action->text().toStdString();
+        if (QMenu* menu = action->menu()) CheckShownMenu(*menu, where);
+      }
+    }
+    Stop();
+  }
 }
 
 TEST_F(FrameMenusTest, AContextMenuAskedOfTheFrameIsTheShownLists) {

@@ -235,6 +235,69 @@ TEST_F(MigrationPhoneTest, APhoneOnTheProfilesCableIsReadIntoTheProfileAndThePro
   EXPECT_TRUE(doc.HasUndoSnapshot());
 }
 
+// Nothing on the cable: each detection page says so and stays (the device
+// page and the reading have nothing to open); a source that goes silent
+// before it was read keeps the data page, and nothing is told as recorded.
+TEST_F(MigrationPhoneTest, NoSourcePhoneKeepsTheWizardOnItsPagesAndRecordsNothing) {
+  PreparePhone();
+  Start();
+  CGSMSyncDoc& doc = *app_->GetDocument();
+  const std::size_t contacts = doc.contacts().size();
+  nuvtest::PhoneSim source(MigrationSourcePhone(), attest::QuietLine());
+  const std::string noDevice = "No device detected.";
+  RunMigration(ui, Frame(), [&] {
+        ui.Pump();
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 356u);
+        line_->Detach();  // the profile's phone off the cable, nothing in its place
+        ui.AnswerNextMessageBox(plat::ui::IDOK);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 356u) << "automatic detection found nothing";
+        ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+        EXPECT_EQ(ui.MessageBoxes()[0].text.rfind(noDevice, 0), 0u) << ui.MessageBoxes()[0].text;
+        EXPECT_TRUE(ui.MessageBoxes()[0].style & plat::ui::MB_ICONINFORMATION);
+        EXPECT_FALSE(ui.IsVisible(1100)) << "the progress elements are hidden";
+        EXPECT_TRUE(ui.IsEnabled(ID_WIZNEXT));
+        MigrationShot(ui, "migrate_356_nothing_found");
+
+        ui.ChooseRadio(3016);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 357u);
+        ui.AnswerNextMessageBox(plat::ui::IDOK);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 357u) << "the expert detection found nothing";
+        ASSERT_EQ(ui.MessageBoxes().size(), 2u);
+        EXPECT_EQ(ui.MessageBoxes()[1].text.rfind(noDevice, 0), 0u);
+        EXPECT_FALSE(ui.IsVisible(1100));
+
+        // The phone is found, then taken off before its data are read.
+        PlugIn(source);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 358u);
+        line_->Detach();
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 359u);
+        ui.AnswerNextMessageBox(plat::ui::IDOK);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 359u) << "nothing was read: the page stays";
+        ASSERT_EQ(ui.MessageBoxes().size(), 3u);
+        EXPECT_EQ(ui.MessageBoxes()[2].text.rfind("The source mobile does not answer", 0), 0u)
+            << ui.MessageBoxes()[2].text;
+        EXPECT_FALSE(ui.IsVisible(3014));
+        EXPECT_TRUE(ui.IsEnabled(ID_WIZNEXT) && ui.IsEnabled(ID_WIZBACK));
+
+        // Back on the cable: Next now reads it.
+        PlugIn(source);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 360u);
+        PlugIn(*phone_);
+        ui.Click(plat::ui::IDCANCEL);
+      });
+  EXPECT_EQ(ui.MessageBoxes().size(), 3u) << "nothing told as recorded";
+  EXPECT_EQ(doc.contacts().size(), contacts);
+  EXPECT_EQ(doc.FindNumber("+4917099990001"), nullptr);
+}
+
 TEST_F(MigrationPhoneTest, CancelAfterTheSourceWasDetectedChangesNothingAndGivesThePortBack) {
   PreparePhone();
   Start();
@@ -541,6 +604,38 @@ TEST_F(MigrationFileTest, FileSourcesOfferWhatTheFileHoldsAndAMissingFileBeeps) 
   // Undo brings the book back.
   ASSERT_TRUE(doc.Undo(true));
   EXPECT_NE(doc.FindNumber("+4917012341001"), nullptr);
+}
+
+// Browse offers the kinds of file the profile takes (vCalendar with a phone
+// that keeps events and tasks), in the import folder, on the kind chosen
+// the last time.
+TEST_F(MigrationFileTest, BrowseOffersTheImportKindsInTheImportFolderAndKeepsTheKindChosen) {
+  CGSMSyncDoc& doc = StartWithTwoProfiles();
+  const fs::path book = Write("book.vcf", MigrationVCard("Engel", "Dora", "+4915100001111"));
+  auto paths = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Path");
+  (void)paths.SetString("Import", files_.path().string());
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Settings").SetDword("ModeImport", 2);
+  RunMigration(ui, Frame(), [&] {
+        ui.Pump();
+        EXPECT_FALSE(ui.IsEnabled(1017)) << "Browse belongs to the file source, not chosen yet";
+        ui.ChooseRadio(1206);
+        ui.AnswerNextFileDialog(book);
+        ui.Click(1017);
+        ASSERT_EQ(ui.FileDialogs().size(), 1u);
+        const plat::ui::FileDialogRequest& asked = ui.FileDialogs()[0];
+        EXPECT_TRUE(asked.open);
+        EXPECT_EQ(plat::ui::FileDialogNameFilters(asked.filter),
+                  (std::vector<std::string>{"NUV Phone Manager (*.dvz)", "VCard (*.vcf)", "VCalendar (*.vcs)"}));
+        EXPECT_EQ(asked.folder, files_.path());
+        EXPECT_EQ(asked.filterIndex, 2);
+        EXPECT_EQ(ui.Text(1306), book.string());
+        EXPECT_TRUE(ui.IsChecked(1206));
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 359u);
+        EXPECT_TRUE(ui.IsEnabled(3010) && ui.IsChecked(3010));
+        ui.Click(plat::ui::IDCANCEL);
+      });
+  EXPECT_EQ(doc.FindNumber("+4915100001111"), nullptr);
 }
 
 TEST_F(MigrationFileTest, AnotherProfilesFileBringsItsDataAndCancelChangesNothing) {

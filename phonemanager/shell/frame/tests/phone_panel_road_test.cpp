@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QTest>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "phonemanager/shell/frame/PhonePanel.h"
 #include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
 #include "platform/ui/Window.h"
+#include "testing/phonesim/SmsPdu.h"
 
 namespace dravinsel {
 namespace {
@@ -86,6 +88,43 @@ TEST_F(PhonePanelRoadTest, OpensAsWideAsItsTextsShowsTheIdentityAndKeepsTheWidth
   Start();
   ui.Pump();
   EXPECT_EQ(Dock().width(), chosen) << "the next start keeps the user's width";
+}
+
+// At the first start (no placement saved) the window is tall enough for
+// the panel's last box: its profile button is inside the panel shown.
+TEST_F(PhonePanelRoadTest, TheFirstWindowShowsThePanelsLastBoxWhole) {
+  PreparePhone();
+  Start();
+  ui.Pump();
+  QWidget& panel = *Panel().widget();
+  const QRect button = Panel().Control(1069).geometry();
+  EXPECT_LE(button.bottom(), panel.height()) << "the panel is " << panel.height() << " px high";
+  EXPECT_LE(panel.mapTo(Frame().mainWindow(), QPoint(0, button.bottom())).y(),
+            Frame().mainWindow()->statusBar()->geometry().top());
+}
+
+// Unread messages on the phone; the user opens the received messages and
+// exits without choosing one: nothing changed, and the exit asks nothing.
+TEST_F(PhonePanelRoadTest, LookingAtTheReceivedMessagesChangesNothingToSynchronize) {
+  PreparePhone();
+  phone_->WithState([](nuvtest::PhoneState& s) {
+    nuvtest::SmsMessage m;
+    m.address = "+4917012345678";
+    m.timestamp = {2026, 3, 4, 10, 11, 12, 4};
+    m.text = "first";
+    s.memories[0].messages[1] = {nuvtest::MessageStatus::ReceivedUnread, nuvtest::EncodePdu(m)->hex};
+    m.text = "second";
+    s.memories[0].messages[2] = {nuvtest::MessageStatus::ReceivedUnread, nuvtest::EncodePdu(m)->hex};
+  });
+  Start();
+  CGSMSyncDoc& document = *Frame().Document();
+  ASSERT_TRUE(PumpUntil([&] { return document.messages().size() == 2; }));
+  ASSERT_FALSE(document.IsModified());
+  Frame().SendCommand(32773);  // the Messages received tab
+  ui.Pump();
+  EXPECT_FALSE(document.AreMessagesModified()) << "no message was chosen, none became read";
+  Frame().SendCommand(57665);  // Exit
+  for (const nuvtest::MessageBoxRecord& box : ui.MessageBoxes()) ADD_FAILURE() << "asked: " << box.text;
 }
 
 TEST_F(PhonePanelRoadTest, AnotherProfileShowsNothingOfThePreviousPhone) {

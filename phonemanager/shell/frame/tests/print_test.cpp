@@ -4,6 +4,8 @@
 // notepad style's page rules, the style dialog and the print set-up.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -360,6 +362,11 @@ TEST_F(PrintTest, PrintCommandAsksStyleAndFileAndCancelPrintsNothing) {
   EXPECT_EQ(printed, 1);
   ASSERT_EQ(ui.FileDialogs().size(), 1u);
   EXPECT_FALSE(ui.FileDialogs()[0].open);
+  // Without a printer the PDF file is offered in the user's documents (or
+  // home folder), not in the folder the program started from.
+  const fs::path home = std::getenv("HOME") != nullptr ? fs::path(std::getenv("HOME")) : fs::path();
+  const fs::path folder = ui.FileDialogs()[0].folder;
+  EXPECT_TRUE(folder == home || folder == home / "Documents") << folder;
   EXPECT_NE(PdfText(pdf).find("List of contacts - page 1"), std::string::npos);
 }
 

@@ -168,6 +168,30 @@ TEST_F(TabViewTest, ThePanelChoiceIsKeptPerTabAndWrittenBack) {
   EXPECT_EQ(profile.GetProfileInt("Settings", "ShowAddress", -1), 0);
 }
 
+// Opening the panel over an unread received message shows it: it is read.
+TEST_F(TabViewTest, ThePanelOpenedOverAnUnreadMessageMarksItRead) {
+  parent_->show();
+  Show(tabkind::kReceived);
+  view_->ShowInfoPanel(false);
+  auto message = std::make_unique<CMessageRecord>();
+  const std::string text = "Call me back";
+  message->SetTextAndEncoding(&text);
+  message->status = 0;
+  CMessageRecord* unread = message.get();
+  host_.document.AddMessage(std::move(message));
+  view_->Refresh(DocumentPart::Messages);
+  plat::ui::ReportList* received = view_->GetCurrentList();
+  ASSERT_NE(received, nullptr);
+  ASSERT_EQ(received->GetItemCount(), 1);
+  received->SetItemState(0, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED);
+  view_->OnListSelection();
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(unread->status, 0) << "not shown yet";
+  view_->ShowInfoPanel(true);
+  plat::ui::PumpWaitingMessages();
+  EXPECT_EQ(unread->status, 1);
+}
+
 TEST_F(TabViewTest, ListsShowTheDocumentsRowsAndThePanelTheSelectedOne) {
   CContact& unnamed = host_.document.GetUnassignedNumbersEntry();
   unnamed.AddNumber("Taxi", "0145454545", storage::kSim, 1, numtype::kMain);
@@ -259,6 +283,29 @@ TEST_F(TabViewTest, TheCalendarTabsShowTheirListsAndDetailWindows) {
   Show(tabkind::kReceived);
   EXPECT_FALSE(info->GetTaskDetail()->IsWindowVisible());
   EXPECT_NE(info->DetailWindow(), info->GetTaskDetail()->widget());
+}
+
+// Widths the user dragged on the event and task columns (no click on a
+// header) are there again the next time the lists are made.
+TEST_F(TabViewTest, ColumnWidthsDraggedOnTheCalendarListsOutliveTheLists) {
+  Show(tabkind::kEvents);
+  auto* events = dynamic_cast<CEventList*>(view_->GetCurrentList());
+  ASSERT_NE(events, nullptr);
+  ASSERT_TRUE(events->SetColumnWidth(1, 211));
+  Show(tabkind::kTasks);
+  auto* tasks = dynamic_cast<CTaskList*>(view_->GetCurrentList());
+  ASSERT_NE(tasks, nullptr);
+  ASSERT_TRUE(tasks->SetColumnWidth(2, 97));
+  view_->DestroyLists();
+
+  Show(tabkind::kEvents);
+  events = dynamic_cast<CEventList*>(view_->GetCurrentList());
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(events->GetColumnWidth(1), 211);
+  Show(tabkind::kTasks);
+  tasks = dynamic_cast<CTaskList*>(view_->GetCurrentList());
+  ASSERT_NE(tasks, nullptr);
+  EXPECT_EQ(tasks->GetColumnWidth(2), 97);
 }
 
 // The call tabs' counters reach the frame: completed (state 0) and missed
