@@ -22,10 +22,6 @@ namespace {
 using TransportLayer::CPacketBase;
 
 constexpr std::uint32_t kSpeedDetectionWriteMs = 200;
-// DTR held low long enough for a phone to see the drop.
-constexpr std::uint32_t kDtrDropMs = 250;
-// Silence after the escape, as a phone's escape guard time asks (S12, 1 s).
-constexpr std::uint32_t kEscapeGuardMs = 1000;
 
 bool DetectTimedOut(const CPacketBase* packet) {
   return packet == nullptr ||
@@ -124,14 +120,14 @@ void CATInputAnalyzer::LeaveObjectTransfer(TransportLayer::CCommSerial& port, Tr
   // A DTR drop ends the data state where the port carries the line (a pty
   // or a port without modem lines refuses it).
   if (port.Set_DTR(false)) {
-    plat::Sleep(kDtrDropMs);
+    plat::Sleep(TransportLayer::kTransferDtrDropMs);
     (void)port.Set_DTR(true);
   }
   // The escape: the unanswered wait just before gave the guard time of
   // silence in front of it; the one after is kept here.
   static const unsigned char kEscape[] = {'+', '+', '+'};
   (void)port.SendData(kEscape, sizeof kEscape, 0);
-  plat::Sleep(kEscapeGuardMs);
+  plat::Sleep(TransportLayer::kTransferEscapeGuardMs);
   // What the phone answered to the end of its transfer is no answer to
   // the next command.
   (void)input.AbortWaitPacketOperation(true);

@@ -14,7 +14,7 @@
 namespace nuvtest {
 namespace {
 
-std::string Quoted(const std::filesystem::path& path) {
+std::string ShellQuoted(const std::filesystem::path& path) {
   std::string text = "'";
   for (char c : path.string()) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return text + "'";
@@ -41,17 +41,17 @@ SecretServiceSession::SecretServiceSession(const std::filesystem::path& scratch)
   const std::filesystem::path socket = scratch_ / "session_bus";
   address_ = "unix:path=" + socket.string();
   bus_ = StartProgram("/bin/sh", {"-c", "exec /usr/bin/dbus-daemon --session --nofork --nopidfile --address=" +
-                                            address_ + " >" + Quoted(scratch_ / "bus.log") + " 2>&1"});
+                                            address_ + " >" + ShellQuoted(scratch_ / "bus.log") + " 2>&1"});
   for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedAddress_ = old;
   if (const char* old = std::getenv("NUV_SECRET_SERVICE")) savedWanted_ = old;
   ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
   ::setenv("NUV_SECRET_SERVICE", "1", 1);
   // The login keyring is made with this password and left unlocked.
-  const std::string keyring = "printf test-login | exec env HOME=" + Quoted(scratch_) + " XDG_DATA_HOME=" +
-                              Quoted(scratch_ / "data") + " XDG_RUNTIME_DIR=" + Quoted(scratch_ / "runtime") +
+  const std::string keyring = "printf test-login | exec env HOME=" + ShellQuoted(scratch_) + " XDG_DATA_HOME=" +
+                              ShellQuoted(scratch_ / "data") + " XDG_RUNTIME_DIR=" + ShellQuoted(scratch_ / "runtime") +
                               " /usr/bin/gnome-keyring-daemon --foreground --unlock --components=secrets >" +
-                              Quoted(scratch_ / "keyring.log") + " 2>&1";
+                              ShellQuoted(scratch_ / "keyring.log") + " 2>&1";
   keyring_ = StartProgram("/bin/sh", {"-c", keyring});
   for (int i = 0; i < 500 && !ready_; ++i) {
     ready_ = CountItems("nuvtest", "none").has_value();

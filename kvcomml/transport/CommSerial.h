@@ -42,6 +42,12 @@ inline constexpr std::uint32_t FlowControlNone = 0;
 inline constexpr std::uint32_t FlowControlHard = 1;
 inline constexpr std::uint32_t FlowControlSoft = 2;
 
+// Leaving an object transfer a phone's last host left open: DTR held low
+// long enough for a phone to see the drop, and the silence its escape asks
+// around the "+++" (S12, one second).
+inline constexpr std::uint32_t kTransferDtrDropMs = 250;
+inline constexpr std::uint32_t kTransferEscapeGuardMs = 1000;
+
 class CCommSerial : public kvcomml::CLogContext {
  public:
   static constexpr std::uint32_t kOutputNearlyFullLow = 6144;

@@ -3,6 +3,7 @@
 #include "commserver/frameworklib/BootTime.h"
 #include "commserver/frameworklib/CommTimer.h"
 #include "kvcomml/KvcLog.h"
+#include "kvcomml/transport/CommSerial.h"
 #include "kvcomml/transport/PortDescriptor.h"
 #include "kvcomml/transport/SerialBufferNonOverlapped.h"
 #include "kvcomml/transport/SerialBufferOverlapped.h"
@@ -20,11 +21,6 @@ using kvcomml::kLogSerial;
 using System::Threading::CMonitorLock;
 
 namespace {
-
-// DTR held low long enough for a phone to see the drop, and the silence a
-// phone's escape asks after the "+++" (S12, one second).
-constexpr std::uint32_t kDtrDropMs = 250;
-constexpr std::uint32_t kEscapeGuardMs = 1000;
 
 constexpr std::uint32_t kInQueueSize = 31744;
 constexpr std::uint32_t kOutQueueSize = 8192;
@@ -369,7 +365,7 @@ bool CSerialComm::LooksEmpty(std::span<const std::uint32_t> speeds) {
     KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, "Detect",
            "CSerialComm::LooksEmpty - nothing answers: leave a transfer left open, then probe again");
     if (port->EscapeCommFunction(plat::escape::ClrDtr)) {
-      System::CCommTimer::myDelay(kDtrDropMs, 0);
+      System::CCommTimer::myDelay(kTransferDtrDropMs, 0);
       (void)port->EscapeCommFunction(plat::escape::SetDtr);
     }
     plat::Dcb dcb;
@@ -381,9 +377,9 @@ bool CSerialComm::LooksEmpty(std::span<const std::uint32_t> speeds) {
       (void)port->SetCommState(dcb);
     }
     std::uint32_t written = 0;
-    System::CCommTimer::myDelay(kEscapeGuardMs, 0);
+    System::CCommTimer::myDelay(kTransferEscapeGuardMs, 0);
     (void)port->Write("+++", 3, &written);
-    System::CCommTimer::myDelay(kEscapeGuardMs, 0);
+    System::CCommTimer::myDelay(kTransferEscapeGuardMs, 0);
     // What the phone answered to the end of its transfer; the escape
     // itself must not be thrown away unsent.
     (void)port->PurgeComm(plat::purge::RxAbort | plat::purge::RxClear);
