@@ -18,6 +18,8 @@
 // now, without blocking: what a long operation on the UI thread calls at
 // each step to stay responsive.
 class QApplication;
+class QLocale;
+class QTranslator;
 
 namespace plat::ui {
 
@@ -27,7 +29,7 @@ QApplication& EnsureQtApplication();
 // of `locale`, from the system's Qt translations; EnsureQtApplication
 // installs them for the user's locale when it creates the application.
 // The translator installed, or null when the system has none for it.
-class QTranslator* InstallQtTranslations(const class QLocale& locale);
+QTranslator* InstallQtTranslations(const QLocale& locale);
 
 // Attaches the calling thread's platform queue to the Qt loop (idempotent).
 void AttachMessagePump();
