@@ -53,6 +53,9 @@
 #include "connect/device/NUVLine.h"
 #include "platform/messages/MessageTypes.h"
 
+namespace plat {
+class RegKey;
+}
 namespace plat::ui {
 class Window;
 }
@@ -478,6 +481,9 @@ class CNUVGPRSApp {
   bool ImportOperatorProfiles(std::string_view imsi);
 
  private:
+  // Whether a modem init string saved before a dial is still to be put back
+  // (the settings key of the application).
+  static bool UserInitPending(const plat::RegKey& settings);
   bool WriteProfiles();
   bool ReadProfileSecrets(const std::string& reference, CONNPROFILE& profile);
   [[nodiscard]] std::optional<ProfileFileContent> ReadProfileFileContent(const std::filesystem::path& path);

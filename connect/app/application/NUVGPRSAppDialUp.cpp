@@ -336,8 +336,7 @@ bool CNUVGPRSApp::SaveUserInitString(std::string_view modemKey) {
   plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, SettingsKeyPath());
   // A replacement not yet undone holds the user's own string: saving now
   // would put the replacement in its place and lose the original.
-  const std::string pending = settings.GetString("UserInitString", "");
-  if (!pending.empty()) {
+  if (UserInitPending(settings)) {
     LogTrace(log_, 'W', 2, "Saving key \"%s:UserInit\" skipped: the string saved before is not restored yet", modemKey);
     return false;
   }
@@ -353,7 +352,8 @@ bool CNUVGPRSApp::SaveUserInitString(std::string_view modemKey) {
     } else {
       if (text.size() > 1535) text.resize(1535);
       ok = settings.SetString("UserInitString", text) == plat::err::Success &&
-           settings.SetString("UserInitKey", modemKey) == plat::err::Success;
+           settings.SetString("UserInitKey", modemKey) == plat::err::Success &&
+           settings.SetDword("UserInitSaved", 1) == plat::err::Success;
     }
   }
   LogTraceRes(log_, ok ? 'T' : 'W', 2, kSavingUserInit, modemKey, text);

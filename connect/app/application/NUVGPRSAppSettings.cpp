@@ -269,8 +269,12 @@ bool CNUVGPRSApp::WriteProfileInt(std::string_view section, std::string_view ent
 
 void CNUVGPRSApp::RestoreUserInitString() {
   plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, SettingsPath("Settings"));
-  const std::string text = plat::TrimLeft(settings.GetString("UserInitString", ""), " ");
-  if (text.empty()) return;
+  const std::string saved = settings.GetString("UserInitString", "");
+  // The modem's own string may be empty (most modems have none): what marks
+  // a replacement still to undo is the saved flag, not the saved text, or
+  // the replacement would stay the modem's string for every later dial.
+  if (!UserInitPending(settings)) return;
+  const std::string text = plat::TrimLeft(saved, " ");
   const std::string keyName = settings.GetString("UserInitKey", "");
   LogTraceRes(log_, 'T', 2, kRestoringUserInit, keyName, text);
   plat::RegKey modem = plat::RegKey::Open(plat::HKeyLocalMachine, keyName, plat::regaccess::SetValue);
@@ -283,6 +287,12 @@ void CNUVGPRSApp::RestoreUserInitString() {
     return;
   }
   (void)settings.SetString("UserInitString", "");
+  (void)settings.SetDword("UserInitSaved", 0);
+}
+
+bool CNUVGPRSApp::UserInitPending(const plat::RegKey& settings) {
+  // A string saved by an earlier version carries no flag: its text marks it.
+  return settings.GetDword("UserInitSaved", 0) != 0 || !settings.GetString("UserInitString", "").empty();
 }
 
 }  // namespace nuvgprs

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/tracelog/LogClient.h"
@@ -210,6 +212,34 @@ TEST_F(DialUpWrappersTest, TheUserInitStringSurvivesRestartsAndFailedRestores) {
     EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").GetString("UserInitString"),
               "");
     EXPECT_TRUE(app.SaveUserInitString(kDialUpModemKey)) << "nothing pending any more";
+  }
+}
+
+// Most modems have no init string of their own: the replacement a dial
+// wrote must still be taken back, or every later dial by any user sends
+// the access point's commands.
+TEST_F(DialUpWrappersTest, AModemWithoutAnInitStringOfItsOwnGetsItsEmptyStringBack) {
+  const std::string replacement = "+CGDCONT=1,\"IP\",\"internet\"";
+  struct Case {
+    const char* name;
+    std::optional<std::string> original;  // nullopt: no value at all
+  } const cases[] = {{"no value", std::nullopt}, {"empty", std::string()}, {"blanks", std::string("   ")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kDialUpModemKey);
+      (void)modem.DeleteValue("UserInit");
+      if (c.original) (void)modem.SetString("UserInit", *c.original);
+    }
+    CNUVGPRSApp app(log());
+    ASSERT_TRUE(app.SaveUserInitString(kDialUpModemKey));
+    ASSERT_TRUE(app.SetUserInitString(kDialUpModemKey, replacement));
+    CNUVGPRSApp again(log());
+    EXPECT_FALSE(again.SaveUserInitString(kDialUpModemKey)) << "the saved string is still to be put back";
+    again.RestoreUserInitString();
+    EXPECT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, kDialUpModemKey).GetString("UserInit"), "");
+    EXPECT_TRUE(again.SaveUserInitString(kDialUpModemKey)) << "nothing pending after the restore";
+    again.RestoreUserInitString();
   }
 }
 
