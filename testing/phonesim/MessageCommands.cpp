@@ -258,6 +258,9 @@ void MessageCommands::Memories(const AtCommand& c, CommandContext& ctx, Reply& r
     for (std::size_t i = 0; i < 3; ++i) *slots[i] = chosen[i];
   } else if (c.form != AtForm::Read) {
     return reply.Error();
+  } else if (const MessageMemory* reading = ctx.state.FindMemory(s.readMemory); reading && reading->onSim) {
+    // A SIM not ready (busy after the PIN, locked) has no counts to give.
+    if (const std::optional<int> problem = ctx.SimProblemForMessages()) return reply.Cms(*problem);
   }
   std::string line = "+CPMS: ";
   for (std::size_t i = 0; i < 3; ++i) {

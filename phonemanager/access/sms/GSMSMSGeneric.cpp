@@ -337,7 +337,11 @@ int GSMSMS_Generic::EnumCurrentWith(ListingPlan plan, const MessageCallback& cal
   int used = 0;
   int total = 0;
   const int current = GetCurrentStorage(&used, &total);
-  const int n = current == 0 ? kUnknownStorageCount : used;
+  // A memory always holds room for some message: no capacity means the
+  // phone gave no counts (its SIM not ready, an answer not understood), and
+  // reading nothing would report a full memory as an empty one. The
+  // listing then runs without a count and ends on the phone's own result.
+  const int n = current == 0 || total <= 0 ? kUnknownStorageCount : used;
   plan.memory = 0;
   plan.captureMask = -1;
   plan.dropDropped = true;

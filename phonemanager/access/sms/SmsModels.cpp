@@ -575,7 +575,12 @@ int GSMSMS_LG_F2400::EnumMessages(const MessageCallback& callback, int) {
   if (PrepareListing() != 1) return 0;
   int used = 0;
   int total = 0;
-  if (GetCurrentStorage(&used, &total) == 0) used = total = 1000;
+  const int current = GetCurrentStorage(&used, &total);
+  if (current == 0) {
+    used = total = 1000;
+  } else if (total <= 0) {
+    return 0;  // no counts from the phone: nothing read is no empty memory
+  }
   for (int index = 1; used != 0 && index <= total; ++index) {
     RawMessageRecord record;
     if (ReadMessage(record, index) != 1 || record.index == 0) continue;

@@ -147,6 +147,32 @@ TEST_F(SmsGenericTest, UnknownMemories) {
   EXPECT_EQ(read[0].text, "Broadcast");
 }
 
+TEST_F(SmsGenericTest, AMemoryWhoseCountsTheSimWithholdsIsNeverReadAsEmpty) {
+  // A SIM that still wants its PIN answers "+CPMS?" with an error: the
+  // reading must fail, not report the two messages it holds as none.
+  nuvtest::PhoneState state = TwoMemories();
+  state.sim.state = nuvtest::SimState::PinNeeded;
+  SmsLine<GSMSMS_Generic> line(log(), state);
+  int used = -1;
+  int total = -1;
+  (void)line.model.GetCurrentStorage(&used, &total);
+  EXPECT_EQ(total, 0) << "no counts given";
+  std::vector<RawMessageRecord> read;
+  const int result = line.model.EnumMessages([&read](const RawMessageRecord& r) {
+    read.push_back(r);
+    return 1;
+  }, 4);
+  EXPECT_NE(result, 1) << "a memory never read is not an empty one";
+  EXPECT_TRUE(read.empty());
+  // Once the SIM is ready the same reading gives its messages.
+  line.phone.WithState([](nuvtest::PhoneState& s) { s.sim.state = nuvtest::SimState::Ready; });
+  EXPECT_EQ(line.model.EnumMessages([&read](const RawMessageRecord& r) {
+    read.push_back(r);
+    return 1;
+  }, 4), 1);
+  EXPECT_EQ(read.size(), 2u);
+}
+
 TEST_F(SmsGenericTest, ListingsInChunksLoseNothing) {
   nuvtest::PhoneState state;
   for (int i = 1; i <= 12; ++i) {

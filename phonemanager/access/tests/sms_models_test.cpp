@@ -331,6 +331,15 @@ TEST_F(SmsModelsTest, MessageByMessageReading) {
   }, 4), 1);
   EXPECT_EQ(texts, (std::vector<std::string>{"three", "seven"}));
   EXPECT_EQ(line.model.EnumAllMessages([](const RawMessageRecord&) { return 1; }, 4), 0);
+
+  // A SIM that gives no counts (its PIN still wanted) is no empty memory.
+  line.phone.WithState([](nuvtest::PhoneState& s) { s.sim.state = nuvtest::SimState::PinNeeded; });
+  texts.clear();
+  EXPECT_NE(line.model.EnumMessages([&texts](const RawMessageRecord& r) {
+    texts.push_back(r.text);
+    return 1;
+  }, 4), 1);
+  EXPECT_TRUE(texts.empty());
 }
 
 TEST_F(SmsModelsTest, ABusySimIsAskedAgainFiveSecondsApart) {
