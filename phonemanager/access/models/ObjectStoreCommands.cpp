@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "phonemanager/access/channel/ATCommandText.h"
 #include "phonemanager/access/device/DeviceResults.h"
@@ -325,10 +327,18 @@ int CObjectStoreCommands::ReadListing(std::string_view command, std::string_view
                                       const std::function<void(std::string_view)>& line) {
   const ReadsEndWithData promptReads(*this);
   int result = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (attempt > 0 && IsBusy(result)) plat::Sleep(kBusyPauseMs);
     result = 0;
     if (Send(command, true) == 0) continue;
+    // The lines of this attempt are handed on only once it is the one kept:
+    // a listing sent again starts from its first line, and what a broken
+    // attempt delivered would come twice.
+    std::vector<std::string> listed;
+    const auto handOn = [&] {
+      for (const std::string& value : listed) line(value);
+    };
     std::string pending;  // an unfinished line
     char piece[kPiece + 1];
     bool failed = false;
@@ -341,7 +351,7 @@ int CObjectStoreCommands::ReadListing(std::string_view command, std::string_view
         const std::string_view text = std::string_view(pending).substr(from, end - from);
         from = end + 2;
         if (text.substr(0, prefix.size()) == prefix) {
-          line(ValuesBehind(text, prefix.size() - 1));
+          listed.emplace_back(ValuesBehind(text, prefix.size() - 1));
           continue;
         }
         const std::string framed = "\r\n" + std::string(text) + "\r\n";
@@ -356,8 +366,14 @@ int CObjectStoreCommands::ReadListing(std::string_view command, std::string_view
         break;
       }
     }
-    if (failed) return 2;
-    if (result != 0 && !IsBusy(result)) return result;
+    if (failed) {
+      handOn();
+      return 2;
+    }
+    if ((result != 0 && !IsBusy(result)) || attempt == kAttempts - 1) {
+      handOn();
+      return result;
+    }
   }
   return result;
 }

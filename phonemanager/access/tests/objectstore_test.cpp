@@ -439,6 +439,18 @@ TEST_F(ObjectStoreTest, ReadsFailRatherThanShowAnEmptyPhone) {
   }
 }
 
+TEST_F(ObjectStoreTest, AListingSentAgainDeliversEachObjectOnce) {
+  // A phone whose listing never ends with its final result: each attempt
+  // lists every object again, and only one attempt's lines may count.
+  nuvtest::PhoneSettings settings = infotest::QuietPhone();
+  settings.quirks.missingFinalOk = {"+KPSL"};
+  StoreLine<> line(log(), StoreWith(3), 2.04f, settings);
+  std::vector<ObjectStoreEntry> entries;
+  (void)line.store().ListObjects(&entries, CObjectStore::kCategoryVCards, false);
+  EXPECT_GT(line.Sent("AT+KPSL="), 1u) << "the listing was sent again";
+  EXPECT_EQ(entries.size(), 3u) << "each object once";
+}
+
 TEST_F(ObjectStoreTest, CountsProbeAndWrites) {
   nuvtest::PhoneState state = StoreWith(12);
   state.objectStore.capacity = 200;
