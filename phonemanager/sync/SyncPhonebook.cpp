@@ -10,6 +10,7 @@
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/data/contacts/NumberEntryMode.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/dialogs/MainFrameServices.h"
 #include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/text/Format.h"

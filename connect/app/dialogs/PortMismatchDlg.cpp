@@ -1,6 +1,7 @@
 #include "connect/app/dialogs/PortMismatchDlg.h"
 
 #include "platform/text/Format.h"
+#include "platform/ui/Beep.h"
 #include "platform/ui/MessageBox.h"
 #include "ui_PortMismatchDlg.h"
 

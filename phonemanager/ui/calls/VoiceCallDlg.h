@@ -55,6 +55,7 @@ namespace dravinsel {
 class CBackGSMInfo;
 class CBackRIInfo;
 class CGSMSyncDoc;
+class CMessageRecord;
 class CPhoneDevice;
 class GSM_Generic;
 class MainFrameServices;

@@ -41,6 +41,7 @@ namespace dravinsel {
 namespace {
 
 using plat::ui::IDCANCEL;
+using plat::ui::IDNO;
 using plat::ui::IDOK;
 using plat::ui::IDYES;
 
