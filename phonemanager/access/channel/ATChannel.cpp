@@ -116,14 +116,18 @@ bool CATChannel::BeforeWrite(const std::string& line, std::vector<std::string>* 
   // The user's Cancel ends the operation before anything more reaches the
   // phone: an operation that goes on sending after it (a resend, a fall
   // back, the next entry) would change the phone behind the user's back.
-  if (UserCancelled()) return false;
+  // The wait pump handles the window's events, so it is asked only when the
+  // last command went unanswered (a wait the Cancel may have ended): a
+  // write after an answered command never runs the window's timers.
+  if (!answered_ && UserCancelled()) return false;
   plat::AnswersDue& due = transport_->answersDue();
   *typed = due.typed;
   *ended = plat::EndedCommandLines(line, typed, LineTexts());
   // An answer still owed to another command is read and thrown away before
   // this one goes out, so that it is never taken for this one's. What a
   // resend of the same command brings late is its answer all the same.
-  if (plat::MustDrainBefore(due, *ended)) ReadAnswersDue();
+  if (!plat::MustDrainBefore(due, *ended)) return true;
+  ReadAnswersDue();
   return !UserCancelled();
 }
 
