@@ -201,7 +201,10 @@ class SyncFixture : public nuvtest::VirtualTimeTest {
   [[nodiscard]] std::size_t DeviceFolderFileCount() const {
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(DeviceFolder())) {
-      if (entry.is_regular_file() && entry.path() != DeviceFile()) ++count;
+      // The device's own list and the copy kept of it at every save are not
+      // objects' files.
+      const bool list = entry.path() == DeviceFile() || entry.path() == std::filesystem::path(DeviceFile().string() + ".last");
+      if (entry.is_regular_file() && !list) ++count;
     }
     return count;
   }
