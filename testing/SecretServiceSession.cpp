@@ -54,7 +54,9 @@ SecretServiceSession::SecretServiceSession(const std::filesystem::path& scratch)
                               ShellQuoted(scratch_ / "keyring.log") + " 2>&1";
   keyring_ = StartProgram("/bin/sh", {"-c", keyring});
   for (int i = 0; i < 500 && !ready_; ++i) {
-    ready_ = CountItems("nuvtest", "none").has_value();
+    // Answering is not enough: the login keyring becomes the default
+    // collection, unlocked, a little later, and a store before that fails.
+    ready_ = CountItems("nuvtest", "none").has_value() && DefaultCollectionUnlocked();
     if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!ready_) why_ = "GNOME Keyring did not come up (" + (scratch_ / "keyring.log").string() + ")";
@@ -67,6 +69,24 @@ SecretServiceSession::~SecretServiceSession() {
   else if (!address_.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   if (savedWanted_) ::setenv("NUV_SECRET_SERVICE", savedWanted_->c_str(), 1);
   else if (!address_.empty()) ::unsetenv("NUV_SECRET_SERVICE");
+}
+
+bool SecretServiceSession::DefaultCollectionUnlocked() {
+  const OracleRun alias = RunOracle({"/usr/bin/busctl", "--address=" + address_, "call", "org.freedesktop.secrets",
+                                     "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias", "s",
+                                     "default"},
+                                    scratch_);
+  if (alias.exitCode != 0) return false;
+  // "o \"/org/freedesktop/secrets/collection/login\"", or "o \"/\"" while there is none.
+  const std::size_t open = alias.out.find('"');
+  const std::size_t close = open == std::string::npos ? std::string::npos : alias.out.find('"', open + 1);
+  if (close == std::string::npos) return false;
+  const std::string path = alias.out.substr(open + 1, close - open - 1);
+  if (path.empty() || path == "/") return false;
+  const OracleRun locked = RunOracle({"/usr/bin/busctl", "--address=" + address_, "get-property", "org.freedesktop.secrets",
+                                      path, "org.freedesktop.Secret.Collection", "Locked"},
+                                     scratch_);
+  return locked.exitCode == 0 && locked.out.find("false") != std::string::npos;
 }
 
 std::optional<int> SecretServiceSession::CountItems(const std::string& attribute, const std::string& value) {

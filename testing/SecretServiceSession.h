@@ -35,6 +35,8 @@ class SecretServiceSession {
   [[nodiscard]] std::optional<int> CountItems(const std::string& attribute, const std::string& value);
 
  private:
+  // Whether the session's default collection exists and is unlocked.
+  bool DefaultCollectionUnlocked();
   std::filesystem::path scratch_;
   std::string address_;
   std::optional<std::string> savedAddress_;
