@@ -8,6 +8,7 @@
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/dialogs/PinCodeDlg.h"
+#include "connect/app/views/ChildView.h"
 #include "connect/app/dialogs/StatusLineDlgs.h"
 #include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/tracelog/LogClient.h"

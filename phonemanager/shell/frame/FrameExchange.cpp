@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QMainWindow>
 
+#include "connect/app/edition/EditionTexts.h"
 #include "phonemanager/data/calendarui/CalendarImportDialog.h"
 #include "phonemanager/data/calendarui/CalendarList.h"
 #include "phonemanager/data/cmdline/GSMSyncCommandLineInfo.h"

@@ -18,6 +18,7 @@
 #include "phonemanager/sync/SyncManager.h"
 #include "phonemanager/ui/lists/AddressListMenus.h"
 #include "phonemanager/ui/lists/AddressListServices.h"
+#include "phonemanager/ui/lists/AddressListSort.h"
 #include "phonemanager/ui/messages/MessageList.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/UiTypes.h"
