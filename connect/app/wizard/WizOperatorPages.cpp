@@ -22,6 +22,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Beep.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/DataExchange.h"
 #include "platform/ui/UiTypes.h"
 #include "ui_Wiz8Profile.h"
 #include "ui_Wiz9Profile.h"

@@ -20,6 +20,7 @@
 #include "platform/core/SystemVersion.h"
 #include "platform/text/AnsiLimits.h"
 #include "platform/text/Format.h"
+#include "platform/ui/Beep.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Edit.h"

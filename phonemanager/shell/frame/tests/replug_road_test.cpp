@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/serial/ComPortMap.h"
