@@ -127,7 +127,13 @@ TEST_F(RunCommandInEnglishTest, InEnglishThePictureEditorAndThePlayerSpeakEnglis
 // folder ("file:Photo.JPG"), or only a folder or a file that is not there:
 // the source is told nothing was taken, and no copy and no wizard is made;
 // the same file named by its whole path is taken.
-TEST_F(ExplorerDisplayTest, ADropOfFilesNamedWithoutTheirFolderIsRefused) {
+// A suite of its own: the shared fixture header's classes are file-local, so
+// a suite named after them in two files would have two fixture classes when
+// the files are compiled apart (no unity batch), which the test framework
+// refuses.
+class ExplorerDropTest : public ExplorerDisplayTest {};
+
+TEST_F(ExplorerDropTest, ADropOfFilesNamedWithoutTheirFolderIsRefused) {
   ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdotool")) << "scripts/setup.sh installs xdotool";
   PutDemonstrationPhone();
