@@ -283,7 +283,10 @@ bool CPPageWiz42::OnSetActive() {
   sheet->SetDiagCaption();
   sheet->SetWizardButtons(plat::ui::PSWIZB_BACK | plat::ui::PSWIZB_NEXT);
   if (folderText_.empty()) folderText_ = GetDlgItemText(kFolderText);
-  SetDlgItemText(kFolderText, plat::Format(folderText_, kArchiveName));
+  // On a desktop that can show no folder, promising to open one would be
+  // untrue: the page says where the file stays instead.
+  SetDlgItemText(kFolderText, CanOpenDiagFolder() ? plat::Format(folderText_, kArchiveName)
+                                                  : plat::Format(DiagText(7045), sheet->ArchivePath().string()));
   if (firstActivation_) {
     firstActivation_ = false;
     const bool mail = sheet->MailAvailable();

@@ -215,7 +215,8 @@ TEST_F(DiagWizardTest, TheTrackingFilesAndTheirPreviousGenerationsAreArchivedByt
     ASSERT_EQ(Page(), kPage42);
     Shot("page42");
     EXPECT_TRUE(ui_->IsChecked(CPPageWiz42::kByMail));
-    EXPECT_EQ(ui_->Text(CPPageWiz42::kFolderText), "The folder containing the diagnostic file NUVDIAG.ZIP will be opened.");
+    // No opener on the path: the page says where the file stays.
+    EXPECT_EQ(ui_->Text(CPPageWiz42::kFolderText), "The diagnostic file is " + (temp_ / "NUVDIAG.ZIP").string() + ".");
     std::filesystem::copy_file(planted, copy.path() / "NUVDIAG.ZIP");
     ui_->Click(ID_WIZNEXT);
     ASSERT_EQ(Page(), kPage5);
@@ -374,11 +375,13 @@ TEST_F(DiagWizardTest, WithoutAFileManagerTheWizardSaysWhereTheArchiveIsAndFinis
   struct OpenerCase {
     const char* what;
     int opener;  // xdg-open's exit code, -1: none on the path
+    std::string pageText;
     std::string box;
   };
   const OpenerCase cases[] = {
-      {"no opener", -1, "The diagnostic file is " + archive.string() + "."},
-      {"no file manager for folders", 3,
+      {"no opener", -1, "The diagnostic file is " + archive.string() + ".",
+       "The diagnostic file is " + archive.string() + "."},
+      {"no file manager for folders", 3, "The folder containing the diagnostic file NUVDIAG.ZIP will be opened.",
        "Cannot open the temporary file.\nThe diagnostic file is " + archive.string() + "."},
   };
   for (const OpenerCase& c : cases) {
@@ -393,6 +396,7 @@ TEST_F(DiagWizardTest, WithoutAFileManagerTheWizardSaysWhereTheArchiveIsAndFinis
       ASSERT_EQ(Page(), kPage42);
       EXPECT_TRUE(ui_->IsChecked(CPPageWiz42::kOtherMethod));
       EXPECT_FALSE(ui_->IsEnabled(CPPageWiz42::kByMail));
+      EXPECT_EQ(ui_->Text(CPPageWiz42::kFolderText), c.pageText) << c.what;
       ui_->Click(ID_WIZNEXT);
       ASSERT_EQ(Page(), kPage5) << c.what;
       ui_->Click(ID_WIZFINISH);
