@@ -280,7 +280,9 @@ bool CWin32App::StartPrivateCopy() {
 
 void CWin32App::CloseConnectionManager() {
   const plat::WindowHandle window = plat::FindWindow(kConnectionManagerClass);
-  const bool found = window && plat::PostMessage(window, plat::WM_CLOSE, 0, 0);
+  // WM_QUIT, not WM_CLOSE: closing the connection manager's window only
+  // puts it in the tray, and it would keep its files open while they go.
+  const bool found = window && plat::PostMessage(window, plat::WM_QUIT, 0, 0);
   if (found) {
     for (int probe = 0; probe < kProbeCount; ++probe) {
       bool existed = false;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 #include "platform/clock/Clock.h"
 #include "platform/ipc/NamedMutex.h"
@@ -13,6 +16,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/ras/RasPhoneBook.h"
 #include "platform/registry/RegKey.h"
+#include "testing/ProgramProcess.h"
 #include "testing/VirtualTime.h"
 #include "tools/uninstaller/UnInstall.h"
 #include "tools/uninstaller/Win32App.h"
@@ -79,7 +83,8 @@ TEST_F(UninstallStepsTest, WithoutTheDialUpLibraryTheEntriesStay) {
 }
 
 // A stand-in connection manager: its window and its mutex, on a thread of
-// its own that handles its messages as the program's would.
+// its own that handles its messages as the program's would. A WM_QUIT ends
+// its message loop; the one that never closes runs it again.
 class StandInConnectionManager {
  public:
   explicit StandInConnectionManager(bool closes)
@@ -91,6 +96,7 @@ class StandInConnectionManager {
     (void)thread_.Join();
     (void)plat::UnregisterClass(kConnectionManagerClass);
   }
+  std::atomic<int> quitRequests{0};
   std::atomic<int> closeRequests{0};
 
  private:
@@ -101,23 +107,37 @@ class StandInConnectionManager {
     windowClass.name = kConnectionManagerClass;
     windowClass.proc = [&](plat::WindowHandle hwnd, plat::MessageId message, plat::WParam w,
                            plat::LParam l) -> plat::LResult {
+      // The program's close only hides its window in the tray.
       if (message == plat::WM_CLOSE) {
         ++closeRequests;
-        if (!closes) return 0;
+        return 0;
       }
-      if (message == kStopMessage) (void)plat::DestroyWindow(hwnd);
+      if (message == kStopMessage) {
+        stopped_ = true;
+        (void)plat::DestroyWindow(hwnd);
+      }
       if (message == plat::WM_DESTROY) plat::PostQuitMessage(0);
       return plat::DefWindowProc(hwnd, message, w, l);
     };
     EXPECT_TRUE(plat::RegisterClass(windowClass));
     window_ = plat::CreateWindow(kConnectionManagerClass);
     ready_ = true;
-    (void)plat::RunMessageLoop();
+    for (;;) {
+      (void)plat::RunMessageLoop();
+      if (stopped_) break;
+      ++quitRequests;
+      if (closes) {
+        stopped_ = true;
+        (void)plat::DestroyWindow(window_);
+        break;
+      }
+    }
     if (mutex) (void)mutex->Release();
   }
 
   plat::WindowHandle window_;
   std::atomic<bool> ready_{false};
+  bool stopped_ = false;
   plat::Thread thread_;
 };
 
@@ -138,13 +158,41 @@ TEST_F(UninstallStepsTest, TheConnectionManagerIsAskedToCloseAndAwaited) {
       EXPECT_EQ(app.Run(), kExitNoScript);
       waited = time.ElapsedMs() - before - 500;  // less the pause before the log starts
     }
-    EXPECT_EQ(manager.closeRequests.load(), 1);
+    EXPECT_EQ(manager.quitRequests.load(), 1);
+    EXPECT_EQ(manager.closeRequests.load(), 0) << "a close would only hide it in the tray";
     if (closes) {
       EXPECT_LT(waited, 21u * 200u);
     } else {
       EXPECT_GE(waited, 21u * 200u);  // 21 probes, then the run goes on
     }
   }
+}
+
+// The suite's own connection manager, started in the tray as at a session's
+// start, has ended when the removal begins.
+TEST_F(UninstallStepsTest, TheRealConnectionManagerHasEndedBeforeTheRemoval) {
+  for (const auto& [name, value] : {std::pair{"IsFirstLaunch", 0u}, std::pair{"HidePreview", 1u}})
+    ASSERT_EQ(plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").SetDword(name, value),
+              plat::err::Success);
+  ::setenv("NUV_STANDIN_TRAY", "1", 1);  // the offscreen platform has no tray of its own
+  const pid_t pid = nuvtest::StartProgram(NUVGPRS_PROGRAM, {"tray"});
+  ::unsetenv("NUV_STANDIN_TRAY");
+  ASSERT_GT(pid, 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!plat::FindWindow(kConnectionManagerClass) && std::chrono::steady_clock::now() < end &&
+         !nuvtest::ProgramEnded(pid))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(plat::FindWindow(kConnectionManagerClass)) << "the connection manager showed no window";
+  AppStart start;
+  start.arguments = {"/s=" + installer_.install().string(), "/q"};
+  start.modulePath = installer_.install() / "Dezinst32";
+  start.ui = &ui_;
+  {
+    CWin32App app(std::move(start));
+    EXPECT_EQ(app.Run(), kExitNoScript);
+  }
+  EXPECT_EQ(nuvtest::WaitForProgramEnd(pid, std::chrono::seconds(10)), 0)
+      << "the connection manager still ran when the removal would begin";
 }
 
 TEST(UninstallNamesTest, OnlyTheSuitesTraceLogsAreLeftovers) {
