@@ -364,6 +364,38 @@ TEST_F(DiagWizardTest, AMailNoProgramTookShowsWhereItIsAndAFailingOneSaysSo) {
   EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", archive.string()}).exitCode, 0) << "the archive the box names stays";
 }
 
+// A mail program whose send dialog the user closes: nothing failed, so no
+// box, and the wizard goes on to its last page.
+class ClosedMailDialog : public plat::mapi::MailSender {
+ public:
+  bool Available() override { return true; }
+  std::uint32_t Send(const plat::mapi::MailSendRequest&) override {
+    ++sends;
+    return plat::mapi::mapierr::kUserAbort;
+  }
+  int sends = 0;
+};
+
+TEST_F(DiagWizardTest, ClosingTheMailProgramsDialogLeadsToTheLastPage) {
+  ProvideZip();
+  Log("NUVGPRS.rlg", "connection manager");
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVDiag").SetString("SupportAddress", "support@example.org");
+  ClosedMailDialog mail;
+  plat::mapi::SetMailSender(&mail);
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  const int result = Run(sheet, [&] {
+    SendOnly(1);
+    ASSERT_EQ(Page(), kPage42);
+    ASSERT_TRUE(ui_->IsChecked(CPPageWiz42::kByMail));
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage5);
+    ui_->Click(ID_WIZFINISH);
+  });
+  EXPECT_EQ(result, ID_WIZFINISH);
+  EXPECT_EQ(mail.sends, 1);
+  EXPECT_TRUE(Boxes().empty());
+}
+
 // Without a mail program, "By another method" is the only road: whether the
 // desktop has no opener at all or its opener shows no folder, the user is
 // told where the archive is and the wizard goes on to its last page.
