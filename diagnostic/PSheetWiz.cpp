@@ -136,7 +136,9 @@ bool CPSheetWiz::MailAvailable() const { return nuvdiag::MailAvailable(); }
 bool CPSheetWiz::SendMail() {
   const DiagMailOutcome outcome = SendDiagMail(ArchivePath());
   if (outcome.result == 0) {
-    keepArchive_ = !outcome.savedMessage.empty();
+    // A mail program attaches the file when the user sends, which may be
+    // after the wizard ends: the archive stays, as it does for a saved one.
+    keepArchive_ = true;
     if (!outcome.savedMessage.empty()) TellWhereTheMessageIs(outcome.savedMessage);
     return true;
   }

@@ -41,7 +41,8 @@
 // folder; the report is created exclusively (mode 0600, no link followed,
 // a left-over or planted one removed first) and deleted when the wizard
 // ends or goes back to page 1; the archive is deleted when the wizard ends
-// unless the user chose to send it another way. Page 41 says which
+// unless a mail program took it (it attaches the file when the user sends)
+// or the user chose to send it another way. Page 41 says which
 // identifiers the files hold.
 //
 // Threads: the user-interface thread only.
@@ -88,8 +89,8 @@ class CPSheetWiz : public nuvgprs::CAddWizardBase {
   // kept after the end).
   bool MakeArchive();
   [[nodiscard]] bool zipMissing() const { return zipMissing_; }
-  // True when the message went to the mail program, was saved for the user
-  // to send (told where, and the archive then kept), or the user closed the
+  // True when the message went to the mail program or was saved for the
+  // user to send (told where; the archive kept in both), or the user closed the
   // mail program's dialog; false when the mail program failed (7039 said).
   bool SendMail();
   bool OpenTempFolder();

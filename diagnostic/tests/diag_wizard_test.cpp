@@ -364,6 +364,31 @@ TEST_F(DiagWizardTest, AMailNoProgramTookShowsWhereItIsAndAFailingOneSaysSo) {
   EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", archive.string()}).exitCode, 0) << "the archive the box names stays";
 }
 
+// A mail program that took the message attaches the archive only when the
+// user sends it, after the wizard may have ended: the archive stays.
+TEST_F(DiagWizardTest, TheArchiveAMailProgramTookStaysAfterTheEnd) {
+  ProvideZip();
+  Log("NUVGPRS.rlg", "connection manager");
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVDiag").SetString("SupportAddress", "support@example.org");
+  nuvtest::TempDir bin("diag-bin");
+  ::setenv("PATH", bin.path().c_str(), 1);
+  FakeDesktopProgram(bin.path(), "xdg-email", 0);
+  nuvtest::TempDir outbox("diag-outbox");
+  plat::mapi::DesktopMailSender mail(outbox.path());
+  plat::mapi::SetMailSender(&mail);
+  CPSheetWiz sheet(1, nullptr, 0, false);
+  const int result = Run(sheet, [&] {
+    SendOnly(2);
+    ASSERT_EQ(Page(), kPage5);
+    ui_->Click(ID_WIZFINISH);
+  });
+  EXPECT_EQ(result, ID_WIZFINISH);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(mail.lastMimeFile().empty()) << "the mail program took it";
+  EXPECT_EQ(Tool({"/usr/bin/unzip", "-t", (temp_ / "NUVDIAG.ZIP").string()}).exitCode, 0)
+      << "the attachment is still there for the mail program";
+}
+
 // A mail program whose send dialog the user closes: nothing failed, so no
 // box, and the wizard goes on to its last page.
 class ClosedMailDialog : public plat::mapi::MailSender {
