@@ -302,7 +302,8 @@ bool CPPageWiz42::OnSetActive() {
 int CPPageWiz42::OnWizardNext() {
   if (GetCheckedRadioButton(kByMail, kOtherMethod) == kByMail) {
     if (!sheet->SendMail()) {
-      (void)sheet->MessageBoxId(7032, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+      // A cancelled mail leaves the choice open; a failed one says so.
+      if (!sheet->mailCancelled()) (void)sheet->MessageBoxId(7032, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
       return -1;
     }
   } else {

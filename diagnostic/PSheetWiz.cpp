@@ -13,7 +13,6 @@
 #include "diagnostic/DiagArchive.h"
 #include "diagnostic/DiagDialogs.h"
 #include "platform/files/Locations.h"
-#include "platform/mapi/MailSend.h"
 #include "platform/registry/RegKey.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/text/Format.h"
@@ -134,6 +133,7 @@ bool CPSheetWiz::MakeArchive() {
 bool CPSheetWiz::MailAvailable() const { return nuvdiag::MailAvailable(); }
 
 bool CPSheetWiz::SendMail() {
+  mailCancelled_ = false;
   const DiagMailOutcome outcome = SendDiagMail(ArchivePath());
   if (outcome.result == 0) {
     // A mail program attaches the file when the user sends, which may be
@@ -142,9 +142,8 @@ bool CPSheetWiz::SendMail() {
     if (!outcome.savedMessage.empty()) TellWhereTheMessageIs(outcome.savedMessage);
     return true;
   }
-  // The user closed the mail program's dialog: their choice, not a failure.
-  if (outcome.result == plat::mapi::mapierr::kUserAbort) return true;
-  (void)MessageBoxId(7039, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+  mailCancelled_ = outcome.result == 1;
+  if (!mailCancelled_) (void)MessageBoxId(7039, plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
   return false;
 }
 

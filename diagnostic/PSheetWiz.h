@@ -90,9 +90,10 @@ class CPSheetWiz : public nuvgprs::CAddWizardBase {
   bool MakeArchive();
   [[nodiscard]] bool zipMissing() const { return zipMissing_; }
   // True when the message went to the mail program or was saved for the
-  // user to send (told where; the archive kept in both), or the user closed the
-  // mail program's dialog; false when the mail program failed (7039 said).
+  // user to send (told where; the archive kept in both); false when the
+  // user cancelled (mailCancelled()) or the mail program failed (7039 said).
   bool SendMail();
+  [[nodiscard]] bool mailCancelled() const { return mailCancelled_; }
   bool OpenTempFolder();
   [[nodiscard]] bool MailAvailable() const;
   [[nodiscard]] std::filesystem::path TempFolder() const;
@@ -134,6 +135,7 @@ class CPSheetWiz : public nuvgprs::CAddWizardBase {
   bool keepArchive_ = false;
   bool keepReport_ = false;
   bool zipMissing_ = false;
+  bool mailCancelled_ = false;
   bool reportOpen_ = false;
   std::filesystem::path reportPath_;
   std::unique_ptr<nuvgprs::CLogSink> reportSink_;

@@ -389,8 +389,9 @@ TEST_F(DiagWizardTest, TheArchiveAMailProgramTookStaysAfterTheEnd) {
       << "the attachment is still there for the mail program";
 }
 
-// A mail program whose send dialog the user closes: nothing failed, so no
-// box, and the wizard goes on to its last page.
+// A mail program whose send dialog the user closes: no mail left, so the
+// wizard does not thank the user for one. Nothing failed either, so no box:
+// the page stays for the other method, which then finishes.
 class ClosedMailDialog : public plat::mapi::MailSender {
  public:
   bool Available() override { return true; }
@@ -401,24 +402,31 @@ class ClosedMailDialog : public plat::mapi::MailSender {
   int sends = 0;
 };
 
-TEST_F(DiagWizardTest, ClosingTheMailProgramsDialogLeadsToTheLastPage) {
+TEST_F(DiagWizardTest, ClosingTheMailProgramsDialogKeepsThePageForTheOtherMethod) {
   ProvideZip();
   Log("NUVGPRS.rlg", "connection manager");
   (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVDiag").SetString("SupportAddress", "support@example.org");
+  nuvtest::TempDir bin("diag-bin");
+  ::setenv("PATH", bin.path().c_str(), 1);  // no opener: the other method only says where the file is
   ClosedMailDialog mail;
   plat::mapi::SetMailSender(&mail);
   CPSheetWiz sheet(1, nullptr, 0, false);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
   const int result = Run(sheet, [&] {
     SendOnly(1);
     ASSERT_EQ(Page(), kPage42);
     ASSERT_TRUE(ui_->IsChecked(CPPageWiz42::kByMail));
+    ui_->Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), kPage42);
+    EXPECT_TRUE(Boxes().empty());
+    ui_->Click(CPPageWiz42::kOtherMethod);
     ui_->Click(ID_WIZNEXT);
     ASSERT_EQ(Page(), kPage5);
     ui_->Click(ID_WIZFINISH);
   });
   EXPECT_EQ(result, ID_WIZFINISH);
   EXPECT_EQ(mail.sends, 1);
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"The diagnostic file is " + (temp_ / "NUVDIAG.ZIP").string() + "."});
 }
 
 // Without a mail program, "By another method" is the only road: whether the
