@@ -156,6 +156,31 @@ TEST_F(ProfileWizardTest, EachRunWalksItsPagesWithTheirButtonsAndBackTargets) {
   }
 }
 
+// Many networks give their default access point to a phone that names
+// none, so an empty access point is a connection like any other.
+TEST_F(ProfileWizardTest, APacketDataProfileMayLeaveTheAccessPointEmpty) {
+  ProvideDialUp();
+  DeclareModem();
+  CWizProfile wizard(app(), "Wizard", nullptr, 0);
+  wizard.m_bNewConnection = true;
+  const int result = RunWizard(wizard, [&] {
+    ui().Click(CWiz1Profile::kCreateNew);
+    Next();
+    ui().Retype(CWiz2Profile::kName, "Default network");
+    Next();
+    ASSERT_EQ(Page(), 146);
+    ui().Retype(CWiz7Profile::kApnBox, "");
+    Finish();
+  });
+  ASSERT_EQ(result, kFinish);
+  EXPECT_TRUE(ui().MessageBoxes().empty()) << ui().MessageBoxes().front().text;
+  CONNPROFILE made{};
+  wizard.GetProfile(made);
+  EXPECT_EQ(ProfileText(made.szAPN), "");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Default network"}));
+  EXPECT_EQ(StoredApnList(), "7:00") << "nothing remembered for an empty name";
+}
+
 TEST_F(ProfileWizardTest, ANewPacketDataProfileFinishesWithOneEntryOfItsName) {
   ProvideDialUp();
   DeclareModem();
@@ -171,14 +196,6 @@ TEST_F(ProfileWizardTest, ANewPacketDataProfileFinishesWithOneEntryOfItsName) {
     Next();
     ASSERT_EQ(Page(), 146);
     EXPECT_TRUE(ui().HasFocus(CWiz7Profile::kApnBox));
-    // Without an access point there is nothing to connect to: said, and
-    // the page stays.
-    ui().AnswerNextMessageBox(plat::ui::IDOK);
-    Finish();
-    EXPECT_EQ(Page(), 146);
-    ASSERT_EQ(ui().MessageBoxes().size(), 1u);
-    EXPECT_EQ(ui().MessageBoxes()[0].text,
-              "Enter the access point name (APN) that your operator gives for this connection.");
     ui().Type(CWiz7Profile::kApnBox, "web.op");
     ui().Type(CWizDialUpPage::kUser, "me");
     ui().Type(CWizDialUpPage::kPassword, "secret");
