@@ -37,6 +37,17 @@ bool OwnerlessDialogPlacement::eventFilter(QObject* watched, QEvent* event) {
   if (over.isValid()) {
     QRect frame = dialog->frameGeometry();
     frame.moveCenter(over.center());
+    // Over a window at the screen's edge (a statistics window in its
+    // corner) the box stays whole on the screen.
+    const QScreen* screen = QGuiApplication::screenAt(over.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+      const QRect area = screen->availableGeometry();
+      frame.moveRight(std::min(frame.right(), area.right()));
+      frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+      frame.moveLeft(std::max(frame.left(), area.left()));
+      frame.moveTop(std::max(frame.top(), area.top()));
+    }
     dialog->move(frame.topLeft());
   }
   return false;

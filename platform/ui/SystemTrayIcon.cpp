@@ -1,5 +1,10 @@
 #include "platform/ui/SystemTrayIcon.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <vector>
+
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/StandInTray.h"
@@ -7,9 +12,49 @@
 #include "platform/ui/Window.h"
 
 namespace plat::ui {
+namespace {
+
+// The icons alive (all on the user-interface thread).
+std::vector<SystemTrayIcon*>& LiveIcons() {
+  static std::vector<SystemTrayIcon*> icons;
+  return icons;
+}
+
+// Only X has trays that come and go with a program of their own; the
+// headless platforms never have one.
+bool TrayMayComeLater() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Once per process: X's tray manager announces itself (the MANAGER message
+// of the tray selection), which Qt's X platform relays as this signal of its
+// native interface. The signal reaches a zero-time timer, so that the owners
+// are told from the event loop, after Qt has noted the new tray.
+void WatchForTray() {
+  static bool watching = false;
+  if (watching || !TrayMayComeLater()) return;
+  QObject* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+  if (native == nullptr) return;
+  auto* relay = new QTimer(QCoreApplication::instance());
+  relay->setSingleShot(true);
+  relay->setInterval(0);
+  QObject::connect(relay, &QTimer::timeout, relay, [] {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) TellTrayOwners();
+  });
+  watching = QObject::connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), relay, SLOT(start())) != nullptr;
+  // Asking once makes the X platform follow the tray selection from now on.
+  (void)QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+}  // namespace
+
+void TellTrayOwners() {
+  const MessageId created = TaskbarCreatedMessage();
+  for (SystemTrayIcon* icon : LiveIcons()) (void)icon->owner_.PostMessage(created, 0, 0);
+}
 
 SystemTrayIcon::SystemTrayIcon(Window& owner, MessageId callbackMessage, std::uint32_t iconId)
     : owner_(owner), callback_(callbackMessage), id_(iconId) {
+  LiveIcons().push_back(this);
+  WatchForTray();
   QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_, [this](QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
       case QSystemTrayIcon::DoubleClick: return Post(WM_LBUTTONDBLCLK);
@@ -20,10 +65,14 @@ SystemTrayIcon::SystemTrayIcon(Window& owner, MessageId callbackMessage, std::ui
   });
 }
 
+SystemTrayIcon::~SystemTrayIcon() { std::erase(LiveIcons(), this); }
+
 void SystemTrayIcon::Post(MessageId mouseMessage) { owner_.PostMessage(callback_, id_, static_cast<LParam>(mouseMessage)); }
 
 bool SystemTrayIcon::Add(const QIcon& icon, std::string_view tip) {
   if (icon_.isVisible()) return false;
+  // No tray (yet): the owner is told when one comes.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
   icon_.setIcon(icon);
   icon_.setToolTip(ToQString(tip));
   icon_.show();
@@ -52,7 +101,7 @@ bool SystemTrayIcon::ShowBalloon(std::string_view title, std::string_view text, 
 std::unique_ptr<TrayIcon> CreateTrayIcon(Window& owner, MessageId callbackMessage, std::uint32_t iconId) {
   EnsureQtApplication();
   if (StandInTrayInUse()) return std::make_unique<StandInTrayIcon>(owner, callbackMessage, iconId);
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
+  if (!QSystemTrayIcon::isSystemTrayAvailable() && !TrayMayComeLater()) return nullptr;
   return std::make_unique<SystemTrayIcon>(owner, callbackMessage, iconId);
 }
 

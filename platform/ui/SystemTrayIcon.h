@@ -1,5 +1,10 @@
 #pragma once
 // The tray icon on Qt's QSystemTrayIcon (see TrayIcon.h for the contract).
+//
+// On X a desktop's tray may start after the session's programs: an icon is
+// then made all the same, its Add fails while there is no tray, and when a
+// tray takes the tray selection every icon's owner gets "TaskbarCreated"
+// (as a restarted shell sends it), on which the program adds its icon again.
 #include <QSystemTrayIcon>
 #include <memory>
 
@@ -10,6 +15,9 @@ namespace plat::ui {
 class SystemTrayIcon : public TrayIcon {
  public:
   SystemTrayIcon(Window& owner, MessageId callbackMessage, std::uint32_t iconId);
+  ~SystemTrayIcon() override;
+  SystemTrayIcon(const SystemTrayIcon&) = delete;
+  SystemTrayIcon& operator=(const SystemTrayIcon&) = delete;
 
   bool Add(const QIcon& icon, std::string_view tip) override;
   bool Modify(const QIcon& icon, std::string_view tip) override;
@@ -19,11 +27,15 @@ class SystemTrayIcon : public TrayIcon {
 
  private:
   void Post(MessageId mouseMessage);
+  friend void TellTrayOwners();
 
   Window& owner_;
   MessageId callback_;
   std::uint32_t id_;
   QSystemTrayIcon icon_;
 };
+
+// Posts "TaskbarCreated" to the owner of every icon alive.
+void TellTrayOwners();
 
 }  // namespace plat::ui

@@ -5,10 +5,13 @@
 // WM_LBUTTONDBLCLK, WM_RBUTTONUP ...), posted through the window's queue as
 // the shell's notification icons do.
 //
-// CreateTrayIcon gives null when the desktop has no notification area (a
-// headless display, a desktop without one): callers then run without it,
-// as they must where the shell refuses the icon. With the stand-in area
-// switched on (StandInTray.h) it gives an icon of that area instead.
+// CreateTrayIcon gives null when the display can have no notification area
+// (a headless one): callers then run without it, as they must where the
+// shell refuses the icon. On X, whose tray may start after the program, it
+// gives an icon whose Add fails until a tray is there; the owner is then
+// sent "TaskbarCreated" (StandInTray.h's TaskbarCreatedMessage) and adds
+// it again. With the stand-in area switched on (StandInTray.h) it gives an
+// icon of that area instead.
 #include <QIcon>
 #include <cstdint>
 #include <memory>

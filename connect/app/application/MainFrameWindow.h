@@ -42,6 +42,8 @@ class IMainFrameWindow {
   virtual void DisconnectWireless() {}
   // The skinned main window, when the frame made one.
   [[nodiscard]] virtual plat::ui::Window* skinnedWindow() { return nullptr; }
+  // The connection statistics window while it exists.
+  [[nodiscard]] virtual plat::ui::Window* statisticsWindow() { return nullptr; }
 };
 
 using MainFrameMaker = std::function<std::unique_ptr<IMainFrameWindow>(CNUVGPRSApp& app)>;

@@ -194,6 +194,10 @@ class CNUVGPRSApp {
   [[nodiscard]] CWIFIDetect* GetWiFiDetect() const { return wifiDetect_.get(); }
   [[nodiscard]] CSetTCP_IPConfig* GetTCPIPConfig() const { return tcpipConfig_.get(); }
   bool WiFiDetect(std::string_view adapterName = {});
+  // The board of that adapter becomes the current one: a board of another
+  // adapter (names compared without regard to case) is removed first, with
+  // its record of the adapter list; TRUE.
+  bool SelectWiFiBoard(std::string_view adapterName);
   void RestoreNetworkConfiguration();
   // Whether the command line is "tray" and which words were not understood.
   struct CommandLine {

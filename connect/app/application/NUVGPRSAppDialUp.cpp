@@ -1,5 +1,7 @@
 // CNUVGPRSApp's dial-up wrappers: the phone-book entries of the profiles,
 // the modem's user init string, the connection lookup and the hang-up.
+#include <QApplication>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -513,7 +515,10 @@ void CNUVGPRSApp::HangUpAndWait(plat::ras::HRASCONN connection) {
   // The dial status window that showed the steps is gone by now: the end
   // of the connection is said here.
   SetMainStatusText(kStatusDisconnected);
-  plat::ui::Window* window = GetMainWindow();
+  // The window the user acts in is held still: the program's active one
+  // (the skinned window, a dialog), else the one its dialogs go over.
+  plat::ui::Window* window = plat::ui::WindowFromWidget(QApplication::activeWindow());
+  if (window == nullptr) window = GetDialogParent(GetMainWindow());
   const bool disable = window != nullptr && window->IsWindowEnabled();
   if (disable) (void)window->EnableWindow(false);
   LogTrace(log_, 'T', 2, ">>> Enter for loop");

@@ -270,9 +270,12 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
                      "CreateWindow");
     return false;
   }
-  skinOptions_->SetWindows(&frame_->window(), frame_->skinnedWindow(), [this] {
-    if (frame_) frame_->BringForward();
-  });
+  skinOptions_->SetWindows(
+      &frame_->window(), frame_->skinnedWindow(),
+      [this] {
+        if (frame_) frame_->BringForward();
+      },
+      [this] { return frame_ ? frame_->statisticsWindow() : nullptr; });
   // The frame stays behind the skinned face.
   if (frame_->skinnedWindow() != nullptr && skinOptions_->IsSkinnedWindow()) {
     (void)frame_->window().ShowWindow(plat::ui::SW_HIDE);

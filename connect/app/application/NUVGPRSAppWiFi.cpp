@@ -8,11 +8,13 @@
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/tracelog/LogClient.h"
+#include "connect/network/wifi/NDISInfos.h"
 #include "connect/network/wifi/SetTCPIPConfig.h"
 #include "connect/network/wifi/WIFIDetect.h"
 #include "connect/network/wifi/WiFiAdapterAccess.h"
 #include "connect/network/wifi/WiFiHandOver.h"
 #include "connect/network/wifidlg/SelectInterfaceDlg.h"
+#include "platform/text/CaseMapping.h"
 #include "platform/ui/UiTypes.h"
 
 namespace nuvgprs {
@@ -44,6 +46,21 @@ bool CNUVGPRSApp::WiFiDetect(std::string_view adapterName) {
     return false;
   }
   return handOver_->WiFiDetect(adapterName, wifiOption_);
+}
+
+bool CNUVGPRSApp::SelectWiFiBoard(std::string_view adapterName) {
+  if (wifiDetect_ && wifiDetect_->board() != nullptr) {
+    const std::optional<CNDISInfos> current = GetWiFiDeviceInfos();
+    if (current && !plat::AnsiEqualNoCase(current->m_szNdisName, adapterName)) {
+      const std::string name = current->m_szNdisName;
+      LogTrace(log_, 'W', 2, "WiFi : Remove device %s.", name);
+      (void)wifiDetect_->Instanciate({}, false);
+      (void)RemoveWiFiDeviceInfos(name);
+    }
+  }
+  // Makes the board for the adapter when there is none now.
+  (void)WiFiDetect(adapterName);
+  return true;
 }
 
 void CNUVGPRSApp::RestoreNetworkConfiguration() {

@@ -68,16 +68,21 @@ void CSkinOptions::ChooseSkin(int bitsPerPixel, const plat::SystemVersion& versi
 }
 
 void CSkinOptions::SetWindows(plat::ui::Window* frame, plat::ui::Window* skinnedWindow,
-                              std::function<void()> showSkinned) {
+                              std::function<void()> showSkinned, std::function<plat::ui::Window*()> statisticsWindow) {
   frame_ = frame;
   skinnedWindowObject_ = skinnedWindow;
   showSkinned_ = std::move(showSkinned);
+  statisticsWindow_ = std::move(statisticsWindow);
 }
 
 bool CSkinOptions::Apply() {
   if (skinnedWindow_ == 0) {
     if (skinnedWindowObject_ != nullptr) (void)skinnedWindowObject_->ShowWindow(plat::ui::SW_HIDE);
     if (frame_ != nullptr) (void)plat::SkinRemoveWindow(frame_);
+    if (plat::ui::Window* stats = statisticsWindow_ ? statisticsWindow_() : nullptr) {
+      (void)plat::SkinRemoveWindow(stats);
+      stats->Invalidate(true);
+    }
     (void)plat::SkinDialogsDefaultClear();
     if (frame_ != nullptr) (void)frame_->PostMessage(plat::WM_USER + 3, 0, 0);
     return true;
@@ -85,6 +90,9 @@ bool CSkinOptions::Apply() {
   if (frame_ != nullptr) (void)frame_->ShowWindow(plat::ui::SW_HIDE);
   if (skinnedPopups_ != 0) {
     if (frame_ != nullptr) (void)plat::SkinFrameWindow(frame_, "MainFrame");
+    if (plat::ui::Window* stats = statisticsWindow_ ? statisticsWindow_() : nullptr) {
+      (void)plat::SkinFrameWindow(stats, "Dialog");
+    }
     (void)plat::SkinDialogsDefault("Dialog");
   }
   if (skinnedWindowObject_ != nullptr) {

@@ -46,10 +46,13 @@ class CSkinOptions {
   // The windows the flags apply to: the main frame and the skinned main
   // window (either may be missing).
   // `showSkinned` shows the skinned window at its placement (without it, a
-  // plain show).
-  void SetWindows(plat::ui::Window* frame, plat::ui::Window* skinnedWindow, std::function<void()> showSkinned = {});
-  // Puts the windows into the flags' mode; the classic mode posts WM_USER+3
-  // to the frame so that it shows itself. True.
+  // plain show); `statisticsWindow` gives the connection statistics window
+  // when it exists (it comes and goes with the connections).
+  void SetWindows(plat::ui::Window* frame, plat::ui::Window* skinnedWindow, std::function<void()> showSkinned = {},
+                  std::function<plat::ui::Window*()> statisticsWindow = {});
+  // Puts the windows into the flags' mode - the frame and the statistics
+  // window skinned or not; the classic mode posts WM_USER+3 to the frame so
+  // that it shows itself. True.
   bool Apply();
   // Nothing when skins are unavailable in this run.
   void UseSkinnedWindow(bool applyNow);
@@ -76,6 +79,7 @@ class CSkinOptions {
   plat::ui::Window* frame_ = nullptr;
   plat::ui::Window* skinnedWindowObject_ = nullptr;
   std::function<void()> showSkinned_;
+  std::function<plat::ui::Window*()> statisticsWindow_;
 };
 
 // Bits per pixel of the primary display (32 when there is none).

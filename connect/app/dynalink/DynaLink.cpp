@@ -29,10 +29,11 @@ bool CDynaLink::LoadLibrary(std::string_view fileName) {
   const std::filesystem::path path = ProviderPath(fileName_);
   if (module_.Load(path)) return true;
   LogTraceResError(log_, 'E', 2, errorMessageId_, module_.error(), "CDynaLink::LoadLibrary", fileName_);
-  // The file and the reason, so that the user can act on it.
+  // The file and the reason, so that the user can act on it: a detail of
+  // the one error line above, not a second error.
   const std::string& why = module_.errorText();
   loadFailure_ = why.find(path.string()) != std::string::npos ? why : path.string() + ": " + why;
-  LogTrace(log_, 'E', 2, "CDynaLink::LoadLibrary : %s", loadFailure_);
+  LogTrace(log_, 'T', 2, "CDynaLink::LoadLibrary : %s", loadFailure_);
   return false;
 }
 

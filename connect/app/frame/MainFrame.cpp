@@ -28,6 +28,7 @@
 #include "connect/network/controller/ConnectionManagerServices.h"
 #include "connect/network/controller/GPRSUI.h"
 #include "connect/network/controller/GPRSUIWiFi.h"
+#include "connect/network/stats/ConnStatsDlg.h"
 #include "connect/network/stats/ConnStatsHost.h"
 #include "connect/network/stats/ConnStatsWindow.h"
 #include "connect/network/stats/LogDlg.h"
@@ -211,6 +212,9 @@ bool CMainFrame::Create(const std::string& /*title*/) {
     if (app_.Settings().showStats != 0) statsWindow_->StartWiFi(name);
   };
   controller_->SetWiFiFlow(wifi_.get());
+  controller_->CommandHooks().wirelessBoardDetection = [this](const std::string& model) {
+    if (wifi_) (void)wifi_->DetectWiFiBoard(model);
+  };
   wifiFlow_ = wifi_.get();
   controller_->CommandHooks().connectionsLog = [this] {
     CLogDlg dialog(*statsHost_, app_.GetDialogParent(this));
@@ -301,6 +305,10 @@ bool CMainFrame::SkinnedInUse() const {
 }
 
 plat::ui::Window* CMainFrame::skinnedWindow() { return skinned_.get(); }
+
+plat::ui::Window* CMainFrame::statisticsWindow() {
+  return statsWindow_ && statsWindow_->Exists() ? statsWindow_->Window() : nullptr;
+}
 
 bool CMainFrame::AddTrayIcon() { return controller_ && !controller_->IsRemoved(); }
 

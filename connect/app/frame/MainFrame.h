@@ -99,6 +99,7 @@ class CMainFrame : public plat::ui::Window,
   void DisconnectWireless() override;
   void StartStatusPolling() override;
   [[nodiscard]] plat::ui::Window* skinnedWindow() override;
+  [[nodiscard]] plat::ui::Window* statisticsWindow() override;
 
   // IChildViewHost
   void SetStatusText(const std::string& text) override;

@@ -5,6 +5,8 @@
 // carrying TCP against its interface's own counters, and the quiet failures
 // without a provider.
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -25,6 +27,8 @@
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/tapi/TapiProvider.h"
+#include "platform/ui/MessagePump.h"
+#include "platform/ui/Window.h"
 #include "testing/NetNamespace.h"
 #include "testing/OracleProcess.h"
 #include "testing/SuiteModem.h"
@@ -39,6 +43,30 @@ namespace nuvgprs {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A top-level window of the program that notes, at WM_USER, whether it
+// takes input then.
+class WaitWatchWindow : public plat::ui::Window {
+ public:
+  WaitWatchWindow() {
+    widget_.resize(200, 100);
+    Attach(&widget_);
+    plat::ui::SetWindowForWidget(&widget_, this);
+  }
+  ~WaitWatchWindow() override { plat::ui::SetWindowForWidget(&widget_, nullptr); }
+  bool Create() { return GetSafeHwnd() != plat::WindowHandle{}; }
+  int enabledDuringWait = -1;
+  plat::LResult WindowProc(plat::MessageId message, plat::WParam wParam, plat::LParam lParam) override {
+    if (message == plat::WM_USER) {
+      enabledDuringWait = IsWindowEnabled() ? 1 : 0;
+      return 0;
+    }
+    return Window::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  QWidget widget_;
+};
 
 constexpr const char* kDialUpModemKey =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}\\0000";
@@ -287,12 +315,25 @@ TEST_F(DialUpWrappersTest, ASuiteModemsConnectionIsFoundAndHungUp) {
   EXPECT_EQ(block.stats.dwBps, 115200u) << "the port speed of a modem without a DCB of its own";
   EXPECT_FALSE(app.RASGetConnectionStatistics(nullptr, block));
 
-  // A line that stays up after the hang-up: the wait gives up after 8 s.
+  // A line that stays up after the hang-up: the wait gives up after 8 s,
+  // the window the user was in held still meanwhile.
   plat::ras::SetDialTimings(plat::ras::DialTimings{.answerMs = 3000, .connectMs = 60000, .hangUpLingerMs = 8500});
   app.SetCurrentConnection(connection);
+  (void)plat::ui::EnsureQtApplication();
+  WaitWatchWindow active;
+  ASSERT_TRUE(active.Create());
+  active.widget()->show();
+  active.widget()->activateWindow();
+  for (int i = 0; i < 200 && QApplication::activeWindow() != active.widget(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_EQ(QApplication::activeWindow(), active.widget());
+  ASSERT_TRUE(active.PostMessage(plat::WM_USER, 0, 0));
   const std::uint64_t before = plat::TickCount64();
   app.HangUpAndWait(nullptr);
   const std::uint64_t waited = plat::TickCount64() - before;
+  EXPECT_EQ(active.enabledDuringWait, 0) << "disabled while the line goes";
+  EXPECT_TRUE(active.IsWindowEnabled()) << "enabled again after the wait";
   EXPECT_EQ(app.GetCurrentConnection(), nullptr);
   EXPECT_GE(waited, 8000u);
   EXPECT_NE(app.GetRASConnectStatus(connection), 6u) << "still there after the wait";

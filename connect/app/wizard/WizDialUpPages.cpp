@@ -34,7 +34,6 @@ using plat::ui::PSWIZB_DISABLEDFINISH;
 using plat::ui::PSWIZB_FINISH;
 
 // An empty access point name on Finish.
-constexpr std::uint32_t kApnMissing = 1533;
 constexpr std::uint32_t kComCtl471 = (4u << 16) | 71u;
 
 std::string EntryNumber(const RasEntryBuffer& buffer) {
@@ -408,14 +407,8 @@ void CWiz7Profile::OnQos() {
 
 bool CWiz7Profile::OnWizardFinish() {
   if (!UpdateData(true)) return false;
-  // A packet-data connection without an access point cannot be dialled:
-  // the phone would be asked for no network at all.
-  if (m_strAPN.empty()) {
-    (void)MessageBoxStr(this, LoadAppText(kApnMissing), plat::ui::MB_ICONEXCLAMATION);
-    FocusFirst(kApnBox);
-    return false;
-  }
-  if (!profilewizard::IsValidApn(m_strAPN)) {
+  // No access point is allowed: the network then gives its default one.
+  if (!m_strAPN.empty() && !profilewizard::IsValidApn(m_strAPN)) {
     plat::ui::MessageBeep(plat::ui::MB_ICONEXCLAMATION);
     FocusFirst(kApnBox);
     return false;

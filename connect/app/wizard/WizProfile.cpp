@@ -8,6 +8,7 @@
 #include "connect/app/wizard/ProfileWizardRules.h"
 #include "connect/network/qos/QosMapping.h"
 #include "platform/text/CaseMapping.h"
+#include "platform/text/Format.h"
 #include "platform/ui/UiTypes.h"
 
 namespace nuvgprs {
@@ -30,10 +31,20 @@ static_assert(offsetof(CONNPROFILE, bNegotiateMultilink) - offsetof(CONNPROFILE,
 // most significant byte; 0 for a text that is no address.
 std::uint32_t PackedAddress(std::string_view text) { return AddressFieldValue(text).value_or(0); }
 
+// The scratch entry's name: the product's, unless a profile (or the name
+// about to be placed) already has it, since the run deletes whatever is
+// left under that name; then the product's name with the first free number.
+std::string FreeWorkingName(const std::vector<std::string>& taken) {
+  const std::string product = ProductName();
+  std::string name = product;
+  for (int n = 2; profilewizard::IsNameTaken(taken, name); ++n) name = plat::Format("%s %d", product, n);
+  return name;
+}
+
 }  // namespace
 
 CWizProfile::CWizProfile(CNUVGPRSApp& app, std::string_view caption, plat::ui::Window* parent, int startPage)
-    : PropertySheet(caption, parent), app_(app), workingName_(ProductName()) {
+    : PropertySheet(caption, parent), app_(app), workingName_(FreeWorkingName(ProfileNames())) {
   AddPage(&m_Page1);
   AddPage(&m_Page2);
   AddPage(&m_Page8);
@@ -255,7 +266,10 @@ int CWizProfile::DoModal() {
   // Mode 0 imported the picked profiles itself: the caller adds none.
   if (!m_bEditing && !m_bDriverOnly && m_nCreationMode == 0) result = plat::ui::IDCANCEL;
   std::uint32_t code = 0;
-  if (app_.RASEntryExists(workingName_, &code)) (void)app_.DeleteRASConnection(workingName_);
+  // A profile imported during the run may have taken the name since.
+  if (!profilewizard::IsNameTaken(ProfileNames(), workingName_) && app_.RASEntryExists(workingName_, &code)) {
+    (void)app_.DeleteRASConnection(workingName_);
+  }
   return result;
 }
 
@@ -278,6 +292,16 @@ bool CWizProfile::PlaceEntry(const std::string* phoneNumber) {
   const std::string& start = m_Page2.m_strStartName;
   std::uint32_t code = 0;
   const bool renamed = !plat::AnsiEqualNoCase(name, start);
+  if (plat::AnsiEqualNoCase(name, workingName_)) {
+    // The profile takes the scratch entry's name: the scratch entry moves
+    // aside first, or the clean-up at the end would delete the profile's.
+    std::vector<std::string> taken = ProfileNames();
+    taken.push_back(name);
+    taken.push_back(start);
+    std::string aside = FreeWorkingName(taken);
+    if (app_.RASEntryExists(workingName_, &code) && !app_.RenameRASConnection(workingName_, aside)) return false;
+    workingName_ = std::move(aside);
+  }
   if (app_.RASEntryExists(workingName_, &code)) {
     if (!start.empty() && app_.RASEntryExists(start, &code) && !app_.DeleteRASConnection(start)) return false;
     // An entry of the new name that no profile owns (names are unique) is

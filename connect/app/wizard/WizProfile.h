@@ -19,7 +19,8 @@
 // (creation mode 0) - and -1 without dial-up networking (message 1027, no
 // page shown).
 //
-// The working phone-book entry: named like the product (edition text 2),
+// The working phone-book entry: named like the product (edition text 2) -
+// with a number after it when a profile has that name -
 // the scratch copy of the profile's entry while the advanced and DNS
 // settings are edited; on Finish it takes the profile's name (the entry of
 // the starting name replaced), and DoModal deletes one left over. The
@@ -63,7 +64,8 @@ class CWizProfile : public plat::ui::PropertySheet {
   [[nodiscard]] std::uint32_t Type() const { return static_cast<std::uint32_t>(m_Page1.m_nType); }
   // The export box of the run's last page.
   [[nodiscard]] bool GetExport() const;
-  // The working entry's name: the product name.
+  // The working entry's name: the product name, or that name numbered when
+  // a profile has it.
   [[nodiscard]] const std::string& WorkingEntryName() const { return workingName_; }
   // Whether a profile other than m_nExcludeIndex has the name (case ignored).
   [[nodiscard]] bool NameTaken(std::string_view name) const;

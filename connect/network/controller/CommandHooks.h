@@ -14,6 +14,7 @@
 // UI thread only.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "connect/app/records/ProfileRecord.h"
 
@@ -54,8 +55,8 @@ struct ControllerCommandHooks {
   std::function<void()> emergencyCall;
   // Every companion program, then the open connection, closed.
   std::function<void()> closeAll;
-  // A wireless LAN board the detection found.
-  std::function<void()> wirelessBoardDetection;
+  // A wireless LAN board the detection found, by its adapter's name.
+  std::function<void(const std::string& model)> wirelessBoardDetection;
   // In place of the phone manager's start on a view (CGPRSUI::RunApplication).
   std::function<void(std::uint32_t viewCode)> runApplication;
   // The skinned main window's shortcut buttons, refreshed.

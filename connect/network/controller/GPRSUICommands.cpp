@@ -399,7 +399,7 @@ void CGPRSUI::DetectAndImport(bool tell) {
     return;
   }
   if (!wireless.deviceName.empty()) {
-    if (hooks_.wirelessBoardDetection) hooks_.wirelessBoardDetection();
+    if (hooks_.wirelessBoardDetection) hooks_.wirelessBoardDetection(wireless.deviceName);
     return;
   }
   app_.SetSettingsChanged();

@@ -102,6 +102,7 @@ CGPRSUIWiFi::~CGPRSUIWiFi() {
 void CGPRSUIWiFi::SetHooks(Hooks hooks) {
   hooks_ = std::move(hooks);
   if (!hooks_.detectBoard) hooks_.detectBoard = [this] { return app_.WiFiDetect(); };
+  if (!hooks_.selectBoard) hooks_.selectBoard = [this](std::string_view model) { return app_.SelectWiFiBoard(model); };
   if (!hooks_.board)
     hooks_.board = [this]() -> CNDIS_Generic* {
       CWIFIDetect* detect = app_.GetWiFiDetect();
@@ -843,8 +844,8 @@ void CGPRSUIWiFi::OnLinkTimer() {
 
 bool CGPRSUIWiFi::DetectWiFiBoard(std::string_view model) {
   LogTrace(log_, 'T', 2, "WiFi : Model %s.", model);
+  (void)hooks_.selectBoard(model);
   LogTrace(log_, 'T', 2, "WiFi : Launch board detection for board %s.", model);
-  if (!hooks_.detectBoard()) return false;
   CNDIS_Generic* board = Board();
   const std::optional<CNDISInfos> adapter = GetWiFiDeviceInfos();
   if (board == nullptr || !adapter) return false;

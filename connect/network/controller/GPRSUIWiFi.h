@@ -77,6 +77,8 @@ class CGPRSUIWiFi : public IWiFiFlow {
   // web browser; the others do nothing by default.
   struct Hooks {
     std::function<bool()> detectBoard;
+    // The board of the adapter a detection named made the current one.
+    std::function<bool(std::string_view model)> selectBoard;
     std::function<CNDIS_Generic*()> board;
     // The network chosen among the board's scan: its index, -1 none marked,
     // -2 the user refused.

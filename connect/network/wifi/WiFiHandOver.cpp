@@ -89,12 +89,15 @@ bool CWiFiHandOver::WiFiDetect(std::string_view adapterName, bool wifiOption) {
     LogTrace(log_, 'W', 2, "WiFi : The WiFi option isn't set.");
     return false;
   }
-  if (detected_) return true;
+  // Taken over once per run; a board removed since (another adapter
+  // chosen) is made again for the adapter asked for, without a new hand-over.
+  if (detected_ && detect_->board() != nullptr) return true;
   if (detect_->Instanciate(adapterName, true) == nullptr) {
     LogTraceResError(log_, 'W', 2, wifi_strings::kErrorMethod, 0, "CNUVGPRSApp::WiFiDetect",
                      "CNDIS_Generic::Instanciate");
     return false;
   }
+  if (detected_) return true;
   detected_ = true;
   if (config_ == nullptr || !config_->usable()) return true;
   // The interface the network tool knows for the wireless adapter, then its settings.
@@ -120,6 +123,7 @@ bool CWiFiHandOver::WiFiDetect(std::string_view adapterName, bool wifiOption) {
            saved_.gateway);
   LogTrace(log_, 'T', 2, "WiFi : DNS list %s.", saved_.dns);
   LogTrace(log_, 'T', 2, "WiFi : GW list %s.", saved_.gateway);
+  LogTrace(log_, 'T', 2, "WiFi : Retrieve interface for static IP address %s.", saved_.address);
   // Kept in the settings before anything changes, so that a run that never
   // reaches its exit leaves it for the next start.
   Persist();

@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeView>
 
@@ -415,6 +417,23 @@ TEST_F(ControlsTest, AMessageBoxOrFileDialogIsCentredOverTheWindowOnTheScreen) {
       EXPECT_LE(std::abs(box.center().y() - centre.y()), kind.slack) << box.x() << "," << box.y();
     }
   }
+  // The active window a small one in the screen's corner (a connection's
+  // statistics): the box over it stays whole on the screen.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget cornerWindow;
+  cornerWindow.setGeometry(area.right() - 120, area.bottom() - 60, 110, 50);
+  cornerWindow.show();
+  cornerWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&cornerWindow));
+  ui.ClearRecords();
+  ui.AnswerNextMessageBox(IDYES);
+  (void)MessageBox(nullptr, "The connection \"Office\" is currently open, do you wish to hang up now ?", "Caption",
+                   MB_YESNO | MB_ICONQUESTION);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const QRect shownAt = ui.MessageBoxes()[0].shownAt;
+  // (Its layout's last growth may add a pixel or two after it was placed.)
+  EXPECT_TRUE(area.adjusted(-2, -2, 2, 2).contains(shownAt)) << shownAt.x() << "," << shownAt.y() << " " << shownAt.width() << "x"
+                                      << shownAt.height() << " on a screen of " << area.width() << "x" << area.height();
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "connect/app/application/NUVGPRSApp.h"
+#include "connect/network/wifi/NDISInfos.h"
 #include "connect/network/wifi/WIFIDetect.h"
 #include "connect/network/wifi/WiFiHandOver.h"
 #include "platform/net/InterfaceConfig.h"
@@ -117,6 +119,38 @@ TEST_F(AppWiFiStartTest, SettingsARunLeftBehindComeBackAtTheNextStart) {
     (void)app.ExitInstance();
   }
   EXPECT_EQ(Wifi(), StartStaticWifi(0x0901A8C0));
+}
+
+TEST_F(AppWiFiStartTest, ABoardOfAnotherAdapterMakesWayForTheOneAskedFor) {
+  SetMachine(StartStaticWifi(0x0501A8C0));
+  auto& wlan = plat::wlan::SimulatedWlan::Instance();
+  const std::string second = "\\DEVICE\\{B2}";
+  wlan.AddAdapter({.friendlyName = "Intel PRO/Wireless 2200BG", .ndisName = second});
+  wlan.Answer(second, oid::GenPhysicalMedium, {.bytes = plat::wlan::Dword(1)});
+  wlan.Answer(second, oid::GenSupportedList, {.bytes = plat::wlan::Dword(oid::Dot11Ssid)});
+  CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
+  ASSERT_TRUE(app.InitInstance({"tray"}));
+  ASSERT_NE(app.GetWiFiDetect()->board(), nullptr);
+  const std::string first = GetWiFiDeviceInfos()->m_szNdisName;
+  const std::string other = first == second ? "\\DEVICE\\{A1}" : second;
+  const std::size_t adapters = WiFiDeviceCount();
+
+  // The current adapter's own name in other letters keeps its board.
+  const CNDISBoard* board = app.GetWiFiDetect()->board();
+  std::string lower = first;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(app.SelectWiFiBoard(lower));
+  EXPECT_EQ(app.GetWiFiDetect()->board(), board);
+  EXPECT_EQ(GetWiFiDeviceInfos()->m_szNdisName, first);
+
+  // Another adapter: the board is made for it, the old one's record gone.
+  EXPECT_TRUE(app.SelectWiFiBoard(other));
+  ASSERT_NE(app.GetWiFiDetect()->board(), nullptr);
+  ASSERT_TRUE(GetWiFiDeviceInfos());
+  EXPECT_EQ(GetWiFiDeviceInfos()->m_szNdisName, other);
+  EXPECT_EQ(WiFiDeviceCount(), adapters - 1);
+  EXPECT_TRUE(Wifi().dhcp) << "the hand-over stays as it was";
+  (void)app.ExitInstance();
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 // file gives, and what is written back to the settings.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
 #include <fstream>
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/application/SkinOptions.h"
 #include "platform/registry/RegKey.h"
 #include "platform/skin/SkinKit.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplate.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
 
@@ -120,6 +124,40 @@ TEST_F(SkinChoiceTest, TheSkinnedWindowIsRefusedForTheRunAfterAnEightBitStart) {
   EXPECT_TRUE(allowed.IsSkinnedPopup());
   EXPECT_TRUE(allowed.Shutdown());
   EXPECT_FALSE(plat::SkinKitStarted());
+}
+
+// The face switched while a connection's statistics are on screen: that
+// window follows the frame into the skin and out of it.
+TEST_F(SkinChoiceTest, TheStatisticsWindowFollowsTheFaceBothWays) {
+  StoreSkinSettings(1, "");
+  CNUVGPRSApp app;
+  app.LoadSettings();
+  CSkinOptions options(app);
+  options.ChooseSkin(32, plat::SystemVersion::WindowsXp());
+  ASSERT_TRUE(options.IsSkinnedWindow());
+  const auto plainDialog = [](std::uint32_t id) {
+    return plat::ui::DialogTemplate{id, [](QDialog& dialog) { dialog.resize(120, 80); }};
+  };
+  plat::ui::Dialog frame(plainDialog(1));
+  plat::ui::Dialog stats(plainDialog(2));
+  ASSERT_TRUE(frame.Create());
+  ASSERT_TRUE(stats.Create());
+  bool statsShown = true;
+  options.SetWindows(&frame, nullptr, {}, [&]() -> plat::ui::Window* { return statsShown ? &stats : nullptr; });
+
+  options.UseSkinnedWindow(true);
+  EXPECT_TRUE(plat::SkinIsWindowSkinned(&frame));
+  EXPECT_TRUE(plat::SkinIsWindowSkinned(&stats));
+  options.SetClassic(true);
+  EXPECT_FALSE(plat::SkinIsWindowSkinned(&frame));
+  EXPECT_FALSE(plat::SkinIsWindowSkinned(&stats));
+  // No statistics window now: the frame alone.
+  statsShown = false;
+  options.UseSkinnedWindow(true);
+  EXPECT_TRUE(plat::SkinIsWindowSkinned(&frame));
+  EXPECT_FALSE(plat::SkinIsWindowSkinned(&stats));
+  stats.DestroyWindow();
+  frame.DestroyWindow();
 }
 
 }  // namespace

@@ -121,7 +121,9 @@ TEST_F(DynaLinkTest, NoProviderLeavesEveryEntryNoneWithOneErrorNamingTheFile) {
   const std::string failure = (providers_ / "Rasapi32.so").string() + ": ";
   EXPECT_EQ(ras.LoadFailure().rfind(failure, 0), 0u) << ras.LoadFailure();
   EXPECT_GT(ras.LoadFailure().size(), failure.size()) << "a reason follows the file";
-  EXPECT_EQ(lines[1], "E2 CDynaLink::LoadLibrary : " + ras.LoadFailure());
+  EXPECT_EQ(lines[1], "T2 CDynaLink::LoadLibrary : " + ras.LoadFailure());
+  EXPECT_EQ(CountLevel(lines, 'E'), 1u);
+  EXPECT_EQ(CountLevel(lines, 'W'), 0u);
   EXPECT_EQ(ras.GetProcAddress("RasDialA"), nullptr);
   EXPECT_FALSE(ras.FreeLibrary());
 }

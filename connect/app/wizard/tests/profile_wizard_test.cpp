@@ -8,12 +8,14 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "connect/app/application/AppTexts.h"
 #include "connect/app/wizard/ProfileWizardRules.h"
 #include "connect/app/wizard/WizProfile.h"
 #include "connect/app/wizard/tests/WizardFixture.h"
@@ -154,6 +156,31 @@ TEST_F(ProfileWizardTest, EachRunWalksItsPagesWithTheirButtonsAndBackTargets) {
   }
 }
 
+// Many networks give their default access point to a phone that names
+// none, so an empty access point is a connection like any other.
+TEST_F(ProfileWizardTest, APacketDataProfileMayLeaveTheAccessPointEmpty) {
+  ProvideDialUp();
+  DeclareModem();
+  CWizProfile wizard(app(), "Wizard", nullptr, 0);
+  wizard.m_bNewConnection = true;
+  const int result = RunWizard(wizard, [&] {
+    ui().Click(CWiz1Profile::kCreateNew);
+    Next();
+    ui().Retype(CWiz2Profile::kName, "Default network");
+    Next();
+    ASSERT_EQ(Page(), 146);
+    ui().Retype(CWiz7Profile::kApnBox, "");
+    Finish();
+  });
+  ASSERT_EQ(result, kFinish);
+  EXPECT_TRUE(ui().MessageBoxes().empty()) << ui().MessageBoxes().front().text;
+  CONNPROFILE made{};
+  wizard.GetProfile(made);
+  EXPECT_EQ(ProfileText(made.szAPN), "");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Default network"}));
+  EXPECT_EQ(StoredApnList(), "7:00") << "nothing remembered for an empty name";
+}
+
 TEST_F(ProfileWizardTest, ANewPacketDataProfileFinishesWithOneEntryOfItsName) {
   ProvideDialUp();
   DeclareModem();
@@ -169,14 +196,6 @@ TEST_F(ProfileWizardTest, ANewPacketDataProfileFinishesWithOneEntryOfItsName) {
     Next();
     ASSERT_EQ(Page(), 146);
     EXPECT_TRUE(ui().HasFocus(CWiz7Profile::kApnBox));
-    // Without an access point there is nothing to connect to: said, and
-    // the page stays.
-    ui().AnswerNextMessageBox(plat::ui::IDOK);
-    Finish();
-    EXPECT_EQ(Page(), 146);
-    ASSERT_EQ(ui().MessageBoxes().size(), 1u);
-    EXPECT_EQ(ui().MessageBoxes()[0].text,
-              "Enter the access point name (APN) that your operator gives for this connection.");
     ui().Type(CWiz7Profile::kApnBox, "web.op");
     ui().Type(CWizDialUpPage::kUser, "me");
     ui().Type(CWizDialUpPage::kPassword, "secret");
@@ -482,6 +501,71 @@ TEST_F(ProfileWizardTest, TheDnsDialogWritesTheWorkingEntryAndFinishLeavesOnlyTh
   wizard.GetProfile(made);
   EXPECT_EQ(ProfileText(made.szProxyAddress), "proxy.op");
   EXPECT_EQ(made.dwProxyPort, 3128u);
+}
+
+// The scratch entry is named like the product, and so may be a profile: the
+// wizard's clean-up must never take that profile's entry with it.
+TEST_F(ProfileWizardTest, AProfileNamedLikeTheProductKeepsItsEntry) {
+  ProvideDialUp();
+  const std::string product = ProductName();
+  ASSERT_FALSE(product.empty());
+  struct Case {
+    const char* what;
+    bool existing;        // a profile of that name is there before the run
+    const char* newName;  // the name typed on page 2
+    bool finish;
+    std::vector<std::string> entriesAfter;
+  } const cases[] = {
+      {"another profile made", true, "Office", true, {"Office", product}},
+      {"run cancelled", true, "Office", false, {product}},
+      {"the new profile takes the product's name", false, nullptr, true, {product}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app_ = std::make_unique<CNUVGPRSApp>();
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+    DeclareModem();
+    for (const std::string& name : Entries()) ASSERT_TRUE(app().DeleteRASConnection(name));
+    if (c.existing) {
+      app().AddProfile(Profile(product.c_str(), 0));
+      ASSERT_TRUE(app().CreateRASConnection(0, product));
+      auto entry = plat::ras::ReadEntry(product);
+      ASSERT_TRUE(entry);
+      std::strcpy(entry->szLocalPhoneNumber, "*99***7#");
+      ASSERT_EQ(plat::ras::SetEntry(product, *entry, sizeof *entry), 0u);
+    }
+    const std::size_t boxesBefore = ui().MessageBoxes().size();
+    CWizProfile wizard(app(), "Wizard", nullptr, 0);
+    wizard.m_bNewConnection = true;
+    const int result = RunWizard(wizard, [&] {
+      ui().Click(CWiz1Profile::kCreateNew);
+      Next();
+      ui().Retype(CWiz2Profile::kName, c.newName != nullptr ? c.newName : product.c_str());
+      Next();
+      ui().RunModal([&] {
+        ui().Click(CWizDialUpPage::kDnsProxy);
+        return 0;
+      }, [&] { ui().Click(plat::ui::IDOK); });
+      ui().Retype(CWiz7Profile::kApnBox, "internet");
+      if (c.finish) {
+        Finish();
+      } else {
+        Cancel();
+      }
+    });
+    EXPECT_EQ(result, c.finish ? kFinish : plat::ui::IDCANCEL);
+    EXPECT_EQ(ui().MessageBoxes().size(), boxesBefore) << "no entry failure";
+    std::vector<std::string> entries = Entries(), expected = c.entriesAfter;
+    std::sort(entries.begin(), entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+    if (c.existing) {
+      const auto kept = plat::ras::ReadEntry(product);
+      ASSERT_TRUE(kept);
+      EXPECT_STREQ(kept->szLocalPhoneNumber, "*99***7#");
+    }
+  }
 }
 
 TEST_F(ProfileWizardTest, TheAccessPointNamesTypedAreRememberedInTheHive) {

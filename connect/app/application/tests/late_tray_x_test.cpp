@@ -1,0 +1,114 @@
+// The real program on an X display of its own whose tray starts after it,
+// as on a desktop whose panel comes up after the session's programs: a
+// second X client takes the tray selection and announces itself as tray
+// managers do, and the program's icon asks it to be docked.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/registry/RegKey.h"
+#include "testing/DataRootFixture.h"
+#include "testing/XSession.h"
+
+// Last: Xlib's macros (None, Success, Status...) would rename the names of
+// the headers above.
+#if NUV_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace nuvgprs {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path LateTrayProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "NUVGPRS"; }
+
+class LateTrayTest : public nuvtest::DataRootFixture {
+ protected:
+  LateTrayTest() : DataRootFixture(nuvtest::RegistryKind::Files) {}
+  void SetUp() override {
+    DataRootFixture::SetUp();
+    auto settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+    (void)settings.SetDword("IsFirstLaunch", 0);
+    (void)settings.SetDword("HidePreview", 1);
+  }
+};
+
+#if NUV_HAVE_X11
+// A tray manager of the freedesktop system tray protocol, reduced to what
+// tells that an icon came: it owns _NET_SYSTEM_TRAY_S0, announces itself
+// with MANAGER on the root window, and notes the dock requests it gets.
+class TrayManagerClient {
+ public:
+  explicit TrayManagerClient(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
+    if (x_ == nullptr) return;
+    const Window root = DefaultRootWindow(x_);
+    window_ = XCreateSimpleWindow(x_, root, 0, 0, 1, 1, 0, 0, 0);
+    selection_ = XInternAtom(x_, "_NET_SYSTEM_TRAY_S0", False);
+    opcode_ = XInternAtom(x_, "_NET_SYSTEM_TRAY_OPCODE", False);
+    XSetSelectionOwner(x_, selection_, window_, CurrentTime);
+    XEvent manager{};
+    manager.xclient.type = ClientMessage;
+    manager.xclient.window = root;
+    manager.xclient.message_type = XInternAtom(x_, "MANAGER", False);
+    manager.xclient.format = 32;
+    manager.xclient.data.l[0] = CurrentTime;
+    manager.xclient.data.l[1] = static_cast<long>(selection_);
+    manager.xclient.data.l[2] = static_cast<long>(window_);
+    XSendEvent(x_, root, False, StructureNotifyMask, &manager);
+    XFlush(x_);
+  }
+  ~TrayManagerClient() {
+    if (x_ != nullptr) XCloseDisplay(x_);
+  }
+  [[nodiscard]] bool connected() const { return x_ != nullptr && XGetSelectionOwner(x_, selection_) == window_; }
+  // Whether an icon asked to be docked within `bound`.
+  bool WaitForDockRequest(std::chrono::seconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+      while (XPending(x_) > 0) {
+        XEvent event{};
+        XNextEvent(x_, &event);
+        constexpr long kRequestDock = 0;
+        if (event.type == ClientMessage && event.xclient.message_type == opcode_ &&
+            event.xclient.data.l[1] == kRequestDock && event.xclient.data.l[2] != 0) {
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  Display* x_ = nullptr;
+  Window window_ = 0;
+  Atom selection_ = 0;
+  Atom opcode_ = 0;
+};
+#endif
+
+TEST_F(LateTrayTest, ATrayThatStartsAfterTheProgramGetsItsIcon) {
+#if !NUV_HAVE_X11
+  GTEST_SKIP() << "built without the X client library";
+#else
+  ASSERT_TRUE(fs::exists(LateTrayProgramPath())) << LateTrayProgramPath();
+  nuvtest::XvfbDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/setup.sh installs it)";
+  const fs::path out = dataRoot() / "late-tray";
+  nuvtest::XClient program({LateTrayProgramPath().string()}, display.name(), out);
+  ASSERT_GT(program.pid(), 0);
+  // Without a tray the program shows its window.
+  ASSERT_FALSE(nuvtest::WaitForWindow(display.name(), "Connection Manager").empty()) << program.Errors();
+  TrayManagerClient tray(display.name());
+  ASSERT_TRUE(tray.connected());
+  EXPECT_TRUE(tray.WaitForDockRequest(std::chrono::seconds(30))) << program.Errors();
+#endif
+}
+
+}  // namespace
+}  // namespace nuvgprs
