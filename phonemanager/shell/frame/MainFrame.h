@@ -256,6 +256,7 @@ class CMainFrame : public plat::ui::Window,
   CAppSettings& Settings() override;
   void SaveSettings() override;
   std::string PresetNewPin() override;
+  void ShowBusyPrompt(std::string_view text) override;
 
   // IMainFrame
   int MessageBoxRes(std::uint32_t stringId, std::uint32_t type, int helpId) override;

@@ -141,6 +141,26 @@ TEST_F(ProgressDlgTest, ALongStatusIsShownWholeAboveWhatFollows) {
   }
 }
 
+// While a progress window works, the frame's status line says what it is
+// doing, never "Ready"; a window opened over another one gives the line
+// back to it when it closes.
+TEST_F(ProgressDlgTest, TheFramesStatusLineNamesTheWorkWhileAWindowIsOpen) {
+  CSyncProgressDlg outer(&frame, false);
+  outer.m_strTitle = "Reading information contained in the phone";
+  ASSERT_TRUE(outer.Create(true));
+  {
+    CSyncProgressDlg inner(&frame, false);
+    inner.m_strTitle = "Transferring information to the phone";
+    ASSERT_TRUE(inner.Create(true));
+    EXPECT_TRUE(inner.Close());
+  }
+  EXPECT_TRUE(outer.Close());
+  EXPECT_EQ(frame.busyPrompts,
+            (std::vector<std::string>{"Reading information contained in the phone",
+                                      "Transferring information to the phone",
+                                      "Reading information contained in the phone", ""}));
+}
+
 class KeepOpenTest : public ProgressDlgTest {
  protected:
   nuvtest::VirtualTimeScope time;  // WaitUntilClosed sleeps between its pumps
