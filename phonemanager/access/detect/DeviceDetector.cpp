@@ -292,6 +292,7 @@ void CDeviceDetector::RunBatches(Probes& probes) {
 
 std::string CDeviceDetector::PassedOverReport() const {
   int notPermitted = 0;
+  int ofGroup = 0;
   std::string group;
   bool needsLogin = false;
   std::string holders;
@@ -299,11 +300,18 @@ std::string CDeviceDetector::PassedOverReport() const {
     if (why.reason == plat::PortRefusal::Reason::NoPermission) {
       ++notPermitted;
       if (group.empty()) group = why.group;
-      needsLogin = needsLogin || why.memberNotInSession;
     } else if (!why.holder.empty() && holders.find(why.holder) == std::string::npos) {
       holders += (holders.empty() ? "" : ", ") + why.holder;
     }
   }
+  // Joining the group opens only the ports of that group: a port no group
+  // may open (a built-in serial port only root opens) is not among them.
+  for (const auto& [port, why] : passedOver_) {
+    if (why.reason != plat::PortRefusal::Reason::NoPermission || group.empty() || why.group != group) continue;
+    ++ofGroup;
+    needsLogin = needsLogin || why.memberNotInSession;
+  }
+  if (!group.empty()) notPermitted = ofGroup;
   std::string report;
   if (notPermitted != 0) {
     if (group.empty()) {

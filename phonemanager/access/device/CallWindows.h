@@ -23,8 +23,10 @@ class ICallWindows {
   // places, such as the emergency call), else when the user says so.
   virtual void RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name,
                                   bool dialAtOnce) = 0;
-  // The simple call dialog over the poll thread and the model object.
-  virtual void RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic& model, std::string_view number,
+  // The simple call dialog over the poll thread and the model object; with
+  // no model (the phone no longer answers as one) it says that it cannot
+  // talk to the phone and closes.
+  virtual void RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic* model, std::string_view number,
                              std::string_view name) = 0;
 };
 

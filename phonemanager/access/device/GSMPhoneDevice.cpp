@@ -938,17 +938,22 @@ void CGSMPhoneDevice::PlaceVoiceCall(std::string_view number, bool standalone) {
 }
 
 void CGSMPhoneDevice::PlaceCall(std::string_view number, std::string_view name, bool dialAtOnce) {
-  if (model_ == nullptr) return;
+  auto* windows = dynamic_cast<ICallWindows*>(frame_);
+  if (model_ == nullptr) {
+    // A call asked for while no phone answers as a model is not dropped in
+    // silence: the simple dialog says it cannot talk to the phone.
+    if (windows != nullptr) windows->RunCallDialog(poll_.get(), nullptr, number, name);
+    return;
+  }
   if (model_->SupportsVoiceCalls() == 0) {
     ShowNoDialing();
     return;
   }
-  auto* windows = dynamic_cast<ICallWindows*>(frame_);
   if (windows == nullptr || poll_ == nullptr) return;
   if (model_->SupportsCallProgress() == 1) {
     windows->RunVoiceCallWindow(*this, number, name, dialAtOnce);
   } else {
-    windows->RunCallDialog(poll_.get(), *model_, number, name);
+    windows->RunCallDialog(poll_.get(), model_, number, name);
   }
 }
 

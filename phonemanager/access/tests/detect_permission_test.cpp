@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -59,6 +60,9 @@ class DetectPermissionTest : public nuvtest::DataRootFixture {
   // The COM report of a detection of `port` run as the test's user with the
   // groups given, and how many devices it found ("<count>|<report>").
   std::string DetectAs(std::uint16_t port, const std::vector<gid_t>& groups) const {
+    return DetectAs(port, port, groups);
+  }
+  std::string DetectAs(std::uint16_t first, std::uint16_t last, const std::vector<gid_t>& groups) const {
     int out[2];
     if (::pipe(out) != 0) return "no pipe";
     const pid_t child = ::fork();
@@ -67,7 +71,7 @@ class DetectPermissionTest : public nuvtest::DataRootFixture {
       std::string line = "cannot drop rights";
       if (::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(user_, user_, user_) == 0 &&
           ::setresuid(user_, user_, user_) == 0) {
-        CDeviceDetector detector(nullptr, kDetectComOnly, 3, port, port, nullptr, nullptr);
+        CDeviceDetector detector(nullptr, kDetectComOnly, 3, first, last, nullptr, nullptr);
         std::string tapi, com, irda;
         detector.DetectDevices(&tapi, &com, &irda);
         line = std::to_string(detector.serialResults().size()) + "|" + com;
@@ -110,6 +114,35 @@ TEST_F(DetectPermissionTest, OutsideTheDevicesGroupTheReportNamesItAndInTheGroup
             "detection again.");
   const std::string inGroup = DetectAs(port, {group_});
   EXPECT_EQ(inGroup.substr(0, 2), "1|") << "in the group, the phone is found: " << inGroup;
+}
+
+// A port only root may open (a built-in serial port of mode 0600) is not
+// one that joining the group would open: the report counts only the ports
+// of the group it names.
+TEST_F(DetectPermissionTest, APortOnlyRootMayOpenIsNotCountedAmongTheGroupsPorts) {
+  nuvtest::PhoneSim phone;
+  nuvtest::PhonePty pty(phone);
+  nuvtest::PhoneSim other;
+  nuvtest::PhonePty rootOnly(other);
+  plat::ComPortMap map;
+  std::uint16_t port = 0;
+  std::uint16_t rootPort = 0;
+  ASSERT_EQ(map.AddDevice(pty.slavePath(), &port), plat::err::Success);
+  ASSERT_EQ(map.AddDevice(rootOnly.slavePath(), &rootPort), plat::err::Success);
+  ASSERT_EQ(::chown(pty.slavePath().c_str(), 0, group_), 0);
+  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0660), 0);
+  ASSERT_EQ(::chown(rootOnly.slavePath().c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(rootOnly.slavePath().c_str(), 0600), 0);
+  (void)::chown(dataRoot().c_str(), user_, user_);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot())) {
+    (void)::lchown(entry.path().c_str(), user_, user_);
+  }
+  const std::uint16_t first = std::min(port, rootPort);
+  const std::uint16_t last = std::max(port, rootPort);
+  EXPECT_EQ(DetectAs(first, last, {}),
+            "0|No peripheral has been detected: 1 port(s) may not be opened by your user account. Add it to the "
+            "group \"dialout\" (for example: sudo usermod -aG dialout $USER), log out and back in, and start the "
+            "detection again.");
 }
 
 }  // namespace

@@ -5,12 +5,45 @@
 #include <string>
 #include <vector>
 
+#include "phonemanager/access/device/CallWindows.h"
 #include "phonemanager/access/tests/GsmDeviceTestSupport.h"
 
 namespace dravinsel {
 namespace {
 
 class GsmDeviceCallsTest : public gsmtest::GsmDeviceFixture {};
+
+// A frame that opens call windows: it keeps what each was opened with.
+class CallWindowsFrame : public gsmtest::FakeFrame, public ICallWindows {
+ public:
+  struct Opened {
+    std::string window;
+    bool withModel;
+    std::string number;
+  };
+  std::vector<Opened> opened;
+
+  void RunVoiceCallWindow(CPhoneDevice&, std::string_view number, std::string_view, bool) override {
+    opened.push_back({"voice", true, std::string(number)});
+  }
+  void RunCallDialog(CBackGSMInfo*, CGSMInfo_Generic* model, std::string_view number, std::string_view) override {
+    opened.push_back({"dialog", model != nullptr, std::string(number)});
+  }
+};
+
+TEST_F(GsmDeviceCallsTest, ACallWithoutAPhoneOpensTheDialogThatSaysItCannotTalkToIt) {
+  Phone();
+  auto frame = std::make_unique<CallWindowsFrame>();
+  CallWindowsFrame* windows = frame.get();
+  frame_ = std::move(frame);
+  CGSMPhoneDevice& device = Device();
+  device.CallNumber("0301");
+  ASSERT_EQ(windows->opened.size(), 1u) << "not dropped in silence";
+  EXPECT_EQ(windows->opened[0].window, "dialog");
+  EXPECT_FALSE(windows->opened[0].withModel);
+  EXPECT_EQ(windows->opened[0].number, "0301");
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.calls.size(); }), 0u);
+}
 
 TEST_F(GsmDeviceCallsTest, CallOperationsGoToThePhone) {
   nuvtest::PhoneState state;

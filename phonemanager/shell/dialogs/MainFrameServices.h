@@ -36,6 +36,10 @@ class MainFrameServices {
   virtual void SaveSettings() = 0;
   // The preset new PIN sent with a PUK (4 digits, see CodeKinds.h).
   [[nodiscard]] virtual std::string PresetNewPin() = 0;
+  // What the frame's status line says while a progress window works over
+  // it (the window's title), so that it never says "Ready" meanwhile;
+  // empty: the operation ended, the idle text again.
+  virtual void ShowBusyPrompt(std::string_view text) { (void)text; }
 };
 
 }  // namespace dravinsel

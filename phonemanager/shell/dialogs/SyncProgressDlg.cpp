@@ -106,6 +106,7 @@ bool CSyncProgressDlg::Create(bool disableParent) {
   running_ = true;
   if (current_ != this) previous_ = current_;
   current_ = this;
+  if (parent_ != nullptr) parent_->ShowBusyPrompt(GetWindowText());
   return IsWindow();
 }
 
@@ -240,6 +241,11 @@ void CSyncProgressDlg::WaitUntilClosed() {
 bool CSyncProgressDlg::Close() {
   if (current_ == this) current_ = previous_;
   if (!IsWindow()) return false;
+  if (parent_ != nullptr) {
+    // Back to the window still working below this one, or to idle.
+    CSyncProgressDlg* below = Current();
+    parent_->ShowBusyPrompt(below != nullptr && below != this ? below->GetWindowText() : std::string());
+  }
   if (parentDisabled_ && parent_ != nullptr && parent_->MainWindow() != nullptr) parent_->MainWindow()->EnableWindow(true);
   parentDisabled_ = false;
   Unregister();

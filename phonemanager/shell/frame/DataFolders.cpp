@@ -80,4 +80,10 @@ DataFolders InitDataFolders(CAppProfile& profile, const DataFolderSources& sourc
   return folders;
 }
 
+fs::path ProgramFolderOf(const fs::path& moduleFile, const CAppProfile& profile) {
+  fs::path folder = moduleFile.parent_path();
+  if (folder.empty()) folder = profile.GetProfileString(kPath, "CommonAppData", "");
+  return folder;
+}
+
 }  // namespace dravinsel

@@ -44,4 +44,11 @@ struct DataFolders {
 
 DataFolders InitDataFolders(CAppProfile& profile, const DataFolderSources& sources);
 
+// The folder of the program file `moduleFile`; when it names no folder (the
+// system could not say where the program is), the stored common data
+// folder, where the shared files (service centres, phone pictures) are
+// looked for next.
+[[nodiscard]] std::filesystem::path ProgramFolderOf(const std::filesystem::path& moduleFile,
+                                                    const CAppProfile& profile);
+
 }  // namespace dravinsel

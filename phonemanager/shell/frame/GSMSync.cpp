@@ -71,7 +71,7 @@ bool CGSMSync::ActivatePreviousInstance() {
 fs::path CGSMSync::GetProgramFolder() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : self.parent_path();
+  return ProgramFolderOf(ec ? fs::path() : self, CAppProfile());
 }
 
 bool CGSMSync::GetDiagnosticPath(fs::path& path, nuvgprs::CLogClient* log) {

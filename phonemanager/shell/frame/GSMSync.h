@@ -87,7 +87,8 @@ class CGSMSync : public plat::ui::Application, public FrameApp {
   [[nodiscard]] bool IsInitialised() const { return initialised_; }
   [[nodiscard]] std::filesystem::path GetLogFilePath() const;
   [[nodiscard]] bool IsAnotherInstance() const { return logFile_.anotherInstance; }
-  // The program's folder (with the installed program, its bin folder).
+  // The program's folder (with the installed program, its bin folder), or
+  // the stored common data folder when the system cannot say where it is.
   [[nodiscard]] static std::filesystem::path GetProgramFolder();
   // The diagnostic tool "NUVDiag" in the folder the installation keeps
   // (machine key Software\NUV\Dravinsel\Install, value CommonPath); false

@@ -159,6 +159,18 @@ CMessagePreview* CInfoView::ShowMessagePreview(std::optional<bool> received, CGS
   return shown;
 }
 
+int CInfoView::DetailHeightOf(int kind) {
+  // (A detail window shown grows with the panel: its template says what it needs.)
+  switch (kind) {
+    case 0: return kContactPanelHeight;
+    case 1:
+    case 2: return kMessagePanelHeight;
+    case 5:
+    case 6: return kCallPanelHeight;
+    default: return kDetailHeight;
+  }
+}
+
 QWidget* CInfoView::DetailWindow() const {
   for (const plat::ui::Dialog* calendar : {static_cast<const plat::ui::Dialog*>(eventDetail_.get()),
                                            static_cast<const plat::ui::Dialog*>(taskDetail_.get())}) {

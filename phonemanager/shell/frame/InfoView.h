@@ -37,6 +37,8 @@ class CInfoView : public plat::ui::Window, public IInfoPanelHost {
   static constexpr int kContactPanelHeight = 268;
   // A call panel's height (its template's).
   static constexpr int kCallPanelHeight = 146;
+  // A message preview's height (its template's).
+  static constexpr int kMessagePanelHeight = 146;
 
   CInfoView();
   ~CInfoView() override;
@@ -80,6 +82,9 @@ class CInfoView : public plat::ui::Window, public IInfoPanelHost {
   // The detail window shown (the contact panel or the text), and the control
   // of the detail window with a link position's id (null when it has none).
   [[nodiscard]] QWidget* DetailWindow() const;
+  // The height the detail window of tab kind `kind` (as the tab view numbers
+  // them) needs in the panel: its template's.
+  [[nodiscard]] static int DetailHeightOf(int kind);
   [[nodiscard]] QWidget* LinkControl(int id) const;
 
  private:

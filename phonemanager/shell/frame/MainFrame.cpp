@@ -810,6 +810,10 @@ CAppSettings& CMainFrame::Settings() { return app_.GetSettings(); }
 
 void CMainFrame::SaveSettings() { app_.SaveSettings(); }
 
+void CMainFrame::ShowBusyPrompt(std::string_view text) {
+  statusBar_.SetPaneText(0, text.empty() ? LoadText(frametext::kReady) : std::string(text));
+}
+
 std::string CMainFrame::PresetNewPin() {
   CAppProfile profile;
   return ValidPresetNewPin(profile.GetProfileString(kSettingsSection, kPresetNewPinValue, kDefaultPresetNewPin));

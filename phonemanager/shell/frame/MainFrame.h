@@ -256,6 +256,7 @@ class CMainFrame : public plat::ui::Window,
   CAppSettings& Settings() override;
   void SaveSettings() override;
   std::string PresetNewPin() override;
+  void ShowBusyPrompt(std::string_view text) override;
 
   // IMainFrame
   int MessageBoxRes(std::uint32_t stringId, std::uint32_t type, int helpId) override;
@@ -269,7 +270,7 @@ class CMainFrame : public plat::ui::Window,
   // the port; a journal change refreshes the call lists and saves the
   // profile's file.
   void RunVoiceCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name, bool dialAtOnce) override;
-  void RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic& model, std::string_view number,
+  void RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic* model, std::string_view number,
                      std::string_view name) override;
   // The voice call window over a ringing call (a ring of the ring thread).
   void RunIncomingCallWindow(CPhoneDevice& device, std::string_view number, std::string_view name);

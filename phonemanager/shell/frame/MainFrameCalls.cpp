@@ -78,10 +78,10 @@ void CMainFrame::RunVoiceWindow(CPhoneDevice& device, std::string_view number, s
   (void)window.DoModal();
 }
 
-void CMainFrame::RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic& model, std::string_view number,
+void CMainFrame::RunCallDialog(CBackGSMInfo* poll, CGSMInfo_Generic* model, std::string_view number,
                                std::string_view name) {
   CallWindowMark mark(callWindowOpen_);
-  CCallDlg dialog(poll, &model, this);
+  CCallDlg dialog(poll, model, this);
   dialog.SetDocument(Document());
   dialog.m_number = std::string(number);
   dialog.m_name = std::string(name);

@@ -575,12 +575,7 @@ void CTabView::Layout() {
   const int tabBottom = bar != nullptr ? bar->geometry().bottom() + 1 : 0;
   const plat::ui::Rect client{0, 0, self->width(), self->height()};
   std::optional<int> detail;
-  if (info_ && panelShown_ && shownKind_ >= 0) {
-    detail = shownKind_ == tabkind::kAddressBook ? CInfoView::kContactPanelHeight
-             : shownKind_ == tabkind::kIncomingCalls || shownKind_ == tabkind::kOutgoingCalls
-                 ? CInfoView::kCallPanelHeight
-                 : CInfoView::kDetailHeight;
-  }
+  if (info_ && panelShown_ && shownKind_ >= 0) detail = info_->DetailHeightOf(shownKind_);
   const TabLayout layout = ComputeTabLayout(client, tabBottom, detail);
   listRect_ = layout.list;
   if (info_) {

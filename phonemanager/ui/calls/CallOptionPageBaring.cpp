@@ -75,12 +75,19 @@ bool CCallOptionPage_Baring::OnCommand(unsigned id, unsigned code) {
 int CCallOptionPage_Baring::ApplyChoice(int step, int chosen, const char* const* facilities, int count,
                                         const std::string& code) {
   sheet_.StepProgress(callsheet::kSettingStatus, step, -1);
+  // Every facility of the choice is set, so a refused one does not leave the
+  // others as they were; only a refused code stops at once, since every
+  // further line would cost the card one more try.
+  int failure = 1;
   for (int i = 0; i < count; ++i) {
-    int reported = 0;
-    const int result = sheet_.model()->SetFacilityLock(facilities[i], chosen == i + 1, code, &reported);
-    if (result != 1) return result == 0 ? kUnsendableCode : result;
+    const int result = sheet_.model()->SetFacilityLock(facilities[i], chosen == i + 1, code, nullptr);
+    if (result == 1) continue;
+    // A phone that does not answer reports nothing (0): that shows as an
+    // unknown error, never as a wrong code.
+    if (failure == 1) failure = result;
+    if (calloptions::IsCodeRefusal(result)) break;
   }
-  return 1;
+  return failure;
 }
 
 bool CCallOptionPage_Baring::OnApply() {

@@ -42,8 +42,8 @@ class CCallOptionPage_Baring : public plat::ui::PropertyPage {
   bool OnCommand(unsigned id, unsigned code) override;
 
  private:
-  // Sets the facilities of one choice; the result of the refusal, 1 when
-  // every command was accepted.
+  // Sets the facilities of one choice; the result of the first refusal (0
+  // when the phone did not answer), 1 when every command was accepted.
   int ApplyChoice(int step, int chosen, const char* const* facilities, int count, const std::string& code);
 
   CCallOptionSheet& sheet_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabWidget>
+#include <algorithm>
 
 #include "phonemanager/access/info/GSMInfoGeneric.h"
 #include "phonemanager/access/tests/SimulatedPhoneLine.h"
@@ -368,6 +369,28 @@ TEST_F(CallOptionsTest, AWrongCodeIsSentOnceStopsTheBarringAndIsNeverTraced) {
   EXPECT_EQ(line_->host().Count("9876"), 1u);
   EXPECT_EQ(trace().Count("9876"), 0u) << trace().All();
   EXPECT_TRUE(trace().Has("CLCK")) << "the command itself is traced";
+}
+
+// A phone that stops answering is no wrong code: the user is told the
+// error is unknown, every facility of the choice is still tried and the
+// choice goes back to what the phone holds.
+TEST_F(CallOptionsTest, ABarringThePhoneNeverAnswersIsNoWrongPassword) {
+  Connect();
+  ui.AnswerNextMessageBox(IDOK);
+  RunSheet([&](CCallOptionSheet& sheet) {
+    ShowPage(sheet, 2);
+    ui.SelectRow(CCallOptionPage_Baring::kIncoming, 1);
+    line_->phone().EnterDataMode(false);  // nothing is answered from now on
+    const std::size_t mark = Mark();
+    ApplyWithCode("4321");
+    const std::vector<std::string> sent = SentSince(mark);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "+CLCK=\"IR\",0,\"4321\""), std::ptrdiff_t{1})
+        << "the second facility is still tried";
+    EXPECT_EQ(ui.Text(CCallOptionPage_Baring::kIncoming), "All if roaming") << "back to what the phone holds";
+  });
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                            "An error has occurred during the setting of the status for the function: Call Barring "
+                            "incoming\nError: Unknown error"});
 }
 
 TEST_F(CallOptionsTest, ACancelledOrEmptyCodeSendsNoBarring) {

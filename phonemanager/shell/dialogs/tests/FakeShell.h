@@ -137,8 +137,10 @@ class FakeFrame : public dravinsel::MainFrameServices {
   dravinsel::CAppSettings& Settings() override { return settings; }
   void SaveSettings() override { ++settingsSaved; }
   std::string PresetNewPin() override { return presetPin; }
+  void ShowBusyPrompt(std::string_view text) override { busyPrompts.emplace_back(text); }
 
   bool hasDocument = true;
+  std::vector<std::string> busyPrompts;  // each prompt the progress windows asked for
   FakeSync sync;
   dravinsel::CAppSettings settings;
   int settingsSaved = 0;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -106,11 +107,58 @@ TEST_F(ProgressDlgTest, WithoutDetailsTheDialogIsShortAndNeverWaits) {
   EXPECT_FALSE(ui.IsVisible(IDOK));
   const plat::ui::Rect cancel = dlg.ScreenToClient(dlg.GetDlgItem(IDCANCEL)->GetWindowRect());
   EXPECT_LE(cancel.bottom, dlg.GetClientRect().bottom) << "Cancel moved up with the bottom edge";
-  EXPECT_LT(dlg.GetClientRect().Height(), 304);
+  EXPECT_LT(dlg.GetClientRect().Height(), 324);
   dlg.ShowCloseButton();
   EXPECT_FALSE(ui.IsVisible(IDOK));
   dlg.WaitUntilClosed();  // returns at once
   dlg.Close();
+}
+
+// The status line of a long step (a function of the call options, a message
+// being read) is read whole: nothing of its start or end is cut, and it
+// stays clear of what lies below it.
+TEST_F(ProgressDlgTest, ALongStatusIsShownWholeAboveWhatFollows) {
+  const std::string texts[] = {
+      "Reading the state of the function : Call Forwarding (if not reachable)",
+      "An error has occurred during the reading of the function status: Call Baring outgoing",
+  };
+  for (const bool details : {false, true}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text + (details ? " (details)" : ""));
+      CSyncProgressDlg dlg(&frame, details);
+      ASSERT_TRUE(dlg.Create(true));
+      EXPECT_TRUE(dlg.Step(text, -1));
+      auto& label = static_cast<QLabel&>(ui.Control(1101));
+      const QRect room = label.contentsRect();
+      const int flags = static_cast<int>(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
+      const QRect needed = label.fontMetrics().boundingRect(room, flags, label.text());
+      EXPECT_TRUE(room.contains(needed)) << "needs " << needed.width() << "x" << needed.height() << " in "
+                                         << room.width() << "x" << room.height();
+      const int below = details ? ui.Control(1271).geometry().top() : ui.Control(IDCANCEL).geometry().top();
+      EXPECT_LE(label.geometry().bottom(), below);
+      dlg.Close();
+    }
+  }
+}
+
+// While a progress window works, the frame's status line says what it is
+// doing, never "Ready"; a window opened over another one gives the line
+// back to it when it closes.
+TEST_F(ProgressDlgTest, TheFramesStatusLineNamesTheWorkWhileAWindowIsOpen) {
+  CSyncProgressDlg outer(&frame, false);
+  outer.m_strTitle = "Reading information contained in the phone";
+  ASSERT_TRUE(outer.Create(true));
+  {
+    CSyncProgressDlg inner(&frame, false);
+    inner.m_strTitle = "Transferring information to the phone";
+    ASSERT_TRUE(inner.Create(true));
+    EXPECT_TRUE(inner.Close());
+  }
+  EXPECT_TRUE(outer.Close());
+  EXPECT_EQ(frame.busyPrompts,
+            (std::vector<std::string>{"Reading information contained in the phone",
+                                      "Transferring information to the phone",
+                                      "Reading information contained in the phone", ""}));
 }
 
 class KeepOpenTest : public ProgressDlgTest {

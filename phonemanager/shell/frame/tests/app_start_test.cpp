@@ -14,6 +14,7 @@
 
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/sync/SyncManager.h"
@@ -48,6 +49,16 @@ TEST_F(AppStartTest, TheWindowShowsTheDemonstrationPhonesContacts) {
   EXPECT_EQ(Frame().GetStatusBar().Content(statuspane::kFirstMemory).text, "3/50") << "the SIM counter";
   EXPECT_EQ(Frame().GetStatusBar().GetPaneText(0), "Ready");
   EXPECT_EQ(Frame().mainWindow()->windowTitle().toStdString(), "Demonstration - NUV Phone Manager");
+
+  {
+    // While a phone operation works, the status line names it.
+    CSyncProgressDlg progress(&Frame(), false);
+    progress.m_strTitle = "Reading information contained in the phone";
+    ASSERT_TRUE(progress.Create(true));
+    EXPECT_EQ(Frame().GetStatusBar().GetPaneText(0), "Reading information contained in the phone");
+    EXPECT_TRUE(progress.Close());
+    EXPECT_EQ(Frame().GetStatusBar().GetPaneText(0), "Ready");
+  }
 
   Frame().SendCommand(tabcmd::kReceived);
   ASSERT_EQ(Frame().GetTabView()->GetCurrentList()->GetItemCount(), 2);

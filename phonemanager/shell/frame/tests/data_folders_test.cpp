@@ -73,5 +73,12 @@ TEST_F(DataFoldersTest, StoredValuesAreTrustedOnlyOnceInitIsSet) {
   EXPECT_EQ(folders.user, dataRoot() / "user-appdata" / "NUV" / "Dravinsel") << "Init was 0: worked out anew";
 }
 
+TEST_F(DataFoldersTest, AProgramWhoseFileCannotBeFoundLooksInTheCommonDataFolder) {
+  const DataFolders folders = InitDataFolders(profile, Sources(true));
+  EXPECT_EQ(ProgramFolderOf("/opt/nuv/bin/Dravinsel", profile), fs::path("/opt/nuv/bin"));
+  EXPECT_EQ(ProgramFolderOf({}, profile), folders.common);
+  EXPECT_EQ(ProgramFolderOf("Dravinsel", profile), folders.common) << "a bare name says no folder";
+}
+
 }  // namespace
 }  // namespace dravinsel

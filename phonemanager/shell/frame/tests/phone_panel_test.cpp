@@ -63,6 +63,23 @@ class PhonePanelTest : public nuvtest::DataRootFixture {
   nuvtest::UiDriver ui;
 };
 
+// Each box holds its own rows: the counters of the phone's contacts, events
+// and tasks stay inside the phone's box, clear of the SIM card's title.
+TEST_F(PhonePanelTest, TheCounterRowsStayInsideTheirBox) {
+  CPhonePanel panel;
+  ASSERT_TRUE(panel.Create(nullptr));
+  const QWidget* phoneBox = panel.widget()->findChild<QWidget*>("groupPhone");
+  const QWidget* simBox = panel.widget()->findChild<QWidget*>("groupSim");
+  ASSERT_NE(phoneBox, nullptr);
+  ASSERT_NE(simBox, nullptr);
+  for (const int id : {1033, 1123, 1034, 1124, 1035, 1125}) {
+    SCOPED_TRACE(id);
+    const QRect row = panel.Control(id).geometry();
+    EXPECT_TRUE(phoneBox->geometry().contains(row));
+    EXPECT_FALSE(simBox->geometry().intersects(row));
+  }
+}
+
 TEST_F(PhonePanelTest, ThePanelShowsWhatItIsGivenAndItsIndicators) {
   const fs::path install = plat::LocationPath(plat::Location::Install);
   std::ofstream(install / "logo.inf", std::ios::binary) << "[Velmoran]\r\nVX=vx.bmp\r\n[Default]\r\nDefault=none.bmp\r\n";

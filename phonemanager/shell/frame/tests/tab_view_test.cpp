@@ -192,6 +192,36 @@ TEST_F(TabViewTest, ThePanelOpenedOverAnUnreadMessageMarksItRead) {
   EXPECT_EQ(unread->status, 1);
 }
 
+// Each tab's panel is as tall as its detail window needs: every control of
+// a message preview, a contact panel or a calendar detail is in view
+// without scrolling the panel.
+TEST_F(TabViewTest, EachPanelShowsItsDetailWindowWhole) {
+  parent_->show();
+  for (const int kind : {CCalendarItem::kEvent, CCalendarItem::kTask}) {
+    auto item = std::make_unique<CCalendarItem>(kind);
+    item->summary = "Dentist";
+    ASSERT_NE(host_.document.AddCalendarItem(std::move(item)), nullptr);
+  }
+  for (const int tab : {tabkind::kAddressBook, tabkind::kReceived, tabkind::kSent, tabkind::kEvents, tabkind::kTasks}) {
+    SCOPED_TRACE(tab);
+    Show(tab);
+    view_->ShowInfoPanel(true);
+    plat::ui::PumpWaitingMessages();
+    CInfoView* info = view_->GetInfoView();
+    ASSERT_TRUE(info->IsWindowVisible());
+    QWidget* detail = info->DetailWindow();
+    ASSERT_NE(detail, nullptr);
+    // What the panel shows of the detail window: its height less a
+    // horizontal scroll bar (the panel is narrower than some windows).
+    const int inView = info->widget()->height() - kScrollBarHeight;
+    for (const QWidget* control : detail->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (control->isHidden()) continue;
+      const int bottom = control->mapTo(info->widget(), QPoint(0, control->height())).y();
+      EXPECT_LE(bottom, inView) << control->objectName().toStdString();
+    }
+  }
+}
+
 TEST_F(TabViewTest, ListsShowTheDocumentsRowsAndThePanelTheSelectedOne) {
   CContact& unnamed = host_.document.GetUnassignedNumbersEntry();
   unnamed.AddNumber("Taxi", "0145454545", storage::kSim, 1, numtype::kMain);
