@@ -231,9 +231,12 @@ bool CMessageActions::WriteInto(int memory, const OutgoingMessage& outgoing, int
   return last == devresult::kSuccess;
 }
 
-int CMessageActions::SendStoredWithRetries(int index) {
+int CMessageActions::SendStoredWithRetries(int index, const std::string& centreEachAttempt) {
   int result = 0;
   for (int attempt = 1; attempt <= msgrules::kAttempts; ++attempt) {
+    // A plain message's own service centre stands for one attempt only: the
+    // phone has its own back between attempts.
+    const CentreOverride centre(model_, centreEachAttempt);
     result = model_.SendStoredMessage(index, {});
     if (result == devresult::kSuccess || !RetrySafe(model_.LastSubmitOutcome())) return result;
   }
@@ -303,11 +306,7 @@ int CMessageActions::Store(CMessageRecord& message) {
   message.status = msgtype::kStoredUnsent;
   if (message.pendingAction != msgaction::kStoreAndSend) return 1;
 
-  int sent = 0;
-  {
-    const CentreOverride centre(model_, message.serviceCentre);
-    sent = SendStoredWithRetries(message.position);
-  }
+  const int sent = SendStoredWithRetries(message.position, message.serviceCentre);
   if (sent == devresult::kSuccess) {
     message.status = msgtype::kStoredSent;
   } else {

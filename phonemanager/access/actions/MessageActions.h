@@ -93,7 +93,9 @@ class CMessageActions {
   // taking it; the last answer.
   int SendWithRetries(const OutgoingMessage& outgoing, const CMessageRecord& message, int part, int partCount);
   // Sends the stored message at `index` with up to three attempts.
-  int SendStoredWithRetries(int index);
+  // Up to three sends of a stored message; a non-empty centre is set for
+  // each attempt and the phone's own set back after it.
+  int SendStoredWithRetries(int index, const std::string& centreEachAttempt = {});
   int SendEms(CMessageRecord& message, const std::string& destination);
   int StoreEms(CMessageRecord& message);
   // Stores the parts of one message by memory preference (EMS parts, or a

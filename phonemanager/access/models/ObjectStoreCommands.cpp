@@ -450,8 +450,12 @@ int CObjectStoreCommands::WriteObject(std::string_view data, int format, std::st
     const std::size_t connect = answer.find(kConnect);
     if (connect == std::string::npos) {
       result = CheckResult(answer);
-      if (result == 0 || IsBusy(result)) continue;  // refused before anything was taken: asked again
-      return result;
+      // Only a busy phone is asked again. One that stayed silent may still
+      // take the first command: a second one would then go into the object
+      // as its first bytes. Without the go-ahead nothing was written, even
+      // when the phone said OK: only its refusal is passed on.
+      if (IsBusy(result)) continue;
+      return result == 1 ? 0 : result;
     }
     // The object: once written, never written again (a second copy would
     // be a second object on the phone).

@@ -387,7 +387,12 @@ int CVCardContactMemory::WriteVCard(std::string_view vcard, int index) {
     if (answer.find("CONNECT") == std::string::npos && CheckResult(answer) != 0) break;
   }
   const std::size_t connect = answer.find("CONNECT\r\n");
-  if (connect == std::string::npos) return CheckResult(answer);
+  if (connect == std::string::npos) {
+    // Without the go-ahead nothing was written or deleted, even when the
+    // phone said OK: only its refusal is passed on.
+    const int refused = CheckResult(answer);
+    return refused == 1 ? 0 : refused;
+  }
   if (!vcard.empty() && WriteBytes(vcard.data(), static_cast<std::uint32_t>(vcard.size())) == 0) return 0;
   std::string confirmation = answer.substr(connect + 9);
   for (;;) {

@@ -4,8 +4,10 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "phonemanager/access/text/EmsMessageTable.h"
+#include "phonemanager/access/text/SeptetPacking.h"
 
 namespace dravinsel {
 namespace {
@@ -151,11 +153,23 @@ TEST_P(CharacterCounts, CodesPerCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CharacterCounts,
                          ::testing::Values(CountCase{"Euro", "\x80", 2}, CountCase{"EscapedEuro", "\x1B" "e", 2},
-                                           CountCase{"Bracket", "[", 2}, CountCase{"BacktickAsSpace", "a`b", 3},
+                                           CountCase{"Bracket", "[", 2}, CountCase{"BacktickLeftOut", "a`b", 2},
+                                           CountCase{"ControlsLeftOut", "a\x01\x0C\x15\x7F\xA2" "b", 2},
                                            CountCase{"AccentsUnaccented", "\xC0\xE7\xFF", 3},
                                            CountCase{"CapitalEAcuteKept", "\xC9", 1},
-                                           CountCase{"OnlySpaces", "``", 2}),
+                                           CountCase{"OnlyLeftOut", "``", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// In the 7-bit form a letter the alphabet lacks goes as its plain letter
+// (a small c-cedilla as 'c', not as the capital's code) and a character
+// without any form is left out, not turned into a space.
+TEST_F(Codec, SevenBitTextCodesOfLettersTheAlphabetLacks) {
+  const auto blocks = Encode("\xE7" "a`\xD7" "b\x0C");
+  ASSERT_EQ(blocks.size(), 1u);
+  ASSERT_EQ(blocks[0].udl, 3);
+  const std::vector<std::uint8_t> septets = Unpack7BitAt({blocks[0].data.data(), blocks[0].octetsInUse}, 0, 3);
+  EXPECT_EQ(septets, (std::vector<std::uint8_t>{'c', 'a', 'b'}));
+}
 
 TEST_F(Codec, SmallPictureAloneIsOneBlockWithItsElement) {
   bool header = false;

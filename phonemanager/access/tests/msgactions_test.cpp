@@ -4,6 +4,10 @@
 // deletions that the phone confirms or refuses.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "phonemanager/access/actions/MessageActionRules.h"
 #include "phonemanager/access/actions/MessageActions.h"
 #include "phonemanager/access/device/MessageCodes.h"
@@ -179,6 +183,49 @@ TEST_F(MsgActionsTest, AStoreAndSendWhoseSendsFailStaysStoredWithTheReason) {
   EXPECT_EQ(m.memory, msgmemory::kSim);
   EXPECT_NE(m.statusTextId, 0);
   EXPECT_TRUE(SentTexts(*phone_).empty());
+}
+
+// Notes the service-centre and stored-send commands the phone receives,
+// leaving them to the phone's own handling.
+class CentreAndSendLog : public nuvtest::CommandFamily {
+ public:
+  bool Execute(const nuvtest::AtCommand& command, nuvtest::CommandContext&, nuvtest::Reply&) override {
+    if (command.name != "+CSCA" && command.name != "+CMSS") return false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (command.name == "+CMSS") {
+      seen_.push_back("send");
+    } else if (command.form == nuvtest::AtForm::Set) {
+      seen_.push_back("set " + command.args.substr(0, command.args.find(',')));
+    }
+    return false;
+  }
+  std::vector<std::string> Seen() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> seen_;
+};
+
+// A stored message sent with a service centre of its own has it for each
+// attempt, and the phone gets its own back after every attempt.
+TEST_F(MsgActionsTest, AStoreAndSendSetsItsServiceCentreForEachAttempt) {
+  CGSMPhoneDevice& device = Connected();
+  phone_->AddFamily(std::make_unique<FailingCommand>("+CMSS", "+CMS ERROR: 500"));
+  auto log = std::make_unique<CentreAndSendLog>();
+  CentreAndSendLog& seen = *log;
+  phone_->AddFamily(std::move(log));
+  CMessageRecord m = Message(msgaction::kStoreAndSend);
+  m.serviceCentre = "+33609001390";
+  ASSERT_EQ(device.ProcessMessage(&m), 1);
+  EXPECT_EQ(m.status, msgtype::kStoredUnsent);
+  const std::vector<std::string> once = {"set \"33609001390\"", "send", "set \"491710760000\""};
+  std::vector<std::string> expected;
+  for (int attempt = 0; attempt < 3; ++attempt) expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(seen.Seen(), expected);
+  phone_->WithState([](nuvtest::PhoneState& s) { EXPECT_EQ(s.serviceCentre, "+491710760000"); });
 }
 
 TEST_F(MsgActionsTest, ADeletionIsDoneOnlyWhenThePhoneConfirmsItOrTheMessageIsGone) {

@@ -21,6 +21,8 @@
 #include "phonemanager/access/tests/SimulatedPhoneLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "platform/registry/RegKey.h"
+#include "testing/phonesim/CommandFamily.h"
+#include "testing/phonesim/Reply.h"
 
 namespace dravinsel {
 namespace {
@@ -50,6 +52,7 @@ class StoreLine {
 
   Store& store() { return *store_; }
   CSerialChannel& serial() { return serial_; }
+  void AddFamily(std::unique_ptr<nuvtest::CommandFamily> family) { phone_->AddFamily(std::move(family)); }
   [[nodiscard]] std::size_t Sent(std::string_view what) const { return host_.Count(what); }
   [[nodiscard]] std::string HostText() const { return host_.Text(); }
   template <class F>
@@ -489,6 +492,44 @@ TEST_F(ObjectStoreTest, CountsProbeAndWrites) {
   }
 }
 
+// A phone that answers the first write command without its go-ahead:
+// nothing at all, or a bare OK.
+class FirstWriteWithoutConnect : public nuvtest::CommandFamily {
+ public:
+  FirstWriteWithoutConnect(std::string name, bool ok) : name_(std::move(name)), ok_(ok) {}
+  bool Execute(const nuvtest::AtCommand& command, nuvtest::CommandContext&, nuvtest::Reply& reply) override {
+    if (command.name != name_ || answered_) return false;
+    answered_ = true;
+    if (!ok_) reply.final = nuvtest::FinalResult::None;
+    return true;
+  }
+
+ private:
+  std::string name_;
+  bool ok_;
+  bool answered_ = false;
+};
+
+// A write the phone did not let through fails, and is not sent again (only
+// a busy phone is asked again): a second command would become the data of
+// the first, and an OK without CONNECT wrote nothing.
+TEST_F(ObjectStoreTest, AWriteWithoutTheGoAheadFailsAndIsNotSentAgain) {
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyCurrentUser, std::string(CPhoneProfile::kApplicationKey) + "\\Settings")
+                .SetDword("KPSWTimeOut", 300),
+            0u);
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "silence");
+    StoreLine<> line(log(), StoreWith(2), 2.04f);
+    const std::size_t before = line.State([](nuvtest::ObjectStoreState& s) { return s.objects.size(); });
+    line.AddFamily(std::make_unique<FirstWriteWithoutConnect>("+KPSW", ok));
+    std::string name = "Card";
+    EXPECT_EQ(line.store().WriteObject(ObjectstoreVCard("Late"), CObjectStore::kFormatVCard, name, 30), 0);
+    EXPECT_EQ(name, "Card");
+    EXPECT_EQ(line.Sent("AT+KPSW="), 1u);
+    EXPECT_EQ(line.State([](nuvtest::ObjectStoreState& s) { return s.objects.size(); }), before);
+  }
+}
+
 // Transfers are read with reads that hand over what came at once; whatever
 // their end, the line's own read interval is back afterwards for the AT
 // commands that judge an answer by the silence behind it.
@@ -681,6 +722,13 @@ TEST_F(ObjectStoreTest, IndexedContactMemory) {
   int used = 0, total = 0;
   EXPECT_EQ(view.GetVCardCount(&used, &total), 1);
   EXPECT_EQ(total, 500);
+
+  // An OK without CONNECT wrote and deleted nothing.
+  for (const std::string_view card : {std::string_view{}, std::string_view("BEGIN:VCARD\r\nEND:VCARD\r\n")}) {
+    line.AddFamily(std::make_unique<FirstWriteWithoutConnect>("+KPBW", true));
+    EXPECT_EQ(view.WriteVCard(card, 2), 0) << card.size();
+  }
+  EXPECT_EQ(line.State([](nuvtest::ObjectStoreState& s) { return s.vcards; }), vcards);
 
   // A refusal before CONNECT carries the phone's number.
   line.State([](nuvtest::ObjectStoreState& s) { s.answers["+KPBW"] = {20}; });

@@ -8,6 +8,7 @@
 #include "phonemanager/access/text/HexText.h"
 #include "phonemanager/access/text/SeptetPacking.h"
 #include "testing/ScopedAnsiPage.h"
+#include "platform/clock/Clock.h"
 #include "platform/clock/LocaleDates.h"
 #include "platform/clock/VirtualClock.h"
 
@@ -187,8 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
                    Utc(2024, 3, 5, 15, 20, 30)},
         DecodeCase{"Year37", SmspduDeliver("04", "00", "73305001020300", kHello), true, "Hello", "+4912345",
                    Utc(2037, 3, 5, 10, 20, 30)},
+        // 99 is 1999 and 02 is 2002: a clock never set, read as this year.
         DecodeCase{"Year99", SmspduDeliver("04", "00", "99305001020300", kHello), true, "Hello", "+4912345",
-                   Utc(2099, 3, 5, 10, 20, 30)},
+                   Utc(plat::LocalNow().year, 3, 5, 10, 20, 30)},
+        DecodeCase{"Year02", SmspduDeliver("04", "00", "20305001020300", kHello), true, "Hello", "+4912345",
+                   Utc(plat::LocalNow().year, 3, 5, 10, 20, 30)},
+        DecodeCase{"Year03", SmspduDeliver("04", "00", "30305001020300", kHello), true, "Hello", "+4912345",
+                   Utc(2003, 3, 5, 10, 20, 30)},
         // Data coding groups.
         DecodeCase{"Class0Default", SmspduDeliver("04", "F0", kScts, kHello), true, "Hello", "+4912345", kAt},
         DecodeCase{"Ucs2Class", SmspduDeliver("04", "18", kScts, "04004100E9"), true, "A\xE9", "+4912345", kAt},

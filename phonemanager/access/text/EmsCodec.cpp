@@ -151,11 +151,22 @@ bool InLibrary(char letter, std::string_view name, const EmsAnimationLibrary* an
   return letter == 'S' && melodies != nullptr && melodies->FindByName(key).has_value();
 }
 
+// The default-alphabet codes of one character of a 7-bit message: its code
+// or escape pair, a letter the alphabet lacks as its nearest unaccented
+// letter ('c' for a small c-cedilla: the code 0x09 reads as the capital on
+// receiving phones). A character with no form (a control code, a form feed,
+// '`', a sign the alphabet lacks) is left out rather than shown as a space.
+gsm::GsmCodes SevenBitCodes(char32_t c) {
+  if (c == U'\u00E7') return gsm::GsmCodes{1, {'c', 0}, false};
+  if (c == U'\f' || c == U'\u0015') return gsm::GsmCodes{};
+  return gsm::EncodeChar(c);
+}
+
 // The codes of a stretch of ANSI text: default-alphabet codes (an escape
 // pair for the extension table), or UTF-16 units most significant octet
-// first. A character the alphabet has no form for goes as a space, as in the
-// phone text converter; callers choose UCS-2 for texts that do not fit
-// (EmsCodingFor).
+// first. Callers choose UCS-2 for texts that do not fit (EmsCodingFor), so a
+// character the alphabet lacks reaches the 7-bit form only when the caller
+// asked for it.
 EmsObject TextRun(std::string_view ansiText, EmsSendCoding coding) {
   const std::u16string wide = ansi::ToWide(ansiText);
   EmsObject run;
@@ -180,11 +191,8 @@ EmsObject TextRun(std::string_view ansiText, EmsSendCoding coding) {
     }
     const plat::Utf16Char ch = plat::DecodeUtf16At(wide, pos);
     pos += ch.length;
-    const gsm::GsmCodes codes = ch.valid ? gsm::EncodeChar(ch.codePoint) : gsm::GsmCodes{};
-    if (codes.count == 0) {
-      run.data.push_back(' ');
-      continue;
-    }
+    const gsm::GsmCodes codes = ch.valid ? SevenBitCodes(ch.codePoint) : gsm::GsmCodes{};
+    if (codes.count == 0) continue;
     run.data.insert(run.data.end(), codes.codes, codes.codes + codes.count);
   }
   run.length = static_cast<std::uint16_t>(std::min<std::size_t>(run.data.size(), 0xFFFF));

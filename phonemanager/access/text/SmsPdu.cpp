@@ -123,9 +123,13 @@ int ZoneQuarters(std::uint8_t octet) {
 }
 
 // A 7-octet time stamp as a UTC file time; nothing for an invalid date.
+// With `replaceEarlyYear` (a received message) the two digits of the year
+// are 2000-2037 or 1938-1999, and a year before 2003 (a phone or network
+// whose clock was never set) reads as this year.
 std::optional<plat::FileTime> TimeStamp(std::span<const std::uint8_t> ts, bool replaceEarlyYear) {
   plat::SystemTime t;
-  t.year = static_cast<std::uint16_t>(2000 + SwappedDecimal(ts[0]));
+  const int yy = SwappedDecimal(ts[0]);
+  t.year = static_cast<std::uint16_t>(!replaceEarlyYear || yy < 38 ? 2000 + yy : 1900 + yy);
   if (replaceEarlyYear && t.year < 2003) t.year = plat::LocalNow().year;
   t.month = static_cast<std::uint16_t>(SwappedDecimal(ts[1]));
   t.day = static_cast<std::uint16_t>(SwappedDecimal(ts[2]));

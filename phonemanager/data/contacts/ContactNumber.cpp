@@ -235,12 +235,13 @@ int CContactNumber::NameCompare(const CContactNumber& other, bool noCase) const 
   std::string_view theirs = other.name_;
   std::string ownCut;
   std::string theirsCut;
-  int limit = limits.MaxNameFor(storage_);
+  const int limit = limits.MaxNameFor(storage_);
   if (limit > 0) {
-    if (noCase && limits.UsesUcs2() && CGSMCharset::NeedsUnicode(name_, false)) limit /= 2;
-    // The limit counts characters, whatever their bytes in the ANSI page.
-    ownCut = plat::CutAnsiChars(own, static_cast<std::size_t>(limit));
-    theirsCut = plat::CutAnsiChars(theirs, static_cast<std::size_t>(limit));
+    // Each name as far as the phone keeps it, by the rule the phone book
+    // writes names by: a name compared otherwise would differ from its own
+    // copy on the phone, and be written again at every synchronisation.
+    ownCut = plat::CutAnsiChars(own, CGSMCharset::NameCharsKept(own, limit, limits.UsesUcs2()));
+    theirsCut = plat::CutAnsiChars(theirs, CGSMCharset::NameCharsKept(theirs, limit, limits.UsesUcs2()));
     own = ownCut;
     theirs = theirsCut;
   }
@@ -276,21 +277,10 @@ int CContactNumber::GetNameOverflow() const {
   const PhonebookLimits limits = GetPhonebookLimits();
   const int limit = storage_ == storage::kSim ? limits.simMaxName : limits.phoneMaxName;
   if (limit < 0) return 0;
-  // The phone's limit counts characters: one byte each on a single-byte
-  // page, one to four on UTF-8.
+  // What the phone lacks of the name, by the rule the phone book writes
+  // names by.
   const int chars = static_cast<int>(plat::AnsiCharCount(name_));
-  if (!limits.UsesUcs2() || !CGSMCharset::NeedsUnicode(name_, false)) return std::max(0, chars - limit);
-  const int bytes = static_cast<int>(name_.size());
-  // A UCS2 phone keeps 7/8 of the limit for such names, two bytes a unit.
-  const int room = limit * 7 / 8;
-  const int units = static_cast<int>(CTextConv(name_).GetWide().size());
-  int overflow = 0;
-  if (units == bytes) {
-    overflow = units - room + 1;
-  } else if (2 * units > room) {
-    overflow = (2 * units - room) / 2 + room % 2;
-  }
-  return std::max(0, overflow);
+  return std::max(0, chars - static_cast<int>(CGSMCharset::NameCharsKept(name_, limit, limits.UsesUcs2())));
 }
 
 bool CContactNumber::ConvertNumberFormat(int mode) {

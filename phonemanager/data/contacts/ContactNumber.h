@@ -136,9 +136,9 @@ class CContactNumber {
   // (one more when the own number begins with '+'); then compared in
   // international form ("#31#" set aside) with the country code setting.
   [[nodiscard]] int CompareNumber(std::string_view number) const;
-  // The names, cut to the maximum name length of the entry's memory (SIM
-  // or phone) when that is set. The no-case form halves that length when
-  // the own name needs Unicode and the phone keeps UCS2 names.
+  // The names, each cut to what the entry's memory (SIM or phone) keeps of
+  // it when its maximum name length is set, by the rule the phone book
+  // writes names by (CGSMCharset::NameCharsKept).
   [[nodiscard]] int CompareName(const CContactNumber& other) const;
   [[nodiscard]] int CompareNameNoCase(const CContactNumber& other) const;
   // 1 when the names differ (CompareName); else the numbers compared as
@@ -148,7 +148,8 @@ class CContactNumber {
   [[nodiscard]] int SameAs(const CContactNumber& other) const;
   // How many characters the number / name exceeds the phone's limit of the
   // entry's memory (the phone memory's for the computer); 0 when it fits or
-  // no limit is set. A leading '+' is free.
+  // no limit is set. A leading '+' is free; a name is measured as the phone
+  // book writes it (CGSMCharset::NameCharsKept).
   [[nodiscard]] int GetNumberOverflow() const;
   [[nodiscard]] int GetNameOverflow() const;
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/contacts/NumberEntryMode.h"
 #include "phonemanager/data/tests/ContactTestSupport.h"
+#include "platform/text/AnsiLimits.h"
 
 namespace dravinsel {
 namespace {
@@ -143,7 +147,7 @@ TEST_F(ContactNumberTest, NamesCompareCutToTheMemorysNameLength) {
       {"cut at the SIM length", storage::kSim, 5, 0, "Dupont", "Dupon", 0, 0},
       {"no cut on the computer", storage::kComputer, 5, 0, "Dupont", "Dupon", 1, 1},
       {"case", storage::kSim, -1, 0, "DUPONT", "dupont", 1, 0},
-      {"UCS2 halves the no-case length", storage::kSim, 8, 1, "\xA3\xF3" "d\x9F" "aaa", "\xB3\xD3" "D\x8F" "bbb", 1, 0},
+      {"a UCS2 name as far as its record holds it", storage::kSim, 8, 1, "\xA3\xF3" "d\x9F" "aaa", "\xB3\xD3" "D\x8F" "bbb", 1, 0},
       {"without UCS2 the whole length", storage::kSim, 8, 0, "\xA3\xF3" "d\x9F" "aaa", "\xB3\xD3" "D\x8F" "bbb", 1, 1},
   };
   for (const Case& c : cases) {
@@ -160,6 +164,27 @@ TEST_F(ContactNumberTest, NamesCompareCutToTheMemorysNameLength) {
   }
 }
 
+// A long Cyrillic SIM name comes back from the phone as far as the phone
+// book wrote it; it is the same entry, so a synchronisation leaves it alone,
+// and the name's overflow is what the phone lacks of it.
+TEST_F(ContactNumberTest, ANameCutAsThePhoneBookWritesItIsTheSameName) {
+  ScopedAnsiPage utf8(plat::kCodePageUtf8);
+  ASSERT_TRUE(utf8.ok());
+  PhonebookLimits limits;
+  limits.simMaxName = 14;
+  limits.phoneUsesUcs2 = 1;
+  SetLimits(limits);
+  const std::string full = "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+                           "\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2";  // Дмитрий Петров
+  const std::string written = plat::CutAnsiChars(full, CGSMCharset::NameCharsKept(full, 14, true));
+  ASSERT_EQ(plat::AnsiCharCount(written), 6u);
+  const CContactNumber pc(full, "0612345678", storage::kSim, 1, 0);
+  const CContactNumber phone(written, "0612345678", storage::kSim, 1, 0);
+  EXPECT_EQ(pc.CompareName(phone), 0);
+  EXPECT_EQ(pc.SameAs(phone), 0);
+  EXPECT_EQ(pc.GetNameOverflow(), 14 - 6);
+}
+
 TEST_F(ContactNumberTest, OverflowsMeasureWhatThePhoneCannotHold) {
   struct Case {
     const char* what;
@@ -173,7 +198,7 @@ TEST_F(ContactNumberTest, OverflowsMeasureWhatThePhoneCannotHold) {
       {"computer measured by the phone memory", 1252, storage::kComputer, 4, 8, 0, "Dupont", "0612345678", 2, 2},
       {"SIM, its number limit not set", 1252, storage::kSim, 4, 8, 0, "Dupont", "0612345678", 2, 0},
       {"vCard memory is not measured", 1252, storage::kVCard, 4, 8, 0, "Dupont", "0612345678", 0, 0},
-      {"Unicode name, single-byte page", 1250, storage::kPhone, 8, -1, 1, "\xA3\xF3" "d\x9F" "abcd", "1", 2, 0},
+      {"Unicode name, single-byte page", 1250, storage::kPhone, 8, -1, 1, "\xA3\xF3" "d\x9F" "abcd", "1", 8 - 3, 0},
       {"same name, phone without UCS2", 1250, storage::kPhone, 8, -1, 0, "\xA3\xF3" "d\x9F" "abcd", "1", 0, 0},
       {"multi-byte name that fits", 65001, storage::kPhone, 8, -1, 1, "Zo\xC3\xAB", "1", 0, 0},
       {"Cyrillic name too long", 65001, storage::kPhone, 8, -1, 1, "\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6",

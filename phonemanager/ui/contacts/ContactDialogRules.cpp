@@ -67,17 +67,10 @@ int NumberCharsNotStored(std::string_view number, int maxNumber) {
 
 int NameCharsNotStored(std::string_view name, int maxName, bool phoneUsesUcs2) {
   if (maxName <= 0 || name.empty()) return 0;
-  if (phoneUsesUcs2 && CGSMCharset::NeedsUnicode(name, false)) {
-    const int room = maxName * 7 / 8;
-    const int chars = static_cast<int>(plat::AnsiCharCount(name));
-    const bool multiByte = static_cast<std::size_t>(chars) != name.size();
-    const bool centralEuropean = CGSMCharset::HasHighCharsOnCodePage(name, plat::kCodePageCentralEurope);
-    const int excess = multiByte || centralEuropean ? chars - room / 2 : chars - room + 1;
-    return std::max(0, excess);
-  }
-  const std::string converted =
-      CGSMCharset(CGSMCharset::kModeGsm).EncodeFromAnsi(name, name.size() * 2 + 8, false);
-  return std::max(0, static_cast<int>(converted.size()) - maxName);
+  // The rule the phone book writes the name by, so that the count told is
+  // what the phone will lack.
+  const std::size_t kept = CGSMCharset::NameCharsKept(name, maxName, phoneUsesUcs2);
+  return std::max(0, static_cast<int>(plat::AnsiCharCount(name)) - static_cast<int>(kept));
 }
 
 std::string NotStoredText(int chars) {

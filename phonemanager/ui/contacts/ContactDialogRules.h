@@ -17,12 +17,12 @@ namespace dravinsel::contactrules {
 [[nodiscard]] int NumberCharsNotStored(std::string_view number, int maxNumber);
 // What the user is told of a typed number that holds letters.
 [[nodiscard]] std::string NumberNotDialledText(std::string_view typed);
-// The characters of a name past the memory's maximum name length. A name
+// The characters of a name past the memory's maximum name length, by the
+// rule the phone book writes names by (CGSMCharset::NameCharsKept): a name
 // outside the phone's default alphabet on a phone that keeps names in UCS2
-// has room for L = limit × 7 / 8: n − L / 2 when it holds multi-byte
-// characters (or, on code page 1250, characters above 127), else n − L + 1;
-// any other name counts its length in the phone's alphabet.
-// The process's ANSI page decides what a character is.
+// takes one place of the limit for its coding and two a character; any other
+// name counts its places in the phone's alphabet (two for the extension
+// table's characters). The process's ANSI page decides what a character is.
 [[nodiscard]] int NameCharsNotStored(std::string_view name, int maxName, bool phoneUsesUcs2);
 // "%d c. not stored", or empty for 0 or less.
 [[nodiscard]] std::string NotStoredText(int chars);

@@ -36,14 +36,17 @@ TEST(NotStoredCounterTest, NamesCountInThePhonesAlphabetOrItsUcs2Room) {
     bool ucs2;
     int expected;
   };
-  // "Жанна" in UTF-8, "Čeněk" in 1250 bytes, "Hélène" in 1252 bytes.
+  // "Жанна" in UTF-8, "Čeněk" in 1250 bytes, "Hélène" in 1252 bytes. A name
+  // the alphabet lacks, on a UCS2 phone, takes one octet of the limit for
+  // its coding and two a character; whatever the page, as the phone book
+  // writes it.
   const Case cases[] = {
-      {plat::kCodePageUtf8, "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0", 8, true, 5 - 7 / 2},  // multi-byte: n - L/2
+      {plat::kCodePageUtf8, "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0", 8, true, 5 - 3},
       {plat::kCodePageUtf8, "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0", 16, true, 0},
-      {plat::kCodePageCentralEurope, "\xC8\x65\x6E\xEC\x6B", 8, true, 5 - 7 / 2},       // 1250 rule
-      {1252, "H\xE9l\xE8ne\xEA\xEA\xEA", 8, true, 9 - 7 + 1},                                  // single-byte: n - L + 1
+      {plat::kCodePageCentralEurope, "\xC8\x65\x6E\xEC\x6B", 8, true, 5 - 3},
+      {1252, "H\xE9l\xE8ne\xEA\xEA\xEA", 8, true, 9 - 3},
       {1252, "Dupont Jean-Pierre", 14, true, 4},      // fits the alphabet: its own length
-      {1252, "Dupont {Jean}", 12, false, 3},          // escape pairs count twice
+      {1252, "Dupont {Jean}", 12, false, 2},          // an escape pair takes two places: "n}" are left out
       {1252, "Dupont", 14, false, 0},
       {1252, "H\xE9l\xE8ne\xEA\xEA\xEA", 8, false, 1},  // no UCS2: converted to the alphabet, one byte each
   };

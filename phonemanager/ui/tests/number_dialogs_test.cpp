@@ -114,7 +114,7 @@ TEST_F(NumberDialogTest, CountersShowWhatTheMemoryWillNotStore) {
       {"1234567890123456789012345", "Dupont", "5 c. not stored", ""},
       {"+123456789012345678901234", "Dupont", "4 c. not stored", ""},
       {"12345678901234567890", "Dupontsky", "", "1 c. not stored"},
-      {"0102", "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0", "", "2 c. not stored"},  // UCS2 room of 7: 5 - 3
+      {"0102", "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0", "", "2 c. not stored"},  // a coding octet and two a letter: 3 of 5 kept
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
