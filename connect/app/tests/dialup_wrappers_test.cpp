@@ -199,16 +199,28 @@ TEST_F(DialUpWrappersTest, TheUserInitStringSurvivesRestartsAndFailedRestores) {
     auto root = plat::RegKey::Open(plat::HKeyLocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Class", plat::regaccess::AllAccess);
     ASSERT_EQ(root.DeleteSubTree("{4D36E96D-E325-11CE-BFC1-08002BE10318}"), 0u);
     CNUVGPRSApp app(log());
+    const std::size_t earlier = trace_->Lines().size();
     app.RestoreUserInitString();
     EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").GetString("UserInitString"),
               "&C1&D2");
+    // The failure first, then the restore told as a warning.
+    std::string told;
+    const std::vector<std::string> lines = trace_->Lines();
+    for (std::size_t i = earlier; i < lines.size(); ++i) told += lines[i] + "\n";
+    const std::size_t failure = told.find("E2 Error method CNUVGPRSApp::RestoreUserInitString");
+    ASSERT_NE(failure, std::string::npos) << told;
+    EXPECT_NE(told.find("W2 Restoring key", failure), std::string::npos) << told;
+    EXPECT_EQ(told.find("T2 Restoring key"), std::string::npos) << told;
   }
   {
     auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kDialUpModemKey);
     (void)modem.SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\"");
     CNUVGPRSApp app(log());
+    const std::size_t warnings = trace_->Count("W2 Restoring key");
     app.RestoreUserInitString();
     EXPECT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, kDialUpModemKey).GetString("UserInit"), "&C1&D2");
+    EXPECT_EQ(trace_->Count("T2 Restoring key"), 1u) << trace_->All();
+    EXPECT_EQ(trace_->Count("W2 Restoring key"), warnings);
     EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").GetString("UserInitString"),
               "");
     EXPECT_TRUE(app.SaveUserInitString(kDialUpModemKey)) << "nothing pending any more";
