@@ -6,6 +6,8 @@
 // without a provider.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -342,10 +344,16 @@ TEST_F(DialUpWrappersTest, TheStatisticsOfALinkCarryingTcpAreItsInterfacesCounte
   ASSERT_TRUE(inside.ok());
   const nuvtest::PrivateResolvConf resolver("nameserver 192.0.2.53\n");
   if (!resolver.ok()) GTEST_SKIP() << resolver.why();
+  // A resolver file the link may not change: the program learns why its
+  // name servers went nowhere, to tell the user.
+  ASSERT_EQ(::mount(nullptr, "/etc/resolv.conf", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
   ASSERT_EQ(nuvtest::RunOracle({"/usr/sbin/ip", "route", "add", "default", "dev", "lo"}, root_->root()).exitCode, 0);
   const plat::ras::HRASCONN connection = nuvtest::DialConnected("Simulated GPRS");
   ASSERT_NE(connection, nullptr);
   ASSERT_EQ(app.GetRASConnectStatus(connection), plat::ras::RASCS_Connected);
+  EXPECT_NE(app.RASNameServerNote(connection).find("/etc/resolv.conf cannot be written"), std::string::npos)
+      << app.RASNameServerNote(connection);
+  EXPECT_EQ(app.RASNameServerNote(nullptr), "");
   const std::optional<plat::ras::LinkAddresses> link = plat::ras::GetLinkAddresses(connection);
   ASSERT_TRUE(link);
   ASSERT_NE(link->interfaceName, "");

@@ -812,6 +812,49 @@ TEST_F(RasDialTest, ALinkTakesTheDefaultRouteAndNameServersAndGivesThemBackAtHan
   }
 }
 
+// A machine whose resolver file the link may not change (no
+// systemd-resolved, resolv.conf read-only here): the link still connects,
+// and its addresses say why its name servers went nowhere, for the program
+// to tell the user. By the helper and made here alike.
+TEST_F(RasDialTest, NameServersTheResolverCouldNotTakeAreSaidWithTheLink) {
+  if (!ownNetwork_) GTEST_SKIP() << notOwnNetwork_;
+  ASSERT_EQ(::mount(nullptr, "/etc/resolv.conf", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  const struct {
+    const char* name;
+    const char* helper;
+  } cases[] = {{"by the helper", ""}, {"made here", "/nonexistent/nuvlinkhelper"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", c.helper), err::Success);
+    const std::unique_ptr<nuvtest::NetNamespace> net = NetworkSide();
+    ASSERT_TRUE(net);
+    RASENTRYA entry = MakeRasEntry("*99***1#");
+    entry.dwfOptions = RASEO_RemoteDefaultGateway;
+    ASSERT_EQ(SetEntry("Simulated GPRS", entry, kEntrySizeXp), 0u);
+    events_.clear();
+    const int hangUps = pty_->HangUps();
+    HRASCONN connection = nullptr;
+    std::optional<LinkAddresses> link;
+    ASSERT_NO_FATAL_FAILURE(DialUntilLinked("Simulated GPRS", &connection, &link));
+    EXPECT_NE(link->nameServerNote.find("/etc/resolv.conf cannot be written"), std::string::npos)
+        << "note: " << link->nameServerNote;
+    EXPECT_EQ(nuvtest::PrivateResolvConf::Read(), kMachineResolvConf);
+    HangUpForTheNextDial(connection, hangUps);
+  }
+  ASSERT_EQ(::mount(nullptr, "/etc/resolv.conf", nullptr, MS_REMOUNT | MS_BIND, nullptr), 0) << std::strerror(errno);
+  // A resolver that took them leaves no note.
+  ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", ""), err::Success);
+  const std::unique_ptr<nuvtest::NetNamespace> net = NetworkSide();
+  ASSERT_TRUE(net);
+  const int hangUps = pty_->HangUps();
+  HRASCONN connection = nullptr;
+  std::optional<LinkAddresses> link;
+  ASSERT_NO_FATAL_FAILURE(DialUntilLinked("Simulated GPRS", &connection, &link));
+  EXPECT_EQ(link->nameServerNote, "");
+  HangUpForTheNextDial(connection, hangUps);
+}
+
 // systemd-resolved as python-dbusmock serves it on a private bus that
 // DBUS_SYSTEM_BUS_ADDRESS names while it lives: the four link methods the
 // dial-up code calls, each call recorded (busctl's text of them).
