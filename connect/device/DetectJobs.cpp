@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "connect/device/ATPhoneChannel.h"
 #include "connect/device/DeviceDescription.h"
 #include "connect/device/DeviceLayerServices.h"
 #include "connect/device/DeviceStrings.h"
@@ -51,10 +52,16 @@ std::string CapsLineName(const TapiRecord& caps) {
 }
 
 // A port with nothing behind it would hold the search for the whole
-// wake-up procedure (half a minute); one "AT" per speed tells it.
+// wake-up procedure (half a minute, most of it read time-outs); one "AT"
+// per speed and each kind of wake-up that procedure makes, with short
+// waits, tell it, and a device that answers only a wake-up is still found.
 bool PortLooksEmpty(CSerialChannel& channel) {
   plat::SerialPort* device = channel.device();
-  return device != nullptr && plat::LooksEmpty(*device, plat::kEmptyPortSpeeds, plat::kEmptyPortWaitMs);
+  plat::WakeUpProbe wakeUps;
+  wakeUps.keyGapMs = CATPhoneChannel::kTypedKeyGapMs;
+  wakeUps.escapeSpeed = CATPhoneChannel::kLastStepSpeed;
+  wakeUps.dtrDropMs = CATPhoneChannel::kDtrDropMs;
+  return device != nullptr && plat::LooksEmpty(*device, plat::kEmptyPortSpeeds, plat::kEmptyPortWaitMs, wakeUps);
 }
 
 }  // namespace
@@ -82,7 +89,7 @@ void CDetectThreadCOM::Detect() {
     CSerialChannel channel(logger(), port);
     plat::ErrorCode error = 0;
     if (channel.IsOpen(&error) != 0 && PortLooksEmpty(channel)) {
-      LogTrace(logger(), 'T', 2, "COM%hu : no modem line and no answer to AT, port left", port);
+      LogTrace(logger(), 'T', 2, "COM%hu : no modem line and no answer to AT or a wake-up, port left", port);
     } else if (channel.IsOpen(nullptr) != 0) {
       step();
       GPRSInfo_Generic gprs(&channel);

@@ -60,6 +60,9 @@ IPortChannel* CDeviceConnection::OpenIrda(std::uint32_t* code) {
   irda->SetStopEvent(stop_);
   if (irda->Open() == 0) return FailConnection(code, kNoTransportLayer);
   if (irda->EnumDev() == 0) return FailConnection(code, kNoDeviceFound);
+  // The suite's programs lock an infrared phone under its index in the
+  // device list, as they lock a COM port under its number.
+  WaitForPortLock(line_.parameter1());
   if (irda->Connect(line_.parameter1()) == 0) return FailConnection(code, kNotReady);
   return Keep(std::move(irda));
 }

@@ -18,11 +18,9 @@
 //                    data call and waits at most 6000 ms for its comm
 //                    handle, then puts a serial channel on it (TAPI flag 1,
 //                    the COM port) at the DTE speed of the modem line;
-//   IrDA (3)         starts the socket layer, lists the devices in range and
-//                    connects to the one whose index is DevPort. No COM port
-//                    lock is waited for: the index names no COM port, and
-//                    an unrelated port's lock must not hold an infrared
-//                    phone back.
+//   IrDA (3)         starts the socket layer, lists the devices in range,
+//                    waits for the port lock numbered DevPort as for a COM
+//                    port, and connects to the device whose index is DevPort.
 // Open adds the checks: a line without a device (DevType -1 or 0) gives 6;
 // a negative Functions value opens nothing and gives 0; a COM line's speed
 // becomes the override, else DevDTESpeed, else stays 57600; then the device

@@ -6,7 +6,9 @@
 // RasEditPhonebookEntry opens the provider's own entry editor
 // (RasEntryEditor.h) modally over the given window.
 #include <QApplication>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -100,6 +102,20 @@ __attribute__((visibility("default"))) std::uint32_t RasRenameEntryA(const char*
 __attribute__((visibility("default"))) std::uint32_t RasGetConnectionStatistics(plat::ras::HRASCONN connection,
                                                                                 plat::ras::RAS_STATS* statistics) {
   return plat::ras::GetConnectionStatistics(connection, statistics);
+}
+
+// Not a Windows entry: why a connected link's name servers did not reach
+// the machine's resolver, as text ("" when they did), cut to `size` - 1
+// bytes. 6 for a handle that is no connected link, 87 without a buffer.
+__attribute__((visibility("default"))) std::uint32_t NuvRasGetNameServerNote(plat::ras::HRASCONN connection, char* text,
+                                                                             std::uint32_t size) {
+  if (text == nullptr || size == 0) return 87;
+  const std::optional<plat::ras::LinkAddresses> link = plat::ras::GetLinkAddresses(connection);
+  if (!link) return 6;
+  const std::size_t n = std::min<std::size_t>(link->nameServerNote.size(), size - 1);
+  std::memcpy(text, link->nameServerNote.data(), n);
+  text[n] = '\0';
+  return 0;
 }
 
 __attribute__((visibility("default"))) std::uint32_t RasGetConnectStatusA(plat::ras::HRASCONN connection,

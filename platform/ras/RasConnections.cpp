@@ -85,6 +85,7 @@ struct RasLink {
   std::mutex addressLock;
   std::string interfaceName;
   std::uint32_t localAddress = 0, peerAddress = 0, primaryDns = 0, secondaryDns = 0;
+  std::string nameServerNote;
 };
 
 struct RasLinkTable {
@@ -297,6 +298,8 @@ std::uint32_t MakeLinkInterface(RasLink& link, const LinkRequest& request) {
     }
     if (!client->note().empty()) {
       OutputDebugText("Dial-up link " + link.entryName + ", name servers: " + client->note() + "\n");
+      const std::lock_guard addresses(link.addressLock);
+      link.nameServerNote = client->note();
     }
     const std::lock_guard guard(link.pppLock);
     link.tun = &client->tun();
@@ -316,6 +319,8 @@ std::uint32_t MakeLinkInterface(RasLink& link, const LinkRequest& request) {
   }
   if (!setup->resolverNote().empty()) {
     OutputDebugText("Dial-up link " + link.entryName + ", name servers: " + setup->resolverNote() + "\n");
+    const std::lock_guard addresses(link.addressLock);
+    link.nameServerNote = setup->resolverNote();
   }
   const std::lock_guard guard(link.pppLock);
   link.tun = &setup->tun();
@@ -860,7 +865,8 @@ std::optional<LinkAddresses> GetLinkAddresses(HRASCONN connection) {
   const std::shared_ptr<RasLink> link = FindLink(connection);
   if (!link || !link->connected.load()) return std::nullopt;
   const std::lock_guard guard(link->addressLock);
-  return LinkAddresses{link->localAddress, link->peerAddress, link->primaryDns, link->secondaryDns, link->interfaceName};
+  return LinkAddresses{link->localAddress, link->peerAddress, link->primaryDns, link->secondaryDns, link->interfaceName,
+                       link->nameServerNote};
 }
 
 }  // namespace plat::ras

@@ -123,6 +123,9 @@ struct LinkAddresses {
   std::uint32_t primaryDns = 0;
   std::uint32_t secondaryDns = 0;
   std::string interfaceName;
+  // Why the machine's resolver did not take the link's name servers ("":
+  // it did, or there were none): names then go to the machine's own.
+  std::string nameServerNote;
 };
 [[nodiscard]] std::optional<LinkAddresses> GetLinkAddresses(HRASCONN connection);
 

@@ -9,7 +9,8 @@
 //
 // A port looks empty when none of its modem lines is on (DSR, CTS, carrier)
 // and not a single byte came back to "AT" sent once at each speed of the
-// list, each followed by a wait of `waitMs` for the first byte. Any byte
+// list, each followed by a wait of `waitMs` for the first byte, nor to the
+// wake-ups asked for (WakeUpProbe). Any byte
 // counts, garbage too: a device listening at another speed answers with
 // noise or nothing, and one that echoes is there. A port with a line on is
 // never probed here (a modem that is there but slow to wake keeps the full
@@ -32,6 +33,19 @@
 
 namespace plat {
 
+// The wake-ups a device layer's own procedure makes, which the probe makes
+// too before it calls a port empty, so that a device without modem lines
+// (three wires) that answers only one of them is not left: the keys typed
+// one at a time at each speed, then at `escapeSpeed` the escape out of a
+// data call between guard times, a DTR drop and "ATQ0V1" (result codes
+// back on). Each is followed by the same wait for a first byte.
+struct WakeUpProbe {
+  std::uint32_t keyGapMs = 0;     // 0: no typed keys
+  std::uint32_t escapeSpeed = 0;  // 0: no escape, no DTR drop
+  std::uint32_t guardMs = 1000;   // silence before and after "+++"
+  std::uint32_t dtrDropMs = 500;
+};
+
 // The speeds and the per-speed wait of the quick probe of the device layers.
 inline constexpr std::array<std::uint32_t, 5> kEmptyPortSpeeds = {115200, 57600, 19200, 38400, 9600};
 inline constexpr std::uint32_t kEmptyPortWaitMs = 250;
@@ -39,6 +53,7 @@ inline constexpr std::uint32_t kEmptyPortWaitMs = 250;
 // Pure: whether the modem status shows a line that a device drives.
 [[nodiscard]] bool AnyDeviceLine(std::uint32_t modemStatus) noexcept;
 
-[[nodiscard]] bool LooksEmpty(SerialPort& port, std::span<const std::uint32_t> speeds, std::uint32_t waitMs);
+[[nodiscard]] bool LooksEmpty(SerialPort& port, std::span<const std::uint32_t> speeds, std::uint32_t waitMs,
+                              const WakeUpProbe& wakeUps = {});
 
 }  // namespace plat

@@ -267,6 +267,9 @@ class CNUVGPRSApp {
   // Puts back the proxy the last dial set, when there is one to put back.
   void PutProxyBack();
   bool RASGetConnectionStatistics(plat::ras::HRASCONN connection, RasStatisticsBlock& block);
+  // Why the connected link's name servers did not reach the machine's
+  // resolver ("" when they did, or when the provider cannot tell).
+  [[nodiscard]] std::string RASNameServerNote(plat::ras::HRASCONN connection);
   [[nodiscard]] plat::ras::HRASCONN GetCurrentConnection() const { return currentConnection_; }
   void SetCurrentConnection(plat::ras::HRASCONN connection) { currentConnection_ = connection; }
   // ---- the dial (NUVGPRSAppDial.cpp) ----

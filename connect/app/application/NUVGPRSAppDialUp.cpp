@@ -267,6 +267,13 @@ bool CNUVGPRSApp::RASEntryExists(std::string_view name, std::uint32_t* code) {
   return rc == plat::ras::raserr::AlreadyExists;
 }
 
+std::string CNUVGPRSApp::RASNameServerNote(plat::ras::HRASCONN connection) {
+  if (connection == nullptr || !IsRASAvailable() || ras_->pNameServerNote == nullptr) return {};
+  char text[512] = {};
+  if (ras_->pNameServerNote(connection, text, sizeof text) != 0) return {};
+  return text;
+}
+
 std::uint32_t CNUVGPRSApp::GetRASConnectStatus(plat::ras::HRASCONN connection) {
   if (connection == nullptr || !IsRASAvailable() || ras_->pRasGetConnectStatus == nullptr) return kRasMissing;
   RASCONNSTATUSA status{};

@@ -276,18 +276,20 @@ void CNUVGPRSApp::RestoreUserInitString() {
   if (!UserInitPending(settings)) return;
   const std::string text = plat::TrimLeft(saved, " ");
   const std::string keyName = settings.GetString("UserInitKey", "");
-  LogTraceRes(log_, 'T', 2, kRestoringUserInit, keyName, text);
+  bool restored = false;
   plat::RegKey modem = plat::RegKey::Open(plat::HKeyLocalMachine, keyName, plat::regaccess::SetValue);
   if (!modem.valid()) {
     LogTraceResError(log_, 'E', 2, kErrorMethodText, modem.error(), "CNUVGPRSApp::RestoreUserInitString", "RegOpenKeyEx");
-    return;
-  }
-  if (const auto rc = modem.SetString("UserInit", text); rc != 0) {
+  } else if (const auto rc = modem.SetString("UserInit", text); rc != 0) {
     LogTraceResError(log_, 'E', 2, kErrorMethodText, rc, "CNUVGPRSApp::RestoreUserInitString", "RegSetValueEx");
-    return;
+  } else {
+    // Done only once the mark is cleared: a mark left set restores again
+    // at the next start.
+    restored = settings.SetDword("UserInitSaved", 0) == plat::err::Success &&
+               settings.SetString("UserInitString", "") == plat::err::Success;
   }
-  (void)settings.SetString("UserInitString", "");
-  (void)settings.SetDword("UserInitSaved", 0);
+  // What happened, once it is known.
+  LogTraceRes(log_, restored ? 'T' : 'W', 2, kRestoringUserInit, keyName, text);
 }
 
 bool CNUVGPRSApp::UserInitPending(const plat::RegKey& settings) {

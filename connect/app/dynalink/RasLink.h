@@ -1,6 +1,7 @@
 #pragma once
 // The dial-up networking provider ("Rasapi32.dll"), bound by name: the
-// thirteen entries the dial-up wrappers call, each none when missing. The
+// thirteen entries the dial-up wrappers call, and the platform's own name
+// server note, each none when missing. The
 // records they take belong to the dial-up wrappers and are only named here.
 // The "A" name is tried first, the plain one second, but for the connection
 // statistics, whose plain name comes first.
@@ -39,6 +40,9 @@ class CRasLink : public CDynaLink {
   using GetConnectionStatistics = std::uint32_t (*)(HRASCONN connection, RAS_STATS* statistics);
   using GetConnectStatus = std::uint32_t (*)(HRASCONN connection, RASCONNSTATUSA* status);
   using GetCountryInfo = std::uint32_t (*)(RASCTRYINFOA* info, std::uint32_t* size);
+  // The platform's own: why a connected link's name servers did not reach
+  // the machine's resolver ("" when they did). Other providers lack it.
+  using GetNameServerNote = std::uint32_t (*)(HRASCONN connection, char* text, std::uint32_t size);
 
   explicit CRasLink(CLogClient* log, std::uint32_t errorMessageId = kDynaLinkErrorMessage);
 
@@ -55,6 +59,7 @@ class CRasLink : public CDynaLink {
   GetConnectionStatistics pRasGetConnectionStatistics = nullptr;
   GetConnectStatus pRasGetConnectStatus = nullptr;
   GetCountryInfo pRasGetCountryInfo = nullptr;
+  GetNameServerNote pNameServerNote = nullptr;
 };
 
 }  // namespace nuvgprs

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <sys/mount.h>
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -227,16 +229,28 @@ TEST_F(DialUpWrappersTest, TheUserInitStringSurvivesRestartsAndFailedRestores) {
     auto root = plat::RegKey::Open(plat::HKeyLocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Class", plat::regaccess::AllAccess);
     ASSERT_EQ(root.DeleteSubTree("{4D36E96D-E325-11CE-BFC1-08002BE10318}"), 0u);
     CNUVGPRSApp app(log());
+    const std::size_t earlier = trace_->Lines().size();
     app.RestoreUserInitString();
     EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").GetString("UserInitString"),
               "&C1&D2");
+    // The failure first, then the restore told as a warning.
+    std::string told;
+    const std::vector<std::string> lines = trace_->Lines();
+    for (std::size_t i = earlier; i < lines.size(); ++i) told += lines[i] + "\n";
+    const std::size_t failure = told.find("E2 Error method CNUVGPRSApp::RestoreUserInitString");
+    ASSERT_NE(failure, std::string::npos) << told;
+    EXPECT_NE(told.find("W2 Restoring key", failure), std::string::npos) << told;
+    EXPECT_EQ(told.find("T2 Restoring key"), std::string::npos) << told;
   }
   {
     auto modem = plat::RegKey::Create(plat::HKeyLocalMachine, kDialUpModemKey);
     (void)modem.SetString("UserInit", "+CGDCONT=1,\"IP\",\"internet\"");
     CNUVGPRSApp app(log());
+    const std::size_t warnings = trace_->Count("W2 Restoring key");
     app.RestoreUserInitString();
     EXPECT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, kDialUpModemKey).GetString("UserInit"), "&C1&D2");
+    EXPECT_EQ(trace_->Count("T2 Restoring key"), 1u) << trace_->All();
+    EXPECT_EQ(trace_->Count("W2 Restoring key"), warnings);
     EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").GetString("UserInitString"),
               "");
     EXPECT_TRUE(app.SaveUserInitString(kDialUpModemKey)) << "nothing pending any more";
@@ -371,10 +385,16 @@ TEST_F(DialUpWrappersTest, TheStatisticsOfALinkCarryingTcpAreItsInterfacesCounte
   ASSERT_TRUE(inside.ok());
   const nuvtest::PrivateResolvConf resolver("nameserver 192.0.2.53\n");
   if (!resolver.ok()) GTEST_SKIP() << resolver.why();
+  // A resolver file the link may not change: the program learns why its
+  // name servers went nowhere, to tell the user.
+  ASSERT_EQ(::mount(nullptr, "/etc/resolv.conf", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
   ASSERT_EQ(nuvtest::RunOracle({"/usr/sbin/ip", "route", "add", "default", "dev", "lo"}, root_->root()).exitCode, 0);
   const plat::ras::HRASCONN connection = nuvtest::DialConnected("Simulated GPRS");
   ASSERT_NE(connection, nullptr);
   ASSERT_EQ(app.GetRASConnectStatus(connection), plat::ras::RASCS_Connected);
+  EXPECT_NE(app.RASNameServerNote(connection).find("/etc/resolv.conf cannot be written"), std::string::npos)
+      << app.RASNameServerNote(connection);
+  EXPECT_EQ(app.RASNameServerNote(nullptr), "");
   const std::optional<plat::ras::LinkAddresses> link = plat::ras::GetLinkAddresses(connection);
   ASSERT_TRUE(link);
   ASSERT_NE(link->interfaceName, "");

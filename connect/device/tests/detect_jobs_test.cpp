@@ -404,10 +404,10 @@ TEST_F(DetectJobsTest, AComPortThatSocatHoldsOpenCountsAsInUse) {
 }
 
 // A machine's COM1 with nothing plugged in, beside the phone: no modem line
-// and no byte back to one "AT" per speed, so the port is left there - no
-// typed keys, no reset, no escape (half a minute of waits before) - and
-// the phone is found as before.
-TEST_F(DetectJobsTest, AnEmptyPortIsLeftAfterOneAtPerSpeedAndThePhoneBesideItIsFound) {
+// and no byte back to one "AT" per speed, the typed keys per speed, the
+// escape and "ATQ0V1", so the port is left there - no reset, no long read
+// time-outs (half a minute of waits before) - and the phone is found.
+TEST_F(DetectJobsTest, AnEmptyPortIsLeftAfterEachWakeUpOnceAndThePhoneBesideItIsFound) {
   nuvtest::PhoneState state;
   state.identity.manufacturer = "Velmoran";
   state.identity.model = "VX-9";
@@ -420,9 +420,32 @@ TEST_F(DetectJobsTest, AnEmptyPortIsLeftAfterOneAtPerSpeedAndThePhoneBesideItIsF
   EXPECT_EQ(detector->comResults()[0].port, ports.phoneCom());
   EXPECT_EQ(detector->comResults()[0].description.rfind("Velmoran VX-9", 0), 0u);
   EXPECT_EQ(r.com, "1 GSM devices.");
-  EXPECT_EQ(ports.AskedOfEmptyPort(), "AT\rAT\rAT\rAT\rAT\r");
-  EXPECT_EQ(TraceCount("no modem line and no answer to AT, port left"), 1u);
+  std::string asked;
+  for (int i = 0; i < 5; ++i) asked += "AT\r";
+  for (int i = 0; i < 5; ++i) asked += "\rAT\r";
+  EXPECT_EQ(ports.AskedOfEmptyPort(), asked + "+++ATQ0V1\r");
+  EXPECT_EQ(TraceCount("no modem line and no answer to AT or a wake-up, port left"), 1u);
   EXPECT_EQ(progress_.positions.back(), 6);
+}
+
+// A phone behind a three-wire line (no modem lines) left inside a data call
+// swallows every "AT" and answers only the escape: it is found, not taken
+// for an empty port.
+TEST_F(DetectJobsTest, APhoneLeftInADataCallBehindThreeWiresIsFound) {
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "Velmoran";
+  state.identity.model = "VX-9";
+  nuvtest::PhoneSim phone(state, attest::QuietLine());
+  phone.EnterDataMode(true);
+  nuvtest::PhonePty pty(phone);
+  std::uint16_t com = 0;
+  ASSERT_EQ(plat::ComPortMap().AddDevice(pty.slavePath(), &com), plat::err::Success);
+  auto detector = Detector({CDeviceDetector::kKindCom}, com, com);
+  const SearchReports r = Search(*detector);
+  ASSERT_EQ(detector->comResults().size(), 1u) << r.com << "\n" << Trace();
+  EXPECT_EQ(detector->comResults()[0].description.rfind("Velmoran VX-9", 0), 0u);
+  EXPECT_FALSE(phone.InDataMode());
+  EXPECT_EQ(TraceCount("port left"), 0u);
 }
 
 // The search's bar moves as the ports are probed, side by side: also while

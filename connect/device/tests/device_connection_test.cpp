@@ -280,7 +280,7 @@ class IrdaConnectionTest : public DeviceConnectionTest {
   dravinsel::irdatest::ScopedIrdaDevices irda_;
 };
 
-TEST_F(IrdaConnectionTest, AnInfraredLineOpensTheDeviceOfItsIndexWithoutAComLock) {
+TEST_F(IrdaConnectionTest, AnInfraredLineWaitsForTheLockOfItsIndexAndOpensThatDevice) {
   nuvtest::PhoneState ann;
   ann.identity.manufacturer = "Velmoran";
   nuvtest::PhoneState bob;
@@ -300,7 +300,7 @@ TEST_F(IrdaConnectionTest, AnInfraredLineOpensTheDeviceOfItsIndexWithoutAComLock
   EXPECT_EQ(channel->IsIrDA(), 1);
   EXPECT_EQ(irda_->connections(), 1);
   EXPECT_TRUE(irda_->lastConnectNineWire());
-  EXPECT_EQ(TraceCount("CWaitSerialMutex::Wait on"), 0u);
+  EXPECT_EQ(TraceCount("CWaitSerialMutex::Wait on"), 1u) << "another program of the suite may be using it";
   // The phone of index 1 answers on it.
   GPRSInfo_Generic part(channel);
   DeviceInfo info;

@@ -49,6 +49,7 @@ inline constexpr std::uint32_t kNetworkGsm = 1043;
 inline constexpr std::uint32_t kAlreadyOpen = 1050;
 inline constexpr std::uint32_t kNetworkCdma = 1051;
 inline constexpr std::uint32_t kNoPacketData = 1501;
+inline constexpr std::uint32_t kNameServersNotGiven = 1546;
 inline constexpr std::uint32_t kNewSimImported = 7007;
 inline constexpr std::uint32_t kCompanionCloseAsked = 20005;
 inline constexpr std::uint32_t kCompanionClosed = 20008;

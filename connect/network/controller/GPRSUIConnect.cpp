@@ -409,6 +409,13 @@ int CGPRSUI::DialAttempts(CONNPROFILE& profile, int& index, const std::string& n
           settings.showStats != 0) {
         statsWindow_->ShowOnTop();
       }
+      // A link whose names go nowhere looks connected and is not: the user
+      // is told why, once.
+      if (const std::string note = app_.RASNameServerNote(app_.GetCurrentConnection()); !note.empty()) {
+        LogTrace(log_, 'W', 1, "Name servers of %s not given to the system: %s", name, note);
+        (void)MessageBoxStr(DialogParent(), plat::Format(LoadAppText(ctrltext::kNameServersNotGiven), name, note),
+                            plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+      }
       outcome.connected = true;
       return kAttemptEnd;
     }

@@ -109,10 +109,10 @@ void CConnLogFile::Open(const std::filesystem::path& path, Mode mode) {
     Fail(CFileException::kSystem, error, "cannot empty the connections log");
   }
   fd_ = fd;
-  if (mode == Mode::kOpenOrCreate && Length() < kHeaderSize) {
-    if (::ftruncate(fd_, 0) != 0) Fail(CFileException::kSystem, errno, "cannot empty the connections log");
-    WriteHeader();
-  }
+  // Only an empty file (just created, or left by a start that wrote
+  // nothing) gets a fresh header; a short one is somebody's bytes and the
+  // append refuses it untouched.
+  if (mode == Mode::kOpenOrCreate && Length() == 0) WriteHeader();
 }
 
 void CConnLogFile::Close() {

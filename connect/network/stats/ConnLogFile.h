@@ -75,8 +75,8 @@ class CConnLogFile {
     kRead,    // an existing file, read only, others may write
     kUpdate,  // an existing file, read and write, others may not write
     kCreate,  // created or emptied, read and write, others may not write
-    // An existing file as kUpdate; a missing one, or one too short to hold
-    // a header (so it never held a record), gets the header of an empty log.
+    // An existing file as kUpdate; a missing or empty one gets the header
+    // of an empty log.
     kOpenOrCreate,
   };
 

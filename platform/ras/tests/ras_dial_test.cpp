@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 
@@ -811,6 +812,49 @@ TEST_F(RasDialTest, ALinkTakesTheDefaultRouteAndNameServersAndGivesThemBackAtHan
   }
 }
 
+// A machine whose resolver file the link may not change (no
+// systemd-resolved, resolv.conf read-only here): the link still connects,
+// and its addresses say why its name servers went nowhere, for the program
+// to tell the user. By the helper and made here alike.
+TEST_F(RasDialTest, NameServersTheResolverCouldNotTakeAreSaidWithTheLink) {
+  if (!ownNetwork_) GTEST_SKIP() << notOwnNetwork_;
+  ASSERT_EQ(::mount(nullptr, "/etc/resolv.conf", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  const struct {
+    const char* name;
+    const char* helper;
+  } cases[] = {{"by the helper", ""}, {"made here", "/nonexistent/nuvlinkhelper"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", c.helper), err::Success);
+    const std::unique_ptr<nuvtest::NetNamespace> net = NetworkSide();
+    ASSERT_TRUE(net);
+    RASENTRYA entry = MakeRasEntry("*99***1#");
+    entry.dwfOptions = RASEO_RemoteDefaultGateway;
+    ASSERT_EQ(SetEntry("Simulated GPRS", entry, kEntrySizeXp), 0u);
+    events_.clear();
+    const int hangUps = pty_->HangUps();
+    HRASCONN connection = nullptr;
+    std::optional<LinkAddresses> link;
+    ASSERT_NO_FATAL_FAILURE(DialUntilLinked("Simulated GPRS", &connection, &link));
+    EXPECT_NE(link->nameServerNote.find("/etc/resolv.conf cannot be written"), std::string::npos)
+        << "note: " << link->nameServerNote;
+    EXPECT_EQ(nuvtest::PrivateResolvConf::Read(), kMachineResolvConf);
+    HangUpForTheNextDial(connection, hangUps);
+  }
+  ASSERT_EQ(::mount(nullptr, "/etc/resolv.conf", nullptr, MS_REMOUNT | MS_BIND, nullptr), 0) << std::strerror(errno);
+  // A resolver that took them leaves no note.
+  ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", ""), err::Success);
+  const std::unique_ptr<nuvtest::NetNamespace> net = NetworkSide();
+  ASSERT_TRUE(net);
+  const int hangUps = pty_->HangUps();
+  HRASCONN connection = nullptr;
+  std::optional<LinkAddresses> link;
+  ASSERT_NO_FATAL_FAILURE(DialUntilLinked("Simulated GPRS", &connection, &link));
+  EXPECT_EQ(link->nameServerNote, "");
+  HangUpForTheNextDial(connection, hangUps);
+}
+
 // systemd-resolved as python-dbusmock serves it on a private bus that
 // DBUS_SYSTEM_BUS_ADDRESS names while it lives: the four link methods the
 // dial-up code calls, each call recorded (busctl's text of them).
@@ -1026,26 +1070,53 @@ TEST_F(RasDialTest, AUserWhoIsNotRootDialsThroughTheInstalledHelperAndGetsTheLin
   }
 }
 
-// The calling thread's effective capabilities without CAP_NET_ADMIN, as a
-// desktop user's process has them (taken back at the scope's end).
-class WithoutNetAdmin {
+// The calling thread's effective capabilities without the ones named
+// (CAP_NET_ADMIN: as a desktop user's process has them; CAP_DAC_OVERRIDE:
+// files' modes hold for it as for any user), taken back at the scope's end.
+class WithoutCapabilities {
  public:
-  WithoutNetAdmin() {
+  explicit WithoutCapabilities(std::initializer_list<int> dropped) {
     ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
     __user_cap_data_struct lowered[2];
     std::memcpy(lowered, saved_, sizeof lowered);
-    lowered[CAP_NET_ADMIN / 32].effective &= ~(1u << (CAP_NET_ADMIN % 32));
+    for (const int capability : dropped) lowered[capability / 32].effective &= ~(1u << (capability % 32));
     ok_ = ok_ && ::syscall(SYS_capset, &header_, lowered) == 0;
   }
-  ~WithoutNetAdmin() {
+  ~WithoutCapabilities() {
     if (ok_) (void)::syscall(SYS_capset, &header_, saved_);
   }
+  WithoutCapabilities(const WithoutCapabilities&) = delete;
+  WithoutCapabilities& operator=(const WithoutCapabilities&) = delete;
   [[nodiscard]] bool ok() const { return ok_; }
 
  private:
   __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct saved_[2] = {};
   bool ok_ = false;
+};
+
+// /dev/net/tun closed to everyone (mode 0000) in this test's view of /dev
+// until the scope ends, as a machine whose udev rule is missing has it.
+class ClosedTunDevice {
+ public:
+  explicit ClosedTunDevice(const std::filesystem::path& folder) : node_(folder / "tun-closed") {
+    struct stat tun {};
+    if (::stat("/dev/net/tun", &tun) != 0) return;
+    if (::mknod(node_.c_str(), S_IFCHR, tun.st_rdev) != 0 || ::chmod(node_.c_str(), 0) != 0) return;
+    mounted_ = ::mount(node_.c_str(), "/dev/net/tun", nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~ClosedTunDevice() {
+    if (mounted_) (void)::umount2("/dev/net/tun", MNT_DETACH);
+    std::error_code ec;
+    std::filesystem::remove(node_, ec);
+  }
+  ClosedTunDevice(const ClosedTunDevice&) = delete;
+  ClosedTunDevice& operator=(const ClosedTunDevice&) = delete;
+  [[nodiscard]] bool ok() const { return mounted_; }
+
+ private:
+  std::filesystem::path node_;
+  bool mounted_ = false;
 };
 
 TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
@@ -1057,6 +1128,7 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
     std::uint32_t networkAddress;  // the network's end of the link
     std::uint32_t error;
     const char* cause;             // in the developer's debug output
+    bool tunClosed = false;        // /dev/net/tun mode 0000, no right over modes
   } const cases[] = {
       {"no helper and no right to make the interface", "/nonexistent/nuvlinkhelper", false, 0x0A400001,
        raserr::LinkHelperMissing, "no link helper (/nonexistent/nuvlinkhelper"},
@@ -1065,7 +1137,10 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
       {"the same refused here without a helper", "/nonexistent/nuvlinkhelper", true, 0x7F000001, raserr::LinkNotMade,
        "the peer address is not a host address"},
       {"the helper makes it for a process without the right", "", false, 0x0A400001, 0, ""},
+      {"the tunnel device closed to users", "/nonexistent/nuvlinkhelper", true, 0x0A400001, raserr::LinkDeviceClosed,
+       "/dev/net/tun is not open to users", true},
   };
+  const nuvtest::TempDir scratch("tun");
   static std::mutex debugLock;
   static std::string debugText;
   SetDebugOutputHook(
@@ -1089,10 +1164,16 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
     }
     const int hangUps = pty_->HangUps();
     HRASCONN connection = nullptr;
+    std::optional<ClosedTunDevice> closedTun;
+    if (c.tunClosed) {
+      closedTun.emplace(scratch.path());
+      ASSERT_TRUE(closedTun->ok()) << "/dev/net/tun cannot be closed here: " << std::strerror(errno);
+    }
     {
       // The dial's thread gets the rights of the thread that dials.
-      std::optional<WithoutNetAdmin> lowered;
-      if (!c.netAdmin) lowered.emplace();
+      std::optional<WithoutCapabilities> lowered;
+      if (!c.netAdmin) lowered.emplace(std::initializer_list<int>{CAP_NET_ADMIN});
+      if (c.tunClosed) lowered.emplace(std::initializer_list<int>{CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
       ASSERT_TRUE(!lowered || lowered->ok());
       connection = DialRas("Simulated GPRS");
     }
@@ -1110,6 +1191,7 @@ TEST_F(RasDialTest, ALinkThatCannotCarryTrafficIsNeverConnected) {
       const std::optional<std::string> text = ErrorText(c.error);
       ASSERT_TRUE(text);
       if (c.error == raserr::LinkHelperMissing) EXPECT_NE(text->find("nuvlinkhelper"), std::string::npos) << *text;
+      if (c.error == raserr::LinkDeviceClosed) EXPECT_NE(text->find("chmod 0666 /dev/net/tun"), std::string::npos) << *text;
       {
         const std::lock_guard guard(debugLock);
         EXPECT_NE(debugText.find(c.cause), std::string::npos) << "the cause, for a developer: " << debugText;

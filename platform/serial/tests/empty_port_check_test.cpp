@@ -74,5 +74,46 @@ TEST_F(EmptyPortCheckTest, OnlyASilentPortWithoutLinesLooksEmpty) {
   }
 }
 
+// A device without modem lines that answers only one wake-up: the typed
+// keys (one byte per write), the escape, or "ATQ0V1" after a DTR drop. Each
+// is seen; a port that answers none is empty after each was tried once, with
+// DTR back on.
+TEST_F(EmptyPortCheckTest, ADeviceThatAnswersOnlyAWakeUpIsThere) {
+  struct WakeCase {
+    const char* name;
+    std::string answersTo;  // the write that gets bytes back ("": none)
+    bool empty;
+    std::string sent;
+  } const cases[] = {
+      {"typed keys", "T", false, "AT\rAT\rAT\rAT\rAT\r\rAT\r"},
+      {"the escape", "+++", false, "AT\rAT\rAT\rAT\rAT\r\rAT\r\rAT\r\rAT\r\rAT\r\rAT\r+++"},
+      {"after the DTR drop", "ATQ0V1\r", false,
+       "AT\rAT\rAT\rAT\rAT\r\rAT\r\rAT\r\rAT\r\rAT\r\rAT\r+++ATQ0V1\r"},
+      {"nothing", "", true, "AT\rAT\rAT\rAT\rAT\r\rAT\r\rAT\r\rAT\r\rAT\r\rAT\r+++ATQ0V1\r"},
+  };
+  WakeUpProbe wakeUps;
+  wakeUps.keyGapMs = 50;
+  wakeUps.escapeSpeed = 19200;
+  for (const WakeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto device = FakeSerialDevice::Create("COM1 fake");
+    std::shared_ptr<SerialPort> port = device->Open();
+    ASSERT_TRUE(port);
+    device->SetModemStatus(0);
+    ASSERT_TRUE(port->EscapeCommFunction(escape::SetDtr));
+    std::string sent;
+    int typedT = 0;
+    FakeSerialDevice* raw = device.get();
+    device->SetWriteHook([&](std::string_view written) {
+      sent += written;
+      // A "T" alone is typed; the burst "AT\r" is not heard.
+      if (!c.answersTo.empty() && written == c.answersTo && (written != "T" || ++typedT == 1)) raw->Feed("\r\nOK\r\n");
+    });
+    EXPECT_EQ(LooksEmpty(*port, kEmptyPortSpeeds, kEmptyPortWaitMs, wakeUps), c.empty);
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_TRUE(device->dtr());
+  }
+}
+
 }  // namespace
 }  // namespace plat

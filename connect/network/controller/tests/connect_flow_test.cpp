@@ -3,6 +3,8 @@
 // string, the status window and the state are back as they were.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "platform/files/MachineAdministrator.h"
 #include "platform/net/WinInet.h"
 #include "platform/text/Format.h"
+#include "testing/NetNamespace.h"
 
 namespace nuvgprs::connecttest {
 namespace {
@@ -62,6 +65,34 @@ TEST_F(ConnectFlowTest, APacketDataProfileDialsThePhoneAndPutsTheModemStringBack
   EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.packet.dialled; }),
             (std::vector<std::string>{"*99***1#"}));
   EXPECT_EQ(app_->GetRASConnectStatus(app_->GetCurrentConnection()), plat::ras::RASCS_Connected);
+}
+
+// A machine whose resolver file the link may not change: the link is up,
+// but names would go nowhere, and the user is told why once it connected.
+TEST_F(ConnectFlowTest, ALinkWhoseNameServersTheResolverCouldNotTakeIsToldOnceConnected) {
+  if (!provideDialUp_) GTEST_SKIP() << "no dial-up provider here";
+  std::string why;
+  const std::unique_ptr<nuvtest::NetNamespace> host = nuvtest::NetNamespace::Create(&why);
+  if (!host) GTEST_SKIP() << why;
+  StartPhone();
+  // The link gets its interface, here in a network of the test's own.
+  ASSERT_EQ(plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\NUV\\Platform\\Ras").SetDword("LinkInterface", 1),
+            plat::err::Success);
+  const nuvtest::NetNamespace::Entered inside(*host);
+  ASSERT_TRUE(inside.ok());
+  const nuvtest::PrivateResolvConf resolver("nameserver 192.0.2.53\n");
+  if (!resolver.ok()) GTEST_SKIP() << resolver.why();
+  ASSERT_EQ(::mount(nullptr, "/etc/resolv.conf", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+  ui_->AnswerNextMessageBox(plat::ui::IDOK);
+  EXPECT_EQ(controller_->Connect(0), 1);
+  ASSERT_EQ(ui_->MessageBoxes().size(), 1u) << ::testing::PrintToString(Boxes());
+  const std::string& told = ui_->MessageBoxes()[0].text;
+  EXPECT_NE(told.find("The connection \"Simulated GPRS\" is open, but the computer was not given its name servers"),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find("/etc/resolv.conf cannot be written"), std::string::npos) << told;
+  EXPECT_EQ(app_->GetRASConnectStatus(app_->GetCurrentConnection()), plat::ras::RASCS_Connected);
+  EXPECT_EQ(nuvtest::PrivateResolvConf::Read(), "nameserver 192.0.2.53\n");
 }
 
 // The user does not give the SIM's PIN: nothing is dialled (the phone

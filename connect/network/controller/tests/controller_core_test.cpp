@@ -4,6 +4,9 @@
 // the add-device wizard's diagnosis shown as dialog 154.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPixmap>
+
 #include "connect/app/dialogs/DetectDiagDlg.h"
 #include "connect/app/dialogs/StatusLineDlgs.h"
 #include "connect/device/wizard/AddWizardBase.h"
@@ -134,6 +137,12 @@ TEST_F(ControllerCoreTest, TheWizardsDiagnosisIsDialog154) {
     EXPECT_EQ(ui().Text(CDetectDiagDlg::kComReport), "1 GSM devices.");
     EXPECT_FALSE(ui().IsVisible(CDetectDiagDlg::kIrdaReport));
     EXPECT_TRUE(ui().IsVisible(CDetectDiagDlg::kWiFiReport));
+    // Each report beside the picture of its kind, as on the wizard's page.
+    for (const int icon : {CDetectDiagDlg::kTapiIcon, CDetectDiagDlg::kComIcon, CDetectDiagDlg::kWiFiIcon}) {
+      const auto* label = qobject_cast<const QLabel*>(&ui().Control(icon));
+      ASSERT_NE(label, nullptr) << icon;
+      EXPECT_FALSE(label->pixmap(Qt::ReturnByValue).isNull()) << icon << " has no picture";
+    }
     ui().Click(CDetectDiagDlg::kClose);
   });
 }

@@ -169,16 +169,26 @@ TEST(ConnLogFileTest, BytesPastTheCountedRecordsAreCutAndTheNextConnectionIsKept
   }
 }
 
-TEST(ConnLogFileTest, AFileTooShortForAHeaderNeverHeldARecordAndStartsAgain) {
-  for (const std::string& start : {std::string(), std::string("GPL")}) {
+TEST(ConnLogFileTest, AnEmptyFileStartsAgainAndAShortOneIsRefusedUntouched) {
+  {
     nuvtest::TempDir dir;
     const auto path = dir.path() / "NUVGPRSLog.dat";
-    nuvtest::WriteWholeFile(path, start.data(), start.size());
+    nuvtest::WriteWholeFile(path, "", 0);
     AppendToLog(path, SampleLogRecord(2, "Cdma", 5));
     const auto lines = GoldenDumpLines(path, dir);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0][3], "1");
     EXPECT_EQ(lines[0][5], "118");
+  }
+  // Bytes too few for a header are still somebody's: a cut copy, another
+  // program's file at that path. The append refuses them as they are.
+  for (const std::string& start : {std::string("GPL"), std::string("GPLG\0\0\0\1\0\0\0", 11),
+                                   std::string(15, 'x')}) {
+    nuvtest::TempDir dir;
+    const auto path = dir.path() / "NUVGPRSLog.dat";
+    nuvtest::WriteWholeFile(path, start.data(), start.size());
+    EXPECT_THROW(AppendToLog(path, SampleLogRecord(2, "Cdma", 5)), CFileException) << start.size();
+    EXPECT_EQ(nuvtest::ReadWholeFile(path), start) << start.size() << " bytes kept as they were";
   }
 }
 
