@@ -34,8 +34,6 @@ inline constexpr std::uint32_t kMidi = 33;
 inline constexpr std::uint32_t kIMelody = 34;
 inline constexpr std::uint32_t kSmaf = 35;
 inline constexpr std::uint32_t kIMelodyWithoutFormat = 37;
-// H.264 video (cameras', browsers' MP4 files): read, never a phone's codec.
-inline constexpr std::uint32_t kH264 = 17;
 }  // namespace codec
 
 class CEncoderSettings {

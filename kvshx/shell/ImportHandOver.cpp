@@ -20,6 +20,7 @@
 #include "platform/text/CaseMapping.h"
 #include "platform/text/Format.h"
 #include "platform/text/Unicode.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowFromHandle.h"
@@ -114,6 +115,11 @@ int CAppDatas::OnImportListEvent(HWND parent, std::uint32_t code, std::unique_pt
         (void)plat::ui::MessageBox(plat::ui::WindowFromUiHandle(parent), text, kMessageBoxCaption,
                                    plat::ui::MB_ICONEXCLAMATION | plat::ui::MB_TOPMOST);
       }
+      // The wizard classifies every file as it opens: the wait cursor says so.
+      struct WaitCursor {
+        plat::ui::CursorShape previous = plat::ui::SetCursor(plat::ui::CursorShape::Wait);
+        ~WaitCursor() { (void)plat::ui::SetCursor(previous); }
+      } const waiting;
       std::unique_ptr<IImportWizard> wizard =
           m_ImportWizardMaker ? m_ImportWizardMaker() : std::make_unique<CStandInImportWizard>(true);
       if (!wizard) {

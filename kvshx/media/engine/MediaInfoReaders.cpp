@@ -29,11 +29,9 @@ struct CodecTag {
 };
 
 // In the order they are tried at each position.
-constexpr std::array<CodecTag, 11> kCodecTags{{
+constexpr std::array<CodecTag, 9> kCodecTags{{
     {"mp4v", 4, true, codec::kMpeg4Visual},
     {"s263", 4, true, codec::kH263},
-    {"avc1", 4, true, codec::kH264},
-    {"avc3", 4, true, codec::kH264},
     {"samr", 4, false, codec::kAmrNarrowband},
     {"sawb", 4, false, codec::kAmrWideband},
     {"#!AMR\n", 6, false, codec::kAmrNarrowband},
@@ -59,7 +57,7 @@ bool WordMayHoldTagStart(std::uint64_t w) {
     const std::uint64_t x = w ^ (kOnes * b);
     return ((x - kOnes) & ~x & kHighs) != 0;
   };
-  return hasByte('m') || hasByte('s') || hasByte('#') || hasByte('a');
+  return hasByte('m') || hasByte('s') || hasByte('#');
 }
 
 bool FileExistsForInfo(std::u16string_view path) {
@@ -67,28 +65,20 @@ bool FileExistsForInfo(std::u16string_view path) {
   return std::filesystem::exists(std::filesystem::path(std::u16string(path)), ec);
 }
 
-// The sample entry that starts 4 bytes before `tag`, when `length` bytes of
-// it lie in the file. The tag's bytes also turn up inside media data (an
-// H.264 encoder's settings text names "avc1"): an entry is an occurrence
-// followed by the six reserved zero bytes every sample entry has.
+// The sample entry that starts 4 bytes before the first `tag` of the file
+// (its size field), when `length` bytes of it lie in the file.
 const std::uint8_t* SampleEntry(const CMappedFileReader& file, const char* tag, std::size_t length) {
   const std::uint8_t* const base = file.Base();
   const std::uint8_t* const end = base + file.Size();
-  static constexpr std::uint8_t kReserved[6] = {};
-  for (const std::uint8_t* at = base; end - at >= 4;) {
-    const auto* found = static_cast<const std::uint8_t*>(memmem(at, std::size_t(end - at), tag, 4));
-    if (found == nullptr) return nullptr;
-    at = found + 1;
-    if (found - base < 4 || end - found < 10 || std::memcmp(found + 4, kReserved, 6) != 0) continue;
-    const std::uint8_t* entry = found - 4;
-    return std::size_t(end - entry) >= length ? entry : nullptr;
-  }
-  return nullptr;
+  const auto* found = static_cast<const std::uint8_t*>(memmem(base, file.Size(), tag, 4));
+  if (found == nullptr || found - base < 4) return nullptr;
+  const std::uint8_t* entry = found - 4;
+  return std::size_t(end - entry) >= length ? entry : nullptr;
 }
 
 // Whether a track's handler box says "vide": the file holds a video stream,
-// whatever its codec (an H.265 or VP9 clip has no sample entry tag the scan
-// knows). The handler type follows the box's version, flags and the
+// whatever its codec (an H.264, H.265 or VP9 clip, as cameras and browsers
+// write them, has no sample entry tag the scan knows). The handler type follows the box's version, flags and the
 // 4 bytes before it (0 in MP4 files, the component type in QuickTime's).
 bool HasVideoHandler(const CMappedFileReader& file) {
   const std::uint8_t* const end = file.Base() + file.Size();
@@ -137,12 +127,14 @@ bool FindMediaCodecs(std::u16string_view path, std::uint32_t managerKind, std::u
 void Read3gpMediaInfo(const ManagerIdentity& manager, std::u16string_view path, CEncoderSettings& info) {
   info.Clear();
   std::uint32_t audio = 0, video = 0;
-  if (!FindMediaCodecs(path, manager.kind, audio, video)) return;
+  const bool found = FindMediaCodecs(path, manager.kind, audio, video);
   CMappedFileReader file(path);
   if (!file.IsOpen()) return;
   // A video stream of a codec the scan does not know still makes a clip:
-  // read as sound only, it would be judged and sent as a sound.
+  // read as sound only, it would be judged and sent as a sound; read as
+  // nothing, a good camera clip would be told "not valid".
   const bool hasVideo = video != 0 || HasVideoHandler(file);
+  if (!found && !hasVideo) return;
   info.SetManager(hasVideo ? 1 : 2, manager.type, manager.extension);
   if (audio == codec::kAac) {
     info.audioCodec = audio;
@@ -171,11 +163,8 @@ void Read3gpMediaInfo(const ManagerIdentity& manager, std::u16string_view path, 
       info.videoCodec = video;
       info.SetVideoFormat(block);
     }
-  } else if (video == codec::kMpeg4Visual || video == codec::kH264) {
-    // The visual sample entry's width and height, as for MPEG-4 visual.
-    const std::uint8_t* e = video == codec::kMpeg4Visual ? SampleEntry(file, "mp4v", 86) : SampleEntry(file, "avc1", 86);
-    if (e == nullptr && video == codec::kH264) e = SampleEntry(file, "avc3", 86);
-    if (e != nullptr) {
+  } else if (video == codec::kMpeg4Visual) {
+    if (const std::uint8_t* e = SampleEntry(file, "mp4v", 86)) {
       std::uint8_t block[4] = {};
       PutBlock16(block, InfoBe16(e + 34));
       PutBlock16(block + 2, InfoBe16(e + 32));
@@ -253,42 +242,35 @@ constexpr int kMp3BitRates[5][16] = {
 };
 constexpr std::uint32_t kMp3Rates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 
+// The fields of a frame header, reserved values kept as they read.
 struct Mp3Header {
-  int version = 0;  // 1 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-  int layer = 0;
+  int version = 0;  // 1 MPEG-1, 2 MPEG-2, 0 MPEG-2.5 or reserved
+  int layer = 0;    // 0 reserved
   std::uint32_t rate = 0;
   int bitRate = 0;
   int channelMode = 0;
-  std::uint32_t frameBytes = 0;  // 0 for the free format
 };
 
-// A frame header whose fields are all valid.
-bool DecodeMp3Header(std::uint32_t h, Mp3Header& out) {
-  if ((h & 0xFFE00000u) != 0xFFE00000u) return false;
+Mp3Header DecodeMp3Header(std::uint32_t h) {
+  Mp3Header out;
   const unsigned versionBits = (h >> 19) & 3, layerBits = (h >> 17) & 3;
   const unsigned rateIndex = (h >> 10) & 3, bitIndex = (h >> 12) & 15;
-  if (versionBits == 1 || layerBits == 0 || rateIndex == 3 || bitIndex == 15) return false;
   out.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 0;
-  out.layer = 4 - static_cast<int>(layerBits);
-  const int table = out.version == 1 ? out.layer - 1 : (out.layer == 1 ? 3 : 4);
-  out.bitRate = kMp3BitRates[table][bitIndex];
-  out.rate = kMp3Rates[out.version == 1 ? 0 : out.version == 2 ? 1 : 2][rateIndex];
+  out.layer = layerBits == 0 ? 0 : 4 - static_cast<int>(layerBits);
+  if (out.layer != 0) {
+    const int table = versionBits == 3 ? out.layer - 1 : (out.layer == 1 ? 3 : 4);
+    out.bitRate = kMp3BitRates[table][bitIndex];
+  }
+  if (rateIndex != 3 && versionBits != 1) out.rate = kMp3Rates[versionBits == 3 ? 0 : versionBits == 2 ? 1 : 2][rateIndex];
   const unsigned mode = (h >> 6) & 3;
   out.channelMode = mode == 0 ? 4 : mode == 1 ? 3 : mode == 2 ? 2 : 1;
-  const std::uint32_t padding = (h >> 9) & 1;
-  if (out.bitRate <= 0) {
-    out.frameBytes = 0;
-  } else if (out.layer == 1) {
-    out.frameBytes = (12u * static_cast<std::uint32_t>(out.bitRate) * 1000u / out.rate + padding) * 4u;
-  } else {
-    const std::uint32_t factor = out.layer == 3 && out.version != 1 ? 72u : 144u;
-    out.frameBytes = factor * static_cast<std::uint32_t>(out.bitRate) * 1000u / out.rate + padding;
-  }
-  return true;
+  return out;
 }
 
 // Where the audio starts: after an ID3v2 tag ("ID3", version, flags, a
-// syncsafe size, and a footer when its flag is set), else at 0.
+// syncsafe size, and a footer when its flag is set), else at 0. A tag's
+// pictures hold the frame sync's bit pattern (a JPEG starts FF D8): read
+// from there, a song with its cover would get a made-up rate.
 std::size_t Mp3AudioStart(const std::uint8_t* base, std::size_t size) {
   if (size < 10 || std::memcmp(base, "ID3", 3) != 0) return 0;
   const std::uint8_t* s = base + 6;
@@ -307,15 +289,9 @@ void ReadMp3MediaInfo(const ManagerIdentity& manager, std::u16string_view path, 
   const std::uint8_t* base = file.Base();
   const std::size_t size = file.Size();
   for (std::size_t at = Mp3AudioStart(base, size); size - at >= 4; ++at) {
-    Mp3Header header;
-    if (base[at] != 0xFF || !DecodeMp3Header(InfoBe32(base + at), header)) continue;
-    // Confirmed by the next frame when the file has room for its header.
-    if (header.frameBytes != 0 && size - at >= header.frameBytes + 4) {
-      Mp3Header next;
-      if (!DecodeMp3Header(InfoBe32(base + at + header.frameBytes), next) || next.version != header.version ||
-          next.layer != header.layer || next.rate != header.rate)
-        continue;
-    }
+    const std::uint32_t word = InfoBe32(base + at);
+    if ((word & 0xFFE00000u) != 0xFFE00000u) continue;
+    const Mp3Header header = DecodeMp3Header(word);
     std::uint8_t block[16] = {};
     PutBlock16(block, static_cast<std::uint32_t>(header.version));
     PutBlock16(block + 2, static_cast<std::uint32_t>(header.layer));

@@ -342,7 +342,8 @@ void CDropWizard::ClassifyItem(CImportItem& item, CImportRow& row, bool& mustCon
       }
       break;
     }
-    case kReasonMustConvert: remark = importtext::kMustBeChanged; break;
+    // Said why it must be converted: the phone does not take it as it is.
+    case kReasonMustConvert: remark = importtext::kNotSupported; break;
     default:
       if (answer.status == kFormatRefused) remark = importtext::kNotSupported;
       if (answer.status == kFormatConvert) remark = importtext::kMustBeChanged;

@@ -2,6 +2,9 @@
 // with its tabs and the editor panel it hosts.
 #include <QComboBox>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -12,6 +15,7 @@
 #include "kvshx/media/picture/editor/Pictures.h"
 #include "kvshx/media/player/Videos.h"
 #include "kvshx/shell/AppDatas.h"
+#include "kvshx/shell/ResourceModule.h"
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellTrace.h"
 #include "kvshx/shell/window/NSDialog.h"
@@ -126,7 +130,15 @@ class CDropWizardRowDelegate final : public QStyledItemDelegate {
     painter->setFont(option.font);
     const QFontMetrics metrics(option.font);
     const QString text = CDropWizard::FitCellText(index.data(Qt::DisplayRole).toString(), metrics, cell.width() - 4);
-    painter->drawText(QPoint(cell.left() + 2, cell.top() + 1 + metrics.ascent()), text);
+    const bool right = (index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight) != 0;
+    const int x = right ? cell.right() - 2 - metrics.horizontalAdvance(text) : cell.left() + 2;
+    painter->drawText(QPoint(x, cell.top() + 1 + metrics.ascent()), text);
+    if (view != nullptr && (view->property("nsExtendedStyle").toUInt() & NS_LVS_EX_GRIDLINES) != 0) {
+      painter->setPen(palette.color(QPalette::Mid));
+      painter->drawLine(cell.topRight(), cell.bottomRight());
+      painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+      painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
+    }
     if (view != nullptr && view->currentIndex().row() == index.row() && view->hasFocus()) {
       // The focus rectangle goes round the whole row: each cell draws its part.
       const int columns = index.model()->columnCount(index.parent());
@@ -174,23 +186,46 @@ NSWindowHandle CDropWizard::Show(NSWindowHandle parent) {
   return hDlg;
 }
 
+namespace {
+
+// The dialog's small icon: the module's icon 101 at the small-icon size.
+constexpr std::uint32_t kDropWizardIcon = 101;
+constexpr int kSmallIconSide = 16;
+
+void SetWizardIcon(NSWindowHandle hDlg) {
+  plat::ui::Dialog* dialog = NSDialogOf(hDlg);
+  const CAppDatas* app = CAppDatas::PeekInstance();
+  const CResourceModule* module = app != nullptr ? app->GetModuleInstance() : nullptr;
+  if (dialog == nullptr || dialog->widget() == nullptr || module == nullptr) return;
+  const std::optional<std::string> bytes = module->LoadPicture(kDropWizardIcon);
+  QImage image;
+  if (!bytes || !image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()))) return;
+  dialog->widget()->setWindowIcon(QIcon(QPixmap::fromImage(
+      image.scaled(kSmallIconSide, kSmallIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+}
+
+}  // namespace
+
 void CDropWizard::OnInitDialog(NSWindowHandle hDlg) {
   m_pBrush = NSCreateSolidBrush(kDialogBackground);
   if (plat::ui::Dialog* dialog = NSDialogOf(hDlg); dialog != nullptr && dialog->widget() != nullptr)
     dialog->widget()->setMinimumSize(kDropWizardMinSize, kDropWizardMinSize);
   m_bFilling = true;
-  NSListViewSetExtendedStyle(hDlg, IDC_DW_LIST, NS_LVS_EX_FULLROWSELECT | NS_LVS_EX_CHECKBOXES);
+  SetWizardIcon(hDlg);
+  NSListViewSetExtendedStyle(hDlg, IDC_DW_LIST, NS_LVS_EX_FULLROWSELECT | NS_LVS_EX_CHECKBOXES | NS_LVS_EX_GRIDLINES);
   if (plat::ui::Dialog* dialog = NSDialogOf(hDlg); m_bOwnerDrawnRows && dialog != nullptr) {
     if (auto* list = qobject_cast<QTreeWidget*>(dialog->FindControl(IDC_DW_LIST))) {
       list->setItemDelegate(new CDropWizardRowDelegate(list));
       list->setUniformRowHeights(true);
     }
   }
-  const std::pair<std::uint32_t, int> columns[] = {{importtext::kColumnFile, 220},
+  const std::pair<std::uint32_t, int> columns[] = {{importtext::kColumnFile, 250},
                                                    {importtext::kColumnState, 120},
-                                                   {importtext::kColumnSize, 70},
-                                                   {importtext::kColumnRemarks, 200}};
-  for (int c = 0; c < 4; ++c) NSListViewInsertColumn(hDlg, IDC_DW_LIST, c, Text(columns[c].first), columns[c].second);
+                                                   {importtext::kColumnSize, 80},
+                                                   {importtext::kColumnRemarks, 250}};
+  for (int c = 0; c < 4; ++c)
+    NSListViewInsertColumn(hDlg, IDC_DW_LIST, c, Text(columns[c].first), columns[c].second,
+                           columns[c].first == importtext::kColumnSize);
   (void)Initialise();
   m_nInitialAccepted = m_nAccepted;
   for (std::size_t i = 0; i < m_Rows.size(); ++i) {

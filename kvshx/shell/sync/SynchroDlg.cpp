@@ -639,14 +639,19 @@ void CSynchroDlg::InitDialog(NSWindowHandle hWnd) {
   NSShowDlgItem(hWnd, IDC_SYNC_DELETE_UNSENT, false);
   // The phone's name in the banner: 14 points, 8 for a name of 19 characters or more.
   m_nNameFontPoints = m_szScreenName.size() >= 19 ? 8 : 14;
-  m_NameLabel.m_rcLayout = NSRectF{float(kSyncNameLeft), float(kSyncNameTop), float(kSyncNameWidth), float(kSyncNameHeight)};
+  // Inside a banner tall enough to hold it, else under the banner: a name
+  // straddling the banner's edge is drawn cut by it.
+  const std::int32_t bannerHeight = m_pBanner != nullptr ? std::int32_t(m_pBanner->Height()) : 0;
+  const std::int32_t nameTop =
+      bannerHeight >= kSyncNameTop + kSyncNameHeight || bannerHeight <= kSyncNameTop ? kSyncNameTop : bannerHeight + 2;
+  m_NameLabel.m_rcLayout = NSRectF{float(kSyncNameLeft), float(nameTop), float(kSyncNameWidth), float(kSyncNameHeight)};
   m_NameLabel.m_fFontSize = float(m_nNameFontPoints);
   m_NameLabel.m_nFontStyle = kSyncNameBold;
   m_NameLabel.m_bCenterVert = 1;
   m_NameLabel.m_bWrap = 0;
   m_NameLabel.SetText(m_szScreenName);
   if (!m_NameLabel.m_hWnd)
-    (void)m_NameLabel.CreateAt("Label_NSClass", kSyncNameLeft, kSyncNameTop, kSyncNameWidth, kSyncNameHeight,
+    (void)m_NameLabel.CreateAt("Label_NSClass", kSyncNameLeft, nameTop, kSyncNameWidth, kSyncNameHeight,
                                IDC_SYNC_PHONE_NAME, hWnd, plat::WS_CHILD | plat::WS_VISIBLE);
   NSSetDlgItemText(hWnd, IDC_SYNC_DELETE_UNSENT, plat::FormatWide(SyncString(m_Context, 4022), kNSProductCaption));
   NSShowDlgItem(hWnd, 1, false);

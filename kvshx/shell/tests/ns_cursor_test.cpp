@@ -210,4 +210,79 @@ TEST_F(NSCursorTest, PlaybackPositionAndMarkers) {
                                                    {kvshx::WM_NS_CURSOR_CHANGED, 0, 0}}));
 }
 
+// The player's pictures: a 264-pixel bar, an 8-pixel thumb, a 9-pixel marker.
+// Taking a marker anywhere on it and letting go without moving keeps the
+// value it stood for; a drag moves it by as many pixels as the pointer.
+TEST_F(NSCursorTest, MarkersKeepWhereTheyWereTaken) {
+  const auto bar = plat::Bitmap::Create(264, 14, plat::PixelFormat::Argb32);
+  const auto thumb = plat::Bitmap::Create(8, 14, plat::PixelFormat::Argb32);
+  const auto marker = plat::Bitmap::Create(9, 14, plat::PixelFormat::Argb32);
+  struct MarkerCase {
+    std::uint32_t high, start, end;  // the range 0..high and the markers set
+  };
+  const MarkerCase cases[] = {{1000, 0, 1000}, {1000, 123, 877}, {3120, 0, 3120}, {3120, 1000, 2999}};
+  for (const MarkerCase& c : cases) {
+    CNSPlaybackCursor slider;
+    slider.m_pBarImage = bar.get();
+    slider.m_pThumbImage = thumb.get();
+    slider.m_pMarkerImage = marker.get();
+    ASSERT_TRUE(slider.CreateAt("Cursor_NSClass", 0, 0, 272, 28, 1201, owner_, plat::WS_CHILD));
+    slider.SetRange(0, c.high);
+    slider.EnableSelection(true);
+    slider.SetMode(1);
+    slider.SetPosition(0);
+    slider.SetSelectionStart(c.start);
+    slider.SetSelectionEnd(c.end);
+    const std::int32_t y = slider.m_nSelStartY + 2;
+    // Taken `grab` pixels into a marker's picture, moved nowhere, let go.
+    const auto takeInPlace = [&](bool start, int grab) {
+      const std::int32_t before = start ? slider.m_nSelStartX : slider.m_nSelEndX;
+      const std::int32_t x = (start ? before : before + slider.m_nMarkerHalf) + grab;
+      TakeInbox();
+      plat::SendMessage(slider.m_hWnd, plat::WM_LBUTTONDOWN, 1, PointerAt(x, y));
+      ASSERT_TRUE(start ? slider.m_bDragStart : slider.m_bDragEnd);
+      plat::SendMessage(slider.m_hWnd, plat::WM_MOUSEMOVE, 1, PointerAt(x, y));
+      plat::SendMessage(slider.m_hWnd, plat::WM_LBUTTONUP, 0, PointerAt(x, y));
+      EXPECT_EQ(start ? slider.m_nSelStartX : slider.m_nSelEndX, before);
+      const std::uint32_t value = start ? c.start : c.end;
+      EXPECT_EQ(TakeInbox(), (std::vector<SentToOwner>{
+                                 {kvshx::WM_NS_CURSOR_CHANGED, 0, 0},
+                                 {kvshx::WM_NS_CURSOR_CHANGED, 0, 0},
+                                 {start ? kvshx::WM_NS_SELSTART_DRAG : kvshx::WM_NS_SELEND_DRAG, value, 0},
+                                 {start ? kvshx::WM_NS_SELSTART : kvshx::WM_NS_SELEND, value, 0},
+                                 {kvshx::WM_NS_CURSOR_CHANGED, 0, 0}}));
+    };
+    for (int grab = 0; grab <= 9; grab += 3) {
+      SCOPED_TRACE(std::to_string(c.high) + " grabbed " + std::to_string(grab));
+      takeInPlace(true, grab);
+      takeInPlace(false, grab);
+    }
+    // Dragged 20 pixels in from where it was taken, the marker is 20 pixels in.
+    const std::int32_t startX = slider.m_nSelStartX;
+    plat::SendMessage(slider.m_hWnd, plat::WM_LBUTTONDOWN, 1, PointerAt(startX + 5, y));
+    plat::SendMessage(slider.m_hWnd, plat::WM_MOUSEMOVE, 1, PointerAt(startX + 25, y));
+    plat::SendMessage(slider.m_hWnd, plat::WM_LBUTTONUP, 0, PointerAt(startX + 25, y));
+    EXPECT_EQ(slider.m_nSelStartX, startX + 20);
+    const std::int32_t endX = slider.m_nSelEndX;
+    plat::SendMessage(slider.m_hWnd, plat::WM_LBUTTONDOWN, 1, PointerAt(endX + slider.m_nMarkerHalf + 7, y));
+    plat::SendMessage(slider.m_hWnd, plat::WM_MOUSEMOVE, 1, PointerAt(endX + slider.m_nMarkerHalf - 13, y));
+    plat::SendMessage(slider.m_hWnd, plat::WM_LBUTTONUP, 0, PointerAt(endX + slider.m_nMarkerHalf - 13, y));
+    EXPECT_EQ(slider.m_nSelEndX, endX - 20);
+    // And dragged back to the ends, they stand for the range's ends.
+    TakeInbox();
+    plat::SendMessage(slider.m_hWnd, plat::WM_LBUTTONDOWN, 1, PointerAt(slider.m_nSelStartX + 1, y));
+    plat::SendMessage(slider.m_hWnd, plat::WM_MOUSEMOVE, 1, PointerAt(-40, y));
+    plat::SendMessage(slider.m_hWnd, plat::WM_LBUTTONUP, 0, PointerAt(-40, y));
+    plat::SendMessage(slider.m_hWnd, plat::WM_LBUTTONDOWN, 1, PointerAt(slider.m_nSelEndX + slider.m_nMarkerHalf + 1, y));
+    plat::SendMessage(slider.m_hWnd, plat::WM_MOUSEMOVE, 1, PointerAt(400, y));
+    plat::SendMessage(slider.m_hWnd, plat::WM_LBUTTONUP, 0, PointerAt(400, y));
+    std::vector<plat::WParam> ends;
+    for (const SentToOwner& sent : TakeInbox()) {
+      if (sent.message == kvshx::WM_NS_SELSTART || sent.message == kvshx::WM_NS_SELEND) ends.push_back(sent.wParam);
+    }
+    EXPECT_EQ(ends, (std::vector<plat::WParam>{0, c.high}));
+    EXPECT_EQ(slider.GetSelectionStart(), 0u);
+  }
+}
+
 }  // namespace

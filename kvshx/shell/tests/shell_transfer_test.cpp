@@ -21,8 +21,8 @@
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellFolder.h"
 #include "kvshx/shell/tests/DetectionFixture.h"
-#include "platform/ui/Cursor.h"
 #include "platform/files/DropFileList.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/DataObject.h"
 #include "testing/OracleProcess.h"
 #include "testing/uidriver/UiDriver.h"
@@ -64,12 +64,14 @@ class DroppedFiles final : public plat::RefCounted<plat::IDataObject> {
 
 class NotingWizard final : public kvshx::IImportWizard {
  public:
-  explicit NotingWizard(std::vector<std::string>& opened) : opened_(opened) {}
+  explicit NotingWizard(std::vector<std::string>& opened, std::vector<plat::ui::CursorShape>* cursors = nullptr)
+      : opened_(opened), cursors_(cursors) {}
   void SetImportList(kvshx::CImportList* list) override { list_ = list; }
   void SetPictures(plat::Bitmap*, plat::Bitmap*, plat::Bitmap*) override {}
   void SetPhoneName(std::u16string_view name) override { phone_ = name; }
   bool Show(plat::WindowHandle) override {
     opened_.push_back(plat::WideToUtf8(phone_) + ":" + std::to_string(list_ != nullptr ? list_->size() : 0));
+    if (cursors_ != nullptr) cursors_->push_back(plat::ui::GetCursor());
     return false;
   }
   plat::WindowHandle GetWindow() const override { return {}; }
@@ -77,6 +79,7 @@ class NotingWizard final : public kvshx::IImportWizard {
 
  private:
   std::vector<std::string>& opened_;
+  std::vector<plat::ui::CursorShape>* cursors_;
   kvshx::CImportList* list_ = nullptr;
   std::u16string phone_;
 };
@@ -235,6 +238,24 @@ TEST_F(ShellTransferTest, FormatsTheDataObjectOffers) {
   canonical.ptd = reinterpret_cast<void*>(1);
   EXPECT_EQ(data->GetCanonicalFormatEtc(&text, &canonical), plat::DATA_S_SAMEFORMATETC);
   EXPECT_EQ(canonical.ptd, nullptr);
+}
+
+// The wizard opens under the wait cursor, however the list came (a paste
+// sends it with no drop target's cursor around it), and the cursor is the
+// arrow again afterwards.
+TEST_F(ShellTransferTest, TheWizardOpensUnderTheWaitCursor) {
+  std::vector<plat::ui::CursorShape> cursors;
+  context_->SetImportWizardMaker([&] { return std::make_unique<NotingWizard>(opened_, &cursors); });
+  (void)plat::ui::SetCursor(plat::ui::CursorShape::Arrow);
+  context_->SetImportTargetName(u"Anna");
+  EXPECT_EQ(context_->OnImportListEvent({}, kvshx::kImportListBegin), 1);
+  auto item = std::make_unique<kvshx::CImportItem>();
+  item->m_szTitle = u"Plage";
+  EXPECT_EQ(context_->OnImportListEvent({}, kvshx::kImportListAddItem, std::move(item)), 1);
+  (void)context_->OnImportListEvent({}, kvshx::kImportListEnd);
+  EXPECT_EQ(opened_, (std::vector<std::string>{"Anna:1"}));
+  EXPECT_EQ(cursors, (std::vector<plat::ui::CursorShape>{plat::ui::CursorShape::Wait}));
+  EXPECT_EQ(plat::ui::GetCursor(), plat::ui::CursorShape::Arrow);
 }
 
 TEST_F(ShellTransferTest, DroppedFilesBecomeCopiesAndImportItemsForThePhone) {

@@ -22,6 +22,7 @@
 
 #include "cache/kvcachl/CacheXml.h"
 #include "cache/kvsyncl/SyncCodes.h"
+#include "kvshx/shell/InterfaceArt.h"
 #include "kvshx/shell/sync/SynchroDlg.h"
 #include "kvshx/shell/tests/DetectionFixture.h"
 #include "kvshx/shell/tests/PumpUntil.h"
@@ -383,6 +384,11 @@ TEST_F(SynchroDialogTest, Error2032AbortsWithoutAQuestionAndARememberedRetryIsCa
 }
 
 TEST_F(SynchroDialogTest, ThreeCategoriesThreeSecondsApartThenSuccess) {
+  // The banner as the installation has it (24 pixels high).
+  const auto band = kvshx::DrawInterfacePicture(u"bandhaut.png");
+  ASSERT_NE(band, nullptr);
+  ASSERT_EQ(plat::SaveToFile(*band, PictureFolder() / "bandhaut.png", "image/png"), plat::ImageStatus::Ok);
+  context_->LoadBitmapsInterface();
   Begin({1, 2, 8});
   Deliver({Item(kbKvcCmd_Progress_FullUpdateCache, "a.jpg", 0, 1, "OID-1"), Start(0, "OID-1"), Progress(1, 2048, 4096),
            Progress(1, 4096, 4096), Done(0, "OID-1"), SyncDone()});
@@ -411,6 +417,11 @@ TEST_F(SynchroDialogTest, ThreeCategoriesThreeSecondsApartThenSuccess) {
     const QImage shown = kvshx::NSDialogOf(Dialog()->m_hWnd)->widget()->grab().toImage();
     plat::WindowRect place;
     ASSERT_TRUE(plat::GetWindowPlacementRect(Dialog()->NameLabel().m_hWnd, place));
+    // Inside the banner or under it, never across its edge, which cuts it.
+    const plat::Bitmap* banner = context_->GetInterfaceImage(u"bandhaut.png");
+    ASSERT_NE(banner, nullptr);
+    const int band = int(banner->Height());
+    EXPECT_FALSE(place.top < band && place.bottom > band) << place.top << ".." << place.bottom << " across " << band;
     long black = 0, sumX = 0, sumY = 0;
     for (int y = place.top; y < std::min(place.bottom, shown.height()); ++y)
       for (int x = place.left; x < std::min(place.right, shown.width()); ++x) {

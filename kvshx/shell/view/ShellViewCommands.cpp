@@ -32,6 +32,7 @@
 #include "platform/text/Format.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowFromHandle.h"
@@ -522,6 +523,7 @@ int CShellView::ModifyStateObjects(int mode) {
   std::u16string phone;
   GetCurrentMobileName(phone, kViewNameBytes);
 
+  const plat::ui::CursorShape cursor = plat::ui::SetCursor(plat::ui::CursorShape::Wait);
   if (m_hWndList) {
     (void)plat::SetCapture(m_hWndList);
     (void)plat::SendMessage(m_hWndList, WM_SETREDRAW, 0, 0);
@@ -592,6 +594,7 @@ int CShellView::ModifyStateObjects(int mode) {
       break;
     }
   }
+  (void)plat::ui::SetCursor(cursor);
   if (m_hWndList) {
     (void)plat::SendMessage(m_hWndList, WM_SETREDRAW, 1, 0);
     (void)plat::ReleaseCapture();

@@ -186,6 +186,28 @@ plat::LResult CNSCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId message
 
 std::uint32_t CNSPlaybackCursor::MarkerValue(std::int32_t x) const { return ValueAt(x); }
 
+// A marker at its end of the bar stands for that end of the range: the
+// pixel it is drawn at would read a little inside it.
+std::uint32_t CNSPlaybackCursor::StartValueAt(std::int32_t x) const {
+  return x <= 2 ? m_nMin : std::max(MarkerValue(x), m_nMin);
+}
+
+std::uint32_t CNSPlaybackCursor::EndValueAt(std::int32_t x) const {
+  return x >= EndMarkerRest() ? m_nMax : std::min(MarkerValue(x), m_nMax);
+}
+
+void CNSPlaybackCursor::PlaceStartMarker(std::int32_t x) {
+  if (x != m_nSelStartX) m_nSelStartValue = StartValueAt(x);
+  m_nSelStartX = x;
+}
+
+void CNSPlaybackCursor::PlaceEndMarker(std::int32_t x) {
+  if (x != m_nSelEndX) m_nSelEndValue = EndValueAt(x);
+  m_nSelEndX = x;
+}
+
+std::int32_t CNSPlaybackCursor::EndMarkerRest() const { return BarWidth() - MarkerWidth() / 2; }
+
 void CNSPlaybackCursor::PutMarkersAtTheEnds() {
   plat::WindowRect client;
   const std::int32_t bottom = plat::GetWindowPlacementRect(m_hWnd, client) ? client.height() : 0;
@@ -193,7 +215,9 @@ void CNSPlaybackCursor::PutMarkersAtTheEnds() {
   m_nSelStartX = 2;
   m_nSelStartY = bottom - markerHeight;
   m_nSelEndY = bottom - markerHeight;
-  m_nSelEndX = BarWidth() - MarkerWidth() / 2;
+  m_nSelEndX = EndMarkerRest();
+  m_nSelStartValue = m_nMin;
+  m_nSelEndValue = m_nMax;
 }
 
 void CNSPlaybackCursor::SetRange(std::uint32_t minimum, std::uint32_t maximum) {
@@ -220,18 +244,22 @@ std::uint32_t CNSPlaybackCursor::GetSelectionStart() {
     if (m_nMax == m_nMin) return 0;
     ComputeScale();
   }
-  return MarkerValue(m_nSelStartX);
+  return m_nSelStartValue;
 }
 
 void CNSPlaybackCursor::SetSelectionStart(std::uint32_t value) {
   if (!m_hWnd) return;
   m_nSelStartX = std::max(ThumbOffsetOf(value), 2);
+  // A pixel holds several values: the one set is what the marker stands
+  // for until it is moved.
+  m_nSelStartValue = value;
   NSRedrawItself(m_hWnd);
 }
 
 void CNSPlaybackCursor::SetSelectionEnd(std::uint32_t value) {
   if (!m_hWnd) return;
-  m_nSelEndX = std::min(ThumbOffsetOf(value), BarWidth() - MarkerWidth() / 2);
+  m_nSelEndX = std::min(ThumbOffsetOf(value), EndMarkerRest());
+  m_nSelEndValue = value;
   NSRedrawItself(m_hWnd);
 }
 
@@ -304,6 +332,8 @@ plat::LResult CNSPlaybackCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId
         if (x >= m_nSelStartX && x <= m_nSelStartX + MarkerWidth()) m_bDragStart = true;
         const std::int32_t endLeft = m_nSelEndX + m_nMarkerHalf;
         if (x >= endLeft && x <= endLeft + MarkerWidth()) m_bDragEnd = true;
+        // Both markers hit at once: the start one moves, as a move does.
+        m_nGrabOffset = m_bDragStart ? x - m_nSelStartX : x - m_nSelEndX;
         if (!m_bDragStart && !m_bDragEnd) m_nPosition = ValueAt(x);
       }
       SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
@@ -322,15 +352,19 @@ plat::LResult CNSPlaybackCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId
         return 0;
       }
       SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);
-      x = std::min(x, ThumbLimit());
+      // The marker's own place, not the pointer's: it keeps the distance at
+      // which it was taken. The end marker may stand at its end of the bar,
+      // a little past the thumb's last pixel.
+      x = std::max(x - m_nGrabOffset, 0);
+      x = std::min(x, m_bDragStart ? ThumbLimit() : std::max(ThumbLimit(), EndMarkerRest()));
       if (m_bDragStart) {
         if (x + m_nMarkerHalf + MarkerWidth() >= m_nSelEndX) x = m_nSelEndX - m_nMarkerHalf - MarkerWidth();
-        m_nSelStartX = x;
-        SendToParent(WM_NS_SELSTART_DRAG, std::max(MarkerValue(x), m_nMin), 0);
+        PlaceStartMarker(x);
+        SendToParent(WM_NS_SELSTART_DRAG, m_nSelStartValue, 0);
       } else {
         if (x <= m_nSelStartX + m_nMarkerHalf + MarkerWidth()) x = m_nSelStartX + m_nMarkerHalf + MarkerWidth();
-        m_nSelEndX = x;
-        SendToParent(WM_NS_SELEND_DRAG, std::min(MarkerValue(x), m_nMax), 0);
+        PlaceEndMarker(x);
+        SendToParent(WM_NS_SELEND_DRAG, m_nSelEndValue, 0);
       }
       RepaintSlider();
       return 0;
@@ -344,9 +378,9 @@ plat::LResult CNSPlaybackCursor::WindowProc(NSWindowHandle hWnd, plat::MessageId
       } else {
         if (m_fScale == 0 && m_nMax != m_nMin) ComputeScale();
         if (m_bDragStart) {
-          SendToParent(WM_NS_SELSTART, std::max(MarkerValue(m_nSelStartX), m_nMin), 0);
+          SendToParent(WM_NS_SELSTART, m_nSelStartValue, 0);
         } else {
-          SendToParent(WM_NS_SELEND, std::min(MarkerValue(m_nSelEndX), m_nMax), 0);
+          SendToParent(WM_NS_SELEND, m_nSelEndValue, 0);
         }
       }
       SendToParent(WM_NS_CURSOR_CHANGED, 0, 0);

@@ -126,12 +126,25 @@ class CNSPlaybackCursor : public CNSSliderBase {
   std::int32_t m_nMarkerHalf = 0;
   bool m_bDragStart = false;
   bool m_bDragEnd = false;
+  // Where in the dragged marker the pointer took it: the marker keeps that
+  // distance to the pointer, so a press that does not move keeps the range.
+  std::int32_t m_nGrabOffset = 0;
+  // The values the markers stand for: what the owner set, or the range's
+  // ends, until the user moves them to another pixel.
+  std::uint32_t m_nSelStartValue = 0;
+  std::uint32_t m_nSelEndValue = 0;
 
  private:
   [[nodiscard]] std::int32_t MarkerWidth() const {
     return m_pMarkerImage != nullptr ? std::int32_t(m_pMarkerImage->Width()) : 0;
   }
   [[nodiscard]] std::uint32_t MarkerValue(std::int32_t x) const;
+  // The end marker's place at the end of the bar.
+  [[nodiscard]] std::int32_t EndMarkerRest() const;
+  [[nodiscard]] std::uint32_t StartValueAt(std::int32_t x) const;
+  [[nodiscard]] std::uint32_t EndValueAt(std::int32_t x) const;
+  void PlaceStartMarker(std::int32_t x);
+  void PlaceEndMarker(std::int32_t x);
   void PutMarkersAtTheEnds();
   void RebuildCrop();
 };

@@ -806,16 +806,20 @@ unsigned NSListViewGetExtendedStyle(NSWindowHandle hDlg, int id) {
   return list != nullptr ? list->property("nsExtendedStyle").toUInt() : 0;
 }
 
-void NSListViewInsertColumn(NSWindowHandle hDlg, int id, int column, std::u16string_view title, int width) {
+void NSListViewInsertColumn(NSWindowHandle hDlg, int id, int column, std::u16string_view title, int width,
+                            bool rightAligned) {
   QTreeWidget* list = NSListOf(hDlg, id);
   if (list == nullptr || column < 0) return;
   QTreeWidgetItem* header = list->headerItem();
   const int count = list->property("nsColumns").toInt();
   if (column > count) column = count;
   list->setColumnCount(count + 1);
-  for (int c = count; c > column; --c) header->setText(c, header->text(c - 1));
+  for (int c = count; c > column; --c) {
+    header->setText(c, header->text(c - 1));
+    header->setTextAlignment(c, header->textAlignment(c - 1));
+  }
   header->setText(column, NSQText(title));
-  header->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
+  header->setTextAlignment(column, (rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   list->setProperty("nsColumns", count + 1);
   // Columns keep the widths they are given, as a report list's do.
   list->header()->setStretchLastSection(false);
@@ -828,6 +832,7 @@ int NSListViewInsertItem(NSWindowHandle hDlg, int id, int row, std::u16string_vi
   row = std::clamp(row, 0, list->topLevelItemCount());
   auto* item = new QTreeWidgetItem();
   item->setText(0, NSQText(text));
+  item->setTextAlignment(0, list->headerItem()->textAlignment(0));
   item->setData(0, Qt::UserRole, NSQText(data));
   if ((list->property("nsExtendedStyle").toUInt() & NS_LVS_EX_CHECKBOXES) != 0) {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -844,7 +849,9 @@ void NSListViewSetItemText(NSWindowHandle hDlg, int id, int row, int column, std
   if (list == nullptr || row < 0 || row >= list->topLevelItemCount() || column < 0 ||
       column >= list->columnCount())
     return;
-  list->topLevelItem(row)->setText(column, NSQText(text));
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  item->setText(column, NSQText(text));
+  item->setTextAlignment(column, list->headerItem()->textAlignment(column));
 }
 
 std::u16string NSListViewGetItemText(NSWindowHandle hDlg, int id, int row, int column) {

@@ -242,7 +242,9 @@ bool NSKillTimer(NSWindowHandle hDlg, std::uintptr_t id);
 // list does nothing (or answers -1 / empty).
 void NSListViewSetExtendedStyle(NSWindowHandle hDlg, int id, unsigned style);
 [[nodiscard]] unsigned NSListViewGetExtendedStyle(NSWindowHandle hDlg, int id);
-void NSListViewInsertColumn(NSWindowHandle hDlg, int id, int column, std::u16string_view title, int width);
+// A right-aligned column (sizes, counts) has its title and its cells on the right.
+void NSListViewInsertColumn(NSWindowHandle hDlg, int id, int column, std::u16string_view title, int width,
+                            bool rightAligned = false);
 // The row's index, -1 when it was not inserted.
 int NSListViewInsertItem(NSWindowHandle hDlg, int id, int row, std::u16string_view text, std::u16string_view data);
 void NSListViewSetItemText(NSWindowHandle hDlg, int id, int row, int column, std::u16string_view text);

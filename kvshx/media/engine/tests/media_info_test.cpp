@@ -65,6 +65,11 @@ class MediaInfoTest : public ::testing::Test {
           "-b:a", "64k", "-id3v2_version", "0", "-write_xing", "0", d + "mono.mp3"});
     make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1", "-ac", "2", "-c:a", "libmp3lame",
           "-b:a", "128k", "-id3v2_version", "0", "-write_xing", "0", d + "stereo.mp3"});
+    // A song as shops sell them: an ID3v2 tag holding its JPEG cover.
+    make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=32000", "-f", "lavfi", "-i",
+          "testsrc=size=64x64:rate=1", "-t", "1", "-frames:v", "1", "-map", "0:a", "-map", "1:v", "-ac", "2",
+          "-c:a", "libmp3lame", "-b:a", "96k", "-c:v", "mjpeg", "-id3v2_version", "3", "-disposition:v",
+          "attached_pic", d + "cover.mp3"});
     make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "1", "-ac", "1", "-c:a", "pcm_s16le",
           "-bitexact", d + "plain.wav"});
     make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "1", "-c:a", "pcm_alaw", d + "alaw.wav"});
@@ -200,17 +205,19 @@ TEST_F(MediaInfoTest, PhoneClipsGiveTheirCodecsAndPictureSizesAsFfprobeReadsThem
   }
 }
 
-// Every stream a clip holds is read: a clip whose video is H.264 (or of a
-// codec the scan has no tag for) is a clip, never a sound.
+// Every stream a clip holds is read: a clip whose video is H.264, as
+// cameras and browsers write it (a codec the scan has no tag for), is a clip
+// of an unknown picture codec, never a sound, and never nothing.
 TEST_F(MediaInfoTest, ClipsOfEveryVideoCodecReadAsClipsWithTheirSoundAndSize) {
   const kvshx::C3GPTypeManager reader(nullptr);
   struct Case {
     const char* file;
     std::uint32_t kind, audioCodec, videoCodec;
+    bool hasVideo;
   };
   const Case cases[] = {
-      {"camera.mp4", 1, 20, 17},       {"silentcamera.mp4", 1, 0, 17}, {"mpeg4amr.3gp", 1, 22, 16},
-      {"h263amr.3gp", 1, 22, 18},      {"song.m4a", 2, 20, 0},         {"clip.mp4", 1, 20, 16},
+      {"camera.mp4", 1, 20, 0, true},   {"silentcamera.mp4", 1, 0, 0, true}, {"mpeg4amr.3gp", 1, 22, 16, true},
+      {"h263amr.3gp", 1, 22, 18, true}, {"song.m4a", 2, 20, 0, false},       {"clip.mp4", 1, 20, 16, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -218,23 +225,14 @@ TEST_F(MediaInfoTest, ClipsOfEveryVideoCodecReadAsClipsWithTheirSoundAndSize) {
     EXPECT_EQ(info.kind, c.kind);
     EXPECT_EQ(info.audioCodec, c.audioCodec);
     EXPECT_EQ(info.videoCodec, c.videoCodec);
-    EXPECT_EQ(Probe(c.file, "v:0", "codec_name").empty(), c.videoCodec == 0);
-    if (c.videoCodec == 16 || c.videoCodec == 17) {
+    EXPECT_EQ(Probe(c.file, "v:0", "codec_name").empty(), !c.hasVideo);
+    if (c.videoCodec == 0) EXPECT_EQ(info.videoFormatSize, 0u);
+    if (c.videoCodec == 16) {
       ASSERT_EQ(info.videoFormatSize, 4u);
       EXPECT_EQ(InfoBlock16(info, true, 0), ProbeNumber(c.file, "v:0", "height"));
       EXPECT_EQ(InfoBlock16(info, true, 2), ProbeNumber(c.file, "v:0", "width"));
     }
   }
-  // A clip of a video codec without a tag of its own: its track's handler
-  // still says video.
-  auto bytes = InfoFileBytes(File("camera.mp4"));
-  for (std::size_t at = 0; at + 4 <= bytes.size(); ++at)
-    if (std::memcmp(bytes.data() + at, "avc1", 4) == 0) std::memcpy(bytes.data() + at, "xvid", 4);
-  InfoWriteBytes(File("unknown.mp4"), bytes);
-  const auto unknown = Info(reader, "unknown.mp4");
-  EXPECT_EQ(unknown.kind, 1u);
-  EXPECT_EQ(unknown.videoCodec, 0u);
-  EXPECT_EQ(unknown.audioCodec, 20u);
 }
 
 TEST_F(MediaInfoTest, AmrFromAHandMadeStreamAndItsCopyIn3gp) {
@@ -259,7 +257,7 @@ TEST_F(MediaInfoTest, Mp3FramesAreReadAfterAnId3TagAsFfprobeReadsThem) {
   struct {
     const char* name;
     std::uint32_t version, layer, channelMode;
-  } const cases[] = {{"mono.mp3", 2, 3, 1}, {"tagged.mp3", 2, 3, 1}, {"stereo.mp3", 1, 3, 3}};
+  } const cases[] = {{"mono.mp3", 2, 3, 1}, {"tagged.mp3", 2, 3, 1}, {"stereo.mp3", 1, 3, 3}, {"cover.mp3", 1, 3, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto info = Info(mp3, c.name);
@@ -272,6 +270,32 @@ TEST_F(MediaInfoTest, Mp3FramesAreReadAfterAnId3TagAsFfprobeReadsThem) {
     EXPECT_EQ(InfoBlock32(info, false, 4), ProbeNumber(c.name, "a:0", "sample_rate"));
     EXPECT_EQ(InfoBlock32(info, false, 8) * 1000, ProbeNumber(c.name, "a:0", "bit_rate"));
     EXPECT_EQ(InfoBlock16(info, false, 12) == 1 ? 1u : 2u, ProbeNumber(c.name, "a:0", "channels"));
+  }
+  ASSERT_EQ(Probe("cover.mp3", "v:0", "codec_name"), "mjpeg");  // the cover is there
+
+  // Outside a tag the first bit pattern of a frame sync is taken, whatever
+  // follows it: reserved fields read as nothing, a bad bit rate as -1.
+  struct Header {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t version, layer, rate, bitRate, mode;
+  };
+  const Header headers[] = {
+      {{0x00, 0x12, 0xFF, 0xFB, 0x90, 0x44}, 1, 3, 44100, 128, 3},  // junk first, then MPEG-1 layer 3
+      {{0xFF, 0xE9, 0xFC, 0xC0}, 0, 0, 0, 0, 1},                   // reserved version, no layer, index 3
+      {{0xFF, 0xF3, 0xF0, 0x80}, 2, 3, 22050, 0xFFFFFFFF, 2},      // bit rate index 15
+      {{0xFF, 0xEB, 0x14, 0x00}, 0, 3, 0, 8, 4},                   // reserved version: MPEG-2's layer 3 table
+  };
+  for (const Header& h : headers) {
+    InfoWriteBytes(File("hand.mp3"), h.bytes);
+    const auto info = Info(mp3, "hand.mp3");
+    SCOPED_TRACE(h.version * 1000 + h.layer);
+    EXPECT_EQ(info.audioCodec, 32u);
+    ASSERT_EQ(info.audioFormatSize, 16u);
+    EXPECT_EQ(InfoBlock16(info, false, 0), h.version);
+    EXPECT_EQ(InfoBlock16(info, false, 2), h.layer);
+    EXPECT_EQ(InfoBlock32(info, false, 4), h.rate);
+    EXPECT_EQ(InfoBlock32(info, false, 8), h.bitRate);
+    EXPECT_EQ(InfoBlock16(info, false, 12), h.mode);
   }
 }
 

@@ -135,6 +135,7 @@ class ImportWizardTest : public nuvtest::VirtualTimeTest {
     own_ = kvshx::CResourceModule::LoadOwn();
     ASSERT_NE(own_, nullptr);
     app_ = kvshx::CAppDatas::GetInstance();
+    app_->SetModuleInstance(own_.get());  // its pictures, as the module's start gives them
     app_->SetResourceModule(own_.get());
     app_->SetMediaEngineFactory(kvshx::MakeMediaEngineFactory());
     app_->InitDirectX();

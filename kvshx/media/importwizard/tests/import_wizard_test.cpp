@@ -70,11 +70,11 @@ TEST_F(ImportWizardTest, EachFileBecomesARowWithItsStateSizeAndRemark) {
   const std::vector<Row> rows = {
       {"vacances.jpeg", "Vacances.jpg", it::kAllowed, 0, true},
       {"grand.jpg", "Grand.jpg", it::kAllowed, it::kTooWideAndHigh, true},
-      {"logo.bmp", "Logo.bmp", it::kMustConvert, it::kMustBeChanged, true},
+      {"logo.bmp", "Logo.bmp", it::kMustConvert, it::kNotSupported, true},  // why it must be converted
       {"lettre.jpg", "Lettre.jpg", it::kForbidden, it::kNotValid, false},
       {"vide.wav", "Vide.wav", it::kForbidden, it::kNotValid, false},
       {"bip.wav", "Bip.wav", it::kAllowed, 0, true},
-      {"studio.wav", "Studio.wav", it::kMustConvert, it::kMustBeChanged, true},
+      {"studio.wav", "Studio.wav", it::kMustConvert, it::kNotSupported, true},
       {"notes.txt", "Notes.txt", it::kForbidden, it::kNotSupported, false},
       {"clip.3gp", "Clip.3gp", it::kAllowed, it::kNotEditable, true},
       // A title longer than the phone's limit (12) is cut to exactly it.

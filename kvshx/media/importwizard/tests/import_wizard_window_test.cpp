@@ -100,6 +100,18 @@ TEST_F(ImportWizardWindowTest, TheListShowsEachFileWithItsStateAndAForbiddenRowN
   EXPECT_EQ(List().topLevelItem(1)->text(1).toStdU16String(), Text(it::kForbidden));
   EXPECT_EQ(List().topLevelItem(2)->text(1).toStdU16String(), Text(it::kMustConvert));
   EXPECT_EQ(List().headerItem()->text(3).toStdU16String(), Text(it::kColumnRemarks));
+  // Fichier, Etat, Taille, Remarques at their widths, the sizes on the right,
+  // grid lines between the cells; the wizard's own small icon.
+  const int widths[] = {250, 120, 80, 250};
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(List().columnWidth(c), widths[c]);
+    const Qt::Alignment side = c == 2 ? Qt::AlignRight : Qt::AlignLeft;
+    EXPECT_EQ(Qt::Alignment(List().headerItem()->textAlignment(c)) & Qt::AlignHorizontal_Mask, side);
+    EXPECT_EQ(Qt::Alignment(List().topLevelItem(0)->textAlignment(c)) & Qt::AlignHorizontal_Mask, side);
+  }
+  EXPECT_NE(kvshx::NSListViewGetExtendedStyle(wizard_->GetDialog(), kvshx::IDC_DW_LIST) & kvshx::NS_LVS_EX_GRIDLINES, 0u);
+  EXPECT_FALSE(DialogWidget().windowIcon().isNull());
   EXPECT_TRUE(RowChecked(0));
   EXPECT_FALSE(RowChecked(1));
   EXPECT_TRUE(RowChecked(2));

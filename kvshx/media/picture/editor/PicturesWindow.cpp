@@ -69,8 +69,9 @@ constexpr unsigned kBannerId = 1084, kBottomBarId = 1082, kTitleId = 1101, kSlid
 constexpr plat::ui::Color kStatusInk = plat::ui::RGB(5, 251, 202), kStatusBack = plat::ui::RGB(12, 61, 89);
 constexpr plat::ui::Color kLineColour = plat::ui::RGB(87, 142, 169);
 constexpr std::uint32_t kOpenElsewhereText = 9005;
-// What a status text shows before any picture tells it more.
-std::u16string InitialStatusText(unsigned id) { return id == kZoomTextId ? u"100%" : u"0 x 0"; }
+// What a status text shows before any picture tells it more, written as the
+// status line writes it later, so the zoom never reads "100%" then "100 %".
+std::u16string InitialStatusText(unsigned id) { return id == kZoomTextId ? u"100 %" : u"0 x 0"; }
 // Without its picture (an installation missing it) a band keeps this
 // height, so the controls under it still clear the canvas.
 constexpr int kBannerFallback = 24, kBottomFallback = 56;

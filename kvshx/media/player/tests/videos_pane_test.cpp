@@ -424,6 +424,17 @@ struct PaneBar {
   // Where the markers stand while they are at the bar's ends.
   [[nodiscard]] static int StartEndX() { return 2 + kMarker / 2; }
   [[nodiscard]] int EndEndX() const { return box.width() - kThumb + 2; }
+  // The markers' own places there: the end marker's is its value times the
+  // bar's pixels per value, truncated (one pixel short of the bar's end in
+  // float), and it is drawn half a marker to the right of it.
+  [[nodiscard]] static int StartRestX() { return 2; }
+  [[nodiscard]] int EndRestX() const {
+    const float scale = float(box.width() - kThumb - kThumb / 2) / float(kvshx::kPositionBarRange);
+    return std::min(int(double(kvshx::kPositionBarRange) * double(scale)), box.width() - kThumb - kMarker / 2);
+  }
+  // A marker taken at `grabX` while it stands at `markerX`, let go where it
+  // stands at `toX`: it keeps the distance at which it was taken.
+  void DragMarker(int grabX, int markerX, int toX) const { Drag(window, grabX, toX + grabX - markerX, Lower()); }
   static void Send(plat::WindowHandle to, plat::MessageId message, int x, int y) {
     (void)plat::SendMessage(to, message, message == plat::WM_LBUTTONUP ? 0 : 1,
                             plat::LParam(plat::ui::MakeWParam(unsigned(x), unsigned(y))));
@@ -655,7 +666,6 @@ TEST_F(VideosPaneTest, TheBarSeeksItsMarkersSetTheRangeAndTheVolumeFollowsThePoi
   ASSERT_TRUE(bar);
   ASSERT_TRUE(volume);
   const PaneBar b(bar);
-  const plat::WindowRect& barBox = b.box;
   const int thumb = PaneBar::kThumb, marker = PaneBar::kMarker;
   const auto barX = [&](int value) { return b.X(value); };
   const int lower = b.Lower(), upper = 2;
@@ -668,8 +678,8 @@ TEST_F(VideosPaneTest, TheBarSeeksItsMarkersSetTheRangeAndTheVolumeFollowsThePoi
   EXPECT_EQ(pane.Controls().position, "00h 00mn 03s 000ms");
 
   // The start marker to a fifth, the end marker to two fifths: the range is 1 s to 2 s.
-  drag(bar, 2 + marker / 2, barX(200), lower);
-  drag(bar, barBox.width() - thumb + 2, barX(400), lower);
+  b.DragMarker(PaneBar::StartEndX(), PaneBar::StartRestX(), barX(200));
+  b.DragMarker(b.EndEndX(), b.EndRestX(), barX(400));
   EXPECT_EQ(pane.Controls().startMarker, 200);
   EXPECT_EQ(pane.Controls().endMarker, 400);
   EXPECT_NEAR(double(pane.Core().SelectionStart()), 1.0 * kPaneSecond, 0.02 * kPaneSecond);
@@ -921,8 +931,8 @@ TEST_F(VideosPaneTest, TheMarkersOfOneSoundAreNotCarriedToTheNext) {
   ASSERT_TRUE(pane.IsOpened());
   const PaneBar bar(pane.GetControlWindow(CVideos::kPositionBar));
   ASSERT_TRUE(bar.window);
-  bar.Drag(PaneBar::StartEndX(), bar.X(200));
-  bar.Drag(bar.EndEndX(), bar.X(400));
+  bar.DragMarker(PaneBar::StartEndX(), PaneBar::StartRestX(), bar.X(200));
+  bar.DragMarker(bar.EndEndX(), bar.EndRestX(), bar.X(400));
   ASSERT_EQ(pane.Controls().startMarker, 200);
   ASSERT_EQ(pane.Controls().endMarker, 400);
   pane.OnCommand(CVideos::kCmdSave);

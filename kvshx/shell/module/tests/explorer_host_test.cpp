@@ -1182,10 +1182,13 @@ TEST_F(RunCommandExplorerTest, SoundsAndAClipDroppedAreConvertedAndSentToThePhon
   // first half (the bar's 1000 values run over its first 260 pixels, the
   // end marker stands 264 to 273 pixels into it, in its lower half; the
   // pane stands 260 pixels into the host, its bar 213 below the host's top).
+  // Taken at 268, 8 pixels past the pixel whose value it stands for (260),
+  // the marker keeps that distance: the pointer stops 8 pixels past 130.
   const int barStart = host.at("X") + 260 + 156, barY = host.at("Y") + 213 + 12;
   (void)XDo({"mousemove", std::to_string(barStart + 268), std::to_string(barY), "sleep", "0.3", "mousedown", "1",
              "sleep", "0.3", "mousemove", std::to_string(barStart + 200), std::to_string(barY), "sleep", "0.3",
-             "mousemove", std::to_string(barStart + 130), std::to_string(barY), "sleep", "0.3", "mouseup", "1"});
+             "mousemove", std::to_string(barStart + 130 + 8), std::to_string(barY), "sleep", "0.3", "mouseup",
+             "1"});
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ScreenShot("run_command_wav_range");
   // The list's menu, its first command "Enregistrer".

@@ -119,9 +119,12 @@ TEST_F(PlayerOnScreenTest, ATooltipShowsTheBarSeeksAndTheDraggedMarkersSetTheRan
       << "to where the bar was pressed";
 
   // The start marker from the bar's left end to a fifth, the end marker
-  // from its right end to three fifths: the range is 1/5 to 3/5.
-  Drag(places_.BarX(6), places_.BarLowerY(), places_.BarX(52), places_.BarLowerY());
-  Drag(places_.BarX(268), places_.BarLowerY(), places_.BarX(156), places_.BarLowerY());
+  // from its right end to three fifths: the range is 1/5 to 3/5. Each
+  // keeps the distance at which it was taken (the start marker, at 2, is
+  // taken 4 pixels into it; the end marker, at 260, 8), so the pointer
+  // goes that far past the place the marker is to stand at.
+  Drag(places_.BarX(6), places_.BarLowerY(), places_.BarX(52 + 4), places_.BarLowerY());
+  Drag(places_.BarX(268), places_.BarLowerY(), places_.BarX(156 + 8), places_.BarLowerY());
   ScreenShot("player_x_markers");
   const double whole = SoxSeconds("Sonnerie");
   ASSERT_GT(whole, 0.1) << "sox reads the phone's sound";

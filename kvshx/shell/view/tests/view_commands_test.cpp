@@ -315,6 +315,7 @@ TEST_F(ViewCommandsTest, EachStateChangeIsRecordedInTheDeviceFile) {
   for (const std::filesystem::path& gone : newFiles) EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
   for (const std::filesystem::path& gone : archivedFiles) EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
 
+
   // Undo all changes asks first (answered Yes): the work file is the original again.
   Select(view, {RowOf(view, "M1", "retouche.jpg")});
   const int result = ui_.RunModal([&] { return view->ModifyStateObjects(2); }, [&] { ui_.Click(1); });
@@ -322,6 +323,28 @@ TEST_F(ViewCommandsTest, EachStateChangeIsRecordedInTheDeviceFile) {
   EXPECT_EQ(Content(FileOf("M1", 'W')), "original of M1");
   EXPECT_EQ(Content(FileOf("M1", 'T')), "original of M1");
   EXPECT_EQ(DeviceFile().at("M1"), "Downloaded|Sync|retouche");
+
+  // The objects are changed under the wait cursor: a message the pass lets
+  // through between two objects sees it; the arrow comes back after.
+  static std::vector<plat::ui::CursorShape> seen;
+  seen.clear();
+  plat::WindowClass probe;
+  probe.name = "StateChangeCursorProbe";
+  probe.proc = [](plat::WindowHandle, plat::MessageId message, plat::WParam, plat::LParam) {
+    if (message == plat::WM_USER + 7) seen.push_back(plat::ui::GetCursor());
+    return plat::LResult(0);
+  };
+  ASSERT_TRUE(plat::RegisterClass(probe));
+  const plat::WindowHandle probeWindow = plat::CreateWindow("StateChangeCursorProbe");
+  (void)plat::ui::SetCursor(plat::ui::CursorShape::Arrow);
+  Select(view, {RowOf(view, "D1", "plage.jpg"), RowOf(view, "M1", "retouche.jpg")});
+  ui_.Pump();  // nothing else waiting before the probe's message
+  ASSERT_TRUE(plat::PostMessage(probeWindow, plat::WM_USER + 7, 0, 0));
+  EXPECT_EQ(view->ModifyStateObjects(1), 1);
+  EXPECT_EQ(seen, (std::vector<plat::ui::CursorShape>{plat::ui::CursorShape::Wait}));
+  EXPECT_EQ(plat::ui::GetCursor(), plat::ui::CursorShape::Arrow);
+  plat::DestroyWindow(probeWindow);
+  plat::UnregisterClass("StateChangeCursorProbe");
 }
 
 TEST_F(ViewCommandsTest, QuestionsAnsweredNoAndAFailedSaveChangeNothing) {

@@ -760,7 +760,7 @@ TEST_F(PicturePaneWindowTest, APictureThatCannotBeEditedShowsNoneOfTheLastPictur
     ASSERT_EQ(plat::WideToUtf8(pane_->GetControlText(1098)), "320 x 240");
     host_.Notify(Select(second.work, u"OID2", "other.jpg"));
     for (const auto& [text, shown] : std::map<unsigned, std::string>{
-             {1098u, c.size}, {1100u, "0 x 0"}, {1066u, "0 x 0"}, {1057u, "100%"}}) {
+             {1098u, c.size}, {1100u, "0 x 0"}, {1066u, "0 x 0"}, {1057u, "100 %"}}) {
       SCOPED_TRACE(text);
       EXPECT_EQ(plat::WideToUtf8(pane_->GetControlText(text)), shown);
     }
