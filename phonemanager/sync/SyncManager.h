@@ -141,6 +141,8 @@ inline constexpr std::uint32_t kNamesShortened = 17110;
 inline constexpr std::uint32_t kNamesReplaced = 17111;
 // The registry refused the removal of profiles: none was removed.
 inline constexpr std::uint32_t kProfilesNotRemoved = 17112;
+// The entries the phone refused in a synchronisation.
+inline constexpr std::uint32_t kEntriesRefused = 17113;
 }  // namespace synctext
 
 // Categories of Synchronize.
@@ -489,9 +491,13 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   void LoadPhonebookFromProfile();
   // A SIM or phone entry not yet processed becomes a computer entry.
   void DetachNumber(CContactNumber& entry);
-  // The SIM and phone write-back; true when every position is as the
-  // document holds it.
+  // The SIM and phone write-back; true when every position the phone did
+  // not refuse is as the document holds it. An entry the phone refuses
+  // (it answered, with an error) stays pending and is told; the others are
+  // still written. Only a phone that no longer answers, or Cancel, stops.
   bool WritePositionalPhonebook();
+  // Tells the user which entries the phone refused in the operation.
+  void TellRefusedEntries();
   // Tells the user, once the operation has ended, which names the phone
   // got shortened to the length its memory keeps.
   void TellShortenedNames();
@@ -605,6 +611,11 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   MainFrameServices* frame_;
   std::vector<std::string> shortenedNames_;
   std::vector<std::string> replacedNames_;
+  // Entries the phone refused in this operation, and whether the last
+  // phone-book write or deletion was refused (the phone answered) rather
+  // than left without answer.
+  std::vector<std::string> refusedEntries_;
+  bool lastEntryRefused_ = false;
   ISyncShell* shell_;
   IMainFrame* deviceFrame_;
   nuvgprs::CLogClient* log_;
