@@ -1191,13 +1191,14 @@ void CGSMSyncDoc::Append(ExportFileContent& content) {
   if (!content.contacts.empty() && sync_ != nullptr) AssignPhoneContactPositions(sync_->GetDeviceCaps().vCardIndexed);
 }
 
-// An item kept in the phone stays so only while its memory has room (a map
-// without slots is a memory not known yet).
+// An item kept in the phone stays so only while its memory has room; a
+// memory whose size is not known yet (no phone was ever set up) keeps it, a
+// phone without that memory (size 0) has no room.
 void CGSMSyncDoc::KeepCalendarPlace(CCalendarItem& item) {
   if (!item.inPhone) return;
   CMemorySlots& map = item.kind == CCalendarItem::kEvent ? eventMap_ : taskMap_;
-  if (map.GetSlotCount() == 0) return;
-  if (map.Allocate(&item) < 0) item.inPhone = false;
+  if (!map.IsSizeKnown()) return;
+  if (map.GetSlotCount() == 0 || map.Allocate(&item) < 0) item.inPhone = false;
 }
 
 void CGSMSyncDoc::Merge(ExportFileContent& content) {

@@ -387,6 +387,14 @@ TEST_F(DocumentFilesTest, CalendarItemsLeaveAFullPhoneMemory) {
   ASSERT_EQ(other.calendar().size(), 2u);
   EXPECT_TRUE(other.calendar()[0]->inPhone) << "an event memory not known keeps the mark";
   EXPECT_FALSE(other.calendar()[1]->inPhone) << "no room for the task";
+
+  // A phone that has no event memory at all: no room either.
+  CGSMSyncDoc none(&sync_, &prompts_);
+  ASSERT_TRUE(none.GetEventMap().Init(0, false, 1));
+  ASSERT_TRUE(none.LoadExportFile(dir_ / "cal.dvz", readtype::kAll, true));
+  ASSERT_EQ(none.calendar().size(), 2u);
+  EXPECT_FALSE(none.calendar()[0]->inPhone);
+  EXPECT_TRUE(none.calendar()[1]->inPhone) << "its task memory is not known";
 }
 
 }  // namespace
