@@ -372,8 +372,10 @@ bool CSyncManager::RemoveProfileSections(const std::vector<int>& removed) {
 bool CSyncManager::RemoveProfile(int index) {
   if (numberProfile_ < 0) (void)LoadProfileList();
   if (index < 0 || index >= numberProfile_) return false;
-  if (!RemoveProfileSections({index})) return false;
+  // The open profile's device is let go first: what it writes on leaving
+  // goes into its own section, not into the one that moves to its index.
   if (index == defaultProfile_) ResetPhoneData();
+  if (!RemoveProfileSections({index})) return false;
   const int current = defaultProfile_;
   if (defaultProfile_ > index) --defaultProfile_;
   if (defaultProfile_ >= numberProfile_) defaultProfile_ = 0;
