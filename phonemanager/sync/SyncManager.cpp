@@ -800,6 +800,7 @@ SyncOutcome CSyncManager::DoSynchronize(bool ask, int category) {
   if (std::any_of(contacts.begin(), contacts.end(), [](const auto& c) { return c->GetStoredInVCardMemory() != 0; })) {
     document_->RefreshViews(DocumentPart::Contacts);
   }
+  TellRefusedEntries();
   if (failure == Failure::None) return SyncOutcome::Synchronized;
   if (ask) {
     const std::uint32_t id = failure == Failure::DifferentPhone ? synctext::kDifferentPhone
@@ -822,6 +823,9 @@ bool CSyncManager::WriteCategories(int category) {
   const bool events = device_->IsVEventEnabled() != 0;
   const bool tasks = device_->IsVTodoEnabled() != 0;
   bool ok = true;
+  // Entries the phone refused stop nothing, but leave their category
+  // changed and the synchronisation failed.
+  const std::size_t refusedBefore = refusedEntries_.size();
   bool contactsDone = !contacts;
   bool messagesDone = !messages;
   bool eventsDone = !events || !(all || category == synccat::kEvents);
@@ -833,7 +837,7 @@ bool CSyncManager::WriteCategories(int category) {
       ok = WriteVCardContactsPass();
       (void)device_->SetSyncAnchor(4, ok ? 1 : 0);
     }
-    contactsDone = ok;
+    contactsDone = ok && refusedEntries_.size() == refusedBefore;
   }
   if (ok && messages) {
     ok = WriteMessagesPass();
@@ -864,7 +868,7 @@ bool CSyncManager::WriteCategories(int category) {
     // would not bring them again.
     if (calendarWritten && !document_->IsModified()) (void)SaveProfileFile();
   }
-  return ok && messagesDone;
+  return ok && messagesDone && refusedEntries_.size() == refusedBefore;
 }
 
 bool CSyncManager::SynchronizeAllAndSave(bool ask) {

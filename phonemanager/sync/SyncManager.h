@@ -139,6 +139,10 @@ inline constexpr std::uint32_t kReconnect = 17091;
 // The names a phone-book pass wrote shortened to the memory's length.
 inline constexpr std::uint32_t kNamesShortened = 17110;
 inline constexpr std::uint32_t kNamesReplaced = 17111;
+// The registry refused the removal of profiles: none was removed.
+inline constexpr std::uint32_t kProfilesNotRemoved = 17112;
+// The entries the phone refused in a synchronisation.
+inline constexpr std::uint32_t kEntriesRefused = 17113;
 }  // namespace synctext
 
 // Categories of Synchronize.
@@ -388,15 +392,16 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // What the management dialog does to remove a profile: deletes it with its
   // files, moves every later section one index down (each keeps its
   // ProfileNumber, so its files stay its own), shrinks the count and keeps
-  // the current profile the same one.
+  // the current profile the same one. False, with every profile, file and
+  // count as it was, when the registry refuses the change.
   bool RemoveProfile(int index);
   // The profile management dialog over the profiles of the command line's
   // type: on OK or "Load the profile" writes back the changed texts and read
   // choices, deletes the profiles marked so (with their files) and moves the
   // later sections down with all their values. True only for "Load the
   // profile"; the current profile is then the chosen one and the caller
-  // opens it. A move that cannot copy every value keeps its source and ends
-  // the list there.
+  // opens it. When the registry refuses the removal, no profile is removed
+  // or moved and the user is told.
   bool ManageProfiles();
 
   [[nodiscard]] std::filesystem::path GetDataFolder() const;
@@ -486,9 +491,13 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   void LoadPhonebookFromProfile();
   // A SIM or phone entry not yet processed becomes a computer entry.
   void DetachNumber(CContactNumber& entry);
-  // The SIM and phone write-back; true when every position is as the
-  // document holds it.
+  // The SIM and phone write-back; true when every position the phone did
+  // not refuse is as the document holds it. An entry the phone refuses
+  // (it answered, with an error) stays pending and is told; the others are
+  // still written. Only a phone that no longer answers, or Cancel, stops.
   bool WritePositionalPhonebook();
+  // Tells the user which entries the phone refused in the operation.
+  void TellRefusedEntries();
   // Tells the user, once the operation has ended, which names the phone
   // got shortened to the length its memory keeps.
   void TellShortenedNames();
@@ -534,6 +543,12 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   [[nodiscard]] bool RefuseWhenBusy();
   [[nodiscard]] int ResolveIndex(int index) const;
   [[nodiscard]] std::string SectionPath(int index) const;
+  static std::string RemovedSectionName(int index);
+  // Takes the sections of `removed` (ascending indexes of the list) out and
+  // moves every later one down over the gaps in one registry change, then
+  // deletes the removed profiles' files and codes and shrinks the count.
+  // False, with nothing changed, when the registry refuses the change.
+  bool RemoveProfileSections(const std::vector<int>& removed);
   [[nodiscard]] std::string LoadText(std::uint32_t id) const;
   bool ReadIdentityAndMemory();
   // The memory information block from the device (from the profile when
@@ -596,6 +611,11 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   MainFrameServices* frame_;
   std::vector<std::string> shortenedNames_;
   std::vector<std::string> replacedNames_;
+  // Entries the phone refused in this operation, and whether the last
+  // phone-book write or deletion was refused (the phone answered) rather
+  // than left without answer.
+  std::vector<std::string> refusedEntries_;
+  bool lastEntryRefused_ = false;
   ISyncShell* shell_;
   IMainFrame* deviceFrame_;
   nuvgprs::CLogClient* log_;

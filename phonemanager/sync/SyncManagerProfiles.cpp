@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 
+#include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/connection/NUVLine.h"
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/device/PhoneProfileKeys.h"
@@ -28,6 +30,7 @@
 #include "platform/text/Conversion.h"
 #include "platform/text/StringUtil.h"
 #include "platform/text/Format.h"
+#include "platform/ui/UiTypes.h"
 
 namespace dravinsel {
 
@@ -293,23 +296,86 @@ bool CSyncManager::CopyProfileSection(int from, int to) {
   return true;
 }
 
+// The name a removed profile's section has between the change that takes it
+// out of the list and the deletion of its contents.
+std::string CSyncManager::RemovedSectionName(int index) { return plat::Format("RemovedProfile_%d", index); }
+
+bool CSyncManager::RemoveProfileSections(const std::vector<int>& removed) {
+  if (removed.empty()) return true;
+  // Every section keeps its place until one registry change takes the
+  // removed ones out and moves each later one down over the gaps: a refused
+  // change leaves the list, its count and every file as they were, and no
+  // profile is left beyond the count where a new one would replace it.
+  std::vector<std::string> names;
+  std::vector<plat::SubKeyRename> renames;
+  names.reserve(2 * static_cast<std::size_t>(numberProfile_));
+  std::vector<std::pair<int, int>> moves;  // from, to
+  int gone = 0;
+  for (int i = 0; i < numberProfile_; ++i) {
+    const bool removing = std::find(removed.begin(), removed.end(), i) != removed.end();
+    if (!removing && gone == 0) continue;
+    names.push_back(plat::Format("Profile_%d", i));
+    if (removing) {
+      const std::string parked = RemovedSectionName(i);
+      // Left by a removal whose last step failed: it was already taken out.
+      (void)CRegKeyAccess::DeleteTree(plat::HKeyCurrentUser, plat::Format("%s\\%s", kAppRegistryKey, parked));
+      names.push_back(parked);
+      ++gone;
+    } else {
+      names.push_back(plat::Format("Profile_%d", i - gone));
+      moves.emplace_back(i, i - gone);
+    }
+  }
+  for (std::size_t k = 0; k + 1 < names.size(); k += 2) renames.push_back({names[k], names[k + 1]});
+  const plat::ErrorCode rc = CRegKeyAccess::RenameSubKeys(plat::HKeyCurrentUser, kAppRegistryKey, renames);
+  if (rc != plat::err::Success) {
+    if (log_ != nullptr) {
+      nuvgprs::LogTrace(log_, 'E', 0, plat::Format("Profiles not removed: the registry refused the change (%u)", rc));
+    }
+    return false;
+  }
+  // The remembered codes are kept by section name: the removed ones go, the
+  // moved ones follow their sections (in index order, so that no code is
+  // overwritten before it moved).
+  for (const int i : removed) {
+    for (const int kind : kRememberedKinds) (void)secrets_.Remove(SectionPath(i) + "/" + std::string(GetPinStateName(kind)));
+  }
+  for (const auto& [from, to] : moves) {
+    for (const int kind : kRememberedKinds) {
+      const std::string state(GetPinStateName(kind));
+      const std::string source = SectionPath(from) + "/" + state;
+      const std::string target = SectionPath(to) + "/" + state;
+      (void)secrets_.Remove(target);
+      if (const std::optional<std::string> code = secrets_.Get(source)) (void)secrets_.Put(target, *code);
+      (void)secrets_.Remove(source);
+    }
+  }
+  const fs::path folder = GetDataFolder();
+  for (const int i : removed) {
+    const std::string parked = plat::Format("%s\\%s", kAppRegistryKey, RemovedSectionName(i));
+    {
+      const plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, parked);
+      const int number = static_cast<int>(key.GetDword("ProfileNumber", 0));
+      (void)CExportFileWriter::DeleteExportFile(folder / plat::Format("Profile_%d.dvz", number));
+      (void)CExportFileWriter::DeleteExportFile(folder / plat::Format("Backup_%d.dvz", number));
+      if (key.GetDword("Virtual", 0) == 1) {
+        std::error_code ec;
+        fs::remove(folder / CVirtualPhoneDevice::IniFileName(number), ec);
+      }
+    }
+    (void)CRegKeyAccess::DeleteTree(plat::HKeyCurrentUser, parked);
+  }
+  numberProfile_ -= gone;
+  return true;
+}
+
 bool CSyncManager::RemoveProfile(int index) {
   if (numberProfile_ < 0) (void)LoadProfileList();
   if (index < 0 || index >= numberProfile_) return false;
+  // The open profile's device is let go first: what it writes on leaving
+  // goes into its own section, not into the one that moves to its index.
   if (index == defaultProfile_) ResetPhoneData();
-  if (!DeleteProfile(index, true)) return false;
-  for (int i = index + 1; i < numberProfile_; ++i) {
-    // A move that fails stops here with the source kept: the list then ends
-    // at the gap (counting stops at the first missing name) and no profile
-    // is lost from the registry.
-    if (!CopyProfileSection(i, i - 1)) {
-      numberProfile_ = i - 1;
-      (void)SaveProfileSettings();
-      return false;
-    }
-    (void)DeleteProfile(i, false);
-  }
-  --numberProfile_;
+  if (!RemoveProfileSections({index})) return false;
   const int current = defaultProfile_;
   if (defaultProfile_ > index) --defaultProfile_;
   if (defaultProfile_ >= numberProfile_) defaultProfile_ = 0;
@@ -374,18 +440,12 @@ bool CSyncManager::ManageProfiles() {
     if (e->current) chosen = e->profileIndex;
   }
   const int open = defaultProfile_;
-  int openAfter = open;
-  int chosenAfter = chosen;
-  int deleted = 0;
-  int count = numberProfile_;
-  for (int i = 0; i < count; ++i) {
+  std::vector<int> removed;
+  for (int i = 0; i < numberProfile_; ++i) {
     const ProfileManageEntry* e = byIndex[static_cast<std::size_t>(i)];
     if (e != nullptr && e->deleted && i != open) {
-      (void)DeleteProfile(i, true);
-      ++deleted;
-      continue;
-    }
-    if (e != nullptr && e->modified) {
+      removed.push_back(i);
+    } else if (e != nullptr && e->modified) {
       (void)WriteProfileString("Name", e->name, i);
       (void)WriteProfileString("PhoneComment", e->phoneText, i);
       (void)WriteProfileString("SIMComment", e->simText, i);
@@ -393,18 +453,20 @@ bool CSyncManager::ManageProfiles() {
       for (std::size_t r = 0; r < 4; ++r) (void)WriteProfileInt(kManagedReadKeys[r], e->readChoices[r], i);
       for (std::size_t r = 0; r < 3; ++r) (void)WriteProfileInt(kManagedIncrementalKeys[r], e->incremental[r], i);
     }
-    if (deleted == 0) continue;
-    // A section moves whole or not at all; one that could not move stays
-    // where it is, and the list ends at the gap before it.
-    if (!CopyProfileSection(i, i - deleted)) {
-      count = i;
-      break;
-    }
-    (void)DeleteProfile(i, false);
-    if (i == open) openAfter = i - deleted;
-    if (i == chosen) chosenAfter = i - deleted;
   }
-  numberProfile_ = count - deleted;
+  // Each index below `i` that was removed moves `i` one place down.
+  const auto after = [&removed](int i) {
+    return i - static_cast<int>(std::count_if(removed.begin(), removed.end(), [i](int r) { return r < i; }));
+  };
+  int openAfter = open;
+  int chosenAfter = chosen;
+  if (RemoveProfileSections(removed)) {
+    openAfter = after(open);
+    chosenAfter = after(chosen);
+  } else {
+    // Nothing was removed or moved: every profile is still where it was.
+    Inform(synctext::kProfilesNotRemoved, plat::ui::MB_ICONEXCLAMATION);
+  }
   defaultProfile_ = openAfter;
   // The open profile's device follows its section to the new index.
   if (device_ != nullptr && openAfter != open) device_->SetProfile(this, openAfter);

@@ -7,6 +7,7 @@
 // synchronisation compares against the phone's last known state.
 #include <algorithm>
 
+#include "phonemanager/access/device/DeviceResults.h"
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/data/contacts/NumberEntryMode.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -316,13 +317,27 @@ bool CSyncManager::WritePositionalPhonebook() {
       const int action = DescribePhonebookChange(storageCode, position, status);
       ok = ProgressStep(status.empty() ? std::nullopt : std::optional<std::string_view>(status), -1, false);
       if (!ok) break;
-      if (action == phonebookchange::kDelete) ok = DeletePhonebookEntry(storageCode, position);
-      if (action != phonebookchange::kWrite) continue;
       const CContactNumber* wanted = FindDocumentEntry(storageCode, position);
-      const bool tooLong = wanted != nullptr && wanted->GetNameOverflow() > 0;
-      ok = WritePhonebookEntry(storageCode, position);
-      // The phone keeps only as much of a name as its memory holds.
-      if (ok && tooLong) shortenedNames_.push_back(wanted->GetName());
+      lastEntryRefused_ = false;
+      if (action == phonebookchange::kDelete) ok = DeletePhonebookEntry(storageCode, position);
+      if (action == phonebookchange::kWrite) {
+        const bool tooLong = wanted != nullptr && wanted->GetNameOverflow() > 0;
+        ok = WritePhonebookEntry(storageCode, position);
+        // The phone keeps only as much of a name as its memory holds.
+        if (ok && tooLong) shortenedNames_.push_back(wanted->GetName());
+      }
+      if (!ok && lastEntryRefused_) {
+        // The phone answered and refused this one entry: it stays pending
+        // (the read copy still says what the phone holds) and the next one
+        // is written.
+        ok = true;
+        const std::string where = LoadText(memory == 1 ? synctext::kDeletingSim : synctext::kDeletingPhoneMemory);
+        std::string label = plat::Format(where.c_str(), position);
+        if (action == phonebookchange::kWrite && wanted != nullptr) {
+          label = wanted->GetName() + " " + wanted->GetNumber();
+        }
+        refusedEntries_.push_back(std::move(label));
+      }
     }
   }
   document_->UpdateContactMemoryStatus();
@@ -346,6 +361,8 @@ void CSyncManager::TellReplacedNames() { TellNames(replacedNames_, synctext::kNa
 
 void CSyncManager::TellShortenedNames() { TellNames(shortenedNames_, synctext::kNamesShortened); }
 
+void CSyncManager::TellRefusedEntries() { TellNames(refusedEntries_, synctext::kEntriesRefused); }
+
 bool CSyncManager::DeletePhonebookEntry(int storageCode, int position) {
   if (CContactNumber* wanted = FindDocumentEntry(storageCode, position)) wanted->SetProcessed(true);
   const int memory = MemoryOfStorage(storageCode);
@@ -356,7 +373,11 @@ bool CSyncManager::DeletePhonebookEntry(int storageCode, int position) {
     return e.GetStorage() == storageCode && e.GetPosition() == position;
   });
   if (held == phonebookRead_.end()) return true;
-  if (device_->DeletePhoneBookEntry(memory, position) != 1) return false;
+  const int result = device_->DeletePhoneBookEntry(memory, position);
+  if (result != devresult::kSuccess) {
+    lastEntryRefused_ = result != devresult::kNoAnswer;
+    return false;
+  }
   phonebookReadCount_[memory - 1] = std::max(phonebookReadCount_[memory - 1] - 1, 0);
   phonebookRead_.erase(held);
   return true;
@@ -368,7 +389,11 @@ bool CSyncManager::WritePhonebookEntry(int storageCode, int position) {
   if (wanted == nullptr || device_ == nullptr || memory == 0) return false;
   const std::string name = wanted->GetName();
   const std::string number = wanted->GetNumber();
-  if (device_->WritePhoneBookEntry(memory, position, &name, &number) != 1) return false;
+  const int result = device_->WritePhoneBookEntry(memory, position, &name, &number);
+  if (result != devresult::kSuccess) {
+    lastEntryRefused_ = result != devresult::kNoAnswer;
+    return false;
+  }
   wanted->SetProcessed(true);
   ScopedRawNumberEntry asStored;
   CContactNumber* held = FindReadEntry(storageCode, position);

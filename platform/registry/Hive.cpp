@@ -43,6 +43,7 @@ std::string SchemaMarks() {
 }
 
 constexpr const char* kFindChild = "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2";
+constexpr const char* kRenameKey = "UPDATE keys SET name = ?2, folded = ?3 WHERE id = ?1";
 constexpr const char* kKeyExists = "SELECT 1 FROM keys WHERE id = ?1";
 constexpr const char* kInsertKey = "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)";
 constexpr const char* kHasChild = "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1";
@@ -397,6 +398,40 @@ ErrorCode Hive::DeleteTree(RegKeyId from, const Levels& levels) {
   SqlStatement keys = db_->Prepare(kDeleteTreeKeys);
   step = keys.Bind(1, id).Bind(2, keep).Step();
   if (step != SQLITE_DONE) return db_->Fail(step);
+  rc = txn.Commit();
+  ClearCaches();
+  return rc;
+}
+
+ErrorCode Hive::RenameSubKeys(RegKeyId key, std::span<const SubKeyRename> renames) {
+  std::lock_guard lock(mutex_);
+  ErrorCode rc = EnsureOpen();
+  if (rc != err::Success) return rc;
+  SqliteDb::Transaction txn(*db_, true);
+  if (txn.status() != err::Success) return txn.status();
+  bool exists = false;
+  if ((rc = KeyExists(key, &exists)) != err::Success) return rc;
+  if (!exists) return err::KeyDeleted;
+  for (const SubKeyRename& rename : renames) {
+    RegKeyId id = 0;
+    {
+      SqlStatement find = db_->Prepare(kFindChild);
+      const int step = find.Bind(1, key).Bind(2, keyname::FoldName(rename.from)).Step();
+      if (step == SQLITE_DONE) return err::FileNotFound;
+      if (step != SQLITE_ROW) return db_->Fail(step);
+      id = find.Int(0);
+    }
+    const std::string folded = keyname::FoldName(rename.to);
+    {
+      SqlStatement taken = db_->Prepare(kFindChild);
+      const int step = taken.Bind(1, key).Bind(2, folded).Step();
+      if (step == SQLITE_ROW && taken.Int(0) != id) return err::AlreadyExists;
+      if (step != SQLITE_ROW && step != SQLITE_DONE) return db_->Fail(step);
+    }
+    SqlStatement update = db_->Prepare(kRenameKey);
+    const int step = update.Bind(1, id).Bind(2, rename.to).Bind(3, folded).Step();
+    if (step != SQLITE_DONE) return db_->Fail(step);
+  }
   rc = txn.Commit();
   ClearCaches();
   return rc;

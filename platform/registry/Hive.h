@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +41,12 @@ namespace plat {
 class SqliteDb;
 
 using RegKeyId = std::int64_t;
+
+// One subkey renamed: both names are single levels below the same key.
+struct SubKeyRename {
+  std::string_view from;
+  std::string_view to;
+};
 inline constexpr RegKeyId kRootKeyId = 1;
 
 class Hive {
@@ -64,6 +71,13 @@ class Hive {
   // Deletes a key with everything below it; empty levels empty `from`
   // (its values and subkeys go, the key stays).
   [[nodiscard]] ErrorCode DeleteTree(RegKeyId from, const Levels& levels);
+  // Renames subkeys of `key` one after the other in one transaction: all
+  // are made, or none is and every key keeps its name. A name may be taken
+  // again by a later rename of the same call (moving a run of keys down by
+  // one). A missing subkey: err::FileNotFound; a new name already taken:
+  // err::AlreadyExists. A renamed key keeps its id, values and subkeys, so
+  // handles open on it follow it.
+  [[nodiscard]] ErrorCode RenameSubKeys(RegKeyId key, std::span<const SubKeyRename> renames);
 
   [[nodiscard]] ErrorCode GetValue(RegKeyId key, std::string_view name, RegValueType* type, RegBytes* data);
   [[nodiscard]] ErrorCode SetValue(RegKeyId key, std::string_view name, RegValueType type, const std::uint8_t* data, std::size_t size);

@@ -213,6 +213,21 @@ ErrorCode DeleteTree(HKey key, std::string_view subKey) {
   return Note(rc);
 }
 
+ErrorCode RenameSubKeys(HKey key, std::span<const SubKeyRename> renames) {
+  for (const SubKeyRename& rename : renames) {
+    for (const std::string_view name : {rename.from, rename.to}) {
+      if (name.empty() || name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+        return Note(err::InvalidParameter);
+      }
+    }
+  }
+  Target t;
+  ErrorCode rc = Resolve(key, 0, &t);
+  if (rc == err::Success) rc = t.hive->CheckWritable();
+  if (rc == err::Success) rc = t.hive->RenameSubKeys(t.object.id, renames);
+  return Note(rc);
+}
+
 ErrorCode EnumKey(HKey key, std::uint32_t index, std::string* name) {
   Target t;
   ErrorCode rc = Resolve(key, regaccess::EnumerateSubKeys, &t);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/registry/Hive.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegValueBatch.h"
 
@@ -23,6 +24,9 @@ ErrorCode Close(HKey key);
 [[nodiscard]] ErrorCode ApplyValueChanges(HKey key, std::span<const RegValueChange> changes);
 [[nodiscard]] ErrorCode DeleteKey(HKey key, std::string_view subKey);
 [[nodiscard]] ErrorCode DeleteTree(HKey key, std::string_view subKey);
+// Renames subkeys of `key` as one change (Hive.h): all or none. Each name
+// is one level: empty, or holding a backslash: err::InvalidParameter.
+[[nodiscard]] ErrorCode RenameSubKeys(HKey key, std::span<const SubKeyRename> renames);
 [[nodiscard]] ErrorCode EnumKey(HKey key, std::uint32_t index, std::string* name);
 [[nodiscard]] ErrorCode EnumValue(HKey key, std::uint32_t index, std::string* name, RegValueType* type, RegBytes* data);
 [[nodiscard]] ErrorCode QueryInfo(HKey key, RegKeyInfo* info);

@@ -1066,19 +1066,23 @@ int CGSMPhoneDevice::WritePhoneBookEntry(int storage, int index, const std::stri
                       "Phonebook entry %d not written: its name was read with '?' for characters the ANSI page cannot show",
                       index);
     if (frame_ != nullptr) (void)frame_->MessageBoxRes(devtext::kLossyNameKept, IMainFrame::kOk | IMainFrame::kIconInformation, 0);
-    return 0;
+    return devresult::kFailure;
   }
   const int unicode = CGSMCharset::NeedsUnicode(name, true) ? 1 : 0;
   // The phone-book part cuts the name to what the phone's field holds in
   // the character set it writes in.
-  if (model_->WriteEntry(digits, name, index, -1, unicode) != 1) return 0;
+  // The phone's refusal of this one entry (ERROR, +CME ERROR) is passed on
+  // as it came, so that the caller can go on with the next; no answer is 0.
+  const int result = model_->WriteEntry(digits, name, index, -1, unicode);
+  if (result != devresult::kSuccess) return result;
   lossyPositions_.erase({selectedPhoneBookMemory_, index});
   return 1;
 }
 
 int CGSMPhoneDevice::DeletePhoneBookEntry(int storage, int index) {
   if (SelectPhoneBookMemory(storage) != 1) return 0;
-  if (model_->EraseEntry(index) != 1) return 0;
+  const int result = model_->EraseEntry(index);
+  if (result != devresult::kSuccess) return result;
   lossyPositions_.erase({selectedPhoneBookMemory_, index});
   return 1;
 }

@@ -148,6 +148,8 @@ class CPhoneDevice {
   // Phone book (storage: the phone-book memory; index from 1).
   virtual int ReadPhoneBookEntry(int storage, int index, std::string& text, std::string& number);
   // A null text or number (or an empty one) clears that part of the entry.
+  // Writing and deleting give 1 on success, 0 when the phone did not answer,
+  // and another result of DeviceResults.h when it refused this entry.
   virtual int WritePhoneBookEntry(int storage, int index, const std::string* text, const std::string* number);
   virtual int DeletePhoneBookEntry(int storage, int index);
   virtual int CanReadWholePhoneBook(int storage);

@@ -158,6 +158,9 @@ TEST_F(BackThreadsTest, ARingReachesTheFrameAndIsHeldBackWhileAProgressWindowIsO
   ring.SetProgressWindow(&progress);
   port.SetModemStatus(plat::modem::CtsOn | plat::modem::RingOn);
   EXPECT_FALSE(frame_->WaitFor(kRing, 2000));
+  // A ring held back is no work on the port: a window that waits for the
+  // ring thread (the call window's set-up, under its progress window) goes on.
+  EXPECT_EQ(ring.WaitEvent(1000), 1);
   ring.SetProgressWindow(nullptr);
   EXPECT_TRUE(frame_->WaitFor(kRing, 2000));
   ring.Suspend();

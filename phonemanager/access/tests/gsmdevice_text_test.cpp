@@ -51,9 +51,10 @@ TEST_F(GsmDeviceTextTest, ANameTheWesternPageLacksIsToldOnceAndNeverWrittenBackW
     const char* name;
     int result;
   } const writes[] = {
-      {3, "???", 0},     // back over the name it came from (a new number, say)
-      {7, "??????", 0},  // a copy to another position
-      {3, "Zh?k", 0},    // a '?' of the user's over a name the page cannot show
+      // Refused (2), not unanswered: the caller goes on with the next entry.
+      {3, "???", 2},     // back over the name it came from (a new number, say)
+      {7, "??????", 2},  // a copy to another position
+      {3, "Zh?k", 2},    // a '?' of the user's over a name the page cannot show
       {1, "Anna B", 1},  // a name the page holds goes as usual
       {4, "Kostas", 1},  // retyped on the computer: written
   };

@@ -136,10 +136,17 @@ bool CBackRIInfo::MergeWithLastRing() {
   return true;
 }
 
+// Holding a ring back touches no port: the worker answers as idle meanwhile,
+// or the call window, whose set-up waits for that answer under a progress
+// window, and the worker, waiting for that window to go, would wait for
+// each other for ever.
 bool CBackRIInfo::HoldWhileProgress() {
+  if (progress_.load() == nullptr) return true;
+  acknowledge_.Set();
   while (progress_.load() != nullptr) {
     if (plat::WaitOne(terminate_, kProgressStepMs) == plat::kWaitObject0) return false;
   }
+  acknowledge_.Reset();
   return true;
 }
 

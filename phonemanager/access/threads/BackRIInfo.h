@@ -17,8 +17,9 @@
 //
 // Events the callers wait on. The run event is set by StartThread and
 // Release and cleared by Suspend. The acknowledgement event is set while the
-// worker is not handling a ring (before it starts, while it waits, after it
-// ended); WaitEvent waits for it, bounded by the caller's time. While a
+// worker is not handling a ring (before it starts, while it waits or holds a
+// ring back, after it ended); WaitEvent waits for it, bounded by the
+// caller's time. While a
 // progress window is registered (SetProgressWindow) a ring is held back, in
 // 100 ms steps, until the window is gone, then posted.
 //

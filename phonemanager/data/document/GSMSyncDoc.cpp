@@ -20,6 +20,7 @@
 #include "platform/files/Locations.h"
 #include "platform/files/TempNames.h"
 #include "platform/registry/RegKey.h"
+#include "platform/text/CaseMapping.h"
 #include "platform/text/Format.h"
 #include "platform/text/StringUtil.h"
 
@@ -313,13 +314,41 @@ bool CGSMSyncDoc::DeleteContact(const CContact* contact) {
   return EraseOwned(contacts_, contact);
 }
 
+namespace {
+
+// Merging keeps the held contact's texts and adds only the numbers of the
+// one that arrives: that loses nothing when both have the same full name
+// and every text and the birthday that the arriving one sets are held
+// already (ignoring case).
+bool HoldsEverythingOf(const CContact& held, const CContact& arriving) {
+  if (held.GetFullName().empty() || !plat::AnsiEqualNoCase(held.GetFullName(), arriving.GetFullName())) return false;
+  for (int f = 0; f < kContactFieldCount; ++f) {
+    const auto field = static_cast<ContactField>(f);
+    const std::string& theirs = arriving.GetText(field);
+    if (theirs.empty() || held.GetText(field) == theirs) continue;
+    // Pictures and the phone's own lines are data: only the same bytes are the same.
+    const bool data = field == ContactField::Photo || field == ContactField::PhotoReference ||
+                      field == ContactField::PhonePicture || field == ContactField::RingtoneReference;
+    if (data || !plat::AnsiEqualNoCase(held.GetText(field), theirs)) return false;
+  }
+  const plat::SystemTime unset{};
+  return arriving.GetBirthday() == unset || arriving.GetBirthday() == held.GetBirthday();
+}
+
+}  // namespace
+
+// The likeness points of a contact come to 34 at the most, so a score above
+// the threshold alone would take only identical contacts: a contact that
+// holds everything the new one brings (a file exported here and read back
+// after its numbers changed) is taken as well, the best scored first.
 CContact* CGSMSyncDoc::FindSimilarContact(const CContact& contact, int threshold) const {
   CContact* best = nullptr;
-  int bestScore = threshold;
+  int bestScore = -1;
   for (const auto& c : contacts_) {
     if (c->IsUnnamedGroup() || c.get() == &contact) continue;
     if (c->Matches(contact, matchkind::kFull) == 0) return c.get();
     const int score = c->MatchScore(contact);
+    if (score <= threshold && !HoldsEverythingOf(*c, contact)) continue;
     if (score > bestScore) {
       bestScore = score;
       best = c.get();
@@ -1162,13 +1191,14 @@ void CGSMSyncDoc::Append(ExportFileContent& content) {
   if (!content.contacts.empty() && sync_ != nullptr) AssignPhoneContactPositions(sync_->GetDeviceCaps().vCardIndexed);
 }
 
-// An item kept in the phone stays so only while its memory has room (a map
-// without slots is a memory not known yet).
+// An item kept in the phone stays so only while its memory has room; a
+// memory whose size is not known yet (no phone was ever set up) keeps it, a
+// phone without that memory (size 0) has no room.
 void CGSMSyncDoc::KeepCalendarPlace(CCalendarItem& item) {
   if (!item.inPhone) return;
   CMemorySlots& map = item.kind == CCalendarItem::kEvent ? eventMap_ : taskMap_;
-  if (map.GetSlotCount() == 0) return;
-  if (map.Allocate(&item) < 0) item.inPhone = false;
+  if (!map.IsSizeKnown()) return;
+  if (map.GetSlotCount() == 0 || map.Allocate(&item) < 0) item.inPhone = false;
 }
 
 void CGSMSyncDoc::Merge(ExportFileContent& content) {

@@ -57,11 +57,6 @@ CExchangeImport::CExchangeImport(CGSMSyncDoc& document, IImportHost& host, Impor
                                  CMapiLoader* mapi)
     : document_(document), host_(host), settings_(settings), mapi_(mapi), acceptAll_(!settings.confirmEach) {}
 
-std::string CExchangeImport::CutLongText(std::string_view text) {
-  if (text.size() >= 10000) return std::string(text.substr(0, 9996)) + "...";
-  return std::string(text.substr(0, 9999));
-}
-
 void CExchangeImport::StartRun() {
   stop_ = false;
   acceptAll_ = !settings_.confirmEach;

@@ -104,10 +104,6 @@ class CExchangeImport {
   };
   [[nodiscard]] Place NextPlace();
 
-  // A description or comment cut to the field: at most 9999 characters, a
-  // text of 10000 or more its first 9996 and "...".
-  [[nodiscard]] static std::string CutLongText(std::string_view text);
-
  private:
   void StartRun();
   [[nodiscard]] CMemorySlots* CursorMap(int memory);

@@ -99,9 +99,9 @@ bool CExchangeImport::ImportMailContact(const MailMessage& message) {
   fields.SetText(ContactField::Url, text(PR_BUSINESS_HOME_PAGE));
   fields.SetBirthday(MailLocalTime(mapi_->GetTimeProperty(message, PR_BIRTHDAY)));
   fields.SetText(ContactField::Company, text(PR_COMPANY_NAME));
-  // The comment; an RTF body would need the rich-text conversion, which this
-  // system does without (the mail stores here give plain comments).
-  fields.SetText(ContactField::Comment, CutLongText(text(PR_COMMENT)));
+  // The comment, whole: the mail stores here give plain comments and no
+  // rich-text body (whose conversion alone was cut to a field's length).
+  fields.SetText(ContactField::Comment, text(PR_COMMENT));
 
   // E-mail addresses: the address set's named properties, else the scan of
   // the item's own property identifiers for an "SMTP" type followed by its
@@ -210,7 +210,8 @@ bool CExchangeImport::ImportMailCalendarItem(const MailMessage& message, int tab
       item->due = plat::ToSystemTime(*due).value_or(plat::SystemTime{});
     }
   }
-  item->description = CutLongText(mapi_->GetStringProperty(message, PR_BODY).value_or(""));
+  // The plain body, whole, as when no rich-text conversion is at hand.
+  item->description = mapi_->GetStringProperty(message, PR_BODY).value_or("");
   TakeCalendarItem(std::move(item), tab);
   return true;
 }

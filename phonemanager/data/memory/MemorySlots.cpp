@@ -9,6 +9,7 @@ bool CMemorySlots::Init(int count, bool notIndexed, int entriesPerPosition) {
   slotCount_ = 0;
   first_ = last_ = 0;
   unlimited_ = count == -1;
+  sizeKnown_ = true;
   indexed_ = !notIndexed;
   entriesPerPosition_ = std::clamp(entriesPerPosition, 1, kMaxEntriesPerPosition);
   if (unlimited_) count = kUnlimitedSlots;

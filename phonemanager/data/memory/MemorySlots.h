@@ -92,6 +92,9 @@ class CMemorySlots {
   [[nodiscard]] int GetEntriesPerPosition() const { return entriesPerPosition_; }
   [[nodiscard]] bool IsIndexed() const { return indexed_; }
   [[nodiscard]] bool IsUnlimited() const { return unlimited_; }
+  // True once Init gave the map its memory's size (0 included): a map never
+  // set up stands for a memory not known yet.
+  [[nodiscard]] bool IsSizeKnown() const { return sizeKnown_; }
 
  private:
   struct Slot {
@@ -114,6 +117,7 @@ class CMemorySlots {
   int entriesPerPosition_ = 1;
   bool indexed_ = false;
   bool unlimited_ = false;
+  bool sizeKnown_ = false;
   std::unordered_map<SlotEntry, int> entryMap_;  // entry -> offset from the first position
 };
 

@@ -103,6 +103,13 @@ plat::ErrorCode CRegKeyAccess::DeleteTree(plat::HKey root, std::string_view subK
   return plat::RegDeleteTree(root, path.c_str());
 }
 
+plat::ErrorCode CRegKeyAccess::RenameSubKeys(plat::HKey root, std::string_view parentKey,
+                                             std::span<const plat::SubKeyRename> renames) {
+  const plat::RegKey parent = plat::RegKey::Open(root, TrimSlashes(parentKey), plat::regaccess::AllAccess);
+  if (!parent) return parent.error();
+  return plat::regcore::RenameSubKeys(parent.handle(), renames);
+}
+
 plat::ErrorCode CRegKeyAccess::CopyTree(plat::HKey sourceRoot, std::string_view sourceKey, plat::HKey targetRoot,
                                         std::string_view targetKey) {
   if (targetRoot == nullptr) targetRoot = sourceRoot;

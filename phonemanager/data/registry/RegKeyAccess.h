@@ -14,10 +14,12 @@
 // copy never loses data. A copy onto itself, or into its own sub-tree, is
 // refused with 1010.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/registry/RegKey.h"
+#include "platform/registry/RegistryCore.h"
 
 namespace dravinsel {
 
@@ -45,6 +47,11 @@ class CRegKeyAccess {
   bool DeleteValuesWithPrefix(std::string_view prefix);
 
   [[nodiscard]] static plat::ErrorCode DeleteTree(plat::HKey root, std::string_view subKey);
+  // Renames sub-keys of `parentKey` as one change: all are renamed or none
+  // is. Moving a run of sections down by one index is one such change, so a
+  // failure can never leave a gap in the run.
+  [[nodiscard]] static plat::ErrorCode RenameSubKeys(plat::HKey root, std::string_view parentKey,
+                                                     std::span<const plat::SubKeyRename> renames);
   // `targetRoot` nullptr: the source's root.
   [[nodiscard]] static plat::ErrorCode CopyTree(plat::HKey sourceRoot, std::string_view sourceKey,
                                                 plat::HKey targetRoot, std::string_view targetKey);

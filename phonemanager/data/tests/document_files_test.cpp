@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/tests/ContactTestSupport.h"
@@ -225,6 +226,45 @@ TEST_F(DocumentFilesTest, AContactImportedTwiceIsMergedIntoTheFirst) {
   EXPECT_EQ(doc_.contacts()[1]->GetNumberCount(), 3);
 }
 
+TEST_F(DocumentFilesTest, AContactReadBackAfterItsNumbersChangedMergesWhenItBringsNoOtherText) {
+  struct Case {
+    const char* what;
+    std::function<void(CContact&)> changeHeld;  // after the export
+    std::size_t contacts;                        // the unnamed group, and the rest
+  };
+  const Case cases[] = {
+      {"a number added and one retyped on the computer",
+       [](CContact& c) {
+         c.AddNumber("", "0611111111", storage::kComputer, -1, numtype::kHome);
+         c.GetNumber(2).SetNumber("0140000009");
+       },
+       2},
+      {"a company the file does not have", [](CContact& c) { c.SetText(ContactField::Company, "Other"); }, 3},
+      {"the e-mail changed: the file's would be lost", [](CContact& c) { c.SetText(ContactField::Email, "new@x.org"); },
+       3},
+      {"another full name", [](CContact& c) { c.SetText(ContactField::FullName, "Someone Else"); }, 3},
+      {"only the case of the name", [](CContact& c) { c.SetText(ContactField::FullName, "  a DUPONT\t=X"); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc_.DeleteContents();
+    doc_.AddUser(test::SampleContact("A"));
+    ASSERT_TRUE(doc_.WriteExportFile(dir_ / "c.dvz", exportmode::kContacts, false));
+    c.changeHeld(*doc_.contacts()[1]);
+    ASSERT_EQ(doc_.ImportExportFile(dir_ / "c.dvz", readtype::kContacts, true), ImportResult::Done);
+    ASSERT_EQ(doc_.contacts().size(), c.contacts);
+    if (c.contacts != 2) continue;
+    // Merged: the held texts stay, every number of both is there once.
+    std::set<std::string> numbers;
+    for (int i = 0; i < doc_.contacts()[1]->GetNumberCount(); ++i) {
+      numbers.insert(doc_.contacts()[1]->GetNumber(i).GetNumber());
+    }
+    EXPECT_TRUE(numbers.contains("0612345678"));
+    EXPECT_TRUE(numbers.contains("0140000001")) << "the file's number, retyped on the computer";
+    EXPECT_EQ(doc_.contacts()[1]->GetText(ContactField::Email), "A@example.org");
+  }
+}
+
 TEST_F(DocumentFilesTest, NumbersClaimingOneSimPositionMoveOn) {
   ASSERT_TRUE(doc_.GetPhonebookMap(storage::kSim)->Init(2, false, 1));
   doc_.GetPhonebookMap(storage::kSim)->SetRange(1, 2);
@@ -347,6 +387,14 @@ TEST_F(DocumentFilesTest, CalendarItemsLeaveAFullPhoneMemory) {
   ASSERT_EQ(other.calendar().size(), 2u);
   EXPECT_TRUE(other.calendar()[0]->inPhone) << "an event memory not known keeps the mark";
   EXPECT_FALSE(other.calendar()[1]->inPhone) << "no room for the task";
+
+  // A phone that has no event memory at all: no room either.
+  CGSMSyncDoc none(&sync_, &prompts_);
+  ASSERT_TRUE(none.GetEventMap().Init(0, false, 1));
+  ASSERT_TRUE(none.LoadExportFile(dir_ / "cal.dvz", readtype::kAll, true));
+  ASSERT_EQ(none.calendar().size(), 2u);
+  EXPECT_FALSE(none.calendar()[0]->inPhone);
+  EXPECT_TRUE(none.calendar()[1]->inPhone) << "its task memory is not known";
 }
 
 }  // namespace

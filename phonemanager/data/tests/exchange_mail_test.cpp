@@ -205,21 +205,13 @@ TEST_F(MailImportTest, AppointmentsAndTasksByTheTabShown) {
   EXPECT_TRUE(host_.review.applied.empty());
 }
 
-TEST_F(MailImportTest, LongBodiesAreCutToTheField) {
-  struct BodyCase {
-    std::size_t length;
-    std::size_t kept;
-    bool dots;
-  };
+TEST_F(MailImportTest, LongBodiesAndCommentsComeInWhole) {
   CExchangeImport import = Import();
-  for (const BodyCase& c : std::vector<BodyCase>{{9999, 9999, false}, {10000, 9996, true}, {25000, 9996, true}}) {
-    MailMessage item = MailAppointment(std::string(c.length, 'b'));
-    item.SetString(PR_NORMALIZED_SUBJECT, "Body of " + std::to_string(c.length));
-    ASSERT_TRUE(import.ImportMailItem(item, exchangetab::kEvents));
-    const std::string& description = doc_.calendar().back()->description;
-    EXPECT_EQ(description.size(), c.kept + (c.dots ? 3 : 0)) << c.length;
-    EXPECT_EQ(description.substr(description.size() - 3) == "...", c.dots) << c.length;
-  }
+  // Past the old field length, with a two-byte character across its edge.
+  const std::string body = std::string(9995, 'b') + "\xC3\xA9" + std::string(15000, 'c');
+  MailMessage item = MailAppointment(body);
+  ASSERT_TRUE(import.ImportMailItem(item, exchangetab::kEvents));
+  EXPECT_EQ(doc_.calendar().back()->description, body);
 }
 
 TEST_F(MailImportTest, WithoutTheMailReaderNothingIsImported) {

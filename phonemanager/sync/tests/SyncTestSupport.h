@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -15,6 +16,8 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/registry/RegKey.h"
+#include "platform/registry/Registry.h"
+#include "testing/OracleProcess.h"
 #include "testing/phonesim/PhoneSim.h"
 #include "testing/uidriver/UiDriver.h"
 
@@ -55,6 +58,38 @@ inline CNUVLine SerialLine(std::uint32_t port, std::uint32_t speed = 115200) {
 }
 
 inline std::string ProfileKey(int index) { return "Software\\NUV\\Dravinsel\\Profile_" + std::to_string(index); }
+
+// The user's registry database, through the sqlite3 tool, refuses to make a
+// key of that name or to give that name to one (a disk that fills, a file
+// another program holds): what a registry write failing half-way through a
+// change looks like. Allowed again by AllowKeyNames.
+inline ::testing::AssertionResult RefuseKeyName(const std::string& name, const std::filesystem::path& scratch) {
+  const std::string tag = "refuse_" + std::to_string(std::hash<std::string>{}(name));
+  const std::string when = " ON keys WHEN NEW.name = '" + name + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+  const std::string sql = "CREATE TRIGGER " + tag + "_insert BEFORE INSERT" + when + "CREATE TRIGGER " + tag +
+                          "_update BEFORE UPDATE" + when;
+  const auto run =
+      nuvtest::RunOracle({"/usr/bin/sqlite3", plat::RegistryHiveFile(plat::HKeyCurrentUser).string(), sql}, scratch);
+  if (run.exitCode != 0) return ::testing::AssertionFailure() << run.err;
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult AllowKeyNames(const std::filesystem::path& scratch) {
+  const std::string hive = plat::RegistryHiveFile(plat::HKeyCurrentUser).string();
+  const auto list = nuvtest::RunOracle(
+      {"/usr/bin/sqlite3", hive, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'refuse_%';"},
+      scratch);
+  if (list.exitCode != 0) return ::testing::AssertionFailure() << list.err;
+  std::istringstream names(list.out);
+  std::string sql;
+  for (std::string name; std::getline(names, name);) {
+    if (!name.empty()) sql += "DROP TRIGGER " + name + ";";
+  }
+  if (sql.empty()) return ::testing::AssertionSuccess();
+  const auto run = nuvtest::RunOracle({"/usr/bin/sqlite3", hive, sql}, scratch);
+  if (run.exitCode != 0) return ::testing::AssertionFailure() << run.err;
+  return ::testing::AssertionSuccess();
+}
 
 inline bool KeyExists(const std::string& path) {
   return static_cast<bool>(plat::RegKey::Open(plat::HKeyCurrentUser, path));

@@ -196,6 +196,7 @@ TEST_F(PhonebookPtyTest, AWriteRefusedByThePhoneFailsTheSynchronisationAndKeepsT
   auto refusal = std::make_unique<RefusedPositionFamily>(3);
   RefusedPositionFamily* refusing = refusal.get();
   phone_->AddFamily(std::move(refusal));
+  ui_.AnswerNextMessageBox(plat::ui::IDOK);  // the refused entry named
   ui_.AnswerNextMessageBox(plat::ui::IDOK);
   commands_.Clear();
   EXPECT_EQ(manager_->Synchronize(false, synccat::kPhonebook), SyncOutcome::Failed);

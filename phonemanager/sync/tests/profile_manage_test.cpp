@@ -174,6 +174,36 @@ TEST_F(ProfileManageTest, DeletingTheSecondOfThreeMovesTheThirdWithEveryValueAnd
   EXPECT_EQ(manager.GetDefaultProfile(), 0);
 }
 
+TEST_F(ProfileManageTest, DeletionsTheRegistryRefusesKeepEveryProfileAndTellTheUser) {
+  CreateProfiles(4);
+  manager.SetDefaultProfile(3);
+  ASSERT_TRUE(RefuseKeyName("Profile_1", dataRoot()));
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  const bool loaded = Manage([&] {
+    // A and B deleted: C and D would move to 0 and 1.
+    ui.SelectRow(kProfileCombo, 0);
+    ui.Click(kDeleteButton);
+    ui.SelectRow(kProfileCombo, 0);
+    EXPECT_EQ(ui.Text(kNameEdit), "B");
+    ui.Click(kDeleteButton);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"C", "D"}));
+    ui.Click(plat::ui::IDOK);
+  });
+  ASSERT_TRUE(AllowKeyNames(dataRoot()));
+  EXPECT_FALSE(loaded);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_NE(ui.MessageBoxes()[0].text.find("could not be deleted"), std::string::npos) << ui.MessageBoxes()[0].text;
+  EXPECT_EQ(manager.GetNumberProfile(), 4);
+  EXPECT_EQ(manager.GetDefaultProfile(), 3);
+  EXPECT_EQ(Setting("NumberProfile"), 4u);
+  for (int i = 0; i < 4; ++i) {
+    const std::string name(1, static_cast<char>('A' + i));
+    EXPECT_EQ(Value(i, "Name"), name);
+    EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, ProfileKey(i) + "\\Extra").GetString("Marker"), name);
+    EXPECT_TRUE(fs::exists(manager.GetProfileFilePath(i))) << name;
+  }
+}
+
 TEST_F(ProfileManageTest, TheCurrentProfileFollowsADeletionBeforeItAndLoadingTakesTheChosenOne) {
   struct Case {
     const char* name;

@@ -154,6 +154,55 @@ TEST_F(ProfileStoreTest, RemovingAProfileMovesTheLaterOnesDownWithTheirFilesAndC
   EXPECT_EQ(settings.GetDword("NumberProfile", 0), 2u);
 }
 
+TEST_F(ProfileStoreTest, ARemovalTheRegistryRefusesHalfWayKeepsEveryProfileAndItsFiles) {
+  CreateReal(4);
+  CGSMSyncDoc document(&manager);
+  manager.SetDocument(&document);
+  for (int i = 0; i < 4; ++i) {
+    manager.SetDefaultProfile(i);
+    ASSERT_TRUE(manager.SaveProfileFile());
+  }
+  manager.SetDefaultProfile(3);
+  const fs::path folder = manager.GetDataFolder();
+
+  // Removing B would move C and D down; the registry refuses the section
+  // at index 1 that C would take.
+  ASSERT_TRUE(RefuseKeyName("Profile_1", dataRoot()));
+  EXPECT_FALSE(manager.RemoveProfile(1));
+  ASSERT_TRUE(AllowKeyNames(dataRoot()));
+  EXPECT_EQ(manager.GetNumberProfile(), 4);
+  EXPECT_EQ(manager.GetDefaultProfile(), 3);
+
+  // What the next start reads: all four, each with its number and file.
+  CSyncManager restarted{nullptr, &shell};
+  EXPECT_EQ(restarted.LoadProfileList(), 3);
+  ASSERT_EQ(restarted.GetNumberProfile(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(restarted.GetProfileName(i), std::string(1, static_cast<char>('A' + i)));
+    EXPECT_EQ(restarted.GetProfileNumber(i), i);
+    EXPECT_TRUE(fs::exists(folder / ("Profile_" + std::to_string(i) + ".dvz"))) << i;
+  }
+
+  // New profiles go after the four and replace none of them.
+  shell.deviceAnswers.push_back(SerialLine(9));
+  manager.SetProfileTexts({"E", "about", "", ""});
+  ASSERT_TRUE(manager.CreateProfile());
+  ASSERT_TRUE(manager.CreateVirtualProfile());
+  EXPECT_EQ(manager.GetNumberProfile(), 6);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(manager.GetProfileName(i), std::string(1, static_cast<char>('A' + i)));
+
+  // Allowed again, the same removal is made whole.
+  manager.SetDefaultProfile(3);
+  ASSERT_TRUE(manager.RemoveProfile(1));
+  EXPECT_EQ(manager.GetNumberProfile(), 5);
+  EXPECT_EQ(manager.GetProfileName(1), "C");
+  EXPECT_EQ(manager.GetProfileNumber(1), 2);
+  EXPECT_EQ(manager.GetDefaultProfile(), 2) << "D is still current";
+  EXPECT_FALSE(fs::exists(folder / "Profile_1.dvz"));
+  EXPECT_FALSE(KeyExists(ProfileKey(5)));
+  EXPECT_FALSE(KeyExists("Software\\NUV\\Dravinsel\\RemovedProfile_1")) << "nothing of B is left";
+}
+
 TEST_F(ProfileStoreTest, TheDialogsReadWriteAndRemoveTextsOfTheCurrentProfile) {
   SyncManagerServices& dialogs = manager;
   EXPECT_FALSE(dialogs.WriteProfileText("VoiceMail", "+33612")) << "no profile: nothing is written";

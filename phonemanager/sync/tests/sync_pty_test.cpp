@@ -120,6 +120,14 @@ class SyncPtyTest : public transporttest::TransportFixture {
     ASSERT_TRUE(manager().OpenProfile(document_.get(), false));
   }
   std::vector<std::string> Boxes() const { return BoxTexts(ui); }
+  // A message waiting to be sent at the next synchronisation.
+  void QueueMessage(const std::string& text, const std::string& to) {
+    auto message = std::make_unique<CMessageRecord>();
+    message->SetTextAndEncoding(&text);
+    message->SetNumber(&to);
+    message->pendingAction = msgaction::kSend;
+    (void)document().AddMessage(std::move(message));
+  }
   const CContactNumber* DocumentEntry(int storageCode, int position) const {
     return FindEntry(*document_, storageCode, position);
   }
@@ -170,13 +178,7 @@ TEST_F(SyncPtyTest, ANewProfileIsReadAndEachCategoryWrittenBackWithARememberedPi
   EXPECT_EQ(written.text, "Taxi");
   EXPECT_EQ(written.number, "0145454545");
 
-  auto message = std::make_unique<CMessageRecord>();
-  const std::string text = "Sent over the pty";
-  const std::string to = "+4917099887";
-  message->SetTextAndEncoding(&text);
-  message->SetNumber(&to);
-  message->pendingAction = msgaction::kSend;
-  (void)document().AddMessage(std::move(message));
+  QueueMessage("Sent over the pty", "+4917099887");
   document().SetMessagesModified(true);
   EXPECT_EQ(manager().Synchronize(false, synccat::kMessages), SyncOutcome::Synchronized);
   EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.sent.size(); }), 1u);
@@ -190,6 +192,48 @@ TEST_F(SyncPtyTest, ANewProfileIsReadAndEachCategoryWrittenBackWithARememberedPi
   EXPECT_EQ(ReadText(manager().GetProfileFilePath(0)).find(kPin), std::string::npos);
   EXPECT_EQ(trace().All().find(kPin), std::string::npos) << trace().All();
   EXPECT_TRUE(trace().Has("+CPIN")) << "the code did go to the phone";
+}
+
+TEST_F(SyncPtyTest, AnEntryThePhoneRefusesIsToldAndKeptWhileTheOthersAreWritten) {
+  const std::uint16_t com = StartPhone(SmallPhone());
+  ui.AnswerNextMessageBox(IDNO);  // no backup
+  OpenNewProfile(com);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable());
+  // The SIM takes numbers of at most 10 digits from now on: the second of
+  // three new entries is refused with +CME ERROR 26.
+  phone_->WithState([](nuvtest::PhoneState& s) { s.phoneBooks[0].numberLength = 10; });
+  CContact& unassigned = document().GetUnassignedNumbersEntry();
+  unassigned.AddNumber("Taxi", "0145454545", storage::kSim, 2, numtype::kMain);
+  unassigned.AddNumber("Office", "00493012345678", storage::kSim, 3, numtype::kMain);
+  unassigned.AddNumber("Bank", "0144556677", storage::kSim, 4, numtype::kMain);
+  QueueMessage("Still sent", "+4917099887");
+  document().SetContactsModified(true);
+  document().SetMessagesModified(true);
+
+  ui.AnswerNextMessageBox(IDOK);  // the refused entry
+  ui.AnswerNextMessageBox(IDOK);  // the synchronisation not whole
+  EXPECT_EQ(manager().Synchronize(false, synccat::kAll), SyncOutcome::Failed);
+  const auto sim = phone_->WithState([](nuvtest::PhoneState& s) { return s.phoneBooks[0].entries; });
+  ASSERT_TRUE(sim.contains(2));
+  EXPECT_EQ(sim.at(2).text, "Taxi");
+  EXPECT_FALSE(sim.contains(3));
+  ASSERT_TRUE(sim.contains(4)) << "the entry after the refused one is written";
+  EXPECT_EQ(sim.at(4).text, "Bank");
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.sent.size(); }), 1u) << "and the message sent";
+  const CContactNumber* office = DocumentEntry(storage::kSim, 3);
+  ASSERT_NE(office, nullptr) << "the refused entry stays where the user put it";
+  EXPECT_EQ(office->GetNumber(), "00493012345678");
+  EXPECT_TRUE(document().AreContactsModified());
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[1].find("Office 00493012345678"), std::string::npos) << boxes[1];
+  EXPECT_EQ(boxes[1].find("Taxi"), std::string::npos) << boxes[1];
+  EXPECT_NE(boxes[2].find("Cannot synchronize"), std::string::npos) << boxes[2];
+
+  // The phone takes it again: the next synchronisation writes it.
+  phone_->WithState([](nuvtest::PhoneState& s) { s.phoneBooks[0].numberLength = 20; });
+  EXPECT_EQ(manager().Synchronize(false, synccat::kPhonebook), SyncOutcome::Synchronized);
+  EXPECT_EQ(phone_->WithState([](nuvtest::PhoneState& s) { return s.phoneBooks[0].entries[3].text; }), "Office");
 }
 
 TEST_F(SyncPtyTest, AConnectionFailureAnsweredOkKeepsTheProfileAndCancelSwitchesToTheDemonstration) {
