@@ -271,6 +271,19 @@ bool CCacheRoot::LoadConfig() {
   m_document = std::move(loaded);
   DeleteDevices();
   const bool listed = LoadDeviceList(root.Get());
+  if (from == xml::LoadedFrom::File && !xml::FirstChildNamed(root.Get(), kRootDevice)) {
+    // A root that lists no phone while phones' folders lie below it was
+    // made afresh (its file lost, or set aside for another version): the
+    // phones are listed again rather than offered as new beside their
+    // own folders.
+    const std::size_t before = m_devices.size() + m_unloadable.size();
+    AddUnlistedDeviceFolders();
+    if (m_devices.size() + m_unloadable.size() != before) {
+      CacheLogWarning("CCacheRoot::LoadConfig - %s listed no phone: %zu found again in their folders",
+                      m_configFileName.c_str(), m_devices.size() + m_unloadable.size() - before);
+      (void)UpdateConfig();
+    }
+  }
   if (from != xml::LoadedFrom::File) {
     CacheLogWarning("CCacheRoot::LoadConfig - %s %s", m_configFileName.c_str(),
                     from == xml::LoadedFrom::LastCopy   ? "read from its copy"

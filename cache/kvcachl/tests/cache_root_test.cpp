@@ -349,6 +349,37 @@ TEST_F(CacheRootTest, ADamagedRootFileComesBackWithEveryPhone) {
   }
 }
 
+// A root made afresh over phones' folders (its file deleted, or set aside
+// for another version) lists those phones again, each in its own folder
+// with its objects; an emptied phone folder or a foreign one is left alone.
+TEST_F(CacheRootTest, AFreshRootListsThePhonesOfItsFolders) {
+  auto* root = OpenNewRoot();
+  kvcache::CObjectItem* item = nullptr;
+  auto* phone = AddPhone(root, "111111111111111", "Anna's phone", 0x03);
+  ASSERT_TRUE(phone->AddObject("s1", "song", "mp3", 2, 3, 0, item));
+  ASSERT_TRUE(phone->UpdateConfig());
+  const std::string folder = phone->get_DeviceRepositoryPath();
+  fs::create_directories(RootFolder() / "photos");
+  kvcachetest::WriteCacheFile(RootFolder() / "photos" / "notes.txt", "not a phone");
+  fs::remove(RootFile());
+  fs::remove(kvcache::xml::LastCopyOf(RootFile()));
+
+  root = OpenNewRoot();
+  ASSERT_EQ(root->GetDeviceCount(), 1u) << AllTraces();
+  ICacheDevice* found = nullptr;
+  ASSERT_TRUE(root->GetDeviceByIMEI("111111111111111", found));
+  EXPECT_EQ(found->get_DeviceRepositoryPath(), folder);
+  kvcache::CObjectItem* song = nullptr;
+  EXPECT_TRUE(found->GetObjectByOID("s1", song));
+  EXPECT_TRUE(found->IsCategorySupported(2));
+  // Written into the root file: the next start reads the phone from it.
+  ClearTraces();
+  root = OpenRoot();
+  EXPECT_EQ(root->GetDeviceCount(), 1u);
+  EXPECT_EQ(AllTraces().find("found again"), std::string::npos) << AllTraces();
+  EXPECT_EQ(DeviceFolderCount(), 2);
+}
+
 TEST_F(CacheRootTest, ExitCacheCutsOffSharedDevices) {
   auto* root = OpenNewRoot();
   std::shared_ptr<CCacheDevice> held = root->ShareDevice(AddPhone(root));
