@@ -472,6 +472,17 @@ bool CAppDatas::NewDevice(const std::string& manufacturer, const std::string& mo
   return added;
 }
 
+bool CAppDatas::StorePhoneIdentity(std::u16string_view screenName, std::u16string_view manufacturer,
+                                   std::u16string_view model) {
+  if (m_pCache == nullptr) return false;
+  const std::string name = plat::WideToUtf8(screenName);
+  const std::shared_ptr<IDeviceRepositoryLink> repository = m_pCache->KvcGetDevicePtr(m_nCacheRoot, name.c_str());
+  const std::shared_ptr<IRootRepositoryLink> root = m_pCache->KvcGetCachePtr(m_nCacheRoot);
+  const bool stored = repository && root && repository->PutIdentity(manufacturer, model) && root->UpdateConfig();
+  if (!stored) LogWarning("CAppDatas::StorePhoneIdentity - the maker and model of %s were not stored.", name);
+  return stored;
+}
+
 void CAppDatas::LoadCacheDevices() {
   if (m_pCache == nullptr || !m_pDeviceUpdater) return;
   std::shared_ptr<IRootRepositoryLink> root = m_pCache->KvcGetCachePtr(m_nCacheRoot);

@@ -219,6 +219,7 @@ void CDeviceUpdater::ProcessDeviceEvent(const DeviceEventPtr& event) {
         LogWarning("CDeviceUpdater::Run - the phone's serial number is refused (%d characters).", int(imei.size()));
         return;
       }
+      CompleteKnownIdentity(imei, manufacturer, model);
       const bool alreadyListed = FindDetected(eventImei) != nullptr && !forced;
       bool ask = false;
       {
@@ -273,6 +274,26 @@ void CDeviceUpdater::ProcessDeviceEvent(const DeviceEventPtr& event) {
     }
   }
   UpdateDetectedDeviceList(event);
+}
+
+// A phone the cache found again in its folder (its root entry lost) has
+// its name but no maker or model, and without them no driver, formats or
+// picture: the connected phone tells them, and the cache keeps them.
+void CDeviceUpdater::CompleteKnownIdentity(std::u16string_view imei, std::u16string_view manufacturer,
+                                           std::u16string_view model) {
+  if (manufacturer.empty() || model.empty()) return;
+  std::u16string screenName;
+  {
+    System::Threading::CMonitorLock lock(*this);
+    const CDevice* device = GetDeviceByIMEI(imei);
+    if (device == nullptr || (!device->GetManufacturer().empty() && !device->GetPhoneName().empty())) return;
+    screenName = std::u16string(device->GetScreenName());
+  }
+  LogInfo("CDeviceUpdater::Run - the phone %s gets its maker and model back (%s, %s).", UpdaterUtf8(screenName),
+          UpdaterUtf8(manufacturer), UpdaterUtf8(model));
+  (void)CAppDatas::GetInstance()->StorePhoneIdentity(screenName, manufacturer, model);
+  System::Threading::CMonitorLock lock(*this);
+  if (CDevice* device = GetDeviceByIMEI(imei)) device->CompleteIdentity(manufacturer, model);
 }
 
 void CDeviceUpdater::AskNewDevice(const DeviceEventPtr& event) {

@@ -132,6 +132,8 @@ class CDeviceUpdater : public System::Threading::IRunnable, public System::Threa
   void ProcessDeviceEvent(const DeviceEventPtr& event);
   // The question on the user-interface thread (directly when called there).
   void AskNewDevice(const DeviceEventPtr& event);
+  // Gives a known phone without maker or model those the phone reported.
+  void CompleteKnownIdentity(std::u16string_view imei, std::u16string_view manufacturer, std::u16string_view model);
   bool AnswerQuestion(Question& question);
   void UpdateDetectedDeviceList(const DeviceEventPtr& event);
   void RequestDialogRedraw();

@@ -180,6 +180,9 @@ class IDeviceRepositoryLink {
   [[nodiscard]] virtual std::u16string Manufacturer() const { return {}; }
   [[nodiscard]] virtual std::u16string PhoneName() const { return {}; }
   [[nodiscard]] virtual std::u16string ScreenName() const { return {}; }
+  // Stores the phone's maker and model (written with the root file); false
+  // when a property call failed.
+  virtual bool PutIdentity(std::u16string_view /*manufacturer*/, std::u16string_view /*phoneName*/) { return false; }
   // Writes the phone's repository file; false when the call failed or the
   // cache says it could not be written.
   virtual bool UpdateConfig() { return false; }

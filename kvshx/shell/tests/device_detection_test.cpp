@@ -137,6 +137,41 @@ TEST_F(DeviceDetectionTest, ANewPhoneIsNamedAddedToTheCacheAndKnownAtOnce) {
   EXPECT_NE(std::find(got.begin(), got.end(), kvshx::kMobileAdded), got.end());
 }
 
+// A phone the cache found again in its folder after its root file was lost
+// has only its serial number: once connected, it gets its maker and model
+// back from the phone, in the cache and its root file, and with them its
+// model driver (formats, picture), without a new-phone question.
+TEST_F(DeviceDetectionTest, APhoneFoundAgainInItsFolderGetsItsModelWhenConnected) {
+  phones_.AddPhone(kCachedPhone);
+  kvcache::ICacheDevice* device = nullptr;
+  ASSERT_TRUE(CacheRoot()->AddDevice(kCachedPhone.serial, kCachedPhone.manufacturer, kCachedPhone.model, "Mon M09",
+                                     0x0B, device));
+  const std::string rootFolder = CacheRoot()->get_RootRepository();
+  const std::filesystem::path rootFile = kvcache::xml::FileSystemPath(CacheRoot()->get_ConfigFileName());
+  std::filesystem::remove(rootFile);
+  std::filesystem::remove(kvcache::xml::LastCopyOf(rootFile));
+  ASSERT_TRUE(kvcache::CCacheManager::Instance()->CreateRoot(rootFolder, "CacheRoot.xml", "temp\\"));
+  ASSERT_TRUE(CacheRoot()->LoadConfig());
+  ASSERT_TRUE(CacheRoot()->GetDeviceByIMEI(kCachedPhone.serial, device));
+  ASSERT_EQ(device->get_Model(), "");
+  context_->LoadCacheDevices();
+  kvshx::CDevice* record = updater_->GetDeviceByIMEI(plat::Utf8ToWide(kCachedPhone.serial));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetDriverValue(), 0);
+
+  ReportAndWait(101, kCachedPhone.devRef, kCachedPhone.serial);
+  EXPECT_EQ(ui_.MessageBoxes().size(), 0u);
+  EXPECT_EQ(Listed(), std::vector<std::string>{"M09 GPRS:2"});
+  EXPECT_EQ(record->GetManufacturer(), u"MARVO");
+  EXPECT_EQ(record->GetPhoneName(), u"M09 GPRS");
+  EXPECT_EQ(record->GetDriverValue(), 3);
+  EXPECT_EQ(device->get_Manufacturer(), "MARVO");
+  const nuvtest::OracleRun run =
+      nuvtest::RunOracle({NUV_XMLLINT, "--xpath", "string(//device/@model)", rootFile.string()}, dataRoot());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "M09 GPRS\n");
+}
+
 TEST_F(DeviceDetectionTest, ACancelledPhoneIsNotAskedAgainUntilForced) {
   phones_.AddPhone(kNewPhone);
   ui_.RunModal([&] { ReportAndWait(101, kNewPhone.devRef, kNewPhone.serial); return 0; }, [&] { ui_.Click(2); });
