@@ -206,7 +206,7 @@ class IDeviceRepositoryLink {
   // no synchroniser was made or it did not start (a reference written is
   // then still ended with EndSynchronization); `userData` comes back with
   // every event (the cache client's route handle). Resume: false when no
-  // synchroniser of that reference waits for an answer. The delete mode
+  // synchroniser has that reference (an answer nothing waits for changes nothing). The delete mode
   // (1) applies to the synchronisations begun after it.
   virtual bool ConfigureSynchronization(std::uint32_t /*flag*/) { return false; }
   virtual bool BeginSynchronization(std::uint32_t /*category*/, std::uint32_t /*channel*/, std::uint32_t /*userData*/,
