@@ -294,6 +294,8 @@ class CAppDatas {
   // aside because it could no longer list them (the notices the cache
   // leaves in the root's "set-aside" folder).
   void ShowSetAsideNotices(const std::u16string& rootPath);
+  // The cache's root folder once it is open (with its trailing separator).
+  std::u16string m_szCacheRootFolder;
 
   System::Threading::CMonitor m_Monitor;
   HWND m_hContentWindow, m_hShellViewWindow, m_hDisplayWindow, m_hPanelWindow, m_hDragWindow;
