@@ -236,11 +236,13 @@ bool CATTask::FirstErrorNumber(const std::string& text, std::uint32_t& number) {
 
 bool CATTask::CheckCommandResult() {
   const std::uint32_t state = m_CommContext.GetState();
+  // The first error of an operation is what its caller is told, even when
+  // the channel goes while the operation winds up after it.
+  if (get_ErrorRecord().Error != 0) return false;
   if (state == States_ChannelLost) {
     SetError(kErrorLost, 0, "");
     return false;
   }
-  if (get_ErrorRecord().Error != 0) return false;
   if (state == States_Timeout) {
     SetError(kErrorTimeout, 0, "");
     return false;

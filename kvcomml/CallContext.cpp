@@ -40,8 +40,11 @@ class CCommandInjectionGuard : public ICmdWriter {
   bool Allowed(unsigned char byte) const {
     // Each of these ends the command line, sends or cancels it.
     if (byte == 0x00 || byte == '\r' || byte == '\n' || byte == 0x1A || byte == 0x1B) return false;
-    // A quote would close the command's own quotes around the value.
+    // A quote would close the command's own quotes around the value, and
+    // inside quotes a backslash starts the phone's escape of a byte ("\22"
+    // is a quote to it), which would do the same.
     if (byte == '"' && m_bValueQuoted) return false;
+    if (byte == '\\' && m_bInQuotes) return false;
     // Outside quotes a semicolon starts another command.
     if (byte == ';' && !m_bInQuotes) return false;
     return true;

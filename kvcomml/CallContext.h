@@ -12,8 +12,9 @@
 // FillInputs writes a command's fields, each from the input parameter with
 // its key or, without one, from its own preset text. No input value can end
 // the command or add another: a value written into a text field that holds
-// CR, LF, Ctrl-Z, ESC or NUL, a double quote inside the command's quotes, or
-// a semicolon outside them, is refused and nothing at all is written (the
+// CR, LF, Ctrl-Z, ESC or NUL, a double quote or a backslash (the phone's
+// escape of a byte) inside the command's quotes, or a semicolon outside
+// them, is refused and nothing at all is written (the
 // check runs over the whole command before the first byte goes out).
 // Binary fields write their bytes unchecked: they are data, not commands.
 //

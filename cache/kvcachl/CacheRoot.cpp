@@ -12,6 +12,7 @@
 #include "commserver/frameworklib/Directory.h"
 #include "commserver/frameworklib/TextUtils.h"
 #include "platform/files/Confinement.h"
+#include "platform/files/FileOperations.h"
 #include "platform/files/PathNames.h"
 
 namespace kvcache {
@@ -149,11 +150,37 @@ void CCacheRoot::SetAsideUnloadable(const std::string& imei) {
         CacheLogWarning("CCacheRoot::AddDevice - the unreadable device file %s is set aside as %s",
                         file.string().c_str(), aside.filename().string().c_str());
     }
+    SetAsideDeviceFolder(*device);
   }
   while (RemoveDeviceEntry(imei)) {
   }
   m_unloadable.erase(found);
   device->Invalidate();
+}
+
+void CCacheRoot::SetAsideDeviceFolder(const CCacheDevice& device) {
+  // The phone starts afresh in a folder of its own: its old folder, with
+  // the files its unreadable list named, goes where the user is told to
+  // look, never left unlisted beside the new one.
+  const std::string relative = plat::ToSlashes(device.get_DeviceRepositoryPath());
+  const std::string temp = plat::ToSlashes(m_tempRelativePath);
+  const std::string setAside = plat::ToSlashes(names::kSetAsideFolder);
+  if (relative.empty() || relative.starts_with(temp) || relative.starts_with(setAside)) return;
+  const std::filesystem::path folder = xml::FileSystemPath(m_rootRepository + device.get_DeviceRepositoryPath());
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return;
+  const std::string place =
+      names::kSetAsideFolder + device.get_IMEI() + "-" + System::Text::CTextUtils::GenerateUniqueKey();
+  const std::filesystem::path aside = xml::FileSystemPath(m_rootRepository + place);
+  std::filesystem::path told = folder;
+  if (plat::MakeFolders(aside.parent_path())) {
+    std::filesystem::rename(folder, aside, error);
+    if (!error) told = aside;
+  }
+  CacheLogWarning("CCacheRoot::AddDevice - the folder of the unreadable device file of %s is now %s",
+                  device.get_IMEI().c_str(), told.string().c_str());
+  (void)names::WriteSetAsideNotice(xml::FileSystemPath(m_rootRepository + place + ".notice"), device.get_IMEI(),
+                                   device.get_ScreenName(), told);
 }
 
 bool CCacheRoot::RemoveDevice(const std::string& screenName) {
@@ -271,6 +298,19 @@ bool CCacheRoot::LoadConfig() {
   m_document = std::move(loaded);
   DeleteDevices();
   const bool listed = LoadDeviceList(root.Get());
+  if (from == xml::LoadedFrom::File && !xml::FirstChildNamed(root.Get(), kRootDevice)) {
+    // A root that lists no phone while phones' folders lie below it was
+    // made afresh (its file lost, or set aside for another version): the
+    // phones are listed again rather than offered as new beside their
+    // own folders.
+    const std::size_t before = m_devices.size() + m_unloadable.size();
+    AddUnlistedDeviceFolders();
+    if (m_devices.size() + m_unloadable.size() != before) {
+      CacheLogWarning("CCacheRoot::LoadConfig - %s listed no phone: %zu found again in their folders",
+                      m_configFileName.c_str(), m_devices.size() + m_unloadable.size() - before);
+      (void)UpdateConfig();
+    }
+  }
   if (from != xml::LoadedFrom::File) {
     CacheLogWarning("CCacheRoot::LoadConfig - %s %s", m_configFileName.c_str(),
                     from == xml::LoadedFrom::LastCopy   ? "read from its copy"

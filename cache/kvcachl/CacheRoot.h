@@ -84,6 +84,8 @@ class KVCACHL_API CCacheRoot : public ICacheRoot {
   // The unloadable device of that IMEI given up: its device file renamed
   // aside (inside the root only), its entries removed.
   void SetAsideUnloadable(const std::string& imei);
+  // Moves the folder of a phone set aside below "set-aside\" with a notice.
+  void SetAsideDeviceFolder(const CCacheDevice& device);
   // After a root file read from less than itself: every phone's folder
   // below the root that no entry names comes back as a phone.
   void AddUnlistedDeviceFolders();

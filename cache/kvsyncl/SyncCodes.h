@@ -17,8 +17,8 @@
 //            kSycFail_NoAnswer (the synchroniser goes on by itself);
 //   0x1000000 a conflict: a1 the phone entry's object id.
 // The synchroniser waits after a failure with kSycFail_AnswerAwaited and
-// after a conflict, until SycResumeSync answers; answers at other times are
-// refused (SycResumeSync returns false) and change nothing.
+// after a conflict, until SycResumeSync answers; answers at other times
+// change nothing (SycResumeSync still returns true for a known reference).
 #include <cstdint>
 
 extern "C" {

@@ -27,7 +27,10 @@ bool SycBeginSync(std::uint32_t reference, std::uint32_t category, std::uint32_t
 bool SycResumeSync(std::uint32_t reference, std::uint32_t action) {
   kvcache::CSyncBase* sync = kvcache::CSynchronizerCollection::Instance().Find(reference);
   if (!sync) return false;
-  return sync->ResumeOnQuery(action);
+  // The caller learns whether the reference is known; an answer that comes
+  // when nothing waits for one is ignored by the synchroniser (and traced).
+  (void)sync->ResumeOnQuery(action);
+  return true;
 }
 
 bool SycDisposeSynchronizer(std::uint32_t reference) {

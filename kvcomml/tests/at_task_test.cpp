@@ -439,10 +439,14 @@ TEST(AtTaskTables, CheckCommandResultKeepsTheFirstError) {
     EXPECT_EQ(record.cbSize, 268u);
     EXPECT_EQ(record.Error, c.error);
     EXPECT_EQ(record.ExtError, c.extError);
-    // A later failure never replaces it; a loss does.
+    // A later failure never replaces it, nor does a later loss of the channel.
     task.get_CallContext().SetStatus(0x1100);
     (void)task.CheckCommandResult();
     EXPECT_EQ(task.get_ErrorRecord().Error, c.error == 0 ? 2031u : c.error);
+    task.get_CallContext().SetStatus(0x2100);
+    EXPECT_FALSE(task.CheckCommandResult());
+    EXPECT_EQ(task.get_ErrorRecord().Error, c.error == 0 ? 2031u : c.error);
+    EXPECT_EQ(task.get_ErrorRecord().ExtError, c.error == 0 ? 0u : c.extError);
   }
   (void)ExitFramework();
 }

@@ -135,7 +135,9 @@ TEST_F(CallContextTest, InputThatWouldEndOrAddACommandIsRefusedBeforeAnyByte) {
       {"a lone quote", "\"", true},
       {"semicolon inside the quotes", "P1;P2", false},
       {"comma inside the quotes", "P1,P2", false},
-      {"backslash and spaces", "dir\\a b", false},
+      {"a backslash escape of a quote", "P1\\22;+CPBW=1", true},
+      {"a lone backslash", "P1\\", true},
+      {"spaces", "P 1 a", false},
       {"empty", "", false},
   };
   const InjectionCase unquoted[] = {
@@ -143,6 +145,7 @@ TEST_F(CallContextTest, InputThatWouldEndOrAddACommandIsRefusedBeforeAnyByte) {
       {"semicolon adds a command", "1;+CFUN=0", true},
       {"ctrl-z", std::string("1\x1A"), true},
       {"digits", "12", false},
+      {"a backslash outside the quotes", "1\\2", false},
   };
   auto run = [](const InjectionCase& c, bool inQuotes) {
     auto read = MakeCommandLine({{true, "AT+KPSR=\""}, {false, ParamKey_InObjectId}, {true, "\","},

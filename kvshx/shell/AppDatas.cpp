@@ -232,6 +232,7 @@ bool CAppDatas::StartCacheRoot() {
     return false;
   }
   m_nCacheRoot = root;
+  m_szCacheRootFolder = rootPath;
   LoadCacheDevices();
   ShowSetAsideNotices(rootPath);
   return true;
@@ -459,6 +460,9 @@ bool CAppDatas::NewDevice(const std::string& manufacturer, const std::string& mo
   }
   const bool added = root->NewDevice(imei, manufacturer, model, screenName, m_nSession, info.DriverRef);
   if (!added) LogError("CAppDatas::NewDevice - the cache refused the phone %s.", screenName);
+  // A phone whose old list could not be read starts afresh: the cache set
+  // its old folder aside, and the user learns where at once.
+  if (!m_szCacheRootFolder.empty()) ShowSetAsideNotices(m_szCacheRootFolder);
   SetLastNewDeviceName(wideName);
   BroadcastToViews(WM_SV_UPDATE_MOBILES, 0, kMobileAdded);
   if (added && m_pDeviceUpdater) {
@@ -470,6 +474,17 @@ bool CAppDatas::NewDevice(const std::string& manufacturer, const std::string& mo
     }
   }
   return added;
+}
+
+bool CAppDatas::StorePhoneIdentity(std::u16string_view screenName, std::u16string_view manufacturer,
+                                   std::u16string_view model) {
+  if (m_pCache == nullptr) return false;
+  const std::string name = plat::WideToUtf8(screenName);
+  const std::shared_ptr<IDeviceRepositoryLink> repository = m_pCache->KvcGetDevicePtr(m_nCacheRoot, name.c_str());
+  const std::shared_ptr<IRootRepositoryLink> root = m_pCache->KvcGetCachePtr(m_nCacheRoot);
+  const bool stored = repository && root && repository->PutIdentity(manufacturer, model) && root->UpdateConfig();
+  if (!stored) LogWarning("CAppDatas::StorePhoneIdentity - the maker and model of %s were not stored.", name);
+  return stored;
 }
 
 void CAppDatas::LoadCacheDevices() {

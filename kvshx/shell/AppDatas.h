@@ -125,6 +125,10 @@ class CAppDatas {
   bool NewDevice(const std::string& manufacturer, const std::string& model, const std::string& imei,
                  const std::string& screenName, std::uint32_t devRef);
   void LoadCacheDevices();
+  // Writes a known phone's maker and model into the cache (its repository
+  // and the root file); false when either did not take them.
+  bool StorePhoneIdentity(std::u16string_view screenName, std::u16string_view manufacturer,
+                          std::u16string_view model);
   // A phone was lost: the synchronisation dialog, when one runs for it, is told.
   void OnDeviceLost(std::u16string_view screenName);
 
@@ -290,6 +294,8 @@ class CAppDatas {
   // aside because it could no longer list them (the notices the cache
   // leaves in the root's "set-aside" folder).
   void ShowSetAsideNotices(const std::u16string& rootPath);
+  // The cache's root folder once it is open (with its trailing separator).
+  std::u16string m_szCacheRootFolder;
 
   System::Threading::CMonitor m_Monitor;
   HWND m_hContentWindow, m_hShellViewWindow, m_hDisplayWindow, m_hPanelWindow, m_hDragWindow;

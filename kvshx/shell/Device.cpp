@@ -95,6 +95,12 @@ void CDevice::FillFromRepository(const IDeviceRepositoryLink& repository) {
   FindDriver();
 }
 
+void CDevice::CompleteIdentity(std::u16string_view manufacturer, std::u16string_view phoneName) {
+  CopyDeviceText(m_szManufacturer, manufacturer);
+  CopyDeviceText(m_szPhoneName, phoneName);
+  FindDriver();
+}
+
 void CDevice::FindConnection() {
   CAppDatas* app = CAppDatas::GetInstance();
   ICommLibrary* comm = app->GetCommLibrary();

@@ -104,6 +104,10 @@ class CDevice {
   [[nodiscard]] std::uint32_t GetDeviceRef() const { return IsConnected() ? m_nDeviceRef.load() : 0; }
   [[nodiscard]] std::uint32_t GetState() const { return m_nState.load(); }
 
+  // The maker and model as the phone tells them (for a record that lacks
+  // them), and the model driver looked up again with them.
+  void CompleteIdentity(std::u16string_view manufacturer, std::u16string_view phoneName);
+
   // The capabilities of a model driver record (also used by the fill).
   void FillFromDriver(const KvsDrvInfoRecord& driver);
 

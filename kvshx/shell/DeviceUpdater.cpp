@@ -33,6 +33,7 @@ namespace {
 constexpr char kUpdaterHelperClass[] = "DeviceUpdater_NSClass";
 constexpr plat::MessageId kMsgAskNewDevice = 0x8401;
 constexpr plat::MessageId kMsgRedrawDetection = 0x8402;
+constexpr plat::MessageId kMsgStoreIdentity = 0x8403;
 
 // A zero-terminated UTF-8 field of at most `limit` bytes, as UTF-16.
 std::u16string UpdaterWideOf(const char* text, std::size_t limit) {
@@ -219,13 +220,16 @@ void CDeviceUpdater::ProcessDeviceEvent(const DeviceEventPtr& event) {
         LogWarning("CDeviceUpdater::Run - the phone's serial number is refused (%d characters).", int(imei.size()));
         return;
       }
+      CompleteKnownIdentity(imei, manufacturer, model);
       const bool alreadyListed = FindDetected(eventImei) != nullptr && !forced;
       bool ask = false;
       {
         System::Threading::CMonitorLock lock(*this);
         if (CDevice* device = GetDeviceByIMEI(imei)) {
-          CopyNSField(event->Manufacturer, device->GetManufacturer());
-          CopyNSField(event->Model, device->GetPhoneName());
+          // A record still without maker or model (being completed) shows the phone's.
+          const bool complete = !device->GetManufacturer().empty() && !device->GetPhoneName().empty();
+          CopyNSField(event->Manufacturer, complete ? device->GetManufacturer() : std::u16string_view(manufacturer));
+          CopyNSField(event->Model, complete ? device->GetPhoneName() : std::u16string_view(model));
           event->IsAdded = true;
           device->SetConnection(devRef, kDeviceConnected);
           LogVerbose("CDeviceUpdater::Run - Existing Device (%s, %s, %d)", UpdaterUtf8(device->GetManufacturer()),
@@ -273,6 +277,52 @@ void CDeviceUpdater::ProcessDeviceEvent(const DeviceEventPtr& event) {
     }
   }
   UpdateDetectedDeviceList(event);
+}
+
+// A phone the cache found again in its folder (its root entry lost) has
+// its name but no maker or model, and without them no driver, formats or
+// picture: the connected phone tells them, and the cache keeps them. The
+// cache is written on the user-interface thread, as every other change of
+// it, so a report handled here only queues the identity.
+void CDeviceUpdater::CompleteKnownIdentity(std::u16string_view imei, std::u16string_view manufacturer,
+                                           std::u16string_view model) {
+  if (manufacturer.empty() || model.empty()) return;
+  {
+    System::Threading::CMonitorLock lock(*this);
+    const CDevice* device = GetDeviceByIMEI(imei);
+    if (device == nullptr || (!device->GetManufacturer().empty() && !device->GetPhoneName().empty())) return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_QueueLock);
+    m_Identities.push_back({std::u16string(imei), std::u16string(manufacturer), std::u16string(model)});
+  }
+  if (OnUiThread()) {
+    StoreQueuedIdentities();
+  } else if (m_hHelper) {
+    (void)plat::PostMessage(m_hHelper, kMsgStoreIdentity, 0, 0);
+  }
+}
+
+void CDeviceUpdater::StoreQueuedIdentities() {
+  std::deque<PhoneIdentity> identities;
+  {
+    std::lock_guard<std::mutex> guard(m_QueueLock);
+    identities.swap(m_Identities);
+  }
+  for (const PhoneIdentity& identity : identities) {
+    std::u16string screenName;
+    {
+      System::Threading::CMonitorLock lock(*this);
+      const CDevice* device = GetDeviceByIMEI(identity.imei);
+      if (device == nullptr || (!device->GetManufacturer().empty() && !device->GetPhoneName().empty())) continue;
+      screenName = std::u16string(device->GetScreenName());
+    }
+    LogInfo("CDeviceUpdater::Run - the phone %s gets its maker and model back (%s, %s).", UpdaterUtf8(screenName),
+            UpdaterUtf8(identity.manufacturer), UpdaterUtf8(identity.model));
+    (void)CAppDatas::GetInstance()->StorePhoneIdentity(screenName, identity.manufacturer, identity.model);
+    System::Threading::CMonitorLock lock(*this);
+    if (CDevice* device = GetDeviceByIMEI(identity.imei)) device->CompleteIdentity(identity.manufacturer, identity.model);
+  }
 }
 
 void CDeviceUpdater::AskNewDevice(const DeviceEventPtr& event) {
@@ -384,6 +434,10 @@ plat::LResult CDeviceUpdater::HelperProc(plat::WindowHandle hWnd, plat::MessageI
   if (updater == nullptr) return plat::DefWindowProc(hWnd, message, wParam, lParam);
   if (message == kMsgRedrawDetection) {
     updater->UpdateDetectionDlg();
+    return 0;
+  }
+  if (message == kMsgStoreIdentity) {
+    updater->StoreQueuedIdentities();
     return 0;
   }
   if (message == kMsgAskNewDevice) {

@@ -132,6 +132,10 @@ class CDeviceUpdater : public System::Threading::IRunnable, public System::Threa
   void ProcessDeviceEvent(const DeviceEventPtr& event);
   // The question on the user-interface thread (directly when called there).
   void AskNewDevice(const DeviceEventPtr& event);
+  // Gives a known phone without maker or model those the phone reported
+  // (queued, and stored on the user-interface thread).
+  void CompleteKnownIdentity(std::u16string_view imei, std::u16string_view manufacturer, std::u16string_view model);
+  void StoreQueuedIdentities();
   bool AnswerQuestion(Question& question);
   void UpdateDetectedDeviceList(const DeviceEventPtr& event);
   void RequestDialogRedraw();
@@ -154,6 +158,10 @@ class CDeviceUpdater : public System::Threading::IRunnable, public System::Threa
   std::unique_ptr<CDetectionDlg> m_pDetectDlg;     // user-interface thread
   std::vector<std::u16string> m_Cancelled;         // under the monitor
   std::shared_ptr<Question> m_pQuestion;           // under m_QueueLock
+  struct PhoneIdentity {
+    std::u16string imei, manufacturer, model;
+  };
+  std::deque<PhoneIdentity> m_Identities;           // under m_QueueLock
   plat::WindowHandle m_hHelper;
   std::atomic<std::uint64_t> m_nHandled{0};
 };

@@ -187,6 +187,10 @@ class KvcDeviceRepository : public IDeviceRepositoryLink {
   [[nodiscard]] std::u16string ScreenName() const override {
     return Text(&kvcache::IDeviceRepository::get_ScreenName);
   }
+  bool PutIdentity(std::u16string_view manufacturer, std::u16string_view phoneName) override {
+    const CallText maker(manufacturer), model(phoneName);
+    return Succeeded(device_->put_Manufacturer(maker.get())) && Succeeded(device_->put_PhoneName(model.get()));
+  }
   bool UpdateConfig() override {
     plat::VARIANT_BOOL saved = plat::VARIANT_FALSE;
     return Succeeded(device_->UpdateConfig(&saved)) && saved != plat::VARIANT_FALSE;

@@ -180,6 +180,9 @@ class IDeviceRepositoryLink {
   [[nodiscard]] virtual std::u16string Manufacturer() const { return {}; }
   [[nodiscard]] virtual std::u16string PhoneName() const { return {}; }
   [[nodiscard]] virtual std::u16string ScreenName() const { return {}; }
+  // Stores the phone's maker and model (written with the root file); false
+  // when a property call failed.
+  virtual bool PutIdentity(std::u16string_view /*manufacturer*/, std::u16string_view /*phoneName*/) { return false; }
   // Writes the phone's repository file; false when the call failed or the
   // cache says it could not be written.
   virtual bool UpdateConfig() { return false; }
@@ -203,7 +206,7 @@ class IDeviceRepositoryLink {
   // no synchroniser was made or it did not start (a reference written is
   // then still ended with EndSynchronization); `userData` comes back with
   // every event (the cache client's route handle). Resume: false when no
-  // synchroniser of that reference waits for an answer. The delete mode
+  // synchroniser has that reference (an answer nothing waits for changes nothing). The delete mode
   // (1) applies to the synchronisations begun after it.
   virtual bool ConfigureSynchronization(std::uint32_t /*flag*/) { return false; }
   virtual bool BeginSynchronization(std::uint32_t /*category*/, std::uint32_t /*channel*/, std::uint32_t /*userData*/,

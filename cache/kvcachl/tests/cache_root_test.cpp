@@ -213,15 +213,26 @@ TEST_F(CacheRootTest, RootFilesWrittenByHand) {
   EXPECT_TRUE(root->RemoveDevice("Three"));
   EXPECT_EQ(root->GetUnloadableCount(), 1u);
   EXPECT_EQ(kvcachetest::CacheFileBytes(dir_.path() / "333.dev"), outside);
-  // A phone whose device file cannot be read comes back: the file is set
-  // aside (nothing lost), its old entry goes and it starts afresh.
+  // A phone whose device file cannot be read comes back: its old folder,
+  // the file set aside in it, goes below "set-aside" with a notice that
+  // names it (nothing lost, the user told where), its old entry goes and
+  // it starts afresh in a folder of its own.
   const std::string unreadable = kvcachetest::CacheFileBytes(RootFolder() / "BBB" / "222.dev");
+  kvcachetest::WriteCacheFile(RootFolder() / "BBB" / "O-1.jpg", "a picture only the PC has");
   ICacheDevice* added = nullptr;
   ASSERT_TRUE(root->AddDevice("222", "F", "M", "Two again", 1, added));
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(root->GetUnloadableCount(), 0u);
-  EXPECT_FALSE(fs::exists(RootFolder() / "BBB" / "222.dev"));
-  EXPECT_EQ(kvcachetest::CacheFileBytes(RootFolder() / "BBB" / "222.dev.unreadable"), unreadable);
+  EXPECT_FALSE(fs::exists(RootFolder() / "BBB"));
+  fs::path aside, notice;
+  for (const auto& entry : fs::directory_iterator(RootFolder() / "set-aside"))
+    (entry.is_directory() ? aside : notice) = entry.path();
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(aside.filename().string().rfind("222-", 0), 0u) << aside;
+  EXPECT_EQ(kvcachetest::CacheFileBytes(aside / "222.dev.unreadable"), unreadable);
+  EXPECT_EQ(kvcachetest::CacheFileBytes(aside / "O-1.jpg"), "a picture only the PC has");
+  EXPECT_EQ(kvcachetest::CacheFileBytes(notice),
+            "imei=222\nscreen-name=Two\nfolder=" + aside.string() + "\n");
   EXPECT_NE(added->get_DeviceRepositoryPath(), "BBB\\");
   EXPECT_GE(TraceCount(1, "set aside"), 1) << AllTraces();
   ASSERT_TRUE(root->AddDevice("333", "F", "M", "Three again", 1, added));
@@ -232,7 +243,7 @@ TEST_F(CacheRootTest, RootFilesWrittenByHand) {
   EXPECT_EQ(root->GetUnloadableCount(), 0u);
   ASSERT_TRUE(root->GetDeviceByIMEI("222", added));
   EXPECT_EQ(added->get_ScreenName(), "Two again");
-  EXPECT_EQ(kvcachetest::CacheFileBytes(RootFolder() / "BBB" / "222.dev.unreadable"), unreadable);
+  EXPECT_EQ(kvcachetest::CacheFileBytes(aside / "222.dev.unreadable"), unreadable);
 }
 
 TEST_F(CacheRootTest, APhoneWhoseDeviceFileCannotBeReadIsRemovedByItsName) {
@@ -347,6 +358,37 @@ TEST_F(CacheRootTest, ADamagedRootFileComesBackWithEveryPhone) {
     EXPECT_EQ(root->GetDeviceCount(), 2u);
     EXPECT_EQ(TraceCount(0, "not loaded"), 0) << AllTraces();
   }
+}
+
+// A root made afresh over phones' folders (its file deleted, or set aside
+// for another version) lists those phones again, each in its own folder
+// with its objects; an emptied phone folder or a foreign one is left alone.
+TEST_F(CacheRootTest, AFreshRootListsThePhonesOfItsFolders) {
+  auto* root = OpenNewRoot();
+  kvcache::CObjectItem* item = nullptr;
+  auto* phone = AddPhone(root, "111111111111111", "Anna's phone", 0x03);
+  ASSERT_TRUE(phone->AddObject("s1", "song", "mp3", 2, 3, 0, item));
+  ASSERT_TRUE(phone->UpdateConfig());
+  const std::string folder = phone->get_DeviceRepositoryPath();
+  fs::create_directories(RootFolder() / "photos");
+  kvcachetest::WriteCacheFile(RootFolder() / "photos" / "notes.txt", "not a phone");
+  fs::remove(RootFile());
+  fs::remove(kvcache::xml::LastCopyOf(RootFile()));
+
+  root = OpenNewRoot();
+  ASSERT_EQ(root->GetDeviceCount(), 1u) << AllTraces();
+  ICacheDevice* found = nullptr;
+  ASSERT_TRUE(root->GetDeviceByIMEI("111111111111111", found));
+  EXPECT_EQ(found->get_DeviceRepositoryPath(), folder);
+  kvcache::CObjectItem* song = nullptr;
+  EXPECT_TRUE(found->GetObjectByOID("s1", song));
+  EXPECT_TRUE(found->IsCategorySupported(2));
+  // Written into the root file: the next start reads the phone from it.
+  ClearTraces();
+  root = OpenRoot();
+  EXPECT_EQ(root->GetDeviceCount(), 1u);
+  EXPECT_EQ(AllTraces().find("found again"), std::string::npos) << AllTraces();
+  EXPECT_EQ(DeviceFolderCount(), 2);
 }
 
 TEST_F(CacheRootTest, ExitCacheCutsOffSharedDevices) {

@@ -144,8 +144,8 @@ TEST_F(SyncAutomatonTest, AFailedUnlockIsReportedAndTheSynchronisationEndsWithou
   ASSERT_TRUE(SycBeginSync(reference_, kvsynctest::kPictures, 0));
   EXPECT_EQ(events_.WaitForStop(0), "SyncDone 16");
   EXPECT_EQ(events_.Operations(), (std::vector<std::string>{"SyncFail 2002 phone no-answer", "SyncDone 16"}));
-  // Nothing waits: an answer is refused and starts nothing.
-  EXPECT_FALSE(SycResumeSync(reference_, kvcache::kSycAction_Retry));
+  // Nothing waits: an answer is taken and starts nothing.
+  EXPECT_TRUE(SycResumeSync(reference_, kvcache::kSycAction_Retry));
   EXPECT_EQ(phone_->CallCount(KvsOp::Unlock), 1u);
   EXPECT_EQ(events_.Operations().size(), 2u);
 }
@@ -168,7 +168,10 @@ TEST_F(SyncAutomatonTest, ConflictChoicesDoNotAnswerAFailureAndRetryDoesNotAnswe
   EXPECT_TRUE(SycResumeSync(reference_, kvcache::kSycAction_Retry));
   EXPECT_EQ(events_.WaitForStop(from), "SyncDone 16");
   EXPECT_EQ(phone_->CallCount(KvsOp::Write), 0u);
-  EXPECT_FALSE(SycResumeSync(reference_, kvcache::kSycAction_Abort));
+  // Ended: a late Abort is taken and sends nothing more.
+  from = events_.Count();
+  EXPECT_TRUE(SycResumeSync(reference_, kvcache::kSycAction_Abort));
+  EXPECT_EQ(events_.Count(), from);
 }
 
 TEST_F(SyncAutomatonTest, AReplaceWhoseWriteFailsKeepsThePhoneCopyAndWritesThePcCopyAsNew) {

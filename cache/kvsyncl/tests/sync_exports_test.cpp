@@ -41,8 +41,9 @@ TEST_F(SyncExportsTest, ReferencesFollowEachOtherAndUnknownOnesAreRefused) {
     EXPECT_FALSE(SycResumeSync(unknown, kvcache::kSycAction_Abort));
     EXPECT_FALSE(SycDisposeSynchronizer(unknown));
   }
-  // An idle synchroniser waits for nothing: an answer is refused.
-  EXPECT_FALSE(SycResumeSync(first, kvcache::kSycAction_Retry));
+  // An idle synchroniser waits for nothing: an answer to it is taken and
+  // starts nothing.
+  EXPECT_TRUE(SycResumeSync(first, kvcache::kSycAction_Retry));
   EXPECT_TRUE(SycDisposeSynchronizer(first));
   EXPECT_TRUE(SycDisposeSynchronizer(second));
   EXPECT_FALSE(kvcache::CSynchronizerCollection::Instance().HoldsStorage());

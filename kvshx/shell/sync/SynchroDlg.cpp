@@ -912,7 +912,7 @@ void CSynchroDlg::Resume(std::uint32_t action) {
   }
   ++m_nAnswersGiven;
   if (repository && reference != 0 && !repository->ResumeSynchronization(action, reference))
-    LogWarning("CSynchroDlg - ResumeSynchronization(%d) refused: the synchronisation awaits no answer.", action);
+    LogWarning("CSynchroDlg - ResumeSynchronization(%d) refused: the synchronisation is no longer known.", action);
 }
 
 void CSynchroDlg::OnFailure(Event& event) {

@@ -158,6 +158,11 @@ class CacheLibraryDevice : public kvshx::IDeviceRepositoryLink {
   std::u16string Manufacturer() const override { return plat::Utf8ToWide(device_->get_Manufacturer()); }
   std::u16string PhoneName() const override { return plat::Utf8ToWide(device_->get_Model()); }
   std::u16string ScreenName() const override { return plat::Utf8ToWide(device_->get_ScreenName()); }
+  bool PutIdentity(std::u16string_view manufacturer, std::u16string_view phoneName) override {
+    device_->put_Manufacturer(plat::WideToUtf8(manufacturer));
+    device_->put_Model(plat::WideToUtf8(phoneName));
+    return true;
+  }
   [[nodiscard]] kvcache::ICacheDevice* Device() const { return device_; }
 
  private:

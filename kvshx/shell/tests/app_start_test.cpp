@@ -184,6 +184,40 @@ TEST_F(AppStartTest, AnUnreadableRootFileIsSetAsideAndTheCacheStartsAfresh) {
   }
 }
 
+// A root file of another version is set aside and a fresh root made; the
+// phones whose folders lie below it are listed again (named by their serial
+// number until the user renames them), with their objects: never offered as
+// new beside their own folders.
+TEST_F(AppStartTest, ARootOfAnotherVersionGivesBackThePhonesOfItsFolders) {
+  Install();
+  const std::filesystem::path folder = CacheFolder() / "00A-1";
+  std::filesystem::create_directories(folder);
+  const std::string oldRoot = "<root protocol-ver=\"9.9\"><phone serial=\"351234567890123\"/></root>";
+  std::ofstream(CacheFolder() / "CacheRoot.xml", std::ios::binary) << oldRoot;
+  std::ofstream(folder / "351234567890123.dev", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<object-list protocol-ver=\"0.1\"><object ID=\"p1\" "
+         "category=\"Pictures\"><file-info extension=\"jpg\" orginal-filename=\"O-00B-2.jpg\" "
+         "screen-name=\"holiday\"/></object></object-list>";
+  std::ofstream(folder / "O-00B-2.jpg", std::ios::binary) << "a picture only the PC has";
+  kvshx::CAppDatas* context = Attach();
+  ASSERT_TRUE(context->InitCache()) << context->get_LastErrorId();
+  EXPECT_EQ(nuvtest::ReadWholeFile(CacheFolder() / "CacheRoot.xml.unreadable"), oldRoot);
+  ASSERT_NE(context->GetDeviceUpdater()->GetDeviceByIMEI(u"351234567890123"), nullptr);
+  EXPECT_EQ(context->GetDeviceUpdater()->DeviceCount(), 1u);
+  std::shared_ptr<kvshx::IDeviceRepositoryLink> phone =
+      context->GetCacheClient()->KvcGetDevicePtr(context->get_CacheRoot(), "351234567890123");
+  ASSERT_NE(phone, nullptr);
+  EXPECT_NE(phone->GetObjectByOID(u"p1"), nullptr);
+  phone.reset();
+  const auto lint = nuvtest::RunOracle(
+      {NUV_XMLLINT, "--xpath", "string(//device/@repository-path)", (CacheFolder() / "CacheRoot.xml").string()},
+      scratch_.path());
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  EXPECT_EQ(lint.out, "00A-1\\\n");
+  EXPECT_EQ(nuvtest::ReadWholeFile(folder / "O-00B-2.jpg"), "a picture only the PC has");
+  kvshx::ModuleDetach();
+}
+
 // A phone whose device file was cut short, with no copy of it left: the
 // cache keeps its repository and sets aside the files it can no longer
 // list; the start tells the user once which phone and where they are.

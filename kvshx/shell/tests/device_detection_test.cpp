@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,69 @@ TEST_F(DeviceDetectionTest, ANewPhoneIsNamedAddedToTheCacheAndKnownAtOnce) {
   EXPECT_TRUE(kvshx::CDeviceCaps(u"Le M12 de Zoé", 28).HasDevice());
   const std::vector<std::intptr_t> got = TakeBroadcasts();
   EXPECT_NE(std::find(got.begin(), got.end(), kvshx::kMobileAdded), got.end());
+}
+
+// A phone whose device file is of another version is asked about as new;
+// once named, it starts afresh, and the user is told at once where its old
+// folder (with a picture only the PC has) was set aside.
+TEST_F(DeviceDetectionTest, APhoneWhoseListCannotBeReadStartsAfreshAndTheUserIsToldWhereItsFilesAre) {
+  phones_.AddPhone(kNewPhone);
+  kvcache::ICacheDevice* device = nullptr;
+  ASSERT_TRUE(CacheRoot()->AddDevice(kNewPhone.serial, kNewPhone.manufacturer, kNewPhone.model, "Old M12", 0x0B, device));
+  const std::filesystem::path folder = kvcache::xml::FileSystemPath(device->get_DeviceRepositoryFullPath());
+  std::ofstream(folder / (kNewPhone.serial + ".dev"), std::ios::binary)
+      << "<?xml version=\"1.0\"?>\r\n<object-list protocol-ver=\"0.2\"/>";
+  std::ofstream(folder / "O-1.jpg", std::ios::binary) << "a picture only the PC has";
+  ASSERT_TRUE(CacheRoot()->LoadConfig());
+  ASSERT_FALSE(CacheRoot()->GetDeviceByIMEI(kNewPhone.serial, device));
+  context_->LoadCacheDevices();
+  ui_.RunModal([&] { ReportAndWait(101, kNewPhone.devRef, kNewPhone.serial); return 0; }, [&] {
+    ui_.AnswerNextMessageBox(plat::ui::IDOK);
+    NameInDialog("Le M12", kNewPhone);
+  });
+  ASSERT_TRUE(CacheRoot()->GetDeviceByScreenName("Le M12", device));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  ASSERT_EQ(ui_.MessageBoxes().size(), 1u);
+  const std::string text = ui_.MessageBoxes()[0].text;
+  EXPECT_NE(text.find("« Old M12 »"), std::string::npos) << text;
+  const std::size_t at = text.find(":\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(nuvtest::ReadWholeFile(std::filesystem::path(text.substr(at + 2)) / "O-1.jpg"), "a picture only the PC has");
+}
+
+// A phone the cache found again in its folder after its root file was lost
+// has only its serial number: once connected, it gets its maker and model
+// back from the phone, in the cache and its root file, and with them its
+// model driver (formats, picture), without a new-phone question.
+TEST_F(DeviceDetectionTest, APhoneFoundAgainInItsFolderGetsItsModelWhenConnected) {
+  phones_.AddPhone(kCachedPhone);
+  kvcache::ICacheDevice* device = nullptr;
+  ASSERT_TRUE(CacheRoot()->AddDevice(kCachedPhone.serial, kCachedPhone.manufacturer, kCachedPhone.model, "Mon M09",
+                                     0x0B, device));
+  const std::string rootFolder = CacheRoot()->get_RootRepository();
+  const std::filesystem::path rootFile = kvcache::xml::FileSystemPath(CacheRoot()->get_ConfigFileName());
+  std::filesystem::remove(rootFile);
+  std::filesystem::remove(kvcache::xml::LastCopyOf(rootFile));
+  ASSERT_TRUE(kvcache::CCacheManager::Instance()->CreateRoot(rootFolder, "CacheRoot.xml", "temp\\"));
+  ASSERT_TRUE(CacheRoot()->LoadConfig());
+  ASSERT_TRUE(CacheRoot()->GetDeviceByIMEI(kCachedPhone.serial, device));
+  ASSERT_EQ(device->get_Model(), "");
+  context_->LoadCacheDevices();
+  kvshx::CDevice* record = updater_->GetDeviceByIMEI(plat::Utf8ToWide(kCachedPhone.serial));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetDriverValue(), 0);
+
+  ReportAndWait(101, kCachedPhone.devRef, kCachedPhone.serial);
+  EXPECT_EQ(ui_.MessageBoxes().size(), 0u);
+  EXPECT_EQ(Listed(), std::vector<std::string>{"M09 GPRS:2"});
+  EXPECT_EQ(record->GetManufacturer(), u"MARVO");
+  EXPECT_EQ(record->GetPhoneName(), u"M09 GPRS");
+  EXPECT_EQ(record->GetDriverValue(), 3);
+  EXPECT_EQ(device->get_Manufacturer(), "MARVO");
+  const nuvtest::OracleRun run =
+      nuvtest::RunOracle({NUV_XMLLINT, "--xpath", "string(//device/@model)", rootFile.string()}, dataRoot());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "M09 GPRS\n");
 }
 
 TEST_F(DeviceDetectionTest, ACancelledPhoneIsNotAskedAgainUntilForced) {
