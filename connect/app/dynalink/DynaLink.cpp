@@ -48,6 +48,10 @@ void* CDynaLink::GetProcAddress(const char* entryName) {
   return entry;
 }
 
+void* CDynaLink::OptionalEntry(const char* entryName) {
+  return module_.IsLoaded() ? module_.Entry(entryName) : nullptr;
+}
+
 bool CDynaLink::FreeLibrary() {
   if (!module_.IsLoaded()) return false;
   if (module_.Free()) return true;

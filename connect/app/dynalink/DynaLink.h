@@ -69,6 +69,13 @@ class CDynaLink {
     if (entry == nullptr && otherName != nullptr) entry = GetProcAddress(otherName);
     pointer = reinterpret_cast<Function>(entry);
   }
+  // An entry of the platform's own that providers written to the system's
+  // interface lack: its absence is no fault, so nothing is traced.
+  template <typename Function>
+  void BindOptional(Function& pointer, const char* name) {
+    pointer = reinterpret_cast<Function>(OptionalEntry(name));
+  }
+  [[nodiscard]] void* OptionalEntry(const char* entryName);
 
   CLogClient* log_;
   const std::uint32_t errorMessageId_;

@@ -17,7 +17,7 @@ CRasLink::CRasLink(CLogClient* log, std::uint32_t errorMessageId) : CDynaLink(lo
   Bind(pRasGetConnectionStatistics, "RasGetConnectionStatistics", "RasGetConnectionStatisticsA");
   Bind(pRasGetConnectStatus, "RasGetConnectStatusA", "RasGetConnectStatus");
   Bind(pRasGetCountryInfo, "RasGetCountryInfoA", "RasGetCountryInfo");
-  Bind(pNameServerNote, "NuvRasGetNameServerNote");
+  BindOptional(pNameServerNote, "NuvRasGetNameServerNote");
 }
 
 }  // namespace nuvgprs

@@ -847,6 +847,7 @@ TEST_F(RasDialTest, NameServersTheResolverCouldNotTakeAreSaidWithTheLink) {
   ASSERT_EQ(RegKey::Create(HKeyLocalMachine, kRasSettings).SetString("LinkHelper", ""), err::Success);
   const std::unique_ptr<nuvtest::NetNamespace> net = NetworkSide();
   ASSERT_TRUE(net);
+  events_.clear();  // the last dial's "connected" must not stand for this one's
   const int hangUps = pty_->HangUps();
   HRASCONN connection = nullptr;
   std::optional<LinkAddresses> link;
