@@ -9,10 +9,10 @@
 //
 // Failure modes: none (std::bad_alloc aside).
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,6 +31,9 @@ class IniKeyMap {
   // Removes the key; true when it was there.
   bool Remove(std::string_view key);
   void Clear();
+  // Room for this many keys, so that a section read whole takes its memory
+  // at once.
+  void Reserve(std::size_t keys);
 
   // The value of the key; with IniLookup::Contained and no such key, the
   // value of the first stored key (in order) that occurs inside the
@@ -42,8 +45,18 @@ class IniKeyMap {
   [[nodiscard]] bool empty() const { return entries_.empty(); }
 
  private:
+  // The place of a stored key, or entries_.size() when it is not stored.
+  [[nodiscard]] std::size_t Locate(std::string_view upper) const;
+  void Index(std::size_t at);
+  void Reindex();
+
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  // An open-addressing table of places in entries_ (kEmpty where free),
+  // twice as many slots as keys or more: a profile holds thousands of
+  // sections of a few dozen keys each, and a table of plain numbers costs
+  // one allocation per section where a node per key would cost dozens.
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace nuvini

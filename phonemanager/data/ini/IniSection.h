@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "connect/app/inisyntax/IniKeyMap.h"
 #include "connect/app/inisyntax/IniSyntax.h"
@@ -46,6 +48,11 @@ class CIniSection {
 
   // A key line of the file ("key=value"), stored as SetValue would.
   void ParseLine(std::string_view line);
+  // Pairs as the file's syntax reads them from such lines, in file order.
+  void StorePairs(const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
+    values_.Reserve(values_.size() + pairs.size());
+    for (const auto& [key, value] : pairs) values_.Set(key, value);
+  }
 
   [[nodiscard]] std::string GetText() const;
   [[nodiscard]] const nuvini::IniKeyMap& values() const { return values_; }

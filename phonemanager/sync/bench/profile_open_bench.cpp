@@ -1,11 +1,12 @@
-// Opening a profile of 10 000 contacts (three numbers each) and 5 000
-// messages from its file, and saving it: the manager's whole opening on the
-// demonstration phone (wizard skipped by automatic selection, the phone read
+// Opening a profile of 1 000, 10 000 and 100 000 contacts (three numbers
+// each) and half as many messages from its file, and saving it: the
+// manager's whole opening on the demonstration phone (wizard skipped by automatic selection, the phone read
 // and merged, the file loaded and saved again; the demonstration phone's
 // pauses run on virtual time, so only our own work is measured), the file
 // reading alone, and the profile file's save.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,11 +22,12 @@ namespace {
 
 using namespace dravinsel;
 
-constexpr int kContacts = 10000;
-constexpr int kMessages = 5000;
-
-void Fill(CGSMSyncDoc& doc) {
-  for (int i = 0; i < kContacts; ++i) {
+// Half as many messages as contacts, as in 10 000 contacts and 5 000
+// messages; run at 1 000, 10 000 and 100 000 contacts to show the cost grows
+// in proportion.
+void Fill(CGSMSyncDoc& doc, int contacts) {
+  const int messages = contacts / 2;
+  for (int i = 0; i < contacts; ++i) {
     auto c = std::make_unique<CContact>("Name" + std::to_string(i), "First", "Company " + std::to_string(i % 50));
     c->SetText(ContactField::Email, "person" + std::to_string(i) + "@example.org");
     c->SetText(ContactField::City, "Paris");
@@ -34,7 +36,7 @@ void Fill(CGSMSyncDoc& doc) {
     c->AddNumber("", "01" + std::to_string(50000000 + i), storage::kComputer, -1, numtype::kHomeFax);
     doc.AddUser(std::move(c));
   }
-  for (int i = 0; i < kMessages; ++i) {
+  for (int i = 0; i < messages; ++i) {
     auto m = std::make_unique<CMessageRecord>();
     const std::string number = "+336" + std::to_string(10000000 + i % 997);
     const std::string text = "Message " + std::to_string(i) + ": see you at 8; bring the keys = please";
@@ -46,14 +48,14 @@ void Fill(CGSMSyncDoc& doc) {
 // A data root with one demonstration profile (small phone memories) whose
 // profile file holds the large document, selected automatically.
 struct Profile {
-  Profile() {
+  explicit Profile(int contacts) {
     (void)manager.CreateVirtualProfile();
     plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
     (void)settings.SetDword("ManualSelectProfile", 0);
     CGSMSyncDoc doc(&manager);
     doc.SetDialListMaxDay(100000);
     manager.SetDocument(&doc);
-    Fill(doc);
+    Fill(doc, contacts);
     ok = manager.SaveProfileFile();
     manager.SetDocument(nullptr);
   }
@@ -63,7 +65,8 @@ struct Profile {
 };
 
 void BM_OpenProfile(benchmark::State& state) {
-  Profile profile;
+  const int contacts = static_cast<int>(state.range(0));
+  Profile profile(contacts);
   if (!profile.ok) state.SkipWithError("save failed");
   nuvtest::VirtualTimeScope clock;
   for (auto _ : state) {
@@ -71,16 +74,16 @@ void BM_OpenProfile(benchmark::State& state) {
     CGSMSyncDoc doc(&manager);
     doc.SetDialListMaxDay(100000);
     manager.SetDocument(&doc);
-    if (!manager.OpenProfile(&doc, false) || doc.contacts().size() != kContacts + 1) state.SkipWithError("open failed");
+    if (!manager.OpenProfile(&doc, false) || doc.contacts().size() != static_cast<std::size_t>(contacts) + 1) state.SkipWithError("open failed");
     benchmark::DoNotOptimize(doc.messages().size());
     manager.SetDocument(nullptr);
   }
 }
-BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProfile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 
 void BM_LoadProfileFile(benchmark::State& state) {
-  Profile profile;
+  Profile profile(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     CSyncManager manager(nullptr, nullptr);
     (void)manager.LoadProfileList();
@@ -91,23 +94,24 @@ void BM_LoadProfileFile(benchmark::State& state) {
     manager.SetDocument(nullptr);
   }
 }
-BENCHMARK(BM_LoadProfileFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProfileFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SaveProfileFile(benchmark::State& state) {
-  Profile profile;
+  const int contacts = static_cast<int>(state.range(0));
+  Profile profile(contacts);
   CSyncManager manager(nullptr, nullptr);
   (void)manager.LoadProfileList();
   CGSMSyncDoc doc(&manager);
   doc.SetDialListMaxDay(100000);
   manager.SetDocument(&doc);
-  Fill(doc);
+  Fill(doc, contacts);
   for (auto _ : state) {
     if (!manager.SaveProfileFile()) state.SkipWithError("save failed");
   }
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(manager.GetProfileFilePath(-1))) / (1 << 20);
   manager.SetDocument(nullptr);
 }
-BENCHMARK(BM_SaveProfileFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProfileFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

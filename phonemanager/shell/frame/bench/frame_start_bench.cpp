@@ -1,8 +1,8 @@
 // From the program's start to its shown main window: the application object
 // made and started (data folders, settings, frame, tab view, the profile
 // opened on the demonstration phone and its file loaded, the address book
-// list filled and shown), with 10 000 contacts in the profile and, side by
-// side, with an empty one. The demonstration phone's pauses run on virtual
+// list filled and shown), with 1 000, 10 000 and 100 000 contacts in the
+// profile and, side by side, with an empty one. The demonstration phone's pauses run on virtual
 // time, so only our own work is measured.
 #include <benchmark/benchmark.h>
 
@@ -80,7 +80,7 @@ void BM_StartToShownWindow(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartToShownWindow)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToShownWindow)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
