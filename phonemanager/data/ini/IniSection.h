@@ -10,6 +10,7 @@
 // blank; a key that is empty, holds "=", CR or LF, starts with "[" or ";" or
 // with a blank or tab, or ends with a blank. So no text can add keys or
 // sections to a file, or lose its tail there.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +51,9 @@ class CIniSection {
   void ParseLine(std::string_view line);
   // Pairs as the file's syntax reads them from such lines, in file order.
   void StorePairs(const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
-    values_.Reserve(values_.size() + pairs.size());
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : pairs) bytes += key.size() + value.size();
+    values_.Reserve(pairs.size(), bytes);
     for (const auto& [key, value] : pairs) values_.Set(key, value);
   }
 

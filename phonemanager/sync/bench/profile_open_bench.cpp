@@ -15,6 +15,7 @@
 #include "phonemanager/sync/SyncManager.h"
 #include "platform/registry/RegKey.h"
 #include "testing/DataRootFixture.h"
+#include "testing/ForkedSetup.h"
 #include "testing/VirtualTime.h"
 #include "testing/BenchmarkMain.h"
 
@@ -52,12 +53,17 @@ struct Profile {
     (void)manager.CreateVirtualProfile();
     plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
     (void)settings.SetDword("ManualSelectProfile", 0);
-    CGSMSyncDoc doc(&manager);
-    doc.SetDialListMaxDay(100000);
-    manager.SetDocument(&doc);
-    Fill(doc, contacts);
-    ok = manager.SaveProfileFile();
-    manager.SetDocument(nullptr);
+    // The document is made and saved in a child process: freed here, it
+    // would leave this process's heap in pieces no program start has.
+    ok = nuvtest::RunInChildProcess([&] {
+      CGSMSyncDoc doc(&manager);
+      doc.SetDialListMaxDay(100000);
+      manager.SetDocument(&doc);
+      Fill(doc, contacts);
+      const bool saved = manager.SaveProfileFile();
+      manager.SetDocument(nullptr);
+      return saved;
+    });
   }
   nuvtest::ScopedDataRoot root;
   CSyncManager manager{nullptr, nullptr};
