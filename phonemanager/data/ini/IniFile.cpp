@@ -105,7 +105,7 @@ bool CIniFile::Load() {
   if (!file_.ReadAll(content)) return false;
   // Files of the Windows programs are Windows-1252; on a UTF-8 page they
   // are told apart by not being valid UTF-8, and read in their own page.
-  const std::string text = plat::FileTextToAnsi(content);
+  const std::string text = plat::TakeFileTextAsAnsi(std::move(content));
   Loader loader(*this);
   damaged_ = nuvini::VisitIniText(text, loader) != 0;
   loader.Flush();

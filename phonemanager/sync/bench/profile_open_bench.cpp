@@ -1,15 +1,23 @@
 // Opening a profile of 1 000, 10 000 and 100 000 contacts (three numbers
 // each) and half as many messages from its file, and saving it: the
-// manager's whole opening on the demonstration phone (wizard skipped by automatic selection, the phone read
-// and merged, the file loaded and saved again; the demonstration phone's
-// pauses run on virtual time, so only our own work is measured), the file
-// reading alone, and the profile file's save.
+// manager's whole opening on the demonstration phone (wizard skipped by
+// automatic selection, the phone read and merged, the file loaded and saved
+// again; the demonstration phone's pauses run on virtual time, so only our
+// own work is measured), the file reading alone, the profile file's save,
+// and beside them the file read and cut into its pairs with nothing else
+// done (the floor). `first_ms` is the first opening of the run, made on
+// memory fresh from the system as at a start.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/sync/SyncManager.h"
@@ -75,7 +83,11 @@ void BM_OpenProfile(benchmark::State& state) {
   Profile profile(contacts);
   if (!profile.ok) state.SkipWithError("save failed");
   nuvtest::VirtualTimeScope clock;
+  // The first opening in the process is the one a program's start makes:
+  // its memory comes fresh from the system, where later ones reuse it.
+  double firstMs = -1;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     CSyncManager manager(nullptr, nullptr);
     CGSMSyncDoc doc(&manager);
     doc.SetDialListMaxDay(100000);
@@ -83,7 +95,9 @@ void BM_OpenProfile(benchmark::State& state) {
     if (!manager.OpenProfile(&doc, false) || doc.contacts().size() != static_cast<std::size_t>(contacts) + 1) state.SkipWithError("open failed");
     benchmark::DoNotOptimize(doc.messages().size());
     manager.SetDocument(nullptr);
+    if (firstMs < 0) firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
+  state.counters["first_ms"] = firstMs;
 }
 BENCHMARK(BM_OpenProfile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -100,6 +114,38 @@ void BM_LoadProfileFile(benchmark::State& state) {
     manager.SetDocument(nullptr);
   }
 }
+// The floor the opening is set against, on the same machine in the same
+// run: the profile file read in one piece and cut into its lines and each
+// key line into its key and value (views of the text), with nothing done
+// with them.
+void BM_ReadAndSplitFile(benchmark::State& state) {
+  Profile profile(static_cast<int>(state.range(0)));
+  CSyncManager manager(nullptr, nullptr);
+  (void)manager.LoadProfileList();
+  const std::filesystem::path path = manager.GetProfileFilePath(-1);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(static_cast<std::size_t>(std::filesystem::file_size(path)), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find_first_of("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view line(text.data() + at, end - at);
+      if (const std::size_t equals = line.find('='); equals != std::string_view::npos && line[0] != '[') {
+        pairs.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+      }
+      at = end + 1;
+    }
+    benchmark::DoNotOptimize(pairs.data());
+    bytes += text.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ReadAndSplitFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_LoadProfileFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SaveProfileFile(benchmark::State& state) {
