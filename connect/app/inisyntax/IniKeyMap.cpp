@@ -18,6 +18,18 @@ std::size_t SlotsFor(std::size_t keys) {
   return size;
 }
 
+// The key upper-cased, in `holder` when it had to change. Most keys are
+// written upper-case already ("NB", "LN"), and no page maps such ASCII text
+// to anything else.
+std::string_view Normalized(std::string_view key, std::string& holder) {
+  const bool plain = std::none_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+  });
+  if (plain) return key;
+  holder = IniKeyMap::NormalizeKey(key);
+  return holder;
+}
+
 }  // namespace
 
 IniKeyMap::IniKeyMap(const IniKeyMap& other) { *this = other; }
@@ -121,8 +133,14 @@ void IniKeyMap::Reserve(std::size_t keys, std::size_t textBytes) {
 }
 
 bool IniKeyMap::Set(std::string_view key, std::string_view value) {
-  const std::string upper = NormalizeKey(key);
-  // A value viewing this map's own text would move with it.
+  std::string normalized;
+  std::string_view upper = Normalized(key, normalized);
+  // A text viewing this map's own buffer would move with it.
+  std::string ownKey;
+  if (Holds(upper)) {
+    ownKey.assign(upper);
+    upper = ownKey;
+  }
   std::string own;
   if (Holds(value)) {
     own.assign(value);
@@ -147,7 +165,8 @@ bool IniKeyMap::Set(std::string_view key, std::string_view value) {
 }
 
 bool IniKeyMap::Remove(std::string_view key) {
-  const std::size_t at = Locate(NormalizeKey(key));
+  std::string normalized;
+  const std::size_t at = Locate(Normalized(key, normalized));
   if (at == entries_.size()) return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
   Reindex();
@@ -162,11 +181,12 @@ void IniKeyMap::Clear() {
 }
 
 const std::string_view* IniKeyMap::Find(std::string_view key, IniLookup lookup) const {
-  const std::string upper = NormalizeKey(key);
+  std::string normalized;
+  const std::string_view upper = Normalized(key, normalized);
   if (const std::size_t at = Locate(upper); at != entries_.size()) return &entries_[at].second;
   if (lookup == IniLookup::Exact) return nullptr;
   for (const auto& [stored, value] : entries_) {
-    if (!stored.empty() && upper.find(stored) != std::string::npos) return &value;
+    if (!stored.empty() && upper.find(stored) != std::string_view::npos) return &value;
   }
   return nullptr;
 }
