@@ -8,6 +8,7 @@
 // done (the floor). `first_ms` is the first opening of the run, made on
 // memory fresh from the system as at a start.
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
 #include <chrono>
 #include <filesystem>
@@ -144,6 +145,30 @@ void BM_ReadAndSplitFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
+// What memory fresh from the system costs on this machine, set beside the
+// first opening (whose memory all comes so): 64 MiB mapped and one byte
+// written in each of its pages; "us_per_page" is the cost of one page.
+void BM_TouchFreshMemory(benchmark::State& state) {
+  constexpr std::size_t kBytes = std::size_t{64} << 20;
+  constexpr std::size_t kPage = 4096;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    void* block = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+      state.SkipWithError("no memory");
+      break;
+    }
+    auto* bytes = static_cast<volatile char*>(block);
+    for (std::size_t at = 0; at < kBytes; at += kPage) bytes[at] = 1;
+    ::munmap(block, kBytes);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double pages = static_cast<double>(state.iterations()) * static_cast<double>(kBytes / kPage);
+  state.counters["us_per_page"] = pages > 0 ? seconds * 1e6 / pages : 0;
+}
+BENCHMARK(BM_TouchFreshMemory)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ReadAndSplitFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_LoadProfileFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
