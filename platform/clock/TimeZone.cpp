@@ -3,6 +3,11 @@
 #include <time.h>
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/clock/Clock.h"
@@ -12,6 +17,26 @@ namespace plat {
 namespace {
 
 constexpr std::int64_t kDay = 86'400;
+
+// The zone is read again when TZ changed and otherwise at most once a
+// second: tzset() looks at the zone file every time it is called, which
+// was most of the cost of converting the thousands of times a profile
+// holds, while a zone changed on the machine is still seen within a second.
+void RefreshZone() {
+  static std::mutex lock;
+  static std::optional<std::string> lastTz;
+  static bool read = false;
+  static std::chrono::steady_clock::time_point readAt;
+  const char* tz = std::getenv("TZ");
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard guard(lock);
+  const bool sameTz = lastTz ? (tz != nullptr && *lastTz == tz) : tz == nullptr;
+  if (read && sameTz && now - readAt < std::chrono::seconds(1)) return;
+  tzset();
+  lastTz = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+  read = true;
+  readAt = now;
+}
 
 // What the zone says about one moment (Unix seconds, UTC).
 struct ZoneAt {
@@ -95,7 +120,7 @@ std::optional<FileTime> Shift(FileTime ft, std::int64_t seconds) {
 }  // namespace
 
 TimeZoneInfo TimeZoneForYear(int year) {
-  tzset();
+  RefreshZone();
   TimeZoneInfo info;
   const std::vector<Transition> changes = TransitionsOf(year);
   const Transition* toDaylight = nullptr;
@@ -129,18 +154,18 @@ DaylightState CurrentTimeZone(TimeZoneInfo& info) {
 }
 
 std::int32_t BiasAt(FileTime utc) {
-  tzset();
+  RefreshZone();
   return static_cast<std::int32_t>(-Zone(FileTimeToUnix(utc)).offset / 60);
 }
 
 std::optional<FileTime> UtcToLocal(FileTime utc) {
-  tzset();
+  RefreshZone();
   if (utc >= (FileTime{1} << 63)) return std::nullopt;
   return Shift(utc, Zone(FileTimeToUnix(utc)).offset);
 }
 
 std::optional<FileTime> LocalToUtc(FileTime local) {
-  tzset();
+  RefreshZone();
   if (local >= (FileTime{1} << 63)) return std::nullopt;
   // The local reading taken as if it were UTC, in whole seconds.
   const std::int64_t wall = FileTimeToUnix(local);

@@ -144,11 +144,21 @@ CodePageId ResolveCodePage(CodePageId page) {
 
 const CodePage* CodePage::Find(CodePageId page) {
   page = ResolveCodePage(page);
+  // Pages once made are never freed, so each thread keeps the last one it
+  // was given: a file of thousands of keys asks for the same page for each,
+  // and the shared table's lock would cost more than the case mapping.
+  thread_local CodePageId lastId = 0;
+  thread_local const CodePage* last = nullptr;
+  if (last != nullptr && lastId == page) return last;
   static std::mutex mutex;
   static std::map<CodePageId, std::unique_ptr<CodePage>> pages;  // also remembers the unsupported ones
   const std::lock_guard<std::mutex> lock(mutex);
   auto it = pages.find(page);
   if (it == pages.end()) it = pages.emplace(page, Build(page)).first;
+  if (it->second != nullptr) {
+    lastId = page;
+    last = it->second.get();
+  }
   return it->second.get();
 }
 

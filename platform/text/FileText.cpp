@@ -1,6 +1,7 @@
 #include "platform/text/FileText.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/text/AnsiLimits.h"
 #include "platform/text/CodePage.h"
@@ -23,6 +24,11 @@ std::string FileTextToAnsi(std::string_view fileBytes) {
   if (IsWindowsAnsiFile(fileBytes)) return WideToUtf8(AnsiToWide(fileBytes, kCodePageWestern));
   if (IsUtf8FileForThisPage(fileBytes)) return Utf8ToAnsi(fileBytes);
   return std::string(fileBytes);
+}
+
+std::string TakeFileTextAsAnsi(std::string&& fileBytes) {
+  if (IsWindowsAnsiFile(fileBytes) || IsUtf8FileForThisPage(fileBytes)) return FileTextToAnsi(std::string_view(fileBytes));
+  return std::move(fileBytes);
 }
 
 std::string AnsiToFileText(std::string_view ansi) {

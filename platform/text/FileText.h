@@ -24,6 +24,9 @@ namespace plat {
 
 // The file's bytes as ANSI text of the process's page.
 [[nodiscard]] std::string FileTextToAnsi(std::string_view fileBytes);
+// The same, taking the bytes over: a file that needs no conversion (most
+// are) is handed back as it was read, without a copy of it.
+[[nodiscard]] std::string TakeFileTextAsAnsi(std::string&& fileBytes);
 
 // The bytes to write for ANSI text of the process's page, so that
 // FileTextToAnsi gives the same text back: the text as it stands, except

@@ -1,46 +1,192 @@
 #include "connect/app/inisyntax/IniKeyMap.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <utility>
+
 #include "platform/text/CaseMapping.h"
 
 namespace nuvini {
+namespace {
+
+std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+std::size_t SlotsFor(std::size_t keys) {
+  std::size_t size = 8;
+  while (size < keys + keys / 2 + 1) size *= 2;
+  return size;
+}
+
+// The key upper-cased, in `holder` when it had to change. Most keys are
+// written upper-case already ("NB", "LN"), and no page maps such ASCII text
+// to anything else.
+std::string_view Normalized(std::string_view key, std::string& holder) {
+  const bool plain = std::none_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+  });
+  if (plain) return key;
+  holder = IniKeyMap::NormalizeKey(key);
+  return holder;
+}
+
+}  // namespace
+
+IniKeyMap::IniKeyMap(const IniKeyMap& other) { *this = other; }
+
+IniKeyMap& IniKeyMap::operator=(const IniKeyMap& other) {
+  if (this == &other) return *this;
+  Clear();
+  std::size_t bytes = 0;
+  for (const auto& [key, value] : other.entries_) bytes += key.size() + value.size();
+  MakeRoom(bytes);
+  entries_.reserve(other.entries_.size());
+  for (const auto& [key, value] : other.entries_) {
+    const std::string_view k = Keep(key);
+    entries_.emplace_back(k, Keep(value));
+  }
+  Reindex();
+  return *this;
+}
+
+// The buffer moves as it is, so the views stay valid in the new owner.
+IniKeyMap::IniKeyMap(IniKeyMap&& other) noexcept { *this = std::move(other); }
+
+IniKeyMap& IniKeyMap::operator=(IniKeyMap&& other) noexcept {
+  if (this == &other) return *this;
+  entries_ = std::move(other.entries_);
+  text_ = std::move(other.text_);
+  slots_ = std::move(other.slots_);
+  used_ = std::exchange(other.used_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  other.entries_.clear();
+  other.slots_.clear();
+  return *this;
+}
 
 std::string IniKeyMap::NormalizeKey(std::string_view key) { return plat::AnsiUpper(key); }
 
+bool IniKeyMap::Holds(std::string_view text) const {
+  return !text.empty() && text_ != nullptr && std::less_equal<const char*>{}(text_.get(), text.data()) &&
+         std::less<const char*>{}(text.data(), text_.get() + capacity_);
+}
+
+void IniKeyMap::MakeRoom(std::size_t bytes) {
+  if (used_ + bytes <= capacity_) return;
+  std::size_t live = 0;
+  for (const auto& [key, value] : entries_) live += key.size() + value.size();
+  const std::size_t capacity = std::max({live + bytes, 2 * live, std::size_t{64}});
+  auto text = std::make_unique<char[]>(capacity);
+  std::size_t used = 0;
+  const auto move = [&](std::string_view& view) {
+    if (view.empty()) return;
+    std::memcpy(text.get() + used, view.data(), view.size());
+    view = std::string_view(text.get() + used, view.size());
+    used += view.size();
+  };
+  for (auto& [key, value] : entries_) {
+    move(key);
+    move(value);
+  }
+  text_ = std::move(text);
+  used_ = used;
+  capacity_ = capacity;
+}
+
+std::string_view IniKeyMap::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  char* at = text_.get() + used_;
+  std::memcpy(at, text.data(), text.size());
+  used_ += text.size();
+  return {at, text.size()};
+}
+
+std::size_t IniKeyMap::Locate(std::string_view upper) const {
+  if (slots_.empty()) return entries_.size();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = HashOf(upper) & mask;; i = (i + 1) & mask) {
+    const std::uint32_t at = slots_[i];
+    if (at == kEmpty) return entries_.size();
+    if (entries_[at].first == upper) return at;
+  }
+}
+
+void IniKeyMap::Index(std::size_t at) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = HashOf(entries_[at].first) & mask;
+  while (slots_[i] != kEmpty) i = (i + 1) & mask;
+  slots_[i] = static_cast<std::uint32_t>(at);
+}
+
+void IniKeyMap::Reindex() {
+  slots_.assign(SlotsFor(entries_.size()), kEmpty);
+  for (std::size_t at = 0; at < entries_.size(); ++at) Index(at);
+}
+
+void IniKeyMap::Reserve(std::size_t keys, std::size_t textBytes) {
+  entries_.reserve(entries_.size() + keys);
+  MakeRoom(textBytes);
+  if (SlotsFor(entries_.size() + keys) > slots_.size()) {
+    slots_.assign(SlotsFor(entries_.size() + keys), kEmpty);
+    for (std::size_t at = 0; at < entries_.size(); ++at) Index(at);
+  }
+}
+
 bool IniKeyMap::Set(std::string_view key, std::string_view value) {
-  std::string upper = NormalizeKey(key);
-  const auto it = index_.find(upper);
-  if (it != index_.end()) {
-    std::string& stored = entries_[it->second].second;
-    if (stored == value) return false;
-    stored = value;
+  std::string normalized;
+  std::string_view upper = Normalized(key, normalized);
+  // A text viewing this map's own buffer would move with it.
+  std::string ownKey;
+  if (Holds(upper)) {
+    ownKey.assign(upper);
+    upper = ownKey;
+  }
+  std::string own;
+  if (Holds(value)) {
+    own.assign(value);
+    value = own;
+  }
+  const std::size_t at = Locate(upper);
+  if (at != entries_.size()) {
+    if (entries_[at].second == value) return false;
+    MakeRoom(value.size());
+    entries_[at].second = Keep(value);
     return true;
   }
-  index_.emplace(upper, entries_.size());
-  entries_.emplace_back(std::move(upper), std::string(value));
+  MakeRoom(upper.size() + value.size());
+  const std::string_view storedKey = Keep(upper);
+  entries_.emplace_back(storedKey, Keep(value));
+  if (SlotsFor(entries_.size()) > slots_.size()) {
+    Reindex();
+  } else {
+    Index(entries_.size() - 1);
+  }
   return true;
 }
 
 bool IniKeyMap::Remove(std::string_view key) {
-  const auto it = index_.find(NormalizeKey(key));
-  if (it == index_.end()) return false;
-  const std::size_t at = it->second;
-  index_.erase(it);
+  std::string normalized;
+  const std::size_t at = Locate(Normalized(key, normalized));
+  if (at == entries_.size()) return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-  for (std::size_t i = at; i < entries_.size(); ++i) index_[entries_[i].first] = i;
+  Reindex();
   return true;
 }
 
 void IniKeyMap::Clear() {
   entries_.clear();
-  index_.clear();
+  slots_.clear();
+  text_.reset();
+  used_ = capacity_ = 0;
 }
 
-const std::string* IniKeyMap::Find(std::string_view key, IniLookup lookup) const {
-  const std::string upper = NormalizeKey(key);
-  if (const auto it = index_.find(upper); it != index_.end()) return &entries_[it->second].second;
+const std::string_view* IniKeyMap::Find(std::string_view key, IniLookup lookup) const {
+  std::string normalized;
+  const std::string_view upper = Normalized(key, normalized);
+  if (const std::size_t at = Locate(upper); at != entries_.size()) return &entries_[at].second;
   if (lookup == IniLookup::Exact) return nullptr;
   for (const auto& [stored, value] : entries_) {
-    if (!stored.empty() && upper.find(stored) != std::string::npos) return &value;
+    if (!stored.empty() && upper.find(stored) != std::string_view::npos) return &value;
   }
   return nullptr;
 }

@@ -7,12 +7,19 @@
 // order they are written in and the order in which the contained-key
 // fallback looks for a match, so results never depend on hashing.
 //
+// The texts live in one buffer of the map's own, which entries() and Find
+// view: a profile holds thousands of sections of a few dozen keys each, and
+// a buffer and a table of places cost a few allocations a section where a
+// string and a hash node per key cost dozens. A view stays valid until the
+// map is next changed.
+//
 // Failure modes: none (std::bad_alloc aside).
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,7 +29,14 @@ namespace nuvini {
 
 class IniKeyMap {
  public:
-  using Entry = std::pair<std::string, std::string>;  // upper-cased key, value
+  using Entry = std::pair<std::string_view, std::string_view>;  // upper-cased key, value
+
+  IniKeyMap() = default;
+  IniKeyMap(const IniKeyMap& other);
+  IniKeyMap& operator=(const IniKeyMap& other);
+  IniKeyMap(IniKeyMap&& other) noexcept;
+  IniKeyMap& operator=(IniKeyMap&& other) noexcept;
+  ~IniKeyMap() = default;
 
   [[nodiscard]] static std::string NormalizeKey(std::string_view key);
 
@@ -31,19 +45,38 @@ class IniKeyMap {
   // Removes the key; true when it was there.
   bool Remove(std::string_view key);
   void Clear();
+  // Room for this many more keys and bytes of text, so that a section read
+  // whole takes its memory at once.
+  void Reserve(std::size_t keys, std::size_t textBytes);
 
   // The value of the key; with IniLookup::Contained and no such key, the
   // value of the first stored key (in order) that occurs inside the
   // upper-cased key asked for. An empty stored key never matches that way.
-  [[nodiscard]] const std::string* Find(std::string_view key, IniLookup lookup = IniLookup::Exact) const;
+  [[nodiscard]] const std::string_view* Find(std::string_view key, IniLookup lookup = IniLookup::Exact) const;
 
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
   [[nodiscard]] bool empty() const { return entries_.empty(); }
 
  private:
+  // The place of a stored key, or entries_.size() when it is not stored.
+  [[nodiscard]] std::size_t Locate(std::string_view upper) const;
+  void Index(std::size_t at);
+  void Reindex();
+  // Room for `bytes` more of text; the texts move (and every view with
+  // them) when the buffer has to grow.
+  void MakeRoom(std::size_t bytes);
+  std::string_view Keep(std::string_view text);
+  [[nodiscard]] bool Holds(std::string_view text) const;
+
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unique_ptr<char[]> text_;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
+  // An open-addressing table of places in entries_ (kEmpty where free),
+  // at least half again as many slots as keys.
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace nuvini

@@ -43,6 +43,21 @@ struct IniParseResult {
 
 [[nodiscard]] IniParseResult ParseIniText(std::string_view text);
 
+// What ParseIniText reads, handed over line by line without copies: for
+// each section line the section's name, for each of its key lines the key
+// (as written) and the value, both viewing `text`. Returns the NUL bytes met.
+// A file of thousands of sections is read this way straight into its own
+// store, with no second list of every pair in between.
+class IniLineVisitor {
+ public:
+  virtual void OnSection(std::string_view name) = 0;
+  virtual void OnPair(std::string_view key, std::string_view value) = 0;
+
+ protected:
+  ~IniLineVisitor() = default;
+};
+std::size_t VisitIniText(std::string_view text, IniLineVisitor& visitor);
+
 // The name of a section line (one starting with "["); the line itself, as a
 // plain name, for any other text.
 [[nodiscard]] std::string SectionNameFromLine(std::string_view line);

@@ -34,6 +34,10 @@ bool SharedFile::Open(const std::filesystem::path& path, Access access, bool cre
 bool SharedFile::ReadAll(std::string& content) const {
   content.clear();
   if (!fd_) return plat::Fail(plat::err::InvalidHandle);
+  // Room for the whole file at once, so that reading a large one does not
+  // copy it again at every doubling.
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) == 0 && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   off_t offset = 0;
   for (;;) {

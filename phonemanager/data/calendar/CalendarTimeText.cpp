@@ -3,8 +3,13 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/text/DateText.h"
@@ -17,18 +22,32 @@
 namespace dravinsel {
 namespace {
 
+// The user's LC_TIME locale, as the environment names it now. Made once for
+// each naming and kept: making one reads the locale's files, which cost
+// more than the formatting itself when a list of hundreds of dates is
+// measured; a locale once made stays valid for whoever still uses it.
+locale_t UserTimeLocale() {
+  static std::mutex lock;
+  static std::vector<std::pair<std::string, locale_t>> made;
+  std::string naming;
+  for (const char* name : {"LC_ALL", "LC_TIME", "LANG", "LOCPATH"}) {
+    const char* value = std::getenv(name);
+    naming.append(value != nullptr ? value : "").append(1, '\n');
+  }
+  std::lock_guard guard(lock);
+  for (const auto& [key, loc] : made) {
+    if (key == naming) return loc;
+  }
+  locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+  if (loc == static_cast<locale_t>(nullptr)) loc = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+  if (loc != static_cast<locale_t>(nullptr)) made.emplace_back(std::move(naming), loc);
+  return loc;
+}
+
 // The user's LC_TIME locale for the length of one formatting.
 class TimeLocale {
  public:
-  TimeLocale() {
-    loc_ = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-    if (loc_ == static_cast<locale_t>(nullptr)) loc_ = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-  }
-  ~TimeLocale() {
-    if (loc_ != static_cast<locale_t>(nullptr)) freelocale(loc_);
-  }
-  TimeLocale(const TimeLocale&) = delete;
-  TimeLocale& operator=(const TimeLocale&) = delete;
+  TimeLocale() : loc_(UserTimeLocale()) {}
 
   [[nodiscard]] std::string Info(nl_item item) const {
     if (loc_ == static_cast<locale_t>(nullptr)) return {};

@@ -1,6 +1,8 @@
 #include "phonemanager/data/ini/IniFile.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "platform/clock/Clock.h"
 #include "platform/core/Errors.h"
@@ -27,6 +29,35 @@ bool IsTransient(plat::ErrorCode error) {
 constexpr int kMaxDamagedCopies = 100;
 
 }  // namespace
+
+// The file's lines go straight into its sections, as ParseLine stores them;
+// each section's pairs are gathered first, so that it takes its memory once.
+class CIniFile::Loader final : public nuvini::IniLineVisitor {
+ public:
+  explicit Loader(CIniFile& file) : file_(file) {}
+  ~Loader() { Flush(); }
+  Loader(const Loader&) = delete;
+  Loader& operator=(const Loader&) = delete;
+
+  void OnSection(std::string_view name) override {
+    Flush();
+    std::string line;
+    line.reserve(name.size() + 2);
+    line.append(1, '[').append(name).append(1, ']');
+    current_ = &file_.AddSection(line);
+  }
+  void OnPair(std::string_view key, std::string_view value) override { pairs_.emplace_back(key, value); }
+  void Flush() {
+    if (current_ == nullptr) return;
+    current_->StorePairs(pairs_);
+    pairs_.clear();
+  }
+
+ private:
+  CIniFile& file_;
+  CIniSection* current_ = nullptr;
+  std::vector<std::pair<std::string_view, std::string_view>> pairs_;
+};
 
 CIniFile::CIniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
@@ -74,12 +105,10 @@ bool CIniFile::Load() {
   if (!file_.ReadAll(content)) return false;
   // Files of the Windows programs are Windows-1252; on a UTF-8 page they
   // are told apart by not being valid UTF-8, and read in their own page.
-  nuvini::IniParseResult parsed = nuvini::ParseIniText(plat::FileTextToAnsi(content));
-  for (const auto& section : parsed.sections) {
-    CIniSection& added = AddSection("[" + section.name + "]");
-    for (const auto& pair : section.pairs) added.ParseLine(pair.key + "=" + pair.value);
-  }
-  damaged_ = parsed.nulBytes != 0;
+  const std::string text = plat::TakeFileTextAsAnsi(std::move(content));
+  Loader loader(*this);
+  damaged_ = nuvini::VisitIniText(text, loader) != 0;
+  loader.Flush();
   loaded_ = true;
   return true;
 }

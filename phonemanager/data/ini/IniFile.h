@@ -95,6 +95,7 @@ class CIniFile {
   [[nodiscard]] std::string GetText() const;
 
  private:
+  class Loader;
   [[nodiscard]] bool OpenForWriting();
   [[nodiscard]] bool Load();
   [[nodiscard]] bool KeepDamagedOriginal();

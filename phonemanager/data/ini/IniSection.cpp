@@ -22,12 +22,12 @@ bool CIniSection::SetValue(std::string_view key, std::optional<std::string_view>
 }
 
 std::string CIniSection::GetString(std::string_view key, std::string_view defaultValue, IniLookup lookup) const {
-  if (const std::string* value = values_.Find(key, lookup)) return *value;
+  if (const std::string_view* value = values_.Find(key, lookup)) return std::string(*value);
   return std::string(defaultValue);
 }
 
 int CIniSection::GetInt(std::string_view key, int defaultValue) const {
-  const std::string* value = values_.Find(key);
+  const std::string_view* value = values_.Find(key);
   if (value == nullptr || value->empty() || (*value)[0] < '0' || (*value)[0] > '9') return defaultValue;
   std::uint32_t number = 0;
   for (const char c : *value) {
@@ -43,8 +43,12 @@ void CIniSection::ParseLine(std::string_view line) {
 
 std::string CIniSection::GetText() const {
   if (name_.empty()) return {};
-  std::string text = "[" + name_ + "]\r\n";
-  for (const auto& [key, value] : values_.entries()) text += key + "=" + value + "\r\n";
+  std::string text;
+  std::size_t size = name_.size() + 4;
+  for (const auto& [key, value] : values_.entries()) size += key.size() + value.size() + 3;
+  text.reserve(size);
+  text.append(1, '[').append(name_).append("]\r\n");
+  for (const auto& [key, value] : values_.entries()) text.append(key).append(1, '=').append(value).append("\r\n");
   return text;
 }
 

@@ -10,9 +10,12 @@
 // blank; a key that is empty, holds "=", CR or LF, starts with "[" or ";" or
 // with a blank or tab, or ends with a blank. So no text can add keys or
 // sections to a file, or lose its tail there.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "connect/app/inisyntax/IniKeyMap.h"
 #include "connect/app/inisyntax/IniSyntax.h"
@@ -46,6 +49,13 @@ class CIniSection {
 
   // A key line of the file ("key=value"), stored as SetValue would.
   void ParseLine(std::string_view line);
+  // Pairs as the file's syntax reads them from such lines, in file order.
+  void StorePairs(const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : pairs) bytes += key.size() + value.size();
+    values_.Reserve(pairs.size(), bytes);
+    for (const auto& [key, value] : pairs) values_.Set(key, value);
+  }
 
   [[nodiscard]] std::string GetText() const;
   [[nodiscard]] const nuvini::IniKeyMap& values() const { return values_; }

@@ -36,12 +36,22 @@ void CMemorySlots::SetRange(int first, int last) {
   last_ = (last < 0 || last >= first + slotCount_) ? first + slotCount_ - 1 : last;
 }
 
+std::span<SlotEntry> CMemorySlots::Column(const Slot& s) {
+  const auto n = static_cast<std::size_t>(entriesPerPosition_);
+  return std::span<SlotEntry>(columns_).subspan(static_cast<std::size_t>(&s - slots_.data()) * n, n);
+}
+
+std::span<const SlotEntry> CMemorySlots::Column(const Slot& s) const {
+  const auto n = static_cast<std::size_t>(entriesPerPosition_);
+  return std::span<const SlotEntry>(columns_).subspan(static_cast<std::size_t>(&s - slots_.data()) * n, n);
+}
+
 void CMemorySlots::Clear() {
   for (Slot& s : slots_) {
-    s.column.assign(static_cast<std::size_t>(entriesPerPosition_), nullptr);
     s.free = true;
     s.markedUsed = false;
   }
+  columns_.assign(slots_.size() * static_cast<std::size_t>(entriesPerPosition_), nullptr);
   current_ = -1;
   usedCount_ = 0;
   entryMap_.clear();
@@ -58,7 +68,8 @@ const CMemorySlots::Slot* CMemorySlots::At(int position) const {
 int CMemorySlots::CountEntriesAt(int offset) const {
   if (offset < 0 || offset >= slotCount_) return 0;
   const Slot& s = slots_[static_cast<std::size_t>(offset)];
-  return static_cast<int>(std::count_if(s.column.begin(), s.column.end(), [](SlotEntry e) { return e != nullptr; }));
+  const std::span<const SlotEntry> column = Column(s);
+  return static_cast<int>(std::count_if(column.begin(), column.end(), [](SlotEntry e) { return e != nullptr; }));
 }
 
 bool CMemorySlots::IsMarkedUsed(int position) const {
@@ -76,9 +87,10 @@ bool CMemorySlots::IsFree(int position) const {
 int CMemorySlots::SetOccupant(int position, SlotEntry entry) {
   Slot* s = At(position);
   if (s == nullptr || s->markedUsed || entry == nullptr) return 1;
-  if (std::find(s->column.begin(), s->column.end(), entry) != s->column.end()) return 0;
-  const auto empty = std::find(s->column.begin(), s->column.end(), nullptr);
-  if (empty == s->column.end()) return 1;
+  const std::span<SlotEntry> column = Column(*s);
+  if (std::find(column.begin(), column.end(), entry) != column.end()) return 0;
+  const auto empty = std::find(column.begin(), column.end(), nullptr);
+  if (empty == column.end()) return 1;
   const bool wasEmpty = CountEntriesAt(position - first_) == 0;
   *empty = entry;
   if (wasEmpty) usedCount_ = std::min(usedCount_ + 1, slotCount_);
@@ -127,8 +139,9 @@ int CMemorySlots::Allocate(SlotEntry entry) {
 void CMemorySlots::Release(int position, SlotEntry entry) {
   Slot* s = At(position);
   if (s == nullptr || entry == nullptr) return;
-  const auto it = std::find(s->column.begin(), s->column.end(), entry);
-  if (it == s->column.end()) return;
+  const std::span<SlotEntry> column = Column(*s);
+  const auto it = std::find(column.begin(), column.end(), entry);
+  if (it == column.end()) return;
   *it = nullptr;
   if (CountEntriesAt(position - first_) != 0) return;
   s->free = true;

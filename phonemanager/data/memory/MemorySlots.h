@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
+#include <span>
 #include <vector>
 
 namespace dravinsel {
@@ -98,10 +99,13 @@ class CMemorySlots {
 
  private:
   struct Slot {
-    std::vector<SlotEntry> column;  // nullptr: no entry
     bool free = true;
     bool markedUsed = false;
   };
+  // The entries of a slot (nullptr: none): its part of columns_, one
+  // vector for all slots rather than one for each of up to 10 000.
+  [[nodiscard]] std::span<SlotEntry> Column(const Slot& s);
+  [[nodiscard]] std::span<const SlotEntry> Column(const Slot& s) const;
   [[nodiscard]] bool InRange(int position) const { return slotCount_ > 0 && position >= first_ && position <= last_; }
   [[nodiscard]] int Resolve(int position) const { return position == kCurrent ? current_ : position; }
   [[nodiscard]] Slot* At(int position);
@@ -109,6 +113,7 @@ class CMemorySlots {
   [[nodiscard]] int Capacity() const { return last_ - first_ + 1; }
 
   std::vector<Slot> slots_;
+  std::vector<SlotEntry> columns_;  // entriesPerPosition_ a slot
   int slotCount_ = 0;
   int first_ = 0;
   int last_ = 0;

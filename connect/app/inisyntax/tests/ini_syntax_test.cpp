@@ -117,5 +117,37 @@ TEST(IniKeyMap, ContainedLookupTakesTheFirstStoredKeyInFileOrder) {
   EXPECT_EQ(map.Find("999", IniLookup::Contained), nullptr);  // the empty key never matches
 }
 
+// The texts live in the map's own buffer, which moves as it grows: values
+// taken from the map itself, copies and moved maps keep every text whole.
+TEST(IniKeyMap, TextsSurviveGrowthCopiesAndMoves) {
+  IniKeyMap map;
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_TRUE(map.Set("key" + std::to_string(i), std::string(static_cast<std::size_t>(i % 40) + 1, 'a' + i % 26)));
+  }
+  // A value viewing the map's own text, set while the map has to grow.
+  for (int i = 0; i < 500; ++i) {
+    const std::string_view* earlier = map.Find("key" + std::to_string(i / 2));
+    ASSERT_NE(earlier, nullptr);
+    const std::string expected(*earlier);
+    ASSERT_TRUE(map.Set("copy" + std::to_string(i), *earlier));
+    EXPECT_EQ(*map.Find("COPY" + std::to_string(i)), expected);
+  }
+  // A value replaced by a longer one many times leaves one value.
+  for (int i = 0; i < 200; ++i) (void)map.Set("key7", std::string(static_cast<std::size_t>(i) + 1, 'z'));
+  EXPECT_EQ(*map.Find("key7"), std::string(200, 'z'));
+  const IniKeyMap copy = map;
+  IniKeyMap moved = std::move(map);
+  map.Set("fresh", "again");  // the moved-from map is empty and usable
+  EXPECT_EQ(map.size(), 1u);
+  EXPECT_EQ(*map.Find("FRESH"), "again");
+  ASSERT_EQ(copy.size(), 1000u);
+  ASSERT_EQ(moved.size(), 1000u);
+  for (std::size_t i = 0; i < copy.size(); ++i) EXPECT_EQ(copy.entries()[i], moved.entries()[i]);
+  EXPECT_EQ(*copy.Find("key499"), std::string(20, 'a' + 499 % 26));
+  EXPECT_TRUE(moved.Remove("key0"));
+  EXPECT_EQ(moved.Find("key0"), nullptr);
+  EXPECT_EQ(*moved.Find("copy0"), "a");
+}
+
 }  // namespace
 }  // namespace nuvini

@@ -58,7 +58,7 @@ void WrittenThenReadBack(std::string_view text) {
   std::vector<Written> written;
   for (const CIniSection& section : in.sections()) {
     for (const auto& [key, value] : section.values().entries()) {
-      if (out.WriteString(section.GetName(), key, value)) written.push_back({section.GetName(), key, value});
+      if (out.WriteString(section.GetName(), key, value)) written.push_back({section.GetName(), std::string(key), std::string(value)});
     }
   }
   // What the file gives now is what it must give once closed and reopened.

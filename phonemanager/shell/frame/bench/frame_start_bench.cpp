@@ -1,8 +1,8 @@
 // From the program's start to its shown main window: the application object
 // made and started (data folders, settings, frame, tab view, the profile
 // opened on the demonstration phone and its file loaded, the address book
-// list filled and shown), with 10 000 contacts in the profile and, side by
-// side, with an empty one. The demonstration phone's pauses run on virtual
+// list filled and shown), with 1 000, 10 000 and 100 000 contacts in the
+// profile and, side by side, with an empty one. The demonstration phone's pauses run on virtual
 // time, so only our own work is measured.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@
 #include "platform/ui/MessagePump.h"
 #include "testing/BenchmarkMain.h"
 #include "testing/DataRootFixture.h"
+#include "testing/ForkedSetup.h"
 #include "testing/VirtualTime.h"
 
 namespace {
@@ -38,16 +39,21 @@ struct Profile {
     (void)manager.CreateVirtualProfile();
     plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
     (void)settings.SetDword("ManualSelectProfile", 0);
-    CGSMSyncDoc doc(&manager);
-    manager.SetDocument(&doc);
-    for (int i = 0; i < contacts; ++i) {
-      auto c = std::make_unique<CContact>("Name" + std::to_string(i), "First", "Company " + std::to_string(i % 50));
-      c->AddNumber("", "06" + std::to_string(10000000 + i), storage::kComputer, -1, numtype::kMobile);
-      c->AddNumber("", "01" + std::to_string(40000000 + i), storage::kComputer, -1, numtype::kMain);
-      doc.AddUser(std::move(c));
-    }
-    ok = manager.SaveProfileFile();
-    manager.SetDocument(nullptr);
+    // The document is made and saved in a child process: freed here, it
+    // would leave this process's heap in pieces no program start has.
+    ok = nuvtest::RunInChildProcess([&] {
+      CGSMSyncDoc doc(&manager);
+      manager.SetDocument(&doc);
+      for (int i = 0; i < contacts; ++i) {
+        auto c = std::make_unique<CContact>("Name" + std::to_string(i), "First", "Company " + std::to_string(i % 50));
+        c->AddNumber("", "06" + std::to_string(10000000 + i), storage::kComputer, -1, numtype::kMobile);
+        c->AddNumber("", "01" + std::to_string(40000000 + i), storage::kComputer, -1, numtype::kMain);
+        doc.AddUser(std::move(c));
+      }
+      const bool saved = manager.SaveProfileFile();
+      manager.SetDocument(nullptr);
+      return saved;
+    });
   }
   nuvtest::ScopedDataRoot root;
   CSyncManager manager{nullptr, nullptr};
@@ -80,7 +86,7 @@ void BM_StartToShownWindow(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartToShownWindow)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToShownWindow)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
