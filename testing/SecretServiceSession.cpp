@@ -53,6 +53,10 @@ SecretServiceSession::SecretServiceSession(const std::filesystem::path& scratch)
                               " /usr/bin/gnome-keyring-daemon --foreground --unlock --components=secrets >" +
                               ShellQuoted(scratch_ / "keyring.log") + " 2>&1";
   keyring_ = StartProgram("/bin/sh", {"-c", keyring});
+  // The probes below never start the service themselves (--auto-start=no):
+  // the bus would start the desktop's own keyring daemon from its service
+  // file, on the user's real keyring, and that one would take the name and
+  // never unlock.
   for (int i = 0; i < 500 && !ready_; ++i) {
     // Answering is not enough: the login keyring becomes the default
     // collection, unlocked, a little later, and a store before that fails.
@@ -72,7 +76,7 @@ SecretServiceSession::~SecretServiceSession() {
 }
 
 bool SecretServiceSession::DefaultCollectionUnlocked() {
-  const OracleRun alias = RunOracle({"/usr/bin/busctl", "--address=" + address_, "call", "org.freedesktop.secrets",
+  const OracleRun alias = RunOracle({"/usr/bin/busctl", "--address=" + address_, "--auto-start=no", "call", "org.freedesktop.secrets",
                                      "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias", "s",
                                      "default"},
                                     scratch_);
@@ -83,14 +87,14 @@ bool SecretServiceSession::DefaultCollectionUnlocked() {
   if (close == std::string::npos) return false;
   const std::string path = alias.out.substr(open + 1, close - open - 1);
   if (path.empty() || path == "/") return false;
-  const OracleRun locked = RunOracle({"/usr/bin/busctl", "--address=" + address_, "get-property", "org.freedesktop.secrets",
+  const OracleRun locked = RunOracle({"/usr/bin/busctl", "--address=" + address_, "--auto-start=no", "get-property", "org.freedesktop.secrets",
                                       path, "org.freedesktop.Secret.Collection", "Locked"},
                                      scratch_);
   return locked.exitCode == 0 && locked.out.find("false") != std::string::npos;
 }
 
 std::optional<int> SecretServiceSession::CountItems(const std::string& attribute, const std::string& value) {
-  const OracleRun run = RunOracle({"/usr/bin/busctl", "--address=" + address_, "call", "org.freedesktop.secrets",
+  const OracleRun run = RunOracle({"/usr/bin/busctl", "--address=" + address_, "--auto-start=no", "call", "org.freedesktop.secrets",
                                    "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
                                    "a{ss}", "1", attribute, value},
                                   scratch_);
