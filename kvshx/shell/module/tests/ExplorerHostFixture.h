@@ -635,7 +635,12 @@ class RunCommandExplorerTest : public ExplorerDisplayTest {
     std::vector<std::string> names;
     for (const std::string& id : ProgramWindows()) {
       if (id == hostWindow) continue;
-      std::string name = XDo({"getwindowname", id});
+      // A window that went between the listing and this (a tooltip that
+      // hid, a menu that closed) is no longer there: it is not counted.
+      XClient run({"/usr/bin/xdotool", "getwindowname", id}, display_.name(),
+                  sources_.path() / ("xdotool" + std::to_string(++runs_)));
+      if (run.Wait(std::chrono::seconds(60)) != 0) continue;
+      std::string name = run.Output();
       while (!name.empty() && name.back() == '\n') name.pop_back();
       names.push_back(id + " \"" + name + "\"");
     }
