@@ -39,6 +39,15 @@ echo "standalone compile check took $(( $(date +%s) - start_alone )) s"
 # the tests' summed durations are about one and a half times their processor
 # time. NUV_TEST_JOBS overrides it.
 test_jobs=${NUV_TEST_JOBS:-$(( jobs * 2 ))}
+# ctest starts the costliest tests first once it has a record of their cost;
+# a fresh build has none, so it gets one from scripts/test-costs.
+seed_costs() {
+  record="$1/Testing/Temporary/CTestCostData.txt"
+  [ -f "$record" ] && return 0
+  mkdir -p "$1/Testing/Temporary"
+  { grep -v '^#' "$here/scripts/test-costs" | awk 'NF == 2 { print $1, 1, $2 }'; echo ---; } >"$record"
+}
+seed_costs "$build"
 # (errexit would end the group at a failing ctest before its status is kept)
 # A test that fails runs once more (--repeat until-pass:2): a failure that
 # comes back is a failure; one that does not is named at the end of the run
@@ -72,6 +81,7 @@ CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TY
 cmake --build "$tsan" -j "$jobs" --target dravinsel_access_test plat_sound_test kvfrmkl_test plat_media_test kvshx_graph_test kvshx_engine_test dravinsel_frame_test kvcomml_test kvcomml_host_test nuvgprs_device_test kvsyncl_test kvcachs_test kvcachc_test plat_ras_test nuvgprs_wifi_test deployer_test kvshx_shell_test kvshx_view_test nuvgprs_controller_test kvshx_player_test nuvdiag_test nuvgprs_frame_test >"$tsan.build.log" 2>&1 || { tail -50 "$tsan.build.log"; exit 1; }
 echo "ThreadSanitizer build took $(( $(date +%s) - start )) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp"
+seed_costs "$tsan"
 { rc=0; ctest --test-dir "$tsan" -j "$test_jobs" --output-on-failure --timeout 300 --repeat until-pass:2 -R '^(MidiFiltersTest|DSTimeLineTest|AtAnalyzerTest|AtTaskTest|KvsHostTest|DeviceManagerTest|DeviceThreadsTest|BackThreads|GsmDevice|MsgActions|ComThread|Monitor|LogConcurrency|CollectionThreads|SharedThreads|Names/ThreadName|FilterGraphTest|VideoRendererTest|DSGraphHelperTest|RealPhoneTest|MigrationPhoneTest|TransportPty|TapiMessageThread|DetectThreadsTest|DetectJobsTest|BackGSMInfoTest|InputBuffer|MediaConverterTest|MediaConvertRunTest|SyncThreadsTest|SyncEventStreamTest|SyncEventReaderThreadsTest|CacheClientTest|RasDialTest|WiFiThreadsTest|CeRapiTest|ViewBroadcastThreadsTest|ViewOpenCloseThreadsTest|DetectionThreadsTest|SynchroDialogTest|SynchroDialogPhoneTest|ControllerThreadsTest|PlayerCoreTest|VideosPaneTest|ZrqMixerTest|WaveFileTest|ConnectThreadsTest|DiagThreadsTest|SkinWindowThreadsTest)' 2>&1 || rc=$?; echo $rc >"$tsan/ctest.rc"; } | tee "$tsan/ctest.log"
 tsan_status=$(cat "$tsan/ctest.rc")
 echo "ThreadSanitizer pass took $(( $(date +%s) - start )) s"
