@@ -115,6 +115,14 @@ TEST_F(ObjectItemTest, TrackedRenameAndItsUndo) {
   item->put_CacheState(CCommonDefs::CacheState_DL);
   item->put_SyncState(CCommonDefs::SyncState_SYNC);
 
+  // F2 and Enter on the untouched name: not marked renamed, so the next
+  // synchronisation has nothing to send for it.
+  item->put_ScreenName("old name", true);
+  EXPECT_EQ(item->get_CacheState(), CCommonDefs::CacheState_DL);
+  EXPECT_EQ(item->get_SyncState(), CCommonDefs::SyncState_SYNC);
+  EXPECT_EQ(item->get_UndoScreenName(), "");
+  EXPECT_EQ(ItemDocAttribute(device, "ren", "/cache-state", "value"), "Downloaded");
+
   item->put_ScreenName("new name", true);
   EXPECT_EQ(item->get_CacheState(), 0x1018u);
   EXPECT_EQ(item->get_UndoScreenName(), "old name");
