@@ -25,6 +25,7 @@
 #include "kvcomml/KvsExports.h"
 #include "kvcomml/tests/DeviceTestSupport.h"
 #include "kvcomml/tests/KvcommlTestSupport.h"
+#include "kvcomml/transport/CommSerial.h"
 #include "platform/clock/Clock.h"
 #include "platform/registry/RegKey.h"
 #include "platform/serial/ComPortMap.h"
@@ -294,6 +295,20 @@ TEST_F(ChannelPtyTest, AnEmptyPortIsLeftAfterOneAtPerSpeedAndThePhoneBesideItIsF
       EXPECT_EQ(log.Count("detection start for " + emptyPort), 0);
       EXPECT_EQ(log.Count("detection start for " + phonePort), 1);
       EXPECT_EQ(log.Count("nothing answers on " + phonePort), 0);
+      if (c.phoneSpeed == 0) {
+        // A phone plugged into the port later may have been left inside a
+        // transfer too: the way out is tried again after minutes of
+        // silence, not at every cycle.
+        const int cycles = log.Count("IN CDeviceManager::DetectDevices");
+        nuvtest::VirtualStopwatch watch;
+        while (log.Count("LooksEmpty - nothing answers: leave a transfer") < 2 &&
+               watch.ElapsedMs() < 2 * TransportLayer::kTransferRetryMs) {
+          plat::Sleep(1000);
+        }
+        EXPECT_EQ(log.Count("LooksEmpty - nothing answers: leave a transfer"), 2);
+        EXPECT_GE(watch.ElapsedMs() + 60'000, TransportLayer::kTransferRetryMs);
+        EXPECT_GT(log.Count("IN CDeviceManager::DetectDevices"), cycles + 3);
+      }
       kvcommltest::EndKvsSession(0, session);
     }
     plat::ComPortMap map;

@@ -47,6 +47,10 @@ inline constexpr std::uint32_t FlowControlSoft = 2;
 // around the "+++" (S12, one second).
 inline constexpr std::uint32_t kTransferDtrDropMs = 250;
 inline constexpr std::uint32_t kTransferEscapeGuardMs = 1000;
+// A port that stays listed while silent (a serial adapter, its phone not
+// yet plugged in) is tried again this long after its last try: a phone
+// plugged in later may have been left inside a transfer too.
+inline constexpr std::uint64_t kTransferRetryMs = 5 * 60 * 1000;
 
 class CCommSerial : public kvcomml::CLogContext {
  public:

@@ -1,5 +1,7 @@
 #include "kvcomml/transport/SerialComm.h"
 
+#include <algorithm>
+
 #include "commserver/frameworklib/BootTime.h"
 #include "commserver/frameworklib/CommTimer.h"
 #include "kvcomml/KvcLog.h"
@@ -7,6 +9,7 @@
 #include "kvcomml/transport/PortDescriptor.h"
 #include "kvcomml/transport/SerialBufferNonOverlapped.h"
 #include "kvcomml/transport/SerialBufferOverlapped.h"
+#include "platform/clock/Clock.h"
 #include "platform/core/Errors.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/serial/ComPorts.h"
@@ -351,17 +354,27 @@ int CSerialComm::IsModemReady() {
   return cts ? kProbeSignal : kProbeNoSignal;
 }
 
+bool CSerialComm::TransferExitDue() {
+  // Never 0 once taken, so a port tried at the clock's first tick still waits.
+  const std::uint64_t now = std::max<std::uint64_t>(plat::TickCount64(), 1);
+  std::uint64_t last = m_TransferLeftAt.load();
+  do {
+    if (last != 0 && now - last < kTransferRetryMs) return false;
+  } while (!m_TransferLeftAt.compare_exchange_weak(last, now));
+  return true;
+}
+
 bool CSerialComm::LooksEmpty(std::span<const std::uint32_t> speeds) {
   if (m_State.load() == 1) return false;
   std::unique_ptr<plat::SerialPort> port = OpenDevice();
   if (!port) return false;
   bool empty = plat::LooksEmpty(*port, speeds, plat::kEmptyPortWaitMs);
-  if (empty && !m_bTransferLeft.exchange(true)) {
+  if (empty && TransferExitDue()) {
     // A phone whose last host went away in the middle of an object write
     // takes every "AT" as data and looks empty for ever. Once for the
-    // port, the transfer is left as a data state is (a DTR drop where the
-    // port has the line, the escape between guard times of silence) and
-    // the port is probed again.
+    // port, and again after kTransferRetryMs of silence, the transfer is
+    // left as a data state is (a DTR drop where the port has the line, the
+    // escape between guard times of silence) and the port is probed again.
     KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, "Detect",
            "CSerialComm::LooksEmpty - nothing answers: leave a transfer left open, then probe again");
     if (port->EscapeCommFunction(plat::escape::ClrDtr)) {

@@ -92,6 +92,8 @@ class CSerialComm : public System::CCommObject, public kvcomml::CLogContext {
   [[nodiscard]] plat::SerialPort* Port() const { return m_Port.get(); }
 
  private:
+  // Whether a way out of a transfer is to be tried now (and marks it taken).
+  bool TransferExitDue();
   // Opens the device path the way the platform knows it; null with
   // LastError() when it cannot.
   [[nodiscard]] std::unique_ptr<plat::SerialPort> OpenDevice() const;
@@ -111,7 +113,8 @@ class CSerialComm : public System::CCommObject, public kvcomml::CLogContext {
   std::atomic<int> m_State{0};
   const bool m_Overlapped;
   std::atomic<bool> m_Exiting{false};
-  std::atomic<bool> m_bTransferLeft{false};
+  // When a way out of a transfer was last tried here (platform ticks; 0: never).
+  std::atomic<std::uint64_t> m_TransferLeftAt{0};
 };
 
 }  // namespace TransportLayer
