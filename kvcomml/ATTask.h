@@ -171,7 +171,9 @@ class CATTask : public System::Threading::IRunnable,
   [[nodiscard]] bool CheckSetting(const char* procedure, bool& failed);
   void ContinueAt(int step);
   void End(Step end);
-  void StoreIdentity(const char* key, DeviceInfoField field, bool serial);
+  // `noDeviceLine`: the error line when the channel has no device (else a
+  // line naming the key).
+  void StoreIdentity(const char* key, DeviceInfoField field, bool serial, const char* noDeviceLine = nullptr);
 
   ITaskChannel* m_Channel;  // not owned
   mutable std::mutex m_StepLock;  // the installed step is read by the task's thread, written by Begin too

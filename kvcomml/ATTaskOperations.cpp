@@ -31,12 +31,16 @@ bool CATTask::DriverNeedsNoLock() {
   return driver != nullptr && driver->IsUmtsModel();
 }
 
-void CATTask::StoreIdentity(const char* key, DeviceInfoField field, bool serial) {
+void CATTask::StoreIdentity(const char* key, DeviceInfoField field, bool serial, const char* noDeviceLine) {
   std::string value;
   if (!FindOutput(key, value)) return;
   if (m_Channel == nullptr || !m_Channel->HasDevice()) {
-    kvcomml::KvcLog(kvcomml::kSevError, kvcomml::kLogAtAnal, get_LogContext().c_str(),
-                    "CATTask - Device doesn't exist - %s cannot be set.", key);
+    if (noDeviceLine != nullptr) {
+      kvcomml::KvcLog(kvcomml::kSevError, kvcomml::kLogAtAnal, get_LogContext().c_str(), "%s", noDeviceLine);
+    } else {
+      kvcomml::KvcLog(kvcomml::kSevError, kvcomml::kLogAtAnal, get_LogContext().c_str(),
+                      "CATTask - Device doesn't exist - %s cannot be set.", key);
+    }
     return;
   }
   if (serial) m_Channel->NoteSerialNumber(value.c_str());
@@ -88,8 +92,10 @@ void CATTask::ProcessInit() {
         ContinueAt(kEndStep);
         break;
       }
-      StoreIdentity(kvcomml::ParamKey_Imei, DeviceInfoField::SerialNumber, true);
-      StoreIdentity(kvcomml::ParamKey_Imsi, DeviceInfoField::SubscriberIdentity, false);
+      StoreIdentity(kvcomml::ParamKey_Imei, DeviceInfoField::SerialNumber, true,
+                    "CATTask::ProcessInit - Device doesn't exist - New IMEI cannot be set.");
+      StoreIdentity(kvcomml::ParamKey_Imsi, DeviceInfoField::SubscriberIdentity, false,
+                    "CATTask::ProcessInit - Device doesn't exist - IMSI cannot be set.");
       ContinueAt(13);
       break;
     case 13:
