@@ -211,7 +211,10 @@ CContactNumber& CContact::GetNumber(int index) {
 
 const CContactNumber& CContact::GetNumber(int index) const { return const_cast<CContact*>(this)->GetNumber(index); }
 
+// A contact without a number is selected through its placeholder, which
+// stands for it in the lists.
 bool CContact::HasSelectedNumbers() const {
+  if (numbers_.empty()) return placeholder_->selected_;
   return std::any_of(numbers_.begin(), numbers_.end(), [](const auto& e) { return e->selected_; });
 }
 
