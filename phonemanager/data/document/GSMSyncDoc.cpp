@@ -1414,8 +1414,7 @@ bool CGSMSyncDoc::ExportByKind(const ExportRequest& r) {
   }
 }
 
-// Messages have no text rendering of their own yet: the text export holds
-// the address book only.
+// The address book as its text summary, then the messages as their reports.
 bool CGSMSyncDoc::ExportText(const fs::path& path, int mode, bool selectedOnly) {
   const NumberSelection selection = ContactSelection(selectedOnly);
   const auto numberLines = [selectedOnly](const CContact& c) {
