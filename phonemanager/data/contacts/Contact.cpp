@@ -1,8 +1,11 @@
 #include "phonemanager/data/contacts/Contact.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/data/contacts/ContactStrings.h"
@@ -211,7 +214,10 @@ CContactNumber& CContact::GetNumber(int index) {
 
 const CContactNumber& CContact::GetNumber(int index) const { return const_cast<CContact*>(this)->GetNumber(index); }
 
+// A contact without a number is selected through its placeholder, which
+// stands for it in the lists.
 bool CContact::HasSelectedNumbers() const {
+  if (numbers_.empty()) return placeholder_->selected_;
   return std::any_of(numbers_.begin(), numbers_.end(), [](const auto& e) { return e->selected_; });
 }
 
@@ -366,16 +372,37 @@ std::string CContact::GetAddress2Text() const {
                              GetText(ContactField::Country2));
 }
 
+// The file has one column per number type: a contact's further numbers of
+// a type follow on lines of their own under its names, so that the file
+// loses none of them and each column still holds one number.
 std::string CContact::GetFullPhonebookLine(NumberSelection selection) const {
+  std::array<std::vector<const std::string*>, kNumberTypeCount> byType;
+  for (const auto& e : numbers_) {
+    if (selection == NumberSelection::SelectedOnly && !e->selected_) continue;
+    if (e->type_ < 0 || e->type_ >= kNumberTypeCount) continue;
+    // The first entry of a type fills its column even when empty, as
+    // GetNumberOfType reads it; a further one needs a number to be written.
+    if (!byType[static_cast<std::size_t>(e->type_)].empty() && e->number_.empty()) continue;
+    byType[static_cast<std::size_t>(e->type_)].push_back(&e->number_);
+  }
+  std::size_t lines = 1;
+  for (const auto& numbers : byType) lines = std::max(lines, numbers.size());
   const std::string fields[] = {GetFullName(), GetLastName(), GetFirstName(), GetCompany(),  GetEmail(),
                                 GetEmail2(),   GetAddress1Text(), GetComment(), GetComment2()};
-  std::string line;
-  for (const std::string& field : fields) line += QuoteIfNeeded(field) + kPhonebookSeparator;
-  for (int type = 0; type < kNumberTypeCount; ++type) {
-    if (type > 0) line += kPhonebookSeparator;
-    line += QuoteIfNeeded(GetNumberOfType(type, selection == NumberSelection::SelectedOnly));
+  std::string text;
+  for (std::size_t line = 0; line < lines; ++line) {
+    // A further line names its contact and leaves the other texts out.
+    for (std::size_t f = 0; f < std::size(fields); ++f) {
+      if (line == 0 || f < 3) text += QuoteIfNeeded(fields[f]);
+      text += kPhonebookSeparator;
+    }
+    for (std::size_t type = 0; type < byType.size(); ++type) {
+      if (type > 0) text += kPhonebookSeparator;
+      if (line < byType[type].size()) text += QuoteIfNeeded(*byType[type][line]);
+    }
+    text += "\r\n";
   }
-  return line + "\r\n";
+  return text;
 }
 
 std::string CContact::GetTextSummary(NumberSelection selection) const {

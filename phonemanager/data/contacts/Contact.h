@@ -275,7 +275,9 @@ class CContact {
   // Renderings.
   [[nodiscard]] std::string GetAddress1Text() const;
   [[nodiscard]] std::string GetAddress2Text() const;
-  // One line of the full phone-book text file (GetFullPhonebookHeader).
+  // The contact in the full phone-book text file (GetFullPhonebookHeader):
+  // one line, and a further line under its names for each further number
+  // of a type.
   [[nodiscard]] std::string GetFullPhonebookLine(NumberSelection selection) const;
   // The plain-text card.
   [[nodiscard]] std::string GetTextSummary(NumberSelection selection) const;

@@ -117,6 +117,10 @@ bool ImportFromWizard(CGSMSyncDoc& document, MigrationImport& import, std::strin
 
   document.TakeUndoSnapshot(true);
   const auto& replace = import.replaceFlags;
+  const bool replacesAny = (contactsWanted && replace[migratecategory::kAddressBook] != 0) ||
+                         (messagesWanted && replace[migratecategory::kMessages] != 0) ||
+                         (eventsWanted && replace[migratecategory::kEvents] != 0) ||
+                         (tasksWanted && replace[migratecategory::kTasks] != 0);
   if (contactsWanted && replace[migratecategory::kAddressBook] != 0) {
     std::vector<CContact*> gone;
     for (const auto& contact : document.contacts()) {
@@ -147,7 +151,16 @@ bool ImportFromWizard(CGSMSyncDoc& document, MigrationImport& import, std::strin
     // One pass takes what the file holds: its contacts, or its events and
     // tasks, or the mail client's items.
     const int tab = contactsWanted ? exchangetab::kAddressBook : eventsWanted ? exchangetab::kEvents : exchangetab::kTasks;
-    (void)import.importOtherFile(import.path, tab);
+    if (!import.importOtherFile(import.path, tab)) {
+      // A file that gives nothing replaces nothing: what was held comes
+      // back as it was, and the user hears why.
+      if (replacesAny) (void)document.Undo(false);
+      if (error != nullptr) {
+        *error = "The file \"" + import.path.string() +
+                 "\" holds no contact, event or task that could be read. Nothing was changed.";
+      }
+      return false;
+    }
     document.SetContactsModified(true);
     document.UpdateEventMemoryStatus();
     document.UpdateTaskMemoryStatus();

@@ -464,7 +464,6 @@ MemoryCounter CGSMSyncDoc::CounterOf(const CMemorySlots& map) {
 void CGSMSyncDoc::MarkSelectedItems() {
   if (views_ == nullptr) return;
   for (const auto& c : contacts_) {
-    if (c->HasOnlyPlaceholder()) continue;
     // In the contacts view one row stands for the whole contact: its other
     // numbers have no row and go with it.
     int rows = 0;
@@ -1415,8 +1414,7 @@ bool CGSMSyncDoc::ExportByKind(const ExportRequest& r) {
   }
 }
 
-// Messages have no text rendering of their own yet: the text export holds
-// the address book only.
+// The address book as its text summary, then the messages as their reports.
 bool CGSMSyncDoc::ExportText(const fs::path& path, int mode, bool selectedOnly) {
   const NumberSelection selection = ContactSelection(selectedOnly);
   const auto numberLines = [selectedOnly](const CContact& c) {
@@ -1453,11 +1451,12 @@ bool CGSMSyncDoc::ExportPhonebookCsv(const fs::path& path, bool selectedOnly) {
   const NumberSelection selection = ContactSelection(selectedOnly);
   std::string text = manageUsers_ ? GetFullPhonebookHeader() : GetSimplePhonebookHeader();
   for (const auto& c : contacts_) {
-    if (c->HasOnlyPlaceholder()) continue;
+    // A user's line holds its texts even when it has no number.
     if (manageUsers_ && !c->IsUnnamedGroup()) {
       if (!selectedOnly || c->HasSelectedNumbers()) text += c->GetFullPhonebookLine(selection);
       continue;
     }
+    if (c->HasOnlyPlaceholder()) continue;
     for (int i = 0; i < c->GetNumberCount(); ++i) {
       const CContactNumber& e = c->GetNumber(i);
       if (selectedOnly && !e.IsSelected()) continue;

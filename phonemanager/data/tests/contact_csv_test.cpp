@@ -113,6 +113,51 @@ TEST_P(PhonebookCsv, PythonsCsvReaderGetsEveryFieldBack) {
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
 }
 
+// A contact with more numbers of a type than the file has columns for: the
+// further ones follow on lines under its names, each column one number, and
+// the selection still decides which are written.
+TEST_F(ContactTest, TheFullFileKeepsEveryNumberOfAType) {
+  nuvtest::TempDir dir;
+  CContact c("Martin", "Paul", "Acme");
+  c.SetText(ContactField::Email, "paul@acme.example");
+  c.AddNumber("", "+33611111111", storage::kComputer, -1, numtype::kMobile);
+  c.AddNumber("", "+33140000000", storage::kComputer, -1, numtype::kMain);
+  c.AddNumber("", "+33622222222", storage::kSim, 3, numtype::kMobile);
+  c.AddNumber("", "+33150000001", storage::kComputer, -1, numtype::kHome);
+  c.AddNumber("", "+33150000002", storage::kPhone, 7, numtype::kHome);
+  CContactNumber& third = c.AddNumber("", "+33150000003", storage::kComputer, -1, numtype::kHome);
+  const auto row = [&](bool first, std::vector<std::pair<int, std::string>> numbers) {
+    Row r = {c.GetFullName(), "Martin", "Paul"};
+    for (const std::string& text : {std::string("Acme"), std::string("paul@acme.example"), std::string(),
+                                    std::string(), std::string(), std::string()}) {
+      r.push_back(first ? text : std::string());
+    }
+    r.resize(16);
+    for (const auto& [type, number] : numbers) r[9 + static_cast<std::size_t>(type)] = number;
+    return r;
+  };
+  struct SelectionCase {
+    const char* what;
+    NumberSelection selection;
+    std::vector<Row> rows;
+  };
+  c.SelectAllNumbers(false);
+  third.SetSelected(true);
+  c.GetNumber(2).SetSelected(true);
+  const std::vector<SelectionCase> cases = {
+      {"all",
+       NumberSelection::All,
+       {row(true, {{numtype::kMain, "+33140000000"}, {numtype::kMobile, "+33611111111"}, {numtype::kHome, "+33150000001"}}),
+        row(false, {{numtype::kMobile, "+33622222222"}, {numtype::kHome, "+33150000002"}}),
+        row(false, {{numtype::kHome, "+33150000003"}})}},
+      {"selected", NumberSelection::SelectedOnly,
+       {row(true, {{numtype::kMobile, "+33622222222"}, {numtype::kHome, "+33150000003"}})}},
+  };
+  for (const SelectionCase& k : cases) {
+    EXPECT_EQ(ReadWithPython(dir, c.GetFullPhonebookLine(k.selection)), k.rows) << k.what;
+  }
+}
+
 // Names with the separator, double quotes, line breaks, blanks at the ends,
 // a NUL byte, and letters of the page's script.
 const PersonText kAwkward = {"Dupont;Durand", "  Jean ", "ACME \"Paris\"", "\"jean\"@acme.fr", "a;b@c.d",

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/data/document/MigrationImport.h"
 #include "phonemanager/data/exchange/ExchangeFormats.h"
 #include "phonemanager/data/exchange/ExchangeImport.h"
 #include "phonemanager/data/memory/MemorySlots.h"
@@ -319,6 +321,54 @@ TEST_F(ExchangeImportTest, TextOnTheSentTabOpensAMessage) {
   EXPECT_TRUE(import.ImportText(offer));
   EXPECT_EQ(host_.calls, (std::vector<std::string>{"front", "message See you at 8"}));
   EXPECT_FALSE(import.ImportText(ExchangeOffer()));
+}
+
+// The migration wizard's file of another format than the program's own is
+// taken the way a dropped file is; asked to replace the address book with a
+// file that holds no contact, it replaces nothing and says so.
+TEST_F(ExchangeImportTest, AWizardFileThatGivesNothingReplacesNothing) {
+  const nuvtest::TempDir dir;
+  const std::filesystem::path notes = dir.path() / "notes.txt";
+  const std::filesystem::path card = dir.path() / "card.vcf";
+  {
+    std::ofstream(notes, std::ios::binary) << "Bread, milk\r\nCall the plumber\r\n";
+    std::ofstream(card, std::ios::binary) << kImportCard;
+  }
+  struct WizardFileCase {
+    const char* what;
+    std::filesystem::path path;
+    bool taken;
+  };
+  for (const WizardFileCase& c : std::vector<WizardFileCase>{{"no contact in it", notes, false}, {"a vCard", card, true}}) {
+    for (const auto& contact : doc_.contacts()) contact->DeleteAllNumbers();
+    auto martin = std::make_unique<CContact>("Martin", "Paul", "");
+    martin->AddNumber("Paul", "+33622334455", storage::kComputer, -1, numtype::kMobile);
+    (void)doc_.AddContact(std::move(martin));
+    host_.review.applied.clear();
+    CExchangeImport exchange = Import();
+    MigrationImport import;
+    import.sourceMode = migratesource::kFile;
+    import.path = c.path;
+    import.readFlags = migrateflag::kAddressBook;
+    import.replaceFlags = {1, 0, 0, 0};
+    import.importOtherFile = [&exchange](const std::filesystem::path& file, int tab) {
+      return exchange.ImportDroppedFile(file, tab);
+    };
+    std::string error;
+    EXPECT_EQ(ImportFromWizard(doc_, import, &error), c.taken) << c.what;
+    const bool martinHeld = std::any_of(doc_.contacts().begin(), doc_.contacts().end(),
+                                        [](const auto& contact) { return contact->GetLastName() == "Martin"; });
+    EXPECT_EQ(martinHeld, !c.taken) << c.what;
+    EXPECT_EQ(host_.review.applied.size(), c.taken ? 1U : 0U) << c.what;
+    EXPECT_EQ(error.empty(), c.taken) << c.what << ": " << error;
+    if (!c.taken) {
+      EXPECT_NE(error.find("notes.txt"), std::string::npos) << error;
+      const auto& held = doc_.contacts();
+      const auto it = std::find_if(held.begin(), held.end(), [](const auto& contact) { return contact->GetLastName() == "Martin"; });
+      ASSERT_NE(it, held.end());
+      EXPECT_EQ((*it)->GetNumber(0).GetNumber(), "+33622334455") << "the contact comes back whole";
+    }
+  }
 }
 
 }  // namespace

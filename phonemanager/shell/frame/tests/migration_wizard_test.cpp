@@ -604,6 +604,29 @@ TEST_F(MigrationFileTest, FileSourcesOfferWhatTheFileHoldsAndAMissingFileBeeps) 
   // Undo brings the book back.
   ASSERT_TRUE(doc.Undo(true));
   EXPECT_NE(doc.FindNumber("+4917012341001"), nullptr);
+
+  // A ".vcf" file that holds no vCard (a saved web page): asked to replace
+  // the book with it, the wizard replaces nothing and says so.
+  const fs::path page = Write("moved.vcf", "<html><body>The address book has moved.</body></html>\r\n");
+  const std::size_t boxes = ui.MessageBoxes().size();
+  RunMigration(ui, Frame(), [&] {
+        ui.Pump();
+        ASSERT_EQ(Page(), 369u);
+        ui.ChooseRadio(1206);
+        ui.Retype(1306, page.string());
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 359u);
+        ui.Click(ID_WIZNEXT);
+        ASSERT_EQ(Page(), 360u);
+        ui.ChooseRadio(1205);
+        ui.ChooseRadio(1292);  // replace the address book
+        ui.AnswerNextMessageBox(plat::ui::IDOK);
+        ui.Click(ID_WIZFINISH);
+      });
+  EXPECT_NE(doc.FindNumber("+4917012341001"), nullptr) << "the book was not replaced by nothing";
+  ASSERT_GT(ui.MessageBoxes().size(), boxes);
+  EXPECT_NE(ui.MessageBoxes().back().text.find("moved.vcf"), std::string::npos) << ui.MessageBoxes().back().text;
+  EXPECT_EQ(ui.MessageBoxes().back().text.find("To record the modifications"), std::string::npos);
 }
 
 // Browse offers the kinds of file the profile takes (vCalendar with a phone

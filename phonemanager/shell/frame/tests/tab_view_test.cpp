@@ -434,6 +434,52 @@ TEST_F(TabViewTest, ASelectedContactRowExportsAllItsNumbers) {
   }
 }
 
+// A contact kept for its address alone (no number) has a row of its own
+// while users are managed: selected, it is exported in every kind, and the
+// delimited file of all elements holds it too.
+TEST_F(TabViewTest, AContactWithoutANumberIsExportedWhenItsRowIsSelected) {
+  auto lefevre = std::make_unique<CContact>("Lefevre", "Claire", "Atelier Lefevre");
+  lefevre->SetText(ContactField::Email, "claire@atelier.example");
+  (void)host_.document.AddContact(std::move(lefevre));
+  auto durand = std::make_unique<CContact>("Durand", "Anne", "");
+  durand->AddNumber("Anne", "+33633445566", storage::kComputer, -1, numtype::kMobile);
+  (void)host_.document.AddContact(std::move(durand));
+  const nuvtest::TempDir dir;
+  for (const int view : {viewmode::kContacts, viewmode::kMixed}) {
+    host_.document.SetVCardView(view);
+    host_.document.SetViews(view_.get());
+    Show(tabkind::kAddressBook);
+    // Users managed, as the menu command turns it on; the list is told
+    // as the document tells it.
+    if (!host_.document.IsManageUsers()) (void)host_.document.ToggleManageUsers();
+    view_->SetAddressGrouping(true);
+    plat::ui::ReportList* book = view_->GetCurrentList();
+    int row = -1;
+    for (int r = 0; r < book->GetItemCount(); ++r) {
+      book->SetItemState(r, 0, plat::ui::LVIS_SELECTED);
+      const auto* entry = reinterpret_cast<const CContactNumber*>(book->GetItemData(r));
+      if (entry->GetOwner() != nullptr && entry->GetOwner()->GetLastName() == "Lefevre") row = r;
+    }
+    ASSERT_GE(row, 0) << view << ": the contact without a number has a row";
+    book->SetItemState(row, plat::ui::LVIS_SELECTED, plat::ui::LVIS_SELECTED);
+    host_.document.MarkSelectedItems();
+    host_.document.SetViews(nullptr);
+    for (const int kind : {exportkind::kOwn, exportkind::kVCard, exportkind::kText, exportkind::kCsv}) {
+      const std::filesystem::path path = dir / ("alone." + std::to_string(view) + std::to_string(kind));
+      ASSERT_TRUE(host_.document.ExportByKind({path, kind, true, exportmode::kContacts, true}));
+      const std::string text = test::ReadFileText(path);
+      EXPECT_NE(text.find("Lefevre"), std::string::npos) << view << "/" << kind << ": " << text;
+      EXPECT_EQ(text.find("Durand"), std::string::npos) << view << "/" << kind << ": not selected\n" << text;
+    }
+  }
+  const std::filesystem::path all = dir / "all.csv";
+  ASSERT_TRUE(host_.document.ExportByKind({all, exportkind::kCsv, true, exportmode::kContacts, false}));
+  const std::string csv = test::ReadFileText(all);
+  EXPECT_NE(csv.find("Lefevre"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("claire@atelier.example"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("+33633445566"), std::string::npos) << csv;
+}
+
 // Tab and Shift+Tab between the list and the information view's detail
 // window, as a key press reaches the focused widget: from the list to the
 // first link (Shift+Tab: the last), from the last link (Shift+Tab: the
