@@ -63,11 +63,12 @@ std::u16string CleanNameOf(plat::LPCITEMIDLIST list) {
 }
 
 // Two objects would be written to one file: their cleaned names are the
-// same but for case ("a:b.jpg" and "AB.jpg" both become one file).
+// same ("a:b.jpg" and "ab.jpg" both become "ab.jpg"). Names that differ
+// only in case are two files in the temporary folder, and both leave.
 bool HasSameExportNames(const std::vector<std::u16string>& names) {
   std::set<std::u16string> seen;
   for (const std::u16string& name : names)
-    if (!name.empty() && !seen.insert(plat::WideLower(name)).second) return true;
+    if (!name.empty() && !seen.insert(name).second) return true;
   return false;
 }
 
