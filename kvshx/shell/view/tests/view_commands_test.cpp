@@ -774,17 +774,21 @@ TEST_F(ViewTransferTest, APhoneSoundInItsOwnCodecLeavesAsAWave) {
                                                 std::uint32_t channels) {
     conversions.push_back(to.filename().string() + " " + std::to_string(rate) + "/" + std::to_string(bits) + "/" +
                           std::to_string(channels));
+    // The conversion runs under the wait cursor.
+    conversions.push_back(plat::ui::GetCursor() == plat::ui::CursorShape::Wait ? "wait cursor" : "no wait cursor");
     std::filesystem::copy_file(from, to);
     return true;
   });
   CShellView* view = OpenPictures();
   ASSERT_NE(view, nullptr);
   Select(view, {RowOf(view, "S1", "sonnerie.amr")});
+  (void)plat::ui::SetCursor(plat::ui::CursorShape::Arrow);
   EXPECT_TRUE(view->CopyObjects());
+  EXPECT_EQ(plat::ui::GetCursor(), plat::ui::CursorShape::Arrow);
   (void)CShellView::SetExportSoundConverter({});
   (void)kvshx::SetMediaFileProbe(previousProbe);
   (void)kvshx::SetDeviceLookup(previousLookup);
-  EXPECT_EQ(conversions, (std::vector<std::string>{"sonnerie.WAV 11025/8/1"}));
+  EXPECT_EQ(conversions, (std::vector<std::string>{"sonnerie.WAV 11025/8/1", "wait cursor"}));
   const std::vector<std::filesystem::path> files = ClipboardFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename(), "sonnerie.WAV");
