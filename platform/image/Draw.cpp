@@ -169,8 +169,45 @@ bool DrawsPixelForPixel(const ImageRectF& destination, const ImageRectF& sourceR
 void CopyPixelForPixel(Bitmap& target, int x0, int y0, int x1, int y1, const Bitmap& source, int shiftX, int shiftY,
                        int loX, int hiX, int loY, int hiY) {
   const bool argb = target.Format() == PixelFormat::Argb32 && source.Format() == PixelFormat::Argb32;
+  // An opaque source over anything is the source's colour: rows of 24-bit
+  // pixels, and opaque 32-bit pixels into a 24-bit target, are copied
+  // byte for byte (what the composition below gives them, without its
+  // floating point; a photo's GIF export draws twelve million of them twice).
+  const bool fromRgb = source.Format() == PixelFormat::Rgb24 &&
+                       (target.Format() == PixelFormat::Rgb24 || target.Format() == PixelFormat::Argb32);
+  const bool argbToRgb = source.Format() == PixelFormat::Argb32 && target.Format() == PixelFormat::Rgb24;
   for (int y = std::max(y0, loY + shiftY); y < std::min(y1, hiY + shiftY); ++y) {
     const int from = std::max(x0, loX + shiftX), to = std::min(x1, hiX + shiftX);
+    if (from >= to) continue;
+    const std::uint32_t sy = std::uint32_t(y - shiftY);
+    if (fromRgb) {
+      const std::uint8_t* s = source.Row(sy) + std::size_t(from - shiftX) * 3;
+      std::uint8_t* d = target.Row(std::uint32_t(y));
+      if (target.Format() == PixelFormat::Rgb24) {
+        std::copy_n(s, std::size_t(to - from) * 3, d + std::size_t(from) * 3);
+      } else {
+        d += std::size_t(from) * 4;
+        for (int x = from; x < to; ++x, s += 3, d += 4) {
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
+          d[3] = 255;
+        }
+      }
+      continue;
+    }
+    if (argbToRgb) {
+      const std::uint8_t* s = source.Row(sy) + std::size_t(from - shiftX) * 4;
+      std::uint8_t* d = target.Row(std::uint32_t(y)) + std::size_t(from) * 3;
+      int x = from;
+      for (; x < to && s[3] == 255; ++x, s += 4, d += 3) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+      }
+      // The first translucent pixel: the rest of the row is composed.
+      if (x == to) continue;
+    }
     for (int x = from; x < to; ++x) {
       const std::uint32_t sx = std::uint32_t(x - shiftX), sy = std::uint32_t(y - shiftY);
       if (argb) {

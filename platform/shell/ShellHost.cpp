@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -566,7 +567,9 @@ void ShellHostWindow::SetMenuBarFrom(ui::Menu* shared) {
         }
         if (id == kCmdCopy) hostKey(action, QKeySequence::Copy);
         if (id == kCmdPaste) hostKey(action, QKeySequence::Paste);
-        if (id == kCmdSelectAll) hostKey(action, QKeySequence::SelectAll);
+        // Selecting everything in a folder view is the view's own key (its
+        // list selects its objects): the host keeps Ctrl+A for its own list.
+        if (id == kCmdSelectAll && !view_) hostKey(action, QKeySequence::SelectAll);
         if (id == kCmdRefresh) hostKey(action, QKeySequence::Refresh);
       }
     }
@@ -615,7 +618,17 @@ void ShellHostWindow::Command(unsigned id) {
     case kCmdClose: close(); return;
     case kCmdCopy: CopySelection(); return;
     case kCmdPaste: PasteFiles(); return;
-    case kCmdSelectAll: list_->selectAll(); return;
+    case kCmdSelectAll:
+      if (view_) {
+        // The view selects its own objects: the item gives it the key.
+        QWidget* target = viewHost_->focusWidget();
+        if (target == nullptr || !viewHost_->isAncestorOf(target)) return;
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier));
+        return;
+      }
+      list_->selectAll();
+      return;
     case kCmdRefresh: Refresh(); return;
     case kCmdUp:
       if (current_ != nullptr && current_->parent() != nullptr) tree_->setCurrentItem(current_->parent());

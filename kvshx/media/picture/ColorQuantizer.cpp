@@ -47,7 +47,7 @@ class ColourTree {
         node->blue += b;
         return true;
       }
-      if (node->m_pNext) MoveForward(node);
+      if (node->m_pNext && !Precedes(node, node->m_pNext)) MoveForward(node);
       const int index = ChildIndex(node->level, r, g, b);
       QOctreeNode*& child = node->m_pChild[index];
       if (!child) {
@@ -119,10 +119,17 @@ class ColourTree {
   // Keeps the list sorted by level, then count, ties in the order their
   // count was reached: the node goes before the first Y that is deeper in
   // level order or, on its level, has more pixels.
+  // Whether the node stands rightly before y: a smaller level, or the same
+  // level and fewer pixels. Most additions leave a node where it is, and
+  // this one test says so.
+  static bool Precedes(const QOctreeNode* node, const QOctreeNode* y) {
+    return node->level < y->level || (node->level == y->level && node->count < y->count);
+  }
+
   static void MoveForward(QOctreeNode* node) {
     QUANTIZER_CHECK(node->m_pNext);
     QOctreeNode* y = node->m_pNext;
-    while (y && !(node->level < y->level || (node->level == y->level && node->count < y->count))) y = y->m_pNext;
+    while (y && !Precedes(node, y)) y = y->m_pNext;
     if (y == node->m_pNext) return;
     QUANTIZER_CHECK(y);
     if (!y) return;  // the root closes the list and no node passes it

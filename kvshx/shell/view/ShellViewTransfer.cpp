@@ -63,11 +63,12 @@ std::u16string CleanNameOf(plat::LPCITEMIDLIST list) {
 }
 
 // Two objects would be written to one file: their cleaned names are the
-// same but for case ("a:b.jpg" and "AB.jpg" both become one file).
+// same ("a:b.jpg" and "ab.jpg" both become "ab.jpg"). Names that differ
+// only in case are two files in the temporary folder, and both leave.
 bool HasSameExportNames(const std::vector<std::u16string>& names) {
   std::set<std::u16string> seen;
   for (const std::u16string& name : names)
-    if (!name.empty() && !seen.insert(plat::WideLower(name)).second) return true;
+    if (!name.empty() && !seen.insert(name).second) return true;
   return false;
 }
 
@@ -136,8 +137,10 @@ std::vector<std::u16string> CShellView::ExportSelection(const std::vector<int>& 
   while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
   std::u16string phone;
   GetCurrentMobileName(phone, kViewNameBytes);
-  const plat::WindowHandle previous = m_hWndList ? plat::SetCapture(m_hWndList) : plat::WindowHandle{};
-  (void)previous;
+  // Copies of long clips and sound conversions take a while: the wait
+  // cursor says so, and the list holds the mouse meanwhile.
+  const plat::ui::CursorShape cursor = plat::ui::SetCursor(plat::ui::CursorShape::Wait);
+  if (m_hWndList) (void)plat::SetCapture(m_hWndList);
   for (int row : rows) {
     const plat::LPCITEMIDLIST list = RowList(row);
     const std::u16string clean = CleanNameOf(list);
@@ -158,6 +161,7 @@ std::vector<std::u16string> CShellView::ExportSelection(const std::vector<int>& 
     written.push_back(plat::Utf8ToWide(ShellPath(path).string()));
   }
   if (m_hWndList) (void)plat::ReleaseCapture();
+  (void)plat::ui::SetCursor(cursor);
   return written;
 }
 

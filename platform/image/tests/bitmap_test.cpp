@@ -213,6 +213,40 @@ TEST(BitmapDraw, ASameSizeDrawCopiesEveryPixel) {
   }
 }
 
+// A whole-pixel draw at an offset, clipped by the target's right edge, over
+// a target that already holds a colour: opaque pixels land as they are,
+// the one translucent pixel is composed over what was there, and nothing
+// outside the destination changes.
+TEST(BitmapDraw, AnOffsetCopyComposesOnlyItsTranslucentPixels) {
+  struct Case {
+    PixelFormat source, target;
+  };
+  constexpr std::uint32_t kUnder = 0xFF204060u, kHalfRed = 0x80FF0000u;
+  for (const Case c : {Case{PixelFormat::Rgb24, PixelFormat::Rgb24}, Case{PixelFormat::Rgb24, PixelFormat::Argb32},
+                       Case{PixelFormat::Argb32, PixelFormat::Rgb24}, Case{PixelFormat::Argb32, PixelFormat::Argb32}}) {
+    auto source = Bitmap::Create(6, 3, c.source);
+    for (std::uint32_t y = 0; y < 3; ++y)
+      for (std::uint32_t x = 0; x < 6; ++x) source->SetPixelArgb(x, y, 0xFF000000u | (x * 40 << 16) | (y * 90 << 8) | (x + y));
+    const bool translucent = c.source == PixelFormat::Argb32;
+    if (translucent) source->SetPixelArgb(2, 1, kHalfRed);
+    auto target = Bitmap::Create(7, 5, c.target);
+    for (std::uint32_t y = 0; y < 5; ++y)
+      for (std::uint32_t x = 0; x < 7; ++x) target->SetPixelArgb(x, y, kUnder);
+    ASSERT_EQ(plat::DrawImage(*target, {3, 1, 6, 3}, *source, {0, 0, 6, 3}), ImageStatus::Ok);
+    for (std::uint32_t y = 0; y < 5; ++y) {
+      for (std::uint32_t x = 0; x < 7; ++x) {
+        std::uint32_t expected = kUnder;
+        if (x >= 3 && y >= 1 && y < 4) expected = source->PixelArgb(x - 3, y - 1) | 0xFF000000u;
+        if (translucent && x == 5 && y == 2) expected = 0xFF8F2030u;  // half red over the colour under it
+        EXPECT_NEAR(double(target->PixelArgb(x, y) & 0xFF), double(expected & 0xFF), 1) << x << "," << y;
+        EXPECT_NEAR(double((target->PixelArgb(x, y) >> 8) & 0xFF), double((expected >> 8) & 0xFF), 1) << x << "," << y;
+        EXPECT_NEAR(double((target->PixelArgb(x, y) >> 16) & 0xFF), double((expected >> 16) & 0xFF), 1) << x << "," << y;
+        EXPECT_EQ(target->PixelArgb(x, y) >> 24, 0xFFu) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(BitmapDraw, TheColourMatrixAndGammaAdjustColours) {
   auto source = Bitmap::Create(1, 1, PixelFormat::Rgb24);
   source->SetPixelArgb(0, 0, 0xFF408000);

@@ -328,14 +328,15 @@ class ExplorerDisplayTest : public ExplorerHostTest {
   // The installation's pictures and the demonstration phone "Mon MX-301"
   // with one picture in the cache, as the demonstration tool (a peer
   // process) leaves them; the cache's folder.
-  std::filesystem::path PutDemonstrationPhone() {
+  // The phone "Mon MX-301" with its objects ("<category>:<name.ext>"; by default one picture).
+  std::filesystem::path PutDemonstrationPhone(const std::vector<std::string>& objects = {"1:Plage.gif"}) {
     const std::filesystem::path cache = dataRoot() / "user" / "data" / "Velmoran" / "Multimedia";
     std::filesystem::create_directories(cache);
     const std::filesystem::path drawn = dataRoot() / "install" / "Multimedia" / "Res" / "Default";
+    std::vector<std::string> phone{KVSHX_DEMO_CACHE_PATH, cache.string() + "/", "354321098765432", "Mon MX-301"};
+    phone.insert(phone.end(), objects.begin(), objects.end());
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, "--pictures", drawn.string()},
-          std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, cache.string() + "/", "354321098765432", "Mon MX-301",
-                                   "1:Plage.gif"}}) {
+         {std::vector<std::string>{KVSHX_DEMO_CACHE_PATH, "--pictures", drawn.string()}, phone}) {
       const nuvtest::OracleRun run = nuvtest::RunOracle(args, sources_.path());
       EXPECT_EQ(run.exitCode, 0) << run.err;
     }

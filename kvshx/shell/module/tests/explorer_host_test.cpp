@@ -828,7 +828,8 @@ TEST_F(ExplorerPhoneViewTest, TheSynchroniseCommandOfThePicturesFolderReadsThePh
 TEST_F(ExplorerDisplayTest, ACopyInTheHostIsReadByAnotherXClient) {
   ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start (scripts/setup.sh installs it)";
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/xclip")) << "scripts/setup.sh installs xclip";
-  const std::filesystem::path cache = PutDemonstrationPhone();
+  // Two pictures whose names differ only in case: two files.
+  const std::filesystem::path cache = PutDemonstrationPhone({"1:Plage.gif", "1:plage.gif"});
   XClient explorer({EXPLORER_PROGRAM, "--open", "Dravinsel Multimedia/Mon MX-301/Mes Images"}, display_.name(),
                    sources_.path() / "explorer");
   const std::string hostWindow = WindowOf(explorer.pid());
@@ -838,28 +839,53 @@ TEST_F(ExplorerDisplayTest, ACopyInTheHostIsReadByAnotherXClient) {
     (void)XDo({"mousemove", std::to_string(host.at("X") + x), std::to_string(host.at("Y") + y), "sleep", "0.3", "click",
                "1", "sleep", "0.5"});
   };
+  // The files another program reads from the clipboard once it offers `count` of them.
+  int reads = 0;
+  const auto clipboardFiles = [&](std::size_t count) {
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 50 && files.size() != count; ++i) {
+      XClient read({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"}, display_.name(),
+                   sources_.path() / ("xclip" + std::to_string(reads++)));
+      (void)read.Wait(std::chrono::seconds(20));
+      files.clear();
+      std::istringstream lines(read.Output());
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("file://", 0) == 0)
+          files.emplace_back(QUrl(QString::fromStdString(line)).toLocalFile().toStdString());
+      }
+      if (files.size() != count) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return files;
+  };
   // The folder opens with its first object selected: Edit > Copier, then
   // another program reads the clipboard.
   click(56, 8);   // Edit
   click(88, 97);  // Copier (after the host's Copy, Paste and Select all)
-  std::string uris;
-  for (int i = 0; i < 50 && uris.find("file://") == std::string::npos; ++i) {
-    XClient read({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"}, display_.name(),
-                 sources_.path() / ("xclip" + std::to_string(i)));
-    (void)read.Wait(std::chrono::seconds(20));
-    uris = read.Output();
-    if (uris.find("file://") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_NE(uris.find("file://"), std::string::npos) << uris;
-  const std::size_t from = uris.find("file://");
-  const std::string uri = uris.substr(from, uris.find_first_of("\r\n", from) - from);
-  const std::filesystem::path exported = QUrl(QString::fromStdString(uri)).toLocalFile().toStdString();
+  const std::vector<std::filesystem::path> first = clipboardFiles(1);
+  ASSERT_EQ(first.size(), 1u);
+  const std::filesystem::path exported = first.front();
   EXPECT_EQ(exported.filename(), "Plage.gif");
   std::string work;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
     if (entry.path().filename().string().front() == 'W' && entry.path().extension() == ".gif") work = entry.path().string();
   ASSERT_FALSE(work.empty());
   EXPECT_EQ(nuvtest::ReadWholeFile(exported), nuvtest::ReadWholeFile(work));
+
+  // Ctrl+A is the view's: its list selects both pictures, and Ctrl+C puts
+  // both on the clipboard. Then, from one selected again, Edit > Select all
+  // gives the view the same key.
+  (void)XDo({"key", "ctrl+a", "sleep", "0.5", "key", "ctrl+c"});
+  std::vector<std::filesystem::path> both = clipboardFiles(2);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(std::set<std::string>({both[0].filename().string(), both[1].filename().string()}),
+            (std::set<std::string>{"Plage.gif", "plage.gif"}));
+  (void)XDo({"key", "Down", "sleep", "0.5", "key", "ctrl+c"});
+  ASSERT_EQ(clipboardFiles(1).size(), 1u);
+  click(56, 8);   // Edit
+  click(88, 75);  // Select all
+  (void)XDo({"key", "ctrl+c"});
+  EXPECT_EQ(clipboardFiles(2).size(), 2u);
 
   EXPECT_EQ(explorer.Wait(std::chrono::seconds(0)), -1) << "the host runs on";
 }

@@ -709,7 +709,8 @@ TEST_F(ViewTransferTest, ACopyPutsTheObjectsWorkFilesOnTheClipboard) {
   AddObject({"J1", "photo", "jpg", 8, 4});
   AddObject({"X1", "x:y?", "jpg", 8, 4});
   AddObject({"N1", "absent", "jpg", kvshx::kCacheStateNotDownloaded, 4});
-  AddObject({"X2", "XY", "jpg", 8, 4});
+  AddObject({"X2", "xy", "jpg", 8, 4});
+  AddObject({"P1", "Photo", "jpg", 8, 4});
   CShellView* view = OpenPictures();
   ASSERT_NE(view, nullptr);
   Select(view, {RowOf(view, "J1", "photo.jpg"), RowOf(view, "X1", "x:y?.jpg"), RowOf(view, "N1", "absent.jpg")});
@@ -722,8 +723,18 @@ TEST_F(ViewTransferTest, ACopyPutsTheObjectsWorkFilesOnTheClipboard) {
   EXPECT_EQ(Content(files[1]), Content(FileOf("X1", 'W')));
   EXPECT_TRUE(std::filesystem::equivalent(files[0].parent_path(), temp_));
 
-  // "x:y?.jpg" and "XY.jpg" would be one file: refused, with 9004.
-  Select(view, {RowOf(view, "X1", "x:y?.jpg"), RowOf(view, "X2", "XY.jpg")});
+  // "photo.jpg" and "Photo.jpg" are two files: both leave.
+  Select(view, {RowOf(view, "J1", "photo.jpg"), RowOf(view, "P1", "Photo.jpg")});
+  ASSERT_TRUE(view->CopyObjects());
+  const std::vector<std::filesystem::path> cased = ClipboardFiles();
+  ASSERT_EQ(cased.size(), 2u);
+  for (const std::filesystem::path& file : cased)
+    EXPECT_EQ(Content(file), Content(FileOf(file.filename() == "Photo.jpg" ? "P1" : "J1", 'W'))) << file;
+  EXPECT_NE(cased[0].filename(), cased[1].filename());
+  EXPECT_TRUE(ui_.MessageBoxes().empty());
+
+  // "x:y?.jpg" and "xy.jpg" would be one file: refused, with 9004.
+  Select(view, {RowOf(view, "X1", "x:y?.jpg"), RowOf(view, "X2", "xy.jpg")});
   ui_.AnswerNextMessageBox(plat::ui::IDOK);
   EXPECT_FALSE(view->CopyObjects());
   ASSERT_EQ(ui_.MessageBoxes().size(), 1u);
@@ -763,17 +774,21 @@ TEST_F(ViewTransferTest, APhoneSoundInItsOwnCodecLeavesAsAWave) {
                                                 std::uint32_t channels) {
     conversions.push_back(to.filename().string() + " " + std::to_string(rate) + "/" + std::to_string(bits) + "/" +
                           std::to_string(channels));
+    // The conversion runs under the wait cursor.
+    conversions.push_back(plat::ui::GetCursor() == plat::ui::CursorShape::Wait ? "wait cursor" : "no wait cursor");
     std::filesystem::copy_file(from, to);
     return true;
   });
   CShellView* view = OpenPictures();
   ASSERT_NE(view, nullptr);
   Select(view, {RowOf(view, "S1", "sonnerie.amr")});
+  (void)plat::ui::SetCursor(plat::ui::CursorShape::Arrow);
   EXPECT_TRUE(view->CopyObjects());
+  EXPECT_EQ(plat::ui::GetCursor(), plat::ui::CursorShape::Arrow);
   (void)CShellView::SetExportSoundConverter({});
   (void)kvshx::SetMediaFileProbe(previousProbe);
   (void)kvshx::SetDeviceLookup(previousLookup);
-  EXPECT_EQ(conversions, (std::vector<std::string>{"sonnerie.WAV 11025/8/1"}));
+  EXPECT_EQ(conversions, (std::vector<std::string>{"sonnerie.WAV 11025/8/1", "wait cursor"}));
   const std::vector<std::filesystem::path> files = ClipboardFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename(), "sonnerie.WAV");

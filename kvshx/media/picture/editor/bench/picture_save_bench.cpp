@@ -20,7 +20,7 @@
 #include "kvshx/media/picture/editor/SelectionAdapter.h"
 #include "platform/image/Encoders.h"
 #include "testing/BenchmarkMain.h"
-#include "testing/OracleProcess.h"
+#include "testing/OracleBench.h"
 #include "testing/TempDir.h"
 #include "testing/uidriver/UiDriver.h"
 
@@ -50,36 +50,20 @@ const std::filesystem::path& SaveBenchPhoto() {
   return path;
 }
 
-double SaveBenchMedian(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times.empty() ? 0 : times[times.size() / 2];
-}
-
 double g_pilMedian = 0;
 
 void BM_PilWritesThreeFiles(benchmark::State& state) {
-  const std::filesystem::path photo = SaveBenchPhoto();
-  std::vector<double> times;
-  for (auto _ : state) {
-    const auto run = nuvtest::RunOracle(
-        {"/usr/bin/python3", "-c",
-         "import sys, time\nfrom PIL import Image\nim = Image.open(sys.argv[1]); im.load()\nd = sys.argv[2]\n"
-         "t = time.perf_counter()\n"
-         "im.save(d + '/pil-W.jpg', quality=90)\n"
-         "im.crop((0, 0, im.size[0], im.size[1])).save(d + '/pil-T.jpg', quality=90)\n"
-         "im.resize((240, 180), Image.BILINEAR).quantize(256).save(d + '/pil-M.gif')\n"
-         "print(time.perf_counter() - t)",
-         photo.string(), SaveBenchDir().path().string()},
-        SaveBenchDir().path());
-    if (run.exitCode != 0) {
-      state.SkipWithError("PIL failed");
-      return;
-    }
-    const double seconds = std::stod(run.out);
-    state.SetIterationTime(seconds);
-    times.push_back(seconds);
-  }
-  g_pilMedian = SaveBenchMedian(times);
+  g_pilMedian = nuvtest::TimeOracleRuns(
+      state,
+      {"/usr/bin/python3", "-c",
+       "import sys, time\nfrom PIL import Image\nim = Image.open(sys.argv[1]); im.load()\nd = sys.argv[2]\n"
+       "t = time.perf_counter()\n"
+       "im.save(d + '/pil-W.jpg', quality=90)\n"
+       "im.crop((0, 0, im.size[0], im.size[1])).save(d + '/pil-T.jpg', quality=90)\n"
+       "im.resize((240, 180), Image.BILINEAR).quantize(256).save(d + '/pil-M.gif')\n"
+       "print(time.perf_counter() - t)",
+       SaveBenchPhoto().string(), SaveBenchDir().path().string()},
+      SaveBenchDir().path(), "PIL failed");
 }
 BENCHMARK(BM_PilWritesThreeFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -110,7 +94,7 @@ void BM_EditorWritesThreeFiles(benchmark::State& state) {
     state.SetIterationTime(seconds);
     times.push_back(seconds);
   }
-  if (g_pilMedian > 0) state.counters["vs_pil"] = SaveBenchMedian(times) / g_pilMedian;
+  if (g_pilMedian > 0) state.counters["vs_pil"] = nuvtest::MedianSeconds(times) / g_pilMedian;
 }
 BENCHMARK(BM_EditorWritesThreeFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
