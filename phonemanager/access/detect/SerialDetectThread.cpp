@@ -2,6 +2,7 @@
 
 #include "phonemanager/access/detect/DeviceLabel.h"
 #include "phonemanager/access/detect/StoppableChannel.h"
+#include "phonemanager/access/channel/ATPhoneChannel.h"
 #include "phonemanager/access/identify/GPRSInfoGeneric.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "phonemanager/access/transport/WaitSerialMutex.h"
@@ -11,10 +12,18 @@ namespace dravinsel {
 namespace {
 
 // A port with nothing behind it would hold the search for the whole
-// wake-up procedure (half a minute); one "AT" per speed tells it.
+// wake-up procedure (half a minute, most of it read time-outs); one "AT"
+// per speed and each kind of wake-up that procedure makes (the keys typed
+// one at a time, the escape and a DTR drop at its last speed), with short
+// waits, tell it, and a three-wire device that answers only a wake-up is
+// still found.
 bool PortLooksEmpty(CSerialChannel& channel) {
   plat::SerialPort* device = channel.device();
-  return device != nullptr && plat::LooksEmpty(*device, plat::kEmptyPortSpeeds, plat::kEmptyPortWaitMs);
+  plat::WakeUpProbe wakeUps;
+  wakeUps.keyGapMs = CATPhoneChannel::kProbeCharGapMs;
+  wakeUps.escapeSpeed = CATPhoneChannel::kPhoneLastPhaseSpeed;
+  wakeUps.dtrDropMs = CATPhoneChannel::kDtrDropMs;
+  return device != nullptr && plat::LooksEmpty(*device, plat::kEmptyPortSpeeds, plat::kEmptyPortWaitMs, wakeUps);
 }
 
 }  // namespace
@@ -39,7 +48,7 @@ void CSerialDetectThread::Run() {
     channel.SetStopEvent(&terminateEvent());
     plat::ErrorCode error = plat::err::Success;
     if (channel.CheckOpen(&error) && PortLooksEmpty(channel)) {
-      nuvgprs::LogTrace(logger(), 'T', 2, "COM%hu : no modem line and no answer to AT, port left", port);
+      nuvgprs::LogTrace(logger(), 'T', 2, "COM%hu : no modem line and no answer to AT or a wake-up, port left", port);
     } else if (channel.CheckOpen(nullptr)) {
       GPRSInfo_Generic gprs(&channel);
       ProbeIdentity identity;

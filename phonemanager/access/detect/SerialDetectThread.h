@@ -2,7 +2,8 @@
 // CSerialDetectThread: the probe of one COM port. It claims the port in the
 // claim table (PortClaims.h), waits a little for the port lock of other
 // programs, opens the port by number, leaves it when nothing is behind it
-// (no modem line, no byte back to one "AT" per speed: EmptyPortCheck.h),
+// (no modem line, no byte back to one "AT" per speed nor to the typed keys,
+// the escape or a DTR drop: EmptyPortCheck.h),
 // synchronises (speed search allowed)
 // and reads the identity, once more with flow control reset when the first
 // read named nothing. An identified device gives the port's speed and its

@@ -780,30 +780,36 @@ void CGSMPhoneDevice::StoreMemorySizes() {
     (void)WriteProfileInt(name, value);
     measuredSizes_.emplace_back(std::string(name), value);
   };
-  for (const PhoneBookKeys& keys : kPhoneBookKeys) {
-    const int total = PhoneBookTotal(keys.memory);
-    store(keys.size->name, std::max(total, 0));
-    // Limits only of a memory the phone has and selected: asked otherwise,
-    // they would be the previous memory's.
-    if (total < 0 || PhoneBookMemoryAbsent(keys.memory)) continue;
-    int first = 0;
-    int last = 0;
-    int text = 0;
-    int number = 0;
-    if (model_->GetLimits(&first, &last, &text, &number) != 1) continue;
-    store(keys.start->name, first);
-    store(keys.stop->name, last);
-    store(keys.maxName->name, text);
-    store(keys.maxNumber->name, number);
-  }
+  for (std::size_t i = 0; i < kPhoneBookKeys.size(); ++i) StorePhoneBookSizes(i, PhoneBookTotal(kPhoneBookKeys[i].memory), store);
   (void)WriteProfileInt(key::kEmsAbility.name, model_->GetEMSAbility());
   (void)WriteProfileInt(key::kIncomingCallEnabled.name, model_->SupportsIncomingCalls());
   StoreObjectStoreValues();
-  store(key::kPmsSimSize.name, std::max(MessageTotal(1), 0));
+  // A memory refused now (a SIM still busy after its PIN) is of a size not
+  // known: stored as 0 it would call every later connection, where the SIM
+  // answers, another phone. The identity check measures it then.
+  store(key::kPmsSimSize.name, MessageTotal(1));
   (void)WriteProfileInt(key::kPmsPhoneSize.name, std::max(MessageTotal(2), 0));
   // The selections above are not the cached ones.
   selectedPhoneBookMemory_ = -1;
   selectedMessageMemory_ = -1;
+}
+
+void CGSMPhoneDevice::StorePhoneBookSizes(std::size_t keysIndex, int total,
+                                          const std::function<void(std::string_view, int)>& store) {
+  const PhoneBookKeys& keys = kPhoneBookKeys[keysIndex];
+  store(keys.size->name, total < 0 ? kSizeNotKnown : total);
+  // Limits only of a memory the phone has and selected: asked otherwise,
+  // they would be the previous memory's.
+  if (total < 0 || PhoneBookMemoryAbsent(keys.memory)) return;
+  int first = 0;
+  int last = 0;
+  int text = 0;
+  int number = 0;
+  if (model_->GetLimits(&first, &last, &text, &number) != 1) return;
+  store(keys.start->name, first);
+  store(keys.stop->name, last);
+  store(keys.maxName->name, text);
+  store(keys.maxNumber->name, number);
 }
 
 bool CGSMPhoneDevice::CheckText(std::string_view what, std::string_view storedName,
@@ -820,7 +826,8 @@ bool CGSMPhoneDevice::CheckText(std::string_view what, std::string_view storedNa
 // of which phone it is: its sizes are not compared (the read of that memory
 // then fails and says so), so such a phone is not taken for another phone.
 // Limits are compared only of a memory the phone has and selected (else they
-// would be the previous memory's).
+// would be the previous memory's). A memory refused when the identity was
+// stored gets the sizes measured now.
 bool CGSMPhoneDevice::CheckStoredSizes() {
   bool same = true;
   if (identityJustStored_) {
@@ -828,10 +835,18 @@ bool CGSMPhoneDevice::CheckStoredSizes() {
     if (IsVCardIndexed() != 0) same = CheckVCardSizes() && same;
     return same;
   }
-  for (const PhoneBookKeys& keys : kPhoneBookKeys) {
+  const auto keep = [this](std::string_view name, int value) { (void)WriteProfileInt(name, value); };
+  for (std::size_t i = 0; i < kPhoneBookKeys.size(); ++i) {
+    const PhoneBookKeys& keys = kPhoneBookKeys[i];
     const int total = PhoneBookTotal(keys.memory);
     if (total < 0) {
       nuvgprs::LogTrace(GetLog(), 'W', 1, "CheckStoredSizes: phonebook memory %d refused, not compared", keys.memory);
+      continue;
+    }
+    // Refused when the identity was stored, measured now: kept, not compared.
+    if (ReadProfileInt(keys.size->name, 0) == kSizeNotKnown) {
+      nuvgprs::LogTrace(GetLog(), 'T', 1, "CheckStoredSizes: phonebook memory %d measured now", keys.memory);
+      StorePhoneBookSizes(i, total, keep);
       continue;
     }
     same = CompareParam(keys.size->name, total) == 0 && same;
@@ -850,6 +865,8 @@ bool CGSMPhoneDevice::CheckStoredSizes() {
   const int simMessages = MessageTotal(1);
   if (simMessages < 0) {
     nuvgprs::LogTrace(GetLog(), 'W', 1, "CheckStoredSizes: SIM message memory refused, not compared");
+  } else if (ReadProfileInt(key::kPmsSimSize.name, 0) == kSizeNotKnown) {
+    keep(key::kPmsSimSize.name, simMessages);
   } else {
     same = CompareParam(key::kPmsSimSize.name, simMessages) == 0 && same;
   }

@@ -103,6 +103,8 @@ class CGSMPhoneDevice : public CPhoneDevice {
  public:
   static constexpr std::uint32_t kConnectReadTimeoutMs = 20000;
   static constexpr std::uint32_t kRepairedSpeed = 19200;
+  // A memory size the phone did not give (it refused the memory).
+  static constexpr int kSizeNotKnown = -1;
   // The longest wait of SuspendPolling / SuspendRingWatch for an idle thread.
   static constexpr std::uint32_t kSuspendWaitMs = 60000;
   static constexpr plat::MessageId kPollMessage = CBackGSMInfo::kDefaultMessage;
@@ -270,6 +272,11 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int ReadCalendar(bool tasks);
   int StoreProfileIdentity();
   void StoreMemorySizes();
+  // Writes through `store` the size (-1: not known, the phone refused the
+  // memory) of phone-book memory `keys` (an index into the memories the
+  // identity keeps) and, for a memory the phone has and selected, its
+  // limits.
+  void StorePhoneBookSizes(std::size_t keys, int total, const std::function<void(std::string_view, int)>& store);
   bool CheckText(std::string_view what, std::string_view storedName, int (CGSMPhoneDevice::*read)(std::string&));
   bool CheckStoredSizes();
   // Capacities for the identity: 0 for a memory the phone does not have,

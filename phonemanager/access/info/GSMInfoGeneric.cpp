@@ -414,6 +414,9 @@ int CGSMInfo_Generic::ListOperators(std::vector<OperatorEntry>* records, int* co
   ChannelSyntaxScope once(*this, 1);
   std::string answer;
   if (!ReadLoop("+COPS=?", &answer, nullptr)) return 2;
+  // A refusal ("+CME ERROR: 30" with the radio off) is no list, though its
+  // number reads like one without names.
+  if (CheckResult(answer) >= 2) return 2;
   std::optional<std::vector<OperatorEntry>> found = info::OperatorsFromList(answer, capacity);
   if (!found) return 2;
   for (const OperatorEntry& entry : *found) {

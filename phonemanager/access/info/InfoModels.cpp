@@ -303,7 +303,8 @@ int SignalReadOnce(CATChannel& channel, int* level, int* service) {
 using OperatorParser = std::function<std::optional<std::vector<OperatorEntry>>(std::string_view answer, std::size_t capacity)>;
 
 // The common frame of the operator list: 60 s, sent once, read, parsed,
-// the short names traced; 2 when nothing could be written or no list came.
+// the short names traced; 2 when nothing could be written, the phone
+// refused or no list came.
 int ListOperatorsBy(CGSMInfo_Generic& info, std::vector<OperatorEntry>* records, int* count,
                     const std::function<bool(std::string*)>& read, const OperatorParser& parse) {
   const std::size_t capacity = count && *count > 0 ? static_cast<std::size_t>(*count) : 0;
@@ -313,6 +314,7 @@ int ListOperatorsBy(CGSMInfo_Generic& info, std::vector<OperatorEntry>* records,
   ChannelSyntaxScope once(info, 1);
   std::string answer;
   if (!read(&answer)) return 2;
+  if (info.CheckResult(answer) >= 2) return 2;  // refused: no list
   std::optional<std::vector<OperatorEntry>> found = parse(answer, capacity);
   if (!found) return 2;
   nuvgprs::CLogClient* log = info.transport() ? info.transport()->GetLogger() : nullptr;

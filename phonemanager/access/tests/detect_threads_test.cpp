@@ -19,7 +19,9 @@
 #include "phonemanager/access/tests/IrdaTestPhone.h"
 #include "phonemanager/access/tests/TapiTestLines.h"
 #include "phonemanager/access/tests/TransportFixture.h"
+#include "platform/serial/ComPortMap.h"
 #include "testing/SilentPty.h"
+#include "testing/phonesim/PhonePty.h"
 #include "testing/VirtualTime.h"
 #include "testing/phonesim/PhoneSim.h"
 
@@ -335,10 +337,11 @@ TEST_F(DetectThreadsTest, TheProbesWaitMessagesAreHandledThroughThePage) {
 }
 
 // A machine's COM1 with nothing plugged in, beside the phone, both real
-// ptys: no modem line and no byte back to one "AT" per speed, so the port
-// is left there (no typed keys, resets or escapes, half a minute of waits
-// before), and the phone is found as before.
-TEST_F(DetectThreadsTest, AnEmptyPortIsLeftAfterOneAtPerSpeedAndThePhoneBesideItIsFound) {
+// ptys: no modem line and no byte back to one "AT" per speed, the typed
+// keys per speed, the escape and "ATQ0V1", so the port is left there (no
+// resets, no long read time-outs: half a minute of waits before), and the
+// phone is found as before.
+TEST_F(DetectThreadsTest, AnEmptyPortIsLeftAfterEachWakeUpOnceAndThePhoneBesideItIsFound) {
   nuvtest::PhoneSim phone(nuvtest::PhoneState{}, attest::QuietLine());
   nuvtest::EmptyPortBesidePhone ports(phone);
   ASSERT_TRUE(ports.ok());
@@ -346,8 +349,30 @@ TEST_F(DetectThreadsTest, AnEmptyPortIsLeftAfterOneAtPerSpeedAndThePhoneBesideIt
   const DetectTexts texts = Detect(detector);
   EXPECT_EQ(PortsFound(detector), std::vector<std::uint16_t>{ports.phoneCom()});
   EXPECT_EQ(texts.com, "1 GSM devices.");
-  EXPECT_EQ(ports.AskedOfEmptyPort(), "AT\rAT\rAT\rAT\rAT\r");
-  EXPECT_TRUE(trace().Has("no modem line and no answer to AT, port left"));
+  std::string asked;
+  for (int i = 0; i < 5; ++i) asked += "AT\r";
+  for (int i = 0; i < 5; ++i) asked += "\rAT\r";
+  EXPECT_EQ(ports.AskedOfEmptyPort(), asked + "+++ATQ0V1\r");
+  EXPECT_TRUE(trace().Has("no modem line and no answer to AT or a wake-up, port left"));
+}
+
+// A phone behind a three-wire cable (no modem lines, a real pty) left
+// inside a data call swallows every "AT" and answers only the escape: it
+// is found, not taken for an empty port.
+TEST_F(DetectThreadsTest, APhoneLeftInADataCallBehindThreeWiresIsFound) {
+  nuvtest::PhoneState state;
+  state.identity.manufacturer = "Velmoran";
+  state.identity.model = "VX-9";
+  nuvtest::PhoneSim phone(state, attest::QuietLine());
+  phone.EnterDataMode(true);
+  nuvtest::PhonePty pty(phone);
+  std::uint16_t com = 0;
+  ASSERT_EQ(plat::ComPortMap().AddDevice(pty.slavePath(), &com), plat::err::Success);
+  CDeviceDetector detector(log(), kComOnly, 3, com, com, &view_, &progress_);
+  (void)Detect(detector);
+  EXPECT_EQ(PortsFound(detector), std::vector<std::uint16_t>{com}) << trace().All();
+  EXPECT_FALSE(phone.InDataMode());
+  EXPECT_FALSE(trace().Has("port left"));
 }
 
 }  // namespace

@@ -87,6 +87,41 @@ TEST_F(GsmDeviceConnectTest, AnIncompleteFirstIdentityIsStoredByTheNextConnectio
   EXPECT_EQ(device.CheckProfileIdentity(), 1);
 }
 
+// A SIM still busy at the first connection refuses its phone book's
+// selection: its size is not known then, so the next connection, where the
+// SIM answers, is still the same phone and keeps the sizes it measured.
+TEST_F(GsmDeviceConnectTest, ASimBusyAtTheFirstConnectionIsMeasuredAtTheNext) {
+  class BusySimBook : public nuvtest::CommandFamily {
+   public:
+    bool Execute(const nuvtest::AtCommand& command, nuvtest::CommandContext&, nuvtest::Reply& reply) override {
+      if (command.name != "+CPBS" || command.form != nuvtest::AtForm::Set || command.args.find("SM") == std::string::npos)
+        return false;
+      reply.Result("+CME ERROR: 14");
+      return true;
+    }
+  };
+  nuvtest::PhoneSim& phone = Phone();
+  phone.AddFamily(std::make_unique<BusySimBook>());
+  (void)Profile(ComLine(4));
+  CGSMPhoneDevice& device = Device();
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.CheckProfileIdentity(), 1);
+  EXPECT_EQ(device.ReadProfileInt(key::kPbsPhoneSize), 500);
+  EXPECT_EQ(device.GetMemoryInfo(0), -1) << "the SIM's size is not known yet";
+
+  Phone();
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.CheckProfileIdentity(), 1) << trace().All();
+  EXPECT_TRUE(frame_->boxes.empty());
+  EXPECT_EQ(device.GetMemoryInfo(0), 250);
+  EXPECT_EQ(device.GetMemoryInfo(8), 1);
+  EXPECT_EQ(device.GetMemoryInfo(9), 250);
+  // Known now, the sizes are compared again.
+  phone_->WithState([](nuvtest::PhoneState& s) { s.phoneBooks[0].size = 100; });
+  ASSERT_EQ(device.ConnectProfile(nullptr), 1);
+  EXPECT_EQ(device.CheckProfileIdentity(), 0);
+}
+
 // One phone of each family whose identity reads differently: each first
 // connection completes (the families whose IMSI is never asked store an
 // identity without it), and the second is recognised as the same phone and

@@ -20,7 +20,7 @@ OperatorEntry Pick(std::int32_t status, std::string numeric) {
 TEST_F(GsmDeviceOperatorTest, TheUsersChoiceReachesThePhone) {
   struct Case {
     const char* name;
-    int functionality;                    // +CFUN: 1 on the network, 0 radio off (the list fails)
+    int functionality;                    // +CFUN: 1 on the network, 0 radio off ("+CME ERROR: 30" to the list)
     std::optional<OperatorEntry> choice;  // none: Cancel
     const char* current;                  // the phone's current operator afterwards ("": none)
     int selectionMode;
@@ -30,8 +30,10 @@ TEST_F(GsmDeviceOperatorTest, TheUsersChoiceReachesThePhone) {
       {"automatic", 1, Pick(OperatorEntry::kAutomatic, ""), "26201", 0, false},
       {"cancel changes nothing", 1, std::nullopt, "26201", 0, false},
       {"an operator the phone refuses", 1, Pick(1, "99999"), "26201", 0, true},
-      {"no list: OK tells the failure", 0, Pick(OperatorEntry::kAutomatic, ""), "26201", 0, true},
-      {"no list: cancel is silent", 0, std::nullopt, "26201", 0, false},
+      // Unreadable, the list is told at once: no dialog with nothing to
+      // choose, whatever the user would have pressed in it.
+      {"no list: told at once", 0, Pick(OperatorEntry::kAutomatic, ""), "26201", 0, true},
+      {"no list: told at once, though the user would cancel", 0, std::nullopt, "26201", 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -41,8 +43,8 @@ TEST_F(GsmDeviceOperatorTest, TheUsersChoiceReachesThePhone) {
     frame_->operatorLists.clear();
     frame_->operatorChoice = c.choice;
     device.SelectOperator();
-    ASSERT_EQ(frame_->operatorLists.size(), 1u);
-    EXPECT_EQ(frame_->operatorLists[0].size(), c.functionality == 1 ? 2u : 0u);
+    ASSERT_EQ(frame_->operatorLists.size(), c.functionality == 1 ? 1u : 0u);
+    if (c.functionality == 1) EXPECT_EQ(frame_->operatorLists[0].size(), 2u);
     phone_->WithState([&](nuvtest::PhoneState& s) {
       const nuvtest::Operator* current = s.network.Current();
       EXPECT_EQ(current != nullptr ? current->numeric : std::string(), c.current);

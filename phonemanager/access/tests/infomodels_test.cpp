@@ -561,6 +561,7 @@ TEST_F(InfoModelsTest, OperatorListsOfTheFamilies) {
     std::string_view name;
     bool groupsOnLines;
     int records;
+    int functionality = 1;  // 0: radio off, the list refused with "+CME ERROR: 30"
   };
   const Case cases[] = {
       {MakeOf<CGSMInfo_Generic>(), "generic", true, 1},
@@ -568,12 +569,16 @@ TEST_F(InfoModelsTest, OperatorListsOfTheFamilies) {
       {MakeOf<CGSMInfo_KALDRUNQX3>(), "QX3", true, 3},
       {MakeOf<CGSMInfo_KALDRUNQX3>(), "QX3 one line", false, 3},
       {MakeOf<GSMInfo_MOTOROLAV300>(), "V300", false, 0},
+      // A refusal is no list, not an empty one.
+      {MakeOf<CGSMInfo_Generic>(), "generic, refused", true, 0, 0},
+      {MakeOf<CGSMInfo_KALDRUNQX3>(), "QX3, refused", true, 0, 0},
   };
   nuvtest::PhoneState state;
   state.network.operators = {{"Velnet Mobile", "Velnet", "26201", 2}, {"Orvant", "Orvant", "26202", 1}, {"Trelis", "Trelis", "26203", 3}};
   for (const Case& c : cases) {
     nuvtest::PhoneSettings settings = QuietPhone();
     settings.quirks.operatorGroupsOnLines = c.groupsOnLines;
+    state.network.functionality = c.functionality;
     auto line = NewLine(state, settings);
     auto info = c.make(&line->serial);
     std::vector<OperatorEntry> records;

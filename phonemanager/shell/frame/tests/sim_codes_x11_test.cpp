@@ -5,7 +5,8 @@
 // tries left and asked again; the right one connects and the phone book is
 // read; a code kept with "Keep the code" is entered at the next start
 // without asking. The operator choice lists what the phone found and
-// selects the one chosen on the line.
+// selects the one chosen on the line; a list the phone refuses is told
+// without a choice.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -54,6 +55,8 @@ class SimCodesX11Test : public x11test::RealProgramFixture {
 };
 
 constexpr const char* kPinDialog = "^Enter the PIN code for SIM card$";
+// The program's message boxes carry its name alone.
+constexpr const char* kMessageBox = "^NUV Phone Manager$";
 
 TEST_F(SimCodesX11Test, WrongPinIsToldWithTheTriesLeftTheRightOneConnectsAndAKeptOneIsNotAskedAgain) {
   ASSERT_NO_FATAL_FAILURE(PlugInPhone(true));
@@ -161,6 +164,21 @@ TEST_F(SimCodesX11Test, RefusedLockCodeLeavesTheWindowUsableAndTheOperatorChosen
     return std::string();
   }),
             "26202");
+
+  // The radio switched off, the phone refuses the operator list: that is
+  // told at once, and no operator choice opens with nothing to choose.
+  phone_->WithState([](nuvtest::PhoneState& s) { s.network.functionality = 0; });
+  line_.Clear();
+  desktop_->Keys(main, "alt+t p");
+  ASSERT_TRUE(line_.WaitFor("AT+COPS=?")) << line_.Host();
+  const std::string box = desktop_->WaitForWindow(kMessageBox, std::chrono::seconds(20));
+  ASSERT_FALSE(box.empty()) << "the failure was not told";
+  Shot("operator_list_refused");
+  EXPECT_TRUE(desktop_->NoWindow("^Active operator selection$")) << "an operator choice opened";
+  desktop_->Keys(box, "Return");
+  for (int i = 0; i < 50 && !desktop_->NoWindow(kMessageBox); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(desktop_->NoWindow(kMessageBox));
+  EXPECT_TRUE(desktop_->NoWindow("^Active operator selection$")) << "the choice opened after the failure";
 }
 
 }  // namespace
