@@ -105,6 +105,10 @@ TEST_F(LateTrayTest, ATrayThatStartsAfterTheProgramGetsItsIcon) {
   GTEST_SKIP() << "built without the X client library";
 #else
   ASSERT_TRUE(fs::exists(LateTrayProgramPath())) << LateTrayProgramPath();
+  // A session bus of the test's own, so that a desktop's StatusNotifier
+  // watcher (Plasma's, on a developer's machine) is no tray here.
+  nuvtest::SessionBus bus(dataRoot() / "session");
+  if (!bus.ready()) GTEST_SKIP() << bus.why();
   nuvtest::XvfbDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/setup.sh installs it)";
   const fs::path out = dataRoot() / "late-tray";
