@@ -310,17 +310,6 @@ void StatusNotifierItem::Hide() { object_->Hide(); }
 
 bool StatusNotifierItem::shown() const { return object_->shown(); }
 
-bool StatusNotifierItem::Notify(std::string_view title, std::string_view text, std::uint32_t timeoutMs) {
-  if (!shown()) return false;
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-  call << QCoreApplication::applicationName() << 0u << QString() << ToQString(title) << ToQString(text)
-       << QStringList() << QVariantMap() << static_cast<int>(timeoutMs);
-  call.setAutoStartService(true);
-  return QDBusConnection::sessionBus().send(call);
-}
-
 bool WatchForStatusNotifierWatcher(QObject* context, std::function<void()> appeared) {
   const QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;

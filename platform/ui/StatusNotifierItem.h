@@ -22,7 +22,6 @@
 // Everything runs on the user-interface thread.
 #include <QIcon>
 #include <QObject>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -50,9 +49,6 @@ class StatusNotifierItem {
   // Takes the item off the bus.
   void Hide();
   [[nodiscard]] bool shown() const;
-
-  // A notice through the session's notification service, beside the item.
-  bool Notify(std::string_view title, std::string_view text, std::uint32_t timeoutMs);
 
  private:
   class Object;

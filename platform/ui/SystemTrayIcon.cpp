@@ -121,7 +121,8 @@ bool SystemTrayIcon::Delete() {
 }
 
 bool SystemTrayIcon::ShowBalloon(std::string_view title, std::string_view text, std::uint32_t timeoutMs) {
-  if (item_->shown()) return item_->Notify(title, text, timeoutMs);
+  // No program of the suite shows balloons; an item of our own has none.
+  if (item_->shown()) return false;
   if (!icon_.isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
   icon_.showMessage(ToQString(title), ToQString(text), QSystemTrayIcon::Information, static_cast<int>(timeoutMs));
   return true;
