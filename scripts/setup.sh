@@ -14,7 +14,7 @@ packages="build-essential cmake ninja-build ccache pkg-config git
   ffmpeg sox python3-pil python3-numpy pngcheck libjpeg-turbo-progs python3-mido libtiff-tools alsa-utils libasound2-dev crudini desktop-file-utils xdg-utils
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev libopencore-amrnb-dev libvo-amrwbenc-dev
   libxml2-dev libxml2-utils locales socat poppler-utils libzip-dev unzip iproute2 util-linux nettle-dev
-  dnsmasq-base isc-dhcp-client libsystemd-dev dbus-daemon python3-dbusmock tshark libcap2-bin libxdamage-dev
+  dnsmasq-base isc-dhcp-client libsystemd-dev dbus-daemon python3-dbusmock python3-dbus python3-gi tshark libcap2-bin libxdamage-dev
   libsecret-1-dev gnome-keyring mobile-broadband-provider-info"
 
 missing=""

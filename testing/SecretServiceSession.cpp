@@ -14,12 +14,6 @@
 namespace nuvtest {
 namespace {
 
-std::string ShellQuoted(const std::filesystem::path& path) {
-  std::string text = "'";
-  for (char c : path.string()) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return text + "'";
-}
-
 void EndOwnProcess(pid_t pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
@@ -29,7 +23,7 @@ void EndOwnProcess(pid_t pid) {
 }  // namespace
 
 SecretServiceSession::SecretServiceSession(const std::filesystem::path& scratch) : scratch_(scratch) {
-  for (const char* program : {"/usr/bin/dbus-daemon", "/usr/bin/gnome-keyring-daemon", "/usr/bin/busctl"}) {
+  for (const char* program : {"/usr/bin/gnome-keyring-daemon", "/usr/bin/busctl"}) {
     if (!std::filesystem::exists(program)) {
       why_ = std::string(program) + " is not installed (scripts/setup.sh installs it)";
       return;
@@ -38,14 +32,13 @@ SecretServiceSession::SecretServiceSession(const std::filesystem::path& scratch)
   std::filesystem::create_directories(scratch_ / "data");
   std::filesystem::create_directories(scratch_ / "runtime");
   std::filesystem::permissions(scratch_ / "runtime", std::filesystem::perms::owner_all);
-  const std::filesystem::path socket = scratch_ / "session_bus";
-  address_ = "unix:path=" + socket.string();
-  bus_ = StartProgram("/bin/sh", {"-c", "exec /usr/bin/dbus-daemon --session --nofork --nopidfile --address=" +
-                                            address_ + " >" + ShellQuoted(scratch_ / "bus.log") + " 2>&1"});
-  for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedAddress_ = old;
+  bus_ = std::make_unique<SessionBus>(scratch_);
+  if (!bus_->ready()) {
+    why_ = bus_->why();
+    return;
+  }
+  address_ = bus_->address();
   if (const char* old = std::getenv("NUV_SECRET_SERVICE")) savedWanted_ = old;
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
   ::setenv("NUV_SECRET_SERVICE", "1", 1);
   // The login keyring is made with this password and left unlocked.
   const std::string keyring = "printf test-login | exec env HOME=" + ShellQuoted(scratch_) + " XDG_DATA_HOME=" +
@@ -68,9 +61,7 @@ SecretServiceSession::SecretServiceSession(const std::filesystem::path& scratch)
 
 SecretServiceSession::~SecretServiceSession() {
   EndOwnProcess(keyring_);
-  EndOwnProcess(bus_);
-  if (savedAddress_) ::setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress_->c_str(), 1);
-  else if (!address_.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  bus_.reset();
   if (savedWanted_) ::setenv("NUV_SECRET_SERVICE", savedWanted_->c_str(), 1);
   else if (!address_.empty()) ::unsetenv("NUV_SECRET_SERVICE");
 }

@@ -13,8 +13,11 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "testing/SessionBus.h"
 
 namespace nuvtest {
 
@@ -38,10 +41,9 @@ class SecretServiceSession {
   // Whether the session's default collection exists and is unlocked.
   bool DefaultCollectionUnlocked();
   std::filesystem::path scratch_;
+  std::unique_ptr<SessionBus> bus_;
   std::string address_;
-  std::optional<std::string> savedAddress_;
   std::optional<std::string> savedWanted_;
-  pid_t bus_ = -1;
   pid_t keyring_ = -1;
   bool ready_ = false;
   std::string why_;

@@ -101,7 +101,9 @@ bool CNUVGPRSApp::InstallModemDriver(std::string* failureText) {
 }
 
 int CNUVGPRSApp::DeclareModemOnPhonePort(std::string_view modemName) {
-  CDriverInstallDlg installing(skinOptions_ && skinOptions_->IsSkinnedWindow() ? GetMainWindow() : nullptr);
+  // Over the skinned face when it is in use (the frame is hidden then);
+  // otherwise the window keeps its place.
+  CDriverInstallDlg installing(GetDialogParent(nullptr));
   const bool shown = installing.Create();
   if (shown) installing.ShowWindow(plat::ui::SW_SHOW);
   (void)InstallModemDriver(nullptr);

@@ -35,6 +35,17 @@ int ReadDottedQuad(std::string_view text, DnsAddress& out, bool* complete) {
   return fields;
 }
 
+std::optional<std::uint16_t> ProxyPortValue(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (value == 0 || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
 std::string FormatDottedQuad(const DnsAddress& address, int fields) {
   std::string text;
   for (int i = 0; i < fields && i < 4; ++i) {
@@ -103,7 +114,7 @@ void CDnsProxyBase::OnOK() {
   const std::string address = GetDlgItemText(kProxyAddress);
   const std::string port = GetDlgItemText(kProxyPort);
   if (proxy && address.empty()) return Refuse(kProxyAddress);
-  if (proxy && port.empty()) return Refuse(kProxyPort);
+  if (proxy && !ProxyPortValue(port)) return Refuse(kProxyPort);
   m_strProxyAddress = proxy ? address : std::string();
   m_strProxyPort = proxy ? port : std::string();
   EndDialog(plat::ui::IDOK);

@@ -22,6 +22,7 @@
 // are refused the same way, the field keeping what could be read of it).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,8 @@ using DnsAddress = std::array<std::uint8_t, 4>;
 // digits, separated by single dots), at most four, into `out` (the rest 0);
 // their count. `complete` says whether the text is exactly four such fields.
 int ReadDottedQuad(std::string_view text, DnsAddress& out, bool* complete);
+// The port a proxy port text names: 1 to 65535 in decimal digits, or none.
+[[nodiscard]] std::optional<std::uint16_t> ProxyPortValue(std::string_view text);
 // "%hu.%hu.%hu.%hu", the first `fields` numbers only when fewer.
 std::string FormatDottedQuad(const DnsAddress& address, int fields = 4);
 [[nodiscard]] inline bool IsZeroAddress(const DnsAddress& a) { return a == DnsAddress{}; }

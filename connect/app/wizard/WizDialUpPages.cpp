@@ -146,11 +146,7 @@ void CWizDialUpPage::OnDnsProxy() {
   dialog->m_strProxyPort = m_nProxyPort != 0 ? std::to_string(m_nProxyPort) : std::string();
   if (dialog->DoModal() != plat::ui::IDOK) return;
   m_strProxyAddress = dialog->m_strProxyAddress;
-  m_nProxyPort = 0;
-  for (const char c : dialog->m_strProxyPort) {
-    if (c < '0' || c > '9' || m_nProxyPort > 6553) break;
-    m_nProxyPort = m_nProxyPort * 10 + (c - '0');
-  }
+  m_nProxyPort = ProxyPortValue(dialog->m_strProxyPort).value_or(0);
   if (IsZeroAddress(dialog->m_primary) && IsZeroAddress(dialog->m_secondary)) {
     buffer.entry.dwfOptions &= ~CWizProfile::kSpecificNameServers;
   } else {
@@ -365,13 +361,10 @@ void CWiz7Profile::OnApnLeft() {
 void CWiz7Profile::OnDelete() {
   auto* box = qobject_cast<QComboBox*>(FindControl(kApnBox));
   if (box == nullptr) return;
-  const QString typed = box->currentText();
-  for (int i = 0; i < box->count(); ++i) {
-    if (box->itemText(i) == typed) {
-      box->removeItem(i);
-      break;
-    }
-  }
+  // The item the typed name stands for, as the box finds it when a name is
+  // added (whatever the case).
+  const int at = box->findText(box->currentText(), Qt::MatchFixedString);
+  if (at >= 0 && !box->currentText().isEmpty()) box->removeItem(at);
   box->setEditText(QString());
   m_strAPN.clear();
 }

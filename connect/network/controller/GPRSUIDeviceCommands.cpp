@@ -65,7 +65,9 @@ void CGPRSUI::SetRadio(bool on) {
   WithRecordedMobile([this, on](CGSMInfo_Generic& gsm) {
     if (gsm.NeedsRadioOn() == 0) return;
     SetState(kStateBusy);
-    CMobileInitDlg window(nullptr);
+    // No parent and off the dialog stack, but over the skinned face when it
+    // is in use, as every "Mobile initialisation..." window.
+    CMobileInitDlg window(DialogParent());
     const bool shown = window.Create();
     if (shown) window.ShowWindow(plat::ui::SW_SHOW);
     (void)ApplyRadioState(gsm, on);

@@ -58,6 +58,7 @@
 #include "phonemanager/ui/contacts/AddNumberDlg.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtConvert.h"
+#include "platform/ui/StandInTray.h"
 
 namespace dravinsel {
 namespace {
@@ -355,6 +356,11 @@ void CMainFrame::BindCommands() {
   plat::ui::MessageMap& map = messageMap();
   map.OnMessage(framemsg::kGSMInfo, [this](plat::WParam w, plat::LParam l) { return OnGSMInfo(w, l); });
   map.OnMessage(framemsg::kTrayNotify, [this](plat::WParam w, plat::LParam l) { return OnTrayNotify(w, l); });
+  // A tray that starts after the program, or restarts, gets the icon again.
+  map.OnMessage(plat::ui::TaskbarCreatedMessage(), [this](plat::WParam, plat::LParam) -> plat::LResult {
+    if (tray_) (void)tray_->OnTaskbarCreated();
+    return 0;
+  });
   map.OnMessage(framemsg::kRing, [this](plat::WParam w, plat::LParam l) { return OnRing(w, l); });
   map.OnMessage(plat::WM_SYSCOMMAND, [this](plat::WParam w, plat::LParam) -> plat::LResult {
     if ((w & 0xFFF0) == kSysCommandRestore) ActivateFrame();

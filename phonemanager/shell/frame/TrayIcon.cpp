@@ -40,6 +40,7 @@ bool CTrayIcon::IsMyNotification(const plat::ui::Window* owner, plat::WParam id,
 }
 
 bool CTrayIcon::Show() {
+  hiddenOnPurpose_ = false;
   if (!area_) return false;
   QIcon icon;
   if (iconResource_ != 0) {
@@ -52,7 +53,16 @@ bool CTrayIcon::Show() {
 
 void CTrayIcon::Hide() {
   hidden_ = true;
+  hiddenOnPurpose_ = true;
   if (area_) area_->Delete();
+}
+
+bool CTrayIcon::OnTaskbarCreated() {
+  if (hiddenOnPurpose_ || !area_) return false;
+  // The old tray took the icon with it; one still shown is put in anew.
+  if (area_->visible()) (void)area_->Delete();
+  hidden_ = true;
+  return Show();
 }
 
 bool CTrayIcon::SetTip(const char* tip) {

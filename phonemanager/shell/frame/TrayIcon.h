@@ -7,7 +7,9 @@
 //
 // The tip holds at most 127 characters (cut at a whole character). A desktop
 // without a notification area refuses the icon: the object then exists and
-// shows nothing (IsHidden), and its destructor removes nothing.
+// shows nothing (IsHidden), and its destructor removes nothing. When a tray
+// starts later (or restarts) the frame hears "TaskbarCreated" and the icon
+// goes in again (OnTaskbarCreated), unless it was hidden on purpose.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +46,8 @@ class CTrayIcon {
 
   bool Show();
   void Hide();
+  // A tray came: the icon goes in again unless Hide took it out.
+  bool OnTaskbarCreated();
   // Null clears the tip.
   bool SetTip(const char* tip);
   [[nodiscard]] const std::string& tip() const { return tip_; }
@@ -57,6 +61,7 @@ class CTrayIcon {
   std::uint32_t iconResource_;
   std::string tip_;
   bool hidden_ = true;
+  bool hiddenOnPurpose_ = false;
 };
 
 }  // namespace dravinsel

@@ -383,6 +383,16 @@ TEST_F(SmallDialogsTest, AProxyNeedsAnAddressAndADigitPort) {
     EXPECT_EQ(ui().ActiveDialog(), &dlg);
     EXPECT_TRUE(ui().HasFocus(CDnsProxyBase::kProxyPort));
     EXPECT_EQ(ui().Beeps().size(), 2u);
+    // A port no connection can use is refused as an empty one, never cut
+    // into another port.
+    for (const char* port : {"0", "65536", "123456789"}) {
+      ui().Retype(CDnsProxyBase::kProxyPort, port);
+      ui().Click(plat::ui::IDOK);
+      EXPECT_EQ(ui().ActiveDialog(), &dlg) << port;
+      EXPECT_TRUE(ui().HasFocus(CDnsProxyBase::kProxyPort)) << port;
+    }
+    EXPECT_EQ(ui().Beeps().size(), 5u);
+    ui().Retype(CDnsProxyBase::kProxyPort, "");
     ui().Type(CDnsProxyBase::kProxyPort, "80x80");
     EXPECT_EQ(ui().Text(CDnsProxyBase::kProxyPort), "8080");
     ui().Click(plat::ui::IDOK);

@@ -609,7 +609,8 @@ TEST_F(ProfileWizardTest, TheAccessPointNamesTypedAreRememberedInTheHive) {
               ui().Retype(CWiz7Profile::kApnBox, "nothere");
               ui().Click(CWiz7Profile::kDelete);
               EXPECT_EQ(ui().Text(CWiz7Profile::kApnBox), "");
-              ui().Retype(CWiz7Profile::kApnBox, "web.op");
+              // The box takes names whatever their case, as it adds them.
+              ui().Retype(CWiz7Profile::kApnBox, "WEB.OP");
               ui().Click(CWiz7Profile::kDelete);
               Cancel();
             }),

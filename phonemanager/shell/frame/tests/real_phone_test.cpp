@@ -25,6 +25,7 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/shell/frame/TrayIcon.h"
+#include "platform/ui/StandInTray.h"
 #include "phonemanager/shell/frame/InfoView.h"
 #include "phonemanager/shell/frame/DocumentRows.h"
 #include "phonemanager/ui/messages/MessageList.h"
@@ -159,8 +160,19 @@ TEST_F(RealPhoneTest, TheCallWindowOffersTheNewMessagesItRead) {
 }
 
 // New messages with the reaction "tray icon": one icon whose tip counts the
-// messages of the last reading; its double click shows the received tab.
+// messages of the last reading; its double click shows the received tab. The
+// desktop's tray starts only after the icon was made: the icon goes in then.
 TEST_F(RealPhoneTest, NewMessagesPutOneTrayIconWhoseDoubleClickShowsThem) {
+  struct LateArea {
+    LateArea() {
+      plat::ui::UseStandInTray(true);
+      plat::ui::SetStandInTrayPresent(false);
+    }
+    ~LateArea() {
+      plat::ui::SetStandInTrayPresent(true);
+      plat::ui::UseStandInTray(false);
+    }
+  } const area;
   PreparePhone();
   (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings").SetDword("OnNewMsg", 3);
   Start();
@@ -177,6 +189,10 @@ TEST_F(RealPhoneTest, NewMessagesPutOneTrayIconWhoseDoubleClickShowsThem) {
   ASSERT_TRUE(PumpUntil([&] { return Frame().GetTrayIcon() != nullptr; })) << "no reaction to the new message";
   EXPECT_EQ(Frame().GetTrayIcon()->tip(), "You have received 1 new message(s).");
   CTrayIcon* first = Frame().GetTrayIcon();
+  EXPECT_TRUE(first->IsHidden()) << "no tray yet";
+  plat::ui::RestartStandInTray();
+  ASSERT_TRUE(PumpUntil([&] { return !plat::ui::StandInTrayIcons().empty(); })) << "the late tray got no icon";
+  EXPECT_EQ(plat::ui::StandInTrayIcons().front().tip, "You have received 1 new message(s).");
 
   sms.text = "Hello again";
   ASSERT_TRUE(phone_->IncomingMessage(sms).has_value());

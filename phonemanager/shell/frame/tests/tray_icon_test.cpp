@@ -22,12 +22,13 @@ struct AreaLog {
 
 class RecordingArea : public plat::ui::TrayIcon {
  public:
-  RecordingArea(AreaLog& log, bool accepts) : log_(log), accepts_(accepts) {}
+  RecordingArea(AreaLog& log, bool accepts, bool* trayThere = nullptr)
+      : log_(log), accepts_(accepts), trayThere_(trayThere) {}
   bool Add(const QIcon&, std::string_view tip) override {
     log_.calls.push_back("add");
     log_.tip = tip;
-    visible_ = accepts_;
-    return accepts_;
+    visible_ = trayThere_ != nullptr ? *trayThere_ : accepts_;
+    return visible_;
   }
   bool Modify(const QIcon&, std::string_view tip) override {
     log_.calls.push_back("modify");
@@ -45,6 +46,7 @@ class RecordingArea : public plat::ui::TrayIcon {
  private:
   AreaLog& log_;
   bool accepts_;
+  bool* trayThere_;  // when given, whether the desktop has a tray now
   bool visible_ = false;
 };
 
@@ -110,6 +112,24 @@ TEST_F(TrayIconTest, NotificationsAreItsOwnOnlyForItsWindowAndId) {
   EXPECT_TRUE(icon->IsMyNotification(&owner_, 1, plat::WM_LBUTTONDBLCLK));
   EXPECT_FALSE(icon->IsMyNotification(&owner_, 2, plat::WM_LBUTTONDBLCLK));
   EXPECT_FALSE(icon->IsMyNotification(&other, 1, plat::WM_LBUTTONDBLCLK));
+}
+
+// A tray that starts after the icon was refused, and then restarts: each
+// "TaskbarCreated" puts the icon in; one hidden on purpose stays out.
+TEST_F(TrayIconTest, ATrayThatComesLaterGetsTheIconUnlessItWasHidden) {
+  bool trayThere = false;
+  CTrayIcon icon(std::make_unique<RecordingArea>(log_, true, &trayThere), owner_, 1, 170, "1 new message",
+                 plat::WM_USER + 1001);
+  EXPECT_TRUE(icon.IsHidden());
+  trayThere = true;
+  EXPECT_TRUE(icon.OnTaskbarCreated());
+  EXPECT_FALSE(icon.IsHidden());
+  EXPECT_EQ(log_.tip, "1 new message");
+  EXPECT_TRUE(icon.OnTaskbarCreated()) << "a tray that restarts";
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"add", "add", "delete", "add"}));
+  icon.Hide();
+  EXPECT_FALSE(icon.OnTaskbarCreated());
+  EXPECT_TRUE(icon.IsHidden());
 }
 
 }  // namespace
