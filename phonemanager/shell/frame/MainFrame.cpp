@@ -599,6 +599,24 @@ void CMainFrame::ShowContactCounters(MemoryCounter sim, MemoryCounter phone, Mem
   if (sim.capacity >= 0) statusBar_.SetSIMCount(sim.used, sim.capacity);
   if (phone.capacity >= 0) statusBar_.SetPhoneCount(phone.used, phone.capacity);
   if (vCard.capacity >= 0) statusBar_.SetVCardCount(vCard.used, vCard.capacity);
+  // The phone panel counts the same, so that it follows the user's moves
+  // between the memories and not only the last connection.
+  if (!phonePanel_) return;
+  if (sim.capacity >= 0 && phone.capacity >= 0) {
+    phonePanel_->SetContactCounts(sim.used, sim.capacity, phone.used, phone.capacity);
+  }
+  if (vCard.capacity >= 0) phonePanel_->SetVCardContactCount(vCard.used, vCard.capacity);
+}
+
+// The messages in the SIM and the phone memory: the panel always, the
+// status bar while a message tab shows.
+void CMainFrame::ShowMessageCounters(MemoryCounter sim, MemoryCounter phone, bool onStatusBar) {
+  if (onStatusBar) {
+    statusBar_.SetSIMCount(sim.used, sim.capacity);
+    statusBar_.SetPhoneCount(phone.used, phone.capacity);
+  }
+  if (!phonePanel_) return;
+  phonePanel_->SetMessageCounts(sim.used, sim.capacity, phone.used, phone.capacity);
 }
 
 StatusCaps CMainFrame::Caps() const {
