@@ -137,6 +137,11 @@ TEST_F(MessageCommandsTest, ThePhonePanelCountsTheMessagesAndNumbersOfTheMemorie
   const auto text = [&](int id) { return plat::ui::Window(&panel.Control(id)).GetWindowText(); };
   const auto pair = [](int used, int total) { return std::to_string(used) + "/" + std::to_string(total); };
   const StatusValues& bar = Frame().GetStatusBar().values();
+  // On the address book the panel counts the messages as well.
+  (void)ShowTab(tabcmd::kAddressBook);
+  const std::string messagesAtStart = text(1116);
+  (void)ShowTab(tabcmd::kSent);
+  EXPECT_EQ(messagesAtStart, pair(bar.simUsed, bar.simTotal)) << "before any message tab was shown";
   struct Case {
     unsigned tab;
     int simText;
