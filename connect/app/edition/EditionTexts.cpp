@@ -96,13 +96,18 @@ std::string CEditionTexts::LoadString(std::uint32_t id) const {
 void CEditionTexts::SubstituteMenu(EditionMenu& menu) const {
   for (std::size_t position = 0; position < menu.ItemCount(); ++position) {
     const EditionMenu::ItemKind kind = menu.KindOf(position);
-    if (kind == EditionMenu::ItemKind::Separator || kind == EditionMenu::ItemKind::OwnerDrawn) continue;
+    // A sub-menu's own title is the caller's to set (it may hold a token
+    // the caller replaces with a text of its own); its items are ours.
     if (kind == EditionMenu::ItemKind::SubMenu) {
       if (EditionMenu* sub = menu.SubMenu(position)) SubstituteMenu(*sub);
+      continue;
     }
+    // An owner-drawn item has no text of its own to read back: writing one
+    // would turn its picture into a blank text item.
+    if (kind == EditionMenu::ItemKind::Separator || kind == EditionMenu::ItemKind::OwnerDrawn) continue;
     const std::string text = menu.ItemText(position);
     if (text.find(kTokenPrefix) == std::string::npos) continue;
-    menu.SetItemText(position, CutText(Substitute(text), kMaxText));
+    menu.SetItemText(position, CutText(Substitute(text), kMaxInput));
   }
 }
 

@@ -69,9 +69,9 @@ class CEditionTexts {
   // the loaded text when the result is empty; empty for an unknown id.
   [[nodiscard]] std::string LoadString(std::uint32_t id) const;
 
-  // Replaces the tokens in every text item of the menu and of its sub-menus,
-  // the sub-menus' titles included; separators and owner-drawn items are
-  // left alone. Items keep their command ids and states (see EditionMenu).
+  // Replaces the tokens in every text item of the menu and of its sub-menus;
+  // the sub-menus' own titles, separators and owner-drawn items are left
+  // alone. Items keep their command ids and states (see EditionMenu).
   void SubstituteMenu(EditionMenu& menu) const;
 
  private:

@@ -72,8 +72,9 @@ std::string CCallJournalRecord::GetLine(int n) const {
     if (feed == std::string::npos) return {};
     start = feed + 1;
   }
-  std::size_t end = comment.find('\r', start);
-  if (end == std::string::npos) end = comment.find('\n', start);
+  // A line ends at its own line end, whichever system's it is, never at
+  // the carriage return of a later line.
+  const std::size_t end = comment.find_first_of("\r\n", start);
   return comment.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 

@@ -207,6 +207,9 @@ TEST_F(CallJournalTest, CommentLinesAndSummaries) {
       {"\r\nsecond", 1, "", "second", ""},
       {"only a line end\r\n", 1, "only a line end", "", "only a line end [...]"},
       {"cr\ralone", 0, "cr", "", "cr"},
+      // Line ends of two systems in one comment (typed here, then a line
+      // from a file): no line runs into the next.
+      {"typed\nread\r\nlast", 2, "typed", "read", "typed [...]"},
   };
   for (const Case& c : cases) {
     const CCallJournalRecord call(0, 0, 0, JournalUtc(2024, 2, 1), "0611", c.comment);

@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "connect/app/edition/EditionTexts.h"
 #include "connect/app/tracelog/LogClient.h"
@@ -562,6 +563,17 @@ void CMainFrame::OnTabShown(int tab) {
 }
 
 
+// The document's messages kept in the SIM and in the phone memory.
+static std::pair<int, int> MessagesInMemories(const CGSMSyncDoc& document) {
+  int sim = 0;
+  int phone = 0;
+  for (const auto& message : document.messages()) {
+    sim += message->memory == 1 ? 1 : 0;
+    phone += message->memory == 2 ? 1 : 0;
+  }
+  return {sim, phone};
+}
+
 // The counters of the tab, from the memory sizes of the last connection
 // (the poll results keep the message counters current).
 void CMainFrame::UpdateCounters(int tab) {
@@ -587,12 +599,7 @@ void CMainFrame::UpdateCounters(int tab) {
     statusBar_.SetPhoneCount(used(kPhoneUsed, phone), manager->GetMemoryInfo(kPhoneSize));
     statusBar_.SetVCardCount(manager->GetMemoryInfo(kVCardUsed), manager->GetMemoryInfo(kVCardSize));
   } else if (tab == tabkind::kReceived || tab == tabkind::kSent) {
-    int sim = 0;
-    int phone = 0;
-    for (const auto& message : document->messages()) {
-      sim += message->memory == 1 ? 1 : 0;
-      phone += message->memory == 2 ? 1 : 0;
-    }
+    const auto [sim, phone] = MessagesInMemories(*document);
     statusBar_.SetSIMCount(used(kSimMsgUsed, sim), manager->GetMemoryInfo(kSimMsgSize));
     statusBar_.SetPhoneCount(used(kPhoneMsgUsed, phone), manager->GetMemoryInfo(kPhoneMsgSize));
   }
@@ -605,6 +612,37 @@ void CMainFrame::ShowContactCounters(MemoryCounter sim, MemoryCounter phone, Mem
   if (sim.capacity >= 0) statusBar_.SetSIMCount(sim.used, sim.capacity);
   if (phone.capacity >= 0) statusBar_.SetPhoneCount(phone.used, phone.capacity);
   if (vCard.capacity >= 0) statusBar_.SetVCardCount(vCard.used, vCard.capacity);
+  // The phone panel counts the same, so that it follows the user's moves
+  // between the memories and not only the last connection.
+  if (!phonePanel_) return;
+  if (sim.capacity >= 0 && phone.capacity >= 0) {
+    phonePanel_->SetContactCounts(sim.used, sim.capacity, phone.used, phone.capacity);
+  }
+  if (vCard.capacity >= 0) phonePanel_->SetVCardContactCount(vCard.used, vCard.capacity);
+  // The message counters beside them: what the phone last said, else what
+  // the document holds (a phone without a poll, the demonstration phone,
+  // never says it).
+  CSyncManager* manager = app_.GetSyncManager();
+  CGSMSyncDoc* document = Document();
+  if (manager == nullptr || document == nullptr) return;
+  const auto [simMessages, phoneMessages] = MessagesInMemories(*document);
+  const auto used = [&](int index, int counted) {
+    const int value = manager->GetMemoryInfo(index);
+    return value >= 0 ? value : counted;
+  };
+  phonePanel_->SetMessageCounts(used(kSimMsgUsed, simMessages), manager->GetMemoryInfo(kSimMsgSize),
+                                used(kPhoneMsgUsed, phoneMessages), manager->GetMemoryInfo(kPhoneMsgSize));
+}
+
+// The messages in the SIM and the phone memory: the panel always, the
+// status bar while a message tab shows.
+void CMainFrame::ShowMessageCounters(MemoryCounter sim, MemoryCounter phone, bool onStatusBar) {
+  if (onStatusBar) {
+    statusBar_.SetSIMCount(sim.used, sim.capacity);
+    statusBar_.SetPhoneCount(phone.used, phone.capacity);
+  }
+  if (!phonePanel_) return;
+  phonePanel_->SetMessageCounts(sim.used, sim.capacity, phone.used, phone.capacity);
 }
 
 StatusCaps CMainFrame::Caps() const {

@@ -304,6 +304,7 @@ class CMainFrame : public plat::ui::Window,
   void ShowCallCounts(int completed, int missed, int total) override;
   void ShowCalendarCounts(bool tasks, MemoryCounter phone, int computerOnly) override;
   void ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) override;
+  void ShowMessageCounters(MemoryCounter sim, MemoryCounter phone, bool onStatusBar) override;
   // The phone's accepted categories (every one while it names none),
   // messages-only mode, this window for the message boxes.
   [[nodiscard]] CalendarUiEnvironment CalendarEnvironment() override;

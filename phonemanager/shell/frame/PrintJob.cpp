@@ -191,6 +191,14 @@ void CPrintJob::SetFont(int size, bool bold) {
   const int height = static_cast<int>(std::lround(static_cast<double>(size) * m_dpiY / m_screenDpiY));
   (void)font.CreateFont(height, bold ? plat::ui::FW_BOLD : plat::ui::FW_NORMAL, false, kPrintFace);
   (void)m_dc.SelectFont(font);
+  // The height is the whole line's (ascent and descent), as printers take
+  // a font's height; the letters are smaller by the face's leading. Taken
+  // as the letters' size, "Pos." and "Company" no longer fit their columns.
+  if (const int cell = m_dc.GetFontHeight(); height > 0 && cell > height) {
+    QFont scaled = font.qfont();
+    scaled.setPixelSize(std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * height / cell))));
+    (void)m_dc.SelectFont(plat::ui::Font(scaled));
+  }
   m_fontSize = size;
   m_bold = bold;
   m_lineHeight = static_cast<int>(std::lround(1.5 * m_dc.GetFontHeight()));

@@ -72,6 +72,9 @@ class TabViewHost {
   }
   // The address book's memory counters, as the document counted them.
   virtual void ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) {}
+  // The messages kept in the SIM and the phone memory (`onStatusBar`: a
+  // message tab is current).
+  virtual void ShowMessageCounters(MemoryCounter sim, MemoryCounter phone, bool onStatusBar) {}
   // What the event and task lists and their dialogs need of the program.
   [[nodiscard]] virtual CalendarUiEnvironment CalendarEnvironment() { return {}; }
   // What the message lists need of the program (none: their commands do
@@ -196,6 +199,9 @@ class CTabView : public plat::ui::Window, public IDocumentViews, public IDocumen
   void InsertAddressEntry(const CContactNumber& entry) override;
   void ShowContactCounters(MemoryCounter sim, MemoryCounter phone, MemoryCounter vCard) override {
     host_.ShowContactCounters(sim, phone, vCard);
+  }
+  void ShowMessageCounters(MemoryCounter sim, MemoryCounter phone, bool onStatusBar) override {
+    host_.ShowMessageCounters(sim, phone, onStatusBar);
   }
   // IDocumentView
   [[nodiscard]] CGSMSyncDoc* GetViewDocument() const override { return host_.Document(); }

@@ -82,10 +82,13 @@ int CMessageSendList::Resend() {
     composition.text = message->text();
     if (auto recipient = RecipientFor(message->number())) composition.recipients.push_back(std::move(recipient));
     bool accepted = false;
+    const std::size_t before = doc->messages().size();
     if (Compose(composition, kSendListEmsPlace, &accepted)) ++queued;
     // A draft saved again without recipients is the edited draft: the old
-    // record goes.
-    if (accepted && message->memory == 0 && composition.recipientNumbers.empty()) {
+    // record goes, once the new one is there (the document may refuse it,
+    // an emptied text or one this computer cannot show).
+    const bool stored = doc->messages().size() > before;
+    if (accepted && stored && message->memory == 0 && composition.recipientNumbers.empty()) {
       (void)doc->DeleteMessage(message);
       replaced = true;
     }

@@ -630,6 +630,23 @@ TEST_F(MessageListTest, AResentDraftSavedWithoutRecipientsReplacesTheOldOne) {
   EXPECT_EQ(programHost.composers[0].recipients, std::vector<std::string>{"<+3361>"});
   EXPECT_EQ(Rows(list), "draft text (edited) stored text") << "the edited draft replaces the old one";
   EXPECT_EQ(document->messages().size(), 2u);
+  // A draft the document refuses to keep (its text emptied) does not take
+  // the old one with it.
+  programHost.composer = [](MessageComposition& c) {
+    const std::string nothing;
+    c.message.SetTextAndEncoding(&nothing);
+    c.message.pendingAction = 5;
+    return 1;
+  };
+  const CMessageRecord* edited = nullptr;
+  for (const auto& m : document->messages()) {
+    if (m->text() == "draft text (edited)") edited = m.get();
+  }
+  ASSERT_NE(edited, nullptr);
+  Select(list, {edited});
+  (void)list.Resend();
+  EXPECT_EQ(Rows(list), "draft text (edited) stored text") << "the draft stays when nothing replaced it";
+  EXPECT_EQ(document->messages().size(), 2u);
   // Resent to a recipient, or from the phone, the earlier record stays.
   programHost.composer = RecordingMessageHost().composer;
   CMessageRecord& second = Add(0, -1, 2, "second draft", "+3363", kMessageListDay - 9);

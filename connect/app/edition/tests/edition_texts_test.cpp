@@ -195,7 +195,8 @@ TEST(EditionTexts, SubstituteMenuReachesEveryTextItem) {
       .Add(K::OwnerDrawn, 101, "%$GSM_X")
       .Add(K::Text, 102, "About %$PRODUIT_CONNEXION...", /*grayed=*/true)
       .Add(K::Text, 103, "Exit")
-      .Add(K::SubMenu, 0, "%$GROUPE tools");
+      .Add(K::SubMenu, 0, "%$GROUPE tools")
+      .Add(K::Text, 104, std::string(1500, 'x') + "%$GSM_X");
   bar.items[5].sub->Add(K::Text, 200, "%$AIDE_CONNEXION").Add(K::SubMenu, 0, "More");
   bar.items[5].sub->items[1].sub->Add(K::Text, 300, "%$UMTS_X only");
 
@@ -209,10 +210,13 @@ TEST(EditionTexts, SubstituteMenuReachesEveryTextItem) {
   EXPECT_EQ(bar.items[3].text, "About Connector...") << "a greyed item is shown too";
   EXPECT_TRUE(bar.items[3].grayed);
   EXPECT_EQ(bar.items[4].writes, 0) << "items without tokens are not rewritten";
-  EXPECT_EQ(bar.items[5].text, "Suite tools") << "a sub-menu's title is shown as well";
+  EXPECT_EQ(bar.items[5].text, "%$GROUPE tools") << "a sub-menu's title is left to its caller";
+  EXPECT_EQ(bar.items[5].writes, 0);
   EXPECT_EQ(bar.items[5].sub->items[0].text, "Connect Guide");
   EXPECT_EQ(bar.items[5].sub->items[1].sub->items[0].text, "UMTS only");
   EXPECT_EQ(bar.items[1].writes, 0);
+  EXPECT_EQ(bar.items[6].text.size(), 1503u) << "a menu text is not cut to a slot's length";
+  EXPECT_EQ(bar.items[6].text.substr(1500), "GSM");
 }
 
 TEST(EditionTexts, ProcessTableIsMadeOnceFromTheFirstCall) {

@@ -9,11 +9,14 @@
 
 #include "phonemanager/access/device/MessageCodes.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
+#include "phonemanager/shell/frame/PhonePanel.h"
+#include "phonemanager/shell/frame/StatusPanes.h"
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/ui/messages/ExportDlg.h"
 #include "phonemanager/ui/messages/MessageRecList.h"
 #include "phonemanager/ui/messages/MessageSendList.h"
+#include "platform/ui/Window.h"
 #include "testing/TempDir.h"
 
 namespace dravinsel::frametest {
@@ -124,6 +127,42 @@ TEST_F(MessageCommandsTest, FileExportWritesTheMessagesAsText) {
   EXPECT_NE(text.find("Running late"), std::string::npos) << text;
   EXPECT_NE(text.find("Lunch today?"), std::string::npos) << text;
   EXPECT_NE(text.find("The tickets are booked."), std::string::npos) << text;
+}
+
+// The phone panel counts what the document holds in the SIM and the phone
+// memory, as the status bar does, and follows a message that leaves the SIM.
+TEST_F(MessageCommandsTest, ThePhonePanelCountsTheMessagesAndNumbersOfTheMemories) {
+  CGSMSyncDoc& document = StartDemonstration();
+  CPhonePanel& panel = *Frame().GetPhonePanel();
+  const auto text = [&](int id) { return plat::ui::Window(&panel.Control(id)).GetWindowText(); };
+  const auto pair = [](int used, int total) { return std::to_string(used) + "/" + std::to_string(total); };
+  const StatusValues& bar = Frame().GetStatusBar().values();
+  // On the address book the panel counts the messages as well.
+  (void)ShowTab(tabcmd::kAddressBook);
+  const std::string messagesAtStart = text(1116);
+  (void)ShowTab(tabcmd::kSent);
+  EXPECT_EQ(messagesAtStart, pair(bar.simUsed, bar.simTotal)) << "before any message tab was shown";
+  struct Case {
+    unsigned tab;
+    int simText;
+    int phoneText;
+  };
+  for (const Case& c : {Case{tabcmd::kAddressBook, 1115, 1117}, Case{tabcmd::kSent, 1116, 1118}}) {
+    (void)ShowTab(c.tab);
+    ASSERT_GT(bar.simTotal, 0) << c.tab;
+    EXPECT_EQ(text(c.simText), pair(bar.simUsed, bar.simTotal)) << c.tab;
+    EXPECT_EQ(text(c.phoneText), pair(bar.phoneUsed, bar.phoneTotal)) << c.tab;
+  }
+  CMessageRecord* onSim = nullptr;
+  for (const auto& m : document.messages()) {
+    if (m->memory == 1) onSim = m.get();
+  }
+  ASSERT_NE(onSim, nullptr);
+  const int before = bar.simUsed;
+  onSim->memory = 0;
+  onSim->position = -1;
+  (void)ShowTab(tabcmd::kReceived);
+  EXPECT_EQ(text(1116), pair(before - 1, bar.simTotal)) << "one message fewer in the SIM";
 }
 
 }  // namespace

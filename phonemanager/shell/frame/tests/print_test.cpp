@@ -33,7 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kLongName[] =
-    "Maximilian Alexander Ferdinand Leopold Konstantin Hohenzollern-Sigmaringen und Thurn-Taxis-Wittelsbach";
+    "Maximilian Alexander Ferdinand Leopold Konstantin Hohenzollern-Sigmaringen von Hohenberg-Schwarzenberg "
+    "und Thurn-Taxis-Wittelsbach";
 
 // A page of a PDF rendered in grey (pdftoppm -gray, a binary PGM).
 struct PrintedPage {
@@ -164,13 +165,13 @@ class PrintTest : public AppFixture {
 };
 
 TEST_F(PrintTest, AddressBookTablePagesCutTheLongNameAndNumberTheFooters) {
-  StartWithBook(75);
+  StartWithBook(90);
   const fs::path pdf = PrintShown("contacts_table", false);
   ASSERT_EQ(PdfPages(pdf), 3);
   const std::string all = PdfText(pdf);
   EXPECT_NE(all.find("Anna Berger"), std::string::npos);
   EXPECT_NE(all.find("p7@ex.org"), std::string::npos);
-  EXPECT_NE(all.find("Firm 74"), std::string::npos);
+  EXPECT_NE(all.find("Firm 89"), std::string::npos);
   EXPECT_EQ(all.find(kLongName), std::string::npos) << "the long name is cut in its column";
   EXPECT_NE(all.find("Maximilian"), std::string::npos);
   EXPECT_NE(all.find("..."), std::string::npos);
@@ -178,6 +179,8 @@ TEST_F(PrintTest, AddressBookTablePagesCutTheLongNameAndNumberTheFooters) {
     const std::string text = PdfText(pdf, page);
     EXPECT_NE(text.find("List of contacts - page " + std::to_string(page)), std::string::npos) << text;
     EXPECT_NE(text.find("Full name"), std::string::npos) << "headers again on page " << page;
+    // The narrowest columns hold their headers whole.
+    for (const char* header : {"Pos.", "Company"}) EXPECT_NE(text.find(header), std::string::npos) << header << "\n" << text;
   }
   (void)Render(pdf, 60, "print_contacts_table", true);
 }
@@ -210,7 +213,7 @@ TEST_F(PrintTest, AddressBookNotepadWrapsTheLongNameAndKeepsEveryItemOnOnePage) 
 TEST_F(PrintTest, MessageListsPrintInBothStyles) {
   CGSMSyncDoc& doc = StartWithBook(0);
   const std::time_t base = 1709280000;  // 2024-03-01
-  for (int i = 0; i < 80; ++i) AddMessage(doc, i % 2, "Received note " + std::to_string(i) + " with a line", base + i * 60);
+  for (int i = 0; i < 95; ++i) AddMessage(doc, i % 2, "Received note " + std::to_string(i) + " with a line", base + i * 60);
   for (int i = 0; i < 6; ++i) AddMessage(doc, 3, "Sent note " + std::to_string(i), base + i * 60);
   struct Case {
     unsigned tab;
@@ -243,10 +246,10 @@ TEST_F(PrintTest, NotepadMessageItemsMoveWholeWithoutARuleOrRunOn) {
   CGSMSyncDoc& doc = StartWithBook(0);
   const std::time_t base = 1709280000;
   std::string fitting = "MOVEDWHOLE";
-  for (int i = 0; i < 180; ++i) fitting += " fits";
+  for (int i = 0; i < 800; ++i) fitting += " fits";
   fitting += " MOVEDEND";
   std::string taller = "RUNSON";
-  for (int i = 0; i < 600; ++i) taller += " long";
+  for (int i = 0; i < 1500; ++i) taller += " long";
   taller += " RUNSEND";
   // The list shows the newest first: the phone's two short ones and two
   // more (four items on page 1), then the fitting one, then the taller one.
