@@ -341,10 +341,15 @@ std::uint32_t NetworkManagerWlan::QueryLocked(const Device& device, const Settin
   // joining a network. A join it refused (a wrong key) or none at all is
   // answered at once: waiting on it would only hold the user for nothing.
   const auto notAssociated = [&]() -> std::uint32_t {
-    const std::string active = StringProperty(bus_, path, kDeviceIface, "ActiveConnection", "o").value_or("/");
-    if (active != "/" &&
-        NumberProperty<std::uint32_t>(bus_, active, kActiveIface, "State", 'u').value_or(0) == kNmActiveActivating)
-      return ndis::AdapterNotReady;
+    // Our own join is known from its answer, before the device shows it.
+    const auto ours = joined_.find(path);
+    for (const std::string& active :
+         {ours != joined_.end() ? ours->second : std::string("/"),
+          StringProperty(bus_, path, kDeviceIface, "ActiveConnection", "o").value_or("/")}) {
+      if (active == "/" || active.empty()) continue;
+      const auto state = NumberProperty<std::uint32_t>(bus_, active, kActiveIface, "State", 'u');
+      if (state && *state <= kNmActiveActivating) return ndis::AdapterNotReady;
+    }
     const std::uint32_t state = NumberProperty<std::uint32_t>(bus_, path, kDeviceIface, "State", 'u').value_or(0);
     return state > kNmDeviceDisconnected && state < kNmDeviceActivated ? ndis::AdapterNotReady
                                                                         : ndis::MediaDisconnected;
