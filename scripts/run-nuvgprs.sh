@@ -24,6 +24,12 @@ mkdir -p "$NUV_ROOT/run"
 # The help page, as the install ships it.
 mkdir -p "$NUV_ROOT/install/help"
 cp "$here/connect/app/help/NUVGPRS.html" "$NUV_ROOT/install/help/NUVGPRS.html"
+# The network tool the wireless road sets a profile's static address with,
+# where the install has it beside the program.
+if [ -x "$build/bin/netsh" ]; then
+  mkdir -p "$NUV_ROOT/install/bin"
+  ln -sf "$build/bin/netsh" "$NUV_ROOT/install/bin/netsh"
+fi
 app='HKEY_CURRENT_USER\Software\NUV\NUVGPRS'
 install='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\NUVGPRS\Install'
 suite='HKEY_LOCAL_MACHINE\SOFTWARE\NUV\Dravinsel\Install'

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -268,6 +270,83 @@ std::vector<std::string>& OwnClients() {
   return names;
 }
 
+// The resolver file as it was before a dhclient of ours rewrote it for a
+// lease, and as that client left it: the client's script takes the lease's
+// address and routes off the interface when it stops, but leaves the
+// lease's name servers in the file, where they would go on answering for a
+// network that is gone. Put back only while the file is still as our client
+// left it: a change someone made since is theirs.
+struct ResolverSnapshot {
+  bool existed = false;
+  bool link = false;
+  std::filesystem::path target;  // of a link
+  std::string bytes;             // of a file
+  bool operator==(const ResolverSnapshot& o) const {
+    return existed == o.existed && link == o.link && target == o.target && bytes == o.bytes;
+  }
+};
+struct ResolverChange {
+  ResolverSnapshot before;
+  ResolverSnapshot left;
+};
+std::map<std::string, ResolverChange>& ResolverChanges() {
+  static std::map<std::string, ResolverChange> changes;
+  return changes;
+}
+
+// The file dhclient's script rewrites.
+const std::filesystem::path& ResolverFile() {
+  static const std::filesystem::path file("/etc/resolv.conf");
+  return file;
+}
+
+ResolverSnapshot TakeResolverSnapshot() {
+  ResolverSnapshot snap;
+  std::error_code ec;
+  const std::filesystem::path& file = ResolverFile();
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (ec || !std::filesystem::exists(status)) return snap;
+  snap.existed = true;
+  if (std::filesystem::is_symlink(status)) {
+    snap.link = true;
+    snap.target = std::filesystem::read_symlink(file, ec);
+    return snap;
+  }
+  std::ifstream in(file, std::ios::binary);
+  snap.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return snap;
+}
+
+void PutBackResolver(const ResolverSnapshot& before) {
+  std::error_code ec;
+  const std::filesystem::path& file = ResolverFile();
+  if (before.link) {
+    std::filesystem::remove(file, ec);
+    std::filesystem::create_symlink(before.target, file, ec);
+    return;
+  }
+  if (!before.existed) {
+    std::filesystem::remove(file, ec);
+    return;
+  }
+  // Written in place: the file keeps its owner, rights and any mount on it.
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << before.bytes;
+}
+
+void TakeBackResolverOf(const std::string& kernelName) {
+  ResolverChange change;
+  {
+    std::lock_guard lock(ownClientsMutex);
+    const auto at = ResolverChanges().find(kernelName);
+    if (at == ResolverChanges().end()) return;
+    change = at->second;
+    ResolverChanges().erase(at);
+  }
+  if (change.before == change.left) return;  // the lease changed nothing there
+  if (TakeResolverSnapshot() == change.left) PutBackResolver(change.before);
+}
+
 std::optional<std::filesystem::path> NetworkManagerClientFor(const std::string& kernelName) {
   auto nmcli = FindProgramOnPath("nmcli");
   if (nmcli && !NetworkManagerIpv4().Manages(kernelName)) nmcli.reset();
@@ -287,13 +366,22 @@ std::uint32_t RunDhcpClient(const std::string& kernelName) {
   } else {
     return iperr::kNotSupported;
   }
+  const bool ours = arguments.front() == "-1";
+  ResolverSnapshot before;
+  if (ours) {
+    std::lock_guard lock(ownClientsMutex);
+    const auto at = ResolverChanges().find(kernelName);
+    // A client of ours already holds a lease there: the file before it stays the one to put back.
+    before = at != ResolverChanges().end() ? at->second.before : TakeResolverSnapshot();
+  }
   const ProgramRunResult run = RunProgramToEnd(program, arguments, {}, kDhcpClientWaitMs);
   if (!run.started) return run.error;
   if (!run.timedOut && run.exitCode == 0) {
-    if (arguments.front() == "-1") {
+    if (ours) {
       std::lock_guard lock(ownClientsMutex);
       if (std::find(OwnClients().begin(), OwnClients().end(), kernelName) == OwnClients().end())
         OwnClients().push_back(kernelName);
+      ResolverChanges()[kernelName] = ResolverChange{before, TakeResolverSnapshot()};
     }
     return iperr::kSuccess;
   }
@@ -308,6 +396,7 @@ void StopDhcpClient(const std::string& kernelName) {
   if (NetworkManagerClientFor(kernelName)) return;
   if (const auto dhclient = FindProgramOnPath("dhclient"))
     (void)RunProgramToEnd(dhclient->string(), {"-x", kernelName}, {}, 30000);
+  TakeBackResolverOf(kernelName);
 }
 
 bool OwnDhcpClientRuns(const std::string& kernelName) {
@@ -326,6 +415,7 @@ bool StopOwnDhcpClient(const std::string& kernelName) {
   // and name servers off the interface.
   if (const auto dhclient = FindProgramOnPath("dhclient"))
     (void)RunProgramToEnd(dhclient->string(), {"-x", kernelName}, {}, 30000);
+  TakeBackResolverOf(kernelName);
   return true;
 }
 

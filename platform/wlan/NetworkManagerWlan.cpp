@@ -23,7 +23,9 @@ constexpr const char* kWirelessIface = "org.freedesktop.NetworkManager.Device.Wi
 constexpr const char* kApIface = "org.freedesktop.NetworkManager.AccessPoint";
 constexpr const char* kActiveIface = nmbus::kActiveIface;
 constexpr std::uint32_t kNmDeviceWifi = 2;
+constexpr std::uint32_t kNmDeviceDisconnected = 30;
 constexpr std::uint32_t kNmDeviceActivated = 100;
+constexpr std::uint32_t kNmActiveActivating = 1;
 constexpr std::uint32_t kNmApPrivacy = 0x1;
 constexpr std::uint32_t kNmModeAdhoc = 1;
 constexpr std::uint32_t kNmFileNotFound = 2;
@@ -334,6 +336,24 @@ std::uint32_t NetworkManagerWlan::QueryLocked(const Device& device, const Settin
     if (ap == "/") ap = StringProperty(bus_, path, kWirelessIface, "ActiveAccessPoint", "o").value_or("/");
     return ap;
   };
+  // No access point to answer about: "not ready" tells the caller to wait
+  // for the association, so it is the answer only while NetworkManager is
+  // joining a network. A join it refused (a wrong key) or none at all is
+  // answered at once: waiting on it would only hold the user for nothing.
+  const auto notAssociated = [&]() -> std::uint32_t {
+    // Our own join is known from its answer, before the device shows it.
+    const auto ours = joined_.find(path);
+    for (const std::string& active :
+         {ours != joined_.end() ? ours->second : std::string("/"),
+          StringProperty(bus_, path, kDeviceIface, "ActiveConnection", "o").value_or("/")}) {
+      if (active == "/" || active.empty()) continue;
+      const auto state = NumberProperty<std::uint32_t>(bus_, active, kActiveIface, "State", 'u');
+      if (state && *state <= kNmActiveActivating) return ndis::AdapterNotReady;
+    }
+    const std::uint32_t state = NumberProperty<std::uint32_t>(bus_, path, kDeviceIface, "State", 'u').value_or(0);
+    return state > kNmDeviceDisconnected && state < kNmDeviceActivated ? ndis::AdapterNotReady
+                                                                        : ndis::MediaDisconnected;
+  };
   const std::filesystem::path stats = sys_ / "class" / "net" / device.interfaceName / "statistics";
   switch (oidValue) {
     case oid::GenPhysicalMedium: return Copy(Dword(1), buffer, length, written, needed);
@@ -364,18 +384,18 @@ std::uint32_t NetworkManagerWlan::QueryLocked(const Device& device, const Settin
     case oid::Dot11Bssid: {
       const std::string ap = activeAp();
       const auto mac = ap == "/" ? std::nullopt : MacBytes(StringProperty(bus_, ap, kApIface, "HwAddress").value_or(""));
-      if (!mac) return ndis::AdapterNotReady;
+      if (!mac) return notAssociated();
       return Copy(*mac, buffer, length, written, needed);
     }
     case oid::Dot11Rssi: {
       const std::string ap = activeAp();
-      if (ap == "/") return ndis::AdapterNotReady;
+      if (ap == "/") return notAssociated();
       const auto strength = NumberProperty<std::uint8_t>(bus_, ap, kApIface, "Strength", 'y').value_or(0);
       return Copy(Dword(static_cast<std::uint32_t>(StrengthDbm(strength))), buffer, length, written, needed);
     }
     case oid::Dot11Configuration: {
       const std::string ap = activeAp();
-      if (ap == "/") return ndis::AdapterNotReady;
+      if (ap == "/") return notAssociated();
       return Copy(ConfigurationRecord(U32(bus_, ap, kApIface, "Frequency")), buffer, length, written, needed);
     }
     case oid::Dot11InfrastructureMode:

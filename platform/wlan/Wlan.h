@@ -41,6 +41,7 @@ namespace ndis {
 inline constexpr std::uint32_t Success = 0;
 inline constexpr std::uint32_t Failure = 0xC0000001u;
 inline constexpr std::uint32_t AdapterNotReady = 0xC0010011u;
+inline constexpr std::uint32_t MediaDisconnected = 0xC001000Bu;
 inline constexpr std::uint32_t InvalidLength = 0xC0010014u;
 inline constexpr std::uint32_t BufferTooShort = 0xC0010016u;
 inline constexpr std::uint32_t NotSupported = 0xC00000BBu;

@@ -198,7 +198,7 @@ bool CMainFrame::Create(const std::string& /*title*/) {
   controller_->SetListView(&view_);
   controller_->SetConnectionsWindow(this);
   controller_->AddObserver(this);
-  statsHost_ = MakeAppConnStatsHost(app_);
+  statsHost_ = MakeAppConnStatsHost(app_, [this] { return controller_ && controller_->IsWiFiConnected(); });
   statsWindow_ = std::make_unique<CConnStatsWindow>(*statsHost_, this);
   controller_->SetStatsWindow(statsWindow_.get());
   // The wireless side of the connections, its link timer on this window.

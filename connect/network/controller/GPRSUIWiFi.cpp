@@ -407,6 +407,9 @@ int CGPRSUIWiFi::WiFiProcessConnection(int& index, CONNPROFILE& profile, std::st
       LogTrace(log_, 'T', 2, "WiFi : Current WiFi network isn't connected (%s:%d).", "GPRSUIWiFi.cpp", __LINE__);
       return ChosenNetworkFailed(index, profile);
     }
+    // The address can take half a minute to come: the status says so
+    // rather than "Searching..." from before the network was chosen.
+    Status(ctrltext::kWiFiChecking);
     const std::string ssid = adapter->SsidText();
     int match = -1;
     if (WiFiFindMatchingProfile(ssid, 0, match) == 1) {

@@ -2,6 +2,8 @@
 // object: its settings, its dial-up wrappers, the wireless adapter of its
 // detector and its message boxes.
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/msgbox/MessageBoxes.h"
@@ -15,7 +17,8 @@ namespace {
 
 class AppConnStatsHost final : public IConnStatsHost {
  public:
-  explicit AppConnStatsHost(CNUVGPRSApp& app) : app_(app) {}
+  AppConnStatsHost(CNUVGPRSApp& app, std::function<bool()> wirelessLinkUp)
+      : app_(app), wirelessLinkUp_(std::move(wirelessLinkUp)) {}
 
   CNUVGPRSSettings& Settings() override { return app_.Settings(); }
   void SaveSettings() override {
@@ -41,8 +44,9 @@ class AppConnStatsHost final : public IConnStatsHost {
   }
 
   bool WiFiEnabled() override { return app_.GetWiFiOption(); }
-  // The wireless flow ends the watch when the adapter can no longer be read.
-  bool WiFiConnected() override { return app_.GetWiFiOption(); }
+  // The adapter's counters stay readable after a hang-up: only the
+  // controller knows that the link is down, and the watch ends with it.
+  bool WiFiConnected() override { return app_.GetWiFiOption() && wirelessLinkUp_ && wirelessLinkUp_(); }
   bool HasWiFiStatistics() override { return app_.GetWiFiDetect() != nullptr; }
   bool QueryWiFiStatistics(StatsRecord& record) override {
     CWIFIDetect* detect = app_.GetWiFiDetect();
@@ -75,10 +79,13 @@ class AppConnStatsHost final : public IConnStatsHost {
 
  private:
   CNUVGPRSApp& app_;
+  std::function<bool()> wirelessLinkUp_;
 };
 
 }  // namespace
 
-std::unique_ptr<IConnStatsHost> MakeAppConnStatsHost(CNUVGPRSApp& app) { return std::make_unique<AppConnStatsHost>(app); }
+std::unique_ptr<IConnStatsHost> MakeAppConnStatsHost(CNUVGPRSApp& app, std::function<bool()> wirelessLinkUp) {
+  return std::make_unique<AppConnStatsHost>(app, std::move(wirelessLinkUp));
+}
 
 }  // namespace nuvgprs

@@ -7,6 +7,7 @@
 // application object; tests give their own.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,7 +68,9 @@ class IConnStatsHost {
   [[nodiscard]] virtual std::optional<std::string> InstalledLogFileName() = 0;
 };
 
-// The host over the application object (which outlives it).
-[[nodiscard]] std::unique_ptr<IConnStatsHost> MakeAppConnStatsHost(CNUVGPRSApp& app);
+// The host over the application object (which outlives it); the wireless
+// link is up while `wirelessLinkUp` says so (none: never).
+[[nodiscard]] std::unique_ptr<IConnStatsHost> MakeAppConnStatsHost(CNUVGPRSApp& app,
+                                                                  std::function<bool()> wirelessLinkUp = {});
 
 }  // namespace nuvgprs

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/net/IpHelper.h"
 #include "platform/net/tests/NetshTestFiles.h"
 #include "testing/OracleProcess.h"
 #include "testing/TempDir.h"
@@ -126,6 +128,66 @@ TEST(NetshSystemTest, DhcpAndAStaticDnsServerGoThroughTheSystemsClientAndResolve
     if (step.leased != nullptr) {
       EXPECT_TRUE(std::regex_search(sections[i], std::regex(step.leased))) << step.what << ":\n" << sections[i];
     }
+  }
+}
+
+// The connection manager's own lease on a wireless interface (its renewal
+// when no address came, its release at hang-up) in one process, as the
+// program runs them: the system's dhclient against dnsmasq on the other end
+// of a veth pair, in a namespace of its own. The client's script writes the
+// lease's name server into the resolver file and leaves it there when it
+// stops; the release puts back the file as it was, unless someone changed
+// it during the lease.
+TEST(NetshSystemTest, ReleasingOurLeasePutsBackTheResolverFileItChanged) {
+  for (const char* program : {"/usr/sbin/dnsmasq", "/usr/sbin/dhclient"})
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
+  nuvtest::TempDir dir("netsh-lease");
+  const auto write = [&](const char* name, const std::string& text) { return nettest::WriteTestFile(dir.path(), name, text); };
+  const std::string resolv = write("resolv.conf", "search example.test\nnameserver 192.0.2.9\n");
+  const std::string clientConf = write("dhclient.conf", "timeout 4;\nretry 60;\n");
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string steps =
+      "mount -t sysfs sysfs /sys || exit 77; mount -t tmpfs tmpfs /run || exit 77; mkdir -p /var/lib/dhcp; "
+      "mount -t tmpfs tmpfs /var/lib/dhcp || exit 77; mount --bind " + resolv + " /etc/resolv.conf || exit 77; "
+      "if [ -e /etc/dhcp/dhclient.conf ]; then mount --bind " + clientConf + " /etc/dhcp/dhclient.conf || exit 77; fi; "
+      "ip link add v0 type veth peer name v1 || exit 77; ip link set lo up; ip link set v1 up; ip link set v0 up; "
+      "ip addr add 10.9.0.1/24 dev v1; "
+      "/usr/sbin/dnsmasq --keep-in-foreground --conf-file=/dev/null --port=0 --interface=v1 --bind-interfaces "
+      "--dhcp-range=10.9.0.100,10.9.0.150,255.255.255.0,1h --dhcp-option=3,10.9.0.1 --dhcp-option=6,10.9.0.54 "
+      "--dhcp-leasefile=/run/dnsmasq.leases --pid-file= 2>/dev/null & server=$!; "
+      "trap 'kill $server 2>/dev/null' EXIT; " + self +
+      " --gtest_also_run_disabled_tests --gtest_filter=NetshSystemTest.DISABLED_LeaseInsideItsNamespace";
+  const nuvtest::OracleRun run = nuvtest::RunOracle(
+      {"/usr/bin/unshare", "-n", "-m", "-p", "-f", "--mount-proc", "--propagation", "private", "/bin/sh", "-c", steps},
+      dir.path());
+  if (run.exitCode == 77 || (run.exitCode != 0 && run.err.find("unshare") != std::string::npos))
+    GTEST_SKIP() << "no network namespace here: " << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("[       OK ] NetshSystemTest.DISABLED_LeaseInsideItsNamespace"), std::string::npos) << run.out;
+}
+
+// The half of the test above that runs inside the namespace it makes.
+TEST(NetshSystemTest, DISABLED_LeaseInsideItsNamespace) {
+  const auto resolver = [] { return nuvtest::ReadWholeFile("/etc/resolv.conf"); };
+  const auto overwrite = [](const std::string& text) { std::ofstream("/etc/resolv.conf", std::ios::trunc) << text; };
+  const std::string before = resolver();
+  struct LeaseCase {
+    const char* what;
+    const char* changedMeanwhile;  // what someone else writes there during the lease, or none
+    std::string after;             // the resolver file once the lease is released
+  };
+  const std::vector<LeaseCase> kCases = {
+      {"the lease's name server goes with it", nullptr, before},
+      {"a change made during the lease stays", "nameserver 198.51.100.7\n", "nameserver 198.51.100.7\n"},
+  };
+  for (const LeaseCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    overwrite(before);
+    ASSERT_EQ(RunDhcpClient("v0"), iperr::kSuccess);
+    EXPECT_NE(resolver().find("nameserver 10.9.0.54"), std::string::npos) << resolver();
+    if (c.changedMeanwhile != nullptr) overwrite(c.changedMeanwhile);
+    EXPECT_TRUE(StopOwnDhcpClient("v0"));
+    EXPECT_EQ(resolver(), c.after);
   }
 }
 

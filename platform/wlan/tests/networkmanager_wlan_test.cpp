@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -203,6 +204,49 @@ TEST_F(NetworkManagerWlanTest, LettingGoOfTheNetworkEndsOnlyAConnectionThisProgr
   ASSERT_EQ(ConnectState(), 0u);
   EXPECT_EQ(Set(oid::Dot11Ssid, SsidBytes("NULL_SSID")), ndis::Success);
   EXPECT_EQ(ConnectState(), 1u);
+}
+
+// The queries about the link the adapter layer waits on while they answer
+// "not ready": only a join NetworkManager is still making is worth that
+// wait; a refused one, or none, is answered at once.
+TEST_F(NetworkManagerWlanTest, TheLinkIsNotReadyOnlyWhileAJoinIsUnderWay) {
+  const std::string device = nuvtest::NetworkManagerStandIn::kDevice;
+  const auto status = [&](std::uint32_t oidValue) {
+    std::string buffer(64, '\0');
+    std::uint32_t written = 0, needed = 0;
+    return backend_->Request(handle_, RequestKind::Query, oidValue, buffer.data(), 64, written, needed);
+  };
+  struct LinkCase {
+    const char* what;
+    std::function<void()> make;
+    std::uint32_t answer;  // of BSSID, RSSI and configuration alike
+  };
+  const std::vector<LinkCase> kCases = {
+      {"nothing joined", [] {}, ndis::MediaDisconnected},
+      {"a wrong WEP key refused",
+       [&] {
+         ASSERT_EQ(Set(oid::Dot11WepStatus, DwordBytes(0)), ndis::Success);
+         ASSERT_EQ(Set(oid::Dot11AddWep, WepKeyRecord("54321", 0)), ndis::Success);
+         ASSERT_EQ(Set(oid::Dot11Ssid, SsidBytes("Office")), ndis::Success);
+       },
+       ndis::MediaDisconnected},
+      {"a join still being made",
+       [&] {
+         const std::string connection =
+             BusctlString(nm_->Mock("AddWiFiConnection", {"ssss", device, "Slow", "HomeNet", ""}));
+         ASSERT_FALSE(connection.empty());
+         ASSERT_FALSE(BusctlString(nm_->Mock("AddActiveConnection", {"assssu", "1", device, connection, "/", "Slow", "1"}))
+                          .empty());
+         ASSERT_TRUE(nm_->Mock("SetProperty", {"sssv", device, "org.freedesktop.NetworkManager.Device", "State", "u", "50"}));
+       },
+       ndis::AdapterNotReady},
+  };
+  for (const LinkCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_EQ(ConnectState(), 1u);
+    for (std::uint32_t o : {oid::Dot11Bssid, oid::Dot11Rssi, oid::Dot11Configuration}) EXPECT_EQ(status(o), c.answer) << o;
+  }
 }
 
 TEST_F(NetworkManagerWlanTest, ALinkLostIsSeenAndTheVolumesAreTheDevicesByteCounts) {

@@ -311,6 +311,8 @@ TEST_F(WiFiFlowTest, ANetworkFoundForADialUpRequestBecomesAReadOnlyPublicDhcpPro
   BindDriver();
   app().AddProfile(FlowDialUpProfile("Operator"));
   ASSERT_EQ(ConnectWith(0, {ChooseNetwork(0)}), 1);
+  // While the address is waited for the window says so, not "Searching...".
+  EXPECT_EQ(statuses_, (std::vector<std::uint32_t>{62515, 62516, 62518}));
   const int at = app().FindProfileIndex("HomeNet");
   ASSERT_GE(at, 0);
   const CONNPROFILE& p = app().GetProfile(at);
