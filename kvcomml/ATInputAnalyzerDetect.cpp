@@ -117,17 +117,15 @@ void CATInputAnalyzer::LeaveObjectTransfer(TransportLayer::CCommSerial& port, Tr
   const std::string ctx = Context();
   kvcomml::KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, ctx.c_str(),
                   "CATInputAnalyzer::InitAndDetectSpeed - no answer, leave a transfer left open");
-  // A DTR drop ends the data state where the port carries the line (a pty
-  // or a port without modem lines refuses it).
-  if (port.Set_DTR(false)) {
-    plat::Sleep(TransportLayer::kTransferDtrDropMs);
-    (void)port.Set_DTR(true);
-  }
-  // The escape: the unanswered wait just before gave the guard time of
-  // silence in front of it; the one after is kept here.
-  static const unsigned char kEscape[] = {'+', '+', '+'};
-  (void)port.SendData(kEscape, sizeof kEscape, 0);
-  plat::Sleep(TransportLayer::kTransferEscapeGuardMs);
+  // The unanswered wait just before gave the escape its guard time of
+  // silence in front of it.
+  TransportLayer::LeaveTransfer({.setDtr = [&](bool high) { return port.Set_DTR(high); },
+                                 .write =
+                                     [&](std::string_view bytes) {
+                                       (void)port.SendData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                           static_cast<std::uint32_t>(bytes.size()), 0);
+                                     },
+                                 .guardBefore = false});
   // What the phone answered to the end of its transfer is no answer to
   // the next command.
   (void)input.AbortWaitPacketOperation(true);

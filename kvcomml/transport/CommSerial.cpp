@@ -6,12 +6,24 @@
 #include "commserver/frameworklib/DataBlockLinkedList.h"
 #include "kvcomml/KvcLog.h"
 #include "kvcomml/transport/SerialBufferBase.h"
+#include "platform/clock/Clock.h"
 
 namespace TransportLayer {
 
 using kvcomml::KvcLog;
 using kvcomml::kLogIop;
 using kvcomml::kLogSerial;
+
+void LeaveTransfer(const TransferExitLine& line) {
+  if (line.setDtr && line.setDtr(false)) {
+    plat::Sleep(kTransferDtrDropMs);
+    (void)line.setDtr(true);
+  }
+  if (line.afterDtr) line.afterDtr();
+  if (line.guardBefore) plat::Sleep(kTransferEscapeGuardMs);
+  line.write("+++");
+  plat::Sleep(kTransferEscapeGuardMs);
+}
 
 CCommSerial::CCommSerial() : m_SerialComm(std::make_unique<CSerialComm>(true)) {}
 

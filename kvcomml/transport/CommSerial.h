@@ -22,8 +22,10 @@
 // the setting adds them, so consoles, GPS receivers or UPS links are never
 // sent AT commands.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "kvcomml/LogContext.h"
 #include "kvcomml/transport/DetectHelper.h"
@@ -51,6 +53,22 @@ inline constexpr std::uint32_t kTransferEscapeGuardMs = 1000;
 // yet plugged in) is tried again this long after its last try: a phone
 // plugged in later may have been left inside a transfer too.
 inline constexpr std::uint64_t kTransferRetryMs = 5 * 60 * 1000;
+
+// How a transfer is left, on whichever handle of the port a caller holds:
+// DTR is dropped for kTransferDtrDropMs and raised again where `setDtr` can
+// (a pty or a port without modem lines refuses it); `afterDtr`, when set,
+// puts in what the escape needs (a speed, no flow control); then the guard
+// time of silence (unless `guardBefore` is false: the caller's own
+// unanswered wait just gave it), "+++" through `write`, and the guard time
+// after it. Throwing away what the phone answered is left to the caller, on
+// its own buffers.
+struct TransferExitLine {
+  std::function<bool(bool high)> setDtr;
+  std::function<void()> afterDtr;
+  std::function<void(std::string_view bytes)> write;
+  bool guardBefore = true;
+};
+void LeaveTransfer(const TransferExitLine& line);
 
 class CCommSerial : public kvcomml::CLogContext {
  public:

@@ -377,22 +377,25 @@ bool CSerialComm::LooksEmpty(std::span<const std::uint32_t> speeds) {
     // escape between guard times of silence) and the port is probed again.
     KvcLog(kvcomml::kSevVerbose, kvcomml::kLogDetect, "Detect",
            "CSerialComm::LooksEmpty - nothing answers: leave a transfer left open, then probe again");
-    if (port->EscapeCommFunction(plat::escape::ClrDtr)) {
-      System::CCommTimer::myDelay(kTransferDtrDropMs, 0);
-      (void)port->EscapeCommFunction(plat::escape::SetDtr);
-    }
-    plat::Dcb dcb;
-    if (port->GetCommState(&dcb) && !speeds.empty()) {
-      dcb.baudRate = speeds.front();
-      dcb.outxCtsFlow = false;
-      dcb.outxDsrFlow = false;
-      dcb.outX = false;
-      (void)port->SetCommState(dcb);
-    }
-    std::uint32_t written = 0;
-    System::CCommTimer::myDelay(kTransferEscapeGuardMs, 0);
-    (void)port->Write("+++", 3, &written);
-    System::CCommTimer::myDelay(kTransferEscapeGuardMs, 0);
+    LeaveTransfer({.setDtr = [&](bool high) {
+                     return port->EscapeCommFunction(high ? plat::escape::SetDtr : plat::escape::ClrDtr);
+                   },
+                   .afterDtr =
+                       [&] {
+                         plat::Dcb dcb;
+                         if (port->GetCommState(&dcb) && !speeds.empty()) {
+                           dcb.baudRate = speeds.front();
+                           dcb.outxCtsFlow = false;
+                           dcb.outxDsrFlow = false;
+                           dcb.outX = false;
+                           (void)port->SetCommState(dcb);
+                         }
+                       },
+                   .write =
+                       [&](std::string_view bytes) {
+                         std::uint32_t written = 0;
+                         (void)port->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written);
+                       }});
     // What the phone answered to the end of its transfer; the escape
     // itself must not be thrown away unsent.
     (void)port->PurgeComm(plat::purge::RxAbort | plat::purge::RxClear);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "phonemanager/data/tests/VersitOracles.h"
 #include "phonemanager/data/versit/VersitEncoding.h"
@@ -57,6 +58,41 @@ TEST(VersitEncodingTest, QuotedPrintableLinesStayWithin76AndDecodeBack) {
   bool broken = false;
   EXPECT_EQ(DecodeVersitQuotedPrintable(joined, &broken), text);
   EXPECT_FALSE(broken);
+}
+
+// Soft line breaks around the limits, read back by gammu: a break before a
+// literal past 74 characters, before an "=XX" past 72, none inside an "=XX",
+// and line breaks and blanks of the text kept as they are.
+TEST(VersitEncodingTest, GammuReadsQuotedPrintableBrokenAtEveryLimit) {
+  const nuvtest::TempDir dir("versit-qp");
+  const std::string e = "\xC3\xA9";  // "é" in UTF-8: two encoded bytes
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"75 literals, then one more", std::string(76, 'a')},
+      {"72 literals, then an encoded byte on the same line", std::string(72, 'a') + "=" + std::string(10, 'b')},
+      {"73 literals, then an encoded byte on the next line", std::string(73, 'a') + e + "b"},
+      {"encoded bytes only", [&] {
+         std::string t;
+         for (int i = 0; i < 60; ++i) t += e;
+         return t;
+       }()},
+      {"blanks and line breaks at the break", std::string(74, 'a') + " \r\n \tb;c:d"},
+  };
+  // One card with a note for each case: one run of the oracle.
+  std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:X\r\n";
+  std::vector<std::string> texts;
+  for (const auto& c : cases) {
+    card += "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:" + EncodeVersitQuotedPrintable(c.text) + "\r\n";
+    texts.push_back(c.text);
+  }
+  card += "TEL;CELL:+331\r\nEND:VCARD\r\n";
+  std::string raw;
+  const std::vector<test::GammuEntry> entries = test::RunGammuDecode(dir, "vcard", card, "utf-8", &raw, "utf-8");
+  const std::vector<std::string> notes = test::GammuValues(entries, "Text_Note");
+  ASSERT_EQ(notes.size(), texts.size()) << card << raw;
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(notes[i], texts[i]) << cases[i].what << "\n" << card;
 }
 
 TEST(VersitEncodingTest, BufferFlagsChooseTheCharacterSet) {

@@ -80,10 +80,12 @@ class Host : public TabViewHost {
   std::vector<std::string> counts;
 };
 
-class TabViewTest : public nuvtest::DataRootFixture {
+// The data root is the first member: the document reads its settings when
+// it is made and writes them back when it goes, both under the test's own
+// root, never the caller's NUV_ROOT or the user's data.
+class TabViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DataRootFixture::SetUp();
     (void)plat::ui::EnsureQtApplication();
     parent_ = std::make_unique<QWidget>();
     parent_->resize(700, 500);
@@ -95,7 +97,6 @@ class TabViewTest : public nuvtest::DataRootFixture {
   void TearDown() override {
     view_.reset();
     parent_.reset();
-    DataRootFixture::TearDown();
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
@@ -107,6 +108,7 @@ class TabViewTest : public nuvtest::DataRootFixture {
     view_->ShowCurrentTab();
   }
 
+  nuvtest::ScopedDataRoot root_;
   CAppProfile profile_;
   Host host_;
   std::unique_ptr<QWidget> parent_;
