@@ -126,6 +126,11 @@ CIniSection* CIniFile::FindSection(std::string_view name) {
   return found == byName_.end() ? nullptr : found->second;
 }
 
+const CIniSection* CIniFile::FindSection(std::string_view name) const {
+  const auto found = byName_.find(plat::AnsiLower(name));
+  return found == byName_.end() ? nullptr : found->second;
+}
+
 bool CIniFile::SelectSection(std::string_view name, bool create) {
   if (current_ != nullptr && current_->GetName() == name) return true;
   current_ = FindSection(name);
