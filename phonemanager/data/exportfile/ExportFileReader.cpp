@@ -164,24 +164,30 @@ bool CExportFileReader::CheckBounds(const fs::path& path, std::string* error, bo
                                    static_cast<unsigned>(kMaxFileBytes >> 20)));
       return false;
     }
-    // Line ends are found with memchr (either kind ends a line), so that
-    // the check costs little beside the reading itself.
-    const char* at = buffer;
-    const char* const end = buffer + n;
-    while (at < end) {
-      const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-      const char* stop = lf != nullptr ? lf : end;
-      const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(stop - at)));
-      if (cr != nullptr) stop = cr;
-      line += static_cast<std::size_t>(stop - at);
-      if (line > kMaxLineBytes) {
-        SetError(error, plat::Format("The file \"%s\" was not read: it holds a line longer than %u MB.",
-                                     path.string(), static_cast<unsigned>(kMaxLineBytes >> 20)));
-        return false;
+    // A line inside one read is shorter than the read and so within the
+    // limit: only the line running into the read (up to its first line
+    // end) and the one running out of it are counted, found with memchr.
+    static_assert(sizeof buffer < kMaxLineBytes);
+    const std::size_t got = static_cast<std::size_t>(n);
+    const char* lf = static_cast<const char*>(std::memchr(buffer, '\n', got));
+    const char* cr = static_cast<const char*>(std::memchr(buffer, '\r', lf != nullptr ? static_cast<std::size_t>(lf - buffer) : got));
+    const char* first = cr != nullptr ? cr : lf;
+    if (first == nullptr) {
+      line += got;
+    } else {
+      line += static_cast<std::size_t>(first - buffer);
+      if (line <= kMaxLineBytes) {
+        const char* lastLf = static_cast<const char*>(::memrchr(buffer, '\n', got));
+        const char* from = lastLf != nullptr ? lastLf + 1 : buffer;
+        const char* lastCr = static_cast<const char*>(::memrchr(from, '\r', got - static_cast<std::size_t>(from - buffer)));
+        const char* last = lastCr != nullptr ? lastCr : lastLf;
+        line = got - static_cast<std::size_t>(last + 1 - buffer);
       }
-      if (stop == end) break;
-      line = 0;
-      at = stop + 1;
+    }
+    if (line > kMaxLineBytes) {
+      SetError(error, plat::Format("The file \"%s\" was not read: it holds a line longer than %u MB.",
+                                   path.string(), static_cast<unsigned>(kMaxLineBytes >> 20)));
+      return false;
     }
   }
 }
