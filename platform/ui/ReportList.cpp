@@ -200,7 +200,9 @@ void ReportList::OnAttached() {
   }
   if (v == nullptr || v->property(kWiredProperty).toBool()) return;
   v->setProperty(kWiredProperty, true);
-  v->setModel(new ReportListModel(v));
+  auto* rows = new ReportListModel(v);
+  rows->FollowSortProperty(*v);
+  v->setModel(rows);
   v->setRootIsDecorated(false);
   v->setItemsExpandable(false);
   v->setUniformRowHeights(true);
@@ -305,7 +307,7 @@ int ReportList::InsertItem(int index, std::string_view text, int image) {
   ReportListModel::Row row;
   row.texts.push_back(ToQString(text));
   row.image = image;
-  if (view()->property("sortAscending").toBool()) {
+  if (m->SortAscending()) {
     // The sorted place: after every row whose text does not come later.
     int low = 0;
     int high = m->rowCount();

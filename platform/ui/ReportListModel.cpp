@@ -1,5 +1,8 @@
 #include "platform/ui/ReportListModel.h"
 
+#include <QDynamicPropertyChangeEvent>
+#include <QEvent>
+
 #include <algorithm>
 #include <numeric>
 
@@ -8,6 +11,8 @@
 
 namespace plat::ui {
 namespace {
+
+constexpr char kSortAscendingProperty[] = "sortAscending";
 
 Qt::Alignment AlignmentOf(int format) {
   switch (format & 3) {
@@ -138,6 +143,19 @@ bool ReportListModel::RemoveColumn(int index) {
 const ReportListModel::Column* ReportListModel::ColumnAt(int index) const {
   if (index < 0 || index >= static_cast<int>(columns_.size())) return nullptr;
   return &columns_[static_cast<std::size_t>(index)];
+}
+
+void ReportListModel::FollowSortProperty(QObject& view) {
+  sortAscending_ = view.property(kSortAscendingProperty).toBool();
+  view.installEventFilter(this);
+}
+
+bool ReportListModel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::DynamicPropertyChange &&
+      static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == kSortAscendingProperty) {
+    sortAscending_ = watched->property(kSortAscendingProperty).toBool();
+  }
+  return false;
 }
 
 int ReportListModel::InsertRow(int index, Row row) {

@@ -77,7 +77,16 @@ class ReportListModel : public QAbstractTableModel {
   // Reorders the rows by `less`, keeping the view's selection on the same rows.
   void Sort(const std::function<bool(const Row&, const Row&)>& less);
 
+  // Whether inserted rows go to their sorted place: the view's
+  // "sortAscending" property, read once and again whenever it changes, so
+  // that filling thousands of rows does not look it up by name each time.
+  [[nodiscard]] bool SortAscending() const { return sortAscending_; }
+  void FollowSortProperty(QObject& view);
+
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  bool sortAscending_ = false;
   std::vector<Column> columns_;
   std::vector<Row> rows_;
   std::shared_ptr<const ImageList> images_;

@@ -56,6 +56,7 @@ IniKeyMap& IniKeyMap::operator=(IniKeyMap&& other) noexcept {
   if (this == &other) return *this;
   entries_ = std::move(other.entries_);
   text_ = std::move(other.text_);
+  viewed_ = std::move(other.viewed_);
   slots_ = std::move(other.slots_);
   used_ = std::exchange(other.used_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
@@ -71,15 +72,25 @@ bool IniKeyMap::Holds(std::string_view text) const {
          std::less<const char*>{}(text.data(), text_.get() + capacity_);
 }
 
+bool IniKeyMap::Views(std::string_view text) const {
+  if (text.empty() || viewed_ == nullptr) return text.empty();
+  const char* begin = viewed_->data();
+  return std::less_equal<const char*>{}(begin, text.data()) &&
+         std::less_equal<const char*>{}(text.data() + text.size(), begin + viewed_->size());
+}
+
 void IniKeyMap::MakeRoom(std::size_t bytes) {
   if (used_ + bytes <= capacity_) return;
   std::size_t live = 0;
-  for (const auto& [key, value] : entries_) live += key.size() + value.size();
+  for (const auto& [key, value] : entries_) {
+    if (Holds(key)) live += key.size();
+    if (Holds(value)) live += value.size();
+  }
   const std::size_t capacity = std::max({live + bytes, 2 * live, std::size_t{64}});
   auto text = std::make_unique<char[]>(capacity);
   std::size_t used = 0;
   const auto move = [&](std::string_view& view) {
-    if (view.empty()) return;
+    if (!Holds(view)) return;  // empty, or a view of the file text
     std::memcpy(text.get() + used, view.data(), view.size());
     view = std::string_view(text.get() + used, view.size());
     used += view.size();
@@ -132,6 +143,45 @@ void IniKeyMap::Reserve(std::size_t keys, std::size_t textBytes) {
   }
 }
 
+void IniKeyMap::SetViewing(const std::vector<Entry>& pairs, std::shared_ptr<const std::string> text) {
+  if (text == nullptr || (viewed_ != nullptr && viewed_ != text)) {
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : pairs) bytes += key.size() + value.size();
+    Reserve(pairs.size(), bytes);
+    for (const auto& [key, value] : pairs) (void)Set(key, value);
+    return;
+  }
+  viewed_ = std::move(text);
+  // What has to be copied is counted first, so that the buffer is made once.
+  std::size_t copied = 0;
+  for (const auto& [key, value] : pairs) {
+    std::string normalized;
+    const std::string_view upper = Normalized(key, normalized);
+    if (upper.data() != key.data() || !Views(key)) copied += upper.size();
+    if (!Views(value)) copied += value.size();
+  }
+  Reserve(pairs.size(), copied);
+  for (const auto& [key, value] : pairs) {
+    std::string normalized;
+    const std::string_view upper = Normalized(key, normalized);
+    Store(upper.data() == key.data() && Views(key) ? key : Keep(upper), Views(value) ? value : Keep(value));
+  }
+}
+
+// The pair, both texts already where they stay; no buffer grows here.
+void IniKeyMap::Store(std::string_view upper, std::string_view value) {
+  if (const std::size_t at = Locate(upper); at != entries_.size()) {
+    entries_[at].second = value;
+    return;
+  }
+  entries_.emplace_back(upper, value);
+  if (SlotsFor(entries_.size()) > slots_.size()) {
+    Reindex();
+  } else {
+    Index(entries_.size() - 1);
+  }
+}
+
 bool IniKeyMap::Set(std::string_view key, std::string_view value) {
   std::string normalized;
   std::string_view upper = Normalized(key, normalized);
@@ -177,6 +227,7 @@ void IniKeyMap::Clear() {
   entries_.clear();
   slots_.clear();
   text_.reset();
+  viewed_.reset();
   used_ = capacity_ = 0;
 }
 

@@ -48,6 +48,11 @@ class IniKeyMap {
   // Room for this many more keys and bytes of text, so that a section read
   // whole takes its memory at once.
   void Reserve(std::size_t keys, std::size_t textBytes);
+  // Stores the pairs in order as Set would (a later key of the same name
+  // wins), keeping those that view `text` as views of it instead of copies:
+  // the map holds `text` for as long as it lives. Pairs that view anything
+  // else, and keys that change when upper-cased, are copied.
+  void SetViewing(const std::vector<Entry>& pairs, std::shared_ptr<const std::string> text);
 
   // The value of the key; with IniLookup::Contained and no such key, the
   // value of the first stored key (in order) that occurs inside the
@@ -63,16 +68,20 @@ class IniKeyMap {
   [[nodiscard]] std::size_t Locate(std::string_view upper) const;
   void Index(std::size_t at);
   void Reindex();
-  // Room for `bytes` more of text; the texts move (and every view with
-  // them) when the buffer has to grow.
+  // Room for `bytes` more of text; the texts move (and every view of the
+  // buffer with them) when the buffer has to grow. Views of viewed_ stay.
   void MakeRoom(std::size_t bytes);
   std::string_view Keep(std::string_view text);
   [[nodiscard]] bool Holds(std::string_view text) const;
+  [[nodiscard]] bool Views(std::string_view text) const;
+  void Store(std::string_view upper, std::string_view value);
 
   std::vector<Entry> entries_;
   std::unique_ptr<char[]> text_;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
+  // The file text entries may view in place of copies in text_.
+  std::shared_ptr<const std::string> viewed_;
   // An open-addressing table of places in entries_ (kEmpty where free),
   // at least half again as many slots as keys.
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;

@@ -1,12 +1,14 @@
 #include "phonemanager/access/info/GSMInfoGeneric.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/channel/ATCommandText.h"
 #include "phonemanager/access/channel/ChannelSyntaxScope.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
+#include "phonemanager/access/transport/IPortChannel.h"
 #include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/access/transport/SerialChannel.h"
 #include "platform/clock/Clock.h"
@@ -57,6 +59,13 @@ bool CGSMInfo_Generic::ReadLoop(std::string_view command, std::string* answer,
                                 const std::function<bool(std::string_view)>& complete) {
   answer->clear();
   if (!Send(command, true)) return false;
+  // Ended by its final result alone, the answer is judged after every read
+  // as it comes: left to the line's silence, each command would cost the
+  // read interval after its last byte. An answer that may end without one
+  // (a "+CPIN:" line some phones send alone) still waits for the silence,
+  // so that a final result behind it is not left for the next command.
+  std::optional<ScopedReadsEndWithData> atOnce;
+  if (!complete) atOnce.emplace(transport());
   char chunk[kChunkSize + 1];
   while (answer->size() < kLoopAnswerMax) {
     if (!ReadResponse(chunk, sizeof chunk, false, false)) break;

@@ -8,6 +8,7 @@
 #include "phonemanager/access/info/AnswerFields.h"
 #include "phonemanager/access/channel/ChannelSyntaxScope.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
+#include "phonemanager/access/transport/IPortChannel.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/AnsiLimits.h"
 #include "platform/text/Format.h"
@@ -396,6 +397,9 @@ int GSMPhoneBook_Generic::ReadListingAnswer(std::string_view prefix, std::size_t
   const std::uint64_t started = plat::TickCount64();
   const std::uint64_t bound = std::uint64_t(listing.timeoutMs) + listing.range.count() * kTimeoutPerEntryMs;
   std::optional<ChannelTimeoutScope> gap;  // put back when the read ends
+  // Every read is parsed as it comes and the final result ends the listing:
+  // left to the line's silence, the last read would wait the read interval.
+  ScopedReadsEndWithData atOnce(transport());
   bool skippingLongLine = false;
   std::size_t received = 0;
   while (true) {

@@ -7,6 +7,7 @@
 #include "phonemanager/access/channel/ATCommandText.h"
 #include "phonemanager/access/channel/ATDialNumber.h"
 #include "phonemanager/access/info/ChannelTimeoutScope.h"
+#include "phonemanager/access/transport/IPortChannel.h"
 #include "phonemanager/access/text/GSMCharset.h"
 #include "phonemanager/access/text/GsmAlphabet.h"
 #include "platform/clock/Clock.h"
@@ -236,6 +237,13 @@ int GSMSMS_Generic::ListOnce(int n, int stat, const ListingPlan& plan, const Rec
   if (plan.pauseAfterSimListMs != 0 && plan.memory == sms::kSimStorage) plat::Sleep(plan.pauseAfterSimListMs);
   const std::size_t limit =
       std::min(std::max(static_cast<std::size_t>(n + 1) * kBytesPerMessage, std::size_t{2} * kGSMSMSGenericChunkSize), kMaxListingBuffer);
+  // The listing is judged after every chunk and ends with its final result,
+  // so reads hand over what has come at once: left to the line's silence,
+  // the last read would wait the read interval. A listing cut off by a
+  // count still takes its chunks whole, so that no final result is left
+  // behind for the next command.
+  std::optional<ScopedReadsEndWithData> atOnce;
+  if (!plan.countLimited) atOnce.emplace(transport());
   std::string pending;
   const atresponse::ResultTexts texts = ResultTexts();
   ListingScan scan(texts);  // each chunk searched once, however long the answer grows

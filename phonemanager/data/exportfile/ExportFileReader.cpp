@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <unordered_map>
+#include <cstring>
 
 #include "phonemanager/data/ini/IniFile.h"
 #include "phonemanager/data/text/ExportText.h"
@@ -31,33 +31,20 @@ void CorrectNumberTypes(CContact& contact, const ExportReadOptions& options) {
   }
 }
 
-// The sections by name without regard to case, the first of a name
-// winning, as CIniFile::SelectSection finds them; built once, so that a file
-// of thousands of contacts is not searched from the start for each one.
-using SectionIndex = std::unordered_map<std::string, const CIniSection*>;
-
-SectionIndex IndexSections(const CIniFile& file) {
-  SectionIndex index;
-  index.reserve(file.sections().size());
-  for (const CIniSection& section : file.sections()) {
-    index.emplace(nuvini::IniKeyMap::NormalizeKey(section.GetName()), &section);
-  }
-  return index;
-}
-
-const CIniSection* FindSection(const SectionIndex& index, const std::string& name) {
-  const auto it = index.find(nuvini::IniKeyMap::NormalizeKey(name));
-  return it == index.end() ? nullptr : it->second;
-}
+// The sections are found through the file's own index (by name without
+// regard to case, the first of a name winning), so that a file of thousands
+// of contacts is neither searched from the start for each one nor indexed
+// twice.
+const CIniSection* FindSection(const CIniFile& file, const std::string& name) { return file.FindSection(name); }
 
 // The value of a key of a section that may be missing ("" then).
 std::string ValueOf(const CIniSection* section, const std::string& key) {
   return section == nullptr ? std::string() : section->GetString(key, "");
 }
 
-void ReadContacts(const SectionIndex& index, const ExportReadOptions& options, ExportFileContent& out) {
+void ReadContacts(const CIniFile& file, const ExportReadOptions& options, ExportFileContent& out) {
   const PhonebookSectionContext context = SectionContextFor(out.header.positions, options.current, options.device);
-  const CIniSection* unnamed = FindSection(index, "NULL");
+  const CIniSection* unnamed = FindSection(file, "NULL");
   if (unnamed != nullptr && unnamed->GetInt("NB", 0) != 0) {
     auto group = std::make_unique<CContact>();
     group->ReadPhonebookSection(*unnamed, context);
@@ -66,7 +53,7 @@ void ReadContacts(const SectionIndex& index, const ExportReadOptions& options, E
   }
   // Every section the writer wrote is read back, whichever fields it has.
   for (int n = 0;; ++n) {
-    const CIniSection* section = FindSection(index, std::to_string(n));
+    const CIniSection* section = FindSection(file, std::to_string(n));
     if (section == nullptr) break;
     auto contact = std::make_unique<CContact>();
     contact->ReadPhonebookSection(*section, context);
@@ -82,9 +69,9 @@ std::string StoredSideName(const std::string& value) {
   return stored;
 }
 
-void ReadMessages(const SectionIndex& index, const fs::path& path, const ExportReadOptions& options,
+void ReadMessages(const CIniFile& file, const fs::path& path, const ExportReadOptions& options,
                   ExportFileContent& out) {
-  const CIniSection* sms = FindSection(index, "SMS");
+  const CIniSection* sms = FindSection(file, "SMS");
   const bool keepMemories = !options.messagesIntoComputer && options.type != readtype::kRestoreReplace &&
                             options.ownFile && out.header.mode == exportmode::kProfile;
   bool heldBack = false;
@@ -115,8 +102,8 @@ void ReadMessages(const SectionIndex& index, const fs::path& path, const ExportR
   }
 }
 
-void ReadCalls(const SectionIndex& index, ExportFileContent& out) {
-  const CIniSection* dial = FindSection(index, "DIAL");
+void ReadCalls(const CIniFile& file, ExportFileContent& out) {
+  const CIniSection* dial = FindSection(file, "DIAL");
   int unreadable = 0;
   for (int n = 0;; ++n) {
     const std::string value = ValueOf(dial, std::to_string(n));
@@ -134,8 +121,8 @@ void ReadCalls(const SectionIndex& index, ExportFileContent& out) {
   }
 }
 
-void ReadCalendar(const SectionIndex& index, const ExportParts& parts, ExportFileContent& out) {
-  const CIniSection* calendar = FindSection(index, "VCALENDAR");
+void ReadCalendar(const CIniFile& file, const ExportParts& parts, ExportFileContent& out) {
+  const CIniSection* calendar = FindSection(file, "VCALENDAR");
   for (int n = 0;; ++n) {
     const std::string value = ValueOf(calendar, std::to_string(n));
     if (value.empty()) break;
@@ -177,14 +164,30 @@ bool CExportFileReader::CheckBounds(const fs::path& path, std::string* error, bo
                                    static_cast<unsigned>(kMaxFileBytes >> 20)));
       return false;
     }
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buffer[i] == '\n' || buffer[i] == '\r') {
-        line = 0;
-      } else if (++line > kMaxLineBytes) {
-        SetError(error, plat::Format("The file \"%s\" was not read: it holds a line longer than %u MB.",
-                                     path.string(), static_cast<unsigned>(kMaxLineBytes >> 20)));
-        return false;
+    // A line inside one read is shorter than the read and so within the
+    // limit: only the line running into the read (up to its first line
+    // end) and the one running out of it are counted, found with memchr.
+    static_assert(sizeof buffer < kMaxLineBytes);
+    const std::size_t got = static_cast<std::size_t>(n);
+    const char* lf = static_cast<const char*>(std::memchr(buffer, '\n', got));
+    const char* cr = static_cast<const char*>(std::memchr(buffer, '\r', lf != nullptr ? static_cast<std::size_t>(lf - buffer) : got));
+    const char* first = cr != nullptr ? cr : lf;
+    if (first == nullptr) {
+      line += got;
+    } else {
+      line += static_cast<std::size_t>(first - buffer);
+      if (line <= kMaxLineBytes) {
+        const char* lastLf = static_cast<const char*>(::memrchr(buffer, '\n', got));
+        const char* from = lastLf != nullptr ? lastLf + 1 : buffer;
+        const char* lastCr = static_cast<const char*>(::memrchr(from, '\r', got - static_cast<std::size_t>(from - buffer)));
+        const char* last = lastCr != nullptr ? lastCr : lastLf;
+        line = got - static_cast<std::size_t>(last + 1 - buffer);
       }
+    }
+    if (line > kMaxLineBytes) {
+      SetError(error, plat::Format("The file \"%s\" was not read: it holds a line longer than %u MB.",
+                                   path.string(), static_cast<unsigned>(kMaxLineBytes >> 20)));
+      return false;
     }
   }
 }
@@ -219,11 +222,10 @@ ExportReadStatus CExportFileReader::Read(const fs::path& path, const ExportReadO
     parts.events = parts.events && options.only->events;
     parts.tasks = parts.tasks && options.only->tasks;
   }
-  const SectionIndex index = IndexSections(file);
-  if (parts.contacts) ReadContacts(index, options, content);
-  if (parts.messages) ReadMessages(index, path, options, content);
-  if (parts.calls) ReadCalls(index, content);
-  if (parts.events || parts.tasks) ReadCalendar(index, parts, content);
+  if (parts.contacts) ReadContacts(file, options, content);
+  if (parts.messages) ReadMessages(file, path, options, content);
+  if (parts.calls) ReadCalls(file, content);
+  if (parts.events || parts.tasks) ReadCalendar(file, parts, content);
   out = std::move(content);
   return ExportReadStatus::Read;
 }

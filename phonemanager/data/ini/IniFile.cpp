@@ -1,6 +1,7 @@
 #include "phonemanager/data/ini/IniFile.h"
 
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,10 +32,11 @@ constexpr int kMaxDamagedCopies = 100;
 }  // namespace
 
 // The file's lines go straight into its sections, as ParseLine stores them;
-// each section's pairs are gathered first, so that it takes its memory once.
+// each section's pairs are gathered first and kept as views of the file's
+// text, which the sections hold, so that nothing of it is copied again.
 class CIniFile::Loader final : public nuvini::IniLineVisitor {
  public:
-  explicit Loader(CIniFile& file) : file_(file) {}
+  Loader(CIniFile& file, std::shared_ptr<const std::string> text) : file_(file), text_(std::move(text)) {}
   ~Loader() { Flush(); }
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
@@ -49,12 +51,13 @@ class CIniFile::Loader final : public nuvini::IniLineVisitor {
   void OnPair(std::string_view key, std::string_view value) override { pairs_.emplace_back(key, value); }
   void Flush() {
     if (current_ == nullptr) return;
-    current_->StorePairs(pairs_);
+    current_->StorePairs(pairs_, text_);
     pairs_.clear();
   }
 
  private:
   CIniFile& file_;
+  std::shared_ptr<const std::string> text_;  // the sections view their pairs in it
   CIniSection* current_ = nullptr;
   std::vector<std::pair<std::string_view, std::string_view>> pairs_;
 };
@@ -105,9 +108,10 @@ bool CIniFile::Load() {
   if (!file_.ReadAll(content)) return false;
   // Files of the Windows programs are Windows-1252; on a UTF-8 page they
   // are told apart by not being valid UTF-8, and read in their own page.
-  const std::string text = plat::TakeFileTextAsAnsi(std::move(content));
-  Loader loader(*this);
-  damaged_ = nuvini::VisitIniText(text, loader) != 0;
+  // The sections keep views of the text, not copies of their pairs.
+  const auto text = std::make_shared<const std::string>(plat::TakeFileTextAsAnsi(std::move(content)));
+  Loader loader(*this, text);
+  damaged_ = nuvini::VisitIniText(*text, loader) != 0;
   loader.Flush();
   loaded_ = true;
   return true;
@@ -122,6 +126,11 @@ CIniSection& CIniFile::AddSection(std::string_view line) {
 }
 
 CIniSection* CIniFile::FindSection(std::string_view name) {
+  const auto found = byName_.find(plat::AnsiLower(name));
+  return found == byName_.end() ? nullptr : found->second;
+}
+
+const CIniSection* CIniFile::FindSection(std::string_view name) const {
   const auto found = byName_.find(plat::AnsiLower(name));
   return found == byName_.end() ? nullptr : found->second;
 }

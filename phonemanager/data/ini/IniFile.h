@@ -90,6 +90,9 @@ class CIniFile {
   [[nodiscard]] bool IsModified() const { return modified_; }
   [[nodiscard]] bool IsDamaged() const { return damaged_; }
   [[nodiscard]] const std::list<CIniSection>& sections() const { return sections_; }
+  // The section of that name without regard to case, the first of a name
+  // winning (the one SelectSection selects); nullptr when there is none.
+  [[nodiscard]] const CIniSection* FindSection(std::string_view name) const;
 
   // The whole file as Close writes it.
   [[nodiscard]] std::string GetText() const;

@@ -11,6 +11,7 @@
 // with a blank or tab, or ends with a blank. So no text can add keys or
 // sections to a file, or lose its tail there.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,12 +50,11 @@ class CIniSection {
 
   // A key line of the file ("key=value"), stored as SetValue would.
   void ParseLine(std::string_view line);
-  // Pairs as the file's syntax reads them from such lines, in file order.
-  void StorePairs(const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
-    std::size_t bytes = 0;
-    for (const auto& [key, value] : pairs) bytes += key.size() + value.size();
-    values_.Reserve(pairs.size(), bytes);
-    for (const auto& [key, value] : pairs) values_.Set(key, value);
+  // Pairs as the file's syntax reads them from such lines, in file order;
+  // those that view `text` (the file's whole text) are kept as views of it.
+  void StorePairs(const std::vector<std::pair<std::string_view, std::string_view>>& pairs,
+                  std::shared_ptr<const std::string> text = nullptr) {
+    values_.SetViewing(pairs, std::move(text));
   }
 
   [[nodiscard]] std::string GetText() const;

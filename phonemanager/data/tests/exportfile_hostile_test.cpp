@@ -247,6 +247,34 @@ TEST_F(HostileFile, OversizedLinesAndLyingCountsAreBounded) {
   EXPECT_TRUE(lying.contacts[1]->HasOnlyPlaceholder());
 }
 
+// A line is bounded by itself, whichever line end closes it: lines that are
+// long only together are read, and the limit holds to the byte.
+TEST_F(HostileFile, TheLineLimitCountsEachLineToTheByte) {
+  constexpr std::size_t kLimit = CExportFileReader::kMaxLineBytes;
+  const std::string prefix = "[0]\r\nLN=";  // the key line's own bytes before the value
+  struct Case {
+    const char* what;
+    std::string body;
+    ExportReadStatus expected;
+  };
+  const Case cases[] = {
+      {"a line of the limit", prefix + std::string(kLimit - 3, 'x') + "\r\n", ExportReadStatus::Read},
+      {"one byte over", prefix + std::string(kLimit - 2, 'x') + "\r\n", ExportReadStatus::Refused},
+      {"over at the end, no line end", prefix + std::string(kLimit - 2, 'x'), ExportReadStatus::Refused},
+      {"long lines cut by lone CR",
+       prefix + std::string(kLimit / 2, 'x') + "\r" + std::string(kLimit / 2, 'y') + "\r" + std::string(kLimit / 2, 'z') + "\r\n",
+       ExportReadStatus::Read},
+      {"long lines cut by lone LF",
+       prefix + std::string(kLimit / 2, 'x') + "\n" + std::string(kLimit / 2, 'y') + "\n" + std::string(kLimit / 2, 'z') + "\n",
+       ExportReadStatus::Read},
+  };
+  for (const Case& c : cases) {
+    ExportFileContent content;
+    std::string error;
+    EXPECT_EQ(ReadFile(header_ + c.body, content, error), c.expected) << c.what << ": " << error;
+  }
+}
+
 TEST_F(HostileFile, EveryContactWrittenIsReadWhateverItsFields) {
   contacts_.clear();
   contacts_.push_back(test::BareContact());

@@ -7,11 +7,15 @@
 // profile again on an emptied document. Reported with the wire time of
 // every byte that crossed the line in both directions (ten bits a byte):
 // `wire_s` and `x_wire`, the synchronisation's time over its wire time.
+// With NUV_BENCH_TIMELINE=<file> every chunk that crossed the line is
+// written there with its time (ms since the measure began), its side (H the
+// host, P the phone) and its bytes escaped, for scripts/sync_timeline.py.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -119,10 +123,29 @@ void BM_FullSynchronisation(benchmark::State& state) {
     return;
   }
   std::size_t bytes = 0;
-  phone.SetTrace([&bytes](char, std::string_view data) { bytes += data.size(); });
+  std::ofstream timeline;
+  if (const char* path = std::getenv("NUV_BENCH_TIMELINE")) timeline.open(path);
+  auto origin = std::chrono::steady_clock::now();
+  phone.SetTrace([&](char side, std::string_view data) {
+    bytes += data.size();
+    if (!timeline.is_open()) return;
+    timeline << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - origin).count() << ' '
+             << side << ' ';
+    for (const unsigned char c : data) {
+      if (c >= 0x21 && c < 0x7f && c != '\\') {
+        timeline << c;
+      } else {
+        static constexpr char kHex[] = "0123456789abcdef";
+        timeline << "\\x" << kHex[c >> 4] << kHex[c & 15];
+      }
+    }
+    timeline << '\n';
+  });
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    origin = start;
+    if (timeline.is_open()) timeline << "# iteration\n";
     document.DeleteContents();
     const bool opened = manager.OpenProfile(&document, false) && manager.IsPhoneDataAvailable();
     const bool written = opened && manager.Synchronize(false, synccat::kAll) == SyncOutcome::Synchronized;

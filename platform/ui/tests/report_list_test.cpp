@@ -130,6 +130,10 @@ TEST_F(ReportListTest, SortedListPlacesRowsByTextWithoutRegardToCase) {
   std::vector<std::string> order;
   for (int row = 0; row < list().GetItemCount(); ++row) order.push_back(list().GetItemText(row, 0));
   EXPECT_EQ(order, (std::vector<std::string>{"alpha", "Bravo", "bravo", "Charlie", "delta"}));
+  // Turned off again, rows go where they are asked to.
+  dlg.Control(1011).setProperty("sortAscending", false);
+  list().InsertItem(0, "zulu");
+  EXPECT_EQ(list().GetItemText(0, 0), "zulu");
 }
 
 TEST_F(ReportListTest, SmallImagesComeFromTheImageList) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace nuvini {
 namespace {
@@ -147,6 +149,51 @@ TEST(IniKeyMap, TextsSurviveGrowthCopiesAndMoves) {
   EXPECT_TRUE(moved.Remove("key0"));
   EXPECT_EQ(moved.Find("key0"), nullptr);
   EXPECT_EQ(*moved.Find("copy0"), "a");
+}
+
+// Pairs kept as views of the file text: a lower-case key and a pair from
+// elsewhere are copied, a later key of a name wins, and the values stay
+// right through growth, changes, copies and the text's first owner gone.
+TEST(IniKeyMap, PairsViewingTheFileTextStayRightThroughChanges) {
+  auto text = std::make_shared<const std::string>("NB=2\nln=Smith\nNB=3\n0=0;1;2;0611;x\n");
+  const std::string_view whole(*text);
+  const std::string outside = "elsewhere";
+  const std::vector<IniKeyMap::Entry> pairs = {{whole.substr(0, 2), whole.substr(3, 1)},
+                                               {whole.substr(5, 2), whole.substr(8, 5)},
+                                               {whole.substr(14, 2), whole.substr(17, 1)},
+                                               {whole.substr(19, 1), whole.substr(21, 12)},
+                                               {"OUT", outside}};
+  IniKeyMap map;
+  map.SetViewing(pairs, text);
+  text.reset();  // the map holds the text now
+  const std::vector<IniKeyMap::Entry> expected = {{"NB", "3"}, {"LN", "Smith"}, {"0", "0;1;2;0611;x"}, {"OUT", "elsewhere"}};
+  ASSERT_EQ(map.entries(), expected);
+  // Growth of the map's own text (a value viewing it, and one viewing the
+  // file text) leaves every view right.
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(map.Set("new" + std::to_string(i), std::string(static_cast<std::size_t>(i % 30) + 1, 'a' + i % 26)));
+    ASSERT_TRUE(map.Set("again" + std::to_string(i), *map.Find(i % 2 ? "LN" : "new0")));
+  }
+  EXPECT_TRUE(map.Set("nb", "4"));
+  EXPECT_TRUE(map.Remove("0"));
+  const IniKeyMap copy = map;
+  map.Clear();
+  EXPECT_EQ(*copy.Find("LN"), "Smith");
+  EXPECT_EQ(*copy.Find("NB"), "4");
+  EXPECT_EQ(*copy.Find("again299"), "Smith");
+  EXPECT_EQ(*copy.Find("again298"), "a");
+  EXPECT_EQ(*copy.Find("new299"), std::string(30, 'a' + 299 % 26));
+  EXPECT_EQ(copy.Find("0"), nullptr);
+  // A second text is not viewed beside the first: its pairs are copied.
+  IniKeyMap two;
+  auto first = std::make_shared<const std::string>("A=1");
+  auto second = std::make_shared<const std::string>("B=2");
+  two.SetViewing({{std::string_view(*first).substr(0, 1), std::string_view(*first).substr(2, 1)}}, first);
+  two.SetViewing({{std::string_view(*second).substr(0, 1), std::string_view(*second).substr(2, 1)}}, second);
+  second.reset();
+  first.reset();
+  EXPECT_EQ(*two.Find("A"), "1");
+  EXPECT_EQ(*two.Find("B"), "2");
 }
 
 }  // namespace
