@@ -25,6 +25,10 @@ namespace {
 constexpr std::size_t kPictureMaxBytes = 256u << 20;
 constexpr std::uint32_t kPictureMaxSide = 65535;
 constexpr float kPreviewDpi = 96.0f;
+// A phone that lists no picture sizes: a landscape work picture and a
+// preview of a small handset's screen.
+constexpr CResolution kNoListWorkLimit{1280, 960};
+constexpr CResolution kNoListPreviewLimit{240, 320};
 
 bool CopyInFolder(const std::u16string& from, const std::u16string& to) {
   std::error_code ec;
@@ -214,18 +218,19 @@ void CDropWizard::PreparePicture(CImportItem& item) {
   }
 
   // The phone's first and second picture sizes; one default pair for a phone that lists none.
-  CResolution workLimit = kDefaultPictureLimits, previewLimit = kDefaultPictureLimits;
+  const auto isSize = [](CResolution r) { return r.width >= 1 && r.height >= 1; };
+  CResolution workLimit = kNoListWorkLimit, previewLimit = kNoListPreviewLimit;
   if (device->GetResolutionCount() > 0) {
     const CResolution first = m_pCaps->Resolution(0);
     workLimit = m_pCaps->Resolution(1);
     previewLimit = m_pCaps->Resolution(2);
-    if (workLimit.width < 1 || workLimit.height < 1) workLimit = first;
-    if (previewLimit.width < 1 || previewLimit.height < 1) previewLimit = first;
-    if (workLimit.width < 1 || workLimit.height < 1) workLimit = kDefaultPictureLimits;
-    if (previewLimit.width < 1 || previewLimit.height < 1) previewLimit = kDefaultPictureLimits;
+    if (!isSize(workLimit)) workLimit = isSize(first) ? first : kNoListWorkLimit;
+    if (!isSize(previewLimit)) previewLimit = isSize(first) ? first : kNoListPreviewLimit;
   }
   if (CFormatAnswer format; m_pCaps->GetFormatByExtension(extension, format)) {
-    workLimit = {format.format.maxWidth, format.format.maxHeight};
+    // A record without picture sides (0 × 0) sets no size: taken as it
+    // stands it would shrink every picture to one pixel.
+    if (const CResolution sides{format.format.maxWidth, format.format.maxHeight}; isSize(sides)) workLimit = sides;
     item.m_nMaxSize = format.format.maxFileSize;
   }
 

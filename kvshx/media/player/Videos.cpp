@@ -626,7 +626,9 @@ bool CVideos::OnSaveAs() {
 bool CVideos::SaveAsTo(std::filesystem::path target) {
   const std::filesystem::path work = ShellPath(m_szWorkPath);
   if (m_szWorkPath.empty() || target.empty()) return false;
-  if (target.extension().string().size() < 2) target += ExtensionOf(work);
+  // A name without an extension, or ending in a bare dot, takes the work
+  // file's: "name." becomes "name.wav", never "name..wav".
+  if (target.extension().string().size() < 2) target.replace_extension(ExtensionOf(work));
   const std::u16string targetName = plat::Utf8ToWide(target.filename().string());
   if (!core_->Opened() && context_.probe != nullptr) core_->SetOpened(core_->OpenMedia(true));
   const CEncoderSettings& info = core_->MediaInfo();

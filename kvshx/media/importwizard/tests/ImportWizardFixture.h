@@ -162,6 +162,14 @@ class ImportWizardTest : public nuvtest::VirtualTimeTest {
     phone_->FillFromDriver(record);
   }
 
+  // Another phone and an empty list and folder: the next import starts anew.
+  void StartOverWith(const KvsDrvInfoRecord& record) {
+    UsePhone(record);
+    list_.clear();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+
   // The file copied as the drop target copies it: "O" and "W" + key + extension.
   kvshx::CImportItem& AddFile(const std::filesystem::path& file) {
     auto item = std::make_unique<kvshx::CImportItem>();

@@ -345,6 +345,39 @@ TEST_F(ImportWizardTest, PicturesAreFittedWithTheirAspectAndPreviewedAtTheSecond
   EXPECT_NE(ReadAll(FileOf(*list_[0], u'T')), ReadAll(src / "large.jpg"));
 }
 
+TEST_F(ImportWizardTest, APhoneThatListsNoSizesGetsALandscapeWorkPictureAndASmallPreview) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  MakePicture(src / "large.jpg", 2000, 1900, ", dpi=(72, 72)");
+  struct Case {
+    const char* what;
+    bool sizesListed;
+    std::uint32_t formatWidth, formatHeight;  // the JPEG record's sides, 0 × 0: none given
+    const char* work;
+    const char* preview;
+  };
+  const Case cases[] = {
+      {"no sizes, format sides", false, 1280, 960, "1010 960 ", "240 228 "},
+      {"no sizes, no format sides", false, 0, 0, "1010 960 ", "240 228 "},
+      {"sizes, no format sides", true, 0, 0, "1010 960 ", "240 228 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto record = importtest::PhoneRecord();
+    if (!c.sizesListed) record->SizeCount = 0;
+    record->Formats[0].MaxWidth = c.formatWidth;
+    record->Formats[0].MaxHeight = c.formatHeight;
+    StartOverWith(*record);
+    AddFile(src / "large.jpg");
+    Classify();
+    Prepare();
+    const kvshx::CImportItem& item = *list_[0];
+    ASSERT_EQ(item.m_bPrepared, 1);
+    EXPECT_EQ(Pil(FileOf(item, u'W')).substr(0, std::string(c.work).size()), c.work);
+    EXPECT_EQ(Pil(FileOf(item, u'M')).substr(0, std::string(c.preview).size()), c.preview);
+  }
+}
+
 TEST_F(ImportWizardTest, APhoneWhosePicturesAreGifGetsPalettePreviews) {
   auto record = importtest::PhoneRecord();
   record->Formats[0].IsDefault = 0;
@@ -414,10 +447,7 @@ TEST_F(ImportWizardTest, AConvertedSoundOneByteOverTheLimitIsDroppedWithTheLimit
 
   auto record = importtest::PhoneRecord();
   record->Formats[3].MaxBytes = convertedSize - 1;
-  UsePhone(*record);
-  list_.clear();
-  std::filesystem::remove_all(folder_);
-  std::filesystem::create_directories(folder_);
+  StartOverWith(*record);
   AddFile(src / "studio.wav");
   Classify();
   ASSERT_EQ(list_[0]->m_bAccepted, 1);

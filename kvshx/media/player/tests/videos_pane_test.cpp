@@ -403,10 +403,19 @@ TEST_F(VideosPaneTest, SaveAsOfAPcmSoundIsAByteCopyWithoutAQuestion) {
   const auto work = AddSound(u"s8", "plain.wav", 1);
   CVideos& pane = MakePane();
   Notify(Select(work, u"s8", "plain.wav"));
-  const auto target = dataRoot() / "plain-copy.wav";
-  ASSERT_TRUE(pane.SaveAsTo(target));
+  struct Case {
+    const char* typed;
+    const char* written;
+  };
+  // The name typed in the dialog and the file the user finds afterwards.
+  const Case cases[] = {{"plain-copy.wav", "plain-copy.wav"}, {"sans", "sans.wav"}, {"point.", "point.wav"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(pane.SaveAsTo(dataRoot() / c.typed));
+    EXPECT_EQ(nuvtest::ReadWholeFile(dataRoot() / c.written), nuvtest::ReadWholeFile(work));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dataRoot() / "point..wav"));
   EXPECT_TRUE(questions_.empty());
-  EXPECT_EQ(nuvtest::ReadWholeFile(target), nuvtest::ReadWholeFile(work));
 }
 
 // The pane's position bar driven by the mouse as a user drives it. The
