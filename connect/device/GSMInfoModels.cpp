@@ -862,6 +862,8 @@ const std::string& GSMInfo_NOKIA8310::GetRevision() {
   if (!cache.empty() || Send("+CGMR", true) == 0) return cache;
   std::vector<char> answer(kModelValueSize);
   if (ReadResponse(answer.data(), kModelValueSize, true, false) == 0) return cache;
+  // A refusal carries no revision; kept empty, the next call asks again.
+  if ((CheckResult(answer.data()) & 0xFFFF) == 2) return cache;
   std::string_view text(answer.data());
   while (text.starts_with("\r\n")) text.remove_prefix(2);
   text = text.substr(0, text.find("\r\n\r\n"));

@@ -305,6 +305,15 @@ TEST_F(ModelIdentityTest, RevisionsOverSeveralLinesAndSlowAnswers) {
   EXPECT_EQ(nokia->Gsm().GetRevision(), "V 5.02 12-03-04 NHM-7");
   EXPECT_EQ(nokia->Gsm().GetRevision(), "V 5.02 12-03-04 NHM-7");
   EXPECT_EQ(Written(), "AT+CGMR\r");
+  // A refusal, plain or numbered, is no revision: nothing is kept, so the
+  // next call asks again.
+  for (std::string_view refusal : {"\\r\\nERROR\\r\\n", "\\r\\n+CME ERROR: 100\\r\\n"}) {
+    Scripted("> AT+CGMR\n< " + std::string(refusal) + "\n> AT+CGMR\n< " + std::string(refusal) + "\n");
+    std::unique_ptr<GPRS_Generic> refusing = Build(DriverClass::GPRS_Nokia8310);
+    EXPECT_EQ(refusing->Gsm().GetRevision(), "") << refusal;
+    EXPECT_EQ(refusing->Gsm().GetRevision(), "") << refusal;
+    EXPECT_TRUE(phone().ScriptFinished()) << phone().ScriptReport();
+  }
 
   // The Novatel cards answer their identity late and cut; one write, one
   // minute to answer.
