@@ -19,6 +19,7 @@
 // (the bytes that crossed the line at its pace), answers and phone_seconds
 // (the phone's latency before each answer), pause_seconds (the pauses the
 // synchronisation states), ratio_to_floor, and for gammu times_ours.
+// NUV_CONNECT_LATENCY_MS sets another latency for every case.
 // NUV_CONNECT_TIMELINE=1 prints our run's exchange with the time of each
 // piece, to see where the time goes.
 #include <benchmark/benchmark.h>
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -63,6 +65,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kConnectLineSpeed = 115200;
 constexpr std::uint32_t kConnectBytesPerSecond = kConnectLineSpeed / 10;  // 8N1
 constexpr std::uint32_t kConnectLatencyMs = 20;
+
+// The phone's latency: NUV_CONNECT_LATENCY_MS, or 20 ms.
+std::uint32_t LatencyMs() {
+  const char* value = std::getenv("NUV_CONNECT_LATENCY_MS");
+  return value != nullptr ? static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10)) : kConnectLatencyMs;
+}
 constexpr int kConnectRepetitions = 5;
 // The serial channel's default pause before each write.
 constexpr std::uint32_t kInterCommandDelayMs = CSerialChannel::Settings{}.interCommandDelay;
@@ -135,17 +143,18 @@ struct PacedPhone {
   static nuvtest::PhoneSettings Settings() {
     nuvtest::PhoneSettings settings;  // echo on, as a phone starts
     settings.timing.bytesPerSecond = kConnectBytesPerSecond;
-    settings.timing.latencyMs = kConnectLatencyMs;
+    settings.timing.latencyMs = LatencyMs();
     return settings;
   }
   nuvtest::PhoneSim phone;
   nuvtest::PhonePty pty;
 };
 
-// A data root and a port map of the run's own, with the pty as a COM port.
+// A data root and a port map of the run's own, with the pty as a COM port;
+// the registry is in files under the root, as the program keeps it.
 class ConnectPorts {
  public:
-  ConnectPorts() {
+  ConnectPorts() : root_(nuvtest::RegistryKind::Files) {
     sysfs_ = (root_.root() / "sysfs").string();
     ::setenv("NUV_SYSFS_ROOT", sysfs_.c_str(), 1);
   }
@@ -202,7 +211,7 @@ void Record(benchmark::State& state, Road& road, Exchange& exchange, const std::
   state.counters["commands"] = static_cast<double>(road.commands.size());
   state.counters["wire_seconds"] = static_cast<double>(road.bytes) / kConnectBytesPerSecond;
   state.counters["phone_seconds"] =
-      static_cast<double>(road.commands.size() - road.ownCommands) * kConnectLatencyMs / 1000.0;
+      static_cast<double>(road.commands.size() - road.ownCommands) * LatencyMs() / 1000.0;
   if (std::getenv("NUV_CONNECT_TIMELINE") != nullptr) exchange.Print(title);
 }
 
