@@ -395,7 +395,7 @@ void BM_GammuIdentify(benchmark::State& state) {
   }
   const double gammuSeconds = Median(times);
   state.counters["seconds"] = gammuSeconds;
-  state.counters["answers"] = static_cast<double>(answers);
+  state.counters["commands"] = static_cast<double>(answers);
   if (openAndIdentify.seconds > 0) state.counters["times_open_and_identify"] = gammuSeconds / openAndIdentify.seconds;
   if (profileConnection.seconds > 0) state.counters["times_profile_connection"] = gammuSeconds / profileConnection.seconds;
 }
