@@ -83,6 +83,11 @@ class SerialPort {
 
   // The device path ("/dev/ttyUSB0") or the fake's name, for traces.
   [[nodiscard]] const std::string& name() const noexcept { return name_; }
+  // Whether the speed set is only nominal: the device carries bytes the same
+  // at any speed (a pty, a USB modem of the communication class), so what it
+  // sent before a speed change still arrives readable after it (the fake
+  // device keeps the default: its speed is a real line's).
+  [[nodiscard]] virtual bool SpeedIsNominal() const noexcept { return false; }
   [[nodiscard]] bool IsOpen() const;
   // Ends the event wait, aborts nothing (see Threads above) and releases the
   // device. Calling it again does nothing.

@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -112,6 +113,15 @@ bool OtherProcessHoldsTerminal(int fd) {
   return held;
 }
 
+bool TermiosPort::NominalSpeedMajor(unsigned major) noexcept {
+  // 136-143: the kernel's pty slaves (/dev/pts); 166: ttyACM; 216: rfcomm.
+  constexpr unsigned kPtySlaveFirst = 136;
+  constexpr unsigned kPtySlaveLast = 143;
+  constexpr unsigned kAcm = 166;
+  constexpr unsigned kRfcomm = 216;
+  return (major >= kPtySlaveFirst && major <= kPtySlaveLast) || major == kAcm || major == kRfcomm;
+}
+
 struct TermiosPort::Counters {
   serial_icounter_struct icount{};
 };
@@ -161,6 +171,9 @@ std::unique_ptr<SerialPort> TermiosPort::Open(const std::string& path) {
   if (hasCounters) InstallWakeHandler();
   auto port = std::unique_ptr<TermiosPort>(new TermiosPort(path, std::move(fd), initial, hasCounters));
   port->modemManager_ = std::move(modemManager);
+  struct stat node{};
+  port->speedIsNominal_ = ::fstat(port->fd_.get(), &node) == 0 && S_ISCHR(node.st_mode) &&
+                          NominalSpeedMajor(::major(node.st_rdev));
   if (hasCounters) {
     port->seenFrame_ = icount.frame;
     port->seenOverrun_ = icount.overrun;

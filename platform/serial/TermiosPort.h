@@ -46,6 +46,10 @@ class TermiosPort final : public SerialPort {
 
   [[nodiscard]] static std::unique_ptr<SerialPort> Open(const std::string& path);
   ~TermiosPort() override;
+  [[nodiscard]] bool SpeedIsNominal() const noexcept override { return speedIsNominal_; }
+  // Pure: whether a terminal of this device major is one of those (pty
+  // slaves, USB communication-class modems, Bluetooth serial links).
+  [[nodiscard]] static bool NominalSpeedMajor(unsigned major) noexcept;
 
  protected:
   long ReadSome(void* buffer, std::uint32_t size, ErrorCode* error) override;
@@ -80,6 +84,7 @@ class TermiosPort final : public SerialPort {
   DescriptorReady readable_;
   DescriptorReady writable_;
   const bool hasCounters_;
+  bool speedIsNominal_ = false;
   std::atomic<bool> gone_{false};
   std::atomic<bool> goneReported_{false};
 

@@ -56,6 +56,16 @@ class ATSyncTest : public transporttest::TransportFixture {
     phone_ = std::make_unique<nuvtest::PhoneSim>(std::move(state), std::move(settings));
     return *phone_;
   }
+  // A serial channel on the pty of `server`, entered as a COM port; null when
+  // it could not be.
+  std::unique_ptr<CSerialChannel> SerialOverPty(const nuvtest::PhonePty& server) {
+    plat::ComPortMap map;
+    std::uint16_t number = 0;
+    if (map.AddDevice(server.slavePath(), &number) != plat::err::Success) return nullptr;
+    auto serial = std::make_unique<CSerialChannel>(log(), number);
+    if (serial->IsOpen() != 1) return nullptr;
+    return serial;
+  }
   // The phone on COM6 behind the serial channel.
   void Connect() {
     line_ = std::make_unique<attest::PhoneOnCom>(kAtsyncCom);
@@ -278,17 +288,51 @@ TEST_F(ATSyncTest, BehindAPtyThe9600PhoneIsFoundToo) {
   settings.requiredLineSpeed = 9600;
   nuvtest::PhoneSim phone({}, settings);
   nuvtest::PhonePty server(phone);
-  plat::ComPortMap map;
-  std::uint16_t number = 0;
-  ASSERT_EQ(map.AddDevice(server.slavePath(), &number), plat::err::Success);
-  CSerialChannel serial(log(), number);
-  ASSERT_EQ(serial.IsOpen(), 1);
-  CATPhoneChannel at(&serial);
+  const std::unique_ptr<CSerialChannel> serial = SerialOverPty(server);
+  ASSERT_TRUE(serial);
+  CATPhoneChannel at(serial.get());
   EXPECT_EQ(at.Synchronise(false), 1);
-  EXPECT_EQ(serial.GetSpeed(), 9600u);
+  EXPECT_EQ(serial->GetSpeed(), 9600u);
   DeviceIdentity id;
   EXPECT_EQ(at.Identify(&id), 1);
   EXPECT_EQ(id.manufacturer, "Velmoran");
+}
+
+// A USB phone (behind a pty, as behind ttyACM, the speed set changes nothing
+// on the line) that answers after the quick waits: the answers the speed
+// search's first probes gave up on still come, and are read away instead of
+// being taken for the identity questions', which would each read the answer
+// before its own.
+TEST_F(ATSyncTest, BehindAPtyASlowPhoneFoundBySpeedSearchIsIdentifiedInStep) {
+  struct Case {
+    const char* what;
+    bool echo;
+    std::uint32_t latencyMs;
+  } const cases[] = {
+      {"echoing", true, 300},
+      {"without echo", false, 300},
+      {"slower than the second phase's wait", false, 450},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nuvtest::PhoneSettings settings;
+    settings.line.echo = c.echo;
+    settings.timing.latencyMs = c.latencyMs;
+    nuvtest::PhoneState state;
+    state.identity.model = "VX-9";
+    nuvtest::PhoneSim phone(state, settings);
+    nuvtest::PhonePty server(phone);
+    const std::unique_ptr<CSerialChannel> serial = SerialOverPty(server);
+    ASSERT_TRUE(serial);
+    CATPhoneChannel at(serial.get());
+    ASSERT_EQ(at.Synchronise(false), 1);
+    DeviceIdentity id;
+    EXPECT_EQ(at.Identify(&id), 1);
+    EXPECT_EQ(id.manufacturer, "Velmoran");
+    EXPECT_EQ(id.model, "VX-9");
+    EXPECT_EQ(id.revision, state.identity.revision);
+    EXPECT_EQ(id.serialNumber, state.identity.serialNumber);
+  }
 }
 
 // A transport that is not serial (as the IrDA link): the phone simulator

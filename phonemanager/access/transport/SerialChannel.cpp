@@ -39,8 +39,7 @@ void CSerialChannel::ApplySettings() {
   (void)SetTimeouts(Timeouts());
 
   plat::Dcb dcb = GetState();
-  // At another speed the phone cannot be heard answering what it was sent.
-  if (dcb.baudRate != settings_.dteSpeed) ForgetAnswersDue();
+  if (dcb.baudRate != settings_.dteSpeed) ForgetAnswersDueAtNewSpeed();
   dcb.baudRate = settings_.dteSpeed;
   dcb.binary = true;
   dcb.parityCheck = false;
@@ -62,9 +61,18 @@ void CSerialChannel::ApplySettings() {
 
 int CSerialChannel::SetSpeed(std::uint32_t speed) {
   if (!SetDTESpeed(speed)) return 0;
-  if (speed != settings_.dteSpeed) ForgetAnswersDue();
+  if (speed != settings_.dteSpeed) ForgetAnswersDueAtNewSpeed();
   settings_.dteSpeed = speed;
   return 1;
+}
+
+// At another speed a phone on a real line cannot be heard answering what it
+// was sent. One whose speed is only nominal (a USB phone) still answers it
+// readably: those answers stay owed, to be read away before the next command
+// instead of being taken for its answer.
+void CSerialChannel::ForgetAnswersDueAtNewSpeed() {
+  const plat::SerialPort* port = device();
+  if (port == nullptr || !port->SpeedIsNominal()) ForgetAnswersDue();
 }
 
 void CSerialChannel::ResetDefaults() {

@@ -89,6 +89,7 @@ class CSerialChannel : public CSerialPort, public IPortChannel {
  private:
   [[nodiscard]] plat::CommTimeouts Timeouts() const;
   void WakeUp();
+  void ForgetAnswersDueAtNewSpeed();
 
   Settings settings_;
   bool readEndsWithData_ = false;

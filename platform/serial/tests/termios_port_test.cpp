@@ -245,6 +245,17 @@ TEST_F(TermiosPortTest, APortWithoutModemLinesAnswersWithoutFailing) {
   EXPECT_EQ(events.load(), 0u);
 }
 
+// A pty, as a USB modem of the communication class or a Bluetooth serial
+// link, carries bytes the same at any speed; a UART (ttyS) or a USB
+// adapter's UART (ttyUSB) does not.
+TEST_F(TermiosPortTest, OnlyAPtyOrACommunicationClassModemHasANominalSpeed) {
+  OpenPort();
+  EXPECT_TRUE(port_->SpeedIsNominal());
+  const std::pair<unsigned, bool> majors[] = {{136, true}, {143, true}, {166, true}, {216, true},
+                                              {4, false},   {188, false}, {144, false}};
+  for (const auto& [major, nominal] : majors) EXPECT_EQ(TermiosPort::NominalSpeedMajor(major), nominal) << major;
+}
+
 TEST_F(TermiosPortTest, PurgeDiscardsWhatCameAndTheReportCountsIt) {
   OpenPort();
   pty_.Send("stale answer");
