@@ -397,6 +397,8 @@ TEST_F(SynchroDialogTest, AFailureAfterASortMarksTheObjectThatFailed) {
   ASSERT_EQ(Dialog()->ErrorsPage()->RowCount(), 1);
   EXPECT_EQ(Cell(Dialog()->ErrorsPage(), 0, 1), u"alpha.jpg");
   EXPECT_EQ(Cell(Dialog()->ErrorsPage(), 0, 2), u"Erreur 65534 : M\u00e9moire pleine");
+  (void)nuvtest::UiDriver::Screenshot(*kvshx::NSDialogOf(Dialog()->m_hWnd)->widget(),
+                                      std::filesystem::path(NUV_SCREENSHOT_DIR) / "synchro_sorted_failure.png");
   Deliver({SyncDone()});
   Close();
 }
