@@ -18,6 +18,7 @@
 #include "kvshx/shell/IconIndex.h"
 #include "kvshx/shell/window/NSDialog.h"
 #include "kvshx/shell/window/SmallDialogs.h"
+#include "platform/text/CaseMapping.h"
 #include "platform/text/Format.h"
 #include "platform/text/Unicode.h"
 #include "platform/ui/Dialog.h"
@@ -52,13 +53,6 @@ int CompareTextsNoCase(std::u16string_view a, std::u16string_view b) {
 }
 
 QString TaskQText(std::u16string_view text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
-
-// The file-type icon of a name: by its extension (from the last "." on), 20 without one.
-int TaskIconOf(std::u16string_view name) {
-  const std::size_t dot = name.rfind(u'.');
-  if (dot == std::u16string_view::npos) return kDefaultTaskIcon;
-  return GetIconIndexForExtension(name.substr(dot));
-}
 
 QIcon TaskIcon(const plat::BitmapList& list, int index) {
   const plat::Bitmap* picture = list.Image(index);
@@ -118,6 +112,12 @@ std::int32_t SyncFailurePhoneError(std::uint32_t extError, std::string_view text
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc() || end == digits.data()) return kTaskPhoneFailure;
   return value;
+}
+
+int SyncTaskIconOf(std::u16string_view name) {
+  const std::size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos) return kDefaultTaskIcon;
+  return GetIconIndexForExtension(plat::WideUpper(name.substr(dot)));
 }
 
 std::uint32_t SyncTaskKilobytes(std::uint32_t bytes) { return std::max<std::uint32_t>(1, bytes / 1024); }
@@ -259,6 +259,14 @@ int CSyncListPage::FindRow(std::u16string_view objectId) const {
   return -1;
 }
 
+int CSyncListPage::RowOf(const SyncTaskRecord* record) const {
+  if (record == nullptr) return -1;
+  for (int row = 0; row < RowCount(); ++row) {
+    if (Record(row) == record) return row;
+  }
+  return -1;
+}
+
 int CSyncListPage::AddRecord(std::unique_ptr<SyncTaskRecord> record) {
   if (m_pList == nullptr) return -1;
   auto* item = new Item(*this, record.get());
@@ -296,7 +304,7 @@ void CSyncListPage::RedrawRow(int row) {
   if (context != nullptr) {
     item->setIcon(0, Icon(context->SmallIcons(), StateIconOf(record.nState)));
     const std::u16string_view name = NSFieldText(record.szName);
-    item->setIcon(1, Icon(context->SmallIcons(), record.nKind == kTaskKindNothing ? 0 : TaskIconOf(name)));
+    item->setIcon(1, Icon(context->SmallIcons(), record.nKind == kTaskKindNothing ? 0 : SyncTaskIconOf(name)));
   }
   // The row telling there was nothing to do shows its whole text.
   if (record.nKind == kTaskKindNothing) {

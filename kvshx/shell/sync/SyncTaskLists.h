@@ -70,6 +70,9 @@ static_assert(offsetof(SyncTaskRecord, nState) == 512 && offsetof(SyncTaskRecord
 [[nodiscard]] std::int32_t SyncFailurePhoneError(std::uint32_t extError, std::string_view text);
 // "%ld Ko" of a size in bytes: at least 1.
 [[nodiscard]] std::uint32_t SyncTaskKilobytes(std::uint32_t bytes);
+// The file-type icon of a row's name: its extension (from the last "."
+// on) in upper case, as the icon table names them; 20 without one.
+[[nodiscard]] int SyncTaskIconOf(std::u16string_view name);
 
 class CSyncListPage : public CNSWindow {
  public:
@@ -96,6 +99,8 @@ class CSyncListPage : public CNSWindow {
   // lays its rows out again for each scroll.
   void BeginBatch() { ++m_nBatch; }
   void EndBatch();
+  // The row that shows the record now (-1: none); rows move when sorted.
+  [[nodiscard]] int RowOf(const SyncTaskRecord* record) const;
   // Writes the row's cells again from its record.
   void RedrawRow(int row);
   void RedrawAll();

@@ -883,7 +883,7 @@ void CSynchroDlg::HandleEvent(Event& event) {
       return;
     case kbKvcCmd_Progress_FileSyncDone:
       // A write gives the object the phone's identifier: its size is found under it.
-      if (!event.objectId.empty() && m_nTaskRow >= 0) m_szTaskObjectId = event.objectId.substr(0, 255);
+      if (!event.objectId.empty() && TaskRow() >= 0) m_szTaskObjectId = event.objectId.substr(0, 255);
       Terminate_Progress(0);
       if (m_pTasksPage) m_pTasksPage->PlaceProgress(nullptr, -1);
       ResetCurrentTask();
@@ -925,10 +925,10 @@ void CSynchroDlg::OnFailure(Event& event) {
     if (event.awaitsAnswer) Resume(kSycAction_Abort);
     return;
   }
-  if (m_pTaskList != nullptr && m_nTaskRow >= 0) {
-    if (SyncTaskRecord* record = m_pTaskList->Record(m_nTaskRow); record != nullptr) {
+  if (const int row = TaskRow(); row >= 0) {
+    if (SyncTaskRecord* record = m_pTaskList->Record(row); record != nullptr) {
       record->nState = kTaskFailed;
-      m_pTaskList->RedrawRow(m_nTaskRow);
+      m_pTaskList->RedrawRow(row);
     }
   }
   std::uint32_t action = kSycAction_Abort;
@@ -942,11 +942,11 @@ void CSynchroDlg::OnFailure(Event& event) {
                                plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION | plat::ui::MB_TOPMOST);
   }
   if (action == kSycAction_Retry) {
-    if (m_pTaskList != nullptr && m_nTaskRow >= 0) {
-      if (SyncTaskRecord* record = m_pTaskList->Record(m_nTaskRow); record != nullptr) {
+    if (const int row = TaskRow(); row >= 0) {
+      if (SyncTaskRecord* record = m_pTaskList->Record(row); record != nullptr) {
         record->nSize = 0;
         record->nError = 0;
-        m_pTaskList->RedrawRow(m_nTaskRow);
+        m_pTaskList->RedrawRow(row);
       }
     }
     // The operation starts again: the row becomes the current task once more then.
@@ -1265,15 +1265,25 @@ void CSynchroDlg::DeleteUnsentObjects() {
 
 // --- task rows ------------------------------------------------------------------------------
 
+int CSynchroDlg::TaskRow() const {
+  if (m_pTaskList == nullptr || m_pTaskRecord == nullptr) return -1;
+  // Progress comes many times a second: the row is looked for only when
+  // a sort has moved it.
+  if (m_nTaskRowSeen < 0 || m_pTaskList->Record(m_nTaskRowSeen) != m_pTaskRecord)
+    m_nTaskRowSeen = m_pTaskList->RowOf(m_pTaskRecord);
+  return m_nTaskRowSeen;
+}
+
 void CSynchroDlg::ResetCurrentTask() {
   m_pTaskList = nullptr;
-  m_nTaskRow = -1;
+  m_pTaskRecord = nullptr;
+  m_nTaskRowSeen = -1;
   m_nTaskKb = m_nTaskTotal = m_nTaskTotalKb = m_nTaskBytes = 0;
   m_szTaskObjectId.clear();
 }
 
 void CSynchroDlg::BeginTask(std::uint32_t operation) {
-  if (m_nTaskRow >= 0 || m_szObjectId.empty() || !m_pTasksPage) return;
+  if (TaskRow() >= 0 || m_szObjectId.empty() || !m_pTasksPage) return;
   int row = m_pTasksPage->FindRow(m_szObjectId);
   if (row < 0) {
     LogVerbose("<%s>Not found -> Add task   [%s]", SyncUtf8(m_szObjectId), SyncUtf8(m_szObjectName));
@@ -1292,7 +1302,8 @@ void CSynchroDlg::BeginTask(std::uint32_t operation) {
   record->nFinished = kTaskRunning;
   record->nError = 0;
   m_pTaskList = m_pTasksPage.get();
-  m_nTaskRow = row;
+  m_pTaskRecord = record;
+  m_nTaskRowSeen = row;
   m_nTaskKb = m_nTaskTotal = m_nTaskTotalKb = m_nTaskBytes = 0;
   m_szTaskObjectId = m_szObjectId.substr(0, 255);
   m_pTasksPage->RedrawRow(row);
@@ -1304,7 +1315,8 @@ void CSynchroDlg::BeginTask(std::uint32_t operation) {
 }
 
 void CSynchroDlg::TaskProgress(std::uint32_t amount, std::uint32_t total) {
-  if (m_pTaskList == nullptr || m_nTaskRow < 0 || !m_pTasksPage) return;
+  const int row = TaskRow();
+  if (row < 0 || !m_pTasksPage) return;
   m_nTaskKb = amount / 1024;
   m_nTaskBytes = std::max(m_nTaskBytes, amount);
   if (m_nTaskTotal == 0 && total > 0) {
@@ -1313,12 +1325,13 @@ void CSynchroDlg::TaskProgress(std::uint32_t amount, std::uint32_t total) {
     if (m_pRowProgress) m_pRowProgress->setRange(0, int(std::max<std::uint32_t>(1, m_nTaskTotalKb)));
   }
   if (m_pRowProgress) m_pRowProgress->setValue(int(std::min(m_nTaskKb, std::max<std::uint32_t>(1, m_nTaskTotalKb))));
-  m_pTasksPage->SetTransfer(m_nTaskRow, m_nTaskKb, m_nTaskTotalKb);
+  m_pTasksPage->SetTransfer(row, m_nTaskKb, m_nTaskTotalKb);
 }
 
 void CSynchroDlg::Terminate_Progress(std::int32_t error) {
-  if (m_bClosing || m_pTaskList == nullptr || m_nTaskRow < 0) return;
-  SyncTaskRecord* record = m_pTaskList->Record(m_nTaskRow);
+  const int row = TaskRow();
+  if (m_bClosing || row < 0) return;
+  SyncTaskRecord* record = m_pTaskList->Record(row);
   if (record == nullptr) return;
   LogVerbose("Terminate_Progress( Err=%d,  Value=%d   Max=%d  )", error, m_nTaskKb, m_nTaskTotalKb);
   record->nError = std::uint32_t(error);
@@ -1333,7 +1346,7 @@ void CSynchroDlg::Terminate_Progress(std::int32_t error) {
     CopyNSField(record->szDetail, plat::FormatWide(SyncString(m_Context, 4037), error, text));
   }
   record->nFinished = record->nKind;
-  m_pTaskList->RedrawRow(m_nTaskRow);
+  m_pTaskList->RedrawRow(row);
 }
 
 std::uint32_t CSynchroDlg::CachedTaskSize() {
@@ -1348,8 +1361,9 @@ std::uint32_t CSynchroDlg::CachedTaskSize() {
 }
 
 void CSynchroDlg::CopyTaskToErrors() {
-  if (m_pTaskList == nullptr || m_nTaskRow < 0 || !m_pErrorsPage) return;
-  const SyncTaskRecord* record = m_pTaskList->Record(m_nTaskRow);
+  const int row = TaskRow();
+  if (row < 0 || !m_pErrorsPage) return;
+  const SyncTaskRecord* record = m_pTaskList->Record(row);
   if (record == nullptr || record->nState != kTaskFailed) return;
   if (m_pErrorsPage->FindRow(NSFieldText(record->szObjectId)) >= 0) return;
   (void)m_pErrorsPage->AddRecord(std::make_unique<SyncTaskRecord>(*record));

@@ -241,8 +241,12 @@ class CSynchroDlg : public CNSWindow, public System::Threading::IRunnable {
   std::uint64_t m_nLastDrainTick = 0;
   std::u16string m_szObjectId, m_szObjectName;
   // The current task.
+  // The current task's row is found by its record: a header click sorts
+  // the rows while the task runs.
   CSyncListPage* m_pTaskList = nullptr;
-  int m_nTaskRow = -1;
+  const SyncTaskRecord* m_pTaskRecord = nullptr;
+  mutable int m_nTaskRowSeen = -1;  // where the record was last found
+  [[nodiscard]] int TaskRow() const;
   std::uint32_t m_nTaskKb = 0, m_nTaskTotal = 0, m_nTaskTotalKb = 0, m_nTaskBytes = 0;
   std::u16string m_szTaskObjectId;
   struct SeenObject {

@@ -30,6 +30,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/messages/Messages.h"
 #include "platform/messages/WindowState.h"
+#include "platform/text/Unicode.h"
 #include "testing/OracleProcess.h"
 #include "testing/VirtualTime.h"
 #include "testing/uidriver/UiDriver.h"
@@ -352,6 +353,53 @@ TEST_F(SynchroDialogTest, FailuresAnsweredRetrySkipAndAbort) {
   ExpectResultIcon(608);
   (void)nuvtest::UiDriver::Screenshot(*kvshx::NSDialogOf(Dialog()->m_hWnd)->widget(),
                                       std::filesystem::path(NUV_SCREENSHOT_DIR) / "synchro_failed.png");
+  Close();
+}
+
+// A row's file-type icon comes from its extension, whatever its case (the
+// phones give their names in lower case).
+TEST(SynchroTaskIconTest, TheExtensionChoosesTheIconWhateverItsCase) {
+  struct Case {
+    const char16_t* name;
+    int icon;
+  };
+  for (const Case c : {Case{u"plage.jpg", 21}, Case{u"PLAGE.JPG", 21}, Case{u"son.Mp3", 18}, Case{u"clip.3gp", 17},
+                       Case{u"sonnerie.amr", 26}, Case{u"a.b.gif", 24}, Case{u"notes.txt", 20}, Case{u"OID-7", 20}}) {
+    SCOPED_TRACE(plat::WideToUtf8(c.name));
+    EXPECT_EQ(kvshx::SyncTaskIconOf(c.name), c.icon);
+  }
+}
+
+// The rows sorted by a header click while an object is being sent: the
+// result, the errors page and the removal of unsent objects go to that
+// object's row, wherever the sort put it, never to the row now in its place.
+TEST_F(SynchroDialogTest, AFailureAfterASortMarksTheObjectThatFailed) {
+  Begin();
+  (void)Calls();
+  Deliver({Item(kbKvcCmd_Progress_FullUpdateCache, "zeta.jpg", 0, 2, "OID-Z"), Start(1, "OID-Z"), Done(1, "OID-Z"),
+           Item(kbKvcCmd_Progress_FullUpdateCache, "alpha.jpg", 1, 2, "OID-A"), Start(1, "OID-A")});
+  kvshx::CSyncListPage* tasks = Dialog()->TasksPage();
+  ASSERT_EQ(tasks->RowCount(), 2);
+  ASSERT_EQ(Cell(tasks, 1, 1), u"alpha.jpg");
+  tasks->SortBy(1);
+  ASSERT_EQ(Cell(tasks, 0, 1), u"alpha.jpg");
+  DeliverAnswering({Fail(2002, 0, "write refused,65534", 1)}, [&] { m_Ui.Click(1); });
+  struct Row {
+    int row;
+    const char16_t* name;
+    const char16_t* state;
+  };
+  for (const Row r : {Row{0, u"alpha.jpg", u"Echec"}, Row{1, u"zeta.jpg", u"Envoy\u00e9"}}) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(Cell(tasks, r.row, 1), r.name);
+    EXPECT_EQ(Cell(tasks, r.row, 0), r.state);
+  }
+  ASSERT_EQ(Dialog()->ErrorsPage()->RowCount(), 1);
+  EXPECT_EQ(Cell(Dialog()->ErrorsPage(), 0, 1), u"alpha.jpg");
+  EXPECT_EQ(Cell(Dialog()->ErrorsPage(), 0, 2), u"Erreur 65534 : M\u00e9moire pleine");
+  (void)nuvtest::UiDriver::Screenshot(*kvshx::NSDialogOf(Dialog()->m_hWnd)->widget(),
+                                      std::filesystem::path(NUV_SCREENSHOT_DIR) / "synchro_sorted_failure.png");
+  Deliver({SyncDone()});
   Close();
 }
 
