@@ -105,6 +105,7 @@ TEST_F(VoiceMailDlgTest, ANumberThatCannotBeStoredIsSaidSo) {
     refusing.profileTexts["VoiceMail"] = "555";
     CVoiceMailDlg dlg(&refusing);
     const std::size_t before = ui.MessageBoxes().size();
+    ui.AnswerNextMessageBox(plat::ui::IDOK);
     const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {
       ui.Retype(CVoiceMailDlg::kNumberEdit, c.typed);
       ui.Click(plat::ui::IDOK);
@@ -117,6 +118,7 @@ TEST_F(VoiceMailDlgTest, ANumberThatCannotBeStoredIsSaidSo) {
     EXPECT_NE(ui.MessageBoxes().back().text.find("could not be saved"), std::string::npos)
         << ui.MessageBoxes().back().text;
   }
+  sync.profileTexts["VoiceMail"] = "555";
   const std::size_t before = ui.MessageBoxes().size();
   EXPECT_EQ(Run("555", "777", plat::ui::IDOK), plat::ui::IDOK);
   EXPECT_EQ(ui.MessageBoxes().size(), before) << "a stored number is not reported";
