@@ -296,7 +296,7 @@ int CMigrateWiz0Dlg::OnWizardNext() {
   if (mode == migratesource::kFile) {
     std::error_code error;
     if (import.path.empty() || !fs::is_regular_file(import.path, error)) {
-      plat::ui::MessageBeep(plat::ui::MB_OK);
+      plat::ui::MessageBeep(plat::ui::MB_ICONEXCLAMATION);
       GetDlgItem(kPathEdit)->SetFocus();
       return -1;
     }

@@ -1,12 +1,19 @@
 #include "phonemanager/ui/calls/VoiceMailDlg.h"
 
+#include "connect/app/edition/EditionTexts.h"
 #include "phonemanager/data/ini/IniFile.h"
+#include "phonemanager/shell/dialogs/StandardMessageBox.h"
 #include "phonemanager/shell/dialogs/SyncManagerServices.h"
 #include "platform/files/Locations.h"
 #include "platform/ui/DataExchange.h"
 #include "ui_VoiceMailDlg.h"
 
 namespace dravinsel {
+namespace {
+
+constexpr const char* kNotSavedText = "The voice mail number could not be saved in the synchronisation profile.";
+
+}  // namespace
 
 CVoiceMailDlg::CVoiceMailDlg(SyncManagerServices* profile, plat::ui::Window* parent)
     : Dialog(plat::ui::UiTemplate<Ui::VoiceMailDlg>(kTemplate), parent), profile_(profile) {}
@@ -40,7 +47,11 @@ void CVoiceMailDlg::DoDataExchange(plat::ui::DataExchange& dx) { plat::ui::DDX_T
 
 void CVoiceMailDlg::OnOK() {
   if (!UpdateData(true)) return;
-  (void)SetVoiceMailNumber(profile_, m_number);
+  // The call window dials the typed number either way; the user is told
+  // when the profile refused it, since it will not be offered next time.
+  if (profile_ != nullptr && !SetVoiceMailNumber(profile_, m_number)) {
+    (void)StandardMessageBoxStr(this, nuvedition::GetEditionTexts(), kNotSavedText, plat::ui::MB_ICONEXCLAMATION);
+  }
   EndDialog(plat::ui::IDOK);
 }
 

@@ -7,8 +7,10 @@
 // the number is empty (the operator's default then holds again).
 //
 // Failure modes: without a profile (no synchronisation manager) the number
-// reads as the operator's default and OK stores nothing; a missing or
-// unreadable "logo.inf" is no default.
+// reads as the operator's default and OK stores nothing; a profile that
+// refuses the write is reported in a message box (the dialog still ends
+// with OK, so the typed number is dialled); a missing or unreadable
+// "logo.inf" is no default.
 #include <filesystem>
 #include <string>
 #include <string_view>

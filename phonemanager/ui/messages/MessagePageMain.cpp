@@ -54,7 +54,11 @@ class CMessagePageMain::RecipientFieldKeys : public QObject {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
     if (page_.GetDlgItemText(kMainTyping).empty()) {
-      if (PropertySheet* sheet = page_.GetSheet()) sheet->ReportCommand(IDOK, BN_CLICKED);
+      // Only as a click would: a disabled OK (a phone that cannot take the
+      // message) is not pressed by the keyboard either.
+      PropertySheet* sheet = page_.GetSheet();
+      QWidget* ok = sheet != nullptr ? sheet->FindControl(IDOK) : nullptr;
+      if (ok != nullptr && ok->isEnabled()) sheet->ReportCommand(IDOK, BN_CLICKED);
     } else {
       (void)page_.AddTypedRecipient();
     }

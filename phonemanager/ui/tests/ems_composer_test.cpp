@@ -175,6 +175,11 @@ TEST_F(EmsComposerTest, APhoneOfAbilityTwoCannotTakeIt) {
     ui.Type(1025, "+4917011");
     ui.Click(1017);
     EXPECT_FALSE(sheet.GetDlgItem(IDOK)->IsWindowEnabled()) << "whatever the recipients";
+    // Enter in the emptied recipient field presses OK only as a click would.
+    ASSERT_EQ(ui.Text(1025), "");
+    QTest::keyClick(&ui.Control(1025), Qt::Key_Return);
+    ui.Pump();
+    ASSERT_TRUE(sheet.widget()->isVisible()) << "Enter sent the message past the disabled OK";
     ui.Click(IDCANCEL);
   }), 2);
 }

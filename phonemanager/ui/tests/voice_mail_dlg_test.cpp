@@ -83,5 +83,46 @@ TEST_F(VoiceMailDlgTest, OkStoresTheNumberAndAnEmptyOneRemovesTheValue) {
   EXPECT_FALSE(CVoiceMailDlg::SetVoiceMailNumber(nullptr, "1")) << "no profile: nothing to store in";
 }
 
+// A profile store that refuses every write, as a full disk or a lost
+// profile would.
+class RefusingVoiceMailSync : public dialogtest::FakeSync {
+ public:
+  bool WriteProfileText(std::string_view, std::string_view) override { return false; }
+  bool DeleteProfileValue(std::string_view) override { return false; }
+};
+
+TEST_F(VoiceMailDlgTest, ANumberThatCannotBeStoredIsSaidSo) {
+  struct Case {
+    const char* what;
+    const char* typed;
+  } const cases[] = {
+      {"a number to store", "+33612345678"},
+      {"an emptied number to remove", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RefusingVoiceMailSync refusing;
+    refusing.profileTexts["VoiceMail"] = "555";
+    CVoiceMailDlg dlg(&refusing);
+    const std::size_t before = ui.MessageBoxes().size();
+    ui.AnswerNextMessageBox(plat::ui::IDOK);
+    const int result = ui.RunModal([&] { return dlg.DoModal(); }, [&] {
+      ui.Retype(CVoiceMailDlg::kNumberEdit, c.typed);
+      ui.Click(plat::ui::IDOK);
+    });
+    // The call window still dials what was typed; the user learns that it
+    // will not be there next time.
+    EXPECT_EQ(result, plat::ui::IDOK);
+    EXPECT_EQ(dlg.m_number, c.typed);
+    ASSERT_EQ(ui.MessageBoxes().size(), before + 1);
+    EXPECT_NE(ui.MessageBoxes().back().text.find("could not be saved"), std::string::npos)
+        << ui.MessageBoxes().back().text;
+  }
+  sync.profileTexts["VoiceMail"] = "555";
+  const std::size_t before = ui.MessageBoxes().size();
+  EXPECT_EQ(Run("555", "777", plat::ui::IDOK), plat::ui::IDOK);
+  EXPECT_EQ(ui.MessageBoxes().size(), before) << "a stored number is not reported";
+}
+
 }  // namespace
 }  // namespace dravinsel

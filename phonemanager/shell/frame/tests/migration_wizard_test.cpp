@@ -566,7 +566,8 @@ TEST_F(MigrationFileTest, FileSourcesOfferWhatTheFileHoldsAndAMissingFileBeeps) 
         ui.Type(1306, (files_.path() / "missing.vcs").string());
         ui.Click(ID_WIZNEXT);
         EXPECT_EQ(Page(), 369u) << "a file that is not there";
-        EXPECT_EQ(ui.Beeps().size(), 1u);
+        ASSERT_EQ(ui.Beeps().size(), 1u);
+        EXPECT_EQ(ui.Beeps().front(), plat::ui::MB_ICONEXCLAMATION) << "a warning, not a plain beep";
         EXPECT_TRUE(ui.HasFocus(1306));
 
         ui.Retype(1306, events.string());
