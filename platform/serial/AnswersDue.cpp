@@ -95,6 +95,7 @@ bool MustDrainBefore(const AnswersDue& due, const std::vector<std::string>& ende
 
 void NoteWritten(AnswersDue& due, const std::vector<std::string>& ended, std::string typed, std::uint64_t now) {
   due.typed = std::move(typed);
+  ++due.writes;
   for (const std::string& next : ended) {
     if (due.count() == 0 || !AsciiEqualNoCase(next, due.line)) {
       due.line = next;

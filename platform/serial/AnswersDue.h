@@ -46,6 +46,9 @@ struct AnswersDue {
   std::uint64_t lastAnswerAt = 0;
   std::uint64_t slowestMs = 0;
   bool heard = false;         // a byte came back since the oldest line was written
+  // Writes made on the port so far, whoever made them: what was learnt of
+  // the phone is still true while no write came after it.
+  std::uint64_t writes = 0;
 
   [[nodiscard]] std::uint32_t count() const noexcept { return static_cast<std::uint32_t>(sentAt.size()); }
   void Answered(std::uint32_t finals, std::uint64_t now);

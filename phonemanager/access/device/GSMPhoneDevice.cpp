@@ -238,6 +238,7 @@ void CGSMPhoneDevice::Disconnect() {
   connection_.reset();
   selectedPhoneBookMemory_ = -1;
   selectedMessageMemory_ = -1;
+  measuredUse_ = {};
   identityJustStored_ = false;
   textsNotShownTold_ = false;
   lossyPositions_.clear();
@@ -466,6 +467,7 @@ int CGSMPhoneDevice::PhoneBookUsed(int memory) {
   if (mask == -1 || (mask & memory) == 0) return -1;
   // The selection below is not the cached one.
   selectedPhoneBookMemory_ = -1;
+  if (MeasuredUseCurrent() && measuredUse_.phoneBook[memory - 1] >= 0) return measuredUse_.phoneBook[memory - 1];
   if (PhoneBookOf(*model_).SelectStorage(memory) != 1) return -1;
   int used = -1;
   int total = -1;
@@ -477,11 +479,17 @@ int CGSMPhoneDevice::MessagesUsed(int memory) {
   const int mask = model_->GetSupportedStorages();
   if (mask == -1 || (mask & memory) == 0) return -1;
   selectedMessageMemory_ = -1;
+  if (MeasuredUseCurrent() && measuredUse_.messages[memory - 1] >= 0) return measuredUse_.messages[memory - 1];
   int used = -1;
   int total = -1;
   if (model_->SelectStorageByMask(memory, &used, &total) != 1) return -1;
   selectedMessageMemory_ = memory;
   return used;
+}
+
+bool CGSMPhoneDevice::MeasuredUseCurrent() const {
+  IPortChannel* transport = transport_.load();
+  return measuredUse_.valid && transport != nullptr && transport->answersDue().writes == measuredUse_.atWrite;
 }
 
 int CGSMPhoneDevice::GetMemoryInfo(int code) {
@@ -759,7 +767,7 @@ int CGSMPhoneDevice::PhoneBookTotal(int memory) {
   if (PhoneBookOf(*model_).SelectStorage(memory) != 1) return -1;
   int used = -1;
   int total = -1;
-  (void)model_->GetStorage(&used, &total);
+  if (model_->GetStorage(&used, &total) == memory) measuredUse_.phoneBook[memory - 1] = used;
   return total < 0 ? 0 : total;
 }
 
@@ -768,6 +776,7 @@ int CGSMPhoneDevice::MessageTotal(int memory) {
   int used = -1;
   int total = -1;
   if (model_->SelectStorageByMask(memory, &used, &total) != 1) return -1;
+  measuredUse_.messages[memory - 1] = used;
   return total < 0 ? 0 : total;
 }
 
@@ -836,6 +845,11 @@ bool CGSMPhoneDevice::CheckStoredSizes() {
     return same;
   }
   const auto keep = [this](std::string_view name, int value) { (void)WriteProfileInt(name, value); };
+  // The size reads below also answer how many entries are in use: the
+  // memory codes asked right after the check take them from here rather
+  // than select and ask every memory again. Only selections and size
+  // queries are sent in between, which change no memory's contents.
+  measuredUse_ = {};
   for (std::size_t i = 0; i < kPhoneBookKeys.size(); ++i) {
     const PhoneBookKeys& keys = kPhoneBookKeys[i];
     const int total = PhoneBookTotal(keys.memory);
@@ -872,6 +886,10 @@ bool CGSMPhoneDevice::CheckStoredSizes() {
   }
   selectedPhoneBookMemory_ = -1;
   selectedMessageMemory_ = -1;
+  if (IPortChannel* transport = transport_.load()) {
+    measuredUse_.atWrite = transport->answersDue().writes;
+    measuredUse_.valid = true;
+  }
   return same;
 }
 

@@ -318,6 +318,18 @@ class CGSMPhoneDevice : public CPhoneDevice {
   int selectedMessageMemory_ = -1;
   bool identityJustStored_ = false;  // this connection stored the profile's identity
   std::vector<std::pair<std::string, int>> measuredSizes_;  // the memory sizes it stored
+  // The entries in use the identity check's size reads answered, memory 1 and
+  // 2 of the phone book, then of the messages (-1 not known), and the port's
+  // write count when the check ended: the memory codes read right after it
+  // take them while nothing more was written.
+  struct MeasuredUse {
+    int phoneBook[2] = {-1, -1};
+    int messages[2] = {-1, -1};
+    std::uint64_t atWrite = 0;
+    bool valid = false;
+  };
+  MeasuredUse measuredUse_;
+  [[nodiscard]] bool MeasuredUseCurrent() const;
   std::mutex pollLock_;  // poll_ as the unsolicited handler reaches it from the thread that read the code
   std::atomic<bool> messageIndicated_{false};
   std::unique_ptr<CBackGSMInfo> poll_;

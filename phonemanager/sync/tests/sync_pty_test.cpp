@@ -33,6 +33,7 @@
 #include "testing/phonesim/CommandFamily.h"
 #include "testing/phonesim/PhonePty.h"
 #include "testing/phonesim/PhoneSim.h"
+#include "testing/phonesim/SmsPdu.h"
 #include "testing/uidriver/UiDriver.h"
 
 namespace dravinsel::synctest {
@@ -360,6 +361,45 @@ TEST_F(SyncPtyTest, ACategoryNotReadComesFromTheFile) {
   const std::string saved = ReadText(manager().GetProfileFilePath(0));
   EXPECT_NE(saved.find("0102030405"), std::string::npos);
   EXPECT_NE(saved.find("[DIAL]"), std::string::npos);
+}
+
+// An opening checks the phone's memory sizes and then publishes how many
+// entries each memory holds: the counts are the phone's as it is now (it
+// changed while the profile was closed), and no memory is selected again
+// only to be counted after the check counted it.
+TEST_F(SyncPtyTest, TheMemoryCountsOfAnOpeningAreThePhonesWithoutSelectingTwice) {
+  const std::uint16_t com = StartPhone(SmallPhone());
+  ui.AnswerNextMessageBox(IDNO);
+  OpenNewProfile(com);
+  phone_->WithState([](nuvtest::PhoneState& s) {
+    s.phoneBooks[0].entries[2] = {"+4917011111", "Bert"};
+    s.phoneBooks[1].entries[1] = {"+4917122222", "Cara"};
+    s.phoneBooks[1].entries[4] = {"+4917133333", "Dirk"};
+    nuvtest::SmsMessage message;
+    message.smsc = "+491710760000";
+    message.address = "+4917044444";
+    message.text = "on the SIM";
+    message.timestamp = {2024, 3, 1, 12, 0, 0, 0};
+    s.memories[0].messages[1] = {nuvtest::MessageStatus::ReceivedRead, nuvtest::EncodePdu(message)->hex};
+  });
+  CommandLog commands;
+  commands.Attach(*phone_);
+  Reopen(0);
+  ASSERT_TRUE(manager().IsPhoneDataAvailable());
+  struct Count {
+    int code;
+    int used;
+  };
+  for (const Count& c : {Count{1, 2}, Count{3, 2}, Count{5, 1}, Count{7, 0}}) {
+    EXPECT_EQ(manager().GetMemoryInfo(c.code), c.used) << "memory code " << c.code;
+  }
+  // Once for the identity check, once for the read.
+  for (const char* line : {"AT+CPBS=\"SM\"", "AT+CPBS=\"ME\""}) {
+    EXPECT_EQ(commands.Starting(line).size(), 2u) << line;
+  }
+  EXPECT_EQ(commands.Starting("AT+CPBS?").size(), 2u) << "the sizes are asked by the check only";
+  EXPECT_EQ(manager().PhonebookRead().size(), 4u);
+  EXPECT_EQ(document().messages().size(), 1u);
 }
 
 // After the port was lent to the multimedia-message program the phone is
