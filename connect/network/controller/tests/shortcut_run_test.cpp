@@ -297,7 +297,7 @@ TEST_F(ShortCutRunTest, NoProfileAtAllSendsTheUserToTheDetection) {
 }
 
 TEST_F(ShortCutRunTest, TheDetectionOnTheWayKeepsTheMenuCommandsMark) {
-  // Every profile was deleted; the default still names the first. The
+  // The profiles' file was lost; the settings still name a default. The
   // shortcut chosen in a menu sends the user to the detection (its own
   // command), then asks for the connection that is gone: while that dialog
   // is open the tray must keep bringing it forward, not find the mark gone.
