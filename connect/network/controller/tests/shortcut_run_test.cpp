@@ -313,11 +313,11 @@ TEST_F(ShortCutRunTest, TheDetectionOnTheWayKeepsTheMenuCommandsMark) {
         return 0;
       },
       [&] {
-        asked = true;
+        asked = ui().Text(CChooseConnDlg::kText).find("\"Gone\"") != std::string::npos;
         markedWhileAsking = Controller().IsCommandInProgress();
         ui().Click(plat::ui::IDCANCEL);
       });
-  ASSERT_TRUE(asked);
+  ASSERT_TRUE(asked) << "the choice of a connection for the shortcut";
   EXPECT_TRUE(markedWhileAsking);
   EXPECT_FALSE(Controller().IsCommandInProgress()) << "the menu command's end takes the mark away";
   EXPECT_TRUE(connected_.empty());
