@@ -103,10 +103,15 @@ void ToggleSetting(std::uint32_t& value, CNUVGPRSApp& app) {
 }  // namespace
 
 int CGPRSUI::OnCmde(unsigned id) {
+  // A command run from inside another (a shortcut's detection, the wizard
+  // a new SIM asks for) leaves the outer one's mark: the tray keeps
+  // refusing menus and bringing the open dialog forward until the outer
+  // command ends.
+  const bool outer = commandInProgress_;
   commandInProgress_ = true;
   const bool known = DispatchFixed(id) || DispatchDynamic(id);
   if (known) app_.SaveSettings();
-  commandInProgress_ = false;
+  commandInProgress_ = outer;
   return known ? 1 : 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/network/wifi/WiFiTexts.h"
+#include "platform/core/Errors.h"
 
 namespace nuvgprs {
 namespace {
@@ -76,7 +77,7 @@ int CTCP_IPInfos::RenewAddress() {
   LogTrace(log_, 'T', 2, "WiFi : Call 'IpRenewAddress' for adapter %s/%s.", interface_.name, ndisName_);
   const std::uint32_t r = Helper().IpRenewAddress(interface_);
   if (r == 0) return 0;
-  LogTrace(log_, 'T', 2, "WiFi : 'IpRenewAddress' failed: %s.", "error " + std::to_string(r));
+  LogTrace(log_, 'T', 2, "WiFi : 'IpRenewAddress' failed: %s.", plat::ErrorText(r));
   Warn("CTCP_IPInfos::GetNdisAdapterInfos", "IpRenewAddress", r);
   return -5;
 }

@@ -296,6 +296,34 @@ TEST_F(ShortCutRunTest, NoProfileAtAllSendsTheUserToTheDetection) {
   EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
 }
 
+TEST_F(ShortCutRunTest, TheDetectionOnTheWayKeepsTheMenuCommandsMark) {
+  // The profiles' file was lost; the settings still name a default. The
+  // shortcut chosen in a menu sends the user to the detection (its own
+  // command), then asks for the connection that is gone: while that dialog
+  // is open the tray must keep bringing it forward, not find the mark gone.
+  app().Settings().defaultConn = 0;
+  app().AddShortCut(Tool("Gone", true));
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  ui().AnswerNextMessageBox(plat::ui::IDOK);
+  bool markedWhileAsking = false;
+  bool asked = false;
+  ui().RunModal(
+      [&] {
+        (void)Controller().OnCmde(6500);
+        return 0;
+      },
+      [&] {
+        asked = ui().Text(CChooseConnDlg::kText).find("\"Gone\"") != std::string::npos;
+        markedWhileAsking = Controller().IsCommandInProgress();
+        ui().Click(plat::ui::IDCANCEL);
+      });
+  ASSERT_TRUE(asked) << "the choice of a connection for the shortcut";
+  EXPECT_TRUE(markedWhileAsking);
+  EXPECT_FALSE(Controller().IsCommandInProgress()) << "the menu command's end takes the mark away";
+  EXPECT_TRUE(connected_.empty());
+  EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
+}
+
 TEST_F(ShortCutRunTest, CompanionAndHelpShortcutsNeverConnect) {
   app().AddProfile(ShortCutRunProfile("Alpha"));
   // The fax spooler already runs: it is only named in the trace.

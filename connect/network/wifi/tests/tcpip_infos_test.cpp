@@ -75,6 +75,8 @@ TEST_F(TcpIpInfosTest, ARenewalSucceedsOrFailsWithMinusFive) {
   ASSERT_EQ(failing.GetNdisAdapterInfos("\\DEVICE\\{AB}", "x"), 0);
   EXPECT_EQ(failing.RenewAddress(), -5);
   EXPECT_TRUE(trace().Has("Function IpRenewAddress"));
+  // The line says what went wrong in words, not only its number.
+  EXPECT_TRUE(trace().Has("'IpRenewAddress' failed: error " + std::to_string(plat::net::iperr::kGenFailure) + ": failure."));
   CTCP_IPInfos renewing(trace().client(), &machine_);
   ASSERT_EQ(renewing.GetNdisAdapterInfos("\\DEVICE\\{CD}", "x"), 0);
   EXPECT_EQ(renewing.GetFirstIpAddress(), "0.0.0.0");
