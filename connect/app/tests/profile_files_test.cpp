@@ -627,6 +627,39 @@ TEST_F(ProfileFilesTest, TheUserCommandsAskForTheFileAndForTheSecrets) {
   app_->ImportShortCutWithDialog();
   EXPECT_EQ(app_->ShortCuts().size(), 1u);
   EXPECT_EQ(host_.buttonRebuilds, 1);
+
+  // A shortcut file refused for what it holds says what was wrong with it,
+  // never a system error that is none; a file that is gone is the system's.
+  SHORTCUTINFO companion = FileShortCut("Phone manager", "x");
+  companion.dwType = 0x10001;
+  std::vector<std::uint8_t> tooLong = FormatShortCutFile(FileShortCut("Long", "x"));
+  tooLong.push_back(0);
+  struct Refused {
+    const char* what;
+    std::vector<std::uint8_t> content;
+    const char* told;
+  } const refused[] = {
+      {"609 bytes", tooLong, "not a shortcut file"},
+      {"a profile file", FormatProfileFile(FileProfile(kProfileWlan, "Cafe"), {}), "not a shortcut file"},
+      {"a companion program", FormatShortCutFile(companion), "companion"},
+  };
+  for (const Refused& c : refused) {
+    host_.messages.clear();
+    host_.texts.clear();
+    host_.errors.clear();
+    WriteBytes(scratch_ / "bad.nuvlnk", c.content);
+    host_.chosen = scratch_ / "bad.nuvlnk";
+    app_->ImportShortCutWithDialog();
+    EXPECT_TRUE(host_.errors.empty()) << c.what;
+    ASSERT_EQ(host_.messages, std::vector<std::uint32_t>{1541}) << c.what;
+    EXPECT_NE(host_.texts.back().find(c.told), std::string::npos) << c.what << ": " << host_.texts.back();
+    EXPECT_EQ(app_->ShortCuts().size(), 1u) << c.what;
+  }
+  host_.messages.clear();
+  host_.chosen = scratch_ / "gone.nuvlnk";
+  app_->ImportShortCutWithDialog();
+  EXPECT_EQ(host_.errors, std::vector<std::uint32_t>{1518});
+  EXPECT_TRUE(host_.messages.empty());
 }
 
 // ---- the operator database ----
