@@ -498,6 +498,8 @@ class CNUVGPRSApp {
   [[nodiscard]] const std::string* UnreadSecretsOf(std::string_view name) const;
   [[nodiscard]] std::optional<ProfileFileContent> ReadProfileFileContent(const std::filesystem::path& path);
   [[nodiscard]] int FindProfileIndexNoCase(std::string_view name) const;
+  // Whether a shortcut held is, byte for byte, the one of that file.
+  [[nodiscard]] bool HoldsShortCutAsInFile(const std::filesystem::path& file) const;
   [[nodiscard]] std::vector<DroppedFileSummary> SummariseDroppedFiles(const std::vector<std::filesystem::path>& files,
                                                                       bool shortcuts);
 

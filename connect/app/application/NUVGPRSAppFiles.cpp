@@ -402,6 +402,15 @@ std::vector<DroppedFileSummary> CNUVGPRSApp::SummariseDroppedFiles(const std::ve
   return list;
 }
 
+bool CNUVGPRSApp::HoldsShortCutAsInFile(const fs::path& file) const {
+  const auto bytes = ReadSmallFile(file, kShortCutFileSize);
+  const auto shortcut = bytes ? ParseShortCutFile(*bytes) : std::nullopt;
+  if (!shortcut) return false;
+  const auto fileBytes = ShortCutBytes(*shortcut);
+  return std::any_of(shortcuts_.begin(), shortcuts_.end(),
+                     [&](const SHORTCUTINFO& held) { return std::ranges::equal(ShortCutBytes(held), fileBytes); });
+}
+
 void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
   const std::string_view extension = shortcuts ? ".nuvlnk" : ".nuvgprs";
   // The drop folder is the user's private temporary folder.
@@ -412,7 +421,16 @@ void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
   std::vector<fs::path> all = dropped;
   all.insert(all.end(), installed.begin(), installed.end());
   if (all.empty()) return;
-  const std::vector<DroppedFileSummary> summaries = SummariseDroppedFiles(all, shortcuts);
+  std::vector<DroppedFileSummary> summaries = SummariseDroppedFiles(all, shortcuts);
+  // The program's own files stay where they are: one whose profile exists,
+  // or whose shortcut is held as the file has it, would be offered at every
+  // start for nothing, so it is left out, as its refused import says nothing.
+  std::erase_if(summaries, [&](const DroppedFileSummary& summary) {
+    const fs::path file(summary.path);
+    if (std::find(installed.begin(), installed.end(), file) == installed.end()) return false;
+    if (summary.refusedByName) return true;
+    return shortcuts && summary.refusal.empty() && HoldsShortCutAsInFile(file);
+  });
   if (summaries.empty() || host_ == nullptr) return;
   const bool confirmed = host_->ConfirmDroppedImport(summaries);
   // A file refused for what it holds has been shown with its reason once:
