@@ -493,8 +493,13 @@ class CNUVGPRSApp {
   static bool UserInitPending(const plat::RegKey& settings);
   bool WriteProfiles();
   bool ReadProfileSecrets(const std::string& reference, CONNPROFILE& profile);
+  // The stored reference of the secrets of the profile of that name that
+  // could not be read at the load, or nullptr.
+  [[nodiscard]] const std::string* UnreadSecretsOf(std::string_view name) const;
   [[nodiscard]] std::optional<ProfileFileContent> ReadProfileFileContent(const std::filesystem::path& path);
   [[nodiscard]] int FindProfileIndexNoCase(std::string_view name) const;
+  // Whether a shortcut held is, byte for byte, the one of that file.
+  [[nodiscard]] bool HoldsShortCutAsInFile(const std::filesystem::path& file) const;
   [[nodiscard]] std::vector<DroppedFileSummary> SummariseDroppedFiles(const std::vector<std::filesystem::path>& files,
                                                                       bool shortcuts);
 
@@ -570,6 +575,8 @@ class CNUVGPRSApp {
   int wlanCursor_ = -1;
   // The secret store entries the stored profiles point at.
   std::vector<std::string> storedSecretEntries_;
+  // Profile name and stored reference of secrets the load could not read.
+  std::vector<std::pair<std::string, std::string>> unreadSecrets_;
 };
 
 }  // namespace nuvgprs

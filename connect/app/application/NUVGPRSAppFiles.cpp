@@ -39,6 +39,8 @@ constexpr std::uint32_t kNotAProfileFileReason = 1542;
 constexpr std::uint32_t kCdmaFileReason = 1543;
 constexpr std::uint32_t kNoEntryMadeReason = 1544;
 constexpr std::uint32_t kNoNameReason = 1545;
+constexpr std::uint32_t kNotAShortcutFileReason = 1547;
+constexpr std::uint32_t kCompanionShortcutReason = 1548;
 constexpr std::uint32_t kNotAConnectionFileText = 1534;
 constexpr std::uint32_t kNoOperatorDatabaseText = 1537;
 // What a refused file of the drop folders is renamed to once the user was
@@ -308,14 +310,25 @@ bool CNUVGPRSApp::ExportShortCut(int index, const fs::path& path) {
 bool CNUVGPRSApp::ImportShortcutFile(const fs::path& path, bool interactive) {
   // A dropped shortcut waits while a dropped profile sets up its modem.
   if (!interactive && importEnvironmentBusy_) return false;
+  lastImportRefusal_.clear();
   const auto bytes = ReadSmallFile(path, kShortCutFileSize);
-  if (!bytes) {
+  const auto shortcut = bytes ? ParseShortCutFile(*bytes) : std::nullopt;
+  if (!shortcut) {
     if (host_) host_->Beep();
+    // A file that cannot be read is the system's error to tell.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+      plat::SetLastError(plat::err::FileNotFound);
+    } else {
+      lastImportRefusal_ = LoadAppText(kNotAShortcutFileReason);
+    }
     return false;
   }
-  const auto shortcut = ParseShortCutFile(*bytes);
   // Companion programs are added by the program itself, never from a file.
-  if (!shortcut || static_cast<std::int32_t>(shortcut->dwType) > 3 || shortcut->bBuiltIn != 0) return false;
+  if (static_cast<std::int32_t>(shortcut->dwType) > 3 || shortcut->bBuiltIn != 0) {
+    lastImportRefusal_ = LoadAppText(kCompanionShortcutReason);
+    return false;
+  }
   const std::string name(ProfileText(shortcut->szName));
   LogTraceRes(log_, 'T', 1, kImportingFile, path.filename().string(), name);
   if (interactive && shortcut->dwType == 0) {
@@ -389,6 +402,15 @@ std::vector<DroppedFileSummary> CNUVGPRSApp::SummariseDroppedFiles(const std::ve
   return list;
 }
 
+bool CNUVGPRSApp::HoldsShortCutAsInFile(const fs::path& file) const {
+  const auto bytes = ReadSmallFile(file, kShortCutFileSize);
+  const auto shortcut = bytes ? ParseShortCutFile(*bytes) : std::nullopt;
+  if (!shortcut) return false;
+  const auto fileBytes = ShortCutBytes(*shortcut);
+  return std::any_of(shortcuts_.begin(), shortcuts_.end(),
+                     [&](const SHORTCUTINFO& held) { return std::ranges::equal(ShortCutBytes(held), fileBytes); });
+}
+
 void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
   const std::string_view extension = shortcuts ? ".nuvlnk" : ".nuvgprs";
   // The drop folder is the user's private temporary folder.
@@ -399,7 +421,16 @@ void CNUVGPRSApp::ImportDroppedFiles(bool shortcuts) {
   std::vector<fs::path> all = dropped;
   all.insert(all.end(), installed.begin(), installed.end());
   if (all.empty()) return;
-  const std::vector<DroppedFileSummary> summaries = SummariseDroppedFiles(all, shortcuts);
+  std::vector<DroppedFileSummary> summaries = SummariseDroppedFiles(all, shortcuts);
+  // The program's own files stay where they are: one whose profile exists,
+  // or whose shortcut is held as the file has it, would be offered at every
+  // start for nothing, so it is left out, as its refused import says nothing.
+  std::erase_if(summaries, [&](const DroppedFileSummary& summary) {
+    const fs::path file(summary.path);
+    if (std::find(installed.begin(), installed.end(), file) == installed.end()) return false;
+    if (summary.refusedByName) return true;
+    return shortcuts && summary.refusal.empty() && HoldsShortCutAsInFile(file);
+  });
   if (summaries.empty() || host_ == nullptr) return;
   const bool confirmed = host_->ConfirmDroppedImport(summaries);
   // A file refused for what it holds has been shown with its reason once:
@@ -595,7 +626,8 @@ void CNUVGPRSApp::ImportShortCutWithDialog() {
   const auto path = host_->AskFileName(request);
   if (!path) return;
   if (!ImportShortcutFile(*path, true)) {
-    host_->ShowErrorRes(kImportErrorText, 0);
+    if (!lastImportRefusal_.empty()) host_->ShowMessageRes(kImportErrorBecauseText, lastImportRefusal_);
+    else host_->ShowErrorRes(kImportErrorText, plat::LastError());
     return;
   }
   SortShortCuts(CompareShortCuts);

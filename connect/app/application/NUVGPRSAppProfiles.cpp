@@ -109,8 +109,12 @@ bool CNUVGPRSApp::ReadProfileSecrets(const std::string& reference, CONNPROFILE& 
       storedSecretEntries_.push_back(entry);
     }
   }
-  // Secrets that cannot be found again stay empty.
+  // Secrets that cannot be read now stay empty; the store keeps them, and
+  // the profile keeps pointing at them until the user gives new ones, since
+  // a store that cannot be read at one start (a keyring of another session,
+  // a file the user must mend) is most often readable at the next.
   PutSecrets(profile, block);
+  if (!found) unreadSecrets_.emplace_back(ProfileText(profile.szName), reference);
   return found;
 }
 
@@ -118,6 +122,7 @@ bool CNUVGPRSApp::LoadProfiles() {
   WaitCursor wait(host_);
   profiles_.clear();
   storedSecretEntries_.clear();
+  unreadSecrets_.clear();
   bool ok = true;
   bool clearSecrets = false;
   plat::RegKey key = plat::RegKey::Create(plat::HKeyCurrentUser, StorePath("Profiles"));
@@ -166,6 +171,9 @@ bool CNUVGPRSApp::WriteProfiles() {
   const std::string generation = NewSecretEntryName();
   std::vector<std::pair<std::string, std::string>> secrets;
   std::vector<std::string> written;
+  // The store entries still pointed at by profiles whose secrets could not
+  // be read: never removed below.
+  std::vector<std::string> kept;
   if (error == plat::err::Success) {
     std::vector<plat::RegValueChange> changes;
     std::vector<std::size_t> withSecrets;
@@ -180,6 +188,10 @@ bool CNUVGPRSApp::WriteProfiles() {
         secrets.emplace_back(entry, block);
         withSecrets.push_back(i + 1);
         changes.push_back({NumberedName("ProfileSecret", i + 1), false, plat::regtype::Binary, ToBytes(entry)});
+      } else if (const std::string* unread = UnreadSecretsOf(ProfileText(stored.szName))) {
+        withSecrets.push_back(i + 1);
+        changes.push_back({NumberedName("ProfileSecret", i + 1), false, plat::regtype::Binary, ToBytes(*unread)});
+        kept.push_back(unread->substr(0, unread->rfind(':')));
       }
     }
     // Every other number goes, whatever gaps there were.
@@ -214,9 +226,25 @@ bool CNUVGPRSApp::WriteProfiles() {
     if (host_) host_->ShowErrorRes(kErrorSavingConnections, error);
     return false;
   }
-  (void)store.RemoveMany(storedSecretEntries_);
+  std::vector<std::string> gone;
+  for (const std::string& entry : storedSecretEntries_) {
+    if (std::find(kept.begin(), kept.end(), entry) == kept.end()) gone.push_back(entry);
+  }
+  (void)store.RemoveMany(gone);
   storedSecretEntries_ = written;
+  for (const std::string& entry : kept) {
+    if (std::find(storedSecretEntries_.begin(), storedSecretEntries_.end(), entry) == storedSecretEntries_.end()) {
+      storedSecretEntries_.push_back(entry);
+    }
+  }
   return true;
+}
+
+const std::string* CNUVGPRSApp::UnreadSecretsOf(std::string_view name) const {
+  for (const auto& [profile, reference] : unreadSecrets_) {
+    if (profile == name) return &reference;
+  }
+  return nullptr;
 }
 
 bool CNUVGPRSApp::SaveProfiles() {
@@ -251,6 +279,9 @@ int CNUVGPRSApp::GetProfileType(std::string_view name) const {
 
 void CNUVGPRSApp::RemoveProfileAt(int index) {
   if (index < 0 || index >= GetProfileCount()) return;
+  // A later profile of the same name gets no secrets of this one.
+  const std::string name(ProfileText(profiles_[static_cast<std::size_t>(index)].szName));
+  std::erase_if(unreadSecrets_, [&](const auto& unread) { return unread.first == name; });
   profiles_.erase(profiles_.begin() + index);
   std::int32_t& def = settings_.defaultConn;
   if (def == index) {

@@ -400,7 +400,16 @@ bool CMainFrame::DestroyWindow() {
   return Window::DestroyWindow();
 }
 
-void CMainFrame::OnClose() { (void)ShowWindow(plat::ui::SW_HIDE); }
+void CMainFrame::OnClose() {
+  // Without an icon in a notification area nothing could bring a hidden
+  // window back: it goes to the task bar instead, as the skinned one does.
+  QMainWindow* window = mainWindow();
+  if (window != nullptr && !SkinnedInUse() && IsWindowVisible() && !AddTrayIcon()) {
+    window->showMinimized();
+    return;
+  }
+  (void)ShowWindow(plat::ui::SW_HIDE);
+}
 
 // ---- menus and toolbar ------------------------------------------------------
 

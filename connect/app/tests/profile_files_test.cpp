@@ -54,8 +54,10 @@ class FilesTestHost : public IAppHost {
   void Beep() override { ++beeps; }
   bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) override {
     listed = files;
+    ++droppedAsked;
     return acceptDropped;
   }
+  int droppedAsked = 0;
   bool ConfirmMissingProgram(const std::string& target) override {
     ++missingAsked;
     return acceptMissing;
@@ -556,13 +558,28 @@ TEST_F(ProfileFilesTest, DroppedFilesAreListedAndImportedOnlyOnceTheUserAgrees) 
   EXPECT_FALSE(fs::exists(inTemp)) << "imported from the drop folder: deleted";
   EXPECT_TRUE(fs::exists(inProgram)) << "the program's own are kept";
   EXPECT_TRUE(fs::exists(temp / "junk.nuvgprs.refused"));
+  // The program's own file stays where it is and its profile exists: the
+  // next starts have nothing to ask.
+  const int asked = host_.droppedAsked;
+  app_->ImportDroppedFiles(false);
+  EXPECT_EQ(host_.droppedAsked, asked) << "asked again about " << host_.listed.size() << " files";
+  EXPECT_EQ(app_->GetProfileCount(), 2);
 
   WriteBytes(temp / "tool.nuvlnk", FormatShortCutFile(FileShortCut("Tool", "/usr/bin/tool --x")));
+  WriteBytes(programDir_ / "bundled.nuvlnk", FormatShortCutFile(FileShortCut("Bundled tool", "/usr/bin/bundled")));
   app_->ImportDroppedFiles(true);
-  ASSERT_EQ(host_.listed.size(), 1u);
+  ASSERT_EQ(host_.listed.size(), 2u);
   EXPECT_EQ(host_.listed[0].target, "/usr/bin/tool --x");
-  EXPECT_EQ(app_->ShortCuts().size(), 1u);
+  EXPECT_EQ(app_->ShortCuts().size(), 2u);
   EXPECT_FALSE(fs::exists(temp / "tool.nuvlnk"));
+  // Held as the program's file has it: not offered again; changed: offered.
+  app_->ImportDroppedFiles(true);
+  EXPECT_EQ(host_.droppedAsked, asked + 1);
+  WriteBytes(programDir_ / "bundled.nuvlnk", FormatShortCutFile(FileShortCut("Bundled tool", "/usr/bin/bundled2")));
+  app_->ImportDroppedFiles(true);
+  EXPECT_EQ(host_.droppedAsked, asked + 2);
+  ASSERT_EQ(host_.listed.size(), 1u);
+  EXPECT_TRUE(host_.listed[0].replaces);
 }
 
 TEST_F(ProfileFilesTest, TheUserCommandsAskForTheFileAndForTheSecrets) {
@@ -627,6 +644,39 @@ TEST_F(ProfileFilesTest, TheUserCommandsAskForTheFileAndForTheSecrets) {
   app_->ImportShortCutWithDialog();
   EXPECT_EQ(app_->ShortCuts().size(), 1u);
   EXPECT_EQ(host_.buttonRebuilds, 1);
+
+  // A shortcut file refused for what it holds says what was wrong with it,
+  // never a system error that is none; a file that is gone is the system's.
+  SHORTCUTINFO companion = FileShortCut("Phone manager", "x");
+  companion.dwType = 0x10001;
+  std::vector<std::uint8_t> tooLong = FormatShortCutFile(FileShortCut("Long", "x"));
+  tooLong.push_back(0);
+  struct Refused {
+    const char* what;
+    std::vector<std::uint8_t> content;
+    const char* told;
+  } const refused[] = {
+      {"609 bytes", tooLong, "not a shortcut file"},
+      {"a profile file", FormatProfileFile(FileProfile(kProfileWlan, "Cafe"), {}), "not a shortcut file"},
+      {"a companion program", FormatShortCutFile(companion), "companion"},
+  };
+  for (const Refused& c : refused) {
+    host_.messages.clear();
+    host_.texts.clear();
+    host_.errors.clear();
+    WriteBytes(scratch_ / "bad.nuvlnk", c.content);
+    host_.chosen = scratch_ / "bad.nuvlnk";
+    app_->ImportShortCutWithDialog();
+    EXPECT_TRUE(host_.errors.empty()) << c.what;
+    ASSERT_EQ(host_.messages, std::vector<std::uint32_t>{1541}) << c.what;
+    EXPECT_NE(host_.texts.back().find(c.told), std::string::npos) << c.what << ": " << host_.texts.back();
+    EXPECT_EQ(app_->ShortCuts().size(), 1u) << c.what;
+  }
+  host_.messages.clear();
+  host_.chosen = scratch_ / "gone.nuvlnk";
+  app_->ImportShortCutWithDialog();
+  EXPECT_EQ(host_.errors, std::vector<std::uint32_t>{1518});
+  EXPECT_TRUE(host_.messages.empty());
 }
 
 // ---- the operator database ----

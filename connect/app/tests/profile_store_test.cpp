@@ -344,6 +344,17 @@ TEST_F(ProfileKeyringTest, TheSessionsSecretServiceHoldsTheSecretsAndNoFileDoes)
   ASSERT_TRUE(app_->SaveProfiles());
   ExpectAllThirtyBack(list);
   EXPECT_EQ(keyring.CountItems("scope", "NUVGPRS"), 30) << "one item for each profile, the earlier set gone";
+  // A start in a session without the service finds none of them and
+  // still saves its sorted list: the keyring keeps them for the next.
+  ::setenv("NUV_SECRET_SERVICE", "0", 1);
+  {
+    CNUVGPRSApp elsewhere(nullptr, nullptr);
+    ASSERT_TRUE(elsewhere.LoadProfiles());
+    EXPECT_EQ(ProfileText(elsewhere.GetProfile(0).szPassword), "");
+    ASSERT_TRUE(elsewhere.SaveProfiles());
+  }
+  ::setenv("NUV_SECRET_SERVICE", "1", 1);
+  ExpectAllThirtyBack(list);
 
   (void)plat::RegFlushKey(plat::HKeyCurrentUser);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dataRoot())) {
@@ -358,6 +369,54 @@ TEST_F(ProfileKeyringTest, TheSessionsSecretServiceHoldsTheSecretsAndNoFileDoes)
       }
     }
   }
+}
+
+// A start whose secret store cannot be read (the file opened to others
+// until the user mends its mode, the keyring of another session) still
+// sorts and saves the list: the secrets it could not read stay stored and
+// come back at the next start that can read them; a password the user
+// types meanwhile replaces them.
+TEST_F(ProfileStoreTest, SecretsThatCannotBeReadAtOneStartAreStillThereAtTheNext) {
+  app_->AddProfile(StoreProfile(kProfileGprs, "Work", "KeptPassword"));
+  app_->AddProfile(StoreProfile(kProfileGprs, "Home", "HomePassword"));
+  ASSERT_TRUE(app_->SaveProfiles());
+  const std::filesystem::path file = plat::SecretStore("NUVGPRS").FilePath();
+  std::filesystem::permissions(file, std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  {
+    CNUVGPRSApp blind(nullptr, nullptr);
+    (void)blind.LoadProfiles();
+    ASSERT_EQ(blind.GetProfileCount(), 2);
+    EXPECT_EQ(ProfileText(blind.GetProfile(0).szPassword), "") << "a file others may write is not believed";
+    blind.SortProfiles(CompareProfilesForList);
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::replace);
+  {
+    CNUVGPRSApp mended(nullptr, nullptr);
+    ASSERT_TRUE(mended.LoadProfiles());
+    ASSERT_EQ(mended.GetProfileCount(), 2);
+    EXPECT_EQ(ProfileText(mended.GetProfileByName("Work").szPassword), "KeptPassword");
+    EXPECT_EQ(ProfileText(mended.GetProfileByName("Home").szPassword), "HomePassword");
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+  {
+    CNUVGPRSApp retyped(nullptr, nullptr);
+    (void)retyped.LoadProfiles();
+    SetProfileText(retyped.GetProfileByName("Home").szPassword, "TypedAgain");
+    EXPECT_FALSE(retyped.SaveProfiles()) << "the new password cannot go where others read";
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::others_read, std::filesystem::perm_options::remove);
+  {
+    CNUVGPRSApp retyped(nullptr, nullptr);
+    ASSERT_TRUE(retyped.LoadProfiles());
+    SetProfileText(retyped.GetProfileByName("Home").szPassword, "TypedAgain");
+    ASSERT_TRUE(retyped.SaveProfiles());
+  }
+  CNUVGPRSApp reader(nullptr, nullptr);
+  ASSERT_TRUE(reader.LoadProfiles());
+  EXPECT_EQ(ProfileText(reader.GetProfileByName("Work").szPassword), "KeptPassword");
+  EXPECT_EQ(ProfileText(reader.GetProfileByName("Home").szPassword), "TypedAgain");
 }
 
 TEST_F(ProfileStoreTest, SecretsStoredInTheClearByAnOlderVersionMoveOutAtOnce) {

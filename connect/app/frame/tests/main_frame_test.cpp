@@ -454,17 +454,39 @@ TEST_F(MainFrameTest, ThePlacementIsStoredAndRestored) {
   EXPECT_EQ(Frame().GetListView().GetDisplayMode(), 2);
 }
 
-TEST_F(MainFrameTest, TheCloseBoxHidesTheWindowAndAShotShowsIt) {
-  CMainFrame& frame = Frame();
-  frame.BringForward();
-  SelectByText("Mine");
-  frame.SetStatusText("Connected (Mine)");
-  const std::filesystem::path shot = FrameShotPath("nuvgprs_main_frame");
-  EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*frame.mainWindow(), shot));
-  EXPECT_TRUE(frame.mainWindow()->close() == false);
-  EXPECT_FALSE(frame.IsWindowVisible());
-  EXPECT_TRUE(frame.IsWindow());
-  EXPECT_TRUE(plat::FindWindow(CNUVGPRSApp::kWindowClass));
+// The close box and Ctrl+X hide the window into the notification area; where
+// there is none, nothing could bring a hidden window back, so they minimise it.
+TEST_F(MainFrameTest, TheCloseBoxHidesTheWindowIntoTheTrayOrMinimisesItAndAShotShowsIt) {
+  struct StandInArea {
+    ~StandInArea() { plat::ui::UseStandInTray(false); }
+  } area;
+  for (const bool tray : {false, true}) {
+    for (const bool key : {false, true}) {
+      plat::ui::UseStandInTray(tray);
+      frame_.reset();
+      CMainFrame& frame = Frame();
+      ASSERT_EQ(frame.AddTrayIcon(), tray);
+      frame.BringForward();
+      if (!tray && !key) {
+        SelectByText("Mine");
+        frame.SetStatusText("Connected (Mine)");
+        EXPECT_TRUE(nuvtest::UiDriver::Screenshot(*frame.mainWindow(), FrameShotPath("nuvgprs_main_frame")));
+      }
+      if (key) {
+        EXPECT_TRUE(frame.OnCommand(57665, 1));
+      } else {
+        EXPECT_FALSE(frame.mainWindow()->close());
+      }
+      EXPECT_EQ(frame.IsWindowVisible(), !tray) << "tray " << tray << ", key " << key;
+      EXPECT_EQ(frame.mainWindow()->isMinimized(), !tray) << "tray " << tray << ", key " << key;
+      EXPECT_TRUE(frame.IsWindow());
+      EXPECT_TRUE(plat::FindWindow(CNUVGPRSApp::kWindowClass));
+      if (!tray) {
+        frame.BringForward();
+        EXPECT_FALSE(frame.mainWindow()->isMinimized()) << "the minimised window comes back";
+      }
+    }
+  }
 }
 
 // The program's own start-up makes the frame; the dial status window's
