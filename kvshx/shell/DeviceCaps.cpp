@@ -3,10 +3,15 @@
 #include <QImageReader>
 #include <QString>
 #include <algorithm>
+#include <array>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <span>
 
 #include "kvshx/shell/ShellFiles.h"
 #include "kvshx/shell/ShellTrace.h"
+#include "platform/image/Decoders.h"
 
 namespace kvshx {
 namespace {
@@ -92,6 +97,18 @@ std::u16string PathExtension(std::u16string_view path) {
   const std::size_t dot = path.find_last_of(u'.');
   if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash)) return {};
   return UpperExtension(path.substr(dot));
+}
+
+// The pixel size a WBMP file's header gives, for a file named .WBMP.
+std::optional<QSize> WbmpSize(std::u16string_view path) {
+  if (PathExtension(path) != u".WBMP") return std::nullopt;
+  std::ifstream in(ShellPath(path), std::ios::binary);
+  std::array<std::uint8_t, 16> head{};
+  in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+  const std::optional<plat::ImageHeaderInfo> info =
+      plat::ReadImageHeader(std::span<const std::uint8_t>(head.data(), std::size_t(in.gcount())), true);
+  if (!info || info->type != plat::ImageFileType::Wbmp) return std::nullopt;
+  return QSize(int(info->width), int(info->height));
 }
 
 bool IsStillPictureExtension(std::u16string_view upper) {
@@ -266,12 +283,15 @@ bool CDeviceCaps::IsFormatSupported(std::u16string_view path, CFormatAnswer& out
 void CDeviceCaps::JudgePicture(std::u16string_view path, std::uint32_t fileSize, bool toConvert, CFormatAnswer& out) const {
   QImageReader reader(QString::fromUtf16(path.data(), qsizetype(path.size())));
   reader.setDecideFormatFromContent(true);
-  if (!reader.canRead()) {
+  // Qt reads WBMP only through an image plugin many desktops lack, while the
+  // wizard decodes it itself: its header gives the size.
+  const std::optional<QSize> wbmp = reader.canRead() ? std::nullopt : WbmpSize(path);
+  if (!reader.canRead() && !wbmp) {
     out.status = kFormatRefused;
     out.reason = kReasonCannotOpen;
     return;
   }
-  QSize size = reader.size();
+  QSize size = wbmp ? *wbmp : reader.size();
   if (!size.isValid()) {
     // The header did not tell: the picture must at least load.
     const QImage picture = reader.read();
@@ -294,8 +314,10 @@ void CDeviceCaps::JudgePicture(std::u16string_view path, std::uint32_t fileSize,
     }
     return;
   }
-  const bool wide = size.width() > f.maxWidth;
-  const bool high = size.height() > f.maxHeight;
+  // A record without picture sides (a WBMP's, an EMS picture's) limits
+  // only the file's size.
+  const bool wide = f.maxWidth > 0 && size.width() > f.maxWidth;
+  const bool high = f.maxHeight > 0 && size.height() > f.maxHeight;
   if (wide && high) {
     out.reason = kReasonTooWideAndHigh;
   } else if (wide) {

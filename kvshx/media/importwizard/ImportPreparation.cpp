@@ -1,5 +1,7 @@
 // The preparation pass: one item per posted message, each turned into the
 // work, source copy, transfer and (for pictures) preview files of the cache.
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +67,10 @@ std::unique_ptr<plat::Bitmap> DecodePictureFile(const std::u16string& path) {
   limits.maxBytes = kPictureMaxBytes;
   limits.maxWidth = kPictureMaxSide;
   limits.maxHeight = kPictureMaxSide;
+  // WBMP has no signature: its name tells it, as it told the phone's format.
+  std::string extension = ShellPath(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  limits.allowWbmp = extension == ".wbmp";
   plat::DecodedImage decoded = plat::DecodeImage(bytes, limits);
   if (decoded.status != plat::DecodeStatus::Ok) return nullptr;
   return std::move(decoded.bitmap);

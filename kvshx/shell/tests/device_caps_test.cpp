@@ -279,11 +279,17 @@ noisy = Image.new('RGB', (128, 160))
 noisy.putdata([(random.randrange(256), random.randrange(256), random.randrange(256)) for _ in range(128 * 160)])
 noisy.save(d + '/heavy.png')
 open(d + '/broken.jpg', 'wb').write(b'\xff\xd8\xff\xe0 not a picture at all')
+# WBMP as phones' tools write it: type 0, 200 x 150 in multi-byte integers, one bit a pixel.
+open(d + '/mono.wbmp', 'wb').write(b'\x00\x00\x81\x48\x81\x16' + b'\x55' * (25 * 150))
+open(d + '/broken.wbmp', 'wb').write(b'\x07\x00 no picture')
 )";
   const nuvtest::OracleRun made = nuvtest::RunOracle({"/usr/bin/python3", "-c", script, dir.path().string()}, dir.path());
   ASSERT_EQ(made.exitCode, 0) << made.err;
 
   comm_.driver = PhoneDriverRecord();
+  // The phone also takes WBMP, under a record that gives no picture sides.
+  comm_.driver->FormatCount = 7;
+  SetDriverFormat(comm_.driver->Formats[6], 107, 1, ".WBMP", 8192, 0, 0);
   CDevice device(repository_);
   CDeviceCaps caps(&device);
   struct PictureCase {
@@ -303,6 +309,9 @@ open(d + '/broken.jpg', 'wb').write(b'\xff\xd8\xff\xe0 not a picture at all')
       // Only the still GIF record: taken as a picture to convert, then refused for being animated.
       {"moving.gif", true, kvshx::kFormatRefused, kvshx::kReasonNotSupported, 100},
       {"broken.jpg", true, kvshx::kFormatRefused, kvshx::kReasonCannotOpen, 100},
+      // Read from its header whether or not Qt has a WBMP plugin; no sides, no size remark.
+      {"mono.wbmp", true, kvshx::kFormatAccepted, kvshx::kReasonNone, 107},
+      {"broken.wbmp", true, kvshx::kFormatRefused, kvshx::kReasonCannotOpen, 107},
       {"notes.xyz", false, kvshx::kFormatRefused, kvshx::kReasonNone, 0},
   };
   for (const PictureCase& c : cases) {

@@ -378,6 +378,29 @@ TEST_F(ImportWizardTest, APhoneThatListsNoSizesGetsALandscapeWorkPictureAndASmal
   }
 }
 
+// A WBMP, which has no signature, is read by its name: under a record
+// without picture sides it goes to the phone as it is.
+TEST_F(ImportWizardTest, AWbmpThePhoneTakesGoesAsItIs) {
+  const auto src = dir_ / "src";
+  std::filesystem::create_directories(src);
+  {
+    std::ofstream out(src / "mono.wbmp", std::ios::binary);
+    out << std::string("\x00\x00\x81\x48\x81\x16", 6) << std::string(25 * 150, '\x55');  // 200 x 150
+  }
+  auto record = importtest::PhoneRecord();
+  record->FormatCount = 6;
+  importtest::SetFormat(record->Formats[5], 107, 1, ".WBMP", 8192, 0, 0, 0);
+  record->Formats[5].Convertible = 0;  // as the phones' drivers give it: not made from another picture
+  StartOverWith(*record);
+  AddFile(src / "mono.wbmp");
+  Classify();
+  ASSERT_EQ(list_[0]->m_bAccepted, 1);
+  Prepare();
+  const kvshx::CImportItem& item = *list_[0];
+  ASSERT_EQ(item.m_bPrepared, 1);
+  EXPECT_EQ(ReadAll(FileOf(item, u'W')), ReadAll(src / "mono.wbmp"));
+}
+
 TEST_F(ImportWizardTest, APhoneWhosePicturesAreGifGetsPalettePreviews) {
   auto record = importtest::PhoneRecord();
   record->Formats[0].IsDefault = 0;
