@@ -173,6 +173,19 @@ TEST_F(NSWindowTest, ClassRegistration) {
   kvshx::UnregisterNSClass("Frame_NSClass");
   EXPECT_FALSE(kvshx::GetNSClassLook("Frame_NSClass", cursor, brush, colour));
   EXPECT_FALSE(plat::CreateWindow("Frame_NSClass"));
+  // A class with a live window (a language change while the view is open)
+  // stays registered with its look until its last window is gone.
+  const NSWindowHandle splitter = plat::CreateWindow("Splitter_NSClass");
+  ASSERT_TRUE(splitter);
+  kvshx::UnregisterNSClass("Splitter_NSClass");
+  EXPECT_EQ(kvshx::RegisterNSClass("Splitter_NSClass", 32512, 5, 0), 1);
+  ASSERT_TRUE(kvshx::GetNSClassLook("Splitter_NSClass", cursor, brush, colour));
+  EXPECT_EQ(cursor, 32645u);
+  EXPECT_EQ(colour, 16u);
+  ASSERT_TRUE(plat::DestroyWindow(splitter));
+  kvshx::UnregisterNSClass("Splitter_NSClass");
+  EXPECT_FALSE(kvshx::GetNSClassLook("Splitter_NSClass", cursor, brush, colour));
+  EXPECT_FALSE(plat::CreateWindow("Splitter_NSClass"));
 }
 
 TEST_F(NSWindowTest, PlacementModes) {

@@ -194,8 +194,13 @@ int RegisterNSClass(std::string_view name, std::uint32_t cursor, std::uint32_t b
 
 void UnregisterNSClass(std::string_view name) {
   std::lock_guard<std::mutex> guard(ClassLookLock());
-  if (ClassLooks().erase(ClassKey(name)) == 0) return;
-  (void)plat::UnregisterClass(name);
+  const auto found = ClassLooks().find(ClassKey(name));
+  if (found == ClassLooks().end()) return;
+  // A class whose windows are still alive (the open view's splitter and
+  // buttons during a language change) stays registered: it keeps its look,
+  // a new registration finds it, and a later unregistration removes it.
+  if (!plat::UnregisterClass(name)) return;
+  ClassLooks().erase(found);
 }
 
 bool GetNSClassLook(std::string_view name, std::uint32_t& cursor, std::uint32_t& stockBrush,

@@ -95,6 +95,8 @@ DialogMessageHandler SetDialogMessageHandler(DialogMessageHandler handler);
 int RegisterOwnWindowClass(std::string_view name, const plat::WindowProc& proc, std::uint32_t cursor,
                            std::uint32_t stockBrush, std::uint32_t systemColor);
 int RegisterNSClass(std::string_view name, std::uint32_t cursor, std::uint32_t background, int isSystemColor);
+// Nothing for a class the framework did not register; a class with live
+// windows stays registered (and keeps its look) until they are gone.
 void UnregisterNSClass(std::string_view name);
 // The cursor and background a class was registered with (for the windowed
 // layer that paints them); false for a class the framework did not register.

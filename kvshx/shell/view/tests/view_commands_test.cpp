@@ -31,6 +31,7 @@
 #include "kvshx/shell/view/tests/ViewFixture.h"
 #include "kvshx/shell/RegistryAccess.h"
 #include "kvshx/shell/window/LanguageDialogs.h"
+#include "kvshx/shell/window/NSWindow.h"
 #include "platform/ui/Cursor.h"
 #include "platform/files/DropFileList.h"
 #include "platform/shell/FileListData.h"
@@ -552,6 +553,16 @@ TEST_F(ViewCommandsTest, ALanguageChangeShowsTheSecondBundlesTexts) {
   ASSERT_NE(plat::SendMessage(header, kvshx::HDM_GETITEMW, 0, reinterpret_cast<plat::LParam>(&column)), 0);
   EXPECT_EQ(plat::WideToUtf8(title), "Name");
   Screenshot(view->GetViewWindow(), "view_language_en");
+  // The open view's panes keep their cursors and backgrounds: every class
+  // is registered again, those with live windows included.
+  for (const char* name : {"Button_NSClass", "Label_NSClass", "Image_NSClass", "Mobile_NSClass", "Info_NSClass",
+                           "Splitter_NSClass", "Panel_NSClass"}) {
+    std::uint32_t cursor = 0, brush = 0, colour = 0;
+    EXPECT_TRUE(kvshx::GetNSClassLook(name, cursor, brush, colour)) << name;
+  }
+  std::uint32_t cursor = 0, brush = 0, colour = 0;
+  ASSERT_TRUE(kvshx::GetNSClassLook("Button_NSClass", cursor, brush, colour));
+  EXPECT_EQ(cursor, kvshx::kCursorHand);
   // Back to the extension's own texts.
   view->Change_Current_Language(1036);
   EXPECT_EQ(names(), (std::vector<std::string>{"Mes Images", "Mes Sons", "Mes Vidéos"}));
