@@ -839,7 +839,9 @@ bool CSyncManager::WriteCategories(int category) {
     }
     contactsDone = ok && refusedEntries_.size() == refusedBefore;
   }
+  bool messagesWritten = false;
   if (ok && messages) {
+    messagesWritten = CountPendingMessageParts() > 0;
     ok = WriteMessagesPass();
     messagesDone = ok && !HasUndoneMessages();
   }
@@ -858,7 +860,12 @@ bool CSyncManager::WriteCategories(int category) {
   }
   if (vCard || events || tasks) (void)device_->ResetSyncAnchors();
   if (contacts && contactsDone) document_->SetContactsModified(false);
-  if (messages && messagesDone) document_->SetMessagesModified(false);
+  if (messages && messagesDone) {
+    document_->SetMessagesModified(false);
+    // A message sent and kept on this computer lives only in the profile
+    // file: with nothing else changed, no question at exit would save it.
+    if (messagesWritten && !document_->IsModified()) (void)SaveProfileFile();
+  }
   // One flag covers events and tasks: it goes only when both are on the phone.
   const bool calendarAsked = all || category == synccat::kEvents || category == synccat::kTasks;
   const bool calendarCovered = all || (category == synccat::kEvents && !tasks) || (category == synccat::kTasks && !events);

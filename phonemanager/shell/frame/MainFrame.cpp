@@ -931,8 +931,11 @@ void CMainFrame::OnProfileOpened(bool isVirtual) {
     // connection, network, battery and charge states once.
     const int connected = device->GetExtendedInfo(0);
     if (connected >= 0) {
-      statusBar_.SetPhoneState(connected != 0 ? 1 : 0, std::max(device->GetExtendedInfo(3), 0),
-                               device->GetExtendedInfo(2), device->GetExtendedInfo(1));
+      const int battery = device->GetExtendedInfo(2);
+      const int signal = device->GetExtendedInfo(1);
+      statusBar_.SetPhoneState(connected != 0 ? 1 : 0, std::max(device->GetExtendedInfo(3), 0), battery, signal);
+      // The panel shows the same levels as the status bar.
+      if (phonePanel_) phonePanel_->ShowLevels(battery, signal, phonePanel_->m_phoneDataValid);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/shell/dialogs/DibPainter.h"
@@ -321,8 +322,12 @@ void CPhonePanel::UpdateStatus(const GSMInfoSnapshot& snapshot, bool phoneDataVa
   const auto given = [](const std::string& text) { return text.empty() ? Text() : Text(text); };
   SetDeviceInfo(std::nullopt, given(maker), given(model), std::nullopt, snapshot.operatorName, std::nullopt,
                 std::nullopt);
-  const int signal = snapshot.signal >= 0 ? snapshot.signal : -1;
-  const int battery = snapshot.battery;
+  ShowLevels(snapshot.battery, snapshot.signal, phoneDataValid);
+}
+
+void CPhonePanel::ShowLevels(int battery, int signal, bool phoneDataValid) {
+  signal = signal >= 0 ? std::min(signal, 5) : -1;
+  battery = battery >= 0 ? std::min(battery, 100) : -1;
   if (signal == signal_ && battery == battery_ && phoneDataValid == m_phoneDataValid) return;
   signal_ = signal;
   battery_ = battery;

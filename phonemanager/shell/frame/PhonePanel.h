@@ -66,6 +66,9 @@ class CPhonePanel : public plat::ui::Dialog {
   void SetTaskCount(int used, int total);
   // One reading of the poll thread.
   void UpdateStatus(const GSMInfoSnapshot& snapshot, bool phoneDataValid);
+  // The battery level (0..100) and signal bars (0..5) a phone told without
+  // a poll thread; -1 for unknown.
+  void ShowLevels(int battery, int signal, bool phoneDataValid);
   // All texts into the controls and the indicators redrawn (after a profile
   // was opened and the flags below set).
   void RedrawIndicators();

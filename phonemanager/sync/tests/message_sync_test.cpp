@@ -2,7 +2,8 @@
 // a pty): messages queued on the computer and the question before they go,
 // a message deleted on the phone, long messages read as their parts (made
 // by python3-gammu, an independent encoder run as a process), two senders
-// who chose one concatenation reference, status reports, a full SIM.
+// who chose one concatenation reference, status reports, a full SIM, and
+// a message sent and kept that is still there at the next opening.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -122,6 +123,24 @@ TEST_F(MessagePtyTest, QueuedMessagesAreOfferedWithTheirRecipientsAndNoKeepsThem
   ASSERT_EQ(document_->messages().size(), 1u);
   EXPECT_EQ(document_->messages()[0]->pendingAction, msgaction::kNone);
   EXPECT_EQ(document_->messages()[0]->status, msgtype::kStoredSent);
+}
+
+// A message sent and kept on the computer is in the profile file once it
+// went: nothing else changed, so no question at the end would save it.
+TEST_F(MessagePtyTest, AMessageSentAndKeptIsStillThereAtTheNextOpening) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(MessagePhone()));
+  Queue("Sent and kept", kQueuedFor, msgaction::kSendAndKeep);
+  EXPECT_EQ(manager_->Synchronize(false, synccat::kMessages), SyncOutcome::Synchronized);
+  EXPECT_EQ(SentCount(), 1u);
+  EXPECT_FALSE(document_->IsModified()) << "nothing left to ask about";
+
+  ASSERT_NO_FATAL_FAILURE(Reopen());
+  EXPECT_TRUE(BoxTexts(ui_).empty()) << "nothing left to send";
+  ASSERT_EQ(document_->messages().size(), 1u);
+  EXPECT_EQ(document_->messages()[0]->text(), "Sent and kept");
+  EXPECT_EQ(document_->messages()[0]->pendingAction, msgaction::kNone);
+  EXPECT_EQ(document_->messages()[0]->status, msgtype::kStoredSent);
+  EXPECT_EQ(SentCount(), 1u) << "sent once";
 }
 
 // A message the phone no longer holds is kept on the computer, and a

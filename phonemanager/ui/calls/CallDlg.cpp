@@ -60,6 +60,12 @@ std::string CallDurationText(std::uint32_t seconds) {
   return CCalendarItem::FormatCalendarClock(t, CalendarTimeFlags::kForce24Hour | CalendarTimeFlags::kNoTimeMarker);
 }
 
+const CContactNumber* FindCallEntry(const CGSMSyncDoc& document, std::string_view key) {
+  if (key.empty()) return nullptr;
+  if (const CContactNumber* named = document.FindEntryByName(key)) return named;
+  return document.FindNumber(key);
+}
+
 CCallDlg::CCallDlg(CBackGSMInfo* poll, CGSMInfo_Generic* model, plat::ui::Window* parent)
     : Dialog(plat::ui::UiTemplate<Ui::CallDlg>(calldlg::kTemplate), parent), poll_(poll), model_(model) {
   stopwatch_.Stop();
@@ -157,7 +163,7 @@ void CCallDlg::RunCall() {
   SetDlgItemText(plat::ui::IDOK, GetDlgItemText(calldlg::kHangUpButton));
   if (!UpdateData(true)) return;
   if (document_ != nullptr && !m_number.empty()) {
-    const CContactNumber* entry = document_->FindNumber(m_number);
+    const CContactNumber* entry = FindCallEntry(*document_, m_number);
     m_name = entry != nullptr ? entry->GetName() : std::string();
     if (entry != nullptr) m_number = entry->GetNumber();
     UpdateData(false);

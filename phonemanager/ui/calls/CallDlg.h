@@ -19,6 +19,7 @@
 // dial characters only (the model's dial loop refuses anything else).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "phonemanager/access/threads/TickTimer.h"
 #include "platform/ui/Dialog.h"
@@ -26,6 +27,7 @@
 namespace dravinsel {
 
 class CBackGSMInfo;
+class CContactNumber;
 class CGSMSyncDoc;
 class CGSMInfo_Generic;
 
@@ -45,6 +47,10 @@ inline constexpr unsigned kSetUpCommand = 102;
 // A call's duration as the call windows show it: hours, minutes and
 // seconds in the 24-hour form of the user's time format ("01:02:03").
 [[nodiscard]] std::string CallDurationText(std::uint32_t seconds);
+
+// The address-book entry a typed key calls: the entry of that name, else
+// the first entry with that number; none for an empty key.
+[[nodiscard]] const CContactNumber* FindCallEntry(const CGSMSyncDoc& document, std::string_view key);
 
 class CCallDlg : public plat::ui::Dialog {
  public:

@@ -21,6 +21,7 @@
 #include "phonemanager/shell/dialogs/SyncProgressDlg.h"
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
 #include "phonemanager/shell/settings/AppProfile.h"
+#include "phonemanager/ui/calls/CallDlg.h"
 #include "phonemanager/ui/calls/CallInfoPanel.h"
 #include "phonemanager/ui/calls/CallOptionRules.h"
 #include "phonemanager/ui/calls/CallOptionSheet.h"
@@ -541,7 +542,7 @@ void CVoiceCallDlg::Dial() {
   if (number.empty()) return;
   if (m_name.empty()) {
     if (context_.document != nullptr) {
-      if (const CContactNumber* entry = context_.document->FindNumber(number)) {
+      if (const CContactNumber* entry = FindCallEntry(*context_.document, number)) {
         m_name = entry->GetName();
         number = entry->GetNumber();
       }

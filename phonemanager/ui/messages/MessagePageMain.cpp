@@ -286,7 +286,9 @@ void CMessagePageMain::UpdateSendButton() {
 }
 
 bool CMessagePageMain::ApplyRecipients() {
-  if (!GetDlgItemText(kMainTyping).empty()) (void)AddTypedRecipient();
+  // A typed recipient that is no number keeps the sheet open: sent to the
+  // others alone, the message would silently miss the one being typed.
+  const bool typedRefused = !GetDlgItemText(kMainTyping).empty() && !AddTypedRecipient();
   ReadDisposition();
   m_send = disposition_.send;
   m_save = disposition_.save;
@@ -294,6 +296,10 @@ bool CMessagePageMain::ApplyRecipients() {
   m_class = std::max(0, Item<ComboBox>(kMainClass).GetCurSel());
   if (m_send && sheet_.GetRecipientCount() == 0) {
     (void)StandardMessageBoxStr(this, nuvedition::GetEditionTexts(), kNoRecipientText, MB_OK | MB_ICONINFORMATION);
+    GetDlgItem(kMainTyping)->SetFocus();
+    return false;
+  }
+  if (typedRefused) {
     GetDlgItem(kMainTyping)->SetFocus();
     return false;
   }

@@ -3,7 +3,8 @@
 // stays, Cancel while the far end rings ends the call and closes, the
 // duration of a connected call, the hands-free box only with the
 // capability, a ringing call answered and the dialog closing after its
-// end, and numbers that reach the phone as dial characters only.
+// end, numbers that reach the phone as dial characters only, and a name
+// or number of the address book typed in calling that entry.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,7 +13,9 @@
 #include "phonemanager/access/info/GSMInfoGeneric.h"
 #include "phonemanager/access/tests/SimulatedPhoneLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
+#include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/ui/calls/CallDlg.h"
+#include "phonemanager/ui/tests/AddressBookSample.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/MessagePump.h"
 #include "platform/ui/UiTypes.h"
@@ -91,8 +94,10 @@ class CallDialogTest : public transporttest::TransportFixture {
     line_ = infotest::StatefulLine<CGSMInfo_Generic>(log(), state);
   }
   // Runs the dialog with `number` typed in by its opener.
-  int Run(const std::string& number, const std::function<void()>& script, bool answer = false) {
+  int Run(const std::string& number, const std::function<void()>& script, bool answer = false,
+          CGSMSyncDoc* document = nullptr) {
     CCallDlg dlg(nullptr, line_ ? &line_->part() : nullptr);
+    dlg.SetDocument(document);
     dlg.m_number = number;
     dlg.m_name = number.empty() ? "" : "Anna Berger";
     dlg.m_answer = answer;
@@ -225,6 +230,34 @@ TEST_F(CallDialogTest, NumbersReachThePhoneAsDialCharactersOnly) {
       EXPECT_EQ(line_->host().Count("ATD"), 0u) << c.typed << ": " << host;
       EXPECT_EQ(host.find("CCFC"), std::string::npos);
     }
+  }
+}
+
+// What the user types is a key of the address book: a name calls that
+// entry's number, a number shows the name it has there.
+TEST_F(CallDialogTest, ATypedNameOrNumberOfTheAddressBookCallsItsEntry) {
+  CGSMSyncDoc document;
+  const uitest::AddressBookSample book(&document);
+  struct Case {
+    const char* typed;
+    const char* sent;
+    const char* name;
+  } const cases[] = {
+      {"Dupont:M", "ATD+4917001;", "Dupont:M"},
+      {"+4930001", "ATD+4930001;", "Alpha"},
+      {"0301", "ATD0301;", ""},
+  };
+  for (const Case& c : cases) {
+    Connect(nuvtest::RemoteAnswer::Rejects);
+    std::string shownName;
+    (void)Run("", [&] {
+      ui.Type(calldlg::kNumber, c.typed);
+      ui.Click(IDOK);
+      shownName = ui.Text(calldlg::kName);
+      ui.Click(IDCANCEL);
+    }, false, &document);
+    EXPECT_EQ(line_->host().Count(c.sent), 1u) << c.typed << ": " << Host();
+    EXPECT_EQ(shownName, c.name) << c.typed;
   }
 }
 

@@ -282,6 +282,17 @@ TEST_F(SmsComposerTest, SendWithoutRecipientAndTextInExcessAreRefused) {
     EXPECT_EQ(sheet.widget()->focusWidget(), &ui.Control(1025));
     ui.Retype(1025, "+4917099");
     ui.Click(1017);
+    // With a recipient listed, a second one typed that is no number keeps
+    // the sheet open rather than sending without it.
+    ui.Type(1025, "Bruno");
+    const std::size_t beeps = ui.Beeps().size();
+    ui.Click(IDOK);
+    EXPECT_EQ(ui.Beeps().size(), beeps + 1);
+    EXPECT_TRUE(sheet.IsWindow() && sheet.widget()->isVisible()) << "still open";
+    EXPECT_EQ(ui.Text(1025), "Bruno") << "the typed text stays";
+    EXPECT_EQ(sheet.widget()->focusWidget(), &ui.Control(1025));
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "a recipient is listed: no message 290";
+    ui.Retype(1025, "");
     // Concatenation off on the options page: a long text is in excess.
     sheet.SetActivePage(1);
     ui.SetCheck(1016, false);

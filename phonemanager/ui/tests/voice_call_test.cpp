@@ -333,6 +333,15 @@ TEST_F(VoiceCallTest, NumbersReachThePhoneAsDialCharactersOnly) {
   EXPECT_EQ(Count("ATD0611030800;"), 1u) << "the dial characters of it: " << Host();
 }
 
+TEST_F(VoiceCallTest, ANameOfTheAddressBookTypedInCallsItsNumber) {
+  Connect();
+  (void)Run([&](CVoiceCallDlg&) {
+    ui.Type(voicecall::kNumber, "Anna Berger");
+    ui.Click(voicecall::kCallKey);
+  });
+  EXPECT_EQ(Count("ATD+4917012341001;"), 1u) << Host();
+}
+
 TEST_F(VoiceCallTest, ARingingCallRingsUntilItIsAnswered) {
   // The ring sound of the install, made by sox; the setting names it once read.
   const std::filesystem::path ring = plat::LocationPath(plat::Location::Install) / "ringin.wav";

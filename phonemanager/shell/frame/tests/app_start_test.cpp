@@ -15,12 +15,14 @@
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/dialogs/SyncProgressDlg.h"
+#include "phonemanager/shell/frame/PhonePanel.h"
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/frame/tests/AppFixture.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "phonemanager/ui/lists/AddressList.h"
 #include "platform/messages/Messages.h"
 #include "platform/ui/UiTypes.h"
+#include "platform/ui/Window.h"
 
 namespace dravinsel::frametest {
 namespace {
@@ -49,6 +51,15 @@ TEST_F(AppStartTest, TheWindowShowsTheDemonstrationPhonesContacts) {
   EXPECT_EQ(Frame().GetStatusBar().Content(statuspane::kFirstMemory).text, "3/50") << "the SIM counter";
   EXPECT_EQ(Frame().GetStatusBar().GetPaneText(0), "Ready");
   EXPECT_EQ(Frame().mainWindow()->windowTitle().toStdString(), "Demonstration - NUV Phone Manager");
+  // The demonstration phone's battery and signal (its file says 100% and
+  // four bars): the panel shows what the status bar shows.
+  EXPECT_EQ(Frame().GetStatusBar().values().battery, 100);
+  EXPECT_EQ(Frame().GetStatusBar().values().signal, 4);
+  ASSERT_NE(Frame().GetPhonePanel(), nullptr);
+  CPhonePanel& panel = *Frame().GetPhonePanel();
+  EXPECT_EQ(plat::ui::Window(&panel.Control(1120)).GetWindowText(), "100%");
+  EXPECT_EQ(panel.ButtonImage(1020), phonepanel::BatteryImage(100));
+  EXPECT_EQ(panel.ButtonImage(1019), phonepanel::SignalImage(4));
 
   {
     // While a phone operation works, the status line names it.
