@@ -107,6 +107,7 @@ int CBackGSMInfo::WaitCurrentReading() {
            static_cast<int>(kWaitReadingMs));
   if (idle_.IsSet()) {
     LogTrace(log_, 'T', 2, "CBackGSMInfo::WaitCurrentReading -> The port was not busy, stop waiting");
+    LogTrace(log_, 'T', 2, "CBackGSMInfo::WaitCurrentReading -> End Waiting : %d ms", 0);
     return 1;
   }
   const std::uint64_t start = plat::TickCount64();
@@ -124,6 +125,7 @@ int CBackGSMInfo::WaitCurrentReading() {
     }
     (void)PumpWaitingMessage();
     if (plat::WaitOne(idle_, 10) == plat::kWaitObject0) {
+      LogTrace(log_, 'T', 2, "CBackGSMInfo::WaitCurrentReading -> The port was busy, freed before timeout !!!");
       LogTrace(log_, 'T', 2, "CBackGSMInfo::WaitCurrentReading -> End Waiting : %d ms",
                static_cast<int>(plat::TickCount64() - start));
       return 1;

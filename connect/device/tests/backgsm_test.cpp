@@ -205,6 +205,9 @@ TEST_F(BackGSMInfoTest, SuspendedItReadsOnlyWhenAskedAfterRelease) {
   plat::Sleep(10000);
   EXPECT_EQ(poller.readings(), 0u) << "Release alone reads nothing";
   EXPECT_EQ(poller.WaitCurrentReading(), 1);
+  EXPECT_EQ(TraceCount("T2 CBackGSMInfo::WaitCurrentReading -> The port was not busy, stop waiting"), 1u);
+  EXPECT_EQ(TraceCount("T2 CBackGSMInfo::WaitCurrentReading -> End Waiting : 0 ms"), 1u)
+      << "a free port ends the wait as a freed one does";
   EXPECT_EQ(poller.ReadNow(), 1);
   AwaitReadings(1);
   EXPECT_EQ(TraceCount("T2 CBackGSMInfo::Suspend"), 1u);
@@ -306,7 +309,9 @@ TEST_F(BackGSMInfoTest, ASuspendedReadingSendsNothingMoreAndTakesTheAnswerDueToI
       plat::Sleep(1000);
       poller.Suspend();
       (void)taken(host);
+      const std::size_t freed = TraceCount("WaitCurrentReading -> The port was busy, freed before timeout !!!");
       EXPECT_EQ(poller.WaitCurrentReading(), 1);
+      EXPECT_EQ(TraceCount("WaitCurrentReading -> The port was busy, freed before timeout !!!"), freed + 1);
       EXPECT_EQ(taken(host), "") << "nothing is sent once the port is wanted";
     } else {
       AwaitReadings(1);

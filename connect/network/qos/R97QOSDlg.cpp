@@ -1,5 +1,6 @@
 #include "connect/network/qos/R97QOSDlg.h"
 
+#include "connect/network/qos/QosListExchange.h"
 #include "platform/ui/DataExchange.h"
 #include "ui_R97QOSDlg.h"
 
@@ -8,16 +9,16 @@ namespace nuvgprs {
 CR97QOSDlg::CR97QOSDlg() : PropertyPage(plat::ui::UiTemplate<Ui::R97QOSDlg>(kTemplateId)) {}
 
 void CR97QOSDlg::DoDataExchange(plat::ui::DataExchange& dx) {
-  plat::ui::DDX_CBIndex(dx, kReqPrecedence, m_nReqPrecedence);
-  plat::ui::DDX_CBIndex(dx, kReqDelay, m_nReqDelay);
-  plat::ui::DDX_CBIndex(dx, kReqReliability, m_nReqReliability);
-  plat::ui::DDX_CBIndex(dx, kReqPeak, m_nReqPeak);
-  plat::ui::DDX_CBIndex(dx, kReqMean, m_nReqMean);
-  plat::ui::DDX_CBIndex(dx, kMinPrecedence, m_nMinPrecedence);
-  plat::ui::DDX_CBIndex(dx, kMinDelay, m_nMinDelay);
-  plat::ui::DDX_CBIndex(dx, kMinReliability, m_nMinReliability);
-  plat::ui::DDX_CBIndex(dx, kMinPeak, m_nMinPeak);
-  plat::ui::DDX_CBIndex(dx, kMinMean, m_nMinMean);
+  DDX_QosList(dx, kReqPrecedence, m_nReqPrecedence);
+  DDX_QosList(dx, kReqDelay, m_nReqDelay);
+  DDX_QosList(dx, kReqReliability, m_nReqReliability);
+  DDX_QosList(dx, kReqPeak, m_nReqPeak);
+  DDX_QosList(dx, kReqMean, m_nReqMean);
+  DDX_QosList(dx, kMinPrecedence, m_nMinPrecedence);
+  DDX_QosList(dx, kMinDelay, m_nMinDelay);
+  DDX_QosList(dx, kMinReliability, m_nMinReliability);
+  DDX_QosList(dx, kMinPeak, m_nMinPeak);
+  DDX_QosList(dx, kMinMean, m_nMinMean);
 }
 
 }  // namespace nuvgprs

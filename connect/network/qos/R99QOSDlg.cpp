@@ -3,6 +3,7 @@
 #include "connect/app/edition/EditionTexts.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/ui/ComboBox.h"
+#include "connect/network/qos/QosListExchange.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/UiTypes.h"
 #include "ui_R99QOSDlg.h"
@@ -81,30 +82,30 @@ bool CR99QOSDlg::OnInitDialog() {
 }
 
 void CR99QOSDlg::DoDataExchange(plat::ui::DataExchange& dx) {
-  plat::ui::DDX_CBIndex(dx, kReqTrafficClass, m_nReqTrafficClass);
+  DDX_QosList(dx, kReqTrafficClass, m_nReqTrafficClass);
   plat::ui::DDX_Text(dx, kReqMaxBitrateUl, m_nReqMaxBitrateUl);
   plat::ui::DDX_Text(dx, kReqMaxBitrateDl, m_nReqMaxBitrateDl);
   plat::ui::DDX_Text(dx, kReqGuaranteedBitrateUl, m_nReqGuaranteedBitrateUl);
   plat::ui::DDX_Text(dx, kReqGuaranteedBitrateDl, m_nReqGuaranteedBitrateDl);
-  plat::ui::DDX_CBIndex(dx, kReqDeliveryOrder, m_nReqDeliveryOrder);
+  DDX_QosList(dx, kReqDeliveryOrder, m_nReqDeliveryOrder);
   plat::ui::DDX_Text(dx, kReqMaxSduSize, m_nReqMaxSduSize);
-  plat::ui::DDX_CBIndex(dx, kReqSduErrorRatio, m_nReqSduErrorRatio);
-  plat::ui::DDX_CBIndex(dx, kReqResidualBer, m_nReqResidualBer);
-  plat::ui::DDX_CBIndex(dx, kReqErroneousSdu, m_nReqErroneousSdu);
+  DDX_QosList(dx, kReqSduErrorRatio, m_nReqSduErrorRatio);
+  DDX_QosList(dx, kReqResidualBer, m_nReqResidualBer);
+  DDX_QosList(dx, kReqErroneousSdu, m_nReqErroneousSdu);
   plat::ui::DDX_Text(dx, kReqTransferDelay, m_nReqTransferDelay);
-  plat::ui::DDX_CBIndex(dx, kReqTrafficPriority, m_nReqTrafficPriority);
-  plat::ui::DDX_CBIndex(dx, kMinTrafficClass, m_nMinTrafficClass);
+  DDX_QosList(dx, kReqTrafficPriority, m_nReqTrafficPriority);
+  DDX_QosList(dx, kMinTrafficClass, m_nMinTrafficClass);
   plat::ui::DDX_Text(dx, kMinMaxBitrateUl, m_nMinMaxBitrateUl);
   plat::ui::DDX_Text(dx, kMinMaxBitrateDl, m_nMinMaxBitrateDl);
   plat::ui::DDX_Text(dx, kMinGuaranteedBitrateUl, m_nMinGuaranteedBitrateUl);
   plat::ui::DDX_Text(dx, kMinGuaranteedBitrateDl, m_nMinGuaranteedBitrateDl);
-  plat::ui::DDX_CBIndex(dx, kMinDeliveryOrder, m_nMinDeliveryOrder);
+  DDX_QosList(dx, kMinDeliveryOrder, m_nMinDeliveryOrder);
   plat::ui::DDX_Text(dx, kMinMaxSduSize, m_nMinMaxSduSize);
-  plat::ui::DDX_CBIndex(dx, kMinErroneousSdu, m_nMinErroneousSdu);
-  plat::ui::DDX_CBIndex(dx, kMinSduErrorRatio, m_nMinSduErrorRatio);
+  DDX_QosList(dx, kMinErroneousSdu, m_nMinErroneousSdu);
+  DDX_QosList(dx, kMinSduErrorRatio, m_nMinSduErrorRatio);
   plat::ui::DDX_Text(dx, kMinTransferDelay, m_nMinTransferDelay);
-  plat::ui::DDX_CBIndex(dx, kMinResidualBer, m_nMinResidualBer);
-  plat::ui::DDX_CBIndex(dx, kMinTrafficPriority, m_nMinTrafficPriority);
+  DDX_QosList(dx, kMinResidualBer, m_nMinResidualBer);
+  DDX_QosList(dx, kMinTrafficPriority, m_nMinTrafficPriority);
 }
 
 bool CR99QOSDlg::OnCommand(unsigned id, unsigned code) {

@@ -174,5 +174,40 @@ TEST(QosSheetTest, AProfilesQosRoundTripsThroughThePagesWithBestEffortAsClassThi
   EXPECT_EQ(std::memcmp(&fromPages.umts, &fresh99.umts, sizeof fresh99.umts), 0);
 }
 
+
+TEST(QosSheetTest, AStoredValueNoListEntryShowsComesBackUnchangedAfterOk) {
+  // Another tool (or an older edition) may have written classes our lists
+  // do not hold; opening the wizard and pressing OK must not turn them into
+  // 4294967295 in the next +CGQREQ / +CGEQREQ.
+  CONNPROFILE original = QosSampleProfile();
+  original.qos.dwQosReqPrecedence = 7;
+  original.qos.dwQosMinMean = 25;
+  original.umts.dwTrafficClass[1] = 9;
+  original.umts.dwDeliveryOrder[0] = 5;
+  original.umts.dwTrafficHandlingPriority[1] = 4;
+  CQOSSheet sheet;
+  QosFromProfile(original, sheet.m_R97Page, sheet.m_R99Page);
+  nuvtest::UiDriver ui;
+  sheet.SetActivePage(1);
+  ui.RunModal([&] { return sheet.DoModal(); }, [&] {
+    sheet.SetActivePage(0);  // both pages shown, each left by its own road
+    ui.Click(plat::ui::IDOK);
+  });
+  CONNPROFILE back = original;
+  QosToProfile(sheet.m_R97Page, sheet.m_R99Page, back);
+  const struct {
+    const char* name;
+    std::uint32_t got, want;
+  } cases[] = {
+      {"requested precedence", back.qos.dwQosReqPrecedence, 7},
+      {"minimum mean throughput", back.qos.dwQosMinMean, 25},
+      {"requested traffic class", back.umts.dwTrafficClass[1], 9},
+      {"minimum delivery order", back.umts.dwDeliveryOrder[0], 5},
+      {"requested traffic priority", back.umts.dwTrafficHandlingPriority[1], 4},
+      {"requested delay, a listed value", back.qos.dwQosReqDelay, original.qos.dwQosReqDelay},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+}
+
 }  // namespace
 }  // namespace nuvgprs
