@@ -108,7 +108,7 @@ void CDropWizard::GetNewFileNames(int index, std::u16string& baseName, std::size
 }
 
 void CDropWizard::UpdateItemFiles(const char16_t* baseName, const char16_t* workName, const char16_t* sourceName,
-                                  std::int32_t size, const char16_t* /*extension*/, float zoom, std::int32_t v1,
+                                  std::int32_t size, const char16_t* extension, float zoom, std::int32_t v1,
                                   std::int32_t v2, std::int32_t v3, std::int32_t v4, std::int32_t v5,
                                   std::int32_t v6) {
   CImportItem* copy = Current();
@@ -118,6 +118,9 @@ void CDropWizard::UpdateItemFiles(const char16_t* baseName, const char16_t* work
     if (baseName != nullptr) target->m_szKey = baseName;
     if (workName != nullptr) target->m_szWorkName = workName;
     if (sourceName != nullptr) target->m_szSourceName = sourceName;
+    // The editor's files carry the format it wrote (a converted picture's
+    // differs from the dropped file's): the item must name them by it.
+    if (extension != nullptr && *extension != u'\0') target->m_szExtension = extension;
     target->m_nFileSize = size;
     target->m_fZoom = zoom;
     target->m_PictureValues = {v1, v2, v3, v4, v5, v6};
@@ -171,7 +174,14 @@ int CDropWizard::IsValidItemNumber(int size) {
 
 int CDropWizard::GetMaxFileSize() {
   const CImportItem* item = ItemOf(Current());
-  return item != nullptr ? item->m_nMaxSize : 0;
+  if (item == nullptr) return 0;
+  // The editor stores a picture to convert in the phone's own picture
+  // format: the limit is that format's, not the dropped file's (a WBMP's
+  // few kilobytes would refuse every picture made from it, silently).
+  if (CFormatAnswer format; item->m_nCategory == kImportPicture && item->m_bMustConvert != 0 && m_pCaps &&
+                            m_pCaps->GetFormatByCode(kImportPicture, format))
+    return format.format.maxFileSize;
+  return item->m_nMaxSize;
 }
 
 void CDropWizard::GetCurrentMobileName(std::u16string& name, std::size_t bytes) {

@@ -380,25 +380,58 @@ TEST_F(ImportWizardTest, APhoneThatListsNoSizesGetsALandscapeWorkPictureAndASmal
 
 // A WBMP, which has no signature, is read by its name: under a record
 // without picture sides it goes to the phone as it is.
-TEST_F(ImportWizardTest, AWbmpThePhoneTakesGoesAsItIs) {
-  const auto src = dir_ / "src";
-  std::filesystem::create_directories(src);
-  {
-    std::ofstream out(src / "mono.wbmp", std::ios::binary);
-    out << std::string("\x00\x00\x81\x48\x81\x16", 6) << std::string(25 * 150, '\x55');  // 200 x 150
+TEST_F(ImportWizardTest, AWbmpGoesAsItIsOrAsThePhonesJpeg) {
+  // WBMP sides are multi-byte integers of seven bits a byte; one bit a pixel, rows padded to bytes.
+  const auto wbmp = [](int width, int height) {
+    const auto side = [](int v) {
+      std::string bytes(1, char(v & 0x7F));
+      for (v >>= 7; v > 0; v >>= 7) bytes.insert(bytes.begin(), char(0x80 | (v & 0x7F)));
+      return bytes;
+    };
+    return std::string("\x00\x00", 2) + side(width) + side(height) + std::string(std::size_t((width + 7) / 8 * height), '\x55');
+  };
+  struct Case {
+    const char* name;
+    int width, height;
+    bool asItIs;  // else too large for its format: made into the phone's JPEG
+  };
+  const Case cases[] = {
+      {"200 x 150 within the phone's limit", 200, 150, true},
+      {"1600 x 1200 of 234 KB over it", 1600, 1200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto src = dir_ / "src";
+    std::filesystem::remove_all(src);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(src);
+    std::filesystem::create_directories(folder_);
+    std::ofstream(src / "mono.wbmp", std::ios::binary) << wbmp(c.width, c.height);
+    auto record = importtest::PhoneRecord();
+    record->FormatCount = 6;
+    importtest::SetFormat(record->Formats[5], 107, 1, ".WBMP", 8192, 0, 0, 0);
+    record->Formats[5].Convertible = 0;  // as the phones' drivers give it: not made from another picture
+    StartOverWith(*record);
+    ui_.messages.clear();
+    AddFile(src / "mono.wbmp");
+    Classify();
+    ASSERT_EQ(list_[0]->m_bAccepted, 1);
+    Prepare();
+    const kvshx::CImportItem& item = *list_[0];
+    ASSERT_EQ(item.m_bPrepared, 1);
+    EXPECT_TRUE(ui_.messages.empty());
+    if (c.asItIs) {
+      EXPECT_EQ(ReadAll(FileOf(item, u'W')), ReadAll(src / "mono.wbmp"));
+    } else {
+      EXPECT_EQ(item.m_szExtension, u".JPG");
+      std::istringstream fields(Pil(FileOf(item, u'W')));
+      int w = 0, h = 0;
+      fields >> w >> h;
+      EXPECT_EQ(w, 1280);
+      EXPECT_EQ(h, 960);
+      EXPECT_LE(std::filesystem::file_size(FileOf(item, u'W')), 200000u);
+    }
   }
-  auto record = importtest::PhoneRecord();
-  record->FormatCount = 6;
-  importtest::SetFormat(record->Formats[5], 107, 1, ".WBMP", 8192, 0, 0, 0);
-  record->Formats[5].Convertible = 0;  // as the phones' drivers give it: not made from another picture
-  StartOverWith(*record);
-  AddFile(src / "mono.wbmp");
-  Classify();
-  ASSERT_EQ(list_[0]->m_bAccepted, 1);
-  Prepare();
-  const kvshx::CImportItem& item = *list_[0];
-  ASSERT_EQ(item.m_bPrepared, 1);
-  EXPECT_EQ(ReadAll(FileOf(item, u'W')), ReadAll(src / "mono.wbmp"));
 }
 
 TEST_F(ImportWizardTest, APhoneWhosePicturesAreGifGetsPalettePreviews) {

@@ -60,6 +60,14 @@ class ImportWizardWindowTest : public ImportWizardTest {
     ui_.Pump();
     return hDlg;
   }
+  // "Modifier...": the dialog opened and its first edit copy shown.
+  bool OpenOnTheFirstEditCopy() {
+    if (!Open()) return false;
+    ui_.Click(kvshx::IDC_DW_MODIFY);
+    ui_.Pump();
+    (void)plat::DispatchPendingMessages();
+    return wizard_->ShownIndex() == 0;
+  }
   QWidget& DialogWidget() const { return *kvshx::NSDialogOf(wizard_->GetDialog())->widget(); }
   QTreeWidget& List() const { return *qobject_cast<QTreeWidget*>(&ui_.Control(kvshx::IDC_DW_LIST)); }
   void SetRowCheck(int row, bool checked) {
@@ -445,14 +453,48 @@ TEST_F(ImportWizardWindowTest, TheEncodingDialogOfAVideoWithoutAVideoEncoderSays
   EXPECT_EQ(result, 0);
 }
 
+TEST_F(ImportWizardWindowTest, TheEditorStoresAPictureToConvertUnderTheLimitOfTheFormatItWrites) {
+  // A 1600 x 1200 WBMP (234 KB) over the phone's 8 KB for WBMP goes to the phone as its JPEG.
+  std::string wbmp("\x00\x00\x8C\x40\x89\x30", 6);
+  wbmp += std::string(200 * 1200, '\x55');
+  std::ofstream(dir_ / "grand.wbmp", std::ios::binary) << wbmp;
+  struct Case {
+    const char* name;
+    std::filesystem::path file;
+    int limit;  // what the editor's store may write
+  };
+  const Case cases[] = {
+      {"a WBMP to convert: the JPEG's limit", dir_ / "grand.wbmp", 200000},
+      {"a JPEG the phone takes: its own", Picture("plage.jpg", 320, 240), 200000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = importtest::PhoneRecord();
+    record->FormatCount = 6;
+    importtest::SetFormat(record->Formats[5], 107, 1, ".WBMP", 8192, 0, 0, 0);
+    record->Formats[5].Convertible = 0;
+    StartOverWith(*record);
+    wizard_.reset();
+    AddFile(c.file);
+    ASSERT_TRUE(OpenOnTheFirstEditCopy());
+    kvshx::CNSViewBase& host = *wizard_;
+    EXPECT_EQ(host.GetMaxFileSize(), c.limit);
+    // The editor's files are the JPEG it wrote: the item names them so.
+    std::u16string key, folder;
+    host.GetNewFileNames(-1, key, 64, folder, 520);
+    host.UpdateItemFiles(key.c_str(), (u"W" + key + u".JPG").c_str(), (u"O" + key + u".JPG").c_str(), 1234, u".JPG",
+                         1.0f, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(list_[0]->m_szExtension, u".JPG");
+    EXPECT_EQ(FileOf(*list_[0], u'W').filename().string(), plat::WideToUtf8(u"W" + key + u".JPG"));
+    wizard_.reset();
+    ui_.Pump();
+  }
+}
+
 TEST_F(ImportWizardWindowTest, TheHostOperationsWorkOnTheShownCopyAndItsItem) {
   AddFile(TextFile("notes.txt"));
   AddFile(Picture("beach.jpg", 320, 240));
-  ASSERT_TRUE(Open());
-  ui_.Click(kvshx::IDC_DW_MODIFY);
-  ui_.Pump();
-  (void)plat::DispatchPendingMessages();
-  ASSERT_EQ(wizard_->ShownIndex(), 0);
+  ASSERT_TRUE(OpenOnTheFirstEditCopy());
   kvshx::CNSViewBase& host = *wizard_;
   EXPECT_EQ(host.m_nKind, kvshx::CNSViewBase::kImportWizard);
   kvshx::CImportItem& item = *list_[1];
