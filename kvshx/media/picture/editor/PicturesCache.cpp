@@ -452,6 +452,7 @@ int CPictures::StoreInImportItem() {
   CDeviceCaps caps(phone.c_str(), 2 * (phone.size() + 1));
   CFormatAnswer format;
   if (base.empty() || source.empty() || !caps.GetFormatByCode(1, format)) {
+    PaneWarning(PaneText(kTextCacheWriteError));
     host->OnItemNotStored();
     return 0;
   }
@@ -462,6 +463,7 @@ int CPictures::StoreInImportItem() {
   const std::u16string preview = format.format.enabled == 1 ? u"M" + base + extension : std::u16string();
   const std::filesystem::path folder = ShellPath(source).parent_path();
   int result = 0;
+  bool told = false;
   if (SavePictureFiles(folder, work, transferred, preview, false, -1)) {
     std::uint32_t size = 0;
     GetFileSizeByName(plat::Utf8ToWide((folder / plat::WideToUtf8(transferred)).string()), &size);
@@ -478,11 +480,15 @@ int CPictures::StoreInImportItem() {
       }
     } else {
       ShowTooLarge(host->GetMaxFileSize());
+      told = true;
     }
   } else if (lastWriteOverLimit_) {
     ShowTooLarge(host->GetMaxFileSize());
+    told = true;
   }
   if (result == 0) {
+    // The wizard drops the item: the user hears why, never nothing.
+    if (!told) PaneWarning(PaneText(kTextCacheWriteError));
     // The item keeps its files; what this store began is taken away.
     std::error_code ec;
     for (const std::u16string& name : {work, copy, transferred, preview})

@@ -571,14 +571,17 @@ TEST_F(PictureCacheSaveTest, TheWizardStoresTheEditInNewFilesOfTheItemOrRefusesA
   struct StoreCase {
     const char* name;
     int maxFileSize;
+    bool failWrite;  // the files cannot be written (a full disk)
     bool stored;
     std::string box;
   };
   const StoreCase cases[] = {
-      {"within the limit", 400000, true, ""},
-      {"over the limit", 600,  false,
+      {"within the limit", 400000, false, true, ""},
+      {"over the limit", 600, false, false,
        "Attention !\nLe fichier est plus volumineux que la taille maximum supportée (0 Ko) pour ce type de fichier !"
        "\nL'importation a échouée."},
+      {"the files cannot be written", 400000, true, false,
+       "Attention !\nUne erreur est survenue lors de l'écriture dans le cache."},
   };
   nuvtest::UiDriver& ui = kvshxtest::EditorTestUi();
   for (const StoreCase& c : cases) {
@@ -594,6 +597,8 @@ TEST_F(PictureCacheSaveTest, TheWizardStoresTheEditInNewFilesOfTheItemOrRefusesA
     wizard.maxFileSize = c.maxFileSize;
     wizard.itemSourcePath = plat::Utf8ToWide(source.string());
     auto pane = MakePane(wizard);
+    if (c.failWrite)
+      pane->SetFileWriter([](const std::filesystem::path&, const std::vector<std::uint8_t>&) { return false; });
     kvshx::CViewNotification open = Select(source, u"", "photo.jpg", CPictures::kNotifyOpen);
     wizard.Notify(open);
     ASSERT_TRUE(pane->IsPictureShown());
