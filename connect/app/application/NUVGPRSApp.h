@@ -378,7 +378,10 @@ class CNUVGPRSApp {
   // ---- profiles ----
   bool LoadProfiles();
   bool SaveProfiles();
-  void AddProfile(const CONNPROFILE& profile) { profiles_.push_back(profile); }
+  void AddProfile(const CONNPROFILE& profile) {
+    profiles_.push_back(profile);
+    unreadSecrets_.resize(profiles_.size());
+  }
   [[nodiscard]] int GetProfileCount() const { return static_cast<int>(profiles_.size()); }
   // The index must be within the array.
   [[nodiscard]] CONNPROFILE& GetProfile(int index) { return profiles_.at(static_cast<std::size_t>(index)); }
@@ -493,9 +496,9 @@ class CNUVGPRSApp {
   static bool UserInitPending(const plat::RegKey& settings);
   bool WriteProfiles();
   bool ReadProfileSecrets(const std::string& reference, CONNPROFILE& profile);
-  // The stored reference of the secrets of the profile of that name that
-  // could not be read at the load, or nullptr.
-  [[nodiscard]] const std::string* UnreadSecretsOf(std::string_view name) const;
+  // The stored reference of the secrets the load could not read for the
+  // profile at that index, or nullptr.
+  [[nodiscard]] const std::string* UnreadSecretsOf(std::size_t index) const;
   [[nodiscard]] std::optional<ProfileFileContent> ReadProfileFileContent(const std::filesystem::path& path);
   [[nodiscard]] int FindProfileIndexNoCase(std::string_view name) const;
   // Whether a shortcut held is, byte for byte, the one of that file.
@@ -575,8 +578,10 @@ class CNUVGPRSApp {
   int wlanCursor_ = -1;
   // The secret store entries the stored profiles point at.
   std::vector<std::string> storedSecretEntries_;
-  // Profile name and stored reference of secrets the load could not read.
-  std::vector<std::pair<std::string, std::string>> unreadSecrets_;
+  // For each profile, by index beside profiles_, the stored reference of
+  // secrets the load could not read (empty when read or none). Kept by
+  // record, not by name, so that a profile renamed meanwhile keeps them.
+  std::vector<std::string> unreadSecrets_;
 };
 
 }  // namespace nuvgprs

@@ -114,7 +114,6 @@ bool CNUVGPRSApp::ReadProfileSecrets(const std::string& reference, CONNPROFILE& 
   // a store that cannot be read at one start (a keyring of another session,
   // a file the user must mend) is most often readable at the next.
   PutSecrets(profile, block);
-  if (!found) unreadSecrets_.emplace_back(ProfileText(profile.szName), reference);
   return found;
 }
 
@@ -141,13 +140,16 @@ bool CNUVGPRSApp::LoadProfiles() {
       CONNPROFILE profile;
       if (data.size() > kProfileSize || !ConvertProfile(data, profile)) continue;
       const std::string secretName = NumberedName("ProfileSecret", value.number);
+      std::string unread;
       if (key.HasValue(secretName)) {
-        const plat::RegBytes reference = key.GetBinary(secretName);
-        (void)ReadProfileSecrets(std::string(reference.begin(), reference.end()), profile);
+        const plat::RegBytes stored = key.GetBinary(secretName);
+        std::string reference(stored.begin(), stored.end());
+        if (!ReadProfileSecrets(reference, profile)) unread = std::move(reference);
       } else if (HoldsSecrets(profile)) {
         clearSecrets = true;  // an older version's record, secrets in the clear
       }
       profiles_.push_back(profile);
+      unreadSecrets_.push_back(std::move(unread));
     }
   }
   LogTraceRes(log_, ok ? 'T' : 'W', 1, kLoadingConnections, static_cast<unsigned>(profiles_.size()));
@@ -188,7 +190,7 @@ bool CNUVGPRSApp::WriteProfiles() {
         secrets.emplace_back(entry, block);
         withSecrets.push_back(i + 1);
         changes.push_back({NumberedName("ProfileSecret", i + 1), false, plat::regtype::Binary, ToBytes(entry)});
-      } else if (const std::string* unread = UnreadSecretsOf(ProfileText(stored.szName))) {
+      } else if (const std::string* unread = UnreadSecretsOf(i)) {
         withSecrets.push_back(i + 1);
         changes.push_back({NumberedName("ProfileSecret", i + 1), false, plat::regtype::Binary, ToBytes(*unread)});
         kept.push_back(unread->substr(0, unread->rfind(':')));
@@ -231,6 +233,10 @@ bool CNUVGPRSApp::WriteProfiles() {
     if (std::find(kept.begin(), kept.end(), entry) == kept.end()) gone.push_back(entry);
   }
   (void)store.RemoveMany(gone);
+  // Secrets the user gave anew replace the unread ones for good.
+  for (std::size_t i = 0; i < profiles_.size() && i < unreadSecrets_.size(); ++i) {
+    if (HoldsSecrets(profiles_[i])) unreadSecrets_[i].clear();
+  }
   storedSecretEntries_ = written;
   for (const std::string& entry : kept) {
     if (std::find(storedSecretEntries_.begin(), storedSecretEntries_.end(), entry) == storedSecretEntries_.end()) {
@@ -240,11 +246,9 @@ bool CNUVGPRSApp::WriteProfiles() {
   return true;
 }
 
-const std::string* CNUVGPRSApp::UnreadSecretsOf(std::string_view name) const {
-  for (const auto& [profile, reference] : unreadSecrets_) {
-    if (profile == name) return &reference;
-  }
-  return nullptr;
+const std::string* CNUVGPRSApp::UnreadSecretsOf(std::size_t index) const {
+  if (index >= unreadSecrets_.size() || unreadSecrets_[index].empty()) return nullptr;
+  return &unreadSecrets_[index];
 }
 
 bool CNUVGPRSApp::SaveProfiles() {
@@ -279,9 +283,9 @@ int CNUVGPRSApp::GetProfileType(std::string_view name) const {
 
 void CNUVGPRSApp::RemoveProfileAt(int index) {
   if (index < 0 || index >= GetProfileCount()) return;
-  // A later profile of the same name gets no secrets of this one.
-  const std::string name(ProfileText(profiles_[static_cast<std::size_t>(index)].szName));
-  std::erase_if(unreadSecrets_, [&](const auto& unread) { return unread.first == name; });
+  // Its unread secrets go with it: a later profile gets none of them.
+  unreadSecrets_.resize(profiles_.size());
+  unreadSecrets_.erase(unreadSecrets_.begin() + index);
   profiles_.erase(profiles_.begin() + index);
   std::int32_t& def = settings_.defaultConn;
   if (def == index) {
@@ -392,8 +396,22 @@ void CNUVGPRSApp::SortProfiles(int (*compare)(const CONNPROFILE&, const CONNPROF
   std::string defaultName;
   const bool hadDefault = settings_.defaultConn >= 0 && settings_.defaultConn < GetProfileCount();
   if (hadDefault) defaultName = ProfileText(profiles_[static_cast<std::size_t>(settings_.defaultConn)].szName);
-  std::stable_sort(profiles_.begin(), profiles_.end(),
-                   [compare](const CONNPROFILE& a, const CONNPROFILE& b) { return compare(a, b) < 0; });
+  // Sorted by index, so that each record's unread secrets move with it.
+  std::vector<std::size_t> order(profiles_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return compare(profiles_[a], profiles_[b]) < 0; });
+  unreadSecrets_.resize(profiles_.size());
+  std::vector<CONNPROFILE> sorted;
+  std::vector<std::string> unread;
+  sorted.reserve(order.size());
+  unread.reserve(order.size());
+  for (const std::size_t i : order) {
+    sorted.push_back(profiles_[i]);
+    unread.push_back(std::move(unreadSecrets_[i]));
+  }
+  profiles_ = std::move(sorted);
+  unreadSecrets_ = std::move(unread);
   if (hadDefault) settings_.defaultConn = FindProfileIndex(defaultName);
   SetSettingsChanged();
   (void)SaveProfiles();

@@ -389,6 +389,15 @@ TEST_F(ProfileStoreTest, SecretsThatCannotBeReadAtOneStartAreStillThereAtTheNext
     ASSERT_EQ(blind.GetProfileCount(), 2);
     EXPECT_EQ(ProfileText(blind.GetProfile(0).szPassword), "") << "a file others may write is not believed";
     blind.SortProfiles(CompareProfilesForList);
+    // Renamed meanwhile (the wizard's Modify, a wireless network's new
+    // name), and moved by a removal before it and a sort: each record
+    // still points at its own secrets.
+    blind.AddProfile(StoreProfile(kProfileGprs, "Aaa", ""));
+    blind.SortProfiles(CompareProfilesForList);
+    SetProfileText(blind.GetProfileByName("Work").szName, "Office");
+    blind.SortProfiles(CompareProfilesForList);
+    blind.RemoveProfileAt(blind.FindProfileIndex("Aaa"));
+    ASSERT_TRUE(blind.SaveProfiles());
   }
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::replace);
@@ -396,7 +405,7 @@ TEST_F(ProfileStoreTest, SecretsThatCannotBeReadAtOneStartAreStillThereAtTheNext
     CNUVGPRSApp mended(nullptr, nullptr);
     ASSERT_TRUE(mended.LoadProfiles());
     ASSERT_EQ(mended.GetProfileCount(), 2);
-    EXPECT_EQ(ProfileText(mended.GetProfileByName("Work").szPassword), "KeptPassword");
+    EXPECT_EQ(ProfileText(mended.GetProfileByName("Office").szPassword), "KeptPassword");
     EXPECT_EQ(ProfileText(mended.GetProfileByName("Home").szPassword), "HomePassword");
   }
   std::filesystem::permissions(file, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
@@ -415,7 +424,7 @@ TEST_F(ProfileStoreTest, SecretsThatCannotBeReadAtOneStartAreStillThereAtTheNext
   }
   CNUVGPRSApp reader(nullptr, nullptr);
   ASSERT_TRUE(reader.LoadProfiles());
-  EXPECT_EQ(ProfileText(reader.GetProfileByName("Work").szPassword), "KeptPassword");
+  EXPECT_EQ(ProfileText(reader.GetProfileByName("Office").szPassword), "KeptPassword");
   EXPECT_EQ(ProfileText(reader.GetProfileByName("Home").szPassword), "TypedAgain");
 }
 
