@@ -787,11 +787,16 @@ void CMainFrame::SaveWindowPlacement() {
   write("MaxY", 0);
   write("NormalLeft", normal.left());
   int right = normal.left() + normal.width();
-  // A window narrower than its docked toolbar would hide the bar's buttons.
-  if (toolBar_ != nullptr && toolBar_->isVisible()) {
-    const int limit = toolBar_->sizeHint().width();
-    if (normal.width() < limit) right = normal.left() + limit + 10;
+  // The window comes back at least as wide as its narrower docked bar (the
+  // phone panel beside the list, or the toolbar's row of buttons), so that
+  // a docked bar is never cut off; a width the user chose above that stays.
+  int limit = 0;
+  if (panelDock_ != nullptr && !panelDock_->isHidden() && !panelDock_->isFloating()) limit = panelDock_->width();
+  if (toolBar_ != nullptr && !toolBar_->isHidden() && !toolBar_->isFloating()) {
+    const int toolbar = toolBar_->sizeHint().width();
+    limit = limit > 0 ? std::min(limit, toolbar) : toolbar;
   }
+  if (limit > 0 && normal.width() < limit) right = normal.left() + limit + 10;
   write("NormalRight", right);
   write("NormalTop", normal.top());
   write("NormalBottom", normal.top() + normal.height());
@@ -1018,6 +1023,14 @@ plat::LResult CMainFrame::OnGSMInfo(plat::WParam, plat::LParam lParam) {
     CMessageRecord* firstNew = nullptr;
     if (firstPoll) {
       firstPollDone_ = true;
+      // The reading lists the unread messages once (the phone marks them
+      // read): one that came between the profile's reading and this one
+      // would otherwise be missing until the next full reading. Those the
+      // document holds already are not added again.
+      if (snapshotValid_ && !snapshot_.entries.empty() && !document->AddPolledMessages(snapshot_.entries).empty() &&
+          tabView_) {
+        tabView_->Refresh(DocumentPart::Messages);
+      }
       for (const auto& message : document->messages()) {
         if (message->status == 0) ++count;  // received unread
       }
@@ -1043,6 +1056,14 @@ plat::LResult CMainFrame::OnGSMInfo(plat::WParam, plat::LParam lParam) {
     }
     CBackGSMInfo::FreeGSMInfo(snapshot_);
     poll->ClearList(-1);
+    // A task that fell due since the list was drawn shows as overdue now,
+    // not only after the next edit or start.
+    for (const auto& item : document->calendar()) {
+      if (item->kind == CCalendarItem::kTask) item->UpdateOverdue();
+    }
+    if (auto* tasks = tabView_ ? dynamic_cast<CTaskList*>(tabView_->GetList(tabkind::kTasks)) : nullptr) {
+      tasks->Invalidate(false);
+    }
   }
   if (statusBar_.GetPaneText(0) == reading) statusBar_.SetPaneText(0, ready);
   if (toolBar_ != nullptr) toolBar_->update();
@@ -1073,6 +1094,10 @@ void CMainFrame::ApplySnapshot(const GSMInfoSnapshot& info, bool valid, bool own
   const bool registered = valid && info.service != 0 && info.signal >= 0;
   statusBar_.SetPhoneState(valid ? (registered || info.signal >= 0 ? 1 : 0) : 0, 0, info.battery, info.signal);
   if (phonePanel_) phonePanel_->UpdateStatus(info, valid);
+  // A phone without a vCard memory (or none at all) has no count there:
+  // the pane keeps no figure of an earlier phone.
+  CPhoneDevice* device = Device();
+  if (device == nullptr || device->IsVCardEnabled() == 0) statusBar_.SetVCardCount(-1, -1);
 }
 
 void CMainFrame::ShowTrayIcon(std::string_view tip) {

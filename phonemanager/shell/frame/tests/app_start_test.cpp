@@ -11,6 +11,8 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
+#include <algorithm>
 
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
@@ -194,6 +196,25 @@ TEST_F(AppStartTest, ThePlacementIsSavedAtCloseAndAnOffScreenOneIgnored) {
   Frame().SendCommand(57665);  // Exit: the placement is saved
   EXPECT_EQ(profile.GetProfileInt("MainFrame", "NormalRight", 0) - profile.GetProfileInt("MainFrame", "NormalLeft", 0), 760);
   EXPECT_EQ(profile.GetProfileInt("MainFrame", "NormalBottom", 0) - profile.GetProfileInt("MainFrame", "NormalTop", 0), 500);
+  Stop();
+
+  // Narrower than the toolbar's row of buttons but wider than the docked
+  // phone panel: the width the user chose comes back.
+  Start();
+  ASSERT_TRUE(started_);
+  Pump();
+  auto* panel = Frame().mainWindow()->findChild<QWidget*>("phonePanel");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Frame().IsPhonePanelShown());
+  const int narrow = std::max(Frame().mainWindow()->minimumSizeHint().width(), panel->width() + 40);
+  ASSERT_LT(narrow, Frame().GetToolBar()->sizeHint().width()) << "no width between the two bars here";
+  Frame().mainWindow()->resize(narrow, 500);
+  Pump();
+  const int chosen = Frame().mainWindow()->width();
+  ASSERT_GT(chosen, panel->width());
+  Frame().SendCommand(57665);
+  EXPECT_EQ(profile.GetProfileInt("MainFrame", "NormalRight", 0) - profile.GetProfileInt("MainFrame", "NormalLeft", 0),
+            chosen);
   Stop();
 
   const QSize screen = QGuiApplication::primaryScreen()->size();

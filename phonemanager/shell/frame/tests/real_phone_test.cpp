@@ -14,7 +14,9 @@
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
 #include "phonemanager/access/models/GSMGeneric.h"
+#include "phonemanager/data/calendar/CalendarItem.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
+#include "platform/clock/Clock.h"
 #include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/ui/calls/CallDlg.h"
 #include "phonemanager/ui/calls/VoiceCallDlg.h"
@@ -61,6 +63,58 @@ TEST_F(RealPhoneTest, APollResultFillsTheStatusBar) {
   EXPECT_LE(signalIcon, statusicon::kSignalFirst + 5) << "registered, with a level";
   EXPECT_EQ(bar.Content(statuspane::kFirstMemory).text, "1/5") << "the address book's SIM counter";
   EXPECT_EQ(bar.GetPaneText(0), "Ready");
+}
+
+// A message that reaches the phone after the profile's reading is listed
+// once by the first poll (the phone marks it read): the document keeps it
+// and the user is told.
+TEST_F(RealPhoneTest, TheFirstPollResultKeepsAMessageThatCameAfterTheProfilesReading) {
+  PreparePhone();
+  Start();
+  nuvtest::SmsMessage sms;
+  sms.address = "+4917099999";
+  sms.text = "Between the readings";
+  ASSERT_TRUE(phone_->IncomingMessage(sms).has_value());
+  const auto held = [&] {
+    for (const auto& m : Frame().Document()->messages()) {
+      if (m->text() == sms.text) return true;
+    }
+    return false;
+  };
+  ASSERT_FALSE(held());
+  ui.AnswerNextMessageBox(plat::ui::IDOK);
+  Frame().SendCommand(32839);
+  EXPECT_TRUE(PumpUntil(held)) << "the message the first poll listed was dropped";
+  std::vector<std::string> boxes;
+  for (const auto& box : ui.MessageBoxes()) boxes.push_back(box.text);
+  EXPECT_EQ(boxes, std::vector<std::string>{"You have received 1 new message(s)."});
+}
+
+// Between poll results time goes on: a task that falls due meanwhile is
+// shown overdue after the next one, and a phone without a vCard memory
+// leaves no vCard count on the status bar.
+TEST_F(RealPhoneTest, APollResultMarksTasksThatFellDueAndClearsTheVCardPane) {
+  PreparePhone();
+  Start();
+  ASSERT_EQ(Device()->IsVCardEnabled(), 0) << "this model keeps no vCard contacts";
+  auto task = std::make_unique<CCalendarItem>();
+  task->kind = CCalendarItem::kTask;
+  task->summary = "Call the garage";
+  task->hasDue = true;
+  // Due half a minute ago: overdue a minute after its due time.
+  task->due = *plat::ToSystemTime(*plat::ToFileTime(plat::LocalNow()) - 30 * plat::kFileTimeTicksPerSecond);
+  task->UpdateOverdue();
+  ASSERT_FALSE(task->overdue);
+  CCalendarItem* item = Frame().Document()->AddCalendarItem(std::move(task));
+  ASSERT_NE(item, nullptr);
+  CMainStatusBar& bar = Frame().GetStatusBar();
+  bar.SetVCardCount(3, 10);
+  const std::uint64_t later = plat::TickCount64() + 45000;
+  ASSERT_TRUE(PumpUntil([&] { return plat::TickCount64() >= later; }));
+  Frame().SendCommand(32839);
+  EXPECT_TRUE(PumpUntil([&] { return item->overdue; })) << "the task is still shown as not yet due";
+  EXPECT_EQ(bar.values().vcardUsed, -1);
+  EXPECT_EQ(bar.Content(statuspane::kVCard).text, "");
 }
 
 TEST_F(RealPhoneTest, AForeignPollObjectChangesNothingButTheBarFromThePreviousSnapshot) {
