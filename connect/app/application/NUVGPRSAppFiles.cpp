@@ -314,10 +314,15 @@ bool CNUVGPRSApp::ImportShortcutFile(const fs::path& path, bool interactive) {
   const auto bytes = ReadSmallFile(path, kShortCutFileSize);
   const auto shortcut = bytes ? ParseShortCutFile(*bytes) : std::nullopt;
   if (!shortcut) {
-    if (host_) host_->Beep();
-    // A file that cannot be read is the system's error to tell.
+    // A file that cannot be opened or read beeps, and is the system's error
+    // to tell; one read whole that fails the signature or the size test is
+    // refused without a sound.
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    const bool regular = fs::is_regular_file(path, ec);
+    const std::uintmax_t size = regular ? fs::file_size(path, ec) : 0;
+    const bool unread = !regular || (!bytes && (ec || size <= kShortCutFileSize));
+    if (unread && host_) host_->Beep();
+    if (!regular) {
       plat::SetLastError(plat::err::FileNotFound);
     } else {
       lastImportRefusal_ = LoadAppText(kNotAShortcutFileReason);

@@ -288,12 +288,19 @@ TEST_F(ProfileFilesTest, BadFilesAreRefusedWithNothingChanged) {
   ASSERT_TRUE(reader.LoadProfiles());
   EXPECT_EQ(reader.GetProfileCount(), 1);
 
-  for (const std::size_t size : {607u, 609u, 0u}) {
+  // A shortcut file read whole but of the wrong size is refused without a
+  // sound; only one that cannot be opened beeps.
+  host_.beeps = 0;
+  for (const std::size_t size : {std::size_t{607}, std::size_t{609}, std::size_t{0}, std::size_t{3} << 20}) {
     auto shortcut = FormatShortCutFile(FileShortCut("S", "x"));
     shortcut.resize(size, 0);
     WriteBytes(scratch_ / "bad.nuvlnk", shortcut);
     EXPECT_FALSE(app_->ImportShortcutFile(scratch_ / "bad.nuvlnk", false)) << size;
   }
+  EXPECT_EQ(host_.beeps, 0);
+  EXPECT_FALSE(app_->ImportShortcutFile(scratch_ / "missing.nuvlnk", false));
+  EXPECT_FALSE(app_->ImportShortcutFile(scratch_, false)) << "a folder";
+  EXPECT_EQ(host_.beeps, 2);
   EXPECT_TRUE(app_->ShortCuts().empty());
 }
 

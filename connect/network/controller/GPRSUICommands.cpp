@@ -497,7 +497,7 @@ void CGPRSUI::ModifyProfile(int index) {
   if (index < 0 || index >= app_.GetProfileCount()) return;
   CONNPROFILE edited = app_.GetProfile(index);
   if (edited.dwType == kProfileWlan && edited.wlan.bUserDefined == 0) {
-    (void)MessageBoxStr(owner_, LoadAppText(cmdtext::kAutomaticProfile), plat::ui::MB_ICONEXCLAMATION);
+    (void)MessageBoxStr(owner_, LoadAppText(cmdtext::kAutomaticProfile), plat::ui::MB_OK);
     return;
   }
   if (!hooks_.profileWizard) {

@@ -181,6 +181,7 @@ TEST_F(CommandDispatchTest, ModifyingKeepsTheStoredNameWhileTheWizardRuns) {
   EXPECT_FALSE(wizardRan);
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts().back(), "This is an automatic connection profile, you can not modify it.");
+  EXPECT_EQ(ui().MessageBoxes().back().style & plat::ui::MB_ICONMASK, 0u) << "a plain box";
 }
 
 TEST_F(CommandDispatchTest, DeletingAsksFirstAndRemovesOnlyOnYes) {

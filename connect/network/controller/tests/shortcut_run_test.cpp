@@ -6,6 +6,9 @@
 // shortcut never changed by a choice made on the way.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPixmap>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,11 +20,22 @@
 #include "connect/network/controller/tests/ControllerFixture.h"
 #include "connect/network/controller/tests/LaunchRecorder.h"
 #include "platform/messages/Messages.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/UiTypes.h"
 #include "testing/TempDir.h"
 
 namespace nuvgprs::controllertest {
 namespace {
+
+// Whether the dialog in front shows a picture (its template's icon).
+bool DialogShowsIcon(const nuvtest::UiDriver& ui) {
+  const plat::ui::Dialog* dialog = ui.ActiveDialog();
+  if (dialog == nullptr || dialog->widget() == nullptr) return false;
+  for (const QLabel* label : dialog->widget()->findChildren<QLabel*>()) {
+    if (!label->pixmap(Qt::ReturnByValue).isNull()) return true;
+  }
+  return false;
+}
 
 CONNPROFILE ShortCutRunProfile(const char* name) {
   CONNPROFILE p{};
@@ -133,8 +147,10 @@ TEST_F(ShortCutRunTest, ADeletedProfileIsChosenAgainOnlyForThisRun) {
     connected_.clear();
     std::string text;
     std::vector<std::string> listed;
+    bool icon = false;
     Run(app().ShortCuts()[0], [&] {
       text = ui().Text(CChooseConnDlg::kText);
+      icon = DialogShowsIcon(ui());
       if (c.position < 0) {
         ui().Click(plat::ui::IDCANCEL);
         return;
@@ -144,6 +160,7 @@ TEST_F(ShortCutRunTest, ADeletedProfileIsChosenAgainOnlyForThisRun) {
     });
     EXPECT_EQ(text, "The connection profile \"Gone\" which must be used with the application shortcut \"My tool\" is no "
                     "longer available.");
+    EXPECT_TRUE(icon) << c.position;
     EXPECT_EQ(connected_, c.connected) << c.position;
     if (c.started) {
       EXPECT_EQ(recorder_->WaitForArguments(), (std::vector<std::string>{"a"})) << c.position;
@@ -167,14 +184,17 @@ TEST_F(ShortCutRunTest, WithoutADefaultTheUserDefinesOneOrCancels) {
   EXPECT_EQ(TraceCount("Running module"), 0u);
   // The second profile chosen: it becomes the default and is connected.
   std::string text;
+  bool icon = false;
   Run(Tool("<default_nuv>", true), [&] {
     text = ui().Text(CDefaultConnDlg::kText);
+    icon = DialogShowsIcon(ui());
     EXPECT_EQ(ui().SelectedRow(CDefaultConnDlg::kList), 0);
     ui().SelectRow(CDefaultConnDlg::kList, 1);
     ui().Click(plat::ui::IDOK);
   });
   EXPECT_EQ(text, "The application short-cut \"My tool\" uses the default connection profile. This is currently not "
                   "defined.");
+  EXPECT_TRUE(icon);
   EXPECT_EQ(app().Settings().defaultConn, 1);
   EXPECT_EQ(connected_, (std::vector<std::string>{"Beta"}));
   EXPECT_TRUE(recorder_->WaitForArguments().has_value());
