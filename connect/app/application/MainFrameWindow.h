@@ -34,6 +34,8 @@ class IMainFrameWindow {
   virtual bool AddTrayIcon() = 0;
   virtual void BringForward() = 0;
   virtual void RefreshConnections() = 0;
+  // The skinned main window's shortcut buttons, after the shortcuts changed.
+  virtual void RefreshShortCutButtons() {}
   // The last step of the start: the background reading of the recorded
   // mobile's status, once the imports and the first start's detection,
   // which use the phone themselves, are done.

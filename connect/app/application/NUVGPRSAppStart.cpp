@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cstdint>
 #include <system_error>
 
 #include "connect/app/application/AppTexts.h"
@@ -58,6 +59,9 @@ class CProgramAppHost : public IAppHost {
   void Beep() override { plat::ui::MessageBeep(plat::ui::MB_ICONEXCLAMATION); }
   void RefreshConnections() override {
     if (IMainFrameWindow* frame = app_.GetMainFrame()) frame->RefreshConnections();
+  }
+  void RebuildShortCutButtons() override {
+    if (IMainFrameWindow* frame = app_.GetMainFrame()) frame->RefreshShortCutButtons();
   }
   bool ConfirmDroppedImport(const std::vector<DroppedFileSummary>& files) override {
     // Listed with what they would change; nothing without a desktop to ask.
@@ -231,6 +235,15 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
   LogTrace(log_, 'T', 1, "WiFi : CODE_WIFI is set.");
   LogTrace(log_, 'T', 1, "WiFi : DETECT_WIFI_CARD is set.");
   ReadWiFiOption();
+  // A second start only hands over to the running one, before it reads
+  // anything of the user's: what it read it would save back at its exit,
+  // over what the running one stored meanwhile.
+  if (instance_.anotherInstance) {
+    LogTraceRes(log_, 'T', 2, apptext::kMultipleInstances);
+    const plat::WindowHandle first = plat::FindWindow(kWindowClass);
+    if (first) (void)plat::PostMessage(first, CStandInFrame::kShowMessage, 0, 0);
+    return false;
+  }
   LoadSettings();
 
   skinOptions_ = std::make_unique<CSkinOptions>(*this);
@@ -244,15 +257,9 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
   SortProfiles(CompareProfilesForList);
   (void)LoadShortCuts();
   (void)AddCompanionShortcuts();
-
-  if (instance_.anotherInstance) {
-    LogTraceRes(log_, 'T', 2, apptext::kMultipleInstances);
-    const plat::WindowHandle first = plat::FindWindow(kWindowClass);
-    if (first) (void)plat::PostMessage(first, CStandInFrame::kShowMessage, 0, 0);
-    return false;
-  }
-  // Only the first instance puts back the modem string a crash left: a
-  // second start would take it from under the first one's connection.
+  // Put back the modem string a crash left (only the first instance gets
+  // here: a second start would take it from under the first one's
+  // connection).
   RestoreUserInitString();
 
   LogTraceRes(log_, 'T', 2, apptext::kRunningAsIcon);
@@ -338,18 +345,34 @@ bool CNUVGPRSApp::InitInstance(const std::vector<std::string>& arguments) {
   }
   frame_->RefreshConnections();
   SaveSettings();
+  // The skinned window's buttons were made before the dropped files came
+  // in: they show the shortcuts in their order from here on.
+  if (frame_->skinnedWindow() != nullptr) {
+    SortShortCuts(CompareShortCuts);
+    frame_->RefreshShortCutButtons();
+  }
   frame_->StartStatusPolling();
   return true;
 }
 
 int CNUVGPRSApp::ExitInstance() {
   if (frame_) frame_->DisconnectWireless();
-  RestoreNetworkConfiguration();
-  SetSettingsChanged();
-  SaveSettings();
+  // A second start read nothing of the user's and writes nothing back.
+  if (!instance_.anotherInstance) {
+    RestoreNetworkConfiguration();
+    SetSettingsChanged();
+    SaveSettings();
+  }
   nuvedition::FreeEditionTexts();
   if (frame_) (void)frame_->window().DestroyWindow();
   frame_.reset();
+  // The wireless side goes with the windows that used it.
+  if (tcpipConfig_) {
+    LogTrace(log_, 'T', 2, "WiFi : Free CSetTCP_IPConfigWin instance (%08x) (%s:%d).",
+             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(tcpipConfig_.get())), "NUVGPRSAppStart.cpp", __LINE__);
+    StopWiFi();
+    LogTrace(log_, 'T', 2, "WiFi : CSetTCP_IPConfigWin instance freed (%s:%d).", "NUVGPRSAppStart.cpp", __LINE__);
+  }
   if (classRegistered_) (void)plat::UnregisterClass(kWindowClass);
   classRegistered_ = false;
   if (skinOptions_) (void)skinOptions_->Shutdown();

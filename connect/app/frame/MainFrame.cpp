@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -174,6 +176,8 @@ QMainWindow* CMainFrame::mainWindow() const { return qobject_cast<QMainWindow*>(
 bool CMainFrame::Create(const std::string& /*title*/) {
   auto* window = new FrameWidget(*this);
   window->setObjectName("NUVGPRSMainFrame");
+  // The program's icon in the task bar and the title, as the skinned face has it.
+  window->setWindowIcon(QIcon(QPixmap::fromImage(plat::ui::LoadIconResource(128))));
   Attach(window);
   SetOwnsWidget(true);
   plat::ui::SetWindowForWidget(window, this);
@@ -350,6 +354,10 @@ void CMainFrame::BringForward() {
 }
 
 void CMainFrame::RefreshConnections() { view_.RefreshList(); }
+
+void CMainFrame::RefreshShortCutButtons() {
+  if (skinned_) skinned_->RefreshShortcutSlots();
+}
 
 void CMainFrame::SetConnected(std::string_view profileName, bool connected) { view_.SetConnected(profileName, connected); }
 

@@ -96,6 +96,7 @@ class CMainFrame : public plat::ui::Window,
   bool AddTrayIcon() override;
   void BringForward() override;
   void RefreshConnections() override;
+  void RefreshShortCutButtons() override;
   void DisconnectWireless() override;
   void StartStatusPolling() override;
   [[nodiscard]] plat::ui::Window* skinnedWindow() override;

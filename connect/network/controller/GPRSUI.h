@@ -140,6 +140,16 @@ class CGPRSUI : public CTrayIcon, public CUISubject {
   // the line is in use; `tell` adds 1006 / 1007 (the first start says
   // nothing of them).
   void DetectAndImport(bool tell);
+  // What follows an operator import that found nothing for the mobile:
+  // "SkipDetectUserMsg" of "Settings" is 0 for the new-connection wizard at
+  // once, 2 for nothing (the user said No for good), any other value (1 by
+  // default) for dialog 217, whose answer and "Do not ask again" are stored
+  // (Yes: 0 ticked, else 1; No: 2 ticked, else unchanged). True when the
+  // wizard is to run.
+  static constexpr std::int32_t kOperatorWizardAtOnce = 0;
+  static constexpr std::int32_t kOperatorAsk = 1;
+  static constexpr std::int32_t kOperatorNeverAsk = 2;
+  bool WantsManualProfile();
   // False when the SIM stays locked (the user cancelled the code, or it is blocked).
   bool CheckSim(CGSMInfo_Generic& gsm, const CNUVLine& line);
   bool CheckSimUsable(CGSMInfo_Generic& gsm, const CNUVLine& line);

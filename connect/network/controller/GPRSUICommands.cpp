@@ -409,26 +409,34 @@ void CGPRSUI::DetectAndImport(bool tell) {
   }
   app_.SetSettingsChanged();
   StoreMobileDescription(app_, mobile);
-  const std::int32_t skipMessage = app_.GetProfileInt("Settings", "SkipDetectUserMsg", 1);
-  if (!app_.ImportOperatorProfiles(mobile.imsi)) {
-    if (skipMessage != 0) {
-      COperatorUndetectedDlg dialog(DialogParent());
-      dialog.m_strCause = app_.MissingOperatorDatabase();
-      PushDialog(&dialog);
-      const int answer = dialog.DoModal();
-      PopDialog();
-      if (answer == plat::ui::IDOK) {
-        NewConnection();
-        (void)app_.WriteProfileInt("Settings", "SkipDetectUserMsg", dialog.m_bDoNotAskAgain ? 0 : 1);
-      }
-    } else {
-      NewConnection();
-    }
-  }
+  if (!app_.ImportOperatorProfiles(mobile.imsi) && WantsManualProfile()) NewConnection();
   if (listView_ != nullptr) listView_->RefreshList();
   if (!tell) return;
   (void)MessageBoxStr(owner_, plat::Format(LoadAppText(cmdtext::kMobileDetected), mobile.devName()),
                       plat::ui::MB_ICONINFORMATION);
+}
+
+bool CGPRSUI::WantsManualProfile() {
+  constexpr const char* kSetting = "SkipDetectUserMsg";
+  const std::int32_t choice = app_.GetProfileInt("Settings", kSetting, kOperatorAsk);
+  if (choice == kOperatorWizardAtOnce) return true;
+  if (choice == kOperatorNeverAsk) {
+    LogTrace(log_, 'T', 1, "CGPRSUI : no profile for the mobile's operator; the user asked not to be asked again.");
+    return false;
+  }
+  COperatorUndetectedDlg dialog(DialogParent());
+  dialog.m_strCause = app_.MissingOperatorDatabase();
+  PushDialog(&dialog);
+  const int answer = dialog.DoModal();
+  PopDialog();
+  // Stored before the wizard runs, so that the choice holds whatever the
+  // wizard does; a plain No leaves the question as it was.
+  if (answer == plat::ui::IDOK) {
+    (void)app_.WriteProfileInt("Settings", kSetting, dialog.m_bDoNotAskAgain ? kOperatorWizardAtOnce : kOperatorAsk);
+    return true;
+  }
+  if (dialog.m_bDoNotAskAgain) (void)app_.WriteProfileInt("Settings", kSetting, kOperatorNeverAsk);
+  return false;
 }
 
 void CGPRSUI::StartDiagnostic() {

@@ -19,7 +19,6 @@
 #include "connect/app/application/InitCommandSafety.h"
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/dialogs/AuthInfoDlg.h"
-#include "connect/app/dialogs/OperatorUndetectedDlg.h"
 #include "connect/app/msgbox/MessageBoxes.h"
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/device/ATPhoneChannel.h"
@@ -666,18 +665,7 @@ void CGPRSUI::NewSim(const std::string& imsi) {
                         plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
     return;
   }
-  if (app_.GetProfileInt("Settings", "SkipDetectUserMsg", 1) != 0) {
-    COperatorUndetectedDlg question(DialogParent());
-    question.m_strCause = app_.MissingOperatorDatabase();
-    PushDialog(&question);
-    const int answer = question.DoModal();
-    PopDialog();
-    if (answer != plat::ui::IDOK) return;
-    if (profileWizard_ != nullptr) profileWizard_->NewProfile();
-    (void)app_.WriteProfileInt("Settings", "SkipDetectUserMsg", question.m_bDoNotAskAgain ? 0 : 1);
-    return;
-  }
-  if (profileWizard_ != nullptr) profileWizard_->NewProfile();
+  if (WantsManualProfile() && profileWizard_ != nullptr) profileWizard_->NewProfile();
 }
 
 }  // namespace nuvgprs

@@ -22,6 +22,7 @@
 #include "platform/wlan/Oids.h"
 #include "platform/wlan/SimulatedWlan.h"
 #include "testing/DataRootFixture.h"
+#include "testing/OracleProcess.h"
 #include "testing/TrustedDataRoot.h"
 
 namespace nuvgprs {
@@ -82,6 +83,7 @@ class AppWiFiStartTest : public nuvtest::DataRootFixture {
 
 TEST_F(AppWiFiStartTest, TheAdapterIsTakenOverAtStartAndPutBackAtExit) {
   SetMachine(StartStaticWifi(0x0501A8C0));
+  std::filesystem::path log;
   {
     CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
     ASSERT_TRUE(app.InitInstance({"tray"}));
@@ -92,7 +94,10 @@ TEST_F(AppWiFiStartTest, TheAdapterIsTakenOverAtStartAndPutBackAtExit) {
     EXPECT_TRUE(app.IsWiFiDetectOn());
     EXPECT_TRUE(app.WiFiDetect());  // once per run
     (void)app.ExitInstance();
+    EXPECT_EQ(app.GetWiFiDetect(), nullptr) << "the wireless side is freed with the windows";
+    log = app.GetLogFilePath();
   }
+  EXPECT_NE(nuvtest::ReadWholeFile(log).find("WiFi : CSetTCP_IPConfigWin instance freed"), std::string::npos);
   EXPECT_EQ(Wifi(), StartStaticWifi(0x0501A8C0));
   EXPECT_FALSE(CWiFiHandOver::LoadSaved().saved);
 }

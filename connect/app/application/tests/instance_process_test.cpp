@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "connect/app/application/NUVGPRSApp.h"
@@ -32,6 +33,22 @@ pid_t LaunchNuvgprs(const std::vector<std::string>& arguments) {
 }
 
 std::string NuvgprsLogText(const fs::path& path) { return nuvtest::ReadWholeFile(path); }
+
+// Every value of the user's settings and line record, with its type and bytes.
+std::map<std::string, std::pair<plat::RegValueType, plat::RegBytes>> UserStore() {
+  std::map<std::string, std::pair<plat::RegValueType, plat::RegBytes>> values;
+  for (const char* section : {"Settings", "Line"}) {
+    const plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, std::string("Software\\NUV\\NUVGPRS\\") + section);
+    for (std::uint32_t i = 0;; ++i) {
+      std::string name;
+      plat::RegValueType type = plat::regtype::None;
+      plat::RegBytes data;
+      if (key.EnumValue(i, &name, &type, &data) != plat::err::Success) break;
+      values[std::string(section) + "\\" + name] = {type, data};
+    }
+  }
+  return values;
+}
 
 class NuvgprsInstanceTest : public nuvtest::DataRootFixture {
  protected:
@@ -67,9 +84,19 @@ TEST_F(NuvgprsInstanceTest, TheSecondStartBringsTheFirstForwardAndEndsWithItsOwn
     (void)settings.SetString("UserInitKey", modemKey);
   }
 
+  // The first one's settings as it holds them once its start is done (a
+  // message sent is answered from its message loop), one of them not
+  // stored yet (it goes at its next save): the second start never writes
+  // what it read back over the running one's.
+  (void)plat::SendMessage(window, plat::WM_NULL, 0, 0);
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").DeleteValue("TopMost");
+  const auto store = UserStore();
+  ASSERT_FALSE(store.empty());
+
   const pid_t second = LaunchNuvgprs({"tray"});
   ASSERT_GT(second, 0);
   EXPECT_EQ(nuvtest::WaitForProgramEnd(second, std::chrono::seconds(60)), 0) << "the second start ends at once";
+  EXPECT_EQ(UserStore(), store) << "the second start changed the user's settings";
   EXPECT_EQ(plat::RegKey::Open(plat::HKeyLocalMachine, modemKey).GetString("UserInit"), "+CGDCONT=1,\"IP\",\"web\"")
       << "the second start leaves the first one's modem string alone";
   EXPECT_EQ(plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings").GetString("UserInitString"),

@@ -120,6 +120,7 @@ class MainFrameTest : public nuvtest::DataRootFixture {
 TEST_F(MainFrameTest, CreationMakesTheWindowOfTheClassWithItsMenusAndList) {
   CMainFrame& frame = Frame();
   EXPECT_EQ(plat::FindWindow(CNUVGPRSApp::kWindowClass), frame.GetSafeHwnd());
+  EXPECT_FALSE(frame.mainWindow()->windowIcon().isNull()) << "the program's icon, in the task bar and the title";
   for (QAction* action : frame.GetToolBar()->actions()) {
     if (action->isSeparator()) continue;
     EXPECT_FALSE(action->toolTip().isEmpty()) << action->text().toStdString();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "connect/app/frame/tests/SkinWindowFixture.h"
@@ -757,6 +758,44 @@ TEST_F(SkinFacesTest, ConnectOnTheSkinnedFaceConnectsTheDefaultConnection) {
   EXPECT_EQ(connected, std::vector<int>{0});
   EXPECT_EQ(started->Settings().defaultConn, 0);
   EXPECT_EQ(frame_->GetController()->StateValue(), CGPRSUI::kStateIdle);
+  (void)started->ExitInstance();
+}
+
+// The shortcuts' text buttons of the skinned face, by slot number.
+std::map<int, std::string> ShortcutButtons(const CSkinMainDlg& skinned) {
+  std::map<int, std::string> shown;
+  for (const CSkinSlotElement* slot : skinned.Slots()) {
+    if (slot->content == CSkinSlotElement::Content::Text && slot->IsShown()) shown[slot->slot] = slot->Text();
+  }
+  return shown;
+}
+
+// The stored shortcuts, in whatever order a store holds them, are the
+// skinned face's buttons in their sorted order once the start is done, and
+// one imported by File > Import a shortcut joins them at once.
+TEST_F(SkinFacesTest, TheShortcutButtonsShowTheShortcutsInTheirOrder) {
+  const std::filesystem::path file = dataRoot() / "Alpha.nuvlnk";
+  {
+    CNUVGPRSApp store;
+    (void)store.LoadShortCuts();
+    store.AddShortCut(SkinShortCut("Zeta"));
+    store.AddShortCut(SkinShortCut("Mail"));
+    ASSERT_TRUE(store.SaveShortCuts());
+    SHORTCUTINFO alpha = SkinShortCut("Alpha");
+    SetProfileText(alpha.szTarget, "/bin/sh");
+    store.AddShortCut(alpha);
+    ASSERT_TRUE(store.ExportShortCut(2, file));
+  }
+  const std::unique_ptr<CNUVGPRSApp> started = Start(1);
+  ASSERT_NE(frame_, nullptr);
+  CSkinMainDlg* skinned = frame_->GetSkinnedWindow();
+  ASSERT_NE(skinned, nullptr);
+  EXPECT_EQ(ShortcutButtons(*skinned), (std::map<int, std::string>{{1, "Mail"}, {2, "Zeta"}}));
+  ui_->AnswerNextFileDialog(file);
+  (void)frame_->SendMessage(plat::WM_COMMAND, 32824, 0);
+  (void)plat::DispatchPendingMessages();
+  ui_->Pump();
+  EXPECT_EQ(ShortcutButtons(*skinned), (std::map<int, std::string>{{1, "Alpha"}, {2, "Mail"}, {3, "Zeta"}}));
   (void)started->ExitInstance();
 }
 

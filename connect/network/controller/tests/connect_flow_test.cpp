@@ -443,6 +443,14 @@ const ConnectScenario kConnectScenarios[] = {
      .neverSent = {"ATD"},
      .wizardRuns = {"new"},
      .recordedImsi = "262019876543210"},
+    {.name = "a new SIM, the operator question answered No for good: neither question nor wizard",
+     .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) {
+       app.Settings().imsi = "208011234567890";
+       (void)app.WriteProfileInt("Settings", "SkipDetectUserMsg", CGPRSUI::kOperatorNeverAsk);
+     },
+     .result = -1,
+     .neverSent = {"ATD"},
+     .recordedImsi = "262019876543210"},
     {.name = "an empty IMSI answer is no other SIM and is never recorded",
      .phone = [](nuvtest::PhoneState& s) { s.identity.imsi.clear(); },
      .prepare = [](CNUVGPRSApp& app, CONNPROFILE&, CGPRSUI&, FallbackHost&) { app.Settings().imsi = "208011234567890"; },

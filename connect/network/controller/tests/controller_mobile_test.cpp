@@ -8,9 +8,12 @@
 // during a check.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "connect/app/dialogs/PinCodeDlg.h"
 #include "connect/device/BackGSMInfo.h"
@@ -197,6 +200,64 @@ TEST_F(ControllerMobileTest, ACancelledWizardDetectsNothingAndKeepsNoPoller) {
   EXPECT_FALSE(Controller().DetectMobile(&mobile, nullptr));
   EXPECT_EQ(Controller().poller(), nullptr) << "a detection stops the poller it replaces";
   EXPECT_EQ(Controller().GetState(), CGPRSUI::kStateIdle);
+}
+
+// A detection finds a mobile whose operator no profile here serves: dialog
+// 217 asks whether to make a connection by hand, as "SkipDetectUserMsg"
+// says, and its "Do not ask again" holds with either answer: ticked with
+// Yes the wizard comes at once from then on (0, as earlier versions stored
+// it), ticked with No nothing comes any more (2).
+TEST_F(ControllerMobileTest, TheOperatorQuestionKeepsDoNotAskAgainWithEitherAnswer) {
+  nuvtest::PhoneState state;
+  state.identity.imsi = "001011234567890";  // a test network: no operator's profiles
+  const CNUVLine line = StartPtyPhone(state);
+  WizardFinds(line);
+  int wizardRuns = 0;
+  Controller().CommandHooks().profileWizard = [&](ProfileWizardRequest&) {
+    ++wizardRuns;
+    return 0;
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> stored;
+    bool asked;
+    bool yes;   // the answer, when asked
+    bool tick;  // "Do not ask again"
+    bool wizard;
+    std::optional<std::uint32_t> after;
+  } const cases[] = {
+      {"Yes", std::nullopt, true, true, false, true, 1},
+      {"No", std::nullopt, true, false, false, false, std::nullopt},
+      {"Yes, not again", 1, true, true, true, true, 0},
+      {"No, not again", 1, true, false, true, false, 2},
+      {"an earlier version's 0: the wizard at once", 0, false, false, false, true, 0},
+      {"No for good", 2, false, false, false, false, 2},
+      {"any other value asks", 7, true, false, false, false, 7},
+  };
+  plat::RegKey settings = plat::RegKey::Create(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\Settings");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)settings.DeleteValue("SkipDetectUserMsg");
+    if (c.stored) (void)settings.SetDword("SkipDetectUserMsg", *c.stored);
+    wizardRuns = 0;
+    bool asked = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      plat::ui::Dialog* dialog = ui().ActiveDialog();
+      if (dialog == nullptr || dialog->templateId() != 217) return;
+      asked = true;
+      ui().SetCheck(1000, c.tick);
+      ui().Click(c.yes ? plat::ui::IDOK : plat::ui::IDCANCEL);
+    });
+    answer.start(10);
+    Controller().DetectAndImport(false);
+    answer.stop();
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(wizardRuns, c.wizard ? 1 : 0);
+    EXPECT_EQ(settings.HasValue("SkipDetectUserMsg") ? std::optional(settings.GetDword("SkipDetectUserMsg", 99)) : std::nullopt,
+              c.after);
+    EXPECT_EQ(app().Settings().imsi, "001011234567890") << "the mobile is recorded whatever the answer";
+  }
 }
 
 // A mobile chosen in the wizard whose port does not open now (unplugged
