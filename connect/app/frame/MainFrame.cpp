@@ -384,17 +384,20 @@ void CMainFrame::SavePlacement() {
 bool CMainFrame::DestroyWindow() {
   if (destroyed_ || !IsWindow()) return false;
   destroyed_ = true;
-  // Only a frame that was shown has a placement of the user's.
-  if (!firstActivation_) SavePlacement();
+  const bool skinnedFace = SkinnedInUse();
   accelerators_.reset();
   if (controller_) controller_->SetWiFiFlow(nullptr);
   wifiFlow_ = nullptr;
   wifi_.reset();
   if (controller_) controller_->SetListView(nullptr);
   controller_.reset();
-  // The skinned window keeps its own placement.
+  // Both faces keep their place in the same values: the skinned one
+  // writes first, the frame after it only when it is the face in use, so
+  // the place stored is that of the window the user had at the end.
   if (skinned_) (void)skinned_->DestroyWindow();
   skinned_.reset();
+  // Only a frame that was shown has a placement of the user's.
+  if (!firstActivation_ && !skinnedFace) SavePlacement();
   services_->SetController(nullptr);
   if (auto* window = dynamic_cast<FrameWidget*>(mainWindow())) window->AllowClose();
   return Window::DestroyWindow();
