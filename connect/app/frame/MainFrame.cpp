@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -131,6 +132,15 @@ class CMainFrame::FrameWidget : public QMainWindow {
   void AllowClose() { closing_ = true; }
 
  protected:
+  // The desktop's colours or theme changed: the list is filled again, its
+  // program icons taken anew from the theme now in use.
+  void changeEvent(QEvent* event) override {
+    QMainWindow::changeEvent(event);
+    if ((event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationPaletteChange) &&
+        frame_.view_.widget() != nullptr) {
+      frame_.view_.RefreshList();
+    }
+  }
   void closeEvent(QCloseEvent* event) override {
     if (closing_) {
       event->accept();
