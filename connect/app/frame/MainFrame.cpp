@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
@@ -133,6 +134,15 @@ class CMainFrame::FrameWidget : public QMainWindow {
   void AllowClose() { closing_ = true; }
 
  protected:
+  // The desktop's colours or theme changed: the list is filled again, its
+  // program icons taken anew from the theme now in use.
+  void changeEvent(QEvent* event) override {
+    QMainWindow::changeEvent(event);
+    if ((event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationPaletteChange) &&
+        frame_.view_.widget() != nullptr) {
+      frame_.view_.RefreshList();
+    }
+  }
   void closeEvent(QCloseEvent* event) override {
     if (closing_) {
       event->accept();
@@ -392,17 +402,20 @@ void CMainFrame::SavePlacement() {
 bool CMainFrame::DestroyWindow() {
   if (destroyed_ || !IsWindow()) return false;
   destroyed_ = true;
-  // Only a frame that was shown has a placement of the user's.
-  if (!firstActivation_) SavePlacement();
+  const bool skinnedFace = SkinnedInUse();
   accelerators_.reset();
   if (controller_) controller_->SetWiFiFlow(nullptr);
   wifiFlow_ = nullptr;
   wifi_.reset();
   if (controller_) controller_->SetListView(nullptr);
   controller_.reset();
-  // The skinned window keeps its own placement.
+  // Both faces keep their place in the same values: the skinned one
+  // writes first, the frame after it only when it is the face in use, so
+  // the place stored is that of the window the user had at the end.
   if (skinned_) (void)skinned_->DestroyWindow();
   skinned_.reset();
+  // Only a frame that was shown has a placement of the user's.
+  if (!firstActivation_ && !skinnedFace) SavePlacement();
   services_->SetController(nullptr);
   if (auto* window = dynamic_cast<FrameWidget*>(mainWindow())) window->AllowClose();
   return Window::DestroyWindow();

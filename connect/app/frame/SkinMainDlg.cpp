@@ -629,6 +629,9 @@ void CSkinMainDlg::ChooseCustomSkin() {
   const bool loaded = plat::SkinLoadFromFile(chosen) != 0;
   BuildElements(true);
   UpdateState();
+  // The new indicators show the phone's last reading, not nothing until
+  // the next one.
+  OnStatusReading(0);
   if (loaded) {
     app_.Settings().skinPath = chosen.string().substr(0, 259);
     app_.Settings().skinInUse = 2;
@@ -650,6 +653,7 @@ void CSkinMainDlg::UseDefaultSkin() {
   app_.SaveSettings();
   BuildElements(true);
   UpdateState();
+  OnStatusReading(0);
   ShowWindowAtPlacement();
 }
 

@@ -79,7 +79,8 @@ class CSkinMainDlg : public plat::ui::Dialog, public CUIObserver {
   void UpdateState();
   void UpdateNetworkIndicator();
   // The poller's reading message (its lParam: the poller's cookie; one of a
-  // poller that is not the controller's current one is dropped).
+  // poller that is not the controller's current one is dropped; 0: the
+  // current poller's latest reading, as a skin change shows it again).
   void OnStatusReading(plat::LParam cookie);
   void ShowIndicators(bool show);
   void ClearShortcutSlots();

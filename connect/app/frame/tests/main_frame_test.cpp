@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QAction>
+#include <QEvent>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolBar>
@@ -153,6 +154,11 @@ TEST_F(MainFrameTest, CreationMakesTheWindowOfTheClassWithItsMenusAndList) {
   frame.UpdateMenuBar();
   EXPECT_NE(bar.GetMenuState(32815, plat::ui::MF_BYCOMMAND) & plat::ui::MF_GRAYED, 0u);
   EXPECT_NE(bar.GetMenuState(32816, plat::ui::MF_BYCOMMAND) & plat::ui::MF_GRAYED, 0u);
+  // A change of the desktop's theme fills the list again.
+  app_->AddProfile(FrameProfile("Later"));
+  QEvent themeChange(QEvent::ThemeChange);
+  QCoreApplication::sendEvent(frame.mainWindow(), &themeChange);
+  EXPECT_EQ(frame.GetListView().GetItemCount(), 7);
 }
 
 TEST_F(MainFrameTest, UpdateRulesFollowTheSelectionTheBusyStateAndTheViewMode) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -695,7 +696,22 @@ TEST_F(SkinFacesTest, TheSkinOptionChoosesTheFaceAndTheCommandsSwitchIt) {
   EXPECT_FALSE(frame->IsWindowVisible());
   EXPECT_EQ(app.Settings().skinInUse, 1u);
   EXPECT_TRUE(plat::SkinCurrentIsBuiltIn());
+
+  // Ending on the classic frame after the skinned face was shown: the place
+  // stored is the frame's, not the hidden face's.
+  (void)skinned->SendMessage(plat::WM_COMMAND, 60099, 0);
+  (void)plat::DispatchPendingMessages();
+  ui_->Pump();
+  ASSERT_TRUE(frame->IsWindowVisible());
+  frame->mainWindow()->setGeometry(140, 130, 520, 380);
+  ui_->Pump();
   (void)app.ExitInstance();
+  auto placement = plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\WNDSTATUS");
+  ASSERT_TRUE(placement);
+  EXPECT_EQ(static_cast<int>(placement.GetDword("LEFT", 0)), 140);
+  EXPECT_EQ(static_cast<int>(placement.GetDword("TOP", 0)), 130);
+  EXPECT_EQ(static_cast<int>(placement.GetDword("RIGHT", 0)), 660);
+  EXPECT_EQ(static_cast<int>(placement.GetDword("BOTTOM", 0)), 510);
 }
 
 TEST_F(SkinFacesTest, ASkinFileOfTheUsersRebuildsTheFaceAndIsRemembered) {
@@ -807,7 +823,23 @@ TEST_F(SkinFacesTest, TheClassicSettingShowsTheFrameWithTheSkinnedWindowHidden) 
   ASSERT_NE(frame->GetSkinnedWindow(), nullptr) << "it exists, hidden";
   EXPECT_FALSE(frame->GetSkinnedWindow()->IsWindowVisible());
   EXPECT_TRUE(frame->IsWindowVisible());
+
+  // Ending on the skinned face after the frame was shown: the frame writes
+  // nothing (no view), the place stored is the face's.
+  (void)frame->SendMessage(plat::WM_COMMAND, 32840, 0);
+  (void)plat::DispatchPendingMessages();
+  ui_->Pump();
+  CSkinMainDlg* skinned = frame->GetSkinnedWindow();
+  ASSERT_TRUE(skinned->IsWindowVisible());
+  const QPoint at = skinned->widget()->pos() + QPoint(11, 13);
+  skinned->widget()->move(at);
+  ui_->Pump();
   (void)app.ExitInstance();
+  auto placement = plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\NUVGPRS\\WNDSTATUS");
+  ASSERT_TRUE(placement);
+  EXPECT_FALSE(placement.HasValue("VIEW"));
+  EXPECT_EQ(static_cast<int>(placement.GetDword("LEFT", 0)), at.x());
+  EXPECT_EQ(static_cast<int>(placement.GetDword("TOP", 0)), at.y());
 }
 
 }  // namespace

@@ -105,6 +105,22 @@ TEST_F(SkinWindowThreadsTest, ThePhonesReadingsLightTheIndicators) {
   EXPECT_TRUE(Indicator(60126).IsShown()) << "not connected: the GPRS indicator, disabled";
   EXPECT_FALSE(Indicator(60126).IsEnabled());
 
+  // A skin change (the menus' "Default skin") makes new indicators: they
+  // show the last reading at once, without asking the phone again.
+  const std::uint32_t readings = Poller().readings();
+  (void)parts_.Window().SendMessage(plat::WM_COMMAND, 60097, 0);
+  EXPECT_EQ(Poller().readings(), readings);
+  EXPECT_TRUE(Indicator(60180).IsEnabled()) << "the built-in skin's signal";
+  EXPECT_EQ(Indicator(60180).level, 60);
+  EXPECT_EQ(Indicator(60187).level, 80);
+  EXPECT_TRUE(Indicator(60188).IsEnabled());
+  // And the file's again, for what follows.
+  ui_->AnswerNextFileDialog(skinFolder_.path() / "skin.smf");
+  (void)parts_.Window().SendMessage(plat::WM_COMMAND, 60098, 0);
+  ASSERT_NE(parts_.Window().ElementOf(60125), nullptr);
+  EXPECT_EQ(Indicator(60125).level, 60);
+  EXPECT_TRUE(Indicator(60130).IsEnabled());
+
   // Searching for a network is no registration.
   phone_->WithState([](nuvtest::PhoneState& s) { s.network.registration = 2; });
   std::uint32_t before = Poller().readings();
