@@ -436,6 +436,14 @@ void CMainFrame::BindCommands() {
     if (undoable()) (void)Document()->OnUndoAll();
   });
   map.OnUpdateCommand(kCmdUndoAll, [undoable](plat::ui::CmdUI& ui) { ui.Enable(undoable()); });
+  // Edit > Copy takes the shown list's selection; Select all is always
+  // offered.
+  map.OnUpdateCommand(framelistcmd::kCopy, [this](plat::ui::CmdUI& ui) {
+    auto* list = tabView_ ? dynamic_cast<CReportList*>(tabView_->GetCurrentList()) : nullptr;
+    if (list == nullptr) return ui.Enable(false);
+    list->OnUpdateSelectionCommand(ui);
+  });
+  map.OnUpdateCommand(framelistcmd::kSelectAll, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
   // An empty list has nothing to print.
   map.OnUpdateCommand(kCmdPrint, [this](plat::ui::CmdUI& ui) {
     ui.Enable(tabView_ != nullptr && tabView_->CanPrint() && tabView_->GetCurrentList()->GetItemCount() > 0);
