@@ -364,6 +364,20 @@ TEST_F(FrameCommandsTest, UserManagementAndTheNewContactQuestionSwitchTheGroupin
   EXPECT_EQ(ui.MessageBoxes()[0].style & 0xFFu, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION);
   EXPECT_FALSE(doc.IsManageUsers());
   EXPECT_EQ(doc.GetCurrentTab(), tabkind::kSent);
+
+  // Yes: the grouping goes on, the address book comes to the front and the
+  // new user's editor opens, without asking a second time.
+  ui.ClearRecords();
+  ui.AnswerNextMessageBox(plat::ui::IDYES);
+  std::uint32_t editor = 0;
+  (void)ui.RunModal([&] { Frame().SendCommand(32792); return 0; }, [&] {
+    editor = ui.Active().templateId();
+    ui.Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(editor, 164u);
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_TRUE(doc.IsManageUsers());
+  EXPECT_EQ(doc.GetCurrentTab(), tabkind::kAddressBook);
 }
 
 TEST_F(FrameCommandsTest, ABackupIsWrittenAndOfferedForRestoreWithItsDate) {
