@@ -134,6 +134,10 @@ class Window {
   // item nobody handles or updates is greyed (the frames' rule), otherwise
   // it keeps its state.
   void UpdateMenuItems(Menu& menu, bool autoDisable = false);
+  // One command's update along the command route, for a CmdUI of the
+  // caller's (one without a menu tests the state before a command runs);
+  // false when nobody updates it.
+  bool UpdateOneItem(CmdUI& cmdUI);
 
   // --- controls by id ---
   [[nodiscard]] QWidget* FindControl(int id) const;
@@ -171,7 +175,6 @@ class Window {
   friend class WindowAccess;
   void ConnectOne(QWidget* widget, unsigned id);
   void FollowTitle();
-  [[nodiscard]] bool UpdateOneItem(CmdUI& cmdUI);
 
   QPointer<QWidget> widget_;
   bool ownsWidget_ = false;

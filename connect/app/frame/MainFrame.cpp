@@ -41,6 +41,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Accelerators.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/CommandProbe.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/ResourceImages.h"
 #include "platform/ui/StandInTray.h"
@@ -590,17 +591,9 @@ void CMainFrame::UpdateToolBar() {
 }
 
 bool CMainFrame::CommandEnabled(unsigned id) {
-  class Probe : public plat::ui::CmdUI {
-   public:
-    explicit Probe(unsigned command) : CmdUI(command, nullptr, 0) {}
-    void Enable(bool on) override {
-      CmdUI::Enable(on);
-      enabled = on;
-    }
-    bool enabled = true;
-  } probe(id);
+  plat::ui::CommandProbe probe(id);
   if (!view_.messageMap().DispatchUpdate(probe)) (void)messageMap().DispatchUpdate(probe);
-  return probe.enabled;
+  return probe.enabled();
 }
 
 void CMainFrame::RebuildDefaultConnectionMenu() {

@@ -57,6 +57,8 @@
 #include "platform/text/Format.h"
 #include "phonemanager/ui/calls/CallOptionSheet.h"
 #include "phonemanager/ui/contacts/AddNumberDlg.h"
+#include "platform/ui/CommandProbe.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/StandInTray.h"
@@ -410,11 +412,8 @@ void CMainFrame::BindCommands() {
   for (const unsigned id : {calendarcmd::kNewEvent, calendarcmd::kNewTask}) {
     map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
       const int kind = id == calendarcmd::kNewEvent ? tabkind::kEvents : tabkind::kTasks;
-      if (IsMessagesOnly() && ui.m_pMenu != nullptr) {
-        (void)ui.m_pMenu->DeleteMenu(static_cast<unsigned>(ui.m_nIndex), plat::ui::MF_BYPOSITION);
-        return;
-      }
-      ui.Enable(tabView_ && tabView_->HasTab(kind) && !IsMessagesOnly());
+      if (IsMessagesOnly()) return RemoveUpdatedItem(ui);
+      ui.Enable(tabView_ && tabView_->HasTab(kind));
     });
   }
   map.OnCommand(kCmdExit, [this] { OnClose(); });
@@ -437,6 +436,14 @@ void CMainFrame::BindCommands() {
     if (undoable()) (void)Document()->OnUndoAll();
   });
   map.OnUpdateCommand(kCmdUndoAll, [undoable](plat::ui::CmdUI& ui) { ui.Enable(undoable()); });
+  // Edit > Copy takes the shown list's selection; Select all is always
+  // offered.
+  map.OnUpdateCommand(framelistcmd::kCopy, [this](plat::ui::CmdUI& ui) {
+    auto* list = tabView_ ? dynamic_cast<CReportList*>(tabView_->GetCurrentList()) : nullptr;
+    if (list == nullptr) return ui.Enable(false);
+    list->OnUpdateSelectionCommand(ui);
+  });
+  map.OnUpdateCommand(framelistcmd::kSelectAll, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
   // An empty list has nothing to print.
   map.OnUpdateCommand(kCmdPrint, [this](plat::ui::CmdUI& ui) {
     ui.Enable(tabView_ != nullptr && tabView_->CanPrint() && tabView_->GetCurrentList()->GetItemCount() > 0);
@@ -444,10 +451,12 @@ void CMainFrame::BindCommands() {
   map.OnCommand(kCmdFileNew, [this] { app_.OnFileNew(); });
   map.OnCommand(kCmdReadNow, [this] {
     CBackGSMInfo* poll = PollObject();
-    if (poll == nullptr) return;
+    if (Document() == nullptr || poll == nullptr) return;
+    const plat::ui::CursorShape cursor = plat::ui::SetCursor(plat::ui::CursorShape::Wait);
     statusBar_.SetPaneText(0, LoadText(frametext::kBackgroundReading));
     (void)poll->ReadNow();
     statusBar_.SetPaneText(0, LoadText(frametext::kReady));
+    (void)plat::ui::SetCursor(cursor);
   });
   map.OnUpdateCommand(kCmdReadNow, [this](plat::ui::CmdUI& ui) { ui.Enable(PollObject() != nullptr && !IsManagerBusy()); });
   map.OnCommand(kCmdPhonePanel, [this] {
@@ -471,9 +480,21 @@ void CMainFrame::BindCommands() {
 }
 
 bool CMainFrame::OnCommand(unsigned id, unsigned code) {
+  // A menu item, a key or a button (codes 0 and 1) runs only what the
+  // update pass leaves enabled: a key must not do what the menu shows
+  // greyed. The command counts as handled.
+  if (code <= 1 && !IsCommandEnabled(id)) return true;
   if (plat::ui::Window::OnCommand(id, code)) return true;
   if (RouteToMessageList(id)) return true;
   return RouteToShownList(id, code);
+}
+
+bool CMainFrame::IsCommandEnabled(unsigned id) {
+  // The update handlers of the frame, the tab view and the shown list, as
+  // for a menu item; a command nobody updates stays enabled.
+  plat::ui::CommandProbe probe(id);
+  (void)UpdateOneItem(probe);
+  return probe.enabled();
 }
 
 bool CMainFrame::RouteToShownList(unsigned id, unsigned code) {

@@ -327,6 +327,9 @@ class CMainFrame : public plat::ui::Window,
   static constexpr std::uint32_t kDiagnosticPollWaitMs = 10000;
   [[nodiscard]] bool IsClosed() const { return closed_; }
 
+  // Whether the update pass over `id` (the frame's, then the shown list's)
+  // leaves it enabled; commands from menus, keys and buttons run only then.
+  [[nodiscard]] bool IsCommandEnabled(unsigned id);
   // A command the frame does not handle goes to the list of the shown tab
   // (Delete, Properties, Copy, Select all through the list's operations,
   // the rest to the list itself).
@@ -394,6 +397,8 @@ class CMainFrame : public plat::ui::Window,
   // The enabling of "Delete from phone" and "Store in the phone" over the
   // message list's selection.
   bool AnySelectedInPhone(const CMessageList& list);
+  // Whether the connected phone takes EMS (no phone: as if it did).
+  [[nodiscard]] bool PhoneTakesEms() const;
   bool CanStoreSelected(const CMessageList& list);
   // A list command to the shown tab's list (its CReportList operations, or
   // the list's own command map).

@@ -52,8 +52,9 @@ constexpr FrameToolButton kFrameToolButtons[] = {
 };
 
 // Which buttons a view shows: numbers, users, messages, events, tasks;
-// the call button always, synchronisation except on the message and
-// calendar views of the messages-only edition.
+// the call button always, synchronisation except in the messages-only
+// edition, which synchronises nothing (on no view: a button that does
+// nothing must not stand on the address book either).
 struct FrameViewButtons {
   bool numbers = false;
   bool users = false;
@@ -65,26 +66,19 @@ struct FrameViewButtons {
 
 FrameViewButtons ViewButtonsOf(unsigned viewCommand, int contactMode, bool grouping, bool messagesOnly) {
   FrameViewButtons shown;
+  shown.synchronize = !messagesOnly;
   switch (viewCommand) {
     case tabcmd::kAddressBook:
       shown.numbers = contactMode != 1;
       shown.users = contactMode == 1 || (contactMode == 2 && grouping);
-      return shown;
+      break;
     case tabcmd::kReceived:
     case tabcmd::kSent: shown.messages = true; break;
     case tabcmd::kEvents: shown.events = true; break;
     case tabcmd::kTasks: shown.tasks = true; break;
     default: break;  // the call lists
   }
-  shown.synchronize = !messagesOnly;
   return shown;
-}
-
-// An update that takes its item out of the menu being shown.
-void RemoveItemFromMenu(plat::ui::CmdUI& ui) {
-  if (ui.m_pMenu == nullptr) return;
-  (void)ui.m_pMenu->DeleteMenu(static_cast<unsigned>(ui.m_nIndex), plat::ui::MF_BYPOSITION);
-  RemoveDuplicateSeparators(*ui.m_pMenu);
 }
 
 }  // namespace
@@ -132,7 +126,7 @@ FrameCommandState CMainFrame::CommandState(unsigned id) {
 void CMainFrame::BindFrameCommands() {
   plat::ui::MessageMap& map = messageMap();
   const auto removedWhenMessagesOnly = [this](plat::ui::CmdUI& ui) {
-    if (IsMessagesOnly()) return RemoveItemFromMenu(ui);
+    if (IsMessagesOnly()) return RemoveUpdatedItem(ui);
     ui.Enable(true);
   };
 
@@ -145,9 +139,17 @@ void CMainFrame::BindFrameCommands() {
   map.OnUpdateCommand(framecmd::kNewNumber, removedWhenMessagesOnly);
   map.OnCommand(framecmd::kNewContact, [this] { OnNewContact(); });
   map.OnUpdateCommand(framecmd::kNewContact, removedWhenMessagesOnly);
-  // The multimedia program is not offered from the frame's menus.
+  // The multimedia program is not offered from the frame's menus; its key
+  // (Ctrl+U) still starts it, without a recipient.
+  map.OnCommand(framecmd::kNewMms, [this] {
+    if (CGSMSyncDoc* document = Document()) (void)document->StartMMSApp({}, CGSMSync::GetProgramFolder());
+  });
   for (const unsigned id : {framecmd::kNewMms, framecmd::kSendMms}) {
-    map.OnUpdateCommand(id, [](plat::ui::CmdUI& ui) { RemoveItemFromMenu(ui); });
+    map.OnUpdateCommand(id, [](plat::ui::CmdUI& ui) {
+      if (ui.m_pMenu == nullptr) return;
+      (void)ui.m_pMenu->DeleteMenu(static_cast<unsigned>(ui.m_nIndex), plat::ui::MF_BYPOSITION);
+      RemoveDuplicateSeparators(*ui.m_pMenu);
+    });
   }
 
   map.OnCommand(framecmd::kBackup, [this] { OnBackup(); });

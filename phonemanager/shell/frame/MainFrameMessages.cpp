@@ -19,6 +19,7 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/FrameApp.h"
 #include "phonemanager/shell/frame/MainFrame.h"
+#include "phonemanager/shell/frame/MenuUtilities.h"
 #include "phonemanager/shell/frame/MessageListHost.h"
 #include "phonemanager/sync/SyncManager.h"
 #include "phonemanager/ui/lists/AddressList.h"
@@ -111,6 +112,13 @@ void CMainFrame::ReactToNewMessages(unsigned count, CMessageRecord* first, bool 
   }
 }
 
+// EMS ability 1 and 2: the phone takes standard subdivision only.
+bool CMainFrame::PhoneTakesEms() const {
+  CPhoneDevice* device = Device();
+  const int ems = device != nullptr ? device->GetEMSAbility() : 0;
+  return ems != 1 && ems != 2;
+}
+
 // Removing from the phone needs a selected message the phone holds.
 bool CMainFrame::AnySelectedInPhone(const CMessageList& list) {
   for (const CMessageRecord* message : list.GetSelectedMessages()) {
@@ -161,8 +169,16 @@ void CMainFrame::BindMessageCommands() {
       else (void)RouteToShownList(id, 0);
     });
     map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
+      // The numbers would go into the address book, which the messages-only
+      // edition keeps read-only.
+      if (id == msgcmd::kSaveNumbers && IsMessagesOnly()) return RemoveUpdatedItem(ui);
       if (auto* book = tabView_ ? dynamic_cast<CAddressList*>(tabView_->GetCurrentList()) : nullptr) {
         if (!book->UpdateCommand(ui)) ui.Enable(false);
+        return;
+      }
+      // No EMS to a phone that takes none, from whichever list.
+      if (id == msgcmd::kNewEmsForSelection && !PhoneTakesEms()) {
+        ui.Enable(false);
         return;
       }
       auto* list = tabView_ ? dynamic_cast<CMessageList*>(tabView_->GetCurrentList()) : nullptr;
@@ -201,10 +217,7 @@ void CMainFrame::BindMessageCommands() {
     });
     // An EMS is not offered to a phone that takes none.
     map.OnUpdateCommand(id, [this, id](plat::ui::CmdUI& ui) {
-      CSyncManager* manager = app_.GetSyncManager();
-      CPhoneDevice* device = manager != nullptr ? manager->GetDevice() : nullptr;
-      const int ems = device != nullptr ? device->GetEMSAbility() : 0;
-      ui.Enable(Document() != nullptr && (id != msgcmd::kNewEms || (ems != 1 && ems != 2)));
+      ui.Enable(Document() != nullptr && (id != msgcmd::kNewEms || PhoneTakesEms()));
     });
   }
   for (const unsigned id : kFrameExportCommands) {

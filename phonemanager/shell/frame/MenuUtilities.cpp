@@ -1,5 +1,6 @@
 #include "phonemanager/shell/frame/MenuUtilities.h"
 
+#include "platform/ui/CmdUI.h"
 #include "platform/ui/Menu.h"
 
 namespace dravinsel {
@@ -30,6 +31,15 @@ int FindMenuItemByText(const plat::ui::Menu& menu, std::string_view text) {
     if (menu.GetMenuString(static_cast<unsigned>(i), plat::ui::MF_BYPOSITION) == text) return i;
   }
   return -1;
+}
+
+void RemoveUpdatedItem(plat::ui::CmdUI& ui) {
+  if (ui.m_pMenu == nullptr) {
+    ui.Enable(false);
+    return;
+  }
+  (void)ui.m_pMenu->DeleteMenu(static_cast<unsigned>(ui.m_nIndex), plat::ui::MF_BYPOSITION);
+  RemoveDuplicateSeparators(*ui.m_pMenu);
 }
 
 }  // namespace dravinsel

@@ -4,6 +4,7 @@
 #include <string_view>
 
 namespace plat::ui {
+class CmdUI;
 class Menu;
 }
 
@@ -14,5 +15,9 @@ namespace dravinsel {
 void RemoveDuplicateSeparators(plat::ui::Menu& menu);
 // The position of the first item whose text is exactly `text`, -1 for none.
 [[nodiscard]] int FindMenuItemByText(const plat::ui::Menu& menu, std::string_view text);
+// An update that takes its item out of the menu being shown (with the
+// separators left doubled); asked before a key or a button runs the
+// command, it disables it.
+void RemoveUpdatedItem(plat::ui::CmdUI& ui);
 
 }  // namespace dravinsel

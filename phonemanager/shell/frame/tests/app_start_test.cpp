@@ -283,9 +283,12 @@ TEST_F(AppStartTest, NewMessageAndDialCommandsArePostedInThatOrder) {
   PrepareDemonstration();
   Start({"/NewMsg", "2", "/Dial", "1"});
   ASSERT_TRUE(started_);
+  // The order alone: each command offered (a call is not, on the virtual
+  // profile, and would be refused as its menu item is greyed).
   std::vector<unsigned> commands;
   for (unsigned id : {appcmd::kNewSms, appcmd::kNewEms, appcmd::kDial}) {
     Frame().messageMap().OnCommand(id, [&commands, id] { commands.push_back(id); });
+    Frame().messageMap().OnUpdateCommand(id, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
   }
   Pump();
   EXPECT_EQ(commands, (std::vector<unsigned>{appcmd::kNewEms, appcmd::kDial}));

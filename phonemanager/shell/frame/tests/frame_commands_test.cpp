@@ -16,10 +16,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
 #include "phonemanager/data/contacts/Contact.h"
+#include "phonemanager/data/document/CallJournalRecord.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/frame/TabView.h"
@@ -189,6 +191,10 @@ TEST_F(FrameCommandsTest, EachCommandsStateOnEachTabAndEdition) {
       {45006, S::Demonstration, {kOn, kOn, kOn}},
       // Print: the address book and the message lists hold items.
       {57607, S::Demonstration, {kOn, kOn, kOn}},
+      // Saving a message's numbers writes into the address book, which the
+      // messages-only edition keeps read-only.
+      {32826, S::Demonstration, {kGrey, kGrey, kGrey}},
+      {32826, S::MessagesOnly, {kRemoved, kRemoved, kRemoved}},
   };
   static const unsigned kTabs[] = {tabcmd::kAddressBook, tabcmd::kReceived, tabcmd::kSent};
   for (const S setting : {S::Demonstration, S::MessagesOnly, S::VCardPhone}) {
@@ -297,7 +303,8 @@ TEST_F(FrameCommandsTest, TheToolbarShowsTheButtonsOfEachView) {
       {FrameSetting::Demonstration, tabcmd::kAddressBook, {32833, 32783, 32839, 32782, 32899}},
       {FrameSetting::Demonstration, tabcmd::kReceived, {32833, 32783, 32839, 32816, 32899}},
       {FrameSetting::MessagesOnly, tabcmd::kSent, {32833, 32839, 32816, 32899}},
-      {FrameSetting::MessagesOnly, tabcmd::kAddressBook, {32833, 32783, 32839, 32782, 32899}},
+      // The edition synchronises nothing: no button for it on any view.
+      {FrameSetting::MessagesOnly, tabcmd::kAddressBook, {32833, 32839, 32782, 32899}},
       {FrameSetting::VCardPhone, tabcmd::kAddressBook, {32833, 32783, 32839, 32780, 32899}},
   };
   const unsigned all[] = {32833, 32783, 32839, 32782, 32780, 32816, 32894, 32919, 32920, 32899};
@@ -357,6 +364,20 @@ TEST_F(FrameCommandsTest, UserManagementAndTheNewContactQuestionSwitchTheGroupin
   EXPECT_EQ(ui.MessageBoxes()[0].style & 0xFFu, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION);
   EXPECT_FALSE(doc.IsManageUsers());
   EXPECT_EQ(doc.GetCurrentTab(), tabkind::kSent);
+
+  // Yes: the grouping goes on, the address book comes to the front and the
+  // new user's editor opens, without asking a second time.
+  ui.ClearRecords();
+  ui.AnswerNextMessageBox(plat::ui::IDYES);
+  std::uint32_t editor = 0;
+  (void)ui.RunModal([&] { Frame().SendCommand(32792); return 0; }, [&] {
+    editor = ui.Active().templateId();
+    ui.Click(plat::ui::IDCANCEL);
+  });
+  EXPECT_EQ(editor, 164u);
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_TRUE(doc.IsManageUsers());
+  EXPECT_EQ(doc.GetCurrentTab(), tabkind::kAddressBook);
 }
 
 TEST_F(FrameCommandsTest, ABackupIsWrittenAndOfferedForRestoreWithItsDate) {
@@ -507,9 +528,12 @@ TEST_F(FrameCommandsTest, EachAcceleratorKeyRunsItsCommand) {
       {Qt::Key_F1, none, 32874},
       {Qt::Key_F5, none, 32783},
   };
+  // The keys' table alone: every command offered (what a key may run is
+  // the next test's).
   std::vector<unsigned> ran;
   for (const AcceleratorCase& c : cases) {
     Frame().messageMap().OnCommand(c.command, [&ran, id = c.command] { ran.push_back(id); });
+    Frame().messageMap().OnUpdateCommand(c.command, [](plat::ui::CmdUI& ui) { ui.Enable(true); });
   }
   QWidget* list = Frame().GetTabView()->GetCurrentList()->widget();
   ASSERT_NE(list, nullptr);
@@ -533,6 +557,83 @@ TEST_F(FrameCommandsTest, EachAcceleratorKeyRunsItsCommand) {
   EXPECT_TRUE(ran.empty());
   EXPECT_EQ(field->text().toStdString(), "") << "Delete and Ctrl+A were the field's";
   delete field;
+}
+
+// A key runs only what the menus offer at that moment: the same update
+// handlers decide. The menus' removal of the multimedia item leaves its key.
+TEST_F(FrameCommandsTest, AKeyRunsOnlyWhatTheMenusOffer) {
+  // A virtual phone that takes no EMS, nothing to undo, no poll thread.
+  (void)StartIn(FrameSetting::VCardPhone);
+  struct KeyCase {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    unsigned command;
+    bool runs;
+  };
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const KeyCase cases[] = {
+      {Qt::Key_M, ctrl, 32897, false},  // a new EMS
+      {Qt::Key_D, ctrl, 32849, false},  // a call on a virtual profile
+      {Qt::Key_Z, ctrl, 57643, false},  // Undo
+      {Qt::Key_R, ctrl, 32839, false},  // reading now
+      {Qt::Key_N, ctrl, 32822, true},
+      {Qt::Key_S, ctrl, 32852, true},
+      {Qt::Key_U, ctrl, 32900, true},
+      {Qt::Key_F5, Qt::NoModifier, 32783, true},
+  };
+  std::vector<unsigned> ran;
+  for (const KeyCase& c : cases) {
+    if (!c.runs) EXPECT_FALSE(Frame().CommandState(c.command).enabled) << c.command << " is greyed in the menus";
+    Frame().messageMap().OnCommand(c.command, [&ran, id = c.command] { ran.push_back(id); });
+  }
+  QWidget* list = Frame().GetTabView()->GetCurrentList()->widget();
+  ASSERT_NE(list, nullptr);
+  for (const KeyCase& c : cases) {
+    ran.clear();
+    QTest::keyClick(list, c.key, c.modifiers);
+    Pump();
+    EXPECT_EQ(ran, c.runs ? std::vector<unsigned>{c.command} : std::vector<unsigned>{}) << c.command;
+  }
+}
+
+// Ctrl+U: the document starts the multimedia program, without a
+// recipient; it is not installed beside the program here, and its trace
+// says so.
+TEST_F(FrameCommandsTest, CtrlUStartsTheMultimediaProgramWithoutRecipient) {
+  (void)StartIn(FrameSetting::Demonstration);
+  QTest::keyClick(Frame().GetTabView()->GetCurrentList()->widget(), Qt::Key_U, Qt::ControlModifier);
+  Pump();
+  const fs::path log = app_->GetLogFilePath();
+  Stop();
+  const std::string trace = FrameFileText(log);
+  EXPECT_NE(trace.find("CGSMSyncDoc::StartMMSApp : Can't start application, file missing"), std::string::npos)
+      << trace;
+}
+
+// "Send an enhanced message" from the selection of the sent messages or a
+// call list, as from the address book, is not offered to a phone that
+// takes no EMS; the SMS is.
+TEST_F(FrameCommandsTest, NoEnhancedMessageForTheSelectionOfAPhoneThatTakesNone) {
+  for (const FrameSetting setting : {FrameSetting::Demonstration, FrameSetting::VCardPhone}) {
+    SCOPED_TRACE(SettingName(setting));
+    auto profile = plat::RegKey::Create(plat::HKeyCurrentUser, std::string(kAppKey) + "\\Profile_0");
+    (void)profile.SetDword("INCOMING_CALL_ENABLED", 1);
+    CGSMSyncDoc& document = StartIn(setting);
+    document.AddCallRecord(std::make_unique<CCallJournalRecord>(0, 0, 0, std::time(nullptr) - 60, "+4917012341001", ""));
+    const bool ems = setting == FrameSetting::Demonstration;
+    for (const unsigned tab : {tabcmd::kAddressBook, tabcmd::kSent, tabcmd::kIncomingCalls}) {
+      ShowTab(tab);
+      plat::ui::ReportList* list = Frame().GetTabView()->GetCurrentList();
+      ASSERT_NE(list, nullptr) << tab;
+      ASSERT_GT(list->GetItemCount(), 0) << tab;
+      (void)list->SetItemState(0, plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED,
+                               plat::ui::LVIS_SELECTED | plat::ui::LVIS_FOCUSED);
+      Pump();
+      EXPECT_TRUE(MenuCommandEnabled(32823)) << tab;
+      EXPECT_EQ(MenuCommandEnabled(32898), ems) << tab;
+    }
+    Stop();
+  }
 }
 
 // Tools > Telephone profiles: the open profile renamed and the dialog

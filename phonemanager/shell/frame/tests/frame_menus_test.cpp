@@ -122,7 +122,9 @@ TEST_F(FrameMenusTest, EachTabPutsItsViewMenusBetweenToolsAndDisplay) {
       {E::VCardPhone, tabcmd::kAddressBook, 2, true, {154, 155, 0}, "&Phone numbers|&User"},
       {E::CalendarPhone, tabcmd::kEvents, -1, false, {0, 0, kEventMenu}, "E&vent"},
       {E::CalendarPhone, tabcmd::kTasks, -1, false, {0, 0, kTaskMenu}, "&Task"},
-      {E::Demonstration, tabcmd::kEvents, -1, false, {0, 0, 0}, ""},
+      // No events tab on this phone: its command is greyed and refused,
+      // and no calendar menu comes.
+      {E::Demonstration, tabcmd::kEvents, -1, false, {157, 0, 0}, "&Phone numbers"},
   };
   for (const ViewMenuCase& c : cases) {
     CGSMSyncDoc& doc = StartIn(c.edition);

@@ -98,6 +98,13 @@ TEST_F(MessageCommandsTest, RemoveStoreAndPrintAreEnabledByWhatTheSelectionHolds
     EXPECT_EQ(MenuCommandEnabled(msgcmd::kStoreInPhone), c.store);
   }
   EXPECT_TRUE(MenuCommandEnabled(57607)) << "a list with messages prints";
+  // Edit > Copy takes the selection, Edit > Select all is always offered.
+  EXPECT_TRUE(MenuCommandEnabled(57634)) << "copy with a selection";
+  EXPECT_TRUE(MenuCommandEnabled(57642)) << "select all";
+  for (int row = 0; row < received->GetItemCount(); ++row) (void)received->SetItemState(row, 0, plat::ui::LVIS_SELECTED);
+  Pump();
+  EXPECT_FALSE(MenuCommandEnabled(57634)) << "copy without a selection";
+  EXPECT_TRUE(MenuCommandEnabled(57642)) << "select all";
   // An empty list has nothing to print.
   std::vector<const CMessageRecord*> all;
   for (const auto& m : document.messages()) all.push_back(m.get());
