@@ -43,7 +43,9 @@ inline constexpr char kEmsViewerTitle[] = "Preview the message --- Page";
 inline constexpr int kEmsViewerWidth = 230;
 inline constexpr int kEmsViewerHeight = 320;
 
-// The viewer's font: "MS Sans Serif", 12 pixels high, normal weight.
+// The viewer's font: "MS Sans Serif", 12 pixels high, characters 5 pixels
+// wide on average, normal weight.
+inline constexpr int kEmsViewerCharWidth = 5;
 [[nodiscard]] plat::ui::Font EmsViewerFont();
 
 class CEMSViewer : public plat::ui::Dialog {

@@ -74,8 +74,11 @@ TEST_F(EmsViewerTest, TheModalFormCountsPagesAndStaysOnTheLast) {
     const plat::ui::Rect client = viewer.GetClientRect();
     EXPECT_EQ(client.Width(), kEmsViewerWidth);
     const int bar = viewer.ScrollBar()->width();
-    EXPECT_EQ(viewer.CharsPerLine(), (client.Width() - bar - 6) / ((metrics.averageCharWidth() + metrics.maxWidth()) / 2));
     const plat::ui::Rect area = viewer.DrawingArea();
+    EXPECT_EQ(area.right, client.right - bar) << "the drawing is the client of a window with a scroll bar";
+    EXPECT_EQ(metrics.averageCharWidth(), kEmsViewerCharWidth) << "the phone's narrow characters";
+    const int perChar = (metrics.averageCharWidth() + metrics.maxWidth()) / 2;
+    EXPECT_EQ(viewer.CharsPerLine(), (area.Width() - bar - 6) / perChar);
     EXPECT_EQ(area.bottom, client.bottom - 38);
     const int perPage = (area.Height() + 3) / (metrics.height() + 3);
     ASSERT_EQ(viewer.GetPageCount(), (40 + perPage - 1) / perPage);
