@@ -17,6 +17,7 @@
 #include "phonemanager/ui/ems/EMSMelodyList.h"
 #include "phonemanager/ui/ems/EMSPicture.h"
 #include "phonemanager/ui/ems/EMSPictureList.h"
+#include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/ResourceImages.h"
@@ -36,6 +37,18 @@ constexpr int kViewerGap = 3;
 int ViewerScrollBarWidth() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
 }  // namespace
+
+int EmsViewerWidestCharacter(const QFontMetrics& metrics) {
+  // The widest of the characters a line can hold (the ANSI page's), as the
+  // phone's font has no others: a face standing in for it has thousands of
+  // glyphs, some far wider, that no message shows.
+  int widest = 0;
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    const char c = static_cast<char>(byte);
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(plat::AnsiToUtf8(std::string_view(&c, 1)))));
+  }
+  return widest > 0 ? widest : metrics.maxWidth();
+}
 
 plat::ui::Font EmsViewerFont() {
   plat::ui::Font font;
@@ -189,7 +202,7 @@ void CEMSViewer::Layout() {
   pages_.clear();
   elements_.clear();
   const QFontMetrics metrics(font_.qfont());
-  const int perChar = std::max(1, (metrics.averageCharWidth() + metrics.maxWidth()) / 2);
+  const int perChar = std::max(1, (metrics.averageCharWidth() + EmsViewerWidestCharacter(metrics)) / 2);
   // The drawing area is what a window with its own scroll bar has as its
   // client; a line keeps the scroll bar's width and 6 pixels free of it.
   const plat::ui::Rect area = DrawingArea();
