@@ -71,7 +71,10 @@ void CAddressList::DrawItem(plat::ui::DrawItemStruct& item) {
     groupEnd = next == nullptr || next->GetOwner() != entry->GetOwner();
   }
   const Color rowColor = dc.GetTextColor();
-  if (IsTypeUnsupported(*entry)) (void)dc.SetTextColor(kAddressListDrawRed);
+  // A contact's row with several numbers shows none of them: the type of its
+  // first number is no fault of the row (the position still says it).
+  const bool showsNumber = !(IsContactRow(*entry, viewMode_) && entry->GetOwner()->GetNumberCount() > 1);
+  if (showsNumber && IsTypeUnsupported(*entry)) (void)dc.SetTextColor(kAddressListDrawRed);
   for (int header = 0; header < GetColumnCount(); ++header) DrawCell(item, header, *entry, highlighted, groupFollow);
   (void)dc.SetTextColor(rowColor);
 
@@ -150,8 +153,8 @@ void CAddressList::DrawCell(plat::ui::DrawItemStruct& item, int header, const CC
                              plat::ui::ILD_TRANSPARENT);
     }
     text.left = cell.left + kTypeTextLeft;
-    DrawOverflowText(dc, Utf8(entry.GetDisplayNumber()), text, format, kTextMargin,
-                   contactRow ? 0 : Overflow(entry.GetNumberOverflow()));
+    // A contact's one number is marked as in any other view.
+    DrawOverflowText(dc, Utf8(entry.GetDisplayNumber()), text, format, kTextMargin, Overflow(entry.GetNumberOverflow()));
     return;
   }
   // The user columns.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "phonemanager/ui/ems/EMSMelodyList.h"
 #include "phonemanager/ui/ems/EMSPicture.h"
 #include "phonemanager/ui/ems/EMSPictureList.h"
+#include "platform/text/Conversion.h"
 #include "platform/text/Format.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/ResourceImages.h"
@@ -36,10 +38,35 @@ int ViewerScrollBarWidth() { return QApplication::style()->pixelMetric(QStyle::P
 
 }  // namespace
 
+int EmsViewerWidestCharacter(const QFontMetrics& metrics) {
+  // The widest of the characters a line can hold (the ANSI page's), as the
+  // phone's font has no others: a face standing in for it has thousands of
+  // glyphs, some far wider, that no message shows.
+  int widest = 0;
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    const char c = static_cast<char>(byte);
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(plat::AnsiToUtf8(std::string_view(&c, 1)))));
+  }
+  return widest > 0 ? widest : metrics.maxWidth();
+}
+
 plat::ui::Font EmsViewerFont() {
   plat::ui::Font font;
   (void)font.CreateFont(-12, 400, false, "MS Sans Serif");
-  return font;
+  // The phone's narrow characters: 5 pixels on average, whatever face stands
+  // in for the named one, so that a line holds as much as on the phone.
+  // Measuring needs the window system; before it there is nothing to draw.
+  if (qGuiApp == nullptr) return font;
+  QFont narrow = font.qfont();
+  for (int step = 0; step < 4; ++step) {
+    const int average = QFontMetrics(narrow).averageCharWidth();
+    if (average == kEmsViewerCharWidth || average <= 0) break;
+    const int stretch = narrow.stretch() > 0 ? narrow.stretch() : QFont::Unstretched;
+    const int next = std::clamp(stretch * kEmsViewerCharWidth / average, 1, 4000);
+    if (next == stretch) break;
+    narrow.setStretch(next);
+  }
+  return plat::ui::Font(narrow);
 }
 
 // The drawing of the viewer: its pages painted, its clicks, and the
@@ -174,16 +201,17 @@ void CEMSViewer::Layout() {
   for (auto& page : pages_) page->StopSounds();
   pages_.clear();
   elements_.clear();
-  const plat::ui::Rect client = GetClientRect();
   const QFontMetrics metrics(font_.qfont());
-  const int perChar = std::max(1, (metrics.averageCharWidth() + metrics.maxWidth()) / 2);
-  charsPerLine_ = std::max(1, (client.Width() - ViewerScrollBarWidth() - 6) / perChar);
+  const int perChar = std::max(1, (metrics.averageCharWidth() + EmsViewerWidestCharacter(metrics)) / 2);
+  // The drawing area is what a window with its own scroll bar has as its
+  // client; a line keeps the scroll bar's width and 6 pixels free of it.
+  const plat::ui::Rect area = DrawingArea();
+  charsPerLine_ = std::max(1, (area.Width() - ViewerScrollBarWidth() - 6) / perChar);
   std::vector<EmsTextPiece> pieces;
   (void)EmsSplitText(static_cast<std::size_t>(charsPerLine_), text_,
                      media_.animations != nullptr ? &media_.animations->Codec() : nullptr,
                      media_.pictures != nullptr ? &media_.pictures->Codec() : nullptr,
                      media_.melodies != nullptr ? &media_.melodies->Codec() : nullptr, pieces);
-  const plat::ui::Rect area = DrawingArea();
   int y = area.top;
   for (const EmsTextPiece& piece : pieces) {
     auto element = std::make_unique<EmsViewElement>(EmsViewElement{piece.kind, piece.data, ElementHeight(piece)});

@@ -34,6 +34,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Font.h"
 
+class QFontMetrics;
 class QScrollBar;
 
 namespace dravinsel {
@@ -43,7 +44,12 @@ inline constexpr char kEmsViewerTitle[] = "Preview the message --- Page";
 inline constexpr int kEmsViewerWidth = 230;
 inline constexpr int kEmsViewerHeight = 320;
 
-// The viewer's font: "MS Sans Serif", 12 pixels high, normal weight.
+// The viewer's font: "MS Sans Serif", 12 pixels high, characters 5 pixels
+// wide on average, normal weight.
+inline constexpr int kEmsViewerCharWidth = 5;
+// The widest character of the ANSI page in the font (the font's maximum
+// character width as a line of a message can meet it).
+[[nodiscard]] int EmsViewerWidestCharacter(const QFontMetrics& metrics);
 [[nodiscard]] plat::ui::Font EmsViewerFont();
 
 class CEMSViewer : public plat::ui::Dialog {

@@ -177,7 +177,9 @@ void CMessagePreview::OpenViewer() {
   font_ = EmsViewerFont();
   const QRect at = Control(msgpreview::kText).geometry();
   auto viewer = std::make_unique<CEMSViewer>(true, this);
-  const std::string& tags = message_->emsText.empty() ? message_->text() : message_->emsText;
+  // The record's text carries the media tags (put in when its parts came
+  // together); the kept copy of what the phone holds may be plain text.
+  const std::string& tags = message_->text().empty() ? message_->emsText : message_->text();
   if (!viewer->CreateEmbedded(plat::ui::Rect{at.left(), at.top(), at.left() + at.width(), at.top() + at.height()}, *this,
                               media_, font_, tags)) {
     throw std::runtime_error("the EMS viewer could not be made");

@@ -393,6 +393,38 @@ TEST_F(AddressListTest, InContactsViewAContactWithSeveralNumbersShowsTheirCount)
   EXPECT_EQ(dc.TextsIn(Cell(book->u2, 2)).at(0).text, "+4930001");
 }
 
+// A contacts-view row shows one contact: with one number it is that number,
+// marked red where its memory will not keep it; with several it shows their
+// count, which no number's fault turns red.
+TEST_F(AddressListTest, InContactsViewOnlyARowShowingANumberMarksItInRed) {
+  PhonebookLimits limits;
+  limits.simMaxNumber = 6;
+  SetPhonebookLimits(limits);
+  auto single = std::make_unique<CContact>("Weber", "Ida", "");
+  CContactNumber* w1 = &single->AddNumber("Weber", "+4917009", storage::kSim, 4, numtype::kMobile);
+  document->AddUser(std::move(single));
+  VCardPhone phone;
+  sync.device = &phone;
+  sync.unmappedTypes = {numtype::kMobile};  // the type of Martin Anne's first number
+  MakeList(viewmode::kContacts);
+  RecordingDC dc;
+  DrawRow(w1, dc);
+  const std::vector<DrawnText> number = dc.TextsIn(Cell(w1, 2));
+  ASSERT_EQ(number.size(), 2u) << "seven digits for six places";
+  EXPECT_EQ(number[0].color, kRedText);
+  EXPECT_EQ(number[1].text, "+491700");
+  EXPECT_NE(number[1].color, kRedText);
+  dc.Clear();
+  DrawRow(book->m1, dc);
+  const std::vector<DrawnText> count = dc.TextsIn(Cell(book->m1, 2));
+  ASSERT_EQ(count.size(), 1u);
+  EXPECT_EQ(count[0].text, "< 2 numbers >");
+  EXPECT_NE(count[0].color, kRedText);
+  const std::vector<DrawnText> name = dc.TextsIn(Cell(book->m1, 1));
+  ASSERT_EQ(name.size(), 1u);
+  EXPECT_NE(name[0].color, kRedText);
+}
+
 // Screenshots of each view, looked at by a person.
 TEST_F(AddressListTest, ScreenshotsOfEachView) {
   Setting("ManageUsers", 1);

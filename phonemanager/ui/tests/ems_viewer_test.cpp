@@ -5,6 +5,8 @@
 // the embedded form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTest>
@@ -74,8 +76,18 @@ TEST_F(EmsViewerTest, TheModalFormCountsPagesAndStaysOnTheLast) {
     const plat::ui::Rect client = viewer.GetClientRect();
     EXPECT_EQ(client.Width(), kEmsViewerWidth);
     const int bar = viewer.ScrollBar()->width();
-    EXPECT_EQ(viewer.CharsPerLine(), (client.Width() - bar - 6) / ((metrics.averageCharWidth() + metrics.maxWidth()) / 2));
     const plat::ui::Rect area = viewer.DrawingArea();
+    EXPECT_EQ(area.right, client.right - bar) << "the drawing is the client of a window with a scroll bar";
+    EXPECT_EQ(metrics.averageCharWidth(), kEmsViewerCharWidth) << "the phone's narrow characters";
+    // The widest character a message can carry (its ANSI page), not the
+    // widest glyph of the face standing in for the phone's font.
+    int widest = 0;
+    for (const char* c : {"W", "M", "@", "\xE2\x80\xB0", "\xC3\x86", "\xE2\x80\x94"}) widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(c)));
+    const int measured = EmsViewerWidestCharacter(metrics);
+    EXPECT_GE(measured, widest);
+    EXPECT_LT(measured, metrics.maxWidth());
+    EXPECT_EQ(viewer.CharsPerLine(), (area.Width() - bar - 6) / ((metrics.averageCharWidth() + measured) / 2));
+    EXPECT_GE(viewer.CharsPerLine(), 20) << "a line holds about what the phone's screen does";
     EXPECT_EQ(area.bottom, client.bottom - 38);
     const int perPage = (area.Height() + 3) / (metrics.height() + 3);
     ASSERT_EQ(viewer.GetPageCount(), (40 + perPage - 1) / perPage);

@@ -200,6 +200,28 @@ TEST_F(MessagePreviewTest, AnUnreadMessageIsMarkedReadOnlyWhileItsTabIsCurrent) 
   EXPECT_EQ(Shown(msgpreview::kState), "&Message received:");
 }
 
+// A message read from the phone keeps the phone's plain copy for comparing
+// with the next reading; its media come into its text when its parts are
+// put together, and the viewer shows them.
+TEST_F(MessagePreviewTest, AnEmsReadFromThePhoneShowsItsMediaInTheViewer) {
+  CMessageRecord& ems = Add(1, 3, 1, "Happy birthday, see you", "+4930123456");
+  ems.emsText = ems.text();  // the phone's copy, as a record read from the phone holds it
+  const std::string tagged = "Happy birthday<A>*Sad<!A>, see you<S>*Ding<!S>";
+  ems.SetTextAndEncoding(&tagged);  // as the grouping of its parts does
+  ems.kind = 1;
+  ems.ems = true;
+  list->Fill();
+  Focus(ems);
+  CEMSViewer* viewer = preview.GetViewer();
+  ASSERT_NE(viewer, nullptr);
+  std::vector<int> kinds;
+  for (int p = 0; p < viewer->GetPageCount(); ++p) {
+    for (const EmsViewElement* e : viewer->GetPage(p)->elements()) kinds.push_back(e->kind);
+  }
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), EmsTextPiece::kAnimation), kinds.end()) << "the animation is drawn";
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), EmsTextPiece::kSound), kinds.end()) << "the melody's icon is drawn";
+}
+
 TEST_F(MessagePreviewTest, AnEmsIsDrawnByTheEmbeddedViewerItsUnknownElementsAsText) {
   CMessageRecord& ems = Add(2, 5, 1, "", "+4917012341001");
   ems.kind = 1;

@@ -2,9 +2,11 @@
 // a pty) into the program as it starts: a message of two parts and one of
 // a single part, each with a predefined melody, a predefined animation and
 // a small picture, keep their media tags in the document, in the profile
-// file the program saves and reads again, and in the exports.
+// file the program saves and reads again, and in the exports; the received
+// tab's preview draws their media.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,9 +15,14 @@
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/data/exportfile/ExportHeader.h"
 #include "phonemanager/data/tests/DocumentTestSupport.h"
+#include "phonemanager/shell/frame/InfoView.h"
+#include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/frame/tests/RealPhoneFixture.h"
 #include "phonemanager/ui/ems/EMSAnimationList.h"
 #include "phonemanager/ui/ems/EMSMelodyList.h"
+#include "phonemanager/ui/messages/EMSViewer.h"
+#include "phonemanager/ui/messages/MessageList.h"
+#include "phonemanager/ui/messages/MessagePreview.h"
 #include "testing/TempDir.h"
 #include "testing/phonesim/SmsPdu.h"
 
@@ -109,6 +116,29 @@ TEST_F(EmsReceiveRoadTest, PicturesMelodiesAndAnimationsKeepTheirTagsThroughSave
   std::string all;
   for (const std::string& t : ReceivedTexts()) all += t + "\n";
   expectTags(all, "read from the phone");
+
+  // The message shown in the received tab's preview: its viewer draws the
+  // media, not the tags' names nor a text without them.
+  Frame().SendCommand(tabcmd::kReceived);
+  auto* list = dynamic_cast<CMessageList*>(Frame().GetTabView()->GetList(tabkind::kReceived));
+  ASSERT_NE(list, nullptr);
+  CMessageRecord* shown = nullptr;
+  for (const auto& m : Frame().Document()->messages()) {
+    if (m->status != 4 && m->text().find(tag1 + "See") != std::string::npos) shown = m.get();
+  }
+  ASSERT_NE(shown, nullptr);
+  ASSERT_GE(list->SelectMessage(shown, true), 0);
+  ui.Pump();
+  CMessagePreview* preview = Frame().GetTabView()->GetInfoView()->GetMessagePreview(true);
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(preview->GetMessage(), shown);
+  ASSERT_NE(preview->GetViewer(), nullptr);
+  std::vector<int> kinds;
+  for (int p = 0; p < preview->GetViewer()->GetPageCount(); ++p) {
+    for (const EmsViewElement* e : preview->GetViewer()->GetPage(p)->elements()) kinds.push_back(e->kind);
+  }
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), EmsTextPiece::kAnimation), kinds.end()) << "the animation is drawn";
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), EmsTextPiece::kSound), kinds.end()) << "the melody's icon is drawn";
 
   CGSMSyncDoc* document = Frame().Document();
   ASSERT_TRUE(app_->GetSyncManager()->SaveProfileFile());
