@@ -636,17 +636,21 @@ void CAddressList::OnNumberFormat(int mode) {
   if (GetDocument() == nullptr || services_.messagesOnly) return;
   const std::vector<CContactNumber*> entries = SelectedEntries();
   if (entries.empty()) return;
-  TakeUndoSnapshot(true);
+  bool started = false;
   bool changed = false;
+  // Numbers already in that form leave the user's last Undo as it was: the
+  // snapshot comes before the first number that really changes.
+  const auto convert = [&](CContactNumber& n) {
+    if (n.IsPlaceholder() || !CContactNumber(n).ConvertNumberFormat(mode)) return;
+    BeginChange(started);
+    changed |= n.ConvertNumberFormat(mode);
+  };
   for (CContactNumber* entry : entries) {
     if (IsNamedContactRow(*entry)) {
       CContact& contact = *entry->GetOwner();
-      for (int i = 0; i < contact.GetNumberCount(); ++i) {
-        CContactNumber& n = contact.GetNumber(i);
-        if (!n.IsPlaceholder()) changed |= n.ConvertNumberFormat(mode);
-      }
-    } else if (!entry->IsPlaceholder()) {
-      changed |= entry->ConvertNumberFormat(mode);
+      for (int i = 0; i < contact.GetNumberCount(); ++i) convert(contact.GetNumber(i));
+    } else {
+      convert(*entry);
     }
   }
   EndChange(changed);
@@ -790,7 +794,7 @@ void CAddressList::OnNewNumber() {
                ? plat::Format(kSameNameUnassigned, dlg.m_name, dlg.m_number)
                : plat::Format(kSameNameOfUser, owner.GetFullName(), dlg.m_name, dlg.m_number),
            plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
-      if (dlg.m_usersChanged) Refresh();
+      if (dlg.m_usersChanged || dlg.m_occupantMoved) Refresh();
     }
     if (!dlg.m_addPressed) return;
     proposed = dlg.m_user;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QTreeView>
+#include <functional>
 
 #include "phonemanager/shell/settings/AppSettings.h"
 #include "phonemanager/ui/lists/AddressListRules.h"
@@ -138,6 +139,31 @@ TEST_F(AddressCommandsTest, NumberFormatsConvertEveryNumberOfAContactRow) {
   ASSERT_TRUE(document->Undo(true));
   EXPECT_EQ(document->FindEntryByName("Dupont")->GetNumber(), "+33612345678");
   SetInternationalCode(std::nullopt);
+}
+
+// A command that finds nothing to change takes no snapshot: the one Undo
+// still takes back what the user did before it.
+TEST_F(AddressCommandsTest, ACommandThatChangesNothingKeepsTheLastUndo) {
+  const std::vector<std::pair<const char*, std::function<void(CAddressList&)>>> commands = {
+      {"international format on an international number", [](CAddressList& l) { l.OnNumberFormat(1); }},
+      {"remove from phone on a computer number", [](CAddressList& l) { l.OnRemoveFromPhone(); }},
+  };
+  for (const auto& [what, command] : commands) {
+    SCOPED_TRACE(what);
+    TearDown();
+    SetUp();
+    MakeList(viewmode::kNumbers);
+    Select({book->u2});
+    ui.AnswerNextMessageBox(IDYES);
+    list->OnDelete();
+    ASSERT_EQ(document->FindEntryByName("Alpha"), nullptr);
+    Select({book->u3});  // "mia", +3301 on the computer
+    book->u3->SetNumber("+3301");
+    command(*list);
+    EXPECT_EQ(book->u3->GetNumber(), "+3301");
+    ASSERT_TRUE(document->Undo(true));
+    EXPECT_NE(document->FindEntryByName("Alpha"), nullptr) << "the deleted number is back";
+  }
 }
 
 // --- between the memories ----------------------------------------------------
