@@ -346,8 +346,8 @@ void CAddressList::DetachFromUser() {
     if (!e->IsPlaceholder() && !e->IsUnassigned()) entries.push_back(e);
   }
   if (entries.empty()) return;
-  TakeUndoSnapshot(true);
-  const DetachOutcome outcome = DetachNumbersFromUser(*doc, entries, Owner());
+  bool started = false;
+  const DetachOutcome outcome = DetachNumbersFromUser(*doc, entries, Owner(), [&] { BeginChange(started); });
   EndChange(outcome.detached > 0);
 }
 
@@ -357,14 +357,17 @@ void CAddressList::OnDeleteUser() {
   if (doc == nullptr || services_.messagesOnly || focused == nullptr || focused->IsUnassigned()) return;
   CContact* user = focused->GetOwner();
   SelectUserNumbers();
-  TakeUndoSnapshot(true);
   std::vector<CContactNumber*> numbers;
   if (!user->HasOnlyPlaceholder()) {
     for (int i = 0; i < user->GetNumberCount(); ++i) numbers.push_back(&user->GetNumber(i));
   }
-  const DetachOutcome outcome = DetachNumbersFromUser(*doc, numbers, Owner());
+  bool started = false;
+  const DetachOutcome outcome = DetachNumbersFromUser(*doc, numbers, Owner(), [&] { BeginChange(started); });
   bool changed = outcome.detached > 0;
-  if (!outcome.stopped) changed |= doc->DeleteContact(user);
+  if (!outcome.stopped && user->HasOnlyPlaceholder()) {
+    BeginChange(started);
+    changed |= doc->DeleteContact(user);
+  }
   EndChange(changed);
 }
 

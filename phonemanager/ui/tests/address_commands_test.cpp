@@ -143,13 +143,22 @@ TEST_F(AddressCommandsTest, NumberFormatsConvertEveryNumberOfAContactRow) {
 
 // A command that finds nothing to change takes no snapshot: the one Undo
 // still takes back what the user did before it.
+struct UnchangingCommandCase {
+  const char* what;
+  const char* selected;  // the label of the sample's entry
+  std::vector<int> answers;
+  std::function<void(CAddressList&)> command;
+};
+
 TEST_F(AddressCommandsTest, ACommandThatChangesNothingKeepsTheLastUndo) {
-  const std::vector<std::pair<const char*, std::function<void(CAddressList&)>>> commands = {
-      {"international format on an international number", [](CAddressList& l) { l.OnNumberFormat(1); }},
-      {"remove from phone on a computer number", [](CAddressList& l) { l.OnRemoveFromPhone(); }},
+  const std::vector<UnchangingCommandCase> cases = {
+      {"international format on an international number", "U3", {}, [](CAddressList& l) { l.OnNumberFormat(1); }},
+      {"remove from phone on a computer number", "U3", {}, [](CAddressList& l) { l.OnRemoveFromPhone(); }},
+      {"detaching a contact-memory number, answered No", "M1", {IDNO}, [](CAddressList& l) { l.DetachFromUser(); }},
+      {"deleting its user, answered No", "M1", {IDNO}, [](CAddressList& l) { l.OnDeleteUser(); }},
   };
-  for (const auto& [what, command] : commands) {
-    SCOPED_TRACE(what);
+  for (const UnchangingCommandCase& c : cases) {
+    SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
     MakeList(viewmode::kNumbers);
@@ -157,10 +166,14 @@ TEST_F(AddressCommandsTest, ACommandThatChangesNothingKeepsTheLastUndo) {
     ui.AnswerNextMessageBox(IDYES);
     list->OnDelete();
     ASSERT_EQ(document->FindEntryByName("Alpha"), nullptr);
-    Select({book->u3});  // "mia", +3301 on the computer
-    book->u3->SetNumber("+3301");
-    command(*list);
-    EXPECT_EQ(book->u3->GetNumber(), "+3301");
+    const CContactNumber* entry = book->ByLabel(c.selected);
+    Select({entry});
+    const std::string before = entry->GetNumber() + " " + std::to_string(entry->GetStorage());
+    const CContact* owner = entry->GetOwner();
+    for (const int answer : c.answers) ui.AnswerNextMessageBox(answer);
+    c.command(*list);
+    EXPECT_EQ(entry->GetNumber() + " " + std::to_string(entry->GetStorage()), before);
+    EXPECT_EQ(entry->GetOwner(), owner);
     ASSERT_TRUE(document->Undo(true));
     EXPECT_NE(document->FindEntryByName("Alpha"), nullptr) << "the deleted number is back";
   }
