@@ -10,8 +10,9 @@
 namespace dravinsel {
 
 DetachOutcome DetachNumbersFromUser(CGSMSyncDoc& document, const std::vector<CContactNumber*>& entries,
-                                    plat::ui::Window* parent) {
+                                    plat::ui::Window* parent, const std::function<void()>& beforeChange) {
   DetachOutcome outcome;
+  bool changing = false;
   CContact& unnamed = document.GetUnassignedNumbersEntry();
   bool asked = false;
   for (CContactNumber* entry : entries) {
@@ -25,6 +26,10 @@ DetachOutcome DetachNumbersFromUser(CGSMSyncDoc& document, const std::vector<CCo
         outcome.stopped = true;
         return outcome;
       }
+    }
+    if (!changing) {
+      changing = true;
+      if (beforeChange) beforeChange();
     }
     outcome.detached += entry->SetOwner(unnamed, false);
   }

@@ -6,6 +6,7 @@
 // numbers before it stay detached).
 //
 // Used by the contact editor's Detach and the address book's detach.
+#include <functional>
 #include <vector>
 
 namespace plat::ui {
@@ -26,7 +27,10 @@ struct DetachOutcome {
   bool stopped = false;  // the user answered No
 };
 
+// `beforeChange`, when given, runs once just before the first number moves
+// (the caller's undo snapshot), so that a No before anything moved leaves
+// the user's last Undo as it was.
 DetachOutcome DetachNumbersFromUser(CGSMSyncDoc& document, const std::vector<CContactNumber*>& entries,
-                                    plat::ui::Window* parent);
+                                    plat::ui::Window* parent, const std::function<void()>& beforeChange = {});
 
 }  // namespace dravinsel

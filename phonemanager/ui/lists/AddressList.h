@@ -200,7 +200,17 @@ class CAddressList : public CReportList {
   void EndChange(bool changed);
   void SetTypeOf(CContactNumber& entry, int type);
   bool DeleteEntry(CContactNumber& entry);
+  // Delete on the selection: false when nothing was deleted (no selection,
+  // the read-only mode, or the question answered No).
+  bool DeleteSelection();
   bool RemoveEntriesFromPhone(const std::vector<CContactNumber*>& entries);
+  // The mobile contacts of the contacts view's selected rows (none in the
+  // other views).
+  [[nodiscard]] std::vector<CContact*> SelectedMobileContacts(const std::vector<CContactNumber*>& entries) const;
+  // Remove from phone on the entries: each to the computer, and in the
+  // contacts view their mobile contacts out of the contact memory after
+  // the question. Whether anything changed.
+  bool TakeOutOfPhone(const std::vector<CContactNumber*>& entries);
   [[nodiscard]] std::vector<CContactNumber*> FocusedUserNumbers() const;
   // Which selected numbers a new user takes without vCard contacts.
   static constexpr int kAttachNone = 0;
@@ -209,7 +219,10 @@ class CAddressList : public CReportList {
   void NewUserFromNumbers(bool inCompany, int attach);
   [[nodiscard]] ContactPhoneFormat PhoneFormat() const;
   void NewUserWithNumbers(const std::vector<CContactNumber*>& numbers);
-  void RunNumberDialog(CContactNumber* entry, bool newNumber);
+  // The number dialog on the entry ("Number properties"); `started` tells
+  // whether the command took the undo snapshot already. False when the
+  // dialog put the document back (every entry pointer is stale then).
+  bool RunNumberDialog(CContactNumber* entry, bool& started);
   bool RunComposer(int type, const std::string& text, std::vector<std::unique_ptr<CContactNumber>> recipients);
   void Dial(CContactNumber& entry);
   [[nodiscard]] plat::ui::Window* Owner();

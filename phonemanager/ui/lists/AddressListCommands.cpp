@@ -40,6 +40,9 @@ constexpr char kToNumbersQuestion[] =
 constexpr char kToMobileQuestion[] =
     "Are you sure you want to transfer this (these) number(s) and/or contact(s) to the mobile memory? The storage "
     "locations will be modified to prioritize the mobile memory.";
+constexpr char kSameNameUnassigned[] =
+    "A number without a user is already named \"%s\": the number %s was not added.";
+constexpr char kSameNameOfUser[] = "\"%s\" already has a number named \"%s\": the number %s was not added.";
 constexpr char kEnableUsersQuestion[] =
     "User management is not enabled. Do you want to enable it and create the new user? ";
 
@@ -166,17 +169,22 @@ bool CAddressList::DeleteEntry(CContactNumber& entry) {
   return owner->RemoveEntry(&entry) != nullptr;
 }
 
-void CAddressList::OnDelete() {
+void CAddressList::OnDelete() { (void)DeleteSelection(); }
+
+bool CAddressList::DeleteSelection() {
   CGSMSyncDoc* doc = GetDocument();
-  if (doc == nullptr || services_.messagesOnly) return;
+  if (doc == nullptr || services_.messagesOnly) return false;
   const std::vector<CContactNumber*> entries = SelectedEntries();
-  if (entries.empty()) return;
-  const bool contactRows =
-      std::any_of(entries.begin(), entries.end(), [this](const CContactNumber* e) { return IsNamedContactRow(*e); });
+  if (entries.empty()) return false;
+  // A row that stands for a contact (a contact row, or the placeholder of a
+  // user without numbers) takes the contact itself with it.
+  const bool contactRows = std::any_of(entries.begin(), entries.end(), [this](const CContactNumber* e) {
+    return IsNamedContactRow(*e) || e->IsPlaceholder();
+  });
   const unsigned type = plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION;
   const int answer = contactRows ? Ask(kDeleteContactsQuestion, type | plat::ui::MB_DEFBUTTON2)
                                  : Ask(kDeleteNumbersQuestion, type);
-  if (answer != plat::ui::IDYES) return;
+  if (answer != plat::ui::IDYES) return false;
   int lastRow = -1;
   for (int row = GetNextItem(-1, plat::ui::LVNI_SELECTED); row >= 0; row = GetNextItem(row, plat::ui::LVNI_SELECTED)) {
     lastRow = row;
@@ -210,6 +218,7 @@ void CAddressList::OnDelete() {
     next = &soleOwner->GetPlaceholder();
   }
   if (next != nullptr) (void)SelectEntry(next, true, true);
+  return true;
 }
 
 bool CAddressList::RemoveEntriesFromPhone(const std::vector<CContactNumber*>& entries) {
@@ -223,27 +232,42 @@ bool CAddressList::RemoveEntriesFromPhone(const std::vector<CContactNumber*>& en
   return changed;
 }
 
+std::vector<CContact*> CAddressList::SelectedMobileContacts(const std::vector<CContactNumber*>& entries) const {
+  std::vector<CContact*> mobiles;
+  if (!ContactsView()) return mobiles;
+  for (CContactNumber* entry : entries) {
+    CContact* owner = entry->GetOwner();
+    if (IsMobileContact(owner) && std::find(mobiles.begin(), mobiles.end(), owner) == mobiles.end()) {
+      mobiles.push_back(owner);
+    }
+  }
+  return mobiles;
+}
+
+bool CAddressList::TakeOutOfPhone(const std::vector<CContactNumber*>& entries) {
+  CGSMSyncDoc* doc = GetDocument();
+  if (doc == nullptr) return false;
+  bool changed = RemoveEntriesFromPhone(entries);
+  // In the contacts view a row stands for its contact: a mobile contact
+  // leaves the contact memory whole, once the user agrees.
+  const std::vector<CContact*> mobiles = SelectedMobileContacts(entries);
+  if (!mobiles.empty() && Ask(kRemoveContactsQuestion, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) == plat::ui::IDYES) {
+    CContactMemoryRules& rules = doc->GetContactMemoryRules();
+    for (CContact* contact : mobiles) changed |= rules.DetachFromVCardMemory(*contact, true) == 1;
+  }
+  return changed;
+}
+
 void CAddressList::OnRemoveFromPhone() {
   CGSMSyncDoc* doc = GetDocument();
   if (doc == nullptr || services_.messagesOnly) return;
   const std::vector<CContactNumber*> entries = SelectedEntries();
-  if (entries.empty()) return;
+  // Nothing in the phone: the user's last Undo stays as it was.
+  const bool inPhone =
+      std::any_of(entries.begin(), entries.end(), [](const CContactNumber* e) { return InPhoneMemory(*e); });
+  if (!inPhone && SelectedMobileContacts(entries).empty()) return;
   TakeUndoSnapshot(true);
-  bool changed = RemoveEntriesFromPhone(entries);
-  if (ContactsView()) {
-    std::vector<CContact*> mobiles;
-    for (CContactNumber* entry : entries) {
-      CContact* owner = entry->GetOwner();
-      if (IsMobileContact(owner) && std::find(mobiles.begin(), mobiles.end(), owner) == mobiles.end()) {
-        mobiles.push_back(owner);
-      }
-    }
-    if (!mobiles.empty() && Ask(kRemoveContactsQuestion, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) == plat::ui::IDYES) {
-      CContactMemoryRules& rules = doc->GetContactMemoryRules();
-      for (CContact* contact : mobiles) changed |= rules.DetachFromVCardMemory(*contact, true) == 1;
-    }
-  }
-  EndChange(changed);
+  EndChange(TakeOutOfPhone(entries));
 }
 
 // --- positions ------------------------------------------------------------
@@ -279,7 +303,7 @@ void CAddressList::OnReorganisePositions() {
     return;
   }
   TakeUndoSnapshot(true);
-  bool changed = RemoveEntriesFromPhone(entries);
+  bool changed = TakeOutOfPhone(entries);
   doc->UpdateContactMemoryStatus();
   // SIM first for this command only: the user's memory preference stays.
   const std::vector<int> order = MemoryOrder(0);
@@ -322,8 +346,8 @@ void CAddressList::DetachFromUser() {
     if (!e->IsPlaceholder() && !e->IsUnassigned()) entries.push_back(e);
   }
   if (entries.empty()) return;
-  TakeUndoSnapshot(true);
-  const DetachOutcome outcome = DetachNumbersFromUser(*doc, entries, Owner());
+  bool started = false;
+  const DetachOutcome outcome = DetachNumbersFromUser(*doc, entries, Owner(), [&] { BeginChange(started); });
   EndChange(outcome.detached > 0);
 }
 
@@ -333,14 +357,17 @@ void CAddressList::OnDeleteUser() {
   if (doc == nullptr || services_.messagesOnly || focused == nullptr || focused->IsUnassigned()) return;
   CContact* user = focused->GetOwner();
   SelectUserNumbers();
-  TakeUndoSnapshot(true);
   std::vector<CContactNumber*> numbers;
   if (!user->HasOnlyPlaceholder()) {
     for (int i = 0; i < user->GetNumberCount(); ++i) numbers.push_back(&user->GetNumber(i));
   }
-  const DetachOutcome outcome = DetachNumbersFromUser(*doc, numbers, Owner());
+  bool started = false;
+  const DetachOutcome outcome = DetachNumbersFromUser(*doc, numbers, Owner(), [&] { BeginChange(started); });
   bool changed = outcome.detached > 0;
-  if (!outcome.stopped) changed |= doc->DeleteContact(user);
+  if (!outcome.stopped && user->HasOnlyPlaceholder()) {
+    BeginChange(started);
+    changed |= doc->DeleteContact(user);
+  }
   EndChange(changed);
 }
 
@@ -355,8 +382,9 @@ void CAddressList::OnDeleteUserAndNumbers() {
   }
   CContact* user = focused->GetOwner();
   SelectUserNumbers();
-  OnDelete();
-  // The question's No keeps both; a contact row took its user already.
+  // The question's No keeps both, a user without numbers too; a contact
+  // row took its user already.
+  if (!DeleteSelection()) return;
   if (DocumentHolds(*doc, user) && doc->DeleteContact(user)) EndChange(true);
 }
 
@@ -611,17 +639,21 @@ void CAddressList::OnNumberFormat(int mode) {
   if (GetDocument() == nullptr || services_.messagesOnly) return;
   const std::vector<CContactNumber*> entries = SelectedEntries();
   if (entries.empty()) return;
-  TakeUndoSnapshot(true);
+  bool started = false;
   bool changed = false;
+  // Numbers already in that form leave the user's last Undo as it was: the
+  // snapshot comes before the first number that really changes.
+  const auto convert = [&](CContactNumber& n) {
+    if (n.IsPlaceholder() || !CContactNumber(n).ConvertNumberFormat(mode)) return;
+    BeginChange(started);
+    changed |= n.ConvertNumberFormat(mode);
+  };
   for (CContactNumber* entry : entries) {
     if (IsNamedContactRow(*entry)) {
       CContact& contact = *entry->GetOwner();
-      for (int i = 0; i < contact.GetNumberCount(); ++i) {
-        CContactNumber& n = contact.GetNumber(i);
-        if (!n.IsPlaceholder()) changed |= n.ConvertNumberFormat(mode);
-      }
-    } else if (!entry->IsPlaceholder()) {
-      changed |= entry->ConvertNumberFormat(mode);
+      for (int i = 0; i < contact.GetNumberCount(); ++i) convert(contact.GetNumber(i));
+    } else {
+      convert(*entry);
     }
   }
   EndChange(changed);
@@ -758,36 +790,42 @@ void CAddressList::OnNewNumber() {
       Refresh();
       (void)SelectEntry(&entry, true, true);
       SetContactsModified(true);
-    } else if (dlg.m_usersChanged) {
-      Refresh();
+    } else {
+      // An entry name is unique within its user: the phone tells the
+      // numbers of a contact apart by it.
+      Tell(owner.IsUnnamedGroup()
+               ? plat::Format(kSameNameUnassigned, dlg.m_name, dlg.m_number)
+               : plat::Format(kSameNameOfUser, owner.GetFullName(), dlg.m_name, dlg.m_number),
+           plat::ui::MB_OK | plat::ui::MB_ICONEXCLAMATION);
+      if (dlg.m_usersChanged || dlg.m_occupantMoved) Refresh();
     }
     if (!dlg.m_addPressed) return;
     proposed = dlg.m_user;
   }
 }
 
-void CAddressList::RunNumberDialog(CContactNumber* entry, bool newNumber) {
+bool CAddressList::RunNumberDialog(CContactNumber* entry, bool& started) {
   CGSMSyncDoc* doc = GetDocument();
-  if (doc == nullptr || entry == nullptr) return;
-  if (newNumber) {
-    OnNewNumber();
-    return;
-  }
+  if (doc == nullptr || entry == nullptr) return false;
   CAddNumberDlg dlg(doc, PhoneFormat(), Owner());
   dlg.m_entry = entry;
   dlg.m_captionId = CAddNumberDlg::kPropertiesCaption;
   dlg.m_sortByCompany = sortColumn_ == sortcol::kCompany;
   dlg.m_sortByFirstName = modes_[sortcol::kFullName] == 1 || modes_[sortcol::kFullName] == 3;
+  // One snapshot for the whole command: a later dialog keeps the one taken
+  // before the first change.
+  dlg.m_undoHeld = started;
   const int answer = dlg.DoModal();
+  if (dlg.m_occupantMoved) started = true;
   if (dlg.m_documentRestored) {
     Refresh();
-    return;
+    return false;
   }
   if (answer != plat::ui::IDOK) {
     if (dlg.m_occupantMoved || dlg.m_usersChanged) EndChange(true);
-    return;
+    return true;
   }
-  if (!dlg.m_occupantMoved) TakeUndoSnapshot(true);
+  BeginChange(started);
   entry->SetStorage(dlg.m_location);
   entry->SetPosition(dlg.m_position);
   (void)entry->SetNumberType(dlg.m_type);
@@ -797,6 +835,7 @@ void CAddressList::RunNumberDialog(CContactNumber* entry, bool newNumber) {
   CContact& target = dlg.m_user != nullptr ? *dlg.m_user : doc->GetUnassignedNumbersEntry();
   if (entry->GetOwner() != &target) (void)entry->SetOwner(target, false);
   SetContactsModified(true);
+  return true;
 }
 
 void CAddressList::OnProperties() {
@@ -815,8 +854,12 @@ void CAddressList::OnProperties() {
       return;
     }
     SaveSelectionMarks();
+    bool started = false;
     for (CContactNumber* e : entries) {
-      if (!e->IsPlaceholder() && e->IsUnassigned() && DocumentHolds(*doc, e->GetOwner())) RunNumberDialog(e, false);
+      if (!e->IsPlaceholder() && e->IsUnassigned() && DocumentHolds(*doc, e->GetOwner()) &&
+          !RunNumberDialog(e, started)) {
+        break;  // the document was put back: the other entries are gone
+      }
     }
   } else {
     if (entries.size() == 1 && focused->IsPlaceholder()) {
@@ -824,8 +867,9 @@ void CAddressList::OnProperties() {
       return;
     }
     SaveSelectionMarks();
+    bool started = false;
     for (CContactNumber* e : entries) {
-      if (!e->IsPlaceholder() && DocumentHolds(*doc, e->GetOwner())) RunNumberDialog(e, false);
+      if (!e->IsPlaceholder() && DocumentHolds(*doc, e->GetOwner()) && !RunNumberDialog(e, started)) break;
     }
   }
   Refresh();

@@ -142,11 +142,8 @@ void CAddressList::DisplayEMSDialog(int type) {
       if (!listed) recipients.push_back(c);
     }
   }
-  if (recipients.empty()) {
-    Beep();
-    return;
-  }
-  // 5.
+  // 5. Several numbers none of which is a mobile number, kept as they
+  // are: the composer opens for recipients the user still gives.
   if (type == 2) {
     std::vector<std::string> numbers;
     for (const CContactNumber* r : recipients) numbers.push_back(r->GetNumber());

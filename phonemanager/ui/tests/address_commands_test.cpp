@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QTreeView>
+#include <functional>
 
 #include "phonemanager/shell/settings/AppSettings.h"
 #include "phonemanager/ui/lists/AddressListRules.h"
@@ -138,6 +139,44 @@ TEST_F(AddressCommandsTest, NumberFormatsConvertEveryNumberOfAContactRow) {
   ASSERT_TRUE(document->Undo(true));
   EXPECT_EQ(document->FindEntryByName("Dupont")->GetNumber(), "+33612345678");
   SetInternationalCode(std::nullopt);
+}
+
+// A command that finds nothing to change takes no snapshot: the one Undo
+// still takes back what the user did before it.
+struct UnchangingCommandCase {
+  const char* what;
+  const char* selected;  // the label of the sample's entry
+  std::vector<int> answers;
+  std::function<void(CAddressList&)> command;
+};
+
+TEST_F(AddressCommandsTest, ACommandThatChangesNothingKeepsTheLastUndo) {
+  const std::vector<UnchangingCommandCase> cases = {
+      {"international format on an international number", "U3", {}, [](CAddressList& l) { l.OnNumberFormat(1); }},
+      {"remove from phone on a computer number", "U3", {}, [](CAddressList& l) { l.OnRemoveFromPhone(); }},
+      {"detaching a contact-memory number, answered No", "M1", {IDNO}, [](CAddressList& l) { l.DetachFromUser(); }},
+      {"deleting its user, answered No", "M1", {IDNO}, [](CAddressList& l) { l.OnDeleteUser(); }},
+  };
+  for (const UnchangingCommandCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    MakeList(viewmode::kNumbers);
+    Select({book->u2});
+    ui.AnswerNextMessageBox(IDYES);
+    list->OnDelete();
+    ASSERT_EQ(document->FindEntryByName("Alpha"), nullptr);
+    const CContactNumber* entry = book->ByLabel(c.selected);
+    Select({entry});
+    const std::string before = entry->GetNumber() + " " + std::to_string(entry->GetStorage());
+    const CContact* owner = entry->GetOwner();
+    for (const int answer : c.answers) ui.AnswerNextMessageBox(answer);
+    c.command(*list);
+    EXPECT_EQ(entry->GetNumber() + " " + std::to_string(entry->GetStorage()), before);
+    EXPECT_EQ(entry->GetOwner(), owner);
+    ASSERT_TRUE(document->Undo(true));
+    EXPECT_NE(document->FindEntryByName("Alpha"), nullptr) << "the deleted number is back";
+  }
 }
 
 // --- between the memories ----------------------------------------------------
@@ -338,6 +377,109 @@ TEST_F(AddressCommandsTest, DeleteUserAndNumbersTakesBothOrNeither) {
   EXPECT_EQ(document->FindEntryByName("Dupont:M"), nullptr);
   ASSERT_TRUE(document->Undo(true));
   EXPECT_NE(ContactNamed(dupont), nullptr);
+}
+
+}  // namespace
+}  // namespace dravinsel::uitest
+
+namespace dravinsel::uitest {
+namespace {
+
+using namespace plat::ui;
+
+// Berger Carl holds no number: his row is his placeholder, in the classic
+// view with users as in the contacts view.
+TEST_F(AddressCommandsTest, DeletingAUserWithoutNumbersAsksAboutContactsAndNoKeepsHim) {
+  for (const int view : {viewmode::kClassic, viewmode::kContacts}) {
+    SCOPED_TRACE(view);
+    TearDown();
+    SetUp();
+    (void)profile.WriteProfileInt("Settings", "ManageUsers", 1);
+    MakeList(view);
+    const std::string berger = book->bergerContact->GetFullName();
+    for (const bool both : {false, true}) {
+      SCOPED_TRACE(both ? "Delete user and numbers" : "Delete");
+      ui.ClearRecords();
+      Select({book->b0});
+      ui.AnswerNextMessageBox(IDNO);
+      if (both) {
+        list->OnDeleteUserAndNumbers();
+      } else {
+        list->OnDelete();
+      }
+      ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Delete the selected contacts with all their numbers?"});
+      EXPECT_NE(ui.MessageBoxes()[0].style & MB_DEFBUTTON2, 0u);
+      ASSERT_NE(ContactNamed(berger), nullptr) << "No keeps the user";
+    }
+    Select({&book->bergerContact->GetPlaceholder()});
+    ui.AnswerNextMessageBox(IDYES);
+    list->OnDeleteUserAndNumbers();
+    EXPECT_EQ(ContactNamed(berger), nullptr);
+    ASSERT_TRUE(document->Undo(true));
+    EXPECT_NE(ContactNamed(berger), nullptr);
+  }
+}
+
+// The number dialog of each selected number, one after the other: one Undo
+// takes every change back, the first one's too.
+TEST_F(AddressCommandsTest, PropertiesOfSeveralNumbersAreTakenBackByOneUndo) {
+  constexpr int kNumberEdit = 1025;
+  MakeList(viewmode::kNumbers);
+  Select({book->u3, book->d2});  // "mia" and "Dupont", both on the computer
+  const auto retype = [&](const char* number) {
+    return [&, number] {
+      ui.Retype(kNumberEdit, number);
+      ui.Click(IDOK);
+    };
+  };
+  (void)ui.RunModal([&] { return ui.RunModal([&] { list->OnProperties(); return 0; }, retype("+3311")); },
+                    retype("+3322"));
+  EXPECT_EQ(document->FindEntryByName("mia")->GetNumber(), "+3311");
+  EXPECT_EQ(document->FindEntryByName("Dupont")->GetNumber(), "+3322");
+  EXPECT_EQ(document->FindEntryByName("Dupont")->GetOwner(), book->dupontContact) << "keeps its user";
+  ASSERT_TRUE(document->Undo(true));
+  EXPECT_EQ(document->FindEntryByName("mia")->GetNumber(), "+3301");
+  EXPECT_EQ(document->FindEntryByName("Dupont")->GetNumber(), "+3302");
+}
+
+// A number whose name its user already gives another number is not added:
+// the user is told so instead of the dialog closing on nothing.
+TEST_F(AddressCommandsTest, ANewNumberUnderANameAlreadyTakenIsToldAndNotAdded) {
+  constexpr int kNumberEdit = 1025;
+  constexpr int kNameEdit = 1026;
+  MakeList(viewmode::kNumbers);
+  Select({book->u3});
+  const int before = document->GetUnassignedNumbersEntry().GetNumberCount();
+  ui.AnswerNextMessageBox(IDOK);
+  (void)ui.RunModal([&] { list->OnNewNumber(); return 0; }, [&] {
+    ui.Retype(kNumberEdit, "+3399");
+    ui.Retype(kNameEdit, "MIA");
+    ui.Click(IDOK);
+  });
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find("\"MIA\""), std::string::npos) << BoxTexts()[0];
+  EXPECT_NE(BoxTexts()[0].find("+3399"), std::string::npos) << BoxTexts()[0];
+  EXPECT_EQ(document->GetUnassignedNumbersEntry().GetNumberCount(), before);
+  EXPECT_EQ(document->FindNumber("+3399"), nullptr);
+  EXPECT_FALSE(document->AreContactsModified());
+}
+
+// In the contacts view a mobile contact's row leaves the phone as Remove
+// from phone takes it out, after the same question, before it gets a place.
+TEST_F(AddressCommandsTest, ReorganisingAMobileContactsRowTakesTheContactOutOfTheContactMemoryFirst) {
+  Memories(3, 2);
+  VCardPhone(5, 2);
+  MakeList(viewmode::kContacts);
+  Select({book->m1});
+  ui.AnswerNextMessageBox(IDYES);
+  list->OnReorganisePositions();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Are you sure you want to remove these contacts from the mobile?"});
+  EXPECT_EQ(book->martinContact->GetStoredInVCardMemory(), 0);
+  EXPECT_EQ(book->m1->GetStorage(), storage::kSim);
+  EXPECT_EQ(book->m1->GetPosition(), 2) << "the SIM's first free place";
+  EXPECT_EQ(book->m2->GetStorage(), storage::kComputer) << "the contact's other number left the contact memory too";
+  ASSERT_TRUE(document->Undo(true));
+  EXPECT_EQ(ContactNamed("Martin Anne")->GetStoredInVCardMemory(), 1);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ struct RecipientCase {
   std::vector<const char*> selected;  // labels of the sample
   std::vector<int> answers;
   std::vector<std::string> questions;  // the start of each box's text
-  std::vector<std::string> recipients;  // none: the composer does not open
+  std::vector<std::string> recipients;
+  bool opens = true;  // whether the composer opens
 };
 
 TEST_F(AddressSendTest, TheRecipientsFollowTheMobileNumbersOfTheSelection) {
@@ -76,11 +77,13 @@ TEST_F(AddressSendTest, TheRecipientsFollowTheMobileNumbersOfTheSelection) {
        {"You have selected [zed] which is not registered as a modem number."}, {"+4930003"}},
       {"... No sends to it as it is", viewmode::kClassic, {"U2"}, {IDNO},
        {"You have selected [Alpha] which is not registered"}, {"+4930001"}},
-      {"... Cancel sends nothing", viewmode::kClassic, {"U1"}, {IDCANCEL}, {"You have selected [zed]"}, {}},
+      {"... Cancel sends nothing", viewmode::kClassic, {"U1"}, {IDCANCEL}, {"You have selected [zed]"}, {}, false},
       {"several numbers: after No only the mobile ones", viewmode::kClassic, {"U1", "D1", "M1"}, {IDNO},
        {"At least one selected number does not correspond to a cell phone number."}, {"+4917001", "+4917005"}},
       {"several numbers: Yes makes them mobile numbers first", viewmode::kClassic, {"U1", "D1"}, {IDYES},
        {"At least one selected number does not correspond"}, {"+4930003", "+4917001"}},
+      {"several numbers, none a mobile number: after No the composer opens for recipients still to give",
+       viewmode::kClassic, {"U1", "U2"}, {IDNO}, {"At least one selected number does not correspond"}, {}},
       {"only mobile numbers: no question", viewmode::kNumbers, {"D1", "M1"}, {}, {}, {"+4917001", "+4917005"}},
       {"contact rows send to all their numbers", viewmode::kContacts, {"D1", "M1"}, {}, {},
        {"+4917001", "+3302", "+4917005", "+4917006"}},
@@ -106,7 +109,7 @@ TEST_F(AddressSendTest, TheRecipientsFollowTheMobileNumbersOfTheSelection) {
     const std::vector<std::string> boxes = BoxTexts();
     ASSERT_EQ(boxes.size(), c.questions.size());
     for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].rfind(c.questions[i], 0), 0u) << boxes[i];
-    EXPECT_EQ(opened, c.recipients.empty() ? 0 : 1);
+    EXPECT_EQ(opened, c.opens ? 1 : 0);
     EXPECT_EQ(seenRecipients, c.recipients);
     if (opened != 0) {
       EXPECT_EQ(seenCaption, "New message");
