@@ -14,6 +14,7 @@
 #include "phonemanager/access/threads/BackGSMInfo.h"
 #include "phonemanager/access/threads/BackRIInfo.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/data/document/DocumentPrompts.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/dialogs/CallListMenu.h"
 #include "phonemanager/shell/dialogs/IconMenu.h"
@@ -60,7 +61,6 @@ constexpr std::uint32_t kVoiceDialError = 9904;
 constexpr std::uint32_t kVoiceEnterNumber = 9909;
 constexpr std::uint32_t kVoiceEndCallsQuestion = 9910;
 constexpr std::uint32_t kVoiceCloseError = 9911;
-constexpr std::uint32_t kVoicePhoneLost = 9912;
 constexpr std::uint32_t kVoiceFirstStateText = 9930;
 constexpr std::uint32_t kVoiceVolumeText = 64003;
 constexpr std::uint32_t kVoiceReadingText = 161;
@@ -82,6 +82,8 @@ constexpr int kVoiceRecentCount = 5;
 constexpr unsigned kVoiceRecentFirst = 32832;
 constexpr unsigned kVoiceRecentLast = 32837;
 constexpr int kVoiceCloseWaitSeconds = 10;
+// The slider's positions (0 to this); the display shows them as a percentage.
+constexpr int kVoiceVolumeRange = 100;
 
 // What each key of the grid is (700 + index).
 constexpr std::array<char, 16> kVoiceKeyChars = {'1', '2', '3', 0, '4', '5', '6', 0, '7', '8', '9', 0, '*', '0', '#', '+'};
@@ -195,7 +197,7 @@ bool CVoiceCallDlg::OnInitDialog() {
   GetDlgItem(kVolumeLabel)->ShowWindow(hasVolume_ ? plat::ui::SW_SHOW : plat::ui::SW_HIDE);
   auto& slider = Item<CSkinSlider>(kVolume);
   slider.SetSkin(pressed_);
-  slider.SetRange(0, 100);
+  slider.SetRange(0, kVoiceVolumeRange);
   slider.SetPos(volume_);
   WaitCallLock();
   (void)model_->PrepareAudio();
@@ -225,9 +227,11 @@ bool CVoiceCallDlg::OnInitDialog() {
   });
   messageMap().OnMessage(plat::WM_HSCROLL, [this](plat::WParam w, plat::LParam l) -> plat::LResult {
     if (static_cast<int>(l) != kVolume) return 0;
-    const int value = static_cast<int>((w >> 16) & 0xFFFF);
+    (void)w;
+    auto& slider = Item<CSkinSlider>(kVolume);
+    const int value = slider.GetPos();
     SendVolume(value);
-    ShowDisplayText(plat::Format(Text(kVoiceVolumeText), value));
+    ShowDisplayText(plat::Format(Text(kVoiceVolumeText), value * 100 / kVoiceVolumeRange));
     return 0;
   });
   (void)progress->Close();
@@ -567,8 +571,9 @@ void CVoiceCallDlg::NextCaller() {
   const VoiceCallCounts counts = CountVoiceCalls(calls_);
   if (counts.voice == 0 || model_ == nullptr) return;
   if (counts.voice == 1 && counts.incoming == 1) {
-    WaitCallLock();
-    (void)model_->AnswerCall();
+    // The one ringing call: the same as the call key (the ring stops now,
+    // not at the next reading).
+    OnCall();
     return;
   }
   if (!Hold("2")) return;
@@ -585,7 +590,7 @@ bool CVoiceCallDlg::Hold(const std::string& argument, bool showError) {
   int value = -1;
   const int result = model_->CallHold(argument, &value);
   if (result == 1) return true;
-  if (showError) (void)Box(calloptions::RefusalText(result), plat::ui::MB_ICONEXCLAMATION);
+  if (showError) (void)Box(VoiceCallRefusalText(result), plat::ui::MB_ICONEXCLAMATION);
   return false;
 }
 
@@ -675,7 +680,11 @@ void CVoiceCallDlg::OnTimer(std::uintptr_t id) {
         if (!read) {
           KillTimer(kVoiceTimerCalls);
           busy_ = false;
-          (void)Box(Text(kVoicePhoneLost), plat::ui::MB_ICONEXCLAMATION);
+          // The program's own word for a phone that stopped answering: what
+          // the user sees from now on is the computer's data.
+          (void)Box(plat::LoadResourceString(prompt::kUseComputerData)
+                        .value_or(std::string(prompt::kUseComputerDataText)),
+                    plat::ui::MB_ICONEXCLAMATION);
           EndDialog(plat::ui::IDCANCEL);
           return;
         }

@@ -30,11 +30,14 @@
 // empty result dials nothing). Call-control commands (D, A, +CHLD, +VTS)
 // are written once: the window's channel resends nothing.
 //
+// Enter is the call key (its default button).
+//
 // Failure modes: no model object: "Cannot communicate with the modem." and
 // the window ends; three failed call-list reads in one second: the window
-// says the phone no longer answers and closes; a refused +CHLD shows the
-// phone's +CME text; Close ends every call and waits up to 10 s for the
-// phone to report them gone, else stays open.
+// tells that the phone is not connected (the program's message 160) and
+// closes; a refused +CHLD shows the phone's +CME text; Close ends every
+// call and waits up to 10 s for the phone to report them gone, else stays
+// open.
 #include <QImage>
 #include <cstdint>
 #include <filesystem>

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "phonemanager/ui/calls/CallDlg.h"
+#include "phonemanager/ui/calls/CallOptionRules.h"
+#include "platform/resources/ResourceTable.h"
 
 namespace dravinsel {
 namespace {
@@ -14,6 +16,8 @@ constexpr int kCallStateDialling = 2;
 constexpr int kCallStateAlerting = 3;
 constexpr int kCallStateIncoming = 4;
 constexpr int kCallStateWaiting = 5;
+constexpr int kCmeServiceOptionNotSupported = 132;
+constexpr std::uint32_t kOperationNotSupportedText = 22005;
 
 bool IsVoice(const CallEntry& call) { return call.mode == kCallStateVoiceMode; }
 bool RingsHere(const CallEntry& call) { return call.state == kCallStateIncoming || call.state == kCallStateWaiting; }
@@ -122,6 +126,13 @@ HangUpAction DecideHangUp(const std::vector<CallEntry>& calls, int selected) {
   if (counts.dialling == 1) return {"1" + idOf(kCallStateDialling), false};
   if (counts.alerting == 1) return {"1" + idOf(kCallStateAlerting), false};
   return {};
+}
+
+std::string VoiceCallRefusalText(int result) {
+  if (calloptions::CmeNumberOf(result) == kCmeServiceOptionNotSupported) {
+    return plat::LoadResourceString(kOperationNotSupportedText).value_or("Operation not supported");
+  }
+  return calloptions::RefusalText(result);
 }
 
 int RecentNumberImage(const CCallJournalRecord& record) {

@@ -56,6 +56,11 @@ using CallTable = std::array<TrackedCall, 5>;
 // 8 received and answered, 9 received and not answered.
 [[nodiscard]] int RecentNumberImage(const CCallJournalRecord& record);
 
+// The text of a refused call command (+CHLD): the call options' text of
+// its +CME number, and "Operation not supported" also for 132 (the
+// network's "service option not supported").
+[[nodiscard]] std::string VoiceCallRefusalText(int result);
+
 // What the call key does.
 enum class CallKeyAction { Nothing, Answer, NextCaller, Dial, FillLastNumber };
 [[nodiscard]] CallKeyAction DecideCallKey(const VoiceCallCounts& counts, bool numberTyped);

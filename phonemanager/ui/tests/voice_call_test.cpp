@@ -239,6 +239,46 @@ TEST_F(VoiceCallTest, HoldSwapAndConferenceGoToThePhoneOnce) {
   });
 }
 
+// What the user reads of a swap the network refuses, by the phone's +CME
+// number: the call options' texts, and 132 (service option not supported)
+// read as "Operation not supported".
+TEST_F(VoiceCallTest, ARefusedSwapTellsTheNetworksReason) {
+  struct Refusal {
+    int cme;
+    const char* text;
+  };
+  for (const Refusal& refusal : {Refusal{132, "Operation not supported"}, Refusal{30, "No network service"},
+                                 Refusal{100, "Unknown error"}}) {
+    nuvtest::PhoneState state;
+    state.calls = {PhoneCall(1, 0, "0611"), PhoneCall(2, 1, "0622")};
+    state.refusedCommands = {{"+CHLD", refusal.cme}};
+    Connect(state);
+    (void)Run([&](CVoiceCallDlg&) {
+      Second();
+      const std::size_t before = ui.MessageBoxes().size();
+      ui.AnswerNextMessageBox(IDOK);
+      ui.Active().SendMessage(plat::WM_COMMAND, CCallListMenu::kNextCaller, 0);
+      ASSERT_EQ(ui.MessageBoxes().size(), before + 1) << refusal.cme;
+      EXPECT_EQ(ui.MessageBoxes().back().text, refusal.text) << refusal.cme;
+      line_->State([](nuvtest::PhoneState& s) { s.refusedCommands.clear(); });
+    });
+  }
+}
+
+// "Next caller" on the one ringing call answers it as the call key does:
+// the ring stops at once.
+TEST_F(VoiceCallTest, NextCallerOnTheRingingCallAnswersAndSilencesIt) {
+  Connect();
+  line_->phone().IncomingCall("0611");
+  (void)Run([&](CVoiceCallDlg& dlg) {
+    Second();
+    ASSERT_TRUE(dlg.IsRinging());
+    ui.Active().SendMessage(plat::WM_COMMAND, CCallListMenu::kNextCaller, 0);
+    EXPECT_EQ(Count("ATA\r"), 1u) << Host();
+    EXPECT_FALSE(dlg.IsRinging());
+  });
+}
+
 TEST_F(VoiceCallTest, KeysDuringACallSendTonesAndLeaveTheNumber) {
   nuvtest::PhoneState state;
   state.calls = {PhoneCall(1, 0, "0611")};
@@ -317,6 +357,8 @@ TEST_F(VoiceCallTest, APhoneThatNoLongerListsItsCallsClosesTheWindow) {
     ui.AnswerNextMessageBox(plat::ui::IDOK);
     Second();
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].text.rfind("The phone is not connected or synchronization has been interrupted.", 0), 0u)
+        << ui.MessageBoxes()[0].text;
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(Count("AT+CLCC\r"), 4u) << "the first list and three tries";
@@ -340,6 +382,17 @@ TEST_F(VoiceCallTest, ANameOfTheAddressBookTypedInCallsItsNumber) {
     ui.Click(voicecall::kCallKey);
   });
   EXPECT_EQ(Count("ATD+4917012341001;"), 1u) << Host();
+}
+
+// Enter in the number, as the call key: the typed number is dialled.
+TEST_F(VoiceCallTest, EnterDialsTheTypedNumber) {
+  Connect();
+  (void)Run([&](CVoiceCallDlg&) {
+    ui.Type(voicecall::kNumber, "0611");
+    ui.Control(voicecall::kNumber).setFocus();
+    ui.PressKey(Qt::Key_Return);
+    EXPECT_EQ(Count("ATD0611;"), 1u) << Host();
+  });
 }
 
 TEST_F(VoiceCallTest, ARingingCallRingsUntilItIsAnswered) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/app/edition/EditionTexts.h"
 #include "phonemanager/shell/frame/GSMSync.h"
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/shell/settings/AppProfile.h"
@@ -80,6 +81,10 @@ class AppFixture : public nuvtest::DataRootFixture {
   }
 
   CGSMSync& Start(std::vector<std::string> arguments = {}) {
+    // A program's process begins without the edition table: one that
+    // windows of an earlier test made (with the connection manager's ids)
+    // would give this program texts not its own, its maker folder among them.
+    if (!app_) nuvedition::FreeEditionTexts();
     app_ = std::make_unique<CGSMSync>(std::move(arguments));
     started_ = app_->InitInstance();
     return *app_;

@@ -12,6 +12,7 @@
 #include "phonemanager/access/device/PhoneDevice.h"
 #include "phonemanager/access/tests/ATTestLine.h"
 #include "phonemanager/access/tests/TransportFixture.h"
+#include "connect/app/edition/EditionTexts.h"
 #include "phonemanager/shell/frame/GSMSync.h"
 #include "phonemanager/shell/frame/MainFrame.h"
 #include "phonemanager/sync/SyncManager.h"
@@ -91,6 +92,8 @@ class RealPhoneFixture : public transporttest::TransportFixture {
     ASSERT_NO_FATAL_FAILURE(WriteRealPhoneProfile(port));
   }
   void Start() {
+    // As a program's process, without an edition table of earlier windows.
+    if (!app_) nuvedition::FreeEditionTexts();
     app_ = std::make_unique<CGSMSync>();
     ASSERT_TRUE(app_->InitInstance());
   }
