@@ -324,8 +324,13 @@ class CNUVGPRSApp {
   [[nodiscard]] bool IsWinXPOrLater() const;
   // The NT family with a major version above 4.
   [[nodiscard]] bool IsWin2000OrLater() const;
-  // The user may do what needs an administrator: here, an effective root.
+  // The user belongs to the system's administrators: root, or a member of
+  // the group the distribution gives administration to ("sudo", "wheel",
+  // "admin"). As with the administrators' group elsewhere, membership
+  // counts, not whether this process runs elevated.
   [[nodiscard]] static bool IsUserAdministrator();
+  // The same test over a user id and the names of its groups.
+  [[nodiscard]] static bool IsAdministratorsMember(unsigned uid, const std::vector<std::string>& groups);
   [[nodiscard]] bool IsAdministrator() const { return administrator_; }
   // The program's constructor asks the system; a test chooses.
   void SetAdministrator(bool administrator) { administrator_ = administrator; }

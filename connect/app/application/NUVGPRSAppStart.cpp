@@ -1,13 +1,16 @@
 // CNUVGPRSApp's life as a program: construction with the instance marker
 // and the trace log, InitInstance, ExitInstance and destruction; the error
 // boxes; the system tests.
+#include <grp.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "connect/app/application/AppTexts.h"
 #include "connect/app/application/NUVGPRSApp.h"
@@ -446,10 +449,28 @@ void CNUVGPRSApp::PostQuit() {
   if (plat::ui::Window* main = GetMainWindow()) (void)main->PostMessage(plat::WM_QUIT);
 }
 
+bool CNUVGPRSApp::IsAdministratorsMember(unsigned uid, const std::vector<std::string>& groups) {
+  if (uid == 0) return true;
+  return std::any_of(groups.begin(), groups.end(),
+                     [](const std::string& name) { return name == "sudo" || name == "wheel" || name == "admin"; });
+}
+
 bool CNUVGPRSApp::IsUserAdministrator() {
-  // Only an explicitly elevated process counts: a user who merely belongs
-  // to an administrators' group has not asked for the privileged steps.
-  return geteuid() == 0;
+  // The process's groups, its effective group among them.
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> ids(count > 0 ? static_cast<std::size_t>(count) : 0);
+  if (count > 0 && ::getgroups(count, ids.data()) != count) ids.clear();
+  ids.push_back(::getegid());
+  std::vector<std::string> names;
+  std::vector<char> buffer(16384);
+  for (const gid_t id : ids) {
+    struct group entry {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+      names.emplace_back(found->gr_name);
+    }
+  }
+  return IsAdministratorsMember(static_cast<unsigned>(::geteuid()), names);
 }
 
 std::uint32_t CNUVGPRSApp::GetComCtlVersion(bool reRead) {

@@ -3,6 +3,9 @@
 // shows with and without "tray", what a wrongly typed setting and an unknown
 // command-line word give, and that install values are only read.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "connect/app/application/NUVGPRSApp.h"
 #include "connect/app/records/ProfileRecord.h"
@@ -295,6 +299,46 @@ TEST_F(AppStartTest, AConnectionExportedToAFileComesBackEqualFromIt) {
   app.ImportProfileWithDialog();
   EXPECT_EQ(app.GetProfileCount(), 1);
   EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+// The administrators are root and the members of the group a distribution
+// gives administration to, whether or not the program runs elevated; a
+// desktop user outside them is not one.
+TEST(AdministratorTest, RootAndTheAdministrationGroupsMembersAreAdministrators) {
+  struct Case {
+    unsigned uid;
+    std::vector<std::string> groups;
+    bool administrator;
+  } const cases[] = {
+      {0, {}, true},
+      {1000, {"users", "sudo"}, true},
+      {1000, {"wheel"}, true},
+      {1000, {"admin", "cdrom"}, true},
+      {1000, {"users", "dialout", "plugdev"}, false},
+      {1000, {"sudoers", "Sudo"}, false},
+      {1000, {}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CNUVGPRSApp::IsAdministratorsMember(c.uid, c.groups), c.administrator) << c.uid;
+  }
+  // The real process's groups, as an unprivileged user with and without
+  // the system's "sudo" group (an identity only root can take).
+  struct group* sudo = ::getgrnam("sudo");
+  if (::geteuid() != 0 || sudo == nullptr) GTEST_SKIP() << "needs root and a sudo group to take another identity";
+  const gid_t sudoGid = sudo->gr_gid;
+  for (const bool member : {true, false}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t groups[] = {sudoGid};
+      if (::setgroups(member ? 1 : 0, groups) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      ::_exit(CNUVGPRSApp::IsUserAdministrator() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), member ? 1 : 0) << (member ? "in sudo" : "in no group");
+  }
 }
 
 }  // namespace
