@@ -276,7 +276,7 @@ bool CodePage::EncodeFromTable(char32_t codePoint, unsigned char& byte) const {
 }
 
 bool CodePage::Decode(std::string_view bytes, bool strict, std::u16string& out) const {
-  out.reserve(out.size() + bytes.size());
+  if (out.empty()) out.reserve(bytes.size());
   if (kind_ == Kind::Table) {
     for (const char c : bytes) {
       const auto b = static_cast<unsigned char>(c);
