@@ -276,6 +276,7 @@ bool CodePage::EncodeFromTable(char32_t codePoint, unsigned char& byte) const {
 }
 
 bool CodePage::Decode(std::string_view bytes, bool strict, std::u16string& out) const {
+  if (out.empty()) out.reserve(bytes.size());
   if (kind_ == Kind::Table) {
     for (const char c : bytes) {
       const auto b = static_cast<unsigned char>(c);
@@ -286,6 +287,11 @@ bool CodePage::Decode(std::string_view bytes, bool strict, std::u16string& out) 
   }
   if (kind_ == Kind::Utf8) {
     for (std::size_t pos = 0; pos < bytes.size();) {
+      if (const auto b = static_cast<unsigned char>(bytes[pos]); b < 0x80) {
+        out.push_back(static_cast<char16_t>(b));  // ASCII is itself
+        ++pos;
+        continue;
+      }
       const Utf8Char c = DecodeUtf8At(bytes, pos);
       if (!c.valid && strict) return false;
       AppendUtf16(out, c.codePoint);

@@ -1,5 +1,8 @@
 #include "platform/text/Unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace plat {
 
 namespace {
@@ -100,6 +103,19 @@ Utf16Char DecodeUtf16At(std::u16string_view text, std::size_t pos) noexcept {
 
 bool IsValidUtf8(std::string_view text) noexcept {
   for (std::size_t pos = 0; pos < text.size();) {
+    // Plain ASCII, most of any file, is passed over eight bytes at a time.
+    if (pos + 8 <= text.size()) {
+      std::uint64_t block = 0;
+      std::memcpy(&block, text.data() + pos, sizeof block);
+      if ((block & 0x8080808080808080ull) == 0) {
+        pos += 8;
+        continue;
+      }
+    }
+    if ((static_cast<unsigned char>(text[pos]) & 0x80) == 0) {
+      ++pos;
+      continue;
+    }
     const Utf8Char c = DecodeUtf8At(text, pos);
     if (!c.valid) return false;
     pos += c.length;

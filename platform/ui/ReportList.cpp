@@ -310,7 +310,7 @@ int ReportList::InsertItem(int index, std::string_view text, int image) {
   if (m->SortAscending()) {
     // The sorted place: after every row whose text does not come later.
     int low = 0;
-    int high = m->rowCount();
+    int high = m->RowTotal();
     while (low < high) {
       const int mid = (low + high) / 2;
       if (m->RowAt(mid)->texts[0].compare(row.texts[0], Qt::CaseInsensitive) <= 0) {
@@ -387,7 +387,7 @@ int ReportList::GetItemImage(int item) const {
 
 int ReportList::GetItemCount() const {
   ReportListModel* m = model();
-  return m != nullptr ? m->rowCount() : 0;
+  return m != nullptr ? m->RowTotal() : 0;
 }
 
 bool ReportList::DeleteItem(int item) {
@@ -406,6 +406,7 @@ bool ReportList::SetItemState(int item, unsigned state, unsigned mask) {
   QTreeView* v = view();
   ReportListModel* m = model();
   if (v == nullptr || m == nullptr || (item >= 0 && m->RowAt(item) == nullptr)) return false;
+  m->Flush();  // the view selects only rows it knows
   QItemSelectionModel* selection = v->selectionModel();
   const auto rowFlags = QItemSelectionModel::Rows;
   constexpr unsigned kRowBits = LVIS_DROPHILITED | LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK;
@@ -460,6 +461,7 @@ bool ReportList::EnsureVisible(int item) {
   QTreeView* v = view();
   ReportListModel* m = model();
   if (v == nullptr || m == nullptr || m->RowAt(item) == nullptr) return false;
+  m->Flush();
   v->scrollTo(m->index(item, 0));
   return true;
 }
@@ -489,6 +491,7 @@ int ReportList::GetCountPerPage() const {
   QTreeView* v = view();
   ReportListModel* m = model();
   if (v == nullptr || m == nullptr) return 0;
+  m->Flush();
   int height = m->rowCount() > 0 ? v->visualRect(m->index(GetTopIndex(), 0)).height() : 0;
   if (height <= 0) height = v->fontMetrics().height() + 4;
   return std::max(1, v->viewport()->height() / height);
@@ -502,6 +505,7 @@ bool ReportList::GetSubItemRect(int item, int subItem, int area, Rect& rect) con
   QTreeView* v = view();
   ReportListModel* m = model();
   if (v == nullptr || m == nullptr || m->RowAt(item) == nullptr) return false;
+  m->Flush();
   QHeaderView* header = v->header();
   const int columns = std::max(1, GetColumnCount());
   if (subItem < 0 || subItem >= columns) return false;
@@ -573,7 +577,10 @@ bool ReportList::SortItems(const CompareFunc& compare, std::uint64_t param) {
   return true;
 }
 
+// Redrawing off is a refill: its rows reach the view in one piece when it
+// comes back on.
 void ReportList::SetRedraw(bool redraw) {
+  if (ReportListModel* m = model()) m->SetBatching(!redraw);
   if (QTreeView* v = view()) v->setUpdatesEnabled(redraw);
 }
 

@@ -25,12 +25,40 @@ Qt::Alignment AlignmentOf(int format) {
 }  // namespace
 
 void ReportListModel::SetImageList(const ImageList* images) {
+  Flush();
   images_ = images != nullptr ? std::make_shared<const ImageList>(*images) : nullptr;
   if (!rows_.empty()) emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, 0), {Qt::DecorationRole});
 }
 
 int ReportListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(announced_);
+}
+
+void ReportListModel::SetBatching(bool on) {
+  if (!on) Flush();
+  batching_ = on;
+}
+
+void ReportListModel::Flush() {
+  if (changedFirst_ >= 0) {
+    const int first = changedFirst_;
+    const int last = std::min(changedLast_, static_cast<int>(announced_) - 1);
+    changedFirst_ = changedLast_ = -1;
+    if (first <= last) emit dataChanged(index(first, 0), index(last, std::max(0, static_cast<int>(columns_.size()) - 1)));
+  }
+  if (announced_ < rows_.size()) {
+    beginInsertRows(QModelIndex(), static_cast<int>(announced_), static_cast<int>(rows_.size()) - 1);
+    announced_ = rows_.size();
+    endInsertRows();
+  }
+}
+
+// A change of a known row during a batch is told with the others at its
+// end; one of a row not told yet needs no word.
+void ReportListModel::MarkChanged(int row) {
+  if (static_cast<std::size_t>(row) >= announced_) return;
+  changedFirst_ = changedFirst_ < 0 ? row : std::min(changedFirst_, row);
+  changedLast_ = std::max(changedLast_, row);
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const {
@@ -59,6 +87,7 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const {
 }
 
 void ReportListModel::SetDisplayCallback(DisplayCallback callback) {
+  Flush();
   display_ = std::move(callback);
   if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -100,6 +129,7 @@ bool ReportListModel::setData(const QModelIndex& index, const QVariant& value, i
 }
 
 void ReportListModel::BeginLabelEdit(int row, std::function<void(int, const QString&)> commit) {
+  Flush();
   labelRow_ = RowAt(row) != nullptr ? row : -1;
   labelCommit_ = labelRow_ >= 0 ? std::move(commit) : nullptr;
 }
@@ -115,6 +145,7 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 int ReportListModel::InsertColumn(int index, Column column) {
+  Flush();
   index = std::clamp(index, 0, static_cast<int>(columns_.size()));
   const bool placeholder = columns_.empty();  // one unnamed column stands in while there is none
   if (!placeholder) beginInsertColumns(QModelIndex(), index, index);
@@ -129,6 +160,7 @@ int ReportListModel::InsertColumn(int index, Column column) {
 
 bool ReportListModel::RemoveColumn(int index) {
   if (ColumnAt(index) == nullptr) return false;
+  Flush();
   const bool last = columns_.size() == 1;
   if (!last) beginRemoveColumns(QModelIndex(), index, index);
   columns_.erase(columns_.begin() + index);
@@ -160,16 +192,24 @@ bool ReportListModel::eventFilter(QObject* watched, QEvent* event) {
 
 int ReportListModel::InsertRow(int index, Row row) {
   index = std::clamp(index, 0, static_cast<int>(rows_.size()));
+  if (batching_ && static_cast<std::size_t>(index) == rows_.size()) {
+    rows_.push_back(std::move(row));
+    return index;
+  }
+  Flush();
   beginInsertRows(QModelIndex(), index, index);
   rows_.insert(rows_.begin() + index, std::move(row));
+  announced_ = rows_.size();
   endInsertRows();
   return index;
 }
 
 bool ReportListModel::RemoveRow(int index) {
   if (RowAt(index) == nullptr) return false;
+  Flush();
   beginRemoveRows(QModelIndex(), index, index);
   rows_.erase(rows_.begin() + index);
+  announced_ = rows_.size();
   endRemoveRows();
   return true;
 }
@@ -177,6 +217,8 @@ bool ReportListModel::RemoveRow(int index) {
 void ReportListModel::Clear() {
   beginResetModel();
   rows_.clear();
+  announced_ = 0;
+  changedFirst_ = changedLast_ = -1;
   endResetModel();
 }
 
@@ -190,6 +232,10 @@ bool ReportListModel::SetText(int row, int column, const QString& text) {
   auto& texts = rows_[static_cast<std::size_t>(row)].texts;
   if (texts.size() <= static_cast<std::size_t>(column)) texts.resize(static_cast<std::size_t>(column) + 1);
   texts[static_cast<std::size_t>(column)] = text;
+  if (batching_ || static_cast<std::size_t>(row) >= announced_) {
+    MarkChanged(row);
+    return true;
+  }
   emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
   return true;
 }
@@ -203,6 +249,10 @@ bool ReportListModel::SetData(int row, std::uint64_t data) {
 bool ReportListModel::SetImage(int row, int image) {
   if (RowAt(row) == nullptr) return false;
   rows_[static_cast<std::size_t>(row)].image = image;
+  if (batching_ || static_cast<std::size_t>(row) >= announced_) {
+    MarkChanged(row);
+    return true;
+  }
   emit dataChanged(index(row, 0), index(row, 0), {Qt::DecorationRole});
   return true;
 }
@@ -211,6 +261,10 @@ bool ReportListModel::SetState(int row, unsigned state, unsigned mask) {
   if (RowAt(row) == nullptr) return false;
   unsigned& kept = rows_[static_cast<std::size_t>(row)].state;
   kept = (kept & ~mask) | (state & mask);
+  if (batching_ || static_cast<std::size_t>(row) >= announced_) {
+    MarkChanged(row);
+    return true;
+  }
   emit dataChanged(index(row, 0), index(row, std::max(0, static_cast<int>(columns_.size()) - 1)));
   return true;
 }
@@ -235,6 +289,12 @@ void ReportListModel::SetHeaderImageList(const ImageList* images) {
 }
 
 void ReportListModel::Sort(const std::function<bool(const Row&, const Row&)>& less) {
+  if (announced_ == 0) {
+    // No view knows any row yet: they are put in order before it does.
+    std::stable_sort(rows_.begin(), rows_.end(), less);
+    return;
+  }
+  Flush();
   emit layoutAboutToBeChanged();
   std::vector<int> order(rows_.size());
   std::iota(order.begin(), order.end(), 0);

@@ -55,6 +55,13 @@ class ReportListModel : public QAbstractTableModel {
   bool RemoveColumn(int index);
   [[nodiscard]] const Column* ColumnAt(int index) const;
   int InsertRow(int index, Row row);
+  // While a list is refilled with its redrawing off, the rows appended and
+  // the cells changed are told to the views at once when it ends (Flush),
+  // not one by one: a view then lays out thousands of rows once. Rows not
+  // told yet are the model's own (RowTotal, RowAt) and no view's.
+  void SetBatching(bool on);
+  void Flush();
+  [[nodiscard]] int RowTotal() const { return static_cast<int>(rows_.size()); }
   void Reserve(std::size_t rows) { rows_.reserve(rows); }
   void SetDisplayCallback(DisplayCallback callback);
   // The text of a cell as the view shows it (the callback's for a callback row).
@@ -86,7 +93,16 @@ class ReportListModel : public QAbstractTableModel {
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  void MarkChanged(int row);
+
   bool sortAscending_ = false;
+  bool batching_ = false;
+  // The rows the views know: the first `announced_` of `rows_`; the others
+  // were appended during a batch.
+  std::size_t announced_ = 0;
+  // The known rows whose cells changed during a batch.
+  int changedFirst_ = -1;
+  int changedLast_ = -1;
   std::vector<Column> columns_;
   std::vector<Row> rows_;
   std::shared_ptr<const ImageList> images_;

@@ -1,6 +1,7 @@
 #include "connect/app/inisyntax/IniKeyMap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -10,7 +11,13 @@
 namespace nuvini {
 namespace {
 
-std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+// Keys are a few characters long ("LN", "12", "Action_3"): a byte-wise
+// hash, its high bits folded into the low ones the table's mask keeps.
+std::size_t HashOf(std::string_view key) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
 
 std::size_t SlotsFor(std::size_t keys) {
   std::size_t size = 8;

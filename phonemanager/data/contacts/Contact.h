@@ -312,8 +312,10 @@ class CContact {
   [[nodiscard]] CContactNumber* FindEntry(Pred&& qualifies) const;
   template <typename Pred>
   [[nodiscard]] CContactNumber* FindPaired(bool phoneOnly, bool skipProcessed, bool vCardToo, Pred&& equal) const;
-  void ReadSectionFields(const CIniSection& section, bool escaped, const PhonebookSectionContext& context);
-  void ReadSectionNumbers(const CIniSection& section, bool escaped, const PhonebookSectionContext& context);
+  // The section's field values, in the order of its keys; its number lines
+  // by index (an empty one stands for a line the file lacks).
+  void ReadSectionFields(std::span<const std::string_view> fields, bool escaped, const PhonebookSectionContext& context);
+  void ReadSectionNumbers(std::span<const std::string_view> lines, bool escaped, const PhonebookSectionContext& context);
 
   int storedInVCard_ = 0;
   int vCardPosition_ = -1;

@@ -1,6 +1,13 @@
 // CContact: its section of the export, profile and backup file.
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "phonemanager/data/contacts/Contact.h"
 #include "phonemanager/data/ini/IniSection.h"
@@ -73,11 +80,6 @@ std::string RestAfterField(std::string_view line, std::size_t n) {
   return std::string(line.substr(at));
 }
 
-int SectionInt(const CIniSection& section, std::string_view key, int fallback) {
-  const std::string value = section.GetString(key, "");
-  return value.empty() ? fallback : ParseLenientInt(value);
-}
-
 int Shifted(int position, int offset) { return position >= 0 ? position - offset : position; }
 
 }  // namespace
@@ -111,26 +113,101 @@ bool CContact::WritePhonebookFile(std::string_view sectionName, std::string& fil
   return true;
 }
 
+namespace {
+
+constexpr std::size_t kKeyCount = std::size(kKeys);
+
+// A section's values as the reading needs them, found in one pass over its
+// pairs (a section's keys are unique and upper-cased; see IniKeyMap.h) in
+// place of a lookup per key: the contact fields by their place in kKeys,
+// the escape mark, the count and the number lines "0", "1" ... by index.
+// An empty value counts as none, as a lookup with an empty default gives.
+struct SectionValues {
+  std::array<std::string_view, kKeyCount> fields{};
+  std::string_view escaped;
+  std::string_view count;
+  std::vector<std::pair<std::size_t, std::string_view>> numbered;
+};
+
+// The place in kKeys of an upper-cased key; kKeyCount when it is none of them.
+std::size_t FieldIndex(std::string_view key) {
+  static const std::vector<std::pair<std::string_view, std::size_t>> sorted = [] {
+    std::vector<std::pair<std::string_view, std::size_t>> keys;
+    for (std::size_t i = 0; i < kKeyCount; ++i) keys.emplace_back(kKeys[i].key, i);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  }();
+  const auto at = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                   [](const auto& entry, std::string_view k) { return entry.first < k; });
+  return at != sorted.end() && at->first == key ? at->second : kKeyCount;
+}
+
+// The index a number line's key names: decimal digits as std::to_string
+// writes them (no sign, no leading zero), else none.
+std::optional<std::size_t> LineIndex(std::string_view key) {
+  if (key.empty() || key.size() > 9 || (key.size() > 1 && key[0] == '0')) return std::nullopt;
+  std::size_t index = 0;
+  for (const char c : key) {
+    if (c < '0' || c > '9') return std::nullopt;
+    index = index * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return index;
+}
+
+SectionValues CollectValues(const CIniSection& section) {
+  SectionValues v;
+  for (const auto& [key, value] : section.values().entries()) {
+    if (value.empty() || key.empty()) continue;
+    if (key[0] >= '0' && key[0] <= '9') {
+      if (const std::optional<std::size_t> index = LineIndex(key)) v.numbered.emplace_back(*index, value);
+    } else if (key == kEscapedKey) {
+      v.escaped = value;
+    } else if (key == kCountKey) {
+      v.count = value;
+    } else if (const std::size_t field = FieldIndex(key); field < kKeyCount) {
+      v.fields[field] = value;
+    }
+  }
+  return v;
+}
+
+int ValueInt(std::string_view value, int fallback) { return value.empty() ? fallback : ParseLenientInt(value); }
+
+}  // namespace
+
 void CContact::ReadPhonebookSection(const CIniSection& section, const PhonebookSectionContext& context) {
-  const bool escaped = section.GetString(kEscapedKey, "") == "1";
+  const SectionValues values = CollectValues(section);
+  const bool escaped = values.escaped == "1";
   if (plat::AsciiEqualNoCase(section.GetName(), kUnnamedSection)) {
     SetUnnamedGroup(true);
   } else {
-    ReadSectionFields(section, escaped, context);
+    ReadSectionFields(values.fields, escaped, context);
   }
-  ReadSectionNumbers(section, escaped, context);
+  // A count from the file is never trusted beyond the lines it holds.
+  const int lines = static_cast<int>(section.values().size());
+  const auto count = static_cast<std::size_t>(std::clamp(ValueInt(values.count, 0), 0, lines));
+  std::vector<std::string_view> numberLines(count);
+  for (const auto& [index, line] : values.numbered) {
+    if (index < count) numberLines[index] = line;
+  }
+  ReadSectionNumbers(numberLines, escaped, context);
 }
 
-void CContact::ReadSectionFields(const CIniSection& section, bool escaped, const PhonebookSectionContext& context) {
-  for (const ContactSectionKey& k : kKeys) {
-    const std::string value = section.GetString(k.key, "");
+void CContact::ReadSectionFields(std::span<const std::string_view> fields, bool escaped,
+                                 const PhonebookSectionContext& context) {
+  for (std::size_t i = 0; i < kKeyCount && i < fields.size(); ++i) {
+    const ContactSectionKey& k = kKeys[i];
+    const std::string_view value = fields[i];
     switch (k.kind) {
       case K::Text:
-        SetTextRaw(k.text, escaped || k.escapedInOldFiles ? DecodeQuotedPrintableLite(value) : value);
+        // Decoding changes only a text that holds '=' (most hold none).
+        if ((escaped || k.escapedInOldFiles) && value.find('=') != std::string_view::npos) {
+          SetTextRaw(k.text, DecodeQuotedPrintableLite(value));
+        } else {
+          SetTextRaw(k.text, value);
+        }
         break;
-      case K::Number:
-        IntField(k.number) = SectionInt(section, k.key, k.number == I::VCardPosition ? -1 : 0);
-        break;
+      case K::Number: IntField(k.number) = ValueInt(value, k.number == I::VCardPosition ? -1 : 0); break;
       case K::Photo: SetTextRaw(F::Photo, value); break;
       case K::Birthday: birthday_ = ParseDateText(value); break;
     }
@@ -145,16 +222,13 @@ void CContact::ReadSectionFields(const CIniSection& section, bool escaped, const
   vCardPosition_ = Shifted(vCardPosition_, context.contactOffset);
 }
 
-void CContact::ReadSectionNumbers(const CIniSection& section, bool escaped, const PhonebookSectionContext& context) {
-  // A count from the file is never trusted beyond the lines it holds.
-  const int lines = static_cast<int>(section.values().size());
-  const int count = std::clamp(SectionInt(section, kCountKey, 0), 0, lines);
+void CContact::ReadSectionNumbers(std::span<const std::string_view> lines, bool escaped,
+                                  const PhonebookSectionContext& context) {
   const bool vCardMemory = context.device != nullptr && context.device->IsVCardEnabled();
   VCardCapabilities caps;
   if (vCardMemory) context.device->GetVCardCapabilities(caps);
   int vCardNumbers = 0;
-  for (int i = 0; i < count; ++i) {
-    const std::string line = section.GetString(std::to_string(i), "");
+  for (const std::string_view line : lines) {
     if (line.empty()) continue;
     int storageCode = GetIntField(line, 0);
     int position = GetIntField(line, 1);

@@ -276,5 +276,25 @@ TEST_F(ContactSectionTest, ACountFromTheFileNeverOutgrowsItsLines) {
   EXPECT_TRUE(Read("0", {})->HasOnlyPlaceholder());
 }
 
+// Sections as other writers leave them: keys in any case, a key written
+// twice (the later value holds), number lines out of order, a line key
+// with a leading zero (no line of the count), lines past the count.
+TEST_F(ContactSectionTest, KeysAreFoundInAnyCaseAndOrder) {
+  WriteAndOpen(
+      "\r\n[0]\r\nnb=3\r\n2=0;-1;1;0612345672;c\r\nln=Early\r\nEsc=1\r\nLN=Du=20Pont\r\ngn=Jean\r\n"
+      "1=0;-1;1;0612345671;b\r\n01=0;-1;1;0612345670;x\r\n0=0;-1;1;0612345670;a\r\n3=0;-1;1;0612345673;d\r\n"
+      "po=7\r\nst=1\r\n");
+  const FakeContactDevice device(true, 1);
+  const auto c = Read("0", {&device});
+  EXPECT_EQ(c->GetLastName(), "Du Pont") << "the later value, decoded";
+  EXPECT_EQ(c->GetFirstName(), "Jean");
+  EXPECT_EQ(c->GetVCardPosition(), 7);
+  EXPECT_EQ(c->GetStoredInVCardMemory(), 1);
+  ASSERT_EQ(c->GetNumberCount(), 3);
+  EXPECT_EQ(c->GetNumber(0).GetName(), "a") << "line 0, not line 01";
+  EXPECT_EQ(c->GetNumber(1).GetName(), "b");
+  EXPECT_EQ(c->GetNumber(2).GetName(), "c") << "line 3 is past the count";
+}
+
 }  // namespace
 }  // namespace dravinsel

@@ -15,6 +15,7 @@
 #include "phonemanager/shell/frame/AboutDlg.h"
 #include "phonemanager/shell/frame/DataFolders.h"
 #include "phonemanager/shell/frame/MainFrame.h"
+#include "phonemanager/shell/frame/TabView.h"
 #include "phonemanager/shell/frame/VersionLabel.h"
 #include "phonemanager/shell/settings/AppProfile.h"
 #include "phonemanager/sync/SyncManager.h"
@@ -173,7 +174,14 @@ void CGSMSync::OnFileNew() {
   if (!document_) return;
   if (initialised_ && !document_->SaveModified()) return;
   if (frame_) frame_->OnProfileOpening();
-  (void)document_->OnNewDocument(initialised_, false);
+  {
+    // Every list is refilled below: the opening's own refreshes would fill
+    // them once more (a big address book twice at every start).
+    CTabView* view = frame_ ? frame_->GetTabView() : nullptr;
+    if (view != nullptr) view->HoldRefreshes(true);
+    (void)document_->OnNewDocument(initialised_, false);
+    if (view != nullptr) view->HoldRefreshes(false);
+  }
   if (frame_ && frame_->mainWindow() != nullptr) {
     frame_->mainWindow()->setWindowTitle(QString::fromStdString(document_->GetTitle() + " - " + Title()));
     if (frame_->GetTabView() != nullptr) {

@@ -438,8 +438,25 @@ std::optional<bool> CTabView::IsSelectedInList(const CCalendarItem& item) const 
 }
 
 void CTabView::Refresh(DocumentPart part) {
+  bool waiting = false;
   for (int kind = 0; kind < tabkind::kCount; ++kind) {
-    if (lists_[kind] && PartOfKind(kind) == part) FillList(kind);
+    if (!lists_[kind] || PartOfKind(kind) != part) continue;
+    if (holding_ && lists_[kind]->GetItemCount() == 0) {
+      waiting = true;
+      continue;
+    }
+    FillList(kind);
+  }
+  CGSMSyncDoc* document = host_.Document();
+  if (!waiting || document == nullptr) return;
+  switch (part) {
+    case DocumentPart::Contacts: document->UpdateContactMemoryStatus(); break;
+    case DocumentPart::Messages: document->UpdateMessageCounters(); break;
+    case DocumentPart::Calls: document->UpdateCallStatus(); break;
+    case DocumentPart::Calendar:
+      document->UpdateEventMemoryStatus();
+      document->UpdateTaskMemoryStatus();
+      break;
   }
 }
 

@@ -174,6 +174,13 @@ class CTabView : public plat::ui::Window, public IDocumentViews, public IDocumen
   void Layout();
   void PaintBackground(QWidget& widget);
 
+  // While held (the opening of a profile, which ends with every list
+  // refilled), a part's change refills only lists that still show rows, so
+  // that none keeps a record the opening may take away; an empty list waits
+  // for the refill at the end, and the part's counters are recounted as a
+  // refill would.
+  void HoldRefreshes(bool hold) { holding_ = hold; }
+
   // IDocumentViews
   void Refresh(DocumentPart part) override;
   // The selection of the item's row in the list of its kind (messages: the
@@ -230,6 +237,7 @@ class CTabView : public plat::ui::Window, public IDocumentViews, public IDocumen
   int currentTab_ = -1;
   int shownKind_ = -1;
   bool filling_ = false;
+  bool holding_ = false;
   plat::ui::Rect listRect_;
 };
 

@@ -1,6 +1,7 @@
 #include "phonemanager/ui/lists/ReportList.h"
 
 #include <QCursor>
+#include <QItemSelectionModel>
 #include <QTreeView>
 #include <algorithm>
 
@@ -94,11 +95,13 @@ void CReportList::ClearStateOfSelected(unsigned mask) {
   }
 }
 
+// The view keeps the one focused (current) row: asked once, not row by row.
 int CReportList::GetFocusedItem() const {
-  for (int row = 0; row < GetItemCount(); ++row) {
-    if (GetItemState(row, plat::ui::LVIS_FOCUSED) != 0) return row;
-  }
-  return -1;
+  const auto* view = qobject_cast<QTreeView*>(widget());
+  const QItemSelectionModel* selection = view != nullptr ? view->selectionModel() : nullptr;
+  if (selection == nullptr) return -1;
+  const QModelIndex current = selection->currentIndex();
+  return current.isValid() && current.row() < GetItemCount() ? current.row() : -1;
 }
 
 void CReportList::OnContextMenu(plat::ui::Point screen) {

@@ -124,6 +124,39 @@ TEST_F(ReportListTest, SortingKeepsTheSelectionOnItsRow) {
   EXPECT_EQ(list().GetNextItem(-1, LVNI_SELECTED), 2);
 }
 
+// A refill with redrawing off: whatever the fill did (rows appended, texts
+// set, rows sorted, one selected, one taken away) is what the view shows
+// once redrawing is back, and the list answers for its rows all along.
+TEST_F(ReportListTest, ARefillWithRedrawingOffReachesTheViewWhole) {
+  for (const char* name : {"old 1", "old 2"}) list().InsertItem(list().GetItemCount(), name);
+  auto* view = qobject_cast<QTreeView*>(&dlg.Control(1011));
+  list().SetRedraw(false);
+  list().DeleteAllItems();
+  const std::uint64_t data[] = {30, 10, 20, 40};
+  for (int i = 0; i < 4; ++i) {
+    const int at = list().InsertItem(list().GetItemCount(), std::to_string(data[i]));
+    list().SetItemData(at, data[i]);
+    list().SetItemText(at, 1, "n" + std::to_string(data[i]));
+  }
+  EXPECT_EQ(list().GetItemCount(), 4);
+  EXPECT_EQ(list().GetItemText(3, 1), "n40");
+  ASSERT_TRUE(list().SortItems([](std::uint64_t a, std::uint64_t b, std::uint64_t) { return a < b ? -1 : a > b ? 1 : 0; }, 0));
+  list().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);  // "20"
+  list().InsertItem(list().GetItemCount(), "50");
+  list().SetItemText(0, 1, "first");
+  EXPECT_TRUE(list().DeleteItem(3));  // "40"
+  list().InsertItem(list().GetItemCount(), "60");
+  list().SetRedraw(true);
+  QAbstractItemModel* model = view->model();
+  ASSERT_EQ(model->rowCount(), 5);
+  const char* shown[] = {"10", "20", "30", "50", "60"};
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(model->data(model->index(row, 0)).toString().toStdString(), shown[row]) << row;
+  EXPECT_EQ(model->data(model->index(0, 1)).toString().toStdString(), "first");
+  EXPECT_EQ(model->data(model->index(2, 1)).toString().toStdString(), "n30");
+  EXPECT_EQ(list().GetNextItem(-1, LVNI_SELECTED), 1);
+  EXPECT_TRUE(view->selectionModel()->isRowSelected(1, QModelIndex()));
+}
+
 TEST_F(ReportListTest, SortedListPlacesRowsByTextWithoutRegardToCase) {
   dlg.Control(1011).setProperty("sortAscending", true);
   for (const char* name : {"delta", "Bravo", "alpha", "Charlie", "bravo"}) list().InsertItem(0, name);
