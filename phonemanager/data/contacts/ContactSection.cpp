@@ -130,7 +130,7 @@ struct SectionValues {
 };
 
 // The place in kKeys of an upper-cased key; kKeyCount when it is none of them.
-std::size_t FieldIndex(std::string_view key) {
+std::size_t SectionFieldIndex(std::string_view key) {
   static const std::vector<std::pair<std::string_view, std::size_t>> sorted = [] {
     std::vector<std::pair<std::string_view, std::size_t>> keys;
     for (std::size_t i = 0; i < kKeyCount; ++i) keys.emplace_back(kKeys[i].key, i);
@@ -164,7 +164,7 @@ SectionValues CollectValues(const CIniSection& section) {
       v.escaped = value;
     } else if (key == kCountKey) {
       v.count = value;
-    } else if (const std::size_t field = FieldIndex(key); field < kKeyCount) {
+    } else if (const std::size_t field = SectionFieldIndex(key); field < kKeyCount) {
       v.fields[field] = value;
     }
   }
