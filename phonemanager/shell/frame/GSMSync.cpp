@@ -21,6 +21,7 @@
 #include "platform/messages/Messages.h"
 #include "platform/registry/RegKey.h"
 #include "platform/resources/ResourceTable.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTypes.h"
 
 namespace dravinsel {
@@ -100,10 +101,16 @@ fs::path CGSMSync::GetCommonFolder() const {
   return GetProgramFolder();
 }
 
-void CGSMSync::InitDataFolders() {
+bool CGSMSync::InitDataFolders() {
   CAppProfile profile;
-  (void)dravinsel::InitDataFolders(
+  const DataFolders folders = dravinsel::InitDataFolders(
       profile, SystemDataFolderSources(GetProgramFolder(), GetAppEditionTexts().LoadString(kMakerFolder)));
+  if (folders.error.empty()) return true;
+  // Without a folder for its profiles the program could read the phone but
+  // keep nothing of it: it says so and ends.
+  if (log_) log_->Write('E', 0, "CGSMSync::InitDataFolders : " + folders.error);
+  (void)plat::ui::AppMessageBox(folders.error, plat::ui::MB_OK | plat::ui::MB_ICONSTOP);
+  return false;
 }
 
 void CGSMSync::LoadSettings() {
@@ -125,7 +132,7 @@ bool CGSMSync::InitInstance() {
   classRegistered_ = true;
   SetRegistryKey("NUV");
   SetTitle(GetAppEditionTexts().LoadString(frametext::kAppTitle));
-  InitDataFolders();
+  if (!InitDataFolders()) return false;
   LoadSettings();
 
   commandLine_.ParseCommandLine(arguments_);
@@ -141,7 +148,7 @@ bool CGSMSync::InitInstance() {
   insertionFields_ = InitInsertionFieldKeys();
   if (!frame_->Create()) return false;
   SetMainWindow(frame_.get());
-  (void)document_->OnNewDocument(false, false);
+  if (!document_->OnNewDocument(false, false)) return false;
 
   const bool emergency = commandLine_.IsEmergencyCallMode();
   frame_->SetEmergencyMode(emergency);
