@@ -88,9 +88,9 @@ DataFolders InitDataFolders(CAppProfile& profile, const DataFolderSources& sourc
   }
   if (auto why = MakeFolder(folders.common)) {
     folders.error = "The common data folder cannot be created (" + *why + ").";
-    return folders;
+  } else {
+    (void)profile.WriteProfileString(kPath, "CommonAppData", folders.common.string());
   }
-  (void)profile.WriteProfileString(kPath, "CommonAppData", folders.common.string());
 
   const std::string storedUser = initialised ? profile.GetProfileString(kPath, "AppData", "") : "";
   if (!storedUser.empty()) {
@@ -100,10 +100,11 @@ DataFolders InitDataFolders(CAppProfile& profile, const DataFolderSources& sourc
     folders.user = special ? *special : FirstFreeUserFolder(folders.common, sources.userName);
   }
   if (auto why = MakeFolder(folders.user)) {
-    folders.error = "The user's data folder cannot be created (" + *why + ").";
-    return folders;
+    if (!folders.error.empty()) folders.error += " ";
+    folders.error += "The user's data folder cannot be created (" + *why + ").";
+  } else {
+    (void)profile.WriteProfileString(kPath, "AppData", folders.user.string());
   }
-  (void)profile.WriteProfileString(kPath, "AppData", folders.user.string());
   return folders;
 }
 

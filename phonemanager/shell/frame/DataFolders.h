@@ -17,7 +17,9 @@
 //
 // Failure modes: when even the last source's folder cannot be made, the
 // result's `error` says which and why, and nothing is stored for it (the
-// next start works it out again).
+// next start works it out again); the other folder is still worked out.
+// Nothing stops: the files that would go there fail and say so when they
+// are written.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -39,7 +41,7 @@ struct DataFolderSources {
 struct DataFolders {
   std::filesystem::path common;
   std::filesystem::path user;
-  // Empty when both folders exist.
+  // Empty when both folders exist; else which could not be made and why.
   std::string error;
 };
 

@@ -21,7 +21,6 @@
 #include "platform/messages/Messages.h"
 #include "platform/registry/RegKey.h"
 #include "platform/resources/ResourceTable.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTypes.h"
 
 namespace dravinsel {
@@ -101,16 +100,13 @@ fs::path CGSMSync::GetCommonFolder() const {
   return GetProgramFolder();
 }
 
-bool CGSMSync::InitDataFolders() {
+void CGSMSync::InitDataFolders() {
   CAppProfile profile;
   const DataFolders folders = dravinsel::InitDataFolders(
       profile, SystemDataFolderSources(GetProgramFolder(), GetAppEditionTexts().LoadString(kMakerFolder)));
-  if (folders.error.empty()) return true;
-  // Without a folder for its profiles the program could read the phone but
-  // keep nothing of it: it says so and ends.
-  if (log_) log_->Write('E', 0, "CGSMSync::InitDataFolders : " + folders.error);
-  (void)plat::ui::AppMessageBox(folders.error, plat::ui::MB_OK | plat::ui::MB_ICONSTOP);
-  return false;
+  // The start goes on (an emergency call needs no folder); a profile file
+  // that cannot be written there says so when it is saved.
+  if (!folders.error.empty() && log_) log_->Write('W', 0, "CGSMSync::InitDataFolders : " + folders.error);
 }
 
 void CGSMSync::LoadSettings() {
@@ -132,7 +128,7 @@ bool CGSMSync::InitInstance() {
   classRegistered_ = true;
   SetRegistryKey("NUV");
   SetTitle(GetAppEditionTexts().LoadString(frametext::kAppTitle));
-  if (!InitDataFolders()) return false;
+  InitDataFolders();
   LoadSettings();
 
   commandLine_.ParseCommandLine(arguments_);

@@ -126,6 +126,17 @@ TEST_F(DataFoldersTest, WhenNoSourceGivesAFolderTheResultSaysWhy) {
   EXPECT_EQ(profile.GetProfileString("Path", "CommonAppData", ""), "");
   EXPECT_EQ(profile.GetProfileString("Path", "AppData", ""), "");
 
+  // The user's own folder does not hang on the common one.
+  (void)profile.WriteProfileInt("Path", "Init", 0);
+  DataFolderSources userOnly = Sources(true);
+  BlockFolder(dataRoot() / "common-appdata" / "NUV");
+  folders = InitDataFolders(profile, userOnly);
+  EXPECT_NE(folders.error.find("common data folder"), std::string::npos) << folders.error;
+  EXPECT_EQ(folders.user, dataRoot() / "user-appdata" / "NUV" / "Dravinsel");
+  EXPECT_TRUE(fs::is_directory(folders.user));
+  EXPECT_EQ(profile.GetProfileString("Path", "AppData", ""), folders.user.string());
+  EXPECT_EQ(profile.GetProfileString("Path", "CommonAppData", ""), "");
+
   // A stored user folder that cannot be made any more.
   fs::remove(dataRoot() / "program" / "data");
   const fs::path stored = dataRoot() / "gone" / "ada";
