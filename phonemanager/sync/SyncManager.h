@@ -404,6 +404,9 @@ class CSyncManager : public ISyncManager, public IDocumentSync, public SyncManag
   // or moved and the user is told.
   bool ManageProfiles();
 
+  // The stored user data folder (section Path, AppData), else the suite's
+  // user data location; empty when neither can be had, and then the file
+  // paths below are empty too (no file is looked for in the current folder).
   [[nodiscard]] std::filesystem::path GetDataFolder() const;
   [[nodiscard]] std::filesystem::path GetProfileFilePath(int index) const;
   [[nodiscard]] std::filesystem::path GetBackupFilePath(int index) const;

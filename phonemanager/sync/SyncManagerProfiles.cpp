@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
+#include <string>
 
 #include "connect/app/tracelog/LogClient.h"
 #include "phonemanager/access/connection/NUVLine.h"
@@ -49,6 +51,23 @@ constexpr std::size_t kMaxTableText = 260;
 constexpr int kRememberedKinds[] = {kCodeSimPin, kCodePhonePin, kCodeSimPin2, kCodeSimPuk, kCodeSimPuk2};
 
 CAppProfile App() { return CAppProfile(); }
+
+// A file of the data folder; nothing without a folder, so that no bare name
+// is looked for, written or removed in whatever folder the program runs in.
+fs::path DataFile(const fs::path& folder, const std::string& name) {
+  if (folder.empty()) return {};
+  return folder / name;
+}
+
+void RemoveProfileFiles(const fs::path& folder, int number, bool isVirtual) {
+  if (folder.empty()) return;
+  (void)CExportFileWriter::DeleteExportFile(folder / plat::Format("Profile_%d.dvz", number));
+  (void)CExportFileWriter::DeleteExportFile(folder / plat::Format("Backup_%d.dvz", number));
+  if (isVirtual) {
+    std::error_code ec;
+    fs::remove(folder / CVirtualPhoneDevice::IniFileName(number), ec);
+  }
+}
 
 }  // namespace
 
@@ -261,14 +280,8 @@ bool CSyncManager::DeleteProfile(int index, bool withFiles) {
   const plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, section);
   if (!key) return false;
   if (withFiles) {
-    const int number = static_cast<int>(key.GetDword("ProfileNumber", 0));
-    const fs::path folder = GetDataFolder();
-    (void)CExportFileWriter::DeleteExportFile(folder / plat::Format("Profile_%d.dvz", number));
-    (void)CExportFileWriter::DeleteExportFile(folder / plat::Format("Backup_%d.dvz", number));
-    if (key.GetDword("Virtual", 0) == 1) {
-      std::error_code ec;
-      fs::remove(folder / CVirtualPhoneDevice::IniFileName(number), ec);
-    }
+    RemoveProfileFiles(GetDataFolder(), static_cast<int>(key.GetDword("ProfileNumber", 0)),
+                       key.GetDword("Virtual", 0) == 1);
   }
   // The remembered codes go with the profile.
   for (const int kind : kRememberedKinds) {
@@ -355,13 +368,7 @@ bool CSyncManager::RemoveProfileSections(const std::vector<int>& removed) {
     const std::string parked = plat::Format("%s\\%s", kAppRegistryKey, RemovedSectionName(i));
     {
       const plat::RegKey key = plat::RegKey::Open(plat::HKeyCurrentUser, parked);
-      const int number = static_cast<int>(key.GetDword("ProfileNumber", 0));
-      (void)CExportFileWriter::DeleteExportFile(folder / plat::Format("Profile_%d.dvz", number));
-      (void)CExportFileWriter::DeleteExportFile(folder / plat::Format("Backup_%d.dvz", number));
-      if (key.GetDword("Virtual", 0) == 1) {
-        std::error_code ec;
-        fs::remove(folder / CVirtualPhoneDevice::IniFileName(number), ec);
-      }
+      RemoveProfileFiles(folder, static_cast<int>(key.GetDword("ProfileNumber", 0)), key.GetDword("Virtual", 0) == 1);
     }
     (void)CRegKeyAccess::DeleteTree(plat::HKeyCurrentUser, parked);
   }
@@ -482,7 +489,15 @@ bool CSyncManager::ManageProfiles() {
 
 fs::path CSyncManager::GetDataFolder() const {
   const std::string stored = App().GetProfileString(kPath, "AppData", "");
-  fs::path folder = stored.empty() ? plat::LocationPath(plat::Location::UserData) / "Dravinsel" : fs::path(stored);
+  fs::path folder = stored;
+  if (folder.empty()) {
+    try {
+      folder = plat::LocationPath(plat::Location::UserData) / "Dravinsel";
+    } catch (const std::exception&) {
+      // No home folder, or one where nothing can be made.
+      return {};
+    }
+  }
   std::error_code ec;
   fs::create_directories(folder, ec);
   return folder;
@@ -490,17 +505,17 @@ fs::path CSyncManager::GetDataFolder() const {
 
 fs::path CSyncManager::GetProfileFilePath(int index) const {
   if (ResolveIndex(index) < 0) return {};
-  return GetDataFolder() / plat::Format("Profile_%d.dvz", GetProfileNumber(index));
+  return DataFile(GetDataFolder(), plat::Format("Profile_%d.dvz", GetProfileNumber(index)));
 }
 
 fs::path CSyncManager::GetBackupFilePath(int index) const {
   if (ResolveIndex(index) < 0) return {};
-  return GetDataFolder() / plat::Format("Backup_%d.dvz", GetProfileNumber(index));
+  return DataFile(GetDataFolder(), plat::Format("Backup_%d.dvz", GetProfileNumber(index)));
 }
 
 fs::path CSyncManager::GetVirtualPhonePath(int index) const {
   if (ResolveIndex(index) < 0 || !IsVirtualProfile(index)) return {};
-  return GetDataFolder() / CVirtualPhoneDevice::IniFileName(GetProfileNumber(index));
+  return DataFile(GetDataFolder(), CVirtualPhoneDevice::IniFileName(GetProfileNumber(index)));
 }
 
 fs::path CSyncManager::GetVirtualPhoneIniPath(int profile) const { return GetVirtualPhonePath(profile); }

@@ -7,8 +7,8 @@
 
 #include "phonemanager/data/ini/IniFile.h"
 #include "phonemanager/shell/dialogs/DibPainter.h"
+#include "phonemanager/shell/settings/ProgramFolder.h"
 #include "platform/files/Confinement.h"
-#include "platform/files/Locations.h"
 #include "platform/text/CaseMapping.h"
 #include "platform/text/StringUtil.h"
 #include "platform/ui/ResourceImages.h"
@@ -64,7 +64,7 @@ std::string FindLogoFile(CIniFile& index, std::string_view manufacturer, std::st
   return file;
 }
 
-CPhonePicture::CPhonePicture() : CPhonePicture(plat::LocationPath(plat::Location::Install)) {}
+CPhonePicture::CPhonePicture() : CPhonePicture(ProgramFilesFolder()) {}
 
 CPhonePicture::CPhonePicture(fs::path folder) : folder_(std::move(folder)), indexPath_(folder_ / kLogoIndexName) {
   Select({}, {});

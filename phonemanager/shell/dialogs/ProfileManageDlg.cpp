@@ -20,6 +20,7 @@ constexpr int kManagePhoneEdit = 1049;
 constexpr int kManageSimEdit = 1045;
 constexpr int kManageDescriptionEdit = 1021;
 constexpr int kManageReadCombos[4] = {1161, 1162, 1163, 1164};
+constexpr std::string_view kManageReadValues[2] = {"LoadPBKey", "LoadSMSKey"};
 constexpr int kManageEventsLabel = 1264;
 constexpr int kManageTasksLabel = 1265;
 constexpr int kManageFullRead = 1016;
@@ -133,6 +134,7 @@ void CProfileManageDlg::StoreControls() {
     const int choice = Item<plat::ui::ComboBox>(kManageReadCombos[i]).GetCurSel();
     if (choice >= 0 && choice != e->readChoices[i]) {
       e->readChoices[i] = choice;
+      e->choiceEdited[i] = true;
       e->modified = true;
     }
   }
@@ -176,6 +178,13 @@ void CProfileManageDlg::ShowSelection() {
   SetDlgItemText(kManagePhoneEdit, e->phoneText);
   SetDlgItemText(kManageSimEdit, e->simText);
   SetDlgItemText(kManageDescriptionEdit, e->description);
+  // The phone-book and messages choices as the profile stores them now,
+  // unless the user changed them here (going back to a profile keeps that).
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (e->choiceEdited[i] || !m_profileValue) continue;
+    const int stored = m_profileValue(e->profileIndex, kManageReadValues[i], e->readChoices[i]);
+    if (stored >= 0 && stored <= kManageReadAsk) e->readChoices[i] = stored;
+  }
   for (std::size_t i = 0; i < 4; ++i) {
     (void)Item<plat::ui::ComboBox>(kManageReadCombos[i]).SetCurSel(e->readChoices[i]);
   }

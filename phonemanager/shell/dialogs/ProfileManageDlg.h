@@ -9,6 +9,9 @@
 // the dialog's list; the profile index travels inside the entry, so the
 // list may skip profiles of another type.
 //
+// Showing a profile takes its phone-book and messages choices from its
+// stored LoadPBKey and LoadSMSKey again, unless the user changed them here.
+//
 // The current profile (the open one) can be neither deleted nor loaded
 // again. Choosing "Never" or "Ask" for a read shows warning 430 in the
 // notice box unless the current profile's ProfileAlert is set.
@@ -45,6 +48,8 @@ struct ProfileManageEntry {
   std::array<int, 4> readChoices{0, 0, 0, 0};
   // Contacts, events, tasks: 1 reads only what changed.
   std::array<int, 3> incremental{1, 1, 1};
+  // The read choices the user changed in this dialog.
+  std::array<bool, 4> choiceEdited{false, false, false, false};
   bool modified = false;
   bool deleted = false;
   bool current = false;

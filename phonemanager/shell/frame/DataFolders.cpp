@@ -14,19 +14,30 @@ namespace {
 
 constexpr char kPath[] = "Path";
 
-void CreateFolder(const fs::path& folder) {
+// The folder, created (one level) when missing; what went wrong, or
+// nothing once it is a folder.
+std::optional<std::string> MakeFolder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directory(folder, ec);
+  std::error_code statError;
+  if (fs::is_directory(folder, statError)) return std::nullopt;
+  // Something that is no folder sits there.
+  if (!ec || ec == std::errc::file_exists) ec = std::make_error_code(std::errc::not_a_directory);
+  return folder.string() + ": " + ec.message();
 }
 
-// "<special>/<maker>/Dravinsel", the maker folder created on the way.
+// "<special>/<maker>/Dravinsel", the maker folder created on the way;
+// nothing when the special folder is missing or one of the two cannot be
+// made (the next source is tried then).
 std::optional<fs::path> UnderSpecial(const std::optional<fs::path>& special, const std::string& maker) {
   if (!special || special->empty()) return std::nullopt;
   fs::path folder = *special;
   if (folder.has_filename() == false) folder = folder.parent_path();
   folder /= maker;
-  CreateFolder(folder);
-  return folder / "Dravinsel";
+  if (MakeFolder(folder)) return std::nullopt;
+  folder /= "Dravinsel";
+  if (MakeFolder(folder)) return std::nullopt;
+  return folder;
 }
 
 fs::path FirstFreeUserFolder(const fs::path& common, const std::string& user) {
@@ -40,12 +51,22 @@ fs::path FirstFreeUserFolder(const fs::path& common, const std::string& user) {
   return candidate;
 }
 
+// A location of the suite, or nothing when it cannot be had (no home
+// folder, a folder that cannot be made).
+std::optional<fs::path> SuiteLocation(plat::Location location) {
+  try {
+    return plat::LocationPath(location);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 DataFolderSources SystemDataFolderSources(const fs::path& programFolder, std::string makerFolder) {
   DataFolderSources sources;
-  sources.commonAppData = [] { return std::optional<fs::path>(plat::LocationPath(plat::Location::CommonData)); };
-  sources.userAppData = [] { return std::optional<fs::path>(plat::LocationPath(plat::Location::UserData)); };
+  sources.commonAppData = [] { return SuiteLocation(plat::Location::CommonData); };
+  sources.userAppData = [] { return SuiteLocation(plat::Location::UserData); };
   sources.programFolder = programFolder;
   sources.makerFolder = std::move(makerFolder);
   if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_name != nullptr) sources.userName = pw->pw_name;
@@ -65,8 +86,11 @@ DataFolders InitDataFolders(CAppProfile& profile, const DataFolderSources& sourc
     const auto special = UnderSpecial(sources.commonAppData ? sources.commonAppData() : std::nullopt, sources.makerFolder);
     folders.common = special ? *special : sources.programFolder / "data";
   }
-  (void)profile.WriteProfileString(kPath, "CommonAppData", folders.common.string());
-  CreateFolder(folders.common);
+  if (auto why = MakeFolder(folders.common)) {
+    folders.error = "The common data folder cannot be created (" + *why + ").";
+  } else {
+    (void)profile.WriteProfileString(kPath, "CommonAppData", folders.common.string());
+  }
 
   const std::string storedUser = initialised ? profile.GetProfileString(kPath, "AppData", "") : "";
   if (!storedUser.empty()) {
@@ -75,8 +99,12 @@ DataFolders InitDataFolders(CAppProfile& profile, const DataFolderSources& sourc
     const auto special = UnderSpecial(sources.userAppData ? sources.userAppData() : std::nullopt, sources.makerFolder);
     folders.user = special ? *special : FirstFreeUserFolder(folders.common, sources.userName);
   }
-  (void)profile.WriteProfileString(kPath, "AppData", folders.user.string());
-  CreateFolder(folders.user);
+  if (auto why = MakeFolder(folders.user)) {
+    if (!folders.error.empty()) folders.error += " ";
+    folders.error += "The user's data folder cannot be created (" + *why + ").";
+  } else {
+    (void)profile.WriteProfileString(kPath, "AppData", folders.user.string());
+  }
   return folders;
 }
 

@@ -12,8 +12,14 @@
 // not exist). Later starts take the stored values, even when the special
 // folders have moved since; an empty stored value is worked out again.
 //
-// Failure modes: folders that cannot be created are not reported here (the
-// file operations that need them fail and say so).
+// A source that cannot give its folder (no home folder, a folder that
+// cannot be made) gives nothing, and the next one is used.
+//
+// Failure modes: when even the last source's folder cannot be made, the
+// result's `error` says which and why, and nothing is stored for it (the
+// next start works it out again); the other folder is still worked out.
+// Nothing stops: the files that would go there fail and say so when they
+// are written.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,10 +41,13 @@ struct DataFolderSources {
 struct DataFolders {
   std::filesystem::path common;
   std::filesystem::path user;
+  // Empty when both folders exist; else which could not be made and why.
+  std::string error;
 };
 
-// This system's sources: the suite's common and user data locations, the
-// maker's name from the edition texts, the login name.
+// This system's sources: the suite's common and user data locations
+// (nothing for one that cannot be had), the maker's name from the edition
+// texts, the login name.
 [[nodiscard]] DataFolderSources SystemDataFolderSources(const std::filesystem::path& programFolder,
                                                         std::string makerFolder);
 

@@ -103,8 +103,11 @@ fs::path CGSMSync::GetCommonFolder() const {
 
 void CGSMSync::InitDataFolders() {
   CAppProfile profile;
-  (void)dravinsel::InitDataFolders(
+  const DataFolders folders = dravinsel::InitDataFolders(
       profile, SystemDataFolderSources(GetProgramFolder(), GetAppEditionTexts().LoadString(kMakerFolder)));
+  // The start goes on (an emergency call needs no folder); a profile file
+  // that cannot be written there says so when it is saved.
+  if (!folders.error.empty() && log_) log_->Write('W', 0, "CGSMSync::InitDataFolders : " + folders.error);
 }
 
 void CGSMSync::LoadSettings() {
@@ -142,7 +145,7 @@ bool CGSMSync::InitInstance() {
   insertionFields_ = InitInsertionFieldKeys();
   if (!frame_->Create()) return false;
   SetMainWindow(frame_.get());
-  (void)document_->OnNewDocument(false, false);
+  if (!document_->OnNewDocument(false, false)) return false;
 
   const bool emergency = commandLine_.IsEmergencyCallMode();
   frame_->SetEmergencyMode(emergency);

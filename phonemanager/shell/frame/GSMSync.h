@@ -9,7 +9,8 @@
 // InitInstance, in order: a running instance (a window of class
 // NUV_DRAVINSEL) is brought to the front and this start ends; the class is
 // registered (findable by the suite's other programs); the registry root
-// Software\NUV\Dravinsel; the data folders (section Path); the settings;
+// Software\NUV\Dravinsel; the data folders (section Path; one that no
+// source can give is traced and the start goes on); the settings;
 // the command line; the frame with its views and an empty document ("No
 // profile selected"); the placement and the first tab (/View), or with
 // /View 10 the emergency call, after which the program ends without
@@ -62,6 +63,8 @@ class CGSMSync : public plat::ui::Application, public FrameApp {
 
   // A window of class NUV_DRAVINSEL: it is asked to come to the front; true.
   static bool ActivatePreviousInstance();
+  // The data folders of section Path; one that cannot be made is traced
+  // and the start goes on.
   void InitDataFolders();
 
   // FrameApp

@@ -223,6 +223,17 @@ bool CMainFrame::Create() {
   if (!CreateHandleOfClass(kFrameClassName)) return false;
   hwnd_ = plat::ui::Window::GetSafeHwnd();
 
+  // The frame's pop-up that had the focus last comes back with it.
+  QObject::connect(qApp, &QApplication::focusChanged, window, [this, window](QWidget*, QWidget* now) {
+    QWidget* top = now != nullptr ? now->window() : nullptr;
+    if (top == nullptr || top == window) return;
+    for (QWidget* owner = top->parentWidget(); owner != nullptr; owner = owner->parentWidget()) {
+      if (owner == window) {
+        lastPopup_ = top;
+        return;
+      }
+    }
+  });
   BuildMenuBar();
   BuildToolBar();
   LoadAccelerators();
@@ -833,6 +844,12 @@ void CMainFrame::ActivateFrame() {
   window->show();
   window->raise();
   window->activateWindow();
+  QWidget* popup = QApplication::activeModalWidget();
+  if (popup == nullptr && lastPopup_ != nullptr && lastPopup_->isVisible()) popup = lastPopup_.data();
+  if (popup != nullptr && popup != window) {
+    popup->raise();
+    popup->activateWindow();
+  }
 }
 
 void CMainFrame::OnClose() {

@@ -25,6 +25,7 @@
 // Threads: main thread only, except IsCallWindowOpen and IsEmergencyView,
 // which the device threads read (atomics).
 #include <QMainWindow>
+#include <QPointer>
 #include <atomic>
 #include <filesystem>
 #include <vector>
@@ -192,7 +193,8 @@ class CMainFrame : public plat::ui::Window,
   // it is on), or the disabled placeholders 40000 and 45000. Only while the
   // frame is visible.
   void UpdateCodeMenus(const CodeStateBlock& block);
-  // Restores a minimised window and brings it to the front (a second start).
+  // Restores a minimised window and brings it to the front, and with it
+  // its last active pop-up (a dialog left open): a second start.
   void ActivateFrame();
 
   [[nodiscard]] CTabView* GetTabView() const { return tabView_.get(); }
@@ -455,6 +457,9 @@ class CMainFrame : public plat::ui::Window,
   bool holdDocumentNotices_ = false;
   bool closed_ = false;
   std::vector<std::string> heldNotices_;
+  // The frame's own window that had the focus last (a dialog, the call
+  // window), while it lives.
+  QPointer<QWidget> lastPopup_;
 };
 
 }  // namespace dravinsel

@@ -6,7 +6,12 @@
 // command line's profile type, and Cancel writing nothing.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTest>
 #include <QWidget>
+#include <map>
 #include <fstream>
 
 #include "connect/app/edition/EditionTexts.h"
@@ -340,6 +345,83 @@ TEST_F(ProfileManageTest, OnlyProfilesOfTheCommandLinesTypeAreListedAndTheOthers
   EXPECT_EQ(Value(2, "Name"), "D");
   EXPECT_EQ(typed.GetDefaultProfile(), 2);
   EXPECT_FALSE(KeyExists(ProfileKey(3)));
+}
+
+// The access key of a control's text ("Profile &name :" gives 'n'), or 0.
+char ManageAccessKey(const QString& text) {
+  for (int i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(text[i + 1].toLower().toLatin1());
+  }
+  return 0;
+}
+
+TEST_F(ProfileManageTest, EachFieldHasItsOwnAccessKeyThatReachesIt) {
+  CreateProfiles(2);
+  manager.SetDefaultProfile(0);
+  (void)Manage([&] {
+    QWidget& dialog = *ui.Active().widget();
+    std::map<char, QString> keys;
+    const auto take = [&](const QString& text) {
+      const char key = ManageAccessKey(text);
+      if (key == 0) return;
+      EXPECT_EQ(keys.count(key), 0u) << "'" << key << "' of \"" << text.toStdString() << "\" is also \""
+                                     << keys[key].toStdString() << "\"";
+      keys[key] = text;
+    };
+    for (QLabel* label : dialog.findChildren<QLabel*>()) take(label->text());
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) take(button->text());
+    for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) take(group->title());
+    // Alt and the key puts the cursor in the field.
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const std::pair<Qt::Key, int> fields[] = {{Qt::Key_H, 1049}, {Qt::Key_N, kNameEdit}, {Qt::Key_C, 1045},
+                                              {Qt::Key_E, 1021}, {Qt::Key_P, kProfileCombo}};
+    for (const auto& [key, id] : fields) {
+      QTest::keyClick(&dialog, key, Qt::AltModifier);
+      QApplication::processEvents();
+      EXPECT_TRUE(ui.HasFocus(id)) << "Alt+" << QKeySequence(key).toString().toStdString();
+    }
+    ui.Click(plat::ui::IDCANCEL);
+  });
+}
+
+TEST_F(ProfileManageTest, ShowingAProfileTakesItsStoredReadChoicesUnlessTheUserChangedThem) {
+  CreateProfiles(2);
+  manager.SetDefaultProfile(0);
+  (void)plat::RegKey::Create(plat::HKeyCurrentUser, ProfileKey(0)).SetDword("ProfileAlert", 1);
+  std::map<std::pair<int, std::string>, int> stored{{{1, "LoadPBKey"}, 2}, {{1, "LoadSMSKey"}, 1}};
+  CProfileManageDlg dlg(&frame);
+  dlg.SetProfileCount(2);
+  dlg.SetProfileEntry(0, 0, "A", "", "", "", 0, 0, 0, 0, 1, 1, 1);
+  dlg.SetProfileEntry(1, 1, "B", "", "", "", 0, 0, 0, 0, 1, 1, 1);
+  (void)dlg.SelectProfileEntry(0);
+  dlg.m_profileValue = [&](int index, std::string_view name, int fallback) {
+    const auto found = stored.find({index, std::string(name)});
+    return found != stored.end() ? found->second : (name == "ProfileAlert" ? 1 : fallback);
+  };
+  (void)ui.RunModal([&] { return dlg.DoModal(); },
+                    [&] {
+                      // B's list entry was made before its values changed.
+                      ui.SelectRow(kProfileCombo, 1);
+                      EXPECT_EQ(ui.SelectedRow(kPhoneBookRead), 2) << "B's stored LoadPBKey";
+                      EXPECT_EQ(ui.SelectedRow(kMessagesRead), 1) << "B's stored LoadSMSKey";
+                      // The user's own choice for A survives a visit to B.
+                      ui.SelectRow(kProfileCombo, 0);
+                      ui.SelectRow(kPhoneBookRead, 1);
+                      ui.SelectRow(kProfileCombo, 1);
+                      ui.SelectRow(kProfileCombo, 0);
+                      EXPECT_EQ(ui.SelectedRow(kPhoneBookRead), 1);
+                      ui.Click(plat::ui::IDOK);
+                    });
+  EXPECT_EQ(dlg.GetProfileEntry(0)->readChoices[0], 1);
+  EXPECT_TRUE(dlg.GetProfileEntry(0)->modified);
+  EXPECT_EQ(dlg.GetProfileEntry(1)->readChoices[0], 2);
+  EXPECT_EQ(dlg.GetProfileEntry(1)->readChoices[1], 1);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "phonemanager/access/device/VirtualPhoneDevice.h"
 #include "phonemanager/data/document/GSMSyncDoc.h"
 #include "phonemanager/shell/dialogs/CodeKinds.h"
@@ -152,6 +154,31 @@ TEST_F(ProfileStoreTest, RemovingAProfileMovesTheLaterOnesDownWithTheirFilesAndC
   EXPECT_FALSE(store.Get(ProfileKey(2) + "/SIM PIN").has_value());
   const plat::RegKey settings = plat::RegKey::Open(plat::HKeyCurrentUser, "Software\\NUV\\Dravinsel\\Settings");
   EXPECT_EQ(settings.GetDword("NumberProfile", 0), 2u);
+}
+
+TEST_F(ProfileStoreTest, WithoutAnyDataFolderNoFileIsNamedAndNothingStops) {
+  // No stored folder and the suite's user data location cannot be made.
+  SetSettings(2, 0);
+  NameSection(0, "A", 0);
+  NameSection(1, "B", 1);
+  fs::create_directories(dataRoot() / "user");
+  std::ofstream(dataRoot() / "user" / "data") << "not a folder";
+  // Files of the same names in the folder the program runs in are not its.
+  const fs::path elsewhere = dataRoot() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "Profile_0.dvz") << "someone's";
+  std::ofstream(elsewhere / "Backup_0.dvz") << "someone's";
+  const fs::path before = fs::current_path();
+  fs::current_path(elsewhere);
+  (void)manager.LoadProfileList();
+  EXPECT_EQ(manager.GetDataFolder(), fs::path());
+  EXPECT_EQ(manager.GetProfileFilePath(0), fs::path()) << "not a bare name in the current folder";
+  EXPECT_EQ(manager.GetBackupFilePath(0), fs::path());
+  EXPECT_TRUE(manager.RemoveProfile(0));
+  fs::current_path(before);
+  EXPECT_EQ(manager.GetProfileName(0), "B");
+  EXPECT_TRUE(fs::exists(elsewhere / "Profile_0.dvz"));
+  EXPECT_TRUE(fs::exists(elsewhere / "Backup_0.dvz"));
 }
 
 TEST_F(ProfileStoreTest, ARemovalTheRegistryRefusesHalfWayKeepsEveryProfileAndItsFiles) {

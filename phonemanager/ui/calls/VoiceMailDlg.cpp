@@ -4,7 +4,7 @@
 #include "phonemanager/data/ini/IniFile.h"
 #include "phonemanager/shell/dialogs/StandardMessageBox.h"
 #include "phonemanager/shell/dialogs/SyncManagerServices.h"
-#include "platform/files/Locations.h"
+#include "phonemanager/shell/settings/ProgramFolder.h"
 #include "platform/ui/DataExchange.h"
 #include "ui_VoiceMailDlg.h"
 
@@ -19,7 +19,7 @@ CVoiceMailDlg::CVoiceMailDlg(SyncManagerServices* profile, plat::ui::Window* par
     : Dialog(plat::ui::UiTemplate<Ui::VoiceMailDlg>(kTemplate), parent), profile_(profile) {}
 
 std::filesystem::path CVoiceMailDlg::DefaultLogoFile() {
-  return plat::LocationPath(plat::Location::Install) / "logo.inf";
+  return ProgramFilesFolder() / "logo.inf";
 }
 
 std::string CVoiceMailDlg::GetVoiceMailNumber(SyncManagerServices* profile, const std::filesystem::path& logoFile) {

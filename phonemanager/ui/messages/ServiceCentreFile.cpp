@@ -4,6 +4,7 @@
 
 #include "connect/app/inisyntax/IniSyntax.h"
 #include "phonemanager/data/contacts/ContactNumber.h"
+#include "phonemanager/shell/settings/ProgramFolder.h"
 #include "platform/files/FileContent.h"
 #include "platform/files/Locations.h"
 #include "platform/text/CaseMapping.h"
@@ -51,7 +52,7 @@ CServiceCentreFile::CServiceCentreFile(fs::path defaults, fs::path user)
     : defaults_(std::move(defaults)), user_(std::move(user)) {}
 
 CServiceCentreFile CServiceCentreFile::Standard() {
-  return CServiceCentreFile(plat::LocationPath(plat::Location::Install) / kFileName,
+  return CServiceCentreFile(ProgramFilesFolder() / kFileName,
                             plat::LocationPath(plat::Location::UserConfig) / "Dravinsel" / kFileName);
 }
 

@@ -11,6 +11,8 @@
 
 #include "phonemanager/data/ini/IniFile.h"
 #include "phonemanager/shell/dialogs/PhonePicture.h"
+#include "phonemanager/shell/settings/AppProfile.h"
+#include "phonemanager/shell/settings/ProgramFolder.h"
 #include "platform/files/Locations.h"
 #include "platform/ui/SystemColors.h"
 #include "testing/DataRootFixture.h"
@@ -100,6 +102,24 @@ TEST_F(PhonePictureTest, WithoutADefaultSectionOrIndexTheBuiltInPictureIsShown) 
   EXPECT_TRUE(picture.IsBuiltIn());
   picture.Clear();
   EXPECT_FALSE(picture.HasPicture());
+}
+
+TEST_F(PhonePictureTest, TheIndexIsReadBesideTheProgramOrInTheCommonDataFolder) {
+  EXPECT_EQ(ProgramFilesFolder(), folder);
+  // The system cannot say where the program is: the common data folder
+  // holds the index and its pictures then.
+  const fs::path common = dataRoot() / "common-data";
+  fs::create_directories(common);
+  CAppProfile profile;
+  (void)profile.WriteProfileString("Path", "CommonAppData", common.string());
+  std::ofstream(common / "logo.inf", std::ios::binary) << "[Default]\r\nDefault=common.bmp\r\n";
+  WritePicture(common / "common.bmp", 16, 18);
+  ASSERT_EQ(ProgramFilesFolderOf(std::nullopt, profile), common);
+  CPhonePicture picture(ProgramFilesFolderOf(std::nullopt, profile));
+  picture.Select("Nobody", "Nothing");
+  EXPECT_FALSE(picture.IsBuiltIn());
+  EXPECT_EQ(picture.Picture().width(), 16);
+  EXPECT_EQ(ProgramFilesFolderOf(folder, profile), folder) << "a known program's folder goes first";
 }
 
 TEST_F(PhonePictureTest, AMissingFileIsTriedAgainAtTheNextSelection) {

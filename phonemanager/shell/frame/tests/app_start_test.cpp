@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
@@ -159,6 +162,23 @@ TEST_F(AppStartTest, ASecondStartFindsTheFirstAndBringsItBack) {
   Pump();
   EXPECT_FALSE(Frame().mainWindow()->isMinimized()) << "the first came back";
   EXPECT_TRUE(Frame().IsFrameVisible());
+
+  // A window of the frame's left open and last active (a dialog, the call
+  // window) comes to the front with it, not hidden behind it.
+  QDialog popup(Frame().mainWindow());
+  auto* field = new QLineEdit(&popup);
+  popup.show();
+  popup.activateWindow();
+  field->setFocus();
+  Pump();
+  Frame().mainWindow()->activateWindow();
+  Frame().ShowWindow(plat::ui::SW_SHOWMINIMIZED);
+  Pump();
+  ASSERT_NE(QApplication::activeWindow(), &popup);
+  EXPECT_TRUE(CGSMSync::ActivatePreviousInstance());
+  Pump();
+  EXPECT_FALSE(Frame().mainWindow()->isMinimized());
+  EXPECT_EQ(QApplication::activeWindow(), &popup) << "the pop-up is in front";
 }
 
 // The document writes into the program's trace log: a multimedia message

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "phonemanager/shell/frame/DataFolders.h"
 #include "phonemanager/shell/settings/AppProfile.h"
+#include "platform/files/Locations.h"
 #include "testing/DataRootFixture.h"
 
 namespace dravinsel {
@@ -78,6 +80,71 @@ TEST_F(DataFoldersTest, AProgramWhoseFileCannotBeFoundLooksInTheCommonDataFolder
   EXPECT_EQ(ProgramFolderOf("/opt/nuv/bin/Dravinsel", profile), fs::path("/opt/nuv/bin"));
   EXPECT_EQ(ProgramFolderOf({}, profile), folders.common);
   EXPECT_EQ(ProgramFolderOf("Dravinsel", profile), folders.common) << "a bare name says no folder";
+}
+
+// A folder the system cannot make: a plain file sits where it would go.
+void BlockFolder(const fs::path& where) {
+  fs::create_directories(where.parent_path());
+  std::ofstream(where) << "not a folder";
+}
+
+TEST_F(DataFoldersTest, LocationsThatCannotBeHadGiveNothingAndTheFallbacksAreUsed) {
+  // The suite's own locations fail (as without a home folder): the system's
+  // sources give nothing instead of stopping the start.
+  BlockFolder(dataRoot() / "common");
+  BlockFolder(dataRoot() / "user" / "data");
+  fs::create_directories(dataRoot() / "program");
+  DataFolderSources sources = SystemDataFolderSources(dataRoot() / "program", "NUV");
+  sources.userName = "ada";
+  ASSERT_TRUE(sources.commonAppData && sources.userAppData);
+  EXPECT_EQ(sources.commonAppData(), std::nullopt);
+  EXPECT_EQ(sources.userAppData(), std::nullopt);
+  DataFolders folders = InitDataFolders(profile, sources);
+  EXPECT_EQ(folders.error, "");
+  EXPECT_EQ(folders.common, dataRoot() / "program" / "data");
+  EXPECT_EQ(folders.user, dataRoot() / "program" / "data" / "ada");
+  EXPECT_TRUE(fs::is_directory(folders.user));
+
+  // A special folder under which the maker's folder cannot be made is
+  // passed over the same way.
+  (void)profile.WriteProfileInt("Path", "Init", 0);
+  DataFolderSources blocked = Sources(true);
+  BlockFolder(dataRoot() / "user-appdata" / "NUV");
+  folders = InitDataFolders(profile, blocked);
+  EXPECT_EQ(folders.common, dataRoot() / "common-appdata" / "NUV" / "Dravinsel");
+  EXPECT_EQ(folders.user, folders.common / "ada");
+  EXPECT_TRUE(fs::is_directory(folders.user));
+}
+
+TEST_F(DataFoldersTest, WhenNoSourceGivesAFolderTheResultSaysWhy) {
+  // Nothing beside the program either: nothing is stored, so the next
+  // start works it out again.
+  BlockFolder(dataRoot() / "program" / "data");
+  DataFolders folders = InitDataFolders(profile, Sources(false));
+  EXPECT_NE(folders.error.find("common data folder"), std::string::npos) << folders.error;
+  EXPECT_NE(folders.error.find((dataRoot() / "program" / "data").string()), std::string::npos) << folders.error;
+  EXPECT_EQ(profile.GetProfileString("Path", "CommonAppData", ""), "");
+  EXPECT_EQ(profile.GetProfileString("Path", "AppData", ""), "");
+
+  // The user's own folder does not hang on the common one.
+  (void)profile.WriteProfileInt("Path", "Init", 0);
+  DataFolderSources userOnly = Sources(true);
+  BlockFolder(dataRoot() / "common-appdata" / "NUV");
+  folders = InitDataFolders(profile, userOnly);
+  EXPECT_NE(folders.error.find("common data folder"), std::string::npos) << folders.error;
+  EXPECT_EQ(folders.user, dataRoot() / "user-appdata" / "NUV" / "Dravinsel");
+  EXPECT_TRUE(fs::is_directory(folders.user));
+  EXPECT_EQ(profile.GetProfileString("Path", "AppData", ""), folders.user.string());
+  EXPECT_EQ(profile.GetProfileString("Path", "CommonAppData", ""), "");
+
+  // A stored user folder that cannot be made any more.
+  fs::remove(dataRoot() / "program" / "data");
+  const fs::path stored = dataRoot() / "gone" / "ada";
+  BlockFolder(stored);
+  (void)profile.WriteProfileString("Path", "AppData", stored.string());
+  folders = InitDataFolders(profile, Sources(false));
+  EXPECT_NE(folders.error.find("user's data folder"), std::string::npos) << folders.error;
+  EXPECT_NE(folders.error.find(stored.string()), std::string::npos) << folders.error;
 }
 
 }  // namespace
