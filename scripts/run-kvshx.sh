@@ -22,7 +22,8 @@
 # at each start so that the dialog comes every time (a NUV_ROOT given by
 # the caller is used as it is).
 set -eu
-build="$1"
+# The install names its folders in full, so the build folder is taken as one.
+build=$(cd "$1" && pwd)
 shift
 detect=""
 if [ "${1:-}" = --detect ]; then

@@ -3,7 +3,8 @@
 # NUVGPRS (which sets up and builds first): run-nuvgprs.sh BUILD [ARGS...].
 # See run.sh for what is prepared under NUV_ROOT.
 set -eu
-build="$1"
+# The install names its folders in full, so the build folder is taken as one.
+build=$(cd "$1" && pwd)
 shift
 program="$build/bin/NUVGPRS"
 regtool="$build/bin/regtool"

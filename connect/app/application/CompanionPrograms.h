@@ -8,9 +8,12 @@
 //   0 phone manager   HKLM SOFTWARE\NUV\Dravinsel\Install "Path" + "Dravinsel"
 //   1 fax spooler     NUV.ini [FAX-General] PathInstall + "Quindale.exe"
 //   2 photo terminal  NUV.ini [Brasquel_2] PathInstall + "Brasquel.exe"
-//   3 explorer view   the suite's shell host (not on this system yet: empty)
+//   3 explorer view   the shell host "explorer" beside this program, on the
+//                     media explorer's folder, once its library and class are
+//                     registered
 // NUV.ini lives in the machine configuration folder (where the Windows
-// folder held it). A command is empty when its program is not there.
+// folder held it). A command is empty when its program is not there, and
+// when the folder it names is not a full path.
 #include <array>
 #include <cstdint>
 #include <string_view>

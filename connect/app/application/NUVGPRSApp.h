@@ -155,6 +155,12 @@ class CNUVGPRSApp {
   // answer to the IMSI request and its four counters (band mode, radio state).
   [[nodiscard]] std::string& MobileIdentity() { return mobileIdentity_; }
   [[nodiscard]] std::array<std::uint32_t, 4>& MobileCounters() { return mobileCounters_; }
+  static constexpr std::size_t kRecordedRadioCounter = 3;  // of MobileCounters()
+  // The recorded mobile's radio state (1 on, 0 off), never stored, and its
+  // PC-card flag (the setting IsPCMIACard).
+  [[nodiscard]] std::uint32_t GetRecordedRadioState() const { return mobileCounters_[kRecordedRadioCounter]; }
+  void SetRecordedRadioState(std::uint32_t on) { mobileCounters_[kRecordedRadioCounter] = on; }
+  [[nodiscard]] bool IsRecordedPCCard() const { return settings_.isPcmciaCard != 0; }
   void RestoreUserInitString();
   // A number of a section of the application's key (the add-device wizard's
   // "AddWizard" values): the default when missing or not a number.

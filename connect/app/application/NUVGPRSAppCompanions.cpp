@@ -35,8 +35,14 @@ std::string WithBackslashFolder(std::string folder) {
   return folder;
 }
 
+// Only a path named in full counts: an empty or relative folder would be
+// looked for in whatever folder the program was started from, where anyone
+// may have left a program or library of the name looked for.
+bool IsFullPath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
 // The folder's file, when it exists; else empty.
 std::string ExistingFileIn(const std::string& folder, std::string_view file) {
+  if (!IsFullPath(folder)) return {};
   const std::string path = WithBackslashFolder(folder) + std::string(file);
   return IsFile(path) ? path : std::string();
 }
@@ -92,6 +98,7 @@ std::string CNUVGPRSApp::GetExplorerExtensionPath() const {
   const plat::RegKey comm = plat::RegKey::Open(plat::HKeyLocalMachine, "Software\\Velmoran\\Comm");
   const std::string folder =
       WithBackslashFolder(root.GetString("TolviPath", "")) + WithBackslashFolder(comm ? comm.GetString("CommPath", "") : "");
+  if (!IsFullPath(folder)) return {};
   for (const std::string_view library : {"libkvshx.so", "libkvshx9x.so"}) {
     const std::string path = folder + std::string(library);
     if (IsFile(path)) return "\"" + path + "\"";

@@ -22,6 +22,7 @@
 #include "connect/app/dynalink/RasLink.h"
 #include "connect/app/edition/EditionTexts.h"
 #include "connect/app/msgbox/MessageBoxes.h"
+#include "connect/app/registry/RegistryKey.h"
 #include "connect/app/tracelog/LogClient.h"
 #include "connect/app/tracelog/LogSink.h"
 #include "connect/app/tracelog/LogSinkFlags.h"
@@ -213,10 +214,8 @@ void CNUVGPRSApp::TraceSystem() {
 void CNUVGPRSApp::ReadWiFiOption() {
   // An install value: read here, never written back (the installer owns it,
   // and a user who is no administrator could not write it anyway).
-  const plat::RegKey install = plat::RegKey::Open(plat::HKeyLocalMachine, kSuiteInstallKey);
-  std::uint32_t option = 0;
-  if (install && install.QueryDword("WiFiOption", &option) != plat::err::Success) option = 0;
-  wifiOption_ = option == 1;
+  const CRegistryKey install(plat::HKeyLocalMachine, kSuiteInstallKey, plat::regaccess::Read, false);
+  wifiOption_ = install.GetDWORD("WiFiOption", 0) == 1;
   LogTrace(log_, 'T', 1, "WiFi : option is %sset.", wifiOption_ ? "" : "not ");
   if (!wifiOption_) return;
   SetSettingsChanged();

@@ -64,7 +64,11 @@ bool CNUVGPRSApp::SelectWiFiBoard(std::string_view adapterName) {
 }
 
 void CNUVGPRSApp::RestoreNetworkConfiguration() {
-  if (!handOver_) return;
+  if (!handOver_) {
+    // Without the wireless option no adapter was ever taken over.
+    LogTrace(log_, 'T', 2, "WiFi : No network configuration to restore.");
+    return;
+  }
   handOver_->RestoreNetworkConfiguration();
   (void)handOver_->RestartWirelessService();
 }

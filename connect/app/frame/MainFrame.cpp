@@ -663,9 +663,9 @@ void CMainFrame::BindCommands() {
                       [this](plat::ui::CmdUI& ui) { ui.Enable(!IsBusy() && view_.GetDisplayMode() != 1); });
   Forward(fcmd::kPowerCard, 32831, true);
   map.OnUpdateCommand(fcmd::kPowerCard, [this](plat::ui::CmdUI& ui) {
-    const bool on = app_.MobileCounters()[3] != 0;
+    const bool on = app_.GetRecordedRadioState() != 0;
     ui.SetText(LoadAppText(on ? kPowerDown : kPowerUp));
-    ui.Enable(!IsBusy() && app_.Settings().isPcmciaCard != 0);
+    ui.Enable(!IsBusy() && app_.IsRecordedPCCard());
   });
   Forward(fcmd::kWiFi, 32841, true);
   map.OnUpdateCommand(fcmd::kWiFi, [this](plat::ui::CmdUI& ui) {

@@ -826,8 +826,8 @@ std::unique_ptr<CSkinPopupMenu> CSkinMainDlg::BuildOptionsMenu() {
   if (menu->DeleteMenu(scmd::kWiFiOptionsItem, plat::ui::MF_BYCOMMAND)) {
     RemoveSkinSeparatorAt(*menu, menu->GetMenuItemCount() - 2);
   }
-  const bool pcCard = app_.Settings().isPcmciaCard != 0;
-  const bool radioOff = app_.MobileCounters()[CMobileDescription::kRadioCounter] == 0;
+  const bool pcCard = app_.IsRecordedPCCard();
+  const bool radioOff = app_.GetRecordedRadioState() == 0;
   if (const int power = menuedit::PositionOfCommand(*menu, scmd::kPowerItem); power >= 0) {
     const bool up = pcCard && radioOff;
     (void)menu->ModifyMenu(static_cast<unsigned>(power), plat::ui::MF_BYPOSITION | plat::ui::MF_STRING, scmd::kPowerItem,

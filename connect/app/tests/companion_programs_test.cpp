@@ -65,6 +65,35 @@ TEST_F(CompanionProgramsTest, EachProgramIsFoundWhereTheInstallSaysAndOnlyWhenIt
   EXPECT_EQ(app.GetFaxCommand(), "") << "removed while running: seen at the next call";
 }
 
+// Install values that name no full folder (left empty, or relative) find
+// nothing, even with programs of those names in the folder the connection
+// manager was started from: that folder is not the install's.
+TEST_F(CompanionProgramsTest, FoldersNotNamedInFullAreNotLookedForInTheStartFolder) {
+  const fs::path start = dataRoot() / "start folder";
+  for (const char* name : {"Dravinsel", "NUVDiag", "Quindale.exe", "Brasquel.exe", "comm/libkvshx.so", "libkvshx.so"}) {
+    MakeProgram((start / name).parent_path(), fs::path(name).filename().string());
+  }
+  const fs::path before = fs::current_path();
+  fs::current_path(start);
+  CNUVGPRSApp app;
+  for (const std::string& folder : {std::string(), std::string("."), std::string("comm/..")}) {
+    SCOPED_TRACE("folder \"" + folder + "\"");
+    SetInstallValue("Path", folder);
+    SetInstallValue("CommonPath", folder);
+    WriteNuvIni("[FAX-General]\nPathInstall=" + folder + "\n\n[Brasquel_2]\nPathInstall=" + folder + "\n");
+    (void)plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran").SetString("TolviPath", folder);
+    (void)plat::RegKey::Create(plat::HKeyLocalMachine, "Software\\Velmoran\\Comm").SetString("CommPath", "comm");
+    EXPECT_EQ(app.GetPhoneSuiteCommand(), "");
+    EXPECT_EQ(app.GetNUVDiagPath(), "");
+    EXPECT_EQ(app.GetFaxCommand(), "");
+    EXPECT_EQ(app.GetPhotoCommand(), "");
+    EXPECT_EQ(app.GetExplorerExtensionPath(), "");
+  }
+  fs::current_path(before);
+  EXPECT_FALSE(app.AddCompanionShortcuts());
+  EXPECT_TRUE(app.ShortCuts().empty());
+}
+
 TEST_F(CompanionProgramsTest, BuiltInShortcutsStandForThePresentProgramsOnly) {
   const fs::path suite = dataRoot() / "suite";
   SetInstallValue("Path", suite.string());

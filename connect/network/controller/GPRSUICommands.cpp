@@ -202,7 +202,7 @@ bool CGPRSUI::DispatchFixed(unsigned id) {
       return true;
     case cmdid::kRadio:
       {
-        const bool on = app_.MobileCounters()[CMobileDescription::kRadioCounter] != 0;
+        const bool on = app_.GetRecordedRadioState() != 0;
         if (hooks_.setRadio) {
           hooks_.setRadio(!on);
         } else {

@@ -272,8 +272,8 @@ void CGPRSUI::AddProfileAndShortCutPopups(CIconMenu& menu) {
 
 std::unique_ptr<CIconMenu> CGPRSUI::BuildContextMenu() {
   SortForMenus();
-  const bool card = app_.Settings().isPcmciaCard != 0;
-  const bool powerUp = card && app_.MobileCounters()[CMobileDescription::kRadioCounter] == 0;
+  const bool card = app_.IsRecordedPCCard();
+  const bool powerUp = card && app_.GetRecordedRadioState() == 0;
   auto menu = std::make_unique<CIconMenu>(kContextMenu, 0, menuMeasure_);
   (void)menu->LoadStrip();
   (void)menu->SetItemIcon(32772, plat::ui::MF_BYCOMMAND, kIconAbout, 0);

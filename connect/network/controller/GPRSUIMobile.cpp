@@ -422,26 +422,25 @@ void CGPRSUI::ShowStartUpMessage() {
 
 int CGPRSUI::ApplyRadioState(CGSMInfo_Generic& gsm, bool on) {
   const int radio = gsm.IsRadioOn() != 0 ? 1 : 0;
-  std::uint32_t& recorded = app_.MobileCounters()[CMobileDescription::kRadioCounter];
   if (on && radio == 0) {
     if (gsm.SetFunctionLevel(1) != 1) {
-      recorded = 0;
+      app_.SetRecordedRadioState(0);
       return 0;
     }
-    recorded = 1;
+    app_.SetRecordedRadioState(1);
     const int phase = gsm.GetStartupState();
     if (phase == 1 || phase == 2) ShowStartUpMessage();
     return 1;
   }
   if (!on && radio == 1) {
     if (gsm.SetFunctionLevel(0) != 1) {
-      recorded = 1;
+      app_.SetRecordedRadioState(1);
       return 1;
     }
-    recorded = 0;
+    app_.SetRecordedRadioState(0);
     return 0;
   }
-  recorded = static_cast<std::uint32_t>(radio);
+  app_.SetRecordedRadioState(static_cast<std::uint32_t>(radio));
   return radio;
 }
 

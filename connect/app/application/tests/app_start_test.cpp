@@ -182,12 +182,18 @@ TEST_F(AppStartTest, TheWirelessOptionIsOnOnlyForOneAndIsNeverWrittenBack) {
     auto install = plat::RegKey::Create(plat::HKeyLocalMachine, CNUVGPRSApp::kSuiteInstallKey);
     (void)install.DeleteValue("WiFiOption");
     if (c.stored) (void)install.SetDword("WiFiOption", *c.stored);
+    std::filesystem::path log;
     {
       CNUVGPRSApp app(CNUVGPRSApp::ProgramStart{});
       ASSERT_TRUE(app.InitInstance({}));
       EXPECT_EQ(app.GetWiFiOption(), c.on);
+      log = app.GetLogFilePath();
       (void)app.ExitInstance();
     }
+    // Nothing was taken over, so nothing is put back at exit, and the trace says so.
+    const std::string text = nuvtest::ReadWholeFile(log);
+    EXPECT_EQ(CountInLog(text, "WiFi : No network configuration to restore."), 1u) << text;
+    std::filesystem::remove(log);  // each start's own lines
     const plat::RegKey after = plat::RegKey::Open(plat::HKeyLocalMachine, CNUVGPRSApp::kSuiteInstallKey);
     EXPECT_EQ(after.HasValue("WiFiOption"), c.stored.has_value());
     if (c.stored) EXPECT_EQ(after.GetDword("WiFiOption", 99), *c.stored);
