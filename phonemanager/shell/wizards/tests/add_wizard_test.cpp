@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <QTest>
 #include <QWidget>
 
 #include "phonemanager/access/tests/ATTestLine.h"
@@ -164,6 +165,14 @@ TEST_F(AddWizardTest, APhoneBehindAPtyIsFoundThroughTheManualParametersAndABackw
     const auto* group = ui.Active().widget()->findChild<QGroupBox*>();
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->title().toStdString(), "Searc&h range");
+    QWidget* sheet = ui.Active().widget()->window();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ui.Active().GetDlgItem(kTapiBox)->SetFocus();
+    ASSERT_TRUE(ui.HasFocus(kTapiBox));
+    QTest::keyClick(sheet, Qt::Key_H, Qt::AltModifier);
+    ui.Pump();
+    EXPECT_TRUE(ui.HasFocus(kRangeFrom));
     // A range chosen, then Back and Next again without a detection: the
     // page comes back with that range.
     ui.SelectRow(kRangeFrom, 1);
