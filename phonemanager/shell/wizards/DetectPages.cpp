@@ -268,6 +268,7 @@ void CDetectParamsPage::FillRanges() {
   nuvgprs::CLogClient* log = sheet_ != nullptr ? sheet_->GetLogger() : nullptr;
   (void)CSerialPort::EnumPorts(&present, log, false);
   CPortExclusion exclusion(log);
+  const std::vector<std::uint16_t> previousPorts = std::move(ports_);
   ports_.clear();
   for (const std::uint16_t port : present) {
     if (port == kNoPortLimit) break;
@@ -275,6 +276,16 @@ void CDetectParamsPage::FillRanges() {
   }
   auto& start = Item<plat::ui::ComboBox>(kRangeStart);
   auto& end = Item<plat::ui::ComboBox>(kRangeEnd);
+  // The range chosen before (by its port numbers: the list may have
+  // changed since), whether or not a detection ran with it.
+  const auto chosenPort = [&](plat::ui::ComboBox& combo, int& port) {
+    const int item = combo.GetCurSel();
+    if (item < 0) return;
+    const auto at = static_cast<std::size_t>(combo.GetItemData(item));
+    if (at < previousPorts.size()) port = previousPorts[at];
+  };
+  chosenPort(start, previousStart_);
+  chosenPort(end, previousEnd_);
   start.ResetContent();
   end.ResetContent();
   int startItem = 0;
@@ -342,8 +353,6 @@ void CDetectParamsPage::RunDetection() {
     if (from > to) std::swap(from, to);
     first = ports_[std::min(from, ports_.size() - 1)];
     last = ports_[std::min(to, ports_.size() - 1)];
-    previousStart_ = first;
-    previousEnd_ = last;
   }
   start.EnableWindow(false);
   end.EnableWindow(false);

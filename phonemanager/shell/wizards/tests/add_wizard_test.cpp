@@ -7,6 +7,8 @@
 // and of dialog 142 with and without its infrared row are kept.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+#include <QTest>
 #include <QWidget>
 
 #include "phonemanager/access/tests/ATTestLine.h"
@@ -159,6 +161,28 @@ TEST_F(AddWizardTest, APhoneBehindAPtyIsFoundThroughTheManualParametersAndABackw
     Shot("add_wizard_140_parameters");
     auto& from = ui.Active().Item<plat::ui::ComboBox>(kRangeFrom);
     ASSERT_EQ(from.GetCount(), 2);
+    // The range's group keeps its access key.
+    const auto* group = ui.Active().widget()->findChild<QGroupBox*>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title().toStdString(), "Searc&h range");
+    QWidget* sheet = ui.Active().widget()->window();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ui.Active().GetDlgItem(kTapiBox)->SetFocus();
+    ASSERT_TRUE(ui.HasFocus(kTapiBox));
+    QTest::keyClick(sheet, Qt::Key_H, Qt::AltModifier);
+    ui.Pump();
+    EXPECT_TRUE(ui.HasFocus(kRangeFrom));
+    // A range chosen, then Back and Next again without a detection: the
+    // page comes back with that range.
+    ui.SelectRow(kRangeFrom, 1);
+    ui.SelectRow(kRangeTo, 0);
+    ui.Click(ID_WIZBACK);
+    EXPECT_EQ(Page(), 139u);
+    ui.Click(ID_WIZNEXT);
+    ASSERT_EQ(Page(), 140u);
+    EXPECT_EQ(ui.Active().Item<plat::ui::ComboBox>(kRangeFrom).GetCurSel(), 1);
+    EXPECT_EQ(ui.Active().Item<plat::ui::ComboBox>(kRangeTo).GetCurSel(), 0);
     // Backwards: the last port first, the pty's port last.
     ui.SelectRow(kRangeFrom, 1);
     ui.SelectRow(kRangeTo, 0);
