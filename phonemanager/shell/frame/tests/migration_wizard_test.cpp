@@ -5,6 +5,7 @@
 // page flows, on the demonstration profile.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QLabel>
 
 #include <algorithm>
@@ -313,6 +314,11 @@ TEST_F(MigrationPhoneTest, CancelAfterTheSourceWasDetectedChangesNothingAndGives
         ui.Click(ID_WIZNEXT);
         ASSERT_EQ(Page(), 357u);
         EXPECT_FALSE(ui.IsVisible(1003)) << "no infrared for a source phone";
+        // The range group's access key reaches its lists only when they are in it.
+        const auto* group = ui.Active().widget()->findChild<QGroupBox*>();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->title().toStdString(), "Searc&h range");
+        EXPECT_TRUE(group->isAncestorOf(ui.Active().FindControl(1011)));
         MigrationShot(ui, "migrate_357_parameters");
         ui.Click(ID_WIZNEXT);
         ASSERT_EQ(Page(), 358u);
