@@ -133,7 +133,7 @@ CSkinElement::CSkinElement(int id, plat::ui::Window* parent, int kind) : kind_(k
   plat::ui::Rect r;
   bool set = false;
   if (plat::SkinObjectRect(object, r, set) != 0 && set) rect_ = r;
-  MakeButton(parent, id, 0);
+  MakeButton(parent, id, skinstyle::kTabStop);
 }
 
 CSkinElement::CSkinElement(int id, plat::ui::Window* parent, std::string_view /*parameter*/)
@@ -155,7 +155,7 @@ void CSkinElement::MakeButton(plat::ui::Window* parent, int id, std::uint32_t st
   button->setProperty(plat::ui::kControlIdProperty, id);
   button->setObjectName(QString::number(id));
   button->setGeometry(rect_.left, rect_.top, rect_.Width(), rect_.Height());
-  button->setFocusPolicy(Qt::TabFocus);
+  button->setFocusPolicy((styles & skinstyle::kTabStop) != 0 ? Qt::TabFocus : Qt::NoFocus);
   button->setFlat(true);
   const auto command = static_cast<unsigned>(id);
   QObject::connect(button, &QPushButton::clicked, button, [parent, command] { parent->ReportCommand(command, 0); });
@@ -164,7 +164,7 @@ void CSkinElement::MakeButton(plat::ui::Window* parent, int id, std::uint32_t st
   button->setVisible(true);
 }
 
-void CSkinElement::Create(plat::ui::Window* parent, int id) { MakeButton(parent, id, 0); }
+void CSkinElement::Create(plat::ui::Window* parent, int id) { MakeButton(parent, id, skinstyle::kTabStop); }
 
 void CSkinElement::Enable() {
   if (button_) button_->setEnabled(true);
@@ -297,6 +297,9 @@ void CSkinIndicator::ParseSpec(std::string_view parameter) {
     }
   }
 }
+
+// Shows a level, works nothing: not a Tab stop.
+void CSkinIndicator::Create(plat::ui::Window* parent, int id) { MakeButton(parent, id, 0); }
 
 void CSkinIndicator::SetLevel(int percent) {
   level = percent;

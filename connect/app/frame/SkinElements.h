@@ -52,6 +52,9 @@ inline constexpr std::uint32_t kTop = 0x400;
 inline constexpr std::uint32_t kBottom = 0x800;
 inline constexpr std::uint32_t kVCenter = 0xC00;
 inline constexpr std::uint32_t kIcon = 0x40;
+// Reached with the Tab key: the plain elements only; slots, launchers and
+// indicators are not.
+inline constexpr std::uint32_t kTabStop = 0x10000;
 }  // namespace skinstyle
 
 // The skin section of the skinned main window.
@@ -110,7 +113,8 @@ class CSkinElement {
 
  protected:
   CSkinElement(int id, plat::ui::Window* parent, int kind);
-  // Replaces the button by one of `styles` (visible, child) at the rectangle.
+  // Replaces the button by one of `styles` (visible, child; kTabStop when
+  // Tab reaches it) at the rectangle.
   void MakeButton(plat::ui::Window* parent, int id, std::uint32_t styles);
 
  private:
@@ -166,6 +170,7 @@ class CSkinIndicator : public CSkinElement {
 
   CSkinIndicator(int id, plat::ui::Window* parent, std::string_view parameter);
   void ParseSpec(std::string_view parameter) override;
+  void Create(plat::ui::Window* parent, int id) override;
   // The level shown by the skin (percent).
   void SetLevel(int percent);
 

@@ -77,8 +77,16 @@ COwnerDrawMenu::COwnerDrawMenu(std::uint32_t menuId, int submenu) {
     title_ = resource.GetMenuString(static_cast<unsigned>(submenu), plat::ui::MF_BYPOSITION);
     if (plat::ui::Menu* popup = resource.GetSubMenu(submenu)) CopyFrom(*popup);
   }
+  // The added icons are a list of 16 x 16 icons: the two program icons go
+  // in at that size, as a menu shows them (their resources are larger).
   (void)added_.CreateEmpty(kAddedIconSize, kAddedIconSize);
-  for (const std::uint32_t id : {kAddedIconFirst, kAddedIconSecond}) (void)added_.Add(plat::ui::LoadIconResource(id));
+  for (const std::uint32_t id : {kAddedIconFirst, kAddedIconSecond}) {
+    QImage icon = plat::ui::LoadIconResource(id);
+    if (!icon.isNull() && icon.size() != QSize(kAddedIconSize, kAddedIconSize)) {
+      icon = icon.scaled(kAddedIconSize, kAddedIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    (void)added_.Add(std::move(icon));
+  }
 }
 
 COwnerDrawMenu::~COwnerDrawMenu() {

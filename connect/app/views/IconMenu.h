@@ -6,7 +6,8 @@
 //
 // COwnerDrawMenu: one popup of a menu resource (edition tokens replaced),
 // with two icon lists: the strip (LoadIcons, cut from a bitmap) and the
-// added icons (GetItemIconList), which start with icons 182 and 137.
+// added icons (GetItemIconList, 16 x 16), which start with icons 182 and
+// 137 at that size.
 //
 // CIconMenu draws its items itself: SetItemIcon makes an item owner-drawn
 // with a record of its text, icon and size (measured once: with icons

@@ -47,9 +47,9 @@ constexpr int kOptionsY = 100;
 // "Operator selection..." in the Options menu, from the window's corner.
 constexpr int kConnectionX = 270;
 constexpr int kHistoryItemX = 364;
-constexpr int kHistoryItemY = 491;
+constexpr int kHistoryItemY = 339;
 constexpr int kOperatorItemX = 433;
-constexpr int kOperatorItemY = 171;
+constexpr int kOperatorItemY = 147;
 
 using Box = nuvtest::ScreenRect;
 

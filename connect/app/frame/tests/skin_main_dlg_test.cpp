@@ -105,6 +105,15 @@ TEST_F(SkinWindowTest, EveryNumberedButtonOfTheSkinBecomesAnElementInItsGroup) {
   EXPECT_EQ(connect->geometry(), QRect(8, 8, 88, 32));
   // The skin kit draws the window.
   EXPECT_TRUE(plat::SkinIsWindowSkinned(&window));
+  // Tab reaches the plain buttons (Connect), never a shortcut slot, a
+  // launcher or an indicator, which only a click works.
+  const auto tabReaches = [](const CSkinElement* element) {
+    return element->button() != nullptr && (element->button()->focusPolicy() & Qt::TabFocus) != 0;
+  };
+  EXPECT_TRUE(tabReaches(&Element(60100)));
+  for (const CSkinElement* slot : window.Slots()) EXPECT_FALSE(tabReaches(slot)) << slot->id();
+  for (const CSkinElement* launcher : window.Launchers()) EXPECT_FALSE(tabReaches(launcher)) << launcher->id();
+  for (const CSkinElement* indicator : window.Indicators()) EXPECT_FALSE(tabReaches(indicator)) << indicator->id();
   // The built-in shortcut takes no slot: "Mail tool" is 1 (both slots of that
   // number show it), "Web tool" is 2; a word without number is slot 0.
   EXPECT_EQ(Element(60115).Text(), "Mail tool");

@@ -312,6 +312,12 @@ TEST_F(TrayMenusTest, TheSkinPopupCountsTheAddedIconsFirst) {
   CSkinPopupMenu shown(130, 0);
   ASSERT_TRUE(shown.LoadStrip());
   ASSERT_EQ(shown.Added().GetCount(), 2) << "icons 182 and 137";
+  // The added icons are menu-sized: the first of them sizes every picture
+  // of the kit's popup, the strip's 16-pixel icons included.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(shown.Added().GetIconSize(i).cx, 16) << i;
+    EXPECT_EQ(shown.Added().GetIconSize(i).cy, 16) << i;
+  }
   CSkinPopupMenu child(136, 0, &shown);
   (void)child.SetItemIcon(32778, plat::ui::MF_BYCOMMAND, 1, 1);
   (void)shown.SetItemIcon(32772, plat::ui::MF_BYCOMMAND, 4, 0);
