@@ -42,7 +42,9 @@ bool CFallbackDlg::OnInitDialog() {
   }
   (void)list.SetCurSel(selected);
   if (m_bLocked) (void)GetDlgItem(kList)->EnableWindow(false);
-  OnSelectionChange();
+  // OK stays enabled whatever the first selection: "<No fallback>" confirmed
+  // then is the way to clear a fallback whose profile is gone, which would
+  // otherwise be asked about after every failure.
   return true;
 }
 

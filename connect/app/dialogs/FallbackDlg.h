@@ -2,10 +2,13 @@
 // "Fallback connection" (dialog 1181): after a profile failed, which other
 // profile should serve as its fallback. The list (1180) offers "<No
 // fallback>" and, for a failed wireless profile, the packet-data and
-// circuit-switched profiles, for any other only the circuit-switched ones;
-// OK is enabled for a real choice only. `m_bAnswer` TRUE after OK, with the
-// choice in `m_strFallback` (empty for none); `m_bLocked` keeps the list
-// as it is.
+// circuit-switched profiles, for any other only the circuit-switched ones,
+// beside the pictures of a connection (145) and of a circuit-switched
+// profile (183). Choosing "<No fallback>" in the list disables OK; at
+// opening OK is enabled whatever is selected, so that a fallback whose
+// profile is gone can be confirmed away. `m_bAnswer` TRUE after OK, with the
+// choice in `m_strFallback` (empty for none); `m_bLocked` keeps the list as
+// it is.
 #include <cstdint>
 #include <string>
 

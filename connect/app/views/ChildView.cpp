@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -90,6 +92,10 @@ int TargetIcon(std::string_view commandLine, QPixmap* icon, bool small, int hops
   const bool link = CChildView::IsInternetLink(program);
   const std::optional<std::filesystem::path> found = plat::FindProgramOnPath(program);
   std::error_code ec;
+  // A folder is there and opens (the shortcut's run hands it to the desktop),
+  // so it is never "cannot be found"; the desktop's folder picture is the
+  // icon theme's, which the lookup below does not read.
+  if (found && std::filesystem::is_directory(*found, ec)) return 0;
   const bool exists = found && std::filesystem::is_regular_file(*found, ec);
   if (exists) {
     QPixmap picture = ShellIcon(*found, small);
@@ -121,6 +127,18 @@ const std::uint32_t CChildView::kImageResources[kFixedImages] = {184, 138, 135, 
 class CChildView::ListWidget : public QListWidget {
  public:
   explicit ListWidget(CChildView& view, QWidget* parent) : QListWidget(parent), view_(view) {}
+
+  // Where the item's icon is drawn, in the viewport's coordinates.
+  [[nodiscard]] QRect IconRect(QListWidgetItem* item) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualItemRect(item);
+    option.index = indexFromItem(item);
+    option.features |= QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+    option.icon = item->icon();
+    option.text = item->text();
+    return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+  }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override {
@@ -298,9 +316,12 @@ int CChildView::GetItemImage(int item) const {
   return view->item(item)->data(kItemImageRole).toInt();
 }
 
-int CChildView::FindItemByText(const std::string& text) const {
+int CChildView::FindProfileItemByText(const std::string& text) const {
+  // Only profile items: a shortcut may bear a profile's name, and it comes
+  // first in the list.
   for (int i = 0; i < GetItemCount(); ++i) {
-    if (GetItemText(i) == text) return i;
+    const std::int32_t data = GetItemData(i);
+    if (data >= 0 && (data & 0xF) == 0 && GetItemText(i) == text) return i;
   }
   return -1;
 }
@@ -313,7 +334,7 @@ void CChildView::SetConnected(std::string_view name, bool connected) {
   if (name.empty()) return;
   const std::string plain(name);
   const std::string marked = plain + ViewText(viewtext::kConnectedSuffix);
-  const int item = FindItemByText(connected ? plain : marked);
+  const int item = FindProfileItemByText(connected ? plain : marked);
   if (item >= 0) {
     const std::int32_t data = GetItemData(item);
     const int index = data >> 4;
@@ -346,6 +367,8 @@ void CChildView::UpdateDefaultConnection(int newIndex, int oldIndex) {
   const auto newName = nameOf(newIndex);
   for (int i = 0; i < view->count(); ++i) {
     QListWidgetItem* row = view->item(i);
+    const std::int32_t data = row->data(kItemDataRole).toInt();
+    if (data < 0 || (data & 0xF) != 0) continue;  // a shortcut of a profile's name keeps its picture
     const std::string text = row->text().toStdString();
     int image = -1;
     if (oldName && (text == *oldName || text == *oldName + suffix)) {
@@ -358,7 +381,7 @@ void CChildView::UpdateDefaultConnection(int newIndex, int oldIndex) {
     row->setData(kItemImageRole, image);
     row->setIcon(QIcon(GetImage(image)));
   }
-  view->viewport()->update();
+  view->viewport()->repaint();
 }
 
 void CChildView::SelectItem(int item) {
@@ -417,8 +440,8 @@ void CChildView::OnContextMenu(plat::ui::Point screen) {
     int item = GetSelectedItem();
     if (item < 0) item = 0;
     if (QListWidgetItem* row = view->item(item)) {
-      const QRect rect = view->visualItemRect(row);
-      const QPoint centre = view->viewport()->mapToGlobal(rect.center());
+      const QRect icon = static_cast<ListWidget*>(view)->IconRect(row);
+      const QPoint centre = view->viewport()->mapToGlobal(icon.topLeft() + QPoint(icon.width() / 2, icon.height() / 2));
       screen = plat::ui::Point{centre.x(), centre.y()};
     } else {
       const QPoint centre = view->mapToGlobal(view->rect().center());

@@ -11,6 +11,8 @@
 // Item data: -1 "New connection", -2 "New shortcut", i * 16 profile i,
 // j * 16 + 1 shortcut j (kind in the low four bits, index above).
 // Order: "New connection", "New shortcut", the shortcuts, the profiles.
+// The connected mark and the default's picture go to profile items only: a
+// shortcut may bear a profile's name.
 //
 // The same class holds the shortcut helpers other parts use: the split of a
 // command line into program and arguments, the desktop's default browser
@@ -145,8 +147,8 @@ class CChildView : public plat::ui::Window {
   // The default mail program's command (its desktop entry's Exec line
   // without field codes).
   static bool GetDefaultMailCommand(std::string& command, CLogClient* log = nullptr);
-  // 1 icon found; 0 the program exists but gives no icon; -1 the program
-  // cannot be found. `icon` may be null.
+  // 1 icon found; 0 the program exists but gives no icon (a folder
+  // included); -1 the program cannot be found. `icon` may be null.
   static int GetTargetIcon(std::string_view commandLine, QPixmap* icon, bool small);
   [[nodiscard]] static bool IsInternetLink(std::string_view text);
 
@@ -154,7 +156,7 @@ class CChildView : public plat::ui::Window {
   class ListWidget;
   void LoadFixedImages();
   int AppendImage(const QPixmap& picture);
-  [[nodiscard]] int FindItemByText(const std::string& text) const;
+  [[nodiscard]] int FindProfileItemByText(const std::string& text) const;
   void SetStatus(const std::string& text);
   [[nodiscard]] int DefaultConnection() const;
 

@@ -2,11 +2,20 @@
 // widgets: a new shortcut's unique name, the name filter with the caret
 // where the removed character was, the type rule, OK's refusals (empty
 // command line, a name another shortcut has, the edited one left out), a
-// shortcut whose profile is gone, the default-profile entry; the fallback
-// lists per kind of the failed profile and OK only for a real choice.
+// shortcut whose profile is gone, the default-profile entry, the fields'
+// access keys; the fallback dialog's pictures, its lists per kind of the
+// failed profile, and OK with "<No fallback>" at opening clearing a
+// fallback whose profile is gone.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +29,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/MessagePump.h"
+#include "platform/ui/ResourceImages.h"
 #include "testing/DataRootFixture.h"
 #include "testing/uidriver/UiDriver.h"
 
@@ -219,7 +229,7 @@ TEST_F(ShortCutFallbackTest, TheFallbackListFollowsTheFailedKind) {
                     auto& list = dialog.Item<plat::ui::ComboBox>(CFallbackDlg::kList);
                     for (int i = 0; i < list.GetCount(); ++i) entries.push_back(list.GetLBText(i));
                     EXPECT_EQ(ui().Text(CFallbackDlg::kFailedText), "The connection to Failed one has failed.");
-                    EXPECT_FALSE(ui().IsEnabled(plat::ui::IDOK));
+                    EXPECT_EQ(ui().Text(CFallbackDlg::kFallbackFor), "Fallback for Failed one");
                     ui().Click(plat::ui::IDCANCEL);
                   });
     EXPECT_EQ(entries, c.entries) << c.kind;
@@ -232,12 +242,105 @@ TEST_F(ShortCutFallbackTest, TheFallbackListFollowsTheFailedKind) {
                           [&] {
                             EXPECT_EQ(ui().SelectedRow(CFallbackDlg::kList), 2);
                             EXPECT_TRUE(ui().IsEnabled(plat::ui::IDOK));
+                            ui().SelectRow(CFallbackDlg::kList, 0);
+                            EXPECT_FALSE(ui().IsEnabled(plat::ui::IDOK)) << "\"<No fallback>\" chosen";
                             ui().SelectRow(CFallbackDlg::kList, 1);
+                            EXPECT_TRUE(ui().IsEnabled(plat::ui::IDOK));
                             ui().Click(plat::ui::IDOK);
                           }),
             plat::ui::IDOK);
   EXPECT_TRUE(dialog.m_bAnswer);
   EXPECT_EQ(dialog.m_strFallback, "Home GSM");
+}
+
+// A fallback whose profile was deleted matches no entry: the dialog opens on
+// "<No fallback>" and OK confirms that, so the stale name can be cleared
+// rather than asked about after every failure.
+TEST_F(ShortCutFallbackTest, AFallbackWhoseProfileIsGoneCanBeConfirmedAway) {
+  CFallbackDlg dialog(app_);
+  dialog.m_strProfileName = "Office GPRS";
+  dialog.m_strFallback = "Deleted GSM";
+  EXPECT_EQ(ui().RunModal([&] { return dialog.DoModal(); },
+                          [&] {
+                            EXPECT_EQ(ui().SelectedRow(CFallbackDlg::kList), 0);
+                            EXPECT_TRUE(ui().IsEnabled(plat::ui::IDOK));
+                            ui().Click(plat::ui::IDOK);
+                          }),
+            plat::ui::IDOK);
+  EXPECT_TRUE(dialog.m_bAnswer);
+  EXPECT_EQ(dialog.m_strFallback, "");
+}
+
+// The fallback dialog shows the picture of a connection beside its question
+// and that of a circuit-switched profile beside the list, top to bottom.
+TEST_F(ShortCutFallbackTest, TheFallbackDialogShowsItsTwoPictures) {
+  CFallbackDlg dialog(app_);
+  dialog.m_strProfileName = "Office GPRS";
+  std::vector<std::pair<int, QImage>> shown;
+  ui().RunModal([&] { return dialog.DoModal(); },
+                [&] {
+                  for (QLabel* label : dialog.widget()->findChildren<QLabel*>()) {
+                    if (!label->pixmap().isNull()) shown.emplace_back(label->y(), label->pixmap().toImage());
+                  }
+                  ui().Click(plat::ui::IDCANCEL);
+                });
+  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  ASSERT_EQ(shown.size(), 2u);
+  const std::uint32_t resources[] = {145, 183};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const QImage expected = plat::ui::LoadIconResource(resources[i]);
+    ASSERT_FALSE(expected.isNull()) << resources[i];
+    EXPECT_EQ(shown[i].second.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32))
+        << resources[i];
+  }
+}
+
+// The access key of a control's text ("Shortcut &name:" gives 'n'), or 0.
+char ShortCutAccessKey(const QString& text) {
+  for (int i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(text[i + 1].toLower().toLatin1());
+  }
+  return 0;
+}
+
+// Each label's and button's access key is its own, and Alt with it reaches
+// its field as in any dialog: the field behind a label, the radio button
+// itself.
+TEST_F(ShortCutFallbackTest, EachShortcutFieldHasItsOwnAccessKeyThatReachesIt) {
+  CShortCutDlg dialog(app_);
+  ui().RunModal([&] { return dialog.DoModal(); },
+                [&] {
+                  QWidget& window = *dialog.widget();
+                  std::map<char, QString> keys;
+                  const auto take = [&](const QString& text) {
+                    const char key = ShortCutAccessKey(text);
+                    if (key == 0) return;
+                    EXPECT_EQ(keys.count(key), 0u) << "'" << key << "' of \"" << text.toStdString() << "\" is also \""
+                                                   << keys[key].toStdString() << "\"";
+                    keys[key] = text;
+                  };
+                  for (QLabel* label : window.findChildren<QLabel*>()) take(label->text());
+                  for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) take(button->text());
+                  window.activateWindow();
+                  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+                  const std::pair<Qt::Key, int> fields[] = {{Qt::Key_T, CShortCutDlg::kType},
+                                                            {Qt::Key_A, CShortCutDlg::kTarget},
+                                                            {Qt::Key_N, CShortCutDlg::kName}};
+                  for (const auto& [key, id] : fields) {
+                    QTest::keyClick(&window, key, Qt::AltModifier);
+                    QApplication::processEvents();
+                    EXPECT_TRUE(ui().HasFocus(id)) << "Alt+" << QKeySequence(key).toString().toStdString();
+                  }
+                  // A button's key clicks it as Qt animates a click: pressed, released a moment later.
+                  QTest::keyClick(&window, Qt::Key_U, Qt::AltModifier);
+                  EXPECT_TRUE(QTest::qWaitFor([&] { return ui().IsChecked(CShortCutDlg::kUseProfile); }, 2000));
+                  ui().Click(plat::ui::IDCANCEL);
+                });
 }
 
 }  // namespace

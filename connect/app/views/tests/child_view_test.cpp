@@ -26,6 +26,7 @@
 #include "platform/files/DesktopApplications.h"
 #include "platform/ui/MessagePump.h"
 #include "testing/DataRootFixture.h"
+#include "testing/uidriver/UiDriver.h"
 
 namespace nuvgprs {
 namespace {
@@ -259,6 +260,64 @@ TEST_F(ChildViewTest, ANewDefaultRedrawsTheOldAndTheNewProfile) {
   EXPECT_EQ(view_->GetItemImage(6), CChildView::kImageDefaultWireless);
 }
 
+// A shortcut may bear the name of a profile (it comes first in the list):
+// the connected mark and the default's picture go to the profile, and the
+// shortcut keeps its own picture.
+TEST_F(ChildViewTest, AShortcutNamedAsAProfileLeavesTheMarksToTheProfile) {
+  app_.AddProfile(ListProfile("Work GPRS", 0));
+  app_.AddProfile(ListProfile("Office WLAN", 3));
+  app_.AddShortCut(ListShortcut("Work GPRS", "\"/nowhere/work\""));
+  app_.AddShortCut(ListShortcut("Office WLAN", "\"/nowhere/office\""));
+  app_.Settings().defaultConn = -1;
+  view_->RefreshList();
+  ASSERT_EQ(Texts(), (std::vector<std::string>{"New connection", "New shortcut", "Office WLAN", "Work GPRS", "Work GPRS",
+                                               "Office WLAN"}));
+  view_->SetConnected("Work GPRS", true);
+  app_.Settings().defaultConn = 1;
+  view_->UpdateDefaultConnection(1, -1);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"New connection", "New shortcut", "Office WLAN", "Work GPRS",
+                                               "Work GPRS(Connected)", "Office WLAN"}));
+  EXPECT_EQ(Images(), (std::vector<int>{0, 1, 6, 6, CChildView::kImageConnected, CChildView::kImageDefaultWireless}));
+  view_->SetConnected("Work GPRS", false);
+  EXPECT_EQ(view_->GetItemText(4), "Work GPRS");
+  EXPECT_EQ(view_->GetItemImage(4), CChildView::kImagePacketData);
+  EXPECT_EQ(view_->GetItemImage(3), CChildView::kImageProgramMissing);
+}
+
+// The list's menu asked for from the keyboard opens at the centre of the
+// selected item's icon, which sits above its text.
+TEST_F(ChildViewTest, TheKeyboardsMenuOpensAtTheCentreOfTheSelectedIcon) {
+  // Long names wrap onto lines of their own below the icon.
+  app_.AddProfile(ListProfile("A profile whose name takes three lines", 0));
+  app_.AddProfile(ListProfile("Another profile with a long name", 1));
+  frame_->resize(600, 400);
+  view_->list()->setGeometry(0, 0, 600, 400);
+  frame_->show();
+  view_->RefreshList();
+  nuvtest::UiDriver ui;
+  // Nothing selected: the first item's icon.
+  for (const int item : {0, 3}) {
+    if (item != 0) view_->SelectItem(item);
+    QListWidget* list = view_->list();
+    const QRect cell = list->visualItemRect(list->item(item));
+    const QPoint top = list->viewport()->mapToGlobal(cell.topLeft());
+    QPoint opened(-1, -1);
+    (void)ui.RunModal([&] {
+                        view_->OnContextMenu(plat::ui::Point{-1, -1});
+                        return 0;
+                      },
+                      [&] {
+                        ASSERT_NE(ui.ActivePopup(), nullptr);
+                        opened = ui.ActivePopup()->frameGeometry().topLeft();
+                        ui.ActivePopup()->Dismiss();
+                      });
+    EXPECT_NEAR(opened.x(), top.x() + cell.width() / 2, 2) << item;
+    // The icon's centre: below the cell's top by about half the icon.
+    EXPECT_GE(opened.y(), top.y() + CChildView::kIconSize / 2 - 2) << item;
+    EXPECT_LE(opened.y(), top.y() + CChildView::kIconSize / 2 + 8) << item << " cell height " << cell.height();
+  }
+}
+
 TEST_F(ChildViewTest, SelectionAndDoubleClickGiveTheFrameItsCommand) {
   FillThreeProfilesTwoShortcuts();
   view_->RefreshList();
@@ -421,6 +480,8 @@ TEST_F(DesktopLookupTest, ATargetsIconComesFromItsDesktopEntryAndTheTheme) {
       {"\"painter -x", -1},
       {"", -1},
       {"www.example.org", -1},  // no default browser
+      // A folder is there and opens; the desktop draws it from its theme.
+      {"\"" + (root_ / "docs").string() + "\"", 0},
   };
   for (const Case& c : cases) {
     QPixmap icon;
