@@ -78,33 +78,35 @@ class ConnectionManagerX : public nuvtest::DataRootFixture {
   }
   // From here on the program, and the registry tool on its data, run as
   // that user ("nobody", with or without the "sudo" group), whose home and
-  // data root are the test's: an identity only root can take, so the test
-  // skips elsewhere, and where that user could not reach the build.
-  void RunAs(User user) {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can start the program as another user";
+  // data root are the test's: an identity only root can take. False, with
+  // the reason, where the machine cannot (the test's own user goes on).
+  bool RunAs(User user, std::string* why) {
     const struct passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
-    std::string groups = "--clear-groups";
-    if (user == User::Administrator) {
-      const struct group* sudo = ::getgrnam("sudo");
-      if (sudo == nullptr) GTEST_SKIP() << "this machine has no group sudo";
-      groups = "--groups=" + std::to_string(sudo->gr_gid);
+    const struct group* sudo = ::getgrnam("sudo");
+    if (::geteuid() != 0) {
+      *why = "only root can start the program as another user";
+    } else if (nobody == nullptr) {
+      *why = "this machine has no user nobody";
+    } else if (user == User::Administrator && sudo == nullptr) {
+      *why = "this machine has no group sudo";
     }
+    if (!why->empty()) return false;
     user_ = user;
     uid_ = nobody->pw_uid;
     gid_ = nobody->pw_gid;
-    groups_ = groups;
+    groups_ = user == User::Administrator ? "--groups=" + std::to_string(sudo->gr_gid) : "--clear-groups";
     fs::create_directories(dataRoot() / "home");
+    fs::create_directories(dataRoot() / "scratch");
     GiveDataRootToUser();
     const std::string reach = "test -x '" + (kBuild / "bin" / "NUVGPRS").string() + "' && test -r '" +
                               (kSource / "scripts" / "run-nuvgprs.sh").string() + "' && test -w '" +
                               dataRoot().string() + "'";
-    fs::create_directories(dataRoot() / "scratch");
-    const nuvtest::OracleRun probe = nuvtest::RunOracle(AsUser({"/bin/sh", "-c", reach}), dataRoot() / "scratch");
-    if (probe.exitCode != 0) {
+    if (nuvtest::RunOracle(AsUser({"/bin/sh", "-c", reach}), dataRoot() / "scratch").exitCode != 0) {
       user_ = User::Test;
-      GTEST_SKIP() << "the user nobody cannot reach this build or its own data root";
+      *why = "the user nobody cannot reach this build or its own data root";
+      return false;
     }
+    return true;
   }
   // The command as the chosen user starts it, with a home of its own and
   // none of the test user's session (a desktop user has a bus of their own).

@@ -55,13 +55,15 @@ class ConnectionManagerCommandsX : public ConnectionManagerX {
   }
   // The first start of that user, in the classic window, on the phone whose
   // SIM is Orange France's (RUN_FIRST_START: what was recorded before);
-  // `first`: the operator's first profile; skips where the test cannot.
+  // `first`: the operator's first profile. Where the machine cannot start
+  // the program as that user, an administrator's start skips and the other
+  // is the test's own user's.
   void StartFirstTime(User user, const char* mode, std::string* first) {
     if (!fs::exists(kOperatorIndex)) GTEST_SKIP() << kNoOperatorDatabase;
     *first = FirstListedProfile("208", "01");
     ASSERT_FALSE(first->empty()) << "the operator database lists nothing for Orange France";
-    ASSERT_NO_FATAL_FAILURE(RunAs(user));
-    if (IsSkipped()) return;
+    std::string why;
+    if (!RunAs(user, &why) && user == User::Administrator) GTEST_SKIP() << why;
     setenv("RUN_FIRST_START", mode, 1);
     ASSERT_EQ(Regtool({"set", kSettings, "SkinInUse", "dword", "0"}).exitCode, 0);
     ASSERT_NO_FATAL_FAILURE(Start("operator-sim.phone"));
